@@ -1,0 +1,6 @@
+#pragma once
+// Every type and record that crosses the function tables. Records keep their
+// fields in the documented order; their 64-bit sizes are pinned where defined.
+
+#include "core/hft/VqBaseTypes.h"
+#include "core/hft/CVqException.h"

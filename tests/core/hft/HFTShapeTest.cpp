@@ -1,0 +1,86 @@
+// The filled tables against their slot lists: every built service sits at its
+// selector, every other selector (and selector 0) is null, and the base table
+// holds exactly the twelve core tables.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/core/hft/CoreLibrary.h"
+
+namespace {
+
+struct ListedTable {
+    std::string name;
+    int base;
+    int capacity;
+    std::set<int> built;
+    std::set<int> pending;
+};
+
+std::vector<ListedTable> ReadLists()
+{
+    std::vector<ListedTable> tables;
+#define VQ_TABLE(name, base, capacity) tables.push_back({#name, base, capacity, {}, {}});
+#define VQ_SLOT(selector, name, result, params) tables.back().built.insert(selector);
+#define VQ_PENDING(selector, name) tables.back().pending.insert(selector);
+#include "core/hft/tables/AllTables.def"
+#undef VQ_TABLE
+#undef VQ_SLOT
+#undef VQ_PENDING
+    return tables;
+}
+
+TEST(HFTShape, ProvideCoreHFTReturnsOneBaseTableAndFillsOnce)
+{
+    auto& lib = vqtest::CoreLibrary::Get();
+    ASSERT_NE(lib.handle(), nullptr) << dlerror();
+    HFT* first = lib.provide();
+    ASSERT_NE(first, nullptr);
+
+    // A caller may overwrite a slot (the host replaces AVHFT 41 and 42); a
+    // second call must neither refill nor move the tables.
+    HFT av = first[vq::hft::kAVHFT];
+    const HFTProc saved = av[41];
+    av[41] = nullptr;
+    HFT* second = lib.provide();
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(av[41], nullptr);
+    av[41] = saved;
+}
+
+TEST(HFTShape, TablesHoldExactlyTheListedServices)
+{
+    auto& lib = vqtest::CoreLibrary::Get();
+    ASSERT_NE(lib.base(), nullptr);
+    HFT* base = lib.base();
+
+    const auto tables = ReadLists();
+    ASSERT_EQ(tables.size(), 12u);
+    for (int i = vq::hft::kCoreTableCount; i < vq::hft::kBaseEntryCount; ++i)
+        EXPECT_EQ(base[i], nullptr) << "base entry " << i;
+
+    int listed = 0;
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.name);
+        HFT table = base[t.base];
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table[0], nullptr);
+        for (int s = 1; s <= t.capacity; ++s) {
+            if (t.built.count(s))
+                EXPECT_NE(table[s], nullptr) << "built selector " << s << " is empty";
+            else
+                EXPECT_EQ(table[s], nullptr) << "selector " << s << " is not a built service";
+        }
+        for (int s : t.built)
+            EXPECT_FALSE(t.pending.count(s)) << "selector " << s << " listed twice";
+        listed += static_cast<int>(t.built.size() + t.pending.size());
+    }
+    // Every selector the core fills is in the lists, built or still pending.
+    EXPECT_EQ(listed, 758);
+}
+
+}  // namespace
