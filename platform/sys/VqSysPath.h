@@ -1,0 +1,77 @@
+#pragma once
+// Paths, folders and whole-file operations. Paths are UTF-8 with '/'
+// separators; '\\' is accepted as a separator on input. A failure sets the
+// last error (VqSysError.h) and returns false.
+
+#include <cstdint>
+#include <string>
+
+#include "core/hft/VqBaseTypes.h"
+
+namespace vq::sys {
+
+// Replaces every '\\' with '/'.
+std::string NormalizeSeparators(const std::string& path);
+
+// Absolute form of in against the current folder, with "." and ".." resolved
+// lexically (symbolic links are not followed); ".." at the root stays at the
+// root. Fails with 206 over kMaxPathBytes.
+bool FullPath(const std::string& in, std::string& out);
+bool IsAbsolutePath(const std::string& path);
+// $TMPDIR, or /tmp, always ending with '/'.
+bool TempFolder(std::string& out);
+// Creates an empty file in folder named prefix followed by unique characters.
+bool CreateUniqueTempFile(const std::string& folder, const std::string& prefix, std::string& out);
+
+struct ItemInfo {
+    bool isFolder = false;
+    bool hidden = false;    // name starts with '.'
+    bool readOnly = false;  // no write permission for its owner
+    std::int64_t size = 0;
+    // Seconds since the Unix epoch.
+    double creationTime = 0;  // status-change time: POSIX keeps no creation time
+    double lastWriteTime = 0;
+    double lastAccessTime = 0;
+};
+bool GetItemInfo(const std::string& path, ItemInfo& info);
+bool Exists(const std::string& path);
+bool CreateFolder(const std::string& path);
+// Removes an empty folder only (145 otherwise).
+bool RemoveFolder(const std::string& path);
+bool DeleteFile(const std::string& path);
+// Copies contents and permission bits through a temporary file beside to.
+bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
+// Renames; across devices copies then deletes, recursively for folders.
+// Without replace an existing target fails with 183.
+bool MoveFile(const std::string& from, const std::string& to, bool replace);
+// Flushes tempPath and renames it over target (copy across devices), so
+// target is always either the old or the new file.
+bool ReplaceFile(const std::string& tempPath, const std::string& target);
+
+// Lists a folder, "." and ".." included. Open makes the first entry ready;
+// Next hands out entries in turn and fails with kErrNoMoreFiles at the end.
+class FolderEnum {
+public:
+    FolderEnum() = default;
+    ~FolderEnum();
+    FolderEnum(const FolderEnum&) = delete;
+    FolderEnum& operator=(const FolderEnum&) = delete;
+
+    bool Open(const std::string& folder);
+    bool Next(std::string& name);
+    bool Close();
+    bool IsOpen() const { return dir_ != nullptr; }
+
+private:
+    bool Advance();
+
+    void* dir_ = nullptr;  // DIR*, kept opaque so no system header leaks out
+    std::string pending_;
+    bool havePending_ = false;
+};
+
+bool CurrentFolder(std::string& out);
+// Folder of the running program (from /proc/self/exe), ending with '/'.
+std::string ProgramFolder();
+
+}  // namespace vq::sys

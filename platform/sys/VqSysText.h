@@ -1,0 +1,14 @@
+#pragma once
+// Conversions between UTF-8 (the suite's narrow text and file names) and
+// UTF-16. Strict: an invalid sequence, an overlong form or a lone surrogate
+// fails with kErrNoUnicodeTranslation (1113) and leaves out empty.
+
+#include <string>
+#include <string_view>
+
+namespace vq::sys {
+
+bool Utf8ToUtf16(std::string_view in, std::u16string& out);
+bool Utf16ToUtf8(std::u16string_view in, std::string& out);
+
+}  // namespace vq::sys
