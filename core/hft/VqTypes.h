@@ -4,3 +4,4 @@
 
 #include "core/hft/VqBaseTypes.h"
 #include "core/hft/CVqException.h"
+#include "core/hft/VqErrorRecords.h"

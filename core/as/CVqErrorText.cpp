@@ -1,0 +1,111 @@
+#include "core/as/CVqErrorText.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "core/as/CVqLibError.h"
+#include "core/as/CVqMessageTable.h"
+#include "core/hft/VqServiceGuard.h"
+#include "core/hft/VqServices.h"
+
+namespace {
+
+constexpr ASUns32 kRegisteredSystem = 12;
+constexpr ASUns32 kRegisteredCapacity = 256;
+
+// Texts registered at run time; index 0 holds "No Error.", so the first
+// registration gets index 1. Kept until the library is unloaded.
+struct RegisteredTexts {
+    std::unique_ptr<char[]> texts[kRegisteredCapacity];
+    ASUns32 count = 0;
+
+    RegisteredTexts()
+    {
+        texts[0] = Copy("No Error.");
+        count = 1;
+    }
+
+    static std::unique_ptr<char[]> Copy(const char* text)
+    {
+        const std::size_t n = std::strlen(text) + 1;
+        auto copy = std::make_unique<char[]>(n);
+        std::memcpy(copy.get(), text, n);
+        return copy;
+    }
+};
+
+RegisteredTexts& Registered()
+{
+    static RegisteredTexts table;
+    return table;
+}
+
+const char* MessageTableText(ASUns32 id)
+{
+    std::size_t count = 0;
+    const VqMessageEntry* table = VqMessageTable(count);
+    const VqMessageEntry* end = table + count;
+    const VqMessageEntry* it =
+        std::lower_bound(table, end, id, [](const VqMessageEntry& e, ASUns32 key) { return e.id < key; });
+    return it != end && it->id == id ? it->text : nullptr;
+}
+
+}  // namespace
+
+const char* VqErrorText(ASErrorCode code)
+{
+    const ASUns32 system = (static_cast<ASUns32>(code) >> 16) & 0xFF;
+    const ASUns32 index = static_cast<ASUns32>(code) & 0xFFFF;
+    // Every message of the table has a code below 256; a larger code would
+    // otherwise borrow the message of another system (id system * 256 + code).
+    if (index >= kRegisteredCapacity)
+        return nullptr;
+    if (system == kRegisteredSystem)
+        return Registered().texts[index].get();
+    return MessageTableText(system * 256 + index);
+}
+
+// Table services.
+
+char* VqASGetErrorString(ASErrorCode code, char* buffer, ASInt32 bufferSize)
+{
+    return VQ_SERVICE("VqASGetErrorString", [&]() -> char* {
+        if (!buffer || bufferSize <= 0)
+            VQ_BAD_PARAM("VqASGetErrorString");
+        const char* text = VqErrorText(code);
+        if (!text)
+            return nullptr;
+        // A text cut to the buffer is still terminated within it.
+        const std::size_t n = std::min(std::strlen(text), static_cast<std::size_t>(bufferSize) - 1);
+        std::memcpy(buffer, text, n);
+        buffer[n] = '\0';
+        return buffer;
+    });
+}
+
+ASErrorCode VqASRegisterErrorString(ASInt32 severity, const char* text)
+{
+    return VQ_SERVICE("VqASRegisterErrorString", [&]() -> ASErrorCode {
+        if (!text)
+            VQ_BAD_PARAM("VqASRegisterErrorString");
+        RegisteredTexts& table = Registered();
+        if (table.count >= kRegisteredCapacity) {
+            VQ_REPORT("Cannot registred more errors.", 0x40000001, 0);
+            CVqLibError::RaiseLast();
+        }
+        std::unique_ptr<char[]> copy;
+        try {
+            copy = RegisteredTexts::Copy(text);
+        } catch (const std::bad_alloc&) {
+            VQ_REPORT("Cannot duplicate string for new registred error.", 0x40000002, 0);
+            CVqLibError::RaiseLast();
+        }
+        const ASUns32 index = table.count;
+        table.texts[index] = std::move(copy);
+        ++table.count;
+        return static_cast<ASErrorCode>(((static_cast<ASUns32>(severity) & 0xF) << 28) |
+                                        (kRegisteredSystem << 16) | index);
+    });
+}

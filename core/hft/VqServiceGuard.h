@@ -1,0 +1,62 @@
+#pragma once
+// The one converter at the core's boundary. Every table service runs its body
+// through VQ_SERVICE, every exported entry point through VqRunEntryPoint.
+//
+// Who raises and who catches:
+// - A table service may raise CVqException through its table: that is how it
+//   reports failure (after recording a report). Callers in the host and in
+//   plug-ins catch it around each operation and read the code with
+//   VqASGetLastErrorCode. A service that is specified to return a failure
+//   value instead does so itself and never raises.
+// - No other C++ exception crosses a table: std::bad_alloc becomes a report
+//   and a raise of 0x40000002 (out of memory), anything else 0x40000001.
+// - Inside the core, internal methods catch CVqException from their callees,
+//   report and return false; only table services raise.
+// - The exports (InitializeApp, ProvideCoreHFT, TerminateApp) let nothing
+//   out: they turn every exception into their failure value.
+
+#include <new>
+#include <string>
+#include <utility>
+
+#include "core/as/CVqLibError.h"
+#include "core/hft/VqTypes.h"
+
+namespace vq::hft {
+
+template <class Body>
+decltype(auto) RunService(const char* outOfMemory, const char* otherFailure, const char* sourceFile, ASInt32 line,
+                          Body&& body)
+{
+    try {
+        return std::forward<Body>(body)();
+    } catch (const CVqException&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        CVqLibError::Report(outOfMemory, 0x40000002, 0, sourceFile, line);
+        CVqLibError::RaiseLast();
+    } catch (...) {
+        CVqLibError::Report(otherFailure, 0x40000001, 0, sourceFile, line);
+        CVqLibError::RaiseLast();
+    }
+}
+
+// Runs an exported entry point's body; any exception gives `failure`.
+template <class Result, class Body>
+Result RunEntryPoint(Result failure, Body&& body) noexcept
+{
+    try {
+        return std::forward<Body>(body)();
+    } catch (...) {
+        return failure;
+    }
+}
+
+}  // namespace vq::hft
+
+// Runs a table service's body (a lambda) through the boundary converter; the
+// report of a converted exception names the service (a string literal) and
+// the calling source.
+#define VQ_SERVICE(serviceName, body)                                                                 \
+    ::vq::hft::RunService("Out of memory in function " serviceName ".",                            \
+                          "Unexpected failure in function " serviceName ".", __FILE__, __LINE__, (body))
