@@ -4,6 +4,7 @@
 // them once, by the kind of operation that failed.
 
 #include <cstddef>
+#include <string>
 
 #include "core/hft/VqBaseTypes.h"
 
@@ -47,7 +48,9 @@ inline constexpr ASUns32 kErrMoreData = 234;
 inline constexpr ASUns32 kErrDirectory = 267;
 inline constexpr ASUns32 kErrNoUnicodeTranslation = 1113;
 inline constexpr ASUns32 kErrBadPathname = 161;
+inline constexpr ASUns32 kErrFileTooLarge = 223;
 inline constexpr ASUns32 kErrFileCorrupt = 1392;
+inline constexpr ASUns32 kErrUnsupportedType = 1630;
 inline constexpr ASUns32 kErrKeyNotFound = kErrFileNotFound;  // the registry reports a missing key or value as 2
 inline constexpr ASUns32 kErrRegistryCorrupt = 1015;
 
@@ -67,6 +70,9 @@ void SetLastError(ASUns32 err);
 // failure path reads `return FailErrno(SysOp::Open);`.
 bool FailErrno(SysOp op);
 bool FailErrno(int err, SysOp op);
+// As FailErrno, for a call on path: a missing item whose folder is missing
+// too is reported as kErrPathNotFound rather than kErrFileNotFound.
+bool FailErrnoForPath(int err, SysOp op, const std::string& path);
 // Sets the last error to a Windows number and returns false.
 bool Fail(ASUns32 winErr);
 

@@ -33,11 +33,13 @@ public:
     // Reads up to want bytes; got < want only at the end of the file.
     bool Read(void* buf, std::size_t want, std::size_t& got);
     // Writes all n bytes or fails; written says how many reached the file.
+    // Without kAppend, a write at a position past the end fills the gap with zeros.
     bool Write(const void* buf, std::size_t n, std::size_t& written);
     // origin: 0 from the beginning, 1 from the current position, 2 from the end.
     bool Seek(std::int64_t offset, int origin, std::int64_t* newPos = nullptr);
     bool Tell(std::int64_t& pos);
     bool Size(std::int64_t& size);
+    // Truncates or extends (with zeros) to size; the position does not move.
     bool SetSize(std::int64_t size);
     // Flushes the file's data to the device (fsync).
     bool Flush();
@@ -50,8 +52,8 @@ public:
 
 private:
     int fd_ = -1;
-    unsigned flags_ = 0;
-    std::string path_;
+    std::string path_;        // as the caller gave it, separators made '/'
+    std::string deletePath_;  // absolute, for delete-on-close; empty otherwise
 };
 
 }  // namespace vq::sys

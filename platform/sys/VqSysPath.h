@@ -20,8 +20,10 @@ bool FullPath(const std::string& in, std::string& out);
 bool IsAbsolutePath(const std::string& path);
 // $TMPDIR, or /tmp, always ending with '/'.
 bool TempFolder(std::string& out);
-// Creates an empty file in folder named prefix followed by unique characters.
-bool CreateUniqueTempFile(const std::string& folder, const std::string& prefix, std::string& out);
+// Creates an empty file (mode 0600) in folder, named prefix, unique
+// characters and suffix, and gives its absolute path.
+bool CreateUniqueTempFile(const std::string& folder, const std::string& prefix, std::string& out,
+                          const std::string& suffix = ".tmp");
 
 struct ItemInfo {
     bool isFolder = false;
@@ -29,7 +31,7 @@ struct ItemInfo {
     bool readOnly = false;  // no write permission for its owner
     std::int64_t size = 0;
     // Seconds since the Unix epoch.
-    double creationTime = 0;  // status-change time: POSIX keeps no creation time
+    double creationTime = 0;  // birth time where the file system keeps one, else the older of change and write times
     double lastWriteTime = 0;
     double lastAccessTime = 0;
 };
@@ -39,13 +41,16 @@ bool CreateFolder(const std::string& path);
 // Removes an empty folder only (145 otherwise).
 bool RemoveFolder(const std::string& path);
 bool DeleteFile(const std::string& path);
-// Copies contents and permission bits through a temporary file beside to.
+// Copies contents, permission bits and times through a temporary file
+// beside to, so a failed copy leaves to as it was. failIfExists: 80.
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
-// Renames; across devices copies then deletes, recursively for folders.
-// Without replace an existing target fails with 183.
+// Renames; across devices copies then deletes, recursively for folders (a
+// failed copy is removed again and the source left as it was). Without
+// replace an existing target fails with 183.
 bool MoveFile(const std::string& from, const std::string& to, bool replace);
 // Flushes tempPath and renames it over target (copy across devices), so
-// target is always either the old or the new file.
+// target is always either the old or the new file. The result keeps the old
+// target's permission bits, or gets the usual ones for a new file.
 bool ReplaceFile(const std::string& tempPath, const std::string& target);
 
 // Lists a folder, "." and ".." included. Open makes the first entry ready;
@@ -63,13 +68,11 @@ public:
     bool IsOpen() const { return dir_ != nullptr; }
 
 private:
-    bool Advance();
-
     void* dir_ = nullptr;  // DIR*, kept opaque so no system header leaks out
-    std::string pending_;
-    bool havePending_ = false;
+    int dotsGiven_ = 0;    // "." and ".." come first, whatever order the folder keeps
 };
 
+// The current folder, without a trailing '/' (except the root).
 bool CurrentFolder(std::string& out);
 // Folder of the running program (from /proc/self/exe), ending with '/'.
 std::string ProgramFolder();

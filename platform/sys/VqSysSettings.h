@@ -26,7 +26,7 @@ struct Value {
 // keyPath is backslash-separated ("Software\\Maker\\Product"); '/' is not a
 // separator in key names.
 bool ReadValue(Hive hive, const std::string& keyPath, const std::string& name, Value& out);
-// Fail with kErrInvalidData when the value has another type.
+// Fail with kErrUnsupportedType when the value has another type.
 bool ReadString(Hive hive, const std::string& keyPath, const std::string& name, std::string& out);
 bool ReadDword(Hive hive, const std::string& keyPath, const std::string& name, ASUns32& out);
 // Creates the key and its parents as needed.
