@@ -1,1 +1,0 @@
-namespace zurid_tmp {}
