@@ -45,10 +45,10 @@ RegisteredTexts& Registered()
 const char* MessageTableText(ASUns32 id)
 {
     std::size_t count = 0;
-    const VqMessageEntry* table = VqMessageTable(count);
-    const VqMessageEntry* end = table + count;
-    const VqMessageEntry* it =
-        std::lower_bound(table, end, id, [](const VqMessageEntry& e, ASUns32 key) { return e.id < key; });
+    const BPStringEntry* table = VqMessageTable(count);
+    const BPStringEntry* end = table + count;
+    const BPStringEntry* it =
+        std::lower_bound(table, end, id, [](const BPStringEntry& e, ASUns32 key) { return e.id < key; });
     return it != end && it->id == id ? it->text : nullptr;
 }
 
@@ -93,14 +93,15 @@ ASErrorCode VqASRegisterErrorString(ASInt32 severity, const char* text)
         RegisteredTexts& table = Registered();
         if (table.count >= kRegisteredCapacity) {
             VQ_REPORT("Cannot registred more errors.", 0x40000001, 0);
-            CVqLibError::RaiseLast();
+            VqRaise(0x40000001);
         }
         std::unique_ptr<char[]> copy;
         try {
             copy = RegisteredTexts::Copy(text);
         } catch (const std::bad_alloc&) {
+            // Raised by value: without memory the report may not have been kept.
             VQ_REPORT("Cannot duplicate string for new registred error.", 0x40000002, 0);
-            CVqLibError::RaiseLast();
+            VqRaise(0x40000002);
         }
         const ASUns32 index = table.count;
         table.texts[index] = std::move(copy);

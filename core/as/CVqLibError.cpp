@@ -1,15 +1,20 @@
 #include "core/as/CVqLibError.h"
 
-#include <memory>
+#include <string>
 #include <utility>
-#include <vector>
 
 #include "core/as/CVqErrorText.h"
+#include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
+#include "platform/sys/VqSysError.h"
+#include "platform/sys/VqSysFile.h"
+#include "platform/sys/VqSysSettings.h"
 
 namespace {
 
 constexpr ASErrorCode kGeneralFailure = 0x40000001;
+constexpr ASUns32 kRegisteredSystem = 12;
+constexpr const char* kSettingsKey = "Software\\BOLM PDF\\Velto PDF Professional";
 
 // The code of the last raise, as three 16-bit fields; empty when loaded.
 CVqException gLastError;
@@ -17,41 +22,82 @@ CVqException gLastError;
 // The error window, null until the host sets one.
 const ASErrorWindow* gErrorWindow = nullptr;
 
-std::vector<std::unique_ptr<CVqLibErrorData>>& Reports()
-{
-    static std::vector<std::unique_ptr<CVqLibErrorData>> list;
-    return list;
-}
-
 ASUns32 SeverityOf(ASErrorCode code) { return (static_cast<ASUns32>(code) >> 28) & 0xF; }
 ASUns32 SystemOf(ASErrorCode code) { return (static_cast<ASUns32>(code) >> 16) & 0xFF; }
 ASUns32 CodeOf(ASErrorCode code) { return static_cast<ASUns32>(code) & 0xFFFF; }
 
+// Opens the log for appending, creating it when missing.
+bool OpenLog(const std::string& path, vq::sys::File& file)
+{
+    using vq::sys::File;
+    if (file.Open(path, File::kWrite | File::kAppend))
+        return true;
+    if (vq::sys::GetLastError() != vq::sys::kErrFileNotFound)
+        return false;
+    if (file.Open(path, File::kWrite | File::kAppend | File::kCreateNew))
+        return true;
+    // Made by someone else in between.
+    return vq::sys::GetLastError() == vq::sys::kErrFileExists && file.Open(path, File::kWrite | File::kAppend);
+}
+
+// Appends the record to the file that the settings value names, when it is
+// set. The operating system's last error is kept: callers read it after
+// reporting as well as before.
+void WriteLog(const CVqLibErrorData& record, const char* valueName)
+{
+    const ASUns32 savedError = vq::sys::GetLastError();
+    std::string path;
+    vq::sys::File file;
+    if (vq::sys::ReadString(vq::sys::Hive::CurrentUser, kSettingsKey, valueName, path) && !path.empty() &&
+        OpenLog(path, file)) {
+        std::string text(30, '=');
+        text += "\nError: " + record.Message() + "\n";
+        text += "Internal description: " + record.Description() + "\n";
+        text += "File (cpp): " + record.SourceFile() + "\n";
+        text += "File (line): " + std::to_string(record.Line()) + "\n";
+        text += "System error: " + std::to_string(record.SystemError()) + "\n";
+        std::size_t written = 0;
+        file.Write(text.data(), text.size(), written);
+        file.Close();
+    }
+    vq::sys::SetLastError(savedError);
+}
+
 }  // namespace
 
-CVqLibErrorData::CVqLibErrorData(ASErrorCode code, ASInt32 systemError, std::string message,
+CVqLibErrorData::CVqLibErrorData(ASErrorCode code, ASInt32 systemError, const char* message,
                                  std::string description, std::string sourceFile, ASInt32 line)
-    : code_(code),
-      systemError_(systemError),
-      messageId_(SystemOf(code) * 256 + CodeOf(code)),
-      kind_(SeverityOf(code) <= 1 ? kKindWarning : kKindError),
-      message_(std::move(message)),
-      description_(std::move(description)),
-      sourceFile_(std::move(sourceFile)),
-      line_(line)
+    : mSourceFile(std::move(sourceFile)), mLine(line), mCode(code), mDescription(std::move(description))
 {
+    mSystemError = static_cast<ASUns32>(systemError);
+    mMessageId = SystemOf(code) * 256 + CodeOf(code);
+    mText = message ? message : "";
+    mKind = SeverityOf(code) <= 1 ? ZURID_NS::kBPErrorKindWarning : ZURID_NS::kBPErrorKindError;
 }
 
 ASErrorReport CVqLibErrorData::AsReport() const
 {
     ASErrorReport r{};
-    r.message = message_.c_str();
-    r.description = description_.c_str();
-    r.code = code_;
-    r.systemError = systemError_;
-    r.sourceFile = sourceFile_.c_str();
-    r.line = line_;
+    r.message = mText.c_str();
+    r.description = mDescription.c_str();
+    r.code = mCode;
+    r.systemError = SystemError();
+    r.sourceFile = mSourceFile.c_str();
+    r.line = mLine;
     return r;
+}
+
+bool CVqLibError::Append(std::unique_ptr<CVqLibErrorData> record)
+{
+    // gBPErrors is a plain CBPError, whose public operations store copies of
+    // the base entry only; a member pointer formed through this derived class
+    // reaches its entries without pretending that it is a CVqLibError.
+    CBPArray CBPError::*entries = &CVqLibError::mEntries;
+    void* element = record.get();
+    if ((gBPErrors.*entries).Add(element) < 0)
+        return false;
+    record.release();
+    return true;
 }
 
 void CVqLibError::Report(const char* description, ASErrorCode code, ASInt32 systemError,
@@ -60,36 +106,42 @@ void CVqLibError::Report(const char* description, ASErrorCode code, ASInt32 syst
     // A report must never fail visibly: it is made on failure paths, often
     // for the very lack of memory that could make it fail.
     try {
-        const char* message = VqErrorText(code);
+        // The text is used as it stands: a placeholder in it stays in place.
         std::string file = sourceFile ? (pluginFlag ? sourceFile : VqSourceFileName(sourceFile)) : "";
-        auto record = std::make_unique<CVqLibErrorData>(code, systemError, message ? message : "",
+        auto record = std::make_unique<CVqLibErrorData>(code, systemError, VqErrorText(code),
                                                         description ? description : "", std::move(file), line);
-        auto& list = Reports();
-        list.reserve(list.size() + 1);
-        if (gErrorWindow) {
+
+        WriteLog(*record, SystemOf(code) == kRegisteredSystem || pluginFlag ? "PluginLog" : "VeltoLog");
+
+        if (const ASErrorWindow* window = gErrorWindow) {
             const ASErrorReport view = record->AsReport();
             try {
-                gErrorWindow->proc(&view, gErrorWindow->clientData);
+                window->proc(&view, window->clientData);
             } catch (...) {
                 // The window's own failure must not stop the report.
             }
         }
-        list.push_back(std::move(record));
+        Append(std::move(record));
     } catch (...) {
     }
 }
 
 void CVqLibError::ReportPrevious(const char* description, const char* sourceFile, ASInt32 line)
 {
-    const CVqLibErrorData* last = GetLastErrorData();
-    Report(description, last ? last->Code() : kGeneralFailure, last ? last->SystemError() : 0, sourceFile,
-           line);
+    ASErrorCode code = kGeneralFailure;
+    ASInt32 systemError = 0;
+    if (const CVqLibErrorData* last = GetLastErrorData()) {
+        code = last->Code();
+        systemError = last->SystemError();
+    } else if (const CBPErrorData* plain = gBPErrors.GetLast()) {
+        systemError = static_cast<ASInt32>(plain->mSystemError);
+    }
+    Report(description, code, systemError, sourceFile, line);
 }
 
 CVqLibErrorData* CVqLibError::GetLastErrorData()
 {
-    auto& list = Reports();
-    return list.empty() ? nullptr : list.back().get();
+    return dynamic_cast<CVqLibErrorData*>(gBPErrors.GetLast());
 }
 
 void CVqLibError::RaiseLast()
@@ -98,9 +150,9 @@ void CVqLibError::RaiseLast()
     VqRaise(last ? last->Code() : kGeneralFailure);
 }
 
-ASInt32 CVqLibError::Count() { return static_cast<ASInt32>(Reports().size()); }
+ASInt32 CVqLibError::EntryCount() { return gBPErrors.GetCount(); }
 
-void CVqLibError::Clear() { Reports().clear(); }
+void CVqLibError::EmptyList() { gBPErrors.Clear(); }
 
 void VqRaise(ASErrorCode code)
 {
@@ -110,19 +162,28 @@ void VqRaise(ASErrorCode code)
 
 // Table services.
 
-void VqASRaiseError(ASErrorCode code) { VqRaise(code); }
+void VqASRaiseError(ASErrorCode code)
+{
+    VQ_SERVICE("VqASRaiseError", [&] { VqRaise(code); });
+}
 
-ASErrorCode VqASGetLastErrorCode() { return gLastError.Code(); }
+ASErrorCode VqASGetLastErrorCode()
+{
+    return VQ_SERVICE("VqASGetLastErrorCode", [] { return gLastError.Code(); });
+}
 
 void VqASSetErrorWindow(const ASErrorWindow* window)
 {
-    if (window && (window->size != sizeof(ASErrorWindow) || !window->proc))
-        VQ_BAD_PARAM("VqASSetErrorWindow");
-    gErrorWindow = window;
+    VQ_SERVICE("VqASSetErrorWindow", [&] {
+        if (window && (window->size != sizeof(ASErrorWindow) || !window->proc))
+            VQ_BAD_PARAM("VqASSetErrorWindow");
+        gErrorWindow = window;
+    });
 }
 
 void VqASReportError(const char* message, ASErrorCode code, ASInt32 systemError, const char* sourceFile,
                      ASInt32 line)
 {
-    CVqLibError::Report(message, code, systemError, sourceFile, line, true);
+    VQ_SERVICE("VqASReportError",
+               [&] { CVqLibError::Report(message, code, systemError, sourceFile, line, true); });
 }

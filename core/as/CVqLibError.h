@@ -13,49 +13,49 @@
 //   as its code (the code of the first failure);
 // - a table service whose internal call failed raises with CVqLibError::RaiseLast().
 
+#include <memory>
 #include <string>
 
+#include "Libraries/ZURid/Utilities/CBPError.h"
 #include "core/hft/VqTypes.h"
 
-// One report: the code exactly as passed, its message, the programmer's
-// description, the system error and where it was reported.
-class CVqLibErrorData {
+// One report: an entry of the core's error list (gBPErrors) with the code
+// exactly as passed, the programmer's description and where it was reported.
+// The inherited fields hold the system error, the message id (system * 256 +
+// code), the message text (empty when the code has none) and the kind (error,
+// or warning for severity 0 and 1); a report has no nested list.
+class CVqLibErrorData : public CBPErrorData {
 public:
-    static constexpr ASInt32 kKindError = 1;
-    static constexpr ASInt32 kKindWarning = 2;
-
-    CVqLibErrorData(ASErrorCode code, ASInt32 systemError, std::string message, std::string description,
+    CVqLibErrorData(ASErrorCode code, ASInt32 systemError, const char* message, std::string description,
                     std::string sourceFile, ASInt32 line);
 
-    ASErrorCode Code() const { return code_; }
-    ASInt32 SystemError() const { return systemError_; }
-    // system * 256 + code.
-    ASUns32 MessageId() const { return messageId_; }
-    // 1 error, 2 warning (severity 0 or 1).
-    ASInt32 Kind() const { return kind_; }
-    // The message of the code; empty when the code has none.
-    const std::string& Message() const { return message_; }
-    const std::string& Description() const { return description_; }
-    const std::string& SourceFile() const { return sourceFile_; }
-    ASInt32 Line() const { return line_; }
+    ASErrorCode Code() const { return mCode; }
+    ASInt32 SystemError() const { return static_cast<ASInt32>(mSystemError); }
+    ASUns32 MessageId() const { return mMessageId; }
+    ASUns32 Kind() const { return mKind; }
+    const std::string& Message() const { return mText; }
+    const std::string& Description() const { return mDescription; }
+    const std::string& SourceFile() const { return mSourceFile; }
+    ASInt32 Line() const { return mLine; }
 
     // The plain C view handed to the error window; its pointers live as long
     // as this record.
     ASErrorReport AsReport() const;
 
 private:
-    ASErrorCode code_;
-    ASInt32 systemError_;
-    ASUns32 messageId_;
-    ASInt32 kind_;
-    std::string message_;
-    std::string description_;
-    std::string sourceFile_;
-    ASInt32 line_;
+    std::string mSourceFile;
+    ASInt32 mLine;
+    ASErrorCode mCode;
+    std::string mDescription;
 };
 
-class CVqLibError {
+// The operations on the core's error list. The list itself is gBPErrors,
+// which also holds the plain entries that the core's utility functions store;
+// this class adds no data.
+class CVqLibError : public CBPError {
 public:
+    CVqLibError() = delete;
+
     // Records one report: description, full 32-bit code, system error, source
     // file and line. Never fails visibly and never raises. Core reports keep
     // the file name of sourceFile without its folders; a plug-in's (pluginFlag)
@@ -63,8 +63,10 @@ public:
     static void Report(const char* description, ASErrorCode code, ASInt32 systemError,
                        const char* sourceFile, ASInt32 line, bool pluginFlag = false);
 
-    // Report with the code and system error of the last recorded report
-    // (0x40000001 and the last entry's system error when the list holds none).
+    // Report with the code and system error of the last entry of the list.
+    // When that entry is a plain one of the utility functions, which has no
+    // code, the report gets 0x40000001 and the entry's system error; with an
+    // empty list, 0x40000001 and 0.
     static void ReportPrevious(const char* description, const char* sourceFile, ASInt32 line);
 
     // The record of the last report, or null when the last entry of the list
@@ -72,15 +74,20 @@ public:
     // list is emptied.
     static CVqLibErrorData* GetLastErrorData();
 
-    // Raises the code of the last report through VqASRaiseError (0x40000001
-    // when there is none). Never returns.
+    // Raises the code of the last entry through VqASRaiseError; 0x40000001
+    // when the last entry is not a report or the list is empty. Never returns.
     [[noreturn]] static void RaiseLast();
 
-    // Number of entries in the list.
-    static ASInt32 Count();
+    // Number of entries in the list, reports and plain entries alike.
+    static ASInt32 EntryCount();
 
     // Empties the list (shutdown). Records handed out before become invalid.
-    static void Clear();
+    static void EmptyList();
+
+private:
+    // Appends a record to gBPErrors, which takes ownership; false when memory
+    // runs out (the record is then deleted).
+    static bool Append(std::unique_ptr<CVqLibErrorData> record);
 };
 
 // Raises `code`: stores it as the last error and throws CVqException.
@@ -99,9 +106,11 @@ constexpr const char* VqSourceFileName(const char* path)
 #define VQ_REPORT(description, code, systemError) \
     CVqLibError::Report((description), (code), (systemError), __FILE__, __LINE__)
 #define VQ_REPORT_PREVIOUS(description) CVqLibError::ReportPrevious((description), __FILE__, __LINE__)
+// Raises 0x40000003 itself rather than the last entry's code, which would be
+// an older report's if this one could not be stored.
 #define VQ_BAD_PARAM(serviceName)                                                              \
     do {                                                                                         \
         CVqLibError::Report("Bad input param in function " serviceName ".", 0x40000003, 0, __FILE__, \
                             __LINE__);                                                           \
-        CVqLibError::RaiseLast();                                                                \
+        VqRaise(0x40000003);                                                                     \
     } while (0)

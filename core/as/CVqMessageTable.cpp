@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr VqMessageEntry kMessages[] = {
+constexpr BPStringEntry kMessages[] = {
     // System 0.
     {0, "No error."},
     {1, "An internal error occurred."},
@@ -427,9 +427,13 @@ constexpr VqMessageEntry kMessages[] = {
     {4611, "An internal error occurred while processing XMP metadata."},
 };
 
+// The store of the core's utility functions loads message texts from here.
+[[maybe_unused]] const bool kRegistered =
+    (BPSetModuleStrings(kMessages, sizeof(kMessages) / sizeof(kMessages[0])), true);
+
 }  // namespace
 
-const VqMessageEntry* VqMessageTable(std::size_t& count)
+const BPStringEntry* VqMessageTable(std::size_t& count)
 {
     count = sizeof(kMessages) / sizeof(kMessages[0]);
     return kMessages;

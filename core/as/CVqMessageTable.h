@@ -1,15 +1,12 @@
 #pragma once
 // The core's message table: the text of each error code that has one, under
-// the identifier system * 256 + code.
+// the identifier system * 256 + code. It is the core's string table for the
+// utility library's store (BPSetModuleStrings), which falls back to the
+// utility texts for the ids it does not hold.
 
 #include <cstddef>
 
-#include "core/hft/VqTypes.h"
-
-struct VqMessageEntry {
-    ASUns32 id;
-    const char* text;
-};
+#include "Libraries/ZURid/Utilities/BPStrings.h"
 
 // The entries, sorted by identifier; count receives their number.
-const VqMessageEntry* VqMessageTable(std::size_t& count);
+const BPStringEntry* VqMessageTable(std::size_t& count);

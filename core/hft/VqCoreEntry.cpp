@@ -1,5 +1,6 @@
 // The three exports of libvpdf.so. Nothing may leave them as a C++ exception.
 
+#include "core/as/CVqLibError.h"
 #include "core/hft/CVqHFT.h"
 #include "core/hft/VqHFT.h"
 
@@ -21,17 +22,23 @@ bool gStarted = false;
 }
 
 VQ_EXPORT ASInt32 InitializeApp()
-{
+try {
     if (gStarted)
         return 0;
     gStarted = true;
     return 1;
+} catch (...) {
+    return 0;
 }
 
 VQ_EXPORT ASInt32 TerminateApp()
-{
+try {
     if (!gStarted)
         return 0;
     gStarted = false;
+    // Registered error texts stay until the library is unloaded.
+    CVqLibError::EmptyList();
     return 1;
+} catch (...) {
+    return 0;
 }

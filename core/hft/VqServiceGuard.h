@@ -1,6 +1,6 @@
 #pragma once
-// The one converter at the core's boundary. Every table service runs its body
-// through VQ_SERVICE, every exported entry point through VqRunEntryPoint.
+// The one converter at the core's table boundary: every table service runs its
+// body through VQ_SERVICE.
 //
 // Who raises and who catches:
 // - A table service may raise CVqException through its table: that is how it
@@ -12,8 +12,9 @@
 //   and a raise of 0x40000002 (out of memory), anything else 0x40000001.
 // - Inside the core, internal methods catch CVqException from their callees,
 //   report and return false; only table services raise.
-// - The exports (InitializeApp, ProvideCoreHFT, TerminateApp) let nothing
-//   out: they turn every exception into their failure value.
+// - The exports (InitializeApp, ProvideCoreHFT, TerminateApp) are called by
+//   programs that expect no exception at all: they catch everything and
+//   return their failure value (0 or null).
 
 #include <new>
 #include <string>
@@ -33,22 +34,12 @@ decltype(auto) RunService(const char* outOfMemory, const char* otherFailure, con
     } catch (const CVqException&) {
         throw;
     } catch (const std::bad_alloc&) {
+        // Raised by value: without memory the report may not have been kept.
         CVqLibError::Report(outOfMemory, 0x40000002, 0, sourceFile, line);
-        CVqLibError::RaiseLast();
+        VqRaise(0x40000002);
     } catch (...) {
         CVqLibError::Report(otherFailure, 0x40000001, 0, sourceFile, line);
-        CVqLibError::RaiseLast();
-    }
-}
-
-// Runs an exported entry point's body; any exception gives `failure`.
-template <class Result, class Body>
-Result RunEntryPoint(Result failure, Body&& body) noexcept
-{
-    try {
-        return std::forward<Body>(body)();
-    } catch (...) {
-        return failure;
+        VqRaise(0x40000001);
     }
 }
 
