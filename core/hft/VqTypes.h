@@ -5,3 +5,4 @@
 #include "core/hft/VqBaseTypes.h"
 #include "core/hft/CVqException.h"
 #include "core/hft/VqErrorRecords.h"
+#include "core/hft/VqFixedTypes.h"

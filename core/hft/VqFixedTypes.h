@@ -1,0 +1,58 @@
+#pragma once
+// Fixed-point (16.16) and double geometry records that cross the tables.
+// A matrix {a, b, c, d, h, v} maps (x, y) to (a*x + c*y + h, b*x + d*y + v).
+
+#include "core/hft/VqBaseTypes.h"
+
+struct ASFixedPoint {
+    ASFixed h;
+    ASFixed v;
+};
+
+struct ASFixedRect {
+    ASFixed left;
+    ASFixed top;
+    ASFixed right;
+    ASFixed bottom;
+};
+
+struct ASFixedMatrix {
+    ASFixed a;
+    ASFixed b;
+    ASFixed c;
+    ASFixed d;
+    ASFixed h;
+    ASFixed v;
+};
+
+struct ASDoublePoint {
+    double h;
+    double v;
+};
+
+struct ASDoubleRect {
+    double left;
+    double top;
+    double right;
+    double bottom;
+};
+
+struct ASDoubleMatrix {
+    double a;
+    double b;
+    double c;
+    double d;
+    double h;
+    double v;
+};
+
+inline constexpr ASFixed ASFixedOne = 0x10000;
+inline constexpr ASFixed ASFixedMax = 0x7FFFFFFF;
+inline constexpr ASFixed ASFixedMin = static_cast<ASFixed>(0x80000000u);
+
+static_assert(sizeof(ASFixedPoint) == 8);
+static_assert(sizeof(ASFixedRect) == 16);
+static_assert(sizeof(ASFixedMatrix) == 24);
+static_assert(sizeof(ASDoublePoint) == 16);
+static_assert(sizeof(ASDoubleRect) == 32);
+static_assert(sizeof(ASDoubleMatrix) == 48);
