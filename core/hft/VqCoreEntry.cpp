@@ -1,6 +1,8 @@
 // The three exports of libvpdf.so. Nothing may leave them as a C++ exception.
 
+#include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
+#include "core/as/CVqMemoryManagement.h"
 #include "core/hft/CVqHFT.h"
 #include "core/hft/VqHFT.h"
 
@@ -25,6 +27,13 @@ VQ_EXPORT ASInt32 InitializeApp()
 try {
     if (gStarted)
         return 0;
+    // The atom table with the predefined atoms, then the general heap. A step
+    // that fails ends start-up; the steps done stay done.
+    if (!CVqAtomManagement::Instance().Create())
+        return 0;
+    CVqAtomManagement::Instance().InternPredefined();
+    if (!CVqMemoryManagement::General().CreateHeap())
+        return 0;
     gStarted = true;
     return 1;
 } catch (...) {
@@ -36,6 +45,11 @@ try {
     if (!gStarted)
         return 0;
     gStarted = false;
+    // In reverse order of start-up; blocks still allocated go with the heap.
+    if (!CVqMemoryManagement::General().DestroyHeap())
+        return 0;
+    if (!CVqAtomManagement::Instance().Destroy())
+        return 0;
     // Registered error texts stay until the library is unloaded.
     CVqLibError::EmptyList();
     return 1;

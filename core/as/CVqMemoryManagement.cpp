@@ -1,0 +1,190 @@
+#include "core/as/CVqMemoryManagement.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <new>
+
+#include "core/as/CVqLibError.h"
+#include "core/hft/VqServices.h"
+#include "platform/sys/VqSysError.h"
+
+namespace {
+
+constexpr ASErrorCode kManagerFailure = 0x40000001;
+constexpr ASErrorCode kOutOfMemory = 0x40000002;
+constexpr ASErrorCode kBadParameter = 0x40000003;
+
+constexpr ASInt32 kSysNotEnoughMemory = static_cast<ASInt32>(vq::sys::kErrNotEnoughMemory);
+constexpr ASInt32 kSysInvalidParameter = static_cast<ASInt32>(vq::sys::kErrInvalidParameter);
+
+// A zero-size block still gets a distinct address, as a heap gives one.
+std::size_t StorageSize(std::size_t size) { return size == 0 ? 1 : size; }
+
+}  // namespace
+
+// The blocks of one heap, by address. Addresses are looked up here before the
+// block is touched, so a foreign or already freed address is refused instead
+// of corrupting memory.
+struct CVqMemoryManagement::Heap {
+    std::map<std::uintptr_t, std::size_t> blocks;
+    // The walk record: whether a walk has handed out an entry, and which.
+    bool walking = false;
+    std::uintptr_t walkAt = 0;
+};
+
+CVqMemoryManagement& CVqMemoryManagement::General()
+{
+    static CVqMemoryManagement general;
+    return general;
+}
+
+ASBool CVqMemoryManagement::CreateHeap()
+{
+    if (heap_) {
+        VQ_REPORT("Heap was previously created.", kManagerFailure, 0);
+        return false;
+    }
+    heap_ = new (std::nothrow) Heap();
+    if (!heap_) {
+        VQ_REPORT("Cannot create heap.", kManagerFailure, kSysNotEnoughMemory);
+        return false;
+    }
+    return true;
+}
+
+ASBool CVqMemoryManagement::DestroyHeap()
+{
+    if (!heap_) {
+        VQ_REPORT("Heap was not previously created.", kManagerFailure, 0);
+        return false;
+    }
+    for (const auto& [address, size] : heap_->blocks)
+        std::free(reinterpret_cast<void*>(address));
+    delete heap_;
+    heap_ = nullptr;
+    return true;
+}
+
+ASBool CVqMemoryManagement::IsCreated() const { return heap_ != nullptr; }
+
+void* CVqMemoryManagement::Alloc(std::size_t size)
+{
+    if (!heap_) {
+        VQ_REPORT("Heap was not previously created.", kManagerFailure, 0);
+        return nullptr;
+    }
+    void* block = size <= kMaxBlockSize ? std::calloc(1, StorageSize(size)) : nullptr;
+    if (!block) {
+        VQ_REPORT("Cannot allocate memory on heap.", kOutOfMemory, 0);
+        return nullptr;
+    }
+    try {
+        heap_->blocks.emplace(reinterpret_cast<std::uintptr_t>(block), size);
+    } catch (const std::bad_alloc&) {
+        std::free(block);
+        VQ_REPORT("Cannot allocate memory on heap.", kOutOfMemory, 0);
+        return nullptr;
+    }
+    return block;
+}
+
+void* CVqMemoryManagement::Realloc(void* block, std::size_t size)
+{
+    if (!heap_) {
+        VQ_REPORT("Heap was not previously created.", kManagerFailure, 0);
+        return nullptr;
+    }
+    if (!block)
+        return Alloc(size);
+    auto it = heap_->blocks.find(reinterpret_cast<std::uintptr_t>(block));
+    if (it == heap_->blocks.end() || size > kMaxBlockSize) {
+        VQ_REPORT("Cannot reallocate memory on heap.", kOutOfMemory, 0);
+        return nullptr;
+    }
+    const std::size_t oldSize = it->second;
+    void* moved = std::realloc(block, StorageSize(size));
+    if (!moved) {
+        VQ_REPORT("Cannot reallocate memory on heap.", kOutOfMemory, 0);
+        return nullptr;
+    }
+    if (size > oldSize)
+        std::memset(static_cast<char*>(moved) + oldSize, 0, size - oldSize);
+    // Re-keying the existing node allocates nothing, so the block cannot be
+    // lost between the move and the bookkeeping.
+    auto node = heap_->blocks.extract(it);
+    node.key() = reinterpret_cast<std::uintptr_t>(moved);
+    node.mapped() = size;
+    heap_->blocks.insert(std::move(node));
+    return moved;
+}
+
+ASBool CVqMemoryManagement::Free(void* block)
+{
+    if (!heap_) {
+        VQ_REPORT("Heap was not previously created.", kManagerFailure, 0);
+        return false;
+    }
+    if (!block)
+        return true;
+    auto it = heap_->blocks.find(reinterpret_cast<std::uintptr_t>(block));
+    if (it == heap_->blocks.end()) {
+        VQ_REPORT("Cannot free memory on heap.", kOutOfMemory, kSysInvalidParameter);
+        return false;
+    }
+    heap_->blocks.erase(it);
+    std::free(block);
+    return true;
+}
+
+ASBool CVqMemoryManagement::GetFirstMemoryBlock(void** address, std::size_t* size)
+{
+    if (!address) {
+        VQ_REPORT("Invalid parameter in call of function GetFirstMemoryBlock.", kBadParameter, 0);
+        return false;
+    }
+    if (!heap_) {
+        VQ_REPORT("Heap was not previously created.", kManagerFailure, 0);
+        return false;
+    }
+    heap_->walking = false;
+    heap_->walkAt = 0;
+    return GetNextMemoryBlock(address, size);
+}
+
+ASBool CVqMemoryManagement::GetNextMemoryBlock(void** address, std::size_t* size)
+{
+    if (!address) {
+        VQ_REPORT("Invalid parameter in call of function GetNextMemoryBlock.", kBadParameter, 0);
+        return false;
+    }
+    if (!heap_) {
+        VQ_REPORT("Heap was not previously created.", kManagerFailure, 0);
+        return false;
+    }
+    // The walk resumes after the last address it gave, so blocks freed or
+    // added meanwhile never make it revisit or skip a surviving block.
+    auto& blocks = heap_->blocks;
+    auto it = heap_->walking ? blocks.upper_bound(heap_->walkAt) : blocks.begin();
+    if (it == blocks.end()) {
+        *address = nullptr;
+        if (size)
+            *size = 0;
+        return true;
+    }
+    heap_->walking = true;
+    heap_->walkAt = it->first;
+    *address = reinterpret_cast<void*>(it->first);
+    if (size)
+        *size = it->second;
+    return true;
+}
+
+// Table services: the general heap.
+
+void* VqASMemAlloc(ASSize_t size) { return CVqMemoryManagement::General().Alloc(size); }
+
+void* VqASMemRealloc(void* block, ASSize_t size) { return CVqMemoryManagement::General().Realloc(block, size); }
+
+ASBool VqASMemFree(void* block) { return CVqMemoryManagement::General().Free(block); }
