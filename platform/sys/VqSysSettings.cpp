@@ -145,54 +145,62 @@ std::size_t Utf8SequenceAt(std::string_view s, std::size_t i)
     return len;
 }
 
-// Appends s: special(out, byte) may write a byte its own way; bytes in
-// forced, control bytes and bytes that are not part of UTF-8 text are written
-// as escapeLead and two hex digits; the rest as they are.
-template <typename Special>
-void AppendEscaped(std::string& out, std::string_view s, const char* escapeLead, std::string_view forced,
-                   Special special)
+void AppendHex(std::string& out, const char* lead, unsigned char c)
 {
+    out += lead;
+    out.push_back(kHex[c >> 4]);
+    out.push_back(kHex[c & 15]);
+}
+
+// Appends s: runs of ASCII bytes that keep(byte) accepts and well-formed
+// UTF-8 sequences as they are, every other byte through escape(out, byte).
+template <typename Keep, typename Escape>
+void AppendEscaped(std::string& out, std::string_view s, Keep keep, Escape escape)
+{
+    auto kept = [&](std::size_t i) { return static_cast<unsigned char>(s[i]) < 0x80 && keep(s[i]); };
     for (std::size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x80) {
-            if (const std::size_t len = Utf8SequenceAt(s, i)) {
-                out.append(s.substr(i, len));
-                i += len;
-                continue;
-            }
-        } else if (special(out, c)) {
-            ++i;
-            continue;
-        } else if (c >= 0x20 && c != 0x7F && forced.find(static_cast<char>(c)) == std::string_view::npos) {
-            out.push_back(static_cast<char>(c));
-            ++i;
+        std::size_t end = i;
+        while (end < s.size() && kept(end))
+            ++end;
+        if (end > i) {
+            out.append(s.substr(i, end - i));
+            i = end;
             continue;
         }
-        out += escapeLead;
-        out.push_back(kHex[c >> 4]);
-        out.push_back(kHex[c & 15]);
+        if (const std::size_t len = static_cast<unsigned char>(s[i]) >= 0x80 ? Utf8SequenceAt(s, i) : 0) {
+            out.append(s.substr(i, len));
+            i += len;
+            continue;
+        }
+        escape(out, static_cast<unsigned char>(s[i]));
         ++i;
     }
 }
 
+bool Printable(char c) { return c >= 0x20 && c != 0x7F; }
+
 void AppendKeyName(std::string& out, std::string_view name)
 {
-    AppendEscaped(out, name, "%", "%[]", [](std::string&, unsigned char) { return false; });
+    AppendEscaped(
+        out, name, [](char c) { return Printable(c) && c != '%' && c != '[' && c != ']'; },
+        [](std::string& o, unsigned char c) { AppendHex(o, "%", c); });
 }
 
 void AppendQuoted(std::string& out, std::string_view text)
 {
     out.push_back('"');
-    AppendEscaped(out, text, "\\x", "", [](std::string& o, unsigned char c) {
-        switch (c) {
-        case '\\': o += "\\\\"; return true;
-        case '"': o += "\\\""; return true;
-        case '\n': o += "\\n"; return true;
-        case '\r': o += "\\r"; return true;
-        case '\t': o += "\\t"; return true;
-        default: return false;
-        }
-    });
+    AppendEscaped(
+        out, text, [](char c) { return Printable(c) && c != '\\' && c != '"'; },
+        [](std::string& o, unsigned char c) {
+            switch (c) {
+            case '\\': o += "\\\\"; break;
+            case '"': o += "\\\""; break;
+            case '\n': o += "\\n"; break;
+            case '\r': o += "\\r"; break;
+            case '\t': o += "\\t"; break;
+            default: AppendHex(o, "\\x", c); break;
+            }
+        });
     out.push_back('"');
 }
 
@@ -295,14 +303,13 @@ bool ParseQuoted(std::string_view s, std::size_t& pos, std::string& out)
     if (pos >= s.size() || s[pos] != '"')
         return false;
     for (std::size_t i = pos + 1; i < s.size(); ++i) {
-        const char c = s[i];
-        if (c == '"') {
+        const std::size_t run = std::min(s.find_first_of("\"\\", i), s.size());
+        out.append(s.substr(i, run - i));
+        if ((i = run) >= s.size())
+            break;
+        if (s[i] == '"') {
             pos = i + 1;
             return true;
-        }
-        if (c != '\\') {
-            out.push_back(c);
-            continue;
         }
         if (++i >= s.size())
             return false;
