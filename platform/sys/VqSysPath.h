@@ -15,7 +15,8 @@ std::string NormalizeSeparators(const std::string& path);
 
 // Absolute form of in against the current folder, with "." and ".." resolved
 // lexically (symbolic links are not followed); ".." at the root stays at the
-// root. Fails with 206 over kMaxPathBytes.
+// root, and a trailing separator (which marks a folder) is kept. Fails with
+// 123 for an empty path or one holding NUL, 206 over kMaxPathBytes.
 bool FullPath(const std::string& in, std::string& out);
 bool IsAbsolutePath(const std::string& path);
 // $TMPDIR, or /tmp, always ending with '/'.
