@@ -42,6 +42,8 @@ RegisteredTexts& Registered()
     return table;
 }
 
+// The core's own messages only: the utility texts share the string store
+// (BPLoadString) but are not messages of any error code.
 const char* MessageTableText(ASUns32 id)
 {
     std::size_t count = 0;
