@@ -1,6 +1,8 @@
 // The three exports of libvpdf.so. Nothing may leave them as a C++ exception.
 
+#include "core/as/CVqASTextManagement.h"
 #include "core/as/CVqAtomManagement.h"
+#include "core/as/CVqBuiltinEncodingTables.h"
 #include "core/as/CVqLibError.h"
 #include "core/as/CVqMemoryManagement.h"
 #include "core/hft/CVqHFT.h"
@@ -34,6 +36,11 @@ try {
     CVqAtomManagement::Instance().InternPredefined();
     if (!CVqMemoryManagement::General().CreateHeap())
         return 0;
+    // The text manager, then the built-in encodings.
+    if (!CVqASTextManagement::Instance().Create())
+        return 0;
+    if (!CVqBuiltinEncodingTables::Load())
+        return 0;
     gStarted = true;
     return 1;
 } catch (...) {
@@ -46,6 +53,8 @@ try {
         return 0;
     gStarted = false;
     // In reverse order of start-up; blocks still allocated go with the heap.
+    if (!CVqASTextManagement::Instance().Destroy())
+        return 0;
     if (!CVqMemoryManagement::General().DestroyHeap())
         return 0;
     if (!CVqAtomManagement::Instance().Destroy())

@@ -5,4 +5,5 @@
 #include "core/hft/VqBaseTypes.h"
 #include "core/hft/CVqException.h"
 #include "core/hft/VqErrorRecords.h"
+#include "core/hft/VqASExtraTypes.h"
 #include "core/hft/VqFixedTypes.h"

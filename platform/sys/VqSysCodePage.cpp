@@ -80,6 +80,23 @@ int Run(iconv_t cd, const char* in, std::size_t inBytes, std::size_t& consumed, 
     }
 }
 
+// Emits what a converter still holds back at the end of the input: the
+// converters of code pages with combining marks (1255, 1258) keep the last
+// character until they know no mark follows.
+template <class Out>
+void Finish(iconv_t cd, Out& out)
+{
+    using Unit = typename Out::value_type;
+    char tail[64];
+    char* dst = tail;
+    std::size_t dstLeft = sizeof tail;
+    iconv(cd, nullptr, nullptr, &dst, &dstLeft);
+    const std::size_t n = (sizeof tail - dstLeft) / sizeof(Unit);
+    const std::size_t old = out.size();
+    out.resize(old + n);
+    std::memcpy(out.data() + old, tail, n * sizeof(Unit));
+}
+
 }  // namespace
 
 bool IsCodePageSupported(ASUns32 codePage)
@@ -103,6 +120,7 @@ bool CodePageToUtf16(ASUns32 codePage, std::string_view in, std::u16string& out)
         pos += consumed;
         if (err == 0)
             break;
+        Finish(cd.get(), out);
         // An undefined or cut sequence: one replacement character per byte
         // skipped, then carry on from a clean state.
         out.push_back(u'\uFFFD');
@@ -111,6 +129,7 @@ bool CodePageToUtf16(ASUns32 codePage, std::string_view in, std::u16string& out)
         if (err != EILSEQ && err != EINVAL)
             break;
     }
+    Finish(cd.get(), out);
     return true;
 }
 
@@ -132,6 +151,7 @@ bool Utf16ToCodePage(ASUns32 codePage, std::u16string_view in, std::string& out)
         pos += consumed;
         if (err == 0)
             break;
+        Finish(cd.get(), out);
         // A character the code page lacks (a pair of surrogates counts as one)
         // or a lone surrogate.
         const std::size_t unit = pos / sizeof(char16_t);
@@ -148,6 +168,7 @@ bool Utf16ToCodePage(ASUns32 codePage, std::u16string_view in, std::string& out)
         if (err != EILSEQ && err != EINVAL)
             break;
     }
+    Finish(cd.get(), out);
     return true;
 }
 
