@@ -1,5 +1,6 @@
 // The three exports of libvpdf.so. Nothing may leave them as a C++ exception.
 
+#include "core/as/CVqASFileSysManagement.h"
 #include "core/as/CVqASTextManagement.h"
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqBuiltinEncodingTables.h"
@@ -36,6 +37,9 @@ try {
     CVqAtomManagement::Instance().InternPredefined();
     if (!CVqMemoryManagement::General().CreateHeap())
         return 0;
+    // The file-system registry and the default file system.
+    if (!CVqASFileSysManagement::Instance().Init())
+        return 0;
     // The text manager, then the built-in encodings.
     if (!CVqASTextManagement::Instance().Create())
         return 0;
@@ -54,6 +58,8 @@ try {
     gStarted = false;
     // In reverse order of start-up; blocks still allocated go with the heap.
     if (!CVqASTextManagement::Instance().Destroy())
+        return 0;
+    if (!CVqASFileSysManagement::Instance().Term())
         return 0;
     if (!CVqMemoryManagement::General().DestroyHeap())
         return 0;

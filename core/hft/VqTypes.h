@@ -7,3 +7,4 @@
 #include "core/hft/VqErrorRecords.h"
 #include "core/hft/VqASExtraTypes.h"
 #include "core/hft/VqFixedTypes.h"
+#include "core/hft/VqFileTypes.h"
