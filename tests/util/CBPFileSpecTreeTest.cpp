@@ -330,6 +330,28 @@ TEST_F(FileSpecTree, CopyOfAFile)
     EXPECT_EQ(vqtest::ReadFile(P("into/one.txt")), "second");
     EXPECT_TRUE(At("one.txt").Copy(At("renamed.pdf"), 0, 0, 0));
     EXPECT_EQ(vqtest::ReadFile(P("renamed.pdf")), "second");
+
+    // An empty destination is not the root folder.
+    gBPErrors.Clear();
+    EXPECT_FALSE(At("one.txt").Copy(CBPFileSpec(), 1, 0, 0));
+    ExpectLast(18042, 0);
+    EXPECT_FALSE(At("one.txt").Move(CBPFileSpec(), 1));
+    ExpectLast(18044, 0);
+    EXPECT_TRUE(fs::exists(P("one.txt")));
+}
+
+TEST_F(FileSpecTree, CreateWithParentsOfARelativeNameInTheCurrentFolder)
+{
+    const fs::path before = fs::current_path();
+    fs::current_path(dir_.path());
+    const bool created = CBPFileSpec(u"plain.txt").Create(1);
+    const bool nested = CBPFileSpec(u"rel/inner.txt").Create(1);
+    fs::current_path(before);
+    EXPECT_TRUE(created);
+    EXPECT_TRUE(nested);
+    EXPECT_TRUE(fs::is_regular_file(P("plain.txt")));
+    EXPECT_TRUE(fs::is_regular_file(P("rel/inner.txt")));
+    EXPECT_EQ(gBPErrors.GetCount(), 0);
 }
 
 TEST_F(FileSpecTree, CopyAndMoveRefuseATargetOverTheLimit)
