@@ -89,15 +89,7 @@ ASErrorReport CVqLibErrorData::AsReport() const
 
 bool CVqLibError::Append(std::unique_ptr<CVqLibErrorData> record)
 {
-    // gBPErrors is a plain CBPError, whose public operations store copies of
-    // the base entry only; a member pointer formed through this derived class
-    // reaches its entries without pretending that it is a CVqLibError.
-    CBPArray CBPError::*entries = &CVqLibError::mEntries;
-    void* element = record.get();
-    if ((gBPErrors.*entries).Add(element) < 0)
-        return false;
-    record.release();
-    return true;
+    return gBPErrors.AdoptErrorData(std::move(record));
 }
 
 void CVqLibError::Report(const char* description, ASErrorCode code, ASInt32 systemError,

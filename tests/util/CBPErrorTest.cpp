@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "Libraries/ZURid/Utilities/BPStrings.h"
@@ -155,6 +156,29 @@ TEST(CBPError, RemoveAtDeletesOnlyExistingEntries)
     EXPECT_EQ(store.GetCount(), 2);
     store.Clear();
     EXPECT_EQ(store.GetCount(), 0);
+}
+
+// A module that keeps richer records in the store (the core's reports) hands
+// them over whole; the store must neither slice them nor leak them.
+TEST(CBPError, AdoptedEntriesKeepTheirOwnTypeAndAreDeletedByTheStore)
+{
+    struct Richer : CBPErrorData {
+        explicit Richer(int* deaths) : deaths(deaths) {}
+        ~Richer() override { ++*deaths; }
+        std::string extra = "kept";
+        int* deaths;
+    };
+    int deaths = 0;
+    {
+        CBPError store;
+        EXPECT_FALSE(store.AdoptErrorData(nullptr));
+        EXPECT_TRUE(store.AdoptErrorData(std::make_unique<Richer>(&deaths)));
+        ASSERT_EQ(store.GetCount(), 1);
+        auto* back = dynamic_cast<Richer*>(store.GetLast());
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->extra, "kept");
+    }
+    EXPECT_EQ(deaths, 1);
 }
 
 TEST(BPStrings, ModuleTableComesFirstThenTheUtilityTexts)

@@ -77,6 +77,17 @@ bool CBPError::InsertErrorData(ASInt32 index, const CBPErrorData& entry)
     }
 }
 
+bool CBPError::AdoptErrorData(std::unique_ptr<CBPErrorData> entry)
+{
+    if (!entry)
+        return false;
+    void* element = entry.get();
+    if (mEntries.Add(element) < 0)
+        return false;
+    entry.release();
+    return true;
+}
+
 void CBPError::StoreErrorV(ASUns32 kind, ASUns32 id, va_list args)
 {
     try {

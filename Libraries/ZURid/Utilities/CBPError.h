@@ -54,6 +54,9 @@ public:
     // Inserts a copy of entry in front of index (0 to count, or kBPLastIndex
     // for the end); false when the index is out of range or memory runs out.
     bool InsertErrorData(ASInt32 index, const CBPErrorData& entry);
+    // Appends entry itself (a derived record keeps its own fields); false when
+    // memory runs out, and the entry is then deleted.
+    bool AdoptErrorData(std::unique_ptr<CBPErrorData> entry);
 
     // Loads the message of id (an id without a string gives an empty text),
     // formats it with args and appends an entry of kind. A failure on the way
