@@ -234,43 +234,29 @@ void StoreTooLong(ASUns32 id)
 #if !VQ_ZURID_CORE
 // Services of the core reached through the bound tables.
 namespace core {
-constexpr int kMemFree = 3;
-constexpr int kReleasePath = 25;
-constexpr int kCreatePathName = 52;
-constexpr int kDisplayStringFromPath = 75;
-constexpr int kAtomFromString = 5;
-
-template <class Fn>
-Fn Service(int table, int selector)
-{
-    return reinterpret_cast<Fn>(vq::hft::RequireSlot(table, selector));
-}
-
 void MemFree(void* block)
 {
-    Service<void (*)(void*)>(vq::hft::kASHFT, kMemFree)(block);
+    vq::hft::VqASMemFree(block);
 }
 
 void ReleasePath(VqASPathName path)
 {
-    Service<void (*)(VqASFileSys, VqASPathName)>(vq::hft::kASHFT, kReleasePath)(nullptr, path);
+    vq::hft::VqASFileSysReleasePath(VqASFileSys{}, path);
 }
 
 char* DisplayString(VqASPathName path)
 {
-    return Service<char* (*)(VqASFileSys, VqASPathName)>(vq::hft::kASHFT, kDisplayStringFromPath)(nullptr, path);
+    return vq::hft::VqASFileSysDisplayStringFromPath(VqASFileSys{}, path);
 }
 
 ASAtom AtomFromString(const char* name)
 {
-    return Service<ASAtom (*)(const char*)>(vq::hft::kServicesHFT, kAtomFromString)(name);
+    return vq::hft::VqASAtomFromString(name);
 }
 
 VqASPathName CreatePathName(ASAtom type, const void* spec)
 {
-    return Service<VqASPathName (*)(VqASFileSys, ASAtom, const void*, const void*)>(vq::hft::kASHFT,
-                                                                                     kCreatePathName)(
-        nullptr, type, spec, nullptr);
+    return vq::hft::VqASFileSysCreatePathName(VqASFileSys{}, type, spec, nullptr);
 }
 
 // Frees a display string on every path out.
