@@ -8,3 +8,5 @@
 #include "core/hft/VqASExtraTypes.h"
 #include "core/hft/VqFixedTypes.h"
 #include "core/hft/VqFileTypes.h"
+#include "core/hft/VqCosTypes.h"
+#include "core/hft/VqPDTypes.h"

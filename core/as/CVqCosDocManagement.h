@@ -1,0 +1,35 @@
+#pragma once
+// The process-wide registry of Cos documents. Documents are made and deleted
+// only here, and every CosDoc handle a caller passes in is looked up here, by
+// address, before anything reads through it: a closed or foreign handle is
+// refused without being touched.
+
+#include "Libraries/ZURid/Utilities/CBPArray.h"
+#include "core/hft/VqTypes.h"
+
+class CVqCosDocManagement {
+public:
+    static CVqCosDocManagement& Instance();
+
+    // A new constructed document, registered; false (reported) when memory
+    // runs out.
+    ASBool NewDoc(CosDoc* doc);
+    // Removes the document when registered and deletes it; true.
+    ASBool DeleteDoc(CosDoc doc);
+    // The registered document at the address of `doc`, into *found; *found
+    // untouched when the address is not registered. True unless the search
+    // itself failed.
+    ASBool FindDoc(CosDoc doc, CosDoc* found);
+    // *valid = whether the address is registered.
+    ASBool IsValidDoc(CosDoc doc, ASBool* valid);
+    // The same test without reports, for the per-object look-up.
+    bool Holds(CosDoc doc) const;
+
+    ASInt32 GetCount() const { return docs_.GetCount(); }
+
+private:
+    CVqCosDocManagement() = default;
+    ~CVqCosDocManagement();
+
+    CBPArray docs_;  // CVqCosDoc addresses in order of creation
+};

@@ -1,0 +1,88 @@
+#pragma once
+// A Cos document: its trailer, object store and object table, and the file it
+// was read from. Records are made and deleted only by the Cos document
+// registry (CVqCosDocManagement); a CosDoc handle is the address of one.
+
+#include <memory>
+
+#include "core/hft/VqTypes.h"
+
+class CVqCosManagement;
+class CVqXRef;
+class CVqPDFStream;
+
+class CVqCosDoc {
+public:
+    // Version word of a new document: PDF 1.5.
+    static constexpr ASUns32 kDefaultVersion = 0x00010005;
+
+    CVqCosDoc();
+    // Clears the fields without closing; the registry closes a document
+    // before deleting it.
+    ~CVqCosDoc();
+    CVqCosDoc(const CVqCosDoc&) = delete;
+    CVqCosDoc& operator=(const CVqCosDoc&) = delete;
+
+    // Makes the contents of a new empty document: trailer, catalog (object
+    // 1), with kCosDocCreateInfoDict an Info dictionary (object 2), Size.
+    ASBool Create(ASUns32 flags);
+    // Releases file stream, file (when the document opened it), store and
+    // table; every CosObj of the document is invalid afterwards.
+    ASBool Close();
+
+    // The trailer's Root and Info values; the null object when absent.
+    ASBool GetRoot(CosObj* root);
+    ASBool GetInfo(CosObj* info);
+    // Sets bit 0 of flags when the trailer or a loaded object is changed.
+    ASBool GetChangeFlags(ASUns32* flags);
+
+    ASUns32 GetVersion() const { return version_; }
+    void SetVersion(ASUns32 version) { version_ = version; }
+    VqASFile GetFile() const { return file_; }
+    CVqPDFStream* GetStream() const { return stream_; }
+    // Null once closed.
+    CVqCosManagement* GetStore() const { return store_.get(); }
+    CVqXRef* GetXRef() const { return xref_.get(); }
+    ASBool GetTrailer(CosObj* trailer) const;
+
+    // Object number of the encryption dictionary (its strings are never
+    // decrypted); 0 when the document is not encrypted.
+    ASUns32 GetEncryptObjectNumber() const { return encryptNumber_; }
+    void SetEncryptObjectNumber(ASUns32 number) { encryptNumber_ = number; }
+
+    // The replacement for the first element of the trailer's ID that the
+    // document layer keeps: a copy of the bytes, replacing an old one.
+    // Null and 0 until set. The bytes stay owned by the document.
+    ASBool SetPermanentID(const char* bytes, ASInt32 length);
+    const char* GetPermanentID(ASInt32* length) const;
+
+    // 1 when both are registered and hold the same trailer, store, table,
+    // file stream and file.
+    static ASBool IsSame(CosDoc a, CosDoc b);
+
+private:
+    CosObj trailer_;
+    ASUns32 version_ = kDefaultVersion;
+    std::unique_ptr<CVqCosManagement> store_;
+    std::unique_ptr<CVqXRef> xref_;
+    CVqPDFStream* stream_ = nullptr;  // owned
+    VqASFile file_ = nullptr;         // owned when ownsFile_
+    ASBool ownsFile_ = 0;
+    ASUns32 encryptNumber_ = 0;
+    char* permanentID_ = nullptr;     // VqASMemAlloc block
+    ASInt32 permanentIDLength_ = 0;
+};
+
+// 1 when the Cos document registry holds the document; never reads it.
+ASBool CosDocIsValid(CosDoc doc);
+// The trailer of a registered document; raises for any other.
+CosObj CosDocGetTrailer(CosDoc doc);
+// The object table's operations for a registered, open document.
+ASBool CosDocLoadObject(CosDoc doc, ASUns32 number, ASUns16 generation, CosObj* out);
+ASBool CosDocSetObject(CosDoc doc, ASUns32 number, ASUns16 generation, CosObj obj);
+// A new object number, 0 on failure.
+ASUns32 CosDocNewObjectNumber(CosDoc doc);
+
+// The version word (major << 16 | minor); raise for an unregistered document.
+ASUns32 VqCosDocGetPDFVersion(CosDoc doc);
+void VqCosDocSetPDFVersion(CosDoc doc, ASUns32 version);

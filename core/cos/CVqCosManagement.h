@@ -1,0 +1,59 @@
+#pragma once
+// The object store of one Cos document: creates and destroys objects in the
+// element memory and resolves handles to their elements.
+
+#include <memory>
+#include <vector>
+
+#include "core/cos/CVqCosMemoryManagement.h"
+#include "core/hft/VqTypes.h"
+
+// The data of a stream element. The stream layer derives its record from
+// this; the store owns the record from AttachStreamRecord on and lets it
+// release its data when the element or the store is destroyed.
+class CVqCosStreamRecord {
+public:
+    CVqCosStreamRecord() = default;
+    virtual ~CVqCosStreamRecord() = default;
+    CVqCosStreamRecord(const CVqCosStreamRecord&) = delete;
+    CVqCosStreamRecord& operator=(const CVqCosStreamRecord&) = delete;
+
+    // Closes the data stream and the temporary file the record owns. Called
+    // once, before the record is deleted; must not raise.
+    virtual void ReleaseData() = 0;
+
+    // The attribute dictionary, contained by the stream (its owner word is
+    // the stream's index); the null object until the stream is given one.
+    CosObj dict;
+};
+
+class CVqCosManagement : public CVqCosMemoryManagement {
+public:
+    explicit CVqCosManagement(CosDoc owner) : owner_(owner) {}
+    ~CVqCosManagement() override;
+
+    ASBool Create();
+    // Releases the data of every stream, then all the memory.
+    ASBool Destroy();
+
+    // The element of a handle of this store, or null with a report.
+    CosElement* GetElementData(CosObj obj);
+    // A new live element of `type` (changed 1, owner 0, value 0) and its handle.
+    ASBool NewObject(CosObj* out, CosType type);
+    // Zeroes the element (releasing a stream's data); its index is not reused.
+    ASBool DestroyObject(CosObj obj);
+
+    CosDoc GetOwner() const { return owner_; }
+
+    // A stream element's record: the store takes ownership and puts its slot
+    // into the element's value word. False (record deleted) when the element
+    // is not a live stream or already has a record.
+    ASBool AttachStreamRecord(CosElement* element, std::unique_ptr<CVqCosStreamRecord> record);
+    // The record of a stream element, or null when it has none.
+    CVqCosStreamRecord* GetStreamRecord(const CosElement* element);
+
+private:
+    CosDoc owner_;
+    // Slot 0 stands for "no record"; destroyed streams leave null slots.
+    std::vector<std::unique_ptr<CVqCosStreamRecord>> streams_;
+};

@@ -1,0 +1,52 @@
+#pragma once
+// Cos objects and Cos documents as they cross the function tables.
+
+#include <type_traits>
+
+#include "core/hft/VqBaseTypes.h"
+
+// A Cos document: the address of a record that the core's Cos document
+// registry holds. Every service that takes one looks the address up in the
+// registry before reading through it.
+class CVqCosDoc;
+typedef CVqCosDoc* CosDoc;
+
+// A Cos object: the index of its element in its document's object store and
+// the document. A plain value (no constructor, destructor or copy of its own)
+// so that it crosses a table call the same way from every compiler; the null
+// object is {0, none}. The index is not a PDF object number.
+struct CosObj {
+    ASUns32 id = 0;
+    CosDoc doc = nullptr;
+
+    ASUns32 GetID() const { return id; }
+    CosDoc GetDoc() const { return doc; }
+    void SetID(ASUns32 index) { id = index; }
+    void SetDoc(CosDoc document) { doc = document; }
+};
+static_assert(std::is_trivially_copyable_v<CosObj>);
+static_assert(std::is_standard_layout_v<CosObj>);
+static_assert(sizeof(void*) != 8 || sizeof(CosObj) == 16);
+static_assert(sizeof(void*) != 4 || sizeof(CosObj) == 8);
+
+// Object types, as VqCosObjGetType gives them.
+typedef ASInt32 CosType;
+enum : CosType {
+    CosNull = 0,
+    CosInteger = 1,
+    CosFixed = 2,
+    CosBoolean = 3,
+    CosName = 4,
+    CosString = 5,
+    CosDict = 6,
+    CosArray = 7,
+    CosStream = 8,
+    CosReference = 9,
+};
+
+// Called for each element of an array (value: the null object) or each key
+// and value of a dictionary; returning 0 stops the enumeration.
+typedef ASBool (*CosObjEnumProc)(CosObj obj, CosObj value, void* clientData);
+
+// Bit 0 of VqCosDocCreate's flags: make an Info dictionary too.
+inline constexpr ASUns32 kCosDocCreateInfoDict = 0x1;
