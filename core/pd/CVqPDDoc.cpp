@@ -8,20 +8,20 @@ constexpr ASErrorCode kGeneralFailure = 0x40000001;
 
 ASBool CVqPDDoc::IncrementRefCount()
 {
-    if (mRefCount >= kMaxRefCount) {
+    if (refCount_ >= kMaxRefCount) {
         VQ_REPORT("Cannot increment reference count in PDDoc.", kGeneralFailure, 0);
         return false;
     }
-    ++mRefCount;
+    ++refCount_;
     return true;
 }
 
 ASBool CVqPDDoc::DecrementRefCount()
 {
-    if (mRefCount <= 0) {
+    if (refCount_ <= 0) {
         VQ_REPORT("Cannot decrement reference count in PDDoc.", kGeneralFailure, 0);
         return false;
     }
-    --mRefCount;
+    --refCount_;
     return true;
 }
