@@ -1,0 +1,197 @@
+#include "platform/crypto/VqCryptoCertificate.h"
+
+#include <limits>
+
+#include "platform/crypto/VqCryptoDigest.h"
+#include "platform/crypto/VqCryptoOpenSsl.h"
+
+namespace vq::crypto {
+
+namespace {
+
+const Bytes& NoBytes()
+{
+    static const Bytes none;
+    return none;
+}
+
+// Takes ownership of x509 and keeps its DER form beside it.
+bool Adopt(X509* x509, std::shared_ptr<const CertificateData>& slot)
+{
+    auto data = std::make_shared<CertificateData>();
+    data->x509 = x509;
+    const int len = i2d_X509(x509, nullptr);
+    if (len <= 0)
+        return Fail("cannot encode the certificate");
+    data->der.resize(static_cast<std::size_t>(len));
+    unsigned char* p = data->der.data();
+    if (i2d_X509(x509, &p) != len)
+        return Fail("cannot encode the certificate");
+    slot = std::move(data);
+    return true;
+}
+
+std::string NameText(const X509_NAME* name)
+{
+    BioPtr bio(BIO_new(BIO_s_mem()));
+    if (!bio || !name || X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_RFC2253) < 0)
+        return std::string();
+    return BioText(bio.get());
+}
+
+template <typename T, typename Encode>
+bool AppendDer(const T* value, Encode encode, Bytes& out)
+{
+    const int len = encode(value, nullptr);
+    if (len <= 0)
+        return false;
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(len));
+    unsigned char* p = out.data() + at;
+    return encode(value, &p) == len;
+}
+
+}  // namespace
+
+// Certificate ------------------------------------------------------------
+
+bool Certificate::FromDer(const void* der, std::size_t n, Certificate& out)
+{
+    out = Certificate();
+    if (!der || n == 0 || n > static_cast<std::size_t>(std::numeric_limits<long>::max()))
+        return Fail("no certificate in the data");
+    X509* x509 = X509_new_ex(LibContext(), nullptr);
+    if (!x509)
+        return Fail("cannot make a certificate");
+    const auto* p = static_cast<const unsigned char*>(der);
+    if (!d2i_X509(&x509, &p, static_cast<long>(n))) {
+        // d2i has freed the object and cleared the pointer, unless it failed
+        // before decoding began.
+        X509_free(x509);
+        return Fail("no certificate in the data");
+    }
+    return Adopt(x509, out.data_);
+}
+
+bool Certificate::FromPem(const std::string& pem, Certificate& out)
+{
+    out = Certificate();
+    BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    X509* x509 = bio ? X509_new_ex(LibContext(), nullptr) : nullptr;
+    if (!x509)
+        return Fail("cannot make a certificate");
+    if (!PEM_read_bio_X509(bio.get(), &x509, nullptr, nullptr)) {
+        X509_free(x509);
+        return Fail("no certificate in the PEM text");
+    }
+    return Adopt(x509, out.data_);
+}
+
+const Bytes& Certificate::Der() const
+{
+    return data_ ? data_->der : NoBytes();
+}
+
+std::string Certificate::Pem() const
+{
+    BioPtr bio(BIO_new(BIO_s_mem()));
+    if (!data_ || !bio || PEM_write_bio_X509(bio.get(), data_->x509) != 1)
+        return std::string();
+    return BioText(bio.get());
+}
+
+std::string Certificate::Fingerprint() const
+{
+    Sha1Digest digest{};
+    if (!data_ || !Sha1Of(data_->der.data(), data_->der.size(), digest))
+        return std::string();
+    static const char hex[] = "0123456789abcdef";
+    std::string text;
+    for (std::uint8_t b : digest) {
+        text += hex[b >> 4];
+        text += hex[b & 15];
+    }
+    return text;
+}
+
+std::string Certificate::SubjectText() const
+{
+    return data_ ? NameText(X509_get_subject_name(data_->x509)) : std::string();
+}
+
+std::string Certificate::IssuerText() const
+{
+    return data_ ? NameText(X509_get_issuer_name(data_->x509)) : std::string();
+}
+
+Bytes Certificate::SerialNumber() const
+{
+    if (!data_)
+        return Bytes();
+    const ASN1_INTEGER* serial = X509_get0_serialNumber(data_->x509);
+    const unsigned char* p = ASN1_STRING_get0_data(serial);
+    return Bytes(p, p + ASN1_STRING_length(serial));
+}
+
+std::uint32_t Certificate::Identifier() const
+{
+    return CertificateIdentifier(*this);
+}
+
+std::uint32_t CertificateIdentifier(const Certificate& cert)
+{
+    if (cert.IsNull())
+        return 0;
+    X509* x509 = cert.Data()->x509;
+    Bytes input;
+    if (!AppendDer(X509_get_issuer_name(x509), i2d_X509_NAME, input) ||
+        !AppendDer(X509_get0_serialNumber(x509), i2d_ASN1_INTEGER, input)) {
+        Fail("cannot encode the certificate's issuer and serial number");
+        return 0;
+    }
+    Sha1Digest digest{};
+    if (!Sha1Of(input.data(), input.size(), digest))
+        return 0;
+    return std::uint32_t(digest[0]) << 24 | std::uint32_t(digest[1]) << 16 | std::uint32_t(digest[2]) << 8 |
+           std::uint32_t(digest[3]);
+}
+
+// PrivateKey -------------------------------------------------------------
+
+bool PrivateKey::FromPem(const std::string& pem, PrivateKey& out)
+{
+    out = PrivateKey();
+    BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    if (!bio)
+        return Fail("cannot read the private key");
+    // No password callback: an encrypted key fails here instead of prompting
+    // on the terminal.
+    static pem_password_cb* const noPassword = [](char*, int, int, void*) { return 0; };
+    EVP_PKEY* pkey = PEM_read_bio_PrivateKey_ex(bio.get(), nullptr, noPassword, nullptr, LibContext(), nullptr);
+    if (!pkey)
+        return Fail("no private key in the PEM text");
+    auto data = std::make_shared<PrivateKeyData>();
+    data->pkey = pkey;
+    out.data_ = std::move(data);
+    return true;
+}
+
+std::string PrivateKey::Pem() const
+{
+    BioPtr bio(BIO_new(BIO_s_mem()));
+    if (!data_ || !bio ||
+        PEM_write_bio_PKCS8PrivateKey(bio.get(), data_->pkey, nullptr, nullptr, 0, nullptr, nullptr) != 1)
+        return std::string();
+    return BioText(bio.get());
+}
+
+bool PrivateKey::Matches(const Certificate& cert) const
+{
+    if (!data_ || cert.IsNull())
+        return false;
+    const bool match = X509_check_private_key(cert.Data()->x509, data_->pkey) == 1;
+    ERR_clear_error();
+    return match;
+}
+
+}  // namespace vq::crypto

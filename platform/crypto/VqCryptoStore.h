@@ -1,0 +1,82 @@
+#pragma once
+// Certificate stores: a store is a folder of the data folder,
+// certificates/<name>/, holding one PEM certificate per file ("*.pem"). A
+// certificate's private key, where the store keeps one, is the file beside it
+// with the same stem and the extension ".key" (mode 0600). The folders are
+// read at each query, so certificates added by another program are seen.
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "platform/crypto/VqCryptoCertificate.h"
+
+namespace vq::crypto {
+
+// The user's own certificates, with their private keys.
+inline constexpr const char* kStoreMy = "MY";
+// Certificates of other people that the user trusts.
+inline constexpr const char* kStoreTrusted = "Velto5Trusted";
+
+// DataFolder()/certificates/<name>/, ending with '/'.
+std::string StoreFolder(const std::string& name);
+
+enum class LookupResult {
+    Found,
+    NotFound,
+    // Two different certificates have the identifier: neither is chosen.
+    Ambiguous,
+};
+
+class CertificateStore {
+public:
+    CertificateStore() = default;
+
+    // Opens the named store, creating its folder (mode 0700) when missing. The
+    // name is a single folder name: no separators, not "." or "..".
+    bool Open(const std::string& name);
+    bool IsOpen() const { return !folder_.empty(); }
+    const std::string& Name() const { return name_; }
+    const std::string& Folder() const { return folder_; }
+
+    // Every certificate of the store in file-name order; a file that holds
+    // no certificate is passed over.
+    bool List(std::vector<Certificate>& out) const;
+    // The certificates whose private key the store holds, with the key; a key
+    // file that does not belong to its certificate is passed over.
+    bool ListDigitalIds(std::vector<DigitalId>& out) const;
+    // Whether the store holds this certificate (the same bytes).
+    bool Contains(const Certificate& cert) const;
+    // The private key kept beside the certificate; false when there is none.
+    bool FindPrivateKey(const Certificate& cert, PrivateKey& out) const;
+
+    // Adds a certificate as <fingerprint>.pem; adding one the store already
+    // holds changes nothing.
+    bool Add(const Certificate& cert);
+    // Adds a certificate with its private key; the key must match it.
+    bool Add(const Certificate& cert, const PrivateKey& key);
+
+    // The one certificate of this store with the identifier.
+    LookupResult Find(std::uint32_t identifier, Certificate& out) const;
+
+private:
+    struct Entry {
+        std::string stem;  // folder + file name without ".pem"
+        Certificate cert;
+    };
+    bool Entries(std::vector<Entry>& out) const;
+
+    std::string name_;
+    std::string folder_;
+};
+
+// Looks an identifier up across stores. A certificate that several stores
+// hold counts once; two different certificates with the identifier, in one
+// store or in two, make the look-up Ambiguous, so the caller never picks the
+// wrong person. A store that cannot be read fails the look-up (NotFound with
+// LastErrorText).
+LookupResult FindCertificate(std::uint32_t identifier, std::initializer_list<const CertificateStore*> stores,
+                             Certificate& out);
+
+}  // namespace vq::crypto

@@ -1,0 +1,196 @@
+#include "platform/crypto/VqCryptoStore.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/crypto/VqCryptoError.h"
+#include "tests/platform/CryptoTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vq::crypto::Certificate;
+using vq::crypto::CertificateStore;
+using vq::crypto::LookupResult;
+using vqtest::Identity;
+
+using CryptoStore = vqtest::CryptoStoreTest;
+
+unsigned ModeOf(const fs::path& p)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 0777;
+}
+
+std::vector<std::string> FilesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(CryptoStore, StoresAreFoldersOfTheDataFolder)
+{
+    CertificateStore my, trusted;
+    ASSERT_TRUE(my.Open(vq::crypto::kStoreMy)) << vq::crypto::LastErrorText();
+    ASSERT_TRUE(trusted.Open(vq::crypto::kStoreTrusted));
+    EXPECT_EQ(my.Folder(), data_.str() + "/certificates/MY/");
+    EXPECT_EQ(trusted.Folder(), data_.str() + "/certificates/Velto5Trusted/");
+    EXPECT_EQ(ModeOf(my.Folder()), 0700u);
+    std::vector<Certificate> certs;
+    ASSERT_TRUE(my.List(certs));
+    EXPECT_TRUE(certs.empty());
+}
+
+TEST_F(CryptoStore, NamesThatAreNotOneFolderAreRefused)
+{
+    for (const char* name : {"", ".", "..", "a/b", "a\\b", "../MY"}) {
+        SCOPED_TRACE(name);
+        CertificateStore store;
+        EXPECT_FALSE(store.Open(name));
+        EXPECT_FALSE(store.IsOpen());
+        std::vector<Certificate> certs;
+        EXPECT_FALSE(store.List(certs));
+    }
+    EXPECT_FALSE(fs::exists(data_.path() / "MY"));
+}
+
+TEST_F(CryptoStore, CertificateWithKeyIsStoredOnceAndTheKeyKeptPrivate)
+{
+    const auto alice = Identity("Alice", "1");
+    CertificateStore my;
+    ASSERT_TRUE(my.Open(vq::crypto::kStoreMy));
+    ASSERT_TRUE(my.Add(alice.cert, alice.key)) << vq::crypto::LastErrorText();
+    ASSERT_TRUE(my.Add(alice.cert, alice.key));
+    ASSERT_TRUE(my.Add(alice.cert));
+
+    const std::string stem = alice.cert.Fingerprint();
+    EXPECT_EQ(FilesIn(my.Folder()), (std::vector<std::string>{stem + ".key", stem + ".pem"}));
+    EXPECT_EQ(ModeOf(my.Folder() + stem + ".key"), 0600u);
+
+    std::vector<vq::crypto::DigitalId> ids;
+    ASSERT_TRUE(my.ListDigitalIds(ids));
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_TRUE(ids[0].certificate == alice.cert);
+    EXPECT_TRUE(ids[0].key.Matches(alice.cert));
+    EXPECT_TRUE(my.Contains(alice.cert));
+
+    // A second handle on the same folder sees what the first wrote.
+    CertificateStore again;
+    ASSERT_TRUE(again.Open("MY"));
+    vq::crypto::PrivateKey key;
+    EXPECT_TRUE(again.FindPrivateKey(alice.cert, key));
+}
+
+TEST_F(CryptoStore, KeyOfAnotherCertificateIsRefused)
+{
+    const auto alice = Identity("Alice", "1");
+    const auto bob = Identity("Bob", "1");
+    CertificateStore my;
+    ASSERT_TRUE(my.Open(vq::crypto::kStoreMy));
+    EXPECT_FALSE(my.Add(alice.cert, bob.key));
+    EXPECT_FALSE(vq::crypto::LastErrorText().empty());
+    EXPECT_TRUE(FilesIn(my.Folder()).empty());
+}
+
+// Stores are plain folders that people and other programs write to: what is
+// not a certificate, and a key that belongs to another certificate, are
+// passed over, and hand-named files count like our own.
+TEST_F(CryptoStore, ListingPassesOverWhatIsNotACertificateOrItsKey)
+{
+    const auto alice = Identity("Alice", "1");
+    const auto bob = Identity("Bob", "1");
+    const auto carol = Identity("Carol", "1");
+    CertificateStore my;
+    ASSERT_TRUE(my.Open(vq::crypto::kStoreMy));
+    data_.write("certificates/MY/alice.pem", alice.cert.Pem());
+    data_.write("certificates/MY/alice.key", alice.key.Pem());
+    data_.write("certificates/MY/bob.pem", bob.cert.Pem());
+    data_.write("certificates/MY/bob.key", carol.key.Pem());
+    data_.write("certificates/MY/carol.pem", carol.cert.Pem());  // no key
+    data_.write("certificates/MY/junk.pem", "not a certificate");
+    data_.write("certificates/MY/notes.txt", bob.cert.Pem());
+    data_.write("certificates/MY/.new-half.pem", bob.cert.Pem());
+    fs::create_directories(data_.path() / "certificates/MY/folder.pem");
+
+    std::vector<Certificate> certs;
+    ASSERT_TRUE(my.List(certs));
+    ASSERT_EQ(certs.size(), 3u);
+    EXPECT_EQ(certs[0].SubjectText(), "CN=Alice");
+    EXPECT_EQ(certs[1].SubjectText(), "CN=Bob");
+    EXPECT_EQ(certs[2].SubjectText(), "CN=Carol");
+
+    std::vector<vq::crypto::DigitalId> ids;
+    ASSERT_TRUE(my.ListDigitalIds(ids));
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_TRUE(ids[0].certificate == alice.cert);
+
+    // The key of a hand-named certificate goes beside it.
+    ASSERT_TRUE(my.Add(carol.cert, carol.key));
+    EXPECT_TRUE(fs::exists(data_.path() / "certificates/MY/carol.key"));
+    ASSERT_TRUE(my.ListDigitalIds(ids));
+    EXPECT_EQ(ids.size(), 2u);
+}
+
+TEST_F(CryptoStore, LookUpRefusesAnIdentifierThatNamesTwoCertificates)
+{
+    const auto alice = Identity("Alice", "5");
+    // Same issuer and serial number, another key: the same identifier.
+    const auto impostor = Identity("Alice", "5", Identity("Mallory", "1").key.Pem());
+    const auto bob = Identity("Bob", "5");
+    ASSERT_EQ(alice.cert.Identifier(), impostor.cert.Identifier());
+
+    struct Case {
+        const char* name;
+        std::vector<Certificate> my, trusted;
+        std::uint32_t id;
+        LookupResult result;
+        Certificate expected;
+    } const cases[] = {
+        {"in MY", {alice.cert, bob.cert}, {}, alice.cert.Identifier(), LookupResult::Found, alice.cert},
+        {"in the trusted store", {bob.cert}, {alice.cert}, alice.cert.Identifier(), LookupResult::Found, alice.cert},
+        {"one certificate in both stores counts once", {alice.cert}, {alice.cert}, alice.cert.Identifier(),
+         LookupResult::Found, alice.cert},
+        {"in neither", {bob.cert}, {bob.cert}, alice.cert.Identifier(), LookupResult::NotFound, Certificate()},
+        {"two in one store", {alice.cert, impostor.cert}, {}, alice.cert.Identifier(), LookupResult::Ambiguous,
+         Certificate()},
+        {"one in each store", {alice.cert}, {impostor.cert}, alice.cert.Identifier(), LookupResult::Ambiguous,
+         Certificate()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(data_.path() / "certificates");
+        CertificateStore my, trusted;
+        ASSERT_TRUE(my.Open(vq::crypto::kStoreMy));
+        ASSERT_TRUE(trusted.Open(vq::crypto::kStoreTrusted));
+        for (const Certificate& cert : c.my)
+            ASSERT_TRUE(my.Add(cert));
+        for (const Certificate& cert : c.trusted)
+            ASSERT_TRUE(trusted.Add(cert));
+        vq::crypto::ClearLastError();
+        Certificate found = bob.cert;
+        EXPECT_EQ(vq::crypto::FindCertificate(c.id, {&my, &trusted}, found), c.result);
+        EXPECT_TRUE(found == c.expected);
+        if (c.result != LookupResult::Found) {
+            EXPECT_FALSE(vq::crypto::LastErrorText().empty());
+        }
+    }
+}
+
+TEST_F(CryptoStore, LookUpInAStoreThatIsNotOpenFails)
+{
+    CertificateStore closed;
+    Certificate found;
+    EXPECT_EQ(closed.Find(1, found), LookupResult::NotFound);
+    EXPECT_EQ(vq::crypto::FindCertificate(1, {nullptr}, found), LookupResult::NotFound);
+}
+
+}  // namespace
