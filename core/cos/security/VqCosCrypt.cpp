@@ -1,0 +1,213 @@
+#include "core/cos/security/VqCosCrypt.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "core/as/CVqLibError.h"
+#include "core/cos/security/AESCipher.h"
+#include "core/cos/security/VqRC4.h"
+#include "core/hft/VqServiceGuard.h"
+#include "core/hft/VqServices.h"
+#include "platform/sys/VqSysRandom.h"
+
+namespace {
+
+constexpr const char* kDecryptError = "Internal error during decrypting data";
+constexpr const char* kEncryptError = "Internal error during encrypting data";
+constexpr ASErrorCode kEncryptErrorCode = 0x40010003;
+constexpr ASErrorCode kAESEncryptFailedCode = 0x4001001B;
+constexpr ASErrorCode kMethodNotSupported = 0x40010025;
+
+[[noreturn]] void RaiseDecryptError(const char* file, ASInt32 line)
+{
+    CVqLibError::Report(kDecryptError, 0, 0, file, line);
+    VqRaise(0);
+}
+
+#define VQ_DECRYPT_FAIL() RaiseDecryptError(__FILE__, __LINE__)
+
+ASInt64 EncryptFail()
+{
+    VQ_REPORT(kEncryptError, kEncryptErrorCode, 0);
+    return -1;
+}
+
+// An empty string may have no bytes at all; only a length with no bytes is bad.
+bool HasSource(const ASUns8* source, ASInt64 length) { return length == 0 || (source && length > 0); }
+
+// Table results are 32-bit; a larger one is refused rather than cut.
+bool FitsTable(ASInt64 value) { return value <= std::numeric_limits<ASInt32>::max(); }
+
+}  // namespace
+
+ASInt64 DecryptDataRC4(const ASUns8* source, ASInt64 length, ASUns8* destination, ASInt64 capacity,
+                       const ASUns8* objectKey, ASInt32 n)
+{
+    if (!destination)
+        return length;
+    if (!HasSource(source, length) || !objectKey || (n != 5 && n != 16) || capacity < length)
+        VQ_DECRYPT_FAIL();
+    RC4State state;
+    RC4Init(&state, objectKey, static_cast<std::size_t>(std::min(n + 5, 16)));
+    RC4Crypt(&state, source, destination, static_cast<std::size_t>(length));
+    return length;
+}
+
+ASInt64 DecryptDataAES(const ASUns8* source, ASInt64 length, ASUns8* destination, ASInt64 capacity,
+                       const ASUns8* objectKey)
+{
+    constexpr int kBlock = AESCipher::kBlockSize;
+    if (!source || length < 0 || !objectKey)
+        VQ_DECRYPT_FAIL();
+    // The vector and whole blocks only: anything else would be read past its end.
+    if (length < kBlock || (length - kBlock) % kBlock != 0)
+        VQ_DECRYPT_FAIL();
+    const ASInt64 cipherLength = length - kBlock;
+    if (cipherLength == 0)
+        return 0;
+
+    // The plaintext length comes from the last block alone, deciphered with
+    // the block before it (or the vector) as its chain.
+    const ASUns8* lastChain = cipherLength == kBlock ? source : source + length - 2 * kBlock;
+    AESCipher tail;
+    ASUns8 lastPlain[kBlock];
+    if (tail.Init(AESCipher::kCBC, AESCipher::kDecrypt, objectKey, AESCipher::kKey128, lastChain) != 0)
+        VQ_DECRYPT_FAIL();
+    const ASInt64 lastLength = tail.PadDecrypt(source + length - kBlock, kBlock, lastPlain);
+    if (lastLength < 0)
+        VQ_DECRYPT_FAIL();
+    const ASInt64 plainLength = cipherLength - kBlock + lastLength;
+    if (!destination)
+        return plainLength;
+    if (capacity < plainLength)
+        VQ_DECRYPT_FAIL();
+
+    AESCipher cipher;
+    if (cipher.Init(AESCipher::kCBC, AESCipher::kDecrypt, objectKey, AESCipher::kKey128, source) != 0)
+        VQ_DECRYPT_FAIL();
+    const ASInt64 result = cipher.PadDecrypt(source + kBlock, cipherLength, destination);
+    if (result < 0)
+        VQ_DECRYPT_FAIL();
+    return result;
+}
+
+ASInt64 EncryptDataRC4(const ASUns8* source, ASInt64 length, ASUns8* destination, ASInt64 capacity,
+                       const ASUns8* key, ASInt32 keyLength)
+{
+    if (!HasSource(source, length) || !key || keyLength < 1 || keyLength > 256 || (destination && capacity < length))
+        return EncryptFail();
+    if (!destination)
+        return length;
+    RC4State state;
+    RC4Init(&state, key, static_cast<std::size_t>(keyLength));
+    RC4Crypt(&state, source, destination, static_cast<std::size_t>(length));
+    return length;
+}
+
+ASInt64 EncryptDataAES(const ASUns8* source, ASInt64 length, ASUns8* destination, ASInt64 capacity,
+                       const ASUns8* objectKey)
+{
+    constexpr int kBlock = AESCipher::kBlockSize;
+    if (!HasSource(source, length) || !objectKey || length > std::numeric_limits<ASInt64>::max() - 3 * kBlock)
+        return EncryptFail();
+    const ASInt64 padded = length - length % kBlock + kBlock;
+    if (!destination)
+        return padded + 2 * kBlock;
+    if (capacity < kBlock + padded)
+        return EncryptFail();
+
+    ASUns8 iv[kBlock];
+    AESCipher cipher;
+    if (!vq::sys::SecureRandomBytes(iv, sizeof(iv)) ||
+        cipher.Init(AESCipher::kCBC, AESCipher::kEncrypt, objectKey, AESCipher::kKey128, iv) != 0) {
+        VQ_REPORT("Encryption of data with AES algorithm failed", kAESEncryptFailedCode, 0);
+        return -1;
+    }
+    std::memcpy(destination, iv, kBlock);
+    ASInt64 written;
+    if (length == 0) {
+        // The padded cipher takes no empty input, yet an empty string still
+        // needs its block of padding to be read back.
+        ASUns8 padding[kBlock];
+        std::memset(padding, kBlock, kBlock);
+        written = cipher.BlockEncrypt(padding, 8 * kBlock, destination + kBlock) / 8;
+    } else {
+        written = cipher.PadEncrypt(source, length, destination + kBlock);
+    }
+    if (written != padded) {
+        VQ_REPORT("Encryption of data with AES algorithm failed", kAESEncryptFailedCode, 0);
+        return -1;
+    }
+    return kBlock + padded;
+}
+
+// Table services.
+
+ASInt32 VqCosDecryptData(const void* source, ASInt32 length, void* destination, const void* key, ASInt32 keyLength)
+{
+    return VQ_SERVICE("VqCosDecryptData", [&] {
+        return static_cast<ASInt32>(DecryptDataRC4(static_cast<const ASUns8*>(source), length,
+                                                   static_cast<ASUns8*>(destination), length,
+                                                   static_cast<const ASUns8*>(key), keyLength));
+    });
+}
+
+ASInt32 VqCosEncryptData(const void* source, ASInt32 length, void* destination, const void* key, ASInt32 keyLength)
+{
+    return VQ_SERVICE("VqCosEncryptData", [&] {
+        return static_cast<ASInt32>(EncryptDataRC4(static_cast<const ASUns8*>(source), length,
+                                                   static_cast<ASUns8*>(destination), length,
+                                                   static_cast<const ASUns8*>(key), keyLength));
+    });
+}
+
+// Constant services without callers, kept so the slots answer as they always have.
+ASInt32 VqCosCryptStubTwo() { return 2; }
+ASInt32 VqCosCryptStubFailA() { return -1; }
+ASInt32 VqCosCryptStubFailB() { return -1; }
+
+ASInt32 VqCosDecryptDataEx(const void* source, ASInt32 length, void* destination, ASInt32 capacity,
+                           const void* key, ASInt32 keyLength, ASInt32 method)
+{
+    return VQ_SERVICE("VqCosDecryptDataEx", [&]() -> ASInt32 {
+        const auto* src = static_cast<const ASUns8*>(source);
+        auto* dst = static_cast<ASUns8*>(destination);
+        const auto* k = static_cast<const ASUns8*>(key);
+        switch (method) {
+        case kVqCryptRC4:
+            return static_cast<ASInt32>(DecryptDataRC4(src, length, dst, capacity, k, keyLength));
+        case kVqCryptAES:
+            // Never longer than the input, so the result fits.
+            return static_cast<ASInt32>(DecryptDataAES(src, length, dst, capacity, k));
+        default:
+            VQ_REPORT("Decryption method is not supported", kMethodNotSupported, 0);
+            return -1;
+        }
+    });
+}
+
+ASInt32 VqCosEncryptDataEx(const void* source, ASInt32 length, void* destination, ASInt32 capacity,
+                           const void* key, ASInt32 keyLength, ASInt32 method)
+{
+    return VQ_SERVICE("VqCosEncryptDataEx", [&]() -> ASInt32 {
+        const auto* src = static_cast<const ASUns8*>(source);
+        auto* dst = static_cast<ASUns8*>(destination);
+        const auto* k = static_cast<const ASUns8*>(key);
+        ASInt64 result;
+        switch (method) {
+        case kVqCryptRC4:
+            result = EncryptDataRC4(src, length, dst, capacity, k, keyLength);
+            break;
+        case kVqCryptAES:
+            result = EncryptDataAES(src, length, dst, capacity, k);
+            break;
+        default:
+            VQ_REPORT("Encryption method is not supported", kMethodNotSupported, 0);
+            return -1;
+        }
+        if (!FitsTable(result))
+            return static_cast<ASInt32>(EncryptFail());
+        return static_cast<ASInt32>(result);
+    });
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Encryption and decryption of string and stream data with an object key, as
+// the readers and the writer of an encrypted document use them. The table
+// services (VqCosDecryptDataEx, VqCosEncryptDataEx, ...) are declared in
+// core/hft/VqServices.h and forward to these workers; code inside the core
+// may call the workers directly, with 64-bit lengths.
+//
+// A null destination asks for the output length only. Lengths are in bytes;
+// an empty input may come with a null source.
+
+#include "core/hft/VqTypes.h"
+
+// Crypt methods of the security handlers and of the Ex services.
+inline constexpr ASInt32 kVqCryptRC4 = 1;
+inline constexpr ASInt32 kVqCryptAES = 2;
+
+// RC4 with the first min(n + 5, 16) bytes of the object key; n, the file key
+// length, must be 5 or 16. Source and destination may be the same buffer.
+// Bad arguments (or a destination smaller than the data) are recorded
+// ("Internal error during decrypting data") and raised.
+ASInt64 DecryptDataRC4(const ASUns8* source, ASInt64 length, ASUns8* destination, ASInt64 capacity,
+                       const ASUns8* objectKey, ASInt32 n);
+
+// source = 16-byte initialisation vector, then AES-128 CBC ciphertext with
+// PKCS #5 padding: length must be 16 plus a multiple of 16. Returns the
+// plaintext length and writes no more than that; the destination may be the
+// source. Bad arguments, short or ragged data, bad padding and a destination
+// smaller than the plaintext are recorded and raised.
+ASInt64 DecryptDataAES(const ASUns8* source, ASInt64 length, ASUns8* destination, ASInt64 capacity,
+                       const ASUns8* objectKey);
+
+// RC4 with keyLength bytes of key (callers pass min(n + 5, 16)). Source and
+// destination may be the same buffer. Bad arguments, or a capacity below the
+// length, are recorded ("Internal error during encrypting data", 0x40010003)
+// and give -1.
+ASInt64 EncryptDataRC4(const ASUns8* source, ASInt64 length, ASUns8* destination, ASInt64 capacity,
+                       const ASUns8* key, ASInt32 keyLength);
+
+// A fresh random initialisation vector, then the AES-128 CBC encryption of
+// the source with 1 to 16 padding bytes. With a null destination returns the
+// capacity to provide (the padded length plus 32); otherwise returns the
+// number of bytes written (16 plus the padded length), and needs at least that
+// capacity. An empty source gives the vector and one block of padding.
+// Source and destination must not overlap. Failures are recorded and give -1.
+ASInt64 EncryptDataAES(const ASUns8* source, ASInt64 length, ASUns8* destination, ASInt64 capacity,
+                       const ASUns8* objectKey);
