@@ -1,0 +1,155 @@
+#include "core/cos/filters/CVqFilterStream.h"
+
+#include <new>
+
+#include "core/as/CVqLibError.h"
+#include "core/hft/VqServices.h"
+
+CVqFilterStream::CVqFilterStream(VqASStm source, ASInt32 mode)
+    : mSource(source), mMode(mode == kEncode ? kEncode : kDecode)
+{
+}
+
+CVqFilterStream::~CVqFilterStream()
+{
+    delete[] mIn;
+    VqASStmClose(mSource);
+}
+
+ASInt64 CVqFilterStream::Read(char* buffer, ASInt64* count)
+{
+    if (!buffer || !count)
+        return -1;
+    if (mMode == kEncode)
+        return mSource ? mSource->Read(buffer, count) : -1;
+    const ASInt64 want = *count;
+    *count = 0;
+    if (want < 0 || !mSource)
+        return -1;
+    if (TakeFailure())
+        return -1;
+    if (!mOk) {
+        // The set-up failure was reported when the filter was made.
+        VqRaise(0x40000001);
+    }
+    if (want == 0)
+        return 0;
+    const ASInt64 got = Decode(buffer, want);
+    if (got < 0)
+        return -1;
+    *count = got;
+    return got;
+}
+
+ASInt64 CVqFilterStream::Write(const char* data, ASInt64 count)
+{
+    if (!mSource || !data || count < -1)
+        return -1;
+    if (mMode == kDecode)
+        return mSource->Write(data, count);
+    if (!mOk)
+        return -1;
+    if (count == -1) {
+        count = 0;
+        while (data[count])
+            ++count;
+    }
+    return Encode(data, count);
+}
+
+ASInt64 CVqFilterStream::Flush()
+{
+    if (mMode == kDecode)
+        return 0;
+    if (!mSource || !mOk)
+        return -1;
+    return FinishEncoding();
+}
+
+ASInt64 CVqFilterStream::Seek(ASInt64 offset, ASBool absolute)
+{
+    return mSource ? mSource->Seek(offset, absolute) : -1;
+}
+
+ASInt64 CVqFilterStream::Tell()
+{
+    return mSource ? mSource->Tell() : -1;
+}
+
+ASInt64 CVqFilterStream::Encode(const char*, ASInt64)
+{
+    return -1;
+}
+
+ASInt64 CVqFilterStream::FinishEncoding()
+{
+    return 0;
+}
+
+ASInt64 CVqFilterStream::FailDecode(const Failure& failure)
+{
+    mHasFailure = true;
+    mFailure = failure;
+    TakeFailure();
+    return -1;
+}
+
+bool CVqFilterStream::TakeFailure()
+{
+    if (!mHasFailure)
+        return false;
+    if (mFailure.message) {
+        if (mFailure.reportPrevious)
+            VQ_REPORT_PREVIOUS(mFailure.message);
+        else
+            VQ_REPORT(mFailure.message, mFailure.reportCode, 0);
+    }
+    if (mFailure.raiseCode != 0)
+        VqRaise(mFailure.raiseCode);
+    return true;
+}
+
+std::size_t CVqFilterStream::FillInput()
+{
+    if (mInPos < mInLen)
+        return mInLen - mInPos;
+    mInPos = mInLen = 0;
+    if (mSourceEnded || !mSource)
+        return 0;
+    if (!mIn) {
+        mIn = new (std::nothrow) unsigned char[kInputSize];
+        if (!mIn) {
+            mSourceEnded = mSourceFailed = true;
+            return 0;
+        }
+    }
+    const ASInt64 got = ReadSource(reinterpret_cast<char*>(mIn), static_cast<ASInt64>(kInputSize));
+    if (got <= 0) {
+        mSourceEnded = true;
+        mSourceFailed = got < 0;
+        return 0;
+    }
+    mInLen = static_cast<std::size_t>(got);
+    return mInLen;
+}
+
+ASInt64 CVqFilterStream::ReadSource(char* buffer, ASInt64 want)
+{
+    if (!mSource)
+        return -1;
+    ASInt64 got = want;
+    const ASInt64 r = mSource->Read(buffer, &got);
+    if (got > 0)
+        return got;
+    // Only files and other filters tell a failed read by -1; memory and
+    // read-procedure streams answer -1 at their end as well.
+    const ASInt32 kind = mSource->GetKind();
+    return r == -1 && (kind == kKindFile || kind == kKindNone) ? -1 : 0;
+}
+
+bool CVqFilterStream::WriteToSource(const char* data, ASInt64 count)
+{
+    if (count == 0)
+        return true;
+    return mSource && mSource->Write(data, count) == count;
+}
