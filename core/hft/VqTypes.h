@@ -10,3 +10,4 @@
 #include "core/hft/VqFileTypes.h"
 #include "core/hft/VqCosTypes.h"
 #include "core/hft/VqPDTypes.h"
+#include "core/hft/VqSecurityTypes.h"
