@@ -94,7 +94,9 @@ protected:
     // Writes all of data to the destination; false on a failed or short write.
     bool WriteToSource(const char* data, ASInt64 count);
 
-    static constexpr std::size_t kInputSize = 16384;
+    // Large enough that zlib's inflate mostly stops for a full output buffer
+    // rather than for empty input; each stop costs it a window copy.
+    static constexpr std::size_t kInputSize = 65536;
 
 private:
     VqASStm mSource = nullptr;  // owned
