@@ -4,6 +4,7 @@
 // registry (CVqCosDocManagement); a CosDoc handle is the address of one.
 
 #include <memory>
+#include <vector>
 
 #include "core/hft/VqTypes.h"
 
@@ -53,6 +54,7 @@ public:
     // The replacement for the first element of the trailer's ID that the
     // document layer keeps: a copy of the bytes, replacing an old one.
     // Null and 0 until set. The bytes stay owned by the document.
+    // False (reported) for a negative length or missing bytes, or without memory.
     ASBool SetPermanentID(const char* bytes, ASInt32 length);
     const char* GetPermanentID(ASInt32* length) const;
 
@@ -69,8 +71,8 @@ private:
     VqASFile file_ = nullptr;         // owned when ownsFile_
     ASBool ownsFile_ = 0;
     ASUns32 encryptNumber_ = 0;
-    char* permanentID_ = nullptr;     // VqASMemAlloc block
-    ASInt32 permanentIDLength_ = 0;
+    std::vector<char> permanentID_;
+    bool hasPermanentID_ = false;
 };
 
 // 1 when the Cos document registry holds the document; never reads it.

@@ -3,10 +3,15 @@
 // element memory and resolves handles to their elements.
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/cos/CVqCosMemoryManagement.h"
 #include "core/hft/VqTypes.h"
+
+// What a deep copy has numbered in its destination: the new object number
+// under the source's (number << 32 | generation).
+using CosCopyMap = std::unordered_map<ASUns64, ASUns32>;
 
 // The data of a stream element. The stream layer derives its record from
 // this; the store owns the record from AttachStreamRecord on and lets it
@@ -21,6 +26,12 @@ public:
     // Closes the data stream and the temporary file the record owns. Called
     // once, before the record is deleted; must not raise.
     virtual void ReleaseData() = 0;
+
+    // The deep copy of the stream `source` (whose record this is) into
+    // `destination`: its dictionary copied with CosObjCopyInto and the same
+    // flag and map, its stored bytes taken as they are. Records its failure.
+    virtual ASBool CopyInto(CosObj source, CosDoc destination, ASBool followReferences, CosCopyMap& map,
+                            CosObj* copy) = 0;
 
     // The attribute dictionary, contained by the stream (its owner word is
     // the stream's index); the null object until the stream is given one.

@@ -69,8 +69,16 @@ public:
     // The index for the next new element (its chunk made when needed), or 0.
     ASUns32 GetNextIndex();
     // The element of an index, or null with a report when the index cannot
-    // name one (the element may still be free).
-    CosElement* GetElement(ASUns32 index);
+    // name one (the element may still be free). A shift, one table read and
+    // an addition.
+    CosElement* GetElement(ASUns32 index)
+    {
+        const ASUns32 chunk = index >> 16;
+        const ASUns32 offset = index & 0xFFFF;
+        if (!created_ || chunk >= chunks_.size() || (offset & (sizeof(CosElement) - 1)) != 0)
+            return ReportBadIndex();
+        return chunks_[chunk] + offset / sizeof(CosElement);
+    }
     ASBool AllocateChunk();
     CVqMemoryManagement& GetDataHeap() { return dataHeap_; }
 
@@ -97,6 +105,7 @@ private:
     static constexpr std::size_t kPoolChunkBytes = 256 * 1024;
 
     void ReleaseAll();
+    CosElement* ReportBadIndex() const;
 
     bool created_ = false;
     CVqMemoryManagement elementHeap_;

@@ -4,10 +4,16 @@
 // the Vq* forms raise (after a report) and are for callers in the core that
 // want the table services' behaviour.
 
-#include <unordered_map>
-
 #include "core/cos/CVqCosManagement.h"
 #include "core/hft/VqTypes.h"
+
+// Records a service's bad-input message (its own text) with `code` and raises it.
+[[noreturn]] void CosRaiseBadInput(const char* message, ASErrorCode code, const char* sourceFile, ASInt32 line);
+#define VQ_COS_BAD_INPUT(message, code) CosRaiseBadInput((message), (code), __FILE__, __LINE__)
+
+// The null object {0, none}. A handle {0, document} is not null: it names no
+// element and fails every look-up.
+inline bool CosObjIsNull(CosObj obj) { return obj.id == 0 && obj.doc == nullptr; }
 
 // The element of a handle: its document must be one the registry holds and
 // the element a live one. Null with reports otherwise. The element stays at
@@ -38,6 +44,21 @@ ASBool CosObjIsValid(CosObj obj);
 ASUns16 CosObjIsChanged(CosObj obj);
 // Sets the changed flag without change marking; raises on failure.
 void CosObjSetChanged(CosObj obj, ASUns16 changed);
+// The element a typed operation works on: the object's own, or for a
+// reference the element of the object it stands for (which `target` then
+// names). A type outside `acceptMask` (bit 1 << type) records typeMessage
+// with typeCode; a failed resolution records resolveMessage. Null on failure.
+CosElement* CosObjTypedElement(CosObj obj, ASUns32 acceptMask, const char* resolveMessage, const char* typeMessage,
+                               ASErrorCode typeCode, CosObj* target);
+inline constexpr ASUns32 CosTypeBit(CosType type) { return 1u << type; }
+
+// A new live element of `type` in a registered, open document; raises.
+CosObj CosNewDirect(CosDoc doc, CosType type);
+// Makes `direct` (just made) indirect when `indirect` is exactly 1: a new
+// object number, the anchor reference (owner -1) and the table entry; the
+// result is the anchor, or `direct` itself. Raises on failure.
+CosObj CosFinishNew(CosDoc doc, ASBool indirect, CosObj direct);
+
 // The element index; raises for a handle without a document.
 ASUns32 VqCosObjGetManagerID(CosObj obj);
 
@@ -47,9 +68,6 @@ ASUns32 VqCosObjGetManagerID(CosObj obj);
 ASBool CosObjResolve(CosObj obj, CosObj* direct);
 inline constexpr int kCosMaxReferenceChain = 32;
 
-// Old (number, generation) to new number of the objects a deep copy has
-// numbered in its destination.
-using CosCopyMap = std::unordered_map<ASUns64, ASUns32>;
 // The deep copy behind VqCosObjCopy. Only followReferences == 1 copies the
 // references inside arrays and dictionaries.
 ASBool CosObjCopyInto(CosObj source, CosDoc destination, ASBool followReferences, CosCopyMap& map,

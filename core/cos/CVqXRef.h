@@ -51,6 +51,9 @@ public:
     ASInt64 GetXRefOffset() const { return xrefOffset_; }
 
 protected:
+    // Reads an object in use that nothing is bound to yet: the file half of
+    // the table. Fails when the document has no file.
+    ASBool LoadFromFile(ASUns32 number, ASUns16 generation, XRefEntry& entry, CosObj* out);
     // The entry of a number, or null with "XRef: incorrect ID." recorded.
     XRefEntry* EntryFor(ASUns32 number);
     static XRefEntry FreshEntry();

@@ -1,0 +1,138 @@
+#include "core/cos/CVqCosManagement.h"
+
+#include <new>
+#include <utility>
+
+#include "core/as/CVqLibError.h"
+
+namespace {
+
+constexpr ASErrorCode kWrongState = 0x40000001;
+constexpr ASErrorCode kBadIndex = 0x40010003;
+
+}  // namespace
+
+CVqCosManagement::~CVqCosManagement()
+{
+    if (IsCreated())
+        Destroy();
+}
+
+ASBool CVqCosManagement::Create()
+{
+    if (IsCreated()) {
+        VQ_REPORT("Cos manager was previously created.", kWrongState, 0);
+        return false;
+    }
+    if (!CVqCosMemoryManagement::Create()) {
+        VQ_REPORT_PREVIOUS("Cannot create cos manager, due the previous error.");
+        return false;
+    }
+    streams_.clear();
+    return true;
+}
+
+ASBool CVqCosManagement::Destroy()
+{
+    if (!IsCreated()) {
+        VQ_REPORT("Cos manager was not previously created.", kWrongState, 0);
+        return false;
+    }
+    for (auto& record : streams_) {
+        if (record)
+            record->ReleaseData();
+        record.reset();
+    }
+    streams_.clear();
+    if (!CVqCosMemoryManagement::Destroy()) {
+        VQ_REPORT("Cannot destroy cos manager, due the previous error.", kWrongState, 0);
+        return false;
+    }
+    return true;
+}
+
+CosElement* CVqCosManagement::GetElementData(CosObj obj)
+{
+    if (!IsCreated()) {
+        VQ_REPORT("Cos manager was not previously created.", kWrongState, 0);
+        return nullptr;
+    }
+    return GetElement(obj.id);
+}
+
+ASBool CVqCosManagement::NewObject(CosObj* out, CosType type)
+{
+    if (!IsCreated()) {
+        VQ_REPORT("Cos manager was not previously created.", kWrongState, 0);
+        return false;
+    }
+    const ASUns32 index = GetNextIndex();
+    if (index == 0) {
+        VQ_REPORT_PREVIOUS("Cannot create new cos object, due the previous error.");
+        return false;
+    }
+    CosElement* element = GetElement(index);
+    if (!element) {
+        VQ_REPORT_PREVIOUS("Cannot create cos object, due the preview error.");
+        return false;
+    }
+    element->type = static_cast<ASUns16>(type);
+    element->changed = 1;
+    out->id = index;
+    out->doc = owner_;
+    return true;
+}
+
+ASBool CVqCosManagement::DestroyObject(CosObj obj)
+{
+    if (!IsCreated()) {
+        VQ_REPORT("Cos manager was not previously created.", kWrongState, 0);
+        return false;
+    }
+    // The index is checked without reports of its own: a bad one is simply
+    // not an object of this store.
+    const ASUns32 chunk = obj.id >> 16;
+    if (chunk * kElementsPerChunk + (obj.id & 0xFFFF) / sizeof(CosElement) >= GetElementCount() ||
+        (obj.id & (sizeof(CosElement) - 1)) != 0) {
+        VQ_REPORT("This cos object is not contained in cos manager.", kBadIndex, 0);
+        return false;
+    }
+    CosElement* element = GetElement(obj.id);
+    if (!element) {
+        VQ_REPORT("This cos object is not contained in cos manager.", kBadIndex, 0);
+        return false;
+    }
+    if (element->type == CosStream && element->value != 0 && element->value < streams_.size()) {
+        auto& record = streams_[element->value];
+        if (record)
+            record->ReleaseData();
+        record.reset();
+    }
+    *element = CosElement{};
+    return true;
+}
+
+ASBool CVqCosManagement::AttachStreamRecord(CosElement* element, std::unique_ptr<CVqCosStreamRecord> record)
+{
+    if (!element || element->type != CosStream || element->value != 0 || !record) {
+        VQ_REPORT("Cannot add stream data struct to array of streams.", kWrongState, 0);
+        return false;
+    }
+    try {
+        if (streams_.empty())
+            streams_.emplace_back();  // slot 0: no record
+        streams_.push_back(std::move(record));
+    } catch (const std::bad_alloc&) {
+        VQ_REPORT("Cannot add stream data struct to array of streams.", kWrongState, 0);
+        return false;
+    }
+    element->value = static_cast<ASUns32>(streams_.size() - 1);
+    return true;
+}
+
+CVqCosStreamRecord* CVqCosManagement::GetStreamRecord(const CosElement* element)
+{
+    if (!element || element->type != CosStream || element->value == 0 || element->value >= streams_.size())
+        return nullptr;
+    return streams_[element->value].get();
+}

@@ -1,0 +1,60 @@
+#include "core/cos/CVqCosObjFixed.h"
+
+#include "core/as/CVqLibError.h"
+#include "core/cos/CVqCosObj.h"
+#include "core/hft/VqServiceGuard.h"
+#include "core/hft/VqServices.h"
+
+namespace {
+
+constexpr ASErrorCode kNotNumber = 0x40010010;
+constexpr ASUns32 kNumbers = CosTypeBit(CosInteger) | CosTypeBit(CosFixed);
+
+}  // namespace
+
+ASBool CosFixedGetValue(CosObj obj, ASFixed* value)
+{
+    CosObj target;
+    const CosElement* element = CosObjTypedElement(obj, kNumbers, "Cannot get value from fixed object, due the preview error.",
+                                                   "This cos object is not fixed type.", kNotNumber, &target);
+    if (!element)
+        return false;
+    // An integer read as fixed wraps modulo 2^32, as the shift of a 32-bit word does.
+    *value = static_cast<ASFixed>(element->type == CosInteger ? element->value << 16 : element->value);
+    return true;
+}
+
+ASBool CosFixedSetValue(CosObj obj, ASFixed value)
+{
+    CosObj target;
+    CosElement* element = CosObjTypedElement(obj, kNumbers, "Cannot set value to fixed object, due the preview error.",
+                                             "This cos object is not fixed type.", kNotNumber, &target);
+    if (!element)
+        return false;
+    element->value = element->type == CosInteger
+                         ? static_cast<ASUns32>(static_cast<ASInt32>((static_cast<ASInt64>(value) + 0x8000) >> 16))
+                         : static_cast<ASUns32>(value);
+    return CosObjMarkChanged(target);
+}
+
+CosObj VqCosNewFixed(CosDoc doc, ASBool indirect, ASFixed value)
+{
+    return VQ_SERVICE("VqCosNewFixed", [&]() -> CosObj {
+        if (!CosDocStore(doc))
+            VQ_COS_BAD_INPUT("Bad parameter in method VqCosNewFixed.", 0x40000003);
+        const CosObj obj = CosNewDirect(doc, CosFixed);
+        if (!CosFixedSetValue(obj, value))
+            CVqLibError::RaiseLast();
+        return CosFinishNew(doc, indirect, obj);
+    });
+}
+
+ASFixed VqCosFixedValue(CosObj obj)
+{
+    return VQ_SERVICE("VqCosFixedValue", [&]() -> ASFixed {
+        ASFixed value = 0;
+        if (!CosFixedGetValue(obj, &value))
+            CVqLibError::RaiseLast();
+        return value;
+    });
+}
