@@ -1,15 +1,31 @@
-// The three exports of libvpdf.so. Nothing may leave them as a C++ exception.
+// The three exports of libvpdf.so. Nothing may leave them as a C++ exception:
+// the programs that load the core call them as plain C functions. A start-up
+// or shutdown step that raises has recorded its error already, and the export
+// gives 0.
 
-#include "core/as/CVqASFileSysManagement.h"
-#include "core/as/CVqASTextManagement.h"
-#include "core/as/CVqAtomManagement.h"
-#include "core/as/CVqBuiltinEncodingTables.h"
 #include "core/as/CVqLibError.h"
-#include "core/as/CVqMemoryManagement.h"
+#include "core/hft/CVqAVApp.h"
 #include "core/hft/CVqHFT.h"
 #include "core/hft/VqHFT.h"
 
 #define VQ_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+template <class Step>
+ASInt32 RunLifecycleStep(const char* failure, Step step)
+{
+    try {
+        return step();
+    } catch (const CVqException&) {
+        return 0;
+    } catch (...) {
+        VQ_REPORT(failure, 0x40000001, 0);
+        return 0;
+    }
+}
+
+}  // namespace
 
 VQ_EXPORT HFT* ProvideCoreHFT()
 {
@@ -20,54 +36,14 @@ VQ_EXPORT HFT* ProvideCoreHFT()
     }
 }
 
-// Start-up and shutdown of the managers come with the lifecycle; until then the
-// library keeps only the started flag, so a second start is refused.
-namespace {
-bool gStarted = false;
-}
-
 VQ_EXPORT ASInt32 InitializeApp()
-try {
-    if (gStarted)
-        return 0;
-    // The atom table with the predefined atoms, then the general heap. A step
-    // that fails ends start-up; the steps done stay done.
-    if (!CVqAtomManagement::Instance().Create())
-        return 0;
-    CVqAtomManagement::Instance().InternPredefined();
-    if (!CVqMemoryManagement::General().CreateHeap())
-        return 0;
-    // The file-system registry and the default file system.
-    if (!CVqASFileSysManagement::Instance().Init())
-        return 0;
-    // The text manager, then the built-in encodings.
-    if (!CVqASTextManagement::Instance().Create())
-        return 0;
-    if (!CVqBuiltinEncodingTables::Load())
-        return 0;
-    gStarted = true;
-    return 1;
-} catch (...) {
-    return 0;
+{
+    return RunLifecycleStep("Unexpected failure in function InitializeApp.",
+                            [] { return CVqAVApp::Instance().Initialize(); });
 }
 
 VQ_EXPORT ASInt32 TerminateApp()
-try {
-    if (!gStarted)
-        return 0;
-    gStarted = false;
-    // In reverse order of start-up; blocks still allocated go with the heap.
-    if (!CVqASTextManagement::Instance().Destroy())
-        return 0;
-    if (!CVqASFileSysManagement::Instance().Term())
-        return 0;
-    if (!CVqMemoryManagement::General().DestroyHeap())
-        return 0;
-    if (!CVqAtomManagement::Instance().Destroy())
-        return 0;
-    // Registered error texts stay until the library is unloaded.
-    CVqLibError::EmptyList();
-    return 1;
-} catch (...) {
-    return 0;
+{
+    return RunLifecycleStep("Unexpected failure in function TerminateApp.",
+                            [] { return CVqAVApp::Instance().Terminate(); });
 }

@@ -11,3 +11,5 @@
 #include "core/hft/VqCosTypes.h"
 #include "core/hft/VqPDTypes.h"
 #include "core/hft/VqSecurityTypes.h"
+#include "core/hft/VqPDETypes.h"
+#include "core/hft/VqNotificationTypes.h"
