@@ -45,6 +45,8 @@ ASBool CVqCosDocManagement::DeleteDoc(CosDoc doc)
     if (index < 0)
         return true;
     docs_.RemoveAt(index);
+    if (sLastHeld == doc)
+        sLastHeld = nullptr;
     delete doc;
     return true;
 }
@@ -64,4 +66,10 @@ ASBool CVqCosDocManagement::IsValidDoc(CosDoc doc, ASBool* valid)
     return true;
 }
 
-bool CVqCosDocManagement::Holds(CosDoc doc) const { return doc && docs_.Find(doc) >= 0; }
+bool CVqCosDocManagement::Search(CosDoc doc)
+{
+    if (!doc || docs_.Find(doc) < 0)
+        return false;
+    sLastHeld = doc;
+    return true;
+}

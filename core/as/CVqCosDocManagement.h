@@ -22,14 +22,20 @@ public:
     ASBool FindDoc(CosDoc doc, CosDoc* found);
     // *valid = whether the address is registered.
     ASBool IsValidDoc(CosDoc doc, ASBool* valid);
-    // The same test without reports, for the per-object look-up.
-    bool Holds(CosDoc doc) const;
+    // The same test without reports, for the per-object look-up. The
+    // document found last is remembered (and forgotten when it is deleted),
+    // so a run of operations on one document costs one comparison each.
+    static bool Holds(CosDoc doc) { return (doc && doc == sLastHeld) || Instance().Search(doc); }
 
     ASInt32 GetCount() const { return docs_.GetCount(); }
 
 private:
     CVqCosDocManagement() = default;
     ~CVqCosDocManagement();
+
+    bool Search(CosDoc doc);
+
+    static inline CosDoc sLastHeld = nullptr;
 
     CBPArray docs_;  // CVqCosDoc addresses in order of creation
 };

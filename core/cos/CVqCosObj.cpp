@@ -39,7 +39,7 @@ void CosRaiseBadInput(const char* message, ASErrorCode code, const char* sourceF
 
 CVqCosManagement* CosDocStore(CosDoc doc)
 {
-    if (!doc || !CVqCosDocManagement::Instance().Holds(doc))
+    if (!doc || !CVqCosDocManagement::Holds(doc))
         return nullptr;
     return doc->GetStore();
 }
@@ -52,7 +52,7 @@ CosElement* CosObjGetElement(CosObj obj)
     }
     // The document is looked up by address before anything reads through it:
     // a handle of a closed document must not touch freed memory.
-    if (!CVqCosDocManagement::Instance().Holds(obj.doc)) {
+    if (!CVqCosDocManagement::Holds(obj.doc)) {
         VQ_REPORT("Cannot get cos obj element, due its document is not open.", kNotPossible, 0);
         return nullptr;
     }
@@ -763,7 +763,7 @@ ASUns16 VqCosObjGetGeneration(CosObj obj)
 CosObj VqCosObjCopy(CosObj source, CosDoc destination, ASBool followReferences)
 {
     return VQ_SERVICE("VqCosObjCopy", [&]() -> CosObj {
-        if (!destination || !CVqCosDocManagement::Instance().Holds(destination))
+        if (!destination || !CVqCosDocManagement::Holds(destination))
             VQ_COS_BAD_INPUT("Bad input parameter in function VqCosObjCopy.", kBadParameter);
         CosCopyMap map;
         CosObj copy;
