@@ -46,13 +46,21 @@ ASInt32 CVqAVApp::Initialize()
         return 0;
     if (!CVqPDSysFontManagement::Instance().Init())
         return 0;
-    // The scratch document and the default graphics state follow once the
-    // document and page content layers can make them.
+    // These raise on failure.
+    scratchDoc_ = VqPDDocCreate();
+    scratchCosDoc_ = VqPDDocGetCosDoc(scratchDoc_);
+    VqPDEGStateGetDefault(&defaultGState_, sizeof defaultGState_);
     return 1;
 }
 
 ASInt32 CVqAVApp::Terminate()
 {
+    if (scratchDoc_) {
+        // Raises when the document is still acquired; it then stays.
+        VqPDDocClose(scratchDoc_);
+        scratchDoc_ = nullptr;
+        scratchCosDoc_ = nullptr;
+    }
     ReleaseDefaultGState();
     if (!CVqPDSysFontManagement::Instance().Deinit())
         return 0;
@@ -74,7 +82,19 @@ ASInt32 CVqAVApp::Terminate()
     return 1;
 }
 
-void CVqAVApp::ReleaseDefaultGState() {}
+void CVqAVApp::ReleaseDefaultGState()
+{
+    // Every kind of page content object starts with its CVqPDEObject part.
+    auto release = [](auto& field) {
+        if (field) {
+            VqPDERelease(reinterpret_cast<PDEObject>(field));
+            field = nullptr;
+        }
+    };
+    release(defaultGState_.extGState);
+    release(defaultGState_.strokeColorSpec.space);
+    release(defaultGState_.fillColorSpec.space);
+}
 
 ASBool CVqAVApp::RegisterNotification(ASInt32 type, void* owner, VqAVNotificationProc proc, void* clientData)
 {

@@ -87,6 +87,25 @@ TEST_F(Lifecycle, ASecondShutdownStopsAtTheSystemFontsAndReturns0)
     ASSERT_EQ(lib.initialize(), 1);
 }
 
+TEST_F(Lifecycle, ADocumentOpenAcrossARestartStaysRegistered)
+{
+    auto& lib = vqtest::CoreLibrary::Get();
+    const PDDoc doc = VqPDDocCreate();
+    ASSERT_NE(doc, nullptr);
+    const CosDoc cosDoc = VqPDDocGetCosDoc(doc);
+    ASSERT_NE(cosDoc, nullptr);
+    ASSERT_EQ(lib.terminate(), 1);
+    ASSERT_EQ(lib.initialize(), 1);
+    EXPECT_EQ(VqPDDocGetCosDoc(doc), cosDoc);
+    VqPDDocClose(doc);
+
+    vqtest::ReportCapture capture;
+    EXPECT_TRUE(Raises([&] { VqPDDocGetCosDoc(doc); }, 0x40000003));
+    EXPECT_TRUE(Raises([&] { VqPDDocClose(doc); }, 0x40000003));
+    EXPECT_TRUE(capture.Saw("Bad input param in function VqPDDocGetCosDoc.", 0x40000003));
+    EXPECT_TRUE(capture.Saw("Bad input param in function VqPDDocClose.", 0x40000003));
+}
+
 // A copy of the library that no one has started: the loader maps a file only
 // once, so the copy is loaded from a file of its own.
 class FreshCore {
