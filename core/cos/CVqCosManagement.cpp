@@ -115,6 +115,8 @@ ASBool CVqCosManagement::DestroyObject(CosObj obj)
 ASBool CVqCosManagement::AttachStreamRecord(CosElement* element, std::unique_ptr<CVqCosStreamRecord> record)
 {
     if (!element || element->type != CosStream || element->value != 0 || !record) {
+        if (record)
+            record->ReleaseData();
         VQ_REPORT("Cannot add stream data struct to array of streams.", kWrongState, 0);
         return false;
     }
@@ -123,6 +125,9 @@ ASBool CVqCosManagement::AttachStreamRecord(CosElement* element, std::unique_ptr
             streams_.emplace_back();  // slot 0: no record
         streams_.push_back(std::move(record));
     } catch (const std::bad_alloc&) {
+        // push_back leaves the record with us when it cannot grow.
+        if (record)
+            record->ReleaseData();
         VQ_REPORT("Cannot add stream data struct to array of streams.", kWrongState, 0);
         return false;
     }

@@ -57,8 +57,8 @@ public:
     CosDoc GetOwner() const { return owner_; }
 
     // A stream element's record: the store takes ownership and puts its slot
-    // into the element's value word. False (record deleted) when the element
-    // is not a live stream or already has a record.
+    // into the element's value word. False (record released and deleted)
+    // when the element is not a live stream or already has a record.
     ASBool AttachStreamRecord(CosElement* element, std::unique_ptr<CVqCosStreamRecord> record);
     // The record of a stream element, or null when it has none.
     CVqCosStreamRecord* GetStreamRecord(const CosElement* element);

@@ -725,7 +725,10 @@ CosDoc VqCosObjGetDoc(CosObj obj)
     });
 }
 
-CosObj VqCosNewNull() { return CosObj{}; }
+CosObj VqCosNewNull()
+{
+    return VQ_SERVICE("VqCosNewNull", []() -> CosObj { return CosObj{}; });
+}
 
 void VqCosObjDestroy(CosObj obj)
 {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "core/as/CVqCosDocManagement.h"
@@ -204,6 +205,57 @@ TEST_F(CosStoreTest, AStringTakesALargeValueAndAValueFromItsOwnBytes)
     VqCosStringSetHexFlag(text, 1);
     ASSERT_TRUE(CosStringSetValue(text, "ab", 2));
     EXPECT_EQ(VqCosStringGetHexFlag(text), 0) << "a new value clears the hex flag";
+}
+
+// A stream record as the stream layer makes one, counting what the store
+// asks of it.
+struct CountingStreamRecord : CVqCosStreamRecord {
+    explicit CountingStreamRecord(int* released) : released_(released) {}
+    void ReleaseData() override { ++*released_; }
+    ASBool CopyInto(CosObj, CosDoc destination, ASBool, CosCopyMap&, CosObj* copy) override
+    {
+        *copy = VqCosNewInteger(destination, 0, 77);
+        return true;
+    }
+    int* released_;
+};
+
+TEST_F(CosStoreTest, AStreamRecordServesItsDictionaryAndIsReleasedOnce)
+{
+    int released = 0;
+    CVqCosManagement* store = doc->GetStore();
+    const auto makeStream = [&]() {
+        CosObj stream;
+        EXPECT_TRUE(store->NewObject(&stream, CosStream));
+        auto record = std::make_unique<CountingStreamRecord>(&released);
+        record->dict = VqCosNewDict(doc, 0, 0);
+        EXPECT_TRUE(CosObjSetOwner(record->dict, stream));
+        EXPECT_TRUE(store->AttachStreamRecord(CosObjGetElement(stream), std::move(record)));
+        return stream;
+    };
+    const CosObj stream = makeStream();
+    const CosObj kept = makeStream();
+
+    VqCosDictPut(stream, Atom("Length"), VqCosNewInteger(doc, 0, 12));
+    EXPECT_EQ(VqCosIntegerValue(VqCosDictGet(stream, Atom("Length"))), 12);
+    int entries = 0;
+    EXPECT_EQ(VqCosObjEnum(stream, [](CosObj, CosObj, void* n) -> ASBool { return ++*static_cast<int*>(n) > 0; },
+                           &entries),
+              1);
+    EXPECT_EQ(entries, 1);
+    // A change inside the dictionary reaches the stream.
+    CosObjSetChanged(stream, 0);
+    VqCosDictPut(stream, Atom("Filter"), VqCosNewName(doc, 0, Atom("FlateDecode")));
+    EXPECT_EQ(CosObjIsChanged(stream), 1);
+    EXPECT_EQ(VqCosIntegerValue(VqCosObjCopy(stream, doc, 1)), 77);
+
+    VqCosObjDestroy(stream);
+    VqCosObjDestroy(stream);
+    EXPECT_EQ(released, 1);
+    VqCosDocClose(doc);
+    doc = nullptr;
+    EXPECT_EQ(released, 2) << "closing releases the streams still alive";
+    (void)kept;
 }
 
 TEST_F(CosStoreTest, RegistriesFindOnlyWhatTheyHold)
