@@ -25,6 +25,11 @@ void ClearLastError()
     ERR_clear_error();
 }
 
+bool CryptoAvailable()
+{
+    return LibContext() != nullptr;
+}
+
 bool Fail(const std::string& what)
 {
     std::string text = what;

@@ -12,4 +12,8 @@ namespace vq::crypto {
 const std::string& LastErrorText();
 void ClearLastError();
 
+// Whether the cryptographic library could be started; when it cannot, every
+// operation of the layer fails.
+bool CryptoAvailable();
+
 }  // namespace vq::crypto

@@ -7,7 +7,7 @@
 
 #include "platform/crypto/VqCryptoDigest.h"
 #include "platform/crypto/VqCryptoError.h"
-#include "tests/platform/CryptoTestSupport.h"
+#include "tests/support/CryptoTestSupport.h"
 
 namespace {
 
@@ -77,8 +77,9 @@ TEST_F(CryptoCertificate, IdentifierIsPinnedToIssuerAndSerial)
     EXPECT_EQ(vq::crypto::CertificateIdentifier(Certificate()), 0u);
 }
 
-// Identifiers made from the decimal digits of the serial bytes after the
-// first gave 0 to every certificate with a one-byte serial number.
+// Certificates of one issuer differ by serial number alone, and small (one-
+// byte) serials are common in private authorities: each must get its own
+// identifier.
 TEST_F(CryptoCertificate, OneByteSerialsOfOneIssuerGetDistinctIdentifiers)
 {
     const std::string key = vqtest::MakeTestIdentity("Issuer", "1").keyPem;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/crypto/VqCryptoError.h"
-#include "tests/platform/CryptoTestSupport.h"
+#include "tests/support/CryptoTestSupport.h"
 
 namespace {
 

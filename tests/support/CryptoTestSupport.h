@@ -13,32 +13,47 @@
 
 namespace vqtest {
 
-// Points VELTOPDF_DATA_DIR at a fresh folder for one test and puts the old
-// value back afterwards, so stores start empty.
-class CryptoStoreTest : public testing::Test {
-protected:
-    void SetUp() override
+// Points VELTOPDF_DATA_DIR at a fresh folder while it lives and puts the old
+// value back afterwards, so certificate stores start empty.
+class ScopedDataFolder {
+public:
+    ScopedDataFolder()
     {
-        if (!OpenSslCommandAvailable())
-            GTEST_SKIP() << "the openssl command is not installed";
         const char* old = std::getenv("VELTOPDF_DATA_DIR");
         hadOld_ = old != nullptr;
         old_ = old ? old : "";
-        setenv("VELTOPDF_DATA_DIR", data_.str().c_str(), 1);
+        setenv("VELTOPDF_DATA_DIR", dir_.str().c_str(), 1);
     }
-    void TearDown() override
+    ~ScopedDataFolder()
     {
         if (hadOld_)
             setenv("VELTOPDF_DATA_DIR", old_.c_str(), 1);
         else
             unsetenv("VELTOPDF_DATA_DIR");
     }
+    ScopedDataFolder(const ScopedDataFolder&) = delete;
+    ScopedDataFolder& operator=(const ScopedDataFolder&) = delete;
 
-    TempDir data_{"vqtest-data"};
+    const TempDir& Dir() const { return dir_; }
 
 private:
+    TempDir dir_{"vqtest-data"};
     bool hadOld_ = false;
     std::string old_;
+};
+
+// A test with a data folder of its own; skipped where the openssl command,
+// which makes the test certificates, is missing.
+class CryptoStoreTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!OpenSslCommandAvailable())
+            GTEST_SKIP() << "the openssl command is not installed";
+    }
+
+    ScopedDataFolder folder_;
+    const TempDir& data_ = folder_.Dir();
 };
 
 struct ParsedIdentity {
