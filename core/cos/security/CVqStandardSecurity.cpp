@@ -591,6 +591,11 @@ constexpr ASUns32 kMaxStateID = 0x10000;
 
 }  // namespace
 
+bool CVqStandardSecurity::IsStandardState(const ASUns8* bytes, std::size_t size)
+{
+    return bytes && size >= sizeof(kStateMagic) && std::memcmp(bytes, kStateMagic, sizeof(kStateMagic)) == 0;
+}
+
 std::vector<ASUns8> CVqStandardSecurity::SaveState() const
 {
     StateWriter w;

@@ -47,6 +47,9 @@ public:
     char* GetPasswordText() override;
     std::vector<ASUns8> SaveState() const override;
     bool LoadState(const ASUns8* bytes, std::size_t size) override;
+    // Whether bytes begin as SaveState of this handler begins, so that the
+    // document services know which handler to put a copied state back into.
+    static bool IsStandardState(const ASUns8* bytes, std::size_t size);
 
     // The file key for a padded password and O, with P, R and EncryptMetadata
     // as the handler holds them.

@@ -489,6 +489,7 @@ TEST_F(StandardSecurityTest, CopiedStateKeepsTheKeysAndRefusesForeignBytes)
     ASSERT_EQ(handler.Authorize(doc, 0, f.user), f.P | 1);
 
     const std::vector<ASUns8> state = handler.SaveState();
+    EXPECT_TRUE(CVqStandardSecurity::IsStandardState(state.data(), state.size()));
     CVqStandardSecurity copy;
     ASSERT_TRUE(copy.LoadState(state.data(), state.size()));
     copy.SetKeepPasswords(1);
@@ -507,6 +508,7 @@ TEST_F(StandardSecurityTest, CopiedStateKeepsTheKeysAndRefusesForeignBytes)
     cut.pop_back();
     auto foreign = state;
     foreign[0] = 'X';
+    EXPECT_FALSE(CVqStandardSecurity::IsStandardState(foreign.data(), foreign.size()));
     for (const auto* bad : {&cut, &foreign}) {
         CVqStandardSecurity target;
         EXPECT_FALSE(target.LoadState(bad->data(), bad->size()));
