@@ -1,0 +1,674 @@
+#include "core/cos/CVqCosObjStream.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "core/as/CVqAtomManagement.h"
+#include "core/as/CVqLibError.h"
+#include "core/cos/CVqCosDoc.h"
+#include "core/cos/CVqCosObj.h"
+#include "core/cos/CVqCosObjDict.h"
+#include "core/cos/CVqCosObjReference.h"
+#include "core/cos/filters/CVqASCII85DecodeStream.h"
+#include "core/cos/filters/CVqASCIIHexDecodeStream.h"
+#include "core/cos/filters/CVqCCITTFaxDecodeStream.h"
+#include "core/cos/filters/CVqDCTDecodeStream.h"
+#include "core/cos/filters/CVqFlateDecodeStream.h"
+#include "core/cos/filters/CVqLZWDecodeStream.h"
+#include "core/hft/VqServiceGuard.h"
+#include "core/hft/VqServices.h"
+
+namespace {
+
+constexpr ASErrorCode kWrongState = 0x40000001;
+constexpr ASErrorCode kOutOfMemory = 0x40000002;
+constexpr ASErrorCode kBadParameter = 0x40000003;
+constexpr ASErrorCode kNoTempFile = 0x40010006;
+constexpr ASErrorCode kTooShort = 0x40010008;
+constexpr ASErrorCode kBadFilter = 0x40010009;
+constexpr ASErrorCode kNotDict = 0x4001000E;
+constexpr ASErrorCode kNotStream = 0x40010014;
+constexpr ASErrorCode kNotInFile = 0x40010017;
+constexpr ASErrorCode kNotName = 0x40010019;
+
+// A Filter array longer than this is refused: real files chain two or three
+// filters, and each filter of a chain holds buffers of its own.
+constexpr ASInt32 kMaxFilterChain = 16;
+// Steps from a stream up its owners to the indirect object that holds it.
+constexpr int kMaxOwnerSteps = 64;
+// Stored bytes are read into memory in pieces of this size, so that a Length
+// larger than the data never allocates more than the data.
+constexpr ASInt64 kReadPiece = 1 << 20;
+// Source bytes are copied into a new stream in pieces of this size.
+constexpr ASInt64 kCopyPiece = 65536;
+
+const char* const kNotStreamMessage = "This cos object is not stream type.";
+
+CosStreamDecryptProc gDecryptProc = nullptr;
+
+ASAtom Atom(VqPredefinedAtom which) { return VqAtom(which); }
+
+bool SameObject(CosObj a, CosObj b) { return a.id == b.id && a.doc == b.doc; }
+
+// The record of a stream element; an element without one gets an empty
+// record whose data lie in the file (none yet).
+CVqCosObjStream* RecordOf(CosObj stream, CosElement* element)
+{
+    CVqCosManagement* store = CosDocStore(stream.doc);
+    if (store) {
+        if (CVqCosStreamRecord* r = store->GetStreamRecord(element))
+            return dynamic_cast<CVqCosObjStream*>(r);
+        std::unique_ptr<CVqCosObjStream> fresh(new (std::nothrow) CVqCosObjStream);
+        CVqCosObjStream* raw = fresh.get();
+        if (fresh && store->AttachStreamRecord(element, std::move(fresh)))
+            return raw;
+    }
+    VQ_REPORT_PREVIOUS("Cannot allocate data to hold stream.");
+    return nullptr;
+}
+
+// The record of `obj` (a reference stands for its direct object, which
+// `target` then names), or null with reports. resolveMessage is recorded when
+// a reference cannot be resolved.
+CVqCosObjStream* StreamRecord(CosObj obj, const char* resolveMessage, CosObj* target)
+{
+    CosElement* element =
+        CosObjTypedElement(obj, CosTypeBit(CosStream), resolveMessage, kNotStreamMessage, kNotStream, target);
+    return element ? RecordOf(*target, element) : nullptr;
+}
+
+// Closes a stream when the guard goes, unless released.
+class StmGuard {
+public:
+    explicit StmGuard(VqASStm stm = nullptr) : stm_(stm) {}
+    ~StmGuard() { VqASStmClose(stm_); }
+    StmGuard(const StmGuard&) = delete;
+    StmGuard& operator=(const StmGuard&) = delete;
+    VqASStm get() const { return stm_; }
+    VqASStm release()
+    {
+        VqASStm s = stm_;
+        stm_ = nullptr;
+        return s;
+    }
+    void reset(VqASStm stm)
+    {
+        VqASStmClose(stm_);
+        stm_ = stm;
+    }
+
+private:
+    VqASStm stm_;
+};
+
+// The client data of an opened stream: its own copy of the bytes.
+struct VqASReadStreamData {
+    std::vector<char> bytes;
+    std::size_t position = 0;
+};
+
+extern "C" ASInt32 CosStreamBufferRead(char* buffer, ASInt32 count, void* clientData)
+{
+    auto* d = static_cast<VqASReadStreamData*>(clientData);
+    if (!d || count <= 0)
+        return 0;
+    const std::size_t left = d->bytes.size() - d->position;
+    const std::size_t n = std::min(static_cast<std::size_t>(count), left);
+    std::copy_n(d->bytes.data() + d->position, n, buffer);
+    d->position += n;
+    return static_cast<ASInt32>(n);
+}
+
+extern "C" void CosStreamBufferDestroy(void* clientData)
+{
+    auto* d = static_cast<VqASReadStreamData*>(clientData);
+    if (!d)
+        return;
+    std::vector<char>().swap(d->bytes);
+    d->position = 0;
+}
+
+VqASStmProcsRec gReadStreamProcs = {sizeof(VqASStmProcsRec), &CosStreamBufferRead, &CosStreamBufferDestroy};
+
+void DeleteReadStreamData(void* clientData) { delete static_cast<VqASReadStreamData*>(clientData); }
+
+// The number and generation of the indirect object holding `stream`; 0 and 0
+// for a stream that no indirect object holds.
+void HolderOf(CosObj stream, ASUns32* number, ASUns32* generation)
+{
+    *number = 0;
+    *generation = 0;
+    CosObj cur = stream;
+    for (int i = 0; i < kMaxOwnerSteps && !CosObjIsNull(cur); ++i) {
+        if (VqCosObjIsIndirect(cur)) {
+            VqCosReferenceValue(cur, number, generation);
+            return;
+        }
+        CosObj owner;
+        if (!CosObjGetOwner(cur, &owner))
+            CVqLibError::RaiseLast();
+        cur = owner;
+    }
+}
+
+ASInt32 IntParam(bool isDict, CosObj params, VqPredefinedAtom key, ASInt32 fallback)
+{
+    if (!isDict || !VqCosDictKnown(params, Atom(key)))
+        return fallback;
+    return VqCosIntegerValue(VqCosDictGet(params, Atom(key)));
+}
+
+ASBool BoolParam(bool isDict, CosObj params, VqPredefinedAtom key, ASBool fallback)
+{
+    if (!isDict || !VqCosDictKnown(params, Atom(key)))
+        return fallback;
+    return VqCosBooleanValue(VqCosDictGet(params, Atom(key)));
+}
+
+// A filter just made: raises (closing it, and so its base) when its set-up
+// failed; the failure has been reported.
+VqASStm Checked(CVqFilterStream* filter, const char* what)
+{
+    if (!filter) {
+        CVqLibError::Report(what, kOutOfMemory, 0, __FILE__, __LINE__);
+        VqRaise(kOutOfMemory);
+    }
+    if (!filter->Ok()) {
+        VqASStmClose(filter);
+        VqRaise(kWrongState);
+    }
+    return filter;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The record
+
+CVqCosObjStream::~CVqCosObjStream()
+{
+    ReleaseData();
+}
+
+void CVqCosObjStream::ReleaseData()
+{
+    if (kind != kTemporary)
+        return;
+    try {
+        VqASStmClose(data);
+        if (tempFile)
+            VqASFileClose(tempFile);
+    } catch (...) {
+        // Releasing runs while objects are destroyed; a failure to close a
+        // temporary file is recorded by the file layer and goes no further.
+    }
+    data = nullptr;
+    tempFile = nullptr;
+}
+
+ASBool CVqCosObjStream::CopyInto(CosObj source, CosDoc destination, ASBool followReferences, CosCopyMap& map,
+                                 CosObj* copy)
+{
+    CosObj dictCopy;
+    if (!CosObjCopyInto(dict, destination, followReferences, map, &dictCopy)) {
+        VQ_REPORT_PREVIOUS("Cannot copy stream CosObj, due cannot copy it dictionary.");
+        return false;
+    }
+    try {
+        // A stream without a Length cannot be opened; the copy takes every
+        // stored byte there is, so a Length past the end of the data does not
+        // fail the copy and the copy's Length tells what it holds.
+        VqCosStreamLength(source);
+        StmGuard opened(VqCosStreamOpenStm(source, 0));
+        const CosObj params = VqCosDictGet(dict, Atom(VqPredefinedAtom::DecodeParms));
+        *copy = VqCosInitializeStream(destination, 0, opened.get(), -1, 0, dictCopy, params, -1);
+        return true;
+    } catch (const CVqException& e) {
+        VQ_REPORT("Cannot copy stream CosObj, due cannot copy it data.", e.Code(), 0);
+    } catch (const std::bad_alloc&) {
+        VQ_REPORT("Cannot copy stream CosObj, due cannot copy it data.", kOutOfMemory, 0);
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Internal operations
+
+ASBool CosStreamSetData(CosObj stream, CVqCosObjStream::Kind kind, VqASStm data, ASInt64 offset, CosObj dict,
+                        ASBool encrypted, VqASFile tempFile)
+{
+    CosObj target;
+    CVqCosObjStream* rec = StreamRecord(stream, "Cannot set value to stream object, due the preview error.", &target);
+    if (!rec)
+        return false;
+    if (!SameObject(rec->dict, dict)) {
+        if (!CosObjSetOwner(dict, target)) {
+            VQ_REPORT_PREVIOUS("Cannot set value to stream object, due cannot set owner of stream dict.");
+            return false;
+        }
+        CosObjSetOwner(rec->dict, CosObj{});
+    }
+    if (rec->kind == CVqCosObjStream::kTemporary && (rec->data != data || rec->tempFile != tempFile))
+        rec->ReleaseData();
+    rec->kind = kind;
+    rec->dict = dict;
+    rec->data = data;
+    rec->offset = offset;
+    rec->encrypted = encrypted;
+    rec->tempFile = tempFile;
+    CosObjMarkChanged(target);
+    return true;
+}
+
+ASBool CosStreamGetDict(CosObj stream, CosObj* dict)
+{
+    CosObj target;
+    const CVqCosObjStream* rec =
+        StreamRecord(stream, "Cannot get attribute dict from stream object, due the preview error.", &target);
+    if (!rec)
+        return false;
+    *dict = rec->dict;
+    return true;
+}
+
+CosObj CosStreamNewFromFile(CosDoc doc, VqASStm data, ASInt64 offset, CosObj dict, ASInt32 /*length*/)
+{
+    if (!doc)
+        VQ_COS_BAD_INPUT("Bad parameter in method VqCosInitializeStream.", kBadParameter);
+    const CosObj stream = CosNewDirect(doc, CosStream);
+    if (!CosStreamSetData(stream, CVqCosObjStream::kInFile, data, offset, dict, 1, nullptr))
+        CVqLibError::RaiseLast();
+    return stream;
+}
+
+ASAtom CosStreamGetFilter(CosObj dict)
+{
+    const CosObj filter = VqCosDictGet(dict, Atom(VqPredefinedAtom::Filter));
+    const CosType type = VqCosObjGetType(filter);
+    if (type == CosName)
+        return VqCosNameValue(filter);
+    if (type != CosArray)
+        return ASAtomNull;
+    if (VqCosArrayLength(filter) > 1)
+        VQ_COS_BAD_INPUT("Unfortunately we don't support multiple filtering.", kBadFilter);
+    const CosObj first = VqCosArrayGet(filter, 0);
+    if (VqCosObjGetType(first) != CosName)
+        VQ_COS_BAD_INPUT("Name expected in the filter array.", kNotName);
+    return VqCosNameValue(first);
+}
+
+VqASStm CosStreamMakeDecodeFilter(VqASStm base, ASAtom filter, CosObj params)
+{
+    if (filter == ASAtomNull)
+        return base;
+    StmGuard guard(base);
+    const bool isDict = !CosObjIsNull(params) && VqCosObjGetType(params) == CosDict;
+    using A = VqPredefinedAtom;
+    const char* const noMemory = "Not enough memory to create a decode filter.";
+    if (filter == Atom(A::FlateDecode)) {
+        VqFlateParams p;
+        p.predictor = IntParam(isDict, params, A::Predictor, 1);
+        p.colors = IntParam(isDict, params, A::Colors, 1);
+        p.bitsPerComponent = IntParam(isDict, params, A::BitsPerComponent, 8);
+        p.columns = IntParam(isDict, params, A::Columns, 1);
+        return Checked(new (std::nothrow) CVqFlateDecodeStream(guard.release(), CVqFilterStream::kDecode, &p),
+                       noMemory);
+    }
+    if (filter == Atom(A::ASCIIHexDecode))
+        return Checked(new (std::nothrow) CVqASCIIHexDecodeStream(guard.release(), CVqFilterStream::kDecode),
+                       noMemory);
+    if (filter == Atom(A::ASCII85Decode))
+        return Checked(new (std::nothrow) CVqASCII85DecodeStream(guard.release(), CVqFilterStream::kDecode),
+                       noMemory);
+    if (filter == Atom(A::DCTDecode))
+        return Checked(new (std::nothrow) CVqDCTDecodeStream(guard.release(), CVqFilterStream::kDecode, nullptr),
+                       noMemory);
+    if (filter == Atom(A::CCITTFaxDecode)) {
+        VqCCITTFaxParams p;
+        p.k = IntParam(isDict, params, A::K, 0);
+        p.endOfLine = BoolParam(isDict, params, A::EndOfLine, 0);
+        p.encodedByteAlign = BoolParam(isDict, params, A::EncodedByteAlign, 0);
+        p.columns = IntParam(isDict, params, A::Columns, 1728);
+        p.rows = IntParam(isDict, params, A::Rows, 0);
+        p.endOfBlock = BoolParam(isDict, params, A::EndOfBlock, 1);
+        p.blackIs1 = BoolParam(isDict, params, A::BlackIs1, 0);
+        return Checked(new (std::nothrow) CVqCCITTFaxDecodeStream(guard.release(), CVqFilterStream::kDecode, &p),
+                       noMemory);
+    }
+    if (filter == Atom(A::LZWDecode)) {
+        VqLZWParams p;
+        p.predictor = IntParam(isDict, params, A::Predictor, 1);
+        p.colors = IntParam(isDict, params, A::Colors, 1);
+        p.columns = IntParam(isDict, params, A::Columns, 1);
+        p.bitsPerComponent = IntParam(isDict, params, A::BitsPerComponent, 8);
+        p.earlyChange = IntParam(isDict, params, A::EarlyChange, 1);
+        return Checked(new (std::nothrow) CVqLZWDecodeStream(guard.release(), CVqFilterStream::kDecode, &p),
+                       noMemory);
+    }
+    VQ_COS_BAD_INPUT("This filter isn't supported yet.", kBadFilter);
+}
+
+void CosStreamSetDecryptProc(CosStreamDecryptProc proc)
+{
+    gDecryptProc = proc;
+}
+
+// ---------------------------------------------------------------------------
+// Table services
+
+namespace {
+
+// The bodies of VqCosInitializeStream and VqCosStreamOpenStm.
+
+CosObj InitializeStream(CosDoc doc, ASBool indirect, VqASStm source, ASInt32 start, ASBool encode,
+                        CosObj attributesDict, CosObj encodeParams, ASInt32 length)
+{
+    if (!doc || !CosDocIsValid(doc) || !source)
+        VQ_COS_BAD_INPUT("Bad parameter in method VqCosInitializeStream.", kBadParameter);
+    CosObj dict = attributesDict;
+    if (VqCosObjGetType(dict) == CosNull) {
+        dict = VqCosNewDict(doc, 0, 2);
+        encode = 0;
+    } else if (VqCosObjGetType(dict) != CosDict) {
+        VQ_COS_BAD_INPUT("Invalid attribute dict.", kNotDict);
+    } else if (dict.doc != doc) {
+        // A dictionary of another document cannot belong to this stream.
+        VQ_COS_BAD_INPUT("Bad parameter in method VqCosInitializeStream.", kBadParameter);
+    }
+
+    // What a failure part-way must undo: the new element, its data stream
+    // and its temporary file (deleted when closed).
+    struct Pending {
+        CosObj stream;
+        CosObj dict;
+        VqASStm data = nullptr;
+        VqASFile file = nullptr;
+        bool owned = false;  // the record holds data and file
+        bool done = false;
+        ~Pending()
+        {
+            if (done)
+                return;
+            try {
+                if (!owned) {
+                    VqASStmClose(data);
+                    if (file)
+                        VqASFileClose(file);
+                } else {
+                    CosObjSetOwner(dict, CosObj{});
+                }
+                if (CVqCosManagement* store = CosDocStore(stream.doc); store && stream.id != 0)
+                    store->DestroyObject(stream);
+            } catch (...) {
+                // The failure being raised is the one that matters.
+            }
+        }
+    } pending;
+    pending.dict = dict;
+    pending.stream = CosNewDirect(doc, CosStream);
+
+    if (start >= 0 && source->Seek(start, 1) < 0) {
+        VQ_REPORT("Cannot initialize stream object, due cannot set position in source stream.", kWrongState, 0);
+        VqRaise(kWrongState);
+    }
+
+    // The temporary file and its buffered stream.
+    VqASStm fileStm = nullptr;
+    try {
+        VqASPathName path = VqASFileSysGetTempPathName(nullptr, nullptr);
+        const ASErrorCode err = path ? VqASFileSysOpenFile(nullptr, path, 0x27, &pending.file) : -1;
+        if (path)
+            VqASFileSysReleasePath(nullptr, path);
+        if (err == 0 && pending.file)
+            fileStm = VqASFileStmOpenAlt(pending.file, 0);
+    } catch (const CVqException&) {
+        fileStm = nullptr;
+    }
+    if (!fileStm) {
+        VQ_REPORT("Cannot open a temp file.", kNoTempFile, 0);
+        VqRaise(kNoTempFile);
+    }
+    pending.data = fileStm;
+
+    // The encoder, which owns the file stream from now on.
+    bool encoding = false;
+    if (encode != 0) {
+        const ASAtom filter = CosStreamGetFilter(dict);
+        using A = VqPredefinedAtom;
+        CVqFilterStream* encoder = nullptr;
+        if (filter == ASAtomNull) {
+            encode = 0;
+        } else if (filter == Atom(A::FlateDecode)) {
+            encoder = new CVqFlateDecodeStream(fileStm, CVqFilterStream::kEncode, nullptr);
+        } else if (filter == Atom(A::ASCIIHexDecode)) {
+            encoder = new CVqASCIIHexDecodeStream(fileStm, CVqFilterStream::kEncode);
+        } else if (filter == Atom(A::ASCII85Decode)) {
+            encoder = new CVqASCII85DecodeStream(fileStm, CVqFilterStream::kEncode);
+        } else if (filter == Atom(A::DCTDecode)) {
+            const bool isDict = VqCosObjGetType(encodeParams) == CosDict;
+            VqDCTEncodeParams p;
+            p.columns = IntParam(isDict, encodeParams, A::Columns, 0);
+            p.rows = IntParam(isDict, encodeParams, A::Rows, 0);
+            p.colors = IntParam(isDict, encodeParams, A::Colors, 0);
+            encoder = new CVqDCTDecodeStream(fileStm, CVqFilterStream::kEncode, &p);
+        } else {
+            VQ_COS_BAD_INPUT("This filter isn't supported yet.", kBadFilter);
+        }
+        if (encoder) {
+            pending.data = encoder;
+            encoding = true;
+            if (!encoder->Ok())
+                VqRaise(kWrongState);  // the encoder reported why
+        }
+    }
+
+    // Copy. A write that fails or takes less than it was given fails the
+    // operation: the stream must never hold other bytes than the source's.
+    std::vector<char> piece(static_cast<std::size_t>(kCopyPiece));
+    ASInt64 total = 0;
+    for (;;) {
+        ASInt64 want = kCopyPiece;
+        if (length >= 0 && total + want > length)
+            want = length - total;
+        if (want <= 0)
+            break;
+        const ASUns32 got = VqASStmRead(piece.data(), 1, static_cast<ASUns32>(want), source);
+        if (got == 0)
+            break;
+        total += got;
+        const ASInt64 written = pending.data->Write(piece.data(), got);
+        if (written < 0 || (!encoding && written != static_cast<ASInt64>(got))) {
+            VQ_REPORT("Cannot initialize stream object, due cannot write data to a temp file.", kWrongState, 0);
+            VqRaise(kWrongState);
+        }
+    }
+    if (length >= 0 && total != length) {
+        VQ_REPORT("Length specified, but input stream is too short.", kTooShort, 0);
+        VqRaise(kTooShort);
+    }
+    // Finish the encoding and put everything in the file; Length is what
+    // the file holds.
+    if ((encoding && pending.data->Flush() < 0) || fileStm->Flush() < 0) {
+        VQ_REPORT("Cannot initialize stream object, due cannot write data to a temp file.", kWrongState, 0);
+        VqRaise(kWrongState);
+    }
+    const ASInt64 stored = fileStm->Tell();
+    if (stored < 0 || stored > std::numeric_limits<ASInt32>::max() || pending.data->Seek(0, 1) < 0) {
+        VQ_REPORT("Cannot initialize stream object, due cannot write data to a temp file.", kWrongState, 0);
+        VqRaise(kWrongState);
+    }
+    VqCosDictPut(dict, Atom(VqPredefinedAtom::Length), VqCosNewInteger(doc, 0, static_cast<ASInt32>(stored)));
+
+    if (!CosStreamSetData(pending.stream, CVqCosObjStream::kTemporary, pending.data, 0, dict, 0, pending.file))
+        CVqLibError::RaiseLast();
+    pending.owned = true;
+    const CosObj result = CosFinishNew(doc, indirect, pending.stream);
+    pending.done = true;
+    return result;
+}
+
+VqASStm OpenStream(CosObj stream, ASUns16 mode)
+{
+    CosObj target;
+    CVqCosObjStream* rec = StreamRecord(stream, "Cannot open stream object, due the preview error.", &target);
+    if (!rec)
+        CVqLibError::RaiseLast();
+    const ASInt32 n = VqCosStreamLength(stream);
+    const CosDoc doc = VqCosObjGetDoc(target);
+    if (n < 0) {
+        VQ_REPORT("Cannot open stream object, due its Length is negative.", kWrongState, 0);
+        VqRaise(kWrongState);
+    }
+
+    // The stored bytes, read into memory; the data stream goes back to
+    // where it was, whatever happens.
+    auto data = std::unique_ptr<VqASReadStreamData>(new (std::nothrow) VqASReadStreamData);
+    if (!data) {
+        VQ_REPORT("Cannot open stream object, due cannot allocate data for VqASReadStreamData.", kOutOfMemory, 0);
+        VqRaise(kOutOfMemory);
+    }
+    if (VqASStm from = rec->data; from && n > 0) {
+        const ASInt64 old = from->Tell();
+        if (old < 0) {
+            VQ_REPORT("Cannot open stream object, due cannot get old position in original stream.", kWrongState,
+                      0);
+            VqRaise(kWrongState);
+        }
+        struct Restore {
+            VqASStm stm;
+            ASInt64 pos;
+            bool ok = true;
+            ~Restore()
+            {
+                if (ok)
+                    stm->Seek(pos, 1);
+            }
+        } restore{from, old};
+        if (from->Seek(rec->offset, 1) < 0) {
+            VQ_REPORT("Cannot open stream object, due cannot set position in original stream.", kWrongState, 0);
+            VqRaise(kWrongState);
+        }
+        try {
+            // In pieces: a Length past the end of the data allocates only
+            // what the data hold.
+            std::vector<char>& bytes = data->bytes;
+            bytes.reserve(static_cast<std::size_t>(std::min<ASInt64>(n, kReadPiece)));
+            while (static_cast<ASInt64>(bytes.size()) < n) {
+                const std::size_t have = bytes.size();
+                const ASInt64 want = std::min<ASInt64>(n - static_cast<ASInt64>(have), kReadPiece);
+                bytes.resize(have + static_cast<std::size_t>(want));
+                ASInt64 got = want;
+                from->Read(bytes.data() + have, &got);
+                bytes.resize(have + static_cast<std::size_t>(got > 0 ? got : 0));
+                if (got <= 0)
+                    break;
+            }
+        } catch (const std::bad_alloc&) {
+            VQ_REPORT("Cannot open stream object, due cannot allocate data to copy stream.", kOutOfMemory, 0);
+            VqRaise(kOutOfMemory);
+        }
+        restore.ok = false;
+        if (from->Seek(old, 1) < 0) {
+            VQ_REPORT("Cannot open stream object, due cannot set position in original stream.", kWrongState, 0);
+            VqRaise(kWrongState);
+        }
+    }
+
+    // Decryption of bytes as stored in an encrypted document's file.
+    if (rec->encrypted == 1 && gDecryptProc) {
+        ASUns32 number = 0, generation = 0;
+        HolderOf(target, &number, &generation);
+        if (!gDecryptProc(doc, number, generation, data->bytes))
+            CVqLibError::RaiseLast();
+    }
+
+    VqASStm opened = new (std::nothrow) CVqASStm(&gReadStreamProcs, data.get(), &DeleteReadStreamData);
+    if (!opened) {
+        VQ_REPORT("Cannot open stream from cos stream object, due cannot create new stream.", kOutOfMemory, 0);
+        VqRaise(kOutOfMemory);
+    }
+    data.release();
+    StmGuard result(opened);
+    if (mode != 2)
+        return result.release();
+
+    // The chain of decode filters, the first reading the stored bytes.
+    const CosObj filter = VqCosDictGet(rec->dict, Atom(VqPredefinedAtom::Filter));
+    const CosObj params = VqCosDictGet(rec->dict, Atom(VqPredefinedAtom::DecodeParms));
+    const CosType filterType = VqCosObjGetType(filter);
+    if (filterType == CosName) {
+        result.reset(CosStreamMakeDecodeFilter(result.release(), VqCosNameValue(filter), params));
+    } else if (filterType == CosArray) {
+        const ASInt32 count = VqCosArrayLength(filter);
+        if (count > kMaxFilterChain) {
+            VQ_REPORT("Cannot open stream object, due too many filters.", kBadFilter, 0);
+            VqRaise(kBadFilter);
+        }
+        const bool paramsArray = VqCosObjGetType(params) == CosArray;
+        for (ASInt32 i = 0; i < count; ++i) {
+            const CosObj item = VqCosArrayGet(filter, i);
+            if (VqCosObjGetType(item) != CosName)
+                VQ_COS_BAD_INPUT("Name expected in the filter array.", kNotName);
+            const CosObj p = paramsArray ? VqCosArrayGet(params, i) : CosObj{};
+            result.reset(CosStreamMakeDecodeFilter(result.release(), VqCosNameValue(item), p));
+        }
+    }
+    return result.release();
+}
+
+}  // namespace
+
+ASInt32 VqCosStreamLength(CosObj stream)
+{
+    return VQ_SERVICE("VqCosStreamLength", [&]() -> ASInt32 {
+        CosObj dict;
+        if (!CosStreamGetDict(stream, &dict))
+            CVqLibError::RaiseLast();
+        return VqCosIntegerValue(VqCosDictGet(dict, Atom(VqPredefinedAtom::Length)));
+    });
+}
+
+CosObj VqCosStreamDict(CosObj stream)
+{
+    return VQ_SERVICE("VqCosStreamDict", [&]() -> CosObj {
+        CosObj dict;
+        if (!CosStreamGetDict(stream, &dict))
+            CVqLibError::RaiseLast();
+        return dict;
+    });
+}
+
+ASInt32 VqCosStreamPos(CosObj stream)
+{
+    return VQ_SERVICE("VqCosStreamPos", [&]() -> ASInt32 {
+        CosObj target;
+        const CVqCosObjStream* rec =
+            StreamRecord(stream, "Cannot get position in stream object, due the preview error.", &target);
+        if (!rec)
+            CVqLibError::RaiseLast();
+        if (rec->kind != CVqCosObjStream::kInFile) {
+            VQ_REPORT("Cannot get position in stream object, due stream is a bad type.", kNotInFile, 0);
+            VqRaise(kNotInFile);
+        }
+        if (rec->offset > std::numeric_limits<ASInt32>::max()) {
+            VQ_REPORT("Cannot get position in stream object, due it lies beyond 2 GB.", kWrongState, 0);
+            VqRaise(kWrongState);
+        }
+        return static_cast<ASInt32>(rec->offset);
+    });
+}
+
+CosObj VqCosInitializeStream(CosDoc doc, ASBool indirect, VqASStm source, ASInt32 start, ASBool encode,
+                             CosObj attributesDict, CosObj encodeParams, ASInt32 length)
+{
+    return VQ_SERVICE("VqCosInitializeStream", [&] {
+        return InitializeStream(doc, indirect, source, start, encode, attributesDict, encodeParams, length);
+    });
+}
+
+VqASStm VqCosStreamOpenStm(CosObj stream, ASUns16 mode)
+{
+    return VQ_SERVICE("VqCosStreamOpenStm", [&] { return OpenStream(stream, mode); });
+}

@@ -1,0 +1,81 @@
+#pragma once
+// Stream objects: an attribute dictionary and a sequence of data bytes. The
+// parser makes streams whose data stay in the document's file; callers make
+// streams from a source stream (VqCosInitializeStream), whose data the core
+// writes, encoded on request, to a temporary file deleted on close. Opening a
+// stream (VqCosStreamOpenStm) copies its stored bytes into memory, decrypts
+// them for an encrypted document, and in mode 2 decodes them through the
+// stream's filters.
+//
+// The table services (VqCosInitializeStream, VqCosStreamLength,
+// VqCosStreamDict, VqCosStreamOpenStm, VqCosStreamPos) are declared in
+// core/hft/VqServices.h.
+
+#include <vector>
+
+#include "core/cos/CVqCosManagement.h"
+#include "core/hft/VqTypes.h"
+
+// The record of a stream element; the store owns it.
+class CVqCosObjStream : public CVqCosStreamRecord {
+public:
+    enum Kind : ASInt32 {
+        kInFile = 0,     // the data lie in the document's own file
+        kTemporary = 1,  // the data lie in a temporary file that the core wrote
+    };
+
+    CVqCosObjStream() = default;
+    ~CVqCosObjStream() override;
+
+    void ReleaseData() override;
+    ASBool CopyInto(CosObj source, CosDoc destination, ASBool followReferences, CosCopyMap& map,
+                    CosObj* copy) override;
+
+    Kind kind = kInFile;
+    // The stream the data are read from. In the file: the document's file
+    // stream, not owned. Temporary: the stream they were written through (the
+    // file stream of the temporary file, or an encoder on top of it), owned.
+    VqASStm data = nullptr;
+    // Position of the first data byte in `data`.
+    ASInt64 offset = 0;
+    // The temporary file, owned (kind kTemporary only).
+    VqASFile tempFile = nullptr;
+    // 1: the bytes are as stored in the file and are decrypted on reading
+    // when the document is encrypted; 0 for data the core wrote.
+    ASBool encrypted = 0;
+};
+
+// Fills the record of `stream` (a reference stands for its direct object):
+// the dictionary becomes the stream's own (its owner is set to the stream).
+// Ownership of `data` (kind kTemporary) and `tempFile` passes to the record
+// only when this succeeds. Records its failure.
+ASBool CosStreamSetData(CosObj stream, CVqCosObjStream::Kind kind, VqASStm data, ASInt64 offset, CosObj dict,
+                        ASBool encrypted, VqASFile tempFile);
+// The attribute dictionary of `stream`. Records its failure.
+ASBool CosStreamGetDict(CosObj stream, CosObj* dict);
+
+// A stream whose data lie in the document's file at `offset` of `data` (the
+// document's file stream), for the object parser. The length (the value of
+// Length) is not kept: Length is read from the dictionary when needed.
+// Raises on failure. The result is the direct stream element.
+CosObj CosStreamNewFromFile(CosDoc doc, VqASStm data, ASInt64 offset, CosObj dict, ASInt32 length);
+
+// The one filter to encode with: the atom of Filter (a name, or an array of
+// one name), or ASAtomNull when there is none. Raises for an array of more
+// than one filter or one that does not hold a name.
+ASAtom CosStreamGetFilter(CosObj dict);
+
+// A new decode filter named `filter` reading from `base`, with its parameters
+// read from `params` when that is a dictionary; ASAtomNull gives `base`
+// itself. Takes ownership of `base`: on failure it is closed, then the
+// function raises (an unknown filter: "This filter isn't supported yet.",
+// 0x40010009).
+VqASStm CosStreamMakeDecodeFilter(VqASStm base, ASAtom filter, CosObj params);
+
+// Decrypts the stored bytes of a stream of object (number, generation) in
+// place, for an encrypted document. Returns false, with a report, when they
+// cannot be decrypted. The security layer installs it once documents carry
+// their security handlers (the handler's DecryptObjectData does the work);
+// while none is installed, stored bytes are delivered as they are.
+using CosStreamDecryptProc = bool (*)(CosDoc doc, ASUns32 number, ASUns32 generation, std::vector<char>& data);
+void CosStreamSetDecryptProc(CosStreamDecryptProc proc);

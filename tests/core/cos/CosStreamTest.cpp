@@ -1,0 +1,477 @@
+// Stream objects: made from a source (encoded on request) or over the
+// document's file, opened stored or decoded through their filters, measured,
+// copied and destroyed.
+
+#include "core/cos/CVqCosObjStream.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <zlib.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/as/CVqASFile.h"
+#include "core/as/CVqPDFStream.h"
+#include "core/cos/CVqCosDoc.h"
+#include "core/cos/CVqCosManagement.h"
+#include "core/cos/CVqCosObj.h"
+#include "core/cos/CVqCosObjReference.h"
+#include "core/hft/VqServices.h"
+#include "tests/core/as/FileTestSupport.h"
+#include "tests/core/cos/FilterTestSupport.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+// A source stream closed when it goes, also when a call raised.
+struct SourceCloser {
+    void operator()(CVqASStm* s) const { VqASStmClose(s); }
+};
+using Source = std::unique_ptr<CVqASStm, SourceCloser>;
+
+class CosStreamTest : public vqtest::CoreFilesTest {
+protected:
+    void SetUp() override
+    {
+        doc = VqCosDocCreate(0);
+        ASSERT_NE(doc, nullptr);
+    }
+    void TearDown() override
+    {
+        CosStreamSetDecryptProc(nullptr);
+        for (VqASStm s : fileStreams)
+            VqASStmClose(s);
+        for (VqASFile f : files)
+            VqASFileClose(f);
+        if (other)
+            VqCosDocClose(other);
+        VqCosDocClose(doc);
+    }
+
+    static ASAtom A(const char* name) { return VqASAtomFromString(name); }
+    CosObj Name(const char* name) { return VqCosNewName(doc, 0, A(name)); }
+    CosObj Int(ASInt32 v) { return VqCosNewInteger(doc, 0, v); }
+
+    // A dictionary with Filter (a name, or names separated by spaces for an
+    // array; empty for none).
+    CosObj Dict(const std::string& filters)
+    {
+        CosObj dict = VqCosNewDict(doc, 0, 4);
+        if (filters.find(' ') != std::string::npos || filters.rfind("[", 0) == 0) {
+            CosObj array = VqCosNewArray(doc, 0, 0);
+            std::string rest = filters.substr(filters.rfind("[", 0) == 0 ? 1 : 0);
+            for (std::size_t at = 0; at < rest.size();) {
+                std::size_t end = rest.find(' ', at);
+                if (end == std::string::npos)
+                    end = rest.size();
+                if (end > at)
+                    VqCosArrayInsert(array, VqCosArrayLength(array), Name(rest.substr(at, end - at).c_str()));
+                at = end + 1;
+            }
+            VqCosDictPut(dict, A("Filter"), array);
+        } else if (!filters.empty()) {
+            VqCosDictPut(dict, A("Filter"), Name(filters.c_str()));
+        }
+        return dict;
+    }
+
+    // A stream made from bytes, encoded through its Filter when encode is 1.
+    CosObj Make(const std::string& bytes, CosObj dict, ASBool encode = 1, ASInt32 length = -1,
+                CosObj params = CosObj{})
+    {
+        const Source src(vqtest::MemorySource(bytes));
+        return VqCosInitializeStream(doc, 1, src.get(), 0, encode, dict, params, length);
+    }
+
+    static std::string Open(CosObj stream, ASUns16 mode, std::size_t readSize = 4096)
+    {
+        const vqtest::Decoded d = vqtest::ReadAll(VqCosStreamOpenStm(stream, mode), readSize);
+        EXPECT_EQ(d.raised, 0);
+        return d.data;
+    }
+
+    // A stream over the document's file: `content` in a file, the data at offset.
+    CosObj InFile(const std::string& content, ASInt64 offset, ASInt32 length, VqASStm* fileStream = nullptr)
+    {
+        const std::string path = dir.write("doc" + std::to_string(files.size()) + ".pdf", content).string();
+        VqASPathName name = PathName(path);
+        VqASFile file = nullptr;
+        EXPECT_EQ(VqASFileSysOpenFile(nullptr, name, 1, &file), 0);
+        VqASFileSysReleasePath(nullptr, name);
+        files.push_back(file);
+        auto* stm = new CVqPDFStream(file);
+        fileStreams.push_back(stm);
+        if (fileStream)
+            *fileStream = stm;
+        CosObj dict = VqCosNewDict(doc, 0, 1);
+        if (length >= 0)
+            VqCosDictPut(dict, A("Length"), Int(length));
+        return CosStreamNewFromFile(doc, stm, offset, dict, length);
+    }
+
+    static std::string Deflate(const std::string& plain)
+    {
+        uLongf size = compressBound(static_cast<uLong>(plain.size()));
+        std::string out(size, '\0');
+        compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(plain.data()),
+                 static_cast<uLong>(plain.size()));
+        out.resize(size);
+        return out;
+    }
+
+    CosDoc doc = nullptr;
+    CosDoc other = nullptr;
+    vqtest::TempDir dir;
+    std::vector<VqASFile> files;
+    std::vector<VqASStm> fileStreams;
+};
+
+TEST_F(CosStreamTest, RoundTripsThroughEveryEncoder)
+{
+    for (const char* filter : {"", "FlateDecode", "ASCIIHexDecode", "ASCII85Decode"}) {
+        for (std::size_t size : {0, 1, 512, 100000}) {
+            SCOPED_TRACE(testing::Message() << (*filter ? filter : "no filter") << ", " << size << " bytes");
+            std::string plain = vqtest::RandomBytes(size, static_cast<unsigned>(size));
+            if (size > 100)
+                plain.replace(40, 40, 40, '\0');  // a group of zeros for ASCII85's z
+            for (ASInt32 length : {-1, static_cast<ASInt32>(size)}) {
+                const CosObj s = Make(plain, Dict(filter), 1, length);
+                EXPECT_TRUE(Open(s, 2) == plain);
+                const std::string stored = Open(s, 0);
+                // Length is what is stored, whatever the encoder's write results.
+                EXPECT_EQ(VqCosStreamLength(s), static_cast<ASInt32>(stored.size()));
+                if (std::string(filter) == "ASCIIHexDecode") {
+                    EXPECT_EQ(stored.size(), 2 * size + 1);
+                }
+                if (!*filter) {
+                    EXPECT_TRUE(stored == plain);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(CosStreamTest, DctStreamsRoundTripAndRefuseImagesLibjpegCannotWrite)
+{
+    struct {
+        const char* name;
+        ASInt32 columns, rows, colors;
+    } cases[] = {{"1 byte", 1, 1, 1}, {"512 bytes", 16, 32, 1}, {"100000 bytes", 200, 500, 1}, {"RGB", 20, 10, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string pixels;
+        for (int i = 0; i < c.columns * c.rows * c.colors; ++i)
+            pixels += static_cast<char>((i / 7) & 0xFF);
+        CosObj params = VqCosNewDict(doc, 0, 3);
+        VqCosDictPut(params, A("Columns"), Int(c.columns));
+        VqCosDictPut(params, A("Rows"), Int(c.rows));
+        VqCosDictPut(params, A("Colors"), Int(c.colors));
+        const CosObj s = Make(pixels, Dict("DCTDecode"), 1, -1, params);
+        const std::string back = Open(s, 2);
+        ASSERT_EQ(back.size(), pixels.size());
+        double error = 0;
+        for (std::size_t i = 0; i < back.size(); ++i)
+            error += std::abs(static_cast<unsigned char>(back[i]) - static_cast<unsigned char>(pixels[i]));
+        EXPECT_LT(error / static_cast<double>(back.size()), 12.0);
+    }
+    // No rows, and fewer bytes than the image: no stream is made.
+    CosObj params = VqCosNewDict(doc, 0, 3);
+    VqCosDictPut(params, A("Columns"), Int(8));
+    VqCosDictPut(params, A("Rows"), Int(0));
+    VqCosDictPut(params, A("Colors"), Int(1));
+    EXPECT_EQ(Raised([&] { Make("", Dict("DCTDecode"), 1, -1, params); }), 0x40000001);
+    EXPECT_EQ(vqtest::LastReport(), "DCTDecode error: Empty JPEG image (DNL not supported)");
+    VqCosDictPut(params, A("Rows"), Int(8));
+    EXPECT_EQ(Raised([&] { Make(std::string(20, 'x'), Dict("DCTDecode"), 1, -1, params); }), 0x40000001);
+}
+
+TEST_F(CosStreamTest, InitializeStreamRefusals)
+{
+    CosObj inside = VqCosNewDict(doc, 0, 1);
+    VqCosDictPut(VqCosNewDict(doc, 0, 1), A("Inner"), inside);
+    struct {
+        const char* name;
+        std::function<void()> call;
+        ASErrorCode code;
+        const char* report;
+    } cases[] = {
+        {"no document",
+         [&] {
+             const Source src(vqtest::MemorySource("x"));
+             VqCosInitializeStream(nullptr, 0, src.get(), 0, 0, CosObj{}, CosObj{}, -1);
+         },
+         0x40000003, "Bad parameter in method VqCosInitializeStream."},
+        {"attributes that are not a dictionary", [&] { Make("x", Int(3)); }, 0x4001000E, "Invalid attribute dict."},
+        {"a source shorter than the length", [&] { Make("0123456789", Dict(""), 0, 20); }, 0x40010008,
+         "Length specified, but input stream is too short."},
+        {"two filters to encode with", [&] { Make("x", Dict("FlateDecode DCTDecode")); }, 0x40010009,
+         "Unfortunately we don't support multiple filtering."},
+        {"a filter without an encoder", [&] { Make("x", Dict("LZWDecode")); }, 0x40010009,
+         "This filter isn't supported yet."},
+        {"an empty filter array", [&] { Make("x", Dict("[")); }, 0x40010018, nullptr},
+        {"a dictionary already inside another", [&] { Make("x", inside); }, 0x40010015,
+         "Cannot set value to stream object, due cannot set owner of stream dict."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Raised(c.call), c.code);
+        if (c.report) {
+            EXPECT_NE(vqtest::CountReports(c.report, [&] { Raised(c.call); }), 0);
+        }
+    }
+    // Length -1 takes the whole source; encode 1 without a Filter stores as is.
+    const CosObj s = Make("0123456789", Dict(""), 1, -1);
+    EXPECT_EQ(VqCosStreamLength(s), 10);
+    EXPECT_EQ(Open(s, 2), "0123456789");
+    // A start position reads from there.
+    const Source src(vqtest::MemorySource("0123456789"));
+    const CosObj from4 = VqCosInitializeStream(doc, 0, src.get(), 4, 0, CosObj{}, CosObj{}, 3);
+    EXPECT_EQ(Open(from4, 0), "456");
+    EXPECT_EQ(VqCosObjIsIndirect(from4), 0);
+}
+
+TEST_F(CosStreamTest, TempFileThatCannotGrowFailsInsteadOfStoringGarbage)
+{
+    // In a child whose files may not pass 64 KB, every write beyond fails;
+    // the child's exit code tells whether the operation raised.
+    const auto tryIt = [this](const char* filter) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{65536, 65536};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const std::string plain = vqtest::RandomBytes(1 << 20, 5);
+        const ASErrorCode code = Raised([&] { Make(plain, Dict(filter)); });
+        // _exit: the leak check at exit is not this test's business.
+        _exit(code == 0x40000001 ? 0 : 1);
+    };
+    for (const char* filter : {"", "FlateDecode", "ASCIIHexDecode", "ASCII85Decode"}) {
+        SCOPED_TRACE(*filter ? filter : "no filter");
+        EXPECT_EXIT(tryIt(filter), testing::ExitedWithCode(0), "");
+    }
+}
+
+TEST_F(CosStreamTest, DecodesThroughFilterChainsWithTheirParameters)
+{
+    // Up-predicted rows of 5 columns.
+    const std::string predicted("\x02\x01\x00\x10\x00\x00\x02\x00\x00\x05\x00\x01", 12);
+    const std::string unpredicted("\x01\x00\x10\x00\x00\x01\x00\x15\x00\x01", 10);
+    auto withParams = [&](CosObj dict, CosObj params) {
+        VqCosDictPut(dict, A("DecodeParms"), params);
+        return dict;
+    };
+    auto upParams = [&] {
+        CosObj p = VqCosNewDict(doc, 0, 2);
+        VqCosDictPut(p, A("Predictor"), Int(12));
+        VqCosDictPut(p, A("Columns"), Int(5));
+        return p;
+    };
+    std::string hexOfDeflated;
+    for (unsigned char b : Deflate(predicted)) {
+        hexOfDeflated += "0123456789abcdef"[b >> 4];
+        hexOfDeflated += "0123456789abcdef"[b & 15];
+    }
+    CosObj arrayParams = VqCosNewArray(doc, 0, 0);
+    VqCosArrayInsert(arrayParams, 0, VqCosNewNull());
+    VqCosArrayInsert(arrayParams, 1, upParams());
+
+    struct {
+        const char* name;
+        std::string stored;
+        CosObj dict;
+        std::string decoded;
+    } cases[] = {
+        {"a name with a parameter dictionary", Deflate(predicted), withParams(Dict("FlateDecode"), upParams()),
+         unpredicted},
+        {"an array of one takes parameters from an array only", Deflate(predicted),
+         withParams(Dict("[FlateDecode"), upParams()), predicted},
+        {"a chain: the first filter reads the stored bytes", hexOfDeflated + ">",
+         withParams(Dict("ASCIIHexDecode FlateDecode"), arrayParams), unpredicted},
+        {"no filter", "stored", Dict(""), "stored"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CosObj s = Make(c.stored, c.dict, 0);
+        EXPECT_EQ(Open(s, 0), c.stored);
+        EXPECT_EQ(Open(s, 2), c.decoded);
+    }
+}
+
+TEST_F(CosStreamTest, CcittWithoutParametersUsesItsDefaults)
+{
+    // A white row of 1728: make-up 010011011 and white 0, then fill.
+    const std::string row("\x4d\x9a\x80", 3);
+    for (bool withDict : {false, true}) {
+        SCOPED_TRACE(withDict ? "DecodeParms without K" : "no DecodeParms");
+        CosObj dict = Dict("CCITTFaxDecode");
+        if (withDict) {
+            CosObj p = VqCosNewDict(doc, 0, 1);
+            VqCosDictPut(p, A("BlackIs1"), VqCosNewBoolean(doc, 0, 0));
+            VqCosDictPut(dict, A("DecodeParms"), p);
+        }
+        EXPECT_EQ(Open(Make(row, dict, 0), 2), std::string(216, '\xff'));
+    }
+}
+
+TEST_F(CosStreamTest, FiltersThatCannotBeReadFailOnlyInModeTwo)
+{
+    struct {
+        const char* name;
+        std::string filters;
+        ASErrorCode code;
+        const char* report;
+    } cases[] = {
+        {"RunLengthDecode", "RunLengthDecode", 0x40010009, "This filter isn't supported yet."},
+        {"an element that is not a name", "", 0x40010019, "Name expected in the filter array."},
+        {"a chain longer than the bound", "", 0x40010009, "Cannot open stream object, due too many filters."},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CosObj dict = Dict(c.filters);
+        if (std::string(c.name) == "an element that is not a name") {
+            CosObj array = VqCosNewArray(doc, 0, 0);
+            VqCosArrayInsert(array, 0, Int(3));
+            VqCosDictPut(dict, A("Filter"), array);
+        } else if (std::string(c.name) == "a chain longer than the bound") {
+            CosObj array = VqCosNewArray(doc, 0, 0);
+            for (int i = 0; i < 17; ++i)
+                VqCosArrayInsert(array, i, Name("ASCIIHexDecode"));
+            VqCosDictPut(dict, A("Filter"), array);
+        }
+        const CosObj s = Make("stored", dict, 0);
+        EXPECT_EQ(Open(s, 0), "stored");
+        EXPECT_EQ(Raised([&] { VqASStmClose(VqCosStreamOpenStm(s, 2)); }), c.code);
+        EXPECT_EQ(vqtest::LastReport(), c.report);
+    }
+}
+
+TEST_F(CosStreamTest, OpeningReadsTheFileAndLeavesItsPositionAlone)
+{
+    const std::string content = "%PDF-1.4\nstream\n0123456789\nendstream\n";
+    const ASInt64 at = content.find("0123");
+    struct {
+        const char* name;
+        ASInt32 length;
+        std::string bytes;
+    } cases[] = {
+        {"Length as stored", 10, "0123456789"},
+        {"a shorter Length", 3, "012"},
+        {"a Length past the end of the file", 100000000, content.substr(static_cast<std::size_t>(at))},
+        {"Length 0", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VqASStm fileStream = nullptr;
+        const CosObj s = InFile(content, at, c.length, &fileStream);
+        ASSERT_EQ(fileStream->Seek(5, 1), 5);
+        EXPECT_EQ(Open(s, 0), c.bytes);
+        EXPECT_EQ(fileStream->Tell(), 5);
+        EXPECT_EQ(Open(s, 2), c.bytes);
+        EXPECT_EQ(fileStream->Tell(), 5);
+        EXPECT_EQ(VqCosStreamPos(s), at);
+        // A failing open leaves the position alone too.
+        VqCosDictPut(VqCosStreamDict(s), A("Filter"), Name("JBIG2Decode"));
+        EXPECT_EQ(Raised([&] { VqCosStreamOpenStm(s, 2); }), 0x40010009);
+        EXPECT_EQ(fileStream->Tell(), 5);
+    }
+    // Without Length nothing can be opened or measured.
+    const CosObj noLength = InFile(content, at, -1);
+    EXPECT_NE(Raised([&] { VqCosStreamLength(noLength); }), 0);
+    EXPECT_NE(Raised([&] { VqCosStreamOpenStm(noLength, 0); }), 0);
+    // A stream the core wrote has no position in the file.
+    EXPECT_EQ(Raised([&] { VqCosStreamPos(Make("x", Dict(""))); }), 0x40010017);
+    EXPECT_EQ(vqtest::LastReport(), "Cannot get position in stream object, due stream is a bad type.");
+}
+
+TEST_F(CosStreamTest, OpenedStreamIsIndependentOfTheObject)
+{
+    const CosObj s = Make("first", Dict(""));
+    VqASStm opened = VqCosStreamOpenStm(s, 0);
+    VqCosObjDestroy(s);
+    EXPECT_EQ(vqtest::ReadAll(opened).data, "first");
+    // Not a stream.
+    EXPECT_EQ(Raised([&] { VqCosStreamOpenStm(Int(1), 0); }), 0x40010014);
+    EXPECT_EQ(vqtest::LastReport(), "This cos object is not stream type.");
+    EXPECT_EQ(Raised([&] { VqCosStreamDict(Int(1)); }), 0x40010014);
+}
+
+TEST_F(CosStreamTest, DestroyingReleasesTheTemporaryFile)
+{
+    const CosObj anchor = Make("data", Dict(""));
+    CosObj direct;
+    ASSERT_TRUE(CosObjResolve(anchor, &direct));
+    auto* rec = dynamic_cast<CVqCosObjStream*>(doc->GetStore()->GetStreamRecord(CosObjGetElement(direct)));
+    ASSERT_NE(rec, nullptr);
+    ASSERT_EQ(rec->kind, CVqCosObjStream::kTemporary);
+    VqASPathName path = VqASFileAcquirePathName(rec->tempFile);
+    const std::string file = Text(path);
+    VqASFileSysReleasePath(nullptr, path);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    VqCosObjDestroy(direct);
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(CosStreamTest, DecryptionHookSeesStoredBytesOfTheFileOnly)
+{
+    struct Seen {
+        ASUns32 number = 0;
+        int calls = 0;
+    };
+    static Seen seen;
+    seen = Seen{};
+    CosStreamSetDecryptProc([](CosDoc, ASUns32 number, ASUns32, std::vector<char>& data) {
+        seen.number = number;
+        ++seen.calls;
+        for (char& c : data)
+            c = static_cast<char>(c ^ 0x20);
+        return true;
+    });
+    const std::string content = "xxHELLOxx";
+    const CosObj direct = InFile(content, 2, 5);
+    const CosObj anchor = CosFinishNew(doc, 1, direct);
+    ASUns32 number = 0, generation = 0;
+    VqCosReferenceValue(anchor, &number, &generation);
+    EXPECT_EQ(Open(anchor, 0), "hello");
+    EXPECT_EQ(seen.number, number);
+    // Bytes the core wrote are never encrypted.
+    EXPECT_EQ(Open(Make("WRITTEN", Dict("")), 0), "WRITTEN");
+    EXPECT_EQ(seen.calls, 1);
+    // A decryption that fails fails the open.
+    CosStreamSetDecryptProc([](CosDoc, ASUns32, ASUns32, std::vector<char>&) {
+        VQ_REPORT("Cannot decrypt.", 0x40000001, 0);
+        return false;
+    });
+    EXPECT_EQ(Raised([&] { VqCosStreamOpenStm(anchor, 0); }), 0x40000001);
+}
+
+TEST_F(CosStreamTest, CopiesTakeTheStoredBytesAndTheDictionary)
+{
+    other = VqCosDocCreate(0);
+    const std::string plain = vqtest::CompressibleBytes(5000, 3);
+    CosObj dict = Dict("FlateDecode");
+    VqCosDictPut(dict, A("Subtype"), Name("Image"));
+    const CosObj s = Make(plain, dict);
+    for (CosDoc destination : {doc, other}) {
+        SCOPED_TRACE(destination == doc ? "same document" : "another document");
+        for (ASBool follow : {0, 1}) {
+            const CosObj copy = VqCosObjCopy(s, destination, follow);
+            EXPECT_EQ(VqCosObjGetDoc(copy), destination);
+            EXPECT_EQ(Open(copy, 0), Open(s, 0));
+            EXPECT_TRUE(Open(copy, 2) == plain);
+            EXPECT_EQ(VqCosNameValue(VqCosDictGet(VqCosStreamDict(copy), A("Subtype"))), A("Image"));
+        }
+    }
+    // A Length past the end of the file: the copy holds what there is.
+    const CosObj longer = InFile("abcdef", 1, 1000);
+    const CosObj copy = VqCosObjCopy(longer, other, 1);
+    EXPECT_EQ(Open(copy, 0), "bcdef");
+    EXPECT_EQ(VqCosStreamLength(copy), 5);
+}
+
+}  // namespace
