@@ -1,5 +1,7 @@
 #include "platform/crypto/VqCryptoEnvelope.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 
 #include "platform/crypto/VqCryptoOpenSsl.h"
@@ -23,6 +25,131 @@ struct CertStackFree {
 };
 
 constexpr std::size_t kMaxBioBytes = static_cast<std::size_t>(std::numeric_limits<int>::max());
+
+// A DER element: where it starts, how long its header is and how long its
+// contents are. Definite lengths and one-byte tags only, which is all DER
+// enveloped data uses.
+struct Tlv {
+    std::size_t start = 0;
+    std::size_t header = 0;
+    std::size_t length = 0;
+    std::uint8_t tag = 0;
+    std::size_t ContentStart() const { return start + header; }
+    std::size_t End() const { return start + header + length; }
+};
+
+bool ReadTlv(const Bytes& der, std::size_t at, std::size_t limit, Tlv& out)
+{
+    if (at + 2 > limit || (der[at] & 0x1F) == 0x1F)
+        return false;
+    out.start = at;
+    out.tag = der[at];
+    std::size_t length = der[at + 1];
+    std::size_t header = 2;
+    if (length & 0x80) {
+        const std::size_t bytes = length & 0x7F;
+        if (bytes == 0 || bytes > 4 || at + 2 + bytes > limit)
+            return false;
+        length = 0;
+        for (std::size_t i = 0; i < bytes; ++i)
+            length = length << 8 | der[at + 2 + i];
+        header += bytes;
+    }
+    if (length > limit - at - header)
+        return false;
+    out.header = header;
+    out.length = length;
+    return true;
+}
+
+// The children of a constructed element, in order.
+bool Children(const Bytes& der, const Tlv& parent, std::vector<Tlv>& out)
+{
+    out.clear();
+    for (std::size_t at = parent.ContentStart(); at < parent.End();) {
+        Tlv child;
+        if (!ReadTlv(der, at, parent.End(), child))
+            return false;
+        out.push_back(child);
+        at = child.End();
+    }
+    return true;
+}
+
+void AppendHeader(Bytes& out, std::uint8_t tag, std::size_t length)
+{
+    out.push_back(tag);
+    if (length < 0x80) {
+        out.push_back(static_cast<std::uint8_t>(length));
+        return;
+    }
+    std::uint8_t bytes[4];
+    int n = 0;
+    for (std::size_t l = length; l > 0; l >>= 8)
+        bytes[n++] = static_cast<std::uint8_t>(l);
+    out.push_back(static_cast<std::uint8_t>(0x80 | n));
+    while (n > 0)
+        out.push_back(bytes[--n]);
+}
+
+// Envelopes made through other cryptographic interfaces give RC4 NULL
+// parameters or none, where OpenSSL reads and writes an empty OCTET STRING
+// and refuses anything else. Such an envelope is rewritten into OpenSSL's
+// form; false (and `out` untouched) when there is nothing to rewrite.
+bool NormalizeRc4Parameters(const Bytes& der, Bytes& out)
+{
+    static const std::uint8_t kRc4Oid[] = {0x06, 0x08, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x03, 0x04};
+    // ContentInfo > [0] > EnvelopedData > EncryptedContentInfo > algorithm.
+    std::vector<Tlv> path(1), kids;
+    if (!ReadTlv(der, 0, der.size(), path[0]) || path[0].tag != 0x30 || !Children(der, path[0], kids) ||
+        kids.size() < 2 || kids[1].tag != 0xA0)
+        return false;
+    path.push_back(kids[1]);
+    if (!Children(der, path.back(), kids) || kids.empty() || kids[0].tag != 0x30)
+        return false;
+    path.push_back(kids[0]);
+    if (!Children(der, path.back(), kids))
+        return false;
+    // The encrypted content follows the recipients (a SET).
+    auto set = std::find_if(kids.begin(), kids.end(), [](const Tlv& t) { return t.tag == 0x31; });
+    if (set == kids.end() || set + 1 == kids.end() || set[1].tag != 0x30)
+        return false;
+    path.push_back(set[1]);
+    if (!Children(der, path.back(), kids) || kids.size() < 2 || kids[1].tag != 0x30)
+        return false;
+    const Tlv algorithm = kids[1];
+    if (!Children(der, algorithm, kids) || kids.empty() || kids[0].End() - kids[0].start != sizeof kRc4Oid ||
+        !std::equal(kRc4Oid, kRc4Oid + sizeof kRc4Oid, der.begin() + static_cast<std::ptrdiff_t>(kids[0].start)))
+        return false;
+    const bool absent = kids.size() == 1;
+    const bool null = kids.size() == 2 && kids[1].tag == 0x05 && kids[1].length == 0;
+    if (!absent && !null)
+        return false;
+
+    Bytes inner;
+    AppendHeader(inner, 0x30, sizeof kRc4Oid + 2);
+    inner.insert(inner.end(), kRc4Oid, kRc4Oid + sizeof kRc4Oid);
+    inner.push_back(0x04);
+    inner.push_back(0x00);
+    // Each enclosing element gets its contents around the new inner one and a
+    // header with the new length.
+    Tlv child = algorithm;
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        Bytes outer;
+        const std::size_t length =
+            (child.start - it->ContentStart()) + inner.size() + (it->End() - child.End());
+        AppendHeader(outer, it->tag, length);
+        outer.insert(outer.end(), der.begin() + static_cast<std::ptrdiff_t>(it->ContentStart()),
+                     der.begin() + static_cast<std::ptrdiff_t>(child.start));
+        outer.insert(outer.end(), inner.begin(), inner.end());
+        outer.insert(outer.end(), der.begin() + static_cast<std::ptrdiff_t>(child.End()),
+                     der.begin() + static_cast<std::ptrdiff_t>(it->End()));
+        inner = std::move(outer);
+        child = *it;
+    }
+    out = std::move(inner);
+    return true;
+}
 
 }  // namespace
 
@@ -62,14 +189,16 @@ bool MakeEnvelope(const Bytes& content, const std::vector<Certificate>& recipien
     return true;
 }
 
-bool OpenEnvelope(const Bytes& envelope, const std::vector<DigitalId>& ids, Bytes& content)
+bool OpenEnvelope(const Bytes& given, const std::vector<DigitalId>& ids, Bytes& content)
 {
     content.clear();
-    if (envelope.empty() || envelope.size() > kMaxBioBytes)
+    if (given.empty() || given.size() > kMaxBioBytes)
         return Fail("no envelope");
     OSSL_LIB_CTX* lib = LibContext();
     if (!lib)
         return Fail("the cryptographic library cannot be started");
+    Bytes normalized;
+    const Bytes& envelope = NormalizeRc4Parameters(given, normalized) ? normalized : given;
     BioPtr in(BIO_new_mem_buf(envelope.data(), static_cast<int>(envelope.size())));
     CMS_ContentInfo* parsed = in ? CMS_ContentInfo_new_ex(lib, nullptr) : nullptr;
     if (!parsed)

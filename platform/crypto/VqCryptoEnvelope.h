@@ -13,7 +13,8 @@ namespace vq::crypto {
 // content cipher, which every reader of certificate-encrypted PDF files opens.
 bool MakeEnvelope(const Bytes& content, const std::vector<Certificate>& recipients, Bytes& envelope);
 
-// Opens an enveloped-data message (any content cipher) with the first of the
+// Opens an enveloped-data message (any content cipher; RC4 also with the NULL
+// or absent parameters that other producers write) with the first of the
 // digital IDs that is one of its recipients. Only recipients named by an ID's
 // issuer and serial number are tried, so a key is never guessed at. False when
 // none of the IDs opens it, or the message is malformed (LastErrorText).

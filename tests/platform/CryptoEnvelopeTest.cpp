@@ -107,6 +107,50 @@ TEST_F(CryptoEnvelope, MalformedEnvelopesAreRefused)
     EXPECT_FALSE(vq::crypto::MakeEnvelope(kContent, {vq::crypto::Certificate()}, none));
 }
 
+// Other cryptographic interfaces write RC4 with NULL parameters or none,
+// where OpenSSL writes an empty OCTET STRING and refuses the others; such
+// envelopes still open.
+TEST_F(CryptoEnvelope, Rc4EnvelopesWithNullOrNoParametersOpen)
+{
+    const auto c = Identity("Carol", "3");
+    Bytes ours;
+    ASSERT_TRUE(vq::crypto::MakeEnvelope(kContent, {c.cert}, ours));
+    const Bytes algorithm = {0x30, 0x0C, 0x06, 0x08, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x03, 0x04, 0x04, 0x00};
+    const auto at = std::search(ours.begin(), ours.end(), algorithm.begin(), algorithm.end());
+    ASSERT_NE(at, ours.end());
+    const std::size_t pos = static_cast<std::size_t>(at - ours.begin());
+
+    Bytes withNull = ours;
+    withNull[pos + 12] = 0x05;
+
+    // Without parameters the algorithm is two bytes shorter, and so is every
+    // element around it: ContentInfo, [0] and EnvelopedData (two-byte long
+    // lengths at the start), and the encrypted content info (a short length
+    // before the id-data identifier that precedes the algorithm).
+    Bytes withNone = ours;
+    withNone.erase(withNone.begin() + static_cast<std::ptrdiff_t>(pos + 12),
+                   withNone.begin() + static_cast<std::ptrdiff_t>(pos + 14));
+    withNone[pos + 1] = 0x0A;
+    const std::size_t eci = pos - 13;
+    ASSERT_EQ(withNone[eci], 0x30);
+    ASSERT_LT(withNone[eci + 1], 0x80);
+    ASSERT_EQ(withNone[eci + 2], 0x06);
+    withNone[eci + 1] -= 2;
+    for (const std::size_t header : {std::size_t(0), std::size_t(15), std::size_t(19)}) {
+        ASSERT_EQ(withNone[header + 1], 0x82) << header;
+        const unsigned length = (withNone[header + 2] << 8 | withNone[header + 3]) - 2;
+        withNone[header + 2] = static_cast<std::uint8_t>(length >> 8);
+        withNone[header + 3] = static_cast<std::uint8_t>(length);
+    }
+
+    for (const auto& [name, envelope] : {std::pair{"NULL", withNull}, std::pair{"none", withNone}}) {
+        SCOPED_TRACE(name);
+        Bytes content;
+        ASSERT_TRUE(vq::crypto::OpenEnvelope(envelope, {c.Id()}, content)) << vq::crypto::LastErrorText();
+        EXPECT_EQ(content, kContent);
+    }
+}
+
 // Our envelopes open with another CMS reader, and theirs with ours.
 TEST_F(CryptoEnvelope, EnvelopesOpenWithTheOpensslCommandBothWays)
 {
