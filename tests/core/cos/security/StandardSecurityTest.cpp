@@ -223,6 +223,9 @@ TEST_F(StandardSecurityTest, SecuritySetForASaveMakesTheValuesQpdfMade)
 
         const StdSecurityData* data = handler.GetSecurityData();
         EXPECT_EQ(ToHex(reinterpret_cast<const ASUns8*>(data->ownerPassword), 32), f.O);
+        // O and U replace the password texts entirely.
+        EXPECT_EQ(std::string(data->ownerPassword + 32, 224), std::string(224, '\0'));
+        EXPECT_EQ(std::string(data->userPassword + 32, 224), std::string(224, '\0'));
         const std::size_t defined = f.R == 2 ? 32 : 16;
         EXPECT_EQ(ToHex(reinterpret_cast<const ASUns8*>(data->userPassword), defined),
                   std::string(f.U).substr(0, 2 * defined));
@@ -353,6 +356,23 @@ TEST_F(StandardSecurityTest, NewKeysRaiseOldVersionsAndChangedSecurityFollowsThe
     handler.GetCryptKey(doc, &key, &length, &code);
     EXPECT_EQ(code, 3);
     EXPECT_EQ(handler.GetCryptMethod(), kVqCryptRC4);
+
+    // A dictionary written for revision 4 and written again for revision 3
+    // loses its crypt filters.
+    CVqStandardSecurity changing;
+    const StdSecurityData r4 = Record("u", "o", -4, 16, 4, false, kVqCryptAES);
+    changing.SetSecurityData(doc, &r4);
+    const CosObj reused = VqCosNewDict(doc, 1, 10);
+    changing.FillEncryptDict(doc, reused);
+    ASSERT_EQ(VqCosDictKnown(reused, Atom("CF")), 1);
+    const StdSecurityData r3 = Record("u", "o", -4, 16, 3);
+    changing.SetSecurityData(doc, &r3);
+    changing.FillEncryptDict(doc, reused);
+    for (const char* key : {"CF", "StrF", "StmF", "EncryptMetadata"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(VqCosDictKnown(reused, Atom(key)), 0);
+    }
+    EXPECT_EQ(VqCosIntegerValue(VqCosDictGet(reused, Atom("V"))), 2);
 }
 
 TEST_F(StandardSecurityTest, DocumentWithoutIdGetsARandomHexIdAndReopens)
