@@ -10,7 +10,11 @@
 #include "core/as/CVqPDFStream.h"
 #include "core/cos/CVqCosManagement.h"
 #include "core/cos/CVqCosObj.h"
+#include "core/cos/CVqCosObjStream.h"
+#include "core/cos/CVqCosObjString.h"
 #include "core/cos/CVqXRef.h"
+#include "core/cos/security/CVqCertificateSecurity.h"
+#include "core/cos/security/CVqStandardSecurity.h"
 #include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
@@ -18,7 +22,29 @@ namespace {
 
 constexpr ASErrorCode kWrongState = 0x40000001;
 constexpr ASErrorCode kOutOfMemory = 0x40000002;
+constexpr ASErrorCode kBadParameter = 0x40000003;
 constexpr ASErrorCode kBadDocument = 0x40010017;
+constexpr ASErrorCode kNoHeader = 0x40020001;
+
+// The stored bytes of a stream in an encrypted document, decrypted with the
+// document's handler: every stream of an indirect object other than the
+// encryption dictionary. A document without a handler keeps its bytes.
+bool DecryptStreamData(CosDoc doc, ASUns32 number, ASUns32 generation, std::vector<char>& data)
+{
+    if (!CosDocIsValid(doc))
+        return true;
+    CVqSecurity* handler = doc->GetSecurity();
+    if (!handler || handler->GetDecryptFlag() != 1 || number == 0 || number == doc->GetEncryptObjectNumber())
+        return true;
+    std::vector<ASUns8> plain;
+    if (!handler->DecryptObjectData(number, generation, reinterpret_cast<const ASUns8*>(data.data()),
+                                    static_cast<ASInt64>(data.size()), plain)) {
+        VQ_REPORT_PREVIOUS("Cannot decrypt stream data, due the preview error.");
+        return false;
+    }
+    data.assign(plain.begin(), plain.end());
+    return true;
+}
 
 }  // namespace
 
@@ -27,7 +53,9 @@ CVqCosDoc::CVqCosDoc() = default;
 CVqCosDoc::~CVqCosDoc()
 {
     // The registry closes a document before deleting it; what is left is
-    // only cleared.
+    // only cleared, but for the handlers, which the document owns.
+    SetSecurity(nullptr);
+    SetSaveSecurity(nullptr);
     stream_ = nullptr;
     file_ = nullptr;
     trailer_ = CosObj{};
@@ -98,6 +126,162 @@ ASBool CVqCosDoc::Close()
         store_.reset();
     }
     xref_.reset();
+    SetSecurity(nullptr);
+    SetSaveSecurity(nullptr);
+    return true;
+}
+
+void CVqCosDoc::SetSecurity(CVqSecurity* handler)
+{
+    if (security_ != handler && security_ != saveSecurity_)
+        delete security_;
+    security_ = handler;
+}
+
+void CVqCosDoc::SetSaveSecurity(CVqSecurity* handler)
+{
+    if (saveSecurity_ != handler && saveSecurity_ != security_)
+        delete saveSecurity_;
+    saveSecurity_ = handler;
+}
+
+ASInt64 CVqCosDoc::ReadHeader()
+{
+    if (!stream_) {
+        VQ_REPORT("parser:invalid stream or doc", kWrongState, 0);
+        return -1;
+    }
+    char bytes[kHeaderBytes + 1] = {};
+    ASInt64 got = kHeaderBytes;
+    if (stream_->Seek(0, 1) != 0 || stream_->Read(bytes, &got) < 0 || got <= 0) {
+        VQ_REPORT("Cannot read header.", kWrongState, 0);
+        return -1;
+    }
+    constexpr ASInt64 kMarkLength = 5;
+    for (ASInt64 at = 0; at + kMarkLength <= got; ++at) {
+        if (std::memcmp(bytes + at, "%PDF-", kMarkLength) != 0)
+            continue;
+        // "%PDF-major.minor"; a missing number reads as 0.
+        long major = 0;
+        long minor = 0;
+        const char* p = bytes + at + kMarkLength;
+        const char* end = bytes + got;
+        auto number = [&](long* v) {
+            bool any = false;
+            while (p < end && *p >= '0' && *p <= '9' && *v < 100000) {
+                *v = *v * 10 + (*p++ - '0');
+                any = true;
+            }
+            return any;
+        };
+        if (number(&major) && p < end && *p == '.') {
+            ++p;
+            number(&minor);
+        }
+        // 1.1 to 1.6 are kept; every other header reads as 1.5.
+        version_ = major == 1 && minor >= 1 && minor <= 6 ? static_cast<ASUns32>(0x00010000 | minor) : kDefaultVersion;
+        return at;
+    }
+    VQ_REPORT("This file dont have PDF header.", kNoHeader, 0);
+    return -1;
+}
+
+ASBool CVqCosDoc::Open(const CosDocOpenParamsRec* params)
+{
+    xref_.reset(new (std::nothrow) CVqXRef(this));
+    if (!xref_) {
+        VQ_REPORT("Cannot create base objects in CosDoc.", kOutOfMemory, 0);
+        return false;
+    }
+    store_.reset(new (std::nothrow) CVqCosManagement(this));
+    if (!store_) {
+        xref_.reset();
+        VQ_REPORT("Cannot create base objects in CosDoc.", kOutOfMemory, 0);
+        return false;
+    }
+    if (!store_->Create()) {
+        VQ_REPORT_PREVIOUS("Cannot initialize base objects in CosDoc, due the preview error.");
+        store_.reset();
+        xref_.reset();
+        return false;
+    }
+    // From here on a failure releases everything the open made.
+    const auto fail = [this]() -> ASBool {
+        Close();
+        trailer_ = CosObj{};
+        return false;
+    };
+    if (params->pathName) {
+        VqASFile file = nullptr;
+        ASErrorCode err = 0;
+        try {
+            err = VqASFileSysOpenFile(params->fileSys, params->pathName, 1, &file);
+        } catch (const CVqException& e) {
+            err = e.Code();
+        }
+        if (err != 0 || !file) {
+            VQ_REPORT("Cannot open file.", err ? err : kWrongState, static_cast<ASInt32>(err & 0xFFFF));
+            return fail();
+        }
+        file_ = file;
+        ownsFile_ = 1;
+    } else {
+        file_ = params->file;
+        ownsFile_ = 0;
+    }
+    stream_ = new (std::nothrow) CVqPDFStream(file_);
+    if (!stream_) {
+        VQ_REPORT("Cannot make stream for this file.", kOutOfMemory, 0);
+        return fail();
+    }
+    const ASInt64 headerOffset = ReadHeader();
+    if (headerOffset < 0)
+        return fail();
+    try {
+        xref_->ReadTrailer(&trailer_, headerOffset);
+        xref_->ReadSections();
+    } catch (const CVqException&) {
+        return fail();
+    } catch (const std::bad_alloc&) {
+        VQ_REPORT("Cannot read the cross-reference data, due cannot allocate memory.", kOutOfMemory, 0);
+        return fail();
+    }
+
+    try {
+        const ASAtom encryptKey = VqASAtomFromString("Encrypt");
+        if (!VqCosDictKnown(trailer_, encryptKey))
+            return true;
+        const CosObj encrypt = VqCosDictGet(trailer_, encryptKey);
+        const CosObj filter = VqCosDictGet(encrypt, VqASAtomFromString("Filter"));
+        const ASAtom name = VqCosNameValue(filter);
+        // The handler reads the document's first identifier; a file without
+        // one gives it an empty identifier.
+        char* id = nullptr;
+        ASInt32 idLength = 0;
+        VqCosDocGetID(this, nullptr, &id, nullptr, &idLength);
+        struct IdGuard {
+            char*& bytes;
+            ~IdGuard() { VqASMemFree(bytes); }
+        } idGuard{id};
+        // The encryption dictionary must be an indirect object: its strings
+        // are known by its number and never decrypted.
+        encryptNumber_ = VqCosObjGetID(encrypt);
+        CVqSecurity* handler = nullptr;
+        if (name == VqASAtomFromString("Standard"))
+            handler = new CVqStandardSecurity();
+        else
+            handler = new CVqCertificateSecurity();
+        SetSecurity(handler);
+        CosStreamSetDecryptProc(&DecryptStreamData);
+        handler->OpenEncryptDict(reinterpret_cast<const ASUns8*>(id), id ? idLength : 0, encrypt);
+    } catch (const CVqException&) {
+        encryptNumber_ = 0;
+        return fail();
+    } catch (const std::bad_alloc&) {
+        VQ_REPORT("Cannot make the security handler, due cannot allocate memory.", kOutOfMemory, 0);
+        encryptNumber_ = 0;
+        return fail();
+    }
     return true;
 }
 
@@ -305,6 +489,10 @@ CosObj VqCosDocGetObjByID(CosDoc doc, ASUns32 number)
         // Object numbers are 32-bit; the table refuses one beyond its count.
         if (!CosDocIsValid(doc) || number == 0)
             VQ_COS_BAD_INPUT("Bad input param in function VqCosDocGetObjByID.", kBadDocument);
+        // A look-up by number is told of a number the table does not hold,
+        // although a reference to it reads as null.
+        if (const CVqXRef* xref = doc->GetXRef(); xref && number >= xref->GetCount())
+            VQ_COS_BAD_INPUT("XRef: incorrect ID", kBadParameter);
         CosObj obj;
         if (!CosDocLoadObject(doc, number, 0xFFFF, &obj))
             CVqLibError::RaiseLast();
@@ -352,5 +540,22 @@ ASBool VqCosDocGetID(CosDoc doc, char** second, char** first, ASInt32* secondLen
             return 0;
         }
         return 1;
+    });
+}
+
+CosDoc VqCosDocOpenWithParams(CosDocOpenParams params)
+{
+    return VQ_SERVICE("VqCosDocOpenWithParams", [&]() -> CosDoc {
+        if (!params || params->size != sizeof(CosDocOpenParamsRec) || (!params->pathName && !params->file))
+            VQ_COS_BAD_INPUT("Bad input param in function VqCosDocOpenWithParams.", kBadDocument);
+        CVqCosDocManagement& registry = CVqCosDocManagement::Instance();
+        CosDoc doc = nullptr;
+        if (!registry.NewDoc(&doc))
+            CVqLibError::RaiseLast();
+        if (!doc->Open(params)) {
+            registry.DeleteDoc(doc);
+            CVqLibError::RaiseLast();
+        }
+        return doc;
     });
 }

@@ -11,6 +11,7 @@
 class CVqCosManagement;
 class CVqXRef;
 class CVqPDFStream;
+class CVqSecurity;
 
 class CVqCosDoc {
 public:
@@ -27,9 +28,21 @@ public:
     // Makes the contents of a new empty document: trailer, catalog (object
     // 1), with kCosDocCreateInfoDict an Info dictionary (object 2), Size.
     ASBool Create(ASUns32 flags);
-    // Releases file stream, file (when the document opened it), store and
-    // table; every CosObj of the document is invalid afterwards.
+    // Reads a document from a file: header, the newest trailer and every
+    // cross-reference section, and for an encrypted file the security
+    // handler of its Encrypt dictionary. Objects are read on first use. On
+    // failure everything made so far is released (as Close does) and the
+    // last recorded error says why.
+    ASBool Open(const CosDocOpenParamsRec* params);
+    // Releases file stream, file (when the document opened it), store,
+    // table and security handlers; every CosObj of the document is invalid
+    // afterwards.
     ASBool Close();
+    // The position of "%PDF-" among the first kHeaderBytes bytes of the file
+    // (every offset of the file counts from it), setting the version word;
+    // -1 (recorded) when there is none.
+    ASInt64 ReadHeader();
+    static constexpr ASInt64 kHeaderBytes = 20;
 
     // The trailer's Root and Info values; the null object when absent.
     ASBool GetRoot(CosObj* root);
@@ -45,6 +58,15 @@ public:
     CVqCosManagement* GetStore() const { return store_.get(); }
     CVqXRef* GetXRef() const { return xref_.get(); }
     ASBool GetTrailer(CosObj* trailer) const;
+
+    // The security handler that decrypts what is read and answers
+    // permissions, and the one the next save encrypts with; null when none.
+    // The document owns both (one object may be both); a setter deletes the
+    // handler it replaces unless the other field still holds it.
+    CVqSecurity* GetSecurity() const { return security_; }
+    void SetSecurity(CVqSecurity* handler);
+    CVqSecurity* GetSaveSecurity() const { return saveSecurity_; }
+    void SetSaveSecurity(CVqSecurity* handler);
 
     // Object number of the encryption dictionary (its strings are never
     // decrypted); 0 when the document is not encrypted.
@@ -71,6 +93,8 @@ private:
     VqASFile file_ = nullptr;         // owned when ownsFile_
     ASBool ownsFile_ = 0;
     ASUns32 encryptNumber_ = 0;
+    CVqSecurity* security_ = nullptr;      // owned
+    CVqSecurity* saveSecurity_ = nullptr;  // owned; may be security_
     std::vector<char> permanentID_;
     bool hasPermanentID_ = false;
 };

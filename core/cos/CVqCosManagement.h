@@ -38,6 +38,8 @@ public:
     CosObj dict;
 };
 
+class CVqPDFStream;
+
 class CVqCosManagement : public CVqCosMemoryManagement {
 public:
     explicit CVqCosManagement(CosDoc owner) : owner_(owner) {}
@@ -55,6 +57,12 @@ public:
     ASBool DestroyObject(CosObj obj);
 
     CosDoc GetOwner() const { return owner_; }
+
+    // The object parser (CVqCosParser): one object from `source` (null: the
+    // document's file stream) as direct objects of this store, marked
+    // unchanged. With `endMark`, ">>" and "]" met where an object was
+    // expected set it to 1 or 2 and leave *out alone. Records its failure.
+    ASBool ParseObject(CosObj* out, CVqPDFStream* source, ASUns16* endMark);
 
     // A stream element's record: the store takes ownership and puts its slot
     // into the element's value word. False (record released and deleted)

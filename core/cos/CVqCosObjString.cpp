@@ -2,11 +2,13 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/as/CVqLibError.h"
 #include "core/cos/CVqCosDoc.h"
 #include "core/cos/CVqCosObj.h"
 #include "core/cos/CVqCosObjReference.h"
+#include "core/cos/security/CVqSecurity.h"
 #include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
@@ -86,9 +88,29 @@ ASBool CosStringGetValue(CosObj obj, const char** bytes, ASInt32* length)
     }
     if (record->encrypted) {
         // Decryption belongs to the document's security handler; a document
-        // without one cannot give these bytes out as plain text.
-        VQ_REPORT("Cannot get value from string object, due the document has no security handler.", kWrongState, 0);
-        return false;
+        // without one cannot give these bytes out as plain text. The plain
+        // bytes replace the stored ones (never longer), once.
+        CVqSecurity* handler = target.doc->GetSecurity();
+        if (!handler) {
+            VQ_REPORT("Cannot get value from string object, due the document has no security handler.", kWrongState,
+                      0);
+            return false;
+        }
+        if (handler->GetDecryptFlag() == 1) {
+            ASUns32 number = 0;
+            ASUns32 generation = 0;
+            HoldingObject(target, &number, &generation);
+            std::vector<ASUns8> plain;
+            if (!handler->DecryptObjectData(number, generation, record->bytes, record->length, plain) ||
+                plain.size() > static_cast<std::size_t>(record->length)) {
+                VQ_REPORT_PREVIOUS("Cannot get value from string object, due cannot decrypt it.");
+                return false;
+            }
+            if (!plain.empty())
+                std::memcpy(record->bytes, plain.data(), plain.size());
+            record->length = static_cast<ASInt32>(plain.size());
+        }
+        record->encrypted = 0;
     }
     *bytes = record->bytes ? reinterpret_cast<const char*>(record->bytes) : "";
     *length = record->length;

@@ -1,9 +1,18 @@
 #include "core/cos/CVqXRef.h"
 
+#include <cstring>
+#include <limits>
 #include <new>
+#include <unordered_set>
 
+#include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
+#include "core/as/CVqPDFStream.h"
 #include "core/cos/CVqCosDoc.h"
+#include "core/cos/CVqCosManagement.h"
+#include "core/cos/CVqCosObj.h"
+#include "core/cos/CVqCosObjReference.h"
+#include "core/hft/VqServices.h"
 
 namespace {
 
@@ -11,7 +20,82 @@ constexpr ASErrorCode kWrongState = 0x40000001;
 constexpr ASErrorCode kOutOfMemory = 0x40000002;
 constexpr ASErrorCode kBadParameter = 0x40000003;
 constexpr ASErrorCode kNoFreeNumber = 0x40000004;
+constexpr ASErrorCode kNotImplemented = 0x40000009;
+constexpr ASErrorCode kReadError = 0x40010001;
+constexpr ASErrorCode kTooComplex = 0x4001000A;
+constexpr ASErrorCode kNotObjectStream = 0x4001002B;
+constexpr ASErrorCode kNoStartXRef = 0x40020003;
+constexpr ASErrorCode kBadStartXRef = 0x40020004;
+constexpr ASErrorCode kNoXRefKeyword = 0x40020005;
+constexpr ASErrorCode kBadSubsection = 0x40020006;
+constexpr ASErrorCode kBadEntry = 0x40020007;
+constexpr ASErrorCode kNoTrailer = 0x40020008;
+constexpr ASErrorCode kBadObjectLabel = 0x40020009;
 constexpr ASErrorCode kBadReference = 0x4002001E;
+constexpr ASErrorCode kBadXRefStream = 0x4002001F;
+constexpr ASErrorCode kBadObjectStream = 0x40020022;
+// A chain of sections that returns to one already read: a warning.
+constexpr ASErrorCode kLoopWarning = 0x10020007;
+// The warning of a classic section that mentions a number beyond Size.
+constexpr ASErrorCode kTableTooSmall = 0x1D;
+
+// Classic entries are read in blocks of this many.
+constexpr int kEntriesPerBlock = 50;
+constexpr int kEntryBytes = 20;
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+// An integer as "%ld" reads one: white space, a sign, digits (at least one).
+// Values beyond 64 bits saturate.
+bool ScanLong(const char*& p, const char* end, ASInt64* value)
+{
+    while (p < end && IsSpace(*p))
+        ++p;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+    }
+    if (p >= end || *p < '0' || *p > '9')
+        return false;
+    ASInt64 v = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p)
+        v = v > (std::numeric_limits<ASInt64>::max() - 9) / 10 ? std::numeric_limits<ASInt64>::max() : v * 10 + (*p - '0');
+    *value = negative ? -v : v;
+    return true;
+}
+
+bool ScanLong(const char* text, ASInt64* value)
+{
+    const char* p = text;
+    return ScanLong(p, text + std::strlen(text), value);
+}
+
+// Two integers separated by white space, as "%ld %ld" reads them.
+bool ScanTwo(const char* text, ASInt64* a, ASInt64* b)
+{
+    const char* p = text;
+    const char* end = text + std::strlen(text);
+    return ScanLong(p, end, a) && ScanLong(p, end, b);
+}
+
+bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
+ASUns32 BigEndian(const unsigned char* p, int width)
+{
+    ASUns32 v = 0;
+    for (int i = 0; i < width; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+ASAtom Atom(VqPredefinedAtom which) { return VqAtom(which); }
+
+// Closes a stream when it goes out of scope.
+struct StmCloser {
+    VqASStm stm = nullptr;
+    ~StmCloser() { VqASStmClose(stm); }
+};
 
 }  // namespace
 
@@ -21,7 +105,12 @@ CVqXRef::~CVqXRef() = default;
 
 XRefEntry CVqXRef::FreshEntry()
 {
-    return XRefEntry{-1, kNoObject, kNoObject, 0, 0, 0};
+    return XRefEntry{-1, kNoObject, kNoObject, 0, 0, 0, 0};
+}
+
+CVqPDFStream* CVqXRef::Stream() const
+{
+    return doc_ ? doc_->GetStream() : nullptr;
 }
 
 XRefEntry* CVqXRef::EntryFor(ASUns32 number)
@@ -36,6 +125,8 @@ XRefEntry* CVqXRef::EntryFor(ASUns32 number)
 ASBool CVqXRef::Reset(ASUns32 count)
 {
     entries_.clear();
+    objectStreams_.clear();
+    cachedBytes_ = 0;
     if (count > kMaxObjectCount) {
         VQ_REPORT("XRef: too many objects.", kBadParameter, 0);
         return false;
@@ -57,7 +148,7 @@ ASUns32 CVqXRef::NewObjectNumber()
         return 0;
     }
     try {
-        entries_.push_back(XRefEntry{0, kNoObject, kNoObject, 1, 0, 0});
+        entries_.push_back(XRefEntry{0, kNoObject, kNoObject, 1, 0, 0, 0});
     } catch (const std::bad_alloc&) {
         VQ_REPORT("XRef: cannot allocate the table of objects.", kOutOfMemory, 0);
         return 0;
@@ -65,13 +156,31 @@ ASUns32 CVqXRef::NewObjectNumber()
     return number;
 }
 
-ASBool CVqXRef::LoadObject(ASUns32 number, ASUns16 generation, CosObj* out)
+bool CVqXRef::Cover(ASUns32 number)
 {
-    // Out of range is bad input, not "no error": the code must say so when
-    // a table service raises it.
-    if (number >= entries_.size()) {
-        VQ_REPORT("XRef: incorrect ID", kBadParameter, 0);
+    if (number >= maxCount_)
         return false;
+    if (number < entries_.size())
+        return true;
+    try {
+        entries_.resize(static_cast<std::size_t>(number) + 1, FreshEntry());
+    } catch (const std::bad_alloc&) {
+        VQ_REPORT("XRef: cannot allocate the table of objects.", kOutOfMemory, 0);
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Objects
+
+ASBool CVqXRef::LoadObject(ASUns32 number, ASUns16 /*generation*/, CosObj* out)
+{
+    // The format reads a reference to an object that no section mentions as
+    // the null object, beyond the table as below its count.
+    if (number >= entries_.size()) {
+        *out = CosObj{};
+        return true;
     }
     XRefEntry& entry = entries_[number];
     if (!entry.used) {
@@ -82,18 +191,217 @@ ASBool CVqXRef::LoadObject(ASUns32 number, ASUns16 generation, CosObj* out)
         *out = entry.objectIndex == 0 ? CosObj{} : CosObj{entry.objectIndex, doc_};
         return true;
     }
-    return LoadFromFile(number, generation, entry, out);
+    return LoadFromFile(number, entry, out);
 }
 
-ASBool CVqXRef::LoadFromFile(ASUns32 /*number*/, ASUns16 /*generation*/, XRefEntry& /*entry*/, CosObj* /*out*/)
+ASBool CVqXRef::LoadFromFile(ASUns32 number, XRefEntry& found, CosObj* out)
 {
     // A number in use that is bound to nothing can only come from the file.
-    if (!doc_ || !doc_->GetStream()) {
+    CVqPDFStream* file = Stream();
+    CVqCosManagement* store = doc_ ? doc_->GetStore() : nullptr;
+    if (!file || !store) {
         VQ_REPORT("XRef: No stream", kWrongState, 0);
         return false;
     }
-    VQ_REPORT("XRef: Load on demand cos object error", kBadReference, 0);
-    return false;
+    if (found.loading) {
+        VQ_REPORT("XRef: the object is needed while it is being read.", kBadReference, 0);
+        return false;
+    }
+    if (loadDepth_ >= kMaxLoadDepth) {
+        VQ_REPORT("XRef: objects need one another too deeply while they are read.", kTooComplex, 0);
+        return false;
+    }
+    // Nested loads may add object streams but never entries: the entry is
+    // still found again by number, not through the reference.
+    struct Loading {
+        CVqXRef& xref;
+        ASUns32 number;
+        Loading(CVqXRef& x, ASUns32 n) : xref(x), number(n)
+        {
+            xref.entries_[number].loading = 1;
+            ++xref.loadDepth_;
+        }
+        ~Loading()
+        {
+            --xref.loadDepth_;
+            if (number < xref.entries_.size())
+                xref.entries_[number].loading = 0;
+        }
+    } loading(*this, number);
+
+    const bool inObjStm = found.inObjStm != 0;
+    const ASUns16 generation = found.generation;
+    CVqPDFStream* source = file;
+    ASInt64 position = 0;
+    if (inObjStm) {
+        ObjectStream* os = OpenObjectStream(entries_[number].objStmNumber);
+        if (!os)
+            return false;
+        const auto at = os->offsets.find(number);
+        if (at == os->offsets.end()) {
+            VQ_REPORT("XRef: the object stream does not hold the object.", kBadObjectStream, 0);
+            return false;
+        }
+        // The pair list, not the index the entry holds, places the object.
+        position = os->first + at->second;
+        if (position > static_cast<ASInt64>(os->bytes)) {
+            VQ_REPORT("XRef: SetPosition according the XRef error", kBadObjectStream, 0);
+            return false;
+        }
+        source = os->data.get();
+        os->lastUse = ++useClock_;
+    } else {
+        position = headerOffset_ + found.offset;
+    }
+    if (position < 0 || source->Seek(position, 1) != position) {
+        VQ_REPORT("XRef: SetPosition according the XRef error", kReadError, 0);
+        return false;
+    }
+    if (!inObjStm) {
+        // The numbers of the header are not compared with the entry's.
+        ASInt64 n = 0;
+        ASInt64 g = 0;
+        if (!file->ReadObjHeader(n, g)) {
+            VQ_REPORT("XRef: SkipObjectIdentifier error", kBadObjectLabel, 0);
+            return false;
+        }
+    }
+    CosObj obj;
+    if (!store->ParseObject(&obj, inObjStm ? source : nullptr, nullptr)) {
+        VQ_REPORT_PREVIOUS("XRef: Load on demand cos object error");
+        return false;
+    }
+    if (obj.id != 0) {
+        // The anchor of the indirect object: a reference to it owned by no
+        // container, which the direct object names as its owner.
+        CosObj anchor;
+        try {
+            anchor = VqCosNewReference(doc_, number, generation);
+            CosObjSetChanged(anchor, 0);
+        } catch (const CVqException&) {
+            VQ_REPORT("Cannot set owner of cos object as no ownerable.", VqASGetLastErrorCode(), 0);
+            return false;
+        }
+        if (!CosObjSetOwner(anchor, CosObj{kCosAnchorOwner, doc_})) {
+            VQ_REPORT_PREVIOUS("Cannot set owner of cos object as no ownerable.");
+            return false;
+        }
+        if (!CosObjSetOwner(obj, anchor)) {
+            VQ_REPORT_PREVIOUS("Cannot set owner of cos object as reference to it.");
+            return false;
+        }
+    }
+    entries_[number].objectIndex = obj.id;
+    *out = obj;
+    return true;
+}
+
+CVqXRef::ObjectStream* CVqXRef::OpenObjectStream(ASUns32 number)
+{
+    if (auto it = objectStreams_.find(number); it != objectStreams_.end() && it->second.data)
+        return &it->second;
+    CosObj stm;
+    if (!LoadObject(number, 0, &stm)) {
+        VQ_REPORT_PREVIOUS("XRef: cannot load the object stream, due the preview error.");
+        return nullptr;
+    }
+    CosType type = CosNull;
+    if (CosObjIsNull(stm) || !CosObjGetOwnType(stm, &type) || type != CosStream) {
+        VQ_REPORT("XRef: the object stream is not a stream.", kNotObjectStream, 0);
+        return nullptr;
+    }
+    std::vector<char> bytes;
+    ASInt64 first = 0;
+    try {
+        const CosObj dict = VqCosStreamDict(stm);
+        first = VqCosIntegerValue(VqCosDictGet(dict, Atom(VqPredefinedAtom::First)));
+        StmCloser decoded;
+        decoded.stm = VqCosStreamOpenStm(stm, 2);
+        constexpr std::size_t kPiece = 64 * 1024;
+        for (;;) {
+            const std::size_t have = bytes.size();
+            if (have >= kMaxObjectStreamBytes) {
+                VQ_REPORT("XRef: the object stream is too large.", kTooComplex, 0);
+                return nullptr;
+            }
+            bytes.resize(have + kPiece);
+            const ASUns32 got = VqASStmRead(bytes.data() + have, 1, static_cast<ASUns32>(kPiece), decoded.stm);
+            bytes.resize(have + got);
+            if (got == 0)
+                break;
+        }
+    } catch (const CVqException&) {
+        VQ_REPORT_PREVIOUS("XRef: cannot read the object stream, due the preview error.");
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        VQ_REPORT("XRef: cannot read the object stream, due cannot allocate memory.", kOutOfMemory, 0);
+        return nullptr;
+    }
+    if (first < 0 || first > static_cast<ASInt64>(bytes.size())) {
+        VQ_REPORT("XRef: First of the object stream lies outside its data.", kBadObjectStream, 0);
+        return nullptr;
+    }
+    // A line end after the data ends a number that ends the last object, as
+    // "endobj" does in a file.
+    const std::size_t size = bytes.size();
+    try {
+        bytes.push_back('\n');
+    } catch (const std::bad_alloc&) {
+        VQ_REPORT("XRef: cannot read the object stream, due cannot allocate memory.", kOutOfMemory, 0);
+        return nullptr;
+    }
+    std::unique_ptr<CVqPDFStream> data(new (std::nothrow)
+                                           CVqPDFStream(bytes.data(), static_cast<ASInt64>(bytes.size())));
+    if (!data) {
+        VQ_REPORT("XRef: cannot read the object stream, due cannot allocate memory.", kOutOfMemory, 0);
+        return nullptr;
+    }
+    ObjectStream& os = objectStreams_[number];
+    const bool indexed = !os.offsets.empty();
+    os.data = std::move(data);
+    os.bytes = size;
+    os.first = first;
+    os.lastUse = ++useClock_;
+    cachedBytes_ += os.bytes;
+    if (!indexed) {
+        // The pairs (object number, offset) before First. Each pair takes at
+        // least four bytes, so the list is bounded by the data.
+        CVqPDFStream& s = *os.data;
+        s.Seek(0, 1);
+        while (s.Tell() < first) {
+            char c = 0;
+            ASInt64 objNumber = 0;
+            ASInt64 offset = 0;
+            ASInt64 unused = 0;
+            ASUns16 kind = 0;
+            if (!s.SkipWhite(c) || s.ReadNumber(c, objNumber, unused, kind) == -1 ||
+                kind != CVqPDFStream::kNumberInteger)
+                break;
+            if (!s.SkipWhite(c) || s.ReadNumber(c, offset, unused, kind) == -1 || kind != CVqPDFStream::kNumberInteger)
+                break;
+            if (objNumber < 0 || objNumber >= kMaxObjectCount || offset < 0)
+                continue;
+            os.offsets.emplace(static_cast<ASUns32>(objNumber), offset);
+        }
+    }
+    TrimObjectStreamCache();
+    return &os;
+}
+
+void CVqXRef::TrimObjectStreamCache()
+{
+    // The stream just used stays; older ones go until the budget holds.
+    while (cachedBytes_ > kObjectStreamCacheBytes) {
+        ObjectStream* oldest = nullptr;
+        for (auto& [n, os] : objectStreams_)
+            if (os.data && os.lastUse != useClock_ && (!oldest || os.lastUse < oldest->lastUse))
+                oldest = &os;
+        if (!oldest)
+            return;
+        cachedBytes_ -= oldest->bytes;
+        oldest->data.reset();
+        oldest->bytes = 0;
+    }
 }
 
 ASBool CVqXRef::GetObject(ASUns32 number, CosObj* out)
@@ -139,4 +447,405 @@ ASBool CVqXRef::IsUsed(ASUns32 number)
 {
     const XRefEntry* entry = EntryFor(number);
     return entry ? entry->used : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Reading the table
+
+bool CVqXRef::FindStartXRef()
+{
+    CVqPDFStream* s = Stream();
+    if (!s) {
+        VQ_REPORT("XRef:No stream assigned", kWrongState, 0);
+        return false;
+    }
+    const ASInt64 length = s->GetLength();
+    if (length < 0 || s->Seek(length, 1) != length || s->FindBackward("startxref", -1) < 0) {
+        VQ_REPORT("XRef:cannot find 'startxref'", kNoStartXRef, 0);
+        return false;
+    }
+    // The keyword's own line is skipped whole; the offset is on the next.
+    if (s->ReadLine(nullptr, 0) < 0) {
+        VQ_REPORT("XRef:Cannot read the line", kNoStartXRef, 0);
+        return false;
+    }
+    char c = 0;
+    if (s->GetChar(c) < 0 || s->Seek(-1, 0) < 0) {
+        VQ_REPORT("XRef:Cannot read line ending", kNoStartXRef, 0);
+        return false;
+    }
+    char line[48];
+    if (s->ReadLine(line, sizeof line) < 0) {
+        VQ_REPORT("XRef:Cannot read offset after the startxref", kBadStartXRef, 0);
+        return false;
+    }
+    ASInt64 offset = 0;
+    ScanLong(line, &offset);
+    if (offset == 0) {
+        VQ_REPORT("XRef:XRefOffset==0", kBadStartXRef, 0);
+        return false;
+    }
+    xrefOffset_ = offset;
+    return true;
+}
+
+bool CVqXRef::ReadSubsectionHeader(char* line, std::size_t size, ASInt64* first, ASInt64* count,
+                                   const char* readMessage, ASErrorCode readCode, const char* formatMessage,
+                                   ASErrorCode formatCode)
+{
+    if (ScanTwo(line, first, count))
+        return true;
+    // A header split over two lines: "0" and "3" read as (0, 3).
+    char next[32];
+    if (Stream()->ReadLine(next, sizeof next) < 0) {
+        VQ_REPORT(readMessage, readCode, 0);
+        return false;
+    }
+    const std::size_t used = std::strlen(line);
+    std::snprintf(line + used, size - used, " %s", next);
+    if (!ScanTwo(line, first, count)) {
+        VQ_REPORT(formatMessage, formatCode, 0);
+        return false;
+    }
+    return true;
+}
+
+bool CVqXRef::FindTrailer(ASInt64 offset)
+{
+    CVqPDFStream* s = Stream();
+    if (xrefOffset_ == -1 || !s) {
+        VQ_REPORT("XRef: we haven't the start of the XRef", kNoStartXRef, 0);
+        return false;
+    }
+    if (offset == -1)
+        offset = xrefOffset_;
+    const ASInt64 length = s->GetLength();
+    char line[64];
+    const ASInt64 at = headerOffset_ + offset;
+    if (offset < 0 || at > length || s->Seek(at, 1) != at || s->ReadLine(line, 29) < 0) {
+        VQ_REPORT("XRef: cannot read a line", kNoXRefKeyword, 0);
+        return false;
+    }
+    if (!StartsWith(line, "xref")) {
+        VQ_REPORT("XRef: 'xref' string is missing", kNoXRefKeyword, 0);
+        return false;
+    }
+    for (;;) {
+        const ASInt64 noted = s->Tell();
+        if (s->ReadLine(line, 29) < 0) {
+            VQ_REPORT("XRef: readline error.", kNoTrailer, 0);
+            return false;
+        }
+        if (StartsWith(line, "trailer")) {
+            if (std::strstr(line, "<<")) {
+                // The dictionary begins on the keyword's line: stand right
+                // after "trailer".
+                char t = 0;
+                if (s->Seek(noted, 1) != noted || !s->SkipWhite(t) || s->Seek(6, 0) < 0) {
+                    VQ_REPORT("XRef: readline error.", kNoTrailer, 0);
+                    return false;
+                }
+            }
+            return true;
+        }
+        ASInt64 first = 0;
+        ASInt64 count = 0;
+        if (!ReadSubsectionHeader(line, sizeof line, &first, &count, "XRef: readline error.", kNoTrailer,
+                                  "XRef: did not get two numbers.", kBadSubsection))
+            return false;
+        const ASInt64 here = s->Tell();
+        if (count < 0 || count > (length - here) / kEntryBytes + 1 || s->Seek(count * kEntryBytes, 0) < 0) {
+            VQ_REPORT("XRef: SetPosition to the start of trailer failed", kNoTrailer, 0);
+            return false;
+        }
+    }
+}
+
+void CVqXRef::ReadTrailer(CosObj* trailer, ASInt64 headerOffset)
+{
+    CVqPDFStream* s = Stream();
+    CVqCosManagement* store = doc_ ? doc_->GetStore() : nullptr;
+    if (!s || !store) {
+        VQ_REPORT("XRef: No stream", kOutOfMemory, 0);
+        VqRaise(kOutOfMemory);
+    }
+    headerOffset_ = headerOffset;
+    const ASInt64 length = s->GetLength();
+    const ASInt64 bound = length + 1 > kMinTableBound ? length + 1 : kMinTableBound;
+    maxCount_ = bound < kMaxObjectCount ? static_cast<ASUns32>(bound) : kMaxObjectCount;
+    if (!FindStartXRef() || !FindTrailer(-1))
+        CVqLibError::RaiseLast();
+    if (!store->ParseObject(trailer, nullptr, nullptr)) {
+        VQ_REPORT_PREVIOUS("XRef:Cannot read trailer");
+        CVqLibError::RaiseLast();
+    }
+    ASInt32 size = 0;
+    try {
+        size = VqCosIntegerValue(VqCosDictGet(*trailer, Atom(VqPredefinedAtom::Size)));
+    } catch (const CVqException&) {
+        size = -1;
+    }
+    if (size < 0) {
+        VQ_REPORT("XRef:XRef size in the trailer isn't valid", kBadStartXRef, 0);
+        VqRaise(kBadStartXRef);
+    }
+    // Size only sizes the table: a larger one than the file could describe
+    // would allocate for nothing.
+    if (!Reset(static_cast<ASUns32>(size) < maxCount_ ? static_cast<ASUns32>(size) : maxCount_))
+        CVqLibError::RaiseLast();
+}
+
+void CVqXRef::ReadSections()
+{
+    if (xrefOffset_ == -1) {
+        VQ_REPORT("XRef:doesn't have XRefPosition", kNoStartXRef, 0);
+        VqRaise(kNoStartXRef);
+    }
+    CVqCosManagement* store = doc_->GetStore();
+    CosObj current;
+    doc_->GetTrailer(&current);
+    // A chain of Prev that comes back to a section already read ends there.
+    std::unordered_set<ASInt64> read;
+    ASInt64 at = xrefOffset_;
+    for (bool newest = true;; newest = false) {
+        if (!newest && FindTrailer(at)) {
+            CosObj older;
+            if (!store->ParseObject(&older, nullptr, nullptr)) {
+                VQ_REPORT_PREVIOUS("XRef:Cannot read trailer (partial)");
+                CVqLibError::RaiseLast();
+            }
+            current = older;
+        }
+        const CosObj xrefStm = VqCosDictGet(current, Atom(VqPredefinedAtom::XRefStm));
+        if (!CosObjIsNull(xrefStm))
+            ReadXRefStream(VqCosIntegerValue(xrefStm));
+        if (!ReadSection(at))
+            CVqLibError::RaiseLast();
+        read.insert(at);
+        const CosObj prev = VqCosDictGet(current, Atom(VqPredefinedAtom::Prev));
+        if (VqCosObjGetType(prev) != CosInteger)
+            return;
+        at = VqCosIntegerValue(prev);
+        if (read.count(at)) {
+            VQ_REPORT("XRef: Prev leads back to a section already read.", kLoopWarning, 0);
+            return;
+        }
+    }
+}
+
+bool CVqXRef::ReadSection(ASInt64 offset)
+{
+    CVqPDFStream* s = Stream();
+    if (!s || offset == -1) {
+        VQ_REPORT("XRef:Read partial xref/trailer. initial values not set ", kNoStartXRef, 0);
+        return false;
+    }
+    const ASInt64 length = s->GetLength();
+    const ASInt64 at = headerOffset_ + offset;
+    char line[64];
+    if (offset < 0 || at > length || s->Seek(at, 1) != at || s->ReadLine(line, 29) < 0) {
+        VQ_REPORT("XRef: cannot read the 'xref' line (partial)", kNoXRefKeyword, 0);
+        return false;
+    }
+    if (!StartsWith(line, "xref")) {
+        VQ_REPORT("XRef: the 'xref' is missing (partial)", kNoXRefKeyword, 0);
+        return false;
+    }
+    char block[kEntriesPerBlock * kEntryBytes];
+    for (;;) {
+        if (s->ReadLine(line, 29) < 0) {
+            VQ_REPORT("XRef: cannot read xref line (partial)", kNoXRefKeyword, 0);
+            return false;
+        }
+        if (StartsWith(line, "trailer"))
+            return true;
+        ASInt64 first = 0;
+        ASInt64 count = 0;
+        if (!ReadSubsectionHeader(line, sizeof line, &first, &count, "XRef: cannot read xref line (partial)",
+                                  kNoXRefKeyword, "XRef: 2 numbers in xref entry expected", kBadEntry))
+            return false;
+        // Every entry takes 20 bytes of the file: a count beyond what is left
+        // is refused before anything is read.
+        const ASInt64 here = s->Tell();
+        if (first < 0 || count < 0 || count > (length - here) / kEntryBytes + 1) {
+            VQ_REPORT("XRef: wrong XRef entry (length)", kBadEntry, 0);
+            return false;
+        }
+        bool warned = false;
+        for (ASInt64 done = 0; done < count;) {
+            const ASInt64 n = count - done < kEntriesPerBlock ? count - done : kEntriesPerBlock;
+            ASInt64 got = n * kEntryBytes;
+            if (s->Read(block, &got) < 0 || got != n * kEntryBytes) {
+                VQ_REPORT("XRef: wrong XRef entry (length)", kBadEntry, 0);
+                return false;
+            }
+            for (ASInt64 i = 0; i < n; ++i, ++done) {
+                const char* p = block + i * kEntryBytes;
+                const char* end = p + kEntryBytes;
+                ASInt64 entryOffset = 0;
+                ASInt64 generation = 0;
+                if (!ScanLong(p, end, &entryOffset) || !ScanLong(p, end, &generation)) {
+                    VQ_REPORT("XRef: wrong XRef entry", kBadEntry, 0);
+                    return false;
+                }
+                while (p < end && IsSpace(*p))
+                    ++p;
+                if (p >= end) {
+                    VQ_REPORT("XRef: wrong XRef entry", kBadEntry, 0);
+                    return false;
+                }
+                const char type = *p;
+                const ASInt64 number = first + done;
+                if (number >= maxCount_)
+                    continue;  // beyond what the file can describe: read as null
+                if (number >= static_cast<ASInt64>(entries_.size())) {
+                    if (!warned) {
+                        VQ_REPORT("XRef table size too small", kTableTooSmall, 3);
+                        warned = true;
+                    }
+                    if (!Cover(static_cast<ASUns32>(number)))
+                        return false;
+                }
+                XRefEntry& entry = entries_[static_cast<std::size_t>(number)];
+                if (entry.offset != -1)
+                    continue;  // a newer section decided this entry
+                if (type == 'n') {
+                    entry.offset = entryOffset;
+                    entry.used = 1;
+                } else if (type == 'f') {
+                    entry.offset = 0;
+                    entry.used = 0;
+                }
+                entry.generation = static_cast<ASUns16>(generation);
+            }
+        }
+    }
+}
+
+void CVqXRef::ReadXRefStream(ASInt64 offset)
+{
+    CVqCosManagement* store = doc_ ? doc_->GetStore() : nullptr;
+    std::unordered_set<ASInt64> read;
+    // Entries taken from all the streams of one chain; every valid number
+    // appears once, so more than the table can hold means a hostile stream.
+    ASInt64 budget = maxCount_;
+    for (;;) {
+        CVqPDFStream* s = Stream();
+        if (!s || !store || offset == -1) {
+            VQ_REPORT("XRef:Read partial xref stm/trailer. initial values not set ", kNoStartXRef, 0);
+            return;
+        }
+        if (!read.insert(offset).second)
+            return;
+        const ASInt64 at = headerOffset_ + offset;
+        ASInt64 n = 0;
+        ASInt64 g = 0;
+        if (offset < 0 || at > s->GetLength() || s->Seek(at, 1) != at || !s->ReadObjHeader(n, g)) {
+            VQ_REPORT("XRef: SkipObjectIdentifier error", kBadObjectLabel, 0);
+            return;
+        }
+        CosObj stm;
+        if (!store->ParseObject(&stm, nullptr, nullptr))
+            return;
+        CosType type = CosNull;
+        if (!CosObjGetOwnType(stm, &type) || type != CosStream)
+            return;
+        const CosObj dict = VqCosStreamDict(stm);
+        const CosObj typeName = VqCosDictGet(dict, Atom(VqPredefinedAtom::Type));
+        if (CosObjIsNull(typeName) || VqCosNameValue(typeName) != Atom(VqPredefinedAtom::XRef))
+            return;
+
+        ASInt32 widths[3] = {0, 0, 0};
+        if (VqCosDictKnown(dict, Atom(VqPredefinedAtom::W))) {
+            const CosObj w = VqCosDictGet(dict, Atom(VqPredefinedAtom::W));
+            for (int i = 0; i < 3; ++i)
+                widths[i] = VqCosIntegerValue(VqCosArrayGet(w, i));
+        }
+        for (const ASInt32 width : widths) {
+            if (width > 4) {
+                VQ_REPORT("Size one of element in XRef stream is greater that sizeof VqASInt32.", kNotImplemented, 0);
+                return;
+            }
+            if (width < 0) {
+                VQ_REPORT("XRef: a field width of the XRef stream is negative.", kBadXRefStream, 0);
+                return;
+            }
+        }
+        const bool hasPrev = VqCosDictKnown(dict, Atom(VqPredefinedAtom::Prev));
+        const ASInt64 prev = hasPrev ? VqCosIntegerValue(VqCosDictGet(dict, Atom(VqPredefinedAtom::Prev))) : -1;
+        const ASInt32 size = VqCosIntegerValue(VqCosDictGet(dict, Atom(VqPredefinedAtom::Size)));
+        std::vector<std::pair<ASInt64, ASInt64>> subsections;
+        const CosObj index = VqCosDictGet(dict, Atom(VqPredefinedAtom::Index));
+        if (VqCosObjGetType(index) == CosArray && VqCosArrayLength(index) >= 2) {
+            const ASInt32 pairs = VqCosArrayLength(index) / 2;
+            for (ASInt32 i = 0; i < pairs; ++i)
+                subsections.emplace_back(VqCosIntegerValue(VqCosArrayGet(index, 2 * i)),
+                                         VqCosIntegerValue(VqCosArrayGet(index, 2 * i + 1)));
+        } else {
+            subsections.emplace_back(0, size);
+        }
+
+        const int total = widths[0] + widths[1] + widths[2];
+        if (total > 0) {
+            StmCloser data;
+            try {
+                data.stm = VqCosStreamOpenStm(stm, 2);
+            } catch (const CVqException&) {
+                VQ_REPORT_PREVIOUS("XRef: cannot open the XRef stream, due the preview error.");
+                return;
+            }
+            // Entries come in a buffer refilled from the decoded data.
+            std::vector<unsigned char> buffer(64 * 1024);
+            std::size_t have = 0;
+            std::size_t pos = 0;
+            bool ended = false;
+            for (const auto& [first, count] : subsections) {
+                if (ended)
+                    break;
+                for (ASInt64 i = 0; i < count; ++i) {
+                    if (have - pos < static_cast<std::size_t>(total)) {
+                        std::memmove(buffer.data(), buffer.data() + pos, have - pos);
+                        have -= pos;
+                        pos = 0;
+                        const ASUns32 got = VqASStmRead(reinterpret_cast<char*>(buffer.data()) + have, 1,
+                                                        static_cast<ASUns32>(buffer.size() - have), data.stm);
+                        have += got;
+                        if (have < static_cast<std::size_t>(total)) {
+                            ended = true;
+                            break;
+                        }
+                    }
+                    const unsigned char* e = buffer.data() + pos;
+                    pos += static_cast<std::size_t>(total);
+                    const ASInt64 number = first + i;
+                    if (number < 0 || number >= maxCount_ || --budget < 0) {
+                        ended = true;
+                        break;
+                    }
+                    const ASUns32 kind = widths[0] ? BigEndian(e, widths[0]) : 1;
+                    const ASUns32 f2 = BigEndian(e + widths[0], widths[1]);
+                    const ASUns32 f3 = BigEndian(e + widths[0] + widths[1], widths[2]);
+                    if (!Cover(static_cast<ASUns32>(number)))
+                        return;
+                    XRefEntry& entry = entries_[static_cast<std::size_t>(number)];
+                    if (entry.used == 1)
+                        continue;
+                    if (kind == 1) {
+                        entry.offset = f2;
+                        entry.used = 1;
+                        entry.generation = static_cast<ASUns16>(f3);
+                    } else if (kind == 2) {
+                        entry.offset = f3;
+                        entry.objStmNumber = f2;
+                        entry.used = 1;
+                        entry.inObjStm = 1;
+                        entry.generation = 0;
+                    }
+                }
+            }
+        }
+        if (!hasPrev)
+            return;
+        offset = prev;
+    }
 }

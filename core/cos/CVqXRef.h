@@ -1,11 +1,31 @@
 #pragma once
 // The object table of one Cos document: one entry per object number, binding
-// the number to the element of its direct object. It gives out the numbers of
-// new objects. Reading the table from a file extends this class.
+// the number to the element of its direct object, and the reader that fills
+// it from a file. It gives out the numbers of new objects.
+//
+// Reading: at open, ReadTrailer finds "startxref", parses the newest trailer
+// and sizes the table; ReadSections reads the classic section it names and
+// every older one reached through Prev, with the cross-reference streams that
+// trailers name through XRefStm (a hybrid file). Objects are read only when
+// first asked for (LoadObject), from their file offset or from the decoded
+// data of an object stream, and kept for the document's life.
+//
+// Every offset taken from the file counts from the "%PDF-" header (the header
+// offset); offsets inside an object stream's data do not.
+//
+// Hostile files: the table never holds more entries than the file could
+// describe (MaxCount), chains of sections stop at an offset already read,
+// and objects that load one another (an indirect Length, an object stream)
+// do so only up to kMaxLoadDepth deep and never re-enter an object being read.
 
+#include <cstddef>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/hft/VqTypes.h"
+
+class CVqPDFStream;
 
 // One object number.
 struct XRefEntry {
@@ -15,6 +35,7 @@ struct XRefEntry {
     ASUns16 used;          // 1 in use, 0 free or unknown
     ASUns16 inObjStm;
     ASUns16 generation;
+    ASUns16 loading;       // 1 while the object is being read
 };
 
 class CVqXRef {
@@ -23,6 +44,18 @@ public:
     // Object numbers stay below this, so that a count always fits in 32 bits
     // and a number never reads as negative where a signed word carries it.
     static constexpr ASUns32 kMaxObjectCount = 0x7FFFFFFFu;
+    // A table read from a file holds at most max(file length + 1, this)
+    // entries: every object in use costs at least a byte of the file, and
+    // the floor leaves room for sparse numbering in small files.
+    static constexpr ASUns32 kMinTableBound = 0x100000;
+    // Objects that need other objects while they are read (an indirect
+    // Length, the object stream around an object) nest at most this deep.
+    static constexpr int kMaxLoadDepth = 32;
+    // The decoded data of one object stream may not exceed this.
+    static constexpr std::size_t kMaxObjectStreamBytes = 64u << 20;
+    // Decoded object streams kept for further objects, in bytes; the least
+    // recently used are dropped (their index of objects is kept).
+    static constexpr std::size_t kObjectStreamCacheBytes = 64u << 20;
 
     explicit CVqXRef(CosDoc doc);
     virtual ~CVqXRef();
@@ -36,7 +69,8 @@ public:
     ASUns32 GetCount() const { return static_cast<ASUns32>(entries_.size()); }
 
     // The object of a number, loaded on first use; the null object for an
-    // entry not in use.
+    // entry not in use and for a number beyond the table (a dangling
+    // reference reads as null).
     ASBool LoadObject(ASUns32 number, ASUns16 generation, CosObj* out);
     // The object when loaded or bound, else the null object; never loads.
     ASBool GetObject(ASUns32 number, CosObj* out);
@@ -46,14 +80,24 @@ public:
     ASBool GetObjectIndex(ASUns32 number, ASUns32* index);
     // The entry's used flag; 0 (with a report) for a number out of range.
     ASBool IsUsed(ASUns32 number);
+    // The entry of a number, or null beyond the table; for inspection.
+    const XRefEntry* PeekEntry(ASUns32 number) const
+    {
+        return number < entries_.size() ? &entries_[number] : nullptr;
+    }
 
     ASInt64 GetHeaderOffset() const { return headerOffset_; }
     ASInt64 GetXRefOffset() const { return xrefOffset_; }
 
+    // At open: finds startxref, parses the newest trailer into *trailer and
+    // makes Size fresh entries (bounded by the file's length). Raises.
+    void ReadTrailer(CosObj* trailer, ASInt64 headerOffset);
+    // At open, after ReadTrailer: every section into the table. Raises.
+    void ReadSections();
+
 protected:
-    // Reads an object in use that nothing is bound to yet: the file half of
-    // the table. Fails when the document has no file.
-    ASBool LoadFromFile(ASUns32 number, ASUns16 generation, XRefEntry& entry, CosObj* out);
+    // Reads an object in use that nothing is bound to yet.
+    ASBool LoadFromFile(ASUns32 number, XRefEntry& entry, CosObj* out);
     // The entry of a number, or null with "XRef: incorrect ID." recorded.
     XRefEntry* EntryFor(ASUns32 number);
     static XRefEntry FreshEntry();
@@ -62,4 +106,36 @@ protected:
     std::vector<XRefEntry> entries_;
     CosDoc doc_;
     ASInt64 headerOffset_ = 0;
+
+private:
+    // The decoded data of an object stream and where its objects begin.
+    struct ObjectStream {
+        std::unique_ptr<CVqPDFStream> data;  // null once dropped from the cache
+        std::size_t bytes = 0;
+        ASInt64 first = 0;
+        // Object number -> offset after First, the first pair of a number winning.
+        std::unordered_map<ASUns32, ASInt64> offsets;
+        ASUns64 lastUse = 0;
+    };
+
+    CVqPDFStream* Stream() const;
+    bool FindStartXRef();
+    bool FindTrailer(ASInt64 offset);
+    bool ReadSection(ASInt64 offset);
+    void ReadXRefStream(ASInt64 offset);
+    // Grows the table to cover `number`; false when the number is beyond
+    // what the file can describe.
+    bool Cover(ASUns32 number);
+    bool ReadSubsectionHeader(char* line, std::size_t size, ASInt64* first, ASInt64* count,
+                              const char* readMessage, ASErrorCode readCode, const char* formatMessage,
+                              ASErrorCode formatCode);
+    // The object stream `number`, decoded and indexed; null on failure.
+    ObjectStream* OpenObjectStream(ASUns32 number);
+    void TrimObjectStreamCache();
+
+    ASUns32 maxCount_ = kMaxObjectCount;
+    int loadDepth_ = 0;
+    std::unordered_map<ASUns32, ObjectStream> objectStreams_;
+    std::size_t cachedBytes_ = 0;
+    ASUns64 useClock_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "core/hft/VqBaseTypes.h"
+#include "core/hft/VqFileTypes.h"
 
 // A Cos document: the address of a record that the core's Cos document
 // registry holds. Every service that takes one looks the address up in the
@@ -47,6 +48,21 @@ enum : CosType {
 // Called for each element of an array (value: the null object) or each key
 // and value of a dictionary; returning 0 stops the enumeration.
 typedef ASBool (*CosObjEnumProc)(CosObj obj, CosObj value, void* clientData);
+
+// What VqCosDocOpenWithParams opens: a file by path name (through fileSys,
+// null for the default file system), or an open file when the path name is
+// null. The caller sets size to sizeof the record.
+struct CosDocOpenParamsRec {
+    ASUns32 size;
+    ASUns32 flags;  // kept for the document layer; not read by the open
+    VqASFileSys fileSys;
+    VqASPathName pathName;
+    VqASFile file;
+    ASUns32 reserved;  // 0
+};
+typedef CosDocOpenParamsRec* CosDocOpenParams;
+static_assert(sizeof(void*) != 8 || sizeof(CosDocOpenParamsRec) == 40);
+static_assert(sizeof(void*) != 4 || sizeof(CosDocOpenParamsRec) == 24);
 
 // Bit 0 of VqCosDocCreate's flags: make an Info dictionary too.
 inline constexpr ASUns32 kCosDocCreateInfoDict = 0x1;

@@ -145,8 +145,10 @@ TEST_F(CosStoreTest, ReferencesResolveThroughTheTableAndCircularChainsAreRefused
     // Entry 0 is free: its reference stands for the null object.
     const CosObj toFree = VqCosNewReference(doc, 0, 0);
     EXPECT_EQ(VqCosObjGetType(toFree), CosNull);
+    // So does a reference beyond the table: a dangling reference reads as
+    // null rather than making its container unreadable.
     const CosObj beyond = VqCosNewReference(doc, 999, 0);
-    EXPECT_EQ(vqtest::CoreFilesTest::Raised([&] { VqCosObjGetType(beyond); }), 0x40000003);
+    EXPECT_EQ(VqCosObjGetType(beyond), CosNull);
 
     // An object whose value is a reference to itself, as a file may hold:
     // resolution stops instead of looping.

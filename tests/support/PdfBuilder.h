@@ -1,0 +1,183 @@
+#pragma once
+// Assembles a PDF file from object bodies and computes its offsets, so that a
+// fixture is a few readable lines inside a test:
+//
+//   PdfBuilder b;
+//   b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+//   b.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+//   b.Section("/Root 1 0 R");
+//   std::string file = b.Bytes();
+//
+// Each Section writes a classic cross-reference section for the objects
+// written since the previous one, a trailer (Size, Prev to the previous
+// section, the caller's entries) and startxref. Object streams and a
+// cross-reference stream for them make a hybrid file (XRefStm). Offsets count
+// from the "%PDF-" header, whatever leading bytes come before it.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vqtest {
+
+// How a classic section is written.
+struct PdfSectionOptions {
+    std::string entryEnd = "\r\n";  // the two bytes that end every entry
+    std::string headerEnd = "\n";    // the end of "xref" and subsection header lines
+    long long xrefStm = -1;          // an XRefStm entry for the trailer when >= 0
+    bool freeHead = true;            // entry 0 (free) in the first section
+};
+
+class PdfBuilder {
+public:
+    using SectionOptions = PdfSectionOptions;
+
+    explicit PdfBuilder(const std::string& header = "%PDF-1.4", const std::string& leading = "")
+        : leading_(leading)
+    {
+        body_ = header + "\n%\xE2\xE3\xCF\xD3\n";
+    }
+
+    // Position of the next byte, counted from the header.
+    long long Here() const { return static_cast<long long>(body_.size()); }
+    long long Offset(int number) const { return offsets_.at(number); }
+
+    // "N G obj" body "endobj".
+    PdfBuilder& Object(int number, const std::string& body, int generation = 0)
+    {
+        offsets_[number] = Here();
+        pending_.push_back({number, generation});
+        body_ += std::to_string(number) + " " + std::to_string(generation) + " obj\n" + body + "\nendobj\n";
+        return *this;
+    }
+
+    // A stream object whose dictionary gets the data's Length.
+    PdfBuilder& Stream(int number, const std::string& dictEntries, const std::string& data)
+    {
+        return Object(number, "<< " + dictEntries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" +
+                                  data + "\nendstream");
+    }
+
+    // An object stream holding (number, body) objects, uncompressed.
+    PdfBuilder& ObjectStream(int number, const std::vector<std::pair<int, std::string>>& objects)
+    {
+        std::string pairs;
+        std::string bodies;
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            pairs += std::to_string(objects[i].first) + " " + std::to_string(bodies.size()) + " ";
+            bodies += objects[i].second + "\n";
+            compressed_.push_back({objects[i].first, number, static_cast<int>(i)});
+            maxCompressed_ = std::max(maxCompressed_, objects[i].first);
+        }
+        return Stream(number,
+                      "/Type /ObjStm /N " + std::to_string(objects.size()) + " /First " +
+                          std::to_string(pairs.size()),
+                      pairs + bodies);
+    }
+
+    // A cross-reference stream (uncompressed, W [1 4 2]) for the objects put
+    // in object streams since the last one; its offset goes into the
+    // trailer's XRefStm of the next Section.
+    long long XRefStream(int number, const std::string& extra = "")
+    {
+        std::sort(compressed_.begin(), compressed_.end());
+        std::string data;
+        std::string index;
+        for (const Compressed& c : compressed_) {
+            index += std::to_string(c.number) + " 1 ";
+            data += static_cast<char>(2);
+            for (int shift = 24; shift >= 0; shift -= 8)
+                data += static_cast<char>((c.stream >> shift) & 0xFF);
+            data += static_cast<char>((c.index >> 8) & 0xFF);
+            data += static_cast<char>(c.index & 0xFF);
+        }
+        compressed_.clear();
+        const long long at = Here();
+        Stream(number, "/Type /XRef /W [1 4 2] /Size " + std::to_string(MaxNumber() + 1) + " /Index [" + index +
+                           "]" + extra,
+               data);
+        // The stream itself is not in the classic section.
+        pending_.pop_back();
+        return at;
+    }
+
+    // A classic section for the objects written since the last one, its
+    // trailer and startxref.
+    PdfBuilder& Section(const std::string& trailerEntries, const SectionOptions& o = SectionOptions())
+    {
+        const long long at = Here();
+        std::vector<std::pair<int, int>> items = pending_;
+        pending_.clear();
+        std::sort(items.begin(), items.end());
+        std::string s = "xref" + o.headerEnd;
+        if (o.freeHead && sections_.empty())
+            s += "0 1" + o.headerEnd + "0000000000 65535 f" + o.entryEnd;
+        for (std::size_t i = 0; i < items.size();) {
+            std::size_t j = i;
+            while (j + 1 < items.size() && items[j + 1].first == items[j].first + 1)
+                ++j;
+            s += std::to_string(items[i].first) + " " + std::to_string(j - i + 1) + o.headerEnd;
+            for (std::size_t k = i; k <= j; ++k)
+                s += Entry(offsets_[items[k].first], items[k].second, 'n') + o.entryEnd;
+            i = j + 1;
+        }
+        s += "trailer\n<< /Size " + std::to_string(MaxNumber() + 1);
+        if (!sections_.empty())
+            s += " /Prev " + std::to_string(sections_.back());
+        if (o.xrefStm >= 0)
+            s += " /XRefStm " + std::to_string(o.xrefStm);
+        s += " " + trailerEntries + " >>\nstartxref\n" + std::to_string(at) + "\n%%EOF\n";
+        body_ += s;
+        sections_.push_back(at);
+        return *this;
+    }
+
+    PdfBuilder& Raw(const std::string& bytes)
+    {
+        body_ += bytes;
+        return *this;
+    }
+
+    // The whole file: leading bytes, then everything from the header on.
+    std::string Bytes() const { return leading_ + body_; }
+
+    // A 20-byte entry without its end of line: 18 bytes.
+    static std::string Entry(long long offset, int generation, char type)
+    {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%010lld %05d %c", offset, generation, type);
+        return buf;
+    }
+
+private:
+    struct Compressed {
+        int number;
+        int stream;
+        int index;
+        bool operator<(const Compressed& o) const { return number < o.number; }
+    };
+
+    int MaxNumber() const
+    {
+        int n = 0;
+        for (const auto& [number, offset] : offsets_)
+            n = std::max(n, number);
+        for (const Compressed& c : compressed_)
+            n = std::max(n, c.number);
+        return std::max(n, maxCompressed_);
+    }
+
+    std::string leading_;
+    std::string body_;
+    std::map<int, long long> offsets_;
+    std::vector<std::pair<int, int>> pending_;
+    std::vector<Compressed> compressed_;
+    std::vector<long long> sections_;
+    int maxCompressed_ = 0;
+};
+
+}  // namespace vqtest
