@@ -36,6 +36,20 @@ bool DecryptStreamData(CosDoc doc, ASUns32 number, ASUns32 generation, std::vect
     CVqSecurity* handler = doc->GetSecurity();
     if (!handler || handler->GetDecryptFlag() != 1 || number == 0 || number == doc->GetEncryptObjectNumber())
         return true;
+    // With EncryptMetadata false, metadata streams were written in plain.
+    const StdSecurityData* security = handler->GetSecurityData();
+    if (security && !security->encryptMetadata) {
+        try {
+            const CosObj stream = VqCosDocGetObjByID(doc, number);
+            if (VqCosObjGetType(stream) == CosStream) {
+                const CosObj type = VqCosDictGet(VqCosStreamDict(stream), VqAtom(VqPredefinedAtom::Type));
+                if (VqCosObjGetType(type) == CosName && VqCosNameValue(type) == VqAtom(VqPredefinedAtom::Metadata))
+                    return true;
+            }
+        } catch (const CVqException&) {
+            return false;  // the object cannot be looked at; recorded already
+        }
+    }
     std::vector<ASUns8> plain;
     if (!handler->DecryptObjectData(number, generation, reinterpret_cast<const ASUns8*>(data.data()),
                                     static_cast<ASInt64>(data.size()), plain)) {
