@@ -207,7 +207,9 @@ void CVqCCITTFaxDecodeStream::SkipBits(int n)
 {
     if (mBitCount < n)
         FillBits();
-    mBitCount = mBitCount > n ? mBitCount - n : 0;
+    const int skipped = mBitCount > n ? n : mBitCount;
+    mBitCount -= skipped;
+    mBitsConsumed += static_cast<ASUns64>(skipped);
 }
 
 unsigned CVqCCITTFaxDecodeStream::ReadBit()
@@ -221,6 +223,7 @@ void CVqCCITTFaxDecodeStream::AlignToByte()
 {
     // Bits are loaded a byte at a time, so the unread bits of the current
     // byte are the count modulo 8.
+    mBitsConsumed += static_cast<ASUns64>(mBitCount % 8);
     mBitCount -= mBitCount % 8;
 }
 
@@ -288,8 +291,10 @@ void CVqCCITTFaxDecodeStream::DecodeRow1D()
     int color = 0;
     const std::size_t maxChanges = static_cast<std::size_t>(mColumns) + 8;
     while (a0 < mColumns) {
-        if (!HasBits() || PeekBits(8) == 0)
-            break;  // the data or the row ended early (an end-of-line code ahead)
+        // The data or the row ended early: fill or an end-of-line code ahead.
+        // Fewer zeros before a 1 are no code and go to BadRun below.
+        if (!HasBits() || PeekBits(12) <= 1)
+            break;
         int run = ReadRun(color);
         if (run == -2)
             break;
@@ -401,6 +406,7 @@ bool CVqCCITTFaxDecodeStream::DecodeRow()
     mDamaged = false;
     mRunReported = false;
     mCur.clear();
+    const ASUns64 consumedBefore = mBitsConsumed;
     const bool oneD = mParams.k == 0 || (mParams.k > 0 && mNext1D);
     if (oneD)
         DecodeRow1D();
@@ -411,6 +417,11 @@ bool CVqCCITTFaxDecodeStream::DecodeRow()
     mRef.swap(mCur);
     if (!mEnded)
         AfterRow();
+    // Every row takes input; one that took none would repeat for ever.
+    if (!mEnded && mBitsConsumed == consumedBefore) {
+        VQ_REPORT(kBadCode, 0, 0);
+        mEnded = true;
+    }
     return true;
 }
 

@@ -77,6 +77,7 @@ private:
 
     ASUns64 mBits = 0;
     int mBitCount = 0;
+    ASUns64 mBitsConsumed = 0;
 
     std::vector<int> mRef;  // changing elements of the reference row
     std::vector<int> mCur;  // changing elements of the row being decoded

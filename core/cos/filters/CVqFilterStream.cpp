@@ -34,7 +34,15 @@ ASInt64 CVqFilterStream::Read(char* buffer, ASInt64* count)
     }
     if (want == 0)
         return 0;
-    const ASInt64 got = Decode(buffer, want);
+    ASInt64 got = -1;
+    try {
+        got = Decode(buffer, want);
+    } catch (const std::bad_alloc&) {
+        // Reads reach callers through the table without a boundary of their
+        // own: only CVqException may leave.
+        VQ_REPORT("Not enough memory to decode a stream.", 0x40000002, 0);
+        VqRaise(0x40000002);
+    }
     if (got < 0)
         return -1;
     *count = got;
@@ -54,7 +62,12 @@ ASInt64 CVqFilterStream::Write(const char* data, ASInt64 count)
         while (data[count])
             ++count;
     }
-    return Encode(data, count);
+    try {
+        return Encode(data, count);
+    } catch (const std::bad_alloc&) {
+        VQ_REPORT("Not enough memory to encode a stream.", 0x40000002, 0);
+        VqRaise(0x40000002);
+    }
 }
 
 ASInt64 CVqFilterStream::Flush()
@@ -63,7 +76,12 @@ ASInt64 CVqFilterStream::Flush()
         return 0;
     if (!mSource || !mOk)
         return -1;
-    return FinishEncoding();
+    try {
+        return FinishEncoding();
+    } catch (const std::bad_alloc&) {
+        VQ_REPORT("Not enough memory to encode a stream.", 0x40000002, 0);
+        VqRaise(0x40000002);
+    }
 }
 
 ASInt64 CVqFilterStream::Seek(ASInt64 offset, ASBool absolute)

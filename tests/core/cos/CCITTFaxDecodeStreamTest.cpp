@@ -154,6 +154,22 @@ TEST(CCITTFaxDecodeTest, DamagedRowsAreRepairedAndReported)
               0);
 }
 
+TEST(CCITTFaxDecodeTest, ZerosThatAreNoCodeNeverStallTheDecoder)
+{
+    // Eight zeros and a 1 are neither a run code nor an end-of-line code; a
+    // decoder that stops the row there without taking them makes empty rows
+    // for ever.
+    std::string bits;
+    for (int i = 0; i < 50; ++i)
+        bits += "00000000 1 ";
+    for (ASInt32 k : {0, 2, -1}) {
+        SCOPED_TRACE(k);
+        const Decoded d = Decode(Bits(bits), Params(k, 8));
+        EXPECT_EQ(d.raised, 0);
+        EXPECT_LT(d.data.size(), 500u);
+    }
+}
+
 TEST(CCITTFaxDecodeTest, DefaultsAndHostileColumns)
 {
     // Without parameters: K 0 and 1728 columns; a white row of 1728 is the
