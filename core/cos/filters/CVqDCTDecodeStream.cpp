@@ -209,5 +209,11 @@ ASInt64 CVqDCTDecodeStream::FinishEncoding()
     mFinished = true;
     if (!VqJpegEncoderFinish(mEncoder))
         RaiseFailure();
-    return VqJpegEncoderWritten(mEncoder) - before;
+    const long written = VqJpegEncoderWritten(mEncoder) - before;
+    // A finished encoder stays on as its stream's pass-through to the data;
+    // the library's compressor goes now.
+    VqJpegEncoderDestroy(mEncoder);
+    mEncoder = nullptr;
+    std::vector<unsigned char>().swap(mRows);
+    return written;
 }

@@ -160,5 +160,12 @@ ASInt64 CVqFlateDecodeStream::FinishEncoding()
     mZ->avail_in = 0;
     const ASInt64 written = Deflate(Z_FINISH, "An unexpected error while writing a stream (Flatedecode).");
     mFinished = true;
+    // A finished encoder stays on as its stream's pass-through to the data;
+    // zlib's state (a quarter of a megabyte) goes now.
+    if (deflateEnd(mZ) != Z_OK)
+        VQ_REPORT("Error uninitializing zlib.", 0, 0);
+    mZInit = false;
+    delete[] mOut;
+    mOut = nullptr;
     return written;
 }
