@@ -173,7 +173,8 @@ ASInt64 CVqCosDoc::ReadHeader()
     }
     constexpr ASInt64 kMarkLength = 5;
     for (ASInt64 at = 0; at + kMarkLength <= got; ++at) {
-        if (std::memcmp(bytes + at, "%PDF-", kMarkLength) != 0)
+        // FDF data carry their own header and are read alike.
+        if (std::memcmp(bytes + at, "%PDF-", kMarkLength) != 0 && std::memcmp(bytes + at, "%FDF-", kMarkLength) != 0)
             continue;
         // "%PDF-major.minor"; a missing number reads as 0.
         long major = 0;

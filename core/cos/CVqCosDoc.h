@@ -38,6 +38,14 @@ public:
     // table and security handlers; every CosObj of the document is invalid
     // afterwards.
     ASBool Close();
+    // The writer of both saves (CVqCosDocSave.cpp): the document from the end
+    // of file, a whole new file (kCosSaveFullSave, with kCosSaveGarbageCollect
+    // only what the trailer reaches) or the changed objects with a section
+    // linked to the last one. ownFile: file is the document's own, so the
+    // written objects become unchanged and the table links to the new
+    // section. False (recorded) on any failure; what was written stays.
+    ASBool Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec* params, bool ownFile);
+
     // The position of "%PDF-" among the first kHeaderBytes bytes of the file
     // (every offset of the file counts from it), setting the version word;
     // -1 (recorded) when there is none.

@@ -39,6 +39,7 @@ public:
 };
 
 class CVqPDFStream;
+struct CosWriteKey;
 
 class CVqCosManagement : public CVqCosMemoryManagement {
 public:
@@ -63,6 +64,12 @@ public:
     // unchanged. With `endMark`, ">>" and "]" met where an object was
     // expected set it to 1 or 2 and leave *out alone. Records its failure.
     ASBool ParseObject(CosObj* out, CVqPDFStream* source, ASUns16* endMark);
+
+    // The object serializer (CVqCosSerializer): obj as PDF syntax at the
+    // file's current position, leaving the file after it; strings and stream
+    // data encrypted with key (methodCode 4 AES, lower RC4) when given. Every
+    // object written becomes unchanged. Records its failure.
+    ASBool WriteObject(CosObj obj, VqASFile file, const CosWriteKey* key, ASInt32 methodCode);
 
     // A stream element's record: the store takes ownership and puts its slot
     // into the element's value word. False (record released and deleted)

@@ -88,6 +88,9 @@ public:
 
     ASInt64 GetHeaderOffset() const { return headerOffset_; }
     ASInt64 GetXRefOffset() const { return xrefOffset_; }
+    // The newest section's offset, which the next incremental save links
+    // its Prev to; an incremental save sets it to the section it wrote.
+    void SetXRefOffset(ASInt64 offset) { xrefOffset_ = offset; }
 
     // At open: finds startxref, parses the newest trailer into *trailer and
     // makes Size fresh entries (bounded by the file's length). Raises.

@@ -5,6 +5,7 @@
 
 #include "core/hft/VqBaseTypes.h"
 #include "core/hft/VqFileTypes.h"
+#include "core/hft/VqProgressTypes.h"
 
 // A Cos document: the address of a record that the core's Cos document
 // registry holds. Every service that takes one looks the address up in the
@@ -66,3 +67,27 @@ static_assert(sizeof(void*) != 4 || sizeof(CosDocOpenParamsRec) == 24);
 
 // Bit 0 of VqCosDocCreate's flags: make an Info dictionary too.
 inline constexpr ASUns32 kCosDocCreateInfoDict = 0x1;
+
+// Cos save flags of VqCosDocSaveWithParams; every other bit is accepted and
+// has no effect.
+inline constexpr ASUns32 kCosSaveGarbageCollect = 0x1;  // only together with kCosSaveFullSave
+inline constexpr ASUns32 kCosSaveFullSave = 0x2;
+
+// What VqCosDocSaveWithParams writes with. The caller sets size to sizeof the
+// record. header: an FDF header text ("%FDF-1.2") replaces the PDF header;
+// any other text is ignored and the header follows the document's version.
+// fileKey is not read: object keys come from the document's security handler
+// for saving. fileKeyLength: 0 writes without encryption. cryptMethod: 3 RC4
+// (or below), 4 AES, as the handler's GetCryptKey gives it.
+struct CosDocSaveParamsRec {
+    ASUns32 size;
+    const char* header;
+    const ASUns8* fileKey;
+    ASInt32 fileKeyLength;
+    ASProgressMonitor monitor;
+    void* monitorData;
+    ASInt32 cryptMethod;
+};
+typedef CosDocSaveParamsRec* CosDocSaveParams;
+static_assert(sizeof(void*) != 8 || sizeof(CosDocSaveParamsRec) == 56);
+static_assert(sizeof(void*) != 4 || sizeof(CosDocSaveParamsRec) == 28);

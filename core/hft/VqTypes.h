@@ -8,6 +8,7 @@
 #include "core/hft/VqASExtraTypes.h"
 #include "core/hft/VqFixedTypes.h"
 #include "core/hft/VqFileTypes.h"
+#include "core/hft/VqProgressTypes.h"
 #include "core/hft/VqCosTypes.h"
 #include "core/hft/VqPDTypes.h"
 #include "core/hft/VqSecurityTypes.h"

@@ -117,14 +117,14 @@ bool CVqSecurity::DecryptObjectData(ASUns32 number, ASUns32 generation, const AS
 }
 
 bool CVqSecurity::MakeSaveKey(ASUns32 number, ASUns32 encryptNumber, ASInt32 methodCode, ASInt32 fileKeyLength,
-                              SaveKey* out)
+                              SaveKey* out, ASUns32 generation)
 {
     if (fileKeyLength == 0 || number == encryptNumber || methodCode > 4)
         return false;
     // The method code decides the cipher and so the object key: a key salted
     // for AES must never feed RC4, which readers key without the salt.
     const ASInt32 method = methodCode == 4 ? kVqCryptAES : kVqCryptRC4;
-    const ObjectKeyBlock key(GetObjectKey(number, 0, method));
+    const ObjectKeyBlock key(GetObjectKey(number, generation, method));
     if (!key) {
         VQ_REPORT("Cannot encrypt data, due the security handler gives no object key.", kMethodNotSupported, 0);
         return false;

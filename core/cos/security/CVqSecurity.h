@@ -100,7 +100,7 @@ public:
     bool DecryptObjectData(ASUns32 number, ASUns32 generation, const ASUns8* data, ASInt64 length,
                            std::vector<ASUns8>& plain, CryptFailure* failure = nullptr);
 
-    // The key with which a save encrypts object `number` (generation 0).
+    // The key with which a save encrypts object (number, generation).
     struct SaveKey {
         std::vector<ASUns8> key;  // the first `length` bytes of the object key
         ASInt32 length = 0;        // min(n + 5, 16) for RC4, 16 for AES
@@ -110,7 +110,7 @@ public:
     // encryption dictionary's own number, or a method code above 4. The
     // method code and file key length are those of the save (GetCryptKey).
     bool MakeSaveKey(ASUns32 number, ASUns32 encryptNumber, ASInt32 methodCode, ASInt32 fileKeyLength,
-                     SaveKey* out);
+                     SaveKey* out, ASUns32 generation = 0);
     // Encrypts one string or stream's data with a save key. Never raises; on
     // failure the report is recorded and `failure` names the stage.
     static bool EncryptObjectData(const SaveKey& key, const ASUns8* data, ASInt64 length,
