@@ -380,6 +380,12 @@ TEST_F(CosStreamTest, OpeningReadsTheFileAndLeavesItsPositionAlone)
         EXPECT_EQ(Raised([&] { VqCosStreamOpenStm(s, 2); }), 0x40010009);
         EXPECT_EQ(fileStream->Tell(), 5);
     }
+    // An indirect Length, as files often have.
+    const CosObj indirectLength = InFile(content, at, 4);
+    VqCosDictPut(VqCosStreamDict(indirectLength), A("Length"), VqCosNewInteger(doc, 1, 6));
+    EXPECT_EQ(VqCosObjIsIndirect(VqCosDictGet(VqCosStreamDict(indirectLength), A("Length"))), 1);
+    EXPECT_EQ(VqCosStreamLength(indirectLength), 6);
+    EXPECT_EQ(Open(indirectLength, 2), "012345");
     // Without Length nothing can be opened or measured.
     const CosObj noLength = InFile(content, at, -1);
     EXPECT_NE(Raised([&] { VqCosStreamLength(noLength); }), 0);
