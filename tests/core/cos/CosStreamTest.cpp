@@ -98,7 +98,9 @@ protected:
         return d.data;
     }
 
-    // A stream over the document's file: `content` in a file, the data at offset.
+    static constexpr ASInt32 kNoLength = -1000000;
+    // A stream over the document's file: `content` in a file, the data at
+    // offset; kNoLength leaves Length out.
     CosObj InFile(const std::string& content, ASInt64 offset, ASInt32 length, VqASStm* fileStream = nullptr)
     {
         const std::string path = dir.write("doc" + std::to_string(files.size()) + ".pdf", content).string();
@@ -112,7 +114,7 @@ protected:
         if (fileStream)
             *fileStream = stm;
         CosObj dict = VqCosNewDict(doc, 0, 1);
-        if (length >= 0)
+        if (length != kNoLength)
             VqCosDictPut(dict, A("Length"), Int(length));
         return CosStreamNewFromFile(doc, stm, offset, dict, length);
     }
@@ -219,6 +221,21 @@ TEST_F(CosStreamTest, InitializeStreamRefusals)
         {"an empty filter array", [&] { Make("x", Dict("[")); }, 0x40010018, nullptr},
         {"a dictionary already inside another", [&] { Make("x", inside); }, 0x40010015,
          "Cannot set value to stream object, due cannot set owner of stream dict."},
+        {"a dictionary of another document",
+         [&] {
+             if (!other)
+                 other = VqCosDocCreate(0);
+             Make("x", VqCosNewDict(other, 0, 1));
+         },
+         0x40000003, "Bad parameter in method VqCosInitializeStream."},
+        {"a source that cannot move to the start",
+         [&] {
+             // A procedure stream cannot seek: its bytes must not be taken
+             // from the wrong place.
+             const Source src(vqtest::PieceSource("0123456789"));
+             VqCosInitializeStream(doc, 0, src.get(), 2, 0, CosObj{}, CosObj{}, -1);
+         },
+         0x40000001, "Cannot initialize stream object, due cannot set position in source stream."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,6 +253,34 @@ TEST_F(CosStreamTest, InitializeStreamRefusals)
     const CosObj from4 = VqCosInitializeStream(doc, 0, src.get(), 4, 0, CosObj{}, CosObj{}, 3);
     EXPECT_EQ(Open(from4, 0), "456");
     EXPECT_EQ(VqCosObjIsIndirect(from4), 0);
+}
+
+TEST_F(CosStreamTest, FailedInitializeLeavesNoTemporaryFile)
+{
+    const std::filesystem::path tmp = dir.path() / "tmp";
+    std::filesystem::create_directories(tmp);
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    setenv("TMPDIR", tmp.c_str(), 1);
+    CosObj params = VqCosNewDict(doc, 0, 3);
+    VqCosDictPut(params, A("Columns"), Int(8));
+    VqCosDictPut(params, A("Rows"), Int(8));
+    VqCosDictPut(params, A("Colors"), Int(1));
+    EXPECT_EQ(Raised([&] { Make("0123456789", Dict(""), 0, 20); }), 0x40010008);
+    EXPECT_EQ(Raised([&] { Make("0123456789", Dict("RunLengthDecode")); }), 0x40010009);
+    EXPECT_EQ(Raised([&] { Make("too few rows", Dict("DCTDecode"), 1, -1, params); }), 0x40000001);
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
+    // A stream that was made keeps its file until it goes.
+    const CosObj made = Make("kept", Dict(""));
+    EXPECT_FALSE(std::filesystem::is_empty(tmp));
+    CosObj direct;
+    ASSERT_TRUE(CosObjResolve(made, &direct));
+    VqCosObjDestroy(direct);
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
+    if (old)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
 }
 
 TEST_F(CosStreamTest, TempFileThatCannotGrowFailsInsteadOfStoringGarbage)
@@ -386,8 +431,12 @@ TEST_F(CosStreamTest, OpeningReadsTheFileAndLeavesItsPositionAlone)
     EXPECT_EQ(VqCosObjIsIndirect(VqCosDictGet(VqCosStreamDict(indirectLength), A("Length"))), 1);
     EXPECT_EQ(VqCosStreamLength(indirectLength), 6);
     EXPECT_EQ(Open(indirectLength, 2), "012345");
+    // A negative Length is refused rather than read as no data.
+    const CosObj negative = InFile(content, at, -5);
+    EXPECT_EQ(Raised([&] { VqCosStreamOpenStm(negative, 0); }), 0x40000001);
+    EXPECT_EQ(vqtest::LastReport(), "Cannot open stream object, due its Length is negative.");
     // Without Length nothing can be opened or measured.
-    const CosObj noLength = InFile(content, at, -1);
+    const CosObj noLength = InFile(content, at, kNoLength);
     EXPECT_NE(Raised([&] { VqCosStreamLength(noLength); }), 0);
     EXPECT_NE(Raised([&] { VqCosStreamOpenStm(noLength, 0); }), 0);
     // A stream the core wrote has no position in the file.
