@@ -5,7 +5,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <source_location>
 #include <string>
 #include <unordered_set>
 
@@ -37,10 +36,11 @@ bool IsBadHandle(VqASMDFile f)
 }
 
 // Records an argument error (or the code given) and raises it.
-[[noreturn]] void Refuse(const char* message, ASErrorCode code = kVqErrBadParameter,
-                         std::source_location where = std::source_location::current())
+// The line is the caller's (__builtin_LINE as a default argument), which
+// clang 14 of the fuzzing tree supports where it lacks std::source_location.
+[[noreturn]] void Refuse(const char* message, ASErrorCode code = kVqErrBadParameter, ASInt32 line = __builtin_LINE())
 {
-    CVqLibError::Report(message, code, 0, __FILE__, static_cast<ASInt32>(where.line()));
+    CVqLibError::Report(message, code, 0, __FILE__, line);
     CVqLibError::RaiseLast();
 }
 

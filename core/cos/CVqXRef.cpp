@@ -81,6 +81,16 @@ bool ScanTwo(const char* text, ASInt64* a, ASInt64* b)
 
 bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
+// base + offset when the offset is not negative and the sum stays within
+// limit; offsets read from a file may be anything up to 64 bits.
+bool Within(ASInt64 base, ASInt64 offset, ASInt64 limit, ASInt64* sum)
+{
+    if (offset < 0 || base < 0 || offset > limit - base)
+        return false;
+    *sum = base + offset;
+    return true;
+}
+
 ASUns32 BigEndian(const unsigned char* p, int width)
 {
     ASUns32 v = 0;
@@ -243,17 +253,17 @@ ASBool CVqXRef::LoadFromFile(ASUns32 number, XRefEntry& found, CosObj* out)
             return false;
         }
         // The pair list, not the index the entry holds, places the object.
-        position = os->first + at->second;
-        if (position > static_cast<ASInt64>(os->bytes)) {
+        if (!Within(os->first, at->second, static_cast<ASInt64>(os->bytes), &position)) {
             VQ_REPORT("XRef: SetPosition according the XRef error", kBadObjectStream, 0);
             return false;
         }
         source = os->data.get();
         os->lastUse = ++useClock_;
-    } else {
-        position = headerOffset_ + found.offset;
+    } else if (!Within(headerOffset_, found.offset, fileLength_, &position)) {
+        VQ_REPORT("XRef: SetPosition according the XRef error", kReadError, 0);
+        return false;
     }
-    if (position < 0 || source->Seek(position, 1) != position) {
+    if (source->Seek(position, 1) != position) {
         VQ_REPORT("XRef: SetPosition according the XRef error", kReadError, 0);
         return false;
     }
@@ -521,8 +531,8 @@ bool CVqXRef::FindTrailer(ASInt64 offset)
         offset = xrefOffset_;
     const ASInt64 length = s->GetLength();
     char line[64];
-    const ASInt64 at = headerOffset_ + offset;
-    if (offset < 0 || at > length || s->Seek(at, 1) != at || s->ReadLine(line, 29) < 0) {
+    ASInt64 at = 0;
+    if (!Within(headerOffset_, offset, length, &at) || s->Seek(at, 1) != at || s->ReadLine(line, 29) < 0) {
         VQ_REPORT("XRef: cannot read a line", kNoXRefKeyword, 0);
         return false;
     }
@@ -571,6 +581,7 @@ void CVqXRef::ReadTrailer(CosObj* trailer, ASInt64 headerOffset)
     }
     headerOffset_ = headerOffset;
     const ASInt64 length = s->GetLength();
+    fileLength_ = length;
     const ASInt64 bound = length + 1 > kMinTableBound ? length + 1 : kMinTableBound;
     maxCount_ = bound < kMaxObjectCount ? static_cast<ASUns32>(bound) : kMaxObjectCount;
     if (!FindStartXRef() || !FindTrailer(-1))
@@ -641,9 +652,9 @@ bool CVqXRef::ReadSection(ASInt64 offset)
         return false;
     }
     const ASInt64 length = s->GetLength();
-    const ASInt64 at = headerOffset_ + offset;
+    ASInt64 at = 0;
     char line[64];
-    if (offset < 0 || at > length || s->Seek(at, 1) != at || s->ReadLine(line, 29) < 0) {
+    if (!Within(headerOffset_, offset, length, &at) || s->Seek(at, 1) != at || s->ReadLine(line, 29) < 0) {
         VQ_REPORT("XRef: cannot read the 'xref' line (partial)", kNoXRefKeyword, 0);
         return false;
     }
@@ -695,9 +706,9 @@ bool CVqXRef::ReadSection(ASInt64 offset)
                     return false;
                 }
                 const char type = *p;
-                const ASInt64 number = first + done;
-                if (number >= maxCount_)
+                if (first >= static_cast<ASInt64>(maxCount_) || first + done >= maxCount_)
                     continue;  // beyond what the file can describe: read as null
+                const ASInt64 number = first + done;
                 if (number >= static_cast<ASInt64>(entries_.size())) {
                     if (!warned) {
                         VQ_REPORT("XRef table size too small", kTableTooSmall, 3);
@@ -737,10 +748,10 @@ void CVqXRef::ReadXRefStream(ASInt64 offset)
         }
         if (!read.insert(offset).second)
             return;
-        const ASInt64 at = headerOffset_ + offset;
+        ASInt64 at = 0;
         ASInt64 n = 0;
         ASInt64 g = 0;
-        if (offset < 0 || at > s->GetLength() || s->Seek(at, 1) != at || !s->ReadObjHeader(n, g)) {
+        if (!Within(headerOffset_, offset, s->GetLength(), &at) || s->Seek(at, 1) != at || !s->ReadObjHeader(n, g)) {
             VQ_REPORT("XRef: SkipObjectIdentifier error", kBadObjectLabel, 0);
             return;
         }

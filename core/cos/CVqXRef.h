@@ -137,6 +137,7 @@ private:
     void TrimObjectStreamCache();
 
     ASUns32 maxCount_ = kMaxObjectCount;
+    ASInt64 fileLength_ = 0;  // read once at open: asking the file moves it
     int loadDepth_ = 0;
     std::unordered_map<ASUns32, ObjectStream> objectStreams_;
     std::size_t cachedBytes_ = 0;
