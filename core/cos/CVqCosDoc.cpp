@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/as/CVqASFile.h"
 #include "core/as/CVqASStm.h"
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqCosDocManagement.h"
@@ -561,7 +562,9 @@ ASBool VqCosDocGetID(CosDoc doc, char** second, char** first, ASInt32* secondLen
 CosDoc VqCosDocOpenWithParams(CosDocOpenParams params)
 {
     return VQ_SERVICE("VqCosDocOpenWithParams", [&]() -> CosDoc {
-        if (!params || params->size != sizeof(CosDocOpenParamsRec) || (!params->pathName && !params->file))
+        // A file given instead of a path is looked up before it is read.
+        if (!params || params->size != sizeof(CosDocOpenParamsRec) ||
+            (!params->pathName && !CVqASFile::IsLive(params->file)))
             VQ_COS_BAD_INPUT("Bad input param in function VqCosDocOpenWithParams.", kBadDocument);
         CVqCosDocManagement& registry = CVqCosDocManagement::Instance();
         CosDoc doc = nullptr;

@@ -372,6 +372,11 @@ TEST_F(CosOpenServices, TheParametersRecordIsChecked)
     EXPECT_EQ(RaisedCode([&] { VqCosDocOpenWithParams(&params); }), 0x40010017u);
     EXPECT_TRUE(reports.Saw("Bad input param in function VqCosDocOpenWithParams.", 0x40010017));
     EXPECT_EQ(RaisedCode([&] { VqCosDocOpenWithParams(nullptr); }), 0x40010017u);
+    // A file that is not one the core opened is refused before it is read.
+    char notAFile[64] = {};
+    params.file = reinterpret_cast<VqASFile>(notAFile);
+    EXPECT_EQ(RaisedCode([&] { VqCosDocOpenWithParams(&params); }), 0x40010017u);
+    params.file = nullptr;
     const std::string path = (dir.path() / "none.pdf").string();
     VqASPathName name = VqASFileSysCreatePathName(nullptr, Atom("Cstring"), path.c_str(), nullptr);
     params.pathName = name;
