@@ -208,18 +208,12 @@ std::size_t FormatXRefSubsection(ASInt64 first, ASInt64 count, const ASInt64* of
 {
     if (count <= 0)
         return 0;
-    char head[48];
-    char* p = head;
-    p = std::to_chars(p, head + sizeof head, first).ptr;
-    *p++ = ' ';
-    p = std::to_chars(p, head + sizeof head, count).ptr;
-    *p++ = '\r';
-    *p++ = '\n';
-    const auto headLength = static_cast<std::size_t>(p - head);
+    const std::string head = std::to_string(first) + ' ' + std::to_string(count) + "\r\n";
+    const std::size_t headLength = head.size();
     const std::size_t total = headLength + 20 * static_cast<std::size_t>(count);
     if (!output)
         return total;
-    std::memcpy(output, head, headLength);
+    std::memcpy(output, head.data(), headLength);
     char* out = output + headLength;
     for (ASInt64 i = 0; i < count; ++i, out += 20) {
         // "%010lu %05u %c\r\n"

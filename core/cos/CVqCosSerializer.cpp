@@ -285,7 +285,7 @@ bool CVqCosSerializer::WriteName(ASAtom atom)
     std::string& name = names_[atom];
     if (name.empty()) {
         const char* text = CVqAtomManagement::Instance().GetString(atom);
-        name = "/";
+        name.push_back('/');
         for (const char* p = text ? text : ""; *p; ++p) {
             const auto c = static_cast<unsigned char>(*p);
             if (IsRegularChar(c)) {
