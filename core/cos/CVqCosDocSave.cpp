@@ -305,6 +305,13 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
         return false;
     }
     try {
+        ASUns32 rootNumber = 0, rootGeneration = 0, infoNumber = 0, infoGeneration = 0;
+        ReferenceOf(VqCosDictGet(trailer_, Atom(VqPredefinedAtom::Root)), &rootNumber, &rootGeneration);
+        // A file whose catalog is not an indirect object opens nowhere.
+        if (rootNumber == 0) {
+            VQ_REPORT("Cannot save CosDoc, due its catalog is not an indirect object.", kBadRoot, 0);
+            return false;
+        }
         // A trailer without Info gets one, which is then saved like any new object.
         const ASAtom infoKey = Atom(VqPredefinedAtom::Info);
         if (!VqCosDictKnown(trailer_, infoKey)) {
@@ -312,14 +319,7 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
             VqCosDictPut(info, VqASAtomFromString("Creator"), VqCosNewString(this, 0, "vpdf.dll", 8));
             VqCosDictPut(trailer_, infoKey, info);
         }
-        ASUns32 rootNumber = 0, rootGeneration = 0, infoNumber = 0, infoGeneration = 0;
-        ReferenceOf(VqCosDictGet(trailer_, Atom(VqPredefinedAtom::Root)), &rootNumber, &rootGeneration);
         ReferenceOf(VqCosDictGet(trailer_, infoKey), &infoNumber, &infoGeneration);
-        // A file whose catalog is not an indirect object opens nowhere.
-        if (rootNumber == 0) {
-            VQ_REPORT("Cannot save CosDoc, due its catalog is not an indirect object.", kBadRoot, 0);
-            return false;
-        }
 
         ASUns32 encryptNumber = 0, encryptGeneration = 0;
         bool encryptMetadata = true;
@@ -368,7 +368,42 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
             xrefText.Add(0, 0, 65535, 0);
         const ASAtom typeKey = Atom(VqPredefinedAtom::Type);
         const ASAtom metadataName = Atom(VqPredefinedAtom::Metadata);
-        ASUns32 objectsWritten = 0;
+        // "p g obj", the body, "endobj", and its entry.
+        auto writeObject = [&](ASUns32 p, ASUns16 generation, CosObj obj) -> bool {
+            const ASInt64 offset = out.Position() - base;
+            if (offset > kMaxXRefOffset) {
+                VQ_REPORT("Cannot save CosDoc, due the file grows beyond what its cross-reference table can address.",
+                          kWrongState, 0);
+                return false;
+            }
+            CVqSecurity::SaveKey saveKey;
+            bool keyed = false;
+            if (encrypting && p != encryptNumber) {
+                if (!handler->MakeSaveKey(p, encryptNumber, params->cryptMethod, params->fileKeyLength, &saveKey,
+                                          generation)) {
+                    VQ_REPORT_PREVIOUS("Cannot save CosObj, due cannot make its key.");
+                    return false;
+                }
+                keyed = true;
+            }
+            if (keyed && !encryptMetadata) {
+                // Metadata streams stay readable when the dictionary says so.
+                CosType type = CosNull;
+                if (CosObjGetOwnType(obj, &type) && type == CosStream &&
+                    VqCosObjGetType(VqCosDictGet(VqCosStreamDict(obj), typeKey)) == CosName &&
+                    VqCosNameValue(VqCosDictGet(VqCosStreamDict(obj), typeKey)) == metadataName)
+                    keyed = false;
+            }
+            const CosWriteKey key{saveKey.key.data(), saveKey.length};
+            if (!out.WriteInt(p) || !out.Put(' ') || !out.WriteInt(generation) || !out.Write(" obj\r\n", 6) ||
+                !serializer.WriteObject(obj, keyed ? &key : nullptr, params->cryptMethod, flagMode, &written) ||
+                !out.Write("\rendobj\r", 8)) {
+                VQ_REPORT_PREVIOUS("Cannot save CosObj, due the preview error.");
+                return false;
+            }
+            xrefText.Add(p, offset, generation, 1);
+            return true;
+        };
         for (ASUns32 p = 1; p < count; ++p) {
             progress.SetValue(p);
             const XRefEntry* entry = xref->PeekEntry(p);
@@ -406,47 +441,26 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
                     continue;
                 }
             }
-
-            const ASInt64 offset = out.Position() - base;
-            if (offset > kMaxXRefOffset) {
-                VQ_REPORT("Cannot save CosDoc, due the file grows beyond what its cross-reference table can address.",
-                          kWrongState, 0);
+            if (!writeObject(p, generation, obj))
                 return false;
-            }
-            CVqSecurity::SaveKey saveKey;
-            bool keyed = false;
-            if (encrypting && p != encryptNumber) {
-                if (!handler->MakeSaveKey(p, encryptNumber, params->cryptMethod, params->fileKeyLength, &saveKey,
-                                          generation)) {
-                    VQ_REPORT_PREVIOUS("Cannot save CosObj, due cannot make its key.");
-                    return false;
-                }
-                keyed = true;
-            }
-            if (keyed && !encryptMetadata) {
-                // Metadata streams stay readable when the dictionary says so.
-                CosType type = CosNull;
-                if (CosObjGetOwnType(obj, &type) && type == CosStream &&
-                    VqCosObjGetType(VqCosDictGet(VqCosStreamDict(obj), typeKey)) == CosName &&
-                    VqCosNameValue(VqCosDictGet(VqCosStreamDict(obj), typeKey)) == metadataName)
-                    keyed = false;
-            }
-            const CosWriteKey key{saveKey.key.data(), saveKey.length};
-            if (!out.WriteInt(p) || !out.Put(' ') || !out.WriteInt(generation) || !out.Write(" obj\r\n", 6) ||
-                !serializer.WriteObject(obj, keyed ? &key : nullptr, params->cryptMethod, flagMode, &written) ||
-                !out.Write("\rendobj\r", 8)) {
-                VQ_REPORT_PREVIOUS("Cannot save CosObj, due the preview error.");
-                return false;
-            }
-            xrefText.Add(p, offset, generation, 1);
-            ++objectsWritten;
         }
         progress.SetValue(count);
         xrefText.Close();
 
-        // A section is written when objects were, and also when only the
-        // trailer changed, so that the new trailer is the one read.
-        const bool section = !xrefText.Text().empty() || trailerChanged;
+        // A trailer changed on its own is read only through a section of
+        // its own, and a section holds at least one object: the catalog is
+        // written again.
+        if (!full && xrefText.Text().empty() && trailerChanged && rootNumber < count) {
+            CosObj catalog;
+            if (!xref->LoadObject(rootNumber, 0xFFFF, &catalog)) {
+                VQ_REPORT_PREVIOUS("Cannot save CosObj, due cannot get it.");
+                return false;
+            }
+            if (!writeObject(rootNumber, xref->PeekEntry(rootNumber)->generation, catalog))
+                return false;
+            xrefText.Close();
+        }
+        const bool section = !xrefText.Text().empty();
         ASInt64 sectionOffset = -1;
         if (section) {
             sectionOffset = out.Position() - base;
@@ -454,13 +468,15 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
                 return false;
         }
 
+        // References name the generation the objects are written with.
+        const auto generationOf = [&](ASUns32 number, ASUns32 fallback) -> ASUns32 {
+            const XRefEntry* entry = xref->PeekEntry(number);
+            return entry ? entry->generation : fallback;
+        };
         PutInteger(this, trailer_, Atom(VqPredefinedAtom::Size), static_cast<ASInt32>(count));
-        PutReference(this, trailer_, Atom(VqPredefinedAtom::Root), rootNumber, xref->PeekEntry(rootNumber)
-                                                                                    ? xref->PeekEntry(rootNumber)->generation
-                                                                                    : rootGeneration);
+        PutReference(this, trailer_, Atom(VqPredefinedAtom::Root), rootNumber, generationOf(rootNumber, rootGeneration));
         if (infoNumber != 0)
-            PutReference(this, trailer_, infoKey, infoNumber,
-                         xref->PeekEntry(infoNumber) ? xref->PeekEntry(infoNumber)->generation : infoGeneration);
+            PutReference(this, trailer_, infoKey, infoNumber, generationOf(infoNumber, infoGeneration));
         const ASAtom prevKey = Atom(VqPredefinedAtom::Prev);
         const ASInt64 previous = xref->GetXRefOffset();
         if (full || previous < 0) {
@@ -504,7 +520,6 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
             if (section)
                 xref->SetXRefOffset(sectionOffset);
         }
-        (void)objectsWritten;
     } catch (const CVqException&) {
         VQ_REPORT("Cannot save CosDoc, due the preview error.", VqASGetLastErrorCode(), 0);
         return false;

@@ -12,9 +12,11 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/as/CVqASStm.h"
 #include "core/cos/CVqCosDoc.h"
+#include "core/cos/CVqCosSerializer.h"
 #include "core/cos/CVqXRef.h"
 #include "core/cos/security/CVqStandardSecurity.h"
 #include "tests/core/cos/CosWriterSupport.h"
@@ -266,6 +268,61 @@ TEST_F(CosDocSaveTest, AnIncrementalSaveWithNothingChangedAppendsOnlyATrailer)
     EXPECT_QPDF_CLEAN(path);
 }
 
+TEST_F(CosDocSaveTest, AChangeOfTheTrailerAloneIsSavedToo)
+{
+    PdfBuilder b = SmallFile();
+    b.Object(5, "<< /Producer (test) >>");
+    b.Section("/Root 1 0 R /Info 5 0 R");
+    const std::string path = WriteFile(b.Bytes());
+    CosDoc d = TryOpenPath(path);
+    ASSERT_NE(d, nullptr);
+    const CosObj id = VqCosNewArray(d, 0, 0);
+    VqCosArrayPut(id, 0, VqCosNewString(d, 0, "0123456789abcdef", 16));
+    VqCosArrayPut(id, 1, VqCosNewString(d, 0, "fedcba9876543210", 16));
+    VqCosDictPut(CosDocGetTrailer(d), A("ID"), id);
+    SaveInPlace(d, 0);
+    // A section of the catalog alone, so that startxref leads to the new trailer.
+    EXPECT_EQ(Subsections(ReadBytes(path)), "1 1");
+    EXPECT_QPDF_CLEAN(path);
+    CosDoc back = TryOpenPath(path);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(Describe(Get(Trailer(back), "ID")), "[(0123456789abcdef) (fedcba9876543210)]");
+}
+
+TEST_F(CosDocSaveTest, StreamDataReadFromTheFileBeingAppendedToStayWhole)
+{
+    // The first stream is larger than the writer's buffer, so it reaches the
+    // file before the second stream's data are read from the same file.
+    std::string big(CVqCosOutput::kBufferBytes + 4096, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>('a' + (i * 7) % 26);
+    PdfBuilder b = SmallFile();
+    b.Stream(5, "/Kind /Big", big);
+    b.Stream(6, "/Kind /Small", "small data");
+    b.Object(7, "<< /Producer (test) >>");
+    b.Section("/Root 1 0 R /Info 7 0 R");
+    const std::string path = WriteFile(b.Bytes());
+    CosDoc d = TryOpenPath(path);
+    ASSERT_NE(d, nullptr);
+    for (ASUns32 n : {5u, 6u})
+        VqCosDictPut(VqCosStreamDict(VqCosDocGetObjByID(d, n)), A("Seen"), VqCosNewBoolean(d, 0, 1));
+    SaveInPlace(d, 0);
+    EXPECT_EQ(Subsections(ReadBytes(path)), "5 2");
+    EXPECT_QPDF_CLEAN(path);
+    CosDoc back = TryOpenPath(path);
+    ASSERT_NE(back, nullptr);
+    for (const auto& [n, expected] : {std::pair<ASUns32, std::string>{5u, big}, {6u, "small data"}}) {
+        SCOPED_TRACE(n);
+        VqASStm s = VqCosStreamOpenStm(VqCosDocGetObjByID(back, n), 0);
+        std::string got;
+        std::vector<char> buf(64 * 1024);
+        while (ASUns32 k = VqASStmRead(buf.data(), 1, static_cast<ASUns32>(buf.size()), s))
+            got.append(buf.data(), k);
+        VqASStmClose(s);
+        EXPECT_TRUE(got == expected) << got.size() << " bytes";
+    }
+}
+
 TEST_F(CosDocSaveTest, AChangedObjectOfAnObjectStreamIsReadAfterTheSave)
 {
     PdfBuilder b;
@@ -320,6 +377,7 @@ TEST_F(CosDocSaveTest, AHeaderAfterOtherBytesStillOpensAfterAnIncrementalSave)
     // startxref counts from the header, as every offset the reader takes.
     const std::size_t section = LastXRef(saved) - 6;
     EXPECT_NE(saved.find("startxref\r\n" + std::to_string(section - 9) + "\r\n"), std::string::npos);
+    EXPECT_QPDF_CLEAN(path);
     CosDoc back = TryOpenPath(path);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(Obj(back, 3), "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Rotate 270>>");
