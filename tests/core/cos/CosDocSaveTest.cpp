@@ -586,6 +586,25 @@ TEST_F(CosDocSaveTest, AnEncryptedSaveReopensWithItsPassword)
             VqASStmClose(s);
             EXPECT_EQ(got, expected);
         }
+
+        // Saved again incrementally with its own handler: the appended
+        // objects are sealed as the old ones are.
+        CVqSecurity* own = back->GetSecurity();
+        back->SetSaveSecurity(own);
+        CosDocSaveParamsRec again = Params();
+        own->GetCryptKey(back, &key, &again.fileKeyLength, &again.cryptMethod);
+        VqCosDictPut(VqCosDocGetInfoDict(back), A("Subject"), VqCosNewString(back, 0, "Appended", 8));
+        SaveInPlace(back, 0, again);
+        EXPECT_EQ(ReadBytes(path).find("Appended"), std::string::npos);
+        EXPECT_QPDF_CLEAN(path);
+        CosDoc third = TryOpenPath(path);
+        ASSERT_NE(third, nullptr);
+        EXPECT_NE(third->GetSecurity()->Authorize(third, 0, ""), 0);
+        const CosObj subject = VqCosDictGet(VqCosDocGetInfoDict(third), A("Subject"));
+        text = VqCosStringValue(subject, &n);
+        EXPECT_EQ(std::string(text, static_cast<std::size_t>(n)), "Appended");
+        text = VqCosStringValue(VqCosDictGet(VqCosDocGetInfoDict(third), A("Title")), &n);
+        EXPECT_EQ(std::string(text, static_cast<std::size_t>(n)), "Quarterly (draft)");
     }
 }
 
