@@ -21,16 +21,36 @@ struct ListedTable {
     std::set<int> pending;
 };
 
-std::vector<ListedTable> ReadLists()
-{
-    std::vector<ListedTable> tables;
-#define VQ_TABLE(name, base, capacity) tables.push_back({#name, base, capacity, {}, {}});
-#define VQ_SLOT(selector, name, result, params) tables.back().built.insert(selector);
-#define VQ_PENDING(selector, name) tables.back().pending.insert(selector);
+// The lists as constant rows: {0, base, capacity} opens a table, then
+// {selector, 1} for a built service and {selector, 0} for a pending one.
+struct ListRow {
+    int selector;
+    int value;
+    int capacity;
+    const char* name;
+};
+
+constexpr ListRow kListRows[] = {
+#define VQ_TABLE(name, base, capacity) {0, base, capacity, #name},
+#define VQ_SLOT(selector, name, result, params) {selector, 1, 0, #name},
+#define VQ_PENDING(selector, name) {selector, 0, 0, #name},
 #include "core/hft/tables/AllTables.def"
 #undef VQ_TABLE
 #undef VQ_SLOT
 #undef VQ_PENDING
+};
+
+std::vector<ListedTable> ReadLists()
+{
+    std::vector<ListedTable> tables;
+    for (const ListRow& row : kListRows) {
+        if (row.selector == 0)
+            tables.push_back({row.name, row.value, row.capacity, {}, {}});
+        else if (row.value)
+            tables.back().built.insert(row.selector);
+        else
+            tables.back().pending.insert(row.selector);
+    }
     return tables;
 }
 

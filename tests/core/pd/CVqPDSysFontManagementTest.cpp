@@ -63,8 +63,9 @@ TEST_F(SystemFonts, StartUpKeepsOnlyOpenTrueTypeFontsAndShutdownDropsThem)
     ASSERT_TRUE(vq::sys::InstalledFontFiles(installed));
     const auto trueType = std::count_if(installed.begin(), installed.end(), EndsWithTtf);
     EXPECT_LE(manager.GetCount(), trueType);
-    if (trueType > 0)
+    if (trueType > 0) {
         EXPECT_GT(manager.GetCount(), 0);
+    }
 
     manager.ResetIteration();
     ASInt32 seen = 0;

@@ -152,11 +152,12 @@ TEST_F(EncryptedSaveTest, EveryMethodSavesAndOpensInQpdfAndHereWithBothPasswords
             EXPECT_NE(encryption.find("P = " + std::to_string(P) + "\n"), std::string::npos) << encryption;
             EXPECT_NE(encryption.find("print low resolution: not allowed"), std::string::npos) << encryption;
             EXPECT_NE(encryption.find("extract for any purpose: not allowed"), std::string::npos) << encryption;
-            if (c.R == 4)
+            if (c.R == 4) {
                 EXPECT_NE(encryption.find(c.method == kVqCryptAES ? "stream encryption method: AESv2"
                                                                    : "stream encryption method: RC4"),
                           std::string::npos)
                     << encryption;
+            }
         }
 
         for (const char* password : {"user", "owner"}) {
