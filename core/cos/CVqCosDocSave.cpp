@@ -289,6 +289,26 @@ void CosGarbageCollect(CosObj root, std::vector<ASUns8>& marks, ASProgressMonito
     }
 }
 
+namespace {
+
+// Certificate security keeps EncryptMetadata in the crypt filter that StmF
+// names rather than in the encryption dictionary itself; readers key the
+// metadata by it, so the writer must too.
+bool StreamFilterEncryptsMetadata(CosObj encrypt)
+{
+    const CosObj name = VqCosDictGet(encrypt, VqASAtomFromString("StmF"));
+    const CosObj filters = VqCosDictGet(encrypt, VqASAtomFromString("CF"));
+    if (VqCosObjGetType(name) != CosName || VqCosObjGetType(filters) != CosDict)
+        return true;
+    const CosObj filter = VqCosDictGet(filters, VqCosNameValue(name));
+    if (VqCosObjGetType(filter) != CosDict)
+        return true;
+    const CosObj flag = VqCosDictGet(filter, Atom(VqPredefinedAtom::EncryptMetadata));
+    return VqCosObjGetType(flag) != CosBoolean || VqCosBooleanValue(flag) != 0;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // The writer
 
@@ -330,6 +350,8 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
             const ASAtom metadataKey = Atom(VqPredefinedAtom::EncryptMetadata);
             if (VqCosDictKnown(encrypt, metadataKey))
                 encryptMetadata = VqCosBooleanValue(VqCosDictGet(encrypt, metadataKey)) != 0;
+            else
+                encryptMetadata = StreamFilterEncryptsMetadata(encrypt);
         }
         CVqSecurity* handler = saveSecurity_;
         const bool encrypting = handler && params->fileKeyLength != 0;
@@ -572,8 +594,7 @@ public:
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
 
-    // Makes and opens it in the folder of target; raises with the reports
-    // of the specification's steps.
+    // Makes and opens it in the folder of target; a failure is reported and raised.
     void Open(VqASPathName target)
     {
         try {
