@@ -26,6 +26,8 @@ constexpr ASErrorCode kOutOfMemory = 0x40000002;
 constexpr ASErrorCode kBadParameter = 0x40000003;
 constexpr ASErrorCode kBadDocument = 0x40010017;
 constexpr ASErrorCode kNoHeader = 0x40020001;
+// The certificate handler's code for a document it cannot decrypt.
+constexpr ASErrorCode kNoEnvelope = 0x40000001;
 
 // The stored bytes of a stream in an encrypted document, decrypted with the
 // document's handler: every stream of an indirect object other than the
@@ -282,14 +284,23 @@ ASBool CVqCosDoc::Open(const CosDocOpenParamsRec* params)
         // The encryption dictionary must be an indirect object: its strings
         // are known by its number and never decrypted.
         encryptNumber_ = VqCosObjGetID(encrypt);
+        const bool standard = name == VqASAtomFromString("Standard");
         CVqSecurity* handler = nullptr;
-        if (name == VqASAtomFromString("Standard"))
+        if (standard)
             handler = new CVqStandardSecurity();
         else
             handler = new CVqCertificateSecurity();
         SetSecurity(handler);
         CosStreamSetDecryptProc(&DecryptStreamData);
         handler->OpenEncryptDict(reinterpret_cast<const ASUns8*>(id), id ? idLength : 0, encrypt);
+        // A document secured for certificates is read with the seed of the
+        // envelope that one of the user's private keys opens. Without one
+        // every string and stream would read as noise: the open fails.
+        if (!standard && (!handler->NewSecurityData(this, encrypt) || !handler->IsEnvelopeOpen())) {
+            VQ_REPORT("Cannot open CosDoc, due none of the certificates of the user opens it.", kNoEnvelope, 0);
+            encryptNumber_ = 0;
+            return fail();
+        }
     } catch (const CVqException&) {
         encryptNumber_ = 0;
         return fail();

@@ -30,7 +30,9 @@ public:
     ASBool Create(ASUns32 flags);
     // Reads a document from a file: header, the newest trailer and every
     // cross-reference section, and for an encrypted file the security
-    // handler of its Encrypt dictionary. Objects are read on first use. On
+    // handler of its Encrypt dictionary. A document secured for certificates
+    // opens only when a private key of the user's store "MY" opens one of its
+    // envelopes. Objects are read on first use. On
     // failure everything made so far is released (as Close does) and the
     // last recorded error says why.
     ASBool Open(const CosDocOpenParamsRec* params);
