@@ -13,6 +13,7 @@
 #include "core/cos/CVqCosManagement.h"
 #include "core/cos/CVqCosObj.h"
 #include "core/cos/CVqCosObjDict.h"
+#include "core/cos/CVqCosObjStream.h"
 #include "core/cos/CVqCosObjString.h"
 #include "core/cos/security/CVqSecurity.h"
 #include "core/cos/security/VqCosCrypt.h"
@@ -430,8 +431,12 @@ bool CVqCosSerializer::BeginStream(ASUns32 index, CosElement* element, char afte
     }
 
     // In memory the Length counts the stored (plain) bytes, which is what
-    // reading the stream again needs; the file gets the count written.
-    if (!CosObjIsNull(dict) && !SetStoredLength(dict, plainLength))
+    // reading the stream again needs; the file gets the count written. Data
+    // still encrypted where they are read from keep the Length of what is
+    // stored there: AES makes them longer than the plain bytes.
+    const auto* own = dynamic_cast<const CVqCosObjStream*>(record);
+    const bool storedEncrypted = own && own->encrypted == 1;
+    if (!CosObjIsNull(dict) && !storedEncrypted && !SetStoredLength(dict, plainLength))
         return false;
     Touch(index, element);
 
