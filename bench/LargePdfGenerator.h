@@ -1,0 +1,25 @@
+#pragma once
+// The large hybrid file the reading and saving benchmarks run on: pages with
+// Flate-compressed content, two annotations and an outline item per page, the
+// latter two in object streams named by an XRefStm beside the classic table.
+
+#include <string>
+
+namespace vqbench {
+
+// Object numbers: 1 catalog, 2 page tree root, 3 outline root, then per page
+// p (from 0): page, content, two annotations, one outline item; then the
+// intermediate page-tree nodes, the object streams and the XRef stream.
+struct LargePdfLayout {
+    int pages;
+    int Page(int p) const { return 4 + 5 * p; }
+    int Content(int p) const { return Page(p) + 1; }
+    int Annot(int p, int k) const { return Page(p) + 2 + k; }
+    int Outline(int p) const { return Page(p) + 4; }
+    int FirstExtra() const { return 4 + 5 * pages; }
+};
+
+// The whole file, laid out as LargePdfLayout says.
+std::string GenerateLargePdf(int pages);
+
+}  // namespace vqbench
