@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "platform/crypto/VqCryptoCertificate.h"
@@ -70,6 +71,17 @@ inline ParsedIdentity Identity(const std::string& commonName, const std::string&
     EXPECT_TRUE(vq::crypto::Certificate::FromPem(made.certPem, id.cert)) << commonName << " " << serial;
     EXPECT_TRUE(vq::crypto::PrivateKey::FromPem(made.keyPem, id.key)) << commonName << " " << serial;
     return id;
+}
+
+// The identity of a person by common name (serial 1), made once per test
+// program, since each takes a key from the openssl command.
+inline const ParsedIdentity& Person(const char* name)
+{
+    static std::map<std::string, ParsedIdentity> people;
+    auto it = people.find(name);
+    if (it == people.end())
+        it = people.emplace(name, Identity(name, "1")).first;
+    return it->second;
 }
 
 }  // namespace vqtest

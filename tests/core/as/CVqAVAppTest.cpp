@@ -16,17 +16,14 @@
 #include "core/pd/CVqPDDoc.h"
 #include "core/pd/CVqPDSysFontManagement.h"
 #include "core/pde/CVqPDEColorSpace.h"
+#include "tests/core/as/ReportSupport.h"
 
 extern "C" ASInt32 InitializeApp();
 extern "C" ASInt32 TerminateApp();
 
 namespace {
 
-std::string LastReport()
-{
-    const CVqLibErrorData* last = CVqLibError::GetLastErrorData();
-    return last ? last->Description() : "";
-}
+using vqtest::LastReport;
 
 struct Seen {
     ASInt32 type;

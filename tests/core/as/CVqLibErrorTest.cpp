@@ -10,6 +10,7 @@
 #include "core/as/CVqLibError.h"
 #include "core/hft/VqServices.h"
 #include "platform/sys/VqSysSettings.h"
+#include "tests/support/RaisedCode.h"
 #include "tests/support/TempDir.h"
 
 extern "C" ASInt32 InitializeApp();
@@ -17,16 +18,7 @@ extern "C" ASInt32 TerminateApp();
 
 namespace {
 
-template <class Body>
-ASErrorCode RaisedCode(Body body)
-{
-    try {
-        body();
-    } catch (const CVqException& e) {
-        return e.Code();
-    }
-    return 0;
-}
+using vqtest::RaisedCode;
 
 TEST(CVqLibError, RecordKeepsTheFullCodeAndItsKind)
 {

@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "core/as/CVqLibError.h"
+#include "tests/core/as/ReportSupport.h"
 
 namespace {
+
+using vqtest::LastReport;
 
 // What the handlers of one dispatch received, in call order.
 struct Call {
@@ -60,12 +63,6 @@ CosObj Obj(ASUns32 id, std::uintptr_t doc)
 }
 
 bool SameObj(const CosObj& a, const CosObj& b) { return a.id == b.id && a.doc == b.doc; }
-
-std::string LastReport()
-{
-    const CVqLibErrorData* last = CVqLibError::GetLastErrorData();
-    return last ? last->Description() : "";
-}
 
 class NotificationRegistry : public testing::Test {
 protected:

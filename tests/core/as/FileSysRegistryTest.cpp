@@ -13,8 +13,11 @@
 #include "core/as/CVqASStm.h"
 #include "core/as/CVqPDFStream.h"
 #include "tests/core/as/FileTestSupport.h"
+#include "tests/core/as/ReportSupport.h"
 
 namespace {
+
+using vqtest::LastReport;
 
 // ---------------------------------------------------------------------------
 // The file system: files are strings in a map, path names hold a name,
@@ -156,11 +159,6 @@ protected:
         VqASFileSysUnregister(&mOwner, &mFs);
         gFiles.clear();
     }
-    std::string LastDescription() const
-    {
-        const CVqLibErrorData* last = CVqLibError::GetLastErrorData();
-        return last ? last->Description() : "";
-    }
 
     VqASFileSysRec mFs;
     int mOwner = 0;
@@ -189,7 +187,7 @@ TEST_F(FileSysRegistryTest, RegistrationRefusesBadRecordsDuplicatesAndOtherOwner
     for (const auto& r : refused) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(Raised([&] { VqASFileSysRegister(&mOwner, r.record); }), r.code);
-        EXPECT_EQ(LastDescription(), r.description);
+        EXPECT_EQ(LastReport(), r.description);
     }
 
     const ASAtom name = MemName();
@@ -200,13 +198,13 @@ TEST_F(FileSysRegistryTest, RegistrationRefusesBadRecordsDuplicatesAndOtherOwner
     // A second record with the same name, or the same record again.
     VqASFileSysRec twin = MakeMemFileSys();
     EXPECT_EQ(Raised([&] { VqASFileSysRegister(&mOtherOwner, &twin); }), 0x40000008);
-    EXPECT_EQ(LastDescription(), "Cannot register file system, due file system with this name is already registered.");
+    EXPECT_EQ(LastReport(), "Cannot register file system, due file system with this name is already registered.");
     EXPECT_EQ(Raised([&] { VqASFileSysRegister(&mOwner, &mFs); }), 0x40000008);
     EXPECT_EQ(VqASFileSysGetByName(name), &mFs);
 
     // Only the owner may unregister; unknown records are no failure to raise.
     EXPECT_FALSE(VqASFileSysUnregister(&mOtherOwner, &mFs));
-    EXPECT_EQ(LastDescription(), "Cannot unregister file system, due it's not registered by this plugin.");
+    EXPECT_EQ(LastReport(), "Cannot unregister file system, due it's not registered by this plugin.");
     EXPECT_EQ(VqASFileSysGetByName(name), &mFs);
     EXPECT_FALSE(VqASFileSysUnregister(&mOwner, &twin));
     EXPECT_EQ(Raised([&] { VqASFileSysUnregister(&mOwner, &shortRec); }), 0x40000003);
@@ -289,7 +287,7 @@ TEST_F(FileSysRegistryTest, ServicesDispatchToTheFileSystemsProcedures)
     for (const auto& m : missing) {
         SCOPED_TRACE(m.description);
         EXPECT_EQ(Raised(m.call), 0x40000009);
-        EXPECT_EQ(LastDescription(), m.description);
+        EXPECT_EQ(LastReport(), m.description);
     }
 
     EXPECT_EQ(VqASFileClose(file), 0);
@@ -328,7 +326,7 @@ TEST_F(FileSysRegistryTest, ReopenKeepsTheOldModeAndAFailedCloseKeepsTheFile)
     EXPECT_FALSE(file->HasHandle());
     EXPECT_EQ(file->GetOpenMode(), 0);
     EXPECT_EQ(Raised([&] { VqASFileReopen(file, 1); }), 0x40000003);
-    EXPECT_EQ(LastDescription(), "VqASFileReopen: mOpenMode is 0.");
+    EXPECT_EQ(LastReport(), "VqASFileReopen: mOpenMode is 0.");
     EXPECT_EQ(VqASFileClose(file), 0);
     VqASFileSysReleasePath(&mFs, path);
 }

@@ -13,6 +13,7 @@
 #include "core/as/CVqLibError.h"
 #include "core/as/CVqMemoryManagement.h"
 #include "core/hft/VqServices.h"
+#include "tests/support/RaisedCode.h"
 
 namespace vqtest {
 
@@ -54,15 +55,7 @@ protected:
     }
 
     // Runs a call that may raise; the raised code, or 0 when none.
-    static ASErrorCode Raised(const std::function<void()>& call)
-    {
-        try {
-            call();
-        } catch (const CVqException& e) {
-            return e.Code();
-        }
-        return 0;
-    }
+    static ASErrorCode Raised(const std::function<void()>& call) { return RaisedCode(call); }
 
     inline static bool mStartedAtoms = false;
     inline static bool mStartedHeap = false;

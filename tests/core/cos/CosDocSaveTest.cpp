@@ -27,6 +27,7 @@ namespace {
 using vqtest::Describe;
 using vqtest::PdfBuilder;
 using vqtest::ReadBytes;
+using vqtest::SmallFile;
 
 class CosDocSaveTest : public vqtest::CosWriterTest {
 protected:
@@ -52,17 +53,6 @@ protected:
         VqCosDictPut(page, A("MediaBox"), box);
         VqCosDictPut(catalog, A("Pages"), pages);
         return d;
-    }
-
-    // Catalog, page tree with one page, its content stream; Info as 5 when asked.
-    static PdfBuilder SmallFile(const std::string& header = "%PDF-1.4", const std::string& leading = "")
-    {
-        PdfBuilder b(header, leading);
-        b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-        b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-        b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
-        b.Stream(4, "", "BT /F1 12 Tf (Hi) Tj ET");
-        return b;
     }
 
     // Where the last cross-reference section's first subsection begins

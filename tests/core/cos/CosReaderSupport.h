@@ -1,6 +1,7 @@
 #pragma once
-// Shared by the reader's tests: opening a document from bytes, describing an
-// object as text, and collecting the reports a step made.
+// Shared by the reader's tests: opening a document from bytes, a small file
+// to open, describing an object as text, reading a stream's data, and
+// collecting the reports a step made.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "core/cos/CVqXRef.h"
 #include "core/hft/VqServices.h"
 #include "tests/core/as/FileTestSupport.h"
+#include "tests/support/PdfBuilder.h"
 #include "tests/support/TempDir.h"
 
 namespace vqtest {
@@ -118,6 +120,38 @@ inline std::string Describe(CosObj obj, int depth = 0)
     default:
         return "?";
     }
+}
+
+// A stream's data as the reader hands it out: decrypted and decoded through
+// its filters.
+inline std::string StreamText(CosObj stream)
+{
+    VqASStm s = VqCosStreamOpenStm(stream, 2);
+    std::string out;
+    char buf[256];
+    while (ASUns32 n = VqASStmRead(buf, 1, sizeof buf, s))
+        out.append(buf, n);
+    VqASStmClose(s);
+    return out;
+}
+
+// The data of the first page's content stream, read as StreamText reads it.
+inline std::string PageContent(CosDoc doc)
+{
+    const CosObj pages = VqCosDictGet(VqCosDocGetRoot(doc), VqASAtomFromString("Pages"));
+    const CosObj page = VqCosArrayGet(VqCosDictGet(pages, VqASAtomFromString("Kids")), 0);
+    return StreamText(VqCosDictGet(page, VqASAtomFromString("Contents")));
+}
+
+// Catalog, page tree with one page, its content stream.
+inline PdfBuilder SmallFile(const std::string& header = "%PDF-1.4", const std::string& leading = "")
+{
+    PdfBuilder b(header, leading);
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
+    b.Stream(4, "", "BT /F1 12 Tf (Hi) Tj ET");
+    return b;
 }
 
 // Opens documents from bytes written to a temporary folder.

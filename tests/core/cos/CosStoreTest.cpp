@@ -19,8 +19,11 @@
 #include "core/cos/CVqXRef.h"
 #include "core/hft/VqServices.h"
 #include "tests/core/as/FileTestSupport.h"
+#include "tests/core/as/ReportSupport.h"
 
 namespace {
+
+using vqtest::LastReport;
 
 class CosStoreTest : public vqtest::CoreFilesTest {
 protected:
@@ -29,12 +32,6 @@ protected:
     {
         if (doc)
             VqCosDocClose(doc);
-    }
-
-    static std::string LastReport()
-    {
-        const CVqLibErrorData* last = CVqLibError::GetLastErrorData();
-        return last ? last->Description() : std::string();
     }
 
     static ASAtom Atom(const char* name) { return VqASAtomFromString(name); }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/as/CVqAtomManagement.h"
+#include "core/cos/security/CVqSecurity.h"
 #include "core/hft/VqServices.h"
 #include "tests/core/cos/CosReaderSupport.h"
 
@@ -237,6 +238,15 @@ protected:
         CosDocSaveParamsRec p{};
         p.size = sizeof p;
         return p;
+    }
+
+    // Parameters of a save that encrypts with the key the handler gives for doc.
+    static CosDocSaveParamsRec KeyedParams(CVqSecurity* handler, CosDoc doc)
+    {
+        CosDocSaveParamsRec params = Params();
+        const ASUns8* key = nullptr;
+        handler->GetCryptKey(doc, &key, &params.fileKeyLength, &params.cryptMethod);
+        return params;
     }
 
     // Saves doc into a new file at path (a caller's file) and gives its bytes.

@@ -14,6 +14,7 @@
 #include "core/as/CVqLibError.h"
 #include "core/cos/filters/CVqFilterStream.h"
 #include "core/hft/VqServices.h"
+#include "tests/core/as/ReportSupport.h"
 
 namespace vqtest {
 
@@ -114,13 +115,6 @@ inline std::string CompressibleBytes(std::size_t n, unsigned seed)
         s += words[gen() % 10];
     s.resize(n);
     return s;
-}
-
-// The description of the last report, or "" when the last entry is none.
-inline std::string LastReport()
-{
-    const CVqLibErrorData* last = CVqLibError::GetLastErrorData();
-    return last ? last->Description() : std::string();
 }
 
 // Counts the reports with this description made while call runs.

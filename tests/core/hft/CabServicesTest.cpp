@@ -12,10 +12,12 @@
 #include "support/TempDir.h"
 #include "tests/core/hft/CoreLibrary.h"
 #include "tests/core/hft/ReportCapture.h"
+#include "tests/support/RaisedCode.h"
 
 namespace {
 
 using namespace vq::hft;
+using vqtest::RaisedCode;
 
 using CabServices = vqtest::CoreTablesTest;
 
@@ -147,16 +149,6 @@ ASCab ReadFromBytes(const std::string& bytes)
     ASCab cab = VqASCabNew();
     VqASCabReadFromFile(cab, path.string().c_str());
     return cab;
-}
-
-ASErrorCode RaisedCode(void (*call)())
-{
-    try {
-        call();
-    } catch (const CVqException& e) {
-        return e.Code();
-    }
-    return 0;
 }
 
 TEST_F(CabServices, PutKeepsOrderAndMovesARepeatedKeyToTheEnd)

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "tests/core/hft/CoreLibrary.h"
+#include "tests/support/RaisedCode.h"
 
 namespace vqtest {
 
@@ -22,15 +23,7 @@ protected:
     static ASAtom Atom(const char* name) { return vq::hft::VqASAtomFromString(name); }
 
     // The code a call raises through the tables, or 0 when it raises none.
-    static ASErrorCode RaisedCode(const std::function<void()>& call)
-    {
-        try {
-            call();
-        } catch (const CVqException& e) {
-            return e.Code();
-        }
-        return 0;
-    }
+    static ASErrorCode RaisedCode(const std::function<void()>& call) { return vqtest::RaisedCode(call); }
 
     CosDoc doc = nullptr;
 };

@@ -9,23 +9,12 @@
 #include <vector>
 
 #include "tests/core/hft/CoreLibrary.h"
+#include "tests/support/RaisedCode.h"
 
 namespace {
 
 using vqtest::CoreTablesTest;
-
-// Calls body, which must raise, and returns the raised code (0 when nothing
-// was raised).
-template <class Body>
-ASErrorCode RaisedCode(Body body)
-{
-    try {
-        body();
-    } catch (const CVqException& e) {
-        return e.Code();
-    }
-    return 0;
-}
+using vqtest::RaisedCode;
 
 // A window that copies every report it receives, and checks that the
 // report's pointers are still readable after the call returned.

@@ -4,29 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "tests/core/hft/CoreLibrary.h"
+#include "tests/support/RaisedCode.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 namespace h = vq::hft;
+using vqtest::RaisedCode;
 using FileServices = vqtest::CoreTablesTest;
 
 ASAtom gPluginName = ASAtomNull;
 ASAtom PluginName() { return gPluginName; }
-
-ASErrorCode Raised(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const CVqException& e) {
-        return e.Code();
-    }
-    return 0;
-}
 
 TEST_F(FileServices, PluginFileSystemsRegisterBesideTheDefaultOne)
 {
@@ -45,10 +36,10 @@ TEST_F(FileServices, PluginFileSystemsRegisterBesideTheDefaultOne)
     int stranger = 0;
     EXPECT_TRUE(h::VqASFileSysRegister(&owner, &record));
     EXPECT_EQ(h::VqASFileSysGetByName(gPluginName), &record);
-    EXPECT_EQ(Raised([&] { h::VqASFileSysRegister(&owner, &record); }), 0x40000008);
+    EXPECT_EQ(RaisedCode([&] { h::VqASFileSysRegister(&owner, &record); }), 0x40000008);
     EXPECT_FALSE(h::VqASFileSysUnregister(&stranger, &record));
     // Services reach its procedures, and name the ones it lacks.
-    EXPECT_EQ(Raised([&] { h::VqASFileSysCreatePathName(&record, h::VqASAtomFromString("Cstring"), "x", nullptr); }),
+    EXPECT_EQ(RaisedCode([&] { h::VqASFileSysCreatePathName(&record, h::VqASAtomFromString("Cstring"), "x", nullptr); }),
               0x40000009);
     EXPECT_TRUE(h::VqASFileSysUnregister(&owner, &record));
     EXPECT_EQ(h::VqASFileSysGetByName(gPluginName), nullptr);
@@ -83,7 +74,7 @@ TEST_F(FileServices, AStreamClosedBeforeItsFileHasWrittenEverything)
     // A missing file is a returned code; a bad argument is raised across the table.
     h::VqASFileSysRemoveFile(nullptr, name);
     EXPECT_EQ(h::VqASFileSysOpenFile(nullptr, name, 1, &file), 0x400D0002);
-    EXPECT_EQ(Raised([&] { h::VqASFileRead(nullptr, head, 1); }), 0x40000003);
+    EXPECT_EQ(RaisedCode([&] { h::VqASFileRead(nullptr, head, 1); }), 0x40000003);
     EXPECT_EQ(h::VqASGetLastErrorCode(), 0x40000003);
     h::VqASFileSysReleasePath(nullptr, name);
 }

@@ -7,23 +7,14 @@
 
 #include "tests/core/hft/CoreLibrary.h"
 #include "tests/core/hft/ReportCapture.h"
+#include "tests/support/RaisedCode.h"
 
 namespace {
 
 using namespace vq::hft;
+using vqtest::RaisedCode;
 
 using GraphicsStateServices = vqtest::CoreTablesTest;
-
-template <class Call>
-ASErrorCode RaisedBy(Call call)
-{
-    try {
-        call();
-    } catch (const CVqException& e) {
-        return e.Code();
-    }
-    return 0;
-}
 
 PDEObject AsObject(PDEColorSpace space) { return reinterpret_cast<PDEObject>(space); }
 
@@ -60,9 +51,9 @@ TEST_F(GraphicsStateServices, EveryCallFillsTheWholeRecordWithColourSpacesOfItsO
 TEST_F(GraphicsStateServices, BadInputRaisesBadParameter)
 {
     vqtest::ReportCapture capture;
-    EXPECT_EQ(RaisedBy([] { VqPDEGStateGetDefault(nullptr, sizeof(PDEGState)); }), 0x40000003);
-    EXPECT_EQ(RaisedBy([] { VqPDERelease(nullptr); }), 0x40000003);
-    EXPECT_EQ(RaisedBy([] { VqPDEColorSpaceCreateFromName(VqASAtomFromString("CalRGB")); }), 0x40000003);
+    EXPECT_EQ(RaisedCode([] { VqPDEGStateGetDefault(nullptr, sizeof(PDEGState)); }), 0x40000003);
+    EXPECT_EQ(RaisedCode([] { VqPDERelease(nullptr); }), 0x40000003);
+    EXPECT_EQ(RaisedCode([] { VqPDEColorSpaceCreateFromName(VqASAtomFromString("CalRGB")); }), 0x40000003);
     EXPECT_TRUE(capture.Saw("Bad input param in function VqPDEColorSpaceCreateFromName.", 0x40000003));
 }
 

@@ -8,10 +8,12 @@
 
 #include "tests/core/hft/CoreLibrary.h"
 #include "tests/core/hft/ReportCapture.h"
+#include "tests/support/RaisedCode.h"
 
 namespace {
 
 using namespace vq::hft;
+using vqtest::RaisedCode;
 
 using TextServices = vqtest::CoreTablesTest;
 
@@ -24,16 +26,6 @@ struct TextHolder {
     operator ASText() const { return text; }
     ASText text;
 };
-
-ASErrorCode RaisedCode(void (*call)())
-{
-    try {
-        call();
-    } catch (const CVqException& e) {
-        return e.Code();
-    }
-    return 0;
-}
 
 TEST_F(TextServices, ANewTextIsEmptyInEveryForm)
 {

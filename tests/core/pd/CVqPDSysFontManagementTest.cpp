@@ -14,6 +14,7 @@
 #include "core/as/CVqLibError.h"
 #include "core/pd/CVqTrueTypeFont.h"
 #include "platform/sys/VqSysFonts.h"
+#include "tests/core/as/ReportSupport.h"
 #include "tests/support/TempDir.h"
 
 extern "C" ASInt32 InitializeApp();
@@ -21,11 +22,7 @@ extern "C" ASInt32 TerminateApp();
 
 namespace {
 
-std::string LastReport()
-{
-    const CVqLibErrorData* last = CVqLibError::GetLastErrorData();
-    return last ? last->Description() : "";
-}
+using vqtest::LastReport;
 
 bool EndsWithTtf(std::string path)
 {

@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -22,29 +21,24 @@
 #include "core/cos/security/VqCosCrypt.h"
 #include "core/cos/security/VqStandardSecurityAlgorithms.h"
 #include "core/hft/VqServices.h"
+#include "tests/core/as/ReportSupport.h"
 #include "tests/core/cos/CosWriterSupport.h"
+#include "tests/core/cos/security/StdSecurityFixtures.h"
 #include "tests/support/CryptoTestSupport.h"
 #include "tests/support/PdfBuilder.h"
 
 namespace {
 
 using Bytes = std::vector<ASUns8>;
+using vqtest::ExpectFixtureContents;
+using vqtest::kFixtureMetadata;
+using vqtest::kFixtureTitle;
+using vqtest::LastReport;
 using vqtest::ParsedIdentity;
+using vqtest::Person;
+using vqtest::SecurityFixturePath;
 
-constexpr const char* kTitle = "Secret title";
-constexpr const char* kContent = "BT /F1 12 Tf 20 100 Td (Hello there) Tj ET";
-constexpr const char* kMetadata =
-    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><dc:title>Secret title</dc:title></x:xmpmeta>";
 constexpr const char* kNoEnvelope = "Cannot open CosDoc, due none of the certificates of the user opens it.";
-
-const ParsedIdentity& Person(const char* name)
-{
-    static std::map<std::string, ParsedIdentity> people;
-    auto it = people.find(name);
-    if (it == people.end())
-        it = people.emplace(name, vqtest::Identity(name, "1")).first;
-    return it->second;
-}
 
 struct Recipient {
     const ParsedIdentity* who;
@@ -66,13 +60,11 @@ protected:
     // The user has this person's certificate only.
     void Knows(const ParsedIdentity& who) { ASSERT_TRUE(trusted.Add(who.cert)); }
 
-    static std::string Fixture(const char* file) { return std::string(VQ_TEST_FIXTURES) + "/security/" + file; }
-
     // The one-page document with an Info title, a content stream and an XMP
     // metadata stream.
     CosDoc OpenPlain()
     {
-        CosDoc doc = TryOpenPath(Fixture("plain.pdf"));
+        CosDoc doc = TryOpenPath(SecurityFixturePath("plain.pdf"));
         EXPECT_NE(doc, nullptr);
         return doc;
     }
@@ -111,10 +103,7 @@ protected:
             encrypt = VqCosNewDict(doc, 1, 8);
         handler->FillEncryptDict(doc, encrypt);
         VqCosDictPut(trailer, A("Encrypt"), encrypt);
-        CosDocSaveParamsRec params = Params();
-        const ASUns8* key = nullptr;
-        handler->GetCryptKey(doc, &key, &params.fileKeyLength, &params.cryptMethod);
-        return params;
+        return KeyedParams(handler, doc);
     }
 
     // A full save of doc into a new file.
@@ -126,32 +115,11 @@ protected:
         return path;
     }
 
-    static std::string StreamText(CosObj stream)
-    {
-        VqASStm stm = VqCosStreamOpenStm(stream, 2);
-        std::string out;
-        char buf[256];
-        for (ASUns32 n; (n = VqASStmRead(buf, 1, sizeof(buf), stm)) > 0;)
-            out.append(buf, n);
-        VqASStmClose(stm);
-        return out;
-    }
-
     static std::string Text(CosObj string)
     {
         ASInt32 n = 0;
         const char* bytes = VqCosStringValue(string, &n);
         return std::string(bytes, n);
-    }
-
-    // The title, the page's content and the metadata as read.
-    static void ExpectContents(CosDoc doc, const std::string& title = kTitle)
-    {
-        EXPECT_EQ(Text(Get(VqCosDocGetInfoDict(doc), "Title")), title);
-        const CosObj catalog = VqCosDocGetRoot(doc);
-        const CosObj page = VqCosArrayGet(Get(Get(catalog, "Pages"), "Kids"), 0);
-        EXPECT_EQ(StreamText(Get(page, "Contents")), kContent);
-        EXPECT_EQ(StreamText(Get(catalog, "Metadata")), kMetadata);
     }
 
     static CVqCertificateSecurity* HandlerOf(CosDoc doc)
@@ -179,12 +147,6 @@ protected:
         for (ASInt32 i = 0; i < VqCosArrayLength(array); ++i)
             out.push_back(Text(VqCosArrayGet(array, i)));
         return out;
-    }
-
-    static std::string LastReport()
-    {
-        const CVqLibErrorData* last = CVqLibError::GetLastErrorData();
-        return last ? last->Description() : std::string();
     }
 
     // Replaces the only occurrence of `from` in a file by bytes of the same
@@ -237,7 +199,7 @@ TEST_F(CertificateFileTest, SavedForThreePeopleOpensAsTheOneWhoseKeyTheUserHolds
         const std::string path = SaveSecured(doc);
 
         const std::string bytes = vqtest::ReadBytes(path);
-        EXPECT_EQ(bytes.find(kTitle), std::string::npos);
+        EXPECT_EQ(bytes.find(kFixtureTitle), std::string::npos);
         EXPECT_EQ(bytes.find("Hello there"), std::string::npos);
         EXPECT_EQ(bytes.find("<dc:title>"), std::string::npos);
 
@@ -252,7 +214,7 @@ TEST_F(CertificateFileTest, SavedForThreePeopleOpensAsTheOneWhoseKeyTheUserHolds
         EXPECT_EQ(handler->GetCryptMethod(), m.method);
         EXPECT_EQ(handler->GetKeyLength(), m.n);
         EXPECT_EQ(doc->GetSecurity(), nullptr) << "the document saved stays as it was";
-        ExpectContents(back);
+        ExpectFixtureContents(back);
     }
 }
 
@@ -309,7 +271,7 @@ TEST_F(CertificateFileTest, WithoutAMatchingKeyTheOpenFailsCleanly)
     Holds(a);
     CosDoc back = TryOpenPath(forOthers);
     ASSERT_NE(back, nullptr) << LastReport();
-    ExpectContents(back);
+    ExpectFixtureContents(back);
 
     SCOPED_TRACE("stores that cannot be had");
     // A data folder that is a file: no store can be made under it.
@@ -375,7 +337,7 @@ TEST_F(CertificateFileTest, TheDictionariesOfBothMethodsInTheSavedFile)
         ASSERT_NE(layout.find(array), std::string::npos);
         layout.replace(layout.find(array), array.size(), "[2 envelopes]");
         EXPECT_EQ(layout, t.layout);
-        ExpectContents(back);
+        ExpectFixtureContents(back);
     }
 }
 
@@ -402,13 +364,13 @@ TEST_F(CertificateFileTest, MetadataInPlainIsStoredPlainAndChangesTheKey)
         Secure(doc, {{&c, -1}}, t.method, 16, false);
         const std::string path = SaveSecured(doc);
         const std::string bytes = vqtest::ReadBytes(path);
-        EXPECT_NE(bytes.find(kMetadata), std::string::npos) << "metadata stored in plain";
+        EXPECT_NE(bytes.find(kFixtureMetadata), std::string::npos) << "metadata stored in plain";
         EXPECT_EQ(bytes.find("Hello there"), std::string::npos);
 
         CosDoc back = TryOpenPath(path);
         ASSERT_NE(back, nullptr) << LastReport();
         EXPECT_EQ(back->GetSecurity()->GetSecurityData()->encryptMetadata, 0);
-        ExpectContents(back);
+        ExpectFixtureContents(back);
         const Bytes key = ReadKey(back);
 
         CosDoc flipped = TryOpenPath(Patched(path, t.from, t.to));
@@ -421,7 +383,7 @@ TEST_F(CertificateFileTest, MetadataInPlainIsStoredPlainAndChangesTheKey)
             title = Text(Get(VqCosDocGetInfoDict(flipped), "Title"));
         } catch (const CVqException&) {
         }
-        EXPECT_NE(title, kTitle);
+        EXPECT_NE(title, kFixtureTitle);
     }
 }
 
@@ -457,7 +419,7 @@ TEST_F(CertificateFileTest, SavingAgainWithTheRecipientsReadBackKeepsWorking)
         ASSERT_NE(back, nullptr) << LastReport();
         EXPECT_EQ(RecipientsOf(back), envelopes);
         EXPECT_EQ(ReadKey(back), key);
-        ExpectContents(back, "Changed");
+        ExpectFixtureContents(back, "Changed");
 
         SCOPED_TRACE("appended to its own file");
         const std::size_t before = vqtest::ReadBytes(first).size();
@@ -466,7 +428,7 @@ TEST_F(CertificateFileTest, SavingAgainWithTheRecipientsReadBackKeepsWorking)
         EXPECT_GT(vqtest::ReadBytes(first).size(), before);
         CosDoc appended = TryOpenPath(first);
         ASSERT_NE(appended, nullptr) << LastReport();
-        ExpectContents(appended, "Changed");
+        ExpectFixtureContents(appended, "Changed");
 
         SCOPED_TRACE("written over its own file");
         VqCosDictPut(VqCosDocGetInfoDict(opened), A("Title"), VqCosNewString(opened, 0, "Again", 5));
@@ -477,7 +439,7 @@ TEST_F(CertificateFileTest, SavingAgainWithTheRecipientsReadBackKeepsWorking)
         EXPECT_EQ(HandlerOf(opened)->IsEnvelopeOpen(), 1);
         EXPECT_EQ(opened->GetSaveSecurity(), nullptr);
         EXPECT_EQ(RecipientsOf(opened), envelopes);
-        ExpectContents(opened, "Again");
+        ExpectFixtureContents(opened, "Again");
     }
 }
 
@@ -501,7 +463,7 @@ TEST_F(CertificateFileTest, TwoDocumentsKeepTheirOwnRecipients)
     CosDoc alices = TryOpenPath(alicePath);
     ASSERT_NE(alices, nullptr) << LastReport();
     EXPECT_EQ(RecipientsOf(alices).size(), 1u);
-    ExpectContents(alices);
+    ExpectFixtureContents(alices);
     EXPECT_EQ(TryOpenPath(bobPath), nullptr) << "Bob's document does not open with Alice's key";
     EXPECT_EQ(LastReport(), kNoEnvelope);
 
@@ -509,7 +471,7 @@ TEST_F(CertificateFileTest, TwoDocumentsKeepTheirOwnRecipients)
     CosDoc bobs = TryOpenPath(bobPath);
     ASSERT_NE(bobs, nullptr) << LastReport();
     EXPECT_EQ(RecipientsOf(bobs).size(), 1u);
-    ExpectContents(bobs);
+    ExpectFixtureContents(bobs);
 }
 
 }  // namespace

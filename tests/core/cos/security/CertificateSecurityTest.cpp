@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -23,21 +22,16 @@
 #include "platform/crypto/VqCryptoDigest.h"
 #include "platform/crypto/VqCryptoEnvelope.h"
 #include "tests/core/as/FileTestSupport.h"
+#include "tests/core/as/ReportSupport.h"
+#include "tests/core/cos/CosReaderSupport.h"
 #include "tests/support/CryptoTestSupport.h"
 
 namespace {
 
 using Bytes = std::vector<ASUns8>;
+using vqtest::LastReport;
 using vqtest::ParsedIdentity;
-
-const ParsedIdentity& Person(const char* name)
-{
-    static std::map<std::string, ParsedIdentity> people;
-    auto it = people.find(name);
-    if (it == people.end())
-        it = people.emplace(name, vqtest::Identity(name, "1")).first;
-    return it->second;
-}
+using vqtest::Person;
 
 class CertificateSecurityTest : public vqtest::CoreFilesTest {
 protected:
@@ -140,18 +134,7 @@ protected:
     // list mentions text.
     static bool ReportedSince(ASInt32 mark, const std::string& text)
     {
-        for (ASInt32 i = mark; i < gBPErrors.GetCount(); ++i) {
-            const auto* report = dynamic_cast<const CVqLibErrorData*>(gBPErrors.GetAt(i));
-            if (report && report->Description().find(text) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
-
-    static std::string LastReport()
-    {
-        const CVqLibErrorData* last = CVqLibError::GetLastErrorData();
-        return last ? last->Description() : std::string();
+        return vqtest::SawReason(vqtest::ReportsSince(mark), text);
     }
 
     // Raises, with the message and code the test expects.

@@ -12,11 +12,13 @@
 #include "core/as/CVqLibError.h"
 #include "core/cos/security/AESCipher.h"
 #include "core/cos/security/VqRC4.h"
+#include "tests/core/as/ReportSupport.h"
 #include "tests/core/cos/security/HexBytes.h"
 
 namespace {
 
 using vqtest::Hex;
+using vqtest::LastReport;
 using vqtest::ToHex;
 
 // An object key as the handler hands it out: 16 digest bytes in a 48-byte block.
@@ -34,12 +36,6 @@ std::vector<ASUns8> Sample(std::size_t n)
     for (std::size_t i = 0; i < n; ++i)
         v[i] = static_cast<ASUns8>(i * 13 + 5);
     return v;
-}
-
-std::string LastDescription()
-{
-    const CVqLibErrorData* last = CVqLibError::GetLastErrorData();
-    return last ? last->Description() : std::string();
 }
 
 TEST(CryptData, Rc4DecryptionUsesNPlusFiveKeyBytes)
@@ -140,7 +136,7 @@ TEST(CryptData, ShortOrCorruptAesDataIsRefusedWithoutReadingPastIt)
         EXPECT_THROW(DecryptDataAES(data.empty() ? out.data() : data.data(), static_cast<ASInt64>(data.size()),
                                     out.data(), c.capacity, key.data()),
                      CVqException);
-        EXPECT_EQ(LastDescription(), "Internal error during decrypting data");
+        EXPECT_EQ(LastReport(), "Internal error during decrypting data");
         EXPECT_EQ(CVqLibError::GetLastErrorData()->Code(), 0);
     }
 
@@ -171,7 +167,7 @@ TEST(CryptData, BadArgumentsAreRefused)
     for (const Decrypt& c : decrypts) {
         SCOPED_TRACE(c.name);
         EXPECT_THROW(DecryptDataRC4(c.source, c.length, out.data(), c.capacity, c.key, c.n), CVqException);
-        EXPECT_EQ(LastDescription(), "Internal error during decrypting data");
+        EXPECT_EQ(LastReport(), "Internal error during decrypting data");
     }
     EXPECT_THROW(DecryptDataAES(nullptr, 32, out.data(), 64, key.data()), CVqException);
     EXPECT_THROW(DecryptDataAES(data.data(), 32, out.data(), 64, nullptr), CVqException);
@@ -197,7 +193,7 @@ TEST(CryptData, BadArgumentsAreRefused)
         const ASInt64 result = c.aes ? EncryptDataAES(c.source, c.length, out.data(), c.capacity, c.key)
                                      : EncryptDataRC4(c.source, c.length, out.data(), c.capacity, c.key, 16);
         EXPECT_EQ(result, -1);
-        EXPECT_EQ(LastDescription(), "Internal error during encrypting data");
+        EXPECT_EQ(LastReport(), "Internal error during encrypting data");
         EXPECT_EQ(CVqLibError::GetLastErrorData()->Code(), 0x40010003);
     }
 }

@@ -14,34 +14,18 @@
 
 namespace {
 
+using vqtest::SecurityFixturePath;
 using vqtest::StdSecurityFixture;
+using vqtest::StreamText;
 
-class EncryptedReadingTest : public vqtest::CosReaderTest {
-protected:
-    static std::string FixturePath(const StdSecurityFixture& f)
-    {
-        return std::string(VQ_TEST_FIXTURES) + "/security/" + f.file;
-    }
-
-    // A stream's data decrypted and decoded through its filters.
-    static std::string StreamText(CosObj stream)
-    {
-        VqASStm stm = VqCosStreamOpenStm(stream, 2);
-        std::string out;
-        char buf[256];
-        for (ASUns32 n; (n = VqASStmRead(buf, 1, sizeof(buf), stm)) > 0;)
-            out.append(buf, n);
-        VqASStmClose(stm);
-        return out;
-    }
-};
+using EncryptedReadingTest = vqtest::CosReaderTest;
 
 TEST_F(EncryptedReadingTest, QpdfFilesOpenWithEitherPasswordAndReadBackPlain)
 {
     for (const auto& f : vqtest::StdSecurityFixtures()) {
         for (const char* password : {f.user, f.owner}) {
             SCOPED_TRACE(std::string(f.name) + " with '" + password + "'");
-            CosDoc doc = TryOpenPath(FixturePath(f));
+            CosDoc doc = TryOpenPath(SecurityFixturePath(f.file));
             ASSERT_NE(doc, nullptr);
             CVqSecurity* handler = doc->GetSecurity();
             ASSERT_NE(handler, nullptr);

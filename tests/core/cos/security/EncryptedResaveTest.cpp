@@ -15,36 +15,18 @@
 
 namespace {
 
-constexpr const char* kContent = "BT /F1 12 Tf 20 100 Td (Hello there) Tj ET";
+using vqtest::kFixtureContent;
+using vqtest::PageContent;
+using vqtest::SecurityFixturePath;
 
 class EncryptedResaveTest : public vqtest::CosWriterTest {
 protected:
-    static std::string StreamText(CosObj stream)
-    {
-        VqASStm stm = VqCosStreamOpenStm(stream, 2);
-        std::string out;
-        char buf[256];
-        for (ASUns32 n; (n = VqASStmRead(buf, 1, sizeof(buf), stm)) > 0;)
-            out.append(buf, n);
-        VqASStmClose(stm);
-        return out;
-    }
-
-    static std::string PageContent(CosDoc doc)
-    {
-        const CosObj page = VqCosArrayGet(Get(Get(VqCosDocGetRoot(doc), "Pages"), "Kids"), 0);
-        return StreamText(Get(page, "Contents"));
-    }
-
     // The handler writes its dictionary again and gives the save its key.
     static CosDocSaveParamsRec PrepareSave(CosDoc doc)
     {
         CVqSecurity* handler = doc->GetSaveSecurity();
         handler->FillEncryptDict(doc, Get(CosDocGetTrailer(doc), "Encrypt"));
-        CosDocSaveParamsRec params = Params();
-        const ASUns8* key = nullptr;
-        handler->GetCryptKey(doc, &key, &params.fileKeyLength, &params.cryptMethod);
-        return params;
+        return KeyedParams(handler, doc);
     }
 };
 
@@ -63,7 +45,7 @@ TEST_F(EncryptedResaveTest, EverySaveAfterTheFirstStillReadsTheStreamsOfTheFileO
     for (const Case& t : cases) {
         SCOPED_TRACE(t.name);
         const std::string path = NewPath();
-        std::filesystem::copy_file(std::string(VQ_TEST_FIXTURES) + "/security/" + t.fixture, path);
+        std::filesystem::copy_file(SecurityFixturePath(t.fixture), path);
         CosDoc doc = TryOpenPath(path);
         ASSERT_NE(doc, nullptr);
         CVqSecurity* handler = doc->GetSecurity();
@@ -77,18 +59,19 @@ TEST_F(EncryptedResaveTest, EverySaveAfterTheFirstStillReadsTheStreamsOfTheFileO
             CosDoc copy = TryOpenPath(other);
             ASSERT_NE(copy, nullptr);
             ASSERT_NE(copy->GetSecurity()->Authorize(copy, 0, "user"), 0);
-            EXPECT_EQ(PageContent(copy), kContent);
+            EXPECT_EQ(PageContent(copy), kFixtureContent);
         } else {
             SaveInPlace(doc, t.firstFlags, PrepareSave(doc));
         }
-        EXPECT_EQ(PageContent(doc), kContent) << "read again from the file opened";
+        EXPECT_EQ(PageContent(doc), kFixtureContent) << "read again from the file opened";
 
         SaveInPlace(doc, kCosSaveFullSave, PrepareSave(doc));
         ASSERT_NE(doc->GetSecurity()->Authorize(doc, 0, "user"), 0);
-        EXPECT_EQ(PageContent(doc), kContent);
+        EXPECT_EQ(PageContent(doc), kFixtureContent);
         const vqtest::QpdfVerdict verdict = vqtest::QpdfCheck(path, "user");
-        if (verdict.available)
+        if (verdict.available) {
             EXPECT_EQ(verdict.status, 0) << verdict.output;
+        }
     }
 }
 

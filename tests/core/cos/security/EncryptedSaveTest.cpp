@@ -17,48 +17,19 @@
 
 namespace {
 
+using vqtest::ExpectFixtureContents;
+using vqtest::SecurityFixturePath;
 using vqtest::StdSecurityFixture;
-
-constexpr const char* kContent = "BT /F1 12 Tf 20 100 Td (Hello there) Tj ET";
-constexpr const char* kMetadata =
-    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><dc:title>Secret title</dc:title></x:xmpmeta>";
 
 class EncryptedSaveTest : public vqtest::CosWriterTest {
 protected:
-    static std::string Fixture(const char* file) { return std::string(VQ_TEST_FIXTURES) + "/security/" + file; }
-
-    static std::string StreamText(CosObj stream)
-    {
-        VqASStm stm = VqCosStreamOpenStm(stream, 2);
-        std::string out;
-        char buf[256];
-        for (ASUns32 n; (n = VqASStmRead(buf, 1, sizeof(buf), stm)) > 0;)
-            out.append(buf, n);
-        VqASStmClose(stm);
-        return out;
-    }
-
-    // Title, page content and metadata of a document made from the fixtures.
-    void ExpectPlainContents(CosDoc doc)
-    {
-        ASInt32 n = 0;
-        const char* title = VqCosStringValue(Get(VqCosDocGetInfoDict(doc), "Title"), &n);
-        EXPECT_EQ(std::string(title, n), vqtest::kFixtureTitle);
-        const CosObj catalog = VqCosDocGetRoot(doc);
-        const CosObj page = VqCosArrayGet(Get(Get(catalog, "Pages"), "Kids"), 0);
-        EXPECT_EQ(StreamText(Get(page, "Contents")), kContent);
-        EXPECT_EQ(StreamText(Get(catalog, "Metadata")), kMetadata);
-    }
-
     // Writes the save handler's dictionary and saves the whole document
     // into a new file with the handler's key.
     std::string SaveSecured(CosDoc doc, CVqSecurity* handler, CosObj encrypt)
     {
         handler->FillEncryptDict(doc, encrypt);
         VqCosDictPut(CosDocGetTrailer(doc), A("Encrypt"), encrypt);
-        CosDocSaveParamsRec params = Params();
-        const ASUns8* key = nullptr;
-        handler->GetCryptKey(doc, &key, &params.fileKeyLength, &params.cryptMethod);
+        const CosDocSaveParamsRec params = KeyedParams(handler, doc);
         const std::string path = NewPath();
         SaveAs(doc, path, kCosSaveFullSave, params);
         return path;
@@ -111,7 +82,7 @@ TEST_F(EncryptedSaveTest, EveryMethodSavesAndOpensInQpdfAndHereWithBothPasswords
     const ASInt32 P = static_cast<ASInt32>(0xFFFFFFFC & ~(1u << 2) & ~(1u << 4));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CosDoc doc = TryOpenPath(Fixture("plain.pdf"));
+        CosDoc doc = TryOpenPath(SecurityFixturePath("plain.pdf"));
         ASSERT_NE(doc, nullptr);
         ASSERT_EQ(doc->GetSecurity(), nullptr);
         auto* handler = new CVqStandardSecurity();
@@ -170,7 +141,7 @@ TEST_F(EncryptedSaveTest, EveryMethodSavesAndOpensInQpdfAndHereWithBothPasswords
             const bool owner = std::string(password) == "owner";
             EXPECT_EQ(reader->Authorize(back, 0, password), owner ? -1 : (P | 1));
             EXPECT_EQ(reader->GetPermissions(), owner ? -1 : (P | 1));
-            ExpectPlainContents(back);
+            ExpectFixtureContents(back);
         }
     }
 }
@@ -179,7 +150,7 @@ TEST_F(EncryptedSaveTest, QpdfFilesSavedAgainKeepTheirSecurity)
 {
     for (const auto& f : vqtest::StdSecurityFixtures()) {
         SCOPED_TRACE(f.name);
-        CosDoc doc = TryOpenPath(Fixture(f.file));
+        CosDoc doc = TryOpenPath(SecurityFixturePath(f.file));
         ASSERT_NE(doc, nullptr);
         CVqSecurity* handler = doc->GetSecurity();
         ASSERT_NE(handler, nullptr);
@@ -199,7 +170,7 @@ TEST_F(EncryptedSaveTest, QpdfFilesSavedAgainKeepTheirSecurity)
         CosDoc back = TryOpenPath(path);
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->GetSecurity()->Authorize(back, 0, f.owner), -1);
-        ExpectPlainContents(back);
+        ExpectFixtureContents(back);
     }
 }
 

@@ -15,11 +15,13 @@
 #include "core/cos/security/VqCosCrypt.h"
 #include "core/hft/VqServices.h"
 #include "tests/core/as/FileTestSupport.h"
+#include "tests/core/as/ReportSupport.h"
 #include "tests/core/cos/security/StdSecurityFixtures.h"
 
 namespace {
 
 using vqtest::Hex;
+using vqtest::LastReport;
 using vqtest::StdSecurityFixture;
 using vqtest::ToHex;
 
@@ -101,12 +103,6 @@ protected:
         d.encryptMetadata = encryptMetadata ? 1 : 0;
         d.cryptMethod = method;
         return d;
-    }
-
-    static std::string LastReport()
-    {
-        const CVqLibErrorData* last = CVqLibError::GetLastErrorData();
-        return last ? last->Description() : std::string();
     }
 
     CosDoc doc = nullptr;

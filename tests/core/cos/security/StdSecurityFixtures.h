@@ -1,11 +1,17 @@
 #pragma once
 // The values of the password-secured fixtures that qpdf made (see
 // tests/fixtures/security/make_fixtures.sh): what each encryption dictionary
-// holds, the file key qpdf computes, and one encrypted string to read back.
+// holds, the file key qpdf computes, and one encrypted string to read back;
+// where the fixtures are, and what plain.pdf, the document they were all
+// made from, holds.
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "core/hft/VqServices.h"
+#include "tests/core/cos/CosReaderSupport.h"
 #include "tests/core/cos/security/HexBytes.h"
 
 namespace vqtest {
@@ -38,5 +44,25 @@ inline const std::vector<StdSecurityFixture>& StdSecurityFixtures()
 }
 
 inline constexpr const char* kFixtureTitle = "Secret title";
+inline constexpr const char* kFixtureContent = "BT /F1 12 Tf 20 100 Td (Hello there) Tj ET";
+inline constexpr const char* kFixtureMetadata =
+    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><dc:title>Secret title</dc:title></x:xmpmeta>";
+
+// A file of tests/fixtures/security.
+inline std::string SecurityFixturePath(const std::string& file)
+{
+    return std::string(VQ_TEST_FIXTURES) + "/security/" + file;
+}
+
+// The Info title, the page's content and the metadata of a document read from
+// plain.pdf or from a file made of it.
+inline void ExpectFixtureContents(CosDoc doc, const std::string& title = kFixtureTitle)
+{
+    ASInt32 n = 0;
+    const char* text = VqCosStringValue(VqCosDictGet(VqCosDocGetInfoDict(doc), VqASAtomFromString("Title")), &n);
+    EXPECT_EQ(std::string(text, n), title);
+    EXPECT_EQ(PageContent(doc), kFixtureContent);
+    EXPECT_EQ(StreamText(VqCosDictGet(VqCosDocGetRoot(doc), VqASAtomFromString("Metadata"))), kFixtureMetadata);
+}
 
 }  // namespace vqtest
