@@ -558,11 +558,7 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
 namespace {
 
 // Reports message with code and raises it.
-#define VQ_SAVE_REFUSE(message, code)                                  \
-    do {                                                              \
-        CVqLibError::Report((message), (code), 0, __FILE__, __LINE__); \
-        VqRaise(code);                                                \
-    } while (0)
+#define VQ_SAVE_REFUSE(message, code) VQ_COS_BAD_INPUT((message), (code))
 
 // The code the save fails with: the first failure's, kept before clean-up
 // adds reports of its own.

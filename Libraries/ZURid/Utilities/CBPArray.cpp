@@ -5,6 +5,33 @@
 
 namespace ZURID_NS {
 
+namespace {
+
+// Index of the element of a sorted array where order(element) is 0, or -1;
+// order(element) > 0 means the element sorts after what is sought.
+template <class Order>
+ASInt32 BinarySearch(const CBPArray& array, Order order)
+{
+    ASInt32 low = 0;
+    ASInt32 high = array.GetCount() - 1;
+    while (low <= high) {
+        const ASInt32 mid = low + (high - low) / 2;
+        void* probe = nullptr;
+        if (!array.GetAt(mid, probe))
+            return -1;
+        const ASInt32 found = order(probe);
+        if (found == 0)
+            return mid;
+        if (found > 0)
+            high = mid - 1;
+        else
+            low = mid + 1;
+    }
+    return -1;
+}
+
+}  // namespace
+
 CBPArrayComparator::~CBPArrayComparator() = default;
 
 ASInt32 CBPArrayComparator::Compare(const void*, const void*, ASInt32, ASInt32)
@@ -219,44 +246,16 @@ ASInt32 CBPArray::BinaryFind(void* element) const
 {
     if (!mComparator)
         return -1;
-    ASInt32 low = 0;
-    ASInt32 high = GetCount() - 1;
-    while (low <= high) {
-        const ASInt32 mid = low + (high - low) / 2;
-        void* probe = nullptr;
-        if (!GetAt(mid, probe))
-            return -1;
-        const ASInt32 order = mComparator->Compare(probe, element, kElementSize, kElementSize);
-        if (order == 0)
-            return mid;
-        if (order > 0)
-            high = mid - 1;
-        else
-            low = mid + 1;
-    }
-    return -1;
+    return BinarySearch(*this, [&](void* probe) {
+        return mComparator->Compare(probe, element, kElementSize, kElementSize);
+    });
 }
 
 ASInt32 CBPArray::BinaryFindKey(const void* key) const
 {
     if (!mComparator)
         return -1;
-    ASInt32 low = 0;
-    ASInt32 high = GetCount() - 1;
-    while (low <= high) {
-        const ASInt32 mid = low + (high - low) / 2;
-        void* probe = nullptr;
-        if (!GetAt(mid, probe))
-            return -1;
-        const ASInt32 order = mComparator->CompareKey(probe, kElementSize, key);
-        if (order == 0)
-            return mid;
-        if (order > 0)
-            high = mid - 1;
-        else
-            low = mid + 1;
-    }
-    return -1;
+    return BinarySearch(*this, [&](void* probe) { return mComparator->CompareKey(probe, kElementSize, key); });
 }
 
 ASInt32 CBPArray::FindInsertIndex(void* const* element) const
