@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev libtiff-dev libssl-dev
-  qpdf poppler-utils mupdf-tools ghostscript
+  qpdf poppler-utils mupdf-tools ghostscript openssl
 )
 
 missing=()
