@@ -4,6 +4,7 @@
 // handle is the address of one.
 
 #include "core/hft/VqTypes.h"
+#include "core/pd/CVqPDPageTree.h"
 
 class CVqPDDoc {
 public:
@@ -26,7 +27,13 @@ public:
     ASBool IncrementRefCount();
     ASBool DecrementRefCount();
 
+    // The page tree and page cache; the page objects it made go with it.
+    CVqPDPageTree& GetPageTree() { return pageTree_; }
+    // Every save drops the page cache; pages still held live on.
+    ASBool DropPageCache() { return pageTree_.DropPageCache(); }
+
 private:
     CosDoc cosDoc_ = nullptr;
     ASInt32 refCount_ = 0;
+    CVqPDPageTree pageTree_{this};
 };
