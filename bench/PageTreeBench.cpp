@@ -11,8 +11,6 @@
 //
 // Usage: bench_pages [pages] [file]  (defaults: 40000 pages, a temporary file)
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,11 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "bench/LargePdfGenerator.h"
-#include "core/as/CVqASFileSysManagement.h"
-#include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
-#include "core/as/CVqMemoryManagement.h"
 #include "core/as/CVqPDDocManagement.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDDoc.h"
@@ -37,8 +33,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double Since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+using vqbench::Run;
+using vqbench::Since;
 
 PDDoc Open(const std::string& path)
 {
@@ -62,35 +58,27 @@ void AcquireAll(PDDoc doc, const std::vector<ASInt32>& order)
 // too, else only what follows it.
 double Best(const std::string& path, int times, bool whole, const std::function<void(PDDoc)>& run)
 {
-    double best = 1e30;
-    for (int i = 0; i < times; ++i) {
-        const auto t0 = Clock::now();
-        PDDoc doc = Open(path);
-        const auto t1 = Clock::now();
-        run(doc);
-        best = std::min(best, Since(whole ? t0 : t1));
-        VqPDDocClose(doc);
-        CVqLibError::EmptyList();
-    }
-    return best;
+    return vqbench::Best(
+        [&] {
+            const auto t0 = Clock::now();
+            PDDoc doc = Open(path);
+            const auto t1 = Clock::now();
+            run(doc);
+            const double t = Since(whole ? t0 : t1);
+            VqPDDocClose(doc);
+            CVqLibError::EmptyList();
+            return t;
+        },
+        times);
 }
-
-bool Run(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const int pages = argc > 1 ? std::atoi(argv[1]) : 40000;
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vq-bench-pages-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    setenv("VELTOPDF_CONFIG_DIR", dir.c_str(), 1);
+    const std::filesystem::path dir = vqbench::StartCore("pages");
     const std::string path = argc > 2 ? argv[2] : (dir / "pages.pdf").string();
-
-    if (CVqAtomManagement::Instance().Create())
-        CVqAtomManagement::Instance().InternPredefined();
-    CVqMemoryManagement::General().CreateHeap();
-    CVqASFileSysManagement::Instance().Init();
 
     const std::string file = vqbench::GenerateLargePdf(pages);
     std::ofstream(path, std::ios::binary) << file;
@@ -114,12 +102,13 @@ int main(int argc, char** argv)
                 random / ordered);
     std::printf("open + count + acquire all:    %.3f s\n", ours);
     if (Run("qpdf --version")) {
-        double qpdf = 1e30;
-        for (int i = 0; i < 3; ++i) {
-            const auto t0 = Clock::now();
-            Run("qpdf --show-npages '" + path + "'");
-            qpdf = std::min(qpdf, Since(t0));
-        }
+        const double qpdf = vqbench::Best(
+            [&] {
+                const auto t0 = Clock::now();
+                Run("qpdf --show-npages '" + path + "'");
+                return Since(t0);
+            },
+            3);
         std::printf("qpdf --show-npages:            %.3f s  (ours takes %.2fx of its time)\n", qpdf, ours / qpdf);
     }
     std::error_code ec;

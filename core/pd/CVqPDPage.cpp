@@ -16,13 +16,6 @@
 
 namespace {
 
-constexpr ASErrorCode kGeneralFailure = 0x40000001;
-constexpr ASErrorCode kBadParameter = 0x40000003;
-constexpr ASErrorCode kNotPage = 0x40030007;
-constexpr ASErrorCode kCorruptTree = 0x4003000a;
-constexpr ASErrorCode kNoDocForCosDoc = 0x40030044;
-constexpr ASErrorCode kNoBox = 0x4003005E;
-
 // Page change codes of notifications 9 and 10.
 constexpr ASInt32 kRotateChanged = 4;
 constexpr ASInt32 kCropBoxChanged = 5;
@@ -62,8 +55,8 @@ CosObj InheritedNode(PDPage page, ASAtom key)
 {
     CosObj node;
     if (!PageTreeFindInherited(page->GetCosObj(), key, &node)) {
-        VQ_REPORT("Page tree is corrupted (Parent chain is too long or loops).", kCorruptTree, 0);
-        VqRaise(kCorruptTree);
+        VQ_REPORT("Page tree is corrupted (Parent chain is too long or loops).", kVqErrPDBadPageTreeNode, 0);
+        VqRaise(kVqErrPDBadPageTreeNode);
     }
     return node;
 }
@@ -127,7 +120,7 @@ void CVqPDPage::SetContent(CVqPDEObject* content)
 ASBool CVqPDPage::IncrementRefCount()
 {
     if (refCount_ >= kMaxRefCount) {
-        VQ_REPORT("Cannot increment reference count in PDPage.", kGeneralFailure, 0);
+        VQ_REPORT("Cannot increment reference count in PDPage.", kVqErrInternalError, 0);
         return false;
     }
     ++refCount_;
@@ -137,7 +130,7 @@ ASBool CVqPDPage::IncrementRefCount()
 ASBool CVqPDPage::DecrementRefCount()
 {
     if (refCount_ <= 0) {
-        VQ_REPORT("Cannot decrement reference count in PDPage.", kGeneralFailure, 0);
+        VQ_REPORT("Cannot decrement reference count in PDPage.", kVqErrInternalError, 0);
         return false;
     }
     --refCount_;
@@ -167,11 +160,11 @@ ASBool CVqPDPage::Release()
         return true;
     const PDDoc doc = FindDoc(this);
     if (!doc) {
-        VQ_REPORT("Cannot destroy page, due preview error.", kNoDocForCosDoc, 0);
+        VQ_REPORT("Cannot destroy page, due preview error.", kVqErrPDNoPDDoc, 0);
         return false;
     }
     if (!doc->GetPageTree().DestroyPage(this)) {
-        VQ_REPORT("Cannot destroy page, due preview error.", kGeneralFailure, 0);
+        VQ_REPORT("Cannot destroy page, due preview error.", kVqErrInternalError, 0);
         return false;
     }
     return true;
@@ -246,22 +239,22 @@ ASInt32 VqPDPageNumberFromCosObj(CosObj pageDict)
         if (VqCosObjGetType(pageDict) == CosNull)
             return -1;
         if (PageTreeNodeType(pageDict) != Atom(VqPredefinedAtom::Page)) {
-            VQ_REPORT("CosObj is not of type Page.", kNotPage, 0);
-            VqRaise(kNotPage);
+            VQ_REPORT("CosObj is not of type Page.", kVqErrPDBadPage, 0);
+            VqRaise(kVqErrPDBadPage);
         }
         ASInt64 total = 0;
         CosObj node = pageDict;
         CosObj parent = VqCosDictGet(node, Atom(VqPredefinedAtom::Parent));
         for (ASInt32 depth = 0; PageTreeNodeType(parent) == Atom(VqPredefinedAtom::Pages); ++depth) {
             if (depth >= kMaxPageTreeDepth) {
-                VQ_REPORT("Page tree is corrupted (Parent chain is too long or loops).", kCorruptTree, 0);
-                VqRaise(kCorruptTree);
+                VQ_REPORT("Page tree is corrupted (Parent chain is too long or loops).", kVqErrPDBadPageTreeNode, 0);
+                VqRaise(kVqErrPDBadPageTreeNode);
             }
             const CosObj kids = VqCosDictGet(parent, Atom(VqPredefinedAtom::Kids));
             const ASInt32 position = PageTreeFindKid(kids, node);
             if (position < 0) {
-                VQ_REPORT("Kid is not found in his Parent.", kCorruptTree, 0);
-                VqRaise(kCorruptTree);
+                VQ_REPORT("Kid is not found in his Parent.", kVqErrPDBadPageTreeNode, 0);
+                VqRaise(kVqErrPDBadPageTreeNode);
             }
             for (ASInt32 i = 0; i < position; ++i) {
                 const CosObj kid = VqCosArrayGet(kids, i);
@@ -273,8 +266,8 @@ ASInt32 VqPDPageNumberFromCosObj(CosObj pageDict)
             parent = VqCosDictGet(node, Atom(VqPredefinedAtom::Parent));
         }
         if (total < 0 || total > 0x7FFFFFFF) {
-            VQ_REPORT("Page tree is corrupted (page counts do not add up).", kCorruptTree, 0);
-            VqRaise(kCorruptTree);
+            VQ_REPORT("Page tree is corrupted (page counts do not add up).", kVqErrPDBadPageTreeNode, 0);
+            VqRaise(kVqErrPDBadPageTreeNode);
         }
         return static_cast<ASInt32>(total);
     });
@@ -287,13 +280,13 @@ PDPage VqPDPageFromCosObj(CosObj pageDict)
             const ASInt32 index = VqPDPageNumberFromCosObj(pageDict);
             const PDDoc doc = DocOfCosDoc(VqCosObjGetDoc(pageDict));
             if (!doc) {
-                VQ_REPORT("Not exist PDDoc for this CosDoc.", kNoDocForCosDoc, 0);
-                VqRaise(kNoDocForCosDoc);
+                VQ_REPORT("Not exist PDDoc for this CosDoc.", kVqErrPDNoPDDoc, 0);
+                VqRaise(kVqErrPDNoPDDoc);
             }
             return VqPDDocAcquirePage(doc, index);
         } catch (const CVqException&) {
-            VQ_REPORT("PDPage could not be acquired from this cos object.", kBadParameter, 0);
-            VqRaise(kBadParameter);
+            VQ_REPORT("PDPage could not be acquired from this cos object.", kVqErrBadParameter, 0);
+            VqRaise(kVqErrBadParameter);
         }
     });
 }
@@ -381,8 +374,8 @@ ASBool VqPDPageGetBleedBox(PDPage page, ASFixedRect* box)
         for (const VqPredefinedAtom key : kBleedBoxOrder)
             if (VqPDPageGetBox(page, Atom(key), box))
                 return 1;
-        VQ_REPORT("Cannot determine BBox of page, due page not have MediaBox.", kNoBox, 0);
-        VqRaise(kNoBox);
+        VQ_REPORT("Cannot determine BBox of page, due page not have MediaBox.", kVqErrPDBadMediaBox, 0);
+        VqRaise(kVqErrPDBadMediaBox);
     });
 }
 

@@ -16,14 +16,6 @@
 
 namespace {
 
-constexpr ASErrorCode kGeneralFailure = 0x40000001;
-constexpr ASErrorCode kNoMemory = 0x40000002;
-constexpr ASErrorCode kBadParameter = 0x40000003;
-constexpr ASErrorCode kInvalidPage = 0x40010017;
-constexpr ASErrorCode kBadPageCount = 0x40030004;
-constexpr ASErrorCode kCorruptTree = 0x4003000a;
-constexpr ASErrorCode kPageOutOfRange = 0x4003004B;
-
 ASAtom Atom(VqPredefinedAtom which) { return VqAtom(which); }
 
 }  // namespace
@@ -42,14 +34,14 @@ ASBool CVqPDPageTree::BuildCache(CosObj root, ASInt32 count)
     // objects is a lie of the file; it must not size the allocation.
     const CVqXRef* xref = GetCosDoc() ? GetCosDoc()->GetXRef() : nullptr;
     if (xref && static_cast<ASUns32>(count) > xref->GetCount()) {
-        VQ_REPORT("Number of pages in document is more than number of objects in it.", kBadPageCount, 0);
+        VQ_REPORT("Number of pages in document is more than number of objects in it.", kVqErrPDBadPagesRoot, 0);
         return false;
     }
     try {
         entries_.assign(static_cast<std::size_t>(count), Entry{root, 0, nullptr});
     } catch (const std::bad_alloc&) {
         entries_.clear();
-        VQ_REPORT("Cannot initialize page array cache, due the preview error.", kNoMemory, 0);
+        VQ_REPORT("Cannot initialize page array cache, due the preview error.", kVqErrOutOfMemory, 0);
         return false;
     }
     return true;
@@ -71,11 +63,11 @@ ASBool CVqPDPageTree::CountPages(ASInt32* count)
         }
         n = VqCosIntegerValue(VqCosDictGet(root, Atom(VqPredefinedAtom::Count)));
     } catch (const CVqException&) {
-        VQ_REPORT("Cannot get number of pages in document, due the preview error.", kBadPageCount, 0);
+        VQ_REPORT("Cannot get number of pages in document, due the preview error.", kVqErrPDBadPagesRoot, 0);
         return false;
     }
     if (n < 0) {
-        VQ_REPORT("Number of pages in document is less or equal zero.", kBadPageCount, 0);
+        VQ_REPORT("Number of pages in document is less or equal zero.", kVqErrPDBadPagesRoot, 0);
         return false;
     }
     if (n > 0 && !BuildCache(root, n))
@@ -92,16 +84,16 @@ ASBool CVqPDPageTree::AcquirePageAt(ASInt32 index, PDPage* page)
         try {
             root = VqCosDictGet(VqCosDocGetRoot(GetCosDoc()), Atom(VqPredefinedAtom::Pages));
             if (PageTreeNodeType(root) != Atom(VqPredefinedAtom::Pages)) {
-                VQ_REPORT("Root object of pages is not type Pages.", kBadPageCount, 0);
+                VQ_REPORT("Root object of pages is not type Pages.", kVqErrPDBadPagesRoot, 0);
                 return false;
             }
             n = VqCosIntegerValue(VqCosDictGet(root, Atom(VqPredefinedAtom::Count)));
         } catch (const CVqException&) {
-            VQ_REPORT("Cannot get number of pages in document, due the preview error.", kBadPageCount, 0);
+            VQ_REPORT("Cannot get number of pages in document, due the preview error.", kVqErrPDBadPagesRoot, 0);
             return false;
         }
         if (n < 1) {
-            VQ_REPORT("Number of pages in document is less or equal zero.", kBadPageCount, 0);
+            VQ_REPORT("Number of pages in document is less or equal zero.", kVqErrPDBadPagesRoot, 0);
             return false;
         }
         if (!BuildCache(root, n))
@@ -111,7 +103,7 @@ ASBool CVqPDPageTree::AcquirePageAt(ASInt32 index, PDPage* page)
     // loops would expand for ever.
     for (ASInt32 expansions = 0;;) {
         if (index < 0 || index >= GetCachedCount()) {
-            VQ_REPORT("Page number is out of range.", kPageOutOfRange, 0);
+            VQ_REPORT("Page number is out of range.", kVqErrPDBadPageNumber, 0);
             return false;
         }
         Entry& entry = entries_[static_cast<std::size_t>(index)];
@@ -127,20 +119,20 @@ ASBool CVqPDPageTree::AcquirePageAt(ASInt32 index, PDPage* page)
         try {
             type = PageTreeNodeType(entry.node);
         } catch (const CVqException&) {
-            VQ_REPORT("Page tree is corrupted (cannot get type of page).", kCorruptTree, 0);
+            VQ_REPORT("Page tree is corrupted (cannot get type of page).", kVqErrPDBadPageTreeNode, 0);
             return false;
         }
         if (type == Atom(VqPredefinedAtom::Page)) {
             auto* made = new (std::nothrow) CVqPDPage(index);
             if (!made) {
-                VQ_REPORT("Cannot create new PDPage.", kNoMemory, 0);
+                VQ_REPORT("Cannot create new PDPage.", kVqErrOutOfMemory, 0);
                 return false;
             }
             try {
                 live_.insert(made);
             } catch (const std::bad_alloc&) {
                 delete made;
-                VQ_REPORT("Cannot create new PDPage.", kNoMemory, 0);
+                VQ_REPORT("Cannot create new PDPage.", kVqErrOutOfMemory, 0);
                 return false;
             }
             made->cosObj_ = entry.node;
@@ -148,13 +140,13 @@ ASBool CVqPDPageTree::AcquirePageAt(ASInt32 index, PDPage* page)
             entry.page = made;
         } else if (type == Atom(VqPredefinedAtom::Pages)) {
             if (++expansions > kMaxPageTreeDepth) {
-                VQ_REPORT("Page tree is corrupted (nodes nest too deep or loop).", kCorruptTree, 0);
+                VQ_REPORT("Page tree is corrupted (nodes nest too deep or loop).", kVqErrPDBadPageTreeNode, 0);
                 return false;
             }
             if (!ExpandNode(index))
                 return false;
         } else {
-            VQ_REPORT("Page tree is corrupted (dict is not type Page or Pages).", kCorruptTree, 0);
+            VQ_REPORT("Page tree is corrupted (dict is not type Page or Pages).", kVqErrPDBadPageTreeNode, 0);
             return false;
         }
     }
@@ -170,14 +162,14 @@ ASBool CVqPDPageTree::ExpandNode(ASInt32 index)
         kids = VqCosDictGet(at.node, Atom(VqPredefinedAtom::Kids));
         kidCount = VqCosArrayLength(kids);
     } catch (const CVqException&) {
-        VQ_REPORT("Page tree is corrupted (cannot access Kids dict).", kCorruptTree, 0);
+        VQ_REPORT("Page tree is corrupted (cannot access Kids dict).", kVqErrPDBadPageTreeNode, 0);
         return false;
     }
     ASInt32 nodeCount = 0;
     try {
         nodeCount = VqCosIntegerValue(VqCosDictGet(at.node, Atom(VqPredefinedAtom::Count)));
     } catch (const CVqException&) {
-        VQ_REPORT("Cannot get number of pages in node, due the preview error.", kCorruptTree, 0);
+        VQ_REPORT("Cannot get number of pages in node, due the preview error.", kVqErrPDBadPageTreeNode, 0);
         return false;
     }
     // Kids that describe more pages than the node's Count are cut at its
@@ -198,7 +190,7 @@ ASBool CVqPDPageTree::ExpandNode(ASInt32 index)
             kid = VqCosArrayGet(kids, k);
             type = PageTreeNodeType(kid);
         } catch (const CVqException&) {
-            VQ_REPORT("Page tree is corrupted (one page node is corrupted).", kCorruptTree, 0);
+            VQ_REPORT("Page tree is corrupted (one page node is corrupted).", kVqErrPDBadPageTreeNode, 0);
             return false;
         }
         if (type == Atom(VqPredefinedAtom::Page)) {
@@ -209,18 +201,18 @@ ASBool CVqPDPageTree::ExpandNode(ASInt32 index)
             try {
                 n = VqCosIntegerValue(VqCosDictGet(kid, Atom(VqPredefinedAtom::Count)));
             } catch (const CVqException&) {
-                VQ_REPORT("Cannot get number of pages in node, due the preview error.", kCorruptTree, 0);
+                VQ_REPORT("Cannot get number of pages in node, due the preview error.", kVqErrPDBadPageTreeNode, 0);
                 return false;
             }
             if (n < 0) {
-                VQ_REPORT("Number of pages in node is less or equal zero.", kCorruptTree, 0);
+                VQ_REPORT("Number of pages in node is less or equal zero.", kVqErrPDBadPageTreeNode, 0);
                 return false;
             }
             for (ASInt64 q = p; q < std::min<ASInt64>(end, p + n); ++q)
                 take(q, kid, static_cast<ASInt32>(p));
             p += n;
         } else {
-            VQ_REPORT("Page tree is corrupted (dict is not type Page or Pages).", kCorruptTree, 0);
+            VQ_REPORT("Page tree is corrupted (dict is not type Page or Pages).", kVqErrPDBadPageTreeNode, 0);
             return false;
         }
     }
@@ -229,7 +221,7 @@ ASBool CVqPDPageTree::ExpandNode(ASInt32 index)
     const Entry& now = entries_[static_cast<std::size_t>(index)];
     ASBool same = 0;
     if (now.firstIndex == at.firstIndex && CosObjEqual(now.node, at.node, &same) && same) {
-        VQ_REPORT("Page tree is corrupted (node has fewer pages than its Count).", kCorruptTree, 0);
+        VQ_REPORT("Page tree is corrupted (node has fewer pages than its Count).", kVqErrPDBadPageTreeNode, 0);
         return false;
     }
     return true;
@@ -245,13 +237,13 @@ ASBool CVqPDPageTree::ParentChain(CosObj pageDict, std::vector<Level>* chain)
             if (PageTreeNodeType(parent) != Atom(VqPredefinedAtom::Pages))
                 return true;
             if (static_cast<ASInt32>(chain->size()) >= kMaxPageTreeDepth) {
-                VQ_REPORT("Page tree is corrupted (Parent chain is too long or loops).", kCorruptTree, 0);
+                VQ_REPORT("Page tree is corrupted (Parent chain is too long or loops).", kVqErrPDBadPageTreeNode, 0);
                 return false;
             }
             const CosObj kids = VqCosDictGet(parent, Atom(VqPredefinedAtom::Kids));
             const ASInt32 position = PageTreeFindKid(kids, node);
             if (position < 0) {
-                VQ_REPORT("Parent node not contains kid.", kCorruptTree, 0);
+                VQ_REPORT("Parent node not contains kid.", kVqErrPDBadPageTreeNode, 0);
                 return false;
             }
             chain->push_back(Level{parent, kids, position});
@@ -261,7 +253,7 @@ ASBool CVqPDPageTree::ParentChain(CosObj pageDict, std::vector<Level>* chain)
         VQ_REPORT_PREVIOUS("Page tree is corrupted (cannot walk to the root).");
         return false;
     } catch (const std::bad_alloc&) {
-        VQ_REPORT("Page tree is corrupted (cannot walk to the root).", kNoMemory, 0);
+        VQ_REPORT("Page tree is corrupted (cannot walk to the root).", kVqErrOutOfMemory, 0);
         return false;
     }
 }
@@ -285,7 +277,7 @@ ASBool CVqPDPageTree::AddToCounts(const std::vector<Level>& chain, ASInt32 delta
 ASBool CVqPDPageTree::InsertPageInTree(CosObj pageDict, ASInt32 index)
 {
     if (!IsValidPageObj(pageDict)) {
-        VQ_REPORT("Inserted page is not valid.", kInvalidPage, 0);
+        VQ_REPORT("Inserted page is not valid.", kVqErrCosOperationNotPossible, 0);
         return false;
     }
     ASInt32 n = 0;
@@ -296,7 +288,7 @@ ASBool CVqPDPageTree::InsertPageInTree(CosObj pageDict, ASInt32 index)
     // The cache steps below assume an index within the pages or just after
     // the last; anything else would write past the cache.
     if (index < 0 || index > n) {
-        VQ_REPORT("Cannot insert page, due page index is out of range.", kBadParameter, 0);
+        VQ_REPORT("Cannot insert page, due page index is out of range.", kVqErrBadParameter, 0);
         return false;
     }
     const bool before = index < n;
@@ -315,7 +307,7 @@ ASBool CVqPDPageTree::InsertPageInTree(CosObj pageDict, ASInt32 index)
         if (!neighbour->Release() || !walked)
             return false;
         if (chain.empty()) {
-            VQ_REPORT("Cannot find parent object to insert page.", kCorruptTree, 0);
+            VQ_REPORT("Cannot find parent object to insert page.", kVqErrPDBadPageTreeNode, 0);
             return false;
         }
         kids = chain.front().kids;
@@ -345,7 +337,7 @@ ASBool CVqPDPageTree::InsertPageInTree(CosObj pageDict, ASInt32 index)
     try {
         entries_.reserve(entries_.size() + 1);
     } catch (const std::bad_alloc&) {
-        VQ_REPORT("Cannot reinitialize page array cache, due the preview error.", kNoMemory, 0);
+        VQ_REPORT("Cannot reinitialize page array cache, due the preview error.", kVqErrOutOfMemory, 0);
         return false;
     }
     try {
@@ -383,7 +375,7 @@ ASBool CVqPDPageTree::RemovePageFromTree(ASInt32 index)
     std::vector<Level> chain;
     if (!ParentChain(page->GetCosObj(), &chain) || chain.empty()) {
         if (chain.empty())
-            VQ_REPORT("Cannot find parent object to delete page.", kCorruptTree, 0);
+            VQ_REPORT("Cannot find parent object to delete page.", kVqErrPDBadPageTreeNode, 0);
         page->Release();
         return false;
     }
@@ -431,13 +423,13 @@ ASBool CVqPDPageTree::DropPageCache()
 ASBool CVqPDPageTree::DestroyPage(PDPage page)
 {
     if (!page || !Holds(page)) {
-        VQ_REPORT("Cannot destroy PDPage, due it's not in pages array.", kGeneralFailure, 0);
+        VQ_REPORT("Cannot destroy PDPage, due it's not in pages array.", kVqErrInternalError, 0);
         return false;
     }
     const ASInt32 at = page->cacheIndex_;
     if (at >= 0) {
         if (at >= GetCachedCount() || entries_[static_cast<std::size_t>(at)].page != page) {
-            VQ_REPORT("Cannot destroy PDPage, due it's not in pages array.", kGeneralFailure, 0);
+            VQ_REPORT("Cannot destroy PDPage, due it's not in pages array.", kVqErrInternalError, 0);
             return false;
         }
         entries_[static_cast<std::size_t>(at)].page = nullptr;
@@ -450,7 +442,7 @@ ASBool CVqPDPageTree::DestroyPage(PDPage page)
 ASBool CVqPDPageTree::PrepareNewPage(CosObj* pageDict, const ASFixedRect& box)
 {
     if (Atom(VqPredefinedAtom::Type) == ASAtomNull || Atom(VqPredefinedAtom::MediaBox) == ASAtomNull) {
-        VQ_REPORT("Cannot initialize atoms.", kGeneralFailure, 0);
+        VQ_REPORT("Cannot initialize atoms.", kVqErrInternalError, 0);
         return false;
     }
     try {
@@ -582,7 +574,7 @@ CosObj VqPDDocGetPageObjByNum(PDDoc doc, ASInt32 pageNum)
         PDPage page = nullptr;
         if (!doc->GetPageTree().AcquirePageAt(pageNum, &page)) {
             const CVqLibErrorData* last = CVqLibError::GetLastErrorData();
-            if (last && last->Code() == kPageOutOfRange)
+            if (last && last->Code() == kVqErrPDBadPageNumber)
                 return CosObj{};
             CVqLibError::RaiseLast();
         }

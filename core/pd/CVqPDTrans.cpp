@@ -9,12 +9,6 @@
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDDoc.h"
 
-namespace {
-
-constexpr ASErrorCode kBadTransition = 0x40030004;
-
-}  // namespace
-
 // Table services.
 
 ASBool VqPDTransIsValid(CosObj obj)
@@ -23,7 +17,7 @@ ASBool VqPDTransIsValid(CosObj obj)
         // A stale handle is refused before anything is read through it.
         if (!CosObjIsValid(obj) || CosObjIsNull(obj) || VqCosObjGetType(obj) != CosDict) {
             if (CosObjIsValid(obj))
-                VQ_REPORT("The Transition cos object is not a dictionary.", kBadTransition, 0);
+                VQ_REPORT("The Transition cos object is not a dictionary.", kVqErrPDBadPagesRoot, 0);
             return 0;
         }
         const CosObj type = VqCosDictGet(obj, VqAtom(VqPredefinedAtom::Type));
@@ -31,11 +25,11 @@ ASBool VqPDTransIsValid(CosObj obj)
         if (kind == CosNull)
             return 1;
         if (kind != CosName) {
-            VQ_REPORT("The Type key is not a name.", kBadTransition, 0);
+            VQ_REPORT("The Type key is not a name.", kVqErrPDBadPagesRoot, 0);
             return 0;
         }
         if (VqCosNameValue(type) != VqASAtomFromString("Trans")) {
-            VQ_REPORT("The Type key is invalid.", kBadTransition, 0);
+            VQ_REPORT("The Type key is invalid.", kVqErrPDBadPagesRoot, 0);
             return 0;
         }
         return 1;
@@ -48,7 +42,7 @@ PDTrans VqPDTransFromCosObj(CosObj obj)
 {
     return VQ_SERVICE("VqPDTransFromCosObj", [&]() -> PDTrans {
         if (!VqPDTransIsValid(obj))
-            VqRaise(kBadTransition);
+            VqRaise(kVqErrPDBadPagesRoot);
         return obj;
     });
 }
@@ -69,7 +63,7 @@ PDTrans VqPDTransNewFromCosDoc(CosDoc cosDoc, ASAtom style, ASFixed duration)
         VqCosDictPut(dict, VqAtom(VqPredefinedAtom::D), VqCosNewFixed(cosDoc, 0, duration));
         VqCosDictPut(dict, VqASAtomFromString("S"), VqCosNewName(cosDoc, 0, style));
         if (!VqPDTransIsValid(dict))
-            VqRaise(kBadTransition);
+            VqRaise(kVqErrPDBadPagesRoot);
         return dict;
     });
 }
