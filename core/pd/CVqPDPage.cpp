@@ -14,6 +14,14 @@
 #include "core/pd/CVqPDPageTree.h"
 #include "core/pde/CVqPDEObject.h"
 
+// The page of a table service's argument, refused unless an open document
+// made it: the address is looked up before anything is read through it.
+#define VQ_CHECK_PAGE(page, serviceName)             \
+    do {                                             \
+        if (!CVqPDPage::FindDoc(page))               \
+            VQ_BAD_PARAM(serviceName);               \
+    } while (0)
+
 namespace {
 
 // Page change codes of notifications 9 and 10.
@@ -28,14 +36,6 @@ constexpr ASInt32 kArtBoxChanged = 13;
 constexpr ASInt64 kMinCropSide = 72;
 
 ASAtom Atom(VqPredefinedAtom which) { return VqAtom(which); }
-
-// The page of a table service's argument, refused unless an open document
-// made it: the address is looked up before anything is read through it.
-#define VQ_CHECK_PAGE(page, serviceName)             \
-    do {                                             \
-        if (!CVqPDPage::FindDoc(page))               \
-            VQ_BAD_PARAM(serviceName);               \
-    } while (0)
 
 // The registered document whose Cos document is `cosDoc`, or null.
 PDDoc DocOfCosDoc(CosDoc cosDoc)

@@ -18,6 +18,9 @@ namespace {
 
 ASAtom Atom(VqPredefinedAtom which) { return VqAtom(which); }
 
+constexpr const char* kIncrementFailure = "Cannot increment counts in parent nodes, due preview error.";
+constexpr const char* kDecrementFailure = "Cannot decrement counts in parent nodes, due preview error.";
+
 }  // namespace
 
 CVqPDPageTree::~CVqPDPageTree()
@@ -227,7 +230,7 @@ ASBool CVqPDPageTree::ExpandNode(ASInt32 index)
     return true;
 }
 
-ASBool CVqPDPageTree::ParentChain(CosObj pageDict, std::vector<Level>* chain)
+ASBool CVqPDPageTree::ParentChain(CosObj pageDict, const char* cosFailure, std::vector<Level>* chain)
 {
     chain->clear();
     try {
@@ -250,15 +253,15 @@ ASBool CVqPDPageTree::ParentChain(CosObj pageDict, std::vector<Level>* chain)
             node = parent;
         }
     } catch (const CVqException&) {
-        VQ_REPORT_PREVIOUS("Page tree is corrupted (cannot walk to the root).");
+        VQ_REPORT_PREVIOUS(cosFailure);
         return false;
     } catch (const std::bad_alloc&) {
-        VQ_REPORT("Page tree is corrupted (cannot walk to the root).", kVqErrOutOfMemory, 0);
+        VQ_REPORT(cosFailure, kVqErrOutOfMemory, 0);
         return false;
     }
 }
 
-ASBool CVqPDPageTree::AddToCounts(const std::vector<Level>& chain, ASInt32 delta)
+ASBool CVqPDPageTree::AddToCounts(const std::vector<Level>& chain, ASInt32 delta, const char* cosFailure)
 {
     try {
         for (const Level& level : chain) {
@@ -267,8 +270,7 @@ ASBool CVqPDPageTree::AddToCounts(const std::vector<Level>& chain, ASInt32 delta
                          VqCosNewInteger(GetCosDoc(), 0, static_cast<ASInt32>(static_cast<ASInt64>(count) + delta)));
         }
     } catch (const CVqException&) {
-        VQ_REPORT_PREVIOUS(delta > 0 ? "Cannot increment counts in parent nodes, due preview error."
-                                     : "Cannot decrement counts in parent nodes, due preview error.");
+        VQ_REPORT_PREVIOUS(cosFailure);
         return false;
     }
     return true;
@@ -303,7 +305,7 @@ ASBool CVqPDPageTree::InsertPageInTree(CosObj pageDict, ASInt32 index)
             VQ_REPORT_PREVIOUS("Cannot insert page, due cannot acquire page.");
             return false;
         }
-        const ASBool walked = ParentChain(neighbour->GetCosObj(), &chain);
+        const ASBool walked = ParentChain(neighbour->GetCosObj(), kIncrementFailure, &chain);
         if (!neighbour->Release() || !walked)
             return false;
         if (chain.empty()) {
@@ -352,7 +354,7 @@ ASBool CVqPDPageTree::InsertPageInTree(CosObj pageDict, ASInt32 index)
         entries_.push_back(Entry{pageDict, 0, nullptr});
         return true;
     }
-    const ASBool counted = AddToCounts(chain, 1);
+    const ASBool counted = AddToCounts(chain, 1, kIncrementFailure);
     const std::size_t k = static_cast<std::size_t>(index);
     const ASInt32 first = before ? entries_[k].firstIndex : entries_[k - 1].firstIndex + 1;
     entries_.insert(entries_.begin() + index, Entry{pageDict, first, nullptr});
@@ -373,7 +375,7 @@ ASBool CVqPDPageTree::RemovePageFromTree(ASInt32 index)
         return false;
     }
     std::vector<Level> chain;
-    if (!ParentChain(page->GetCosObj(), &chain) || chain.empty()) {
+    if (!ParentChain(page->GetCosObj(), kDecrementFailure, &chain) || chain.empty()) {
         if (chain.empty())
             VQ_REPORT("Cannot find parent object to delete page.", kVqErrPDBadPageTreeNode, 0);
         page->Release();
@@ -400,7 +402,7 @@ ASBool CVqPDPageTree::RemovePageFromTree(ASInt32 index)
                 entries_[j].page->cacheIndex_ = static_cast<ASInt32>(j);
         }
     }
-    const ASBool counted = AddToCounts(chain, -1);
+    const ASBool counted = AddToCounts(chain, -1, kDecrementFailure);
     const ASBool released = page->Release();
     return counted && released;
 }

@@ -70,8 +70,9 @@ private:
         CosObj kids;
         ASInt32 position;
     };
-    ASBool ParentChain(CosObj pageDict, std::vector<Level>* chain);
-    ASBool AddToCounts(const std::vector<Level>& chain, ASInt32 delta);
+    // A Cos error is reported with `cosFailure`.
+    ASBool ParentChain(CosObj pageDict, const char* cosFailure, std::vector<Level>* chain);
+    ASBool AddToCounts(const std::vector<Level>& chain, ASInt32 delta, const char* cosFailure);
 
     PDDoc doc_;  // not owned: the document that owns this tree
     std::vector<Entry> entries_;
