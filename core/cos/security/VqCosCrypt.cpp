@@ -15,13 +15,6 @@ namespace {
 
 constexpr const char* kDecryptError = "Internal error during decrypting data";
 constexpr const char* kEncryptError = "Internal error during encrypting data";
-constexpr ASErrorCode kEncryptErrorCode = 0x40010003;
-// "Error in encryption filter."
-constexpr ASErrorCode kAESEncryptFailedCode = 0x4001001B;
-constexpr ASErrorCode kDecryptFailedCode = 0x4001001B;
-// "Decryption authorization failed during data access."
-constexpr ASErrorCode kNoDecryptKeyCode = 0x4001002A;
-constexpr ASErrorCode kMethodNotSupported = 0x40010025;
 
 // A failed decryption says why and carries a code of its own: raised with 0
 // it would read as "No error." to whoever shows it.
@@ -32,13 +25,16 @@ constexpr ASErrorCode kMethodNotSupported = 0x40010025;
     VqRaise(code);
 }
 
-#define VQ_DECRYPT_FAIL(reason) RaiseDecryptError((reason), kDecryptFailedCode, __FILE__, __LINE__)
-#define VQ_DECRYPT_NO_KEY() \
-    RaiseDecryptError("Cannot decrypt data, due no key is given.", kNoDecryptKeyCode, __FILE__, __LINE__)
+// "Error in encryption filter." for data that cannot be decrypted, and
+// "Decryption authorization failed during data access." for a missing key.
+#define VQ_DECRYPT_FAIL(reason) RaiseDecryptError((reason), kVqErrCosEncryptionFilter, __FILE__, __LINE__)
+#define VQ_DECRYPT_NO_KEY()                                                                            \
+    RaiseDecryptError("Cannot decrypt data, due no key is given.", kVqErrCosDecryptionNotAuthorized, __FILE__, \
+                      __LINE__)
 
 ASInt64 EncryptFail()
 {
-    VQ_REPORT(kEncryptError, kEncryptErrorCode, 0);
+    VQ_REPORT(kEncryptError, kVqErrCosSyntaxError, 0);
     return -1;
 }
 
@@ -142,7 +138,7 @@ ASInt64 EncryptDataAES(const ASUns8* source, ASInt64 length, ASUns8* destination
     AESCipher cipher;
     if (!vq::sys::SecureRandomBytes(iv, sizeof(iv)) ||
         cipher.Init(AESCipher::kCBC, AESCipher::kEncrypt, objectKey, AESCipher::kKey128, iv) != 0) {
-        VQ_REPORT("Encryption of data with AES algorithm failed", kAESEncryptFailedCode, 0);
+        VQ_REPORT("Encryption of data with AES algorithm failed", kVqErrCosEncryptionFilter, 0);
         return -1;
     }
     std::memcpy(destination, iv, kBlock);
@@ -157,7 +153,7 @@ ASInt64 EncryptDataAES(const ASUns8* source, ASInt64 length, ASUns8* destination
         written = cipher.PadEncrypt(source, length, destination + kBlock);
     }
     if (written != padded) {
-        VQ_REPORT("Encryption of data with AES algorithm failed", kAESEncryptFailedCode, 0);
+        VQ_REPORT("Encryption of data with AES algorithm failed", kVqErrCosEncryptionFilter, 0);
         return -1;
     }
     return kBlock + padded;
@@ -202,7 +198,7 @@ ASInt32 VqCosDecryptDataEx(const void* source, ASInt32 length, void* destination
             // Never longer than the input, so the result fits.
             return static_cast<ASInt32>(DecryptDataAES(src, length, dst, capacity, k));
         default:
-            VQ_REPORT("Decryption method is not supported", kMethodNotSupported, 0);
+            VQ_REPORT("Decryption method is not supported", kVqErrCosEncryptionNotSupported, 0);
             return -1;
         }
     });
@@ -224,7 +220,7 @@ ASInt32 VqCosEncryptDataEx(const void* source, ASInt32 length, void* destination
             result = EncryptDataAES(src, length, dst, capacity, k);
             break;
         default:
-            VQ_REPORT("Encryption method is not supported", kMethodNotSupported, 0);
+            VQ_REPORT("Encryption method is not supported", kVqErrCosEncryptionNotSupported, 0);
             return -1;
         }
         if (!FitsTable(result))
