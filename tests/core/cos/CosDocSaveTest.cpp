@@ -734,7 +734,8 @@ TEST_F(CosDocSaveFailureTest, AFailedSaveRaisesAndLeavesTheFileByteForByte)
     } cases[] = {
         {"full save, disk full at once", kCosSaveFullSave, 0, 0x400D0070},
         {"full save, disk full midway", kCosSaveFullSave, 200, 0x400A0008},
-        {"full save, the rename cannot be made", kCosSaveFullSave, -1, 0x400D0000},
+        // The names of a file system in memory are no platform paths: not found.
+        {"full save, the rename cannot be made", kCosSaveFullSave, -1, 0x400D0002},
         {"incremental save, disk full at once", 0, 0, 0x400D0070},
         {"incremental save, a short write", 0, 40, 0x400A0008},
     };
@@ -744,10 +745,7 @@ TEST_F(CosDocSaveFailureTest, AFailedSaveRaisesAndLeavesTheFileByteForByte)
         vqtest::MemFileSys::writeBudget = c.budget;
         const ASErrorCode raised = Raised([&] { SaveInPlace(d, c.flags); });
         vqtest::MemFileSys::writeBudget = -1;
-        EXPECT_EQ(raised & 0xFFFF0000, c.code & 0xFFFF0000) << std::hex << raised;
-        if (c.code & 0xFFFF) {
-            EXPECT_EQ(raised, c.code) << std::hex << raised;
-        }
+        EXPECT_EQ(raised, c.code) << std::hex << raised;
         ASSERT_EQ(vqtest::MemFileSys::files.size(), 1u) << "no temporary file is left";
         EXPECT_EQ(vqtest::MemFileSys::files["doc.pdf"], original);
         // The document is still the one it was, change included.
