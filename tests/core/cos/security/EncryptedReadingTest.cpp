@@ -117,9 +117,9 @@ TEST_F(EncryptedReadingTest, Rc4FilesOfEveryKeyLengthReadBackPlain)
         const std::string path = WriteFile(b.Bytes());
         if (qpdf && bits <= 128) {
             // Another reader agrees that the file is sound.
-            EXPECT_EQ(std::system(("qpdf --password=user --decrypt --stream-data=uncompress '" + path + "' '" + path + ".plain' 2>/dev/null")
-                                      .c_str()),
-                      0);
+            const std::string command = "qpdf --password=user --decrypt --stream-data=uncompress '" + path + "' '" +
+                                        path + ".plain' 2>/dev/null";
+            EXPECT_EQ(std::system(command.c_str()), 0);
             EXPECT_NE(vqtest::ReadFile(path + ".plain").find(vqtest::kFixtureContent), std::string::npos);
         }
 
