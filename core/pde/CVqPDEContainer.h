@@ -1,0 +1,39 @@
+#pragma once
+// A marked-content sequence (BMC or BDC ... EMC): the marked-content data and
+// a private content that holds the elements inside. Elements inserted into
+// the container go into that content; its own child list stays empty.
+
+#include "core/pde/CVqPDEBeginContainer.h"
+
+class CVqPDEContainer : public CVqPDEElement {
+public:
+    CVqPDEContainer() : CVqPDEElement(kContainer) {}
+    ~CVqPDEContainer() override;
+
+    // Makes the private content, then sets tag and dictionary.
+    ASBool Init(ASAtom tag, const CosObj* dictionary, ASBool inlineFlag);
+    ASBool SetMCTag(ASAtom tag)
+    {
+        info_.tag = tag;
+        return true;
+    }
+    ASAtom GetMCTag() const { return info_.tag; }
+    ASBool SetDict(const CosObj* dictionary, ASBool inlineFlag);
+    const PDEMarkedContentInfo& Info() const { return info_; }
+    // Borrowed; null when set to none.
+    CVqPDEContent* GetContent() const { return content_; }
+    ASBool SetContent(CVqPDEContent* content);
+
+    // The private content's; refused (0x40100002) while the container has
+    // none.
+    ASBool InsertChild(ASInt32 index, CVqPDEElement* element) override;
+    CVqPDEElement* GetChild(ASInt32 index) override;
+    CVqPDEElement* GetLastChild() override;
+
+private:
+    // The content, or null reported.
+    CVqPDEContent* RequireContent();
+
+    PDEMarkedContentInfo info_;
+    CVqPDEContent* content_ = nullptr;
+};
