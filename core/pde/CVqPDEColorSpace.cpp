@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/as/CVqASStm.h"
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqFixed.h"
 #include "core/as/CVqLibError.h"
@@ -91,8 +92,12 @@ private:
     VqASStm stm_;
 };
 
+// Counted from the start, where the stream is copied from: a memory stream
+// opened over the profile stands at its end.
 ASInt32 CountProfileBytes(VqASStm profile)
 {
+    if (profile->Seek(0, true) < 0)
+        VqRaise(kBadParameter);
     ASInt32 count = 0;
     char byte;
     while (VqASStmRead(&byte, 1, 1, profile) == 1) {
@@ -127,7 +132,9 @@ CVqPDEColorSpace::~CVqPDEColorSpace() { cosObj_ = CosObj{}; }
 ASBool CVqPDEColorSpace::CreateFromName(ASAtom family)
 {
     return Reported("CreateFromName error.", [&] {
-        const CosObj array = VqCosNewArray(ScratchDoc(), false, 1);
+        // Indirect, so that other spaces (Indexed, ICCBased, ...) can name it
+        // as their base or alternate.
+        const CosObj array = VqCosNewArray(ScratchDoc(), true, 1);
         VqCosArrayInsert(array, 0, NewNamed(family));
         cosObj_ = array;
     });

@@ -115,8 +115,10 @@ ASBool CVqPDEPath::GetBBox(ASFixedRect* rect)
             ++i;
             continue;
         }
-        if (code > kClosePath)
+        if (code > kClosePath) {
+            VQ_REPORT("GetBBox error.", kGeneralFailure, 0);
             return false;
+        }
         const ASUns32 count = OperandsOf(static_cast<ASInt32>(code));
         if (n - i - 1 < count)
             return true;
