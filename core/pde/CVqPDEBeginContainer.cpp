@@ -3,8 +3,6 @@
 #include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
-using namespace vq::pde;
-
 ASBool PDEMarkedContentInfo::SetContainerDict(const CosObj* dictionary, ASBool inlineFlag)
 {
     SetPlaceDict(dictionary, inlineFlag);
@@ -14,7 +12,7 @@ ASBool PDEMarkedContentInfo::SetContainerDict(const CosObj* dictionary, ASBool i
             hasDict = 0;
         }
     } catch (const CVqException&) {
-        VQ_REPORT("Cannot set the Marked Content.", kWrongType, 0);
+        VQ_REPORT("Cannot set the Marked Content.", kVqErrPDEWrongType, 0);
         return false;
     }
     return true;

@@ -3,14 +3,12 @@
 #include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
-using namespace vq::pde;
-
 ASBool CVqPDEClip::CopyElements(CVqPDEClip* other)
 {
     const ASInt32 count = VqPDEClipGetNumElems(other);
     for (ASInt32 i = 0; i < count; ++i) {
         if (!InsertChild(kLastIndex, VqPDEClipGetElem(other, i))) {
-            VQ_REPORT("Cannot copy the element array.", kGeneralFailure, 0);
+            VQ_REPORT("Cannot copy the element array.", kVqErrInternalError, 0);
             return false;
         }
     }
@@ -23,7 +21,7 @@ ASBool CVqPDEClip::EnumElements(PDEClipEnumProc proc, void* clientData, ASBool* 
     for (ASInt32 i = 0; i < OwnChildCount(); ++i) {
         CVqPDEElement* member = GetChild(i);
         if (!member) {
-            VQ_REPORT("Cannot enum a clip array.", kGeneralFailure, 0);
+            VQ_REPORT("Cannot enum a clip array.", kVqErrInternalError, 0);
             return false;
         }
         *result = proc(member, clientData);

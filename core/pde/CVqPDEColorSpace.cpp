@@ -13,8 +13,6 @@
 #include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
-using namespace vq::pde;
-
 namespace {
 
 bool Is(ASAtom atom, VqPredefinedAtom which) { return atom == VqAtom(which); }
@@ -30,11 +28,11 @@ ASBool Reported(const char* message, Step&& step)
     } catch (const CVqException&) {
     } catch (const std::bad_alloc&) {
     }
-    VQ_REPORT(message, kGeneralFailure, 0);
+    VQ_REPORT(message, kVqErrInternalError, 0);
     return false;
 }
 
-[[noreturn]] void Unknown() { VqRaise(kUnknownColorSpace); }
+[[noreturn]] void Unknown() { VqRaise(kVqErrPDEUnknownColorSpace); }
 
 CosDoc ScratchDoc() { return CVqAVApp::Instance().GetScratchCosDoc(); }
 
@@ -97,16 +95,16 @@ private:
 ASInt32 CountProfileBytes(VqASStm profile)
 {
     if (profile->Seek(0, true) < 0)
-        VqRaise(kBadParameter);
+        VqRaise(kVqErrBadParameter);
     ASInt32 count = 0;
     char byte;
     while (VqASStmRead(&byte, 1, 1, profile) == 1) {
         if (count == std::numeric_limits<ASInt32>::max())
-            VqRaise(kBadParameter);
+            VqRaise(kVqErrBadParameter);
         ++count;
     }
     if (count < 1)
-        VqRaise(kBadParameter);
+        VqRaise(kVqErrBadParameter);
     return count;
 }
 
@@ -159,7 +157,7 @@ ASBool CVqPDEColorSpace::Create(ASAtom family, const void* const* record)
         const CosDoc doc = ScratchDoc();
         auto fromName = [&] {
             if (!CreateFromName(family))
-                VqRaise(kGeneralFailure);
+                VqRaise(kVqErrInternalError);
             return cosObj_;
         };
         if (Is(family, A::DeviceGray) || Is(family, A::DeviceRGB) || Is(family, A::DeviceCMYK)) {
@@ -198,7 +196,7 @@ ASBool CVqPDEColorSpace::Create(ASAtom family, const void* const* record)
         } else if (Is(family, A::Indexed)) {
             const auto* p = static_cast<const PDEIndexedParams*>(*record);
             if (p->lookupLength > static_cast<ASUns32>(std::numeric_limits<ASInt32>::max()))
-                VqRaise(kBadParameter);
+                VqRaise(kVqErrBadParameter);
             const auto length = static_cast<ASInt32>(p->lookupLength);
             const VqASStm lookup = VqASMemStmOpen(p->lookup ? p->lookup : "", length);
             StmCloser closer(lookup);

@@ -4,8 +4,6 @@
 #include "core/hft/VqServices.h"
 #include "core/pde/CVqPDEContent.h"
 
-using namespace vq::pde;
-
 CVqPDEContainer::~CVqPDEContainer()
 {
     ReleaseRef(content_);
@@ -19,7 +17,7 @@ ASBool CVqPDEContainer::Init(ASAtom tag, const CosObj* dictionary, ASBool inline
     } catch (const CVqException&) {
     }
     if (!content_) {
-        VQ_REPORT("Cannot create the private content.", kNoMemory, 0);
+        VQ_REPORT("Cannot create the private content.", kVqErrOutOfMemory, 0);
         return false;
     }
     return SetMCTag(tag) && SetDict(dictionary, inlineFlag);
@@ -33,7 +31,7 @@ ASBool CVqPDEContainer::SetDict(const CosObj* dictionary, ASBool inlineFlag)
 ASBool CVqPDEContainer::SetContent(CVqPDEContent* content)
 {
     if (content && !content->Acquire()) {
-        VQ_REPORT("Cannot set the content.", kWrongType, 0);
+        VQ_REPORT("Cannot set the content.", kVqErrPDEWrongType, 0);
         return false;
     }
     ReleaseRef(content_);
@@ -44,7 +42,7 @@ ASBool CVqPDEContainer::SetContent(CVqPDEContent* content)
 CVqPDEContent* CVqPDEContainer::RequireContent()
 {
     if (!content_)
-        VQ_REPORT("The container has no content.", kWrongType, 0);
+        VQ_REPORT("The container has no content.", kVqErrPDEWrongType, 0);
     return content_;
 }
 

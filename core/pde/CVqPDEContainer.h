@@ -24,7 +24,7 @@ public:
     CVqPDEContent* GetContent() const { return content_; }
     ASBool SetContent(CVqPDEContent* content);
 
-    // The private content's; refused (0x40100002) while the container has
+    // The private content's; refused (kVqErrPDEWrongType) while the container has
     // none.
     ASBool InsertChild(ASInt32 index, CVqPDEElement* element) override;
     CVqPDEElement* GetChild(ASInt32 index) override;

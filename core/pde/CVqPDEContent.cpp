@@ -7,15 +7,13 @@
 #include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
-using namespace vq::pde;
-
 ASBool CVqPDEContent::CreateFromCosObj(const CosObj* contents, CosObj resources)
 {
     resources_ = resources;
     if (!contents)
         return true;
     // Building elements from content streams is the content parser's work.
-    VQ_REPORT("The content stream cannot be parsed.", kGeneralFailure, 0);
+    VQ_REPORT("The content stream cannot be parsed.", kVqErrInternalError, 0);
     VQ_REPORT_PREVIOUS("CreateFromCosObj error, due the preview error.");
     return false;
 }
@@ -57,7 +55,7 @@ ASBool OnResource(CosObj, CosObj value, void* clientData)
     } catch (const CVqException&) {
     }
     if (!object) {
-        VQ_REPORT("The resource is invalid.", kGeneralFailure, 0);
+        VQ_REPORT("The resource is invalid.", kVqErrInternalError, 0);
         walk->failed = true;
         return false;
     }
@@ -75,7 +73,7 @@ ASInt32 CVqPDEContent::GetResources(ASInt32 kind, PDEObject* objects)
     case kPDEResourceXObject: key = VqPredefinedAtom::XObject; break;
     case kPDEResourceColorSpace: key = VqPredefinedAtom::ColorSpace; break;
     default:
-        VQ_REPORT("The type of resources is invalid.", kBadParameter, 0);
+        VQ_REPORT("The type of resources is invalid.", kVqErrBadParameter, 0);
         return -1;
     }
     // A content made empty has no resources dictionary, so none of any kind.

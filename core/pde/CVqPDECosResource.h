@@ -33,8 +33,8 @@ template <class Kind>
 Kind* VqPDECosResourceCreate(const char* badParam, const CosObj* obj)
 {
     if (!obj) {
-        CVqLibError::Report(badParam, vq::pde::kBadParameter, 0, __FILE__, __LINE__);
-        VqRaise(vq::pde::kBadParameter);
+        CVqLibError::Report(badParam, kVqErrBadParameter, 0, __FILE__, __LINE__);
+        VqRaise(kVqErrBadParameter);
     }
     return VqPDENewObject<Kind>([&](Kind* k) { return k->Create(obj); });
 }
@@ -43,8 +43,8 @@ template <class Kind>
 void VqPDECosResourceGetCosObj(const char* badParam, ASInt32 type, Kind* object, CosObj* obj)
 {
     if (!obj) {
-        CVqLibError::Report(badParam, vq::pde::kBadParameter, 0, __FILE__, __LINE__);
-        VqRaise(vq::pde::kBadParameter);
+        CVqLibError::Report(badParam, kVqErrBadParameter, 0, __FILE__, __LINE__);
+        VqRaise(kVqErrBadParameter);
     }
     VqPDECheckType(object, type);
     object->GetCosObj(obj);

@@ -3,18 +3,16 @@
 #include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
-using namespace vq::pde;
-
 ASBool CVqPDEDeviceNColors::Init(const ASFixed* values, ASInt32 count)
 {
     if (count < 1) {
-        VQ_REPORT("Bad param in class CVqPDEDeviceNColors in function Create.", kBadParameter, 0);
+        VQ_REPORT("Bad param in class CVqPDEDeviceNColors in function Create.", kVqErrBadParameter, 0);
         return false;
     }
     try {
         values_.assign(values, values + count);
     } catch (const std::bad_alloc&) {
-        VQ_REPORT("Bad param in class CVqPDEDeviceNColors in function Create.", kGeneralFailure, 0);
+        VQ_REPORT("Bad param in class CVqPDEDeviceNColors in function Create.", kVqErrInternalError, 0);
         return false;
     }
     return true;
@@ -23,7 +21,7 @@ ASBool CVqPDEDeviceNColors::Init(const ASFixed* values, ASInt32 count)
 ASBool CVqPDEDeviceNColors::GetValue(ASFixed* value, ASInt32 index) const
 {
     if (index < 0 || static_cast<std::size_t>(index) >= values_.size()) {
-        VQ_REPORT("Cannot get the color value with specific index.", kGeneralFailure, 0);
+        VQ_REPORT("Cannot get the color value with specific index.", kVqErrInternalError, 0);
         return false;
     }
     *value = values_[static_cast<std::size_t>(index)];

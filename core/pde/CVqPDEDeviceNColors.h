@@ -10,7 +10,7 @@ class CVqPDEDeviceNColors : public CVqPDEObject {
 public:
     CVqPDEDeviceNColors() : CVqPDEObject(kDeviceNColors) {}
 
-    // Keeps a copy of count values; a count below 1 is refused (0x40000003).
+    // Keeps a copy of count values; a count below 1 is refused (kVqErrBadParameter).
     ASBool Init(const ASFixed* values, ASInt32 count);
     // False, reported, for an index outside the values.
     ASBool GetValue(ASFixed* value, ASInt32 index) const;

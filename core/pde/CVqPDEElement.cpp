@@ -9,8 +9,6 @@
 #include "core/pde/CVqPDEClip.h"
 #include "core/pde/VqPDEGState.h"
 
-using namespace vq::pde;
-
 namespace {
 
 constexpr ASFixedMatrix kIdentity = {ASFixedOne, 0, 0, ASFixedOne, 0, 0};
@@ -52,13 +50,13 @@ ASBool CVqPDEElement::InsertChild(ASInt32 index, CVqPDEElement* element)
     try {
         children_.insert(children_.begin() + at, element);
     } catch (const std::bad_alloc&) {
-        VQ_REPORT("Cannot insert an element into the array of elements.", kGeneralFailure, 0);
+        VQ_REPORT("Cannot insert an element into the array of elements.", kVqErrInternalError, 0);
         return false;
     }
     if (!element->Acquire()) {
         // Held without a reference it would be released once too often.
         children_.erase(children_.begin() + at);
-        VQ_REPORT("Cannot insert an element into the array of elements.", kGeneralFailure, 0);
+        VQ_REPORT("Cannot insert an element into the array of elements.", kVqErrInternalError, 0);
         return false;
     }
     return true;
@@ -70,7 +68,7 @@ CVqPDEElement* CVqPDEElement::GetChild(ASInt32 index)
     if (index == kLastIndex)
         index = count - 1;
     if (index < 0 || index >= count) {
-        VQ_REPORT("Cannot fetch an element with specific index.", kGeneralFailure, 0);
+        VQ_REPORT("Cannot fetch an element with specific index.", kVqErrInternalError, 0);
         return nullptr;
     }
     return children_[static_cast<std::size_t>(index)];
@@ -87,7 +85,7 @@ ASBool CVqPDEElement::GetChildCount(ASInt32* count) const
 ASBool CVqPDEElement::RemoveChildren(ASInt32 index, ASInt32 count)
 {
     if (index < 0 || count < 0 || count > OwnChildCount() - index) {
-        VQ_REPORT("Cannot fetch an element with specific index.", kGeneralFailure, 0);
+        VQ_REPORT("Cannot fetch an element with specific index.", kVqErrInternalError, 0);
         return false;
     }
     const auto first = children_.begin() + index;
@@ -107,7 +105,7 @@ ASBool CVqPDEElement::GetBBox(ASFixedRect* rect)
 ASBool CVqPDEElement::GetGState(void* buffer, ASInt32 size) const
 {
     if (!HasGStateKind(GetType())) {
-        VQ_REPORT("Invalid element type.", kWrongType, 0);
+        VQ_REPORT("Invalid element type.", kVqErrPDEWrongType, 0);
         return false;
     }
     if (buffer && size > 0)
@@ -118,11 +116,11 @@ ASBool CVqPDEElement::GetGState(void* buffer, ASInt32 size) const
 ASBool CVqPDEElement::SetGState(const void* buffer, ASInt32 size)
 {
     if (!HasGStateKind(GetType())) {
-        VQ_REPORT("Invalid element type.", kWrongType, 0);
+        VQ_REPORT("Invalid element type.", kVqErrPDEWrongType, 0);
         return false;
     }
     if (!PDEGStateSet(gstate_, buffer, size)) {
-        VQ_REPORT("SetGState error.", kGeneralFailure, 0);
+        VQ_REPORT("SetGState error.", kVqErrInternalError, 0);
         return false;
     }
     return true;
@@ -131,7 +129,7 @@ ASBool CVqPDEElement::SetGState(const void* buffer, ASInt32 size)
 ASBool CVqPDEElement::GetMatrix(ASFixedMatrix* matrix) const
 {
     if (IsOneOf(GetType(), {kText, kTextItem, kContainer, kGroup, kPlace})) {
-        VQ_REPORT("Invalid element type.", kWrongType, 0);
+        VQ_REPORT("Invalid element type.", kVqErrPDEWrongType, 0);
         return false;
     }
     *matrix = matrix_;
@@ -141,7 +139,7 @@ ASBool CVqPDEElement::GetMatrix(ASFixedMatrix* matrix) const
 ASBool CVqPDEElement::SetMatrix(const ASFixedMatrix* matrix)
 {
     if (IsOneOf(GetType(), {kContainer, kGroup, kPlace})) {
-        VQ_REPORT("Invalid element type.", kWrongType, 0);
+        VQ_REPORT("Invalid element type.", kVqErrPDEWrongType, 0);
         return false;
     }
     matrix_ = *matrix;
@@ -151,7 +149,7 @@ ASBool CVqPDEElement::SetMatrix(const ASFixedMatrix* matrix)
 ASBool CVqPDEElement::SetClip(CVqPDEClip* clip)
 {
     if (clip && !clip->Acquire()) {
-        VQ_REPORT("SetClip error.", kGeneralFailure, 0);
+        VQ_REPORT("SetClip error.", kVqErrInternalError, 0);
         return false;
     }
     ReleaseRef(clip_);
@@ -164,7 +162,7 @@ CVqPDEElement* VqPDEElementOf(PDEObject object)
     VqPDECheckType(object, CVqPDEObject::kAnyType);
     auto* element = dynamic_cast<CVqPDEElement*>(object);
     if (!element)
-        VqRaise(kWrongType);
+        VqRaise(kVqErrPDEWrongType);
     return element;
 }
 

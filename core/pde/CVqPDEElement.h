@@ -63,6 +63,6 @@ private:
 };
 
 // The element of a handle for the slots that take any element: raises
-// 0x40000003 for null and 0x40100002 for objects that are not elements
+// kVqErrBadParameter for null and kVqErrPDEWrongType for objects that are not elements
 // (fonts, colour spaces, extended graphics states, patterns, DeviceN values).
 CVqPDEElement* VqPDEElementOf(PDEObject object);

@@ -1,7 +1,5 @@
 #include "core/pde/CVqPDEElementStack.h"
 
-using namespace vq::pde;
-
 CVqPDEElementStack::~CVqPDEElementStack()
 {
     void* entry = nullptr;
@@ -13,7 +11,7 @@ ASBool CVqPDEElementStack::Push(CVqPDEElement* element)
 {
     const ASInt32 type = element->GetType();
     if (type != CVqPDEObject::kContent && type != CVqPDEObject::kContainer) {
-        VQ_REPORT("The last element is not of expected type.", kWrongType, 0);
+        VQ_REPORT("The last element is not of expected type.", kVqErrPDEWrongType, 0);
         return false;
     }
     // The bottom is the caller's content, borrowed for the whole walk.
@@ -23,7 +21,7 @@ ASBool CVqPDEElementStack::Push(CVqPDEElement* element)
     if (stack_.Push(element) < 0) {
         if (counted)
             element->Release();
-        VQ_REPORT("Cannot push a PDEElement.", kNoMemory, 0);
+        VQ_REPORT("Cannot push a PDEElement.", kVqErrOutOfMemory, 0);
         return false;
     }
     return true;
@@ -32,18 +30,18 @@ ASBool CVqPDEElementStack::Push(CVqPDEElement* element)
 ASBool CVqPDEElementStack::Pop(ASInt32 expectedType)
 {
     if (stack_.GetCount() <= 1) {
-        VQ_REPORT("PDEElementStack is empty.", kStackEmpty, 0);
+        VQ_REPORT("PDEElementStack is empty.", kVqErrPDEStackUnderflow, 0);
         return false;
     }
     void* entry = nullptr;
     if (!stack_.Pop(entry)) {
-        VQ_REPORT("Pop PDEElement error.", kGeneralFailure, 0);
+        VQ_REPORT("Pop PDEElement error.", kVqErrInternalError, 0);
         return false;
     }
     auto* popped = static_cast<CVqPDEElement*>(entry);
     bool ok = popped->IsValid();
     if (popped->GetType() != expectedType) {
-        VQ_REPORT("The last element is not of expected type.", kWrongType, 0);
+        VQ_REPORT("The last element is not of expected type.", kVqErrPDEWrongType, 0);
         ok = false;
     }
     CVqPDEElement* below = Top();
@@ -56,7 +54,7 @@ CVqPDEElement* CVqPDEElementStack::Top() const
 {
     void* entry = nullptr;
     if (!stack_.GetAt(stack_.GetCount() - 1, entry)) {
-        VQ_REPORT("Cannot fetch a PDEElement.", kGeneralFailure, 0);
+        VQ_REPORT("Cannot fetch a PDEElement.", kVqErrInternalError, 0);
         return nullptr;
     }
     return static_cast<CVqPDEElement*>(entry);

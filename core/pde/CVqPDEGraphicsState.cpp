@@ -8,8 +8,6 @@
 #include "core/pde/CVqPDEClip.h"
 #include "core/pde/VqPDEGState.h"
 
-using namespace vq::pde;
-
 namespace {
 
 constexpr ASFixedMatrix kIdentity = {ASFixedOne, 0, 0, ASFixedOne, 0, 0};
@@ -33,7 +31,7 @@ template <class Handle>
 ASBool SetField(PDEGState& state, Handle& field, Handle value, ASUns32 flag, const char* message)
 {
     if (!Replace(field, value)) {
-        VQ_REPORT(message, kGeneralFailure, 0);
+        VQ_REPORT(message, kVqErrInternalError, 0);
         return false;
     }
     state.setFlags |= flag;
@@ -80,12 +78,12 @@ ASBool CVqPDEGraphicsState::CopyFrom(const CVqPDEGraphicsState& source)
     try {
         const PDEGState record = source.gstate_;
         if (!PDEGStateSet(gstate_, &record, sizeof record) || !SetFont(source.font_))
-            VqRaise(kGeneralFailure);
+            VqRaise(kVqErrInternalError);
         PDEClip clip = VqPDEClipCopy(source.clip_);
         CVqPDEObject::ReleaseRef(clip_);
         clip_ = clip;
     } catch (const CVqException&) {
-        VQ_REPORT("Cannot copy the graphic state.", kCannotCopyGState, 0);
+        VQ_REPORT("Cannot copy the graphic state.", kVqErrCosReadError, 0);
         return false;
     }
     textState_ = source.textState_;
@@ -189,7 +187,7 @@ ASBool CVqPDEGraphicsState::SetStrokeColor(const PDEColorValue& value)
 ASBool CVqPDEGraphicsState::SetFont(PDEObject font)
 {
     if (!Replace(font_, font)) {
-        VQ_REPORT("Cannot set the private variable.", kGeneralFailure, 0);
+        VQ_REPORT("Cannot set the private variable.", kVqErrInternalError, 0);
         return false;
     }
     return true;
@@ -198,7 +196,7 @@ ASBool CVqPDEGraphicsState::SetFont(PDEObject font)
 ASBool CVqPDEGraphicsState::SetClip(PDEClip clip)
 {
     if (!Replace(clip_, clip)) {
-        VQ_REPORT("Cannot set the private variable.", kGeneralFailure, 0);
+        VQ_REPORT("Cannot set the private variable.", kVqErrInternalError, 0);
         return false;
     }
     return true;

@@ -4,8 +4,6 @@
 #include "core/hft/VqServices.h"
 #include "core/pde/CVqPDEContent.h"
 
-using namespace vq::pde;
-
 CVqPDEGroup::~CVqPDEGroup() { ReleaseRef(content_); }
 
 ASBool CVqPDEGroup::CreateContent()
@@ -15,7 +13,7 @@ ASBool CVqPDEGroup::CreateContent()
     } catch (const CVqException&) {
     }
     if (!content_) {
-        VQ_REPORT("Cannot create the private content.", kNoMemory, 0);
+        VQ_REPORT("Cannot create the private content.", kVqErrOutOfMemory, 0);
         return false;
     }
     return true;
@@ -24,7 +22,7 @@ ASBool CVqPDEGroup::CreateContent()
 ASBool CVqPDEGroup::SetContent(CVqPDEContent* content)
 {
     if (content && !content->Acquire()) {
-        VQ_REPORT("Cannot set the private content.", kGeneralFailure, 0);
+        VQ_REPORT("Cannot set the private content.", kVqErrInternalError, 0);
         return false;
     }
     ReleaseRef(content_);

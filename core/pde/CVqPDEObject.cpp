@@ -3,8 +3,6 @@
 #include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
-using namespace vq::pde;
-
 ASBool CVqPDEObject::IsValid() { return true; }
 
 CVqPDEObject::~CVqPDEObject() = default;
@@ -12,7 +10,7 @@ CVqPDEObject::~CVqPDEObject() = default;
 ASBool CVqPDEObject::Acquire()
 {
     if (refCount_ >= kMaxRefCount) {
-        VQ_REPORT("Cannot increment a reference count for this PDEObject.", kGeneralFailure, 0);
+        VQ_REPORT("Cannot increment a reference count for this PDEObject.", kVqErrInternalError, 0);
         return false;
     }
     ++refCount_;
@@ -60,7 +58,7 @@ ASBool CVqPDEObject::AddTag(ASInt32 keyA, ASInt32 keyB, ASInt32 value)
     try {
         tags_.push_back(Tag{keyA, keyB, value});
     } catch (const std::bad_alloc&) {
-        VQ_REPORT("AddTag error.", kGeneralFailure, 0);
+        VQ_REPORT("AddTag error.", kVqErrInternalError, 0);
         return false;
     }
     return true;
@@ -77,11 +75,11 @@ ASBool CVqPDEObject::RemoveTag(ASInt32 keyA, ASInt32 keyB)
 void VqPDECheckType(PDEObject object, ASInt32 type)
 {
     if (!object)
-        VqRaise(kBadParameter);
+        VqRaise(kVqErrBadParameter);
     const ASInt32 actual = object->GetType();
     const bool matches = type == CVqPDEObject::kAnyType ? actual >= 0 && actual <= 30 : actual == type;
     if (!matches)
-        VqRaise(kWrongType);
+        VqRaise(kVqErrPDEWrongType);
 }
 
 // Table services.

@@ -10,7 +10,7 @@
 
 #include "core/as/CVqLibError.h"
 #include "core/hft/VqTypes.h"
-#include "core/pde/VqPDEErrors.h"
+#include "core/hft/VqErrorCodes.h"
 
 class CVqPDEObject {
 public:
@@ -86,7 +86,7 @@ private:
     std::vector<Tag> tags_;
 };
 
-// Raises 0x40000003 for a null object and 0x40100002 for an object of
+// Raises kVqErrBadParameter for a null object and kVqErrPDEWrongType for an object of
 // another type (kAnyType accepts 0 to 30).
 void VqPDECheckType(PDEObject object, ASInt32 type);
 
@@ -97,7 +97,7 @@ PDEObject VqPDEObjectOf(Handle handle)
     return reinterpret_cast<PDEObject>(handle);
 }
 
-// A new object of a table's creation slot: raises 0x40000002 when it cannot
+// A new object of a table's creation slot: raises kVqErrOutOfMemory when it cannot
 // be allocated; when `init` (called with the new object) answers false the
 // object is deleted and the recorded error raised. The caller owns the
 // object it returns (count 0).
@@ -106,8 +106,8 @@ Kind* VqPDENewObject(Init&& init)
 {
     auto* object = new (std::nothrow) Kind();
     if (!object) {
-        VQ_REPORT("Out of memory.", vq::pde::kNoMemory, 0);
-        VqRaise(vq::pde::kNoMemory);
+        VQ_REPORT("Out of memory.", kVqErrOutOfMemory, 0);
+        VqRaise(kVqErrOutOfMemory);
     }
     if (!init(object)) {
         delete object;

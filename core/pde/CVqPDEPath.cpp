@@ -6,8 +6,6 @@
 #include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
-using namespace vq::pde;
-
 namespace {
 
 // Operand words of each code up to kRect.
@@ -41,7 +39,7 @@ ASBool CVqPDEPath::AddSegment(ASInt32 code, ASFixed a1, ASFixed a2, ASFixed a3, 
         data_.push_back(code);
         data_.insert(data_.end(), operands, operands + OperandsOf(code));
     } catch (const std::bad_alloc&) {
-        VQ_REPORT("Add segment error.", kGeneralFailure, 0);
+        VQ_REPORT("Add segment error.", kVqErrInternalError, 0);
         return false;
     }
     return true;
@@ -53,7 +51,7 @@ ASBool CVqPDEPath::SetData(const ASInt32* words, ASUns32 size)
     try {
         data_.assign(words, words + size / sizeof(ASInt32));
     } catch (const std::bad_alloc&) {
-        VQ_REPORT("SetData error.", kGeneralFailure, 0);
+        VQ_REPORT("SetData error.", kVqErrInternalError, 0);
         return false;
     }
     return true;
@@ -116,7 +114,7 @@ ASBool CVqPDEPath::GetBBox(ASFixedRect* rect)
             continue;
         }
         if (code > kClosePath) {
-            VQ_REPORT("GetBBox error.", kGeneralFailure, 0);
+            VQ_REPORT("GetBBox error.", kVqErrInternalError, 0);
             return false;
         }
         const ASUns32 count = OperandsOf(static_cast<ASInt32>(code));

@@ -3,13 +3,11 @@
 #include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
-using namespace vq::pde;
-
 ASBool CVqPDEShading::Init(CosObj shading, const ASFixedMatrix* matrix)
 {
     shading_ = shading;
     if (matrix && !SetMatrix(matrix)) {
-        VQ_REPORT("CreateFromCosObj error.", kGeneralFailure, 0);
+        VQ_REPORT("CreateFromCosObj error.", kVqErrInternalError, 0);
         return false;
     }
     return true;
