@@ -12,15 +12,8 @@ CVqPDEContainer::~CVqPDEContainer()
 
 ASBool CVqPDEContainer::Init(ASAtom tag, const CosObj* dictionary, ASBool inlineFlag)
 {
-    try {
-        content_ = VqPDEContentCreate();
-    } catch (const CVqException&) {
-    }
-    if (!content_) {
-        VQ_REPORT("Cannot create the private content.", kVqErrOutOfMemory, 0);
-        return false;
-    }
-    return SetMCTag(tag) && SetDict(dictionary, inlineFlag);
+    content_ = CVqPDEContent::NewPrivate();
+    return content_ && SetMCTag(tag) && SetDict(dictionary, inlineFlag);
 }
 
 ASBool CVqPDEContainer::SetDict(const CosObj* dictionary, ASBool inlineFlag)
@@ -30,12 +23,10 @@ ASBool CVqPDEContainer::SetDict(const CosObj* dictionary, ASBool inlineFlag)
 
 ASBool CVqPDEContainer::SetContent(CVqPDEContent* content)
 {
-    if (content && !content->Acquire()) {
+    if (!ReplaceRef(content_, content)) {
         VQ_REPORT("Cannot set the content.", kVqErrPDEWrongType, 0);
         return false;
     }
-    ReleaseRef(content_);
-    content_ = content;
     return true;
 }
 

@@ -7,6 +7,14 @@
 #include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
+CVqPDEContent* CVqPDEContent::NewPrivate()
+{
+    auto* content = new (std::nothrow) CVqPDEContent();
+    if (!content)
+        VQ_REPORT("Cannot create the private content.", kVqErrOutOfMemory, 0);
+    return content;
+}
+
 ASBool CVqPDEContent::CreateFromCosObj(const CosObj* contents, CosObj resources)
 {
     resources_ = resources;

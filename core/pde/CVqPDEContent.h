@@ -8,6 +8,10 @@ class CVqPDEContent : public CVqPDEElement {
 public:
     CVqPDEContent() : CVqPDEElement(kContent) {}
 
+    // A new empty content for a group or container to hold (count 0), or
+    // null, reported, when it cannot be made.
+    static CVqPDEContent* NewPrivate();
+
     // Keeps the resources; contents, when given, are to be parsed into this
     // content's elements.
     ASBool CreateFromCosObj(const CosObj* contents, CosObj resources);

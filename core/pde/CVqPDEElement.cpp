@@ -148,12 +148,10 @@ ASBool CVqPDEElement::SetMatrix(const ASFixedMatrix* matrix)
 
 ASBool CVqPDEElement::SetClip(CVqPDEClip* clip)
 {
-    if (clip && !clip->Acquire()) {
+    if (!ReplaceRef(clip_, clip)) {
         VQ_REPORT("SetClip error.", kVqErrInternalError, 0);
         return false;
     }
-    ReleaseRef(clip_);
-    clip_ = clip;
     return true;
 }
 

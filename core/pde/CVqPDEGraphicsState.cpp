@@ -13,24 +13,11 @@ namespace {
 constexpr ASFixedMatrix kIdentity = {ASFixedOne, 0, 0, ASFixedOne, 0, 0};
 constexpr ASFixed kFullScaling = 100 * ASFixedOne;
 
-// Keeps `value` in `field` as a counted reference: acquires it, then
-// releases the old one. False, changing nothing, when it cannot be acquired.
-template <class Handle>
-bool Replace(Handle& field, Handle value)
-{
-    auto* object = reinterpret_cast<CVqPDEObject*>(value);
-    if (object && !object->Acquire())
-        return false;
-    CVqPDEObject::ReleaseRef(reinterpret_cast<CVqPDEObject*>(field));
-    field = value;
-    return true;
-}
-
 // Keeps a field of the record and marks it set, or reports `message`.
 template <class Handle>
 ASBool SetField(PDEGState& state, Handle& field, Handle value, ASUns32 flag, const char* message)
 {
-    if (!Replace(field, value)) {
+    if (!CVqPDEObject::ReplaceRef(field, value)) {
         VQ_REPORT(message, kVqErrInternalError, 0);
         return false;
     }
@@ -186,7 +173,7 @@ ASBool CVqPDEGraphicsState::SetStrokeColor(const PDEColorValue& value)
 
 ASBool CVqPDEGraphicsState::SetFont(PDEObject font)
 {
-    if (!Replace(font_, font)) {
+    if (!CVqPDEObject::ReplaceRef(font_, font)) {
         VQ_REPORT("Cannot set the private variable.", kVqErrInternalError, 0);
         return false;
     }
@@ -195,7 +182,7 @@ ASBool CVqPDEGraphicsState::SetFont(PDEObject font)
 
 ASBool CVqPDEGraphicsState::SetClip(PDEClip clip)
 {
-    if (!Replace(clip_, clip)) {
+    if (!CVqPDEObject::ReplaceRef(clip_, clip)) {
         VQ_REPORT("Cannot set the private variable.", kVqErrInternalError, 0);
         return false;
     }

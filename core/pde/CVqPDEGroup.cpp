@@ -8,25 +8,16 @@ CVqPDEGroup::~CVqPDEGroup() { ReleaseRef(content_); }
 
 ASBool CVqPDEGroup::CreateContent()
 {
-    try {
-        content_ = VqPDEContentCreate();
-    } catch (const CVqException&) {
-    }
-    if (!content_) {
-        VQ_REPORT("Cannot create the private content.", kVqErrOutOfMemory, 0);
-        return false;
-    }
-    return true;
+    content_ = CVqPDEContent::NewPrivate();
+    return content_ != nullptr;
 }
 
 ASBool CVqPDEGroup::SetContent(CVqPDEContent* content)
 {
-    if (content && !content->Acquire()) {
+    if (!ReplaceRef(content_, content)) {
         VQ_REPORT("Cannot set the private content.", kVqErrInternalError, 0);
         return false;
     }
-    ReleaseRef(content_);
-    content_ = content;
     return true;
 }
 

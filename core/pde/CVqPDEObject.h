@@ -70,6 +70,21 @@ public:
     // Gives back one counted reference to `object` (null allowed): deletes it
     // when the count was already 0.
     static void ReleaseRef(CVqPDEObject* object);
+    // Makes `field` a counted reference to `value` (null allowed): acquires
+    // the new object before it releases the old, so the same object survives.
+    // False, with the field unchanged, when the new one cannot be acquired.
+    template <class Handle>
+    static bool ReplaceRef(Handle& field, Handle value)
+    {
+        // Every kind starts with its CVqPDEObject part; the handle's class
+        // need not be complete here.
+        auto* object = reinterpret_cast<CVqPDEObject*>(value);
+        if (object && !object->Acquire())
+            return false;
+        ReleaseRef(reinterpret_cast<CVqPDEObject*>(field));
+        field = value;
+        return true;
+    }
 
 private:
     struct Tag {

@@ -129,6 +129,8 @@ TEST_F(PDEElementServices, SlotsRefuseNullObjectsWithBadParameterAndOtherKindsWi
         {"clip count of a path", [&] { VqPDEClipGetNumElems(reinterpret_cast<PDEClip>(path)); }, 0x40100002},
         {"clip copy of a path", [&] { VqPDEClipCopy(reinterpret_cast<PDEClip>(path)); }, 0x40100002},
         {"clip add null", [&] { VqPDEClipAddElem(Own(VqPDEClipCreate()), 0, nullptr); }, 0x40000003},
+        {"clip enumeration without procedure", [&] { VqPDEClipEnumElems(Own(VqPDEClipCreate()), nullptr, nullptr); },
+         0x40000003},
         {"group content of a path", [&] { VqPDEGroupGetContent(reinterpret_cast<PDEGroup>(path)); }, 0x40100002},
         {"pattern of an ExtGState",
          [&] { VqPDEPatternGetCosObj(reinterpret_cast<PDEPattern>(Own(VqPDEExtGStateCreate(&null))), &out); },
@@ -191,6 +193,37 @@ TEST_F(PDEElementServices, ContentAddsAfterTheGivenIndexAndRemovesOnlyWhatItHold
     VqPDEContentGetAttrs(made, &attrs, sizeof attrs + 64);  // never more than the block
     EXPECT_EQ(attrs.cosObj.doc, nullptr);
     EXPECT_EQ(attrs.reserved[79], 0);
+}
+
+TEST_F(PDEElementServices, ResourcesAreCountedAndColourSpacesMadeForEach)
+{
+    const CosObj resources = VqCosNewDict(doc, false, 2);
+    const CosObj fonts = VqCosNewDict(doc, false, 3);
+    for (const char* name : {"F1", "F2", "F3"})
+        VqCosDictPut(fonts, Atom(name), VqCosNewDict(doc, true, 1));
+    VqCosDictPut(resources, Atom("Font"), fonts);
+    const CosObj spaces = VqCosNewDict(doc, false, 2);
+    VqCosDictPut(spaces, Atom("CS0"), VqCosNewName(doc, false, Atom("DeviceRGB")));
+    VqCosDictPut(spaces, Atom("CS1"), VqCosNewName(doc, false, Atom("DeviceCMYK")));
+    VqCosDictPut(resources, Atom("ColorSpace"), spaces);
+    PDEContent content = Own(VqPDEContentCreateFromCosObj(nullptr, &resources));
+
+    EXPECT_EQ(VqPDEContentGetResources(content, 0, nullptr), 3);
+    EXPECT_EQ(VqPDEContentGetResources(content, 1, nullptr), 0);
+    PDEObject made[2] = {};
+    ASSERT_EQ(VqPDEContentGetResources(content, 2, made), 2);
+    ASInt32 comps = 0;
+    for (PDEObject o : made) {
+        Own(o);
+        EXPECT_EQ(VqPDEGetType(o), 9);
+        comps += VqPDEColorSpaceGetNumComps(reinterpret_cast<PDEColorSpace>(o));
+    }
+    EXPECT_EQ(comps, 7);
+    EXPECT_EQ(RaisedCode([&] { VqPDEContentGetResources(content, 3, nullptr); }), 0x40000003);
+    EXPECT_EQ(VqPDEContentGetResources(Own(VqPDEContentCreate()), 0, nullptr), 0);
+    // Contents to parse are refused here, the new content destroyed.
+    const CosObj stream = VqCosNewDict(doc, true, 1);
+    EXPECT_EQ(RaisedCode([&] { VqPDEContentCreateFromCosObj(&stream, &resources); }), 0x40000001);
 }
 
 TEST_F(PDEElementServices, ContainerHoldsItsElementsInItsContentWhichCanBeTakenAway)
