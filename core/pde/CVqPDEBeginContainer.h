@@ -20,21 +20,28 @@ struct PDEMarkedContentInfo {
     ASBool GetDict(CosObj* dictionary, ASBool* inlineFlag) const;
 };
 
-class CVqPDEBeginContainer : public CVqPDEElement {
+// The marked-content part of begin markers, places and containers. It comes
+// after their element part, so their handles still start with the object.
+class CVqPDEMarkedContent {
 public:
-    CVqPDEBeginContainer() : CVqPDEElement(kBeginContainer) {}
-    ~CVqPDEBeginContainer() override { info_.dict = CosObj{}; }
-
-    ASBool Init(ASAtom tag, const CosObj* dictionary, ASBool inlineFlag);
     ASBool SetMCTag(ASAtom tag)
     {
         info_.tag = tag;
         return true;
     }
     ASAtom GetMCTag() const { return info_.tag; }
-    ASBool SetDict(const CosObj* dictionary, ASBool inlineFlag);
     const PDEMarkedContentInfo& Info() const { return info_; }
 
-private:
+protected:
+    ~CVqPDEMarkedContent() { info_.dict = CosObj{}; }
+
     PDEMarkedContentInfo info_;
+};
+
+class CVqPDEBeginContainer : public CVqPDEElement, public CVqPDEMarkedContent {
+public:
+    CVqPDEBeginContainer() : CVqPDEElement(kBeginContainer) {}
+
+    ASBool Init(ASAtom tag, const CosObj* dictionary, ASBool inlineFlag);
+    ASBool SetDict(const CosObj* dictionary, ASBool inlineFlag);
 };

@@ -4,11 +4,7 @@
 #include "core/hft/VqServices.h"
 #include "core/pde/CVqPDEContent.h"
 
-CVqPDEContainer::~CVqPDEContainer()
-{
-    ReleaseRef(content_);
-    info_.dict = CosObj{};
-}
+CVqPDEContainer::~CVqPDEContainer() { ReleaseRef(content_); }
 
 ASBool CVqPDEContainer::Init(ASAtom tag, const CosObj* dictionary, ASBool inlineFlag)
 {

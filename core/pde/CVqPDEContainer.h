@@ -5,21 +5,14 @@
 
 #include "core/pde/CVqPDEBeginContainer.h"
 
-class CVqPDEContainer : public CVqPDEElement {
+class CVqPDEContainer : public CVqPDEElement, public CVqPDEMarkedContent {
 public:
     CVqPDEContainer() : CVqPDEElement(kContainer) {}
     ~CVqPDEContainer() override;
 
     // Makes the private content, then sets tag and dictionary.
     ASBool Init(ASAtom tag, const CosObj* dictionary, ASBool inlineFlag);
-    ASBool SetMCTag(ASAtom tag)
-    {
-        info_.tag = tag;
-        return true;
-    }
-    ASAtom GetMCTag() const { return info_.tag; }
     ASBool SetDict(const CosObj* dictionary, ASBool inlineFlag);
-    const PDEMarkedContentInfo& Info() const { return info_; }
     // Borrowed; null when set to none.
     CVqPDEContent* GetContent() const { return content_; }
     ASBool SetContent(CVqPDEContent* content);
@@ -34,6 +27,5 @@ private:
     // The content, or null reported.
     CVqPDEContent* RequireContent();
 
-    PDEMarkedContentInfo info_;
     CVqPDEContent* content_ = nullptr;
 };
