@@ -62,8 +62,7 @@ ASBool VqPDEClipAddElem(PDEClip clip, ASInt32 afterIndex, PDEElement element)
             VQ_BAD_PARAM("VqPDEClipAddElem");
         VqPDECheckType(clip, CVqPDEObject::kClip);
         CVqPDEElement* member = VqPDEElementOf(element);
-        const ASInt32 at = afterIndex == -1 || afterIndex == CVqPDEElement::kLastIndex ? afterIndex : afterIndex + 1;
-        if (!clip->InsertChild(at, member))
+        if (!clip->InsertChild(CVqPDEElement::PositionAfter(afterIndex), member))
             CVqLibError::RaiseLast();
         return true;
     });

@@ -108,19 +108,18 @@ ASInt32 CountProfileBytes(VqASStm profile)
     return count;
 }
 
-// The family atom of a name or of element 0 of an array.
+// The family atom of a name or of an array's first element, which must be a
+// name: nested or self-referring arrays of a hostile file are not followed.
 ASAtom FamilyOf(CosObj obj)
 {
-    switch (VqCosObjGetType(obj)) {
-    case CosName:
-        return VqCosNameValue(obj);
-    case CosArray:
-        if (VqCosArrayLength(obj) < 1)
-            Unknown();
-        return FamilyOf(VqCosArrayGet(obj, 0));
-    default:
+    const CosType type = VqCosObjGetType(obj);
+    if (type == CosArray && VqCosArrayLength(obj) >= 1)
+        obj = VqCosArrayGet(obj, 0);
+    else if (type != CosName)
         Unknown();
-    }
+    if (VqCosObjGetType(obj) != CosName)
+        Unknown();
+    return VqCosNameValue(obj);
 }
 
 }  // namespace

@@ -195,9 +195,7 @@ ASBool VqPDEContentAddElem(PDEContent content, ASInt32 afterIndex, PDEElement el
             VQ_BAD_PARAM("VqPDEContentAddElem");
         VqPDECheckType(content, CVqPDEObject::kContent);
         CVqPDEElement* child = VqPDEElementOf(element);
-        // Positions past the end (the largest indexes included) append.
-        const ASInt32 at = afterIndex >= CVqPDEElement::kLastIndex - 1 ? CVqPDEElement::kLastIndex : afterIndex + 1;
-        if (!content->InsertChild(at, child))
+        if (!content->InsertChild(CVqPDEElement::PositionAfter(afterIndex), child))
             CVqLibError::RaiseLast();
         return true;
     });

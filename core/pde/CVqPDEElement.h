@@ -42,6 +42,13 @@ public:
     // Acquires the new clip (null allowed) and releases the old one.
     ASBool SetClip(CVqPDEClip* clip);
 
+    // Where an insertion "after index" goes: kLastIndex and the indexes
+    // next to it append, any other index i goes to i + 1 (so -1 is first).
+    static ASInt32 PositionAfter(ASInt32 afterIndex)
+    {
+        return afterIndex >= kLastIndex - 1 ? kLastIndex : afterIndex + 1;
+    }
+
     // The kinds that carry a graphics state record: form, image, path,
     // shading and text item.
     static bool HasGStateKind(ASInt32 type);

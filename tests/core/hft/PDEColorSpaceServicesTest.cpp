@@ -151,6 +151,24 @@ TEST_F(PDEColorSpaceServices, SpacesFromCosObjectsAnswerFamilyComponentsAndBase)
     EXPECT_EQ(buffer[768], 0xEE);
 }
 
+TEST_F(PDEColorSpaceServices, ArraysThatDoNotStartWithANameHaveNoFamily)
+{
+    const CosObj selfReferring = VqCosNewArray(doc, true, 1);
+    VqCosArrayInsert(selfReferring, 0, selfReferring);
+    const CosObj forms[] = {Array({Array({Name("DeviceRGB")})}), selfReferring, VqCosNewArray(doc, false, 0),
+                            VqCosNewInteger(doc, false, 3)};
+    for (const CosObj& form : forms) {
+        PDEColorSpace space = FromCos(form);
+        EXPECT_EQ(RaisedCode([&] { VqPDEColorSpaceGetName(space); }), 0x40000001);
+        EXPECT_EQ(RaisedCode([&] { VqPDEColorSpaceGetNumComps(space); }), 0x40000001);
+    }
+    // An Indexed space over such a base has no base family either.
+    PDEColorSpace indexed = FromCos(Array({Name("Indexed"), selfReferring, VqCosNewInteger(doc, false, 0),
+                                           VqCosNewString(doc, false, "abc", 3)}));
+    EXPECT_EQ(RaisedCode([&] { VqPDEColorSpaceGetBase(indexed); }), 0x40000001);
+    EXPECT_EQ(RaisedCode([&] { VqPDEColorSpaceGetBaseNumComps(indexed); }), 0x40000001);
+}
+
 TEST_F(PDEColorSpaceServices, LookupTablesLongerThanTheSpaceNeedsAreCutToIt)
 {
     // hival 1 over RGB needs 6 bytes; the stored tables hold more.

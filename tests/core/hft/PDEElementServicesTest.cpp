@@ -173,15 +173,17 @@ TEST_F(PDEElementServices, ContentAddsAfterTheGivenIndexAndRemovesOnlyWhatItHold
     VqPDEContentAddElem(content, 0, E(c));      // [a c b]
     VqPDEContentAddElem(content, -7, E(d));     // [d a c b]
     VqPDEContentAddElem(content, 99, E(e));     // [d a c b e]
-    const PDEPath expected[] = {d, a, c, b, e};
-    ASSERT_EQ(VqPDEContentGetNumElems(content), 5);
-    for (int i = 0; i < 5; ++i)
+    PDEPath f = Path();
+    VqPDEContentAddElem(content, 0x7FFFFFFF, E(f));  // [d a c b e f]
+    const PDEPath expected[] = {d, a, c, b, e, f};
+    ASSERT_EQ(VqPDEContentGetNumElems(content), 6);
+    for (int i = 0; i < 6; ++i)
         EXPECT_EQ(VqPDEContentGetElem(content, i), E(expected[i])) << i;
 
-    EXPECT_EQ(RaisedCode([&] { VqPDEContentGetElem(content, 5); }), 0x40000001);
-    EXPECT_EQ(RaisedCode([&] { VqPDEContentRemoveElem(content, 5); }), 0x40000001);
+    EXPECT_EQ(RaisedCode([&] { VqPDEContentGetElem(content, 6); }), 0x40000001);
+    EXPECT_EQ(RaisedCode([&] { VqPDEContentRemoveElem(content, 6); }), 0x40000001);
     EXPECT_TRUE(VqPDEContentRemoveElem(content, 0));
-    EXPECT_EQ(VqPDEContentGetNumElems(content), 4);
+    EXPECT_EQ(VqPDEContentGetNumElems(content), 5);
     EXPECT_EQ(VqPDEContentGetElem(content, 0), E(a));
 
     // A content made without contents keeps its resources and is empty.
