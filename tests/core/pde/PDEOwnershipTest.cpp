@@ -151,4 +151,27 @@ TEST_F(PDEOwnership, SettingARecordThatNamesTheSameObjectsKeepsThemAlive)
     VqPDERelease(path);
 }
 
+TEST_F(PDEOwnership, ARecordWhoseObjectsCannotAllBeAcquiredTakesNone)
+{
+    CVqPDEColorSpace free;
+    CVqPDEColorSpace full;
+    for (int i = 0; i < CVqPDEObject::kMaxRefCount; ++i)
+        ASSERT_TRUE(full.Acquire());
+    PDEGState record{};
+    record.strokeColorSpec.space = &free;  // acquired before the fill space
+    record.fillColorSpec.space = &full;
+    EXPECT_FALSE(PDEGStateAcquire(record));
+    EXPECT_EQ(free.GetRefCount(), 0);
+
+    // An element given that record keeps the one it had.
+    PDEPath path = VqPDEPathCreate();
+    const PDEGState before = path->GState();
+    EXPECT_EQ(vqtest::RaisedCode([&] { VqPDEElementSetGState(path, &record, sizeof record); }), 0x40000001);
+    EXPECT_EQ(path->GState().fillColorSpec.space, before.fillColorSpec.space);
+    EXPECT_EQ(free.GetRefCount(), 0);
+    VqPDERelease(path);
+    while (full.GetRefCount() > 0)
+        full.Release();
+}
+
 }  // namespace
