@@ -12,7 +12,7 @@
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDDoc.h"
 #include "core/pd/CVqPDPageTree.h"
-#include "core/pde/CVqPDEObject.h"
+#include "core/pde/CVqPDEContent.h"
 
 // The page of a table service's argument, refused unless an open document
 // made it: the address is looked up before anything is read through it.
@@ -106,14 +106,13 @@ ASFixed Negate(ASFixed value) { return static_cast<ASFixed>(0u - static_cast<ASU
 
 CVqPDPage::~CVqPDPage() { SetContent(nullptr); }
 
-void CVqPDPage::SetContent(CVqPDEObject* content)
+void CVqPDPage::SetContent(CVqPDEContent* content)
 {
     if (content_ == content)
         return;
     // The page holds one reference: other holders keep the content alive,
     // and the last of them frees it.
-    if (content_ && !content_->Release())
-        delete content_;
+    CVqPDEObject::ReleaseRef(content_);
     content_ = content;
 }
 

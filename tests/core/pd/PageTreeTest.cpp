@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/pde/CVqPDEObject.h"
+#include "core/pde/CVqPDEContent.h"
 #include "tests/core/as/ReportSupport.h"
 #include "tests/core/pd/PageTestSupport.h"
 
@@ -147,9 +147,9 @@ TEST_F(PageTree, PagesHeldAcrossASaveADeleteAndAMoveAreReleasedQuietly)
 }
 
 // A content object counted by the test, to see when it goes.
-class CountedContent : public CVqPDEObject {
+class CountedContent : public CVqPDEContent {
 public:
-    explicit CountedContent(int* deleted) : CVqPDEObject(0), deleted_(deleted) {}
+    explicit CountedContent(int* deleted) : deleted_(deleted) {}
     ~CountedContent() override { ++*deleted_; }
 
 private:
@@ -168,8 +168,7 @@ TEST_F(PageTree, CachedContentOutlivesItsPageWhileAnotherHolderHasIt)
     EXPECT_EQ(VqPDPageRelease(page), 1);
     EXPECT_EQ(deleted, 0);
     EXPECT_EQ(shared->GetRefCount(), 0);
-    if (!shared->Release())  // the other holder's release, as VqPDERelease does it
-        delete shared;
+    CVqPDEObject::ReleaseRef(shared);  // the other holder's release
     EXPECT_EQ(deleted, 1);
 
     page = VqPDDocAcquirePage(doc, 1);
