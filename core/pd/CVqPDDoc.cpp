@@ -2,9 +2,109 @@
 
 #include "core/as/CVqLibError.h"
 #include "core/as/CVqPDDocManagement.h"
+#include "core/cos/CVqCosObj.h"
 #include "core/hft/CVqAVApp.h"
 #include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
+#include "core/pd/CVqPDPage.h"
+
+namespace {
+
+// Operation codes of notifications 9 and 10 for the page list.
+constexpr ASInt32 kPagesInserted = 0;
+constexpr ASInt32 kPagesDeleted = 1;
+constexpr ASInt32 kPageMoved = 3;
+
+// The insertion index of an afterPage value among n pages, or -1 for a value
+// no caller may give. A value at or past the last page appends.
+ASInt32 InsertionIndex(ASInt32 afterPage, ASInt32 n)
+{
+    if (afterPage == -1)
+        return 0;
+    if (afterPage == -2)
+        return n;
+    if (afterPage < 0)
+        return -1;
+    return afterPage >= n ? n : afterPage + 1;
+}
+
+// The record of pages going in from no other document.
+PDPageInsertionRec InsertionRecord(PDDoc doc, ASInt32 afterPage, ASInt32 endSourcePage)
+{
+    PDPageInsertionRec rec{};
+    rec.size = sizeof(PDPageInsertionRec);
+    rec.targetDoc = doc;
+    rec.afterPage = afterPage;
+    rec.endSourcePage = endSourcePage;
+    return rec;
+}
+
+ASInt32 PageCount(PDDoc doc)
+{
+    ASInt32 n = 0;
+    if (!doc->GetPageTree().CountPages(&n))
+        CVqLibError::RaiseLast();
+    return n;
+}
+
+ASErrorCode LastCode()
+{
+    const CVqLibErrorData* last = CVqLibError::GetLastErrorData();
+    return last && last->Code() != 0 ? last->Code() : kVqErrInternalError;
+}
+
+// A caller's progress monitor over a range of pages; every call is optional.
+class RangeProgress {
+public:
+    RangeProgress(ASProgressMonitor monitor, void* data) : monitor_(monitor), data_(data) {}
+    void Start(ASInt32 duration)
+    {
+        if (monitor_ && monitor_->setDuration)
+            monitor_->setDuration(duration, data_);
+        Set(0);
+    }
+    void Step()
+    {
+        if (monitor_ && monitor_->getCurrValue)
+            Set(monitor_->getCurrValue(data_) + 1);
+    }
+    void Finish()
+    {
+        if (monitor_ && monitor_->getDuration)
+            Set(monitor_->getDuration(data_));
+    }
+
+private:
+    void Set(ASInt32 value)
+    {
+        if (monitor_ && monitor_->setCurrValue)
+            monitor_->setCurrValue(value, data_);
+    }
+    ASProgressMonitor monitor_;
+    void* data_;
+};
+
+// The checks shared by the two range operations.
+void CheckRange(PDDoc doc, ASInt32 firstPage, ASInt32 lastPage, ASProgressMonitor monitor, const char* orderMessage,
+                const char* monitorMessage)
+{
+    if (lastPage < firstPage) {
+        VQ_REPORT(orderMessage, kVqErrPDBadPageRange, 0);
+        VqRaise(kVqErrPDBadPageRange);
+    }
+    if (monitor && monitor->size != sizeof(ASProgressMonitorRec)) {
+        VQ_REPORT(monitorMessage, kVqErrBadParameter, 0);
+        VqRaise(kVqErrBadParameter);
+    }
+    // Pages outside the document are refused before anything is announced
+    // or changed.
+    if (firstPage < 0 || lastPage >= PageCount(doc)) {
+        VQ_REPORT("Page range is out of the document's pages.", kVqErrPDBadPageRange, 0);
+        VqRaise(kVqErrPDBadPageRange);
+    }
+}
+
+}  // namespace
 
 ASBool CVqPDDoc::IncrementRefCount()
 {
@@ -24,6 +124,34 @@ ASBool CVqPDDoc::DecrementRefCount()
     }
     --refCount_;
     return true;
+}
+
+ASBool CVqPDDoc::DeleteThumb(ASInt32 index)
+{
+    PDPage page = nullptr;
+    if (!pageTree_.AcquirePageAt(index, &page)) {
+        VQ_REPORT_PREVIOUS("Cannot acquire page for deleting thumb.");
+        return false;
+    }
+    if (!page) {
+        VQ_REPORT("Cannot delete thumb, because acquiring of page failed.", kVqErrPDBadPageNumber, 0);
+        return false;
+    }
+    try {
+        const CosObj dict = page->GetCosObj();
+        const ASAtom key = VqASAtomFromString("Thumb");
+        if (VqCosDictKnown(dict, key)) {
+            const CosObj thumb = VqCosDictGet(dict, key);
+            VqCosDictRemove(dict, key);
+            if (VqCosObjGetType(thumb) != CosNull)
+                VqCosObjDestroy(thumb);
+        }
+    } catch (const CVqException&) {
+        page->Release();
+        VQ_REPORT_PREVIOUS("Cannot delete thumb for desired page.");
+        return false;
+    }
+    return page->Release();
 }
 
 // Table services.
@@ -79,5 +207,157 @@ void VqPDDocClose(PDDoc doc)
         app.RaiseNotification(55, doc);
         if (!CVqPDDocManagement::Instance().RemoveDoc(doc))
             CVqLibError::RaiseLast();
+    });
+}
+
+PDPage VqPDDocCreatePage(PDDoc doc, ASInt32 afterPage, ASFixedRect mediaBox)
+{
+    return VQ_SERVICE("VqPDDocCreatePage", [&]() -> PDPage {
+        if (!CVqPDDocManagement::Instance().IsValidDoc(doc))
+            VQ_BAD_PARAM("VqPDDocCreatePage");
+        const ASInt32 index = InsertionIndex(afterPage, PageCount(doc));
+        if (index < 0)
+            VQ_BAD_PARAM("VqPDDocCreatePage");
+        PDPageInsertionRec rec = InsertionRecord(doc, afterPage, 0);
+        CVqAVApp& app = CVqAVApp::Instance();
+        app.RaiseNotification(1, doc, afterPage, 0, 0, 0);
+        app.RaiseNotification(57, &rec);
+        app.RaiseNotification(9, doc, kPagesInserted, afterPage, afterPage);
+        CVqPDPageTree& tree = doc->GetPageTree();
+        CosObj dict;
+        if (!tree.PrepareNewPage(&dict, mediaBox) || !tree.InsertPageInTree(dict, index)) {
+            rec.error = LastCode();
+            app.RaiseNotification(2, doc, afterPage, 0, 0, 0, rec.error);
+            app.RaiseNotification(56, &rec);
+            app.RaiseNotification(10, doc, kPagesInserted, afterPage, afterPage, rec.error);
+            app.RaiseNotification(11, doc);
+            VqRaise(rec.error);
+        }
+        app.RaiseNotification(56, &rec);
+        app.RaiseNotification(10, doc, kPagesInserted, afterPage, afterPage, 0);
+        app.RaiseNotification(11, doc);
+        return VqPDDocAcquirePage(doc, index);
+    });
+}
+
+void VqPDDocInsertCosPage(PDDoc doc, ASInt32 afterPage, CosObj pageDict)
+{
+    VQ_SERVICE("VqPDDocInsertCosPage", [&]() {
+        if (!CVqPDDocManagement::Instance().IsValidDoc(doc))
+            VQ_BAD_PARAM("VqPDDocInsertCosPage");
+        // Every argument is checked before listeners hear of a change: a
+        // page dictionary of another document would corrupt the tree.
+        const ASInt32 index = InsertionIndex(afterPage, PageCount(doc));
+        if (index < 0 || !CosObjIsValid(pageDict) || VqCosObjGetDoc(pageDict) != doc->GetCosDoc() ||
+            !CVqPDPageTree::IsValidPageObj(pageDict))
+            VQ_BAD_PARAM("VqPDDocInsertCosPage");
+        PDPageInsertionRec rec = InsertionRecord(doc, afterPage, 1);
+        CVqAVApp& app = CVqAVApp::Instance();
+        app.RaiseNotification(1, doc, afterPage, 0, 0, 1);
+        app.RaiseNotification(57, &rec);
+        app.RaiseNotification(9, doc, kPagesInserted, afterPage, 1);
+        if (!doc->GetPageTree().InsertPageInTree(pageDict, index))
+            rec.error = LastCode();
+        ASInt32 after = 0;
+        if (!doc->GetPageTree().CountPages(&after) && rec.error == 0)
+            rec.error = LastCode();
+        app.RaiseNotification(2, doc, afterPage, 0, 0, 1, rec.error);
+        app.RaiseNotification(56, &rec);
+        app.RaiseNotification(10, doc, kPagesInserted, afterPage, after, rec.error);
+        app.RaiseNotification(11, doc);
+        if (rec.error != 0)
+            VqRaise(rec.error);
+    });
+}
+
+void VqPDDocDeletePages(PDDoc doc, ASInt32 firstPage, ASInt32 lastPage, ASProgressMonitor monitor,
+                        void* monitorData)
+{
+    VQ_SERVICE("VqPDDocDeletePages", [&]() {
+        if (!CVqPDDocManagement::Instance().IsValidDoc(doc))
+            VQ_BAD_PARAM("VqPDDocDeletePages");
+        CheckRange(doc, firstPage, lastPage, monitor, "firstPage is higher as lastPage in function VqPDDocDeletePages.",
+                   "Bad progress monitor in function VqPDDocDeletePages.");
+        const ASInt32 n = PageCount(doc);
+        CVqAVApp& app = CVqAVApp::Instance();
+        app.RaiseNotification(7, doc, firstPage, lastPage);
+        app.RaiseNotification(9, doc, kPagesDeleted, firstPage, lastPage);
+        RangeProgress progress(monitor, monitorData);
+        progress.Start(lastPage - firstPage + 1);
+        ASErrorCode error = 0;
+        for (ASInt32 i = firstPage; i <= lastPage; ++i) {
+            if (!doc->GetPageTree().RemovePageFromTree(firstPage)) {
+                error = LastCode();
+                progress.Finish();
+                break;
+            }
+            progress.Step();
+        }
+        app.RaiseNotification(8, doc, firstPage, lastPage, error);
+        app.RaiseNotification(10, doc, kPagesDeleted, firstPage, n, error);
+        if (error != 0)
+            VqRaise(error);
+    });
+}
+
+void VqPDDocMovePage(PDDoc doc, ASInt32 moveAfterPage, ASInt32 pageNum)
+{
+    VQ_SERVICE("VqPDDocMovePage", [&]() {
+        if (!CVqPDDocManagement::Instance().IsValidDoc(doc))
+            VQ_BAD_PARAM("VqPDDocMovePage");
+        const ASInt32 n = PageCount(doc);
+        const ASInt32 k = InsertionIndex(moveAfterPage, n);
+        if (k < 0 || pageNum < 0 || pageNum >= n)
+            VQ_BAD_PARAM("VqPDDocMovePage");
+        const ASInt32 to = k > pageNum ? k - 1 : k;
+        CVqAVApp& app = CVqAVApp::Instance();
+        app.RaiseNotification(5, doc, moveAfterPage, pageNum, to);
+        app.RaiseNotification(9, doc, kPageMoved, moveAfterPage, pageNum);
+        CVqPDPageTree& tree = doc->GetPageTree();
+        ASErrorCode error = 0;
+        try {
+            const CosObj dict = VqPDDocGetPageObjByNum(doc, pageNum);
+            if (!tree.RemovePageFromTree(pageNum)) {
+                error = LastCode();
+            } else if (!tree.InsertPageInTree(dict, to)) {
+                error = LastCode();
+                // The page must not drop out of the document: back where it was.
+                tree.InsertPageInTree(dict, pageNum);
+            }
+        } catch (const CVqException& e) {
+            error = e.Code();
+        }
+        app.RaiseNotification(6, doc, moveAfterPage, pageNum, to, error);
+        app.RaiseNotification(10, doc, kPageMoved, moveAfterPage + 1, pageNum, error);
+        if (error != 0)
+            VqRaise(error);
+    });
+}
+
+void VqPDDocDeleteThumbs(PDDoc doc, ASInt32 firstPage, ASInt32 lastPage, ASProgressMonitor monitor,
+                         void* monitorData)
+{
+    VQ_SERVICE("VqPDDocDeleteThumbs", [&]() {
+        if (!CVqPDDocManagement::Instance().IsValidDoc(doc)) {
+            VQ_REPORT("Bad input param in function VqPDDocDeleteThumbs", kVqErrBadParameter, 0);
+            VqRaise(kVqErrBadParameter);
+        }
+        CheckRange(doc, firstPage, lastPage, monitor,
+                   "firstPage is higher as lastPage in funciton VqPDDocDeleteThumbs.",
+                   "Bad progress monitor in function VqPDDocDeleteThumbs.");
+        RangeProgress progress(monitor, monitorData);
+        progress.Start(lastPage - firstPage + 1);
+        ASErrorCode error = 0;
+        for (ASInt32 i = firstPage; i <= lastPage; ++i) {
+            if (!doc->DeleteThumb(i)) {
+                error = LastCode();
+                progress.Finish();
+                break;
+            }
+            progress.Step();
+        }
+        CVqAVApp::Instance().RaiseNotification(11, doc);
+        if (error != 0)
+            VqRaise(error);
     });
 }

@@ -31,6 +31,9 @@ public:
     CVqPDPageTree& GetPageTree() { return pageTree_; }
     // Every save drops the page cache; pages still held live on.
     ASBool DropPageCache() { return pageTree_.DropPageCache(); }
+    // Removes page `index`'s Thumb entry and destroys the thumbnail it named;
+    // a page without one is left alone.
+    ASBool DeleteThumb(ASInt32 index);
 
 private:
     CosDoc cosDoc_ = nullptr;

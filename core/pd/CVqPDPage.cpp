@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
+#include "core/as/CVqASStm.h"
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
 #include "core/as/CVqPDDocManagement.h"
@@ -90,6 +92,89 @@ void NotifiedChange(PDPage page, ASInt32 changeCode, Change&& change)
     }
     app.RaiseNotification(10, doc, changeCode, num, num, 0);
 }
+
+// Page change codes of notification 10 for contents and resources.
+constexpr ASInt32 kResourceAdded = 6;
+constexpr ASInt32 kResourceRemoved = 7;
+constexpr ASInt32 kContentsSet = 8;
+constexpr ASInt32 kContentsRemoved = 9;
+
+// Write-back flags that make notification 36 say the change was not the
+// page's own content.
+constexpr ASUns32 kQuietWriteBackFlags = 0x160;
+
+CVqPDPage::ContentWriterProc gContentWriter = nullptr;
+
+// Runs a change of the page's contents or resources, announced after the
+// fact by notification 10 only; a failure is announced with its code and
+// raised again.
+template <class Change>
+void AnnouncedChange(PDPage page, ASInt32 changeCode, Change&& change)
+{
+    const PDDoc doc = CVqPDPage::FindDoc(page);
+    const ASInt32 num = page->GetNumber();
+    CVqAVApp& app = CVqAVApp::Instance();
+    try {
+        change();
+    } catch (const CVqException& e) {
+        app.RaiseNotification(10, doc, changeCode, num, num, e.Code());
+        throw;
+    }
+    app.RaiseNotification(10, doc, changeCode, num, num, 0);
+}
+
+void RemoveKey(CosObj dict, ASAtom key)
+{
+    if (VqCosDictKnown(dict, key))
+        VqCosDictRemove(dict, key);
+}
+
+// The page's own Resources, made first when it has none: a page that
+// inherits its Resources gets a copy of them (each category dictionary
+// copied one level), so that what it inherited stays reachable.
+CosObj OwnResources(PDPage page)
+{
+    const CosObj dict = page->GetCosObj();
+    const ASAtom key = Atom(VqPredefinedAtom::Resources);
+    CosObj own = VqCosDictGet(dict, key);
+    if (VqCosObjGetType(own) != CosNull)
+        return own;
+    const CosDoc cosDoc = VqCosObjGetDoc(dict);
+    own = VqCosNewDict(cosDoc, 0, 4);
+    const CosObj from = InheritedNode(page, key);
+    const CosObj inherited = CosObjIsNull(from) ? CosObj{} : VqCosDictGet(from, key);
+    if (VqCosObjGetType(inherited) == CosDict) {
+        struct Copy {
+            CosDoc doc;
+            CosObj into;
+        } copy{cosDoc, own};
+        VqCosObjEnum(
+            inherited,
+            [](CosObj name, CosObj value, void* data) -> ASBool {
+                auto* c = static_cast<Copy*>(data);
+                CosObj item = value;
+                if (VqCosObjGetType(value) == CosDict) {
+                    item = VqCosNewDict(c->doc, 0, 8);
+                    const CosObj category = item;
+                    VqCosObjEnum(
+                        value,
+                        [](CosObj n, CosObj v, void* into) -> ASBool {
+                            VqCosDictPut(*static_cast<const CosObj*>(into), VqCosNameValue(n), v);
+                            return 1;
+                        },
+                        const_cast<CosObj*>(&category));
+                }
+                VqCosDictPut(c->into, VqCosNameValue(name), item);
+                return 1;
+            },
+            &copy);
+    }
+    VqCosDictPut(dict, key, own);
+    return own;
+}
+
+// The page's Annots array, or the null object.
+CosObj Annots(PDPage page) { return VqCosDictGet(page->GetCosObj(), Atom(VqPredefinedAtom::Annots)); }
 
 // Where the bleed box is looked for, first to last.
 constexpr VqPredefinedAtom kBleedBoxOrder[] = {VqPredefinedAtom::BleedBox, VqPredefinedAtom::CropBox,
@@ -194,6 +279,95 @@ void CVqPDPage::WriteBox(CosObj dict, ASAtom key, const ASFixedRect& box)
     for (ASInt32 i = 0; i < 4; ++i)
         VqCosArrayPut(array, i, VqCosNewFixed(cosDoc, 0, values[i]));
     VqCosDictPut(dict, key, array);
+}
+
+void CVqPDPage::SetContentWriter(ContentWriterProc proc) { gContentWriter = proc; }
+
+CVqPDEContent* CVqPDPage::AcquirePDEContent()
+{
+    if (content_) {
+        if (!content_->Acquire())
+            CVqLibError::RaiseLast();
+        return content_;
+    }
+    CosObj contents = VqCosDictGet(cosObj_, Atom(VqPredefinedAtom::Contents));
+    const ASAtom key = Atom(VqPredefinedAtom::Resources);
+    const CosObj from = InheritedNode(this, key);
+    const CosObj resources = CosObjIsNull(from) ? CosObj{} : VqCosDictGet(from, key);
+    // A freshly made content has count 0 and one holder: the page keeps it
+    // for that holder.
+    SetContent(VqPDEContentCreateFromCosObj(VqCosObjGetType(contents) == CosNull ? nullptr : &contents, &resources));
+    return content_;
+}
+
+ASInt32 CVqPDPage::ReleasePDEContent()
+{
+    if (!content_)
+        return 0;
+    if (content_->Release())
+        return content_->GetRefCount();
+    SetContent(nullptr);
+    return 0;
+}
+
+ASBool CVqPDPage::SetPDEContent(ASUns32 flags)
+{
+    if (!content_)
+        return true;
+    const CosObj dict = cosObj_;
+    const ASAtom contentsKey = Atom(VqPredefinedAtom::Contents);
+    const ASAtom resourcesKey = Atom(VqPredefinedAtom::Resources);
+    const CosObj oldContents = VqCosDictGet(dict, contentsKey);
+    const CosObj oldResources = VqCosDictGet(dict, resourcesKey);
+    bool changing = false;
+    try {
+        // Everything the page will name is made first.
+        const CosDoc cosDoc = VqCosObjGetDoc(dict);
+        std::vector<char> bytes;
+        CosObj resources;
+        if (!gContentWriter) {
+            VQ_REPORT("The content writer is not available.", kVqErrInternalError, 0);
+            CVqLibError::RaiseLast();
+        }
+        if (!gContentWriter(content_, cosDoc, &bytes, &resources))
+            CVqLibError::RaiseLast();
+        VqASStm source = new CVqASStm(bytes.data(), static_cast<ASInt64>(bytes.size()));
+        CosObj stream;
+        try {
+            source->Seek(0, 1);
+            stream = VqCosInitializeStream(cosDoc, 1, source, 0, 0, CosObj{}, CosObj{},
+                                           static_cast<ASInt32>(bytes.size()));
+        } catch (...) {
+            VqASStmClose(source);
+            throw;
+        }
+        VqASStmClose(source);
+        changing = true;
+        VqPDPageRemoveContents(this);
+        VqPDPageSetContents(this, stream);
+        VqCosDictPut(dict, resourcesKey, resources);
+        changing = false;
+        CVqAVApp::Instance().RaiseNotification(36, this, (flags & kQuietWriteBackFlags) != 0 ? 0 : 1);
+        return true;
+    } catch (const CVqException& e) {
+        if (changing) {
+            // The page keeps the contents and resources it had.
+            try {
+                RemoveKey(dict, contentsKey);
+                if (VqCosObjGetType(oldContents) != CosNull)
+                    VqCosDictPut(dict, contentsKey, oldContents);
+                RemoveKey(dict, resourcesKey);
+                if (VqCosObjGetType(oldResources) != CosNull)
+                    VqCosDictPut(dict, resourcesKey, oldResources);
+            } catch (const CVqException&) {
+                // The failure reported below is the one that matters.
+            }
+        }
+        VQ_REPORT("SetPDEContent error, due the preview error.", e.Code(), 0);
+    } catch (const std::bad_alloc&) {
+        VQ_REPORT("SetPDEContent error, due the preview error.", kVqErrOutOfMemory, 0);
+    }
+    return false;
 }
 
 // Table services.
@@ -499,6 +673,263 @@ void VqPDPageSetDuration(PDPage page, ASFixed seconds)
         VqCosDictPut(dict, key, VqCosNewFixed(VqCosObjGetDoc(dict), 0, seconds));
     });
 }
+
+CosObj VqPDPageGetContents(PDPage page)
+{
+    return VQ_SERVICE("VqPDPageGetContents", [&]() -> CosObj {
+        VQ_CHECK_PAGE(page, "VqPDPageGetContents");
+        return VqCosDictGet(page->GetCosObj(), Atom(VqPredefinedAtom::Contents));
+    });
+}
+
+void VqPDPageSetContents(PDPage page, CosObj contents)
+{
+    VQ_SERVICE("VqPDPageSetContents", [&]() {
+        VQ_CHECK_PAGE(page, "VqPDPageSetContents");
+        AnnouncedChange(page, kContentsSet,
+                        [&]() { VqCosDictPut(page->GetCosObj(), Atom(VqPredefinedAtom::Contents), contents); });
+    });
+}
+
+void VqPDPageRemoveContents(PDPage page)
+{
+    VQ_SERVICE("VqPDPageRemoveContents", [&]() {
+        VQ_CHECK_PAGE(page, "VqPDPageRemoveContents");
+        AnnouncedChange(page, kContentsRemoved,
+                        [&]() { RemoveKey(page->GetCosObj(), Atom(VqPredefinedAtom::Contents)); });
+    });
+}
+
+CosObj VqPDPageGetResources(PDPage page)
+{
+    return VQ_SERVICE("VqPDPageGetResources", [&]() -> CosObj {
+        VQ_CHECK_PAGE(page, "VqPDPageGetResources");
+        const ASAtom key = Atom(VqPredefinedAtom::Resources);
+        const CosObj node = InheritedNode(page, key);
+        return CosObjIsNull(node) ? CosObj{} : VqCosDictGet(node, key);
+    });
+}
+
+void VqPDPageAddResource(PDPage page, const char* category, const char* name, CosObj object)
+{
+    VQ_SERVICE("VqPDPageAddResource", [&]() {
+        VQ_CHECK_PAGE(page, "VqPDPageAddResource");
+        if (!category || !name || !*category || !*name || CosObjIsNull(object) || !CosObjIsValid(object))
+            VQ_BAD_PARAM("VqPDPageAddResource");
+        AnnouncedChange(page, kResourceAdded, [&]() {
+            const CosDoc cosDoc = VqCosObjGetDoc(page->GetCosObj());
+            const CosObj value = VqCosObjGetDoc(object) != cosDoc ? VqCosObjCopy(object, cosDoc, 1) : object;
+            const CosObj resources = OwnResources(page);
+            const ASAtom categoryKey = VqASAtomFromString(category);
+            CosObj categoryDict = VqCosDictGet(resources, categoryKey);
+            if (VqCosObjGetType(categoryDict) == CosNull) {
+                categoryDict = VqCosNewDict(cosDoc, 0, 1);
+                VqCosDictPut(resources, categoryKey, categoryDict);
+            }
+            VqCosDictPut(categoryDict, VqASAtomFromString(name), value);
+        });
+    });
+}
+
+void VqPDPageRemoveResource(PDPage page, const char* category, const char* name)
+{
+    VQ_SERVICE("VqPDPageRemoveResource", [&]() {
+        VQ_CHECK_PAGE(page, "VqPDPageRemoveResource");
+        if (!category || !name)
+            VQ_BAD_PARAM("VqPDPageRemoveResource");
+        AnnouncedChange(page, kResourceRemoved, [&]() {
+            const CosObj resources = VqCosDictGet(page->GetCosObj(), Atom(VqPredefinedAtom::Resources));
+            if (VqCosObjGetType(resources) != CosDict)
+                return;
+            const CosObj categoryDict = VqCosDictGet(resources, VqASAtomFromString(category));
+            if (VqCosObjGetType(categoryDict) == CosDict)
+                RemoveKey(categoryDict, VqASAtomFromString(name));
+        });
+    });
+}
+
+ASInt32 VqPDPageGetNumAnnots(PDPage page)
+{
+    return VQ_SERVICE("VqPDPageGetNumAnnots", [&]() -> ASInt32 {
+        VQ_CHECK_PAGE(page, "VqPDPageGetNumAnnots");
+        const CosObj annots = Annots(page);
+        return VqCosObjGetType(annots) == CosNull ? 0 : VqCosArrayLength(annots);
+    });
+}
+
+PDAnnot VqPDPageGetAnnot(PDPage page, ASInt32 position)
+{
+    return VQ_SERVICE("VqPDPageGetAnnot", [&]() -> PDAnnot {
+        VQ_CHECK_PAGE(page, "VqPDPageGetAnnot");
+        return VqCosArrayGet(Annots(page), position);
+    });
+}
+
+ASInt32 VqPDPageGetAnnotIndex(PDPage page, PDAnnot annot)
+{
+    return VQ_SERVICE("VqPDPageGetAnnotIndex", [&]() -> ASInt32 {
+        VQ_CHECK_PAGE(page, "VqPDPageGetAnnotIndex");
+        const CosObj annots = Annots(page);
+        if (VqCosObjGetType(annots) == CosNull)
+            return -1;
+        const ASInt32 n = VqCosArrayLength(annots);
+        for (ASInt32 i = 0; i < n; ++i)
+            if (VqCosObjEqual(VqCosArrayGet(annots, i), annot))
+                return i;
+        return -1;
+    });
+}
+
+void VqPDPageAddAnnot(PDPage page, ASInt32 addAfter, PDAnnot annot)
+{
+    VQ_SERVICE("VqPDPageAddAnnot", [&]() {
+        VQ_CHECK_PAGE(page, "VqPDPageAddAnnot");
+        // An annotation of another document would leave a reference the
+        // page's file cannot resolve.
+        if (addAfter < -2 || !CosObjIsValid(annot) || VqCosObjGetDoc(annot) != VqCosObjGetDoc(page->GetCosObj()))
+            VQ_BAD_PARAM("VqPDPageAddAnnot");
+        CVqAVApp& app = CVqAVApp::Instance();
+        app.RaiseNotification(21, page, addAfter, annot);
+        try {
+            const CosObj dict = page->GetCosObj();
+            CosObj annots = Annots(page);
+            if (VqCosObjGetType(annots) == CosNull) {
+                annots = VqCosNewArray(VqCosObjGetDoc(dict), 1, 1);
+                VqCosDictPut(dict, Atom(VqPredefinedAtom::Annots), annots);
+            }
+            VqCosArrayInsert(annots, addAfter == -2 ? VqCosArrayLength(annots) : addAfter + 1, annot);
+        } catch (const CVqException& e) {
+            app.RaiseNotification(22, page, annot, e.Code());
+            throw;
+        }
+        app.RaiseNotification(22, page, annot, 0);
+    });
+}
+
+void VqPDPageRemoveAnnot(PDPage page, ASInt32 position)
+{
+    VQ_SERVICE("VqPDPageRemoveAnnot", [&]() {
+        VQ_CHECK_PAGE(page, "VqPDPageRemoveAnnot");
+        CVqAVApp& app = CVqAVApp::Instance();
+        app.RaiseNotification(23, page, position);
+        try {
+            VqCosArrayRemoveNth(Annots(page), position);
+        } catch (const CVqException& e) {
+            app.RaiseNotification(24, page, position, e.Code());
+            throw;
+        }
+        app.RaiseNotification(24, page, position, 0);
+    });
+}
+
+namespace {
+
+CosObj CreateAnnot(PDPage page, ASAtom subtype, const ASFixedRect& rect)
+{
+    const CosObj pageDict = page->GetCosObj();
+    const CosDoc cosDoc = VqCosObjGetDoc(pageDict);
+    const CosObj annot = VqCosNewDict(cosDoc, 1, 4);
+    VqCosDictPut(annot, Atom(VqPredefinedAtom::Type), VqCosNewName(cosDoc, 0, VqASAtomFromString("Annot")));
+    VqCosDictPut(annot, VqASAtomFromString("Subtype"), VqCosNewName(cosDoc, 0, subtype));
+    const CosObj box = VqCosNewArray(cosDoc, 0, 4);
+    const ASFixed values[4] = {rect.left, rect.bottom, rect.right, rect.top};
+    for (ASInt32 i = 0; i < 4; ++i)
+        VqCosArrayPut(box, i, VqCosNewFixed(cosDoc, 0, values[i]));
+    VqCosDictPut(annot, VqASAtomFromString("Rect"), box);
+    VqCosDictPut(annot, VqASAtomFromString("P"), pageDict);
+    return annot;
+}
+
+}  // namespace
+
+PDAnnot VqPDPageCreateAnnot(PDPage page, ASAtom subtype, ASFixedRect* rect)
+{
+    return VQ_SERVICE("VqPDPageCreateAnnot", [&]() -> PDAnnot {
+        // The page is looked up too: it is read through.
+        if (!rect)
+            VQ_BAD_PARAM("VqPDPageCreateAnnot");
+        VQ_CHECK_PAGE(page, "VqPDPageCreateAnnot");
+        const CosObj annot = CreateAnnot(page, subtype, *rect);
+        CVqAVApp::Instance().RaiseNotification(25, annot, page, 0);
+        return annot;
+    });
+}
+
+PDAnnot VqPDPageAddNewAnnot(PDPage page, ASInt32 addAfter, ASAtom subtype, ASFixedRect* rect)
+{
+    return VQ_SERVICE("VqPDPageAddNewAnnot", [&]() -> PDAnnot {
+        VQ_CHECK_PAGE(page, "VqPDPageAddNewAnnot");
+        if (!rect || addAfter < -2)
+            VQ_BAD_PARAM("VqPDPageAddNewAnnot");
+        const CosObj annot = CreateAnnot(page, subtype, *rect);
+        VqPDPageAddAnnot(page, addAfter, annot);
+        return annot;
+    });
+}
+
+namespace {
+
+// Only the page's address travels: it is not read, so not looked up.
+void NotifyContentsDidChange(PDPage page, ASBool flag)
+{
+    CVqAVApp& app = CVqAVApp::Instance();
+    app.RaiseNotification(20, page);
+    app.RaiseNotification(36, page, flag);
+}
+
+}  // namespace
+
+void VqPDPageNotifyContentsDidChange(PDPage page)
+{
+    VQ_SERVICE("VqPDPageNotifyContentsDidChange", [&]() { NotifyContentsDidChange(page, 1); });
+}
+
+void VqPDPageNotifyContentsDidChangeEx(PDPage page, ASBool flag)
+{
+    VQ_SERVICE("VqPDPageNotifyContentsDidChangeEx", [&]() { NotifyContentsDidChange(page, flag); });
+}
+
+// The page content bridge.
+
+PDEContent VqPDPageAcquirePDEContent(PDPage page, void*)
+{
+    return VQ_SERVICE("VqPDPageAcquirePDEContent", [&]() -> PDEContent {
+        VQ_CHECK_PAGE(page, "VqPDPageAcquirePDEContent");
+        return page->AcquirePDEContent();
+    });
+}
+
+ASInt32 VqPDPageReleasePDEContent(PDPage page, void*)
+{
+    return VQ_SERVICE("VqPDPageReleasePDEContent", [&]() -> ASInt32 {
+        VQ_CHECK_PAGE(page, "VqPDPageReleasePDEContent");
+        return page->ReleasePDEContent();
+    });
+}
+
+ASBool VqPDPageSetPDEContent(PDPage page, void*)
+{
+    return VQ_SERVICE("VqPDPageSetPDEContent", [&]() -> ASBool {
+        VQ_CHECK_PAGE(page, "VqPDPageSetPDEContent");
+        return page->SetPDEContent(0) ? 1 : 0;
+    });
+}
+
+ASBool VqPDPageSetPDEContentWithFlags(PDPage page, ASUns32 flags)
+{
+    return VQ_SERVICE("VqPDPageSetPDEContentWithFlags", [&]() -> ASBool {
+        VQ_CHECK_PAGE(page, "VqPDPageSetPDEContentWithFlags");
+        return page->SetPDEContent(flags) ? 1 : 0;
+    });
+}
+
+void VqPDPageContentStub4() {}
+void VqPDPageContentStub13() {}
+void VqPDPageContentStub14() {}
+void VqPDPageContentStub15() {}
+ASInt32 VqPDPageContentStub9() { return 0; }
+ASInt32 VqPDPageContentStub11() { return 0; }
+ASInt32 VqPDPageContentStub12() { return 0; }
 
 // Slots kept for their numbers: they do nothing.
 void VqPDPageStub150() {}

@@ -4,6 +4,8 @@
 // (CVqPDPageTree); everything the page says about itself is read from its
 // page dictionary at each call.
 
+#include <vector>
+
 #include "core/hft/VqTypes.h"
 
 class CVqPDEContent;
@@ -37,6 +39,26 @@ public:
     // reference of the caller.
     CVqPDEContent* GetContent() const { return content_; }
     void SetContent(CVqPDEContent* content);
+
+    // The bridge to the page's parsed content. The first acquire parses the
+    // page's Contents with its inherited Resources and caches the result;
+    // later ones share it. Both raise.
+    CVqPDEContent* AcquirePDEContent();
+    // The content's count after this release; 0 also when the last holder
+    // let it go (the cache is cleared then) or when nothing is cached.
+    ASInt32 ReleasePDEContent();
+    // Writes the cached content back as a new content stream and resources
+    // dictionary: both are made before the page changes, and a failure while
+    // the page changes puts its old Contents and Resources back. True with
+    // nothing cached. Records its failure and returns false.
+    ASBool SetPDEContent(ASUns32 flags);
+
+    // What writes a content object: its stream's bytes and a new indirect
+    // resources dictionary in `cosDoc`. The content layer's writer installs
+    // itself; while none is, writing back fails. Records its failure.
+    using ContentWriterProc = bool (*)(CVqPDEContent* content, CosDoc cosDoc, std::vector<char>* bytes,
+                                       CosObj* resources);
+    static void SetContentWriter(ContentWriterProc proc);
 
     // The box `key` of a dictionary, normalised (left <= right, bottom <=
     // top); false when the dictionary lacks the key. Raises on Cos errors.
