@@ -143,8 +143,10 @@ ASBool CVqPDDoc::DeleteThumb(ASInt32 index)
         if (VqCosDictKnown(dict, key)) {
             const CosObj thumb = VqCosDictGet(dict, key);
             VqCosDictRemove(dict, key);
-            if (VqCosObjGetType(thumb) != CosNull)
-                VqCosObjDestroy(thumb);
+            // The object itself goes, not only the reference to it.
+            CosObj object;
+            if (CosObjResolve(thumb, &object) && !CosObjIsNull(object))
+                VqCosObjDestroy(object);
         }
     } catch (const CVqException&) {
         page->Release();
