@@ -75,39 +75,8 @@ ASInt16 ReadRotate(PDPage page)
     return angle == 90 || angle == 180 || angle == 270 ? static_cast<ASInt16>(angle) : 0;
 }
 
-// Runs a change of the page dictionary between notifications 9 and 10; a
-// failure is announced with its code and raised again.
-template <class Change>
-void NotifiedChange(PDPage page, ASInt32 changeCode, Change&& change)
-{
-    const PDDoc doc = CVqPDPage::FindDoc(page);
-    const ASInt32 num = page->GetNumber();
-    CVqAVApp& app = CVqAVApp::Instance();
-    app.RaiseNotification(9, doc, changeCode, num, num);
-    try {
-        change();
-    } catch (const CVqException& e) {
-        app.RaiseNotification(10, doc, changeCode, num, num, e.Code());
-        throw;
-    }
-    app.RaiseNotification(10, doc, changeCode, num, num, 0);
-}
-
-// Page change codes of notification 10 for contents and resources.
-constexpr ASInt32 kResourceAdded = 6;
-constexpr ASInt32 kResourceRemoved = 7;
-constexpr ASInt32 kContentsSet = 8;
-constexpr ASInt32 kContentsRemoved = 9;
-
-// Write-back flags that make notification 36 say the change was not the
-// page's own content.
-constexpr ASUns32 kQuietWriteBackFlags = 0x160;
-
-CVqPDPage::ContentWriterProc gContentWriter = nullptr;
-
-// Runs a change of the page's contents or resources, announced after the
-// fact by notification 10 only; a failure is announced with its code and
-// raised again.
+// Runs a change of the page dictionary, announced after the fact by
+// notification 10; a failure is announced with its code and raised again.
 template <class Change>
 void AnnouncedChange(PDPage page, ASInt32 changeCode, Change&& change)
 {
@@ -122,6 +91,27 @@ void AnnouncedChange(PDPage page, ASInt32 changeCode, Change&& change)
     }
     app.RaiseNotification(10, doc, changeCode, num, num, 0);
 }
+
+// Runs a change of the page dictionary between notifications 9 and 10.
+template <class Change>
+void NotifiedChange(PDPage page, ASInt32 changeCode, Change&& change)
+{
+    const ASInt32 num = page->GetNumber();
+    CVqAVApp::Instance().RaiseNotification(9, CVqPDPage::FindDoc(page), changeCode, num, num);
+    AnnouncedChange(page, changeCode, change);
+}
+
+// Page change codes of notification 10 for contents and resources.
+constexpr ASInt32 kResourceAdded = 6;
+constexpr ASInt32 kResourceRemoved = 7;
+constexpr ASInt32 kContentsSet = 8;
+constexpr ASInt32 kContentsRemoved = 9;
+
+// Write-back flags that make notification 36 say the change was not the
+// page's own content.
+constexpr ASUns32 kQuietWriteBackFlags = 0x160;
+
+CVqPDPage::ContentWriterProc gContentWriter = nullptr;
 
 void RemoveKey(CosObj dict, ASAtom key)
 {

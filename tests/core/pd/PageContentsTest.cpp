@@ -21,6 +21,7 @@ namespace {
 
 using vqtest::LastReport;
 using vqtest::RaisedCode;
+using vqtest::Tool;
 
 constexpr ASErrorCode kBadParameter = 0x40000003;
 
@@ -28,18 +29,6 @@ using PageContents = vqtest::PDPagesTest;
 
 ASAtom A(const char* name) { return VqASAtomFromString(name); }
 
-// A command's exit status; its standard output goes to *out when given.
-int Tool(const std::string& command, std::string* out = nullptr)
-{
-    FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!p)
-        return -1;
-    char buf[4096];
-    while (size_t n = fread(buf, 1, sizeof buf, p))
-        if (out)
-            out->append(buf, n);
-    return pclose(p);
-}
 
 bool HaveTools() { return Tool("qpdf --version") == 0 && Tool("pdftotext -v") == 0; }
 

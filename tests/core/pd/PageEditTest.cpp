@@ -25,6 +25,7 @@ namespace {
 using vqtest::LastReport;
 using vqtest::PageTreeFile;
 using vqtest::RaisedCode;
+using vqtest::Tool;
 using vqtest::WalkKids;
 
 constexpr ASErrorCode kBadParameter = 0x40000003;
@@ -34,18 +35,6 @@ using PageEdit = vqtest::PDPagesTest;
 
 ASFixedRect Letter() { return ASFixedRect{0, 792 * ASFixedOne, 612 * ASFixedOne, 0}; }
 
-// A command's exit status; its standard output goes to *out when given.
-int Tool(const std::string& command, std::string* out = nullptr)
-{
-    FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!p)
-        return -1;
-    char buf[4096];
-    while (size_t n = fread(buf, 1, sizeof buf, p))
-        if (out)
-            out->append(buf, n);
-    return pclose(p);
-}
 
 // Every notification of the page operations, as text: the document shows as
 // D, a page as P, an annotation as its object number, an insertion record as

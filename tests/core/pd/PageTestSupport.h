@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -83,6 +84,19 @@ inline bool WalkKids(CosObj node, std::vector<ASUns32>& pages, int depth = 0)
     }
     return VqCosIntegerValue(VqCosDictGet(node, VqAtom(VqPredefinedAtom::Count))) ==
            static_cast<ASInt32>(pages.size() - before);
+}
+
+// An outside tool's exit status; its standard output goes to *out when given.
+inline int Tool(const std::string& command, std::string* out = nullptr)
+{
+    FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
+    if (!p)
+        return -1;
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, p))
+        if (out)
+            out->append(buf, n);
+    return pclose(p);
 }
 
 // The code of the last report, as an internal operation leaves it.
