@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/core/hft/CoreLibrary.h"
 #include "tests/support/RaisedCode.h"
 
@@ -67,6 +69,50 @@ TEST_F(PageServices, APageTreeBuiltThroughCosObjectsIsCountedAcquiredAndChanged)
     EXPECT_EQ(VqPDPageRelease(p), 1);
     EXPECT_EQ(RaisedCode([&] { VqPDPageRelease(p); }), 0x40000003u);
     EXPECT_EQ(VqCosObjGetType(VqPDDocGetPageObjByNum(doc, 1)), CosNull);
+    VqPDDocClose(doc);
+}
+
+TEST_F(PageServices, PagesAreCreatedMovedAndDeletedAndTheirContentsChangedThroughTheTables)
+{
+    PDDoc doc = VqPDDocCreate();
+    const CosDoc cosDoc = VqPDDocGetCosDoc(doc);
+    const auto atom = [](const char* name) { return VqASAtomFromString(name); };
+    const ASFixedRect box{0, 200 * ASFixedOne, 100 * ASFixedOne, 0};
+    std::vector<CosObj> dicts;
+    for (ASInt32 i = 0; i < 3; ++i) {
+        PDPage p = VqPDDocCreatePage(doc, -2, box);
+        dicts.push_back(VqPDPageGetCosObj(p));
+        VqPDPageRelease(p);
+    }
+    VqPDDocMovePage(doc, -1, 2);  // [2 0 1]
+    EXPECT_EQ(VqCosObjEqual(VqPDDocGetPageObjByNum(doc, 0), dicts[2]), 1);
+    VqPDDocDeletePages(doc, 1, 1, nullptr, nullptr);  // [2 1]
+    EXPECT_EQ(VqPDDocGetNumPages(doc), 2);
+    EXPECT_EQ(RaisedCode([&] { VqPDDocInsertCosPage(doc, -5, dicts[0]); }), 0x40000003u);
+    VqPDDocInsertCosPage(doc, -2, dicts[0]);  // [2 1 0]
+    EXPECT_EQ(VqCosObjEqual(VqPDDocGetPageObjByNum(doc, 2), dicts[0]), 1);
+    VqPDDocDeleteThumbs(doc, 0, 2, nullptr, nullptr);
+
+    PDPage p = VqPDDocAcquirePage(doc, 0);
+    ASFixedRect rect{0, 10 * ASFixedOne, 10 * ASFixedOne, 0};
+    const PDAnnot annot = VqPDPageAddNewAnnot(p, -2, atom("Square"), &rect);
+    EXPECT_EQ(VqPDPageGetNumAnnots(p), 1);
+    EXPECT_EQ(VqPDPageGetAnnotIndex(p, annot), 0);
+    VqPDPageRemoveAnnot(p, 0);
+    EXPECT_EQ(VqPDPageGetNumAnnots(p), 0);
+    VqPDPageAddResource(p, "ExtGState", "G1", VqCosNewDict(cosDoc, 0, 1));
+    EXPECT_EQ(VqCosDictKnown(VqCosDictGet(VqPDPageGetResources(p), atom("ExtGState")), atom("G1")), 1);
+    VqPDPageRemoveResource(p, "ExtGState", "G1");
+    EXPECT_EQ(VqCosObjGetType(VqPDPageGetContents(p)), CosNull);
+
+    // A page without contents gives an empty content object; nothing cached
+    // is nothing to write.
+    PDEContent content = VqPDPageAcquirePDEContent(p, nullptr);
+    EXPECT_EQ(VqPDEContentGetNumElems(content), 0);
+    EXPECT_EQ(VqPDPageReleasePDEContent(p, nullptr), 0);
+    EXPECT_EQ(VqPDPageSetPDEContent(p, nullptr), 1);
+    VqPDPageNotifyContentsDidChange(p);
+    VqPDPageRelease(p);
     VqPDDocClose(doc);
 }
 
