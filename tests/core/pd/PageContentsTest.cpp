@@ -325,6 +325,8 @@ TEST_F(PageContents, AnnotationsGoInAtTheirPositionsAndOutWithNotifications)
 struct FakeWriter {
     static inline std::string text = "Written";
     static inline bool fail = false;
+    // Resources made in this other document fail the page change half way.
+    static inline CosDoc elsewhere = nullptr;
     static inline int calls = 0;
     static bool Write(CVqPDEContent*, CosDoc doc, std::vector<char>* bytes, CosObj* resources)
     {
@@ -335,7 +337,9 @@ struct FakeWriter {
         }
         const std::string s = "BT /W1 10 Tf 5 100 Td (" + text + ") Tj ET";  // inside the smallest box
         bytes->assign(s.begin(), s.end());
-        *resources = VqCosNewDict(doc, 1, 1);
+        *resources = VqCosNewDict(elsewhere ? elsewhere : doc, 1, 1);
+        if (elsewhere)
+            return true;
         const CosObj fonts = VqCosNewDict(doc, 0, 1);
         VqCosDictPut(fonts, A("W1"), FontDict(doc, "Helvetica"));
         VqCosDictPut(*resources, A("Font"), fonts);
@@ -348,6 +352,7 @@ protected:
     void SetUp() override
     {
         FakeWriter::fail = false;
+        FakeWriter::elsewhere = nullptr;
         FakeWriter::calls = 0;
     }
     void TearDown() override
@@ -403,6 +408,16 @@ TEST_F(ContentBridge, WritingBackChangesThePageOnlyWhenEverythingIsReady)
     EXPECT_EQ(VqCosDictKnown(dict, A("Resources")), 0);
 
     FakeWriter::fail = false;
+    // A failure while the page changes puts its old entries back.
+    FakeWriter::elsewhere = VqCosDocCreate(0);
+    EXPECT_EQ(VqPDPageSetPDEContentWithFlags(page, 0), 0);
+    VqCosDocClose(FakeWriter::elsewhere);
+    FakeWriter::elsewhere = nullptr;
+    EXPECT_EQ(VqCosObjEqual(VqPDPageGetContents(page), oldContents), 1);
+    EXPECT_EQ(VqCosDictKnown(dict, A("Resources")), 0);
+    EXPECT_EQ(changes.seen, (std::vector<std::string>{"10:9:0-0:0", "10:8:0-0:0"}));  // no 36
+    changes.seen.clear();
+
     EXPECT_EQ(VqPDPageSetPDEContentWithFlags(page, 0x160), 1);
     EXPECT_EQ(VqPDPageSetPDEContentWithFlags(page, 0x10), 1);
     EXPECT_EQ(changes.seen, (std::vector<std::string>{"10:9:0-0:0", "10:8:0-0:0", "36:P:0", "10:9:0-0:0",
