@@ -1,5 +1,6 @@
 #include "core/pd/CVqPDDoc.h"
 
+#include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
 #include "core/as/CVqPDDocManagement.h"
 #include "core/cos/CVqCosObj.h"
@@ -37,6 +38,17 @@ PDPageInsertionRec InsertionRecord(PDDoc doc, ASInt32 afterPage, ASInt32 endSour
     rec.afterPage = afterPage;
     rec.endSourcePage = endSourcePage;
     return rec;
+}
+
+// Whether a page dictionary is listed in the Kids of its Parent: inserting
+// it again would list one page twice.
+bool InPageTree(CosObj pageDict)
+{
+    const CosObj parent = VqCosDictGet(pageDict, VqAtom(VqPredefinedAtom::Parent));
+    if (PageTreeNodeType(parent) != VqAtom(VqPredefinedAtom::Pages))
+        return false;
+    const CosObj kids = VqCosDictGet(parent, VqAtom(VqPredefinedAtom::Kids));
+    return VqCosObjGetType(kids) == CosArray && PageTreeFindKid(kids, pageDict) >= 0;
 }
 
 ASInt32 PageCount(PDDoc doc)
@@ -248,10 +260,11 @@ void VqPDDocInsertCosPage(PDDoc doc, ASInt32 afterPage, CosObj pageDict)
         if (!CVqPDDocManagement::Instance().IsValidDoc(doc))
             VQ_BAD_PARAM("VqPDDocInsertCosPage");
         // Every argument is checked before listeners hear of a change: a
-        // page dictionary of another document would corrupt the tree.
+        // page dictionary of another document, or one already in the tree,
+        // would corrupt it.
         const ASInt32 index = InsertionIndex(afterPage, PageCount(doc));
         if (index < 0 || !CosObjIsValid(pageDict) || VqCosObjGetDoc(pageDict) != doc->GetCosDoc() ||
-            !CVqPDPageTree::IsValidPageObj(pageDict))
+            !CVqPDPageTree::IsValidPageObj(pageDict) || InPageTree(pageDict))
             VQ_BAD_PARAM("VqPDDocInsertCosPage");
         PDPageInsertionRec rec = InsertionRecord(doc, afterPage, 1);
         CVqAVApp& app = CVqAVApp::Instance();
