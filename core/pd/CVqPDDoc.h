@@ -82,6 +82,9 @@ public:
     // until the document goes; null without a handler. *size is the record's
     // size, the size of a password handler's record when there is none.
     const void* GetSecurityObject(bool pending, ASInt32* size);
+    // The document's handler that a caller names: by its address, or by a
+    // record GetSecurityObject handed out for it; null for anything else.
+    CVqSecurity* HandlerNamedBy(const void* name) const;
     // Puts a security record back into the current or pending slot (null
     // empties the slot) and gives the handler the access flag. False
     // (recorded) for a record no handler takes.

@@ -192,6 +192,19 @@ const void* CVqPDDoc::GetSecurityObject(bool pending, ASInt32* size)
     return record.data();
 }
 
+CVqSecurity* CVqPDDoc::HandlerNamedBy(const void* name) const
+{
+    CVqSecurity* current = GetCurrentHandler();
+    CVqSecurity* pending = GetPendingHandler();
+    if (!name)
+        return nullptr;
+    if (name == current || (!currentRecord_.empty() && name == currentRecord_.data()))
+        return current;
+    if (name == pending || (!pendingRecord_.empty() && name == pendingRecord_.data()))
+        return pending;
+    return nullptr;
+}
+
 ASBool CVqPDDoc::SetSecurityObject(bool pending, const void* record, ASBool flag)
 {
     if (!CosDocIsValid(cosDoc_)) {
@@ -441,15 +454,13 @@ ASInt16 VqPDDocCheckPermission(PDDoc doc, ASInt32 objectType, ASInt32 operation,
 {
     return VQ_SERVICE("VqPDDocCheckPermission", [&]() -> ASInt16 {
         RequireDoc(doc, "Bad input param in function VqPDDocCheckPermission.", kNoHandler);
-        CVqSecurity* current = doc->GetCurrentHandler();
-        CVqSecurity* pending = doc->GetPendingHandler();
-        CVqSecurity* asked = current;
-        // A caller names a handler by one of the document's own, never by an
+        CVqSecurity* asked = doc->GetCurrentHandler();
+        // A caller names one of the document's own handlers, never an
         // address the core would read blindly.
-        if (handler && handler != current) {
-            if (handler != pending || !pending)
+        if (handler) {
+            asked = doc->HandlerNamedBy(handler);
+            if (!asked)
                 VQ_BAD_PARAM("VqPDDocCheckPermission");
-            asked = pending;
         }
         return asked ? asked->CheckPermission(objectType, operation) : static_cast<ASInt16>(kPermissionGranted);
     });
