@@ -330,3 +330,117 @@ TEST_F(PDDocSaveTest, AnIncrementalSaveWithChangedSecurityIsRefusedAndWritesNoth
 }
 
 }  // namespace
+
+namespace {
+
+// The writer tests' file system in memory, counting open files, and able to
+// refuse opening one file for reading.
+struct CountingFileSys {
+    static inline int open = 0;
+    static inline std::string refuseReading;
+    static ASErrorCode Open(VqASPathName path, ASUns16 mode, VqASMDFile* fP)
+    {
+        if (!(mode & kVqASFileModeWrite) && vqtest::MemFileSys::AsPath(path)->name == refuseReading)
+            return vqtest::MemFileSys::kMissing;
+        const ASErrorCode err = vqtest::MemFileSys::Open(path, mode, fP);
+        if (err == 0)
+            ++open;
+        return err;
+    }
+    static ASErrorCode Close(VqASMDFile f)
+    {
+        --open;
+        return vqtest::MemFileSys::Close(f);
+    }
+};
+
+class PDDocMemorySaveTest : public PDDocSaveTest {
+protected:
+    void SetUp() override
+    {
+        PDDocSaveTest::SetUp();
+        vqtest::MemFileSys::files = {{"doc.pdf", vqtest::ReadBytes(vqtest::SecurityFixturePath("plain.pdf"))}};
+        vqtest::MemFileSys::writeBudget = -1;
+        CountingFileSys::open = 0;
+        CountingFileSys::refuseReading.clear();
+        fs_ = vqtest::MemFileSys::Record();
+        fs_.open = &CountingFileSys::Open;
+        fs_.close = &CountingFileSys::Close;
+        ASSERT_TRUE(VqASFileSysRegister(&owner_, &fs_));
+    }
+    void TearDown() override
+    {
+        // Everything of the file system goes before the library stops.
+        CloseAll();
+        for (VqASPathName p : memPaths_)
+            VqASFileSysReleasePath(&fs_, p);
+        VqASFileSysUnregister(&owner_, &fs_);
+        vqtest::MemFileSys::files.clear();
+        PDDocSaveTest::TearDown();
+    }
+    VqASPathName MemPath(const char* name)
+    {
+        memPaths_.push_back(VqASFileSysCreatePathName(&fs_, A("Cstring"), name, nullptr));
+        return memPaths_.back();
+    }
+    PDDoc OpenMemDoc()
+    {
+        PDDoc d = Keep(VqPDDocOpenEx(MemPath("doc.pdf"), &fs_, &vqtest::ScriptedAuth, nullptr, 0));
+        SetTitle(d, "Moved");
+        return d;
+    }
+    bool IsOnMem(PDDoc d, const char* name) { return VqASFileIsSame(VqPDDocGetFile(d), MemPath(name), &fs_); }
+
+    VqASFileSysRec fs_{};
+    int owner_ = 0;
+    std::vector<VqASPathName> memPaths_;
+};
+
+TEST_F(PDDocMemorySaveTest, TheDocumentReopensOnItsNewFileThroughTheSavesFileSystem)
+{
+    const std::string original = vqtest::MemFileSys::files["doc.pdf"];
+    PDDoc doc = OpenMemDoc();
+    VqPDDocSaveWithFlags(doc, kPDSaveFull, MemPath("moved.pdf"), &fs_, nullptr, nullptr);
+    EXPECT_TRUE(IsOnMem(doc, "moved.pdf"));
+    EXPECT_EQ(vqtest::MemFileSys::files["doc.pdf"], original);
+    ExpectFixtureContents(VqPDDocGetCosDoc(doc), "Moved");
+    EXPECT_EQ(CountingFileSys::open, 1) << "only the new file is open";
+    VqPDDocClose(doc);
+    EXPECT_EQ(CountingFileSys::open, 0);
+}
+
+TEST_F(PDDocMemorySaveTest, AFailedReopenKeepsTheDocumentOnItsOldFile)
+{
+    Listen();
+    PDDoc doc = OpenMemDoc();
+    CountingFileSys::refuseReading = "moved.pdf";
+    EXPECT_EQ(RaisedCode([&] { VqPDDocSaveWithFlags(doc, kPDSaveFull, MemPath("moved.pdf"), &fs_, nullptr, nullptr); }),
+              0x20030039);
+    EXPECT_EQ(vqtest::gHeard.back(), (vqtest::Heard{19, doc, 0x20030039}));
+    EXPECT_TRUE(IsOnMem(doc, "doc.pdf"));
+    EXPECT_FALSE(vqtest::MemFileSys::files["moved.pdf"].empty()) << "the file was written";
+    ExpectFixtureContents(VqPDDocGetCosDoc(doc), "Moved");
+    EXPECT_EQ(CountingFileSys::open, 1);
+    VqPDDocClose(doc);
+    EXPECT_EQ(CountingFileSys::open, 0);
+}
+
+TEST_F(PDDocMemorySaveTest, ACancelledSaveClosesTheFileItOpened)
+{
+    for (int allowed : {2, 3, 4}) {
+        SCOPED_TRACE(allowed);
+        PDDoc doc = OpenMemDoc();
+        PDDocSaveParamsRec params{};
+        params.size = sizeof params;
+        params.saveFlags = kPDSaveCopy;
+        params.newPath = MemPath("copy.pdf");
+        params.fileSys = &fs_;
+        params.cancelProc = [](void* data) -> ASBool { return (*static_cast<int*>(data))-- <= 0 ? 1 : 0; };
+        params.cancelProcData = &allowed;
+        VqPDDocSave(doc, &params);
+        EXPECT_EQ(CountingFileSys::open, 1) << "only the document's own file is open";
+        VqPDDocClose(doc);
+    }
+}
+
+}  // namespace

@@ -93,15 +93,21 @@ protected:
     }
     void TearDown() override
     {
+        CloseAll();
+        for (VqASPathName p : paths_)
+            VqASFileSysReleasePath(nullptr, p);
+        TerminateApp();
+    }
+
+    void CloseAll()
+    {
         for (PDDoc d : docs_)
             if (CVqPDDocManagement::Instance().IsValidDoc(d)) {
                 while (d->GetRefCount() > 0)
                     d->DecrementRefCount();
                 VqPDDocClose(d);
             }
-        for (VqASPathName p : paths_)
-            VqASFileSysReleasePath(nullptr, p);
-        TerminateApp();
+        docs_.clear();
     }
 
     // Listens to the document notifications of open, save and close.
