@@ -9,9 +9,6 @@
 #include "core/hft/CVqAVApp.h"
 #include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
-#include "core/pd/VqPDErrorCodes.h"
-
-using namespace vq::pd;
 
 namespace {
 
@@ -40,7 +37,7 @@ PDDoc OpenDocument(const CosDocOpenParamsRec& params, bool authorize, PDAuthProc
     if (!registry.NewDoc(&doc))
         CVqLibError::RaiseLast();
     if (!doc) {
-        VQ_REPORT(noRecordMessage, kNoMemory, 0);
+        VQ_REPORT(noRecordMessage, kVqErrOutOfMemory, 0);
         CVqLibError::RaiseLast();
     }
     CosDocOpenParamsRec open = params;
@@ -88,7 +85,7 @@ CVqPDDoc::~CVqPDDoc() { DropCosCaches(); }
 ASBool CVqPDDoc::IncrementRefCount()
 {
     if (refCount_ >= kMaxRefCount) {
-        VQ_REPORT("Cannot increment reference count in PDDoc.", kGeneralFailure, 0);
+        VQ_REPORT("Cannot increment reference count in PDDoc.", kVqErrInternalError, 0);
         return false;
     }
     ++refCount_;
@@ -98,7 +95,7 @@ ASBool CVqPDDoc::IncrementRefCount()
 ASBool CVqPDDoc::DecrementRefCount()
 {
     if (refCount_ <= 0) {
-        VQ_REPORT("Cannot decrement reference count in PDDoc.", kGeneralFailure, 0);
+        VQ_REPORT("Cannot decrement reference count in PDDoc.", kVqErrInternalError, 0);
         return false;
     }
     --refCount_;
@@ -108,7 +105,7 @@ ASBool CVqPDDoc::DecrementRefCount()
 ASBool CVqPDDoc::GetChangeFlags(ASUns32* flags)
 {
     if (!CosDocIsValid(cosDoc_)) {
-        VQ_REPORT("Can not get CosDoc for PDDoc.", kBadParameter, 0);
+        VQ_REPORT("Can not get CosDoc for PDDoc.", kVqErrBadParameter, 0);
         return false;
     }
     return cosDoc_->GetChangeFlags(flags);
@@ -227,7 +224,7 @@ PDDoc VqPDDocCreate()
         if (!CVqPDDocManagement::Instance().NewDoc(&doc))
             CVqLibError::RaiseLast();
         if (!doc) {
-            VQ_REPORT("Not eught memory to create new PDDoc.", kNoMemory, 0);
+            VQ_REPORT("Not eught memory to create new PDDoc.", kVqErrOutOfMemory, 0);
             CVqLibError::RaiseLast();
         }
         try {
@@ -254,7 +251,7 @@ void VqPDDocClose(PDDoc doc)
     VQ_SERVICE("VqPDDocClose", [&]() {
         VQ_REQUIRE_DOC(doc, "VqPDDocClose");
         if (doc->GetRefCount() > 0) {
-            VQ_REPORT("Document has been preview acquired, but not released.", kDocAcquired, 0);
+            VQ_REPORT("Document has been preview acquired, but not released.", kVqErrPDOutstandingReferences, 0);
             CVqLibError::RaiseLast();
         }
         CVqAVApp& app = CVqAVApp::Instance();
@@ -299,7 +296,7 @@ PDDoc VqPDDocFromCosDoc(CosDoc cosDoc)
             if (doc->GetCosDoc() && CVqCosDoc::IsSame(doc->GetCosDoc(), cosDoc))
                 return doc;
         }
-        VQ_REPORT("Not exist PDDoc for this CosDoc.", kNoPDDocForCosDoc, 0);
+        VQ_REPORT("Not exist PDDoc for this CosDoc.", kVqErrPDNoPDDoc, 0);
         CVqLibError::RaiseLast();
     });
 }
@@ -358,7 +355,7 @@ CosObj VqPDDocGetNameTree(PDDoc doc, ASAtom kind)
     // Every failure gives the null object; nothing is raised.
     try {
         if (!CVqPDDocManagement::Instance().IsValidDoc(doc)) {
-            VQ_REPORT("Cannot get a name tree defined in variable theThree.", kBadParameter, 0);
+            VQ_REPORT("Cannot get a name tree defined in variable theThree.", kVqErrBadParameter, 0);
             return CosObj{};
         }
         const CosObj names = VqCosDictGet(VqCosDocGetRoot(doc->GetCosDoc()), Atom("Names"));
@@ -366,7 +363,7 @@ CosObj VqPDDocGetNameTree(PDDoc doc, ASAtom kind)
     } catch (const CVqException& e) {
         VQ_REPORT("Cannot get a name tree defined in variable theThree.", e.Code(), 0);
     } catch (...) {
-        VQ_REPORT("Cannot get a name tree defined in variable theThree.", kGeneralFailure, 0);
+        VQ_REPORT("Cannot get a name tree defined in variable theThree.", kVqErrInternalError, 0);
     }
     return CosObj{};
 }
@@ -375,7 +372,7 @@ ASInt32 VqPDDocGetFlags(PDDoc doc)
 {
     return VQ_SERVICE("VqPDDocGetFlags", [&]() -> ASInt32 {
         if (!CVqPDDocManagement::Instance().IsValidDoc(doc)) {
-            VQ_REPORT("Bad input param in function VqPDDocGetFlags", kBadParameter, 0);
+            VQ_REPORT("Bad input param in function VqPDDocGetFlags", kVqErrBadParameter, 0);
             CVqLibError::RaiseLast();
         }
         ASUns32 flags = 0;

@@ -25,9 +25,6 @@
 #include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDDoc.h"
-#include "core/pd/VqPDErrorCodes.h"
-
-using namespace vq::pd;
 
 namespace {
 
@@ -81,7 +78,7 @@ void SetModDate(CosDoc cosDoc)
         return;
     ASDate date = VqASDateNew();
     if (!date) {
-        VQ_REPORT("Cannot create modification date in VqPDDocSave.", kGeneralFailure, 0);
+        VQ_REPORT("Cannot create modification date in VqPDDocSave.", kVqErrInternalError, 0);
         CVqLibError::RaiseLast();
     }
     struct DateGuard {
@@ -91,7 +88,7 @@ void SetModDate(CosDoc cosDoc)
     VqASDateSetToCurrentLocalTime(date);
     const char* text = VqASDateGetTimeString(date, kASTimePDF);
     if (!text) {
-        VQ_REPORT("Cannot create string from modification date in VqPDDocSave.", kGeneralFailure, 0);
+        VQ_REPORT("Cannot create string from modification date in VqPDDocSave.", kVqErrInternalError, 0);
         CVqLibError::RaiseLast();
     }
     VqCosDictPut(info, Atom("ModDate"), VqCosNewString(cosDoc, 0, text, static_cast<ASInt32>(std::strlen(text))));
@@ -127,9 +124,9 @@ void ReopenInPlace(PDDoc doc, VqASPathName path, VqASFileSys fileSys)
 {
     CVqAVApp& app = CVqAVApp::Instance();
     if (doc->GetRefCount() > 0) {
-        app.RaiseNotification(kNotifyDidSave, doc, kReopenFailed);
+        app.RaiseNotification(kNotifyDidSave, doc, kVqErrSeverity2PDAfterSaveError);
         VQ_REPORT("Document has been preview acquired, but not released, so we cannot reopen new document.",
-                  kReopenFailed, 0);
+                  kVqErrSeverity2PDAfterSaveError, 0);
         CVqLibError::RaiseLast();
     }
     CosDocOpenParamsRec open{};
@@ -140,8 +137,8 @@ void ReopenInPlace(PDDoc doc, VqASPathName path, VqASFileSys fileSys)
     try {
         fresh = VqCosDocOpenWithParams(&open);
     } catch (const CVqException&) {
-        app.RaiseNotification(kNotifyDidSave, doc, kReopenFailed);
-        VQ_REPORT("Cannot reopen new document, due the preview error.", kReopenFailed, 0);
+        app.RaiseNotification(kNotifyDidSave, doc, kVqErrSeverity2PDAfterSaveError);
+        VQ_REPORT("Cannot reopen new document, due the preview error.", kVqErrSeverity2PDAfterSaveError, 0);
         CVqLibError::RaiseLast();
     }
     CosDoc old = doc->GetCosDoc();
@@ -161,8 +158,8 @@ void RestoreSecurity(PDDoc doc, const std::vector<ASUns8>& record)
     // One object in both slots, as after opening; the current slot's put
     // makes it the pending one as well.
     if (!doc->SetCurrentSecurityObject(record.data(), 1)) {
-        CVqAVApp::Instance().RaiseNotification(kNotifyDidSave, doc, kReopenFailed);
-        VQ_REPORT("Cannot set security after save document, due the preview error.", kReopenFailed, 0);
+        CVqAVApp::Instance().RaiseNotification(kNotifyDidSave, doc, kVqErrSeverity2PDAfterSaveError);
+        VQ_REPORT("Cannot set security after save document, due the preview error.", kVqErrSeverity2PDAfterSaveError, 0);
         CVqLibError::RaiseLast();
     }
 }
@@ -224,7 +221,7 @@ void VqPDDocSave(PDDoc doc, PDDocSaveParams params)
             // the ones before them with the old: a changed security needs a
             // whole new file.
             if (!full && !copy && pending && current && pending != current) {
-                VQ_REPORT("Cannot save PDDoc incrementally, due its security changed.", kNeedsFullSave, 0);
+                VQ_REPORT("Cannot save PDDoc incrementally, due its security changed.", kVqErrCosNeedsFullSave, 0);
                 CVqLibError::RaiseLast();
             }
             if (pending) {
@@ -245,7 +242,7 @@ void VqPDDocSave(PDDoc doc, PDDocSaveParams params)
                     const ASErrorCode err = VqASFileSysOpenFile(
                         params->fileSys, params->newPath, kVqASFileModeWrite | kVqASFileModeCreate, &output.file);
                     if (err != 0 || !output.file) {
-                        VQ_REPORT("Cannot open the file to save the document to.", err ? err : kGeneralFailure,
+                        VQ_REPORT("Cannot open the file to save the document to.", err ? err : kVqErrInternalError,
                                   err & 0xFFFF);
                         CVqLibError::RaiseLast();
                     }

@@ -18,11 +18,8 @@
 #include "core/cos/security/CVqStandardSecurity.h"
 #include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
-#include "core/pd/VqPDErrorCodes.h"
 #include "platform/crypto/VqCryptoStore.h"
 #include "platform/sys/VqSysRandom.h"
-
-using namespace vq::pd;
 
 namespace {
 
@@ -59,7 +56,7 @@ std::unique_ptr<CVqSecurity> CopyHandler(const CVqSecurity* source)
 
 // Fails with code unless the document is registered; the message is the
 // service's own.
-void RequireDoc(PDDoc doc, const char* message, ASErrorCode code = kBadParameter)
+void RequireDoc(PDDoc doc, const char* message, ASErrorCode code = kVqErrBadParameter)
 {
     if (!CVqPDDocManagement::Instance().IsValidDoc(doc)) {
         VQ_REPORT(message, code, 0);
@@ -69,7 +66,7 @@ void RequireDoc(PDDoc doc, const char* message, ASErrorCode code = kBadParameter
 
 [[noreturn]] void RaiseNoHandler(const char* message)
 {
-    VQ_REPORT(message, kNoHandler, 0);
+    VQ_REPORT(message, kVqErrPDNotSecured, 0);
     CVqLibError::RaiseLast();
 }
 
@@ -113,14 +110,14 @@ void CVqPDDoc::AuthorizeOnOpen(PDAuthProc proc, void* clientData)
     if (!handler->NewSecurityData(cosDoc_, encrypt))
         return;
     if (!proc) {
-        VQ_REPORT("Authorization procedure isn't provided", kAuthorization, 0);
+        VQ_REPORT("Authorization procedure isn't provided", kVqErrPDNeedsAuthentication, 0);
         CVqLibError::RaiseLast();
     }
     if (TryEmptyPassword(clientData))
         return;
     if (proc(this, clientData))
         return;
-    VQ_REPORT("Wrong authorization.", kAuthorization, 0);
+    VQ_REPORT("Wrong authorization.", kVqErrPDNeedsAuthentication, 0);
     CVqLibError::RaiseLast();
 }
 
@@ -135,13 +132,13 @@ ASBool CVqPDDoc::TryEmptyPassword(void* /*clientData*/)
 ASBool CVqPDDoc::SetNewCryptHandler(ASAtom type)
 {
     if (!CosDocIsValid(cosDoc_)) {
-        VQ_REPORT("Can not get CosDoc for PDDoc.", kBadParameter, 0);
+        VQ_REPORT("Can not get CosDoc for PDDoc.", kVqErrBadParameter, 0);
         return false;
     }
     const bool none = type == ASAtomNull;
     const bool standard = type == Atom("Standard");
     if (!none && !standard && type != Atom("PubSec")) {
-        VQ_REPORT("Unknown security handler!", kUnknownHandler, 0);
+        VQ_REPORT("Unknown security handler!", kVqErrPDNoSecurityHandler, 0);
         return false;
     }
     if (none && !cosDoc_->GetSaveSecurity())
@@ -208,7 +205,7 @@ CVqSecurity* CVqPDDoc::HandlerNamedBy(const void* name) const
 ASBool CVqPDDoc::SetSecurityObject(bool pending, const void* record, ASBool flag)
 {
     if (!CosDocIsValid(cosDoc_)) {
-        VQ_REPORT("Can not get CosDoc for PDDoc.", kBadParameter, 0);
+        VQ_REPORT("Can not get CosDoc for PDDoc.", kVqErrBadParameter, 0);
         return false;
     }
     CVqSecurity* current = cosDoc_->GetSecurity();
@@ -223,7 +220,7 @@ ASBool CVqPDDoc::SetSecurityObject(bool pending, const void* record, ASBool flag
     PDSecurityRecordHeader header;
     std::memcpy(&header, record, sizeof header);
     if (header.size <= sizeof header) {
-        VQ_REPORT("Cannot set security object, due its record is too short.", kBadParameter, 0);
+        VQ_REPORT("Cannot set security object, due its record is too short.", kVqErrBadParameter, 0);
         return false;
     }
     // Copied first: the record may be one this document handed out, which a
@@ -303,7 +300,7 @@ ASInt32 CVqPDDoc::GetID(ASInt32 which, void* buffer, ASInt32 bufferSize)
 ASBool CVqPDDoc::SetID(ASInt32 which, const void* bytes, ASInt32 length)
 {
     if (length < 0 || (!bytes && length > 0)) {
-        VQ_REPORT("Cannot set the file identifier, due bad bytes.", kBadParameter, 0);
+        VQ_REPORT("Cannot set the file identifier, due bad bytes.", kVqErrBadParameter, 0);
         return false;
     }
     if (which == 0)
@@ -319,7 +316,7 @@ ASBool CVqPDDoc::SetID(ASInt32 which, const void* bytes, ASInt32 length)
 ASInt32 CVqPDDoc::MakeFileID(ASUns8* buffer)
 {
     if (!vq::sys::SecureRandomBytes(buffer, kFileIDLength)) {
-        VQ_REPORT("Cannot make a file identifier, due the secure random generator failed.", kGeneralFailure, 0);
+        VQ_REPORT("Cannot make a file identifier, due the secure random generator failed.", kVqErrInternalError, 0);
         return 0;
     }
     return kFileIDLength;
@@ -329,7 +326,7 @@ ASInt32 CVqPDDoc::ProbeCertificateStore()
 {
     vq::crypto::CertificateStore my;
     if (!my.Open("MY"))
-        VQ_REPORT("Can not get certificates from defined store", kGeneralFailure, 0);
+        VQ_REPORT("Can not get certificates from defined store", kVqErrInternalError, 0);
     return 0;
 }
 
@@ -354,7 +351,7 @@ char* CVqPDDoc::GetSecurityPassword() const
 ASInt32 VqPDDocGetID(PDDoc doc, ASInt32 which, void* buffer, ASInt32 bufferSize)
 {
     return VQ_SERVICE("VqPDDocGetID", [&]() -> ASInt32 {
-        RequireDoc(doc, "Bad input param in function VqPDDocGetID.", kNoHandler);
+        RequireDoc(doc, "Bad input param in function VqPDDocGetID.", kVqErrPDNotSecured);
         return doc->GetID(which, buffer, bufferSize);
     });
 }
@@ -398,7 +395,7 @@ StdSecurityData* VqPDDocNewSecurityData(PDDoc doc)
             CVqLibError::RaiseLast();
         StdSecurityData* data = doc->GetPendingHandler()->NewSecurityData(doc->GetCosDoc(), CosObj{});
         if (!data) {
-            VQ_REPORT("Not enough memory to create new security data.", kNoMemory, 0);
+            VQ_REPORT("Not enough memory to create new security data.", kVqErrOutOfMemory, 0);
             CVqLibError::RaiseLast();
         }
         return data;
@@ -444,7 +441,7 @@ void VqPDDocStub512() {}
 ASInt32 VqPDDocGetPermissions(PDDoc doc)
 {
     return VQ_SERVICE("VqPDDocGetPermissions", [&]() -> ASInt32 {
-        RequireDoc(doc, "Bad input param in function VqPDDocGetPermissions.", kNoHandler);
+        RequireDoc(doc, "Bad input param in function VqPDDocGetPermissions.", kVqErrPDNotSecured);
         CVqSecurity* current = doc->GetCurrentHandler();
         return current ? current->GetPermissions() : -1;
     });
@@ -453,7 +450,7 @@ ASInt32 VqPDDocGetPermissions(PDDoc doc)
 ASInt16 VqPDDocCheckPermission(PDDoc doc, ASInt32 objectType, ASInt32 operation, void* handler)
 {
     return VQ_SERVICE("VqPDDocCheckPermission", [&]() -> ASInt16 {
-        RequireDoc(doc, "Bad input param in function VqPDDocCheckPermission.", kNoHandler);
+        RequireDoc(doc, "Bad input param in function VqPDDocCheckPermission.", kVqErrPDNotSecured);
         CVqSecurity* asked = doc->GetCurrentHandler();
         // A caller names one of the document's own handlers, never an
         // address the core would read blindly.
@@ -479,7 +476,7 @@ ASBool VqPDDocSetCertificates(PDDoc doc, ASCab certificates)
     return VQ_SERVICE("VqPDDocSetCertificates", [&]() -> ASBool {
         RequireDoc(doc, "Bad input param in function VqPDDocSetCertificates.");
         if (!certificates) {
-            VQ_REPORT("No certs selected.", kBadParameter, 0);
+            VQ_REPORT("No certs selected.", kVqErrBadParameter, 0);
             CVqLibError::RaiseLast();
         }
         doc->SetCertificates(certificates);
@@ -538,7 +535,7 @@ ASInt32 VqPDDocCheckSecurityAccess(PDDoc doc, const char* text, ASInt32 mode)
     return VQ_SERVICE("VqPDDocCheckSecurityAccess", [&]() -> ASInt32 {
         RequireDoc(doc, "Bad input param in function VqPDDocCheckSecurityAccess.");
         if (!CosDocIsValid(doc->GetCosDoc())) {
-            VQ_REPORT("Can not get CosDoc for PDDoc.", kBadParameter, 0);
+            VQ_REPORT("Can not get CosDoc for PDDoc.", kVqErrBadParameter, 0);
             CVqLibError::RaiseLast();
         }
         CVqSecurity* current = doc->GetCurrentHandler();
