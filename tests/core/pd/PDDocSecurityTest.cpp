@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "core/cos/security/CVqSecurity.h"
+#include "platform/crypto/VqCryptoStore.h"
 #include "tests/core/pd/PDDocTestSupport.h"
+#include "tests/support/CryptoTestSupport.h"
 
 namespace {
 
@@ -251,6 +253,86 @@ TEST_F(PDDocSecurityTest, TheIdentifierKeepsItsLengthAndNeverOverrunsTheCallersB
         for (std::size_t i = c.copied.size(); i < buffer.size(); ++i)
             ASSERT_EQ(buffer[i], 0xEE) << "byte " << i << " past what was asked for";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Certificate security through the document services: chosen, saved, the
+// document reopened on the secured file, and new recipients for the next
+// save that leave the key the document is read with alone.
+class PDDocCertificateTest : public PDDocSecurityTest {
+protected:
+    void SetUp() override
+    {
+        if (!vqtest::OpenSslCommandAvailable())
+            GTEST_SKIP() << "the openssl command is not installed";
+        PDDocSecurityTest::SetUp();
+        vq::crypto::CertificateStore my;
+        ASSERT_TRUE(my.Open(vq::crypto::kStoreMy));
+        const vqtest::ParsedIdentity& alice = vqtest::Person("Alice");
+        ASSERT_TRUE(my.Add(alice.cert, alice.key));
+    }
+
+    static void ChooseRecipients(PDDoc d, const std::vector<const char*>& people)
+    {
+        const ASCab cab = VqASCabNew();
+        for (const char* who : people)
+            VqASCabPutInt(cab, std::to_string(vqtest::Person(who).cert.Identifier()).c_str(), -1);
+        VqPDDocSetCertificates(d, cab);
+        VqASCabDestroy(cab);
+    }
+    static void GiveAES(PDDoc d)
+    {
+        StdSecurityData* data = VqPDDocNewSecurityData(d);
+        data->cryptMethod = 2;
+        data->keyLength = 16;
+        data->encryptMetadata = 1;
+        data->permissions = -1;
+        VqPDDocSetNewSecurityData(d, data);
+        VqASMemFree(data);
+    }
+
+    vqtest::ScopedDataFolder folder_;
+};
+
+TEST_F(PDDocCertificateTest, SecuredForRecipientsSavedReopenedAndSecuredAnew)
+{
+    const std::string own = CopyFixture("plain.pdf");
+    PDDoc doc = TryOpen(own, nullptr);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(VqPDDocSetNewCryptHandler(doc, A("PubSec")));
+    ChooseRecipients(doc, {"Alice"});
+    GiveAES(doc);
+    const std::string secured = NewPath("secured.pdf");
+    VqPDDocSaveWithFlags(doc, kPDSaveFull, Path(secured), nullptr, nullptr, nullptr);
+    EXPECT_EQ(VqPDDocGetSecurityType(doc), A("PubSec"));
+    EXPECT_EQ(VqPDDocGetSecurityPassword(doc), nullptr);
+    ExpectFixtureContents(VqPDDocGetCosDoc(doc));
+    VqPDDocClose(doc);
+
+    // No password to ask for: the procedure is never called.
+    PasswordScript script{{"unused"}};
+    ASErrorCode code = 0;
+    PDDoc again = TryOpen(secured, &script, &code);
+    ASSERT_NE(again, nullptr) << std::hex << code;
+    EXPECT_EQ(script.calls, 0);
+    CosDoc cosDoc = VqPDDocGetCosDoc(again);
+    ASSERT_EQ(cosDoc->GetSecurity(), cosDoc->GetSaveSecurity());
+
+    ChooseRecipients(again, {"Alice", "Bob"});
+    EXPECT_NE(cosDoc->GetSecurity(), cosDoc->GetSaveSecurity());
+    ExpectFixtureContents(cosDoc);
+    const std::string forTwo = NewPath("for-two.pdf");
+    VqPDDocSaveWithFlags(again, kPDSaveFull, Path(forTwo), nullptr, nullptr, nullptr);
+    ExpectFixtureContents(VqPDDocGetCosDoc(again));
+    VqPDDocClose(again);
+
+    PDDoc third = TryOpen(forTwo, &script, &code);
+    ASSERT_NE(third, nullptr) << std::hex << code;
+    ExpectFixtureContents(VqPDDocGetCosDoc(third));
+    VqPDDocClose(third);
 }
 
 }  // namespace
