@@ -6,7 +6,8 @@
 // What a save promises beyond the writer's own promises:
 // - once notification 18 was raised, notification 19 follows, also after a
 //   cancel (with 0) and after every failure (with its code);
-// - a file the save opened is closed on every way out;
+// - a file the save opened is closed on every way out, and one that was at a
+//   new path before the save stays as it was when the save fails;
 // - a reopen opens the new file first and swaps only when that worked, so a
 //   failed reopen leaves the document on its old Cos document;
 // - the document is read with the security it was saved with, except after a
@@ -14,11 +15,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "core/as/CVqASFileSysManagement.h"
 #include "core/as/CVqLibError.h"
 #include "core/as/CVqPDDocManagement.h"
 #include "core/cos/CVqCosDoc.h"
+#include "core/cos/CVqCosDocSave.h"
 #include "core/cos/CVqCosObj.h"
 #include "core/cos/security/CVqSecurity.h"
 #include "core/hft/CVqAVApp.h"
@@ -37,20 +41,63 @@ ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
 // Thrown inside the save to end it because the caller cancelled.
 struct SaveCancelled {};
 
-// The file the save opened at a new path: closed on every way out.
-struct OutputFile {
-    VqASFile file = nullptr;
-    ~OutputFile() { Close(); }
-    void Close()
+// The file a save to another path writes. A real file is written beside the
+// target and moved over it once complete, so a failed save leaves a file that
+// was there as it was; a file system without platform paths cannot move
+// files, and its target is written in place. Closed (and an unmoved file
+// removed) on every way out.
+class OutputFile {
+public:
+    void Open(VqASFileSys fileSys, VqASPathName target)
     {
-        if (!file)
+        target_ = target;
+        VqASFileSys fs = CVqASFileSysManagement::OrDefault(fileSys);
+        if (fs == CVqASFileSysManagement::Default()) {
+            temp_ = std::make_unique<CVqCosSaveTempFile>(fs);
+            temp_->Open(target);
+            file_ = temp_->File();
             return;
-        try {
-            VqASFileClose(file);
-        } catch (const CVqException&) {
         }
-        file = nullptr;
+        const ASErrorCode err =
+            VqASFileSysOpenFile(fileSys, target, kVqASFileModeWrite | kVqASFileModeCreate, &file_);
+        if (err != 0 || !file_) {
+            file_ = nullptr;
+            VQ_REPORT("Cannot open the file to save the document to.", err ? err : kVqErrInternalError, err & 0xFFFF);
+            CVqLibError::RaiseLast();
+        }
     }
+    VqASFile File() const { return file_; }
+    // Everything is written: the file takes its place at the target.
+    void Finish()
+    {
+        if (temp_) {
+            file_ = nullptr;
+            if (!temp_->Close())
+                CVqLibError::RaiseLast();
+            temp_->ReplaceTarget(target_);
+            temp_.reset();
+        } else {
+            Abandon();
+        }
+    }
+    // Closes what is open; a file not yet moved is removed.
+    void Abandon()
+    {
+        temp_.reset();
+        if (file_) {
+            try {
+                VqASFileClose(file_);
+            } catch (const CVqException&) {
+            }
+        }
+        file_ = nullptr;
+    }
+    ~OutputFile() { Abandon(); }
+
+private:
+    std::unique_ptr<CVqCosSaveTempFile> temp_;
+    VqASFile file_ = nullptr;
+    VqASPathName target_ = nullptr;
 };
 
 ASUns32 CosSaveFlags(ASUns16 flags)
@@ -239,13 +286,7 @@ void VqPDDocSave(PDDoc doc, PDDocSaveParams params)
             if ((full || copy) && params->newPath) {
                 VqASFile own = cosDoc->GetFile();
                 if (!own || !VqASFileIsSame(own, params->newPath, params->fileSys)) {
-                    const ASErrorCode err = VqASFileSysOpenFile(
-                        params->fileSys, params->newPath, kVqASFileModeWrite | kVqASFileModeCreate, &output.file);
-                    if (err != 0 || !output.file) {
-                        VQ_REPORT("Cannot open the file to save the document to.", err ? err : kVqErrInternalError,
-                                  err & 0xFFFF);
-                        CVqLibError::RaiseLast();
-                    }
+                    output.Open(params->fileSys, params->newPath);
                     newPath = params->newPath;
                 }
             }
@@ -259,19 +300,19 @@ void VqPDDocSave(PDDoc doc, PDDocSaveParams params)
                     securityRecord.assign(static_cast<const ASUns8*>(record),
                                           static_cast<const ASUns8*>(record) + size);
             }
-            VqCosDocSaveWithParams(cosDoc, output.file, cosFlags, &cosParams);
-            output.Close();
+            VqCosDocSaveWithParams(cosDoc, output.File(), cosFlags, &cosParams);
+            output.Finish();
             written = true;
             check();
         } catch (const SaveCancelled&) {
-            output.Close();
+            output.Abandon();
             // What was written stays; the document keeps reading its file.
             if (written && !copy && !securityRecord.empty())
                 RestoreSecurity(doc, securityRecord);
             app.RaiseNotification(kNotifyDidSave, doc, 0);
             return;
         } catch (const CVqException& e) {
-            output.Close();
+            output.Abandon();
             app.RaiseNotification(kNotifyDidSave, doc, e.Code());
             VqRaise(e.Code());
         }

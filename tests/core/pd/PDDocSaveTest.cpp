@@ -188,8 +188,8 @@ TEST_F(PDDocSaveTest, ASaveFailingMidwayLeavesTheFileByteForByteAndTheDocumentUs
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string own = CopyFixture(c.fixture, std::string("failing-") + c.fixture);
-        const std::string target = NewPath("failing-target.pdf");
-        std::filesystem::remove(target);
+        // A file already at the new path stays as it was.
+        const std::string target = dir_.write("failing-target.pdf", "an older file").string();
         PasswordScript script{{c.password}};
         PDDoc doc = TryOpen(own, &script);
         ASSERT_NE(doc, nullptr);
@@ -204,6 +204,9 @@ TEST_F(PDDocSaveTest, ASaveFailingMidwayLeavesTheFileByteForByteAndTheDocumentUs
         });
         EXPECT_NE(code, 0);
         EXPECT_EQ(ReadBytes(own), original);
+        EXPECT_EQ(ReadBytes(target), "an older file");
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+            EXPECT_EQ(entry.path().filename().string().find(".vpdf-save-"), std::string::npos) << entry.path();
         EXPECT_TRUE(IsOn(doc, own));
         ASSERT_EQ(vqtest::gHeard.size(), 2u);
         EXPECT_EQ(vqtest::gHeard[0], (vqtest::Heard{18, doc, 0}));
