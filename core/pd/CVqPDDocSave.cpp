@@ -100,7 +100,8 @@ private:
     VqASPathName target_ = nullptr;
 };
 
-ASUns32 CosSaveFlags(ASUns16 flags)
+// copyToOther: a copy goes into a file of its own, so it must be complete.
+ASUns32 CosSaveFlags(ASUns16 flags, bool copyToOther)
 {
     ASUns32 cos = 0;
     if (flags & kPDSaveFull) {
@@ -109,8 +110,7 @@ ASUns32 CosSaveFlags(ASUns16 flags)
             cos |= 4;
         if (flags & kPDSaveCollectGarbage)
             cos |= kCosSaveGarbageCollect;
-    } else if (flags & kPDSaveCopy) {
-        // A copy goes into a file of its own: it must be complete.
+    } else if (copyToOther) {
         cos |= kCosSaveFullSave;
     }
     if (flags & kPDSaveCosFlag8)
@@ -240,7 +240,6 @@ void VqPDDocSave(PDDoc doc, PDDocSaveParams params)
                           static_cast<unsigned>(params->minor));
             cosParams.header = header;
         }
-        const ASUns32 cosFlags = CosSaveFlags(flags);
         if (cancelled())
             return;
 
@@ -262,12 +261,17 @@ void VqPDDocSave(PDDoc doc, PDDocSaveParams params)
                 SetModDate(cosDoc);
             check();
 
+            // A path naming the document's own file saves into it.
+            VqASFile own = cosDoc->GetFile();
+            const bool toOther = (full || copy) && params->newPath &&
+                                 (!own || !VqASFileIsSame(own, params->newPath, params->fileSys));
+            const bool appending = !full && !(copy && toOther);
             CVqSecurity* pending = doc->GetPendingHandler();
             CVqSecurity* current = doc->GetCurrentHandler();
             // Objects appended to the file would be read with the new key,
             // the ones before them with the old: a changed security needs a
             // whole new file.
-            if (!full && !copy && pending && current && pending != current) {
+            if (appending && pending && current && pending != current) {
                 VQ_REPORT("Cannot save PDDoc incrementally, due its security changed.", kVqErrCosNeedsFullSave, 0);
                 CVqLibError::RaiseLast();
             }
@@ -283,12 +287,9 @@ void VqPDDocSave(PDDoc doc, PDDocSaveParams params)
                 cosParams.fileKey = key;
             }
 
-            if ((full || copy) && params->newPath) {
-                VqASFile own = cosDoc->GetFile();
-                if (!own || !VqASFileIsSame(own, params->newPath, params->fileSys)) {
-                    output.Open(params->fileSys, params->newPath);
-                    newPath = params->newPath;
-                }
+            if (toOther) {
+                output.Open(params->fileSys, params->newPath);
+                newPath = params->newPath;
             }
             check();
 
@@ -300,14 +301,15 @@ void VqPDDocSave(PDDoc doc, PDDocSaveParams params)
                     securityRecord.assign(static_cast<const ASUns8*>(record),
                                           static_cast<const ASUns8*>(record) + size);
             }
-            VqCosDocSaveWithParams(cosDoc, output.File(), cosFlags, &cosParams);
+            VqCosDocSaveWithParams(cosDoc, output.File(), CosSaveFlags(flags, copy && toOther), &cosParams);
             output.Finish();
             written = true;
             check();
         } catch (const SaveCancelled&) {
             output.Abandon();
-            // What was written stays; the document keeps reading its file.
-            if (written && !copy && !securityRecord.empty())
+            // What was written stays; the document stays on its own file,
+            // which it reads with the security written when the save wrote it.
+            if (written && !newPath && !securityRecord.empty())
                 RestoreSecurity(doc, securityRecord);
             app.RaiseNotification(kNotifyDidSave, doc, 0);
             return;
@@ -320,7 +322,7 @@ void VqPDDocSave(PDDoc doc, PDDocSaveParams params)
         if (full && newPath)
             ReopenInPlace(doc, newPath, params->fileSys);
         // A copy leaves the document on its own file, read with its own key.
-        if (!copy && !securityRecord.empty())
+        if ((full || !newPath) && !securityRecord.empty())
             RestoreSecurity(doc, securityRecord);
         app.RaiseNotification(kNotifyDidSave, doc, 0);
     });

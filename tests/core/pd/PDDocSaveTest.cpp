@@ -91,7 +91,11 @@ TEST_F(PDDocSaveTest, EveryWayOfSavingGivesAFileQpdfAcceptsAndThatReopens)
          [](PDDoc d) { SetPassword(d, "fresh", "boss"); }, "fresh", false},
         {"copy", "plain.pdf", "", kPDSaveCopy, true, nullptr, "", true},
         {"copy, encrypted", "r3-rc4-128.pdf", "user", kPDSaveCopy, true, nullptr, "user", true},
+        {"copy, password changed", "r3-rc4-128.pdf", "user", kPDSaveCopy, true,
+         [](PDDoc d) { SetPassword(d, "fresh", "boss"); }, "fresh", true},
         {"copy and full: a full save", "plain.pdf", "", kPDSaveCopy | kPDSaveFull, true, nullptr, "", false},
+        {"copy without a path: appended to its own file", "r3-rc4-128.pdf", "user", kPDSaveCopy, false, nullptr, "user",
+         true},
         {"a path without full or copy is ignored", "plain.pdf", "", 0, true, nullptr, "", true},
     };
     int n = 0;
@@ -264,6 +268,30 @@ TEST_F(PDDocSaveTest, ACancelAfterTheStartEndsWithNotification19AndClosesTheOutp
         VqPDDocClose(doc);
         std::filesystem::remove(target);
     }
+}
+
+// Cancelled once the new file is written, the document stays on its own
+// file and keeps reading it with the key it was opened with.
+TEST_F(PDDocSaveTest, ACancelAfterWritingElsewhereKeepsTheDocumentOnItsOwnFileAndKey)
+{
+    const std::string own = CopyFixture("r3-rc4-128.pdf", "cancel-secured.pdf");
+    PasswordScript user{{"user"}};
+    PDDoc doc = TryOpen(own, &user);
+    ASSERT_NE(doc, nullptr);
+    SetPassword(doc, "fresh", "boss");
+    const std::string target = NewPath("cancel-secured-target.pdf");
+    int left = 4;
+    PDDocSaveParamsRec params{};
+    params.size = sizeof params;
+    params.saveFlags = kPDSaveFull;
+    params.newPath = Path(target);
+    params.cancelProc = [](void* data) -> ASBool { return (*static_cast<int*>(data))-- <= 0 ? 1 : 0; };
+    params.cancelProcData = &left;
+    VqPDDocSave(doc, &params);
+    EXPECT_TRUE(IsOn(doc, own));
+    ExpectFixtureContents(VqPDDocGetCosDoc(doc));
+    VqPDDocClose(doc);
+    ExpectReopens(target, "fresh", vqtest::kFixtureTitle);
 }
 
 TEST_F(PDDocSaveTest, SaveRecordChecksAndTheAcquiredDocumentThatCannotBeReopened)
