@@ -270,28 +270,42 @@ TEST_F(PDDocSaveTest, ACancelAfterTheStartEndsWithNotification19AndClosesTheOutp
     }
 }
 
-// Cancelled once the new file is written, the document stays on its own
-// file and keeps reading it with the key it was opened with.
-TEST_F(PDDocSaveTest, ACancelAfterWritingElsewhereKeepsTheDocumentOnItsOwnFileAndKey)
+// Cancelled once the file is written: saved elsewhere, the document stays on
+// its own file and keeps reading it with the key it was opened with; saved
+// over its own file, it reads the new file with the security written.
+TEST_F(PDDocSaveTest, ACancelAfterWritingLeavesTheDocumentReadingItsFile)
 {
-    const std::string own = CopyFixture("r3-rc4-128.pdf", "cancel-secured.pdf");
-    PasswordScript user{{"user"}};
-    PDDoc doc = TryOpen(own, &user);
-    ASSERT_NE(doc, nullptr);
-    SetPassword(doc, "fresh", "boss");
-    const std::string target = NewPath("cancel-secured-target.pdf");
-    int left = 4;
-    PDDocSaveParamsRec params{};
-    params.size = sizeof params;
-    params.saveFlags = kPDSaveFull;
-    params.newPath = Path(target);
-    params.cancelProc = [](void* data) -> ASBool { return (*static_cast<int*>(data))-- <= 0 ? 1 : 0; };
-    params.cancelProcData = &left;
-    VqPDDocSave(doc, &params);
-    EXPECT_TRUE(IsOn(doc, own));
-    ExpectFixtureContents(VqPDDocGetCosDoc(doc));
-    VqPDDocClose(doc);
-    ExpectReopens(target, "fresh", vqtest::kFixtureTitle);
+    struct Case {
+        const char* name;
+        const char* fixture;
+        bool elsewhere;
+        const char* reopenWith;
+    } const cases[] = {
+        {"elsewhere, with a new password", "r3-rc4-128.pdf", true, "fresh"},
+        {"over its own file", "r4-aes-128.pdf", false, "user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string own = CopyFixture(c.fixture, std::string("cancel-") + c.fixture);
+        PasswordScript user{{"user"}};
+        PDDoc doc = TryOpen(own, &user);
+        ASSERT_NE(doc, nullptr);
+        if (c.elsewhere)
+            SetPassword(doc, "fresh", "boss");
+        const std::string target = NewPath(std::string("cancel-target-") + c.fixture);
+        int left = 4;
+        PDDocSaveParamsRec params{};
+        params.size = sizeof params;
+        params.saveFlags = kPDSaveFull;
+        params.newPath = c.elsewhere ? Path(target) : nullptr;
+        params.cancelProc = [](void* data) -> ASBool { return (*static_cast<int*>(data))-- <= 0 ? 1 : 0; };
+        params.cancelProcData = &left;
+        VqPDDocSave(doc, &params);
+        EXPECT_TRUE(IsOn(doc, own));
+        ExpectFixtureContents(VqPDDocGetCosDoc(doc));
+        VqPDDocClose(doc);
+        ExpectReopens(c.elsewhere ? target : own, c.reopenWith, vqtest::kFixtureTitle);
+    }
 }
 
 TEST_F(PDDocSaveTest, SaveRecordChecksAndTheAcquiredDocumentThatCannotBeReopened)
