@@ -159,43 +159,19 @@ public:
         return proc_(&field, clientData_) != 0;
     }
 
-    // A top-level field: a broken Fields entry or Kids ends the whole walk.
-    Walk Top(CosObj entry)
+    // A field and its kids. At the top level (depth 0) a broken Fields entry
+    // or Kids ends the whole walk; below it, only the subtree.
+    Walk Node(CosObj node, int depth)
     {
-        if (!CosObjIsValid(entry)) {
+        const bool top = depth == 0;
+        if (top && !CosObjIsValid(node)) {
             VQ_FORMS_REPORT(terminalOnly_ ? "Item of Fields array is invalid" : "Item of Fields array is invalid.");
             return Walk::Fail;
         }
-        // Anything else that is not a dictionary (a null gap) is no field.
-        if (!IsDict(entry) || !visited_.Enter(entry))
-            return Walk::Go;
-        const bool hasKids = Has(entry, "Kids");
-        if ((!terminalOnly_ || !hasKids) && !Call(entry))
-            return Walk::Stop;
-        if (!hasKids)
-            return Walk::Go;
-        const CosObj kids = Get(entry, "Kids");
-        if (!IsArray(kids)) {
-            VQ_FORMS_REPORT("Children of field dictionary are not array.");
-            return Walk::Fail;
-        }
-        for (ASInt32 i = 0; i < VqCosArrayLength(kids); ++i) {
-            const CosObj kid = VqCosArrayGet(kids, i);
-            if (terminalOnly_ && !CosObjIsValid(kid)) {
-                VQ_FORMS_REPORT("Item of Kids array is not valid object");
-                return Walk::Fail;
-            }
-            if (Subtree(kid, 1) == Walk::Stop)
-                return Walk::Stop;
-        }
-        return Walk::Go;
-    }
-
-    // A field below the top level: a broken Kids or kid ends this subtree only.
-    Walk Subtree(CosObj node, int depth)
-    {
         if (!IsDict(node)) {
-            VQ_FORMS_REPORT("Item of Kids array is not valid object");
+            // A top-level entry that is no dictionary (a null gap) is no field.
+            if (!top)
+                VQ_FORMS_REPORT("Item of Kids array is not valid object");
             return Walk::Go;
         }
         if (!visited_.Enter(node))
@@ -212,11 +188,17 @@ public:
         const CosObj kids = Get(node, "Kids");
         if (!IsArray(kids)) {
             VQ_FORMS_REPORT("Children of field dictionary are not array.");
-            return Walk::Go;
+            return top ? Walk::Fail : Walk::Go;
         }
-        for (ASInt32 i = 0; i < VqCosArrayLength(kids); ++i)
-            if (Subtree(VqCosArrayGet(kids, i), depth + 1) == Walk::Stop)
+        for (ASInt32 i = 0; i < VqCosArrayLength(kids); ++i) {
+            const CosObj kid = VqCosArrayGet(kids, i);
+            if (top && terminalOnly_ && !CosObjIsValid(kid)) {
+                VQ_FORMS_REPORT("Item of Kids array is not valid object");
+                return Walk::Fail;
+            }
+            if (Node(kid, depth + 1) == Walk::Stop)
                 return Walk::Stop;
+        }
         return Walk::Go;
     }
 
@@ -245,7 +227,7 @@ void EnumFieldTree(PDDoc doc, ASBool terminalOnly, ASBool topLevelFirst, PDField
         }
     }
     for (ASInt32 i = 0; i < VqCosArrayLength(fields); ++i)
-        if (walker.Top(VqCosArrayGet(fields, i)) != Walk::Go)
+        if (walker.Node(VqCosArrayGet(fields, i), 0) != Walk::Go)
             return;
 }
 
