@@ -176,7 +176,7 @@ public:
         }
         if (!visited_.Enter(node))
             return Walk::Go;
-        if (depth > vq::forms::kMaxFieldTreeDepth) {
+        if (depth > kPDFieldMaxTreeDepth) {
             VQ_FORMS_REPORT("Field tree is too deep.");
             return Walk::Go;
         }
@@ -209,9 +209,9 @@ private:
     VisitedNodes visited_;
 };
 
-void EnumFieldTree(PDDoc doc, ASBool terminalOnly, ASBool topLevelFirst, PDFieldEnumProc proc, void* clientData)
+void VqPDDocEnumFieldTree(PDDoc doc, ASBool terminalOnly, ASBool topLevelFirst, PDFieldEnumProc proc, void* clientData)
 {
-    const CosObj fields = vq::forms::GetFieldsArray(doc);
+    const CosObj fields = VqPDDocGetFieldsArray(doc);
     if (CosObjIsNull(fields))
         return;
     FieldWalker walker(terminalOnly, proc, clientData);
@@ -243,7 +243,7 @@ struct NameMatch {
     bool matched;
 };
 
-ASBool MatchNameProc(PDField field, void* clientData)
+ASBool VqPDFieldMatchNameProc(PDField field, void* clientData)
 {
     NameMatch& m = *static_cast<NameMatch*>(clientData);
     const CosObj node = field->GetCosObj();
@@ -270,7 +270,7 @@ ASBool MatchNameProc(PDField field, void* clientData)
 bool FindField(PDDoc doc, const char* bytes, std::size_t length, CosObj* found)
 {
     NameMatch m{bytes, length, CosObj{}, false};
-    EnumFieldTree(doc, 0, 0, MatchNameProc, &m);
+    VqPDDocEnumFieldTree(doc, 0, 0, VqPDFieldMatchNameProc, &m);
     *found = m.found;
     return m.matched;
 }
@@ -290,7 +290,7 @@ CosObj FieldValue(CosObj dict)
     return CosObj{};
 }
 
-CosObj DefaultValue(CosObj dict)
+CosObj VqPDFieldGetDefaultValue(CosObj dict)
 {
     VisitedNodes visited;
     for (CosObj node = dict; IsDict(node) && visited.Enter(node); node = Get(node, "Parent")) {
@@ -323,10 +323,10 @@ ASInt32 InheritedFieldFlags(CosObj dict)
 
 // Whether every named kid (down the tree) carries a name that begins with
 // the field's own; a kid without a name ends the scan with the result so far.
-ASBool KidsCarryName(CosObj kids, const std::string& name, VisitedNodes& visited, int depth)
+ASBool VqPDFieldKidsCarryName(CosObj kids, const std::string& name, VisitedNodes& visited, int depth)
 {
     ASBool result = 1;
-    if (depth > vq::forms::kMaxFieldTreeDepth)
+    if (depth > kPDFieldMaxTreeDepth)
         return result;
     for (ASInt32 i = 0; i < VqCosArrayLength(kids); ++i) {
         const CosObj kid = VqCosArrayGet(kids, i);
@@ -340,7 +340,7 @@ ASBool KidsCarryName(CosObj kids, const std::string& name, VisitedNodes& visited
         result = 1;
         const CosObj grandKids = KidsOf(kid);
         if (!CosObjIsNull(grandKids))
-            result = KidsCarryName(grandKids, name, visited, depth + 1);
+            result = VqPDFieldKidsCarryName(grandKids, name, visited, depth + 1);
     }
     return result;
 }
@@ -358,7 +358,7 @@ ASBool IsTerminal(CosObj dict)
         return 0;
     VisitedNodes visited;
     visited.Enter(dict);
-    return KidsCarryName(kids, *name, visited, 0);
+    return VqPDFieldKidsCarryName(kids, *name, visited, 0);
 }
 
 // A value to store in `owner`'s document: indirect objects are referred to,
@@ -374,19 +374,19 @@ void ResetField(CosObj dict)
 {
     if (!IsTerminal(dict))
         return;
-    VqCosDictPut(dict, K("V"), StorableValue(DefaultValue(dict), VqCosObjGetDoc(dict)));
+    VqCosDictPut(dict, K("V"), StorableValue(VqPDFieldGetDefaultValue(dict), VqCosObjGetDoc(dict)));
 }
 
-void ResetTree(CosObj dict, VisitedNodes& visited, int depth)
+void VqPDFieldResetTree(CosObj dict, VisitedNodes& visited, int depth)
 {
-    if (!IsDict(dict) || !visited.Enter(dict) || depth > vq::forms::kMaxFieldTreeDepth)
+    if (!IsDict(dict) || !visited.Enter(dict) || depth > kPDFieldMaxTreeDepth)
         return;
     ResetField(dict);
     const CosObj kids = KidsOf(dict);
     if (CosObjIsNull(kids))
         return;
     for (ASInt32 i = 0; i < VqCosArrayLength(kids); ++i)
-        ResetTree(VqCosArrayGet(kids, i), visited, depth + 1);
+        VqPDFieldResetTree(VqCosArrayGet(kids, i), visited, depth + 1);
 }
 
 void ResetCandidate(CosObj dict, const std::vector<std::string>& names, ASBool listedOnly)
@@ -405,10 +405,10 @@ void ResetCandidate(CosObj dict, const std::vector<std::string>& names, ASBool l
 
 // A leaf is its own candidate; a field with kids is not, but each named kid
 // is, and a kid with kids of its own is treated the same way.
-void ResetListed(CosObj dict, const std::vector<std::string>& names, ASBool listedOnly, VisitedNodes& visited,
+void VqPDFieldResetListed(CosObj dict, const std::vector<std::string>& names, ASBool listedOnly, VisitedNodes& visited,
                  int depth)
 {
-    if (names.empty() || depth > vq::forms::kMaxFieldTreeDepth)
+    if (names.empty() || depth > kPDFieldMaxTreeDepth)
         return;
     if (!Has(dict, "Kids")) {
         ResetCandidate(dict, names, listedOnly);
@@ -423,13 +423,13 @@ void ResetListed(CosObj dict, const std::vector<std::string>& names, ASBool list
             continue;
         ResetCandidate(kid, names, listedOnly);
         if (Has(kid, "Kids") && visited.Enter(kid))
-            ResetListed(kid, names, listedOnly, visited, depth + 1);
+            VqPDFieldResetListed(kid, names, listedOnly, visited, depth + 1);
     }
 }
 
 void SetFlagsTree(CosObj dict, ASInt32 which, ASInt32 value, VisitedNodes& visited, int depth)
 {
-    if (!IsDict(dict) || !visited.Enter(dict) || depth > vq::forms::kMaxFieldTreeDepth)
+    if (!IsDict(dict) || !visited.Enter(dict) || depth > kPDFieldMaxTreeDepth)
         return;
     const CosDoc doc = VqCosObjGetDoc(dict);
     if (which == 0) {
@@ -521,7 +521,7 @@ bool ExportedValue(const FdfWriter& out, CosObj value, ASInt32 flags, const FdfF
         *result = out.EmptyString();
         return true;
     }
-    if (type == CosString && f.blankPasswords && (flags & vq::forms::kFieldFlagPassword)) {
+    if (type == CosString && f.blankPasswords && (flags & kPDFieldFlagPassword)) {
         if (dropBlanked && !f.includeNoValue)
             return false;
         *result = out.EmptyString();
@@ -539,7 +539,7 @@ void PutName(const FdfWriter& out, CosObj entry, CosObj field)
 
 CosObj FieldValueOrNull(CosObj dict) { return Has(dict, "V") ? Get(dict, "V") : CosObj{}; }
 
-void ExportAllFields(FdfWriter& out, CosObj fields, const FdfFlags& f)
+void VqFDFExportAllFields(FdfWriter& out, CosObj fields, const FdfFlags& f)
 {
     for (ASInt32 i = 0; i < VqCosArrayLength(fields); ++i) {
         const CosObj field = VqCosArrayGet(fields, i);
@@ -576,7 +576,7 @@ void ExportAllFields(FdfWriter& out, CosObj fields, const FdfFlags& f)
     }
 }
 
-void ExportNamedFields(FdfWriter& out, CosObj fields, CosObj list, const FdfFlags& f)
+void VqFDFExportNamedFields(FdfWriter& out, CosObj fields, CosObj list, const FdfFlags& f)
 {
     const std::vector<std::string> names = ListNames(list);
     struct Leaf {
@@ -628,7 +628,7 @@ CosObj KeysEntry(const FdfWriter& out, CosObj field, const std::vector<CosObj>& 
     return entry;
 }
 
-CosDoc ExportFieldKeys(FdfWriter& out, PDDoc doc, CosObj list, const FdfFlags& f)
+CosDoc VqFDFExportFieldKeys(FdfWriter& out, PDDoc doc, CosObj list, const FdfFlags& f)
 {
     CosObj chosen;
     bool found = false;
@@ -655,7 +655,7 @@ CosDoc ExportFieldKeys(FdfWriter& out, PDDoc doc, CosObj list, const FdfFlags& f
     return out.Finish();
 }
 
-void ExportKeysOfAllFields(FdfWriter& out, CosObj fields, CosObj list, const FdfFlags& f)
+void VqFDFExportKeysOfAllFields(FdfWriter& out, CosObj fields, CosObj list, const FdfFlags& f)
 {
     std::vector<CosObj> keys;
     for (ASInt32 k = 1; k < VqCosArrayLength(list); ++k)
@@ -669,7 +669,7 @@ void ExportKeysOfAllFields(FdfWriter& out, CosObj fields, CosObj list, const Fdf
 
 CosDoc ExportToFDF(PDDoc doc, CosObj list, const FdfFlags& f)
 {
-    const CosObj fields = vq::forms::GetFieldsArray(doc);
+    const CosObj fields = VqPDDocGetFieldsArray(doc);
     if (CosObjIsNull(fields))
         RaiseExportError();
     const CosType listType = TypeOf(list);
@@ -683,13 +683,13 @@ CosDoc ExportToFDF(PDDoc doc, CosObj list, const FdfFlags& f)
     }
     FdfWriter out;
     if (listType == CosNull)
-        ExportAllFields(out, fields, f);
+        VqFDFExportAllFields(out, fields, f);
     else if (kind == CosName)
-        ExportNamedFields(out, fields, list, f);
+        VqFDFExportNamedFields(out, fields, list, f);
     else if (kind == CosString || kind == CosArray)
-        return ExportFieldKeys(out, doc, list, f);
+        return VqFDFExportFieldKeys(out, doc, list, f);
     else if (kind == CosNull)
-        ExportKeysOfAllFields(out, fields, list, f);
+        VqFDFExportKeysOfAllFields(out, fields, list, f);
     else
         return out.Finish(false);
     return out.Finish();
@@ -753,16 +753,16 @@ public:
     {
         if (!text_.empty())
             text_ += '&';
-        text_ += vq::forms::UrlEncode(name.data(), name.size());
+        text_ += VqURLEncodeText(name.data(), name.size());
         text_ += '=';
-        text_ += vq::forms::UrlEncode(value.data(), value.size());
+        text_ += VqURLEncodeText(value.data(), value.size());
     }
 
     // Every named field, kids' pairs before their parent's; a node without
     // a name is left out together with its kids.
-    void AllFields(CosObj array, VisitedNodes& visited, int depth)
+    void VqURLEncodeAllFields(CosObj array, VisitedNodes& visited, int depth)
     {
-        if (depth > vq::forms::kMaxFieldTreeDepth)
+        if (depth > kPDFieldMaxTreeDepth)
             return;
         for (ASInt32 i = 0; i < VqCosArrayLength(array); ++i) {
             const CosObj node = VqCosArrayGet(array, i);
@@ -773,7 +773,7 @@ public:
                 continue;
             const CosObj kids = KidsOf(node);
             if (!CosObjIsNull(kids))
-                AllFields(kids, visited, depth + 1);
+                VqURLEncodeAllFields(kids, visited, depth + 1);
             if (Has(node, "V"))
                 Pair(*name, ValueText(Get(node, "V")));
             else if (includeNoValue_)
@@ -784,9 +784,9 @@ public:
     // Every named node that `wanted` accepts, written with or without a value;
     // nameless nodes still have their kids visited.
     template <class Wanted>
-    void ListedFields(CosObj array, VisitedNodes& visited, int depth, const Wanted& wanted)
+    void VqURLEncodeListedFields(CosObj array, VisitedNodes& visited, int depth, const Wanted& wanted)
     {
-        if (depth > vq::forms::kMaxFieldTreeDepth)
+        if (depth > kPDFieldMaxTreeDepth)
             return;
         for (ASInt32 i = 0; i < VqCosArrayLength(array); ++i) {
             const CosObj node = VqCosArrayGet(array, i);
@@ -794,7 +794,7 @@ public:
                 continue;
             const CosObj kids = KidsOf(node);
             if (!CosObjIsNull(kids))
-                ListedFields(kids, visited, depth + 1, wanted);
+                VqURLEncodeListedFields(kids, visited, depth + 1, wanted);
             const std::optional<std::string> name = PartialName(node);
             if (name && wanted(*name))
                 Pair(*name, Has(node, "V") ? ValueText(Get(node, "V")) : std::string());
@@ -804,7 +804,7 @@ public:
     void ExtraName(const char* name)
     {
         text_ += '&';
-        text_ += vq::forms::UrlEncode(name, std::strlen(name));
+        text_ += VqURLEncodeText(name, std::strlen(name));
         text_ += '=';
     }
 
@@ -830,7 +830,7 @@ private:
 void ExportURLEncoded(PDDoc doc, CosObj list, ASBool listedOnly, ASBool includeNoValue, VqASFile file,
                       const char* extraName)
 {
-    const CosObj fields = vq::forms::GetFieldsArray(doc);
+    const CosObj fields = VqPDDocGetFieldsArray(doc);
     // Without a form the Cos layer refuses the length of the null object, so
     // the caller hears of it and nothing is written.
     VqCosArrayLength(fields);
@@ -838,17 +838,17 @@ void ExportURLEncoded(PDDoc doc, CosObj list, ASBool listedOnly, ASBool includeN
     const CosType listType = TypeOf(list);
     if (listType == CosNull) {
         VisitedNodes visited;
-        text.AllFields(fields, visited, 0);
+        text.VqURLEncodeAllFields(fields, visited, 0);
     } else if (listType == CosArray) {
         const std::vector<std::string> names = ListNames(list);
         if (listedOnly) {
             for (const std::string& n : names) {
                 VisitedNodes visited;
-                text.ListedFields(fields, visited, 0, [&](const std::string& name) { return name == n; });
+                text.VqURLEncodeListedFields(fields, visited, 0, [&](const std::string& name) { return name == n; });
             }
         } else {
             VisitedNodes visited;
-            text.ListedFields(fields, visited, 0, [&](const std::string& name) { return !Listed(names, name); });
+            text.VqURLEncodeListedFields(fields, visited, 0, [&](const std::string& name) { return !Listed(names, name); });
         }
     }
     if (extraName)
@@ -893,9 +893,7 @@ ASInt32 BorderStyleCode(CosObj name)
 
 }  // namespace
 
-namespace vq::forms {
-
-CosObj GetFieldsArray(PDDoc doc)
+CosObj VqPDDocGetFieldsArray(PDDoc doc)
 {
     if (!ValidDoc(doc)) {
         VQ_FORMS_REPORT("Passed PDDoc is invalid");
@@ -923,7 +921,7 @@ CosObj GetFieldsArray(PDDoc doc)
     return fields;
 }
 
-CosObj GetOrCreateAcroForm(PDDoc doc)
+CosObj VqPDDocGetOrCreateAcroForm(PDDoc doc)
 {
     if (!ValidDoc(doc)) {
         VQ_FORMS_REPORT("Param passed for method is not valid");
@@ -935,7 +933,7 @@ CosObj GetOrCreateAcroForm(PDDoc doc)
     return Get(catalog, "AcroForm");
 }
 
-ASBool MergeFieldsArray(CosObj acroForm, CosObj newFields)
+ASBool VqPDDocMergeFieldsArray(CosObj acroForm, CosObj newFields)
 {
     if (!IsDict(acroForm) || !IsArray(newFields)) {
         VQ_FORMS_REPORT("Param is not valid");
@@ -954,7 +952,7 @@ ASBool MergeFieldsArray(CosObj acroForm, CosObj newFields)
     return 1;
 }
 
-void GetMKColors(CosObj dict, PDColorValue* border, PDColorValue* background)
+void VqPDFieldGetMKColors(CosObj dict, PDColorValue* border, PDColorValue* background)
 {
     if (!Has(dict, "MK"))
         return;
@@ -965,7 +963,7 @@ void GetMKColors(CosObj dict, PDColorValue* border, PDColorValue* background)
         ReadColor(Get(mk, "BG"), background);
 }
 
-ASBool GetBorderStyle(CosObj dict, PDBorderStyle* style)
+ASBool VqPDFieldGetBorderStyle(CosObj dict, PDBorderStyle* style)
 {
     if (!style)
         return 0;
@@ -985,7 +983,7 @@ ASBool GetBorderStyle(CosObj dict, PDBorderStyle* style)
     return 1;
 }
 
-std::string UrlEncode(const char* bytes, std::size_t length)
+std::string VqURLEncodeText(const char* bytes, std::size_t length)
 {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
@@ -1003,8 +1001,6 @@ std::string UrlEncode(const char* bytes, std::size_t length)
     }
     return out;
 }
-
-}  // namespace vq::forms
 
 // Table services.
 
@@ -1025,7 +1021,7 @@ void VqPDDocEnumFields(PDDoc doc, ASBool terminalOnly, ASBool topLevelFirst, PDF
             VQ_FORMS_REPORT("Invalid input parameter");
             return;
         }
-        EnumFieldTree(doc, terminalOnly, topLevelFirst, proc, clientData);
+        VqPDDocEnumFieldTree(doc, terminalOnly, topLevelFirst, proc, clientData);
     });
 }
 
@@ -1260,14 +1256,14 @@ void VqPDDocResetFields(PDDoc doc, CosObj list, ASBool listedOnly)
         VisitedNodes visited;
         if (TypeOf(list) == CosNull) {
             for (ASInt32 i = 0; i < VqCosArrayLength(fields); ++i)
-                ResetTree(VqCosArrayGet(fields, i), visited, 0);
+                VqPDFieldResetTree(VqCosArrayGet(fields, i), visited, 0);
             return;
         }
         const std::vector<std::string> names = ListNames(list);
         for (ASInt32 i = 0; i < VqCosArrayLength(fields); ++i) {
             const CosObj field = VqCosArrayGet(fields, i);
             if (IsDict(field) && visited.Enter(field))
-                ResetListed(field, names, listedOnly, visited, 0);
+                VqPDFieldResetListed(field, names, listedOnly, visited, 0);
         }
     });
 }

@@ -23,36 +23,33 @@ private:
 };
 static_assert(std::is_trivially_copyable_v<CVqPDField>);
 
-namespace vq::forms {
-
 // Field trees from files may loop (a kid naming an ancestor) or be deep
 // chains; every walk remembers what it visited and stops at this depth.
-inline constexpr int kMaxFieldTreeDepth = 128;
+inline constexpr int kPDFieldMaxTreeDepth = 128;
 
 // Field flag bit of password text fields, blanked by the exports on request.
-inline constexpr ASInt32 kFieldFlagPassword = 0x2000;
+inline constexpr ASInt32 kPDFieldFlagPassword = 0x2000;
 
 // The Fields array of the document's AcroForm, or the null object after a
 // report (no form, or not a dictionary and an array).
-CosObj GetFieldsArray(PDDoc doc);
+CosObj VqPDDocGetFieldsArray(PDDoc doc);
 
 // The catalog's AcroForm dictionary, made (direct, empty) when missing; the
 // null object for an unregistered document (reported).
-CosObj GetOrCreateAcroForm(PDDoc doc);
+CosObj VqPDDocGetOrCreateAcroForm(PDDoc doc);
 
 // Stores `newFields` (an indirect array) as Fields of `acroForm`, with the
 // elements of the old Fields inserted ahead of its own. False (reported) for
 // arguments of the wrong kind.
-ASBool MergeFieldsArray(CosObj acroForm, CosObj newFields);
+ASBool VqPDDocMergeFieldsArray(CosObj acroForm, CosObj newFields);
 
 // Widget readers: a missing MK, BC, BG or BS leaves the records as they are.
-void GetMKColors(CosObj dict, PDColorValue* border, PDColorValue* background);
+void VqPDFieldGetMKColors(CosObj dict, PDColorValue* border, PDColorValue* background);
 // False for a border style name outside S, D, B, I and U.
-ASBool GetBorderStyle(CosObj dict, PDBorderStyle* style);
+ASBool VqPDFieldGetBorderStyle(CosObj dict, PDBorderStyle* style);
 
 // The URL-encoded form of bytes: every byte but letters, digits and "-._~"
 // becomes %XX, so "&", "=", "%" and spaces inside names and values cannot be
 // taken for separators.
-std::string UrlEncode(const char* bytes, std::size_t length);
+std::string VqURLEncodeText(const char* bytes, std::size_t length);
 
-}  // namespace vq::forms

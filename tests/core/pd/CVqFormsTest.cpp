@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -173,6 +175,15 @@ TEST_F(FormsTest, FormWrittenByGhostscriptIsWalkedFilledSavedAndReadBack)
     SaveAs(doc->GetCosDoc(), path, kCosSaveFullSave);
     EXPECT_QPDF_CLEAN(path);
 
+    // An outside reader sees the new values too.
+    if (std::system("command -v qpdf >/dev/null 2>&1") == 0) {
+        const std::string plain = NewPath();
+        ASSERT_EQ(std::system(("qpdf --qdf --object-streams=disable '" + path + "' '" + plain + "'").c_str()), 0);
+        const std::string text = ReadBytes(plain);
+        EXPECT_NE(text.find("/V (Zoe)"), std::string::npos);
+        EXPECT_NE(text.find("/V (1 Rue de Rivoli)"), std::string::npos);
+    }
+
     PDDoc again = OpenPath(path);
     EXPECT_EQ(Value(again, "Name"), "(Zoe)");
     EXPECT_EQ(Value(again, "street"), "(1 Rue de Rivoli)");
@@ -244,6 +255,11 @@ TEST_F(FormsTest, FdfExportFlagsAndListsChooseWhatIsWritten)
     VqCosArrayPut(keysOfC, 2, VqCosNewName(cos, 0, A("V")));
     const CosObj keyList = VqCosNewArray(cos, 0, 0);
     VqCosArrayPut(keyList, 0, keysOfC);
+    const CosObj keysOfMissing = VqCosNewArray(cos, 0, 0);
+    VqCosArrayPut(keysOfMissing, 0, VqCosNewString(cos, 0, "zz", 2));
+    VqCosArrayPut(keysOfMissing, 1, VqCosNewName(cos, 0, A("V")));
+    const CosObj missingList = VqCosNewArray(cos, 0, 0);
+    VqCosArrayPut(missingList, 0, keysOfMissing);
     const CosObj allKeys = VqCosNewArray(cos, 0, 0);
     VqCosArrayPut(allKeys, 1, VqCosNewName(cos, 0, A("DV")));
     struct Case {
@@ -258,6 +274,7 @@ TEST_F(FormsTest, FdfExportFlagsAndListsChooseWhatIsWritten)
         {"names listed", Names(doc, {"c", "a", "pw"}), 1, 0, 1, "[<</T (c) /V /On>> <</T (a) /V (x)>>]"},
         {"names left out", Names(doc, {"a", "c"}), 0, 1, 0, "[<</T (b) /V ()>> <</T (pw) /V (secret)>>]"},
         {"keys of one field", keyList, 1, 0, 0, "[<</TU (tip) /V /On>>]"},
+        {"keys of a missing field", missingList, 1, 0, 0, "[]"},
         {"chosen keys of all", allKeys, 0, 0, 0, "[<<>> <<>> <</DV (d)>> <<>>]"},
     };
     for (const Case& c : cases) {
@@ -416,16 +433,43 @@ TEST_F(FormsTest, LoopingFieldTreeEndsEverywhere)
 
 TEST_F(FormsTest, DeepFieldChainStopsAtTheDepthLimit)
 {
-    const int depth = vq::forms::kMaxFieldTreeDepth + 20;
+    const int depth = kPDFieldMaxTreeDepth + 20;
     std::vector<std::string> objects;
     for (int i = 0; i < depth; ++i)
         objects.push_back("<< /T (n) " + (i + 1 < depth ? "/Kids [" + std::to_string(6 + i) + " 0 R]" : "") + " >>");
     PDDoc doc = OpenForm(FormFile("[5 0 R]", objects).Bytes());
     const ASInt32 before = gBPErrors.GetCount();
-    EXPECT_EQ(Walk(doc, 0, 0).size(), static_cast<std::size_t>(vq::forms::kMaxFieldTreeDepth + 1));
+    EXPECT_EQ(Walk(doc, 0, 0).size(), static_cast<std::size_t>(kPDFieldMaxTreeDepth + 1));
     EXPECT_TRUE(SawReason(ReportsSince(before), "Field tree is too deep."));
     VqPDDocResetFields(doc, CosObj{}, 0);
-    EXPECT_EQ(UrlText(doc, CosObj{}, 0, 1).size(), 3u * (vq::forms::kMaxFieldTreeDepth + 1) - 1);
+    EXPECT_EQ(UrlText(doc, CosObj{}, 0, 1).size(), 3u * (kPDFieldMaxTreeDepth + 1) - 1);
+}
+
+TEST_F(FormsTest, AcroFormIsMadeWhenMissingAndFieldsArraysMerge)
+{
+    PDDoc doc = PDDocOf(Open(vqtest::SmallFile().Section("/Root 1 0 R").Bytes()));
+    const CosDoc cos = doc->GetCosDoc();
+    const CosObj acroForm = VqPDDocGetOrCreateAcroForm(doc);
+    EXPECT_EQ(Describe(acroForm), "<<>>");
+    EXPECT_TRUE(VqCosObjEqual(VqPDDocGetOrCreateAcroForm(doc), acroForm));
+    EXPECT_TRUE(CosObjIsNull(VqPDDocGetOrCreateAcroForm(nullptr)));
+
+    auto fields = [&](std::vector<int> values, ASBool indirect) {
+        const CosObj a = VqCosNewArray(cos, indirect, 0);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            VqCosArrayPut(a, static_cast<ASInt32>(i), VqCosNewInteger(cos, 0, values[i]));
+        return a;
+    };
+    EXPECT_EQ(VqPDDocMergeFieldsArray(acroForm, fields({1, 2}, 1)), 1);
+    EXPECT_EQ(VqPDDocMergeFieldsArray(acroForm, fields({3}, 0)), 0);  // must be indirect
+    EXPECT_EQ(VqPDDocMergeFieldsArray(VqCosNewInteger(cos, 0, 1), fields({3}, 1)), 0);
+    EXPECT_EQ(VqPDDocMergeFieldsArray(acroForm, fields({3}, 1)), 1);
+    // The old elements go ahead of the new ones, each inserted at the front.
+    const CosObj merged = VqCosDictGet(acroForm, A("Fields"));
+    std::string order;
+    for (ASInt32 i = 0; i < VqCosArrayLength(merged); ++i)
+        order += std::to_string(VqCosIntegerValue(VqCosArrayGet(merged, i)));
+    EXPECT_EQ(order, "213");
 }
 
 TEST_F(FormsTest, ResetGivesTerminalFieldsTheirDefaults)
@@ -503,13 +547,13 @@ TEST_F(FormsTest, WidgetRotationColoursAndBorderAreRead)
     EXPECT_STREQ(VqASAtomGetString(VqPDFieldGetRotationAtom(widget)), "90");
     PDColorValue border{9, {9, 9, 9, 9}};
     PDColorValue background{9, {9, 9, 9, 9}};
-    vq::forms::GetMKColors(widget, &border, &background);
+    VqPDFieldGetMKColors(widget, &border, &background);
     EXPECT_EQ(border.space, 1);
     EXPECT_EQ(border.value[2], 0x10000);
     EXPECT_EQ(border.value[3], 9);
     EXPECT_EQ(background.value[0], 0x10000);
     PDBorderStyle style{};
-    EXPECT_EQ(vq::forms::GetBorderStyle(widget, &style), 1);
+    EXPECT_EQ(VqPDFieldGetBorderStyle(widget, &style), 1);
     EXPECT_EQ(style.style, 1);
     EXPECT_EQ(style.width, 2 * 0x10000);
 
@@ -533,14 +577,14 @@ TEST_F(FormsTest, WidgetRotationColoursAndBorderAreRead)
         const CosObj w = VqCosDocGetObjByID(d, 5);
         EXPECT_STREQ(VqASAtomGetString(VqPDFieldGetRotationAtom(w)), c.atom);
         PDColorValue kept{7, {7, 7, 7, 7}};
-        vq::forms::GetMKColors(w, &kept, &kept);
+        VqPDFieldGetMKColors(w, &kept, &kept);
         EXPECT_EQ(kept.space, 7);  // two components are no colour
     }
     const CosObj bs = VqCosNewDict(cos, 0, 0);
     VqCosDictPut(bs, A("S"), VqCosNewName(cos, 0, A("X")));
     const CosObj dict = VqCosNewDict(cos, 0, 0);
     VqCosDictPut(dict, A("BS"), bs);
-    EXPECT_EQ(vq::forms::GetBorderStyle(dict, &style), 0);
+    EXPECT_EQ(VqPDFieldGetBorderStyle(dict, &style), 0);
     EXPECT_STREQ(VqASAtomGetString(VqPDFieldGetRotationAtom(dict)), "0");
 }
 
