@@ -475,12 +475,12 @@ TEST_F(FormsTest, AcroFormIsMadeWhenMissingAndFieldsArraysMerge)
 TEST_F(FormsTest, ResetGivesTerminalFieldsTheirDefaults)
 {
     PDDoc doc = OpenForm(FormFile(
-                             "[5 0 R 6 0 R 7 0 R 8 0 R 9 0 R 11 0 R]",
+                             "[5 0 R 6 0 R 7 0 R 8 0 R 9 0 R 11 0 R 13 0 R]",
                              {"<< /T (a) /V (x) /DV (da) >>", "<< /T (b) /V (y) /Opt [(o1) (o2)] >>",
                               "<< /T (c) /V (z) >>", "<< /T (grp) /V (g) /DV (dg) /Kids [10 0 R] >>",
                               "<< /T (w) /V (on) /DV (off) /Kids [12 0 R] >>",
                               "<< /T (other) /V (k) /Parent 8 0 R >>", "<< /T (e) /V (v) >>",
-                              "<< /Subtype /Widget /Parent 9 0 R >>"})
+                              "<< /Subtype /Widget /Parent 9 0 R >>", "<< /T (f) /V (v) /Opt [] >>"})
                              .Bytes());
     VqPDDocResetFields(doc, Names(doc, {"a", "b", "w"}), 0);
     EXPECT_EQ(Value(doc, "a"), "(x)");
@@ -497,6 +497,7 @@ TEST_F(FormsTest, ResetGivesTerminalFieldsTheirDefaults)
     EXPECT_EQ(Value(doc, "a"), "(da)");
     EXPECT_EQ(Value(doc, "w"), "(off)");
     EXPECT_EQ(Value(doc, "grp"), "(g)");
+    EXPECT_EQ(Value(doc, "f"), "null");  // an empty Opt offers no default
 }
 
 TEST_F(FormsTest, FieldPropertiesAreReadAndWritten)
