@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "core/as/CVqPDDocManagement.h"
 #include "core/pd/CVqPDDoc.h"
 #include "tests/core/cos/CosWriterSupport.h"
 #include "tests/support/PdfBuilder.h"
@@ -42,28 +41,25 @@ class FormsTest : public vqtest::CosWriterTest {
 protected:
     void TearDown() override
     {
-        // The Cos documents are closed by the reader's fixture.
-        for (PDDoc d : pdDocs_) {
-            d->SetCosDoc(nullptr);
-            CVqPDDocManagement::Instance().RemoveDoc(d);
-        }
+        for (PDDoc d : pdDocs_)
+            Raised([&] { VqPDDocClose(d); });
         CosWriterTest::TearDown();
     }
 
-    PDDoc PDDocOf(CosDoc cos)
-    {
-        PDDoc d = nullptr;
-        EXPECT_TRUE(CVqPDDocManagement::Instance().NewDoc(&d));
-        d->SetCosDoc(cos);
-        pdDocs_.push_back(d);
-        return d;
-    }
-    PDDoc OpenForm(const std::string& bytes) { return PDDocOf(Open(bytes)); }
     PDDoc OpenPath(const std::string& path)
     {
-        const CosDoc cos = TryOpenPath(path);
-        EXPECT_NE(cos, nullptr) << path;
-        return PDDocOf(cos);
+        vqtest::PathNameHolder name(PathName(path));
+        PDDoc d = nullptr;
+        EXPECT_EQ(Raised([&] { d = VqPDDocOpen(name.get(), nullptr, nullptr, 0); }), 0u) << path;
+        if (d)
+            pdDocs_.push_back(d);
+        return d;
+    }
+    PDDoc OpenForm(const std::string& bytes) { return OpenPath(WriteFile(bytes)); }
+    static void SaveFull(PDDoc doc, const std::string& path)
+    {
+        vqtest::PathNameHolder name(PathName(path));
+        VqPDDocSaveWithFlags(doc, kPDSaveFull, name.get(), nullptr, nullptr, nullptr);
     }
     PDDoc OpenFixture() { return OpenPath(std::string(VQ_TEST_FIXTURES) + "/forms/form.pdf"); }
 
@@ -172,7 +168,7 @@ TEST_F(FormsTest, FormWrittenByGhostscriptIsWalkedFilledSavedAndReadBack)
     SetValue(doc, "Name", "Zoe");
     SetValue(doc, "street", "1 Rue de Rivoli");
     const std::string path = NewPath();
-    SaveAs(doc->GetCosDoc(), path, kCosSaveFullSave);
+    SaveFull(doc, path);
     EXPECT_QPDF_CLEAN(path);
 
     // An outside reader sees the new values too.
@@ -377,7 +373,7 @@ TEST_F(FormsTest, UrlEncodedExportRaisesAFailedWrite)
     EXPECT_NE(Raised([&] { VqPDDocExportFieldsURLEncoded(doc, CosObj{}, 0, 0, file); }), 0u);
     VqASFileClose(file);
 
-    PDDoc noForm = PDDocOf(Open(vqtest::SmallFile().Section("/Root 1 0 R").Bytes()));
+    PDDoc noForm = OpenForm(vqtest::SmallFile().Section("/Root 1 0 R").Bytes());
     EXPECT_NE(Raised([&] { VqPDDocExportFieldsURLEncoded(noForm, CosObj{}, 0, 0, nullptr); }), 0u);
 }
 
@@ -395,7 +391,7 @@ TEST_F(FormsTest, WalkStopsWhereTheProcedureSaysAndVisitsTopLevelFieldsFirstOnRe
     EXPECT_EQ(Walk(doc, 0, 1), (std::vector<std::string>{"(a)", "(b)", "(a)", "(a1)", "(a11)", "(a111)", "(b)",
                                                          "(b1)", "(b2)"}));
 
-    PDDoc noForm = PDDocOf(Open(vqtest::SmallFile().Section("/Root 1 0 R").Bytes()));
+    PDDoc noForm = OpenForm(vqtest::SmallFile().Section("/Root 1 0 R").Bytes());
     const ASInt32 before = gBPErrors.GetCount();
     EXPECT_EQ(VqPDDocHasAcroForm(noForm), 0);
     EXPECT_TRUE(Walk(noForm, 0, 0).empty());
@@ -447,7 +443,7 @@ TEST_F(FormsTest, DeepFieldChainStopsAtTheDepthLimit)
 
 TEST_F(FormsTest, AcroFormIsMadeWhenMissingAndFieldsArraysMerge)
 {
-    PDDoc doc = PDDocOf(Open(vqtest::SmallFile().Section("/Root 1 0 R").Bytes()));
+    PDDoc doc = OpenForm(vqtest::SmallFile().Section("/Root 1 0 R").Bytes());
     const CosDoc cos = doc->GetCosDoc();
     const CosObj acroForm = VqPDDocGetOrCreateAcroForm(doc);
     EXPECT_EQ(Describe(acroForm), "<<>>");
