@@ -1,13 +1,18 @@
 // Every test binary runs with its settings and data folders in a fresh
 // temporary folder, so no test reads or writes the user's real settings.
+// Window tests start the toolkit first (they run on a virtual display).
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "tests/support/TempDir.h"
+#ifdef VQ_TEST_GUI
+#include "platform/ui/VqUiServices.h"
+#endif
 
 int main(int argc, char** argv)
 {
@@ -19,5 +24,18 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(data);
     setenv("VELTOPDF_CONFIG_DIR", config.c_str(), 1);
     setenv("VELTOPDF_DATA_DIR", data.c_str(), 1);
+#ifdef VQ_TEST_GUI
+    if (!testing::GTEST_FLAG(list_tests)) {
+        if (!vq::ui::StartToolkit(argc, argv)) {
+            std::fprintf(stderr, "the window toolkit cannot start (no display?)\n");
+            return 1;
+        }
+    }
+    const int result = RUN_ALL_TESTS();
+    if (!testing::GTEST_FLAG(list_tests))
+        vq::ui::StopToolkit();
+    return result;
+#else
     return RUN_ALL_TESTS();
+#endif
 }

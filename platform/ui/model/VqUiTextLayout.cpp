@@ -96,6 +96,9 @@ std::vector<std::string> WrapTextWithEllipsis(std::string_view text, int width, 
             --cut;
         last.resize(cut);
     }
+    // "one ..." reads as a lost word; the ellipsis follows the text directly.
+    while (!last.empty() && last.back() == ' ')
+        last.pop_back();
     last += kEllipsis;
     return lines;
 }

@@ -160,6 +160,11 @@ void CBPDialogHeader::CreateHeaderFont(wxFont& font, ASInt32 weight, ASInt32 hei
 void CBPDialogHeader::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
+    Paint(dc);
+}
+
+void CBPDialogHeader::Paint(wxDC& dc)
+{
     CreateHeaderFont(mTitleFont, 700, mTitleHeight);
     CreateHeaderFont(mDescriptionFont, 400, mDescriptionHeight);
     const wxRect client(wxPoint(0, 0), GetClientSize());

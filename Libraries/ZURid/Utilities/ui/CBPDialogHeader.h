@@ -7,6 +7,7 @@
 #include <string>
 
 #include <wx/colour.h>
+#include <wx/dc.h>
 #include <wx/font.h>
 #include <wx/icon.h>
 #include <wx/window.h>
@@ -65,6 +66,9 @@ public:
     // Left edge of the text in client pixels: the icon's area stays free
     // whether or not an icon is set.
     ASInt32 TextRectLeft() const { return mTextLeft + mIconLeft + mIconWidth; }
+
+    // What a paint draws, on any device (the client area's size).
+    void Paint(wxDC& dc);
 
 private:
     void OnPaint(wxPaintEvent& event);
