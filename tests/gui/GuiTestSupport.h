@@ -24,11 +24,13 @@ namespace guitest {
 inline void Settle(int ms = 60)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    // The toolkit finishes showing and sizing windows at idle time.
     do {
-        vq::ui::PumpPendingEvents();
+        wxYield();
+        wxTheApp->ProcessIdle();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     } while (std::chrono::steady_clock::now() < end);
-    vq::ui::PumpPendingEvents();
+    wxYield();
 }
 
 // Sends the button command id to window, as a click on that button does.

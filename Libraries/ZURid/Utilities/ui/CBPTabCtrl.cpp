@@ -27,7 +27,9 @@ int CBPTabCtrl::AddPanel(wxWindow* page, const std::string& title)
     if (page->GetParent() != this)
         page->Reparent(this);
     page->SetLabel(text);
-    if (!InsertPage(mCount, page, text, false))
+    // The first tab becomes the selected one, as a tab control selects its
+    // first item; the notebook hides the pages it does not show.
+    if (!InsertPage(mCount, page, text, mCount == 0))
         return -1;
     mPages[mCount] = page;
     return mCount++;
@@ -57,15 +59,22 @@ void CBPTabCtrl::ShowPanel(ASInt32 index)
 {
     if (index < 0 || index >= mCount)
         return;
-    // The notebook shows exactly the selected page; hiding the others
-    // directly would hide their tabs too.
-    ChangeSelection(index);
+    // The notebook shows the selected page and hides the others. Before the
+    // dialog is on screen the notebook forgets a selection when it is first
+    // shown, so the choice is applied again at the first idle time after.
     if (mPages[index])
         mPages[index]->Show();
+    ChangeSelection(index);
+    if (!IsShownOnScreen()) {
+        if (mWanted < 0)
+            Bind(wxEVT_IDLE, &CBPTabCtrl::OnIdle, this);
+        mWanted = index;
+    }
 }
 
 void CBPTabCtrl::RemoveAllPanels()
 {
+    mWanted = -1;
     for (ASInt32 i = GetPageCount(); i > 0; --i)
         RemovePage(i - 1);
     for (ASInt32 i = 0; i < mCount; ++i) {
@@ -74,6 +83,26 @@ void CBPTabCtrl::RemoveAllPanels()
         mPages[i] = nullptr;
     }
     mCount = 0;
+}
+
+void CBPTabCtrl::OnIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    if (mWanted < 0 || !IsShownOnScreen())
+        return;
+    // The notebook settles its first page over a few idle passes after it is
+    // mapped; the choice is made again until it holds (a bounded number of
+    // times, in case the notebook never takes it).
+    if (mWanted < mCount && GetSelection() != mWanted && ++mWantedTries < 50) {
+        if (mPages[mWanted])
+            mPages[mWanted]->Show();
+        ChangeSelection(mWanted);
+        event.RequestMore();
+        return;
+    }
+    mWanted = -1;
+    mWantedTries = 0;
+    Unbind(wxEVT_IDLE, &CBPTabCtrl::OnIdle, this);
 }
 
 bool CBPTabCtrl::ValidatePanels()

@@ -49,8 +49,12 @@ public:
     ASInt32 OpenAtTab(ASInt32 requested);
 
 private:
+    void OnIdle(wxIdleEvent& event);
+
     wxWindow* mPages[kMaxPanels] = {};
     ASInt32 mCount = 0;
+    ASInt32 mWanted = -1;  // a selection made before the control was on screen
+    int mWantedTries = 0;
 };
 
 }  // namespace ZURID_NS
