@@ -439,6 +439,9 @@ bool TemplateDialog::CreateFromTemplate(wxWindow* parent)
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, kIdOk);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, kIdCancel);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCancel(); });
+    // Controls keep their template places: the toolkit would otherwise
+    // stretch a dialog's only control over the whole dialog.
+    Bind(wxEVT_SIZE, [](wxSizeEvent&) {});
     UpdateData(false);
     OnInitDialog();
     CentreOnParent();

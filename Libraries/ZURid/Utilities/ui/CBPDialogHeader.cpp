@@ -188,8 +188,11 @@ void CBPDialogHeader::Paint(wxDC& dc)
     DrawWrapped(dc, mDescription, wxRect(left, descTop, right - left, client.GetBottom() + 1 - descTop),
                 mAlignment);
 
-    dc.SetPen(wxPen(wxColour(200, 200, 200), 1));
-    dc.DrawLine(1, client.GetBottom(), client.GetRight() + 1, client.GetBottom());
+    // A one-pixel rectangle rather than a line: an antialiased line would
+    // straddle two rows.
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(wxColour(200, 200, 200)));
+    dc.DrawRectangle(1, client.GetBottom(), client.width - 1, 1);
 }
 
 }  // namespace ZURID_NS
