@@ -31,7 +31,8 @@ private:
 
 }  // namespace
 
-MouseLoopEnd RunMouseLoop(wxWindow* window, const std::function<void(const wxPoint&)>& track)
+MouseLoopEnd RunMouseLoop(wxWindow* window, const std::function<void(const wxPoint&)>& track,
+                          const MouseLoopInput& input)
 {
     if (!window || !wxTheApp)
         return MouseLoopEnd::Quit;
@@ -46,12 +47,12 @@ MouseLoopEnd RunMouseLoop(wxWindow* window, const std::function<void(const wxPoi
     CaptureGuard capture(window);
     wxPoint last(wxDefaultCoord, wxDefaultCoord);
     while (true) {
-        if (wxGetKeyState(WXK_ESCAPE))
+        if (input.escapeDown ? input.escapeDown() : wxGetKeyState(WXK_ESCAPE))
             return MouseLoopEnd::Escape;
-        const wxMouseState state = wxGetMouseState();
-        if (!state.LeftIsDown())
+        if (!(input.leftDown ? input.leftDown() : wxGetMouseState().LeftIsDown()))
             return MouseLoopEnd::Released;
-        const wxPoint p = window->ScreenToClient(state.GetPosition());
+        const wxPoint p =
+            window->ScreenToClient(input.screenPosition ? input.screenPosition() : wxGetMouseState().GetPosition());
         if (p != last && track) {
             last = p;
             track(p);

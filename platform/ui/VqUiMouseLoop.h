@@ -7,8 +7,9 @@
 
 #include <functional>
 
+#include <wx/gdicmn.h>
+
 class wxWindow;
-class wxPoint;
 
 namespace vq::ui {
 
@@ -18,8 +19,18 @@ enum class MouseLoopEnd {
     Quit,      // the window went away or no event loop can run
 };
 
-// track gets the mouse position in window's client pixels at each poll.
-// The mouse is captured for the loop's duration and released on every end.
-MouseLoopEnd RunMouseLoop(wxWindow* window, const std::function<void(const wxPoint&)>& track);
+// Where the loop reads the mouse and the keyboard; empty members read the
+// real state (tests drive the loop through their own).
+struct MouseLoopInput {
+    std::function<bool()> leftDown;
+    std::function<bool()> escapeDown;
+    std::function<wxPoint()> screenPosition;
+};
+
+// track gets the mouse position in window's client pixels whenever it
+// changes. The mouse is captured for the loop's duration and released on
+// every end.
+MouseLoopEnd RunMouseLoop(wxWindow* window, const std::function<void(const wxPoint&)>& track,
+                          const MouseLoopInput& input = {});
 
 }  // namespace vq::ui

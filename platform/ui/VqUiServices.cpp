@@ -1,5 +1,6 @@
 #include "platform/ui/VqUiServices.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -15,6 +16,8 @@
 
 namespace vq::ui {
 namespace {
+
+constexpr unsigned kShortestTimerMs = 10;
 
 class IdTimer : public wxTimer {
 public:
@@ -99,7 +102,10 @@ bool PumpPendingEvents()
 void SetTimer(unsigned id, unsigned intervalMs, TimerProc proc)
 {
     auto timer = std::make_unique<IdTimer>(id, std::move(proc));
-    timer->Start(intervalMs == 0 ? 1 : static_cast<int>(intervalMs));
+    // Like the system timers the callers were written for, nothing fires more
+    // often than every 10 ms; a 1 ms timer would keep the event queue
+    // permanently busy and starve loops that drain it.
+    timer->Start(static_cast<int>(std::max(intervalMs, kShortestTimerMs)));
     Timers()[id] = std::move(timer);
 }
 

@@ -20,8 +20,8 @@ void StopToolkit();
 bool PumpPendingEvents();
 
 // A timer by caller's id: proc runs on the user-interface thread every
-// interval (0 is the shortest the toolkit offers). Setting an id again
-// replaces its timer.
+// interval; intervals below 10 ms (0 included) are 10 ms, the shortest.
+// Setting an id again replaces its timer.
 using TimerProc = std::function<void(unsigned id)>;
 void SetTimer(unsigned id, unsigned intervalMs, TimerProc proc);
 // False when no timer has id.

@@ -11,6 +11,9 @@
 
 #include "tests/support/TempDir.h"
 #ifdef VQ_TEST_GUI
+#include <wx/debug.h>
+#include <wx/string.h>
+
 #include "platform/ui/VqUiServices.h"
 #endif
 
@@ -25,6 +28,13 @@ int main(int argc, char** argv)
     setenv("VELTOPDF_CONFIG_DIR", config.c_str(), 1);
     setenv("VELTOPDF_DATA_DIR", data.c_str(), 1);
 #ifdef VQ_TEST_GUI
+    // A failed toolkit assertion fails the test instead of opening a box
+    // that nobody on the virtual display would close.
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
+                          const wxString& msg) {
+        ADD_FAILURE_AT(file.utf8_str(), line) << "toolkit assertion in " << func.utf8_string() << ": "
+                                              << cond.utf8_string() << " " << msg.utf8_string();
+    });
     if (!testing::GTEST_FLAG(list_tests)) {
         if (!vq::ui::StartToolkit(argc, argv)) {
             std::fprintf(stderr, "the window toolkit cannot start (no display?)\n");
