@@ -120,6 +120,14 @@ MainFrame::MainFrame(const std::string& title, const wxSize& size)
 
 MainFrame::~MainFrame() { mDocking.UnInit(); }
 
+void MainFrame::RealizeRibbon()
+{
+    mRibbon->Realize();
+    const wxSize best = mRibbon->GetBestSize();
+    mDocking.GetPane(mRibbon).MinSize(-1, best.y).BestSize(-1, best.y);
+    mDocking.Update();
+}
+
 void MainFrame::AddDocument(wxWindow* document, const std::string& title)
 {
     mDocuments->AddPage(document, wxString::FromUTF8(title), true);

@@ -50,6 +50,9 @@ public:
     wxRibbonBar* Ribbon() const { return mRibbon; }
     wxAuiManager& Docking() { return mDocking; }
 
+    // Lays the ribbon out after its pages and panels were added and gives it
+    // the height they need.
+    void RealizeRibbon();
     void AddDocument(wxWindow* document, const std::string& title);
     // A pane docked on side under name (the key of the saved layout).
     void AddPane(wxWindow* pane, const std::string& name, const std::string& caption, DockSide side);

@@ -28,7 +28,7 @@ protected:
         auto* panel = new wxRibbonPanel(home, wxID_ANY, "View");
         auto* buttons = new wxRibbonButtonBar(panel);
         buttons->AddButton(33021, "Actual Size", wxArtProvider::GetBitmap(wxART_FIND, wxART_TOOLBAR, wxSize(32, 32)));
-        frame->Ribbon()->Realize();
+        frame->RealizeRibbon();
         for (int i = 0; i < 3; ++i) {
             docs.push_back(new wxPanel(frame->Documents()));
             frame->AddDocument(docs.back(), "doc" + std::to_string(i + 1) + ".pdf");
