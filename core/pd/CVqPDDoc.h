@@ -32,8 +32,15 @@ public:
     // Every save drops the page cache; pages still held live on.
     ASBool DropPageCache() { return pageTree_.DropPageCache(); }
 
+    // Catalog values kept from their first use: the catalog and its
+    // PageLabels tree (the null object until then).
+    CosObj& CatalogCache() { return catalog_; }
+    CosObj& PageLabelsTreeCache() { return pageLabelsTree_; }
+
 private:
     CosDoc cosDoc_ = nullptr;
     ASInt32 refCount_ = 0;
     CVqPDPageTree pageTree_{this};
+    CosObj pageLabelsTree_{};
+    CosObj catalog_{};
 };
