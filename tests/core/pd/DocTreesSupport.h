@@ -1,0 +1,88 @@
+#pragma once
+// Shared by the tests of name trees, page labels, destinations and actions:
+// documents opened from bytes (the page tests' fixture) and saved for qpdf,
+// and Cos values as short texts to compare.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/hft/VqServices.h"
+#include "tests/core/cos/CosWriterSupport.h"
+#include "tests/core/pd/PageTestSupport.h"
+
+namespace vqtest {
+
+// A Cos value as PDF-like text: references are followed, page dictionaries
+// shown as "page#<object number>", other dictionaries by their keys in order.
+inline std::string CosText(CosObj obj, int depth = 0)
+{
+    if (depth > 8)
+        return "...";
+    switch (VqCosObjGetType(obj)) {
+    case CosNull:
+        return "null";
+    case CosInteger:
+        return std::to_string(VqCosIntegerValue(obj));
+    case CosFixed: {
+        const ASFixed v = VqCosFixedValue(obj);
+        return v % 65536 == 0 ? std::to_string(v / 65536) : std::to_string(v / 65536.0);
+    }
+    case CosBoolean:
+        return VqCosBooleanValue(obj) ? "true" : "false";
+    case CosName:
+        return std::string("/") + VqASAtomGetString(VqCosNameValue(obj));
+    case CosString: {
+        ASInt32 n = 0;
+        const char* s = VqCosStringValue(obj, &n);
+        return "(" + std::string(s, static_cast<size_t>(n)) + ")";
+    }
+    case CosArray: {
+        std::string text = "[";
+        for (ASInt32 i = 0; i < VqCosArrayLength(obj); ++i)
+            text += (i ? " " : "") + CosText(VqCosArrayGet(obj, i), depth + 1);
+        return text + "]";
+    }
+    case CosDict: {
+        const CosObj type = VqCosDictGet(obj, VqAtom(VqPredefinedAtom::Type));
+        if (VqCosObjGetType(type) == CosName && VqCosNameValue(type) == VqAtom(VqPredefinedAtom::Page))
+            return "page#" + std::to_string(VqCosObjGetID(obj));
+        return "<<dict>>";
+    }
+    default:
+        return "?";
+    }
+}
+
+// The documents of these tests: the page tests' fixture, plus a full save of
+// a document's Cos document into a new file.
+class DocTreesTest : public PDPagesTest {
+protected:
+    std::string SaveCopy(PDDoc doc)
+    {
+        const std::string path = (dir_.path() / ("saved" + std::to_string(saved_++) + ".pdf")).string();
+        VqASPathName name = VqASFileSysCreatePathName(nullptr, VqAtom(VqPredefinedAtom::Cstring), path.c_str(),
+                                                      nullptr);
+        VqASFile file = nullptr;
+        EXPECT_EQ(VqASFileSysOpenFile(nullptr, name, kVqASFileModeWrite | kVqASFileModeCreate, &file), 0);
+        VqASFileSysReleasePath(nullptr, name);
+        CosDocSaveParamsRec params{};
+        params.size = sizeof params;
+        VqCosDocSaveWithParams(doc->GetCosDoc(), file, kCosSaveFullSave, &params);
+        VqASFileClose(file);
+        return path;
+    }
+
+    // Object `number` of the document.
+    static CosObj Obj(PDDoc doc, ASUns32 number) { return VqCosDocGetObjByID(doc->GetCosDoc(), number); }
+    static CosObj Str(PDDoc doc, const std::string& text, ASBool indirect = 0)
+    {
+        return VqCosNewString(doc->GetCosDoc(), indirect, text.data(), static_cast<ASInt32>(text.size()));
+    }
+    static ASAtom A(const char* name) { return VqASAtomFromString(name); }
+
+    int saved_ = 0;
+};
+
+}  // namespace vqtest
