@@ -102,13 +102,17 @@ bool InLimits(CosObj node, std::string_view key)
            CompareKeys(key, StringBytes(VqCosArrayGet(limits, 1))) <= 0;
 }
 
-bool Lookup(CosObj node, std::string_view key, CosObj* value, Walk& walk, int depth)
+// The steps every walk but insertion takes at a node: the validity test and
+// the loop guard, then either `leaf(names, length)` for a leaf's pairs or
+// `kid(kid)` for each kid in order (answering true stops the walk), the kids
+// only when `key` (if given) lies within the node's Limits. Failures of the
+// Cos layer are reported with the operation's messages.
+template <class Leaf, class Kid>
+void WalkNode(CosObj node, Walk& walk, int depth, const char* readFailure, const char* loopFailure,
+              const std::string_view* key, Leaf&& leaf, Kid&& kid)
 {
-    constexpr const char* kLoop = "Error in VqPDNameTree(): something wrong in searching loop.";
-    if (!NodeIsValid(node))
-        return false;
-    if (!walk.Enter(node, depth, kLoop))
-        return false;
+    if (!NodeIsValid(node) || !walk.Enter(node, depth, loopFailure))
+        return;
     if (VqCosDictKnown(node, NamesKey())) {
         CosObj names;
         ASInt32 length = 0;
@@ -116,10 +120,39 @@ bool Lookup(CosObj node, std::string_view key, CosObj* value, Walk& walk, int de
             names = VqCosDictGet(node, NamesKey());
             length = VqCosArrayLength(names);
         } catch (const CVqException& e) {
-            VQ_REPORT("Error in VqPDNameTreeGet(): cannot get array or length of array.", e.Code(), 0);
-            return false;
+            VQ_REPORT(readFailure, e.Code(), 0);
+            return;
         }
         try {
+            leaf(names, length);
+        } catch (const CVqException& e) {
+            VQ_REPORT(loopFailure, e.Code(), 0);
+        }
+        return;
+    }
+    if (!VqCosDictKnown(node, KidsKey()))
+        return;
+    try {
+        if (key && !InLimits(node, *key))
+            return;
+        const CosObj kids = VqCosDictGet(node, KidsKey());
+        const ASInt32 count = VqCosArrayLength(kids);
+        for (ASInt32 i = 0; i < count; ++i) {
+            if (kid(VqCosArrayGet(kids, i)))
+                return;
+        }
+    } catch (const CVqException& e) {
+        VQ_REPORT(loopFailure, e.Code(), 0);
+    }
+}
+
+bool Lookup(CosObj node, std::string_view key, CosObj* value, Walk& walk, int depth)
+{
+    bool found = false;
+    WalkNode(
+        node, walk, depth, "Error in VqPDNameTreeGet(): cannot get array or length of array.",
+        "Error in VqPDNameTree(): something wrong in searching loop.", &key,
+        [&](CosObj names, ASInt32 length) {
             for (ASInt32 i = 0; i < length; i += 2) {
                 if (!MatchesExactly(VqCosArrayGet(names, i), key))
                     continue;
@@ -127,31 +160,15 @@ bool Lookup(CosObj node, std::string_view key, CosObj* value, Walk& walk, int de
                     VqCosObjGetDoc(node);
                 } catch (const CVqException& e) {
                     VQ_REPORT("Error in VqPDNameTreeGet(): can not get cos doc for cos obj.", e.Code(), 0);
-                    return false;
+                    return;
                 }
                 *value = VqCosArrayGet(names, i + 1);
-                return true;
+                found = true;
+                return;
             }
-        } catch (const CVqException& e) {
-            VQ_REPORT(kLoop, e.Code(), 0);
-        }
-        return false;
-    }
-    if (!VqCosDictKnown(node, KidsKey()))
-        return false;
-    try {
-        if (!InLimits(node, key))
-            return false;
-        const CosObj kids = VqCosDictGet(node, KidsKey());
-        const ASInt32 count = VqCosArrayLength(kids);
-        for (ASInt32 i = 0; i < count; ++i) {
-            if (Lookup(VqCosArrayGet(kids, i), key, value, walk, depth + 1))
-                return true;
-        }
-    } catch (const CVqException& e) {
-        VQ_REPORT(kLoop, e.Code(), 0);
-    }
-    return false;
+        },
+        [&](CosObj kid) { return found = Lookup(kid, key, value, walk, depth + 1); });
+    return found;
 }
 
 // A copy of a direct value in its own document that keeps the references
@@ -358,20 +375,10 @@ bool Put(CosObj node, CosDoc doc, CosObj key, std::string_view bytes, CosObj val
 
 void Remove(CosObj node, std::string_view key, Walk& walk, int depth)
 {
-    constexpr const char* kLoop = "Error in VqPDNameTreeRemove(): something wrong in searching loop.";
-    if (!NodeIsValid(node) || !walk.Enter(node, depth, kLoop))
-        return;
-    if (VqCosDictKnown(node, NamesKey())) {
-        CosObj names;
-        ASInt32 length = 0;
-        try {
-            names = VqCosDictGet(node, NamesKey());
-            length = VqCosArrayLength(names);
-        } catch (const CVqException& e) {
-            VQ_REPORT("Error in VqPDNameRemove(): cannot get array or length of array.", e.Code(), 0);
-            return;
-        }
-        try {
+    WalkNode(
+        node, walk, depth, "Error in VqPDNameRemove(): cannot get array or length of array.",
+        "Error in VqPDNameTreeRemove(): something wrong in searching loop.", &key,
+        [&](CosObj names, ASInt32 length) {
             for (ASInt32 i = 0; i < length; i += 2) {
                 if (MatchesExactly(VqCosArrayGet(names, i), key)) {
                     VqCosArrayRemoveNth(names, i);
@@ -379,58 +386,27 @@ void Remove(CosObj node, std::string_view key, Walk& walk, int depth)
                     return;
                 }
             }
-        } catch (const CVqException& e) {
-            VQ_REPORT(kLoop, e.Code(), 0);
-        }
-        return;
-    }
-    if (!VqCosDictKnown(node, KidsKey()))
-        return;
-    try {
-        if (!InLimits(node, key))
-            return;
-        const CosObj kids = VqCosDictGet(node, KidsKey());
-        const ASInt32 count = VqCosArrayLength(kids);
-        for (ASInt32 i = 0; i < count; ++i)
-            Remove(VqCosArrayGet(kids, i), key, walk, depth + 1);
-    } catch (const CVqException& e) {
-        VQ_REPORT(kLoop, e.Code(), 0);
-    }
+        },
+        // Every kid in range, even after one of them held the key.
+        [&](CosObj kid) {
+            Remove(kid, key, walk, depth + 1);
+            return false;
+        });
 }
 
 void Enumerate(CosObj node, VqPDNameTreeEnumProc proc, void* clientData, Walk& walk, int depth)
 {
-    constexpr const char* kLoop = "Error in VqPDNameTreeEnum(): something wrong in searching loop.";
-    if (!NodeIsValid(node) || !walk.Enter(node, depth, kLoop))
-        return;
-    if (VqCosDictKnown(node, NamesKey())) {
-        CosObj names;
-        ASInt32 length = 0;
-        try {
-            names = VqCosDictGet(node, NamesKey());
-            length = VqCosArrayLength(names);
-        } catch (const CVqException& e) {
-            VQ_REPORT("Error in VqPDNameEnum(): cannot get array or length of array.", e.Code(), 0);
-            return;
-        }
-        try {
+    WalkNode(
+        node, walk, depth, "Error in VqPDNameEnum(): cannot get array or length of array.",
+        "Error in VqPDNameTreeEnum(): something wrong in searching loop.", nullptr,
+        [&](CosObj names, ASInt32 length) {
             for (ASInt32 i = 0; i < length; i += 2)
                 proc(VqCosArrayGet(names, i), VqCosArrayGet(names, i + 1), clientData);
-        } catch (const CVqException& e) {
-            VQ_REPORT(kLoop, e.Code(), 0);
-        }
-        return;
-    }
-    if (!VqCosDictKnown(node, KidsKey()))
-        return;
-    try {
-        const CosObj kids = VqCosDictGet(node, KidsKey());
-        const ASInt32 count = VqCosArrayLength(kids);
-        for (ASInt32 i = 0; i < count; ++i)
-            Enumerate(VqCosArrayGet(kids, i), proc, clientData, walk, depth + 1);
-    } catch (const CVqException& e) {
-        VQ_REPORT(kLoop, e.Code(), 0);
-    }
+        },
+        [&](CosObj kid) {
+            Enumerate(kid, proc, clientData, walk, depth + 1);
+            return false;
+        });
 }
 
 }  // namespace

@@ -19,25 +19,7 @@ constexpr ASErrorCode kBadParameter = 0x40000003;
 constexpr ASErrorCode kBadDest = 0x4004002E;
 
 using Actions = vqtest::DocTreesTest;
-
-// `pages` pages (objects 3 onwards, MediaBox width 100 + index) and the
-// given objects; the catalog takes `catalogEntries`.
-std::string FileWith(int pages, const std::string& catalogEntries, const std::vector<std::string>& objects = {},
-                     int firstObject = 20)
-{
-    vqtest::PdfBuilder b;
-    std::string kids;
-    for (int i = 0; i < pages; ++i)
-        kids += std::to_string(3 + i) + " 0 R ";
-    b.Object(1, "<< /Type /Catalog /Pages 2 0 R " + catalogEntries + " >>");
-    b.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
-    for (int i = 0; i < pages; ++i)
-        b.Object(3 + i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(100 + i) + " 100] >>");
-    for (size_t i = 0; i < objects.size(); ++i)
-        b.Object(firstObject + static_cast<int>(i), objects[i]);
-    b.Section("/Root 1 0 R");
-    return b.Bytes();
-}
+using vqtest::FileWith;
 
 // The MediaBox width of the page dictionary a destination array starts with,
 // which tells which page of its document it is; -1 for anything else.

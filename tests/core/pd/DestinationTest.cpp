@@ -26,14 +26,8 @@ std::string Attr(ASFixed v) { return v == kNone ? "-" : std::to_string(v / 65536
 // destinations: Intro as a dictionary with D, Chap as an array.
 std::string DestsFile()
 {
-    vqtest::PdfBuilder b;
-    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /Names << /Dests 10 0 R >> >>");
-    b.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 10 10] >>");
-    for (int i = 3; i <= 5; ++i)
-        b.Object(i, "<< /Type /Page /Parent 2 0 R >>");
-    b.Object(10, "<< /Names [(Chap) [5 0 R /FitH 30] (Intro) << /D [4 0 R /Fit] >> (Odd) 7] >>");
-    b.Section("/Root 1 0 R");
-    return b.Bytes();
+    return vqtest::FileWith(3, "/Names << /Dests 10 0 R >>",
+                            {"<< /Names [(Chap) [5 0 R /FitH 30] (Intro) << /D [4 0 R /Fit] >> (Odd) 7] >>"}, 10);
 }
 
 TEST_F(Destinations, EveryFitTypeIsBuiltAndReadBack)
@@ -100,13 +94,7 @@ TEST_F(Destinations, ReadingGivesZeroForNullsAndNoValueForMissingOnes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dest);
-        vqtest::PdfBuilder b;
-        b.Object(1, "<< /Type /Catalog /Pages 2 0 R /D " + std::string(c.dest) + " >>");
-        b.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
-        b.Object(3, "<< /Type /Page /Parent 2 0 R >>");
-        b.Object(4, "<< /Type /Page /Parent 2 0 R >>");
-        b.Section("/Root 1 0 R");
-        PDDoc d = Open(b.Bytes());
+        PDDoc d = Open(vqtest::FileWith(2, "/D " + std::string(c.dest)));
         const CosObj dest = VqCosDictGet(VqCosDocGetRoot(d->GetCosDoc()), VqAtom(VqPredefinedAtom::D));
         ASInt32 pageNum = -7;
         ASAtom fit = ASAtomNull;

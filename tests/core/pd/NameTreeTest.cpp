@@ -17,6 +17,7 @@
 namespace {
 
 using vqtest::CosText;
+using vqtest::FileWith;
 using vqtest::LastReport;
 
 using NameTrees = vqtest::DocTreesTest;
@@ -79,15 +80,10 @@ std::vector<std::string> CheckNode(CosObj node, const std::string& where)
 // under the catalog.
 std::string TwoKidsFile()
 {
-    vqtest::PdfBuilder b;
-    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /Names << /Dests 4 0 R >> >>");
-    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
-    b.Object(4, "<< /Kids [5 0 R 6 0 R] >>");
-    b.Object(5, "<< /Limits [(b) (m)] /Names [(b) 1 (m) 2] >>");
-    b.Object(6, "<< /Limits [(n) (x)] /Names [(n) 3 (x) 4] >>");
-    b.Section("/Root 1 0 R");
-    return b.Bytes();
+    return FileWith(1, "/Names << /Dests 4 0 R >>",
+                    {"<< /Kids [5 0 R 6 0 R] >>", "<< /Limits [(b) (m)] /Names [(b) 1 (m) 2] >>",
+                     "<< /Limits [(n) (x)] /Names [(n) 3 (x) 4] >>"},
+                    4);
 }
 
 TEST_F(NameTrees, RandomPutsRemovesAndLookupsAgreeWithASortedModel)
@@ -171,13 +167,9 @@ TEST_F(NameTrees, InsertionKeepsKeyOrderAndLimits)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.names) + " " + c.limits + " + " + c.key);
-        vqtest::PdfBuilder b;
-        b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-        b.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
-        b.Object(3, std::string("<< /Names ") + c.names + (*c.limits ? std::string(" /Limits ") + c.limits : "") +
-                        " >>");
-        b.Section("/Root 1 0 R");
-        PDDoc doc = Open(b.Bytes());
+        PDDoc doc = Open(FileWith(
+            0, "", {std::string("<< /Names ") + c.names + (*c.limits ? std::string(" /Limits ") + c.limits : "") + " >>"},
+            3));
         const CosObj tree = Obj(doc, 3);
         VqPDNameTreePut(tree, Str(doc, c.key), VqCosNewInteger(doc->GetCosDoc(), 0, 0));
         EXPECT_EQ(CosText(VqCosDictGet(tree, VqAtom(VqPredefinedAtom::Names))), c.namesAfter);
@@ -187,16 +179,12 @@ TEST_F(NameTrees, InsertionKeepsKeyOrderAndLimits)
 
 TEST_F(NameTrees, LookupAndRemovalMatchWholeKeysAndHonourInnerLimits)
 {
-    vqtest::PdfBuilder b;
-    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    b.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
-    b.Object(3, "<< /Kids [4 0 R] >>");
-    b.Object(4, "<< /Limits [(c) (f)] /Kids [5 0 R] >>");
     // The leaf's pairs lie outside its parent's Limits on purpose: only the
     // parent's Limits decide whether the leaf is searched.
-    b.Object(5, "<< /Names [(a) 1 (abc) 2 (cat) 3 (d) 4 (z) 5] >>");
-    b.Section("/Root 1 0 R");
-    PDDoc doc = Open(b.Bytes());
+    PDDoc doc = Open(FileWith(0, "",
+                              {"<< /Kids [4 0 R] >>", "<< /Limits [(c) (f)] /Kids [5 0 R] >>",
+                               "<< /Names [(a) 1 (abc) 2 (cat) 3 (d) 4 (z) 5] >>"},
+                              3));
     const CosObj tree = Obj(doc, 3);
     const std::pair<const char*, ASInt32> lookups[] = {
         {"a", 0}, {"z", 0}, {"ab", 0}, {"abc", 0}, {"cat", 3}, {"d", 4},
@@ -219,14 +207,9 @@ TEST_F(NameTrees, LookupAndRemovalMatchWholeKeysAndHonourInnerLimits)
 
 TEST_F(NameTrees, KidsThatLoopAreWalkedOnce)
 {
-    vqtest::PdfBuilder b;
-    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    b.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
-    b.Object(3, "<< /Kids [4 0 R] >>");
-    b.Object(4, "<< /Kids [3 0 R 4 0 R 5 0 R] >>");
-    b.Object(5, "<< /Limits [(k) (k)] /Names [(k) 7] >>");
-    b.Section("/Root 1 0 R");
-    PDDoc doc = Open(b.Bytes());
+    PDDoc doc = Open(FileWith(
+        0, "", {"<< /Kids [4 0 R] >>", "<< /Kids [3 0 R 4 0 R 5 0 R] >>", "<< /Limits [(k) (k)] /Names [(k) 7] >>"},
+        3));
     const CosObj tree = Obj(doc, 3);
 
     EXPECT_EQ(Enumerate(tree), (Pairs{{"k", 7}}));
@@ -327,14 +310,7 @@ TEST_F(NameTrees, PageLabelsGiveTheRangeOfEachPage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.shape) + " page " + std::to_string(c.page));
-        vqtest::PdfBuilder b;
-        b.Object(1, "<< /Type /Catalog /Pages 2 0 R /PageLabels " + c.tree + " >>");
-        b.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R 7 0 R 8 0 R 9 0 R 10 0 R 11 0 R 12 0 R] "
-                    "/Count 10 >>");
-        for (int i = 3; i <= 12; ++i)
-            b.Object(i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
-        b.Section("/Root 1 0 R");
-        PDDoc doc = Open(b.Bytes());
+        PDDoc doc = Open(FileWith(10, "/PageLabels " + c.tree));
         ASInt32 first = 99, last = 99;
         const CosObj label = VqPDDocGetPageLabel(doc, c.page, &first, &last);
         std::string text = "null";
@@ -359,14 +335,8 @@ TEST_F(NameTrees, PageLabelsWithoutATreeOrWithLoopingKids)
     EXPECT_EQ(first, -1);
     EXPECT_EQ(last, -1);
 
-    vqtest::PdfBuilder b;
-    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /PageLabels 4 0 R >>");
-    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
-    b.Object(4, "<< /Kids [5 0 R 4 0 R] >>");
-    b.Object(5, "<< /Kids [4 0 R] /Nums [0 << /S /R >>] >>");
-    b.Section("/Root 1 0 R");
-    PDDoc looping = Open(b.Bytes());
+    PDDoc looping =
+        Open(FileWith(1, "/PageLabels 4 0 R", {"<< /Kids [5 0 R 4 0 R] >>", "<< /Kids [4 0 R] /Nums [0 << /S /R >>] >>"}, 4));
     const CosObj label = VqPDDocGetPageLabel(looping, 0, &first, &last);
     EXPECT_EQ(CosText(VqCosDictGet(label, VqASAtomFromString("S"))), "/R");
     EXPECT_EQ(first, 0);
