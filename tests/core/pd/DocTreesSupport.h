@@ -74,22 +74,35 @@ inline std::string FileWith(int pages, const std::string& catalogEntries, const 
     return b.Bytes();
 }
 
-// The documents of these tests: the page tests' fixture, plus a full save of
-// a document's Cos document into a new file.
+// The documents of these tests: opened from bytes through the document
+// services, and saved fully into new files.
 class DocTreesTest : public PDPagesTest {
 protected:
+    PDDoc Open(const std::string& bytes)
+    {
+        const std::string path = dir_.write("t" + std::to_string(files_++) + ".pdf", bytes);
+        VqASPathName name = VqASFileSysCreatePathName(nullptr, VqAtom(VqPredefinedAtom::Cstring), path.c_str(),
+                                                      nullptr);
+        PDDoc doc = nullptr;
+        try {
+            doc = VqPDDocOpen(name, nullptr, nullptr, 0);
+            docs_.push_back(doc);
+        } catch (const CVqException& e) {
+            ADD_FAILURE() << "open raised " << std::hex << e.Code();
+        }
+        VqASFileSysReleasePath(nullptr, name);
+        return doc;
+    }
+
+    // A full save into a new file, which the document then reads: handles
+    // of its Cos objects taken before are stale afterwards.
     std::string SaveCopy(PDDoc doc)
     {
         const std::string path = (dir_.path() / ("saved" + std::to_string(saved_++) + ".pdf")).string();
         VqASPathName name = VqASFileSysCreatePathName(nullptr, VqAtom(VqPredefinedAtom::Cstring), path.c_str(),
                                                       nullptr);
-        VqASFile file = nullptr;
-        EXPECT_EQ(VqASFileSysOpenFile(nullptr, name, kVqASFileModeWrite | kVqASFileModeCreate, &file), 0);
+        VqPDDocSaveWithFlags(doc, kPDSaveFull, name, nullptr, nullptr, nullptr);
         VqASFileSysReleasePath(nullptr, name);
-        CosDocSaveParamsRec params{};
-        params.size = sizeof params;
-        VqCosDocSaveWithParams(doc->GetCosDoc(), file, kCosSaveFullSave, &params);
-        VqASFileClose(file);
         return path;
     }
 
