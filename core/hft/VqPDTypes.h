@@ -23,7 +23,6 @@ typedef CVqPDPage* PDPage;
 // A page transition: nothing but the Cos object of its dictionary, copied
 // freely and never acquired or released.
 typedef CosObj PDTrans;
-
 extern "C" {
 // The caller's step of opening an encrypted document, after the empty
 // password failed: nonzero grants access. Any asking again is its own.

@@ -140,6 +140,8 @@ void CVqPDDoc::RemoveNameTree(ASAtom kind)
         VqCosDictRemove(names, kind);
 }
 
+void CVqPDDoc::DropPageCache() { pageTree_.DropPageCache(); }
+
 void CVqPDDoc::DropCosCaches()
 {
     DropPageCache();

@@ -37,16 +37,6 @@ public:
     ASBool IncrementRefCount();
     ASBool DecrementRefCount();
 
-    // The page tree and page cache; the page objects it made go with it.
-    CVqPDPageTree& GetPageTree() { return pageTree_; }
-    // Every save drops the page cache; pages still held live on.
-    ASBool DropPageCache() { return pageTree_.DropPageCache(); }
-
-    // Catalog values kept from their first use: the catalog and its
-    // PageLabels tree (the null object until then).
-    CosObj& CatalogCache() { return catalog_; }
-    CosObj& PageLabelsTreeCache() { return pageLabelsTree_; }
-
     // Sets bit value 1 of *flags when the trailer or an object of the Cos
     // document is marked changed; false (recorded) when it cannot tell.
     ASBool GetChangeFlags(ASUns32* flags);
@@ -57,9 +47,18 @@ public:
     // the Cos layer raises.
     void RemoveNameTree(ASAtom kind);
 
+    // The page tree and page cache; the page objects it made go with it.
+    CVqPDPageTree& GetPageTree() { return pageTree_; }
+    // Drops the page cache. Every save calls it, so that nothing read before
+    // the save outlives it; pages still held live on until their last release.
+    void DropPageCache();
     // Forgets every cached value of the Cos document (page cache, bookmark
     // root, catalog, page-label tree), before its Cos document is replaced.
     void DropCosCaches();
+    // Catalog values kept from their first use: the catalog and its
+    // PageLabels tree (the null object until then).
+    CosObj& CatalogCache() { return catalog_; }
+    CosObj& PageLabelsTreeCache() { return pageLabelsTree_; }
 
     // --- Security (CVqPDDocSecurity.cpp) ---
 
@@ -120,7 +119,6 @@ public:
 private:
     CosDoc cosDoc_ = nullptr;
     ASInt32 refCount_ = 0;
-    CVqPDPageTree pageTree_{this};
     CosObj pageLabelsTree_{};
     CosObj catalog_{};
     CosObj bookmarkRoot_{};
@@ -130,6 +128,7 @@ private:
     // The records last handed out for the current and pending handlers.
     std::vector<ASUns8> currentRecord_;
     std::vector<ASUns8> pendingRecord_;
+    CVqPDPageTree pageTree_{this};
 };
 
 // Raises the acquire count; raises on an unregistered document or a count

@@ -12,7 +12,7 @@
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDDoc.h"
 #include "core/pd/CVqPDPageTree.h"
-#include "core/pde/CVqPDEObject.h"
+#include "core/pde/CVqPDEContent.h"
 
 // The page of a table service's argument, refused unless an open document
 // made it: the address is looked up before anything is read through it.
@@ -36,18 +36,6 @@ constexpr ASInt32 kArtBoxChanged = 13;
 constexpr ASInt64 kMinCropSide = 72;
 
 ASAtom Atom(VqPredefinedAtom which) { return VqAtom(which); }
-
-// The registered document whose Cos document is `cosDoc`, or null.
-PDDoc DocOfCosDoc(CosDoc cosDoc)
-{
-    CVqPDDocManagement& docs = CVqPDDocManagement::Instance();
-    for (ASInt32 i = 0; i < docs.GetCount(); ++i) {
-        const PDDoc doc = docs.GetDocAt(i);
-        if (doc && doc->GetCosDoc() == cosDoc)
-            return doc;
-    }
-    return nullptr;
-}
 
 // The node from the page up that has `key`, or the null object; a Parent
 // chain that loops ends in the page-tree error.
@@ -106,14 +94,13 @@ ASFixed Negate(ASFixed value) { return static_cast<ASFixed>(0u - static_cast<ASU
 
 CVqPDPage::~CVqPDPage() { SetContent(nullptr); }
 
-void CVqPDPage::SetContent(CVqPDEObject* content)
+void CVqPDPage::SetContent(CVqPDEContent* content)
 {
     if (content_ == content)
         return;
     // The page holds one reference: other holders keep the content alive,
     // and the last of them frees it.
-    if (content_ && !content_->Release())
-        delete content_;
+    CVqPDEObject::ReleaseRef(content_);
     content_ = content;
 }
 
@@ -278,12 +265,7 @@ PDPage VqPDPageFromCosObj(CosObj pageDict)
     return VQ_SERVICE("VqPDPageFromCosObj", [&]() -> PDPage {
         try {
             const ASInt32 index = VqPDPageNumberFromCosObj(pageDict);
-            const PDDoc doc = DocOfCosDoc(VqCosObjGetDoc(pageDict));
-            if (!doc) {
-                VQ_REPORT("Not exist PDDoc for this CosDoc.", kVqErrPDNoPDDoc, 0);
-                VqRaise(kVqErrPDNoPDDoc);
-            }
-            return VqPDDocAcquirePage(doc, index);
+            return VqPDDocAcquirePage(VqPDDocFromCosDoc(VqCosObjGetDoc(pageDict)), index);
         } catch (const CVqException&) {
             VQ_REPORT("PDPage could not be acquired from this cos object.", kVqErrBadParameter, 0);
             VqRaise(kVqErrBadParameter);

@@ -6,7 +6,7 @@
 
 #include "core/hft/VqTypes.h"
 
-class CVqPDEObject;
+class CVqPDEContent;
 class CVqPDPageTree;
 
 class CVqPDPage {
@@ -35,8 +35,8 @@ public:
     // The page's cached content (not owned outright: the page holds one
     // reference, see the destructor), or null. The page takes over the
     // reference of the caller.
-    CVqPDEObject* GetContent() const { return content_; }
-    void SetContent(CVqPDEObject* content);
+    CVqPDEContent* GetContent() const { return content_; }
+    void SetContent(CVqPDEContent* content);
 
     // The box `key` of a dictionary, normalised (left <= right, bottom <=
     // top); false when the dictionary lacks the key. Raises on Cos errors.
@@ -56,7 +56,7 @@ private:
     CosObj cosObj_{};
     ASInt32 refCount_ = 0;
     ASInt32 pageNum_;
-    CVqPDEObject* content_ = nullptr;
+    CVqPDEContent* content_ = nullptr;
     // Where the page tree keeps the page: its entry in the cache, or -1 once
     // the entry went (the page was removed or moved, or the cache dropped)
     // while the page was still held.

@@ -74,26 +74,10 @@ inline std::string FileWith(int pages, const std::string& catalogEntries, const 
     return b.Bytes();
 }
 
-// The documents of these tests: opened from bytes through the document
-// services, and saved fully into new files.
+// The documents of these tests: the page tests' documents, saved fully into
+// new files.
 class DocTreesTest : public PDPagesTest {
 protected:
-    PDDoc Open(const std::string& bytes)
-    {
-        const std::string path = dir_.write("t" + std::to_string(files_++) + ".pdf", bytes);
-        VqASPathName name = VqASFileSysCreatePathName(nullptr, VqAtom(VqPredefinedAtom::Cstring), path.c_str(),
-                                                      nullptr);
-        PDDoc doc = nullptr;
-        try {
-            doc = VqPDDocOpen(name, nullptr, nullptr, 0);
-            docs_.push_back(doc);
-        } catch (const CVqException& e) {
-            ADD_FAILURE() << "open raised " << std::hex << e.Code();
-        }
-        VqASFileSysReleasePath(nullptr, name);
-        return doc;
-    }
-
     // A full save into a new file, which the document then reads: handles
     // of its Cos objects taken before are stale afterwards.
     std::string SaveCopy(PDDoc doc)

@@ -20,6 +20,8 @@
 namespace {
 
 using vqtest::LastReport;
+using vqtest::Output;
+using vqtest::Succeeds;
 using vqtest::RaisedCode;
 
 constexpr ASErrorCode kBadParameter = 0x40000003;
@@ -342,21 +344,6 @@ TEST_F(Pages, StaleAndNullPageHandlesAreRefused)
     VqPDDocClose(doc);
     EXPECT_EQ(RaisedCode([&] { VqPDPageGetNumber(held); }), kBadParameter);
 }
-
-// Outside tools: what a command prints.
-std::string Output(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buf[4096];
-        while (size_t n = fread(buf, 1, sizeof buf, p))
-            out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-
-bool Succeeds(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
 
 TEST_F(Pages, CountsObjectsBoxesAndRotationOfRealFilesMatchQpdfAndPdfinfo)
 {
