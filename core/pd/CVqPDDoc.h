@@ -55,6 +55,10 @@ public:
     // Forgets every cached value of the Cos document (page cache, bookmark
     // root, catalog, page-label tree), before its Cos document is replaced.
     void DropCosCaches();
+    // Catalog values kept from their first use: the catalog and its
+    // PageLabels tree (the null object until then).
+    CosObj& CatalogCache() { return catalog_; }
+    CosObj& PageLabelsTreeCache() { return pageLabelsTree_; }
 
     // --- Security (CVqPDDocSecurity.cpp) ---
 
