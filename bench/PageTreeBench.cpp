@@ -26,9 +26,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/LargePdfGenerator.h"
 #include "core/as/CVqLibError.h"
-#include "core/as/CVqPDDocManagement.h"
 #include "core/hft/VqServices.h"
-#include "core/pd/CVqPDDoc.h"
 
 namespace {
 
@@ -39,12 +37,8 @@ using vqbench::Since;
 PDDoc Open(const std::string& path)
 {
     VqASPathName name = VqASFileSysCreatePathName(nullptr, VqAtom(VqPredefinedAtom::Cstring), path.c_str(), nullptr);
-    CosDocOpenParamsRec params{sizeof(CosDocOpenParamsRec), 0, nullptr, name, nullptr, 0};
-    CosDoc cosDoc = VqCosDocOpenWithParams(&params);
+    PDDoc doc = VqPDDocOpen(name, nullptr, nullptr, 0);
     VqASFileSysReleasePath(nullptr, name);
-    PDDoc doc = nullptr;
-    CVqPDDocManagement::Instance().NewDoc(&doc);
-    doc->SetCosDoc(cosDoc);
     return doc;
 }
 

@@ -39,18 +39,6 @@ constexpr ASInt64 kMinCropSide = 72;
 
 ASAtom Atom(VqPredefinedAtom which) { return VqAtom(which); }
 
-// The registered document whose Cos document is `cosDoc`, or null.
-PDDoc DocOfCosDoc(CosDoc cosDoc)
-{
-    CVqPDDocManagement& docs = CVqPDDocManagement::Instance();
-    for (ASInt32 i = 0; i < docs.GetCount(); ++i) {
-        const PDDoc doc = docs.GetDocAt(i);
-        if (doc && doc->GetCosDoc() == cosDoc)
-            return doc;
-    }
-    return nullptr;
-}
-
 // The node from the page up that has `key`, or the null object; a Parent
 // chain that loops ends in the page-tree error.
 CosObj InheritedNode(PDPage page, ASAtom key)
@@ -441,12 +429,7 @@ PDPage VqPDPageFromCosObj(CosObj pageDict)
     return VQ_SERVICE("VqPDPageFromCosObj", [&]() -> PDPage {
         try {
             const ASInt32 index = VqPDPageNumberFromCosObj(pageDict);
-            const PDDoc doc = DocOfCosDoc(VqCosObjGetDoc(pageDict));
-            if (!doc) {
-                VQ_REPORT("Not exist PDDoc for this CosDoc.", kVqErrPDNoPDDoc, 0);
-                VqRaise(kVqErrPDNoPDDoc);
-            }
-            return VqPDDocAcquirePage(doc, index);
+            return VqPDDocAcquirePage(VqPDDocFromCosDoc(VqCosObjGetDoc(pageDict)), index);
         } catch (const CVqException&) {
             VQ_REPORT("PDPage could not be acquired from this cos object.", kVqErrBadParameter, 0);
             VqRaise(kVqErrBadParameter);

@@ -21,7 +21,8 @@ namespace {
 
 using vqtest::LastReport;
 using vqtest::RaisedCode;
-using vqtest::Tool;
+using vqtest::Output;
+using vqtest::Succeeds;
 
 constexpr ASErrorCode kBadParameter = 0x40000003;
 
@@ -30,7 +31,7 @@ using PageContents = vqtest::PDPagesTest;
 ASAtom A(const char* name) { return VqASAtomFromString(name); }
 
 
-bool HaveTools() { return Tool("qpdf --version") == 0 && Tool("pdftotext -v") == 0; }
+bool HaveTools() { return Succeeds("qpdf --version") && Succeeds("pdftotext -v"); }
 
 // Object 1 catalog, 2 the root with the Resources every page inherits (font
 // F1, Helvetica, object 3), then one page per text, each drawing its text
@@ -156,12 +157,12 @@ public:
         VqCosDocSaveWithParams(doc->GetCosDoc(), file, kCosSaveFullSave, &params);
         VqASFileClose(file);
     }
-    bool Checks() const { return Tool("qpdf --check '" + path_ + "'") == 0; }
+    bool Checks() const { return Succeeds("qpdf --check '" + path_ + "'"); }
     std::string Text(int page) const
     {
         std::string out;
         const std::string n = std::to_string(page + 1);
-        Tool("pdftotext -f " + n + " -l " + n + " '" + path_ + "' -", &out);
+        out = Output("pdftotext -f " + n + " -l " + n + " '" + path_ + "' -");
         return out;
     }
 
@@ -467,9 +468,9 @@ TEST_F(ContentBridge, TenThousandPagesWrittenBackStayWithinALowDescriptorLimit)
         _exit(0);
     };
     EXPECT_EXIT(writeAll(), testing::ExitedWithCode(0), "");
-    EXPECT_EQ(Tool("qpdf --check '" + path + "'"), 0);
+    EXPECT_TRUE(Succeeds("qpdf --check '" + path + "'"));
     std::string text;
-    Tool("pdftotext -f 9999 -l 9999 '" + path + "' -", &text);
+    text = Output("pdftotext -f 9999 -l 9999 '" + path + "' -");
     EXPECT_NE(text.find("Page 9998"), std::string::npos) << text;
 }
 

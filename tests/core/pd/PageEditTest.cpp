@@ -25,7 +25,6 @@ namespace {
 using vqtest::LastReport;
 using vqtest::PageTreeFile;
 using vqtest::RaisedCode;
-using vqtest::Tool;
 using vqtest::WalkKids;
 
 constexpr ASErrorCode kBadParameter = 0x40000003;

@@ -20,6 +20,8 @@
 namespace {
 
 using vqtest::LastReport;
+using vqtest::Output;
+using vqtest::Succeeds;
 using vqtest::RaisedCode;
 
 constexpr ASErrorCode kBadParameter = 0x40000003;
@@ -278,8 +280,9 @@ TEST_F(Pages, TransitionsAndDurations)
         CVqLibError::EmptyList();
         EXPECT_EQ(VqPDTransIsValid(row.obj), row.valid);
         EXPECT_EQ(LastReport(), row.report);
-        if (!row.valid)
+        if (!row.valid) {
             EXPECT_EQ(RaisedCode([&] { VqPDTransFromCosObj(row.obj); }), kBadTransition);
+        }
     }
     EXPECT_EQ(VqPDTransGetDuration(dict("Trans")), kOne);
     EXPECT_EQ(VqPDTransGetStyle(dict("Trans")), ASAtomNull);
@@ -343,21 +346,6 @@ TEST_F(Pages, StaleAndNullPageHandlesAreRefused)
     EXPECT_EQ(RaisedCode([&] { VqPDPageGetNumber(held); }), kBadParameter);
 }
 
-// Outside tools: what a command prints.
-std::string Output(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buf[4096];
-        while (size_t n = fread(buf, 1, sizeof buf, p))
-            out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-
-bool Succeeds(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
-
 TEST_F(Pages, CountsObjectsBoxesAndRotationOfRealFilesMatchQpdfAndPdfinfo)
 {
     if (!Succeeds("qpdf --version") || !Succeeds("pdfinfo -v") || !Succeeds("gs --version") || !Succeeds("mutool -v"))
@@ -418,8 +406,9 @@ TEST_F(Pages, CountsObjectsBoxesAndRotationOfRealFilesMatchQpdfAndPdfinfo)
                 ++boxes;
             } else if (std::regex_search(line, m, rotRe)) {
                 HeldPage page(doc, std::stoi(m[1]) - 1);
-                if (compareRotation)
+                if (compareRotation) {
                     EXPECT_EQ(VqPDPageGetRotate(page), std::stoi(m[2])) << line;
+                }
                 ++rotations;
             }
         }

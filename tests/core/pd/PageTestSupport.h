@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -86,17 +87,21 @@ inline bool WalkKids(CosObj node, std::vector<ASUns32>& pages, int depth = 0)
            static_cast<ASInt32>(pages.size() - before);
 }
 
-// An outside tool's exit status; its standard output goes to *out when given.
-inline int Tool(const std::string& command, std::string* out = nullptr)
+// Outside tools: what a command prints, and whether it succeeds.
+inline std::string Output(const std::string& command)
 {
-    FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!p)
-        return -1;
-    char buf[4096];
-    while (size_t n = fread(buf, 1, sizeof buf, p))
-        if (out)
-            out->append(buf, n);
-    return pclose(p);
+    std::string out;
+    if (FILE* p = popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buf[4096];
+        while (size_t n = fread(buf, 1, sizeof buf, p))
+            out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+inline bool Succeeds(const std::string& command)
+{
+    return std::system((command + " > /dev/null 2>&1").c_str()) == 0;
 }
 
 // The code of the last report, as an internal operation leaves it.
@@ -126,20 +131,14 @@ protected:
     {
         VqASPathName name = VqASFileSysCreatePathName(nullptr, VqAtom(VqPredefinedAtom::Cstring), path.c_str(),
                                                       nullptr);
-        CosDocOpenParamsRec params{sizeof(CosDocOpenParamsRec), 0, nullptr, name, nullptr, 0};
-        CosDoc cosDoc = nullptr;
+        PDDoc doc = nullptr;
         try {
-            cosDoc = VqCosDocOpenWithParams(&params);
+            doc = VqPDDocOpen(name, nullptr, nullptr, 0);
+            docs_.push_back(doc);
         } catch (const CVqException& e) {
             ADD_FAILURE() << "open raised " << std::hex << e.Code();
         }
         VqASFileSysReleasePath(nullptr, name);
-        if (!cosDoc)
-            return nullptr;
-        PDDoc doc = nullptr;
-        EXPECT_TRUE(CVqPDDocManagement::Instance().NewDoc(&doc));
-        doc->SetCosDoc(cosDoc);
-        docs_.push_back(doc);
         return doc;
     }
     PDDoc Open(const std::string& bytes) { return OpenPath(dir_.write("f" + std::to_string(files_++) + ".pdf", bytes)); }

@@ -111,9 +111,9 @@ TEST_F(PageTree, FollowsAPlainListThroughRandomInsertsRemovesAcquiresAndReleases
     }
 }
 
-// Pages held across a save, a delete and a move are released without a
+// Pages held across saves, a delete and a move are released without a
 // report and without leaking (AddressSanitizer checks both).
-TEST_F(PageTree, PagesHeldAcrossASaveADeleteAndAMoveAreReleasedQuietly)
+TEST_F(PageTree, PagesHeldAcrossSavesADeleteAndAMoveAreReleasedQuietly)
 {
     PDDoc doc = Open(PageTreeFile(6, 2));
     CVqPDPageTree& tree = doc->GetPageTree();
@@ -122,27 +122,40 @@ TEST_F(PageTree, PagesHeldAcrossASaveADeleteAndAMoveAreReleasedQuietly)
     PDPage moved = VqPDDocAcquirePage(doc, 2);
     const ASUns32 movedNumber = PageNumberOf(moved);
 
-    ASSERT_TRUE(doc->DropPageCache());
+    // An incremental save into the document's own file drops the cache.
+    VqPDDocSaveWithFlags(doc, 0, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(tree.GetCachedCount(), 0);
     ASSERT_TRUE(tree.RemovePageFromTree(1));
     // A move: the dictionary out at 1 (was 2), back in after the last page.
     const CosObj dict = VqPDDocGetPageObjByNum(doc, 1);
     ASSERT_TRUE(tree.RemovePageFromTree(1));
     ASSERT_TRUE(tree.InsertPageInTree(dict, 4));
     EXPECT_EQ(VqCosObjGetID(VqPDDocGetPageObjByNum(doc, 4)), movedNumber);
+    PDPage acrossFullSave = VqPDDocAcquirePage(doc, 4);
+
+    // A full save into another file reopens the document on that file.
+    VqASPathName other = VqASFileSysCreatePathName(nullptr, VqAtom(VqPredefinedAtom::Cstring),
+                                                   (dir_.str() + "/other.pdf").c_str(), nullptr);
+    VqPDDocSaveWithFlags(doc, kPDSaveFull, other, nullptr, nullptr, nullptr);
+    VqASFileSysReleasePath(nullptr, other);
+    EXPECT_EQ(VqPDDocGetNumPages(doc), 5);
+    EXPECT_TRUE(vqtest::Succeeds("qpdf --check " + dir_.str() + "/other.pdf"));
+    EXPECT_EQ(vqtest::Output("qpdf --show-npages " + dir_.str() + "/other.pdf"), "5\n");
 
     // Orphans keep answering until their last release.
     EXPECT_EQ(VqPDPageGetNumber(moved), 2);
-    EXPECT_EQ(PageNumberOf(deleted), PageNumberOf(deleted));
+    EXPECT_EQ(VqPDPageGetDoc(deleted), doc);
     const ASInt32 reports = CVqLibError::EntryCount();
-    for (PDPage page : {savedOver, deleted, moved})
+    for (PDPage page : {savedOver, deleted, moved, acrossFullSave})
         EXPECT_EQ(VqPDPageRelease(page), 1);
     EXPECT_EQ(CVqLibError::EntryCount(), reports) << LastReport();
     // A released orphan is gone: its handle is refused, never read through.
     EXPECT_EQ(RaisedCode([&] { VqPDPageRelease(deleted); }), kBadParameter);
 
-    // A page acquired again after the save is a new object with one count.
-    PDPage again = VqPDDocAcquirePage(doc, 0);
+    // A page acquired after the saves is a new object with one count.
+    PDPage again = VqPDDocAcquirePage(doc, 4);
     EXPECT_EQ(again->GetRefCount(), 1);
+    EXPECT_EQ(PageNumberOf(again), movedNumber);
     EXPECT_EQ(VqPDPageRelease(again), 1);
 }
 
