@@ -149,13 +149,8 @@ public:
     {
         VqASPathName name =
             VqASFileSysCreatePathName(nullptr, VqAtom(VqPredefinedAtom::Cstring), path.c_str(), nullptr);
-        VqASFile file = nullptr;
-        EXPECT_EQ(VqASFileSysOpenFile(nullptr, name, kVqASFileModeWrite | kVqASFileModeCreate, &file), 0);
+        VqPDDocSaveWithFlags(doc, kPDSaveFull, name, nullptr, nullptr, nullptr);
         VqASFileSysReleasePath(nullptr, name);
-        CosDocSaveParamsRec params{};
-        params.size = sizeof params;
-        VqCosDocSaveWithParams(doc->GetCosDoc(), file, kCosSaveFullSave, &params);
-        VqASFileClose(file);
     }
     bool Checks() const { return Succeeds("qpdf --check '" + path_ + "'"); }
     std::string Text(int page) const
