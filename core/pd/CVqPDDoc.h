@@ -4,6 +4,7 @@
 // handle is the address of one.
 
 #include "core/hft/VqTypes.h"
+#include "core/pd/CVqPDFontManagement.h"
 
 class CVqPDDoc {
 public:
@@ -21,6 +22,9 @@ public:
     CosDoc GetCosDoc() const { return cosDoc_; }
     void SetCosDoc(CosDoc doc) { cosDoc_ = doc; }
 
+    // The document's PD fonts, deleted with the document.
+    CVqPDFontManagement& Fonts() { return fonts_; }
+
     ASInt32 GetRefCount() const { return refCount_; }
     // Each records its failure and returns false; neither raises.
     ASBool IncrementRefCount();
@@ -29,4 +33,5 @@ public:
 private:
     CosDoc cosDoc_ = nullptr;
     ASInt32 refCount_ = 0;
+    CVqPDFontManagement fonts_;
 };
