@@ -239,6 +239,8 @@ std::vector<ASUns16> TableUnits(const CVqEncodingTable& table, const char* sourc
 ASInt32 UnitsToTable(const CVqEncodingTable& table, const std::vector<ASUns16>& units, char* buffer,
                      ASInt32 size)
 {
+    if (units.empty())
+        return 0;
     const ASInt32 count = table.FromUnicode(units.data(), static_cast<ASInt32>(units.size()),
                                             reinterpret_cast<ASUns8*>(buffer), size);
     if (count < 0)

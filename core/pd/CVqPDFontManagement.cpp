@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/as/CVqLibError.h"
+#include "core/cos/CVqCosObj.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDFont.h"
 
@@ -25,6 +26,11 @@ ASBool CVqPDFontManagement::Holds(const CVqPDFont* font) const
 
 CVqPDFont* CVqPDFontManagement::FindOrCreate(CosObj dict)
 {
+    // A reference and the dictionary it names are one font.
+    if (!CosObjResolve(dict, &dict)) {
+        VQ_REPORT_PREVIOUS("Cannot find PDFont, due the preview error.");
+        return nullptr;
+    }
     try {
         for (ASInt32 i = 0; i < fonts_.GetCount(); ++i) {
             void* font = nullptr;
