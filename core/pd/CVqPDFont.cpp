@@ -447,21 +447,7 @@ ASInt32 CVqPDFont::ToUnicode(const ASUns8* bytes, ASInt32 count, ASUns16* buffer
     }
     if (count < 0)
         count = static_cast<ASInt32>(std::strlen(reinterpret_cast<const char*>(bytes)));
-    if (!buffer || length <= 0)
-        return count;
-    // A copy: the caller may translate in place.
-    std::vector<ASUns8> source;
-    try {
-        source.assign(bytes, bytes + count);
-    } catch (const std::bad_alloc&) {
-        VQ_REPORT("Cannot allocate memory for copy of source string, while converting string to unicode.",
-                  kNoMemory, 0);
-        return -1;
-    }
-    ASInt32 done = 0;
-    for (; done < count && done < length; ++done)
-        buffer[done] = unicodeTable_[source[static_cast<std::size_t>(done)]];
-    return done;
+    return CVqEncodingTable::BytesToUnicode(unicodeTable_, bytes, count, buffer, buffer ? length : 0);
 }
 
 // Table services.

@@ -6,22 +6,12 @@
 
 #include "core/as/CVqASStm.h"
 #include "core/as/CVqLibError.h"
+#include "core/as/VqPDFLexChars.h"
 
 namespace {
 
 constexpr ASErrorCode kBadParam = 0x40000003;
 constexpr ASErrorCode kNoMemory = 0x40000002;
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Reads groups of `digits` hexadecimal digits after the next '<' from *p,
 // until '>' or a group that is not hexadecimal, keeping at most `capacity`
@@ -37,10 +27,10 @@ bool ReadHex(const char** p, int digits, unsigned* values, int capacity, int* co
         unsigned value = 0;
         int i = 0;
         for (; i < digits; ++i) {
-            const int d = HexDigit(s[i]);
-            if (d < 0)
+            const auto c = static_cast<unsigned char>(s[i]);
+            if (!IsHexDigitChar(c))
                 break;
-            value = value * 16 + static_cast<unsigned>(d);
+            value = value * 16 + static_cast<unsigned>(HexDigitValue(c));
         }
         if (i < digits)
             break;
