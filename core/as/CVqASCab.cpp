@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr ASErrorCode kOutOfMemory = 0x40000002;
-
 std::unordered_set<const CVqASCab*>& LiveCabs()
 {
     static std::unordered_set<const CVqASCab*> cabs;
@@ -318,7 +316,7 @@ std::unique_ptr<CVqASCab::Entry> CVqASCab::CopyEntry(const Entry& entry)
         return e;
     }
     if (!e->block) {
-        VQ_REPORT("Cannot allocate memory for copy of cab entry.", kOutOfMemory, 0);
+        VQ_REPORT("Cannot allocate memory for copy of cab entry.", kVqErrOutOfMemory, 0);
         CVqLibError::RaiseLast();
     }
     return e;
@@ -717,8 +715,8 @@ std::string PutKey(CVqASCab* cab, const char* key, const char (&serviceName)[N])
     if (!key)
         return cab->UnusedNumericKey();
     if (!CVqASCab::IsValidKey(key)) {
-        CVqLibError::Report((std::string("Bad input param in function ") + serviceName + ".").c_str(), 0x40000003, 0,
-                            __FILE__, __LINE__);
+        CVqLibError::Report((std::string("Bad input param in function ") + serviceName + ".").c_str(),
+                            kVqErrBadParameter, 0, __FILE__, __LINE__);
         CVqLibError::RaiseLast();
     }
     return key;
@@ -1053,7 +1051,7 @@ char* VqASCabGetStringCopy(ASCab cab, const char* key)
             return nullptr;
         char* copy = VqCabAllocCopy(e->block, std::strlen(e->String()) + 1);
         if (!copy) {
-            VQ_REPORT("Cannot allocate memory for copy of string from ASCab.", kOutOfMemory, 0);
+            VQ_REPORT("Cannot allocate memory for copy of string from ASCab.", kVqErrOutOfMemory, 0);
             CVqLibError::RaiseLast();
         }
         return copy;
@@ -1125,7 +1123,7 @@ void* VqASCabGetBinaryCopy(ASCab cab, const char* key, ASUns32* size)
             return nullptr;
         char* copy = VqCabAllocCopy(e->block, e->word, e->word ? 0 : 1);
         if (!copy) {
-            VQ_REPORT("Cannot allocate memory for copy of binary data from ASCab.", kOutOfMemory, 0);
+            VQ_REPORT("Cannot allocate memory for copy of binary data from ASCab.", kVqErrOutOfMemory, 0);
             CVqLibError::RaiseLast();
         }
         if (size)
@@ -1301,12 +1299,10 @@ ASCab VqASCabReadFromStm(VqASStm stm)
 
 namespace {
 
-constexpr ASErrorCode kFileErrorBase = 0x400D0000;
-
 void ReportFileFailure(const char* description)
 {
     const ASUns32 err = vq::sys::GetLastError();
-    CVqLibError::Report(description, kFileErrorBase + static_cast<ASErrorCode>(err & 0xFFFF),
+    CVqLibError::Report(description, VqErrSystem(err),
                         static_cast<ASInt32>(err), __FILE__, __LINE__);
 }
 
@@ -1377,13 +1373,13 @@ void VqASCabWriteToFile(ASCab cab, const char* path)
 {
     try {
         if (!CVqASCab::IsLive(cab) || !path) {
-            VQ_REPORT("Bad input param in function VqASCabWriteToFile.", 0x40000003, 0);
+            VQ_REPORT("Bad input param in function VqASCabWriteToFile.", kVqErrBadParameter, 0);
             return;
         }
         std::string text;
         cab->Write(text, 0);
         ReplaceFileContents(path, text);
     } catch (...) {
-        VQ_REPORT("Cannot write ASCab to file, due the preview error.", kOutOfMemory, 0);
+        VQ_REPORT("Cannot write ASCab to file, due the preview error.", kVqErrOutOfMemory, 0);
     }
 }

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr ASErrorCode kManagerFailure = 0x40000001;
-constexpr ASErrorCode kOutOfMemory = 0x40000002;
 constexpr ASInt64 kSecondsPerDay = 86400;
 constexpr ASInt64 kSecondsPerHalfHour = 1800;
 
@@ -295,14 +293,14 @@ ASTimeRec CVqASDate::GetLocalRec() const
 ASBool CVqASDate::SetFromString(const char* text, ASDateTimeFormat format)
 {
     if (format < kASTimePDF || format > kASTimeDigits) {
-        VQ_REPORT("The format is unrecognized.", kManagerFailure, 0);
+        VQ_REPORT("The format is unrecognized.", kVqErrInternalError, 0);
         return false;
     }
     ParsedFields f;
     ASInt64 zone = 0;
     Reader r(text ? text : "");
     if (!text || !ReadFields(r, format, f) || !ReadZone(r, zone)) {
-        VQ_REPORT("The time string is not formatted according to the supplied format.", kManagerFailure, 0);
+        VQ_REPORT("The time string is not formatted according to the supplied format.", kVqErrInternalError, 0);
         return false;
     }
     offset_ = static_cast<ASInt16>(zone);
@@ -361,7 +359,7 @@ ASDate NewDate()
 {
     auto* date = new (std::nothrow) CVqASDate();
     if (!date) {
-        VQ_REPORT("Not enough memory to create new ASDate.", kOutOfMemory, 0);
+        VQ_REPORT("Not enough memory to create new ASDate.", kVqErrOutOfMemory, 0);
         CVqLibError::RaiseLast();
     }
     return date;
@@ -454,12 +452,12 @@ ASBool VqASDateSetTimeFromString(ASDate date, const char* text, ASDateTimeFormat
 {
     try {
         if (!date || !text) {
-            VQ_REPORT("Bad input param in function VqASDateSetTimeFromString.", 0x40000003, 0);
+            VQ_REPORT("Bad input param in function VqASDateSetTimeFromString.", kVqErrBadParameter, 0);
             return false;
         }
         return date->SetFromString(text, format);
     } catch (...) {
-        VQ_REPORT("Unexpected failure in function VqASDateSetTimeFromString.", kManagerFailure, 0);
+        VQ_REPORT("Unexpected failure in function VqASDateSetTimeFromString.", kVqErrInternalError, 0);
         return false;
     }
 }

@@ -16,8 +16,6 @@
 
 namespace {
 
-// A number that does not fit the 32-bit form of a service.
-constexpr ASErrorCode kVqErrOutOfRange = 0x4001000C;
 // The largest single transfer through a file system's 32-bit procedures.
 constexpr ASInt64 kMaxChunk = 0x40000000;
 
@@ -280,7 +278,7 @@ ASErrorCode VqASFileSysOpenFile(VqASFileSys fileSys, VqASPathName path, ASUns16 
             VQ_BAD_PARAM("VqASFileSysOpenFile");
         auto* file = new (std::nothrow) CVqASFile(fileSys);
         if (!file) {
-            VQ_REPORT("VqASFileSysOpenFile: Cannot allocate memory for the file.", kVqErrNoMemory, 0);
+            VQ_REPORT("VqASFileSysOpenFile: Cannot allocate memory for the file.", kVqErrOutOfMemory, 0);
             CVqLibError::RaiseLast();
         }
         VqASMDFile handle = kVqASMDFileInvalid;
@@ -315,7 +313,7 @@ ASBool VqASFileFromMDFile(VqASMDFile mdFile, VqASFileSys fileSys, VqASFile* fP)
             return true;
         auto* file = new (std::nothrow) CVqASFile(fileSys);
         if (!file) {
-            VQ_REPORT("VqASFileFromMDFile: Cannot allocate memory for the file.", kVqErrNoMemory, 0);
+            VQ_REPORT("VqASFileFromMDFile: Cannot allocate memory for the file.", kVqErrOutOfMemory, 0);
             CVqLibError::RaiseLast();
         }
         file->SetHandle(mdFile);
@@ -459,7 +457,7 @@ ASInt32 VqASFileGetPos(VqASFile file)
     return VQ_SERVICE("VqASFileGetPos", [&]() -> ASInt32 {
         const ASInt64 pos = VqASFileGetPos64(file);
         if (pos > std::numeric_limits<ASInt32>::max()) {
-            VQ_REPORT("VqASFileGetPos: the position does not fit in 32 bits.", kVqErrOutOfRange, 0);
+            VQ_REPORT("VqASFileGetPos: the position does not fit in 32 bits.", kVqErrCosNumberOutOfRange, 0);
             CVqLibError::RaiseLast();
         }
         return static_cast<ASInt32>(pos);
@@ -479,7 +477,7 @@ ASInt32 VqASFileGetEOF(VqASFile file)
     return VQ_SERVICE("VqASFileGetEOF", [&]() -> ASInt32 {
         const ASInt64 length = VqASFileGetEOF64(file);
         if (length > std::numeric_limits<ASInt32>::max()) {
-            VQ_REPORT("VqASFileGetEOF: the length does not fit in 32 bits.", kVqErrOutOfRange, 0);
+            VQ_REPORT("VqASFileGetEOF: the length does not fit in 32 bits.", kVqErrCosNumberOutOfRange, 0);
             CVqLibError::RaiseLast();
         }
         return static_cast<ASInt32>(length);
@@ -505,7 +503,7 @@ ASErrorCode VqASFileReopen(VqASFile file, ASUns16 newMode)
             if (err != 0)
                 return err;
             if (!handle || handle == kVqASMDFileInvalid) {
-                VQ_REPORT("VqASFileReopen: reopen proc gave no file.", kVqErrGeneral, 0);
+                VQ_REPORT("VqASFileReopen: reopen proc gave no file.", kVqErrInternalError, 0);
                 CVqLibError::RaiseLast();
             }
             file->SetHandle(handle);

@@ -47,7 +47,7 @@ bool IsBadHandle(VqASMDFile f)
 // Records a platform failure with its message and returns its code.
 ASErrorCode PlatformFailure(const char* message, ASUns32 winErr, ASInt32 line)
 {
-    const ASErrorCode code = VqASFileSysErrorFromWin(winErr);
+    const ASErrorCode code = VqErrSystem(winErr);
     CVqLibError::Report(message, code, static_cast<ASInt32>(winErr), __FILE__, line);
     return code;
 }
@@ -69,7 +69,7 @@ VqASPathName NewPathName(const char* allocationMessage)
 {
     auto* spec = new (std::nothrow) CBPFileSpec();
     if (!spec)
-        Refuse(allocationMessage, kVqErrNoMemory);
+        Refuse(allocationMessage, kVqErrOutOfMemory);
     return VqASFileSysDefaultPathName(spec);
 }
 
@@ -305,10 +305,10 @@ ASErrorCode VqASFileSysDefaultAcquirePlatformPathProc(VqASPathName path, ASAtom 
                "NULL or platformPath is NULL.");
     std::string text;
     if (!Narrow(VqASFileSysDefaultSpec(path), text) || text.size() > vq::sys::kMaxPathBytes)
-        Refuse("VqASFileSysDefaultAcquirePlatformPathProc: Cannot get platform path from path.", kVqErrGeneral);
+        Refuse("VqASFileSysDefaultAcquirePlatformPathProc: Cannot get platform path from path.", kVqErrInternalError);
     auto* block = new (std::nothrow) char[text.size() + 1];
     if (!block)
-        Refuse("VqASFileSysDefaultAcquirePlatformPathProc: Cannot create new VqASPlatformPath.", kVqErrNoMemory);
+        Refuse("VqASFileSysDefaultAcquirePlatformPathProc: Cannot create new VqASPlatformPath.", kVqErrOutOfMemory);
     std::memcpy(block, text.c_str(), text.size() + 1);
     *platformPath = reinterpret_cast<VqASPlatformPath>(block);
     return 0;
@@ -327,7 +327,7 @@ char* VqASFileSysDefaultDisplayStringFromPathProc(VqASPathName path)
         Refuse("VqASFileSysDefaultDisplayStringFromPathProc: pathName is NULL.");
     std::string text;
     if (!Narrow(VqASFileSysDefaultSpec(path), text) || text.empty())
-        Refuse("VqASFileSysDefaultDisplayStringFromPathProc: Cannot get path as Cstring.", kVqErrGeneral);
+        Refuse("VqASFileSysDefaultDisplayStringFromPathProc: Cannot get path as Cstring.", kVqErrInternalError);
     char* block = HeapText(text);
     if (!block)
         CVqLibError::RaiseLast();
@@ -340,7 +340,7 @@ ASErrorCode VqASFileSysDefaultGetNameProc(VqASPathName path, char* name, ASInt32
         Refuse("VqASFileSysDefaultGetNameProc: pathName or name is NULL or maxLength is negative.");
     std::string text;
     if (!VqASFileSysDefaultSpec(path)->GetName(text))
-        Refuse("VqASFileSysDefaultGetNameProc: Cannot get file name.", kVqErrGeneral);
+        Refuse("VqASFileSysDefaultGetNameProc: Cannot get file name.", kVqErrInternalError);
     if (maxLength == 0)
         return 0;
     // A name that does not fit is cut at a character boundary and terminated;
@@ -510,12 +510,12 @@ ASErrorCode VqASFileSysDefaultCreateFolderProc(VqASPathName path)
     // component is kept whole, so "/a/5.0" makes the folder "5.0".
     const std::u16string& p = spec->Path();
     if (p.empty())
-        Refuse("VqASFileSysDefaultCreateFolderProc: Cannot set path as path to folder.", kVqErrGeneral);
+        Refuse("VqASFileSysDefaultCreateFolderProc: Cannot set path as path to folder.", kVqErrInternalError);
     if (p.back() != u'/' && p.back() != u'\\') {
         const std::size_t before = p.size();
         spec->Append(u"");
         if (spec->Path().size() == before)
-            Refuse("VqASFileSysDefaultCreateFolderProc: Cannot set path as path to folder.", kVqErrGeneral);
+            Refuse("VqASFileSysDefaultCreateFolderProc: Cannot set path as path to folder.", kVqErrInternalError);
     }
     const ASInt32 before = gBPErrors.GetCount();
     if (!spec->Create(1))
@@ -559,13 +559,13 @@ ASErrorCode VqASFileSysDefaultGetItemPropsProc(VqASPathName path, VqASFileSysIte
     if (info.creationTime != 0) {
         if (!ToFileSysTime(info.creationTime, props->creationDate))
             Refuse("VqASFileSysDefaultGetItemPropsProc: Cannot convert FILETIME to SYSTEMTIME.",
-                   VqASFileSysErrorFromWin(vq::sys::kErrInvalidParameter));
+                   VqErrSystem(vq::sys::kErrInvalidParameter));
         props->creationDateKnown = 1;
     }
     if (info.lastWriteTime != 0) {
         if (!ToFileSysTime(info.lastWriteTime, props->modDate))
             Refuse("VqASFileSysDefaultGetItemPropsProc: Cannot convert FILETIME to SYSTEMTIME.",
-                   VqASFileSysErrorFromWin(vq::sys::kErrInvalidParameter));
+                   VqErrSystem(vq::sys::kErrInvalidParameter));
         props->modDateKnown = 1;
     }
     const auto size = static_cast<std::uint64_t>(info.size);
@@ -586,13 +586,13 @@ char* VqASFileSysDefaultDIPathFromPathProc(VqASPathName path, VqASPathName /*rel
         Refuse("VqASFileSysDefaultDIPathFromPathProc: path is NULL.");
     std::string text;
     if (!Narrow(VqASFileSysDefaultSpec(path), text) || text.empty())
-        Refuse("VqASFileSysDefaultDIPathFromPathProc: Cannot get path as string from path.", kVqErrGeneral);
+        Refuse("VqASFileSysDefaultDIPathFromPathProc: Cannot get path as string from path.", kVqErrInternalError);
     for (char& c : text)
         if (c == '\\')
             c = '/';
     char* block = HeapText(text);
     if (!block)
-        Refuse("VqASFileSysDefaultDIPathFromPathProc: Not eught memory to create diPath.", kVqErrNoMemory);
+        Refuse("VqASFileSysDefaultDIPathFromPathProc: Not eught memory to create diPath.", kVqErrOutOfMemory);
     return block;
 }
 
@@ -602,7 +602,7 @@ VqASPathName VqASFileSysDefaultPathFromDIPathProc(const char* diPath, VqASPathNa
         Refuse("VqASFileSysDefaultPathFromDIPathProc: diPath is NULL.");
     auto* spec = new (std::nothrow) CBPFileSpec();
     if (!spec)
-        Refuse("VqASFileSysDefaultPathFromDIPathProc: Cannot create new VqASPathName.", kVqErrNoMemory);
+        Refuse("VqASFileSysDefaultPathFromDIPathProc: Cannot create new VqASPathName.", kVqErrOutOfMemory);
     spec->Set(diPath);
     return VqASFileSysDefaultPathName(spec);
 }

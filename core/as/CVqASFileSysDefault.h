@@ -2,7 +2,7 @@
 // The default file system "NORM:ASFileSysDefault": path names are CBPFileSpec
 // objects of the core's utility copy (UTF-16 paths with '/' separators), and
 // platform handles are open files of this module. Argument errors raise
-// CVqException; platform failures return 0x400D0000 | the Windows error.
+// CVqException; platform failures return VqErrSystem(the Windows error).
 
 #include <cstdint>
 
@@ -27,12 +27,6 @@ public:
 // The handle behind f when f is a live handle of the default file system,
 // else null. Handles are looked up, never dereferenced unchecked.
 CVqASFileSysDefaultHandle* VqASFileSysDefaultLookupHandle(VqASMDFile f);
-
-// Error code of a Windows error number: severity 4, system 13.
-constexpr ASErrorCode VqASFileSysErrorFromWin(ASUns32 winErr)
-{
-    return static_cast<ASErrorCode>(0x400D0000u | (winErr & 0xFFFFu));
-}
 
 // The procedures of the record.
 extern "C" {

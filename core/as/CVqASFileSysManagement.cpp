@@ -22,11 +22,11 @@ ASBool CVqASFileSysManagement::Init()
 {
     if (mHeap.IsCreated()) {
         VQ_REPORT("Cannot create file system management, due heap for file systems is yet initialized.",
-                  kVqErrGeneral, 0);
+                  kVqErrInternalError, 0);
         return false;
     }
     if (!mHeap.CreateHeap()) {
-        VQ_REPORT("Cannot create heap for file systems, due the preview error.", kVqErrGeneral, 0);
+        VQ_REPORT("Cannot create heap for file systems, due the preview error.", kVqErrInternalError, 0);
         return false;
     }
     FillDefault();
@@ -37,13 +37,13 @@ ASBool CVqASFileSysManagement::Term()
 {
     if (!mHeap.IsCreated()) {
         VQ_REPORT("Cannot destroy file system management, due heap for file systems is not initialized.",
-                  kVqErrGeneral, 0);
+                  kVqErrInternalError, 0);
         return false;
     }
     // The entries are blocks of the heap: they go with it.
     mEntries.RemoveAll();
     if (!mHeap.DestroyHeap()) {
-        VQ_REPORT("Cannot destroy heap for file systems, due the preview error.", kVqErrGeneral, 0);
+        VQ_REPORT("Cannot destroy heap for file systems, due the preview error.", kVqErrInternalError, 0);
         return false;
     }
     return true;
@@ -55,11 +55,11 @@ ASAtom CVqASFileSysManagement::NameOf(VqASFileSys fileSys, const char* noName, c
     try {
         name = VqASFileSysGetFileSysName(fileSys);
     } catch (...) {
-        VQ_REPORT(failedName, kVqErrGeneral, 0);
+        VQ_REPORT(failedName, kVqErrInternalError, 0);
         return ASAtomNull;
     }
     if (name == ASAtomNull)
-        VQ_REPORT(noName, kVqErrGeneral, 0);
+        VQ_REPORT(noName, kVqErrInternalError, 0);
     return name;
 }
 
@@ -70,7 +70,7 @@ ASBool CVqASFileSysManagement::Register(void* owner, VqASFileSys fileSys)
         return false;
     }
     if (!mHeap.IsCreated()) {
-        VQ_REPORT("Cannot register file system, due heap for file systems is not initialized.", kVqErrGeneral, 0);
+        VQ_REPORT("Cannot register file system, due heap for file systems is not initialized.", kVqErrInternalError, 0);
         return false;
     }
     const ASAtom name = NameOf(fileSys, "Cannot get name of new file system.",
@@ -81,7 +81,7 @@ ASBool CVqASFileSysManagement::Register(void* owner, VqASFileSys fileSys)
     for (ASInt32 i = 0; i < count; ++i) {
         void* element = nullptr;
         if (!mEntries.GetAt(i, element) || !element) {
-            VQ_REPORT("Cannot register file system, due cannot get registered file systems.", kVqErrGeneral, 0);
+            VQ_REPORT("Cannot register file system, due cannot get registered file systems.", kVqErrInternalError, 0);
             return false;
         }
         const ASAtom other = NameOf(static_cast<Entry*>(element)->record, "Cannot get name of registered file system.",
@@ -103,7 +103,7 @@ ASBool CVqASFileSysManagement::Register(void* owner, VqASFileSys fileSys)
     entry->record = fileSys;
     if (mEntries.Add(entry) < 0) {
         mHeap.Free(entry);
-        VQ_REPORT("Cannot register file system, due cannot store it.", kVqErrGeneral, 0);
+        VQ_REPORT("Cannot register file system, due cannot store it.", kVqErrInternalError, 0);
         return false;
     }
     return true;
@@ -116,14 +116,15 @@ ASBool CVqASFileSysManagement::Unregister(void* owner, VqASFileSys fileSys)
         return false;
     }
     if (!mHeap.IsCreated()) {
-        VQ_REPORT("Cannot unregister file system, due heap for file systems is not initialized.", kVqErrGeneral, 0);
+        VQ_REPORT("Cannot unregister file system, due heap for file systems is not initialized.",
+                  kVqErrInternalError, 0);
         return false;
     }
     const ASInt32 count = mEntries.GetCount();
     for (ASInt32 i = 0; i < count; ++i) {
         void* element = nullptr;
         if (!mEntries.GetAt(i, element) || !element) {
-            VQ_REPORT("Cannot unregister file system, due cannot get registered file systems.", kVqErrGeneral, 0);
+            VQ_REPORT("Cannot unregister file system, due cannot get registered file systems.", kVqErrInternalError, 0);
             return false;
         }
         auto* entry = static_cast<Entry*>(element);
@@ -146,14 +147,16 @@ ASBool CVqASFileSysManagement::Unregister(void* owner, VqASFileSys fileSys)
 VqASFileSys CVqASFileSysManagement::GetByName(ASAtom name)
 {
     if (!mHeap.IsCreated()) {
-        VQ_REPORT("Cannot get file system by name, due heap for file systems is not initialized.", kVqErrGeneral, 0);
+        VQ_REPORT("Cannot get file system by name, due heap for file systems is not initialized.",
+                  kVqErrInternalError, 0);
         return nullptr;
     }
     const ASInt32 count = mEntries.GetCount();
     for (ASInt32 i = 0; i < count; ++i) {
         void* element = nullptr;
         if (!mEntries.GetAt(i, element) || !element) {
-            VQ_REPORT("Cannot get file system by name, due cannot get registered file systems.", kVqErrGeneral, 0);
+            VQ_REPORT("Cannot get file system by name, due cannot get registered file systems.",
+                      kVqErrInternalError, 0);
             return nullptr;
         }
         VqASFileSys record = static_cast<Entry*>(element)->record;
@@ -161,7 +164,7 @@ VqASFileSys CVqASFileSysManagement::GetByName(ASAtom name)
         try {
             other = VqASFileSysGetFileSysName(record);
         } catch (...) {
-            VQ_REPORT("Cannot get file system by name, due the preview error.", kVqErrGeneral, 0);
+            VQ_REPORT("Cannot get file system by name, due the preview error.", kVqErrInternalError, 0);
             return nullptr;
         }
         if (other == name)

@@ -7,6 +7,7 @@
 
 #include "core/as/CVqLibError.h"
 #include "core/as/CVqMemoryManagement.h"
+#include "core/hft/VqErrorCodes.h"
 #include "core/hft/VqFileTypes.h"
 #include "core/hft/VqTypes.h"
 #include "Libraries/ZURid/Utilities/CBPArray.h"
@@ -36,7 +37,7 @@ public:
     ASBool Register(void* owner, VqASFileSys fileSys);
     ASBool Unregister(void* owner, VqASFileSys fileSys);
     // The first registered file system with that name; null (reported with
-    // 0x40000000 when no such name is registered) otherwise.
+    // kVqErrNotRegistered when no such name is registered) otherwise.
     VqASFileSys GetByName(ASAtom name);
 
 private:
@@ -51,19 +52,11 @@ private:
     CBPArray mEntries;  // of Entry*, allocated from mHeap
 };
 
-// The atom naming fileSys (null: the built-in one). Raises 0x40000009 when
+// The atom naming fileSys (null: the built-in one). Raises kVqErrNotImplemented when
 // the record has no getFileSysName.
 ASAtom VqASFileSysGetFileSysName(VqASFileSys fileSys);
 
-// Codes of the registry and of the dispatchers.
-inline constexpr ASErrorCode kVqErrNotRegistered = 0x40000000;
-inline constexpr ASErrorCode kVqErrGeneral = 0x40000001;
-inline constexpr ASErrorCode kVqErrNoMemory = 0x40000002;
-inline constexpr ASErrorCode kVqErrBadParameter = 0x40000003;
-inline constexpr ASErrorCode kVqErrNameInUse = 0x40000008;
-inline constexpr ASErrorCode kVqErrNotImplemented = 0x40000009;
-
-// Reports "<service>: <field> proc is NULL." and raises 0x40000009 when the
+// Reports "<service>: <field> proc is NULL." and raises kVqErrNotImplemented when the
 // file system lacks the procedure a service needs.
 #define VQ_REQUIRE_PROC(fileSys, field, serviceName)                                      \
     do {                                                                                  \

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr ASErrorCode kOutOfMemory = 0x40000002;
-constexpr ASErrorCode kSystemErrorBase = 0x400D0000;
 
 struct CharSetInfo {
     ASCharSet charSet;
@@ -63,7 +61,7 @@ ASInt32 SystemError()
 
 ASErrorCode SystemErrorCode()
 {
-    return kSystemErrorBase + static_cast<ASErrorCode>(vq::sys::GetLastError() & 0xFFFF);
+    return VqErrSystem(vq::sys::GetLastError());
 }
 
 char16_t Swap(char16_t u)
@@ -505,7 +503,7 @@ CVqASText* NewText(const char* serviceName)
 {
     auto* text = new (std::nothrow) CVqASText();
     if (!text) {
-        VQ_REPORT("Not enough memory to create new ASText.", kOutOfMemory, 0);
+        VQ_REPORT("Not enough memory to create new ASText.", kVqErrOutOfMemory, 0);
         CVqLibError::RaiseLast();
     }
     (void)serviceName;
@@ -536,7 +534,7 @@ char* CopyToMem(const void* data, std::size_t bytes, const char (&failure)[N])
 {
     auto* p = static_cast<char*>(CVqMemoryManagement::General().Alloc(bytes));
     if (!p) {
-        VQ_REPORT(failure, kOutOfMemory, 0);
+        VQ_REPORT(failure, kVqErrOutOfMemory, 0);
         CVqLibError::RaiseLast();
     }
     std::memcpy(p, data, bytes);

@@ -2,10 +2,6 @@
 
 #include "core/as/CVqLibError.h"
 
-namespace {
-constexpr ASErrorCode kManagerFailure = 0x40000001;
-}
-
 CVqASTextManagement& CVqASTextManagement::Instance()
 {
     static CVqASTextManagement manager;
@@ -15,7 +11,7 @@ CVqASTextManagement& CVqASTextManagement::Instance()
 ASBool CVqASTextManagement::Create()
 {
     if (heap_.IsCreated()) {
-        VQ_REPORT("ASText manager was previously created.", kManagerFailure, 0);
+        VQ_REPORT("ASText manager was previously created.", kVqErrInternalError, 0);
         return false;
     }
     if (!heap_.CreateHeap()) {
@@ -30,7 +26,7 @@ ASBool CVqASTextManagement::Destroy()
     if (!Require())
         return false;
     if (!heap_.DestroyHeap()) {
-        VQ_REPORT("Cannot destroy ASText manager, due the previous error.", kManagerFailure, 0);
+        VQ_REPORT("Cannot destroy ASText manager, due the previous error.", kVqErrInternalError, 0);
         return false;
     }
     return true;
@@ -40,7 +36,7 @@ bool CVqASTextManagement::Require()
 {
     if (heap_.IsCreated())
         return true;
-    VQ_REPORT("ASText manager was not previously created.", kManagerFailure, 0);
+    VQ_REPORT("ASText manager was not previously created.", kVqErrInternalError, 0);
     return false;
 }
 

@@ -9,13 +9,11 @@
 
 namespace {
 
-constexpr ASErrorCode kOutOfMemory = 0x40000002;
-
 ASTimeSpan NewSpan()
 {
     auto* span = new (std::nothrow) CVqASTimeSpan();
     if (!span) {
-        VQ_REPORT("Not enough memory to create new ASTimeSpan.", kOutOfMemory, 0);
+        VQ_REPORT("Not enough memory to create new ASTimeSpan.", kVqErrOutOfMemory, 0);
         CVqLibError::RaiseLast();
     }
     return span;
@@ -104,7 +102,7 @@ void VqASTimeSpanSetFromString(ASTimeSpan span, const char* text)
         if (!span)
             VQ_BAD_PARAM("VqASTimeSpanSetFromString");
         if (!text || !*text) {
-            VQ_REPORT("The input parameter is wrong.", 0x40000003, 0);
+            VQ_REPORT("The input parameter is wrong.", kVqErrBadParameter, 0);
             CVqLibError::RaiseLast();
         }
         span->SetSeconds(ParseSeconds(text));

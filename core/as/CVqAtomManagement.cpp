@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr ASErrorCode kManagerFailure = 0x40000001;
-constexpr ASErrorCode kOutOfMemory = 0x40000002;
-
 constexpr const char* kPredefinedNames[] = {
 #define VQ_ATOM(identifier, name) name,
 #include "core/as/VqPredefinedAtoms.def"
@@ -79,7 +76,7 @@ bool CVqAtomManagement::RequireHeap()
 {
     if (heap_.IsCreated())
         return true;
-    VQ_REPORT("Heap was not previously created.", kManagerFailure, 0);
+    VQ_REPORT("Heap was not previously created.", kVqErrInternalError, 0);
     return false;
 }
 
@@ -118,7 +115,7 @@ ASAtom CVqAtomManagement::FromString(const char* name)
         }
     } catch (const std::bad_alloc&) {
         heap_.Free(block);
-        VQ_REPORT("Cannot allocate memory on heap.", kOutOfMemory, 0);
+        VQ_REPORT("Cannot allocate memory on heap.", kVqErrOutOfMemory, 0);
         return ASAtomNull;
     }
     ++next_;

@@ -5,13 +5,6 @@
 #include "core/as/CVqLibError.h"
 #include "core/cos/CVqCosDoc.h"
 
-namespace {
-
-constexpr ASErrorCode kWrongState = 0x40000001;
-constexpr ASErrorCode kOutOfMemory = 0x40000002;
-
-}  // namespace
-
 CVqCosDocManagement& CVqCosDocManagement::Instance()
 {
     static CVqCosDocManagement registry;
@@ -26,12 +19,12 @@ ASBool CVqCosDocManagement::NewDoc(CosDoc* doc)
 {
     CosDoc made = new (std::nothrow) CVqCosDoc();
     if (!made) {
-        VQ_REPORT("Not eught memory to create new CosDoc.", kOutOfMemory, 0);
+        VQ_REPORT("Not eught memory to create new CosDoc.", kVqErrOutOfMemory, 0);
         return false;
     }
     if (docs_.Add(made) < 0) {
         delete made;
-        VQ_REPORT("Cannot create new CosDoc, due cannot add new CosDoc to array of documents.", kWrongState, 0);
+        VQ_REPORT("Cannot create new CosDoc, due cannot add new CosDoc to array of documents.", kVqErrInternalError, 0);
         return false;
     }
     *doc = made;

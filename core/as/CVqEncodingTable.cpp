@@ -38,7 +38,7 @@ CVqEncodingTable::~CVqEncodingTable()
 ASBool CVqEncodingTable::Init(const VqEncodingRecord* record)
 {
     if (!record) {
-        VQ_REPORT("Cannot init encoding table from unreferenced memory.", 0x40000003, 0);
+        VQ_REPORT("Cannot init encoding table from unreferenced memory.", kVqErrBadParameter, 0);
         return false;
     }
     encoding_ = record->name ? CVqAtomManagement::Instance().FromString(record->name) : ASAtomNull;
@@ -54,7 +54,7 @@ ASInt32 CVqEncodingTable::ToUnicode(const ASUns8* bytes, ASInt32 count, ASUns16*
                                     ASInt32 bufferLength) const
 {
     if (!bytes || (!buffer && bufferLength > 0) || count < -1) {
-        VQ_REPORT("Bad param in function CVqEncodingTable::ToUnicode.", 0x40000003, 0);
+        VQ_REPORT("Bad param in function CVqEncodingTable::ToUnicode.", kVqErrBadParameter, 0);
         return -1;
     }
     if (count == -1)
@@ -75,7 +75,7 @@ ASInt32 CVqEncodingTable::BytesToUnicode(const ASUns16* unicode, const ASUns8* b
         source.assign(bytes, bytes + count);
     } catch (const std::bad_alloc&) {
         VQ_REPORT("Cannot allocate memory for copy of source string, while converting string to unicode.",
-                  0x40000002, 0);
+                  kVqErrOutOfMemory, 0);
         return -1;
     }
     ASInt32 done = 0;
@@ -88,7 +88,7 @@ ASInt32 CVqEncodingTable::FromUnicode(const ASUns16* units, ASInt32 count, ASUns
                                       ASInt32 bufferSize) const
 {
     if (!units || (!buffer && bufferSize > 0) || count < -1) {
-        VQ_REPORT("Bad param in function CVqEncodingTable::FromUnicode.", 0x40000003, 0);
+        VQ_REPORT("Bad param in function CVqEncodingTable::FromUnicode.", kVqErrBadParameter, 0);
         return -1;
     }
     if (count == -1)
@@ -101,7 +101,7 @@ ASInt32 CVqEncodingTable::FromUnicode(const ASUns16* units, ASInt32 count, ASUns
         source.assign(units, units + count);
     } catch (const std::bad_alloc&) {
         VQ_REPORT("Cannot allocate memory for copy of source string, while converting string from unicode.",
-                  0x40000002, 0);
+                  kVqErrOutOfMemory, 0);
         return -1;
     }
     ASInt32 done = 0;

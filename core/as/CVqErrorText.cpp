@@ -94,16 +94,16 @@ ASErrorCode VqASRegisterErrorString(ASInt32 severity, const char* text)
             VQ_BAD_PARAM("VqASRegisterErrorString");
         RegisteredTexts& table = Registered();
         if (table.count >= kRegisteredCapacity) {
-            VQ_REPORT("Cannot registred more errors.", 0x40000001, 0);
-            VqRaise(0x40000001);
+            VQ_REPORT("Cannot registred more errors.", kVqErrInternalError, 0);
+            VqRaise(kVqErrInternalError);
         }
         std::unique_ptr<char[]> copy;
         try {
             copy = RegisteredTexts::Copy(text);
         } catch (const std::bad_alloc&) {
             // Raised by value: without memory the report may not have been kept.
-            VQ_REPORT("Cannot duplicate string for new registred error.", 0x40000002, 0);
-            VqRaise(0x40000002);
+            VQ_REPORT("Cannot duplicate string for new registred error.", kVqErrOutOfMemory, 0);
+            VqRaise(kVqErrOutOfMemory);
         }
         const ASUns32 index = table.count;
         table.texts[index] = std::move(copy);

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr ASErrorCode kGeneralFailure = 0x40000001;
 constexpr ASUns32 kRegisteredSystem = 12;
 constexpr const char* kSettingsKey = "Software\\BOLM PDF\\Velto PDF Professional";
 
@@ -120,7 +119,7 @@ void CVqLibError::Report(const char* description, ASErrorCode code, ASInt32 syst
 
 void CVqLibError::ReportPrevious(const char* description, const char* sourceFile, ASInt32 line)
 {
-    ASErrorCode code = kGeneralFailure;
+    ASErrorCode code = kVqErrInternalError;
     ASInt32 systemError = 0;
     if (const CVqLibErrorData* last = GetLastErrorData()) {
         code = last->Code();
@@ -139,7 +138,7 @@ CVqLibErrorData* CVqLibError::GetLastErrorData()
 void CVqLibError::RaiseLast()
 {
     const CVqLibErrorData* last = GetLastErrorData();
-    VqRaise(last ? last->Code() : kGeneralFailure);
+    VqRaise(last ? last->Code() : kVqErrInternalError);
 }
 
 ASInt32 CVqLibError::EntryCount() { return gBPErrors.GetCount(); }

@@ -5,7 +5,7 @@
 // Conventions every component of the core follows:
 // - a table service checks its arguments and on bad input calls
 //   VQ_BAD_PARAM("VqName"), which reports "Bad input param in function VqName."
-//   with 0x40000003 and raises it;
+//   with kVqErrBadParameter and raises it;
 // - an internal method reports with VQ_REPORT and returns false;
 // - a method whose callee failed reports its own message ending
 //   ", due the preview error." with VQ_REPORT_PREVIOUS, keeping the callee's code;
@@ -17,6 +17,7 @@
 #include <string>
 
 #include "Libraries/ZURid/Utilities/CBPError.h"
+#include "core/hft/VqErrorCodes.h"
 #include "core/hft/VqTypes.h"
 
 // One report: an entry of the core's error list (gBPErrors) with the code
@@ -65,8 +66,8 @@ public:
 
     // Report with the code and system error of the last entry of the list.
     // When that entry is a plain one of the utility functions, which has no
-    // code, the report gets 0x40000001 and the entry's system error; with an
-    // empty list, 0x40000001 and 0.
+    // code, the report gets kVqErrInternalError and the entry's system error; with an
+    // empty list, kVqErrInternalError and 0.
     static void ReportPrevious(const char* description, const char* sourceFile, ASInt32 line);
 
     // The record of the last report, or null when the last entry of the list
@@ -74,7 +75,7 @@ public:
     // list is emptied.
     static CVqLibErrorData* GetLastErrorData();
 
-    // Raises the code of the last entry through VqASRaiseError; 0x40000001
+    // Raises the code of the last entry through VqASRaiseError; kVqErrInternalError
     // when the last entry is not a report or the list is empty. Never returns.
     [[noreturn]] static void RaiseLast();
 
@@ -106,11 +107,11 @@ constexpr const char* VqSourceFileName(const char* path)
 #define VQ_REPORT(description, code, systemError) \
     CVqLibError::Report((description), (code), (systemError), __FILE__, __LINE__)
 #define VQ_REPORT_PREVIOUS(description) CVqLibError::ReportPrevious((description), __FILE__, __LINE__)
-// Raises 0x40000003 itself rather than the last entry's code, which would be
+// Raises kVqErrBadParameter itself rather than the last entry's code, which would be
 // an older report's if this one could not be stored.
 #define VQ_BAD_PARAM(serviceName)                                                              \
     do {                                                                                         \
-        CVqLibError::Report("Bad input param in function " serviceName ".", 0x40000003, 0, __FILE__, \
-                            __LINE__);                                                           \
-        VqRaise(0x40000003);                                                                     \
+        CVqLibError::Report("Bad input param in function " serviceName ".", kVqErrBadParameter, 0, \
+                            __FILE__, __LINE__);                                                 \
+        VqRaise(kVqErrBadParameter);                                                             \
     } while (0)

@@ -12,10 +12,6 @@
 
 namespace {
 
-constexpr ASErrorCode kManagerFailure = 0x40000001;
-constexpr ASErrorCode kOutOfMemory = 0x40000002;
-constexpr ASErrorCode kBadParameter = 0x40000003;
-
 constexpr ASInt32 kSysNotEnoughMemory = static_cast<ASInt32>(vq::sys::kErrNotEnoughMemory);
 constexpr ASInt32 kSysInvalidParameter = static_cast<ASInt32>(vq::sys::kErrInvalidParameter);
 
@@ -43,12 +39,12 @@ CVqMemoryManagement& CVqMemoryManagement::General()
 ASBool CVqMemoryManagement::CreateHeap()
 {
     if (heap_) {
-        VQ_REPORT("Heap was previously created.", kManagerFailure, 0);
+        VQ_REPORT("Heap was previously created.", kVqErrInternalError, 0);
         return false;
     }
     heap_ = new (std::nothrow) Heap();
     if (!heap_) {
-        VQ_REPORT("Cannot create heap.", kManagerFailure, kSysNotEnoughMemory);
+        VQ_REPORT("Cannot create heap.", kVqErrInternalError, kSysNotEnoughMemory);
         return false;
     }
     return true;
@@ -57,7 +53,7 @@ ASBool CVqMemoryManagement::CreateHeap()
 ASBool CVqMemoryManagement::DestroyHeap()
 {
     if (!heap_) {
-        VQ_REPORT("Heap was not previously created.", kManagerFailure, 0);
+        VQ_REPORT("Heap was not previously created.", kVqErrInternalError, 0);
         return false;
     }
     for (const auto& [address, size] : heap_->blocks)
@@ -72,19 +68,19 @@ ASBool CVqMemoryManagement::IsCreated() const { return heap_ != nullptr; }
 void* CVqMemoryManagement::Alloc(std::size_t size)
 {
     if (!heap_) {
-        VQ_REPORT("Heap was not previously created.", kManagerFailure, 0);
+        VQ_REPORT("Heap was not previously created.", kVqErrInternalError, 0);
         return nullptr;
     }
     void* block = size <= kMaxBlockSize ? std::calloc(1, StorageSize(size)) : nullptr;
     if (!block) {
-        VQ_REPORT("Cannot allocate memory on heap.", kOutOfMemory, 0);
+        VQ_REPORT("Cannot allocate memory on heap.", kVqErrOutOfMemory, 0);
         return nullptr;
     }
     try {
         heap_->blocks.emplace(reinterpret_cast<std::uintptr_t>(block), size);
     } catch (const std::bad_alloc&) {
         std::free(block);
-        VQ_REPORT("Cannot allocate memory on heap.", kOutOfMemory, 0);
+        VQ_REPORT("Cannot allocate memory on heap.", kVqErrOutOfMemory, 0);
         return nullptr;
     }
     return block;
@@ -93,20 +89,20 @@ void* CVqMemoryManagement::Alloc(std::size_t size)
 void* CVqMemoryManagement::Realloc(void* block, std::size_t size)
 {
     if (!heap_) {
-        VQ_REPORT("Heap was not previously created.", kManagerFailure, 0);
+        VQ_REPORT("Heap was not previously created.", kVqErrInternalError, 0);
         return nullptr;
     }
     if (!block)
         return Alloc(size);
     auto it = heap_->blocks.find(reinterpret_cast<std::uintptr_t>(block));
     if (it == heap_->blocks.end() || size > kMaxBlockSize) {
-        VQ_REPORT("Cannot reallocate memory on heap.", kOutOfMemory, 0);
+        VQ_REPORT("Cannot reallocate memory on heap.", kVqErrOutOfMemory, 0);
         return nullptr;
     }
     const std::size_t oldSize = it->second;
     void* moved = std::realloc(block, StorageSize(size));
     if (!moved) {
-        VQ_REPORT("Cannot reallocate memory on heap.", kOutOfMemory, 0);
+        VQ_REPORT("Cannot reallocate memory on heap.", kVqErrOutOfMemory, 0);
         return nullptr;
     }
     if (size > oldSize)
@@ -123,14 +119,14 @@ void* CVqMemoryManagement::Realloc(void* block, std::size_t size)
 ASBool CVqMemoryManagement::Free(void* block)
 {
     if (!heap_) {
-        VQ_REPORT("Heap was not previously created.", kManagerFailure, 0);
+        VQ_REPORT("Heap was not previously created.", kVqErrInternalError, 0);
         return false;
     }
     if (!block)
         return true;
     auto it = heap_->blocks.find(reinterpret_cast<std::uintptr_t>(block));
     if (it == heap_->blocks.end()) {
-        VQ_REPORT("Cannot free memory on heap.", kOutOfMemory, kSysInvalidParameter);
+        VQ_REPORT("Cannot free memory on heap.", kVqErrOutOfMemory, kSysInvalidParameter);
         return false;
     }
     heap_->blocks.erase(it);
@@ -141,11 +137,11 @@ ASBool CVqMemoryManagement::Free(void* block)
 ASBool CVqMemoryManagement::GetFirstMemoryBlock(void** address, std::size_t* size)
 {
     if (!address) {
-        VQ_REPORT("Invalid parameter in call of function GetFirstMemoryBlock.", kBadParameter, 0);
+        VQ_REPORT("Invalid parameter in call of function GetFirstMemoryBlock.", kVqErrBadParameter, 0);
         return false;
     }
     if (!heap_) {
-        VQ_REPORT("Heap was not previously created.", kManagerFailure, 0);
+        VQ_REPORT("Heap was not previously created.", kVqErrInternalError, 0);
         return false;
     }
     heap_->walking = false;
@@ -156,11 +152,11 @@ ASBool CVqMemoryManagement::GetFirstMemoryBlock(void** address, std::size_t* siz
 ASBool CVqMemoryManagement::GetNextMemoryBlock(void** address, std::size_t* size)
 {
     if (!address) {
-        VQ_REPORT("Invalid parameter in call of function GetNextMemoryBlock.", kBadParameter, 0);
+        VQ_REPORT("Invalid parameter in call of function GetNextMemoryBlock.", kVqErrBadParameter, 0);
         return false;
     }
     if (!heap_) {
-        VQ_REPORT("Heap was not previously created.", kManagerFailure, 0);
+        VQ_REPORT("Heap was not previously created.", kVqErrInternalError, 0);
         return false;
     }
     // The walk resumes after the last address it gave, so blocks freed or

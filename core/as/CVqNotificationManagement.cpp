@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr ASErrorCode kGeneralFailure = 0x40000001;
-constexpr ASErrorCode kNoMemory = 0x40000002;
-
 // The longest layout takes nine values.
 constexpr std::size_t kMaxValues = 9;
 
@@ -249,28 +246,28 @@ ASInt32 CVqNotificationManagement::Find(const CBPArray& list, void* owner, VqAVN
 ASBool CVqNotificationManagement::Register(ASInt32 type, void* owner, VqAVNotificationProc proc, void* clientData)
 {
     if (!InRange(type)) {
-        VQ_REPORT("The notification type is out of the range.", kGeneralFailure, 0);
+        VQ_REPORT("The notification type is out of the range.", kVqErrInternalError, 0);
         return false;
     }
     CBPArray*& list = mLists[type];
     if (!list) {
         list = new (std::nothrow) CBPArray();
         if (!list) {
-            VQ_REPORT("Cannot create a new notification array.", kNoMemory, 0);
+            VQ_REPORT("Cannot create a new notification array.", kVqErrOutOfMemory, 0);
             return false;
         }
     }
     if (Find(*list, owner, proc, clientData) >= 0) {
-        VQ_REPORT("The same notification already exists.", kGeneralFailure, 0);
+        VQ_REPORT("The same notification already exists.", kVqErrInternalError, 0);
         return false;
     }
     auto* registration = new (std::nothrow) Registration{owner, proc, clientData};
     if (!registration) {
-        VQ_REPORT("Cannot create a new notification.", kNoMemory, 0);
+        VQ_REPORT("Cannot create a new notification.", kVqErrOutOfMemory, 0);
         return false;
     }
     if (list->Add(registration) < 0) {
-        VQ_REPORT("Cannot add a new notification into the array.", kGeneralFailure, 0);
+        VQ_REPORT("Cannot add a new notification into the array.", kVqErrInternalError, 0);
         delete registration;
         return false;
     }
@@ -281,17 +278,17 @@ ASBool CVqNotificationManagement::Unregister(ASInt32 type, void* owner, VqAVNoti
                                              void* clientData)
 {
     if (!InRange(type)) {
-        VQ_REPORT("The notification type is out of the range.", kGeneralFailure, 0);
+        VQ_REPORT("The notification type is out of the range.", kVqErrInternalError, 0);
         return false;
     }
     CBPArray* list = mLists[type];
     if (!list) {
-        VQ_REPORT("A notification with the input selector doesn't exist.", kGeneralFailure, 0);
+        VQ_REPORT("A notification with the input selector doesn't exist.", kVqErrInternalError, 0);
         return false;
     }
     const ASInt32 index = Find(*list, owner, proc, clientData);
     if (index < 0) {
-        VQ_REPORT("A notification with the input parameters doesn't exist.", kGeneralFailure, 0);
+        VQ_REPORT("A notification with the input parameters doesn't exist.", kVqErrInternalError, 0);
         return false;
     }
     delete static_cast<Registration*>(list->ElementAt(index));
@@ -302,7 +299,7 @@ ASBool CVqNotificationManagement::Unregister(ASInt32 type, void* owner, VqAVNoti
 ASBool CVqNotificationManagement::Dispatch(ASInt32 type, const VqNotificationValue* values, std::size_t count)
 {
     if (!InRange(type)) {
-        VQ_REPORT("The notification type is out of the range.", kGeneralFailure, 0);
+        VQ_REPORT("The notification type is out of the range.", kVqErrInternalError, 0);
         return false;
     }
     if (!mLists[type])

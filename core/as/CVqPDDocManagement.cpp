@@ -5,13 +5,6 @@
 #include "core/as/CVqLibError.h"
 #include "core/pd/CVqPDDoc.h"
 
-namespace {
-
-constexpr ASErrorCode kWrongState = 0x40000001;
-constexpr ASErrorCode kOutOfMemory = 0x40000002;
-
-}  // namespace
-
 CVqPDDocManagement& CVqPDDocManagement::Instance()
 {
     static CVqPDDocManagement registry;
@@ -24,12 +17,12 @@ ASBool CVqPDDocManagement::NewDoc(PDDoc* doc)
 {
     PDDoc made = new (std::nothrow) CVqPDDoc();
     if (!made) {
-        VQ_REPORT("Not eught memory to create new PDDoc.", kOutOfMemory, 0);
+        VQ_REPORT("Not eught memory to create new PDDoc.", kVqErrOutOfMemory, 0);
         return false;
     }
     if (docs_.Add(made) < 0) {
         delete made;
-        VQ_REPORT("Cannot add new PDDoc to array of PDDoc's.", kWrongState, 0);
+        VQ_REPORT("Cannot add new PDDoc to array of PDDoc's.", kVqErrInternalError, 0);
         return false;
     }
     *doc = made;
@@ -40,7 +33,7 @@ ASBool CVqPDDocManagement::RemoveDoc(PDDoc doc)
 {
     const ASInt32 index = doc ? docs_.Find(doc) : -1;
     if (index < 0) {
-        VQ_REPORT("This PDDoc is not in array of PDDoc's.", kWrongState, 0);
+        VQ_REPORT("This PDDoc is not in array of PDDoc's.", kVqErrInternalError, 0);
         return false;
     }
     docs_.RemoveAt(index);
@@ -54,7 +47,7 @@ PDDoc CVqPDDocManagement::GetDocAt(ASInt32 index) const
 {
     void* doc = nullptr;
     if (index < 0 || index >= docs_.GetCount() || !docs_.GetAt(index, doc) || !doc) {
-        VQ_REPORT("Cannot get PDDoc at this position.", kWrongState, 0);
+        VQ_REPORT("Cannot get PDDoc at this position.", kVqErrInternalError, 0);
         return nullptr;
     }
     return static_cast<PDDoc>(doc);

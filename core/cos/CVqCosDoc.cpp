@@ -21,14 +21,6 @@
 
 namespace {
 
-constexpr ASErrorCode kWrongState = 0x40000001;
-constexpr ASErrorCode kOutOfMemory = 0x40000002;
-constexpr ASErrorCode kBadParameter = 0x40000003;
-constexpr ASErrorCode kBadDocument = 0x40010017;
-constexpr ASErrorCode kNoHeader = 0x40020001;
-// The certificate handler's code for a document it cannot decrypt.
-constexpr ASErrorCode kNoEnvelope = 0x40000001;
-
 // The stored bytes of a stream in an encrypted document, decrypted with the
 // document's handler: every stream of an indirect object other than the
 // encryption dictionary. A document without a handler keeps its bytes.
@@ -83,13 +75,13 @@ ASBool CVqCosDoc::Create(ASUns32 flags)
     version_ = kDefaultVersion;
     xref_.reset(new (std::nothrow) CVqXRef(this));
     if (!xref_) {
-        VQ_REPORT("Cannot create base objects in CosDoc.", kOutOfMemory, 0);
+        VQ_REPORT("Cannot create base objects in CosDoc.", kVqErrOutOfMemory, 0);
         return false;
     }
     store_.reset(new (std::nothrow) CVqCosManagement(this));
     if (!store_) {
         xref_.reset();
-        VQ_REPORT("Cannot create base objects in CosDoc.", kOutOfMemory, 0);
+        VQ_REPORT("Cannot create base objects in CosDoc.", kVqErrOutOfMemory, 0);
         return false;
     }
     const auto dropBase = [this]() {
@@ -132,14 +124,14 @@ ASBool CVqCosDoc::Close()
     if (file_ && ownsFile_) {
         if (VqASFileClose(file_) != 0) {
             const CVqLibErrorData* last = CVqLibError::GetLastErrorData();
-            VQ_REPORT("Cannot close used file in cos doc.", kWrongState, last ? last->SystemError() : 0);
+            VQ_REPORT("Cannot close used file in cos doc.", kVqErrInternalError, last ? last->SystemError() : 0);
         }
         file_ = nullptr;
         ownsFile_ = 0;
     }
     if (store_) {
         if (store_->IsCreated() && !store_->Destroy())
-            VQ_REPORT("Cannot destroy used cos manager in cos doc, due the preview error.", kWrongState, 0);
+            VQ_REPORT("Cannot destroy used cos manager in cos doc, due the preview error.", kVqErrInternalError, 0);
         store_.reset();
     }
     xref_.reset();
@@ -165,13 +157,13 @@ void CVqCosDoc::SetSaveSecurity(CVqSecurity* handler)
 ASInt64 CVqCosDoc::ReadHeader()
 {
     if (!stream_) {
-        VQ_REPORT("parser:invalid stream or doc", kWrongState, 0);
+        VQ_REPORT("parser:invalid stream or doc", kVqErrInternalError, 0);
         return -1;
     }
     char bytes[kHeaderBytes + 1] = {};
     ASInt64 got = kHeaderBytes;
     if (stream_->Seek(0, 1) != 0 || stream_->Read(bytes, &got) < 0 || got <= 0) {
-        VQ_REPORT("Cannot read header.", kWrongState, 0);
+        VQ_REPORT("Cannot read header.", kVqErrInternalError, 0);
         return -1;
     }
     constexpr ASInt64 kMarkLength = 5;
@@ -200,7 +192,7 @@ ASInt64 CVqCosDoc::ReadHeader()
         version_ = major == 1 && minor >= 1 && minor <= 6 ? static_cast<ASUns32>(0x00010000 | minor) : kDefaultVersion;
         return at;
     }
-    VQ_REPORT("This file dont have PDF header.", kNoHeader, 0);
+    VQ_REPORT("This file dont have PDF header.", kVqErrSyntaxNoHeader, 0);
     return -1;
 }
 
@@ -208,13 +200,13 @@ ASBool CVqCosDoc::Open(const CosDocOpenParamsRec* params)
 {
     xref_.reset(new (std::nothrow) CVqXRef(this));
     if (!xref_) {
-        VQ_REPORT("Cannot create base objects in CosDoc.", kOutOfMemory, 0);
+        VQ_REPORT("Cannot create base objects in CosDoc.", kVqErrOutOfMemory, 0);
         return false;
     }
     store_.reset(new (std::nothrow) CVqCosManagement(this));
     if (!store_) {
         xref_.reset();
-        VQ_REPORT("Cannot create base objects in CosDoc.", kOutOfMemory, 0);
+        VQ_REPORT("Cannot create base objects in CosDoc.", kVqErrOutOfMemory, 0);
         return false;
     }
     if (!store_->Create()) {
@@ -238,7 +230,7 @@ ASBool CVqCosDoc::Open(const CosDocOpenParamsRec* params)
             err = e.Code();
         }
         if (err != 0 || !file) {
-            VQ_REPORT("Cannot open file.", err ? err : kWrongState, static_cast<ASInt32>(err & 0xFFFF));
+            VQ_REPORT("Cannot open file.", err ? err : kVqErrInternalError, static_cast<ASInt32>(err & 0xFFFF));
             return fail();
         }
         file_ = file;
@@ -249,7 +241,7 @@ ASBool CVqCosDoc::Open(const CosDocOpenParamsRec* params)
     }
     stream_ = new (std::nothrow) CVqPDFStream(file_);
     if (!stream_) {
-        VQ_REPORT("Cannot make stream for this file.", kOutOfMemory, 0);
+        VQ_REPORT("Cannot make stream for this file.", kVqErrOutOfMemory, 0);
         return fail();
     }
     const ASInt64 headerOffset = ReadHeader();
@@ -261,7 +253,7 @@ ASBool CVqCosDoc::Open(const CosDocOpenParamsRec* params)
     } catch (const CVqException&) {
         return fail();
     } catch (const std::bad_alloc&) {
-        VQ_REPORT("Cannot read the cross-reference data, due cannot allocate memory.", kOutOfMemory, 0);
+        VQ_REPORT("Cannot read the cross-reference data, due cannot allocate memory.", kVqErrOutOfMemory, 0);
         return fail();
     }
 
@@ -297,7 +289,7 @@ ASBool CVqCosDoc::Open(const CosDocOpenParamsRec* params)
         // envelope that one of the user's private keys opens. Without one
         // every string and stream would read as noise: the open fails.
         if (!standard && (!handler->NewSecurityData(this, encrypt) || !handler->IsEnvelopeOpen())) {
-            VQ_REPORT("Cannot open CosDoc, due none of the certificates of the user opens it.", kNoEnvelope, 0);
+            VQ_REPORT("Cannot open CosDoc, due none of the certificates of the user opens it.", kVqErrInternalError, 0);
             encryptNumber_ = 0;
             return fail();
         }
@@ -305,7 +297,7 @@ ASBool CVqCosDoc::Open(const CosDocOpenParamsRec* params)
         encryptNumber_ = 0;
         return fail();
     } catch (const std::bad_alloc&) {
-        VQ_REPORT("Cannot make the security handler, due cannot allocate memory.", kOutOfMemory, 0);
+        VQ_REPORT("Cannot make the security handler, due cannot allocate memory.", kVqErrOutOfMemory, 0);
         encryptNumber_ = 0;
         return fail();
     }
@@ -375,7 +367,7 @@ ASBool CVqCosDoc::SetPermanentID(const char* bytes, ASInt32 length)
     try {
         permanentID_.assign(bytes, bytes + length);
     } catch (const std::bad_alloc&) {
-        VQ_REPORT("Cannot keep the document identifier.", kOutOfMemory, 0);
+        VQ_REPORT("Cannot keep the document identifier.", kVqErrOutOfMemory, 0);
         return false;
     }
     hasPermanentID_ = true;
@@ -405,7 +397,7 @@ ASBool CosDocIsValid(CosDoc doc)
 CosObj CosDocGetTrailer(CosDoc doc)
 {
     if (!CosDocIsValid(doc))
-        VQ_COS_BAD_INPUT("Bad input param in function CosDocGetTrailer.", kBadDocument);
+        VQ_COS_BAD_INPUT("Bad input param in function CosDocGetTrailer.", kVqErrCosOperationNotPossible);
     CosObj trailer;
     doc->GetTrailer(&trailer);
     return trailer;
@@ -417,7 +409,7 @@ CVqXRef* TableOf(CosDoc doc)
 {
     CVqXRef* xref = CosDocIsValid(doc) ? doc->GetXRef() : nullptr;
     if (!xref)
-        VQ_REPORT("Cannot reach the object table, due the document is not open.", kBadDocument, 0);
+        VQ_REPORT("Cannot reach the object table, due the document is not open.", kVqErrCosOperationNotPossible, 0);
     return xref;
 }
 
@@ -444,14 +436,14 @@ ASUns32 CosDocNewObjectNumber(CosDoc doc)
 ASUns32 VqCosDocGetPDFVersion(CosDoc doc)
 {
     if (!CosDocIsValid(doc))
-        VQ_COS_BAD_INPUT("Bad input param in function VqCosDocGetPDFVersion.", kBadDocument);
+        VQ_COS_BAD_INPUT("Bad input param in function VqCosDocGetPDFVersion.", kVqErrCosOperationNotPossible);
     return doc->GetVersion();
 }
 
 void VqCosDocSetPDFVersion(CosDoc doc, ASUns32 version)
 {
     if (!CosDocIsValid(doc))
-        VQ_COS_BAD_INPUT("Bad input param in function VqCosDocSetPDFVersion.", kBadDocument);
+        VQ_COS_BAD_INPUT("Bad input param in function VqCosDocSetPDFVersion.", kVqErrCosOperationNotPossible);
     doc->SetVersion(version);
 }
 
@@ -461,7 +453,7 @@ CosObj VqCosDocGetRoot(CosDoc doc)
 {
     return VQ_SERVICE("VqCosDocGetRoot", [&]() -> CosObj {
         if (!CosDocIsValid(doc))
-            VQ_COS_BAD_INPUT("Bad input param in function VqCosDocGetRoot.", kBadDocument);
+            VQ_COS_BAD_INPUT("Bad input param in function VqCosDocGetRoot.", kVqErrCosOperationNotPossible);
         CosObj root;
         if (!doc->GetRoot(&root))
             CVqLibError::RaiseLast();
@@ -473,7 +465,7 @@ CosObj VqCosDocGetInfoDict(CosDoc doc)
 {
     return VQ_SERVICE("VqCosDocGetInfoDict", [&]() -> CosObj {
         if (!CosDocIsValid(doc))
-            VQ_COS_BAD_INPUT("Bad input param in function VqCosDocGetInfoDict.", kBadDocument);
+            VQ_COS_BAD_INPUT("Bad input param in function VqCosDocGetInfoDict.", kVqErrCosOperationNotPossible);
         CosObj info;
         if (!doc->GetInfo(&info))
             CVqLibError::RaiseLast();
@@ -485,10 +477,10 @@ ASBool VqCosDocClose(CosDoc doc)
 {
     return VQ_SERVICE("VqCosDocClose", [&]() -> ASBool {
         if (!CosDocIsValid(doc))
-            VQ_COS_BAD_INPUT("Bad input param in function VqCosDocClose.", kBadDocument);
+            VQ_COS_BAD_INPUT("Bad input param in function VqCosDocClose.", kVqErrCosOperationNotPossible);
         CosDoc registered = nullptr;
         if (!CVqCosDocManagement::Instance().FindDoc(doc, &registered) || !registered)
-            VQ_COS_BAD_INPUT("This CosDoc is not stored in CosDoc manager.", kBadDocument);
+            VQ_COS_BAD_INPUT("This CosDoc is not stored in CosDoc manager.", kVqErrCosOperationNotPossible);
         registered->Close();
         CVqCosDocManagement::Instance().DeleteDoc(registered);
         return 1;
@@ -515,11 +507,11 @@ CosObj VqCosDocGetObjByID(CosDoc doc, ASUns32 number)
     return VQ_SERVICE("VqCosDocGetObjByID", [&]() -> CosObj {
         // Object numbers are 32-bit; the table refuses one beyond its count.
         if (!CosDocIsValid(doc) || number == 0)
-            VQ_COS_BAD_INPUT("Bad input param in function VqCosDocGetObjByID.", kBadDocument);
+            VQ_COS_BAD_INPUT("Bad input param in function VqCosDocGetObjByID.", kVqErrCosOperationNotPossible);
         // A look-up by number is told of a number the table does not hold,
         // although a reference to it reads as null.
         if (const CVqXRef* xref = doc->GetXRef(); xref && number >= xref->GetCount())
-            VQ_COS_BAD_INPUT("XRef: incorrect ID", kBadParameter);
+            VQ_COS_BAD_INPUT("XRef: incorrect ID", kVqErrBadParameter);
         CosObj obj;
         if (!CosDocLoadObject(doc, number, 0xFFFF, &obj))
             CVqLibError::RaiseLast();
@@ -548,7 +540,7 @@ ASBool VqCosDocGetID(CosDoc doc, char** second, char** first, ASInt32* secondLen
 {
     return VQ_SERVICE("VqCosDocGetID", [&]() -> ASBool {
         if (!CosDocIsValid(doc))
-            VQ_COS_BAD_INPUT("Bad input param in function VqCosDocGetID.", kBadDocument);
+            VQ_COS_BAD_INPUT("Bad input param in function VqCosDocGetID.", kVqErrCosOperationNotPossible);
         CosObj trailer;
         doc->GetTrailer(&trailer);
         const CosObj id = VqCosDictGet(trailer, VqAtom(VqPredefinedAtom::ID));
@@ -576,7 +568,7 @@ CosDoc VqCosDocOpenWithParams(CosDocOpenParams params)
         // A file given instead of a path is looked up before it is read.
         if (!params || params->size != sizeof(CosDocOpenParamsRec) ||
             (!params->pathName && !CVqASFile::IsLive(params->file)))
-            VQ_COS_BAD_INPUT("Bad input param in function VqCosDocOpenWithParams.", kBadDocument);
+            VQ_COS_BAD_INPUT("Bad input param in function VqCosDocOpenWithParams.", kVqErrCosOperationNotPossible);
         CVqCosDocManagement& registry = CVqCosDocManagement::Instance();
         CosDoc doc = nullptr;
         if (!registry.NewDoc(&doc))

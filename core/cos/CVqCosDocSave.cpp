@@ -26,21 +26,6 @@
 
 namespace {
 
-constexpr ASErrorCode kWrongState = 0x40000001;
-constexpr ASErrorCode kOutOfMemory = 0x40000002;
-constexpr ASErrorCode kBadParameter = 0x40000003;
-constexpr ASErrorCode kNotImplemented = 0x40000009;
-constexpr ASErrorCode kCannotOpenTemp = 0x40010006;
-constexpr ASErrorCode kReplaceFailed = 0x40010016;
-// "This file must be saved with a full save."
-constexpr ASErrorCode kNeedsFullSave = 0x4001001A;
-// "The root object is missing or invalid."
-constexpr ASErrorCode kBadRoot = 0x40030003;
-// Warnings: the save goes on after them.
-constexpr ASErrorCode kObjectNotFetched = 0x10020017;
-constexpr ASErrorCode kNoObjectIndex = 0x10000001;
-constexpr ASErrorCode kReferenceOutOfBounds = 0x1002001E;
-
 ASAtom Atom(VqPredefinedAtom which) { return VqAtom(which); }
 
 // The progress monitor of a save; every call is skipped without a monitor
@@ -251,7 +236,7 @@ void CosGarbageCollect(CosObj root, std::vector<ASUns8>& marks, ASProgressMonito
         case CosReference: {
             const ASUns32 number = e->value;
             if (number >= marks.size()) {
-                VQ_REPORT("Object reference out of bounds.", kReferenceOutOfBounds, 0);
+                VQ_REPORT("Object reference out of bounds.", kVqWarnSyntaxBadReference, 0);
                 break;
             }
             if (marks[number])
@@ -321,7 +306,7 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
     CVqXRef* xref = xref_.get();
     CVqCosManagement* store = store_.get();
     if (!xref || !store) {
-        VQ_REPORT("Cannot save CosDoc, due it is not open.", kWrongState, 0);
+        VQ_REPORT("Cannot save CosDoc, due it is not open.", kVqErrInternalError, 0);
         return false;
     }
     try {
@@ -329,7 +314,7 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
         ReferenceOf(VqCosDictGet(trailer_, Atom(VqPredefinedAtom::Root)), &rootNumber, &rootGeneration);
         // A file whose catalog is not an indirect object opens nowhere.
         if (rootNumber == 0) {
-            VQ_REPORT("Cannot save CosDoc, due its catalog is not an indirect object.", kBadRoot, 0);
+            VQ_REPORT("Cannot save CosDoc, due its catalog is not an indirect object.", kVqErrPDBadRoot, 0);
             return false;
         }
         // A trailer without Info gets one, which is then saved like any new object.
@@ -395,7 +380,7 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
             const ASInt64 offset = out.Position() - base;
             if (offset > kMaxXRefOffset) {
                 VQ_REPORT("Cannot save CosDoc, due the file grows beyond what its cross-reference table can address.",
-                          kWrongState, 0);
+                          kVqErrInternalError, 0);
                 return false;
             }
             CVqSecurity::SaveKey saveKey;
@@ -437,7 +422,7 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
                     continue;
                 }
                 if (!xref->LoadObject(p, generation, &obj)) {
-                    VQ_REPORT("Cannot save CosObj, due cannot get it.", kObjectNotFetched, 0);
+                    VQ_REPORT("Cannot save CosObj, due cannot get it.", kVqWarnSyntaxBadObject, 0);
                     xrefText.Add(p, 0, 0, 0);
                     continue;
                 }
@@ -449,7 +434,7 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
                 }
                 if (!xref->GetObject(p, &obj)) {
                     xrefText.Close();
-                    VQ_REPORT("Cannot save CosObj, due cannot get it.", kObjectNotFetched, 0);
+                    VQ_REPORT("Cannot save CosObj, due cannot get it.", kVqWarnSyntaxBadObject, 0);
                     continue;
                 }
                 ASUns16 changed = 0;
@@ -505,7 +490,7 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
             VqCosDictRemove(trailer_, prevKey);
         } else if (previous > std::numeric_limits<ASInt32>::max()) {
             VQ_REPORT("Cannot save CosDoc incrementally, due its last section lies beyond what an integer object holds.",
-                      kWrongState, 0);
+                      kVqErrInternalError, 0);
             return false;
         } else {
             PutInteger(this, trailer_, prevKey, static_cast<ASInt32>(previous));
@@ -546,7 +531,7 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
         VQ_REPORT("Cannot save CosDoc, due the preview error.", VqASGetLastErrorCode(), 0);
         return false;
     } catch (const std::bad_alloc&) {
-        VQ_REPORT("Cannot allocate buffer to store offsets or usege of objects.", kOutOfMemory, 0);
+        VQ_REPORT("Cannot allocate buffer to store offsets or usege of objects.", kVqErrOutOfMemory, 0);
         return false;
     }
     return true;
@@ -565,7 +550,7 @@ namespace {
 ASErrorCode FailureCode()
 {
     const CVqLibErrorData* last = CVqLibError::GetLastErrorData();
-    return last && last->Code() != 0 ? last->Code() : kWrongState;
+    return last && last->Code() != 0 ? last->Code() : kVqErrInternalError;
 }
 
 // A text of the file system (display string), freed with VqASMemFree.
@@ -610,7 +595,7 @@ public:
             path_ = nullptr;
         }
         if (!path_)
-            VQ_SAVE_REFUSE("Cannot get temp path name.", kWrongState);
+            VQ_SAVE_REFUSE("Cannot get temp path name.", kVqErrInternalError);
         ASErrorCode err = 0;
         try {
             err = VqASFileSysOpenFile(fs_, path_, kVqASFileModeWrite | kVqASFileModeCreate, &file_);
@@ -619,9 +604,9 @@ public:
         }
         if (err != 0 || !file_) {
             file_ = nullptr;
-            VQ_REPORT("Cannot open temp file.", kCannotOpenTemp, err & 0xFFFF);
-            VQ_REPORT("Cannot save CosDoc, due cannot open temp file.", err ? err : kCannotOpenTemp, 0);
-            VqRaise(err ? err : kCannotOpenTemp);
+            VQ_REPORT("Cannot open temp file.", kVqErrCosCannotOpenTempFile, err & 0xFFFF);
+            VQ_REPORT("Cannot save CosDoc, due cannot open temp file.", err ? err : kVqErrCosCannotOpenTempFile, 0);
+            VqRaise(err ? err : kVqErrCosCannotOpenTempFile);
         }
     }
     VqASFile File() const { return file_; }
@@ -702,7 +687,7 @@ ASErrorCode ReopenFile(VqASFile file, ASUns16 mode)
     try {
         return VqASFileReopen(file, mode);
     } catch (const CVqException& e) {
-        return e.Code() ? e.Code() : kWrongState;
+        return e.Code() ? e.Code() : kVqErrInternalError;
     }
 }
 
@@ -720,7 +705,7 @@ void SaveFull(CosDoc doc, ASUns32 flags, const CosDocSaveParamsRec* params)
     }
     VqASFileSys fs = target.fs;
     if (!target.path)
-        VQ_SAVE_REFUSE("Cannot get ASPathName for actual CosDoc.", kWrongState);
+        VQ_SAVE_REFUSE("Cannot get ASPathName for actual CosDoc.", kVqErrInternalError);
 
     TempFile temp(fs);
     temp.Open(target.path);
@@ -734,12 +719,12 @@ void SaveFull(CosDoc doc, ASUns32 flags, const CosDocSaveParamsRec* params)
     const std::string tempText = DisplayString(fs, temp.Path());
     const std::string targetText = DisplayString(fs, target.path);
     if (tempText.empty() || targetText.empty())
-        VQ_SAVE_REFUSE("Cannot get platform path for source or destination file.", kWrongState);
+        VQ_SAVE_REFUSE("Cannot get platform path for source or destination file.", kVqErrInternalError);
     if (!vq::sys::ReplaceFile(tempText, targetText)) {
         const ASUns32 err = vq::sys::GetLastError();
         VQ_REPORT("Cannot move temporary stored file to actual file.",
-                  static_cast<ASErrorCode>(0x400D0000u | (err & 0xFFFFu)), static_cast<ASInt32>(err));
-        VqRaise(static_cast<ASErrorCode>(0x400D0000u | (err & 0xFFFFu)));
+                  VqErrSystem(err), static_cast<ASInt32>(err));
+        VqRaise(VqErrSystem(err));
     }
     temp.Moved();
 
@@ -747,8 +732,9 @@ void SaveFull(CosDoc doc, ASUns32 flags, const CosDocSaveParamsRec* params)
     doc->Close();
     CosDocOpenParamsRec open{sizeof(CosDocOpenParamsRec), 0, own ? fs : nullptr, target.path, nullptr, 0};
     if (!doc->Open(&open)) {
-        VQ_REPORT("Cannot move temporary PDF to actual file and open it, due the preview error.", kReplaceFailed, 0);
-        VqRaise(kReplaceFailed);
+        VQ_REPORT("Cannot move temporary PDF to actual file and open it, due the preview error.",
+                  kVqErrCosDocumentInvalid, 0);
+        VqRaise(kVqErrCosDocumentInvalid);
     }
 }
 
@@ -760,7 +746,7 @@ void SaveIncremental(CosDoc doc, ASUns32 flags, const CosDocSaveParamsRec* param
     CVqPDFStream* stream = doc->GetStream();
     if (stream)
         stream->Sync();
-    const ASErrorCode err = own ? ReopenFile(own, kVqASFileModeRead | kVqASFileModeWrite) : kBadParameter;
+    const ASErrorCode err = own ? ReopenFile(own, kVqASFileModeRead | kVqASFileModeWrite) : kVqErrBadParameter;
     if (err != 0) {
         VQ_REPORT("Cannot reopen file to write.", err, err & 0xFFFF);
         VQ_REPORT("Cannot save CosDoc, due cannot reopen file to write.", err, 0);
@@ -813,27 +799,27 @@ void VqCosDocSaveWithParams(CosDoc doc, VqASFile file, ASUns32 flags, CosDocSave
         const bool full = (flags & kCosSaveFullSave) != 0;
         if ((flags & kCosSaveGarbageCollect) && !full)
             VQ_SAVE_REFUSE("Cannot save CosDoc with cosSaveGarbageCollect flag when cosSaveFullSave flag was not specified.",
-                   kNeedsFullSave);
+                   kVqErrCosNeedsFullSave);
         if (params->monitor && params->monitor->size != sizeof(ASProgressMonitorRec))
-            VQ_SAVE_REFUSE("Bad progress monitor in function VqCosDocSaveWithParams.", kBadParameter);
+            VQ_SAVE_REFUSE("Bad progress monitor in function VqCosDocSaveWithParams.", kVqErrBadParameter);
         // Object keys come from the handler for saving: a file key without
         // one, or a method the writer does not know, would give a file whose
         // objects cannot be read.
         if (params->fileKeyLength < 0 ||
             (params->fileKeyLength != 0 && (!doc->GetSaveSecurity() || params->cryptMethod > 4)))
-            VQ_SAVE_REFUSE("Cannot save CosDoc with a file key, due it has no security handler for saving.", kBadParameter);
+            VQ_SAVE_REFUSE("Cannot save CosDoc with a file key, due it has no security handler for saving.", kVqErrBadParameter);
         CosObj trailer;
         doc->GetTrailer(&trailer);
         const bool willEncrypt = doc->GetSaveSecurity() && !CosObjIsNull(VqCosDictGet(trailer, VqAtom(VqPredefinedAtom::Encrypt)));
         if (willEncrypt && params->fileKeyLength == 0)
-            VQ_SAVE_REFUSE("Cannot save CosDoc with an encryption dictionary, due no file key is given.", kBadParameter);
+            VQ_SAVE_REFUSE("Cannot save CosDoc with an encryption dictionary, due no file key is given.", kVqErrBadParameter);
         if (file == doc->GetFile())
             file = nullptr;
         // Appended objects are read with the encryption of the newest
         // trailer; a file whose objects would be read with another than they
         // were written with needs a full save.
         if (!full && !file && (doc->GetEncryptObjectNumber() != 0) != willEncrypt)
-            VQ_SAVE_REFUSE("Cannot save CosDoc incrementally, due its encryption changes.", kNeedsFullSave);
+            VQ_SAVE_REFUSE("Cannot save CosDoc incrementally, due its encryption changes.", kVqErrCosNeedsFullSave);
 
         if (file)
             SaveToCallerFile(doc, file, flags, params);
@@ -848,7 +834,7 @@ void VqCosDocSaveToFile(CosDoc /*doc*/, VqASFile file, ASUns32 /*flags*/, CosDoc
 {
     VQ_SERVICE("VqCosDocSaveToFile", [&]() {
         if (file && params && params->size == sizeof(CosDocSaveParamsRec))
-            VQ_SAVE_REFUSE("Method VqCosDocSaveToFile is not implemented yet.", kNotImplemented);
+            VQ_SAVE_REFUSE("Method VqCosDocSaveToFile is not implemented yet.", kVqErrNotImplemented);
         VQ_BAD_PARAM("VqCosDocSaveToFile");
     });
 }

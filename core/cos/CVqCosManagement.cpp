@@ -5,13 +5,6 @@
 
 #include "core/as/CVqLibError.h"
 
-namespace {
-
-constexpr ASErrorCode kWrongState = 0x40000001;
-constexpr ASErrorCode kBadIndex = 0x40010003;
-
-}  // namespace
-
 CVqCosManagement::~CVqCosManagement()
 {
     if (IsCreated())
@@ -21,7 +14,7 @@ CVqCosManagement::~CVqCosManagement()
 ASBool CVqCosManagement::Create()
 {
     if (IsCreated()) {
-        VQ_REPORT("Cos manager was previously created.", kWrongState, 0);
+        VQ_REPORT("Cos manager was previously created.", kVqErrInternalError, 0);
         return false;
     }
     if (!CVqCosMemoryManagement::Create()) {
@@ -35,7 +28,7 @@ ASBool CVqCosManagement::Create()
 ASBool CVqCosManagement::Destroy()
 {
     if (!IsCreated()) {
-        VQ_REPORT("Cos manager was not previously created.", kWrongState, 0);
+        VQ_REPORT("Cos manager was not previously created.", kVqErrInternalError, 0);
         return false;
     }
     for (auto& record : streams_) {
@@ -45,7 +38,7 @@ ASBool CVqCosManagement::Destroy()
     }
     streams_.clear();
     if (!CVqCosMemoryManagement::Destroy()) {
-        VQ_REPORT("Cannot destroy cos manager, due the previous error.", kWrongState, 0);
+        VQ_REPORT("Cannot destroy cos manager, due the previous error.", kVqErrInternalError, 0);
         return false;
     }
     return true;
@@ -54,7 +47,7 @@ ASBool CVqCosManagement::Destroy()
 CosElement* CVqCosManagement::GetElementData(CosObj obj)
 {
     if (!IsCreated()) {
-        VQ_REPORT("Cos manager was not previously created.", kWrongState, 0);
+        VQ_REPORT("Cos manager was not previously created.", kVqErrInternalError, 0);
         return nullptr;
     }
     return GetElement(obj.id);
@@ -63,7 +56,7 @@ CosElement* CVqCosManagement::GetElementData(CosObj obj)
 ASBool CVqCosManagement::NewObject(CosObj* out, CosType type)
 {
     if (!IsCreated()) {
-        VQ_REPORT("Cos manager was not previously created.", kWrongState, 0);
+        VQ_REPORT("Cos manager was not previously created.", kVqErrInternalError, 0);
         return false;
     }
     const ASUns32 index = GetNextIndex();
@@ -86,7 +79,7 @@ ASBool CVqCosManagement::NewObject(CosObj* out, CosType type)
 ASBool CVqCosManagement::DestroyObject(CosObj obj)
 {
     if (!IsCreated()) {
-        VQ_REPORT("Cos manager was not previously created.", kWrongState, 0);
+        VQ_REPORT("Cos manager was not previously created.", kVqErrInternalError, 0);
         return false;
     }
     // The index is checked without reports of its own: a bad one is simply
@@ -94,12 +87,12 @@ ASBool CVqCosManagement::DestroyObject(CosObj obj)
     const ASUns32 chunk = obj.id >> 16;
     if (chunk * kElementsPerChunk + (obj.id & 0xFFFF) / sizeof(CosElement) >= GetElementCount() ||
         (obj.id & (sizeof(CosElement) - 1)) != 0) {
-        VQ_REPORT("This cos object is not contained in cos manager.", kBadIndex, 0);
+        VQ_REPORT("This cos object is not contained in cos manager.", kVqErrCosSyntaxError, 0);
         return false;
     }
     CosElement* element = GetElement(obj.id);
     if (!element) {
-        VQ_REPORT("This cos object is not contained in cos manager.", kBadIndex, 0);
+        VQ_REPORT("This cos object is not contained in cos manager.", kVqErrCosSyntaxError, 0);
         return false;
     }
     if (element->type == CosStream && element->value != 0 && element->value < streams_.size()) {
@@ -117,7 +110,7 @@ ASBool CVqCosManagement::AttachStreamRecord(CosElement* element, std::unique_ptr
     if (!element || element->type != CosStream || element->value != 0 || !record) {
         if (record)
             record->ReleaseData();
-        VQ_REPORT("Cannot add stream data struct to array of streams.", kWrongState, 0);
+        VQ_REPORT("Cannot add stream data struct to array of streams.", kVqErrInternalError, 0);
         return false;
     }
     try {
@@ -128,7 +121,7 @@ ASBool CVqCosManagement::AttachStreamRecord(CosElement* element, std::unique_ptr
         // push_back leaves the record with us when it cannot grow.
         if (record)
             record->ReleaseData();
-        VQ_REPORT("Cannot add stream data struct to array of streams.", kWrongState, 0);
+        VQ_REPORT("Cannot add stream data struct to array of streams.", kVqErrInternalError, 0);
         return false;
     }
     element->value = static_cast<ASUns32>(streams_.size() - 1);

@@ -7,10 +7,6 @@
 
 namespace {
 
-constexpr ASErrorCode kWrongState = 0x40000001;
-constexpr ASErrorCode kOutOfMemory = 0x40000002;
-constexpr ASErrorCode kBadIndex = 0x40010003;
-
 constexpr std::size_t kSmallestClass = 16;
 
 // The size class that holds `bytes` (bytes > 0), or -1 above the largest.
@@ -34,7 +30,7 @@ CVqCosMemoryManagement::~CVqCosMemoryManagement()
 ASBool CVqCosMemoryManagement::Create()
 {
     if (created_) {
-        VQ_REPORT("Cannot create cos memory managemer, due it was created preview.", kWrongState, 0);
+        VQ_REPORT("Cannot create cos memory managemer, due it was created preview.", kVqErrInternalError, 0);
         return false;
     }
     if (!elementHeap_.CreateHeap()) {
@@ -54,7 +50,7 @@ ASBool CVqCosMemoryManagement::Create()
         lists_.assign(1, CosListRecord{});
     } catch (const std::bad_alloc&) {
         VQ_REPORT("Cannot create cos memory managemer, due cannot create array to hold cos objects elements.",
-                  kOutOfMemory, 0);
+                  kVqErrOutOfMemory, 0);
         ReleaseAll();
         return false;
     }
@@ -91,7 +87,7 @@ void CVqCosMemoryManagement::ReleaseAll()
 ASBool CVqCosMemoryManagement::Destroy()
 {
     if (!created_) {
-        VQ_REPORT("Cannot destroy cos memory managemer, due it wasn't created preview.", kWrongState, 0);
+        VQ_REPORT("Cannot destroy cos memory managemer, due it wasn't created preview.", kVqErrInternalError, 0);
         return false;
     }
     // Both heaps release their blocks wholesale: every chunk, record block
@@ -113,7 +109,7 @@ ASUns32 CVqCosMemoryManagement::GetNextIndex()
 {
     if (!created_) {
         VQ_REPORT("Cannot get index to next cos object element, due cos memory managemer wasn't created preview.",
-                  kWrongState, 0);
+                  kVqErrInternalError, 0);
         return 0;
     }
     if (nextOffset_ >= kChunkBytes && !AllocateChunk()) {
@@ -132,12 +128,12 @@ ASBool CVqCosMemoryManagement::AllocateChunk()
     if (!created_) {
         VQ_REPORT("Cannot allocate next array to hold cos objects elements, due cos memory managemer wasn't created "
                   "preview.",
-                  kWrongState, 0);
+                  kVqErrInternalError, 0);
         return false;
     }
     if (chunks_.size() >= kMaxChunks) {
         VQ_REPORT("Cannot allocate next array to hold cos objects elements, due no more arrays can be allocated.",
-                  kWrongState, 0);
+                  kVqErrInternalError, 0);
         return false;
     }
     // The heap's blocks are zero-filled: every element of a new chunk is free.
@@ -151,7 +147,7 @@ ASBool CVqCosMemoryManagement::AllocateChunk()
     } catch (const std::bad_alloc&) {
         elementHeap_.Free(block);
         VQ_REPORT("Cannot allocate next array to hold cos objects elements, due cannot allocate mamory.",
-                  kOutOfMemory, 0);
+                  kVqErrOutOfMemory, 0);
         return false;
     }
     nextOffset_ = 0;
@@ -161,9 +157,10 @@ ASBool CVqCosMemoryManagement::AllocateChunk()
 CosElement* CVqCosMemoryManagement::ReportBadIndex() const
 {
     if (!created_)
-        VQ_REPORT("Cannot get cos object element, due cos memory managemer wasn't created preview.", kWrongState, 0);
+        VQ_REPORT("Cannot get cos object element, due cos memory managemer wasn't created preview.",
+                  kVqErrInternalError, 0);
     else
-        VQ_REPORT("Cannot get cos object element, index is bad.", kBadIndex, 0);
+        VQ_REPORT("Cannot get cos object element, index is bad.", kVqErrCosSyntaxError, 0);
     return nullptr;
 }
 
@@ -179,7 +176,7 @@ ASUns32 CVqCosMemoryManagement::NewStringRecord()
     try {
         strings_.push_back(CosStringRecord{});
     } catch (const std::bad_alloc&) {
-        VQ_REPORT("Cannot allocate data to hold string.", kOutOfMemory, 0);
+        VQ_REPORT("Cannot allocate data to hold string.", kVqErrOutOfMemory, 0);
         return 0;
     }
     return static_cast<ASUns32>(strings_.size() - 1);
@@ -190,7 +187,7 @@ ASUns32 CVqCosMemoryManagement::NewListRecord()
     try {
         lists_.push_back(CosListRecord{});
     } catch (const std::bad_alloc&) {
-        VQ_REPORT("Cannot allocate data to hold list.", kOutOfMemory, 0);
+        VQ_REPORT("Cannot allocate data to hold list.", kVqErrOutOfMemory, 0);
         return 0;
     }
     return static_cast<ASUns32>(lists_.size() - 1);
@@ -210,7 +207,7 @@ void* CVqCosMemoryManagement::AllocData(std::size_t bytes, std::size_t* granted)
 {
     *granted = 0;
     if (!created_) {
-        VQ_REPORT("Heap was not previously created.", kWrongState, 0);
+        VQ_REPORT("Heap was not previously created.", kVqErrInternalError, 0);
         return nullptr;
     }
     if (bytes == 0)

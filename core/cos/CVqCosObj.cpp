@@ -16,15 +16,6 @@
 
 namespace {
 
-constexpr ASErrorCode kWrongState = 0x40000001;
-constexpr ASErrorCode kOutOfMemory = 0x40000002;
-constexpr ASErrorCode kBadParameter = 0x40000003;
-constexpr ASErrorCode kNoFreeNumber = 0x40000004;
-constexpr ASErrorCode kBadElement = 0x40010003;
-constexpr ASErrorCode kHasOwner = 0x40010015;
-constexpr ASErrorCode kNotPossible = 0x40010017;
-constexpr ASErrorCode kBadReference = 0x4002001E;
-
 // The store of an object's document, for walks that stay inside one store
 // after the first look-up succeeded.
 CVqCosManagement* StoreOf(CosObj obj) { return CosDocStore(obj.doc); }
@@ -47,25 +38,26 @@ CVqCosManagement* CosDocStore(CosDoc doc)
 CosElement* CosObjGetElement(CosObj obj)
 {
     if (!obj.doc) {
-        VQ_REPORT("Cannot get cos obj element, due cos object don't have associated document.", kNotPossible, 0);
+        VQ_REPORT("Cannot get cos obj element, due cos object don't have associated document.",
+                  kVqErrCosOperationNotPossible, 0);
         return nullptr;
     }
     // The document is looked up by address before anything reads through it:
     // a handle of a closed document must not touch freed memory.
     if (!CVqCosDocManagement::Holds(obj.doc)) {
-        VQ_REPORT("Cannot get cos obj element, due its document is not open.", kNotPossible, 0);
+        VQ_REPORT("Cannot get cos obj element, due its document is not open.", kVqErrCosOperationNotPossible, 0);
         return nullptr;
     }
     CVqCosManagement* store = obj.doc->GetStore();
     if (!store) {
-        VQ_REPORT("Cos manager was not previously created.", kWrongState, 0);
+        VQ_REPORT("Cos manager was not previously created.", kVqErrInternalError, 0);
     } else {
         CosElement* element = store->GetElementData(obj);
         if (element && element->type != CosNull)
             return element;
-        VQ_REPORT("Cos obj element data are not valid.", kBadElement, 0);
+        VQ_REPORT("Cos obj element data are not valid.", kVqErrCosSyntaxError, 0);
     }
-    VQ_REPORT("Cannot get cos obj element, due the preview error.", kNotPossible, 0);
+    VQ_REPORT("Cannot get cos obj element, due the preview error.", kVqErrCosOperationNotPossible, 0);
     return nullptr;
 }
 
@@ -176,7 +168,7 @@ ASBool CosObjSetOwner(CosObj obj, CosObj owner)
     }
     const bool reset = CosObjIsNull(owner);
     if (element->owner != 0 && !reset) {
-        VQ_REPORT("Cannot set owner of cos object, due cos object already have owner.", kHasOwner, 0);
+        VQ_REPORT("Cannot set owner of cos object, due cos object already have owner.", kVqErrCosHasContainer, 0);
         return false;
     }
     if (reset) {
@@ -193,7 +185,8 @@ ASBool CosObjSetOwner(CosObj obj, CosObj owner)
         ASUns32 p = owner.id;
         for (ASUns32 steps = 0; p != 0 && p != kCosAnchorOwner && steps <= limit; ++steps) {
             if (p == obj.id) {
-                VQ_REPORT("Cannot set owner of cos object, due cos object would contain itself.", kNotPossible, 0);
+                VQ_REPORT("Cannot set owner of cos object, due cos object would contain itself.",
+                          kVqErrCosOperationNotPossible, 0);
                 return false;
             }
             const CosElement* up = store->GetElement(p);
@@ -246,7 +239,7 @@ void CosObjSetChanged(CosObj obj, ASUns16 changed)
 ASUns32 VqCosObjGetManagerID(CosObj obj)
 {
     if (!obj.doc)
-        VQ_COS_BAD_INPUT("Bad input parameter in function VqCosObjGetManagerID.", kNotPossible);
+        VQ_COS_BAD_INPUT("Bad input parameter in function VqCosObjGetManagerID.", kVqErrCosOperationNotPossible);
     return obj.id;
 }
 
@@ -266,7 +259,7 @@ ASBool CosObjResolve(CosObj obj, CosObj* direct)
         if (!CosReferenceGetDirect(at, &at))
             return false;
     }
-    VQ_REPORT("Cannot get direct object, due the chain of references is too long.", kBadReference, 0);
+    VQ_REPORT("Cannot get direct object, due the chain of references is too long.", kVqErrSyntaxBadReference, 0);
     return false;
 }
 
@@ -275,7 +268,7 @@ CosObj CosNewDirect(CosDoc doc, CosType type)
     CVqCosManagement* store = CosDocStore(doc);
     CosObj obj;
     if (!store) {
-        VQ_REPORT("Cos manager was not previously created.", kWrongState, 0);
+        VQ_REPORT("Cos manager was not previously created.", kVqErrInternalError, 0);
         CVqLibError::RaiseLast();
     }
     if (!store->NewObject(&obj, type))
@@ -356,7 +349,7 @@ private:
     {
         CVqCosManagement* store = CosDocStore(dst_);
         if (!store) {
-            VQ_REPORT("Cos manager was not previously created.", kWrongState, 0);
+            VQ_REPORT("Cos manager was not previously created.", kVqErrInternalError, 0);
             return false;
         }
         return store->NewObject(out, type);
@@ -383,7 +376,7 @@ private:
             VQ_REPORT_PREVIOUS("Cannot copy indirect CosObj, due the preview error.");
             return false;
         default:
-            VQ_REPORT("Cannot copy CosObj, due cannot recognize it type.", kWrongState, 0);
+            VQ_REPORT("Cannot copy CosObj, due cannot recognize it type.", kVqErrInternalError, 0);
             return false;
         }
     }
@@ -441,7 +434,7 @@ private:
         CVqCosManagement* store = StoreOf(source);
         CVqCosStreamRecord* record = element && store ? store->GetStreamRecord(element) : nullptr;
         if (!record) {
-            VQ_REPORT("Cannot copy stream CosObj, due cannot copy it dictionary.", kWrongState, 0);
+            VQ_REPORT("Cannot copy stream CosObj, due cannot copy it dictionary.", kVqErrInternalError, 0);
         } else if (record->CopyInto(source, dst_, flag_, map_, out)) {
             return true;
         }
@@ -479,7 +472,7 @@ private:
         const ASUns32 fresh = CosDocNewObjectNumber(dst_);
         if (fresh == 0) {
             VQ_REPORT("Cannot copy reference cos object, due cannot get new free major ID in destination doc.",
-                      kNoFreeNumber, 0);
+                      kVqErrTooComplex, 0);
             return false;
         }
         try {
@@ -488,7 +481,7 @@ private:
         } catch (const std::bad_alloc&) {
             VQ_REPORT("Cannot copy reference cos object, due cannot allocate memory for relationship between old and "
                       "new reference.",
-                      kOutOfMemory, 0);
+                      kVqErrOutOfMemory, 0);
             return false;
         }
         return NewReference(fresh, out);
@@ -585,7 +578,7 @@ private:
         try {
             stack.push_back(Frame{source, type, *copy, 0, keyInParent});
         } catch (const std::bad_alloc&) {
-            VQ_REPORT("Cannot copy cos object, due out of memory.", kOutOfMemory, 0);
+            VQ_REPORT("Cannot copy cos object, due out of memory.", kVqErrOutOfMemory, 0);
             return false;
         }
         return true;
@@ -649,7 +642,7 @@ ASBool CosObjCopyInto(CosObj source, CosDoc destination, ASBool followReferences
         CosCopier copier(destination, followReferences, map);
         return copier.Copy(source, copy);
     } catch (const std::bad_alloc&) {
-        VQ_REPORT("Cannot copy cos object, due out of memory.", kOutOfMemory, 0);
+        VQ_REPORT("Cannot copy cos object, due out of memory.", kVqErrOutOfMemory, 0);
         return false;
     }
 }
@@ -691,7 +684,7 @@ ASBool VqCosObjEnum(CosObj obj, CosObjEnumProc proc, void* clientData)
 {
     return VQ_SERVICE("VqCosObjEnum", [&]() -> ASBool {
         if (!proc)
-            VQ_COS_BAD_INPUT("Bad input parameter in function VqCosObjEnum.", kBadParameter);
+            VQ_COS_BAD_INPUT("Bad input parameter in function VqCosObjEnum.", kVqErrBadParameter);
         CosObj target = obj;
         CosType type = CosNull;
         if (!CosObjGetOwnType(obj, &type))
@@ -720,7 +713,7 @@ CosDoc VqCosObjGetDoc(CosObj obj)
 {
     return VQ_SERVICE("VqCosObjGetDoc", [&]() -> CosDoc {
         if (!obj.doc)
-            VQ_COS_BAD_INPUT("Bad input param in function VqCosObjGetDoc.", kNotPossible);
+            VQ_COS_BAD_INPUT("Bad input param in function VqCosObjGetDoc.", kVqErrCosOperationNotPossible);
         return obj.doc;
     });
 }
@@ -737,7 +730,7 @@ void VqCosObjDestroy(CosObj obj)
             return;
         CVqCosManagement* store = CosDocStore(obj.doc);
         if (!store)
-            VQ_COS_BAD_INPUT("Bad input parameter in function VqCosObjDestroy.", kNotPossible);
+            VQ_COS_BAD_INPUT("Bad input parameter in function VqCosObjDestroy.", kVqErrCosOperationNotPossible);
         if (!store->DestroyObject(obj))
             CVqLibError::RaiseLast();
     });
@@ -767,7 +760,7 @@ CosObj VqCosObjCopy(CosObj source, CosDoc destination, ASBool followReferences)
 {
     return VQ_SERVICE("VqCosObjCopy", [&]() -> CosObj {
         if (!destination || !CVqCosDocManagement::Holds(destination))
-            VQ_COS_BAD_INPUT("Bad input parameter in function VqCosObjCopy.", kBadParameter);
+            VQ_COS_BAD_INPUT("Bad input parameter in function VqCosObjCopy.", kVqErrBadParameter);
         CosCopyMap map;
         CosObj copy;
         if (!CosObjCopyInto(source, destination, followReferences, map, &copy))

@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr ASErrorCode kBadParameter = 0x40000003;
-constexpr ASErrorCode kNotArray = 0x4001000F;
-constexpr ASErrorCode kOutOfBounds = 0x40010018;
 // Positions stay below this so that the list's size in bytes fits in 32 bits.
 constexpr ASInt32 kMaxPosition = 0x3FFFFFFE;
 
@@ -27,7 +24,7 @@ struct ArrayAccess {
 bool Access(CosObj obj, const char* resolveMessage, ArrayAccess* out)
 {
     CosElement* element = CosObjTypedElement(obj, CosTypeBit(CosArray), resolveMessage,
-                                             "This cos object is not array type.", kNotArray, &out->array);
+                                             "This cos object is not array type.", kVqErrCosExpectedArray, &out->array);
     if (!element)
         return false;
     out->store = CosDocStore(out->array.doc);
@@ -108,7 +105,7 @@ ASBool CosArrayGet(CosObj array, ASInt32 index, CosObj* item)
     if (!Access(array, "Cannot get item from array object, due the preview error.", &a))
         return false;
     if (index < 0 || static_cast<ASUns32>(index) >= a.record->count) {
-        VQ_REPORT("Index to array is out of bounds.", kOutOfBounds, 0);
+        VQ_REPORT("Index to array is out of bounds.", kVqErrCosArrayOutOfBounds, 0);
         return false;
     }
     *item = ItemOf(a.array, a.record->items[index]);
@@ -121,7 +118,7 @@ ASBool CosArrayPut(CosObj array, ASInt32 index, CosObj item)
     if (!Access(array, "Cannot put new item to array object, due the preview error.", &a))
         return false;
     if (index < 0 || index > kMaxPosition) {
-        VQ_REPORT("Index to array is out of bounds.", kOutOfBounds, 0);
+        VQ_REPORT("Index to array is out of bounds.", kVqErrCosArrayOutOfBounds, 0);
         return false;
     }
     const auto position = static_cast<ASUns32>(index);
@@ -154,7 +151,7 @@ ASBool CosArrayInsert(CosObj array, ASInt32 index, CosObj item)
     if (!Access(array, "Cannot insert new item to array object, due the preview error.", &a))
         return false;
     if (index < 0) {
-        VQ_REPORT("Index to array is out of bounds.", kOutOfBounds, 0);
+        VQ_REPORT("Index to array is out of bounds.", kVqErrCosArrayOutOfBounds, 0);
         return false;
     }
     const ASUns32 count = a.record->count;
@@ -181,7 +178,7 @@ ASBool CosArrayRemoveNth(CosObj array, ASInt32 index)
         return false;
     CosListRecord& r = *a.record;
     if (index < 0 || static_cast<ASUns32>(index) >= r.count) {
-        VQ_REPORT("Index to array is out of bounds.", kOutOfBounds, 0);
+        VQ_REPORT("Index to array is out of bounds.", kVqErrCosArrayOutOfBounds, 0);
         return false;
     }
     const auto position = static_cast<ASUns32>(index);
@@ -230,7 +227,7 @@ CosObj VqCosNewArray(CosDoc doc, ASBool indirect, ASInt32 /*unused*/)
 {
     return VQ_SERVICE("VqCosNewArray", [&]() -> CosObj {
         if (!CosDocStore(doc))
-            VQ_COS_BAD_INPUT("Bad parameter in method VqCosNewArray.", kBadParameter);
+            VQ_COS_BAD_INPUT("Bad parameter in method VqCosNewArray.", kVqErrBadParameter);
         return CosFinishNew(doc, indirect, CosNewDirect(doc, CosArray));
     });
 }
@@ -249,7 +246,7 @@ void VqCosArrayPut(CosObj array, ASInt32 index, CosObj item)
 {
     VQ_SERVICE("VqCosArrayPut", [&]() {
         if (index < 0 || (item.doc != array.doc && !CosObjIsNull(item)))
-            VQ_COS_BAD_INPUT("Bad parameter in method VqCosArrayPut.", kBadParameter);
+            VQ_COS_BAD_INPUT("Bad parameter in method VqCosArrayPut.", kVqErrBadParameter);
         if (!CosArrayPut(array, index, item))
             CVqLibError::RaiseLast();
     });
@@ -259,7 +256,7 @@ void VqCosArrayInsert(CosObj array, ASInt32 index, CosObj item)
 {
     VQ_SERVICE("VqCosArrayInsert", [&]() {
         if (index < 0 || (item.doc != array.doc && !CosObjIsNull(item)))
-            VQ_COS_BAD_INPUT("Bad parameter in method VqCosArrayInsert.", kBadParameter);
+            VQ_COS_BAD_INPUT("Bad parameter in method VqCosArrayInsert.", kVqErrBadParameter);
         if (!CosArrayInsert(array, index, item))
             CVqLibError::RaiseLast();
     });
@@ -269,7 +266,7 @@ void VqCosArrayRemove(CosObj array, CosObj item)
 {
     VQ_SERVICE("VqCosArrayRemove", [&]() {
         if (item.doc != array.doc && !CosObjIsNull(item))
-            VQ_COS_BAD_INPUT("Bad parameter in method VqCosArrayRemove.", kBadParameter);
+            VQ_COS_BAD_INPUT("Bad parameter in method VqCosArrayRemove.", kVqErrBadParameter);
         ASInt32 length = 0;
         if (!CosArrayLength(array, &length))
             CVqLibError::RaiseLast();
@@ -304,7 +301,7 @@ void VqCosArrayRemoveNth(CosObj array, ASInt32 index)
 {
     VQ_SERVICE("VqCosArrayRemoveNth", [&]() {
         if (index < 0)
-            VQ_COS_BAD_INPUT("Bad parameter in method VqCosArrayRemoveNth.", kBadParameter);
+            VQ_COS_BAD_INPUT("Bad parameter in method VqCosArrayRemoveNth.", kVqErrBadParameter);
         if (!CosArrayRemoveNth(array, index))
             CVqLibError::RaiseLast();
     });

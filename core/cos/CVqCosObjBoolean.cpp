@@ -5,18 +5,12 @@
 #include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
-namespace {
-
-constexpr ASErrorCode kNotBoolean = 0x40010011;
-
-}  // namespace
-
 ASBool CosBooleanGetValue(CosObj obj, ASBool* value)
 {
     CosObj target;
     const CosElement* element =
         CosObjTypedElement(obj, CosTypeBit(CosBoolean), "Cannot get value from boolean object, due the preview error.",
-                           "This cos object is not boolean type.", kNotBoolean, &target);
+                           "This cos object is not boolean type.", kVqErrCosExpectedBoolean, &target);
     if (!element)
         return false;
     *value = static_cast<ASBool>(element->value);
@@ -28,7 +22,7 @@ ASBool CosBooleanSetValue(CosObj obj, ASBool value)
     CosObj target;
     CosElement* element =
         CosObjTypedElement(obj, CosTypeBit(CosBoolean), "Cannot set value to boolean object, due the preview error.",
-                           "This cos object is not boolean type.", kNotBoolean, &target);
+                           "This cos object is not boolean type.", kVqErrCosExpectedBoolean, &target);
     if (!element)
         return false;
     element->value = value;
@@ -39,7 +33,7 @@ CosObj VqCosNewBoolean(CosDoc doc, ASBool indirect, ASBool value)
 {
     return VQ_SERVICE("VqCosNewBoolean", [&]() -> CosObj {
         if (!CosDocStore(doc))
-            VQ_COS_BAD_INPUT("Bad parameter in method VqCosNewBoolean.", 0x40000003);
+            VQ_COS_BAD_INPUT("Bad parameter in method VqCosNewBoolean.", kVqErrBadParameter);
         const CosObj obj = CosNewDirect(doc, CosBoolean);
         if (!CosBooleanSetValue(obj, value))
             CVqLibError::RaiseLast();

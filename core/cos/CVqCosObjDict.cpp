@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr ASErrorCode kBadParameter = 0x40000003;
-constexpr ASErrorCode kNotDict = 0x4001000E;
-
 // A dictionary, resolved, with its record (made when missing). Entries are
 // (key index, value index) pairs. The record pointer is valid until the next
 // record of the store is made.
@@ -29,7 +26,8 @@ struct DictAccess {
 bool Access(CosObj obj, const char* resolveMessage, DictAccess* out)
 {
     CosElement* element = CosObjTypedElement(obj, CosTypeBit(CosDict), resolveMessage,
-                                             "This cos object is not dictionary type.", kNotDict, &out->dict);
+                                             "This cos object is not dictionary type.", kVqErrCosExpectedDict,
+                                             &out->dict);
     if (!element)
         return false;
     out->store = CosDocStore(out->dict.doc);
@@ -54,7 +52,7 @@ bool Find(DictAccess& d, ASAtom key, ASInt32* index)
         const CosElement* name = d.store->GetElement(r.items[2 * i]);
         if (!name || name->type != CosName) {
             VQ_REPORT("Cannot find index based on key to dictionary object, due cannot get value from key.",
-                      0x40010003, 0);
+                      kVqErrCosSyntaxError, 0);
             return false;
         }
         if (static_cast<ASAtom>(name->value) == key) {
@@ -306,10 +304,10 @@ CosObj DictOf(CosObj obj)
 void VqCosDictPutEx(CosObj dict, CosObj key, CosObj value)
 {
     if (value.doc != dict.doc && !CosObjIsNull(value))
-        VQ_COS_BAD_INPUT("Bad parameter in method VqCosDictPutEx.", kBadParameter);
+        VQ_COS_BAD_INPUT("Bad parameter in method VqCosDictPutEx.", kVqErrBadParameter);
     CosType keyType = CosNull;
     if (key.doc != dict.doc || !CosObjGetOwnType(key, &keyType) || keyType != CosName)
-        VQ_COS_BAD_INPUT("Bad parameter in method VqCosDictPutEx.", kBadParameter);
+        VQ_COS_BAD_INPUT("Bad parameter in method VqCosDictPutEx.", kVqErrBadParameter);
     if (!CosDictPutKeyObject(DictOf(dict), key, value))
         CVqLibError::RaiseLast();
 }
@@ -320,7 +318,7 @@ CosObj VqCosNewDict(CosDoc doc, ASBool indirect, ASInt32 /*expectedEntries*/)
 {
     return VQ_SERVICE("VqCosNewDict", [&]() -> CosObj {
         if (!CosDocStore(doc))
-            VQ_COS_BAD_INPUT("Bad parameter in method VqCosNewDict.", kBadParameter);
+            VQ_COS_BAD_INPUT("Bad parameter in method VqCosNewDict.", kVqErrBadParameter);
         return CosFinishNew(doc, indirect, CosNewDirect(doc, CosDict));
     });
 }
@@ -339,7 +337,7 @@ void VqCosDictPut(CosObj dict, ASAtom key, CosObj value)
 {
     VQ_SERVICE("VqCosDictPut", [&]() {
         if (value.doc != dict.doc && !CosObjIsNull(value))
-            VQ_COS_BAD_INPUT("Bad parameter in method VqCosDictPut.", kBadParameter);
+            VQ_COS_BAD_INPUT("Bad parameter in method VqCosDictPut.", kVqErrBadParameter);
         if (!CosDictPut(DictOf(dict), key, value))
             CVqLibError::RaiseLast();
     });

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr ASErrorCode kNotNumber = 0x40010010;
 constexpr ASUns32 kNumbers = CosTypeBit(CosInteger) | CosTypeBit(CosFixed);
 
 }  // namespace
@@ -16,7 +15,8 @@ ASBool CosFixedGetValue(CosObj obj, ASFixed* value)
 {
     CosObj target;
     const CosElement* element = CosObjTypedElement(obj, kNumbers, "Cannot get value from fixed object, due the preview error.",
-                                                   "This cos object is not fixed type.", kNotNumber, &target);
+                                                   "This cos object is not fixed type.", kVqErrCosExpectedNumber,
+                                                   &target);
     if (!element)
         return false;
     // An integer read as fixed wraps modulo 2^32, as the shift of a 32-bit word does.
@@ -28,7 +28,7 @@ ASBool CosFixedSetValue(CosObj obj, ASFixed value)
 {
     CosObj target;
     CosElement* element = CosObjTypedElement(obj, kNumbers, "Cannot set value to fixed object, due the preview error.",
-                                             "This cos object is not fixed type.", kNotNumber, &target);
+                                             "This cos object is not fixed type.", kVqErrCosExpectedNumber, &target);
     if (!element)
         return false;
     element->value = element->type == CosInteger
@@ -41,7 +41,7 @@ CosObj VqCosNewFixed(CosDoc doc, ASBool indirect, ASFixed value)
 {
     return VQ_SERVICE("VqCosNewFixed", [&]() -> CosObj {
         if (!CosDocStore(doc))
-            VQ_COS_BAD_INPUT("Bad parameter in method VqCosNewFixed.", 0x40000003);
+            VQ_COS_BAD_INPUT("Bad parameter in method VqCosNewFixed.", kVqErrBadParameter);
         const CosObj obj = CosNewDirect(doc, CosFixed);
         if (!CosFixedSetValue(obj, value))
             CVqLibError::RaiseLast();

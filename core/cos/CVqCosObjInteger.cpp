@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr ASErrorCode kNotNumber = 0x40010010;
 constexpr ASUns32 kNumbers = CosTypeBit(CosInteger) | CosTypeBit(CosFixed);
 
 // The nearest integer of a 16.16 value, halves rounded upward.
@@ -23,7 +22,7 @@ ASBool CosIntegerGetValue(CosObj obj, ASInt32* value)
     CosObj target;
     const CosElement* element =
         CosObjTypedElement(obj, kNumbers, "Cannot get value from integer object, due the preview error.",
-                           "This cos object is not integer type.", kNotNumber, &target);
+                           "This cos object is not integer type.", kVqErrCosExpectedNumber, &target);
     if (!element)
         return false;
     *value = element->type == CosFixed ? FixedToInteger(element->value) : static_cast<ASInt32>(element->value);
@@ -35,7 +34,7 @@ ASBool CosIntegerSetValue(CosObj obj, ASInt32 value)
     CosObj target;
     CosElement* element =
         CosObjTypedElement(obj, kNumbers, "Cannot set value to integer object, due the preview error.",
-                           "This cos object is not integer type.", kNotNumber, &target);
+                           "This cos object is not integer type.", kVqErrCosExpectedNumber, &target);
     if (!element)
         return false;
     element->value = element->type == CosFixed ? static_cast<ASUns32>(value) << 16 : static_cast<ASUns32>(value);
@@ -52,7 +51,7 @@ CosObj VqCosNewInteger(CosDoc doc, ASBool indirect, ASInt32 value)
 {
     return VQ_SERVICE("VqCosNewInteger", [&]() -> CosObj {
         if (!CosDocStore(doc))
-            VQ_COS_BAD_INPUT("Bad parameter in method VqCosNewInteger.", 0x40000003);
+            VQ_COS_BAD_INPUT("Bad parameter in method VqCosNewInteger.", kVqErrBadParameter);
         const CosObj obj = CosNewDirect(doc, CosInteger);
         if (!CosIntegerSetValue(obj, value))
             CVqLibError::RaiseLast();

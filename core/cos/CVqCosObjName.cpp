@@ -5,18 +5,12 @@
 #include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
-namespace {
-
-constexpr ASErrorCode kNotName = 0x40010012;
-
-}  // namespace
-
 ASBool CosNameGetValue(CosObj obj, ASAtom* value)
 {
     CosObj target;
     const CosElement* element =
         CosObjTypedElement(obj, CosTypeBit(CosName), "Cannot get value from name object, due the preview error.",
-                           "This cos object is not name type.", kNotName, &target);
+                           "This cos object is not name type.", kVqErrCosExpectedName, &target);
     if (!element)
         return false;
     *value = static_cast<ASAtom>(element->value);
@@ -28,7 +22,7 @@ ASBool CosNameSetValue(CosObj obj, ASAtom value)
     CosObj target;
     CosElement* element =
         CosObjTypedElement(obj, CosTypeBit(CosName), "Cannot set value to name object, due the preview error.",
-                           "This cos object is not name type.", kNotName, &target);
+                           "This cos object is not name type.", kVqErrCosExpectedName, &target);
     if (!element)
         return false;
     element->value = value;
@@ -39,7 +33,7 @@ CosObj VqCosNewName(CosDoc doc, ASBool indirect, ASAtom value)
 {
     return VQ_SERVICE("VqCosNewName", [&]() -> CosObj {
         if (!CosDocStore(doc))
-            VQ_COS_BAD_INPUT("Bad parameter in method VqCosNewName.", 0x40000003);
+            VQ_COS_BAD_INPUT("Bad parameter in method VqCosNewName.", kVqErrBadParameter);
         const CosObj obj = CosNewDirect(doc, CosName);
         if (!CosNameSetValue(obj, value))
             CVqLibError::RaiseLast();

@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr ASErrorCode kBadParameter = 0x40000003;
-constexpr ASErrorCode kNotReference = 0x4001002C;
-
 CosElement* ReferenceElement(CosObj obj)
 {
     CosElement* element = CosObjGetElement(obj);
@@ -17,7 +14,7 @@ CosElement* ReferenceElement(CosObj obj)
         return nullptr;
     }
     if (element->type != CosReference) {
-        VQ_REPORT("This cos object is not reference type.", kNotReference, 0);
+        VQ_REPORT("This cos object is not reference type.", kVqErrCosExpectedIndirect, 0);
         return nullptr;
     }
     return element;
@@ -69,7 +66,7 @@ CosObj CosReferenceResolve(CosObj obj)
 CosObj VqCosNewReference(CosDoc doc, ASUns32 number, ASUns16 generation)
 {
     if (!CosDocStore(doc))
-        VQ_COS_BAD_INPUT("Bad parameter in method VqCosNewReference.", kBadParameter);
+        VQ_COS_BAD_INPUT("Bad parameter in method VqCosNewReference.", kVqErrBadParameter);
     const CosObj obj = CosNewDirect(doc, CosReference);
     if (!CosReferenceSetValue(obj, number, generation))
         CVqLibError::RaiseLast();
@@ -79,7 +76,7 @@ CosObj VqCosNewReference(CosDoc doc, ASUns32 number, ASUns16 generation)
 void VqCosReferenceValue(CosObj obj, ASUns32* number, ASUns32* generation)
 {
     if (!number || !generation)
-        VQ_COS_BAD_INPUT("Bad parameter in method VqCosReferenceValue.", kBadParameter);
+        VQ_COS_BAD_INPUT("Bad parameter in method VqCosReferenceValue.", kVqErrBadParameter);
     if (!CosReferenceGetValue(obj, number, generation))
         CVqLibError::RaiseLast();
 }

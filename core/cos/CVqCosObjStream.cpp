@@ -22,17 +22,6 @@
 
 namespace {
 
-constexpr ASErrorCode kWrongState = 0x40000001;
-constexpr ASErrorCode kOutOfMemory = 0x40000002;
-constexpr ASErrorCode kBadParameter = 0x40000003;
-constexpr ASErrorCode kNoTempFile = 0x40010006;
-constexpr ASErrorCode kTooShort = 0x40010008;
-constexpr ASErrorCode kBadFilter = 0x40010009;
-constexpr ASErrorCode kNotDict = 0x4001000E;
-constexpr ASErrorCode kNotStream = 0x40010014;
-constexpr ASErrorCode kNotInFile = 0x40010017;
-constexpr ASErrorCode kNotName = 0x40010019;
-
 // A Filter array longer than this is refused: real files chain two or three
 // filters, and each filter of a chain holds buffers of its own.
 constexpr ASInt32 kMaxFilterChain = 16;
@@ -75,7 +64,8 @@ CVqCosObjStream* RecordOf(CosObj stream, CosElement* element)
 CVqCosObjStream* StreamRecord(CosObj obj, const char* resolveMessage, CosObj* target)
 {
     CosElement* element =
-        CosObjTypedElement(obj, CosTypeBit(CosStream), resolveMessage, kNotStreamMessage, kNotStream, target);
+        CosObjTypedElement(obj, CosTypeBit(CosStream), resolveMessage, kNotStreamMessage, kVqErrCosExpectedStream,
+                           target);
     return element ? RecordOf(*target, element) : nullptr;
 }
 
@@ -172,12 +162,12 @@ ASBool BoolParam(bool isDict, CosObj params, VqPredefinedAtom key, ASBool fallba
 VqASStm Checked(CVqFilterStream* filter, const char* what)
 {
     if (!filter) {
-        CVqLibError::Report(what, kOutOfMemory, 0, __FILE__, __LINE__);
-        VqRaise(kOutOfMemory);
+        CVqLibError::Report(what, kVqErrOutOfMemory, 0, __FILE__, __LINE__);
+        VqRaise(kVqErrOutOfMemory);
     }
     if (!filter->Ok()) {
         VqASStmClose(filter);
-        VqRaise(kWrongState);
+        VqRaise(kVqErrInternalError);
     }
     return filter;
 }
@@ -228,7 +218,7 @@ ASBool CVqCosObjStream::CopyInto(CosObj source, CosDoc destination, ASBool follo
     } catch (const CVqException& e) {
         VQ_REPORT("Cannot copy stream CosObj, due cannot copy it data.", e.Code(), 0);
     } catch (const std::bad_alloc&) {
-        VQ_REPORT("Cannot copy stream CosObj, due cannot copy it data.", kOutOfMemory, 0);
+        VQ_REPORT("Cannot copy stream CosObj, due cannot copy it data.", kVqErrOutOfMemory, 0);
     }
     return false;
 }
@@ -276,7 +266,7 @@ ASBool CosStreamGetDict(CosObj stream, CosObj* dict)
 CosObj CosStreamNewFromFile(CosDoc doc, VqASStm data, ASInt64 offset, CosObj dict, ASInt32 /*length*/)
 {
     if (!doc)
-        VQ_COS_BAD_INPUT("Bad parameter in method VqCosInitializeStream.", kBadParameter);
+        VQ_COS_BAD_INPUT("Bad parameter in method VqCosInitializeStream.", kVqErrBadParameter);
     const CosObj stream = CosNewDirect(doc, CosStream);
     if (!CosStreamSetData(stream, CVqCosObjStream::kInFile, data, offset, dict, 1, nullptr))
         CVqLibError::RaiseLast();
@@ -292,10 +282,10 @@ ASAtom CosStreamGetFilter(CosObj dict)
     if (type != CosArray)
         return ASAtomNull;
     if (VqCosArrayLength(filter) > 1)
-        VQ_COS_BAD_INPUT("Unfortunately we don't support multiple filtering.", kBadFilter);
+        VQ_COS_BAD_INPUT("Unfortunately we don't support multiple filtering.", kVqErrCosUnknownFilter);
     const CosObj first = VqCosArrayGet(filter, 0);
     if (VqCosObjGetType(first) != CosName)
-        VQ_COS_BAD_INPUT("Name expected in the filter array.", kNotName);
+        VQ_COS_BAD_INPUT("Name expected in the filter array.", kVqErrCosDictKeyNotName);
     return VqCosNameValue(first);
 }
 
@@ -347,7 +337,7 @@ VqASStm CosStreamMakeDecodeFilter(VqASStm base, ASAtom filter, CosObj params)
         return Checked(new (std::nothrow) CVqLZWDecodeStream(guard.release(), CVqFilterStream::kDecode, &p),
                        noMemory);
     }
-    VQ_COS_BAD_INPUT("This filter isn't supported yet.", kBadFilter);
+    VQ_COS_BAD_INPUT("This filter isn't supported yet.", kVqErrCosUnknownFilter);
 }
 
 void CosStreamSetDecryptProc(CosStreamDecryptProc proc)
@@ -366,16 +356,16 @@ CosObj InitializeStream(CosDoc doc, ASBool indirect, VqASStm source, ASInt32 sta
                         CosObj attributesDict, CosObj encodeParams, ASInt32 length)
 {
     if (!doc || !CosDocIsValid(doc) || !source)
-        VQ_COS_BAD_INPUT("Bad parameter in method VqCosInitializeStream.", kBadParameter);
+        VQ_COS_BAD_INPUT("Bad parameter in method VqCosInitializeStream.", kVqErrBadParameter);
     CosObj dict = attributesDict;
     if (VqCosObjGetType(dict) == CosNull) {
         dict = VqCosNewDict(doc, 0, 2);
         encode = 0;
     } else if (VqCosObjGetType(dict) != CosDict) {
-        VQ_COS_BAD_INPUT("Invalid attribute dict.", kNotDict);
+        VQ_COS_BAD_INPUT("Invalid attribute dict.", kVqErrCosExpectedDict);
     } else if (dict.doc != doc) {
         // A dictionary of another document cannot belong to this stream.
-        VQ_COS_BAD_INPUT("Bad parameter in method VqCosInitializeStream.", kBadParameter);
+        VQ_COS_BAD_INPUT("Bad parameter in method VqCosInitializeStream.", kVqErrBadParameter);
     }
 
     // What a failure part-way must undo: the new element, its data stream
@@ -410,8 +400,8 @@ CosObj InitializeStream(CosDoc doc, ASBool indirect, VqASStm source, ASInt32 sta
     pending.stream = CosNewDirect(doc, CosStream);
 
     if (start >= 0 && source->Seek(start, 1) < 0) {
-        VQ_REPORT("Cannot initialize stream object, due cannot set position in source stream.", kWrongState, 0);
-        VqRaise(kWrongState);
+        VQ_REPORT("Cannot initialize stream object, due cannot set position in source stream.", kVqErrInternalError, 0);
+        VqRaise(kVqErrInternalError);
     }
 
     // The temporary file and its buffered stream.
@@ -427,8 +417,8 @@ CosObj InitializeStream(CosDoc doc, ASBool indirect, VqASStm source, ASInt32 sta
         fileStm = nullptr;
     }
     if (!fileStm) {
-        VQ_REPORT("Cannot open a temp file.", kNoTempFile, 0);
-        VqRaise(kNoTempFile);
+        VQ_REPORT("Cannot open a temp file.", kVqErrCosCannotOpenTempFile, 0);
+        VqRaise(kVqErrCosCannotOpenTempFile);
     }
     pending.data = fileStm;
 
@@ -454,13 +444,13 @@ CosObj InitializeStream(CosDoc doc, ASBool indirect, VqASStm source, ASInt32 sta
             p.colors = IntParam(isDict, encodeParams, A::Colors, 0);
             encoder = new CVqDCTDecodeStream(fileStm, CVqFilterStream::kEncode, &p);
         } else {
-            VQ_COS_BAD_INPUT("This filter isn't supported yet.", kBadFilter);
+            VQ_COS_BAD_INPUT("This filter isn't supported yet.", kVqErrCosUnknownFilter);
         }
         if (encoder) {
             pending.data = encoder;
             encoding = true;
             if (!encoder->Ok())
-                VqRaise(kWrongState);  // the encoder reported why
+                VqRaise(kVqErrInternalError);  // the encoder reported why
         }
     }
 
@@ -480,24 +470,24 @@ CosObj InitializeStream(CosDoc doc, ASBool indirect, VqASStm source, ASInt32 sta
         total += got;
         const ASInt64 written = pending.data->Write(piece.data(), got);
         if (written < 0 || (!encoding && written != static_cast<ASInt64>(got))) {
-            VQ_REPORT("Cannot initialize stream object, due cannot write data to a temp file.", kWrongState, 0);
-            VqRaise(kWrongState);
+            VQ_REPORT("Cannot initialize stream object, due cannot write data to a temp file.", kVqErrInternalError, 0);
+            VqRaise(kVqErrInternalError);
         }
     }
     if (length >= 0 && total != length) {
-        VQ_REPORT("Length specified, but input stream is too short.", kTooShort, 0);
-        VqRaise(kTooShort);
+        VQ_REPORT("Length specified, but input stream is too short.", kVqErrCosStreamTooShort, 0);
+        VqRaise(kVqErrCosStreamTooShort);
     }
     // Finish the encoding and put everything in the file; Length is what
     // the file holds.
     if ((encoding && pending.data->Flush() < 0) || fileStm->Flush() < 0) {
-        VQ_REPORT("Cannot initialize stream object, due cannot write data to a temp file.", kWrongState, 0);
-        VqRaise(kWrongState);
+        VQ_REPORT("Cannot initialize stream object, due cannot write data to a temp file.", kVqErrInternalError, 0);
+        VqRaise(kVqErrInternalError);
     }
     const ASInt64 stored = fileStm->Tell();
     if (stored < 0 || stored > std::numeric_limits<ASInt32>::max() || pending.data->Seek(0, 1) < 0) {
-        VQ_REPORT("Cannot initialize stream object, due cannot write data to a temp file.", kWrongState, 0);
-        VqRaise(kWrongState);
+        VQ_REPORT("Cannot initialize stream object, due cannot write data to a temp file.", kVqErrInternalError, 0);
+        VqRaise(kVqErrInternalError);
     }
     VqCosDictPut(dict, Atom(VqPredefinedAtom::Length), VqCosNewInteger(doc, 0, static_cast<ASInt32>(stored)));
 
@@ -518,23 +508,23 @@ VqASStm OpenStream(CosObj stream, ASUns16 mode)
     const ASInt32 n = VqCosStreamLength(stream);
     const CosDoc doc = VqCosObjGetDoc(target);
     if (n < 0) {
-        VQ_REPORT("Cannot open stream object, due its Length is negative.", kWrongState, 0);
-        VqRaise(kWrongState);
+        VQ_REPORT("Cannot open stream object, due its Length is negative.", kVqErrInternalError, 0);
+        VqRaise(kVqErrInternalError);
     }
 
     // The stored bytes, read into memory; the data stream goes back to
     // where it was, whatever happens.
     auto data = std::unique_ptr<VqASReadStreamData>(new (std::nothrow) VqASReadStreamData);
     if (!data) {
-        VQ_REPORT("Cannot open stream object, due cannot allocate data for VqASReadStreamData.", kOutOfMemory, 0);
-        VqRaise(kOutOfMemory);
+        VQ_REPORT("Cannot open stream object, due cannot allocate data for VqASReadStreamData.", kVqErrOutOfMemory, 0);
+        VqRaise(kVqErrOutOfMemory);
     }
     if (VqASStm from = rec->data; from && n > 0) {
         const ASInt64 old = from->Tell();
         if (old < 0) {
-            VQ_REPORT("Cannot open stream object, due cannot get old position in original stream.", kWrongState,
+            VQ_REPORT("Cannot open stream object, due cannot get old position in original stream.", kVqErrInternalError,
                       0);
-            VqRaise(kWrongState);
+            VqRaise(kVqErrInternalError);
         }
         struct Restore {
             VqASStm stm;
@@ -547,8 +537,8 @@ VqASStm OpenStream(CosObj stream, ASUns16 mode)
             }
         } restore{from, old};
         if (from->Seek(rec->offset, 1) < 0) {
-            VQ_REPORT("Cannot open stream object, due cannot set position in original stream.", kWrongState, 0);
-            VqRaise(kWrongState);
+            VQ_REPORT("Cannot open stream object, due cannot set position in original stream.", kVqErrInternalError, 0);
+            VqRaise(kVqErrInternalError);
         }
         try {
             // In pieces: a Length past the end of the data allocates only
@@ -566,13 +556,13 @@ VqASStm OpenStream(CosObj stream, ASUns16 mode)
                     break;
             }
         } catch (const std::bad_alloc&) {
-            VQ_REPORT("Cannot open stream object, due cannot allocate data to copy stream.", kOutOfMemory, 0);
-            VqRaise(kOutOfMemory);
+            VQ_REPORT("Cannot open stream object, due cannot allocate data to copy stream.", kVqErrOutOfMemory, 0);
+            VqRaise(kVqErrOutOfMemory);
         }
         restore.ok = false;
         if (from->Seek(old, 1) < 0) {
-            VQ_REPORT("Cannot open stream object, due cannot set position in original stream.", kWrongState, 0);
-            VqRaise(kWrongState);
+            VQ_REPORT("Cannot open stream object, due cannot set position in original stream.", kVqErrInternalError, 0);
+            VqRaise(kVqErrInternalError);
         }
     }
 
@@ -586,8 +576,8 @@ VqASStm OpenStream(CosObj stream, ASUns16 mode)
 
     VqASStm opened = new (std::nothrow) CVqASStm(&gReadStreamProcs, data.get(), &DeleteReadStreamData);
     if (!opened) {
-        VQ_REPORT("Cannot open stream from cos stream object, due cannot create new stream.", kOutOfMemory, 0);
-        VqRaise(kOutOfMemory);
+        VQ_REPORT("Cannot open stream from cos stream object, due cannot create new stream.", kVqErrOutOfMemory, 0);
+        VqRaise(kVqErrOutOfMemory);
     }
     data.release();
     StmGuard result(opened);
@@ -603,14 +593,14 @@ VqASStm OpenStream(CosObj stream, ASUns16 mode)
     } else if (filterType == CosArray) {
         const ASInt32 count = VqCosArrayLength(filter);
         if (count > kMaxFilterChain) {
-            VQ_REPORT("Cannot open stream object, due too many filters.", kBadFilter, 0);
-            VqRaise(kBadFilter);
+            VQ_REPORT("Cannot open stream object, due too many filters.", kVqErrCosUnknownFilter, 0);
+            VqRaise(kVqErrCosUnknownFilter);
         }
         const bool paramsArray = VqCosObjGetType(params) == CosArray;
         for (ASInt32 i = 0; i < count; ++i) {
             const CosObj item = VqCosArrayGet(filter, i);
             if (VqCosObjGetType(item) != CosName)
-                VQ_COS_BAD_INPUT("Name expected in the filter array.", kNotName);
+                VQ_COS_BAD_INPUT("Name expected in the filter array.", kVqErrCosDictKeyNotName);
             const CosObj p = paramsArray ? VqCosArrayGet(params, i) : CosObj{};
             result.reset(CosStreamMakeDecodeFilter(result.release(), VqCosNameValue(item), p));
         }
@@ -649,12 +639,13 @@ ASInt32 VqCosStreamPos(CosObj stream)
         if (!rec)
             CVqLibError::RaiseLast();
         if (rec->kind != CVqCosObjStream::kInFile) {
-            VQ_REPORT("Cannot get position in stream object, due stream is a bad type.", kNotInFile, 0);
-            VqRaise(kNotInFile);
+            VQ_REPORT("Cannot get position in stream object, due stream is a bad type.",
+                      kVqErrCosOperationNotPossible, 0);
+            VqRaise(kVqErrCosOperationNotPossible);
         }
         if (rec->offset > std::numeric_limits<ASInt32>::max()) {
-            VQ_REPORT("Cannot get position in stream object, due it lies beyond 2 GB.", kWrongState, 0);
-            VqRaise(kWrongState);
+            VQ_REPORT("Cannot get position in stream object, due it lies beyond 2 GB.", kVqErrInternalError, 0);
+            VqRaise(kVqErrInternalError);
         }
         return static_cast<ASInt32>(rec->offset);
     });

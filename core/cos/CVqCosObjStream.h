@@ -69,7 +69,7 @@ ASAtom CosStreamGetFilter(CosObj dict);
 // read from `params` when that is a dictionary; ASAtomNull gives `base`
 // itself. Takes ownership of `base`: on failure it is closed, then the
 // function raises (an unknown filter: "This filter isn't supported yet.",
-// 0x40010009).
+// kVqErrCosUnknownFilter).
 VqASStm CosStreamMakeDecodeFilter(VqASStm base, ASAtom filter, CosObj params);
 
 // Decrypts the stored bytes of a stream of object (number, generation) in

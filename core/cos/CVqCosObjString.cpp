@@ -14,10 +14,6 @@
 
 namespace {
 
-constexpr ASErrorCode kWrongState = 0x40000001;
-constexpr ASErrorCode kOutOfMemory = 0x40000002;
-constexpr ASErrorCode kBadParameter = 0x40000003;
-constexpr ASErrorCode kNotString = 0x40010013;
 constexpr ASUns32 kStrings = CosTypeBit(CosString);
 
 // The record of a string element, made (empty) when it has none yet. The
@@ -68,7 +64,7 @@ ASBool CosStringGetValue(CosObj obj, const char** bytes, ASInt32* length)
 {
     CosObj target;
     CosElement* element = CosObjTypedElement(obj, kStrings, "Cannot get value from string object, due the preview error.",
-                                             "This cos object is not string type.", kNotString, &target);
+                                             "This cos object is not string type.", kVqErrCosExpectedString, &target);
     if (!element)
         return false;
     CosStringRecord* record = RecordOf(target, element);
@@ -92,8 +88,8 @@ ASBool CosStringGetValue(CosObj obj, const char** bytes, ASInt32* length)
         // bytes replace the stored ones (never longer), once.
         CVqSecurity* handler = target.doc->GetSecurity();
         if (!handler) {
-            VQ_REPORT("Cannot get value from string object, due the document has no security handler.", kWrongState,
-                      0);
+            VQ_REPORT("Cannot get value from string object, due the document has no security handler.",
+                      kVqErrInternalError, 0);
             return false;
         }
         if (handler->GetDecryptFlag() == 1) {
@@ -120,12 +116,12 @@ ASBool CosStringGetValue(CosObj obj, const char** bytes, ASInt32* length)
 ASBool CosStringSetValue(CosObj obj, const char* bytes, ASInt32 length)
 {
     if (length < 0 || (length > 0 && !bytes)) {
-        VQ_REPORT("Cannot set new value to string object, due bad parameter.", kBadParameter, 0);
+        VQ_REPORT("Cannot set new value to string object, due bad parameter.", kVqErrBadParameter, 0);
         return false;
     }
     CosObj target;
     CosElement* element = CosObjTypedElement(obj, kStrings, "Cannot set value to string object, due the preview error.",
-                                             "This cos object is not string type.", kNotString, &target);
+                                             "This cos object is not string type.", kVqErrCosExpectedString, &target);
     if (!element)
         return false;
     CosStringRecord* record = RecordOf(target, element);
@@ -166,7 +162,7 @@ ASBool CosStringGetHexFlag(CosObj obj, ASBool* hex)
     CosObj target;
     CosElement* element =
         CosObjTypedElement(obj, kStrings, "Cannot get hex flag from string object, due the preview error.",
-                           "This cos object is not string type.", kNotString, &target);
+                           "This cos object is not string type.", kVqErrCosExpectedString, &target);
     if (!element)
         return false;
     const CosStringRecord* record = RecordOf(target, element);
@@ -180,7 +176,7 @@ ASBool CosStringSetHexFlag(CosObj obj, ASBool hex)
 {
     CosObj target;
     CosElement* element = CosObjTypedElement(obj, kStrings, "Cannot set hex flag to string object, due the preview error.",
-                                             "This cos object is not string type.", kNotString, &target);
+                                             "This cos object is not string type.", kVqErrCosExpectedString, &target);
     if (!element)
         return false;
     CosStringRecord* record = RecordOf(target, element);
@@ -194,7 +190,7 @@ ASBool CosStringSetEncrypted(CosObj obj, ASBool encrypted)
 {
     CosObj target;
     CosElement* element = CosObjTypedElement(obj, kStrings, "Cannot set value to string object, due the preview error.",
-                                             "This cos object is not string type.", kNotString, &target);
+                                             "This cos object is not string type.", kVqErrCosExpectedString, &target);
     if (!element)
         return false;
     CosStringRecord* record = RecordOf(target, element);
@@ -210,7 +206,7 @@ CosObj VqCosNewString(CosDoc doc, ASBool indirect, const char* bytes, ASInt32 le
 {
     return VQ_SERVICE("VqCosNewString", [&]() -> CosObj {
         if (!CosDocStore(doc) || length < 0 || (length > 0 && !bytes))
-            VQ_COS_BAD_INPUT("Bad parameter in method VqCosNewString.", kBadParameter);
+            VQ_COS_BAD_INPUT("Bad parameter in method VqCosNewString.", kVqErrBadParameter);
         const CosObj obj = CosNewDirect(doc, CosString);
         if (!CosStringSetValue(obj, bytes, length))
             CVqLibError::RaiseLast();
@@ -222,7 +218,7 @@ const char* VqCosStringValue(CosObj obj, ASInt32* length)
 {
     return VQ_SERVICE("VqCosStringValue", [&]() -> const char* {
         if (!length)
-            VQ_COS_BAD_INPUT("Bad parameter in method VqCosStringValue.", kBadParameter);
+            VQ_COS_BAD_INPUT("Bad parameter in method VqCosStringValue.", kVqErrBadParameter);
         const char* bytes = nullptr;
         if (!CosStringGetValue(obj, &bytes, length))
             CVqLibError::RaiseLast();
@@ -258,8 +254,8 @@ char* VqCosStringValueCopy(CosObj obj, ASInt32* length)
         // Two zero bytes follow the value, so it reads as narrow or wide text.
         auto* copy = static_cast<char*>(VqASMemAlloc(static_cast<ASSize_t>(size) + 2));
         if (!copy) {
-            VQ_REPORT("Cannot copy value of string object, due cannot allocate memory.", kOutOfMemory, 0);
-            VqRaise(kOutOfMemory);
+            VQ_REPORT("Cannot copy value of string object, due cannot allocate memory.", kVqErrOutOfMemory, 0);
+            VqRaise(kVqErrOutOfMemory);
         }
         if (size > 0)
             std::memcpy(copy, bytes, static_cast<std::size_t>(size));
@@ -273,7 +269,7 @@ char* VqCosStringValueSafe(CosObj obj, char* buffer, ASInt32 bufferSize, ASInt32
 {
     return VQ_SERVICE("VqCosStringValueSafe", [&]() -> char* {
         if (bufferSize < 0 || !length)
-            VQ_COS_BAD_INPUT("Bad parameter in method VqCosStringValueSafe.", kBadParameter);
+            VQ_COS_BAD_INPUT("Bad parameter in method VqCosStringValueSafe.", kVqErrBadParameter);
         const char* bytes = nullptr;
         ASInt32 size = 0;
         if (!CosStringGetValue(obj, &bytes, &size))

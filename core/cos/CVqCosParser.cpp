@@ -17,23 +17,6 @@
 
 namespace {
 
-// Codes of the object layer for the parser's reasons.
-constexpr ASErrorCode kWrongState = 0x40000001;
-constexpr ASErrorCode kReadError = 0x40010001;
-constexpr ASErrorCode kTooComplex = 0x4001000A;
-constexpr ASErrorCode kBadKeyword = 0x4002000A;
-constexpr ASErrorCode kUnknownToken = 0x4002000B;
-constexpr ASErrorCode kUnterminated = 0x4002000E;
-constexpr ASErrorCode kStringTooLong = 0x4002000F;
-constexpr ASErrorCode kUnexpectedToken = 0x40020012;
-constexpr ASErrorCode kBadDict = 0x40020016;
-constexpr ASErrorCode kBadObject = 0x40020017;
-constexpr ASErrorCode kBadReference = 0x4002001E;
-constexpr ASErrorCode kEndOfData = 0x40020020;
-constexpr ASErrorCode kBadStreamKeyword = 0x40020021;
-constexpr ASErrorCode kKeyNotName = 0x40020023;
-constexpr ASErrorCode kNotNumber = 0x40020025;
-
 // Dictionaries with more keys than this look up duplicates through a hash
 // table rather than a scan, so a hostile dictionary cannot take quadratic time.
 constexpr std::size_t kLinearKeyScan = 32;
@@ -65,7 +48,7 @@ bool CVqCosParser::Fail(const char* reason, ASErrorCode code)
 bool CVqCosParser::FailPrevious(const char* reason)
 {
     const CVqLibErrorData* last = CVqLibError::GetLastErrorData();
-    return Fail(reason, last ? last->Code() : kWrongState);
+    return Fail(reason, last ? last->Code() : kVqErrInternalError);
 }
 
 ASBool CVqCosParser::Parse(CosObj* out, ASUns16* endMark)
@@ -83,7 +66,7 @@ bool CVqCosParser::SkipToToken(char& c)
 {
     for (;;) {
         if (src_.GetChar(c) == -1)
-            return Fail("cannot read character", kEndOfData);
+            return Fail("cannot read character", kVqErrSyntaxUnexpectedEOF);
         const auto u = static_cast<unsigned char>(c);
         if (IsWhiteChar(u))
             continue;
@@ -92,7 +75,7 @@ bool CVqCosParser::SkipToToken(char& c)
         // A comment runs to the end of the line and counts as white space.
         do {
             if (src_.GetChar(c) == -1)
-                return Fail("cannot read character", kEndOfData);
+                return Fail("cannot read character", kVqErrSyntaxUnexpectedEOF);
         } while (!IsEOLChar(static_cast<unsigned char>(c)));
     }
 }
@@ -182,44 +165,44 @@ bool CVqCosParser::ParseAt(int depth, CosObj* out, ASUns16* endMark)
     switch (c) {
     case 'n':
         if (src_.MatchString("ull") == -1)
-            return Fail("'null' expected", kBadKeyword);
+            return Fail("'null' expected", kVqErrSyntaxUnknownName);
         *out = CosObj{};
         return true;
     case 't':
         if (src_.MatchString("rue") == -1)
-            return Fail("'true' expected", kBadKeyword);
+            return Fail("'true' expected", kVqErrSyntaxUnknownName);
         return NewScalar(CosBoolean, 1, out, "cos: CosNewBoolean error");
     case 'f':
         if (src_.MatchString("alse") == -1)
-            return Fail("'false' expected", kBadKeyword);
+            return Fail("'false' expected", kVqErrSyntaxUnknownName);
         return NewScalar(CosBoolean, 0, out, "cos: CosNewBoolean error");
     case '/':
         return ParseName(out);
     case '<': {
         char next = 0;
         if (src_.GetChar(next) == -1)
-            return Fail("cannot read character", kEndOfData);
+            return Fail("cannot read character", kVqErrSyntaxUnexpectedEOF);
         if (next == '<') {
             if (depth >= kMaxNesting)
-                return Fail("objects nested too deeply", kTooComplex);
+                return Fail("objects nested too deeply", kVqErrCosTooComplex);
             return ParseDict(depth + 1, out);
         }
         if (src_.Seek(-1, 0) == -1)
-            return Fail("moving backward", kReadError);
+            return Fail("moving backward", kVqErrCosReadError);
         return ParseHexString(out);
     }
     case '>': {
         char next = 0;
         if (src_.GetChar(next) == -1)
-            return Fail("cannot read character", kEndOfData);
+            return Fail("cannot read character", kVqErrSyntaxUnexpectedEOF);
         if (next != '>' || !endMark)
-            return Fail("'>' required", kUnexpectedToken);
+            return Fail("'>' required", kVqErrSyntaxUnexpectedTokenType);
         *endMark = kDictEnd;
         return true;
     }
     case '[':
         if (depth >= kMaxNesting)
-            return Fail("objects nested too deeply", kTooComplex);
+            return Fail("objects nested too deeply", kVqErrCosTooComplex);
         return ParseArray(depth + 1, out);
     case ']':
         if (endMark)
@@ -230,7 +213,7 @@ bool CVqCosParser::ParseAt(int depth, CosObj* out, ASUns16* endMark)
     default:
         if (IsNumberChar(static_cast<unsigned char>(c)))
             return ParseNumber(c, out);
-        return Fail("Unknown state", kUnknownToken);
+        return Fail("Unknown state", kVqErrSyntaxUnknownToken);
     }
 }
 
@@ -254,9 +237,9 @@ bool CVqCosParser::ParseName(CosObj* out)
             char high = 0;
             char low = 0;
             if (src_.GetChar(high) == -1)
-                return Fail("cannot read 1st hex character", kEndOfData);
+                return Fail("cannot read 1st hex character", kVqErrSyntaxUnexpectedEOF);
             if (src_.GetChar(low) == -1)
-                return Fail("cannot read 2nd hex character", kEndOfData);
+                return Fail("cannot read 2nd hex character", kVqErrSyntaxUnexpectedEOF);
             c = static_cast<char>(HexPairToByte(static_cast<unsigned char>(high), static_cast<unsigned char>(low)));
         }
         if (total < kMaxNameBytes) {
@@ -266,7 +249,7 @@ bool CVqCosParser::ParseName(CosObj* out)
         }
     }
     if (!atEnd && !IsWhiteChar(static_cast<unsigned char>(c)) && src_.Seek(-1, 0) == -1)
-        return Fail("moving backward", kReadError);
+        return Fail("moving backward", kVqErrCosReadError);
     name[stored] = '\0';
     const ASAtom atom =
         total > CVqAtomManagement::kMaxNameLength ? ASAtomNull : CVqAtomManagement::Instance().FromString(name);
@@ -279,7 +262,7 @@ bool CVqCosParser::ParseNumber(char first, CosObj* out)
     ASInt64 second = 0;
     ASUns16 kind = 0;
     if (src_.ReadNumber(first, value, second, kind) == -1)
-        return Fail("read 2 numbers error", kBadObject);
+        return Fail("read 2 numbers error", kVqErrSyntaxBadObject);
     switch (kind) {
     case CVqPDFStream::kNumberInteger: {
         if (FitsInteger(value))
@@ -293,7 +276,7 @@ bool CVqCosParser::ParseNumber(char first, CosObj* out)
         // Object numbers are carried in full; a number or generation that no
         // object can have is refused rather than cut.
         if (value < 0 || value > 0xFFFFFFFFLL || second < 0 || second > 0xFFFF)
-            return Fail("object number out of range", kBadReference);
+            return Fail("object number out of range", kVqErrSyntaxBadReference);
         CosObj obj;
         if (!NewScalar(CosReference, static_cast<ASUns32>(value), &obj, "cos: VqCosNewReference error"))
             return false;
@@ -302,7 +285,7 @@ bool CVqCosParser::ParseNumber(char first, CosObj* out)
         return true;
     }
     default:
-        return Fail("number expected", kNotNumber);
+        return Fail("number expected", kVqErrSyntaxExpectedNumber);
     }
 }
 
@@ -312,12 +295,12 @@ bool CVqCosParser::ParseHexString(CosObj* out)
     for (;;) {
         char high = 0;
         if (!src_.SkipWhite(high))
-            return Fail("skipping white spaces", kEndOfData);
+            return Fail("skipping white spaces", kVqErrSyntaxUnexpectedEOF);
         if (high == '>')
             break;
         char low = 0;
         if (!src_.SkipWhite(low))
-            return Fail("skipping white spaces", kEndOfData);
+            return Fail("skipping white spaces", kVqErrSyntaxUnexpectedEOF);
         const bool last = low == '>';
         if (text_.size() < kMaxNameBytes)
             text_.push_back(static_cast<char>(
@@ -334,14 +317,14 @@ bool CVqCosParser::ParseLiteralString(CosObj* out)
     int nesting = 0;
     auto store = [this](char b) -> bool {
         if (text_.size() >= kMaxLiteralBytes)
-            return Fail("string:String is larger than implementation limit", kStringTooLong);
+            return Fail("string:String is larger than implementation limit", kVqErrSyntaxStringTooLong);
         text_.push_back(b);
         return true;
     };
     for (;;) {
         char c = 0;
         if (src_.GetChar(c) == -1)
-            return Fail("string:cannot read character", kUnterminated);
+            return Fail("string:cannot read character", kVqErrSyntaxUnterminatedString);
         if (c == '(') {
             ++nesting;
         } else if (c == ')') {
@@ -350,7 +333,7 @@ bool CVqCosParser::ParseLiteralString(CosObj* out)
             --nesting;
         } else if (c == '\\') {
             if (src_.GetChar(c) == -1)
-                return Fail("string:cannot read character", kUnterminated);
+                return Fail("string:cannot read character", kVqErrSyntaxUnterminatedString);
             switch (c) {
             case 'n': c = '\n'; break;
             case 'r': c = '\r'; break;
@@ -363,9 +346,9 @@ bool CVqCosParser::ParseLiteralString(CosObj* out)
                 // further end-of-line byte right after it.
                 char next = 0;
                 if (src_.GetChar(next) == -1)
-                    return Fail("string:cannot read character", kUnterminated);
+                    return Fail("string:cannot read character", kVqErrSyntaxUnterminatedString);
                 if (!IsEOLChar(static_cast<unsigned char>(next)) && src_.Seek(-1, 0) == -1)
-                    return Fail("string:cannot set new position", kReadError);
+                    return Fail("string:cannot set new position", kVqErrCosReadError);
                 continue;
             }
             default:
@@ -374,10 +357,10 @@ bool CVqCosParser::ParseLiteralString(CosObj* out)
                     for (int digits = 1; digits < 3; ++digits) {
                         char d = 0;
                         if (src_.GetChar(d) == -1)
-                            return Fail("string:cannot read character", kUnterminated);
+                            return Fail("string:cannot read character", kVqErrSyntaxUnterminatedString);
                         if (d < '0' || d > '7') {
                             if (src_.Seek(-1, 0) == -1)
-                                return Fail("string:cannot set new position", kReadError);
+                                return Fail("string:cannot set new position", kVqErrCosReadError);
                             break;
                         }
                         v = v * 8 + (d - '0');
@@ -431,7 +414,7 @@ bool CVqCosParser::ParseDict(int depth, CosObj* out)
         const CosElement* keyElement = key.id ? store_.GetElement(key.id) : nullptr;
         if (mark != kNoEnd || !keyElement || keyElement->type != CosName) {
             scratch_.resize(from);
-            return Fail("cos: VqCosDictPut error", kKeyNotName);
+            return Fail("cos: VqCosDictPut error", kVqErrSyntaxKeyNotName);
         }
         const auto atom = static_cast<ASAtom>(keyElement->value);
         CosObj value;
@@ -441,7 +424,7 @@ bool CVqCosParser::ParseDict(int depth, CosObj* out)
         }
         if (mark == kArrayEnd) {
             scratch_.resize(from);
-            return Fail("cannot load required Cos object (value)", kBadDict);
+            return Fail("cannot load required Cos object (value)", kVqErrSyntaxBadDictionary);
         }
         // A key whose value is missing (">>" at once) reads as null. A null
         // value removes the key, as a put of null does: the pair stays as a
@@ -496,36 +479,38 @@ bool CVqCosParser::DecideStream(CosObj dict, ASUns32 lengthValue, CosObj* out)
         } else if (e->type == CosReference) {
             CosObj direct;
             if (!CosObjResolve(CosObj{lengthValue, doc}, &direct) || CosObjIsNull(direct))
-                return src_.Seek(afterDict, 1) == -1 ? Fail("stream/dict:cannot go back after reading", kReadError)
-                                                     : true;
+                return src_.Seek(afterDict, 1) == -1
+                           ? Fail("stream/dict:cannot go back after reading", kVqErrCosReadError)
+                           : true;
             const CosElement* d = store_.GetElement(direct.id);
             if (!d || d->type != CosInteger)
-                return src_.Seek(afterDict, 1) == -1 ? Fail("stream/dict:cannot go back after reading", kReadError)
-                                                     : true;
+                return src_.Seek(afterDict, 1) == -1
+                           ? Fail("stream/dict:cannot go back after reading", kVqErrCosReadError)
+                           : true;
             length = static_cast<ASInt32>(d->value);
         } else {
             return true;
         }
     }
     if (src_.Seek(afterDict, 1) == -1)
-        return Fail("stream/dict:cannot go back after reading", kReadError);
+        return Fail("stream/dict:cannot go back after reading", kVqErrCosReadError);
     char c = 0;
     if (!src_.SkipWhite(c))
-        return Fail("skipping white spaces", kEndOfData);
+        return Fail("skipping white spaces", kVqErrSyntaxUnexpectedEOF);
     if (c != 's') {
         if (src_.Seek(-1, 0) == -1)
-            return Fail("stream/dict:cannot set new position", kReadError);
+            return Fail("stream/dict:cannot set new position", kVqErrCosReadError);
         return true;
     }
     if (src_.MatchString("tream") == -1)
         return true;
     if (src_.GetChar(c) == -1)
-        return Fail("cannot read character after 'stream'", kBadStreamKeyword);
+        return Fail("cannot read character after 'stream'", kVqErrSyntaxNoEOLAfterStream);
     if (c == '\r') {
         if (src_.GetChar(c) == -1)
-            return Fail("cannot read 2nd character after 'stream'", kBadStreamKeyword);
+            return Fail("cannot read 2nd character after 'stream'", kVqErrSyntaxNoEOLAfterStream);
         if (!IsEOLChar(static_cast<unsigned char>(c)) && src_.Seek(-1, 0) == -1)
-            return Fail("stream/dict:cannot pop back a char", kReadError);
+            return Fail("stream/dict:cannot pop back a char", kVqErrCosReadError);
     } else if (c != '\n') {
         return true;
     }
@@ -555,7 +540,7 @@ bool CVqCosParser::ParseArray(int depth, CosObj* out)
             break;
         if (mark == kDictEnd) {
             scratch_.resize(from);
-            return Fail("cannot read required Cos object (array value)", kUnexpectedToken);
+            return Fail("cannot read required Cos object (array value)", kVqErrSyntaxUnexpectedTokenType);
         }
         scratch_.push_back(item.id);
     }
@@ -567,7 +552,7 @@ ASBool CVqCosManagement::ParseObject(CosObj* out, CVqPDFStream* source, ASUns16*
     CVqPDFStream* fileStream = owner_ ? owner_->GetStream() : nullptr;
     CVqPDFStream* from = source ? source : fileStream;
     if (!from || !out) {
-        VQ_REPORT("parser:invalid stream or doc", kWrongState, 0);
+        VQ_REPORT("parser:invalid stream or doc", kVqErrInternalError, 0);
         return false;
     }
     CVqCosParser parser(*this, *from, from == fileStream);

@@ -21,11 +21,6 @@
 
 namespace {
 
-constexpr ASErrorCode kWrongState = 0x40000001;
-constexpr ASErrorCode kOutOfMemory = 0x40000002;
-// "A file write error has occurred."
-constexpr ASErrorCode kWriteError = 0x400A0008;
-
 // Stream data are read in blocks of this size.
 constexpr ASUns32 kReadBlock = 64 * 1024;
 // One write handed to a file system at most.
@@ -96,14 +91,14 @@ bool CVqCosOutput::Flush()
 bool CVqCosOutput::WriteThrough(const char* bytes, std::size_t count)
 {
     if (!CVqASFile::IsLive(file_)) {
-        VQ_REPORT("Cannot write data to file, due the file is not open.", kWrongState, 0);
+        VQ_REPORT("Cannot write data to file, due the file is not open.", kVqErrInternalError, 0);
         failed_ = true;
         return false;
     }
     VqASFileSys fs = file_->GetFileSys();
     const VqASMDFile handle = file_->GetHandle();
     if (!fs->setpos || !fs->write) {
-        VQ_REPORT("Cannot write data to file, due its file system cannot write.", kWriteError, 0);
+        VQ_REPORT("Cannot write data to file, due its file system cannot write.", kVqErrFileWriteError, 0);
         failed_ = true;
         return false;
     }
@@ -124,13 +119,14 @@ bool CVqCosOutput::WriteThrough(const char* bytes, std::size_t count)
             err = 0;
             const ASInt32 n = fs->write(bytes + done, static_cast<ASUns32>(chunk), 1, handle, &err);
             if (n < 0) {
-                VQ_REPORT("Cannot write data to file.", err ? err : kWriteError, err & 0xFFFF);
+                VQ_REPORT("Cannot write data to file.", err ? err : kVqErrFileWriteError, err & 0xFFFF);
                 failed_ = true;
                 return false;
             }
             if (static_cast<std::size_t>(n) != chunk) {
                 // A short write is a failure: nothing after it could be placed right.
-                VQ_REPORT("Cannot write data to file, due fewer bytes were written than asked.", kWriteError, 0);
+                VQ_REPORT("Cannot write data to file, due fewer bytes were written than asked.",
+                          kVqErrFileWriteError, 0);
                 failed_ = true;
                 return false;
             }
@@ -311,7 +307,7 @@ bool CVqCosSerializer::WriteString(ASUns32 index, CosElement* element)
         // Bytes still as read from an encrypted file: the plain ones.
         if (!CosStringGetValue(CosObj{index, doc_}, &bytes, &length)) {
             const CVqLibErrorData* last = CVqLibError::GetLastErrorData();
-            const ASErrorCode cause = last ? last->Code() : kWrongState;
+            const ASErrorCode cause = last ? last->Code() : kVqErrInternalError;
             VQ_REPORT("Cannot write string cos object, due cannot get string data from it.",
                       static_cast<ASErrorCode>(0x10000000u | (static_cast<ASUns32>(cause) & 0x00FFFFFFu)), 0);
             bytes = "";
@@ -390,7 +386,7 @@ bool CVqCosSerializer::BeginStream(ASUns32 index, CosElement* element, char afte
             } catch (const std::bad_alloc&) {
                 VQ_REPORT(have == 0 ? "Cannot write stream cos object, due cannot allocate memory to hold raw data."
                                     : "Cannot write stream cos object, due cannot reallocate memory to hold raw data..",
-                          kOutOfMemory, 0);
+                          kVqErrOutOfMemory, 0);
                 return false;
             }
             const ASUns32 got = VqASStmRead(data.data() + have, 1, kReadBlock, opened.stm);
@@ -404,7 +400,7 @@ bool CVqCosSerializer::BeginStream(ASUns32 index, CosElement* element, char afte
     }
     const auto plainLength = static_cast<ASInt64>(data.size());
     if (plainLength > std::numeric_limits<ASInt32>::max()) {
-        VQ_REPORT("Cannot write stream cos object, due its data are too long.", kWrongState, 0);
+        VQ_REPORT("Cannot write stream cos object, due its data are too long.", kVqErrInternalError, 0);
         return false;
     }
 
@@ -416,13 +412,14 @@ bool CVqCosSerializer::BeginStream(ASUns32 index, CosElement* element, char afte
             switch (failure) {
             case CVqSecurity::CryptFailure::kMemory:
                 VQ_REPORT("Cannot write stream cos object, due cannot allocate memory to hold new raw data.",
-                          kOutOfMemory, 0);
+                          kVqErrOutOfMemory, 0);
                 break;
             case CVqSecurity::CryptFailure::kCipher:
-                VQ_REPORT("Cannot write stream cos object, due encrypt data.", kWrongState, 0);
+                VQ_REPORT("Cannot write stream cos object, due encrypt data.", kVqErrInternalError, 0);
                 break;
             default:
-                VQ_REPORT("Cannot write stream cos object, due compute length of encrypted data.", kWrongState, 0);
+                VQ_REPORT("Cannot write stream cos object, due compute length of encrypted data.",
+                          kVqErrInternalError, 0);
                 break;
             }
             return false;
@@ -522,7 +519,7 @@ ASBool CVqCosManagement::WriteObject(CosObj obj, VqASFile file, const CosWriteKe
         VQ_REPORT("Cannot write cos object, due the preview error.", VqASGetLastErrorCode(), 0);
         return false;
     } catch (const std::bad_alloc&) {
-        VQ_REPORT("Cannot write cos object, due cannot allocate memory.", kOutOfMemory, 0);
+        VQ_REPORT("Cannot write cos object, due cannot allocate memory.", kVqErrOutOfMemory, 0);
         return false;
     }
 }

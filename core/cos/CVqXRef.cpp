@@ -16,29 +16,6 @@
 
 namespace {
 
-constexpr ASErrorCode kWrongState = 0x40000001;
-constexpr ASErrorCode kOutOfMemory = 0x40000002;
-constexpr ASErrorCode kBadParameter = 0x40000003;
-constexpr ASErrorCode kNoFreeNumber = 0x40000004;
-constexpr ASErrorCode kNotImplemented = 0x40000009;
-constexpr ASErrorCode kReadError = 0x40010001;
-constexpr ASErrorCode kTooComplex = 0x4001000A;
-constexpr ASErrorCode kNotObjectStream = 0x4001002B;
-constexpr ASErrorCode kNoStartXRef = 0x40020003;
-constexpr ASErrorCode kBadStartXRef = 0x40020004;
-constexpr ASErrorCode kNoXRefKeyword = 0x40020005;
-constexpr ASErrorCode kBadSubsection = 0x40020006;
-constexpr ASErrorCode kBadEntry = 0x40020007;
-constexpr ASErrorCode kNoTrailer = 0x40020008;
-constexpr ASErrorCode kBadObjectLabel = 0x40020009;
-constexpr ASErrorCode kBadReference = 0x4002001E;
-constexpr ASErrorCode kBadXRefStream = 0x4002001F;
-constexpr ASErrorCode kBadObjectStream = 0x40020022;
-// A chain of sections that returns to one already read: a warning.
-constexpr ASErrorCode kLoopWarning = 0x10020007;
-// The warning of a classic section that mentions a number beyond Size.
-constexpr ASErrorCode kTableTooSmall = 0x1D;
-
 // Classic entries are read in blocks of this many.
 constexpr int kEntriesPerBlock = 50;
 constexpr int kEntryBytes = 20;
@@ -126,7 +103,7 @@ CVqPDFStream* CVqXRef::Stream() const
 XRefEntry* CVqXRef::EntryFor(ASUns32 number)
 {
     if (number >= entries_.size()) {
-        VQ_REPORT("XRef: incorrect ID.", kBadParameter, 0);
+        VQ_REPORT("XRef: incorrect ID.", kVqErrBadParameter, 0);
         return nullptr;
     }
     return &entries_[number];
@@ -138,13 +115,13 @@ ASBool CVqXRef::Reset(ASUns32 count)
     objectStreams_.clear();
     cachedBytes_ = 0;
     if (count > kMaxObjectCount) {
-        VQ_REPORT("XRef: too many objects.", kBadParameter, 0);
+        VQ_REPORT("XRef: too many objects.", kVqErrBadParameter, 0);
         return false;
     }
     try {
         entries_.assign(count, FreshEntry());
     } catch (const std::bad_alloc&) {
-        VQ_REPORT("XRef: cannot allocate the table of objects.", kOutOfMemory, 0);
+        VQ_REPORT("XRef: cannot allocate the table of objects.", kVqErrOutOfMemory, 0);
         return false;
     }
     return true;
@@ -154,13 +131,13 @@ ASUns32 CVqXRef::NewObjectNumber()
 {
     const auto number = static_cast<ASUns32>(entries_.size());
     if (number >= kMaxObjectCount) {
-        VQ_REPORT("XRef: no more object numbers.", kNoFreeNumber, 0);
+        VQ_REPORT("XRef: no more object numbers.", kVqErrTooComplex, 0);
         return 0;
     }
     try {
         entries_.push_back(XRefEntry{0, kNoObject, kNoObject, 1, 0, 0, 0});
     } catch (const std::bad_alloc&) {
-        VQ_REPORT("XRef: cannot allocate the table of objects.", kOutOfMemory, 0);
+        VQ_REPORT("XRef: cannot allocate the table of objects.", kVqErrOutOfMemory, 0);
         return 0;
     }
     return number;
@@ -175,7 +152,7 @@ bool CVqXRef::Cover(ASUns32 number)
     try {
         entries_.resize(static_cast<std::size_t>(number) + 1, FreshEntry());
     } catch (const std::bad_alloc&) {
-        VQ_REPORT("XRef: cannot allocate the table of objects.", kOutOfMemory, 0);
+        VQ_REPORT("XRef: cannot allocate the table of objects.", kVqErrOutOfMemory, 0);
         return false;
     }
     return true;
@@ -210,15 +187,15 @@ ASBool CVqXRef::LoadFromFile(ASUns32 number, XRefEntry& found, CosObj* out)
     CVqPDFStream* file = Stream();
     CVqCosManagement* store = doc_ ? doc_->GetStore() : nullptr;
     if (!file || !store) {
-        VQ_REPORT("XRef: No stream", kWrongState, 0);
+        VQ_REPORT("XRef: No stream", kVqErrInternalError, 0);
         return false;
     }
     if (found.loading) {
-        VQ_REPORT("XRef: the object is needed while it is being read.", kBadReference, 0);
+        VQ_REPORT("XRef: the object is needed while it is being read.", kVqErrSyntaxBadReference, 0);
         return false;
     }
     if (loadDepth_ >= kMaxLoadDepth) {
-        VQ_REPORT("XRef: objects need one another too deeply while they are read.", kTooComplex, 0);
+        VQ_REPORT("XRef: objects need one another too deeply while they are read.", kVqErrCosTooComplex, 0);
         return false;
     }
     // Nested loads may add object streams but never entries: the entry is
@@ -249,22 +226,22 @@ ASBool CVqXRef::LoadFromFile(ASUns32 number, XRefEntry& found, CosObj* out)
             return false;
         const auto at = os->offsets.find(number);
         if (at == os->offsets.end()) {
-            VQ_REPORT("XRef: the object stream does not hold the object.", kBadObjectStream, 0);
+            VQ_REPORT("XRef: the object stream does not hold the object.", kVqErrSyntaxBadObjectStream, 0);
             return false;
         }
         // The pair list, not the index the entry holds, places the object.
         if (!Within(os->first, at->second, static_cast<ASInt64>(os->bytes), &position)) {
-            VQ_REPORT("XRef: SetPosition according the XRef error", kBadObjectStream, 0);
+            VQ_REPORT("XRef: SetPosition according the XRef error", kVqErrSyntaxBadObjectStream, 0);
             return false;
         }
         source = os->data.get();
         os->lastUse = ++useClock_;
     } else if (!Within(headerOffset_, found.offset, fileLength_, &position)) {
-        VQ_REPORT("XRef: SetPosition according the XRef error", kReadError, 0);
+        VQ_REPORT("XRef: SetPosition according the XRef error", kVqErrCosReadError, 0);
         return false;
     }
     if (source->Seek(position, 1) != position) {
-        VQ_REPORT("XRef: SetPosition according the XRef error", kReadError, 0);
+        VQ_REPORT("XRef: SetPosition according the XRef error", kVqErrCosReadError, 0);
         return false;
     }
     if (!inObjStm) {
@@ -272,7 +249,7 @@ ASBool CVqXRef::LoadFromFile(ASUns32 number, XRefEntry& found, CosObj* out)
         ASInt64 n = 0;
         ASInt64 g = 0;
         if (!file->ReadObjHeader(n, g)) {
-            VQ_REPORT("XRef: SkipObjectIdentifier error", kBadObjectLabel, 0);
+            VQ_REPORT("XRef: SkipObjectIdentifier error", kVqErrSyntaxBadObjectLabel, 0);
             return false;
         }
     }
@@ -317,7 +294,7 @@ CVqXRef::ObjectStream* CVqXRef::OpenObjectStream(ASUns32 number)
     }
     CosType type = CosNull;
     if (CosObjIsNull(stm) || !CosObjGetOwnType(stm, &type) || type != CosStream) {
-        VQ_REPORT("XRef: the object stream is not a stream.", kNotObjectStream, 0);
+        VQ_REPORT("XRef: the object stream is not a stream.", kVqErrCosExpectedObjectStream, 0);
         return nullptr;
     }
     std::vector<char> bytes;
@@ -331,7 +308,7 @@ CVqXRef::ObjectStream* CVqXRef::OpenObjectStream(ASUns32 number)
         for (;;) {
             const std::size_t have = bytes.size();
             if (have >= kMaxObjectStreamBytes) {
-                VQ_REPORT("XRef: the object stream is too large.", kTooComplex, 0);
+                VQ_REPORT("XRef: the object stream is too large.", kVqErrCosTooComplex, 0);
                 return nullptr;
             }
             bytes.resize(have + kPiece);
@@ -344,11 +321,11 @@ CVqXRef::ObjectStream* CVqXRef::OpenObjectStream(ASUns32 number)
         VQ_REPORT_PREVIOUS("XRef: cannot read the object stream, due the preview error.");
         return nullptr;
     } catch (const std::bad_alloc&) {
-        VQ_REPORT("XRef: cannot read the object stream, due cannot allocate memory.", kOutOfMemory, 0);
+        VQ_REPORT("XRef: cannot read the object stream, due cannot allocate memory.", kVqErrOutOfMemory, 0);
         return nullptr;
     }
     if (first < 0 || first > static_cast<ASInt64>(bytes.size())) {
-        VQ_REPORT("XRef: First of the object stream lies outside its data.", kBadObjectStream, 0);
+        VQ_REPORT("XRef: First of the object stream lies outside its data.", kVqErrSyntaxBadObjectStream, 0);
         return nullptr;
     }
     // A line end after the data ends a number that ends the last object, as
@@ -357,13 +334,13 @@ CVqXRef::ObjectStream* CVqXRef::OpenObjectStream(ASUns32 number)
     try {
         bytes.push_back('\n');
     } catch (const std::bad_alloc&) {
-        VQ_REPORT("XRef: cannot read the object stream, due cannot allocate memory.", kOutOfMemory, 0);
+        VQ_REPORT("XRef: cannot read the object stream, due cannot allocate memory.", kVqErrOutOfMemory, 0);
         return nullptr;
     }
     std::unique_ptr<CVqPDFStream> data(new (std::nothrow)
                                            CVqPDFStream(bytes.data(), static_cast<ASInt64>(bytes.size())));
     if (!data) {
-        VQ_REPORT("XRef: cannot read the object stream, due cannot allocate memory.", kOutOfMemory, 0);
+        VQ_REPORT("XRef: cannot read the object stream, due cannot allocate memory.", kVqErrOutOfMemory, 0);
         return nullptr;
     }
     ObjectStream& os = objectStreams_[number];
@@ -417,7 +394,7 @@ void CVqXRef::TrimObjectStreamCache()
 ASBool CVqXRef::GetObject(ASUns32 number, CosObj* out)
 {
     if (number >= entries_.size()) {
-        VQ_REPORT("XRef: incorrect ID", kBadParameter, 0);
+        VQ_REPORT("XRef: incorrect ID", kVqErrBadParameter, 0);
         return false;
     }
     const XRefEntry& entry = entries_[number];
@@ -436,7 +413,7 @@ ASBool CVqXRef::SetObject(ASUns32 number, ASUns16 generation, CosObj obj)
     if (!entry->used || entry->generation != generation) {
         VQ_REPORT("XRef: Canot write CosObj to this indirect cos object, due it's unused or generation number is not "
                   "equal.",
-                  kBadReference, 0);
+                  kVqErrSyntaxBadReference, 0);
         return false;
     }
     entry->offset = 0;
@@ -466,33 +443,33 @@ bool CVqXRef::FindStartXRef()
 {
     CVqPDFStream* s = Stream();
     if (!s) {
-        VQ_REPORT("XRef:No stream assigned", kWrongState, 0);
+        VQ_REPORT("XRef:No stream assigned", kVqErrInternalError, 0);
         return false;
     }
     const ASInt64 length = s->GetLength();
     if (length < 0 || s->Seek(length, 1) != length || s->FindBackward("startxref", -1) < 0) {
-        VQ_REPORT("XRef:cannot find 'startxref'", kNoStartXRef, 0);
+        VQ_REPORT("XRef:cannot find 'startxref'", kVqErrSyntaxNoStartXRef, 0);
         return false;
     }
     // The keyword's own line is skipped whole; the offset is on the next.
     if (s->ReadLine(nullptr, 0) < 0) {
-        VQ_REPORT("XRef:Cannot read the line", kNoStartXRef, 0);
+        VQ_REPORT("XRef:Cannot read the line", kVqErrSyntaxNoStartXRef, 0);
         return false;
     }
     char c = 0;
     if (s->GetChar(c) < 0 || s->Seek(-1, 0) < 0) {
-        VQ_REPORT("XRef:Cannot read line ending", kNoStartXRef, 0);
+        VQ_REPORT("XRef:Cannot read line ending", kVqErrSyntaxNoStartXRef, 0);
         return false;
     }
     char line[48];
     if (s->ReadLine(line, sizeof line) < 0) {
-        VQ_REPORT("XRef:Cannot read offset after the startxref", kBadStartXRef, 0);
+        VQ_REPORT("XRef:Cannot read offset after the startxref", kVqErrSyntaxBadStartXRef, 0);
         return false;
     }
     ASInt64 offset = 0;
     ScanLong(line, &offset);
     if (offset == 0) {
-        VQ_REPORT("XRef:XRefOffset==0", kBadStartXRef, 0);
+        VQ_REPORT("XRef:XRefOffset==0", kVqErrSyntaxBadStartXRef, 0);
         return false;
     }
     xrefOffset_ = offset;
@@ -524,7 +501,7 @@ bool CVqXRef::FindTrailer(ASInt64 offset)
 {
     CVqPDFStream* s = Stream();
     if (xrefOffset_ == -1 || !s) {
-        VQ_REPORT("XRef: we haven't the start of the XRef", kNoStartXRef, 0);
+        VQ_REPORT("XRef: we haven't the start of the XRef", kVqErrSyntaxNoStartXRef, 0);
         return false;
     }
     if (offset == -1)
@@ -533,17 +510,17 @@ bool CVqXRef::FindTrailer(ASInt64 offset)
     char line[64];
     ASInt64 at = 0;
     if (!Within(headerOffset_, offset, length, &at) || s->Seek(at, 1) != at || s->ReadLine(line, 29) < 0) {
-        VQ_REPORT("XRef: cannot read a line", kNoXRefKeyword, 0);
+        VQ_REPORT("XRef: cannot read a line", kVqErrSyntaxMissingXRef, 0);
         return false;
     }
     if (!StartsWith(line, "xref")) {
-        VQ_REPORT("XRef: 'xref' string is missing", kNoXRefKeyword, 0);
+        VQ_REPORT("XRef: 'xref' string is missing", kVqErrSyntaxMissingXRef, 0);
         return false;
     }
     for (;;) {
         const ASInt64 noted = s->Tell();
         if (s->ReadLine(line, 29) < 0) {
-            VQ_REPORT("XRef: readline error.", kNoTrailer, 0);
+            VQ_REPORT("XRef: readline error.", kVqErrSyntaxNoTrailer, 0);
             return false;
         }
         if (StartsWith(line, "trailer")) {
@@ -552,7 +529,7 @@ bool CVqXRef::FindTrailer(ASInt64 offset)
                 // after "trailer".
                 char t = 0;
                 if (s->Seek(noted, 1) != noted || !s->SkipWhite(t) || s->Seek(6, 0) < 0) {
-                    VQ_REPORT("XRef: readline error.", kNoTrailer, 0);
+                    VQ_REPORT("XRef: readline error.", kVqErrSyntaxNoTrailer, 0);
                     return false;
                 }
             }
@@ -560,12 +537,12 @@ bool CVqXRef::FindTrailer(ASInt64 offset)
         }
         ASInt64 first = 0;
         ASInt64 count = 0;
-        if (!ReadSubsectionHeader(line, sizeof line, &first, &count, "XRef: readline error.", kNoTrailer,
-                                  "XRef: did not get two numbers.", kBadSubsection))
+        if (!ReadSubsectionHeader(line, sizeof line, &first, &count, "XRef: readline error.", kVqErrSyntaxNoTrailer,
+                                  "XRef: did not get two numbers.", kVqErrSyntaxBadXRefHeader))
             return false;
         const ASInt64 here = s->Tell();
         if (count < 0 || count > (length - here) / kEntryBytes + 1 || s->Seek(count * kEntryBytes, 0) < 0) {
-            VQ_REPORT("XRef: SetPosition to the start of trailer failed", kNoTrailer, 0);
+            VQ_REPORT("XRef: SetPosition to the start of trailer failed", kVqErrSyntaxNoTrailer, 0);
             return false;
         }
     }
@@ -576,8 +553,8 @@ void CVqXRef::ReadTrailer(CosObj* trailer, ASInt64 headerOffset)
     CVqPDFStream* s = Stream();
     CVqCosManagement* store = doc_ ? doc_->GetStore() : nullptr;
     if (!s || !store) {
-        VQ_REPORT("XRef: No stream", kOutOfMemory, 0);
-        VqRaise(kOutOfMemory);
+        VQ_REPORT("XRef: No stream", kVqErrOutOfMemory, 0);
+        VqRaise(kVqErrOutOfMemory);
     }
     headerOffset_ = headerOffset;
     const ASInt64 length = s->GetLength();
@@ -597,8 +574,8 @@ void CVqXRef::ReadTrailer(CosObj* trailer, ASInt64 headerOffset)
         size = -1;
     }
     if (size < 0) {
-        VQ_REPORT("XRef:XRef size in the trailer isn't valid", kBadStartXRef, 0);
-        VqRaise(kBadStartXRef);
+        VQ_REPORT("XRef:XRef size in the trailer isn't valid", kVqErrSyntaxBadStartXRef, 0);
+        VqRaise(kVqErrSyntaxBadStartXRef);
     }
     // Size only sizes the table: a larger one than the file could describe
     // would allocate for nothing.
@@ -609,8 +586,8 @@ void CVqXRef::ReadTrailer(CosObj* trailer, ASInt64 headerOffset)
 void CVqXRef::ReadSections()
 {
     if (xrefOffset_ == -1) {
-        VQ_REPORT("XRef:doesn't have XRefPosition", kNoStartXRef, 0);
-        VqRaise(kNoStartXRef);
+        VQ_REPORT("XRef:doesn't have XRefPosition", kVqErrSyntaxNoStartXRef, 0);
+        VqRaise(kVqErrSyntaxNoStartXRef);
     }
     CVqCosManagement* store = doc_->GetStore();
     CosObj current;
@@ -638,7 +615,7 @@ void CVqXRef::ReadSections()
             return;
         at = VqCosIntegerValue(prev);
         if (read.count(at)) {
-            VQ_REPORT("XRef: Prev leads back to a section already read.", kLoopWarning, 0);
+            VQ_REPORT("XRef: Prev leads back to a section already read.", kVqWarnSyntaxBadXRefEntry, 0);
             return;
         }
     }
@@ -648,24 +625,24 @@ bool CVqXRef::ReadSection(ASInt64 offset)
 {
     CVqPDFStream* s = Stream();
     if (!s || offset == -1) {
-        VQ_REPORT("XRef:Read partial xref/trailer. initial values not set ", kNoStartXRef, 0);
+        VQ_REPORT("XRef:Read partial xref/trailer. initial values not set ", kVqErrSyntaxNoStartXRef, 0);
         return false;
     }
     const ASInt64 length = s->GetLength();
     ASInt64 at = 0;
     char line[64];
     if (!Within(headerOffset_, offset, length, &at) || s->Seek(at, 1) != at || s->ReadLine(line, 29) < 0) {
-        VQ_REPORT("XRef: cannot read the 'xref' line (partial)", kNoXRefKeyword, 0);
+        VQ_REPORT("XRef: cannot read the 'xref' line (partial)", kVqErrSyntaxMissingXRef, 0);
         return false;
     }
     if (!StartsWith(line, "xref")) {
-        VQ_REPORT("XRef: the 'xref' is missing (partial)", kNoXRefKeyword, 0);
+        VQ_REPORT("XRef: the 'xref' is missing (partial)", kVqErrSyntaxMissingXRef, 0);
         return false;
     }
     char block[kEntriesPerBlock * kEntryBytes];
     for (;;) {
         if (s->ReadLine(line, 29) < 0) {
-            VQ_REPORT("XRef: cannot read xref line (partial)", kNoXRefKeyword, 0);
+            VQ_REPORT("XRef: cannot read xref line (partial)", kVqErrSyntaxMissingXRef, 0);
             return false;
         }
         if (StartsWith(line, "trailer"))
@@ -673,13 +650,14 @@ bool CVqXRef::ReadSection(ASInt64 offset)
         ASInt64 first = 0;
         ASInt64 count = 0;
         if (!ReadSubsectionHeader(line, sizeof line, &first, &count, "XRef: cannot read xref line (partial)",
-                                  kNoXRefKeyword, "XRef: 2 numbers in xref entry expected", kBadEntry))
+                                  kVqErrSyntaxMissingXRef, "XRef: 2 numbers in xref entry expected",
+                                  kVqErrSyntaxBadXRefEntry))
             return false;
         // Every entry takes 20 bytes of the file: a count beyond what is left
         // is refused before anything is read.
         const ASInt64 here = s->Tell();
         if (first < 0 || count < 0 || count > (length - here) / kEntryBytes + 1) {
-            VQ_REPORT("XRef: wrong XRef entry (length)", kBadEntry, 0);
+            VQ_REPORT("XRef: wrong XRef entry (length)", kVqErrSyntaxBadXRefEntry, 0);
             return false;
         }
         bool warned = false;
@@ -687,7 +665,7 @@ bool CVqXRef::ReadSection(ASInt64 offset)
             const ASInt64 n = count - done < kEntriesPerBlock ? count - done : kEntriesPerBlock;
             ASInt64 got = n * kEntryBytes;
             if (s->Read(block, &got) < 0 || got != n * kEntryBytes) {
-                VQ_REPORT("XRef: wrong XRef entry (length)", kBadEntry, 0);
+                VQ_REPORT("XRef: wrong XRef entry (length)", kVqErrSyntaxBadXRefEntry, 0);
                 return false;
             }
             for (ASInt64 i = 0; i < n; ++i, ++done) {
@@ -696,13 +674,13 @@ bool CVqXRef::ReadSection(ASInt64 offset)
                 ASInt64 entryOffset = 0;
                 ASInt64 generation = 0;
                 if (!ScanLong(p, end, &entryOffset) || !ScanLong(p, end, &generation)) {
-                    VQ_REPORT("XRef: wrong XRef entry", kBadEntry, 0);
+                    VQ_REPORT("XRef: wrong XRef entry", kVqErrSyntaxBadXRefEntry, 0);
                     return false;
                 }
                 while (p < end && IsSpace(*p))
                     ++p;
                 if (p >= end) {
-                    VQ_REPORT("XRef: wrong XRef entry", kBadEntry, 0);
+                    VQ_REPORT("XRef: wrong XRef entry", kVqErrSyntaxBadXRefEntry, 0);
                     return false;
                 }
                 const char type = *p;
@@ -711,7 +689,7 @@ bool CVqXRef::ReadSection(ASInt64 offset)
                 const ASInt64 number = first + done;
                 if (number >= static_cast<ASInt64>(entries_.size())) {
                     if (!warned) {
-                        VQ_REPORT("XRef table size too small", kTableTooSmall, 3);
+                        VQ_REPORT("XRef table size too small", kVqWarnXRefTableTooSmall, 3);
                         warned = true;
                     }
                     if (!Cover(static_cast<ASUns32>(number)))
@@ -743,7 +721,7 @@ void CVqXRef::ReadXRefStream(ASInt64 offset)
     for (;;) {
         CVqPDFStream* s = Stream();
         if (!s || !store || offset == -1) {
-            VQ_REPORT("XRef:Read partial xref stm/trailer. initial values not set ", kNoStartXRef, 0);
+            VQ_REPORT("XRef:Read partial xref stm/trailer. initial values not set ", kVqErrSyntaxNoStartXRef, 0);
             return;
         }
         if (!read.insert(offset).second)
@@ -752,7 +730,7 @@ void CVqXRef::ReadXRefStream(ASInt64 offset)
         ASInt64 n = 0;
         ASInt64 g = 0;
         if (!Within(headerOffset_, offset, s->GetLength(), &at) || s->Seek(at, 1) != at || !s->ReadObjHeader(n, g)) {
-            VQ_REPORT("XRef: SkipObjectIdentifier error", kBadObjectLabel, 0);
+            VQ_REPORT("XRef: SkipObjectIdentifier error", kVqErrSyntaxBadObjectLabel, 0);
             return;
         }
         CosObj stm;
@@ -774,11 +752,12 @@ void CVqXRef::ReadXRefStream(ASInt64 offset)
         }
         for (const ASInt32 width : widths) {
             if (width > 4) {
-                VQ_REPORT("Size one of element in XRef stream is greater that sizeof VqASInt32.", kNotImplemented, 0);
+                VQ_REPORT("Size one of element in XRef stream is greater that sizeof VqASInt32.",
+                          kVqErrNotImplemented, 0);
                 return;
             }
             if (width < 0) {
-                VQ_REPORT("XRef: a field width of the XRef stream is negative.", kBadXRefStream, 0);
+                VQ_REPORT("XRef: a field width of the XRef stream is negative.", kVqErrSyntaxBadXRefStream, 0);
                 return;
             }
         }

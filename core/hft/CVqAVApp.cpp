@@ -12,10 +12,6 @@
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDSysFontManagement.h"
 
-namespace {
-constexpr ASErrorCode kNoMemory = 0x40000002;
-}  // namespace
-
 CVqAVApp& CVqAVApp::Instance()
 {
     static CVqAVApp app;
@@ -36,7 +32,7 @@ ASInt32 CVqAVApp::Initialize()
     if (!notifications_) {
         notifications_.reset(new (std::nothrow) CVqNotificationManagement());
         if (!notifications_) {
-            VQ_REPORT("Cannot create the notification manager in AVApp.", kNoMemory, 0);
+            VQ_REPORT("Cannot create the notification manager in AVApp.", kVqErrOutOfMemory, 0);
             return 0;
         }
     }
@@ -99,7 +95,7 @@ void CVqAVApp::ReleaseDefaultGState()
 ASBool CVqAVApp::RegisterNotification(ASInt32 type, void* owner, VqAVNotificationProc proc, void* clientData)
 {
     if (!notifications_) {
-        VQ_REPORT("The notification manager was not created.", kNoMemory, 0);
+        VQ_REPORT("The notification manager was not created.", kVqErrOutOfMemory, 0);
         return false;
     }
     return notifications_->Register(type, owner, proc, clientData);
@@ -108,7 +104,7 @@ ASBool CVqAVApp::RegisterNotification(ASInt32 type, void* owner, VqAVNotificatio
 ASBool CVqAVApp::UnregisterNotification(ASInt32 type, void* owner, VqAVNotificationProc proc, void* clientData)
 {
     if (!notifications_) {
-        VQ_REPORT("The notification manager was not created.", kNoMemory, 0);
+        VQ_REPORT("The notification manager was not created.", kVqErrOutOfMemory, 0);
         return false;
     }
     return notifications_->Unregister(type, owner, proc, clientData);
@@ -117,7 +113,7 @@ ASBool CVqAVApp::UnregisterNotification(ASInt32 type, void* owner, VqAVNotificat
 ASBool CVqAVApp::RaiseNotificationWith(ASInt32 type, const VqNotificationValue* values, std::size_t count)
 {
     if (!notifications_) {
-        VQ_REPORT("The notification manager was not created.", kNoMemory, 0);
+        VQ_REPORT("The notification manager was not created.", kVqErrOutOfMemory, 0);
         return false;
     }
     try {

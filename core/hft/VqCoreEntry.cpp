@@ -20,7 +20,7 @@ ASInt32 RunLifecycleStep(const char* failure, Step step)
     } catch (const CVqException&) {
         return 0;
     } catch (...) {
-        VQ_REPORT(failure, 0x40000001, 0);
+        VQ_REPORT(failure, kVqErrInternalError, 0);
         return 0;
     }
 }

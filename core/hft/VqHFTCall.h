@@ -5,10 +5,11 @@
 //
 // vq::hft::VqASMemAlloc(n) calls ASHFT selector 1 of the bound tables. A
 // service that the core has not built has no helper here. Calling a null slot
-// raises CVqException 0x40000009 in the calling module.
+// raises CVqException kVqErrNotImplemented in the calling module.
 
 #include <utility>
 
+#include "core/hft/VqErrorCodes.h"
 #include "core/hft/VqHFT.h"
 #include "core/hft/VqTypes.h"
 
@@ -37,7 +38,7 @@ inline HFTProc RequireSlot(int table, int selector)
 {
     HFTProc p = Slot(table, selector);
     if (!p)
-        throw CVqException::FromCode(static_cast<ASErrorCode>(0x40000009));
+        throw CVqException::FromCode(kVqErrNotImplemented);
     return p;
 }
 

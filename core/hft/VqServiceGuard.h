@@ -9,7 +9,7 @@
 //   VqASGetLastErrorCode. A service that is specified to return a failure
 //   value instead does so itself and never raises.
 // - No other C++ exception crosses a table: std::bad_alloc becomes a report
-//   and a raise of 0x40000002 (out of memory), anything else 0x40000001.
+//   and a raise of kVqErrOutOfMemory, anything else kVqErrInternalError.
 // - Inside the core, internal methods catch CVqException from their callees,
 //   report and return false; only table services raise.
 // - The exports (InitializeApp, ProvideCoreHFT, TerminateApp) are called by
@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "core/as/CVqLibError.h"
+#include "core/hft/VqErrorCodes.h"
 #include "core/hft/VqTypes.h"
 
 namespace vq::hft {
@@ -35,11 +36,11 @@ decltype(auto) RunService(const char* outOfMemory, const char* otherFailure, con
         throw;
     } catch (const std::bad_alloc&) {
         // Raised by value: without memory the report may not have been kept.
-        CVqLibError::Report(outOfMemory, 0x40000002, 0, sourceFile, line);
-        VqRaise(0x40000002);
+        CVqLibError::Report(outOfMemory, kVqErrOutOfMemory, 0, sourceFile, line);
+        VqRaise(kVqErrOutOfMemory);
     } catch (...) {
-        CVqLibError::Report(otherFailure, 0x40000001, 0, sourceFile, line);
-        VqRaise(0x40000001);
+        CVqLibError::Report(otherFailure, kVqErrInternalError, 0, sourceFile, line);
+        VqRaise(kVqErrInternalError);
     }
 }
 

@@ -6,16 +6,10 @@
 #include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
-namespace {
-constexpr ASErrorCode kGeneralFailure = 0x40000001;
-constexpr ASErrorCode kNoMemory = 0x40000002;
-constexpr ASErrorCode kDocAcquired = 0x40030026;
-}  // namespace
-
 ASBool CVqPDDoc::IncrementRefCount()
 {
     if (refCount_ >= kMaxRefCount) {
-        VQ_REPORT("Cannot increment reference count in PDDoc.", kGeneralFailure, 0);
+        VQ_REPORT("Cannot increment reference count in PDDoc.", kVqErrInternalError, 0);
         return false;
     }
     ++refCount_;
@@ -25,7 +19,7 @@ ASBool CVqPDDoc::IncrementRefCount()
 ASBool CVqPDDoc::DecrementRefCount()
 {
     if (refCount_ <= 0) {
-        VQ_REPORT("Cannot decrement reference count in PDDoc.", kGeneralFailure, 0);
+        VQ_REPORT("Cannot decrement reference count in PDDoc.", kVqErrInternalError, 0);
         return false;
     }
     --refCount_;
@@ -41,7 +35,7 @@ PDDoc VqPDDocCreate()
         if (!CVqPDDocManagement::Instance().NewDoc(&doc))
             CVqLibError::RaiseLast();
         if (!doc) {
-            VQ_REPORT("Not eught memory to create new PDDoc.", kNoMemory, 0);
+            VQ_REPORT("Not eught memory to create new PDDoc.", kVqErrOutOfMemory, 0);
             CVqLibError::RaiseLast();
         }
         try {
@@ -68,7 +62,7 @@ void VqPDDocClose(PDDoc doc)
         if (!CVqPDDocManagement::Instance().IsValidDoc(doc))
             VQ_BAD_PARAM("VqPDDocClose");
         if (doc->GetRefCount() > 0) {
-            VQ_REPORT("Document has been preview acquired, but not released.", kDocAcquired, 0);
+            VQ_REPORT("Document has been preview acquired, but not released.", kVqErrPDOutstandingReferences, 0);
             CVqLibError::RaiseLast();
         }
         CVqAVApp& app = CVqAVApp::Instance();

@@ -8,14 +8,6 @@
 #include "core/pd/CVqTrueTypeFont.h"
 #include "platform/sys/VqSysFonts.h"
 
-namespace {
-constexpr ASErrorCode kGeneralFailure = 0x40000001;
-constexpr ASErrorCode kFontLibraryFailure = 0x40080001;
-constexpr ASErrorCode kFontLibraryWarning = 0x10080000;
-constexpr ASErrorCode kSkippedFont = 0x30000001;
-constexpr ASErrorCode kSkippedFontNoMemory = 0x30000002;
-}  // namespace
-
 CVqPDSysFontManagement& CVqPDSysFontManagement::Instance()
 {
     static CVqPDSysFontManagement manager;
@@ -31,12 +23,12 @@ CVqPDSysFontManagement::~CVqPDSysFontManagement()
 ASBool CVqPDSysFontManagement::Init()
 {
     if (IsInitialized()) {
-        VQ_REPORT("Font manager was created preview.", kGeneralFailure, 0);
+        VQ_REPORT("Font manager was created preview.", kVqErrInternalError, 0);
         return false;
     }
     if (FT_Init_FreeType(&mLibrary) != 0) {
         mLibrary = nullptr;
-        VQ_REPORT("Font library was not initialized.", kFontLibraryFailure, 0);
+        VQ_REPORT("Font library was not initialized.", kVqErrFontServerInitFailed, 0);
         return false;
     }
     if (!LoadInstalledFonts()) {
@@ -44,7 +36,7 @@ ASBool CVqPDSysFontManagement::Init()
         FT_Done_FreeType(mLibrary);
         mLibrary = nullptr;
         VQ_REPORT("Cannot initialize font library, due cannot iterate font installed in system.",
-                  kFontLibraryFailure, 0);
+                  kVqErrFontServerInitFailed, 0);
         return false;
     }
     mPosition = 0;
@@ -54,12 +46,12 @@ ASBool CVqPDSysFontManagement::Init()
 ASBool CVqPDSysFontManagement::LoadInstalledFonts()
 {
     if (!IsInitialized()) {
-        VQ_REPORT("Cannot create PDSysFonts, due font manager was not initialized preview.", kGeneralFailure, 0);
+        VQ_REPORT("Cannot create PDSysFonts, due font manager was not initialized preview.", kVqErrInternalError, 0);
         return false;
     }
     std::vector<std::string> files;
     if (!vq::sys::InstalledFontFiles(files)) {
-        VQ_REPORT("Cannot find folder with installed fonts.", kFontLibraryFailure, 0);
+        VQ_REPORT("Cannot find folder with installed fonts.", kVqErrFontServerInitFailed, 0);
         return false;
     }
     for (const std::string& file : files) {
@@ -73,12 +65,12 @@ ASBool CVqPDSysFontManagement::LoadInstalledFonts()
             continue;
         auto* font = new (std::nothrow) CVqTrueTypeFont();
         if (!font) {
-            VQ_REPORT("Cannot alocate memory for PDSysFont.", kSkippedFontNoMemory, 0);
+            VQ_REPORT("Cannot alocate memory for PDSysFont.", kVqErrSeverity3OutOfMemory, 0);
             continue;
         }
         if (!font->Create(file.c_str())) {
             const CVqLibErrorData* last = CVqLibError::GetLastErrorData();
-            const ASErrorCode code = last ? last->Code() : kGeneralFailure;
+            const ASErrorCode code = last ? last->Code() : kVqErrInternalError;
             VQ_REPORT("Cannot create PDSysFont, due the preview error",
                       static_cast<ASErrorCode>((static_cast<ASUns32>(code) & 0x00FFFFFFu) | 0x30000000u),
                       last ? last->SystemError() : 0);
@@ -86,7 +78,7 @@ ASBool CVqPDSysFontManagement::LoadInstalledFonts()
             continue;
         }
         if (mFonts.Add(font) < 0) {
-            VQ_REPORT("Cannot insert PDSysFont to array of PDSysFonts.", kGeneralFailure, 0);
+            VQ_REPORT("Cannot insert PDSysFont to array of PDSysFonts.", kVqErrInternalError, 0);
             delete font;
         }
     }
@@ -99,7 +91,7 @@ ASBool CVqPDSysFontManagement::DestroyAll()
     for (ASInt32 i = 0; i < count; ++i) {
         auto* font = static_cast<CVqPDSysFont*>(mFonts.ElementAt(i));
         if (!font || !font->Destroy())
-            VQ_REPORT("Cannot destroy preview iterated font.", kSkippedFont, 0);
+            VQ_REPORT("Cannot destroy preview iterated font.", kVqErrSeverity3InternalError, 0);
         // Deleted whatever Destroy said: the list forgets it next.
         delete font;
     }
@@ -111,12 +103,12 @@ ASBool CVqPDSysFontManagement::DestroyAll()
 ASBool CVqPDSysFontManagement::Deinit()
 {
     if (!IsInitialized()) {
-        VQ_REPORT("Font manager was not created preview.", kGeneralFailure, 0);
+        VQ_REPORT("Font manager was not created preview.", kVqErrInternalError, 0);
         return false;
     }
     DestroyAll();
     if (FT_Done_FreeType(mLibrary) != 0)
-        VQ_REPORT("Font library was not deinitialized.", kFontLibraryWarning, 0);
+        VQ_REPORT("Font library was not deinitialized.", kVqWarnFontServer, 0);
     mLibrary = nullptr;
     return true;
 }

@@ -5,11 +5,6 @@
 #include "core/as/CVqLibError.h"
 #include "core/pd/CVqPDSysFontManagement.h"
 
-namespace {
-constexpr ASErrorCode kGeneralFailure = 0x40000001;
-constexpr ASErrorCode kNoCharMapWarning = 0x10000001;
-}  // namespace
-
 CVqTrueTypeFont::~CVqTrueTypeFont()
 {
     if (IsCreated())
@@ -19,20 +14,20 @@ CVqTrueTypeFont::~CVqTrueTypeFont()
 ASBool CVqTrueTypeFont::Create(const char* path)
 {
     if (IsCreated()) {
-        VQ_REPORT("Cannot create PDSysFont, due PDSysFont was created before.", kGeneralFailure, 0);
+        VQ_REPORT("Cannot create PDSysFont, due PDSysFont was created before.", kVqErrInternalError, 0);
         return false;
     }
     FT_Library library = CVqPDSysFontManagement::Instance().GetLibrary();
     FT_Face face = nullptr;
     if (!path || !library || FT_New_Face(library, path, 0, &face) != 0) {
-        VQ_REPORT("Cannot create PDSysFont.", kGeneralFailure, 0);
+        VQ_REPORT("Cannot create PDSysFont.", kVqErrInternalError, 0);
         return false;
     }
     if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 && FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) != 0) {
         FT_Done_Face(face);
         const std::string message = std::string("Cannot create PDSysFont, due font '") + path +
                                     "' not support FT_ENCODING_UNICODE or FT_ENCODING_MS_SYMBOL.";
-        VQ_REPORT(message.c_str(), kNoCharMapWarning, 0);
+        VQ_REPORT(message.c_str(), kVqWarnInternalError, 0);
         return false;
     }
     mFace = face;
@@ -43,11 +38,11 @@ ASBool CVqTrueTypeFont::Create(const char* path)
 ASBool CVqTrueTypeFont::Destroy()
 {
     if (!IsCreated()) {
-        VQ_REPORT("Cannot destroy PDSysFont, due PDSysFont was not created.", kGeneralFailure, 0);
+        VQ_REPORT("Cannot destroy PDSysFont, due PDSysFont was not created.", kVqErrInternalError, 0);
         return false;
     }
     if (FT_Done_Face(mFace) != 0) {
-        VQ_REPORT("Cannot destroy PDSysFont.", kGeneralFailure, 0);
+        VQ_REPORT("Cannot destroy PDSysFont.", kVqErrInternalError, 0);
         return false;
     }
     mFace = nullptr;

@@ -8,11 +8,6 @@
 #include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
-namespace {
-constexpr ASErrorCode kGeneralFailure = 0x40000001;
-constexpr ASErrorCode kNoMemory = 0x40000002;
-}  // namespace
-
 CVqPDEColorSpace::~CVqPDEColorSpace() { cosObj_ = CosObj{}; }
 
 ASBool CVqPDEColorSpace::CreateFromName(ASAtom family)
@@ -24,7 +19,7 @@ ASBool CVqPDEColorSpace::CreateFromName(ASAtom family)
         cosObj_ = array;
         return true;
     } catch (const CVqException&) {
-        VQ_REPORT("CreateFromName error.", kGeneralFailure, 0);
+        VQ_REPORT("CreateFromName error.", kVqErrInternalError, 0);
         return false;
     }
 }
@@ -45,8 +40,8 @@ PDEColorSpace VqPDEColorSpaceCreateFromName(ASAtom family)
             VQ_BAD_PARAM("VqPDEColorSpaceCreateFromName");
         auto* space = new (std::nothrow) CVqPDEColorSpace();
         if (!space) {
-            VQ_REPORT("Out of memory.", kNoMemory, 0);
-            VqRaise(kNoMemory);
+            VQ_REPORT("Out of memory.", kVqErrOutOfMemory, 0);
+            VqRaise(kVqErrOutOfMemory);
         }
         if (!space->CreateFromName(family)) {
             delete space;

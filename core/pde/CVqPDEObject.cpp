@@ -4,11 +4,6 @@
 #include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
-namespace {
-constexpr ASErrorCode kGeneralFailure = 0x40000001;
-constexpr ASErrorCode kWrongType = 0x40100002;
-}  // namespace
-
 ASBool CVqPDEObject::IsValid() { return true; }
 
 CVqPDEObject::~CVqPDEObject() = default;
@@ -16,7 +11,7 @@ CVqPDEObject::~CVqPDEObject() = default;
 ASBool CVqPDEObject::Acquire()
 {
     if (refCount_ >= kMaxRefCount) {
-        VQ_REPORT("Cannot increment a reference count for this PDEObject.", kGeneralFailure, 0);
+        VQ_REPORT("Cannot increment a reference count for this PDEObject.", kVqErrInternalError, 0);
         return false;
     }
     ++refCount_;
@@ -34,11 +29,11 @@ ASBool CVqPDEObject::Release()
 void VqPDECheckType(PDEObject object, ASInt32 type)
 {
     if (!object)
-        VqRaise(0x40000003);
+        VqRaise(kVqErrBadParameter);
     const ASInt32 actual = object->GetType();
     const bool matches = type == CVqPDEObject::kAnyType ? actual >= 0 && actual <= 30 : actual == type;
     if (!matches)
-        VqRaise(kWrongType);
+        VqRaise(kVqErrPDEWrongType);
 }
 
 // Table services.

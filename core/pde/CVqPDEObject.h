@@ -34,7 +34,7 @@ private:
     ASInt32 type_;
 };
 
-// Raises 0x40000003 for a null object and 0x40100002 for an object of
+// Raises kVqErrBadParameter for a null object and kVqErrPDEWrongType for an object of
 // another type (kAnyType accepts 0 to 30).
 void VqPDECheckType(PDEObject object, ASInt32 type);
 

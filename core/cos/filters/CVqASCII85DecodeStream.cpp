@@ -116,7 +116,7 @@ std::size_t CVqASCII85DecodeStream::EncodeGroup(const unsigned char* bytes, int 
 void CVqASCII85DecodeStream::WriteFailed()
 {
     VQ_REPORT("Error writing data to a stream (ASCII85Decode).", 0, 0);
-    VqRaise(0x40000001);
+    VqRaise(kVqErrInternalError);
 }
 
 ASInt64 CVqASCII85DecodeStream::Encode(const char* data, ASInt64 count)

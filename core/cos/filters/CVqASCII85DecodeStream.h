@@ -8,7 +8,7 @@
 // Encoding writes the same form: five digits per group of four bytes, "z"
 // for a group of zeros, the short last group and "~>" at Flush, with no line
 // breaks. Write gives the number of bytes it was given; a failing or short
-// destination write reports and raises 0x40000001.
+// destination write reports and raises kVqErrInternalError.
 
 #include "core/cos/filters/CVqFilterStream.h"
 

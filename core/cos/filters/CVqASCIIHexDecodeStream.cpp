@@ -59,7 +59,7 @@ ASInt64 CVqASCIIHexDecodeStream::Decode(char* out, ASInt64 want)
             } else if (v == -3) {
                 ConsumeInput(i + 1);
                 mEnded = true;
-                return FailDecode({"Stream contains bad characters (ASCIIHexDecode.", 0, 0x40000001});
+                return FailDecode({"Stream contains bad characters (ASCIIHexDecode.", 0, kVqErrInternalError});
             }
         }
         ConsumeInput(i);
@@ -74,7 +74,7 @@ ASInt64 CVqASCIIHexDecodeStream::Decode(char* out, ASInt64 want)
 void CVqASCIIHexDecodeStream::WriteFailed()
 {
     VQ_REPORT("Error writing data to a stream (ASCIIHexDecode).", 0, 0);
-    VqRaise(0x40000001);
+    VqRaise(kVqErrInternalError);
 }
 
 ASInt64 CVqASCIIHexDecodeStream::Encode(const char* data, ASInt64 count)

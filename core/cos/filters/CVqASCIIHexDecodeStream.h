@@ -2,7 +2,7 @@
 // ASCIIHexDecode: pairs of hexadecimal digits (either case), white space
 // skipped, ">" ends the data and a final single digit counts as if followed
 // by 0. Any other character reports "Stream contains bad characters
-// (ASCIIHexDecode." and raises 0x40000001, after the bytes before it have
+// (ASCIIHexDecode." and raises kVqErrInternalError, after the bytes before it have
 // been delivered.
 //
 // Encoding writes two lowercase digits per byte with no line breaks; Write

@@ -164,7 +164,7 @@ CVqCCITTFaxDecodeStream::CVqCCITTFaxDecodeStream(VqASStm stm, ASInt32 mode, cons
         mParams = *params;
     mColumns = mParams.columns > 0 ? mParams.columns : 1;
     if (mColumns > kMaxColumns) {
-        VQ_REPORT("Cannot use filter to data in CCITTFaxDecode stream.", 0x40000001, 0);
+        VQ_REPORT("Cannot use filter to data in CCITTFaxDecode stream.", kVqErrInternalError, 0);
         SetFailed();
         return;
     }

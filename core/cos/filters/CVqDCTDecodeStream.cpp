@@ -19,7 +19,7 @@ CVqDCTDecodeStream::CVqDCTDecodeStream(VqASStm stm, ASInt32 mode, const VqDCTEnc
     if (GetMode() == kDecode) {
         mDecoder = VqJpegDecoderCreate(&ReadProc, &MessageProc, this);
         if (!mDecoder) {
-            VQ_REPORT("Not enough memory to init filter for DCTDecode stream.", 0x40000002, 0);
+            VQ_REPORT("Not enough memory to init filter for DCTDecode stream.", kVqErrOutOfMemory, 0);
             SetFailed();
             return;
         }
@@ -33,7 +33,7 @@ CVqDCTDecodeStream::CVqDCTDecodeStream(VqASStm stm, ASInt32 mode, const VqDCTEnc
     }
     mEncoder = VqJpegEncoderCreate(&WriteProc, &MessageProc, this);
     if (!mEncoder) {
-        VQ_REPORT("Not enough memory to init filter for DCTDecode stream.", 0x40000002, 0);
+        VQ_REPORT("Not enough memory to init filter for DCTDecode stream.", kVqErrOutOfMemory, 0);
         SetFailed();
         return;
     }
@@ -65,7 +65,7 @@ long CVqDCTDecodeStream::ReadProc(void* client, unsigned char* buffer, long size
     } catch (const CVqException& e) {
         self->mCaught = e.Code();
     } catch (...) {
-        self->mCaught = 0x40000001;
+        self->mCaught = kVqErrInternalError;
     }
     self->mCaughtSomething = true;
     return -1;
@@ -79,7 +79,7 @@ long CVqDCTDecodeStream::WriteProc(void* client, const unsigned char* data, long
     } catch (const CVqException& e) {
         self->mCaught = e.Code();
     } catch (...) {
-        self->mCaught = 0x40000001;
+        self->mCaught = kVqErrInternalError;
     }
     self->mCaughtSomething = true;
     return -1;
@@ -97,7 +97,7 @@ void CVqDCTDecodeStream::MessageProc(void*, const char* text) noexcept
 
 void CVqDCTDecodeStream::RaiseFailure()
 {
-    VqRaise(mCaughtSomething ? mCaught : 0x40000001);
+    VqRaise(mCaughtSomething ? mCaught : kVqErrInternalError);
 }
 
 ASInt64 CVqDCTDecodeStream::Decode(char* out, ASInt64 want)
@@ -133,9 +133,9 @@ ASInt64 CVqDCTDecodeStream::Decode(char* out, ASInt64 want)
         }
         const long got = VqJpegDecoderReadRows(mDecoder, rows, count);
         if (got < 0)
-            return FailDecode({nullptr, 0, mCaughtSomething ? mCaught : 0x40000001});
+            return FailDecode({nullptr, 0, mCaughtSomething ? mCaught : kVqErrInternalError});
         if (got == 0)
-            return FailDecode({"DCTDecode buffer underflow error.", 0, 0x40000001});
+            return FailDecode({"DCTDecode buffer underflow error.", 0, kVqErrInternalError});
         if (wholeRows > 0) {
             done += static_cast<ASInt64>(got) * static_cast<ASInt64>(mRowBytes);
         } else {
@@ -154,7 +154,7 @@ void CVqDCTDecodeStream::WriteRows(unsigned char** rows, unsigned count)
             RaiseFailure();
         if (taken == 0) {
             VQ_REPORT("An unexpected error while writing a stream (DCTDecode).", 0, 0);
-            VqRaise(0x40000001);
+            VqRaise(kVqErrInternalError);
         }
         rows += taken;
         count -= static_cast<unsigned>(taken);
@@ -165,7 +165,7 @@ ASInt64 CVqDCTDecodeStream::Encode(const char* data, ASInt64 count)
 {
     if (mFinished) {
         VQ_REPORT("An unexpected error while writing a stream (DCTDecode).", 0, 0);
-        VqRaise(0x40000001);
+        VqRaise(kVqErrInternalError);
     }
     const long before = VqJpegEncoderWritten(mEncoder);
     if (mRows.size() < mRowBytes)

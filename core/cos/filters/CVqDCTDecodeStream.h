@@ -12,7 +12,7 @@
 // the call, Flush finishes the image and gives the bytes written then.
 //
 // Every message of the library is reported as "DCTDecode error: <text>" with
-// code 0. After a fatal error the read or write raises 0x40000001 (or the
+// code 0. After a fatal error the read or write raises kVqErrInternalError (or the
 // code a failing source raised).
 
 #include <vector>

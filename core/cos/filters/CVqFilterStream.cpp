@@ -30,7 +30,7 @@ ASInt64 CVqFilterStream::Read(char* buffer, ASInt64* count)
         return -1;
     if (!mOk) {
         // The set-up failure was reported when the filter was made.
-        VqRaise(0x40000001);
+        VqRaise(kVqErrInternalError);
     }
     if (want == 0)
         return 0;
@@ -40,8 +40,8 @@ ASInt64 CVqFilterStream::Read(char* buffer, ASInt64* count)
     } catch (const std::bad_alloc&) {
         // Reads reach callers through the table without a boundary of their
         // own: only CVqException may leave.
-        VQ_REPORT("Not enough memory to decode a stream.", 0x40000002, 0);
-        VqRaise(0x40000002);
+        VQ_REPORT("Not enough memory to decode a stream.", kVqErrOutOfMemory, 0);
+        VqRaise(kVqErrOutOfMemory);
     }
     if (got < 0)
         return -1;
@@ -65,8 +65,8 @@ ASInt64 CVqFilterStream::Write(const char* data, ASInt64 count)
     try {
         return Encode(data, count);
     } catch (const std::bad_alloc&) {
-        VQ_REPORT("Not enough memory to encode a stream.", 0x40000002, 0);
-        VqRaise(0x40000002);
+        VQ_REPORT("Not enough memory to encode a stream.", kVqErrOutOfMemory, 0);
+        VqRaise(kVqErrOutOfMemory);
     }
 }
 
@@ -79,8 +79,8 @@ ASInt64 CVqFilterStream::Flush()
     try {
         return FinishEncoding();
     } catch (const std::bad_alloc&) {
-        VQ_REPORT("Not enough memory to encode a stream.", 0x40000002, 0);
-        VqRaise(0x40000002);
+        VQ_REPORT("Not enough memory to encode a stream.", kVqErrOutOfMemory, 0);
+        VqRaise(kVqErrOutOfMemory);
     }
 }
 

@@ -13,7 +13,7 @@
 // encoded data in the source.
 //
 // Failures: a fault in the data is reported and raised as CVqException
-// (0x40000001 unless a filter says otherwise) or gives -1, as each filter
+// (kVqErrInternalError unless a filter says otherwise) or gives -1, as each filter
 // documents, in the read that meets it; bytes delivered by earlier reads
 // stand. A filter whose set-up failed (Ok() false) has reported why; every
 // later read or write fails.

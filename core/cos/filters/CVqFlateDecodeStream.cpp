@@ -95,15 +95,15 @@ ASInt64 CVqFlateDecodeStream::Decode(char* out, ASInt64 want)
         got = Inflate(out, want);
         break;
     case CVqPredictor::Setup::kBadGeometry:
-        return FailDecode({"Cannot use filter to data in FlateDecode stream.", 0x40000001, 0});
+        return FailDecode({"Cannot use filter to data in FlateDecode stream.", kVqErrInternalError, 0});
     case CVqPredictor::Setup::kReady:
         got = mPredictor.Read(out, want, [this](char* buffer, ASInt64 n) { return Inflate(buffer, n); });
         if (got < 0 && mPredictor.AllocationFailed())
-            return FailDecode({"Not enough memory to init filter for FlateDecode stream.", 0x40000002, 0});
+            return FailDecode({"Not enough memory to init filter for FlateDecode stream.", kVqErrOutOfMemory, 0});
         break;
     }
     if (mZlibFailed)
-        return FailDecode({kInflateFailed, 0, 0x40000001});
+        return FailDecode({kInflateFailed, 0, kVqErrInternalError});
     return got;
 }
 
@@ -116,12 +116,12 @@ ASInt64 CVqFlateDecodeStream::Deflate(int flush, const char* errorMessage)
         const int r = deflate(mZ, flush);
         if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) {
             VQ_REPORT(errorMessage, 0, 0);
-            VqRaise(0x40000001);
+            VqRaise(kVqErrInternalError);
         }
         const ASInt64 produced = static_cast<ASInt64>(kEncodeBlock - mZ->avail_out);
         if (!WriteToSource(reinterpret_cast<const char*>(mOut), produced)) {
             VQ_REPORT("Error writing data to a stream (Flatdecode).", 0, 0);
-            VqRaise(0x40000001);
+            VqRaise(kVqErrInternalError);
         }
         written += produced;
         if (flush == Z_FINISH) {
@@ -138,7 +138,7 @@ ASInt64 CVqFlateDecodeStream::Encode(const char* data, ASInt64 count)
 {
     if (mFinished) {
         VQ_REPORT("An unexpected error while writing a stream (Flatdecode).", 0, 0);
-        VqRaise(0x40000001);
+        VqRaise(kVqErrInternalError);
     }
     ASInt64 written = 0;
     while (count > 0) {

@@ -5,10 +5,10 @@
 //
 // Decoding: truncated data end quietly with the bytes inflated so far (the
 // last row may be short); corrupt data report "An unexpected error while
-// reading a stream (Flatdecode)." and raise 0x40000001. Encoding: Write gives
+// reading a stream (Flatdecode)." and raise kVqErrInternalError. Encoding: Write gives
 // the compressed bytes it wrote to the destination, Flush finishes the data
 // and gives the bytes it wrote then; a failing or short destination write
-// reports and raises 0x40000001.
+// reports and raises kVqErrInternalError.
 
 #include "core/cos/filters/CVqFilterStream.h"
 #include "core/cos/filters/CVqPredictor.h"

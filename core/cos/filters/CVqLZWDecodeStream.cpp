@@ -119,12 +119,12 @@ ASInt64 CVqLZWDecodeStream::Decode(char* out, ASInt64 want)
     case CVqPredictor::Setup::kNone:
         return DecodeRaw(out, want);
     case CVqPredictor::Setup::kBadGeometry:
-        return FailDecode({"Cannot use filter to data in LZWDecode stream.", 0x40000001, 0});
+        return FailDecode({"Cannot use filter to data in LZWDecode stream.", kVqErrInternalError, 0});
     case CVqPredictor::Setup::kReady:
         break;
     }
     const ASInt64 got = mPredictor.Read(out, want, [this](char* buffer, ASInt64 n) { return DecodeRaw(buffer, n); });
     if (got < 0 && mPredictor.AllocationFailed())
-        return FailDecode({"Not enough memory to init filter for LZWDecode stream.", 0x40000002, 0});
+        return FailDecode({"Not enough memory to init filter for LZWDecode stream.", kVqErrOutOfMemory, 0});
     return got;
 }

@@ -19,11 +19,6 @@
 
 namespace {
 
-constexpr ASErrorCode kCertificateError = 0x40000001;
-constexpr ASErrorCode kUnsupportedVersion = 0x40010025;
-constexpr ASErrorCode kBadKeyLength = 0x4003004C;
-// A recipient left out of a save is a warning: the save goes on for the rest.
-constexpr ASErrorCode kRecipientLeftOut = 0x10000001;
 constexpr ASUns32 kVersion13 = 0x00010003;
 // n when the dictionary gives no Length.
 constexpr ASInt32 kDefaultKeyLength = 16;
@@ -64,11 +59,11 @@ void PutLittleEndian32(ASUns8* p, ASInt32 value)
 std::vector<std::vector<ASUns8>> ReadRecipientStrings(CosObj holder)
 {
     if (!VqCosDictKnown(holder, Atom("Recipients")))
-        Raise("Access error", kCertificateError);
+        Raise("Access error", kVqErrInternalError);
     const CosObj array = VqCosDictGet(holder, Atom("Recipients"));
     const CosType type = VqCosObjGetType(array);
     if (type == CosNull || (type == CosArray && VqCosArrayLength(array) == 0))
-        Raise("No recipients defined", kCertificateError);
+        Raise("No recipients defined", kVqErrInternalError);
     std::vector<std::vector<ASUns8>> strings;
     if (type != CosArray)
         return strings;
@@ -199,12 +194,12 @@ CVqCertificateSecurity::CVqCertificateSecurity()
     data_.encryptMetadata = 1;
     data_.cryptMethod = kVqCryptRC4;
     if (!vq::crypto::CryptoAvailable())
-        Raise("Certificate security: cannot initialize cryptoghrapic provider", kCertificateError);
+        Raise("Certificate security: cannot initialize cryptoghrapic provider", kVqErrInternalError);
     if (!my_.Open(vq::crypto::kStoreMy) || !trusted_.Open(vq::crypto::kStoreTrusted))
-        Raise("Certificate security: Cannot obtain storage of certificates", kCertificateError);
+        Raise("Certificate security: Cannot obtain storage of certificates", kVqErrInternalError);
     // The seed is the key material: it must be unguessable.
     if (!vq::sys::SecureRandomBytes(seed_.data(), seed_.size()))
-        Raise("Certificate security: cannot draw a random seed", kCertificateError);
+        Raise("Certificate security: cannot draw a random seed", kVqErrInternalError);
 }
 
 // Reading.
@@ -299,7 +294,7 @@ void CVqCertificateSecurity::SetSecurityData(CosDoc doc, const StdSecurityData* 
     if (!data)
         VQ_BAD_PARAM("CVqCertificateSecurity::SetSecurityData");
     if (VqCosDocGetPDFVersion(doc) < kVersion13)
-        Raise("Certificate security: unsupported version of pdf", kUnsupportedVersion);
+        Raise("Certificate security: unsupported version of pdf", kVqErrCosEncryptionNotSupported);
     StdSecurityData incoming = *data;
     // A blank record asks for the usual key; the ciphers take keys of 5 or 16
     // bytes only, and a key of any other length would make a file that no
@@ -307,7 +302,7 @@ void CVqCertificateSecurity::SetSecurityData(CosDoc doc, const StdSecurityData* 
     if (incoming.keyLength == 0)
         incoming.keyLength = kDefaultKeyLength;
     if (incoming.keyLength != 5 && incoming.keyLength != 16)
-        Raise("Security: Encyption kay must be 16 or 5 bytes.", kBadKeyLength);
+        Raise("Security: Encyption kay must be 16 or 5 bytes.", kVqErrPDBadKeyLength);
     if (incoming.cryptMethod != kVqCryptAES)
         incoming.cryptMethod = kVqCryptRC4;
     data_ = incoming;
@@ -333,7 +328,7 @@ void CVqCertificateSecurity::SetCertificates(ASCab certificates)
             if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
                 const std::string message = "Certificate security: the recipient \"" + std::string(text) +
                                             "\" is left out, due it is not a certificate identifier.";
-                VQ_REPORT(message.c_str(), kRecipientLeftOut, 0);
+                VQ_REPORT(message.c_str(), kVqWarnInternalError, 0);
                 return 1;
             }
             c->list.push_back({identifier, VqASCabGetInt(cab, key, -1)});
@@ -349,7 +344,7 @@ void CVqCertificateSecurity::SetCertificates(ASCab certificates)
     // it: a new list must not reuse it. The read recipients keep the seed of
     // the opened envelope (KeySeed).
     if (!vq::sys::SecureRandomBytes(seed_.data(), seed_.size()))
-        Raise("Certificate security: cannot draw a random seed", kCertificateError);
+        Raise("Certificate security: cannot draw a random seed", kVqErrInternalError);
     ForgetKey();
 }
 
@@ -367,7 +362,7 @@ bool CVqCertificateSecurity::EnvelopData()
         if (found != vq::crypto::LookupResult::Found) {
             const std::string message = "Certificate security: the recipient " + std::to_string(recipient.identifier) +
                                         " is left out, due " + vq::crypto::LastErrorText() + ".";
-            VQ_REPORT(message.c_str(), kRecipientLeftOut, 0);
+            VQ_REPORT(message.c_str(), kVqWarnInternalError, 0);
             continue;
         }
         vq::crypto::Bytes content(kEnvelopeContentLength);
@@ -378,7 +373,7 @@ bool CVqCertificateSecurity::EnvelopData()
             const std::string message = "Certificate security: cannot make the envelope of the recipient " +
                                         std::to_string(recipient.identifier) + ", due " +
                                         vq::crypto::LastErrorText() + ".";
-            VQ_REPORT(message.c_str(), kCertificateError, 0);
+            VQ_REPORT(message.c_str(), kVqErrInternalError, 0);
             return false;
         }
         built.push_back(std::move(envelope));
@@ -400,7 +395,7 @@ void CVqCertificateSecurity::FillEncryptDict(CosDoc, CosObj dict)
                 Raise("Certificate security: calling of EnvelopData() failed", 0);
         }
     } else if (readRecipients_.empty() || !builtEnvelopes_.empty()) {
-        Raise("Undefined operation on document", kCertificateError);
+        Raise("Undefined operation on document", kVqErrInternalError);
     }
     ComputeSeedKey();
 
@@ -458,24 +453,24 @@ const std::vector<ASUns8>& CVqCertificateSecurity::ComputeSeedKey()
         return key_;
     const auto& recipients = KeyRecipients();
     if (recipients.empty())
-        Raise("Certificate security: you must call EvelopData as first.", kCertificateError);
+        Raise("Certificate security: you must call EvelopData as first.", kVqErrInternalError);
     vq::crypto::Sha1 hash;
     if (!hash.IsValid())
-        Raise("Certificate security: cannot create a hash object", kCertificateError);
+        Raise("Certificate security: cannot create a hash object", kVqErrInternalError);
     const ASUns8* seed = KeySeed();
     if (!hash.Update(seed, kSeedLength))
-        Raise("Certificate security: error during hashing", kCertificateError);
+        Raise("Certificate security: error during hashing", kVqErrInternalError);
     const bool built = !builtEnvelopes_.empty();
     for (const auto& recipient : recipients) {
         if (!hash.Update(recipient.data(), recipient.size()))
             Raise(built ? "Ceritifcate security: error during hashing" : "Certificate security: error during hashing",
-                  kCertificateError);
+                  kVqErrInternalError);
     }
     if (!data_.encryptMetadata && !hash.Update(kMetadataInPlain, sizeof kMetadataInPlain))
-        Raise("Certificate security: error during hashing", kCertificateError);
+        Raise("Certificate security: error during hashing", kVqErrInternalError);
     vq::crypto::Sha1Digest digest{};
     if (!hash.Final(digest))
-        Raise("Certificate security: error during retrieving a hash", kCertificateError);
+        Raise("Certificate security: error during retrieving a hash", kVqErrInternalError);
     key_.assign(digest.begin(), digest.begin() + KeyLength());
     return key_;
 }
@@ -580,7 +575,7 @@ bool CVqCertificateSecurity::LoadState(const ASUns8* bytes, std::size_t size)
     ok = ok && r.Blocks(readRecipients) && r.Blocks(built) && r.AtEnd();
     if (!ok) {
         VQ_REPORT("Cannot set security object, due it is not the state of a certificate security handler.",
-                  0x40000003, 0);
+                  kVqErrBadParameter, 0);
         return false;
     }
     decrypt_ = static_cast<ASBool>(decrypt);

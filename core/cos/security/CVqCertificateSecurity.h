@@ -41,7 +41,7 @@ public:
     // Opens the two certificate stores and draws the seed from the system's
     // secure generator. Raises "Certificate security: cannot initialize
     // cryptoghrapic provider" or "Certificate security: Cannot obtain storage
-    // of certificates" (0x40000001) when they cannot be had.
+    // of certificates" (kVqErrInternalError) when they cannot be had.
     CVqCertificateSecurity();
     ~CVqCertificateSecurity() override = default;
 
@@ -51,7 +51,7 @@ public:
     StdSecurityData* NewSecurityData(CosDoc doc, CosObj encryptDict) override;
     // Takes the caller's method, key length n, EncryptMetadata and P for the
     // next save. Raises "Certificate security: unsupported version of pdf"
-    // (0x40010025) below PDF 1.3.
+    // (kVqErrCosEncryptionNotSupported) below PDF 1.3.
     void SetSecurityData(CosDoc doc, const StdSecurityData* data) override;
     // Builds the envelopes of the chosen recipients (or keeps the read ones)
     // and writes the dictionary of the record's method. Raises "Undefined
@@ -66,7 +66,7 @@ public:
     ASInt16 CheckPermission(ASInt32 objectType, ASInt32 operation) override;
     // Reads Length, R, EncryptMetadata, the method and the Recipients; the ID
     // is not used. Raises "Access error" when Recipients is missing and "No
-    // recipients defined" when it is null or empty (0x40000001).
+    // recipients defined" when it is null or empty (kVqErrInternalError).
     void OpenEncryptDict(const ASUns8* id, ASInt32 idLength, CosObj encryptDict) override;
     // n of the record, so that a reader shortens RC4 object keys as the file's
     // Length asks.

@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr ASErrorCode kMethodNotSupported = 0x40010025;
-constexpr ASErrorCode kOutOfMemory = 0x40000002;
-
 struct MemFree {
     void operator()(ASUns8* block) const { VqASMemFree(block); }
 };
@@ -58,7 +55,7 @@ std::vector<ASUns8> CVqSecurity::SaveState() const { return {}; }
 
 bool CVqSecurity::LoadState(const ASUns8*, std::size_t)
 {
-    VQ_REPORT("Cannot set security object, due the handler keeps no state.", 0x40000003, 0);
+    VQ_REPORT("Cannot set security object, due the handler keeps no state.", kVqErrBadParameter, 0);
     return false;
 }
 
@@ -72,13 +69,14 @@ bool CVqSecurity::DecryptObjectData(ASUns32 number, ASUns32 generation, const AS
     try {
         const ASInt32 method = GetCryptMethod();
         if (method != kVqCryptRC4 && method != kVqCryptAES) {
-            VQ_REPORT("Decryption method is not supported", kMethodNotSupported, 0);
+            VQ_REPORT("Decryption method is not supported", kVqErrCosEncryptionNotSupported, 0);
             Fail(failure, CryptFailure::kLength);
             return false;
         }
         const ObjectKeyBlock key(GetObjectKey(number, generation, method));
         if (!key) {
-            VQ_REPORT("Cannot decrypt data, due the security handler gives no object key.", kMethodNotSupported, 0);
+            VQ_REPORT("Cannot decrypt data, due the security handler gives no object key.",
+                      kVqErrCosEncryptionNotSupported, 0);
             Fail(failure, CryptFailure::kNoKey);
             return false;
         }
@@ -95,7 +93,7 @@ bool CVqSecurity::DecryptObjectData(ASUns32 number, ASUns32 generation, const AS
         try {
             plain.resize(static_cast<std::size_t>(plainLength));
         } catch (const std::bad_alloc&) {
-            VQ_REPORT("Cannot decrypt data, due cannot allocate buffer to hold decrypted data.", kOutOfMemory, 0);
+            VQ_REPORT("Cannot decrypt data, due cannot allocate buffer to hold decrypted data.", kVqErrOutOfMemory, 0);
             Fail(failure, CryptFailure::kMemory);
             return false;
         }
@@ -126,7 +124,8 @@ bool CVqSecurity::MakeSaveKey(ASUns32 number, ASUns32 encryptNumber, ASInt32 met
     const ASInt32 method = methodCode == 4 ? kVqCryptAES : kVqCryptRC4;
     const ObjectKeyBlock key(GetObjectKey(number, generation, method));
     if (!key) {
-        VQ_REPORT("Cannot encrypt data, due the security handler gives no object key.", kMethodNotSupported, 0);
+        VQ_REPORT("Cannot encrypt data, due the security handler gives no object key.",
+                  kVqErrCosEncryptionNotSupported, 0);
         return false;
     }
     const ASInt32 length = method == kVqCryptAES ? 16 : std::clamp(fileKeyLength + 5, 1, 16);
@@ -146,7 +145,7 @@ bool CVqSecurity::EncryptObjectData(const SaveKey& key, const ASUns8* data, ASIn
                                          : EncryptDataRC4(data, length, out, capacity, key.key.data(), key.length);
     };
     if (key.method != kVqCryptRC4 && key.method != kVqCryptAES) {
-        VQ_REPORT("Encryption method is not supported", kMethodNotSupported, 0);
+        VQ_REPORT("Encryption method is not supported", kVqErrCosEncryptionNotSupported, 0);
         Fail(failure, CryptFailure::kLength);
         return false;
     }
@@ -158,7 +157,7 @@ bool CVqSecurity::EncryptObjectData(const SaveKey& key, const ASUns8* data, ASIn
     try {
         sealed.resize(static_cast<std::size_t>(std::max<ASInt64>(capacity, 1)));
     } catch (const std::bad_alloc&) {
-        VQ_REPORT("Cannot encrypt data, due cannot allocate memory to hold encrypted data.", kOutOfMemory, 0);
+        VQ_REPORT("Cannot encrypt data, due cannot allocate memory to hold encrypted data.", kVqErrOutOfMemory, 0);
         Fail(failure, CryptFailure::kMemory);
         return false;
     }

@@ -14,9 +14,6 @@ using vq::stdsec::Block32;
 
 namespace {
 
-constexpr ASErrorCode kUnsupported = 0x40010025;
-constexpr ASErrorCode kBadKeyLength = 0x4003004C;
-constexpr ASErrorCode kNoKeyYet = 0x40000001;
 constexpr std::size_t kMaxPasswordText = 255;
 constexpr ASUns32 kVersion14 = 0x00010004;
 constexpr ASUns32 kVersion16 = 0x00010006;
@@ -168,18 +165,19 @@ void CVqStandardSecurity::SetSecurityData(CosDoc doc, const StdSecurityData* dat
         data_.cryptMethod = kVqCryptRC4;
 
     if (R < 2 || R > 4) {
-        VQ_REPORT("Security:Only revisions 2, 3 and 4 are supported.", kUnsupported, 0);
-        VqRaise(kUnsupported);
+        VQ_REPORT("Security:Only revisions 2, 3 and 4 are supported.", kVqErrCosEncryptionNotSupported, 0);
+        VqRaise(kVqErrCosEncryptionNotSupported);
     }
     if ((V_ > 1 || R > 2) && VqCosDocGetPDFVersion(doc) < kVersion14)
         VqCosDocSetPDFVersion(doc, kVersion16);
     if (n != 5 && n != 16) {
-        VQ_REPORT("Security: Encyption kay must be 16 or 5 bytes.", kBadKeyLength, 0);
-        VqRaise(kBadKeyLength);
+        VQ_REPORT("Security: Encyption kay must be 16 or 5 bytes.", kVqErrPDBadKeyLength, 0);
+        VqRaise(kVqErrPDBadKeyLength);
     }
     if (V_ == 2 && R == 2 && n > 5) {
-        VQ_REPORT("Security: Combination V2, R2, key=16 are not allowed. for 16bytes keys user R3", kUnsupported, 0);
-        VqRaise(kUnsupported);
+        VQ_REPORT("Security: Combination V2, R2, key=16 are not allowed. for 16bytes keys user R3",
+                  kVqErrCosEncryptionNotSupported, 0);
+        VqRaise(kVqErrCosEncryptionNotSupported);
     }
 
     const bool userChanged = incoming.userPasswordChanged != 0;
@@ -257,8 +255,8 @@ void CVqStandardSecurity::MakeDocumentID()
         return;
     std::vector<ASUns8> id(kNewIDLength);
     if (!vq::sys::SecureRandomBytes(id.data(), id.size())) {
-        VQ_REPORT("Cannot make a document ID, due the secure random generator failed.", 0x40000001, 0);
-        VqRaise(0x40000001);
+        VQ_REPORT("Cannot make a document ID, due the secure random generator failed.", kVqErrInternalError, 0);
+        VqRaise(kVqErrInternalError);
     }
     id_ = std::move(id);
 }
@@ -310,8 +308,8 @@ void CVqStandardSecurity::FillEncryptDict(CosDoc, CosObj dict)
 void CVqStandardSecurity::GetCryptKey(CosDoc, const ASUns8** key, ASInt32* length, ASInt32* method)
 {
     if (key_.empty()) {
-        VQ_REPORT("Need to call FillEncryptDict first.", kNoKeyYet, 0);
-        VqRaise(kNoKeyYet);
+        VQ_REPORT("Need to call FillEncryptDict first.", kVqErrInternalError, 0);
+        VqRaise(kVqErrInternalError);
     }
     if (data_.cryptMethod != kVqCryptAES)
         data_.cryptMethod = kVqCryptRC4;
@@ -645,8 +643,8 @@ bool CVqStandardSecurity::LoadState(const ASUns8* bytes, std::size_t size)
         ok = r.Bytes(loaded.id_.data(), idLength) && r.AtEnd();
     }
     if (!ok) {
-        VQ_REPORT("Cannot set security object, due it is not the state of a password security handler.", 0x40000003,
-                  0);
+        VQ_REPORT("Cannot set security object, due it is not the state of a password security handler.",
+                  kVqErrBadParameter, 0);
         return false;
     }
     text[kMaxPasswordText] = 0;

@@ -15,9 +15,6 @@ namespace {
 
 constexpr const char* kDecryptError = "Internal error during decrypting data";
 constexpr const char* kEncryptError = "Internal error during encrypting data";
-constexpr ASErrorCode kEncryptErrorCode = 0x40010003;
-constexpr ASErrorCode kAESEncryptFailedCode = 0x4001001B;
-constexpr ASErrorCode kMethodNotSupported = 0x40010025;
 
 [[noreturn]] void RaiseDecryptError(const char* file, ASInt32 line)
 {
@@ -29,7 +26,7 @@ constexpr ASErrorCode kMethodNotSupported = 0x40010025;
 
 ASInt64 EncryptFail()
 {
-    VQ_REPORT(kEncryptError, kEncryptErrorCode, 0);
+    VQ_REPORT(kEncryptError, kVqErrCosSyntaxError, 0);
     return -1;
 }
 
@@ -121,7 +118,7 @@ ASInt64 EncryptDataAES(const ASUns8* source, ASInt64 length, ASUns8* destination
     AESCipher cipher;
     if (!vq::sys::SecureRandomBytes(iv, sizeof(iv)) ||
         cipher.Init(AESCipher::kCBC, AESCipher::kEncrypt, objectKey, AESCipher::kKey128, iv) != 0) {
-        VQ_REPORT("Encryption of data with AES algorithm failed", kAESEncryptFailedCode, 0);
+        VQ_REPORT("Encryption of data with AES algorithm failed", kVqErrCosEncryptionFilter, 0);
         return -1;
     }
     std::memcpy(destination, iv, kBlock);
@@ -136,7 +133,7 @@ ASInt64 EncryptDataAES(const ASUns8* source, ASInt64 length, ASUns8* destination
         written = cipher.PadEncrypt(source, length, destination + kBlock);
     }
     if (written != padded) {
-        VQ_REPORT("Encryption of data with AES algorithm failed", kAESEncryptFailedCode, 0);
+        VQ_REPORT("Encryption of data with AES algorithm failed", kVqErrCosEncryptionFilter, 0);
         return -1;
     }
     return kBlock + padded;
@@ -181,7 +178,7 @@ ASInt32 VqCosDecryptDataEx(const void* source, ASInt32 length, void* destination
             // Never longer than the input, so the result fits.
             return static_cast<ASInt32>(DecryptDataAES(src, length, dst, capacity, k));
         default:
-            VQ_REPORT("Decryption method is not supported", kMethodNotSupported, 0);
+            VQ_REPORT("Decryption method is not supported", kVqErrCosEncryptionNotSupported, 0);
             return -1;
         }
     });
@@ -203,7 +200,7 @@ ASInt32 VqCosEncryptDataEx(const void* source, ASInt32 length, void* destination
             result = EncryptDataAES(src, length, dst, capacity, k);
             break;
         default:
-            VQ_REPORT("Encryption method is not supported", kMethodNotSupported, 0);
+            VQ_REPORT("Encryption method is not supported", kVqErrCosEncryptionNotSupported, 0);
             return -1;
         }
         if (!FitsTable(result))

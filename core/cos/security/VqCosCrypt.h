@@ -31,7 +31,7 @@ ASInt64 DecryptDataAES(const ASUns8* source, ASInt64 length, ASUns8* destination
 
 // RC4 with keyLength bytes of key (callers pass min(n + 5, 16)). Source and
 // destination may be the same buffer. Bad arguments, or a capacity below the
-// length, are recorded ("Internal error during encrypting data", 0x40010003)
+// length, are recorded ("Internal error during encrypting data", kVqErrCosSyntaxError)
 // and give -1.
 ASInt64 EncryptDataRC4(const ASUns8* source, ASInt64 length, ASUns8* destination, ASInt64 capacity,
                        const ASUns8* key, ASInt32 keyLength);
