@@ -207,8 +207,6 @@ const CVqEncodingTable& CVqBuiltinEncodingTables::Table(Which which)
 
 namespace {
 
-constexpr ASErrorCode kBadTranslation = 0x40000001;
-
 // The units of UTF-16BE after its byte-order mark, in the machine's order;
 // a trailing odd byte is dropped.
 std::vector<ASUns16> MarkedUnits(const char* source, ASInt32 length)
@@ -254,7 +252,7 @@ ASInt32 VqPDXlateToHostEx(const char* source, ASInt32 sourceLength, char* buffer
 {
     return VQ_SERVICE("VqPDXlateToHostEx", [&]() -> ASInt32 {
         if (!source || sourceLength < 0) {
-            VQ_REPORT("Bad param in function VqPDXlateToHostEx.", kBadTranslation, 0);
+            VQ_REPORT("Bad param in function VqPDXlateToHostEx.", kVqErrInternalError, 0);
             CVqLibError::RaiseLast();
         }
         std::vector<ASUns16> units;
@@ -264,7 +262,7 @@ ASInt32 VqPDXlateToHostEx(const char* source, ASInt32 sourceLength, char* buffer
                         : TableUnits(CVqBuiltinEncodingTables::PDFDoc(), source, sourceLength);
         } catch (const std::bad_alloc&) {
             VQ_REPORT("Cannot allocate memory for unicode string to convert string from PDFDocEncoding",
-                      0x40000002, 0);
+                      kVqErrOutOfMemory, 0);
             CVqLibError::RaiseLast();
         }
         return UnitsToTable(CVqBuiltinEncodingTables::WinAnsi(), units, buffer, bufferSize);
@@ -276,7 +274,7 @@ ASInt32 VqPDXlateToPDFDocEncEx(ASInt32 reserved, const char* source, ASInt32 sou
 {
     return VQ_SERVICE("VqPDXlateToPDFDocEncEx", [&]() -> ASInt32 {
         if (!source || sourceLength < 0) {
-            VQ_REPORT("Bad param in function VqPDXlateToPDFDocEncEx.", kBadTranslation, 0);
+            VQ_REPORT("Bad param in function VqPDXlateToPDFDocEncEx.", kVqErrInternalError, 0);
             CVqLibError::RaiseLast();
         }
         try {
@@ -294,7 +292,7 @@ ASInt32 VqPDXlateToPDFDocEncEx(ASInt32 reserved, const char* source, ASInt32 sou
             const std::vector<ASUns16> units = TableUnits(CVqBuiltinEncodingTables::WinAnsi(), source, sourceLength);
             return UnitsToTable(CVqBuiltinEncodingTables::PDFDoc(), units, buffer, bufferSize);
         } catch (const std::bad_alloc&) {
-            VQ_REPORT("Cannot allocate memory for unicode string to convert string to PDFDocEncoding", 0x40000002,
+            VQ_REPORT("Cannot allocate memory for unicode string to convert string to PDFDocEncoding", kVqErrOutOfMemory,
                       0);
             CVqLibError::RaiseLast();
         }
@@ -305,7 +303,7 @@ ASInt32 VqPDXlateToHost(const char* source, char* buffer, ASInt32 length)
 {
     return VQ_SERVICE("VqPDXlateToHost", [&]() -> ASInt32 {
         if (!source || length < 0) {
-            VQ_REPORT("Bad param in function VqPDXlateToHost.", kBadTranslation, 0);
+            VQ_REPORT("Bad param in function VqPDXlateToHost.", kVqErrInternalError, 0);
             CVqLibError::RaiseLast();
         }
         return VqPDXlateToHostEx(source, length, buffer, length);
@@ -316,7 +314,7 @@ ASInt32 VqPDXlateToPDFDocEnc(const char* source, char* buffer, ASInt32 length)
 {
     return VQ_SERVICE("VqPDXlateToPDFDocEnc", [&]() -> ASInt32 {
         if (!source || length < 0) {
-            VQ_REPORT("Bad param in function VqPDXlateToPDFDocEnc.", kBadTranslation, 0);
+            VQ_REPORT("Bad param in function VqPDXlateToPDFDocEnc.", kVqErrInternalError, 0);
             CVqLibError::RaiseLast();
         }
         return VqPDXlateToPDFDocEncEx(0, source, length, buffer, length);

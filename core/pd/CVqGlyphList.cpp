@@ -52,7 +52,7 @@ const VqGlyphListEntry* CVqGlyphList::Find(const char* name)
 ASInt32 FindUnicodeByGlyphName(const char* name, ASUns16* buffer, ASInt32 length)
 {
     if (!name || (buffer && length < 0)) {
-        VQ_REPORT("Bad input param in function FindUnicodeByGlyphName.", 0x40000003, 0);
+        VQ_REPORT("Bad input param in function FindUnicodeByGlyphName.", kVqErrBadParameter, 0);
         return -1;
     }
     ASUns16 uni[2] = {kNoBreakSpace, 0};

@@ -18,14 +18,6 @@
 
 namespace {
 
-constexpr ASErrorCode kGeneralFailure = 0x40000001;
-constexpr ASErrorCode kNoMemory = 0x40000002;
-constexpr ASErrorCode kBadParam = 0x40000003;
-constexpr ASErrorCode kFontError = 0x40030001;
-constexpr ASErrorCode kEncodingError = 0x40050001;
-constexpr ASErrorCode kGlyphWarning = 0x10050001;
-constexpr ASErrorCode kNoPDDoc = 0x40030044;
-
 using Atom = VqPredefinedAtom;
 
 ASAtom A(Atom which) { return VqAtom(which); }
@@ -59,7 +51,7 @@ PDDoc PDDocOfCosDoc(CosDoc cosDoc)
         if (doc && doc->GetCosDoc() == cosDoc)
             return doc;
     }
-    VQ_REPORT("Not exist PDDoc for this CosDoc.", kNoPDDoc, 0);
+    VQ_REPORT("Not exist PDDoc for this CosDoc.", kVqErrPDNoPDDoc, 0);
     return nullptr;
 }
 
@@ -82,8 +74,8 @@ bool IsRegisteredFont(PDFont font)
 void RequireFont(PDFont font, const char* message)
 {
     if (!IsRegisteredFont(font) || !font->IsValid()) {
-        VQ_REPORT(message, kBadParam, 0);
-        VqRaise(kBadParam);
+        VQ_REPORT(message, kVqErrBadParameter, 0);
+        VqRaise(kVqErrBadParameter);
     }
 }
 
@@ -131,13 +123,13 @@ ASBool CVqPDFont::GetSubtype()
     try {
         const CosObj subtype = VqCosDictGet(dict_, A(Atom::Subtype));
         if (!IsType(subtype, CosName)) {
-            VQ_REPORT("Cannot get SubType of PDFont, due the preview error", kFontError, 0);
+            VQ_REPORT("Cannot get SubType of PDFont, due the preview error", kVqErrPDBadFont, 0);
             return false;
         }
         subtype_ = VqCosNameValue(subtype);
         return true;
     } catch (const CVqException&) {
-        VQ_REPORT("Cannot get SubType of PDFont, due the preview error", kFontError, 0);
+        VQ_REPORT("Cannot get SubType of PDFont, due the preview error", kVqErrPDBadFont, 0);
         return false;
     }
 }
@@ -147,7 +139,7 @@ ASBool CVqPDFont::GetDescendant()
     if (descendant_)
         return true;
     if (!GetSubtype() || subtype_ != A(Atom::Type0)) {
-        VQ_REPORT("Cannot get descendant font, due font is not Type0 font.", kBadParam, 0);
+        VQ_REPORT("Cannot get descendant font, due font is not Type0 font.", kVqErrBadParameter, 0);
         return false;
     }
     try {
@@ -157,7 +149,7 @@ ASBool CVqPDFont::GetDescendant()
         descendant_ = nullptr;
     }
     if (!descendant_) {
-        VQ_REPORT("Cannot get descendant font, due the preview error.", kFontError, 0);
+        VQ_REPORT("Cannot get descendant font, due the preview error.", kVqErrPDBadFont, 0);
         return false;
     }
     return true;
@@ -190,19 +182,19 @@ ASBool CVqPDFont::GetName()
         const ASAtom key = VqCosDictKnown(dict, A(Atom::BaseFont)) ? A(Atom::BaseFont) : A(Atom::Name);
         const CosObj value = VqCosDictGet(dict, key);
         if (!IsType(value, CosName)) {
-            VQ_REPORT("Cannot get Name of PDFont, due the preview error.", kFontError, 0);
+            VQ_REPORT("Cannot get Name of PDFont, due the preview error.", kVqErrPDBadFont, 0);
             return false;
         }
         const char* text = CVqAtomManagement::Instance().GetString(VqCosNameValue(value));
         if (!text || !*text) {
-            VQ_REPORT("Cannot get Name of PDFont, due lNameP is NULL.", kGeneralFailure, 0);
+            VQ_REPORT("Cannot get Name of PDFont, due lNameP is NULL.", kVqErrInternalError, 0);
             return false;
         }
         std::strncpy(name_, text, kNameSize - 1);
         name_[kNameSize - 1] = 0;
         return true;
     } catch (const CVqException&) {
-        VQ_REPORT("Cannot get Name of PDFont, due the preview error.", kFontError, 0);
+        VQ_REPORT("Cannot get Name of PDFont, due the preview error.", kVqErrPDBadFont, 0);
         return false;
     }
 }
@@ -228,14 +220,14 @@ ASBool CVqPDFont::GetBBox()
         }
         const VqStandardFontRecord* standard = GetName() ? VqFindStandardFont(name_) : nullptr;
         if (!standard) {
-            VQ_REPORT("Cannot get FontBBox of PDFont, due the preview error", kFontError, 0);
+            VQ_REPORT("Cannot get FontBBox of PDFont, due the preview error", kVqErrPDBadFont, 0);
             return false;
         }
         bbox_ = {FixedOfInt(standard->bbox[0]), FixedOfInt(standard->bbox[1]), FixedOfInt(standard->bbox[2]),
                  FixedOfInt(standard->bbox[3])};
         return true;
     } catch (const CVqException&) {
-        VQ_REPORT("Cannot get FontBBox of PDFont, due the preview error", kFontError, 0);
+        VQ_REPORT("Cannot get FontBBox of PDFont, due the preview error", kVqErrPDBadFont, 0);
         return false;
     }
 }
@@ -244,7 +236,7 @@ ASBool CVqPDFont::StandardWidths(ASInt16* work, const char* missing)
 {
     const VqStandardFontRecord* standard = GetName() ? VqFindStandardFont(name_) : nullptr;
     if (!standard) {
-        VQ_REPORT(missing, kFontError, 0);
+        VQ_REPORT(missing, kVqErrPDBadFont, 0);
         return false;
     }
     std::copy(standard->widths, standard->widths + 256, work);
@@ -314,10 +306,10 @@ ASBool CVqPDFont::GetWidths(const ASInt16** widths)
         *widths = widths_;
         return true;
     } catch (const CVqException&) {
-        VQ_REPORT("Cannot get Widths of PDFont, due the preview error", kFontError, 0);
+        VQ_REPORT("Cannot get Widths of PDFont, due the preview error", kVqErrPDBadFont, 0);
         return false;
     } catch (const std::bad_alloc&) {
-        VQ_REPORT("Cannot get Widths of PDFont, due the preview error", kNoMemory, 0);
+        VQ_REPORT("Cannot get Widths of PDFont, due the preview error", kVqErrOutOfMemory, 0);
         return false;
     }
 }
@@ -326,7 +318,7 @@ ASBool CVqPDFont::SetWidths(ASInt32 first, ASInt32 last, const ASInt16* widths)
 {
     // Codes index a 256-entry array.
     if (first < 0 || first > 255 || last < 0 || last > 255) {
-        VQ_REPORT("Cannot set widths for this PDFont, due first or last code is out of range.", kBadParam, 0);
+        VQ_REPORT("Cannot set widths for this PDFont, due first or last code is out of range.", kVqErrBadParameter, 0);
         return false;
     }
     if (!GetName()) {
@@ -366,7 +358,7 @@ ASBool CVqPDFont::IsEmbedded(ASBool* embedded)
         }
         const CosObj descriptor = VqCosDictGet(dict, A(Atom::FontDescriptor));
         if (!IsType(descriptor, CosDict)) {
-            VQ_REPORT("Font not containts FontDescriptor.", kFontError, 0);
+            VQ_REPORT("Font not containts FontDescriptor.", kVqErrPDBadFont, 0);
             return false;
         }
         *embedded = VqCosDictKnown(descriptor, A(Atom::FontFile)) || VqCosDictKnown(descriptor, A(Atom::FontFile2)) ||
@@ -382,12 +374,12 @@ ASUns16* CVqPDFont::AcquireUnicodeTable()
 {
     auto* table = static_cast<ASUns16*>(VqASMemAlloc(kTableUnits * sizeof(ASUns16)));
     if (!table) {
-        VQ_REPORT("Cannot allocate memory for encoding table.", kNoMemory, 0);
+        VQ_REPORT("Cannot allocate memory for encoding table.", kVqErrOutOfMemory, 0);
         return nullptr;
     }
     auto refuse = [&](const char* message) -> ASUns16* {
         VqASMemFree(table);
-        VQ_REPORT(message, kEncodingError, 0);
+        VQ_REPORT(message, kVqErrEncBadFontEncoding, 0);
         return nullptr;
     };
     try {
@@ -427,7 +419,7 @@ ASUns16* CVqPDFont::AcquireUnicodeTable()
                 if (FindUnicodeByGlyphName(glyph, &table[code], 1) > 2)
                     VQ_REPORT("Glyph name must be converted to 2 or more unicode character. Using only first "
                               "character.",
-                              kGlyphWarning, 0);
+                              kVqWarnEncNoError, 0);
             }
         }
         return table;
@@ -460,12 +452,12 @@ PDFont PDFontFromCosObj(CosObj dict)
             type = VqCosNameValue(VqCosDictGet(dict, A(Atom::Type)));
         } catch (const CVqException&) {
             VQ_REPORT("fontObj in function PDFontFromCosObj is invalid, due cannot determine Type of CosObj.",
-                      kBadParam, 0);
-            VqRaise(kBadParam);
+                      kVqErrBadParameter, 0);
+            VqRaise(kVqErrBadParameter);
         }
         if (type != A(Atom::Font)) {
-            VQ_REPORT("fontObj in function PDFontFromCosObj is invalid.", kBadParam, 0);
-            VqRaise(kBadParam);
+            VQ_REPORT("fontObj in function PDFontFromCosObj is invalid.", kVqErrBadParameter, 0);
+            VqRaise(kVqErrBadParameter);
         }
         PDDoc doc = PDDocOfCosDoc(VqCosObjGetDoc(dict));
         if (!doc)
@@ -481,8 +473,8 @@ ASInt32 VqPDFontGetName(PDFont font, char* buffer, ASInt32 size)
 {
     return VQ_SERVICE("VqPDFontGetName", [&]() -> ASInt32 {
         if (buffer && size <= 0) {
-            VQ_REPORT("font or buffer in function VqPDFontGetName is invalid.", kBadParam, 0);
-            VqRaise(kBadParam);
+            VQ_REPORT("font or buffer in function VqPDFontGetName is invalid.", kVqErrBadParameter, 0);
+            VqRaise(kVqErrBadParameter);
         }
         RequireFont(font, "font or buffer in function VqPDFontGetName is invalid.");
         if (!font->GetName())
@@ -511,8 +503,8 @@ void VqPDFontGetBBox(PDFont font, ASFixedRect* bbox)
 {
     VQ_SERVICE("VqPDFontGetBBox", [&]() {
         if (!bbox) {
-            VQ_REPORT("font or bboxP in function VqPDFontGetBBox is invalid.", kBadParam, 0);
-            VqRaise(kBadParam);
+            VQ_REPORT("font or bboxP in function VqPDFontGetBBox is invalid.", kVqErrBadParameter, 0);
+            VqRaise(kVqErrBadParameter);
         }
         RequireFont(font, "font or bboxP in function VqPDFontGetBBox is invalid.");
         if (!font->GetBBox())
@@ -526,8 +518,8 @@ void VqPDFontGetWidths(PDFont font, ASInt16* widths)
     VQ_SERVICE("VqPDFontGetWidths", [&]() {
         // The widths go into the caller's 256 values.
         if (!widths) {
-            VQ_REPORT("font in function VqPDFontGetWidths is invalid.", kBadParam, 0);
-            VqRaise(kBadParam);
+            VQ_REPORT("font in function VqPDFontGetWidths is invalid.", kVqErrBadParameter, 0);
+            VqRaise(kVqErrBadParameter);
         }
         RequireFont(font, "font in function VqPDFontGetWidths is invalid.");
         const ASInt16* all = nullptr;
@@ -563,8 +555,8 @@ ASBool VqPDFontXlateTableRelease(ASUns16* table)
 {
     return VQ_SERVICE("VqPDFontXlateTableRelease", [&]() -> ASBool {
         if (!table) {
-            VQ_REPORT("table in function VqPDFontXlateTableRelease is invalid.", kBadParam, 0);
-            VqRaise(kBadParam);
+            VQ_REPORT("table in function VqPDFontXlateTableRelease is invalid.", kVqErrBadParameter, 0);
+            VqRaise(kVqErrBadParameter);
         }
         VqASMemFree(table);
         return true;
@@ -595,16 +587,16 @@ ASInt32 VqPDFontXlateToHost(PDFont font, const ASUns8* bytes, ASInt32 count, cha
 {
     return VQ_SERVICE("VqPDFontXlateToHost", [&]() -> ASInt32 {
         if (!bytes || count < 0) {
-            VQ_REPORT("One of parameters in function VqPDFontXlateToHost is invalid.", kBadParam, 0);
-            VqRaise(kBadParam);
+            VQ_REPORT("One of parameters in function VqPDFontXlateToHost is invalid.", kVqErrBadParameter, 0);
+            VqRaise(kVqErrBadParameter);
         }
         RequireFont(font, "One of parameters in function VqPDFontXlateToHost is invalid.");
         std::vector<ASUns16> units;
         try {
             units.resize(static_cast<std::size_t>(count));
         } catch (const std::bad_alloc&) {
-            VQ_REPORT("Not eught memory to translate string to host encoding.", kNoMemory, 0);
-            VqRaise(kNoMemory);
+            VQ_REPORT("Not eught memory to translate string to host encoding.", kVqErrOutOfMemory, 0);
+            VqRaise(kVqErrOutOfMemory);
         }
         const ASInt32 translated = font->ToUnicode(bytes, count, units.data(), count);
         if (translated < 0)
@@ -621,8 +613,8 @@ ASInt32 VqPDFontXlateToUCS(PDFont font, const ASUns8* bytes, ASInt32 count, char
 {
     return VQ_SERVICE("VqPDFontXlateToUCS", [&]() -> ASInt32 {
         if (!bytes) {
-            VQ_REPORT("One of parameters in function VqPDFontXlateToUCS is invalid.", kBadParam, 0);
-            VqRaise(kBadParam);
+            VQ_REPORT("One of parameters in function VqPDFontXlateToUCS is invalid.", kVqErrBadParameter, 0);
+            VqRaise(kVqErrBadParameter);
         }
         RequireFont(font, "One of parameters in function VqPDFontXlateToUCS is invalid.");
         const bool writing = buffer && size >= 2;
@@ -638,8 +630,8 @@ void VqPDFontGetASTextName(PDFont font, ASBool strip, ASText text)
 {
     VQ_SERVICE("VqPDFontGetASTextName", [&]() {
         if (!text) {
-            VQ_REPORT("font or NametoFill in function VqPDFontGetASTextName is invalid.", kBadParam, 0);
-            VqRaise(kBadParam);
+            VQ_REPORT("font or NametoFill in function VqPDFontGetASTextName is invalid.", kVqErrBadParameter, 0);
+            VqRaise(kVqErrBadParameter);
         }
         RequireFont(font, "font or NametoFill in function VqPDFontGetASTextName is invalid.");
         if (!font->GetName())

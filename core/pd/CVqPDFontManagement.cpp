@@ -43,12 +43,12 @@ CVqPDFont* CVqPDFontManagement::FindOrCreate(CosObj dict)
     }
     auto* font = new (std::nothrow) CVqPDFont(dict);
     if (!font) {
-        VQ_REPORT("Not eught memory for create new PDFont.", 0x40000002, 0);
+        VQ_REPORT("Not eught memory for create new PDFont.", kVqErrOutOfMemory, 0);
         return nullptr;
     }
     if (fonts_.Add(font) < 0) {
         delete font;
-        VQ_REPORT("Cannot add PDFont to array of PDFonts.", 0x40000001, 0);
+        VQ_REPORT("Cannot add PDFont to array of PDFonts.", kVqErrInternalError, 0);
         return nullptr;
     }
     return font;

@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr ASErrorCode kBadParam = 0x40000003;
-constexpr ASErrorCode kNoMemory = 0x40000002;
-
 // Reads groups of `digits` hexadecimal digits after the next '<' from *p,
 // until '>' or a group that is not hexadecimal, keeping at most `capacity`
 // values; *p moves past what was read. False when there is no further '<'.
@@ -113,7 +110,7 @@ ASBool CVqToUnicodeTable::ReadLine(char line[kLineSize], CVqASStm* stm)
 ASBool CVqToUnicodeTable::Load(CVqASStm* stm)
 {
     if (!stm) {
-        VQ_REPORT("Cannot load unicode table, because stm is NULL.", kBadParam, 0);
+        VQ_REPORT("Cannot load unicode table, because stm is NULL.", kVqErrBadParameter, 0);
         return false;
     }
     enum class State { kOutside, kBfChar, kBfRange };
@@ -129,7 +126,7 @@ ASBool CVqToUnicodeTable::Load(CVqASStm* stm)
             if (!node->children_) {
                 if (maps >= kMaxMaps || !(node->children_ = new (std::nothrow) VqOneByteMap)) {
                     VQ_REPORT("Cannot load ToUnicode table, due not eught memory to allocate VqOneByteMap",
-                              kNoMemory, 0);
+                              kVqErrOutOfMemory, 0);
                     return nullptr;
                 }
                 ++maps;
@@ -203,7 +200,7 @@ const CVqToUnicodeTable& CVqToUnicodeTable::Walk(const ASUns8* bytes, ASInt32 co
 ASInt32 CVqToUnicodeTable::ToUnicode(const ASUns8* bytes, ASInt32 count, ASUns16* buffer, ASInt32 length) const
 {
     if (!bytes || (!buffer && length > 0)) {
-        VQ_REPORT("Cannot convert string to unicode, because srcText or dstText is NULL.", kBadParam, 0);
+        VQ_REPORT("Cannot convert string to unicode, because srcText or dstText is NULL.", kVqErrBadParameter, 0);
         return -1;
     }
     if (count < 0)
@@ -214,7 +211,7 @@ ASInt32 CVqToUnicodeTable::ToUnicode(const ASUns8* bytes, ASInt32 count, ASUns16
         source.assign(bytes, bytes + count);
     } catch (const std::bad_alloc&) {
         VQ_REPORT("Cannot convert string to unicode, because cannot allocate memory for copy of source string.",
-                  kNoMemory, 0);
+                  kVqErrOutOfMemory, 0);
         return -1;
     }
     const bool writing = buffer && length > 0;
@@ -237,7 +234,7 @@ ASInt32 CVqToUnicodeTable::ToUnicode(const ASUns8* bytes, ASInt32 count, ASUns16
 ASInt32 CVqToUnicodeTable::GetCIDLength(const ASUns8* bytes, ASInt32 count) const
 {
     if (!bytes) {
-        VQ_REPORT("Cannot get length of CID, because srcText is NULL.", kBadParam, 0);
+        VQ_REPORT("Cannot get length of CID, because srcText is NULL.", kVqErrBadParameter, 0);
         return -1;
     }
     if (count < 0)

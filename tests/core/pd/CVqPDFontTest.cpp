@@ -29,10 +29,6 @@ using vqtest::LastReport;
 using vqtest::PdfBuilder;
 using vqtest::RaisedCode;
 
-constexpr ASErrorCode kBadParam = 0x40000003;
-constexpr ASErrorCode kFontError = 0x40030001;
-constexpr ASErrorCode kEncodingError = 0x40050001;
-
 const char* const kStandardFonts[] = {
     "Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique", "Helvetica", "Helvetica-Bold",
     "Helvetica-Oblique", "Helvetica-BoldOblique", "Symbol", "Times-Roman", "Times-Bold", "Times-Italic",
@@ -197,10 +193,10 @@ TEST_F(PDFonts, StandardFontsWithoutWidthsTakeThePublishedMetrics)
         SCOPED_TRACE(other);
         PDFont font = Font(std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + other + " >>");
         ASInt16 out[256];
-        EXPECT_EQ(RaisedCode([&] { VqPDFontGetWidths(font, out); }), kFontError);
+        EXPECT_EQ(RaisedCode([&] { VqPDFontGetWidths(font, out); }), kVqErrPDBadFont);
         EXPECT_EQ(LastReport(), "Font does not containt Widths array.");
         ASFixedRect box;
-        EXPECT_EQ(RaisedCode([&] { VqPDFontGetBBox(font, &box); }), kFontError);
+        EXPECT_EQ(RaisedCode([&] { VqPDFontGetBBox(font, &box); }), kVqErrPDBadFont);
     }
 }
 
@@ -226,7 +222,7 @@ TEST_F(PDFonts, SimpleFontWidthsComeFromFirstCharAndWidths)
     PDDoc doc = DocWith({"<< /Type /Font /Subtype /Type1 /BaseFont /Foo /FirstChar 65 /LastChar 67 /Widths [1 2] >>"});
     PDFont shortFont = FontOf(doc, 10);
     ASInt16 out[256];
-    EXPECT_EQ(RaisedCode([&] { VqPDFontGetWidths(shortFont, out); }), kFontError);
+    EXPECT_EQ(RaisedCode([&] { VqPDFontGetWidths(shortFont, out); }), kVqErrPDBadFont);
     EXPECT_EQ(LastReport(), "Cannot get Widths of PDFont, due the preview error");
     const CosObj array = VqCosDictGet(Obj(doc, 10), Atom("Widths"));
     VqCosArrayInsert(array, 2, VqCosNewInteger(doc->GetCosDoc(), false, 3));
@@ -237,7 +233,7 @@ TEST_F(PDFonts, SimpleFontWidthsComeFromFirstCharAndWidths)
     // Hostile ranges end quickly: a FirstChar far below 0 fails on the array.
     PDFont far = Font("<< /Type /Font /Subtype /Type1 /BaseFont /Foo /FirstChar -2147483647 /LastChar 255 "
                       "/Widths [1 2 3] >>");
-    EXPECT_EQ(RaisedCode([&] { VqPDFontGetWidths(far, out); }), kFontError);
+    EXPECT_EQ(RaisedCode([&] { VqPDFontGetWidths(far, out); }), kVqErrPDBadFont);
 }
 
 TEST_F(PDFonts, ACompositeFontAnswersFromItsDescendant)
@@ -277,9 +273,9 @@ TEST_F(PDFonts, ACompositeFontAnswersFromItsDescendant)
 
     // The code-to-Unicode table comes from the Type0 font's own Encoding.
     const ASUns8 bytes[] = {0, 65};
-    EXPECT_EQ(RaisedCode([&] { VqPDFontXlateToUCS(font, bytes, 2, nullptr, 0); }), kEncodingError);
+    EXPECT_EQ(RaisedCode([&] { VqPDFontXlateToUCS(font, bytes, 2, nullptr, 0); }), kVqErrEncBadFontEncoding);
     EXPECT_EQ(LastReport(), "Cannot acquire translation table.");
-    EXPECT_EQ(RaisedCode([&] { VqPDFontGetDescendant(descendant); }), kBadParam);
+    EXPECT_EQ(RaisedCode([&] { VqPDFontGetDescendant(descendant); }), kVqErrBadParameter);
     EXPECT_EQ(LastReport(), "Cannot get descendant font, due font is not Type0 font.");
 
     // A Type0 font that names itself as its descendant reads its own entries.
@@ -312,7 +308,7 @@ TEST_F(PDFonts, NamesAndTheirBuffers)
     EXPECT_EQ(VqPDFontGetName(font, five, 5), 9);
     EXPECT_STREQ(five, "Helv");
     EXPECT_EQ(VqPDFontGetName(font, nullptr, 0), 9);
-    EXPECT_EQ(RaisedCode([&] { VqPDFontGetName(font, five, 0); }), kBadParam);
+    EXPECT_EQ(RaisedCode([&] { VqPDFontGetName(font, five, 0); }), kVqErrBadParameter);
     EXPECT_EQ(LastReport(), "font or buffer in function VqPDFontGetName is invalid.");
 
     // Type3 fonts have a Name instead of a BaseFont.
@@ -327,7 +323,7 @@ TEST_F(PDFonts, NamesAndTheirBuffers)
     VqASTextDestroy(text);
 
     PDFont nameless = Font("<< /Type /Font /Subtype /Type1 >>");
-    EXPECT_EQ(RaisedCode([&] { Name(nameless); }), kFontError);
+    EXPECT_EQ(RaisedCode([&] { Name(nameless); }), kVqErrPDBadFont);
     EXPECT_EQ(LastReport(), "Cannot get Name of PDFont, due the preview error.");
 }
 
@@ -365,7 +361,7 @@ TEST_F(PDFonts, EncodingsAndDifferencesGiveTheCodeToUnicodeTable)
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table[128], 0x20AC);
     EXPECT_TRUE(VqPDFontXlateTableRelease(table));
-    EXPECT_EQ(RaisedCode([] { VqPDFontXlateTableRelease(nullptr); }), kBadParam);
+    EXPECT_EQ(RaisedCode([] { VqPDFontXlateTableRelease(nullptr); }), kVqErrBadParameter);
 
     struct Refusal {
         const char* encoding;
@@ -383,7 +379,7 @@ TEST_F(PDFonts, EncodingsAndDifferencesGiveTheCodeToUnicodeTable)
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.encoding);
         PDFont bad = Font(std::string("<< /Type /Font /Subtype /Type1 /BaseFont /Foo ") + r.encoding + " >>");
-        EXPECT_EQ(RaisedCode([&] { VqPDFontAcquireXlateTable(bad); }), kEncodingError);
+        EXPECT_EQ(RaisedCode([&] { VqPDFontAcquireXlateTable(bad); }), kVqErrEncBadFontEncoding);
         EXPECT_EQ(LastReport(), r.report);
     }
 }
@@ -407,9 +403,9 @@ TEST_F(PDFonts, TranslationCountsAndTheHostEncoding)
     EXPECT_EQ(VqPDFontXlateToHost(font, bytes, 4, host, 8), 4);
     EXPECT_EQ(std::string(host, 4), std::string(" \x95 C"));
     EXPECT_EQ(VqPDFontXlateToHost(font, bytes, 4, host, 2), 2);
-    EXPECT_EQ(RaisedCode([&] { VqPDFontXlateToHost(font, nullptr, 4, host, 8); }), kBadParam);
+    EXPECT_EQ(RaisedCode([&] { VqPDFontXlateToHost(font, nullptr, 4, host, 8); }), kVqErrBadParameter);
     EXPECT_EQ(LastReport(), "One of parameters in function VqPDFontXlateToHost is invalid.");
-    EXPECT_EQ(RaisedCode([&] { VqPDFontXlateToUCS(font, nullptr, 4, two, 6); }), kBadParam);
+    EXPECT_EQ(RaisedCode([&] { VqPDFontXlateToUCS(font, nullptr, 4, two, 6); }), kVqErrBadParameter);
 }
 
 TEST_F(PDFonts, SettingWidths)
@@ -441,7 +437,7 @@ TEST_F(PDFonts, SettingWidths)
     for (auto range : {std::pair{-1, 10}, std::pair{0, 256}, std::pair{300, 400}, std::pair{70, -5}}) {
         SCOPED_TRACE(range.first);
         EXPECT_EQ(RaisedCode([&] { VqPDFontSetWidths(custom, range.first, range.second, values.data()); }),
-                  kBadParam);
+                  kVqErrBadParameter);
     }
     EXPECT_EQ(VqCosIntegerValue(VqCosDictGet(dict, Atom("FirstChar"))), 65);
     EXPECT_EQ(VqCosArrayLength(VqCosDictGet(dict, Atom("Widths"))), 3);
@@ -472,7 +468,7 @@ TEST_F(PDFonts, EmbeddingState)
                   c.embedded);
     }
     PDFont odd = Font("<< /Type /Font /Subtype /TrueType /BaseFont /X /FontDescriptor 5 >>");
-    EXPECT_EQ(RaisedCode([&] { VqPDFontIsEmbedded(odd); }), kFontError);
+    EXPECT_EQ(RaisedCode([&] { VqPDFontIsEmbedded(odd); }), kVqErrPDBadFont);
     EXPECT_EQ(LastReport(), "Font not containts FontDescriptor.");
 }
 
@@ -485,11 +481,11 @@ TEST_F(PDFonts, OneFontPerDictionaryAndOnlyFontDictionaries)
     EXPECT_EQ(doc->Fonts().GetCount(), 1);
     EXPECT_EQ(PDFontGetCosObj(first).id, Obj(doc, 10).id);
 
-    EXPECT_EQ(RaisedCode([&] { FontOf(doc, 11); }), kBadParam);
+    EXPECT_EQ(RaisedCode([&] { FontOf(doc, 11); }), kVqErrBadParameter);
     EXPECT_EQ(LastReport(), "fontObj in function PDFontFromCosObj is invalid, due cannot determine Type of CosObj.");
-    EXPECT_EQ(RaisedCode([&] { FontOf(doc, 12); }), kBadParam);
+    EXPECT_EQ(RaisedCode([&] { FontOf(doc, 12); }), kVqErrBadParameter);
     EXPECT_EQ(LastReport(), "fontObj in function PDFontFromCosObj is invalid.");
-    EXPECT_EQ(RaisedCode([&] { FontOf(doc, 13); }), kBadParam);
+    EXPECT_EQ(RaisedCode([&] { FontOf(doc, 13); }), kVqErrBadParameter);
 
     // A Cos document without a PD document has no PD fonts.
     PdfBuilder b = vqtest::SmallFile();
@@ -504,16 +500,16 @@ TEST_F(PDFonts, HandlesAreCheckedBeforeTheyAreRead)
 {
     PDDoc doc = DocWith({"<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"});
     PDFont font = FontOf(doc, 10);
-    EXPECT_EQ(RaisedCode([] { VqPDFontGetSubtype(nullptr); }), kBadParam);
+    EXPECT_EQ(RaisedCode([] { VqPDFontGetSubtype(nullptr); }), kVqErrBadParameter);
     EXPECT_EQ(LastReport(), "font in function VqPDFontGetSubtype is invalid.");
     int notAFont = 0;
-    EXPECT_EQ(RaisedCode([&] { VqPDFontIsEmbedded(reinterpret_cast<PDFont>(&notAFont)); }), kBadParam);
+    EXPECT_EQ(RaisedCode([&] { VqPDFontIsEmbedded(reinterpret_cast<PDFont>(&notAFont)); }), kVqErrBadParameter);
 
     // Once its document is gone, a font handle is refused, never read.
     CVqPDDocManagement::Instance().RemoveDoc(doc);
     pdDocs_.clear();
-    EXPECT_EQ(RaisedCode([&] { VqPDFontGetSubtype(font); }), kBadParam);
-    EXPECT_EQ(RaisedCode([&] { VqPDFontGetDescendant(font); }), kBadParam);
+    EXPECT_EQ(RaisedCode([&] { VqPDFontGetSubtype(font); }), kVqErrBadParameter);
+    EXPECT_EQ(RaisedCode([&] { VqPDFontGetDescendant(font); }), kVqErrBadParameter);
 }
 
 TEST_F(PDFonts, AnEmbeddedTrueTypeFontMadeByGhostscript)
