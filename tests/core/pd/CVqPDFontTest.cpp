@@ -520,7 +520,14 @@ TEST_F(PDFonts, AnEmbeddedTrueTypeFontMadeByGhostscript)
     for (int page = 0; page < 2; ++page)
         for (const auto& [key, dict] : PageFonts(doc->GetCosDoc(), page)) {
             PDFont font = PDFontFromCosObj(dict);
-            byName[Name(font)] = font;
+            if (VqPDFontGetSubtype(font) != Atom("Type3")) {
+                byName[Name(font)] = font;
+                continue;
+            }
+            // Ghostscript names its Type 3 fonts neither way; they have no
+            // descriptor, so no embedded program either.
+            EXPECT_EQ(RaisedCode([&] { Name(font); }), kVqErrPDBadFont);
+            EXPECT_FALSE(VqPDFontIsEmbedded(font));
         }
     ASSERT_EQ(byName.size(), 3u);
     PDFont dejaVu = nullptr;
