@@ -51,6 +51,14 @@ TEST_F(FileSpecPath, PathUpToThePlatformLimitIsKeptLongerIsRefused)
             EXPECT_EQ(gBPErrors.GetAt(0)->mText, "Cannot assign path to file specifier.");
             ExpectLast(18031, vq::sys::kErrFilenameTooLong);
         }
+        // A specifier that held a path is emptied: the old path is not left
+        // for the next call to act on, and the new one is never cut.
+        CBPFileSpec held(u"/old/path.pdf");
+        held.Set(c.path.c_str());
+        EXPECT_EQ(held.Path(), c.accepted ? c.path : u"");
+        held.Set(u"/old/path.pdf");
+        held.Set(N(c.path).c_str());
+        EXPECT_EQ(held.Path(), c.accepted ? c.path : u"");
     }
 }
 
@@ -266,6 +274,18 @@ TEST_F(FileSpecPath, AbsoluteAndRelative)
     CBPFileSpec upper(u"/A/b");
     EXPECT_FALSE(upper.IsSamePath(u"/a/b"));
     EXPECT_TRUE(upper.IsSamePath(u"/A/./b"));
+
+    // A relative path that fits, whose full path would not: refused, and
+    // the target keeps what it held.
+    CBPFileSpec deep(std::u16string(kMax - 1, u'a').c_str());
+    ASSERT_EQ(deep.Path().size(), kMax - 1);
+    into.Set(u"/kept");
+    gBPErrors.Clear();
+    EXPECT_FALSE(deep.GetAbsolute(into));
+    ExpectLast(18034, 0);
+    EXPECT_EQ(into.Path(), u"/kept");
+    EXPECT_FALSE(deep.MakeAbsolute());
+    EXPECT_EQ(deep.Path().size(), kMax - 1);
 
     CBPFileSpec empty;
     EXPECT_FALSE(empty.GetAbsolute(into));

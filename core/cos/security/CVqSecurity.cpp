@@ -80,7 +80,8 @@ bool CVqSecurity::DecryptObjectData(ASUns32 number, ASUns32 generation, const AS
             Fail(failure, CryptFailure::kNoKey);
             return false;
         }
-        const ASInt32 n = GetKeyLength();
+        // The file key was made with the lengths clamped; its RC4 keys follow the same rule.
+        const ASInt32 n = FileKeyLength(GetKeyLength());
         auto run = [&](ASUns8* out, ASInt64 capacity) {
             return method == kVqCryptRC4 ? DecryptDataRC4(data, length, out, capacity, key.get(), n)
                                          : DecryptDataAES(data, length, out, capacity, key.get());
@@ -128,7 +129,7 @@ bool CVqSecurity::MakeSaveKey(ASUns32 number, ASUns32 encryptNumber, ASInt32 met
                   kVqErrCosEncryptionNotSupported, 0);
         return false;
     }
-    const ASInt32 length = method == kVqCryptAES ? 16 : std::clamp(fileKeyLength + 5, 1, 16);
+    const ASInt32 length = method == kVqCryptAES ? 16 : std::min(FileKeyLength(fileKeyLength) + 5, 16);
     out->key.assign(key.get(), key.get() + length);
     out->length = length;
     out->method = method;

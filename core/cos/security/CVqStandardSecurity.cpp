@@ -31,7 +31,9 @@ std::string_view PasswordOf(const char* password) { return password ? std::strin
 void Store32(char* field, std::size_t fieldSize, const ASUns8* bytes, std::size_t length)
 {
     std::memset(field, 0, fieldSize);
-    std::memcpy(field, bytes, std::min(length, std::min<std::size_t>(fieldSize, 32)));
+    // An empty O or U of a hostile file comes without bytes at all.
+    if (length > 0)
+        std::memcpy(field, bytes, std::min(length, std::min<std::size_t>(fieldSize, 32)));
 }
 
 struct MemFree {

@@ -16,13 +16,21 @@ namespace {
 constexpr const char* kDecryptError = "Internal error during decrypting data";
 constexpr const char* kEncryptError = "Internal error during encrypting data";
 
-[[noreturn]] void RaiseDecryptError(const char* file, ASInt32 line)
+// A failed decryption says why and carries a code of its own: raised with 0
+// it would read as "No error." to whoever shows it.
+[[noreturn]] void RaiseDecryptError(const char* reason, ASErrorCode code, const char* file, ASInt32 line)
 {
-    CVqLibError::Report(kDecryptError, 0, 0, file, line);
-    VqRaise(0);
+    CVqLibError::Report(reason, code, 0, file, line);
+    CVqLibError::Report(kDecryptError, code, 0, file, line);
+    VqRaise(code);
 }
 
-#define VQ_DECRYPT_FAIL() RaiseDecryptError(__FILE__, __LINE__)
+// "Error in encryption filter." for data that cannot be decrypted, and
+// "Decryption authorization failed during data access." for a missing key.
+#define VQ_DECRYPT_FAIL(reason) RaiseDecryptError((reason), kVqErrCosEncryptionFilter, __FILE__, __LINE__)
+#define VQ_DECRYPT_NO_KEY()                                                                            \
+    RaiseDecryptError("Cannot decrypt data, due no key is given.", kVqErrCosDecryptionNotAuthorized, __FILE__, \
+                      __LINE__)
 
 ASInt64 EncryptFail()
 {
@@ -38,15 +46,23 @@ bool FitsTable(ASInt64 value) { return value <= std::numeric_limits<ASInt32>::ma
 
 }  // namespace
 
+ASInt32 FileKeyLength(ASInt32 n) { return std::clamp(n, 1, 16); }
+
 ASInt64 DecryptDataRC4(const ASUns8* source, ASInt64 length, ASUns8* destination, ASInt64 capacity,
                        const ASUns8* objectKey, ASInt32 n)
 {
     if (!destination)
         return length;
-    if (!HasSource(source, length) || !objectKey || (n != 5 && n != 16) || capacity < length)
-        VQ_DECRYPT_FAIL();
+    if (!HasSource(source, length))
+        VQ_DECRYPT_FAIL("Cannot decrypt data, due no data are given.");
+    if (!objectKey)
+        VQ_DECRYPT_NO_KEY();
+    if (n < 1)
+        VQ_DECRYPT_FAIL("Cannot decrypt data, due the key length is not a positive number of bytes.");
+    if (capacity < length)
+        VQ_DECRYPT_FAIL("Cannot decrypt data, due the destination is smaller than the data.");
     RC4State state;
-    RC4Init(&state, objectKey, static_cast<std::size_t>(std::min(n + 5, 16)));
+    RC4Init(&state, objectKey, static_cast<std::size_t>(std::min(FileKeyLength(n) + 5, 16)));
     RC4Crypt(&state, source, destination, static_cast<std::size_t>(length));
     return length;
 }
@@ -55,11 +71,15 @@ ASInt64 DecryptDataAES(const ASUns8* source, ASInt64 length, ASUns8* destination
                        const ASUns8* objectKey)
 {
     constexpr int kBlock = AESCipher::kBlockSize;
-    if (!source || length < 0 || !objectKey)
-        VQ_DECRYPT_FAIL();
+    if (!source || length < 0)
+        VQ_DECRYPT_FAIL("Cannot decrypt data, due no data are given.");
+    if (!objectKey)
+        VQ_DECRYPT_NO_KEY();
     // The vector and whole blocks only: anything else would be read past its end.
-    if (length < kBlock || (length - kBlock) % kBlock != 0)
-        VQ_DECRYPT_FAIL();
+    if (length < kBlock)
+        VQ_DECRYPT_FAIL("Cannot decrypt data, due it is shorter than the initialisation vector.");
+    if ((length - kBlock) % kBlock != 0)
+        VQ_DECRYPT_FAIL("Cannot decrypt data, due it does not end on a whole block of the cipher.");
     const ASInt64 cipherLength = length - kBlock;
     if (cipherLength == 0)
         return 0;
@@ -70,22 +90,22 @@ ASInt64 DecryptDataAES(const ASUns8* source, ASInt64 length, ASUns8* destination
     AESCipher tail;
     ASUns8 lastPlain[kBlock];
     if (tail.Init(AESCipher::kCBC, AESCipher::kDecrypt, objectKey, AESCipher::kKey128, lastChain) != 0)
-        VQ_DECRYPT_FAIL();
+        VQ_DECRYPT_FAIL("Cannot decrypt data, due the cipher cannot be keyed.");
     const ASInt64 lastLength = tail.PadDecrypt(source + length - kBlock, kBlock, lastPlain);
     if (lastLength < 0)
-        VQ_DECRYPT_FAIL();
+        VQ_DECRYPT_FAIL("Cannot decrypt data, due its padding is bad.");
     const ASInt64 plainLength = cipherLength - kBlock + lastLength;
     if (!destination)
         return plainLength;
     if (capacity < plainLength)
-        VQ_DECRYPT_FAIL();
+        VQ_DECRYPT_FAIL("Cannot decrypt data, due the destination is smaller than the data.");
 
     AESCipher cipher;
     if (cipher.Init(AESCipher::kCBC, AESCipher::kDecrypt, objectKey, AESCipher::kKey128, source) != 0)
-        VQ_DECRYPT_FAIL();
+        VQ_DECRYPT_FAIL("Cannot decrypt data, due the cipher cannot be keyed.");
     const ASInt64 result = cipher.PadDecrypt(source + kBlock, cipherLength, destination);
     if (result < 0)
-        VQ_DECRYPT_FAIL();
+        VQ_DECRYPT_FAIL("Cannot decrypt data, due its padding is bad.");
     return result;
 }
 

@@ -14,10 +14,18 @@
 inline constexpr ASInt32 kVqCryptRC4 = 1;
 inline constexpr ASInt32 kVqCryptAES = 2;
 
-// RC4 with the first min(n + 5, 16) bytes of the object key; n, the file key
-// length, must be 5 or 16. Source and destination may be the same buffer.
-// Bad arguments (or a destination smaller than the data) are recorded
-// ("Internal error during decrypting data") and raised.
+// The length in bytes of a file key whose encryption dictionary gives n bytes
+// (Length / 8): 1 to 16, a longer one counting as 16. The one rule for making
+// the file key and for the RC4 keys derived from it.
+ASInt32 FileKeyLength(ASInt32 n);
+
+// RC4 with the first min(FileKeyLength(n) + 5, 16) bytes of the object key;
+// n, the file key length, is at least 1 (40 to 128 bits in steps of 8 are
+// what files carry). Source and destination may be the same buffer. Bad
+// arguments (or a destination smaller than the data) are recorded, the reason
+// first and then "Internal error during decrypting data", and raised with
+// 0x4001001B ("Error in encryption filter."), or with 0x4001002A
+// ("Decryption authorization failed during data access.") when there is no key.
 ASInt64 DecryptDataRC4(const ASUns8* source, ASInt64 length, ASUns8* destination, ASInt64 capacity,
                        const ASUns8* objectKey, ASInt32 n);
 
@@ -25,7 +33,7 @@ ASInt64 DecryptDataRC4(const ASUns8* source, ASInt64 length, ASUns8* destination
 // PKCS #5 padding: length must be 16 plus a multiple of 16. Returns the
 // plaintext length and writes no more than that; the destination may be the
 // source. Bad arguments, short or ragged data, bad padding and a destination
-// smaller than the plaintext are recorded and raised.
+// smaller than the plaintext are recorded and raised as DecryptDataRC4's are.
 ASInt64 DecryptDataAES(const ASUns8* source, ASInt64 length, ASUns8* destination, ASInt64 capacity,
                        const ASUns8* objectKey);
 

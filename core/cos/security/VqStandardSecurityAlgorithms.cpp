@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/cos/security/VqCosCrypt.h"
 #include "core/cos/security/VqMD5.h"
 #include "core/cos/security/VqRC4.h"
 
@@ -18,7 +19,7 @@ namespace {
 constexpr int kExtraDigestRounds = 50;
 constexpr int kExtraCipherPasses = 19;
 
-std::size_t KeyBytes(ASInt32 n) { return static_cast<std::size_t>(std::clamp(n, 1, 16)); }
+std::size_t KeyBytes(ASInt32 n) { return static_cast<std::size_t>(FileKeyLength(n)); }
 
 Digest MD5Of(const ASUns8* bytes, std::size_t length)
 {

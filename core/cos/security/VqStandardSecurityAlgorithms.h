@@ -33,7 +33,7 @@ struct KeyInputs {
     const ASUns8* id;
     std::size_t idLength;
     ASInt32 R;
-    ASInt32 n;  // key length in bytes, 5 to 16
+    ASInt32 n;  // key length in bytes, 5 to 16; others as FileKeyLength takes them
     bool encryptMetadata;
 };
 

@@ -221,6 +221,40 @@ TEST_F(CosDocSaveTest, AnIncrementalSaveAppendsTheChangesAndReopens)
     EXPECT_EQ(Obj(back, 5), "<</Creator (vpdf.dll)>>");
 }
 
+// A save into another file leaves the document's own file as it was: the
+// changes are still unsaved there, and the next incremental save into it
+// writes them and links to its own last section.
+TEST_F(CosDocSaveTest, SavingIntoAnotherFileKeepsTheChangesForTheOwnFile)
+{
+    PdfBuilder b = SmallFile();
+    b.Object(5, "<< /Producer (test) >>");
+    b.Section("/Root 1 0 R /Info 5 0 R");
+    const std::string original = b.Bytes();
+    for (const ASUns32 flags : {0u, static_cast<ASUns32>(kCosSaveFullSave)}) {
+        SCOPED_TRACE(flags ? "a full save elsewhere" : "an incremental save elsewhere");
+        const std::string path = WriteFile(original);
+        CosDoc d = TryOpenPath(path);
+        ASSERT_NE(d, nullptr);
+        const ASInt64 ownSection = d->GetXRef()->GetXRefOffset();
+        VqCosDictPut(VqCosDocGetObjByID(d, 3), A("Rotate"), VqCosNewInteger(d, 0, 90));
+        SaveAs(d, NewPath(), flags);
+        ASUns32 changes = 0;
+        d->GetChangeFlags(&changes);
+        EXPECT_EQ(changes & 1u, 1u);
+        EXPECT_EQ(d->GetXRef()->GetXRefOffset(), ownSection);
+
+        SaveInPlace(d, 0);
+        const std::string saved = ReadBytes(path);
+        EXPECT_EQ(saved.substr(0, original.size()), original);
+        EXPECT_EQ(Subsections(saved), "3 1");
+        EXPECT_NE(TrailerText(saved).find("/Prev " + std::to_string(ownSection) + "\r"), std::string::npos);
+        EXPECT_QPDF_CLEAN(path);
+        CosDoc back = TryOpenPath(path);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(Obj(back, 3), "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Rotate 90>>");
+    }
+}
+
 TEST_F(CosDocSaveTest, RunsOfChangedNumbersBecomeSubsections)
 {
     PdfBuilder b = SmallFile();
@@ -412,6 +446,24 @@ TEST_F(CosDocSaveTest, AFullSaveInPlaceReplacesTheFileAndReadsItAnew)
         {"1.4 stays 1.4", "%PDF-1.4", "%PDF-1.4\r"},
         {"1.7 is saved as 1.5", "%PDF-1.7", "%PDF-1.5\r"},
     };
+    // What lies in the document's folder, besides the documents, while the
+    // save writes: the monitor looks as the writing begins.
+    struct Seen {
+        std::filesystem::path folder;
+        std::vector<std::string> names;
+    } seen{dir_.path(), {}};
+    ASProgressMonitorRec monitor{};
+    monitor.size = sizeof monitor;
+    monitor.beginOperation = [](void* data) -> ASBool {
+        auto* s = static_cast<Seen*>(data);
+        for (const auto& entry : std::filesystem::directory_iterator(s->folder))
+            if (entry.path().extension() != ".pdf")
+                s->names.push_back(entry.path().filename().string());
+        return 1;
+    };
+    CosDocSaveParamsRec params = Params();
+    params.monitor = &monitor;
+    params.monitorData = &seen;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PdfBuilder b = SmallFile(c.header);
@@ -421,7 +473,12 @@ TEST_F(CosDocSaveTest, AFullSaveInPlaceReplacesTheFileAndReadsItAnew)
         CosDoc d = TryOpenPath(path);
         ASSERT_NE(d, nullptr);
         VqCosDictPut(VqCosDocGetObjByID(d, 3), A("Rotate"), VqCosNewInteger(d, 0, 90));
-        SaveInPlace(d, kCosSaveFullSave | kCosSaveGarbageCollect);
+        seen.names.clear();
+        SaveInPlace(d, kCosSaveFullSave | kCosSaveGarbageCollect, params);
+        // The new file was made beside the old one, so the rename that puts
+        // it in place never crosses devices.
+        ASSERT_EQ(seen.names.size(), 1u);
+        EXPECT_EQ(seen.names[0].rfind(".vpdf-save-", 0), 0u) << seen.names[0];
 
         const std::string saved = ReadBytes(path);
         EXPECT_EQ(saved.substr(0, 9), c.written);
@@ -677,7 +734,8 @@ TEST_F(CosDocSaveFailureTest, AFailedSaveRaisesAndLeavesTheFileByteForByte)
     } cases[] = {
         {"full save, disk full at once", kCosSaveFullSave, 0, 0x400D0070},
         {"full save, disk full midway", kCosSaveFullSave, 200, 0x400A0008},
-        {"full save, the rename cannot be made", kCosSaveFullSave, -1, 0x400D0000},
+        // The names of a file system in memory are no platform paths: not found.
+        {"full save, the rename cannot be made", kCosSaveFullSave, -1, 0x400D0002},
         {"incremental save, disk full at once", 0, 0, 0x400D0070},
         {"incremental save, a short write", 0, 40, 0x400A0008},
     };
@@ -687,10 +745,7 @@ TEST_F(CosDocSaveFailureTest, AFailedSaveRaisesAndLeavesTheFileByteForByte)
         vqtest::MemFileSys::writeBudget = c.budget;
         const ASErrorCode raised = Raised([&] { SaveInPlace(d, c.flags); });
         vqtest::MemFileSys::writeBudget = -1;
-        EXPECT_EQ(raised & 0xFFFF0000, c.code & 0xFFFF0000) << std::hex << raised;
-        if (c.code & 0xFFFF) {
-            EXPECT_EQ(raised, c.code) << std::hex << raised;
-        }
+        EXPECT_EQ(raised, c.code) << std::hex << raised;
         ASSERT_EQ(vqtest::MemFileSys::files.size(), 1u) << "no temporary file is left";
         EXPECT_EQ(vqtest::MemFileSys::files["doc.pdf"], original);
         // The document is still the one it was, change included.
@@ -706,7 +761,7 @@ TEST_F(CosDocSaveFailureTest, AFailedIncrementalSaveKeepsTheChangesForTheNextOne
     const std::string original = b.Bytes();
     CosDoc d = OpenChanged(original);
     vqtest::MemFileSys::writeBudget = 100;
-    EXPECT_NE(Raised([&] { SaveInPlace(d, 0); }), 0);
+    EXPECT_EQ(Raised([&] { SaveInPlace(d, 0); }), 0x400A0008u);
     vqtest::MemFileSys::writeBudget = -1;
     EXPECT_EQ(vqtest::MemFileSys::files["doc.pdf"], original);
 

@@ -126,12 +126,15 @@ inline std::string Describe(CosObj obj, int depth = 0)
 // its filters.
 inline std::string StreamText(CosObj stream)
 {
-    VqASStm s = VqCosStreamOpenStm(stream, 2);
+    // Closed also when a read raises.
+    struct Closer {
+        VqASStm s;
+        ~Closer() { VqASStmClose(s); }
+    } opened{VqCosStreamOpenStm(stream, 2)};
     std::string out;
     char buf[256];
-    while (ASUns32 n = VqASStmRead(buf, 1, sizeof buf, s))
+    while (ASUns32 n = VqASStmRead(buf, 1, sizeof buf, opened.s))
         out.append(buf, n);
-    VqASStmClose(s);
     return out;
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -425,6 +426,23 @@ TEST_F(CosStreamTest, OpeningReadsTheFileAndLeavesItsPositionAlone)
         EXPECT_EQ(Raised([&] { VqCosStreamOpenStm(s, 2); }), 0x40010009);
         EXPECT_EQ(fileStream->Tell(), 5);
     }
+    // The largest Length over a small file allocates nothing near that size:
+    // in a child whose address space may grow by 256 MB only, as the file-size
+    // limit test does for files, the data still come back whole.
+    const auto largestLength = [&] {
+        std::size_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t room = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 20);
+        const rlimit limit{room, room};
+        setrlimit(RLIMIT_AS, &limit);
+        const CosObj s = InFile(content, at, 0x7FFFFFFF);
+        const vqtest::Decoded stored = vqtest::ReadAll(VqCosStreamOpenStm(s, 0));
+        const vqtest::Decoded decoded = vqtest::ReadAll(VqCosStreamOpenStm(s, 2));
+        const std::string rest = content.substr(static_cast<std::size_t>(at));
+        _exit(stored.raised == 0 && stored.data == rest && decoded.raised == 0 && decoded.data == rest ? 0 : 1);
+    };
+    EXPECT_EXIT(largestLength(), testing::ExitedWithCode(0), "");
+
     // An indirect Length, as files often have.
     const CosObj indirectLength = InFile(content, at, 4);
     VqCosDictPut(VqCosStreamDict(indirectLength), A("Length"), VqCosNewInteger(doc, 1, 6));
@@ -437,8 +455,8 @@ TEST_F(CosStreamTest, OpeningReadsTheFileAndLeavesItsPositionAlone)
     EXPECT_EQ(vqtest::LastReport(), "Cannot open stream object, due its Length is negative.");
     // Without Length nothing can be opened or measured.
     const CosObj noLength = InFile(content, at, kNoLength);
-    EXPECT_NE(Raised([&] { VqCosStreamLength(noLength); }), 0);
-    EXPECT_NE(Raised([&] { VqCosStreamOpenStm(noLength, 0); }), 0);
+    EXPECT_EQ(Raised([&] { VqCosStreamLength(noLength); }), 0x40010017u);
+    EXPECT_EQ(Raised([&] { VqCosStreamOpenStm(noLength, 0); }), 0x40010017u);
     // A stream the core wrote has no position in the file.
     EXPECT_EQ(Raised([&] { VqCosStreamPos(Make("x", Dict(""))); }), 0x40010017);
     EXPECT_EQ(vqtest::LastReport(), "Cannot get position in stream object, due stream is a bad type.");

@@ -65,7 +65,8 @@ TEST_F(CosCryptServices, UnknownMethodsAndShortAesDataFail)
     // Ten bytes cannot even hold the vector: refused, never read past.
     reports.clear();
     EXPECT_THROW(vq::hft::VqCosDecryptDataEx(data, 10, out, 64, key.data(), 16, kAES), CVqException);
-    EXPECT_TRUE(reports.Saw("Internal error during decrypting data", 0));
+    EXPECT_TRUE(reports.Saw("Cannot decrypt data, due it is shorter than the initialisation vector.", 0x4001001B));
+    EXPECT_TRUE(reports.Saw("Internal error during decrypting data", 0x4001001B));
 }
 
 TEST_F(CosCryptServices, ConstantSlotsAnswerTheirValues)

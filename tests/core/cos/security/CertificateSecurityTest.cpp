@@ -388,6 +388,21 @@ TEST_F(CertificateSecurityTest, ResavingWithTheRecipientsReadBackKeepsTheKey)
     EXPECT_EQ(recipientsOf(again), recipientsOf(first));
     EXPECT_EQ(FileKey(writer, doc), key);
 
+    // An input of the key changed between two saves: the next save's key is
+    // the one a reader computes from what that save writes.
+    const StdSecurityData plainMetadata = Record(kVqCryptAES, 16, false);
+    writer.SetSecurityData(doc, &plainMetadata);
+    const CosObj changed = Write(writer);
+    CVqCertificateSecurity changedReader;
+    changedReader.OpenEncryptDict(nullptr, 0, changed);
+    ASSERT_NE(changedReader.NewSecurityData(doc, changed), nullptr);
+    EXPECT_EQ(changedReader.GetSecurityData()->encryptMetadata, 0);
+    EXPECT_EQ(FileKey(writer, doc), FileKey(changedReader, doc));
+    EXPECT_NE(FileKey(writer, doc), key);
+    writer.SetSecurityData(doc, &record);
+    Write(writer);
+    EXPECT_EQ(FileKey(writer, doc), key);
+
     // Opened, then saved without new recipients: the read envelopes and seed.
     CVqCertificateSecurity opened;
     opened.OpenEncryptDict(nullptr, 0, first);

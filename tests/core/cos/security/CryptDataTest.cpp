@@ -13,7 +13,9 @@
 #include "core/cos/security/AESCipher.h"
 #include "core/cos/security/VqRC4.h"
 #include "tests/core/as/ReportSupport.h"
+#include "tests/core/cos/CosReaderSupport.h"
 #include "tests/core/cos/security/HexBytes.h"
+#include "tests/support/RaisedCode.h"
 
 namespace {
 
@@ -42,9 +44,14 @@ TEST(CryptData, Rc4DecryptionUsesNPlusFiveKeyBytes)
 {
     const auto key = ObjectKey();
     const auto plain = Sample(40);
-    for (ASInt32 n : {5, 16}) {
+    // Every file key length of 40 to 128 bits; a longer one counts as 16
+    // bytes, as the file key was made.
+    const struct {
+        ASInt32 n;
+        std::size_t used;
+    } lengths[] = {{5, 10}, {6, 11}, {7, 12}, {8, 13}, {10, 15}, {11, 16}, {15, 16}, {16, 16}, {17, 16}, {32, 16}};
+    for (const auto [n, used] : lengths) {
         SCOPED_TRACE(n);
-        const std::size_t used = n == 5 ? 10 : 16;
         RC4State state;
         RC4Init(&state, key.data(), used);
         std::vector<ASUns8> cipher(plain.size());
@@ -115,29 +122,40 @@ TEST(CryptData, ShortOrCorruptAesDataIsRefusedWithoutReadingPastIt)
     auto corrupt = sealed;
     corrupt[47] ^= 0x5A;  // the padding no longer reads back
 
+    constexpr const char* kShort = "Cannot decrypt data, due it is shorter than the initialisation vector.";
+    constexpr const char* kRagged = "Cannot decrypt data, due it does not end on a whole block of the cipher.";
     struct Case {
         const char* name;
         std::vector<ASUns8> data;
         ASInt64 capacity;
+        const char* reason;
     } cases[] = {
-        {"empty", {}, 64},
-        {"shorter than a vector", std::vector<ASUns8>(5), 64},
-        {"15 bytes", std::vector<ASUns8>(15), 64},
-        {"vector and a partial block", std::vector<ASUns8>(sealed.begin(), sealed.begin() + 17), 64},
-        {"ragged tail", std::vector<ASUns8>(sealed.begin(), sealed.begin() + 47), 64},
-        {"bad padding", corrupt, 64},
-        {"destination too small", std::vector<ASUns8>(sealed.begin(), sealed.begin() + 48), 19},
+        {"empty", {}, 64, kShort},
+        {"shorter than a vector", std::vector<ASUns8>(5), 64, kShort},
+        {"15 bytes", std::vector<ASUns8>(15), 64, kShort},
+        {"vector and a partial block", std::vector<ASUns8>(sealed.begin(), sealed.begin() + 17), 64, kRagged},
+        {"ragged tail", std::vector<ASUns8>(sealed.begin(), sealed.begin() + 47), 64, kRagged},
+        {"bad padding", corrupt, 64, "Cannot decrypt data, due its padding is bad."},
+        {"destination too small", std::vector<ASUns8>(sealed.begin(), sealed.begin() + 48), 19,
+         "Cannot decrypt data, due the destination is smaller than the data."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Exactly the data's own bytes, so a read past them shows under the sanitizer.
         std::vector<ASUns8> data = c.data;
         std::vector<ASUns8> out(static_cast<std::size_t>(c.capacity));
-        EXPECT_THROW(DecryptDataAES(data.empty() ? out.data() : data.data(), static_cast<ASInt64>(data.size()),
-                                    out.data(), c.capacity, key.data()),
-                     CVqException);
-        EXPECT_EQ(LastReport(), "Internal error during decrypting data");
-        EXPECT_EQ(CVqLibError::GetLastErrorData()->Code(), 0);
+        const ASInt32 before = CVqLibError::EntryCount();
+        // A failure never reads as "No error.": the encryption filter's code.
+        EXPECT_EQ(vqtest::RaisedCode([&] {
+                      DecryptDataAES(data.empty() ? out.data() : data.data(), static_cast<ASInt64>(data.size()),
+                                     out.data(), c.capacity, key.data());
+                  }),
+                  0x4001001Bu);
+        const auto reports = vqtest::ReportsSince(before);
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(reports[0].description, c.reason);
+        EXPECT_EQ(reports[1].description, "Internal error during decrypting data");
+        EXPECT_EQ(reports[1].code, 0x4001001Bu);
     }
 
     // A vector with no ciphertext is an empty string, not an error.
@@ -157,20 +175,22 @@ TEST(CryptData, BadArgumentsAreRefused)
         ASInt64 capacity;
         const ASUns8* key;
         ASInt32 n;
+        ASErrorCode code;
     } decrypts[] = {
-        {"null source", nullptr, 32, 64, key.data(), 5},
-        {"negative length", data.data(), -1, 64, key.data(), 5},
-        {"null key", data.data(), 32, 64, nullptr, 16},
-        {"7-byte file key", data.data(), 32, 64, key.data(), 7},
-        {"destination smaller than the data", data.data(), 32, 31, key.data(), 16},
+        {"null source", nullptr, 32, 64, key.data(), 5, 0x4001001B},
+        {"negative length", data.data(), -1, 64, key.data(), 5, 0x4001001B},
+        {"null key", data.data(), 32, 64, nullptr, 16, 0x4001002A},
+        {"no file key length", data.data(), 32, 64, key.data(), 0, 0x4001001B},
+        {"destination smaller than the data", data.data(), 32, 31, key.data(), 16, 0x4001001B},
     };
     for (const Decrypt& c : decrypts) {
         SCOPED_TRACE(c.name);
-        EXPECT_THROW(DecryptDataRC4(c.source, c.length, out.data(), c.capacity, c.key, c.n), CVqException);
+        EXPECT_EQ(vqtest::RaisedCode([&] { DecryptDataRC4(c.source, c.length, out.data(), c.capacity, c.key, c.n); }),
+                  c.code);
         EXPECT_EQ(LastReport(), "Internal error during decrypting data");
     }
-    EXPECT_THROW(DecryptDataAES(nullptr, 32, out.data(), 64, key.data()), CVqException);
-    EXPECT_THROW(DecryptDataAES(data.data(), 32, out.data(), 64, nullptr), CVqException);
+    EXPECT_EQ(vqtest::RaisedCode([&] { DecryptDataAES(nullptr, 32, out.data(), 64, key.data()); }), 0x4001001Bu);
+    EXPECT_EQ(vqtest::RaisedCode([&] { DecryptDataAES(data.data(), 32, out.data(), 64, nullptr); }), 0x4001002Au);
 
     struct Encrypt {
         const char* name;
