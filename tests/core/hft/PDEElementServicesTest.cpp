@@ -191,7 +191,7 @@ TEST_F(PDEElementServices, ContentAddsAfterTheGivenIndexAndRemovesOnlyWhatItHold
     PDEContent made = Own(VqPDEContentCreateFromCosObj(nullptr, &resources));
     EXPECT_EQ(VqPDEContentGetNumElems(made), 0);
     PDEContentAttrs attrs;
-    std::memset(&attrs, 0xAB, sizeof attrs);
+    std::memset(static_cast<void*>(&attrs), 0xAB, sizeof attrs);
     VqPDEContentGetAttrs(made, &attrs, sizeof attrs + 64);  // never more than the block
     EXPECT_EQ(attrs.cosObj.doc, nullptr);
     EXPECT_EQ(attrs.reserved[79], 0);
