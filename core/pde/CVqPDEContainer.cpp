@@ -17,8 +17,12 @@ ASBool CVqPDEContainer::SetDict(const CosObj* dictionary, ASBool inlineFlag)
     return info_.SetContainerDict(dictionary, inlineFlag);
 }
 
+CVqPDEElement* CVqPDEContainer::PrivateContent() const { return content_; }
+
 ASBool CVqPDEContainer::SetContent(CVqPDEContent* content)
 {
+    if (WouldCycle(content))
+        return false;
     if (!ReplaceRef(content_, content)) {
         VQ_REPORT("Cannot set the content.", kVqErrPDEWrongType, 0);
         return false;

@@ -15,6 +15,7 @@ public:
     ASBool SetDict(const CosObj* dictionary, ASBool inlineFlag);
     // Borrowed; null when set to none.
     CVqPDEContent* GetContent() const { return content_; }
+    CVqPDEElement* PrivateContent() const override;
     ASBool SetContent(CVqPDEContent* content);
 
     // The private content's; refused (kVqErrPDEWrongType) while the container has

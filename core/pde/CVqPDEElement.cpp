@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "core/hft/CVqAVApp.h"
 #include "core/hft/VqServiceGuard.h"
@@ -43,8 +44,38 @@ bool CVqPDEElement::HasGStateKind(ASInt32 type)
     return IsOneOf(type, {kForm, kImage, kPath, kShading, kTextItem});
 }
 
+bool CVqPDEElement::Reaches(const CVqPDEElement* target) const
+{
+    // Elements may be shared, so the walk remembers what it has seen; an
+    // explicit stack keeps deep trees off the call stack.
+    std::unordered_set<const CVqPDEElement*> seen;
+    std::vector<const CVqPDEElement*> pending{this};
+    while (!pending.empty()) {
+        const CVqPDEElement* at = pending.back();
+        pending.pop_back();
+        if (at == target)
+            return true;
+        if (!at || !seen.insert(at).second)
+            continue;
+        pending.insert(pending.end(), at->children_.begin(), at->children_.end());
+        pending.push_back(at->PrivateContent());
+        pending.push_back(at->clip_);
+    }
+    return false;
+}
+
+bool CVqPDEElement::WouldCycle(const CVqPDEElement* below) const
+{
+    if (!below || !below->Reaches(this))
+        return false;
+    VQ_REPORT("An element cannot be placed inside itself.", kVqErrBadParameter, 0);
+    return true;
+}
+
 ASBool CVqPDEElement::InsertChild(ASInt32 index, CVqPDEElement* element)
 {
+    if (WouldCycle(element))
+        return false;
     const ASInt32 count = OwnChildCount();
     const ASInt32 at = index == kLastIndex ? count : std::clamp(index, 0, count);
     try {
@@ -148,6 +179,8 @@ ASBool CVqPDEElement::SetMatrix(const ASFixedMatrix* matrix)
 
 ASBool CVqPDEElement::SetClip(CVqPDEClip* clip)
 {
+    if (WouldCycle(clip))
+        return false;
     if (!ReplaceRef(clip_, clip)) {
         VQ_REPORT("SetClip error.", kVqErrInternalError, 0);
         return false;

@@ -53,6 +53,18 @@ public:
     // shading and text item.
     static bool HasGStateKind(ASInt32 type);
 
+    // Whether target is this element or lies anywhere below it: in a child
+    // list, a private content or a clip. Linking an element under one it
+    // reaches would make a cycle that no release ever frees and no walk
+    // ever leaves, so insertions and the content and clip setters ask first.
+    bool Reaches(const CVqPDEElement* target) const;
+    // The content that holds a kind's elements instead of its own child
+    // list (containers, groups); borrowed, null for other kinds.
+    virtual CVqPDEElement* PrivateContent() const { return nullptr; }
+    // Reports and answers true when linking `below` under this element
+    // would make a cycle.
+    bool WouldCycle(const CVqPDEElement* below) const;
+
     // The record as held (its objects borrowed), for the layer's own use.
     const PDEGState& GState() const { return gstate_; }
     const ASFixedMatrix& Matrix() const { return matrix_; }

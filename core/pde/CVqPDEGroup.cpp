@@ -12,8 +12,12 @@ ASBool CVqPDEGroup::CreateContent()
     return content_ != nullptr;
 }
 
+CVqPDEElement* CVqPDEGroup::PrivateContent() const { return content_; }
+
 ASBool CVqPDEGroup::SetContent(CVqPDEContent* content)
 {
+    if (WouldCycle(content))
+        return false;
     if (!ReplaceRef(content_, content)) {
         VQ_REPORT("Cannot set the private content.", kVqErrInternalError, 0);
         return false;

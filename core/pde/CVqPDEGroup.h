@@ -13,6 +13,7 @@ public:
     ASBool CreateContent();
     // Borrowed; null when the content was set to none.
     CVqPDEContent* GetContent() const { return content_; }
+    CVqPDEElement* PrivateContent() const override;
     // Acquires the new content (null allowed) and releases the old one.
     ASBool SetContent(CVqPDEContent* content);
 

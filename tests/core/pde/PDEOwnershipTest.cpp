@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 
 #include "core/as/CVqAtomManagement.h"
 #include "core/hft/CVqAVApp.h"
@@ -13,6 +15,7 @@
 #include "core/pde/CVqPDEColorSpace.h"
 #include "core/pde/CVqPDEContainer.h"
 #include "core/pde/CVqPDEContent.h"
+#include "core/pde/CVqPDEGroup.h"
 #include "core/pde/CVqPDEPath.h"
 #include "core/pde/CVqPDEPattern.h"
 #include "core/pde/VqPDEGState.h"
@@ -175,3 +178,64 @@ TEST_F(PDEOwnership, ARecordWhoseObjectsCannotAllBeAcquiredTakesNone)
 }
 
 }  // namespace
+
+// Linking an element under one it already reaches would make a cycle that
+// never frees and that every walk would follow for ever: each such link is
+// refused and leaves the counts as they were, while sharing one element in
+// two places stays allowed.
+TEST_F(PDEOwnership, LinksThatWouldMakeACycleAreRefused)
+{
+    constexpr ASInt32 kAfterLast = 0x7FFFFFFF;
+    PDEContent content = VqPDEContentCreate();
+    PDEContainer container = VqPDEContainerCreate(VqAtom(VqPredefinedAtom::Font), nullptr, 0);
+    PDEGroup group = VqPDEGroupCreate();
+    PDEClip clip = VqPDEClipCreate();
+    PDEPath path = VqPDEPathCreate();
+    ASSERT_EQ(VqPDEContentAddElem(content, kAfterLast, container), 1);
+    ASSERT_EQ(VqPDEContentAddElem(container->GetContent(), kAfterLast, group), 1);
+    ASSERT_EQ(VqPDEClipAddElem(clip, kAfterLast, container), 1);
+    ASSERT_EQ(VqPDEContentAddElem(container->GetContent(), kAfterLast, path), 1);
+    ASSERT_EQ(VqPDEContentAddElem(group->GetContent(), kAfterLast, path), 1);  // shared, no cycle
+
+    struct Row {
+        const char* what;
+        std::function<void()> link;
+    };
+    const Row rows[] = {
+        {"a content into itself", [&] { VqPDEContentAddElem(content, kAfterLast, content); }},
+        {"a content into a container it holds",
+         [&] { VqPDEContentAddElem(container->GetContent(), kAfterLast, content); }},
+        {"a container into its own content",
+         [&] { VqPDEContentAddElem(container->GetContent(), kAfterLast, container); }},
+        {"a group's content holding the group", [&] {
+             PDEContent holder = VqPDEContentCreate();
+             VqPDEContentAddElem(holder, kAfterLast, group);
+             try {
+                 VqPDEGroupSetContent(group, holder);
+             } catch (...) {
+                 VqPDERelease(holder);
+                 throw;
+             }
+         }},
+        {"a container's content that holds the container", [&] { VqPDEContainerSetContent(container, content); }},
+        {"a clip that holds the element", [&] { VqPDEElementSetClip(group, clip); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const ASInt32 counts[] = {content->GetRefCount(), container->GetRefCount(), group->GetRefCount(),
+                                  clip->GetRefCount()};
+        EXPECT_EQ(vqtest::RaisedCode(row.link), 0x40000003u);
+        const ASInt32 after[] = {content->GetRefCount(), container->GetRefCount(), group->GetRefCount(),
+                                 clip->GetRefCount()};
+        EXPECT_TRUE(std::equal(std::begin(counts), std::end(counts), std::begin(after)));
+    }
+    EXPECT_EQ(VqPDEContentGetNumElems(content), 1);
+    EXPECT_EQ(group->GetClip(), nullptr);
+
+    // Everything is still freed once: the tree has no cycle to keep it alive.
+    VqPDERelease(path);
+    VqPDERelease(clip);
+    VqPDERelease(group);
+    VqPDERelease(container);
+    VqPDERelease(content);
+}
