@@ -1,5 +1,6 @@
 #pragma once
-// PD documents and form records as they cross the function tables.
+// PD documents, pages, transitions and form records as they cross the
+// function tables.
 
 #include <cstddef>
 #include <type_traits>
@@ -13,6 +14,16 @@
 // registry holds; the core checks every handle against the registry first.
 class CVqPDDoc;
 typedef CVqPDDoc* PDDoc;
+
+// A page: the address of a reference-counted page object that its
+// document's page cache made; the core looks the address up among the
+// live pages of the open documents before reading through it.
+class CVqPDPage;
+typedef CVqPDPage* PDPage;
+
+// A page transition: nothing but the Cos object of its dictionary, copied
+// freely and never acquired or released.
+typedef CosObj PDTrans;
 
 // A form field: the address of a small record holding the field dictionary.
 // Records handed out by VqPDFieldFromCosObj and VqPDDocFindFieldByName are

@@ -140,7 +140,7 @@ void CVqPDDoc::RemoveNameTree(ASAtom kind)
         VqCosDictRemove(names, kind);
 }
 
-void CVqPDDoc::DropPageCache() {}
+void CVqPDDoc::DropPageCache() { pageTree_.DropPageCache(); }
 
 void CVqPDDoc::DropCosCaches()
 {

@@ -10,6 +10,7 @@
 
 #include "core/hft/VqTypes.h"
 #include "core/pd/CVqPDFontManagement.h"
+#include "core/pd/CVqPDPageTree.h"
 
 class CVqSecurity;
 
@@ -51,14 +52,19 @@ public:
     // the Cos layer raises.
     void RemoveNameTree(ASAtom kind);
 
-    // Drops what the document keeps of its pages. Every save calls it, so that
-    // nothing read before the save outlives it; empty while the document keeps
-    // nothing of its pages.
+    // The page tree and page cache; the page objects it made go with it.
+    CVqPDPageTree& GetPageTree() { return pageTree_; }
+    // Drops the page cache. Every save calls it, so that nothing read before
+    // the save outlives it; pages still held live on until their last release.
     void DropPageCache();
     // Forgets every cached value of the Cos document (page cache, bookmark
     // root, catalog, page-label tree, PD fonts), before its Cos document is
     // replaced.
     void DropCosCaches();
+    // Catalog values kept from their first use: the catalog and its
+    // PageLabels tree (the null object until then).
+    CosObj& CatalogCache() { return catalog_; }
+    CosObj& PageLabelsTreeCache() { return pageLabelsTree_; }
 
     // --- Security (CVqPDDocSecurity.cpp) ---
 
@@ -129,6 +135,7 @@ private:
     std::vector<ASUns8> currentRecord_;
     std::vector<ASUns8> pendingRecord_;
     CVqPDFontManagement fonts_;
+    CVqPDPageTree pageTree_{this};
 };
 
 // Raises the acquire count; raises on an unregistered document or a count
