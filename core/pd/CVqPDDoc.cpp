@@ -370,6 +370,15 @@ CosObj VqPDDocGetNameTree(PDDoc doc, ASAtom kind)
     return CosObj{};
 }
 
+PDAction VqPDDocGetOpenAction(PDDoc doc)
+{
+    return VQ_SERVICE("VqPDDocGetOpenAction", [&]() -> PDAction {
+        VQ_REQUIRE_DOC(doc, "VqPDDocGetOpenAction");
+        // A destination array or no entry at all is no action: the check raises.
+        return VqPDActionFromCosObj(VqCosDictGet(VqCosDocGetRoot(doc->GetCosDoc()), Atom("OpenAction")));
+    });
+}
+
 ASInt32 VqPDDocGetFlags(PDDoc doc)
 {
     return VQ_SERVICE("VqPDDocGetFlags", [&]() -> ASInt32 {

@@ -219,3 +219,25 @@ TEST_F(Actions, ANamedDestinationPastedTwiceTakesFreeNamesAndTheTargetsPage)
 }
 
 }  // namespace
+
+namespace {
+
+// The document's open action: an action dictionary, or a destination array
+// as actions take them, is answered; no entry or an unregistered document
+// raise.
+TEST_F(Actions, TheOpenActionIsTheCatalogsActionDictionary)
+{
+    PDDoc withAction = Open(FileWith(2, "/OpenAction 20 0 R", {"<< /S /GoTo /D [4 0 R /Fit] >>"}));
+    EXPECT_TRUE(VqCosObjEqual(VqPDDocGetOpenAction(withAction), OpenAction(withAction)));
+    EXPECT_EQ(CosText(VqCosDictGet(VqPDDocGetOpenAction(withAction), VqASAtomFromString("S"))), "/GoTo");
+
+    PDDoc withDest = Open(FileWith(2, "/OpenAction [4 0 R /Fit]"));
+    EXPECT_EQ(PageWidth(VqPDDocGetOpenAction(withDest)), 101);
+    PDDoc without = Open(FileWith(2, "/PageMode /UseNone"));
+    EXPECT_EQ(RaisedCode([&] { VqPDDocGetOpenAction(without); }), kBadDest);
+    char notADoc[64] = {};
+    EXPECT_EQ(RaisedCode([&] { VqPDDocGetOpenAction(reinterpret_cast<PDDoc>(notADoc)); }), kBadParameter);
+    EXPECT_EQ(LastReport(), "Bad input param in function VqPDDocGetOpenAction.");
+}
+
+}  // namespace

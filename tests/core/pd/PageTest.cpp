@@ -280,8 +280,9 @@ TEST_F(Pages, TransitionsAndDurations)
         CVqLibError::EmptyList();
         EXPECT_EQ(VqPDTransIsValid(row.obj), row.valid);
         EXPECT_EQ(LastReport(), row.report);
-        if (!row.valid)
+        if (!row.valid) {
             EXPECT_EQ(RaisedCode([&] { VqPDTransFromCosObj(row.obj); }), kBadTransition);
+        }
     }
     EXPECT_EQ(VqPDTransGetDuration(dict("Trans")), kOne);
     EXPECT_EQ(VqPDTransGetStyle(dict("Trans")), ASAtomNull);
@@ -405,8 +406,9 @@ TEST_F(Pages, CountsObjectsBoxesAndRotationOfRealFilesMatchQpdfAndPdfinfo)
                 ++boxes;
             } else if (std::regex_search(line, m, rotRe)) {
                 HeldPage page(doc, std::stoi(m[1]) - 1);
-                if (compareRotation)
+                if (compareRotation) {
                     EXPECT_EQ(VqPDPageGetRotate(page), std::stoi(m[2])) << line;
+                }
                 ++rotations;
             }
         }
