@@ -59,6 +59,12 @@ ASInt32 CVqEncodingTable::ToUnicode(const ASUns8* bytes, ASInt32 count, ASUns16*
     }
     if (count == -1)
         count = ByteLength(bytes);
+    return BytesToUnicode(unicode_, bytes, count, buffer, bufferLength);
+}
+
+ASInt32 CVqEncodingTable::BytesToUnicode(const ASUns16* unicode, const ASUns8* bytes, ASInt32 count,
+                                         ASUns16* buffer, ASInt32 bufferLength)
+{
     if (bufferLength <= 0)
         return count;
 
@@ -74,7 +80,7 @@ ASInt32 CVqEncodingTable::ToUnicode(const ASUns8* bytes, ASInt32 count, ASUns16*
     }
     ASInt32 done = 0;
     for (; done < count && done < bufferLength; ++done)
-        buffer[done] = unicode_[source[done]];
+        buffer[done] = unicode[source[done]];
     return done;
 }
 

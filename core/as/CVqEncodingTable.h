@@ -29,6 +29,11 @@ public:
     // failure recorded. Source and buffer may overlap.
     ASInt32 ToUnicode(const ASUns8* bytes, ASInt32 count, ASUns16* buffer, ASInt32 bufferLength) const;
 
+    // The translation of ToUnicode through any table of 256 units, for a
+    // count of 0 or more; also the fonts' code-to-Unicode tables use it.
+    static ASInt32 BytesToUnicode(const ASUns16* unicode, const ASUns8* bytes, ASInt32 count, ASUns16* buffer,
+                                  ASInt32 bufferLength);
+
     // The reverse: U+00A0 gives 32, any other unit the lowest code that has
     // it, a unit that no code has 32. Same counting as ToUnicode.
     ASInt32 FromUnicode(const ASUns16* units, ASInt32 count, ASUns8* buffer, ASInt32 bufferSize) const;

@@ -119,3 +119,12 @@ static_assert(std::is_standard_layout_v<PDDocSaveParamsRec>);
 static_assert(sizeof(void*) != 8 || sizeof(PDDocSaveParamsRec) == 104);
 static_assert(sizeof(void*) != 4 || sizeof(PDDocSaveParamsRec) == 76);
 static_assert(offsetof(PDDocSaveParamsRec, saveFlags) == 4);
+
+// A PD font: the address of a font of a document's font registry; the core
+// looks every handle up in the registries before reading through it.
+class CVqPDFont;
+typedef CVqPDFont* PDFont;
+
+// Called by VqPDDocEnumFonts for each font (the second argument is always
+// null); returning 0 ends the enumeration of the current page.
+typedef ASBool (*PDFontEnumProc)(PDFont font, void* unused, void* clientData);

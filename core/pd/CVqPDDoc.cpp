@@ -289,6 +289,8 @@ void CVqPDDoc::DropCosCaches()
     bookmarkRoot_ = CosObj{};
     catalog_ = CosObj{};
     pageLabelsTree_ = CosObj{};
+    // The fonts hold dictionaries of the old Cos document.
+    fonts_.DestroyAll();
 }
 
 ASBool VqPDDocAcquire(PDDoc doc)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/hft/VqTypes.h"
+#include "core/pd/CVqPDFontManagement.h"
 #include "core/pd/CVqPDPageTree.h"
 
 class CVqSecurity;
@@ -32,6 +33,10 @@ public:
     CosDoc GetCosDoc() const { return cosDoc_; }
     void SetCosDoc(CosDoc doc) { cosDoc_ = doc; }
 
+    // The document's PD fonts, deleted with the document and when its Cos
+    // document is replaced.
+    CVqPDFontManagement& Fonts() { return fonts_; }
+
     ASInt32 GetRefCount() const { return refCount_; }
     // Each records its failure and returns false; neither raises.
     ASBool IncrementRefCount();
@@ -53,7 +58,8 @@ public:
     // the save outlives it; pages still held live on until their last release.
     void DropPageCache();
     // Forgets every cached value of the Cos document (page cache, bookmark
-    // root, catalog, page-label tree), before its Cos document is replaced.
+    // root, catalog, page-label tree, PD fonts), before its Cos document is
+    // replaced.
     void DropCosCaches();
     // Catalog values kept from their first use: the catalog and its
     // PageLabels tree (the null object until then).
@@ -131,6 +137,7 @@ private:
     // The records last handed out for the current and pending handlers.
     std::vector<ASUns8> currentRecord_;
     std::vector<ASUns8> pendingRecord_;
+    CVqPDFontManagement fonts_;
     CVqPDPageTree pageTree_{this};
 };
 

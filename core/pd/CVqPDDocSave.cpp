@@ -321,6 +321,10 @@ void VqPDDocSave(PDDoc doc, PDDocSaveParams params)
 
         if (full && newPath)
             ReopenInPlace(doc, newPath, params->fileSys);
+        else if (full)
+            // The Cos layer read its own file again: the fonts' dictionaries
+            // are gone with the objects it held before.
+            doc->Fonts().DestroyAll();
         // A copy leaves the document on its own file, read with its own key.
         if ((full || !newPath) && !securityRecord.empty())
             RestoreSecurity(doc, securityRecord);

@@ -1,0 +1,108 @@
+# Turns the glyph lists and the metrics of the 14 standard fonts into C++
+# tables. Run as a script: cmake -DDATA_DIR=... -DOUT_DIR=... -P this file.
+# Writes VqGlyphListData.inc and VqStandardFontMetricsData.inc, each opening
+# with the notices of the files it was made from.
+
+cmake_minimum_required(VERSION 3.25)
+
+# The lines of a file as a list. Semicolons would split a list entry, so they
+# become '|' first.
+function(read_lines path out)
+  file(READ "${path}" text)
+  string(REPLACE "\r" "" text "${text}")
+  string(REPLACE ";" "|" text "${text}")
+  string(REPLACE "\n" ";" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Glyph names: "name|XXXX[ XXXX...]" lines after a '#' header (the notice).
+function(append_glyph_list path notice_var entries_var count_var)
+  read_lines("${path}" lines)
+  set(notice "${${notice_var}}")
+  set(entries "${${entries_var}}")
+  set(count ${${count_var}})
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^#(.*)$")
+      string(APPEND notice "//${CMAKE_MATCH_1}\n")
+      continue()
+    endif()
+    if(NOT line MATCHES "^([A-Za-z0-9_.]+)\\|([0-9A-F ]+)$")
+      continue()
+    endif()
+    set(name "${CMAKE_MATCH_1}")
+    string(STRIP "${CMAKE_MATCH_2}" values)
+    get_property(seen GLOBAL PROPERTY vq_glyph_${name} SET)
+    if(seen)
+      continue()
+    endif()
+    set_property(GLOBAL PROPERTY vq_glyph_${name} 1)
+    string(REPLACE " " ";" values "${values}")
+    list(LENGTH values n)
+    if(n GREATER 4)
+      message(FATAL_ERROR "${path}: ${name} has more than four code points")
+    endif()
+    set(units "")
+    foreach(v IN LISTS values)
+      string(APPEND units "0x${v}, ")
+    endforeach()
+    string(APPEND entries "    {\"${name}\", {${units}0}},\n")
+    math(EXPR count "${count} + 1")
+  endforeach()
+  string(APPEND notice "//\n")
+  set(${notice_var} "${notice}" PARENT_SCOPE)
+  set(${entries_var} "${entries}" PARENT_SCOPE)
+  set(${count_var} ${count} PARENT_SCOPE)
+endfunction()
+
+# The earlier list wins a name both lists hold (space).
+set(notice "")
+set(entries "")
+set(count 0)
+foreach(list_file glyphlist.txt zapfdingbats.txt)
+  append_glyph_list("${DATA_DIR}/glyphlist/${list_file}" notice entries count)
+endforeach()
+file(WRITE "${OUT_DIR}/VqGlyphListData.inc"
+  "// Generated from core/pd/data/glyphlist by GenerateFontData.cmake.\n//\n${notice}"
+  "inline constexpr int kVqGlyphListCount = ${count};\n"
+  "const VqGlyphListEntry kVqGlyphList[kVqGlyphListCount] = {\n${entries}};\n")
+
+# Standard fonts, in the order their names are tested.
+set(fonts Courier Courier-Bold Courier-Oblique Courier-BoldOblique
+  Helvetica Helvetica-Bold Helvetica-Oblique Helvetica-BoldOblique
+  Symbol Times-Roman Times-Bold Times-Italic Times-BoldItalic ZapfDingbats)
+set(notice "")
+set(records "")
+foreach(font IN LISTS fonts)
+  read_lines("${DATA_DIR}/afm/${font}.afm" lines)
+  set(bbox "")
+  foreach(code RANGE 255)
+    set(width_${code} 0)
+  endforeach()
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^(Comment Copyright|Notice) (.*)$")
+      string(APPEND notice "// ${font}: ${CMAKE_MATCH_2}\n")
+    elseif(line MATCHES "^FontBBox +(-?[0-9]+) +(-?[0-9]+) +(-?[0-9]+) +(-?[0-9]+)")
+      # Stored as {llx, ury, urx, lly}: left, top, right, bottom.
+      set(bbox "${CMAKE_MATCH_1}, ${CMAKE_MATCH_4}, ${CMAKE_MATCH_3}, ${CMAKE_MATCH_2}")
+    elseif(line MATCHES "^C +([0-9]+) *\\| *WX +([0-9]+)")
+      if(CMAKE_MATCH_1 LESS 256)
+        set(width_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+      endif()
+    endif()
+  endforeach()
+  if(bbox STREQUAL "")
+    message(FATAL_ERROR "${font}.afm has no FontBBox")
+  endif()
+  set(widths "")
+  foreach(code RANGE 255)
+    math(EXPR column "${code} % 16")
+    if(column EQUAL 0)
+      string(APPEND widths "\n         ")
+    endif()
+    string(APPEND widths " ${width_${code}},")
+  endforeach()
+  string(APPEND records "    {\"${font}\", {${bbox}},\n     {${widths}\n     }},\n")
+endforeach()
+file(WRITE "${OUT_DIR}/VqStandardFontMetricsData.inc"
+  "// Generated from core/pd/data/afm by GenerateFontData.cmake.\n//\n${notice}//\n"
+  "const VqStandardFontRecord kVqStandardFonts[14] = {\n${records}};\n")
