@@ -322,9 +322,11 @@ void VqPDDocSave(PDDoc doc, PDDocSaveParams params)
         if (full && newPath)
             ReopenInPlace(doc, newPath, params->fileSys);
         else if (full)
-            // The Cos layer read its own file again: the fonts' dictionaries
-            // are gone with the objects it held before.
-            doc->Fonts().DestroyAll();
+            // The Cos layer read its own file again: every cached object
+            // (catalog, outline root, page labels, fonts' dictionaries) is
+            // gone with the store it held before, and its index may now name
+            // another object.
+            doc->DropCosCaches();
         // A copy leaves the document on its own file, read with its own key.
         if ((full || !newPath) && !securityRecord.empty())
             RestoreSecurity(doc, securityRecord);

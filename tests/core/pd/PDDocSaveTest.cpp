@@ -6,12 +6,14 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/as/CVqASFile.h"
 #include "core/cos/security/CVqSecurity.h"
+#include "tests/core/pd/DocTreesSupport.h"
 #include "tests/core/pd/PDDocTestSupport.h"
 
 namespace {
@@ -486,6 +488,49 @@ TEST_F(PDDocMemorySaveTest, ACancelledSaveClosesTheFileItOpened)
         EXPECT_EQ(CountingFileSys::open, 1) << "only the document's own file is open";
         VqPDDocClose(doc);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A full save in place makes the Cos layer read its file again into a new
+// store, where the indexes of the old objects may name others: nothing the
+// document cached from the old store may be used after it.
+TEST_F(PDDocSaveTest, AFullSaveInPlaceForgetsTheObjectsCachedBeforeIt)
+{
+    using vqtest::CosText;
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R "
+                "/PageLabels << /Nums [0 << /S /r >>] >> >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+    b.Object(4, "<< /Type /Outlines /Count 0 /Marker (old root) >>");
+    b.Object(5, "<< /Unrelated true >>");
+    b.Section("/Root 1 0 R /Info 5 0 R");
+    const std::string path = NewPath("cached.pdf");
+    std::ofstream(path, std::ios::binary) << b.Bytes();
+
+    PasswordScript script{{""}};
+    PDDoc doc = TryOpen(path, &script);
+    ASSERT_NE(doc, nullptr);
+    // Fill the caches: the outline root, the catalog and the label tree.
+    const CosObj before = VqPDDocGetBookmarkRoot(doc);
+    EXPECT_EQ(CosText(VqCosDictGet(before, A("Marker"))), "(old root)");
+    ASInt32 first = 0, last = 0;
+    EXPECT_EQ(CosText(VqCosDictGet(VqPDDocGetPageLabel(doc, 0, &first, &last), A("S"))), "/r");
+
+    VqPDDocSaveWithFlags(doc, kPDSaveFull | kPDSaveCollectGarbage, nullptr, nullptr, nullptr, nullptr);
+
+    // Load other objects first, so that reused indexes name them.
+    const CosDoc cos = VqPDDocGetCosDoc(doc);
+    const CosObj info = VqCosDictGet(CosDocGetTrailer(cos), A("Info"));
+    EXPECT_EQ(VqCosObjGetType(VqCosDictGet(info, A("Unrelated"))), CosBoolean);
+    const CosObj root = VqPDDocGetBookmarkRoot(doc);
+    EXPECT_TRUE(VqCosObjEqual(root, VqCosDictGet(VqCosDocGetRoot(cos), A("Outlines"))));
+    EXPECT_EQ(CosText(VqCosDictGet(root, A("Marker"))), "(old root)");
+    EXPECT_EQ(CosText(VqCosDictGet(VqPDDocGetPageLabel(doc, 0, &first, &last), A("S"))), "/r");
+    VqPDDocClose(doc);
 }
 
 }  // namespace

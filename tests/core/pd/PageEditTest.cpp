@@ -251,8 +251,9 @@ TEST_F(PageEdit, EachOperationAnnouncesItselfAndBadArgumentsAnnounceNothing)
         Listener listener(doc);
         EXPECT_EQ(RaisedCode([&] { row.op(doc); }), row.code) << LastReport();
         EXPECT_EQ(listener.seen, row.expected);
-        if (row.code != 0)
+        if (row.code != 0) {
             EXPECT_EQ(PageIds(doc), before);
+        }
     }
     // Moves land where the afterPage says.
     PDDoc doc = Open(PageTreeFile(4, 2));
