@@ -12,6 +12,7 @@
 #include "core/hft/VqCosTypes.h"
 #include "core/hft/VqPDTypes.h"
 #include "core/hft/VqPDActionTypes.h"
+#include "core/hft/VqPDAnnotTypes.h"
 #include "core/hft/VqSecurityTypes.h"
 #include "core/hft/VqPDETypes.h"
 #include "core/hft/VqNotificationTypes.h"
