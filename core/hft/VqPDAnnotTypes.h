@@ -7,6 +7,7 @@
 #include "core/hft/VqBaseTypes.h"
 #include "core/hft/VqCosTypes.h"
 #include "core/hft/VqFixedTypes.h"
+#include "core/hft/VqPDActionTypes.h"
 
 // An annotation dictionary.
 typedef CosObj PDAnnot;
@@ -27,3 +28,15 @@ struct PDLinkAnnotBorder {
 };
 static_assert(std::is_standard_layout_v<PDLinkAnnotBorder>);
 static_assert(sizeof(PDLinkAnnotBorder) == 56);
+
+// A self-contained copy of an annotation, pasteable onto any page: the copy
+// of a link's action (or null), and the copy of the annotation dictionary,
+// which lives in a scratch Cos document made for this record alone and
+// owned by it.
+struct PDAnnotCopyRec {
+    PDActionCopy actionCopy;
+    CosObj annot;
+};
+typedef PDAnnotCopyRec* PDAnnotCopy;
+static_assert(std::is_standard_layout_v<PDAnnotCopyRec>);
+static_assert(sizeof(void*) != 8 || sizeof(PDAnnotCopyRec) == 24);

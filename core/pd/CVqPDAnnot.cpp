@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
@@ -330,5 +331,93 @@ ASBool VqPDAnnotCanCopy(PDPage page, PDAnnot annot)
                 return VqPDActionCanCopy(action);
         }
         return 1;
+    });
+}
+
+namespace {
+
+// The copy records handed out and not yet destroyed: a record is looked up
+// before it is read.
+std::set<PDAnnotCopy>& LiveAnnotCopies()
+{
+    static std::set<PDAnnotCopy> copies;
+    return copies;
+}
+
+struct EntryCopy {
+    CosObj target;
+    ASAtom skipAction;
+    ASAtom skipPage;
+};
+
+ASBool CopyEntry(CosObj key, CosObj value, void* clientData)
+{
+    const auto* copy = static_cast<const EntryCopy*>(clientData);
+    const ASAtom name = VqCosNameValue(key);
+    if (name != copy->skipAction && name != copy->skipPage)
+        VqCosDictPut(copy->target, name, VqCosObjCopy(value, VqCosObjGetDoc(copy->target), 1));
+    return 1;
+}
+
+}  // namespace
+
+PDAnnotCopy VqPDAnnotCopy(PDPage page, PDAnnot annot)
+{
+    return VQ_SERVICE("VqPDAnnotCopy", [&]() -> PDAnnotCopy {
+        if (!page)
+            VQ_BAD_PARAM("VqPDAnnotCopy");
+        if (!VqPDAnnotIsValid(annot))
+            VqRaise(kVqErrSys4BadAnnot);
+        auto* record = new PDAnnotCopyRec{};
+        LiveAnnotCopies().insert(record);
+        CosDoc scratch = nullptr;
+        try {
+            scratch = VqCosDocCreate(0);
+            record->annot = VqCosNewDict(scratch, 1, 8);
+            const ASAtom pageKey = Atom("P");
+            EntryCopy entries;
+            entries.target = record->annot;
+            entries.skipAction = Atom("A");
+            entries.skipPage = pageKey;
+            VqCosObjEnum(annot, &CopyEntry, &entries);
+            if (VqPDAnnotGetSubtype(annot) == Atom("Link")) {
+                const PDAction action = VqPDLinkAnnotGetAction(annot);
+                if (VqPDActionIsValid(action) && VqPDActionCanCopy(action))
+                    record->actionCopy = VqPDActionCopy(action);
+            }
+        } catch (...) {
+            const bool scratchHeld = !CosObjIsNull(record->annot);
+            VqPDAnnotDestroyCopy(record);
+            if (scratch && !scratchHeld)
+                VqCosDocClose(scratch);
+            throw;
+        }
+        return record;
+    });
+}
+
+ASBool VqPDAnnotCanPaste(PDPage page, const ASFixedPoint* center, PDAnnotCopy copy)
+{
+    (void)center;  // any centre will do
+    return VQ_SERVICE("VqPDAnnotCanPaste", [&]() -> ASBool {
+        if (!page || !copy)
+            VQ_BAD_PARAM("VqPDAnnotCanPaste");
+        return 1;
+    });
+}
+
+void VqPDAnnotDestroyCopy(PDAnnotCopy copy)
+{
+    VQ_SERVICE("VqPDAnnotDestroyCopy", [&]() {
+        if (!copy || !LiveAnnotCopies().count(copy))
+            VQ_BAD_PARAM("VqPDAnnotDestroyCopy");
+        LiveAnnotCopies().erase(copy);
+        const PDActionCopy actionCopy = copy->actionCopy;
+        const CosDoc scratch = CosObjIsNull(copy->annot) ? nullptr : VqCosObjGetDoc(copy->annot);
+        delete copy;
+        if (actionCopy)
+            VqPDActionDestroyCopy(actionCopy);
+        if (scratch)
+            VqCosDocClose(scratch);
     });
 }

@@ -22,3 +22,9 @@ void VqPDAnnotChangeKey(PDAnnot annot, ASAtom key, Change&& change)
     }
     app.RaiseNotification(kVqNotifyAnnotDidChange, annot, key, 0);
 }
+
+// Copies the annotation, with its link's action when that may be copied,
+// into a new record of the caller's, which VqPDAnnotDestroyCopy frees. Every
+// entry but A and P is copied. Raises for a null page or an invalid
+// annotation.
+PDAnnotCopy VqPDAnnotCopy(PDPage page, PDAnnot annot);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/pd/CVqPDAnnot.h"
 #include "tests/core/pd/DocTreesSupport.h"
 #include "tests/core/pd/OutlineSupport.h"
 #include "tests/support/RaisedCode.h"
@@ -237,6 +238,33 @@ TEST_F(Annots, LinkBordersReadAndWritten)
     EXPECT_FALSE(VqCosDictKnown(link, border));
     EXPECT_FALSE(VqCosDictKnown(link, VqASAtomFromString("BS")));
     EXPECT_EQ(RaisedCode([&] { VqPDLinkAnnotGetBorder(link, nullptr); }), kVqErrBadParameter);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Annots, CopyRecordsOutliveTheirSource)
+{
+    PDDoc doc = Open(FileWith(1, "", {"<< /Subtype /Link /Rect [0 0 5 5] /P 3 0 R /C [0 0 1] "
+                                      "/A << /S /URI /URI (x) >> >>"},
+                              10));
+    PDPage page = VqPDDocAcquirePage(doc, 0);
+    EXPECT_EQ(RaisedCode([&] { VqPDAnnotCopy(nullptr, Obj(doc, 10)); }), kVqErrBadParameter);
+    EXPECT_EQ(RaisedCode([&] { VqPDAnnotCopy(page, Obj(doc, 3)); }), kVqErrSys4BadAnnot);
+    const PDAnnotCopy copy = VqPDAnnotCopy(page, Obj(doc, 10));
+    VqPDPageRelease(page);
+    VqPDDocClose(doc);
+
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy->actionCopy, nullptr);
+    EXPECT_EQ(CosText(VqCosDictGet(copy->actionCopy->action, VqASAtomFromString("URI"))), "(x)");
+    EXPECT_EQ(CosText(VqCosDictGet(copy->annot, VqASAtomFromString("C"))), "[0 0 1]");
+    EXPECT_FALSE(VqCosDictKnown(copy->annot, VqASAtomFromString("A")));
+    EXPECT_FALSE(VqCosDictKnown(copy->annot, VqASAtomFromString("P")));
+    EXPECT_EQ(RaisedCode([&] { VqPDAnnotCanPaste(nullptr, nullptr, copy); }), kVqErrBadParameter);
+    VqPDAnnotDestroyCopy(copy);
+    EXPECT_EQ(RaisedCode([&] { VqPDAnnotDestroyCopy(copy); }), kVqErrBadParameter);
 }
 
 }  // namespace
