@@ -254,12 +254,14 @@ ASBool CVqPDDoc::GetChangeFlags(ASUns32* flags)
 
 CosObj CVqPDDoc::GetBookmarkRoot()
 {
-    if (!CosObjIsNull(bookmarkRoot_) && CosObjIsValid(bookmarkRoot_) &&
-        VqCosObjGetType(bookmarkRoot_) == CosDict)
-        return bookmarkRoot_;
     const CosObj catalog = VqCosDocGetRoot(cosDoc_);
     const ASAtom outlines = Atom("Outlines");
     CosObj root = VqCosDictGet(catalog, outlines);
+    // The cached root stands only while the catalog still holds it: unlinking
+    // the root takes the outline out of the catalog.
+    if (!CosObjIsNull(bookmarkRoot_) && CosObjIsValid(bookmarkRoot_) &&
+        VqCosObjGetType(bookmarkRoot_) == CosDict && VqCosObjEqual(root, bookmarkRoot_))
+        return bookmarkRoot_;
     if (CosObjIsNull(root)) {
         root = VqCosNewDict(cosDoc_, 1, 2);
         VqCosDictPut(root, Atom("Type"), VqCosNewName(cosDoc_, 0, outlines));
