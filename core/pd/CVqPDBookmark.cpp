@@ -287,6 +287,24 @@ void VqPDBookmarkSetOpen(PDBookmark bookmark, ASBool open)
     });
 }
 
+namespace {
+
+// Whether `item` is `of` or one of its ancestors: linking it under or beside
+// `of` would make the outline a loop.
+bool IsSelfOrAncestor(CosObj item, CosObj of)
+{
+    std::set<ItemKey> seen;
+    for (CosObj at = of; IsDict(at) && seen.insert(KeyOf(at)).second; at = Entry(at, ParentKey())) {
+        if (VqCosObjEqual(at, item)) {
+            VQ_REPORT("A bookmark cannot be placed inside itself.", kVqErrPDBadBookmarks, 0);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 void VqPDBookmarkAddChild(PDBookmark parent, PDBookmark bookmark)
 {
     VQ_SERVICE("VqPDBookmarkAddChild", [&]() {
@@ -298,6 +316,8 @@ void VqPDBookmarkAddChild(PDBookmark parent, PDBookmark bookmark)
             VQ_REPORT("The bookmark cos object is not a dictionary.", kVqErrPDBadBookmarks, 0);
             return;
         }
+        if (IsSelfOrAncestor(bookmark, parent))
+            return;
         const CosObj last = VqCosDictGet(parent, LastKey());
         if (IsDict(last)) {
             VqCosDictPut(bookmark, ParentKey(), parent);
@@ -332,6 +352,8 @@ void AddSibling(PDBookmark target, PDBookmark bookmark, bool forward)
         VQ_REPORT("The parent bookmark cos object is not a dictionary.", kVqErrPDBadBookmarks, 0);
         return;
     }
+    if (IsSelfOrAncestor(bookmark, target))
+        return;
     const CosObj end = VqCosDictGet(parent, endKey);
     if (IsDict(neighbour))
         VqCosDictPut(bookmark, outward, neighbour);

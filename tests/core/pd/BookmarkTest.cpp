@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/pde/VqPDBookmarkCount.h"
+#include "tests/core/as/ReportSupport.h"
 #include "tests/core/pd/DocTreesSupport.h"
 #include "tests/core/pd/OutlineSupport.h"
 #include "tests/support/RaisedCode.h"
@@ -264,6 +265,43 @@ TEST_F(Bookmarks, UnlinkedItemDestroyedLeavesTheRestOfTheOutline)
     const CosObj fresh = VqPDDocGetBookmarkRoot(doc);
     EXPECT_FALSE(VqPDBookmarkEqual(fresh, root));
     EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(catalog, outlines), fresh));
+}
+
+// Linking an item under or beside itself or one of its descendants would
+// turn the outline into a loop: refused, reported, and nothing changes.
+TEST_F(Bookmarks, AnItemIsNeverLinkedInsideItself)
+{
+    PDDoc doc = Open(FileWith(1, ""));
+    const CosObj root = VqPDDocGetBookmarkRoot(doc);
+    const CosObj a = VqPDBookmarkAddNewChild(root, "A");
+    const CosObj b = VqPDBookmarkAddNewChild(a, "B");
+    const CosObj c = VqPDBookmarkAddNewChild(b, "C");
+    struct Row {
+        const char* what;
+        void (*link)(PDBookmark, PDBookmark);
+        CosObj target;
+        CosObj item;
+    };
+    const Row rows[] = {
+        {"a child of itself", VqPDBookmarkAddChild, a, a},
+        {"a child of its grandchild", VqPDBookmarkAddChild, c, a},
+        {"beside its child", VqPDBookmarkAddNext, b, a},
+        {"before its grandchild", VqPDBookmarkAddPrev, c, a},
+        {"the root under an item", VqPDBookmarkAddChild, c, root},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        vqtest::ListenToOutlineAndAnnots();
+        row.link(row.target, row.item);
+        EXPECT_EQ(vqtest::LastReport(), "A bookmark cannot be placed inside itself.");
+        EXPECT_TRUE(gEvents.empty());
+        EXPECT_TRUE(VqPDBookmarkEqual(VqPDBookmarkGetParent(a), root));
+        EXPECT_TRUE(VqPDBookmarkEqual(VqPDBookmarkGetFirstChild(a), b));
+        EXPECT_TRUE(VqPDBookmarkEqual(VqPDBookmarkGetFirstChild(b), c));
+        EXPECT_FALSE(VqCosDictKnown(c, VqASAtomFromString("First")));
+        EXPECT_FALSE(VqCosDictKnown(a, VqASAtomFromString("Next")));
+        EXPECT_EQ(VqPDBookmarkGetDepth(c), 2);
+    }
 }
 
 // A holds A1 (closed, with A1a and A1b) and A2 (open, with A2a); B is a leaf.
