@@ -5,6 +5,7 @@
 #include "core/pd/CVqPDAnnot.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <set>
 
@@ -380,6 +381,11 @@ PDAnnotCopy VqPDAnnotCopy(PDPage page, PDAnnot annot)
             entries.skipAction = Atom("A");
             entries.skipPage = pageKey;
             VqCosObjEnum(annot, &CopyEntry, &entries);
+            // Marks that the annotation lay on a page, so a paste gives it
+            // its new page; a null value would remove the key, so the mark is
+            // a boolean that the paste never copies.
+            if (VqCosDictKnown(annot, pageKey))
+                VqCosDictPut(record->annot, pageKey, VqCosNewBoolean(scratch, 0, 1));
             if (VqPDAnnotGetSubtype(annot) == Atom("Link")) {
                 const PDAction action = VqPDLinkAnnotGetAction(annot);
                 if (VqPDActionIsValid(action) && VqPDActionCanCopy(action))
@@ -403,6 +409,63 @@ ASBool VqPDAnnotCanPaste(PDPage page, const ASFixedPoint* center, PDAnnotCopy co
         if (!page || !copy)
             VQ_BAD_PARAM("VqPDAnnotCanPaste");
         return 1;
+    });
+}
+
+namespace {
+
+// a + b or a - b of two ASFixed values, held within the ASFixed range.
+ASFixed FixedSum(ASFixed a, ASInt64 b)
+{
+    return static_cast<ASFixed>(std::clamp<ASInt64>(a + b, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+PDAnnot VqPDAnnotPaste(PDPage page, const ASFixedPoint* center, PDAnnotCopy copy)
+{
+    return VQ_SERVICE("VqPDAnnotPaste", [&]() -> PDAnnot {
+        if (!page || !copy || !LiveAnnotCopies().count(copy))
+            VQ_BAD_PARAM("VqPDAnnotPaste");
+        const CosObj pageDict = VqPDPageGetCosObj(page);
+        const ASAtom pageKey = Atom("P");
+        // What is made before a failure stays in the page's document,
+        // unlisted by the page.
+        const PDAnnot annot = VqCosNewDict(VqCosObjGetDoc(pageDict), 1, 8);
+        EntryCopy entries;
+        entries.target = annot;
+        entries.skipAction = Atom("A");
+        entries.skipPage = pageKey;
+        VqCosObjEnum(copy->annot, &CopyEntry, &entries);
+        if (VqPDAnnotGetSubtype(annot) == Atom("Link") && copy->actionCopy) {
+            const PDDoc doc = VqPDPageGetDoc(page);
+            if (VqPDActionCanPaste(doc, copy->actionCopy))
+                VqPDLinkAnnotSetAction(annot, VqPDActionPaste(doc, copy->actionCopy));
+        }
+        if (VqCosDictKnown(copy->annot, pageKey))
+            VqCosDictPut(annot, pageKey, pageDict);
+
+        ASFixedPoint at{};
+        if (center) {
+            at = *center;
+        } else {
+            ASFixedRect box{};
+            VqPDPageGetMediaBox(page, &box);
+            at.h = static_cast<ASFixed>((static_cast<ASInt64>(box.left) + box.right) / 2);
+            at.v = static_cast<ASFixed>((static_cast<ASInt64>(box.top) + box.bottom) / 2);
+        }
+        ASFixedRect rect{};
+        VqPDAnnotGetRect(annot, &rect);
+        const ASInt64 halfWidth = (static_cast<ASInt64>(rect.right) - rect.left) / 2;
+        const ASInt64 halfHeight = (static_cast<ASInt64>(rect.top) - rect.bottom) / 2;
+        ASFixedRect moved;
+        moved.left = FixedSum(at.h, -halfWidth);
+        moved.top = FixedSum(at.v, halfHeight);
+        moved.right = FixedSum(at.h, halfWidth);
+        moved.bottom = FixedSum(at.v, -halfHeight);
+        VqPDAnnotSetRect(annot, &moved);
+        VqPDPageAddAnnot(page, -2, annot);
+        return annot;
     });
 }
 

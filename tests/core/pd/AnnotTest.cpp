@@ -261,8 +261,31 @@ TEST_F(Annots, CopyRecordsOutliveTheirSource)
     EXPECT_EQ(CosText(VqCosDictGet(copy->actionCopy->action, VqASAtomFromString("URI"))), "(x)");
     EXPECT_EQ(CosText(VqCosDictGet(copy->annot, VqASAtomFromString("C"))), "[0 0 1]");
     EXPECT_FALSE(VqCosDictKnown(copy->annot, VqASAtomFromString("A")));
-    EXPECT_FALSE(VqCosDictKnown(copy->annot, VqASAtomFromString("P")));
+    EXPECT_TRUE(VqCosDictKnown(copy->annot, VqASAtomFromString("P")));  // it lay on a page
     EXPECT_EQ(RaisedCode([&] { VqPDAnnotCanPaste(nullptr, nullptr, copy); }), kVqErrBadParameter);
+
+    // Pasted twice into another document: on the MediaBox's centre, then on a
+    // point given; each time a new annotation on the page, with its page and
+    // its own action in that document.
+    PDDoc target = Open(FileWith(1, ""));
+    PDPage onto = VqPDDocAcquirePage(target, 0);
+    EXPECT_EQ(RaisedCode([&] { VqPDAnnotPaste(onto, nullptr, nullptr); }), kVqErrBadParameter);
+    const PDAnnot centred = VqPDAnnotPaste(onto, nullptr, copy);
+    const ASFixedPoint point{40 * ASFixedOne, 30 * ASFixedOne};
+    const PDAnnot placed = VqPDAnnotPaste(onto, &point, copy);
+    const CosObj pageDict = VqPDPageGetCosObj(onto);
+    EXPECT_EQ(VqPDPageGetNumAnnots(onto), 2);
+    for (const PDAnnot pasted : {centred, placed}) {
+        EXPECT_EQ(VqCosObjGetDoc(pasted), VqPDDocGetCosDoc(target));
+        EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(pasted, VqASAtomFromString("P")), pageDict));
+        EXPECT_EQ(CosText(VqCosDictGet(VqPDLinkAnnotGetAction(pasted), VqASAtomFromString("URI"))), "(x)");
+        EXPECT_EQ(VqCosObjGetDoc(VqPDLinkAnnotGetAction(pasted)), VqPDDocGetCosDoc(target));
+    }
+    // The 5 by 5 frame keeps its size around the centre; the file's page is
+    // 100 by 100 (halves truncate toward zero, each taken once).
+    EXPECT_EQ(CosText(VqCosDictGet(centred, VqASAtomFromString("Rect"))), "[47.500000 47.500000 52.500000 52.500000]");
+    EXPECT_EQ(CosText(VqCosDictGet(placed, VqASAtomFromString("Rect"))), "[37.500000 27.500000 42.500000 32.500000]");
+    VqPDPageRelease(onto);
     VqPDAnnotDestroyCopy(copy);
     EXPECT_EQ(RaisedCode([&] { VqPDAnnotDestroyCopy(copy); }), kVqErrBadParameter);
 }
