@@ -11,6 +11,7 @@
 #include "core/hft/VqProgressTypes.h"
 #include "core/hft/VqCosTypes.h"
 #include "core/hft/VqPDTypes.h"
+#include "core/hft/VqPDSysFontTypes.h"
 #include "core/hft/VqSecurityTypes.h"
 #include "core/hft/VqPDETypes.h"
 #include "core/hft/VqNotificationTypes.h"

@@ -2,9 +2,12 @@
 
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
+#include "core/hft/VqServiceGuard.h"
 #include "core/pd/CVqTrueTypeFont.h"
 #include "platform/sys/VqSysFonts.h"
 
@@ -26,8 +29,12 @@ ASBool CVqPDSysFontManagement::Init()
         VQ_REPORT("Font manager was created preview.", kVqErrInternalError, 0);
         return false;
     }
+    // The platform's embedding service takes the place of a loaded library
+    // and cannot be missing.
+    mEmbedFontFromFile = &vq::sys::EmbedFontFile;
     if (FT_Init_FreeType(&mLibrary) != 0) {
         mLibrary = nullptr;
+        mEmbedFontFromFile = nullptr;
         VQ_REPORT("Font library was not initialized.", kVqErrFontServerInitFailed, 0);
         return false;
     }
@@ -35,6 +42,7 @@ ASBool CVqPDSysFontManagement::Init()
         DestroyAll();
         FT_Done_FreeType(mLibrary);
         mLibrary = nullptr;
+        mEmbedFontFromFile = nullptr;
         VQ_REPORT("Cannot initialize font library, due cannot iterate font installed in system.",
                   kVqErrFontServerInitFailed, 0);
         return false;
@@ -110,6 +118,7 @@ ASBool CVqPDSysFontManagement::Deinit()
     if (FT_Done_FreeType(mLibrary) != 0)
         VQ_REPORT("Font library was not deinitialized.", kVqWarnFontServer, 0);
     mLibrary = nullptr;
+    mEmbedFontFromFile = nullptr;
     return true;
 }
 
@@ -125,4 +134,100 @@ CVqPDSysFont* CVqPDSysFontManagement::Next()
     if (font)
         ++mPosition;
     return font;
+}
+
+bool CVqPDSysFontManagement::Contains(const CVqPDSysFont* font) const
+{
+    if (!font)
+        return false;
+    const ASInt32 count = mFonts.GetCount();
+    for (ASInt32 i = 0; i < count; ++i)
+        if (mFonts.ElementAt(i) == font)
+            return true;
+    return false;
+}
+
+CVqPDSysFont* CVqPDSysFontManagement::Find(const PDEFontAttributes& attrs, ASUns32 flags)
+{
+    ResetIteration();
+    while (CVqPDSysFont* font = Next()) {
+        if ((flags & kPDSysFontMatchName) && font->GetNameAtom() != attrs.name)
+            continue;
+        if (flags & kPDSysFontMatchKind) {
+            const ASUns8 kind = font->GetKindFlag();
+            if ((attrs.noVerticalMetrics == 0 && kind == 1) || (attrs.noVerticalMetrics == 1 && kind == 0))
+                continue;
+        }
+        return font;
+    }
+    return nullptr;
+}
+
+CVqPDSysFont* CVqPDSysFontManagement::FindByFontName(const char* name)
+{
+    if (!name)
+        return nullptr;
+    std::string_view wanted(name);
+    if (wanted.size() > 7 && wanted[6] == '+')
+        wanted.remove_prefix(7);
+    ASAtom atom = ASAtomNull;
+    // A name that is no atom yet can name no font.
+    if (!CVqAtomManagement::Instance().ExistsForString(std::string(wanted).c_str(), &atom))
+        return nullptr;
+    PDEFontAttributes attrs{};
+    attrs.name = atom;
+    return Find(attrs, kPDSysFontMatchName);
+}
+
+bool CVqPDSysFontManagement::IsStandardFontName(ASAtom name)
+{
+    static constexpr VqPredefinedAtom kStandard[] = {
+        VqPredefinedAtom::Courier,         VqPredefinedAtom::Courier_Bold,
+        VqPredefinedAtom::Courier_Oblique, VqPredefinedAtom::Courier_BoldOblique,
+        VqPredefinedAtom::Helvetica,       VqPredefinedAtom::Helvetica_Bold,
+        VqPredefinedAtom::Helvetica_Oblique, VqPredefinedAtom::Helvetica_BoldOblique,
+        VqPredefinedAtom::Symbol,          VqPredefinedAtom::Times_Roman,
+        VqPredefinedAtom::Times_Bold,      VqPredefinedAtom::Times_Italic,
+        VqPredefinedAtom::Times_BoldItalic, VqPredefinedAtom::ZapfDingbats,
+    };
+    if (name == ASAtomNull)
+        return false;
+    for (VqPredefinedAtom which : kStandard)
+        if (VqAtom(which) == name)
+            return true;
+    return false;
+}
+
+ASInt32 VqPDEnumSysFonts(PDSysFontEnumProc proc, void* clientData)
+{
+    return VQ_SERVICE("VqPDEnumSysFonts", [&]() -> ASInt32 {
+        if (!proc)
+            VQ_BAD_PARAM("VqPDEnumSysFonts");
+        CVqPDSysFontManagement& manager = CVqPDSysFontManagement::Instance();
+        if (!manager.IsInitialized()) {
+            VQ_REPORT("PDSysFontManager is not initialized.", kVqErrInternalError, 0);
+            CVqLibError::RaiseLast();
+        }
+        // The position is shared: a procedure that enumerates or finds
+        // fonts itself moves it.
+        manager.ResetIteration();
+        while (CVqPDSysFont* font = manager.Next())
+            if (!proc(font, clientData))
+                break;
+        return 0;
+    });
+}
+
+PDSysFont PDFindSysFont(const PDEFontAttributes* attrs, ASUns32 attrsSize, ASUns32 flags)
+{
+    return VQ_SERVICE("PDFindSysFont", [&]() -> PDSysFont {
+        if (!attrs || attrsSize != sizeof(PDEFontAttributes) || flags == 0)
+            VQ_BAD_PARAM("PDFindSysFont");
+        CVqPDSysFontManagement& manager = CVqPDSysFontManagement::Instance();
+        if (!manager.IsInitialized()) {
+            VQ_REPORT("PDSysFontManager is not initialized.", kVqErrInternalError, 0);
+            CVqLibError::RaiseLast();
+        }
+        return manager.Find(*attrs, flags);
+    });
 }
