@@ -170,9 +170,10 @@ CVqPDSysFont* CVqPDSysFontManagement::FindByFontName(const char* name)
     std::string_view wanted(name);
     if (wanted.size() > 7 && wanted[6] == '+')
         wanted.remove_prefix(7);
-    ASAtom atom = ASAtomNull;
-    // A name that is no atom yet can name no font.
-    if (!CVqAtomManagement::Instance().ExistsForString(std::string(wanted).c_str(), &atom))
+    // Interned, not merely looked up: the fonts make their name atoms on
+    // first request.
+    const ASAtom atom = CVqAtomManagement::Instance().FromString(std::string(wanted).c_str());
+    if (atom == ASAtomNull)
         return nullptr;
     PDEFontAttributes attrs{};
     attrs.name = atom;

@@ -51,6 +51,13 @@ public:
         std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
         return target;
     }
+    // Copies an installed font into the folder under another name.
+    std::filesystem::path Copy(const std::filesystem::path& source, const std::string& name) const
+    {
+        const auto target = fonts() / name;
+        std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
+        return target;
+    }
     std::filesystem::path Write(const std::string& name, const std::string& bytes) const
     {
         return dir_.write("fonts/" + name, bytes);
