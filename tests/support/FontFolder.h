@@ -157,6 +157,20 @@ inline void MakeSymbolOnly(std::string& f)
     }
 }
 
+// Leaves the font with custom character maps only, neither Unicode nor
+// Microsoft Symbol, and without glyph names, from which FreeType would
+// otherwise make a Unicode map of its own.
+inline void MakeWithoutCharacterMap(std::string& f)
+{
+    Put32(f, TableOffset(f, "post"), 0x00030000);
+    const std::size_t cmap = TableOffset(f, "cmap");
+    const std::uint16_t count = Read16(f, cmap + 2);
+    for (std::size_t i = 0; i < count; ++i) {
+        Put16(f, cmap + 4 + 8 * i, 4);
+        Put16(f, cmap + 4 + 8 * i + 2, 0);
+    }
+}
+
 }  // namespace sfnt
 
 }  // namespace vqtest

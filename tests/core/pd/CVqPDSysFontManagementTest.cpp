@@ -105,6 +105,9 @@ TEST_F(SystemFonts, AFontOpensOnceAndAFileThatIsNoFontIsRefused)
     EXPECT_FALSE(broken.IsCreated());
     EXPECT_FALSE(broken.Destroy());
     EXPECT_EQ(LastReport(), "Cannot destroy PDSysFont, due PDSysFont was not created.");
+    std::u16string path;
+    EXPECT_FALSE(broken.GetPath(path));
+    EXPECT_EQ(LastReport(), "PDSysFont was not been created before.");
 
     const std::string installed = SomeInstalledTrueType();
     if (installed.empty())
@@ -119,7 +122,8 @@ TEST_F(SystemFonts, AFontOpensOnceAndAFileThatIsNoFontIsRefused)
 
 // The known folder: four installed fonts, a copy made symbol-only, a copy
 // with a family name longer than 31 bytes and no PostScript name, and files
-// that are left out.
+// that are left out: one FreeType cannot open, one without a usable character
+// map, and a font file whose name does not end in ".ttf".
 class KnownSystemFonts : public testing::Test {
 protected:
     void SetUp() override
@@ -134,6 +138,10 @@ protected:
         std::string longName = vqtest::ReadFile(vqtest::kLiberationFolder / "LiberationSans-Regular.ttf");
         vqtest::sfnt::SetNames(longName, kLongFamily, "");
         paths["long.ttf"] = folder.Write("long.ttf", longName).string();
+        std::string noMap = vqtest::ReadFile(vqtest::kDejaVuFolder / "DejaVuSansMono.ttf");
+        vqtest::sfnt::MakeWithoutCharacterMap(noMap);
+        vqtest::sfnt::SetNames(noMap, "Velto No Map", "VeltoNoMap");
+        paths["nomap.ttf"] = folder.Write("nomap.ttf", noMap).string();
         folder.Write("broken.ttf", "not a font program");
         folder.Copy(vqtest::kDejaVuFolder / "DejaVuSans.ttf", "DejaVuSans.otf");
 
@@ -165,6 +173,15 @@ TEST_F(KnownSystemFonts, TheListHoldsTheUsableTrueTypeFilesOnly)
                                                "LiberationSans-Bold", "VeltoSymbol",
                                                "VeltoTestFamilyWithAVeryLongName"};
     EXPECT_EQ(names, expected);
+
+    // The font without a usable map is reported with its path, as a warning.
+    CVqTrueTypeFont noMap;
+    EXPECT_FALSE(noMap.Create(paths["nomap.ttf"].c_str()));
+    EXPECT_EQ(LastReport(), "Cannot create PDSysFont, due font '" + paths["nomap.ttf"] +
+                                "' not support FT_ENCODING_UNICODE or FT_ENCODING_MS_SYMBOL.");
+    EXPECT_EQ(CVqLibError::GetLastErrorData()->Code(), kVqWarnInternalError);
+    EXPECT_FALSE(noMap.IsCreated());
+
     ASSERT_NE(manager.GetEmbedFontFromFile(), nullptr);
     TerminateApp();
     EXPECT_EQ(manager.GetEmbedFontFromFile(), nullptr);
