@@ -81,7 +81,8 @@ inline std::uint32_t Read32(const std::string& f, std::size_t at)
 }
 inline std::uint16_t Read16(const std::string& f, std::size_t at)
 {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(f.at(at)) << 8 | static_cast<unsigned char>(f.at(at + 1)));
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(f.at(at)) << 8 |
+                                      static_cast<unsigned char>(f.at(at + 1)));
 }
 inline void Put16(std::string& f, std::size_t at, std::uint16_t v)
 {
@@ -117,8 +118,7 @@ inline void SetNames(std::string& f, const std::string& family, const std::strin
         std::uint16_t id;
         std::string text;
     };
-    std::string full = family;
-    Name names[] = {{1, family}, {2, "Regular"}, {4, full}, {6, postScript}};
+    const Name names[] = {{1, family}, {2, "Regular"}, {4, family}, {6, postScript}};
     std::string records, storage;
     std::uint16_t count = 0;
     for (const Name& n : names) {
@@ -132,7 +132,8 @@ inline void SetNames(std::string& f, const std::string& family, const std::strin
         storage += utf16;
         ++count;
     }
-    const std::string table = Be16(0) + Be16(count) + Be16(static_cast<std::uint16_t>(6 + records.size())) + records + storage;
+    const std::string table =
+        Be16(0) + Be16(count) + Be16(static_cast<std::uint16_t>(6 + records.size())) + records + storage;
     f.append((4 - f.size() % 4) % 4, '\0');
     const std::size_t entry = DirectoryEntry(f, "name");
     Put32(f, entry + 8, static_cast<std::uint32_t>(f.size()));

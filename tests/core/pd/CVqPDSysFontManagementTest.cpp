@@ -151,6 +151,16 @@ protected:
     void TearDown() override { TerminateApp(); }
 
     CVqPDSysFont* Named(const char* name) { return manager.FindByFontName(name); }
+    // The font of the folder's file `file`, or null.
+    CVqPDSysFont* OfFile(const std::string& file)
+    {
+        for (ASInt32 i = 0; i < manager.GetCount(); ++i) {
+            std::u16string path;
+            if (manager.GetAt(i)->GetPath(path) && std::string(path.begin(), path.end()) == paths[file])
+                return manager.GetAt(i);
+        }
+        return nullptr;
+    }
     static std::string NameOf(CVqPDSysFont* font)
     {
         return font ? CVqAtomManagement::Instance().GetString(font->GetNameAtom()) : "(none)";
@@ -238,15 +248,7 @@ TEST_F(KnownSystemFonts, EachFontAnswersItsNameStyleFlagsAndBox)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        CVqPDSysFont* font = nullptr;
-        manager.ResetIteration();
-        while (CVqPDSysFont* f = manager.Next()) {
-            std::u16string path;
-            ASSERT_TRUE(f->GetPath(path));
-            std::string narrow(path.begin(), path.end());
-            if (narrow == paths[c.file])
-                font = f;
-        }
+        CVqPDSysFont* font = OfFile(c.file);
         ASSERT_NE(font, nullptr);
         EXPECT_EQ(font->GetFamilyName(), c.family);
         EXPECT_EQ(font->IsBold(), c.bold);
@@ -309,13 +311,7 @@ TEST_F(KnownSystemFonts, WidthsAreFreeTypesAdvancesOfTheHostCharacters)
     const CVqEncodingTable& host = CVqBuiltinEncodingTables::WinAnsi();
     for (const char* file : {"DejaVuSans.ttf", "DejaVuSansMono.ttf", "LiberationSans-Bold.ttf", "symbol.ttf"}) {
         SCOPED_TRACE(file);
-        CVqPDSysFont* font = nullptr;
-        for (ASInt32 i = 0; i < manager.GetCount(); ++i) {
-            std::u16string path;
-            manager.GetAt(i)->GetPath(path);
-            if (std::string(path.begin(), path.end()) == paths[file])
-                font = manager.GetAt(i);
-        }
+        CVqPDSysFont* font = OfFile(file);
         ASSERT_NE(font, nullptr);
         const FreeTypeFace reference(paths[file]);
         ASSERT_NE(reference.face, nullptr);
