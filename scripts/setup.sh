@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev libtiff-dev libssl-dev
   qpdf poppler-utils mupdf-tools ghostscript openssl
-  fonts-dejavu-core fonts-liberation2
+  fonts-dejavu-core fonts-liberation2 fonts-urw-base35
 )
 
 missing=()

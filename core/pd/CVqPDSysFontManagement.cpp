@@ -11,6 +11,20 @@
 #include "core/pd/CVqTrueTypeFont.h"
 #include "platform/sys/VqSysFonts.h"
 
+namespace {
+
+bool IsOpenTypeFileName(const std::string& path)
+{
+    if (path.size() < 4)
+        return false;
+    std::string extension = path.substr(path.size() - 4);
+    for (char& c : extension)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return extension == ".otf";
+}
+
+}  // namespace
+
 CVqPDSysFontManagement& CVqPDSysFontManagement::Instance()
 {
     static CVqPDSysFontManagement manager;
@@ -68,8 +82,11 @@ ASBool CVqPDSysFontManagement::LoadInstalledFonts()
             VQ_REPORT("Not known type of font.", 0, 0);
             continue;
         }
-        // Only TrueType files: collections, OpenType and bitmap fonts are left out.
-        if (kind != ZURID_NS::kBPFileTypeTrueType)
+        // TrueType files, and OpenType files whose outlines prove TrueType
+        // once open; collections (whose other faces a system font could not
+        // name) and bitmap fonts are left out.
+        const bool openType = kind != ZURID_NS::kBPFileTypeTrueType && IsOpenTypeFileName(file);
+        if (kind != ZURID_NS::kBPFileTypeTrueType && !openType)
             continue;
         auto* font = new (std::nothrow) CVqTrueTypeFont();
         if (!font) {
@@ -82,6 +99,10 @@ ASBool CVqPDSysFontManagement::LoadInstalledFonts()
             VQ_REPORT("Cannot create PDSysFont, due the preview error",
                       static_cast<ASErrorCode>((static_cast<ASUns32>(code) & 0x00FFFFFFu) | 0x30000000u),
                       last ? last->SystemError() : 0);
+            delete font;
+            continue;
+        }
+        if (openType && !font->HasTrueTypeOutlines()) {
             delete font;
             continue;
         }

@@ -1,6 +1,7 @@
 #include "core/pd/CVqTrueTypeFont.h"
 
 #include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 
 #include <algorithm>
 #include <string>
@@ -196,6 +197,12 @@ const ASInt16* CVqTrueTypeFont::GetWidths()
         mWidths[code] = static_cast<ASInt16>(std::clamp<ASInt32>(PerThousand(mFace->glyph->advance.x), -32768, 32767));
     }
     return mWidths;
+}
+
+bool CVqTrueTypeFont::HasTrueTypeOutlines() const
+{
+    FT_ULong length = 0;
+    return IsCreated() && FT_IS_SFNT(mFace) && FT_Load_Sfnt_Table(mFace, TTAG_glyf, 0, nullptr, &length) == 0;
 }
 
 CosObj CVqTrueTypeFont::GetCosObj()

@@ -1,5 +1,6 @@
 #pragma once
-// A TrueType system font: a face of a ".ttf" file with a Unicode or, failing
+// A TrueType system font: the first face of a ".ttf" file, or of an OpenType
+// file with TrueType outlines, with a Unicode or, failing
 // that, a Microsoft Symbol character map selected. Each value is read from the
 // face on first request and kept.
 
@@ -29,6 +30,10 @@ public:
     const ASInt16* GetWidths() override;
     // A system font has no object of its own: the null object.
     virtual CosObj GetCosObj();
+
+    // True when the open face has TrueType outlines (a glyf table), which
+    // tells an OpenType file's TrueType flavour from its CFF one.
+    bool HasTrueTypeOutlines() const;
 
 private:
     bool HasUnicodeMap() const;

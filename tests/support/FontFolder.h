@@ -15,9 +15,11 @@
 
 namespace vqtest {
 
-// Debian's fonts-dejavu-core and fonts-liberation2, test dependencies.
+// Debian's fonts-dejavu-core, fonts-liberation2 and (OpenType with CFF
+// outlines) fonts-urw-base35, test dependencies.
 inline const std::filesystem::path kDejaVuFolder = "/usr/share/fonts/truetype/dejavu";
 inline const std::filesystem::path kLiberationFolder = "/usr/share/fonts/truetype/liberation2";
+inline const std::filesystem::path kUrwFolder = "/usr/share/fonts/opentype/urw-base35";
 
 class FontFolder {
 public:

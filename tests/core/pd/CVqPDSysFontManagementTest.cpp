@@ -36,11 +36,14 @@ namespace {
 
 using vqtest::LastReport;
 
-bool EndsWithTtf(std::string path)
+bool EndsWith(std::string path, const char* extension)
 {
     std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return std::tolower(c); });
-    return path.size() > 4 && path.compare(path.size() - 4, 4, ".ttf") == 0;
+    return path.size() > 4 && path.compare(path.size() - 4, 4, extension) == 0;
 }
+bool EndsWithTtf(const std::string& path) { return EndsWith(path, ".ttf"); }
+// The files that may become system fonts.
+bool EndsWithTtfOrOtf(const std::string& path) { return EndsWith(path, ".ttf") || EndsWith(path, ".otf"); }
 
 // An installed TrueType file, or "" on a machine without one.
 std::string SomeInstalledTrueType()
@@ -71,7 +74,7 @@ TEST_F(SystemFonts, StartUpKeepsOnlyOpenTrueTypeFontsAndShutdownDropsThem)
     std::vector<std::string> installed;
     ASSERT_TRUE(vq::sys::InstalledFontFiles(installed));
     const auto trueType = std::count_if(installed.begin(), installed.end(), EndsWithTtf);
-    EXPECT_LE(manager.GetCount(), trueType);
+    EXPECT_LE(manager.GetCount(), std::count_if(installed.begin(), installed.end(), EndsWithTtfOrOtf));
     if (trueType > 0) {
         EXPECT_GT(manager.GetCount(), 0);
     }
@@ -121,9 +124,10 @@ TEST_F(SystemFonts, AFontOpensOnceAndAFileThatIsNoFontIsRefused)
 }
 
 // The known folder: four installed fonts, a copy made symbol-only, a copy
-// with a family name longer than 31 bytes and no PostScript name, and files
-// that are left out: one FreeType cannot open, one without a usable character
-// map, and a font file whose name does not end in ".ttf".
+// with a family name longer than 31 bytes and no PostScript name, an OpenType
+// file with TrueType outlines, and files that are left out: one FreeType
+// cannot open, one without a usable character map, an OpenType file with CFF
+// outlines, and a font file whose name says neither.
 class KnownSystemFonts : public testing::Test {
 protected:
     void SetUp() override
@@ -143,7 +147,11 @@ protected:
         vqtest::sfnt::SetNames(noMap, "Velto No Map", "VeltoNoMap");
         paths["nomap.ttf"] = folder.Write("nomap.ttf", noMap).string();
         folder.Write("broken.ttf", "not a font program");
-        folder.Copy(vqtest::kDejaVuFolder / "DejaVuSans.ttf", "DejaVuSans.otf");
+        std::string openType = vqtest::ReadFile(vqtest::kDejaVuFolder / "DejaVuSans.ttf");
+        vqtest::sfnt::SetNames(openType, "Velto OpenType", "VeltoOpenType");
+        folder.Write("opentype.OTF", openType);
+        folder.Add(vqtest::kUrwFolder / "C059-Roman.otf");
+        folder.Copy(vqtest::kDejaVuFolder / "DejaVuSans.ttf", "DejaVuSans.ttf.bak");
 
         TerminateApp();
         ASSERT_EQ(InitializeApp(), 1);
@@ -180,7 +188,7 @@ TEST_F(KnownSystemFonts, TheListHoldsTheUsableTrueTypeFilesOnly)
         names.push_back(NameOf(font));
     std::sort(names.begin(), names.end());
     const std::vector<std::string> expected = {"DejaVuSans", "DejaVuSans-BoldOblique", "DejaVuSansMono",
-                                               "LiberationSans-Bold", "VeltoSymbol",
+                                               "LiberationSans-Bold", "VeltoOpenType", "VeltoSymbol",
                                                "VeltoTestFamilyWithAVeryLongName"};
     EXPECT_EQ(names, expected);
 
