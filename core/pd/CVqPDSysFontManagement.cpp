@@ -13,11 +13,12 @@
 
 namespace {
 
+// Any case, as ".TTF" is told.
 bool IsOpenTypeFileName(const std::string& path)
 {
-    if (path.size() < 4)
+    std::string extension;
+    if (!CBPFileSpec(path.c_str()).GetExtension(extension))
         return false;
-    std::string extension = path.substr(path.size() - 4);
     for (char& c : extension)
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return extension == ".otf";
