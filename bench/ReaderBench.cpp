@@ -8,8 +8,6 @@
 //
 // Usage: bench_reader [pages] [file]  (defaults: 20000 pages, a temporary file)
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,26 +19,27 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "bench/LargePdfGenerator.h"
-#include "core/as/CVqASFileSysManagement.h"
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
-#include "core/as/CVqMemoryManagement.h"
 #include "core/cos/CVqCosDoc.h"
 #include "core/cos/CVqXRef.h"
 #include "core/hft/VqServices.h"
 
 namespace {
 
+using vqbench::Run;
+
 double Seconds(const std::function<void()>& run, int times)
 {
-    double best = 1e30;
-    for (int i = 0; i < times; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        run();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
+    return vqbench::Best(
+        [&] {
+            const auto t0 = std::chrono::steady_clock::now();
+            run();
+            return vqbench::Since(t0);
+        },
+        times);
 }
 
 struct Totals {
@@ -76,23 +75,14 @@ Totals ReadAll(const std::string& path)
     return t;
 }
 
-bool Run(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const int pages = argc > 1 ? std::atoi(argv[1]) : 20000;
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vq-bench-reader-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    setenv("VELTOPDF_CONFIG_DIR", dir.c_str(), 1);
+    const std::filesystem::path dir = vqbench::StartCore("reader");
     const std::string path = argc > 2 ? argv[2] : (dir / "large.pdf").string();
     const std::string cleaned = (dir / "cleaned.pdf").string();
-
-    if (CVqAtomManagement::Instance().Create())
-        CVqAtomManagement::Instance().InternPredefined();
-    CVqMemoryManagement::General().CreateHeap();
-    CVqASFileSysManagement::Instance().Init();
 
     const std::string file = vqbench::GenerateLargePdf(pages);
     std::ofstream(path, std::ios::binary) << file;

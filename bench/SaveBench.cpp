@@ -13,8 +13,6 @@
 // Usage: bench_save [pages] [file]  (default 20000 pages; file: keep a copy of
 // the generated file there)
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,29 +22,18 @@
 #include <functional>
 #include <string>
 
+#include "bench/BenchSupport.h"
 #include "bench/LargePdfGenerator.h"
-#include "core/as/CVqASFileSysManagement.h"
-#include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
-#include "core/as/CVqMemoryManagement.h"
 #include "core/cos/CVqCosDoc.h"
 #include "core/cos/CVqXRef.h"
 #include "core/hft/VqServices.h"
 
 namespace {
 
-double Best(const std::function<double()>& run, int times)
-{
-    double best = 1e30;
-    for (int i = 0; i < times; ++i)
-        best = std::min(best, run());
-    return best;
-}
-
-double Since(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using vqbench::Best;
+using vqbench::Run;
+using vqbench::Since;
 
 VqASPathName PathOf(const std::string& path)
 {
@@ -104,8 +91,6 @@ double IncrementalSave(const std::string& in, const std::string& copy, int pages
     return t;
 }
 
-bool Run(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
-
 void Check(const std::string& what, const std::string& path)
 {
     // qpdf exits with 0 when clean, 3 with warnings only.
@@ -120,21 +105,13 @@ int main(int argc, char** argv)
 {
     const int pages = argc > 1 ? std::atoi(argv[1]) : 20000;
     const int smallPages = std::max(1, pages / 10);
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("vq-bench-save-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    setenv("VELTOPDF_CONFIG_DIR", dir.c_str(), 1);
+    const std::filesystem::path dir = vqbench::StartCore("save");
     const std::string large = (dir / "large.pdf").string();
     const std::string small = (dir / "small.pdf").string();
     const std::string ours = (dir / "ours.pdf").string();
     const std::string qpdfOut = (dir / "qpdf.pdf").string();
     const std::string mutoolOut = (dir / "mutool.pdf").string();
     const std::string copy = (dir / "copy.pdf").string();
-
-    if (CVqAtomManagement::Instance().Create())
-        CVqAtomManagement::Instance().InternPredefined();
-    CVqMemoryManagement::General().CreateHeap();
-    CVqASFileSysManagement::Instance().Init();
 
     const std::string file = vqbench::GenerateLargePdf(pages);
     std::ofstream(large, std::ios::binary) << file;

@@ -567,92 +567,94 @@ std::string DisplayString(VqASFileSys fs, VqASPathName path)
     return text;
 }
 
-// A new file beside the document's file, written and then renamed over it.
-class TempFile {
-public:
-    explicit TempFile(VqASFileSys fs) : fs_(fs) {}
-    ~TempFile() { Discard(); }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
+}  // namespace
 
-    // Makes and opens it in the folder of target; a failure is reported and raised.
-    void Open(VqASPathName target)
-    {
-        try {
-            if (fs_ == CVqASFileSysManagement::Default()) {
-                // The default file system makes temporary names in the system's
-                // temporary folder only; the rename needs the target's folder.
-                const std::string targetText = DisplayString(fs_, target);
-                const std::size_t slash = targetText.rfind('/');
-                const std::string folder = slash == std::string::npos ? "./" : targetText.substr(0, slash + 1);
-                std::string made;
-                if (!targetText.empty() && vq::sys::CreateUniqueTempFile(folder, ".vpdf-save-", made, ".tmp"))
-                    path_ = VqASFileSysCreatePathName(fs_, VqAtom(VqPredefinedAtom::Cstring), made.c_str(), nullptr);
-            } else {
-                path_ = VqASFileSysGetTempPathName(fs_, target);
-            }
-        } catch (const CVqException&) {
-            path_ = nullptr;
-        }
-        if (!path_)
-            VQ_SAVE_REFUSE("Cannot get temp path name.", kVqErrInternalError);
-        ASErrorCode err = 0;
-        try {
-            err = VqASFileSysOpenFile(fs_, path_, kVqASFileModeWrite | kVqASFileModeCreate, &file_);
-        } catch (const CVqException& e) {
-            err = e.Code();
-        }
-        if (err != 0 || !file_) {
-            file_ = nullptr;
-            VQ_REPORT("Cannot open temp file.", kVqErrCosCannotOpenTempFile, err & 0xFFFF);
-            VQ_REPORT("Cannot save CosDoc, due cannot open temp file.", err ? err : kVqErrCosCannotOpenTempFile, 0);
-            VqRaise(err ? err : kVqErrCosCannotOpenTempFile);
-        }
-    }
-    VqASFile File() const { return file_; }
-    VqASPathName Path() const { return path_; }
-    // Closes the written file; false (recorded) when closing fails.
-    bool Close()
-    {
-        VqASFile f = file_;
-        file_ = nullptr;
-        ASErrorCode err = 0;
-        try {
-            err = VqASFileClose(f);
-        } catch (const CVqException& e) {
-            err = e.Code();
-        }
-        if (err != 0) {
-            VQ_REPORT("Cannot close temp file.", err, err & 0xFFFF);
-            return false;
-        }
-        return true;
-    }
-    // The file has been moved over its target: nothing left to remove.
-    void Moved() { moved_ = true; }
+CVqCosSaveTempFile::~CVqCosSaveTempFile() { Discard(); }
 
-private:
-    // A save that did not complete leaves no temporary file behind.
-    void Discard()
-    {
-        try {
-            if (file_)
-                VqASFileClose(file_);
-            if (path_ && !moved_)
-                VqASFileSysRemoveFile(fs_, path_);
-            if (path_)
-                VqASFileSysReleasePath(fs_, path_);
-        } catch (const CVqException&) {
+void CVqCosSaveTempFile::Open(VqASPathName target)
+{
+    try {
+        if (fs_ == CVqASFileSysManagement::Default()) {
+            // The default file system makes temporary names in the system's
+            // temporary folder only; the rename needs the target's folder.
+            const std::string targetText = DisplayString(fs_, target);
+            const std::size_t slash = targetText.rfind('/');
+            const std::string folder = slash == std::string::npos ? "./" : targetText.substr(0, slash + 1);
+            std::string made;
+            if (!targetText.empty() && vq::sys::CreateUniqueTempFile(folder, ".vpdf-save-", made, ".tmp"))
+                path_ = VqASFileSysCreatePathName(fs_, VqAtom(VqPredefinedAtom::Cstring), made.c_str(), nullptr);
+        } else {
+            path_ = VqASFileSysGetTempPathName(fs_, target);
         }
-        file_ = nullptr;
+    } catch (const CVqException&) {
         path_ = nullptr;
     }
+    if (!path_)
+        VQ_SAVE_REFUSE("Cannot get temp path name.", kVqErrInternalError);
+    ASErrorCode err = 0;
+    try {
+        err = VqASFileSysOpenFile(fs_, path_, kVqASFileModeWrite | kVqASFileModeCreate, &file_);
+    } catch (const CVqException& e) {
+        err = e.Code();
+    }
+    if (err != 0 || !file_) {
+        file_ = nullptr;
+        VQ_REPORT("Cannot open temp file.", kVqErrCosCannotOpenTempFile, err & 0xFFFF);
+        VQ_REPORT("Cannot save CosDoc, due cannot open temp file.", err ? err : kVqErrCosCannotOpenTempFile, 0);
+        VqRaise(err ? err : kVqErrCosCannotOpenTempFile);
+    }
+}
 
-    VqASFileSys fs_;
-    VqASPathName path_ = nullptr;
-    VqASFile file_ = nullptr;
-    bool moved_ = false;
-};
+bool CVqCosSaveTempFile::Close()
+{
+    VqASFile f = file_;
+    file_ = nullptr;
+    ASErrorCode err = 0;
+    try {
+        err = VqASFileClose(f);
+    } catch (const CVqException& e) {
+        err = e.Code();
+    }
+    if (err != 0) {
+        VQ_REPORT("Cannot close temp file.", err, err & 0xFFFF);
+        return false;
+    }
+    return true;
+}
+
+void CVqCosSaveTempFile::ReplaceTarget(VqASPathName target)
+{
+    // The new file replaces the old one in one rename, so the target is at
+    // every moment either the old or the new one.
+    const std::string tempText = DisplayString(fs_, path_);
+    const std::string targetText = DisplayString(fs_, target);
+    if (tempText.empty() || targetText.empty())
+        VQ_SAVE_REFUSE("Cannot get platform path for source or destination file.", kVqErrInternalError);
+    if (!vq::sys::ReplaceFile(tempText, targetText)) {
+        const ASUns32 err = vq::sys::GetLastError();
+        VQ_REPORT("Cannot move temporary stored file to actual file.",
+                  VqErrSystem(err), static_cast<ASInt32>(err));
+        VqRaise(VqErrSystem(err));
+    }
+    moved_ = true;
+}
+
+void CVqCosSaveTempFile::Discard()
+{
+    try {
+        if (file_)
+            VqASFileClose(file_);
+        if (path_ && !moved_)
+            VqASFileSysRemoveFile(fs_, path_);
+        if (path_)
+            VqASFileSysReleasePath(fs_, path_);
+    } catch (const CVqException&) {
+    }
+    file_ = nullptr;
+    path_ = nullptr;
+}
+
+namespace {
 
 // A path name of a file system, released when it goes.
 struct PathHolder {
@@ -707,26 +709,13 @@ void SaveFull(CosDoc doc, ASUns32 flags, const CosDocSaveParamsRec* params)
     if (!target.path)
         VQ_SAVE_REFUSE("Cannot get ASPathName for actual CosDoc.", kVqErrInternalError);
 
-    TempFile temp(fs);
+    CVqCosSaveTempFile temp(fs);
     temp.Open(target.path);
     if (!doc->Write(temp.File(), flags, params, true))
         VqRaise(FailureCode());
     if (!temp.Close())
         VqRaise(FailureCode());
-
-    // The new file replaces the old one in one rename, so the document's file
-    // is at every moment either the old or the new one.
-    const std::string tempText = DisplayString(fs, temp.Path());
-    const std::string targetText = DisplayString(fs, target.path);
-    if (tempText.empty() || targetText.empty())
-        VQ_SAVE_REFUSE("Cannot get platform path for source or destination file.", kVqErrInternalError);
-    if (!vq::sys::ReplaceFile(tempText, targetText)) {
-        const ASUns32 err = vq::sys::GetLastError();
-        VQ_REPORT("Cannot move temporary stored file to actual file.",
-                  VqErrSystem(err), static_cast<ASInt32>(err));
-        VqRaise(VqErrSystem(err));
-    }
-    temp.Moved();
+    temp.ReplaceTarget(target.path);
 
     // The document is read anew from the file just written.
     doc->Close();

@@ -40,3 +40,33 @@ std::size_t FormatXRefSubsection(ASInt64 first, ASInt64 count, const ASInt64* of
 
 // The largest offset a 20-byte cross-reference entry can carry.
 inline constexpr ASInt64 kMaxXRefOffset = 9999999999LL;
+
+// A file written beside a target and moved over it only once complete, so a
+// failed save leaves the target as it was: the full save over a document's
+// own file, and a save into another file that may already exist. Whatever
+// has not been moved is removed when the object goes.
+class CVqCosSaveTempFile {
+public:
+    explicit CVqCosSaveTempFile(VqASFileSys fs) : fs_(fs) {}
+    ~CVqCosSaveTempFile();
+    CVqCosSaveTempFile(const CVqCosSaveTempFile&) = delete;
+    CVqCosSaveTempFile& operator=(const CVqCosSaveTempFile&) = delete;
+
+    // Makes and opens it in the folder of target; a failure is reported and raised.
+    void Open(VqASPathName target);
+    VqASFile File() const { return file_; }
+    VqASPathName Path() const { return path_; }
+    // Closes the written file; false (recorded) when closing fails.
+    bool Close();
+    // Renames the closed file over target in one step; raises (reported)
+    // when it cannot, which needs a platform path for both.
+    void ReplaceTarget(VqASPathName target);
+
+private:
+    void Discard();
+
+    VqASFileSys fs_;
+    VqASPathName path_ = nullptr;
+    VqASFile file_ = nullptr;
+    bool moved_ = false;
+};

@@ -3,7 +3,9 @@
 #include <new>
 #include <utility>
 
+#include "core/as/CVqASStm.h"
 #include "core/as/CVqLibError.h"
+#include "core/hft/VqServices.h"
 
 CVqCosManagement::~CVqCosManagement()
 {
@@ -37,6 +39,7 @@ ASBool CVqCosManagement::Destroy()
         record.reset();
     }
     streams_.clear();
+    CloseSpill();
     if (!CVqCosMemoryManagement::Destroy()) {
         VQ_REPORT("Cannot destroy cos manager, due the previous error.", kVqErrInternalError, 0);
         return false;
@@ -133,4 +136,48 @@ CVqCosStreamRecord* CVqCosManagement::GetStreamRecord(const CosElement* element)
     if (!element || element->type != CosStream || element->value == 0 || element->value >= streams_.size())
         return nullptr;
     return streams_[element->value].get();
+}
+
+ASBool CVqCosManagement::SpillData(const char* bytes, ASInt64 count, VqASStm* stm, ASInt64* offset)
+{
+    if (!spillStm_) {
+        try {
+            VqASPathName path = VqASFileSysGetTempPathName(nullptr, nullptr);
+            const ASErrorCode err = path ? VqASFileSysOpenFile(nullptr, path, 0x27, &spillFile_) : -1;
+            if (path)
+                VqASFileSysReleasePath(nullptr, path);
+            if (err == 0 && spillFile_)
+                spillStm_ = VqASFileStmOpenAlt(spillFile_, 0);
+        } catch (const CVqException&) {
+            spillStm_ = nullptr;
+        }
+        if (!spillStm_) {
+            CloseSpill();
+            VQ_REPORT("Cannot open a temp file.", kVqErrCosCannotOpenTempFile, 0);
+            return false;
+        }
+    }
+    // Readers seek about in the file; every write goes to its end.
+    const ASInt64 at = spillStm_->GetLength();
+    if (at < 0 || spillStm_->Seek(at, 1) != at || spillStm_->Write(bytes, count) != count ||
+        spillStm_->Flush() < 0) {
+        VQ_REPORT("Cannot initialize stream object, due cannot write data to a temp file.", kVqErrInternalError, 0);
+        return false;
+    }
+    *stm = spillStm_;
+    *offset = at;
+    return true;
+}
+
+void CVqCosManagement::CloseSpill()
+{
+    try {
+        VqASStmClose(spillStm_);
+        if (spillFile_)
+            VqASFileClose(spillFile_);
+    } catch (...) {
+        // Runs while the store goes; the file layer has recorded the failure.
+    }
+    spillStm_ = nullptr;
+    spillFile_ = nullptr;
 }

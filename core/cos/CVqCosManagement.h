@@ -78,8 +78,19 @@ public:
     // The record of a stream element, or null when it has none.
     CVqCosStreamRecord* GetStreamRecord(const CosElement* element);
 
+    // Appends `count` bytes to the store's one temporary file, opened on
+    // first use and deleted when the store goes, so that however many streams
+    // callers make, they hold one descriptor between them. *stm receives the
+    // file's stream (the store's), *offset where the bytes begin. Records its
+    // failure.
+    ASBool SpillData(const char* bytes, ASInt64 count, VqASStm* stm, ASInt64* offset);
+
 private:
+    void CloseSpill();
+
     CosDoc owner_;
+    VqASFile spillFile_ = nullptr;
+    VqASStm spillStm_ = nullptr;
     // Slot 0 stands for "no record"; destroyed streams leave null slots.
     std::vector<std::unique_ptr<CVqCosStreamRecord>> streams_;
 };

@@ -184,18 +184,10 @@ CVqCosObjStream::~CVqCosObjStream()
 
 void CVqCosObjStream::ReleaseData()
 {
-    if (kind != kTemporary)
+    if (kind != kMemory)
         return;
-    try {
-        VqASStmClose(data);
-        if (tempFile)
-            VqASFileClose(tempFile);
-    } catch (...) {
-        // Releasing runs while objects are destroyed; a failure to close a
-        // temporary file is recorded by the file layer and goes no further.
-    }
+    VqASStmClose(data);
     data = nullptr;
-    tempFile = nullptr;
 }
 
 ASBool CVqCosObjStream::CopyInto(CosObj source, CosDoc destination, ASBool followReferences, CosCopyMap& map,
@@ -227,7 +219,7 @@ ASBool CVqCosObjStream::CopyInto(CosObj source, CosDoc destination, ASBool follo
 // Internal operations
 
 ASBool CosStreamSetData(CosObj stream, CVqCosObjStream::Kind kind, VqASStm data, ASInt64 offset, CosObj dict,
-                        ASBool encrypted, VqASFile tempFile)
+                        ASBool encrypted)
 {
     CosObj target;
     CVqCosObjStream* rec = StreamRecord(stream, "Cannot set value to stream object, due the preview error.", &target);
@@ -240,14 +232,13 @@ ASBool CosStreamSetData(CosObj stream, CVqCosObjStream::Kind kind, VqASStm data,
         }
         CosObjSetOwner(rec->dict, CosObj{});
     }
-    if (rec->kind == CVqCosObjStream::kTemporary && (rec->data != data || rec->tempFile != tempFile))
+    if (rec->data != data)
         rec->ReleaseData();
     rec->kind = kind;
     rec->dict = dict;
     rec->data = data;
     rec->offset = offset;
     rec->encrypted = encrypted;
-    rec->tempFile = tempFile;
     CosObjMarkChanged(target);
     return true;
 }
@@ -268,7 +259,7 @@ CosObj CosStreamNewFromFile(CosDoc doc, VqASStm data, ASInt64 offset, CosObj dic
     if (!doc)
         VQ_COS_BAD_INPUT("Bad parameter in method VqCosInitializeStream.", kVqErrBadParameter);
     const CosObj stream = CosNewDirect(doc, CosStream);
-    if (!CosStreamSetData(stream, CVqCosObjStream::kInFile, data, offset, dict, 1, nullptr))
+    if (!CosStreamSetData(stream, CVqCosObjStream::kInFile, data, offset, dict, 1))
         CVqLibError::RaiseLast();
     return stream;
 }
@@ -368,27 +359,24 @@ CosObj InitializeStream(CosDoc doc, ASBool indirect, VqASStm source, ASInt32 sta
         VQ_COS_BAD_INPUT("Bad parameter in method VqCosInitializeStream.", kVqErrBadParameter);
     }
 
-    // What a failure part-way must undo: the new element, its data stream
-    // and its temporary file (deleted when closed).
+    // What a failure part-way must undo: the new element and the data kept
+    // for it.
     struct Pending {
         CosObj stream;
         CosObj dict;
-        VqASStm data = nullptr;
-        VqASFile file = nullptr;
-        bool owned = false;  // the record holds data and file
+        VqASStm kept = nullptr;  // a memory stream until the record owns it
+        bool ownsKept = true;    // false once the record or the store holds it
+        bool owned = false;      // the record holds the data
         bool done = false;
         ~Pending()
         {
             if (done)
                 return;
             try {
-                if (!owned) {
-                    VqASStmClose(data);
-                    if (file)
-                        VqASFileClose(file);
-                } else {
+                if (ownsKept)
+                    VqASStmClose(kept);
+                if (owned)
                     CosObjSetOwner(dict, CosObj{});
-                }
                 if (CVqCosManagement* store = CosDocStore(stream.doc); store && stream.id != 0)
                     store->DestroyObject(stream);
             } catch (...) {
@@ -404,25 +392,15 @@ CosObj InitializeStream(CosDoc doc, ASBool indirect, VqASStm source, ASInt32 sta
         VqRaise(kVqErrInternalError);
     }
 
-    // The temporary file and its buffered stream.
-    VqASStm fileStm = nullptr;
-    try {
-        VqASPathName path = VqASFileSysGetTempPathName(nullptr, nullptr);
-        const ASErrorCode err = path ? VqASFileSysOpenFile(nullptr, path, 0x27, &pending.file) : -1;
-        if (path)
-            VqASFileSysReleasePath(nullptr, path);
-        if (err == 0 && pending.file)
-            fileStm = VqASFileStmOpenAlt(pending.file, 0);
-    } catch (const CVqException&) {
-        fileStm = nullptr;
+    // The bytes are written to memory first; the encoder, when there is one,
+    // owns the memory stream and the guard closes the pair.
+    auto* written = new (std::nothrow) CVqASStm(static_cast<const char*>(nullptr), 0);
+    if (!written) {
+        VQ_REPORT("Cannot initialize stream object, due cannot allocate memory.", kVqErrOutOfMemory, 0);
+        VqRaise(kVqErrOutOfMemory);
     }
-    if (!fileStm) {
-        VQ_REPORT("Cannot open a temp file.", kVqErrCosCannotOpenTempFile, 0);
-        VqRaise(kVqErrCosCannotOpenTempFile);
-    }
-    pending.data = fileStm;
+    StmGuard chain(written);
 
-    // The encoder, which owns the file stream from now on.
     bool encoding = false;
     if (encode != 0) {
         const ASAtom filter = CosStreamGetFilter(dict);
@@ -431,23 +409,24 @@ CosObj InitializeStream(CosDoc doc, ASBool indirect, VqASStm source, ASInt32 sta
         if (filter == ASAtomNull) {
             encode = 0;
         } else if (filter == Atom(A::FlateDecode)) {
-            encoder = new CVqFlateDecodeStream(fileStm, CVqFilterStream::kEncode, nullptr);
+            encoder = new CVqFlateDecodeStream(written, CVqFilterStream::kEncode, nullptr);
         } else if (filter == Atom(A::ASCIIHexDecode)) {
-            encoder = new CVqASCIIHexDecodeStream(fileStm, CVqFilterStream::kEncode);
+            encoder = new CVqASCIIHexDecodeStream(written, CVqFilterStream::kEncode);
         } else if (filter == Atom(A::ASCII85Decode)) {
-            encoder = new CVqASCII85DecodeStream(fileStm, CVqFilterStream::kEncode);
+            encoder = new CVqASCII85DecodeStream(written, CVqFilterStream::kEncode);
         } else if (filter == Atom(A::DCTDecode)) {
             const bool isDict = VqCosObjGetType(encodeParams) == CosDict;
             VqDCTEncodeParams p;
             p.columns = IntParam(isDict, encodeParams, A::Columns, 0);
             p.rows = IntParam(isDict, encodeParams, A::Rows, 0);
             p.colors = IntParam(isDict, encodeParams, A::Colors, 0);
-            encoder = new CVqDCTDecodeStream(fileStm, CVqFilterStream::kEncode, &p);
+            encoder = new CVqDCTDecodeStream(written, CVqFilterStream::kEncode, &p);
         } else {
             VQ_COS_BAD_INPUT("This filter isn't supported yet.", kVqErrCosUnknownFilter);
         }
         if (encoder) {
-            pending.data = encoder;
+            chain.release();
+            chain.reset(encoder);
             encoding = true;
             if (!encoder->Ok())
                 VqRaise(kVqErrInternalError);  // the encoder reported why
@@ -468,8 +447,8 @@ CosObj InitializeStream(CosDoc doc, ASBool indirect, VqASStm source, ASInt32 sta
         if (got == 0)
             break;
         total += got;
-        const ASInt64 written = pending.data->Write(piece.data(), got);
-        if (written < 0 || (!encoding && written != static_cast<ASInt64>(got))) {
+        const ASInt64 wrote = chain.get()->Write(piece.data(), got);
+        if (wrote < 0 || (!encoding && wrote != static_cast<ASInt64>(got))) {
             VQ_REPORT("Cannot initialize stream object, due cannot write data to a temp file.", kVqErrInternalError, 0);
             VqRaise(kVqErrInternalError);
         }
@@ -478,21 +457,41 @@ CosObj InitializeStream(CosDoc doc, ASBool indirect, VqASStm source, ASInt32 sta
         VQ_REPORT("Length specified, but input stream is too short.", kVqErrCosStreamTooShort, 0);
         VqRaise(kVqErrCosStreamTooShort);
     }
-    // Finish the encoding and put everything in the file; Length is what
-    // the file holds.
-    if ((encoding && pending.data->Flush() < 0) || fileStm->Flush() < 0) {
+    // Finish the encoding; Length is what was stored.
+    if (encoding && chain.get()->Flush() < 0) {
         VQ_REPORT("Cannot initialize stream object, due cannot write data to a temp file.", kVqErrInternalError, 0);
         VqRaise(kVqErrInternalError);
     }
-    const ASInt64 stored = fileStm->Tell();
-    if (stored < 0 || stored > std::numeric_limits<ASInt32>::max() || pending.data->Seek(0, 1) < 0) {
+    const ASInt64 size = written->Tell();
+    if (size < 0 || size > std::numeric_limits<ASInt32>::max()) {
         VQ_REPORT("Cannot initialize stream object, due cannot write data to a temp file.", kVqErrInternalError, 0);
         VqRaise(kVqErrInternalError);
     }
-    VqCosDictPut(dict, Atom(VqPredefinedAtom::Length), VqCosNewInteger(doc, 0, static_cast<ASInt32>(stored)));
 
-    if (!CosStreamSetData(pending.stream, CVqCosObjStream::kTemporary, pending.data, 0, dict, 0, pending.file))
+    // Small data stay in memory, in a block of their own size; the rest go
+    // to the store's shared file. Either way the writing chain (and an
+    // encoder's buffers) goes now.
+    CVqCosObjStream::Kind kind = CVqCosObjStream::kMemory;
+    ASInt64 offset = 0;
+    if (size <= CVqCosObjStream::kMaxMemoryData) {
+        pending.kept = new (std::nothrow) CVqASStm(written->GetData(), size);
+        if (!pending.kept) {
+            VQ_REPORT("Cannot initialize stream object, due cannot allocate memory.", kVqErrOutOfMemory, 0);
+            VqRaise(kVqErrOutOfMemory);
+        }
+    } else {
+        CVqCosManagement* store = CosDocStore(doc);
+        if (!store || !store->SpillData(written->GetData(), size, &pending.kept, &offset))
+            CVqLibError::RaiseLast();
+        kind = CVqCosObjStream::kSpilled;
+        pending.ownsKept = false;  // the store's
+    }
+    chain.reset(nullptr);
+    VqCosDictPut(dict, Atom(VqPredefinedAtom::Length), VqCosNewInteger(doc, 0, static_cast<ASInt32>(size)));
+
+    if (!CosStreamSetData(pending.stream, kind, pending.kept, offset, dict, 0))
         CVqLibError::RaiseLast();
+    pending.ownsKept = false;
     pending.owned = true;
     const CosObj result = CosFinishNew(doc, indirect, pending.stream);
     pending.done = true;

@@ -2,7 +2,9 @@
 // Stream objects: an attribute dictionary and a sequence of data bytes. The
 // parser makes streams whose data stay in the document's file; callers make
 // streams from a source stream (VqCosInitializeStream), whose data the core
-// writes, encoded on request, to a temporary file deleted on close. Opening a
+// writes, encoded on request, to memory, or, past kMaxMemoryData, to the one
+// temporary file that the document's store shares among all its streams (so
+// thousands of streams never hold thousands of descriptors). Opening a
 // stream (VqCosStreamOpenStm) copies its stored bytes into memory, decrypts
 // them for an encrypted document, and in mode 2 decodes them through the
 // stream's filters.
@@ -20,9 +22,12 @@
 class CVqCosObjStream : public CVqCosStreamRecord {
 public:
     enum Kind : ASInt32 {
-        kInFile = 0,     // the data lie in the document's own file
-        kTemporary = 1,  // the data lie in a temporary file that the core wrote
+        kInFile = 0,   // the data lie in the document's own file
+        kMemory = 1,   // the data lie in a memory stream that the core wrote
+        kSpilled = 2,  // the data lie in the store's shared temporary file
     };
+    // Written data up to this size stay in memory.
+    static constexpr ASInt64 kMaxMemoryData = 64 * 1024;
 
     CVqCosObjStream() = default;
     ~CVqCosObjStream() override;
@@ -32,14 +37,11 @@ public:
                     CosObj* copy) override;
 
     Kind kind = kInFile;
-    // The stream the data are read from. In the file: the document's file
-    // stream, not owned. Temporary: the stream they were written through (the
-    // file stream of the temporary file, or an encoder on top of it), owned.
+    // The stream the data are read from: the document's file stream or the
+    // store's temporary file stream (not owned), or a memory stream (owned).
     VqASStm data = nullptr;
     // Position of the first data byte in `data`.
     ASInt64 offset = 0;
-    // The temporary file, owned (kind kTemporary only).
-    VqASFile tempFile = nullptr;
     // 1: the bytes are as stored in the file and are decrypted on reading
     // when the document is encrypted; 0 for data the core wrote.
     ASBool encrypted = 0;
@@ -47,10 +49,10 @@ public:
 
 // Fills the record of `stream` (a reference stands for its direct object):
 // the dictionary becomes the stream's own (its owner is set to the stream).
-// Ownership of `data` (kind kTemporary) and `tempFile` passes to the record
-// only when this succeeds. Records its failure.
+// Ownership of `data` (kind kMemory) passes to the record only when this
+// succeeds. Records its failure.
 ASBool CosStreamSetData(CosObj stream, CVqCosObjStream::Kind kind, VqASStm data, ASInt64 offset, CosObj dict,
-                        ASBool encrypted, VqASFile tempFile);
+                        ASBool encrypted);
 // The attribute dictionary of `stream`. Records its failure.
 ASBool CosStreamGetDict(CosObj stream, CosObj* dict);
 

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "core/hft/VqBaseTypes.h"
+#include "core/hft/VqCosTypes.h"
 
 // A page content object: the address of a reference-counted object of the
 // page content layer. Every kind derives from CVqPDEObject at offset 0, so a
@@ -14,11 +15,34 @@ class CVqPDEColorSpace;
 class CVqPDEDeviceNColors;
 class CVqPDEPattern;
 class CVqPDEExtGState;
+class CVqPDEElement;
+class CVqPDEContent;
+class CVqPDEPath;
+class CVqPDEClip;
+class CVqPDEPlace;
+class CVqPDEContainer;
+class CVqPDEBeginContainer;
+class CVqPDEShading;
+class CVqPDEGroup;
+class CVqPDEUnknown;
 typedef CVqPDEObject* PDEObject;
 typedef CVqPDEColorSpace* PDEColorSpace;
 typedef CVqPDEDeviceNColors* PDEDeviceNColors;
 typedef CVqPDEPattern* PDEPattern;
 typedef CVqPDEExtGState* PDEExtGState;
+typedef CVqPDEElement* PDEElement;
+typedef CVqPDEContent* PDEContent;
+typedef CVqPDEPath* PDEPath;
+typedef CVqPDEClip* PDEClip;
+typedef CVqPDEPlace* PDEPlace;
+typedef CVqPDEContainer* PDEContainer;
+typedef CVqPDEBeginContainer* PDEBeginContainer;
+typedef CVqPDEShading* PDEShading;
+typedef CVqPDEGroup* PDEGroup;
+typedef CVqPDEUnknown* PDEUnknown;
+
+// Called by VqPDEClipEnumElems for each member; 0 stops the enumeration.
+typedef ASBool (*PDEClipEnumProc)(PDEElement element, void* clientData);
 
 // A colour: seven components, or the DeviceN values or pattern that stand
 // in for them when set.
@@ -61,3 +85,88 @@ struct PDEGState {
 static_assert(std::is_trivially_copyable_v<PDEGState> && std::is_standard_layout_v<PDEGState>);
 static_assert(sizeof(void*) != 8 || sizeof(PDEGState) == 208, "PDEGState is part of the table interface");
 static_assert(sizeof(void*) != 4 || sizeof(PDEGState) == 164, "PDEGState is part of the table interface");
+
+// The text state that a parser state keeps, and that text runs carry.
+struct PDETextStateRecord {
+    ASUns32 setFlags;  // 0x01 character spacing, 0x02 word spacing, 0x04 render
+                       // mode, 0x08 font and size, 0x10 scaling, 0x20 rise
+    ASFixed charSpacing;
+    ASFixed wordSpacing;
+    ASInt32 renderMode;
+    ASFixed fontSize;
+    ASFixed hScale;  // percent
+    ASFixed textRise;
+};
+static_assert(sizeof(PDETextStateRecord) == 28);
+
+// The attributes of a content. The layer keeps every byte zero; the record
+// ends with a Cos object.
+struct PDEContentAttrs {
+    ASUns8 reserved[80];
+    CosObj cosObj;
+};
+static_assert(std::is_standard_layout_v<PDEContentAttrs>);
+static_assert(sizeof(void*) != 8 || sizeof(PDEContentAttrs) == 96, "PDEContentAttrs is part of the table interface");
+static_assert(sizeof(void*) != 4 || sizeof(PDEContentAttrs) == 88, "PDEContentAttrs is part of the table interface");
+
+// Which resources VqPDEContentGetResources lists.
+enum : ASInt32 { kPDEResourceFont = 0, kPDEResourceXObject = 1, kPDEResourceColorSpace = 2 };
+
+// The records VqPDEColorSpaceCreate builds a colour space from, one per
+// family. Floats are single precision.
+struct PDECalGrayParams {
+    float whitePoint[3];
+    float blackPoint[3];
+    float gamma;
+};
+
+struct PDECalRGBParams {
+    float whitePoint[3];
+    float blackPoint[3];
+    float gamma[3];
+    float matrix[9];
+};
+
+struct PDELabParams {
+    float whitePoint[3];
+    float blackPoint[3];
+    float range[4];  // a minimum, a maximum, b minimum, b maximum
+};
+
+struct PDEICCBasedParams {
+    ASUns32 unused;
+    VqASStm profile;  // delivers the profile's bytes
+    ASInt32 numComponents;
+    PDEColorSpace alternate;  // required
+};
+
+struct PDEIndexedParams {
+    ASUns32 unused;
+    PDEColorSpace base;  // required
+    ASUns16 hiVal;
+    const char* lookup;
+    ASUns32 lookupLength;  // bytes
+};
+
+struct PDESeparationParams {
+    ASUns32 unused;
+    ASAtom colorantName;
+    PDEColorSpace alternate;  // required
+    CosObj tintTransform;
+};
+
+struct PDEDeviceNParams {
+    ASUns32 unused;
+    const ASAtom* colorantNames;
+    ASUns32 numColorants;
+    PDEColorSpace alternate;  // required
+    CosObj tintTransform;
+};
+
+static_assert(sizeof(PDECalGrayParams) == 28 && sizeof(PDECalRGBParams) == 72 && sizeof(PDELabParams) == 40);
+static_assert(sizeof(void*) != 8 || (sizeof(PDEICCBasedParams) == 32 && sizeof(PDEIndexedParams) == 40 &&
+                                     sizeof(PDESeparationParams) == 32 && sizeof(PDEDeviceNParams) == 48),
+              "colour space records are part of the table interface");
+static_assert(sizeof(void*) != 4 || (sizeof(PDEICCBasedParams) == 16 && sizeof(PDEIndexedParams) == 20 &&
+                                     sizeof(PDESeparationParams) == 20 && sizeof(PDEDeviceNParams) == 24),
+              "colour space records are part of the table interface");

@@ -52,3 +52,12 @@ enum : ASInt16 {
     kPermissionNotApplicable = 2,
     kPermissionUnknownOperation = 3,
 };
+
+// A security record as VqPDDocGetCurrentSecurityObject and its kin hand it out
+// and take it back: this header, holding the size of the whole record in
+// bytes, then the state of one security handler, whose first bytes tell its
+// kind. A caller that keeps a record copies `size` bytes.
+struct PDSecurityRecordHeader {
+    ASUns32 size;
+};
+static_assert(sizeof(PDSecurityRecordHeader) == 4);

@@ -2,27 +2,39 @@
 // A PD document: a Cos document seen as pages, bookmarks and the rest. Made
 // and deleted only by the PD document registry (CVqPDDocManagement); a PDDoc
 // handle is the address of one.
+//
+// The security glue lives in CVqPDDocSecurity.cpp and the save in
+// CVqPDDocSave.cpp; both work on this record.
+
+#include <vector>
 
 #include "core/hft/VqTypes.h"
 #include "core/pd/CVqPDFontManagement.h"
+#include "core/pd/CVqPDPageTree.h"
+
+class CVqSecurity;
 
 class CVqPDDoc {
 public:
     // The highest acquire count.
     static constexpr ASInt32 kMaxRefCount = 0xFFFF;
+    // The length of a file identifier element that MakeFileID makes.
+    static constexpr ASInt32 kFileIDLength = 16;
 
     // An empty document: no Cos document yet, not acquired.
     CVqPDDoc() = default;
     // Does not close the Cos document: VqPDDocClose does, and clears it first.
-    ~CVqPDDoc() = default;
+    ~CVqPDDoc();
     CVqPDDoc(const CVqPDDoc&) = delete;
     CVqPDDoc& operator=(const CVqPDDoc&) = delete;
 
-    // The document's Cos document (owned: closed by VqPDDocClose), or null.
+    // The document's Cos document (owned: closed by VqPDDocClose, swapped by
+    // the reopen after a save), or null.
     CosDoc GetCosDoc() const { return cosDoc_; }
     void SetCosDoc(CosDoc doc) { cosDoc_ = doc; }
 
-    // The document's PD fonts, deleted with the document.
+    // The document's PD fonts, deleted with the document and when its Cos
+    // document is replaced.
     CVqPDFontManagement& Fonts() { return fonts_; }
 
     ASInt32 GetRefCount() const { return refCount_; }
@@ -30,8 +42,105 @@ public:
     ASBool IncrementRefCount();
     ASBool DecrementRefCount();
 
+    // Sets bit value 1 of *flags when the trailer or an object of the Cos
+    // document is marked changed; false (recorded) when it cannot tell.
+    ASBool GetChangeFlags(ASUns32* flags);
+    // The catalog's Outlines, made (Type Outlines, Count 0) when absent, and
+    // kept; raises what the Cos layer raises.
+    CosObj GetBookmarkRoot();
+    // Removes the kind's entry of the catalog's Names dictionary; raises what
+    // the Cos layer raises.
+    void RemoveNameTree(ASAtom kind);
+
+    // The page tree and page cache; the page objects it made go with it.
+    CVqPDPageTree& GetPageTree() { return pageTree_; }
+    // Drops the page cache. Every save calls it, so that nothing read before
+    // the save outlives it; pages still held live on until their last release.
+    void DropPageCache();
+    // Forgets every cached value of the Cos document (page cache, bookmark
+    // root, catalog, page-label tree, PD fonts), before its Cos document is
+    // replaced.
+    void DropCosCaches();
+    // Catalog values kept from their first use: the catalog and its
+    // PageLabels tree (the null object until then).
+    CosObj& CatalogCache() { return catalog_; }
+    CosObj& PageLabelsTreeCache() { return pageLabelsTree_; }
+
+    // --- Security (CVqPDDocSecurity.cpp) ---
+
+    // The authorization step of opening: for an encrypted file whose
+    // dictionary the handler reads, the empty password, then the procedure.
+    // Raises 0x40030027 when access is not granted or no procedure is given.
+    void AuthorizeOnOpen(PDAuthProc proc, void* clientData);
+    // Whether the empty password grants owner or user access.
+    ASBool TryEmptyPassword(void* clientData);
+    // The handler for the next save: ASAtomNull none, Standard or PubSec;
+    // false (recorded, 0x40030029) for any other type.
+    ASBool SetNewCryptHandler(ASAtom type);
+    // The Cos document's current and pending handler, or null.
+    CVqSecurity* GetCurrentHandler() const;
+    CVqSecurity* GetPendingHandler() const;
+    // The pending handler's type atom, or ASAtomNull without one.
+    ASAtom GetPendingHandlerType() const;
+    // The pending handler's type atom, or the atom None.
+    ASAtom GetSecurityTypeAtom() const;
+    // When the pending handler is also the current one, gives the pending
+    // slot a copy of its own, so that changing what the next save encrypts
+    // with never changes the key the document is read with. False (recorded)
+    // when the copy cannot be made.
+    ASBool SeparatePendingHandler();
+    // The current or pending handler as a security record (a header and its
+    // state), kept by the document until the next call for the same slot or
+    // until the document goes; null without a handler. *size is the record's
+    // size, the size of a password handler's record when there is none.
+    const void* GetSecurityObject(bool pending, ASInt32* size);
+    // The document's handler that a caller names: by its address, or by a
+    // record GetSecurityObject handed out for it; null for anything else.
+    CVqSecurity* HandlerNamedBy(const void* name) const;
+    // Puts a security record back into the current or pending slot (null
+    // empties the slot) and gives the handler the access flag. False
+    // (recorded) for a record no handler takes.
+    ASBool SetSecurityObject(bool pending, const void* record, ASBool flag);
+    ASBool SetCurrentSecurityObject(const void* record, ASBool flag) { return SetSecurityObject(false, record, flag); }
+    ASBool SetPendingSecurityObject(const void* record, ASBool flag) { return SetSecurityObject(true, record, flag); }
+    // Element 0 or 1 of the file identifier, cached on first request: its
+    // length, 0 when there is none or for another element. With a buffer,
+    // copies at most bufferSize bytes of it.
+    ASInt32 GetID(ASInt32 which, void* buffer, ASInt32 bufferSize);
+    // Replaces the cached element 0 or 1; false (recorded) on failure.
+    ASBool SetID(ASInt32 which, const void* bytes, ASInt32 length);
+    // kFileIDLength fresh bytes from the system's secure generator, so that
+    // no two documents share an identifier (and so a key for one password);
+    // answers kFileIDLength, or 0 (recorded) when the generator fails.
+    static ASInt32 MakeFileID(ASUns8* buffer);
+    // Looks at the user's certificate store "MY"; answers 0.
+    ASInt32 ProbeCertificateStore();
+    // Hands the certificate list to the pending handler.
+    void SetCertificates(ASCab certificates);
+    // A copy of the password the current password handler was opened with
+    // (VqASMemAlloc; the caller frees it), null when empty or for another
+    // handler.
+    char* GetSecurityPassword() const;
+    // Removes page `index`'s Thumb entry and destroys the thumbnail it named;
+    // a page without one is left alone.
+    ASBool DeleteThumb(ASInt32 index);
+
 private:
     CosDoc cosDoc_ = nullptr;
     ASInt32 refCount_ = 0;
+    CosObj pageLabelsTree_{};
+    CosObj catalog_{};
+    CosObj bookmarkRoot_{};
+    // Element 1 of the file identifier, with its own length.
+    std::vector<ASUns8> fileIdCopy_;
+    bool hasFileIdCopy_ = false;
+    // The records last handed out for the current and pending handlers.
+    std::vector<ASUns8> currentRecord_;
+    std::vector<ASUns8> pendingRecord_;
     CVqPDFontManagement fonts_;
+    CVqPDPageTree pageTree_{this};
 };
+
+// Raises the acquire count; raises on an unregistered document or a count
+// at its limit. No table slot offers it.
+ASBool VqPDDocAcquire(PDDoc doc);

@@ -42,17 +42,15 @@ const CVqEncodingTable* BuiltinTable(ASAtom name)
     return nullptr;
 }
 
-// The registered PD document over a Cos document, or null (recorded).
+// The registered PD document over a Cos document, or null: the look-up
+// records why and is not raised.
 PDDoc PDDocOfCosDoc(CosDoc cosDoc)
 {
-    CVqPDDocManagement& docs = CVqPDDocManagement::Instance();
-    for (ASInt32 i = 0; i < docs.GetCount(); ++i) {
-        PDDoc doc = docs.GetDocAt(i);
-        if (doc && doc->GetCosDoc() == cosDoc)
-            return doc;
+    try {
+        return VqPDDocFromCosDoc(cosDoc);
+    } catch (const CVqException&) {
+        return nullptr;
     }
-    VQ_REPORT("Not exist PDDoc for this CosDoc.", kVqErrPDNoPDDoc, 0);
-    return nullptr;
 }
 
 // Whether a handle is a font of an open document: looked up, never read.

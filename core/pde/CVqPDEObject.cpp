@@ -1,6 +1,5 @@
 #include "core/pde/CVqPDEObject.h"
 
-#include "core/as/CVqLibError.h"
 #include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
@@ -26,6 +25,53 @@ ASBool CVqPDEObject::Release()
     return true;
 }
 
+void CVqPDEObject::ReleaseRef(CVqPDEObject* object)
+{
+    if (object && !object->Release())
+        delete object;
+}
+
+std::vector<CVqPDEObject::Tag>::const_iterator CVqPDEObject::FindTag(ASInt32 keyA, ASInt32 keyB) const
+{
+    for (auto it = tags_.begin(); it != tags_.end(); ++it)
+        if (it->keyA == keyA && it->keyB == keyB)
+            return it;
+    return tags_.end();
+}
+
+ASBool CVqPDEObject::GetTag(ASInt32 keyA, ASInt32 keyB, ASInt32* value) const
+{
+    *value = 0;
+    const auto it = FindTag(keyA, keyB);
+    if (it != tags_.end())
+        *value = it->value;
+    return true;
+}
+
+ASBool CVqPDEObject::AddTag(ASInt32 keyA, ASInt32 keyB, ASInt32 value)
+{
+    ASInt32 existing = 0;
+    if (!GetTag(keyA, keyB, &existing))
+        return false;
+    if (existing != 0)
+        return true;
+    try {
+        tags_.push_back(Tag{keyA, keyB, value});
+    } catch (const std::bad_alloc&) {
+        VQ_REPORT("AddTag error.", kVqErrInternalError, 0);
+        return false;
+    }
+    return true;
+}
+
+ASBool CVqPDEObject::RemoveTag(ASInt32 keyA, ASInt32 keyB)
+{
+    const auto it = FindTag(keyA, keyB);
+    if (it != tags_.end())
+        tags_.erase(it);
+    return true;
+}
+
 void VqPDECheckType(PDEObject object, ASInt32 type)
 {
     if (!object)
@@ -38,11 +84,59 @@ void VqPDECheckType(PDEObject object, ASInt32 type)
 
 // Table services.
 
+ASInt32 VqPDEGetType(PDEObject object)
+{
+    return VQ_SERVICE("VqPDEGetType", [&]() {
+        VqPDECheckType(object, CVqPDEObject::kAnyType);
+        return object->GetType();
+    });
+}
+
+ASBool VqPDEAcquire(PDEObject object)
+{
+    return VQ_SERVICE("VqPDEAcquire", [&]() -> ASBool {
+        VqPDECheckType(object, CVqPDEObject::kAnyType);
+        if (!object->Acquire())
+            CVqLibError::RaiseLast();
+        return true;
+    });
+}
+
 void VqPDERelease(PDEObject object)
 {
     VQ_SERVICE("VqPDERelease", [&]() {
         VqPDECheckType(object, CVqPDEObject::kAnyType);
-        if (!object->Release())
-            delete object;
+        CVqPDEObject::ReleaseRef(object);
+    });
+}
+
+ASBool VqPDEAddTag(PDEObject object, ASInt32 keyA, ASInt32 keyB, ASInt32 value)
+{
+    return VQ_SERVICE("VqPDEAddTag", [&]() -> ASBool {
+        VqPDECheckType(object, CVqPDEObject::kAnyType);
+        if (!object->AddTag(keyA, keyB, value))
+            CVqLibError::RaiseLast();
+        return true;
+    });
+}
+
+ASInt32 VqPDEGetTag(PDEObject object, ASInt32 keyA, ASInt32 keyB)
+{
+    return VQ_SERVICE("VqPDEGetTag", [&]() {
+        VqPDECheckType(object, CVqPDEObject::kAnyType);
+        ASInt32 value = 0;
+        if (!object->GetTag(keyA, keyB, &value))
+            CVqLibError::RaiseLast();
+        return value;
+    });
+}
+
+ASBool VqPDERemoveTag(PDEObject object, ASInt32 keyA, ASInt32 keyB)
+{
+    return VQ_SERVICE("VqPDERemoveTag", [&]() -> ASBool {
+        VqPDECheckType(object, CVqPDEObject::kAnyType);
+        if (!object->RemoveTag(keyA, keyB))
+            CVqLibError::RaiseLast();
+        return true;
     });
 }

@@ -1,16 +1,87 @@
-// Operations on the graphics state record (PDEGState).
+#include "core/pde/VqPDEGState.h"
+
+#include <algorithm>
+#include <cstring>
 
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
 #include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
+#include "core/pde/CVqPDEColorSpace.h"
 #include "core/pde/CVqPDEObject.h"
+
+namespace {
+
+// The object fields in the order they are acquired and released. Every kind
+// starts with its CVqPDEObject part, so each field is read as one.
+constexpr int kObjectFieldCount = 7;
+void ObjectFields(const PDEGState& s, CVqPDEObject* out[kObjectFieldCount])
+{
+    out[0] = reinterpret_cast<CVqPDEObject*>(s.extGState);
+    out[1] = reinterpret_cast<CVqPDEObject*>(s.strokeColorSpec.space);
+    out[2] = reinterpret_cast<CVqPDEObject*>(s.strokeColorSpec.value.pattern);
+    out[3] = reinterpret_cast<CVqPDEObject*>(s.strokeColorSpec.value.deviceNColors);
+    out[4] = reinterpret_cast<CVqPDEObject*>(s.fillColorSpec.space);
+    out[5] = reinterpret_cast<CVqPDEObject*>(s.fillColorSpec.value.pattern);
+    out[6] = reinterpret_cast<CVqPDEObject*>(s.fillColorSpec.value.deviceNColors);
+}
+
+void ClearObjectFields(PDEGState& s)
+{
+    s.extGState = nullptr;
+    for (PDEColorSpec* spec : {&s.fillColorSpec, &s.strokeColorSpec}) {
+        spec->space = nullptr;
+        spec->value.pattern = nullptr;
+        spec->value.deviceNColors = nullptr;
+    }
+}
+
+}  // namespace
+
+ASBool PDEGStateAcquire(const PDEGState& state)
+{
+    CVqPDEObject* fields[kObjectFieldCount];
+    ObjectFields(state, fields);
+    for (int i = 0; i < kObjectFieldCount; ++i) {
+        if (fields[i] && !fields[i]->Acquire()) {
+            while (i-- > 0)
+                if (fields[i])
+                    fields[i]->Release();
+            return false;
+        }
+    }
+    return true;
+}
+
+void PDEGStateRelease(const PDEGState& state)
+{
+    CVqPDEObject* fields[kObjectFieldCount];
+    ObjectFields(state, fields);
+    for (CVqPDEObject* field : fields)
+        CVqPDEObject::ReleaseRef(field);
+}
+
+ASBool PDEGStateSet(PDEGState& state, const void* source, ASInt32 size)
+{
+    if (!source || size <= 0) {
+        PDEGStateRelease(state);
+        ClearObjectFields(state);
+        return true;
+    }
+    PDEGState next = state;
+    std::memcpy(&next, source, std::min<std::size_t>(static_cast<std::size_t>(size), sizeof next));
+    if (!PDEGStateAcquire(next))
+        return false;
+    PDEGStateRelease(state);
+    state = next;
+    return true;
+}
 
 // Table services.
 
-void VqPDEGStateGetDefault(PDEGState* state, ASUns32 size)
+PDEGState* VqPDEGStateGetDefault(PDEGState* state, ASUns32 size)
 {
-    VQ_SERVICE("VqPDEGStateGetDefault", [&]() {
+    return VQ_SERVICE("VqPDEGStateGetDefault", [&]() {
         if (!state)
             VQ_BAD_PARAM("VqPDEGStateGetDefault");
         // The whole record, whatever size says: a default is never partial.
@@ -24,9 +95,10 @@ void VqPDEGStateGetDefault(PDEGState* state, ASUns32 size)
         try {
             defaults.strokeColorSpec.space = VqPDEColorSpaceCreateFromName(gray);
         } catch (...) {
-            VqPDERelease(VqPDEObjectOf(defaults.fillColorSpec.space));
+            CVqPDEObject::ReleaseRef(defaults.fillColorSpec.space);
             throw;
         }
         *state = defaults;
+        return state;
     });
 }

@@ -1,13 +1,21 @@
 // Every test binary runs with its settings and data folders in a fresh
 // temporary folder, so no test reads or writes the user's real settings.
+// Window tests start the toolkit first (they run on a virtual display).
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "tests/support/TempDir.h"
+#ifdef VQ_TEST_GUI
+#include <wx/debug.h>
+#include <wx/string.h>
+
+#include "platform/ui/VqUiServices.h"
+#endif
 
 int main(int argc, char** argv)
 {
@@ -19,5 +27,25 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(data);
     setenv("VELTOPDF_CONFIG_DIR", config.c_str(), 1);
     setenv("VELTOPDF_DATA_DIR", data.c_str(), 1);
+#ifdef VQ_TEST_GUI
+    // A failed toolkit assertion fails the test instead of opening a box
+    // that nobody on the virtual display would close.
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
+                          const wxString& msg) {
+        ADD_FAILURE_AT(file.utf8_str(), line) << "toolkit assertion in " << func.utf8_string() << ": "
+                                              << cond.utf8_string() << " " << msg.utf8_string();
+    });
+    if (!testing::GTEST_FLAG(list_tests)) {
+        if (!vq::ui::StartToolkit(argc, argv)) {
+            std::fprintf(stderr, "the window toolkit cannot start (no display?)\n");
+            return 1;
+        }
+    }
+    const int result = RUN_ALL_TESTS();
+    if (!testing::GTEST_FLAG(list_tests))
+        vq::ui::StopToolkit();
+    return result;
+#else
     return RUN_ALL_TESTS();
+#endif
 }

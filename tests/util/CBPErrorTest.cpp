@@ -203,7 +203,8 @@ TEST(BPStrings, ModuleTableComesFirstThenTheUtilityTexts)
     EXPECT_STREQ(BPLoadString(18030), "General error occured while working with file specifier.");
     EXPECT_STREQ(BPLoadString(18049), "General error occured while working with file.");
     EXPECT_EQ(BPLoadString(18029), nullptr);
-    EXPECT_EQ(BPLoadString(18058), nullptr);
+    EXPECT_STREQ(BPLoadString(18058), "<no file selected>");
+    EXPECT_EQ(BPLoadString(18059), nullptr);
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ constexpr BPStringEntry kUtilityStrings[] = {
     {18055, "Cannot read data from binary file."},
     {18056, "Cannot write data to binary file."},
     {18057, "Cannot merge path with file specifier."},
+    {18058, "<no file selected>"},
 };
 
 const BPStringEntry* gModuleStrings = nullptr;

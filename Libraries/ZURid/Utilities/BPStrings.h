@@ -1,7 +1,7 @@
 #pragma once
 // String tables of a module: a sorted constant array of {id, UTF-8 text},
 // looked up without any window dependency. Each module registers its own
-// table; the utility texts (18030 to 18057) are shared by every copy of the
+// table; the utility texts (18030 to 18058) are shared by every copy of the
 // library and found when the module's table has no entry for an id.
 
 #include <cstddef>

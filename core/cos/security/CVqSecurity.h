@@ -69,6 +69,8 @@ public:
     virtual void MakeDocumentID();
     virtual StdSecurityData* GetSecurityData();
     virtual void SetKeepPasswords(ASBool value);
+    // The access flag SetKeepPasswords gave.
+    ASBool GetKeepPasswords() const { return keepPasswords_; }
     // The 16-byte key of one object in a new zeroed 48-byte block of
     // VqASMemAlloc, which the caller frees with VqASMemFree; null here.
     virtual ASUns8* GetObjectKey(ASUns32 number, ASUns32 generation, ASInt32 method);

@@ -271,12 +271,21 @@ TEST_F(CosStreamTest, FailedInitializeLeavesNoTemporaryFile)
     EXPECT_EQ(Raised([&] { Make("0123456789", Dict("RunLengthDecode")); }), 0x40010009);
     EXPECT_EQ(Raised([&] { Make("too few rows", Dict("DCTDecode"), 1, -1, params); }), 0x40000001);
     EXPECT_TRUE(std::filesystem::is_empty(tmp));
-    // A stream that was made keeps its file until it goes.
-    const CosObj made = Make("kept", Dict(""));
-    EXPECT_FALSE(std::filesystem::is_empty(tmp));
-    CosObj direct;
-    ASSERT_TRUE(CosObjResolve(made, &direct));
-    VqCosObjDestroy(direct);
+    // Small data stay in memory; larger data of every stream of a document
+    // share one file, which goes with the document, not with a stream.
+    const CosObj small = Make("kept", Dict(""));
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
+    const std::string large(CVqCosObjStream::kMaxMemoryData + 1, 'x');
+    const CosObj first = Make(large, Dict(""));
+    const CosObj second = Make(large + "y", Dict(""));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(Open(first, 0), large);
+    EXPECT_EQ(Open(second, 0), large + "y");
+    EXPECT_EQ(Open(small, 0), "kept");
+    VqCosObjDestroy(first);
+    EXPECT_EQ(Open(second, 0), large + "y");
+    VqCosDocClose(doc);
+    doc = VqCosDocCreate(0);
     EXPECT_TRUE(std::filesystem::is_empty(tmp));
     if (old)
         setenv("TMPDIR", saved.c_str(), 1);
@@ -474,20 +483,27 @@ TEST_F(CosStreamTest, OpenedStreamIsIndependentOfTheObject)
     EXPECT_EQ(Raised([&] { VqCosStreamDict(Int(1)); }), 0x40010014);
 }
 
-TEST_F(CosStreamTest, DestroyingReleasesTheTemporaryFile)
+TEST_F(CosStreamTest, ThousandsOfWrittenStreamsStayWithinALowDescriptorLimit)
 {
-    const CosObj anchor = Make("data", Dict(""));
-    CosObj direct;
-    ASSERT_TRUE(CosObjResolve(anchor, &direct));
-    auto* rec = dynamic_cast<CVqCosObjStream*>(doc->GetStore()->GetStreamRecord(CosObjGetElement(direct)));
-    ASSERT_NE(rec, nullptr);
-    ASSERT_EQ(rec->kind, CVqCosObjStream::kTemporary);
-    VqASPathName path = VqASFileAcquirePathName(rec->tempFile);
-    const std::string file = Text(path);
-    VqASFileSysReleasePath(nullptr, path);
-    EXPECT_TRUE(std::filesystem::exists(file));
-    VqCosObjDestroy(direct);
-    EXPECT_FALSE(std::filesystem::exists(file));
+    // In a child allowed 64 descriptors: small and large streams, plain and
+    // encoded, all kept and all readable.
+    const auto makeMany = [this] {
+        const rlimit limit{64, 64};
+        setrlimit(RLIMIT_NOFILE, &limit);
+        const std::string large = vqtest::RandomBytes(CVqCosObjStream::kMaxMemoryData + 100, 9);
+        std::vector<CosObj> made;
+        for (int i = 0; i < 3000; ++i) {
+            const std::string bytes = (i % 10 == 0 ? large : "stream ") + std::to_string(i);
+            const ASErrorCode code = Raised([&] { made.push_back(Make(bytes, Dict(i % 3 ? "" : "FlateDecode"))); });
+            if (code != 0)
+                _exit(1);
+        }
+        for (int i : {0, 1, 2, 1500, 2990, 2999})
+            if (Open(made[static_cast<std::size_t>(i)], 2) != (i % 10 == 0 ? large : "stream ") + std::to_string(i))
+                _exit(2);
+        _exit(0);
+    };
+    EXPECT_EXIT(makeMany(), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(CosStreamTest, DecryptionHookSeesStoredBytesOfTheFileOnly)

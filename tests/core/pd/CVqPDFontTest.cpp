@@ -19,7 +19,7 @@
 
 #include "core/hft/VqServices.h"
 #include "tests/core/as/ReportSupport.h"
-#include "tests/core/pd/PDTestSupport.h"
+#include "tests/core/pd/FontTestSupport.h"
 #include "tests/support/RaisedCode.h"
 
 namespace {
@@ -95,7 +95,7 @@ private:
 
 const char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-class PDFonts : public vqtest::PDDocTest {
+class PDFonts : public vqtest::FontDocTest {
 protected:
     // A document whose objects from 10 on are the given bodies.
     PDDoc DocWith(const std::vector<std::string>& bodies)
@@ -510,6 +510,37 @@ TEST_F(PDFonts, HandlesAreCheckedBeforeTheyAreRead)
     pdDocs_.clear();
     EXPECT_EQ(RaisedCode([&] { VqPDFontGetSubtype(font); }), kVqErrBadParameter);
     EXPECT_EQ(RaisedCode([&] { VqPDFontGetDescendant(font); }), kVqErrBadParameter);
+}
+
+TEST_F(PDFonts, AFullSaveDropsTheFontsOfTheObjectsItReplaced)
+{
+    PdfBuilder b = vqtest::SmallFile();
+    b.Object(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+    b.Section("/Root 1 0 R");
+    PDDoc doc = OpenPDPath(WriteFile(b.Bytes()));
+    ASSERT_NE(doc, nullptr);
+    docs_.clear();  // the save closes the Cos document it replaces
+    PDFont before = FontOf(doc, 10);
+    EXPECT_EQ(Name(before), "Courier");
+
+    // In place, the Cos layer reads its file again: the fonts go, and a
+    // handle kept across the save is refused.
+    PDDocSaveParamsRec params{};
+    params.size = sizeof params;
+    params.saveFlags = kPDSaveFull;
+    VqPDDocSave(doc, &params);
+    EXPECT_EQ(doc->Fonts().GetCount(), 0);
+    EXPECT_EQ(RaisedCode([&] { VqPDFontGetSubtype(before); }), kVqErrBadParameter);
+    EXPECT_EQ(Name(FontOf(doc, 10)), "Courier");
+
+    // To another file, the document reopens on a new Cos document, without
+    // the fonts of the old one.
+    vqtest::PathNameHolder other(PathName((dir_.path() / "other.pdf").string()));
+    params.newPath = other.get();
+    VqPDDocSave(doc, &params);
+    EXPECT_EQ(doc->Fonts().GetCount(), 0);
+    docs_.push_back(doc->GetCosDoc());
+    EXPECT_EQ(Name(FontOf(doc, 10)), "Courier");
 }
 
 TEST_F(PDFonts, AnEmbeddedTrueTypeFontMadeByGhostscript)

@@ -10,14 +10,14 @@
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqGlyphList.h"
 #include "tests/core/as/ReportSupport.h"
-#include "tests/core/pd/PDTestSupport.h"
+#include "tests/core/pd/FontTestSupport.h"
 #include "tests/support/RaisedCode.h"
 
 namespace {
 
 using vqtest::LastReport;
 using vqtest::RaisedCode;
-using Translation = vqtest::PDDocTest;
+using Translation = vqtest::FontDocTest;
 
 TEST_F(Translation, GlyphNamesGiveTheirUnicodeText)
 {

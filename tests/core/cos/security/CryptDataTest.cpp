@@ -119,8 +119,17 @@ TEST(CryptData, ShortOrCorruptAesDataIsRefusedWithoutReadingPastIt)
     std::vector<ASUns8> sealed(64);
     const ASInt64 written = EncryptDataAES(plain.data(), 20, sealed.data(), 64, key.data());
     ASSERT_EQ(written, 48);
-    auto corrupt = sealed;
-    corrupt[47] ^= 0x5A;  // the padding no longer reads back
+    // Two whole blocks whose last byte (0) can never be padding, sealed
+    // behind the same vector: flipping ciphertext bits instead would leave
+    // valid padding about once in 256 runs.
+    std::vector<ASUns8> corrupt(sealed.begin(), sealed.begin() + 48);
+    {
+        std::vector<ASUns8> blocks(32, 0x41);
+        blocks[31] = 0;
+        AESCipher aes;
+        ASSERT_EQ(aes.Init(AESCipher::kCBC, AESCipher::kEncrypt, key.data(), AESCipher::kKey128, sealed.data()), 0);
+        ASSERT_EQ(aes.BlockEncrypt(blocks.data(), 32 * 8, corrupt.data() + 16), 32 * 8);
+    }
 
     constexpr const char* kShort = "Cannot decrypt data, due it is shorter than the initialisation vector.";
     constexpr const char* kRagged = "Cannot decrypt data, due it does not end on a whole block of the cipher.";

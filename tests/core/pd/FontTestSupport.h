@@ -1,6 +1,6 @@
 #pragma once
-// Shared by the document layer's tests of the internal classes: the core's
-// atoms, heap, file systems, texts and built-in encodings, and PD documents over Cos
+// Shared by the tests of fonts and text translation: the core's atoms, heap,
+// file systems, texts and built-in encodings, and PD documents over Cos
 // documents opened from bytes or files, removed again after each test.
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 
 namespace vqtest {
 
-class PDDocTest : public CosReaderTest {
+class FontDocTest : public CosReaderTest {
 protected:
     static void SetUpTestSuite()
     {

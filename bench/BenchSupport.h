@@ -1,0 +1,53 @@
+#pragma once
+// What the benchmark programs share: a scratch folder with the core's
+// start-up, quiet outside commands, and the best of a few timed runs.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "core/as/CVqASFileSysManagement.h"
+#include "core/as/CVqAtomManagement.h"
+#include "core/as/CVqMemoryManagement.h"
+
+namespace vqbench {
+
+// A scratch folder for the benchmark `name`, also the settings folder, with
+// the atoms, the general heap and the file systems started; the caller
+// removes it at the end.
+inline std::filesystem::path StartCore(const std::string& name)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("vq-bench-" + name + "-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    setenv("VELTOPDF_CONFIG_DIR", dir.c_str(), 1);
+    if (CVqAtomManagement::Instance().Create())
+        CVqAtomManagement::Instance().InternPredefined();
+    CVqMemoryManagement::General().CreateHeap();
+    CVqASFileSysManagement::Instance().Init();
+    return dir;
+}
+
+// Runs an outside command with its output dropped; whether it succeeded.
+inline bool Run(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
+
+inline double Since(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The smallest of `times` results of `run`, each a time in seconds.
+inline double Best(const std::function<double()>& run, int times)
+{
+    double best = 1e30;
+    for (int i = 0; i < times; ++i)
+        best = std::min(best, run());
+    return best;
+}
+
+}  // namespace vqbench

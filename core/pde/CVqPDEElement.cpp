@@ -1,0 +1,286 @@
+#include "core/pde/CVqPDEElement.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+#include "core/hft/CVqAVApp.h"
+#include "core/hft/VqServiceGuard.h"
+#include "core/hft/VqServices.h"
+#include "core/pde/CVqPDEClip.h"
+#include "core/pde/VqPDEGState.h"
+
+namespace {
+
+constexpr ASFixedMatrix kIdentity = {ASFixedOne, 0, 0, ASFixedOne, 0, 0};
+
+bool IsOneOf(ASInt32 type, std::initializer_list<ASInt32> kinds)
+{
+    return std::find(kinds.begin(), kinds.end(), type) != kinds.end();
+}
+
+}  // namespace
+
+CVqPDEElement::CVqPDEElement(ASInt32 type) : CVqPDEObject(type), matrix_(kIdentity)
+{
+    gstate_ = CVqAVApp::Instance().GetDefaultGState();
+    // An element must never hold pointers it has no reference on: a default
+    // space already at the highest count leaves this element without one.
+    if (!PDEGStateAcquire(gstate_))
+        PDEGStateSet(gstate_, nullptr, 0);
+}
+
+CVqPDEElement::~CVqPDEElement()
+{
+    PDEGStateRelease(gstate_);
+    SetClip(nullptr);
+    for (CVqPDEElement* child : children_)
+        ReleaseRef(child);
+    children_.clear();
+}
+
+bool CVqPDEElement::HasGStateKind(ASInt32 type)
+{
+    return IsOneOf(type, {kForm, kImage, kPath, kShading, kTextItem});
+}
+
+bool CVqPDEElement::Reaches(const CVqPDEElement* target) const
+{
+    // Elements may be shared, so the walk remembers what it has seen; an
+    // explicit stack keeps deep trees off the call stack.
+    std::unordered_set<const CVqPDEElement*> seen;
+    std::vector<const CVqPDEElement*> pending{this};
+    while (!pending.empty()) {
+        const CVqPDEElement* at = pending.back();
+        pending.pop_back();
+        if (at == target)
+            return true;
+        if (!at || !seen.insert(at).second)
+            continue;
+        pending.insert(pending.end(), at->children_.begin(), at->children_.end());
+        pending.push_back(at->PrivateContent());
+        pending.push_back(at->clip_);
+    }
+    return false;
+}
+
+bool CVqPDEElement::WouldCycle(const CVqPDEElement* below) const
+{
+    if (!below || !below->Reaches(this))
+        return false;
+    VQ_REPORT("An element cannot be placed inside itself.", kVqErrBadParameter, 0);
+    return true;
+}
+
+ASBool CVqPDEElement::InsertChild(ASInt32 index, CVqPDEElement* element)
+{
+    if (WouldCycle(element))
+        return false;
+    const ASInt32 count = OwnChildCount();
+    const ASInt32 at = index == kLastIndex ? count : std::clamp(index, 0, count);
+    try {
+        children_.insert(children_.begin() + at, element);
+    } catch (const std::bad_alloc&) {
+        VQ_REPORT("Cannot insert an element into the array of elements.", kVqErrInternalError, 0);
+        return false;
+    }
+    if (!element->Acquire()) {
+        // Held without a reference it would be released once too often.
+        children_.erase(children_.begin() + at);
+        VQ_REPORT("Cannot insert an element into the array of elements.", kVqErrInternalError, 0);
+        return false;
+    }
+    return true;
+}
+
+CVqPDEElement* CVqPDEElement::GetChild(ASInt32 index)
+{
+    const ASInt32 count = OwnChildCount();
+    if (index == kLastIndex)
+        index = count - 1;
+    if (index < 0 || index >= count) {
+        VQ_REPORT("Cannot fetch an element with specific index.", kVqErrInternalError, 0);
+        return nullptr;
+    }
+    return children_[static_cast<std::size_t>(index)];
+}
+
+CVqPDEElement* CVqPDEElement::GetLastChild() { return children_.empty() ? nullptr : children_.back(); }
+
+ASBool CVqPDEElement::GetChildCount(ASInt32* count) const
+{
+    *count = OwnChildCount();
+    return true;
+}
+
+ASBool CVqPDEElement::RemoveChildren(ASInt32 index, ASInt32 count)
+{
+    if (index < 0 || count < 0 || count > OwnChildCount() - index) {
+        VQ_REPORT("Cannot fetch an element with specific index.", kVqErrInternalError, 0);
+        return false;
+    }
+    const auto first = children_.begin() + index;
+    const std::vector<CVqPDEElement*> removed(first, first + count);
+    children_.erase(first, first + count);
+    for (CVqPDEElement* child : removed)
+        ReleaseRef(child);
+    return true;
+}
+
+ASBool CVqPDEElement::GetBBox(ASFixedRect* rect)
+{
+    *rect = ASFixedRect{0, 0, 0, 0};
+    return true;
+}
+
+ASBool CVqPDEElement::GetGState(void* buffer, ASInt32 size) const
+{
+    if (!HasGStateKind(GetType())) {
+        VQ_REPORT("Invalid element type.", kVqErrPDEWrongType, 0);
+        return false;
+    }
+    if (buffer && size > 0)
+        std::memcpy(buffer, &gstate_, std::min<std::size_t>(static_cast<std::size_t>(size), sizeof gstate_));
+    return true;
+}
+
+ASBool CVqPDEElement::SetGState(const void* buffer, ASInt32 size)
+{
+    if (!HasGStateKind(GetType())) {
+        VQ_REPORT("Invalid element type.", kVqErrPDEWrongType, 0);
+        return false;
+    }
+    if (!PDEGStateSet(gstate_, buffer, size)) {
+        VQ_REPORT("SetGState error.", kVqErrInternalError, 0);
+        return false;
+    }
+    return true;
+}
+
+ASBool CVqPDEElement::GetMatrix(ASFixedMatrix* matrix) const
+{
+    if (IsOneOf(GetType(), {kText, kTextItem, kContainer, kGroup, kPlace})) {
+        VQ_REPORT("Invalid element type.", kVqErrPDEWrongType, 0);
+        return false;
+    }
+    *matrix = matrix_;
+    return true;
+}
+
+ASBool CVqPDEElement::SetMatrix(const ASFixedMatrix* matrix)
+{
+    if (IsOneOf(GetType(), {kContainer, kGroup, kPlace})) {
+        VQ_REPORT("Invalid element type.", kVqErrPDEWrongType, 0);
+        return false;
+    }
+    matrix_ = *matrix;
+    return true;
+}
+
+ASBool CVqPDEElement::SetClip(CVqPDEClip* clip)
+{
+    if (WouldCycle(clip))
+        return false;
+    if (!ReplaceRef(clip_, clip)) {
+        VQ_REPORT("SetClip error.", kVqErrInternalError, 0);
+        return false;
+    }
+    return true;
+}
+
+CVqPDEElement* VqPDEElementOf(PDEObject object)
+{
+    VqPDECheckType(object, CVqPDEObject::kAnyType);
+    auto* element = dynamic_cast<CVqPDEElement*>(object);
+    if (!element)
+        VqRaise(kVqErrPDEWrongType);
+    return element;
+}
+
+// Table services.
+
+ASBool VqPDEElementGetBBox(PDEElement element, ASFixedRect* rect)
+{
+    return VQ_SERVICE("VqPDEElementGetBBox", [&]() -> ASBool {
+        if (!rect)
+            VQ_BAD_PARAM("VqPDEElementGetBBox");
+        if (!VqPDEElementOf(element)->GetBBox(rect))
+            CVqLibError::RaiseLast();
+        return true;
+    });
+}
+
+ASBool VqPDEElementGetGState(PDEElement element, PDEGState* buffer, ASInt32 size)
+{
+    return VQ_SERVICE("VqPDEElementGetGState", [&]() -> ASBool {
+        if (!buffer)
+            VQ_BAD_PARAM("VqPDEElementGetGState");
+        if (!VqPDEElementOf(element)->GetGState(buffer, size))
+            CVqLibError::RaiseLast();
+        return true;
+    });
+}
+
+ASBool VqPDEElementGetMatrix(PDEElement element, ASFixedMatrix* matrix)
+{
+    return VQ_SERVICE("VqPDEElementGetMatrix", [&]() -> ASBool {
+        if (!matrix)
+            VQ_BAD_PARAM("VqPDEElementGetMatrix");
+        if (!VqPDEElementOf(element)->GetMatrix(matrix))
+            CVqLibError::RaiseLast();
+        return true;
+    });
+}
+
+PDEClip VqPDEElementGetClip(PDEElement element)
+{
+    return VQ_SERVICE("VqPDEElementGetClip", [&]() { return VqPDEElementOf(element)->GetClip(); });
+}
+
+ASBool VqPDEElementIsInRect(PDEElement element, ASFixedRect rect)
+{
+    (void)element;
+    (void)rect;
+    return false;
+}
+
+ASBool VqPDEElementHasGState(PDEElement element, PDEGState* buffer, ASInt32 size)
+{
+    return VQ_SERVICE("VqPDEElementHasGState", [&]() -> ASBool {
+        return VqPDEElementOf(element)->GetGState(buffer, size) ? 1 : 0;
+    });
+}
+
+ASBool VqPDEElementSetGState(PDEElement element, const PDEGState* buffer, ASInt32 size)
+{
+    return VQ_SERVICE("VqPDEElementSetGState", [&]() -> ASBool {
+        if (!buffer)
+            VQ_BAD_PARAM("VqPDEElementSetGState");
+        if (!VqPDEElementOf(element)->SetGState(buffer, size))
+            CVqLibError::RaiseLast();
+        return true;
+    });
+}
+
+ASBool VqPDEElementSetMatrix(PDEElement element, const ASFixedMatrix* matrix)
+{
+    return VQ_SERVICE("VqPDEElementSetMatrix", [&]() -> ASBool {
+        if (!matrix)
+            VQ_BAD_PARAM("VqPDEElementSetMatrix");
+        if (!VqPDEElementOf(element)->SetMatrix(matrix))
+            CVqLibError::RaiseLast();
+        return true;
+    });
+}
+
+ASBool VqPDEElementSetClip(PDEElement element, PDEClip clip)
+{
+    return VQ_SERVICE("VqPDEElementSetClip", [&]() -> ASBool {
+        CVqPDEElement* target = VqPDEElementOf(element);
+        if (clip)
+            VqPDECheckType(clip, CVqPDEObject::kClip);
+        if (!target->SetClip(clip))
+            CVqLibError::RaiseLast();
+        return true;
+    });
+}

@@ -1,0 +1,21 @@
+#include "core/pde/CVqPDEPattern.h"
+
+#include "core/hft/VqServiceGuard.h"
+#include "core/hft/VqServices.h"
+
+// Table services.
+
+PDEPattern VqPDEPatternCreate(const CosObj* obj)
+{
+    return VQ_SERVICE("VqPDEPatternCreate", [&]() {
+        return VqPDECosResourceCreate<CVqPDEPattern>("Bad input param in function VqPDEPatternCreate.", obj);
+    });
+}
+
+void VqPDEPatternGetCosObj(PDEPattern pattern, CosObj* obj)
+{
+    VQ_SERVICE("VqPDEPatternGetCosObj", [&]() {
+        VqPDECosResourceGetCosObj("Bad input param in function VqPDEPatternGetCosObj.", CVqPDEObject::kPattern,
+                                  pattern, obj);
+    });
+}

@@ -1,0 +1,87 @@
+#include "platform/ui/VqUiCommonDialogs.h"
+
+#include <wx/colordlg.h>
+#include <wx/filedlg.h>
+#include <wx/fontdlg.h>
+
+namespace vq::ui {
+namespace {
+
+FileDialogHook& Hook()
+{
+    static FileDialogHook hook;
+    return hook;
+}
+
+}  // namespace
+
+void SetFileDialogHook(FileDialogHook hook) { Hook() = std::move(hook); }
+
+bool RunFileDialog(wxWindow* parent, const FileDialogOptions& options, std::vector<std::string>& paths)
+{
+    paths.clear();
+    if (Hook())
+        return Hook()(options, paths);
+    long style = options.save ? wxFD_SAVE : wxFD_OPEN;
+    if (options.mustExist && !options.save)
+        style |= wxFD_FILE_MUST_EXIST;
+    if (options.overwritePrompt && options.save)
+        style |= wxFD_OVERWRITE_PROMPT;
+    if (options.multiple && !options.save)
+        style |= wxFD_MULTIPLE;
+    const wxString title = options.title.empty() ? wxString(wxFileSelectorPromptStr) : wxString::FromUTF8(options.title);
+    const wxString filter = options.filter.empty() ? wxString(wxFileSelectorDefaultWildcardStr)
+                                                   : wxString::FromUTF8(options.filter);
+    wxFileDialog dialog(parent, title, wxString::FromUTF8(options.folder), wxString::FromUTF8(options.initialName),
+                        filter, style);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    wxArrayString chosen;
+    if (options.multiple && !options.save)
+        dialog.GetPaths(chosen);
+    else
+        chosen.Add(dialog.GetPath());
+    for (const wxString& p : chosen) {
+        std::string path = p.utf8_string();
+        if (!options.defaultExtension.empty()) {
+            const std::size_t slash = path.rfind('/');
+            const std::size_t dot = path.rfind('.');
+            if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+                path += "." + options.defaultExtension;
+        }
+        paths.push_back(std::move(path));
+    }
+    return !paths.empty();
+}
+
+bool ChooseColour(wxWindow* parent, std::uint32_t& rgb)
+{
+    wxColourData data;
+    data.SetColour(wxColour((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+    wxColourDialog dialog(parent, &data);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    const wxColour c = dialog.GetColourData().GetColour();
+    rgb = (static_cast<std::uint32_t>(c.Red()) << 16) | (c.Green() << 8) | c.Blue();
+    return true;
+}
+
+bool ChooseFont(wxWindow* parent, FontChoice& font)
+{
+    wxFontData data;
+    data.SetInitialFont(wxFont(wxFontInfo(font.points)
+                                   .FaceName(wxString::FromUTF8(font.face))
+                                   .Weight(font.weight)
+                                   .Italic(font.italic)));
+    wxFontDialog dialog(parent, data);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    const wxFont chosen = dialog.GetFontData().GetChosenFont();
+    font.face = chosen.GetFaceName().utf8_string();
+    font.points = chosen.GetPointSize();
+    font.weight = chosen.GetNumericWeight();
+    font.italic = chosen.GetStyle() == wxFONTSTYLE_ITALIC;
+    return true;
+}
+
+}  // namespace vq::ui

@@ -1,0 +1,46 @@
+#pragma once
+// The open, save, colour and font dialogs of the desktop. Tests replace them
+// with hooks, so code that asks for a file runs without a person at the
+// screen.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class wxWindow;
+
+namespace vq::ui {
+
+struct FileDialogOptions {
+    bool save = false;
+    bool mustExist = false;         // open: the chosen file must exist
+    bool overwritePrompt = false;   // save: ask before replacing a file
+    bool multiple = false;          // open: several files
+    std::string title;              // empty: the desktop's own
+    std::string folder;             // initial folder; empty: the current one
+    std::string initialName;
+    std::string defaultExtension;   // without the dot; added to a name that has none
+    // Filter pairs as the dialogs write them: "PDF Files (*.pdf)|*.pdf|All Files (*.*)|*.*".
+    std::string filter;
+};
+
+// The chosen paths (UTF-8); false when the user cancelled.
+bool RunFileDialog(wxWindow* parent, const FileDialogOptions& options, std::vector<std::string>& paths);
+
+// colour: 0xRRGGBB, in and out; false when cancelled.
+bool ChooseColour(wxWindow* parent, std::uint32_t& rgb);
+
+struct FontChoice {
+    std::string face;
+    int points = 10;
+    int weight = 400;
+    bool italic = false;
+};
+bool ChooseFont(wxWindow* parent, FontChoice& font);
+
+using FileDialogHook = std::function<bool(const FileDialogOptions&, std::vector<std::string>& paths)>;
+// While set, RunFileDialog calls the hook; an empty hook restores the dialog.
+void SetFileDialogHook(FileDialogHook hook);
+
+}  // namespace vq::ui

@@ -1,0 +1,503 @@
+#include "platform/ui/VqUiDialog.h"
+
+#include <algorithm>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/dcscreen.h>
+#include <wx/gauge.h>
+#include <wx/listbox.h>
+#include <wx/msgdlg.h>
+#include <wx/notebook.h>
+#include <wx/radiobut.h>
+#include <wx/settings.h>
+#include <wx/slider.h>
+#include <wx/statbmp.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/treectrl.h>
+#include <wx/valtext.h>
+
+#include "platform/ui/VqUiMessageBox.h"
+#include "platform/ui/model/VqUiDataExchange.h"
+
+namespace vq::ui {
+namespace {
+
+// Faces the templates and painted strips name, written for Windows; here
+// they stand for the desktop's own sans font.
+bool IsWindowsUiFace(const std::string& face)
+{
+    static const char* const kFaces[] = {"MS Shell Dlg", "MS Shell Dlg 2", "MS Sans Serif", "Tahoma",
+                                         "Segoe UI", "Microsoft Sans Serif", "System"};
+    for (const char* f : kFaces) {
+        if (face == f)
+            return true;
+    }
+    return false;
+}
+
+wxString Utf8(const char* text) { return text ? wxString::FromUTF8(text) : wxString(); }
+
+long TextStyle(std::uint32_t style)
+{
+    long s = 0;
+    if (style & kStyleReadOnly)
+        s |= wxTE_READONLY;
+    if (style & kStyleMultiLine)
+        s |= wxTE_MULTILINE;
+    if (style & kStylePassword)
+        s |= wxTE_PASSWORD;
+    if (style & kStyleAlignRight)
+        s |= wxTE_RIGHT;
+    else if (style & kStyleAlignCenter)
+        s |= wxTE_CENTRE;
+    return s;
+}
+
+wxWindow* CreateControl(wxWindow* parent, const ControlTemplate& c, const wxRect& r, bool radioGroupStart)
+{
+    const wxString text = Utf8(c.text);
+    const wxPoint pos = r.GetPosition();
+    const wxSize size = r.GetSize();
+    switch (c.kind) {
+    case ControlKind::Label: {
+        long s = wxST_NO_AUTORESIZE;
+        if (c.style & kStyleAlignRight)
+            s |= wxALIGN_RIGHT;
+        else if (c.style & kStyleAlignCenter)
+            s |= wxALIGN_CENTRE_HORIZONTAL;
+        return new wxStaticText(parent, c.id, text, pos, size, s);
+    }
+    case ControlKind::Button:
+        return new wxButton(parent, c.id, text, pos, size);
+    case ControlKind::DefaultButton: {
+        auto* b = new wxButton(parent, c.id, text, pos, size);
+        b->SetDefault();
+        return b;
+    }
+    case ControlKind::Edit: {
+        auto* e = new wxTextCtrl(parent, c.id, text, pos, size, TextStyle(c.style));
+        if (c.style & kStyleNumber)
+            e->SetValidator(wxTextValidator(wxFILTER_DIGITS));
+        return e;
+    }
+    case ControlKind::CheckBox:
+        return new wxCheckBox(parent, c.id, text, pos, size);
+    case ControlKind::RadioButton:
+        return new wxRadioButton(parent, c.id, text, pos, size, radioGroupStart ? wxRB_GROUP : 0);
+    case ControlKind::GroupBox:
+        return new wxStaticBox(parent, c.id, text, pos, size);
+    case ControlKind::ComboBox:
+        return new wxComboBox(parent, c.id, text, pos, size, 0, nullptr,
+                              (c.style & kStyleSorted) ? wxCB_SORT : 0);
+    case ControlKind::DropDownList:
+        return new wxChoice(parent, c.id, pos, size, 0, nullptr, (c.style & kStyleSorted) ? wxCB_SORT : 0);
+    case ControlKind::ListBox:
+        return new wxListBox(parent, c.id, pos, size, 0, nullptr,
+                             wxLB_SINGLE | ((c.style & kStyleSorted) ? wxLB_SORT : 0));
+    case ControlKind::Picture:
+        return new wxStaticBitmap(parent, c.id, wxNullBitmap, pos, size);
+    case ControlKind::TabControl:
+        return new wxNotebook(parent, c.id, pos, size);
+    case ControlKind::Slider:
+        return new wxSlider(parent, c.id, 0, 0, 100, pos, size);
+    case ControlKind::Progress:
+        return new wxGauge(parent, c.id, 100, pos, size);
+    case ControlKind::TreeView:
+        return new wxTreeCtrl(parent, c.id, pos, size, wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT);
+    case ControlKind::Custom:
+        return new wxPanel(parent, c.id, pos, size);
+    }
+    return nullptr;
+}
+
+MessageBoxHook& Hook()
+{
+    static MessageBoxHook hook;
+    return hook;
+}
+
+}  // namespace
+
+wxFont DialogFont(const char* face, int points)
+{
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    const std::string name = face ? face : "";
+    if (!name.empty() && !IsWindowsUiFace(name))
+        font.SetFaceName(wxString::FromUTF8(name));
+    if (points > 0) {
+        const double desktop = font.GetFractionalPointSize();
+        font.SetFractionalPointSize(desktop * points / 8.0);
+    }
+    return font;
+}
+
+wxFont MakeFont(const std::string& face, int pixelHeight, int weight, bool italic)
+{
+    wxFontInfo info(wxSize(0, pixelHeight > 0 ? pixelHeight : 1));
+    if (IsWindowsUiFace(face) || face.empty())
+        info.Family(wxFONTFAMILY_SWISS);
+    else
+        info.FaceName(wxString::FromUTF8(face));
+    info.Weight(weight > 0 ? weight : wxFONTWEIGHT_NORMAL).Italic(italic);
+    wxFont font(info);
+    // The height asked for is the character cell (ascent plus descent), as
+    // the dialogs size their text boxes; the toolkit's pixel size is the em,
+    // which is smaller, so the em is scaled until the cell fits.
+    if (pixelHeight > 0) {
+        wxScreenDC dc;
+        dc.SetFont(font);
+        const int cell = dc.GetCharHeight();
+        if (cell > pixelHeight) {
+            const int em = std::max(1, (pixelHeight * pixelHeight + cell / 2) / cell);
+            font.SetPixelSize(wxSize(0, em));
+        }
+    }
+    return font;
+}
+
+DialogBaseUnits MeasureBaseUnits(const wxFont& font)
+{
+    wxScreenDC dc;
+    dc.SetFont(font);
+    const wxSize sample = dc.GetTextExtent(kDialogUnitSample);
+    return BaseUnitsFromExtent(sample.x, dc.GetCharHeight());
+}
+
+void CreateTemplateControls(wxWindow* parent, const DialogTemplate& tmpl, const DialogBaseUnits& base,
+                            const wxFont& font, const CustomControlFactory& create)
+{
+    ControlKind previous = ControlKind::Label;
+    for (std::size_t i = 0; i < tmpl.controlCount; ++i) {
+        const ControlTemplate& c = tmpl.controls[i];
+        const Rect px = UnitsToPixels(c.units, base);
+        const wxRect rect(px.x, px.y, px.width, px.height);
+        wxWindow* w = nullptr;
+        if (create && (c.kind == ControlKind::TabControl || c.kind == ControlKind::Custom))
+            w = create(parent, c, rect);
+        if (!w) {
+            // A radio button opens a group when marked or when it follows another kind.
+            const bool groupStart = (c.style & kStyleGroup) || previous != ControlKind::RadioButton || i == 0;
+            w = CreateControl(parent, c, rect, groupStart);
+        }
+        previous = c.kind;
+        if (!w)
+            continue;
+        w->SetFont(font);
+        if (c.style & kStyleDisabled)
+            w->Disable();
+        if (c.style & kStyleHidden)
+            w->Hide();
+    }
+}
+
+// ---- message boxes
+
+void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
+
+int MessageBox(wxWindow* parent, const std::string& text, const std::string& caption, unsigned type)
+{
+    if (Hook())
+        return Hook()(text, caption, type);
+    const unsigned buttons = type & kMbButtonMask;
+    long style = 0;
+    switch (buttons) {
+    case kMbOkCancel:
+    case kMbRetryCancel:
+        style = wxOK | wxCANCEL;
+        break;
+    case kMbAbortRetryIgnore:
+    case kMbYesNoCancel:
+        style = wxYES_NO | wxCANCEL;
+        break;
+    case kMbYesNo:
+        style = wxYES_NO;
+        break;
+    default:
+        style = wxOK;
+        break;
+    }
+    switch (type & kMbIconMask) {
+    case kMbIconError: style |= wxICON_ERROR; break;
+    case kMbIconQuestion: style |= wxICON_QUESTION; break;
+    case kMbIconWarning: style |= wxICON_WARNING; break;
+    case kMbIconInformation: style |= wxICON_INFORMATION; break;
+    default: break;
+    }
+    if (type & kMbDefaultButton2)
+        style |= (style & wxYES_NO) ? wxNO_DEFAULT : wxCANCEL_DEFAULT;
+    wxMessageDialog box(parent, wxString::FromUTF8(text), wxString::FromUTF8(caption), style);
+    // The toolkit's box has no Abort, Retry or Ignore: those sets relabel
+    // the buttons it has and map the answers back.
+    if (buttons == kMbAbortRetryIgnore)
+        box.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore");
+    else if (buttons == kMbRetryCancel)
+        box.SetOKCancelLabels("&Retry", "Cancel");
+    const int answer = box.ShowModal();
+    switch (answer) {
+    case wxID_OK: return buttons == kMbRetryCancel ? kIdRetry : kIdOk;
+    case wxID_YES: return buttons == kMbAbortRetryIgnore ? kIdAbort : kIdYes;
+    case wxID_NO: return buttons == kMbAbortRetryIgnore ? kIdRetry : kIdNo;
+    case wxID_CANCEL: return buttons == kMbAbortRetryIgnore ? kIdIgnore : kIdCancel;
+    default: return kIdCancel;
+    }
+}
+
+// ---- data exchange
+
+wxWindow* DataExchange::Control(int id) { return mDialog ? mDialog->FindWindow(id) : nullptr; }
+
+void DataExchange::Reject(int id, const std::string& message)
+{
+    mFailedId = id;
+    MessageBox(wxGetTopLevelParent(mDialog), message, "", kMbOk | kMbIconWarning);
+    if (wxWindow* w = Control(id)) {
+        w->SetFocus();
+        if (auto* edit = wxDynamicCast(w, wxTextCtrl))
+            edit->SelectAll();
+    }
+}
+
+void DataExchange::Text(int id, std::string& value, std::size_t maxChars)
+{
+    auto* edit = wxDynamicCast(Control(id), wxTextCtrl);
+    auto* combo = edit ? nullptr : wxDynamicCast(Control(id), wxComboBox);
+    wxWindow* any = Control(id);
+    if (!Live() || !any)
+        return;
+    if (!mSaving) {
+        if (edit) {
+            if (maxChars)
+                edit->SetMaxLength(maxChars);
+            edit->ChangeValue(wxString::FromUTF8(value));
+        } else if (combo) {
+            combo->SetValue(wxString::FromUTF8(value));
+        } else {
+            any->SetLabel(wxString::FromUTF8(value));
+        }
+        return;
+    }
+    const std::string text = edit ? edit->GetValue().utf8_string()
+                                  : combo ? combo->GetValue().utf8_string() : any->GetLabel().utf8_string();
+    if (maxChars) {
+        const ExchangeCheck check = CheckMaxChars(text, maxChars);
+        if (!check.ok)
+            return Reject(id, check.message);
+    }
+    value = text;
+}
+
+void DataExchange::Integer(int id, int& value)
+{
+    if (!Live())
+        return;
+    if (!mSaving) {
+        std::string text = std::to_string(value);
+        return Text(id, text);
+    }
+    std::string text;
+    Text(id, text);
+    if (!Live())
+        return;
+    int parsed = 0;
+    const ExchangeCheck check = ParseInteger(text, parsed);
+    if (!check.ok)
+        return Reject(id, check.message);
+    value = parsed;
+}
+
+void DataExchange::IntegerRange(int id, int& value, int minimum, int maximum)
+{
+    int v = value;
+    Integer(id, v);
+    if (!mSaving || !Live())
+        return;
+    const ExchangeCheck check = CheckIntegerRange(v, minimum, maximum);
+    if (!check.ok)
+        return Reject(id, check.message);
+    value = v;
+}
+
+void DataExchange::Real(int id, double& value)
+{
+    if (!Live())
+        return;
+    if (!mSaving) {
+        std::string text = FormatReal(value);
+        return Text(id, text);
+    }
+    std::string text;
+    Text(id, text);
+    if (!Live())
+        return;
+    double parsed = 0;
+    const ExchangeCheck check = ParseReal(text, parsed);
+    if (!check.ok)
+        return Reject(id, check.message);
+    value = parsed;
+}
+
+void DataExchange::RealRange(int id, double& value, double minimum, double maximum)
+{
+    double v = value;
+    Real(id, v);
+    if (!mSaving || !Live())
+        return;
+    const ExchangeCheck check = CheckRealRange(v, minimum, maximum);
+    if (!check.ok)
+        return Reject(id, check.message);
+    value = v;
+}
+
+void DataExchange::Check(int id, int& state)
+{
+    auto* box = wxDynamicCast(Control(id), wxCheckBox);
+    if (!Live() || !box)
+        return;
+    if (mSaving) {
+        state = box->Is3State() ? static_cast<int>(box->Get3StateValue()) : (box->GetValue() ? 1 : 0);
+    } else if (box->Is3State()) {
+        box->Set3StateValue(state == 2 ? wxCHK_UNDETERMINED : state == 1 ? wxCHK_CHECKED : wxCHK_UNCHECKED);
+    } else {
+        box->SetValue(state == 1);
+    }
+}
+
+void DataExchange::Radio(int firstId, int& index)
+{
+    auto* first = wxDynamicCast(Control(firstId), wxRadioButton);
+    if (!Live() || !first)
+        return;
+    int i = 0;
+    if (mSaving)
+        index = -1;
+    for (wxRadioButton* b = first; b; b = b->GetNextInGroup(), ++i) {
+        if (mSaving) {
+            if (b->GetValue()) {
+                index = i;
+                return;
+            }
+        } else {
+            b->SetValue(i == index);
+        }
+    }
+}
+
+void DataExchange::Selection(int id, int& index)
+{
+    auto* items = dynamic_cast<wxItemContainer*>(Control(id));
+    if (!Live() || !items)
+        return;
+    if (mSaving)
+        index = items->GetSelection() == wxNOT_FOUND ? -1 : items->GetSelection();
+    else if (index >= 0 && static_cast<unsigned>(index) < items->GetCount())
+        items->SetSelection(index);
+    else
+        items->SetSelection(wxNOT_FOUND);
+}
+
+void DataExchange::ComboText(int id, std::string& value)
+{
+    wxWindow* w = Control(id);
+    if (!Live() || !w)
+        return;
+    if (auto* choice = wxDynamicCast(w, wxChoice)) {
+        if (mSaving)
+            value = choice->GetStringSelection().utf8_string();
+        else
+            choice->SetStringSelection(wxString::FromUTF8(value));
+        return;
+    }
+    Text(id, value);
+}
+
+// ---- dialogs
+
+TemplateDialog::TemplateDialog(const DialogTemplate& tmpl) : mTemplate(tmpl) {}
+
+bool TemplateDialog::CreateFromTemplate(wxWindow* parent)
+{
+    long style = wxDEFAULT_DIALOG_STYLE;
+    if (!(mTemplate.style & kDialogSysMenu))
+        style &= ~wxSYSTEM_MENU;
+    if (!wxDialog::Create(parent, wxID_ANY, Utf8(mTemplate.caption), wxDefaultPosition, wxDefaultSize, style))
+        return false;
+    const wxFont font = DialogFont(mTemplate.fontFace, mTemplate.fontPoints);
+    SetFont(font);
+    mBase = MeasureBaseUnits(font);
+    SetClientSize(UnitsToPixelsX(mTemplate.widthUnits, mBase), UnitsToPixelsY(mTemplate.heightUnits, mBase));
+    CreateTemplateControls(this, mTemplate, mBase, font,
+                           [this](wxWindow* p, const ControlTemplate& c, const wxRect& r) {
+                               return CreateCustomControl(p, c, r);
+                           });
+    SetEscapeId(kIdCancel);
+    SetAffirmativeId(kIdOk);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, kIdOk);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, kIdCancel);
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCancel(); });
+    // Controls keep their template places: the toolkit would otherwise
+    // stretch a dialog's only control over the whole dialog.
+    Bind(wxEVT_SIZE, [](wxSizeEvent&) {});
+    UpdateData(false);
+    OnInitDialog();
+    CentreOnParent();
+    return true;
+}
+
+int TemplateDialog::RunModal(wxWindow* parent)
+{
+    if (!GetHandle() && !CreateFromTemplate(parent))
+        return kIdCancel;
+    return ShowModal();
+}
+
+bool TemplateDialog::UpdateData(bool saving)
+{
+    DataExchange dx(this, saving);
+    ExchangeData(dx);
+    return !dx.Failed();
+}
+
+void TemplateDialog::OnOK()
+{
+    if (!UpdateData(true))
+        return;
+    EndDialog(kIdOk);
+}
+
+void TemplateDialog::OnCancel() { EndDialog(kIdCancel); }
+
+void TemplateDialog::EndDialog(int result)
+{
+    if (IsModal())
+        EndModal(result);
+    else
+        Hide();
+}
+
+bool TemplatePanel::CreateFromTemplate(wxWindow* parent, const DialogTemplate& tmpl)
+{
+    if (!wxPanel::Create(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL))
+        return false;
+    const wxFont font = DialogFont(tmpl.fontFace, tmpl.fontPoints);
+    SetFont(font);
+    mBase = MeasureBaseUnits(font);
+    SetSize(UnitsToPixelsX(tmpl.widthUnits, mBase), UnitsToPixelsY(tmpl.heightUnits, mBase));
+    CreateTemplateControls(this, tmpl, mBase, font);
+    UpdateData(false);
+    OnInitDialog();
+    return true;
+}
+
+bool TemplatePanel::UpdateData(bool saving)
+{
+    DataExchange dx(this, saving);
+    ExchangeData(dx);
+    return !dx.Failed();
+}
+
+}  // namespace vq::ui

@@ -1,0 +1,198 @@
+#include "platform/ui/VqUiMainFrame.h"
+
+#include <algorithm>
+
+#include <wx/ribbon/art.h>
+#include <wx/ribbon/bar.h>
+#include <wx/statusbr.h>
+
+namespace vq::ui {
+namespace {
+
+wxColour Colour(std::uint32_t rgb) { return wxColour((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+
+}  // namespace
+
+DocumentTabs::DocumentTabs(wxWindow* parent)
+    : wxAuiNotebook(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                    wxAUI_NB_DEFAULT_STYLE | wxAUI_NB_TAB_EXTERNAL_MOVE | wxAUI_NB_WINDOWLIST_BUTTON)
+{
+}
+
+std::vector<wxAuiTabCtrl*> DocumentTabs::Groups()
+{
+    std::vector<wxAuiTabCtrl*> groups;
+    for (size_t i = 0; i < GetPageCount(); ++i) {
+        wxAuiTabCtrl* ctrl = nullptr;
+        int idx = 0;
+        if (FindTab(GetPage(i), &ctrl, &idx) && ctrl &&
+            std::find(groups.begin(), groups.end(), ctrl) == groups.end())
+            groups.push_back(ctrl);
+    }
+    std::sort(groups.begin(), groups.end(), [](wxAuiTabCtrl* a, wxAuiTabCtrl* b) {
+        const wxPoint pa = a->GetParent()->GetPosition();
+        const wxPoint pb = b->GetParent()->GetPosition();
+        return pa.y != pb.y ? pa.y < pb.y : pa.x < pb.x;
+    });
+    return groups;
+}
+
+int DocumentTabs::GroupCount() { return static_cast<int>(Groups().size()); }
+
+int DocumentTabs::GroupOf(wxWindow* document)
+{
+    wxAuiTabCtrl* ctrl = nullptr;
+    int idx = 0;
+    if (!document || !FindTab(document, &ctrl, &idx))
+        return -1;
+    const std::vector<wxAuiTabCtrl*> groups = Groups();
+    const auto it = std::find(groups.begin(), groups.end(), ctrl);
+    return it == groups.end() ? -1 : static_cast<int>(it - groups.begin());
+}
+
+bool DocumentTabs::NewTabGroup(wxWindow* document, bool horizontal)
+{
+    const int page = document ? GetPageIndex(document) : wxNOT_FOUND;
+    wxAuiTabCtrl* ctrl = nullptr;
+    int idx = 0;
+    if (page == wxNOT_FOUND || !FindTab(document, &ctrl, &idx) || ctrl->GetPageCount() < 2)
+        return false;
+    Split(page, horizontal ? wxBOTTOM : wxRIGHT);
+    return true;
+}
+
+bool DocumentTabs::MoveToNextGroup(wxWindow* document) { return MoveToGroup(document, 1); }
+
+bool DocumentTabs::MoveToPreviousGroup(wxWindow* document) { return MoveToGroup(document, -1); }
+
+bool DocumentTabs::MoveToGroup(wxWindow* document, int offset)
+{
+    const std::vector<wxAuiTabCtrl*> groups = Groups();
+    const int from = GroupOf(document);
+    const int to = from + offset;
+    if (from < 0 || to < 0 || to >= static_cast<int>(groups.size()))
+        return false;
+    wxAuiTabCtrl* source = groups[from];
+    wxAuiTabCtrl* target = groups[to];
+    const int index = source->GetIdxFromWindow(document);
+    wxAuiNotebookPage info = source->GetPage(index);
+    info.active = false;
+    source->RemovePage(document);
+    if (source->GetPageCount() > 0) {
+        source->SetActivePage(static_cast<size_t>(0));
+        source->DoShowHide();
+        source->Refresh();
+    }
+    target->InsertPage(document, info, target->GetPageCount());
+    if (source->GetPageCount() == 0)
+        RemoveEmptyTabFrames();
+    DoSizing();
+    target->DoShowHide();
+    target->Refresh();
+    // Forces the selection to be set again, on the moved document.
+    m_curPage = -1;
+    SetSelectionToWindow(document);
+    return true;
+}
+
+MainFrame::MainFrame(const std::string& title, const wxSize& size)
+    : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(title), wxDefaultPosition, size)
+{
+    mDocking.SetManagedWindow(this);
+    mRibbon = new wxRibbonBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                              wxRIBBON_BAR_DEFAULT_STYLE | wxRIBBON_BAR_SHOW_PANEL_EXT_BUTTONS);
+    mDocking.AddPane(mRibbon, wxAuiPaneInfo().Name("ribbon").Top().CaptionVisible(false).Floatable(false)
+                                  .Movable(false).Dockable(false).Layer(10).MinSize(-1, 120));
+    mDocuments = new DocumentTabs(this);
+    mDocking.AddPane(mDocuments, wxAuiPaneInfo().Name("documents").CenterPane().PaneBorder(false));
+    CreateStatusBar(1);
+    GetStatusBar()->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+        PlaceStatusWindows();
+        e.Skip();
+    });
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+        if (!mKeyFilter || !mKeyFilter(e.GetKeyCode()))
+            e.Skip();
+    });
+    DragAcceptFiles(true);
+    mDocking.Update();
+}
+
+MainFrame::~MainFrame() { mDocking.UnInit(); }
+
+void MainFrame::RealizeRibbon()
+{
+    mRibbon->Realize();
+    const wxSize best = mRibbon->GetBestSize();
+    mDocking.GetPane(mRibbon).MinSize(-1, best.y).BestSize(-1, best.y);
+    mDocking.Update();
+}
+
+void MainFrame::AddDocument(wxWindow* document, const std::string& title)
+{
+    mDocuments->AddPage(document, wxString::FromUTF8(title), true);
+}
+
+void MainFrame::AddPane(wxWindow* pane, const std::string& name, const std::string& caption, DockSide side)
+{
+    wxAuiPaneInfo info;
+    info.Name(wxString::FromUTF8(name)).Caption(wxString::FromUTF8(caption)).BestSize(200, 200);
+    switch (side) {
+    case DockSide::Left: info.Left(); break;
+    case DockSide::Right: info.Right(); break;
+    case DockSide::Top: info.Top(); break;
+    case DockSide::Bottom: info.Bottom(); break;
+    }
+    mDocking.AddPane(pane, info);
+    mDocking.Update();
+}
+
+void MainFrame::SetStatusPanes(const std::vector<int>& widths)
+{
+    wxStatusBar* bar = GetStatusBar();
+    bar->SetFieldsCount(static_cast<int>(widths.size()), widths.data());
+    mStatusWindows.assign(widths.size(), nullptr);
+}
+
+void MainFrame::SetStatusPaneWindow(int pane, wxWindow* window)
+{
+    if (pane < 0 || pane >= static_cast<int>(mStatusWindows.size()))
+        return;
+    mStatusWindows[pane] = window;
+    PlaceStatusWindows();
+}
+
+void MainFrame::PlaceStatusWindows()
+{
+    wxStatusBar* bar = GetStatusBar();
+    for (size_t i = 0; i < mStatusWindows.size(); ++i) {
+        wxRect r;
+        if (mStatusWindows[i] && bar->GetFieldRect(static_cast<int>(i), r))
+            mStatusWindows[i]->SetSize(r);
+    }
+}
+
+void MainFrame::SetColorScheme(ColorScheme scheme)
+{
+    mScheme = scheme;
+    const SchemeColours c = ColoursOf(scheme);
+    if (wxRibbonArtProvider* art = mRibbon->GetArtProvider()) {
+        art->SetColourScheme(Colour(c.frame), Colour(c.highlight), Colour(c.text));
+        mRibbon->Realize();
+    }
+    wxAuiDockArt* dock = mDocking.GetArtProvider();
+    dock->SetColour(wxAUI_DOCKART_BACKGROUND_COLOUR, Colour(c.frame));
+    dock->SetColour(wxAUI_DOCKART_ACTIVE_CAPTION_COLOUR, Colour(c.highlight));
+    dock->SetColour(wxAUI_DOCKART_ACTIVE_CAPTION_TEXT_COLOUR, Colour(c.text));
+    mDocking.Update();
+    Refresh();
+}
+
+std::string MainFrame::SaveLayout() { return mDocking.SavePerspective().utf8_string(); }
+
+bool MainFrame::LoadLayout(const std::string& layout)
+{
+    return mDocking.LoadPerspective(wxString::FromUTF8(layout), true);
+}
+
+}  // namespace vq::ui

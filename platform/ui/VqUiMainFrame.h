@@ -1,0 +1,87 @@
+#pragma once
+// The frame kit of the main program: documents as tabs in tab groups, docking
+// panes on every side, a ribbon across the top, a status bar whose panes may
+// hold windows, a colour scheme and a layout that can be saved and restored.
+// Menus, accelerators and ribbon contents are the toolkit's own classes,
+// reached through the accessors.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/aui/aui.h>
+#include <wx/frame.h>
+
+#include "platform/ui/model/VqUiColorScheme.h"
+
+class wxRibbonBar;
+
+namespace vq::ui {
+
+// The documents' notebook: tabs in one or more groups.
+class DocumentTabs : public wxAuiNotebook {
+public:
+    explicit DocumentTabs(wxWindow* parent);
+    // Moves the document into a new group below (horizontal) or beside
+    // (vertical) the others; false when it is not a page or alone.
+    bool NewTabGroup(wxWindow* document, bool horizontal);
+    // Moves the document to the group after (or before) its own, in the order
+    // the groups lie on screen (top to bottom, left to right); false when
+    // there is none.
+    bool MoveToNextGroup(wxWindow* document);
+    bool MoveToPreviousGroup(wxWindow* document);
+    int GroupCount();
+    // Index of the group that holds document, -1 when none.
+    int GroupOf(wxWindow* document);
+
+private:
+    std::vector<wxAuiTabCtrl*> Groups();
+    bool MoveToGroup(wxWindow* document, int offset);
+};
+
+enum class DockSide { Left, Right, Top, Bottom };
+
+class MainFrame : public wxFrame {
+public:
+    MainFrame(const std::string& title, const wxSize& size);
+    ~MainFrame() override;
+
+    DocumentTabs* Documents() const { return mDocuments; }
+    wxRibbonBar* Ribbon() const { return mRibbon; }
+    wxAuiManager& Docking() { return mDocking; }
+
+    // Lays the ribbon out after its pages and panels were added and gives it
+    // the height they need.
+    void RealizeRibbon();
+    void AddDocument(wxWindow* document, const std::string& title);
+    // A pane docked on side under name (the key of the saved layout).
+    void AddPane(wxWindow* pane, const std::string& name, const std::string& caption, DockSide side);
+
+    // Status bar panes: widths in pixels, -1 for the one that stretches; a
+    // window set on a pane is kept over it as the bar resizes.
+    void SetStatusPanes(const std::vector<int>& widths);
+    void SetStatusPaneWindow(int pane, wxWindow* window);
+
+    void SetColorScheme(ColorScheme scheme);
+    ColorScheme GetColorScheme() const { return mScheme; }
+
+    // The docking layout as text, and back; false when the text is refused.
+    std::string SaveLayout();
+    bool LoadLayout(const std::string& layout);
+
+    // Sees every key-down before the focused window; answering true consumes
+    // it (the escape flag of long operations is set this way).
+    void SetKeyFilter(std::function<bool(int keyCode)> filter) { mKeyFilter = std::move(filter); }
+
+private:
+    void PlaceStatusWindows();
+
+    wxAuiManager mDocking;
+    DocumentTabs* mDocuments = nullptr;
+    wxRibbonBar* mRibbon = nullptr;
+    std::vector<wxWindow*> mStatusWindows;
+    ColorScheme mScheme = ColorScheme::Blue;
+    std::function<bool(int)> mKeyFilter;
+};
+
+}  // namespace vq::ui

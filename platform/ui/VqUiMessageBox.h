@@ -1,0 +1,40 @@
+#pragma once
+// Message boxes with the button sets and results the dialogs compare, and
+// the dialog fonts. Tests replace the box with a hook, so code that asks the
+// user runs without a person at the screen.
+
+#include <functional>
+#include <string>
+
+class wxWindow;
+
+namespace vq::ui {
+
+// Button sets, icons and default button, combined by or.
+enum MessageBoxType : unsigned {
+    kMbOk = 0x0,
+    kMbOkCancel = 0x1,
+    kMbAbortRetryIgnore = 0x2,
+    kMbYesNoCancel = 0x3,
+    kMbYesNo = 0x4,
+    kMbRetryCancel = 0x5,
+    kMbButtonMask = 0xF,
+    kMbIconError = 0x10,
+    kMbIconQuestion = 0x20,
+    kMbIconWarning = 0x30,
+    kMbIconInformation = 0x40,
+    kMbIconMask = 0xF0,
+    kMbDefaultButton2 = 0x100,
+    kMbDefaultButton3 = 0x200,
+};
+
+// Shows text with the buttons of type, modal to parent (null: the active
+// window); the result is one of kIdOk ... kIdNo of the pressed button.
+int MessageBox(wxWindow* parent, const std::string& text, const std::string& caption, unsigned type);
+
+// While set, MessageBox calls the hook instead of showing a box; an empty
+// hook restores the box.
+using MessageBoxHook = std::function<int(const std::string& text, const std::string& caption, unsigned type)>;
+void SetMessageBoxHook(MessageBoxHook hook);
+
+}  // namespace vq::ui

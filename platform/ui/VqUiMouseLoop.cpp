@@ -1,0 +1,70 @@
+#include "platform/ui/VqUiMouseLoop.h"
+
+#include <memory>
+
+#include <wx/app.h>
+#include <wx/apptrait.h>
+#include <wx/evtloop.h>
+#include <wx/utils.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
+
+namespace vq::ui {
+namespace {
+
+class CaptureGuard {
+public:
+    explicit CaptureGuard(wxWindow* w) : mWindow(w)
+    {
+        if (!mWindow->HasCapture())
+            mWindow->CaptureMouse();
+    }
+    ~CaptureGuard()
+    {
+        if (mWindow && mWindow->HasCapture())
+            mWindow->ReleaseMouse();
+    }
+
+private:
+    wxWeakRef<wxWindow> mWindow;
+};
+
+}  // namespace
+
+MouseLoopEnd RunMouseLoop(wxWindow* window, const std::function<void(const wxPoint&)>& track,
+                          const MouseLoopInput& input)
+{
+    if (!window || !wxTheApp)
+        return MouseLoopEnd::Quit;
+    // Outside a running loop (start-up, tests) a loop of our own dispatches.
+    std::unique_ptr<wxEventLoopBase> own;
+    std::unique_ptr<wxEventLoopActivator> activate;
+    if (!wxEventLoopBase::GetActive()) {
+        own.reset(wxTheApp->GetTraits()->CreateEventLoop());
+        activate = std::make_unique<wxEventLoopActivator>(own.get());
+    }
+    wxWeakRef<wxWindow> alive(window);
+    CaptureGuard capture(window);
+    wxPoint last(wxDefaultCoord, wxDefaultCoord);
+    while (true) {
+        if (input.escapeDown ? input.escapeDown() : wxGetKeyState(WXK_ESCAPE))
+            return MouseLoopEnd::Escape;
+        if (!(input.leftDown ? input.leftDown() : wxGetMouseState().LeftIsDown()))
+            return MouseLoopEnd::Released;
+        const wxPoint p =
+            window->ScreenToClient(input.screenPosition ? input.screenPosition() : wxGetMouseState().GetPosition());
+        if (p != last && track) {
+            last = p;
+            track(p);
+        }
+        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+        if (!loop)
+            return MouseLoopEnd::Quit;
+        loop->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_TIMER);
+        if (!alive)
+            return MouseLoopEnd::Quit;
+        wxMilliSleep(5);
+    }
+}
+
+}  // namespace vq::ui

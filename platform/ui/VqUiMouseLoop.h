@@ -1,0 +1,36 @@
+#pragma once
+// The modal mouse loops of drags, rubber bands, text tracking and panning
+// keep their synchronous form: the window captures the mouse and a nested
+// loop polls the mouse until the left button is released or Escape is
+// pressed, dispatching only paint and timer events meanwhile (so the view
+// redraws its overlay, but no command or click starts anything else).
+
+#include <functional>
+
+#include <wx/gdicmn.h>
+
+class wxWindow;
+
+namespace vq::ui {
+
+enum class MouseLoopEnd {
+    Released,  // the left button went up
+    Escape,    // Escape was pressed; the caller undoes what it tracked
+    Quit,      // the window went away or no event loop can run
+};
+
+// Where the loop reads the mouse and the keyboard; empty members read the
+// real state (tests drive the loop through their own).
+struct MouseLoopInput {
+    std::function<bool()> leftDown;
+    std::function<bool()> escapeDown;
+    std::function<wxPoint()> screenPosition;
+};
+
+// track gets the mouse position in window's client pixels whenever it
+// changes. The mouse is captured for the loop's duration and released on
+// every end.
+MouseLoopEnd RunMouseLoop(wxWindow* window, const std::function<void(const wxPoint&)>& track,
+                          const MouseLoopInput& input = {});
+
+}  // namespace vq::ui

@@ -1,0 +1,181 @@
+#include "platform/ui/VqUiServices.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include <wx/app.h>
+#include <wx/apptrait.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/evtloop.h>
+#include <wx/gdicmn.h>
+#include <wx/init.h>
+#include <wx/timer.h>
+#include <wx/utils.h>
+
+namespace vq::ui {
+namespace {
+
+constexpr unsigned kShortestTimerMs = 10;
+
+class IdTimer : public wxTimer {
+public:
+    IdTimer(unsigned id, TimerProc proc) : mId(id), mProc(std::move(proc)) {}
+    void Notify() override
+    {
+        // The procedure may kill this timer; keep a copy of it alive.
+        const TimerProc proc = mProc;
+        proc(mId);
+    }
+
+private:
+    unsigned mId;
+    TimerProc mProc;
+};
+
+std::map<unsigned, std::unique_ptr<IdTimer>>& Timers()
+{
+    static std::map<unsigned, std::unique_ptr<IdTimer>> timers;
+    return timers;
+}
+
+std::function<void()>& IdleHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+bool gIdleBound = false;
+
+void OnIdle(wxIdleEvent& event)
+{
+    if (IdleHook())
+        IdleHook()();
+    event.Skip();
+}
+
+}  // namespace
+
+bool StartToolkit(int& argc, char** argv)
+{
+    if (!wxTheApp)
+        wxApp::SetInstance(new wxApp);
+    if (!wxEntryStart(argc, argv))
+        return false;
+    return wxTheApp->CallOnInit();
+}
+
+void StopToolkit()
+{
+    Timers().clear();
+    if (gIdleBound && wxTheApp)
+        wxTheApp->Unbind(wxEVT_IDLE, &OnIdle);
+    gIdleBound = false;
+    IdleHook() = nullptr;
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+}
+
+bool PumpPendingEvents()
+{
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (!loop) {
+        // Outside any running loop (start-up, tests) a temporary loop serves.
+        wxEventLoopBase* temp = wxTheApp ? wxTheApp->GetTraits()->CreateEventLoop() : nullptr;
+        if (!temp)
+            return true;
+        wxEventLoopActivator activate(temp);
+        const bool quitting = PumpPendingEvents();
+        delete temp;
+        return quitting;
+    }
+    while (loop->Pending()) {
+        if (!loop->Dispatch())
+            return true;
+    }
+    if (wxTheApp)
+        wxTheApp->ProcessPendingEvents();
+    return false;
+}
+
+void SetTimer(unsigned id, unsigned intervalMs, TimerProc proc)
+{
+    auto timer = std::make_unique<IdTimer>(id, std::move(proc));
+    // Like the system timers the callers were written for, nothing fires more
+    // often than every 10 ms; a 1 ms timer would keep the event queue
+    // permanently busy and starve loops that drain it.
+    timer->Start(static_cast<int>(std::max(intervalMs, kShortestTimerMs)));
+    Timers()[id] = std::move(timer);
+}
+
+bool KillTimer(unsigned id)
+{
+    const auto it = Timers().find(id);
+    if (it == Timers().end())
+        return false;
+    it->second->Stop();
+    Timers().erase(it);
+    return true;
+}
+
+void SetIdleHook(std::function<void()> hook)
+{
+    if (!wxTheApp)
+        return;
+    if (!gIdleBound) {
+        wxTheApp->Bind(wxEVT_IDLE, &OnIdle);
+        gIdleBound = true;
+    }
+    IdleHook() = std::move(hook);
+}
+
+Modifiers GetModifiers()
+{
+    const wxMouseState state = wxGetMouseState();
+    return Modifiers{state.ShiftDown(), state.ControlDown(), state.AltDown()};
+}
+
+bool IsLeftButtonDown() { return wxGetMouseState().LeftIsDown(); }
+
+void GetMousePosition(int& x, int& y)
+{
+    wxGetMousePosition(&x, &y);
+}
+
+void Beep() { wxBell(); }
+
+bool SetClipboardText(const std::string& text)
+{
+    wxClipboardLocker lock;
+    if (!lock)
+        return false;
+    return wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text)));
+}
+
+bool GetClipboardText(std::string& text)
+{
+    wxClipboardLocker lock;
+    if (!lock || !wxTheClipboard->IsSupported(wxDF_UNICODETEXT))
+        return false;
+    wxTextDataObject data;
+    if (!wxTheClipboard->GetData(data))
+        return false;
+    text = data.GetText().utf8_string();
+    return true;
+}
+
+bool StartProgram(const std::string& program, const std::vector<std::string>& args)
+{
+    std::vector<const char*> argv;
+    argv.push_back(program.c_str());
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    // The argument vector form runs no shell; the toolkit reaps the child.
+    return wxExecute(argv.data(), wxEXEC_ASYNC) > 0;
+}
+
+bool OpenWithDesktop(const std::string& target) { return StartProgram("xdg-open", {target}); }
+
+}  // namespace vq::ui

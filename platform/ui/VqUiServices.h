@@ -1,0 +1,58 @@
+#pragma once
+// Window services that callers reach without naming toolkit types: starting
+// the toolkit, pumping events, timers by id, the idle hook, key and mouse
+// state, the beep, clipboard text, opening an address and starting a program.
+// Everything runs on the user-interface thread.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vq::ui {
+
+// Starts the toolkit for a process that has no application object of its own
+// (tests, tools); false when there is no display. Stop once at the end.
+bool StartToolkit(int& argc, char** argv);
+void StopToolkit();
+
+// Handles every event that is waiting, without waiting for more; true when
+// the application is quitting (the caller should stop its work).
+bool PumpPendingEvents();
+
+// A timer by caller's id: proc runs on the user-interface thread every
+// interval; intervals below 10 ms (0 included) are 10 ms, the shortest.
+// Setting an id again replaces its timer.
+using TimerProc = std::function<void(unsigned id)>;
+void SetTimer(unsigned id, unsigned intervalMs, TimerProc proc);
+// False when no timer has id.
+bool KillTimer(unsigned id);
+
+// Runs at idle time, after the waiting events; an empty hook removes it.
+void SetIdleHook(std::function<void()> hook);
+
+struct Modifiers {
+    bool shift = false;
+    bool control = false;
+    bool alt = false;
+};
+Modifiers GetModifiers();
+bool IsLeftButtonDown();
+// The mouse position in screen pixels.
+void GetMousePosition(int& x, int& y);
+
+void Beep();
+
+// UTF-8 text on the clipboard; false when the clipboard cannot be opened (or
+// holds no text, for the read).
+bool SetClipboardText(const std::string& text);
+bool GetClipboardText(std::string& text);
+
+// Opens an address or a file with the desktop's handler (xdg-open), started
+// without a shell so no character of the address is interpreted; false when
+// the handler cannot be started.
+bool OpenWithDesktop(const std::string& target);
+// Starts program with the arguments (argv[1]...), without a shell, and does
+// not wait; false when it cannot be started.
+bool StartProgram(const std::string& program, const std::vector<std::string>& args);
+
+}  // namespace vq::ui

@@ -1,0 +1,51 @@
+#pragma once
+// Shapes a page view draws on top of its cached image at every paint: the
+// stand-in for drawing outside paint events and XOR drawing, which the
+// toolkit does not have. Toggling a shape that is already in the list removes
+// it, as drawing the same XOR shape twice would.
+
+#include <cstdint>
+#include <vector>
+
+namespace vq::ui {
+
+enum class OverlayKind : std::uint8_t {
+    Line,        // from (x0, y0) to (x1, y1)
+    Frame,       // rectangle outline
+    Ellipse,     // outline inside the rectangle
+    Inverted,    // rectangle whose pixels are inverted (selected text)
+    Polyline,    // through points
+    DottedFrame, // focus and drag frames
+};
+
+struct OverlayPoint {
+    int x = 0;
+    int y = 0;
+    bool operator==(const OverlayPoint&) const = default;
+};
+
+struct OverlayShape {
+    OverlayKind kind = OverlayKind::Frame;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // device pixels of the view
+    std::vector<OverlayPoint> points;    // Polyline only
+    std::uint32_t rgb = 0x000000;        // 0xRRGGBB
+    int penWidth = 1;
+    bool operator==(const OverlayShape&) const = default;
+};
+
+class OverlayList {
+public:
+    // Adds shape, or removes it when an equal shape is present; true when it
+    // is shown afterwards.
+    bool Toggle(const OverlayShape& shape);
+    void Add(const OverlayShape& shape);
+    // Removes one equal shape; false when there was none.
+    bool Remove(const OverlayShape& shape);
+    void Clear();
+    const std::vector<OverlayShape>& Shapes() const { return mShapes; }
+
+private:
+    std::vector<OverlayShape> mShapes;  // in drawing order
+};
+
+}  // namespace vq::ui

@@ -1,0 +1,65 @@
+#pragma once
+// Shared helpers of the window tests: letting the display catch up, pressing
+// a dialog's buttons from inside its modal run, and a fixture that closes
+// every window and removes every hook a test left behind.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/toplevel.h>
+
+#include "platform/ui/VqUiCommonDialogs.h"
+#include "platform/ui/VqUiMessageBox.h"
+#include "platform/ui/VqUiServices.h"
+
+namespace guitest {
+
+// Handles events for about ms milliseconds, so windows are mapped, sized and
+// painted before a test reads them.
+inline void Settle(int ms = 60)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    // The toolkit finishes showing and sizing windows at idle time.
+    do {
+        wxYield();
+        wxTheApp->ProcessIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < end);
+    wxYield();
+}
+
+// Sends the button command id to window, as a click on that button does.
+inline void Press(wxWindow* window, int id)
+{
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(window->FindWindow(id) ? window->FindWindow(id) : window);
+    window->GetEventHandler()->ProcessEvent(click);
+}
+
+class GuiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vq::ui::SetMessageBoxHook([this](const std::string& text, const std::string&, unsigned) {
+            messages.push_back(text);
+            return 1;
+        });
+    }
+    void TearDown() override
+    {
+        vq::ui::SetMessageBoxHook({});
+        vq::ui::SetFileDialogHook({});
+        for (wxWindow* w : wxTopLevelWindows)
+            w->Destroy();
+        Settle(10);
+    }
+
+    std::vector<std::string> messages;  // texts of the message boxes shown
+};
+
+}  // namespace guitest

@@ -1,0 +1,129 @@
+// The frame kit: documents as tabs in tab groups, docking panes, the status
+// bar's window panes, the colour scheme and the saved layout.
+
+#include "platform/ui/VqUiMainFrame.h"
+
+#include <wx/artprov.h>
+#include <wx/panel.h>
+#include <wx/ribbon/bar.h>
+#include <wx/ribbon/buttonbar.h>
+#include <wx/ribbon/page.h>
+#include <wx/ribbon/panel.h>
+#include <wx/slider.h>
+#include <wx/statusbr.h>
+
+#include "tests/gui/GuiTestSupport.h"
+
+namespace {
+
+using namespace vq::ui;
+
+class MainFrameTest : public guitest::GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        frame = new MainFrame("Velto PDF Professional", wxSize(900, 650));
+        auto* home = new wxRibbonPage(frame->Ribbon(), wxID_ANY, "Home");
+        auto* panel = new wxRibbonPanel(home, wxID_ANY, "View");
+        auto* buttons = new wxRibbonButtonBar(panel);
+        buttons->AddButton(33021, "Actual Size", wxArtProvider::GetBitmap(wxART_FIND, wxART_TOOLBAR, wxSize(32, 32)));
+        frame->RealizeRibbon();
+        for (int i = 0; i < 3; ++i) {
+            docs.push_back(new wxPanel(frame->Documents()));
+            frame->AddDocument(docs.back(), "doc" + std::to_string(i + 1) + ".pdf");
+        }
+        frame->Show();
+        guitest::Settle(100);
+    }
+
+    MainFrame* frame = nullptr;
+    std::vector<wxWindow*> docs;
+};
+
+TEST_F(MainFrameTest, DocumentsMoveBetweenTabGroups)
+{
+    DocumentTabs* tabs = frame->Documents();
+    EXPECT_EQ(tabs->GroupCount(), 1);
+    EXPECT_FALSE(tabs->MoveToNextGroup(docs[0])) << "there is no other group";
+
+    ASSERT_TRUE(tabs->NewTabGroup(docs[2], /*horizontal=*/false));
+    guitest::Settle();
+    EXPECT_EQ(tabs->GroupCount(), 2);
+    EXPECT_EQ(tabs->GroupOf(docs[0]), 0);
+    EXPECT_EQ(tabs->GroupOf(docs[2]), 1);
+    EXPECT_GT(docs[2]->GetScreenPosition().x, docs[0]->GetScreenPosition().x) << "a vertical group lies beside";
+    EXPECT_TRUE(docs[0]->IsShownOnScreen());
+    EXPECT_TRUE(docs[2]->IsShownOnScreen()) << "both groups show a document";
+
+    ASSERT_TRUE(tabs->MoveToNextGroup(docs[1]));
+    EXPECT_EQ(tabs->GroupOf(docs[1]), 1);
+    EXPECT_EQ(tabs->GetPageCount(), 3u);
+    EXPECT_EQ(tabs->GetCurrentPage(), docs[1]) << "the moved document is active";
+
+    // Moving the last document of a group away removes the group.
+    ASSERT_TRUE(tabs->MoveToPreviousGroup(docs[0]) == false);
+    ASSERT_TRUE(tabs->MoveToNextGroup(docs[0]));
+    guitest::Settle();
+    EXPECT_EQ(tabs->GroupCount(), 1);
+    EXPECT_FALSE(tabs->NewTabGroup(nullptr, true));
+}
+
+TEST_F(MainFrameTest, HorizontalGroupLiesBelow)
+{
+    ASSERT_TRUE(frame->Documents()->NewTabGroup(docs[1], /*horizontal=*/true));
+    guitest::Settle();
+    EXPECT_EQ(frame->Documents()->GroupCount(), 2);
+    EXPECT_GT(docs[1]->GetScreenPosition().y, docs[0]->GetScreenPosition().y);
+    EXPECT_EQ(frame->Documents()->GroupOf(docs[1]), 1);
+}
+
+TEST_F(MainFrameTest, PanesStatusBarSchemeAndLayout)
+{
+    auto* bookmarks = new wxPanel(frame);
+    frame->AddPane(bookmarks, "bookmarks", "Bookmarks", DockSide::Left);
+    auto* comments = new wxPanel(frame);
+    frame->AddPane(comments, "comments", "Comments", DockSide::Bottom);
+    guitest::Settle();
+    EXPECT_LT(bookmarks->GetScreenPosition().x, docs[0]->GetScreenPosition().x);
+    EXPECT_GT(comments->GetScreenPosition().y, docs[0]->GetScreenPosition().y);
+
+    frame->SetStatusPanes({-1, 120, 160});
+    auto* zoom = new wxSlider(frame->GetStatusBar(), wxID_ANY, 100, 10, 400);
+    frame->SetStatusPaneWindow(2, zoom);
+    frame->SetStatusPaneWindow(7, zoom);  // no such pane: ignored
+    guitest::Settle();
+    wxRect field;
+    ASSERT_TRUE(frame->GetStatusBar()->GetFieldRect(2, field));
+    EXPECT_EQ(zoom->GetRect(), field);
+
+    frame->SetColorScheme(SchemeFromLookCommand(32878));
+    EXPECT_EQ(frame->GetColorScheme(), ColorScheme::Aqua);
+
+    const std::string layout = frame->SaveLayout();
+    EXPECT_NE(layout.find("bookmarks"), std::string::npos);
+    frame->Docking().GetPane("bookmarks").Hide();
+    frame->Docking().Update();
+    guitest::Settle();
+    EXPECT_FALSE(bookmarks->IsShown());
+    EXPECT_TRUE(frame->LoadLayout(layout));
+    guitest::Settle();
+    EXPECT_TRUE(bookmarks->IsShown());
+    EXPECT_FALSE(frame->LoadLayout("not a layout"));
+}
+
+TEST_F(MainFrameTest, KeyFilterSeesKeysFirst)
+{
+    std::vector<int> keys;
+    frame->SetKeyFilter([&](int key) {
+        keys.push_back(key);
+        return key == WXK_ESCAPE;
+    });
+    wxKeyEvent escape(wxEVT_CHAR_HOOK);
+    escape.m_keyCode = WXK_ESCAPE;
+    escape.SetEventObject(docs[0]);
+    docs[0]->GetEventHandler()->ProcessEvent(escape);
+    EXPECT_EQ(keys, std::vector<int>{WXK_ESCAPE});
+}
+
+}  // namespace

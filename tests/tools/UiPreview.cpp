@@ -1,0 +1,161 @@
+// Shows one of the sample windows on the display and saves what a user
+// would see as a PNG: a template dialog, a tabbed dialog with the dialog
+// header and the file strip, or the main frame with two tab groups.
+// Usage: vq_ui_preview dialog|tabs|frame out.png
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <wx/app.h>
+#include <wx/artprov.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/dialog.h>
+#include <wx/image.h>
+#include <wx/panel.h>
+#include <wx/ribbon/bar.h>
+#include <wx/ribbon/buttonbar.h>
+#include <wx/ribbon/page.h>
+#include <wx/ribbon/panel.h>
+#include <wx/slider.h>
+#include <wx/statusbr.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include "Libraries/ZURid/Utilities/ui/CBPDialogHeader.h"
+#include "Libraries/ZURid/Utilities/ui/CBPSpecFileNoEditDlg.h"
+#include "Libraries/ZURid/Utilities/ui/CBPTabCtrl.h"
+#include "Libraries/ZURid/Utilities/ui/CBPTabPanel.h"
+#include "platform/ui/VqUiDialog.h"
+#include "platform/ui/VqUiMainFrame.h"
+#include "platform/ui/VqUiServices.h"
+
+namespace {
+
+using namespace vq::ui;
+
+constexpr ControlTemplate kZoomControls[] = {
+    {1000, ControlKind::Label, "&Zoom to:", {7, 9, 36, 8}, kStyleNone},
+    {1042, ControlKind::Edit, "100", {46, 7, 50, 14}, kStyleNone},
+    {1001, ControlKind::Label, "%", {100, 9, 10, 8}, kStyleNone},
+    {1044, ControlKind::CheckBox, "&Remember this zoom", {7, 27, 110, 10}, kStyleNone},
+    {kIdOk, ControlKind::DefaultButton, "OK", {23, 42, 50, 14}, kStyleNone},
+    {kIdCancel, ControlKind::Button, "Cancel", {77, 42, 50, 14}, kStyleNone},
+};
+constexpr DialogTemplate kZoom = {290, "Set Zoom Level", "MS Shell Dlg", 8, 134, 61, kDialogModalFrame,
+                                  kZoomControls, std::size(kZoomControls)};
+
+constexpr ControlTemplate kPageControls[] = {
+    {1062, ControlKind::GroupBox, "General", {4, 2, 237, 120}, kStyleNone},
+    {1063, ControlKind::CheckBox, "&Show dialog headers", {12, 16, 150, 10}, kStyleNone},
+    {1064, ControlKind::RadioButton, "&Open documents in tabs", {12, 32, 150, 10}, kStyleGroup},
+    {1065, ControlKind::RadioButton, "Open documents in &windows", {12, 46, 150, 10}, kStyleNone},
+};
+constexpr DialogTemplate kPage = {392, nullptr, "MS Shell Dlg", 8, 245, 126, kDialogChild, kPageControls,
+                                  std::size(kPageControls)};
+
+class SamplePanel : public CBPTabPanel {
+public:
+    explicit SamplePanel(wxWindow* parent) : CBPTabPanel(parent) { CreateFromTemplate(parent, kPage); }
+    bool Validate() override { return true; }
+};
+
+wxWindow* MakeDialog() { auto* d = new TemplateDialog(kZoom); d->CreateFromTemplate(nullptr); d->Show(); return d; }
+
+wxWindow* MakeTabs()
+{
+    auto* dialog = new wxDialog(nullptr, wxID_ANY, "Velto PDF Preferences", wxPoint(0, 0), wxSize(560, 400));
+    auto* tabs = new CBPTabCtrl;
+    tabs->Create(dialog, 1041, wxPoint(10, 10), wxSize(540, 250));
+    tabs->AddPanel(new SamplePanel(dialog), "General");
+    tabs->AddPanel(new SamplePanel(dialog), "Conversion");
+    tabs->AddPanel(new SamplePanel(dialog), "Identity");
+    auto* strip = new CBPSpecFileNoEditDlg;
+    strip->Create(dialog, 1100, wxPoint(10, 270), wxSize(540, 28));
+    new wxButton(dialog, 1, "OK", wxPoint(380, 320), wxSize(80, 30));
+    new wxButton(dialog, 2, "Cancel", wxPoint(470, 320), wxSize(80, 30));
+    tabs->OpenAtTab(0);
+    auto* header = new CBPDialogHeader;
+    header->AttachToDialog(dialog);
+    header->ShiftDialogControls(dialog);
+    header->SetTitle("General");
+    header->SetDescription("Settings that apply to every document: how documents open and whether dialogs "
+                           "show this header strip.");
+    header->SetIcon(wxArtProvider::GetIcon(wxART_INFORMATION, wxART_MESSAGE_BOX, wxSize(32, 32)));
+    dialog->Show();
+    return dialog;
+}
+
+wxWindow* MakeFrame()
+{
+    auto* frame = new MainFrame("Velto PDF Professional", wxSize(1000, 700));
+    frame->SetPosition(wxPoint(0, 0));
+    auto* home = new wxRibbonPage(frame->Ribbon(), wxID_ANY, "Home");
+    auto* view = new wxRibbonPanel(home, wxID_ANY, "View");
+    auto* buttons = new wxRibbonButtonBar(view);
+    buttons->AddButton(21001, "Actual Size", wxArtProvider::GetBitmap(wxART_FIND, wxART_TOOLBAR, wxSize(32, 32)));
+    buttons->AddButton(21002, "Fit Page", wxArtProvider::GetBitmap(wxART_FULL_SCREEN, wxART_TOOLBAR, wxSize(32, 32)));
+    new wxRibbonPage(frame->Ribbon(), wxID_ANY, "Comment");
+    frame->RealizeRibbon();
+    wxWindow* docs[3];
+    for (int i = 0; i < 3; ++i) {
+        auto* doc = new wxPanel(frame->Documents());
+        doc->SetBackgroundColour(*wxWHITE);
+        new wxStaticText(doc, wxID_ANY, "page " + std::to_string(i + 1), wxPoint(20, 20));
+        frame->AddDocument(doc, "document" + std::to_string(i + 1) + ".pdf");
+        docs[i] = doc;
+    }
+    frame->AddPane(new wxPanel(frame), "bookmarks", "Bookmarks", DockSide::Left);
+    frame->SetStatusPanes({-1, 100, 160});
+    frame->SetStatusPaneWindow(2, new wxSlider(frame->GetStatusBar(), wxID_ANY, 100, 10, 400));
+    frame->Show();
+    frame->Documents()->NewTabGroup(docs[2], false);
+    return frame;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s dialog|tabs|frame out.png\n", argv[0]);
+        return 2;
+    }
+    const std::string which = argv[1];
+    int toolkitArgc = 1;  // the toolkit refuses arguments it does not know
+    if (!StartToolkit(toolkitArgc, argv)) {
+        std::fprintf(stderr, "the window toolkit cannot start (no display?)\n");
+        return 1;
+    }
+    wxInitAllImageHandlers();
+    wxWindow* window = which == "dialog" ? MakeDialog() : which == "tabs" ? MakeTabs() : which == "frame" ? MakeFrame() : nullptr;
+    if (!window) {
+        std::fprintf(stderr, "unknown window %s\n", which.c_str());
+        StopToolkit();
+        return 2;
+    }
+    window->Move(0, 0);
+    for (int i = 0; i < 40; ++i) {
+        wxYield();
+        wxTheApp->ProcessIdle();
+        wxMilliSleep(10);
+    }
+    const wxRect rect = window->GetScreenRect();
+    wxBitmap shot(rect.width, rect.height, 24);
+    bool saved = false;
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(shot);
+        saved = memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    }
+    saved = saved && shot.SaveFile(wxString::FromUTF8(argv[2]), wxBITMAP_TYPE_PNG);
+    window->Destroy();
+    wxYield();
+    StopToolkit();
+    if (!saved) {
+        std::fprintf(stderr, "cannot save %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
