@@ -10,6 +10,7 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev libtiff-dev libssl-dev
   qpdf poppler-utils mupdf-tools ghostscript openssl
   libwxgtk3.2-dev xvfb xauth
+  fonts-dejavu-core fonts-liberation2 fonts-urw-base35
 )
 
 missing=()

@@ -11,6 +11,7 @@
 #include "core/hft/VqProgressTypes.h"
 #include "core/hft/VqCosTypes.h"
 #include "core/hft/VqPDTypes.h"
+#include "core/hft/VqPDSysFontTypes.h"
 #include "core/hft/VqPDPageEditTypes.h"
 #include "core/hft/VqPDActionTypes.h"
 #include "core/hft/VqPDAnnotTypes.h"

@@ -6,6 +6,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <string>
+
 #include "Libraries/ZURid/Utilities/CBPFileSpec.h"
 #include "core/hft/VqTypes.h"
 
@@ -22,7 +24,30 @@ public:
     // Closes it; false, reported, when it is not open.
     virtual ASBool Destroy() = 0;
 
+    // The font's name (PostScript name, else the family name without
+    // spaces) as an atom; ASAtomNull, reported, when it cannot be had.
+    virtual ASAtom GetNameAtom() = 0;
+    virtual ASBool GetTypeAtom(ASAtom* atom) = 0;
+    // ASAtomNull when the font has no one-byte encoding (symbol fonts).
+    virtual ASBool GetEncodingAtom(ASAtom* atom) = 0;
+    // The font descriptor flags of the PDF standard.
+    virtual ASBool GetFlags(ASInt32* flags) = 0;
+    // The face's box in 1000 units per em, whole numbers.
+    virtual ASBool GetBBox(ASFixedRect* box) = 0;
+    // {xMin, yMax, xMax, yMin} of the face, once the code's character loads.
+    virtual ASBool GetCharBBox(ASUns8 code, ASInt32 box[4]) = 0;
+    virtual ASInt32 IsBold() = 0;
+    virtual ASInt32 IsItalic() = 0;
+    virtual ASUns8 GetKindFlag() = 0;
+    // The face's family name (UTF-8), whole; empty when it has none.
+    virtual const std::string& GetFamilyName() = 0;
+    // The advance of each one-byte code in 1000 units per em; 256 values
+    // owned by the font.
+    virtual const ASInt16* GetWidths() = 0;
+
     bool IsCreated() const { return mFace != nullptr; }
+    // The font file's path; false, reported, while the font is not created.
+    ASBool GetPath(std::u16string& path) const;
 
 protected:
     FT_Face mFace = nullptr;

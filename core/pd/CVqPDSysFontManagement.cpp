@@ -2,11 +2,29 @@
 
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
+#include "core/hft/VqServiceGuard.h"
 #include "core/pd/CVqTrueTypeFont.h"
 #include "platform/sys/VqSysFonts.h"
+
+namespace {
+
+// Any case, as ".TTF" is told.
+bool IsOpenTypeFileName(const std::string& path)
+{
+    std::string extension;
+    if (!CBPFileSpec(path.c_str()).GetExtension(extension))
+        return false;
+    for (char& c : extension)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return extension == ".otf";
+}
+
+}  // namespace
 
 CVqPDSysFontManagement& CVqPDSysFontManagement::Instance()
 {
@@ -26,8 +44,12 @@ ASBool CVqPDSysFontManagement::Init()
         VQ_REPORT("Font manager was created preview.", kVqErrInternalError, 0);
         return false;
     }
+    // The platform's embedding service takes the place of a loaded library
+    // and cannot be missing.
+    mEmbedFontFromFile = &vq::sys::EmbedFontFile;
     if (FT_Init_FreeType(&mLibrary) != 0) {
         mLibrary = nullptr;
+        mEmbedFontFromFile = nullptr;
         VQ_REPORT("Font library was not initialized.", kVqErrFontServerInitFailed, 0);
         return false;
     }
@@ -35,6 +57,7 @@ ASBool CVqPDSysFontManagement::Init()
         DestroyAll();
         FT_Done_FreeType(mLibrary);
         mLibrary = nullptr;
+        mEmbedFontFromFile = nullptr;
         VQ_REPORT("Cannot initialize font library, due cannot iterate font installed in system.",
                   kVqErrFontServerInitFailed, 0);
         return false;
@@ -60,8 +83,11 @@ ASBool CVqPDSysFontManagement::LoadInstalledFonts()
             VQ_REPORT("Not known type of font.", 0, 0);
             continue;
         }
-        // Only TrueType files: collections, OpenType and bitmap fonts are left out.
-        if (kind != ZURID_NS::kBPFileTypeTrueType)
+        // TrueType files, and OpenType files whose outlines prove TrueType
+        // once open; collections (whose other faces a system font could not
+        // name) and bitmap fonts are left out.
+        const bool openType = kind != ZURID_NS::kBPFileTypeTrueType && IsOpenTypeFileName(file);
+        if (kind != ZURID_NS::kBPFileTypeTrueType && !openType)
             continue;
         auto* font = new (std::nothrow) CVqTrueTypeFont();
         if (!font) {
@@ -74,6 +100,10 @@ ASBool CVqPDSysFontManagement::LoadInstalledFonts()
             VQ_REPORT("Cannot create PDSysFont, due the preview error",
                       static_cast<ASErrorCode>((static_cast<ASUns32>(code) & 0x00FFFFFFu) | 0x30000000u),
                       last ? last->SystemError() : 0);
+            delete font;
+            continue;
+        }
+        if (openType && !font->HasTrueTypeOutlines()) {
             delete font;
             continue;
         }
@@ -110,6 +140,7 @@ ASBool CVqPDSysFontManagement::Deinit()
     if (FT_Done_FreeType(mLibrary) != 0)
         VQ_REPORT("Font library was not deinitialized.", kVqWarnFontServer, 0);
     mLibrary = nullptr;
+    mEmbedFontFromFile = nullptr;
     return true;
 }
 
@@ -125,4 +156,101 @@ CVqPDSysFont* CVqPDSysFontManagement::Next()
     if (font)
         ++mPosition;
     return font;
+}
+
+bool CVqPDSysFontManagement::Contains(const CVqPDSysFont* font) const
+{
+    if (!font)
+        return false;
+    const ASInt32 count = mFonts.GetCount();
+    for (ASInt32 i = 0; i < count; ++i)
+        if (mFonts.ElementAt(i) == font)
+            return true;
+    return false;
+}
+
+CVqPDSysFont* CVqPDSysFontManagement::Find(const PDEFontAttributes& attrs, ASUns32 flags)
+{
+    ResetIteration();
+    while (CVqPDSysFont* font = Next()) {
+        if ((flags & kPDSysFontMatchName) && font->GetNameAtom() != attrs.name)
+            continue;
+        if (flags & kPDSysFontMatchKind) {
+            const ASUns8 kind = font->GetKindFlag();
+            if ((attrs.noVerticalMetrics == 0 && kind == 1) || (attrs.noVerticalMetrics == 1 && kind == 0))
+                continue;
+        }
+        return font;
+    }
+    return nullptr;
+}
+
+CVqPDSysFont* CVqPDSysFontManagement::FindByFontName(const char* name)
+{
+    if (!name)
+        return nullptr;
+    std::string_view wanted(name);
+    if (wanted.size() > 7 && wanted[6] == '+')
+        wanted.remove_prefix(7);
+    // Interned, not merely looked up: the fonts make their name atoms on
+    // first request.
+    const ASAtom atom = CVqAtomManagement::Instance().FromString(std::string(wanted).c_str());
+    if (atom == ASAtomNull)
+        return nullptr;
+    PDEFontAttributes attrs{};
+    attrs.name = atom;
+    return Find(attrs, kPDSysFontMatchName);
+}
+
+bool CVqPDSysFontManagement::IsStandardFontName(ASAtom name)
+{
+    static constexpr VqPredefinedAtom kStandard[] = {
+        VqPredefinedAtom::Courier,         VqPredefinedAtom::Courier_Bold,
+        VqPredefinedAtom::Courier_Oblique, VqPredefinedAtom::Courier_BoldOblique,
+        VqPredefinedAtom::Helvetica,       VqPredefinedAtom::Helvetica_Bold,
+        VqPredefinedAtom::Helvetica_Oblique, VqPredefinedAtom::Helvetica_BoldOblique,
+        VqPredefinedAtom::Symbol,          VqPredefinedAtom::Times_Roman,
+        VqPredefinedAtom::Times_Bold,      VqPredefinedAtom::Times_Italic,
+        VqPredefinedAtom::Times_BoldItalic, VqPredefinedAtom::ZapfDingbats,
+    };
+    if (name == ASAtomNull)
+        return false;
+    for (VqPredefinedAtom which : kStandard)
+        if (VqAtom(which) == name)
+            return true;
+    return false;
+}
+
+ASInt32 VqPDEnumSysFonts(PDSysFontEnumProc proc, void* clientData)
+{
+    return VQ_SERVICE("VqPDEnumSysFonts", [&]() -> ASInt32 {
+        if (!proc)
+            VQ_BAD_PARAM("VqPDEnumSysFonts");
+        CVqPDSysFontManagement& manager = CVqPDSysFontManagement::Instance();
+        if (!manager.IsInitialized()) {
+            VQ_REPORT("PDSysFontManager is not initialized.", kVqErrInternalError, 0);
+            CVqLibError::RaiseLast();
+        }
+        // The position is shared: a procedure that enumerates or finds
+        // fonts itself moves it.
+        manager.ResetIteration();
+        while (CVqPDSysFont* font = manager.Next())
+            if (!proc(font, clientData))
+                break;
+        return 0;
+    });
+}
+
+PDSysFont PDFindSysFont(const PDEFontAttributes* attrs, ASUns32 attrsSize, ASUns32 flags)
+{
+    return VQ_SERVICE("PDFindSysFont", [&]() -> PDSysFont {
+        if (!attrs || attrsSize != sizeof(PDEFontAttributes) || flags == 0)
+            VQ_BAD_PARAM("PDFindSysFont");
+        CVqPDSysFontManagement& manager = CVqPDSysFontManagement::Instance();
+        if (!manager.IsInitialized()) {
+            VQ_REPORT("PDSysFontManager is not initialized.", kVqErrInternalError, 0);
+            CVqLibError::RaiseLast();
+        }
+        return manager.Find(*attrs, flags);
+    });
 }

@@ -9,6 +9,7 @@
 
 #include "Libraries/ZURid/Utilities/CBPArray.h"
 #include "core/hft/VqTypes.h"
+#include "platform/sys/VqSysFonts.h"
 
 class CVqPDSysFont;
 
@@ -33,6 +34,10 @@ public:
 
     // The FreeType library, null while not started.
     FT_Library GetLibrary() const { return mLibrary; }
+    // The platform's font embedding service, bound at start-up (null while
+    // not started): it hands back an installed font file's bytes when the
+    // font's permission bits allow embedding.
+    vq::sys::EmbedFontFileProc GetEmbedFontFromFile() const { return mEmbedFontFromFile; }
 
     ASInt32 GetCount() const { return mFonts.GetCount(); }
     // The font at index (in the order the fonts were listed), or null.
@@ -41,12 +46,28 @@ public:
     // the font at the position and advances, null after the last.
     void ResetIteration() { mPosition = 0; }
     CVqPDSysFont* Next();
+    // True when `font` is one of the list's fonts; the address is compared,
+    // never read.
+    bool Contains(const CVqPDSysFont* font) const;
+
+    // The first font that matches the record under `flags`
+    // (kPDSysFontMatchName: same name atom; kPDSysFontMatchKind: the record's
+    // kind allows the font's kind flag; other bits are ignored), or null.
+    // Moves the shared iteration.
+    CVqPDSysFont* Find(const PDEFontAttributes& attrs, ASUns32 flags);
+    // The font named `name` as a document names a font: a six-letter subset
+    // tag and its "+" ("ABCDEF+Arial") are dropped first. Null when none.
+    CVqPDSysFont* FindByFontName(const char* name);
+
+    // True when the atom names one of the 14 standard fonts.
+    static bool IsStandardFontName(ASAtom name);
 
 private:
     ASBool LoadInstalledFonts();
     ASBool DestroyAll();
 
     FT_Library mLibrary = nullptr;
+    vq::sys::EmbedFontFileProc mEmbedFontFromFile = nullptr;
     CBPArray mFonts;  // of CVqPDSysFont*, owned
     ASInt32 mPosition = 0;
 };

@@ -1,14 +1,44 @@
 #include "core/pd/CVqTrueTypeFont.h"
 
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
+
+#include <algorithm>
 #include <string>
 
+#include "core/as/CVqAtomManagement.h"
+#include "core/as/CVqBuiltinEncodingTables.h"
 #include "core/as/CVqLibError.h"
 #include "core/pd/CVqPDSysFontManagement.h"
+
+namespace {
+
+// Font descriptor flags.
+constexpr ASInt32 kFixedPitch = 1;
+constexpr ASInt32 kSerif = 2;
+constexpr ASInt32 kSymbolic = 4;
+constexpr ASInt32 kNonsymbolic = 32;
+constexpr ASInt32 kItalic = 64;
+
+ASFixed WholeFixed(ASInt32 value) { return static_cast<ASFixed>(static_cast<ASUns32>(value) << 16); }
+
+}  // namespace
 
 CVqTrueTypeFont::~CVqTrueTypeFont()
 {
     if (IsCreated())
         Destroy();
+    ClearCache();
+}
+
+void CVqTrueTypeFont::ClearCache()
+{
+    mNameAtom = ASAtomNull;
+    mEncodingAtom = ASAtomNull;
+    mFlags = 0;
+    mBBox = ASFixedRect{};
+    mFamilyName.clear();
+    std::fill(std::begin(mWidths), std::end(mWidths), ASInt16{0});
 }
 
 ASBool CVqTrueTypeFont::Create(const char* path)
@@ -48,4 +78,134 @@ ASBool CVqTrueTypeFont::Destroy()
     mFace = nullptr;
     mPath.Set("");
     return true;
+}
+
+bool CVqTrueTypeFont::HasUnicodeMap() const
+{
+    return mFace && mFace->charmap && mFace->charmap->encoding == FT_ENCODING_UNICODE;
+}
+
+ASInt32 CVqTrueTypeFont::PerThousand(FT_Long value) const
+{
+    const FT_Long unitsPerEm = mFace && mFace->units_per_EM ? mFace->units_per_EM : 1000;
+    return static_cast<ASInt32>(static_cast<long long>(value) * 1000 / unitsPerEm);
+}
+
+ASAtom CVqTrueTypeFont::GetNameAtom()
+{
+    if (mNameAtom != ASAtomNull || !IsCreated())
+        return mNameAtom;
+    std::string name;
+    if (const char* postScript = FT_Get_Postscript_Name(mFace); postScript && *postScript) {
+        name = postScript;
+    } else if (mFace->family_name) {
+        name = mFace->family_name;
+        name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+    }
+    mNameAtom = CVqAtomManagement::Instance().FromString(name.c_str());
+    return mNameAtom;
+}
+
+ASBool CVqTrueTypeFont::GetTypeAtom(ASAtom* atom)
+{
+    *atom = VqAtom(VqPredefinedAtom::TrueType);
+    return true;
+}
+
+ASBool CVqTrueTypeFont::GetEncodingAtom(ASAtom* atom)
+{
+    if (mEncodingAtom == ASAtomNull && HasUnicodeMap())
+        mEncodingAtom = VqAtom(VqPredefinedAtom::WinAnsiEncoding);
+    *atom = mEncodingAtom;
+    return true;
+}
+
+ASBool CVqTrueTypeFont::GetFlags(ASInt32* flags)
+{
+    if (mFlags == 0 && IsCreated()) {
+        ASInt32 computed = 0;
+        if (FT_IS_FIXED_WIDTH(mFace))
+            computed |= kFixedPitch;
+        const auto* pclt = static_cast<const TT_PCLT*>(FT_Get_Sfnt_Table(mFace, FT_SFNT_PCLT));
+        if (pclt && pclt->SerifStyle != 0)
+            computed |= kSerif;
+        computed |= HasUnicodeMap() ? kNonsymbolic : kSymbolic;
+        if (mFace->style_flags & FT_STYLE_FLAG_ITALIC)
+            computed |= kItalic;
+        mFlags = computed;
+    }
+    *flags = mFlags;
+    return true;
+}
+
+ASBool CVqTrueTypeFont::GetBBox(ASFixedRect* box)
+{
+    if (IsCreated() && mBBox.left == 0 && mBBox.top == 0 && mBBox.right == 0 && mBBox.bottom == 0) {
+        mBBox.left = WholeFixed(PerThousand(mFace->bbox.xMin));
+        mBBox.top = WholeFixed(PerThousand(mFace->bbox.yMax));
+        mBBox.right = WholeFixed(PerThousand(mFace->bbox.xMax));
+        mBBox.bottom = WholeFixed(PerThousand(mFace->bbox.yMin));
+    }
+    *box = mBBox;
+    return true;
+}
+
+ASBool CVqTrueTypeFont::GetCharBBox(ASUns8 code, ASInt32 box[4])
+{
+    if (!IsCreated() || FT_Load_Char(mFace, code, FT_LOAD_NO_SCALE) != 0) {
+        VQ_REPORT("Character was not loaded.", kVqErrInternalError, 0);
+        return false;
+    }
+    box[0] = PerThousand(mFace->bbox.xMin);
+    box[1] = PerThousand(mFace->bbox.yMax);
+    box[2] = PerThousand(mFace->bbox.xMax);
+    box[3] = PerThousand(mFace->bbox.yMin);
+    return true;
+}
+
+ASInt32 CVqTrueTypeFont::IsBold()
+{
+    return IsCreated() && (mFace->style_flags & FT_STYLE_FLAG_BOLD) ? 1 : 0;
+}
+
+ASInt32 CVqTrueTypeFont::IsItalic()
+{
+    return IsCreated() && (mFace->style_flags & FT_STYLE_FLAG_ITALIC) ? 1 : 0;
+}
+
+const std::string& CVqTrueTypeFont::GetFamilyName()
+{
+    if (mFamilyName.empty() && IsCreated() && mFace->family_name)
+        mFamilyName = mFace->family_name;
+    return mFamilyName;
+}
+
+const ASInt16* CVqTrueTypeFont::GetWidths()
+{
+    const bool unread = std::all_of(std::begin(mWidths), std::end(mWidths), [](ASInt16 w) { return w == 0; });
+    if (!unread || !IsCreated())
+        return mWidths;
+    // Under a Unicode map a code stands for its character in the host
+    // encoding, so code 32 measures the no-break space the host table gives.
+    const bool unicode = HasUnicodeMap();
+    const CVqEncodingTable& host = CVqBuiltinEncodingTables::WinAnsi();
+    for (int code = 0; code < 256; ++code) {
+        const FT_ULong character = unicode ? host.Unicode(static_cast<ASUns8>(code)) : static_cast<FT_ULong>(code);
+        if (FT_Load_Char(mFace, character, FT_LOAD_NO_SCALE) != 0 || !mFace->glyph)
+            continue;
+        // An advance far beyond the em (a hostile file) stays in range.
+        mWidths[code] = static_cast<ASInt16>(std::clamp<ASInt32>(PerThousand(mFace->glyph->advance.x), -32768, 32767));
+    }
+    return mWidths;
+}
+
+bool CVqTrueTypeFont::HasTrueTypeOutlines() const
+{
+    FT_ULong length = 0;
+    return IsCreated() && FT_IS_SFNT(mFace) && FT_Load_Sfnt_Table(mFace, TTAG_glyf, 0, nullptr, &length) == 0;
+}
+
+CosObj CVqTrueTypeFont::GetCosObj()
+{
+    return CosObj{};
 }

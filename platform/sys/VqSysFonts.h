@@ -1,6 +1,8 @@
 #pragma once
-// The fonts installed on the machine, as the font configuration lists them.
+// The fonts installed on the machine, as the font configuration lists them,
+// and the embedding of an installed font file.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,5 +13,36 @@ namespace vq::sys {
 // font configuration cannot be read; a machine without fonts gives true and
 // an empty list.
 bool InstalledFontFiles(std::vector<std::string>& paths);
+
+// What the font configuration says of one installed face, as a logical-font
+// description would give it.
+struct InstalledFaceDescription {
+    std::int32_t weight = 0;      // 400 regular, 700 bold, ...
+    bool italic = false;          // italic or oblique
+    bool fixedPitch = false;      // every glyph has the same advance
+    bool symbolCharset = false;   // covers no Latin letters
+};
+
+// The first installed face of the family `family` (exact name) whose weight
+// is `weight` and whose italic state is `italic`. False when there is none or
+// the font configuration cannot be read.
+bool DescribeInstalledFace(const char* family, std::int32_t weight, bool italic, InstalledFaceDescription& out);
+
+// The answer of EmbedFontFile.
+enum class EmbedFontResult {
+    kOk,
+    kCannotRead,    // missing, unreadable or too large
+    kNotTrueType,   // not a single TrueType face (collections and CFF fonts too)
+    kNotEmbeddable  // the font's embedding-permission bits forbid it
+};
+
+// Files larger than this are refused before they are read.
+inline constexpr std::uint64_t kMaxEmbedFontBytes = 64u << 20;
+
+// The bytes of the TrueType font file at `path` (UTF-8), for embedding in a
+// document: the whole file, unchanged. Refused, with `bytes` empty, when its
+// OS/2 embedding permission is a restricted licence or bitmaps only.
+EmbedFontResult EmbedFontFile(const char* path, std::vector<std::uint8_t>& bytes);
+typedef EmbedFontResult (*EmbedFontFileProc)(const char* path, std::vector<std::uint8_t>& bytes);
 
 }  // namespace vq::sys

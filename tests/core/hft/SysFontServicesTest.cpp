@@ -1,0 +1,224 @@
+// System fonts through PDSysFontHFT, with a folder of known fonts installed:
+// enumeration, look-up by record, the attributes record, widths, and the
+// platform description with its bounded face name.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/core/hft/CoreLibrary.h"
+#include "tests/core/hft/ReportCapture.h"
+#include "tests/support/FontFolder.h"
+#include "tests/support/RaisedCode.h"
+
+namespace {
+
+using namespace vq::hft;
+using vqtest::RaisedCode;
+
+constexpr const char* kLongFamily = "Velto Test Family With A Very Long Name";
+
+class SysFontServices : public vqtest::CoreTablesTest {
+protected:
+    void SetUp() override
+    {
+        folder_.emplace();
+        folder_->Add(vqtest::kDejaVuFolder / "DejaVuSans.ttf");
+        folder_->Add(vqtest::kDejaVuFolder / "DejaVuSans-BoldOblique.ttf");
+        folder_->Add(vqtest::kDejaVuFolder / "DejaVuSansMono.ttf");
+        std::string longName = vqtest::ReadFile(vqtest::kLiberationFolder / "LiberationSans-Regular.ttf");
+        vqtest::sfnt::SetNames(longName, kLongFamily, "");
+        folder_->Write("long.ttf", longName);
+        Restart();
+    }
+    void TearDown() override
+    {
+        folder_.reset();
+        Restart();
+    }
+    static void Restart()
+    {
+        auto& lib = vqtest::CoreLibrary::Get();
+        lib.terminate();
+        ASSERT_EQ(lib.initialize(), 1);
+    }
+
+    static std::vector<PDSysFont> All()
+    {
+        std::vector<PDSysFont> fonts;
+        VqPDEnumSysFonts(
+            [](PDSysFont font, void* all) -> ASBool {
+                static_cast<std::vector<PDSysFont>*>(all)->push_back(font);
+                return 1;
+            },
+            &fonts);
+        return fonts;
+    }
+    static PDSysFont Named(const char* name)
+    {
+        PDEFontAttributes wanted{};
+        wanted.name = VqASAtomFromString(name);
+        return PDFindSysFont(&wanted, sizeof wanted, kPDSysFontMatchName);
+    }
+
+    std::optional<vqtest::FontFolder> folder_;
+};
+
+TEST_F(SysFontServices, EnumerationVisitsEachFontUntilTheProcedureSaysStop)
+{
+    EXPECT_EQ(All().size(), 4u);
+    int calls = 0;
+    EXPECT_EQ(VqPDEnumSysFonts(
+                  [](PDSysFont, void* calls) -> ASBool {
+                      ++*static_cast<int*>(calls);
+                      return 0;
+                  },
+                  &calls),
+              0);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(RaisedCode([] { VqPDEnumSysFonts(nullptr, nullptr); }), 0x40000003);
+}
+
+TEST_F(SysFontServices, TheAttributesRecordFindsItsFontAgain)
+{
+    const PDSysFont font = Named("DejaVuSans-BoldOblique");
+    ASSERT_NE(font, nullptr);
+    PDEFontAttributes attrs;
+    std::memset(&attrs, 0x5A, sizeof attrs);
+    VqPDSysFontGetAttrs(font, &attrs, sizeof attrs);
+
+    EXPECT_EQ(attrs.name, VqASAtomFromString("DejaVuSans-BoldOblique"));
+    EXPECT_EQ(attrs.psName, attrs.name);
+    EXPECT_EQ(attrs.subtype, VqASAtomFromString("TrueType"));
+    EXPECT_EQ(attrs.encoding, VqASAtomFromString("WinAnsiEncoding"));
+    EXPECT_EQ(attrs.flags, 32 | 64);
+    // The box in whole units per thousand.
+    for (ASFixed edge : {attrs.bbox.left, attrs.bbox.top, attrs.bbox.right, attrs.bbox.bottom})
+        EXPECT_EQ(edge & 0xFFFF, 0);
+    EXPECT_LT(attrs.bbox.left, attrs.bbox.right);
+    EXPECT_LT(attrs.bbox.bottom, attrs.bbox.top);
+    EXPECT_EQ(attrs.noVerticalMetrics, 0);
+    // Every other byte is 0 but the words at 4, 50, 58, 60, 62 and 72.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&attrs);
+    for (std::size_t at = 28; at < sizeof attrs; at += 2) {
+        if (at == 52 || at == 54)
+            continue;
+        SCOPED_TRACE(at);
+        const bool marked = at == 50 || at == 58 || at == 60 || at == 62 || at == 72;
+        EXPECT_EQ(bytes[at] | bytes[at + 1] << 8, marked ? 0xFFFF : 0);
+    }
+    EXPECT_EQ(attrs.reserved, 0xFFFF);
+
+    EXPECT_EQ(PDFindSysFont(&attrs, sizeof attrs, kPDSysFontMatchName), font);
+    EXPECT_EQ(VqPDSysFontGetName(font), attrs.name);
+    // No system font is of kind 1; flags without a known bit take the first.
+    PDEFontAttributes kindOne = attrs;
+    kindOne.noVerticalMetrics = 1;
+    EXPECT_EQ(PDFindSysFont(&kindOne, sizeof kindOne, kPDSysFontMatchKind), nullptr);
+    EXPECT_EQ(PDFindSysFont(&kindOne, sizeof kindOne, 2), All().front());
+    PDEFontAttributes tagged{};
+    tagged.name = VqASAtomFromString("ABCDEF+DejaVuSans");
+    EXPECT_EQ(PDFindSysFont(&tagged, sizeof tagged, kPDSysFontMatchName), nullptr);
+}
+
+TEST_F(SysFontServices, WidthsCrossTheTable)
+{
+    ASInt16 widths[256] = {};
+    VqPDSysFontGetWidths(Named("DejaVuSansMono"), widths);
+    EXPECT_EQ(widths['M'], 602);
+    EXPECT_EQ(widths['i'], 602);
+    VqPDSysFontGetWidths(Named("DejaVuSans"), widths);
+    EXPECT_EQ(widths['i'], 277);  // 569 units of 2048, toward zero
+}
+
+TEST_F(SysFontServices, BadParametersAreRefusedWithTheirTexts)
+{
+    const PDSysFont font = Named("DejaVuSans");
+    ASSERT_NE(font, nullptr);
+    PDEFontAttributes attrs{};
+    ASInt16 widths[256];
+    // An address that is no system font is refused without being read.
+    const auto stranger = reinterpret_cast<PDSysFont>(&attrs);
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"find: no record", [&] { PDFindSysFont(nullptr, sizeof attrs, 1); },
+         "Bad input param in function PDFindSysFont."},
+        {"find: wrong size", [&] { PDFindSysFont(&attrs, sizeof attrs - 1, 1); },
+         "Bad input param in function PDFindSysFont."},
+        {"find: no flags", [&] { PDFindSysFont(&attrs, sizeof attrs, 0); },
+         "Bad input param in function PDFindSysFont."},
+        {"attributes: wrong size", [&] { VqPDSysFontGetAttrs(font, &attrs, 83); },
+         "Bad parameter in function VqPDSysFontGetAttrs."},
+        {"attributes: no record", [&] { VqPDSysFontGetAttrs(font, nullptr, sizeof attrs); },
+         "Bad parameter in function VqPDSysFontGetAttrs."},
+        {"attributes: stranger", [&] { VqPDSysFontGetAttrs(stranger, &attrs, sizeof attrs); },
+         "Bad parameter in function VqPDSysFontGetAttrs."},
+        {"widths: no buffer", [&] { VqPDSysFontGetWidths(font, nullptr); },
+         "Bad parameter in function VqPDSysFontGetWidths."},
+        {"widths: no font", [&] { VqPDSysFontGetWidths(nullptr, widths); },
+         "Bad parameter in function VqPDSysFontGetWidths."},
+        {"name: no font", [&] { VqPDSysFontGetName(nullptr); }, "Bad parameter in function VqPDSysFontGetName."},
+        {"name: stranger", [&] { VqPDSysFontGetName(stranger); }, "Bad parameter in function VqPDSysFontGetName."},
+        {"platform data: no font", [&] { VqPDSysFontAcquirePlatformData(nullptr); },
+         "Bad parameter in function VqPDSysFontAcquirePlatformData."},
+        {"release: no record", [&] { VqPDSysFontReleasePlatformData(nullptr); },
+         "Bad parameter in function VqPDSysFontReleasePlatformData."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vqtest::ReportCapture reports;
+        EXPECT_EQ(RaisedCode(c.call), 0x40000003);
+        EXPECT_TRUE(reports.Saw(c.text, 0x40000003));
+    }
+}
+
+TEST_F(SysFontServices, PlatformDataDescribesTheInstalledFace)
+{
+    struct Case {
+        const char* font;
+        const char* faceName;
+        ASInt32 weight;
+        ASUns8 italic;
+        ASUns8 pitch;
+    };
+    const Case cases[] = {
+        {"DejaVuSans-BoldOblique", "DejaVu Sans", 700, 0xFF, 2},
+        {"DejaVuSansMono", "DejaVu Sans Mono", 400, 0, 1},
+        // The face-name field holds 31 bytes and its zero.
+        {"VeltoTestFamilyWithAVeryLongName", "Velto Test Family With A Very L", 400, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.font);
+        const PDSysFont font = Named(c.font);
+        ASSERT_NE(font, nullptr);
+        PDSysFontPlatData* data = VqPDSysFontAcquirePlatformData(font);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->size, sizeof(PDSysFontPlatData));
+        ASSERT_NE(data->lf, nullptr);
+        const VqLOGFONTA& lf = *data->lf;
+        EXPECT_EQ(std::string(lf.lfFaceName, strnlen(lf.lfFaceName, sizeof lf.lfFaceName)), c.faceName);
+        EXPECT_EQ(lf.lfWeight, c.weight);
+        EXPECT_EQ(lf.lfItalic, c.italic);
+        // The system's description of the face replaced the default
+        // character set.
+        EXPECT_EQ(lf.lfCharSet, 0);
+        EXPECT_EQ(lf.lfPitchAndFamily, c.pitch);
+        ASSERT_NE(data->fontPath, nullptr);
+        EXPECT_EQ(data->fontPath2, nullptr);
+        char* shown = VqASFileSysDisplayStringFromPath(nullptr, data->fontPath);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(std::string(shown).rfind(folder_->fonts().string(), 0), 0u) << shown;
+        VqASMemFree(shown);
+        VqPDSysFontReleasePlatformData(data);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// The installed fonts as fontconfig lists them from a folder the test sets
+// up, the description of an installed face, and the embedding of a font file
+// under its OS/2 permission bits.
+
+#include "platform/sys/VqSysFonts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/support/FontFolder.h"
+
+namespace {
+
+using vq::sys::EmbedFontFile;
+using vq::sys::EmbedFontResult;
+using vqtest::FontFolder;
+namespace sfnt = vqtest::sfnt;
+
+std::string DejaVuSans() { return vqtest::ReadFile(vqtest::kDejaVuFolder / "DejaVuSans.ttf"); }
+
+TEST(SysFonts, TheConfiguredFolderIsWhatIsInstalled)
+{
+    FontFolder folder;
+    const auto sans = folder.Add(vqtest::kDejaVuFolder / "DejaVuSans.ttf");
+    const auto serif = folder.Add(vqtest::kLiberationFolder / "LiberationSerif-Regular.ttf");
+    folder.Write("notes.txt", "not a font");
+
+    std::vector<std::string> files;
+    ASSERT_TRUE(vq::sys::InstalledFontFiles(files));
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> expected = {sans.string(), serif.string()};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files, expected);
+}
+
+TEST(SysFonts, AFaceIsDescribedByFamilyWeightAndSlant)
+{
+    FontFolder folder;
+    folder.Add(vqtest::kDejaVuFolder / "DejaVuSans.ttf");
+    folder.Add(vqtest::kDejaVuFolder / "DejaVuSans-BoldOblique.ttf");
+    folder.Add(vqtest::kDejaVuFolder / "DejaVuSansMono.ttf");
+
+    struct Case {
+        const char* name;
+        const char* family;
+        int weight;
+        bool italic;
+        bool found;
+        bool fixedPitch;
+    };
+    const Case cases[] = {
+        {"regular", "DejaVu Sans", 400, false, true, false},
+        {"bold oblique", "DejaVu Sans", 700, true, true, false},
+        {"bold upright is not installed", "DejaVu Sans", 700, false, false, false},
+        {"monospaced", "DejaVu Sans Mono", 400, false, true, true},
+        {"family names match whole", "DejaVu", 400, false, false, false},
+        {"unknown family", "Velto Sans", 400, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vq::sys::InstalledFaceDescription face;
+        ASSERT_EQ(vq::sys::DescribeInstalledFace(c.family, c.weight, c.italic, face), c.found);
+        if (!c.found)
+            continue;
+        EXPECT_EQ(face.weight, c.weight);
+        EXPECT_EQ(face.italic, c.italic);
+        EXPECT_EQ(face.fixedPitch, c.fixedPitch);
+        EXPECT_FALSE(face.symbolCharset);
+    }
+}
+
+TEST(SysFonts, EmbeddingHandsBackTheFileUnlessItsPermissionForbids)
+{
+    vqtest::TempDir dir;
+    struct Case {
+        const char* name;
+        std::uint16_t fsType;
+        EmbedFontResult result;
+    };
+    const Case cases[] = {
+        {"installable", 0x0000, EmbedFontResult::kOk},
+        {"preview and print", 0x0004, EmbedFontResult::kOk},
+        {"editable", 0x0008, EmbedFontResult::kOk},
+        {"editable, no subsetting: the whole file goes", 0x0108, EmbedFontResult::kOk},
+        {"restricted licence", 0x0002, EmbedFontResult::kNotEmbeddable},
+        {"bitmaps only", 0x0200, EmbedFontResult::kNotEmbeddable},
+        {"restricted with other bits", 0x0102, EmbedFontResult::kNotEmbeddable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string font = DejaVuSans();
+        sfnt::SetFsType(font, c.fsType);
+        const auto path = dir.write("font.ttf", font);
+        std::vector<std::uint8_t> bytes = {1, 2, 3};
+        ASSERT_EQ(EmbedFontFile(path.c_str(), bytes), c.result);
+        if (c.result == EmbedFontResult::kOk)
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), font);
+        else
+            EXPECT_TRUE(bytes.empty());
+    }
+}
+
+TEST(SysFonts, EmbeddingRefusesWhatIsNoSingleTrueTypeFace)
+{
+    vqtest::TempDir dir;
+    std::string collection = DejaVuSans();
+    collection.replace(0, 4, "ttcf");
+    std::string noOutlines = DejaVuSans();
+    noOutlines.replace(sfnt::DirectoryEntry(noOutlines, "glyf"), 4, "glyX");
+    struct Case {
+        const char* name;
+        std::string path;
+        EmbedFontResult result;
+    };
+    const Case cases[] = {
+        {"missing file", (dir.path() / "missing.ttf").string(), EmbedFontResult::kCannotRead},
+        {"folder", dir.str(), EmbedFontResult::kCannotRead},
+        {"empty path", "", EmbedFontResult::kCannotRead},
+        {"text file", dir.write("text.ttf", "this is no font program").string(), EmbedFontResult::kNotTrueType},
+        {"collection", dir.write("c.ttc", collection).string(), EmbedFontResult::kNotTrueType},
+        {"no TrueType outlines", dir.write("n.ttf", noOutlines).string(), EmbedFontResult::kNotTrueType},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> bytes;
+        EXPECT_EQ(EmbedFontFile(c.path.c_str(), bytes), c.result);
+        EXPECT_TRUE(bytes.empty());
+    }
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(EmbedFontFile(nullptr, bytes), EmbedFontResult::kCannotRead);
+}
+
+}  // namespace
