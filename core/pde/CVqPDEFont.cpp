@@ -23,14 +23,15 @@ ASAtom A(VqPredefinedAtom which) { return VqAtom(which); }
 
 // Runs a step that signals failure by raising; false, with `message`
 // reported under the raised code, when it raised.
+// `code` replaces the raised code when given.
 template <class Step>
-ASBool Guarded(const char* message, Step&& step)
+ASBool Guarded(const char* message, Step&& step, ASErrorCode code = 0)
 {
     try {
         step();
         return true;
     } catch (const CVqException&) {
-        VQ_REPORT(message, VqASGetLastErrorCode(), 0);
+        VQ_REPORT(message, code ? code : VqASGetLastErrorCode(), 0);
     } catch (const std::bad_alloc&) {
         VQ_REPORT(message, kVqErrOutOfMemory, 0);
     }
@@ -168,10 +169,10 @@ ASBool CVqPDEFont::GetAttributes(PDEFontAttributes* attrs)
             VqPDFontGetName(docFont_, name, sizeof name);
             name[sizeof name - 1] = 0;
             attrs->name = VqASAtomFromString(name);
-        }))
+        }, kVqErrPDEFontAttributes))
         return false;
     if (!Guarded("Cannot determine type of font, due the preview error.",
-                 [&] { attrs->subtype = VqPDFontGetSubtype(docFont_); }))
+                 [&] { attrs->subtype = VqPDFontGetSubtype(docFont_); }, kVqErrPDEFontAttributes))
         return false;
     attrs->reserved = 0xFFFF;
     attrs->encoding = 0xFFFF;
@@ -179,17 +180,17 @@ ASBool CVqPDEFont::GetAttributes(PDEFontAttributes* attrs)
             const CosObj encoding = VqCosDictGet(PDFontGetCosObj(docFont_), A(VqPredefinedAtom::Encoding));
             if (IsNamed(encoding))
                 attrs->encoding = VqCosNameValue(encoding);
-        }))
+        }, kVqErrPDEFontAttributes))
         return false;
     attrs->bbox = ASFixedRect{};
     if (!Guarded("Cannot determine BBox of font, due the preview error.",
-                 [&] { VqPDFontGetBBox(docFont_, &attrs->bbox); }))
+                 [&] { VqPDFontGetBBox(docFont_, &attrs->bbox); }, kVqErrPDEFontAttributes))
         return false;
     attrs->noVerticalMetrics = sysFont_ && sysFont_->GetKindFlag() == 1 ? 1 : 0;
     return Guarded("Cannot determine postscript name of font, due the preview error.", [&] {
         if (name[0])
             attrs->psName = VqASAtomFromString(name);
-    });
+    }, kVqErrPDEFontAttributes);
 }
 
 ASBool CVqPDEFont::GetSysFont(PDSysFont* font)
@@ -655,5 +656,29 @@ ASBool VqPDEFontSetWidths(PDEFont font, ASInt32 first, ASInt32 last, const ASInt
         RequireFont(font, "Bad parameter in function VqPDEFontSetWidths.",
                     widths && first >= 0 && first <= last && last <= 255);
         return Checked([&] { return font->SetWidths(first, last, widths); });
+    });
+}
+
+void VqPDEFontGetWidths(PDEFont font, ASInt16 widths[256])
+{
+    VQ_SERVICE("VqPDEFontGetWidths", [&]() {
+        RequireFont(font, "Bad parameter in function VqPDEFontGetWidths.", widths != nullptr);
+        const ASInt16* table = nullptr;
+        if (!font->GetWidthTable(&table))
+            CVqLibError::RaiseLast();
+        std::copy(table, table + 256, widths);
+    });
+}
+
+ASInt32 VqPDEFontTranslateGlyphIdsToUnicode(PDEFont font, const ASUns8* bytes, ASInt32 length, ASUns16* buffer,
+                                            ASInt32 size)
+{
+    return VQ_SERVICE("VqPDEFontTranslateGlyphIdsToUnicode", [&]() {
+        RequireFont(font, "Bad parameter in function VqPDEFontTranslateGlyphIdsToUnicode.",
+                    bytes && buffer && length >= 0 && size >= 0);
+        const ASInt32 written = font->TranslateGlyphIdsToUnicode(bytes, length, buffer, size);
+        if (written < 0)
+            CVqLibError::RaiseLast();
+        return written;
     });
 }

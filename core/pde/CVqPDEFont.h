@@ -77,3 +77,11 @@ private:
     std::vector<std::uint8_t> fontData_;
     std::unique_ptr<CVqToUnicodeTable> toUnicode_;
 };
+
+// Operations of the family that no table offers; like the table's, they
+// raise on failure.
+// Copies the widths of codes 0 to 255.
+void VqPDEFontGetWidths(PDEFont font, ASInt16 widths[256]);
+// Bytes written through the font's ToUnicode map (twice the UTF-16 units).
+ASInt32 VqPDEFontTranslateGlyphIdsToUnicode(PDEFont font, const ASUns8* bytes, ASInt32 length, ASUns16* buffer,
+                                            ASInt32 size);

@@ -310,6 +310,13 @@ TEST_F(PDEFontTest, WidthsAreSummedOverTwoByteCodesOfTheToUnicodeMap)
     EXPECT_EQ(font->TranslateToUnicode(Bytes("\x00\x41\x20\x20"), 4, units, 8), 2);
     EXPECT_EQ(units[0], u'A');
     EXPECT_EQ(units[1], u' ');
+    // In bytes, the terminator not counted; a short buffer takes what fits.
+    EXPECT_EQ(VqPDEFontTranslateGlyphIdsToUnicode(font, Bytes("\x00\x41\x20\x20"), 4, units, 16), 4);
+    EXPECT_EQ(VqPDEFontTranslateGlyphIdsToUnicode(font, Bytes("\x00\x41\x20\x20"), 4, units, 4), 2);
+    EXPECT_EQ(units[1], 0);
+    ASInt16 widths[256] = {};
+    VqPDEFontGetWidths(font, widths);
+    EXPECT_EQ(widths[0x41], 600);
 
     // A code cut short at the end is read only as far as the string goes
     // (the sanitizer catches a read past it).
@@ -333,6 +340,32 @@ TEST_F(PDEFontTest, AFailedSpaceWidthIsNotKeptAsAWidth)
     ASSERT_TRUE(VqPDEFontSetWidths(font, 32, 32, space));
     EXPECT_EQ(font->GetSpaceWidth(), 278);
     EXPECT_EQ(VqCosIntegerValue(VqCosArrayGet(VqCosDictGet(dict, Atom("Widths")), 0)), 278);
+}
+
+TEST_F(PDEFontTest, AttributesAreReadBackAndAStepThatFailsKeepsWhatCameBefore)
+{
+    const CosObj dict = DescribedFontDict("TrueType", "MyFont");
+    VqCosDictPut(dict, Atom("Encoding"), Name("MacRomanEncoding"));
+    PDEFontAttributes attrs{};
+    const PDEFont font = Keep(VqPDEFontCreateFromCosObj(&dict));
+    ASSERT_TRUE(VqPDEFontGetAttrs(font, &attrs, sizeof attrs));
+    EXPECT_EQ(attrs.name, Atom("MyFont"));
+    EXPECT_EQ(attrs.psName, Atom("MyFont"));
+    EXPECT_EQ(attrs.subtype, Atom("TrueType"));
+    EXPECT_EQ(attrs.encoding, Atom("MacRomanEncoding"));
+    EXPECT_EQ(attrs.reserved, 0xFFFF);
+    EXPECT_EQ(attrs.bbox.right, 1000 << 16);
+    EXPECT_EQ(RaisedCode([&] { VqPDEFontGetAttrs(font, &attrs, sizeof attrs - 1); }), kVqErrBadParameter);
+
+    // Without a box the fourth step fails; name, type and encoding stay.
+    const CosObj boxless = FontDict("TrueType", "NoBox");
+    PDEFontAttributes partial{};
+    EXPECT_EQ(RaisedCode([&] { VqPDEFontGetAttrs(Keep(VqPDEFontCreateFromCosObj(&boxless)), &partial, sizeof partial); }),
+              kVqErrPDEFontAttributes);
+    EXPECT_EQ(LastReport(), "Cannot determine BBox of font, due the preview error.");
+    EXPECT_EQ(partial.name, Atom("NoBox"));
+    EXPECT_EQ(partial.encoding, 0xFFFF);
+    EXPECT_EQ(partial.psName, 0);
 }
 
 }  // namespace
