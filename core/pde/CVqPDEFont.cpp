@@ -95,7 +95,8 @@ ASBool CVqPDEFont::CreateFromAttributes(const PDEFontAttributes& attrs, ASInt32 
         VqCosDictPut(dict, A(VqPredefinedAtom::Subtype), name(attrs.subtype));
         VqCosDictPut(dict, A(VqPredefinedAtom::BaseFont), name(attrs.name));
         const bool standard = CVqPDSysFontManagement::IsStandardFontName(attrs.name);
-        if (!standard && widths && first <= last) {
+        // The caller's array starts at code 0: a negative first code has no width there.
+        if (!standard && widths && first >= 0 && first <= last) {
             VqCosDictPut(dict, A(VqPredefinedAtom::FirstChar), integer(first));
             VqCosDictPut(dict, A(VqPredefinedAtom::LastChar), integer(last));
             const CosObj array = VqCosNewArray(doc, true, last - first + 1);

@@ -210,6 +210,10 @@ TEST_F(PDEFontTest, CreationRefusesARecordOfAnotherSizeAndLeavesOutEmptyEntries)
     for (const char* key : {"FirstChar", "Widths", "Encoding"})
         EXPECT_FALSE(Has(dict, key)) << key;
     EXPECT_TRUE(Has(dict, "FontDescriptor"));
+    const PDEFont negative =
+        Keep(VqPDEFontCreate(&attrs, sizeof attrs, -1, 1, widths + 1, nullptr, 0xFFFF, nullptr, 0, 0, 0));
+    VqPDEFontGetCosObj(negative, &dict);
+    EXPECT_FALSE(Has(dict, "Widths"));
 }
 
 TEST_F(PDEFontTest, AnInstalledFontIsEmbeddedWholeAndMeasuredByItsFace)
