@@ -25,6 +25,7 @@ class CVqPDEBeginContainer;
 class CVqPDEShading;
 class CVqPDEGroup;
 class CVqPDEUnknown;
+class CVqPDEFont;
 typedef CVqPDEObject* PDEObject;
 typedef CVqPDEColorSpace* PDEColorSpace;
 typedef CVqPDEDeviceNColors* PDEDeviceNColors;
@@ -40,6 +41,7 @@ typedef CVqPDEBeginContainer* PDEBeginContainer;
 typedef CVqPDEShading* PDEShading;
 typedef CVqPDEGroup* PDEGroup;
 typedef CVqPDEUnknown* PDEUnknown;
+typedef CVqPDEFont* PDEFont;
 
 // Called by VqPDEClipEnumElems for each member; 0 stops the enumeration.
 typedef ASBool (*PDEClipEnumProc)(PDEElement element, void* clientData);

@@ -12,6 +12,7 @@
 #include "core/hft/CVqAVApp.h"
 #include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
+#include "core/pde/VqPDEStmCloser.h"
 
 namespace {
 
@@ -71,24 +72,6 @@ CosObj NewFlateStream(VqASStm source, ASInt32 length)
     VqCosDictPut(dict, VqAtom(VqPredefinedAtom::Filter), NewNamed(VqAtom(VqPredefinedAtom::FlateDecode)));
     return VqCosInitializeStream(doc, true, source, 0, true, dict, VqCosNewNull(), length);
 }
-
-// Closes a stream of the table services when it goes out of scope.
-class StmCloser {
-public:
-    explicit StmCloser(VqASStm stm) : stm_(stm) {}
-    ~StmCloser()
-    {
-        try {
-            VqASStmClose(stm_);
-        } catch (const CVqException&) {
-        }
-    }
-    StmCloser(const StmCloser&) = delete;
-    StmCloser& operator=(const StmCloser&) = delete;
-
-private:
-    VqASStm stm_;
-};
 
 // Counted from the start, where the stream is copied from: a memory stream
 // opened over the profile stands at its end.
@@ -198,7 +181,7 @@ ASBool CVqPDEColorSpace::Create(ASAtom family, const void* const* record)
                 VqRaise(kVqErrBadParameter);
             const auto length = static_cast<ASInt32>(p->lookupLength);
             const VqASStm lookup = VqASMemStmOpen(p->lookup ? p->lookup : "", length);
-            StmCloser closer(lookup);
+            VqPDEStmCloser closer(lookup);
             const CosObj table = NewFlateStream(lookup, length);
             CosObj base;
             p->base->GetCosObj(&base);
@@ -368,7 +351,7 @@ ASBool CVqPDEColorSpace::GetCTable(ASUns8* buffer, ASInt32* copied) const
         }
         case CosStream: {
             const VqASStm stm = VqCosStreamOpenStm(table, 2);
-            StmCloser closer(stm);
+            VqPDEStmCloser closer(stm);
             while (done < limit && VqASStmRead(reinterpret_cast<char*>(buffer + done), 1, 1, stm) == 1)
                 ++done;
             break;

@@ -1,0 +1,685 @@
+#include "core/pde/CVqPDEFont.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "core/as/CVqAtomManagement.h"
+#include "core/as/CVqLibError.h"
+#include "core/hft/CVqAVApp.h"
+#include "core/hft/VqServiceGuard.h"
+#include "core/hft/VqServices.h"
+#include "core/pde/VqPDEStmCloser.h"
+#include "core/pd/CVqPDFont.h"
+#include "core/pd/CVqPDSysFont.h"
+#include "core/pd/CVqPDSysFontManagement.h"
+#include "core/pd/CVqToUnicodeTable.h"
+#include "platform/sys/VqSysText.h"
+
+namespace {
+
+ASAtom A(VqPredefinedAtom which) { return VqAtom(which); }
+
+// Runs a step that signals failure by raising; false, with `message`
+// reported under the raised code, when it raised.
+// `code` replaces the raised code when given.
+template <class Step>
+ASBool Guarded(const char* message, Step&& step, ASErrorCode code = 0)
+{
+    try {
+        step();
+        return true;
+    } catch (const CVqException&) {
+        VQ_REPORT(message, code ? code : VqASGetLastErrorCode(), 0);
+    } catch (const std::bad_alloc&) {
+        VQ_REPORT(message, kVqErrOutOfMemory, 0);
+    }
+    return false;
+}
+
+// The first six bytes are a subset tag when the seventh is "+".
+const char* WithoutSubsetTag(const char* name) { return std::strlen(name) > 7 && name[6] == '+' ? name + 7 : name; }
+
+ASFixed ToFixed(double value)
+{
+    return static_cast<ASFixed>(std::lround(std::clamp(value * 65536.0, -2147483648.0, 2147483647.0)));
+}
+
+bool IsBuiltinEncoding(ASAtom name)
+{
+    return name == A(VqPredefinedAtom::WinAnsiEncoding) || name == A(VqPredefinedAtom::MacRomanEncoding) ||
+           name == A(VqPredefinedAtom::MacExpertEncoding) || name == A(VqPredefinedAtom::StandardEncoding) ||
+           name == A(VqPredefinedAtom::PDFDocEncoding);
+}
+
+bool IsNamed(CosObj obj) { return VqCosObjGetType(obj) == CosName; }
+
+}  // namespace
+
+CVqPDEFont::CVqPDEFont() : CVqPDEObject(kFont) {}
+
+CVqPDEFont::~CVqPDEFont() { Clear(); }
+
+ASBool CVqPDEFont::IsValid() { return docFont_ != nullptr; }
+
+void CVqPDEFont::Clear()
+{
+    docFont_ = nullptr;
+    sysFont_ = nullptr;
+    if (face_ && FT_Done_Face(face_) != 0)
+        VQ_REPORT("Cannot destroy face for PDEFont.", kVqWarnInternalError, 0);
+    face_ = nullptr;
+    fontData_.clear();
+    fontData_.shrink_to_fit();
+    toUnicode_.reset();
+}
+
+ASBool CVqPDEFont::AttachCosObj(CosObj dict)
+{
+    sysFont_ = nullptr;
+    return Guarded("Cannot create PDEFont, due the preview error.", [&] { docFont_ = PDFontFromCosObj(dict); });
+}
+
+ASBool CVqPDEFont::CreateFromAttributes(const PDEFontAttributes& attrs, ASInt32 first, ASInt32 last,
+                                        const ASInt32* widths, ASAtom encoding, VqASStm stm, ASInt32 length1,
+                                        ASInt32 length2, ASInt32 length3)
+{
+    CosObj dict{};
+    const bool built = Guarded("Cannot create PDEFont, due cannot create cos representation of font.", [&] {
+        const CosDoc doc = CVqAVApp::Instance().GetScratchCosDoc();
+        auto name = [&](ASAtom atom) { return VqCosNewName(doc, false, atom); };
+        auto integer = [&](ASInt32 value) { return VqCosNewInteger(doc, false, value); };
+        dict = VqCosNewDict(doc, true, 8);
+        VqCosDictPut(dict, A(VqPredefinedAtom::Type), name(A(VqPredefinedAtom::Font)));
+        VqCosDictPut(dict, A(VqPredefinedAtom::Subtype), name(attrs.subtype));
+        VqCosDictPut(dict, A(VqPredefinedAtom::BaseFont), name(attrs.name));
+        const bool standard = CVqPDSysFontManagement::IsStandardFontName(attrs.name);
+        // The caller's array starts at code 0: a negative first code has no width there.
+        if (!standard && widths && first >= 0 && first <= last) {
+            VqCosDictPut(dict, A(VqPredefinedAtom::FirstChar), integer(first));
+            VqCosDictPut(dict, A(VqPredefinedAtom::LastChar), integer(last));
+            const CosObj array = VqCosNewArray(doc, true, last - first + 1);
+            for (ASInt32 i = 0; i <= last - first; ++i)
+                VqCosArrayInsert(array, i, integer(widths[first + i]));
+            VqCosDictPut(dict, A(VqPredefinedAtom::Widths), array);
+        }
+        if (encoding != 0xFFFF)
+            VqCosDictPut(dict, A(VqPredefinedAtom::Encoding), name(encoding));
+        if (standard)
+            return;
+        const CosObj fd = VqCosNewDict(doc, true, 16);
+        VqCosDictPut(fd, A(VqPredefinedAtom::Type), name(A(VqPredefinedAtom::FontDescriptor)));
+        VqCosDictPut(fd, A(VqPredefinedAtom::FontName), name(attrs.name));
+        VqCosDictPut(fd, A(VqPredefinedAtom::Flags), integer(attrs.flags));
+        const CosObj box = VqCosNewArray(doc, false, 4);
+        const ASFixed corners[4] = {attrs.bbox.left, attrs.bbox.bottom, attrs.bbox.right, attrs.bbox.top};
+        for (int i = 0; i < 4; ++i)
+            VqCosArrayInsert(box, i, VqCosNewFixed(doc, false, corners[i]));
+        VqCosDictPut(fd, A(VqPredefinedAtom::FontBBox), box);
+        const std::pair<VqPredefinedAtom, ASInt16> metrics[] = {
+            {VqPredefinedAtom::ItalicAngle, attrs.italicAngle}, {VqPredefinedAtom::Ascent, attrs.ascent},
+            {VqPredefinedAtom::Descent, attrs.descent},         {VqPredefinedAtom::Leading, attrs.leading},
+            {VqPredefinedAtom::CapHeight, attrs.capHeight},     {VqPredefinedAtom::XHeight, attrs.xHeight},
+            {VqPredefinedAtom::StemV, attrs.stemV},             {VqPredefinedAtom::StemH, attrs.stemH},
+            {VqPredefinedAtom::AvgWidth, attrs.avgWidth},       {VqPredefinedAtom::MaxWidth, attrs.maxWidth},
+            {VqPredefinedAtom::MissingWidth, attrs.missingWidth}};
+        for (const auto& [key, value] : metrics)
+            VqCosDictPut(fd, A(key), integer(value));
+        if (stm) {
+            const CosObj program = VqCosInitializeStream(doc, true, stm, 0, false, VqCosNewDict(doc, false, 4),
+                                                         VqCosNewNull(), -1);
+            const CosObj programDict = VqCosStreamDict(program);
+            const ASAtom subtype = attrs.subtype;
+            const ASAtom kind = attrs.programKind;
+            if (subtype == A(VqPredefinedAtom::Type1) || subtype == A(VqPredefinedAtom::MMType1)) {
+                if (kind == A(VqPredefinedAtom::Type1C)) {
+                    // A compact program names its kind on its own stream.
+                    VqCosDictPut(programDict, A(VqPredefinedAtom::Subtype), name(kind));
+                    VqCosDictPut(fd, A(VqPredefinedAtom::FontFile3), program);
+                } else {
+                    VqCosDictPut(programDict, A(VqPredefinedAtom::Length1), integer(length1));
+                    VqCosDictPut(programDict, A(VqPredefinedAtom::Length2), integer(length2));
+                    VqCosDictPut(programDict, A(VqPredefinedAtom::Length3), integer(length3));
+                    VqCosDictPut(fd, A(VqPredefinedAtom::FontFile), program);
+                }
+            } else if (subtype == A(VqPredefinedAtom::TrueType)) {
+                VqCosDictPut(programDict, A(VqPredefinedAtom::Length1), integer(length1));
+                VqCosDictPut(fd, A(VqPredefinedAtom::FontFile2), program);
+            } else if (subtype == A(VqPredefinedAtom::Type0)) {
+                if (kind == A(VqPredefinedAtom::CIDFontType0)) {
+                    // FontFile3 of a CID-keyed compact program is named CIDFontType0C.
+                    VqCosDictPut(programDict, A(VqPredefinedAtom::Subtype),
+                                 name(VqASAtomFromString("CIDFontType0C")));
+                    VqCosDictPut(fd, A(VqPredefinedAtom::FontFile3), program);
+                } else if (kind == A(VqPredefinedAtom::CIDFontType2)) {
+                    VqCosDictPut(programDict, A(VqPredefinedAtom::Length1), integer(length1));
+                    VqCosDictPut(fd, A(VqPredefinedAtom::FontFile2), program);
+                }
+            }
+        }
+        VqCosDictPut(dict, A(VqPredefinedAtom::FontDescriptor), fd);
+    });
+    return built && AttachCosObj(dict);
+}
+
+ASBool CVqPDEFont::GetAttributes(PDEFontAttributes* attrs)
+{
+    char name[CVqPDFont::kNameSize] = {};
+    if (!Guarded("Cannot determine name of font, due the preview error.", [&] {
+            VqPDFontGetName(docFont_, name, sizeof name);
+            name[sizeof name - 1] = 0;
+            attrs->name = VqASAtomFromString(name);
+        }, kVqErrPDEFontAttributes))
+        return false;
+    if (!Guarded("Cannot determine type of font, due the preview error.",
+                 [&] { attrs->subtype = VqPDFontGetSubtype(docFont_); }, kVqErrPDEFontAttributes))
+        return false;
+    attrs->reserved = 0xFFFF;
+    attrs->encoding = 0xFFFF;
+    if (!Guarded("Cannot determine encoding of font, due the preview error.", [&] {
+            const CosObj encoding = VqCosDictGet(PDFontGetCosObj(docFont_), A(VqPredefinedAtom::Encoding));
+            if (IsNamed(encoding))
+                attrs->encoding = VqCosNameValue(encoding);
+        }, kVqErrPDEFontAttributes))
+        return false;
+    attrs->bbox = ASFixedRect{};
+    if (!Guarded("Cannot determine BBox of font, due the preview error.",
+                 [&] { VqPDFontGetBBox(docFont_, &attrs->bbox); }, kVqErrPDEFontAttributes))
+        return false;
+    attrs->noVerticalMetrics = sysFont_ && sysFont_->GetKindFlag() == 1 ? 1 : 0;
+    return Guarded("Cannot determine postscript name of font, due the preview error.", [&] {
+        if (name[0])
+            attrs->psName = VqASAtomFromString(name);
+    }, kVqErrPDEFontAttributes);
+}
+
+ASBool CVqPDEFont::GetSysFont(PDSysFont* font)
+{
+    if (!sysFont_) {
+        PDEFontAttributes attrs{};
+        if (!GetAttributes(&attrs)) {
+            VQ_REPORT("Cannot get PDSysFont for PDEFont, due cannot get attributes for PDEFont",
+                      VqASGetLastErrorCode(), 0);
+            return false;
+        }
+        if (!Guarded("Cannot get PDSysFont for PDEFont, due the preview error.", [&] {
+                const char* full = VqASAtomGetString(attrs.name);
+                const char* family = WithoutSubsetTag(full);
+                if (family != full)
+                    attrs.name = attrs.psName = VqASAtomFromString(family);
+                sysFont_ = PDFindSysFont(&attrs, sizeof attrs, 0xFFFFFFFFu);
+            }))
+            return false;
+    }
+    *font = sysFont_;
+    return true;
+}
+
+ASBool CVqPDEFont::EmbedNow()
+{
+    if (!sysFont_) {
+        PDEFontAttributes attrs{};
+        if (!Guarded("Cannot get system font for PDEFont, due the preview error.", [&] {
+                if (!GetAttributes(&attrs))
+                    CVqLibError::RaiseLast();
+                sysFont_ = PDFindSysFont(&attrs, sizeof attrs, 0xFFFFFFFFu);
+            }))
+            return false;
+    }
+    if (!sysFont_) {
+        VQ_REPORT("Cannot embed font, due cannot get system font.", kVqErrPDEFontNotFound, 0);
+        return false;
+    }
+    std::u16string path;
+    std::string utf8;
+    if (!sysFont_->GetPath(path) || !vq::sys::Utf16ToUtf8(path, utf8)) {
+        VQ_REPORT("Cannot embed font, due cannot get path to system font.", kVqErrPDEFontNotFound, 0);
+        return false;
+    }
+    // The program goes into a buffer of its own size, however large.
+    std::vector<std::uint8_t> program;
+    const vq::sys::EmbedFontFileProc embed = CVqPDSysFontManagement::Instance().GetEmbedFontFromFile();
+    if (!embed || embed(utf8.c_str(), program) != vq::sys::EmbedFontResult::kOk || program.empty() ||
+        program.size() > 0x7FFFFFFFu) {
+        VQ_REPORT("Cannot embed font.", kVqErrPDEFontLicensed, 0);
+        return false;
+    }
+    const ASAtom unimplemented[] = {A(VqPredefinedAtom::Type0),        A(VqPredefinedAtom::Type1),
+                                    A(VqPredefinedAtom::MMType1),      A(VqPredefinedAtom::CIDFontType0),
+                                    A(VqPredefinedAtom::CIDFontType2), A(VqPredefinedAtom::Type3)};
+    VqASStm memory = nullptr;
+    ASBool done = false;
+    Guarded("Cannot embed font, due the preview error.", [&] {
+        memory = VqASMemStmOpen(reinterpret_cast<const char*>(program.data()), static_cast<ASInt32>(program.size()));
+        VqPDEStmCloser closer(memory);
+        const CosObj dict = PDFontGetCosObj(docFont_);
+        const CosDoc doc = VqCosObjGetDoc(dict);
+        const CosObj stream =
+            VqCosInitializeStream(doc, true, memory, 0, false, VqCosNewDict(doc, false, 2), VqCosNewNull(), -1);
+        const ASAtom kind = VqPDFontGetSubtype(docFont_);
+        if (kind == A(VqPredefinedAtom::TrueType)) {
+            const CosObj fd = VqCosDictGet(dict, A(VqPredefinedAtom::FontDescriptor));
+            if (VqCosObjGetType(fd) != CosDict) {
+                // Nothing to hang the program on: refused rather than dropped silently.
+                VQ_REPORT("Cannot embed font, due font has no font descriptor.", kVqErrPDCannotEmbed, 0);
+                return;
+            }
+            VqCosDictPut(fd, A(VqPredefinedAtom::FontFile2), stream);
+            done = true;
+        } else if (std::find(std::begin(unimplemented), std::end(unimplemented), kind) != std::end(unimplemented)) {
+            VQ_REPORT("Cannot embed font, due embeding this type of font is not implemented.", kVqErrNotImplemented,
+                      0);
+        } else {
+            VQ_REPORT("Cannot embed font, due subtype of font is unknown.", kVqErrPDCannotEmbed, 0);
+        }
+    });
+    return done;
+}
+
+ASBool CVqPDEFont::GetWidthTable(const ASInt16** widths)
+{
+    if (!docFont_->GetWidths(widths)) {
+        VQ_REPORT_PREVIOUS("Cannot get widths for this PDEFont, due the preview error.");
+        return false;
+    }
+    return true;
+}
+
+ASInt32 CVqPDEFont::SumWidths(const ASUns8* bytes, ASInt32 length, ASInt32* spaces)
+{
+    const ASInt16* table = nullptr;
+    if (!GetWidthTable(&table)) {
+        VQ_REPORT_PREVIOUS("Cannot sumary widths of text, due cannot get widths from font.");
+        return -1;
+    }
+    if (spaces)
+        *spaces = 0;
+    ASInt32 sum = 0;
+    for (ASInt32 p = 0; p < length;) {
+        ASInt32 n = GetCodeLength(bytes + p, length - p);
+        if (n < 0) {
+            VQ_REPORT("Cannot correct sumary widths of text, due cannot get one CID length.", kVqWarnInternalError,
+                      0);
+            ++p;
+            continue;
+        }
+        n = std::max<ASInt32>(n, 1);
+        ASUns32 code = 0;
+        for (ASInt32 i = 0; i < n; ++i)
+            code = (code << 8) | bytes[p + i];
+        if (code < 0xFFFF)
+            sum += table[code];
+        if (spaces && n == 1 && bytes[p] == 32)
+            ++*spaces;
+        p += n;
+    }
+    return sum;
+}
+
+ASInt32 CVqPDEFont::GetSpaceWidth()
+{
+    if (spaceWidth_ == 0) {
+        const ASUns8 space = 32;
+        const ASInt32 width = SumWidths(&space, 1, nullptr);
+        // A failed sum is answered, never kept as a width.
+        if (width < 0)
+            return -1;
+        spaceWidth_ = width;
+    }
+    return spaceWidth_;
+}
+
+ASInt32 CVqPDEFont::GetCodeLength(const ASUns8* bytes, ASInt32 length)
+{
+    ASInt32 n = -1;
+    const bool ran = Guarded("Cannot translate text to unicode with this PDEFont, due the preview error.", [&] {
+        if (!VqCosDictKnown(PDFontGetCosObj(docFont_), A(VqPredefinedAtom::ToUnicode))) {
+            n = 1;
+            return;
+        }
+        const CVqToUnicodeTable* table = GetToUnicodeTable();
+        if (!table) {
+            VQ_REPORT_PREVIOUS("Cannot determine if CID is word break, due cannot get ToUnicode table.");
+            return;
+        }
+        n = table->GetCIDLength(bytes, length);
+        if (n < 0)
+            VQ_REPORT_PREVIOUS("Cannot determine if CID is word break, due cannot get CID length.");
+    });
+    if (!ran)
+        return -1;
+    // A code is never longer than the bytes left.
+    return n > length ? length : n;
+}
+
+CVqToUnicodeTable* CVqPDEFont::GetToUnicodeTable()
+{
+    if (toUnicode_)
+        return toUnicode_.get();
+    toUnicode_.reset(new (std::nothrow) CVqToUnicodeTable());
+    if (!toUnicode_) {
+        VQ_REPORT("Cannot get ToUnicode table, due cannot allocate memory for it.", kVqErrOutOfMemory, 0);
+        return nullptr;
+    }
+    Guarded("Cannot get ToUnicode table, due the preview error.", [&] {
+        const CosObj stream = VqCosDictGet(PDFontGetCosObj(docFont_), A(VqPredefinedAtom::ToUnicode));
+        if (VqCosObjGetType(stream) != CosStream)
+            return;
+        VqASStm stm = VqCosStreamOpenStm(stream, 2);
+        VqPDEStmCloser closer(stm);
+        if (!toUnicode_->Load(stm))
+            CVqLibError::RaiseLast();
+    });
+    return toUnicode_.get();
+}
+
+ASInt32 CVqPDEFont::TranslateGlyphIdsToUnicode(const ASUns8* bytes, ASInt32 length, ASUns16* buffer, ASInt32 size)
+{
+    const CVqToUnicodeTable* table = GetToUnicodeTable();
+    if (!table)
+        return -1;
+    const ASInt32 units = table->ToUnicode(bytes, length, buffer, size / 2);
+    if (units < 0)
+        return -1;
+    // What was written: the buffer takes the text and its terminator.
+    return 2 * std::min(units, std::max<ASInt32>(size / 2 - 1, 0));
+}
+
+ASInt32 CVqPDEFont::TranslateToUnicode(const ASUns8* bytes, ASInt32 length, ASUns16* buffer, ASInt32 units)
+{
+    ASInt32 result = -1;
+    Guarded("Cannot translate text to unicode with this PDEFont, due the preview error.", [&] {
+        const CosObj dict = PDFontGetCosObj(docFont_);
+        if (VqCosDictKnown(dict, A(VqPredefinedAtom::ToUnicode))) {
+            const ASInt32 bytesOut = TranslateGlyphIdsToUnicode(bytes, length, buffer, 2 * units);
+            result = bytesOut < 0 ? -1 : bytesOut / 2;
+            return;
+        }
+        const CosObj encoding = VqCosDictGet(dict, A(VqPredefinedAtom::Encoding));
+        bool known = false;
+        switch (VqCosObjGetType(encoding)) {
+        case CosNull:
+            known = true;
+            break;
+        case CosName:
+            known = IsBuiltinEncoding(VqCosNameValue(encoding));
+            break;
+        case CosDict: {
+            const CosObj base = VqCosDictGet(encoding, A(VqPredefinedAtom::BaseEncoding));
+            known = VqCosObjGetType(base) == CosNull || (IsNamed(base) && IsBuiltinEncoding(VqCosNameValue(base)));
+            break;
+        }
+        default:
+            break;
+        }
+        if (!known) {
+            result = 0;
+            return;
+        }
+        const ASInt32 bytesOut =
+            VqPDFontXlateToUCS(docFont_, bytes, length, reinterpret_cast<char16_t*>(buffer), 2 * units);
+        result = bytesOut < 0 ? -1 : bytesOut / 2;
+    });
+    return result;
+}
+
+ASBool CVqPDEFont::OpenEmbeddedFace()
+{
+    CosObj program{};
+    if (!Guarded("Cannot make SumBBoxes, due the preview error.", [&] {
+            const CosObj fd = VqCosDictGet(PDFontGetCosObj(docFont_), A(VqPredefinedAtom::FontDescriptor));
+            if (VqCosObjGetType(fd) != CosDict)
+                return;
+            for (VqPredefinedAtom key :
+                 {VqPredefinedAtom::FontFile, VqPredefinedAtom::FontFile2, VqPredefinedAtom::FontFile3}) {
+                const CosObj entry = VqCosDictGet(fd, A(key));
+                if (VqCosObjGetType(entry) == CosStream) {
+                    program = entry;
+                    return;
+                }
+            }
+        }))
+        return false;
+    if (VqCosObjGetType(program) != CosStream)
+        return true;
+    if (!Guarded("Cannot allocate memory to hold data from font stream.", [&] {
+            VqASStm stm = VqCosStreamOpenStm(program, 2);
+            VqPDEStmCloser closer(stm);
+            constexpr ASUns32 kChunk = 65536;
+            for (;;) {
+                const size_t old = fontData_.size();
+                fontData_.resize(old + kChunk);
+                const ASUns32 got = VqASStmRead(reinterpret_cast<char*>(fontData_.data() + old), 1, kChunk, stm);
+                fontData_.resize(old + got);
+                if (got < kChunk)
+                    break;
+            }
+        }))
+        return false;
+    const FT_Library library = CVqPDSysFontManagement::Instance().GetLibrary();
+    if (!library || fontData_.empty() ||
+        FT_New_Memory_Face(library, fontData_.data(), static_cast<FT_Long>(fontData_.size()), 0, &face_) != 0) {
+        face_ = nullptr;
+        VQ_REPORT("Cannot create FT_Face from font stream.", kVqErrInternalError, 0);
+        return false;
+    }
+    return true;
+}
+
+ASBool CVqPDEFont::GetCharBBox(ASUns8 code, ASInt32 box[4])
+{
+    if (FT_Load_Char(face_, code, FT_LOAD_NO_SCALE) != 0 || face_->units_per_EM == 0) {
+        VQ_REPORT("Character was not loaded.", kVqErrInternalError, 0);
+        return false;
+    }
+    const FT_BBox& b = face_->bbox;
+    const long em = face_->units_per_EM;
+    box[0] = static_cast<ASInt32>(b.xMin * 1000 / em);
+    box[1] = static_cast<ASInt32>(b.yMax * 1000 / em);
+    box[2] = static_cast<ASInt32>(b.xMax * 1000 / em);
+    box[3] = static_cast<ASInt32>(b.yMin * 1000 / em);
+    return true;
+}
+
+ASBool CVqPDEFont::SumBBoxes(const ASUns8* bytes, ASInt32 length, ASFixedRect* rect)
+{
+    *rect = ASFixedRect{};
+    if (!face_ && VqPDFontIsEmbedded(docFont_) == 1 && !OpenEmbeddedFace())
+        return false;
+    if (!face_ && !sysFont_) {
+        if (!docFont_->GetName()) {
+            VQ_REPORT_PREVIOUS("Cannot make SumBBoxes, due the preview error.");
+            return false;
+        }
+        const ASAtom name = VqASAtomFromString(docFont_->Name());
+        auto& fonts = CVqPDSysFontManagement::Instance();
+        for (ASInt32 i = 0; i < fonts.GetCount() && !sysFont_; ++i) {
+            CVqPDSysFont* candidate = fonts.GetAt(i);
+            if (candidate && candidate->GetNameAtom() == name)
+                sysFont_ = candidate;
+        }
+        if (!sysFont_) {
+            VQ_REPORT("Cannot make SumBBoxes, due font is not embeded or instaled on system.", kVqErrCosReadError, 0);
+            return false;
+        }
+    }
+    for (ASInt32 i = 0; i < length; ++i) {
+        ASInt32 box[4];
+        if (!(face_ ? GetCharBBox(bytes[i], box) : sysFont_->GetCharBBox(bytes[i], box)))
+            continue;
+        rect->left = std::min(rect->left, ToFixed(box[0] * 0.001));
+        rect->top = std::max(rect->top, ToFixed(box[1] * 0.001));
+        rect->right = std::max(rect->right, ToFixed(box[2] * 0.001));
+        rect->bottom = std::min(rect->bottom, ToFixed(box[3] * 0.001));
+    }
+    return true;
+}
+
+ASBool CVqPDEFont::SetWidths(ASInt32 first, ASInt32 last, const ASInt16* widths)
+{
+    // The caller's widths start at `first`; the document font's are indexed
+    // by code.
+    ASInt16 byCode[256] = {};
+    if (first >= 0 && last <= 255 && first <= last)
+        std::copy(widths, widths + (last - first + 1), byCode + first);
+    return Guarded("Cannot set widths for this PDEFont, due the preview error.",
+                   [&] { VqPDFontSetWidths(docFont_, first, last, byCode); });
+}
+
+ASBool CVqPDEFont::GetCosObj(CosObj* obj)
+{
+    return Guarded("Cannot get cos object for this PDEFont, due the preview error.",
+                   [&] { *obj = PDFontGetCosObj(docFont_); });
+}
+
+// Table services.
+
+namespace {
+
+[[noreturn]] void BadParameter(const char* text)
+{
+    VQ_REPORT(text, kVqErrBadParameter, 0);
+    VqRaise(kVqErrBadParameter);
+}
+
+// The checks every service of the family makes first: a usable font of the
+// right type and the named pointers present.
+void RequireFont(PDEFont font, const char* text, bool pointersPresent = true)
+{
+    if (!font || !pointersPresent)
+        BadParameter(text);
+    VqPDECheckType(VqPDEObjectOf(font), CVqPDEObject::kFont);
+    if (!font->IsValid())
+        BadParameter(text);
+}
+
+template <class Step>
+auto Checked(Step&& step)
+{
+    auto result = step();
+    if (!result)
+        CVqLibError::RaiseLast();
+    return result;
+}
+
+}  // namespace
+
+PDEFont VqPDEFontCreate(const PDEFontAttributes* attrs, ASInt32 size, ASInt32 first, ASInt32 last,
+                        const ASInt32* widths, const char* /*unused*/, ASAtom encoding, VqASStm program,
+                        ASInt32 length1, ASInt32 length2, ASInt32 length3)
+{
+    return VQ_SERVICE("VqPDEFontCreate", [&]() {
+        if (!attrs || size != static_cast<ASInt32>(sizeof(PDEFontAttributes)))
+            BadParameter("Bad parameter in function VqPDEFontCreate.");
+        return VqPDENewObject<CVqPDEFont>([&](CVqPDEFont* font) {
+            return font->CreateFromAttributes(*attrs, first, last, widths, encoding, program, length1, length2,
+                                              length3);
+        });
+    });
+}
+
+PDEFont VqPDEFontCreateFromCosObj(const CosObj* dict)
+{
+    return VQ_SERVICE("VqPDEFontCreateFromCosObj", [&]() {
+        if (!dict)
+            BadParameter("Bad parameter in function VqPDEFontCreateFromCosObj.");
+        return VqPDENewObject<CVqPDEFont>([&](CVqPDEFont* font) { return font->AttachCosObj(*dict); });
+    });
+}
+
+PDEFont PDEFontCreateFromSysFont(PDSysFont sysFont)
+{
+    return VQ_SERVICE("PDEFontCreateFromSysFont", [&]() {
+        if (!sysFont || !CVqPDSysFontManagement::Instance().Contains(sysFont))
+            BadParameter("Bad parameter in function PDEFontCreateFromSysFont.");
+        PDEFontAttributes attrs{};
+        VqPDSysFontGetAttrs(sysFont, &attrs, sizeof attrs);
+        ASInt32 widths[256] = {};
+        if (const ASInt16* glyphWidths = sysFont->GetWidths())
+            std::copy(glyphWidths, glyphWidths + 256, widths);
+        return VqPDEFontCreate(&attrs, sizeof attrs, 0, 255, widths, nullptr,
+                               A(VqPredefinedAtom::WinAnsiEncoding), nullptr, 0, 0, 0);
+    });
+}
+
+ASBool VqPDEFontGetAttrs(PDEFont font, PDEFontAttributes* attrs, ASInt32 size)
+{
+    return VQ_SERVICE("VqPDEFontGetAttrs", [&]() {
+        // A smaller record would be written past its end.
+        RequireFont(font, "Bad parameter in function VqPDEFontGetAttrs.",
+                    attrs && size == static_cast<ASInt32>(sizeof(PDEFontAttributes)));
+        return Checked([&] { return font->GetAttributes(attrs); });
+    });
+}
+
+ASBool VqPDEFontGetCosObj(PDEFont font, CosObj* obj)
+{
+    return VQ_SERVICE("VqPDEFontGetCosObj", [&]() {
+        RequireFont(font, "Bad parameter in function VqPDEFontGetCosObj.", obj != nullptr);
+        return Checked([&] { return font->GetCosObj(obj); });
+    });
+}
+
+ASInt32 VqPDEFontSumWidths(PDEFont font, const ASUns8* bytes, ASInt32 length)
+{
+    return VQ_SERVICE("VqPDEFontSumWidths", [&]() {
+        RequireFont(font, "Bad parameter in function VqPDEFontSumWidths.", bytes && length > 0);
+        const ASInt32 sum = font->SumWidths(bytes, length, nullptr);
+        if (sum == -1)
+            CVqLibError::RaiseLast();
+        return sum;
+    });
+}
+
+PDSysFont VqPDEFontGetSysFont(PDEFont font)
+{
+    return VQ_SERVICE("VqPDEFontGetSysFont", [&]() {
+        RequireFont(font, "Bad parameter in function VqPDEFontGetSysFont.");
+        PDSysFont sysFont = nullptr;
+        if (!font->GetSysFont(&sysFont))
+            CVqLibError::RaiseLast();
+        return sysFont;
+    });
+}
+
+ASBool VqPDEFontEmbedNow(PDEFont font, ASBool flag)
+{
+    return VQ_SERVICE("VqPDEFontEmbedNow", [&]() {
+        RequireFont(font, "Bad parameter in function VqPDEFontEmbedNow.", flag != 0);
+        return Checked([&] { return font->EmbedNow(); });
+    });
+}
+
+ASBool VqPDEFontSetWidths(PDEFont font, ASInt32 first, ASInt32 last, const ASInt16* widths)
+{
+    return VQ_SERVICE("VqPDEFontSetWidths", [&]() {
+        RequireFont(font, "Bad parameter in function VqPDEFontSetWidths.",
+                    widths && first >= 0 && first <= last && last <= 255);
+        return Checked([&] { return font->SetWidths(first, last, widths); });
+    });
+}
+
+void VqPDEFontGetWidths(PDEFont font, ASInt16 widths[256])
+{
+    VQ_SERVICE("VqPDEFontGetWidths", [&]() {
+        RequireFont(font, "Bad parameter in function VqPDEFontGetWidths.", widths != nullptr);
+        const ASInt16* table = nullptr;
+        if (!font->GetWidthTable(&table))
+            CVqLibError::RaiseLast();
+        std::copy(table, table + 256, widths);
+    });
+}
+
+ASInt32 VqPDEFontTranslateGlyphIdsToUnicode(PDEFont font, const ASUns8* bytes, ASInt32 length, ASUns16* buffer,
+                                            ASInt32 size)
+{
+    return VQ_SERVICE("VqPDEFontTranslateGlyphIdsToUnicode", [&]() {
+        RequireFont(font, "Bad parameter in function VqPDEFontTranslateGlyphIdsToUnicode.",
+                    bytes && buffer && length >= 0 && size >= 0);
+        const ASInt32 written = font->TranslateGlyphIdsToUnicode(bytes, length, buffer, size);
+        if (written < 0)
+            CVqLibError::RaiseLast();
+        return written;
+    });
+}

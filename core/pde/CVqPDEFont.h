@@ -1,0 +1,87 @@
+#pragma once
+// A font of page content: the document font of a font dictionary, plus what
+// editing text needs (widths summed over shown bytes, their Unicode text,
+// the installed font that matches it, embedding of that font's program).
+// Everything beyond the document font is found on first need and kept.
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/hft/VqPDSysFontTypes.h"
+#include "core/pde/CVqPDEObject.h"
+
+class CVqToUnicodeTable;
+
+class CVqPDEFont : public CVqPDEObject {
+public:
+    CVqPDEFont();
+    ~CVqPDEFont() override;
+
+    // Usable once a document font is attached.
+    ASBool IsValid() override;
+
+    // The internal operations below record their failure and return false
+    // (or -1); none raises.
+
+    // Attaches the document font of `dict` (a font dictionary).
+    ASBool AttachCosObj(CosObj dict);
+    // Builds a font dictionary in the scratch document from the record and
+    // attaches it. `widths` is indexed by code; `stm` may be null.
+    ASBool CreateFromAttributes(const PDEFontAttributes& attrs, ASInt32 first, ASInt32 last, const ASInt32* widths,
+                                ASAtom encoding, VqASStm stm, ASInt32 length1, ASInt32 length2, ASInt32 length3);
+    // Fills the record; what earlier steps wrote stays when a step fails.
+    ASBool GetAttributes(PDEFontAttributes* attrs);
+    // The matching installed font, found once (by the name without a subset
+    // tag); null is a success when none matches.
+    ASBool GetSysFont(PDSysFont* font);
+    // Embeds the matching installed TrueType program as FontFile2.
+    ASBool EmbedNow();
+    ASBool GetWidthTable(const ASInt16** widths);
+    // Sum of glyph-space widths of the codes of `bytes`; -1 on failure.
+    // `spaces` (may be null) counts one-byte codes 32.
+    ASInt32 SumWidths(const ASUns8* bytes, ASInt32 length, ASInt32* spaces);
+    // Width of the one-byte code 32; -1 when it cannot be summed.
+    ASInt32 GetSpaceWidth();
+    // Bytes of the first code of `bytes`, never more than `length`; -1 on
+    // failure.
+    ASInt32 GetCodeLength(const ASUns8* bytes, ASInt32 length);
+    // Null on failure; an empty table for a font without ToUnicode.
+    CVqToUnicodeTable* GetToUnicodeTable();
+    // Units written into `buffer` (`units` long), or -1.
+    ASInt32 TranslateToUnicode(const ASUns8* bytes, ASInt32 length, ASUns16* buffer, ASInt32 units);
+    // Bytes written through the ToUnicode table (twice the units), or -1.
+    ASInt32 TranslateGlyphIdsToUnicode(const ASUns8* bytes, ASInt32 length, ASUns16* buffer, ASInt32 size);
+    // Union of the characters' boxes and the origin, one byte a character,
+    // in text space units (16.16).
+    ASBool SumBBoxes(const ASUns8* bytes, ASInt32 length, ASFixedRect* rect);
+    ASBool SetWidths(ASInt32 first, ASInt32 last, const ASInt16* widths);
+    ASBool GetCosObj(CosObj* obj);
+
+    PDFont GetPDFont() const { return docFont_; }
+
+private:
+    void Clear();
+    // The face of the embedded program, opened once; false when it cannot
+    // be read.
+    ASBool OpenEmbeddedFace();
+    ASBool GetCharBBox(ASUns8 code, ASInt32 box[4]);
+
+    PDFont docFont_ = nullptr;
+    PDSysFont sysFont_ = nullptr;
+    ASInt32 spaceWidth_ = 0;
+    FT_Face face_ = nullptr;
+    std::vector<std::uint8_t> fontData_;
+    std::unique_ptr<CVqToUnicodeTable> toUnicode_;
+};
+
+// Operations of the family that no table offers; like the table's, they
+// raise on failure.
+// Copies the widths of codes 0 to 255.
+void VqPDEFontGetWidths(PDEFont font, ASInt16 widths[256]);
+// Bytes written through the font's ToUnicode map (twice the UTF-16 units).
+ASInt32 VqPDEFontTranslateGlyphIdsToUnicode(PDEFont font, const ASUns8* bytes, ASInt32 length, ASUns16* buffer,
+                                            ASInt32 size);

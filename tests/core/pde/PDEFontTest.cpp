@@ -1,0 +1,375 @@
+// Fonts of page content: dictionaries written from attribute records, an
+// installed font embedded and measured through FreeType, width sums over
+// two-byte codes, translation to Unicode, and the space width of a font whose
+// widths cannot be read.
+
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/as/CVqAtomManagement.h"
+#include "core/hft/CVqAVApp.h"
+#include "core/hft/VqServices.h"
+#include "core/pd/CVqPDSysFont.h"
+#include "core/pde/CVqPDEFont.h"
+#include "tests/core/as/ReportSupport.h"
+#include "tests/support/FontFolder.h"
+#include "tests/support/RaisedCode.h"
+
+extern "C" ASInt32 InitializeApp();
+extern "C" ASInt32 TerminateApp();
+
+namespace {
+
+using vqtest::LastReport;
+using vqtest::RaisedCode;
+
+ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+const ASUns8* Bytes(const char* text) { return reinterpret_cast<const ASUns8*>(text); }
+
+class PDEFontTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_.emplace();
+        dejaVu_ = folder_->Add(vqtest::kDejaVuFolder / "DejaVuSans.ttf").string();
+        TerminateApp();
+        ASSERT_EQ(InitializeApp(), 1);
+        doc_ = CVqAVApp::Instance().GetScratchCosDoc();
+    }
+    void TearDown() override
+    {
+        for (PDEFont f : fonts_)
+            CVqPDEObject::ReleaseRef(f);
+        TerminateApp();
+        folder_.reset();
+    }
+
+    PDEFont Keep(PDEFont font)
+    {
+        fonts_.push_back(font);
+        return font;
+    }
+    CosObj Name(const char* name) { return VqCosNewName(doc_, false, Atom(name)); }
+    CosObj Int(ASInt32 value) { return VqCosNewInteger(doc_, false, value); }
+    CosObj Stream(const std::string& bytes)
+    {
+        VqASStm stm = VqASMemStmOpen(bytes.data(), static_cast<ASInt32>(bytes.size()));
+        const CosObj s = VqCosInitializeStream(doc_, true, stm, 0, false, VqCosNewDict(doc_, false, 1),
+                                               VqCosNewNull(), -1);
+        VqASStmClose(stm);
+        return s;
+    }
+    CosObj FontDict(const char* subtype, const char* baseFont)
+    {
+        const CosObj dict = VqCosNewDict(doc_, true, 6);
+        VqCosDictPut(dict, Atom("Type"), Name("Font"));
+        VqCosDictPut(dict, Atom("Subtype"), Name(subtype));
+        VqCosDictPut(dict, Atom("BaseFont"), Name(baseFont));
+        return dict;
+    }
+    // A descriptor with a box, which a font's attributes need.
+    CosObj DescribedFontDict(const char* subtype, const char* baseFont)
+    {
+        const CosObj dict = FontDict(subtype, baseFont);
+        const CosObj fd = VqCosNewDict(doc_, true, 2);
+        const CosObj box = VqCosNewArray(doc_, false, 4);
+        for (ASInt32 i = 0; i < 4; ++i)
+            VqCosArrayInsert(box, i, Int(i < 2 ? 0 : 1000));
+        VqCosDictPut(fd, Atom("FontBBox"), box);
+        VqCosDictPut(dict, Atom("FontDescriptor"), fd);
+        return dict;
+    }
+    static bool Has(CosObj dict, const char* key) { return VqCosDictKnown(dict, Atom(key)); }
+    static std::string Read(CosObj stream)
+    {
+        VqASStm stm = VqCosStreamOpenStm(stream, 2);
+        std::string bytes;
+        char chunk[65536];
+        for (ASUns32 got; (got = VqASStmRead(chunk, 1, sizeof chunk, stm)) > 0;)
+            bytes.append(chunk, got);
+        VqASStmClose(stm);
+        return bytes;
+    }
+    static PDSysFont DejaVuSysFont()
+    {
+        PDEFontAttributes wanted{};
+        wanted.name = Atom("DejaVuSans");
+        return PDFindSysFont(&wanted, sizeof wanted, kPDSysFontMatchName);
+    }
+
+    std::optional<vqtest::FontFolder> folder_;
+    std::string dejaVu_;
+    CosDoc doc_ = nullptr;
+    std::vector<PDEFont> fonts_;
+};
+
+TEST_F(PDEFontTest, AttributeRecordsWriteTheDictionaryOfTheirKind)
+{
+    struct Case {
+        const char* name;
+        const char* subtype;
+        const char* kind;
+        const char* fileKey;  // where the program goes, or null for nowhere
+        std::vector<const char*> lengths;
+    };
+    const Case cases[] = {
+        {"Helvetica", "Type1", "", nullptr, {}},
+        {"MyTrueType", "TrueType", "", "FontFile2", {"Length1"}},
+        {"MyType1", "Type1", "", "FontFile", {"Length1", "Length2", "Length3"}},
+        {"MyMM", "MMType1", "", "FontFile", {"Length1", "Length2", "Length3"}},
+        {"MyCompact", "Type1", "Type1C", "FontFile3", {}},
+        {"MyCIDCompact", "Type0", "CIDFontType0", "FontFile3", {}},
+        {"MyCIDTrueType", "Type0", "CIDFontType2", "FontFile2", {"Length1"}},
+        {"MyOther", "Type0", "", nullptr, {}},
+    };
+    ASInt32 widths[256] = {};
+    widths[32] = 250;
+    widths[33] = 333;
+    widths[34] = 408;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PDEFontAttributes attrs{};
+        attrs.name = Atom(c.name);
+        attrs.subtype = Atom(c.subtype);
+        attrs.programKind = c.kind[0] ? Atom(c.kind) : ASAtomNull;
+        attrs.flags = 32;
+        attrs.bbox = {-0x10000, 0x20000, 0x30000, -0x40000};
+        attrs.ascent = 700;
+        const std::string program = "program bytes";
+        VqASStm stm = VqASMemStmOpen(program.data(), static_cast<ASInt32>(program.size()));
+        const PDEFont font = Keep(VqPDEFontCreate(&attrs, sizeof attrs, 32, 34, widths, nullptr,
+                                                  Atom("WinAnsiEncoding"), stm, 11, 12, 13));
+        VqASStmClose(stm);
+        CosObj dict{};
+        ASSERT_TRUE(VqPDEFontGetCosObj(font, &dict));
+        EXPECT_EQ(VqCosObjGetDoc(dict), doc_);
+        EXPECT_EQ(VqCosNameValue(VqCosDictGet(dict, Atom("BaseFont"))), attrs.name);
+        EXPECT_EQ(VqCosNameValue(VqCosDictGet(dict, Atom("Encoding"))), Atom("WinAnsiEncoding"));
+        if (std::strcmp(c.name, "Helvetica") == 0) {
+            // A standard font names itself: no widths, no descriptor.
+            for (const char* key : {"FirstChar", "LastChar", "Widths", "FontDescriptor"})
+                EXPECT_FALSE(Has(dict, key)) << key;
+            continue;
+        }
+        // Widths are indexed by code in the caller's array.
+        const CosObj array = VqCosDictGet(dict, Atom("Widths"));
+        ASSERT_EQ(VqCosArrayLength(array), 3);
+        EXPECT_EQ(VqCosIntegerValue(VqCosArrayGet(array, 0)), 250);
+        EXPECT_EQ(VqCosIntegerValue(VqCosArrayGet(array, 2)), 408);
+        const CosObj fd = VqCosDictGet(dict, Atom("FontDescriptor"));
+        ASSERT_EQ(VqCosObjGetType(fd), CosDict);
+        EXPECT_EQ(VqCosIntegerValue(VqCosDictGet(fd, Atom("Ascent"))), 700);
+        const CosObj box = VqCosDictGet(fd, Atom("FontBBox"));
+        EXPECT_EQ(VqCosFixedValue(VqCosArrayGet(box, 1)), -0x40000);  // [left bottom right top]
+        EXPECT_EQ(VqCosFixedValue(VqCosArrayGet(box, 3)), 0x20000);
+        int files = 0;
+        for (const char* key : {"FontFile", "FontFile2", "FontFile3"})
+            files += Has(fd, key);
+        if (!c.fileKey) {
+            EXPECT_EQ(files, 0);
+            continue;
+        }
+        ASSERT_EQ(files, 1);
+        const CosObj file = VqCosDictGet(fd, Atom(c.fileKey));
+        EXPECT_EQ(Read(file), program);
+        const CosObj fileDict = VqCosStreamDict(file);
+        for (const char* key : {"Length1", "Length2", "Length3"}) {
+            const bool wanted = std::find_if(c.lengths.begin(), c.lengths.end(), [&](const char* k) {
+                                    return std::strcmp(k, key) == 0;
+                                }) != c.lengths.end();
+            EXPECT_EQ(Has(fileDict, key), wanted) << key;
+        }
+    }
+}
+
+TEST_F(PDEFontTest, CreationRefusesARecordOfAnotherSizeAndLeavesOutEmptyEntries)
+{
+    PDEFontAttributes attrs{};
+    attrs.name = Atom("MyFont");
+    attrs.subtype = Atom("TrueType");
+    for (ASInt32 size : {83, 85}) {
+        EXPECT_EQ(RaisedCode([&] { VqPDEFontCreate(&attrs, size, 0, 0, nullptr, nullptr, 0xFFFF, nullptr, 0, 0, 0); }),
+                  kVqErrBadParameter);
+        EXPECT_EQ(LastReport(), "Bad parameter in function VqPDEFontCreate.");
+    }
+    const ASInt32 widths[2] = {500, 600};
+    const PDEFont font =
+        Keep(VqPDEFontCreate(&attrs, sizeof attrs, 1, 0, widths, nullptr, 0xFFFF, nullptr, 0, 0, 0));
+    CosObj dict{};
+    VqPDEFontGetCosObj(font, &dict);
+    for (const char* key : {"FirstChar", "Widths", "Encoding"})
+        EXPECT_FALSE(Has(dict, key)) << key;
+    EXPECT_TRUE(Has(dict, "FontDescriptor"));
+    const PDEFont negative =
+        Keep(VqPDEFontCreate(&attrs, sizeof attrs, -1, 1, widths + 1, nullptr, 0xFFFF, nullptr, 0, 0, 0));
+    VqPDEFontGetCosObj(negative, &dict);
+    EXPECT_FALSE(Has(dict, "Widths"));
+}
+
+TEST_F(PDEFontTest, AnInstalledFontIsEmbeddedWholeAndMeasuredByItsFace)
+{
+    const PDSysFont sysFont = DejaVuSysFont();
+    ASSERT_NE(sysFont, nullptr);
+    const PDEFont font = Keep(PDEFontCreateFromSysFont(sysFont));
+    CosObj dict{};
+    ASSERT_TRUE(VqPDEFontGetCosObj(font, &dict));
+    EXPECT_EQ(VqCosNameValue(VqCosDictGet(dict, Atom("Encoding"))), Atom("WinAnsiEncoding"));
+    EXPECT_EQ(VqPDEFontSumWidths(font, Bytes("A"), 1), sysFont->GetWidths()['A']);
+
+    // Not embedded yet: boxes come from the installed font.
+    ASFixedRect installed{};
+    ASSERT_TRUE(font->SumBBoxes(Bytes("AgW"), 3, &installed));
+
+    ASSERT_TRUE(VqPDEFontEmbedNow(font, true));
+    const std::string file = vqtest::ReadFile(dejaVu_);
+    ASSERT_GT(file.size(), 524288u);
+    const CosObj fd = VqCosDictGet(dict, Atom("FontDescriptor"));
+    EXPECT_EQ(Read(VqCosDictGet(fd, Atom("FontFile2"))), file);
+
+    // A font made afresh from the dictionary reads its embedded program.
+    const PDEFont embedded = Keep(VqPDEFontCreateFromCosObj(&dict));
+    ASFixedRect rect{};
+    ASSERT_TRUE(embedded->SumBBoxes(Bytes("AgW"), 3, &rect));
+
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    ASSERT_EQ(FT_New_Face(library, dejaVu_.c_str(), 0, &face), 0);
+    auto fixed = [&](long units) {
+        const long glyph = units * 1000 / face->units_per_EM;
+        return static_cast<ASFixed>(std::lround(glyph * 0.001 * 65536.0));
+    };
+    const ASFixedRect expected{std::min<ASFixed>(0, fixed(face->bbox.xMin)), std::max<ASFixed>(0, fixed(face->bbox.yMax)),
+                               std::max<ASFixed>(0, fixed(face->bbox.xMax)), std::min<ASFixed>(0, fixed(face->bbox.yMin))};
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    for (const ASFixedRect& r : {rect, installed}) {
+        EXPECT_EQ(r.left, expected.left);
+        EXPECT_EQ(r.top, expected.top);
+        EXPECT_EQ(r.right, expected.right);
+        EXPECT_EQ(r.bottom, expected.bottom);
+    }
+}
+
+TEST_F(PDEFontTest, ASubsetTagIsDroppedToFindTheSystemFontButNotToEmbed)
+{
+    const CosObj dict = DescribedFontDict("TrueType", "ABCDEF+DejaVuSans");
+    const PDEFont font = Keep(VqPDEFontCreateFromCosObj(&dict));
+    EXPECT_EQ(RaisedCode([&] { VqPDEFontEmbedNow(font, true); }), kVqErrPDEFontNotFound);
+    EXPECT_EQ(LastReport(), "Cannot embed font, due cannot get system font.");
+    EXPECT_EQ(VqPDEFontGetSysFont(font), DejaVuSysFont());
+    EXPECT_EQ(RaisedCode([&] { VqPDEFontEmbedNow(font, false); }), kVqErrBadParameter);
+
+    const CosObj absent = DescribedFontDict("TrueType", "NoSuchFont");
+    EXPECT_EQ(VqPDEFontGetSysFont(Keep(VqPDEFontCreateFromCosObj(&absent))), nullptr);
+
+    const CosObj type1 = DescribedFontDict("Type1", "DejaVuSans");
+    EXPECT_EQ(RaisedCode([&] { VqPDEFontEmbedNow(Keep(VqPDEFontCreateFromCosObj(&type1)), true); }),
+              kVqErrNotImplemented);
+    EXPECT_EQ(LastReport(), "Cannot embed font, due embeding this type of font is not implemented.");
+}
+
+TEST_F(PDEFontTest, WidthsAreSummedOverTwoByteCodesOfTheToUnicodeMap)
+{
+    const CosObj cid = FontDict("CIDFontType2", "MyCID");
+    const CosObj w = VqCosNewArray(doc_, false, 4);
+    const CosObj a = VqCosNewArray(doc_, false, 1);
+    VqCosArrayInsert(a, 0, Int(600));
+    const CosObj dagger = VqCosNewArray(doc_, false, 1);
+    VqCosArrayInsert(dagger, 0, Int(900));
+    VqCosArrayInsert(w, 0, Int(0x41));
+    VqCosArrayInsert(w, 1, a);
+    VqCosArrayInsert(w, 2, Int(0x2020));
+    VqCosArrayInsert(w, 3, dagger);
+    VqCosDictPut(cid, Atom("W"), w);
+    const CosObj type0 = FontDict("Type0", "MyCID");
+    const CosObj descendants = VqCosNewArray(doc_, false, 1);
+    VqCosArrayInsert(descendants, 0, cid);
+    VqCosDictPut(type0, Atom("DescendantFonts"), descendants);
+    VqCosDictPut(type0, Atom("Encoding"), Name("Identity-H"));
+    const PDEFont noMap = Keep(VqPDEFontCreateFromCosObj(&type0));
+    ASUns16 units[8] = {};
+    // Identity-H without a map has no text.
+    EXPECT_EQ(noMap->TranslateToUnicode(Bytes("\x00\x41"), 2, units, 8), 0);
+
+    VqCosDictPut(type0, Atom("ToUnicode"),
+                 Stream("1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                        "2 beginbfchar\n<0041> <0041>\n<2020> <0020>\nendbfchar\n"));
+    const PDEFont font = Keep(VqPDEFontCreateFromCosObj(&type0));
+    EXPECT_EQ(VqPDEFontSumWidths(font, Bytes("\x00\x41\x20\x20"), 4), 1500);
+    ASInt32 spaces = -1;
+    // 0x2020 maps to a space but is no one-byte space.
+    EXPECT_EQ(font->SumWidths(Bytes("\x20\x20\x00\x41"), 4, &spaces), 1500);
+    EXPECT_EQ(spaces, 0);
+    EXPECT_EQ(font->TranslateToUnicode(Bytes("\x00\x41\x20\x20"), 4, units, 8), 2);
+    EXPECT_EQ(units[0], u'A');
+    EXPECT_EQ(units[1], u' ');
+    // In bytes, the terminator not counted; a short buffer takes what fits.
+    EXPECT_EQ(VqPDEFontTranslateGlyphIdsToUnicode(font, Bytes("\x00\x41\x20\x20"), 4, units, 16), 4);
+    EXPECT_EQ(VqPDEFontTranslateGlyphIdsToUnicode(font, Bytes("\x00\x41\x20\x20"), 4, units, 4), 2);
+    EXPECT_EQ(units[1], 0);
+    ASInt16 widths[256] = {};
+    VqPDEFontGetWidths(font, widths);
+    EXPECT_EQ(widths[0x41], 600);
+
+    // A code cut short at the end is read only as far as the string goes
+    // (the sanitizer catches a read past it).
+    const auto cut = std::make_unique<ASUns8[]>(3);
+    cut[1] = 0x41;
+    cut[2] = 0x20;
+    EXPECT_EQ(font->SumWidths(cut.get(), 3, nullptr), 600);
+    EXPECT_EQ(font->GetCodeLength(Bytes("\x20"), 1), 1);
+}
+
+TEST_F(PDEFontTest, AFailedSpaceWidthIsNotKeptAsAWidth)
+{
+    // A non-standard font without Widths has no width table.
+    const CosObj dict = FontDict("TrueType", "NoWidths");
+    const PDEFont font = Keep(VqPDEFontCreateFromCosObj(&dict));
+    EXPECT_EQ(font->GetSpaceWidth(), -1);
+    EXPECT_EQ(LastReport(), "Cannot sumary widths of text, due cannot get widths from font.");
+    EXPECT_NE(RaisedCode([&] { VqPDEFontSumWidths(font, Bytes(" "), 1); }), 0);
+
+    const ASInt16 space[1] = {278};
+    ASSERT_TRUE(VqPDEFontSetWidths(font, 32, 32, space));
+    EXPECT_EQ(font->GetSpaceWidth(), 278);
+    EXPECT_EQ(VqCosIntegerValue(VqCosArrayGet(VqCosDictGet(dict, Atom("Widths")), 0)), 278);
+}
+
+TEST_F(PDEFontTest, AttributesAreReadBackAndAStepThatFailsKeepsWhatCameBefore)
+{
+    const CosObj dict = DescribedFontDict("TrueType", "MyFont");
+    VqCosDictPut(dict, Atom("Encoding"), Name("MacRomanEncoding"));
+    PDEFontAttributes attrs{};
+    const PDEFont font = Keep(VqPDEFontCreateFromCosObj(&dict));
+    ASSERT_TRUE(VqPDEFontGetAttrs(font, &attrs, sizeof attrs));
+    EXPECT_EQ(attrs.name, Atom("MyFont"));
+    EXPECT_EQ(attrs.psName, Atom("MyFont"));
+    EXPECT_EQ(attrs.subtype, Atom("TrueType"));
+    EXPECT_EQ(attrs.encoding, Atom("MacRomanEncoding"));
+    EXPECT_EQ(attrs.reserved, 0xFFFF);
+    EXPECT_EQ(attrs.bbox.right, 1000 << 16);
+    EXPECT_EQ(RaisedCode([&] { VqPDEFontGetAttrs(font, &attrs, sizeof attrs - 1); }), kVqErrBadParameter);
+
+    // Without a box the fourth step fails; name, type and encoding stay.
+    const CosObj boxless = FontDict("TrueType", "NoBox");
+    PDEFontAttributes partial{};
+    EXPECT_EQ(RaisedCode([&] { VqPDEFontGetAttrs(Keep(VqPDEFontCreateFromCosObj(&boxless)), &partial, sizeof partial); }),
+              kVqErrPDEFontAttributes);
+    EXPECT_EQ(LastReport(), "Cannot determine BBox of font, due the preview error.");
+    EXPECT_EQ(partial.name, Atom("NoBox"));
+    EXPECT_EQ(partial.encoding, 0xFFFF);
+    EXPECT_EQ(partial.psName, 0);
+}
+
+}  // namespace
