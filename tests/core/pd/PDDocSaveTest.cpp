@@ -29,17 +29,7 @@ protected:
     static void SetPassword(PDDoc d, const char* user, const char* owner)
     {
         VqPDDocSetNewCryptHandler(d, A("Standard"));
-        StdSecurityData* data = VqPDDocNewSecurityData(d);
-        data->userPasswordChanged = data->ownerPasswordChanged = 1;
-        std::strcpy(data->userPassword, user);
-        std::strcpy(data->ownerPassword, owner);
-        data->permissions = -4;
-        data->keyLength = 16;
-        data->revision = 3;
-        data->encryptMetadata = 1;
-        data->cryptMethod = 1;
-        VqPDDocSetNewSecurityData(d, data);
-        VqASMemFree(data);
+        GivePasswords(d, user, owner);
     }
 
     // The document is on the file at path.

@@ -23,22 +23,6 @@ using vqtest::RaisedCode;
 
 class PDDocSecurityTest : public vqtest::PDDocTest {
 protected:
-    // Gives the pending handler new passwords: RC4 128-bit, revision 3.
-    static void GivePasswords(PDDoc d, const char* user, const char* owner)
-    {
-        StdSecurityData* data = VqPDDocNewSecurityData(d);
-        data->userPasswordChanged = data->ownerPasswordChanged = 1;
-        std::strcpy(data->userPassword, user);
-        std::strcpy(data->ownerPassword, owner);
-        data->permissions = -4;
-        data->keyLength = 16;
-        data->revision = 3;
-        data->encryptMetadata = 1;
-        data->cryptMethod = 1;
-        VqPDDocSetNewSecurityData(d, data);
-        VqASMemFree(data);
-    }
-
     PDDoc OpenFixture(const char* file, const char* password)
     {
         PasswordScript script{{password}};

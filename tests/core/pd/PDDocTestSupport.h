@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -169,6 +170,21 @@ protected:
     static void SetTitle(PDDoc d, const std::string& title)
     {
         VqPDDocSetInfo(d, "Title", title.c_str(), static_cast<ASInt32>(title.size()));
+    }
+    // Gives the pending handler new passwords: RC4 128-bit, revision 3.
+    static void GivePasswords(PDDoc d, const char* user, const char* owner)
+    {
+        StdSecurityData* data = VqPDDocNewSecurityData(d);
+        data->userPasswordChanged = data->ownerPasswordChanged = 1;
+        std::strcpy(data->userPassword, user);
+        std::strcpy(data->ownerPassword, owner);
+        data->permissions = -4;
+        data->keyLength = 16;
+        data->revision = 3;
+        data->encryptMetadata = 1;
+        data->cryptMethod = 1;
+        VqPDDocSetNewSecurityData(d, data);
+        VqASMemFree(data);
     }
 
     TempDir dir_{"vqtest-pddoc"};
