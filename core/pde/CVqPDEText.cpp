@@ -120,10 +120,11 @@ ASBool CVqPDEText::AdvanceOf(ASUns32 flags, ASInt32 index, ASFixedPoint* advance
     const ASInt32 n = ByRun(flags) ? run->GetTextLength() : 1;
     double w = 0.0;
     ASInt32 s = 0;
-    if (!run->GetWidth(inner, n, &w, &s))
+    ASInt32 codes = 0;
+    if (!run->GetWidth(inner, n, &w, &s, &codes))
         return false;
     const PDETextStateRecord& ts = run->TextState();
-    *advance = {F(w + n * D(ts.charSpacing) + s * D(ts.wordSpacing)), 0};
+    *advance = {F(w + codes * D(ts.charSpacing) + s * D(ts.wordSpacing)), 0};
     return true;
 }
 
@@ -138,7 +139,8 @@ ASBool CVqPDEText::QuadOf(ASUns32 flags, ASInt32 index, ASFixedQuad* quad)
     ASFixedRect box;
     double w = 0.0;
     ASInt32 s = 0;
-    if (!run->GetCharBox(n, &box) || !run->GetWidth(inner, n, &w, &s))
+    ASInt32 codes = 0;
+    if (!run->GetCharBox(n, &box) || !run->GetWidth(inner, n, &w, &s, &codes))
         return false;
     if (ByRun(flags)) {
         // The spacing lies in unscaled text space while the matrix scales by
@@ -147,7 +149,7 @@ ASBool CVqPDEText::QuadOf(ASUns32 flags, ASInt32 index, ASFixedQuad* quad)
         const PDETextStateRecord& ts = run->TextState();
         const double size = D(ts.fontSize);
         if (size != 0.0)
-            w += (n * D(ts.charSpacing) + s * D(ts.wordSpacing)) / size;
+            w += (codes * D(ts.charSpacing) + s * D(ts.wordSpacing)) / size;
     }
     const ASFixed right = F(w);
     const ASFixedPoint corners[4] = {{0, box.top}, {right, box.top}, {0, box.bottom}, {right, box.bottom}};

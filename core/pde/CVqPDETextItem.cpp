@@ -122,7 +122,7 @@ ASInt32 CVqPDETextItem::CopyTextFrom(ASInt32 offset, ASUns8* buffer, ASInt32 siz
     return n;
 }
 
-ASBool CVqPDETextItem::GetWidth(ASInt32 offset, ASInt32 count, double* width, ASInt32* spaces)
+ASBool CVqPDETextItem::GetWidth(ASInt32 offset, ASInt32 count, double* width, ASInt32* spaces, ASInt32* codes)
 {
     if (offset < 0 || count < 0 || count > GetTextLength() - offset) {
         VQ_REPORT("GetWidth error, wrong charOffset param.", kVqErrBadParameter, 0);
@@ -130,16 +130,22 @@ ASBool CVqPDETextItem::GetWidth(ASInt32 offset, ASInt32 count, double* width, AS
     }
     *width = 0.0;
     *spaces = 0;
+    if (codes)
+        *codes = 0;
     if (count == 0)
         return true;
     if (!font_) {
         VQ_REPORT("GetWidth error, the text item has no font.", kVqErrInternalError, 0);
         return false;
     }
-    const ASInt32 sum = font_->SumWidths(text_.data() + offset, count, spaces);
+    const ASUns8* bytes = text_.data() + offset;
+    const ASInt32 sum = font_->SumWidths(bytes, count, spaces);
     if (sum < 0)
         return false;
     *width = sum * 0.001;
+    // Stepped as the sum steps: a code that cannot be read counts one byte.
+    for (ASInt32 p = 0; codes && p < count; ++*codes)
+        p += std::max<ASInt32>(font_->GetCodeLength(bytes + p, count - p), 1);
     return true;
 }
 
@@ -147,10 +153,11 @@ ASBool CVqPDETextItem::GetOffsetShift(ASInt32 offset, double* shift)
 {
     double w = 0.0;
     ASInt32 s = 0;
-    if (!GetWidth(0, offset, &w, &s))
+    ASInt32 codes = 0;
+    if (!GetWidth(0, offset, &w, &s, &codes))
         return false;
     const PDETextStateRecord& ts = textState_;
-    *shift = (w * D(ts.fontSize) + offset * D(ts.charSpacing) + s * D(ts.wordSpacing)) * D(ts.hScale) / 100.0;
+    *shift = (w * D(ts.fontSize) + codes * D(ts.charSpacing) + s * D(ts.wordSpacing)) * D(ts.hScale) / 100.0;
     return true;
 }
 
@@ -179,8 +186,12 @@ ASBool CVqPDETextItem::GetTextMatrixAt(ASInt32 offset, ASFixedMatrix* matrix)
 
 ASBool CVqPDETextItem::GetCharBox(ASInt32 count, ASFixedRect* box)
 {
-    if (count < 0 || count > GetTextLength() || !font_) {
+    if (count < 0 || count > GetTextLength()) {
         VQ_REPORT("GetBBox error, wrong charOffset param.", kVqErrBadParameter, 0);
+        return false;
+    }
+    if (!font_) {
+        VQ_REPORT("GetBBox error, the text item has no font.", kVqErrInternalError, 0);
         return false;
     }
     PDEFontAttributes attrs{};

@@ -44,8 +44,9 @@ public:
     ASInt32 CopyTextFrom(ASInt32 offset, ASUns8* buffer, ASInt32 size) const;
 
     // Width, for a font of size 1 and no spacing, of `count` bytes from
-    // `offset`, and the count of one-byte spaces among them.
-    ASBool GetWidth(ASInt32 offset, ASInt32 count, double* width, ASInt32* spaces);
+    // `offset`, the count of one-byte spaces among them and (when asked)
+    // the count of the font's codes, which character spacing follows.
+    ASBool GetWidth(ASInt32 offset, ASInt32 count, double* width, ASInt32* spaces, ASInt32* codes = nullptr);
     // Horizontal distance in text space from the run's start to `offset`
     // (offset == length is the end of the run): widths at the font size,
     // character and word spacing, horizontal scaling.

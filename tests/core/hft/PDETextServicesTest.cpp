@@ -443,4 +443,75 @@ TEST_F(PDETextServices, BoxesAdvancesAndHitTestsMeasureTheShownText)
     EXPECT_FALSE(VqPDETextIsAtPoint(empty, kByChar, 0, 0, 0));
 }
 
+TEST_F(PDETextServices, CharacterSpacingFollowsCodesOfTwoBytes)
+{
+    // A font of two-byte codes (by its ToUnicode code space); code 0x0041
+    // is 600 wide.
+    const PDDoc pd = VqPDDocCreate();
+    const CosDoc doc = VqPDDocGetCosDoc(pd);
+    auto name = [&](const char* n) { return VqCosNewName(doc, false, VqASAtomFromString(n)); };
+    auto put = [&](CosObj dict, const char* key, CosObj value) { VqCosDictPut(dict, VqASAtomFromString(key), value); };
+    const CosObj cid = VqCosNewDict(doc, true, 4);
+    put(cid, "Type", name("Font"));
+    put(cid, "Subtype", name("CIDFontType2"));
+    put(cid, "BaseFont", name("TwoByte"));
+    const CosObj w = VqCosNewArray(doc, false, 2);
+    const CosObj a = VqCosNewArray(doc, false, 1);
+    VqCosArrayInsert(a, 0, VqCosNewInteger(doc, false, 600));
+    VqCosArrayInsert(w, 0, VqCosNewInteger(doc, false, 0x41));
+    VqCosArrayInsert(w, 1, a);
+    put(cid, "W", w);
+    const CosObj fd = VqCosNewDict(doc, true, 1);
+    const CosObj box = VqCosNewArray(doc, false, 4);
+    const ASInt32 corners[] = {0, -200, 1000, 800};
+    for (ASInt32 i = 0; i < 4; ++i)
+        VqCosArrayInsert(box, i, VqCosNewInteger(doc, false, corners[i]));
+    put(fd, "FontBBox", box);
+    put(cid, "FontDescriptor", fd);
+    const CosObj type0 = VqCosNewDict(doc, true, 5);
+    put(type0, "Type", name("Font"));
+    put(type0, "Subtype", name("Type0"));
+    put(type0, "BaseFont", name("TwoByte"));
+    put(type0, "Encoding", name("Identity-H"));
+    const CosObj descendants = VqCosNewArray(doc, false, 1);
+    VqCosArrayInsert(descendants, 0, cid);
+    put(type0, "DescendantFonts", descendants);
+    const std::string map = "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                            "1 beginbfchar\n<0041> <0041>\nendbfchar\n";
+    VqASStm stm = VqASMemStmOpen(map.data(), static_cast<ASInt32>(map.size()));
+    put(type0, "ToUnicode",
+        VqCosInitializeStream(doc, true, stm, 0, false, VqCosNewDict(doc, false, 1), VqCosNewNull(), -1));
+    VqASStmClose(stm);
+    const PDEFont font = VqPDEFontCreateFromCosObj(&type0);
+    // The same dictionary outside any document makes no font.
+    const CosDoc bare = VqCosDocCreate(0);
+    const CosObj orphan = VqCosNewDict(bare, true, 3);
+    put(orphan, "Type", VqCosNewName(bare, false, VqASAtomFromString("Font")));
+    put(orphan, "Subtype", VqCosNewName(bare, false, VqASAtomFromString("Type1")));
+    EXPECT_EQ(RaisedCode([&] { VqPDEFontCreateFromCosObj(&orphan); }), 0x40000003);
+    VqCosDocClose(bare);
+
+    const PDETextStateRecord state = State(10, 1);
+    const ASFixedMatrix m{ASFixedOne, 0, 0, ASFixedOne, 0, 0};
+    const PDEText text = VqPDETextCreate();
+    ASSERT_TRUE(VqPDETextAdd(text, kByRun, kLast, Bytes("\0A\0A"), 4, font, nullptr, 0, &state, sizeof state, &m,
+                             nullptr));
+    const PDETextItem run = VqPDETextGetItem(text, 0);
+    ASFixedMatrix at{};
+    ASSERT_TRUE(VqPDETextItemGetMatrix(run, 2, &at));
+    EXPECT_NEAR(D(at.h), 6 + 1, 1e-4);
+    ASSERT_TRUE(VqPDETextItemGetMatrix(run, 4, &at));
+    EXPECT_NEAR(D(at.h), 12 + 2, 1e-4);
+    ASFixedQuad q{};
+    ASSERT_TRUE(VqPDETextGetQuad(text, kByRun, 0, &q));
+    EXPECT_NEAR(D(q.tr.h), 14, 1e-3);
+    ASFixedPoint advance{};
+    ASSERT_TRUE(VqPDETextGetAdvance(text, kByRun, 0, &advance));
+    EXPECT_NEAR(D(advance.h), 1.2 + 2, 1e-4);
+
+    VqPDERelease(O(text));
+    VqPDERelease(O(font));
+    VqPDDocClose(pd);
+}
+
 }  // namespace
