@@ -401,7 +401,9 @@ ASBool CopyAnnotValueProc(CosObj key, CosObj value, void* clientData)
     CosObj copy;
     if (name == Key(VqPredefinedAtom::P))
         copy = VqPDPageGetCosObj(c.newPage);
-    else if (name == Key(VqPredefinedAtom::Popup) || name == Key(VqPredefinedAtom::Parent))
+    else if (name == Key(VqPredefinedAtom::Popup) || name == Key(VqPredefinedAtom::Parent) || name == Atom("IRT"))
+        // A reply points at the copy of the annotation it answers; a deep
+        // copy would duplicate that one and drag its page along.
         copy = c.Copy(value, context->depth + 1);
     else if (name == Key(VqPredefinedAtom::A) || name == Key(VqPredefinedAtom::PA))
         copy = CVqPDDoc::CopyAction(value, c.source, c.target, c.pages);

@@ -179,8 +179,9 @@ CosDoc VqPDDocExportAnnotsToFDF(PDDoc doc, void*, void*, void*, void*, PDDocExpo
                     VqCosArrayInsert(annots, VqCosArrayLength(annots), copy);
                     ++exported;
                     VqCosDictPut(copy, VqAtom(VqPredefinedAtom::Page), VqCosNewInteger(fdf, 0, p));
-                    VqCosDictPut(copy, PairingKey(),
-                                 VqCosNewInteger(fdf, 0, static_cast<ASInt32>(VqCosObjGetID(source))));
+                    // A direct annotation has no number, and nothing can link to it.
+                    const ASUns32 number = VqCosObjIsIndirect(source) ? VqCosObjGetID(source) : 0;
+                    VqCosDictPut(copy, PairingKey(), VqCosNewInteger(fdf, 0, static_cast<ASInt32>(number)));
                     Repair(source, copy, annots);
                     CopyAppearance(source, copy);
                 }
@@ -231,7 +232,6 @@ ASInt32 VqPDDocImportAnnotsFromFDF(PDDoc doc, CosDoc fdf, void*, void*, void*, v
                     continue;
                 const ASUns32 number = VqCosObjIsIndirect(element) ? VqCosObjGetID(element) : 0;
                 const CosObj copy = CopyWithoutIndirects(element, cosDoc);
-                VqCosDictPut(copy, PairingKey(), VqCosNewInteger(cosDoc, 0, static_cast<ASInt32>(number)));
                 const PDAnnot annot = VqPDAnnotFromCosObj(copy);
                 const CosObj pageValue = VqCosDictGet(copy, pageKey);
                 const ASInt32 index = VqCosObjGetType(pageValue) == CosInteger ? VqCosIntegerValue(pageValue) : 0;
@@ -243,6 +243,9 @@ ASInt32 VqPDDocImportAnnotsFromFDF(PDDoc doc, CosDoc fdf, void*, void*, void*, v
                 if (VqCosObjGetType(VqCosDictGet(pageDict, VqAtom(VqPredefinedAtom::Annots))) != CosArray)
                     VqCosDictPut(pageDict, VqAtom(VqPredefinedAtom::Annots), VqCosNewArray(cosDoc, 0, 1));
                 if (!filter || filter(doc, hold.page, annot)) {
+                    // Only placed annotations carry the pairing key: those
+                    // left out stay in no page's Annots, where cleaning finds it.
+                    VqCosDictPut(copy, PairingKey(), VqCosNewInteger(cosDoc, 0, static_cast<ASInt32>(number)));
                     VqPDPageAddAnnot(hold.page, -2, annot);
                     VqCosDictPut(copy, VqAtom(VqPredefinedAtom::P), pageDict);
                     Repair(element, copy, VqCosDictGet(pageDict, VqAtom(VqPredefinedAtom::Annots)));

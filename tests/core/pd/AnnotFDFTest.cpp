@@ -22,14 +22,15 @@ CosObj Get(CosObj dict, const char* key) { return VqCosDictGet(dict, A(key)); }
 
 // Three pages; the second (object 4) lists the pop-up (21) before its note
 // (20), a reply (22) to the note, and a reply (23) to a note (24) that comes
-// after it. The note has an appearance stream (30).
+// after it, and a direct annotation. The note has an appearance stream (30).
 std::string CommentsFile()
 {
     vqtest::PdfBuilder b;
     b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     b.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 200 200] >>");
     b.Object(3, "<< /Type /Page /Parent 2 0 R >>");
-    b.Object(4, "<< /Type /Page /Parent 2 0 R /Annots [21 0 R 20 0 R 22 0 R 23 0 R 24 0 R] >>");
+    b.Object(4, "<< /Type /Page /Parent 2 0 R /Annots [21 0 R 20 0 R 22 0 R 23 0 R 24 0 R "
+                "<< /Type /Annot /Subtype /Square /Rect [0 0 5 5] /Contents (Direct) >>] >>");
     b.Object(5, "<< /Type /Page /Parent 2 0 R >>");
     b.Object(20, "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /Contents (Note) /P 4 0 R /Popup 21 0 R "
                  "/AP << /N 30 0 R >> >>");
@@ -79,13 +80,13 @@ TEST_F(AnnotFDF, ExportAndImportRoundTripWithRepliesAndPopups)
     ASInt32 count = -1;
     const CosDoc fdf = VqPDDocExportAnnotsToFDF(doc, nullptr, nullptr, nullptr, nullptr, nullptr, &count);
     ASSERT_NE(fdf, nullptr);
-    EXPECT_EQ(count, 5);
+    EXPECT_EQ(count, 6);
     const CosObj fdfDict = Get(VqCosDocGetRoot(fdf), "FDF");
     const CosObj exported = Get(fdfDict, "Annots");
-    ASSERT_EQ(VqCosArrayLength(exported), 5);
+    ASSERT_EQ(VqCosArrayLength(exported), 6);
     EXPECT_NE(CosText(Get(fdfDict, "F")).find(".pdf"), std::string::npos);
     EXPECT_FALSE(HasPairingKey(exported));
-    for (ASInt32 i = 0; i < 5; ++i) {
+    for (ASInt32 i = 0; i < 6; ++i) {
         EXPECT_EQ(CosText(Get(VqCosArrayGet(exported, i), "Page")), "1");
         EXPECT_FALSE(VqCosDictKnown(VqCosArrayGet(exported, i), A("P")));
     }
@@ -100,7 +101,7 @@ TEST_F(AnnotFDF, ExportAndImportRoundTripWithRepliesAndPopups)
     VqCosDocClose(fdf);
     const CosObj page = VqPDDocGetPageObjByNum(target, 1);
     const CosObj imported = Get(page, "Annots");
-    ASSERT_EQ(VqCosArrayLength(imported), 5);
+    ASSERT_EQ(VqCosArrayLength(imported), 6);
     EXPECT_EQ(Links(imported), links);
     EXPECT_FALSE(HasPairingKey(imported));
     EXPECT_FALSE(VqCosDictKnown(VqCosArrayGet(imported, 0), A("Page")));

@@ -28,7 +28,7 @@ CosObj Get(CosObj dict, const char* key) { return VqCosDictGet(dict, A(key)); }
 
 // Three pages that take MediaBox, CropBox, Rotate and Resources from their
 // Pages node. Page 1 (object 3) holds a note (20) with its pop-up (21)
-// listed first, and a link (22) to page 2; page 2 (4) a link (23) whose
+// listed first, a link (22) to page 2 and a reply (24) to the note; page 2 (4) a link (23) whose
 // GoTo names Chap1 and goes on to a URI action whose Next leads back; page
 // 1 opens with a GoTo to the string destination Intro. The outline's one
 // item goes to page 2.
@@ -38,7 +38,7 @@ std::string SourceFile()
     b.Object(1, "<< /Type /Catalog /Pages 2 0 R /Dests 30 0 R /Names << /Dests 31 0 R >> /Outlines 40 0 R >>");
     b.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 300 400] "
                 "/CropBox [10 10 290 390] /Rotate 90 /Resources 10 0 R >>");
-    b.Object(3, "<< /Type /Page /Parent 2 0 R /Contents 11 0 R /Annots [21 0 R 20 0 R 22 0 R] "
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /Contents 11 0 R /Annots [21 0 R 20 0 R 22 0 R 24 0 R] "
                 "/AA << /O 25 0 R >> >>");
     b.Object(4, "<< /Type /Page /Parent 2 0 R /Contents 12 0 R /Annots [23 0 R] >>");
     b.Object(5, "<< /Type /Page /Parent 2 0 R /Contents 13 0 R >>");
@@ -50,6 +50,7 @@ std::string SourceFile()
     b.Object(21, "<< /Type /Annot /Subtype /Popup /Rect [40 40 140 100] /P 3 0 R /Parent 20 0 R >>");
     b.Object(22, "<< /Type /Annot /Subtype /Link /Rect [10 50 60 70] /Dest [4 0 R /XYZ 100 700 null] >>");
     b.Object(23, "<< /Type /Annot /Subtype /Link /Rect [10 50 60 70] /A 26 0 R >>");
+    b.Object(24, "<< /Type /Annot /Subtype /Text /Rect [10 80 30 90] /Contents (Reply) /P 3 0 R /IRT 20 0 R >>");
     b.Object(25, "<< /S /GoTo /D (Intro) >>");
     b.Object(26, "<< /Type /Action /S /GoTo /D /Chap1 /Next 27 0 R >>");
     b.Object(27, "<< /S /URI /URI (http://example.org/) /Next [26 0 R 27 0 R] >>");
@@ -93,6 +94,8 @@ TEST_F(InsertPages, CopiesCarryInheritedAttributesAnnotationsAndLinks)
     EXPECT_TRUE(VqCosObjEqual(Get(note, "Popup"), popup));
     EXPECT_TRUE(VqCosObjEqual(Get(popup, "Parent"), note));
     EXPECT_EQ(CosText(Get(note, "P")), PageName(doc, 1));
+    // The reply answers the copy of the note, not a second copy of it.
+    EXPECT_TRUE(VqCosObjEqual(Get(AnnotAt(doc, 1, 3), "IRT"), note));
 
     // Destinations lead to the copies, named ones under fresh names.
     EXPECT_EQ(CosText(Get(AnnotAt(doc, 1, 2), "Dest")), "[" + PageName(doc, 2) + " /XYZ 100 700 null]");
