@@ -16,7 +16,6 @@
 #include "core/as/CVqPDDocManagement.h"
 #include "core/cos/CVqCosObj.h"
 #include "core/cos/CVqCosObjReference.h"
-#include "core/hft/CVqAVApp.h"
 #include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDDoc.h"
@@ -31,7 +30,6 @@ constexpr int kMaxCopyDepth = 256;
 constexpr ASInt32 kMaxGoToStringKey = 1000;
 constexpr ASInt32 kMaxGoToRStringKey = 1024;
 
-constexpr ASInt32 kPagesInserted = 0;
 
 ASAtom Key(VqPredefinedAtom which) { return VqAtom(which); }
 ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
@@ -525,47 +523,6 @@ bool BookmarkCopier::CopyBookmarkChildren(PDBookmark source, PDBookmark target, 
     }
 }
 
-// --- Inserting pages ---
-
-bool Cancelled(PDCancelProc cancelProc, void* cancelData) { return cancelProc && cancelProc(cancelData) == 1; }
-
-ASErrorCode LastReportedCode()
-{
-    const CVqLibErrorData* last = CVqLibError::GetLastErrorData();
-    return last && last->Code() != 0 ? last->Code() : kVqErrInternalError;
-}
-
-// A caller's progress monitor; every procedure is optional.
-class Progress {
-public:
-    Progress(ASProgressMonitor monitor, void* data) : monitor_(monitor), data_(data) {}
-    void Set(ASInt32 value)
-    {
-        if (monitor_ && monitor_->setCurrValue)
-            monitor_->setCurrValue(value, data_);
-    }
-    void Start(ASInt32 duration)
-    {
-        if (monitor_ && monitor_->setDuration)
-            monitor_->setDuration(duration, data_);
-        Set(0);
-    }
-    void Step()
-    {
-        if (monitor_ && monitor_->getCurrValue)
-            Set(monitor_->getCurrValue(data_) + 1);
-    }
-    void Complete()
-    {
-        if (monitor_ && monitor_->getDuration)
-            Set(monitor_->getDuration(data_));
-    }
-
-private:
-    ASProgressMonitor monitor_;
-    void* data_;
-};
-
 }  // namespace
 
 CosObj CVqPDDoc::CopyDest(CosObj dest, CosDoc target, const CopiedPageList& pages, ASBool nullIfPageMissing)
@@ -675,156 +632,4 @@ ASBool CVqPDDoc::CopyBookmarksFrom(PDDoc source, const CopiedPageList& pages)
         VQ_REPORT("Cannot copy bookmarks, due the preview error.", VqASGetLastErrorCode(), 0);
         return false;
     }
-}
-
-// Table service.
-
-void VqPDDocInsertPages(PDDoc doc, ASInt32 afterPage, PDDoc srcDoc, ASInt32 lFirstPage, ASInt32 numPages,
-                        ASUns16 insertFlags, ASProgressMonitor progress, void* progressData, PDCancelProc cancelProc,
-                        void* cancelData)
-{
-    VQ_SERVICE("VqPDDocInsertPages", [&]() {
-        CVqPDDocManagement& registry = CVqPDDocManagement::Instance();
-        if (!registry.IsValidDoc(doc) || !registry.IsValidDoc(srcDoc))
-            VQ_BAD_PARAM("VqPDDocInsertPages");
-        // Every argument is checked before listeners hear of a change, so a
-        // refused call leaves no opening notification without its closing one.
-        if (afterPage < -2)
-            VQ_BAD_PARAM("VqPDDocInsertPages");
-        if (numPages < 1)
-            Raise("lFirstPage is higher as lLastPage in function VqPDDocInsertPages.", kVqErrPDBadPageRange);
-        if (progress && progress->size != sizeof(ASProgressMonitorRec))
-            Raise("Bad progress monitor in function VqPDDocInsertPages.", kVqErrBadParameter);
-        ASInt32 count = 0;
-        if (!doc->GetPageTree().CountPages(&count))
-            CVqLibError::RaiseLast();
-
-        PDPageInsertionRec rec{};
-        rec.size = sizeof(PDPageInsertionRec);
-        rec.targetDoc = doc;
-        rec.afterPage = afterPage;
-        rec.sourceDoc = srcDoc;
-        rec.firstSourcePage = lFirstPage;
-        rec.endSourcePage = lFirstPage + numPages;
-        rec.insertFlags = insertFlags;
-        CVqAVApp& app = CVqAVApp::Instance();
-        app.RaiseNotification(1, doc, afterPage, srcDoc, lFirstPage, lFirstPage + numPages);
-        app.RaiseNotification(57, &rec);
-        app.RaiseNotification(9, doc, kPagesInserted, afterPage, numPages);
-
-        const ASInt32 at = afterPage == -1 ? 0 : afterPage == -2 ? count : std::min(afterPage + 1, count);
-        Progress monitor(progress, progressData);
-        if (progress)
-            monitor.Start(numPages);
-        ASErrorCode error = 0;
-        CopiedPageList pages;
-        try {
-            // Every source page is taken before the first insertion: inserting
-            // into the source itself moves the pages behind the insertion point.
-            for (ASInt32 i = 0; i < numPages; ++i) {
-                if (Cancelled(cancelProc, cancelData)) {
-                    monitor.Complete();
-                    break;
-                }
-                CopiedPageData data;
-                try {
-                    data.sourcePage = VqPDDocAcquirePage(srcDoc, lFirstPage + i);
-                } catch (const CVqException& e) {
-                    error = e.Code();
-                    monitor.Complete();
-                    break;
-                }
-                pages.push_back(data);
-            }
-            ASInt32 inserted = 0;
-            for (CopiedPageData& data : pages) {
-                CosObj dict;
-                if (!doc->CopyPage(&dict, data.sourcePage->GetCosObj()) ||
-                    !doc->GetPageTree().InsertPageInTree(dict, at + inserted)) {
-                    error = LastReportedCode();
-                    monitor.Complete();
-                    break;
-                }
-                try {
-                    data.newPage = VqPDDocAcquirePage(doc, at + inserted);
-                } catch (const CVqException& e) {
-                    error = e.Code();
-                    monitor.Complete();
-                    break;
-                }
-                ++inserted;
-                if (progress)
-                    monitor.Step();
-            }
-            // Records whose page did not go in take no part in what follows.
-            CopiedPageList done;
-            for (const CopiedPageData& data : pages)
-                if (data.newPage)
-                    done.push_back(data);
-
-            if (error == 0) {
-                try {
-                    for (const CopiedPageData& data : done) {
-                        if (Cancelled(cancelProc, cancelData)) {
-                            monitor.Complete();
-                            break;
-                        }
-                        const CosObj aa = VqCosDictGet(data.sourcePage->GetCosObj(), Key(VqPredefinedAtom::AA));
-                        if (VqCosObjGetType(aa) == CosDict)
-                            VqCosDictPut(data.newPage->GetCosObj(), Key(VqPredefinedAtom::AA),
-                                         CVqPDDoc::CopyAdditionalActions(aa, srcDoc, doc, done));
-                    }
-                } catch (const CVqException& e) {
-                    error = e.Code();
-                    monitor.Complete();
-                }
-            }
-            if (error == 0) {
-                CopiedAnnotList annots;
-                try {
-                    for (const CopiedPageData& data : done) {
-                        if (Cancelled(cancelProc, cancelData)) {
-                            monitor.Complete();
-                            break;
-                        }
-                        const ASInt32 n = VqPDPageGetNumAnnots(data.sourcePage);
-                        for (ASInt32 i = 0; i < n; ++i) {
-                            const PDAnnot annot = VqPDPageGetAnnot(data.sourcePage, i);
-                            if (CosObjIsNull(annot))
-                                continue;
-                            const CosObj copy = CVqPDDoc::CopyAnnot(annot, srcDoc, doc, data.newPage, annots, done);
-                            if (!CosObjIsNull(copy))
-                                VqPDPageAddAnnot(data.newPage, -2, copy);
-                        }
-                    }
-                } catch (const CVqException& e) {
-                    error = e.Code();
-                    monitor.Complete();
-                }
-            }
-            if (doc != srcDoc && (insertFlags & 1) != 0 && error == 0 && !doc->CopyBookmarksFrom(srcDoc, done))
-                error = LastReportedCode();
-        } catch (const std::bad_alloc&) {
-            VQ_REPORT("Not eught memory to allocate data for copyed page.", kVqErrOutOfMemory, 0);
-            error = kVqErrOutOfMemory;
-        }
-        monitor.Complete();
-        for (const CopiedPageData& data : pages) {
-            if (data.sourcePage)
-                data.sourcePage->Release();
-            if (data.newPage)
-                data.newPage->Release();
-        }
-
-        ASInt32 after = 0;
-        if (!doc->GetPageTree().CountPages(&after) && error == 0)
-            error = LastReportedCode();
-        rec.error = error;
-        app.RaiseNotification(2, doc, afterPage, srcDoc, lFirstPage, lFirstPage + numPages, error);
-        app.RaiseNotification(56, &rec);
-        app.RaiseNotification(10, doc, kPagesInserted, afterPage, after, error);
-        app.RaiseNotification(11, doc);
-        if (error != 0)
-            VqRaise(error);
-    });
 }

@@ -143,6 +143,27 @@ TEST_F(AnnotFDF, ExportWithoutAFile)
     }
 }
 
+// A page that cannot be had ends the export with its error: no FDF comes
+// back half built.
+TEST_F(AnnotFDF, ExportFailureIsRaised)
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 2 /MediaBox [0 0 200 200] >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /Annots [<< /Type /Annot /Subtype /Text /Rect [0 0 9 9] >>] >>");
+    b.Section("/Root 1 0 R");
+    PDDoc doc = Open(b.Bytes());
+    ASSERT_EQ(VqPDDocGetNumPages(doc), 2);
+    ASInt32 count = -1;
+    CosDoc fdf = nullptr;
+    EXPECT_NE(RaisedCode([&] {
+                  fdf = VqPDDocExportAnnotsToFDF(doc, nullptr, nullptr, nullptr, nullptr, nullptr, &count);
+              }),
+              0);
+    EXPECT_EQ(fdf, nullptr);
+    EXPECT_EQ(count, -1);
+}
+
 // An FDF Cos document with the given annotation dictionaries (each made
 // indirect), or without an FDF dictionary when `elements` is null.
 CosDoc MakeFDF(const std::vector<std::vector<std::pair<const char*, int>>>* elements)
@@ -199,14 +220,16 @@ TEST_F(AnnotFDF, ImportPlacesWhatItCanAndLeavesNoPairingKey)
                                                           nullptr, nullptr);
                   }),
                   c.raised);
-        if (c.raised == 0)
+        if (c.raised == 0) {
             EXPECT_EQ(result, c.result);
+        }
         for (ASInt32 p = 0; p < 3; ++p) {
             const CosObj annots = Get(VqPDDocGetPageObjByNum(doc, p), "Annots");
             const ASInt32 n = VqCosObjGetType(annots) == CosArray ? VqCosArrayLength(annots) : 0;
             EXPECT_EQ(n, c.perPage[static_cast<size_t>(p)]) << "page " << p;
-            if (n > 0)
+            if (n > 0) {
                 EXPECT_FALSE(HasPairingKey(annots));
+            }
         }
         VqCosDocClose(fdf);
     }

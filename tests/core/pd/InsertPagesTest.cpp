@@ -173,6 +173,25 @@ TEST_F(InsertPages, LongActionChainsAreCut)
     EXPECT_LT(length, 5000);
 }
 
+ASBool StopFromSecondCall(void* data) { return ++*static_cast<int*>(data) >= 2 ? 1 : 0; }
+
+// A cancel leaves the pages in so far without their actions and
+// annotations; the outline is still copied and nothing is raised.
+TEST_F(InsertPages, CancelKeepsThePagesInSoFar)
+{
+    PDDoc src = Open(SourceFile());
+    PDDoc doc = Open(vqtest::FileWith(1, ""));
+    int calls = 0;
+    EXPECT_EQ(RaisedCode([&] { VqPDDocInsertPages(doc, -2, src, 0, 3, 1, nullptr, nullptr, &StopFromSecondCall, &calls); }),
+              0);
+    ASSERT_EQ(VqPDDocGetNumPages(doc), 2);
+    const CosObj page = VqPDDocGetPageObjByNum(doc, 1);
+    EXPECT_EQ(CosText(Get(page, "MediaBox")), "[0 0 300 400]");
+    EXPECT_FALSE(VqCosDictKnown(page, A("Annots")));
+    EXPECT_FALSE(VqCosDictKnown(page, A("AA")));
+    EXPECT_TRUE(VqPDBookmarkHasChildren(VqPDDocGetBookmarkRoot(doc)));
+}
+
 // Widths of the pages' MediaBoxes, which tell FileWith's pages apart.
 std::vector<int> Widths(PDDoc doc)
 {
@@ -246,6 +265,7 @@ TEST_F(InsertPages, ArgumentsAreCheckedBeforeListenersHear)
         {"afterPage below -2", -3, 0, 1, nullptr, 0x40000003, {}, 2},
         {"no pages", 0, 0, 0, nullptr, 0x40030048, {}, 2},
         {"bad monitor", 0, 0, 1, &badMonitor, 0x40000003, {}, 2},
+        {"source range past the numbers", 0, 0x7FFFFFFF, 2, nullptr, 0x40000003, {}, 2},
         {"source past its end", -2, 2, 2, nullptr, 0x4003004B, {1, 9, 2, 10}, 3},
     };
     for (const Case& c : cases) {
