@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cos/CVqCosObjReference.h"
 #include "core/hft/CVqAVApp.h"
 #include "tests/core/as/ReportSupport.h"
 #include "tests/core/pd/DocTreesSupport.h"
@@ -131,6 +132,61 @@ TEST_F(InsertPages, CopiesCarryInheritedAttributesAnnotationsAndLinks)
     PDPage copy = VqPDDocAcquirePage(back, 3);
     EXPECT_EQ(VqPDPageGetRotate(copy), 90);
     VqPDPageRelease(copy);
+}
+
+// Actions rebuilt in the target: destinations re-pointed through the pages
+// copied so far, other files' destinations kept, unsupported actions left out.
+TEST_F(InsertPages, ActionsAndDestinationsAreRebuilt)
+{
+    const std::string longKey(1001, 'k');
+    PDDoc src = Open(vqtest::FileWith(
+        2, "",
+        {"<< /S /GoTo /D [3 0 R /XYZ 100 700 null] >>", "<< /S /GoTo /D [4 0 R /XYZ 100 700 null] >>",
+         "<< /S /GoToR /F (other.pdf) /D [2 /FitH 10 1 2 3 4 5] /NewWindow true >>", "<< /S /Launch /F (x) >>",
+         "<< /Type /Annot /S /GoTo /D [3 0 R /Fit] >>", "<< /S /GoTo /D (" + longKey + ") >>",
+         "<< /S /GoTo /D << /D [3 0 R /Fit] /Extra 1 >> >>", "<< /S /URI /URI (http://a/) /IsMap true /Other 1 >>"}));
+    PDDoc doc = Open(vqtest::FileWith(1, ""));
+    CopiedPageList pages{{VqPDDocAcquirePage(src, 0), VqPDDocAcquirePage(doc, 0)}};
+    const std::string target = PageName(doc, 0);
+    struct Case {
+        const char* name;
+        ASUns32 object;
+        const char* key;
+        std::string copied;  // the key's value in the copy, or "none" when the action is not copied
+    };
+    const Case cases[] = {
+        {"page copied", 20, "D", "[" + target + " /XYZ 100 700 null]"},
+        {"page not copied", 21, "D", "[null /XYZ 100 700 null]"},
+        {"other file, cut to six", 22, "D", "[2 /FitH 10 1 2 3]"},
+        {"other file's name", 22, "F", "(other.pdf)"},
+        {"other file, new window", 22, "NewWindow", "true"},
+        {"Launch", 23, "D", "none"},
+        {"Type other than Action", 24, "D", "none"},
+        {"string key too long", 25, "D", "null"},
+        {"dictionary as a GoTo's D", 26, "D", "null"},
+        {"URI", 27, "URI", "(http://a/)"},
+        {"URI map flag", 27, "IsMap", "true"},
+        {"unknown keys dropped", 27, "Other", "null"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CosObj copy = CVqPDDoc::CopyAction(VqCosNewReference(src->GetCosDoc(), c.object, 0), src, doc, pages);
+        if (c.copied == "none") {
+            EXPECT_TRUE(CosObjIsNull(copy));
+            continue;
+        }
+        ASSERT_EQ(VqCosObjGetType(copy), CosDict);
+        EXPECT_EQ(VqCosObjGetDoc(copy), doc->GetCosDoc());
+        EXPECT_EQ(CosText(Get(copy, c.key)), c.copied);
+    }
+    // A destination dictionary (as annotations hold it) keeps only D.
+    const CosObj dest = CVqPDDoc::CopyDest(Get(Obj(src, 26), "D"), doc->GetCosDoc(), pages, 1);
+    EXPECT_EQ(CosText(Get(dest, "D")), "[" + target + " /Fit]");
+    EXPECT_FALSE(VqCosDictKnown(dest, A("Extra")));
+    for (CopiedPageData& data : pages) {
+        VqPDPageRelease(data.sourcePage);
+        VqPDPageRelease(data.newPage);
+    }
 }
 
 // A Next chain that leads back to an action already copied, or to itself
