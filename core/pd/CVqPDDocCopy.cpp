@@ -30,7 +30,6 @@ constexpr int kMaxCopyDepth = 256;
 constexpr ASInt32 kMaxGoToStringKey = 1000;
 constexpr ASInt32 kMaxGoToRStringKey = 1024;
 
-
 ASAtom Key(VqPredefinedAtom which) { return VqAtom(which); }
 ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
 
@@ -615,6 +614,9 @@ CosObj CVqPDDoc::CopyAnnot(CosObj annot, PDDoc source, PDDoc target, PDPage newP
 ASBool CVqPDDoc::CopyBookmarksFrom(PDDoc source, const CopiedPageList& pages)
 {
     try {
+        // Asking a source without an outline for its root would give it one.
+        if (!Has(VqCosDocGetRoot(source->GetCosDoc()), Key(VqPredefinedAtom::Outlines)))
+            return true;
         const PDBookmark sourceRoot = VqPDDocGetBookmarkRoot(source);
         const PDBookmark targetRoot = VqPDDocGetBookmarkRoot(this);
         if (!VqPDBookmarkIsValid(sourceRoot) || !VqPDBookmarkIsValid(targetRoot)) {
