@@ -37,8 +37,10 @@ TEST_F(PageCopyServices, ThreadsPagesAndCommentsThroughTheTables)
     VqPDPageRelease(second);
 
     PDDoc doc = VqPDDocCreate();
-    VqPDDocInsertPages(doc, -2, src, 0, 2, 0, nullptr, nullptr, nullptr, nullptr);
+    VqPDDocInsertPages(doc, -2, src, 0, 2, 1, nullptr, nullptr, nullptr, nullptr);
     ASSERT_EQ(VqPDDocGetNumPages(doc), 2);
+    // Asked for bookmarks, a source without an outline is left without one.
+    EXPECT_EQ(VqCosDictKnown(VqCosDocGetRoot(VqPDDocGetCosDoc(src)), atom("Outlines")), 0);
     PDPage copy = VqPDDocAcquirePage(doc, 0);
     EXPECT_EQ(VqPDPageGetNumAnnots(copy), 1);
     VqPDPageRelease(copy);

@@ -29,7 +29,8 @@ CosObj Get(CosObj dict, const char* key) { return VqCosDictGet(dict, A(key)); }
 
 // Three pages that take MediaBox, CropBox, Rotate and Resources from their
 // Pages node. Page 1 (object 3) holds a note (20) with its pop-up (21)
-// listed first, a link (22) to page 2 and a reply (24) to the note; page 2 (4) a link (23) whose
+// listed first, a link (22) to page 2, a reply (24) to the note and an
+// entry that is no annotation; page 2 (4) a link (23) whose
 // GoTo names Chap1 and goes on to a URI action whose Next leads back; page
 // 1 opens with a GoTo to the string destination Intro. The outline's one
 // item goes to page 2.
@@ -39,7 +40,7 @@ std::string SourceFile()
     b.Object(1, "<< /Type /Catalog /Pages 2 0 R /Dests 30 0 R /Names << /Dests 31 0 R >> /Outlines 40 0 R >>");
     b.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 300 400] "
                 "/CropBox [10 10 290 390] /Rotate 90 /Resources 10 0 R >>");
-    b.Object(3, "<< /Type /Page /Parent 2 0 R /Contents 11 0 R /Annots [21 0 R 20 0 R 22 0 R 24 0 R] "
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /Contents 11 0 R /Annots [21 0 R 20 0 R 22 0 R 24 0 R 7] "
                 "/AA << /O 25 0 R >> >>");
     b.Object(4, "<< /Type /Page /Parent 2 0 R /Contents 12 0 R /Annots [23 0 R] >>");
     b.Object(5, "<< /Type /Page /Parent 2 0 R /Contents 13 0 R >>");
@@ -88,6 +89,7 @@ TEST_F(InsertPages, CopiesCarryInheritedAttributesAnnotationsAndLinks)
         EXPECT_EQ(VqCosObjGetType(Get(Get(Get(page, "Resources"), "Font"), "F1")), CosDict);
     }
 
+    EXPECT_EQ(VqCosArrayLength(Get(VqPDDocGetPageObjByNum(doc, 1), "Annots")), 4);
     // The pop-up and its note, each copied once, point at each other.
     const CosObj popup = AnnotAt(doc, 1, 0);
     const CosObj note = AnnotAt(doc, 1, 1);
