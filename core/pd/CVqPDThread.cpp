@@ -62,6 +62,13 @@ void VqPDThreadDestroy(PDThread thread)
 {
     VQ_SERVICE("VqPDThreadDestroy", [&]() {
         try {
+            // The first bead must not go on naming a thread that is gone.
+            if (IsDict(thread) && VqCosDictKnown(thread, KeyF())) {
+                const CosObj first = VqCosDictGet(thread, KeyF());
+                if (IsDict(first) && VqCosDictKnown(first, KeyT()) &&
+                    VqCosObjEqual(VqCosDictGet(first, KeyT()), thread))
+                    VqCosDictRemove(first, KeyT());
+            }
             VqCosObjDestroy(thread);
         } catch (const CVqException& e) {
             VQ_REPORT("Error in VqPDThreadDestroy(): thread is not valid cos obj.", e.Code(), 0);

@@ -43,7 +43,7 @@ std::string SourceFile()
     b.Object(3, "<< /Type /Page /Parent 2 0 R /Contents 11 0 R /Annots [21 0 R 20 0 R 22 0 R 24 0 R 7] "
                 "/AA << /O 25 0 R >> >>");
     b.Object(4, "<< /Type /Page /Parent 2 0 R /Contents 12 0 R /Annots [23 0 R] >>");
-    b.Object(5, "<< /Type /Page /Parent 2 0 R /Contents 13 0 R >>");
+    b.Object(5, "<< /Type /Page /Parent 2 0 R /Contents 13 0 R /LastModified (D:19990101000000Z) >>");
     b.Object(10, "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>");
     b.Stream(11, "", "BT /F1 24 Tf 40 300 Td (Alpha page) Tj ET");
     b.Stream(12, "", "BT /F1 24 Tf 40 300 Td (Beta page) Tj ET");
@@ -90,6 +90,11 @@ TEST_F(InsertPages, CopiesCarryInheritedAttributesAnnotationsAndLinks)
     }
 
     EXPECT_EQ(VqCosArrayLength(Get(VqPDDocGetPageObjByNum(doc, 1), "Annots")), 4);
+    // A copy is modified when it is made.
+    const std::string stamp = CosText(Get(VqPDDocGetPageObjByNum(doc, 3), "LastModified"));
+    EXPECT_EQ(stamp.rfind("(D:", 0), 0u);
+    EXPECT_NE(stamp, "(D:19990101000000Z)");
+    EXPECT_FALSE(VqCosDictKnown(VqPDDocGetPageObjByNum(doc, 1), A("LastModified")));
     // The pop-up and its note, each copied once, point at each other.
     const CosObj popup = AnnotAt(doc, 1, 0);
     const CosObj note = AnnotAt(doc, 1, 1);
@@ -240,7 +245,9 @@ TEST_F(InsertPages, CancelKeepsThePagesInSoFar)
     PDDoc src = Open(SourceFile());
     PDDoc doc = Open(vqtest::FileWith(1, ""));
     int calls = 0;
-    EXPECT_EQ(RaisedCode([&] { VqPDDocInsertPages(doc, -2, src, 0, 3, 1, nullptr, nullptr, &StopFromSecondCall, &calls); }),
+    EXPECT_EQ(RaisedCode([&] {
+                  VqPDDocInsertPages(doc, -2, src, 0, 3, 1, nullptr, nullptr, &StopFromSecondCall, &calls);
+              }),
               0);
     ASSERT_EQ(VqPDDocGetNumPages(doc), 2);
     const CosObj page = VqPDDocGetPageObjByNum(doc, 1);

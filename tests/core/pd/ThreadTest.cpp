@@ -124,6 +124,13 @@ TEST_F(Threads, DestroyingTheFirstBeadMovesTheThreadOn)
         VqPDBeadDestroy(c.second);
         EXPECT_TRUE(CosObjIsNull(VqPDThreadGetFirstBead(c.thread)));
     }
+    // The first bead names its thread until the thread goes.
+    const PDThread kept = VqPDThreadNew(doc);
+    const PDBead z = VqPDBeadNew(page, &r);
+    VqPDThreadSetFirstBead(kept, z);
+    EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(z, VqAtom(VqPredefinedAtom::T)), kept));
+    VqPDThreadDestroy(kept);
+    EXPECT_FALSE(VqCosDictKnown(z, VqAtom(VqPredefinedAtom::T)));
     VqPDPageRelease(page);
     const std::string saved = SaveCopy(doc);
     EXPECT_TRUE(vqtest::Succeeds("qpdf --check '" + saved + "'"));
