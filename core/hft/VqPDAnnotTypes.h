@@ -8,6 +8,7 @@
 #include "core/hft/VqCosTypes.h"
 #include "core/hft/VqFixedTypes.h"
 #include "core/hft/VqPDActionTypes.h"
+#include "core/hft/VqPDTypes.h"
 
 // An annotation dictionary.
 typedef CosObj PDAnnot;
@@ -15,6 +16,14 @@ typedef CosObj PDAnnot;
 typedef CosObj PDLinkAnnot;
 // An outline item dictionary, or the outline root.
 typedef CosObj PDBookmark;
+// Asked for each annotation of an FDF export (true exports it) and of an
+// FDF import (true places it on the page).
+typedef ASBool (*PDDocExportAnnotFilter)(PDDoc doc, PDPage page, PDAnnot annot, CosObj annotObj);
+typedef ASBool (*PDDocImportAnnotFilter)(PDDoc doc, PDPage page, PDAnnot annot);
+
+// An article thread dictionary, and one of its bead dictionaries.
+typedef CosObj PDThread;
+typedef CosObj PDBead;
 
 // A link's frame: corner radii and width, and the dash lengths of a dashed
 // frame (the first dashArrayLen of them, at most 10; 0 for a solid one).

@@ -1,6 +1,7 @@
 #include "core/pd/CVqPDDoc.h"
 
 #include <cstring>
+#include <limits>
 
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
@@ -99,9 +100,10 @@ private:
     void* data_;
 };
 
-// The checks shared by the two range operations.
+// The checks shared by the range operations; `inDoc` asks the pages to be
+// pages of `doc`.
 void CheckRange(PDDoc doc, ASInt32 firstPage, ASInt32 lastPage, ASProgressMonitor monitor, const char* orderMessage,
-                const char* monitorMessage)
+                const char* monitorMessage, bool inDoc = true)
 {
     if (lastPage < firstPage) {
         VQ_REPORT(orderMessage, kVqErrPDBadPageRange, 0);
@@ -113,11 +115,13 @@ void CheckRange(PDDoc doc, ASInt32 firstPage, ASInt32 lastPage, ASProgressMonito
     }
     // Pages outside the document are refused before anything is announced
     // or changed.
-    if (firstPage < 0 || lastPage >= PageCount(doc)) {
+    if (inDoc && (firstPage < 0 || lastPage >= PageCount(doc))) {
         VQ_REPORT("Page range is out of the document's pages.", kVqErrPDBadPageRange, 0);
         VqRaise(kVqErrPDBadPageRange);
     }
 }
+
+bool Cancelled(PDCancelProc cancelProc, void* cancelData) { return cancelProc && cancelProc(cancelData) == 1; }
 
 }  // namespace
 
@@ -535,6 +539,152 @@ void VqPDDocMovePage(PDDoc doc, ASInt32 moveAfterPage, ASInt32 pageNum)
         }
         app.RaiseNotification(6, doc, moveAfterPage, pageNum, to, error);
         app.RaiseNotification(10, doc, kPageMoved, moveAfterPage + 1, pageNum, error);
+        if (error != 0)
+            VqRaise(error);
+    });
+}
+
+void VqPDDocInsertPages(PDDoc doc, ASInt32 afterPage, PDDoc srcDoc, ASInt32 lFirstPage, ASInt32 numPages,
+                        ASUns16 insertFlags, ASProgressMonitor progress, void* progressData, PDCancelProc cancelProc,
+                        void* cancelData)
+{
+    VQ_SERVICE("VqPDDocInsertPages", [&]() {
+        CVqPDDocManagement& registry = CVqPDDocManagement::Instance();
+        if (!registry.IsValidDoc(doc) || !registry.IsValidDoc(srcDoc))
+            VQ_BAD_PARAM("VqPDDocInsertPages");
+        // Every argument is checked before listeners hear of a change, so a
+        // refused call leaves no opening notification without its closing one.
+        if (afterPage < -2)
+            VQ_BAD_PARAM("VqPDDocInsertPages");
+        CheckRange(doc, 0, numPages < 1 ? -1 : 0, progress,
+                   "lFirstPage is higher as lLastPage in function VqPDDocInsertPages.",
+                   "Bad progress monitor in function VqPDDocInsertPages.", false);
+        // The end of the source range must be a number.
+        if (lFirstPage > std::numeric_limits<ASInt32>::max() - numPages)
+            VQ_BAD_PARAM("VqPDDocInsertPages");
+        const ASInt32 count = PageCount(doc);
+
+        PDPageInsertionRec rec = InsertionRecord(doc, afterPage, lFirstPage + numPages);
+        rec.sourceDoc = srcDoc;
+        rec.firstSourcePage = lFirstPage;
+        rec.insertFlags = insertFlags;
+        CVqAVApp& app = CVqAVApp::Instance();
+        app.RaiseNotification(1, doc, afterPage, srcDoc, lFirstPage, lFirstPage + numPages);
+        app.RaiseNotification(57, &rec);
+        app.RaiseNotification(9, doc, kPagesInserted, afterPage, numPages);
+
+        const ASInt32 at = InsertionIndex(afterPage, count);
+        RangeProgress monitor(progress, progressData);
+        monitor.Start(numPages);
+        ASErrorCode error = 0;
+        CopiedPageList pages;
+        try {
+            // Every source page is taken before the first insertion: inserting
+            // into the source itself moves the pages behind the insertion point.
+            for (ASInt32 i = 0; i < numPages; ++i) {
+                if (Cancelled(cancelProc, cancelData)) {
+                    monitor.Finish();
+                    break;
+                }
+                CopiedPageData data;
+                try {
+                    data.sourcePage = VqPDDocAcquirePage(srcDoc, lFirstPage + i);
+                } catch (const CVqException& e) {
+                    error = e.Code();
+                    monitor.Finish();
+                    break;
+                }
+                pages.push_back(data);
+            }
+            ASInt32 inserted = 0;
+            for (CopiedPageData& data : pages) {
+                CosObj dict;
+                if (!doc->CopyPage(&dict, data.sourcePage->GetCosObj()) ||
+                    !doc->GetPageTree().InsertPageInTree(dict, at + inserted)) {
+                    error = LastCode();
+                    monitor.Finish();
+                    break;
+                }
+                try {
+                    data.newPage = VqPDDocAcquirePage(doc, at + inserted);
+                } catch (const CVqException& e) {
+                    error = e.Code();
+                    monitor.Finish();
+                    break;
+                }
+                ++inserted;
+                monitor.Step();
+            }
+            // Records whose page did not go in take no part in what follows.
+            CopiedPageList done;
+            for (const CopiedPageData& data : pages)
+                if (data.newPage)
+                    done.push_back(data);
+
+            if (error == 0) {
+                try {
+                    for (const CopiedPageData& data : done) {
+                        if (Cancelled(cancelProc, cancelData)) {
+                            monitor.Finish();
+                            break;
+                        }
+                        const CosObj aa = VqCosDictGet(data.sourcePage->GetCosObj(), VqAtom(VqPredefinedAtom::AA));
+                        if (VqCosObjGetType(aa) == CosDict)
+                            VqCosDictPut(data.newPage->GetCosObj(), VqAtom(VqPredefinedAtom::AA),
+                                         CVqPDDoc::CopyAdditionalActions(aa, srcDoc, doc, done));
+                    }
+                } catch (const CVqException& e) {
+                    error = e.Code();
+                    monitor.Finish();
+                }
+            }
+            if (error == 0) {
+                CopiedAnnotList annots;
+                try {
+                    for (const CopiedPageData& data : done) {
+                        if (Cancelled(cancelProc, cancelData)) {
+                            monitor.Finish();
+                            break;
+                        }
+                        const ASInt32 n = VqPDPageGetNumAnnots(data.sourcePage);
+                        for (ASInt32 i = 0; i < n; ++i) {
+                            const PDAnnot annot = VqPDPageGetAnnot(data.sourcePage, i);
+                            // An entry that is no dictionary would come over as an
+                            // empty annotation.
+                            if (VqCosObjGetType(annot) != CosDict)
+                                continue;
+                            const CosObj copy = CVqPDDoc::CopyAnnot(annot, srcDoc, doc, data.newPage, annots, done);
+                            if (!CosObjIsNull(copy))
+                                VqPDPageAddAnnot(data.newPage, -2, copy);
+                        }
+                    }
+                } catch (const CVqException& e) {
+                    error = e.Code();
+                    monitor.Finish();
+                }
+            }
+            if (doc != srcDoc && (insertFlags & 1) != 0 && error == 0 && !doc->CopyBookmarksFrom(srcDoc, done))
+                error = LastCode();
+        } catch (const std::bad_alloc&) {
+            VQ_REPORT("Not eught memory to allocate data for copyed page.", kVqErrOutOfMemory, 0);
+            error = kVqErrOutOfMemory;
+        }
+        monitor.Finish();
+        for (const CopiedPageData& data : pages) {
+            if (data.sourcePage)
+                data.sourcePage->Release();
+            if (data.newPage)
+                data.newPage->Release();
+        }
+
+        ASInt32 after = 0;
+        if (!doc->GetPageTree().CountPages(&after) && error == 0)
+            error = LastCode();
+        rec.error = error;
+        app.RaiseNotification(2, doc, afterPage, srcDoc, lFirstPage, lFirstPage + numPages, error);
+        app.RaiseNotification(56, &rec);
+        app.RaiseNotification(10, doc, kPagesInserted, afterPage, after, error);
+        app.RaiseNotification(11, doc);
         if (error != 0)
             VqRaise(error);
     });

@@ -14,6 +14,26 @@
 
 class CVqSecurity;
 
+// One page copied by VqPDDocInsertPages: the source page and its copy, both
+// held (acquired) until the call ends. Destinations copied during the call
+// are re-pointed through the list of these, so they can only reach pages the
+// call inserted.
+struct CopiedPageData {
+    PDPage sourcePage = nullptr;
+    PDPage newPage = nullptr;
+};
+using CopiedPageList = std::vector<CopiedPageData>;
+
+// An indirect annotation already copied in one page insertion: its source
+// numbers and its copy, so that every annotation reached through Annots,
+// Popup or Parent is copied once.
+struct CopiedAnnotData {
+    ASUns32 oldNum;
+    ASUns16 oldGen;
+    CosObj copy;
+};
+using CopiedAnnotList = std::vector<CopiedAnnotData>;
+
 class CVqPDDoc {
 public:
     // The highest acquire count.
@@ -65,6 +85,30 @@ public:
     // PageLabels tree (the null object until then).
     CosObj& CatalogCache() { return catalog_; }
     CosObj& PageLabelsTreeCache() { return pageLabelsTree_; }
+
+    // --- Copying between documents (CVqPDDocCopy.cpp) ---
+    // None of these raises: each reports its failure and gives the null
+    // object (or false).
+
+    // A destination array or dictionary rebuilt in `target`, its page
+    // re-pointed through `pages`; a page not among them becomes null when
+    // nullIfPageMissing is 1, else a reference with the same numbers.
+    static CosObj CopyDest(CosObj dest, CosDoc target, const CopiedPageList& pages, ASBool nullIfPageMissing);
+    // A GoTo, GoToR or URI action (with its Next chain) rebuilt in `target`;
+    // any other action gives the null object.
+    static PDAction CopyAction(PDAction action, PDDoc source, PDDoc target, const CopiedPageList& pages);
+    // An additional-actions dictionary with the entries CopyAction copies.
+    static CosObj CopyAdditionalActions(CosObj actions, PDDoc source, PDDoc target, const CopiedPageList& pages);
+    // A new indirect page dictionary in this document copied from a source
+    // page dictionary, with its inherited attributes of its own; without
+    // Parent, Annots and AA, which the insertion sets or copies later.
+    ASBool CopyPage(CosObj* out, CosObj sourcePage);
+    // An annotation copied onto `newPage` of `target`, with Popup and Parent
+    // copied through `annots` and its actions and destination re-pointed.
+    static CosObj CopyAnnot(CosObj annot, PDDoc source, PDDoc target, PDPage newPage, CopiedAnnotList& annots,
+                            const CopiedPageList& pages);
+    // Appends the source's whole outline under this document's outline root.
+    ASBool CopyBookmarksFrom(PDDoc source, const CopiedPageList& pages);
 
     // --- Security (CVqPDDocSecurity.cpp) ---
 

@@ -1,0 +1,351 @@
+// Inserting pages from another document (or the same one): page copies
+// with their inherited attributes, page actions, annotations with pop-ups
+// re-paired, links and named destinations re-targeted, the outline; chains
+// that come back on themselves; and the arguments refused before anything
+// is announced. The written files are checked by qpdf and pdftotext.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/cos/CVqCosObjReference.h"
+#include "core/hft/CVqAVApp.h"
+#include "tests/core/as/ReportSupport.h"
+#include "tests/core/pd/DocTreesSupport.h"
+
+namespace {
+
+using vqtest::CosText;
+using vqtest::Output;
+using vqtest::RaisedCode;
+using vqtest::Succeeds;
+
+using InsertPages = vqtest::DocTreesTest;
+
+ASAtom A(const char* name) { return VqASAtomFromString(name); }
+CosObj Get(CosObj dict, const char* key) { return VqCosDictGet(dict, A(key)); }
+
+// Three pages that take MediaBox, CropBox, Rotate and Resources from their
+// Pages node. Page 1 (object 3) holds a note (20) with its pop-up (21)
+// listed first, a link (22) to page 2, a reply (24) to the note and an
+// entry that is no annotation; page 2 (4) a link (23) whose
+// GoTo names Chap1 and goes on to a URI action whose Next leads back; page
+// 1 opens with a GoTo to the string destination Intro. The outline's one
+// item goes to page 2.
+std::string SourceFile()
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /Dests 30 0 R /Names << /Dests 31 0 R >> /Outlines 40 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 300 400] "
+                "/CropBox [10 10 290 390] /Rotate 90 /Resources 10 0 R >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /Contents 11 0 R /Annots [21 0 R 20 0 R 22 0 R 24 0 R 7] "
+                "/AA << /O 25 0 R >> >>");
+    b.Object(4, "<< /Type /Page /Parent 2 0 R /Contents 12 0 R /Annots [23 0 R] >>");
+    b.Object(5, "<< /Type /Page /Parent 2 0 R /Contents 13 0 R /LastModified (D:19990101000000Z) >>");
+    b.Object(10, "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>");
+    b.Stream(11, "", "BT /F1 24 Tf 40 300 Td (Alpha page) Tj ET");
+    b.Stream(12, "", "BT /F1 24 Tf 40 300 Td (Beta page) Tj ET");
+    b.Stream(13, "", "BT /F1 24 Tf 40 300 Td (Gamma page) Tj ET");
+    b.Object(20, "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /Contents (Note) /P 3 0 R /Popup 21 0 R >>");
+    b.Object(21, "<< /Type /Annot /Subtype /Popup /Rect [40 40 140 100] /P 3 0 R /Parent 20 0 R >>");
+    b.Object(22, "<< /Type /Annot /Subtype /Link /Rect [10 50 60 70] /Dest [4 0 R /XYZ 100 700 null] >>");
+    b.Object(23, "<< /Type /Annot /Subtype /Link /Rect [10 50 60 70] /A 26 0 R >>");
+    b.Object(24, "<< /Type /Annot /Subtype /Text /Rect [10 80 30 90] /Contents (Reply) /P 3 0 R /IRT 20 0 R >>");
+    b.Object(25, "<< /S /GoTo /D (Intro) >>");
+    b.Object(26, "<< /Type /Action /S /GoTo /D /Chap1 /Next 27 0 R >>");
+    b.Object(27, "<< /S /URI /URI (http://example.org/) /Next [26 0 R 27 0 R] >>");
+    b.Object(30, "<< /Chap1 [5 0 R /Fit] >>");
+    b.Object(31, "<< /Names [(Intro) [3 0 R /FitH 500]] >>");
+    b.Object(40, "<< /Type /Outlines /First 41 0 R /Last 41 0 R /Count 1 >>");
+    // The item's Next leads back to itself.
+    b.Object(41, "<< /Title (Chapter) /Parent 40 0 R /Dest [4 0 R /Fit] /Next 41 0 R >>");
+    b.Section("/Root 1 0 R");
+    return b.Bytes();
+}
+
+ASUns32 PageId(PDDoc doc, ASInt32 index) { return VqCosObjGetID(VqPDDocGetPageObjByNum(doc, index)); }
+std::string PageName(PDDoc doc, ASInt32 index) { return "page#" + std::to_string(PageId(doc, index)); }
+CosObj AnnotAt(PDDoc doc, ASInt32 page, ASInt32 index)
+{
+    return VqCosArrayGet(Get(VqPDDocGetPageObjByNum(doc, page), "Annots"), index);
+}
+
+TEST_F(InsertPages, CopiesCarryInheritedAttributesAnnotationsAndLinks)
+{
+    PDDoc src = Open(SourceFile());
+    // The target already names Chap1, so the copy must take another name.
+    PDDoc doc = Open(vqtest::FileWith(2, "/Dests << /Chap1 [3 0 R /Fit] >>"));
+    VqPDDocInsertPages(doc, 0, src, 0, 3, 1, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(VqPDDocGetNumPages(doc), 5);
+
+    for (ASInt32 i = 1; i <= 3; ++i) {
+        SCOPED_TRACE(i);
+        const CosObj page = VqPDDocGetPageObjByNum(doc, i);
+        EXPECT_EQ(CosText(Get(page, "MediaBox")), "[0 0 300 400]");
+        EXPECT_EQ(CosText(Get(page, "CropBox")), "[10 10 290 390]");
+        EXPECT_EQ(CosText(Get(page, "Rotate")), "90");
+        EXPECT_EQ(VqCosObjGetType(Get(Get(Get(page, "Resources"), "Font"), "F1")), CosDict);
+    }
+
+    EXPECT_EQ(VqCosArrayLength(Get(VqPDDocGetPageObjByNum(doc, 1), "Annots")), 4);
+    // A copy is modified when it is made.
+    const std::string stamp = CosText(Get(VqPDDocGetPageObjByNum(doc, 3), "LastModified"));
+    EXPECT_EQ(stamp.rfind("(D:", 0), 0u);
+    EXPECT_NE(stamp, "(D:19990101000000Z)");
+    EXPECT_FALSE(VqCosDictKnown(VqPDDocGetPageObjByNum(doc, 1), A("LastModified")));
+    // The pop-up and its note, each copied once, point at each other.
+    const CosObj popup = AnnotAt(doc, 1, 0);
+    const CosObj note = AnnotAt(doc, 1, 1);
+    EXPECT_EQ(CosText(Get(note, "Contents")), "(Note)");
+    EXPECT_TRUE(VqCosObjEqual(Get(note, "Popup"), popup));
+    EXPECT_TRUE(VqCosObjEqual(Get(popup, "Parent"), note));
+    EXPECT_EQ(CosText(Get(note, "P")), PageName(doc, 1));
+    // The reply answers the copy of the note, not a second copy of it.
+    EXPECT_TRUE(VqCosObjEqual(Get(AnnotAt(doc, 1, 3), "IRT"), note));
+
+    // Destinations lead to the copies, named ones under fresh names.
+    EXPECT_EQ(CosText(Get(AnnotAt(doc, 1, 2), "Dest")), "[" + PageName(doc, 2) + " /XYZ 100 700 null]");
+    const CosObj go = Get(AnnotAt(doc, 2, 0), "A");
+    EXPECT_EQ(CosText(Get(go, "D")), "/Chap1_0");
+    const CosObj dests = Get(VqCosDocGetRoot(doc->GetCosDoc()), "Dests");
+    EXPECT_EQ(CosText(Get(dests, "Chap1_0")), "[" + PageName(doc, 3) + " /Fit]");
+    EXPECT_EQ(CosText(Get(dests, "Chap1")), "[" + PageName(doc, 0) + " /Fit]");
+    const CosObj open = Get(Get(VqPDDocGetPageObjByNum(doc, 1), "AA"), "O");
+    EXPECT_EQ(CosText(Get(open, "D")), "(Intro)");
+    CosObj intro;
+    ASSERT_TRUE(VqPDNameTreeGet(VqPDDocGetNameTree(doc, A("Dests")), "Intro", 5, &intro));
+    EXPECT_EQ(CosText(intro), "[" + PageName(doc, 1) + " /FitH 500]");
+
+    // The outline item, whose Next came back to itself, is copied once.
+    const PDBookmark root = VqPDDocGetBookmarkRoot(doc);
+    const PDBookmark item = VqPDBookmarkGetFirstChild(root);
+    char title[16] = {};
+    VqPDBookmarkGetTitle(item, title, sizeof title);
+    EXPECT_STREQ(title, "Chapter");
+    EXPECT_TRUE(VqPDBookmarkEqual(VqPDBookmarkGetLastChild(root), item));
+    EXPECT_TRUE(CosObjIsNull(Get(item, "Next")));
+    EXPECT_EQ(CosText(Get(item, "Dest")), "[" + PageName(doc, 2) + " /Fit]");
+
+    // Read back from the file, the pages show their text and the link still
+    // leads to the copy of page 2.
+    const std::string saved = SaveCopy(doc);
+    EXPECT_TRUE(Succeeds("qpdf --check '" + saved + "'"));
+    EXPECT_NE(Output("pdftotext -f 2 -l 2 '" + saved + "' -").find("Alpha page"), std::string::npos);
+    EXPECT_NE(Output("pdftotext -f 4 -l 4 '" + saved + "' -").find("Gamma page"), std::string::npos);
+    PDDoc back = OpenPath(saved);
+    EXPECT_EQ(CosText(Get(AnnotAt(back, 1, 2), "Dest")), "[" + PageName(back, 2) + " /XYZ 100 700 null]");
+    PDPage copy = VqPDDocAcquirePage(back, 3);
+    EXPECT_EQ(VqPDPageGetRotate(copy), 90);
+    VqPDPageRelease(copy);
+}
+
+// Actions rebuilt in the target: destinations re-pointed through the pages
+// copied so far, other files' destinations kept, unsupported actions left out.
+TEST_F(InsertPages, ActionsAndDestinationsAreRebuilt)
+{
+    const std::string longKey(1001, 'k');
+    PDDoc src = Open(vqtest::FileWith(
+        2, "",
+        {"<< /S /GoTo /D [3 0 R /XYZ 100 700 null] >>", "<< /S /GoTo /D [4 0 R /XYZ 100 700 null] >>",
+         "<< /S /GoToR /F (other.pdf) /D [2 /FitH 10 1 2 3 4 5] /NewWindow true >>", "<< /S /Launch /F (x) >>",
+         "<< /Type /Annot /S /GoTo /D [3 0 R /Fit] >>", "<< /S /GoTo /D (" + longKey + ") >>",
+         "<< /S /GoTo /D << /D [3 0 R /Fit] /Extra 1 >> >>", "<< /S /URI /URI (http://a/) /IsMap true /Other 1 >>"}));
+    PDDoc doc = Open(vqtest::FileWith(1, ""));
+    CopiedPageList pages{{VqPDDocAcquirePage(src, 0), VqPDDocAcquirePage(doc, 0)}};
+    const std::string target = PageName(doc, 0);
+    struct Case {
+        const char* name;
+        ASUns32 object;
+        const char* key;
+        std::string copied;  // the key's value in the copy, or "none" when the action is not copied
+    };
+    const Case cases[] = {
+        {"page copied", 20, "D", "[" + target + " /XYZ 100 700 null]"},
+        {"page not copied", 21, "D", "[null /XYZ 100 700 null]"},
+        {"other file, cut to six", 22, "D", "[2 /FitH 10 1 2 3]"},
+        {"other file's name", 22, "F", "(other.pdf)"},
+        {"other file, new window", 22, "NewWindow", "true"},
+        {"Launch", 23, "D", "none"},
+        {"Type other than Action", 24, "D", "none"},
+        {"string key too long", 25, "D", "null"},
+        {"dictionary as a GoTo's D", 26, "D", "null"},
+        {"URI", 27, "URI", "(http://a/)"},
+        {"URI map flag", 27, "IsMap", "true"},
+        {"unknown keys dropped", 27, "Other", "null"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CosObj copy = CVqPDDoc::CopyAction(VqCosNewReference(src->GetCosDoc(), c.object, 0), src, doc, pages);
+        if (c.copied == "none") {
+            EXPECT_TRUE(CosObjIsNull(copy));
+            continue;
+        }
+        ASSERT_EQ(VqCosObjGetType(copy), CosDict);
+        EXPECT_EQ(VqCosObjGetDoc(copy), doc->GetCosDoc());
+        EXPECT_EQ(CosText(Get(copy, c.key)), c.copied);
+    }
+    // A destination dictionary (as annotations hold it) keeps only D.
+    const CosObj dest = CVqPDDoc::CopyDest(Get(Obj(src, 26), "D"), doc->GetCosDoc(), pages, 1);
+    EXPECT_EQ(CosText(Get(dest, "D")), "[" + target + " /Fit]");
+    EXPECT_FALSE(VqCosDictKnown(dest, A("Extra")));
+    for (CopiedPageData& data : pages) {
+        VqPDPageRelease(data.sourcePage);
+        VqPDPageRelease(data.newPage);
+    }
+}
+
+// A Next chain that leads back to an action already copied, or to itself
+// through an array, is copied once: the copies are linked the same way.
+TEST_F(InsertPages, ActionCyclesAreCopiedOnce)
+{
+    PDDoc src = Open(SourceFile());
+    PDDoc doc = Open(vqtest::FileWith(1, ""));
+    const CosObj go = CVqPDDoc::CopyAction(Get(AnnotAt(src, 1, 0), "A"), src, doc, {});
+    ASSERT_EQ(VqCosObjGetType(go), CosDict);
+    const CosObj uri = Get(go, "Next");
+    EXPECT_EQ(CosText(Get(uri, "URI")), "(http://example.org/)");
+    const CosObj next = Get(uri, "Next");
+    ASSERT_EQ(VqCosArrayLength(next), 2);
+    EXPECT_TRUE(VqCosObjEqual(VqCosArrayGet(next, 0), go));
+    EXPECT_TRUE(VqCosObjEqual(VqCosArrayGet(next, 1), uri));
+}
+
+// A chain of distinct actions longer than the copier follows ends in a
+// null Next instead of exhausting the stack.
+TEST_F(InsertPages, LongActionChainsAreCut)
+{
+    PDDoc src = Open(vqtest::FileWith(1, ""));
+    PDDoc doc = Open(vqtest::FileWith(1, ""));
+    const CosDoc cos = src->GetCosDoc();
+    CosObj head;
+    for (int i = 0; i < 5000; ++i) {
+        const CosObj action = VqPDActionNew(src, A("URI"));
+        VqCosDictPut(action, A("URI"), VqCosNewString(cos, 0, "u", 1));
+        if (!CosObjIsNull(head))
+            VqCosDictPut(action, A("Next"), head);
+        head = action;
+    }
+    const CosObj copy = CVqPDDoc::CopyAction(head, src, doc, {});
+    ASSERT_EQ(VqCosObjGetType(copy), CosDict);
+    int length = 1;
+    for (CosObj a = copy; VqCosObjGetType(Get(a, "Next")) == CosDict; a = Get(a, "Next"))
+        ++length;
+    EXPECT_GT(length, 100);
+    EXPECT_LT(length, 5000);
+}
+
+ASBool StopFromSecondCall(void* data) { return ++*static_cast<int*>(data) >= 2 ? 1 : 0; }
+
+// A cancel leaves the pages in so far without their actions and
+// annotations; the outline is still copied and nothing is raised.
+TEST_F(InsertPages, CancelKeepsThePagesInSoFar)
+{
+    PDDoc src = Open(SourceFile());
+    PDDoc doc = Open(vqtest::FileWith(1, ""));
+    int calls = 0;
+    EXPECT_EQ(RaisedCode([&] {
+                  VqPDDocInsertPages(doc, -2, src, 0, 3, 1, nullptr, nullptr, &StopFromSecondCall, &calls);
+              }),
+              0);
+    ASSERT_EQ(VqPDDocGetNumPages(doc), 2);
+    const CosObj page = VqPDDocGetPageObjByNum(doc, 1);
+    EXPECT_EQ(CosText(Get(page, "MediaBox")), "[0 0 300 400]");
+    EXPECT_FALSE(VqCosDictKnown(page, A("Annots")));
+    EXPECT_FALSE(VqCosDictKnown(page, A("AA")));
+    EXPECT_TRUE(VqPDBookmarkHasChildren(VqPDDocGetBookmarkRoot(doc)));
+}
+
+// Widths of the pages' MediaBoxes, which tell FileWith's pages apart.
+std::vector<int> Widths(PDDoc doc)
+{
+    std::vector<int> widths;
+    for (ASInt32 i = 0; i < VqPDDocGetNumPages(doc); ++i) {
+        const CosObj box = Get(VqPDDocGetPageObjByNum(doc, i), "MediaBox");
+        widths.push_back(VqCosIntegerValue(VqCosArrayGet(box, 2)));
+    }
+    return widths;
+}
+
+// Inserting pages of a document into itself copies the pages asked for,
+// even when the insertion point lies before them.
+TEST_F(InsertPages, DuplicatesWithinOneDocument)
+{
+    struct Case {
+        const char* name;
+        ASInt32 afterPage;
+        std::vector<int> widths;
+    };
+    const Case cases[] = {
+        {"in front", -1, {101, 102, 100, 101, 102}},
+        {"between", 0, {100, 101, 102, 101, 102}},
+        {"at the end", -2, {100, 101, 102, 101, 102}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PDDoc doc = Open(vqtest::FileWith(3, ""));
+        VqPDDocInsertPages(doc, c.afterPage, doc, 1, 2, 1, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(Widths(doc), c.widths);
+        const std::string saved = SaveCopy(doc);
+        EXPECT_TRUE(Succeeds("qpdf --check '" + saved + "'"));
+    }
+}
+
+std::vector<int> gHeardTypes;
+using W = std::uintptr_t;
+void Heard1(W, W, W, W, W, void*) { gHeardTypes.push_back(1); }
+void Heard2(W, W, W, W, W, W, void*) { gHeardTypes.push_back(2); }
+void Heard9(W, W, W, W, void*) { gHeardTypes.push_back(9); }
+void Heard10(W, W, W, W, W, void*) { gHeardTypes.push_back(10); }
+
+// Refused arguments raise before any will-change notification; a source
+// page past the end raises after the closing ones, with the earlier pages in.
+TEST_F(InsertPages, ArgumentsAreCheckedBeforeListenersHear)
+{
+    PDDoc src = Open(vqtest::FileWith(3, ""));
+    PDDoc doc = Open(vqtest::FileWith(2, ""));
+    CVqAVApp& app = CVqAVApp::Instance();
+    const std::pair<ASInt32, VqAVNotificationProc> procs[] = {
+        {1, reinterpret_cast<VqAVNotificationProc>(&Heard1)},
+        {2, reinterpret_cast<VqAVNotificationProc>(&Heard2)},
+        {9, reinterpret_cast<VqAVNotificationProc>(&Heard9)},
+        {10, reinterpret_cast<VqAVNotificationProc>(&Heard10)},
+    };
+    for (const auto& [type, proc] : procs)
+        ASSERT_TRUE(app.RegisterNotification(type, this, proc, nullptr));
+    ASProgressMonitorRec badMonitor{};
+    badMonitor.size = 7;
+    struct Case {
+        const char* name;
+        ASInt32 afterPage;
+        ASInt32 first;
+        ASInt32 count;
+        ASProgressMonitor monitor;
+        ASErrorCode code;
+        std::vector<int> heard;
+        int pages;
+    };
+    const Case cases[] = {
+        {"afterPage below -2", -3, 0, 1, nullptr, 0x40000003, {}, 2},
+        {"no pages", 0, 0, 0, nullptr, 0x40030048, {}, 2},
+        {"bad monitor", 0, 0, 1, &badMonitor, 0x40000003, {}, 2},
+        {"source range past the numbers", 0, 0x7FFFFFFF, 2, nullptr, 0x40000003, {}, 2},
+        {"source past its end", -2, 2, 2, nullptr, 0x4003004B, {1, 9, 2, 10}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gHeardTypes.clear();
+        EXPECT_EQ(RaisedCode([&] {
+                      VqPDDocInsertPages(doc, c.afterPage, src, c.first, c.count, 0, c.monitor, nullptr, nullptr,
+                                         nullptr);
+                  }),
+                  c.code);
+        EXPECT_EQ(gHeardTypes, c.heard);
+        EXPECT_EQ(VqPDDocGetNumPages(doc), c.pages);
+    }
+    for (const auto& [type, proc] : procs)
+        app.UnregisterNotification(type, this, proc, nullptr);
+}
+
+}  // namespace
