@@ -1,11 +1,16 @@
-// Finding every word of a generated 1,000-page text file (the large file
-// the reading benchmarks share: 30 lines of text on every page), timed in
-// one run beside pdftotext on the same file:
+// Finding every word of a generated 1,000-page text file, timed in one run
+// beside pdftotext on the same file:
 //   ours:       open, then acquire the word list of every page (host text);
 //   pdftotext:  pdftotext -raw on the file, text to /dev/null.
-// Each is the best of a few runs, every run on a freshly opened document.
+// Two files: a text file as typesetting programs write them (fonts shared
+// by all pages, kerned TJ arrays, two columns), and the large file the
+// reading benchmarks share, whose every page has fonts of its own.
+// Each time is the best of a few runs, every run on a freshly opened
+// document.
 //
-// Usage: bench_words [pages] [file]  (defaults: 1000 pages, a temporary file)
+// Usage: bench_words [pages]  (default: 1000 pages)
+
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,6 +23,9 @@
 #include "bench/LargePdfGenerator.h"
 #include "core/as/CVqLibError.h"
 #include "core/hft/VqServices.h"
+
+extern "C" ASInt32 InitializeApp();
+extern "C" ASInt32 TerminateApp();
 
 namespace {
 
@@ -33,15 +41,8 @@ PDDoc Open(const std::string& path)
     return doc;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+void Compare(const char* what, const std::string& path)
 {
-    const int pages = argc > 1 ? std::atoi(argv[1]) : 1000;
-    const std::filesystem::path dir = vqbench::StartCore("words");
-    const std::string path = argc > 2 ? argv[2] : (dir / "words.pdf").string();
-    std::ofstream(path, std::ios::binary) << vqbench::GenerateLargePdf(pages);
-
     long long words = 0;
     long long bytes = 0;
     const double ours = vqbench::Best(
@@ -68,9 +69,7 @@ int main(int argc, char** argv)
             return t;
         },
         3);
-
-    std::printf("file: %s, %d pages\n", path.c_str(), pages);
-    std::printf("our word finder, every page:  %.3f s  (%lld words, %lld bytes)\n", ours, words, bytes);
+    std::printf("%s\n  our word finder, every page:  %.3f s  (%lld words, %lld bytes)\n", what, ours, words, bytes);
     if (Run("pdftotext -v")) {
         const double poppler = vqbench::Best(
             [&] {
@@ -79,9 +78,35 @@ int main(int argc, char** argv)
                 return Since(t0);
             },
             3);
-        std::printf("pdftotext -raw:               %.3f s  (ours takes %.2fx of its time; at most 1x wanted)\n",
+        std::printf("  pdftotext -raw:               %.3f s  (ours takes %.2fx of its time; at most 1x wanted)\n",
                     poppler, ours / poppler);
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int pages = argc > 1 ? std::atoi(argv[1]) : 1000;
+    // Words need the whole core started (the built-in encodings and the font
+    // managers too), not only what StartCore starts.
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("vq-bench-words-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    setenv("VELTOPDF_CONFIG_DIR", dir.c_str(), 1);
+    if (InitializeApp() != 1) {
+        std::fprintf(stderr, "the core did not start\n");
+        return 1;
+    }
+    const std::string text = (dir / "text.pdf").string();
+    const std::string large = (dir / "large.pdf").string();
+    std::ofstream(text, std::ios::binary) << vqbench::GenerateTextPdf(pages);
+    std::ofstream(large, std::ios::binary) << vqbench::GenerateLargePdf(pages);
+
+    std::printf("%d pages\n", pages);
+    Compare("text file (shared fonts, kerned TJ, two columns):", text);
+    Compare("large file of the reading benchmarks (fonts of its own on every page):", large);
+    TerminateApp();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return 0;

@@ -1,6 +1,7 @@
 #include "core/pd/CVqPDWordFinder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "core/as/CVqAtomManagement.h"
@@ -41,6 +42,23 @@ struct BreakTable {
     }
 };
 constexpr BreakTable kBreakTable;
+
+// The host code of every UTF-16 unit as the host table's FromUnicode gives
+// it (U+00A0 as 32, else the lowest code with the unit, else 32), made once:
+// words convert every piece, and a search of the table per unit is slow.
+const ASUns8* HostCodes()
+{
+    static const std::unique_ptr<ASUns8[]> codes = [] {
+        auto table = std::make_unique<ASUns8[]>(0x10000);
+        std::memset(table.get(), 32, 0x10000);
+        const CVqEncodingTable& host = CVqBuiltinEncodingTables::WinAnsi();
+        for (int code = 255; code >= 0; --code)
+            table[host.Unicode(static_cast<ASUns8>(code))] = static_cast<ASUns8>(code);
+        table[0xA0] = 32;
+        return table;
+    }();
+    return codes.get();
+}
 
 }  // namespace
 
@@ -139,12 +157,9 @@ bool CVqPDWordFinder::AddPiece(const ASUns8* bytes, ASInt32 count, const ASUns16
         }
     } else {
         hostBytes_.resize(static_cast<size_t>(unitCount));
-        if (unitCount > 0 &&
-            CVqBuiltinEncodingTables::WinAnsi().FromUnicode(units, unitCount, hostBytes_.data(), unitCount) < 0) {
-            VQ_REPORT("Cannot execute AddText in word finder, due cannot convert unicode to host encoding.",
-                      VqASGetLastErrorCode(), 0);
-            return false;
-        }
+        const ASUns8* codes = HostCodes();
+        for (ASInt32 i = 0; i < unitCount; ++i)
+            hostBytes_[i] = codes[units[i]];
     }
     currentWord_->AddText(hostBytes_.data(), static_cast<ASInt32>(hostBytes_.size()), *style_, w);
     AdvanceOrigin(w);
