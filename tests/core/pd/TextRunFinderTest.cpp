@@ -104,6 +104,9 @@ TEST_F(TextRunFinderTest, EmptyAndLongStrings)
     EXPECT_EQ(VqPDTextRunGetLength(runs[1]), 255);
     EXPECT_EQ(Text(runs[1]), std::string(256, 'x'));
     EXPECT_NE(VqPDTextRunGetGraphicsState(runs[1]), nullptr);
+    // A null run is refused rather than read.
+    EXPECT_EQ(vqtest::RaisedCode([] { VqPDTextRunGetLength(nullptr); }), kVqErrBadParameter);
+    EXPECT_EQ(vqtest::RaisedCode([] { VqPDTextRunFinderGetRunAtPoint(nullptr, 0, 0); }), kVqErrBadParameter);
     EXPECT_EQ(VqPDStyleGetFontSize(VqPDTextRunGetGraphicsState(runs[1])), 10 * ASFixedOne);
 }
 

@@ -119,8 +119,11 @@ TEST_F(WordFinderTest, QuadFollowsTheCtmAndTheTextMatrix)
     // Under a CTM that moves by (72, 0), both text objects begin at 172.
     PDDoc doc = Open(TextPageFile("1 0 0 1 72 0 cm BT /F1 10 Tf 100 500 Td (One) Tj ET "
                                   "BT /F1 10 Tf 100 400 Td (Two) Tj ET "
-                                  "BT /F1 10 Tf 2 0 0 2 50 50 Tm (Big) Tj ET"));
+                                  "BT /F1 10 Tf 2 0 0 2 50 50 Tm (Big) Tj ET "
+                                  "BT /F1 10 Tf (Origin) Tj ET"));
     EXPECT_NEAR(Fixed(QuadOf(doc, 0).tl.h), 172, 0.01);
+    // Text shown before any positioning stands at the CTM's origin.
+    EXPECT_NEAR(Fixed(QuadOf(doc, 3).tl.h), 72, 0.01);
     EXPECT_NEAR(Fixed(QuadOf(doc, 1).tl.h), 172, 0.01);
     const ASFixedQuad big = QuadOf(doc, 2);
     EXPECT_NEAR(Fixed(big.tl.h), 122, 0.01);
