@@ -22,6 +22,21 @@ std::string Deflate(const std::string& data)
     return out;
 }
 
+// A classic cross-reference table of objects 0 to offsets.size() - 1; an
+// offset below 0 is a free entry.
+void AppendXrefTable(std::string& out, const std::vector<long long>& offsets)
+{
+    out += "xref\n0 " + std::to_string(offsets.size()) + "\n";
+    char entry[32];
+    for (size_t n = 0; n < offsets.size(); ++n) {
+        if (offsets[n] >= 0)
+            std::snprintf(entry, sizeof entry, "%010lld 00000 n\r\n", offsets[n]);
+        else
+            std::snprintf(entry, sizeof entry, "%010d %05d f\r\n", 0, n == 0 ? 65535 : 0);
+        out += entry;
+    }
+}
+
 }  // namespace
 
 std::string GenerateLargePdf(int pages)
@@ -138,15 +153,7 @@ std::string GenerateLargePdf(int pages)
 
     const long long xref = static_cast<long long>(out.size());
     offsets.resize(size, -1);
-    out += "xref\n0 " + std::to_string(size) + "\n";
-    char entry[32];
-    for (int n = 0; n < size; ++n) {
-        if (offsets[n] >= 0)
-            std::snprintf(entry, sizeof entry, "%010lld 00000 n\r\n", offsets[n]);
-        else
-            std::snprintf(entry, sizeof entry, "%010d %05d f\r\n", 0, n == 0 ? 65535 : 0);
-        out += entry;
-    }
+    AppendXrefTable(out, offsets);
     out += "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R /XRefStm " + std::to_string(xrefStm) +
            " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return out;
@@ -207,15 +214,7 @@ std::string GenerateTextPdf(int pages)
     }
     const long long xref = static_cast<long long>(out.size());
     const size_t size = offsets.size();
-    out += "xref\n0 " + std::to_string(size) + "\n";
-    char entry[32];
-    for (size_t n = 0; n < size; ++n) {
-        if (offsets[n] >= 0)
-            std::snprintf(entry, sizeof entry, "%010lld 00000 n\r\n", offsets[n]);
-        else
-            std::snprintf(entry, sizeof entry, "%010d %05d f\r\n", 0, n == 0 ? 65535 : 0);
-        out += entry;
-    }
+    AppendXrefTable(out, offsets);
     out += "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) +
            "\n%%EOF\n";
     return out;

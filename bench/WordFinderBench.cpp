@@ -33,14 +33,6 @@ using Clock = std::chrono::steady_clock;
 using vqbench::Run;
 using vqbench::Since;
 
-PDDoc Open(const std::string& path)
-{
-    VqASPathName name = VqASFileSysCreatePathName(nullptr, VqAtom(VqPredefinedAtom::Cstring), path.c_str(), nullptr);
-    PDDoc doc = VqPDDocOpen(name, nullptr, nullptr, 0);
-    VqASFileSysReleasePath(nullptr, name);
-    return doc;
-}
-
 void Compare(const char* what, const std::string& path)
 {
     long long words = 0;
@@ -50,7 +42,7 @@ void Compare(const char* what, const std::string& path)
             words = 0;
             bytes = 0;
             const auto t0 = Clock::now();
-            PDDoc doc = Open(path);
+            PDDoc doc = vqbench::OpenDoc(path);
             PDWordFinder finder = VqPDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, 0, nullptr);
             const ASInt32 count = VqPDDocGetNumPages(doc);
             for (ASInt32 p = 0; p < count; ++p) {

@@ -153,22 +153,15 @@ CVqPDTextWalker::Shown CVqPDTextRunFinder::ShowString(const ASUns8* bytes, ASInt
 
 ASBool CVqPDTextRunFinder::OpDoXObject()
 {
-    CosObj form{};
-    CosObj resources{};
-    ASFixedMatrix ctm{};
-    switch (LookUpXObject(&form, &resources, &ctm)) {
-    case XObject::kFailed:
+    FormToWalk x;
+    if (!LookUpXObject(&x))
         return false;
-    case XObject::kOther:
-    case XObject::kSkipped:
+    if (!x.walk)
         return true;
-    case XObject::kForm:
-        break;
-    }
-    CVqPDTextRunFinder child(*this, form);
-    if (!child.Open(&form, &resources))
+    CVqPDTextRunFinder child(*this, x.form);
+    if (!child.Open(&x.form, &x.resources))
         CVqLibError::RaiseLast();
-    const bool walked = child.Run(0, &ctm);
+    const bool walked = child.Run(0, &x.ctm);
     if (child.currentRun_)
         currentRun_ = child.currentRun_;
     return walked;
@@ -176,36 +169,19 @@ ASBool CVqPDTextRunFinder::OpDoXObject()
 
 ASInt32 CVqPDTextRunFinder::AcquireTextRunList(ASInt32 pageNum, PDTextRun** runs)
 {
-    pageNum_ = pageNum;
-    PDPage page = nullptr;
-    try {
-        page = VqPDDocAcquirePage(doc_, pageNum);
-    } catch (const CVqException&) {
-        VQ_REPORT("AcquireWordList error, cannot obtain the page.", VqASGetLastErrorCode(), 0);
-        return 0;
-    }
-    bool result = false;
-    try {
-        const CosObj contents = VqPDPageGetContents(page);
-        const CosObj resources = VqPDPageGetResources(page);
-        if (!Open(&contents, &resources))
-            CVqLibError::RaiseLast();
-        result = Run(0, nullptr);
-        if (result && currentRun_ && currentRun_->Length() == 0 && !runs_->empty() &&
-            runs_->back() == currentRun_) {
-            runs_->pop_back();
-            delete currentRun_;
-            currentRun_ = runs_->empty() ? nullptr : runs_->back();
-        }
-    } catch (const CVqException&) {
-        VQ_REPORT("Cannot parse content in VqPDTextRunFinder", VqASGetLastErrorCode(), 0);
-        result = false;
-    }
-    try {
-        VqPDPageRelease(page);
-    } catch (const CVqException&) {
-        // The walk's answer stands; the release failure is reported.
-    }
+    const bool result = WalkPage(pageNum, "AcquireWordList error, cannot obtain the page.",
+                                 "Cannot parse content in VqPDTextRunFinder", [&](PDPage) {
+                                     if (!Run(0, nullptr))
+                                         return false;
+                                     // An empty string shown last leaves no run.
+                                     if (currentRun_ && currentRun_->Length() == 0 && !runs_->empty() &&
+                                         runs_->back() == currentRun_) {
+                                         runs_->pop_back();
+                                         delete currentRun_;
+                                         currentRun_ = runs_->empty() ? nullptr : runs_->back();
+                                     }
+                                     return true;
+                                 });
     if (!result)
         return 0;
     acquired_.assign(runs_->begin(), runs_->end());

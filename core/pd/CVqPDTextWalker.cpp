@@ -82,6 +82,36 @@ ASBool CVqPDTextWalker::Run(ASInt32 rotation, const ASFixedMatrix* initialCtm)
     return Parse();
 }
 
+bool CVqPDTextWalker::WalkPage(ASInt32 pageNum, const char* cannotAcquire, const char* cannotParse,
+                               const std::function<bool(PDPage)>& walk)
+{
+    pageNum_ = pageNum;
+    PDPage page = nullptr;
+    try {
+        page = VqPDDocAcquirePage(doc_, pageNum);
+    } catch (const CVqException&) {
+        CVqLibError::Report(cannotAcquire, VqASGetLastErrorCode(), 0, __FILE__, __LINE__);
+        return false;
+    }
+    bool result = false;
+    try {
+        const CosObj contents = VqPDPageGetContents(page);
+        const CosObj resources = VqPDPageGetResources(page);
+        if (!Open(&contents, &resources))
+            CVqLibError::RaiseLast();
+        result = walk(page);
+    } catch (const CVqException&) {
+        CVqLibError::Report(cannotParse, VqASGetLastErrorCode(), 0, __FILE__, __LINE__);
+        result = false;
+    }
+    try {
+        VqPDPageRelease(page);
+    } catch (const CVqException&) {
+        // The walk's answer stands; the release failure is reported.
+    }
+    return result;
+}
+
 void CVqPDTextWalker::InheritChain(const CVqPDTextWalker& parent, CosObj form)
 {
     formChain_ = parent.formChain_;
@@ -487,35 +517,35 @@ ASBool CVqPDTextWalker::OpSetFillCMYK()
            PopNumber(&style_->color[0]);
 }
 
-CVqPDTextWalker::XObject CVqPDTextWalker::LookUpXObject(CosObj* form, CosObj* resources, ASFixedMatrix* initialCtm)
+bool CVqPDTextWalker::LookUpXObject(FormToWalk* walk)
 {
     breakPending_ = true;
     const char* name = nullptr;
     if (!PopName(&name))
-        return XObject::kFailed;
+        return false;
     const CosObj obj = GetFromResources(A(VqPredefinedAtom::XObject), name);
     if (VqCosObjGetType(obj) == CosNull)
-        return XObject::kFailed;
+        return false;
     try {
         if (VqCosObjGetType(obj) != CosStream || !IsDict(VqCosStreamDict(obj))) {
             VQ_REPORT("WordFinder:It's not possible to read a XObject.", kVqErrInternalError, 0);
-            return XObject::kFailed;
+            return false;
         }
         const CosObj dict = VqCosStreamDict(obj);
         const CosObj subtype = VqCosDictGet(dict, A(VqPredefinedAtom::Subtype));
         if (VqCosObjGetType(subtype) != CosName || VqCosNameValue(subtype) != A(VqPredefinedAtom::Form))
-            return XObject::kOther;
+            return true;
         // A form that draws itself, directly or through others, is walked
         // once; a chain of forms is followed to a bounded depth.
         const ASUns32 id = VqCosObjGetID(obj);
         if (std::find(formChain_.begin(), formChain_.end(), id) != formChain_.end() ||
             formChain_.size() >= kMaxFormDepth) {
             VQ_REPORT("The form XObject is already being walked.", kVqErrInternalError, 0);
-            return XObject::kSkipped;
+            return true;
         }
-        *form = obj;
+        walk->form = obj;
         const CosObj own = VqCosDictGet(dict, A(VqPredefinedAtom::Resources));
-        *resources = IsDict(own) ? own : Resources();
+        walk->resources = IsDict(own) ? own : Resources();
         ASFixedMatrix matrix = kVqIdentityMatrix;
         const CosObj array = VqCosDictGet(dict, A(VqPredefinedAtom::Matrix));
         if (VqCosObjGetType(array) == CosArray && VqCosArrayLength(array) == 6) {
@@ -529,10 +559,11 @@ CVqPDTextWalker::XObject CVqPDTextWalker::LookUpXObject(CosObj* form, CosObj* re
                     *fields[i] = VqCosFixedValue(n);
             }
         }
-        *initialCtm = Then(matrix, style_->ctm);
-        return XObject::kForm;
+        walk->ctm = Then(matrix, style_->ctm);
+        walk->walk = true;
+        return true;
     } catch (const CVqException&) {
         VQ_REPORT("WordFinder:It's not possible to read a XObject.", kVqErrInternalError, 0);
-        return XObject::kFailed;
+        return false;
     }
 }

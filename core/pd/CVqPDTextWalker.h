@@ -5,6 +5,7 @@
 // Positioning operators that begin new text set breakPending_; the word
 // finder cuts words there, the run finder ignores it.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,16 +86,28 @@ protected:
     // Resets the current style with the rotation and, for a form, its CTM;
     // then parses the content.
     ASBool Run(ASInt32 rotation, const ASFixedMatrix* initialCtm);
+    // Acquires page `pageNum`, opens the walk on its contents and resources
+    // (through the finder's Open) and runs `walk` on it, then releases it.
+    // A page that cannot be acquired reports `cannotAcquire`, anything
+    // raised later `cannotParse`; both give false.
+    bool WalkPage(ASInt32 pageNum, const char* cannotAcquire, const char* cannotParse,
+                  const std::function<bool(PDPage)>& walk);
 
     // The object `name` of the resource category `type`, or the null object
     // (reported).
     CosObj GetFromResources(ASAtom type, const char* name);
 
-    // What a Do names: kForm with the form's stream, resources and matrix;
-    // kOther for anything else drawn; kFailed (reported) when the handler
-    // fails. kSkipped for a form already being walked, or one too deep.
-    enum class XObject { kForm, kOther, kFailed, kSkipped };
-    XObject LookUpXObject(CosObj* form, CosObj* resources, ASFixedMatrix* initialCtm);
+    // A form a Do draws: its stream, the resources it uses and its CTM.
+    struct FormToWalk {
+        bool walk = false;
+        CosObj form{};
+        CosObj resources{};
+        ASFixedMatrix ctm{};
+    };
+    // Pops the name of a Do and looks it up: false (reported) when the
+    // handler fails; `form->walk` set when it names a form to walk. A form
+    // already being walked, or one too deep, is passed over.
+    bool LookUpXObject(FormToWalk* form);
     // A child walks a form with its parent's forms (and that form) on its
     // chain.
     void InheritChain(const CVqPDTextWalker& parent, CosObj form);

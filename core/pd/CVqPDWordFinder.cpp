@@ -271,28 +271,21 @@ CVqPDTextWalker::Shown CVqPDWordFinder::ShowString(const ASUns8* bytes, ASInt32 
 
 ASBool CVqPDWordFinder::OpDoXObject()
 {
-    CosObj form{};
-    CosObj resources{};
-    ASFixedMatrix ctm{};
-    switch (LookUpXObject(&form, &resources, &ctm)) {
-    case XObject::kFailed:
+    FormToWalk x;
+    if (!LookUpXObject(&x))
         return false;
-    case XObject::kOther:
-    case XObject::kSkipped:
+    if (!x.walk)
         return true;
-    case XObject::kForm:
-        break;
-    }
     bool result = true;
     if (currentWord_->Length() > 0)
         result = CallWordProc();
     else
         DropCurrentWord();
     {
-        CVqPDWordFinder child(*this, form);
-        if (!child.Open(&form, &resources))
+        CVqPDWordFinder child(*this, x.form);
+        if (!child.Open(&x.form, &x.resources))
             CVqLibError::RaiseLast();
-        if (!child.Run(0, &ctm))
+        if (!child.Run(0, &x.ctm))
             result = false;
         if (child.currentWord_) {
             if (child.currentWord_->Length() > 0) {
@@ -312,47 +305,22 @@ ASBool CVqPDWordFinder::OpDoXObject()
 
 ASBool CVqPDWordFinder::Walk(ASInt32 pageNum, bool enumerating)
 {
-    pageNum_ = pageNum;
-    PDPage page = nullptr;
-    try {
-        page = VqPDDocAcquirePage(doc_, pageNum);
-    } catch (const CVqException&) {
-        VQ_REPORT(enumerating ? "VqPDWordFinderEnumWords error, cannot obtain the page."
-                              : "AcquireWordList error, cannot obtain the page.",
-                  VqASGetLastErrorCode(), 0);
-        return false;
-    }
-    bool result = false;
-    try {
-        const CosObj contents = VqPDPageGetContents(page);
-        const CosObj resources = VqPDPageGetResources(page);
-        if (!Open(&contents, &resources))
-            CVqLibError::RaiseLast();
+    const char* cannotAcquire = enumerating ? "VqPDWordFinderEnumWords error, cannot obtain the page."
+                                            : "AcquireWordList error, cannot obtain the page.";
+    return WalkPage(pageNum, cannotAcquire, "Cannot parse content in VqPDWordFinderEnumWords", [&](PDPage page) {
+        // The page's own Rotate: kept in the style, used in no geometry.
         ASInt32 rotation = 0;
         const CosObj rotate = VqCosDictGet(VqPDPageGetCosObj(page), VqAtom(VqPredefinedAtom::Rotate));
         if (VqCosObjGetType(rotate) == CosInteger)
             rotation = VqCosIntegerValue(rotate);
-        ASFixedRect crop;
-        VqPDPageGetCropBox(page, &crop);
-        if (Run(rotation, nullptr)) {
-            if (currentWord_ && currentWord_->Length() > 0) {
-                result = CallWordProc();
-            } else {
-                result = true;
-                if (!enumerating && currentWord_)
-                    DropCurrentWord();
-            }
-        }
-    } catch (const CVqException&) {
-        VQ_REPORT("Cannot parse content in VqPDWordFinderEnumWords", VqASGetLastErrorCode(), 0);
-        result = false;
-    }
-    try {
-        VqPDPageRelease(page);
-    } catch (const CVqException&) {
-        // The walk's answer stands; the release failure is reported.
-    }
-    return result;
+        if (!Run(rotation, nullptr))
+            return false;
+        if (currentWord_ && currentWord_->Length() > 0)
+            return CallWordProc();
+        if (!enumerating && currentWord_)
+            DropCurrentWord();
+        return true;
+    });
 }
 
 ASInt32 CVqPDWordFinder::AcquireWordList(ASInt32 pageNum, PDWord** words)
