@@ -14,7 +14,7 @@
 #include "core/pd/CVqPDWordFinder.h"
 
 CVqPDTextSelect::CVqPDTextSelect(PDPage page, std::vector<PDTextSelectRange> ranges, ASInt16 option)
-    : page_(page), ranges_(std::move(ranges)), option_(option)
+    : page_(page), pageNum_(page->GetNumber()), ranges_(std::move(ranges)), option_(option)
 {
     holdsPage_ = page_->IncrementRefCount();
 }
@@ -41,7 +41,7 @@ void CVqPDTextSelect::GetWords()
     finder_ = static_cast<CVqPDWordFinder*>(VqPDDocCreateWordFinderUCS(doc, option_, 2, nullptr));
     if (!finder_)
         return;
-    numWords_ = finder_->AcquireWordList(page_->GetNumber(), &words_);
+    numWords_ = finder_->AcquireWordList(pageNum_, &words_);
     if (numWords_ <= 0) {
         numWords_ = 0;
         words_ = nullptr;
@@ -264,7 +264,7 @@ void VqPDTextSelectEnumQuads(PDTextSelect select, PDTextSelectEnumQuadProc proc,
         if (!select || !proc)
             Refuse();
         select->GetWords();
-        const ASInt32 pageNum = select->Page()->GetNumber();
+        const ASInt32 pageNum = select->PageNumber();
         for (ASInt32 i = 0; i < select->NumWords(); ++i) {
             if (!select->FindRange(i))
                 continue;

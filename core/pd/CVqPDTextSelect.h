@@ -20,6 +20,8 @@ public:
     // Whether the constructor got its page reference.
     bool HoldsPage() const { return holdsPage_; }
     PDPage Page() const { return page_; }
+    // The page's number when the selection was made.
+    ASInt32 PageNumber() const { return pageNum_; }
     const std::vector<PDTextSelectRange>& Ranges() const { return ranges_; }
 
     // The page's words, found on first use; none when the walk failed.
@@ -37,6 +39,7 @@ public:
 
 private:
     PDPage page_;
+    ASInt32 pageNum_;
     bool holdsPage_ = false;
     std::vector<PDTextSelectRange> ranges_;
     ASInt16 option_;
