@@ -10,6 +10,7 @@
 #include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 #include "core/pde/CVqPDEFont.h"
+#include "core/pde/VqPDEStmCloser.h"
 
 namespace {
 
@@ -88,7 +89,44 @@ CVqPDTextRunFinder::CVqPDTextRunFinder(CVqPDTextRunFinder& parent, CosObj form)
     : CVqPDTextWalker(parent.doc_), runs_(parent.runs_)
 {
     pageNum_ = parent.pageNum_;
+    inForm_ = true;
     InheritChain(parent, form);
+}
+
+void CVqPDTextRunFinder::PlaceRunsInStreams(CosObj contents)
+{
+    std::vector<ASInt64> ends;
+    if (VqCosObjGetType(contents) == CosArray) {
+        ASInt64 total = 0;
+        std::vector<char> chunk(16384);
+        try {
+            for (ASInt32 i = 0; i < VqCosArrayLength(contents); ++i) {
+                const CosObj stream = VqCosArrayGet(contents, i);
+                if (VqCosObjGetType(stream) == CosStream) {
+                    VqASStm stm = VqCosStreamOpenStm(stream, 2);
+                    VqPDEStmCloser closer(stm);
+                    while (const ASUns32 got =
+                               VqASStmRead(chunk.data(), 1, static_cast<ASUns32>(chunk.size()), stm))
+                        total += got;
+                }
+                ends.push_back(total);
+            }
+        } catch (const CVqException&) {
+            // The tokenizer stopped where the elements could not be read:
+            // the runs it found stand in the elements counted so far.
+        }
+    }
+    for (CVqPDTextRun* run : *runs_) {
+        if (run->contentIndex >= 0)
+            continue;
+        run->contentIndex = ends.empty() ? 0 : static_cast<ASInt32>(ends.size() - 1);
+        for (size_t i = 0; i < ends.size(); ++i) {
+            if (run->streamPos < ends[i]) {
+                run->contentIndex = static_cast<ASInt32>(i);
+                break;
+            }
+        }
+    }
 }
 
 CVqPDTextRunFinder::~CVqPDTextRunFinder() { CVqPDTextRunFinder::Close(); }
@@ -128,7 +166,7 @@ CVqPDTextWalker::Shown CVqPDTextRunFinder::ShowString(const ASUns8* bytes, ASInt
     auto run = std::make_unique<CVqPDTextRun>();
     run->style.CopyFrom(*style_);
     run->text.assign(bytes, bytes + length);
-    run->contentIndex = CurrentStreamIndex();
+    run->contentIndex = inForm_ ? 0 : -1;
     run->streamPos = position;
     run->isArrayElement = inArray ? 1 : 0;
 
@@ -170,9 +208,10 @@ ASBool CVqPDTextRunFinder::OpDoXObject()
 ASInt32 CVqPDTextRunFinder::AcquireTextRunList(ASInt32 pageNum, PDTextRun** runs)
 {
     const bool result = WalkPage(pageNum, "AcquireWordList error, cannot obtain the page.",
-                                 "Cannot parse content in VqPDTextRunFinder", [&](PDPage) {
+                                 "Cannot parse content in VqPDTextRunFinder", [&](PDPage page) {
                                      if (!Run(0, nullptr))
                                          return false;
+                                     PlaceRunsInStreams(VqPDPageGetContents(page));
                                      // An empty string shown last leaves no run.
                                      if (currentRun_ && currentRun_->Length() == 0 && !runs_->empty() &&
                                          runs_->back() == currentRun_) {

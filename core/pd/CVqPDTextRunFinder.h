@@ -51,7 +51,13 @@ protected:
 
 private:
     CVqPDTextRunFinder(CVqPDTextRunFinder& parent, CosObj form);
+    // Names the element of the page's Contents that each run of the page
+    // (not of a form) stands in, from the decoded lengths of the elements:
+    // the tokenizer reads ahead across them, so its index runs ahead too.
+    void PlaceRunsInStreams(CosObj contents);
 
+    // Runs of a form stand in the form's one stream.
+    bool inForm_ = false;
     CVqPDTextRun* currentRun_ = nullptr;
     std::vector<CVqPDTextRun*> ownRuns_;
     std::vector<CVqPDTextRun*>* runs_;

@@ -199,8 +199,6 @@ public:
 
     // Bytes of the content delivered so far.
     ASInt64 CurrentOffset() const { return consumedBefore_ + position_; }
-    // The element of a content array being read (0 for a single stream).
-    ASInt32 CurrentStreamIndex() const { return streamIndex_; }
     // The next raw byte; false at the end of the content.
     ASBool ReadByte(ASUns8* byte);
     // ReadByte with white space (CR, LF, space, tab) delivered as 0.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/pd/CVqPDTextRunFinder.h"
 #include "tests/core/pd/TextFinderSupport.h"
 
 namespace {
@@ -121,6 +122,34 @@ TEST_F(TextRunFinderTest, FormsAddTheirRunsAndAFormThatDrawsItselfEnds)
     ASFixedRect box{};
     VqPDTextRunGetBBox(runs[1], &box);
     EXPECT_NEAR(Fixed(box.left), 150, 0.01);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextRunFinderTest, RunsNameTheElementOfTheContentsArrayTheyStandIn)
+{
+    // Short streams: the tokenizer has read all three before the first run.
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> "
+                "/Contents [5 0 R 6 0 R 7 0 R] >>");
+    b.Object(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.Stream(5, "", "BT /F1 10 Tf 100 700 Td (One) Tj ET ");
+    b.Stream(6, "", "q Q ");
+    b.Stream(7, "", "BT /F1 10 Tf 100 600 Td (Three) Tj ET");
+    b.Section("/Root 1 0 R");
+    PDDoc doc = Open(b.Bytes());
+    finder_ = VqPDTextRunFinderCreate(doc);
+    PDTextRun* runs = nullptr;
+    ASInt32 count = 0;
+    ASSERT_EQ(VqPDTextRunFinderAcquireTextRunList(finder_, 0, nullptr, &runs, nullptr, &count), 2);
+    EXPECT_EQ(runs[0]->contentIndex, 0);
+    EXPECT_EQ(runs[1]->contentIndex, 2);
+    // Positions count through the whole content.
+    EXPECT_EQ(VqPDTextRunGetStreamPosition(runs[1]), 36 + 4 + 24);
 }
 
 }  // namespace
