@@ -8,7 +8,8 @@
 // Each time is the best of a few runs, every run on a freshly opened
 // document.
 //
-// Usage: bench_words [pages]  (default: 1000 pages)
+// Usage: bench_words [pages] [file ...]  (default: 1000 pages; files named
+// after the count, made by other programs, are timed the same way)
 
 #include <unistd.h>
 
@@ -98,6 +99,8 @@ int main(int argc, char** argv)
     std::printf("%d pages\n", pages);
     Compare("text file (shared fonts, kerned TJ, two columns):", text);
     Compare("large file of the reading benchmarks (fonts of its own on every page):", large);
+    for (int i = 2; i < argc; ++i)
+        Compare(argv[i], argv[i]);
     TerminateApp();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

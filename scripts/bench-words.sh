@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release tree and times finding every word of a generated
 # 1,000-page text file against pdftotext -raw.
-# Arguments go to bench_words ([pages]).
+# Arguments go to bench_words ([pages] [file ...]).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

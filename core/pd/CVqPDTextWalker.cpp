@@ -220,23 +220,33 @@ CVqPDTextWalker::FontInfo* CVqPDTextWalker::MakeFontInfo(PDEFont font, const cha
     CosObj dict{};
     if (!font->GetCosObj(&dict))
         return nullptr;
+    bool hasToUnicode = false;
     try {
-        info->simple = !VqCosDictKnown(dict, A(VqPredefinedAtom::ToUnicode));
+        hasToUnicode = VqCosDictKnown(dict, A(VqPredefinedAtom::ToUnicode));
     } catch (const CVqException&) {
         VQ_REPORT_PREVIOUS("Cannot read the font dictionary, due the preview error.");
         return nullptr;
     }
-    if (info->simple) {
-        // Without a ToUnicode map every code is one byte with at most one
-        // unit: translate them all once.
-        for (int code = 0; code < 256; ++code) {
-            const ASUns8 byte = static_cast<ASUns8>(code);
-            ASUns16 units[4] = {};
-            const ASInt32 n = font->TranslateToUnicode(&byte, 1, units, 4);
-            info->unitCount[code] = n > 0 ? 1 : 0;
-            info->units[code] = n > 0 ? units[0] : 0;
-        }
+    // Read every one-byte code once when all codes are one byte long: a
+    // font without a ToUnicode map, or one whose map has one-byte codes.
+    bool oneByte = true;
+    for (int code = 0; hasToUnicode && oneByte && code < 256; ++code) {
+        const ASUns8 two[2] = {static_cast<ASUns8>(code), 0};
+        oneByte = font->GetCodeLength(two, 2) == 1;
     }
+    for (int code = 0; oneByte && code < 256; ++code) {
+        const ASUns8 byte = static_cast<ASUns8>(code);
+        ASUns16 units[8] = {};
+        const ASInt32 n = font->TranslateToUnicode(&byte, 1, units, 8);
+        if (n < 0 || n > FontInfo::kMaxUnits) {
+            oneByte = false;
+            break;
+        }
+        info->unitCount[code] = static_cast<ASUns8>(n);
+        for (ASInt32 k = 0; k < n; ++k)
+            info->units[code][k] = units[k];
+    }
+    info->simple = oneByte;
     const ASInt32 space = font->GetSpaceWidth();
     info->spaceWidth = space > 0 ? space : 0;
     info->font = font;

@@ -64,10 +64,12 @@ protected:
         PDEFont font = nullptr;
         std::string name;
         const ASInt16* widths = nullptr;
-        // One byte per code and the units of each code known up front: no
-        // ToUnicode map.
+        // Every code one byte long with at most kMaxUnits units, read up
+        // front into units and unitCount; else each code is asked of the
+        // font as it comes.
+        static constexpr int kMaxUnits = 4;
         bool simple = false;
-        ASUns16 units[256] = {};
+        ASUns16 units[256][kMaxUnits] = {};
         ASUns8 unitCount[256] = {};
         // In thousandths of text space; 0 when the font has none.
         ASInt32 spaceWidth = 0;

@@ -192,7 +192,7 @@ CVqPDTextWalker::Shown CVqPDWordFinder::ShowString(const ASUns8* bytes, ASInt32 
                        ASInt32* count) -> bool {
         if (font->simple) {
             *codeLength = 1;
-            *units = &font->units[*at];
+            *units = font->units[*at];
             *count = font->unitCount[*at];
             return true;
         }
