@@ -212,6 +212,48 @@ TEST_F(WordFinderTest, FormTextStandsAtItsDoAndAFormThatDrawsItselfEnds)
     }
 }
 
+TEST_F(WordFinderTest, TwoByteCodesAreCutByTheirUnicodeText)
+{
+    // A Type0 font with two-byte codes: 1 H, 2 i, 3 space, 4 the ligature
+    // "fi" (two units); widths 500, 400, 250, 600.
+    const std::string cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                             "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                             "4 beginbfchar\n<0001> <0048>\n<0002> <0069>\n<0003> <0020>\n<0004> <00660069>\n"
+                             "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end";
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F3 4 0 R >> >> "
+                "/Contents 5 0 R >>");
+    b.Object(4, "<< /Type /Font /Subtype /Type0 /BaseFont /Two /Encoding /Identity-H /DescendantFonts [6 0 R] "
+                "/ToUnicode 7 0 R >>");
+    b.Stream(5, "", "BT /F3 10 Tf 100 700 Td <00010002000300040002> Tj ET");
+    b.Object(6, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Two /CIDSystemInfo << /Registry (Adobe) "
+                "/Ordering (Identity) /Supplement 0 >> /W [1 [500 400 250 600]] /DW 1000 >>");
+    b.Stream(7, "", cmap);
+    b.Section("/Root 1 0 R");
+    PDDoc doc = Open(b.Bytes());
+    PDWordFinder finder = VqPDDocCreateWordFinderUCS(doc, 0, 0, nullptr);
+    PDWord* words = nullptr;
+    ASInt32 count = 0;
+    ASSERT_EQ(VqPDWordFinderAcquireWordList(finder, 0, nullptr, &words, nullptr, &count), 2);
+    const auto text = [](PDWord w) {
+        std::string bytes(64, '\0');
+        VqPDWordGetString(w, bytes.data(), static_cast<ASInt32>(bytes.size()));
+        std::string ascii;
+        for (size_t i = 0; i + 1 < bytes.size() && bytes[i]; i += 2)
+            ascii += bytes[i];
+        return ascii;
+    };
+    EXPECT_EQ(text(words[0]), "Hi ");
+    EXPECT_EQ(text(words[1]), "fii");
+    ASFixedQuad q{};
+    VqPDWordGetNthQuad(words[1], 0, &q);
+    EXPECT_NEAR(Fixed(q.tl.h), 100 + (500 + 400 + 250) * 0.01, 0.01);
+    EXPECT_NEAR(Fixed(q.tr.h) - Fixed(q.tl.h), (600 + 400) * 0.01, 0.01);
+    VqPDWordFinderDestroy(finder);
+}
+
 TEST_F(WordFinderTest, LongWordsKeepTheirWholeTextBehindTheOneByteLength)
 {
     const std::string word(300, 'a');
