@@ -52,6 +52,10 @@ TEST_F(WordFinderTest, CutsShownTextIntoWordsInContentOrder)
          {"Column ", "one", "Column ", "two"}},
         {"a column gap by Tm", "BT /F1 12 Tf 1 0 0 1 72 700 Tm (Left) Tj 1 0 0 1 300 700 Tm (Right) Tj ET",
          {"Left", "Right"}},
+        // Origins compare in user space: under a CTM that moves by 100, a Tm
+        // that goes on where "ab" ends (13.344 further) continues the word.
+        {"a Tm that continues the line under a CTM",
+         "1 0 0 1 100 0 cm BT /F1 12 Tf 1 0 0 1 0 700 Tm (ab) Tj 1 0 0 1 13.344 700 Tm (cd) Tj ET", {"abcd"}},
         {"the quote operator begins a new line", "BT /F1 12 Tf 14 TL 72 700 Td (One) Tj (Two) ' ET",
          {"One", "Two"}},
         {"text before any font is passed over", "BT 72 700 Td (lost) Tj /F1 12 Tf (kept) Tj ET", {"kept"}},
