@@ -14,6 +14,7 @@
 #include "core/as/CVqASFileSysManagement.h"
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqMemoryManagement.h"
+#include "core/hft/VqServices.h"
 
 namespace vqbench {
 
@@ -31,6 +32,15 @@ inline std::filesystem::path StartCore(const std::string& name)
     CVqMemoryManagement::General().CreateHeap();
     CVqASFileSysManagement::Instance().Init();
     return dir;
+}
+
+// Opens the PDF file at `path` through the default file system; raises.
+inline PDDoc OpenDoc(const std::string& path)
+{
+    VqASPathName name = VqASFileSysCreatePathName(nullptr, VqAtom(VqPredefinedAtom::Cstring), path.c_str(), nullptr);
+    PDDoc doc = VqPDDocOpen(name, nullptr, nullptr, 0);
+    VqASFileSysReleasePath(nullptr, name);
+    return doc;
 }
 
 // Runs an outside command with its output dropped; whether it succeeded.

@@ -22,6 +22,21 @@ std::string Deflate(const std::string& data)
     return out;
 }
 
+// A classic cross-reference table of objects 0 to offsets.size() - 1; an
+// offset below 0 is a free entry.
+void AppendXrefTable(std::string& out, const std::vector<long long>& offsets)
+{
+    out += "xref\n0 " + std::to_string(offsets.size()) + "\n";
+    char entry[32];
+    for (size_t n = 0; n < offsets.size(); ++n) {
+        if (offsets[n] >= 0)
+            std::snprintf(entry, sizeof entry, "%010lld 00000 n\r\n", offsets[n]);
+        else
+            std::snprintf(entry, sizeof entry, "%010d %05d f\r\n", 0, n == 0 ? 65535 : 0);
+        out += entry;
+    }
+}
+
 }  // namespace
 
 std::string GenerateLargePdf(int pages)
@@ -138,17 +153,70 @@ std::string GenerateLargePdf(int pages)
 
     const long long xref = static_cast<long long>(out.size());
     offsets.resize(size, -1);
-    out += "xref\n0 " + std::to_string(size) + "\n";
-    char entry[32];
-    for (int n = 0; n < size; ++n) {
-        if (offsets[n] >= 0)
-            std::snprintf(entry, sizeof entry, "%010lld 00000 n\r\n", offsets[n]);
-        else
-            std::snprintf(entry, sizeof entry, "%010d %05d f\r\n", 0, n == 0 ? 65535 : 0);
-        out += entry;
-    }
+    AppendXrefTable(out, offsets);
     out += "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R /XRefStm " + std::to_string(xrefStm) +
            " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+std::string GenerateTextPdf(int pages)
+{
+    static const char* const kWords[] = {"the",   "quick",  "brown", "fox",    "jumps",  "over",  "lazy",
+                                         "dog",   "pack",   "my",    "box",    "with",   "five",  "dozen",
+                                         "liquor", "jugs",  "sphinx", "of",    "black",  "quartz", "judge",
+                                         "vow",   "and/or", "don't", "e-mail", "2026,",  "page;", "words."};
+    constexpr int kWordCount = sizeof kWords / sizeof kWords[0];
+    std::string out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<long long> offsets(static_cast<size_t>(5 + 2 * pages), -1);
+    auto object = [&](int n, const std::string& body) {
+        offsets[static_cast<size_t>(n)] = static_cast<long long>(out.size());
+        out += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    // 1 catalog, 2 pages, 3 and 4 the fonts, then a page and its content per page.
+    object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int p = 0; p < pages; ++p)
+        kids += std::to_string(5 + 2 * p) + " 0 R ";
+    object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    object(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>");
+    unsigned seed = 12345;
+    auto word = [&]() {
+        seed = seed * 1103515245u + 12345u;
+        return kWords[(seed >> 16) % kWordCount];
+    };
+    for (int p = 0; p < pages; ++p) {
+        std::string text = "BT /F1 10 Tf 12 TL 72 750 Td\n";
+        for (int line = 0; line < 45; ++line) {
+            if (line == 20)
+                text += "/F2 11 Tf\n";
+            // A TJ array of words with kerning inside them and word spaces.
+            text += "[(";
+            for (int w = 0; w < 6; ++w) {
+                const std::string s = word();
+                text += s.substr(0, s.size() / 2) + ") -20 (" + s.substr(s.size() / 2) + (w < 5 ? " " : "");
+            }
+            text += ")] TJ\n";
+            if (line % 2 == 0) {
+                // A second column on the same line.
+                text += "300 0 Td (" + std::string(word()) + " " + word() + ") Tj -300 -12 Td\n";
+            } else {
+                text += "T*\n";
+            }
+        }
+        text += "ET\n";
+        const std::string data = Deflate(text);
+        object(5 + 2 * p, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R "
+                          "/F2 4 0 R >> >> /Contents " +
+                              std::to_string(6 + 2 * p) + " 0 R >>");
+        object(6 + 2 * p, "<< /Filter /FlateDecode /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+                              "\nendstream");
+    }
+    const long long xref = static_cast<long long>(out.size());
+    const size_t size = offsets.size();
+    AppendXrefTable(out, offsets);
+    out += "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) +
+           "\n%%EOF\n";
     return out;
 }
 

@@ -22,4 +22,10 @@ struct LargePdfLayout {
 // The whole file, laid out as LargePdfLayout says.
 std::string GenerateLargePdf(int pages);
 
+// A text file as typesetting programs write them: two fonts shared by every
+// page, 45 lines a page set with TJ kerning and Td line moves, a second
+// column beside the first on every other line. Classic cross-reference
+// table, Flate-compressed content.
+std::string GenerateTextPdf(int pages);
+
 }  // namespace vqbench

@@ -34,14 +34,6 @@ using Clock = std::chrono::steady_clock;
 using vqbench::Run;
 using vqbench::Since;
 
-PDDoc Open(const std::string& path)
-{
-    VqASPathName name = VqASFileSysCreatePathName(nullptr, VqAtom(VqPredefinedAtom::Cstring), path.c_str(), nullptr);
-    PDDoc doc = VqPDDocOpen(name, nullptr, nullptr, 0);
-    VqASFileSysReleasePath(nullptr, name);
-    return doc;
-}
-
 void AcquireAll(PDDoc doc, const std::vector<ASInt32>& order)
 {
     for (ASInt32 i : order)
@@ -55,7 +47,7 @@ double Best(const std::string& path, int times, bool whole, const std::function<
     return vqbench::Best(
         [&] {
             const auto t0 = Clock::now();
-            PDDoc doc = Open(path);
+            PDDoc doc = vqbench::OpenDoc(path);
             const auto t1 = Clock::now();
             run(doc);
             const double t = Since(whole ? t0 : t1);

@@ -15,6 +15,7 @@
 #include "core/hft/VqPDPageEditTypes.h"
 #include "core/hft/VqPDActionTypes.h"
 #include "core/hft/VqPDAnnotTypes.h"
+#include "core/hft/VqPDTextTypes.h"
 #include "core/hft/VqSecurityTypes.h"
 #include "core/hft/VqPDETypes.h"
 #include "core/hft/VqNotificationTypes.h"

@@ -1,0 +1,579 @@
+#include "core/pd/CVqPDTextWalker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "core/as/CVqAtomManagement.h"
+#include "core/as/CVqFixed.h"
+#include "core/as/CVqLibError.h"
+#include "core/hft/VqServices.h"
+#include "core/pd/CVqPDStyle.h"
+#include "core/pde/CVqPDEFont.h"
+
+namespace {
+
+ASAtom A(VqPredefinedAtom which) { return VqAtom(which); }
+double D(ASFixed value) { return ASFixedToDouble(&value); }
+ASFixed F(double value) { return ASDoubleToFixed(&value); }
+
+// `first` then `second`.
+ASFixedMatrix Then(const ASFixedMatrix& first, const ASFixedMatrix& second)
+{
+    ASFixedMatrix r;
+    ASFixedMatrixMultiply(&r, &first, &second);
+    return r;
+}
+
+bool IsDict(CosObj obj) { return VqCosObjGetType(obj) == CosDict; }
+
+}  // namespace
+
+CVqPDTextWalker::CVqPDTextWalker(PDDoc doc) : doc_(doc) {}
+
+CVqPDTextWalker::~CVqPDTextWalker()
+{
+    for (CVqPDStyle* s : styles_)
+        delete s;
+    ReleaseFonts();
+}
+
+void CVqPDTextWalker::ReleaseFonts()
+{
+    for (FontInfo* info : fontCache_) {
+        CVqPDEObject::ReleaseRef(reinterpret_cast<CVqPDEObject*>(info->font));
+        delete info;
+    }
+    fontCache_.clear();
+    lastFont_ = nullptr;
+}
+
+ASBool CVqPDTextWalker::OpenWalk(const CosObj* content, const CosObj* resources)
+{
+    for (CVqPDStyle* s : styles_)
+        delete s;
+    styles_.clear();
+    style_ = nullptr;
+    auto fresh = std::make_unique<CVqPDStyle>();
+    styles_.push_back(fresh.get());
+    style_ = fresh.release();
+    breakPending_ = false;
+    isOpen_ = true;
+    return CVqContentParser::Open(content, resources);
+}
+
+ASBool CVqPDTextWalker::CloseWalk()
+{
+    for (CVqPDStyle* s : styles_)
+        delete s;
+    styles_.clear();
+    style_ = nullptr;
+    ReleaseFonts();
+    isOpen_ = false;
+    return CVqContentParser::Close();
+}
+
+ASBool CVqPDTextWalker::Run(ASInt32 rotation, const ASFixedMatrix* initialCtm)
+{
+    style_->Reset(rotation);
+    if (initialCtm)
+        style_->ctm = *initialCtm;
+    return Parse();
+}
+
+bool CVqPDTextWalker::WalkPage(ASInt32 pageNum, const char* cannotAcquire, const char* cannotParse,
+                               const std::function<bool(PDPage)>& walk)
+{
+    pageNum_ = pageNum;
+    PDPage page = nullptr;
+    try {
+        page = VqPDDocAcquirePage(doc_, pageNum);
+    } catch (const CVqException&) {
+        CVqLibError::Report(cannotAcquire, VqASGetLastErrorCode(), 0, __FILE__, __LINE__);
+        return false;
+    }
+    bool result = false;
+    try {
+        const CosObj contents = VqPDPageGetContents(page);
+        const CosObj resources = VqPDPageGetResources(page);
+        if (!Open(&contents, &resources))
+            CVqLibError::RaiseLast();
+        result = walk(page);
+    } catch (const CVqException&) {
+        CVqLibError::Report(cannotParse, VqASGetLastErrorCode(), 0, __FILE__, __LINE__);
+        result = false;
+    }
+    try {
+        VqPDPageRelease(page);
+    } catch (const CVqException&) {
+        // The walk's answer stands; the release failure is reported.
+    }
+    return result;
+}
+
+void CVqPDTextWalker::InheritChain(const CVqPDTextWalker& parent, CosObj form)
+{
+    formChain_ = parent.formChain_;
+    formChain_.push_back(VqCosObjGetID(form));
+}
+
+bool CVqPDTextWalker::PopMatrix(ASFixedMatrix* m)
+{
+    return PopNumber(&m->v) && PopNumber(&m->h) && PopNumber(&m->d) && PopNumber(&m->c) && PopNumber(&m->b) &&
+           PopNumber(&m->a);
+}
+
+ASBool CVqPDTextWalker::OpSaveGState()
+{
+    CVqPDStyle* copy = new (std::nothrow) CVqPDStyle();
+    if (!copy) {
+        VQ_REPORT("Out of memory.", kVqErrOutOfMemory, 0);
+        return false;
+    }
+    copy->CopyFrom(*style_);
+    styles_.push_back(copy);
+    style_ = copy;
+    breakPending_ = true;
+    return true;
+}
+
+ASBool CVqPDTextWalker::OpRestoreGState()
+{
+    if (styles_.empty()) {
+        VQ_REPORT("Pop PDStyle error.", kVqErrInternalError, 0);
+        return false;
+    }
+    CVqPDStyle* popped = styles_.back();
+    styles_.pop_back();
+    if (styles_.empty()) {
+        // The walk's first style stays: an unbalanced Q ends the walk.
+        styles_.push_back(popped);
+        VQ_REPORT("Fetch PDStyle error.", kVqErrInternalError, 0);
+        return false;
+    }
+    style_ = styles_.back();
+    delete popped;
+    breakPending_ = true;
+    return true;
+}
+
+ASBool CVqPDTextWalker::OpConcatMatrix()
+{
+    ASFixedMatrix m;
+    if (!PopMatrix(&m))
+        return false;
+    style_->ctm = Then(m, style_->ctm);
+    breakPending_ = true;
+    return true;
+}
+
+ASBool CVqPDTextWalker::OpBeginText()
+{
+    style_->textMatrix = kVqIdentityMatrix;
+    style_->lineMatrix = kVqIdentityMatrix;
+    style_->ctmApplied = 0;
+    breakPending_ = true;
+    return ClearStack();
+}
+
+ASBool CVqPDTextWalker::OpEndText()
+{
+    breakPending_ = true;
+    return true;
+}
+
+ASBool CVqPDTextWalker::OpSetCharSpacing() { return PopNumber(&style_->charSpacing); }
+ASBool CVqPDTextWalker::OpSetWordSpacing() { return PopNumber(&style_->wordSpacing); }
+ASBool CVqPDTextWalker::OpSetHorizontalScaling() { return PopNumber(&style_->horizScaling); }
+ASBool CVqPDTextWalker::OpSetLeading() { return PopNumber(&style_->leading); }
+ASBool CVqPDTextWalker::OpSetTextRender() { return PopNumber(&style_->renderMode); }
+ASBool CVqPDTextWalker::OpSetTextRise() { return PopNumber(&style_->rise); }
+
+CosObj CVqPDTextWalker::GetFromResources(ASAtom type, const char* name)
+{
+    try {
+        const CosObj resources = Resources();
+        const CosObj category = IsDict(resources) ? VqCosDictGet(resources, type) : CosObj{};
+        if (!IsDict(category)) {
+            VQ_REPORT("The resource type is missing.", kVqErrInternalError, 0);
+            return CosObj{};
+        }
+        const CosObj found = VqCosDictGet(category, VqASAtomFromString(name));
+        if (VqCosObjGetType(found) == CosNull) {
+            VQ_REPORT("The resorce name is missing.", kVqErrInternalError, 0);
+            return CosObj{};
+        }
+        return found;
+    } catch (const CVqException&) {
+        VQ_REPORT("GetFromResources error due to the previous error.", VqASGetLastErrorCode(), 0);
+    }
+    return CosObj{};
+}
+
+CVqPDTextWalker::FontInfo* CVqPDTextWalker::MakeFontInfo(PDEFont font, const char* name)
+{
+    auto info = std::make_unique<FontInfo>();
+    info->name = name;
+    if (!font->GetWidthTable(&info->widths))
+        return nullptr;
+    CosObj dict{};
+    if (!font->GetCosObj(&dict))
+        return nullptr;
+    bool hasToUnicode = false;
+    try {
+        hasToUnicode = VqCosDictKnown(dict, A(VqPredefinedAtom::ToUnicode));
+    } catch (const CVqException&) {
+        VQ_REPORT_PREVIOUS("Cannot read the font dictionary, due the preview error.");
+        return nullptr;
+    }
+    // Read every one-byte code once when all codes are one byte long: a
+    // font without a ToUnicode map, or one whose map has one-byte codes.
+    bool oneByte = true;
+    for (int code = 0; hasToUnicode && oneByte && code < 256; ++code) {
+        const ASUns8 two[2] = {static_cast<ASUns8>(code), 0};
+        oneByte = font->GetCodeLength(two, 2) == 1;
+    }
+    for (int code = 0; oneByte && code < 256; ++code) {
+        const ASUns8 byte = static_cast<ASUns8>(code);
+        ASUns16 units[8] = {};
+        const ASInt32 n = font->TranslateToUnicode(&byte, 1, units, 8);
+        if (n < 0 || n > FontInfo::kMaxUnits) {
+            oneByte = false;
+            break;
+        }
+        info->unitCount[code] = static_cast<ASUns8>(n);
+        for (ASInt32 k = 0; k < n; ++k)
+            info->units[code][k] = units[k];
+    }
+    info->simple = oneByte;
+    const ASInt32 space = font->GetSpaceWidth();
+    info->spaceWidth = space > 0 ? space : 0;
+    info->font = font;
+    return info.release();
+}
+
+ASBool CVqPDTextWalker::OpSetFont()
+{
+    const char* name = nullptr;
+    if (!PopNumber(&style_->fontSize) || !PopName(&name))
+        return false;
+    for (FontInfo* info : fontCache_) {
+        if (info->name == name) {
+            style_->SetFont(info->font);
+            return true;
+        }
+    }
+    const CosObj dict = GetFromResources(A(VqPredefinedAtom::Font), name);
+    if (VqCosObjGetType(dict) == CosNull)
+        return false;
+    PDEFont font = nullptr;
+    try {
+        font = VqPDEFontCreateFromCosObj(&dict);
+    } catch (const CVqException&) {
+        return false;
+    }
+    FontInfo* info = nullptr;
+    try {
+        info = MakeFontInfo(font, name);
+        if (info)
+            fontCache_.push_back(info);
+    } catch (const std::bad_alloc&) {
+        delete info;
+        info = nullptr;
+        VQ_REPORT("Out of memory.", kVqErrOutOfMemory, 0);
+    }
+    if (!info) {
+        CVqPDEObject::ReleaseRef(reinterpret_cast<CVqPDEObject*>(font));
+        return false;
+    }
+    style_->SetFont(font);
+    return true;
+}
+
+const CVqPDTextWalker::FontInfo* CVqPDTextWalker::CurrentFont()
+{
+    if (!style_ || !style_->font)
+        return nullptr;
+    if (lastFont_ && lastFont_->font == style_->font)
+        return lastFont_;
+    for (FontInfo* info : fontCache_) {
+        if (info->font == style_->font) {
+            lastFont_ = info;
+            return info;
+        }
+    }
+    return nullptr;
+}
+
+double CVqPDTextWalker::BreakDistance() const
+{
+    const FontInfo* font = const_cast<CVqPDTextWalker*>(this)->CurrentFont();
+    const double space = font ? font->spaceWidth : 0;
+    // The space width is in thousandths of text space of a font of size 1.
+    return 2.0 / 3.0 * space * 0.001 * std::fabs(D(style_->fontSize));
+}
+
+void CVqPDTextWalker::ApplyCtm()
+{
+    if (style_->ctmApplied)
+        return;
+    style_->textMatrix = Then(style_->textMatrix, style_->ctm);
+    style_->lineMatrix = style_->textMatrix;
+    style_->ctmApplied = 1;
+}
+
+void CVqPDTextWalker::MoveText(double tx, double ty)
+{
+    if (style_->font) {
+        if (ty != 0)
+            breakPending_ = true;
+        else if (tx > BreakDistance())
+            breakPending_ = true;
+    }
+    ApplyCtm();
+    const ASFixedMatrix move{ASFixedOne, 0, 0, ASFixedOne, F(tx), F(ty)};
+    style_->lineMatrix = Then(move, style_->lineMatrix);
+    style_->textMatrix = style_->lineMatrix;
+}
+
+ASBool CVqPDTextWalker::OpMoveText()
+{
+    ASFixed tx = 0;
+    ASFixed ty = 0;
+    if (!PopNumber(&ty) || !PopNumber(&tx))
+        return false;
+    MoveText(D(tx), D(ty));
+    return true;
+}
+
+ASBool CVqPDTextWalker::OpMoveTextSetLeading()
+{
+    ASFixed tx = 0;
+    ASFixed ty = 0;
+    if (!PopNumber(&ty) || !PopNumber(&tx))
+        return false;
+    style_->leading = -ty;
+    MoveText(D(tx), D(ty));
+    return true;
+}
+
+ASBool CVqPDTextWalker::OpNextLine()
+{
+    MoveText(0, -D(style_->leading));
+    return ClearStack();
+}
+
+ASBool CVqPDTextWalker::OpSetTextMatrix()
+{
+    ASFixedMatrix m;
+    if (!PopMatrix(&m))
+        return false;
+    const ASFixedMatrix next = Then(m, style_->ctm);
+    // Both origins in user space: a move along the line, or across it by
+    // more than the break distance (scaled as the text is), begins new text.
+    const ASFixedMatrix& current = style_->textMatrix;
+    if (current.h != next.h) {
+        breakPending_ = true;
+    } else if (style_->font) {
+        const double scale = std::hypot(D(next.c), D(next.d));
+        if (std::trunc(std::fabs(D(current.v) - D(next.v))) > BreakDistance() * scale)
+            breakPending_ = true;
+    }
+    style_->textMatrix = next;
+    style_->lineMatrix = next;
+    style_->ctmApplied = 1;
+    return true;
+}
+
+bool CVqPDTextWalker::SumWidths(const FontInfo& font, const ASUns8* bytes, ASInt32 length, ASInt32* width,
+                                ASInt32* spaces)
+{
+    if (!font.simple) {
+        ASInt32 s = 0;
+        const ASInt32 w = font.font->SumWidths(bytes, length, &s);
+        if (w < 0)
+            return false;
+        *width = w;
+        *spaces = s;
+        return true;
+    }
+    ASInt32 w = 0;
+    ASInt32 s = 0;
+    for (ASInt32 i = 0; i < length; ++i) {
+        w += font.widths[bytes[i]];
+        s += bytes[i] == 32;
+    }
+    *width = w;
+    *spaces = s;
+    return true;
+}
+
+double CVqPDTextWalker::Advance(ASInt32 width, ASFixed adjustment, ASInt32 length, ASInt32 spaces) const
+{
+    return ((width - D(adjustment)) * 0.001 * D(style_->fontSize) + D(style_->charSpacing) * length +
+            D(style_->wordSpacing) * spaces) *
+           D(style_->horizScaling) * 0.01;
+}
+
+void CVqPDTextWalker::AdvanceOrigin(double tx)
+{
+    ASFixedMatrix& m = style_->textMatrix;
+    m.h = F(D(m.h) + tx * D(m.a));
+    m.v = F(D(m.v) + tx * D(m.b));
+}
+
+ASBool CVqPDTextWalker::OpShowText()
+{
+    const ContentStringToken* string = nullptr;
+    if (!PopString(&string))
+        return false;
+    ApplyCtm();
+    // Only a stop asked for by the caller ends the walk here.
+    return ShowString(string->Bytes(), string->length, 0, string->offset, false) != Shown::kStopped;
+}
+
+ASBool CVqPDTextWalker::OpShowTextArray()
+{
+    ContentToken token;
+    if (!Pop(&token))
+        return false;
+    if (token.type == kTokenString) {
+        Push(token);
+        return OpShowText();
+    }
+    ASInt32 start = -1;
+    for (ASInt32 i = GetStackTop() - 1; i >= 0; --i) {
+        if (GetTokenType(i) == kTokenArrayBegin) {
+            start = i;
+            break;
+        }
+    }
+    if (start < 0)
+        return false;
+    ApplyCtm();
+    const ASInt32 top = GetStackTop();
+    for (ASInt32 i = start + 1; i < top; ++i) {
+        if (GetTokenType(i) != kTokenString)
+            continue;
+        const ContentStringToken* string = GetToken(i).string;
+        const ASFixed adjustment = i + 1 < top && GetTokenType(i + 1) == kTokenNumber ? GetToken(i + 1).number : 0;
+        if (ShowString(string->Bytes(), string->length, adjustment, string->offset, true) != Shown::kDone) {
+            SetStackTop(start);
+            return false;
+        }
+    }
+    SetStackTop(start);
+    return true;
+}
+
+ASBool CVqPDTextWalker::OpSetCharWidth()
+{
+    return Pop(nullptr) && Pop(nullptr);
+}
+
+ASBool CVqPDTextWalker::OpSetCacheDevice()
+{
+    for (int i = 0; i < 6; ++i)
+        if (!Pop(nullptr))
+            return false;
+    return true;
+}
+
+ASBool CVqPDTextWalker::OpSetFillColorSpace()
+{
+    const char* name = nullptr;
+    if (!PopName(&name))
+        return false;
+    if (std::strcmp(name, "DeviceRGB") == 0) {
+        style_->colorSpace = 1;
+    } else if (std::strcmp(name, "DeviceCMYK") == 0) {
+        style_->colorSpace = 2;
+    } else {
+        style_->colorSpace = 0;
+        if (std::strcmp(name, "DeviceGray") != 0)
+            style_->color[0] = 0;
+    }
+    return true;
+}
+
+ASBool CVqPDTextWalker::OpSetFillColor()
+{
+    static constexpr int kComponents[3] = {1, 3, 4};
+    if (style_->colorSpace > 2)
+        return ClearStack();
+    for (int i = kComponents[style_->colorSpace] - 1; i >= 0; --i)
+        if (!PopNumber(&style_->color[i]))
+            return false;
+    return true;
+}
+
+ASBool CVqPDTextWalker::OpSetFillGray()
+{
+    style_->colorSpace = 0;
+    return PopNumber(&style_->color[0]);
+}
+
+ASBool CVqPDTextWalker::OpSetFillRGB()
+{
+    style_->colorSpace = 1;
+    return PopNumber(&style_->color[2]) && PopNumber(&style_->color[1]) && PopNumber(&style_->color[0]);
+}
+
+ASBool CVqPDTextWalker::OpSetFillCMYK()
+{
+    style_->colorSpace = 2;
+    return PopNumber(&style_->color[3]) && PopNumber(&style_->color[2]) && PopNumber(&style_->color[1]) &&
+           PopNumber(&style_->color[0]);
+}
+
+bool CVqPDTextWalker::LookUpXObject(FormToWalk* walk)
+{
+    breakPending_ = true;
+    const char* name = nullptr;
+    if (!PopName(&name))
+        return false;
+    const CosObj obj = GetFromResources(A(VqPredefinedAtom::XObject), name);
+    if (VqCosObjGetType(obj) == CosNull)
+        return false;
+    try {
+        if (VqCosObjGetType(obj) != CosStream || !IsDict(VqCosStreamDict(obj))) {
+            VQ_REPORT("WordFinder:It's not possible to read a XObject.", kVqErrInternalError, 0);
+            return false;
+        }
+        const CosObj dict = VqCosStreamDict(obj);
+        const CosObj subtype = VqCosDictGet(dict, A(VqPredefinedAtom::Subtype));
+        if (VqCosObjGetType(subtype) != CosName || VqCosNameValue(subtype) != A(VqPredefinedAtom::Form))
+            return true;
+        // A form that draws itself, directly or through others, is walked
+        // once; a chain of forms is followed to a bounded depth.
+        const ASUns32 id = VqCosObjGetID(obj);
+        if (std::find(formChain_.begin(), formChain_.end(), id) != formChain_.end() ||
+            formChain_.size() >= kMaxFormDepth) {
+            VQ_REPORT("The form XObject is already being walked.", kVqErrInternalError, 0);
+            return true;
+        }
+        walk->form = obj;
+        const CosObj own = VqCosDictGet(dict, A(VqPredefinedAtom::Resources));
+        walk->resources = IsDict(own) ? own : Resources();
+        ASFixedMatrix matrix = kVqIdentityMatrix;
+        const CosObj array = VqCosDictGet(dict, A(VqPredefinedAtom::Matrix));
+        if (VqCosObjGetType(array) == CosArray && VqCosArrayLength(array) == 6) {
+            ASFixed* fields[6] = {&matrix.a, &matrix.b, &matrix.c, &matrix.d, &matrix.h, &matrix.v};
+            for (ASInt32 i = 0; i < 6; ++i) {
+                const CosObj n = VqCosArrayGet(array, i);
+                const CosType t = VqCosObjGetType(n);
+                if (t == CosInteger)
+                    *fields[i] = F(static_cast<double>(VqCosIntegerValue(n)));
+                else if (t == CosFixed)
+                    *fields[i] = VqCosFixedValue(n);
+            }
+        }
+        walk->ctm = Then(matrix, style_->ctm);
+        walk->walk = true;
+        return true;
+    } catch (const CVqException&) {
+        VQ_REPORT("WordFinder:It's not possible to read a XObject.", kVqErrInternalError, 0);
+        return false;
+    }
+}

@@ -1,0 +1,152 @@
+#pragma once
+// What the word finder and the text-run finder share: a walk over the
+// content of a page or form that follows the text state (style stack, font
+// cache, matrices, colour) and hands every shown string to the finder.
+// Positioning operators that begin new text set breakPending_; the word
+// finder cuts words there, the run finder ignores it.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/hft/VqTypes.h"
+#include "core/pde/CVqContentParser.h"
+
+class CVqPDStyle;
+
+class CVqPDTextWalker : public CVqContentParser {
+public:
+    // A walk never goes deeper into nested forms than this.
+    static constexpr size_t kMaxFormDepth = 64;
+
+    explicit CVqPDTextWalker(PDDoc doc);
+    ~CVqPDTextWalker() override;
+
+    ASBool OpSaveGState() override;
+    ASBool OpRestoreGState() override;
+    ASBool OpConcatMatrix() override;
+    ASBool OpBeginText() override;
+    ASBool OpEndText() override;
+    ASBool OpSetCharSpacing() override;
+    ASBool OpSetWordSpacing() override;
+    ASBool OpSetHorizontalScaling() override;
+    ASBool OpSetLeading() override;
+    ASBool OpSetFont() override;
+    ASBool OpSetTextRender() override;
+    ASBool OpSetTextRise() override;
+    ASBool OpMoveText() override;
+    ASBool OpMoveTextSetLeading() override;
+    ASBool OpSetTextMatrix() override;
+    ASBool OpNextLine() override;
+    ASBool OpShowText() override;
+    ASBool OpNextLineShowText() override { return true; }
+    ASBool OpSpacingNextLineShowText() override { return true; }
+    ASBool OpShowTextArray() override;
+    ASBool OpSetCharWidth() override;
+    ASBool OpSetCacheDevice() override;
+    ASBool OpSetFillColorSpace() override;
+    ASBool OpSetFillColor() override;
+    ASBool OpSetFillGray() override;
+    ASBool OpSetFillRGB() override;
+    ASBool OpSetFillCMYK() override;
+    ASBool OpMarkPoint() override { return true; }
+    ASBool OpEndMarked() override { return true; }
+
+    CVqPDStyle* CurrentStyle() const { return style_; }
+
+protected:
+    // What a shown string did to the walk.
+    enum class Shown { kDone, kFailed, kStopped };
+
+    // The font of the current style and what the walk needs of it, found
+    // once per font.
+    struct FontInfo {
+        PDEFont font = nullptr;
+        std::string name;
+        const ASInt16* widths = nullptr;
+        // Every code one byte long with at most kMaxUnits units, read up
+        // front into units and unitCount; else each code is asked of the
+        // font as it comes.
+        static constexpr int kMaxUnits = 4;
+        bool simple = false;
+        ASUns16 units[256][kMaxUnits] = {};
+        ASUns8 unitCount[256] = {};
+        // In thousandths of text space; 0 when the font has none.
+        ASInt32 spaceWidth = 0;
+    };
+
+    // A string to show: `adjustment` is the TJ number after it (thousandths
+    // of text space), `position` where it stands in the content.
+    virtual Shown ShowString(const ASUns8* bytes, ASInt32 length, ASFixed adjustment, ASInt64 position,
+                             bool inArray) = 0;
+
+    // Opens the walk: styles from scratch (own stack only), then the content.
+    ASBool OpenWalk(const CosObj* content, const CosObj* resources);
+    // Drops styles and fonts, then closes the content. False when a step
+    // failed.
+    ASBool CloseWalk();
+    // Resets the current style with the rotation and, for a form, its CTM;
+    // then parses the content.
+    ASBool Run(ASInt32 rotation, const ASFixedMatrix* initialCtm);
+    // Acquires page `pageNum`, opens the walk on its contents and resources
+    // (through the finder's Open) and runs `walk` on it, then releases it.
+    // A page that cannot be acquired reports `cannotAcquire`, anything
+    // raised later `cannotParse`; both give false.
+    bool WalkPage(ASInt32 pageNum, const char* cannotAcquire, const char* cannotParse,
+                  const std::function<bool(PDPage)>& walk);
+
+    // The object `name` of the resource category `type`, or the null object
+    // (reported).
+    CosObj GetFromResources(ASAtom type, const char* name);
+
+    // A form a Do draws: its stream, the resources it uses and its CTM.
+    struct FormToWalk {
+        bool walk = false;
+        CosObj form{};
+        CosObj resources{};
+        ASFixedMatrix ctm{};
+    };
+    // Pops the name of a Do and looks it up: false (reported) when the
+    // handler fails; `form->walk` set when it names a form to walk. A form
+    // already being walked, or one too deep, is passed over.
+    bool LookUpXObject(FormToWalk* form);
+    // A child walks a form with its parent's forms (and that form) on its
+    // chain.
+    void InheritChain(const CVqPDTextWalker& parent, CosObj form);
+
+    // The record of the current style's font, or null when no font is set.
+    const FontInfo* CurrentFont();
+    // Sum of the glyph widths (thousandths) and count of one-byte spaces;
+    // false when the widths cannot be read.
+    bool SumWidths(const FontInfo& font, const ASUns8* bytes, ASInt32 length, ASInt32* width, ASInt32* spaces);
+    // The advance of a string in text space, before the text matrix.
+    double Advance(ASInt32 width, ASFixed adjustment, ASInt32 length, ASInt32 spaces) const;
+    // Moves the text matrix origin by the user-space image of (tx, 0).
+    void AdvanceOrigin(double tx);
+
+    // The break threshold of positioning: 2/3 of the space width, in text
+    // space units of the current font size.
+    double BreakDistance() const;
+
+    CVqPDStyle* style_ = nullptr;
+    bool isOpen_ = false;
+    bool breakPending_ = false;
+    PDDoc doc_;
+    ASInt32 pageNum_ = -1;
+    // A child finder uses its parent's lists; each finder its own styles.
+    std::vector<CVqPDStyle*> styles_;
+
+private:
+    void MoveText(double tx, double ty);
+    // Makes the text matrices include the CTM, once per text object.
+    void ApplyCtm();
+    FontInfo* MakeFontInfo(PDEFont font, const char* name);
+    bool PopMatrix(ASFixedMatrix* m);
+    void ReleaseFonts();
+
+    std::vector<FontInfo*> fontCache_;
+    // The last answer of CurrentFont.
+    FontInfo* lastFont_ = nullptr;
+    // Object numbers of the forms enclosing this walk.
+    std::vector<ASUns32> formChain_;
+};

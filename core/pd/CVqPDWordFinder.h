@@ -1,0 +1,73 @@
+#pragma once
+// The word finder: walks the content of one page (and the forms it draws),
+// cuts the text it shows into words in content order, and hands them out as
+// a list or one by one to a procedure.
+
+#include <vector>
+
+#include "core/hft/VqTypes.h"
+#include "core/pd/CVqPDTextWalker.h"
+
+class CVqPDWord;
+
+class CVqPDWordFinder : public CVqPDTextWalker {
+public:
+    CVqPDWordFinder(PDDoc doc, bool unicodeOutput);
+    ~CVqPDWordFinder() override;
+
+    ASBool Open(const CosObj* content, const CosObj* resources) override;
+    ASBool Close() override;
+    ASBool OpDoXObject() override;
+
+    // The words of a page in content order: their number, with the array in
+    // *words; 0 on failure (nothing written).
+    ASInt32 AcquireWordList(ASInt32 pageNum, PDWord** words);
+    // Hands each finished word to `proc`; 0 when the walk failed or the
+    // procedure asked to stop.
+    ASBool EnumWords(ASInt32 pageNum, PDWordProc proc, void* clientData);
+    // Frees the array handed out; the words stay.
+    void ReleaseWordList();
+
+    void SetClientData(void* data) { clientData_ = data; }
+    void SetOptions(WordFinderOptions* options) { options_ = options ? options : &ownOptions_; }
+    WordFinderOptions& OwnOptions() { return ownOptions_; }
+
+    // Whether a UTF-16 unit ends a word.
+    static bool IsWordBreakChar(ASUns16 unit);
+
+protected:
+    Shown ShowString(const ASUns8* bytes, ASInt32 length, ASFixed adjustment, ASInt64 position,
+                     bool inArray) override;
+
+private:
+    // A child walking a form: shares the parent's word list.
+    CVqPDWordFinder(CVqPDWordFinder& parent, CosObj form);
+
+    ASBool Walk(ASInt32 pageNum, bool enumerating);
+    // A new current word at the end of the list, numbered by the list's
+    // length unless `index` is given.
+    bool StartNewWord(ASInt32 index = -1);
+    bool CallWordProc();
+    // Removes the current (last) word of the list and deletes it.
+    void DropCurrentWord();
+    // A piece of `count` bytes with `units` UTF-16 units to the current word.
+    bool AddPiece(const ASUns8* bytes, ASInt32 count, const ASUns16* units, ASInt32 unitCount);
+
+    WordFinderOptions* options_;
+    WordFinderOptions ownOptions_;
+    PDWordProc wordProc_ = nullptr;
+    void* clientData_ = nullptr;
+    bool unicodeOutput_;
+    CVqPDWord* currentWord_ = nullptr;
+    std::vector<CVqPDWord*> ownWords_;
+    std::vector<CVqPDWord*>* words_;
+    std::vector<PDWord> acquired_;
+    // Work buffers of ShowString, kept between strings.
+    std::vector<ASUns16> units_;
+    std::vector<ASUns8> hostBytes_;
+};
+
+// The library entry without a table slot: a finder with UTF-16 output when
+// `unicode` is 1 that keeps the caller's options record. Raises for a
+// document that is not open.
+PDWordFinder VqPDDocCreateWordFinderEx(PDDoc doc, ASInt16 unused, ASInt16 unicode, WordFinderOptions* options);

@@ -1,0 +1,450 @@
+// The word finder on small pages: how shown text is cut into words (breaks
+// by characters, by positioning in text space, by TJ gaps), word quads,
+// stopping an enumeration, form XObjects (including one that draws itself),
+// long words, and the words of files made by outside tools against
+// pdftotext -raw.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/pd/CVqPDWordFinder.h"
+#include "tests/core/pd/TextFinderSupport.h"
+
+namespace {
+
+using vqtest::Fixed;
+using vqtest::HostWords;
+using vqtest::TextPageFile;
+using vqtest::XObjectFixture;
+
+class WordFinderTest : public vqtest::PDPagesTest {};
+
+struct CutCase {
+    const char* what;
+    std::string content;
+    std::vector<std::string> words;
+};
+
+TEST_F(WordFinderTest, CutsShownTextIntoWordsInContentOrder)
+{
+    const auto text = [](const std::string& body) { return "BT /F1 12 Tf 72 700 Td " + body + " ET"; };
+    const std::vector<CutCase> cases = {
+        {"a space ends the word it follows", text("(Hello world) Tj"), {"Hello ", "world"}},
+        {"break characters at a string's start and end", text("(\\(hello\\)) Tj"), {"(", "hello)"}},
+        {"strings shown one after another join", text("(foo) Tj (bar) Tj"), {"foobar"}},
+        {"the apostrophe is no break", text("(don't) Tj"), {"don't"}},
+        {"a TJ gap wider than 2/3 of a space", text("[(Hel) -300 (lo)] TJ"), {"Hel", "lo"}},
+        {"a TJ gap narrower than 2/3 of a space", text("[(Hel) -100 (lo)] TJ"), {"Hello"}},
+        {"a leading TJ number", text("[-900 (Hel) (lo)] TJ"), {"Hello"}},
+        {"a new line", text("(One) Tj 0 -14 Td (Two) Tj"), {"One", "Two"}},
+        {"a final break character leaves no empty word", text("(end.) Tj"), {"end."}},
+        {"a column gap by Td", text("(Left) Tj 150 0 Td (Right) Tj"), {"Left", "Right"}},
+        {"a move under the break distance (2.22 at size 12)", text("(ab) Tj 2 0 Td (cd) Tj"), {"abcd"}},
+        // Size 1 under a text matrix of 12: a gap of 20 text space units is
+        // 240 units on the page.
+        {"a column gap at font size 1",
+         "BT 12 0 0 12 72 700 Tm /F1 1 Tf (Column one) Tj 20.6667 0 Td (Column two) Tj ET",
+         {"Column ", "one", "Column ", "two"}},
+        {"a column gap by Tm", "BT /F1 12 Tf 1 0 0 1 72 700 Tm (Left) Tj 1 0 0 1 300 700 Tm (Right) Tj ET",
+         {"Left", "Right"}},
+        // Origins compare in user space: under a CTM that moves by 100, a Tm
+        // that goes on where "ab" ends (13.344 further) continues the word.
+        {"a Tm that continues the line under a CTM",
+         "1 0 0 1 100 0 cm BT /F1 12 Tf 1 0 0 1 0 700 Tm (ab) Tj 1 0 0 1 13.344 700 Tm (cd) Tj ET", {"abcd"}},
+        {"the quote operator begins a new line", "BT /F1 12 Tf 14 TL 72 700 Td (One) Tj (Two) ' ET",
+         {"One", "Two"}},
+        {"text before any font is passed over", "BT 72 700 Td (lost) Tj /F1 12 Tf (kept) Tj ET", {"kept"}},
+    };
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        PDDoc doc = Open(TextPageFile(c.content));
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(HostWords(doc), c.words);
+    }
+}
+
+TEST_F(WordFinderTest, FailedWalksGiveNoWords)
+{
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"a font missing from the resources", "BT /F9 12 Tf (x) Tj ET"},
+        {"an XObject missing from the resources", "BT /F1 12 Tf (x) Tj ET /Nope Do"},
+        {"an unbalanced Q", "BT /F1 12 Tf (x) Tj ET Q"},
+        {"an operator the tokenizer does not accept", "BT /F1 12 Tf (x) Tj 1 2 (y) jj ET"},
+    };
+    for (const auto& [what, content] : cases) {
+        SCOPED_TRACE(what);
+        PDDoc doc = Open(TextPageFile(content));
+        ASSERT_NE(doc, nullptr);
+        EXPECT_TRUE(HostWords(doc).empty());
+    }
+}
+
+// Corners of a word's quad, in user space.
+ASFixedQuad QuadOf(PDDoc doc, int index)
+{
+    PDWordFinder finder = VqPDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, 0, nullptr);
+    PDWord* words = nullptr;
+    ASInt32 count = 0;
+    VqPDWordFinderAcquireWordList(finder, 0, nullptr, &words, nullptr, &count);
+    ASFixedQuad quad{};
+    EXPECT_GT(count, index);
+    if (count > index) {
+        EXPECT_TRUE(VqPDWordGetNthQuad(words[index], 0, &quad));
+    }
+    VqPDWordFinderDestroy(finder);
+    return quad;
+}
+
+TEST_F(WordFinderTest, QuadCoversTheWordFromItsOriginAlsoAtTheLeftEdge)
+{
+    // Helvetica: A 667, b 556, c 500, d 556; box from -225 to 931.
+    const double width = (667 + 556 + 500 + 556) * 0.01;
+    for (const double x : {0.0, 50.0}) {
+        SCOPED_TRACE(x);
+        const std::string content = "BT /F1 10 Tf " + std::to_string(x) + " 100 Td (Ab) Tj (cd) Tj ET";
+        PDDoc doc = Open(TextPageFile(content));
+        ASSERT_EQ(HostWords(doc), std::vector<std::string>{"Abcd"});
+        const ASFixedQuad q = QuadOf(doc, 0);
+        EXPECT_NEAR(Fixed(q.tl.h), x, 0.01);
+        EXPECT_NEAR(Fixed(q.bl.h), x, 0.01);
+        EXPECT_NEAR(Fixed(q.tr.h), x + width, 0.01);
+        EXPECT_NEAR(Fixed(q.tl.v), 109.31, 0.01);
+        EXPECT_NEAR(Fixed(q.bl.v), 97.75, 0.01);
+    }
+}
+
+TEST_F(WordFinderTest, QuadFollowsTheCtmAndTheTextMatrix)
+{
+    // Under a CTM that moves by (72, 0), both text objects begin at 172.
+    PDDoc doc = Open(TextPageFile("1 0 0 1 72 0 cm BT /F1 10 Tf 100 500 Td (One) Tj ET "
+                                  "BT /F1 10 Tf 100 400 Td (Two) Tj ET "
+                                  "BT /F1 10 Tf 2 0 0 2 50 50 Tm (Big) Tj ET "
+                                  "BT /F1 10 Tf (Origin) Tj ET"));
+    EXPECT_NEAR(Fixed(QuadOf(doc, 0).tl.h), 172, 0.01);
+    // Text shown before any positioning stands at the CTM's origin.
+    EXPECT_NEAR(Fixed(QuadOf(doc, 3).tl.h), 72, 0.01);
+    EXPECT_NEAR(Fixed(QuadOf(doc, 1).tl.h), 172, 0.01);
+    const ASFixedQuad big = QuadOf(doc, 2);
+    EXPECT_NEAR(Fixed(big.tl.h), 122, 0.01);
+    EXPECT_NEAR(Fixed(big.tl.v) - Fixed(big.bl.v), 2 * 10 * (0.931 + 0.225), 0.01);
+}
+
+struct Stops {
+    int calls = 0;
+    std::vector<std::string> seen;
+};
+
+ASBool StopAtFirst(PDWordFinder, PDWord word, ASInt32, void* data)
+{
+    auto* s = static_cast<Stops*>(data);
+    char text[64] = {};
+    VqPDWordGetString(word, text, sizeof text - 1);
+    s->seen.push_back(text);
+    return ++s->calls > 1;
+}
+
+TEST_F(WordFinderTest, EnumerationStopsWhenTheProcedureSaysSo)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"(Hello world again) Tj", "Hello "}, {"[(Hello world again)] TJ", "Hello "},
+        {"[(Hello) -900 (world)] TJ", "Hello"}};
+    for (const auto& [show, first] : cases) {
+        SCOPED_TRACE(show);
+        PDDoc doc = Open(TextPageFile("BT /F1 12 Tf 72 700 Td " + show + " (more) Tj ET"));
+        PDWordFinder finder = VqPDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, 0, nullptr);
+        Stops stops;
+        EXPECT_FALSE(VqPDWordFinderEnumWords(finder, 0, StopAtFirst, &stops));
+        EXPECT_EQ(stops.seen, std::vector<std::string>{first});
+        VqPDWordFinderDestroy(finder);
+    }
+}
+
+ASBool CountAll(PDWordFinder, PDWord, ASInt32 pageNum, void* data)
+{
+    static_cast<std::vector<ASInt32>*>(data)->push_back(pageNum);
+    return 1;
+}
+
+TEST_F(WordFinderTest, EnumerationReportsEveryWordWithItsPage)
+{
+    PDDoc doc = Open(TextPageFile("BT /F1 12 Tf 72 700 Td (one two three.) Tj ET"));
+    PDWordFinder finder = VqPDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, 0, nullptr);
+    std::vector<ASInt32> pages;
+    EXPECT_TRUE(VqPDWordFinderEnumWords(finder, 0, CountAll, &pages));
+    EXPECT_EQ(pages, (std::vector<ASInt32>{0, 0, 0}));
+    VqPDWordFinderDestroy(finder);
+}
+
+TEST_F(WordFinderTest, FormTextStandsAtItsDoAndAFormThatDrawsItselfEnds)
+{
+    const std::string page = "BT /F1 12 Tf 72 700 Td (Before) Tj ET /X1 Do BT /F1 12 Tf 72 600 Td (After) Tj ET";
+    const XObjectFixture image{"Im", "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
+                                     "/ColorSpace /DeviceGray",
+                               "\x80"};
+    struct FormCase {
+        const char* what;
+        std::vector<XObjectFixture> xobjects;
+        std::vector<std::string> words;
+    };
+    const std::vector<FormCase> cases = {
+        {"a plain form",
+         {{"X1", "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources 7 0 R",
+           "BT /F1 12 Tf 72 650 Td (Inside) Tj ET"}},
+         {"Before", "Inside", "After"}},
+        {"a form that draws itself",
+         {{"X1", "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources 7 0 R",
+           "BT /F1 12 Tf 72 650 Td (Inside) Tj ET /X1 Do"}},
+         {"Before", "Inside", "After"}},
+        {"two forms that draw each other",
+         {{"X1", "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources 7 0 R",
+           "BT /F1 12 Tf 72 650 Td (One) Tj ET /X2 Do"},
+          {"X2", "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources 7 0 R",
+           "BT /F1 12 Tf 72 640 Td (Two) Tj ET /X1 Do"}},
+         {"Before", "One", "Two", "After"}},
+        {"an image only breaks the word", {{"X1", image.dictEntries, image.data}}, {"Before", "After"}},
+    };
+    for (const FormCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        PDDoc doc = Open(TextPageFile(page, c.xobjects));
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(HostWords(doc), c.words);
+    }
+}
+
+TEST_F(WordFinderTest, TwoByteCodesAreCutByTheirUnicodeText)
+{
+    // A Type0 font with two-byte codes: 1 H, 2 i, 3 space, 4 the ligature
+    // "fi" (two units); widths 500, 400, 250, 600.
+    const std::string cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                             "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                             "4 beginbfchar\n<0001> <0048>\n<0002> <0069>\n<0003> <0020>\n<0004> <00660069>\n"
+                             "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end";
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F3 4 0 R >> >> "
+                "/Contents 5 0 R >>");
+    b.Object(4, "<< /Type /Font /Subtype /Type0 /BaseFont /Two /Encoding /Identity-H /DescendantFonts [6 0 R] "
+                "/ToUnicode 7 0 R >>");
+    b.Stream(5, "", "BT /F3 10 Tf 100 700 Td <00010002000300040002> Tj ET");
+    b.Object(6, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Two /CIDSystemInfo << /Registry (Adobe) "
+                "/Ordering (Identity) /Supplement 0 >> /W [1 [500 400 250 600]] /DW 1000 >>");
+    b.Stream(7, "", cmap);
+    b.Section("/Root 1 0 R");
+    PDDoc doc = Open(b.Bytes());
+    PDWordFinder finder = VqPDDocCreateWordFinderUCS(doc, 0, 0, nullptr);
+    PDWord* words = nullptr;
+    ASInt32 count = 0;
+    ASSERT_EQ(VqPDWordFinderAcquireWordList(finder, 0, nullptr, &words, nullptr, &count), 2);
+    const auto text = [](PDWord w) {
+        std::string bytes(64, '\0');
+        VqPDWordGetString(w, bytes.data(), static_cast<ASInt32>(bytes.size()));
+        std::string ascii;
+        for (size_t i = 0; i + 1 < bytes.size() && bytes[i]; i += 2)
+            ascii += bytes[i];
+        return ascii;
+    };
+    EXPECT_EQ(text(words[0]), "Hi ");
+    EXPECT_EQ(text(words[1]), "fii");
+    ASFixedQuad q{};
+    VqPDWordGetNthQuad(words[1], 0, &q);
+    EXPECT_NEAR(Fixed(q.tl.h), 100 + (500 + 400 + 250) * 0.01, 0.01);
+    EXPECT_NEAR(Fixed(q.tr.h) - Fixed(q.tl.h), (600 + 400) * 0.01, 0.01);
+    VqPDWordFinderDestroy(finder);
+}
+
+TEST_F(WordFinderTest, LongWordsKeepTheirWholeTextBehindTheOneByteLength)
+{
+    const std::string word(300, 'a');
+    PDDoc doc = Open(TextPageFile("BT /F1 1 Tf 10 700 Td (" + word + ") Tj ET"));
+    for (const bool unicode : {false, true}) {
+        SCOPED_TRACE(unicode);
+        PDWordFinder finder = unicode ? VqPDDocCreateWordFinderUCS(doc, 0, 0, nullptr)
+                                      : VqPDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, 0, nullptr);
+        PDWord* words = nullptr;
+        ASInt32 count = 0;
+        ASSERT_EQ(VqPDWordFinderAcquireWordList(finder, 0, nullptr, &words, nullptr, &count), 1);
+        // One byte cannot say 300 (or 600): it says as much as it can.
+        EXPECT_EQ(VqPDWordGetLength(words[0]), 255);
+        const size_t bytes = unicode ? 600 : 300;
+        std::string text(bytes + 1, 'x');
+        VqPDWordGetString(words[0], text.data(), static_cast<ASInt32>(bytes));
+        EXPECT_EQ(text[bytes], 'x') << "no terminator when the buffer is exactly as long";
+        for (size_t i = 0; i < bytes; ++i)
+            ASSERT_EQ(text[i], unicode && i % 2 ? '\0' : 'a') << i;
+        VqPDWordFinderDestroy(finder);
+    }
+}
+
+TEST_F(WordFinderTest, WordsAndStylesReadBackThroughTheirSlots)
+{
+    PDDoc doc = Open(TextPageFile("BT /F1 12 Tf 0.2 0.4 0.6 rg 2 0 0 2 72 700 Tm (Hello) Tj /F2 10 Tf 0 g "
+                                  "(World) Tj ET"));
+    PDWordFinder finder = VqPDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, 0, nullptr);
+    PDWord* words = nullptr;
+    ASInt32 count = 0;
+    ASSERT_EQ(VqPDWordFinderAcquireWordList(finder, 0, nullptr, &words, nullptr, &count), 1);
+    PDWord w = words[0];
+    EXPECT_EQ(VqPDWordGetNumQuads(w), 1);
+    ASFixedQuad untouched{};
+    untouched.tl.h = 1234;
+    for (const ASInt16 n : {ASInt16(-1), ASInt16(1)}) {
+        EXPECT_FALSE(VqPDWordGetNthQuad(w, n, &untouched));
+        EXPECT_EQ(untouched.tl.h, 1234);
+    }
+    // One style per piece: Helvetica at 12 then Times at 10, under a scale of 2.
+    PDStyle first = VqPDWordGetNthCharStyle(finder, w, 0);
+    PDStyle second = VqPDWordGetNthCharStyle(finder, w, 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(VqPDWordGetNthCharStyle(finder, w, 2), nullptr);
+    EXPECT_EQ(VqPDStyleGetFontSize(first), 24 * ASFixedOne);
+    EXPECT_EQ(VqPDStyleGetFontSize(second), 20 * ASFixedOne);
+    EXPECT_NE(VqPDStyleGetFont(first), VqPDStyleGetFont(second));
+    char name[64] = {};
+    VqPDFontGetName(VqPDStyleGetFont(first), name, sizeof name);
+    EXPECT_STREQ(name, "Helvetica");
+    PDColorValue color{};
+    VqPDStyleGetColor(first, &color);
+    EXPECT_EQ(color.space, 1);
+    EXPECT_NEAR(Fixed(color.value[0]), 0.2, 0.001);
+    EXPECT_NEAR(Fixed(color.value[2]), 0.6, 0.001);
+    VqPDStyleGetColor(second, &color);
+    EXPECT_EQ(color.space, 0);
+    EXPECT_EQ(color.value[0], 0);
+    for (auto call : {+[] { VqPDWordGetLength(nullptr); }, +[] { VqPDStyleGetFontSize(nullptr); },
+                      +[] { VqPDWordFinderEnumWords(nullptr, 0, nullptr, nullptr); }})
+        EXPECT_EQ(vqtest::RaisedCode(call), kVqErrBadParameter);
+    VqPDWordFinderDestroy(finder);
+}
+
+TEST_F(WordFinderTest, AFinderAcquiringAnotherPageDropsTheFirstPagesWords)
+{
+    PDDoc doc = Open(TextPageFile("BT /F1 12 Tf 72 700 Td (alpha beta) Tj ET"));
+    PDWordFinder finder = VqPDDocCreateWordFinderUCS(doc, 0, 0, nullptr);
+    PDWord* words = nullptr;
+    ASInt32 count = 0;
+    EXPECT_EQ(VqPDWordFinderAcquireWordList(finder, 0, nullptr, &words, nullptr, &count), 2);
+    EXPECT_EQ(VqPDWordFinderAcquireWordList(finder, 0, nullptr, &words, nullptr, &count), 2);
+    EXPECT_EQ(VqPDWordFinderAcquireWordList(finder, 7, nullptr, &words, nullptr, &count), 0);
+    EXPECT_EQ(count, 0);
+    VqPDWordFinderDestroy(finder);
+}
+
+// The words of a file as pdftotext -raw gives them, and ours, cut the same
+// way: at white space, and after break characters that an ordinary
+// character follows (where our words end).
+std::vector<std::string> Tokens(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::string current;
+    bool afterBreak = false;
+    auto flush = [&] {
+        if (!current.empty())
+            out.push_back(current);
+        current.clear();
+        afterBreak = false;
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c <= ' ') {
+            flush();
+            continue;
+        }
+        // Only ASCII break characters matter in these files.
+        const bool isBreak = c < 0x80 && CVqPDWordFinder::IsWordBreakChar(c);
+        if (afterBreak && !isBreak)
+            flush();
+        current += static_cast<char>(c);
+        afterBreak = afterBreak || isBreak;
+    }
+    flush();
+    return out;
+}
+
+// Our words of every page, as UTF-8, joined by line ends.
+std::string OurText(PDDoc doc)
+{
+    std::string out;
+    PDWordFinder finder = VqPDDocCreateWordFinderUCS(doc, 0, 0, nullptr);
+    for (ASInt32 p = 0; p < VqPDDocGetNumPages(doc); ++p) {
+        PDWord* words = nullptr;
+        ASInt32 count = 0;
+        VqPDWordFinderAcquireWordList(finder, p, nullptr, &words, nullptr, &count);
+        for (ASInt32 i = 0; i < count; ++i) {
+            std::string bytes(2048, '\0');
+            VqPDWordGetString(words[i], bytes.data(), static_cast<ASInt32>(bytes.size()));
+            std::u16string units;
+            for (size_t k = 0; k + 1 < bytes.size() && (bytes[k] || bytes[k + 1]); k += 2)
+                units += static_cast<char16_t>(static_cast<unsigned char>(bytes[k]) |
+                                               static_cast<unsigned char>(bytes[k + 1]) << 8);
+            for (char16_t u : units) {
+                // The built-in encodings give the space code as U+00A0.
+                if (u == 0xA0)
+                    u = ' ';
+                if (u < 0x80) {
+                    out += static_cast<char>(u);
+                } else if (u < 0x800) {
+                    out += static_cast<char>(0xC0 | (u >> 6));
+                    out += static_cast<char>(0x80 | (u & 0x3F));
+                } else {
+                    out += static_cast<char>(0xE0 | (u >> 12));
+                    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+                    out += static_cast<char>(0x80 | (u & 0x3F));
+                }
+            }
+            out += "\n";
+        }
+    }
+    VqPDWordFinderDestroy(finder);
+    return out;
+}
+
+TEST_F(WordFinderTest, WordsOfFilesFromOutsideToolsMatchPdftotext)
+{
+    if (!vqtest::Succeeds("command -v gs") || !vqtest::Succeeds("command -v pdftotext"))
+        GTEST_SKIP() << "needs Ghostscript and poppler's tools";
+    const std::string ps = dir_.write("sample.ps", R"(%!PS
+/Helvetica findfont 12 scalefont setfont
+72 720 moveto (The quick brown fox jumps over the lazy dog.) show
+72 700 moveto (Pack my box with five dozen liquor jugs, please!) show
+72 680 moveto (Column one) show 320 680 moveto (Column two) show
+72 660 moveto (Don't stop: \(nested\) words; e-mail me@example.org) show
+/Times-Roman findfont 10 scalefont setfont
+72 640 moveto (Sphinx of black quartz, judge my vow.) show
+72 620 moveto (Left) show 300 620 moveto (Middle) show 500 620 moveto (Right) show
+showpage
+/Helvetica-Bold findfont 14 scalefont setfont
+100 500 moveto (Second page text here, 1234 5678.) show
+showpage
+)");
+    const std::string gsPdf = (dir_.path() / "gs.pdf").string();
+    ASSERT_TRUE(vqtest::Succeeds("gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -o '" + gsPdf + "' '" + ps + "'"));
+    std::vector<std::pair<std::string, std::string>> files = {{"Ghostscript", gsPdf}};
+    if (vqtest::Succeeds("command -v pdftocairo")) {
+        const std::string cairoPdf = (dir_.path() / "cairo.pdf").string();
+        ASSERT_TRUE(vqtest::Succeeds("pdftocairo -pdf '" + gsPdf + "' '" + cairoPdf + "'"));
+        files.emplace_back("cairo", cairoPdf);
+    }
+    if (vqtest::Succeeds("command -v qpdf")) {
+        // The same words from a file qpdf rewrote (linearized).
+        const std::string qpdfPdf = (dir_.path() / "qpdf.pdf").string();
+        ASSERT_TRUE(vqtest::Succeeds("qpdf --linearize --object-streams=disable '" + gsPdf + "' '" + qpdfPdf + "'"));
+        files.emplace_back("qpdf", qpdfPdf);
+    }
+    for (const auto& [maker, path] : files) {
+        SCOPED_TRACE(maker);
+        PDDoc doc = OpenPath(path);
+        ASSERT_NE(doc, nullptr);
+        const std::vector<std::string> theirs = Tokens(vqtest::Output("pdftotext -raw -enc UTF-8 '" + path + "' -"));
+        ASSERT_FALSE(theirs.empty());
+        EXPECT_EQ(Tokens(OurText(doc)), theirs);
+    }
+}
+
+}  // namespace
