@@ -10,15 +10,6 @@
 #include "core/hft/VqFixedTypes.h"
 #include "core/hft/VqPDTypes.h"
 
-// Four corners in user space: start-top, end-top, start-bottom, end-bottom.
-struct ASFixedQuad {
-    ASFixedPoint tl;
-    ASFixedPoint tr;
-    ASFixedPoint bl;
-    ASFixedPoint br;
-};
-static_assert(sizeof(ASFixedQuad) == 32);
-
 class CVqPDWordFinder;
 class CVqPDWord;
 class CVqPDStyle;
