@@ -114,19 +114,19 @@ bool CVqAVRenderer::Load(const std::string& folder, std::string* error)
 
 void CVqAVRenderer::Bind()
 {
-    initLibrary = Export<Proc>(mModule, "VFR_InitLibrary");
-    exitLibrary = Export<Proc>(mModule, "VFR_ExitLibrary");
-    loadDocument = Export<Proc>(mModule, "VFR_LoadDocument");
-    closeDocument = Export<Proc>(mModule, "VFR_CloseDocument");
-    loadPage = Export<Proc>(mModule, "VFR_LoadPage");
-    loadPageEx = Export<Proc>(mModule, "VFR_LoadPageEx");
-    closePage = Export<Proc>(mModule, "VFR_ClosePage");
-    renderPage = Export<Proc>(mModule, "VFR_RenderPage");
-    loadForm = Export<Proc>(mModule, "VFR_LoadForm");
-    renderForm = Export<Proc>(mModule, "VFR_RenderForm");
-    closeForm = Export<Proc>(mModule, "VFR_CloseForm");
+    initLibrary = Export<VFR_InitLibraryProc>(mModule, "VFR_InitLibrary");
+    exitLibrary = Export<VFR_ExitLibraryProc>(mModule, "VFR_ExitLibrary");
+    loadDocument = Export<VFR_LoadDocumentProc>(mModule, "VFR_LoadDocument");
+    closeDocument = Export<VFR_CloseDocumentProc>(mModule, "VFR_CloseDocument");
+    loadPage = Export<VFR_LoadPageProc>(mModule, "VFR_LoadPage");
+    loadPageEx = Export<VFR_LoadPageExProc>(mModule, "VFR_LoadPageEx");
+    closePage = Export<VFR_ClosePageProc>(mModule, "VFR_ClosePage");
+    renderPage = Export<VFR_RenderPageProc>(mModule, "VFR_RenderPage");
+    loadForm = Export<VFR_LoadFormProc>(mModule, "VFR_LoadForm");
+    renderForm = Export<VFR_RenderFormProc>(mModule, "VFR_RenderForm");
+    closeForm = Export<VFR_CloseFormProc>(mModule, "VFR_CloseForm");
     if (initLibrary)
-        VqAVGuardedCall(initLibrary);
+        VqAVGuardedCall([this] { initLibrary(); });
 }
 
 void CVqAVRenderer::Unbind()

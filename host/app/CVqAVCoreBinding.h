@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/hft/VqTypes.h"
+#include "platform/render/VqRenderApi.h"
 
 class CVqAVCoreBinding {
 public:
@@ -54,18 +55,17 @@ public:
     void Unbind();
     bool IsLoaded() const { return mModule != nullptr; }
 
-    using Proc = void (*)();
-    Proc initLibrary = nullptr;
-    Proc exitLibrary = nullptr;
-    Proc loadDocument = nullptr;
-    Proc closeDocument = nullptr;
-    Proc loadPage = nullptr;
-    Proc loadPageEx = nullptr;
-    Proc closePage = nullptr;
-    Proc renderPage = nullptr;
-    Proc loadForm = nullptr;
-    Proc renderForm = nullptr;
-    Proc closeForm = nullptr;
+    VFR_InitLibraryProc initLibrary = nullptr;
+    VFR_ExitLibraryProc exitLibrary = nullptr;
+    VFR_LoadDocumentProc loadDocument = nullptr;
+    VFR_CloseDocumentProc closeDocument = nullptr;
+    VFR_LoadPageProc loadPage = nullptr;
+    VFR_LoadPageExProc loadPageEx = nullptr;
+    VFR_ClosePageProc closePage = nullptr;
+    VFR_RenderPageProc renderPage = nullptr;
+    VFR_LoadFormProc loadForm = nullptr;
+    VFR_RenderFormProc renderForm = nullptr;
+    VFR_CloseFormProc closeForm = nullptr;
 
 private:
     void* mModule = nullptr;
