@@ -237,13 +237,20 @@ bool CVqAVApp::ConvertAndOpen(const std::string& path)
     using Convert = PDDoc (*)(const char*);
     using OpenFromPDDoc = AVDoc (*)(PDDoc, ASInt32);
     auto convert = PlugInSlot<Convert>(kCreatePDFEntry, 1);
-    auto open = reinterpret_cast<OpenFromPDDoc>(vq::hft::Slot(vq::hft::kAVHFT, kAVDocOpenFromPDDoc));
-    if (!convert || !open)
+    if (!convert)
         return false;
+    auto open = reinterpret_cast<OpenFromPDDoc>(vq::hft::Slot(vq::hft::kAVHFT, kAVDocOpenFromPDDoc));
     bool opened = false;
     VqAVGuardedCall([&] {
         PDDoc pd = convert(path.c_str());
-        opened = pd && open(pd, 0);
+        if (!pd)
+            return;
+        if (open) {
+            opened = open(pd, 0) != nullptr;
+            return;
+        }
+        // No viewer to show it yet: the converted document is not kept.
+        vq::hft::VqPDDocClose(pd);
     });
     return opened;
 }
