@@ -38,8 +38,13 @@ constexpr int kAVDocSetActiveTool = 538;
 CVqAVApp::CVqAVApp(CVqAVAppUi& ui) : mUi(ui)
 {
     gApp = this;
+    // A timer message that comes while the mouse button is held down is
+    // dropped (a drag is in progress); the others run at the next idle time.
     mRegistries.SetTimerDriver({[this](unsigned id, unsigned ms) {
-                                    mUi.SetTimer(id, ms, [this](unsigned fired) { mRegistries.TimerFired(fired); });
+                                    mUi.SetTimer(id, ms, [this](unsigned fired) {
+                                        if (!mUi.MouseIsDown())
+                                            mRegistries.TimerFired(fired);
+                                    });
                                 },
                                 [this](unsigned id) { mUi.KillTimer(id); }});
 }

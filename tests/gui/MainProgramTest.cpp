@@ -111,7 +111,29 @@ TEST_F(MainProgram, StartsTakesASecondStartsFilesAndShutsDownInOrder)
     const fs::path program = dir.path() / "bin/VeltoPDF";
     const pid_t first = Spawn(program, {});
     ASSERT_GT(first, 0);
-    guitest::Settle(300);
+    // A failed check must not leave the program running.
+    struct Reaper {
+        pid_t pid;
+        ~Reaper()
+        {
+            if (waitpid(pid, nullptr, WNOHANG) == 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } reaper{first};
+    // The plug-in hears 1001 when start-up is nearly done; a second start any
+    // earlier could reach the channel before the first one does.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto started = [&] {
+        for (const std::string& line : ReadLines(dir.path() / "plugin.log"))
+            if (line.find("notify 1001") != std::string::npos)
+                return true;
+        return false;
+    };
+    while (!started() && std::chrono::steady_clock::now() < end)
+        guitest::Settle(50);
+    ASSERT_TRUE(started());
 
     // The second start waits for the first to finish starting, hands over its
     // command line and ends; the first converts the file through the table the

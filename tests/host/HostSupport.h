@@ -64,7 +64,7 @@ public:
     void BringToFront() override { ++broughtToFront; }
     void SetTimer(unsigned id, unsigned, std::function<void(unsigned)> proc) override { timers[id] = std::move(proc); }
     void KillTimer(unsigned id) override { timers.erase(id); }
-    bool MouseIsDown() override { return false; }
+    bool MouseIsDown() override { return mouseDown; }
     AVDoc OpenDocument(const std::string& path) override
     {
         opened.push_back(path);
@@ -75,6 +75,7 @@ public:
     std::vector<std::string> opened;
     std::map<unsigned, std::function<void(unsigned)>> timers;
     int broughtToFront = 0;
+    bool mouseDown = false;
 };
 
 // A fresh application object over the bound core.

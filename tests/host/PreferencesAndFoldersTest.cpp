@@ -155,3 +155,37 @@ TEST(ProgramVersion, FormsOfTheVersionText)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RegistryKeyTest, StringsUpTo255CharactersAndMissingValues)
+{
+    const std::string key = "SOFTWARE\\BOLM PDF\\Velto PDF Professional\\5.0\\Settings";
+    RegistryKey k;
+    EXPECT_EQ(k.Open(vq::sys::Hive::CurrentUser, key), 0);
+    ASSERT_EQ(k.Create(vq::sys::Hive::CurrentUser, key), 1);
+    EXPECT_EQ(k.SetString("exepath", "/opt/velto/VeltoPDF"), 1);
+    EXPECT_EQ(k.SetString("long", std::string(256, 'x')), 1);
+
+    RegistryKey read;
+    ASSERT_EQ(read.Open(vq::sys::Hive::CurrentUser, key), 1);
+    std::string text = "stale";
+    EXPECT_EQ(read.GetString("exepath", text), 1);
+    EXPECT_EQ(text, "/opt/velto/VeltoPDF");
+    struct Case {
+        const char* name;
+        const char* value;
+    };
+    for (const Case c : {Case{"a missing value", "formexepath"}, Case{"a value over 255 characters", "long"}}) {
+        SCOPED_TRACE(c.name);
+        text = "stale";
+        EXPECT_EQ(read.GetString(c.value, text), 0);
+        EXPECT_TRUE(text.empty());
+    }
+    EXPECT_EQ(read.DeleteValue("exepath"), 1);
+    EXPECT_EQ(read.GetString("exepath", text), 0);
+    EXPECT_EQ(RegistryKey::DeleteKey(vq::sys::Hive::CurrentUser, key), 1);
+    EXPECT_EQ(read.Open(vq::sys::Hive::CurrentUser, key), 0);
+}
+
+}  // namespace

@@ -178,8 +178,11 @@ TEST_F(Registries, PageViewProceduresAndTimers)
     VqAVAppRegisterTimerProc(tick, &ticks, 50);
     ASSERT_EQ(ui.timers.size(), 1u);
     auto timer = *ui.timers.begin();
+    // A message that comes during a drag is dropped, not kept for later.
+    ui.mouseDown = true;
     timer.second(timer.first);
-    app.Registries().RunPendingTimer(true);
+    ui.mouseDown = false;
+    app.OnIdle();
     EXPECT_EQ(ticks, 0);
     timer.second(timer.first);
     app.OnIdle();
