@@ -80,6 +80,18 @@ protected:
         return -1;
     }
 
+    // Waits until the report file has a first line (the probe has opened its channel).
+    bool WaitForReport(const fs::path& report)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ReadLines(report).empty()) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
     vqtest::TempDir dir{"vqtest-runtime"};
     std::string saved;
 };
@@ -90,7 +102,7 @@ TEST_F(SingleInstance, LaterStartForwardsItsCommandLineAndEnds)
     // The first instance is still "starting" for 400 ms: the second waits.
     const pid_t a = Start(first, 3000, 400, {});
     ASSERT_GT(a, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(WaitForReport(first));
     const pid_t b = Start(second, 0, 0, {"c", "/tmp/a file.doc", "B.PDF"});
     ASSERT_GT(b, 0);
     EXPECT_EQ(Wait(b, 8000), 0);
@@ -108,7 +120,7 @@ TEST_F(SingleInstance, LaterStartRunsAsFirstWhenTheFirstHasDied)
     const fs::path first = dir.path() / "first.txt", second = dir.path() / "second.txt";
     const pid_t a = Start(first, 10000, 0, {});
     ASSERT_GT(a, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitForReport(first));
     kill(a, SIGKILL);
     Wait(a, 2000);
     // Without a running first instance the later one does not wait for an
