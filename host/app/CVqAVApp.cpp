@@ -273,6 +273,15 @@ void CVqAVApp::CombineFiles(const std::vector<std::string>& paths)
     combine(list.data(), static_cast<ASInt32>(list.size()));
 }
 
+void CVqAVApp::OnFileOpen()
+{
+    std::vector<std::string> paths;
+    if (!mUi.ChooseFilesToOpen(paths))
+        return;
+    for (const std::string& path : paths)
+        OpenDocumentFile(path);
+}
+
 void CVqAVApp::RunForwardedCommandLine(const std::string& text)
 {
     ProcessCommandLine(text);

@@ -37,6 +37,8 @@ public:
     // Opens a document file as a viewer document; null when it cannot (or
     // when there is no viewer to show it).
     virtual AVDoc OpenDocument(const std::string& path) = 0;
+    // The open-file dialog (several files, PDF first); false when cancelled.
+    virtual bool ChooseFilesToOpen(std::vector<std::string>& paths) = 0;
 };
 
 class CVqAVApp {
@@ -69,6 +71,8 @@ public:
     ASBool Broadcast(ASInt32 number, std::initializer_list<AVNotificationValue> values = {});
 
     void ProcessCommandLine(const std::string& text);
+    // File > Open: every chosen file, in the dialog's order.
+    void OnFileOpen();
     void RunForwardedCommandLine(const std::string& text);
     // Timer 3: takes a command line a later instance has forwarded.
     void PollSingleInstance(unsigned timerId);

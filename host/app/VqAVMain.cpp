@@ -15,6 +15,7 @@
 #include "host/app/CVqAVApp.h"
 #include "platform/sys/VqSysInstance.h"
 #include "platform/sys/VqSysPath.h"
+#include "platform/ui/VqUiCommonDialogs.h"
 #include "platform/ui/VqUiMainFrame.h"
 #include "platform/ui/VqUiMessageBox.h"
 #include "platform/ui/VqUiServices.h"
@@ -22,6 +23,7 @@
 namespace {
 
 constexpr const char* kProductName = "Velto PDF Professional";
+constexpr int kFileOpenCommand = 57601;
 
 class FrameUi : public CVqAVAppUi {
 public:
@@ -42,7 +44,7 @@ public:
         auto* home = new wxRibbonPage(mFrame->Ribbon(), wxID_ANY, "Home");
         auto* file = new wxRibbonPanel(home, wxID_ANY, "File");
         auto* buttons = new wxRibbonButtonBar(file);
-        buttons->AddButton(57601, "Open", wxArtProvider::GetBitmap(wxART_FILE_OPEN, wxART_TOOLBAR, wxSize(32, 32)));
+        buttons->AddButton(kFileOpenCommand, "Open", wxArtProvider::GetBitmap(wxART_FILE_OPEN, wxART_TOOLBAR, wxSize(32, 32)));
         mFrame->RealizeRibbon();
         mFrame->SetStatusPanes({-1, 120, 160});
         return true;
@@ -70,6 +72,21 @@ public:
     void KillTimer(unsigned id) override { vq::ui::KillTimer(id); }
     bool MouseIsDown() override { return vq::ui::IsLeftButtonDown(); }
     AVDoc OpenDocument(const std::string&) override { return nullptr; }
+    bool ChooseFilesToOpen(std::vector<std::string>& paths) override
+    {
+        vq::ui::FileDialogOptions options;
+        options.multiple = true;
+        options.mustExist = true;
+        options.title = kProductName;
+        options.defaultExtension = "pdf";
+        options.filter = "PDF Files (*.pdf)|*.pdf|All Files (*.*)|*.*";
+        return vq::ui::RunFileDialog(mFrame, options, paths);
+    }
+    // File > Open on the ribbon goes to the application.
+    void OnOpenCommand(std::function<void()> open)
+    {
+        mFrame->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, [open](wxRibbonButtonBarEvent&) { open(); }, kFileOpenCommand);
+    }
 
     vq::ui::MainFrame* Frame() const { return mFrame; }
 
@@ -103,6 +120,7 @@ int main(int argc, char** argv)
         const bool running = app.InitInstance(options) != 0;
         if (running) {
             vq::ui::SetIdleHook([&app] { app.OnIdle(); });
+            ui.OnOpenCommand([&app] { app.OnFileOpen(); });
             vq::ui::SetTimer(kTerminationTimerId, 100, [&ui](unsigned) {
                 if (vq::sys::TerminationRequested() && ui.Frame())
                     ui.Frame()->Close(true);

@@ -71,6 +71,13 @@ public:
         return nullptr;
     }
 
+    bool ChooseFilesToOpen(std::vector<std::string>& paths) override
+    {
+        paths = chosen;
+        return !chosen.empty();
+    }
+
+    std::vector<std::string> chosen;  // what the open-file dialog answers
     std::vector<std::string> alerts;
     std::vector<std::string> opened;
     std::map<unsigned, std::function<void(unsigned)>> timers;

@@ -69,4 +69,15 @@ TEST_F(StartUp, StopsWhenTheCoreCannotBeBound)
     }
 }
 
+TEST_F(StartUp, FileOpenOpensEveryChosenFileInOrder)
+{
+    ui.chosen = {"/tmp/b.pdf", "/tmp/a.pdf"};
+    app.OnFileOpen();
+    EXPECT_EQ(ui.opened, ui.chosen);
+    ui.opened.clear();
+    ui.chosen.clear();  // cancelled
+    app.OnFileOpen();
+    EXPECT_TRUE(ui.opened.empty());
+}
+
 }  // namespace
