@@ -80,4 +80,29 @@ TEST_F(StartUp, FileOpenOpensEveryChosenFileInOrder)
     EXPECT_TRUE(ui.opened.empty());
 }
 
+TEST_F(StartUp, SwitchesWithoutTheCreatePDFPlugInDoNothing)
+{
+    // No plug-in has published entry 13: converting and combining are skipped,
+    // a PDF still opens.
+    ASSERT_EQ(hosttest::BoundCore::Get().binding.BaseTable()[13], nullptr);
+    app.ProcessCommandLine("VeltoPDF c a.doc m b.doc c.pdf");
+    app.ProcessCommandLine("VeltoPDF x.pdf y.txt");
+    EXPECT_EQ(ui.opened, (std::vector<std::string>{"x.pdf"}));
+}
+
+TEST_F(StartUp, ALineTooLongToForwardIsRefusedWithAMessage)
+{
+    SingleInstanceChannel running;
+    ASSERT_EQ(running.Open("VeltoPDF"), SingleInstanceChannel::Outcome::First);
+    running.ReleaseLock();
+
+    CVqAVApp::Options options = OptionsFor(VQ_TEST_BIN_DIR);
+    options.args.push_back("/tmp/" + std::string(2100, 'n') + ".pdf");
+    EXPECT_EQ(app.InitInstance(options), 0);
+    ASSERT_EQ(ui.alerts.size(), 1u);
+    EXPECT_NE(ui.alerts[0].find("too long"), std::string::npos);
+    EXPECT_FALSE(running.HasForwardedCommandLine());
+    EXPECT_FALSE(app.Forwarded());
+}
+
 }  // namespace
