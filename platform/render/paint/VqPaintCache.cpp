@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/hft/CVqException.h"
+#include "core/hft/VqHFTCall.h"
 #include "platform/render/paint/VqPaintCos.h"
 
 namespace vr {
@@ -26,10 +28,32 @@ struct PaintCache::Impl {
     std::map<Key, ColorSpacePtr> spaces;
     // A profile LittleCMS refused is kept as null so it is not parsed again.
     std::map<std::pair<Key, int>, std::shared_ptr<void>> transforms;
+    CosDoc scratch = nullptr;
 };
 
 PaintCache::PaintCache() : impl_(std::make_unique<Impl>()) {}
-PaintCache::~PaintCache() = default;
+
+PaintCache::~PaintCache()
+{
+    if (impl_->scratch) {
+        try {
+            vq::hft::VqCosDocClose(impl_->scratch);
+        } catch (const CVqException&) {
+        }
+    }
+}
+
+CosDoc PaintCache::ScratchDoc()
+{
+    if (!impl_->scratch) {
+        try {
+            impl_->scratch = vq::hft::VqCosDocCreate(0);
+        } catch (const CVqException&) {
+            impl_->scratch = nullptr;
+        }
+    }
+    return impl_->scratch;
+}
 
 ColorSpacePtr PaintCache::FindSpace(CosObj obj) const
 {

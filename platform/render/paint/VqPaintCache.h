@@ -26,6 +26,10 @@ public:
     // null when LittleCMS cannot use the profile.
     std::shared_ptr<void> IccTransform(CosObj profile, int components);
 
+    // A document of the cache's own for temporary streams (filters applied
+    // to bytes that are no stream of the file), or null.
+    CosDoc ScratchDoc();
+
     struct Impl;
 
 private:
