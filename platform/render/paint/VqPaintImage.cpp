@@ -393,7 +393,9 @@ bool DecodeColour(PaintCache& cache, const ImageInput& in, const Header& hd, Ras
         if (!DecodeJpx(data.data(), data.size(), kMaxImagePixels, indexed, &img, error))
             return false;
         if (!r->cs) {
-            const int guess = img.colorSpace ? img.colorSpace : (img.components >= 4 ? 4 : (img.components >= 3 ? 3 : 1));
+            // Without a space of its own, the colour channels are those not taken by SMaskInData's alpha.
+            const int colour = img.components - (jpxExtra && img.components > 1 ? 1 : 0);
+            const int guess = img.colorSpace ? img.colorSpace : (colour >= 4 ? 4 : (colour >= 3 ? 3 : 1));
             r->cs = DeviceSpace(guess);
         }
         const int cn = r->cs->Components();
