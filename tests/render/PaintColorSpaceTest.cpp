@@ -247,4 +247,22 @@ TEST_F(PaintColorSpace, InitialColoursAndImageDecodeRanges)
     EXPECT_EQ(c[3], 1);
 }
 
+TEST_F(PaintColorSpace, ColorantsNamedNoneLeaveNoMarks)
+{
+    PdfBuilder b = Builder();
+    b.Object(3, "<< /FunctionType 2 /Domain [0 1] /N 1 >>");
+    b.Stream(4, "/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]", "{ pop }");
+    b.Object(5, "[/Separation /None /DeviceGray 3 0 R]");
+    b.Object(6, "[/DeviceN [/None /None] /DeviceGray 4 0 R]");
+    b.Object(7, "[/DeviceN [/None /Cyan] /DeviceGray 4 0 R]");
+    b.Object(8, "[/Separation /All /DeviceGray 3 0 R]");
+    Open(b);
+    for (const auto& [object, none] : {std::pair{5, true}, {6, true}, {7, false}, {8, false}}) {
+        std::string error;
+        vr::ColorSpacePtr cs = vr::LoadColorSpace(*cache_, Obj(object), CosObj{}, &error);
+        ASSERT_TRUE(cs) << error;
+        EXPECT_EQ(cs->NoMarks(), none) << object;
+    }
+}
+
 }  // namespace

@@ -39,15 +39,7 @@ protected:
     // alpha 0..255) at the pixel's centre.
     std::pair<int, int> At(int x, int y)
     {
-        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 100);
-        cairo_t* cr = cairo_create(s);
-        cairo_set_source(cr, paint.pattern);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(s);
-        std::uint32_t v;
-        std::memcpy(&v, cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s) + 4 * x, 4);
-        cairo_surface_destroy(s);
+        const std::uint32_t v = PaintedPixel(paint.pattern, x, y);
         const int a = static_cast<int>(v >> 24);
         const int g = a ? static_cast<int>((v >> 8) & 0xFF) * 255 / a : 0;
         return {g, a};
@@ -188,12 +180,7 @@ TEST_F(PaintShading, RefusesUnusableShadings)
     };
     for (const ShadingCase& c : cases) {
         SCOPED_TRACE(c.what);
-        PdfBuilder b = Builder();
-        if (c.data.empty())
-            b.Object(3, c.dict);
-        else
-            b.Stream(3, c.dict, c.data);
-        Open(b);
+        OpenWith(3, c.dict, c.data, !c.data.empty());
         EXPECT_FALSE(Make(3));
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(paint.pattern, nullptr);

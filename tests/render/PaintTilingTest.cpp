@@ -45,20 +45,7 @@ protected:
         error.clear();
         return vr::MakeTilingPattern(in, DrawCell, cell, &error);
     }
-    // 0xAARRGGBB at (x, y) of a 100 x 100 surface filled with the pattern.
-    static std::uint32_t At(cairo_pattern_t* p, int x, int y)
-    {
-        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 100);
-        cairo_t* cr = cairo_create(s);
-        cairo_set_source(cr, p);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(s);
-        std::uint32_t v;
-        std::memcpy(&v, cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s) + 4 * x, 4);
-        cairo_surface_destroy(s);
-        return v;
-    }
+    static std::uint32_t At(cairo_pattern_t* p, int x, int y) { return PaintedPixel(p, x, y); }
     std::string error;
 };
 

@@ -345,11 +345,12 @@ private:
 // alternate space. One-component spaces keep a table of 256 tints.
 class TintSpace : public ColorSpace {
 public:
-    TintSpace(ColorFamily family, int n, ColorSpacePtr alternate, FunctionPtr tint)
+    TintSpace(ColorFamily family, int n, ColorSpacePtr alternate, FunctionPtr tint, bool noMarks)
         : alternate_(std::move(alternate)), tint_(std::move(tint))
     {
         family_ = family;
         components_ = n;
+        noMarks_ = noMarks;
         if (n == 1) {
             table_.resize(256);
             for (int i = 0; i < 256; ++i) {
@@ -523,14 +524,17 @@ struct Loader {
         if (family == "Indexed" || family == "I")
             return Indexed(array, depth);
         if (family == "Separation")
-            return Tint(ColorFamily::Separation, 1, At(array, 2), At(array, 3), depth);
+            return Tint(ColorFamily::Separation, 1, At(array, 2), At(array, 3), depth, NameOf(param) == "None");
         if (family == "DeviceN") {
             const int n = Length(param);
             if (n < 1 || n > kMaxColorComponents) {
                 *error = "DeviceN colour space with a bad number of colorants";
                 return nullptr;
             }
-            return Tint(ColorFamily::DeviceN, n, At(array, 2), At(array, 3), depth);
+            bool none = true;
+            for (int i = 0; i < n; ++i)
+                none = none && NameOf(At(param, i)) == "None";
+            return Tint(ColorFamily::DeviceN, n, At(array, 2), At(array, 3), depth, none);
         }
         if (family == "Pattern") {
             if (Length(array) < 2)
@@ -620,7 +624,7 @@ struct Loader {
         return std::make_shared<IndexedSpace>(std::move(base), std::move(table));
     }
 
-    ColorSpacePtr Tint(ColorFamily family, int n, CosObj alternate, CosObj tint, int depth)
+    ColorSpacePtr Tint(ColorFamily family, int n, CosObj alternate, CosObj tint, int depth, bool noMarks)
     {
         ColorSpacePtr alt = Load(alternate, depth + 1);
         if (!alt)
@@ -637,7 +641,7 @@ struct Loader {
             *error = "tint transform does not fit its colour space";
             return nullptr;
         }
-        return std::make_shared<TintSpace>(family, n, std::move(alt), std::move(f));
+        return std::make_shared<TintSpace>(family, n, std::move(alt), std::move(f), noMarks);
     }
 };
 

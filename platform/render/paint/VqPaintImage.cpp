@@ -279,6 +279,27 @@ bool ReadHeader(const ImageInput& in, bool forceStencil, Header* hd, std::string
     return true;
 }
 
+// The image's data of `rowBytes` a row, refused before reading when the
+// file's size would pass the bound.
+bool ReadRows(PaintCache& cache, const ImageInput& in, const Header& hd, std::size_t rowBytes,
+              std::vector<std::uint8_t>* data, Filter* codec, std::string* error)
+{
+    if (static_cast<double>(rowBytes) * hd.h > static_cast<double>(kMaxImageSourceBytes)) {
+        *error = "image too large";
+        return false;
+    }
+    return ReadData(cache, in, hd.dict, rowBytes * hd.h, data, codec, error);
+}
+
+bool Jbig2(const Filter& codec, const std::vector<std::uint8_t>& data, Jbig2Page* page, std::string* error)
+{
+    std::vector<std::uint8_t> globals;
+    const CosObj g = Get(codec.params, "JBIG2Globals");
+    if (!IsNull(g))
+        ReadStream(g, true, kMaxJbig2Memory, &globals, error);
+    return DecodeJbig2(data.data(), data.size(), globals, kMaxJbig2Memory, page, error);
+}
+
 // A stencil mask as an A8 surface: 255 where the mask paints.
 cairo_surface_t* DecodeStencil(PaintCache& cache, const ImageInput& in, const Header& hd, DecodedImage* out,
                                std::string* error)
@@ -289,23 +310,15 @@ cairo_surface_t* DecodeStencil(PaintCache& cache, const ImageInput& in, const He
     }
     const bool invert = hd.decode.size() >= 2 && hd.decode[0] > hd.decode[1];
     const std::size_t rowBytes = (static_cast<std::size_t>(hd.w) + 7) / 8;
-    if (static_cast<double>(rowBytes) * hd.h > static_cast<double>(kMaxImageSourceBytes)) {
-        *error = "image too large";
-        return nullptr;
-    }
     std::vector<std::uint8_t> data;
     Filter codec;
-    if (!ReadData(cache, in, hd.dict, rowBytes * hd.h, &data, &codec, error))
+    if (!ReadRows(cache, in, hd, rowBytes, &data, &codec, error))
         return nullptr;
     int w = hd.w, h = hd.h;
     std::size_t stride = rowBytes;
     if (codec.name == "JBIG2Decode") {
         Jbig2Page page;
-        std::vector<std::uint8_t> globals;
-        const CosObj g = Get(codec.params, "JBIG2Globals");
-        if (!IsNull(g))
-            ReadStream(g, true, kMaxJbig2Memory, &globals, error);
-        if (!DecodeJbig2(data.data(), data.size(), globals, kMaxJbig2Memory, &page, error))
+        if (!Jbig2(codec, data, &page, error))
             return nullptr;
         data.swap(page.bits);
         w = page.width;
@@ -378,13 +391,9 @@ bool DecodeColour(PaintCache& cache, const ImageInput& in, const Header& hd, Ras
     }
     const int n = r->cs ? r->cs->Components() : 0;
     const std::size_t rowBytes = (static_cast<std::size_t>(hd.w) * std::max(n, 1) * std::max(hd.bpc, 1) + 7) / 8;
-    if (static_cast<double>(rowBytes) * hd.h > static_cast<double>(kMaxImageSourceBytes)) {
-        *error = "image too large";
-        return false;
-    }
     std::vector<std::uint8_t> data;
     Filter codec;
-    if (!ReadData(cache, in, hd.dict, rowBytes * hd.h, &data, &codec, error))
+    if (!ReadRows(cache, in, hd, rowBytes, &data, &codec, error))
         return false;
 
     if (codec.name == "JPXDecode") {
@@ -428,11 +437,7 @@ bool DecodeColour(PaintCache& cache, const ImageInput& in, const Header& hd, Ras
         if (codec.name != "JBIG2Decode" || n != 1 || hd.bpc != 1)
             return false;
         Jbig2Page page;
-        std::vector<std::uint8_t> globals;
-        const CosObj g = Get(codec.params, "JBIG2Globals");
-        if (!IsNull(g))
-            ReadStream(g, true, kMaxJbig2Memory, &globals, error);
-        if (!DecodeJbig2(data.data(), data.size(), globals, kMaxJbig2Memory, &page, error))
+        if (!Jbig2(codec, data, &page, error))
             return false;
         // Rows of the page repacked at the image's width.
         std::vector<std::uint8_t> packed(rowBytes * hd.h, 0xFF);
