@@ -59,6 +59,8 @@ TEST_F(PaintColorSpace, ConvertsEachFamilyToSrgb)
         {"cmyk black ink", "/DeviceCMYK", {0, 0, 0, 1}, 35, 31, 32, 4},
         {"cmyk cyan", "/DeviceCMYK", {1, 0, 0, 0}, 0, 173, 239, 4},
         {"cmyk half magenta", "/DeviceCMYK", {0, 0.5, 0, 0}, 246, 128, 198, 4},
+        {"cmyk cyan and black", "/DeviceCMYK", {1, 0, 0, 1}, 0, 15, 36, 4},
+        {"cmyk mixture", "/DeviceCMYK", {0.2, 0.3, 0.4, 0.1}, 185, 154, 128, 4},
         {"calgray, gamma 1 in D65 white", "[/CalGray << /WhitePoint [0.9505 1 1.089] >>]", {0.5}, 188, 188, 188, 1},
         {"calgray, gamma 2.2 white", "[/CalGray << /WhitePoint [0.9505 1 1.089] /Gamma 2.2 >>]", {1}, 255, 255, 255, 1},
         {"calrgb, identity matrix on the D65 primaries",
