@@ -400,4 +400,38 @@ TEST_F(PaintImage, HugeImagesAreRefusedOrReducedFast)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
+TEST_F(PaintImage, PaintsIntoTheUnitSquareFirstRowOnTop)
+{
+    PdfBuilder b = Builder();
+    b.Stream(3, "/Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+             B({255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255}));
+    b.Stream(4, "/Width 2 /Height 1 /ImageMask true", B({0x40}));
+    Open(b);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 40);
+    cairo_t* cr = cairo_create(s);
+    // Device space with y up, as a page is drawn; the image on the square (10,10)-(30,30).
+    cairo_matrix_t page;
+    cairo_matrix_init(&page, 1, 0, 0, -1, 0, 40);
+    cairo_set_matrix(cr, &page);
+    cairo_translate(cr, 10, 10);
+    cairo_scale(cr, 20, 20);
+    ASSERT_TRUE(DecodeObject(3)) << error;
+    vr::PaintImage(cr, img);
+    // A stencil painted in green over the lower half of the square: its
+    // first sample paints, over the blue one; the second leaves the white.
+    ASSERT_TRUE(DecodeObject(4)) << error;
+    cairo_set_source_rgb(cr, 0, 1, 0);
+    cairo_scale(cr, 1, 0.5);
+    vr::PaintImage(cr, img);
+    cairo_destroy(cr);
+    const struct {
+        int x, y;
+        std::uint32_t want;
+    } probes[] = {{12, 12, 0xFFFF0000u}, {28, 12, 0xFF00FF00u}, {12, 22, 0xFF00FF00u},
+                  {28, 22, 0xFFFFFFFFu}, {5, 5, 0u}, {35, 20, 0u}};
+    for (const auto& p : probes)
+        EXPECT_EQ(Pixel(s, p.x, p.y), p.want) << p.x << "," << p.y;
+    cairo_surface_destroy(s);
+}
+
 }  // namespace

@@ -645,4 +645,34 @@ bool DecodeImage(PaintCache& cache, const ImageInput& in, DecodedImage* out, std
     return false;
 }
 
+void PaintImage(cairo_t* cr, const DecodedImage& image)
+{
+    if (!image.surface || image.width < 1 || image.height < 1)
+        return;
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, 0, 1, 1);
+    cairo_clip(cr);
+    // Image space: the first row on top, one unit per sample.
+    cairo_matrix_t flip;
+    cairo_matrix_init(&flip, 1.0 / image.width, 0, 0, -1.0 / image.height, 0, 1);
+    cairo_transform(cr, &flip);
+    cairo_pattern_t* p = cairo_pattern_create_for_surface(image.surface);
+    // Padding keeps the edges sharp under the clip; upscaled images keep
+    // their samples square unless the file asks for interpolation.
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+    double ux = 1, uy = 0, vx = 0, vy = 1;
+    cairo_user_to_device_distance(cr, &ux, &uy);
+    cairo_user_to_device_distance(cr, &vx, &vy);
+    const bool upscaled = std::hypot(ux, uy) > 1.5 && std::hypot(vx, vy) > 1.5;
+    cairo_pattern_set_filter(p, upscaled && !image.interpolate ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+    if (image.stencil) {
+        cairo_mask(cr, p);
+    } else {
+        cairo_set_source(cr, p);
+        cairo_paint(cr);
+    }
+    cairo_pattern_destroy(p);
+    cairo_restore(cr);
+}
+
 }  // namespace vr
