@@ -59,6 +59,8 @@ TEST_F(PaintColorSpace, ConvertsEachFamilyToSrgb)
         {"cmyk black ink", "/DeviceCMYK", {0, 0, 0, 1}, 35, 31, 32, 4},
         {"cmyk cyan", "/DeviceCMYK", {1, 0, 0, 0}, 0, 173, 239, 4},
         {"cmyk half magenta", "/DeviceCMYK", {0, 0.5, 0, 0}, 246, 128, 198, 4},
+        {"cmyk cyan and black", "/DeviceCMYK", {1, 0, 0, 1}, 0, 15, 36, 4},
+        {"cmyk mixture", "/DeviceCMYK", {0.2, 0.3, 0.4, 0.1}, 185, 154, 128, 4},
         {"calgray, gamma 1 in D65 white", "[/CalGray << /WhitePoint [0.9505 1 1.089] >>]", {0.5}, 188, 188, 188, 1},
         {"calgray, gamma 2.2 white", "[/CalGray << /WhitePoint [0.9505 1 1.089] /Gamma 2.2 >>]", {1}, 255, 255, 255, 1},
         {"calrgb, identity matrix on the D65 primaries",
@@ -245,6 +247,24 @@ TEST_F(PaintColorSpace, InitialColoursAndImageDecodeRanges)
     EXPECT_EQ(c[0], 1);
     vr::DeviceSpace(4)->Initial(c);
     EXPECT_EQ(c[3], 1);
+}
+
+TEST_F(PaintColorSpace, ColorantsNamedNoneLeaveNoMarks)
+{
+    PdfBuilder b = Builder();
+    b.Object(3, "<< /FunctionType 2 /Domain [0 1] /N 1 >>");
+    b.Stream(4, "/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]", "{ pop }");
+    b.Object(5, "[/Separation /None /DeviceGray 3 0 R]");
+    b.Object(6, "[/DeviceN [/None /None] /DeviceGray 4 0 R]");
+    b.Object(7, "[/DeviceN [/None /Cyan] /DeviceGray 4 0 R]");
+    b.Object(8, "[/Separation /All /DeviceGray 3 0 R]");
+    Open(b);
+    for (const auto& [object, none] : {std::pair{5, true}, {6, true}, {7, false}, {8, false}}) {
+        std::string error;
+        vr::ColorSpacePtr cs = vr::LoadColorSpace(*cache_, Obj(object), CosObj{}, &error);
+        ASSERT_TRUE(cs) << error;
+        EXPECT_EQ(cs->NoMarks(), none) << object;
+    }
 }
 
 }  // namespace

@@ -77,12 +77,7 @@ TEST_F(PaintFunction, EvaluatesEachTypeAsWorkedOut)
     };
     for (const FunctionCase& c : cases) {
         SCOPED_TRACE(c.what);
-        PdfBuilder b = Builder();
-        if (c.stream)
-            b.Stream(3, c.dict, c.data);
-        else
-            b.Object(3, c.dict);
-        Open(b);
+        OpenWith(3, c.dict, c.data, c.stream);
         std::string error;
         vr::FunctionPtr f = vr::LoadFunction(Obj(3), &error);
         ASSERT_TRUE(f) << error;
@@ -119,12 +114,7 @@ TEST_F(PaintFunction, RefusesHostileOrBrokenDefinitionsFast)
     };
     for (const FunctionCase& c : cases) {
         SCOPED_TRACE(c.what);
-        PdfBuilder b = Builder();
-        if (c.stream)
-            b.Stream(3, c.dict, c.data);
-        else
-            b.Object(3, c.dict);
-        Open(b);
+        OpenWith(3, c.dict, c.data, c.stream);
         const auto start = std::chrono::steady_clock::now();
         std::string error;
         EXPECT_FALSE(vr::LoadFunction(Obj(3), &error));

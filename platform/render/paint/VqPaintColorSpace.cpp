@@ -83,8 +83,9 @@ public:
 };
 
 // Process colours of a typical press as they look on screen, at the corners
-// of the CMY cube; black darkens them. Interpolating between the corners
-// keeps pure cyan, magenta and yellow the colours readers expect.
+// of the CMYK hypercube. Interpolating between the corners keeps pure cyan,
+// magenta and yellow (and their mixtures with black) the colours readers
+// expect, where 1 - c - k would give a harsh, too bright cyan.
 class CmykSpace : public ColorSpace {
 public:
     CmykSpace()
@@ -117,18 +118,20 @@ public:
 private:
     static void Convert(double c, double m, double y, double k, double* out)
     {
-        // Corners indexed by c + 2m + 4y, without and with full black.
-        static const double kCorner[8][3] = {
+        // Corners indexed by c + 2m + 4y + 8k.
+        static const double kCorner[16][3] = {
             {1, 1, 1},                {0, 0.6784, 0.9373},      {0.9255, 0, 0.5490},      {0.1804, 0.1922, 0.5725},
-            {1, 0.9490, 0},           {0, 0.6510, 0.3137},      {0.9294, 0.1098, 0.1412}, {0.2118, 0.2118, 0.2118}};
-        static const double kBlack[3] = {0.1373, 0.1216, 0.1255};
+            {1, 0.9490, 0},           {0, 0.6510, 0.3137},      {0.9294, 0.1098, 0.1412}, {0.2118, 0.2118, 0.2235},
+            {0.1373, 0.1216, 0.1255}, {0, 0.0588, 0.1412},      {0.1412, 0, 0},           {0, 0, 0.0078},
+            {0.1098, 0.1020, 0},      {0, 0.0745, 0},           {0.1333, 0, 0},           {0, 0, 0}};
         out[0] = out[1] = out[2] = 0;
-        for (int i = 0; i < 8; ++i) {
-            const double w = ((i & 1) ? c : 1 - c) * ((i & 2) ? m : 1 - m) * ((i & 4) ? y : 1 - y);
+        for (int i = 0; i < 16; ++i) {
+            const double w = ((i & 1) ? c : 1 - c) * ((i & 2) ? m : 1 - m) * ((i & 4) ? y : 1 - y) *
+                             ((i & 8) ? k : 1 - k);
             if (w == 0)
                 continue;
             for (int j = 0; j < 3; ++j)
-                out[j] += w * kCorner[i][j] * (1 - k + k * kBlack[j]);
+                out[j] += w * kCorner[i][j];
         }
     }
 };
@@ -345,11 +348,12 @@ private:
 // alternate space. One-component spaces keep a table of 256 tints.
 class TintSpace : public ColorSpace {
 public:
-    TintSpace(ColorFamily family, int n, ColorSpacePtr alternate, FunctionPtr tint)
+    TintSpace(ColorFamily family, int n, ColorSpacePtr alternate, FunctionPtr tint, bool noMarks)
         : alternate_(std::move(alternate)), tint_(std::move(tint))
     {
         family_ = family;
         components_ = n;
+        noMarks_ = noMarks;
         if (n == 1) {
             table_.resize(256);
             for (int i = 0; i < 256; ++i) {
@@ -523,14 +527,17 @@ struct Loader {
         if (family == "Indexed" || family == "I")
             return Indexed(array, depth);
         if (family == "Separation")
-            return Tint(ColorFamily::Separation, 1, At(array, 2), At(array, 3), depth);
+            return Tint(ColorFamily::Separation, 1, At(array, 2), At(array, 3), depth, NameOf(param) == "None");
         if (family == "DeviceN") {
             const int n = Length(param);
             if (n < 1 || n > kMaxColorComponents) {
                 *error = "DeviceN colour space with a bad number of colorants";
                 return nullptr;
             }
-            return Tint(ColorFamily::DeviceN, n, At(array, 2), At(array, 3), depth);
+            bool none = true;
+            for (int i = 0; i < n; ++i)
+                none = none && NameOf(At(param, i)) == "None";
+            return Tint(ColorFamily::DeviceN, n, At(array, 2), At(array, 3), depth, none);
         }
         if (family == "Pattern") {
             if (Length(array) < 2)
@@ -620,7 +627,7 @@ struct Loader {
         return std::make_shared<IndexedSpace>(std::move(base), std::move(table));
     }
 
-    ColorSpacePtr Tint(ColorFamily family, int n, CosObj alternate, CosObj tint, int depth)
+    ColorSpacePtr Tint(ColorFamily family, int n, CosObj alternate, CosObj tint, int depth, bool noMarks)
     {
         ColorSpacePtr alt = Load(alternate, depth + 1);
         if (!alt)
@@ -637,7 +644,7 @@ struct Loader {
             *error = "tint transform does not fit its colour space";
             return nullptr;
         }
-        return std::make_shared<TintSpace>(family, n, std::move(alt), std::move(f));
+        return std::make_shared<TintSpace>(family, n, std::move(alt), std::move(f), noMarks);
     }
 };
 

@@ -50,10 +50,14 @@ public:
     // The underlying space of an uncoloured Pattern space (may be null), or
     // the base of an Indexed space.
     virtual const ColorSpace* Base() const { return nullptr; }
+    // A Separation or DeviceN space whose colorants are all None: painting
+    // in it leaves no marks.
+    bool NoMarks() const { return noMarks_; }
 
 protected:
     ColorFamily family_ = ColorFamily::DeviceGray;
     int components_ = 1;
+    bool noMarks_ = false;
 };
 
 using ColorSpacePtr = std::shared_ptr<const ColorSpace>;

@@ -279,6 +279,27 @@ bool ReadHeader(const ImageInput& in, bool forceStencil, Header* hd, std::string
     return true;
 }
 
+// The image's data of `rowBytes` a row, refused before reading when the
+// file's size would pass the bound.
+bool ReadRows(PaintCache& cache, const ImageInput& in, const Header& hd, std::size_t rowBytes,
+              std::vector<std::uint8_t>* data, Filter* codec, std::string* error)
+{
+    if (static_cast<double>(rowBytes) * hd.h > static_cast<double>(kMaxImageSourceBytes)) {
+        *error = "image too large";
+        return false;
+    }
+    return ReadData(cache, in, hd.dict, rowBytes * hd.h, data, codec, error);
+}
+
+bool Jbig2(const Filter& codec, const std::vector<std::uint8_t>& data, Jbig2Page* page, std::string* error)
+{
+    std::vector<std::uint8_t> globals;
+    const CosObj g = Get(codec.params, "JBIG2Globals");
+    if (!IsNull(g))
+        ReadStream(g, true, kMaxJbig2Memory, &globals, error);
+    return DecodeJbig2(data.data(), data.size(), globals, kMaxJbig2Memory, page, error);
+}
+
 // A stencil mask as an A8 surface: 255 where the mask paints.
 cairo_surface_t* DecodeStencil(PaintCache& cache, const ImageInput& in, const Header& hd, DecodedImage* out,
                                std::string* error)
@@ -289,23 +310,15 @@ cairo_surface_t* DecodeStencil(PaintCache& cache, const ImageInput& in, const He
     }
     const bool invert = hd.decode.size() >= 2 && hd.decode[0] > hd.decode[1];
     const std::size_t rowBytes = (static_cast<std::size_t>(hd.w) + 7) / 8;
-    if (static_cast<double>(rowBytes) * hd.h > static_cast<double>(kMaxImageSourceBytes)) {
-        *error = "image too large";
-        return nullptr;
-    }
     std::vector<std::uint8_t> data;
     Filter codec;
-    if (!ReadData(cache, in, hd.dict, rowBytes * hd.h, &data, &codec, error))
+    if (!ReadRows(cache, in, hd, rowBytes, &data, &codec, error))
         return nullptr;
     int w = hd.w, h = hd.h;
     std::size_t stride = rowBytes;
     if (codec.name == "JBIG2Decode") {
         Jbig2Page page;
-        std::vector<std::uint8_t> globals;
-        const CosObj g = Get(codec.params, "JBIG2Globals");
-        if (!IsNull(g))
-            ReadStream(g, true, kMaxJbig2Memory, &globals, error);
-        if (!DecodeJbig2(data.data(), data.size(), globals, kMaxJbig2Memory, &page, error))
+        if (!Jbig2(codec, data, &page, error))
             return nullptr;
         data.swap(page.bits);
         w = page.width;
@@ -378,13 +391,9 @@ bool DecodeColour(PaintCache& cache, const ImageInput& in, const Header& hd, Ras
     }
     const int n = r->cs ? r->cs->Components() : 0;
     const std::size_t rowBytes = (static_cast<std::size_t>(hd.w) * std::max(n, 1) * std::max(hd.bpc, 1) + 7) / 8;
-    if (static_cast<double>(rowBytes) * hd.h > static_cast<double>(kMaxImageSourceBytes)) {
-        *error = "image too large";
-        return false;
-    }
     std::vector<std::uint8_t> data;
     Filter codec;
-    if (!ReadData(cache, in, hd.dict, rowBytes * hd.h, &data, &codec, error))
+    if (!ReadRows(cache, in, hd, rowBytes, &data, &codec, error))
         return false;
 
     if (codec.name == "JPXDecode") {
@@ -393,7 +402,9 @@ bool DecodeColour(PaintCache& cache, const ImageInput& in, const Header& hd, Ras
         if (!DecodeJpx(data.data(), data.size(), kMaxImagePixels, indexed, &img, error))
             return false;
         if (!r->cs) {
-            const int guess = img.colorSpace ? img.colorSpace : (img.components >= 4 ? 4 : (img.components >= 3 ? 3 : 1));
+            // Without a space of its own, the colour channels are those not taken by SMaskInData's alpha.
+            const int colour = img.components - (jpxExtra && img.components > 1 ? 1 : 0);
+            const int guess = img.colorSpace ? img.colorSpace : (colour >= 4 ? 4 : (colour >= 3 ? 3 : 1));
             r->cs = DeviceSpace(guess);
         }
         const int cn = r->cs->Components();
@@ -426,11 +437,7 @@ bool DecodeColour(PaintCache& cache, const ImageInput& in, const Header& hd, Ras
         if (codec.name != "JBIG2Decode" || n != 1 || hd.bpc != 1)
             return false;
         Jbig2Page page;
-        std::vector<std::uint8_t> globals;
-        const CosObj g = Get(codec.params, "JBIG2Globals");
-        if (!IsNull(g))
-            ReadStream(g, true, kMaxJbig2Memory, &globals, error);
-        if (!DecodeJbig2(data.data(), data.size(), globals, kMaxJbig2Memory, &page, error))
+        if (!Jbig2(codec, data, &page, error))
             return false;
         // Rows of the page repacked at the image's width.
         std::vector<std::uint8_t> packed(rowBytes * hd.h, 0xFF);
@@ -636,6 +643,36 @@ bool DecodeImage(PaintCache& cache, const ImageInput& in, DecodedImage* out, std
         out->surface = nullptr;
     }
     return false;
+}
+
+void PaintImage(cairo_t* cr, const DecodedImage& image)
+{
+    if (!image.surface || image.width < 1 || image.height < 1)
+        return;
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, 0, 1, 1);
+    cairo_clip(cr);
+    // Image space: the first row on top, one unit per sample.
+    cairo_matrix_t flip;
+    cairo_matrix_init(&flip, 1.0 / image.width, 0, 0, -1.0 / image.height, 0, 1);
+    cairo_transform(cr, &flip);
+    cairo_pattern_t* p = cairo_pattern_create_for_surface(image.surface);
+    // Padding keeps the edges sharp under the clip; upscaled images keep
+    // their samples square unless the file asks for interpolation.
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+    double ux = 1, uy = 0, vx = 0, vy = 1;
+    cairo_user_to_device_distance(cr, &ux, &uy);
+    cairo_user_to_device_distance(cr, &vx, &vy);
+    const bool upscaled = std::hypot(ux, uy) > 1.5 && std::hypot(vx, vy) > 1.5;
+    cairo_pattern_set_filter(p, upscaled && !image.interpolate ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+    if (image.stencil) {
+        cairo_mask(cr, p);
+    } else {
+        cairo_set_source(cr, p);
+        cairo_paint(cr);
+    }
+    cairo_pattern_destroy(p);
+    cairo_restore(cr);
 }
 
 }  // namespace vr

@@ -47,4 +47,9 @@ struct DecodedImage {
 // the image's first sample: the top left corner of the unit square.
 bool DecodeImage(PaintCache& cache, const ImageInput& in, DecodedImage* out, std::string* error);
 
+// Paints a decoded image into the unit square of `cr`'s user space (the CTM
+// being the image matrix): sample (0,0) at the square's top left. A
+// stencil paints the context's current source through the mask.
+void PaintImage(cairo_t* cr, const DecodedImage& image);
+
 }  // namespace vr

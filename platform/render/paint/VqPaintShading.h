@@ -2,8 +2,9 @@
 // Shadings as cairo patterns: function-based ones as a sampled image,
 // axial and radial ones as cairo gradients, triangle meshes and patches as
 // cairo mesh patterns. Patterns are in shading space: the caller sets the
-// context's matrix (the CTM for `sh`, the pattern matrix for a shading
-// pattern) before using them.
+// context's matrix to shading space (the CTM for `sh`, the pattern matrix
+// times the default space for a shading pattern) when it calls
+// cairo_set_source, since cairo locks a source to the user space of then.
 
 #include <cairo.h>
 

@@ -27,10 +27,11 @@ struct TilingInput {
     Rgb colour;                    // an uncoloured pattern's colour
 };
 
-// A repeating pattern whose matrix maps pattern space to the surface: the
-// caller sets the context's matrix to `patternToDevice` (or uses the
-// pattern with cairo_pattern_set_matrix adjusted to its own user space).
-// Null, with `error`, when the pattern cannot be drawn.
+// A repeating pattern whose matrix maps the space that `patternToDevice`
+// maps into to the cell: the caller calls cairo_set_source with the
+// context's matrix set to that space (cairo locks a source's matrix to the
+// user space of that moment), then fills with its own matrix back. Null,
+// with `error`, when the pattern cannot be drawn.
 cairo_pattern_t* MakeTilingPattern(const TilingInput& in, DrawCellProc draw, void* client, std::string* error);
 
 }  // namespace vr
