@@ -166,19 +166,6 @@ cairo_matrix_t MatrixOf(CosObj array)
 
 }  // namespace
 
-// Paint components that land later are reached through weak references, so
-// the module links and draws everything else before they exist.
-}  // namespace vq::render
-
-namespace vr {
-bool MakeShading(PaintCache& cache, CosObj shading, CosObj resources, const cairo_matrix_t& shadingToDevice,
-                 ShadingPaint* out, std::string* error) __attribute__((weak));
-cairo_pattern_t* MakeTilingPattern(const TilingInput& in, DrawCellProc draw, void* client, std::string* error)
-    __attribute__((weak));
-}  // namespace vr
-
-namespace vq::render {
-
 struct CVqContentDrawer::GState {
     Colour fill, stroke;
     double lineWidth = 1;
@@ -959,16 +946,12 @@ cairo_pattern_t* CVqContentDrawer::PatternSource(const Colour& colour, double)
     cairo_pattern_t* p = nullptr;
     const int type = vr::IntOr(vr::Get(pattern, "PatternType"), 0);
     if (type == 2) {
-        if (!vr::MakeShading)
-            return nullptr;
-        vr::ShadingPaint sp;
+                vr::ShadingPaint sp;
         if (!vr::MakeShading(*shared_.paint, vr::Get(pattern, "Shading"), resources_, patternToDevice, &sp, &error))
             return nullptr;
         p = sp.pattern;
     } else if (type == 1) {
-        if (!vr::MakeTilingPattern)
-            return nullptr;
-        CellClient client{&shared_, pattern, resources_, vr::IntOr(vr::Get(pattern, "PaintType"), 1) == 2, {}};
+                CellClient client{&shared_, pattern, resources_, vr::IntOr(vr::Get(pattern, "PaintType"), 1) == 2, {}};
         if (client.uncoloured) {
             const vr::ColorSpace* under = colour.space ? colour.space->Base() : nullptr;
             if (under)
@@ -982,10 +965,11 @@ cairo_pattern_t* CVqContentDrawer::PatternSource(const Colour& colour, double)
     }
     if (!p)
         return nullptr;
+    // A shading's pattern starts in pattern space, a tiling's in device space.
     cairo_matrix_t own;
     cairo_pattern_get_matrix(p, &own);
     cairo_matrix_t m;
-    cairo_matrix_multiply(&m, &userToPattern, &own);
+    cairo_matrix_multiply(&m, type == 2 ? &userToPattern : &ctm, &own);
     if (!Invertible(m)) {
         cairo_pattern_destroy(p);
         return nullptr;
@@ -1107,49 +1091,36 @@ void CVqContentDrawer::DrawImage(CosObj stream, const Operand* inlineDict, const
         if (id && shared_.images)
             shared_.images->KeepImage(id, surface);
     }
-    const int w = cairo_image_surface_get_width(surface);
-    const int h = cairo_image_surface_get_height(surface);
-    cairo_save(cr_);
-    cairo_matrix_t m;
-    cairo_matrix_init(&m, 1.0 / w, 0, 0, -1.0 / h, 0, 1);
-    cairo_transform(cr_, &m);
-    cairo_rectangle(cr_, 0, 0, w, h);
-    cairo_clip(cr_);
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    double sx = 1, sy = 0;
-    cairo_user_to_device_distance(cr_, &sx, &sy);
-    const double scale = std::hypot(sx, sy);
-    cairo_pattern_set_filter(pattern, scale < 1 || interpolate ? CAIRO_FILTER_GOOD
-                                      : scale < 4             ? CAIRO_FILTER_BILINEAR
-                                                              : CAIRO_FILTER_NEAREST);
+    image.surface = surface;
+    image.width = cairo_image_surface_get_width(surface);
+    image.height = cairo_image_surface_get_height(surface);
+    image.stencil = stencil;
+    image.interpolate = interpolate;
     BeginPaint();
     const bool masked = !vr::IsNull(gs_->softMask);
+    bool group = !stencil && !masked && gs_->fillAlpha < 1;
+    bool sourced = true;
     if (stencil) {
-        bool group = false;
-        if (SetSource(gs_->fill, masked ? 1.0 : gs_->fillAlpha, group)) {
-            if (group && !masked) {
-                cairo_push_group(cr_);
-                cairo_mask(cr_, pattern);
-                cairo_pop_group_to_source(cr_);
-                cairo_paint_with_alpha(cr_, gs_->fillAlpha);
-            } else {
-                cairo_mask(cr_, pattern);
-            }
+        bool patternGroup = false;
+        sourced = SetSource(gs_->fill, masked ? 1.0 : gs_->fillAlpha, patternGroup);
+        group = patternGroup && !masked;
+    }
+    if (sourced) {
+        if (group)
+            cairo_push_group(cr_);
+        vr::PaintImage(cr_, image);
+        if (group) {
+            cairo_pop_group_to_source(cr_);
+            cairo_paint_with_alpha(cr_, gs_->fillAlpha);
         }
-    } else {
-        cairo_set_source(cr_, pattern);
-        cairo_paint_with_alpha(cr_, masked ? 1.0 : gs_->fillAlpha);
     }
     EndPaint(masked ? gs_->fillAlpha : 1.0);
-    cairo_pattern_destroy(pattern);
     cairo_surface_destroy(surface);
-    cairo_restore(cr_);
 }
 
 void CVqContentDrawer::DrawShading(const std::string& name)
 {
-    if (gs_->degenerate || !vr::MakeShading)
+    if (gs_->degenerate)
         return;
     const CosObj shading = Resource("Shading", name);
     cairo_matrix_t ctm;

@@ -131,10 +131,25 @@ StandIn ChooseStandIn(const std::string& base, int flags, double weight, double 
     return s;
 }
 
+// The renderer's own fontconfig configuration, released at exit.
+FcConfig*& Config()
+{
+    static FcConfig* config = nullptr;
+    return config;
+}
+
+std::map<std::string, std::pair<std::string, int>>& StandInFiles()
+{
+    static std::map<std::string, std::pair<std::string, int>> files;
+    return files;
+}
+
 // The installed file of a stand-in, found through fontconfig; cached.
 bool FindInstalled(const StandIn& s, std::string& file, int& index)
 {
-    static std::map<std::string, std::pair<std::string, int>> cache;
+    auto& cache = StandInFiles();
+    if (!Config())
+        Config() = FcInitLoadConfigAndFonts();
     const std::string key = s.family + (s.bold ? "/b" : "/") + (s.italic ? "i" : "");
     auto it = cache.find(key);
     if (it == cache.end()) {
@@ -143,10 +158,10 @@ bool FindInstalled(const StandIn& s, std::string& file, int& index)
         FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(s.family.c_str()));
         FcPatternAddInteger(pat, FC_WEIGHT, s.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
         FcPatternAddInteger(pat, FC_SLANT, s.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-        FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+        FcConfigSubstitute(Config(), pat, FcMatchPattern);
         FcDefaultSubstitute(pat);
         FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(nullptr, pat, &result);
+        FcPattern* match = Config() ? FcFontMatch(Config(), pat, &result) : nullptr;
         if (match) {
             FcChar8* path = nullptr;
             int idx = 0;
@@ -675,8 +690,13 @@ std::shared_ptr<RenderFont> LoadFont(CosObj fontDict, const void* docKey)
 
 void DropFonts(const void* docKey)
 {
-    if (!docKey)
+    if (!docKey) {
         Cache().clear();
+        StandInFiles().clear();
+        if (Config())
+            FcConfigDestroy(Config());
+        Config() = nullptr;
+    }
     else
         Cache().remove_if([&](const CacheEntry& e) { return e.doc == docKey; });
 }
