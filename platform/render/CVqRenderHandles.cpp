@@ -3,6 +3,8 @@
 #include <unordered_map>
 
 #include "platform/render/CVqRenderCache.h"
+#include "platform/render/CVqRenderFont.h"
+#include "platform/render/paint/VqPaintCache.h"
 #include "platform/render/VqRenderCore.h"
 
 namespace vq::render {
@@ -37,7 +39,10 @@ void ReleasePageObjects(VqRenderPage& page)
 
 }  // namespace
 
-VqRenderDocument::~VqRenderDocument() = default;
+VqRenderDocument::~VqRenderDocument()
+{
+    DropFonts(this);
+}
 
 VqRenderDocument* FindDocument(VFRDocument handle)
 {
@@ -66,6 +71,7 @@ VqRenderDocument* OpenDocument(CosDoc cosDoc)
     doc->cosDoc = cosDoc;
     doc->loads = 1;
     doc->cache = std::make_unique<CVqRenderCache>();
+    doc->paint = std::make_unique<vr::PaintCache>();
     VqRenderDocument* raw = doc.get();
     gDocuments.emplace(raw, std::move(doc));
     return raw;

@@ -13,11 +13,19 @@
 namespace vq::render {
 
 class CVqRenderCache;
+}  // namespace vq::render
+
+namespace vr {
+class PaintCache;
+}
+
+namespace vq::render {
 
 struct VqRenderDocument {
     CosDoc cosDoc = nullptr;
     int loads = 0;  // one handle per Cos document, closed with its last load
     std::unique_ptr<CVqRenderCache> cache;
+    std::unique_ptr<vr::PaintCache> paint;
     ~VqRenderDocument();
 };
 
