@@ -11,6 +11,7 @@ packages=(
   qpdf poppler-utils mupdf-tools ghostscript openssl
   libwxgtk3.2-dev xvfb xauth
   fonts-dejavu-core fonts-liberation2 fonts-urw-base35
+  libcairo2-dev liblcms2-dev libopenjp2-7-dev libjbig2dec0-dev
 )
 
 missing=()

@@ -5,6 +5,10 @@
 namespace vq::hft {
 namespace {
 
+// The host fills its own slots of AVHFT and ReservedHFT; the core leaves them null.
+#define VQ_HOST_SLOT(selector, name, result, params)
+#define VQ_HOST_PENDING(selector, name)
+
 // Zero-initialised storage: every selector starts null. Capacity + 1 because
 // selectors start at 1 and element 0 stays null.
 #define VQ_TABLE(name, base, capacity) HFTProc g##name[(capacity) + 1];
@@ -66,5 +70,8 @@ int CoreTableCapacity(int index)
         return 0;
     }
 }
+
+#undef VQ_HOST_SLOT
+#undef VQ_HOST_PENDING
 
 }  // namespace vq::hft

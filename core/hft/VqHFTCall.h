@@ -52,6 +52,9 @@ inline HFTProc RequireSlot(int table, int selector)
             std::forward<Args>(args)...);                                                 \
     }
 #define VQ_TABLE(name, base, capacity)
+// The host's services are called the same way as the core's.
+#define VQ_HOST_SLOT(selector, name, result, params) VQ_SLOT(selector, name, result, params)
+#define VQ_HOST_PENDING(selector, name)
 
 #define VQ_CURRENT_TABLE kServicesHFT
 #include "core/hft/tables/ServicesHFT.def"
@@ -93,5 +96,7 @@ inline HFTProc RequireSlot(int table, int selector)
 #undef VQ_TABLE
 #undef VQ_PENDING
 #undef VQ_SLOT
+#undef VQ_HOST_SLOT
+#undef VQ_HOST_PENDING
 
 }  // namespace vq::hft

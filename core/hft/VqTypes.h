@@ -19,3 +19,4 @@
 #include "core/hft/VqSecurityTypes.h"
 #include "core/hft/VqPDETypes.h"
 #include "core/hft/VqNotificationTypes.h"
+#include "core/hft/VqAVTypes.h"

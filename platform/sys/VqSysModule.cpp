@@ -75,4 +75,10 @@ void* FindSymbol(void* module, const char* name)
     return sym;
 }
 
+void FreeModule(void* module)
+{
+    if (module)
+        ::dlclose(module);
+}
+
 }  // namespace vq::sys

@@ -34,10 +34,15 @@ constexpr ListRow kListRows[] = {
 #define VQ_TABLE(name, base, capacity) {0, base, capacity, #name},
 #define VQ_SLOT(selector, name, result, params) {selector, 1, 0, #name},
 #define VQ_PENDING(selector, name) {selector, 0, 0, #name},
+// The host fills these; in the core's tables they stay null.
+#define VQ_HOST_SLOT(selector, name, result, params)
+#define VQ_HOST_PENDING(selector, name)
 #include "core/hft/tables/AllTables.def"
 #undef VQ_TABLE
 #undef VQ_SLOT
 #undef VQ_PENDING
+#undef VQ_HOST_SLOT
+#undef VQ_HOST_PENDING
 };
 
 std::vector<ListedTable> ReadLists()

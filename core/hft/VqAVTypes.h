@@ -1,0 +1,162 @@
+#pragma once
+// Records and handles of the viewer table (AVHFT) that the host fills and the
+// plug-ins call: registration records of tools, annotation handlers,
+// selection servers and action handlers, the procedures that the registries
+// keep, and the plug-in handshake. Each registration record starts with its
+// size, which the host checks against sizeof of the record declared here.
+// Entries that no Part names yet are kept as reserved procedure words, so the
+// layout stays in order when their owners name them.
+
+#include <cstddef>
+
+#include "core/hft/VqBaseTypes.h"
+#include "core/hft/VqASExtraTypes.h"
+#include "core/hft/VqCosTypes.h"
+#include "core/hft/VqHFT.h"
+
+typedef struct VqAVDocOpaque* AVDoc;
+typedef struct VqAVPageViewOpaque* AVPageView;
+
+typedef struct AVToolRec* AVTool;
+typedef struct AVAnnotHandlerRec* AVAnnotHandler;
+typedef struct AVSelectionServerRec* AVSelectionServer;
+typedef struct AVActionHandlerProcsRec* AVActionHandlerProcs;
+typedef struct AVActionHandlerRec* AVActionHandler;
+
+extern "C" {
+
+// A procedure word whose arguments belong to the record's owner.
+typedef void (*AVRecordProc)();
+
+typedef ASAtom (*AVToolGetTypeProc)(AVTool tool);
+typedef void (*AVToolActivateProc)(AVTool tool, ASBool persistent);
+typedef void (*AVToolDeactivateProc)(AVTool tool);
+typedef AVSelectionServer (*AVToolGetSelectionServerProc)(AVTool tool, AVDoc doc);
+
+typedef ASAtom (*AVAnnotHandlerGetTypeProc)(AVAnnotHandler handler);
+typedef ASAtom (*AVSelectionServerGetTypeProc)();
+
+typedef ASBool (*AVActionHandlerEnumProc)(ASAtom type, const char* displayName, void* clientData);
+typedef void (*AVTimerProc)(void* clientData);
+typedef void (*AVPageViewDrawProc)(AVPageView view, void* updateRect, void* clientData);
+typedef ASBool (*AVPageViewClickProc)(AVPageView view, ASInt32 x, ASInt32 y, ASInt16 flags, ASInt16 clickNo,
+                                      void* clientData);
+
+}  // extern "C"
+
+// Tool record (registered through AVHFT selector 443).
+struct AVToolRec {
+    ASSize_t size;  // sizeof(AVToolRec)
+    AVRecordProc reserved4;
+    AVToolGetTypeProc GetType;
+    AVToolActivateProc Activate;
+    AVToolDeactivateProc Deactivate;
+    AVRecordProc DoClick;
+    AVRecordProc DoRightClick;
+    AVRecordProc AdjustCursor;
+    AVRecordProc DoKeyDown;
+    AVRecordProc MouseLeftView;
+    AVRecordProc reserved40;
+    AVRecordProc reserved44;
+    AVRecordProc reserved48;
+    AVToolGetSelectionServerProc GetSelectionServer;
+    AVRecordProc reserved56;
+};
+static_assert(sizeof(AVToolRec) == 120);
+static_assert(offsetof(AVToolRec, GetType) == 16);
+
+// Annotation handler record (registered through AVHFT selector 442).
+struct AVAnnotHandlerRec {
+    ASSize_t size;  // sizeof(AVAnnotHandlerRec)
+    AVRecordProc reserved4;
+    AVRecordProc LoseFocus;
+    AVRecordProc GetFocus;
+    AVRecordProc reserved16;
+    AVAnnotHandlerGetTypeProc GetType;
+    AVRecordProc reserved24[3];
+    AVRecordProc MouseEnter;
+    AVRecordProc MouseLeave;
+    AVRecordProc reserved44[5];
+    AVRecordProc KeyDown;
+    AVRecordProc reserved68;
+    AVRecordProc AdjustCursor;
+    AVRecordProc HitTest;
+    AVRecordProc GetViewRect;
+    AVRecordProc Draw;
+    AVRecordProc reserved88[4];
+    AVRecordProc ShowProperties;
+    AVRecordProc reserved108;
+    AVRecordProc Click;
+    AVRecordProc RightClick;
+    AVRecordProc reserved120;
+    AVRecordProc MakeDefault;
+    AVRecordProc GetPrintAppearance;
+};
+static_assert(sizeof(AVAnnotHandlerRec) == 264);
+static_assert(offsetof(AVAnnotHandlerRec, GetType) == 40);
+static_assert(offsetof(AVAnnotHandlerRec, GetPrintAppearance) == 256);
+
+// Selection server record (registered through AVHFT selector 405).
+struct AVSelectionServerRec {
+    ASSize_t size;  // sizeof(AVSelectionServerRec)
+    AVSelectionServerGetTypeProc GetType;
+    AVRecordProc GettingSelection;
+    AVRecordProc reserved12;
+    AVRecordProc LosingSelection;
+    AVRecordProc reserved20[7];
+    AVRecordProc CanCopy;
+    AVRecordProc Copy;
+    AVRecordProc reserved56[14];
+};
+static_assert(sizeof(AVSelectionServerRec) == 224);
+static_assert(offsetof(AVSelectionServerRec, GetType) == 8);
+
+// Action handler procedures (registered through AVHFT selector 30): the size
+// and eleven procedures, the perform procedure first.
+struct AVActionHandlerProcsRec {
+    ASSize_t size;  // sizeof(AVActionHandlerProcsRec)
+    AVRecordProc Perform;
+    AVRecordProc procs[10];
+};
+static_assert(sizeof(AVActionHandlerProcsRec) == 96);
+
+// One registered action type, as the host's registry keeps it.
+inline constexpr std::size_t kAVActionDisplayNameSize = 258;
+struct AVActionHandlerRec {
+    AVActionHandlerProcs procs;
+    void* clientData;
+    ASAtom type;
+    char displayName[kAVActionDisplayNameSize];  // NUL-terminated, at most 257 characters
+};
+static_assert(sizeof(AVActionHandlerRec) == 280);
+
+// The plug-in contract: exported by name from every ".vpp" module.
+struct VqPIHandshakeRec {
+    void* mainWindow;
+    void* module;  // the plug-in's own module (its resources)
+    HFT* baseHFT;
+    void* reserved;
+    void* extension;  // the plug-in's module again: owner of its notification registrations
+};
+static_assert(sizeof(VqPIHandshakeRec) == 40);
+
+extern "C" {
+typedef ASInt32 (*VqPIStartProc)();
+typedef void (*VqPIUnloadProc)();
+}
+
+// Filled by the plug-in in VeltoPlugInMain.
+struct VqPIProcsRec {
+    VqPIStartProc init;
+    VqPIUnloadProc unload;
+    VqPIStartProc firstPass;
+    VqPIStartProc secondPass;
+};
+static_assert(sizeof(VqPIProcsRec) == 32);
+
+inline constexpr ASInt32 kVqPISDKVersion = 0x10000;
+
+extern "C" {
+typedef ASBool (*PISetupSDKProc)(ASInt32 version, VqPIHandshakeRec* handshake);
+typedef ASInt32 (*VeltoPlugInMainProc)(VqPIProcsRec* procs);
+}

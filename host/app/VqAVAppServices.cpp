@@ -1,0 +1,211 @@
+// The host's viewer-table services of the application's registries, the
+// notification routing of selectors 41 and 42, the preference sections and
+// the dialog-window set of ReservedHFT. Each runs on the application object
+// of the process; without one it raises 0x40000001.
+
+#include <algorithm>
+#include <vector>
+
+#include "host/app/CVqAVApp.h"
+#include "host/app/VqAVRaise.h"
+#include "host/app/VqAVServices.h"
+
+namespace {
+
+CVqAVApp& App()
+{
+    CVqAVApp* app = CVqAVApp::Current();
+    if (!app)
+        VqAVRaise(kVqErrInternalError);
+    return *app;
+}
+
+CVqAVRegistries& Registries() { return App().Registries(); }
+
+using Kind = CVqAVRegistries::ViewProcKind;
+
+using CoreNotificationProc = ASBool (*)(ASInt32, void*, VqAVNotificationProc, void*);
+
+// Numbers up to 1000 are the core's. A registration made while a plug-in is
+// being set up is journalled, so a refused plug-in leaves none behind.
+ASBool RouteNotification(bool doRegister, ASInt32 type, void* owner, VqAVNotificationProc proc, void* clientData)
+{
+    CVqAVApp& app = App();
+    if (type <= 1000) {
+        auto core = reinterpret_cast<CoreNotificationProc>(doRegister ? CVqAVCoreBinding::CoreRegisterNotification()
+                                                                      : CVqAVCoreBinding::CoreUnregisterNotification());
+        if (!core)
+            VqAVRaise(kVqErrInternalError);
+        const ASBool result = core(type, owner, proc, clientData);
+        if (doRegister && result) {
+            auto undo = reinterpret_cast<CoreNotificationProc>(CVqAVCoreBinding::CoreUnregisterNotification());
+            app.Registries().Journal([=] {
+                if (undo)
+                    undo(type, owner, proc, clientData);
+            });
+        }
+        return result;
+    }
+    if (!doRegister)
+        return app.Notifications().Unregister(type, owner, proc, clientData);
+    const ASBool result = app.Notifications().Register(type, owner, proc, clientData);
+    CVqAVNotificationRegistry* registry = &app.Notifications();
+    app.Registries().Journal([=] { registry->Unregister(type, owner, proc, clientData); });
+    return result;
+}
+
+std::vector<void*> gDialogWindows;
+
+constexpr ASInt32 kEInvalidArg = static_cast<ASInt32>(0x80070057);
+
+}  // namespace
+
+ASBool VqAVAppRegisterNotification(ASInt32 type, void* owner, VqAVNotificationProc proc, void* clientData)
+{
+    return VqAVService([&] { return RouteNotification(true, type, owner, proc, clientData); });
+}
+
+ASBool VqAVAppUnregisterNotification(ASInt32 type, void* owner, VqAVNotificationProc proc, void* clientData)
+{
+    return VqAVService([&] { return RouteNotification(false, type, owner, proc, clientData); });
+}
+
+AVTool VqAVAppGetDefaultTool()
+{
+    return VqAVService([&] { return Registries().GetDefaultTool(); });
+}
+
+ASBool VqAVAppSetActiveTool(AVTool tool, ASBool persistent)
+{
+    return VqAVService([&]() -> ASBool {
+        App().SetActiveTool(tool, persistent);
+        return true;
+    });
+}
+
+AVTool VqAVAppGetToolByType(ASAtom type)
+{
+    return VqAVService([&] { return Registries().GetToolByType(type); });
+}
+
+ASBool VqAVAppRegisterTool(AVTool tool)
+{
+    return VqAVService([&]() -> ASBool {
+        Registries().RegisterTool(tool);
+        return true;
+    });
+}
+
+AVAnnotHandler VqAVAppGetAnnotHandlerByType(ASAtom type)
+{
+    return VqAVService([&] { return Registries().GetAnnotHandlerByType(type); });
+}
+
+ASBool VqAVAppRegisterAnnotHandler(AVAnnotHandler handler)
+{
+    return VqAVService([&]() -> ASBool {
+        Registries().RegisterAnnotHandler(handler);
+        return true;
+    });
+}
+
+AVActionHandler VqAVAppGetActionHandlerByType(ASAtom type)
+{
+    return VqAVService([&] { return Registries().GetActionHandlerByType(type); });
+}
+
+ASBool VqAVAppEnumActionHandlers(AVActionHandlerEnumProc proc, void* clientData)
+{
+    return VqAVService([&] { return Registries().EnumActionHandlers(proc, clientData); });
+}
+
+ASBool VqAVAppRegisterActionHandler(AVActionHandlerProcs procs, void* clientData, const char* type,
+                                    const char* displayName)
+{
+    return VqAVService([&]() -> ASBool {
+        Registries().RegisterActionHandler(procs, clientData, type, displayName);
+        return true;
+    });
+}
+
+AVSelectionServer VqAVAppGetSelectionServerByType(ASAtom type)
+{
+    return VqAVService([&] { return Registries().GetSelectionServerByType(type); });
+}
+
+ASBool VqAVAppRegisterSelectionServer(AVSelectionServer server)
+{
+    return VqAVService([&]() -> ASBool { return Registries().RegisterSelectionServer(server); });
+}
+
+ASInt32 VqAVAppRegisterTimerProc(AVTimerProc proc, void* clientData, ASUns32 intervalMs)
+{
+    return VqAVService([&] { return Registries().RegisterTimer(proc, clientData, intervalMs); });
+}
+
+void VqAVAppUnregisterTimerProc(AVTimerProc proc, void* clientData)
+{
+    VqAVService([&] { Registries().UnregisterTimer(proc, clientData); });
+}
+
+ASBool VqAVAppRegisterForPageViewDrawing(AVPageViewDrawProc proc, void* clientData)
+{
+    return VqAVService([&]() -> ASBool {
+        Registries().RegisterViewProc(Kind::Drawing, reinterpret_cast<AVRecordProc>(proc), clientData);
+        return true;
+    });
+}
+
+ASBool VqAVAppUnregisterForPageViewDrawing(AVPageViewDrawProc proc)
+{
+    return VqAVService([&]() -> ASBool {
+        Registries().UnregisterViewProc(Kind::Drawing, reinterpret_cast<AVRecordProc>(proc));
+        return true;
+    });
+}
+
+ASInt32 VqAVAppRegisterForPageViewClicks(AVPageViewClickProc proc, void* clientData)
+{
+    return VqAVService(
+        [&] { return Registries().RegisterViewProc(Kind::Click, reinterpret_cast<AVRecordProc>(proc), clientData); });
+}
+
+void VqAVAppUnregisterForPageViewClicks(AVPageViewClickProc proc)
+{
+    VqAVService([&] { Registries().UnregisterViewProc(Kind::Click, reinterpret_cast<AVRecordProc>(proc)); });
+}
+
+ASInt32 VqAVAppRegisterForPageViewRightClicks(AVPageViewClickProc proc, void* clientData)
+{
+    return VqAVService([&] {
+        return Registries().RegisterViewProc(Kind::RightClick, reinterpret_cast<AVRecordProc>(proc), clientData);
+    });
+}
+
+void VqAVAppUnregisterForPageViewRightClicks(AVPageViewClickProc proc)
+{
+    VqAVService([&] { Registries().UnregisterViewProc(Kind::RightClick, reinterpret_cast<AVRecordProc>(proc)); });
+}
+
+ASCab VqAVAppGetPreferenceSection(const char* name)
+{
+    return VqAVService([&] { return App().Preferences().GetSection(name); });
+}
+
+ASInt32 VqAVAppRegisterDialogWindow(void* window)
+{
+    if (!window)
+        return kEInvalidArg;
+    if (std::find(gDialogWindows.begin(), gDialogWindows.end(), window) == gDialogWindows.end())
+        gDialogWindows.push_back(window);
+    return 0;
+}
+
+ASInt32 VqAVAppUnregisterDialogWindow(void* window)
+{
+    auto at = std::find(gDialogWindows.begin(), gDialogWindows.end(), window);
+    if (at == gDialogWindows.end())
+        return kEInvalidArg;
+    gDialogWindows.erase(at);
+    return 0;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Raising from the host: through the core's raise service, so the code becomes
+// the core's last error as for any table service; before the core is bound
+// the exception is thrown here with the same code.
+
+#include <new>
+#include <utility>
+
+#include "core/hft/VqErrorCodes.h"
+#include "core/hft/VqHFTCall.h"
+#include "core/hft/VqTypes.h"
+
+[[noreturn]] inline void VqAVRaise(ASErrorCode code)
+{
+    if (vq::hft::Slot(vq::hft::kServicesHFT, 1))
+        vq::hft::VqASRaiseError(code);
+    throw CVqException::FromCode(code);
+}
+
+// Body of a host table service: a CVqException leaves as raised, anything
+// else is raised as the nearest code, so a plug-in sees only CVqException.
+template <class Body>
+auto VqAVService(Body&& body) -> decltype(body())
+{
+    try {
+        return std::forward<Body>(body)();
+    } catch (const CVqException&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        VqAVRaise(kVqErrOutOfMemory);
+    } catch (...) {
+        VqAVRaise(kVqErrInternalError);
+    }
+}
+
+// Calls into a plug-in's procedure: whatever it throws ends only that call.
+template <class Call>
+bool VqAVGuardedCall(Call&& call)
+{
+    try {
+        std::forward<Call>(call)();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}

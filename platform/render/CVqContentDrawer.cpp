@@ -1,0 +1,1321 @@
+#include "platform/render/CVqContentDrawer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/render/CVqRenderCache.h"
+#include "platform/render/VqRenderCore.h"
+#include "platform/render/paint/VqPaintCache.h"
+#include "platform/render/paint/VqPaintCos.h"
+#include "platform/render/paint/VqPaintFunction.h"
+#include "platform/render/paint/VqPaintImage.h"
+#include "platform/render/paint/VqPaintMask.h"
+#include "platform/render/paint/VqPaintShading.h"
+#include "platform/render/paint/VqPaintTiling.h"
+
+namespace vq::render {
+
+namespace {
+
+constexpr std::size_t kMaxStackDepth = 1024;       // q levels kept; deeper ones are counted only
+constexpr std::size_t kMaxContentBytes = 256u << 20;
+constexpr std::size_t kMaxOperands = 4096;
+constexpr int kMaxDashCount = 64;
+constexpr double kMinDashPixels = 0.2;   // a dash pattern shorter than this on the device draws solid
+constexpr int kMaxMaskSide = 8192;
+
+using SurfacePtr = std::shared_ptr<cairo_surface_t>;
+
+SurfacePtr Own(cairo_surface_t* s)
+{
+    return SurfacePtr(s, [](cairo_surface_t* p) {
+        if (p)
+            cairo_surface_destroy(p);
+    });
+}
+
+bool Finite(const cairo_matrix_t& m)
+{
+    return std::isfinite(m.xx) && std::isfinite(m.yx) && std::isfinite(m.xy) && std::isfinite(m.yy) &&
+           std::isfinite(m.x0) && std::isfinite(m.y0);
+}
+
+bool Invertible(const cairo_matrix_t& m)
+{
+    const double det = m.xx * m.yy - m.yx * m.xy;
+    return Finite(m) && std::isfinite(det) && std::fabs(det) > 1e-12;
+}
+
+cairo_operator_t BlendOperator(const std::string& name)
+{
+    static const std::unordered_map<std::string, cairo_operator_t> kModes = {
+        {"Normal", CAIRO_OPERATOR_OVER},           {"Compatible", CAIRO_OPERATOR_OVER},
+        {"Multiply", CAIRO_OPERATOR_MULTIPLY},     {"Screen", CAIRO_OPERATOR_SCREEN},
+        {"Overlay", CAIRO_OPERATOR_OVERLAY},       {"Darken", CAIRO_OPERATOR_DARKEN},
+        {"Lighten", CAIRO_OPERATOR_LIGHTEN},       {"ColorDodge", CAIRO_OPERATOR_COLOR_DODGE},
+        {"ColorBurn", CAIRO_OPERATOR_COLOR_BURN},  {"HardLight", CAIRO_OPERATOR_HARD_LIGHT},
+        {"SoftLight", CAIRO_OPERATOR_SOFT_LIGHT},  {"Difference", CAIRO_OPERATOR_DIFFERENCE},
+        {"Exclusion", CAIRO_OPERATOR_EXCLUSION},   {"Hue", CAIRO_OPERATOR_HSL_HUE},
+        {"Saturation", CAIRO_OPERATOR_HSL_SATURATION}, {"Color", CAIRO_OPERATOR_HSL_COLOR},
+        {"Luminosity", CAIRO_OPERATOR_HSL_LUMINOSITY},
+    };
+    const auto it = kModes.find(name);
+    return it == kModes.end() ? CAIRO_OPERATOR_OVER : it->second;
+}
+
+enum class Op {
+    q, Q, cm, w, J, j, M, d, ri, i, gs, m, l, c, v, y, h, re, S, s, f, F, fstar, B, Bstar, b, bstar, n, W, Wstar,
+    BT, ET, Tc, Tw, Tz, TL, Tf, Tr, Ts, Td, TD, Tm, Tstar, Tj, TJ, quote, dquote, d0, d1, CS, cs, SC, SCN, sc, scn,
+    G, g, RG, rg, K, k, sh, BI, ID, EI, Do, MP, DP, BMC, BDC, EMC, BX, EX
+};
+
+const std::unordered_map<std::string_view, Op>& Operators()
+{
+    static const std::unordered_map<std::string_view, Op> ops = {
+        {"q", Op::q},     {"Q", Op::Q},      {"cm", Op::cm},   {"w", Op::w},     {"J", Op::J},     {"j", Op::j},
+        {"M", Op::M},     {"d", Op::d},      {"ri", Op::ri},   {"i", Op::i},     {"gs", Op::gs},   {"m", Op::m},
+        {"l", Op::l},     {"c", Op::c},      {"v", Op::v},     {"y", Op::y},     {"h", Op::h},     {"re", Op::re},
+        {"S", Op::S},     {"s", Op::s},      {"f", Op::f},     {"F", Op::F},     {"f*", Op::fstar}, {"B", Op::B},
+        {"B*", Op::Bstar}, {"b", Op::b},     {"b*", Op::bstar}, {"n", Op::n},    {"W", Op::W},     {"W*", Op::Wstar},
+        {"BT", Op::BT},   {"ET", Op::ET},    {"Tc", Op::Tc},   {"Tw", Op::Tw},   {"Tz", Op::Tz},   {"TL", Op::TL},
+        {"Tf", Op::Tf},   {"Tr", Op::Tr},    {"Ts", Op::Ts},   {"Td", Op::Td},   {"TD", Op::TD},   {"Tm", Op::Tm},
+        {"T*", Op::Tstar}, {"Tj", Op::Tj},   {"TJ", Op::TJ},   {"'", Op::quote}, {"\"", Op::dquote},
+        {"d0", Op::d0},   {"d1", Op::d1},    {"CS", Op::CS},   {"cs", Op::cs},   {"SC", Op::SC},   {"SCN", Op::SCN},
+        {"sc", Op::sc},   {"scn", Op::scn},  {"G", Op::G},     {"g", Op::g},     {"RG", Op::RG},   {"rg", Op::rg},
+        {"K", Op::K},     {"k", Op::k},      {"sh", Op::sh},   {"BI", Op::BI},   {"ID", Op::ID},   {"EI", Op::EI},
+        {"Do", Op::Do},   {"MP", Op::MP},    {"DP", Op::DP},   {"BMC", Op::BMC}, {"BDC", Op::BDC}, {"EMC", Op::EMC},
+        {"BX", Op::BX},   {"EX", Op::EX},
+    };
+    return ops;
+}
+
+// The abbreviated names of inline images and their colour spaces.
+std::string FullInlineName(const std::string& n)
+{
+    static const std::unordered_map<std::string, std::string> kNames = {
+        {"BPC", "BitsPerComponent"}, {"CS", "ColorSpace"}, {"D", "Decode"},  {"DP", "DecodeParms"},
+        {"F", "Filter"},             {"H", "Height"},      {"IM", "ImageMask"}, {"I", "Interpolate"},
+        {"W", "Width"},              {"G", "DeviceGray"},  {"RGB", "DeviceRGB"}, {"CMYK", "DeviceCMYK"}};
+    const auto it = kNames.find(n);
+    return it == kNames.end() ? n : it->second;
+}
+
+// An operand as a direct Cos object of the scratch document.
+CosObj ToCos(CosDoc doc, const Operand& o, bool isKey = false)
+{
+    using namespace vq::hft;
+    switch (o.kind) {
+    case Operand::Number:
+        if (o.num == std::floor(o.num) && std::fabs(o.num) < 2e9)
+            return VqCosNewInteger(doc, 0, static_cast<ASInt32>(o.num));
+        return VqCosNewFixed(doc, 0, static_cast<ASFixed>(std::clamp(o.num, -32767.0, 32767.0) * 65536.0));
+    case Operand::Bool:
+        return VqCosNewBoolean(doc, 0, o.num != 0);
+    case Operand::Name:
+        return VqCosNewName(doc, 0, VqASAtomFromString(FullInlineName(o.text).c_str()));
+    case Operand::String:
+        return VqCosNewString(doc, 0, o.text.data(), static_cast<ASInt32>(o.text.size()));
+    case Operand::Array: {
+        CosObj a = VqCosNewArray(doc, 0, static_cast<ASInt32>(o.items.size()));
+        for (std::size_t i = 0; i < o.items.size(); ++i)
+            VqCosArrayPut(a, static_cast<ASInt32>(i), ToCos(doc, o.items[i]));
+        return a;
+    }
+    case Operand::Dict: {
+        CosObj d = VqCosNewDict(doc, 0, static_cast<ASInt32>(o.items.size() / 2));
+        for (std::size_t i = 0; i + 1 < o.items.size(); i += 2)
+            VqCosDictPut(d, VqASAtomFromString(FullInlineName(o.items[i].text).c_str()), ToCos(doc, o.items[i + 1]));
+        return d;
+    }
+    default:
+        (void)isKey;
+        return VqCosNewNull();
+    }
+}
+
+std::uint32_t IdOf(CosObj obj)
+{
+    try {
+        return vq::hft::VqCosObjIsIndirect(obj) ? vq::hft::VqCosObjGetID(obj) : 0;
+    } catch (const CVqException&) {
+        return 0;
+    }
+}
+
+std::string ReadContent(CosObj stream)
+{
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    vr::ReadStream(stream, true, kMaxContentBytes, &bytes, &error);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A matrix of six numbers of an array, or the identity.
+cairo_matrix_t MatrixOf(CosObj array)
+{
+    cairo_matrix_t m;
+    cairo_matrix_init_identity(&m);
+    std::vector<double> v;
+    if (vr::Numbers(array, &v, 6) && v.size() == 6)
+        cairo_matrix_init(&m, v[0], v[1], v[2], v[3], v[4], v[5]);
+    return m;
+}
+
+}  // namespace
+
+struct CVqContentDrawer::GState {
+    Colour fill, stroke;
+    double lineWidth = 1;
+    cairo_line_cap_t cap = CAIRO_LINE_CAP_BUTT;
+    cairo_line_join_t join = CAIRO_LINE_JOIN_MITER;
+    double miter = 10;
+    std::vector<double> dash;
+    double dashPhase = 0;
+    double fillAlpha = 1, strokeAlpha = 1;
+    cairo_operator_t blend = CAIRO_OPERATOR_OVER;
+    CosObj softMask{};
+    cairo_matrix_t softMaskCtm{};
+    SurfacePtr maskSurface;
+    double maskX = 0, maskY = 0;
+    bool degenerate = false;  // a singular CTM: nothing shows until Q
+    // Text state.
+    std::shared_ptr<RenderFont> font;
+    double fontSize = 0, charSpace = 0, wordSpace = 0, hScale = 1, leading = 0, rise = 0;
+    int renderMode = 0;
+    int skippedSaves = 0;
+};
+
+struct CVqContentDrawer::TextRun {
+    cairo_scaled_font_t* font = nullptr;
+    std::vector<cairo_glyph_t> glyphs;
+};
+
+CVqContentDrawer::CVqContentDrawer(DrawShared& shared, CosObj resources)
+    : shared_(shared), cr_(shared.cr), resources_(resources), gs_(std::make_unique<GState>())
+{
+    gs_->fill.space = gs_->stroke.space = vr::DeviceSpace(1);
+    cairo_get_matrix(cr_, &baseCtm_);
+}
+
+CVqContentDrawer::~CVqContentDrawer()
+{
+    for (TextRun& r : textClip_)
+        cairo_scaled_font_destroy(r.font);
+}
+
+void CVqContentDrawer::FixColour(const vr::Rgb& colour)
+{
+    fixedColour_ = true;
+    fixed_ = colour;
+}
+
+double CVqContentDrawer::Num(std::size_t i) const
+{
+    return i < operands_.size() && operands_[i].IsNumber() ? operands_[i].num : 0;
+}
+
+bool CVqContentDrawer::HaveNumbers(std::size_t n) const
+{
+    if (operands_.size() < n)
+        return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (!operands_[i].IsNumber() || !std::isfinite(operands_[i].num))
+            return false;
+    return true;
+}
+
+CosObj CVqContentDrawer::Resource(const char* category, const std::string& name) const
+{
+    return vr::Get(vr::Get(resources_, category), name.c_str());
+}
+
+void CVqContentDrawer::Run(const std::string& content)
+{
+    CVqContentLexer lexer(content.data(), content.size());
+    lexer_ = &lexer;
+    const std::size_t base = stack_.size();
+    Operand operand;
+    std::string op;
+    while (lexer.Next(operand, op)) {
+        if (op.empty()) {
+            if (operands_.size() < kMaxOperands)
+                operands_.push_back(std::move(operand));
+            continue;
+        }
+        if (++shared_.operators > DrawShared::kMaxOperators)
+            break;
+        Operator(op);
+        operands_.clear();
+    }
+    if (inText_)
+        EndText();
+    while (stack_.size() > base)
+        Restore();
+    lexer_ = nullptr;
+}
+
+void CVqContentDrawer::Save()
+{
+    if (stack_.size() >= kMaxStackDepth) {
+        ++gs_->skippedSaves;
+        return;
+    }
+    stack_.push_back(*gs_);
+    gs_->skippedSaves = 0;
+    cairo_save(cr_);
+}
+
+void CVqContentDrawer::Restore()
+{
+    if (gs_->skippedSaves > 0) {
+        --gs_->skippedSaves;
+        return;
+    }
+    if (stack_.empty())
+        return;
+    *gs_ = std::move(stack_.back());
+    stack_.pop_back();
+    cairo_restore(cr_);
+}
+
+void CVqContentDrawer::Concat(double a, double b, double c, double d, double e, double f)
+{
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, a, b, c, d, e, f);
+    if (!Invertible(m)) {
+        gs_->degenerate = true;
+        return;
+    }
+    cairo_matrix_t current;
+    cairo_get_matrix(cr_, &current);
+    cairo_matrix_t result;
+    cairo_matrix_multiply(&result, &m, &current);
+    if (!Invertible(result)) {
+        gs_->degenerate = true;
+        return;
+    }
+    cairo_set_matrix(cr_, &result);
+}
+
+void CVqContentDrawer::Operator(const std::string& name)
+{
+    const auto& ops = Operators();
+    const auto it = ops.find(name);
+    if (it == ops.end())
+        return;  // an unknown operator is passed over
+    switch (it->second) {
+    case Op::q:
+        Save();
+        break;
+    case Op::Q:
+        Restore();
+        break;
+    case Op::cm:
+        if (HaveNumbers(6))
+            Concat(Num(0), Num(1), Num(2), Num(3), Num(4), Num(5));
+        break;
+    case Op::w:
+        if (HaveNumbers(1))
+            gs_->lineWidth = std::fabs(Num(0));
+        break;
+    case Op::J:
+        if (HaveNumbers(1))
+            gs_->cap = Num(0) == 1 ? CAIRO_LINE_CAP_ROUND : Num(0) == 2 ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT;
+        break;
+    case Op::j:
+        if (HaveNumbers(1))
+            gs_->join = Num(0) == 1 ? CAIRO_LINE_JOIN_ROUND : Num(0) == 2 ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_MITER;
+        break;
+    case Op::M:
+        if (HaveNumbers(1))
+            gs_->miter = std::max(1.0, Num(0));
+        break;
+    case Op::d:
+        if (operands_.size() >= 2 && operands_[0].kind == Operand::Array) {
+            gs_->dash.clear();
+            for (const Operand& o : operands_[0].items)
+                if (o.IsNumber() && gs_->dash.size() < kMaxDashCount)
+                    gs_->dash.push_back(o.num);
+            gs_->dashPhase = Num(1);
+        }
+        break;
+    case Op::gs:
+        if (!operands_.empty() && operands_[0].kind == Operand::Name)
+            SetExtGState(operands_[0].text);
+        break;
+    case Op::m:
+        if (HaveNumbers(2))
+            cairo_move_to(cr_, Num(0), Num(1));
+        break;
+    case Op::l:
+        if (HaveNumbers(2))
+            cairo_line_to(cr_, Num(0), Num(1));
+        break;
+    case Op::c:
+        if (HaveNumbers(6))
+            cairo_curve_to(cr_, Num(0), Num(1), Num(2), Num(3), Num(4), Num(5));
+        break;
+    case Op::v:
+        if (HaveNumbers(4) && cairo_has_current_point(cr_)) {
+            double x, y;
+            cairo_get_current_point(cr_, &x, &y);
+            cairo_curve_to(cr_, x, y, Num(0), Num(1), Num(2), Num(3));
+        }
+        break;
+    case Op::y:
+        if (HaveNumbers(4))
+            cairo_curve_to(cr_, Num(0), Num(1), Num(2), Num(3), Num(2), Num(3));
+        break;
+    case Op::h:
+        if (cairo_has_current_point(cr_))
+            cairo_close_path(cr_);
+        break;
+    case Op::re:
+        if (HaveNumbers(4)) {
+            // Written as the file gives it, so a negative size keeps its winding.
+            cairo_move_to(cr_, Num(0), Num(1));
+            cairo_rel_line_to(cr_, Num(2), 0);
+            cairo_rel_line_to(cr_, 0, Num(3));
+            cairo_rel_line_to(cr_, -Num(2), 0);
+            cairo_close_path(cr_);
+        }
+        break;
+    case Op::S:
+        PaintPath(false, false, true);
+        break;
+    case Op::s:
+        cairo_close_path(cr_);
+        PaintPath(false, false, true);
+        break;
+    case Op::f:
+    case Op::F:
+        PaintPath(true, false, false);
+        break;
+    case Op::fstar:
+        PaintPath(true, true, false);
+        break;
+    case Op::B:
+        PaintPath(true, false, true);
+        break;
+    case Op::Bstar:
+        PaintPath(true, true, true);
+        break;
+    case Op::b:
+        cairo_close_path(cr_);
+        PaintPath(true, false, true);
+        break;
+    case Op::bstar:
+        cairo_close_path(cr_);
+        PaintPath(true, true, true);
+        break;
+    case Op::n:
+        PaintPath(false, false, false);
+        break;
+    case Op::W:
+        pendingClip_ = 1;
+        break;
+    case Op::Wstar:
+        pendingClip_ = 2;
+        break;
+    case Op::BT:
+        inText_ = true;
+        cairo_matrix_init_identity(&tm_);
+        tlm_ = tm_;
+        break;
+    case Op::ET:
+        EndText();
+        break;
+    case Op::Tc:
+        if (HaveNumbers(1))
+            gs_->charSpace = Num(0);
+        break;
+    case Op::Tw:
+        if (HaveNumbers(1))
+            gs_->wordSpace = Num(0);
+        break;
+    case Op::Tz:
+        if (HaveNumbers(1))
+            gs_->hScale = Num(0) / 100;
+        break;
+    case Op::TL:
+        if (HaveNumbers(1))
+            gs_->leading = Num(0);
+        break;
+    case Op::Tf:
+        if (operands_.size() >= 2 && operands_[0].kind == Operand::Name && operands_[1].IsNumber())
+            SetFont(operands_[0].text, operands_[1].num);
+        break;
+    case Op::Tr:
+        if (HaveNumbers(1))
+            gs_->renderMode = std::clamp(static_cast<int>(Num(0)), 0, 7);
+        break;
+    case Op::Ts:
+        if (HaveNumbers(1))
+            gs_->rise = Num(0);
+        break;
+    case Op::Td:
+    case Op::TD:
+        if (HaveNumbers(2)) {
+            cairo_matrix_t t;
+            cairo_matrix_init_translate(&t, Num(0), Num(1));
+            cairo_matrix_multiply(&tlm_, &t, &tlm_);
+            tm_ = tlm_;
+            if (it->second == Op::TD)
+                gs_->leading = -Num(1);
+        }
+        break;
+    case Op::Tm:
+        if (HaveNumbers(6)) {
+            cairo_matrix_init(&tlm_, Num(0), Num(1), Num(2), Num(3), Num(4), Num(5));
+            tm_ = tlm_;
+        }
+        break;
+    case Op::Tstar: {
+        cairo_matrix_t t;
+        cairo_matrix_init_translate(&t, 0, -gs_->leading);
+        cairo_matrix_multiply(&tlm_, &t, &tlm_);
+        tm_ = tlm_;
+        break;
+    }
+    case Op::Tj:
+        if (!operands_.empty() && operands_[0].kind == Operand::String)
+            ShowText(operands_[0].text);
+        break;
+    case Op::TJ:
+        if (!operands_.empty() && operands_[0].kind == Operand::Array)
+            ShowArray(operands_[0]);
+        break;
+    case Op::quote:
+    case Op::dquote: {
+        std::size_t text = 0;
+        if (it->second == Op::dquote) {
+            if (!HaveNumbers(2))
+                break;
+            gs_->wordSpace = Num(0);
+            gs_->charSpace = Num(1);
+            text = 2;
+        }
+        cairo_matrix_t t;
+        cairo_matrix_init_translate(&t, 0, -gs_->leading);
+        cairo_matrix_multiply(&tlm_, &t, &tlm_);
+        tm_ = tlm_;
+        if (text < operands_.size() && operands_[text].kind == Operand::String)
+            ShowText(operands_[text].text);
+        break;
+    }
+    case Op::CS:
+    case Op::cs:
+        if (!operands_.empty())
+            SetColourSpace(it->second == Op::CS ? gs_->stroke : gs_->fill, operands_[0]);
+        break;
+    case Op::SC:
+    case Op::SCN:
+        SetColour(gs_->stroke, it->second == Op::SCN);
+        break;
+    case Op::sc:
+    case Op::scn:
+        SetColour(gs_->fill, it->second == Op::scn);
+        break;
+    case Op::G:
+        SetDeviceColour(gs_->stroke, 1);
+        break;
+    case Op::g:
+        SetDeviceColour(gs_->fill, 1);
+        break;
+    case Op::RG:
+        SetDeviceColour(gs_->stroke, 3);
+        break;
+    case Op::rg:
+        SetDeviceColour(gs_->fill, 3);
+        break;
+    case Op::K:
+        SetDeviceColour(gs_->stroke, 4);
+        break;
+    case Op::k:
+        SetDeviceColour(gs_->fill, 4);
+        break;
+    case Op::sh:
+        if (!operands_.empty() && operands_[0].kind == Operand::Name)
+            DrawShading(operands_[0].text);
+        break;
+    case Op::BI: {
+        // The dictionary's keys and values up to ID, then the data.
+        Operand dict;
+        dict.kind = Operand::Dict;
+        Operand o;
+        std::string op2;
+        while (lexer_->Next(o, op2)) {
+            if (!op2.empty())
+                break;
+            if (dict.items.size() < 256)
+                dict.items.push_back(std::move(o));
+        }
+        if (op2 == "ID") {
+            const std::string data = lexer_->InlineImageData();
+            DrawImage(CosObj{}, &dict, &data);
+        }
+        break;
+    }
+    case Op::Do:
+        if (!operands_.empty() && operands_[0].kind == Operand::Name)
+            DoXObject(operands_[0].text);
+        break;
+    case Op::d0:
+    case Op::d1:
+        if (it->second == Op::d1 && !fixedColour_) {
+            // A glyph that declares no colour of its own paints in the text's.
+            FixColour(gs_->fill.space ? gs_->fill.space->ToRgb(gs_->fill.comps) : vr::Rgb{});
+        }
+        break;
+    default:
+        break;  // ri, i, marked content and compatibility sections change nothing drawn
+    }
+}
+
+void CVqContentDrawer::SetExtGState(const std::string& name)
+{
+    const CosObj dict = Resource("ExtGState", name);
+    if (vr::TypeOf(dict) != CosDict)
+        return;
+    double v = 0;
+    if (vr::Number(vr::Get(dict, "LW"), &v))
+        gs_->lineWidth = std::fabs(v);
+    if (vr::Number(vr::Get(dict, "LC"), &v))
+        gs_->cap = v == 1 ? CAIRO_LINE_CAP_ROUND : v == 2 ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT;
+    if (vr::Number(vr::Get(dict, "LJ"), &v))
+        gs_->join = v == 1 ? CAIRO_LINE_JOIN_ROUND : v == 2 ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_MITER;
+    if (vr::Number(vr::Get(dict, "ML"), &v))
+        gs_->miter = std::max(1.0, v);
+    const CosObj d = vr::Get(dict, "D");
+    if (vr::Length(d) == 2) {
+        std::vector<double> dash;
+        vr::Numbers(vr::At(d, 0), &dash, kMaxDashCount);
+        gs_->dash = dash;
+        gs_->dashPhase = vr::NumberOr(vr::At(d, 1), 0);
+    }
+    if (vr::Number(vr::Get(dict, "CA"), &v))
+        gs_->strokeAlpha = std::clamp(v, 0.0, 1.0);
+    if (vr::Number(vr::Get(dict, "ca"), &v))
+        gs_->fillAlpha = std::clamp(v, 0.0, 1.0);
+    const CosObj bm = vr::Get(dict, "BM");
+    if (vr::TypeOf(bm) == CosName)
+        gs_->blend = BlendOperator(vr::NameOf(bm));
+    else if (vr::TypeOf(bm) == CosArray)
+        gs_->blend = BlendOperator(vr::NameOf(vr::At(bm, 0)));
+    const CosObj font = vr::Get(dict, "Font");
+    if (vr::Length(font) == 2) {
+        gs_->font = LoadFont(vr::At(font, 0), shared_.docKey);
+        gs_->fontSize = vr::NumberOr(vr::At(font, 1), gs_->fontSize);
+    }
+    const CosObj smask = vr::Get(dict, "SMask");
+    if (vr::TypeOf(smask) == CosName) {
+        gs_->softMask = CosObj{};
+        gs_->maskSurface.reset();
+    } else if (vr::TypeOf(smask) == CosDict) {
+        gs_->softMask = smask;
+        cairo_get_matrix(cr_, &gs_->softMaskCtm);
+        gs_->maskSurface.reset();
+    }
+}
+
+void CVqContentDrawer::ApplyLineState()
+{
+    // Lines thinner than a device pixel (zero width included) are drawn one
+    // pixel wide, as thin lines.
+    double ux = 1, uy = 0, vx = 0, vy = 1;
+    cairo_device_to_user_distance(cr_, &ux, &uy);
+    cairo_device_to_user_distance(cr_, &vx, &vy);
+    const double pixel = std::max(std::hypot(ux, uy), std::hypot(vx, vy));
+    double dx = gs_->lineWidth, dy = 0;
+    cairo_user_to_device_distance(cr_, &dx, &dy);
+    const double devWidth = std::hypot(dx, dy);
+    cairo_set_line_width(cr_, devWidth < 1 ? pixel : gs_->lineWidth);
+    cairo_set_line_cap(cr_, gs_->cap);
+    cairo_set_line_join(cr_, gs_->join);
+    cairo_set_miter_limit(cr_, gs_->miter);
+
+    // Dashes: negative lengths or an all-zero pattern draw solid, and so
+    // does a pattern so short on the device that it would make millions of
+    // dashes.
+    std::vector<double> dash = gs_->dash;
+    double total = 0;
+    bool valid = !dash.empty();
+    for (double d : dash) {
+        if (d < 0 || !std::isfinite(d))
+            valid = false;
+        total += d;
+    }
+    if (valid && total > 0) {
+        double tx = total, ty = 0;
+        cairo_user_to_device_distance(cr_, &tx, &ty);
+        if (std::hypot(tx, ty) * (dash.size() % 2 ? 2 : 1) < kMinDashPixels)
+            valid = false;
+    } else {
+        valid = false;
+    }
+    if (valid)
+        cairo_set_dash(cr_, dash.data(), static_cast<int>(dash.size()), gs_->dashPhase);
+    else
+        cairo_set_dash(cr_, nullptr, 0, 0);
+}
+
+void CVqContentDrawer::PaintPath(bool fill, bool evenOdd, bool stroke)
+{
+    if (!gs_->degenerate) {
+        if (fill)
+            FillPath(evenOdd);
+        if (stroke)
+            StrokePath();
+    }
+    if (pendingClip_) {
+        cairo_set_fill_rule(cr_, pendingClip_ == 2 ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        cairo_clip(cr_);
+        pendingClip_ = 0;
+    }
+    cairo_new_path(cr_);
+}
+
+bool CVqContentDrawer::SetSource(const Colour& colour, double alpha, bool& needGroup)
+{
+    needGroup = false;
+    if (fixedColour_) {
+        cairo_set_source_rgba(cr_, fixed_.r, fixed_.g, fixed_.b, alpha);
+        return true;
+    }
+    if (colour.space && colour.space->Family() == vr::ColorFamily::Pattern) {
+        cairo_pattern_t* p = PatternSource(colour, alpha);
+        if (!p)
+            return false;
+        cairo_set_source(cr_, p);
+        cairo_pattern_destroy(p);
+        needGroup = alpha < 1;
+        return true;
+    }
+    const vr::Rgb rgb = colour.space ? colour.space->ToRgb(colour.comps) : vr::Rgb{};
+    cairo_set_source_rgba(cr_, rgb.r, rgb.g, rgb.b, alpha);
+    return true;
+}
+
+void CVqContentDrawer::BeginPaint()
+{
+    cairo_set_operator(cr_, gs_->blend);
+    if (!vr::IsNull(gs_->softMask)) {
+        cairo_push_group(cr_);
+        cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+    }
+}
+
+void CVqContentDrawer::EndPaint(double alpha)
+{
+    if (!vr::IsNull(gs_->softMask)) {
+        cairo_pop_group_to_source(cr_);
+        cairo_surface_t* mask = SoftMaskSurface();
+        if (mask) {
+            cairo_pattern_t* p = cairo_pattern_create_for_surface(mask);
+            cairo_matrix_t ctm, t, m;
+            cairo_get_matrix(cr_, &ctm);
+            cairo_matrix_init_translate(&t, -gs_->maskX, -gs_->maskY);
+            cairo_matrix_multiply(&m, &ctm, &t);
+            cairo_pattern_set_matrix(p, &m);
+            if (alpha < 1) {
+                cairo_push_group(cr_);
+                cairo_paint_with_alpha(cr_, alpha);
+                cairo_pop_group_to_source(cr_);
+            }
+            cairo_mask(cr_, p);
+            cairo_pattern_destroy(p);
+        } else {
+            cairo_paint_with_alpha(cr_, alpha);
+        }
+    }
+    cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+}
+
+void CVqContentDrawer::FillPath(bool evenOdd)
+{
+    cairo_set_fill_rule(cr_, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    BeginPaint();
+    bool group = false;
+    const bool masked = !vr::IsNull(gs_->softMask);
+    if (SetSource(gs_->fill, masked ? 1.0 : gs_->fillAlpha, group)) {
+        if (group && !masked) {
+            cairo_save(cr_);
+            cairo_clip_preserve(cr_);
+            cairo_paint_with_alpha(cr_, gs_->fillAlpha);
+            cairo_restore(cr_);
+        } else {
+            cairo_fill_preserve(cr_);
+        }
+    }
+    EndPaint(masked ? gs_->fillAlpha : 1.0);
+}
+
+void CVqContentDrawer::StrokePath()
+{
+    ApplyLineState();
+    BeginPaint();
+    bool group = false;
+    const bool masked = !vr::IsNull(gs_->softMask);
+    if (SetSource(gs_->stroke, masked ? 1.0 : gs_->strokeAlpha, group)) {
+        if (group && !masked) {
+            cairo_push_group(cr_);
+            cairo_stroke_preserve(cr_);
+            cairo_pop_group_to_source(cr_);
+            cairo_paint_with_alpha(cr_, gs_->strokeAlpha);
+        } else {
+            cairo_stroke_preserve(cr_);
+        }
+    }
+    EndPaint(masked ? gs_->strokeAlpha : 1.0);
+}
+
+cairo_surface_t* CVqContentDrawer::SoftMaskSurface()
+{
+    if (gs_->maskSurface)
+        return gs_->maskSurface.get();
+    // The mask covers the device area that can still be painted.
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    double x1, y1, x2, y2;
+    cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
+    cairo_restore(cr_);
+    x1 = std::floor(x1);
+    y1 = std::floor(y1);
+    const int w = std::clamp(static_cast<int>(std::ceil(x2 - x1)), 1, kMaxMaskSide);
+    const int h = std::clamp(static_cast<int>(std::ceil(y2 - y1)), 1, kMaxMaskSide);
+    const CosObj smask = gs_->softMask;
+    const CosObj group = vr::Get(smask, "G");
+    const bool luminosity = !vr::IsName(vr::Get(smask, "S"), "Alpha");
+
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* mcr = cairo_create(target);
+    cairo_translate(mcr, -x1, -y1);
+    cairo_transform(mcr, &gs_->softMaskCtm);
+    if (shared_.depth < DrawShared::kMaxNesting && vr::TypeOf(group) == CosStream) {
+        DrawShared inner = shared_;
+        inner.cr = mcr;
+        inner.depth = shared_.depth + 1;
+        CosObj res = vr::Get(group, "Resources");
+        CVqContentDrawer drawer(inner, vr::IsNull(res) ? resources_ : res);
+        drawer.DrawForm(group);
+        shared_.operators = inner.operators;
+    }
+    cairo_destroy(mcr);
+
+    vr::FunctionPtr transfer;
+    const CosObj tr = vr::Get(smask, "TR");
+    if (!vr::IsNull(tr) && !vr::IsName(tr, "Identity")) {
+        std::string error;
+        transfer = vr::LoadFunction(tr, &error);
+    }
+    cairo_surface_t* mask = nullptr;
+    if (luminosity) {
+        vr::Rgb backdrop;
+        std::vector<double> bc;
+        if (vr::Numbers(vr::Get(smask, "BC"), &bc, vr::kMaxColorComponents) && !bc.empty()) {
+            std::string error;
+            vr::ColorSpacePtr cs = vr::LoadColorSpace(*shared_.paint, vr::Get(vr::Get(group, "Group"), "CS"),
+                                                      resources_, &error);
+            if (!cs || cs->Components() != static_cast<int>(bc.size()))
+                cs = vr::DeviceSpace(static_cast<int>(bc.size()));
+            if (cs)
+                backdrop = cs->ToRgb(bc.data());
+        }
+        mask = vr::LuminosityMask(target, backdrop, transfer.get());
+    } else {
+        mask = vr::AlphaMask(target, transfer.get());
+    }
+    cairo_surface_destroy(target);
+    gs_->maskSurface = Own(mask);
+    gs_->maskX = x1;
+    gs_->maskY = y1;
+    return mask;
+}
+
+void CVqContentDrawer::SetColourSpace(Colour& colour, const Operand& name)
+{
+    if (fixedColour_ || name.kind != Operand::Name)
+        return;
+    CosObj obj;
+    if (name.text == "DeviceGray" || name.text == "DeviceRGB" || name.text == "DeviceCMYK" || name.text == "Pattern" ||
+        name.text == "G" || name.text == "RGB" || name.text == "CMYK") {
+        CosDoc doc = shared_.paint->ScratchDoc();
+        if (!doc)
+            return;
+        obj = vq::hft::VqCosNewName(doc, 0, vq::hft::VqASAtomFromString(FullInlineName(name.text).c_str()));
+        // A default colour space of the resources replaces a device one.
+        const std::string full = FullInlineName(name.text);
+        const std::string def = full == "DeviceGray" ? "DefaultGray" : full == "DeviceRGB" ? "DefaultRGB"
+                                : full == "DeviceCMYK" ? "DefaultCMYK" : "";
+        if (!def.empty() && !vr::IsNull(Resource("ColorSpace", def)))
+            obj = vq::hft::VqCosNewName(doc, 0, vq::hft::VqASAtomFromString(def.c_str()));
+    } else {
+        CosDoc doc = shared_.paint->ScratchDoc();
+        if (!doc)
+            return;
+        obj = vq::hft::VqCosNewName(doc, 0, vq::hft::VqASAtomFromString(name.text.c_str()));
+    }
+    std::string error;
+    vr::ColorSpacePtr cs = vr::LoadColorSpace(*shared_.paint, obj, resources_, &error);
+    if (!cs)
+        return;
+    colour.space = cs;
+    colour.pattern = CosObj{};
+    std::fill(std::begin(colour.comps), std::end(colour.comps), 0.0);
+    if (cs->Family() != vr::ColorFamily::Pattern)
+        cs->Initial(colour.comps);
+}
+
+void CVqContentDrawer::SetColour(Colour& colour, bool withPattern)
+{
+    if (fixedColour_ || !colour.space)
+        return;
+    std::size_t n = 0;
+    while (n < operands_.size() && operands_[n].IsNumber() && n < vr::kMaxColorComponents)
+        ++n;
+    if (colour.space->Family() == vr::ColorFamily::Pattern) {
+        if (withPattern && !operands_.empty() && operands_.back().kind == Operand::Name)
+            colour.pattern = Resource("Pattern", operands_.back().text);
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        colour.comps[i] = operands_[i].num;
+}
+
+void CVqContentDrawer::SetDeviceColour(Colour& colour, int components)
+{
+    if (fixedColour_ || !HaveNumbers(static_cast<std::size_t>(components)))
+        return;
+    colour.space = vr::DeviceSpace(components);
+    colour.pattern = CosObj{};
+    for (int i = 0; i < components; ++i)
+        colour.comps[i] = std::clamp(Num(static_cast<std::size_t>(i)), 0.0, 1.0);
+}
+
+namespace {
+
+struct CellClient {
+    DrawShared* shared;
+    CosObj pattern;
+    CosObj resources;
+    bool uncoloured;
+    vr::Rgb colour;
+};
+
+bool DrawCell(cairo_t* cr, void* data)
+{
+    auto* c = static_cast<CellClient*>(data);
+    DrawShared inner = *c->shared;
+    inner.cr = cr;
+    inner.depth = c->shared->depth + 1;
+    inner.chain.push_back(IdOf(c->pattern));
+    const CosObj res = vr::Get(c->pattern, "Resources");
+    CVqContentDrawer drawer(inner, vr::IsNull(res) ? c->resources : res);
+    if (c->uncoloured)
+        drawer.FixColour(c->colour);
+    drawer.Run(ReadContent(c->pattern));
+    c->shared->operators = inner.operators;
+    return true;
+}
+
+}  // namespace
+
+cairo_pattern_t* CVqContentDrawer::PatternSource(const Colour& colour, double)
+{
+    const CosObj pattern = colour.pattern;
+    if (vr::IsNull(pattern) || shared_.depth >= DrawShared::kMaxNesting)
+        return nullptr;
+    const std::uint32_t id = IdOf(pattern);
+    if (id && std::find(shared_.chain.begin(), shared_.chain.end(), id) != shared_.chain.end())
+        return nullptr;
+    const cairo_matrix_t patternMatrix = MatrixOf(vr::Get(pattern, "Matrix"));
+    cairo_matrix_t patternToDevice;
+    cairo_matrix_multiply(&patternToDevice, &patternMatrix, &baseCtm_);
+    if (!Invertible(patternToDevice))
+        return nullptr;
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr_, &ctm);
+    cairo_matrix_t deviceToPattern = patternToDevice;
+    cairo_matrix_invert(&deviceToPattern);
+    cairo_matrix_t userToPattern;
+    cairo_matrix_multiply(&userToPattern, &ctm, &deviceToPattern);
+
+    std::string error;
+    cairo_pattern_t* p = nullptr;
+    const int type = vr::IntOr(vr::Get(pattern, "PatternType"), 0);
+    if (type == 2) {
+                vr::ShadingPaint sp;
+        if (!vr::MakeShading(*shared_.paint, vr::Get(pattern, "Shading"), resources_, patternToDevice, &sp, &error))
+            return nullptr;
+        p = sp.pattern;
+    } else if (type == 1) {
+                CellClient client{&shared_, pattern, resources_, vr::IntOr(vr::Get(pattern, "PaintType"), 1) == 2, {}};
+        if (client.uncoloured) {
+            const vr::ColorSpace* under = colour.space ? colour.space->Base() : nullptr;
+            if (under)
+                client.colour = under->ToRgb(colour.comps);
+        }
+        vr::TilingInput in;
+        in.pattern = pattern;
+        in.patternToDevice = patternToDevice;
+        in.colour = client.colour;
+        p = vr::MakeTilingPattern(in, &DrawCell, &client, &error);
+    }
+    if (!p)
+        return nullptr;
+    // A shading's pattern starts in pattern space, a tiling's in device space.
+    cairo_matrix_t own;
+    cairo_pattern_get_matrix(p, &own);
+    cairo_matrix_t m;
+    cairo_matrix_multiply(&m, type == 2 ? &userToPattern : &ctm, &own);
+    if (!Invertible(m)) {
+        cairo_pattern_destroy(p);
+        return nullptr;
+    }
+    cairo_pattern_set_matrix(p, &m);
+    return p;
+}
+
+void CVqContentDrawer::DoXObject(const std::string& name)
+{
+    const CosObj xobject = Resource("XObject", name);
+    const std::string subtype = vr::NameOf(vr::Get(xobject, "Subtype"));
+    if (gs_->degenerate)
+        return;
+    if (subtype == "Image")
+        DrawImage(xobject, nullptr, nullptr);
+    else if (subtype == "Form")
+        DrawForm(xobject);
+}
+
+void CVqContentDrawer::DrawForm(CosObj form)
+{
+    if (vr::TypeOf(form) != CosStream || shared_.depth >= DrawShared::kMaxNesting)
+        return;
+    // A form that draws itself, directly or through others, is drawn once.
+    const std::uint32_t id = IdOf(form);
+    if (id && std::find(shared_.chain.begin(), shared_.chain.end(), id) != shared_.chain.end())
+        return;
+    const std::string content = ReadContent(form);
+
+    cairo_save(cr_);
+    const cairo_matrix_t matrix = MatrixOf(vr::Get(form, "Matrix"));
+    cairo_matrix_t ctm, result;
+    cairo_get_matrix(cr_, &ctm);
+    cairo_matrix_multiply(&result, &matrix, &ctm);
+    if (!Invertible(result)) {
+        cairo_restore(cr_);
+        return;
+    }
+    cairo_set_matrix(cr_, &result);
+    std::vector<double> bbox;
+    if (vr::Numbers(vr::Get(form, "BBox"), &bbox, 4) && bbox.size() == 4) {
+        cairo_rectangle(cr_, std::min(bbox[0], bbox[2]), std::min(bbox[1], bbox[3]), std::fabs(bbox[2] - bbox[0]),
+                        std::fabs(bbox[3] - bbox[1]));
+        cairo_clip(cr_);
+    }
+    const CosObj group = vr::Get(form, "Group");
+    const bool transparency = vr::IsName(vr::Get(group, "S"), "Transparency");
+    const CosObj res = vr::Get(form, "Resources");
+
+    DrawShared inner = shared_;
+    inner.depth = shared_.depth + 1;
+    inner.chain.push_back(id);
+    CVqContentDrawer child(inner, vr::IsNull(res) ? resources_ : res);
+    *child.gs_ = *gs_;
+    child.gs_->skippedSaves = 0;
+    child.fixedColour_ = fixedColour_;
+    child.fixed_ = fixed_;
+    if (transparency) {
+        // The group is composited as a whole with the state's alpha, blend
+        // mode and soft mask; inside, they start afresh.
+        child.gs_->fillAlpha = child.gs_->strokeAlpha = 1;
+        child.gs_->blend = CAIRO_OPERATOR_OVER;
+        child.gs_->softMask = CosObj{};
+        child.gs_->maskSurface.reset();
+        BeginPaint();
+        cairo_push_group(cr_);
+        child.Run(content);
+        cairo_pop_group_to_source(cr_);
+        if (vr::IsNull(gs_->softMask))
+            cairo_paint_with_alpha(cr_, gs_->fillAlpha);
+        else
+            cairo_paint(cr_);
+        EndPaint(gs_->fillAlpha);
+    } else {
+        child.Run(content);
+    }
+    shared_.operators = inner.operators;
+    cairo_restore(cr_);
+}
+
+void CVqContentDrawer::DrawImage(CosObj stream, const Operand* inlineDict, const std::string* inlineData)
+{
+    if (gs_->degenerate)
+        return;
+    vr::DecodedImage image;
+    std::string error;
+    cairo_surface_t* surface = nullptr;
+    bool stencil = false;
+    bool interpolate = false;
+    const std::uint32_t id = stream.doc ? IdOf(stream) : 0;
+    if (id && shared_.images)
+        surface = shared_.images->FindImage(id);
+    if (surface) {
+        stencil = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_A8;
+        interpolate = vr::BoolOr(vr::Get(stream, "Interpolate"), false);
+    } else {
+        vr::ImageInput in;
+        in.resources = resources_;
+        if (inlineDict) {
+            CosDoc doc = shared_.paint->ScratchDoc();
+            if (!doc)
+                return;
+            try {
+                in.inlineDict = ToCos(doc, *inlineDict);
+            } catch (const CVqException&) {
+                return;
+            }
+            in.inlineData = reinterpret_cast<const std::uint8_t*>(inlineData->data());
+            in.inlineSize = inlineData->size();
+        } else {
+            in.stream = stream;
+        }
+        if (!vr::DecodeImage(*shared_.paint, in, &image, &error) || !image.surface)
+            return;  // a broken image leaves its place empty
+        surface = image.surface;
+        stencil = image.stencil;
+        interpolate = image.interpolate;
+        if (id && shared_.images)
+            shared_.images->KeepImage(id, surface);
+    }
+    image.surface = surface;
+    image.width = cairo_image_surface_get_width(surface);
+    image.height = cairo_image_surface_get_height(surface);
+    image.stencil = stencil;
+    image.interpolate = interpolate;
+    BeginPaint();
+    const bool masked = !vr::IsNull(gs_->softMask);
+    bool group = !stencil && !masked && gs_->fillAlpha < 1;
+    bool sourced = true;
+    if (stencil) {
+        bool patternGroup = false;
+        sourced = SetSource(gs_->fill, masked ? 1.0 : gs_->fillAlpha, patternGroup);
+        group = patternGroup && !masked;
+    }
+    if (sourced) {
+        if (group)
+            cairo_push_group(cr_);
+        vr::PaintImage(cr_, image);
+        if (group) {
+            cairo_pop_group_to_source(cr_);
+            cairo_paint_with_alpha(cr_, gs_->fillAlpha);
+        }
+    }
+    EndPaint(masked ? gs_->fillAlpha : 1.0);
+    cairo_surface_destroy(surface);
+}
+
+void CVqContentDrawer::DrawShading(const std::string& name)
+{
+    if (gs_->degenerate)
+        return;
+    const CosObj shading = Resource("Shading", name);
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr_, &ctm);
+    vr::ShadingPaint sp;
+    std::string error;
+    if (!vr::MakeShading(*shared_.paint, shading, resources_, ctm, &sp, &error) || !sp.pattern)
+        return;
+    cairo_save(cr_);
+    if (sp.hasBBox) {
+        cairo_rectangle(cr_, sp.bbox[0], sp.bbox[1], sp.bbox[2] - sp.bbox[0], sp.bbox[3] - sp.bbox[1]);
+        cairo_clip(cr_);
+    }
+    BeginPaint();
+    cairo_set_source(cr_, sp.pattern);
+    const bool masked = !vr::IsNull(gs_->softMask);
+    cairo_paint_with_alpha(cr_, masked ? 1.0 : gs_->fillAlpha);
+    EndPaint(masked ? gs_->fillAlpha : 1.0);
+    cairo_pattern_destroy(sp.pattern);
+    cairo_restore(cr_);
+}
+
+void CVqContentDrawer::SetFont(const std::string& name, double size)
+{
+    gs_->fontSize = size;
+    const CosObj dict = Resource("Font", name);
+    gs_->font = LoadFont(dict, shared_.docKey);
+}
+
+void CVqContentDrawer::ShowArray(const Operand& array)
+{
+    for (const Operand& item : array.items) {
+        if (item.kind == Operand::String) {
+            ShowText(item.text);
+        } else if (item.IsNumber() && std::isfinite(item.num)) {
+            const double adjust = -item.num / 1000 * gs_->fontSize;
+            cairo_matrix_t t;
+            if (gs_->font && gs_->font->vertical)
+                cairo_matrix_init_translate(&t, 0, adjust);
+            else
+                cairo_matrix_init_translate(&t, adjust * gs_->hScale, 0);
+            cairo_matrix_multiply(&tm_, &t, &tm_);
+        }
+    }
+}
+
+void CVqContentDrawer::ShowText(const std::string& bytes)
+{
+    const std::shared_ptr<RenderFont> font = gs_->font;
+    if (!font || !inText_)
+        return;
+    std::vector<RenderFont::Code> codes;
+    font->Decode(bytes, codes);
+    const double fs = gs_->fontSize;
+    const double th = gs_->hScale;
+    const int mode = gs_->renderMode;
+    const bool fill = mode == 0 || mode == 2 || mode == 4 || mode == 6;
+    const bool stroke = mode == 1 || mode == 2 || mode == 5 || mode == 6;
+    const bool clip = mode >= 4;
+    const bool visible = (fill || stroke) && !gs_->degenerate;
+
+    // Glyphs that share one font matrix are drawn together.
+    std::vector<cairo_glyph_t> batch;
+    cairo_matrix_t batchMatrix{};
+    auto flush = [&] {
+        if (batch.empty())
+            return;
+        cairo_matrix_t ctm;
+        cairo_get_matrix(cr_, &ctm);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_scaled_font_t* sf = cairo_scaled_font_create(font->face, &batchMatrix, &ctm, options);
+        cairo_font_options_destroy(options);
+        if (cairo_scaled_font_status(sf) == CAIRO_STATUS_SUCCESS) {
+            const int n = static_cast<int>(batch.size());
+            cairo_set_scaled_font(cr_, sf);
+            if (fill && !gs_->degenerate) {
+                BeginPaint();
+                bool group = false;
+                const bool masked = !vr::IsNull(gs_->softMask);
+                if (SetSource(gs_->fill, masked ? 1.0 : gs_->fillAlpha, group)) {
+                    if (group && !masked) {
+                        cairo_push_group(cr_);
+                        cairo_show_glyphs(cr_, batch.data(), n);
+                        cairo_pop_group_to_source(cr_);
+                        cairo_paint_with_alpha(cr_, gs_->fillAlpha);
+                    } else {
+                        cairo_show_glyphs(cr_, batch.data(), n);
+                    }
+                }
+                EndPaint(masked ? gs_->fillAlpha : 1.0);
+            }
+            if (stroke && !gs_->degenerate) {
+                cairo_new_path(cr_);
+                cairo_glyph_path(cr_, batch.data(), n);
+                StrokePath();
+                cairo_new_path(cr_);
+            }
+            if (clip) {
+                TextRun run;
+                run.font = cairo_scaled_font_reference(sf);
+                run.glyphs = batch;
+                textClip_.push_back(std::move(run));
+            }
+        }
+        cairo_scaled_font_destroy(sf);
+        batch.clear();
+    };
+
+    for (const RenderFont::Code& code : codes) {
+        const RenderGlyph& g = code.glyph;
+        // Glyph space to user space: size, horizontal scale, rise, then Tm.
+        cairo_matrix_t textToUser = tm_;
+        cairo_matrix_t glyph;
+        if (font->vertical)
+            cairo_matrix_init(&glyph, fs * th, 0, 0, fs, -g.vx / 1000 * fs * th, -g.vy / 1000 * fs + gs_->rise);
+        else
+            cairo_matrix_init(&glyph, fs * th, 0, 0, fs, 0, gs_->rise);
+        cairo_matrix_t glyphToUser;
+        cairo_matrix_multiply(&glyphToUser, &glyph, &textToUser);
+
+        if (font->kind == RenderFont::Kind::Type3) {
+            if (visible || clip)
+                DrawType3Glyph(g, glyphToUser);
+        } else if (font->face && (visible || clip) && Invertible(glyphToUser)) {
+            // cairo's glyph space points down; the file's points up.
+            cairo_matrix_t fm;
+            cairo_matrix_init(&fm, glyphToUser.xx * g.stretch, glyphToUser.yx * g.stretch, -glyphToUser.xy,
+                              -glyphToUser.yy, 0, 0);
+            if (!batch.empty() && std::memcmp(&fm, &batchMatrix, sizeof fm) != 0)
+                flush();
+            batchMatrix = fm;
+            batch.push_back(cairo_glyph_t{g.gid, glyphToUser.x0, glyphToUser.y0});
+        }
+
+        // Advance: the glyph's displacement plus character and word spacing.
+        const double spacing = gs_->charSpace + (code.isSpace ? gs_->wordSpace : 0);
+        cairo_matrix_t t;
+        if (font->vertical)
+            cairo_matrix_init_translate(&t, 0, g.heightV / 1000 * fs + spacing);
+        else
+            cairo_matrix_init_translate(&t, (g.width / 1000 * fs + spacing) * th, 0);
+        cairo_matrix_multiply(&tm_, &t, &tm_);
+    }
+    flush();
+}
+
+void CVqContentDrawer::DrawType3Glyph(const RenderGlyph& glyph, const cairo_matrix_t& glyphToUser)
+{
+    const std::shared_ptr<RenderFont> font = gs_->font;
+    const CosObj proc = vr::Get(font->charProcs, glyph.proc.c_str());
+    if (vr::TypeOf(proc) != CosStream || shared_.depth >= DrawShared::kMaxNesting)
+        return;
+    const std::uint32_t id = IdOf(proc);
+    if (id && std::find(shared_.chain.begin(), shared_.chain.end(), id) != shared_.chain.end())
+        return;
+    cairo_matrix_t fm;
+    cairo_matrix_init(&fm, font->fontMatrix[0], font->fontMatrix[1], font->fontMatrix[2], font->fontMatrix[3],
+                      font->fontMatrix[4], font->fontMatrix[5]);
+    cairo_matrix_t toUser, ctm, toDevice;
+    cairo_matrix_multiply(&toUser, &fm, &glyphToUser);
+    cairo_get_matrix(cr_, &ctm);
+    cairo_matrix_multiply(&toDevice, &toUser, &ctm);
+    if (!Invertible(toDevice))
+        return;
+    cairo_save(cr_);
+    cairo_set_matrix(cr_, &toDevice);
+    DrawShared inner = shared_;
+    inner.depth = shared_.depth + 1;
+    inner.chain.push_back(id);
+    CVqContentDrawer child(inner, vr::IsNull(font->resources) ? resources_ : font->resources);
+    *child.gs_ = *gs_;
+    child.gs_->font.reset();
+    child.fixedColour_ = fixedColour_;
+    child.fixed_ = fixed_;
+    child.Run(ReadContent(proc));
+    shared_.operators = inner.operators;
+    cairo_restore(cr_);
+}
+
+void CVqContentDrawer::EndText()
+{
+    inText_ = false;
+    if (textClip_.empty())
+        return;
+    cairo_new_path(cr_);
+    for (TextRun& r : textClip_) {
+        cairo_set_scaled_font(cr_, r.font);
+        cairo_glyph_path(cr_, r.glyphs.data(), static_cast<int>(r.glyphs.size()));
+        cairo_scaled_font_destroy(r.font);
+    }
+    textClip_.clear();
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+    cairo_clip(cr_);
+}
+
+}  // namespace vq::render

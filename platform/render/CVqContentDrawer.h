@@ -1,0 +1,124 @@
+#pragma once
+// Draws a content stream (of a page, a form, a pattern cell or a Type3 glyph)
+// into a cairo context whose current matrix is the content's starting CTM.
+// Everything that one operator needs and cannot get (a missing resource, a
+// broken image, an unknown operator) is passed over; the rest still draws.
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/hft/VqCosTypes.h"
+#include "platform/render/CVqContentLexer.h"
+#include "platform/render/CVqRenderFont.h"
+#include "platform/render/paint/VqPaintColorSpace.h"
+
+namespace vr {
+class PaintCache;
+}
+
+namespace vq::render {
+
+class CVqRenderCache;
+
+// What the drawers of one drawing share: the target, the document's caches,
+// and the bounds that keep a hostile file finite.
+struct DrawShared {
+    static constexpr int kMaxNesting = 16;           // forms, patterns and glyph procedures within each other
+    static constexpr long long kMaxOperators = 20'000'000;  // per drawing call
+
+    cairo_t* cr = nullptr;
+    const void* docKey = nullptr;
+    vr::PaintCache* paint = nullptr;
+    CVqRenderCache* images = nullptr;
+    int depth = 0;
+    std::vector<std::uint32_t> chain;  // objects whose content is being drawn
+    long long operators = 0;
+};
+
+class CVqContentDrawer {
+public:
+    struct Colour {
+        vr::ColorSpacePtr space;
+        double comps[vr::kMaxColorComponents] = {0};
+        CosObj pattern{};  // a Pattern space's pattern
+    };
+
+    CVqContentDrawer(DrawShared& shared, CosObj resources);
+    ~CVqContentDrawer();
+    CVqContentDrawer(const CVqContentDrawer&) = delete;
+    CVqContentDrawer& operator=(const CVqContentDrawer&) = delete;
+
+    // Draws the content; unbalanced q are closed at the end.
+    void Run(const std::string& content);
+    // For tiling cells and uncoloured glyphs: colour operators are ignored and
+    // everything paints in this colour.
+    void FixColour(const vr::Rgb& colour);
+    // Draws a form XObject with its matrix, BBox clip and group.
+    void DrawForm(CosObj form);
+
+private:
+    struct GState;
+    struct TextRun;
+
+    void Operator(const std::string& op);
+    double Num(std::size_t i) const;
+    bool HaveNumbers(std::size_t n) const;
+
+    // Graphics state and paths.
+    void Save();
+    void Restore();
+    void Concat(double a, double b, double c, double d, double e, double f);
+    void SetExtGState(const std::string& name);
+    void PaintPath(bool fill, bool evenOdd, bool stroke);
+    void ApplyLineState();
+
+    // Painting through the state's alpha, blend mode and soft mask.
+    void BeginPaint();
+    void EndPaint(double alpha);
+    bool SetSource(const Colour& colour, double alpha, bool& needGroup);
+    void FillPath(bool evenOdd);
+    void StrokePath();
+    cairo_surface_t* SoftMaskSurface();
+
+    // Colours.
+    void SetColourSpace(Colour& colour, const Operand& name);
+    void SetColour(Colour& colour, bool withPattern);
+    void SetDeviceColour(Colour& colour, int components);
+
+    // XObjects, shadings, images.
+    void DoXObject(const std::string& name);
+    void DrawImage(CosObj stream, const Operand* inlineDict, const std::string* inlineData);
+    void DrawShading(const std::string& name);
+    cairo_pattern_t* PatternSource(const Colour& colour, double alpha);
+
+    // Text.
+    void SetFont(const std::string& name, double size);
+    void ShowText(const std::string& bytes);
+    void ShowArray(const Operand& array);
+    void DrawType3Glyph(const RenderGlyph& glyph, const cairo_matrix_t& glyphToUser);
+    void EndText();
+
+    CosObj Resource(const char* category, const std::string& name) const;
+
+    DrawShared& shared_;
+    cairo_t* cr_;
+    CosObj resources_;
+    std::vector<Operand> operands_;
+    std::vector<GState> stack_;
+    std::unique_ptr<GState> gs_;
+    cairo_matrix_t baseCtm_;  // the content's default space, for patterns
+    int pendingClip_ = 0;     // 1 W, 2 W*
+    bool fixedColour_ = false;
+    vr::Rgb fixed_;
+    // Text object state.
+    cairo_matrix_t tm_{}, tlm_{};
+    bool inText_ = false;
+    std::vector<TextRun> textClip_;
+    CVqContentLexer* lexer_ = nullptr;
+};
+
+}  // namespace vq::render

@@ -1,0 +1,704 @@
+#include "platform/render/CVqRenderFont.h"
+
+#include <cairo-ft.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_CID_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cstring>
+#include <list>
+#include <unordered_map>
+
+#include "core/as/VqBuiltinEncodingRecords.h"
+#include "core/pd/CVqGlyphList.h"
+#include "platform/render/CVqContentLexer.h"
+#include "platform/render/VqRenderCore.h"
+#include "platform/render/paint/VqPaintCos.h"
+
+namespace vq::render {
+
+namespace {
+
+#include "VqGlyphListData.inc"
+
+constexpr std::size_t kMaxFontProgram = 64u << 20;
+constexpr std::size_t kMaxCMapBytes = 8u << 20;
+constexpr int kMaxCMapEntries = 1 << 20;
+
+FT_Library Library()
+{
+    static FT_Library lib = [] {
+        FT_Library l = nullptr;
+        if (FT_Init_FreeType(&l))
+            return static_cast<FT_Library>(nullptr);
+        return l;
+    }();
+    return lib;
+}
+
+// Unicode of a glyph name: the glyph list, uniXXXX, uXXXX[XX].
+std::uint32_t UnicodeOfName(const std::string& name)
+{
+    static const auto index = [] {
+        std::unordered_map<std::string, std::uint32_t> m;
+        m.reserve(kVqGlyphListCount);
+        for (const VqGlyphListEntry& e : kVqGlyphList)
+            m.emplace(e.name, e.text[0]);
+        return m;
+    }();
+    const auto it = index.find(name);
+    if (it != index.end())
+        return it->second;
+    auto hex = [](const std::string& s, std::size_t from, std::size_t count) -> std::uint32_t {
+        if (s.size() != from + count)
+            return 0;
+        std::uint32_t v = 0;
+        for (std::size_t i = from; i < s.size(); ++i) {
+            const char c = s[i];
+            v *= 16;
+            if (c >= '0' && c <= '9')
+                v += static_cast<std::uint32_t>(c - '0');
+            else if (c >= 'A' && c <= 'F')
+                v += static_cast<std::uint32_t>(c - 'A' + 10);
+            else
+                return 0;
+        }
+        return v;
+    };
+    if (name.rfind("uni", 0) == 0)
+        return hex(name, 3, 4);
+    if (name.rfind("u", 0) == 0 && (name.size() == 5 || name.size() == 7))
+        return hex(name, 1, name.size() - 1);
+    return 0;
+}
+
+const VqEncodingRecord* BaseEncoding(const std::string& name)
+{
+    using namespace vq::encoding;
+    if (name == "WinAnsiEncoding")
+        return &kWinAnsiEncoding;
+    if (name == "MacRomanEncoding" || name == "MacExpertEncoding")
+        return &kMacRomanEncoding;
+    if (name == "StandardEncoding")
+        return &kStandardEncoding;
+    if (name == "PDFDocEncoding")
+        return &kPDFDocEncoding;
+    return nullptr;
+}
+
+std::string StripSubset(const std::string& name)
+{
+    if (name.size() > 7 && name[6] == '+' &&
+        std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; }))
+        return name.substr(7);
+    return name;
+}
+
+struct StandIn {
+    std::string family;
+    bool bold = false, italic = false;
+};
+
+bool Contains(const std::string& s, const char* what)
+{
+    return s.find(what) != std::string::npos;
+}
+
+StandIn ChooseStandIn(const std::string& base, int flags, double weight, double italicAngle)
+{
+    StandIn s;
+    s.bold = Contains(base, "Bold") || Contains(base, "Black") || Contains(base, "Heavy") ||
+             Contains(base, "Semibold") || Contains(base, "Demi") || weight >= 600 || (flags & (1 << 18));
+    s.italic = Contains(base, "Italic") || Contains(base, "Oblique") || italicAngle != 0 || (flags & (1 << 6));
+    if (base.rfind("Symbol", 0) == 0) {
+        s.family = "Standard Symbols PS";
+        s.bold = s.italic = false;
+    } else if (base.rfind("ZapfDingbats", 0) == 0 || Contains(base, "Dingbats")) {
+        s.family = "D050000L";
+        s.bold = s.italic = false;
+    } else if (Contains(base, "Courier") || Contains(base, "Mono") || (flags & 1)) {
+        s.family = "Nimbus Mono PS";
+    } else if (Contains(base, "Times") || Contains(base, "Roman") || Contains(base, "Serif") ||
+               Contains(base, "Georgia") || Contains(base, "Garamond") || Contains(base, "Book") ||
+               ((flags & 2) && !Contains(base, "Helvetica") && !Contains(base, "Arial"))) {
+        s.family = "Nimbus Roman";
+    } else {
+        s.family = "Nimbus Sans";
+    }
+    return s;
+}
+
+// The renderer's own fontconfig configuration, released at exit.
+FcConfig*& Config()
+{
+    static FcConfig* config = nullptr;
+    return config;
+}
+
+std::map<std::string, std::pair<std::string, int>>& StandInFiles()
+{
+    static std::map<std::string, std::pair<std::string, int>> files;
+    return files;
+}
+
+// The installed file of a stand-in, found through fontconfig; cached.
+bool FindInstalled(const StandIn& s, std::string& file, int& index)
+{
+    auto& cache = StandInFiles();
+    if (!Config())
+        Config() = FcInitLoadConfigAndFonts();
+    const std::string key = s.family + (s.bold ? "/b" : "/") + (s.italic ? "i" : "");
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        std::pair<std::string, int> found{"", 0};
+        FcPattern* pat = FcPatternCreate();
+        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(s.family.c_str()));
+        FcPatternAddInteger(pat, FC_WEIGHT, s.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcPatternAddInteger(pat, FC_SLANT, s.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcConfigSubstitute(Config(), pat, FcMatchPattern);
+        FcDefaultSubstitute(pat);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = Config() ? FcFontMatch(Config(), pat, &result) : nullptr;
+        if (match) {
+            FcChar8* path = nullptr;
+            int idx = 0;
+            if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) {
+                FcPatternGetInteger(match, FC_INDEX, 0, &idx);
+                found = {reinterpret_cast<const char*>(path), idx};
+            }
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(pat);
+        it = cache.emplace(key, found).first;
+    }
+    file = it->second.first;
+    index = it->second.second;
+    return !file.empty();
+}
+
+// A FreeType face and the bytes it reads from, freed with the cairo face.
+struct FaceHolder {
+    FT_Face face = nullptr;
+    std::vector<std::uint8_t> data;
+};
+
+const cairo_user_data_key_t kHolderKey{};
+
+void DestroyHolder(void* p)
+{
+    auto* h = static_cast<FaceHolder*>(p);
+    if (h->face)
+        FT_Done_Face(h->face);
+    delete h;
+}
+
+cairo_font_face_t* MakeCairoFace(std::unique_ptr<FaceHolder> holder)
+{
+    cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(holder->face, FT_LOAD_NO_HINTING);
+    if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
+        cairo_font_face_destroy(face);
+        return nullptr;
+    }
+    FaceHolder* raw = holder.release();
+    if (cairo_font_face_set_user_data(face, &kHolderKey, raw, &DestroyHolder) != CAIRO_STATUS_SUCCESS) {
+        DestroyHolder(raw);
+        cairo_font_face_destroy(face);
+        return nullptr;
+    }
+    return face;
+}
+
+std::unique_ptr<FaceHolder> OpenMemoryFace(std::vector<std::uint8_t> data)
+{
+    if (!Library() || data.empty())
+        return nullptr;
+    auto h = std::make_unique<FaceHolder>();
+    h->data = std::move(data);
+    if (FT_New_Memory_Face(Library(), h->data.data(), static_cast<FT_Long>(h->data.size()), 0, &h->face)) {
+        h->face = nullptr;
+        return nullptr;
+    }
+    return h;
+}
+
+std::unique_ptr<FaceHolder> OpenFileFace(const std::string& file, int index)
+{
+    if (!Library())
+        return nullptr;
+    auto h = std::make_unique<FaceHolder>();
+    if (FT_New_Face(Library(), file.c_str(), index, &h->face)) {
+        h->face = nullptr;
+        return nullptr;
+    }
+    return h;
+}
+
+bool SelectCharmap(FT_Face face, FT_UShort platform, FT_UShort encoding)
+{
+    for (int i = 0; i < face->num_charmaps; ++i) {
+        FT_CharMap cm = face->charmaps[i];
+        if (cm->platform_id == platform && cm->encoding_id == encoding)
+            return FT_Set_Charmap(face, cm) == 0;
+    }
+    return false;
+}
+
+bool SelectEncoding(FT_Face face, FT_Encoding encoding)
+{
+    for (int i = 0; i < face->num_charmaps; ++i)
+        if (face->charmaps[i]->encoding == encoding)
+            return FT_Set_Charmap(face, face->charmaps[i]) == 0;
+    return false;
+}
+
+// The advance of a glyph in 1/1000 em.
+double Advance(FT_Face face, unsigned gid)
+{
+    if (!face || FT_Load_Glyph(face, gid, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING))
+        return 0;
+    return face->units_per_EM ? face->glyph->advance.x * 1000.0 / face->units_per_EM : 0;
+}
+
+std::uint32_t BytesToCode(const std::string& s)
+{
+    std::uint32_t v = 0;
+    for (unsigned char c : s)
+        v = (v << 8) | c;
+    return v;
+}
+
+struct CacheEntry {
+    const void* doc;
+    std::uint32_t id;
+    std::shared_ptr<RenderFont> font;
+};
+
+std::list<CacheEntry>& Cache()
+{
+    static std::list<CacheEntry> cache;
+    return cache;
+}
+
+std::uint32_t IdOf(CosObj obj)
+{
+    try {
+        return vq::hft::VqCosObjIsIndirect(obj) ? vq::hft::VqCosObjGetID(obj) : 0;
+    } catch (const CVqException&) {
+        return 0;
+    }
+}
+
+}  // namespace
+
+struct FontLoader {
+    RenderFont& font;
+    CosObj dict;
+    FT_Face ft = nullptr;
+
+    // The program of a font descriptor, or an installed stand-in.
+    void LoadProgram(CosObj descriptor, const std::string& baseFont, bool composite)
+    {
+        std::unique_ptr<FaceHolder> holder;
+        for (const char* key : {"FontFile", "FontFile2", "FontFile3"}) {
+            const CosObj file = vr::Get(descriptor, key);
+            if (vr::TypeOf(file) != CosStream)
+                continue;
+            std::vector<std::uint8_t> bytes;
+            std::string error;
+            if (vr::ReadStream(file, true, kMaxFontProgram, &bytes, &error))
+                holder = OpenMemoryFace(std::move(bytes));
+            break;
+        }
+        if (!holder) {
+            font.substituted = true;
+            const int flags = vr::IntOr(vr::Get(descriptor, "Flags"), 0);
+            const StandIn s = ChooseStandIn(StripSubset(baseFont), flags,
+                                            vr::NumberOr(vr::Get(descriptor, "FontWeight"), 400),
+                                            vr::NumberOr(vr::Get(descriptor, "ItalicAngle"), 0));
+            std::string file;
+            int index = 0;
+            if (FindInstalled(s, file, index))
+                holder = OpenFileFace(file, index);
+            (void)composite;
+        }
+        if (!holder)
+            return;
+        ft = holder->face;
+        font.ftFace_ = ft;
+        font.face = MakeCairoFace(std::move(holder));
+        if (!font.face)
+            ft = nullptr, font.ftFace_ = nullptr;
+    }
+
+    void LoadSimple(const std::string& subtype)
+    {
+        const std::string baseFont = vr::NameOf(vr::Get(dict, "BaseFont"));
+        const CosObj descriptor = vr::Get(dict, "FontDescriptor");
+        LoadProgram(descriptor, baseFont, false);
+        const int flags = vr::IntOr(vr::Get(descriptor, "Flags"), 0);
+        const bool symbolic = (flags & 4) && !(flags & 32);
+
+        // Code to name (Differences) and to Unicode (base encoding).
+        std::array<std::string, 256> names;
+        const VqEncodingRecord* base = nullptr;
+        const CosObj enc = vr::Get(dict, "Encoding");
+        bool explicitEncoding = false;
+        if (vr::TypeOf(enc) == CosName) {
+            base = BaseEncoding(vr::NameOf(enc));
+            explicitEncoding = base != nullptr;
+        } else if (vr::TypeOf(enc) == CosDict) {
+            base = BaseEncoding(vr::NameOf(vr::Get(enc, "BaseEncoding")));
+            explicitEncoding = true;
+            const CosObj diff = vr::Get(enc, "Differences");
+            int code = 0;
+            const int n = vr::Length(diff);
+            for (int i = 0; i < n; ++i) {
+                const CosObj item = vr::At(diff, i);
+                double v = 0;
+                if (vr::Number(item, &v))
+                    code = static_cast<int>(v);
+                else if (vr::TypeOf(item) == CosName && code >= 0 && code < 256)
+                    names[static_cast<std::size_t>(code++)] = vr::NameOf(item);
+            }
+        }
+        const bool trueType = ft && FT_IS_SFNT(ft) && !FT_HAS_GLYPH_NAMES(ft) ? true
+                              : subtype == "TrueType";
+        if (!base && (!symbolic || font.substituted) && !(ft && !font.substituted && !trueType))
+            base = &vq::encoding::kStandardEncoding;
+        if (font.substituted && !symbolic && !base)
+            base = &vq::encoding::kStandardEncoding;
+
+        // Widths as the file gives them.
+        const int first = vr::IntOr(vr::Get(dict, "FirstChar"), 0);
+        std::vector<double> widths;
+        vr::Numbers(vr::Get(dict, "Widths"), &widths, 256);
+        const double missing = vr::NumberOr(vr::Get(descriptor, "MissingWidth"), 0);
+
+        if (subtype == "Type3") {
+            std::vector<double> fm;
+            if (vr::Numbers(vr::Get(dict, "FontMatrix"), &fm, 6) && fm.size() == 6)
+                std::copy(fm.begin(), fm.end(), font.fontMatrix);
+            font.charProcs = vr::Get(dict, "CharProcs");
+            font.resources = vr::Get(dict, "Resources");
+        }
+
+        for (unsigned code = 0; code < 256; ++code) {
+            RenderGlyph g;
+            const std::string& name = names[code];
+            if (subtype == "Type3") {
+                g.proc = name;
+            } else if (ft) {
+                g.gid = PickGlyph(code, name, base, symbolic, trueType, explicitEncoding);
+            }
+            const int wi = static_cast<int>(code) - first;
+            const bool hasWidth = wi >= 0 && wi < static_cast<int>(widths.size());
+            if (subtype == "Type3") {
+                // Widths are in glyph space; text space is FontMatrix away.
+                g.width = (hasWidth ? widths[static_cast<std::size_t>(wi)] : 0) * font.fontMatrix[0] * 1000;
+            } else {
+                const double own = ft ? Advance(ft, g.gid) : 0;
+                g.width = hasWidth ? widths[static_cast<std::size_t>(wi)] : (missing > 0 ? missing : own);
+                // A stand-in is stretched to the width the file gives.
+                if (font.substituted && hasWidth && own > 0 && g.width > 0)
+                    g.stretch = std::clamp(g.width / own, 0.5, 2.0);
+            }
+            font.simple_[code] = g;
+        }
+    }
+
+    unsigned PickGlyph(unsigned code, const std::string& name, const VqEncodingRecord* base, bool symbolic,
+                       bool trueType, bool explicitEncoding)
+    {
+        FT_UInt gid = 0;
+        if (!name.empty() && FT_HAS_GLYPH_NAMES(ft) && !trueType)
+            gid = FT_Get_Name_Index(ft, const_cast<char*>(name.c_str()));
+        if (gid)
+            return gid;
+        std::uint32_t uni = 0;
+        if (!name.empty())
+            uni = UnicodeOfName(name);
+        else if (base && (explicitEncoding || font.substituted || !symbolic))
+            uni = base->unicode[code];
+        if (uni == 0xA0 && code == 32)
+            uni = 0x20;
+        if (trueType && symbolic && !font.substituted) {
+            if (SelectCharmap(ft, 3, 0)) {
+                for (unsigned high : {0u, 0xF000u, 0xF100u, 0xF200u})
+                    if ((gid = FT_Get_Char_Index(ft, high + code)))
+                        return gid;
+            }
+            if (SelectCharmap(ft, 1, 0) && (gid = FT_Get_Char_Index(ft, code)))
+                return gid;
+        }
+        if (uni && uni != 0xA0 && SelectEncoding(ft, FT_ENCODING_UNICODE) && (gid = FT_Get_Char_Index(ft, uni)))
+            return gid;
+        if (!name.empty() && FT_HAS_GLYPH_NAMES(ft) &&
+            (gid = FT_Get_Name_Index(ft, const_cast<char*>(name.c_str()))))
+            return gid;
+        // The program's own encoding.
+        for (FT_Encoding e : {FT_ENCODING_ADOBE_CUSTOM, FT_ENCODING_ADOBE_STANDARD, FT_ENCODING_ADOBE_EXPERT,
+                              FT_ENCODING_APPLE_ROMAN, FT_ENCODING_MS_SYMBOL})
+            if (SelectEncoding(ft, e) && (gid = FT_Get_Char_Index(ft, e == FT_ENCODING_MS_SYMBOL ? 0xF000 + code : code)))
+                return gid;
+        if (trueType && SelectCharmap(ft, 1, 0) && (gid = FT_Get_Char_Index(ft, code)))
+            return gid;
+        if (trueType && !font.substituted && ft->num_charmaps == 0 && code < static_cast<unsigned>(ft->num_glyphs))
+            return code;
+        return 0;
+    }
+
+    void LoadCMap(CosObj encoding)
+    {
+        const std::string name = vr::NameOf(encoding);
+        if (!name.empty()) {
+            font.vertical = name.size() > 2 && name.compare(name.size() - 2, 2, "-V") == 0;
+            font.codeSpace_ = {{0, 0xFFFF, 2}};
+            return;  // Identity-H/V, and any other named CMap read as two-byte CIDs
+        }
+        font.vertical = vr::IntOr(vr::Get(encoding, "WMode"), 0) == 1;
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+        if (vr::TypeOf(encoding) != CosStream || !vr::ReadStream(encoding, true, kMaxCMapBytes, &bytes, &error)) {
+            font.codeSpace_ = {{0, 0xFFFF, 2}};
+            return;
+        }
+        CVqContentLexer lexer(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        std::vector<Operand> stack;
+        Operand operand;
+        std::string op;
+        int entries = 0;
+        while (lexer.Next(operand, op) && entries < kMaxCMapEntries) {
+            if (op.empty()) {
+                stack.push_back(std::move(operand));
+                continue;
+            }
+            if (op == "endcodespacerange") {
+                for (std::size_t i = 0; i + 1 < stack.size(); i += 2)
+                    if (stack[i].kind == Operand::String && !stack[i].text.empty() && stack[i].text.size() <= 4)
+                        font.codeSpace_.push_back({BytesToCode(stack[i].text), BytesToCode(stack[i + 1].text),
+                                                   static_cast<int>(stack[i].text.size())}),
+                            ++entries;
+            } else if (op == "endcidrange") {
+                for (std::size_t i = 0; i + 2 < stack.size(); i += 3)
+                    if (stack[i].kind == Operand::String && stack[i].text.size() <= 4 && stack[i + 2].IsNumber())
+                        font.cidRanges_.push_back({BytesToCode(stack[i].text), BytesToCode(stack[i + 1].text),
+                                                   static_cast<std::uint32_t>(stack[i + 2].num),
+                                                   static_cast<int>(stack[i].text.size())}),
+                            ++entries;
+            } else if (op == "endcidchar") {
+                for (std::size_t i = 0; i + 1 < stack.size(); i += 2)
+                    if (stack[i].kind == Operand::String && stack[i].text.size() <= 4 && stack[i + 1].IsNumber()) {
+                        const std::uint32_t c = BytesToCode(stack[i].text);
+                        font.cidRanges_.push_back({c, c, static_cast<std::uint32_t>(stack[i + 1].num),
+                                                   static_cast<int>(stack[i].text.size())});
+                        ++entries;
+                    }
+            }
+            stack.clear();
+        }
+        if (font.codeSpace_.empty())
+            font.codeSpace_ = {{0, 0xFFFF, 2}};
+    }
+
+    void LoadComposite()
+    {
+        font.kind = RenderFont::Kind::Composite;
+        LoadCMap(vr::Get(dict, "Encoding"));
+        const CosObj cid = vr::At(vr::Get(dict, "DescendantFonts"), 0);
+        const CosObj descriptor = vr::Get(cid, "FontDescriptor");
+        std::string baseFont = vr::NameOf(vr::Get(cid, "BaseFont"));
+        if (baseFont.empty())
+            baseFont = vr::NameOf(vr::Get(dict, "BaseFont"));
+        LoadProgram(descriptor, baseFont, true);
+
+        const CosObj map = vr::Get(cid, "CIDToGIDMap");
+        if (vr::TypeOf(map) == CosStream) {
+            std::vector<std::uint8_t> bytes;
+            std::string error;
+            if (vr::ReadStream(map, true, 2u << 16 << 1, &bytes, &error)) {
+                font.cidIdentity_ = false;
+                font.cidToGid_.resize(bytes.size() / 2);
+                for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+                    font.cidToGid_[i / 2] = static_cast<std::uint16_t>(bytes[i] << 8 | bytes[i + 1]);
+            }
+        }
+        font.defaultWidth_ = vr::NumberOr(vr::Get(cid, "DW"), 1000);
+        const CosObj w = vr::Get(cid, "W");
+        const int n = std::min(vr::Length(w), kMaxCMapEntries);
+        for (int i = 0; i + 1 < n;) {
+            const double first = vr::NumberOr(vr::At(w, i), -1);
+            const CosObj next = vr::At(w, i + 1);
+            if (first < 0)
+                break;
+            if (vr::TypeOf(next) == CosArray) {
+                std::vector<double> ws;
+                vr::Numbers(next, &ws, 1 << 16);
+                for (std::size_t k = 0; k < ws.size(); ++k)
+                    font.cidWidths_[static_cast<std::uint32_t>(first) + static_cast<std::uint32_t>(k)] = ws[k];
+                i += 2;
+            } else if (i + 2 < n) {
+                const double last = vr::NumberOr(next, -1);
+                const double width = vr::NumberOr(vr::At(w, i + 2), font.defaultWidth_);
+                // A range is bounded so a hostile one cannot fill memory.
+                for (double c = first; c <= last && c - first < 65536; ++c)
+                    font.cidWidths_[static_cast<std::uint32_t>(c)] = width;
+                i += 3;
+            } else {
+                break;
+            }
+        }
+        std::vector<double> dw2;
+        if (vr::Numbers(vr::Get(cid, "DW2"), &dw2, 2) && dw2.size() == 2) {
+            font.defaultVy_ = dw2[0];
+            font.defaultW1_ = dw2[1];
+        }
+        const CosObj w2 = vr::Get(cid, "W2");
+        const int n2 = std::min(vr::Length(w2), kMaxCMapEntries);
+        for (int i = 0; i + 1 < n2;) {
+            const double first = vr::NumberOr(vr::At(w2, i), -1);
+            const CosObj next = vr::At(w2, i + 1);
+            if (first < 0)
+                break;
+            if (vr::TypeOf(next) == CosArray) {
+                std::vector<double> v;
+                vr::Numbers(next, &v, 3 << 16);
+                for (std::size_t k = 0; k + 2 < v.size(); k += 3)
+                    font.cidVertical_[static_cast<std::uint32_t>(first) + static_cast<std::uint32_t>(k / 3)] = {
+                        v[k], v[k + 1], v[k + 2]};
+                i += 2;
+            } else if (i + 4 < n2) {
+                const double last = vr::NumberOr(next, -1);
+                const std::array<double, 3> v{vr::NumberOr(vr::At(w2, i + 2), 0), vr::NumberOr(vr::At(w2, i + 3), 0),
+                                              vr::NumberOr(vr::At(w2, i + 4), 0)};
+                for (double c = first; c <= last && c - first < 65536; ++c)
+                    font.cidVertical_[static_cast<std::uint32_t>(c)] = v;
+                i += 5;
+            } else {
+                break;
+            }
+        }
+    }
+};
+
+RenderFont::~RenderFont()
+{
+    if (face)
+        cairo_font_face_destroy(face);
+}
+
+RenderGlyph RenderFont::SimpleGlyph(unsigned code) const
+{
+    return simple_[code & 0xFF];
+}
+
+RenderGlyph RenderFont::CidGlyph(std::uint32_t cid) const
+{
+    RenderGlyph g;
+    if (!cidIdentity_)
+        g.gid = cid < cidToGid_.size() ? cidToGid_[cid] : 0;
+    else
+        g.gid = cid;
+    auto w = cidWidths_.find(cid);
+    g.width = w == cidWidths_.end() ? defaultWidth_ : w->second;
+    auto v = cidVertical_.find(cid);
+    if (v != cidVertical_.end()) {
+        g.heightV = v->second[0];
+        g.vx = v->second[1];
+        g.vy = v->second[2];
+    } else {
+        g.heightV = defaultW1_;
+        g.vx = g.width / 2;
+        g.vy = defaultVy_;
+    }
+    return g;
+}
+
+void RenderFont::Decode(const std::string& bytes, std::vector<Code>& out) const
+{
+    out.clear();
+    if (kind != Kind::Composite) {
+        for (unsigned char c : bytes)
+            out.push_back({SimpleGlyph(c), c == 32});
+        return;
+    }
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        // The shortest code-space range that holds the next bytes.
+        int length = 0;
+        std::uint32_t code = 0;
+        for (int n = 1; n <= 4 && i + static_cast<std::size_t>(n) <= bytes.size() && !length; ++n) {
+            const std::uint32_t c = BytesToCode(bytes.substr(i, static_cast<std::size_t>(n)));
+            for (const Range& r : codeSpace_)
+                if (r.bytes == n && c >= r.low && c <= r.high) {
+                    length = n;
+                    code = c;
+                    break;
+                }
+        }
+        if (!length) {
+            length = std::min<int>(2, static_cast<int>(bytes.size() - i));
+            code = BytesToCode(bytes.substr(i, static_cast<std::size_t>(length)));
+        }
+        std::uint32_t cid = code;
+        if (!cidRanges_.empty()) {
+            cid = 0;
+            for (const CidRange& r : cidRanges_)
+                if (r.bytes == length && code >= r.low && code <= r.high) {
+                    cid = r.cid + (code - r.low);
+                    break;
+                }
+        }
+        out.push_back({CidGlyph(cid), length == 1 && code == 32});
+        i += static_cast<std::size_t>(length);
+    }
+}
+
+std::shared_ptr<RenderFont> LoadFont(CosObj fontDict, const void* docKey)
+{
+    if (vr::TypeOf(fontDict) != CosDict)
+        return nullptr;
+    const std::uint32_t id = IdOf(fontDict);
+    auto& cache = Cache();
+    if (id) {
+        for (auto it = cache.begin(); it != cache.end(); ++it) {
+            if (it->doc == docKey && it->id == id) {
+                cache.splice(cache.begin(), cache, it);
+                return it->font;
+            }
+        }
+    }
+    auto font = std::make_shared<RenderFont>();
+    const std::string subtype = vr::NameOf(vr::Get(fontDict, "Subtype"));
+    FontLoader loader{*font, fontDict};
+    if (subtype == "Type0") {
+        loader.LoadComposite();
+    } else {
+        if (subtype == "Type3")
+            font->kind = RenderFont::Kind::Type3;
+        loader.LoadSimple(subtype);
+    }
+    if (id) {
+        cache.push_front({docKey, id, font});
+        if (cache.size() > kMaxCachedFonts)
+            cache.pop_back();
+    }
+    return font;
+}
+
+void DropFonts(const void* docKey)
+{
+    if (!docKey) {
+        Cache().clear();
+        StandInFiles().clear();
+        if (Config())
+            FcConfigDestroy(Config());
+        Config() = nullptr;
+    }
+    else
+        Cache().remove_if([&](const CacheEntry& e) { return e.doc == docKey; });
+}
+
+}  // namespace vq::render

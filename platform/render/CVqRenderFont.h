@@ -1,0 +1,87 @@
+#pragma once
+// Fonts of page content made ready for drawing: the embedded program (Type1,
+// CFF, TrueType, OpenType) or an installed stand-in found through fontconfig,
+// loaded with FreeType and handed to cairo; Type3 fonts keep their glyph
+// procedures. Loaded fonts are kept in a bounded cache.
+
+#include <cairo.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/hft/VqCosTypes.h"
+
+namespace vq::render {
+
+struct RenderGlyph {
+    unsigned gid = 0;
+    double width = 0;       // horizontal displacement in text space units (1/1000 of the size)
+    double heightV = -1000;  // vertical displacement (w1y)
+    double vx = 0, vy = 0;  // vertical origin offset
+    double stretch = 1;     // horizontal scale that fits a stand-in glyph to the file's width
+    std::string proc;       // Type3: the CharProcs key
+};
+
+class RenderFont {
+public:
+    enum class Kind { Simple, Composite, Type3 };
+
+    Kind kind = Kind::Simple;
+    bool vertical = false;
+    bool substituted = false;
+    cairo_font_face_t* face = nullptr;  // null for Type3 or a font that could not be loaded
+    // Type3: glyph space to text space, and the procedures with their resources.
+    double fontMatrix[6] = {0.001, 0, 0, 0.001, 0, 0};
+    CosObj charProcs{};
+    CosObj resources{};
+
+    ~RenderFont();
+
+    // Splits the string into codes and gives each code's glyph. A one-byte
+    // code of 32 is the one word spacing applies to (isSpace).
+    struct Code {
+        RenderGlyph glyph;
+        bool isSpace = false;
+    };
+    void Decode(const std::string& bytes, std::vector<Code>& out) const;
+
+private:
+    friend std::shared_ptr<RenderFont> LoadFont(CosObj fontDict, const void* docKey);
+    friend struct FontLoader;
+    struct Range {
+        std::uint32_t low, high;
+        int bytes;
+    };
+    struct CidRange {
+        std::uint32_t low, high, cid;
+        int bytes;
+    };
+    RenderGlyph SimpleGlyph(unsigned code) const;
+    RenderGlyph CidGlyph(std::uint32_t cid) const;
+
+    std::array<RenderGlyph, 256> simple_{};
+    // Composite: the CMap (code space, code to CID) and the CID font.
+    std::vector<Range> codeSpace_;
+    std::vector<CidRange> cidRanges_;  // empty for the Identity CMaps
+    std::vector<std::uint16_t> cidToGid_;
+    bool cidIdentity_ = true;
+    std::map<std::uint32_t, double> cidWidths_;
+    std::map<std::uint32_t, std::array<double, 3>> cidVertical_;
+    double defaultWidth_ = 1000;
+    double defaultVy_ = 880, defaultW1_ = -1000;
+    void* ftFace_ = nullptr;  // FT_Face, for widths of stand-ins
+};
+
+// The font of a font dictionary; fonts are cached per document key and
+// object, at most kMaxCachedFonts at a time. Null when the dictionary is no
+// font at all; a font whose program is broken comes back substituted.
+std::shared_ptr<RenderFont> LoadFont(CosObj fontDict, const void* docKey);
+constexpr std::size_t kMaxCachedFonts = 64;
+// Drops the cached fonts of one document (all when null).
+void DropFonts(const void* docKey = nullptr);
+
+}  // namespace vq::render

@@ -1,0 +1,109 @@
+#include "platform/render/paint/VqPaintCache.h"
+
+#include <lcms2.h>
+
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "core/hft/CVqException.h"
+#include "core/hft/VqHFTCall.h"
+#include "platform/render/paint/VqPaintCos.h"
+
+namespace vr {
+
+namespace {
+
+constexpr std::size_t kMaxKeptSpaces = 512;
+constexpr std::size_t kMaxKeptTransforms = 64;
+constexpr std::size_t kMaxProfileBytes = 32u << 20;
+
+using Key = std::pair<CosDoc, ASUns32>;
+
+Key KeyOf(CosObj obj) { return {obj.doc, obj.id}; }
+
+}  // namespace
+
+struct PaintCache::Impl {
+    std::map<Key, ColorSpacePtr> spaces;
+    // A profile LittleCMS refused is kept as null so it is not parsed again.
+    std::map<std::pair<Key, int>, std::shared_ptr<void>> transforms;
+    CosDoc scratch = nullptr;
+};
+
+PaintCache::PaintCache() : impl_(std::make_unique<Impl>()) {}
+
+PaintCache::~PaintCache()
+{
+    if (impl_->scratch) {
+        try {
+            vq::hft::VqCosDocClose(impl_->scratch);
+        } catch (const CVqException&) {
+        }
+    }
+}
+
+CosDoc PaintCache::ScratchDoc()
+{
+    if (!impl_->scratch) {
+        try {
+            impl_->scratch = vq::hft::VqCosDocCreate(0);
+        } catch (const CVqException&) {
+            impl_->scratch = nullptr;
+        }
+    }
+    return impl_->scratch;
+}
+
+ColorSpacePtr PaintCache::FindSpace(CosObj obj) const
+{
+    const auto it = impl_->spaces.find(KeyOf(obj));
+    return it == impl_->spaces.end() ? nullptr : it->second;
+}
+
+void PaintCache::KeepSpace(CosObj obj, ColorSpacePtr space)
+{
+    if (impl_->spaces.size() >= kMaxKeptSpaces)
+        impl_->spaces.clear();
+    impl_->spaces[KeyOf(obj)] = std::move(space);
+}
+
+std::shared_ptr<void> PaintCache::IccTransform(CosObj profile, int components)
+{
+    const auto key = std::make_pair(KeyOf(profile), components);
+    if (const auto it = impl_->transforms.find(key); it != impl_->transforms.end())
+        return it->second;
+    if (impl_->transforms.size() >= kMaxKeptTransforms)
+        impl_->transforms.clear();
+    std::shared_ptr<void> made;
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (ReadStream(profile, true, kMaxProfileBytes, &bytes, &error) && !bytes.empty()) {
+        cmsHPROFILE in = cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
+        if (in) {
+            const cmsColorSpaceSignature sig = cmsGetColorSpace(in);
+            cmsUInt32Number format = 0;
+            if (sig == cmsSigGrayData && components == 1)
+                format = TYPE_GRAY_FLT;
+            else if (sig == cmsSigRgbData && components == 3)
+                format = TYPE_RGB_FLT;
+            else if (sig == cmsSigCmykData && components == 4)
+                format = TYPE_CMYK_FLT;
+            else if (sig == cmsSigLabData && components == 3)
+                format = TYPE_Lab_FLT;
+            if (format) {
+                cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+                cmsHTRANSFORM t = cmsCreateTransform(in, format, srgb, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC,
+                                                     cmsFLAGS_BLACKPOINTCOMPENSATION);
+                cmsCloseProfile(srgb);
+                if (t)
+                    made = std::shared_ptr<void>(t, [](void* p) { cmsDeleteTransform(static_cast<cmsHTRANSFORM>(p)); });
+            }
+            cmsCloseProfile(in);
+        }
+    }
+    impl_->transforms[key] = made;
+    return made;
+}
+
+}  // namespace vr

@@ -1,0 +1,232 @@
+#include "platform/render/paint/VqPaintCos.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/hft/CVqException.h"
+#include "core/hft/VqHFTCall.h"
+
+namespace vr {
+
+using namespace vq::hft;
+
+bool IsNull(CosObj obj) { return TypeOf(obj) == CosNull; }
+
+CosType TypeOf(CosObj obj)
+{
+    if (obj.doc == nullptr && obj.id == 0)
+        return CosNull;
+    try {
+        return VqCosObjGetType(obj);
+    } catch (const CVqException&) {
+        return CosNull;
+    }
+}
+
+ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+
+std::string NameOf(CosObj obj)
+{
+    if (TypeOf(obj) != CosName)
+        return {};
+    try {
+        const char* s = VqASAtomGetString(VqCosNameValue(obj));
+        return s ? s : "";
+    } catch (const CVqException&) {
+        return {};
+    }
+}
+
+bool IsName(CosObj obj, const char* name) { return TypeOf(obj) == CosName && NameOf(obj) == name; }
+
+CosObj Get(CosObj dict, const char* key)
+{
+    const CosType t = TypeOf(dict);
+    if (t != CosDict && t != CosStream)
+        return CosObj{};
+    try {
+        return VqCosDictGet(dict, Atom(key));
+    } catch (const CVqException&) {
+        return CosObj{};
+    }
+}
+
+CosObj Get(CosObj dict, const char* key, const char* alternate)
+{
+    const CosObj v = Get(dict, key);
+    return IsNull(v) ? Get(dict, alternate) : v;
+}
+
+int Length(CosObj array)
+{
+    if (TypeOf(array) != CosArray)
+        return 0;
+    try {
+        return std::max(0, static_cast<int>(VqCosArrayLength(array)));
+    } catch (const CVqException&) {
+        return 0;
+    }
+}
+
+CosObj At(CosObj array, int index)
+{
+    if (index < 0 || index >= Length(array))
+        return CosObj{};
+    try {
+        return VqCosArrayGet(array, index);
+    } catch (const CVqException&) {
+        return CosObj{};
+    }
+}
+
+bool StringBytes(CosObj obj, std::string* out)
+{
+    out->clear();
+    if (TypeOf(obj) != CosString)
+        return false;
+    try {
+        ASInt32 len = 0;
+        const char* s = VqCosStringValue(obj, &len);
+        if (s && len > 0)
+            out->assign(s, static_cast<std::size_t>(len));
+        return true;
+    } catch (const CVqException&) {
+        return false;
+    }
+}
+
+bool Number(CosObj obj, double* value)
+{
+    try {
+        switch (TypeOf(obj)) {
+        case CosInteger:
+            *value = VqCosIntegerValue(obj);
+            return true;
+        case CosFixed:
+            *value = VqCosFixedValue(obj) / 65536.0;
+            return true;
+        default:
+            return false;
+        }
+    } catch (const CVqException&) {
+        return false;
+    }
+}
+
+double NumberOr(CosObj obj, double fallback)
+{
+    double v = 0;
+    return Number(obj, &v) ? v : fallback;
+}
+
+int IntOr(CosObj obj, int fallback)
+{
+    double v = 0;
+    if (!Number(obj, &v) || !(v > -2147483648.0 && v < 2147483647.0))
+        return fallback;
+    return static_cast<int>(v);
+}
+
+bool BoolOr(CosObj obj, bool fallback)
+{
+    if (TypeOf(obj) != CosBoolean)
+        return fallback;
+    try {
+        return VqCosBooleanValue(obj) != 0;
+    } catch (const CVqException&) {
+        return fallback;
+    }
+}
+
+bool Numbers(CosObj obj, std::vector<double>* out, int max)
+{
+    out->clear();
+    const int n = Length(obj);
+    if (TypeOf(obj) != CosArray || n > max)
+        return false;
+    out->reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        double v = 0;
+        if (!Number(At(obj, i), &v))
+            return false;
+        out->push_back(v);
+    }
+    return true;
+}
+
+namespace {
+
+struct StmCloser {
+    VqASStm stm = nullptr;
+    ~StmCloser()
+    {
+        if (stm) {
+            try {
+                VqASStmClose(stm);
+            } catch (const CVqException&) {
+            }
+        }
+    }
+};
+
+}  // namespace
+
+bool ReadStream(CosObj stream, bool decoded, std::size_t maxBytes, std::vector<std::uint8_t>* out,
+                std::string* error)
+{
+    out->clear();
+    if (TypeOf(stream) != CosStream) {
+        *error = "not a stream";
+        return false;
+    }
+    StmCloser c;
+    try {
+        c.stm = VqCosStreamOpenStm(stream, decoded ? 2 : 0);
+    } catch (const CVqException&) {
+        *error = LastCoreError();
+        return false;
+    }
+    constexpr std::size_t kPiece = 64 * 1024;
+    for (;;) {
+        const std::size_t have = out->size();
+        if (have >= maxBytes) {
+            // One byte more tells a stream of exactly maxBytes from a longer one.
+            char probe = 0;
+            ASUns32 got = 0;
+            try {
+                got = VqASStmRead(&probe, 1, 1, c.stm);
+            } catch (const CVqException&) {
+            }
+            if (got == 0)
+                return true;
+            *error = "stream data larger than allowed";
+            return false;
+        }
+        const std::size_t want = std::min(kPiece, maxBytes - have);
+        out->resize(have + want);
+        ASUns32 got = 0;
+        try {
+            got = VqASStmRead(reinterpret_cast<char*>(out->data() + have), 1, static_cast<ASUns32>(want), c.stm);
+        } catch (const CVqException&) {
+            // Broken data past a point: keep what decoded.
+            out->resize(have);
+            return true;
+        }
+        out->resize(have + std::min<std::size_t>(got, want));
+        if (got == 0)
+            return true;
+    }
+}
+
+std::string LastCoreError()
+{
+    try {
+        char buf[256] = {};
+        VqASGetErrorString(VqASGetLastErrorCode(), buf, sizeof buf - 1);
+        return buf;
+    } catch (const CVqException&) {
+        return "unknown error";
+    }
+}
+
+}  // namespace vr

@@ -1,0 +1,678 @@
+#include "platform/render/paint/VqPaintImage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/hft/CVqException.h"
+#include "core/hft/VqHFTCall.h"
+#include "platform/render/paint/VqPaintCache.h"
+#include "platform/render/paint/VqPaintCodecs.h"
+#include "platform/render/paint/VqPaintColorSpace.h"
+#include "platform/render/paint/VqPaintCos.h"
+
+namespace vr {
+
+namespace {
+
+using namespace vq::hft;
+
+constexpr int kMaxFilters = 8;
+constexpr std::size_t kMaxJbig2Memory = 256u << 20;
+
+struct Filter {
+    std::string name;
+    CosObj params;
+};
+
+std::string FullFilterName(const std::string& n)
+{
+    static const struct {
+        const char* abbreviation;
+        const char* full;
+    } kNames[] = {{"AHx", "ASCIIHexDecode"}, {"A85", "ASCII85Decode"}, {"LZW", "LZWDecode"},  {"Fl", "FlateDecode"},
+                  {"RL", "RunLengthDecode"}, {"CCF", "CCITTFaxDecode"}, {"DCT", "DCTDecode"}};
+    for (const auto& k : kNames)
+        if (n == k.abbreviation)
+            return k.full;
+    return n;
+}
+
+bool IsCoreFilter(const std::string& n)
+{
+    return n == "FlateDecode" || n == "LZWDecode" || n == "ASCIIHexDecode" || n == "ASCII85Decode" ||
+           n == "CCITTFaxDecode" || n == "DCTDecode";
+}
+
+bool Filters(CosObj dict, std::vector<Filter>* out, std::string* error)
+{
+    const CosObj f = Get(dict, "Filter", "F");
+    const CosObj p = Get(dict, "DecodeParms", "DP");
+    if (TypeOf(f) == CosName) {
+        out->push_back({FullFilterName(NameOf(f)), TypeOf(p) == CosArray ? At(p, 0) : p});
+    } else if (TypeOf(f) == CosArray) {
+        const int n = Length(f);
+        if (n > kMaxFilters) {
+            *error = "image with too many filters";
+            return false;
+        }
+        for (int i = 0; i < n; ++i)
+            out->push_back({FullFilterName(NameOf(At(f, i))), TypeOf(p) == CosArray ? At(p, i) : CosObj{}});
+    }
+    for (const Filter& x : *out) {
+        if (x.name.empty()) {
+            *error = "image filter is no name";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Core filters applied to bytes that are no stream of the file, through a
+// temporary stream of the cache's scratch document.
+bool CoreDecode(PaintCache& cache, const std::vector<std::uint8_t>& in, const std::vector<Filter>& run,
+                std::size_t maxBytes, std::vector<std::uint8_t>* out, std::string* error)
+{
+    out->clear();
+    if (in.empty())
+        return true;
+    const CosDoc doc = cache.ScratchDoc();
+    if (!doc) {
+        *error = "no scratch document for image filters";
+        return false;
+    }
+    const ASInt32 size = static_cast<ASInt32>(std::min<std::size_t>(in.size(), 0x7FFFFFFF));
+    CosObj stream{};
+    bool ok = false;
+    try {
+        const CosObj dict = VqCosNewDict(doc, false, 3);
+        const CosObj names = VqCosNewArray(doc, false, static_cast<ASInt32>(run.size()));
+        const CosObj params = VqCosNewArray(doc, false, static_cast<ASInt32>(run.size()));
+        for (std::size_t i = 0; i < run.size(); ++i) {
+            const auto at = static_cast<ASInt32>(i);
+            VqCosArrayInsert(names, at, VqCosNewName(doc, false, Atom(run[i].name.c_str())));
+            VqCosArrayInsert(params, at,
+                             TypeOf(run[i].params) == CosDict ? VqCosObjCopy(run[i].params, doc, true) : VqCosNewNull());
+        }
+        VqCosDictPut(dict, Atom("Filter"), names);
+        VqCosDictPut(dict, Atom("DecodeParms"), params);
+        VqCosDictPut(dict, Atom("Length"), VqCosNewInteger(doc, false, size));
+        VqASStm source = VqASMemStmOpen(reinterpret_cast<const char*>(in.data()), size);
+        try {
+            stream = VqCosInitializeStream(doc, false, source, 0, false, dict, VqCosNewNull(), size);
+        } catch (const CVqException&) {
+            VqASStmClose(source);
+            throw;
+        }
+        VqASStmClose(source);
+        ok = ReadStream(stream, true, maxBytes, out, error);
+    } catch (const CVqException&) {
+        *error = LastCoreError();
+    }
+    if (!IsNull(stream)) {
+        try {
+            VqCosObjDestroy(stream);
+        } catch (const CVqException&) {
+        }
+    }
+    return ok;
+}
+
+// The image's bytes after every filter but a final JPX or JBIG2 one, whose
+// name `codec` receives (with its parameters).
+bool ReadData(PaintCache& cache, const ImageInput& in, CosObj dict, std::size_t need, std::vector<std::uint8_t>* out,
+              Filter* codec, std::string* error)
+{
+    std::vector<Filter> filters;
+    if (!Filters(dict, &filters, error))
+        return false;
+    for (std::size_t i = 0; i < filters.size(); ++i) {
+        const std::string& n = filters[i].name;
+        if ((n == "JPXDecode" || n == "JBIG2Decode") && i + 1 != filters.size()) {
+            *error = "image codec filter followed by another filter";
+            return false;
+        }
+        if (n == "Crypt")
+            filters.erase(filters.begin() + static_cast<std::ptrdiff_t>(i--));  // the document's own decryption applies
+        else if (!IsCoreFilter(n) && n != "RunLengthDecode" && n != "JPXDecode" && n != "JBIG2Decode") {
+            *error = "image with an unknown filter " + n;
+            return false;
+        }
+    }
+    if (!filters.empty() && (filters.back().name == "JPXDecode" || filters.back().name == "JBIG2Decode")) {
+        *codec = filters.back();
+        filters.pop_back();
+        need = static_cast<std::size_t>(kMaxImageSourceBytes);  // the coded size is not the image's
+    }
+    const bool allCore = std::all_of(filters.begin(), filters.end(), [](const Filter& f) { return IsCoreFilter(f.name); });
+    if (!IsNull(in.stream) && allCore && codec->name.empty())
+        return ReadStream(in.stream, true, need, out, error) || !out->empty();
+    std::vector<std::uint8_t> bytes;
+    if (!IsNull(in.stream)) {
+        if (!ReadStream(in.stream, false, static_cast<std::size_t>(kMaxImageSourceBytes), &bytes, error))
+            return false;
+    } else {
+        bytes.assign(in.inlineData, in.inlineData + in.inlineSize);
+    }
+    // Runs of core filters go through the core, RunLength through ours.
+    std::size_t i = 0;
+    while (i < filters.size()) {
+        std::vector<std::uint8_t> next;
+        if (filters[i].name == "RunLengthDecode") {
+            next = RunLengthDecode(bytes.data(), bytes.size(), static_cast<std::size_t>(kMaxImageSourceBytes));
+            ++i;
+        } else {
+            std::vector<Filter> run;
+            while (i < filters.size() && IsCoreFilter(filters[i].name))
+                run.push_back(filters[i++]);
+            const std::size_t limit = i == filters.size() && codec->name.empty()
+                                          ? need
+                                          : static_cast<std::size_t>(kMaxImageSourceBytes);
+            if (!CoreDecode(cache, bytes, run, limit, &next, error) && next.empty())
+                return false;
+        }
+        bytes.swap(next);
+    }
+    *out = std::move(bytes);
+    return true;
+}
+
+// Output size: every n-th sample in each direction when the image is
+// larger than the bounds allow.
+void Reduce(int w, int h, int* stepX, int* stepY)
+{
+    int f = 1;
+    const double px = static_cast<double>(w) * h;
+    if (px > kMaxImagePixels)
+        f = static_cast<int>(std::ceil(std::sqrt(px / kMaxImagePixels)));
+    while (std::ceil(static_cast<double>(w) / f) * std::ceil(static_cast<double>(h) / f) > kMaxImagePixels)
+        ++f;
+    *stepX = std::max(f, (w + kMaxImageSide - 1) / kMaxImageSide);
+    *stepY = std::max(f, (h + kMaxImageSide - 1) / kMaxImageSide);
+}
+
+// Packed samples of `n` components of `bpc` bits, rows padded to bytes.
+class Samples {
+public:
+    Samples(const std::uint8_t* data, std::size_t size, int w, int n, int bpc)
+        : data_(data), size_(size), n_(n), bpc_(bpc),
+          rowBytes_((static_cast<std::size_t>(w) * n * bpc + 7) / 8)
+    {
+    }
+    std::size_t RowBytes() const { return rowBytes_; }
+    // Sample k of pixel x in row y; missing data reads as 0.
+    unsigned Get(int x, int y, int k) const
+    {
+        const std::size_t row = static_cast<std::size_t>(y) * rowBytes_;
+        const std::size_t index = static_cast<std::size_t>(x) * n_ + k;
+        if (bpc_ == 8) {
+            const std::size_t at = row + index;
+            return at < size_ ? data_[at] : 0;
+        }
+        if (bpc_ == 16) {
+            const std::size_t at = row + 2 * index;
+            return at + 1 < size_ ? (data_[at] << 8) | data_[at + 1] : 0;
+        }
+        const std::size_t bit = index * bpc_;
+        const std::size_t at = row + bit / 8;
+        if (at >= size_)
+            return 0;
+        return (data_[at] >> (8 - bpc_ - bit % 8)) & ((1u << bpc_) - 1);
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    int n_, bpc_;
+    std::size_t rowBytes_;
+};
+
+cairo_surface_t* NewSurface(cairo_format_t format, int w, int h, std::string* error)
+{
+    cairo_surface_t* s = cairo_image_surface_create(format, w, h);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        *error = "no memory for the image";
+        return nullptr;
+    }
+    return s;
+}
+
+struct SurfaceOwner {
+    cairo_surface_t* s = nullptr;
+    ~SurfaceOwner()
+    {
+        if (s)
+            cairo_surface_destroy(s);
+    }
+    cairo_surface_t* Release()
+    {
+        cairo_surface_t* r = s;
+        s = nullptr;
+        return r;
+    }
+};
+
+struct Header {
+    CosObj dict;
+    int w = 0, h = 0, bpc = 0;
+    bool stencil = false;
+    bool interpolate = false;
+    std::vector<double> decode;
+};
+
+bool ReadHeader(const ImageInput& in, bool forceStencil, Header* hd, std::string* error)
+{
+    hd->dict = IsNull(in.stream) ? in.inlineDict : in.stream;
+    hd->w = IntOr(Get(hd->dict, "Width", "W"), 0);
+    hd->h = IntOr(Get(hd->dict, "Height", "H"), 0);
+    if (hd->w < 1 || hd->h < 1) {
+        *error = "image without a usable Width and Height";
+        return false;
+    }
+    hd->stencil = forceStencil || BoolOr(Get(hd->dict, "ImageMask", "IM"), false);
+    hd->bpc = IntOr(Get(hd->dict, "BitsPerComponent", "BPC"), hd->stencil ? 1 : 0);
+    hd->interpolate = BoolOr(Get(hd->dict, "Interpolate", "I"), false);
+    Numbers(Get(hd->dict, "Decode", "D"), &hd->decode, 2 * kMaxColorComponents);
+    return true;
+}
+
+// The image's data of `rowBytes` a row, refused before reading when the
+// file's size would pass the bound.
+bool ReadRows(PaintCache& cache, const ImageInput& in, const Header& hd, std::size_t rowBytes,
+              std::vector<std::uint8_t>* data, Filter* codec, std::string* error)
+{
+    if (static_cast<double>(rowBytes) * hd.h > static_cast<double>(kMaxImageSourceBytes)) {
+        *error = "image too large";
+        return false;
+    }
+    return ReadData(cache, in, hd.dict, rowBytes * hd.h, data, codec, error);
+}
+
+bool Jbig2(const Filter& codec, const std::vector<std::uint8_t>& data, Jbig2Page* page, std::string* error)
+{
+    std::vector<std::uint8_t> globals;
+    const CosObj g = Get(codec.params, "JBIG2Globals");
+    if (!IsNull(g))
+        ReadStream(g, true, kMaxJbig2Memory, &globals, error);
+    return DecodeJbig2(data.data(), data.size(), globals, kMaxJbig2Memory, page, error);
+}
+
+// A stencil mask as an A8 surface: 255 where the mask paints.
+cairo_surface_t* DecodeStencil(PaintCache& cache, const ImageInput& in, const Header& hd, DecodedImage* out,
+                               std::string* error)
+{
+    if (hd.bpc != 1) {
+        *error = "image mask with more than one bit per sample";
+        return nullptr;
+    }
+    const bool invert = hd.decode.size() >= 2 && hd.decode[0] > hd.decode[1];
+    const std::size_t rowBytes = (static_cast<std::size_t>(hd.w) + 7) / 8;
+    std::vector<std::uint8_t> data;
+    Filter codec;
+    if (!ReadRows(cache, in, hd, rowBytes, &data, &codec, error))
+        return nullptr;
+    int w = hd.w, h = hd.h;
+    std::size_t stride = rowBytes;
+    if (codec.name == "JBIG2Decode") {
+        Jbig2Page page;
+        if (!Jbig2(codec, data, &page, error))
+            return nullptr;
+        data.swap(page.bits);
+        w = page.width;
+        h = page.height;
+        stride = static_cast<std::size_t>(page.stride);
+    } else if (!codec.name.empty()) {
+        *error = "image mask coded as JPX";
+        return nullptr;
+    }
+    int sx = 1, sy = 1;
+    Reduce(w, h, &sx, &sy);
+    const int ow = (w + sx - 1) / sx, oh = (h + sy - 1) / sy;
+    SurfaceOwner s{NewSurface(CAIRO_FORMAT_A8, ow, oh, error)};
+    if (!s.s)
+        return nullptr;
+    unsigned char* px = cairo_image_surface_get_data(s.s);
+    const int pstride = cairo_image_surface_get_stride(s.s);
+    for (int y = 0; y < oh; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * sy * stride;
+        for (int x = 0; x < ow; ++x) {
+            const std::size_t at = row + static_cast<std::size_t>(x) * sx / 8;
+            const int bit = at < data.size() ? (data[at] >> (7 - (x * sx) % 8)) & 1 : 1;
+            // Sample 0 paints unless Decode is [1 0].
+            px[static_cast<std::ptrdiff_t>(y) * pstride + x] = (bit == 0) != invert ? 255 : 0;
+        }
+    }
+    cairo_surface_mark_dirty(s.s);
+    out->width = ow;
+    out->height = oh;
+    out->sourceWidth = hd.w;
+    out->sourceHeight = hd.h;
+    return s.Release();
+}
+
+// Components of the image as floats per output pixel, and whether each
+// pixel survives a colour-key mask.
+struct Raster {
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> rgb;    // 3 per pixel
+    std::vector<std::uint8_t> alpha;  // 1 per pixel; empty: opaque
+    ColorSpacePtr cs;
+};
+
+bool DecodeColour(PaintCache& cache, const ImageInput& in, const Header& hd, Raster* r, std::string* error,
+                  std::vector<float>* jpxExtra = nullptr)
+{
+    const CosObj csObj = Get(hd.dict, "ColorSpace", "CS");
+    if (!IsNull(csObj)) {
+        r->cs = LoadColorSpace(cache, csObj, in.resources, error);
+        if (!r->cs)
+            return false;
+        if (r->cs->Family() == ColorFamily::Pattern) {
+            *error = "image in a Pattern colour space";
+            return false;
+        }
+    }
+    std::vector<Filter> filters;
+    if (!Filters(hd.dict, &filters, error))
+        return false;
+    const bool jpx = !filters.empty() && filters.back().name == "JPXDecode";
+    if (!jpx) {
+        if (!r->cs) {
+            *error = "image without a colour space";
+            return false;
+        }
+        if (hd.bpc != 1 && hd.bpc != 2 && hd.bpc != 4 && hd.bpc != 8 && hd.bpc != 16) {
+            *error = "image with bad BitsPerComponent";
+            return false;
+        }
+    }
+    const int n = r->cs ? r->cs->Components() : 0;
+    const std::size_t rowBytes = (static_cast<std::size_t>(hd.w) * std::max(n, 1) * std::max(hd.bpc, 1) + 7) / 8;
+    std::vector<std::uint8_t> data;
+    Filter codec;
+    if (!ReadRows(cache, in, hd, rowBytes, &data, &codec, error))
+        return false;
+
+    if (codec.name == "JPXDecode") {
+        const bool indexed = r->cs && r->cs->Family() == ColorFamily::Indexed;
+        JpxImage img;
+        if (!DecodeJpx(data.data(), data.size(), kMaxImagePixels, indexed, &img, error))
+            return false;
+        if (!r->cs) {
+            // Without a space of its own, the colour channels are those not taken by SMaskInData's alpha.
+            const int colour = img.components - (jpxExtra && img.components > 1 ? 1 : 0);
+            const int guess = img.colorSpace ? img.colorSpace : (colour >= 4 ? 4 : (colour >= 3 ? 3 : 1));
+            r->cs = DeviceSpace(guess);
+        }
+        const int cn = r->cs->Components();
+        if (img.components < cn) {
+            *error = "JPX image with fewer components than its colour space";
+            return false;
+        }
+        int sx = 1, sy = 1;
+        Reduce(img.width, img.height, &sx, &sy);
+        r->w = (img.width + sx - 1) / sx;
+        r->h = (img.height + sy - 1) / sy;
+        r->rgb.resize(static_cast<std::size_t>(r->w) * r->h * 3);
+        std::vector<float> row(static_cast<std::size_t>(r->w) * cn);
+        const bool extra = jpxExtra && img.components > cn;
+        if (extra)
+            jpxExtra->resize(static_cast<std::size_t>(r->w) * r->h);
+        for (int y = 0; y < r->h; ++y) {
+            for (int x = 0; x < r->w; ++x) {
+                const float* s = &img.samples[(static_cast<std::size_t>(y) * sy * img.width + x * sx) * img.components];
+                std::copy(s, s + cn, &row[static_cast<std::size_t>(x) * cn]);
+                if (extra)
+                    (*jpxExtra)[static_cast<std::size_t>(y) * r->w + x] = s[cn];
+            }
+            r->cs->RowToRgb(row.data(), r->w, &r->rgb[static_cast<std::size_t>(y) * r->w * 3]);
+        }
+        return true;
+    }
+    if (!codec.name.empty()) {
+        *error = "JBIG2 data in a colour image";
+        if (codec.name != "JBIG2Decode" || n != 1 || hd.bpc != 1)
+            return false;
+        Jbig2Page page;
+        if (!Jbig2(codec, data, &page, error))
+            return false;
+        // Rows of the page repacked at the image's width.
+        std::vector<std::uint8_t> packed(rowBytes * hd.h, 0xFF);
+        for (int y = 0; y < std::min(hd.h, page.height); ++y)
+            std::memcpy(&packed[static_cast<std::size_t>(y) * rowBytes],
+                        &page.bits[static_cast<std::size_t>(y) * page.stride],
+                        std::min<std::size_t>(rowBytes, static_cast<std::size_t>(page.stride)));
+        data.swap(packed);
+    }
+
+    // Decode ranges as tables per component for 8 bits or fewer.
+    std::vector<double> lo(static_cast<std::size_t>(n)), hi(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        r->cs->DefaultDecode(k, hd.bpc, &lo[k], &hi[k]);
+        if (static_cast<int>(hd.decode.size()) >= 2 * n) {
+            lo[k] = hd.decode[2 * k];
+            hi[k] = hd.decode[2 * k + 1];
+        }
+    }
+    const double maxv = std::ldexp(1.0, hd.bpc) - 1;
+    std::vector<float> table;
+    if (hd.bpc <= 8) {
+        table.resize(static_cast<std::size_t>(n) * 256);
+        for (int k = 0; k < n; ++k)
+            for (int v = 0; v <= static_cast<int>(maxv); ++v)
+                table[static_cast<std::size_t>(k) * 256 + v] = static_cast<float>(lo[k] + v * (hi[k] - lo[k]) / maxv);
+    }
+    // Colour-key masking: ranges of raw sample values that are not painted.
+    std::vector<double> key;
+    const CosObj mask = Get(hd.dict, "Mask");
+    if (TypeOf(mask) == CosArray && (!Numbers(mask, &key, 2 * n) || static_cast<int>(key.size()) != 2 * n))
+        key.clear();
+
+    int sx = 1, sy = 1;
+    Reduce(hd.w, hd.h, &sx, &sy);
+    r->w = (hd.w + sx - 1) / sx;
+    r->h = (hd.h + sy - 1) / sy;
+    r->rgb.resize(static_cast<std::size_t>(r->w) * r->h * 3);
+    if (!key.empty())
+        r->alpha.assign(static_cast<std::size_t>(r->w) * r->h, 255);
+    const Samples samples(data.data(), data.size(), hd.w, n, hd.bpc);
+    std::vector<float> row(static_cast<std::size_t>(r->w) * n);
+    for (int y = 0; y < r->h; ++y) {
+        const int sy0 = y * sy;
+        for (int x = 0; x < r->w; ++x) {
+            bool keyed = !key.empty();
+            for (int k = 0; k < n; ++k) {
+                const unsigned v = samples.Get(x * sx, sy0, k);
+                row[static_cast<std::size_t>(x) * n + k] =
+                    hd.bpc <= 8 ? table[static_cast<std::size_t>(k) * 256 + v]
+                                : static_cast<float>(lo[k] + v * (hi[k] - lo[k]) / maxv);
+                keyed = keyed && v >= key[2 * k] && v <= key[2 * k + 1];
+            }
+            if (keyed)
+                r->alpha[static_cast<std::size_t>(y) * r->w + x] = 0;
+        }
+        r->cs->RowToRgb(row.data(), r->w, &r->rgb[static_cast<std::size_t>(y) * r->w * 3]);
+    }
+    return true;
+}
+
+// Nearest sample of a w x h plane at the position of (x, y) in a tw x th grid.
+inline std::size_t Nearest(int x, int y, int w, int h, int tw, int th)
+{
+    const long sx = static_cast<long>(x) * w / tw, sy = static_cast<long>(y) * h / th;
+    return static_cast<std::size_t>(sy) * w + sx;
+}
+
+// The soft mask's values (0..255) on its own grid, and its Matte colour.
+bool DecodeSoftMask(PaintCache& cache, CosObj smask, const ColorSpace* parent, std::vector<std::uint8_t>* values,
+                    int* w, int* h, bool* hasMatte, Rgb* matte, std::string* error)
+{
+    ImageInput in;
+    in.stream = smask;
+    Header hd;
+    if (!ReadHeader(in, false, &hd, error))
+        return false;
+    Raster r;
+    if (!DecodeColour(cache, in, hd, &r, error))
+        return false;
+    *w = r.w;
+    *h = r.h;
+    values->resize(static_cast<std::size_t>(r.w) * r.h);
+    for (std::size_t i = 0; i < values->size(); ++i)
+        (*values)[i] = r.rgb[3 * i];
+    std::vector<double> m;
+    *hasMatte = parent && Numbers(Get(smask, "Matte"), &m, kMaxColorComponents) &&
+                static_cast<int>(m.size()) == parent->Components();
+    if (*hasMatte)
+        *matte = parent->ToRgb(m.data());
+    return true;
+}
+
+}  // namespace
+
+bool DecodeImage(PaintCache& cache, const ImageInput& in, DecodedImage* out, std::string* error)
+{
+    *out = DecodedImage{};
+    try {
+        Header hd;
+        if (!ReadHeader(in, false, &hd, error))
+            return false;
+        out->interpolate = hd.interpolate;
+        out->sourceWidth = hd.w;
+        out->sourceHeight = hd.h;
+        if (hd.stencil) {
+            out->surface = DecodeStencil(cache, in, hd, out, error);
+            out->stencil = true;
+            return out->surface != nullptr;
+        }
+        std::vector<float> jpxAlpha;
+        const int smaskInData = IntOr(Get(hd.dict, "SMaskInData"), 0);
+        Raster r;
+        if (!DecodeColour(cache, in, hd, &r, error, smaskInData ? &jpxAlpha : nullptr))
+            return false;
+
+        // Alpha from a soft mask, a stencil mask stream, JPX data or a colour key.
+        int tw = r.w, th = r.h;
+        std::vector<std::uint8_t> alpha;
+        int aw = 0, ah = 0;
+        bool hasMatte = false;
+        Rgb matte;
+        const CosObj smask = Get(hd.dict, "SMask");
+        const CosObj mask = Get(hd.dict, "Mask");
+        std::string maskError;
+        if (TypeOf(smask) == CosStream && !IsNull(in.stream)) {
+            if (DecodeSoftMask(cache, smask, r.cs.get(), &alpha, &aw, &ah, &hasMatte, &matte, &maskError)) {
+                tw = std::max(tw, aw);
+                th = std::max(th, ah);
+            }
+        } else if (TypeOf(mask) == CosStream && !IsNull(in.stream)) {
+            ImageInput mi;
+            mi.stream = mask;
+            Header mh;
+            DecodedImage m;
+            if (ReadHeader(mi, true, &mh, &maskError)) {
+                if (cairo_surface_t* ms = DecodeStencil(cache, mi, mh, &m, &maskError)) {
+                    // A stencil paints where the mask is opaque; a Mask stream shows the image there.
+                    aw = m.width;
+                    ah = m.height;
+                    alpha.resize(static_cast<std::size_t>(aw) * ah);
+                    cairo_surface_flush(ms);
+                    const unsigned char* d = cairo_image_surface_get_data(ms);
+                    const int st = cairo_image_surface_get_stride(ms);
+                    for (int y = 0; y < ah; ++y)
+                        for (int x = 0; x < aw; ++x)
+                            alpha[static_cast<std::size_t>(y) * aw + x] = d[static_cast<std::ptrdiff_t>(y) * st + x];
+                    cairo_surface_destroy(ms);
+                    tw = std::max(tw, aw);
+                    th = std::max(th, ah);
+                }
+            }
+        } else if (!jpxAlpha.empty()) {
+            aw = r.w;
+            ah = r.h;
+            alpha.resize(jpxAlpha.size());
+            for (std::size_t i = 0; i < alpha.size(); ++i)
+                alpha[i] = ToByte(jpxAlpha[i]);
+        }
+        if (static_cast<double>(tw) * th > kMaxImagePixels || tw > kMaxImageSide || th > kMaxImageSide) {
+            tw = r.w;
+            th = r.h;
+        }
+        SurfaceOwner s{NewSurface(CAIRO_FORMAT_ARGB32, tw, th, error)};
+        if (!s.s)
+            return false;
+        unsigned char* px = cairo_image_surface_get_data(s.s);
+        const int stride = cairo_image_surface_get_stride(s.s);
+        const int mr = ToByte(matte.r), mg = ToByte(matte.g), mb = ToByte(matte.b);
+        for (int y = 0; y < th; ++y) {
+            auto* dst = reinterpret_cast<std::uint32_t*>(px + static_cast<std::ptrdiff_t>(y) * stride);
+            for (int x = 0; x < tw; ++x) {
+                const std::size_t i = tw == r.w && th == r.h ? static_cast<std::size_t>(y) * r.w + x
+                                                             : Nearest(x, y, r.w, r.h, tw, th);
+                int red = r.rgb[3 * i], green = r.rgb[3 * i + 1], blue = r.rgb[3 * i + 2];
+                int a = r.alpha.empty() ? 255 : r.alpha[i];
+                if (!alpha.empty())
+                    a = a * alpha[aw == tw && ah == th ? static_cast<std::size_t>(y) * aw + x
+                                                       : Nearest(x, y, aw, ah, tw, th)] / 255;
+                if (hasMatte && a > 0) {
+                    // Colours were premultiplied against the matte: undo it.
+                    const auto un = [a](int c, int m) { return std::clamp(m + (c - m) * 255 / a, 0, 255); };
+                    red = un(red, mr);
+                    green = un(green, mg);
+                    blue = un(blue, mb);
+                }
+                dst[x] = (static_cast<std::uint32_t>(a) << 24) | (static_cast<std::uint32_t>(red * a / 255) << 16) |
+                         (static_cast<std::uint32_t>(green * a / 255) << 8) | static_cast<std::uint32_t>(blue * a / 255);
+            }
+        }
+        cairo_surface_mark_dirty(s.s);
+        out->surface = s.Release();
+        out->width = tw;
+        out->height = th;
+        return true;
+    } catch (const CVqException&) {
+        *error = LastCoreError();
+    } catch (const std::bad_alloc&) {
+        *error = "no memory for the image";
+    }
+    if (out->surface) {
+        cairo_surface_destroy(out->surface);
+        out->surface = nullptr;
+    }
+    return false;
+}
+
+void PaintImage(cairo_t* cr, const DecodedImage& image)
+{
+    if (!image.surface || image.width < 1 || image.height < 1)
+        return;
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, 0, 1, 1);
+    cairo_clip(cr);
+    // Image space: the first row on top, one unit per sample.
+    cairo_matrix_t flip;
+    cairo_matrix_init(&flip, 1.0 / image.width, 0, 0, -1.0 / image.height, 0, 1);
+    cairo_transform(cr, &flip);
+    cairo_pattern_t* p = cairo_pattern_create_for_surface(image.surface);
+    // Padding keeps the edges sharp under the clip; upscaled images keep
+    // their samples square unless the file asks for interpolation.
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+    double ux = 1, uy = 0, vx = 0, vy = 1;
+    cairo_user_to_device_distance(cr, &ux, &uy);
+    cairo_user_to_device_distance(cr, &vx, &vy);
+    const bool upscaled = std::hypot(ux, uy) > 1.5 && std::hypot(vx, vy) > 1.5;
+    cairo_pattern_set_filter(p, upscaled && !image.interpolate ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+    if (image.stencil) {
+        cairo_mask(cr, p);
+    } else {
+        cairo_set_source(cr, p);
+        cairo_paint(cr);
+    }
+    cairo_pattern_destroy(p);
+    cairo_restore(cr);
+}
+
+}  // namespace vr

@@ -1,0 +1,180 @@
+// The real program on the virtual display: it starts with a plug-in, takes a
+// second start's command line, shows its main window (kept as a screenshot in
+// the build tree), and shuts down in order on a termination signal.
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/image.h>
+
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/support/TempDir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The program finds the core, the renderer and its plug-ins beside itself, so
+// it runs from a folder of its own holding links to the built files and one
+// fake plug-in.
+void Install(const fs::path& to)
+{
+    fs::create_directories(to / "plug_ins");
+    auto link = [](const fs::path& from, const fs::path& target) {
+        std::error_code ec;
+        fs::create_hard_link(from, target, ec);
+        if (ec)
+            fs::copy_file(from, target);
+    };
+    for (const char* name : {"VeltoPDF", "libvpdf.so", "libvprender.so"})
+        link(fs::path(VQ_TEST_BIN_DIR) / name, to / name);
+    link(fs::path(VQ_FAKE_PLUGIN_DIR) / "FakeAlpha.vpp", to / "plug_ins/FakeAlpha.vpp");
+}
+
+pid_t Spawn(const fs::path& program, std::vector<std::string> args)
+{
+    args.insert(args.begin(), program.string());
+    std::vector<char*> raw;
+    for (auto& a : args)
+        raw.push_back(a.data());
+    raw.push_back(nullptr);
+    pid_t pid = -1;
+    return posix_spawn(&pid, program.c_str(), nullptr, nullptr, raw.data(), environ) == 0 ? pid : -1;
+}
+
+// Exit status; -1 (and the process killed) when it has not ended within ms.
+// The display keeps being served meanwhile.
+int Wait(pid_t pid, int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        guitest::Settle(20);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+std::vector<std::string> ReadLines(const fs::path& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class MainProgram : public guitest::GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        for (const char* name : {"XDG_RUNTIME_DIR", "VQ_FAKE_PLUGIN_LOG", "XDG_DATA_DIRS"})
+            saved.emplace_back(name, std::getenv(name) ? std::getenv(name) : "");
+        fs::create_directories(dir.path() / "runtime");
+        setenv("XDG_RUNTIME_DIR", (dir.path() / "runtime").c_str(), 1);
+        setenv("XDG_DATA_DIRS", (dir.path() / "common").c_str(), 1);
+        setenv("VQ_FAKE_PLUGIN_LOG", (dir.path() / "plugin.log").c_str(), 1);
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        Install(dir.path() / "bin");
+    }
+    void TearDown() override
+    {
+        for (const auto& [name, value] : saved)
+            value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
+        GuiTest::TearDown();
+    }
+
+    vqtest::TempDir dir{"vqtest-program"};
+    std::vector<std::pair<std::string, std::string>> saved;
+};
+
+TEST_F(MainProgram, StartsTakesASecondStartsFilesAndShutsDownInOrder)
+{
+    const fs::path program = dir.path() / "bin/VeltoPDF";
+    const pid_t first = Spawn(program, {});
+    ASSERT_GT(first, 0);
+    // A failed check must not leave the program running.
+    struct Reaper {
+        pid_t pid;
+        ~Reaper()
+        {
+            if (waitpid(pid, nullptr, WNOHANG) == 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } reaper{first};
+    // The plug-in hears 1001 when start-up is nearly done; a second start any
+    // earlier could reach the channel before the first one does.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto started = [&] {
+        for (const std::string& line : ReadLines(dir.path() / "plugin.log"))
+            if (line.find("notify 1001") != std::string::npos)
+                return true;
+        return false;
+    };
+    while (!started() && std::chrono::steady_clock::now() < end)
+        guitest::Settle(50);
+    ASSERT_TRUE(started());
+
+    // The second start waits for the first to finish starting, hands over its
+    // command line and ends; the first converts the file through the table the
+    // plug-in published.
+    const pid_t second = Spawn(program, {"c", "/tmp/some report.doc"});
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(Wait(second, 60000), 0);
+    guitest::Settle(1500);
+
+    // What a user sees, kept with the build for a look.
+    const fs::path shots = VQ_SCREENSHOT_DIR;
+    fs::create_directories(shots);
+    int width = 0, height = 0;
+    wxDisplaySize(&width, &height);
+    wxBitmap shot(width, height, 24);
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(shot);
+        memory.Blit(0, 0, width, height, &screen, 0, 0);
+    }
+    wxInitAllImageHandlers();
+    EXPECT_TRUE(shot.SaveFile((shots / "VeltoPDF-main.png").string(), wxBITMAP_TYPE_PNG));
+    // Something was drawn: the picture is not one colour.
+    const wxImage image = shot.ConvertToImage();
+    bool varied = false;
+    for (int y = 0; y < height && !varied; y += 7)
+        for (int x = 0; x < width && !varied; x += 7)
+            varied = image.GetRed(x, y) != image.GetRed(0, 0) || image.GetBlue(x, y) != image.GetBlue(0, 0);
+    EXPECT_TRUE(varied);
+
+    kill(first, SIGTERM);
+    EXPECT_EQ(Wait(first, 60000), 0);
+
+    std::vector<std::string> events;
+    for (const std::string& line : ReadLines(dir.path() / "plugin.log"))
+        events.push_back(line.substr(line.find(' ') + 1));
+    EXPECT_EQ(events, (std::vector<std::string>{"setup sees14=0 module=extension", "main", "first", "second",
+                                                "init sees14=1", "notify 1001", "convert /tmp/some report.doc",
+                                                "notify 1038", "notify 1002", "unload"}));
+    // The preferences were written at shutdown.
+    EXPECT_TRUE(fs::exists(fs::path(std::getenv("VELTOPDF_DATA_DIR")) / "Velto PDF/Professional/5.0/VeltoPDFApp.cnf"));
+}
+
+}  // namespace

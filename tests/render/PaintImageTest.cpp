@@ -1,0 +1,437 @@
+// Images decoded into cairo surfaces: sample depths, Decode arrays, filters
+// (the core's, RunLength, JPX, JBIG2), inline abbreviations, every kind of
+// mask, and hostile sizes refused or reduced fast.
+
+#include <gtest/gtest.h>
+
+#include <openjpeg.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/render/paint/VqPaintImage.h"
+#include "tests/render/PaintTestSupport.h"
+
+namespace {
+
+using vqtest::PaintTest;
+using vqtest::PdfBuilder;
+
+std::string Hex(const std::string& bytes)
+{
+    static const char* d = "0123456789ABCDEF";
+    std::string s;
+    for (unsigned char c : bytes) {
+        s += d[c >> 4];
+        s += d[c & 15];
+    }
+    return s + ">";
+}
+
+std::string B(std::initializer_list<int> v)
+{
+    std::string s;
+    for (int b : v)
+        s += static_cast<char>(b);
+    return s;
+}
+
+// RunLength: one literal run, one repeated run, the end marker.
+std::string RunLength(const std::string& literal, int repeat, char value)
+{
+    std::string s;
+    s += static_cast<char>(literal.size() - 1);
+    s += literal;
+    s += static_cast<char>(257 - repeat);
+    s += value;
+    s += static_cast<char>(128);
+    return s;
+}
+
+// Pixel (x, y) as 0xAARRGGBB (premultiplied), or the A8 value.
+std::uint32_t Pixel(cairo_surface_t* s, int x, int y)
+{
+    cairo_surface_flush(s);
+    const unsigned char* d = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    if (cairo_image_surface_get_format(s) == CAIRO_FORMAT_A8)
+        return d[y * stride + x];
+    std::uint32_t v;
+    std::memcpy(&v, d + y * stride + 4 * x, 4);
+    return v;
+}
+
+class PaintImage : public PaintTest {
+protected:
+    void TearDown() override
+    {
+        if (img.surface)
+            cairo_surface_destroy(img.surface);
+        PaintTest::TearDown();
+    }
+    bool Decode(const vr::ImageInput& in)
+    {
+        if (img.surface)
+            cairo_surface_destroy(img.surface);
+        img = {};
+        error.clear();
+        return vr::DecodeImage(*cache_, in, &img, &error);
+    }
+    bool DecodeObject(int number)
+    {
+        vr::ImageInput in;
+        in.stream = Obj(number);
+        return Decode(in);
+    }
+    vr::DecodedImage img;
+    std::string error;
+};
+
+struct ImageCase {
+    const char* what;
+    std::string dict;
+    std::string data;
+    int w, h;
+    std::vector<std::uint32_t> pixels;  // row by row
+};
+
+TEST_F(PaintImage, DecodesEachDepthDecodeAndFilter)
+{
+    const std::string common = "/Type /XObject /Subtype /Image ";
+    const std::vector<ImageCase> cases = {
+        {"gray 8", "/Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8", B({0, 255, 128, 64}), 2, 2,
+         {0xFF000000, 0xFFFFFFFF, 0xFF808080, 0xFF404040}},
+        {"gray 1, rows padded", "/Width 3 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 1", B({0xA0, 0x40}), 3,
+         2, {0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF, 0xFF000000}},
+        {"gray 2", "/Width 4 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 2", B({0x1B}), 4, 1,
+         {0xFF000000, 0xFF555555, 0xFFAAAAAA, 0xFFFFFFFF}},
+        {"gray 4 with Decode inverted", "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 4 /Decode [1 0]",
+         B({0x0F}), 2, 1, {0xFFFFFFFF, 0xFF000000}},
+        {"gray 16", "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 16", B({0xFF, 0xFF, 0x80, 0x00}), 2,
+         1, {0xFFFFFFFF, 0xFF808080}},
+        {"rgb 8", "/Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8", B({255, 0, 0, 0, 0, 255}), 2, 1,
+         {0xFFFF0000, 0xFF0000FF}},
+        {"rgb 16", "/Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 16", B({0, 0, 0xFF, 0xFF, 0, 0}), 1,
+         1, {0xFF00FF00}},
+        {"cmyk 8", "/Width 1 /Height 1 /ColorSpace /DeviceCMYK /BitsPerComponent 8", B({0, 0, 0, 0}), 1, 1,
+         {0xFFFFFFFF}},
+        {"indexed 4", "/Width 3 /Height 1 /ColorSpace [/Indexed /DeviceRGB 2 <FF000000FF000000FF>] /BitsPerComponent 4",
+         B({0x12, 0x00}), 3, 1, {0xFF00FF00, 0xFF0000FF, 0xFFFF0000}},
+        {"indexed 8 with Decode", "/Width 1 /Height 1 /ColorSpace [/Indexed /DeviceRGB 1 <FF000000FF00>] "
+                                  "/BitsPerComponent 8 /Decode [1 0]",
+         B({0}), 1, 1, {0xFF00FF00}},
+        {"short data reads as zeros", "/Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8", B({255}), 2,
+         2, {0xFFFFFFFF, 0xFF000000, 0xFF000000, 0xFF000000}},
+        {"ASCIIHex through the core", "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                                      "/Filter /ASCIIHexDecode",
+         "FF00>", 2, 1, {0xFFFFFFFF, 0xFF000000}},
+        {"RunLength of ours", "/Width 4 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /RunLengthDecode",
+         RunLength(B({0, 255}), 2, static_cast<char>(128)), 4, 1, {0xFF000000, 0xFFFFFFFF, 0xFF808080, 0xFF808080}},
+        {"core filter then RunLength", "/Width 4 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                                       "/Filter [/ASCIIHexDecode /RunLengthDecode]",
+         Hex(RunLength(B({255}), 3, 0)), 4, 1, {0xFFFFFFFF, 0xFF000000, 0xFF000000, 0xFF000000}},
+        {"colour-key mask", "/Width 3 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Mask [100 200]",
+         B({50, 150, 250}), 3, 1, {0xFF323232, 0x00000000, 0xFFFAFAFA}},
+    };
+    for (const ImageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        PdfBuilder b = Builder();
+        b.Stream(3, common + c.dict, c.data);
+        Open(b);
+        ASSERT_TRUE(DecodeObject(3)) << error;
+        EXPECT_FALSE(img.stencil);
+        ASSERT_EQ(img.width, c.w);
+        ASSERT_EQ(img.height, c.h);
+        for (int i = 0; i < c.w * c.h; ++i)
+            EXPECT_EQ(Pixel(img.surface, i % c.w, i / c.w), c.pixels[i]) << "pixel " << i;
+    }
+}
+
+TEST_F(PaintImage, InlineImagesTakeAbbreviationsAndNamedSpaces)
+{
+    PdfBuilder b = Builder();
+    b.Object(3, "<< /W 2 /H 1 /BPC 8 /CS /RGB /F [/AHx /RL] /I true >>");
+    b.Object(4, "<< /W 2 /H 1 /BPC 1 /IM true /D [1 0] >>");
+    b.Object(5, "<< /ColorSpace << /Pal [/I /G 1 <00FF>] >> >>");
+    b.Object(6, "<< /W 2 /H 1 /BPC 8 /CS /Pal >>");
+    Open(b);
+    const std::string rgb = Hex(RunLength(B({255, 0, 0}), 3, 0));
+    vr::ImageInput in;
+    in.inlineDict = Obj(3);
+    in.inlineData = reinterpret_cast<const std::uint8_t*>(rgb.data());
+    in.inlineSize = rgb.size();
+    ASSERT_TRUE(Decode(in)) << error;
+    EXPECT_TRUE(img.interpolate);
+    EXPECT_EQ(Pixel(img.surface, 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(img.surface, 1, 0), 0xFF000000u);
+
+    const std::string mask = B({0x80});
+    in.inlineDict = Obj(4);
+    in.inlineData = reinterpret_cast<const std::uint8_t*>(mask.data());
+    in.inlineSize = mask.size();
+    ASSERT_TRUE(Decode(in)) << error;
+    EXPECT_TRUE(img.stencil);
+    EXPECT_EQ(Pixel(img.surface, 0, 0), 255u);  // Decode [1 0]: 1 paints
+    EXPECT_EQ(Pixel(img.surface, 1, 0), 0u);
+
+    const std::string indexed = B({1, 0});
+    in.inlineDict = Obj(6);
+    in.resources = Obj(5);
+    in.inlineData = reinterpret_cast<const std::uint8_t*>(indexed.data());
+    in.inlineSize = indexed.size();
+    ASSERT_TRUE(Decode(in)) << error;
+    EXPECT_EQ(Pixel(img.surface, 0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(img.surface, 1, 0), 0xFF000000u);
+}
+
+TEST_F(PaintImage, MasksGiveTheImageItsAlpha)
+{
+    const std::string img2 = "/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray "
+                             "/BitsPerComponent 8 ";
+    PdfBuilder b = Builder();
+    b.Stream(3, "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ImageMask true", B({0x40, 0x80}));
+    // A 1x1 image with a 2x2 stencil Mask: the result takes the mask's size.
+    b.Stream(4, "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                "/Mask 5 0 R",
+             B({0, 0, 255}));
+    b.Stream(5, "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ImageMask true /Decode [1 0]", B({0x80, 0x40}));
+    b.Stream(6, img2 + "/SMask 7 0 R", B({255, 255}));
+    b.Stream(7, "/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
+             B({255, 51}));
+    // Matte: colours were blended with black by the alpha; 102 at alpha 0.4 was 255.
+    b.Stream(8, img2 + "/SMask 9 0 R", B({102, 102}));
+    b.Stream(9, "/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                "/Matte [0]",
+             B({102, 255}));
+    // A broken soft mask leaves the image opaque.
+    b.Stream(10, img2 + "/SMask 11 0 R", B({0, 0}));
+    b.Stream(11, "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 3", B({0}));
+    Open(b);
+
+    ASSERT_TRUE(DecodeObject(3)) << error;
+    EXPECT_TRUE(img.stencil);
+    EXPECT_EQ(Pixel(img.surface, 0, 0), 255u);
+    EXPECT_EQ(Pixel(img.surface, 1, 0), 0u);
+    EXPECT_EQ(Pixel(img.surface, 0, 1), 0u);
+    EXPECT_EQ(Pixel(img.surface, 1, 1), 255u);
+
+    ASSERT_TRUE(DecodeObject(4)) << error;
+    ASSERT_EQ(img.width, 2);
+    ASSERT_EQ(img.height, 2);
+    EXPECT_EQ(Pixel(img.surface, 0, 0), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(img.surface, 1, 0), 0u);
+    EXPECT_EQ(Pixel(img.surface, 0, 1), 0u);
+    EXPECT_EQ(Pixel(img.surface, 1, 1), 0xFF0000FFu);
+
+    ASSERT_TRUE(DecodeObject(6)) << error;
+    EXPECT_EQ(Pixel(img.surface, 0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(img.surface, 1, 0), 0x33333333u);
+
+    ASSERT_TRUE(DecodeObject(8)) << error;
+    EXPECT_EQ(Pixel(img.surface, 0, 0), 0x66666666u);  // 255 at alpha 0.4, premultiplied
+    EXPECT_EQ(Pixel(img.surface, 1, 0), 0xFF666666u);
+
+    ASSERT_TRUE(DecodeObject(10)) << error;
+    EXPECT_EQ(Pixel(img.surface, 0, 0), 0xFF000000u);
+}
+
+// A 2x1 JPX codestream written by OpenJPEG.
+std::string JpxFixture(int components, const std::vector<int>& samples)
+{
+    opj_cparameters_t params;
+    opj_set_default_encoder_parameters(&params);
+    params.tcp_numlayers = 1;
+    params.cp_disto_alloc = 1;
+    params.tcp_rates[0] = 0;  // lossless
+    params.numresolution = 1;
+    std::vector<opj_image_cmptparm_t> cp(static_cast<std::size_t>(components));
+    for (auto& c : cp) {
+        std::memset(&c, 0, sizeof c);
+        c.dx = c.dy = 1;
+        c.w = 2;
+        c.h = 1;
+        c.prec = 8;
+        c.sgnd = 0;
+    }
+    opj_image_t* image = opj_image_create(static_cast<OPJ_UINT32>(components), cp.data(),
+                                          components == 1 ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB);
+    image->x1 = 2;
+    image->y1 = 1;
+    for (int k = 0; k < components; ++k)
+        for (int p = 0; p < 2; ++p)
+            image->comps[k].data[p] = samples[static_cast<std::size_t>(p * components + k)];
+    struct Out {
+        std::string bytes;
+        std::size_t at = 0;
+    } out;
+    opj_stream_t* s = opj_stream_default_create(OPJ_FALSE);
+    opj_stream_set_user_data(s, &out, nullptr);
+    opj_stream_set_write_function(s, [](void* buf, OPJ_SIZE_T n, void* u) -> OPJ_SIZE_T {
+        auto* o = static_cast<Out*>(u);
+        if (o->bytes.size() < o->at + n)
+            o->bytes.resize(o->at + n);
+        std::memcpy(&o->bytes[o->at], buf, n);
+        o->at += n;
+        return n;
+    });
+    opj_stream_set_skip_function(s, [](OPJ_OFF_T n, void* u) -> OPJ_OFF_T {
+        static_cast<Out*>(u)->at += static_cast<std::size_t>(n);
+        return n;
+    });
+    opj_stream_set_seek_function(s, [](OPJ_OFF_T n, void* u) -> OPJ_BOOL {
+        static_cast<Out*>(u)->at = static_cast<std::size_t>(n);
+        return OPJ_TRUE;
+    });
+    opj_codec_t* codec = opj_create_compress(OPJ_CODEC_J2K);
+    const bool ok = opj_setup_encoder(codec, &params, image) && opj_start_compress(codec, image, s) &&
+                    opj_encode(codec, s) && opj_end_compress(codec, s);
+    opj_destroy_codec(codec);
+    opj_stream_destroy(s);
+    opj_image_destroy(image);
+    return ok ? out.bytes : std::string();
+}
+
+// A JBIG2 page of `w` x `h` holding only its page information segment,
+// all pixels of the default value.
+std::string Jbig2Page(int w, int h, bool black)
+{
+    std::string s = B({0, 0, 0, 0, 48, 0, 1, 0, 0, 0, 19});
+    const auto u32 = [&](std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            s += static_cast<char>((v >> shift) & 0xFF);
+    };
+    u32(static_cast<std::uint32_t>(w));
+    u32(static_cast<std::uint32_t>(h));
+    u32(0);
+    u32(0);
+    s += static_cast<char>(black ? 0x04 : 0x00);
+    s += B({0, 0});
+    return s;
+}
+
+TEST_F(PaintImage, JpxAndJbig2DecodeInsideTheRenderer)
+{
+    const std::string rgb = JpxFixture(3, {255, 0, 0, 0, 0, 255});
+    const std::string gray = JpxFixture(1, {0, 200});
+    const std::string rgba = JpxFixture(4, {0, 255, 0, 255, 0, 255, 0, 0});
+    ASSERT_FALSE(rgb.empty());
+    ASSERT_FALSE(gray.empty());
+    ASSERT_FALSE(rgba.empty());
+    PdfBuilder b = Builder();
+    const std::string common = "/Type /XObject /Subtype /Image /Width 2 /Height 1 ";
+    b.Stream(3, common + "/Filter /JPXDecode", rgb);
+    b.Stream(4, common + "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /JPXDecode", gray);
+    b.Stream(5, common + "/Filter /JPXDecode /SMaskInData 1", rgba);
+    b.Stream(6, common + "/BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /JBIG2Decode", Jbig2Page(2, 1, true));
+    b.Stream(7, common + "/ImageMask true /Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 8 0 R >>",
+             Jbig2Page(2, 1, true));
+    b.Stream(8, "", "");
+    b.Stream(9, common + "/Filter /JPXDecode", "not a JPX codestream at all");
+    b.Stream(10, common + "/BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /JBIG2Decode", "\xff\xff\xff\xff garbage");
+    Open(b);
+
+    ASSERT_TRUE(DecodeObject(3)) << error;
+    EXPECT_EQ(Pixel(img.surface, 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(img.surface, 1, 0), 0xFF0000FFu);
+    ASSERT_TRUE(DecodeObject(4)) << error;
+    EXPECT_EQ(Pixel(img.surface, 1, 0), 0xFFC8C8C8u);
+    ASSERT_TRUE(DecodeObject(5)) << error;
+    EXPECT_EQ(Pixel(img.surface, 0, 0), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(img.surface, 1, 0), 0x00000000u);
+    // JBIG2's black reads as black: sample 0 of a gray image, painted by a stencil.
+    ASSERT_TRUE(DecodeObject(6)) << error;
+    EXPECT_EQ(Pixel(img.surface, 0, 0), 0xFF000000u);
+    ASSERT_TRUE(DecodeObject(7)) << error;
+    EXPECT_TRUE(img.stencil);
+    EXPECT_EQ(Pixel(img.surface, 1, 0), 255u);
+    EXPECT_FALSE(DecodeObject(9));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(DecodeObject(10));
+}
+
+TEST_F(PaintImage, BrokenImagesReportFailure)
+{
+    const std::vector<std::string> dicts = {
+        "/Width 0 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
+        "/Width 1 /Height 1 /BitsPerComponent 8",
+        "/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 3",
+        "/Width 1 /Height 1 /ColorSpace /Pattern /BitsPerComponent 8",
+        "/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /Frobnicate",
+        "/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter [/JPXDecode /FlateDecode]",
+        "/Width 1 /Height 1 /ImageMask true /BitsPerComponent 8",
+    };
+    for (const std::string& d : dicts) {
+        SCOPED_TRACE(d);
+        PdfBuilder b = Builder();
+        b.Stream(3, "/Type /XObject /Subtype /Image " + d, "xyz");
+        Open(b);
+        EXPECT_FALSE(DecodeObject(3));
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(img.surface, nullptr);
+    }
+}
+
+TEST_F(PaintImage, HugeImagesAreRefusedOrReducedFast)
+{
+    PdfBuilder b = Builder();
+    b.Stream(3, "/Width 1000000 /Height 1000000 /ColorSpace /DeviceRGB /BitsPerComponent 8", "abc");
+    b.Stream(4, "/Width 2147483647 /Height 2 /ImageMask true", "abc");
+    b.Stream(5, "/Width 70000 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 1", "");
+    b.Stream(6, "/Width 8200 /Height 8200 /ImageMask true", "");
+    b.Stream(7, "/Width 4 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /JBIG2Decode",
+             Jbig2Page(60000, 60000, false));
+    Open(b);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(DecodeObject(3));
+    EXPECT_NE(error.find("too large"), std::string::npos) << error;
+    EXPECT_FALSE(DecodeObject(4));
+    // Past cairo's side limit: every third sample.
+    ASSERT_TRUE(DecodeObject(5)) << error;
+    EXPECT_EQ(img.width, 23334);
+    EXPECT_EQ(img.sourceWidth, 70000);
+    // Past the pixel bound: every second sample in both directions.
+    ASSERT_TRUE(DecodeObject(6)) << error;
+    EXPECT_EQ(img.width, 4100);
+    EXPECT_EQ(img.height, 4100);
+    // A JBIG2 page larger than the decoder's memory budget.
+    EXPECT_FALSE(DecodeObject(7));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+TEST_F(PaintImage, PaintsIntoTheUnitSquareFirstRowOnTop)
+{
+    PdfBuilder b = Builder();
+    b.Stream(3, "/Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+             B({255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255}));
+    b.Stream(4, "/Width 2 /Height 1 /ImageMask true", B({0x40}));
+    Open(b);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 40);
+    cairo_t* cr = cairo_create(s);
+    // Device space with y up, as a page is drawn; the image on the square (10,10)-(30,30).
+    cairo_matrix_t page;
+    cairo_matrix_init(&page, 1, 0, 0, -1, 0, 40);
+    cairo_set_matrix(cr, &page);
+    cairo_translate(cr, 10, 10);
+    cairo_scale(cr, 20, 20);
+    ASSERT_TRUE(DecodeObject(3)) << error;
+    vr::PaintImage(cr, img);
+    // A stencil painted in green over the lower half of the square: its
+    // first sample paints, over the blue one; the second leaves the white.
+    ASSERT_TRUE(DecodeObject(4)) << error;
+    cairo_set_source_rgb(cr, 0, 1, 0);
+    cairo_scale(cr, 1, 0.5);
+    vr::PaintImage(cr, img);
+    cairo_destroy(cr);
+    const struct {
+        int x, y;
+        std::uint32_t want;
+    } probes[] = {{12, 12, 0xFFFF0000u}, {28, 12, 0xFF00FF00u}, {12, 22, 0xFF00FF00u},
+                  {28, 22, 0xFFFFFFFFu}, {5, 5, 0u}, {35, 20, 0u}};
+    for (const auto& p : probes)
+        EXPECT_EQ(Pixel(s, p.x, p.y), p.want) << p.x << "," << p.y;
+    cairo_surface_destroy(s);
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+// Pages drawn by the renderer against poppler's pdftoppm at 72 dpi: for each
+// fixture, at most 2 % of the pixels may differ by more than 64 in a channel
+// (anti-aliasing differs along edges). A failing case leaves the two images
+// and their difference side by side in the test's log folder.
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/render/RenderCompare.h"
+#include "tests/render/RenderFixtures.h"
+
+namespace {
+
+using namespace vqtest;
+
+constexpr double kMaxMismatch = 0.02;
+
+std::string Hex(const std::string& bytes)
+{
+    static const char* d = "0123456789ABCDEF";
+    std::string s;
+    for (unsigned char c : bytes) {
+        s += d[c >> 4];
+        s += d[c & 15];
+    }
+    return s;
+}
+
+std::string SrgbProfile()
+{
+    cmsHPROFILE p = cmsCreate_sRGBProfile();
+    cmsUInt32Number n = 0;
+    cmsSaveProfileToMem(p, nullptr, &n);
+    std::string bytes(n, '\0');
+    cmsSaveProfileToMem(p, bytes.data(), &n);
+    cmsCloseProfile(p);
+    return bytes;
+}
+
+// Raw samples of a small RGB picture: a colour ramp.
+std::string RgbRamp(int w, int h)
+{
+    std::string s;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            s += static_cast<char>(x * 255 / (w - 1));
+            s += static_cast<char>(y * 255 / (h - 1));
+            s += static_cast<char>(128);
+        }
+    return s;
+}
+
+const char* kFontDir = "/usr/share/fonts";
+
+std::vector<PageFixture> Fixtures()
+{
+    std::vector<PageFixture> f;
+
+    f.push_back({"paths",
+                 "1 0 0 rg 20 20 60 60 re f\n"
+                 "0 0 1 RG 6 w 1 J 1 j 100 30 m 180 30 l 140 90 l S\n"
+                 "0 0 1 RG 8 w 0 J 0 j 10 M 100 60 m 130 100 l 160 60 l S\n"
+                 "0 g 20 100 m 80 100 l 80 160 l 20 160 l h 35 115 m 35 145 l 65 145 l 65 115 l h f*\n"
+                 "0 0.5 0 rg 110 110 m 190 110 l 190 190 l 110 190 l h 125 125 m 125 175 l 175 175 l 175 125 l h f\n"
+                 "[6 3] 0 d 2 w 0 G 10 192 m 190 192 l S [] 0 d\n"
+                 "0 w 10 5 m 190 5 l S\n"
+                 "1 0 1 rg 0 0 1 RG 3 w 100 100 m 105 170 l 70 180 c b\n"});
+
+    f.push_back({"clips",
+                 "q 20 20 160 160 re W n 0 0 1 rg 0 0 200 200 re f Q\n"
+                 "q 50 50 m 150 50 l 150 150 l 50 150 l h 80 80 m 80 120 l 120 120 l 120 80 l h W* n "
+                 "1 0 0 rg 0 0 200 200 re f Q\n"
+                 "q 0 0 100 100 re W n q 50 50 100 100 re W n 0 1 0 rg 0 0 200 200 re f Q Q\n"});
+
+    const std::string icc = SrgbProfile();
+    f.push_back({"colours",
+                 "0.3 g 0 0 40 40 re f\n"
+                 "0.1 0.6 0.9 rg 40 0 40 40 re f\n"
+                 "0 0.8 0.8 0.1 k 80 0 40 40 re f\n"
+                 "/CalRGB cs 0.9 0.2 0.2 sc 120 0 40 40 re f\n"
+                 "/Lab cs 60 40 -20 sc 160 0 40 40 re f\n"
+                 "/ICC cs 0.2 0.8 0.3 sc 0 40 40 40 re f\n"
+                 "/Idx cs 2 sc 40 40 40 40 re f\n"
+                 "/Sep cs 0.7 sc 80 40 40 40 re f\n"
+                 "/DevN cs 0.5 0.25 sc 120 40 40 40 re f\n"
+                 "/Sep CS 1 SC 6 w 10 120 m 190 120 l S\n",
+                 "<< /ColorSpace << /CalRGB [/CalRGB << /WhitePoint [0.9505 1 1.089] >>] "
+                 "/Lab [/Lab << /WhitePoint [0.9505 1 1.089] /Range [-100 100 -100 100] >>] "
+                 "/ICC [/ICCBased 5 0 R] /Idx [/Indexed /DeviceRGB 3 <FF000000FF000000FFFFFF00>] "
+                 "/Sep [/Separation /Spot /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [1 0.5 0 0] /N 1 >>] "
+                 "/DevN [/DeviceN [/A /B] /DeviceRGB 6 0 R] >> >>",
+                 {Stream(5, "/N 3", icc), Stream(6, "/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]",
+                                                 "{ 2 copy add 3 1 roll 0.5 mul exch }")}});
+
+    std::string mask;  // a 8x8 stencil: a checker of 2x2 blocks
+    for (int y = 0; y < 8; ++y)
+        mask += static_cast<char>(((y / 2) % 2) ? 0x33 : 0xCC);
+    std::string smask;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            smask += static_cast<char>(x * 32);
+    f.push_back({"images",
+                 "q 80 0 0 80 10 110 cm /Ramp Do Q\n"
+                 "q 80 0 0 80 110 110 cm /Gray1 Do Q\n"
+                 "q 80 0 0 80 10 10 cm 1 0 0 rg /Mask Do Q\n"
+                 "q 80 0 0 80 110 10 cm /Soft Do Q\n"
+                 "q 20 0 0 20 90 90 cm BI /W 2 /H 2 /CS /RGB /BPC 8 ID " + std::string("\xff\0\0\0\xff\0\0\0\xff\xff\xff\0", 12) +
+                     " EI Q\n",
+                 "<< /XObject << /Ramp 5 0 R /Gray1 6 0 R /Mask 7 0 R /Soft 8 0 R >> >>",
+                 {Stream(5, "/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+                         RgbRamp(16, 16)),
+                  Stream(6, "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 "
+                            "/Decode [1 0]",
+                         mask),
+                  Stream(7, "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true", mask),
+                  Stream(8, "/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceRGB "
+                            "/BitsPerComponent 8 /SMask 9 0 R",
+                         RgbRamp(16, 16)),
+                  Stream(9, "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8",
+                         smask)}});
+
+    f.push_back({"forms-and-transparency",
+                 "q 1 0 0 1 10 10 cm /Fm Do Q\n"
+                 "q 0.5 0 0 0.5 100 10 cm /Fm Do Q\n"
+                 "0 0 1 rg 100 100 90 90 re f\n"
+                 "q /Half gs 1 0 0 rg 120 120 60 60 re f Q\n"
+                 "q /Mul gs 1 1 0 rg 140 90 50 50 re f Q\n"
+                 "q /Half gs /Grp Do Q\n"
+                 "q /Soft gs 0 0.6 0 rg 10 100 80 90 re f Q\n",
+                 "<< /XObject << /Fm 5 0 R /Grp 6 0 R >> /ExtGState << /Half << /ca 0.5 /CA 0.5 >> "
+                 "/Mul << /BM /Multiply >> /Soft << /SMask << /S /Luminosity /G 7 0 R >> >> >> >>",
+                 {Stream(5, "/Type /XObject /Subtype /Form /BBox [0 0 80 80] /Matrix [1 0 0 1 0 0]",
+                         "1 0 0 rg 0 0 80 80 re f 0 0 1 rg 20 20 40 40 re f"),
+                  Stream(6, "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >>",
+                         "0 1 0 rg 10 10 50 50 re f 0 0 0 rg 30 30 50 50 re f"),
+                  Stream(7, "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS /DeviceGray >>",
+                         "1 g 10 100 40 90 re f 0.5 g 50 100 40 90 re f")}});
+
+    f.push_back({"shadings-and-patterns",
+                 "q 10 10 80 80 re W n /Ax sh Q\n"
+                 "q 110 10 80 80 re W n /Rad sh Q\n"
+                 "/Pattern cs /P1 scn 10 110 80 80 re f\n"
+                 "/Pattern cs /Tile scn 110 110 80 80 re f\n"
+                 "/UP cs 1 0 0 /Un scn 110 95 80 10 re f\n",
+                 "<< /Shading << /Ax 5 0 R /Rad 6 0 R >> /Pattern << /P1 7 0 R /Tile 8 0 R /Un 9 0 R >> "
+                 "/ColorSpace << /UP [/Pattern /DeviceRGB] >> >>",
+                 {Plain(5, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [10 0 90 0] /Extend [true true] "
+                           "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>"),
+                  Plain(6, "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [150 50 0 150 50 40] /Extend [false true] "
+                           "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0.5 0] /N 1 >> >>"),
+                  Plain(7, "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 110 0 190] "
+                           "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >> >>"),
+                  Stream(8, "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 /Resources << >>",
+                         "1 0 0 rg 0 0 10 10 re f 0 0 1 rg 10 10 10 10 re f"),
+                  Stream(9, "/PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 /Resources << >>",
+                         "0 0 5 10 re f")}});
+
+    f.push_back({"text-standard-fonts",
+                 "BT /F1 18 Tf 10 170 Td (Helvetica text) Tj ET\n"
+                 "BT /F2 18 Tf 10 140 Td (Times Bold) Tj /F3 14 Tf 0 -25 Td (Courier 123) Tj ET\n"
+                 "BT /F1 24 Tf 1 Tr 0 0 1 RG 10 80 Td (Stroke) Tj 2 Tr 1 0 0 rg 0 -30 Td (Both) Tj ET\n"
+                 "BT /F1 36 Tf 7 Tr 110 20 Td (Clip) Tj ET 0 0.6 0 rg 100 0 100 80 re f\n",
+                 "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >> "
+                 "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Times-Bold >> "
+                 "/F3 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >> >>"});
+
+    const std::string ttf = ReadFileBytes(std::string(kFontDir) + "/truetype/dejavu/DejaVuSans.ttf");
+    f.push_back({"text-truetype-embedded",
+                 "BT /T 20 Tf 10 160 Td (TrueType caf\xe9) Tj 0 -40 Td 2 Tc (spaced text) Tj 0 Tc 0 -40 Td 150 Tz "
+                 "(wide) Tj ET\n"
+                 "BT /T 16 Tf 0.7 0.7 -0.7 0.7 100 20 Tm [(Tur) 120 (ned)] TJ ET\n",
+                 "<< /Font << /T 5 0 R >> >>",
+                 {Plain(5, "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 32 /LastChar 255 "
+                           "/Encoding /WinAnsiEncoding /FontDescriptor 6 0 R /Widths " + WidthsOf(ttf, 32, 255) + " >>"),
+                  Plain(6, "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] "
+                           "/ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 7 0 R >>"),
+                  Stream(7, "/Length1 " + std::to_string(ttf.size()), ttf)}});
+
+    int lengths[3];
+    const std::string t1 =
+        PfbToProgram(ReadFileBytes(std::string(kFontDir) + "/type1/urw-base35/NimbusSans-Bold.t1"), lengths);
+    const std::string cff = CffOfOpenType(ReadFileBytes(std::string(kFontDir) + "/opentype/urw-base35/NimbusRoman-Italic.otf"));
+    f.push_back({"text-type1-and-cff-embedded",
+                 "BT /A 22 Tf 10 150 Td (Type 1 program) Tj ET\n"
+                 "BT /B 22 Tf 10 90 Td (CFF program) Tj ET\n",
+                 "<< /Font << /A 5 0 R /B 7 0 R >> >>",
+                 {Plain(5, "<< /Type /Font /Subtype /Type1 /BaseFont /NimbusSans-Bold /FontDescriptor 6 0 R /FirstChar 32 /LastChar 126 "
+                           "/Widths " + WidthsOf(t1, 32, 126) + " >>"),
+                  Plain(6, "<< /Type /FontDescriptor /FontName /NimbusSans-Bold /Flags 32 /FontBBox [-200 -300 1100 1000] "
+                           "/ItalicAngle 0 /Ascent 700 /Descent -200 /CapHeight 700 /StemV 100 /FontFile 9 0 R >>"),
+                  Plain(7, "<< /Type /Font /Subtype /Type1 /BaseFont /NimbusRoman-Italic /FontDescriptor 8 0 R /FirstChar 32 "
+                           "/LastChar 126 /Widths " + WidthsOf(cff, 32, 126) + " >>"),
+                  Plain(8, "<< /Type /FontDescriptor /FontName /NimbusRoman-Italic /Flags 96 /FontBBox [-200 -300 1100 1000] "
+                           "/ItalicAngle -15 /Ascent 700 /Descent -200 /CapHeight 700 /StemV 80 /FontFile3 10 0 R >>"),
+                  Stream(9, "/Length1 " + std::to_string(lengths[0]) + " /Length2 " + std::to_string(lengths[1]) +
+                                " /Length3 " + std::to_string(lengths[2]),
+                         t1),
+                  Stream(10, "/Subtype /Type1C", cff)}});
+
+    f.push_back({"text-type3",
+                 "BT /T3 40 Tf 20 100 Td 0 0 1 rg (abab) Tj ET\n"
+                 "BT /T3 20 Tf 20 40 Td 1 0 0 rg (ba) Tj ET\n",
+                 "<< /Font << /T3 5 0 R >> >>",
+                 {Plain(5, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                           "/CharProcs << /square 6 0 R /tri 7 0 R >> /Encoding << /Type /Encoding /Differences [97 /square /tri] >> "
+                           "/FirstChar 97 /LastChar 98 /Widths [1000 1000] /Resources << >> >>"),
+                  Stream(6, "", "1000 0 0 0 800 800 d1 100 100 600 600 re f"),
+                  Stream(7, "", "1000 0 d0 0 1 0 rg 0 0 m 800 0 l 400 800 l f")}});
+
+    f.push_back({"text-composite",
+                 "BT /C 24 Tf 10 150 Td <002400250026> Tj ET\n"
+                 "BT /V 24 Tf 150 190 Td <0024002500260027> Tj ET\n",
+                 "<< /Font << /C 5 0 R /V 8 0 R >> >>",
+                 {Plain(5, "<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding /Identity-H /DescendantFonts [6 0 R] >>"),
+                  Plain(6, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /DejaVuSans /CIDSystemInfo << /Registry (Adobe) "
+                           "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R /CIDToGIDMap /Identity /DW 700 >>"),
+                  Plain(7, "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] "
+                           "/ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 9 0 R >>"),
+                  Plain(8, "<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding /Identity-V /DescendantFonts [6 0 R] >>"),
+                  Stream(9, "/Length1 " + std::to_string(ttf.size()), ttf)}});
+
+    f.push_back({"crop-box",
+                 "0 0 1 rg 0 0 200 200 re f 1 0 0 rg 50 50 50 50 re f 0 g 60 60 10 30 re f\n", "<< >>", {},
+                 "/MediaBox [0 0 200 200] /CropBox [40 30 160 190]"});
+    return f;
+}
+
+class RenderFidelity : public RenderTest {};
+
+TEST_F(RenderFidelity, FixturePagesMatchPoppler)
+{
+    for (const PageFixture& fixture : Fixtures()) {
+        SCOPED_TRACE(fixture.name);
+        const auto file = dir_.write(fixture.name + ".pdf", PdfOf(fixture));
+        PDDoc doc = OpenFile(file.string());
+        ASSERT_NE(doc, nullptr);
+        const RgbImage ours = RenderOurs(doc, 0, 72);
+        vq::hft::VqPDDocClose(doc);
+        const RgbImage theirs = RenderPoppler(file.string(), 1, 72, dir_.str());
+        ASSERT_GT(theirs.width, 0) << "pdftoppm failed";
+        const double share = MismatchShare(ours, theirs);
+        if (share > kMaxMismatch || std::getenv("VQ_RENDER_KEEP")) {
+            const std::string png = std::filesystem::temp_directory_path() / ("vqrender-" + fixture.name + ".png");
+            WriteSideBySide(ours, theirs, png);
+            std::filesystem::copy_file(file, std::filesystem::path(png).replace_extension(".pdf"),
+                                       std::filesystem::copy_options::overwrite_existing);
+            EXPECT_LE(share, kMaxMismatch) << fixture.name << ": " << share * 100 << " % differ; see " << png;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+#pragma once
+// One-page PDF fixtures for the renderer's tests: a content stream, its
+// resources and the objects they name, assembled with PdfBuilder; font
+// programs taken from the installed URW and DejaVu fonts.
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "tests/support/PdfBuilder.h"
+
+namespace vqtest {
+
+struct PageFixture {
+    std::string name;
+    std::string content;
+    std::string resources = "<< >>";  // the page's Resources
+    // Further objects from number 5 on: (number, dictionary entries, stream
+    // data) for streams, or (number, body, "") with an empty dictionary text
+    // marked by a leading '!' in the body for plain objects.
+    std::vector<std::tuple<int, std::string, std::string>> objects;
+    std::string pageEntries = "/MediaBox [0 0 200 200]";
+};
+
+// An object that is no stream.
+inline std::tuple<int, std::string, std::string> Plain(int number, const std::string& body)
+{
+    return {number, "!" + body, ""};
+}
+
+inline std::tuple<int, std::string, std::string> Stream(int number, const std::string& dict, const std::string& data)
+{
+    return {number, dict, data};
+}
+
+inline std::string PdfOf(const PageFixture& f)
+{
+    PdfBuilder b("%PDF-1.7");
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R " + f.pageEntries + " /Resources " + f.resources +
+                    " /Contents 4 0 R >>");
+    b.Stream(4, "", f.content);
+    int last = 4;
+    for (const auto& [number, dict, data] : f.objects) {
+        if (!dict.empty() && dict[0] == '!')
+            b.Object(number, dict.substr(1));
+        else
+            b.Stream(number, dict, data);
+        last = std::max(last, number);
+    }
+    b.Section("/Root 1 0 R /Size " + std::to_string(last + 1));
+    return b.Bytes();
+}
+
+inline std::string ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A PFB (or PFA) file's parts joined: the cleartext, binary and trailing parts as
+// a PDF Type1 font program keeps them, with their lengths.
+inline std::string PfbToProgram(const std::string& pfb, int lengths[3])
+{
+    std::string out;
+    std::size_t i = 0;
+    bool seenBinary = false;
+    lengths[0] = lengths[1] = lengths[2] = 0;
+    while (i + 6 <= pfb.size() && static_cast<unsigned char>(pfb[i]) == 0x80 && pfb[i + 1] != 3) {
+        const std::uint32_t n = static_cast<unsigned char>(pfb[i + 2]) | static_cast<unsigned char>(pfb[i + 3]) << 8 |
+                                static_cast<unsigned char>(pfb[i + 4]) << 16 |
+                                static_cast<std::uint32_t>(static_cast<unsigned char>(pfb[i + 5])) << 24;
+        out += pfb.substr(i + 6, n);
+        const bool binary = pfb[i + 1] == 2;
+        seenBinary = seenBinary || binary;
+        lengths[binary ? 1 : seenBinary ? 2 : 0] += static_cast<int>(n);
+        i += 6 + n;
+    }
+    if (!out.empty())
+        return out;
+    // A PFA file: the encrypted part is hexadecimal, which the program keeps binary.
+    const std::size_t eexec = pfb.find("eexec");
+    const std::size_t mark = pfb.rfind("cleartomark");
+    if (eexec == std::string::npos || mark == std::string::npos)
+        return {};
+    std::size_t start = eexec + 5;
+    while (start < pfb.size() && (pfb[start] == '\r' || pfb[start] == '\n' || pfb[start] == ' '))
+        ++start;
+    std::size_t end = mark;
+    while (end > start && (pfb[end - 1] == '0' || pfb[end - 1] == '\r' || pfb[end - 1] == '\n' || pfb[end - 1] == ' '))
+        --end;
+    auto isHex = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    };
+    if (!std::all_of(pfb.begin() + static_cast<long>(start), pfb.begin() + static_cast<long>(std::min(start + 4, end)), isHex)) {
+        // Already binary: kept as it is.
+        lengths[0] = static_cast<int>(start);
+        lengths[1] = static_cast<int>(end - start);
+        lengths[2] = static_cast<int>(pfb.size() - end);
+        return pfb;
+    }
+    std::string binary;
+    int high = -1;
+    for (std::size_t i = start; i < end; ++i) {
+        const char c = pfb[i];
+        const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (v < 0)
+            continue;
+        if (high < 0) {
+            high = v;
+        } else {
+            binary += static_cast<char>(high * 16 + v);
+            high = -1;
+        }
+    }
+    out = pfb.substr(0, start) + binary + pfb.substr(end);
+    lengths[0] = static_cast<int>(start);
+    lengths[1] = static_cast<int>(binary.size());
+    lengths[2] = static_cast<int>(pfb.size() - end);
+    return out;
+}
+
+// The 'CFF ' table of an OpenType font, or "".
+inline std::string CffOfOpenType(const std::string& otf)
+{
+    auto u16 = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(otf[at]) << 8 | static_cast<unsigned char>(otf[at + 1])); };
+    auto u32 = [&](std::size_t at) { return u16(at) << 16 | u16(at + 2); };
+    if (otf.size() < 12)
+        return {};
+    const unsigned tables = u16(4);
+    for (unsigned t = 0; t < tables && 12 + 16 * (t + 1) <= otf.size(); ++t) {
+        const std::size_t rec = 12 + 16 * t;
+        if (otf.compare(rec, 4, "CFF ") == 0)
+            return otf.substr(u32(rec + 8), u32(rec + 12));
+    }
+    return {};
+}
+
+// A Widths array for codes first..last of a font program, taking each code
+// as the Latin-1 character of that number (WinAnsi above 0x9F).
+inline std::string WidthsOf(const std::string& program, int first, int last)
+{
+    FT_Library lib = nullptr;
+    FT_Face face = nullptr;
+    std::string out = "[";
+    if (FT_Init_FreeType(&lib) == 0 &&
+        FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte*>(program.data()), static_cast<FT_Long>(program.size()), 0,
+                           &face) == 0) {
+        FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+        for (int c = first; c <= last; ++c) {
+            long w = 0;
+            const FT_UInt gid = FT_Get_Char_Index(face, static_cast<FT_ULong>(c));
+            if (gid && FT_Load_Glyph(face, gid, FT_LOAD_NO_SCALE) == 0)
+                w = face->glyph->advance.x * 1000L / face->units_per_EM;
+            out += std::to_string(w) + " ";
+        }
+        FT_Done_Face(face);
+    }
+    if (lib)
+        FT_Done_FreeType(lib);
+    return out + "]";
+}
+
+}  // namespace vqtest
