@@ -6,6 +6,7 @@
 #include "core/as/CVqAtomManagement.h"
 #include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
+#include "core/pde/CVqPDEContentWriter.h"
 
 CVqPDEContent* CVqPDEContent::NewPrivate()
 {
@@ -98,6 +99,35 @@ ASInt32 CVqPDEContent::GetResources(ASInt32 kind, PDEObject* objects)
         return -1;
     }
     return walk.failed ? -1 : walk.count;
+}
+
+ASBool CVqPDEContent::ToCosObj(CosDoc cosDoc, CosObj* stream, CosObj* resources)
+{
+    try {
+        CVqPDEContentWriter writer;
+        if (!writer.Init(this, VqPDDocFromCosDoc(cosDoc)) || !writer.Write(0, nullptr, nullptr))
+            CVqLibError::RaiseLast();
+        VqASStm source = writer.NewStream();
+        if (!source)
+            CVqLibError::RaiseLast();
+        CosObj made;
+        try {
+            made = VqCosInitializeStream(cosDoc, 1, source, 0, 0, CosObj{}, CosObj{},
+                                         static_cast<ASInt32>(writer.Bytes().size()));
+        } catch (...) {
+            VqASStmClose(source);
+            throw;
+        }
+        VqASStmClose(source);
+        *stream = made;
+        *resources = writer.Resources();
+        return true;
+    } catch (const CVqException& e) {
+        VQ_REPORT("ToCosObj error, due the preview error.", e.Code(), 0);
+    } catch (const std::bad_alloc&) {
+        VQ_REPORT("ToCosObj error, due the preview error.", kVqErrOutOfMemory, 0);
+    }
+    return false;
 }
 
 // Table services.
@@ -196,6 +226,23 @@ ASBool VqPDEContentAddElem(PDEContent content, ASInt32 afterIndex, PDEElement el
         VqPDECheckType(content, CVqPDEObject::kContent);
         CVqPDEElement* child = VqPDEElementOf(element);
         if (!content->InsertChild(CVqPDEElement::PositionAfter(afterIndex), child))
+            CVqLibError::RaiseLast();
+        return true;
+    });
+}
+
+ASBool VqPDEContentToCosObj(PDEContent content, ASUns32 flags, const void* attrs, ASInt32 attrsSize, CosDoc cosDoc,
+                            void* filters, CosObj* stream, CosObj* resources)
+{
+    return VQ_SERVICE("VqPDEContentToCosObj", [&]() -> ASBool {
+        (void)flags;
+        (void)attrs;
+        (void)attrsSize;
+        (void)filters;
+        if (!stream || !resources || !cosDoc)
+            VQ_BAD_PARAM("VqPDEContentToCosObj");
+        VqPDECheckType(content, CVqPDEObject::kContent);
+        if (!content->ToCosObj(cosDoc, stream, resources))
             CVqLibError::RaiseLast();
         return true;
     });

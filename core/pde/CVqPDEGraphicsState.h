@@ -41,6 +41,8 @@ public:
     // The value's pattern and DeviceN values, then its seven components.
     ASBool SetFillColor(const PDEColorValue& value);
     ASBool SetStrokeColor(const PDEColorValue& value);
+    // Replaces the whole record (see PDEGStateSet).
+    ASBool SetRecord(const PDEGState& record);
     // No set flag for these.
     ASBool SetFont(PDEObject font);
     ASBool SetClip(PDEClip clip);
