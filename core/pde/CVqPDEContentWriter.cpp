@@ -694,12 +694,8 @@ ASBool CVqPDEContentWriter::WriteGStateRecord(const PDEGState& record)
         PDEGState next = current_->GState();
         ASUns32 flags = 0;
         const auto fixedParam = [&](ASFixed want, ASFixed& have, const char* op, ASUns32 bit) {
-            if (want == have)
-                return;
-            WriteFixed(want);
-            out_ += op;
-            have = want;
-            flags |= bit;
+            if (WriteFixedIfChanged(want, have, op))
+                flags |= bit;
         };
         const auto intParam = [&](ASInt32 want, ASInt32& have, const char* op, ASUns32 bit) {
             if (want == have)
@@ -759,19 +755,34 @@ ASBool CVqPDEContentWriter::WriteGStateRecord(const PDEGState& record)
     return true;
 }
 
+bool CVqPDEContentWriter::WriteFixedIfChanged(ASFixed want, ASFixed& have, const char* op)
+{
+    if (want == have)
+        return false;
+    WriteFixed(want);
+    out_ += op;
+    have = want;
+    return true;
+}
+
+void CVqPDEContentWriter::WriteRelativeMatrix(const ASFixedMatrix& matrix, const char* op)
+{
+    ASFixedMatrix inverse;
+    VqASFixedMatrixInvert(&inverse, &current_->CTM());
+    ASFixedMatrix m;
+    ASFixedMatrixMultiply(&m, &matrix, &inverse);
+    for (ASFixed v : {m.a, m.b, m.c, m.d, m.h, m.v})
+        WriteFixed(v);
+    out_ += op;
+}
+
 ASBool CVqPDEContentWriter::WriteMatrix(const ASFixedMatrix& matrix)
 {
     const ASFixedMatrix& ctm = current_->CTM();
     if (SameMatrix(matrix, ctm))
         return true;
     try {
-        ASFixedMatrix inverse;
-        VqASFixedMatrixInvert(&inverse, &ctm);
-        ASFixedMatrix m;
-        ASFixedMatrixMultiply(&m, &matrix, &inverse);
-        for (ASFixed v : {m.a, m.b, m.c, m.d, m.h, m.v})
-            WriteFixed(v);
-        out_ += "cm\n";
+        WriteRelativeMatrix(matrix, "cm\n");
         current_->SetCTM(matrix);
         return true;
     } catch (const CVqException&) {

@@ -112,6 +112,11 @@ public:
 
 private:
     void Cleanup();
+    // Writes `want` and `op` and stores it when it differs from `have`.
+    bool WriteFixedIfChanged(ASFixed want, ASFixed& have, const char* op);
+    // The matrix relative to the current one (so that it, followed by the
+    // current matrix, gives `matrix`), then `op`. Raises.
+    void WriteRelativeMatrix(const ASFixedMatrix& matrix, const char* op);
     // A copy of `obj` in the target document, made once per writer.
     CosObj TargetObject(CosObj obj);
 
