@@ -26,6 +26,8 @@ class CVqPDEShading;
 class CVqPDEGroup;
 class CVqPDEUnknown;
 class CVqPDEFont;
+class CVqPDEText;
+class CVqPDETextItem;
 typedef CVqPDEObject* PDEObject;
 typedef CVqPDEColorSpace* PDEColorSpace;
 typedef CVqPDEDeviceNColors* PDEDeviceNColors;
@@ -42,6 +44,8 @@ typedef CVqPDEShading* PDEShading;
 typedef CVqPDEGroup* PDEGroup;
 typedef CVqPDEUnknown* PDEUnknown;
 typedef CVqPDEFont* PDEFont;
+typedef CVqPDEText* PDEText;
+typedef CVqPDETextItem* PDETextItem;
 
 // Called by VqPDEClipEnumElems for each member; 0 stops the enumeration.
 typedef ASBool (*PDEClipEnumProc)(PDEElement element, void* clientData);
@@ -100,6 +104,10 @@ struct PDETextStateRecord {
     ASFixed textRise;
 };
 static_assert(sizeof(PDETextStateRecord) == 28);
+
+// How the text element's slots read their index: a run index, or a byte
+// offset over all runs' strings (any value other than kPDETextRun).
+enum : ASUns32 { kPDETextRun = 1, kPDETextChar = 2 };
 
 // The attributes of a content. The layer keeps every byte zero; the record
 // ends with a Cos object.
