@@ -897,13 +897,6 @@ ASBool CVqPDEContentWriter::WriteClip(CVqPDEElement* element)
     return true;
 }
 
-ASBool CVqPDEContentWriter::WriteText(CVqPDEElement* text)
-{
-    (void)text;
-    VQ_REPORT("Unable to write text to content.", kVqErrInternalError, 0);
-    return false;
-}
-
 bool CVqPDEContentWriter::CompareGraphicStates(const PDEGState& a, const PDEGState& b)
 {
     const auto sameValue = [](const PDEColorValue& x, const PDEColorValue& y) {

@@ -19,7 +19,6 @@
 #include "core/pde/CVqPDEObject.h"
 
 class CVqPDEGraphicsState;
-class CVqPDETextItem;
 
 class CVqPDEContentWriter {
 public:
@@ -100,6 +99,9 @@ public:
 
     // Text objects.
     ASBool WriteText(CVqPDEElement* text);
+    ASBool WriteTextState(const PDETextStateRecord& state, PDEFont font, const ASFixedMatrix* matrix);
+    ASBool WriteTextItem(PDETextItem item);
+    // Equal for joining runs: colours, line parameters, dash and intent.
     static bool CompareGraphicStates(const PDEGState& a, const PDEGState& b);
 
     // The rest of the element kinds.

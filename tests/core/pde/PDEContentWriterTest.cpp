@@ -18,6 +18,7 @@
 #include "core/pde/CVqPDEContent.h"
 #include "core/pde/CVqPDEElement.h"
 #include "core/pde/CVqPDEPath.h"
+#include "core/pde/CVqPDEText.h"
 #include "tests/support/RaisedCode.h"
 
 extern "C" ASInt32 InitializeApp();
@@ -435,6 +436,128 @@ TEST_F(PDEContentWriter, ToCosObjMakesANewStreamAndResourcesEachTime)
     EXPECT_EQ(VqCosDictKnown(dict, A("Filter")), 0);
     EXPECT_EQ(vqtest::RaisedCode([&] { VqPDEContentToCosObj(content_, 0, nullptr, 0, cosDoc_, nullptr, nullptr, &r1); }),
               kVqErrBadParameter);
+}
+
+// The test font: a space is 250 wide, every other code 500.
+PDEFont TestFont(const char* name)
+{
+    PDEFontAttributes attrs{};
+    attrs.name = VqASAtomFromString(name);
+    attrs.subtype = VqASAtomFromString("TrueType");
+    attrs.flags = 32;
+    ASInt32 widths[256] = {};
+    for (int c = 32; c < 127; ++c)
+        widths[c] = c == ' ' ? 250 : 500;
+    return VqPDEFontCreate(&attrs, sizeof attrs, 32, 126, widths, nullptr, VqASAtomFromString("WinAnsiEncoding"),
+                           nullptr, 0, 0, 0);
+}
+
+struct RunSpec {
+    std::string text;
+    int x, y;
+    double size = 12;
+    PDEFont font = nullptr;  // the first font when null
+    std::function<void(PDEGState&)> gstate = nullptr;
+    ASInt32 renderMode = 0;
+};
+
+class PDEContentWriterText : public PDEContentWriter {
+public:
+    void SetUp() override
+    {
+        PDEContentWriter::SetUp();
+        fonts_[0] = TestFont("Sans");
+        fonts_[1] = TestFont("Serif");
+    }
+    void TearDown() override
+    {
+        VqPDERelease(VqPDEObjectOf(fonts_[0]));
+        VqPDERelease(VqPDEObjectOf(fonts_[1]));
+        PDEContentWriter::TearDown();
+    }
+    PDEText AddText(const std::vector<RunSpec>& runs)
+    {
+        PDEText text = Add(VqPDETextCreate());
+        for (const RunSpec& r : runs) {
+            PDETextStateRecord state{};
+            state.fontSize = static_cast<ASFixed>(r.size * ASFixedOne);
+            state.hScale = F(100);
+            state.renderMode = r.renderMode;
+            const ASFixedMatrix m = {F(1), 0, 0, F(1), F(r.x), F(r.y)};
+            PDETextItem item = VqPDETextItemCreate(reinterpret_cast<const ASUns8*>(r.text.data()),
+                                                   static_cast<ASInt32>(r.text.size()), r.font ? r.font : fonts_[0],
+                                                   nullptr, 0, &state, sizeof state, &m);
+            if (r.gstate)
+                Edit(reinterpret_cast<PDEElement>(item), r.gstate);
+            VqPDETextAddItem(text, CVqPDEElement::kLastIndex, item);
+            VqPDERelease(VqPDEObjectOf(item));
+        }
+        return text;
+    }
+
+    PDEFont fonts_[2] = {};
+};
+
+TEST_F(PDEContentWriterText, RunsBecomeTextObjectsWithJoinedArraysWhereTheyShareALine)
+{
+    const auto red = [](PDEGState& gs) {
+        gs.fillColorSpec.space = VqPDEColorSpaceCreateFromName(VqAtom(VqPredefinedAtom::DeviceRGB));
+        gs.fillColorSpec.value.color[0] = F(1);
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::vector<RunSpec>> texts;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"no runs", {{}}, ""},
+        {"one run", {{{"Hello", 72, 720}}}, "BT\n/F0 12 Tf\n1 0 0 1 72 720 Tm\n(Hello)Tj\nET\n"},
+        // "Hel" is 18 wide at 12 points: a gap of 3 is 250 thousandths.
+        {"a gap on one line", {{{"Hel", 72, 720}, {"lo", 93, 720}}},
+         "BT\n/F0 12 Tf\n1 0 0 1 72 720 Tm\n[(Hel)-250(lo)]TJ\nET\n"},
+        {"touching runs and an overlap",
+         {{{"Hel", 72, 720}, {"lo", 90, 720}, {"!", 99, 720}}},
+         "BT\n/F0 12 Tf\n1 0 0 1 72 720 Tm\n[(Hel)(lo)250(!)]TJ\nET\n"},
+        {"another colour", {{{"Hel", 72, 720}, {"lo", 93, 720, 12, nullptr, red}}},
+         "BT\n/F0 12 Tf\n1 0 0 1 72 720 Tm\n(Hel)Tj\n1 0 0 1 93 720 Tm\n1 0 0 rg\n(lo)Tj\nET\n"},
+        {"another line, another size, another font, a parenthesis",
+         {{{"a", 72, 720}, {"b", 72, 700}, {"c", 72, 680, 10}, {"d)", 72, 660, 10, fonts_[1]}}},
+         "BT\n/F0 12 Tf\n1 0 0 1 72 720 Tm\n(a)Tj\n1 0 0 1 72 700 Tm\n(b)Tj\n/F0 10 Tf\n1 0 0 1 72 680 Tm\n"
+         "(c)Tj\n/F1 10 Tf\n1 0 0 1 72 660 Tm\n(d\\))Tj\nET\n"},
+        {"a clipping render mode in a level of its own",
+         {{{"clip", 10, 10, 12, nullptr, nullptr, 7}}, {{"after", 10, 30}}},
+         "q\nBT\n/F0 12 Tf\n1 0 0 1 10 10 Tm\n7 Tr\n(clip)Tj\nET\nQ\n"
+         "BT\n/F0 12 Tf\n1 0 0 1 10 30 Tm\n(after)Tj\nET\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VqPDERelease(VqPDEObjectOf(content_));
+        content_ = VqPDEContentCreate();
+        for (const auto& runs : c.texts)
+            AddText(runs);
+        CosObj resources;
+        EXPECT_EQ(Write(&resources), c.expected);
+        if (!c.expected.empty()) {
+            // The font is copied out of the scratch document.
+            const CosObj f0 = VqCosDictGet(VqCosDictGet(resources, A("Font")), A("F0"));
+            EXPECT_EQ(VqCosObjGetDoc(f0), cosDoc_);
+        }
+    }
+}
+
+TEST_F(PDEContentWriterText, AnExtendedGraphicsStateOfARunClosesOutsideTheTextObject)
+{
+    PDEExtGState gs = NewExtGState("ca", 0x8000);
+    const auto withGs = [&](PDEGState& g) {
+        VqPDEAcquire(VqPDEObjectOf(gs));
+        g.extGState = gs;
+    };
+    AddText({{"a", 10, 10, 12, nullptr, withGs}, {"b", 10, 30}});
+    Edit(Add(Rect(0, 0, 1, 1)), withGs);
+    VqPDERelease(VqPDEObjectOf(gs));
+    EXPECT_EQ(Write(), "q\n/GS0 gs\nBT\n/F0 12 Tf\n1 0 0 1 10 10 Tm\n(a)Tj\nET\nQ\n"
+                       "BT\n/F0 12 Tf\n1 0 0 1 10 30 Tm\n(b)Tj\nET\n"
+                       "q\n/GS0 gs\n0 0 1 1 re\nf\nQ\n");
 }
 
 }  // namespace
