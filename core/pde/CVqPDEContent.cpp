@@ -7,6 +7,7 @@
 #include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 #include "core/pde/CVqPDEContentWriter.h"
+#include "core/pde/CVqPDEContentParser.h"
 
 CVqPDEContent* CVqPDEContent::NewPrivate()
 {
@@ -21,10 +22,15 @@ ASBool CVqPDEContent::CreateFromCosObj(const CosObj* contents, CosObj resources)
     resources_ = resources;
     if (!contents)
         return true;
-    // Building elements from content streams is the content parser's work.
-    VQ_REPORT("The content stream cannot be parsed.", kVqErrInternalError, 0);
-    VQ_REPORT_PREVIOUS("CreateFromCosObj error, due the preview error.");
-    return false;
+    bool ok = false;
+    {
+        CVqPDEContentParser parser(this);
+        ok = parser.Open(contents, &resources_) && parser.ParseContent(0, nullptr, nullptr);
+        ok = parser.Close() && ok;
+    }
+    if (!ok)
+        VQ_REPORT_PREVIOUS("CreateFromCosObj error, due the preview error.");
+    return ok;
 }
 
 ASBool CVqPDEContent::GetAttrs(void* buffer, ASInt32 size) const
@@ -43,12 +49,16 @@ struct ResourceWalk {
     bool failed = false;
 };
 
-// A new object of the kind for one resource, or null. Fonts and XObjects
-// are made by their own kinds, not yet part of this layer.
+// A new object of the kind for one resource, or null. Every XObject comes
+// back as a generic one, whatever its subtype.
 PDEObject NewResourceObject(ASInt32 kind, CosObj value)
 {
     if (kind == kPDEResourceColorSpace)
         return VqPDEObjectOf(VqPDEColorSpaceCreateFromCosObj(&value));
+    if (kind == kPDEResourceFont)
+        return VqPDEObjectOf(VqPDEFontCreateFromCosObj(&value));
+    if (kind == kPDEResourceXObject)
+        return VqPDEObjectOf(VqPDEXObjectCreate(&value));
     return nullptr;
 }
 

@@ -23,6 +23,7 @@
 #include "core/pde/CVqPDEPath.h"
 #include "core/pde/CVqPDEPlace.h"
 #include "core/pde/CVqPDEShading.h"
+#include "core/pde/CVqPDEXObject.h"
 
 namespace {
 
@@ -534,9 +535,23 @@ ASBool CVqPDEContentWriter::WriteUnknown(CVqPDEElement* element)
 
 ASBool CVqPDEContentWriter::WriteXObject(CVqPDEElement* element)
 {
-    (void)element;
-    VQ_REPORT("It's not possible to write the PDEXObject.", kVqErrInternalError, 0);
-    return false;
+    const ASInt32 depth = depth_;
+    if (!PushGraphicsState())
+        return false;
+    CosObj obj;
+    bool written = WriteGraphicState(element) && WriteMatrix(element) &&
+                   static_cast<CVqPDEXObject*>(element)->GetCosObj(&obj);
+    if (written) {
+        const ASAtom name = WriteToResources(kXObject, obj);
+        written = name != ASAtomNull;
+        if (written) {
+            WriteAtomName(name);
+            out_ += "Do\n";
+        }
+    }
+    if (!written)
+        VQ_REPORT_PREVIOUS("It's not possible to write the PDEXObject.");
+    return PopTo(depth) && written;
 }
 
 // Graphics state, colours, matrix.

@@ -1,0 +1,1012 @@
+#include "core/pde/CVqContentParser.h"
+
+#include <charconv>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "core/as/CVqFixed.h"
+#include "core/as/CVqLibError.h"
+#include "core/hft/VqServices.h"
+
+namespace {
+
+bool IsWhite(ASUns8 c) { return c == '\r' || c == '\n' || c == ' ' || c == '\t'; }
+bool IsEOL(ASUns8 c) { return c == '\r' || c == '\n'; }
+bool IsBlank(ASUns8 c) { return c == ' ' || c == '\t'; }
+bool IsNumberChar(ASUns8 c) { return c == '-' || c == '.' || (c >= '0' && c <= '9'); }
+bool IsLetter(ASUns8 c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsNameEnd(ASUns8 c)
+{
+    return IsWhite(c) || c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '/';
+}
+bool IsDelimiter(ASUns8 c) { return IsNameEnd(c) || c == '{' || c == '}' || c == '%'; }
+
+int HexValue(ASUns8 c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+bool IsHexDigit(ASUns8 c) { return HexValue(c) >= 0; }
+// A character that is no hexadecimal digit counts 0.
+ASUns8 HexPairToByte(ASUns8 high, ASUns8 low)
+{
+    const int h = HexValue(high), l = HexValue(low);
+    return static_cast<ASUns8>(((h < 0 ? 0 : h) << 4) | (l < 0 ? 0 : l));
+}
+
+// How the dispatcher delimits an operator once its letters are read.
+enum class After : ASUns8 {
+    kWhite,  // the next byte must be white space (or the end)
+    kNone,   // the next byte is not read
+};
+
+struct OperatorEntry {
+    const char* text;
+    CVqContentParser::Slot slot;
+    After after;
+};
+
+using S = CVqContentParser;
+constexpr OperatorEntry kOperators[] = {
+    {"q", S::kSaveGState, After::kWhite},
+    {"Q", S::kRestoreGState, After::kWhite},
+    {"cm", S::kConcatMatrix, After::kNone},
+    {"w", S::kSetLineWidth, After::kWhite},
+    {"J", S::kSetLineCap, After::kWhite},
+    {"j", S::kSetLineJoin, After::kWhite},
+    {"M", S::kSetMiterLimit, After::kWhite},
+    {"d", S::kSetDash, After::kWhite},
+    {"ri", S::kSetRenderingIntent, After::kNone},
+    {"i", S::kSetFlatness, After::kWhite},
+    {"gs", S::kSetExtGState, After::kNone},
+    {"BT", S::kBeginText, After::kNone},
+    {"ET", S::kEndText, After::kNone},
+    {"Tc", S::kSetCharSpacing, After::kNone},
+    {"Tw", S::kSetWordSpacing, After::kNone},
+    {"Tz", S::kSetHorizontalScaling, After::kNone},
+    {"TL", S::kSetLeading, After::kNone},
+    {"Tf", S::kSetFont, After::kNone},
+    {"Tr", S::kSetTextRender, After::kNone},
+    {"Ts", S::kSetTextRise, After::kNone},
+    {"Td", S::kMoveText, After::kNone},
+    {"TD", S::kMoveTextSetLeading, After::kNone},
+    {"Tm", S::kSetTextMatrix, After::kNone},
+    {"T*", S::kNextLine, After::kNone},
+    {"Tj", S::kShowText, After::kNone},
+    {"'", S::kNextLineShowText, After::kWhite},
+    {"\"", S::kSpacingNextLineShowText, After::kWhite},
+    {"TJ", S::kShowTextArray, After::kNone},
+    {"d0", S::kSetCharWidth, After::kNone},
+    {"d1", S::kSetCacheDevice, After::kNone},
+    {"CS", S::kSetStrokeColorSpace, After::kNone},
+    {"cs", S::kSetFillColorSpace, After::kNone},
+    {"SC", S::kSetStrokeColor, After::kWhite},
+    {"SCN", S::kSetStrokeColorN, After::kNone},
+    {"sc", S::kSetFillColor, After::kWhite},
+    {"scn", S::kSetFillColorN, After::kNone},
+    {"G", S::kSetStrokeGray, After::kWhite},
+    {"g", S::kSetFillGray, After::kWhite},
+    {"RG", S::kSetStrokeRGB, After::kNone},
+    {"rg", S::kSetFillRGB, After::kNone},
+    {"K", S::kSetStrokeCMYK, After::kWhite},
+    {"k", S::kSetFillCMYK, After::kWhite},
+    {"sh", S::kPaintShading, After::kNone},
+    {"m", S::kMoveTo, After::kWhite},
+    {"l", S::kLineTo, After::kWhite},
+    {"c", S::kCurveTo, After::kWhite},
+    {"v", S::kCurveToV, After::kWhite},
+    {"y", S::kCurveToY, After::kWhite},
+    {"h", S::kClosePath, After::kNone},
+    {"re", S::kAppendRect, After::kNone},
+    {"S", S::kStroke, After::kWhite},
+    {"s", S::kCloseStroke, After::kWhite},
+    {"f", S::kFill, After::kWhite},
+    {"F", S::kFillCompat, After::kWhite},
+    {"f*", S::kFillEvenOdd, After::kNone},
+    {"B", S::kFillStroke, After::kWhite},
+    {"B*", S::kFillStrokeEvenOdd, After::kNone},
+    {"b", S::kCloseFillStroke, After::kWhite},
+    {"b*", S::kCloseFillStrokeEvenOdd, After::kNone},
+    {"n", S::kEndPath, After::kWhite},
+    {"W", S::kClip, After::kWhite},
+    {"W*", S::kClipEvenOdd, After::kNone},
+    {"MP", S::kMarkPoint, After::kNone},
+    {"DP", S::kMarkPointProps, After::kNone},
+    {"BMC", S::kBeginMarked, After::kNone},
+    {"BDC", S::kBeginMarkedProps, After::kNone},
+    {"EMC", S::kEndMarked, After::kNone},
+    {"Do", S::kDoXObject, After::kNone},
+    {"BX", S::kBeginCompat, After::kNone},
+    {"EX", S::kEndCompat, After::kNone},
+    {"BI", S::kBeginImage, After::kNone},
+    {"ID", S::kImageData, After::kNone},
+    {"EI", S::kEndImage, After::kNone},
+};
+
+// Keywords that push operands; recognised letter by letter without looking
+// at the byte after them. Slot kOpen marks them.
+struct KeywordEntry {
+    const char* text;
+    ContentTokenType type;
+    ASInt32 value;
+};
+constexpr KeywordEntry kKeywords[] = {
+    {"true", kTokenBoolean, 1}, {"TRUE", kTokenBoolean, 1}, {"false", kTokenBoolean, 0},
+    {"FALSE", kTokenBoolean, 0}, {"null", kTokenNull, 0},
+};
+
+// Operators and keywords by their first character, for the few
+// comparisons each operator token needs.
+struct Spelling {
+    const char* text;
+    std::size_t length;
+    const OperatorEntry* op;       // null for a keyword
+    const KeywordEntry* keyword;   // null for an operator
+};
+
+const std::vector<Spelling>& SpellingsOf(ASUns8 first)
+{
+    static const auto* table = [] {
+        auto* t = new std::vector<Spelling>[256];
+        for (const OperatorEntry& op : kOperators)
+            t[static_cast<ASUns8>(op.text[0])].push_back({op.text, std::strlen(op.text), &op, nullptr});
+        for (const KeywordEntry& k : kKeywords)
+            t[static_cast<ASUns8>(k.text[0])].push_back({k.text, std::strlen(k.text), nullptr, &k});
+        return t;
+    }();
+    return table[first];
+}
+
+// What text[0, length) spells, and whether a longer spelling starts with it.
+struct Lookup {
+    const Spelling* exact = nullptr;
+    bool extends = false;
+};
+
+Lookup LookUp(const char* text, std::size_t length)
+{
+    Lookup found;
+    for (const Spelling& s : SpellingsOf(static_cast<ASUns8>(text[0]))) {
+        if (s.length < length || std::memcmp(s.text, text, length) != 0)
+            continue;
+        if (s.length == length)
+            found.exact = &s;
+        else
+            found.extends = true;
+    }
+    return found;
+}
+
+const ContentToken kNoToken{};
+
+}  // namespace
+
+// The private heap of operand values: blocks handed out from large chunks
+// and dropped together.
+class CVqContentParser::Arena {
+public:
+    void* Alloc(std::size_t size)
+    {
+        size = (size + 15) & ~static_cast<std::size_t>(15);
+        if (chunks_.empty() || used_ + size > chunkSize_) {
+            chunkSize_ = size > kChunk ? size : kChunk;
+            std::unique_ptr<unsigned char[]> chunk(new (std::nothrow) unsigned char[chunkSize_]);
+            if (!chunk)
+                return nullptr;
+            chunks_.push_back(std::move(chunk));
+            used_ = 0;
+        }
+        void* block = chunks_.back().get() + used_;
+        used_ += size;
+        return block;
+    }
+
+private:
+    static constexpr std::size_t kChunk = 64 * 1024;
+    std::vector<std::unique_ptr<unsigned char[]>> chunks_;
+    std::size_t chunkSize_ = 0;
+    std::size_t used_ = 0;
+};
+
+CVqContentParser::CVqContentParser() = default;
+
+CVqContentParser::~CVqContentParser()
+{
+    // This class's own Close: a subclass's state is gone by now.
+    CVqContentParser::Close();
+}
+
+ASBool CVqContentParser::Open(const CosObj* content, const CosObj* resources)
+{
+    top_ = 0;
+    compatDepth_ = 0;
+    consumedBefore_ = 0;
+    size_ = position_ = 0;
+    atEnd_ = true;
+    isArray_ = false;
+    streamCount_ = streamIndex_ = 0;
+    tokenBuffer_.clear();
+    content_ = content ? *content : CosObj{};
+    resources_ = resources ? *resources : CosObj{};
+    bool opened = false;
+    try {
+        switch (VqCosObjGetType(content_)) {
+        case CosNull:
+            opened = true;
+            break;
+        case CosArray:
+            isArray_ = true;
+            streamCount_ = VqCosArrayLength(content_);
+            opened = streamCount_ == 0 || OpenStream(0);
+            break;
+        case CosStream:
+            opened = OpenStream(0);
+            break;
+        default:
+            break;
+        }
+    } catch (const CVqException&) {
+        opened = false;
+    }
+    if (!opened) {
+        VQ_REPORT("The content is invalid.", kVqErrInternalError, 0);
+        return false;
+    }
+    if (arena_) {
+        VQ_REPORT("Cannot create the parser heap.", kVqErrOutOfMemory, 0);
+        return false;
+    }
+    try {
+        arena_ = std::make_unique<Arena>();
+        stack_.resize(kMaxStack);
+        buffer_.resize(kBufferSize);
+    } catch (const std::bad_alloc&) {
+        VQ_REPORT("Cannot create contents buffers.", kVqErrOutOfMemory, 0);
+        return false;
+    }
+    atEnd_ = false;
+    if (stream_ && !Fill())
+        atEnd_ = true;
+    if (!stream_)
+        atEnd_ = true;
+    return true;
+}
+
+ASBool CVqContentParser::OpenStream(ASInt32 index)
+{
+    const CosObj stream = isArray_ ? VqCosArrayGet(content_, index) : content_;
+    if (VqCosObjGetType(stream) != CosStream)
+        return false;
+    stream_ = VqCosStreamOpenStm(stream, 2);
+    streamIndex_ = index;
+    return stream_ != nullptr;
+}
+
+void CVqContentParser::CloseStream(bool* ok)
+{
+    if (!stream_)
+        return;
+    try {
+        VqASStmClose(stream_);
+    } catch (const CVqException&) {
+        *ok = false;
+    }
+    stream_ = nullptr;
+}
+
+ASBool CVqContentParser::Close()
+{
+    bool ok = true;
+    CloseStream(&ok);
+    arena_.reset();
+    top_ = 0;
+    atEnd_ = true;
+    return ok;
+}
+
+bool CVqContentParser::Fill()
+{
+    consumedBefore_ += size_;
+    size_ = position_ = 0;
+    if (!stream_)
+        return false;
+    try {
+        auto* into = reinterpret_cast<char*>(buffer_.data());
+        while (size_ < kBufferSize) {
+            const ASUns32 want = static_cast<ASUns32>(kBufferSize - size_);
+            const ASUns32 got = VqASStmRead(into + size_, 1, want, stream_);
+            size_ += static_cast<ASInt32>(got);
+            if (got == want)
+                break;
+            // A short read: the next stream of an array goes on where this
+            // one stopped, with nothing between them.
+            bool ok = true;
+            CloseStream(&ok);
+            if (!ok || !isArray_ || streamIndex_ + 1 >= streamCount_ || !OpenStream(streamIndex_ + 1))
+                break;
+        }
+    } catch (const CVqException&) {
+        stream_ = nullptr;
+    }
+    return size_ > 0;
+}
+
+ASBool CVqContentParser::ReadByte(ASUns8* byte)
+{
+    if (position_ >= size_) {
+        if (atEnd_ || !Fill()) {
+            atEnd_ = true;
+            return false;
+        }
+    }
+    const ASUns8 c = buffer_[static_cast<std::size_t>(position_++)];
+    if (byte)
+        *byte = c;
+    return true;
+}
+
+ASBool CVqContentParser::ReadTokenChar(ASUns8* byte)
+{
+    if (!ReadByte(byte))
+        return false;
+    if (IsWhite(*byte))
+        *byte = 0;
+    return true;
+}
+
+// Operand stack.
+
+ASBool CVqContentParser::Push(const ContentToken& token)
+{
+    if (top_ >= kMaxStack || static_cast<std::size_t>(top_) >= stack_.size()) {
+        VQ_REPORT("Stack overflow.", kVqErrExceptionStackOverflow, 0);
+        return false;
+    }
+    stack_[static_cast<std::size_t>(top_++)] = token;
+    return true;
+}
+
+ASBool CVqContentParser::Pop(ContentToken* token)
+{
+    if (top_ <= 0) {
+        top_ = 0;
+        VQ_REPORT("Token Stack Underflow.", kVqErrInternalError, 0);
+        return false;
+    }
+    --top_;
+    if (token)
+        *token = stack_[static_cast<std::size_t>(top_)];
+    return true;
+}
+
+ASBool CVqContentParser::PopOperand(ContentToken* token, ContentTokenType type)
+{
+    ContentToken popped;
+    if (!Pop(&popped))
+        return false;
+    if (popped.type != type) {
+        VQ_REPORT("Bad Operands For Token.", kVqErrInternalError, 0);
+        return false;
+    }
+    if (token)
+        *token = popped;
+    return true;
+}
+
+ASBool CVqContentParser::PopString(const ContentStringToken** string)
+{
+    ContentToken token;
+    if (!PopOperand(&token, kTokenString))
+        return false;
+    *string = token.string;
+    return true;
+}
+
+ASBool CVqContentParser::PopNumber(ASFixed* number)
+{
+    ContentToken token;
+    if (!PopOperand(&token, kTokenNumber))
+        return false;
+    if (number)
+        *number = token.number;
+    return true;
+}
+
+ASBool CVqContentParser::PopName(const char** name)
+{
+    ContentToken token;
+    if (!PopOperand(&token, kTokenName))
+        return false;
+    *name = token.name;
+    return true;
+}
+
+void CVqContentParser::SetStackTop(ASInt32 newTop)
+{
+    if (newTop >= 0 && newTop <= top_)
+        top_ = newTop;
+}
+
+const ContentToken& CVqContentParser::GetToken(ASInt32 index) const
+{
+    if (index < 0 || index >= top_)
+        return kNoToken;
+    return stack_[static_cast<std::size_t>(index)];
+}
+
+char* CVqContentParser::ArenaCopy(const void* bytes, std::size_t length)
+{
+    auto* block = arena_ ? static_cast<char*>(arena_->Alloc(length + 1)) : nullptr;
+    if (!block) {
+        VQ_REPORT("Out Of Memory For Heap.", kVqErrOutOfMemory, 0);
+        return nullptr;
+    }
+    if (length)
+        std::memcpy(block, bytes, length);
+    block[length] = 0;
+    return block;
+}
+
+// Handlers.
+
+ASBool CVqContentParser::CallHandler(Slot slot)
+{
+    using Handler = ASBool (CVqContentParser::*)();
+    static constexpr Handler kHandlers[kSlotCount] = {
+        nullptr, nullptr, &S::OpSaveGState, &S::OpRestoreGState, &S::OpConcatMatrix, &S::OpSetLineWidth,
+        &S::OpSetLineCap, &S::OpSetLineJoin, &S::OpSetMiterLimit, &S::OpSetDash, &S::OpSetRenderingIntent,
+        &S::OpSetFlatness, &S::OpSetExtGState, &S::OpBeginText, &S::OpEndText, &S::OpSetCharSpacing,
+        &S::OpSetWordSpacing, &S::OpSetHorizontalScaling, &S::OpSetLeading, &S::OpSetFont,
+        &S::OpSetTextRender, &S::OpSetTextRise, &S::OpMoveText, &S::OpMoveTextSetLeading,
+        &S::OpSetTextMatrix, &S::OpNextLine, &S::OpShowText, &S::OpNextLineShowText,
+        &S::OpSpacingNextLineShowText, &S::OpShowTextArray, &S::OpSetCharWidth, &S::OpSetCacheDevice,
+        &S::OpSetStrokeColorSpace, &S::OpSetFillColorSpace, &S::OpSetStrokeColor, &S::OpSetStrokeColorN,
+        &S::OpSetFillColor, &S::OpSetFillColorN, &S::OpSetStrokeGray, &S::OpSetFillGray,
+        &S::OpSetStrokeRGB, &S::OpSetFillRGB, &S::OpSetStrokeCMYK, &S::OpSetFillCMYK, &S::OpPaintShading,
+        &S::OpMoveTo, &S::OpLineTo, &S::OpCurveTo, &S::OpCurveToV, &S::OpCurveToY, &S::OpClosePath,
+        &S::OpAppendRect, &S::OpStroke, &S::OpCloseStroke, &S::OpFill, &S::OpFillCompat, &S::OpFillEvenOdd,
+        &S::OpFillStroke, &S::OpFillStrokeEvenOdd, &S::OpCloseFillStroke, &S::OpCloseFillStrokeEvenOdd,
+        &S::OpEndPath, &S::OpClip, &S::OpClipEvenOdd, &S::OpMarkPoint, &S::OpMarkPointProps,
+        &S::OpBeginMarked, &S::OpBeginMarkedProps, &S::OpEndMarked, &S::OpDoXObject, &S::OpBeginCompat,
+        &S::OpEndCompat, &S::OpBeginImage, &S::OpImageData, &S::OpEndImage,
+    };
+    if (slot <= kClose || slot >= kSlotCount)
+        return false;
+    return (this->*kHandlers[slot])();
+}
+
+ASBool CVqContentParser::ReadInlineImageData(std::string* data)
+{
+    // The separator after ID is not part of the data.
+    ASUns8 c = 0;
+    if (!ReadByte(&c)) {
+        VQ_REPORT("Bad Token.", kVqErrInternalError, 0);
+        return false;
+    }
+    if (data)
+        data->clear();
+    ASUns8 prev2 = 0, prev1 = 0;
+    bool havePrev2 = false, havePrev1 = false;
+    for (ASInt32 count = 1; count <= kMaxInlineImageBytes; ++count) {
+        const bool more = ReadByte(&c);
+        // EI followed by white space, or by the end of the content.
+        if (havePrev2 && havePrev1 && prev2 == 'E' && prev1 == 'I' && (!more || IsEOL(c) || IsBlank(c))) {
+            if (data) {
+                data->resize(data->size() - 2);
+                const std::size_t n = data->size();
+                if (n >= 2 && (*data)[n - 2] == '\r' && (*data)[n - 1] == '\n')
+                    data->resize(n - 2);
+                else if (n >= 1 && IsWhite(static_cast<ASUns8>((*data)[n - 1])))
+                    data->resize(n - 1);
+            }
+            return true;
+        }
+        if (!more)
+            break;
+        if (data)
+            data->push_back(static_cast<char>(c));
+        prev2 = prev1;
+        havePrev2 = havePrev1;
+        prev1 = c;
+        havePrev1 = true;
+    }
+    VQ_REPORT("Bad Token.", kVqErrInternalError, 0);
+    return false;
+}
+
+ASBool CVqContentParser::OpImageData()
+{
+    ClearStack();
+    if (!ReadInlineImageData(nullptr))
+        return false;
+    return ClearStack();
+}
+
+// Tokens.
+
+bool CVqContentParser::PushMarker(ContentTokenType type)
+{
+    ContentToken token;
+    token.type = type;
+    if (!Push(token)) {
+        VQ_REPORT("Bad Token.", kVqErrInternalError, 0);
+        return false;
+    }
+    return true;
+}
+
+bool CVqContentParser::DictEnd()
+{
+    for (ASInt32 i = top_ - 1; i >= 0; --i) {
+        if (stack_[static_cast<std::size_t>(i)].type != kTokenDictBegin)
+            continue;
+        // The entries go with the Dict entry that replaces them.
+        const ASInt32 count = top_ - i - 1;
+        const std::size_t bytes = sizeof(ContentTokenList) + static_cast<std::size_t>(count) * sizeof(ContentToken);
+        auto* list = arena_ ? static_cast<ContentTokenList*>(arena_->Alloc(bytes)) : nullptr;
+        if (!list) {
+            VQ_REPORT("Out Of Memory For Heap.", kVqErrOutOfMemory, 0);
+            return false;
+        }
+        list->count = count;
+        auto* items = const_cast<ContentToken*>(list->Items());
+        for (ASInt32 k = 0; k < count; ++k)
+            new (&items[k]) ContentToken(stack_[static_cast<std::size_t>(i + 1 + k)]);
+        top_ = i;
+        ContentToken token;
+        token.type = kTokenDict;
+        token.dict = list;
+        if (!Push(token)) {
+            VQ_REPORT("Bad Token.", kVqErrInternalError, 0);
+            return false;
+        }
+        return true;
+    }
+    return true;  // no << below: ignored
+}
+
+ASBool CVqContentParser::TokenToCosObj(CosDoc doc, const ContentToken* tokens, ASInt32 count, ASInt32* at,
+                                       CosObj* out, ASInt32 depth)
+{
+    constexpr ASInt32 kMaxDepth = 32;
+    if (*at >= count || depth > kMaxDepth) {
+        VQ_REPORT("Bad Operands For Token.", kVqErrInternalError, 0);
+        return false;
+    }
+    const ContentToken& t = tokens[(*at)++];
+    try {
+        switch (t.type) {
+        case kTokenNull:
+            *out = VqCosNewNull();
+            return true;
+        case kTokenName:
+            *out = VqCosNewName(doc, false, VqASAtomFromString(t.name));
+            return true;
+        case kTokenNumber:
+            *out = (t.number & 0xFFFF) == 0 ? VqCosNewInteger(doc, false, t.number >> 16)
+                                            : VqCosNewFixed(doc, false, t.number);
+            return true;
+        case kTokenString:
+            *out = VqCosNewString(doc, false, reinterpret_cast<const char*>(t.string->Bytes()), t.string->length);
+            return true;
+        case kTokenBoolean:
+            *out = VqCosNewBoolean(doc, false, t.boolean ? 1 : 0);
+            return true;
+        case kTokenArrayBegin: {
+            const CosObj array = VqCosNewArray(doc, false, 0);
+            ASInt32 length = 0;
+            while (*at < count && tokens[*at].type != kTokenArrayEnd) {
+                CosObj item;
+                if (!TokenToCosObj(doc, tokens, count, at, &item, depth + 1))
+                    return false;
+                VqCosArrayInsert(array, length++, item);
+            }
+            if (*at >= count)
+                break;  // no ArrayEnd
+            ++*at;
+            *out = array;
+            return true;
+        }
+        case kTokenDict: {
+            const CosObj dict = VqCosNewDict(doc, false, t.dict->count / 2);
+            const ContentToken* items = t.dict->Items();
+            ASInt32 k = 0;
+            while (k + 1 < t.dict->count) {
+                if (items[k].type != kTokenName)
+                    break;
+                const ASAtom key = VqASAtomFromString(items[k++].name);
+                CosObj value;
+                if (!TokenToCosObj(doc, items, t.dict->count, &k, &value, depth + 1))
+                    return false;
+                VqCosDictPut(dict, key, value);
+            }
+            if (k != t.dict->count)
+                break;  // a key that is no name, or a key without value
+            *out = dict;
+            return true;
+        }
+        default:
+            break;
+        }
+    } catch (const CVqException& e) {
+        VQ_REPORT("Bad Operands For Token.", e.Code(), 0);
+        return false;
+    }
+    VQ_REPORT("Bad Operands For Token.", kVqErrInternalError, 0);
+    return false;
+}
+
+bool CVqContentParser::ReadNumber(ASUns8 first, ASUns8* pending, bool* havePending)
+{
+    char text[kMaxNumberLength + 1];
+    std::size_t length = 0;
+    text[length++] = static_cast<char>(first);
+    ASUns8 c = 0;
+    while (ReadTokenChar(&c)) {
+        if (!IsNumberChar(c)) {
+            *pending = c;
+            *havePending = true;
+            break;
+        }
+        if (length >= static_cast<std::size_t>(kMaxNumberLength)) {
+            VQ_REPORT("Token Is Too Long For Buffer.", kVqErrInternalError, 0);
+            return false;
+        }
+        text[length++] = static_cast<char>(c);
+    }
+    // As %lf reads it: a sign, digits and one decimal point; what does not
+    // convert gives 0, and magnitudes beyond ASFixed saturate.
+    double value = 0;
+    if (std::from_chars(text, text + length, value, std::chars_format::fixed).ec != std::errc())
+        value = 0;
+    ContentToken token;
+    token.type = kTokenNumber;
+    token.number = ASDoubleToFixed(&value);
+    return Push(token);
+}
+
+bool CVqContentParser::ReadName(ASUns8* pending, bool* havePending)
+{
+    ASUns8 c = 0;
+    bool more = ReadByte(&c);
+    while (more && IsWhite(c))
+        more = ReadByte(&c);
+    char text[kMaxNameLength];
+    std::size_t length = 0;
+    bool first = true;
+    while (more) {
+        if (!first && IsNameEnd(c)) {
+            *pending = c;
+            *havePending = true;
+            break;
+        }
+        first = false;
+        if (c == '#') {
+            ASUns8 high = 0, low = 0;
+            if (ReadByte(&high) && ReadByte(&low))
+                c = HexPairToByte(high, low);
+        }
+        text[length++] = static_cast<char>(c);
+        if (length == static_cast<std::size_t>(kMaxNameLength)) {
+            VQ_REPORT("Token Is Too Long For Buffer.", kVqErrInternalError, 0);
+            *pending = c;
+            *havePending = true;
+            break;
+        }
+        more = ReadByte(&c);
+    }
+    ContentToken token;
+    token.type = kTokenName;
+    token.name = ArenaCopy(text, length);
+    // A name that cannot be stored is dropped; parsing goes on.
+    return !token.name || Push(token);
+}
+
+bool CVqContentParser::PushString(bool hex)
+{
+    const std::size_t length = tokenBuffer_.size();
+    auto* record = static_cast<ContentStringToken*>(
+        arena_ ? arena_->Alloc(sizeof(ContentStringToken) + length + 12) : nullptr);
+    if (!record) {
+        VQ_REPORT("Out Of Memory For Heap.", kVqErrOutOfMemory, 0);
+        return false;
+    }
+    std::memset(record, 0, sizeof(ContentStringToken) + length + 12);
+    record->length = static_cast<ASInt32>(length);
+    record->offset = CurrentOffset() - static_cast<ASInt64>(length) - 2;
+    record->isHex = hex ? 1 : 0;
+    if (length)
+        std::memcpy(record->Bytes(), tokenBuffer_.data(), length);
+    ContentToken token;
+    token.type = kTokenString;
+    token.string = record;
+    if (!Push(token)) {
+        VQ_REPORT("Bad Token.", kVqErrInternalError, 0);
+        return false;
+    }
+    return true;
+}
+
+bool CVqContentParser::ReadLiteralString()
+{
+    tokenBuffer_.clear();
+    int depth = 0;
+    ASUns8 c = 0;
+    bool haveNext = false;  // c holds a byte still to be processed
+    for (;;) {
+        if (static_cast<ASInt32>(tokenBuffer_.size()) > kMaxStringLength) {
+            VQ_REPORT("String is larger than implementation limit.", kVqErrInternalError, 0);
+            return false;
+        }
+        if (!haveNext && !ReadByte(&c)) {
+            VQ_REPORT("Bad String Token.", kVqErrInternalError, 0);
+            return false;
+        }
+        haveNext = false;
+        if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            if (depth == 0)
+                return PushString(false);
+            --depth;
+        } else if (c == '\\') {
+            if (!ReadByte(&c)) {
+                VQ_REPORT("Bad String Token.", kVqErrInternalError, 0);
+                return false;
+            }
+            switch (c) {
+            case 'n': c = '\n'; break;
+            case 'r': c = '\r'; break;
+            case 't': c = '\t'; break;
+            case 'b': c = '\b'; break;
+            case 'f': c = '\f'; break;
+            case '(': case ')': case '\\': break;
+            case '\r': case '\n':
+                // A line continuation; a second end-of-line byte goes with it.
+                if (!ReadByte(&c)) {
+                    VQ_REPORT("Bad String Token.", kVqErrInternalError, 0);
+                    return false;
+                }
+                haveNext = !IsEOL(c);
+                continue;
+            default:
+                if (c >= '0' && c <= '7') {
+                    unsigned value = c - '0';
+                    int digits = 1;
+                    while (digits < 3) {
+                        if (!ReadByte(&c)) {
+                            VQ_REPORT("Bad String Token.", kVqErrInternalError, 0);
+                            return false;
+                        }
+                        if (c < '0' || c > '7') {
+                            haveNext = true;
+                            break;
+                        }
+                        value = value * 8 + (c - '0');
+                        ++digits;
+                    }
+                    tokenBuffer_.push_back(static_cast<char>(value & 0xFF));
+                    continue;
+                }
+                break;  // any other byte stands for itself
+            }
+        }
+        tokenBuffer_.push_back(static_cast<char>(c));
+    }
+}
+
+bool CVqContentParser::ReadHexString(ASUns8 first)
+{
+    tokenBuffer_.clear();
+    ASUns8 c = first;
+    bool have = true;
+    int high = -1;
+    for (;;) {
+        if (!have && !ReadByte(&c)) {
+            VQ_REPORT("Bad String Token.", kVqErrInternalError, 0);
+            return false;
+        }
+        have = false;
+        if (IsWhite(c))
+            continue;
+        if (c == '>')
+            break;
+        if (!IsHexDigit(c)) {
+            VQ_REPORT("Bad String Token.", kVqErrInternalError, 0);
+            return false;
+        }
+        if (high < 0) {
+            high = HexValue(c);
+            continue;
+        }
+        if (static_cast<ASInt32>(tokenBuffer_.size()) >= kMaxStringLength) {
+            VQ_REPORT("String is larger than implementation limit.", kVqErrInternalError, 0);
+            return false;
+        }
+        tokenBuffer_.push_back(static_cast<char>((high << 4) | HexValue(c)));
+        high = -1;
+    }
+    // An odd last digit is the high nibble of a last byte.
+    if (high >= 0)
+        tokenBuffer_.push_back(static_cast<char>(high << 4));
+    return PushString(true);
+}
+
+void CVqContentParser::SkipUnknownOperator(ASUns8* pending, bool* havePending)
+{
+    ASUns8 c = 0;
+    while (ReadByte(&c)) {
+        if (IsDelimiter(c)) {
+            *pending = c;
+            *havePending = true;
+            return;
+        }
+    }
+}
+
+bool CVqContentParser::ReadOperator(ASUns8 first, Slot* slot, ASUns8* pending, bool* havePending)
+{
+    *slot = kOpen;
+    char text[8] = {static_cast<char>(first)};
+    std::size_t length = 1;
+    for (;;) {
+        const Lookup found = LookUp(text, length);
+        if (found.exact && found.exact->keyword) {
+            ContentToken token;
+            token.type = found.exact->keyword->type;
+            token.boolean = found.exact->keyword->value;
+            if (!Push(token)) {
+                VQ_REPORT("Bad Token.", kVqErrInternalError, 0);
+                return false;
+            }
+            return true;
+        }
+        const OperatorEntry* op = found.exact ? found.exact->op : nullptr;
+        if (op && op->after == After::kNone && !found.extends) {
+            *slot = op->slot;
+            return true;
+        }
+        ASUns8 c = 0;
+        const bool more = ReadByte(&c);
+        if (more && found.extends && length + 1 < sizeof text) {
+            text[length] = static_cast<char>(c);
+            const Lookup longer = LookUp(text, length + 1);
+            if (longer.exact || longer.extends) {
+                ++length;
+                continue;
+            }
+        }
+        // The end of the content counts as white space.
+        if (op && (!more || IsWhite(c))) {
+            *slot = op->slot;
+            return true;
+        }
+        // A few spellings that lead nowhere are read and ignored.
+        if ((length == 1 && (first == 'r' || first == 'R' || first == 't')) ||
+            (length == 2 && text[0] == 'S' && text[1] == 'C'))
+            return true;
+        if (compatDepth_ == 0)
+            return false;
+        // Compatibility sections exist so that readers skip what they do
+        // not know: the unknown operator goes with its operands.
+        if (more && IsDelimiter(c)) {
+            *pending = c;
+            *havePending = true;
+        } else if (more && !IsWhite(c)) {
+            SkipUnknownOperator(pending, havePending);
+        }
+        return ClearStack();
+    }
+}
+
+bool CVqContentParser::Dispatch(Slot slot)
+{
+    switch (slot) {
+    case kOpen:
+        return true;  // a keyword, or a spelling that is ignored
+    case kBeginCompat:
+        if (compatDepth_ < kMaxStack)
+            ++compatDepth_;
+        return true;
+    case kEndCompat:
+        if (compatDepth_ > 0)
+            --compatDepth_;
+        return CallHandler(kEndCompat);
+    case kBeginImage:
+        return PushMarker(kTokenInlineImageBegin);
+    case kNextLineShowText:
+    case kSpacingNextLineShowText: {
+        // aw ac string " sets the word and character spacing first; both
+        // then move to the next line and show the string.
+        ContentToken string;
+        if (!PopOperand(&string, kTokenString))
+            return false;
+        if (slot == kSpacingNextLineShowText && !(CallHandler(kSetCharSpacing) && CallHandler(kSetWordSpacing)))
+            return false;
+        CallHandler(kNextLine);
+        ClearStack();
+        Push(string);
+        return CallHandler(kShowText);
+    }
+    case kShowTextArray:
+        if (!CallHandler(kShowTextArray))
+            return false;
+        return ClearStack();
+    default:
+        if (!CallHandler(slot))
+            return false;
+        return !clearAfterOperator_ || ClearStack();
+    }
+}
+
+ASBool CVqContentParser::Parse()
+{
+    ASUns8 pending = 0;
+    bool havePending = false;
+    for (;;) {
+        ASUns8 c = 0;
+        if (havePending && pending != 0 && !IsWhite(pending)) {
+            c = pending;
+        } else {
+            do {
+                if (!ReadTokenChar(&c))
+                    return true;
+            } while (c == 0);
+        }
+        havePending = false;
+        bool ok = true;
+        switch (c) {
+        case '%':
+            while (ReadByte(&c) && !IsEOL(c)) {
+            }
+            break;
+        case '/':
+            ok = ReadName(&pending, &havePending);
+            break;
+        case '(':
+            ok = ReadLiteralString();
+            break;
+        case '<': {
+            ASUns8 next = 0;
+            if (!ReadByte(&next)) {
+                VQ_REPORT("Bad String Token.", kVqErrInternalError, 0);
+                return false;
+            }
+            ok = next == '<' ? PushMarker(kTokenDictBegin) : ReadHexString(next);
+            break;
+        }
+        case '>': {
+            ASUns8 next = 0;
+            ok = ReadByte(&next) && next == '>' && DictEnd();
+            break;
+        }
+        case '[':
+            ok = PushMarker(kTokenArrayBegin);
+            break;
+        case ']':
+            ok = PushMarker(kTokenArrayEnd);
+            break;
+        default:
+            if (IsNumberChar(c)) {
+                ok = ReadNumber(c, &pending, &havePending);
+            } else if (c == '\'' || c == '"' || (c <= 'y' && IsLetter(c))) {
+                Slot slot = kOpen;
+                ok = ReadOperator(c, &slot, &pending, &havePending) && Dispatch(slot);
+            } else if (compatDepth_ > 0) {
+                SkipUnknownOperator(&pending, &havePending);
+                ok = ClearStack();
+            } else {
+                ok = false;
+            }
+            break;
+        }
+        if (!ok)
+            return false;
+    }
+}
