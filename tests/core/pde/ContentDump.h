@@ -116,6 +116,7 @@ private:
             break;
         }
         case CVqPDEObject::kXObject: out += "xobject"; break;
+        case CVqPDEObject::kForm: out += "form"; break;
         case CVqPDEObject::kShading: out += "shading"; break;
         case CVqPDEObject::kPostScript: out += "ps"; break;
         default: out += "type " + std::to_string(e->GetType()); break;

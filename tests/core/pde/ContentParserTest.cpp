@@ -156,7 +156,7 @@ TEST_F(ContentParser, GoldenTrees)
          "    path paint=2 [5 0 0 1 1]" + gray + " clip=#1(0)\n"},
         {"XObjects and shadings", "2 0 0 2 0 0 cm /Im0 Do /Fm0 Do /PS0 Do /Sh0 sh",
          "image 1x1 bpc=8 flags=1 m=[2 0 0 2 0 0] clip=#1(0)\n"
-         "xobject m=[2 0 0 2 0 0] clip=#1(0)\n"
+         "form m=[2 0 0 2 0 0] clip=#1(0)\n"
          "ps clip=#1(0)\n"
          "shading m=[2 0 0 2 0 0] clip=#1(0)\n"},
         {"an inline image between operators", "q 10 0 0 20 5 5 cm BI /W 2 /H 1 /BPC 8 /CS /G ID \x10\x20\nEI Q",
