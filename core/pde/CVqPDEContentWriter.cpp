@@ -428,6 +428,17 @@ ASBool CVqPDEContentWriter::WriteElement(CVqPDEElement* element)
 
 ASBool CVqPDEContentWriter::WriteContent(CVqPDEElement* content)
 {
+    // Contents nest through containers and groups; a tree deeper than any
+    // stream needs is refused rather than walked off the stack.
+    if (nesting_ >= kMaxNesting) {
+        VQ_REPORT("Cannot write an element from the PDEContent.", kVqErrInternalError, 0);
+        return false;
+    }
+    struct Nest {
+        int& n;
+        explicit Nest(int& count) : n(count) { ++n; }
+        ~Nest() { --n; }
+    } nest(nesting_);
     ASBool result = true;
     try {
         ASInt32 count = 0;

@@ -126,6 +126,8 @@ private:
     CosObj resources_{};
     std::string out_;
     CVqPDEElement* content_ = nullptr;
+    static constexpr int kMaxNesting = 256;
+    int nesting_ = 0;
     int counters_[kKindCount] = {};
     std::vector<std::unique_ptr<CVqPDEGraphicsState>> stack_;
     CVqPDEGraphicsState* current_ = nullptr;

@@ -416,6 +416,20 @@ TEST_F(PDEContentWriter, FailuresOfOneElementFailTheWriteButTheRestIsWritten)
     EXPECT_FALSE(writer.Write(0, nullptr, nullptr));
     EXPECT_NE(writer.Bytes().find("0 0 1 1 re\nf\n"), std::string::npos);
 
+    // Groups nested deeper than any stream needs are refused, not walked.
+    PDEContent deep = VqPDEContentCreate();
+    for (int i = 0; i < 300; ++i) {
+        PDEGroup group = VqPDEGroupCreate();
+        VqPDEGroupSetContent(group, deep);
+        VqPDERelease(VqPDEObjectOf(deep));
+        deep = VqPDEContentCreate();
+        Add(group, deep);
+    }
+    CVqPDEContentWriter deepWriter;
+    ASSERT_TRUE(deepWriter.Init(deep, doc_));
+    EXPECT_FALSE(deepWriter.Write(0, nullptr, nullptr));
+    VqPDERelease(VqPDEObjectOf(deep));
+
     EXPECT_EQ(vqtest::RaisedCode([&] {
                   CosObj s, r;
                   VqPDEContentToCosObj(content_, 0, nullptr, 0, cosDoc_, nullptr, &s, &r);
