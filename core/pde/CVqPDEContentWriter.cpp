@@ -306,18 +306,13 @@ ASAtom CVqPDEContentWriter::WriteToResources(Kind kind, CosObj obj)
             sub = VqCosNewDict(cosDoc_, 1, 4);
             VqCosDictPut(resources_, VqAtom(kKinds[kind].key), sub);
         }
+        // Every target is an indirect object of the target document, so it
+        // is known by its object number, whichever reference names it.
         const CosObj target = TargetObject(obj);
-        ASAtom name = ASAtomNull;
-        for (const auto& entry : written_[kind]) {
-            if (VqCosObjCompare(entry.first, target) == 0) {
-                name = entry.second;
-                break;
-            }
-        }
+        ASAtom& name = written_[kind].try_emplace(VqCosObjGetID(target), ASAtomNull).first->second;
         if (name == ASAtomNull) {
             const std::string text = kKinds[kind].prefix + std::to_string(counters_[kind]++);
             name = VqASAtomFromString(text.c_str());
-            written_[kind].emplace_back(target, name);
         }
         VqCosDictPut(sub, name, target);
         return name;

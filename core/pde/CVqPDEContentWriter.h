@@ -132,8 +132,8 @@ private:
     std::vector<std::unique_ptr<CVqPDEGraphicsState>> stack_;
     CVqPDEGraphicsState* current_ = nullptr;
     ASInt32 depth_ = 0;
-    // Per kind: the objects named so far, in naming order.
-    std::vector<std::pair<CosObj, ASAtom>> written_[kKindCount];
+    // Per kind: the name of each object named so far, by object number.
+    std::map<ASUns32, ASAtom> written_[kKindCount];
     CosObj subDicts_[kKindCount] = {};
     // Objects copied into the target document, by source, and per source
     // document what its copies numbered, so shared objects are copied once.
