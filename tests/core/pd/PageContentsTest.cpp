@@ -14,6 +14,7 @@
 #include "core/as/CVqASStm.h"
 #include "core/hft/CVqAVApp.h"
 #include "core/pde/CVqPDEContent.h"
+#include "core/pde/CVqPDEText.h"
 #include "tests/core/as/ReportSupport.h"
 #include "tests/core/pd/PageTestSupport.h"
 #include "tests/support/RenderCompare.h"
@@ -471,6 +472,23 @@ TEST_F(ContentBridge, APageEditedThroughItsContentIsWrittenBackAndRenders)
     PDEPath box = RedBox(20, 20, 40, 60);
     VqPDEContentAddElem(content, CVqPDEElement::kLastIndex, reinterpret_cast<PDEElement>(box));
     VqPDERelease(reinterpret_cast<PDEObject>(box));
+    // A line of text in a standard font made in the scratch document.
+    PDEFontAttributes attrs{};
+    attrs.name = A("Helvetica");
+    attrs.subtype = A("Type1");
+    attrs.encoding = ASAtomNull;
+    PDEFont font = VqPDEFontCreate(&attrs, sizeof attrs, 0, -1, nullptr, nullptr, A("WinAnsiEncoding"), nullptr, 0,
+                                   0, 0);
+    PDETextStateRecord state{};
+    state.fontSize = 10 * ASFixedOne;
+    state.hScale = 100 * ASFixedOne;
+    const ASFixedMatrix at = {ASFixedOne, 0, 0, ASFixedOne, 5 * ASFixedOne, 150 * ASFixedOne};
+    PDEText text = VqPDETextCreate();
+    VqPDETextAdd(text, kPDETextRun, 0, reinterpret_cast<const ASUns8*>("Boxed"), 5, font, nullptr, 0, &state,
+                 sizeof state, &at, nullptr);
+    VqPDEContentAddElem(content, CVqPDEElement::kLastIndex, reinterpret_cast<PDEElement>(text));
+    VqPDERelease(reinterpret_cast<PDEObject>(text));
+    VqPDERelease(reinterpret_cast<PDEObject>(font));
     ASSERT_EQ(VqPDPageSetPDEContent(page, nullptr), 1);
     VqPDPageReleasePDEContent(page, nullptr);
 
@@ -492,6 +510,7 @@ TEST_F(ContentBridge, APageEditedThroughItsContentIsWrittenBackAndRenders)
     EXPECT_EQ(inside[0], 255);
     EXPECT_EQ(inside[1], 0);
     EXPECT_EQ(outside[1], 255);
+    EXPECT_NE(saved.Text(1).find("Boxed"), std::string::npos) << saved.Text(1);
 }
 
 // Every page of a large document acquired, edited, written back by the
