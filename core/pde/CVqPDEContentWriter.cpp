@@ -895,6 +895,9 @@ ASBool CVqPDEContentWriter::WriteClip(CVqPDEElement* element)
             }
             break;
         case CVqPDEObject::kText:
+            if (!WriteTextClip(member))
+                return false;
+            break;
         case CVqPDEObject::kPlace:
         case CVqPDEObject::kContainer:
         case CVqPDEObject::kGroup:

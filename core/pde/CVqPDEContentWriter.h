@@ -101,6 +101,8 @@ public:
     ASBool WriteText(CVqPDEElement* text);
     ASBool WriteTextState(const PDETextStateRecord& state, PDEFont font, const ASFixedMatrix* matrix);
     ASBool WriteTextItem(PDETextItem item);
+    // A text element as a clip member: its runs' outlines added to the clip.
+    ASBool WriteTextClip(CVqPDEElement* text);
     // Equal for joining runs: colours, line parameters, dash and intent.
     static bool CompareGraphicStates(const PDEGState& a, const PDEGState& b);
 

@@ -244,3 +244,31 @@ ASBool CVqPDEContentWriter::WriteText(CVqPDEElement* element)
         out_ += "ET\n";
     return !clips || PopTo(depth);
 }
+
+ASBool CVqPDEContentWriter::WriteTextClip(CVqPDEElement* element)
+{
+    // Only the glyph outlines matter: every run is shown in the clip-only
+    // render mode, which adds it to the clip at ET.
+    auto text = reinterpret_cast<PDEText>(element);
+    try {
+        const ASInt32 n = VqPDETextGetNumRuns(text);
+        if (n == 0)
+            return true;
+        out_ += "BT\n";
+        for (ASInt32 i = 0; i < n; ++i) {
+            Run run = ReadRun(text, i);
+            run.state.renderMode = 7;
+            if (!WriteTextState(run.state, run.font, run.hasMatrix ? &run.matrix : nullptr) ||
+                !WriteTextItem(run.item)) {
+                out_ += "ET\n";
+                return false;
+            }
+            out_ += "Tj\n";
+        }
+        out_ += "ET\n";
+        return true;
+    } catch (const CVqException&) {
+        VQ_REPORT("Cannot write a PDEClip.", kVqErrInternalError, 0);
+        return false;
+    }
+}

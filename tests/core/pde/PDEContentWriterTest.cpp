@@ -559,6 +559,20 @@ TEST_F(PDEContentWriterText, RunsBecomeTextObjectsWithJoinedArraysWhereTheyShare
     }
 }
 
+TEST_F(PDEContentWriterText, TextThatClipsIsWrittenInTheClipOnlyModeInsideItsLevel)
+{
+    PDEText clipText = AddText({{"Mask", 10, 10, 40}});
+    VqPDEAcquire(VqPDEObjectOf(clipText));
+    VqPDEContentRemoveElem(content_, 0);
+    PDEClip clip = VqPDEClipCreate();
+    VqPDEClipAddElem(clip, CVqPDEElement::kLastIndex, reinterpret_cast<PDEElement>(clipText));
+    VqPDERelease(VqPDEObjectOf(clipText));
+    PDEPath path = Add(Rect(0, 0, 200, 60));
+    VqPDEElementSetClip(reinterpret_cast<PDEElement>(path), clip);
+    VqPDERelease(VqPDEObjectOf(clip));
+    EXPECT_EQ(Write(), "q\nBT\n/F0 40 Tf\n1 0 0 1 10 10 Tm\n7 Tr\n(Mask)Tj\nET\n0 0 200 60 re\nf\nQ\n");
+}
+
 TEST_F(PDEContentWriterText, AnExtendedGraphicsStateOfARunClosesOutsideTheTextObject)
 {
     PDEExtGState gs = NewExtGState("ca", 0x8000);
