@@ -1,6 +1,8 @@
 #include "core/pde/CVqPDEContentWriter.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -99,6 +101,17 @@ ASAtom FamilyOf(PDEColorSpace space)
     if (!space || !space->GetName(&family))
         VqRaise(kVqErrInternalError);
     return family;
+}
+
+// Whether a relative matrix can be written after this one: a matrix without
+// an inverse in the fixed-point range cannot be undone by a "cm".
+bool Invertible(const ASFixedMatrix& m)
+{
+    const double a = ASFixedToDouble(&m.a), b = ASFixedToDouble(&m.b);
+    const double c = ASFixedToDouble(&m.c), d = ASFixedToDouble(&m.d);
+    const double det = a * d - b * c;
+    const double largest = std::max(std::max(std::abs(a), std::abs(b)), std::max(std::abs(c), std::abs(d)));
+    return det != 0.0 && largest / std::abs(det) < 32767.0;
 }
 
 bool IsOneOf(ASAtom family, std::initializer_list<A> list)
@@ -363,6 +376,14 @@ ASBool CVqPDEContentWriter::PopTo(ASInt32 depth)
     return true;
 }
 
+ASBool CVqPDEContentWriter::LeaveMatrix()
+{
+    while (depth_ > 0 && !Invertible(current_->CTM()))
+        if (!PopGraphicsState())
+            return false;
+    return true;
+}
+
 ASBool CVqPDEContentWriter::LeaveExtGState(PDEExtGState target)
 {
     while (depth_ > 0 && current_->GState().extGState && current_->GState().extGState != target)
@@ -378,6 +399,10 @@ ASBool CVqPDEContentWriter::WriteElement(CVqPDEElement* element)
     if (!element)
         return false;
     const ASInt32 type = element->GetType();
+    // A matrix that cannot be undone lives in a level of its own (see
+    // WriteMatrix); what follows it closes that level first.
+    if (Paints(type) && !LeaveMatrix())
+        return false;
     if (Paints(type) && type != CVqPDEObject::kText) {
         // Text names its state per run, inside its own text object.
         const PDEExtGState target = CVqPDEElement::HasGStateKind(type) ? element->GState().extGState : nullptr;
@@ -802,6 +827,8 @@ ASBool CVqPDEContentWriter::WriteMatrix(const ASFixedMatrix& matrix)
     const ASFixedMatrix& ctm = current_->CTM();
     if (SameMatrix(matrix, ctm))
         return true;
+    if (!Invertible(matrix) && !PushGraphicsState())
+        return false;
     try {
         WriteRelativeMatrix(matrix, "cm\n");
         current_->SetCTM(matrix);

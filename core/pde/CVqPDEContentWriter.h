@@ -96,6 +96,9 @@ public:
     // Closes the levels whose extended graphics state is not `target`
     // (null: any), so an element never inherits one it does not name.
     ASBool LeaveExtGState(PDEExtGState target);
+    // Closes the levels whose matrix has no inverse, so later matrices can
+    // be written relative to the current one.
+    ASBool LeaveMatrix();
 
     // Text objects.
     ASBool WriteText(CVqPDEElement* text);

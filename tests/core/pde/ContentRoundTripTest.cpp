@@ -188,6 +188,7 @@ TEST_F(ContentRoundTrip, ParsingWhatWasWrittenGivesTheSameTree)
         "q /GS0 gs BT /F1 12 Tf 10 10 Td (faint) Tj ET Q BT /F1 12 Tf 10 30 Td (solid) Tj ET",
         "/Span <</MCID 3>> BDC 0 0 1 1 re f EMC /P /MC0 BDC /X MP /Y /MC0 DP EMC",
         "q 100 0 0 50 10 10 cm /Im0 Do Q q 2 0 0 2 0 0 cm /Fm0 Do Q /Sh0 sh",
+        "q 0 0 0 0 0 0 cm 0 0 1 1 re f Q 5 5 1 1 re f 0.0001 0 0 0.0001 0 0 cm 0 0 1 1 re f",
         "q 10 0 0 20 5 5 cm BI /W 2 /H 1 /BPC 8 /CS /G ID \x10\x20\nEI Q",
     };
     for (const char* bytes : streams) {

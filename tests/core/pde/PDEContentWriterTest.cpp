@@ -225,6 +225,13 @@ TEST_F(PDEContentWriter, GoldenOutputsWriteOnlyWhatChanges)
              VqPDEElementSetMatrix(reinterpret_cast<PDEElement>(t->Add(Rect(0, 0, 1, 1))), &m2);
          },
          "2 0 0 2 100 50 cm\n0 0 1 1 re\nf\n1 0 0 1 10 0 cm\n0 0 1 1 re\nf\n"},
+        {"a matrix without an inverse in a level of its own",
+         [](PDEContentWriter* t) {
+             const ASFixedMatrix flat = {F(1), 0, F(1), 0, 0, 0};
+             VqPDEElementSetMatrix(reinterpret_cast<PDEElement>(t->Add(Rect(0, 0, 1, 1))), &flat);
+             t->Add(Rect(2, 2, 1, 1));
+         },
+         "q\n1 0 1 0 0 0 cm\n0 0 1 1 re\nf\nQ\n2 2 1 1 re\nf\n"},
         {"one extended graphics state shared by two paths, then a path without it",
          [](PDEContentWriter* t) {
              PDEExtGState gs = t->NewExtGState("ca", 0x8000);
