@@ -10,6 +10,9 @@
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqFixed.h"
 #include "core/cos/CVqCosObj.h"
+#include "core/cos/CVqCosObjArray.h"
+#include "core/cos/CVqCosObjDict.h"
+#include "core/cos/CVqCosObjReference.h"
 #include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 #include "core/pde/CVqPDEBeginContainer.h"
@@ -101,6 +104,40 @@ ASAtom FamilyOf(PDEColorSpace space)
     if (!space || !space->GetName(&family))
         VqRaise(kVqErrInternalError);
     return family;
+}
+
+// Enters every reference inside a direct array or dictionary (not following
+// them) into a copy map as standing for itself.
+void MapReferencesToThemselves(CosObj obj, CosCopyMap& map, int depth)
+{
+    struct Walk {
+        CosCopyMap* map;
+        int depth;
+        bool array;  // an array's enumeration hands its items as the key
+    } walk{&map, depth + 1, false};
+    const auto visit = [](CosObj key, CosObj entry, void* data) -> ASBool {
+        auto* w = static_cast<Walk*>(data);
+        const CosObj value = w->array ? key : entry;
+        CosType type = CosNull;
+        if (!CosObjGetOwnType(value, &type))
+            return 0;
+        ASUns32 number = 0, generation = 0;
+        if (type == CosReference && CosReferenceGetValue(value, &number, &generation))
+            w->map->emplace((static_cast<ASUns64>(number) << 32) | generation, number);
+        else if ((type == CosDict || type == CosArray) && w->depth < 32)
+            MapReferencesToThemselves(value, *w->map, w->depth);
+        return 1;
+    };
+    CosType type = CosNull;
+    if (!CosObjGetOwnType(obj, &type))
+        return;
+    ASBool completed = 0;
+    if (type == CosDict)
+        CosDictEnum(obj, visit, &walk, &completed);
+    else if (type == CosArray) {
+        walk.array = true;
+        CosArrayEnum(obj, visit, &walk, &completed);
+    }
 }
 
 // Whether a relative matrix can be written after this one: a matrix without
@@ -298,9 +335,15 @@ CosObj CVqPDEContentWriter::TargetObject(CosObj obj)
         CVqLibError::RaiseLast();
     if (!VqCosObjIsIndirect(copy)) {
         // A direct object gets a number of its own; a copy made just now
-        // has no holder yet, one of this document's is copied first.
-        if (!foreign && !CosObjCopyInto(obj, cosDoc_, 1, copyMaps_[obj.doc], &copy))
-            CVqLibError::RaiseLast();
+        // has no holder yet, one of this document's is copied first. The
+        // objects it refers to are its document's already: the copy map
+        // names each as itself, so they are shared, not duplicated.
+        if (!foreign) {
+            CosCopyMap& map = copyMaps_[obj.doc];
+            MapReferencesToThemselves(obj, map, 0);
+            if (!CosObjCopyInto(obj, cosDoc_, 1, map, &copy))
+                CVqLibError::RaiseLast();
+        }
         copy = CosFinishNew(cosDoc_, 1, copy);
     }
     copies_[key] = copy;

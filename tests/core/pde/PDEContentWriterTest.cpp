@@ -332,6 +332,13 @@ TEST_F(PDEContentWriter, ColoursByFamilyNameTheirSpacesAndPatterns)
         Edit(Add(Rect(0, 0, 1, 1)), c.set);
         CosObj resources;
         EXPECT_EQ(Write(&resources), c.expected + "0 0 1 1 re\nf\n");
+        // A direct space gets a number of its own and shares what it names.
+        if (VqCosDictKnown(resources, A("ColorSpace"))) {
+            const CosObj cs0 = VqCosDictGet(VqCosDictGet(resources, A("ColorSpace")), A("CS0"));
+            EXPECT_EQ(VqCosObjIsIndirect(cs0), 1);
+            if (c.name == std::string("ICCBased with three values"))
+                EXPECT_EQ(VqCosObjGetID(VqCosArrayGet(cs0, 1)), VqCosObjGetID(profile));
+        }
     }
 }
 
