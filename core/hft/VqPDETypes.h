@@ -28,6 +28,11 @@ class CVqPDEUnknown;
 class CVqPDEFont;
 class CVqPDEText;
 class CVqPDETextItem;
+class CVqPDEXObject;
+class CVqPDEImage;
+class CVqPDEPS;
+class CVqPDEForm;
+class CVqPDEXGroup;
 typedef CVqPDEObject* PDEObject;
 typedef CVqPDEColorSpace* PDEColorSpace;
 typedef CVqPDEDeviceNColors* PDEDeviceNColors;
@@ -46,6 +51,11 @@ typedef CVqPDEUnknown* PDEUnknown;
 typedef CVqPDEFont* PDEFont;
 typedef CVqPDEText* PDEText;
 typedef CVqPDETextItem* PDETextItem;
+typedef CVqPDEXObject* PDEXObject;
+typedef CVqPDEImage* PDEImage;
+typedef CVqPDEPS* PDEPS;
+typedef CVqPDEForm* PDEForm;
+typedef CVqPDEXGroup* PDEXGroup;
 
 // Called by VqPDEClipEnumElems for each member; 0 stops the enumeration.
 typedef ASBool (*PDEClipEnumProc)(PDEElement element, void* clientData);
@@ -180,3 +190,35 @@ static_assert(sizeof(void*) != 8 || (sizeof(PDEICCBasedParams) == 32 && sizeof(P
 static_assert(sizeof(void*) != 4 || (sizeof(PDEICCBasedParams) == 16 && sizeof(PDEIndexedParams) == 20 &&
                                      sizeof(PDESeparationParams) == 20 && sizeof(PDEDeviceNParams) == 24),
               "colour space records are part of the table interface");
+
+// The attributes of an image. Flags: 0x01 Subtype Image, 0x02 and 0x20 an
+// image mask, 0x04 Interpolate, 0x08 a Decode array, 0x10 an Indexed colour
+// space, 0x40 a Mask entry.
+struct PDEImageAttrs {
+    ASUns32 flags;
+    ASInt32 width;
+    ASInt32 height;
+    ASInt32 bitsPerComponent;
+    ASFixed decode[8];
+    ASAtom intent;
+    ASUns16 reserved;
+};
+static_assert(sizeof(PDEImageAttrs) == 52, "PDEImageAttrs is part of the table interface");
+
+// One filter of an image's data: its decode parameters and name.
+struct PDEFilterSpec {
+    CosObj decodeParms;
+    CosObj encodeParms;  // not used by the layer
+    ASAtom name;
+    ASUns16 reserved;
+};
+
+// count filters, in the order they apply; the records follow the count.
+struct PDEFilterArray {
+    ASInt32 count;
+    PDEFilterSpec specs[1];
+};
+static_assert(sizeof(void*) != 8 || (sizeof(PDEFilterSpec) == 40 && sizeof(PDEFilterArray) == 48),
+              "filter records are part of the table interface");
+static_assert(sizeof(void*) != 4 || (sizeof(PDEFilterSpec) == 20 && sizeof(PDEFilterArray) == 24),
+              "filter records are part of the table interface");

@@ -15,6 +15,7 @@
 #include "core/pd/CVqPDDoc.h"
 #include "core/pd/CVqPDPageTree.h"
 #include "core/pde/CVqPDEContent.h"
+#include "core/pde/CVqPDEContentWriter.h"
 
 // The page of a table service's argument, refused unless an open document
 // made it: the address is looked up before anything is read through it.
@@ -99,7 +100,7 @@ constexpr ASInt32 kContentsRemoved = 9;
 // page's own content.
 constexpr ASUns32 kQuietWriteBackFlags = 0x160;
 
-CVqPDPage::ContentWriterProc gContentWriter = nullptr;
+CVqPDPage::ContentWriterProc gContentWriter = &CVqPDEContentWriter::WriteContent;
 
 void RemoveKey(CosObj dict, ASAtom key)
 {
@@ -260,6 +261,8 @@ void CVqPDPage::WriteBox(CosObj dict, ASAtom key, const ASFixedRect& box)
 }
 
 void CVqPDPage::SetContentWriter(ContentWriterProc proc) { gContentWriter = proc; }
+
+CVqPDPage::ContentWriterProc CVqPDPage::DefaultContentWriter() { return &CVqPDEContentWriter::WriteContent; }
 
 CVqPDEContent* CVqPDPage::AcquirePDEContent()
 {

@@ -54,11 +54,12 @@ public:
     ASBool SetPDEContent(ASUns32 flags);
 
     // What writes a content object: its stream's bytes and a new indirect
-    // resources dictionary in `cosDoc`. The content layer's writer installs
-    // itself; while none is, writing back fails. Records its failure.
+    // resources dictionary in `cosDoc`: the content layer's writer unless
+    // another is set; while none is, writing back fails. Records its failure.
     using ContentWriterProc = bool (*)(CVqPDEContent* content, CosDoc cosDoc, std::vector<char>* bytes,
                                        CosObj* resources);
     static void SetContentWriter(ContentWriterProc proc);
+    static ContentWriterProc DefaultContentWriter();
 
     // The box `key` of a dictionary, normalised (left <= right, bottom <=
     // top); false when the dictionary lacks the key. Raises on Cos errors.

@@ -544,12 +544,102 @@ bool CVqContentParser::PushMarker(ContentTokenType type)
 bool CVqContentParser::DictEnd()
 {
     for (ASInt32 i = top_ - 1; i >= 0; --i) {
-        if (stack_[static_cast<std::size_t>(i)].type == kTokenDictBegin) {
-            top_ = i;
-            return PushMarker(kTokenDict);
+        if (stack_[static_cast<std::size_t>(i)].type != kTokenDictBegin)
+            continue;
+        // The entries go with the Dict entry that replaces them.
+        const ASInt32 count = top_ - i - 1;
+        const std::size_t bytes = sizeof(ContentTokenList) + static_cast<std::size_t>(count) * sizeof(ContentToken);
+        auto* list = arena_ ? static_cast<ContentTokenList*>(arena_->Alloc(bytes)) : nullptr;
+        if (!list) {
+            VQ_REPORT("Out Of Memory For Heap.", kVqErrOutOfMemory, 0);
+            return false;
         }
+        list->count = count;
+        auto* items = const_cast<ContentToken*>(list->Items());
+        for (ASInt32 k = 0; k < count; ++k)
+            new (&items[k]) ContentToken(stack_[static_cast<std::size_t>(i + 1 + k)]);
+        top_ = i;
+        ContentToken token;
+        token.type = kTokenDict;
+        token.dict = list;
+        if (!Push(token)) {
+            VQ_REPORT("Bad Token.", kVqErrInternalError, 0);
+            return false;
+        }
+        return true;
     }
     return true;  // no << below: ignored
+}
+
+ASBool CVqContentParser::TokenToCosObj(CosDoc doc, const ContentToken* tokens, ASInt32 count, ASInt32* at,
+                                       CosObj* out, ASInt32 depth)
+{
+    constexpr ASInt32 kMaxDepth = 32;
+    if (*at >= count || depth > kMaxDepth) {
+        VQ_REPORT("Bad Operands For Token.", kVqErrInternalError, 0);
+        return false;
+    }
+    const ContentToken& t = tokens[(*at)++];
+    try {
+        switch (t.type) {
+        case kTokenNull:
+            *out = VqCosNewNull();
+            return true;
+        case kTokenName:
+            *out = VqCosNewName(doc, false, VqASAtomFromString(t.name));
+            return true;
+        case kTokenNumber:
+            *out = (t.number & 0xFFFF) == 0 ? VqCosNewInteger(doc, false, t.number >> 16)
+                                            : VqCosNewFixed(doc, false, t.number);
+            return true;
+        case kTokenString:
+            *out = VqCosNewString(doc, false, reinterpret_cast<const char*>(t.string->Bytes()), t.string->length);
+            return true;
+        case kTokenBoolean:
+            *out = VqCosNewBoolean(doc, false, t.boolean ? 1 : 0);
+            return true;
+        case kTokenArrayBegin: {
+            const CosObj array = VqCosNewArray(doc, false, 0);
+            ASInt32 length = 0;
+            while (*at < count && tokens[*at].type != kTokenArrayEnd) {
+                CosObj item;
+                if (!TokenToCosObj(doc, tokens, count, at, &item, depth + 1))
+                    return false;
+                VqCosArrayInsert(array, length++, item);
+            }
+            if (*at >= count)
+                break;  // no ArrayEnd
+            ++*at;
+            *out = array;
+            return true;
+        }
+        case kTokenDict: {
+            const CosObj dict = VqCosNewDict(doc, false, t.dict->count / 2);
+            const ContentToken* items = t.dict->Items();
+            ASInt32 k = 0;
+            while (k + 1 < t.dict->count) {
+                if (items[k].type != kTokenName)
+                    break;
+                const ASAtom key = VqASAtomFromString(items[k++].name);
+                CosObj value;
+                if (!TokenToCosObj(doc, items, t.dict->count, &k, &value, depth + 1))
+                    return false;
+                VqCosDictPut(dict, key, value);
+            }
+            if (k != t.dict->count)
+                break;  // a key that is no name, or a key without value
+            *out = dict;
+            return true;
+        }
+        default:
+            break;
+        }
+    } catch (const CVqException& e) {
+        VQ_REPORT("Bad Operands For Token.", e.Code(), 0);
+        return false;
+    }
+    VQ_REPORT("Bad Operands For Token.", kVqErrInternalError, 0);
+    return false;
 }
 
 bool CVqContentParser::ReadNumber(ASUns8 first, ASUns8* pending, bool* havePending)
@@ -849,7 +939,9 @@ bool CVqContentParser::Dispatch(Slot slot)
             return false;
         return ClearStack();
     default:
-        return CallHandler(slot);
+        if (!CallHandler(slot))
+            return false;
+        return !clearAfterOperator_ || ClearStack();
     }
 }
 

@@ -22,7 +22,7 @@ enum ContentTokenType : ASInt32 {
     kTokenArrayBegin = 5,
     kTokenArrayEnd = 6,
     kTokenDictBegin = 7,
-    kTokenDict = 8,  // a whole dictionary; its entries are not kept
+    kTokenDict = 8,  // a whole dictionary: its entries, see ContentTokenList
     kTokenBoolean = 9,
     kTokenInlineImageBegin = 10,
 };
@@ -40,6 +40,15 @@ struct ContentStringToken {
     ASUns8* Bytes() { return reinterpret_cast<ASUns8*>(this + 1); }
 };
 
+struct ContentToken;
+
+// The entries of a dictionary, keys and values in turn, as the stack held
+// them (arrays as their elements between markers); they follow the record.
+struct alignas(8) ContentTokenList {
+    ASInt32 count;
+    const ContentToken* Items() const;
+};
+
 // One operand stack entry. Names are the characters without the solidus,
 // ending in a 0 byte. Numbers are saturated to the ASFixed range.
 struct ContentToken {
@@ -48,10 +57,16 @@ struct ContentToken {
         ASFixed number;
         const char* name;
         const ContentStringToken* string;
+        const ContentTokenList* dict;
         ASInt32 boolean;
     };
     ContentToken() : string(nullptr) {}
 };
+
+inline const ContentToken* ContentTokenList::Items() const
+{
+    return reinterpret_cast<const ContentToken*>(this + 1);
+}
 
 class CVqContentParser {
 public:
@@ -214,6 +229,15 @@ protected:
     // CR LF) right before EI. False, "Bad Token.", for data over the limit or
     // content that ends first.
     ASBool ReadInlineImageData(std::string* data);
+    // The Cos object of the operand that starts at tokens[*at] (an array
+    // runs to its ArrayEnd), made direct in doc; *at moves past it. False,
+    // reported, for a malformed or too deeply nested operand.
+    static ASBool TokenToCosObj(CosDoc doc, const ContentToken* tokens, ASInt32 count, ASInt32* at, CosObj* out,
+                                ASInt32 depth = 0);
+    // When set, the stack is emptied after every operator whose handler
+    // succeeded, so operands an operator leaves behind never reach the next.
+    bool clearAfterOperator_ = false;
+
     // A copy of bytes in the arena with a 0 byte after them; null, reported,
     // when it cannot be made.
     char* ArenaCopy(const void* bytes, std::size_t length);

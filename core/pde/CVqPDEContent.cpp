@@ -6,6 +6,8 @@
 #include "core/as/CVqAtomManagement.h"
 #include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
+#include "core/pde/CVqPDEContentWriter.h"
+#include "core/pde/CVqPDEContentParser.h"
 
 CVqPDEContent* CVqPDEContent::NewPrivate()
 {
@@ -20,10 +22,15 @@ ASBool CVqPDEContent::CreateFromCosObj(const CosObj* contents, CosObj resources)
     resources_ = resources;
     if (!contents)
         return true;
-    // Building elements from content streams is the content parser's work.
-    VQ_REPORT("The content stream cannot be parsed.", kVqErrInternalError, 0);
-    VQ_REPORT_PREVIOUS("CreateFromCosObj error, due the preview error.");
-    return false;
+    bool ok = false;
+    {
+        CVqPDEContentParser parser(this);
+        ok = parser.Open(contents, &resources_) && parser.ParseContent(0, nullptr, nullptr);
+        ok = parser.Close() && ok;
+    }
+    if (!ok)
+        VQ_REPORT_PREVIOUS("CreateFromCosObj error, due the preview error.");
+    return ok;
 }
 
 ASBool CVqPDEContent::GetAttrs(void* buffer, ASInt32 size) const
@@ -42,12 +49,16 @@ struct ResourceWalk {
     bool failed = false;
 };
 
-// A new object of the kind for one resource, or null. Fonts and XObjects
-// are made by their own kinds, not yet part of this layer.
+// A new object of the kind for one resource, or null. Every XObject comes
+// back as a generic one, whatever its subtype.
 PDEObject NewResourceObject(ASInt32 kind, CosObj value)
 {
     if (kind == kPDEResourceColorSpace)
         return VqPDEObjectOf(VqPDEColorSpaceCreateFromCosObj(&value));
+    if (kind == kPDEResourceFont)
+        return VqPDEObjectOf(VqPDEFontCreateFromCosObj(&value));
+    if (kind == kPDEResourceXObject)
+        return VqPDEObjectOf(VqPDEXObjectCreate(&value));
     return nullptr;
 }
 
@@ -98,6 +109,35 @@ ASInt32 CVqPDEContent::GetResources(ASInt32 kind, PDEObject* objects)
         return -1;
     }
     return walk.failed ? -1 : walk.count;
+}
+
+ASBool CVqPDEContent::ToCosObj(CosDoc cosDoc, CosObj* stream, CosObj* resources)
+{
+    try {
+        CVqPDEContentWriter writer;
+        if (!writer.Init(this, VqPDDocFromCosDoc(cosDoc)) || !writer.Write(0, nullptr, nullptr))
+            CVqLibError::RaiseLast();
+        VqASStm source = writer.NewStream();
+        if (!source)
+            CVqLibError::RaiseLast();
+        CosObj made;
+        try {
+            made = VqCosInitializeStream(cosDoc, 1, source, 0, 0, CosObj{}, CosObj{},
+                                         static_cast<ASInt32>(writer.Bytes().size()));
+        } catch (...) {
+            VqASStmClose(source);
+            throw;
+        }
+        VqASStmClose(source);
+        *stream = made;
+        *resources = writer.Resources();
+        return true;
+    } catch (const CVqException& e) {
+        VQ_REPORT("ToCosObj error, due the preview error.", e.Code(), 0);
+    } catch (const std::bad_alloc&) {
+        VQ_REPORT("ToCosObj error, due the preview error.", kVqErrOutOfMemory, 0);
+    }
+    return false;
 }
 
 // Table services.
@@ -196,6 +236,23 @@ ASBool VqPDEContentAddElem(PDEContent content, ASInt32 afterIndex, PDEElement el
         VqPDECheckType(content, CVqPDEObject::kContent);
         CVqPDEElement* child = VqPDEElementOf(element);
         if (!content->InsertChild(CVqPDEElement::PositionAfter(afterIndex), child))
+            CVqLibError::RaiseLast();
+        return true;
+    });
+}
+
+ASBool VqPDEContentToCosObj(PDEContent content, ASUns32 flags, const void* attrs, ASInt32 attrsSize, CosDoc cosDoc,
+                            void* filters, CosObj* stream, CosObj* resources)
+{
+    return VQ_SERVICE("VqPDEContentToCosObj", [&]() -> ASBool {
+        (void)flags;
+        (void)attrs;
+        (void)attrsSize;
+        (void)filters;
+        if (!stream || !resources || !cosDoc)
+            VQ_BAD_PARAM("VqPDEContentToCosObj");
+        VqPDECheckType(content, CVqPDEObject::kContent);
+        if (!content->ToCosObj(cosDoc, stream, resources))
             CVqLibError::RaiseLast();
         return true;
     });

@@ -23,6 +23,10 @@ public:
     // objects stored before it staying in the array.
     ASInt32 GetResources(ASInt32 kind, PDEObject* objects);
     CosObj GetResourcesDict() const { return resources_; }
+    // Writes the elements as a new indirect stream (no filter) and a new
+    // resources dictionary in the document of `cosDoc`; the content itself
+    // stays as it is.
+    ASBool ToCosObj(CosDoc cosDoc, CosObj* stream, CosObj* resources);
 
 private:
     PDEContentAttrs attrs_{};

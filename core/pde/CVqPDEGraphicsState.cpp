@@ -171,6 +171,11 @@ ASBool CVqPDEGraphicsState::SetStrokeColor(const PDEColorValue& value)
     return SetColor(value, gstate_.strokeColorSpec, 0x008, false);
 }
 
+ASBool CVqPDEGraphicsState::SetRecord(const PDEGState& record)
+{
+    return PDEGStateSet(gstate_, &record, sizeof record);
+}
+
 ASBool CVqPDEGraphicsState::SetFont(PDEObject font)
 {
     if (!CVqPDEObject::ReplaceRef(font_, font)) {

@@ -41,6 +41,8 @@ public:
     // The value's pattern and DeviceN values, then its seven components.
     ASBool SetFillColor(const PDEColorValue& value);
     ASBool SetStrokeColor(const PDEColorValue& value);
+    // Replaces the whole record (see PDEGStateSet).
+    ASBool SetRecord(const PDEGState& record);
     // No set flag for these.
     ASBool SetFont(PDEObject font);
     ASBool SetClip(PDEClip clip);
@@ -49,6 +51,9 @@ public:
     void SetCTM(const ASFixedMatrix& ctm) { ctm_ = ctm; }
     // The record as held; its objects are borrowed.
     const PDEGState& GState() const { return gstate_; }
+    // The record for its numeric fields and set flags; its objects change
+    // only through the setters above.
+    PDEGState& EditGState() { return gstate_; }
     PDEObject Font() const { return font_; }
     PDEClip Clip() const { return clip_; }
     PDETextStateRecord& TextState() { return textState_; }

@@ -14,8 +14,10 @@
 #include "core/as/CVqASStm.h"
 #include "core/hft/CVqAVApp.h"
 #include "core/pde/CVqPDEContent.h"
+#include "core/pde/CVqPDEText.h"
 #include "tests/core/as/ReportSupport.h"
 #include "tests/core/pd/PageTestSupport.h"
+#include "tests/support/RenderCompare.h"
 
 namespace {
 
@@ -353,7 +355,7 @@ protected:
     }
     void TearDown() override
     {
-        CVqPDPage::SetContentWriter(nullptr);
+        CVqPDPage::SetContentWriter(CVqPDPage::DefaultContentWriter());
         PageContents::TearDown();
     }
 };
@@ -392,6 +394,7 @@ TEST_F(ContentBridge, WritingBackChangesThePageOnlyWhenEverythingIsReady)
     changes.page = page;
     Watch watch(&changes);
     // No writer: nothing changes, the failure is reported.
+    CVqPDPage::SetContentWriter(nullptr);
     EXPECT_EQ(VqPDPageSetPDEContent(page, nullptr), 0);
     EXPECT_EQ(LastReport(), "SetPDEContent error, due the preview error.");
     // A writer that fails: nothing changes either, Contents and the page's
@@ -437,23 +440,98 @@ TEST_F(ContentBridge, WritingBackChangesThePageOnlyWhenEverythingIsReady)
     EXPECT_NE(saved.Text(0).find("Written"), std::string::npos);
 }
 
-// Every page of a large document acquired, written back and released, then
-// the document saved, in a child allowed few descriptors.
+// A path painted red under an extended graphics state made in the scratch
+// document, and the bare rectangle it paints.
+PDEPath RedBox(int x, int y, int w, int h)
+{
+    PDEPath path = VqPDEPathCreate();
+    VqPDEPathAddSegment(path, 5, x * ASFixedOne, y * ASFixedOne, w * ASFixedOne, h * ASFixedOne, 0, 0);
+    VqPDEPathSetPaintOp(path, 2);
+    PDEGState gs;
+    VqPDEElementGetGState(reinterpret_cast<PDEElement>(path), &gs, sizeof gs);
+    PDEGState red = gs;
+    red.fillColorSpec.space = VqPDEColorSpaceCreateFromName(A("DeviceRGB"));
+    red.fillColorSpec.value.color[0] = ASFixedOne;
+    const CosDoc scratch = CVqAVApp::Instance().GetScratchCosDoc();
+    const CosObj dict = VqCosNewDict(scratch, 1, 1);
+    VqCosDictPut(dict, A("CA"), VqCosNewFixed(scratch, 0, ASFixedOne));
+    red.extGState = VqPDEExtGStateCreate(&dict);
+    VqPDEElementSetGState(reinterpret_cast<PDEElement>(path), &red, sizeof red);
+    VqPDERelease(reinterpret_cast<PDEObject>(red.fillColorSpec.space));
+    VqPDERelease(reinterpret_cast<PDEObject>(red.extGState));
+    return path;
+}
+
+// The page's content acquired, a red box added, written back by the content
+// layer's own writer and saved: the file checks and shows the box.
+TEST_F(ContentBridge, APageEditedThroughItsContentIsWrittenBackAndRenders)
+{
+    PDDoc doc = Open(vqtest::PageTreeFile(2, 4));  // pages without Contents, 100 and 101 by 200
+    PDPage page = VqPDDocAcquirePage(doc, 1);
+    PDEContent content = VqPDPageAcquirePDEContent(page, nullptr);
+    PDEPath box = RedBox(20, 20, 40, 60);
+    VqPDEContentAddElem(content, CVqPDEElement::kLastIndex, reinterpret_cast<PDEElement>(box));
+    VqPDERelease(reinterpret_cast<PDEObject>(box));
+    // A line of text in a standard font made in the scratch document.
+    PDEFontAttributes attrs{};
+    attrs.name = A("Helvetica");
+    attrs.subtype = A("Type1");
+    attrs.encoding = ASAtomNull;
+    PDEFont font = VqPDEFontCreate(&attrs, sizeof attrs, 0, -1, nullptr, nullptr, A("WinAnsiEncoding"), nullptr, 0,
+                                   0, 0);
+    PDETextStateRecord state{};
+    state.fontSize = 10 * ASFixedOne;
+    state.hScale = 100 * ASFixedOne;
+    const ASFixedMatrix at = {ASFixedOne, 0, 0, ASFixedOne, 5 * ASFixedOne, 150 * ASFixedOne};
+    PDEText text = VqPDETextCreate();
+    VqPDETextAdd(text, kPDETextRun, 0, reinterpret_cast<const ASUns8*>("Boxed"), 5, font, nullptr, 0, &state,
+                 sizeof state, &at, nullptr);
+    VqPDEContentAddElem(content, CVqPDEElement::kLastIndex, reinterpret_cast<PDEElement>(text));
+    VqPDERelease(reinterpret_cast<PDEObject>(text));
+    VqPDERelease(reinterpret_cast<PDEObject>(font));
+    ASSERT_EQ(VqPDPageSetPDEContent(page, nullptr), 1);
+    VqPDPageReleasePDEContent(page, nullptr);
+
+    const CosObj resources = VqCosDictGet(VqPDPageGetCosObj(page), A("Resources"));
+    const CosObj gs0 = VqCosDictGet(VqCosDictGet(resources, A("ExtGState")), A("GS0"));
+    EXPECT_EQ(VqCosObjGetDoc(gs0), doc->GetCosDoc());  // copied out of the scratch document
+    VqPDPageRelease(page);
+
+    if (!HaveTools() || !vqtest::HavePdftoppm())
+        GTEST_SKIP() << "qpdf, pdftotext or pdftoppm missing";
+    const std::string path = dir_.str() + "/box.pdf";
+    const Saved saved(doc, path);
+    EXPECT_TRUE(saved.Checks());
+    vqtest::RgbImage image;
+    ASSERT_TRUE(vqtest::RenderPage(path, 2, 72, dir_.str() + "/box", &image));
+    ASSERT_EQ(image.width, 101);
+    const unsigned char* inside = image.At(40, 200 - 50);
+    const unsigned char* outside = image.At(80, 200 - 50);
+    EXPECT_EQ(inside[0], 255);
+    EXPECT_EQ(inside[1], 0);
+    EXPECT_EQ(outside[1], 255);
+    EXPECT_NE(saved.Text(1).find("Boxed"), std::string::npos) << saved.Text(1);
+}
+
+// Every page of a large document acquired, edited, written back by the
+// content layer's writer and released, then the document saved, in a child
+// allowed few descriptors.
 TEST_F(ContentBridge, TenThousandPagesWrittenBackStayWithinALowDescriptorLimit)
 {
-    if (!HaveTools())
-        GTEST_SKIP() << "qpdf or pdftotext missing";
+    if (!HaveTools() || !vqtest::HavePdftoppm())
+        GTEST_SKIP() << "qpdf, pdftotext or pdftoppm missing";
     const int pages = 10000;
     const std::string path = dir_.str() + "/large.pdf";
     PDDoc doc = Open(vqtest::PageTreeFile(pages, 32));
     const auto writeAll = [&] {
         const rlimit limit{64, 64};
         setrlimit(RLIMIT_NOFILE, &limit);
-        CVqPDPage::SetContentWriter(&FakeWriter::Write);
         for (int i = 0; i < pages; ++i) {
-            FakeWriter::text = "Page " + std::to_string(i);
             PDPage page = VqPDDocAcquirePage(doc, i);
-            VqPDPageAcquirePDEContent(page, nullptr);
+            PDEContent content = VqPDPageAcquirePDEContent(page, nullptr);
+            PDEPath box = RedBox(10 + i % 50, 20, 30, 40);
+            VqPDEContentAddElem(content, CVqPDEElement::kLastIndex, reinterpret_cast<PDEElement>(box));
+            VqPDERelease(reinterpret_cast<PDEObject>(box));
             if (!VqPDPageSetPDEContent(page, nullptr))
                 _exit(1);
             VqPDPageReleasePDEContent(page, nullptr);
@@ -464,9 +542,11 @@ TEST_F(ContentBridge, TenThousandPagesWrittenBackStayWithinALowDescriptorLimit)
     };
     EXPECT_EXIT(writeAll(), testing::ExitedWithCode(0), "");
     EXPECT_TRUE(Succeeds("qpdf --check '" + path + "'"));
-    std::string text;
-    text = Output("pdftotext -f 9999 -l 9999 '" + path + "' -");
-    EXPECT_NE(text.find("Page 9998"), std::string::npos) << text;
+    // Page 9999 has its box from x 58 to 88.
+    vqtest::RgbImage image;
+    ASSERT_TRUE(vqtest::RenderPage(path, 9999, 72, dir_.str() + "/large", &image));
+    EXPECT_EQ(image.At(70, 200 - 40)[1], 0);
+    EXPECT_EQ(image.At(50, 200 - 40)[1], 255);
 }
 
 }  // namespace

@@ -1,0 +1,1074 @@
+#include "core/pde/CVqPDEContentParser.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/as/CVqAtomManagement.h"
+#include "core/as/CVqFixed.h"
+#include "core/hft/CVqAVApp.h"
+#include "core/hft/VqServices.h"
+#include "core/pde/CVqPDEClip.h"
+#include "core/pde/CVqPDEColorSpace.h"
+#include "core/pde/CVqPDEContent.h"
+#include "core/pde/CVqPDEElementStack.h"
+#include "core/pde/CVqPDEFont.h"
+#include "core/pde/CVqPDEGraphicsState.h"
+#include "core/pde/CVqPDEImage.h"
+#include "core/pde/CVqPDEPath.h"
+#include "core/pde/CVqPDEContainer.h"
+#include "core/pde/CVqPDEDeviceNColors.h"
+#include "core/pde/CVqPDEPS.h"
+#include "core/pde/CVqPDEPlace.h"
+#include "core/pde/CVqPDEShading.h"
+#include "core/pde/CVqPDEForm.h"
+#include "core/pde/CVqPDEXObject.h"
+
+namespace {
+
+using A = VqPredefinedAtom;
+
+constexpr ASFixedMatrix kIdentity = {ASFixedOne, 0, 0, ASFixedOne, 0, 0};
+
+ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+
+// Runs a handler body that calls table services, which raise: a raise
+// becomes false, the service having reported.
+template <class Body>
+ASBool Guarded(Body&& body)
+{
+    try {
+        return body();
+    } catch (const CVqException&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        VQ_REPORT("Out of memory.", kVqErrOutOfMemory, 0);
+        return false;
+    }
+}
+
+double ToDouble(ASFixed f) { return ASFixedToDouble(&f); }
+ASFixed ToFixed(double d) { return ASDoubleToFixed(&d); }
+
+// The long form of an inline image's abbreviated key or name.
+const char* Expand(const char* name, bool isKey)
+{
+    struct Pair {
+        const char* abbreviation;
+        const char* full;
+    };
+    static constexpr Pair kKeys[] = {
+        {"BPC", "BitsPerComponent"}, {"CS", "ColorSpace"}, {"D", "Decode"}, {"DP", "DecodeParms"},
+        {"F", "Filter"}, {"H", "Height"}, {"IM", "ImageMask"}, {"I", "Interpolate"}, {"W", "Width"},
+        {"L", "Length"},
+    };
+    static constexpr Pair kNames[] = {
+        {"G", "DeviceGray"}, {"RGB", "DeviceRGB"}, {"CMYK", "DeviceCMYK"}, {"I", "Indexed"},
+        {"AHx", "ASCIIHexDecode"}, {"A85", "ASCII85Decode"}, {"LZW", "LZWDecode"}, {"Fl", "FlateDecode"},
+        {"RL", "RunLengthDecode"}, {"CCF", "CCITTFaxDecode"}, {"DCT", "DCTDecode"},
+    };
+    const Pair* first = isKey ? std::begin(kKeys) : std::begin(kNames);
+    const Pair* last = isKey ? std::end(kKeys) : std::end(kNames);
+    for (const Pair* p = first; p != last; ++p)
+        if (std::strcmp(p->abbreviation, name) == 0)
+            return p->full;
+    return name;
+}
+
+}  // namespace
+
+CVqPDEContentParser::CVqPDEContentParser(CVqPDEContent* content) : content_(content)
+{
+    clearAfterOperator_ = true;
+}
+
+CVqPDEContentParser::~CVqPDEContentParser()
+{
+    Close();
+}
+
+ASBool CVqPDEContentParser::Open(const CosObj* contents, const CosObj* resources)
+{
+    if (isOpen_)
+        Close();
+    const ASBool opened = CVqContentParser::Open(contents, resources);
+    try {
+        states_.clear();
+        states_.push_back(std::make_unique<CVqPDEGraphicsState>());
+        state_ = states_.back().get();
+        elements_ = std::make_unique<CVqPDEElementStack>();
+        openContainers_ = 0;
+        pathData_.clear();
+        lastSegment_ = -1;
+        pendingClip_ = 0;
+        clipShared_ = false;
+        if (!elements_->Push(content_))
+            return false;
+    } catch (...) {
+        VQ_REPORT("Out of memory.", kVqErrOutOfMemory, 0);
+        return false;
+    }
+    isOpen_ = true;
+    return opened;
+}
+
+ASBool CVqPDEContentParser::Close()
+{
+    if (!isOpen_)
+        return CVqContentParser::Close();
+    // Containers still open go with the stack; the content is borrowed.
+    elements_.reset();
+    state_ = nullptr;
+    states_.clear();
+    const ASBool ok = CVqContentParser::Close();
+    ReleaseCache(extGStates_);
+    ReleaseCache(colorSpaces_);
+    ReleaseCache(patterns_);
+    ReleaseCache(fonts_);
+    isOpen_ = false;
+    return ok;
+}
+
+ASBool CVqPDEContentParser::ParseContent(ASInt32 rotation, const ASFixedRect* box, const ASFixedMatrix* matrix)
+{
+    if (!isOpen_ || !state_)
+        return false;
+    const ASFixedRect none = {0, 0, 0, 0};
+    state_->SetRotation(rotation, box ? *box : none);
+    if (matrix)
+        state_->SetCTM(*matrix);
+    if (!Parse())
+        return false;
+    // Sequences the content never closed still hold what they marked.
+    while (openContainers_ > 0) {
+        --openContainers_;
+        if (!elements_->Pop(CVqPDEObject::kContainer))
+            return false;
+    }
+    return true;
+}
+
+// Resources.
+
+CosObj CVqPDEContentParser::GetFromResources(ASAtom kind, ASAtom name)
+{
+    try {
+        if (VqCosObjGetType(Resources()) != CosDict) {
+            VQ_REPORT("The resource type is missing.", kVqErrInternalError, 0);
+            return CosObj{};
+        }
+        const CosObj dict = VqCosDictGet(Resources(), kind);
+        if (VqCosObjGetType(dict) != CosDict) {
+            VQ_REPORT("The resource type is missing.", kVqErrInternalError, 0);
+            return CosObj{};
+        }
+        const CosObj entry = VqCosDictGet(dict, name);
+        if (VqCosObjGetType(entry) == CosNull)
+            VQ_REPORT("The resorce name is missing.", kVqErrInternalError, 0);
+        return entry;
+    } catch (const CVqException& e) {
+        VQ_REPORT("GetFromResources error due to the previous error.", e.Code(), 0);
+        return CosObj{};
+    }
+}
+
+CVqPDEObject* CVqPDEContentParser::FindCached(const Cache& cache, ASAtom name)
+{
+    for (const auto& [atom, object] : cache)
+        if (atom == name)
+            return object;
+    return nullptr;
+}
+
+bool CVqPDEContentParser::CacheResource(Cache& cache, ASAtom name, CVqPDEObject* object)
+{
+    try {
+        cache.emplace_back(name, object);
+    } catch (const std::bad_alloc&) {
+        CVqPDEObject::ReleaseRef(object);
+        VQ_REPORT("Out of memory.", kVqErrOutOfMemory, 0);
+        return false;
+    }
+    return true;
+}
+
+void CVqPDEContentParser::ReleaseCache(Cache& cache)
+{
+    for (const auto& entry : cache)
+        CVqPDEObject::ReleaseRef(entry.second);
+    cache.clear();
+}
+
+CVqPDEObject* CVqPDEContentParser::ColorSpaceNamed(ASAtom name)
+{
+    if (CVqPDEObject* found = FindCached(colorSpaces_, name))
+        return found;
+    PDEColorSpace space = nullptr;
+    if (name == VqAtom(A::DeviceGray) || name == VqAtom(A::DeviceRGB) || name == VqAtom(A::DeviceCMYK) ||
+        name == VqAtom(A::Pattern)) {
+        space = VqPDEColorSpaceCreateFromName(name);
+    } else {
+        const CosObj obj = GetFromResources(VqAtom(A::ColorSpace), name);
+        if (VqCosObjGetType(obj) == CosNull)
+            return nullptr;
+        space = VqPDEColorSpaceCreateFromCosObj(&obj);
+    }
+    auto* object = reinterpret_cast<CVqPDEObject*>(space);
+    return CacheResource(colorSpaces_, name, object) ? object : nullptr;
+}
+
+// Elements.
+
+bool CVqPDEContentParser::AttachClip(CVqPDEElement* element)
+{
+    if (!element->SetClip(state_->Clip()))
+        return false;
+    clipShared_ = true;
+    return true;
+}
+
+bool CVqPDEContentParser::Insert(CVqPDEElement* element)
+{
+    CVqPDEElement* top = elements_->Top();
+    const bool ok = AttachClip(element) && top && top->InsertChild(CVqPDEElement::kLastIndex, element);
+    CVqPDEObject::ReleaseRef(element);
+    return ok;
+}
+
+bool CVqPDEContentParser::TakeGState(CVqPDEElement* element)
+{
+    if (!element->SetGState(&state_->GState(), sizeof(PDEGState)))
+        return false;
+    state_->EditGState().setFlags = 0;
+    return true;
+}
+
+bool CVqPDEContentParser::AddToClip(CVqPDEElement* path)
+{
+    if (clipShared_) {
+        // Elements made so far keep the clip they were given.
+        PDEClip copy = VqPDEClipCreate();
+        if (!copy->CopyElements(state_->Clip()) || !state_->SetClip(copy)) {
+            CVqPDEObject::ReleaseRef(copy);
+            CVqPDEObject::ReleaseRef(path);
+            return false;
+        }
+        CVqPDEObject::ReleaseRef(copy);
+        clipShared_ = false;
+    }
+    const bool ok = state_->Clip()->InsertChild(CVqPDEElement::kLastIndex, path);
+    CVqPDEObject::ReleaseRef(path);
+    return ok;
+}
+
+bool CVqPDEContentParser::FinishPath(ASInt32 paint)
+{
+    const ASInt32 clip = pendingClip_;
+    const ASUns32 bytes = static_cast<ASUns32>(pathData_.size() * sizeof(ASInt32));
+    const ASBool ok = Guarded([&]() -> ASBool {
+        if (paint != 0) {
+            PDEPath path = VqPDEPathCreate();
+            if (!path->SetData(pathData_.data(), bytes) || !path->SetPaintOp(paint) ||
+                !path->SetMatrix(&state_->CTM()) || !TakeGState(path)) {
+                CVqPDEObject::ReleaseRef(path);
+                return false;
+            }
+            if (!Insert(path))
+                return false;
+        }
+        if (clip != 0) {
+            PDEPath path = VqPDEPathCreate();
+            if (!path->SetData(pathData_.data(), bytes) || !path->SetModifyOp(clip) ||
+                !path->SetMatrix(&state_->CTM())) {
+                CVqPDEObject::ReleaseRef(path);
+                return false;
+            }
+            return AddToClip(path);
+        }
+        return true;
+    });
+    pathData_.clear();
+    lastSegment_ = -1;
+    pendingClip_ = 0;
+    return ok;
+}
+
+void CVqPDEContentParser::AppendSegment(ASInt32 code, const ASFixed* operands, int count)
+{
+    lastSegment_ = static_cast<std::ptrdiff_t>(pathData_.size());
+    pathData_.push_back(code);
+    pathData_.insert(pathData_.end(), operands, operands + count);
+}
+
+// Operands.
+
+bool CVqPDEContentParser::PopNumbers(ASFixed* values, int count)
+{
+    for (int i = count - 1; i >= 0; --i)
+        if (!PopNumber(&values[i]))
+            return false;
+    return true;
+}
+
+bool CVqPDEContentParser::PopRounded(ASInt32* value)
+{
+    ASFixed f = 0;
+    if (!PopNumber(&f)) {
+        VQ_REPORT("Pop Fixed error.", kVqErrInternalError, 0);
+        return false;
+    }
+    *value = static_cast<ASInt32>((static_cast<ASInt64>(f) + 0x8000) >> 16);
+    return true;
+}
+
+// Graphics state.
+
+ASBool CVqPDEContentParser::OpSaveGState()
+{
+    if (states_.size() >= kMaxSavedStates) {
+        VQ_REPORT("Too many saved graphics states.", kVqErrTooComplex, 0);
+        return false;
+    }
+    try {
+        states_.push_back(std::make_unique<CVqPDEGraphicsState>(*state_));
+    } catch (...) {
+        VQ_REPORT("Out of memory.", kVqErrOutOfMemory, 0);
+        return false;
+    }
+    state_ = states_.back().get();
+    return true;
+}
+
+ASBool CVqPDEContentParser::OpRestoreGState()
+{
+    if (states_.empty()) {
+        VQ_REPORT("Pop Graphics State error.", kVqErrInternalError, 0);
+        return false;
+    }
+    states_.pop_back();
+    if (states_.empty()) {
+        state_ = nullptr;
+        VQ_REPORT("Fetch Graphics State error.", kVqErrInternalError, 0);
+        return false;
+    }
+    state_ = states_.back().get();
+    // The restored clip may be held by elements made before the save.
+    clipShared_ = true;
+    return true;
+}
+
+ASBool CVqPDEContentParser::OpConcatMatrix()
+{
+    ASFixed v[6];
+    if (!PopNumbers(v, 6))
+        return false;
+    const ASFixedMatrix m = {v[0], v[1], v[2], v[3], v[4], v[5]};
+    ASFixedMatrix ctm = state_->CTM();
+    ASFixedMatrixMultiply(&ctm, &m, &ctm);
+    state_->SetCTM(ctm);
+    return true;
+}
+
+ASBool CVqPDEContentParser::OpSetLineWidth()
+{
+    PDEGState& g = state_->EditGState();
+    g.setFlags |= 0x20;
+    return PopNumber(&g.lineWidth);
+}
+
+ASBool CVqPDEContentParser::OpSetLineCap()
+{
+    PDEGState& g = state_->EditGState();
+    g.setFlags |= 0x100;
+    return PopRounded(&g.lineCap);
+}
+
+ASBool CVqPDEContentParser::OpSetLineJoin()
+{
+    PDEGState& g = state_->EditGState();
+    g.setFlags |= 0x200;
+    return PopRounded(&g.lineJoin);
+}
+
+ASBool CVqPDEContentParser::OpSetMiterLimit()
+{
+    PDEGState& g = state_->EditGState();
+    g.setFlags |= 0x40;
+    return PopNumber(&g.miterLimit);
+}
+
+ASBool CVqPDEContentParser::OpSetDash()
+{
+    PDEGState& g = state_->EditGState();
+    ASFixed phase = 0;
+    if (!PopNumber(&phase) || !PopOperand(nullptr, kTokenArrayEnd))
+        return false;
+    const ASInt32 entries = GetStackTop();
+    if (entries < 1 || entries > 12 || GetTokenType(0) != kTokenArrayBegin)
+        return false;
+    g.dash.phase = phase;
+    g.dash.count = entries - 1;
+    for (ASInt32 k = 1; k < entries; ++k)
+        if (GetTokenType(k) == kTokenNumber)
+            g.dash.lengths[k - 1] = GetToken(k).number;
+    ClearStack();
+    g.setFlags |= 0x10;
+    return true;
+}
+
+ASBool CVqPDEContentParser::OpSetRenderingIntent()
+{
+    const char* name = nullptr;
+    if (!PopName(&name))
+        return false;
+    PDEGState& g = state_->EditGState();
+    g.setFlags |= 0x400;
+    g.renderIntent = Atom(name);
+    return true;
+}
+
+ASBool CVqPDEContentParser::OpSetFlatness()
+{
+    PDEGState& g = state_->EditGState();
+    g.setFlags |= 0x80;
+    return PopNumber(&g.flatness);
+}
+
+ASBool CVqPDEContentParser::OpSetExtGState()
+{
+    const char* name = nullptr;
+    if (!PopName(&name))
+        return false;
+    return Guarded([&]() -> ASBool {
+        const ASAtom atom = Atom(name);
+        CVqPDEObject* gs = FindCached(extGStates_, atom);
+        if (!gs) {
+            const CosObj obj = GetFromResources(VqAtom(A::ExtGState), atom);
+            if (VqCosObjGetType(obj) == CosNull)
+                return false;
+            gs = reinterpret_cast<CVqPDEObject*>(VqPDEExtGStateCreate(&obj));
+            if (!CacheResource(extGStates_, atom, gs))
+                return false;
+        }
+        return state_->SetExtGState(reinterpret_cast<PDEExtGState>(gs));
+    });
+}
+
+// Text state.
+
+ASBool CVqPDEContentParser::OpBeginText()
+{
+    state_->TextMatrix() = state_->CTM();
+    state_->TextLineMatrix() = state_->CTM();
+    return true;
+}
+
+ASBool CVqPDEContentParser::OpSetCharSpacing()
+{
+    PDETextStateRecord& t = state_->TextState();
+    t.setFlags |= 0x1;
+    return PopNumber(&t.charSpacing);
+}
+
+ASBool CVqPDEContentParser::OpSetWordSpacing()
+{
+    PDETextStateRecord& t = state_->TextState();
+    t.setFlags |= 0x2;
+    return PopNumber(&t.wordSpacing);
+}
+
+ASBool CVqPDEContentParser::OpSetHorizontalScaling()
+{
+    PDETextStateRecord& t = state_->TextState();
+    t.setFlags |= 0x10;
+    return PopNumber(&t.hScale);
+}
+
+ASBool CVqPDEContentParser::OpSetLeading() { return PopNumber(&state_->Leading()); }
+
+ASBool CVqPDEContentParser::OpSetFont()
+{
+    PDETextStateRecord& t = state_->TextState();
+    const char* name = nullptr;
+    if (!PopNumber(&t.fontSize))
+        return false;
+    t.setFlags |= 0x8;
+    if (!PopName(&name))
+        return false;
+    return Guarded([&]() -> ASBool {
+        const ASAtom atom = Atom(name);
+        CVqPDEObject* font = FindCached(fonts_, atom);
+        if (!font) {
+            const CosObj obj = GetFromResources(VqAtom(A::Font), atom);
+            if (VqCosObjGetType(obj) == CosNull)
+                return false;
+            font = reinterpret_cast<CVqPDEObject*>(VqPDEFontCreateFromCosObj(&obj));
+            if (!CacheResource(fonts_, atom, font))
+                return false;
+        }
+        return state_->SetFont(font);
+    });
+}
+
+ASBool CVqPDEContentParser::OpSetTextRender()
+{
+    PDETextStateRecord& t = state_->TextState();
+    t.setFlags |= 0x4;
+    return PopRounded(&t.renderMode);
+}
+
+ASBool CVqPDEContentParser::OpSetTextRise()
+{
+    PDETextStateRecord& t = state_->TextState();
+    t.setFlags |= 0x20;
+    return PopNumber(&t.textRise);
+}
+
+void CVqPDEContentParser::TranslateLine(ASFixed tx, ASFixed ty)
+{
+    const ASFixedMatrix translation = {ASFixedOne, 0, 0, ASFixedOne, tx, ty};
+    ASFixedMatrix& line = state_->TextLineMatrix();
+    ASFixedMatrixMultiply(&line, &translation, &line);
+    state_->TextMatrix() = line;
+}
+
+ASBool CVqPDEContentParser::OpMoveText()
+{
+    ASFixed t[2];
+    if (!PopNumbers(t, 2))
+        return false;
+    TranslateLine(t[0], t[1]);
+    return true;
+}
+
+ASBool CVqPDEContentParser::OpMoveTextSetLeading()
+{
+    ASFixed t[2];
+    if (!PopNumbers(t, 2))
+        return false;
+    state_->Leading() = t[1] == ASFixedMin ? ASFixedMax : -t[1];
+    TranslateLine(t[0], t[1]);
+    return true;
+}
+
+ASBool CVqPDEContentParser::OpSetTextMatrix()
+{
+    ASFixed v[6];
+    if (!PopNumbers(v, 6))
+        return false;
+    const ASFixedMatrix m = {v[0], v[1], v[2], v[3], v[4], v[5]};
+    ASFixedMatrixMultiply(&state_->TextMatrix(), &m, &state_->CTM());
+    state_->TextLineMatrix() = state_->TextMatrix();
+    return true;
+}
+
+ASBool CVqPDEContentParser::OpNextLine()
+{
+    const ASFixed leading = state_->Leading();
+    TranslateLine(0, leading == ASFixedMin ? ASFixedMax : -leading);
+    return true;
+}
+
+void CVqPDEContentParser::AdjustText(ASFixed adjustment)
+{
+    const PDETextStateRecord& t = state_->TextState();
+    const double tx = -ToDouble(adjustment) * 0.001 * ToDouble(t.fontSize) * ToDouble(t.hScale) * 0.01;
+    const ASFixedMatrix translation = {ASFixedOne, 0, 0, ASFixedOne, ToFixed(tx), 0};
+    ASFixedMatrixMultiply(&state_->TextMatrix(), &translation, &state_->TextMatrix());
+}
+
+bool CVqPDEContentParser::ShowString(const ContentStringToken* string)
+{
+    const PDETextStateRecord& t = state_->TextState();
+    auto* font = reinterpret_cast<CVqPDEFont*>(state_->Font());
+    ASInt32 widths = 0, spaces = 0;
+    if (font)
+        widths = font->SumWidths(string->Bytes(), string->length, &spaces);
+    const double tx = (widths * 0.001 * ToDouble(t.fontSize) + string->length * ToDouble(t.charSpacing) +
+                       spaces * ToDouble(t.wordSpacing)) *
+                      ToDouble(t.hScale) * 0.01;
+    const ASFixedMatrix translation = {ASFixedOne, 0, 0, ASFixedOne, ToFixed(tx), 0};
+    ASFixedMatrixMultiply(&state_->TextMatrix(), &translation, &state_->TextMatrix());
+    return true;
+}
+
+ASBool CVqPDEContentParser::OpShowText()
+{
+    const ContentStringToken* string = nullptr;
+    return PopString(&string) && ShowString(string);
+}
+
+ASBool CVqPDEContentParser::OpShowTextArray()
+{
+    ContentToken top;
+    if (!Pop(&top))
+        return false;
+    if (top.type == kTokenString)
+        return ShowString(top.string);
+    ASInt32 begin = GetStackTop() - 1;
+    while (begin >= 0 && GetTokenType(begin) != kTokenArrayBegin)
+        --begin;
+    if (begin < 0) {
+        VQ_REPORT("Bad Operands For Token.", kVqErrInternalError, 0);
+        return false;
+    }
+    // Every number moves the text, wherever it stands in the array.
+    const ASInt32 end = GetStackTop();
+    for (ASInt32 i = begin + 1; i < end; ++i) {
+        const ContentToken& t = GetToken(i);
+        if (t.type == kTokenString && !ShowString(t.string))
+            return false;
+        if (t.type == kTokenNumber)
+            AdjustText(t.number);
+    }
+    SetStackTop(begin);
+    return true;
+}
+
+ASBool CVqPDEContentParser::OpSetCharWidth() { return Pop(nullptr) && Pop(nullptr); }
+
+ASBool CVqPDEContentParser::OpSetCacheDevice()
+{
+    for (int i = 0; i < 6; ++i)
+        if (!Pop(nullptr))
+            return false;
+    return true;
+}
+
+// Colour.
+
+bool CVqPDEContentParser::SetColorSpace(ASAtom name, bool stroke)
+{
+    return Guarded([&]() -> ASBool {
+        auto* space = reinterpret_cast<PDEColorSpace>(ColorSpaceNamed(name));
+        if (!space)
+            return false;
+        if (!(stroke ? state_->SetStrokeColorSpace(space) : state_->SetFillColorSpace(space)))
+            return false;
+        PDEColorValue value{};
+        ASAtom family = ASAtomNull;
+        space->GetName(&family);
+        if (family == VqAtom(A::DeviceCMYK)) {
+            value.color[3] = ASFixedOne;
+        } else if (family == VqAtom(A::Separation) || family == VqAtom(A::DeviceN)) {
+            std::fill(value.color, value.color + 7, ASFixedOne);
+        }
+        const ASUns32 flags = state_->GState().setFlags;
+        const bool ok = stroke ? state_->SetStrokeColor(value) : state_->SetFillColor(value);
+        // Choosing a space marks the space only.
+        state_->EditGState().setFlags = flags;
+        return ok;
+    });
+}
+
+ASBool CVqPDEContentParser::OpSetStrokeColorSpace()
+{
+    const char* name = nullptr;
+    return PopName(&name) && SetColorSpace(Atom(name), true);
+}
+
+ASBool CVqPDEContentParser::OpSetFillColorSpace()
+{
+    const char* name = nullptr;
+    return PopName(&name) && SetColorSpace(Atom(name), false);
+}
+
+bool CVqPDEContentParser::SetColor(bool stroke)
+{
+    const PDEColorSpec& spec = stroke ? state_->GState().strokeColorSpec : state_->GState().fillColorSpec;
+    ASInt32 count = 0;
+    if (!spec.space || !spec.space->GetNumComps(&count) || count >= 5 || count < 0)
+        return false;
+    PDEColorValue value = spec.value;
+    if (!PopNumbers(value.color, count))
+        return false;
+    return stroke ? state_->SetStrokeColor(value) : state_->SetFillColor(value);
+}
+
+bool CVqPDEContentParser::SetColorN(bool stroke)
+{
+    const PDEColorSpec& spec = stroke ? state_->GState().strokeColorSpec : state_->GState().fillColorSpec;
+    if (!spec.space)
+        return false;
+    return Guarded([&]() -> ASBool {
+        ASAtom family = ASAtomNull;
+        if (!spec.space->GetName(&family))
+            return false;
+        PDEGState& g = state_->EditGState();
+        if (family == VqAtom(A::Pattern)) {
+            const char* name = nullptr;
+            if (!PopName(&name))
+                return false;
+            const ASAtom atom = Atom(name);
+            CVqPDEObject* pattern = FindCached(patterns_, atom);
+            if (!pattern) {
+                const CosObj obj = GetFromResources(VqAtom(A::Pattern), atom);
+                if (VqCosObjGetType(obj) != CosNull) {
+                    pattern = reinterpret_cast<CVqPDEObject*>(VqPDEPatternCreate(&obj));
+                    if (!CacheResource(patterns_, atom, pattern))
+                        return false;
+                }
+            }
+            // A missing pattern leaves the side without one; parsing goes on.
+            auto* p = reinterpret_cast<PDEPattern>(pattern);
+            if (!(stroke ? state_->SetStrokePattern(p) : state_->SetFillPattern(p)))
+                return false;
+        } else {
+            ASInt32 count = 0;
+            if (!spec.space->GetNumComps(&count) || count < 0)
+                return false;
+            if (family == VqAtom(A::DeviceN)) {
+                std::vector<ASFixed> values(static_cast<std::size_t>(count));
+                if (count < 1 || !PopNumbers(values.data(), count))
+                    return false;
+                PDEDeviceNColors colors = VqPDEDeviceNColorsCreate(values.data(), count);
+                const bool ok = stroke ? state_->SetStrokeDeviceNColors(colors) : state_->SetFillDeviceNColors(colors);
+                CVqPDEObject::ReleaseRef(colors);
+                if (!ok)
+                    return false;
+            } else {
+                // A colour value holds seven components; more are not written.
+                PDEColorSpec& side = stroke ? g.strokeColorSpec : g.fillColorSpec;
+                for (ASInt32 i = count - 1; i >= 0; --i) {
+                    ASFixed v = 0;
+                    if (!PopNumber(&v))
+                        return false;
+                    if (i < 7)
+                        side.value.color[i] = v;
+                }
+            }
+        }
+        g.setFlags |= stroke ? 0x8 : 0x2;
+        return true;
+    });
+}
+
+bool CVqPDEContentParser::SetDeviceColor(bool stroke, int components)
+{
+    const A family = components == 1 ? A::DeviceGray : components == 3 ? A::DeviceRGB : A::DeviceCMYK;
+    if (!SetColorSpace(VqAtom(family), stroke))
+        return false;
+    const PDEColorSpec& spec = stroke ? state_->GState().strokeColorSpec : state_->GState().fillColorSpec;
+    PDEColorValue value = spec.value;
+    if (!PopNumbers(value.color, components))
+        return false;
+    return stroke ? state_->SetStrokeColor(value) : state_->SetFillColor(value);
+}
+
+// Paths.
+
+ASBool CVqPDEContentParser::OpMoveTo()
+{
+    ASFixed p[2];
+    if (!PopNumbers(p, 2))
+        return false;
+    // A move-to right after a move-to replaces it.
+    if (lastSegment_ >= 0 && pathData_[static_cast<std::size_t>(lastSegment_)] == CVqPDEPath::kMoveTo)
+        pathData_.resize(static_cast<std::size_t>(lastSegment_));
+    AppendSegment(CVqPDEPath::kMoveTo, p, 2);
+    return true;
+}
+
+ASBool CVqPDEContentParser::OpLineTo()
+{
+    ASFixed p[2];
+    if (!PopNumbers(p, 2))
+        return false;
+    AppendSegment(CVqPDEPath::kLineTo, p, 2);
+    return true;
+}
+
+ASBool CVqPDEContentParser::OpCurveTo()
+{
+    ASFixed p[6];
+    if (!PopNumbers(p, 6))
+        return false;
+    AppendSegment(CVqPDEPath::kCurveTo, p, 6);
+    return true;
+}
+
+ASBool CVqPDEContentParser::OpCurveToV()
+{
+    ASFixed p[4];
+    if (!PopNumbers(p, 4))
+        return false;
+    AppendSegment(CVqPDEPath::kCurveToV, p, 4);
+    return true;
+}
+
+ASBool CVqPDEContentParser::OpCurveToY()
+{
+    ASFixed p[4];
+    if (!PopNumbers(p, 4))
+        return false;
+    AppendSegment(CVqPDEPath::kCurveToY, p, 4);
+    return true;
+}
+
+ASBool CVqPDEContentParser::OpClosePath()
+{
+    AppendSegment(CVqPDEPath::kClosePath, nullptr, 0);
+    return true;
+}
+
+ASBool CVqPDEContentParser::OpAppendRect()
+{
+    ASFixed p[4];
+    if (!PopNumbers(p, 4))
+        return false;
+    AppendSegment(CVqPDEPath::kRect, p, 4);
+    return true;
+}
+
+ASBool CVqPDEContentParser::OpCloseStroke()
+{
+    OpClosePath();
+    return FinishPath(1);
+}
+
+ASBool CVqPDEContentParser::OpCloseFillStroke()
+{
+    OpClosePath();
+    return FinishPath(3);
+}
+
+ASBool CVqPDEContentParser::OpCloseFillStrokeEvenOdd()
+{
+    OpClosePath();
+    return FinishPath(5);
+}
+
+ASBool CVqPDEContentParser::OpClip()
+{
+    pendingClip_ = 1;
+    return true;
+}
+
+ASBool CVqPDEContentParser::OpClipEvenOdd()
+{
+    pendingClip_ = 2;
+    return true;
+}
+
+// Shadings and XObjects.
+
+ASBool CVqPDEContentParser::OpPaintShading()
+{
+    const char* name = nullptr;
+    if (!PopName(&name))
+        return false;
+    return Guarded([&]() -> ASBool {
+        const CosObj obj = GetFromResources(VqAtom(A::Shading), Atom(name));
+        if (VqCosObjGetType(obj) == CosNull)
+            return false;
+        PDEShading shading = VqPDEShadingCreateFromCosObj(&obj, &state_->CTM());
+        if (!TakeGState(shading)) {
+            CVqPDEObject::ReleaseRef(shading);
+            return false;
+        }
+        return Insert(shading);
+    });
+}
+
+ASBool CVqPDEContentParser::OpDoXObject()
+{
+    const char* name = nullptr;
+    if (!PopName(&name))
+        return false;
+    return Guarded([&]() -> ASBool {
+        const CosObj obj = GetFromResources(VqAtom(A::XObject), Atom(name));
+        if (VqCosObjGetType(obj) == CosNull)
+            return false;
+        if (VqCosObjGetType(obj) != CosStream) {
+            VQ_REPORT("It's not possible to read an XObject.", kVqErrInternalError, 0);
+            return false;
+        }
+        const CosObj subtype = VqCosDictGet(VqCosStreamDict(obj), VqAtom(A::Subtype));
+        const ASAtom kind = VqCosObjGetType(subtype) == CosName ? VqCosNameValue(subtype) : ASAtomNull;
+        CVqPDEElement* element = nullptr;
+        if (kind == VqAtom(A::Image)) {
+            PDEImage image = VqPDEImageCreateFromCosObj(&obj, &state_->CTM(), nullptr, nullptr);
+            element = image;
+            if (!TakeGState(image)) {
+                CVqPDEObject::ReleaseRef(image);
+                return false;
+            }
+        } else if (kind == VqAtom(A::PS)) {
+            element = VqPDEPSCreateFromCosObj(&obj);
+        } else if (kind == VqAtom(A::Form)) {
+            PDEForm form = VqPDEFormCreateFromCosObj(&obj, nullptr, &state_->CTM());
+            element = form;
+            if (!TakeGState(form)) {
+                CVqPDEObject::ReleaseRef(form);
+                return false;
+            }
+        } else {
+            PDEXObject xobject = VqPDEXObjectCreate(&obj);
+            element = xobject;
+            if (!xobject->SetMatrix(&state_->CTM())) {
+                CVqPDEObject::ReleaseRef(xobject);
+                return false;
+            }
+        }
+        return Insert(element);
+    });
+}
+
+// Marked content.
+
+bool CVqPDEContentParser::PopProperties(CosObj* dict, ASBool* isInline)
+{
+    ContentToken token;
+    if (!Pop(&token))
+        return false;
+    *dict = CosObj{};
+    *isInline = 1;
+    if (token.type == kTokenName) {
+        const CosObj found = GetFromResources(VqAtom(A::Properties), Atom(token.name));
+        if (VqCosObjGetType(found) != CosNull) {
+            *dict = found;
+            *isInline = 0;
+        }
+        return true;
+    }
+    if (token.type == kTokenDict) {
+        // The inline dictionary is kept, in the document of the content.
+        const CosDoc doc = Content().doc ? Content().doc : CVqAVApp::Instance().GetScratchCosDoc();
+        ASInt32 at = 0;
+        return TokenToCosObj(doc, &token, 1, &at, dict);
+    }
+    VQ_REPORT("Bad Operands For Token.", kVqErrInternalError, 0);
+    return false;
+}
+
+ASBool CVqPDEContentParser::OpMarkPoint()
+{
+    // The tag goes, so the next operator does not find it.
+    const char* tag = nullptr;
+    return PopName(&tag);
+}
+
+ASBool CVqPDEContentParser::OpMarkPointProps()
+{
+    CosObj dict;
+    ASBool isInline = 1;
+    const char* tag = nullptr;
+    if (!PopProperties(&dict, &isInline) || !PopName(&tag))
+        return false;
+    return Guarded([&]() -> ASBool {
+        const bool hasDict = VqCosObjGetType(dict) != CosNull;
+        return Insert(VqPDEPlaceCreate(Atom(tag), hasDict ? &dict : nullptr, isInline));
+    });
+}
+
+ASBool CVqPDEContentParser::OpBeginMarked()
+{
+    const char* tag = nullptr;
+    if (!PopName(&tag))
+        return false;
+    return Guarded([&]() -> ASBool {
+        PDEContainer container = VqPDEContainerCreate(Atom(tag), nullptr, 1);
+        const bool ok = AttachClip(container) && elements_->Push(container);
+        CVqPDEObject::ReleaseRef(container);
+        if (ok)
+            ++openContainers_;
+        return ok;
+    });
+}
+
+ASBool CVqPDEContentParser::OpBeginMarkedProps()
+{
+    CosObj dict;
+    ASBool isInline = 1;
+    const char* tag = nullptr;
+    if (!PopProperties(&dict, &isInline) || !PopName(&tag))
+        return false;
+    return Guarded([&]() -> ASBool {
+        const bool hasDict = VqCosObjGetType(dict) != CosNull;
+        PDEContainer container = VqPDEContainerCreate(Atom(tag), hasDict ? &dict : nullptr, isInline);
+        const bool ok = AttachClip(container) && elements_->Push(container);
+        CVqPDEObject::ReleaseRef(container);
+        if (ok)
+            ++openContainers_;
+        return ok;
+    });
+}
+
+ASBool CVqPDEContentParser::OpEndMarked()
+{
+    if (openContainers_ > 0)
+        --openContainers_;
+    return elements_->Pop(CVqPDEObject::kContainer);
+}
+
+// Inline images.
+
+bool CVqPDEContentParser::BuildInlineImageDict(CosObj* dict)
+{
+    const CosDoc doc = CVqAVApp::Instance().GetScratchCosDoc();
+    *dict = VqCosNewDict(doc, false, 8);
+    VqCosDictPut(*dict, VqAtom(A::Type), VqCosNewName(doc, false, VqAtom(A::XObject)));
+    VqCosDictPut(*dict, VqAtom(A::Subtype), VqCosNewName(doc, false, VqAtom(A::Image)));
+    const ASInt32 count = GetStackTop();
+    std::vector<ContentToken> tokens;
+    for (ASInt32 i = 0; i < count; ++i)
+        tokens.push_back(GetToken(i));
+    // Abbreviated names stand for their long forms wherever they occur.
+    std::vector<std::string> expanded;
+    expanded.reserve(tokens.size());
+    for (ContentToken& t : tokens) {
+        if (t.type == kTokenName) {
+            expanded.emplace_back(Expand(t.name, false));
+            t.name = expanded.back().c_str();
+        }
+    }
+    ASInt32 at = 1;
+    while (at + 1 < count) {
+        const ContentToken key = GetToken(at++);
+        const ASInt32 valueAt = at;
+        CosObj value;
+        if (!TokenToCosObj(doc, tokens.data(), count, &at, &value))
+            return false;
+        if (key.type != kTokenName)
+            continue;
+        const char* full = Expand(key.name, true);
+        if (std::strcmp(full, "Length") == 0)
+            continue;
+        if (std::strcmp(full, "ColorSpace") == 0 && tokens[static_cast<std::size_t>(valueAt)].type == kTokenName) {
+            const ASAtom name = Atom(tokens[static_cast<std::size_t>(valueAt)].name);
+            if (name != VqAtom(A::DeviceGray) && name != VqAtom(A::DeviceRGB) && name != VqAtom(A::DeviceCMYK) &&
+                name != VqAtom(A::Indexed)) {
+                // A colour space of the resources.
+                auto* space = reinterpret_cast<PDEColorSpace>(ColorSpaceNamed(name));
+                if (!space || !space->GetCosObj(&value))
+                    return false;
+            }
+        }
+        VqCosDictPut(*dict, Atom(full), value);
+    }
+    return true;
+}
+
+ASBool CVqPDEContentParser::OpImageData()
+{
+    if (GetStackTop() < 1 || GetTokenType(0) != kTokenInlineImageBegin)
+        return false;
+    return Guarded([&]() -> ASBool {
+        CosObj dict;
+        if (!BuildInlineImageDict(&dict))
+            return false;
+        std::string data;
+        if (!ReadInlineImageData(&data))
+            return false;
+        ClearStack();
+        auto* image = new (std::nothrow) CVqPDEImage();
+        if (!image) {
+            VQ_REPORT("Out of memory.", kVqErrPDEWrongType, 0);
+            return false;
+        }
+        if (!image->CreateInline(dict, data, &state_->CTM()) || !TakeGState(image)) {
+            CVqPDEObject::ReleaseRef(image);
+            return false;
+        }
+        return Insert(image);
+    });
+}

@@ -1,0 +1,303 @@
+// Element trees built from content streams, as compact dumps: paths under
+// their matrices, shared and copied clips, colours, images (inline ones
+// included), XObjects, shadings and marked content; and the failures that
+// stop a parse, leaving nothing behind.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/as/CVqLibError.h"
+#include "core/hft/CVqAVApp.h"
+#include "core/hft/VqErrorCodes.h"
+#include "core/pde/CVqPDEContentParser.h"
+#include "tests/core/cos/FilterTestSupport.h"
+#include "tests/core/pde/ContentDump.h"
+#include "tests/support/RaisedCode.h"
+
+extern "C" ASInt32 InitializeApp();
+extern "C" ASInt32 TerminateApp();
+
+namespace {
+
+ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+
+class ContentParser : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        TerminateApp();
+        ASSERT_EQ(InitializeApp(), 1);
+        doc_ = CVqAVApp::Instance().GetScratchCosDoc();
+        resources_ = Dict();
+        const CosObj gs = Dict();
+        Put(gs, "GS0", Dict({{"LW", VqCosNewInteger(doc_, false, 2)}}));
+        Put(resources_, "ExtGState", gs);
+        const CosObj indexed = VqCosNewArray(doc_, false, 4);
+        VqCosArrayInsert(indexed, 0, Name("Indexed"));
+        VqCosArrayInsert(indexed, 1, Name("DeviceRGB"));
+        VqCosArrayInsert(indexed, 2, VqCosNewInteger(doc_, false, 1));
+        VqCosArrayInsert(indexed, 3, VqCosNewString(doc_, false, "\0\0\0\xFF\xFF\xFF", 6));
+        Put(resources_, "ColorSpace", Dict({{"CS0", indexed}}));
+        Put(resources_, "Properties", Dict({{"MC0", Dict({{"MCID", VqCosNewInteger(doc_, false, 7)}})}}));
+        Put(resources_, "Pattern", Dict({{"P0", Dict({{"PatternType", VqCosNewInteger(doc_, false, 2)}})}}));
+        Put(resources_, "Shading", Dict({{"Sh0", Dict({{"ShadingType", VqCosNewInteger(doc_, false, 2)}})}}));
+        const CosObj xobjects = Dict();
+        Put(xobjects, "Im0", Stream("\x7F", ImageDict()));
+        Put(xobjects, "Fm0", Stream("0 0 m", Dict({{"Subtype", Name("Form")}})));
+        Put(xobjects, "PS0", Stream("%!", Dict({{"Subtype", Name("PS")}})));
+        Put(xobjects, "N0", VqCosNewInteger(doc_, false, 1));
+        Put(resources_, "XObject", xobjects);
+    }
+    void TearDown() override { TerminateApp(); }
+
+    CosObj Name(const char* n) { return VqCosNewName(doc_, false, Atom(n)); }
+    CosObj Dict(std::initializer_list<std::pair<const char*, CosObj>> entries = {})
+    {
+        const CosObj d = VqCosNewDict(doc_, false, 4);
+        for (const auto& [key, value] : entries)
+            Put(d, key, value);
+        return d;
+    }
+    static void Put(CosObj dict, const char* key, CosObj value) { VqCosDictPut(dict, Atom(key), value); }
+    CosObj ImageDict()
+    {
+        return Dict({{"Subtype", Name("Image")},
+                     {"Width", VqCosNewInteger(doc_, false, 1)},
+                     {"Height", VqCosNewInteger(doc_, false, 1)},
+                     {"BitsPerComponent", VqCosNewInteger(doc_, false, 8)},
+                     {"ColorSpace", Name("DeviceGray")}});
+    }
+    CosObj Stream(const std::string& bytes, CosObj dict)
+    {
+        VqASStm stm = VqASMemStmOpen(bytes.data(), static_cast<ASInt32>(bytes.size()));
+        const CosObj s = VqCosInitializeStream(doc_, true, stm, 0, false, dict, VqCosNewNull(), -1);
+        VqASStmClose(stm);
+        return s;
+    }
+    CosObj Contents(const std::string& bytes) { return Stream(bytes, Dict()); }
+
+    // The content made from bytes through the table service; the test owns it.
+    CVqPDEContent* Parse(const std::string& bytes)
+    {
+        const CosObj contents = Contents(bytes);
+        return VqPDEContentCreateFromCosObj(&contents, &resources_);
+    }
+    std::string Tree(const std::string& bytes)
+    {
+        CVqPDEContent* content = Parse(bytes);
+        const std::string dump = vqtest::ContentDump().Of(content);
+        CVqPDEObject::ReleaseRef(content);
+        return dump;
+    }
+    // The decoded bytes of an image's stream.
+    static std::string ImageData(CVqPDEElement* element)
+    {
+        CosObj stream;
+        static_cast<CVqPDEImage*>(element)->GetCosObj(&stream);
+        VqASStm stm = VqCosStreamOpenStm(stream, 2);
+        std::string data(64, '\0');
+        data.resize(VqASStmRead(data.data(), 1, 64, stm));
+        VqASStmClose(stm);
+        return data;
+    }
+
+    CosDoc doc_ = nullptr;
+    CosObj resources_{};
+};
+
+TEST_F(ContentParser, GoldenTrees)
+{
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string tree;
+    };
+    const std::string gray = " fill=DeviceGray(0) stroke=DeviceGray(0)";
+    const Case cases[] = {
+        {"rectangle under cm", "q 1 0 0 1 100 200 cm 0 0 10 10 re f Q",
+         "path paint=2 [5 0 0 10 10]" + gray + " m=[1 0 0 1 100 200] clip=#1(0)\n"},
+        {"move-to replaced, rectangle kept", "0 0 m 5 5 m 9 9 l S 10 0 20 0 re 5 5 m b",
+         "path paint=1 [0 5 5 1 9 9]" + gray + " clip=#1(0)\n"
+         "path paint=3 [5 10 0 20 0 0 5 5 6]" + gray + " clip=#1(0)\n"},
+        {"a clip shared by two paths", "0 0 100 100 re W n 0 0 10 10 re f 5 5 10 10 re S",
+         "path paint=2 [5 0 0 10 10]" + gray + " clip=#1(1)\n"
+         "path paint=1 [5 5 5 10 10]" + gray + " clip=#1(1)\n"},
+        {"an earlier path keeps its clip", "0 0 1 1 re f 0 0 10 10 re W* f 0 0 2 2 re f",
+         "path paint=2 [5 0 0 1 1]" + gray + " clip=#1(0)\n"
+         "path paint=2 [5 0 0 10 10]" + gray + " clip=#1(0)\n"
+         "path paint=2 [5 0 0 2 2]" + gray + " clip=#2(1)\n"},
+        {"a clip restored by Q is copied before it changes",
+         "0 0 1 1 re f q 0 0 5 5 re W n Q 0 0 9 9 re W n 0 0 2 2 re f",
+         "path paint=2 [5 0 0 1 1]" + gray + " clip=#1(0)\n"
+         "path paint=2 [5 0 0 2 2]" + gray + " clip=#2(1)\n"},
+        {"colours by family",
+         "1 0 0 rg 0.5 G 0 0 1 1 re B 0 0 0.5 1 k /DeviceRGB CS 0 1 0 SC 0 0 1 1 re B "
+         "/CS0 cs 1 sc /DeviceCMYK CS 0 0 1 0 SCN 0 0 1 1 re B /Pattern cs /P0 scn 0 0 1 1 re f "
+         "/Pattern cs /P9 scn 0 0 1 1 re f",
+         "path paint=3 [5 0 0 1 1] fill=DeviceRGB(1 0 0) stroke=DeviceGray(0.5) clip=#1(0)\n"
+         "path paint=3 [5 0 0 1 1] fill=DeviceCMYK(0 0 0.5 1) stroke=DeviceRGB(0 1 0) clip=#1(0)\n"
+         "path paint=3 [5 0 0 1 1] fill=Indexed(1) stroke=DeviceCMYK(0 0 1 0) clip=#1(0)\n"
+         "path paint=2 [5 0 0 1 1] fill=Pattern( pattern) stroke=DeviceCMYK(0 0 1 0) clip=#1(0)\n"
+         "path paint=2 [5 0 0 1 1] fill=Pattern() stroke=DeviceCMYK(0 0 1 0) clip=#1(0)\n"},
+        {"marked content",
+         "/Span /MC0 BDC 0 0 1 1 re f EMC /Span << /MCID 2 >> BDC /Tag MP [3] 0 d 0 0 1 1 re S EMC "
+         "/X /MC0 DP /Y <</A 1>> DP /Z /Nowhere DP",
+         "container /Span dict inline=0 clip=#1(0)\n"
+         "  path paint=2 [5 0 0 1 1]" + gray + " clip=#1(0)\n"
+         "container /Span dict inline=1 clip=#1(0)\n"
+         "  path paint=1 [5 0 0 1 1]" + gray + " clip=#1(0)\n"
+         "place /X dict inline=0 clip=#1(0)\n"
+         "place /Y dict inline=1 clip=#1(0)\n"
+         "place /Z inline=1 clip=#1(0)\n"},
+        {"containers left open are attached", "/P BMC /Q BMC 0 0 1 1 re f",
+         "container /P inline=1 clip=#1(0)\n"
+         "  container /Q inline=1 clip=#1(0)\n"
+         "    path paint=2 [5 0 0 1 1]" + gray + " clip=#1(0)\n"},
+        {"XObjects and shadings", "2 0 0 2 0 0 cm /Im0 Do /Fm0 Do /PS0 Do /Sh0 sh",
+         "image 1x1 bpc=8 flags=1 m=[2 0 0 2 0 0] clip=#1(0)\n"
+         "form m=[2 0 0 2 0 0] clip=#1(0)\n"
+         "ps clip=#1(0)\n"
+         "shading m=[2 0 0 2 0 0] clip=#1(0)\n"},
+        {"an inline image between operators", "q 10 0 0 20 5 5 cm BI /W 2 /H 1 /BPC 8 /CS /G ID \x10\x20\nEI Q",
+         "image 2x1 bpc=8 flags=1 m=[10 0 0 20 5 5] clip=#1(0)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Tree(c.content), c.tree);
+    }
+}
+
+TEST_F(ContentParser, ElementsCarryTheGraphicsStateInForce)
+{
+    CVqPDEContent* content =
+        Parse("q /GS0 gs 3 w 1 J 2 j 4 M [2 1] 0.5 d /Perceptual ri 0 0 1 1 re S Q 0 0 1 1 re S");
+    ASSERT_NE(content, nullptr);
+    const PDEGState& first = content->GetChild(0)->GState();
+    EXPECT_EQ(first.lineWidth, 3 * ASFixedOne);
+    EXPECT_EQ(first.lineCap, 1);
+    EXPECT_EQ(first.lineJoin, 2);
+    EXPECT_EQ(first.miterLimit, 4 * ASFixedOne);
+    EXPECT_EQ(first.dash.count, 2);
+    EXPECT_EQ(first.dash.lengths[1], ASFixedOne);
+    EXPECT_EQ(first.dash.phase, ASFixedOne / 2);
+    EXPECT_EQ(first.renderIntent, Atom("Perceptual"));
+    EXPECT_NE(first.extGState, nullptr);
+    EXPECT_EQ(first.setFlags, 0x20u | 0x100 | 0x200 | 0x40 | 0x10 | 0x400 | 0x800);
+    // After Q the second path has the state from before q, and only what
+    // changed since the first path is marked.
+    const PDEGState& second = content->GetChild(1)->GState();
+    EXPECT_EQ(second.lineWidth, ASFixedOne);
+    EXPECT_EQ(second.extGState, nullptr);
+    EXPECT_EQ(second.setFlags, 0u);
+    CVqPDEObject::ReleaseRef(content);
+}
+
+TEST_F(ContentParser, InlineImagesKeepTheirDataAndDictionary)
+{
+    CVqPDEContent* content = Parse(
+        "BI /W 2 /H 1 /BPC 8 /CS /G ID \x10\x20\nEI "
+        "BI /W 1 /H 1 /BPC 8 /CS [/I /RGB 1 <000000FFFFFF>] /F /AHx /DP <</Predictor 1>> /IM false "
+        "/Intent /Perceptual /D [1 0] /I true ID 0A0B> EI\n"
+        "BI /W 1 /H 1 /IM true /F [/AHx] ID FF>\r\nEI");
+    ASSERT_NE(content, nullptr);
+    ASSERT_EQ(VqPDEContentGetNumElems(content), 3);
+
+    CVqPDEElement* plain = content->GetChild(0);
+    EXPECT_EQ(ImageData(plain), std::string("\x10\x20"));
+    EXPECT_TRUE(VqPDEImageIsCosObj(static_cast<CVqPDEImage*>(plain)));
+
+    auto* filtered = static_cast<CVqPDEImage*>(content->GetChild(1));
+    EXPECT_EQ(ImageData(filtered), "\x0A\x0B");
+    CosObj stream;
+    filtered->GetCosObj(&stream);
+    const CosObj dict = VqCosStreamDict(stream);
+    EXPECT_EQ(VqCosNameValue(VqCosDictGet(dict, Atom("Filter"))), Atom("ASCIIHexDecode"));
+    EXPECT_EQ(VqCosObjGetType(VqCosDictGet(dict, Atom("DecodeParms"))), CosDict);
+    EXPECT_EQ(VqCosNameValue(VqCosDictGet(dict, Atom("Intent"))), Atom("Perceptual"));
+    const CosObj cs = VqCosDictGet(dict, Atom("ColorSpace"));
+    ASSERT_EQ(VqCosObjGetType(cs), CosArray);
+    EXPECT_EQ(VqCosNameValue(VqCosArrayGet(cs, 0)), Atom("Indexed"));
+    EXPECT_EQ(VqCosNameValue(VqCosArrayGet(cs, 1)), Atom("DeviceRGB"));
+    PDEImageAttrs attrs{};
+    ASSERT_TRUE(VqPDEImageGetAttrs(filtered, &attrs, sizeof attrs));
+    EXPECT_EQ(attrs.flags, 0x01u | 0x04 | 0x08 | 0x10);
+    EXPECT_EQ(attrs.decode[0], ASFixedOne);
+    EXPECT_EQ(attrs.intent, Atom("Perceptual"));
+
+    auto* mask = static_cast<CVqPDEImage*>(content->GetChild(2));
+    EXPECT_EQ(ImageData(mask), "\xFF");
+    ASSERT_TRUE(VqPDEImageGetAttrs(mask, &attrs, sizeof attrs));
+    EXPECT_EQ(attrs.flags, 0x01u | 0x02 | 0x20);
+    EXPECT_EQ(attrs.bitsPerComponent, 1);
+    CVqPDEObject::ReleaseRef(content);
+}
+
+TEST_F(ContentParser, FailuresStopTheParseAndLeaveNothing)
+{
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* message;
+    };
+    std::string deep;
+    for (int i = 0; i < 5000; ++i)
+        deep += "q ";
+    const Case cases[] = {
+        {"Q first", "Q", "Fetch Graphics State error."},
+        {"EMC without BMC", "0 0 1 1 re f EMC", "PDEElementStack is empty."},
+        {"missing colour space", "/CS9 cs", "The resorce name is missing."},
+        {"missing XObject", "/Im9 Do", "The resorce name is missing."},
+        {"XObject that is no stream", "/N0 Do", "It's not possible to read an XObject."},
+        {"missing resource kind", "/F0 12 Tf", "The resource type is missing."},
+        {"J without a number", "/a J", "Pop Fixed error."},
+        {"q nested too deep", deep, "Too many saved graphics states."},
+        {"inline image too long", "BI /W 1 ID " + std::string(5000, 'x') + " EI", "Bad Token."},
+        {"inline image not at the bottom", "1 BI /W 1 ID x EI", nullptr},
+        {"dash array of twelve", "[1 2 3 4 5 6 7 8 9 10 11 12] 0 d", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CosObj contents = Contents(c.content);
+        PDEContent content = nullptr;
+        ASErrorCode code = 0;
+        const int reports = vqtest::CountReports(c.message ? c.message : "", [&] {
+            code = vqtest::RaisedCode([&] { content = VqPDEContentCreateFromCosObj(&contents, &resources_); });
+        });
+        EXPECT_NE(code, 0);
+        EXPECT_EQ(content, nullptr);
+        if (c.message)
+            EXPECT_EQ(reports, 1);
+    }
+}
+
+TEST_F(ContentParser, ImageAttributesMarkAnyMask)
+{
+    struct Case {
+        const char* name;
+        CosObj mask;
+        ASUns32 flag;
+    };
+    const CosObj colourKey = VqCosNewArray(doc_, false, 2);
+    VqCosArrayInsert(colourKey, 0, VqCosNewInteger(doc_, false, 0));
+    VqCosArrayInsert(colourKey, 1, VqCosNewInteger(doc_, false, 3));
+    const Case cases[] = {
+        {"none", CosObj{}, 0},
+        {"a stencil stream", Stream("\xFF", ImageDict()), 0x40},
+        {"a colour key array", colourKey, 0x40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CosObj dict = ImageDict();
+        if (VqCosObjGetType(c.mask) != CosNull)
+            Put(dict, "Mask", c.mask);
+        const CosObj stream = Stream("\x01", dict);
+        PDEImage image = VqPDEImageCreateFromCosObj(&stream, nullptr, nullptr, nullptr);
+        PDEImageAttrs attrs{};
+        ASSERT_TRUE(VqPDEImageGetAttrs(image, &attrs, sizeof attrs));
+        EXPECT_EQ(attrs.flags & 0x40, c.flag);
+        CVqPDEObject::ReleaseRef(image);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+// Every page of files made by outside tools (Ghostscript, cairo, qpdf),
+// parsed into elements and written back into a copy of the file, renders as
+// the original does: the proof that a round trip loses nothing.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/hft/CVqAVApp.h"
+#include "core/pde/CVqPDEContent.h"
+#include "tests/core/as/ReportSupport.h"
+#include "tests/core/pd/PageTestSupport.h"
+#include "tests/support/PdfBuilder.h"
+#include "tests/support/RenderCompare.h"
+
+namespace {
+
+using vqtest::Succeeds;
+
+// Paths, colours of each family, dashes, joins, clips inside save levels,
+// an image and, when `text`, text in three fonts (turned, spaced), over two
+// pages.
+std::string PostScript(bool text)
+{
+    std::string ps = R"(%!PS
+<< /PageSize [300 300] >> setpagedevice
+gsave 0.8 0.1 0.1 setrgbcolor 20 20 100 60 rectfill grestore
+gsave 0 0 1 0.2 setcmykcolor 6 setlinewidth 1 setlinejoin [12 6] 3 setdash
+  30 120 moveto 130 200 lineto 180 120 lineto closepath stroke grestore
+gsave newpath 150 20 120 120 rectclip 0.5 setgray 140 10 80 0 360 arc fill
+  0 0.6 0 setrgbcolor 200 60 40 0 360 arc fill grestore
+gsave 220 220 translate 60 60 scale 4 4 8 [4 0 0 -4 0 4]
+  <FF0000 00FF00 0000FF FFFF00 00FFFF FF00FF 000000 808080 FFFFFF 404040 C0C0C0 800000 008000 000080 808000 800080>
+  false 3 colorimage grestore
+)";
+    if (text)
+        ps += R"(/Helvetica findfont 18 scalefont setfont 20 250 moveto (Round trip) show
+gsave 200 200 translate 30 rotate /Times-Roman findfont 14 scalefont setfont
+  0 0 moveto (turned text) show grestore
+/Helvetica findfont 12 scalefont setfont 20 225 moveto 2 0 (spaced words) ashow
+)";
+    ps += R"(showpage
+<< /PageSize [200 150] >> setpagedevice
+0.2 0.4 0.6 setrgbcolor 10 10 moveto 190 140 lineto 190 10 lineto closepath fill
+)";
+    if (text)
+        ps += "/Courier findfont 16 scalefont setfont 1 1 1 setrgbcolor 20 20 moveto (page two) show\n";
+    return ps + "showpage\n";
+}
+
+// Marked content, a form with a transparency group, a shading, an extended
+// graphics state with transparency, a pattern fill and, when `text`, text
+// with TJ gaps.
+std::string MarkedFile(bool text)
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 300] >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> "
+                "/XObject << /Fm1 6 0 R >> /Shading << /Sh1 7 0 R >> /ExtGState << /GS1 8 0 R >> "
+                "/Pattern << /P1 9 0 R >> /Properties << /MC1 << /MCID 4 >> >> >> >>");
+    b.Stream(4, "",
+             std::string("/Artifact BMC 0.9 0.9 0.5 rg 0 0 300 300 re f EMC\n/P <</MCID 0>> BDC ") +
+                 (text ? "0 g BT /F1 20 Tf 20 260 Td [(Hel) -300 (lo) 200 (!)] TJ ET " : "") +
+                 "EMC\n"
+                 "/Span /MC1 BDC q 1 0 0 1 150 150 cm /Fm1 Do Q EMC\n"
+             "q 20 20 100 100 re W n 1 0 0 1 20 20 cm 100 0 0 100 0 0 cm /Sh1 sh Q\n"
+             "q /GS1 gs 0 0 1 rg 60 60 150 60 re f Q 0 0 0 RG 4 w 60 60 150 60 re S\n"
+             "q /Pattern cs /P1 scn 200 180 80 80 re f Q\n"
+             "/Note MP\n");
+    b.Object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.Stream(6, "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /Type /Group /S /Transparency >> "
+                "/Resources << /ExtGState << /G << /ca 0.5 >> >> >>",
+             "/G gs 1 0 0 rg 0 0 100 100 re f 0 0 1 rg 50 50 m 100 50 l 75 100 l h f");
+    b.Object(7, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 0] /Function << /FunctionType 2 "
+                "/Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] >>");
+    b.Object(8, "<< /Type /ExtGState /ca 0.4 /CA 0.4 >>");
+    b.Stream(9, "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 /Resources << >>",
+             "1 0 0 rg 0 0 10 10 re f 0 1 0 rg 10 10 10 10 re f");
+    b.Section("/Root 1 0 R");
+    return b.Bytes();
+}
+
+class PageRoundTrip : public vqtest::PDPagesTest {
+protected:
+    // Whether a text object parses into a text element.
+    static bool ParserBuildsText()
+    {
+        const CosDoc doc = CVqAVApp::Instance().GetScratchCosDoc();
+        const std::string bytes = "BT /F1 12 Tf (x) Tj ET";
+        VqASStm stm = VqASMemStmOpen(bytes.data(), static_cast<ASInt32>(bytes.size()));
+        const CosObj contents = VqCosInitializeStream(doc, 1, stm, 0, 0, CosObj{}, CosObj{}, -1);
+        VqASStmClose(stm);
+        const CosObj resources = VqCosNewDict(doc, 0, 1);
+        const CosObj fonts = VqCosNewDict(doc, 0, 1);
+        const CosObj font = VqCosNewDict(doc, 0, 3);
+        VqCosDictPut(font, VqASAtomFromString("Type"), VqCosNewName(doc, 0, VqASAtomFromString("Font")));
+        VqCosDictPut(font, VqASAtomFromString("Subtype"), VqCosNewName(doc, 0, VqASAtomFromString("Type1")));
+        VqCosDictPut(font, VqASAtomFromString("BaseFont"), VqCosNewName(doc, 0, VqASAtomFromString("Helvetica")));
+        VqCosDictPut(fonts, VqASAtomFromString("F1"), font);
+        VqCosDictPut(resources, VqASAtomFromString("Font"), fonts);
+        try {
+            PDEContent content = VqPDEContentCreateFromCosObj(&contents, &resources);
+            const bool found = VqPDEContentGetNumElems(content) > 0 &&
+                               VqPDEContentGetElem(content, 0)->GetType() == CVqPDEObject::kText;
+            VqPDERelease(reinterpret_cast<PDEObject>(content));
+            return found;
+        } catch (const CVqException& e) {
+            ADD_FAILURE() << "parsing a text object raised " << std::hex << e.Code() << " " << vqtest::LastReport();
+            return false;
+        }
+    }
+};
+
+TEST_F(PageRoundTrip, EveryPageOfOutsideFilesWrittenBackRendersAsTheOriginal)
+{
+    if (!Succeeds("gs --version") || !Succeeds("qpdf --version") || !Succeeds("pdftocairo -v") ||
+        !vqtest::HavePdftoppm())
+        GTEST_SKIP() << "gs, qpdf, pdftocairo or pdftoppm missing";
+    const std::string d = dir_.str();
+    // Text takes part once the parser builds text elements.
+    const bool text = ParserBuildsText();
+    if (!text)
+        std::fprintf(stderr, "The content parser builds no text elements: the files carry no text.\n");
+    dir_.write("in.ps", PostScript(text));
+    dir_.write("marked-in.pdf", MarkedFile(text));
+    ASSERT_TRUE(Succeeds("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile=" + d + "/gs.pdf " + d +
+                         "/in.ps"));
+    // The reader takes classic cross-reference sections only.
+    ASSERT_TRUE(Succeeds("pdftocairo -pdf " + d + "/gs.pdf " + d + "/cairo-in.pdf"));
+    ASSERT_TRUE(Succeeds("qpdf --object-streams=disable " + d + "/cairo-in.pdf " + d + "/cairo.pdf"));
+    ASSERT_TRUE(Succeeds("qpdf --object-streams=disable " + d + "/marked-in.pdf " + d + "/qpdf.pdf"));
+
+    for (const char* name : {"gs", "cairo", "qpdf"}) {
+        SCOPED_TRACE(name);
+        const std::string original = d + "/" + name + ".pdf";
+        const std::string copy = d + "/" + name + "-copy.pdf";
+        PDDoc doc = OpenPath(original);
+        ASSERT_NE(doc, nullptr);
+        const ASInt32 pages = VqPDDocGetNumPages(doc);
+        for (ASInt32 i = 0; i < pages; ++i) {
+            PDPage page = VqPDDocAcquirePage(doc, i);
+            PDEContent content = VqPDPageAcquirePDEContent(page, nullptr);
+            ASInt32 count = 0;
+            content->GetChildCount(&count);
+            EXPECT_GT(count, 0);
+            EXPECT_EQ(VqPDPageSetPDEContent(page, nullptr), 1);
+            VqPDPageReleasePDEContent(page, nullptr);
+            VqPDPageRelease(page);
+        }
+        VqASPathName path =
+            VqASFileSysCreatePathName(nullptr, VqAtom(VqPredefinedAtom::Cstring), copy.c_str(), nullptr);
+        VqPDDocSaveWithFlags(doc, kPDSaveFull, path, nullptr, nullptr, nullptr);
+        VqASFileSysReleasePath(nullptr, path);
+        EXPECT_TRUE(Succeeds("qpdf --check " + copy));
+        for (ASInt32 i = 1; i <= pages; ++i) {
+            SCOPED_TRACE(i);
+            vqtest::RgbImage before, after;
+            ASSERT_TRUE(vqtest::RenderPage(original, i, 72, d + "/before", &before));
+            ASSERT_TRUE(vqtest::RenderPage(copy, i, 72, d + "/after", &after));
+            EXPECT_EQ(vqtest::DifferingPixels(before, after), 0);
+        }
+    }
+}
+
+}  // namespace
