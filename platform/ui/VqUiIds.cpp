@@ -1,0 +1,53 @@
+#include "platform/ui/VqUiIds.h"
+
+#include <unordered_map>
+
+#include <wx/defs.h>
+#include <wx/windowid.h>
+
+namespace vq::ui {
+namespace {
+
+constexpr int kLargestWxId = 32766;
+
+struct IdMap {
+    // The references keep the reserved ids in use, so the toolkit never
+    // hands them to a window created with wxID_ANY.
+    std::unordered_map<int, wxWindowIDRef> toWx;
+    std::unordered_map<int, int> toProgram;
+};
+
+IdMap& Map()
+{
+    static IdMap map;
+    return map;
+}
+
+bool TakenAsItIs(int id) { return id >= 0 && id <= kLargestWxId && (id < wxID_LOWEST || id > wxID_HIGHEST); }
+
+}  // namespace
+
+int WxId(int programId)
+{
+    if (programId == wxID_ANY || TakenAsItIs(programId))
+        return programId;
+    IdMap& map = Map();
+    const auto found = map.toWx.find(programId);
+    if (found != map.toWx.end())
+        return found->second.GetValue();
+    const int id = wxIdManager::ReserveId(1);
+    if (id == wxID_NONE)
+        return wxID_ANY;  // the pool is spent; the control still works, unnamed
+    map.toWx.emplace(programId, wxWindowIDRef(id));
+    map.toProgram.emplace(id, programId);
+    return id;
+}
+
+int ProgramId(int wxId)
+{
+    const IdMap& map = Map();
+    const auto found = map.toProgram.find(wxId);
+    return found == map.toProgram.end() ? wxId : found->second;
+}
+
+}  // namespace vq::ui
