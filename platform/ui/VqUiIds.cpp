@@ -29,7 +29,10 @@ bool TakenAsItIs(int id) { return id >= 0 && id <= kLargestWxId && (id < wxID_LO
 
 int WxId(int programId)
 {
-    if (programId == wxID_ANY || TakenAsItIs(programId))
+    // An id from the toolkit's automatic range is already the toolkit's own
+    // (a window made with wxID_ANY); the program has no negative ids.
+    if (programId == wxID_ANY || TakenAsItIs(programId) ||
+        (programId >= wxID_AUTO_LOWEST && programId <= wxID_AUTO_HIGHEST))
         return programId;
     IdMap& map = Map();
     const auto found = map.toWx.find(programId);

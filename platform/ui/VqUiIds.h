@@ -14,7 +14,8 @@ namespace vq::ui {
 
 // The toolkit id that stands for programId: the same number where the
 // toolkit takes it as it is, otherwise an id reserved once from the
-// toolkit's own pool and kept for the rest of the run. -1 (no id) stays -1.
+// toolkit's own pool and kept for the rest of the run. -1 (no id) and ids
+// from that pool stay as they are.
 int WxId(int programId);
 // The program's id behind a toolkit id; an id the map never gave out comes
 // back unchanged.

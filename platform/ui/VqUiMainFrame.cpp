@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include <wx/menu.h>
 #include <wx/ribbon/art.h>
 #include <wx/ribbon/bar.h>
 #include <wx/statusbr.h>
+
+#include "platform/ui/VqUiIds.h"
 
 namespace vq::ui {
 namespace {
@@ -17,6 +20,77 @@ DocumentTabs::DocumentTabs(wxWindow* parent)
     : wxAuiNotebook(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                     wxAUI_NB_DEFAULT_STYLE | wxAUI_NB_TAB_EXTERNAL_MOVE | wxAUI_NB_WINDOWLIST_BUTTON)
 {
+    Bind(wxEVT_AUINOTEBOOK_TAB_RIGHT_UP, &DocumentTabs::OnTabRightUp, this);
+}
+
+unsigned DocumentTabs::AllowedGroupCommands(wxWindow* document)
+{
+    const int group = GroupOf(document);
+    if (group < 0)
+        return 0;
+    unsigned allowed = 0;
+    wxAuiTabCtrl* ctrl = nullptr;
+    int idx = 0;
+    if (FindTab(document, &ctrl, &idx) && ctrl->GetPageCount() > 1)
+        allowed |= kAllowNewVerticalGroup | kAllowNewHorizontalGroup;
+    if (group > 0)
+        allowed |= kAllowMoveToPreviousGroup;
+    if (group + 1 < GroupCount())
+        allowed |= kAllowMoveToNextGroup;
+    return allowed;
+}
+
+bool DocumentTabs::RunGroupCommand(int command)
+{
+    wxWindow* document = GetCurrentPage();
+    switch (command) {
+    case kCmdNewVerticalTabGroup: return NewTabGroup(document, false);
+    case kCmdNewHorizontalTabGroup: return NewTabGroup(document, true);
+    case kCmdMoveToPreviousTabGroup: return MoveToPreviousGroup(document);
+    case kCmdMoveToNextTabGroup: return MoveToNextGroup(document);
+    default: return false;
+    }
+}
+
+void DocumentTabs::OnTabRightUp(wxAuiNotebookEvent& event)
+{
+    // The tab control's own event passes here first; the notebook then sends
+    // it again with the page index over all groups, which is the one taken.
+    if (event.GetEventObject() != this) {
+        event.Skip();
+        return;
+    }
+    const int page = event.GetSelection();
+    if (page < 0 || page >= static_cast<int>(GetPageCount()))
+        return;
+    wxWindow* document = GetPage(page);
+    const unsigned allowed = AllowedGroupCommands(document);
+    if (mTabMenuHandler) {
+        mTabMenuHandler(document, wxGetMousePosition(), allowed);
+        return;
+    }
+    struct Item {
+        int command;
+        unsigned bit;
+        const char* text;
+    };
+    static const Item kItems[] = {
+        {kCmdNewHorizontalTabGroup, kAllowNewHorizontalGroup, "New &Horizontal Tab Group"},
+        {kCmdNewVerticalTabGroup, kAllowNewVerticalGroup, "New &Vertical Tab Group"},
+        {kCmdMoveToNextTabGroup, kAllowMoveToNextGroup, "Move to Ne&xt Tab Group"},
+        {kCmdMoveToPreviousTabGroup, kAllowMoveToPreviousGroup, "Move to P&revious Tab Group"},
+    };
+    wxMenu menu;
+    for (const Item& item : kItems) {
+        if (allowed & item.bit)
+            menu.Append(WxId(item.command), item.text);
+    }
+    if (menu.GetMenuItemCount() == 0)
+        return;
+    SetSelection(page);
+    const int chosen = GetPopupMenuSelectionFromUser(menu);
+    if (chosen != wxID_NONE)
+        RunGroupCommand(ProgramId(chosen));
 }
 
 std::vector<wxAuiTabCtrl*> DocumentTabs::Groups()
@@ -115,6 +189,14 @@ MainFrame::MainFrame(const std::string& title, const wxSize& size)
             e.Skip();
     });
     DragAcceptFiles(true);
+    Bind(wxEVT_DROP_FILES, [this](wxDropFilesEvent& e) {
+        if (!mFileDropHandler)
+            return e.Skip();
+        std::vector<std::string> paths;
+        for (int i = 0; i < e.GetNumberOfFiles(); ++i)
+            paths.push_back(e.GetFiles()[i].utf8_string());
+        mFileDropHandler(paths);
+    });
     mDocking.Update();
 }
 
@@ -162,13 +244,28 @@ void MainFrame::SetStatusPaneWindow(int pane, wxWindow* window)
     PlaceStatusWindows();
 }
 
+bool MainFrame::ResizeStatusPanes(const std::vector<int>& widths)
+{
+    if (widths.size() != mStatusWindows.size())
+        return false;
+    GetStatusBar()->SetStatusWidths(static_cast<int>(widths.size()), widths.data());
+    PlaceStatusWindows();
+    return true;
+}
+
 void MainFrame::PlaceStatusWindows()
 {
     wxStatusBar* bar = GetStatusBar();
     for (size_t i = 0; i < mStatusWindows.size(); ++i) {
+        wxWindow* window = mStatusWindows[i];
         wxRect r;
-        if (mStatusWindows[i] && bar->GetFieldRect(static_cast<int>(i), r))
-            mStatusWindows[i]->SetSize(r);
+        if (!window || !bar->GetFieldRect(static_cast<int>(i), r))
+            continue;
+        // A window squeezed to nothing would still draw its border.
+        const bool room = r.width > 0 && bar->GetStatusWidth(static_cast<int>(i)) != 0;
+        if (room)
+            window->SetSize(r);
+        window->Show(room);
     }
 }
 

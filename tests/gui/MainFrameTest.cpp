@@ -112,6 +112,63 @@ TEST_F(MainFrameTest, PanesStatusBarSchemeAndLayout)
     EXPECT_FALSE(frame->LoadLayout("not a layout"));
 }
 
+TEST_F(MainFrameTest, TabMenuOffersTheGroupCommandsThatApply)
+{
+    DocumentTabs* tabs = frame->Documents();
+    constexpr unsigned kNewGroups = kAllowNewVerticalGroup | kAllowNewHorizontalGroup;
+    EXPECT_EQ(tabs->AllowedGroupCommands(docs[0]), kNewGroups) << "one group: only new groups";
+    ASSERT_TRUE(tabs->NewTabGroup(docs[2], false));
+    guitest::Settle();
+    struct Case {
+        const char* name;
+        int doc;
+        unsigned allowed;
+    };
+    const Case cases[] = {
+        {"first of two in the left group", 0, kNewGroups | kAllowMoveToNextGroup},
+        {"alone in the right group", 2, kAllowMoveToPreviousGroup},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tabs->AllowedGroupCommands(docs[c.doc]), c.allowed);
+    }
+    EXPECT_EQ(tabs->AllowedGroupCommands(nullptr), 0u);
+
+    wxWindow* shownFor = nullptr;
+    unsigned shownAllowed = 0;
+    tabs->SetTabMenuHandler([&](wxWindow* document, const wxPoint&, unsigned allowed) {
+        shownFor = document;
+        shownAllowed = allowed;
+    });
+    wxAuiNotebookEvent rightClick(wxEVT_AUINOTEBOOK_TAB_RIGHT_UP, tabs->GetId());
+    rightClick.SetSelection(tabs->GetPageIndex(docs[2]));
+    rightClick.SetEventObject(tabs);
+    tabs->ProcessWindowEvent(rightClick);
+    EXPECT_EQ(shownFor, docs[2]);
+    EXPECT_EQ(shownAllowed, static_cast<unsigned>(kAllowMoveToPreviousGroup));
+
+    // The commands act on the current document.
+    tabs->SetSelection(tabs->GetPageIndex(docs[1]));
+    ASSERT_TRUE(tabs->RunGroupCommand(kCmdMoveToNextTabGroup));
+    EXPECT_EQ(tabs->GroupOf(docs[1]), 1);
+    EXPECT_FALSE(tabs->RunGroupCommand(kCmdMoveToNextTabGroup)) << "already in the last group";
+    ASSERT_TRUE(tabs->RunGroupCommand(kCmdNewHorizontalTabGroup));
+    guitest::Settle();
+    EXPECT_EQ(tabs->GroupCount(), 3);
+    EXPECT_FALSE(tabs->RunGroupCommand(33021)) << "not a tab group command";
+}
+
+TEST_F(MainFrameTest, DroppedFilesReachTheHandlerAsUtf8Paths)
+{
+    std::vector<std::string> dropped;
+    frame->SetFileDropHandler([&](const std::vector<std::string>& paths) { dropped = paths; });
+    auto* files = new wxString[2]{wxString::FromUTF8("/tmp/Zürich report.pdf"), "/tmp/b.docx"};
+    wxDropFilesEvent drop(wxEVT_DROP_FILES, 2, files);  // the event deletes the array
+    drop.SetEventObject(frame);
+    frame->ProcessWindowEvent(drop);
+    EXPECT_EQ(dropped, (std::vector<std::string>{"/tmp/Zürich report.pdf", "/tmp/b.docx"}));
+}
+
 TEST_F(MainFrameTest, KeyFilterSeesKeysFirst)
 {
     std::vector<int> keys;
