@@ -259,15 +259,15 @@ void DataExchange::Reject(int id, const std::string& message)
     MessageBox(wxGetTopLevelParent(mDialog), message, "", kMbOk | kMbIconWarning);
     if (wxWindow* w = Control(id)) {
         w->SetFocus();
-        if (auto* edit = wxDynamicCast(w, wxTextCtrl))
+        if (auto* edit = dynamic_cast<wxTextCtrl*>(w))
             edit->SelectAll();
     }
 }
 
 void DataExchange::Text(int id, std::string& value, std::size_t maxChars)
 {
-    auto* edit = wxDynamicCast(Control(id), wxTextCtrl);
-    auto* combo = edit ? nullptr : wxDynamicCast(Control(id), wxComboBox);
+    auto* edit = dynamic_cast<wxTextCtrl*>(Control(id));
+    auto* combo = edit ? nullptr : dynamic_cast<wxComboBox*>(Control(id));
     wxWindow* any = Control(id);
     if (!Live() || !any)
         return;
@@ -357,7 +357,7 @@ void DataExchange::RealRange(int id, double& value, double minimum, double maxim
 
 void DataExchange::Check(int id, int& state)
 {
-    auto* box = wxDynamicCast(Control(id), wxCheckBox);
+    auto* box = dynamic_cast<wxCheckBox*>(Control(id));
     if (!Live() || !box)
         return;
     if (mSaving) {
@@ -371,7 +371,7 @@ void DataExchange::Check(int id, int& state)
 
 void DataExchange::Radio(int firstId, int& index)
 {
-    auto* first = wxDynamicCast(Control(firstId), wxRadioButton);
+    auto* first = dynamic_cast<wxRadioButton*>(Control(firstId));
     if (!Live() || !first)
         return;
     int i = 0;
@@ -407,7 +407,7 @@ void DataExchange::ComboText(int id, std::string& value)
     wxWindow* w = Control(id);
     if (!Live() || !w)
         return;
-    if (auto* choice = wxDynamicCast(w, wxChoice)) {
+    if (auto* choice = dynamic_cast<wxChoice*>(w)) {
         if (mSaving)
             value = choice->GetStringSelection().utf8_string();
         else
