@@ -241,6 +241,15 @@ void MainFrame::SetStatusPaneWindow(int pane, wxWindow* window)
     if (pane < 0 || pane >= static_cast<int>(mStatusWindows.size()))
         return;
     mStatusWindows[pane] = window;
+    // The bar grows to the tallest window it carries: a slider squeezed
+    // below its own height is not drawn at all.
+    wxStatusBar* bar = GetStatusBar();
+    const int needed = window ? window->GetBestSize().y + 2 * bar->GetBorderY() + 2 : 0;
+    if (needed > bar->GetSize().y) {
+        bar->SetMinHeight(needed);
+        bar->InvalidateBestSize();
+        SendSizeEvent();
+    }
     PlaceStatusWindows();
 }
 

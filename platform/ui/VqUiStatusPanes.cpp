@@ -83,7 +83,7 @@ ZoomSlider::ZoomSlider(wxWindow* parent, int commandId)
     mUp = new wxButton(this, wxID_ANY, "+", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT | wxBORDER_NONE);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(mDown, 0, wxALIGN_CENTER_VERTICAL);
-    row->Add(mSlider, 1, wxALIGN_CENTER_VERTICAL);
+    row->Add(mSlider, 1, wxEXPAND);
     row->Add(mUp, 0, wxALIGN_CENTER_VERTICAL);
     SetSizer(row);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Send(kZoomSliderStepDown); }, mDown->GetId());
@@ -101,9 +101,14 @@ void ZoomSlider::Send(int part)
     SendCommand(this, mCommand, part, mSlider->GetValue(), wxString());
 }
 
-ProgressPane::ProgressPane(wxWindow* parent, int commandId)
-    : wxGauge(parent, WxId(commandId), 100, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL | wxGA_SMOOTH)
+ProgressPane::ProgressPane(wxWindow* parent, int commandId) : wxPanel(parent, WxId(commandId))
 {
+    mGauge = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL | wxGA_SMOOTH);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->AddStretchSpacer();
+    column->Add(mGauge, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
+    column->AddStretchSpacer();
+    SetSizer(column);
 }
 
 }  // namespace vq::ui

@@ -80,10 +80,16 @@ private:
 };
 
 // The progress bar of long operations: the toolkit's gauge, range 0 to 100,
-// under the program's command id.
-class ProgressPane : public wxGauge {
+// centred in a pane under the program's command id (the gauge alone would
+// draw its bar along the bottom edge of a taller pane).
+class ProgressPane : public wxPanel {
 public:
     ProgressPane(wxWindow* parent, int commandId);
+    wxGauge* Gauge() const { return mGauge; }
+    void SetValue(int percent) { mGauge->SetValue(percent); }
+
+private:
+    wxGauge* mGauge = nullptr;
 };
 
 }  // namespace vq::ui

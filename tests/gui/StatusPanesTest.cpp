@@ -99,11 +99,20 @@ TEST_F(StatusPanesTest, ZoomSliderTellsWhichPartSent)
     EXPECT_EQ(zoom->Slider()->GetMax(), ZoomSlider::kRange);
 }
 
+TEST_F(StatusPanesTest, BarGrowsToTheHeightItsPanesNeed)
+{
+    // A slider given less than its own height is not drawn at all.
+    for (wxWindow* pane : std::initializer_list<wxWindow*>{zoom->Slider(), pageBox->Entry()}) {
+        EXPECT_GE(pane->GetSize().y, pane->GetBestSize().y);
+        EXPECT_TRUE(pane->IsShownOnScreen());
+    }
+}
+
 TEST_F(StatusPanesTest, ProgressPaneShowsOnlyWhileItsPaneHasWidth)
 {
     EXPECT_FALSE(progress->IsShown()) << "a pane of width 0 hides its window";
     EXPECT_EQ(ProgramId(progress->GetId()), 32870);
-    EXPECT_EQ(progress->GetRange(), 100);
+    EXPECT_EQ(progress->Gauge()->GetRange(), 100);
 
     ASSERT_TRUE(frame->ResizeStatusPanes({-1, 200, 140, 170}));
     guitest::Settle();
