@@ -103,9 +103,11 @@ std::vector<wxAuiTabCtrl*> DocumentTabs::Groups()
             std::find(groups.begin(), groups.end(), ctrl) == groups.end())
             groups.push_back(ctrl);
     }
+    // Every tab control is a child of the notebook itself, placed at the top
+    // of its group: its own position orders the groups on screen.
     std::sort(groups.begin(), groups.end(), [](wxAuiTabCtrl* a, wxAuiTabCtrl* b) {
-        const wxPoint pa = a->GetParent()->GetPosition();
-        const wxPoint pb = b->GetParent()->GetPosition();
+        const wxPoint pa = a->GetPosition();
+        const wxPoint pb = b->GetPosition();
         return pa.y != pb.y ? pa.y < pb.y : pa.x < pb.x;
     });
     return groups;

@@ -69,6 +69,20 @@ TEST_F(MainFrameTest, DocumentsMoveBetweenTabGroups)
     EXPECT_FALSE(tabs->NewTabGroup(nullptr, true));
 }
 
+TEST_F(MainFrameTest, GroupsCountInScreenOrderNotTabOrder)
+{
+    // The first tab moves right: the left group still comes first.
+    DocumentTabs* tabs = frame->Documents();
+    ASSERT_TRUE(tabs->NewTabGroup(docs[2], /*horizontal=*/false));
+    guitest::Settle();
+    ASSERT_TRUE(tabs->MoveToNextGroup(docs[0]));
+    guitest::Settle();
+    EXPECT_EQ(tabs->GroupOf(docs[1]), 0);
+    EXPECT_EQ(tabs->GroupOf(docs[0]), 1);
+    EXPECT_EQ(tabs->AllowedGroupCommands(docs[1]), static_cast<unsigned>(kAllowMoveToNextGroup));
+    EXPECT_TRUE(tabs->MoveToNextGroup(docs[1]));
+}
+
 TEST_F(MainFrameTest, HorizontalGroupLiesBelow)
 {
     ASSERT_TRUE(frame->Documents()->NewTabGroup(docs[1], /*horizontal=*/true));
