@@ -1,6 +1,8 @@
 #include "platform/ui/VqUiMainFrame.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 
 #include <wx/menu.h>
 #include <wx/ribbon/art.h>
@@ -148,8 +150,12 @@ bool DocumentTabs::MoveToGroup(wxWindow* document, int offset)
     const int to = from + offset;
     if (from < 0 || to < 0 || to >= static_cast<int>(groups.size()))
         return false;
-    wxAuiTabCtrl* source = groups[from];
-    wxAuiTabCtrl* target = groups[to];
+    MoveToTabCtrl(document, groups[from], groups[to]);
+    return true;
+}
+
+void DocumentTabs::MoveToTabCtrl(wxWindow* document, wxAuiTabCtrl* source, wxAuiTabCtrl* target)
+{
     const int index = source->GetIdxFromWindow(document);
     wxAuiNotebookPage info = source->GetPage(index);
     info.active = false;
@@ -168,6 +174,158 @@ bool DocumentTabs::MoveToGroup(wxWindow* document, int offset)
     // Forces the selection to be set again, on the moved document.
     m_curPage = -1;
     SetSelectionToWindow(document);
+}
+
+namespace {
+
+constexpr const char* kGroupsHeader = "vqtabs1";
+constexpr const char* kLayoutPrefix = "layout:";
+
+// Keys are paths: the separators of the text are escaped inside them.
+std::string EscapeKey(const std::string& key)
+{
+    std::string out;
+    for (const char c : key) {
+        if (c == '%' || c == '\t' || c == '\n' || c == '\r')
+            out += "%" + std::string(1, "0123456789ABCDEF"[(c >> 4) & 0xF]) + "0123456789ABCDEF"[c & 0xF];
+        else
+            out += c;
+    }
+    return out;
+}
+
+bool UnescapeKey(const std::string& text, std::string& key)
+{
+    key.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            key += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
+            !std::isxdigit(static_cast<unsigned char>(text[i + 2])))
+            return false;
+        key += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+    }
+    return true;
+}
+
+std::vector<std::string> SplitText(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1)
+        parts.push_back(text.substr(start, end - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+std::string GroupPaneName(std::size_t group) { return "group" + std::to_string(group); }
+
+}  // namespace
+
+wxAuiPaneInfo* DocumentTabs::PaneOf(wxAuiTabCtrl* ctrl)
+{
+    // Each group is a pane of the notebook's own docking manager, and its
+    // tab strip lies inside the pane's rectangle.
+    wxAuiPaneInfoArray& panes = m_mgr.GetAllPanes();
+    for (std::size_t i = 0; i < panes.GetCount(); ++i) {
+        if (panes[i].name != "dummy" && panes[i].rect.Contains(ctrl->GetPosition()))
+            return &panes[i];
+    }
+    return nullptr;
+}
+
+std::string DocumentTabs::SaveGroups(const std::function<std::string(wxWindow*)>& keyOf)
+{
+    std::string text = std::string(kGroupsHeader) + "\n";
+    const std::vector<wxAuiTabCtrl*> groups = Groups();
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        std::string line;
+        for (std::size_t i = 0; i < groups[g]->GetPageCount(); ++i) {
+            if (i)
+                line += '\t';
+            line += EscapeKey(keyOf(groups[g]->GetWindowFromIdx(i)));
+        }
+        text += line + "\n";
+        // The places are saved under names that tell the groups apart by
+        // their order on screen, which the loading side rebuilds.
+        if (wxAuiPaneInfo* pane = PaneOf(groups[g]))
+            pane->name = GroupPaneName(g);
+    }
+    return text + kLayoutPrefix + m_mgr.SavePerspective().utf8_string() + "\n";
+}
+
+bool DocumentTabs::LoadGroups(const std::string& text, const std::function<wxWindow*(const std::string&)>& windowOf)
+{
+    std::vector<std::string> lines = SplitText(text, '\n');
+    if (lines.size() < 3 || lines[0] != kGroupsHeader || !lines.back().empty())
+        return false;
+    lines.pop_back();
+    const std::string& layoutLine = lines.back();
+    if (layoutLine.rfind(kLayoutPrefix, 0) != 0)
+        return false;
+    // The documents of each saved group that are open now, each once.
+    std::vector<std::vector<wxWindow*>> wanted;
+    std::vector<wxWindow*> seen;
+    for (std::size_t l = 1; l + 1 < lines.size(); ++l) {
+        std::vector<wxWindow*> group;
+        for (const std::string& field : SplitText(lines[l], '\t')) {
+            std::string key;
+            if (!UnescapeKey(field, key))
+                return false;
+            wxWindow* w = key.empty() ? nullptr : windowOf(key);
+            if (w && GetPageIndex(w) != wxNOT_FOUND && std::find(seen.begin(), seen.end(), w) == seen.end()) {
+                group.push_back(w);
+                seen.push_back(w);
+            }
+        }
+        wanted.push_back(std::move(group));
+    }
+    if (GetPageCount() == 0)
+        return true;
+
+    // All documents into one group, then each later group split off from it.
+    wxAuiTabCtrl* first = Groups().front();
+    for (wxWindow* w : seen) {
+        wxAuiTabCtrl* ctrl = nullptr;
+        int idx = 0;
+        if (FindTab(w, &ctrl, &idx) && ctrl != first)
+            MoveToTabCtrl(w, ctrl, first);
+    }
+    while (Groups().size() > 1) {
+        wxAuiTabCtrl* other = Groups().back() == first ? Groups().front() : Groups().back();
+        MoveToTabCtrl(other->GetWindowFromIdx(0), other, first);
+    }
+    std::vector<std::pair<std::size_t, wxAuiTabCtrl*>> built;
+    bool firstUsed = false;
+    for (std::size_t g = 0; g < wanted.size(); ++g) {
+        if (wanted[g].empty())
+            continue;
+        wxAuiTabCtrl* ctrl = first;
+        if (firstUsed) {
+            Split(GetPageIndex(wanted[g][0]), wxRIGHT);
+            int idx = 0;
+            if (!FindTab(wanted[g][0], &ctrl, &idx))
+                continue;
+            for (std::size_t i = 1; i < wanted[g].size(); ++i)
+                MoveToTabCtrl(wanted[g][i], first, ctrl);
+        }
+        firstUsed = true;
+        built.emplace_back(g, ctrl);
+    }
+    m_mgr.Update();
+    for (const auto& [g, ctrl] : built) {
+        if (wxAuiPaneInfo* pane = PaneOf(ctrl))
+            pane->name = GroupPaneName(g);
+    }
+    m_mgr.LoadPerspective(wxString::FromUTF8(layoutLine.substr(std::strlen(kLayoutPrefix))), true);
+    DoSizing();
+    for (wxAuiTabCtrl* ctrl : Groups()) {
+        ctrl->DoShowHide();
+        ctrl->Refresh();
+    }
     return true;
 }
 

@@ -56,12 +56,23 @@ public:
     bool MoveToNextGroup(wxWindow* document);
     bool MoveToPreviousGroup(wxWindow* document);
     int GroupCount();
+
+    // How the documents are split into groups, with the groups' places, as
+    // text; keyOf names a document (its path) so a later run finds it again.
+    std::string SaveGroups(const std::function<std::string(wxWindow*)>& keyOf);
+    // Puts the open documents back into the saved groups and places.
+    // Documents the text does not name stay in the first group; names of
+    // documents that are not open are passed over. False when the text is
+    // refused (nothing is moved then).
+    bool LoadGroups(const std::string& text, const std::function<wxWindow*(const std::string&)>& windowOf);
     // Index of the group that holds document, -1 when none.
     int GroupOf(wxWindow* document);
 
 private:
     std::vector<wxAuiTabCtrl*> Groups();
     bool MoveToGroup(wxWindow* document, int offset);
+    void MoveToTabCtrl(wxWindow* document, wxAuiTabCtrl* source, wxAuiTabCtrl* target);
+    wxAuiPaneInfo* PaneOf(wxAuiTabCtrl* ctrl);
     void OnTabRightUp(wxAuiNotebookEvent& event);
 
     TabMenuHandler mTabMenuHandler;

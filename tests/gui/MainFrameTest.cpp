@@ -83,6 +83,72 @@ TEST_F(MainFrameTest, GroupsCountInScreenOrderNotTabOrder)
     EXPECT_TRUE(tabs->MoveToNextGroup(docs[1]));
 }
 
+// Where each document lies relative to the others: left of, above, or in
+// the same group as.
+std::vector<int> Arrangement(DocumentTabs* tabs, const std::vector<wxWindow*>& docs)
+{
+    std::vector<int> out;
+    for (wxWindow* a : docs) {
+        for (wxWindow* b : docs) {
+            const int ga = tabs->GroupOf(a), gb = tabs->GroupOf(b);
+            const wxPoint pa = a->GetScreenPosition(), pb = b->GetScreenPosition();
+            out.push_back(ga == gb ? 0 : (pa.x < pb.x) * 1 + (pa.y < pb.y) * 2 + 4);
+        }
+    }
+    return out;
+}
+
+TEST_F(MainFrameTest, TabGroupsComeBackInALaterRun)
+{
+    DocumentTabs* tabs = frame->Documents();
+    const char* names[] = {"/home/u/a.pdf", "/home/u/b\t100%.pdf", "/home/u/c.pdf"};
+    for (int i = 0; i < 3; ++i)
+        docs[i]->SetName(names[i]);
+    auto* extra = new wxPanel(tabs);
+    extra->SetName("/home/u/d.pdf");
+    frame->AddDocument(extra, "d.pdf");
+    docs.push_back(extra);
+    ASSERT_TRUE(tabs->NewTabGroup(docs[2], /*horizontal=*/false));
+    ASSERT_TRUE(tabs->NewTabGroup(docs[1], /*horizontal=*/true));
+    guitest::Settle();
+    ASSERT_EQ(tabs->GroupCount(), 3);
+    const std::string saved = tabs->SaveGroups([](wxWindow* w) { return w->GetName().utf8_string(); });
+    const std::vector<int> before = Arrangement(tabs, docs);
+
+    // The next run opens the same documents, and one that was not open then.
+    auto* next = new MainFrame("Velto PDF Professional", wxSize(900, 650));
+    std::vector<wxWindow*> reopened;
+    for (const char* name : {"/home/u/d.pdf", "/home/u/c.pdf", "/home/u/b\t100%.pdf", "/home/u/a.pdf", "/new.pdf"}) {
+        auto* doc = new wxPanel(next->Documents());
+        doc->SetName(name);
+        next->AddDocument(doc, name);
+        reopened.push_back(doc);
+    }
+    next->Show();
+    guitest::Settle(100);
+    auto find = [&](const std::string& key) -> wxWindow* {
+        for (wxWindow* w : reopened)
+            if (w->GetName().utf8_string() == key)
+                return w;
+        return nullptr;
+    };
+    EXPECT_FALSE(next->Documents()->LoadGroups("not saved groups", find));
+    EXPECT_FALSE(next->Documents()->LoadGroups("vqtabs1\n/a%zz.pdf\nlayout:\n", find)) << "a broken escape";
+    EXPECT_EQ(next->Documents()->GroupCount(), 1) << "a refused text moves nothing";
+
+    ASSERT_TRUE(next->Documents()->LoadGroups(saved, find));
+    guitest::Settle(100);
+    DocumentTabs* again = next->Documents();
+    EXPECT_EQ(again->GroupCount(), 3);
+    const std::vector<wxWindow*> same = {find("/home/u/a.pdf"), find("/home/u/b\t100%.pdf"), find("/home/u/c.pdf"),
+                                         find("/home/u/d.pdf")};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(again->GroupOf(same[i]), tabs->GroupOf(docs[i])) << i;
+    EXPECT_EQ(Arrangement(again, same), before) << "the groups lie as they lay";
+    EXPECT_EQ(again->GroupOf(find("/new.pdf")), again->GroupOf(find("/home/u/a.pdf")))
+        << "a document the layout does not name joins the first group";
+}
+
 TEST_F(MainFrameTest, HorizontalGroupLiesBelow)
 {
     ASSERT_TRUE(frame->Documents()->NewTabGroup(docs[1], /*horizontal=*/true));
