@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include <wx/defs.h>
+#include <wx/window.h>
 #include <wx/windowid.h>
 
 namespace vq::ui {
@@ -51,6 +52,16 @@ int ProgramId(int wxId)
     const IdMap& map = Map();
     const auto found = map.toProgram.find(wxId);
     return found == map.toProgram.end() ? wxId : found->second;
+}
+
+void SendCommand(wxWindow* from, int programId, int value, long extra, const wxString& text)
+{
+    wxCommandEvent command(wxEVT_MENU, WxId(programId));
+    command.SetEventObject(from);
+    command.SetInt(value);
+    command.SetExtraLong(extra);
+    command.SetString(text);
+    from->ProcessWindowEvent(command);
 }
 
 }  // namespace vq::ui

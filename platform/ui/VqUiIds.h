@@ -9,6 +9,9 @@
 #include <functional>
 
 #include <wx/event.h>
+#include <wx/string.h>
+
+class wxWindow;
 
 namespace vq::ui {
 
@@ -20,6 +23,11 @@ int WxId(int programId);
 // The program's id behind a toolkit id; an id the map never gave out comes
 // back unchanged.
 int ProgramId(int wxId);
+
+// Sends the menu command of programId from window, with value as its
+// integer, extra as its extra long and text as its string; the command
+// travels up to the frame as the toolkit's commands do.
+void SendCommand(wxWindow* from, int programId, int value = 0, long extra = 0, const wxString& text = {});
 
 // Binds fn to the events of type whose program id lies in first..last; the
 // others go on to the next handler.

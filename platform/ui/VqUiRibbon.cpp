@@ -29,14 +29,10 @@ bool IsButton(RibbonKind kind)
            kind == RibbonKind::SplitButton;
 }
 
-// Sends the element's command up from window, to the frame.
-void SendCommand(wxWindow* from, int wxId, int value, const wxString& text)
+// Sends the command of the element whose toolkit id is wxId up to the frame.
+void Report(wxWindow* from, int wxId, int value, const wxString& text = {})
 {
-    wxCommandEvent command(wxEVT_MENU, wxId);
-    command.SetEventObject(from);
-    command.SetInt(value);
-    command.SetString(text);
-    from->ProcessWindowEvent(command);
+    SendCommand(from, ProgramId(wxId), value, 0, text);
 }
 
 wxBitmap Image(const char* icon, int size)
@@ -49,7 +45,7 @@ wxRibbonButtonBar* NewButtonBar(wxRibbonPanel* panel)
 {
     auto* bar = new wxRibbonButtonBar(panel);
     bar->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, [bar](wxRibbonButtonBarEvent& e) {
-        SendCommand(bar, e.GetId(), e.GetInt(), wxString());
+        Report(bar, e.GetId(), e.GetInt());
     });
     return bar;
 }
@@ -77,14 +73,14 @@ wxWindow* NewControl(wxWindow* parent, const RibbonElement& e)
     switch (e.kind) {
     case RibbonKind::CheckBox: {
         auto* box = new wxCheckBox(parent, id, Utf8(e.text));
-        box->Bind(wxEVT_CHECKBOX, [box](wxCommandEvent& ev) { SendCommand(box, ev.GetId(), ev.GetInt(), {}); });
+        box->Bind(wxEVT_CHECKBOX, [box](wxCommandEvent& ev) { Report(box, ev.GetId(), ev.GetInt()); });
         control = box;
         break;
     }
     case RibbonKind::ComboBox: {
         auto* box = new wxComboBox(parent, id, Utf8(e.text), wxDefaultPosition, size, 0, nullptr,
                                    wxTE_PROCESS_ENTER);
-        auto send = [box](wxCommandEvent& ev) { SendCommand(box, ev.GetId(), box->GetSelection(), box->GetValue()); };
+        auto send = [box](wxCommandEvent& ev) { Report(box, ev.GetId(), box->GetSelection(), box->GetValue()); };
         box->Bind(wxEVT_COMBOBOX, send);
         box->Bind(wxEVT_TEXT_ENTER, send);
         control = box;
@@ -93,14 +89,14 @@ wxWindow* NewControl(wxWindow* parent, const RibbonElement& e)
     case RibbonKind::DropDownList: {
         auto* box = new wxChoice(parent, id, wxDefaultPosition, size);
         box->Bind(wxEVT_CHOICE, [box](wxCommandEvent& ev) {
-            SendCommand(box, ev.GetId(), box->GetSelection(), box->GetStringSelection());
+            Report(box, ev.GetId(), box->GetSelection(), box->GetStringSelection());
         });
         control = box;
         break;
     }
     case RibbonKind::EditBox: {
         auto* box = new wxTextCtrl(parent, id, Utf8(e.text), wxDefaultPosition, size, wxTE_PROCESS_ENTER);
-        box->Bind(wxEVT_TEXT_ENTER, [box](wxCommandEvent& ev) { SendCommand(box, ev.GetId(), 0, box->GetValue()); });
+        box->Bind(wxEVT_TEXT_ENTER, [box](wxCommandEvent& ev) { Report(box, ev.GetId(), 0, box->GetValue()); });
         control = box;
         break;
     }
@@ -126,7 +122,7 @@ wxRibbonGallery* NewGallery(wxRibbonPanel* panel, const RibbonElement& e)
             if (gallery->GetItem(i) == ev.GetGalleryItem())
                 index = static_cast<int>(i);
         }
-        SendCommand(gallery, gallery->GetId(), index, {});
+        Report(gallery, gallery->GetId(), index);
     });
     if (e.help)
         gallery->SetToolTip(Utf8(e.help));

@@ -9,20 +9,6 @@
 #include "platform/ui/VqUiIds.h"
 
 namespace vq::ui {
-namespace {
-
-void SendCommand(wxWindow* from, int command, int value, long extra, const wxString& text)
-{
-    wxCommandEvent event(wxEVT_MENU, WxId(command));
-    event.SetEventObject(from);
-    event.SetInt(value);
-    event.SetExtraLong(extra);
-    event.SetString(text);
-    from->ProcessWindowEvent(event);
-}
-
-}  // namespace
-
 PageBox::PageBox(wxWindow* parent, int commandId)
     : wxPanel(parent, WxId(commandId)), mCommand(commandId)
 {
@@ -98,7 +84,7 @@ void ZoomSlider::SetSliderPos(int position) { mSlider->SetValue(position); }
 void ZoomSlider::Send(int part)
 {
     mPressedPart = part;
-    SendCommand(this, mCommand, part, mSlider->GetValue(), wxString());
+    SendCommand(this, mCommand, part, mSlider->GetValue());
 }
 
 ProgressPane::ProgressPane(wxWindow* parent, int commandId) : wxPanel(parent, WxId(commandId))
