@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts a sample window (a template dialog, the tabbed dialog with header and
-# file strip, or the main frame) on a virtual display and saves a PNG of what
+# file strip, or the main frame with its ribbon, tab groups and status bar
+# panes) on a virtual display and saves a PNG of what
 # a user would see. Usage: scripts/screenshot.sh dialog|tabs|frame out.png
 set -euo pipefail
 if [ $# -ne 2 ]; then

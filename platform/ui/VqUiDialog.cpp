@@ -21,6 +21,7 @@
 #include <wx/treectrl.h>
 #include <wx/valtext.h>
 
+#include "platform/ui/VqUiIds.h"
 #include "platform/ui/VqUiMessageBox.h"
 #include "platform/ui/model/VqUiDataExchange.h"
 
@@ -60,6 +61,7 @@ long TextStyle(std::uint32_t style)
 
 wxWindow* CreateControl(wxWindow* parent, const ControlTemplate& c, const wxRect& r, bool radioGroupStart)
 {
+    const int id = WxId(c.id);
     const wxString text = Utf8(c.text);
     const wxPoint pos = r.GetPosition();
     const wxSize size = r.GetSize();
@@ -70,47 +72,47 @@ wxWindow* CreateControl(wxWindow* parent, const ControlTemplate& c, const wxRect
             s |= wxALIGN_RIGHT;
         else if (c.style & kStyleAlignCenter)
             s |= wxALIGN_CENTRE_HORIZONTAL;
-        return new wxStaticText(parent, c.id, text, pos, size, s);
+        return new wxStaticText(parent, id, text, pos, size, s);
     }
     case ControlKind::Button:
-        return new wxButton(parent, c.id, text, pos, size);
+        return new wxButton(parent, id, text, pos, size);
     case ControlKind::DefaultButton: {
-        auto* b = new wxButton(parent, c.id, text, pos, size);
+        auto* b = new wxButton(parent, id, text, pos, size);
         b->SetDefault();
         return b;
     }
     case ControlKind::Edit: {
-        auto* e = new wxTextCtrl(parent, c.id, text, pos, size, TextStyle(c.style));
+        auto* e = new wxTextCtrl(parent, id, text, pos, size, TextStyle(c.style));
         if (c.style & kStyleNumber)
             e->SetValidator(wxTextValidator(wxFILTER_DIGITS));
         return e;
     }
     case ControlKind::CheckBox:
-        return new wxCheckBox(parent, c.id, text, pos, size);
+        return new wxCheckBox(parent, id, text, pos, size);
     case ControlKind::RadioButton:
-        return new wxRadioButton(parent, c.id, text, pos, size, radioGroupStart ? wxRB_GROUP : 0);
+        return new wxRadioButton(parent, id, text, pos, size, radioGroupStart ? wxRB_GROUP : 0);
     case ControlKind::GroupBox:
-        return new wxStaticBox(parent, c.id, text, pos, size);
+        return new wxStaticBox(parent, id, text, pos, size);
     case ControlKind::ComboBox:
-        return new wxComboBox(parent, c.id, text, pos, size, 0, nullptr,
+        return new wxComboBox(parent, id, text, pos, size, 0, nullptr,
                               (c.style & kStyleSorted) ? wxCB_SORT : 0);
     case ControlKind::DropDownList:
-        return new wxChoice(parent, c.id, pos, size, 0, nullptr, (c.style & kStyleSorted) ? wxCB_SORT : 0);
+        return new wxChoice(parent, id, pos, size, 0, nullptr, (c.style & kStyleSorted) ? wxCB_SORT : 0);
     case ControlKind::ListBox:
-        return new wxListBox(parent, c.id, pos, size, 0, nullptr,
+        return new wxListBox(parent, id, pos, size, 0, nullptr,
                              wxLB_SINGLE | ((c.style & kStyleSorted) ? wxLB_SORT : 0));
     case ControlKind::Picture:
-        return new wxStaticBitmap(parent, c.id, wxNullBitmap, pos, size);
+        return new wxStaticBitmap(parent, id, wxNullBitmap, pos, size);
     case ControlKind::TabControl:
-        return new wxNotebook(parent, c.id, pos, size);
+        return new wxNotebook(parent, id, pos, size);
     case ControlKind::Slider:
-        return new wxSlider(parent, c.id, 0, 0, 100, pos, size);
+        return new wxSlider(parent, id, 0, 0, 100, pos, size);
     case ControlKind::Progress:
-        return new wxGauge(parent, c.id, 100, pos, size);
+        return new wxGauge(parent, id, 100, pos, size);
     case ControlKind::TreeView:
-        return new wxTreeCtrl(parent, c.id, pos, size, wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT);
+        return new wxTreeCtrl(parent, id, pos, size, wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT);
     case ControlKind::Custom:
-        return new wxPanel(parent, c.id, pos, size);
+        return new wxPanel(parent, id, pos, size);
     }
     return nullptr;
 }
@@ -249,7 +251,7 @@ int MessageBox(wxWindow* parent, const std::string& text, const std::string& cap
 
 // ---- data exchange
 
-wxWindow* DataExchange::Control(int id) { return mDialog ? mDialog->FindWindow(id) : nullptr; }
+wxWindow* DataExchange::Control(int id) { return mDialog ? mDialog->FindWindow(WxId(id)) : nullptr; }
 
 void DataExchange::Reject(int id, const std::string& message)
 {
@@ -257,15 +259,15 @@ void DataExchange::Reject(int id, const std::string& message)
     MessageBox(wxGetTopLevelParent(mDialog), message, "", kMbOk | kMbIconWarning);
     if (wxWindow* w = Control(id)) {
         w->SetFocus();
-        if (auto* edit = wxDynamicCast(w, wxTextCtrl))
+        if (auto* edit = dynamic_cast<wxTextCtrl*>(w))
             edit->SelectAll();
     }
 }
 
 void DataExchange::Text(int id, std::string& value, std::size_t maxChars)
 {
-    auto* edit = wxDynamicCast(Control(id), wxTextCtrl);
-    auto* combo = edit ? nullptr : wxDynamicCast(Control(id), wxComboBox);
+    auto* edit = dynamic_cast<wxTextCtrl*>(Control(id));
+    auto* combo = edit ? nullptr : dynamic_cast<wxComboBox*>(Control(id));
     wxWindow* any = Control(id);
     if (!Live() || !any)
         return;
@@ -355,7 +357,7 @@ void DataExchange::RealRange(int id, double& value, double minimum, double maxim
 
 void DataExchange::Check(int id, int& state)
 {
-    auto* box = wxDynamicCast(Control(id), wxCheckBox);
+    auto* box = dynamic_cast<wxCheckBox*>(Control(id));
     if (!Live() || !box)
         return;
     if (mSaving) {
@@ -369,7 +371,7 @@ void DataExchange::Check(int id, int& state)
 
 void DataExchange::Radio(int firstId, int& index)
 {
-    auto* first = wxDynamicCast(Control(firstId), wxRadioButton);
+    auto* first = dynamic_cast<wxRadioButton*>(Control(firstId));
     if (!Live() || !first)
         return;
     int i = 0;
@@ -405,7 +407,7 @@ void DataExchange::ComboText(int id, std::string& value)
     wxWindow* w = Control(id);
     if (!Live() || !w)
         return;
-    if (auto* choice = wxDynamicCast(w, wxChoice)) {
+    if (auto* choice = dynamic_cast<wxChoice*>(w)) {
         if (mSaving)
             value = choice->GetStringSelection().utf8_string();
         else
@@ -434,10 +436,10 @@ bool TemplateDialog::CreateFromTemplate(wxWindow* parent)
                            [this](wxWindow* p, const ControlTemplate& c, const wxRect& r) {
                                return CreateCustomControl(p, c, r);
                            });
-    SetEscapeId(kIdCancel);
-    SetAffirmativeId(kIdOk);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, kIdOk);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, kIdCancel);
+    SetEscapeId(WxId(kIdCancel));
+    SetAffirmativeId(WxId(kIdOk));
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, WxId(kIdOk));
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, WxId(kIdCancel));
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCancel(); });
     // Controls keep their template places: the toolkit would otherwise
     // stretch a dialog's only control over the whole dialog.
@@ -492,6 +494,10 @@ bool TemplatePanel::CreateFromTemplate(wxWindow* parent, const DialogTemplate& t
     OnInitDialog();
     return true;
 }
+
+wxWindow* TemplateDialog::Item(int id) const { return FindWindow(WxId(id)); }
+
+wxWindow* TemplatePanel::Item(int id) const { return FindWindow(WxId(id)); }
 
 bool TemplatePanel::UpdateData(bool saving)
 {

@@ -1,6 +1,6 @@
 #pragma once
 // Dialogs and child dialogs built from templates: every control gets the
-// template's id as its window id and its place converted from dialog units
+// template's id as its window id (through the id map of VqUiIds.h) and its place converted from dialog units
 // with the dialog font. OK (id 1) exchanges the data and ends the modal run
 // with kIdOk; Cancel (id 2), Escape and the close box end it with kIdCancel.
 
@@ -85,7 +85,8 @@ public:
     bool UpdateData(bool saving);
     const DialogTemplate& Template() const { return mTemplate; }
     const DialogBaseUnits& BaseUnits() const { return mBase; }
-    wxWindow* Item(int id) const { return FindWindow(id); }
+    // The control of the program id (see VqUiIds.h).
+    wxWindow* Item(int id) const;
 
 protected:
     virtual bool OnInitDialog() { return true; }
@@ -112,7 +113,8 @@ public:
     bool CreateFromTemplate(wxWindow* parent, const DialogTemplate& tmpl);
     bool UpdateData(bool saving);
     const DialogBaseUnits& BaseUnits() const { return mBase; }
-    wxWindow* Item(int id) const { return FindWindow(id); }
+    // The control of the program id (see VqUiIds.h).
+    wxWindow* Item(int id) const;
 
 protected:
     virtual bool OnInitDialog() { return true; }

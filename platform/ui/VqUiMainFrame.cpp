@@ -1,10 +1,15 @@
 #include "platform/ui/VqUiMainFrame.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 
+#include <wx/menu.h>
 #include <wx/ribbon/art.h>
 #include <wx/ribbon/bar.h>
 #include <wx/statusbr.h>
+
+#include "platform/ui/VqUiIds.h"
 
 namespace vq::ui {
 namespace {
@@ -17,6 +22,77 @@ DocumentTabs::DocumentTabs(wxWindow* parent)
     : wxAuiNotebook(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                     wxAUI_NB_DEFAULT_STYLE | wxAUI_NB_TAB_EXTERNAL_MOVE | wxAUI_NB_WINDOWLIST_BUTTON)
 {
+    Bind(wxEVT_AUINOTEBOOK_TAB_RIGHT_UP, &DocumentTabs::OnTabRightUp, this);
+}
+
+unsigned DocumentTabs::AllowedGroupCommands(wxWindow* document)
+{
+    const int group = GroupOf(document);
+    if (group < 0)
+        return 0;
+    unsigned allowed = 0;
+    wxAuiTabCtrl* ctrl = nullptr;
+    int idx = 0;
+    if (FindTab(document, &ctrl, &idx) && ctrl->GetPageCount() > 1)
+        allowed |= kAllowNewVerticalGroup | kAllowNewHorizontalGroup;
+    if (group > 0)
+        allowed |= kAllowMoveToPreviousGroup;
+    if (group + 1 < GroupCount())
+        allowed |= kAllowMoveToNextGroup;
+    return allowed;
+}
+
+bool DocumentTabs::RunGroupCommand(int command)
+{
+    wxWindow* document = GetCurrentPage();
+    switch (command) {
+    case kCmdNewVerticalTabGroup: return NewTabGroup(document, false);
+    case kCmdNewHorizontalTabGroup: return NewTabGroup(document, true);
+    case kCmdMoveToPreviousTabGroup: return MoveToPreviousGroup(document);
+    case kCmdMoveToNextTabGroup: return MoveToNextGroup(document);
+    default: return false;
+    }
+}
+
+void DocumentTabs::OnTabRightUp(wxAuiNotebookEvent& event)
+{
+    // The tab control's own event passes here first; the notebook then sends
+    // it again with the page index over all groups, which is the one taken.
+    if (event.GetEventObject() != this) {
+        event.Skip();
+        return;
+    }
+    const int page = event.GetSelection();
+    if (page < 0 || page >= static_cast<int>(GetPageCount()))
+        return;
+    wxWindow* document = GetPage(page);
+    const unsigned allowed = AllowedGroupCommands(document);
+    if (mTabMenuHandler) {
+        mTabMenuHandler(document, wxGetMousePosition(), allowed);
+        return;
+    }
+    struct Item {
+        int command;
+        unsigned bit;
+        const char* text;
+    };
+    static const Item kItems[] = {
+        {kCmdNewHorizontalTabGroup, kAllowNewHorizontalGroup, "New &Horizontal Tab Group"},
+        {kCmdNewVerticalTabGroup, kAllowNewVerticalGroup, "New &Vertical Tab Group"},
+        {kCmdMoveToNextTabGroup, kAllowMoveToNextGroup, "Move to Ne&xt Tab Group"},
+        {kCmdMoveToPreviousTabGroup, kAllowMoveToPreviousGroup, "Move to P&revious Tab Group"},
+    };
+    wxMenu menu;
+    for (const Item& item : kItems) {
+        if (allowed & item.bit)
+            menu.Append(WxId(item.command), item.text);
+    }
+    if (menu.GetMenuItemCount() == 0)
+        return;
+    SetSelection(page);
+    const int chosen = GetPopupMenuSelectionFromUser(menu);
+    if (chosen != wxID_NONE)
+        RunGroupCommand(ProgramId(chosen));
 }
 
 std::vector<wxAuiTabCtrl*> DocumentTabs::Groups()
@@ -29,9 +105,11 @@ std::vector<wxAuiTabCtrl*> DocumentTabs::Groups()
             std::find(groups.begin(), groups.end(), ctrl) == groups.end())
             groups.push_back(ctrl);
     }
+    // Every tab control is a child of the notebook itself, placed at the top
+    // of its group: its own position orders the groups on screen.
     std::sort(groups.begin(), groups.end(), [](wxAuiTabCtrl* a, wxAuiTabCtrl* b) {
-        const wxPoint pa = a->GetParent()->GetPosition();
-        const wxPoint pb = b->GetParent()->GetPosition();
+        const wxPoint pa = a->GetPosition();
+        const wxPoint pb = b->GetPosition();
         return pa.y != pb.y ? pa.y < pb.y : pa.x < pb.x;
     });
     return groups;
@@ -72,8 +150,12 @@ bool DocumentTabs::MoveToGroup(wxWindow* document, int offset)
     const int to = from + offset;
     if (from < 0 || to < 0 || to >= static_cast<int>(groups.size()))
         return false;
-    wxAuiTabCtrl* source = groups[from];
-    wxAuiTabCtrl* target = groups[to];
+    MoveToTabCtrl(document, groups[from], groups[to]);
+    return true;
+}
+
+void DocumentTabs::MoveToTabCtrl(wxWindow* document, wxAuiTabCtrl* source, wxAuiTabCtrl* target)
+{
     const int index = source->GetIdxFromWindow(document);
     wxAuiNotebookPage info = source->GetPage(index);
     info.active = false;
@@ -92,6 +174,158 @@ bool DocumentTabs::MoveToGroup(wxWindow* document, int offset)
     // Forces the selection to be set again, on the moved document.
     m_curPage = -1;
     SetSelectionToWindow(document);
+}
+
+namespace {
+
+constexpr const char* kGroupsHeader = "vqtabs1";
+constexpr const char* kLayoutPrefix = "layout:";
+
+// Keys are paths: the separators of the text are escaped inside them.
+std::string EscapeKey(const std::string& key)
+{
+    std::string out;
+    for (const char c : key) {
+        if (c == '%' || c == '\t' || c == '\n' || c == '\r')
+            out += "%" + std::string(1, "0123456789ABCDEF"[(c >> 4) & 0xF]) + "0123456789ABCDEF"[c & 0xF];
+        else
+            out += c;
+    }
+    return out;
+}
+
+bool UnescapeKey(const std::string& text, std::string& key)
+{
+    key.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            key += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
+            !std::isxdigit(static_cast<unsigned char>(text[i + 2])))
+            return false;
+        key += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+    }
+    return true;
+}
+
+std::vector<std::string> SplitText(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1)
+        parts.push_back(text.substr(start, end - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+std::string GroupPaneName(std::size_t group) { return "group" + std::to_string(group); }
+
+}  // namespace
+
+wxAuiPaneInfo* DocumentTabs::PaneOf(wxAuiTabCtrl* ctrl)
+{
+    // Each group is a pane of the notebook's own docking manager, and its
+    // tab strip lies inside the pane's rectangle.
+    wxAuiPaneInfoArray& panes = m_mgr.GetAllPanes();
+    for (std::size_t i = 0; i < panes.GetCount(); ++i) {
+        if (panes[i].name != "dummy" && panes[i].rect.Contains(ctrl->GetPosition()))
+            return &panes[i];
+    }
+    return nullptr;
+}
+
+std::string DocumentTabs::SaveGroups(const std::function<std::string(wxWindow*)>& keyOf)
+{
+    std::string text = std::string(kGroupsHeader) + "\n";
+    const std::vector<wxAuiTabCtrl*> groups = Groups();
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        std::string line;
+        for (std::size_t i = 0; i < groups[g]->GetPageCount(); ++i) {
+            if (i)
+                line += '\t';
+            line += EscapeKey(keyOf(groups[g]->GetWindowFromIdx(i)));
+        }
+        text += line + "\n";
+        // The places are saved under names that tell the groups apart by
+        // their order on screen, which the loading side rebuilds.
+        if (wxAuiPaneInfo* pane = PaneOf(groups[g]))
+            pane->name = GroupPaneName(g);
+    }
+    return text + kLayoutPrefix + m_mgr.SavePerspective().utf8_string() + "\n";
+}
+
+bool DocumentTabs::LoadGroups(const std::string& text, const std::function<wxWindow*(const std::string&)>& windowOf)
+{
+    std::vector<std::string> lines = SplitText(text, '\n');
+    if (lines.size() < 3 || lines[0] != kGroupsHeader || !lines.back().empty())
+        return false;
+    lines.pop_back();
+    const std::string& layoutLine = lines.back();
+    if (layoutLine.rfind(kLayoutPrefix, 0) != 0)
+        return false;
+    // The documents of each saved group that are open now, each once.
+    std::vector<std::vector<wxWindow*>> wanted;
+    std::vector<wxWindow*> seen;
+    for (std::size_t l = 1; l + 1 < lines.size(); ++l) {
+        std::vector<wxWindow*> group;
+        for (const std::string& field : SplitText(lines[l], '\t')) {
+            std::string key;
+            if (!UnescapeKey(field, key))
+                return false;
+            wxWindow* w = key.empty() ? nullptr : windowOf(key);
+            if (w && GetPageIndex(w) != wxNOT_FOUND && std::find(seen.begin(), seen.end(), w) == seen.end()) {
+                group.push_back(w);
+                seen.push_back(w);
+            }
+        }
+        wanted.push_back(std::move(group));
+    }
+    if (GetPageCount() == 0)
+        return true;
+
+    // All documents into one group, then each later group split off from it.
+    wxAuiTabCtrl* first = Groups().front();
+    for (wxWindow* w : seen) {
+        wxAuiTabCtrl* ctrl = nullptr;
+        int idx = 0;
+        if (FindTab(w, &ctrl, &idx) && ctrl != first)
+            MoveToTabCtrl(w, ctrl, first);
+    }
+    while (Groups().size() > 1) {
+        wxAuiTabCtrl* other = Groups().back() == first ? Groups().front() : Groups().back();
+        MoveToTabCtrl(other->GetWindowFromIdx(0), other, first);
+    }
+    std::vector<std::pair<std::size_t, wxAuiTabCtrl*>> built;
+    bool firstUsed = false;
+    for (std::size_t g = 0; g < wanted.size(); ++g) {
+        if (wanted[g].empty())
+            continue;
+        wxAuiTabCtrl* ctrl = first;
+        if (firstUsed) {
+            Split(GetPageIndex(wanted[g][0]), wxRIGHT);
+            int idx = 0;
+            if (!FindTab(wanted[g][0], &ctrl, &idx))
+                continue;
+            for (std::size_t i = 1; i < wanted[g].size(); ++i)
+                MoveToTabCtrl(wanted[g][i], first, ctrl);
+        }
+        firstUsed = true;
+        built.emplace_back(g, ctrl);
+    }
+    m_mgr.Update();
+    for (const auto& [g, ctrl] : built) {
+        if (wxAuiPaneInfo* pane = PaneOf(ctrl))
+            pane->name = GroupPaneName(g);
+    }
+    m_mgr.LoadPerspective(wxString::FromUTF8(layoutLine.substr(std::strlen(kLayoutPrefix))), true);
+    DoSizing();
+    for (wxAuiTabCtrl* ctrl : Groups()) {
+        ctrl->DoShowHide();
+        ctrl->Refresh();
+    }
     return true;
 }
 
@@ -115,6 +349,14 @@ MainFrame::MainFrame(const std::string& title, const wxSize& size)
             e.Skip();
     });
     DragAcceptFiles(true);
+    Bind(wxEVT_DROP_FILES, [this](wxDropFilesEvent& e) {
+        if (!mFileDropHandler)
+            return e.Skip();
+        std::vector<std::string> paths;
+        for (int i = 0; i < e.GetNumberOfFiles(); ++i)
+            paths.push_back(e.GetFiles()[i].utf8_string());
+        mFileDropHandler(paths);
+    });
     mDocking.Update();
 }
 
@@ -159,16 +401,40 @@ void MainFrame::SetStatusPaneWindow(int pane, wxWindow* window)
     if (pane < 0 || pane >= static_cast<int>(mStatusWindows.size()))
         return;
     mStatusWindows[pane] = window;
+    // The bar grows to the tallest window it carries: a slider squeezed
+    // below its own height is not drawn at all.
+    wxStatusBar* bar = GetStatusBar();
+    const int needed = window ? window->GetBestSize().y + 2 * bar->GetBorderY() + 2 : 0;
+    if (needed > bar->GetSize().y) {
+        bar->SetMinHeight(needed);
+        bar->InvalidateBestSize();
+        SendSizeEvent();
+    }
     PlaceStatusWindows();
+}
+
+bool MainFrame::ResizeStatusPanes(const std::vector<int>& widths)
+{
+    if (widths.size() != mStatusWindows.size())
+        return false;
+    GetStatusBar()->SetStatusWidths(static_cast<int>(widths.size()), widths.data());
+    PlaceStatusWindows();
+    return true;
 }
 
 void MainFrame::PlaceStatusWindows()
 {
     wxStatusBar* bar = GetStatusBar();
     for (size_t i = 0; i < mStatusWindows.size(); ++i) {
+        wxWindow* window = mStatusWindows[i];
         wxRect r;
-        if (mStatusWindows[i] && bar->GetFieldRect(static_cast<int>(i), r))
-            mStatusWindows[i]->SetSize(r);
+        if (!window || !bar->GetFieldRect(static_cast<int>(i), r))
+            continue;
+        // A window squeezed to nothing would still draw its border.
+        const bool room = r.width > 0 && bar->GetStatusWidth(static_cast<int>(i)) != 0;
+        if (room)
+            window->SetSize(r);
+        window->Show(room);
     }
 }
 

@@ -18,10 +18,35 @@ class wxRibbonBar;
 
 namespace vq::ui {
 
+// Commands of the tab groups' context menu, and the bits that allow them.
+enum TabGroupCommand : int {
+    kCmdNewVerticalTabGroup = 32838,
+    kCmdNewHorizontalTabGroup = 32839,
+    kCmdMoveToPreviousTabGroup = 32840,
+    kCmdMoveToNextTabGroup = 32842,
+};
+enum TabGroupAllow : unsigned {
+    kAllowNewVerticalGroup = 1,
+    kAllowNewHorizontalGroup = 2,
+    kAllowMoveToPreviousGroup = 4,
+    kAllowMoveToNextGroup = 8,
+};
+
 // The documents' notebook: tabs in one or more groups.
 class DocumentTabs : public wxAuiNotebook {
 public:
     explicit DocumentTabs(wxWindow* parent);
+
+    // The tab group commands that apply to document now (TabGroupAllow bits).
+    unsigned AllowedGroupCommands(wxWindow* document);
+    // Runs a TabGroupCommand on the current document; false when it does not
+    // apply.
+    bool RunGroupCommand(int command);
+    // A right click on a tab calls handler with the tab's document, the
+    // screen point and the allowed commands. Without a handler the tab
+    // shows a menu of the allowed commands, which run on that document.
+    using TabMenuHandler = std::function<void(wxWindow* document, const wxPoint& screen, unsigned allowed)>;
+    void SetTabMenuHandler(TabMenuHandler handler) { mTabMenuHandler = std::move(handler); }
     // Moves the document into a new group below (horizontal) or beside
     // (vertical) the others; false when it is not a page or alone.
     bool NewTabGroup(wxWindow* document, bool horizontal);
@@ -31,12 +56,26 @@ public:
     bool MoveToNextGroup(wxWindow* document);
     bool MoveToPreviousGroup(wxWindow* document);
     int GroupCount();
+
+    // How the documents are split into groups, with the groups' places, as
+    // text; keyOf names a document (its path) so a later run finds it again.
+    std::string SaveGroups(const std::function<std::string(wxWindow*)>& keyOf);
+    // Puts the open documents back into the saved groups and places.
+    // Documents the text does not name stay in the first group; names of
+    // documents that are not open are passed over. False when the text is
+    // refused (nothing is moved then).
+    bool LoadGroups(const std::string& text, const std::function<wxWindow*(const std::string&)>& windowOf);
     // Index of the group that holds document, -1 when none.
     int GroupOf(wxWindow* document);
 
 private:
     std::vector<wxAuiTabCtrl*> Groups();
     bool MoveToGroup(wxWindow* document, int offset);
+    void MoveToTabCtrl(wxWindow* document, wxAuiTabCtrl* source, wxAuiTabCtrl* target);
+    wxAuiPaneInfo* PaneOf(wxAuiTabCtrl* ctrl);
+    void OnTabRightUp(wxAuiNotebookEvent& event);
+
+    TabMenuHandler mTabMenuHandler;
 };
 
 enum class DockSide { Left, Right, Top, Bottom };
@@ -61,6 +100,14 @@ public:
     // window set on a pane is kept over it as the bar resizes.
     void SetStatusPanes(const std::vector<int>& widths);
     void SetStatusPaneWindow(int pane, wxWindow* window);
+    // New widths for the panes SetStatusPanes made, keeping their windows;
+    // the window of a pane of width 0 is hidden. False when the number of
+    // widths differs.
+    bool ResizeStatusPanes(const std::vector<int>& widths);
+
+    // Files dropped on the frame reach handler as UTF-8 paths.
+    using FileDropHandler = std::function<void(const std::vector<std::string>& paths)>;
+    void SetFileDropHandler(FileDropHandler handler) { mFileDropHandler = std::move(handler); }
 
     void SetColorScheme(ColorScheme scheme);
     ColorScheme GetColorScheme() const { return mScheme; }
@@ -82,6 +129,7 @@ private:
     std::vector<wxWindow*> mStatusWindows;
     ColorScheme mScheme = ColorScheme::Blue;
     std::function<bool(int)> mKeyFilter;
+    FileDropHandler mFileDropHandler;
 };
 
 }  // namespace vq::ui

@@ -14,6 +14,7 @@
 #include <wx/toplevel.h>
 
 #include "platform/ui/VqUiCommonDialogs.h"
+#include "platform/ui/VqUiIds.h"
 #include "platform/ui/VqUiMessageBox.h"
 #include "platform/ui/VqUiServices.h"
 
@@ -33,11 +34,13 @@ inline void Settle(int ms = 60)
     wxYield();
 }
 
-// Sends the button command id to window, as a click on that button does.
+// Sends the button command of the program id to window, as a click on that
+// button does.
 inline void Press(wxWindow* window, int id)
 {
-    wxCommandEvent click(wxEVT_BUTTON, id);
-    click.SetEventObject(window->FindWindow(id) ? window->FindWindow(id) : window);
+    const int wxId = vq::ui::WxId(id);
+    wxCommandEvent click(wxEVT_BUTTON, wxId);
+    click.SetEventObject(window->FindWindow(wxId) ? window->FindWindow(wxId) : window);
     window->GetEventHandler()->ProcessEvent(click);
 }
 

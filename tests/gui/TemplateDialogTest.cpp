@@ -5,6 +5,7 @@
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/combobox.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
@@ -140,6 +141,48 @@ TEST_F(TemplateDialogTest, RejectedValueShowsItsMessageAndKeepsTheDialogOpen)
         EXPECT_EQ(dialog->steps, 4);
         dialog->Destroy();
     }
+}
+
+constexpr ControlTemplate kMixedControls[] = {
+    {1050, ControlKind::ComboBox, "", {7, 7, 80, 40}, kStyleNone},
+    {1051, ControlKind::Label, "label", {7, 30, 80, 8}, kStyleNone},
+    {1052, ControlKind::Edit, "", {7, 45, 80, 14}, kStyleNone},
+};
+constexpr DialogTemplate kMixedTemplate = {300, "Mixed", "MS Shell Dlg", 8, 100, 70, kDialogModalFrame,
+                                           kMixedControls, std::size(kMixedControls)};
+
+// Exchanges that name a control of another kind than they expect: text of a
+// combo box and a label, a check box or radio group on an edit.
+class MixedDialog : public TemplateDialog {
+public:
+    MixedDialog() : TemplateDialog(kMixedTemplate) {}
+    std::string combo = "75%";
+    std::string label = "page 3";
+    int check = 1;
+    int radio = 0;
+
+protected:
+    void ExchangeData(DataExchange& dx) override
+    {
+        dx.Text(1050, combo);
+        dx.Text(1051, label);
+        dx.Check(1052, check);
+        dx.Radio(1052, radio);
+        dx.ComboText(1052, label);
+    }
+};
+
+TEST_F(TemplateDialogTest, ExchangeWithControlsOfOtherKinds)
+{
+    auto* dialog = new MixedDialog;
+    ASSERT_TRUE(dialog->CreateFromTemplate(nullptr));
+    EXPECT_EQ(static_cast<wxComboBox*>(dialog->Item(1050))->GetValue(), "75%");
+    EXPECT_EQ(dialog->Item(1051)->GetLabel(), "page 3");
+    static_cast<wxComboBox*>(dialog->Item(1050))->SetValue("200%");
+    ASSERT_TRUE(dialog->UpdateData(true));
+    EXPECT_EQ(dialog->combo, "200%");
+    EXPECT_EQ(dialog->check, 1) << "an edit is no check box";
+    EXPECT_EQ(dialog->radio, 0) << "nor a radio group";
 }
 
 TEST_F(TemplateDialogTest, EscapeEndsTheRunWithCancel)

@@ -1,6 +1,7 @@
 // Shows one of the sample windows on the display and saves what a user
 // would see as a PNG: a template dialog, a tabbed dialog with the dialog
-// header and the file strip, or the main frame with two tab groups.
+// header and the file strip, or the main frame with a ribbon filled from
+// tables, two tab groups and the status bar's panes.
 // Usage: vq_ui_preview dialog|tabs|frame out.png
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <wx/panel.h>
 #include <wx/ribbon/bar.h>
 #include <wx/ribbon/buttonbar.h>
+#include <wx/ribbon/gallery.h>
 #include <wx/ribbon/page.h>
 #include <wx/ribbon/panel.h>
 #include <wx/slider.h>
@@ -28,8 +30,11 @@
 #include "Libraries/ZURid/Utilities/ui/CBPTabCtrl.h"
 #include "Libraries/ZURid/Utilities/ui/CBPTabPanel.h"
 #include "platform/ui/VqUiDialog.h"
+#include "platform/ui/VqUiIcons.h"
 #include "platform/ui/VqUiMainFrame.h"
+#include "platform/ui/VqUiRibbon.h"
 #include "platform/ui/VqUiServices.h"
+#include "platform/ui/VqUiStatusPanes.h"
 
 namespace {
 
@@ -87,15 +92,36 @@ wxWindow* MakeTabs()
     return dialog;
 }
 
+constexpr RibbonElement kViewElements[] = {
+    {33021, RibbonKind::Button, "Actual Size", "actual-size", "Show the page at its real size", 0},
+    {33022, RibbonKind::Button, "Fit Page", "fit-page", nullptr, 0},
+    {33023, RibbonKind::Button, "Fit Width", "fit-width", nullptr, 0},
+    {33092, RibbonKind::ToggleButton, "Hand", "hand", nullptr, 0},
+    {32872, RibbonKind::SplitButton, "Zoom", "zoom-in", nullptr, 0},
+};
+constexpr RibbonElement kFindElements[] = {
+    {32873, RibbonKind::Label, "Find:", nullptr, nullptr, 0},
+    {33074, RibbonKind::EditBox, "", nullptr, "Text to find", 140},
+    {33087, RibbonKind::CheckBox, "Whole words only", nullptr, nullptr, 0},
+    {33091, RibbonKind::Button, "Find", "zoom-in", nullptr, 0},
+};
+constexpr RibbonElement kCommentElements[] = {
+    {32891, RibbonKind::Button, "Add Note", "note", nullptr, 0},
+    {21005, RibbonKind::Gallery, nullptr, nullptr, nullptr, 0},
+};
+
 wxWindow* MakeFrame()
 {
     auto* frame = new MainFrame("Velto PDF Professional", wxSize(1000, 700));
     frame->SetPosition(wxPoint(0, 0));
     auto* home = new wxRibbonPage(frame->Ribbon(), wxID_ANY, "Home");
-    auto* view = new wxRibbonPanel(home, wxID_ANY, "View");
-    auto* buttons = new wxRibbonButtonBar(view);
-    buttons->AddButton(21001, "Actual Size", wxArtProvider::GetBitmap(wxART_FIND, wxART_TOOLBAR, wxSize(32, 32)));
-    buttons->AddButton(21002, "Fit Page", wxArtProvider::GetBitmap(wxART_FULL_SCREEN, wxART_TOOLBAR, wxSize(32, 32)));
+    AddRibbonElements(new wxRibbonPanel(home, wxID_ANY, "View"), kViewElements, std::size(kViewElements));
+    AddRibbonElements(new wxRibbonPanel(home, wxID_ANY, "Find"), kFindElements, std::size(kFindElements));
+    AddRibbonElements(new wxRibbonPanel(home, wxID_ANY, "Comment"), kCommentElements, std::size(kCommentElements));
+    if (auto* gallery = dynamic_cast<wxRibbonGallery*>(FindRibbonControl(frame, 21005))) {
+        for (const char* icon : {"note", "document", "hand", "page-next"})
+            gallery->Append(IconBitmap(icon, 32), wxID_ANY);
+    }
     new wxRibbonPage(frame->Ribbon(), wxID_ANY, "Comment");
     frame->RealizeRibbon();
     wxWindow* docs[3];
@@ -107,8 +133,17 @@ wxWindow* MakeFrame()
         docs[i] = doc;
     }
     frame->AddPane(new wxPanel(frame), "bookmarks", "Bookmarks", DockSide::Left);
-    frame->SetStatusPanes({-1, 100, 160});
-    frame->SetStatusPaneWindow(2, new wxSlider(frame->GetStatusBar(), wxID_ANY, 100, 10, 400));
+    frame->SetStatusPanes({-1, 200, 150, 180});
+    auto* bar = frame->GetStatusBar();
+    auto* progress = new ProgressPane(bar, 32870);
+    progress->SetValue(40);
+    auto* pageBox = new PageBox(bar, 32854);
+    pageBox->SetPageText("3");
+    pageBox->SetPageCount(12);
+    frame->SetStatusPaneWindow(1, progress);
+    frame->SetStatusPaneWindow(2, pageBox);
+    frame->SetStatusPaneWindow(3, new ZoomSlider(bar, 32868));
+    frame->SetStatusText("Ready", 0);
     frame->Show();
     frame->Documents()->NewTabGroup(docs[2], false);
     return frame;

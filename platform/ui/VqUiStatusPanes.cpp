@@ -1,0 +1,100 @@
+#include "platform/ui/VqUiStatusPanes.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "platform/ui/VqUiIds.h"
+
+namespace vq::ui {
+PageBox::PageBox(wxWindow* parent, int commandId)
+    : wxPanel(parent, WxId(commandId)), mCommand(commandId)
+{
+    mEntry = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                            wxTE_PROCESS_ENTER | wxTE_CENTRE);
+    mCount = new wxStaticText(this, wxID_ANY, wxEmptyString);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(mEntry, 1, wxALIGN_CENTER_VERTICAL);
+    row->Add(mCount, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
+    SetSizer(row);
+    mEntry->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { Send(false); });
+    mEntry->Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
+        mEdited = true;
+        e.Skip();
+    });
+    mEntry->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+        // Only a typed number is a request; moving the focus through the bar
+        // is not.
+        if (mEdited)
+            Send(true);
+        e.Skip();
+    });
+}
+
+void PageBox::Send(bool focusLost)
+{
+    mEdited = false;
+    SendCommand(this, mCommand, focusLost ? 1 : 0, 0, mEntry->GetValue());
+}
+
+void PageBox::SetPageText(const std::string& text)
+{
+    mEntry->ChangeValue(wxString::FromUTF8(text));
+    mEdited = false;
+}
+
+std::string PageBox::GetPageText() const { return mEntry->GetValue().utf8_string(); }
+
+void PageBox::SetPageCount(int count)
+{
+    mCount->SetLabel(count >= 1 ? wxString::Format("of %d", count) : wxString());
+    Arrange();
+}
+
+std::string PageBox::GetCountText() const { return mCount->GetLabel().utf8_string(); }
+
+void PageBox::Arrange()
+{
+    InvalidateBestSize();
+    Layout();
+}
+
+ZoomSlider::ZoomSlider(wxWindow* parent, int commandId)
+    : wxPanel(parent, WxId(commandId)), mCommand(commandId)
+{
+    mDown = new wxButton(this, wxID_ANY, "-", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT | wxBORDER_NONE);
+    mSlider = new wxSlider(this, wxID_ANY, kRange / 2, 0, kRange);
+    mUp = new wxButton(this, wxID_ANY, "+", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT | wxBORDER_NONE);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(mDown, 0, wxALIGN_CENTER_VERTICAL);
+    row->Add(mSlider, 1, wxEXPAND);
+    row->Add(mUp, 0, wxALIGN_CENTER_VERTICAL);
+    SetSizer(row);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Send(kZoomSliderStepDown); }, mDown->GetId());
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Send(kZoomSliderStepUp); }, mUp->GetId());
+    mSlider->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) { Send(kZoomSliderThumb); });
+}
+
+int ZoomSlider::GetSliderPos() const { return mSlider->GetValue(); }
+
+void ZoomSlider::SetSliderPos(int position) { mSlider->SetValue(position); }
+
+void ZoomSlider::Send(int part)
+{
+    mPressedPart = part;
+    SendCommand(this, mCommand, part, mSlider->GetValue());
+}
+
+ProgressPane::ProgressPane(wxWindow* parent, int commandId) : wxPanel(parent, WxId(commandId))
+{
+    mGauge = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL | wxGA_SMOOTH);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->AddStretchSpacer();
+    column->Add(mGauge, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
+    column->AddStretchSpacer();
+    SetSizer(column);
+}
+
+}  // namespace vq::ui

@@ -1,0 +1,95 @@
+#pragma once
+// Ready-made windows for the panes of the main frame's status bar: the page
+// box, the zoom slider and the progress bar. Each reports to its owner as a
+// menu command with its program command id (through the id map of
+// VqUiIds.h), so the frame routes it as it routes ribbon and menu commands;
+// the command travels up from the pane to the frame.
+
+#include <string>
+
+#include <wx/gauge.h>
+#include <wx/panel.h>
+
+class wxButton;
+class wxSlider;
+class wxStaticText;
+class wxTextCtrl;
+
+namespace vq::ui {
+
+// The page number entry with "of N" after it. Enter sends the command with
+// the typed text as its string and 0 as its integer; losing the keyboard
+// focus after an edit sends it with 1 as its integer.
+class PageBox : public wxPanel {
+public:
+    PageBox(wxWindow* parent, int commandId);
+
+    void SetPageText(const std::string& text);
+    std::string GetPageText() const;
+    // Shows "of N" after the entry; a count below 1 shows nothing.
+    void SetPageCount(int count);
+    std::string GetCountText() const;
+    wxTextCtrl* Entry() const { return mEntry; }
+
+private:
+    void Send(bool focusLost);
+    void Arrange();
+
+    int mCommand;
+    wxTextCtrl* mEntry = nullptr;
+    wxStaticText* mCount = nullptr;
+    bool mEdited = false;
+};
+
+// Which part of the zoom slider sent the command.
+enum ZoomSliderPart : int {
+    kZoomSliderThumb = 0,     // the position was moved
+    kZoomSliderStepUp = 2,    // the zoom-in button
+    kZoomSliderStepDown = 3,  // the zoom-out button
+};
+
+// A slider of positions 0 to 1000 between a zoom-out and a zoom-in button.
+// Every move of the thumb and every press of a button sends the command with
+// the part as its integer (see PressedPart) and the position as its extra
+// long.
+class ZoomSlider : public wxPanel {
+public:
+    static constexpr int kRange = 1000;
+
+    ZoomSlider(wxWindow* parent, int commandId);
+
+    int GetSliderPos() const;
+    // Moves the thumb without sending the command.
+    void SetSliderPos(int position);
+    // The part that sent the last command; the owner may set it before it
+    // runs the command itself (the step keys do).
+    int PressedPart() const { return mPressedPart; }
+    void SetPressedPart(int part) { mPressedPart = part; }
+    wxSlider* Slider() const { return mSlider; }
+    wxButton* StepUpButton() const { return mUp; }
+    wxButton* StepDownButton() const { return mDown; }
+
+private:
+    void Send(int part);
+
+    int mCommand;
+    int mPressedPart = kZoomSliderThumb;
+    wxSlider* mSlider = nullptr;
+    wxButton* mDown = nullptr;
+    wxButton* mUp = nullptr;
+};
+
+// The progress bar of long operations: the toolkit's gauge, range 0 to 100,
+// centred in a pane under the program's command id (the gauge alone would
+// draw its bar along the bottom edge of a taller pane).
+class ProgressPane : public wxPanel {
+public:
+    ProgressPane(wxWindow* parent, int commandId);
+    wxGauge* Gauge() const { return mGauge; }
+    void SetValue(int percent) { mGauge->SetValue(percent); }
+
+private:
+    wxGauge* mGauge = nullptr;
+};
+
+}  // namespace vq::ui
