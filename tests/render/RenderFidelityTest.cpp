@@ -18,17 +18,6 @@ using namespace vqtest;
 
 constexpr double kMaxMismatch = 0.02;
 
-std::string Hex(const std::string& bytes)
-{
-    static const char* d = "0123456789ABCDEF";
-    std::string s;
-    for (unsigned char c : bytes) {
-        s += d[c >> 4];
-        s += d[c & 15];
-    }
-    return s;
-}
-
 std::string SrgbProfile()
 {
     cmsHPROFILE p = cmsCreate_sRGBProfile();
@@ -67,13 +56,15 @@ std::vector<PageFixture> Fixtures()
                  "0 0.5 0 rg 110 110 m 190 110 l 190 190 l 110 190 l h 125 125 m 125 175 l 175 175 l 175 125 l h f\n"
                  "[6 3] 0 d 2 w 0 G 10 192 m 190 192 l S [] 0 d\n"
                  "0 w 10 5 m 190 5 l S\n"
-                 "1 0 1 rg 0 0 1 RG 3 w 100 100 m 105 170 l 70 180 c b\n"});
+                 "1 0 1 rg 0 0 1 RG 3 w 100 100 m 105 170 l 70 180 c b\n",
+                 "<< >>", {}});
 
     f.push_back({"clips",
                  "q 20 20 160 160 re W n 0 0 1 rg 0 0 200 200 re f Q\n"
                  "q 50 50 m 150 50 l 150 150 l 50 150 l h 80 80 m 80 120 l 120 120 l 120 80 l h W* n "
                  "1 0 0 rg 0 0 200 200 re f Q\n"
-                 "q 0 0 100 100 re W n q 50 50 100 100 re W n 0 1 0 rg 0 0 200 200 re f Q Q\n"});
+                 "q 0 0 100 100 re W n q 50 50 100 100 re W n 0 1 0 rg 0 0 200 200 re f Q Q\n",
+                 "<< >>", {}});
 
     const std::string icc = SrgbProfile();
     f.push_back({"colours",
@@ -165,7 +156,8 @@ std::vector<PageFixture> Fixtures()
                  "BT /F1 36 Tf 7 Tr 110 20 Td (Clip) Tj ET 0 0.6 0 rg 100 0 100 80 re f\n",
                  "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >> "
                  "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Times-Bold >> "
-                 "/F3 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >> >>"});
+                 "/F3 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >> >>",
+                 {}});
 
     const std::string ttf = ReadFileBytes(std::string(kFontDir) + "/truetype/dejavu/DejaVuSans.ttf");
     f.push_back({"text-truetype-embedded",
