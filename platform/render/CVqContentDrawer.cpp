@@ -1150,6 +1150,21 @@ void CVqContentDrawer::SetFont(const std::string& name, double size)
     gs_->font = LoadFont(dict, shared_.docKey);
 }
 
+void CVqContentDrawer::ShowGlyphs(const cairo_glyph_t* glyphs, int count)
+{
+    // On pixels, glyphs are filled as outlines at their exact positions
+    // (cairo's image surfaces put glyph images on whole pixels); vector
+    // surfaces keep them as text.
+    if (cairo_surface_get_type(cairo_get_target(cr_)) != CAIRO_SURFACE_TYPE_IMAGE) {
+        cairo_show_glyphs(cr_, glyphs, count);
+        return;
+    }
+    cairo_new_path(cr_);
+    cairo_glyph_path(cr_, glyphs, count);
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+    cairo_fill(cr_);
+}
+
 void CVqContentDrawer::ShowArray(const Operand& array)
 {
     for (const Operand& item : array.items) {
@@ -1205,11 +1220,11 @@ void CVqContentDrawer::ShowText(const std::string& bytes)
                 if (SetSource(gs_->fill, masked ? 1.0 : gs_->fillAlpha, group)) {
                     if (group && !masked) {
                         cairo_push_group(cr_);
-                        cairo_show_glyphs(cr_, batch.data(), n);
+                        ShowGlyphs(batch.data(), n);
                         cairo_pop_group_to_source(cr_);
                         cairo_paint_with_alpha(cr_, gs_->fillAlpha);
                     } else {
-                        cairo_show_glyphs(cr_, batch.data(), n);
+                        ShowGlyphs(batch.data(), n);
                     }
                 }
                 EndPaint(masked ? gs_->fillAlpha : 1.0);

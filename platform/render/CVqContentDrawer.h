@@ -99,6 +99,7 @@ private:
     void SetFont(const std::string& name, double size);
     void ShowText(const std::string& bytes);
     void ShowArray(const Operand& array);
+    void ShowGlyphs(const cairo_glyph_t* glyphs, int count);
     void DrawType3Glyph(const RenderGlyph& glyph, const cairo_matrix_t& glyphToUser);
     void EndText();
 
