@@ -794,7 +794,7 @@ cairo_surface_t* CVqContentDrawer::SoftMaskSurface()
     cairo_t* mcr = cairo_create(target);
     cairo_translate(mcr, -x1, -y1);
     cairo_transform(mcr, &gs_->softMaskCtm);
-    if (shared_.depth < DrawShared::kMaxNesting && vr::TypeOf(group) == CosStream) {
+    if (vr::TypeOf(group) == CosStream && shared_.EnterNested()) {
         DrawShared inner = shared_;
         inner.cr = mcr;
         inner.depth = shared_.depth + 1;
@@ -802,6 +802,7 @@ cairo_surface_t* CVqContentDrawer::SoftMaskSurface()
         CVqContentDrawer drawer(inner, vr::IsNull(res) ? resources_ : res);
         drawer.DrawForm(group);
         shared_.operators = inner.operators;
+    shared_.nestedDraws = inner.nestedDraws;
     }
     cairo_destroy(mcr);
 
@@ -917,6 +918,7 @@ bool DrawCell(cairo_t* cr, void* data)
         drawer.FixColour(c->colour);
     drawer.Run(ReadContent(c->pattern));
     c->shared->operators = inner.operators;
+    c->shared->nestedDraws = inner.nestedDraws;
     return true;
 }
 
@@ -925,7 +927,7 @@ bool DrawCell(cairo_t* cr, void* data)
 cairo_pattern_t* CVqContentDrawer::PatternSource(const Colour& colour, double)
 {
     const CosObj pattern = colour.pattern;
-    if (vr::IsNull(pattern) || shared_.depth >= DrawShared::kMaxNesting)
+    if (vr::IsNull(pattern) || !shared_.EnterNested())
         return nullptr;
     const std::uint32_t id = IdOf(pattern);
     if (id && std::find(shared_.chain.begin(), shared_.chain.end(), id) != shared_.chain.end())
@@ -992,7 +994,7 @@ void CVqContentDrawer::DoXObject(const std::string& name)
 
 void CVqContentDrawer::DrawForm(CosObj form)
 {
-    if (vr::TypeOf(form) != CosStream || shared_.depth >= DrawShared::kMaxNesting)
+    if (vr::TypeOf(form) != CosStream || !shared_.EnterNested())
         return;
     // A form that draws itself, directly or through others, is drawn once.
     const std::uint32_t id = IdOf(form);
@@ -1048,6 +1050,7 @@ void CVqContentDrawer::DrawForm(CosObj form)
         child.Run(content);
     }
     shared_.operators = inner.operators;
+    shared_.nestedDraws = inner.nestedDraws;
     cairo_restore(cr_);
 }
 
@@ -1288,7 +1291,7 @@ void CVqContentDrawer::DrawType3Glyph(const RenderGlyph& glyph, const cairo_matr
 {
     const std::shared_ptr<RenderFont> font = gs_->font;
     const CosObj proc = vr::Get(font->charProcs, glyph.proc.c_str());
-    if (vr::TypeOf(proc) != CosStream || shared_.depth >= DrawShared::kMaxNesting)
+    if (vr::TypeOf(proc) != CosStream || !shared_.EnterNested())
         return;
     const std::uint32_t id = IdOf(proc);
     if (id && std::find(shared_.chain.begin(), shared_.chain.end(), id) != shared_.chain.end())
@@ -1314,6 +1317,7 @@ void CVqContentDrawer::DrawType3Glyph(const RenderGlyph& glyph, const cairo_matr
     child.fixed_ = fixed_;
     child.Run(ReadContent(proc));
     shared_.operators = inner.operators;
+    shared_.nestedDraws = inner.nestedDraws;
     cairo_restore(cr_);
 }
 

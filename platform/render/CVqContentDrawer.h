@@ -29,6 +29,7 @@ class CVqRenderCache;
 struct DrawShared {
     static constexpr int kMaxNesting = 16;           // forms, patterns and glyph procedures within each other
     static constexpr long long kMaxOperators = 20'000'000;  // per drawing call
+    static constexpr long long kMaxNestedDraws = 20'000;    // forms, cells and glyph procedures per drawing call
 
     cairo_t* cr = nullptr;
     const void* docKey = nullptr;
@@ -37,6 +38,10 @@ struct DrawShared {
     int depth = 0;
     std::vector<std::uint32_t> chain;  // objects whose content is being drawn
     long long operators = 0;
+    long long nestedDraws = 0;
+
+    // Counts one more nested drawing; false once the call has drawn too many.
+    bool EnterNested() { return depth < kMaxNesting && ++nestedDraws <= kMaxNestedDraws; }
 };
 
 class CVqContentDrawer {
