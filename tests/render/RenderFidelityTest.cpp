@@ -214,6 +214,27 @@ std::vector<PageFixture> Fixtures()
                   Plain(8, "<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding /Identity-V /DescendantFonts [6 0 R] >>"),
                   Stream(9, "/Length1 " + std::to_string(ttf.size()), ttf)}});
 
+    const std::string arialBold = ReadFileBytes(std::string(kFontDir) + "/truetype/liberation2/LiberationSans-Bold.ttf");
+    f.push_back({"text-not-embedded",
+                 "BT /A 20 Tf 10 160 Td (Arial bold stand-in) Tj ET\n"
+                 "BT /U 20 Tf 10 100 Td <000100020003> Tj ET\n",
+                 "<< /Font << /A 5 0 R /U 6 0 R >> >>",
+                 {Plain(5, "<< /Type /Font /Subtype /TrueType /BaseFont /Arial,Bold /FirstChar 32 /LastChar 126 "
+                           "/Encoding /WinAnsiEncoding /Widths " + WidthsOf(arialBold, 32, 126) +
+                           " /FontDescriptor << /Type /FontDescriptor /FontName /Arial,Bold /Flags 262176 "
+                           "/FontBBox [-628 -376 2000 1010] /ItalicAngle 0 /Ascent 905 /Descent -212 /StemV 153 >> >>"),
+                  Plain(6, "<< /Type /Font /Subtype /Type0 /BaseFont /ArialMT /Encoding /Identity-H /DescendantFonts [7 0 R] "
+                           "/ToUnicode 8 0 R >>"),
+                  Plain(7, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ArialMT /CIDSystemInfo << /Registry (Adobe) "
+                           "/Ordering (Identity) /Supplement 0 >> /DW 667 /FontDescriptor << /Type /FontDescriptor "
+                           "/FontName /ArialMT /Flags 32 /FontBBox [-665 -325 2000 1006] /ItalicAngle 0 /Ascent 905 "
+                           "/Descent -212 /StemV 80 >> >>"),
+                  Stream(8, "", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def "
+                                "1 begincodespacerange <0000> <FFFF> endcodespacerange "
+                                "2 beginbfchar <0001> <0041> <0002> <0042> endbfchar "
+                                "1 beginbfrange <0003> <0003> <0043> endbfrange endcmap CMapName currentdict /CMap "
+                                "defineresource pop end end")}});
+
     f.push_back({"crop-box",
                  "0 0 1 rg 0 0 200 200 re f 1 0 0 rg 50 50 50 50 re f 0 g 60 60 10 30 re f\n", "<< >>", {},
                  "/MediaBox [0 0 200 200] /CropBox [40 30 160 190]"});
