@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo-pdf.h>
+
 #include <chrono>
+#include <cstdlib>
 
 #include "tests/render/RenderCompare.h"
 #include "tests/render/RenderFixtures.h"
@@ -181,6 +184,55 @@ TEST_F(RenderPage, PageThatCannotBeReadRaisesWithText)
     EXPECT_NE(RaisedCode([&] { RenderOurs(doc, 0, 72); }), 0);
     EXPECT_EQ(LastErrorText(), "The page's contents cannot be read.");
     VqPDDocClose(doc);
+}
+
+}  // namespace
+
+namespace {
+
+cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length)
+{
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+using RenderPrint = RenderPage;
+
+// Printing hands the renderer the context of a PDF surface: the page comes
+// out as vector graphics with its text still text, and looks as on screen.
+TEST_F(RenderPrint, PdfSurfaceKeepsTextAndLooksTheSame)
+{
+    PageFixture f{"print",
+                  "0 0 1 rg 20 20 60 60 re f BT /F1 18 Tf 10 170 Td (Printed words) Tj ET "
+                  "q 40 0 0 40 120 20 cm /Im Do Q",
+                  "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> "
+                  "/XObject << /Im 5 0 R >> >>",
+                  {Stream(5, "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+                          std::string("\xff\0\0\0\xff\0\0\0\xff\xff\xff\0", 12))}};
+    PDDoc doc = OpenFixture(f);
+    ASSERT_NE(doc, nullptr);
+    auto& r = R();
+    std::string pdf;
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(&AppendBytes, &pdf, 200, 200);
+    cairo_t* cr = cairo_create(surface);
+    VFRDocument rd = r.loadDocument(VqPDDocGetCosDoc(doc));
+    PDPage page = VqPDDocAcquirePage(doc, 0);
+    VFRPage rp = r.loadPageEx(rd, page);
+    r.renderPage(cr, rp, 0, 0, 200, 200, 0, 0);
+    r.closePage(rp);
+    r.closeDocument(rd);
+    VqPDPageRelease(page);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    const RgbImage screen = RenderOurs(doc, 0, 72);
+    VqPDDocClose(doc);
+
+    const std::string printed = dir_.write("printed.pdf", pdf).string();
+    const std::string text = (dir_.path() / "printed.txt").string();
+    ASSERT_EQ(std::system(("pdftotext '" + printed + "' '" + text + "'").c_str()), 0);
+    EXPECT_NE(ReadFileBytes(text).find("Printed words"), std::string::npos);
+    EXPECT_LE(MismatchShare(screen, RenderPoppler(printed, 1, 72, dir_.str())), 0.02);
 }
 
 }  // namespace
