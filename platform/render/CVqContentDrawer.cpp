@@ -1162,8 +1162,24 @@ void CVqContentDrawer::ShowGlyphs(const cairo_glyph_t* glyphs, int count)
         cairo_show_glyphs(cr_, glyphs, count);
         return;
     }
+    // Upright text sits on whole pixel rows and quarter pixel columns, as
+    // screen renderers place glyph images; turned text keeps its positions.
+    std::vector<cairo_glyph_t> placed(glyphs, glyphs + count);
+    cairo_matrix_t fm, ctm;
+    cairo_get_font_matrix(cr_, &fm);
+    cairo_get_matrix(cr_, &ctm);
+    cairo_matrix_t toDevice;
+    cairo_matrix_multiply(&toDevice, &fm, &ctm);
+    if (std::fabs(toDevice.yx) < 1e-9 && std::fabs(toDevice.xy) < 1e-9) {
+        for (cairo_glyph_t& g : placed) {
+            cairo_user_to_device(cr_, &g.x, &g.y);
+            g.x = std::floor(g.x * 4) / 4;
+            g.y = std::floor(g.y);
+            cairo_device_to_user(cr_, &g.x, &g.y);
+        }
+    }
     cairo_new_path(cr_);
-    cairo_glyph_path(cr_, glyphs, count);
+    cairo_glyph_path(cr_, placed.data(), count);
     cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
     cairo_fill(cr_);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -255,6 +256,7 @@ TEST_F(RenderFidelity, FixturePagesMatchPoppler)
         const RgbImage theirs = RenderPoppler(file.string(), 1, 72, dir_.str());
         ASSERT_GT(theirs.width, 0) << "pdftoppm failed";
         const double share = MismatchShare(ours, theirs);
+        std::printf("%-30s %.3f %% of the pixels differ\n", fixture.name.c_str(), share * 100);
         if (share > kMaxMismatch || std::getenv("VQ_RENDER_KEEP")) {
             const std::string png = std::filesystem::temp_directory_path() / ("vqrender-" + fixture.name + ".png");
             WriteSideBySide(ours, theirs, png);

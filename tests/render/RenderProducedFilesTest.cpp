@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "tests/render/RenderCompare.h"
@@ -132,6 +133,36 @@ TEST_F(RenderProducedFiles, LibreOfficeExportWhenInstalled)
     const std::string cmd = "cd '" + dir_.str() + "' && soffice --headless --convert-to pdf '" + text + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     ExpectEveryPageMatches((dir_.path() / "in.pdf").string(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Manuals made by pdfTeX (subset Type1 fonts, dense small text), as Debian
+// installs them; rewritten by qpdf with a classic cross-reference table.
+TEST_F(RenderProducedFiles, PdfTexManualsWhenInstalled)
+{
+    const char* manuals[] = {"/usr/share/doc/libtasn1-doc/libtasn1.pdf",
+                             "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf"};
+    int found = 0;
+    for (const char* manual : manuals) {
+        if (!std::filesystem::exists(manual))
+            continue;
+        SCOPED_TRACE(manual);
+        ++found;
+        const std::string file = (dir_.path() / ("manual" + std::to_string(found) + ".pdf")).string();
+        ASSERT_EQ(std::system(("qpdf --object-streams=disable '" + std::string(manual) + "' '" + file + "'").c_str()), 0);
+        PDDoc doc = OpenFile(file);
+        ASSERT_NE(doc, nullptr);
+        for (int page = 0; page < 3; ++page) {
+            const double share = MismatchShare(RenderOurs(doc, page, 72), RenderPoppler(file, page + 1, 72, dir_.str()));
+            EXPECT_LE(share, kMaxMismatch) << "page " << page + 1;
+        }
+        vq::hft::VqPDDocClose(doc);
+    }
+    if (!found)
+        GTEST_SKIP() << "no pdfTeX manual is installed";
 }
 
 }  // namespace
