@@ -106,6 +106,32 @@ void DrawPage(PDDoc doc, VFRDocument rd, int index)
 
 }  // namespace
 
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+// fontconfig keeps its caches as offsets rather than pointers, which the leak
+// checker cannot follow: what it holds until its configuration goes is not
+// taken for a leak.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
+// Starts the modules and draws one page with a stand-in font first, so that
+// what fontconfig keeps for good is not taken for a leak of the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    Start();
+    const std::string page =
+        "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+        "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+        "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 50 50] /Contents 4 0 R "
+        "/Resources << /Font << /F << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >> endobj\n"
+        "4 0 obj << /Length 30 >> stream\nBT /F 9 Tf 1 1 Td (a) Tj ET\nendstream endobj\n"
+        "trailer << /Root 1 0 R >>\n%%EOF\n";
+    LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(page.data()), page.size());
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace vq::hft;
