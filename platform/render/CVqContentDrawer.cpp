@@ -1063,9 +1063,20 @@ void CVqContentDrawer::DrawImage(CosObj stream, const Operand* inlineDict, const
     cairo_surface_t* surface = nullptr;
     bool stencil = false;
     bool interpolate = false;
+    // Decoded images are kept by object number and stored length, so that
+    // an image rewritten in place is decoded again.
     const std::uint32_t id = stream.doc ? IdOf(stream) : 0;
-    if (id && shared_.images)
-        surface = shared_.images->FindImage(id);
+    std::uint64_t key = 0;
+    if (id) {
+        ASInt32 length = 0;
+        try {
+            length = vq::hft::VqCosStreamLength(stream);
+        } catch (const CVqException&) {
+        }
+        key = std::uint64_t(id) << 32 | static_cast<std::uint32_t>(length);
+    }
+    if (key && shared_.images)
+        surface = shared_.images->FindImage(key);
     if (surface) {
         stencil = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_A8;
         interpolate = vr::BoolOr(vr::Get(stream, "Interpolate"), false);
@@ -1091,8 +1102,8 @@ void CVqContentDrawer::DrawImage(CosObj stream, const Operand* inlineDict, const
         surface = image.surface;
         stencil = image.stencil;
         interpolate = image.interpolate;
-        if (id && shared_.images)
-            shared_.images->KeepImage(id, surface);
+        if (key && shared_.images)
+            shared_.images->KeepImage(key, surface);
     }
     image.surface = surface;
     image.width = cairo_image_surface_get_width(surface);
