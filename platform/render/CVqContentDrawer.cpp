@@ -633,6 +633,8 @@ void CVqContentDrawer::ApplyLineState()
     cairo_user_to_device_distance(cr_, &dx, &dy);
     const double devWidth = std::hypot(dx, dy);
     cairo_set_line_width(cr_, devWidth < 1 ? pixel : gs_->lineWidth);
+    // Thin lines are whole pixels, not a grey smear across two.
+    cairo_set_antialias(cr_, devWidth < 1 ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
     cairo_set_line_cap(cr_, gs_->cap);
     cairo_set_line_join(cr_, gs_->join);
     cairo_set_miter_limit(cr_, gs_->miter);
@@ -756,6 +758,22 @@ void CVqContentDrawer::FillPath(bool evenOdd)
 void CVqContentDrawer::StrokePath()
 {
     ApplyLineState();
+    // A thin line is drawn without anti-aliasing on the pixels its
+    // coordinates fall in (half a pixel on, so a line on a pixel edge takes
+    // the pixel after it); the path stays as it was for a clip.
+    cairo_path_t* original = nullptr;
+    if (cairo_get_antialias(cr_) == CAIRO_ANTIALIAS_NONE) {
+        original = cairo_copy_path(cr_);
+        cairo_matrix_t ctm, shifted;
+        cairo_get_matrix(cr_, &ctm);
+        shifted = ctm;
+        shifted.x0 += 0.5;
+        shifted.y0 += 0.5;
+        cairo_new_path(cr_);
+        cairo_save(cr_);
+        cairo_set_matrix(cr_, &shifted);
+        cairo_append_path(cr_, original);
+    }
     BeginPaint();
     bool group = false;
     const bool masked = !vr::IsNull(gs_->softMask);
@@ -770,6 +788,13 @@ void CVqContentDrawer::StrokePath()
         }
     }
     EndPaint(masked ? gs_->strokeAlpha : 1.0);
+    if (original) {
+        cairo_restore(cr_);
+        cairo_new_path(cr_);
+        cairo_append_path(cr_, original);
+        cairo_path_destroy(original);
+    }
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
 }
 
 cairo_surface_t* CVqContentDrawer::SoftMaskSurface()

@@ -57,7 +57,7 @@ std::vector<PageFixture> Fixtures()
                  "0 0.5 0 rg 110 110 m 190 110 l 190 190 l 110 190 l h 125 125 m 125 175 l 175 175 l 175 125 l h f\n"
                  "[6 3] 0 d 2 w 0 G 10 192 m 190 192 l S [] 0 d\n"
                  "0 w 10 5 m 190 5 l S\n"
-                 "1 0 1 rg 0 0 1 RG 3 w 100 100 m 105 170 l 70 180 c b\n",
+                 "1 0 1 rg 0 0 1 RG 3 w 95 100 m 100 150 l 70 180 60 120 90 110 c b\n",
                  "<< >>", {}});
 
     f.push_back({"clips",
