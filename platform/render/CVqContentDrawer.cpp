@@ -555,7 +555,8 @@ void CVqContentDrawer::Operator(const std::string& name)
         }
         if (op2 == "ID") {
             const std::string data = lexer_->InlineImageData();
-            DrawImage(CosObj{}, &dict, &data);
+            if (!hidden_)
+                DrawImage(CosObj{}, &dict, &data);
         }
         break;
     }
@@ -570,8 +571,27 @@ void CVqContentDrawer::Operator(const std::string& name)
             FixColour(gs_->fill.space ? gs_->fill.space->ToRgb(gs_->fill.comps) : vr::Rgb{});
         }
         break;
+    case Op::BMC:
+    case Op::BDC: {
+        // Content marked as an optional content group that is off is not drawn.
+        bool hides = false;
+        if (it->second == Op::BDC && operands_.size() >= 2 && operands_[0].kind == Operand::Name &&
+            operands_[0].text == "OC" && operands_[1].kind == Operand::Name)
+            hides = Hidden(Resource("Properties", operands_[1].text));
+        if (marked_.size() < kMaxStackDepth) {
+            marked_.push_back(hides);
+            hidden_ += hides;
+        }
+        break;
+    }
+    case Op::EMC:
+        if (!marked_.empty()) {
+            hidden_ -= marked_.back();
+            marked_.pop_back();
+        }
+        break;
     default:
-        break;  // ri, i, marked content and compatibility sections change nothing drawn
+        break;  // ri, i, marked points and compatibility sections change nothing drawn
     }
 }
 
@@ -664,9 +684,43 @@ void CVqContentDrawer::ApplyLineState()
         cairo_set_dash(cr_, nullptr, 0, 0);
 }
 
+bool CVqContentDrawer::Hidden(CosObj oc) const
+{
+    if (shared_.hiddenGroups.empty() || vr::TypeOf(oc) != CosDict)
+        return false;
+    auto off = [&](CosObj group) {
+        const std::uint32_t id = IdOf(group);
+        return id && std::find(shared_.hiddenGroups.begin(), shared_.hiddenGroups.end(), id) !=
+                         shared_.hiddenGroups.end();
+    };
+    if (!vr::IsName(vr::Get(oc, "Type"), "OCMD"))
+        return off(oc);
+    // A membership dictionary: visible when any of its groups is on, unless
+    // its policy says otherwise.
+    const CosObj groups = vr::Get(oc, "OCGs");
+    std::vector<CosObj> members;
+    if (vr::TypeOf(groups) == CosArray) {
+        for (int i = 0, n = std::min(vr::Length(groups), 256); i < n; ++i)
+            members.push_back(vr::At(groups, i));
+    } else if (vr::TypeOf(groups) == CosDict) {
+        members.push_back(groups);
+    }
+    if (members.empty())
+        return false;
+    const std::string policy = vr::NameOf(vr::Get(oc, "P"));
+    const auto isOff = [&](CosObj g) { return off(g); };
+    if (policy == "AllOn")
+        return std::any_of(members.begin(), members.end(), isOff);
+    if (policy == "AnyOff")
+        return std::none_of(members.begin(), members.end(), isOff);
+    if (policy == "AllOff")
+        return !std::all_of(members.begin(), members.end(), isOff);
+    return std::all_of(members.begin(), members.end(), isOff);  // AnyOn
+}
+
 void CVqContentDrawer::PaintPath(bool fill, bool evenOdd, bool stroke)
 {
-    if (!gs_->degenerate) {
+    if (!gs_->degenerate && !hidden_) {
         if (fill)
             FillPath(evenOdd);
         if (stroke)
@@ -1009,7 +1063,7 @@ void CVqContentDrawer::DoXObject(const std::string& name)
 {
     const CosObj xobject = Resource("XObject", name);
     const std::string subtype = vr::NameOf(vr::Get(xobject, "Subtype"));
-    if (gs_->degenerate)
+    if (gs_->degenerate || hidden_ || Hidden(vr::Get(xobject, "OC")))
         return;
     if (subtype == "Image")
         DrawImage(xobject, nullptr, nullptr);
@@ -1159,7 +1213,7 @@ void CVqContentDrawer::DrawImage(CosObj stream, const Operand* inlineDict, const
 
 void CVqContentDrawer::DrawShading(const std::string& name)
 {
-    if (gs_->degenerate)
+    if (gs_->degenerate || hidden_)
         return;
     const CosObj shading = Resource("Shading", name);
     cairo_matrix_t ctm;
@@ -1250,7 +1304,7 @@ void CVqContentDrawer::ShowText(const std::string& bytes)
     const bool fill = mode == 0 || mode == 2 || mode == 4 || mode == 6;
     const bool stroke = mode == 1 || mode == 2 || mode == 5 || mode == 6;
     const bool clip = mode >= 4;
-    const bool visible = (fill || stroke) && !gs_->degenerate;
+    const bool visible = (fill || stroke) && !gs_->degenerate && !hidden_;
 
     // Glyphs that share one font matrix are drawn together.
     std::vector<cairo_glyph_t> batch;

@@ -39,6 +39,9 @@ struct DrawShared {
     std::vector<std::uint32_t> chain;  // objects whose content is being drawn
     long long operators = 0;
     long long nestedDraws = 0;
+    // Optional content groups that the document's default configuration
+    // turns off (object numbers).
+    std::vector<std::uint32_t> hiddenGroups;
 
     // Counts one more nested drawing; false once the call has drawn too many.
     bool EnterNested() { return depth < kMaxNesting && ++nestedDraws <= kMaxNestedDraws; }
@@ -109,6 +112,8 @@ private:
     void EndText();
 
     CosObj Resource(const char* category, const std::string& name) const;
+    // Whether an optional content group or membership dictionary is off.
+    bool Hidden(CosObj optionalContent) const;
 
     DrawShared& shared_;
     cairo_t* cr_;
@@ -123,6 +128,9 @@ private:
     // Text object state.
     cairo_matrix_t tm_{}, tlm_{};
     bool inText_ = false;
+    // Marked content: which open sections hide what they hold.
+    std::vector<bool> marked_;
+    int hidden_ = 0;
     std::vector<TextRun> textClip_;
     CVqContentLexer* lexer_ = nullptr;
 };

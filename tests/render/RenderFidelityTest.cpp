@@ -236,6 +236,18 @@ std::vector<PageFixture> Fixtures()
                                 "1 beginbfrange <0003> <0003> <0043> endbfrange endcmap CMapName currentdict /CMap "
                                 "defineresource pop end end")}});
 
+    f.push_back({"optional-content",
+                 "/OC /On BDC 1 0 0 rg 10 10 80 80 re f EMC\n"
+                 "/OC /Off BDC 0 0 1 rg 110 10 80 80 re f EMC\n"
+                 "/OC /Any BDC 0 1 0 rg 10 110 80 80 re f EMC\n"
+                 "/Fm Do\n",
+                 "<< /Properties << /On 5 0 R /Off 6 0 R /Any << /Type /OCMD /OCGs [5 0 R 6 0 R] >> >> "
+                 "/XObject << /Fm 7 0 R >> >>",
+                 {Plain(5, "<< /Type /OCG /Name (On) >>"), Plain(6, "<< /Type /OCG /Name (Off) >>"),
+                  Stream(7, "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /OC 6 0 R", "0 g 110 110 80 80 re f")},
+                 "/MediaBox [0 0 200 200]",
+                 "/OCProperties << /OCGs [5 0 R 6 0 R] /D << /OFF [6 0 R] >> >>"});
+
     f.push_back({"crop-box",
                  "0 0 1 rg 0 0 200 200 re f 1 0 0 rg 50 50 50 50 re f 0 g 60 60 10 30 re f\n", "<< >>", {},
                  "/MediaBox [0 0 200 200] /CropBox [40 30 160 190]"});
