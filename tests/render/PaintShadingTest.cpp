@@ -158,6 +158,28 @@ TEST_F(PaintShading, ReportsBackgroundAndBBox)
     EXPECT_EQ(paint.bbox[3], 20);
 }
 
+TEST_F(PaintShading, ShPaintsWithinTheBBoxWithoutBackground)
+{
+    PdfBuilder b = Builder();
+    b.Object(3, "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 10 0] /Extend [true true] "
+                "/Background [0.5] /BBox [2 2 8 8] " + kRamp + " >>");
+    Open(b);
+    ASSERT_TRUE(Make(3, 10)) << error;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 100);
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, 10, 10);
+    vr::PaintShading(cr, paint);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    const auto alpha = [&](int x, int y) {
+        return cairo_image_surface_get_data(s)[y * cairo_image_surface_get_stride(s) + 4 * x + 3];
+    };
+    EXPECT_EQ(alpha(50, 50), 255);
+    EXPECT_EQ(alpha(10, 50), 0);
+    EXPECT_EQ(alpha(50, 90), 0);
+    cairo_surface_destroy(s);
+}
+
 TEST_F(PaintShading, RefusesUnusableShadings)
 {
     const std::vector<ShadingCase> cases = {

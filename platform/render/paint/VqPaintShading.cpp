@@ -534,4 +534,19 @@ bool MakeShading(PaintCache& cache, CosObj shading, CosObj resources, const cair
     return false;
 }
 
+void PaintShading(cairo_t* cr, const ShadingPaint& shading)
+{
+    if (!shading.pattern)
+        return;
+    cairo_save(cr);
+    if (shading.hasBBox) {
+        cairo_rectangle(cr, shading.bbox[0], shading.bbox[1], shading.bbox[2] - shading.bbox[0],
+                        shading.bbox[3] - shading.bbox[1]);
+        cairo_clip(cr);
+    }
+    cairo_set_source(cr, shading.pattern);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
 }  // namespace vr
