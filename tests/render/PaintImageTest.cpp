@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/render/paint/VqPaintFunction.h"
 #include "platform/render/paint/VqPaintImage.h"
 #include "tests/render/PaintTestSupport.h"
 
@@ -397,6 +398,24 @@ TEST_F(PaintImage, HugeImagesAreRefusedOrReducedFast)
     EXPECT_EQ(img.height, 4100);
     // A JBIG2 page larger than the decoder's memory budget.
     EXPECT_FALSE(DecodeObject(7));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+TEST_F(PaintImage, CostlyTintTransformsSampleTheImageMoreCoarsely)
+{
+    std::string program = "{ ";
+    for (int i = 0; i < 30000; ++i)
+        program += "dup pop ";
+    program += "add add 3 div }";
+    PdfBuilder b = Builder();
+    b.Stream(3, "/FunctionType 4 /Domain [0 1 0 1 0 1] /Range [0 1]", program);
+    b.Stream(4, "/Width 1000 /Height 1000 /ColorSpace [/DeviceN [/A /B /C] /DeviceGray 3 0 R] /BitsPerComponent 1",
+             std::string(375000, '\xff'));
+    Open(b);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(DecodeObject(4)) << error;
+    EXPECT_LT(static_cast<double>(img.width) * img.height * 60000, 2.0 * vr::kMaxColourWork);
+    EXPECT_EQ(Pixel(img.surface, 0, 0), 0xFFFFFFFFu);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 

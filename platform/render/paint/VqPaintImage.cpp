@@ -12,6 +12,7 @@
 #include "platform/render/paint/VqPaintCodecs.h"
 #include "platform/render/paint/VqPaintColorSpace.h"
 #include "platform/render/paint/VqPaintCos.h"
+#include "platform/render/paint/VqPaintFunction.h"
 
 namespace vr {
 
@@ -181,13 +182,15 @@ bool ReadData(PaintCache& cache, const ImageInput& in, CosObj dict, std::size_t 
 
 // Output size: every n-th sample in each direction when the image is
 // larger than the bounds allow.
-void Reduce(int w, int h, int* stepX, int* stepY)
+// `pixelCost` (the colour conversion's work per pixel) lowers the bound.
+void Reduce(int w, int h, int* stepX, int* stepY, long pixelCost = 1)
 {
+    const double most = std::min<double>(kMaxImagePixels, static_cast<double>(kMaxColourWork) / std::max(1L, pixelCost));
     int f = 1;
     const double px = static_cast<double>(w) * h;
-    if (px > kMaxImagePixels)
-        f = static_cast<int>(std::ceil(std::sqrt(px / kMaxImagePixels)));
-    while (std::ceil(static_cast<double>(w) / f) * std::ceil(static_cast<double>(h) / f) > kMaxImagePixels)
+    if (px > most)
+        f = static_cast<int>(std::ceil(std::sqrt(px / most)));
+    while (std::ceil(static_cast<double>(w) / f) * std::ceil(static_cast<double>(h) / f) > most)
         ++f;
     *stepX = std::max(f, (w + kMaxImageSide - 1) / kMaxImageSide);
     *stepY = std::max(f, (h + kMaxImageSide - 1) / kMaxImageSide);
@@ -413,7 +416,7 @@ bool DecodeColour(PaintCache& cache, const ImageInput& in, const Header& hd, Ras
             return false;
         }
         int sx = 1, sy = 1;
-        Reduce(img.width, img.height, &sx, &sy);
+        Reduce(img.width, img.height, &sx, &sy, r->cs->PixelCost());
         r->w = (img.width + sx - 1) / sx;
         r->h = (img.height + sy - 1) / sy;
         r->rgb.resize(static_cast<std::size_t>(r->w) * r->h * 3);
@@ -472,7 +475,7 @@ bool DecodeColour(PaintCache& cache, const ImageInput& in, const Header& hd, Ras
         key.clear();
 
     int sx = 1, sy = 1;
-    Reduce(hd.w, hd.h, &sx, &sy);
+    Reduce(hd.w, hd.h, &sx, &sy, r->cs->PixelCost());
     r->w = (hd.w + sx - 1) / sx;
     r->h = (hd.h + sy - 1) / sy;
     r->rgb.resize(static_cast<std::size_t>(r->w) * r->h * 3);
