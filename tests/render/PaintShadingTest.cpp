@@ -106,6 +106,10 @@ TEST_F(PaintShading, PaintsEachTypeWhereExpected)
          "/Decode [0 100 0 100 0 1]",
          Bytes({0, 0, 0, 0, 0, 255, 0, 255, 0, 0, 255, 0, 1, 255, 255, 255}),
          {{60, 10, 154}, {90, 80, 231}, {10, 10, 27}}},
+        {"free-form triangles of 14 bits a vertex, each padded to whole bytes",
+         "/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 4 /BitsPerComponent 4 /BitsPerFlag 2 "
+         "/Decode [0 100 0 100 0 1]",
+         Bytes({0x00, 0x00, 0x3C, 0x3C, 0x03, 0xC0}), {{60, 10, 154}, {10, 10, 27}}},
         {"free-form triangles through a function",
          "/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 "
          "/Decode [0 100 0 100 0 1] " + kSquare,

@@ -415,8 +415,11 @@ bool MakeMesh(CosObj sh, int type, const Colouring& col, const cairo_matrix_t& t
         bool first = true;
         while (!mesh.Full()) {
             int n = 0;
-            while (n < perRow && ReadVertex(r, f, &row[static_cast<std::size_t>(n)]))
+            // Each vertex takes whole bytes, as in free-form meshes.
+            while (n < perRow && ReadVertex(r, f, &row[static_cast<std::size_t>(n)])) {
+                r.Align();
                 ++n;
+            }
             if (n < perRow)
                 break;
             if (!first)
