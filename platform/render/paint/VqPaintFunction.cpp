@@ -584,8 +584,10 @@ private:
                 case Xor: a.v = static_cast<double>(toInt(a.v) ^ toInt(b.v)); break;
                 case Bitshift: {
                     const long long sh = toInt(b.v), v = toInt(a.v);
-                    a.v = sh >= 0 ? static_cast<double>(sh < 63 ? (v << sh) : 0)
-                                  : static_cast<double>(-sh < 63 ? (v >> -sh) : 0);
+                    // Shifted as unsigned bits, so a negative value shifts without overflow.
+                    const auto bits = static_cast<unsigned long long>(v);
+                    a.v = sh >= 0 ? static_cast<double>(static_cast<long long>(sh < 63 ? bits << sh : 0))
+                                  : static_cast<double>(-sh < 63 ? (v >> -sh) : (v < 0 ? -1 : 0));
                     break;
                 }
                 case Eq: a.v = a.v == b.v; break;
