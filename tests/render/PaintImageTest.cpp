@@ -362,6 +362,7 @@ TEST_F(PaintImage, BrokenImagesReportFailure)
         "/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /Frobnicate",
         "/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter [/JPXDecode /FlateDecode]",
         "/Width 1 /Height 1 /ImageMask true /BitsPerComponent 8",
+        "/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
     };
     for (const std::string& d : dicts) {
         SCOPED_TRACE(d);
@@ -379,8 +380,9 @@ TEST_F(PaintImage, HugeImagesAreRefusedOrReducedFast)
     PdfBuilder b = Builder();
     b.Stream(3, "/Width 1000000 /Height 1000000 /ColorSpace /DeviceRGB /BitsPerComponent 8", "abc");
     b.Stream(4, "/Width 2147483647 /Height 2 /ImageMask true", "abc");
-    b.Stream(5, "/Width 70000 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 1", "");
-    b.Stream(6, "/Width 8200 /Height 8200 /ImageMask true", "");
+    // Data shorter than the image reads as zeros past its end.
+    b.Stream(5, "/Width 70000 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 1", "x");
+    b.Stream(6, "/Width 8200 /Height 8200 /ImageMask true", "x");
     b.Stream(7, "/Width 4 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /JBIG2Decode",
              Jbig2Page(60000, 60000, false));
     Open(b);

@@ -291,7 +291,15 @@ bool ReadRows(PaintCache& cache, const ImageInput& in, const Header& hd, std::si
         *error = "image too large";
         return false;
     }
-    return ReadData(cache, in, hd.dict, rowBytes * hd.h, data, codec, error);
+    if (!ReadData(cache, in, hd.dict, rowBytes * hd.h, data, codec, error))
+        return false;
+    // Short data reads as zeros past its end; no data at all is a broken image.
+    if (data->empty()) {
+        if (error->empty())
+            *error = "image data cannot be decoded";
+        return false;
+    }
+    return true;
 }
 
 bool Jbig2(const Filter& codec, const std::vector<std::uint8_t>& data, Jbig2Page* page, std::string* error)
