@@ -7,6 +7,7 @@
 #include <openjpeg.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -185,6 +186,26 @@ TEST_F(PaintImage, InlineImagesTakeAbbreviationsAndNamedSpaces)
     ASSERT_TRUE(Decode(in)) << error;
     EXPECT_EQ(Pixel(img.surface, 0, 0), 0xFFFFFFFFu);
     EXPECT_EQ(Pixel(img.surface, 1, 0), 0xFF000000u);
+}
+
+TEST_F(PaintImage, InlineFiltersKeepWorkingAcrossManyImages)
+{
+    // Every inline image with a filter makes a temporary stream; the
+    // scratch document they live in is renewed along the way.
+    PdfBuilder b = Builder();
+    b.Object(3, "<< /W 1 /H 1 /BPC 8 /CS /G /F /AHx >>");
+    Open(b);
+    for (int i = 0; i < 1100; ++i) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%02X>", i % 256);
+        vr::ImageInput in;
+        in.inlineDict = Obj(3);
+        in.inlineData = reinterpret_cast<const std::uint8_t*>(hex);
+        in.inlineSize = std::strlen(hex);
+        ASSERT_TRUE(Decode(in)) << i << ": " << error;
+        const std::uint32_t g = static_cast<std::uint32_t>(i % 256);
+        ASSERT_EQ(Pixel(img.surface, 0, 0), 0xFF000000u | g << 16 | g << 8 | g) << i;
+    }
 }
 
 TEST_F(PaintImage, MasksGiveTheImageItsAlpha)
