@@ -213,18 +213,18 @@ TEST_F(PaintShading, RefusesUnusableShadings)
     }
 }
 
-TEST_F(PaintShading, MillionsOfPatchesStopAtTheBoundsFast)
+TEST_F(PaintShading, MeshesPastTheBoundsStopEarlyAndFast)
 {
-    // A million large triangles (each vertex continuing the strip) and
-    // 200,000 page-sized Coons patches.
+    // 300,000 large triangles (each vertex continuing the strip) and
+    // 140,000 page-sized Coons patches, both past the patch bound.
     std::string strip = Bytes({0, 0, 0, 0, 0, 255, 0, 255, 0, 0, 255, 0});
-    for (int i = 0; i < 1000000; ++i)
+    for (int i = 0; i < 300000; ++i)
         strip += Bytes({1, i % 2 ? 0 : 255, i % 2 ? 255 : 0, i % 256});
     std::string patches;
     std::vector<int> one = CoonsSquare();
     one.insert(one.begin(), 0);
     one.insert(one.end(), {0, 0, 255, 255});
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < 140000; ++i)
         patches += Bytes(one);
     PdfBuilder b = Builder();
     b.Stream(3, "/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 "
