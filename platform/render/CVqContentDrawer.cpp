@@ -1271,7 +1271,11 @@ void CVqContentDrawer::ShowGlyphs(const cairo_glyph_t* glyphs, int count)
     cairo_new_path(cr_);
     cairo_glyph_path(cr_, placed.data(), count);
     cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+    // Glyph curves flattened to a quarter pixel look the same and fill faster.
+    const double tolerance = cairo_get_tolerance(cr_);
+    cairo_set_tolerance(cr_, 0.25);
     cairo_fill(cr_);
+    cairo_set_tolerance(cr_, tolerance);
 }
 
 void CVqContentDrawer::ShowArray(const Operand& array)
