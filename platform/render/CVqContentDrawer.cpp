@@ -555,7 +555,8 @@ void CVqContentDrawer::Operator(const std::string& name)
         }
         if (op2 == "ID") {
             const std::string data = lexer_->InlineImageData();
-            DrawImage(CosObj{}, &dict, &data);
+            if (!hidden_)
+                DrawImage(CosObj{}, &dict, &data);
         }
         break;
     }
@@ -570,8 +571,27 @@ void CVqContentDrawer::Operator(const std::string& name)
             FixColour(gs_->fill.space ? gs_->fill.space->ToRgb(gs_->fill.comps) : vr::Rgb{});
         }
         break;
+    case Op::BMC:
+    case Op::BDC: {
+        // Content marked as an optional content group that is off is not drawn.
+        bool hides = false;
+        if (it->second == Op::BDC && operands_.size() >= 2 && operands_[0].kind == Operand::Name &&
+            operands_[0].text == "OC" && operands_[1].kind == Operand::Name)
+            hides = Hidden(Resource("Properties", operands_[1].text));
+        if (marked_.size() < kMaxStackDepth) {
+            marked_.push_back(hides);
+            hidden_ += hides;
+        }
+        break;
+    }
+    case Op::EMC:
+        if (!marked_.empty()) {
+            hidden_ -= marked_.back();
+            marked_.pop_back();
+        }
+        break;
     default:
-        break;  // ri, i, marked content and compatibility sections change nothing drawn
+        break;  // ri, i, marked points and compatibility sections change nothing drawn
     }
 }
 
@@ -633,6 +653,8 @@ void CVqContentDrawer::ApplyLineState()
     cairo_user_to_device_distance(cr_, &dx, &dy);
     const double devWidth = std::hypot(dx, dy);
     cairo_set_line_width(cr_, devWidth < 1 ? pixel : gs_->lineWidth);
+    // Thin lines are whole pixels, not a grey smear across two.
+    cairo_set_antialias(cr_, devWidth < 1 ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
     cairo_set_line_cap(cr_, gs_->cap);
     cairo_set_line_join(cr_, gs_->join);
     cairo_set_miter_limit(cr_, gs_->miter);
@@ -662,9 +684,43 @@ void CVqContentDrawer::ApplyLineState()
         cairo_set_dash(cr_, nullptr, 0, 0);
 }
 
+bool CVqContentDrawer::Hidden(CosObj oc) const
+{
+    if (shared_.hiddenGroups.empty() || vr::TypeOf(oc) != CosDict)
+        return false;
+    auto off = [&](CosObj group) {
+        const std::uint32_t id = IdOf(group);
+        return id && std::find(shared_.hiddenGroups.begin(), shared_.hiddenGroups.end(), id) !=
+                         shared_.hiddenGroups.end();
+    };
+    if (!vr::IsName(vr::Get(oc, "Type"), "OCMD"))
+        return off(oc);
+    // A membership dictionary: visible when any of its groups is on, unless
+    // its policy says otherwise.
+    const CosObj groups = vr::Get(oc, "OCGs");
+    std::vector<CosObj> members;
+    if (vr::TypeOf(groups) == CosArray) {
+        for (int i = 0, n = std::min(vr::Length(groups), 256); i < n; ++i)
+            members.push_back(vr::At(groups, i));
+    } else if (vr::TypeOf(groups) == CosDict) {
+        members.push_back(groups);
+    }
+    if (members.empty())
+        return false;
+    const std::string policy = vr::NameOf(vr::Get(oc, "P"));
+    const auto isOff = [&](CosObj g) { return off(g); };
+    if (policy == "AllOn")
+        return std::any_of(members.begin(), members.end(), isOff);
+    if (policy == "AnyOff")
+        return std::none_of(members.begin(), members.end(), isOff);
+    if (policy == "AllOff")
+        return !std::all_of(members.begin(), members.end(), isOff);
+    return std::all_of(members.begin(), members.end(), isOff);  // AnyOn
+}
+
 void CVqContentDrawer::PaintPath(bool fill, bool evenOdd, bool stroke)
 {
-    if (!gs_->degenerate) {
+    if (!gs_->degenerate && !hidden_) {
         if (fill)
             FillPath(evenOdd);
         if (stroke)
@@ -756,6 +812,22 @@ void CVqContentDrawer::FillPath(bool evenOdd)
 void CVqContentDrawer::StrokePath()
 {
     ApplyLineState();
+    // A thin line is drawn without anti-aliasing on the pixels its
+    // coordinates fall in (half a pixel on, so a line on a pixel edge takes
+    // the pixel after it); the path stays as it was for a clip.
+    cairo_path_t* original = nullptr;
+    if (cairo_get_antialias(cr_) == CAIRO_ANTIALIAS_NONE) {
+        original = cairo_copy_path(cr_);
+        cairo_matrix_t ctm, shifted;
+        cairo_get_matrix(cr_, &ctm);
+        shifted = ctm;
+        shifted.x0 += 0.5;
+        shifted.y0 += 0.5;
+        cairo_new_path(cr_);
+        cairo_save(cr_);
+        cairo_set_matrix(cr_, &shifted);
+        cairo_append_path(cr_, original);
+    }
     BeginPaint();
     bool group = false;
     const bool masked = !vr::IsNull(gs_->softMask);
@@ -770,6 +842,13 @@ void CVqContentDrawer::StrokePath()
         }
     }
     EndPaint(masked ? gs_->strokeAlpha : 1.0);
+    if (original) {
+        cairo_restore(cr_);
+        cairo_new_path(cr_);
+        cairo_append_path(cr_, original);
+        cairo_path_destroy(original);
+    }
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
 }
 
 cairo_surface_t* CVqContentDrawer::SoftMaskSurface()
@@ -794,7 +873,7 @@ cairo_surface_t* CVqContentDrawer::SoftMaskSurface()
     cairo_t* mcr = cairo_create(target);
     cairo_translate(mcr, -x1, -y1);
     cairo_transform(mcr, &gs_->softMaskCtm);
-    if (shared_.depth < DrawShared::kMaxNesting && vr::TypeOf(group) == CosStream) {
+    if (vr::TypeOf(group) == CosStream && shared_.EnterNested()) {
         DrawShared inner = shared_;
         inner.cr = mcr;
         inner.depth = shared_.depth + 1;
@@ -802,6 +881,7 @@ cairo_surface_t* CVqContentDrawer::SoftMaskSurface()
         CVqContentDrawer drawer(inner, vr::IsNull(res) ? resources_ : res);
         drawer.DrawForm(group);
         shared_.operators = inner.operators;
+    shared_.nestedDraws = inner.nestedDraws;
     }
     cairo_destroy(mcr);
 
@@ -917,6 +997,7 @@ bool DrawCell(cairo_t* cr, void* data)
         drawer.FixColour(c->colour);
     drawer.Run(ReadContent(c->pattern));
     c->shared->operators = inner.operators;
+    c->shared->nestedDraws = inner.nestedDraws;
     return true;
 }
 
@@ -925,7 +1006,7 @@ bool DrawCell(cairo_t* cr, void* data)
 cairo_pattern_t* CVqContentDrawer::PatternSource(const Colour& colour, double)
 {
     const CosObj pattern = colour.pattern;
-    if (vr::IsNull(pattern) || shared_.depth >= DrawShared::kMaxNesting)
+    if (vr::IsNull(pattern) || !shared_.EnterNested())
         return nullptr;
     const std::uint32_t id = IdOf(pattern);
     if (id && std::find(shared_.chain.begin(), shared_.chain.end(), id) != shared_.chain.end())
@@ -982,7 +1063,7 @@ void CVqContentDrawer::DoXObject(const std::string& name)
 {
     const CosObj xobject = Resource("XObject", name);
     const std::string subtype = vr::NameOf(vr::Get(xobject, "Subtype"));
-    if (gs_->degenerate)
+    if (gs_->degenerate || hidden_ || Hidden(vr::Get(xobject, "OC")))
         return;
     if (subtype == "Image")
         DrawImage(xobject, nullptr, nullptr);
@@ -992,7 +1073,7 @@ void CVqContentDrawer::DoXObject(const std::string& name)
 
 void CVqContentDrawer::DrawForm(CosObj form)
 {
-    if (vr::TypeOf(form) != CosStream || shared_.depth >= DrawShared::kMaxNesting)
+    if (vr::TypeOf(form) != CosStream || !shared_.EnterNested())
         return;
     // A form that draws itself, directly or through others, is drawn once.
     const std::uint32_t id = IdOf(form);
@@ -1048,6 +1129,7 @@ void CVqContentDrawer::DrawForm(CosObj form)
         child.Run(content);
     }
     shared_.operators = inner.operators;
+    shared_.nestedDraws = inner.nestedDraws;
     cairo_restore(cr_);
 }
 
@@ -1060,9 +1142,20 @@ void CVqContentDrawer::DrawImage(CosObj stream, const Operand* inlineDict, const
     cairo_surface_t* surface = nullptr;
     bool stencil = false;
     bool interpolate = false;
+    // Decoded images are kept by object number and stored length, so that
+    // an image rewritten in place is decoded again.
     const std::uint32_t id = stream.doc ? IdOf(stream) : 0;
-    if (id && shared_.images)
-        surface = shared_.images->FindImage(id);
+    std::uint64_t key = 0;
+    if (id) {
+        ASInt32 length = 0;
+        try {
+            length = vq::hft::VqCosStreamLength(stream);
+        } catch (const CVqException&) {
+        }
+        key = std::uint64_t(id) << 32 | static_cast<std::uint32_t>(length);
+    }
+    if (key && shared_.images)
+        surface = shared_.images->FindImage(key);
     if (surface) {
         stencil = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_A8;
         interpolate = vr::BoolOr(vr::Get(stream, "Interpolate"), false);
@@ -1088,8 +1181,8 @@ void CVqContentDrawer::DrawImage(CosObj stream, const Operand* inlineDict, const
         surface = image.surface;
         stencil = image.stencil;
         interpolate = image.interpolate;
-        if (id && shared_.images)
-            shared_.images->KeepImage(id, surface);
+        if (key && shared_.images)
+            shared_.images->KeepImage(key, surface);
     }
     image.surface = surface;
     image.width = cairo_image_surface_get_width(surface);
@@ -1120,7 +1213,7 @@ void CVqContentDrawer::DrawImage(CosObj stream, const Operand* inlineDict, const
 
 void CVqContentDrawer::DrawShading(const std::string& name)
 {
-    if (gs_->degenerate)
+    if (gs_->degenerate || hidden_)
         return;
     const CosObj shading = Resource("Shading", name);
     cairo_matrix_t ctm;
@@ -1148,6 +1241,41 @@ void CVqContentDrawer::SetFont(const std::string& name, double size)
     gs_->fontSize = size;
     const CosObj dict = Resource("Font", name);
     gs_->font = LoadFont(dict, shared_.docKey);
+}
+
+void CVqContentDrawer::ShowGlyphs(const cairo_glyph_t* glyphs, int count)
+{
+    // On pixels, glyphs are filled as outlines at their exact positions
+    // (cairo's image surfaces put glyph images on whole pixels); vector
+    // surfaces keep them as text.
+    if (cairo_surface_get_type(cairo_get_target(cr_)) != CAIRO_SURFACE_TYPE_IMAGE) {
+        cairo_show_glyphs(cr_, glyphs, count);
+        return;
+    }
+    // Upright text sits on whole pixel rows and quarter pixel columns, as
+    // screen renderers place glyph images; turned text keeps its positions.
+    std::vector<cairo_glyph_t> placed(glyphs, glyphs + count);
+    cairo_matrix_t fm, ctm;
+    cairo_get_font_matrix(cr_, &fm);
+    cairo_get_matrix(cr_, &ctm);
+    cairo_matrix_t toDevice;
+    cairo_matrix_multiply(&toDevice, &fm, &ctm);
+    if (std::fabs(toDevice.yx) < 1e-9 && std::fabs(toDevice.xy) < 1e-9) {
+        for (cairo_glyph_t& g : placed) {
+            cairo_user_to_device(cr_, &g.x, &g.y);
+            g.x = std::floor(g.x * 4) / 4;
+            g.y = std::floor(g.y);
+            cairo_device_to_user(cr_, &g.x, &g.y);
+        }
+    }
+    cairo_new_path(cr_);
+    cairo_glyph_path(cr_, placed.data(), count);
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+    // Glyph curves flattened to a quarter pixel look the same and fill faster.
+    const double tolerance = cairo_get_tolerance(cr_);
+    cairo_set_tolerance(cr_, 0.25);
+    cairo_fill(cr_);
+    cairo_set_tolerance(cr_, tolerance);
 }
 
 void CVqContentDrawer::ShowArray(const Operand& array)
@@ -1180,7 +1308,7 @@ void CVqContentDrawer::ShowText(const std::string& bytes)
     const bool fill = mode == 0 || mode == 2 || mode == 4 || mode == 6;
     const bool stroke = mode == 1 || mode == 2 || mode == 5 || mode == 6;
     const bool clip = mode >= 4;
-    const bool visible = (fill || stroke) && !gs_->degenerate;
+    const bool visible = (fill || stroke) && !gs_->degenerate && !hidden_;
 
     // Glyphs that share one font matrix are drawn together.
     std::vector<cairo_glyph_t> batch;
@@ -1205,11 +1333,11 @@ void CVqContentDrawer::ShowText(const std::string& bytes)
                 if (SetSource(gs_->fill, masked ? 1.0 : gs_->fillAlpha, group)) {
                     if (group && !masked) {
                         cairo_push_group(cr_);
-                        cairo_show_glyphs(cr_, batch.data(), n);
+                        ShowGlyphs(batch.data(), n);
                         cairo_pop_group_to_source(cr_);
                         cairo_paint_with_alpha(cr_, gs_->fillAlpha);
                     } else {
-                        cairo_show_glyphs(cr_, batch.data(), n);
+                        ShowGlyphs(batch.data(), n);
                     }
                 }
                 EndPaint(masked ? gs_->fillAlpha : 1.0);
@@ -1273,7 +1401,7 @@ void CVqContentDrawer::DrawType3Glyph(const RenderGlyph& glyph, const cairo_matr
 {
     const std::shared_ptr<RenderFont> font = gs_->font;
     const CosObj proc = vr::Get(font->charProcs, glyph.proc.c_str());
-    if (vr::TypeOf(proc) != CosStream || shared_.depth >= DrawShared::kMaxNesting)
+    if (vr::TypeOf(proc) != CosStream || !shared_.EnterNested())
         return;
     const std::uint32_t id = IdOf(proc);
     if (id && std::find(shared_.chain.begin(), shared_.chain.end(), id) != shared_.chain.end())
@@ -1299,6 +1427,7 @@ void CVqContentDrawer::DrawType3Glyph(const RenderGlyph& glyph, const cairo_matr
     child.fixed_ = fixed_;
     child.Run(ReadContent(proc));
     shared_.operators = inner.operators;
+    shared_.nestedDraws = inner.nestedDraws;
     cairo_restore(cr_);
 }
 

@@ -29,6 +29,7 @@ class CVqRenderCache;
 struct DrawShared {
     static constexpr int kMaxNesting = 16;           // forms, patterns and glyph procedures within each other
     static constexpr long long kMaxOperators = 20'000'000;  // per drawing call
+    static constexpr long long kMaxNestedDraws = 20'000;    // forms, cells and glyph procedures per drawing call
 
     cairo_t* cr = nullptr;
     const void* docKey = nullptr;
@@ -37,6 +38,13 @@ struct DrawShared {
     int depth = 0;
     std::vector<std::uint32_t> chain;  // objects whose content is being drawn
     long long operators = 0;
+    long long nestedDraws = 0;
+    // Optional content groups that the document's default configuration
+    // turns off (object numbers).
+    std::vector<std::uint32_t> hiddenGroups;
+
+    // Counts one more nested drawing; false once the call has drawn too many.
+    bool EnterNested() { return depth < kMaxNesting && ++nestedDraws <= kMaxNestedDraws; }
 };
 
 class CVqContentDrawer {
@@ -99,10 +107,13 @@ private:
     void SetFont(const std::string& name, double size);
     void ShowText(const std::string& bytes);
     void ShowArray(const Operand& array);
+    void ShowGlyphs(const cairo_glyph_t* glyphs, int count);
     void DrawType3Glyph(const RenderGlyph& glyph, const cairo_matrix_t& glyphToUser);
     void EndText();
 
     CosObj Resource(const char* category, const std::string& name) const;
+    // Whether an optional content group or membership dictionary is off.
+    bool Hidden(CosObj optionalContent) const;
 
     DrawShared& shared_;
     cairo_t* cr_;
@@ -117,6 +128,9 @@ private:
     // Text object state.
     cairo_matrix_t tm_{}, tlm_{};
     bool inText_ = false;
+    // Marked content: which open sections hide what they hold.
+    std::vector<bool> marked_;
+    int hidden_ = 0;
     std::vector<TextRun> textClip_;
     CVqContentLexer* lexer_ = nullptr;
 };

@@ -94,6 +94,16 @@ void Draw(cairo_t* cr, VqRenderDocument& doc, CosObj resources, const std::strin
     shared.docKey = &doc;
     shared.paint = doc.paint.get();
     shared.images = doc.cache.get();
+    // The groups the default configuration turns off.
+    const CosObj off = vr::Get(vr::Get(vr::Get(vq::hft::VqCosDocGetRoot(doc.cosDoc), "OCProperties"), "D"), "OFF");
+    for (int i = 0, n = std::min(vr::Length(off), 1 << 16); i < n; ++i) {
+        const CosObj g = vr::At(off, i);
+        try {
+            if (vq::hft::VqCosObjIsIndirect(g))
+                shared.hiddenGroups.push_back(vq::hft::VqCosObjGetID(g));
+        } catch (const CVqException&) {
+        }
+    }
     CVqContentDrawer drawer(shared, resources);
     if (vr::IsNull(form))
         drawer.Run(content);

@@ -98,7 +98,8 @@ std::string StripSubset(const std::string& name)
 }
 
 struct StandIn {
-    std::string family;
+    std::string named;   // the file's family, tried first
+    std::string family;  // the URW family for the standard fonts or by the font's flags
     bool bold = false, italic = false;
 };
 
@@ -128,6 +129,21 @@ StandIn ChooseStandIn(const std::string& base, int flags, double weight, double 
     } else {
         s.family = "Nimbus Sans";
     }
+    // Other fonts are asked for by their own family first ("Arial,Bold" and
+    // "ArialMT" as "Arial").
+    const bool standard = base.rfind("Helvetica", 0) == 0 || base.rfind("Times", 0) == 0 ||
+                          base.rfind("Courier", 0) == 0 || base.rfind("Symbol", 0) == 0 ||
+                          base.rfind("ZapfDingbats", 0) == 0;
+    if (!standard) {
+        std::string named = base.substr(0, base.find_first_of(",-"));
+        for (const char* suffix : {"PSMT", "MT", "PS"})
+            if (named.size() > std::strlen(suffix) + 2 &&
+                named.compare(named.size() - std::strlen(suffix), std::strlen(suffix), suffix) == 0) {
+                named.resize(named.size() - std::strlen(suffix));
+                break;
+            }
+        s.named = named;
+    }
     return s;
 }
 
@@ -150,11 +166,13 @@ bool FindInstalled(const StandIn& s, std::string& file, int& index)
     auto& cache = StandInFiles();
     if (!Config())
         Config() = FcInitLoadConfigAndFonts();
-    const std::string key = s.family + (s.bold ? "/b" : "/") + (s.italic ? "i" : "");
+    const std::string key = s.named + "/" + s.family + (s.bold ? "/b" : "/") + (s.italic ? "i" : "");
     auto it = cache.find(key);
     if (it == cache.end()) {
         std::pair<std::string, int> found{"", 0};
         FcPattern* pat = FcPatternCreate();
+        if (!s.named.empty())
+            FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(s.named.c_str()));
         FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(s.family.c_str()));
         FcPatternAddInteger(pat, FC_WEIGHT, s.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
         FcPatternAddInteger(pat, FC_SLANT, s.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
@@ -503,6 +521,63 @@ struct FontLoader {
             font.codeSpace_ = {{0, 0xFFFF, 2}};
     }
 
+    // Code to glyph of a stand-in through the ToUnicode CMap's text.
+    void MapByText(CosObj toUnicode)
+    {
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+        if (vr::TypeOf(toUnicode) != CosStream || !vr::ReadStream(toUnicode, true, kMaxCMapBytes, &bytes, &error))
+            return;
+        if (!SelectEncoding(ft, FT_ENCODING_UNICODE))
+            return;
+        auto unicode = [](const std::string& utf16) -> std::uint32_t {
+            if (utf16.size() < 2)
+                return utf16.empty() ? 0 : static_cast<unsigned char>(utf16[0]);
+            const std::uint32_t hi = static_cast<unsigned char>(utf16[0]) << 8 | static_cast<unsigned char>(utf16[1]);
+            if (hi >= 0xD800 && hi < 0xDC00 && utf16.size() >= 4) {
+                const std::uint32_t lo = static_cast<unsigned char>(utf16[2]) << 8 | static_cast<unsigned char>(utf16[3]);
+                return 0x10000 + ((hi - 0xD800) << 10) + (lo - 0xDC00);
+            }
+            return hi;
+        };
+        auto add = [&](std::uint32_t code, std::uint32_t u) {
+            if (font.codeToGid_.size() < static_cast<std::size_t>(kMaxCMapEntries))
+                if (const FT_UInt gid = FT_Get_Char_Index(ft, u))
+                    font.codeToGid_[code] = gid;
+        };
+        CVqContentLexer lexer(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        std::vector<Operand> stack;
+        Operand operand;
+        std::string op;
+        while (lexer.Next(operand, op)) {
+            if (op.empty()) {
+                if (stack.size() < 30000)
+                    stack.push_back(std::move(operand));
+                continue;
+            }
+            if (op == "endbfchar") {
+                for (std::size_t i = 0; i + 1 < stack.size(); i += 2)
+                    if (stack[i].kind == Operand::String && stack[i].text.size() <= 4)
+                        add(BytesToCode(stack[i].text), unicode(stack[i + 1].text));
+            } else if (op == "endbfrange") {
+                for (std::size_t i = 0; i + 2 < stack.size(); i += 3) {
+                    if (stack[i].kind != Operand::String || stack[i].text.size() > 4)
+                        continue;
+                    const std::uint32_t lo = BytesToCode(stack[i].text), hi = BytesToCode(stack[i + 1].text);
+                    for (std::uint32_t c = lo; c <= hi && c - lo < 65536; ++c) {
+                        if (stack[i + 2].kind == Operand::Array) {
+                            if (c - lo < stack[i + 2].items.size())
+                                add(c, unicode(stack[i + 2].items[c - lo].text));
+                        } else {
+                            add(c, unicode(stack[i + 2].text) + (c - lo));
+                        }
+                    }
+                }
+            }
+            stack.clear();
+        }
+    }
+
     void LoadComposite()
     {
         font.kind = RenderFont::Kind::Composite;
@@ -513,6 +588,8 @@ struct FontLoader {
         if (baseFont.empty())
             baseFont = vr::NameOf(vr::Get(dict, "BaseFont"));
         LoadProgram(descriptor, baseFont, true);
+        if (font.substituted && ft)
+            MapByText(vr::Get(dict, "ToUnicode"));
 
         const CosObj map = vr::Get(cid, "CIDToGIDMap");
         if (vr::TypeOf(map) == CosStream) {
@@ -651,7 +728,12 @@ void RenderFont::Decode(const std::string& bytes, std::vector<Code>& out) const
                     break;
                 }
         }
-        out.push_back({CidGlyph(cid), length == 1 && code == 32});
+        RenderGlyph g = CidGlyph(cid);
+        if (!codeToGid_.empty()) {
+            const auto it = codeToGid_.find(code);
+            g.gid = it == codeToGid_.end() ? 0 : it->second;
+        }
+        out.push_back({g, length == 1 && code == 32});
         i += static_cast<std::size_t>(length);
     }
 }

@@ -71,6 +71,8 @@ private:
     bool cidIdentity_ = true;
     std::map<std::uint32_t, double> cidWidths_;
     std::map<std::uint32_t, std::array<double, 3>> cidVertical_;
+    // A stand-in for a composite font picks glyphs by the text (ToUnicode).
+    std::map<std::uint32_t, unsigned> codeToGid_;
     double defaultWidth_ = 1000;
     double defaultVy_ = 880, defaultW1_ = -1000;
     void* ftFace_ = nullptr;  // FT_Face, for widths of stand-ins

@@ -69,6 +69,8 @@ TEST_F(PaintFunction, EvaluatesEachTypeAsWorkedOut)
          "{ dup sin exch dup cos exch 2 index pop 3 -1 roll exch }", true, {90}, {0, 1, 90}},
         {"calculator, integer and boolean operators", "/FunctionType 4 /Domain [0 100] /Range [0 100 0 1]",
          "{ cvi 3 idiv 1 bitshift 7 and true false or { 1 } { 0 } ifelse }", true, {20}, {4, 1}},
+        {"calculator, shifts of negative values", "/FunctionType 4 /Domain [-10 10] /Range [-100 100 -100 100]",
+         "{ cvi dup 2 bitshift exch -1 bitshift }", true, {-5}, {-20, -3}},
         {"calculator, exp ln and atan", "/FunctionType 4 /Domain [0 10] /Range [0 400 0 400]",
          "{ 2 exp dup 1 1 atan }", true, {3}, {9, 45}},
         {"array of one-output functions",

@@ -7,10 +7,12 @@
 #include <openjpeg.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/render/paint/VqPaintFunction.h"
 #include "platform/render/paint/VqPaintImage.h"
 #include "tests/render/PaintTestSupport.h"
 
@@ -184,6 +186,26 @@ TEST_F(PaintImage, InlineImagesTakeAbbreviationsAndNamedSpaces)
     ASSERT_TRUE(Decode(in)) << error;
     EXPECT_EQ(Pixel(img.surface, 0, 0), 0xFFFFFFFFu);
     EXPECT_EQ(Pixel(img.surface, 1, 0), 0xFF000000u);
+}
+
+TEST_F(PaintImage, InlineFiltersKeepWorkingAcrossManyImages)
+{
+    // Every inline image with a filter makes a temporary stream; the
+    // scratch document they live in is renewed along the way.
+    PdfBuilder b = Builder();
+    b.Object(3, "<< /W 1 /H 1 /BPC 8 /CS /G /F /AHx >>");
+    Open(b);
+    for (int i = 0; i < 1100; ++i) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%02X>", i % 256);
+        vr::ImageInput in;
+        in.inlineDict = Obj(3);
+        in.inlineData = reinterpret_cast<const std::uint8_t*>(hex);
+        in.inlineSize = std::strlen(hex);
+        ASSERT_TRUE(Decode(in)) << i << ": " << error;
+        const std::uint32_t g = static_cast<std::uint32_t>(i % 256);
+        ASSERT_EQ(Pixel(img.surface, 0, 0), 0xFF000000u | g << 16 | g << 8 | g) << i;
+    }
 }
 
 TEST_F(PaintImage, MasksGiveTheImageItsAlpha)
@@ -361,6 +383,7 @@ TEST_F(PaintImage, BrokenImagesReportFailure)
         "/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /Frobnicate",
         "/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter [/JPXDecode /FlateDecode]",
         "/Width 1 /Height 1 /ImageMask true /BitsPerComponent 8",
+        "/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
     };
     for (const std::string& d : dicts) {
         SCOPED_TRACE(d);
@@ -378,8 +401,9 @@ TEST_F(PaintImage, HugeImagesAreRefusedOrReducedFast)
     PdfBuilder b = Builder();
     b.Stream(3, "/Width 1000000 /Height 1000000 /ColorSpace /DeviceRGB /BitsPerComponent 8", "abc");
     b.Stream(4, "/Width 2147483647 /Height 2 /ImageMask true", "abc");
-    b.Stream(5, "/Width 70000 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 1", "");
-    b.Stream(6, "/Width 8200 /Height 8200 /ImageMask true", "");
+    // Data shorter than the image reads as zeros past its end.
+    b.Stream(5, "/Width 70000 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 1", "x");
+    b.Stream(6, "/Width 8200 /Height 8200 /ImageMask true", "x");
     b.Stream(7, "/Width 4 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /JBIG2Decode",
              Jbig2Page(60000, 60000, false));
     Open(b);
@@ -397,6 +421,24 @@ TEST_F(PaintImage, HugeImagesAreRefusedOrReducedFast)
     EXPECT_EQ(img.height, 4100);
     // A JBIG2 page larger than the decoder's memory budget.
     EXPECT_FALSE(DecodeObject(7));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+TEST_F(PaintImage, CostlyTintTransformsSampleTheImageMoreCoarsely)
+{
+    std::string program = "{ ";
+    for (int i = 0; i < 30000; ++i)
+        program += "dup pop ";
+    program += "add add 3 div }";
+    PdfBuilder b = Builder();
+    b.Stream(3, "/FunctionType 4 /Domain [0 1 0 1 0 1] /Range [0 1]", program);
+    b.Stream(4, "/Width 1000 /Height 1000 /ColorSpace [/DeviceN [/A /B /C] /DeviceGray 3 0 R] /BitsPerComponent 1",
+             std::string(375000, '\xff'));
+    Open(b);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(DecodeObject(4)) << error;
+    EXPECT_LT(static_cast<double>(img.width) * img.height * 60000, 2.0 * vr::kMaxColourWork);
+    EXPECT_EQ(Pixel(img.surface, 0, 0), 0xFFFFFFFFu);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 

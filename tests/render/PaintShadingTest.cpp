@@ -106,6 +106,10 @@ TEST_F(PaintShading, PaintsEachTypeWhereExpected)
          "/Decode [0 100 0 100 0 1]",
          Bytes({0, 0, 0, 0, 0, 255, 0, 255, 0, 0, 255, 0, 1, 255, 255, 255}),
          {{60, 10, 154}, {90, 80, 231}, {10, 10, 27}}},
+        {"free-form triangles of 14 bits a vertex, each padded to whole bytes",
+         "/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 4 /BitsPerComponent 4 /BitsPerFlag 2 "
+         "/Decode [0 100 0 100 0 1]",
+         Bytes({0x00, 0x00, 0x3C, 0x3C, 0x03, 0xC0}), {{60, 10, 154}, {10, 10, 27}}},
         {"free-form triangles through a function",
          "/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 "
          "/Decode [0 100 0 100 0 1] " + kSquare,
@@ -158,6 +162,28 @@ TEST_F(PaintShading, ReportsBackgroundAndBBox)
     EXPECT_EQ(paint.bbox[3], 20);
 }
 
+TEST_F(PaintShading, ShPaintsWithinTheBBoxWithoutBackground)
+{
+    PdfBuilder b = Builder();
+    b.Object(3, "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 10 0] /Extend [true true] "
+                "/Background [0.5] /BBox [2 2 8 8] " + kRamp + " >>");
+    Open(b);
+    ASSERT_TRUE(Make(3, 10)) << error;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 100);
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, 10, 10);
+    vr::PaintShading(cr, paint);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    const auto alpha = [&](int x, int y) {
+        return cairo_image_surface_get_data(s)[y * cairo_image_surface_get_stride(s) + 4 * x + 3];
+    };
+    EXPECT_EQ(alpha(50, 50), 255);
+    EXPECT_EQ(alpha(10, 50), 0);
+    EXPECT_EQ(alpha(50, 90), 0);
+    cairo_surface_destroy(s);
+}
+
 TEST_F(PaintShading, RefusesUnusableShadings)
 {
     const std::vector<ShadingCase> cases = {
@@ -187,18 +213,18 @@ TEST_F(PaintShading, RefusesUnusableShadings)
     }
 }
 
-TEST_F(PaintShading, MillionsOfPatchesStopAtTheBoundsFast)
+TEST_F(PaintShading, MeshesPastTheBoundsStopEarlyAndFast)
 {
-    // A million large triangles (each vertex continuing the strip) and
-    // 200,000 page-sized Coons patches.
+    // 300,000 large triangles (each vertex continuing the strip) and
+    // 140,000 page-sized Coons patches, both past the patch bound.
     std::string strip = Bytes({0, 0, 0, 0, 0, 255, 0, 255, 0, 0, 255, 0});
-    for (int i = 0; i < 1000000; ++i)
+    for (int i = 0; i < 300000; ++i)
         strip += Bytes({1, i % 2 ? 0 : 255, i % 2 ? 255 : 0, i % 256});
     std::string patches;
     std::vector<int> one = CoonsSquare();
     one.insert(one.begin(), 0);
     one.insert(one.end(), {0, 0, 255, 255});
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < 140000; ++i)
         patches += Bytes(one);
     PdfBuilder b = Builder();
     b.Stream(3, "/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 "

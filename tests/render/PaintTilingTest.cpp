@@ -90,6 +90,7 @@ TEST_F(PaintTiling, HostileCellsAreRefusedOrBounded)
     b.Stream(5, "/PatternType 1 /PaintType 1 /BBox [0 0 1000000 1000000] /XStep 1000000 /YStep 1000000", "");
     b.Stream(6, "/PatternType 1 /PaintType 1 /BBox [0 0 1000 1000] /XStep 0.001 /YStep 0.001", "");
     b.Stream(7, "/PatternType 1 /PaintType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10", "");
+    b.Stream(8, "/PatternType 1 /PaintType 1 /BBox [0 0 10 10] /XStep 0.00002 /YStep 30000", "");
     Open(b);
     Cell cell{0, 0, 1, 1};
     EXPECT_EQ(Make(3, 1, &cell), nullptr);
@@ -108,6 +109,12 @@ TEST_F(PaintTiling, HostileCellsAreRefusedOrBounded)
         cairo_pattern_destroy(p);
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    // Steps that cannot make a usable matrix are refused rather than
+    // handed on as a pattern in error.
+    if (cairo_pattern_t* p = Make(8, 1e-9, &cell)) {
+        EXPECT_EQ(cairo_pattern_status(p), CAIRO_STATUS_SUCCESS);
+        cairo_pattern_destroy(p);
+    }
     // A cell the callback could not draw makes no pattern.
     cell.ok = false;
     EXPECT_EQ(Make(7, 1, &cell), nullptr);

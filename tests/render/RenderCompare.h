@@ -74,6 +74,9 @@ inline RgbImage RenderOurs(PDDoc doc, int page, int dpi, int quarterTurns = 0)
     cairo_t* cr = cairo_create(s);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
+    // A page whose size in pixels is fractional fills exactly that much of
+    // the image, as in poppler's, not the whole last pixel.
+    cairo_scale(cr, (turns % 2 ? h : w) / img.width, (turns % 2 ? w : h) / img.height);
     try {
         r.renderPage(cr, rp, 0, 0, img.width, img.height, quarterTurns, 0);
     } catch (...) {

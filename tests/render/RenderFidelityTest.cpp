@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -17,17 +18,6 @@ namespace {
 using namespace vqtest;
 
 constexpr double kMaxMismatch = 0.02;
-
-std::string Hex(const std::string& bytes)
-{
-    static const char* d = "0123456789ABCDEF";
-    std::string s;
-    for (unsigned char c : bytes) {
-        s += d[c >> 4];
-        s += d[c & 15];
-    }
-    return s;
-}
 
 std::string SrgbProfile()
 {
@@ -67,13 +57,15 @@ std::vector<PageFixture> Fixtures()
                  "0 0.5 0 rg 110 110 m 190 110 l 190 190 l 110 190 l h 125 125 m 125 175 l 175 175 l 175 125 l h f\n"
                  "[6 3] 0 d 2 w 0 G 10 192 m 190 192 l S [] 0 d\n"
                  "0 w 10 5 m 190 5 l S\n"
-                 "1 0 1 rg 0 0 1 RG 3 w 100 100 m 105 170 l 70 180 c b\n"});
+                 "1 0 1 rg 0 0 1 RG 3 w 95 100 m 100 150 l 70 180 60 120 90 110 c b\n",
+                 "<< >>", {}});
 
     f.push_back({"clips",
                  "q 20 20 160 160 re W n 0 0 1 rg 0 0 200 200 re f Q\n"
                  "q 50 50 m 150 50 l 150 150 l 50 150 l h 80 80 m 80 120 l 120 120 l 120 80 l h W* n "
                  "1 0 0 rg 0 0 200 200 re f Q\n"
-                 "q 0 0 100 100 re W n q 50 50 100 100 re W n 0 1 0 rg 0 0 200 200 re f Q Q\n"});
+                 "q 0 0 100 100 re W n q 50 50 100 100 re W n 0 1 0 rg 0 0 200 200 re f Q Q\n",
+                 "<< >>", {}});
 
     const std::string icc = SrgbProfile();
     f.push_back({"colours",
@@ -165,7 +157,8 @@ std::vector<PageFixture> Fixtures()
                  "BT /F1 36 Tf 7 Tr 110 20 Td (Clip) Tj ET 0 0.6 0 rg 100 0 100 80 re f\n",
                  "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >> "
                  "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Times-Bold >> "
-                 "/F3 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >> >>"});
+                 "/F3 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >> >>",
+                 {}});
 
     const std::string ttf = ReadFileBytes(std::string(kFontDir) + "/truetype/dejavu/DejaVuSans.ttf");
     f.push_back({"text-truetype-embedded",
@@ -222,6 +215,39 @@ std::vector<PageFixture> Fixtures()
                   Plain(8, "<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding /Identity-V /DescendantFonts [6 0 R] >>"),
                   Stream(9, "/Length1 " + std::to_string(ttf.size()), ttf)}});
 
+    const std::string arialBold = ReadFileBytes(std::string(kFontDir) + "/truetype/liberation2/LiberationSans-Bold.ttf");
+    f.push_back({"text-not-embedded",
+                 "BT /A 20 Tf 10 160 Td (Arial bold stand-in) Tj ET\n"
+                 "BT /U 20 Tf 10 100 Td <000100020003> Tj ET\n",
+                 "<< /Font << /A 5 0 R /U 6 0 R >> >>",
+                 {Plain(5, "<< /Type /Font /Subtype /TrueType /BaseFont /Arial,Bold /FirstChar 32 /LastChar 126 "
+                           "/Encoding /WinAnsiEncoding /Widths " + WidthsOf(arialBold, 32, 126) +
+                           " /FontDescriptor << /Type /FontDescriptor /FontName /Arial,Bold /Flags 262176 "
+                           "/FontBBox [-628 -376 2000 1010] /ItalicAngle 0 /Ascent 905 /Descent -212 /StemV 153 >> >>"),
+                  Plain(6, "<< /Type /Font /Subtype /Type0 /BaseFont /ArialMT /Encoding /Identity-H /DescendantFonts [7 0 R] "
+                           "/ToUnicode 8 0 R >>"),
+                  Plain(7, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ArialMT /CIDSystemInfo << /Registry (Adobe) "
+                           "/Ordering (Identity) /Supplement 0 >> /DW 667 /FontDescriptor << /Type /FontDescriptor "
+                           "/FontName /ArialMT /Flags 32 /FontBBox [-665 -325 2000 1006] /ItalicAngle 0 /Ascent 905 "
+                           "/Descent -212 /StemV 80 >> >>"),
+                  Stream(8, "", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def "
+                                "1 begincodespacerange <0000> <FFFF> endcodespacerange "
+                                "2 beginbfchar <0001> <0041> <0002> <0042> endbfchar "
+                                "1 beginbfrange <0003> <0003> <0043> endbfrange endcmap CMapName currentdict /CMap "
+                                "defineresource pop end end")}});
+
+    f.push_back({"optional-content",
+                 "/OC /On BDC 1 0 0 rg 10 10 80 80 re f EMC\n"
+                 "/OC /Off BDC 0 0 1 rg 110 10 80 80 re f EMC\n"
+                 "/OC /Any BDC 0 1 0 rg 10 110 80 80 re f EMC\n"
+                 "/Fm Do\n",
+                 "<< /Properties << /On 5 0 R /Off 6 0 R /Any << /Type /OCMD /OCGs [5 0 R 6 0 R] >> >> "
+                 "/XObject << /Fm 7 0 R >> >>",
+                 {Plain(5, "<< /Type /OCG /Name (On) >>"), Plain(6, "<< /Type /OCG /Name (Off) >>"),
+                  Stream(7, "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /OC 6 0 R", "0 g 110 110 80 80 re f")},
+                 "/MediaBox [0 0 200 200]",
+                 "/OCProperties << /OCGs [5 0 R 6 0 R] /D << /OFF [6 0 R] >> >>"});
+
     f.push_back({"crop-box",
                  "0 0 1 rg 0 0 200 200 re f 1 0 0 rg 50 50 50 50 re f 0 g 60 60 10 30 re f\n", "<< >>", {},
                  "/MediaBox [0 0 200 200] /CropBox [40 30 160 190]"});
@@ -242,6 +268,7 @@ TEST_F(RenderFidelity, FixturePagesMatchPoppler)
         const RgbImage theirs = RenderPoppler(file.string(), 1, 72, dir_.str());
         ASSERT_GT(theirs.width, 0) << "pdftoppm failed";
         const double share = MismatchShare(ours, theirs);
+        std::printf("%-30s %.3f %% of the pixels differ\n", fixture.name.c_str(), share * 100);
         if (share > kMaxMismatch || std::getenv("VQ_RENDER_KEEP")) {
             const std::string png = std::filesystem::temp_directory_path() / ("vqrender-" + fixture.name + ".png");
             WriteSideBySide(ours, theirs, png);

@@ -27,6 +27,7 @@ struct PageFixture {
     // marked by a leading '!' in the body for plain objects.
     std::vector<std::tuple<int, std::string, std::string>> objects;
     std::string pageEntries = "/MediaBox [0 0 200 200]";
+    std::string catalogEntries = "";
 };
 
 // An object that is no stream.
@@ -43,7 +44,7 @@ inline std::tuple<int, std::string, std::string> Stream(int number, const std::s
 inline std::string PdfOf(const PageFixture& f)
 {
     PdfBuilder b("%PDF-1.7");
-    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R " + f.catalogEntries + " >>");
     b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     b.Object(3, "<< /Type /Page /Parent 2 0 R " + f.pageEntries + " /Resources " + f.resources +
                     " /Contents 4 0 R >>");

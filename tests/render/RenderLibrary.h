@@ -97,6 +97,20 @@ private:
     cairo_t* cr_ = nullptr;
 };
 
+// Opens a PDF file with the core; null when it cannot.
+inline PDDoc OpenPdfFile(const std::string& file)
+{
+    using namespace vq::hft;
+    VqASPathName path = VqASFileSysCreatePathName(nullptr, VqASAtomFromString("Cstring"), file.c_str(), nullptr);
+    PDDoc doc = nullptr;
+    try {
+        doc = VqPDDocOpen(path, nullptr, nullptr, 1);
+    } catch (const CVqException&) {
+    }
+    VqASFileSysReleasePath(nullptr, path);
+    return doc;
+}
+
 // Opens documents through the core and keeps the renderer started.
 class RenderTest : public CoreTablesTest {
 protected:
@@ -120,15 +134,7 @@ protected:
         const auto file = dir_.write("doc" + std::to_string(++files_) + ".pdf", bytes);
         return OpenFile(file.string());
     }
-    static PDDoc OpenFile(const std::string& file)
-    {
-        using namespace vq::hft;
-        VqASPathName path =
-            VqASFileSysCreatePathName(nullptr, VqASAtomFromString("Cstring"), file.c_str(), nullptr);
-        PDDoc doc = VqPDDocOpen(path, nullptr, nullptr, 1);
-        VqASFileSysReleasePath(nullptr, path);
-        return doc;
-    }
+    static PDDoc OpenFile(const std::string& file) { return OpenPdfFile(file); }
     // The last error's text as the core gives it.
     static std::string LastErrorText()
     {

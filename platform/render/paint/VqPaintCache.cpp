@@ -17,6 +17,7 @@ namespace {
 constexpr std::size_t kMaxKeptSpaces = 512;
 constexpr std::size_t kMaxKeptTransforms = 64;
 constexpr std::size_t kMaxProfileBytes = 32u << 20;
+constexpr int kMaxScratchUses = 1024;
 
 using Key = std::pair<CosDoc, ASUns32>;
 
@@ -29,6 +30,7 @@ struct PaintCache::Impl {
     // A profile LittleCMS refused is kept as null so it is not parsed again.
     std::map<std::pair<Key, int>, std::shared_ptr<void>> transforms;
     CosDoc scratch = nullptr;
+    int scratchUses = 0;
 };
 
 PaintCache::PaintCache() : impl_(std::make_unique<Impl>()) {}
@@ -45,7 +47,17 @@ PaintCache::~PaintCache()
 
 CosDoc PaintCache::ScratchDoc()
 {
+    // Destroying a temporary stream leaves its dictionary's objects behind:
+    // a fresh document now and then keeps the scratch store small.
+    if (impl_->scratch && ++impl_->scratchUses > kMaxScratchUses) {
+        try {
+            vq::hft::VqCosDocClose(impl_->scratch);
+        } catch (const CVqException&) {
+        }
+        impl_->scratch = nullptr;
+    }
     if (!impl_->scratch) {
+        impl_->scratchUses = 0;
         try {
             impl_->scratch = vq::hft::VqCosDocCreate(0);
         } catch (const CVqException&) {

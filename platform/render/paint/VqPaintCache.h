@@ -27,7 +27,8 @@ public:
     std::shared_ptr<void> IccTransform(CosObj profile, int components);
 
     // A document of the cache's own for temporary streams (filters applied
-    // to bytes that are no stream of the file), or null.
+    // to bytes that are no stream of the file), or null. What a caller
+    // makes in it lasts until its next call.
     CosDoc ScratchDoc();
 
     struct Impl;

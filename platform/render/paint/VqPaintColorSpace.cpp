@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/hft/CVqException.h"
+#include "core/hft/VqHFTCall.h"
 #include "platform/render/paint/VqPaintCache.h"
 #include "platform/render/paint/VqPaintCos.h"
 #include "platform/render/paint/VqPaintFunction.h"
@@ -354,6 +355,8 @@ public:
         family_ = family;
         components_ = n;
         noMarks_ = noMarks;
+        // One component goes through a table; more evaluate per pixel.
+        pixelCost_ = n == 1 ? 1 : tint_->Cost() + alternate_->PixelCost();
         if (n == 1) {
             table_.resize(256);
             for (int i = 0; i < 256; ++i) {
@@ -451,10 +454,18 @@ struct Loader {
             *error = "colour space is neither a name nor an array";
             return nullptr;
         }
-        if (ColorSpacePtr kept = cache.FindSpace(obj))
-            return kept;
+        // Only indirect objects are kept: a direct one (an inline image's)
+        // may be gone and its place reused by the next lookup.
+        bool indirect = false;
+        try {
+            indirect = vq::hft::VqCosObjIsIndirect(obj) != 0;
+        } catch (const CVqException&) {
+        }
+        if (indirect)
+            if (ColorSpacePtr kept = cache.FindSpace(obj))
+                return kept;
         ColorSpacePtr made = FromArray(obj, depth);
-        if (made)
+        if (made && indirect)
             cache.KeepSpace(obj, made);
         return made;
     }

@@ -53,11 +53,15 @@ public:
     // A Separation or DeviceN space whose colorants are all None: painting
     // in it leaves no marks.
     bool NoMarks() const { return noMarks_; }
+    // About how many steps RowToRgb spends on a pixel (a tint transform's
+    // cost), so that images can bound their work.
+    long PixelCost() const { return pixelCost_; }
 
 protected:
     ColorFamily family_ = ColorFamily::DeviceGray;
     int components_ = 1;
     bool noMarks_ = false;
+    long pixelCost_ = 1;
 };
 
 using ColorSpacePtr = std::shared_ptr<const ColorSpace>;

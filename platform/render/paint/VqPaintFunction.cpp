@@ -108,6 +108,7 @@ public:
             }
             samples_[static_cast<std::size_t>(i)] = static_cast<float>(v / maxValue);
         }
+        cost_ = (1L << inputs_) * outputs_;
         return true;
     }
 
@@ -175,6 +176,7 @@ public:
             return false;
         }
         outputs_ = static_cast<int>(c0_.size());
+        cost_ = outputs_;
         return true;
     }
 
@@ -231,6 +233,8 @@ public:
         }
         if (range_.empty())
             outputs_ = parts_[0]->Outputs();
+        for (const FunctionPtr& f : parts_)
+            cost_ = std::max(cost_, 1 + f->Cost());
         return true;
     }
 
@@ -288,6 +292,7 @@ public:
         ++pos_;
         if (!Block(0, error))
             return false;
+        cost_ = std::max<long>(1, static_cast<long>(code_.size()));
         return true;
     }
 
@@ -579,8 +584,10 @@ private:
                 case Xor: a.v = static_cast<double>(toInt(a.v) ^ toInt(b.v)); break;
                 case Bitshift: {
                     const long long sh = toInt(b.v), v = toInt(a.v);
-                    a.v = sh >= 0 ? static_cast<double>(sh < 63 ? (v << sh) : 0)
-                                  : static_cast<double>(-sh < 63 ? (v >> -sh) : 0);
+                    // Shifted as unsigned bits, so a negative value shifts without overflow.
+                    const auto bits = static_cast<unsigned long long>(v);
+                    a.v = sh >= 0 ? static_cast<double>(static_cast<long long>(sh < 63 ? bits << sh : 0))
+                                  : static_cast<double>(-sh < 63 ? (v >> -sh) : (v < 0 ? -1 : 0));
                     break;
                 }
                 case Eq: a.v = a.v == b.v; break;
@@ -616,6 +623,9 @@ public:
     {
         inputs_ = parts_[0]->Inputs();
         outputs_ = static_cast<int>(parts_.size());
+        cost_ = 0;
+        for (const FunctionPtr& f : parts_)
+            cost_ += f->Cost();
     }
     void Eval(const double* in, double* out) const override
     {

@@ -12,6 +12,7 @@
 #include "platform/render/paint/VqPaintCodecs.h"
 #include "platform/render/paint/VqPaintColorSpace.h"
 #include "platform/render/paint/VqPaintCos.h"
+#include "platform/render/paint/VqPaintFunction.h"
 
 namespace vr {
 
@@ -181,13 +182,15 @@ bool ReadData(PaintCache& cache, const ImageInput& in, CosObj dict, std::size_t 
 
 // Output size: every n-th sample in each direction when the image is
 // larger than the bounds allow.
-void Reduce(int w, int h, int* stepX, int* stepY)
+// `pixelCost` (the colour conversion's work per pixel) lowers the bound.
+void Reduce(int w, int h, int* stepX, int* stepY, long pixelCost = 1)
 {
+    const double most = std::min<double>(kMaxImagePixels, static_cast<double>(kMaxColourWork) / std::max(1L, pixelCost));
     int f = 1;
     const double px = static_cast<double>(w) * h;
-    if (px > kMaxImagePixels)
-        f = static_cast<int>(std::ceil(std::sqrt(px / kMaxImagePixels)));
-    while (std::ceil(static_cast<double>(w) / f) * std::ceil(static_cast<double>(h) / f) > kMaxImagePixels)
+    if (px > most)
+        f = static_cast<int>(std::ceil(std::sqrt(px / most)));
+    while (std::ceil(static_cast<double>(w) / f) * std::ceil(static_cast<double>(h) / f) > most)
         ++f;
     *stepX = std::max(f, (w + kMaxImageSide - 1) / kMaxImageSide);
     *stepY = std::max(f, (h + kMaxImageSide - 1) / kMaxImageSide);
@@ -288,7 +291,15 @@ bool ReadRows(PaintCache& cache, const ImageInput& in, const Header& hd, std::si
         *error = "image too large";
         return false;
     }
-    return ReadData(cache, in, hd.dict, rowBytes * hd.h, data, codec, error);
+    if (!ReadData(cache, in, hd.dict, rowBytes * hd.h, data, codec, error))
+        return false;
+    // Short data reads as zeros past its end; no data at all is a broken image.
+    if (data->empty()) {
+        if (error->empty())
+            *error = "image data cannot be decoded";
+        return false;
+    }
+    return true;
 }
 
 bool Jbig2(const Filter& codec, const std::vector<std::uint8_t>& data, Jbig2Page* page, std::string* error)
@@ -299,6 +310,66 @@ bool Jbig2(const Filter& codec, const std::vector<std::uint8_t>& data, Jbig2Page
         ReadStream(g, true, kMaxJbig2Memory, &globals, error);
     return DecodeJbig2(data.data(), data.size(), globals, kMaxJbig2Memory, page, error);
 }
+
+// Rows of an image XObject read one at a time from the core's decoded
+// stream, so that a large image never holds all its samples at once.
+class StreamRows {
+public:
+    StreamRows() = default;
+    StreamRows(const StreamRows&) = delete;
+    StreamRows& operator=(const StreamRows&) = delete;
+    ~StreamRows()
+    {
+        if (stm_) {
+            try {
+                VqASStmClose(stm_);
+            } catch (const CVqException&) {
+            }
+        }
+    }
+    bool Open(CosObj stream, std::size_t rowBytes, std::string* error)
+    {
+        try {
+            stm_ = VqCosStreamOpenStm(stream, 2);
+        } catch (const CVqException&) {
+            *error = LastCoreError();
+            return false;
+        }
+        row_.assign(rowBytes, 0);
+        return true;
+    }
+    // Row `y` (rows only move forward); past the data's end rows read as zeros.
+    const std::uint8_t* Row(int y)
+    {
+        while (next_ <= y) {
+            std::size_t have = 0;
+            while (!ended_ && have < row_.size()) {
+                ASUns32 got = 0;
+                try {
+                    got = VqASStmRead(reinterpret_cast<char*>(row_.data() + have), 1,
+                                      static_cast<ASUns32>(row_.size() - have), stm_);
+                } catch (const CVqException&) {
+                }
+                if (got == 0)
+                    ended_ = true;
+                have += got;
+            }
+            std::fill(row_.begin() + static_cast<std::ptrdiff_t>(have), row_.end(), 0);
+            if (next_ == 0)
+                empty_ = have == 0;
+            ++next_;
+        }
+        return row_.data();
+    }
+    bool Empty() const { return empty_; }
+
+private:
+    VqASStm stm_ = nullptr;
+    std::vector<std::uint8_t> row_;
+    int next_ = 0;
+    bool ended_ = false;
+    bool empty_ = false;
+};
 
 // A stencil mask as an A8 surface: 255 where the mask paints.
 cairo_surface_t* DecodeStencil(PaintCache& cache, const ImageInput& in, const Header& hd, DecodedImage* out,
@@ -393,8 +464,27 @@ bool DecodeColour(PaintCache& cache, const ImageInput& in, const Header& hd, Ras
     const std::size_t rowBytes = (static_cast<std::size_t>(hd.w) * std::max(n, 1) * std::max(hd.bpc, 1) + 7) / 8;
     std::vector<std::uint8_t> data;
     Filter codec;
-    if (!ReadRows(cache, in, hd, rowBytes, &data, &codec, error))
+    // An image XObject of the core's filters streams its rows; the rest is
+    // read whole first.
+    StreamRows streamRows;
+    const bool streamed = !IsNull(in.stream) && std::all_of(filters.begin(), filters.end(), [](const Filter& f) {
+        return IsCoreFilter(f.name);
+    });
+    if (streamed) {
+        if (static_cast<double>(rowBytes) * hd.h > static_cast<double>(kMaxImageSourceBytes)) {
+            *error = "image too large";
+            return false;
+        }
+        if (!streamRows.Open(in.stream, rowBytes, error))
+            return false;
+        streamRows.Row(0);
+        if (streamRows.Empty()) {
+            *error = "image data cannot be decoded";
+            return false;
+        }
+    } else if (!ReadRows(cache, in, hd, rowBytes, &data, &codec, error)) {
         return false;
+    }
 
     if (codec.name == "JPXDecode") {
         const bool indexed = r->cs && r->cs->Family() == ColorFamily::Indexed;
@@ -413,7 +503,7 @@ bool DecodeColour(PaintCache& cache, const ImageInput& in, const Header& hd, Ras
             return false;
         }
         int sx = 1, sy = 1;
-        Reduce(img.width, img.height, &sx, &sy);
+        Reduce(img.width, img.height, &sx, &sy, r->cs->PixelCost());
         r->w = (img.width + sx - 1) / sx;
         r->h = (img.height + sy - 1) / sy;
         r->rgb.resize(static_cast<std::size_t>(r->w) * r->h * 3);
@@ -472,20 +562,29 @@ bool DecodeColour(PaintCache& cache, const ImageInput& in, const Header& hd, Ras
         key.clear();
 
     int sx = 1, sy = 1;
-    Reduce(hd.w, hd.h, &sx, &sy);
+    Reduce(hd.w, hd.h, &sx, &sy, r->cs->PixelCost());
     r->w = (hd.w + sx - 1) / sx;
     r->h = (hd.h + sy - 1) / sy;
     r->rgb.resize(static_cast<std::size_t>(r->w) * r->h * 3);
     if (!key.empty())
         r->alpha.assign(static_cast<std::size_t>(r->w) * r->h, 255);
-    const Samples samples(data.data(), data.size(), hd.w, n, hd.bpc);
     std::vector<float> row(static_cast<std::size_t>(r->w) * n);
     for (int y = 0; y < r->h; ++y) {
         const int sy0 = y * sy;
+        const std::uint8_t* src = nullptr;
+        std::size_t have = 0;
+        if (streamed) {
+            src = streamRows.Row(sy0);
+            have = rowBytes;
+        } else if (const std::size_t at = static_cast<std::size_t>(sy0) * rowBytes; at < data.size()) {
+            src = data.data() + at;
+            have = std::min(rowBytes, data.size() - at);
+        }
+        const Samples samples(src, have, hd.w, n, hd.bpc);
         for (int x = 0; x < r->w; ++x) {
             bool keyed = !key.empty();
             for (int k = 0; k < n; ++k) {
-                const unsigned v = samples.Get(x * sx, sy0, k);
+                const unsigned v = samples.Get(x * sx, 0, k);
                 row[static_cast<std::size_t>(x) * n + k] =
                     hd.bpc <= 8 ? table[static_cast<std::size_t>(k) * 256 + v]
                                 : static_cast<float>(lo[k] + v * (hi[k] - lo[k]) / maxv);

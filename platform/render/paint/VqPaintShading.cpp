@@ -134,8 +134,12 @@ bool MakeSampled(CosObj sh, const Colouring& col, const cairo_matrix_t& toDevice
     cairo_matrix_multiply(&full, &matrix, &toDevice);
     const double dw = d[1] - d[0], dh = d[3] - d[2];
     const double wx = std::hypot(full.xx * dw, full.yx * dw), hy = std::hypot(full.xy * dh, full.yy * dh);
-    const auto side = [](double v) {
-        return static_cast<int>(std::clamp(std::isfinite(v) ? std::ceil(v) : 2.0, 2.0, double(kMaxShadingRaster)));
+    // The raster's side also shrinks with the cost of a colour.
+    const long cost = col.fn->Cost() + col.cs->PixelCost();
+    const double most = std::clamp(std::sqrt(static_cast<double>(kMaxColourWork) / cost), 2.0,
+                                   static_cast<double>(kMaxShadingRaster));
+    const auto side = [most](double v) {
+        return static_cast<int>(std::clamp(std::isfinite(v) ? std::ceil(v) : 2.0, 2.0, most));
     };
     const int w = side(wx), h = side(hy);
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -217,7 +221,11 @@ public:
         pattern_ = nullptr;
         return p;
     }
-    bool Full() const { return patches_ >= kMaxShadingPatches || area_ >= kMaxMeshArea; }
+    bool Full() const
+    {
+        const long cost = (col_.fn ? col_.fn->Cost() : 0) + col_.cs->PixelCost();
+        return patches_ >= kMaxShadingPatches || area_ >= kMaxMeshArea || patches_ * 4 * cost >= kMaxColourWork;
+    }
 
     // A triangle; with a function, split so colours follow the function
     // rather than cairo's linear blend of the corners.
@@ -407,8 +415,11 @@ bool MakeMesh(CosObj sh, int type, const Colouring& col, const cairo_matrix_t& t
         bool first = true;
         while (!mesh.Full()) {
             int n = 0;
-            while (n < perRow && ReadVertex(r, f, &row[static_cast<std::size_t>(n)]))
+            // Each vertex takes whole bytes, as in free-form meshes.
+            while (n < perRow && ReadVertex(r, f, &row[static_cast<std::size_t>(n)])) {
+                r.Align();
                 ++n;
+            }
             if (n < perRow)
                 break;
             if (!first)
@@ -532,6 +543,21 @@ bool MakeShading(PaintCache& cache, CosObj shading, CosObj resources, const cair
         out->pattern = nullptr;
     }
     return false;
+}
+
+void PaintShading(cairo_t* cr, const ShadingPaint& shading)
+{
+    if (!shading.pattern)
+        return;
+    cairo_save(cr);
+    if (shading.hasBBox) {
+        cairo_rectangle(cr, shading.bbox[0], shading.bbox[1], shading.bbox[2] - shading.bbox[0],
+                        shading.bbox[3] - shading.bbox[1]);
+        cairo_clip(cr);
+    }
+    cairo_set_source(cr, shading.pattern);
+    cairo_paint(cr);
+    cairo_restore(cr);
 }
 
 }  // namespace vr

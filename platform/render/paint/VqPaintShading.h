@@ -36,4 +36,8 @@ struct ShadingPaint {
 bool MakeShading(PaintCache& cache, CosObj shading, CosObj resources, const cairo_matrix_t& shadingToDevice,
                  ShadingPaint* out, std::string* error);
 
+// The `sh` operator: the shading painted over the current clip, `cr`'s user
+// space being shading space, within its BBox and without its Background.
+void PaintShading(cairo_t* cr, const ShadingPaint& shading);
+
 }  // namespace vr

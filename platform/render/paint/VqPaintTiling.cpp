@@ -97,6 +97,12 @@ cairo_pattern_t* MakeTilingPattern(const TilingInput& in, DrawCellProc draw, voi
         cairo_matrix_init(&toCell, pw / xs, 0, 0, ph / ys, -bx0 * pw / xs, -by0 * ph / ys);
         cairo_matrix_multiply(&full, &inverse, &toCell);
         cairo_pattern_set_matrix(p, &full);
+        // A pattern in error would put the caller's context in error for good.
+        if (cairo_pattern_status(p) != CAIRO_STATUS_SUCCESS) {
+            cairo_pattern_destroy(p);
+            *error = "tiling pattern with an unusable matrix";
+            return nullptr;
+        }
         return p;
     } catch (const CVqException&) {
         *error = LastCoreError();

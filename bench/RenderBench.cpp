@@ -1,0 +1,251 @@
+// Rendering every page of a generated 200-page file of text, paths and
+// images at 72 and 150 dpi, through libvprender.so as the main program uses
+// it, against pdftoppm at the same resolution; prints the times, their
+// ratio and our peak memory (scripts/bench-render.sh builds and runs it).
+//
+//   bench_render [pages] [file]
+
+#include <cairo.h>
+#include <unistd.h>
+#include <dlfcn.h>
+#include <sys/resource.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/hft/VqHFTCall.h"
+#include "platform/render/VqRenderApi.h"
+
+namespace {
+
+// The renderer is measured as the program sees it, without the core's
+// internals that BenchSupport.h starts.
+double Since(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+template <class Run>
+double Best(Run run, int times)
+{
+    double best = 1e30;
+    for (int i = 0; i < times; ++i)
+        best = std::min(best, run());
+    return best;
+}
+
+std::string Deflate(const std::string& data)
+{
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+              static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION);
+    out.resize(size);
+    return out;
+}
+
+// Each page: a paragraph of text in two standard fonts, a grid of stroked
+// and filled paths, a shared photo-like image and a small image of its own.
+std::string GenerateRenderPdf(int pages)
+{
+    std::string out = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<long long> offsets(6 + 3 * pages, 0);
+    auto object = [&](int n, const std::string& body) {
+        offsets[n] = static_cast<long long>(out.size());
+        out += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    auto stream = [&](int n, const std::string& dict, const std::string& data) {
+        object(n, "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
+    };
+    std::string kids;
+    for (int p = 0; p < pages; ++p)
+        kids += std::to_string(6 + 3 * p) + " 0 R ";
+    object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    object(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>");
+    std::string photo;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            photo += static_cast<char>((x * 7 + y * 3) & 255);
+            photo += static_cast<char>((x ^ y) & 255);
+            photo += static_cast<char>((x * y / 64) & 255);
+        }
+    stream(5, "/Type /XObject /Subtype /Image /Width 256 /Height 256 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+              "/Filter /FlateDecode",
+           Deflate(photo));
+    const char* words[] = {"render", "page", "glyph", "stroke", "fill", "image", "matrix", "font", "clip", "colour"};
+    for (int p = 0; p < pages; ++p) {
+        const int page = 6 + 3 * p, content = page + 1, own = page + 2;
+        std::string c = "BT /F1 10 Tf 12 TL 40 800 Td\n";
+        for (int line = 0; line < 40; ++line) {
+            std::string text;
+            for (int w = 0; w < 12; ++w)
+                text += std::string(words[(p + line * 3 + w) % 10]) + " ";
+            c += "(" + text + ") '\n";
+            if (line == 20)
+                c += "/F2 11 Tf\n";
+        }
+        c += "ET\n";
+        for (int i = 0; i < 30; ++i) {
+            c += std::to_string(0.1 + 0.02 * i) + " 0.3 0.6 RG " + std::to_string(0.5 + i % 3) + " w ";
+            c += std::to_string(320 + i * 8) + " 300 m " + std::to_string(560 - i * 5) + " 500 l " +
+                 std::to_string(400 + i) + " 560 " + std::to_string(330 + i * 7) + " 600 420 520 c S\n";
+            c += "0.9 " + std::to_string(0.03 * i) + " 0.2 rg " + std::to_string(40 + (i % 6) * 40) + " " +
+                 std::to_string(40 + (i / 6) * 40) + " 30 30 re f\n";
+        }
+        c += "q 200 0 0 200 330 40 cm /Im Do Q q 60 0 0 60 480 700 cm /Own Do Q\n";
+        std::string small;
+        for (int i = 0; i < 32 * 32; ++i)
+            small += static_cast<char>((i * (p + 1)) & 255);
+        object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R /F2 4 0 R "
+                     ">> /XObject << /Im 5 0 R /Own " + std::to_string(own) + " 0 R >> >> /Contents " +
+                         std::to_string(content) + " 0 R >>");
+        stream(content, "/Filter /FlateDecode", Deflate(c));
+        stream(own, "/Type /XObject /Subtype /Image /Width 32 /Height 32 /ColorSpace /DeviceGray /BitsPerComponent 8",
+               small);
+    }
+    const long long xref = static_cast<long long>(out.size());
+    out += "xref\n0 " + std::to_string(offsets.size()) + "\n0000000000 65535 f \n";
+    for (std::size_t i = 1; i < offsets.size(); ++i) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", offsets[i]);
+        out += entry;
+    }
+    out += "trailer\n<< /Size " + std::to_string(offsets.size()) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+struct Modules {
+    bool ok = false;
+    VFR_InitLibraryProc init;
+    VFR_ExitLibraryProc exit;
+    VFR_LoadDocumentProc loadDocument;
+    VFR_CloseDocumentProc closeDocument;
+    VFR_LoadPageExProc loadPage;
+    VFR_ClosePageProc closePage;
+    VFR_RenderPageProc renderPage;
+    void (*terminate)() = nullptr;
+};
+
+Modules Load(const std::string& folder)
+{
+    Modules m;
+    void* core = dlopen((folder + "/libvpdf.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* render = dlopen((folder + "/libvprender.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!core || !render)
+        return m;
+    auto initApp = reinterpret_cast<InitializeAppProc>(dlsym(core, "InitializeApp"));
+    auto provide = reinterpret_cast<HFT* (*)()>(dlsym(core, "ProvideCoreHFT"));
+    m.terminate = reinterpret_cast<void (*)()>(dlsym(core, "TerminateApp"));
+    if (!initApp || !provide || !m.terminate)
+        return m;
+    vq::hft::Bind(provide());
+    initApp();
+    m.init = reinterpret_cast<VFR_InitLibraryProc>(dlsym(render, "VFR_InitLibrary"));
+    m.exit = reinterpret_cast<VFR_ExitLibraryProc>(dlsym(render, "VFR_ExitLibrary"));
+    m.loadDocument = reinterpret_cast<VFR_LoadDocumentProc>(dlsym(render, "VFR_LoadDocument"));
+    m.closeDocument = reinterpret_cast<VFR_CloseDocumentProc>(dlsym(render, "VFR_CloseDocument"));
+    m.loadPage = reinterpret_cast<VFR_LoadPageExProc>(dlsym(render, "VFR_LoadPageEx"));
+    m.closePage = reinterpret_cast<VFR_ClosePageProc>(dlsym(render, "VFR_ClosePage"));
+    m.renderPage = reinterpret_cast<VFR_RenderPageProc>(dlsym(render, "VFR_RenderPage"));
+    m.ok = m.init && m.exit && m.loadDocument && m.closeDocument && m.loadPage && m.closePage && m.renderPage;
+    return m;
+}
+
+// Opens the file, renders every page into an image surface as the page view
+// does, closes it; seconds.
+double RenderAll(const Modules& m, const std::string& file, int dpi)
+{
+    using namespace vq::hft;
+    const auto t0 = std::chrono::steady_clock::now();
+    VqASPathName path = VqASFileSysCreatePathName(nullptr, VqASAtomFromString("Cstring"), file.c_str(), nullptr);
+    PDDoc doc = VqPDDocOpen(path, nullptr, nullptr, 1);
+    VqASFileSysReleasePath(nullptr, path);
+    VFRDocument rd = m.loadDocument(VqPDDocGetCosDoc(doc));
+    const int pages = VqPDDocGetNumPages(doc);
+    for (int i = 0; i < pages; ++i) {
+        PDPage page = VqPDDocAcquirePage(doc, i);
+        ASFixedRect box{};
+        VqPDPageGetCropBox(page, &box);
+        const int w = static_cast<int>((box.right - box.left) / 65536.0 * dpi / 72 + 0.999);
+        const int h = static_cast<int>((box.top - box.bottom) / 65536.0 * dpi / 72 + 0.999);
+        VFRPage rp = m.loadPage(rd, page);
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+        cairo_t* cr = cairo_create(s);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        m.renderPage(cr, rp, 0, 0, w, h, 0, 0);
+        cairo_destroy(cr);
+        cairo_surface_destroy(s);
+        m.closePage(rp);
+        VqPDPageRelease(page);
+    }
+    m.closeDocument(rd);
+    VqPDDocClose(doc);
+    return Since(t0);
+}
+
+long PeakKilobytes()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int pages = argc > 1 ? std::atoi(argv[1]) : 200;
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("vq-bench-render-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    setenv("VELTOPDF_CONFIG_DIR", dir.c_str(), 1);
+    const std::string file = argc > 2 ? argv[2] : (dir / "render.pdf").string();
+    if (argc <= 2)
+        std::ofstream(file, std::ios::binary) << GenerateRenderPdf(pages);
+
+    const std::string self = std::filesystem::canonical("/proc/self/exe").parent_path().string();
+    const Modules m = Load(self);
+    if (!m.ok) {
+        std::fprintf(stderr, "cannot load libvpdf.so and libvprender.so from %s\n", self.c_str());
+        return 1;
+    }
+    m.init();
+    std::printf("rendering %s (%d pages)\n", file.c_str(), pages);
+    for (int dpi : {72, 150}) {
+        const long before = PeakKilobytes();
+        const double ours = Best([&] { return RenderAll(m, file, dpi); }, 2);
+        const long peak = PeakKilobytes();
+        const std::string out = (dir / "poppler").string();
+        const double theirs = Best(
+            [&] {
+                const auto t0 = std::chrono::steady_clock::now();
+                const std::string cmd = "pdftoppm -r " + std::to_string(dpi) + " '" + file + "' '" + out + "' >/dev/null 2>&1";
+                if (std::system(cmd.c_str()) != 0)
+                    std::fprintf(stderr, "pdftoppm failed\n");
+                const double t = Since(t0);
+                for (const auto& e : std::filesystem::directory_iterator(dir))
+                    if (e.path().filename().string().rfind("poppler", 0) == 0)
+                        std::filesystem::remove(e.path());
+                return t;
+            },
+            2);
+        std::printf("%3d dpi: vprender %.3f s, pdftoppm %.3f s, ratio %.2f; peak memory %ld MB (was %ld MB)\n", dpi,
+                    ours, theirs, ours / theirs, peak / 1024, before / 1024);
+    }
+    m.exit();
+    m.terminate();
+    if (!std::getenv("VQ_BENCH_KEEP"))
+        std::filesystem::remove_all(dir);
+    return 0;
+}

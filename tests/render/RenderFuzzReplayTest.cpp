@@ -1,0 +1,45 @@
+// Every input that once troubled the renderer's fuzz target (kept in
+// tests/fixtures/render-fuzz/) is drawn again: its first pages, at low
+// resolution, in every view rotation, without a crash, a hang or a raise
+// other than the renderer's own.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "tests/render/RenderCompare.h"
+
+namespace {
+
+using namespace vqtest;
+
+using RenderFuzzReplay = RenderTest;
+
+TEST_F(RenderFuzzReplay, KeptInputsDrawWithinBounds)
+{
+    const std::filesystem::path folder = std::filesystem::path(VQ_TEST_FIXTURES) / "render-fuzz";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        ++files;
+        PDDoc doc = OpenFile(entry.path().string());
+        if (!doc)
+            continue;
+        const auto start = std::chrono::steady_clock::now();
+        const int pages = std::min(2, vq::hft::VqPDDocGetNumPages(doc));
+        for (int i = 0; i < pages; ++i)
+            for (int turns = 0; turns < 4; ++turns) {
+                try {
+                    RenderOurs(doc, i, 18, turns);
+                } catch (const CVqException&) {
+                    // A page that cannot be drawn at all raises; that is allowed.
+                }
+            }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        vq::hft::VqPDDocClose(doc);
+    }
+    EXPECT_GT(files, 0);
+}
+
+}  // namespace

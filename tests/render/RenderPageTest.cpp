@@ -1,0 +1,238 @@
+// Pages and forms as the page view and printing draw them: rotation, forms
+// with a matrix, pages that are partly broken or hostile, and pages that
+// cannot be drawn at all.
+
+#include <gtest/gtest.h>
+
+#include <cairo-pdf.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "tests/render/RenderCompare.h"
+#include "tests/render/RenderFixtures.h"
+#include "tests/support/RaisedCode.h"
+
+namespace {
+
+using namespace vqtest;
+using namespace vq::hft;
+
+std::uint32_t PixelOf(const RgbImage& img, int x, int y)
+{
+    const std::uint8_t* p = &img.rgb[(static_cast<std::size_t>(y) * img.width + x) * 3];
+    return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+}
+
+class RenderPage : public RenderTest {
+protected:
+    PDDoc OpenFixture(const PageFixture& f)
+    {
+        file_ = dir_.write(f.name + ".pdf", PdfOf(f)).string();
+        return OpenFile(file_);
+    }
+    std::string file_;
+};
+
+TEST_F(RenderPage, RotateAndViewTurnsAddUp)
+{
+    // A 200 x 100 page with a red square at its lower left corner.
+    for (int rotate : {0, 90, 180, 270}) {
+        PageFixture f{"rot" + std::to_string(rotate), "1 0 0 rg 0 0 20 20 re f 0 0 1 rg 180 80 20 20 re f", "<< >>", {},
+                      "/MediaBox [0 0 200 100] /Rotate " + std::to_string(rotate)};
+        PDDoc doc = OpenFixture(f);
+        ASSERT_NE(doc, nullptr);
+        for (int turns = 0; turns < 4; ++turns) {
+            SCOPED_TRACE("Rotate " + std::to_string(rotate) + " turns " + std::to_string(turns));
+            const RgbImage img = RenderOurs(doc, 0, 72, turns);
+            const int t = (rotate / 90 + turns) % 4;
+            ASSERT_EQ(img.width, t % 2 ? 100 : 200);
+            ASSERT_EQ(img.height, t % 2 ? 200 : 100);
+            // Turning clockwise carries the lower left corner to the upper
+            // left, then the upper right, then the lower right.
+            const int w = img.width - 1, h = img.height - 1;
+            const int corners[4][2] = {{5, h - 5}, {5, 5}, {w - 5, 5}, {w - 5, h - 5}};
+            EXPECT_EQ(PixelOf(img, corners[t][0], corners[t][1]), 0xFF0000u);
+            EXPECT_EQ(PixelOf(img, corners[(t + 2) % 4][0], corners[(t + 2) % 4][1]), 0x0000FFu);
+        }
+        if (rotate == 90 || rotate == 270) {
+            const RgbImage ours = RenderOurs(doc, 0, 72);
+            EXPECT_LE(MismatchShare(ours, RenderPoppler(file_, 1, 72, dir_.str())), 0.02);
+        }
+        VqPDDocClose(doc);
+    }
+}
+
+TEST_F(RenderPage, FormDrawnWithTheCallersMatrix)
+{
+    PageFixture f{"form", "", "<< >>",
+                  {Stream(5, "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Matrix [1 0 0 1 0 0]",
+                          "0 0 1 rg 0 0 10 10 re f 1 0 0 rg 0 0 5 5 re f"),
+                   Plain(6, "<< /Not /AForm >>")}};
+    PDDoc doc = OpenFixture(f);
+    ASSERT_NE(doc, nullptr);
+    auto& r = R();
+    VFRDocument rd = r.loadDocument(VqPDDocGetCosDoc(doc));
+    CosObj form = VqCosDocGetObjByID(VqPDDocGetCosDoc(doc), 5);
+    VFRForm rf = r.loadForm(rd, &form);
+    // Form space to pixels: four times larger, flipped, its origin at (10, 50).
+    const float m[6] = {4, 0, 0, -4, 10, 50};
+    Canvas canvas(60, 60);
+    r.renderForm(canvas.cr(), rf, m);
+    EXPECT_EQ(canvas.Pixel(12, 48), 0xFF0000u);  // the red quarter at the form's origin
+    EXPECT_EQ(canvas.Pixel(45, 15), 0x0000FFu);
+    EXPECT_EQ(canvas.Pixel(55, 55), 0xFFFFFFu);  // outside the BBox
+    EXPECT_EQ(canvas.Pixel(5, 5), 0xFFFFFFu);
+    r.closeForm(rf);
+
+    CosObj notForm = VqCosDocGetObjByID(VqPDDocGetCosDoc(doc), 6);
+    EXPECT_NE(RaisedCode([&] { r.loadForm(rd, &notForm); }), 0);
+    EXPECT_EQ(LastErrorText(), "The object is not a form XObject.");
+    r.closeDocument(rd);
+    VqPDDocClose(doc);
+}
+
+TEST_F(RenderPage, BrokenPartsArePassedOverAndTheRestDraws)
+{
+    const struct {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"broken image", "q 50 0 0 50 0 0 cm /Bad Do Q"},
+        {"image of impossible size", "q 50 0 0 50 0 0 cm /Huge Do Q"},
+        {"missing resources", "/Nothing Do /F9 12 Tf BT (x) Tj ET /Sh sh /Nope gs /NoSpace cs 1 sc"},
+        {"unknown operators and bad operands", "xyz 1 2 3 frob (a) 1 re /n w [1 2] cm"},
+        {"unbalanced state", "Q Q q q q 1 0 0 rg"},
+        {"singular matrix", "q 0 0 0 0 0 0 cm 0 0 100 100 re f /Bad Do Q"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageFixture f{"broken", std::string(c.content) + "\n0 0 1 rg 60 60 40 40 re f\n",
+                      "<< /XObject << /Bad 5 0 R /Huge 6 0 R >> >>",
+                      {Stream(5, "/Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceRGB "
+                                 "/BitsPerComponent 8 /Filter /FlateDecode",
+                              "not deflate data"),
+                       Stream(6, "/Type /XObject /Subtype /Image /Width 2000000000 /Height 2000000000 "
+                                 "/ColorSpace /DeviceRGB /BitsPerComponent 16",
+                              "x")},
+                      "/MediaBox [0 0 100 100]"};
+        PDDoc doc = OpenFixture(f);
+        ASSERT_NE(doc, nullptr);
+        RgbImage img;
+        EXPECT_EQ(RaisedCode([&] { img = RenderOurs(doc, 0, 72); }), 0);
+        if (!img.rgb.empty()) {
+            EXPECT_EQ(PixelOf(img, 80, 20), 0x0000FFu);
+        }
+        VqPDDocClose(doc);
+    }
+}
+
+TEST_F(RenderPage, HostileContentIsBoundedInTime)
+{
+    std::string deep, dashes;
+    for (int i = 0; i < 100000; ++i) {
+        deep += "q ";
+        dashes += "0.01 ";
+    }
+    const struct {
+        const char* name;
+        std::string content;
+        std::string resources;
+        std::vector<std::tuple<int, std::string, std::string>> objects;
+    } cases[] = {
+        {"form drawing itself", "/Me Do", "<< /XObject << /Me 5 0 R >> >>",
+         {Stream(5, "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject << /Me 5 0 R /Tw 6 0 R >> >>",
+                 "/Me Do /Tw Do /Me Do"),
+          Stream(6, "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject << /Me 5 0 R /Tw 6 0 R >> >>",
+                 "/Tw Do /Me Do /Me Do")}},
+        {"tiny dashes on a long line", "[0.0001 0.0001] 0 d 0 0 m 100000 100000 l S [0 0] 0 d 0 0 m 100 100 l S",
+         "<< >>", {}},
+        {"huge dash array", "[" + dashes + "] 0 d 0 0 m 100000 0 l S", "<< >>", {}},
+        {"deep save nesting", deep + "0 0 100 100 re W n", "<< >>", {}},
+        {"pattern drawing itself", "/Pattern cs /P scn 0 0 100 100 re f", "<< /Pattern << /P 5 0 R >> >>",
+         {Stream(5, "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1 "
+                    "/Resources << /Pattern << /P 5 0 R >> >>",
+                 "/Pattern cs /P scn 0 0 1 1 re f")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageFixture f{"hostile", c.content + "\n0 0 1 rg 60 60 40 40 re f\n", c.resources, c.objects,
+                      "/MediaBox [0 0 100 100]"};
+        PDDoc doc = OpenFixture(f);
+        ASSERT_NE(doc, nullptr);
+        const auto start = std::chrono::steady_clock::now();
+        RgbImage img;
+        EXPECT_EQ(RaisedCode([&] { img = RenderOurs(doc, 0, 72); }), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        if (!img.rgb.empty()) {
+            EXPECT_EQ(PixelOf(img, 80, 20), 0x0000FFu);
+        }
+        VqPDDocClose(doc);
+    }
+}
+
+TEST_F(RenderPage, PageThatCannotBeReadRaisesWithText)
+{
+    PdfBuilder b("%PDF-1.7");
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >>");
+    b.Stream(4, "/Filter /NoSuchFilter", "0 0 1 rg 0 0 100 100 re f");
+    b.Section("/Root 1 0 R /Size 5");
+    PDDoc doc = Open(b.Bytes());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_NE(RaisedCode([&] { RenderOurs(doc, 0, 72); }), 0);
+    EXPECT_EQ(LastErrorText(), "The page's contents cannot be read.");
+    VqPDDocClose(doc);
+}
+
+}  // namespace
+
+namespace {
+
+cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length)
+{
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+using RenderPrint = RenderPage;
+
+// Printing hands the renderer the context of a PDF surface: the page comes
+// out as vector graphics with its text still text, and looks as on screen.
+TEST_F(RenderPrint, PdfSurfaceKeepsTextAndLooksTheSame)
+{
+    PageFixture f{"print",
+                  "0 0 1 rg 20 20 60 60 re f BT /F1 18 Tf 10 170 Td (Printed words) Tj ET "
+                  "q 40 0 0 40 120 20 cm /Im Do Q",
+                  "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> "
+                  "/XObject << /Im 5 0 R >> >>",
+                  {Stream(5, "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+                          std::string("\xff\0\0\0\xff\0\0\0\xff\xff\xff\0", 12))}};
+    PDDoc doc = OpenFixture(f);
+    ASSERT_NE(doc, nullptr);
+    auto& r = R();
+    std::string pdf;
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(&AppendBytes, &pdf, 200, 200);
+    cairo_t* cr = cairo_create(surface);
+    VFRDocument rd = r.loadDocument(VqPDDocGetCosDoc(doc));
+    PDPage page = VqPDDocAcquirePage(doc, 0);
+    VFRPage rp = r.loadPageEx(rd, page);
+    r.renderPage(cr, rp, 0, 0, 200, 200, 0, 0);
+    r.closePage(rp);
+    r.closeDocument(rd);
+    VqPDPageRelease(page);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    const RgbImage screen = RenderOurs(doc, 0, 72);
+    VqPDDocClose(doc);
+
+    const std::string printed = dir_.write("printed.pdf", pdf).string();
+    const std::string text = (dir_.path() / "printed.txt").string();
+    ASSERT_EQ(std::system(("pdftotext '" + printed + "' '" + text + "'").c_str()), 0);
+    EXPECT_NE(ReadFileBytes(text).find("Printed words"), std::string::npos);
+    EXPECT_LE(MismatchShare(screen, RenderPoppler(printed, 1, 72, dir_.str())), 0.02);
+}
+
+}  // namespace
