@@ -25,6 +25,15 @@ struct ASFixedMatrix {
     ASFixed v;
 };
 
+// Four corners of a box that may be turned: top left, top right, bottom
+// left, bottom right, as the box's own space names them.
+struct ASFixedQuad {
+    ASFixedPoint tl;
+    ASFixedPoint tr;
+    ASFixedPoint bl;
+    ASFixedPoint br;
+};
+
 struct ASDoublePoint {
     double h;
     double v;
@@ -53,6 +62,7 @@ inline constexpr ASFixed ASFixedMin = static_cast<ASFixed>(0x80000000u);
 static_assert(sizeof(ASFixedPoint) == 8);
 static_assert(sizeof(ASFixedRect) == 16);
 static_assert(sizeof(ASFixedMatrix) == 24);
+static_assert(sizeof(ASFixedQuad) == 32);
 static_assert(sizeof(ASDoublePoint) == 16);
 static_assert(sizeof(ASDoubleRect) == 32);
 static_assert(sizeof(ASDoubleMatrix) == 48);

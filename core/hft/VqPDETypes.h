@@ -29,6 +29,8 @@ class CVqPDEFont;
 class CVqPDEXObject;
 class CVqPDEImage;
 class CVqPDEPS;
+class CVqPDEText;
+class CVqPDETextItem;
 typedef CVqPDEObject* PDEObject;
 typedef CVqPDEColorSpace* PDEColorSpace;
 typedef CVqPDEDeviceNColors* PDEDeviceNColors;
@@ -48,6 +50,8 @@ typedef CVqPDEFont* PDEFont;
 typedef CVqPDEXObject* PDEXObject;
 typedef CVqPDEImage* PDEImage;
 typedef CVqPDEPS* PDEPS;
+typedef CVqPDEText* PDEText;
+typedef CVqPDETextItem* PDETextItem;
 
 // Called by VqPDEClipEnumElems for each member; 0 stops the enumeration.
 typedef ASBool (*PDEClipEnumProc)(PDEElement element, void* clientData);
@@ -106,6 +110,10 @@ struct PDETextStateRecord {
     ASFixed textRise;
 };
 static_assert(sizeof(PDETextStateRecord) == 28);
+
+// How the text element's slots read their index: a run index, or a byte
+// offset over all runs' strings (any value other than kPDETextRun).
+enum : ASUns32 { kPDETextRun = 1, kPDETextChar = 2 };
 
 // The attributes of a content. The layer keeps every byte zero; the record
 // ends with a Cos object.

@@ -20,6 +20,7 @@
 #include "core/pde/CVqPDEPS.h"
 #include "core/pde/CVqPDEPlace.h"
 #include "core/pde/CVqPDEShading.h"
+#include "core/pde/CVqPDEText.h"
 #include "core/pde/CVqPDEXObject.h"
 
 namespace {
@@ -577,17 +578,38 @@ void CVqPDEContentParser::AdjustText(ASFixed adjustment)
 
 bool CVqPDEContentParser::ShowString(const ContentStringToken* string)
 {
-    const PDETextStateRecord& t = state_->TextState();
-    auto* font = reinterpret_cast<CVqPDEFont*>(state_->Font());
-    ASInt32 widths = 0, spaces = 0;
-    if (font)
-        widths = font->SumWidths(string->Bytes(), string->length, &spaces);
-    const double tx = (widths * 0.001 * ToDouble(t.fontSize) + string->length * ToDouble(t.charSpacing) +
-                       spaces * ToDouble(t.wordSpacing)) *
-                      ToDouble(t.hScale) * 0.01;
-    const ASFixedMatrix translation = {ASFixedOne, 0, 0, ASFixedOne, ToFixed(tx), 0};
-    ASFixedMatrixMultiply(&state_->TextMatrix(), &translation, &state_->TextMatrix());
-    return true;
+    return Guarded([&]() -> ASBool {
+        PDETextStateRecord& t = state_->TextState();
+        auto* font = reinterpret_cast<CVqPDEFont*>(state_->Font());
+        PDETextItem run = VqPDETextItemCreate(string->Bytes(), string->length, font, &state_->GState(),
+                                              sizeof(PDEGState), &t, sizeof t, &state_->TextMatrix());
+        state_->EditGState().setFlags = 0;
+        t.setFlags = 0;
+        // The run measures itself as it will be shown: widths at the font
+        // size, spacing by the font's codes, horizontal scaling.
+        double tx = 0;
+        if (!font || !run->GetOffsetShift(string->length, &tx))
+            tx = string->length * ToDouble(t.charSpacing) * ToDouble(t.hScale) * 0.01;
+        const ASFixedMatrix translation = {ASFixedOne, 0, 0, ASFixedOne, ToFixed(tx), 0};
+        ASFixedMatrixMultiply(&state_->TextMatrix(), &translation, &state_->TextMatrix());
+        // Consecutive runs under one clip share a text element.
+        CVqPDEElement* top = elements_->Top();
+        CVqPDEElement* last = top ? top->GetLastChild() : nullptr;
+        CVqPDEElement* text = nullptr;
+        if (last && last->GetType() == CVqPDEObject::kText && last->GetClip() == state_->Clip()) {
+            text = last;
+        } else {
+            PDEText made = VqPDETextCreate();
+            if (!Insert(made)) {
+                CVqPDEObject::ReleaseRef(run);
+                return false;
+            }
+            text = made;
+        }
+        const bool ok = AttachClip(run) && text->InsertChild(CVqPDEElement::kLastIndex, run);
+        CVqPDEObject::ReleaseRef(run);
+        return ok;
+    });
 }
 
 ASBool CVqPDEContentParser::OpShowText()

@@ -78,7 +78,15 @@ void CVqPDEFont::Clear()
 ASBool CVqPDEFont::AttachCosObj(CosObj dict)
 {
     sysFont_ = nullptr;
-    return Guarded("Cannot create PDEFont, due the preview error.", [&] { docFont_ = PDFontFromCosObj(dict); });
+    if (!Guarded("Cannot create PDEFont, due the preview error.", [&] { docFont_ = PDFontFromCosObj(dict); }))
+        return false;
+    // A dictionary outside any document has no document font; a font
+    // without one could answer nothing.
+    if (!docFont_) {
+        VQ_REPORT("Cannot create PDEFont, due the font dictionary belongs to no document.", kVqErrBadParameter, 0);
+        return false;
+    }
+    return true;
 }
 
 ASBool CVqPDEFont::CreateFromAttributes(const PDEFontAttributes& attrs, ASInt32 first, ASInt32 last,

@@ -48,6 +48,9 @@ protected:
         Put(xobjects, "PS0", Stream("%!", Dict({{"Subtype", Name("PS")}})));
         Put(xobjects, "N0", VqCosNewInteger(doc_, false, 1));
         Put(resources_, "XObject", xobjects);
+        Put(resources_, "Font", Dict({{"F1", Dict({{"Type", Name("Font")},
+                                                   {"Subtype", Name("Type1")},
+                                                   {"BaseFont", Name("Helvetica")}})}}));
     }
     void TearDown() override { TerminateApp(); }
 
@@ -159,6 +162,28 @@ TEST_F(ContentParser, GoldenTrees)
          "xobject m=[2 0 0 2 0 0] clip=#1(0)\n"
          "ps clip=#1(0)\n"
          "shading m=[2 0 0 2 0 0] clip=#1(0)\n"},
+        {"two text objects make one text element",
+         "BT /F1 10 Tf 100 700 Td (AB) Tj ET BT /F1 12 Tf 1 0 0 1 100 680 Tm (C) Tj ET",
+         "text clip=#1(0)\n"
+         "  run (AB) size=10 m=[1 0 0 1 100 700] clip=#1(0)\n"
+         "  run (C) size=12 m=[1 0 0 1 100 680] clip=#1(0)\n"},
+        {"a clip between runs starts a new text element",
+         "BT /F1 10 Tf (A) Tj 0 0 5 5 re W n (B) Tj ET",
+         "text clip=#1(0)\n"
+         "  run (A) size=10 clip=#1(0)\n"
+         "text clip=#2(1)\n"
+         "  run (B) size=10 m=[1 0 0 1 6.67 0] clip=#2(1)\n"},
+        {"TJ adjustments, before strings and in a row",
+         "BT /F1 10 Tf [(A) -500 (B)] TJ 0 -20 Td [100 (A) -200 -300 (B)] TJ ET",
+         "text clip=#1(0)\n"
+         "  run (A) size=10 clip=#1(0)\n"
+         "  run (B) size=10 m=[1 0 0 1 11.67 0] clip=#1(0)\n"
+         "  run (A) size=10 m=[1 0 0 1 -1 -20] clip=#1(0)\n"
+         "  run (B) size=10 m=[1 0 0 1 10.67 -20] clip=#1(0)\n"},
+        {"' and \" move to the next line", "2 0 0 2 0 0 cm BT /F1 10 Tf 12 TL 0 100 Td (A) ' 3 1 (B) \" ET",
+         "text clip=#1(0)\n"
+         "  run (A) size=10 m=[2 0 0 2 0 176] clip=#1(0)\n"
+         "  run (B) size=10 tc=1 tw=3 m=[2 0 0 2 0 152] clip=#1(0)\n"},
         {"an inline image between operators", "q 10 0 0 20 5 5 cm BI /W 2 /H 1 /BPC 8 /CS /G ID \x10\x20\nEI Q",
          "image 2x1 bpc=8 flags=1 m=[10 0 0 20 5 5] clip=#1(0)\n"},
     };

@@ -1,0 +1,89 @@
+#pragma once
+// One run of shown text: the bytes of one string as they stand in the content
+// stream, with the font, text state and text matrix in force when it starts
+// (the element matrix, the CTM already applied) and its graphics state.
+// Offsets and counts are in bytes of the string, whatever the font's codes.
+
+#include <vector>
+
+#include "core/pde/CVqPDEElement.h"
+
+class CVqPDETextItem : public CVqPDEElement {
+public:
+    CVqPDETextItem() : CVqPDEElement(kTextItem) {}
+    ~CVqPDETextItem() override;
+
+    // True when the run has text; reported otherwise.
+    ASBool IsValid() override;
+
+    // The creation steps in order: text, font, graphics state (a null record
+    // keeps the library default), text state, matrix (null keeps identity).
+    ASBool Init(const ASUns8* bytes, ASInt32 length, CVqPDEFont* font, const void* gstate, ASInt32 gstateSize,
+                const void* textState, ASInt32 textStateSize, const ASFixedMatrix* matrix);
+
+    // Replaces the bytes by a copy (no text for a null or empty string).
+    ASBool SetText(const ASUns8* bytes, ASInt32 length);
+    // Acquires the new font (null allowed: such a run cannot be measured)
+    // and releases the old one.
+    ASBool SetFont(CVqPDEFont* font);
+    // Copies up to the record's 28 bytes; a null record or size 0 changes
+    // nothing.
+    ASBool SetTextState(const void* record, ASInt32 size);
+    ASBool GetTextState(void* record, ASInt32 size) const;
+
+    ASInt32 GetTextLength() const { return static_cast<ASInt32>(text_.size()); }
+    const ASUns8* Text() const { return text_.data(); }
+    // Borrowed.
+    CVqPDEFont* GetFont() const { return font_; }
+    const PDETextStateRecord& TextState() const { return textState_; }
+
+    // Copies min(size, length) bytes from the start; the count copied.
+    ASInt32 CopyText(ASUns8* buffer, ASInt32 size) const;
+    // Copies at most `size` bytes from `offset`, never past the end; -1,
+    // reported, for an offset outside the text.
+    ASInt32 CopyTextFrom(ASInt32 offset, ASUns8* buffer, ASInt32 size) const;
+
+    // Width, for a font of size 1 and no spacing, of `count` bytes from
+    // `offset`, the count of one-byte spaces among them and (when asked)
+    // the count of the font's codes, which character spacing follows.
+    ASBool GetWidth(ASInt32 offset, ASInt32 count, double* width, ASInt32* spaces, ASInt32* codes = nullptr);
+    // Horizontal distance in text space from the run's start to `offset`
+    // (offset == length is the end of the run): widths at the font size,
+    // character and word spacing, horizontal scaling.
+    ASBool GetOffsetShift(ASInt32 offset, double* shift);
+    // The text matrix at `offset`: the run's matrix moved along by the shift.
+    ASBool GetMatrixAt(ASInt32 offset, ASFixedMatrix* matrix);
+    // The text rendering matrix at `offset` (font size and horizontal
+    // scaling applied; the rise is not).
+    ASBool GetTextMatrixAt(ASInt32 offset, ASFixedMatrix* matrix);
+    // The font's box for size 1 in text space, the same for every
+    // character; refused when count exceeds the length.
+    ASBool GetCharBox(ASInt32 count, ASFixedRect* box);
+    // The character box mapped through the text rendering matrix at offset.
+    ASBool GetCharBBox(ASInt32 offset, ASInt32 count, ASFixedRect* rect);
+    // Whether (x, y) lies in the box of the character at offset, edges
+    // included; a failed test answers false.
+    ASBool IsAtPoint(ASInt32 offset, ASFixed x, ASFixed y);
+
+    // Removes up to `count` bytes from `offset` (cut at the end).
+    ASBool RemoveChars(ASInt32 offset, ASInt32 count);
+    // Overwrites up to `count` bytes from `offset` (cut at the end); the
+    // bytes after them stay.
+    ASBool ReplaceChars(ASInt32 offset, const ASUns8* bytes, ASInt32 count);
+    // Makes the first `count` bytes the whole text; never longer than it was.
+    ASBool ReplaceText(const ASUns8* bytes, ASInt32 count);
+
+private:
+    std::vector<ASUns8> text_;
+    PDETextStateRecord textState_{};
+    CVqPDEFont* font_ = nullptr;
+};
+
+// For the text slots: true, or raises the last recorded error when `ok` is
+// false.
+inline ASBool VqPDERaiseUnless(bool ok)
+{
+    if (!ok)
+        CVqLibError::RaiseLast();
+    return true;
+}
