@@ -274,7 +274,7 @@ TEST_F(ContentParser, FailuresStopTheParseAndLeaveNothing)
         {"missing colour space", "/CS9 cs", "The resorce name is missing."},
         {"missing XObject", "/Im9 Do", "The resorce name is missing."},
         {"XObject that is no stream", "/N0 Do", "It's not possible to read an XObject."},
-        {"missing resource kind", "/F0 12 Tf", "The resource type is missing."},
+        {"missing font", "/F0 12 Tf", "The resorce name is missing."},
         {"J without a number", "/a J", "Pop Fixed error."},
         {"q nested too deep", deep, "Too many saved graphics states."},
         {"inline image too long", "BI /W 1 ID " + std::string(5000, 'x') + " EI", "Bad Token."},
