@@ -332,7 +332,9 @@ bool CVqContentParser::Fill()
                 break;
         }
     } catch (const CVqException&) {
-        stream_ = nullptr;
+        // A stream that cannot be read ends the content here.
+        bool ok = true;
+        CloseStream(&ok);
     }
     return size_ > 0;
 }
