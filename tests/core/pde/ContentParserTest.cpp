@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/as/CVqLibError.h"
@@ -224,9 +227,14 @@ TEST_F(ContentParser, InlineImagesKeepTheirDataAndDictionary)
         "BI /W 2 /H 1 /BPC 8 /CS /G ID \x10\x20\nEI "
         "BI /W 1 /H 1 /BPC 8 /CS [/I /RGB 1 <000000FFFFFF>] /F /AHx /DP <</Predictor 1>> /IM false "
         "/Intent /Perceptual /D [1 0] /I true ID 0A0B> EI\n"
-        "BI /W 1 /H 1 /IM true /F [/AHx] ID FF>\r\nEI");
+        "BI /W 1 /H 1 /IM true /F [/AHx] ID FF>\r\nEI "
+        "BI /W 100 /H 100 /BPC 8 /CS /G ID " + std::string(5000, 'E') + "EIx" + std::string(5000, 'E') + "\nEI");
     ASSERT_NE(content, nullptr);
-    ASSERT_EQ(VqPDEContentGetNumElems(content), 3);
+    ASSERT_EQ(VqPDEContentGetNumElems(content), 4);
+    // Data longer than a few kilobytes are kept whole, EI inside them too.
+    CosObj large;
+    static_cast<CVqPDEImage*>(content->GetChild(3))->GetCosObj(&large);
+    EXPECT_EQ(VqCosIntegerValue(VqCosDictGet(VqCosStreamDict(large), Atom("Length"))), 10003);
 
     CVqPDEElement* plain = content->GetChild(0);
     EXPECT_EQ(ImageData(plain), std::string("\x10\x20"));
@@ -277,7 +285,7 @@ TEST_F(ContentParser, FailuresStopTheParseAndLeaveNothing)
         {"missing font", "/F0 12 Tf", "The resorce name is missing."},
         {"J without a number", "/a J", "Pop Fixed error."},
         {"q nested too deep", deep, "Too many saved graphics states."},
-        {"inline image too long", "BI /W 1 ID " + std::string(5000, 'x') + " EI", "Bad Token."},
+        {"inline image without EI", "BI /W 1 ID " + std::string(5000, 'x'), "Bad Token."},
         {"inline image not at the bottom", "1 BI /W 1 ID x EI", nullptr},
         {"dash array of twelve", "[1 2 3 4 5 6 7 8 9 10 11 12] 0 d", nullptr},
     };
@@ -322,6 +330,19 @@ TEST_F(ContentParser, ImageAttributesMarkAnyMask)
         ASSERT_TRUE(VqPDEImageGetAttrs(image, &attrs, sizeof attrs));
         EXPECT_EQ(attrs.flags & 0x40, c.flag);
         CVqPDEObject::ReleaseRef(image);
+    }
+}
+
+// Inputs the content fuzz target once failed on parse, or fail, harmlessly.
+TEST_F(ContentParser, FuzzInputsAreReplayed)
+{
+    const std::filesystem::path folder = std::filesystem::path(VQ_TEST_FIXTURES) / "fuzz-content";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const CosObj contents = Contents(bytes);
+        vqtest::RaisedCode([&] { CVqPDEObject::ReleaseRef(VqPDEContentCreateFromCosObj(&contents, &resources_)); });
     }
 }
 
