@@ -156,6 +156,9 @@ TEST_F(ContentParser, GoldenTrees)
          "place /X dict inline=0 clip=#1(0)\n"
          "place /Y dict inline=1 clip=#1(0)\n"
          "place /Z inline=1 clip=#1(0)\n"},
+        {"operands an operator leaves behind do not reach the next",
+         "/Pattern cs 0.5 /P0 scn [3] 0 d 0 0 1 1 re S",
+         "path paint=1 [5 0 0 1 1] fill=Pattern( pattern) stroke=DeviceGray(0) clip=#1(0)\n"},
         {"containers left open are attached", "/P BMC /Q BMC 0 0 1 1 re f",
          "container /P inline=1 clip=#1(0)\n"
          "  container /Q inline=1 clip=#1(0)\n"
