@@ -302,8 +302,9 @@ TEST_F(ContentParser, FailuresStopTheParseAndLeaveNothing)
         });
         EXPECT_NE(code, 0);
         EXPECT_EQ(content, nullptr);
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(reports, 1);
+        }
     }
 }
 
