@@ -97,6 +97,7 @@ ASBool CVqPDEContentParser::Open(const CosObj* contents, const CosObj* resources
         state_ = states_.back().get();
         elements_ = std::make_unique<CVqPDEElementStack>();
         openContainers_ = 0;
+        clipCopies_ = 0;
         pathData_.clear();
         lastSegment_ = -1;
         pendingClip_ = 0;
@@ -242,8 +243,24 @@ bool CVqPDEContentParser::TakeGState(CVqPDEElement* element)
     return true;
 }
 
+bool CVqPDEContentParser::CountClipCopy()
+{
+    ASInt32 members = 0;
+    state_->Clip()->GetChildCount(&members);
+    clipCopies_ += members;
+    if (clipCopies_ > kMaxClipCopies) {
+        VQ_REPORT("The content is too complex.", kVqErrTooComplex, 0);
+        return false;
+    }
+    return true;
+}
+
 bool CVqPDEContentParser::AddToClip(CVqPDEElement* path)
 {
+    if (clipShared_ && !CountClipCopy()) {
+        CVqPDEObject::ReleaseRef(path);
+        return false;
+    }
     if (clipShared_) {
         // Elements made so far keep the clip they were given.
         PDEClip copy = VqPDEClipCreate();
@@ -328,6 +345,8 @@ ASBool CVqPDEContentParser::OpSaveGState()
         VQ_REPORT("Too many saved graphics states.", kVqErrTooComplex, 0);
         return false;
     }
+    if (!CountClipCopy())
+        return false;
     try {
         states_.push_back(std::make_unique<CVqPDEGraphicsState>(*state_));
     } catch (...) {

@@ -279,8 +279,12 @@ TEST_F(ContentParser, FailuresStopTheParseAndLeaveNothing)
     std::string deep;
     for (int i = 0; i < 5000; ++i)
         deep += "q ";
+    std::string clips;
+    for (int i = 0; i < 1500; ++i)
+        clips += "0 0 1 1 re W n 0 0 1 1 re f\n";
     const Case cases[] = {
         {"Q first", "Q", "Fetch Graphics State error."},
+        {"clip copies without end", clips, "The content is too complex."},
         {"EMC without BMC", "0 0 1 1 re f EMC", "PDEElementStack is empty."},
         {"missing colour space", "/CS9 cs", "The resorce name is missing."},
         {"missing XObject", "/Im9 Do", "The resorce name is missing."},
