@@ -1,5 +1,6 @@
 #include "core/pde/CVqContentParser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <new>
@@ -264,7 +265,7 @@ ASBool CVqContentParser::Open(const CosObj* content, const CosObj* resources)
     }
     try {
         arena_ = std::make_unique<Arena>();
-        stack_.resize(kMaxStack);
+        stack_.resize(64);
         buffer_.resize(kBufferSize);
     } catch (const std::bad_alloc&) {
         VQ_REPORT("Cannot create contents buffers.", kVqErrOutOfMemory, 0);
@@ -332,7 +333,9 @@ bool CVqContentParser::Fill()
                 break;
         }
     } catch (const CVqException&) {
-        stream_ = nullptr;
+        // A stream that cannot be read ends the content here.
+        bool ok = true;
+        CloseStream(&ok);
     }
     return size_ > 0;
 }
@@ -364,9 +367,17 @@ ASBool CVqContentParser::ReadTokenChar(ASUns8* byte)
 
 ASBool CVqContentParser::Push(const ContentToken& token)
 {
-    if (top_ >= kMaxStack || static_cast<std::size_t>(top_) >= stack_.size()) {
+    if (top_ >= kMaxStack) {
         VQ_REPORT("Stack overflow.", kVqErrExceptionStackOverflow, 0);
         return false;
+    }
+    if (static_cast<std::size_t>(top_) >= stack_.size()) {
+        try {
+            stack_.resize(std::min<std::size_t>(stack_.size() * 2 + 64, kMaxStack));
+        } catch (const std::bad_alloc&) {
+            VQ_REPORT("Stack overflow.", kVqErrExceptionStackOverflow, 0);
+            return false;
+        }
     }
     stack_[static_cast<std::size_t>(top_++)] = token;
     return true;
@@ -493,7 +504,7 @@ ASBool CVqContentParser::ReadInlineImageData(std::string* data)
         data->clear();
     ASUns8 prev2 = 0, prev1 = 0;
     bool havePrev2 = false, havePrev1 = false;
-    for (ASInt32 count = 1; count <= kMaxInlineImageBytes; ++count) {
+    for (;;) {
         const bool more = ReadByte(&c);
         // EI followed by white space, or by the end of the content.
         if (havePrev2 && havePrev1 && prev2 == 'E' && prev1 == 'I' && (!more || IsEOL(c) || IsBlank(c))) {

@@ -75,8 +75,6 @@ public:
     static constexpr ASInt32 kMaxNameLength = 400;
     static constexpr ASInt32 kMaxNumberLength = 400;
     static constexpr ASInt32 kBufferSize = 16000;
-    // Inline image data with the closing EI and the byte after it.
-    static constexpr ASInt32 kMaxInlineImageBytes = 4097;
 
     // Handler slots, in table order.
     enum Slot : ASInt32 {
@@ -226,8 +224,8 @@ protected:
     // Reads inline image data after ID: the separator byte, the data, and EI
     // with the white-space byte after it. `data`, when given, receives the
     // bytes after the separator and before EI, less one white-space byte (or
-    // CR LF) right before EI. False, "Bad Token.", for data over the limit or
-    // content that ends first.
+    // CR LF) right before EI; they are as long as the image needs. False,
+    // "Bad Token.", for content that ends first.
     ASBool ReadInlineImageData(std::string* data);
     // The Cos object of the operand that starts at tokens[*at] (an array
     // runs to its ArrayEnd), made direct in doc; *at moves past it. False,

@@ -21,6 +21,8 @@
 #include "core/pde/CVqPDEPlace.h"
 #include "core/pde/CVqPDEShading.h"
 #include "core/pde/CVqPDEForm.h"
+
+#include "core/pde/CVqPDEText.h"
 #include "core/pde/CVqPDEXObject.h"
 
 namespace {
@@ -97,6 +99,7 @@ ASBool CVqPDEContentParser::Open(const CosObj* contents, const CosObj* resources
         state_ = states_.back().get();
         elements_ = std::make_unique<CVqPDEElementStack>();
         openContainers_ = 0;
+        clipCopies_ = 0;
         pathData_.clear();
         lastSegment_ = -1;
         pendingClip_ = 0;
@@ -242,8 +245,24 @@ bool CVqPDEContentParser::TakeGState(CVqPDEElement* element)
     return true;
 }
 
+bool CVqPDEContentParser::CountClipCopy()
+{
+    ASInt32 members = 0;
+    state_->Clip()->GetChildCount(&members);
+    clipCopies_ += members;
+    if (clipCopies_ > kMaxClipCopies) {
+        VQ_REPORT("The content is too complex.", kVqErrTooComplex, 0);
+        return false;
+    }
+    return true;
+}
+
 bool CVqPDEContentParser::AddToClip(CVqPDEElement* path)
 {
+    if (clipShared_ && !CountClipCopy()) {
+        CVqPDEObject::ReleaseRef(path);
+        return false;
+    }
     if (clipShared_) {
         // Elements made so far keep the clip they were given.
         PDEClip copy = VqPDEClipCreate();
@@ -328,6 +347,8 @@ ASBool CVqPDEContentParser::OpSaveGState()
         VQ_REPORT("Too many saved graphics states.", kVqErrTooComplex, 0);
         return false;
     }
+    if (!CountClipCopy())
+        return false;
     try {
         states_.push_back(std::make_unique<CVqPDEGraphicsState>(*state_));
     } catch (...) {
@@ -578,17 +599,38 @@ void CVqPDEContentParser::AdjustText(ASFixed adjustment)
 
 bool CVqPDEContentParser::ShowString(const ContentStringToken* string)
 {
-    const PDETextStateRecord& t = state_->TextState();
-    auto* font = reinterpret_cast<CVqPDEFont*>(state_->Font());
-    ASInt32 widths = 0, spaces = 0;
-    if (font)
-        widths = font->SumWidths(string->Bytes(), string->length, &spaces);
-    const double tx = (widths * 0.001 * ToDouble(t.fontSize) + string->length * ToDouble(t.charSpacing) +
-                       spaces * ToDouble(t.wordSpacing)) *
-                      ToDouble(t.hScale) * 0.01;
-    const ASFixedMatrix translation = {ASFixedOne, 0, 0, ASFixedOne, ToFixed(tx), 0};
-    ASFixedMatrixMultiply(&state_->TextMatrix(), &translation, &state_->TextMatrix());
-    return true;
+    return Guarded([&]() -> ASBool {
+        PDETextStateRecord& t = state_->TextState();
+        auto* font = reinterpret_cast<CVqPDEFont*>(state_->Font());
+        PDETextItem run = VqPDETextItemCreate(string->Bytes(), string->length, font, &state_->GState(),
+                                              sizeof(PDEGState), &t, sizeof t, &state_->TextMatrix());
+        state_->EditGState().setFlags = 0;
+        t.setFlags = 0;
+        // The run measures itself as it will be shown: widths at the font
+        // size, spacing by the font's codes, horizontal scaling.
+        double tx = 0;
+        if (!font || !run->GetOffsetShift(string->length, &tx))
+            tx = string->length * ToDouble(t.charSpacing) * ToDouble(t.hScale) * 0.01;
+        const ASFixedMatrix translation = {ASFixedOne, 0, 0, ASFixedOne, ToFixed(tx), 0};
+        ASFixedMatrixMultiply(&state_->TextMatrix(), &translation, &state_->TextMatrix());
+        // Consecutive runs under one clip share a text element.
+        CVqPDEElement* top = elements_->Top();
+        CVqPDEElement* last = top ? top->GetLastChild() : nullptr;
+        CVqPDEElement* text = nullptr;
+        if (last && last->GetType() == CVqPDEObject::kText && last->GetClip() == state_->Clip()) {
+            text = last;
+        } else {
+            PDEText made = VqPDETextCreate();
+            if (!Insert(made)) {
+                CVqPDEObject::ReleaseRef(run);
+                return false;
+            }
+            text = made;
+        }
+        const bool ok = AttachClip(run) && text->InsertChild(CVqPDEElement::kLastIndex, run);
+        CVqPDEObject::ReleaseRef(run);
+        return ok;
+    });
 }
 
 ASBool CVqPDEContentParser::OpShowText()

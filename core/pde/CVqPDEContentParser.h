@@ -21,6 +21,10 @@ class CVqPDEContentParser : public CVqContentParser {
 public:
     // Saved graphics states deeper than this are refused.
     static constexpr std::size_t kMaxSavedStates = 4096;
+    // Clip members copied in one parse (by q and by clipping a clip that
+    // elements hold) beyond this refuse the content: each copy costs the
+    // clip's length, so a hostile page could otherwise take hours.
+    static constexpr ASInt64 kMaxClipCopies = 1000000;
 
     // content: the content object the elements go to; borrowed.
     explicit CVqPDEContentParser(CVqPDEContent* content);
@@ -124,6 +128,8 @@ private:
     // Copies the record into the element and clears its set flags.
     bool TakeGState(CVqPDEElement* element);
     bool AddToClip(CVqPDEElement* path);
+    // Counts a copy of the current clip; false, reported, past the limit.
+    bool CountClipCopy();
     bool FinishPath(ASInt32 paint);
     void AppendSegment(ASInt32 code, const ASFixed* operands, int count);
     bool PopNumbers(ASFixed* values, int count);
@@ -154,4 +160,5 @@ private:
     std::unique_ptr<CVqPDEElementStack> elements_;
     // Containers open above the content.
     ASInt32 openContainers_ = 0;
+    ASInt64 clipCopies_ = 0;
 };

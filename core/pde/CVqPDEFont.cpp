@@ -342,7 +342,9 @@ ASInt32 CVqPDEFont::GetCodeLength(const ASUns8* bytes, ASInt32 length)
 {
     ASInt32 n = -1;
     const bool ran = Guarded("Cannot translate text to unicode with this PDEFont, due the preview error.", [&] {
-        if (!VqCosDictKnown(PDFontGetCosObj(docFont_), A(VqPredefinedAtom::ToUnicode))) {
+        if (hasToUnicode_ < 0)
+            hasToUnicode_ = VqCosDictKnown(PDFontGetCosObj(docFont_), A(VqPredefinedAtom::ToUnicode)) ? 1 : 0;
+        if (!hasToUnicode_) {
             n = 1;
             return;
         }

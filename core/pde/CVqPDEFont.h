@@ -76,6 +76,9 @@ private:
     FT_Face face_ = nullptr;
     std::vector<std::uint8_t> fontData_;
     std::unique_ptr<CVqToUnicodeTable> toUnicode_;
+    // Whether the font dictionary has a ToUnicode map: -1 until read. Code
+    // lengths are asked for every code shown, so the answer is kept.
+    int hasToUnicode_ = -1;
 };
 
 // Operations of the family that no table offers; like the table's, they

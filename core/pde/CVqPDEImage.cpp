@@ -31,6 +31,14 @@ ASFixed NumberValue(CosObj obj)
 
 CVqPDEImage::~CVqPDEImage()
 {
+    // Pages of inline images would otherwise pile up in the scratch
+    // document for the library's whole life.
+    if (ownsStream_) {
+        try {
+            VqCosObjDestroy(CosObject());
+        } catch (const CVqException&) {
+        }
+    }
     ReleaseRef(space_);
     ReleaseRef(value_.deviceNColors);
     ReleaseRef(value_.pattern);
@@ -130,6 +138,7 @@ ASBool CVqPDEImage::CreateInline(CosObj dict, const std::string& data, const ASF
         const CosObj stream =
             VqCosInitializeStream(Scratch(), false, memory, 0, 0, dict, VqCosNewNull(), static_cast<ASInt32>(data.size()));
         CVqPDEXObject::Create(stream);
+        ownsStream_ = true;
         if (matrix)
             SetMatrix(matrix);
     } catch (const CVqException& e) {

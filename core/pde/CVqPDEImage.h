@@ -19,7 +19,8 @@ public:
     ASBool CreateFromCosObj(CosObj obj, const ASFixedMatrix* matrix, PDEColorSpace space,
                             const PDEColorValue* value);
     // An inline image: its complete dictionary and its data as they stood
-    // in the content (already encoded by the dictionary's filters).
+    // in the content (already encoded by the dictionary's filters). The
+    // stream is the image's own and goes with it.
     ASBool CreateInline(CosObj dict, const std::string& data, const ASFixedMatrix* matrix);
 
     ASBool GetAttrs(void* buffer, ASInt32 size) const;
@@ -37,4 +38,6 @@ private:
 
     PDEColorSpace space_ = nullptr;
     PDEColorValue value_{};
+    // An inline image's stream, made for this image alone.
+    bool ownsStream_ = false;
 };

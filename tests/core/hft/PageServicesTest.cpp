@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "tests/core/hft/CoreLibrary.h"
@@ -113,6 +114,68 @@ TEST_F(PageServices, PagesAreCreatedMovedAndDeletedAndTheirContentsChangedThroug
     EXPECT_EQ(VqPDPageSetPDEContent(p, nullptr), 1);
     VqPDPageNotifyContentsDidChange(p);
     VqPDPageRelease(p);
+    VqPDDocClose(doc);
+}
+
+// Page contents, one stream or an array of streams read as one, become an
+// element tree; contents that do not parse leave the page without one.
+TEST_F(PageServices, AcquiredContentIsParsedFromTheStreamsOfThePage)
+{
+    PDDoc doc = VqPDDocCreate();
+    const CosDoc cosDoc = VqPDDocGetCosDoc(doc);
+    const auto atom = [](const char* name) { return VqASAtomFromString(name); };
+    const auto stream = [&](const std::string& bytes) {
+        VqASStm stm = VqASMemStmOpen(bytes.data(), static_cast<ASInt32>(bytes.size()));
+        const CosObj s = VqCosInitializeStream(cosDoc, 1, stm, 0, 0, VqCosNewDict(cosDoc, 0, 1), VqCosNewNull(), -1);
+        VqASStmClose(stm);
+        return s;
+    };
+    const CosObj root = VqCosNewDict(cosDoc, 1, 4);
+    const CosObj kids = VqCosNewArray(cosDoc, 0, 2);
+    CosObj pages[3];
+    for (CosObj& page : pages) {
+        page = VqCosNewDict(cosDoc, 1, 3);
+        VqCosDictPut(page, atom("Type"), VqCosNewName(cosDoc, 0, atom("Page")));
+        VqCosDictPut(page, atom("Parent"), root);
+        VqCosArrayInsert(kids, VqCosArrayLength(kids), page);
+    }
+    const CosObj parts = VqCosNewArray(cosDoc, 0, 2);
+    VqCosArrayInsert(parts, 0, stream("0 0 m 1"));
+    VqCosArrayInsert(parts, 1, stream("0 10 l S q 1 0 0 1 5 5 cm 0 0 10 10 re f Q"));
+    VqCosDictPut(pages[0], atom("Contents"), parts);
+    VqCosDictPut(pages[1], atom("Contents"), stream("/Span BMC 0 0 1 1 re f EMC"));
+    VqCosDictPut(pages[2], atom("Contents"), stream("Q"));
+    VqCosDictPut(root, atom("Type"), VqCosNewName(cosDoc, 0, atom("Pages")));
+    VqCosDictPut(root, atom("Count"), VqCosNewInteger(cosDoc, 0, 3));
+    VqCosDictPut(root, atom("Kids"), kids);
+    VqCosDictPut(VqCosDocGetRoot(cosDoc), atom("Pages"), root);
+
+    PDPage first = VqPDDocAcquirePage(doc, 0);
+    PDEContent content = VqPDPageAcquirePDEContent(first, nullptr);
+    ASSERT_EQ(VqPDEContentGetNumElems(content), 2);
+    PDEElement line = VqPDEContentGetElem(content, 0);
+    ASSERT_EQ(VqPDEGetType(reinterpret_cast<PDEObject>(line)), 2);
+    ASInt32 data[6] = {};
+    ASSERT_EQ(VqPDEPathGetData(reinterpret_cast<PDEPath>(line), data, sizeof data), 24);
+    EXPECT_EQ(data[4], 10 * ASFixedOne);  // "1" and "0 10 l" joined: 10 10
+    EXPECT_EQ(data[5], 10 * ASFixedOne);
+    ASFixedMatrix m{};
+    VqPDEElementGetMatrix(VqPDEContentGetElem(content, 1), &m);
+    EXPECT_EQ(m.h, 5 * ASFixedOne);
+    VqPDPageReleasePDEContent(first, nullptr);
+    VqPDPageRelease(first);
+
+    PDPage second = VqPDDocAcquirePage(doc, 1);
+    content = VqPDPageAcquirePDEContent(second, nullptr);
+    ASSERT_EQ(VqPDEContentGetNumElems(content), 1);
+    EXPECT_EQ(VqPDEGetType(reinterpret_cast<PDEObject>(VqPDEContentGetElem(content, 0))), 12);
+    VqPDPageReleasePDEContent(second, nullptr);
+    VqPDPageRelease(second);
+
+    PDPage third = VqPDDocAcquirePage(doc, 2);
+    EXPECT_EQ(RaisedCode([&] { VqPDPageAcquirePDEContent(third, nullptr); }), 0x40000001u);
+    EXPECT_EQ(VqPDPageReleasePDEContent(third, nullptr), 0);
+    VqPDPageRelease(third);
     VqPDDocClose(doc);
 }
 

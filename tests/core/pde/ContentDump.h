@@ -16,6 +16,7 @@
 #include "core/pde/CVqPDEImage.h"
 #include "core/pde/CVqPDEPath.h"
 #include "core/pde/CVqPDEPlace.h"
+#include "core/pde/CVqPDEText.h"
 
 namespace vqtest {
 
@@ -114,6 +115,21 @@ private:
             out += "place /" + AtomText(p->GetMCTag()) + (p->Info().hasDict ? " dict" : "") +
                    " inline=" + std::to_string(p->Info().isInline);
             break;
+        }
+        case CVqPDEObject::kText: {
+            auto* text = static_cast<CVqPDEText*>(e);
+            out += "text" + Clip(e) + "\n";
+            for (ASInt32 i = 0; i < text->NumRuns(); ++i) {
+                CVqPDETextItem* run = text->Run(i);
+                const PDETextStateRecord& t = run->TextState();
+                out += indent + "  run (" + std::string(reinterpret_cast<const char*>(run->Text()),
+                                                        static_cast<std::size_t>(run->GetTextLength())) +
+                       ") size=" + Fixed(t.fontSize);
+                if (t.charSpacing || t.wordSpacing)
+                    out += " tc=" + Fixed(t.charSpacing) + " tw=" + Fixed(t.wordSpacing);
+                out += Matrix(run) + Clip(run) + "\n";
+            }
+            return;
         }
         case CVqPDEObject::kXObject: out += "xobject"; break;
         case CVqPDEObject::kForm: out += "form"; break;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/as/CVqLibError.h"
@@ -48,6 +51,9 @@ protected:
         Put(xobjects, "PS0", Stream("%!", Dict({{"Subtype", Name("PS")}})));
         Put(xobjects, "N0", VqCosNewInteger(doc_, false, 1));
         Put(resources_, "XObject", xobjects);
+        Put(resources_, "Font", Dict({{"F1", Dict({{"Type", Name("Font")},
+                                                   {"Subtype", Name("Type1")},
+                                                   {"BaseFont", Name("Helvetica")}})}}));
     }
     void TearDown() override { TerminateApp(); }
 
@@ -150,6 +156,9 @@ TEST_F(ContentParser, GoldenTrees)
          "place /X dict inline=0 clip=#1(0)\n"
          "place /Y dict inline=1 clip=#1(0)\n"
          "place /Z inline=1 clip=#1(0)\n"},
+        {"operands an operator leaves behind do not reach the next",
+         "/Pattern cs 0.5 /P0 scn [3] 0 d 0 0 1 1 re S",
+         "path paint=1 [5 0 0 1 1] fill=Pattern( pattern) stroke=DeviceGray(0) clip=#1(0)\n"},
         {"containers left open are attached", "/P BMC /Q BMC 0 0 1 1 re f",
          "container /P inline=1 clip=#1(0)\n"
          "  container /Q inline=1 clip=#1(0)\n"
@@ -159,6 +168,28 @@ TEST_F(ContentParser, GoldenTrees)
          "form m=[2 0 0 2 0 0] clip=#1(0)\n"
          "ps clip=#1(0)\n"
          "shading m=[2 0 0 2 0 0] clip=#1(0)\n"},
+        {"two text objects make one text element",
+         "BT /F1 10 Tf 100 700 Td (AB) Tj ET BT /F1 12 Tf 1 0 0 1 100 680 Tm (C) Tj ET",
+         "text clip=#1(0)\n"
+         "  run (AB) size=10 m=[1 0 0 1 100 700] clip=#1(0)\n"
+         "  run (C) size=12 m=[1 0 0 1 100 680] clip=#1(0)\n"},
+        {"a clip between runs starts a new text element",
+         "BT /F1 10 Tf (A) Tj 0 0 5 5 re W n (B) Tj ET",
+         "text clip=#1(0)\n"
+         "  run (A) size=10 clip=#1(0)\n"
+         "text clip=#2(1)\n"
+         "  run (B) size=10 m=[1 0 0 1 6.67 0] clip=#2(1)\n"},
+        {"TJ adjustments, before strings and in a row",
+         "BT /F1 10 Tf [(A) -500 (B)] TJ 0 -20 Td [100 (A) -200 -300 (B)] TJ ET",
+         "text clip=#1(0)\n"
+         "  run (A) size=10 clip=#1(0)\n"
+         "  run (B) size=10 m=[1 0 0 1 11.67 0] clip=#1(0)\n"
+         "  run (A) size=10 m=[1 0 0 1 -1 -20] clip=#1(0)\n"
+         "  run (B) size=10 m=[1 0 0 1 10.67 -20] clip=#1(0)\n"},
+        {"' and \" move to the next line", "2 0 0 2 0 0 cm BT /F1 10 Tf 12 TL 0 100 Td (A) ' 3 1 (B) \" ET",
+         "text clip=#1(0)\n"
+         "  run (A) size=10 m=[2 0 0 2 0 176] clip=#1(0)\n"
+         "  run (B) size=10 tc=1 tw=3 m=[2 0 0 2 0 152] clip=#1(0)\n"},
         {"an inline image between operators", "q 10 0 0 20 5 5 cm BI /W 2 /H 1 /BPC 8 /CS /G ID \x10\x20\nEI Q",
          "image 2x1 bpc=8 flags=1 m=[10 0 0 20 5 5] clip=#1(0)\n"},
     };
@@ -199,9 +230,14 @@ TEST_F(ContentParser, InlineImagesKeepTheirDataAndDictionary)
         "BI /W 2 /H 1 /BPC 8 /CS /G ID \x10\x20\nEI "
         "BI /W 1 /H 1 /BPC 8 /CS [/I /RGB 1 <000000FFFFFF>] /F /AHx /DP <</Predictor 1>> /IM false "
         "/Intent /Perceptual /D [1 0] /I true ID 0A0B> EI\n"
-        "BI /W 1 /H 1 /IM true /F [/AHx] ID FF>\r\nEI");
+        "BI /W 1 /H 1 /IM true /F [/AHx] ID FF>\r\nEI "
+        "BI /W 100 /H 100 /BPC 8 /CS /G ID " + std::string(5000, 'E') + "EIx" + std::string(5000, 'E') + "\nEI");
     ASSERT_NE(content, nullptr);
-    ASSERT_EQ(VqPDEContentGetNumElems(content), 3);
+    ASSERT_EQ(VqPDEContentGetNumElems(content), 4);
+    // Data longer than a few kilobytes are kept whole, EI inside them too.
+    CosObj large;
+    static_cast<CVqPDEImage*>(content->GetChild(3))->GetCosObj(&large);
+    EXPECT_EQ(VqCosIntegerValue(VqCosDictGet(VqCosStreamDict(large), Atom("Length"))), 10003);
 
     CVqPDEElement* plain = content->GetChild(0);
     EXPECT_EQ(ImageData(plain), std::string("\x10\x20"));
@@ -243,16 +279,20 @@ TEST_F(ContentParser, FailuresStopTheParseAndLeaveNothing)
     std::string deep;
     for (int i = 0; i < 5000; ++i)
         deep += "q ";
+    std::string clips;
+    for (int i = 0; i < 1500; ++i)
+        clips += "0 0 1 1 re W n 0 0 1 1 re f\n";
     const Case cases[] = {
         {"Q first", "Q", "Fetch Graphics State error."},
+        {"clip copies without end", clips, "The content is too complex."},
         {"EMC without BMC", "0 0 1 1 re f EMC", "PDEElementStack is empty."},
         {"missing colour space", "/CS9 cs", "The resorce name is missing."},
         {"missing XObject", "/Im9 Do", "The resorce name is missing."},
         {"XObject that is no stream", "/N0 Do", "It's not possible to read an XObject."},
-        {"missing resource kind", "/F0 12 Tf", "The resource type is missing."},
+        {"missing font", "/F0 12 Tf", "The resorce name is missing."},
         {"J without a number", "/a J", "Pop Fixed error."},
         {"q nested too deep", deep, "Too many saved graphics states."},
-        {"inline image too long", "BI /W 1 ID " + std::string(5000, 'x') + " EI", "Bad Token."},
+        {"inline image without EI", "BI /W 1 ID " + std::string(5000, 'x'), "Bad Token."},
         {"inline image not at the bottom", "1 BI /W 1 ID x EI", nullptr},
         {"dash array of twelve", "[1 2 3 4 5 6 7 8 9 10 11 12] 0 d", nullptr},
     };
@@ -266,8 +306,9 @@ TEST_F(ContentParser, FailuresStopTheParseAndLeaveNothing)
         });
         EXPECT_NE(code, 0);
         EXPECT_EQ(content, nullptr);
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(reports, 1);
+        }
     }
 }
 
@@ -297,6 +338,19 @@ TEST_F(ContentParser, ImageAttributesMarkAnyMask)
         ASSERT_TRUE(VqPDEImageGetAttrs(image, &attrs, sizeof attrs));
         EXPECT_EQ(attrs.flags & 0x40, c.flag);
         CVqPDEObject::ReleaseRef(image);
+    }
+}
+
+// Inputs the content fuzz target once failed on parse, or fail, harmlessly.
+TEST_F(ContentParser, FuzzInputsAreReplayed)
+{
+    const std::filesystem::path folder = std::filesystem::path(VQ_TEST_FIXTURES) / "fuzz-content";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const CosObj contents = Contents(bytes);
+        vqtest::RaisedCode([&] { CVqPDEObject::ReleaseRef(VqPDEContentCreateFromCosObj(&contents, &resources_)); });
     }
 }
 
