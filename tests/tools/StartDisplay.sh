@@ -3,12 +3,13 @@
 # The server picks a free number itself and reports it (-displayfd), so starts
 # running side by side never race for one. A watcher stops the server when
 # the process named by the first argument ends, even if that process is
-# killed before it can stop the server itself.
+# killed before it can stop the server itself. The server never resets: a
+# reset when the last client leaves would refuse the next test that connects.
 set -eu
 owner=${1:?usage: StartDisplay.sh OWNER_PID}
 dir=$(mktemp -d "${TMPDIR:-/tmp}/vqdisplay.XXXXXX")
 (
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/number" >"$dir/log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/number" >"$dir/log" 2>&1 &
   server=$!
   echo "$server" >"$dir/pid"
   while kill -0 "$owner" 2>/dev/null && kill -0 "$server" 2>/dev/null; do
