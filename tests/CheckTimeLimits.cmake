@@ -9,6 +9,14 @@ string(JSON count LENGTH "${listing}" tests)
 if(count EQUAL 0)
   message(FATAL_ERROR "no tests registered")
 endif()
+# A test carries at most one TIMEOUT, so counting them in the text settles the
+# common case at once; walking every test through the JSON reader parses the
+# whole listing once per property and takes most of a minute.
+string(REGEX MATCHALL "\"name\" *: *\"TIMEOUT\"" limits "${listing}")
+list(LENGTH limits nlimits)
+if(nlimits EQUAL count)
+  return()
+endif()
 math(EXPR last "${count} - 1")
 set(missing)
 foreach(i RANGE ${last})
