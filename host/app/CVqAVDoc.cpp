@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include "core/hft/VqHFTCall.h"
@@ -368,17 +369,20 @@ ASBool CVqAVDoc::SetActiveTool(AVTool tool, ASBool persistent)
 
 void CVqAVDoc::PerformAction(CosObj action)
 {
-    // An action is known by its object: one met before closes a cycle.
-    std::set<std::pair<CosDoc, ASUns32>> performed;
+    // An action is known by its object number (a direct one by its own
+    // element): one met before closes a cycle.
+    std::set<std::tuple<CosDoc, bool, ASUns32>> performed;
+    auto keyOf = [](const CosObj& a) {
+        const bool indirect = VqCosObjIsIndirect(a) != 0;
+        return std::make_tuple(a.doc, indirect, indirect ? VqCosObjGetID(a) : a.id);
+    };
     for (;;) {
         try {
-            if (!VqPDActionIsValid(action))
+            if (!VqPDActionIsValid(action) || !performed.insert(keyOf(action)).second)
                 return;
         } catch (...) {
             return;
         }
-        if (!performed.insert({action.doc, action.id}).second)
-            return;
         AVActionHandler entry = nullptr;
         try {
             entry = mApp.Registries().GetActionHandlerByType(VqPDActionGetSubtype(action));
