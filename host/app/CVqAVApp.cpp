@@ -292,10 +292,17 @@ void CVqAVApp::OnDocumentOpened(AVDoc handle, void*)
     if (view)
         view->SetLayoutMode(layout);
 
+    // The core raises for a document without an open action: that is no
+    // action, and the status bar's images are still set.
+    CosObj action{};
+    try {
+        action = VqPDDocGetOpenAction(doc->GetPDDoc());
+    } catch (...) {
+        action = CosObj{};
+    }
     bool performed = false;
     try {
-        const CosObj action = VqPDDocGetOpenAction(doc->GetPDDoc());
-        if (VqPDActionIsValid(action)) {
+        if (action.doc && VqPDActionIsValid(action)) {
             doc->PerformAction(action);
             performed = true;
             ui.ShowFindBox();
