@@ -305,6 +305,9 @@ void CVqAVApp::OnDocumentOpened(AVDoc handle, void*)
         if (action.doc && VqPDActionIsValid(action)) {
             doc->PerformAction(action);
             performed = true;
+            // The action may have closed the document.
+            if (!gApp->mTemplate.Find(handle))
+                return;
             ui.ShowFindBox();
         }
         ui.SetPageLayoutImage(layout);

@@ -369,6 +369,11 @@ ASBool CVqAVDoc::SetActiveTool(AVTool tool, ASBool persistent)
 
 void CVqAVDoc::PerformAction(CosObj action)
 {
+    // A handler may close this document (an action that opens another file
+    // in its place): after each one only the handle is used, and the chain
+    // ends once no open document has it.
+    CVqAVApp& app = mApp;
+    const AVDoc self = Handle();
     // An action is known by its object number (a direct one by its own
     // element): one met before closes a cycle.
     std::set<std::tuple<CosDoc, bool, ASUns32>> performed;
@@ -385,11 +390,14 @@ void CVqAVDoc::PerformAction(CosObj action)
         }
         AVActionHandler entry = nullptr;
         try {
-            entry = mApp.Registries().GetActionHandlerByType(VqPDActionGetSubtype(action));
+            entry = app.Registries().GetActionHandlerByType(VqPDActionGetSubtype(action));
         } catch (...) {
         }
-        if (entry && entry->procs->Perform)
-            VqAVGuardedCall([&] { entry->procs->Perform(entry->clientData, action, Handle()); });
+        if (entry && entry->procs->Perform) {
+            VqAVGuardedCall([&] { entry->procs->Perform(entry->clientData, action, self); });
+            if (!app.DocTemplate().Find(self))
+                return;
+        }
         try {
             const CosObj next = VqCosDictGet(VqPDActionGetCosObj(action), VqASAtomFromString("Next"));
             action = VqPDActionFromCosObj(next);

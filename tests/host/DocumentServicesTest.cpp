@@ -228,6 +228,33 @@ TEST_F(DocumentServices, ActionsRunThroughTheirNextChainAndACycleEnds)
     }
 }
 
+void CloseAndRecord(void*, CosObj, AVDoc doc)
+{
+    gCalls.push_back("close " + Name(doc));
+    VqAVDocClose(doc);
+}
+AVActionHandlerProcsRec gCloser = MakeHandler(&CloseAndRecord);
+
+TEST_F(DocumentServices, AHandlerThatClosesTheDocumentEndsTheChain)
+{
+    CVqAVDoc* doc = Open(Copy("security/plain.pdf", "doc.pdf"));
+    ASSERT_NE(doc, nullptr);
+    static char uri[] = "URI";
+    VqAVAppRegisterActionHandler(&gCloser, nullptr, "Launch", "Launch a file");
+    VqAVAppRegisterActionHandler(&gURI, uri, "URI", "Open a web link");
+    const CosDoc cos = VqPDDocGetCosDoc(doc->GetPDDoc());
+    auto action = [&](const char* subtype) {
+        CosObj a = VqCosNewDict(cos, 1, 3);
+        VqCosDictPut(a, VqASAtomFromString("S"), VqCosNewName(cos, 0, VqASAtomFromString(subtype)));
+        return a;
+    };
+    const CosObj launch = action("Launch");
+    VqCosDictPut(launch, VqASAtomFromString("Next"), action("URI"));
+    VqAVDocPerformAction(doc->Handle(), launch);
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"close doc.pdf"}));
+    EXPECT_EQ(app.DocTemplate().Count(), 0u);
+}
+
 ASBool StopAtSecond(AVDoc doc, void* data)
 {
     auto* seen = static_cast<std::vector<std::string>*>(data);

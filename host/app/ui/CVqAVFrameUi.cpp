@@ -171,7 +171,7 @@ void CVqAVFrameUi::BuildRibbon()
         }
         UpdateCommands();
     });
-    buttons->SetName("FileButtons");
+    mFileButtons = buttons;
 }
 
 void CVqAVFrameUi::BuildInfoBar()
@@ -315,8 +315,6 @@ void CVqAVFrameUi::DestroyDocumentFrame(CVqAVDoc& doc)
     if (index != wxNOT_FOUND)
         tabs->DeletePage(static_cast<size_t>(index));
     SyncActiveFrame();
-    if (mTabs.empty())
-        UpdateProgress(doc.GetProgressBar());
 }
 
 void CVqAVFrameUi::DocumentTitleChanged(CVqAVDoc& doc)
@@ -342,6 +340,11 @@ void CVqAVFrameUi::SyncActiveFrame()
     CVqAVDoc* previous = mActive;
     mActive = now;
     mApp->OnFrameActivation(now, previous);
+    // The status bar shows the progress of the active document only.
+    if (CVqAVDoc* active = mApp->ActiveDocument())
+        UpdateProgress(active->GetProgressBar());
+    else
+        RemoveProgressElement();
     UpdateCommands();
 }
 
@@ -349,12 +352,11 @@ void CVqAVFrameUi::UpdateCommands()
 {
     if (!mFrame || !mApp)
         return;
-    auto* buttons = dynamic_cast<wxRibbonButtonBar*>(mFrame->Ribbon()->FindWindow("FileButtons"));
-    if (!buttons)
+    if (!mFileButtons)
         return;
     CVqAVDoc* doc = mApp->ActiveDocument();
-    buttons->EnableButton(vq::ui::WxId(kCmdFileSave), doc && doc->CanSave());
-    buttons->EnableButton(vq::ui::WxId(kCmdFileSaveAs), doc && doc->GetPDDoc());
+    mFileButtons->EnableButton(vq::ui::WxId(kCmdFileSave), doc && doc->CanSave());
+    mFileButtons->EnableButton(vq::ui::WxId(kCmdFileSaveAs), doc && doc->GetPDDoc());
 }
 
 bool CVqAVFrameUi::RunPasswordDialog(ASInt16 mode, std::string& password)
@@ -398,11 +400,7 @@ void CVqAVFrameUi::UpdateProgress(const CVqASProgressMonitor& state)
     if (!mFrame)
         return;
     if (!state.InProgress()) {
-        if (mProgress) {
-            mFrame->SetStatusPaneWindow(kProgressPane, nullptr);
-            mProgress->Destroy();
-            mProgress = nullptr;
-        }
+        RemoveProgressElement();
         return;
     }
     if (!mProgress) {
@@ -413,6 +411,15 @@ void CVqAVFrameUi::UpdateProgress(const CVqASProgressMonitor& state)
     mProgress->SetText(state.Text(), state.TextOnly());
     // The operation holds the thread: draw now, not at the next idle time.
     mProgress->Update();
+}
+
+void CVqAVFrameUi::RemoveProgressElement()
+{
+    if (!mProgress)
+        return;
+    mFrame->SetStatusPaneWindow(kProgressPane, nullptr);
+    mProgress->Destroy();
+    mProgress = nullptr;
 }
 
 int CVqAVFrameUi::ProgressElementWidth() { return mProgress ? mProgress->GetSize().x : 0; }

@@ -15,6 +15,7 @@
 class wxCursor;
 class wxImage;
 class wxPanel;
+class wxRibbonButtonBar;
 class wxRegion;
 class wxStaticText;
 class wxWindow;
@@ -87,6 +88,7 @@ private:
     void OnFrameClose(bool canVeto, bool& veto);
     // Reports the tab that is current now, when it changed.
     void SyncActiveFrame();
+    void RemoveProgressElement();
     // The first page of doc as the tab shows it; invalid when it cannot be drawn.
     wxImage RenderFirstPage(CVqAVDoc& doc, int maxWidth);
 
@@ -95,6 +97,7 @@ private:
     std::map<wxWindow*, CVqAVDoc*> mTabs;
     CVqAVDoc* mActive = nullptr;
     vq::ui::ProgressPane* mProgress = nullptr;
+    wxRibbonButtonBar* mFileButtons = nullptr;
     wxPanel* mInfoBar = nullptr;
     wxStaticText* mInfoText = nullptr;
     std::vector<std::unique_ptr<wxCursor>> mCursors;
