@@ -9,12 +9,15 @@
 #include <vector>
 
 #include <wx/aui/auibook.h>
+#include <wx/ribbon/buttonbar.h>
 #include <wx/textctrl.h>
 
 #include "host/app/CVqAVApp.h"
 #include "host/app/CVqAVDoc.h"
 #include "host/app/ui/CVqAVFrameUi.h"
 #include "host/dialogs/ui/CPasswordDlg.h"
+#include "platform/ui/VqUiCommonDialogs.h"
+#include "platform/ui/VqUiIds.h"
 #include "platform/ui/VqUiMainFrame.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -104,11 +107,29 @@ TEST_F(ProgramDocuments, OpensTwoFilesTheSecuredOneAfterItsPassword)
     EXPECT_EQ(app.ActiveDocument()->GetPathName(), secured.string());
     EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-documents")));
 
+    // Save As from the ribbon: the tab takes the new name.
+    ui.ActivateDocumentFrame(*app.DocTemplate().Find(app.Documents()[0]));
+    const fs::path copy = dir.path() / "copy.pdf";
+    vq::ui::SetFileDialogHook([&](const vq::ui::FileDialogOptions& o, std::vector<std::string>& paths) {
+        EXPECT_TRUE(o.save);
+        EXPECT_EQ(o.initialName, "report.pdf");
+        paths = {copy.string()};
+        return true;
+    });
+    wxRibbonButtonBarEvent saveAs(wxEVT_RIBBONBUTTONBAR_CLICKED, vq::ui::WxId(CVqAVFrameUi::kCmdFileSaveAs),
+                                  ui.FileButtons());
+    ui.FileButtons()->ProcessWindowEvent(saveAs);
+    guitest::Settle(100);
+    EXPECT_TRUE(fs::exists(copy));
+    EXPECT_EQ(TabTitles(frame), (std::vector<std::string>{"copy.pdf", "secured.pdf"}));
+    EXPECT_EQ(frame->GetTitle().utf8_string(), "Velto PDF Professional - copy.pdf");
+    ui.ActivateDocumentFrame(*app.DocTemplate().Find(app.Documents()[1]));
+
     // Closing the active document shows the other one.
     app.DocTemplate().CloseDocument(*app.ActiveDocument());
     guitest::Settle(100);
-    EXPECT_EQ(TabTitles(frame), (std::vector<std::string>{"report.pdf"}));
-    EXPECT_EQ(frame->GetTitle().utf8_string(), "Velto PDF Professional - report.pdf");
+    EXPECT_EQ(TabTitles(frame), (std::vector<std::string>{"copy.pdf"}));
+    EXPECT_EQ(frame->GetTitle().utf8_string(), "Velto PDF Professional - copy.pdf");
 
     // Closing the frame closes what is left, then the program ends in order.
     frame->Close(true);

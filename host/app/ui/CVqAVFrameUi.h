@@ -40,6 +40,8 @@ public:
     // The application the windows report to; set once it exists.
     void Attach(CVqAVApp& app) { mApp = &app; }
     vq::ui::MainFrame* Frame() const { return mFrame; }
+    // The ribbon's Open, Save and Save As buttons.
+    wxRibbonButtonBar* FileButtons() const { return mFileButtons; }
     // The document a tab shows, null for another window.
     CVqAVDoc* DocumentOf(wxWindow* tab) const;
     wxWindow* TabOf(const CVqAVDoc& doc) const;
