@@ -151,6 +151,26 @@ TEST_F(DocumentOpenSave, SaveGoesIncrementalFullOrSaveAsByTheDocumentsState)
     EXPECT_TRUE(ui.alerts.empty());
 }
 
+TEST_F(DocumentOpenSave, ACoreDocumentWithAFileOpensOnItsOwnPath)
+{
+    using namespace vq::hft;
+    const fs::path file = Copy("security/plain.pdf", "own.pdf");
+    VqASPathName path = VqASFileSysCreatePathName(nullptr, VqASAtomFromString("Cstring"), file.c_str(), nullptr);
+    PDDoc pd = VqPDDocOpen(path, nullptr, nullptr, 0);
+    VqASFileSysReleasePath(nullptr, path);
+    const AVDoc handle = VqAVDocOpenFromPDDoc(pd, nullptr);
+    CVqAVDoc* doc = app.DocTemplate().Find(handle);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetPDDoc(), pd);
+    // Not temporary, and it keeps its file: Save saves there.
+    EXPECT_FALSE(doc->IsTemporary());
+    EXPECT_EQ(doc->GetPathName(), file.string());
+    EXPECT_FALSE(doc->IsModified());
+    // Asked again, the document that shows it answers.
+    EXPECT_EQ(VqAVDocOpenFromPDDoc(pd, nullptr), handle);
+    EXPECT_EQ(app.DocTemplate().Count(), 1u);
+}
+
 TEST_F(DocumentOpenSave, ACoreDocumentWithoutAFileBecomesATemporaryUntitledDocument)
 {
     using namespace vq::hft;

@@ -255,6 +255,21 @@ TEST_F(DocumentServices, AHandlerThatClosesTheDocumentEndsTheChain)
     EXPECT_EQ(app.DocTemplate().Count(), 0u);
 }
 
+void CloseAgain(void* doc, void*) { VqAVDocClose(static_cast<AVDoc>(doc)); }
+
+TEST_F(DocumentServices, APlugInThatClosesAClosingDocumentDoesNotCloseItTwice)
+{
+    CVqAVDoc* doc = Open(Copy("security/plain.pdf", "doc.pdf"));
+    ASSERT_NE(doc, nullptr);
+    auto proc = reinterpret_cast<VqAVNotificationProc>(&CloseAgain);
+    VqAVAppRegisterNotification(1008, &gCalls, proc, nullptr);
+    events.clear();
+    EXPECT_TRUE(VqAVDocClose(doc->Handle()));
+    VqAVAppUnregisterNotification(1008, &gCalls, proc, nullptr);
+    EXPECT_EQ(events, (std::vector<std::string>{"1008 doc.pdf", "1007 doc.pdf", "1009 doc.pdf"}));
+    EXPECT_EQ(app.DocTemplate().Count(), 0u);
+}
+
 ASBool StopAtSecond(AVDoc doc, void* data)
 {
     auto* seen = static_cast<std::vector<std::string>*>(data);
