@@ -13,9 +13,13 @@
 #include "core/hft/VqASExtraTypes.h"
 #include "core/hft/VqCosTypes.h"
 #include "core/hft/VqHFT.h"
+#include "core/hft/VqPDTypes.h"
+#include "core/hft/VqProgressTypes.h"
 
 typedef struct VqAVDocOpaque* AVDoc;
 typedef struct VqAVPageViewOpaque* AVPageView;
+// A cursor of the window layer; the host owns it for the whole run.
+typedef struct VqAVCursorOpaque* AVCursor;
 
 typedef struct AVToolRec* AVTool;
 typedef struct AVAnnotHandlerRec* AVAnnotHandler;
@@ -35,6 +39,17 @@ typedef AVSelectionServer (*AVToolGetSelectionServerProc)(AVTool tool, AVDoc doc
 
 typedef ASAtom (*AVAnnotHandlerGetTypeProc)(AVAnnotHandler handler);
 typedef ASAtom (*AVSelectionServerGetTypeProc)();
+// Got and lose selection: (document, selection data, highlight flag).
+typedef void (*AVSelectionServerSelectProc)(AVDoc doc, void* data, ASBool highlight);
+typedef ASBool (*AVSelectionServerCanCopyProc)(AVDoc doc, void* data);
+typedef void (*AVSelectionServerCopyProc)(AVDoc doc, void* data);
+
+// An action handler's perform procedure: (registration's client data, action, document).
+typedef void (*AVActionPerformProc)(void* clientData, CosObj action, AVDoc doc);
+
+// A client undo step: undo and redo answer a success flag; free drops the data.
+typedef ASBool (*AVUndoProc)(void* clientData);
+typedef void (*AVUndoFreeProc)(void* clientData);
 
 typedef ASBool (*AVActionHandlerEnumProc)(ASAtom type, const char* displayName, void* clientData);
 typedef void (*AVTimerProc)(void* clientData);
@@ -43,6 +58,15 @@ typedef ASBool (*AVPageViewClickProc)(AVPageView view, ASInt32 x, ASInt32 y, ASI
                                       void* clientData);
 
 }  // extern "C"
+
+// A rectangle in device pixels: y grows downward.
+struct AVDevRect {
+    ASInt32 left;
+    ASInt32 top;
+    ASInt32 right;
+    ASInt32 bottom;
+};
+static_assert(sizeof(AVDevRect) == 16);
 
 // Tool record (registered through AVHFT selector 443).
 struct AVToolRec {
@@ -100,22 +124,24 @@ static_assert(offsetof(AVAnnotHandlerRec, GetPrintAppearance) == 256);
 struct AVSelectionServerRec {
     ASSize_t size;  // sizeof(AVSelectionServerRec)
     AVSelectionServerGetTypeProc GetType;
-    AVRecordProc GettingSelection;
+    AVSelectionServerSelectProc GettingSelection;
     AVRecordProc reserved12;
-    AVRecordProc LosingSelection;
+    AVSelectionServerSelectProc LosingSelection;
     AVRecordProc reserved20[7];
-    AVRecordProc CanCopy;
-    AVRecordProc Copy;
+    AVSelectionServerCanCopyProc CanCopy;
+    AVSelectionServerCopyProc Copy;
     AVRecordProc reserved56[14];
 };
 static_assert(sizeof(AVSelectionServerRec) == 224);
 static_assert(offsetof(AVSelectionServerRec, GetType) == 8);
+static_assert(offsetof(AVSelectionServerRec, LosingSelection) == 32);
+static_assert(offsetof(AVSelectionServerRec, CanCopy) == 96);
 
 // Action handler procedures (registered through AVHFT selector 30): the size
 // and eleven procedures, the perform procedure first.
 struct AVActionHandlerProcsRec {
     ASSize_t size;  // sizeof(AVActionHandlerProcsRec)
-    AVRecordProc Perform;
+    AVActionPerformProc Perform;
     AVRecordProc procs[10];
 };
 static_assert(sizeof(AVActionHandlerProcsRec) == 96);

@@ -1,11 +1,17 @@
 #include "host/app/CVqAVApp.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "core/hft/VqHFTCall.h"
 #include "host/app/CVqAVCommandLine.h"
+#include "host/app/CVqAVDoc.h"
 #include "host/app/VqAVRaise.h"
+#include "host/app/VqAVStrings.h"
+#include "host/viewer/CVqAVPageView.h"
+#include "platform/sys/VqSysCodePage.h"
 #include "platform/sys/VqSysPath.h"
+#include "platform/sys/VqSysText.h"
 #include "platform/sys/VqSysSettings.h"
 
 namespace {
@@ -32,6 +38,89 @@ Fn PlugInSlot(int entry, int selector)
 constexpr int kCreatePDFEntry = 13;
 constexpr int kAVDocOpenFromPDDoc = 486;
 constexpr int kAVDocSetActiveTool = 538;
+
+struct CommandName {
+    const char* name;
+    ASInt32 id;
+};
+// Looked up in this order; the first match counts. "Toogle" is the name
+// plug-ins use.
+constexpr CommandName kCommandNames[] = {
+    {"Hand", 33093},
+    {"ZoomIn", 33013},
+    {"ZoomOut", 33014},
+    {"NextPage", 32855},
+    {"PreviousPage", 32853},
+    {"Properties", 109},
+    {"Delete", 110},
+    {"Toogle", 111},
+    {"ResetLocation", 113},
+    {"AddNote", 32891},
+    {"AddBookmark", 115},
+    {"Print", 57607},
+    {"Search", 33091},
+    {"Selection:Cut", 57635},
+    {"Selection:Copy", 57634},
+    {"Selection:Paste", 57637},
+    {"Selection:SelectAll", 57642},
+    {"Selection:DeselectAll", 57632},
+    {"Selection:Delete", 33105},
+    {"AnnotReply", 329},
+    {"ToggleCommentList", 331},
+    {"AnnotDefaultProps", 332},
+};
+
+using namespace vq::hft;
+
+ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+
+// The catalog of a document's core document.
+CosObj CatalogOf(const CVqAVDoc& doc) { return VqCosDocGetRoot(VqPDDocGetCosDoc(doc.GetPDDoc())); }
+
+// A text string of the file as UTF-8; empty when it cannot be read.
+std::string TextString(CosObj string)
+{
+    ASInt32 length = 0;
+    const char* bytes = VqCosStringValue(string, &length);
+    if (!bytes || length <= 0)
+        return {};
+    const std::string_view raw(bytes, static_cast<std::size_t>(length));
+    std::u16string units;
+    if (raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xFE && static_cast<unsigned char>(raw[1]) == 0xFF) {
+        for (std::size_t i = 2; i + 1 < raw.size(); i += 2)
+            units.push_back(static_cast<char16_t>(static_cast<unsigned char>(raw[i]) << 8 |
+                                                  static_cast<unsigned char>(raw[i + 1])));
+    } else {
+        // PDFDocEncoding through the core's table to the Windows Latin page.
+        std::string latin(raw.size() + 1, '\0');
+        const ASInt32 written = VqPDXlateToHostEx(bytes, length, latin.data(), static_cast<ASInt32>(latin.size()));
+        latin.resize(static_cast<std::size_t>(std::clamp<ASInt32>(written, 0, length)));
+        if (!vq::sys::CodePageToUtf16(1252, latin, units))
+            return {};
+    }
+    std::string out;
+    return vq::sys::Utf16ToUtf8(units, out) ? out : std::string();
+}
+
+// The document's title when its viewer preferences ask for it.
+std::string DisplayedDocTitle(const CVqAVDoc& doc)
+{
+    try {
+        const CosObj prefs = VqCosDictGet(CatalogOf(doc), Atom("ViewerPreferences"));
+        if (VqCosObjGetType(prefs) != CosDict)
+            return {};
+        const CosObj show = VqCosDictGet(prefs, Atom("DisplayDocTitle"));
+        if (VqCosObjGetType(show) != CosBoolean || !VqCosBooleanValue(show))
+            return {};
+        const CosObj info = VqCosDocGetInfoDict(VqPDDocGetCosDoc(doc.GetPDDoc()));
+        if (VqCosObjGetType(info) != CosDict)
+            return {};
+        const CosObj title = VqCosDictGet(info, Atom("Title"));
+        return VqCosObjGetType(title) == CosString ? TextString(title) : std::string();
+    } catch (...) {
+        return {};
+    }
+}
 
 }  // namespace
 
@@ -134,6 +223,8 @@ ASInt32 CVqAVApp::InitInstance(const Options& options)
 int CVqAVApp::ExitInstance()
 {
     if (mInitialised) {
+        // Documents the windows left open close first, in order.
+        mTemplate.CloseAllDocuments();
         RegisterOwnNotifications(false);
         mPreferences.Save();
         mPreferences.Release();
@@ -150,6 +241,9 @@ int CVqAVApp::ExitInstance()
         // may still hold their addresses.
         mInitialised = false;
     }
+    // Only what this run made: a later start that forwarded its command
+    // line made none, and the first start's documents may still be open.
+    AVSysDeleteUntitledTempFiles();
     return 0;
 }
 
@@ -182,31 +276,122 @@ void CVqAVApp::RegisterOwnNotifications(bool doRegister)
         });
 }
 
-void CVqAVApp::OnDocumentOpened(AVDoc doc, void*)
+void CVqAVApp::OnDocumentOpened(AVDoc handle, void*)
 {
-    if (gApp && doc && std::find(gApp->mDocuments.begin(), gApp->mDocuments.end(), doc) == gApp->mDocuments.end())
-        gApp->mDocuments.push_back(doc);
+    CVqAVDoc* doc = gApp ? gApp->mTemplate.Find(handle) : nullptr;
+    if (!doc)
+        return;
+    auto& docs = gApp->mDocuments;
+    if (std::find(docs.begin(), docs.end(), handle) == docs.end())
+        docs.push_back(handle);
+    gApp->mRecentDoc = handle;
+    CVqAVAppUi& ui = gApp->mUi;
+
+    const ASInt32 layout = gApp->InitialLayoutMode(*doc);
+    CVqAVPageView* view = doc->GetPageView();
+    if (view)
+        view->SetLayoutMode(layout);
+
+    // The core raises for a document without an open action: that is no
+    // action, and the status bar's images are still set.
+    CosObj action{};
+    try {
+        action = VqPDDocGetOpenAction(doc->GetPDDoc());
+    } catch (...) {
+        action = CosObj{};
+    }
+    bool performed = false;
+    try {
+        if (action.doc && VqPDActionIsValid(action)) {
+            doc->PerformAction(action);
+            performed = true;
+            // The action may have closed the document.
+            if (!gApp->mTemplate.Find(handle))
+                return;
+            ui.ShowFindBox();
+        }
+        ui.SetPageLayoutImage(layout);
+        ui.SetFitModeImage(view ? view->GetFitMode() : kAVFitNone);
+    } catch (...) {
+    }
+    if (!performed && view)
+        view->SetPageNum(0);
+
+    doc->SetFormKind(GetFormKind(doc));
+    gApp->ShowFormsBarFor(*doc);
 }
 
-void CVqAVApp::OnDocumentClosed(AVDoc doc, void*)
+void CVqAVApp::ShowFormsBarFor(const CVqAVDoc& doc)
+{
+    const ASInt32 kind = doc.FormKind();
+    if (doc.FormsNoticeDismissed() || kind == 0)
+        mUi.HideInfoBar();
+    else if (kind == 1 || kind == 2)
+        mUi.ShowFormsInfoBar(kind);
+}
+
+void CVqAVApp::OnDocumentClosed(AVDoc handle, void*)
 {
     if (!gApp)
         return;
+    CVqAVAppUi& ui = gApp->mUi;
+    if (gApp->mRecentDoc == handle) {
+        gApp->mRecentDoc = nullptr;
+        ui.HideInfoBar();
+        ui.SetFrameCaption(FrameCaption(nullptr));
+    }
+    ui.RefreshBars();
+    if (CVqAVDoc* doc = gApp->mTemplate.Find(handle))
+        ui.ResetFind(*doc);
     auto& docs = gApp->mDocuments;
-    docs.erase(std::remove(docs.begin(), docs.end(), doc), docs.end());
-    if (gApp->mActiveDoc == doc)
+    docs.erase(std::remove(docs.begin(), docs.end(), handle), docs.end());
+    if (gApp->mActiveDoc == handle)
         gApp->mActiveDoc = nullptr;
 }
 
-void CVqAVApp::OnDocumentActivated(AVDoc doc, void*)
+void CVqAVApp::OnDocumentActivated(AVDoc handle, void*)
 {
-    if (gApp)
-        gApp->mActiveDoc = doc;
+    if (!gApp)
+        return;
+    gApp->mActiveDoc = handle;
+    gApp->mRecentDoc = handle;
+    CVqAVDoc* doc = gApp->mTemplate.Find(handle);
+    CVqAVAppUi& ui = gApp->mUi;
+    ui.RefreshBars();
+    if (doc) {
+        if (CVqAVPageView* view = doc->GetPageView()) {
+            ui.SetPageLayoutImage(view->GetLayoutMode());
+            ui.SetFitModeImage(view->GetFitMode());
+        }
+        ui.UpdateToolButtons();
+        ui.ResetFind(*doc);
+        // A document not examined yet (-1) leaves the bar as it is.
+        if (doc->FormsNoticeDismissed() || doc->FormKind() == 0)
+            ui.HideInfoBar();
+        else if (doc->FormKind() == 1 || doc->FormKind() == 2)
+            ui.ShowFormsInfoBar(doc->FormKind());
+    }
+    ui.SetFrameCaption(FrameCaption(doc));
 }
 
-// The frame's title and bars follow these once the viewer is built.
-void CVqAVApp::OnPageViewChanged(AVPageView, ASUns16, void*) {}
-void CVqAVApp::OnToolChanged(AVDoc, AVTool, AVTool, void*) {}
+void CVqAVApp::OnPageViewChanged(AVPageView handle, ASUns16 how, void*)
+{
+    if (!gApp || !handle)
+        return;
+    CVqAVDoc* active = gApp->ActiveDocument();
+    if (!active || active->GetPageView() != reinterpret_cast<CVqAVPageView*>(handle))
+        return;
+    if (how & 2)
+        gApp->mUi.UpdatePageBox();
+    if (how & 8)
+        gApp->mUi.UpdateZoomSlider();
+}
+
+void CVqAVApp::OnToolChanged(AVDoc doc, AVTool, AVTool next, void*)
+{
+    if (gApp && doc && doc == gApp->mActiveDoc)
+        gApp->mUi.CheckToolButton(next);
+}
 
 void CVqAVApp::SetActiveTool(AVTool tool, ASBool persistent)
 {
@@ -217,6 +402,111 @@ void CVqAVApp::SetActiveTool(AVTool tool, ASBool persistent)
         return;
     for (AVDoc doc : std::vector<AVDoc>(mDocuments))
         VqAVGuardedCall([&] { setDocTool(doc, tool, persistent); });
+}
+
+CVqAVDoc* CVqAVApp::ActiveDocument() const { return mTemplate.Find(mActiveDoc); }
+
+void CVqAVApp::EnumDocs(ASBool (*proc)(AVDoc doc, void* clientData), void* clientData)
+{
+    for (AVDoc doc : std::vector<AVDoc>(mDocuments))
+        if (!proc(doc, clientData))
+            return;
+}
+
+void CVqAVApp::OnFrameActivation(CVqAVDoc* activated, CVqAVDoc* deactivated)
+{
+    if (deactivated)
+        Broadcast(1007, {deactivated->Handle()});
+    if (activated) {
+        Broadcast(1003, {activated->Handle()});
+        Broadcast(1006, {activated->Handle()});
+    }
+}
+
+ASProgressMonitor CVqAVApp::DocProgressMonitor(void** clientData)
+{
+    CVqAVDoc* doc = ActiveDocument();
+    if (clientData)
+        *clientData = doc ? doc->ProgressClientData() : nullptr;
+    return doc ? doc->GetProgressBar().Record() : nullptr;
+}
+
+ASInt32 CVqAVApp::GetFormKind(const CVqAVDoc* doc)
+{
+    if (!doc || !doc->GetPDDoc())
+        return 0;
+    try {
+        const CosObj form = VqCosDictGet(CatalogOf(*doc), Atom("AcroForm"));
+        if (VqCosObjGetType(form) != CosDict)
+            return 0;
+        // An XFA form is a stream, or an array of packet names and streams.
+        const CosObj xfa = VqCosDictGet(form, Atom("XFA"));
+        const CosType xfaType = VqCosObjGetType(xfa);
+        if (xfaType == CosStream || (xfaType == CosArray && VqCosArrayLength(xfa) != 0))
+            return 2;
+        const CosObj fields = VqCosDictGet(form, Atom("Fields"));
+        if (VqCosObjGetType(fields) == CosArray && VqCosArrayLength(fields) > 0)
+            return 1;
+        return 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+ASInt32 CVqAVApp::LayoutModeFromName(const char* pageLayout)
+{
+    static constexpr const char* kNames[] = {"SinglePage",     "OneColumn",   "TwoColumnLeft",
+                                             "TwoColumnRight", "TwoPageLeft", "TwoPageRight"};
+    for (int i = 0; i < 6; ++i)
+        if (pageLayout && std::string_view(pageLayout) == kNames[i])
+            return i + 1;
+    return kAVLayoutSinglePage;
+}
+
+ASInt32 CVqAVApp::LayoutModeFromPreference(ASInt32 preference)
+{
+    switch (preference) {
+    case 1: return kAVLayoutOneColumn;
+    case 2: return kAVLayoutTwoPageRight;
+    case 3: return kAVLayoutTwoColumnRight;
+    default: return kAVLayoutSinglePage;
+    }
+}
+
+ASInt32 CVqAVApp::InitialLayoutMode(const CVqAVDoc& doc)
+{
+    try {
+        const CosObj layout = VqCosDictGet(CatalogOf(doc), Atom("PageLayout"));
+        if (VqCosObjGetType(layout) == CosName) {
+            const std::string name = VqASAtomGetString(VqCosNameValue(layout));
+            return LayoutModeFromName(name.c_str());
+        }
+        ASCab prefs = mPreferences.GetSection("kPreferences");
+        return LayoutModeFromPreference(prefs ? VqASCabGetInt(prefs, "kPrefAppDefaultPageLayout", 0) : 0);
+    } catch (...) {
+        return kAVLayoutSinglePage;
+    }
+}
+
+ASInt32 CVqAVApp::CommandIdByName(const char* name)
+{
+    if (!name)
+        return -1;
+    for (const CommandName& c : kCommandNames)
+        if (std::string_view(name) == c.name)
+            return c.id;
+    return -1;
+}
+
+std::string CVqAVApp::FrameCaption(const CVqAVDoc* doc)
+{
+    std::string caption = AVLoadString(kAVStrProductName);
+    if (!doc)
+        return caption;
+    std::string title = DisplayedDocTitle(*doc);
+    if (title.empty())
+        title = doc->GetTitle();
+    return caption + " - " + title;
 }
 
 void CVqAVApp::ProcessCommandLine(const std::string& text)
@@ -230,17 +520,18 @@ void CVqAVApp::ProcessCommandLine(const std::string& text)
 
 AVDoc CVqAVApp::OpenDocumentFile(const std::string& path)
 {
-    AVDoc doc = nullptr;
-    VqAVGuardedCall([&] { doc = mUi.OpenDocument(path); });
-    if (doc)
-        Broadcast(1005, {doc, 0});
-    return doc;
+    CVqAVDoc* doc = nullptr;
+    VqAVGuardedCall([&] { doc = mTemplate.OpenDocumentFile(path); });
+    if (!doc)
+        return nullptr;
+    Broadcast(1005, {doc->Handle(), 0});
+    return doc->Handle();
 }
 
 bool CVqAVApp::ConvertAndOpen(const std::string& path)
 {
     using Convert = PDDoc (*)(const char*);
-    using OpenFromPDDoc = AVDoc (*)(PDDoc, ASInt32);
+    using OpenFromPDDoc = AVDoc (*)(PDDoc, void*);
     auto convert = PlugInSlot<Convert>(kCreatePDFEntry, 1);
     if (!convert)
         return false;
@@ -250,12 +541,16 @@ bool CVqAVApp::ConvertAndOpen(const std::string& path)
         PDDoc pd = convert(path.c_str());
         if (!pd)
             return;
-        if (open) {
-            opened = open(pd, 0) != nullptr;
+        AVDoc avDoc = open ? open(pd, nullptr) : nullptr;
+        if (CVqAVDoc* doc = mTemplate.Find(avDoc)) {
+            // A converted document has no file of its own yet: Save asks
+            // for one.
+            doc->SetTemporary(true);
+            opened = true;
             return;
         }
-        // No viewer to show it yet: the converted document is not kept.
-        vq::hft::VqPDDocClose(pd);
+        // Nobody took it: it is not kept.
+        VqAVGuardedCall([&] { vq::hft::VqPDDocClose(pd); });
     });
     return opened;
 }

@@ -14,16 +14,24 @@
 #include <vector>
 
 #include "host/app/CVqAVCoreBinding.h"
+#include "host/app/CVqAVDocTemplate.h"
 #include "host/app/CVqAVNotificationRegistry.h"
 #include "host/app/CVqAVPlugInManager.h"
 #include "host/app/CVqAVPreferenceStore.h"
 #include "host/app/CVqAVRegistries.h"
 #include "host/app/CVqAVSingleInstance.h"
+#include "host/app/VqAVSys.h"
+
+class CVqAVDoc;
+class CVqASProgressMonitor;
+
+// Answers of the question asked before a modified document closes.
+enum class AVSaveAnswer { Save, Discard, Cancel };
 
 class CVqAVAppUi {
 public:
     virtual ~CVqAVAppUi() = default;
-    // An alert with an OK button (start-up failures).
+    // An alert with an OK button (start-up failures, document messages).
     virtual void AlertNote(const std::string& text) = 0;
     virtual void MessageBox(const std::string& text, const std::string& caption, bool error) = 0;
     // Makes the main frame (not shown yet); false when it cannot be made.
@@ -33,12 +41,62 @@ public:
     virtual void BringToFront() = 0;
     virtual void SetTimer(unsigned id, unsigned intervalMs, std::function<void(unsigned id)> proc) = 0;
     virtual void KillTimer(unsigned id) = 0;
+    // The left button (timers wait while it is held: a drag is going on).
     virtual bool MouseIsDown() = 0;
-    // Opens a document file as a viewer document; null when it cannot (or
-    // when there is no viewer to show it).
-    virtual AVDoc OpenDocument(const std::string& path) = 0;
     // The open-file dialog (several files, PDF first); false when cancelled.
     virtual bool ChooseFilesToOpen(std::vector<std::string>& paths) = 0;
+
+    // The document framework's windows. A new frame (a tab with the
+    // document's view) becomes the active one, and every change of the
+    // active frame is reported to CVqAVApp::OnFrameActivation.
+    virtual bool CreateDocumentFrame(CVqAVDoc& doc) = 0;
+    virtual void ActivateDocumentFrame(CVqAVDoc& doc) = 0;
+    virtual void DestroyDocumentFrame(CVqAVDoc& doc) = 0;
+    // The document's title or path changed (Save As).
+    virtual void DocumentTitleChanged(CVqAVDoc& doc) {}
+    // The password prompt: mode 1 asks for the password that opens a file,
+    // any other mode for the permissions password. True with the typed text
+    // on OK; false when the user gave up.
+    virtual bool RunPasswordDialog(ASInt16 mode, std::string& password) = 0;
+    // The Save As dialog, starting from suggested; false when cancelled.
+    virtual bool ChooseSavePath(const std::string& suggested, std::string& path) = 0;
+    // Before a modified document closes: "Save changes to <name>?".
+    virtual AVSaveAnswer AskSaveChanges(const std::string& name) = 0;
+
+    // The status bar's progress element: shown while state is in progress,
+    // removed when it is not; its width in pixels, 0 while there is none.
+    virtual void UpdateProgress(const CVqASProgressMonitor& state) {}
+    virtual int ProgressElementWidth() { return 0; }
+    virtual int StatusTextWidth(const std::string& text) { return 0; }
+    virtual void BeginWaitCursor() {}
+    virtual void EndWaitCursor() {}
+
+    // Keys, mouse, beep and cursors for the viewer table's system services.
+    virtual AVModifierKeys ModifierKeys() { return {}; }
+    virtual bool MiddleButtonIsDown() { return false; }
+    virtual void Beep() {}
+    // The window layer's cursor of spec (kept for the whole run); null when
+    // it cannot make one.
+    virtual AVCursor Cursor(const AVCursorSpec& spec) { return nullptr; }
+    // Makes cursor current; the cursor that was.
+    virtual AVCursor SetCursor(AVCursor cursor) { return nullptr; }
+    virtual AVCursor CurrentCursor() { return nullptr; }
+
+    // What the application shows of the active document on the main frame:
+    // the caption, the information bar of forms (kind 1 fields, 2 an
+    // unsupported form), and the bars that follow the active document.
+    virtual void SetFrameCaption(const std::string& caption) {}
+    virtual void ShowFormsInfoBar(ASInt32 kind) {}
+    virtual void HideInfoBar() {}
+    virtual void RefreshBars() {}
+    virtual void SetPageLayoutImage(ASInt32 layoutMode) {}
+    virtual void SetFitModeImage(ASInt32 fitMode) {}
+    virtual void ShowFindBox() {}
+    virtual void ResetFind(CVqAVDoc& doc) {}
+    virtual void UpdatePageBox() {}
+    virtual void UpdateZoomSlider() {}
+    virtual void UpdateToolButtons() {}
+    virtual void CheckToolButton(AVTool tool) {}
 };
 
 class CVqAVApp {
@@ -79,24 +137,60 @@ public:
     // At idle time: runs the pending registered timer.
     void OnIdle();
 
+    CVqAVAppUi& Ui() { return mUi; }
     CVqAVRegistries& Registries() { return mRegistries; }
     CVqAVNotificationRegistry& Notifications() { return mNotifications; }
     PreferenceStore& Preferences() { return mPreferences; }
     CVqAVCoreBinding& Binding() { return mBinding; }
+    CVqAVRenderer& Renderer() { return mRenderer; }
     CVqAVPlugInManager& PlugIns() { return mPlugIns; }
     SingleInstanceChannel& Channel() { return mChannel; }
+    CVqAVDocTemplate& DocTemplate() { return mTemplate; }
+    // The open documents in opening order, as 1005 and 1009 keep them.
     const std::vector<AVDoc>& Documents() const { return mDocuments; }
     // The identity under which the host registers its own notification procedures.
     void* Owner() { return &mOwnerTag; }
 
+    // Opens a file as a viewer document (an open one comes forward) and
+    // broadcasts 1005; null when it could not be opened.
+    AVDoc OpenDocumentFile(const std::string& path);
+    // The active document, null when none.
+    CVqAVDoc* ActiveDocument() const;
+    // Calls proc(document, client data) for each open document in order
+    // until it answers 0.
+    void EnumDocs(ASBool (*proc)(AVDoc doc, void* clientData), void* clientData);
+    // The window layer reports that the active frame changed: 1007 for the
+    // document whose frame was active, 1003 then 1006 for the new one.
+    void OnFrameActivation(CVqAVDoc* activated, CVqAVDoc* deactivated);
+
     // Sets the application's active tool and hands it to every open document.
     void SetActiveTool(AVTool tool, ASBool persistent);
 
-private:
+    // The progress monitor record of the active document and its client
+    // data; null and null without an active document.
+    ASProgressMonitor DocProgressMonitor(void** clientData);
+
+    // 0 no form (or no document), 1 fillable fields, 2 an XFA form.
+    static ASInt32 GetFormKind(const CVqAVDoc* doc);
+    // The layout mode a document opens in: its catalog's PageLayout, else
+    // the preference "kPrefAppDefaultPageLayout".
+    ASInt32 InitialLayoutMode(const CVqAVDoc& doc);
+    static ASInt32 LayoutModeFromName(const char* pageLayout);
+    static ASInt32 LayoutModeFromPreference(ASInt32 preference);
+    // The command id the main frame routes for a built-in command name; -1
+    // for any other name.
+    static ASInt32 CommandIdByName(const char* name);
+    // The main frame's caption with doc active (null: none).
+    static std::string FrameCaption(const CVqAVDoc* doc);
+
+    // The application's own procedures for 1005, 1009, 1003, 1015 and 1039
+    // (start-up registers them, shutdown takes them back).
     void RegisterOwnNotifications(bool doRegister);
+
+private:
     bool ConvertAndOpen(const std::string& path);
-    AVDoc OpenDocumentFile(const std::string& path);
     void CombineFiles(const std::vector<std::string>& paths);
+    void ShowFormsBarFor(const CVqAVDoc& doc);
 
     static void OnDocumentOpened(AVDoc doc, void* clientData);
     static void OnDocumentClosed(AVDoc doc, void* clientData);
@@ -112,8 +206,10 @@ private:
     CVqAVPlugInManager mPlugIns;
     CVqAVCoreBinding mBinding;
     CVqAVRenderer mRenderer;
+    CVqAVDocTemplate mTemplate{*this};
     std::vector<AVDoc> mDocuments;
     AVDoc mActiveDoc = nullptr;
+    AVDoc mRecentDoc = nullptr;  // the most recently opened or activated
     bool mInitialised = false;
     bool mForwarded = false;
     bool mPollTimerSet = false;

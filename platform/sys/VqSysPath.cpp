@@ -282,6 +282,30 @@ bool TempFolder(std::string& out)
     return true;
 }
 
+bool PrivateTempFolder(const std::string& name, std::string& out)
+{
+    std::string temp;
+    if (!TempFolder(temp))
+        return false;
+    if (name.empty() || name.find_first_of("/\\") != std::string::npos || name.find('\0') != std::string::npos)
+        return Fail(kErrInvalidName);
+    // Without a trailing '/', so lstat sees a link itself, not its target.
+    const std::string folder = temp + name + "-" + std::to_string(::getuid());
+    if (folder.size() + 1 > kMaxPathBytes)
+        return Fail(kErrFilenameTooLong);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return FailErrnoForPath(errno, SysOp::CreateFolder, folder);
+    // The folder may have been made by someone else before us: its files
+    // would then be theirs to read or to swap.
+    struct stat st;
+    if (::lstat(folder.c_str(), &st) != 0)
+        return FailErrnoForPath(errno, SysOp::CreateFolder, folder);
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0)
+        return Fail(kErrAccessDenied);
+    out = folder + "/";
+    return true;
+}
+
 bool CreateUniqueTempFile(const std::string& folder, const std::string& prefix, std::string& out,
                           const std::string& suffix)
 {

@@ -21,6 +21,11 @@ bool FullPath(const std::string& in, std::string& out);
 bool IsAbsolutePath(const std::string& path);
 // $TMPDIR, or /tmp, always ending with '/'.
 bool TempFolder(std::string& out);
+// A folder of the temporary folder that only this user may enter:
+// "<temporary folder><name>-<user id>/", made with mode 0700 when missing.
+// An existing item of that name that is not such a folder of this user (a
+// link, another owner, or open to others) is refused with 5.
+bool PrivateTempFolder(const std::string& name, std::string& out);
 // Creates an empty file (mode 0600) in folder, named prefix, unique
 // characters and suffix, and gives its absolute path.
 bool CreateUniqueTempFile(const std::string& folder, const std::string& prefix, std::string& out,

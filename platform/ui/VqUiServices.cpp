@@ -133,10 +133,12 @@ void SetIdleHook(std::function<void()> hook)
 Modifiers GetModifiers()
 {
     const wxMouseState state = wxGetMouseState();
-    return Modifiers{state.ShiftDown(), state.ControlDown(), state.AltDown()};
+    return Modifiers{state.ShiftDown(), state.ControlDown(), state.AltDown(), wxGetKeyState(WXK_SPACE)};
 }
 
 bool IsLeftButtonDown() { return wxGetMouseState().LeftIsDown(); }
+
+bool IsMiddleButtonDown() { return wxGetMouseState().MiddleIsDown(); }
 
 void GetMousePosition(int& x, int& y)
 {

@@ -34,9 +34,11 @@ struct Modifiers {
     bool shift = false;
     bool control = false;
     bool alt = false;
+    bool space = false;  // the space bar, held as a modifier by the tools
 };
 Modifiers GetModifiers();
 bool IsLeftButtonDown();
+bool IsMiddleButtonDown();
 // The mouse position in screen pixels.
 void GetMousePosition(int& x, int& y);
 

@@ -1,5 +1,7 @@
 #include "platform/ui/VqUiStatusPanes.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
@@ -90,11 +92,34 @@ void ZoomSlider::Send(int part)
 ProgressPane::ProgressPane(wxWindow* parent, int commandId) : wxPanel(parent, WxId(commandId))
 {
     mGauge = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL | wxGA_SMOOTH);
+    mText = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
+    mText->Hide();
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(mText, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
+    row->Add(mGauge, 1, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->AddStretchSpacer();
-    column->Add(mGauge, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
+    column->Add(row, 0, wxEXPAND);
     column->AddStretchSpacer();
     SetSizer(column);
 }
+
+void ProgressPane::SetProgress(int maximum, int value)
+{
+    const int range = std::max(maximum, 1);
+    mGauge->SetRange(range);
+    mGauge->SetValue(std::clamp(value, 0, range));
+}
+
+void ProgressPane::SetText(const std::string& text, bool textOnly)
+{
+    mText->SetLabel(wxString::FromUTF8(text));
+    mText->SetMinSize(mText->GetTextExtent(mText->GetLabel()));
+    mText->Show(!text.empty());
+    mGauge->Show(!textOnly);
+    Layout();
+}
+
+std::string ProgressPane::GetText() const { return mText->GetLabel().utf8_string(); }
 
 }  // namespace vq::ui

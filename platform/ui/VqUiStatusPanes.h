@@ -81,15 +81,22 @@ private:
 
 // The progress bar of long operations: the toolkit's gauge, range 0 to 100,
 // centred in a pane under the program's command id (the gauge alone would
-// draw its bar along the bottom edge of a taller pane).
+// draw its bar along the bottom edge of a taller pane), with an optional
+// text beside it, or the text alone.
 class ProgressPane : public wxPanel {
 public:
     ProgressPane(wxWindow* parent, int commandId);
     wxGauge* Gauge() const { return mGauge; }
     void SetValue(int percent) { mGauge->SetValue(percent); }
+    // Range 0 to maximum (at least 1); value is kept within it.
+    void SetProgress(int maximum, int value);
+    // The text, and whether it shows alone (without the bar).
+    void SetText(const std::string& text, bool textOnly);
+    std::string GetText() const;
 
 private:
     wxGauge* mGauge = nullptr;
+    wxStaticText* mText = nullptr;
 };
 
 }  // namespace vq::ui

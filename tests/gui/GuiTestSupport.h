@@ -11,12 +11,14 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/filename.h>
 #include <wx/toplevel.h>
 
 #include "platform/ui/VqUiCommonDialogs.h"
 #include "platform/ui/VqUiIds.h"
 #include "platform/ui/VqUiMessageBox.h"
 #include "platform/ui/VqUiServices.h"
+#include "tests/support/ScreenCapture.h"
 
 namespace guitest {
 
@@ -42,6 +44,20 @@ inline void Press(wxWindow* window, int id)
     wxCommandEvent click(wxEVT_BUTTON, wxId);
     click.SetEventObject(window->FindWindow(wxId) ? window->FindWindow(wxId) : window);
     window->GetEventHandler()->ProcessEvent(click);
+}
+
+// Keeps what the whole screen shows as <name>.png in the build tree's
+// screenshots folder, so a person can look at it; the picture is returned
+// for the test's own checks. Only suites named MainProgram* have a display
+// of their own (tests/CMakeLists.txt); elsewhere other tests' windows would
+// show in the picture.
+inline wxImage KeepScreenshot(const std::string& name)
+{
+    const std::string folder = VQ_SCREENSHOT_DIR;
+    wxFileName::Mkdir(wxString::FromUTF8(folder), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    const wxImage shot = vqtest::CaptureScreen();
+    EXPECT_TRUE(vqtest::SavePng(shot, folder + "/" + name + ".png")) << name;
+    return shot;
 }
 
 class GuiTest : public ::testing::Test {

@@ -14,11 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
-#include <wx/image.h>
-
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -143,26 +138,8 @@ TEST_F(MainProgram, StartsTakesASecondStartsFilesAndShutsDownInOrder)
     EXPECT_EQ(Wait(second, 60000), 0);
     guitest::Settle(1500);
 
-    // What a user sees, kept with the build for a look.
-    const fs::path shots = VQ_SCREENSHOT_DIR;
-    fs::create_directories(shots);
-    int width = 0, height = 0;
-    wxDisplaySize(&width, &height);
-    wxBitmap shot(width, height, 24);
-    {
-        wxScreenDC screen;
-        wxMemoryDC memory(shot);
-        memory.Blit(0, 0, width, height, &screen, 0, 0);
-    }
-    wxInitAllImageHandlers();
-    EXPECT_TRUE(shot.SaveFile((shots / "VeltoPDF-main.png").string(), wxBITMAP_TYPE_PNG));
-    // Something was drawn: the picture is not one colour.
-    const wxImage image = shot.ConvertToImage();
-    bool varied = false;
-    for (int y = 0; y < height && !varied; y += 7)
-        for (int x = 0; x < width && !varied; x += 7)
-            varied = image.GetRed(x, y) != image.GetRed(0, 0) || image.GetBlue(x, y) != image.GetBlue(0, 0);
-    EXPECT_TRUE(varied);
+    // What a user sees, kept with the build for a look; something was drawn.
+    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-main")));
 
     kill(first, SIGTERM);
     EXPECT_EQ(Wait(first, 60000), 0);

@@ -7,7 +7,9 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/app/CVqAVApp.h"
@@ -53,7 +55,9 @@ private:
     }
 };
 
-// Records what start-up asks of the windows; timers are kept, not run.
+// Records what the application asks of the windows; timers are kept, not
+// run. Frames are a list whose last made or activated one is active, and
+// every change of it is reported as the real tabs report theirs.
 class FakeUi : public CVqAVAppUi {
 public:
     void AlertNote(const std::string& text) override { alerts.push_back(text); }
@@ -65,24 +69,103 @@ public:
     void SetTimer(unsigned id, unsigned, std::function<void(unsigned)> proc) override { timers[id] = std::move(proc); }
     void KillTimer(unsigned id) override { timers.erase(id); }
     bool MouseIsDown() override { return mouseDown; }
-    AVDoc OpenDocument(const std::string& path) override
-    {
-        opened.push_back(path);
-        return nullptr;
-    }
-
     bool ChooseFilesToOpen(std::vector<std::string>& paths) override
     {
         paths = chosen;
         return !chosen.empty();
     }
 
+    bool CreateDocumentFrame(CVqAVDoc& doc) override
+    {
+        frames.push_back(&doc);
+        Activate(&doc);
+        return true;
+    }
+    void ActivateDocumentFrame(CVqAVDoc& doc) override { Activate(&doc); }
+    void DestroyDocumentFrame(CVqAVDoc& doc) override
+    {
+        std::erase(frames, &doc);
+        if (active == &doc)
+            Activate(frames.empty() ? nullptr : frames.back());
+    }
+    bool RunPasswordDialog(ASInt16 mode, std::string& password) override
+    {
+        promptModes.push_back(mode);
+        if (passwords.empty())
+            return false;
+        const std::optional<std::string> answer = passwords.front();
+        passwords.erase(passwords.begin());
+        if (!answer)
+            return false;
+        password = *answer;
+        return true;
+    }
+    bool ChooseSavePath(const std::string& suggested, std::string& path) override
+    {
+        suggestedSavePaths.push_back(suggested);
+        path = savePath;
+        return !savePath.empty();
+    }
+    AVSaveAnswer AskSaveChanges(const std::string& name) override
+    {
+        asked.push_back(name);
+        return saveAnswer;
+    }
+
+    void UpdateProgress(const CVqASProgressMonitor& state) override { progressUpdates.push_back(&state); }
+    int ProgressElementWidth() override { return elementWidth; }
+    int StatusTextWidth(const std::string& text) override { return static_cast<int>(text.size()) * 6; }
+    AVModifierKeys ModifierKeys() override { return keys; }
+    bool MiddleButtonIsDown() override { return middleDown; }
+    AVCursor Cursor(const AVCursorSpec& spec) override
+    {
+        cursorSpecs.push_back(spec);
+        return reinterpret_cast<AVCursor>(cursorSpecs.size());
+    }
+    AVCursor SetCursor(AVCursor cursor) override { return std::exchange(cursor_, cursor); }
+    AVCursor CurrentCursor() override { return cursor_; }
+
+    void SetFrameCaption(const std::string& caption) override { captions.push_back(caption); }
+    void ShowFormsInfoBar(ASInt32 kind) override { infoBar = kind; }
+    void HideInfoBar() override { infoBar = 0; }
+    void SetPageLayoutImage(ASInt32 layoutMode) override { layoutImage = layoutMode; }
+    void CheckToolButton(AVTool tool) override { checkedTool = tool; }
+
     std::vector<std::string> chosen;  // what the open-file dialog answers
     std::vector<std::string> alerts;
-    std::vector<std::string> opened;
     std::map<unsigned, std::function<void(unsigned)>> timers;
     int broughtToFront = 0;
     bool mouseDown = false;
+    bool middleDown = false;
+
+    std::vector<CVqAVDoc*> frames;
+    CVqAVDoc* active = nullptr;
+    // Answers of the password prompt, in turn; nullopt cancels. None left:
+    // cancelled.
+    std::vector<std::optional<std::string>> passwords;
+    std::vector<ASInt16> promptModes;
+    std::string savePath;  // what Save As answers; empty cancels
+    std::vector<std::string> suggestedSavePaths;
+    AVSaveAnswer saveAnswer = AVSaveAnswer::Discard;
+    std::vector<std::string> asked;
+    std::vector<const CVqASProgressMonitor*> progressUpdates;
+    int elementWidth = 200;
+    AVModifierKeys keys;
+    std::vector<AVCursorSpec> cursorSpecs;
+    std::vector<std::string> captions;
+    ASInt32 infoBar = -1;  // -1 never touched, 0 hidden, else the notice shown
+    ASInt32 layoutImage = 0;
+    AVTool checkedTool = nullptr;
+
+private:
+    void Activate(CVqAVDoc* doc)
+    {
+        if (doc == active)
+            return;
+        CVqAVDoc* previous = std::exchange(active, doc);
+        CVqAVApp::Current()->OnFrameActivation(doc, previous);
+    }
+    AVCursor cursor_ = nullptr;
 };
 
 // A fresh application object over the bound core.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "host/app/CVqAVDoc.h"
 #include "tests/host/HostSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -69,25 +70,46 @@ TEST_F(StartUp, StopsWhenTheCoreCannotBeBound)
     }
 }
 
+// The open documents' paths, in the application's order.
+std::vector<std::string> OpenPaths(CVqAVApp& app)
+{
+    std::vector<std::string> paths;
+    for (AVDoc d : app.Documents())
+        paths.push_back(app.DocTemplate().Find(d)->GetPathName());
+    return paths;
+}
+
 TEST_F(StartUp, FileOpenOpensEveryChosenFileInOrder)
 {
-    ui.chosen = {"/tmp/b.pdf", "/tmp/a.pdf"};
+    app.RegisterOwnNotifications(true);
+    for (const char* name : {"a.pdf", "b.pdf"})
+        fs::copy_file(fs::path(VQ_TEST_FIXTURES) / "security/plain.pdf", dir.path() / name);
+    ui.chosen = {(dir.path() / "b.pdf").string(), (dir.path() / "a.pdf").string()};
     app.OnFileOpen();
-    EXPECT_EQ(ui.opened, ui.chosen);
-    ui.opened.clear();
+    EXPECT_EQ(OpenPaths(app), ui.chosen);
     ui.chosen.clear();  // cancelled
     app.OnFileOpen();
-    EXPECT_TRUE(ui.opened.empty());
+    EXPECT_EQ(app.Documents().size(), 2u);
+    EXPECT_TRUE(ui.alerts.empty());
+    app.DocTemplate().CloseAllDocuments();
+    app.RegisterOwnNotifications(false);
 }
 
 TEST_F(StartUp, SwitchesWithoutTheCreatePDFPlugInDoNothing)
 {
+    app.RegisterOwnNotifications(true);
     // No plug-in has published entry 13: converting and combining are skipped,
     // a PDF still opens.
     ASSERT_EQ(hosttest::BoundCore::Get().binding.BaseTable()[13], nullptr);
+    const fs::path pdf = dir.path() / "x.pdf";
+    fs::copy_file(fs::path(VQ_TEST_FIXTURES) / "security/plain.pdf", pdf);
     app.ProcessCommandLine("VeltoPDF c a.doc m b.doc c.pdf");
-    app.ProcessCommandLine("VeltoPDF x.pdf y.txt");
-    EXPECT_EQ(ui.opened, (std::vector<std::string>{"x.pdf"}));
+    EXPECT_TRUE(app.Documents().empty());
+    app.ProcessCommandLine("VeltoPDF " + pdf.string() + " y.txt");
+    EXPECT_EQ(OpenPaths(app), (std::vector<std::string>{pdf.string()}));
+    EXPECT_TRUE(ui.alerts.empty());
+    app.DocTemplate().CloseAllDocuments();
+    app.RegisterOwnNotifications(false);
 }
 
 TEST_F(StartUp, ALineTooLongToForwardIsRefusedWithAMessage)

@@ -1,8 +1,10 @@
 // Shows one of the sample windows on the display and saves what a user
 // would see as a PNG: a template dialog, a tabbed dialog with the dialog
 // header and the file strip, or the main frame with a ribbon filled from
-// tables, two tab groups and the status bar's panes.
-// Usage: vq_ui_preview dialog|tabs|frame out.png
+// tables, two tab groups and the status bar's panes. "screen" shows nothing
+// of its own: it waits until what another program shows on the display has
+// settled and saves the whole screen.
+// Usage: vq_ui_preview dialog|tabs|frame|screen out.png
 
 #include <cstdio>
 #include <cstring>
@@ -35,6 +37,7 @@
 #include "platform/ui/VqUiRibbon.h"
 #include "platform/ui/VqUiServices.h"
 #include "platform/ui/VqUiStatusPanes.h"
+#include "tests/support/ScreenCapture.h"
 
 namespace {
 
@@ -149,12 +152,29 @@ wxWindow* MakeFrame()
     return frame;
 }
 
+// The screen once another program has drawn it: the same picture a second
+// apart, after at least two seconds, at most sixty.
+wxImage SettledScreen()
+{
+    wxImage last;
+    for (int tenths = 0; tenths < 600; tenths += 10) {
+        wxMilliSleep(1000);
+        wxImage now = vqtest::CaptureScreen();
+        const std::size_t bytes = static_cast<std::size_t>(now.GetWidth()) * now.GetHeight() * 3;
+        if (tenths >= 10 && last.IsOk() && last.GetSize() == now.GetSize() &&
+            std::memcmp(last.GetData(), now.GetData(), bytes) == 0 && vqtest::ShowsSomething(now))
+            return now;
+        last = now;
+    }
+    return last;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s dialog|tabs|frame out.png\n", argv[0]);
+        std::fprintf(stderr, "usage: %s dialog|tabs|frame|screen out.png\n", argv[0]);
         return 2;
     }
     const std::string which = argv[1];
@@ -164,6 +184,13 @@ int main(int argc, char** argv)
         return 1;
     }
     wxInitAllImageHandlers();
+    if (which == "screen") {
+        const bool saved = vqtest::SavePng(SettledScreen(), argv[2]);
+        StopToolkit();
+        if (!saved)
+            std::fprintf(stderr, "cannot save %s\n", argv[2]);
+        return saved ? 0 : 1;
+    }
     wxWindow* window = which == "dialog" ? MakeDialog() : which == "tabs" ? MakeTabs() : which == "frame" ? MakeFrame() : nullptr;
     if (!window) {
         std::fprintf(stderr, "unknown window %s\n", which.c_str());

@@ -1,0 +1,16 @@
+#pragma once
+// The main program's string table: the texts its dialogs, bars and messages
+// show, by resource id. The utility library's own texts are found too.
+
+#include "core/hft/VqBaseTypes.h"
+
+enum AVStringId : ASUns32 {
+    kAVStrProductName = 129,
+    kAVStrPasswordOpenCaption = 285,
+    kAVStrPasswordPermissionsCaption = 286,
+    kAVStrFormFieldsNotice = 314,
+    kAVStrUnsupportedFormNotice = 316,
+};
+
+// The text of id; "" when the table has none.
+const char* AVLoadString(ASUns32 id);

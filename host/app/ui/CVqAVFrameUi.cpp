@@ -1,0 +1,585 @@
+#include "host/app/ui/CVqAVFrameUi.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include <wx/artprov.h>
+#include <wx/aui/auibook.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/panel.h>
+#include <wx/region.h>
+#include <wx/ribbon/bar.h>
+#include <wx/ribbon/buttonbar.h>
+#include <wx/ribbon/page.h>
+#include <wx/ribbon/panel.h>
+#include <wx/settings.h>
+#include <wx/statbmp.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/utils.h>
+
+#include "core/hft/VqHFTCall.h"
+#include "host/app/CVqAVDoc.h"
+#include "host/app/VqAVRaise.h"
+#include "host/app/VqAVStrings.h"
+#include "host/dialogs/ui/CPasswordDlg.h"
+#include "platform/ui/VqUiCommonDialogs.h"
+#include "platform/ui/VqUiIcons.h"
+#include "platform/ui/VqUiIds.h"
+#include "platform/ui/VqUiMainFrame.h"
+#include "platform/ui/VqUiMessageBox.h"
+#include "platform/ui/VqUiPageView.h"
+#include "platform/ui/VqUiServices.h"
+#include "platform/ui/VqUiStatusPanes.h"
+
+namespace {
+
+constexpr int kProgressElementId = 32870;
+// The blank space around the page in its tab.
+constexpr int kPageMargin = 12;
+// The largest side, in pixels, a first page is drawn at.
+constexpr int kMaxPageSide = 4000;
+
+std::string ProductName() { return AVLoadString(kAVStrProductName); }
+
+wxStockCursor StockCursor(AVCursorShape shape)
+{
+    switch (shape) {
+    case AVCursorShape::Cross: return wxCURSOR_CROSS;
+    case AVCursorShape::SizeAll: return wxCURSOR_SIZING;
+    case AVCursorShape::SizeNESW: return wxCURSOR_SIZENESW;
+    case AVCursorShape::SizeWE: return wxCURSOR_SIZEWE;
+    case AVCursorShape::SizeNS: return wxCURSOR_SIZENS;
+    case AVCursorShape::SizeNWSE: return wxCURSOR_SIZENWSE;
+    case AVCursorShape::IBeam: return wxCURSOR_IBEAM;
+    case AVCursorShape::Hand: return wxCURSOR_HAND;
+    case AVCursorShape::No: return wxCURSOR_NO_ENTRY;
+    case AVCursorShape::Wait: return wxCURSOR_WAIT;
+    default: return wxCURSOR_ARROW;
+    }
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+ASBool RgnFromRectList(const AVDevRect* rects, int count, wxRegion& region)
+{
+    if (!rects || count < 1)
+        return false;
+    region = wxRegion(wxRect(wxPoint(rects[0].left, rects[0].top), wxPoint(rects[0].right - 1, rects[0].bottom - 1)));
+    if (!region.IsOk())
+        return false;
+    for (int i = 1; i < count; ++i) {
+        const AVDevRect& r = rects[i];
+        if (!region.Union(wxRect(wxPoint(r.left, r.top), wxPoint(r.right - 1, r.bottom - 1))))
+            return false;
+    }
+    return true;
+}
+
+CVqAVFrameUi::CVqAVFrameUi() = default;
+CVqAVFrameUi::~CVqAVFrameUi() = default;
+
+void CVqAVFrameUi::AlertNote(const std::string& text)
+{
+    vq::ui::MessageBox(mFrame, text, ProductName(), vq::ui::kMbOk | vq::ui::kMbIconWarning);
+}
+
+void CVqAVFrameUi::MessageBox(const std::string& text, const std::string& caption, bool error)
+{
+    vq::ui::MessageBox(mFrame, text, caption,
+                       vq::ui::kMbOk | (error ? vq::ui::kMbIconError : vq::ui::kMbIconInformation));
+}
+
+bool CVqAVFrameUi::CreateMainFrame()
+{
+    mFrame = new vq::ui::MainFrame(ProductName(), wxSize(1024, 720));
+    BuildRibbon();
+    BuildInfoBar();
+    mFrame->SetStatusPanes({-1, 230, 160});
+
+    vq::ui::DocumentTabs* tabs = mFrame->Documents();
+    tabs->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, [this](wxAuiNotebookEvent& e) {
+        SyncActiveFrame();
+        e.Skip();
+    });
+    // A tab's close button closes its document the way the framework does,
+    // asking first when it was changed; the tab goes when the document goes.
+    tabs->Bind(wxEVT_AUINOTEBOOK_PAGE_CLOSE, [this, tabs](wxAuiNotebookEvent& e) {
+        e.Veto();
+        CVqAVDoc* doc = DocumentOf(tabs->GetPage(static_cast<size_t>(e.GetSelection())));
+        if (!doc || !mApp)
+            return;
+        const AVDoc handle = doc->Handle();
+        mFrame->CallAfter([this, handle] {
+            if (CVqAVDoc* d = mApp->DocTemplate().Find(handle))
+                mApp->DocTemplate().CloseDocumentAsked(*d);
+        });
+    });
+    mFrame->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
+        bool veto = false;
+        OnFrameClose(e.CanVeto(), veto);
+        if (veto)
+            e.Veto();
+        else
+            e.Skip();
+    });
+    return true;
+}
+
+void CVqAVFrameUi::BuildRibbon()
+{
+    // The viewer fills the ribbon's categories; until then Home holds the
+    // File commands alone, so the frame has its shape.
+    auto* home = new wxRibbonPage(mFrame->Ribbon(), wxID_ANY, "Home");
+    auto* file = new wxRibbonPanel(home, wxID_ANY, "File");
+    auto* buttons = new wxRibbonButtonBar(file);
+    const wxSize size(32, 32);
+    buttons->AddButton(vq::ui::WxId(kCmdFileOpen), "Open", wxArtProvider::GetBitmap(wxART_FILE_OPEN, wxART_TOOLBAR, size));
+    buttons->AddButton(vq::ui::WxId(kCmdFileSave), "Save", wxArtProvider::GetBitmap(wxART_FILE_SAVE, wxART_TOOLBAR, size));
+    buttons->AddButton(vq::ui::WxId(kCmdFileSaveAs), "Save As",
+                       wxArtProvider::GetBitmap(wxART_FILE_SAVE_AS, wxART_TOOLBAR, size));
+    mFrame->RealizeRibbon();
+    buttons->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, [this](wxRibbonButtonBarEvent& e) {
+        if (!mApp)
+            return;
+        const int command = vq::ui::ProgramId(e.GetId());
+        if (command == kCmdFileOpen) {
+            mApp->OnFileOpen();
+        } else if (CVqAVDoc* doc = mApp->ActiveDocument()) {
+            if (command == kCmdFileSave)
+                doc->OnFileSave();
+            else if (command == kCmdFileSaveAs)
+                doc->DoSaveAs();
+        }
+        UpdateCommands();
+    });
+    mFileButtons = buttons;
+}
+
+void CVqAVFrameUi::BuildInfoBar()
+{
+    mInfoBar = new wxPanel(mFrame, wxID_ANY);
+    mInfoBar->SetBackgroundColour(wxColour(0xFF, 0xF4, 0xCE));
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    auto* icon = new wxStaticBitmap(mInfoBar, wxID_ANY, wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MENU, wxSize(16, 16)));
+    mInfoText = new wxStaticText(mInfoBar, wxID_ANY, "");
+    row->Add(icon, 0, wxALIGN_CENTER_VERTICAL | wxALL, 6);
+    row->Add(mInfoText, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    mInfoBar->SetSizer(row);
+    mFrame->Docking().AddPane(mInfoBar, wxAuiPaneInfo()
+                                            .Name("infobar")
+                                            .Top()
+                                            .Layer(9)
+                                            .CaptionVisible(false)
+                                            .Floatable(false)
+                                            .Movable(false)
+                                            .Dockable(false)
+                                            .PaneBorder(false)
+                                            .MinSize(-1, 28)
+                                            .Hide());
+    mFrame->Docking().Update();
+}
+
+void CVqAVFrameUi::OnFrameClose(bool canVeto, bool& veto)
+{
+    veto = false;
+    if (!mApp)
+        return;
+    CVqAVDocTemplate& docs = mApp->DocTemplate();
+    if (canVeto && !docs.SaveAllModified()) {
+        veto = true;
+        return;
+    }
+    docs.CloseAllDocuments();
+}
+
+void* CVqAVFrameUi::MainWindow() { return mFrame; }
+
+void CVqAVFrameUi::ShowMainFrame()
+{
+    mFrame->Show();
+    mFrame->Layout();
+    mFrame->Refresh();
+}
+
+void CVqAVFrameUi::BringToFront()
+{
+    if (!mFrame)
+        return;
+    if (mFrame->IsIconized())
+        mFrame->Iconize(false);
+    mFrame->Show();
+    mFrame->Raise();
+}
+
+void CVqAVFrameUi::SetTimer(unsigned id, unsigned intervalMs, std::function<void(unsigned)> proc)
+{
+    vq::ui::SetTimer(id, intervalMs, std::move(proc));
+}
+
+void CVqAVFrameUi::KillTimer(unsigned id) { vq::ui::KillTimer(id); }
+
+bool CVqAVFrameUi::MouseIsDown() { return vq::ui::IsLeftButtonDown(); }
+
+bool CVqAVFrameUi::ChooseFilesToOpen(std::vector<std::string>& paths)
+{
+    vq::ui::FileDialogOptions options;
+    options.multiple = true;
+    options.mustExist = true;
+    options.title = ProductName();
+    options.defaultExtension = "pdf";
+    options.filter = "PDF Files (*.pdf)|*.pdf|All Files (*.*)|*.*";
+    return vq::ui::RunFileDialog(mFrame, options, paths);
+}
+
+CVqAVDoc* CVqAVFrameUi::DocumentOf(wxWindow* tab) const
+{
+    const auto found = mTabs.find(tab);
+    return found == mTabs.end() ? nullptr : found->second;
+}
+
+wxWindow* CVqAVFrameUi::TabOf(const CVqAVDoc& doc) const
+{
+    for (const auto& [tab, d] : mTabs)
+        if (d == &doc)
+            return tab;
+    return nullptr;
+}
+
+bool CVqAVFrameUi::CreateDocumentFrame(CVqAVDoc& doc)
+{
+    if (!mFrame)
+        return false;
+    vq::ui::DocumentTabs* tabs = mFrame->Documents();
+    auto* view = new vq::ui::OverlayView(tabs, wxID_ANY);
+    mTabs[view] = &doc;
+    const wxImage page = RenderFirstPage(doc, std::max(400, tabs->GetClientSize().x - 2 * kPageMargin - 24));
+    if (page.IsOk()) {
+        wxBitmap canvas(page.GetWidth() + 2 * kPageMargin, page.GetHeight() + 2 * kPageMargin, 24);
+        {
+            wxMemoryDC dc(canvas);
+            dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_APPWORKSPACE)));
+            dc.Clear();
+            dc.SetPen(*wxGREY_PEN);
+            dc.SetBrush(*wxTRANSPARENT_BRUSH);
+            dc.DrawRectangle(kPageMargin - 1, kPageMargin - 1, page.GetWidth() + 2, page.GetHeight() + 2);
+            dc.DrawBitmap(wxBitmap(page), kPageMargin, kPageMargin);
+        }
+        view->SetImage(canvas);
+    }
+    mFrame->AddDocument(view, doc.GetTitle());
+    SyncActiveFrame();
+    return true;
+}
+
+void CVqAVFrameUi::ActivateDocumentFrame(CVqAVDoc& doc)
+{
+    wxWindow* tab = TabOf(doc);
+    if (!tab)
+        return;
+    vq::ui::DocumentTabs* tabs = mFrame->Documents();
+    const int index = tabs->GetPageIndex(tab);
+    if (index != wxNOT_FOUND)
+        tabs->SetSelection(static_cast<size_t>(index));
+    SyncActiveFrame();
+}
+
+void CVqAVFrameUi::DestroyDocumentFrame(CVqAVDoc& doc)
+{
+    wxWindow* tab = TabOf(doc);
+    if (!tab)
+        return;
+    // Out of the map first: the notebook reports its next page while it
+    // deletes this one.
+    mTabs.erase(tab);
+    vq::ui::DocumentTabs* tabs = mFrame->Documents();
+    const int index = tabs->GetPageIndex(tab);
+    if (index != wxNOT_FOUND)
+        tabs->DeletePage(static_cast<size_t>(index));
+    SyncActiveFrame();
+}
+
+void CVqAVFrameUi::DocumentTitleChanged(CVqAVDoc& doc)
+{
+    wxWindow* tab = TabOf(doc);
+    if (!tab)
+        return;
+    vq::ui::DocumentTabs* tabs = mFrame->Documents();
+    const int index = tabs->GetPageIndex(tab);
+    if (index != wxNOT_FOUND)
+        tabs->SetPageText(static_cast<size_t>(index), wxString::FromUTF8(doc.GetTitle()));
+    if (&doc == mActive)
+        SetFrameCaption(CVqAVApp::FrameCaption(&doc));
+}
+
+void CVqAVFrameUi::SyncActiveFrame()
+{
+    if (!mFrame || !mApp)
+        return;
+    CVqAVDoc* now = DocumentOf(mFrame->Documents()->GetCurrentPage());
+    if (now == mActive)
+        return;
+    CVqAVDoc* previous = mActive;
+    mActive = now;
+    mApp->OnFrameActivation(now, previous);
+    // The status bar shows the progress of the active document only.
+    if (CVqAVDoc* active = mApp->ActiveDocument())
+        UpdateProgress(active->GetProgressBar());
+    else
+        RemoveProgressElement();
+    UpdateCommands();
+}
+
+void CVqAVFrameUi::UpdateCommands()
+{
+    if (!mFrame || !mApp)
+        return;
+    if (!mFileButtons)
+        return;
+    CVqAVDoc* doc = mApp->ActiveDocument();
+    mFileButtons->EnableButton(vq::ui::WxId(kCmdFileSave), doc && doc->CanSave());
+    mFileButtons->EnableButton(vq::ui::WxId(kCmdFileSaveAs), doc && doc->GetPDDoc());
+}
+
+bool CVqAVFrameUi::RunPasswordDialog(ASInt16 mode, std::string& password)
+{
+    CPasswordDlg dialog(mode, mFrame);
+    if (dialog.DoModal() != vq::ui::kIdOk)
+        return false;
+    password = dialog.Password();
+    return true;
+}
+
+bool CVqAVFrameUi::ChooseSavePath(const std::string& suggested, std::string& path)
+{
+    vq::ui::FileDialogOptions options;
+    options.save = true;
+    options.overwritePrompt = true;
+    options.title = "Save As";
+    options.folder = FolderOf(suggested);
+    options.initialName = NameOf(suggested);
+    options.defaultExtension = "pdf";
+    options.filter = "PDF Files (*.pdf)|*.pdf|All Files (*.*)|*.*";
+    std::vector<std::string> paths;
+    if (!vq::ui::RunFileDialog(mFrame, options, paths) || paths.empty())
+        return false;
+    path = paths.front();
+    return true;
+}
+
+AVSaveAnswer CVqAVFrameUi::AskSaveChanges(const std::string& name)
+{
+    switch (vq::ui::MessageBox(mFrame, "Save changes to " + name + "?", ProductName(),
+                               vq::ui::kMbYesNoCancel | vq::ui::kMbIconWarning)) {
+    case vq::ui::kIdYes: return AVSaveAnswer::Save;
+    case vq::ui::kIdNo: return AVSaveAnswer::Discard;
+    default: return AVSaveAnswer::Cancel;
+    }
+}
+
+void CVqAVFrameUi::UpdateProgress(const CVqASProgressMonitor& state)
+{
+    if (!mFrame)
+        return;
+    if (!state.InProgress()) {
+        RemoveProgressElement();
+        return;
+    }
+    if (!mProgress) {
+        mProgress = new vq::ui::ProgressPane(mFrame->GetStatusBar(), kProgressElementId);
+        mFrame->SetStatusPaneWindow(kProgressPane, mProgress);
+    }
+    mProgress->SetProgress(state.Duration(), state.Value());
+    mProgress->SetText(state.Text(), state.TextOnly());
+    // The operation holds the thread: draw now, not at the next idle time.
+    mProgress->Update();
+}
+
+void CVqAVFrameUi::RemoveProgressElement()
+{
+    if (!mProgress)
+        return;
+    mFrame->SetStatusPaneWindow(kProgressPane, nullptr);
+    mProgress->Destroy();
+    mProgress = nullptr;
+}
+
+int CVqAVFrameUi::ProgressElementWidth() { return mProgress ? mProgress->GetSize().x : 0; }
+
+int CVqAVFrameUi::StatusTextWidth(const std::string& text)
+{
+    return mFrame ? mFrame->GetStatusBar()->GetTextExtent(wxString::FromUTF8(text)).x : 0;
+}
+
+void CVqAVFrameUi::BeginWaitCursor() { wxBeginBusyCursor(); }
+
+void CVqAVFrameUi::EndWaitCursor()
+{
+    if (wxIsBusy())
+        wxEndBusyCursor();
+}
+
+AVModifierKeys CVqAVFrameUi::ModifierKeys()
+{
+    const vq::ui::Modifiers m = vq::ui::GetModifiers();
+    return {m.shift, m.control, m.space};
+}
+
+bool CVqAVFrameUi::MiddleButtonIsDown() { return vq::ui::IsMiddleButtonDown(); }
+
+void CVqAVFrameUi::Beep() { vq::ui::Beep(); }
+
+AVCursor CVqAVFrameUi::Cursor(const AVCursorSpec& spec)
+{
+    wxCursor* cursor = nullptr;
+    if (spec.shape == AVCursorShape::Icon) {
+        if (!spec.icon || !vq::ui::HasIcon(spec.icon))
+            return nullptr;
+        wxCursor*& kept = mCursorByIcon[spec.icon];
+        if (!kept) {
+            mCursors.push_back(std::make_unique<wxCursor>(vq::ui::IconCursor(spec.icon, spec.hotX, spec.hotY)));
+            kept = mCursors.back().get();
+        }
+        cursor = kept;
+    } else if (spec.shape != AVCursorShape::None) {
+        wxCursor*& kept = mCursorByShape[static_cast<int>(spec.shape)];
+        if (!kept) {
+            mCursors.push_back(std::make_unique<wxCursor>(StockCursor(spec.shape)));
+            kept = mCursors.back().get();
+        }
+        cursor = kept;
+    }
+    return reinterpret_cast<AVCursor>(cursor);
+}
+
+AVCursor CVqAVFrameUi::SetCursor(AVCursor cursor)
+{
+    AVCursor previous = CurrentCursor();
+    // Only a cursor handed out here is taken.
+    auto* wanted = reinterpret_cast<wxCursor*>(cursor);
+    const bool known = std::any_of(mCursors.begin(), mCursors.end(), [&](const auto& c) { return c.get() == wanted; });
+    if (!known)
+        return previous;
+    mCurrentCursor = wanted;
+    if (wxWindow* tab = mActive ? TabOf(*mActive) : nullptr)
+        tab->SetCursor(*wanted);
+    else if (mFrame)
+        mFrame->SetCursor(*wanted);
+    return previous;
+}
+
+AVCursor CVqAVFrameUi::CurrentCursor()
+{
+    if (!mCurrentCursor)
+        mCurrentCursor = reinterpret_cast<wxCursor*>(Cursor(AVCursorSpec{AVCursorShape::Arrow}));
+    return reinterpret_cast<AVCursor>(mCurrentCursor);
+}
+
+void CVqAVFrameUi::SetFrameCaption(const std::string& caption)
+{
+    if (mFrame)
+        mFrame->SetTitle(wxString::FromUTF8(caption));
+}
+
+void CVqAVFrameUi::ShowFormsInfoBar(ASInt32 kind)
+{
+    if (!mInfoBar)
+        return;
+    mInfoText->SetLabel(AVLoadString(kind == 1 ? kAVStrFormFieldsNotice : kAVStrUnsupportedFormNotice));
+    mFrame->Docking().GetPane(mInfoBar).Show();
+    mFrame->Docking().Update();
+}
+
+void CVqAVFrameUi::HideInfoBar()
+{
+    if (!mInfoBar || !mFrame->Docking().GetPane(mInfoBar).IsShown())
+        return;
+    mFrame->Docking().GetPane(mInfoBar).Hide();
+    mFrame->Docking().Update();
+}
+
+wxImage CVqAVFrameUi::RenderFirstPage(CVqAVDoc& doc, int maxWidth)
+{
+    using namespace vq::hft;
+    CVqAVRenderer& renderer = mApp->Renderer();
+    PDDoc pd = doc.GetPDDoc();
+    if (!pd || !renderer.loadDocument || !renderer.loadPageEx || !renderer.renderPage)
+        return {};
+    VFRDocument rdoc = nullptr;
+    PDPage page = nullptr;
+    VFRPage rpage = nullptr;
+    wxImage result;
+    try {
+        if (VqPDDocGetNumPages(pd) < 1)
+            return {};
+        page = VqPDDocAcquirePage(pd, 0);
+        ASFixedRect box{};
+        VqPDPageGetCropBox(page, &box);
+        double width = std::abs(box.right - box.left) / 65536.0;
+        double height = std::abs(box.top - box.bottom) / 65536.0;
+        const int rotate = ((VqPDPageGetRotate(page) % 360) + 360) % 360;
+        if (rotate == 90 || rotate == 270)
+            std::swap(width, height);
+        if (width < 1 || height < 1)
+            throw 0;
+        // Screen size at 100 %, narrowed to the tab.
+        double scale = 96.0 / 72.0;
+        scale = std::min({scale, maxWidth / width, kMaxPageSide / width, kMaxPageSide / height});
+        const int w = std::max(1, static_cast<int>(std::lround(width * scale)));
+        const int h = std::max(1, static_cast<int>(std::lround(height * scale)));
+        rdoc = renderer.loadDocument(VqPDDocGetCosDoc(pd));
+        rpage = renderer.loadPageEx(rdoc, page);
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        try {
+            renderer.renderPage(cr, rpage, 0, 0, w, h, 0, 0);
+        } catch (...) {
+            // What was drawn before the failure stays.
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        result.Create(w, h, false);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        unsigned char* rgb = result.GetData();
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t px = row[x];
+                *rgb++ = static_cast<unsigned char>(px >> 16);
+                *rgb++ = static_cast<unsigned char>(px >> 8);
+                *rgb++ = static_cast<unsigned char>(px);
+            }
+        }
+        cairo_surface_destroy(surface);
+    } catch (...) {
+        result = wxImage();
+    }
+    if (rpage && renderer.closePage)
+        VqAVGuardedCall([&] { renderer.closePage(rpage); });
+    if (rdoc && renderer.closeDocument)
+        VqAVGuardedCall([&] { renderer.closeDocument(rdoc); });
+    if (page)
+        VqAVGuardedCall([&] { VqPDPageRelease(page); });
+    return result;
+}

@@ -1,0 +1,113 @@
+#pragma once
+// The main program's windows: the application's CVqAVAppUi over the frame
+// kit. Documents are tabs of the frame's notebook, each holding a view of
+// its document; the status bar carries the progress element of long
+// operations; the File commands reach the application and the active
+// document.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/app/CVqAVApp.h"
+
+class wxCursor;
+class wxImage;
+class wxPanel;
+class wxRibbonButtonBar;
+class wxRegion;
+class wxStaticText;
+class wxWindow;
+
+namespace vq::ui {
+class MainFrame;
+class ProgressPane;
+}  // namespace vq::ui
+
+class CVqAVFrameUi : public CVqAVAppUi {
+public:
+    // Command ids of the File commands.
+    static constexpr int kCmdFileOpen = 57601;
+    static constexpr int kCmdFileSave = 57603;
+    static constexpr int kCmdFileSaveAs = 57604;
+    // The status bar pane that carries the progress element.
+    static constexpr int kProgressPane = 1;
+
+    CVqAVFrameUi();
+    ~CVqAVFrameUi() override;
+
+    // The application the windows report to; set once it exists.
+    void Attach(CVqAVApp& app) { mApp = &app; }
+    vq::ui::MainFrame* Frame() const { return mFrame; }
+    // The ribbon's Open, Save and Save As buttons.
+    wxRibbonButtonBar* FileButtons() const { return mFileButtons; }
+    // The document a tab shows, null for another window.
+    CVqAVDoc* DocumentOf(wxWindow* tab) const;
+    wxWindow* TabOf(const CVqAVDoc& doc) const;
+    // Enables Save and Save As for the active document.
+    void UpdateCommands();
+
+    void AlertNote(const std::string& text) override;
+    void MessageBox(const std::string& text, const std::string& caption, bool error) override;
+    bool CreateMainFrame() override;
+    void* MainWindow() override;
+    void ShowMainFrame() override;
+    void BringToFront() override;
+    void SetTimer(unsigned id, unsigned intervalMs, std::function<void(unsigned)> proc) override;
+    void KillTimer(unsigned id) override;
+    bool MouseIsDown() override;
+    bool ChooseFilesToOpen(std::vector<std::string>& paths) override;
+
+    bool CreateDocumentFrame(CVqAVDoc& doc) override;
+    void ActivateDocumentFrame(CVqAVDoc& doc) override;
+    void DestroyDocumentFrame(CVqAVDoc& doc) override;
+    void DocumentTitleChanged(CVqAVDoc& doc) override;
+    bool RunPasswordDialog(ASInt16 mode, std::string& password) override;
+    bool ChooseSavePath(const std::string& suggested, std::string& path) override;
+    AVSaveAnswer AskSaveChanges(const std::string& name) override;
+
+    void UpdateProgress(const CVqASProgressMonitor& state) override;
+    int ProgressElementWidth() override;
+    int StatusTextWidth(const std::string& text) override;
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+
+    AVModifierKeys ModifierKeys() override;
+    bool MiddleButtonIsDown() override;
+    void Beep() override;
+    AVCursor Cursor(const AVCursorSpec& spec) override;
+    AVCursor SetCursor(AVCursor cursor) override;
+    AVCursor CurrentCursor() override;
+
+    void SetFrameCaption(const std::string& caption) override;
+    void ShowFormsInfoBar(ASInt32 kind) override;
+    void HideInfoBar() override;
+
+private:
+    void BuildRibbon();
+    void BuildInfoBar();
+    void OnFrameClose(bool canVeto, bool& veto);
+    // Reports the tab that is current now, when it changed.
+    void SyncActiveFrame();
+    void RemoveProgressElement();
+    // The first page of doc as the tab shows it; invalid when it cannot be drawn.
+    wxImage RenderFirstPage(CVqAVDoc& doc, int maxWidth);
+
+    CVqAVApp* mApp = nullptr;
+    vq::ui::MainFrame* mFrame = nullptr;
+    std::map<wxWindow*, CVqAVDoc*> mTabs;
+    CVqAVDoc* mActive = nullptr;
+    vq::ui::ProgressPane* mProgress = nullptr;
+    wxRibbonButtonBar* mFileButtons = nullptr;
+    wxPanel* mInfoBar = nullptr;
+    wxStaticText* mInfoText = nullptr;
+    std::vector<std::unique_ptr<wxCursor>> mCursors;
+    std::map<int, wxCursor*> mCursorByShape;
+    std::map<std::string, wxCursor*> mCursorByIcon;
+    wxCursor* mCurrentCursor = nullptr;
+};
+
+// The union of count rectangles as a region; false when a union failed (the
+// region then holds the rectangles joined so far).
+ASBool RgnFromRectList(const AVDevRect* rects, int count, wxRegion& region);

@@ -1,0 +1,48 @@
+#include "host/dialogs/ui/CPasswordDlg.h"
+
+#include <iterator>
+
+#include "host/app/VqAVStrings.h"
+
+namespace {
+
+using namespace vq::ui;
+
+constexpr ControlTemplate kPasswordControls[] = {
+    {-1, ControlKind::Label, "&Password:", {7, 9, 40, 8}, kStyleNone},
+    {CPasswordDlg::kPasswordEdit, ControlKind::Edit, "", {50, 7, 129, 13}, kStylePassword},
+    {kIdOk, ControlKind::DefaultButton, "OK", {75, 29, 50, 14}, kStyleNone},
+    {kIdCancel, ControlKind::Button, "Cancel", {129, 29, 50, 14}, kStyleNone},
+};
+constexpr DialogTemplate kPasswordTemplate = {163,         nullptr, "MS Shell Dlg", 8, 186, 50,
+                                              kDialogModalFrame | kDialogSysMenu, kPasswordControls,
+                                              std::size(kPasswordControls)};
+
+}  // namespace
+
+CPasswordDlg::CPasswordDlg(ASInt16 mode, wxWindow* parent)
+    : TemplateDialog(kPasswordTemplate), mMode(mode), mParent(parent)
+{
+}
+
+std::string CPasswordDlg::CaptionFor(ASInt16 mode)
+{
+    return AVLoadString(mode == 1 ? kAVStrPasswordOpenCaption : kAVStrPasswordPermissionsCaption);
+}
+
+int CPasswordDlg::DoModal() { return RunModal(mParent); }
+
+bool CPasswordDlg::OnInitDialog()
+{
+    SetTitle(wxString::FromUTF8(CaptionFor(mMode)));
+    if (wxWindow* edit = Item(kPasswordEdit))
+        edit->SetFocus();
+    return true;
+}
+
+void CPasswordDlg::ExchangeData(DataExchange& dx)
+{
+    // Cancel keeps the text of an earlier OK; only OK takes the box's text.
+    if (dx.Saving())
+        dx.Text(kPasswordEdit, mPassword);
+}

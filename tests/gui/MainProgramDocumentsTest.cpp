@@ -1,0 +1,141 @@
+// The program's own windows and application object in this process, over
+// the real core and renderer: two files from the command line open as tabs,
+// the secured one after its password prompt (answered here as a person
+// would), and the picture is kept as build-asan/screenshots/
+// VeltoPDF-documents.png.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <wx/aui/auibook.h>
+#include <wx/ribbon/buttonbar.h>
+#include <wx/textctrl.h>
+
+#include "host/app/CVqAVApp.h"
+#include "host/app/CVqAVDoc.h"
+#include "host/app/ui/CVqAVFrameUi.h"
+#include "host/dialogs/ui/CPasswordDlg.h"
+#include "platform/ui/VqUiCommonDialogs.h"
+#include "platform/ui/VqUiIds.h"
+#include "platform/ui/VqUiMainFrame.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr unsigned kScriptTimer = 77;
+
+class MainProgramDocuments : public guitest::GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+            saved.emplace_back(name, std::getenv(name) ? std::getenv(name) : "");
+            fs::create_directories(dir.path() / name);
+            setenv(name, (dir.path() / name).c_str(), 1);
+        }
+        fs::create_directories(dir.path() / "plug_ins");
+    }
+    void TearDown() override
+    {
+        vq::ui::KillTimer(kScriptTimer);
+        for (const auto& [name, value] : saved)
+            value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
+        GuiTest::TearDown();
+    }
+
+    fs::path Copy(const std::string& fixture, const std::string& name)
+    {
+        fs::copy_file(fs::path(VQ_TEST_FIXTURES) / fixture, dir.path() / name);
+        return dir.path() / name;
+    }
+
+    vqtest::TempDir dir{"vqtest-program-docs"};
+    std::vector<std::pair<std::string, std::string>> saved;
+};
+
+std::vector<std::string> TabTitles(vq::ui::MainFrame* frame)
+{
+    std::vector<std::string> titles;
+    for (size_t i = 0; i < frame->Documents()->GetPageCount(); ++i)
+        titles.push_back(frame->Documents()->GetPageText(i).utf8_string());
+    return titles;
+}
+
+TEST_F(MainProgramDocuments, OpensTwoFilesTheSecuredOneAfterItsPassword)
+{
+    const fs::path report = Copy("security/plain.pdf", "report.pdf");
+    const fs::path secured = Copy("security/r3-rc4-128.pdf", "secured.pdf");
+
+    // The person at the screen: whenever the password prompt shows, types
+    // the owner password and presses OK.
+    std::vector<std::string> prompts;
+    vq::ui::SetTimer(kScriptTimer, 50, [&](unsigned) {
+        for (wxWindow* w : wxTopLevelWindows) {
+            auto* prompt = dynamic_cast<CPasswordDlg*>(w);
+            if (!prompt || !prompt->IsModal())
+                continue;
+            prompts.push_back(prompt->GetTitle().utf8_string());
+            static_cast<wxTextCtrl*>(prompt->Item(CPasswordDlg::kPasswordEdit))->SetValue("owner");
+            guitest::Press(prompt, vq::ui::kIdOk);
+            return;
+        }
+    });
+
+    CVqAVFrameUi ui;
+    CVqAVApp app(ui);
+    ui.Attach(app);
+    CVqAVApp::Options options;
+    options.args = {"VeltoPDF", report.string(), secured.string()};
+    options.binFolder = std::string(VQ_TEST_BIN_DIR) + "/";
+    options.plugInFolder = (dir.path() / "plug_ins").string() + "/";
+    ASSERT_EQ(app.InitInstance(options), 1);
+    vq::ui::KillTimer(kScriptTimer);
+    guitest::Settle(400);
+
+    EXPECT_EQ(prompts, (std::vector<std::string>{"Password Required to Open File"}));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    vq::ui::MainFrame* frame = ui.Frame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(TabTitles(frame), (std::vector<std::string>{"report.pdf", "secured.pdf"}));
+    EXPECT_EQ(frame->GetTitle().utf8_string(), "Velto PDF Professional - secured.pdf");
+    ASSERT_NE(app.ActiveDocument(), nullptr);
+    EXPECT_EQ(app.ActiveDocument()->GetPathName(), secured.string());
+    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-documents")));
+
+    // Save As from the ribbon: the tab takes the new name.
+    ui.ActivateDocumentFrame(*app.DocTemplate().Find(app.Documents()[0]));
+    const fs::path copy = dir.path() / "copy.pdf";
+    vq::ui::SetFileDialogHook([&](const vq::ui::FileDialogOptions& o, std::vector<std::string>& paths) {
+        EXPECT_TRUE(o.save);
+        EXPECT_EQ(o.initialName, "report.pdf");
+        paths = {copy.string()};
+        return true;
+    });
+    wxRibbonButtonBarEvent saveAs(wxEVT_RIBBONBUTTONBAR_CLICKED, vq::ui::WxId(CVqAVFrameUi::kCmdFileSaveAs),
+                                  ui.FileButtons());
+    ui.FileButtons()->ProcessWindowEvent(saveAs);
+    guitest::Settle(100);
+    EXPECT_TRUE(fs::exists(copy));
+    EXPECT_EQ(TabTitles(frame), (std::vector<std::string>{"copy.pdf", "secured.pdf"}));
+    EXPECT_EQ(frame->GetTitle().utf8_string(), "Velto PDF Professional - copy.pdf");
+    ui.ActivateDocumentFrame(*app.DocTemplate().Find(app.Documents()[1]));
+
+    // Closing the active document shows the other one.
+    app.DocTemplate().CloseDocument(*app.ActiveDocument());
+    guitest::Settle(100);
+    EXPECT_EQ(TabTitles(frame), (std::vector<std::string>{"copy.pdf"}));
+    EXPECT_EQ(frame->GetTitle().utf8_string(), "Velto PDF Professional - copy.pdf");
+
+    // Closing the frame closes what is left, then the program ends in order.
+    frame->Close(true);
+    guitest::Settle(100);
+    EXPECT_EQ(app.DocTemplate().Count(), 0u);
+    EXPECT_EQ(app.ExitInstance(), 0);
+}
+
+}  // namespace
