@@ -215,11 +215,17 @@ void CVqAVAppFrame::FillOutForm()
             VqASMemFree(text);
         }
     });
+    // A form program that is not there is found out before the document
+    // closes, so the user is not left with neither.
+    std::string program;
+    if (!vq::sys::FindProgram(FormProgramPath(mApp.BinFolder()), program)) {
+        mApp.Ui().AlertNote(kFormProgramFailed);
+        return;
+    }
     // The file is the form program's from now on; a user who keeps the
     // document open here (Cancel at the save question) keeps it.
     if (!mApp.DocTemplate().CloseDocumentAsked(*doc))
         return;
-    const std::string program = FormProgramPath(mApp.BinFolder());
     if (!mApp.Ui().StartProgram(program, FormProgramArguments(path, password)))
         mApp.Ui().AlertNote(kFormProgramFailed);
 }

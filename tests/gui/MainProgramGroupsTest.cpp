@@ -192,8 +192,10 @@ TEST_F(ProgramFrame, EscapeDropsStatusBarAndInformationBar)
 
     // "Toggle StatusBar" hides the bar and shows it again.
     ASSERT_TRUE(frame->GetStatusBar()->IsShown());
+    const int documentsHeight = run.Tabs()->GetSize().y;
     run.Send(CVqAVAppFrame::kCmdToggleStatusBar);
     EXPECT_FALSE(frame->GetStatusBar()->IsShown());
+    EXPECT_GT(run.Tabs()->GetSize().y, documentsHeight) << "the documents take the bar's room";
     run.Send(CVqAVAppFrame::kCmdToggleStatusBar);
     EXPECT_TRUE(frame->GetStatusBar()->IsShown());
 
@@ -203,7 +205,19 @@ TEST_F(ProgramFrame, EscapeDropsStatusBarAndInformationBar)
     ASSERT_TRUE(frame->Docking().GetPane(run.ui.InfoBar()).IsShown());
     wxMenu options;
     run.ui.BuildInfoOptionsMenu(options);
+    // No form program is installed beside the test's program: Fill In Form
+    // says so and the form stays open.
+    ASSERT_NE(options.FindItem(vq::ui::WxId(CVqAVAppFrame::kCmdFillOutForm)), nullptr);
+    EXPECT_FALSE(vq::ui::StartProgram((dir.path() / "no/Formwise").string(), {"x.pdf"}));
+    run.Send(CVqAVAppFrame::kCmdFillOutForm, run.ui.InfoOptionsButton());
+    EXPECT_EQ(messages, (std::vector<std::string>{"Failed to open the FormFiller..."}));
+    EXPECT_EQ(run.app.DocTemplate().Count(), 2u);
+    ASSERT_NE(run.app.ActiveDocument(), nullptr);
+    EXPECT_EQ(run.app.ActiveDocument()->GetTitle(), "form.pdf");
     ASSERT_NE(options.FindItem(vq::ui::WxId(CVqAVAppFrame::kCmdHideInfoBar)), nullptr);
+    // Fill In Form hid the notice already; it comes back with the document
+    // until the user hides it.
+    run.ui.ShowFormsInfoBar(1);
     run.Send(CVqAVAppFrame::kCmdHideInfoBar, run.ui.InfoOptionsButton());
     EXPECT_FALSE(frame->Docking().GetPane(run.ui.InfoBar()).IsShown());
     EXPECT_TRUE(run.app.ActiveDocument()->FormsNoticeDismissed());

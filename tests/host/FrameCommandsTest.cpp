@@ -231,6 +231,13 @@ TEST_F(FrameCommands, FillOutFormHandsTheFileAndPasswordToTheFormProgram)
 {
     EXPECT_FALSE(Commands().Update(319).enabled) << "no document";
 
+    // An installed form program, named by the machine's setting.
+    const fs::path formProgram = Write("install/Formwise", "#!/bin/sh\n");
+    fs::permissions(formProgram, fs::perms::owner_all);
+    RegistryKey key;
+    ASSERT_EQ(key.Create(vq::sys::Hive::LocalMachine, CVqAVAppFrame::kInstallKey), 1);
+    ASSERT_EQ(key.SetString("formexepath", formProgram.string()), 1);
+
     // Opened with its user password, from a folder with a space.
     fs::create_directories(dir.path() / "my forms");
     const fs::path secured = Copy("security/r2-rc4-40.pdf", "my forms/tax form.pdf");
@@ -240,28 +247,36 @@ TEST_F(FrameCommands, FillOutFormHandsTheFileAndPasswordToTheFormProgram)
     ASSERT_TRUE(Commands().Update(319).enabled);
     ASSERT_TRUE(Commands().Execute(319));
     ASSERT_EQ(ui.started.size(), 1u);
-    EXPECT_EQ(ui.started[0].first, app.BinFolder() + "Formwise");
+    EXPECT_EQ(ui.started[0].first, formProgram.string());
     EXPECT_EQ(ui.started[0].second, (Args{secured.string(), "-user"}));
     EXPECT_EQ(app.DocTemplate().Count(), 0u) << "the document closed here first";
     EXPECT_EQ(ui.infoBar, 0);
     EXPECT_TRUE(ui.alerts.empty());
 
-    // Without a password only the path; a failed start is reported.
-    RegistryKey key;
-    ASSERT_EQ(key.Create(vq::sys::Hive::LocalMachine, CVqAVAppFrame::kInstallKey), 1);
-    ASSERT_EQ(key.SetString("formexepath", "/nowhere/Formwise"), 1);
+    // Without a password only the path; a start that fails is reported.
     const fs::path plain = Copy("security/plain.pdf", "plain.pdf");
     ASSERT_NE(Open(plain), nullptr);
     ui.startSucceeds = false;
     ASSERT_TRUE(Commands().Execute(319));
     ASSERT_EQ(ui.started.size(), 2u);
-    EXPECT_EQ(ui.started[1], (std::pair<std::string, Args>{"/nowhere/Formwise", {plain.string()}}));
+    EXPECT_EQ(ui.started[1].second, (Args{plain.string()}));
     EXPECT_EQ(ui.alerts, (Args{"Failed to open the FormFiller..."}));
+    ui.startSucceeds = true;
+    ui.alerts.clear();
+
+    // A form program that is not installed is reported while the document
+    // is still open.
+    ASSERT_EQ(key.SetString("formexepath", (dir.path() / "nowhere/Formwise").string()), 1);
+    CVqAVDoc* doc = Open(plain);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(Commands().Execute(319));
+    EXPECT_EQ(ui.alerts, (Args{"Failed to open the FormFiller..."}));
+    EXPECT_EQ(app.DocTemplate().Count(), 1u);
+    EXPECT_EQ(ui.started.size(), 2u);
 
     // A user who cancels the save question keeps the document, and nothing
     // starts.
-    CVqAVDoc* doc = Open(plain);
-    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(key.SetString("formexepath", formProgram.string()), 1);
     const CosObj info = VqCosDocGetInfoDict(VqPDDocGetCosDoc(doc->GetPDDoc()));
     VqCosDictPut(info, VqASAtomFromString("Title"), VqCosNewString(VqPDDocGetCosDoc(doc->GetPDDoc()), 0, "Edited", 6));
     ui.saveAnswer = AVSaveAnswer::Cancel;
