@@ -188,8 +188,10 @@ ASInt32 CVqAVApp::InitInstance(const Options& options)
     }
     mRenderer.Bind();
 
+    mBinFolder = options.binFolder;
     if (!mUi.CreateMainFrame())
         return 0;
+    mAppFrame.OnCreate();
     EnsureUserConfigFolder();
     mPreferences.Open();
     mActiveDoc = nullptr;
@@ -207,12 +209,14 @@ ASInt32 CVqAVApp::InitInstance(const Options& options)
         mPlugIns.StartPlugIns();
     });
 
+    mAppFrame.LoadDockState();
     mUi.ShowMainFrame();
     mBinding.CopyPlugInEntries();
     Broadcast(1037);
     RegisterOwnNotifications(true);
     Broadcast(1001);
     ProcessCommandLine(JoinCommandLine(options.args));
+    mAppFrame.RestoreTabGroups();
     mUi.SetTimer(kPollTimerId, 0, [this](unsigned id) { PollSingleInstance(id); });
     mPollTimerSet = true;
     mChannel.ReleaseLock();
@@ -509,14 +513,18 @@ std::string CVqAVApp::FrameCaption(const CVqAVDoc* doc)
     return caption + " - " + title;
 }
 
-void CVqAVApp::ProcessCommandLine(const std::string& text)
+CommandLineActions CVqAVApp::FileActions()
 {
     CommandLineActions actions;
     actions.open = [this](const std::string& path) { OpenDocumentFile(path); };
     actions.convert = [this](const std::string& path) { ConvertAndOpen(path); };
     actions.combine = [this](const std::vector<std::string>& paths) { CombineFiles(paths); };
-    ::ProcessCommandLine(text, actions);
+    return actions;
 }
+
+void CVqAVApp::ProcessCommandLine(const std::string& text) { ::ProcessCommandLine(text, FileActions()); }
+
+void CVqAVApp::ProcessDroppedFiles(const std::vector<std::string>& paths) { ::ProcessFiles(paths, FileActions()); }
 
 AVDoc CVqAVApp::OpenDocumentFile(const std::string& path)
 {

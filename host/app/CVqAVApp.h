@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "host/app/CVqAVAppFrame.h"
+#include "host/app/CVqAVCommandLine.h"
 #include "host/app/CVqAVCoreBinding.h"
 #include "host/app/CVqAVDocTemplate.h"
 #include "host/app/CVqAVNotificationRegistry.h"
@@ -97,6 +99,24 @@ public:
     virtual void UpdateZoomSlider() {}
     virtual void UpdateToolButtons() {}
     virtual void CheckToolButton(AVTool tool) {}
+
+    // What the frame's commands do to its windows: the colour style of the
+    // look (0 to 3), the status bar, full screen, and the tab group
+    // commands on the active document (allowed: bit 1 new vertical group, 2
+    // new horizontal group, 4 move to the previous group, 8 to the next).
+    virtual void SetColorScheme(ASInt32 style) {}
+    virtual void ToggleStatusBar() {}
+    virtual void ToggleFullScreen() {}
+    virtual unsigned AllowedTabGroupCommands() { return 0; }
+    virtual bool RunTabGroupCommand(ASInt32 command) { return false; }
+    // Starts another program with an argument vector, without a shell and
+    // without waiting; false when it cannot be started.
+    virtual bool StartProgram(const std::string& program, const std::vector<std::string>& args) { return false; }
+    // The frame's docking layout and its tab groups as text, and back.
+    virtual std::string FrameLayout() { return {}; }
+    virtual void LoadFrameLayout(const std::string& text) {}
+    virtual std::string TabGroups() { return {}; }
+    virtual void LoadTabGroups(const std::string& text) {}
 };
 
 class CVqAVApp {
@@ -129,6 +149,9 @@ public:
     ASBool Broadcast(ASInt32 number, std::initializer_list<AVNotificationValue> values = {});
 
     void ProcessCommandLine(const std::string& text);
+    // Files dropped on the main frame: each opens (a PDF) or is converted,
+    // as a file of the command line is.
+    void ProcessDroppedFiles(const std::vector<std::string>& paths);
     // File > Open: every chosen file, in the dialog's order.
     void OnFileOpen();
     void RunForwardedCommandLine(const std::string& text);
@@ -146,6 +169,10 @@ public:
     CVqAVPlugInManager& PlugIns() { return mPlugIns; }
     SingleInstanceChannel& Channel() { return mChannel; }
     CVqAVDocTemplate& DocTemplate() { return mTemplate; }
+    // The main frame's logic and command table.
+    CVqAVAppFrame& AppFrame() { return mAppFrame; }
+    // The program's own folder (ends with '/'), as InitInstance was given it.
+    const std::string& BinFolder() const { return mBinFolder; }
     // The open documents in opening order, as 1005 and 1009 keep them.
     const std::vector<AVDoc>& Documents() const { return mDocuments; }
     // The identity under which the host registers its own notification procedures.
@@ -188,6 +215,7 @@ public:
     void RegisterOwnNotifications(bool doRegister);
 
 private:
+    CommandLineActions FileActions();
     bool ConvertAndOpen(const std::string& path);
     void CombineFiles(const std::vector<std::string>& paths);
     void ShowFormsBarFor(const CVqAVDoc& doc);
@@ -207,6 +235,8 @@ private:
     CVqAVCoreBinding mBinding;
     CVqAVRenderer mRenderer;
     CVqAVDocTemplate mTemplate{*this};
+    CVqAVAppFrame mAppFrame{*this};
+    std::string mBinFolder;
     std::vector<AVDoc> mDocuments;
     AVDoc mActiveDoc = nullptr;
     AVDoc mRecentDoc = nullptr;  // the most recently opened or activated

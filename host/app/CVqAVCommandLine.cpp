@@ -20,6 +20,17 @@ bool IsPdfPath(const std::string& path)
     return ext == ".pdf";
 }
 
+// A file of a plain command line: a PDF opens, anything else is converted.
+void ProcessPlainFile(const std::string& path, const CommandLineActions& actions)
+{
+    if (IsPdfPath(path)) {
+        if (actions.open)
+            VqAVGuardedCall([&] { actions.open(path); });
+    } else if (actions.convert) {
+        VqAVGuardedCall([&] { actions.convert(path); });
+    }
+}
+
 }  // namespace
 
 std::string JoinCommandLine(const std::vector<std::string>& args)
@@ -110,13 +121,19 @@ void ProcessCommandLine(const std::string& text, const CommandLineActions& actio
             mode = Mode::Combine;
         } else if (mode == Mode::Combine) {
             combine.push_back(arg);
-        } else if (mode == Mode::Plain && IsPdfPath(arg)) {
-            if (actions.open)
-                VqAVGuardedCall([&] { actions.open(arg); });
+        } else if (mode == Mode::Plain) {
+            ProcessPlainFile(arg, actions);
         } else if (actions.convert) {
             VqAVGuardedCall([&] { actions.convert(arg); });
         }
     }
     if (mode == Mode::Combine && actions.combine)
         VqAVGuardedCall([&] { actions.combine(combine); });
+}
+
+void ProcessFiles(const std::vector<std::string>& paths, const CommandLineActions& actions)
+{
+    for (const std::string& path : paths)
+        if (!path.empty())
+            ProcessPlainFile(path, actions);
 }

@@ -22,3 +22,6 @@ struct CommandLineActions {
 // Skips the first argument (the program). Each action is guarded: a file
 // whose action throws is skipped.
 void ProcessCommandLine(const std::string& text, const CommandLineActions& actions);
+// Files given one by one (dropped on the frame), each taken whole as a file
+// of a plain command line: never a switch, never split.
+void ProcessFiles(const std::vector<std::string>& paths, const CommandLineActions& actions);

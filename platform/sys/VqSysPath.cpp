@@ -375,6 +375,50 @@ bool Exists(const std::string& path)
     return ::stat(p.c_str(), &st) == 0 || FailErrnoForPath(errno, SysOp::Stat, p);
 }
 
+namespace {
+
+bool IsExecutableFile(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+bool FindProgram(const std::string& program, std::string& out)
+{
+    out.clear();
+    if (!program.empty() && program.find('\0') == std::string::npos) {
+        if (program.find('/') != std::string::npos) {
+            if (IsExecutableFile(program)) {
+                out = program;
+                return true;
+            }
+        } else {
+            const char* path = std::getenv("PATH");
+            const std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+            std::size_t start = 0;
+            while (start <= folders.size()) {
+                std::size_t end = folders.find(':', start);
+                if (end == std::string::npos)
+                    end = folders.size();
+                // An empty entry is the current folder, as the shell has it.
+                std::string folder = folders.substr(start, end - start);
+                if (folder.empty())
+                    folder = ".";
+                const std::string candidate = folder + "/" + program;
+                if (IsExecutableFile(candidate)) {
+                    out = candidate;
+                    return true;
+                }
+                start = end + 1;
+            }
+        }
+    }
+    SetLastError(kErrFileNotFound);
+    return false;
+}
+
 bool CreateFolder(const std::string& path)
 {
     std::string p;

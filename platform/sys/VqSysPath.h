@@ -43,6 +43,10 @@ struct ItemInfo {
 };
 bool GetItemInfo(const std::string& path, ItemInfo& info);
 bool Exists(const std::string& path);
+// The file that starting program would run: program itself when it holds a
+// '/', else the first of $PATH's folders that holds it. Fails with 2 when
+// that is no regular file this user may execute.
+bool FindProgram(const std::string& program, std::string& out);
 bool CreateFolder(const std::string& path);
 // Removes an empty folder only (145 otherwise).
 bool RemoveFolder(const std::string& path);

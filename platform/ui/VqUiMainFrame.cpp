@@ -18,6 +18,25 @@ wxColour Colour(std::uint32_t rgb) { return wxColour((rgb >> 16) & 0xFF, (rgb >>
 
 }  // namespace
 
+void AppendTabGroupItems(wxMenu& menu, unsigned allowed)
+{
+    struct Item {
+        int command;
+        unsigned bit;
+        const char* text;
+    };
+    static const Item kItems[] = {
+        {kCmdNewHorizontalTabGroup, kAllowNewHorizontalGroup, "New &Horizontal Tab Group"},
+        {kCmdNewVerticalTabGroup, kAllowNewVerticalGroup, "New &Vertical Tab Group"},
+        {kCmdMoveToNextTabGroup, kAllowMoveToNextGroup, "Move to Ne&xt Tab Group"},
+        {kCmdMoveToPreviousTabGroup, kAllowMoveToPreviousGroup, "Move to P&revious Tab Group"},
+    };
+    for (const Item& item : kItems) {
+        if (allowed & item.bit)
+            menu.Append(WxId(item.command), item.text);
+    }
+}
+
 DocumentTabs::DocumentTabs(wxWindow* parent)
     : wxAuiNotebook(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                     wxAUI_NB_DEFAULT_STYLE | wxAUI_NB_TAB_EXTERNAL_MOVE | wxAUI_NB_WINDOWLIST_BUTTON)
@@ -71,22 +90,8 @@ void DocumentTabs::OnTabRightUp(wxAuiNotebookEvent& event)
         mTabMenuHandler(document, wxGetMousePosition(), allowed);
         return;
     }
-    struct Item {
-        int command;
-        unsigned bit;
-        const char* text;
-    };
-    static const Item kItems[] = {
-        {kCmdNewHorizontalTabGroup, kAllowNewHorizontalGroup, "New &Horizontal Tab Group"},
-        {kCmdNewVerticalTabGroup, kAllowNewVerticalGroup, "New &Vertical Tab Group"},
-        {kCmdMoveToNextTabGroup, kAllowMoveToNextGroup, "Move to Ne&xt Tab Group"},
-        {kCmdMoveToPreviousTabGroup, kAllowMoveToPreviousGroup, "Move to P&revious Tab Group"},
-    };
     wxMenu menu;
-    for (const Item& item : kItems) {
-        if (allowed & item.bit)
-            menu.Append(WxId(item.command), item.text);
-    }
+    AppendTabGroupItems(menu, allowed);
     if (menu.GetMenuItemCount() == 0)
         return;
     SetSelection(page);

@@ -14,6 +14,7 @@
 
 #include "platform/ui/model/VqUiColorScheme.h"
 
+class wxMenu;
 class wxRibbonBar;
 
 namespace vq::ui {
@@ -31,6 +32,10 @@ enum TabGroupAllow : unsigned {
     kAllowMoveToPreviousGroup = 4,
     kAllowMoveToNextGroup = 8,
 };
+
+// Appends to menu the tab group commands that allowed permits, in the tab
+// menu's order, with their texts.
+void AppendTabGroupItems(wxMenu& menu, unsigned allowed);
 
 // The documents' notebook: tabs in one or more groups.
 class DocumentTabs : public wxAuiNotebook {

@@ -14,6 +14,8 @@
 #include <wx/timer.h>
 #include <wx/utils.h>
 
+#include "platform/sys/VqSysPath.h"
+
 namespace vq::ui {
 namespace {
 
@@ -169,8 +171,13 @@ bool GetClipboardText(std::string& text)
 
 bool StartProgram(const std::string& program, const std::vector<std::string>& args)
 {
+    // The toolkit reports a start as done even when the program is not
+    // there (the child fails after the fork): look for it first.
+    std::string file;
+    if (!vq::sys::FindProgram(program, file))
+        return false;
     std::vector<const char*> argv;
-    argv.push_back(program.c_str());
+    argv.push_back(file.c_str());
     for (const std::string& a : args)
         argv.push_back(a.c_str());
     argv.push_back(nullptr);

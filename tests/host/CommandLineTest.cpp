@@ -10,7 +10,7 @@
 namespace {
 
 // What processing asked for, in order: "open x", "convert x", "combine [x,y]".
-std::vector<std::string> Process(const std::string& text)
+std::vector<std::string> Process(const std::string& text, const std::vector<std::string>* files = nullptr)
 {
     std::vector<std::string> done;
     CommandLineActions actions;
@@ -26,7 +26,10 @@ std::vector<std::string> Process(const std::string& text)
             list += (list.empty() ? "" : ",") + p;
         done.push_back("combine [" + list + "]");
     };
-    ProcessCommandLine(text, actions);
+    if (files)
+        ProcessFiles(*files, actions);
+    else
+        ProcessCommandLine(text, actions);
     return done;
 }
 
@@ -64,6 +67,14 @@ TEST(CommandLine, JoinedArgumentsSplitBackUnchanged)
         "/opt/velto/VeltoPDF", "c", "/tmp/with blank.doc", "quote\"inside.pdf", "trailing\\", "back\\slash\\\"q", "",
         "tab\there"};
     EXPECT_EQ(SplitCommandLine(JoinCommandLine(args)), args);
+}
+
+TEST(CommandLine, DroppedFilesAreFilesWhateverTheirNames)
+{
+    // Each path is one file: no switch, no quote, no blank splits it.
+    const std::vector<std::string> files = {"c", "/a \"b\" c.pdf", "", "/x/m", "fails.doc", "/y/notes.txt"};
+    EXPECT_EQ(Process("", &files),
+              (std::vector<std::string>{"convert c", "open /a \"b\" c.pdf", "convert /x/m", "convert /y/notes.txt"}));
 }
 
 }  // namespace

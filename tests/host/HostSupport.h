@@ -130,6 +130,23 @@ public:
     void HideInfoBar() override { infoBar = 0; }
     void SetPageLayoutImage(ASInt32 layoutMode) override { layoutImage = layoutMode; }
     void CheckToolButton(AVTool tool) override { checkedTool = tool; }
+    void SetColorScheme(ASInt32 style) override { colorStyle = style; }
+    void ToggleStatusBar() override { statusBarShown = !statusBarShown; }
+    unsigned AllowedTabGroupCommands() override { return allowedGroups; }
+    bool RunTabGroupCommand(ASInt32 command) override
+    {
+        groupCommands.push_back(command);
+        return true;
+    }
+    bool StartProgram(const std::string& program, const std::vector<std::string>& args) override
+    {
+        started.emplace_back(program, args);
+        return startSucceeds;
+    }
+    std::string FrameLayout() override { return layout; }
+    void LoadFrameLayout(const std::string& text) override { loadedLayout = text; }
+    std::string TabGroups() override { return groups; }
+    void LoadTabGroups(const std::string& text) override { loadedGroups = text; }
 
     std::vector<std::string> chosen;  // what the open-file dialog answers
     std::vector<std::string> alerts;
@@ -156,6 +173,14 @@ public:
     ASInt32 infoBar = -1;  // -1 never touched, 0 hidden, else the notice shown
     ASInt32 layoutImage = 0;
     AVTool checkedTool = nullptr;
+    ASInt32 colorStyle = -1;
+    bool statusBarShown = true;
+    unsigned allowedGroups = 0;
+    std::vector<ASInt32> groupCommands;
+    std::vector<std::pair<std::string, std::vector<std::string>>> started;
+    bool startSucceeds = true;
+    std::string layout, groups;  // what the windows answer when asked
+    std::string loadedLayout, loadedGroups;
 
 private:
     void Activate(CVqAVDoc* doc)

@@ -385,4 +385,40 @@ TEST(SysPath, ProgramFolderHoldsThisProgram)
     EXPECT_TRUE(fs::exists(folder + "test_platform"));
 }
 
+TEST(SysPath, FindProgramNamesOnlyFilesThatCanRun)
+{
+    vqtest::TempDir dir;
+    const std::string tool = dir.write("bin/tool", "#!/bin/sh\n").string();
+    const std::string data = dir.write("bin/data", "text").string();
+    fs::permissions(tool, fs::perms::owner_all);
+    fs::create_directories(dir.path() / "bin/folder");
+
+    const char* path = std::getenv("PATH");
+    const std::string savedPath = path ? path : "";
+    setenv("PATH", ("/nowhere::" + (dir.path() / "bin").string()).c_str(), 1);
+    struct Case {
+        const char* name;
+        std::string program;
+        std::string found;  // empty: refused
+    };
+    const Case cases[] = {
+        {"a path to a program", tool, tool},
+        {"a name found on PATH", "tool", (dir.path() / "bin/tool").string()},
+        {"a file without execute permission", data, ""},
+        {"a folder", (dir.path() / "bin/folder").string(), ""},
+        {"a name on no folder of PATH", "no-such-program-here", ""},
+        {"a missing path", (dir.path() / "bin/missing").string(), ""},
+        {"nothing", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string found = "stale";
+        EXPECT_EQ(vq::sys::FindProgram(c.program, found), !c.found.empty());
+        EXPECT_EQ(found, c.found);
+        if (c.found.empty())
+            EXPECT_EQ(GetLastError(), 2u);
+    }
+    setenv("PATH", savedPath.c_str(), 1);
+}
+
 }  // namespace

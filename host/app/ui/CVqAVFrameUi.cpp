@@ -9,8 +9,10 @@
 
 #include <wx/artprov.h>
 #include <wx/aui/auibook.h>
+#include <wx/button.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
+#include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/region.h>
 #include <wx/ribbon/bar.h>
@@ -24,8 +26,10 @@
 #include <wx/statusbr.h>
 #include <wx/utils.h>
 
+#include "Libraries/ZURid/Utilities/ui/BPEscapeFlag.h"
 #include "core/hft/VqHFTCall.h"
 #include "host/app/CVqAVDoc.h"
+#include "host/app/CVqAVDocTemplate.h"
 #include "host/app/VqAVRaise.h"
 #include "host/app/VqAVStrings.h"
 #include "host/dialogs/ui/CPasswordDlg.h"
@@ -114,6 +118,7 @@ bool CVqAVFrameUi::CreateMainFrame()
     BuildRibbon();
     BuildInfoBar();
     mFrame->SetStatusPanes({-1, 230, 160});
+    RouteCommands();
 
     vq::ui::DocumentTabs* tabs = mFrame->Documents();
     tabs->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, [this](wxAuiNotebookEvent& e) {
@@ -133,6 +138,17 @@ bool CVqAVFrameUi::CreateMainFrame()
                 mApp->DocTemplate().CloseDocumentAsked(*d);
         });
     });
+    // The tab's menu acts on the tab clicked: it becomes the active one.
+    tabs->SetTabMenuHandler([this, tabs](wxWindow* document, const wxPoint&, unsigned allowed) {
+        const int index = tabs->GetPageIndex(document);
+        if (index == wxNOT_FOUND)
+            return;
+        tabs->SetSelection(static_cast<size_t>(index));
+        SyncActiveFrame();
+        wxMenu menu;
+        BuildTabMenu(menu, allowed);
+        tabs->PopupMenu(&menu);
+    });
     mFrame->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
         bool veto = false;
         OnFrameClose(e.CanVeto(), veto);
@@ -141,13 +157,67 @@ bool CVqAVFrameUi::CreateMainFrame()
         else
             e.Skip();
     });
+    // Escape sets the flag that long operations poll, and goes on to the
+    // focused window as well.
+    mFrame->SetKeyFilter([](int keyCode) {
+        if (keyCode == WXK_ESCAPE) {
+            const ASInt16 pressed = 1;
+            BPSetEscapeFlag(&pressed);
+        }
+        return false;
+    });
+    mFrame->SetFileDropHandler([this](const std::vector<std::string>& paths) {
+        if (mApp)
+            mApp->ProcessDroppedFiles(paths);
+    });
     return true;
+}
+
+CVqAVCommandTable* CVqAVFrameUi::Commands() const { return mApp ? &mApp->AppFrame().Commands() : nullptr; }
+
+void CVqAVFrameUi::RouteCommands()
+{
+    // Menu choices and ribbon clicks carry the program's command id; ids the
+    // table does not know are the toolkit's own and pass on.
+    auto run = [this](wxCommandEvent& e) {
+        CVqAVCommandTable* table = Commands();
+        const int id = vq::ui::ProgramId(e.GetId());
+        if (!table || table->RouteOf(id) == AVCommandRoute::None) {
+            e.Skip();
+            return;
+        }
+        table->Execute(id);
+        UpdateCommands();
+    };
+    mFrame->Bind(wxEVT_MENU, run);
+    mFrame->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, [run](wxRibbonButtonBarEvent& e) { run(e); });
+    mFrame->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
+        CVqAVCommandTable* table = Commands();
+        const int id = vq::ui::ProgramId(e.GetId());
+        if (!table || table->RouteOf(id) == AVCommandRoute::None) {
+            e.Skip();
+            return;
+        }
+        const AVCommandUI state = table->Update(id);
+        e.Enable(state.enabled);
+        if (state.setChecked)
+            e.Check(state.checked);
+    });
+}
+
+void CVqAVFrameUi::BuildTabMenu(wxMenu& menu, unsigned allowed) const
+{
+    menu.Append(vq::ui::WxId(CVqAVAppFrame::kCmdFileClose), "&Close");
+    if (allowed) {
+        menu.AppendSeparator();
+        vq::ui::AppendTabGroupItems(menu, allowed);
+    }
 }
 
 void CVqAVFrameUi::BuildRibbon()
 {
     // The viewer fills the ribbon's categories; until then Home holds the
-    // File commands alone, so the frame has its shape.
+    // File commands and the frame's own, so the frame has its shape.
     auto* home = new wxRibbonPage(mFrame->Ribbon(), wxID_ANY, "Home");
     auto* file = new wxRibbonPanel(home, wxID_ANY, "File");
     auto* buttons = new wxRibbonButtonBar(file);
@@ -156,22 +226,22 @@ void CVqAVFrameUi::BuildRibbon()
     buttons->AddButton(vq::ui::WxId(kCmdFileSave), "Save", wxArtProvider::GetBitmap(wxART_FILE_SAVE, wxART_TOOLBAR, size));
     buttons->AddButton(vq::ui::WxId(kCmdFileSaveAs), "Save As",
                        wxArtProvider::GetBitmap(wxART_FILE_SAVE_AS, wxART_TOOLBAR, size));
-    mFrame->RealizeRibbon();
-    buttons->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, [this](wxRibbonButtonBarEvent& e) {
-        if (!mApp)
-            return;
-        const int command = vq::ui::ProgramId(e.GetId());
-        if (command == kCmdFileOpen) {
-            mApp->OnFileOpen();
-        } else if (CVqAVDoc* doc = mApp->ActiveDocument()) {
-            if (command == kCmdFileSave)
-                doc->OnFileSave();
-            else if (command == kCmdFileSaveAs)
-                doc->DoSaveAs();
-        }
-        UpdateCommands();
-    });
     mFileButtons = buttons;
+
+    auto* window = new wxRibbonPanel(home, wxID_ANY, "Window");
+    mWindowButtons = new wxRibbonButtonBar(window);
+    mWindowButtons->AddDropdownButton(wxID_ANY, "Style", vq::ui::IconBitmap("color-scheme", 32));
+    mWindowButtons->AddButton(vq::ui::WxId(CVqAVAppFrame::kCmdToggleStatusBar), "Status Bar",
+                              vq::ui::IconBitmap("status-bar", 32));
+    mWindowButtons->Bind(wxEVT_RIBBONBUTTONBAR_DROPDOWN_CLICKED, [](wxRibbonButtonBarEvent& e) {
+        static const char* const kLooks[] = {"Office 2007 (luna)", "Office 2007 (black)", "Office 2007 (aqua)",
+                                             "Office 2007 (silver)"};
+        wxMenu menu;
+        for (int i = 0; i < 4; ++i)
+            menu.AppendRadioItem(vq::ui::WxId(CVqAVAppFrame::kCmdLookLuna + i), kLooks[i]);
+        e.PopupMenu(&menu);
+    });
+    mFrame->RealizeRibbon();
 }
 
 void CVqAVFrameUi::BuildInfoBar()
@@ -181,8 +251,17 @@ void CVqAVFrameUi::BuildInfoBar()
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     auto* icon = new wxStaticBitmap(mInfoBar, wxID_ANY, wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MENU, wxSize(16, 16)));
     mInfoText = new wxStaticText(mInfoBar, wxID_ANY, "");
+    auto* options = new wxButton(mInfoBar, wxID_ANY, "Options...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    options->Bind(wxEVT_BUTTON, [this, options](wxCommandEvent&) {
+        wxMenu menu;
+        BuildInfoOptionsMenu(menu);
+        options->PopupMenu(&menu, 0, options->GetSize().y);
+    });
+    mInfoOptions = options;
     row->Add(icon, 0, wxALIGN_CENTER_VERTICAL | wxALL, 6);
-    row->Add(mInfoText, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    row->Add(mInfoText, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
+    row->Add(options, 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM, 2);
+    row->AddStretchSpacer();
     mInfoBar->SetSizer(row);
     mFrame->Docking().AddPane(mInfoBar, wxAuiPaneInfo()
                                             .Name("infobar")
@@ -193,9 +272,20 @@ void CVqAVFrameUi::BuildInfoBar()
                                             .Movable(false)
                                             .Dockable(false)
                                             .PaneBorder(false)
-                                            .MinSize(-1, 28)
+                                            .MinSize(-1, 32)
                                             .Hide());
     mFrame->Docking().Update();
+}
+
+void CVqAVFrameUi::BuildInfoOptionsMenu(wxMenu& menu) const
+{
+    // A form the program can fill goes to the form program; of another kind
+    // the user can only read about it.
+    if (mInfoKind == 2)
+        menu.Append(vq::ui::WxId(CVqAVAppFrame::kCmdUnsupportedFormHelp), "Adobe Designer form detected");
+    else
+        menu.Append(vq::ui::WxId(CVqAVAppFrame::kCmdFillOutForm), "Fill In Form");
+    menu.Append(vq::ui::WxId(CVqAVAppFrame::kCmdHideInfoBar), "Hide Information Bar");
 }
 
 void CVqAVFrameUi::OnFrameClose(bool canVeto, bool& veto)
@@ -208,6 +298,8 @@ void CVqAVFrameUi::OnFrameClose(bool canVeto, bool& veto)
         veto = true;
         return;
     }
+    // What the user arranged is kept while the documents are still there.
+    mApp->AppFrame().SaveWorkspace();
     docs.CloseAllDocuments();
 }
 
@@ -350,13 +442,19 @@ void CVqAVFrameUi::SyncActiveFrame()
 
 void CVqAVFrameUi::UpdateCommands()
 {
-    if (!mFrame || !mApp)
+    CVqAVCommandTable* table = Commands();
+    if (!mFrame || !table)
         return;
-    if (!mFileButtons)
-        return;
-    CVqAVDoc* doc = mApp->ActiveDocument();
-    mFileButtons->EnableButton(vq::ui::WxId(kCmdFileSave), doc && doc->CanSave());
-    mFileButtons->EnableButton(vq::ui::WxId(kCmdFileSaveAs), doc && doc->GetPDDoc());
+    for (wxRibbonButtonBar* bar : {mFileButtons, mWindowButtons}) {
+        if (!bar)
+            continue;
+        for (size_t i = 0; i < bar->GetButtonCount(); ++i) {
+            const int wxId = bar->GetItemId(bar->GetItem(i));
+            const int id = vq::ui::ProgramId(wxId);
+            if (table->RouteOf(id) != AVCommandRoute::None)
+                bar->EnableButton(wxId, table->Update(id).enabled);
+        }
+    }
 }
 
 bool CVqAVFrameUi::RunPasswordDialog(ASInt16 mode, std::string& password)
@@ -503,7 +601,9 @@ void CVqAVFrameUi::ShowFormsInfoBar(ASInt32 kind)
 {
     if (!mInfoBar)
         return;
+    mInfoKind = kind;
     mInfoText->SetLabel(AVLoadString(kind == 1 ? kAVStrFormFieldsNotice : kAVStrUnsupportedFormNotice));
+    mInfoBar->Layout();
     mFrame->Docking().GetPane(mInfoBar).Show();
     mFrame->Docking().Update();
 }
@@ -514,6 +614,88 @@ void CVqAVFrameUi::HideInfoBar()
         return;
     mFrame->Docking().GetPane(mInfoBar).Hide();
     mFrame->Docking().Update();
+}
+
+void CVqAVFrameUi::SetColorScheme(ASInt32 style)
+{
+    if (!mFrame || style < 0 || style > 3)
+        return;
+    mFrame->SetColorScheme(static_cast<vq::ui::ColorScheme>(style));
+    mFrame->Layout();
+    mFrame->Refresh();
+}
+
+void CVqAVFrameUi::ToggleStatusBar()
+{
+    if (!mFrame)
+        return;
+    wxStatusBar* bar = mFrame->GetStatusBar();
+    bar->Show(!bar->IsShown());
+    mFrame->SendSizeEvent();
+}
+
+void CVqAVFrameUi::ToggleFullScreen()
+{
+    if (mFrame)
+        mFrame->ShowFullScreen(!mFrame->IsFullScreen());
+}
+
+unsigned CVqAVFrameUi::AllowedTabGroupCommands()
+{
+    if (!mFrame)
+        return 0;
+    vq::ui::DocumentTabs* tabs = mFrame->Documents();
+    return tabs->AllowedGroupCommands(tabs->GetCurrentPage());
+}
+
+bool CVqAVFrameUi::RunTabGroupCommand(ASInt32 command)
+{
+    if (!mFrame || !mFrame->Documents()->RunGroupCommand(command))
+        return false;
+    SyncActiveFrame();
+    return true;
+}
+
+bool CVqAVFrameUi::StartProgram(const std::string& program, const std::vector<std::string>& args)
+{
+    return vq::ui::StartProgram(program, args);
+}
+
+std::string CVqAVFrameUi::FrameLayout() { return mFrame ? mFrame->SaveLayout() : std::string(); }
+
+void CVqAVFrameUi::LoadFrameLayout(const std::string& text)
+{
+    if (!mFrame || !mFrame->LoadLayout(text))
+        return;
+    // The ribbon keeps the height its contents need now, and the
+    // information bar belongs to the document that is active, not to the
+    // last run.
+    mFrame->RealizeRibbon();
+    mFrame->Docking().GetPane(mInfoBar).Hide();
+    mFrame->Docking().Update();
+}
+
+std::string CVqAVFrameUi::TabGroups()
+{
+    if (!mFrame)
+        return {};
+    return mFrame->Documents()->SaveGroups([this](wxWindow* tab) {
+        const CVqAVDoc* doc = DocumentOf(tab);
+        return doc && !doc->IsTemporary() ? doc->GetPathName() : std::string();
+    });
+}
+
+void CVqAVFrameUi::LoadTabGroups(const std::string& text)
+{
+    if (!mFrame)
+        return;
+    mFrame->Documents()->LoadGroups(text, [this](const std::string& path) -> wxWindow* {
+        for (const auto& [tab, doc] : mTabs)
+            if (!doc->IsTemporary() && SameDocumentPath(doc->GetPathName(), path))
+                return tab;
+        return nullptr;
+    });
+    SyncActiveFrame();
 }
 
 wxImage CVqAVFrameUi::RenderFirstPage(CVqAVDoc& doc, int maxWidth)

@@ -1,9 +1,11 @@
 #pragma once
 // The main program's windows: the application's CVqAVAppUi over the frame
-// kit. Documents are tabs of the frame's notebook, each holding a view of
-// its document; the status bar carries the progress element of long
-// operations; the File commands reach the application and the active
-// document.
+// kit. Documents are tabs of the frame's notebook, in tab groups, each
+// holding a view of its document; the status bar carries the progress
+// element of long operations. Every command the frame receives (menus, the
+// ribbon, the tab menu, the information bar) runs through the application
+// frame's command table, which also decides what is enabled; Escape sets the
+// flag long operations poll, and files dropped on the frame open.
 
 #include <map>
 #include <memory>
@@ -14,6 +16,7 @@
 
 class wxCursor;
 class wxImage;
+class wxMenu;
 class wxPanel;
 class wxRibbonButtonBar;
 class wxRegion;
@@ -28,9 +31,9 @@ class ProgressPane;
 class CVqAVFrameUi : public CVqAVAppUi {
 public:
     // Command ids of the File commands.
-    static constexpr int kCmdFileOpen = 57601;
-    static constexpr int kCmdFileSave = 57603;
-    static constexpr int kCmdFileSaveAs = 57604;
+    static constexpr int kCmdFileOpen = CVqAVAppFrame::kCmdFileOpen;
+    static constexpr int kCmdFileSave = CVqAVAppFrame::kCmdFileSave;
+    static constexpr int kCmdFileSaveAs = CVqAVAppFrame::kCmdFileSaveAs;
     // The status bar pane that carries the progress element.
     static constexpr int kProgressPane = 1;
 
@@ -40,12 +43,22 @@ public:
     // The application the windows report to; set once it exists.
     void Attach(CVqAVApp& app) { mApp = &app; }
     vq::ui::MainFrame* Frame() const { return mFrame; }
-    // The ribbon's Open, Save and Save As buttons.
+    // The ribbon's Open, Save and Save As buttons, and its Style and Status
+    // Bar buttons.
     wxRibbonButtonBar* FileButtons() const { return mFileButtons; }
+    wxRibbonButtonBar* WindowButtons() const { return mWindowButtons; }
+    // The information bar (a docked pane) and its Options button.
+    wxPanel* InfoBar() const { return mInfoBar; }
+    wxWindow* InfoOptionsButton() const { return mInfoOptions; }
+    // The menu the information bar's Options button opens.
+    void BuildInfoOptionsMenu(wxMenu& menu) const;
+    // The context menu of a tab: Close, then the tab group commands the
+    // document's place allows.
+    void BuildTabMenu(wxMenu& menu, unsigned allowed) const;
     // The document a tab shows, null for another window.
     CVqAVDoc* DocumentOf(wxWindow* tab) const;
     wxWindow* TabOf(const CVqAVDoc& doc) const;
-    // Enables Save and Save As for the active document.
+    // Enables the ribbon's buttons as the command table says.
     void UpdateCommands();
 
     void AlertNote(const std::string& text) override;
@@ -84,9 +97,23 @@ public:
     void ShowFormsInfoBar(ASInt32 kind) override;
     void HideInfoBar() override;
 
+    void SetColorScheme(ASInt32 style) override;
+    void ToggleStatusBar() override;
+    void ToggleFullScreen() override;
+    unsigned AllowedTabGroupCommands() override;
+    bool RunTabGroupCommand(ASInt32 command) override;
+    bool StartProgram(const std::string& program, const std::vector<std::string>& args) override;
+    std::string FrameLayout() override;
+    void LoadFrameLayout(const std::string& text) override;
+    std::string TabGroups() override;
+    void LoadTabGroups(const std::string& text) override;
+
 private:
     void BuildRibbon();
     void BuildInfoBar();
+    // The frame's commands and their states go to the command table.
+    void RouteCommands();
+    CVqAVCommandTable* Commands() const;
     void OnFrameClose(bool canVeto, bool& veto);
     // Reports the tab that is current now, when it changed.
     void SyncActiveFrame();
@@ -100,8 +127,11 @@ private:
     CVqAVDoc* mActive = nullptr;
     vq::ui::ProgressPane* mProgress = nullptr;
     wxRibbonButtonBar* mFileButtons = nullptr;
+    wxRibbonButtonBar* mWindowButtons = nullptr;
     wxPanel* mInfoBar = nullptr;
     wxStaticText* mInfoText = nullptr;
+    wxWindow* mInfoOptions = nullptr;
+    ASInt32 mInfoKind = 0;
     std::vector<std::unique_ptr<wxCursor>> mCursors;
     std::map<int, wxCursor*> mCursorByShape;
     std::map<std::string, wxCursor*> mCursorByIcon;

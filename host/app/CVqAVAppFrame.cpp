@@ -1,0 +1,272 @@
+#include "host/app/CVqAVAppFrame.h"
+
+#include "core/hft/VqHFTCall.h"
+#include "host/app/CVqAVApp.h"
+#include "host/app/CVqAVDoc.h"
+#include "host/app/CVqAVSpecialFolders.h"
+#include "host/app/VqAVRaise.h"
+#include "host/viewer/CVqAVPageView.h"
+#include "platform/sys/VqSysPath.h"
+#include "platform/sys/VqSysSettings.h"
+#include "platform/ui/model/VqUiColorScheme.h"
+
+namespace {
+
+using namespace vq::hft;
+
+constexpr const char* kLookValue = "ApplicationLook";
+constexpr const char* kLayoutValue = "FrameLayout";
+constexpr const char* kTabGroupsValue = "TabGroups";
+constexpr const char* kFormProgramValue = "formexepath";
+constexpr const char* kFormProgramName = "Formwise";
+constexpr const char* kFormProgramFailed = "Failed to open the FormFiller...";
+
+// The bookmarks plug-in's table, and its slot that makes a bookmark.
+constexpr int kBookmarksEntry = 12;
+constexpr int kBookmarksNew = 2;
+constexpr int kAVPageViewToViewDest = 126;
+
+// Document permissions that allow changing the document or its comments.
+constexpr ASInt32 kPermChange = 0x8;
+constexpr ASInt32 kPermComment = 0x20;
+
+bool ReadWorkspaceText(const char* name, std::string& text)
+{
+    return vq::sys::ReadString(vq::sys::Hive::CurrentUser, CVqAVAppFrame::kWorkspaceKey, name, text);
+}
+
+void WriteWorkspaceText(const char* name, const std::string& text)
+{
+    vq::sys::Value v;
+    v.type = vq::sys::ValueType::String;
+    v.text = text;
+    vq::sys::WriteValue(vq::sys::Hive::CurrentUser, CVqAVAppFrame::kWorkspaceKey, name, v);
+}
+
+// The permissions of doc's core document; 0 when they cannot be read.
+ASInt32 Permissions(const CVqAVDoc* doc)
+{
+    if (!doc || !doc->GetPDDoc())
+        return 0;
+    try {
+        return VqPDDocGetPermissions(doc->GetPDDoc());
+    } catch (...) {
+        return 0;
+    }
+}
+
+}  // namespace
+
+CVqAVAppFrame::CVqAVAppFrame(CVqAVApp& app) : mApp(app) { BindCommands(); }
+
+void CVqAVAppFrame::BindCommands()
+{
+    CVqAVCommandTable& t = mCommands;
+    CVqAVApp& app = mApp;
+
+    t.Bind(kCmdLookLuna, kCmdLookSilver, [this](ASInt32 id) { SetApplicationLook(id); },
+           [this](AVCommandUI& ui) { ui.SetRadio(ui.id == mLook); });
+
+    t.Bind(kCmdFileOpen, kCmdFileOpen, [&app](ASInt32) { app.OnFileOpen(); });
+    t.Bind(
+        kCmdFileClose, kCmdFileClose,
+        [&app](ASInt32) {
+            if (CVqAVDoc* doc = app.ActiveDocument())
+                app.DocTemplate().CloseDocumentAsked(*doc);
+        },
+        [&app](AVCommandUI& ui) { ui.Enable(app.ActiveDocument() != nullptr); });
+    t.Bind(
+        kCmdFileSave, kCmdFileSave,
+        [&app](ASInt32) {
+            if (CVqAVDoc* doc = app.ActiveDocument())
+                doc->OnFileSave();
+        },
+        [&app](AVCommandUI& ui) {
+            CVqAVDoc* doc = app.ActiveDocument();
+            ui.Enable(doc && doc->CanSave());
+        });
+    t.Bind(
+        kCmdFileSaveAs, kCmdFileSaveAs,
+        [&app](ASInt32) {
+            if (CVqAVDoc* doc = app.ActiveDocument())
+                doc->DoSaveAs();
+        },
+        [&app](AVCommandUI& ui) {
+            CVqAVDoc* doc = app.ActiveDocument();
+            ui.Enable(doc && doc->GetPDDoc());
+        });
+
+    t.Bind(kCmdToggleStatusBar, kCmdToggleStatusBar, [&app](ASInt32) { app.Ui().ToggleStatusBar(); });
+    t.Bind(kCmdFullScreen, kCmdFullScreen, [&app](ASInt32) { app.Ui().ToggleFullScreen(); });
+
+    // The tab group commands act on the active document, where its place
+    // among the groups allows them.
+    t.Bind(
+        kCmdNewVerticalTabGroup, kCmdMoveToNextTabGroup,
+        [&app](ASInt32 id) {
+            if (id != kCmdCancelTabDrop)
+                app.Ui().RunTabGroupCommand(id);
+        },
+        [&app](AVCommandUI& ui) {
+            unsigned bit = 0;
+            switch (ui.id) {
+            case kCmdNewVerticalTabGroup: bit = 1; break;
+            case kCmdNewHorizontalTabGroup: bit = 2; break;
+            case kCmdMoveToPreviousTabGroup: bit = 4; break;
+            case kCmdMoveToNextTabGroup: bit = 8; break;
+            default: return;  // Cancel does nothing, and is always offered
+            }
+            ui.Enable((app.Ui().AllowedTabGroupCommands() & bit) != 0);
+        });
+
+    t.Bind(kCmdFillOutForm, kCmdFillOutForm, [this](ASInt32) { FillOutForm(); },
+           [this](AVCommandUI& ui) {
+               // The form program opens files: a document without one has
+               // nothing to hand over.
+               ui.Enable(HasActiveFile() && (Permissions(mApp.ActiveDocument()) & (kPermChange | kPermComment)));
+           });
+    t.Bind(kCmdHideInfoBar, kCmdHideInfoBar, [this](ASInt32) { HideInformationBar(); });
+    // The options buttons of the information bar open their menus only.
+    t.Bind(kCmdAcroFormsOptions, kCmdXfaFormsOptions, [](ASInt32) {});
+
+    t.Bind(kCmdAddBookmark, kCmdAddBookmark, [this](ASInt32) { AddBookmark(); },
+           [&app](AVCommandUI& ui) {
+               // Offered only when a bookmark can be made: the plug-in and
+               // the view's destination service are there.
+               CVqAVDoc* doc = app.ActiveDocument();
+               const ASInt32 perms = Permissions(doc);
+               ui.Enable(doc && doc->GetPageView() && Slot(kBookmarksEntry, kBookmarksNew) &&
+                         Slot(kAVHFT, kAVPageViewToViewDest) && (perms == -1 || (perms & (kPermChange | kPermComment))));
+           });
+}
+
+void CVqAVAppFrame::OnCreate()
+{
+    ASUns32 stored = kCmdLookLuna;
+    if (!vq::sys::ReadDword(vq::sys::Hive::CurrentUser, kWorkspaceKey, kLookValue, stored) ||
+        stored < static_cast<ASUns32>(kCmdLookLuna) || stored > static_cast<ASUns32>(kCmdLookSilver))
+        stored = kCmdLookLuna;
+    mLook = static_cast<ASInt32>(stored);
+    mApp.Ui().SetColorScheme(LookStyle(mLook));
+}
+
+ASInt32 CVqAVAppFrame::LookStyle(ASInt32 lookCommand)
+{
+    return static_cast<ASInt32>(vq::ui::SchemeFromLookCommand(lookCommand));
+}
+
+void CVqAVAppFrame::SetApplicationLook(ASInt32 lookCommand)
+{
+    mLook = lookCommand;
+    mApp.Ui().SetColorScheme(LookStyle(lookCommand));
+    vq::sys::Value v;
+    v.type = vq::sys::ValueType::Dword;
+    v.number = static_cast<ASUns32>(lookCommand);
+    vq::sys::WriteValue(vq::sys::Hive::CurrentUser, kWorkspaceKey, kLookValue, v);
+}
+
+bool CVqAVAppFrame::HasActiveFile() const
+{
+    const CVqAVDoc* doc = mApp.ActiveDocument();
+    return doc && doc->GetPDDoc() && !doc->IsTemporary() && !doc->GetPathName().empty();
+}
+
+void CVqAVAppFrame::HideInformationBar()
+{
+    mApp.Ui().HideInfoBar();
+    if (CVqAVDoc* doc = mApp.ActiveDocument())
+        doc->SetFormsNoticeDismissed(true);
+}
+
+std::string CVqAVAppFrame::FormProgramPath(const std::string& binFolder)
+{
+    RegistryKey key;
+    std::string path;
+    if (key.Open(vq::sys::Hive::LocalMachine, kInstallKey) && key.GetString(kFormProgramValue, path) && !path.empty())
+        return path;
+    return binFolder + kFormProgramName;
+}
+
+std::vector<std::string> CVqAVAppFrame::FormProgramArguments(const std::string& path, const std::string& password)
+{
+    std::vector<std::string> args{path};
+    // The form program takes an argument that starts with '-' or '/' as the
+    // password of the file before it; paths here start with '/', so '-'
+    // is the one that cannot be mistaken for a file.
+    if (!password.empty())
+        args.push_back("-" + password);
+    return args;
+}
+
+void CVqAVAppFrame::FillOutForm()
+{
+    HideInformationBar();
+    if (!HasActiveFile())
+        return;
+    CVqAVDoc* doc = mApp.ActiveDocument();
+    std::string path = doc->GetPathName();
+    std::string full;
+    if (vq::sys::FullPath(path, full))
+        path = full;
+    std::string password;
+    VqAVGuardedCall([&] {
+        if (char* text = VqPDDocGetSecurityPassword(doc->GetPDDoc())) {
+            password = text;
+            VqASMemFree(text);
+        }
+    });
+    // A form program that is not there is found out before the document
+    // closes, so the user is not left with neither.
+    std::string program;
+    if (!vq::sys::FindProgram(FormProgramPath(mApp.BinFolder()), program)) {
+        mApp.Ui().AlertNote(kFormProgramFailed);
+        return;
+    }
+    // The file is the form program's from now on; a user who keeps the
+    // document open here (Cancel at the save question) keeps it.
+    if (!mApp.DocTemplate().CloseDocumentAsked(*doc))
+        return;
+    if (!mApp.Ui().StartProgram(program, FormProgramArguments(path, password)))
+        mApp.Ui().AlertNote(kFormProgramFailed);
+}
+
+void CVqAVAppFrame::AddBookmark()
+{
+    using NewBookmark = PDBookmark (*)(AVDoc doc, const char* title, ASInt32 length);
+    using ToViewDest = PDViewDest (*)(AVPageView view, ASAtom fitType);
+    auto newBookmark = reinterpret_cast<NewBookmark>(Slot(kBookmarksEntry, kBookmarksNew));
+    auto toViewDest = reinterpret_cast<ToViewDest>(Slot(kAVHFT, kAVPageViewToViewDest));
+    CVqAVDoc* doc = mApp.ActiveDocument();
+    if (!newBookmark || !toViewDest || !doc || !doc->GetPDDoc() || !doc->GetPageView())
+        return;
+    VqAVGuardedCall([&] {
+        const PDBookmark bookmark = newBookmark(doc->Handle(), nullptr, 0);
+        const PDViewDest dest = toViewDest(doc->GetPageView()->Handle(), VqASAtomFromString("XYZ"));
+        const PDAction action = VqPDActionNewFromDest(doc->GetPDDoc(), dest, doc->GetPDDoc());
+        VqPDBookmarkSetAction(bookmark, action);
+    });
+}
+
+void CVqAVAppFrame::LoadDockState()
+{
+    std::string text;
+    if (ReadWorkspaceText(kLayoutValue, text) && !text.empty())
+        mApp.Ui().LoadFrameLayout(text);
+}
+
+void CVqAVAppFrame::RestoreTabGroups()
+{
+    std::string text;
+    if (ReadWorkspaceText(kTabGroupsValue, text) && !text.empty())
+        mApp.Ui().LoadTabGroups(text);
+}
+
+void CVqAVAppFrame::SaveWorkspace()
+{
+    const std::string layout = mApp.Ui().FrameLayout();
+    if (!layout.empty())
+        WriteWorkspaceText(kLayoutValue, layout);
+    const std::string groups = mApp.Ui().TabGroups();
+    if (!groups.empty())
+        WriteWorkspaceText(kTabGroupsValue, groups);
+}

@@ -1,0 +1,232 @@
+// The program's main frame in this process, over the real core and
+// renderer: documents in tab groups kept across a restart with the look
+// (the picture is kept as build-asan/screenshots/VeltoPDF-groups.png), and
+// the frame's own commands, Escape and dropped files.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/aui/auibook.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+
+#include "Libraries/ZURid/Utilities/ui/BPEscapeFlag.h"
+#include "host/app/CVqAVApp.h"
+#include "host/app/CVqAVDoc.h"
+#include "host/app/ui/CVqAVFrameUi.h"
+#include "platform/ui/VqUiIds.h"
+#include "platform/ui/VqUiMainFrame.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One run of the program: its windows and application object, started on
+// files with folders of the test's own.
+struct ProgramRun {
+    CVqAVFrameUi ui;
+    CVqAVApp app{ui};
+
+    ProgramRun(const fs::path& home, const std::vector<fs::path>& files)
+    {
+        ui.Attach(app);
+        CVqAVApp::Options options;
+        options.args = {"VeltoPDF"};
+        for (const fs::path& f : files)
+            options.args.push_back(f.string());
+        options.binFolder = std::string(VQ_TEST_BIN_DIR) + "/";
+        options.plugInFolder = (home / "plug_ins").string() + "/";
+        started = app.InitInstance(options) == 1;
+        guitest::Settle(200);
+    }
+    ~ProgramRun()
+    {
+        if (!started)
+            return;
+        if (ui.Frame())
+            ui.Frame()->Close(true);
+        guitest::Settle(50);
+        app.ExitInstance();
+    }
+
+    vq::ui::DocumentTabs* Tabs() { return ui.Frame()->Documents(); }
+    wxWindow* TabOf(const std::string& name)
+    {
+        for (size_t i = 0; i < Tabs()->GetPageCount(); ++i)
+            if (Tabs()->GetPageText(i).utf8_string() == name)
+                return Tabs()->GetPage(i);
+        return nullptr;
+    }
+    // A command as a menu item of the frame sends it.
+    void Send(int programId, wxWindow* from = nullptr)
+    {
+        wxCommandEvent e(wxEVT_MENU, vq::ui::WxId(programId));
+        wxWindow* source = from ? from : ui.Frame();
+        e.SetEventObject(source);
+        source->ProcessWindowEvent(e);
+        guitest::Settle(60);
+    }
+
+    bool started = false;
+};
+
+class ProgramFixture : public guitest::GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+            saved.emplace_back(name, std::getenv(name) ? std::getenv(name) : "");
+            fs::create_directories(dir.path() / name);
+            setenv(name, (dir.path() / name).c_str(), 1);
+        }
+        fs::create_directories(dir.path() / "plug_ins");
+    }
+    void TearDown() override
+    {
+        for (const auto& [name, value] : saved)
+            value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
+        GuiTest::TearDown();
+    }
+    fs::path Copy(const std::string& fixture, const fs::path& to)
+    {
+        fs::create_directories(to.parent_path());
+        fs::copy_file(fs::path(VQ_TEST_FIXTURES) / fixture, to);
+        return to;
+    }
+
+    vqtest::TempDir dir{"vqtest-program-frame"};
+    std::vector<std::pair<std::string, std::string>> saved;
+};
+
+using MainProgramGroups = ProgramFixture;
+
+TEST_F(MainProgramGroups, TwoDocumentsInTwoGroupsAndTheLookComeBackAfterARestart)
+{
+    const fs::path a = Copy("security/plain.pdf", dir.path() / "a.pdf");
+    const fs::path b = Copy("security/plain.pdf", dir.path() / "b.pdf");
+    {
+        ProgramRun run(dir.path(), {a, b});
+        ASSERT_TRUE(run.started);
+        ASSERT_EQ(run.Tabs()->GetPageCount(), 2u);
+        EXPECT_EQ(run.ui.Frame()->GetTitle().utf8_string(), "Velto PDF Professional - b.pdf");
+
+        // b.pdf's tab menu offers a new group, and choosing it moves b.pdf.
+        wxWindow* tabB = run.TabOf("b.pdf");
+        const unsigned allowed = run.Tabs()->AllowedGroupCommands(tabB);
+        wxMenu menu;
+        run.ui.BuildTabMenu(menu, allowed);
+        ASSERT_NE(menu.FindItem(vq::ui::WxId(vq::ui::kCmdNewVerticalTabGroup)), nullptr);
+        EXPECT_NE(menu.FindItem(vq::ui::WxId(CVqAVAppFrame::kCmdFileClose)), nullptr);
+        run.Send(vq::ui::kCmdNewVerticalTabGroup, run.Tabs());
+        EXPECT_EQ(run.Tabs()->GroupCount(), 2);
+        EXPECT_EQ(run.Tabs()->GroupOf(tabB), 1);
+        EXPECT_EQ(run.Tabs()->GroupOf(run.TabOf("a.pdf")), 0);
+        ASSERT_NE(run.app.ActiveDocument(), nullptr);
+        EXPECT_EQ(run.app.ActiveDocument()->GetTitle(), "b.pdf");
+
+        // The aqua look recolours the frame.
+        run.Send(CVqAVAppFrame::kCmdLookAqua);
+        EXPECT_EQ(run.ui.Frame()->GetColorScheme(), vq::ui::ColorScheme::Aqua);
+        guitest::Settle(300);
+        EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-groups")));
+    }
+    {
+        ProgramRun run(dir.path(), {a, b});
+        ASSERT_TRUE(run.started);
+        EXPECT_EQ(run.Tabs()->GroupCount(), 2);
+        EXPECT_EQ(run.Tabs()->GroupOf(run.TabOf("b.pdf")), 1);
+        EXPECT_EQ(run.Tabs()->GroupOf(run.TabOf("a.pdf")), 0);
+        EXPECT_EQ(run.ui.Frame()->GetColorScheme(), vq::ui::ColorScheme::Aqua);
+        const AVCommandUI aqua = run.app.AppFrame().Commands().Update(CVqAVAppFrame::kCmdLookAqua);
+        EXPECT_TRUE(aqua.radio && aqua.checked);
+
+        // Moving it back leaves one group, and the next run has one.
+        run.Tabs()->SetSelection(static_cast<size_t>(run.Tabs()->GetPageIndex(run.TabOf("b.pdf"))));
+        run.Send(vq::ui::kCmdMoveToPreviousTabGroup);
+        EXPECT_EQ(run.Tabs()->GroupCount(), 1);
+    }
+    ProgramRun run(dir.path(), {a, b});
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.Tabs()->GroupCount(), 1);
+}
+
+using ProgramFrame = ProgramFixture;
+
+TEST_F(ProgramFrame, EscapeDropsStatusBarAndInformationBar)
+{
+    const fs::path form = Copy("forms/form.pdf", dir.path() / "form.pdf");
+    ProgramRun run(dir.path(), {form});
+    ASSERT_TRUE(run.started);
+    vq::ui::MainFrame* frame = run.ui.Frame();
+
+    // Escape, through the frame's key filter, sets the flag long operations
+    // poll; the pump reads it and leaves it set.
+    const ASInt16 zero = 0;
+    BPSetEscapeFlag(&zero);
+    EXPECT_EQ(BPPumpMessagesCheckEscape(), 0);
+    auto* escape = new wxKeyEvent(wxEVT_CHAR_HOOK);
+    escape->m_keyCode = WXK_ESCAPE;
+    frame->GetEventHandler()->QueueEvent(escape);
+    EXPECT_EQ(BPPumpMessagesCheckEscape(), 1);
+    EXPECT_EQ(BPPumpMessagesCheckEscape(), 1);
+    BPSetEscapeFlag(&zero);
+
+    // A dropped file whose path is longer than 255 bytes opens whole.
+    fs::path folder = dir.path();
+    for (char c : {'p', 'q', 'r', 's'})
+        folder /= std::string(70, c);
+    const fs::path deep = Copy("security/plain.pdf", folder / "dropped file.pdf");
+    ASSERT_GT(deep.string().size(), 255u);
+    auto* names = new wxString[1]{wxString::FromUTF8(deep.string())};
+    wxDropFilesEvent drop(wxEVT_DROP_FILES, 1, names);
+    frame->ProcessWindowEvent(drop);
+    guitest::Settle(100);
+    ASSERT_NE(run.app.ActiveDocument(), nullptr);
+    EXPECT_EQ(run.app.ActiveDocument()->GetPathName(), deep.string());
+    EXPECT_EQ(run.Tabs()->GetPageCount(), 2u);
+
+    // "Toggle StatusBar" hides the bar and shows it again.
+    ASSERT_TRUE(frame->GetStatusBar()->IsShown());
+    const int documentsHeight = run.Tabs()->GetSize().y;
+    run.Send(CVqAVAppFrame::kCmdToggleStatusBar);
+    EXPECT_FALSE(frame->GetStatusBar()->IsShown());
+    EXPECT_GT(run.Tabs()->GetSize().y, documentsHeight) << "the documents take the bar's room";
+    run.Send(CVqAVAppFrame::kCmdToggleStatusBar);
+    EXPECT_TRUE(frame->GetStatusBar()->IsShown());
+
+    // The form's notice: its Options menu hides it for that document.
+    run.ui.ActivateDocumentFrame(*run.app.DocTemplate().Find(run.app.Documents()[0]));
+    guitest::Settle(60);
+    ASSERT_TRUE(frame->Docking().GetPane(run.ui.InfoBar()).IsShown());
+    wxMenu options;
+    run.ui.BuildInfoOptionsMenu(options);
+    // No form program is installed beside the test's program: Fill In Form
+    // says so and the form stays open.
+    ASSERT_NE(options.FindItem(vq::ui::WxId(CVqAVAppFrame::kCmdFillOutForm)), nullptr);
+    EXPECT_FALSE(vq::ui::StartProgram((dir.path() / "no/Formwise").string(), {"x.pdf"}));
+    run.Send(CVqAVAppFrame::kCmdFillOutForm, run.ui.InfoOptionsButton());
+    EXPECT_EQ(messages, (std::vector<std::string>{"Failed to open the FormFiller..."}));
+    EXPECT_EQ(run.app.DocTemplate().Count(), 2u);
+    ASSERT_NE(run.app.ActiveDocument(), nullptr);
+    EXPECT_EQ(run.app.ActiveDocument()->GetTitle(), "form.pdf");
+    ASSERT_NE(options.FindItem(vq::ui::WxId(CVqAVAppFrame::kCmdHideInfoBar)), nullptr);
+    // Fill In Form hid the notice already; it comes back with the document
+    // until the user hides it.
+    run.ui.ShowFormsInfoBar(1);
+    run.Send(CVqAVAppFrame::kCmdHideInfoBar, run.ui.InfoOptionsButton());
+    EXPECT_FALSE(frame->Docking().GetPane(run.ui.InfoBar()).IsShown());
+    EXPECT_TRUE(run.app.ActiveDocument()->FormsNoticeDismissed());
+
+    // A command whose handler is not built is disabled on the ribbon too.
+    wxUpdateUIEvent print(vq::ui::WxId(57607));
+    frame->ProcessWindowEvent(print);
+    EXPECT_TRUE(print.GetSetEnabled());
+    EXPECT_FALSE(print.GetEnabled());
+}
+
+}  // namespace
