@@ -124,6 +124,10 @@ public:
     void ReleasePages();
     bool InitPageRecord(PageViewPage& record, ASInt32 index);
     void ReleasePageRecord(PageViewPage& record);
+    // Records from..to take their pages again after the page list changed.
+    void RefreshPageHandles(ASInt32 from, ASInt32 to);
+    // The record showing page, null when none.
+    PageViewPage* RecordOfPage(PDPage page) const;
     ASInt32 PageCount() const { return m_pages.GetCount(); }
     // The record of a page, null outside the list.
     PageViewPage* Record(ASInt32 index) const;

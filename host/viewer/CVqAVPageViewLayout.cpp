@@ -371,11 +371,10 @@ bool CVqAVPageView::UpdateCurrentPage()
     ASInt32 found = FindPageAt(centre.x - 50, centre.y);
     if (found < 0)
         found = FindPageAt(centre.x + 50, centre.y);
-    if (found >= 0) {
+    // The record's index is its page's number now (a page keeps the number
+    // it was acquired with).
+    if (found >= 0)
         m_currentPage = found;
-        if (const PageViewPage* r = Record(found); r && r->page)
-            VqAVGuardedCall([&] { m_currentPage = VqPDPageGetNumber(r->page); });
-    }
     if (m_currentPage == -1)
         return false;
     m_activePage = m_firstVisible = m_lastVisible = m_currentPage;

@@ -129,14 +129,68 @@ void CVqAVPageView::RegisterNotifications(CVqAVApp& app, bool doRegister)
         });
 }
 
+// A page keeps the number it was acquired with while anyone holds it: the
+// records behind a change of the page list let go of their pages and take
+// them again, so they and everyone acquiring them see their numbers now.
+// The renderer's pages hold the pages too and go with them; the pictures
+// stay, as the pages look as before.
+void CVqAVPageView::RefreshPageHandles(ASInt32 from, ASInt32 to)
+{
+    PDDoc pd = mDoc.GetPDDoc();
+    for (ASInt32 i = std::max(from, 0); i <= to && Record(i); ++i) {
+        PageViewPage& r = *Record(i);
+        if (r.renderPage) {
+            CVqAVRenderer& renderer = Renderer();
+            if (renderer.closePage)
+                VqAVGuardedCall([&] { renderer.closePage(r.renderPage); });
+            r.renderPage = nullptr;
+        }
+        CosObj dict{};
+        if (r.page) {
+            VqAVGuardedCall([&] { dict = VqPDPageGetCosObj(r.page); });
+            VqAVGuardedCall([&] { VqPDPageRelease(r.page); });
+            r.page = nullptr;
+        }
+        bool same = false;
+        VqAVGuardedCall([&] {
+            r.page = VqPDDocAcquirePage(pd, i);
+            same = dict.doc && VqCosObjEqual(VqPDPageGetCosObj(r.page), dict);
+        });
+        if (!same)
+            InitPageRecord(r, i);
+    }
+}
+
+// The record showing a page: by its number, else by its dictionary (a page
+// held elsewhere may still carry an older number).
+PageViewPage* CVqAVPageView::RecordOfPage(PDPage page) const
+{
+    const CosObj dict = VqPDPageGetCosObj(page);
+    auto holds = [&](const PageViewPage* r) {
+        if (!r || !r->page)
+            return false;
+        bool equal = false;
+        VqAVGuardedCall([&] { equal = r->page == page || VqCosObjEqual(VqPDPageGetCosObj(r->page), dict); });
+        return equal;
+    };
+    if (PageViewPage* r = Record(VqPDPageGetNumber(page)); holds(r))
+        return r;
+    for (ASInt32 i = 0; i < PageCount(); ++i)
+        if (holds(Record(i)))
+            return Record(i);
+    return nullptr;
+}
+
 void CVqAVPageView::OnPageContentsChanged(PDPage page, bool redraw)
 {
     if (VqPDPageGetDoc(page) != mDoc.GetPDDoc())
         return;
-    const ASInt32 index = VqPDPageGetNumber(page);
-    PageViewPage* r = Record(index);
+    PageViewPage* r = RecordOfPage(page);
     if (!r)
         return;
+    ASInt32 index = 0;
+    while (Record(index) != r)
+        ++index;
     // The contents are new: a drawing that failed may work now.
     r->renderFailed = false;
     if (!r->renderPage && !r->image.Surface())
@@ -185,7 +239,8 @@ void CVqAVPageView::OnPagesDidChange(ASInt32 code, ASInt32 first, ASInt32 last, 
         switch (code) {
         case kInsert: {
             const ASInt32 k = n - PageCount();
-            const ASInt32 at = first == -2 ? n - k : first + 1;
+            // After page -2 is after the last; past the end appends.
+            const ASInt32 at = first == -2 ? n - k : std::min(first + 1, PageCount());
             if (k < 0 || at < 0 || at > PageCount()) {
                 rebuild = true;
                 break;
@@ -198,6 +253,7 @@ void CVqAVPageView::OnPagesDidChange(ASInt32 code, ASInt32 first, ASInt32 last, 
                 record.release();
             }
             m_pages.SetSorted(false);
+            RefreshPageHandles(at + k, n - 1);
             Relayout();
             break;
         }
@@ -206,6 +262,7 @@ void CVqAVPageView::OnPagesDidChange(ASInt32 code, ASInt32 first, ASInt32 last, 
                 rebuild = true;
                 break;
             }
+            RefreshPageHandles(first, n - 1);
             if (m_firstVisible >= first && n > 0)
                 GoToPage(std::min(m_currentPage, n - 1));
             Relayout();
@@ -218,7 +275,9 @@ void CVqAVPageView::OnPagesDidChange(ASInt32 code, ASInt32 first, ASInt32 last, 
                 break;
             }
             m_pages.RemoveAt(last);
-            ASInt32 to = first > last ? first - 1 : first;
+            // first is one past the page it went after: -1 when it went
+            // after the last page.
+            ASInt32 to = first < 0 ? n - 1 : (first > last ? first - 1 : first);
             to = std::clamp(to, 0, n - 1);
             InitPageRecord(*r, to);
             if (m_pages.InsertAt(to, r) < 0) {
@@ -227,6 +286,7 @@ void CVqAVPageView::OnPagesDidChange(ASInt32 code, ASInt32 first, ASInt32 last, 
                 break;
             }
             m_pages.SetSorted(false);
+            RefreshPageHandles(std::min(last, to), std::max(last, to));
             if (Record(m_currentPage))
                 GoToPage(m_currentPage);
             return;
