@@ -365,6 +365,9 @@ void CVqAVPageView::NudgeRectImage(const AVDevRect* rect, bool down)
     cairo_set_source_rgb(bc, 0, 0, 0);
     cairo_paint(bc);
     const double shift = down ? 2 : -2;
+    // Only the rectangle's own pixels move in.
+    cairo_rectangle(bc, shift, shift, width, height);
+    cairo_clip(bc);
     cairo_set_source_surface(bc, cairo_get_target(cr), -w.left + shift, -w.top + shift);
     cairo_paint(bc);
     cairo_destroy(bc);
