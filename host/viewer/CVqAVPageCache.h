@@ -49,7 +49,7 @@ private:
 class CVqAVPageCache {
 public:
     // Pictures of all pages together at most this many bytes.
-    static constexpr std::size_t kDefaultImageBudget = 160u << 20;
+    static constexpr std::size_t kDefaultImageBudget = 64u << 20;
     // A page whose picture would be larger is drawn straight to the screen
     // at every paint instead (deep zooms).
     static constexpr std::size_t kMaxImageBytes = 48u << 20;
