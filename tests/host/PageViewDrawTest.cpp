@@ -176,6 +176,7 @@ TEST_F(PageViewDrawTest, RectanglesOutlinesDashesAndHandlesLandOnTheirPixels)
         std::vector<Probe> probes;  // device points of page 0
     };
     const ASFixed dash[] = {Fx(3), Fx(2)};
+    const ASFixed nothing[] = {0, 0};
     const Case cases[] = {
         {"a rectangle of nothing fills one pixel",
          [&] { const AVDevRect r{5, 5, 5, 5}; v.DrawRect(&r); },
@@ -199,6 +200,9 @@ TEST_F(PageViewDrawTest, RectanglesOutlinesDashesAndHandlesLandOnTheirPixels)
          [&] { const AVDevRect r{10, 10, 30, 30}; v.DrawRectOutline(&r, 1, dash, 2); },
          {{10, 10, kBlack}, {12, 10, kBlack}, {13, 10, kWhite}, {14, 10, kWhite}, {15, 10, kBlack},
           {10, 30, kBlack}, {13, 30, kWhite}, {30, 12, kBlack}, {30, 13, kWhite}}},
+        {"dashes of no length count as one pixel, so the walk ends",
+         [&] { const AVDevRect r{10, 10, 30, 30}; v.DrawRectOutline(&r, 1, nothing, 2); },
+         {{10, 10, kBlack}, {11, 10, kWhite}, {12, 10, kBlack}}},
         {"corner handles only",
          [&] { const AVDevRect r{40, 40, 80, 80}; v.DrawRectWithHandles(&r, false, true, nullptr, 0); },
          {{43, 43, kBlack}, {77, 77, kBlack}, {60, 43, kWhite}, {43, 60, kWhite}, {46, 46, kBlack}, {47, 47, kWhite}}},
