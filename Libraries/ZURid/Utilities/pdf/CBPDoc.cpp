@@ -184,7 +184,13 @@ bool CBPDoc::Save(const char* fileName)
         const PathHolder path(name.c_str());
         if (!path.Get())
             return false;
-        hft::VqPDDocSaveWithFlags(mDoc, mSaveFlags, path.Get(), VqASFileSys{}, nullptr, nullptr);
+        // Saving into a named file needs a full save (or a copy): with the
+        // flags of incremental saves the core would append to the
+        // document's own file instead.
+        ASUns16 flags = mSaveFlags;
+        if (!(flags & (kPDSaveFull | kPDSaveCopy)))
+            flags = static_cast<ASUns16>(flags | kPDSaveFull);
+        hft::VqPDDocSaveWithFlags(mDoc, flags, path.Get(), VqASFileSys{}, nullptr, nullptr);
         return true;
     } catch (const CVqException&) {
         return false;
