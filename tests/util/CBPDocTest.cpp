@@ -132,6 +132,9 @@ TEST_F(DocWrapper, SavingWithoutANameSavesIncrementallyFromThenOn)
     const std::string other = (dir_.path() / "other.pdf").string();
     const auto own = fs::file_size(path);
     ASSERT_TRUE(doc.InsertBlankPage(-1));
+    // A name that makes no path is no reason to save into the own file.
+    EXPECT_FALSE(doc.Save(""));
+    EXPECT_EQ(fs::file_size(path), own);
     ASSERT_TRUE(doc.Save(other.c_str()));
     EXPECT_EQ(fs::file_size(path), own);
     EXPECT_TRUE(Succeeds("qpdf --check '" + other + "'"));

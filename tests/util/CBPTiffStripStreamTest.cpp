@@ -161,6 +161,32 @@ TEST_F(TiffStrips, AStripThatDoesNotDecodeFailsTheImageStream)
     TIFFSetErrorHandler(previous);
 }
 
+TEST_F(TiffStrips, AStripLargerThanTheLimitIsRefusedBeforeAnythingIsAllocated)
+{
+    // 70,000 x 70,000 pixels in one compressed strip (libtiff cuts only
+    // uncompressed ones) of 4.9 GB, of which 10 bytes are there.
+    const std::string path = (dir_.path() / "huge.tif").string();
+    TIFF* out = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    TIFFSetField(out, TIFFTAG_IMAGEWIDTH, 70000);
+    TIFFSetField(out, TIFFTAG_IMAGELENGTH, 70000);
+    TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, 70000);
+    TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    char bytes[10] = {};
+    ASSERT_EQ(TIFFWriteRawStrip(out, 0, bytes, sizeof bytes), 10);
+    TIFFClose(out);
+
+    CBPBinaryFile file;
+    TIFF* tiff = OpenTiff(file, path);
+    ASSERT_NE(tiff, nullptr) << (gBPErrors.GetLast() ? gBPErrors.GetLast()->mText : "");
+    ASSERT_GT(TIFFStripSize64(tiff), static_cast<std::uint64_t>(ZURID_NS::kBPMaxStripBytes));
+    EXPECT_EQ(utiltest::LibError([&] { CBPTiffStripStream strips(tiff, nullptr); }), -1);
+    TIFFClose(tiff);
+}
+
 TEST_F(TiffStrips, MessagesAreStoredCutOnACharacterBoundary)
 {
     struct Case {

@@ -81,6 +81,15 @@ std::string Lzw(const std::string& bytes)
     return out;
 }
 
+// count colorant names for a DeviceN space.
+std::string Colorants(int count)
+{
+    std::string names;
+    for (int i = 0; i < count; ++i)
+        names += " /C" + std::to_string(i);
+    return names;
+}
+
 // Bytes that differ from row to row and column to column, spare bits too.
 std::string Pattern(std::size_t size)
 {
@@ -235,6 +244,9 @@ TEST_F(Subsampling, ImagesItCannotHandleAreRefused)
          0},
         {"3 bits a component", "/ColorSpace /DeviceGray /BitsPerComponent 3", std::string(16, 'a'), 2, 2, 0},
         {"no width", "/ColorSpace /DeviceGray /BitsPerComponent 8", std::string(16, 'a'), 0, 2, 0},
+        {"a width past the limit", "/ColorSpace /DeviceGray /BitsPerComponent 8", std::string(16, 'a'), 2000000, 2, 0},
+        {"more components than the limit", "/BitsPerComponent 8 /ColorSpace [/DeviceN [" + Colorants(33) + "] /DeviceCMYK 0]",
+         std::string(16, 'a'), 2, 2, 0},
         {"a first row that is short", "/ColorSpace /DeviceRGB /BitsPerComponent 8", "abc", 2, 2, 0},
         {"a filter the core cannot write", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /LZWDecode",
          Lzw(std::string(16, 'a')), 2, 2, 18017},

@@ -325,9 +325,10 @@ bool CBPDoc::GetPageResources(ASInt32 index, CosObj& out)
         const ASAtom parentKey = Key("Parent");
         CosObj found = hft::VqCosDictGet(pageDict, resourcesKey);
         CosObj node = pageDict;
-        // Climbs the page tree; a Parent chain that loops or never ends stops.
+        // Climbs the page tree; a Parent chain that loops stops where it
+        // meets a node again.
         std::set<ASUns32> visited;
-        for (int level = 0; hft::VqCosObjGetType(found) == CosNull && level < kBPMaxPageTreeDepth; ++level) {
+        while (hft::VqCosObjGetType(found) == CosNull) {
             if (!hft::VqCosDictKnown(node, parentKey))
                 break;
             node = hft::VqCosDictGet(node, parentKey);

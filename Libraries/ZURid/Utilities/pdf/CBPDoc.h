@@ -18,9 +18,6 @@ namespace ZURID_NS {
 
 class CBPFileSpec;
 
-// Page tree levels GetPageResources climbs for inherited Resources.
-inline constexpr int kBPMaxPageTreeDepth = 256;
-
 class CBPDoc {
 public:
     // Save flags at construction: a full save that collects garbage.

@@ -70,15 +70,11 @@ void CBPSubsamplingSource::SetUp(CBPCosDict& attributes)
         BPThrow(kBPErrImageData);
     }
     if (mSrcWidth <= 0 || mSrcHeight <= 0 || mOutWidth <= 0 || mOutHeight <= 0 || mSrcWidth > kBPMaxImageWidth ||
-        mOutWidth > kBPMaxImageWidth || mComponents > 32)
+        mOutWidth > kBPMaxImageWidth || mComponents > kBPMaxImageComponents)
         BPThrow(kBPErrImageData);
     mBitsPerPixel = mComponents * mBitsPerComponent;
-    const ASInt64 srcRow = RowBytes(mSrcWidth, mBitsPerPixel);
-    const ASInt64 outRow = RowBytes(mOutWidth, mBitsPerPixel);
-    if (srcRow > kBPMaxImageRowBytes || outRow > kBPMaxImageRowBytes)
-        BPThrow(kBPErrImageData);
-    mSrcRowSize = static_cast<std::size_t>(srcRow);
-    mOutRowSize = static_cast<std::size_t>(outRow);
+    mSrcRowSize = static_cast<std::size_t>(RowBytes(mSrcWidth, mBitsPerPixel));
+    mOutRowSize = static_cast<std::size_t>(RowBytes(mOutWidth, mBitsPerPixel));
 
     mHScale = static_cast<float>(mSrcWidth) / static_cast<float>(mOutWidth);
     mVScale = static_cast<float>(mSrcHeight) / static_cast<float>(mOutHeight);

@@ -11,10 +11,10 @@
 
 namespace ZURID_NS {
 
-// Largest image rows and widths the sampler takes on; larger ones are image
-// data it cannot handle (kBPErrImageData).
-inline constexpr ASInt64 kBPMaxImageRowBytes = ASInt64{1} << 28;
-inline constexpr ASInt32 kBPMaxImageWidth = 1 << 24;
+// Widths and components the sampler takes on; more are image data it cannot
+// handle (kBPErrImageData). Together they keep a row within 64 MB.
+inline constexpr ASInt32 kBPMaxImageWidth = 1 << 20;
+inline constexpr ASInt32 kBPMaxImageComponents = 32;
 
 // Serves the sampled rows of a source image as a core procedure stream.
 // Samples of 1, 2 and 4 bits are unpacked as packed rows, whatever the
