@@ -108,8 +108,13 @@ TEST_F(CosWrappers, CopyKeepsOrFollowsReferencesAndEndsOnCycles)
     EXPECT_TRUE(VqCosObjIsIndirect(copy.Get(Atom("Again"), true)));
     EXPECT_EQ(VqCosObjGetID(copy.Get(Atom("Again"), true)), 3u);
 
-    // Keeping references: the entries that refer stay references.
+    // A copy that starts at the dictionary's own wrapper ends the same way.
     CBPCosDict source(d, a);
+    CBPCosDict fromDict(d, source.Copy(false, false));
+    EXPECT_TRUE(Same(fromDict.Get(Atom("Me"), true), a));
+    EXPECT_FALSE(VqCosObjIsIndirect(fromDict.Get(Atom("Shared"), true)));
+
+    // Keeping references: the entries that refer stay references.
     CBPCosDict kept(d, source.Copy(false, true));
     EXPECT_TRUE(Same(kept.Get(Atom("Shared"), true), source.Get(Atom("Shared"), true)));
     EXPECT_TRUE(Same(kept.Get(Atom("Me"), true), a));

@@ -228,6 +228,33 @@ TEST_F(Subsampling, APredictedSourceGivesDataThatDecode)
     EXPECT_EQ(Decoded(reduced.GetObj()), Reference(source, 5, 3).data);
 }
 
+TEST_F(Subsampling, AJpegSourceIsWrittenAgainWithTheSizeTheEncoderNeeds)
+{
+    // A flat gray picture survives JPEG almost exactly.
+    const std::string flat(16 * 16, '\x80');
+    CBPCosDict dict(doc, false, 8);
+    dict.PutName(Atom("Subtype"), Atom("Image"), false);
+    dict.PutInteger(Atom("Width"), 16, false);
+    dict.PutInteger(Atom("Height"), 16, false);
+    dict.PutInteger(Atom("BitsPerComponent"), 8, false);
+    dict.PutName(Atom("ColorSpace"), Atom("DeviceGray"), false);
+    dict.PutName(Atom("Filter"), Atom("DCTDecode"), false);
+    CBPCosDict parms(doc, false, 3);
+    parms.PutInteger(Atom("Columns"), 16, false);
+    parms.PutInteger(Atom("Rows"), 16, false);
+    parms.PutInteger(Atom("Colors"), 1, false);
+    CBPASStream data(flat.data(), static_cast<ASInt32>(flat.size()));
+    CBPCosStream image(doc, data.GetStm(), 0, true, dict.GetObj(), parms.GetObj(), -1);
+    ASSERT_EQ(VqCosObjGetType(image.GetObj()), CosStream);
+
+    CCosSubsampledStream reduced(image, 8, 4);
+    EXPECT_EQ(reduced.GetDict()->GetName(Atom("Filter"), true), Atom("DCTDecode"));
+    const std::string decoded = Decoded(reduced.GetObj());
+    ASSERT_EQ(decoded.size(), 32u);
+    for (char c : decoded)
+        EXPECT_NEAR(static_cast<unsigned char>(c), 0x80, 2);
+}
+
 TEST_F(Subsampling, ImagesItCannotHandleAreRefused)
 {
     struct Case {

@@ -178,6 +178,9 @@ CosObj CBPCosArray::Copy(bool indirect, bool keepReferences)
 
 CosObj CBPCosArray::CopyWith(bool indirect, bool keepReferences, BPCosCopyState& state)
 {
+    // A copy that starts here meets this array again as a reference.
+    if (IsIndirect())
+        state.FirstVisit(mObj);
     const ASInt32 length = GetLength();
     CBPCosArray target(mDoc, indirect, length);
     for (ASInt32 i = 0; i < length; ++i)

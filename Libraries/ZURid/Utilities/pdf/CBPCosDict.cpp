@@ -255,6 +255,9 @@ CosObj CBPCosDict::Copy(bool indirect, bool keepReferences)
 
 CosObj CBPCosDict::CopyWith(bool indirect, bool keepReferences, BPCosCopyState& state)
 {
+    // A copy that starts here meets this dictionary again as a reference.
+    if (IsIndirect())
+        state.FirstVisit(mObj);
     CosObj target;
     Creating([&] { target = hft::VqCosNewDict(mDoc, indirect, 1); });
     // The copy runs through EnumProc, which may itself copy a nested

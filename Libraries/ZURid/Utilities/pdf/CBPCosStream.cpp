@@ -140,6 +140,9 @@ CosObj CBPCosStream::CopyWith(bool keepReferences, BPCosCopyState& state)
     CBPCosDict* dict = GetDict();
     if (!dict)
         return CosObj{};
+    // A copy that starts here meets this stream again as a reference.
+    if (IsIndirect())
+        state.FirstVisit(mObj);
     CBPCosDict attributes(mDoc, dict->CopyWith(false, keepReferences, state));
     attributes.Remove(hft::VqASAtomFromString("Length"), true);
     Open(kBPStreamStored);

@@ -207,7 +207,7 @@ CCosSubsampledStream::~CCosSubsampledStream() = default;
 
 void CCosSubsampledStream::Create(CBPCosStream& source, ASInt32 newWidth, ASInt32 newHeight)
 {
-    SetDoc(source.GetDoc());
+    SetDoc(source.GetDoc() ? source.GetDoc() : hft::VqCosObjGetDoc(source.GetObj()));
     CosObj made{};
     CosObj attributesObj{};
     try {
