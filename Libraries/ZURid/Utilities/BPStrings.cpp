@@ -8,6 +8,11 @@ namespace {
 
 // Sorted by id. The texts are the messages users see, kept word for word.
 constexpr BPStringEntry kUtilityStrings[] = {
+    {18010, "Invalid PDEImage object"},
+    {18017, "Error in creating stream: \"%s\""},
+    {18025, "TIFF error: \"%s\""},
+    {18026, "Unsuported color space."},
+    {18027, "Error in allocating memory"},
     {18030, "General error occured while working with file specifier."},
     {18031, "Cannot assign path to file specifier."},
     {18032, "Cannot convert file specifier to required format."},
