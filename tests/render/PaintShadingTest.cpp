@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/render/paint/VqPaintShading.h"
 #include "tests/render/PaintTestSupport.h"
+#include "tests/support/Bounded.h"
 
 namespace {
 
@@ -213,10 +213,14 @@ TEST_F(PaintShading, RefusesUnusableShadings)
     }
 }
 
+// Each mesh is made and painted in a child under a time limit and a memory
+// bound, which the mesh without the bound its row names runs past.
 TEST_F(PaintShading, MeshesPastTheBoundsStopEarlyAndFast)
 {
-    // 300,000 large triangles (each vertex continuing the strip) and
-    // 140,000 page-sized Coons patches, both past the patch bound.
+    // 300,000 large triangles (each vertex continuing the strip), 140,000
+    // page-sized Coons patches, and two million triangles a hundredth of a
+    // unit wide: the first two past the area bound, the third past the
+    // patch bound.
     std::string strip = Bytes({0, 0, 0, 0, 0, 255, 0, 255, 0, 0, 255, 0});
     for (int i = 0; i < 300000; ++i)
         strip += Bytes({1, i % 2 ? 0 : 255, i % 2 ? 255 : 0, i % 256});
@@ -226,23 +230,32 @@ TEST_F(PaintShading, MeshesPastTheBoundsStopEarlyAndFast)
     one.insert(one.end(), {0, 0, 255, 255});
     for (int i = 0; i < 140000; ++i)
         patches += Bytes(one);
+    std::string tiny = strip.substr(0, 12);
+    tiny.reserve(12 + 4 * 2000000);
+    for (int i = 0; i < 2000000; ++i) {
+        const char vertex[] = {1, static_cast<char>(i % 2 ? 0 : 255), static_cast<char>(i % 2 ? 255 : 0),
+                               static_cast<char>(i % 256)};
+        tiny.append(vertex, 4);
+    }
+    const std::string mesh = "/ColorSpace /DeviceGray /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 ";
     PdfBuilder b = Builder();
-    b.Stream(3, "/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 "
-                "/Decode [0 100 0 100 0 1]",
-             strip);
-    b.Stream(4, "/ShadingType 6 /ColorSpace /DeviceGray /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 "
-                "/Decode [0 100 0 100 0 1]",
-             patches.substr(1));
+    b.Stream(3, "/ShadingType 4 " + mesh + "/Decode [0 100 0 100 0 1]", strip);
+    b.Stream(4, "/ShadingType 6 " + mesh + "/Decode [0 100 0 100 0 1]", patches.substr(1));
+    b.Stream(5, "/ShadingType 4 " + mesh + "/Decode [0 0.01 0 0.01 0 1]", tiny);
     Open(b);
-    for (int n : {3, 4}) {
+    for (int n : {3, 4, 5}) {
         SCOPED_TRACE(n);
-        const auto start = std::chrono::steady_clock::now();
-        ASSERT_TRUE(Make(n, 10)) << error;
-        unsigned count = 0;
-        cairo_mesh_pattern_get_patch_count(paint.pattern, &count);
-        EXPECT_LE(count, static_cast<unsigned>(vr::kMaxShadingPatches));
-        At(50, 50);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        EXPECT_EQ(vqtest::RunBounded([&]() -> std::string {
+                      if (!Make(n, 10))
+                          return "refused: " + error;
+                      unsigned count = 0;
+                      cairo_mesh_pattern_get_patch_count(paint.pattern, &count);
+                      if (count > static_cast<unsigned>(vr::kMaxShadingPatches))
+                          return std::to_string(count) + " patches";
+                      At(50, 50);
+                      return "";
+                  }),
+                  "");
     }
 }
 
