@@ -213,14 +213,17 @@ TEST_F(PaintShading, RefusesUnusableShadings)
     }
 }
 
-// Each mesh is made and painted in a child under a time limit and a memory
-// bound, which the mesh without the bound its row names runs past.
-TEST_F(PaintShading, MeshesPastTheBoundsStopEarlyAndFast)
+// Each shading is made and painted in a child under a time limit and a
+// memory bound, which the shading without the bound its case names runs
+// past.
+TEST_F(PaintShading, ShadingsPastTheBoundsStopEarlyAndFast)
 {
     // 300,000 large triangles (each vertex continuing the strip), 140,000
     // page-sized Coons patches, and two million triangles a hundredth of a
     // unit wide: the first two past the area bound, the third past the
-    // patch bound.
+    // patch bound. A lattice of rows of ten million vertices (2.7 GB a
+    // row), and a function shading 30,000 pixels a side, sampled at most
+    // 1,024 a side.
     std::string strip = Bytes({0, 0, 0, 0, 0, 255, 0, 255, 0, 0, 255, 0});
     for (int i = 0; i < 300000; ++i)
         strip += Bytes({1, i % 2 ? 0 : 255, i % 2 ? 255 : 0, i % 256});
@@ -242,6 +245,9 @@ TEST_F(PaintShading, MeshesPastTheBoundsStopEarlyAndFast)
     b.Stream(3, "/ShadingType 4 " + mesh + "/Decode [0 100 0 100 0 1]", strip);
     b.Stream(4, "/ShadingType 6 " + mesh + "/Decode [0 100 0 100 0 1]", patches.substr(1));
     b.Stream(5, "/ShadingType 4 " + mesh + "/Decode [0 0.01 0 0.01 0 1]", tiny);
+    b.Stream(6, "/ShadingType 5 " + mesh + "/VerticesPerRow 10000000 /Decode [0 100 0 100 0 1]", strip.substr(1));
+    b.Object(7, "<< /ShadingType 1 /ColorSpace /DeviceGray /Matrix [3000 0 0 3000 0 0] /Function 8 0 R >>");
+    b.Stream(8, "/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]", "{ pop }");
     Open(b);
     for (int n : {3, 4, 5}) {
         SCOPED_TRACE(n);
@@ -257,6 +263,16 @@ TEST_F(PaintShading, MeshesPastTheBoundsStopEarlyAndFast)
                   }),
                   "");
     }
+    EXPECT_EQ(vqtest::RunBounded([&] { return Make(6, 10) ? "made" : ""; }), "");
+    EXPECT_EQ(vqtest::RunBounded([&]() -> std::string {
+                  if (!Make(7, 10))
+                      return "refused: " + error;
+                  cairo_surface_t* raster = nullptr;
+                  cairo_pattern_get_surface(paint.pattern, &raster);
+                  const int side = raster ? cairo_image_surface_get_width(raster) : 0;
+                  return side > vr::kMaxShadingRaster ? "a raster of " + std::to_string(side) + " pixels" : "";
+              }),
+              "");
 }
 
 }  // namespace
