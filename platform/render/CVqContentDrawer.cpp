@@ -153,6 +153,39 @@ std::string ReadContent(CosObj stream)
     return std::string(bytes.begin(), bytes.end());
 }
 
+// The length of the current path on the device, its curves flattened.
+double DeviceLength(cairo_t* cr)
+{
+    cairo_path_t* path = cairo_copy_path_flat(cr);
+    double length = 0, x = 0, y = 0, startX = 0, startY = 0;
+    const auto to = [&](double nx, double ny) {
+        double dx = nx - x, dy = ny - y;
+        cairo_user_to_device_distance(cr, &dx, &dy);
+        length += std::hypot(dx, dy);
+        x = nx;
+        y = ny;
+    };
+    for (int i = 0; path->status == CAIRO_STATUS_SUCCESS && i < path->num_data; i += path->data[i].header.length) {
+        const cairo_path_data_t* d = &path->data[i];
+        switch (d->header.type) {
+        case CAIRO_PATH_MOVE_TO:
+            x = startX = d[1].point.x;
+            y = startY = d[1].point.y;
+            break;
+        case CAIRO_PATH_LINE_TO:
+            to(d[1].point.x, d[1].point.y);
+            break;
+        case CAIRO_PATH_CLOSE_PATH:
+            to(startX, startY);
+            break;
+        default:
+            break;  // a flat path has no curves
+        }
+    }
+    cairo_path_destroy(path);
+    return length;
+}
+
 // A matrix of six numbers of an array, or the identity.
 cairo_matrix_t MatrixOf(CosObj array)
 {
@@ -673,8 +706,19 @@ void CVqContentDrawer::ApplyLineState()
     if (valid && total > 0) {
         double tx = total, ty = 0;
         cairo_user_to_device_distance(cr_, &tx, &ty);
-        if (std::hypot(tx, ty) * (dash.size() % 2 ? 2 : 1) < kMinDashPixels)
+        const double pattern = std::hypot(tx, ty);
+        if (pattern * (dash.size() % 2 ? 2 : 1) < kMinDashPixels) {
             valid = false;
+        } else {
+            // The dashes a path makes are as many at any zoom: its length
+            // over the pattern's. A drawing that has stroked its share
+            // draws the rest solid.
+            const double dashes = DeviceLength(cr_) / pattern * static_cast<double>(dash.size());
+            if (dashes > DrawShared::kMaxDashes - shared_.dashes)
+                valid = false;
+            else
+                shared_.dashes += dashes;
+        }
     } else {
         valid = false;
     }
@@ -880,8 +924,7 @@ cairo_surface_t* CVqContentDrawer::SoftMaskSurface()
         CosObj res = vr::Get(group, "Resources");
         CVqContentDrawer drawer(inner, vr::IsNull(res) ? resources_ : res);
         drawer.DrawForm(group);
-        shared_.operators = inner.operators;
-    shared_.nestedDraws = inner.nestedDraws;
+        shared_.TakeCounts(inner);
     }
     cairo_destroy(mcr);
 
@@ -996,8 +1039,7 @@ bool DrawCell(cairo_t* cr, void* data)
     if (c->uncoloured)
         drawer.FixColour(c->colour);
     drawer.Run(ReadContent(c->pattern));
-    c->shared->operators = inner.operators;
-    c->shared->nestedDraws = inner.nestedDraws;
+    c->shared->TakeCounts(inner);
     return true;
 }
 
@@ -1128,8 +1170,7 @@ void CVqContentDrawer::DrawForm(CosObj form)
     } else {
         child.Run(content);
     }
-    shared_.operators = inner.operators;
-    shared_.nestedDraws = inner.nestedDraws;
+    shared_.TakeCounts(inner);
     cairo_restore(cr_);
 }
 
@@ -1426,8 +1467,7 @@ void CVqContentDrawer::DrawType3Glyph(const RenderGlyph& glyph, const cairo_matr
     child.fixedColour_ = fixedColour_;
     child.fixed_ = fixed_;
     child.Run(ReadContent(proc));
-    shared_.operators = inner.operators;
-    shared_.nestedDraws = inner.nestedDraws;
+    shared_.TakeCounts(inner);
     cairo_restore(cr_);
 }
 

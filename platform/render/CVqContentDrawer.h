@@ -30,6 +30,7 @@ struct DrawShared {
     static constexpr int kMaxNesting = 16;           // forms, patterns and glyph procedures within each other
     static constexpr long long kMaxOperators = 20'000'000;  // per drawing call
     static constexpr long long kMaxNestedDraws = 20'000;    // forms, cells and glyph procedures per drawing call
+    static constexpr double kMaxDashes = 10'000'000;         // dashes stroked per drawing call; past it lines are solid
 
     cairo_t* cr = nullptr;
     const void* docKey = nullptr;
@@ -39,12 +40,20 @@ struct DrawShared {
     std::vector<std::uint32_t> chain;  // objects whose content is being drawn
     long long operators = 0;
     long long nestedDraws = 0;
+    double dashes = 0;
     // Optional content groups that the document's default configuration
     // turns off (object numbers).
     std::vector<std::uint32_t> hiddenGroups;
 
     // Counts one more nested drawing; false once the call has drawn too many.
     bool EnterNested() { return depth < kMaxNesting && ++nestedDraws <= kMaxNestedDraws; }
+    // What a nested drawing spent of the call's bounds.
+    void TakeCounts(const DrawShared& inner)
+    {
+        operators = inner.operators;
+        nestedDraws = inner.nestedDraws;
+        dashes = inner.dashes;
+    }
 };
 
 class CVqContentDrawer {

@@ -171,6 +171,13 @@ TEST_F(RenderHostile, DashesStayWithinTheirBounds)
          Target::Pdf},
         {"dashes of 0.15 points on a PostScript surface", "[0.075 0.075] 0 d 0 50 m 8000000 50 l S", "<< >>", {},
          Target::PostScript},
+        // Longer dashes on lines long enough for as many: 64 million each,
+        // unless a drawing strokes at most 10 million dashes in all.
+        {"dashes of 0.25 pixels on ten long lines", "[0.125 0.125] 0 d " + Repeat("0 50 m 8000000 50 l S ", 10)},
+        {"dashes of 0.25 points on a PDF surface", "[0.125 0.125] 0 d 0 50 m 8000000 50 l S", "<< >>", {}, Target::Pdf},
+        {"a thousand lines of a million dashes each", "[0.125 0.125] 0 d " + Repeat("0 50 m 125000 50 l S ", 1000)},
+        {"a form of ten such lines drawn a hundred times", Repeat("/N Do ", 100), "<< /XObject << /N 5 0 R >> >>",
+         {Stream(5, "/Type /XObject /Subtype /Form", "[0.125 0.125] 0 d " + Repeat("0 50 m 125000 50 l S ", 10))}},
     });
 }
 
