@@ -24,7 +24,6 @@ constexpr std::size_t kMaxStackDepth = 1024;       // q levels kept; deeper ones
 constexpr std::size_t kMaxContentBytes = 256u << 20;
 constexpr std::size_t kMaxOperands = 4096;
 constexpr int kMaxDashCount = 64;
-constexpr double kMinDashPixels = 0.2;   // a dash pattern shorter than this on the device draws solid
 constexpr int kMaxMaskSide = 8192;
 
 using SurfacePtr = std::shared_ptr<cairo_surface_t>;
@@ -692,9 +691,10 @@ void CVqContentDrawer::ApplyLineState()
     cairo_set_line_join(cr_, gs_->join);
     cairo_set_miter_limit(cr_, gs_->miter);
 
-    // Dashes: negative lengths or an all-zero pattern draw solid, and so
-    // does a pattern so short on the device that it would make millions of
-    // dashes.
+    // Dashes: negative lengths or an all-zero pattern draw solid, and so do
+    // the dashed lines of a drawing that has stroked its share of dashes.
+    // A path's dashes are its length over the pattern's, the same at any
+    // zoom, however short the pattern on the device.
     std::vector<double> dash = gs_->dash;
     double total = 0;
     bool valid = !dash.empty();
@@ -706,19 +706,13 @@ void CVqContentDrawer::ApplyLineState()
     if (valid && total > 0) {
         double tx = total, ty = 0;
         cairo_user_to_device_distance(cr_, &tx, &ty);
-        const double pattern = std::hypot(tx, ty);
-        if (pattern * (dash.size() % 2 ? 2 : 1) < kMinDashPixels) {
+        const double dashes = DeviceLength(cr_) / std::hypot(tx, ty) * static_cast<double>(dash.size());
+        const bool image = cairo_surface_get_type(cairo_get_target(cr_)) == CAIRO_SURFACE_TYPE_IMAGE;
+        const double budget = image ? DrawShared::kMaxDashes : DrawShared::kMaxVectorDashes;
+        if (!(dashes <= budget - shared_.dashes))
             valid = false;
-        } else {
-            // The dashes a path makes are as many at any zoom: its length
-            // over the pattern's. A drawing that has stroked its share
-            // draws the rest solid.
-            const double dashes = DeviceLength(cr_) / pattern * static_cast<double>(dash.size());
-            if (dashes > DrawShared::kMaxDashes - shared_.dashes)
-                valid = false;
-            else
-                shared_.dashes += dashes;
-        }
+        else
+            shared_.dashes += dashes;
     } else {
         valid = false;
     }

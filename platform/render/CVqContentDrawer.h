@@ -30,7 +30,11 @@ struct DrawShared {
     static constexpr int kMaxNesting = 16;           // forms, patterns and glyph procedures within each other
     static constexpr long long kMaxOperators = 20'000'000;  // per drawing call
     static constexpr long long kMaxNestedDraws = 20'000;    // forms, cells and glyph procedures per drawing call
-    static constexpr double kMaxDashes = 10'000'000;         // dashes stroked per drawing call; past it lines are solid
+    // Dashes stroked per drawing call; past them dashed lines are drawn
+    // solid. Vector surfaces keep the outline of each dash of a stroke
+    // (about 60 bytes a dash), so they get fewer.
+    static constexpr double kMaxDashes = 10'000'000;
+    static constexpr double kMaxVectorDashes = 1'000'000;
 
     cairo_t* cr = nullptr;
     const void* docKey = nullptr;

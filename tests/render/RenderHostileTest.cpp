@@ -162,19 +162,15 @@ TEST_F(RenderHostile, DashesStayWithinTheirBounds)
         {"an ExtGState dash of a million lengths", "/D gs " + Repeat("q ", 1000) + "0 0 m 100 100 l S",
          "<< /ExtGState << /D 5 0 R >> >>",
          {Plain(5, "<< /Type /ExtGState /D [[" + Repeat("1 ", 1000000) + "] 0] >>")}},
-        // Dash patterns of 0.15 pixels, too long for cairo to approximate
-        // them (it does below 0.1) and drawn solid below 0.2: 53 million
-        // dashes a line, which image surfaces stroke one by one and vector
-        // surfaces turn into outlines.
-        {"dashes of 0.15 pixels on ten long lines", "[0.075 0.075] 0 d " + Repeat("0 50 m 8000000 50 l S ", 10)},
-        {"dashes of 0.15 points on a PDF surface", "[0.075 0.075] 0 d 0 50 m 8000000 50 l S", "<< >>", {},
-         Target::Pdf},
-        {"dashes of 0.15 points on a PostScript surface", "[0.075 0.075] 0 d 0 50 m 8000000 50 l S", "<< >>", {},
-         Target::PostScript},
-        // Longer dashes on lines long enough for as many: 64 million each,
-        // unless a drawing strokes at most 10 million dashes in all.
+        // Dashes of 0.25 pixels, 64 million a line, unless a drawing strokes
+        // at most 10 million dashes in all (a million on a vector surface,
+        // which keeps the outline of each): image surfaces stroke them one
+        // by one, vector surfaces make gigabytes of outlines.
         {"dashes of 0.25 pixels on ten long lines", "[0.125 0.125] 0 d " + Repeat("0 50 m 8000000 50 l S ", 10)},
         {"dashes of 0.25 points on a PDF surface", "[0.125 0.125] 0 d 0 50 m 8000000 50 l S", "<< >>", {}, Target::Pdf},
+        {"dashes of 0.25 points on a PostScript surface", "[0.125 0.125] 0 d 0 50 m 8000000 50 l S", "<< >>", {},
+         Target::PostScript},
+        {"9.6 million dashes on a PDF surface", "[0.125 0.125] 0 d 0 50 m 1200000 50 l S", "<< >>", {}, Target::Pdf},
         {"a thousand lines of a million dashes each", "[0.125 0.125] 0 d " + Repeat("0 50 m 125000 50 l S ", 1000)},
         {"a form of ten such lines drawn a hundred times", Repeat("/N Do ", 100), "<< /XObject << /N 5 0 R >> >>",
          {Stream(5, "/Type /XObject /Subtype /Form", "[0.125 0.125] 0 d " + Repeat("0 50 m 125000 50 l S ", 10))}},
