@@ -195,8 +195,8 @@ CVqUpdateProgressWindow::~CVqUpdateProgressWindow()
 
 void CVqUpdateProgressWindow::Pump()
 {
-    // Painting and the window's own buttons only: timers and other sources
-    // wait for the check to end.
+    // Painting and input; every window but this one is disabled, so the
+    // input can only be its Cancel.
     constexpr long kCategories = wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT;
     if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
         loop->YieldFor(kCategories);
