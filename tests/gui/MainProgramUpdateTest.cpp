@@ -21,6 +21,7 @@
 #include "host/app/ui/CVqAVFrameUi.h"
 #include "host/dialogs/ui/CVqDefaultViewerDlg.h"
 #include "host/dialogs/ui/CVqUpdateDlg.h"
+#include "platform/sys/VqSysDesktop.h"
 #include "platform/ui/VqUiIds.h"
 #include "platform/ui/VqUiMainFrame.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -177,6 +178,11 @@ TEST_F(MainProgramUpdate, OffersTheUpdateAndTheDefaultViewerThenChecksWhenAsked)
     EXPECT_EQ(date, "4-May-2007");
     EXPECT_TRUE(app.Associations().IsDefaultPdfViewer());
     EXPECT_TRUE(app.Associations().IsDefaultFdfViewer());
+    if (const std::string xdgMime = vq::sys::FindProgram("xdg-mime"); !xdgMime.empty()) {
+        std::string answer;
+        EXPECT_EQ(vq::sys::RunProgram(xdgMime, {"query", "default", "application/pdf"}, &answer, 5000), 0);
+        EXPECT_EQ(answer, "veltopdf.desktop\n");
+    }
     ASCab prefs = app.Preferences().GetSection("kPreferences");
     EXPECT_EQ(vq::hft::VqASCabGetBool(prefs, kPrefAlwaysShowDefaultPDFViewerDlg, 7), 0);
     EXPECT_GT(vq::hft::VqASCabGetInt(prefs, kPrefUpdateNextCheckControl, 0), 0);
