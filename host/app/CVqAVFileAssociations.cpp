@@ -1,5 +1,7 @@
 #include "host/app/CVqAVFileAssociations.h"
 
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "platform/sys/VqSysDesktop.h"
@@ -168,8 +170,15 @@ std::string ReadList(const std::string& path)
 
 // Rewrites a list through edit; a list that does not change is not written.
 template <class Edit>
-bool EditList(const std::string& path, Edit edit)
+bool EditList(const std::string& listPath, Edit edit)
 {
+    // A list kept elsewhere and linked here stays a link: its target is
+    // rewritten.
+    std::string path = listPath;
+    std::error_code ec;
+    if (std::filesystem::is_symlink(listPath, ec))
+        if (const std::filesystem::path real = std::filesystem::canonical(listPath, ec); !ec)
+            path = real.string();
     const bool exists = vq::sys::Exists(path);
     std::string text;
     if (exists && !vq::sys::ReadWholeFile(path, text, kMaxListBytes))

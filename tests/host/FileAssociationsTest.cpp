@@ -138,6 +138,19 @@ TEST_F(Associations, SetThenClearThePdfAssociation)
     }
 }
 
+TEST_F(Associations, AListKeptElsewhereStaysLinked)
+{
+    const fs::path kept = root / "dotfiles/mimeapps.list";
+    fs::create_directories(kept.parent_path());
+    fs::rename(root / "config/mimeapps.list", kept);
+    fs::create_symlink(kept, root / "config/mimeapps.list");
+    FileAssociations assoc = Make(false);
+    assoc.SetPdfAssociation(true);
+    EXPECT_TRUE(fs::is_symlink(root / "config/mimeapps.list"));
+    EXPECT_NE(Read(kept).find("application/pdf=veltopdf.desktop;"), std::string::npos) << Read(kept);
+    EXPECT_TRUE(assoc.IsDefaultPdfViewer());
+}
+
 TEST_F(Associations, AProgramPathThatNeedsQuotingStaysTheDefault)
 {
     const fs::path odd = root / "My Apps/Velto%PDF \"5\"";
