@@ -17,7 +17,7 @@ constexpr ControlTemplate kDefaultViewerControls[] = {
      "Would you like to make it your default PDF viewer?",
      {36, 9, 221, 24}, kStyleMultiLine},
     {CVqDefaultViewerDlg::kAlwaysCheck, ControlKind::CheckBox,
-     "Always perform this check when starting Velto PDF Professional", {36, 44, 221, 10}, kStyleNone},
+     "Always perform this check when starting Velto PDF Professional", {7, 44, 250, 10}, kStyleNone},
     {kIdOk, ControlKind::DefaultButton, "Yes", {150, 72, 50, 14}, kStyleNone},
     {kIdCancel, ControlKind::Button, "No", {207, 72, 50, 14}, kStyleNone},
 };
