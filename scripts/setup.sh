@@ -12,6 +12,7 @@ packages=(
   libwxgtk3.2-dev xvfb xauth
   fonts-dejavu-core fonts-liberation2 fonts-urw-base35
   libcairo2-dev liblcms2-dev libopenjp2-7-dev libjbig2dec0-dev
+  libcurl4-openssl-dev libxml2-dev xdg-utils
 )
 
 missing=()

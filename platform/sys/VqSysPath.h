@@ -63,6 +63,13 @@ bool MoveFile(const std::string& from, const std::string& to, bool replace);
 // target's permission bits, or gets the usual ones for a new file.
 bool ReplaceFile(const std::string& tempPath, const std::string& target);
 
+// Writes text as the whole of path through a temporary file beside it and
+// ReplaceFile; the temporary file is removed again on failure.
+bool WriteFileReplacing(const std::string& path, const std::string& text);
+// Reads a whole file into text; fails with 8 (not enough memory) for a file
+// over maxBytes.
+bool ReadWholeFile(const std::string& path, std::string& text, std::size_t maxBytes);
+
 // Lists a folder, "." and ".." included. Open makes the first entry ready;
 // Next hands out entries in turn and fails with kErrNoMoreFiles at the end.
 class FolderEnum {
