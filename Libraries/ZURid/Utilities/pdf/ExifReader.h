@@ -119,4 +119,7 @@ private:
 }  // namespace ZURID_NS
 
 using ZURID_NS::ExifInfo;
+using ZURID_NS::kExifMaxDirectoryDepth;
+using ZURID_NS::kExifMaxMarkerPadding;
+using ZURID_NS::kExifMaxSections;
 using ZURID_NS::ExifReader;
