@@ -17,7 +17,7 @@
 
 namespace imagetest {
 
-// A picture of a few smooth ramps (JPEG keeps them well), component by
+// A picture of smooth ramps (JPEG keeps them well), different in every
 // component, rows top down.
 inline std::vector<unsigned char> Ramps(int width, int height, int components)
 {
@@ -26,7 +26,8 @@ inline std::vector<unsigned char> Ramps(int width, int height, int components)
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < components; ++c)
                 out[(static_cast<std::size_t>(y) * width + x) * components + c] =
-                    static_cast<unsigned char>((x * 255 / std::max(width - 1, 1) + c * 60 + y * 3) % 256);
+                    static_cast<unsigned char>(x * 150 / std::max(width - 1, 1) + y * 60 / std::max(height - 1, 1) +
+                                               c * 15);
     return out;
 }
 
