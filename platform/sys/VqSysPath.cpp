@@ -350,6 +350,7 @@ bool GetItemInfo(const std::string& path, ItemInfo& info)
     }
     auto seconds = [](const struct statx_timestamp& t) { return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9; };
     info.isFolder = S_ISDIR(sx.stx_mode);
+    info.special = !info.isFolder && !S_ISREG(sx.stx_mode);
     info.readOnly = (sx.stx_mode & S_IWUSR) == 0;
     std::string trimmed = p;
     while (trimmed.size() > 1 && trimmed.back() == '/')

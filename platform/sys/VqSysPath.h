@@ -33,6 +33,7 @@ bool CreateUniqueTempFile(const std::string& folder, const std::string& prefix, 
 
 struct ItemInfo {
     bool isFolder = false;
+    bool special = false;   // neither a regular file nor a folder: a device, a pipe or a socket
     bool hidden = false;    // name starts with '.'
     bool readOnly = false;  // no write permission for its owner
     std::int64_t size = 0;

@@ -23,6 +23,13 @@ struct BPStringEntry {
 enum BPMessageId : ASUns32 {
     kBPMsgInvalidImage = 18010,
     kBPMsgCannotCreateStream = 18017,
+    kBPMsgBadJpegColorSpace = 18018,
+    kBPMsgCannotWriteColorSpace = 18019,
+    kBPMsgImageDataShort = 18020,
+    kBPMsgPaletteNot8Bit = 18021,
+    kBPMsgBadTiffColorSpace = 18022,
+    kBPMsgNoColormap = 18023,
+    kBPMsgJpegError = 18024,
     kBPMsgTiffError = 18025,
     kBPMsgUnsupportedColorSpace = 18026,
     kBPMsgNoMemory = 18027,

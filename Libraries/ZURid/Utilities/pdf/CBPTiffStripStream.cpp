@@ -1,6 +1,7 @@
 #include "Libraries/ZURid/Utilities/pdf/CBPTiffStripStream.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -41,6 +42,11 @@ CBPTiffStripStream::~CBPTiffStripStream()
 void CBPTiffStripStream::SetInvert()
 {
     mInvert = true;
+}
+
+void CBPTiffStripStream::SetSixteenBitSamples()
+{
+    mSixteenBit = true;
 }
 
 void CBPTiffStripStream::SetColormap(std::uint16_t* red, std::uint16_t* green, std::uint16_t* blue)
@@ -124,6 +130,9 @@ ASInt32 CBPTiffStripStream::Serve(char* buffer, ASInt32 count)
                 hft::VqASRaiseError(kVqErrCosReadError);
             }
             mBytesInStrip = std::min(static_cast<std::size_t>(got), mStrip.size());
+            if (mSixteenBit && std::endian::native == std::endian::little)
+                TIFFSwabArrayOfShort(reinterpret_cast<std::uint16_t*>(mStrip.data()),
+                                     static_cast<tmsize_t>(mBytesInStrip / 2));
             mReadPosition = 0;
             mMustRead = false;
         }

@@ -26,6 +26,9 @@ public:
 
     // Every byte delivered afterwards is complemented.
     void SetInvert();
+    // The strips hold 16-bit samples, which libtiff gives in the machine's
+    // byte order: they are delivered high byte first, as PDF keeps them.
+    void SetSixteenBitSamples();
     // The three 256-entry tables of a palette TIFF, kept for the caller; when
     // any entry exceeds 255 every entry is brought down in place to
     // entry x 255 / 65535.
@@ -50,6 +53,7 @@ private:
     std::size_t mBytesInStrip = 0;
     bool mMustRead = true;
     bool mInvert = false;
+    bool mSixteenBit = false;
     std::uint16_t* mColormap[3] = {};
     CBPProgress* mProgress = nullptr;
     bool mProgressBegun = false;
