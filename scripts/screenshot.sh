@@ -40,12 +40,20 @@ fi
 cmake --build "$tree" --target vq_ui_preview VeltoPDF vpdf vprender
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
-mkdir -p "$home/runtime" "$home/config" "$home/data"
+mkdir -p "$home/runtime" "$home/config" "$home/data" "$home/xdg-config" "$home/xdg-data"
 chmod 700 "$home/runtime"
+# The desktop's MIME defaults are the program's own too; the question
+# whether it should become the default PDF viewer is turned off, so the
+# picture shows the files.
+prefs="$home/data/Velto PDF/Professional/5.0"
+mkdir -p "$prefs"
+printf '<</kPreferences [/c <<\t/kPrefAlwaysShowDefaultPDFViewerDlg [/b false]\r\n>>]\r\n>>' \
+  > "$prefs/VeltoPDFApp.cnf"
 # The program and the capture share one display; the capture waits until
 # the program's windows have settled, then the program is asked to end.
 XDG_RUNTIME_DIR="$home/runtime" VELTOPDF_CONFIG_DIR="$home/config" VELTOPDF_DATA_DIR="$home/data" \
-TMPDIR="$home" xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+XDG_CONFIG_HOME="$home/xdg-config" XDG_DATA_HOME="$home/xdg-data" TMPDIR="$home" \
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   "$1" "${@:3}" & program=$!
   "$2" screen "$0"; status=$?
   # A modal dialog (a password prompt) holds the program inside start-up,

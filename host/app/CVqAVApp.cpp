@@ -192,6 +192,7 @@ ASInt32 CVqAVApp::InitInstance(const Options& options)
     if (!mUi.CreateMainFrame())
         return 0;
     mAppFrame.OnCreate();
+    SetDefaultIcon();
     EnsureUserConfigFolder();
     mPreferences.Open();
     mActiveDoc = nullptr;
@@ -221,7 +222,9 @@ ASInt32 CVqAVApp::InitInstance(const Options& options)
     mUi.SetTimer(kPollTimerId, 0, [this](unsigned id) { PollSingleInstance(id); });
     mPollTimerSet = true;
     mChannel.ReleaseLock();
+    ScheduleUpdateCheck();
     mInitialised = true;
+    CheckDefaultViewer();
     return 1;
 }
 
@@ -603,3 +606,38 @@ void CVqAVApp::PollSingleInstance(unsigned timerId)
 }
 
 void CVqAVApp::OnIdle() { mRegistries.RunPendingTimer(mUi.MouseIsDown()); }
+
+ASBool CVqAVApp::SetDefaultIcon()
+{
+    return mAssociations.IsDefaultPdfViewer() && mAssociations.WriteDesktopEntry();
+}
+
+void CVqAVApp::ScheduleUpdateCheck()
+{
+    ASCab prefs = mPreferences.GetSection("kPreferences");
+    if (TakeScheduledUpdateCheck(prefs, mUpdateSettings.Now()))
+        RunUpdateCheck(mUi, prefs, mUpdateSettings, false);
+}
+
+void CVqAVApp::CheckDefaultViewer()
+{
+    ASCab prefs = mPreferences.GetSection("kPreferences");
+    bool always = true;
+    try {
+        if (prefs)
+            always = VqASCabGetBool(prefs, kPrefAlwaysShowDefaultPDFViewerDlg, true);
+    } catch (...) {
+    }
+    if (!always || mAssociations.IsDefaultPdfViewer())
+        return;
+    const bool yes = mUi.AskMakeDefaultViewer(always);
+    try {
+        if (prefs)
+            VqASCabPutBool(prefs, kPrefAlwaysShowDefaultPDFViewerDlg, always);
+    } catch (...) {
+    }
+    if (!yes)
+        return;
+    mAssociations.SetPdfAssociation(true);
+    mAssociations.SetFdfAssociation(true);
+}

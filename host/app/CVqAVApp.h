@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,13 @@
 #include "host/app/CVqAVCommandLine.h"
 #include "host/app/CVqAVCoreBinding.h"
 #include "host/app/CVqAVDocTemplate.h"
+#include "host/app/CVqAVFileAssociations.h"
 #include "host/app/CVqAVNotificationRegistry.h"
 #include "host/app/CVqAVPlugInManager.h"
 #include "host/app/CVqAVPreferenceStore.h"
 #include "host/app/CVqAVRegistries.h"
 #include "host/app/CVqAVSingleInstance.h"
+#include "host/app/CVqAVUpdate.h"
 #include "host/app/VqAVSys.h"
 
 class CVqAVDoc;
@@ -117,6 +120,16 @@ public:
     virtual void LoadFrameLayout(const std::string& text) {}
     virtual std::string TabGroups() { return {}; }
     virtual void LoadTabGroups(const std::string& text) {}
+    // The update check's windows: the progress window of a check the user
+    // asked for (null: none), the offer (modal, working on the preferences
+    // section), and the answer that there is no update.
+    virtual std::unique_ptr<UpdateProgressWindow> OpenUpdateProgress() { return nullptr; }
+    virtual void ShowUpdateOffer(const UpdateOffer& offer, ASCab preferences) {}
+    virtual void ShowNoUpdate() {}
+    // Asks whether the program should become the default PDF viewer: true
+    // for Yes; always is the box "Always perform this check" as the user
+    // left it (it starts set).
+    virtual bool AskMakeDefaultViewer(bool& always) { return false; }
 };
 
 class CVqAVApp {
@@ -214,6 +227,19 @@ public:
     // (start-up registers them, shutdown takes them back).
     void RegisterOwnNotifications(bool doRegister);
 
+    // How the update check reaches its service, and the desktop's file
+    // associations (tests point both elsewhere before start-up).
+    UpdateCheckSettings& UpdateSettings() { return mUpdateSettings; }
+    FileAssociations& Associations() { return mAssociations; }
+    // Start-up: the desktop entry refreshed when the program is the default
+    // PDF viewer; false when it is not or the entry cannot be written.
+    ASBool SetDefaultIcon();
+    // Start-up: the update check when the schedule says one is due.
+    void ScheduleUpdateCheck();
+    // The last step of start-up: unless the user turned it off, offers to
+    // make the program the default PDF and FDF viewer.
+    void CheckDefaultViewer();
+
 private:
     CommandLineActions FileActions();
     bool ConvertAndOpen(const std::string& path);
@@ -237,6 +263,8 @@ private:
     CVqAVDocTemplate mTemplate{*this};
     CVqAVAppFrame mAppFrame{*this};
     std::string mBinFolder;
+    UpdateCheckSettings mUpdateSettings;
+    FileAssociations mAssociations;
     std::vector<AVDoc> mDocuments;
     AVDoc mActiveDoc = nullptr;
     AVDoc mRecentDoc = nullptr;  // the most recently opened or activated

@@ -50,8 +50,6 @@ SingleInstanceChannel::Outcome SingleInstanceChannel::Open(const std::string& co
     // process runs as a first instance rather than wait for ever.
     if (!mChannel.Lock(timeouts.lockMs))
         return StartAsFirst();
-    if (!mChannel.OwnerAlive())
-        return StartAsFirst();
 
     // A longer line would be cut, and a cut file name may name another file.
     if (commandLine.size() >= kTextSize) {
@@ -62,10 +60,12 @@ SingleInstanceChannel::Outcome SingleInstanceChannel::Open(const std::string& co
     std::memcpy(mChannel.Data(), commandLine.data(), commandLine.size());
     SetFlag(1);
 
+    // A first instance that has ended (its lock is free, or it ends while we
+    // wait) or does not answer in time will never take the line.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeouts.ackMs);
     while (Flag() == 1) {
         if (!mChannel.OwnerAlive() || std::chrono::steady_clock::now() >= end) {
-            // Nobody will take the line: keep the lock and start as the first.
+            // Keep the lock and start as the first.
             return StartAsFirst();
         }
         vq::sys::SleepMs(20);

@@ -5,7 +5,9 @@
 #include "core/hft/VqBaseTypes.h"
 
 enum AVStringId : ASUns32 {
+    kAVStrNoUpdates = 11,
     kAVStrProductName = 129,
+    kAVStrCheckingForUpdates = 238,
     kAVStrPasswordOpenCaption = 285,
     kAVStrPasswordPermissionsCaption = 286,
     kAVStrFormFieldsNotice = 314,

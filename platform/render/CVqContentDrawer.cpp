@@ -24,7 +24,6 @@ constexpr std::size_t kMaxStackDepth = 1024;       // q levels kept; deeper ones
 constexpr std::size_t kMaxContentBytes = 256u << 20;
 constexpr std::size_t kMaxOperands = 4096;
 constexpr int kMaxDashCount = 64;
-constexpr double kMinDashPixels = 0.2;   // a dash pattern shorter than this on the device draws solid
 constexpr int kMaxMaskSide = 8192;
 
 using SurfacePtr = std::shared_ptr<cairo_surface_t>;
@@ -151,6 +150,39 @@ std::string ReadContent(CosObj stream)
     std::string error;
     vr::ReadStream(stream, true, kMaxContentBytes, &bytes, &error);
     return std::string(bytes.begin(), bytes.end());
+}
+
+// The length of the current path on the device, its curves flattened.
+double DeviceLength(cairo_t* cr)
+{
+    cairo_path_t* path = cairo_copy_path_flat(cr);
+    double length = 0, x = 0, y = 0, startX = 0, startY = 0;
+    const auto to = [&](double nx, double ny) {
+        double dx = nx - x, dy = ny - y;
+        cairo_user_to_device_distance(cr, &dx, &dy);
+        length += std::hypot(dx, dy);
+        x = nx;
+        y = ny;
+    };
+    for (int i = 0; path->status == CAIRO_STATUS_SUCCESS && i < path->num_data; i += path->data[i].header.length) {
+        const cairo_path_data_t* d = &path->data[i];
+        switch (d->header.type) {
+        case CAIRO_PATH_MOVE_TO:
+            x = startX = d[1].point.x;
+            y = startY = d[1].point.y;
+            break;
+        case CAIRO_PATH_LINE_TO:
+            to(d[1].point.x, d[1].point.y);
+            break;
+        case CAIRO_PATH_CLOSE_PATH:
+            to(startX, startY);
+            break;
+        default:
+            break;  // a flat path has no curves
+        }
+    }
+    cairo_path_destroy(path);
+    return length;
 }
 
 // A matrix of six numbers of an array, or the identity.
@@ -659,9 +691,10 @@ void CVqContentDrawer::ApplyLineState()
     cairo_set_line_join(cr_, gs_->join);
     cairo_set_miter_limit(cr_, gs_->miter);
 
-    // Dashes: negative lengths or an all-zero pattern draw solid, and so
-    // does a pattern so short on the device that it would make millions of
-    // dashes.
+    // Dashes: negative lengths or an all-zero pattern draw solid, and so do
+    // the dashed lines of a drawing that has stroked its share of dashes.
+    // A path's dashes are its length over the pattern's, the same at any
+    // zoom, however short the pattern on the device.
     std::vector<double> dash = gs_->dash;
     double total = 0;
     bool valid = !dash.empty();
@@ -673,8 +706,13 @@ void CVqContentDrawer::ApplyLineState()
     if (valid && total > 0) {
         double tx = total, ty = 0;
         cairo_user_to_device_distance(cr_, &tx, &ty);
-        if (std::hypot(tx, ty) * (dash.size() % 2 ? 2 : 1) < kMinDashPixels)
+        const double dashes = DeviceLength(cr_) / std::hypot(tx, ty) * static_cast<double>(dash.size());
+        const bool image = cairo_surface_get_type(cairo_get_target(cr_)) == CAIRO_SURFACE_TYPE_IMAGE;
+        const double budget = image ? DrawShared::kMaxDashes : DrawShared::kMaxVectorDashes;
+        if (!(dashes <= budget - shared_.dashes))
             valid = false;
+        else
+            shared_.dashes += dashes;
     } else {
         valid = false;
     }
@@ -880,8 +918,7 @@ cairo_surface_t* CVqContentDrawer::SoftMaskSurface()
         CosObj res = vr::Get(group, "Resources");
         CVqContentDrawer drawer(inner, vr::IsNull(res) ? resources_ : res);
         drawer.DrawForm(group);
-        shared_.operators = inner.operators;
-    shared_.nestedDraws = inner.nestedDraws;
+        shared_.TakeCounts(inner);
     }
     cairo_destroy(mcr);
 
@@ -996,8 +1033,7 @@ bool DrawCell(cairo_t* cr, void* data)
     if (c->uncoloured)
         drawer.FixColour(c->colour);
     drawer.Run(ReadContent(c->pattern));
-    c->shared->operators = inner.operators;
-    c->shared->nestedDraws = inner.nestedDraws;
+    c->shared->TakeCounts(inner);
     return true;
 }
 
@@ -1128,8 +1164,7 @@ void CVqContentDrawer::DrawForm(CosObj form)
     } else {
         child.Run(content);
     }
-    shared_.operators = inner.operators;
-    shared_.nestedDraws = inner.nestedDraws;
+    shared_.TakeCounts(inner);
     cairo_restore(cr_);
 }
 
@@ -1426,8 +1461,7 @@ void CVqContentDrawer::DrawType3Glyph(const RenderGlyph& glyph, const cairo_matr
     child.fixedColour_ = fixedColour_;
     child.fixed_ = fixed_;
     child.Run(ReadContent(proc));
-    shared_.operators = inner.operators;
-    shared_.nestedDraws = inner.nestedDraws;
+    shared_.TakeCounts(inner);
     cairo_restore(cr_);
 }
 

@@ -30,6 +30,11 @@ struct DrawShared {
     static constexpr int kMaxNesting = 16;           // forms, patterns and glyph procedures within each other
     static constexpr long long kMaxOperators = 20'000'000;  // per drawing call
     static constexpr long long kMaxNestedDraws = 20'000;    // forms, cells and glyph procedures per drawing call
+    // Dashes stroked per drawing call; past them dashed lines are drawn
+    // solid. Vector surfaces keep the outline of each dash of a stroke
+    // (about 60 bytes a dash), so they get fewer.
+    static constexpr double kMaxDashes = 10'000'000;
+    static constexpr double kMaxVectorDashes = 1'000'000;
 
     cairo_t* cr = nullptr;
     const void* docKey = nullptr;
@@ -39,12 +44,20 @@ struct DrawShared {
     std::vector<std::uint32_t> chain;  // objects whose content is being drawn
     long long operators = 0;
     long long nestedDraws = 0;
+    double dashes = 0;
     // Optional content groups that the document's default configuration
     // turns off (object numbers).
     std::vector<std::uint32_t> hiddenGroups;
 
     // Counts one more nested drawing; false once the call has drawn too many.
     bool EnterNested() { return depth < kMaxNesting && ++nestedDraws <= kMaxNestedDraws; }
+    // What a nested drawing spent of the call's bounds.
+    void TakeCounts(const DrawShared& inner)
+    {
+        operators = inner.operators;
+        nestedDraws = inner.nestedDraws;
+        dashes = inner.dashes;
+    }
 };
 
 class CVqContentDrawer {

@@ -350,6 +350,7 @@ bool GetItemInfo(const std::string& path, ItemInfo& info)
     }
     auto seconds = [](const struct statx_timestamp& t) { return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9; };
     info.isFolder = S_ISDIR(sx.stx_mode);
+    info.special = !info.isFolder && !S_ISREG(sx.stx_mode);
     info.readOnly = (sx.stx_mode & S_IWUSR) == 0;
     std::string trimmed = p;
     while (trimmed.size() > 1 && trimmed.back() == '/')
@@ -526,6 +527,44 @@ bool ReplaceFile(const std::string& tempPath, const std::string& target)
         ::unlink(src.c_str());
     }
     SyncFolder(ParentOf(dst));
+    return true;
+}
+
+bool WriteFileReplacing(const std::string& path, const std::string& text)
+{
+    std::string target;
+    if (!PreparePath(path, target))
+        return false;
+    const std::string name = target.substr(target.rfind('/') + 1);
+    std::string temp;
+    if (!CreateUniqueTempFile(ParentOf(target), "." + name + ".", temp))
+        return false;
+    File f;
+    std::size_t written = 0;
+    if (f.Open(temp, File::kWrite) && f.Write(text.data(), text.size(), written) && f.Close() &&
+        ReplaceFile(temp, target))
+        return true;
+    const ASUns32 err = GetLastError();
+    if (f.IsOpen())
+        f.Close();
+    ::unlink(temp.c_str());
+    SetLastError(err);
+    return false;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& text, std::size_t maxBytes)
+{
+    File f;
+    std::int64_t size = 0;
+    if (!f.Open(path, File::kRead) || !f.Size(size))
+        return false;
+    if (size < 0 || static_cast<std::uint64_t>(size) > maxBytes)
+        return Fail(kErrNotEnoughMemory);
+    text.assign(static_cast<std::size_t>(size), '\0');
+    std::size_t got = 0;
+    if (size > 0 && !f.Read(text.data(), text.size(), got))
+        return false;
+    text.resize(got);
     return true;
 }
 

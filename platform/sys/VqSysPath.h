@@ -33,6 +33,7 @@ bool CreateUniqueTempFile(const std::string& folder, const std::string& prefix, 
 
 struct ItemInfo {
     bool isFolder = false;
+    bool special = false;   // neither a regular file nor a folder: a device, a pipe or a socket
     bool hidden = false;    // name starts with '.'
     bool readOnly = false;  // no write permission for its owner
     std::int64_t size = 0;
@@ -62,6 +63,13 @@ bool MoveFile(const std::string& from, const std::string& to, bool replace);
 // target is always either the old or the new file. The result keeps the old
 // target's permission bits, or gets the usual ones for a new file.
 bool ReplaceFile(const std::string& tempPath, const std::string& target);
+
+// Writes text as the whole of path through a temporary file beside it and
+// ReplaceFile; the temporary file is removed again on failure.
+bool WriteFileReplacing(const std::string& path, const std::string& text);
+// Reads a whole file into text; fails with 8 (not enough memory) for a file
+// over maxBytes.
+bool ReadWholeFile(const std::string& path, std::string& text, std::size_t maxBytes);
 
 // Lists a folder, "." and ".." included. Open makes the first entry ready;
 // Next hands out entries in turn and fails with kErrNoMoreFiles at the end.

@@ -1,7 +1,6 @@
 #include "platform/sys/VqSysSettings.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "platform/sys/VqSysDesktop.h"
 #include "platform/sys/VqSysError.h"
 #include "platform/sys/VqSysFile.h"
 #include "platform/sys/VqSysPath.h"
@@ -431,30 +431,11 @@ std::string Env(const char* name)
     return v ? v : "";
 }
 
-std::string HomeFolder()
-{
-    std::string home = Env("HOME");
-    if (home.empty()) {
-        if (const struct passwd* pw = ::getpwuid(::getuid()))
-            home = pw->pw_dir ? pw->pw_dir : "";
-    }
-    return home;
-}
-
 std::string WithSlash(std::string folder)
 {
     if (folder.empty() || folder.back() != '/')
         folder.push_back('/');
     return folder;
-}
-
-// An XDG folder variable counts only when it holds an absolute path.
-std::string XdgFolder(const char* var, const char* fallbackUnderHome)
-{
-    const std::string value = Env(var);
-    if (!value.empty() && value[0] == '/')
-        return WithSlash(value);
-    return WithSlash(HomeFolder()) + fallbackUnderHome;
 }
 
 // Creates folder and its missing parents.
@@ -611,7 +592,7 @@ std::string ConfigFolder(Hive hive)
         return WithSlash(overridden);
     if (hive == Hive::LocalMachine)
         return "/etc/VeltoPDF/";
-    return XdgFolder("XDG_CONFIG_HOME", ".config/") + "VeltoPDF/";
+    return XdgConfigHome() + "VeltoPDF/";
 }
 
 std::string DataFolder()
@@ -619,7 +600,7 @@ std::string DataFolder()
     const std::string overridden = Env("VELTOPDF_DATA_DIR");
     if (!overridden.empty())
         return WithSlash(overridden);
-    return XdgFolder("XDG_DATA_HOME", ".local/share/") + "VeltoPDF/";
+    return XdgDataHome() + "VeltoPDF/";
 }
 
 std::string SettingsFile(Hive hive)

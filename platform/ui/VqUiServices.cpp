@@ -185,6 +185,23 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
     return wxExecute(argv.data(), wxEXEC_ASYNC) > 0;
 }
 
-bool OpenWithDesktop(const std::string& target) { return StartProgram("xdg-open", {target}); }
+namespace {
+
+OpenWithDesktopHook& DesktopHook()
+{
+    static OpenWithDesktopHook hook;
+    return hook;
+}
+
+}  // namespace
+
+void SetOpenWithDesktopHook(OpenWithDesktopHook hook) { DesktopHook() = std::move(hook); }
+
+bool OpenWithDesktop(const std::string& target)
+{
+    if (DesktopHook())
+        return DesktopHook()(target);
+    return StartProgram("xdg-open", {target});
+}
 
 }  // namespace vq::ui

@@ -53,6 +53,10 @@ bool GetClipboardText(std::string& text);
 // without a shell so no character of the address is interpreted; false when
 // the handler cannot be started.
 bool OpenWithDesktop(const std::string& target);
+// While set, OpenWithDesktop calls the hook instead (tests); an empty hook
+// restores the desktop's handler.
+using OpenWithDesktopHook = std::function<bool(const std::string& target)>;
+void SetOpenWithDesktopHook(OpenWithDesktopHook hook);
 // Starts program with the arguments (argv[1]...), without a shell, and does
 // not wait; false when it cannot be started.
 bool StartProgram(const std::string& program, const std::vector<std::string>& args);

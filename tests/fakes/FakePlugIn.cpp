@@ -52,7 +52,7 @@ void OnHostNotification(void*)
 }
 
 #ifdef FAKE_REFUSE
-void OnNotification(void*) {}
+void OnNotification(void*) { Log("notified"); }
 ASAtom ToolType(AVTool) { return vq::hft::VqASAtomFromString("FakeRefusedTool"); }
 AVToolRec gTool = [] {
     AVToolRec tool{};

@@ -73,6 +73,7 @@ protected:
     {
         vq::ui::SetMessageBoxHook({});
         vq::ui::SetFileDialogHook({});
+        vq::ui::SetOpenWithDesktopHook({});
         for (wxWindow* w : wxTopLevelWindows)
             w->Destroy();
         Settle(10);

@@ -89,6 +89,8 @@ TEST_F(MainProgramDocuments, OpensTwoFilesTheSecuredOneAfterItsPassword)
     CVqAVFrameUi ui;
     CVqAVApp app(ui);
     ui.Attach(app);
+    // The program is the desktop's PDF viewer already: start-up asks nothing.
+    app.Associations().SetPdfAssociation(true);
     CVqAVApp::Options options;
     options.args = {"VeltoPDF", report.string(), secured.string()};
     options.binFolder = std::string(VQ_TEST_BIN_DIR) + "/";

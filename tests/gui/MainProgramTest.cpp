@@ -10,10 +10,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "host/app/CVqAVFileAssociations.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -67,6 +69,12 @@ int Wait(pid_t pid, int ms)
     return -1;
 }
 
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 std::vector<std::string> ReadLines(const fs::path& path)
 {
     std::vector<std::string> lines;
@@ -104,6 +112,11 @@ protected:
 TEST_F(MainProgram, StartsTakesASecondStartsFilesAndShutsDownInOrder)
 {
     const fs::path program = dir.path() / "bin/VeltoPDF";
+    // The desktop opens PDF files with an earlier copy of the program, so
+    // start-up asks nothing and points the desktop entry at this copy.
+    FileAssociations::Settings earlier;
+    earlier.programPath = "/opt/earlier/VeltoPDF";
+    FileAssociations(earlier).SetPdfAssociation(true);
     const pid_t first = Spawn(program, {});
     ASSERT_GT(first, 0);
     // A failed check must not leave the program running.
@@ -150,6 +163,8 @@ TEST_F(MainProgram, StartsTakesASecondStartsFilesAndShutsDownInOrder)
     EXPECT_EQ(events, (std::vector<std::string>{"setup sees14=0 module=extension", "main", "first", "second",
                                                 "init sees14=1", "notify 1001", "convert /tmp/some report.doc",
                                                 "notify 1038", "notify 1002", "unload"}));
+    const std::string entry = ReadText(FileAssociations().DesktopEntryPath());
+    EXPECT_NE(entry.find("Exec=" + program.string() + " %F\n"), std::string::npos) << entry;
     // The preferences were written at shutdown.
     EXPECT_TRUE(fs::exists(fs::path(std::getenv("VELTOPDF_DATA_DIR")) / "Velto PDF/Professional/5.0/VeltoPDFApp.cnf"));
 }

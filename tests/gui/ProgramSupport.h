@@ -29,6 +29,8 @@ struct ProgramRun {
     ProgramRun(const fs::path& home, const std::vector<fs::path>& files)
     {
         ui.Attach(app);
+        // The program is the desktop's PDF viewer already: start-up asks nothing.
+        app.Associations().SetPdfAssociation(true);
         CVqAVApp::Options options;
         options.args = {"VeltoPDF"};
         for (const fs::path& f : files)

@@ -150,6 +150,39 @@ public:
     std::string TabGroups() override { return groups; }
     void LoadTabGroups(const std::string& text) override { loadedGroups = text; }
 
+    // The update check's windows. A progress window records its steps and
+    // cancels itself after cancelAfterPumps pumps (-1: never).
+    struct Progress : UpdateProgressWindow {
+        FakeUi& ui;
+        explicit Progress(FakeUi& owner) : ui(owner) {}
+        void StepProgress(int n) override
+        {
+            ui.progress.Step(n);
+            ui.progressSteps.push_back(ui.progress.Position());
+        }
+        void CompleteProgress() override
+        {
+            ui.progress.Complete();
+            ui.progressSteps.push_back(ui.progress.Position());
+        }
+        bool IsGoingOn() const override { return ui.cancelAfterPumps < 0 || ui.pumps < ui.cancelAfterPumps; }
+        void Pump() override { ++ui.pumps; }
+    };
+    std::unique_ptr<UpdateProgressWindow> OpenUpdateProgress() override
+    {
+        ++progressWindows;
+        progress = {};
+        return std::make_unique<Progress>(*this);
+    }
+    void ShowUpdateOffer(const UpdateOffer& offer, ASCab) override { offers.push_back(offer); }
+    void ShowNoUpdate() override { ++noUpdateShown; }
+    bool AskMakeDefaultViewer(bool& always) override
+    {
+        ++defaultViewerAsked;
+        always = answerAlways;
+        return answerYes;
+    }
+
     std::vector<std::string> chosen;  // what the open-file dialog answers
     std::vector<std::string> alerts;
     std::map<unsigned, std::function<void(unsigned)>> timers;
@@ -185,6 +218,17 @@ public:
     bool startSucceeds = true;
     std::string layout, groups;  // what the windows answer when asked
     std::string loadedLayout, loadedGroups;
+
+    int progressWindows = 0;
+    UpdateProgressState progress;
+    std::vector<int> progressSteps;  // the bar's position after each step
+    int pumps = 0;
+    int cancelAfterPumps = -1;
+    std::vector<UpdateOffer> offers;
+    int noUpdateShown = 0;
+    int defaultViewerAsked = 0;
+    bool answerYes = false;     // the default-viewer question's answer
+    bool answerAlways = true;   // and its box
 
 private:
     void Activate(CVqAVDoc* doc)

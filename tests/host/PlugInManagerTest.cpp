@@ -118,9 +118,10 @@ TEST_F(PlugInManager, RefusedOrIncompletePlugInsLeaveNothingBehind)
     EXPECT_EQ(vq::hft::VqAVAppGetToolByType(vq::hft::VqASAtomFromString("FakeRefusedTool")), nullptr);
     EXPECT_EQ(app.Notifications().Count(1003), 0u);
     // Closing a document raises the core's 55: a registration left behind
-    // would call into the freed module.
+    // would call the refused plug-in.
     PDDoc doc = vq::hft::VqPDDocCreate();
     EXPECT_EQ(vqtest::RaisedCode([&] { vq::hft::VqPDDocClose(doc); }), 0);
+    EXPECT_EQ(EventsOf("FakeRefuser"), (std::vector<std::string>{"setup sees14=0 module=extension"}));
 }
 
 }  // namespace

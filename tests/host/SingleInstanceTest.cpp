@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,6 +19,8 @@
 
 #include "host/app/CVqAVCommandLine.h"
 #include "host/app/CVqAVSingleInstance.h"
+#include "platform/sys/VqSysInstance.h"
+#include "tests/support/Bounded.h"
 #include "tests/support/TempDir.h"
 
 extern char** environ;
@@ -134,30 +137,37 @@ TEST_F(SingleInstance, LaterStartRunsAsFirstWhenTheFirstHasDied)
 
 TEST_F(SingleInstance, WaitsAreBoundedAndLongLinesRefused)
 {
+    using Outcome = SingleInstanceChannel::Outcome;
     SingleInstanceChannel::Timeouts quick;
     quick.lockMs = 200;
     quick.ackMs = 300;
     SingleInstanceChannel first;
-    ASSERT_EQ(first.Open("VeltoPDF", quick), SingleInstanceChannel::Outcome::First);
+    ASSERT_EQ(first.Open("VeltoPDF", quick), Outcome::First);
 
-    // The first holds the lock (its start-up): the wait ends, and this start
-    // runs as a first instance rather than hang.
-    SingleInstanceChannel blocked;
-    EXPECT_EQ(blocked.Open("VeltoPDF a.pdf", quick), SingleInstanceChannel::Outcome::First);
-    blocked.ReleaseLock();
-    blocked.Close();
+    // A later start that can only wait, in a child under a time limit: it
+    // must give up and run as a first instance rather than hang.
+    const auto startAsFirstInTime = [&](const std::string& line) {
+        return vqtest::RunBounded(
+            [&]() -> std::string {
+                SingleInstanceChannel later;
+                return later.Open(line, quick) == Outcome::First ? "" : "it did not run as a first instance";
+            },
+            {3000, 256});
+    };
+    // The first holds the lock (its start-up).
+    EXPECT_EQ(startAsFirstInTime("VeltoPDF a.pdf"), "");
     first.ReleaseLock();
 
     // A line that does not fit is refused whole, not cut.
     SingleInstanceChannel tooLong;
     const std::string line = "VeltoPDF " + std::string(2100, 'x') + ".pdf";
-    EXPECT_EQ(tooLong.Open(line, quick), SingleInstanceChannel::Outcome::TooLong);
+    EXPECT_EQ(tooLong.Open(line, quick), Outcome::TooLong);
     EXPECT_FALSE(first.HasForwardedCommandLine());
 
     // The longest line that fits arrives whole.
     SingleInstanceChannel fits;
     const std::string longest = "VeltoPDF " + std::string(2047 - 9, 'y');
-    SingleInstanceChannel::Outcome outcome{};
+    Outcome outcome{};
     std::thread later([&] { outcome = fits.Open(longest, SingleInstanceChannel::Timeouts{}); });
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!first.HasForwardedCommandLine() && std::chrono::steady_clock::now() < end)
@@ -165,11 +175,48 @@ TEST_F(SingleInstance, WaitsAreBoundedAndLongLinesRefused)
     EXPECT_EQ(first.ForwardedCommandLine(), longest);
     first.AcknowledgeForwarded();
     later.join();
-    EXPECT_EQ(outcome, SingleInstanceChannel::Outcome::Forwarded);
+    EXPECT_EQ(outcome, Outcome::Forwarded);
 
-    // Nobody acknowledges: the later start stops waiting and runs as a first instance.
-    SingleInstanceChannel unanswered;
-    EXPECT_EQ(unanswered.Open("VeltoPDF b.pdf", quick), SingleInstanceChannel::Outcome::First);
+    // Nobody acknowledges.
+    EXPECT_EQ(startAsFirstInTime("VeltoPDF b.pdf"), "");
+
+    // A block filled to its last text byte by someone else, without a
+    // terminator, reads as its 2048 bytes and no further.
+    vq::sys::InstanceChannel raw;
+    ASSERT_TRUE(raw.Open(SingleInstanceChannel::kName, SingleInstanceChannel::kLockName,
+                         SingleInstanceChannel::kBlockSize));
+    std::memset(raw.Data(), 'z', SingleInstanceChannel::kTextSize);
+    const std::uint32_t waiting = 1;
+    std::memcpy(raw.Data() + SingleInstanceChannel::kTextSize, &waiting, sizeof waiting);
+    ASSERT_TRUE(first.HasForwardedCommandLine());
+    EXPECT_EQ(first.ForwardedCommandLine(), std::string(SingleInstanceChannel::kTextSize, 'z'));
+    first.AcknowledgeForwarded();
+}
+
+// The first instance ends after a later one wrote its line: the later one
+// stops waiting for the answer at once instead of after its whole wait.
+TEST_F(SingleInstance, LaterStartStopsWaitingWhenTheFirstEndsWithoutAnswering)
+{
+    using Outcome = SingleInstanceChannel::Outcome;
+    const std::string outcome = vqtest::RunBounded(
+        [] {
+            SingleInstanceChannel first;
+            if (first.Open("VeltoPDF", {}) != Outcome::First)
+                return std::string("no first instance");
+            first.ReleaseLock();
+            SingleInstanceChannel::Timeouts patient;
+            patient.ackMs = 20000;
+            SingleInstanceChannel laterStart;
+            Outcome later{};
+            std::thread t([&] { later = laterStart.Open("VeltoPDF c.pdf", patient); });
+            while (!first.HasForwardedCommandLine())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            first.Close();
+            t.join();
+            return later == Outcome::First ? std::string() : std::string("the later start did not run as first");
+        },
+        {3000, 256});
+    EXPECT_EQ(outcome, "");
 }
 
 }  // namespace

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "platform/render/paint/VqPaintFunction.h"
 #include "tests/render/PaintTestSupport.h"
+#include "tests/support/Bounded.h"
 
 namespace {
 
@@ -92,18 +92,36 @@ TEST_F(PaintFunction, EvaluatesEachTypeAsWorkedOut)
     }
 }
 
+// Each definition is loaded in a child under a time limit and a memory
+// bound: without the bound its row names, the load allocates gigabytes,
+// recurses past the stack or accepts a function whose evaluation would
+// write past its fixed arrays.
 TEST_F(PaintFunction, RefusesHostileOrBrokenDefinitionsFast)
 {
+    const auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    const std::string identity = "<< /FunctionType 2 /Domain [0 1] /N 1 >>";
     const std::vector<FunctionCase> cases = {
         {"sampled grid past the bound", "/FunctionType 0 /Domain [0 1 0 1] /Range [0 1] /Size [65536 65536] /BitsPerSample 8",
          "x", true, {}, {}},
         {"sampled without Range", "/FunctionType 0 /Domain [0 1] /Size [2] /BitsPerSample 8", "ab", true, {}, {}},
         {"sampled with 3 bits per sample", "/FunctionType 0 /Domain [0 1] /Range [0 1] /Size [2] /BitsPerSample 3",
          "ab", true, {}, {}},
+        {"nine inputs", "/FunctionType 4 /Domain [" + repeat("0 1 ", 9) + "] /Range [0 1]", "{ }", true, {}, {}},
+        {"33 outputs", "/FunctionType 4 /Domain [0 1] /Range [" + repeat("0 1 ", 33) + "]", "{ }", true, {}, {}},
+        {"an array of 33 functions", "[" + repeat(identity, 33) + "]", "", false, {}, {}},
         {"calculator without closing brace", "/FunctionType 4 /Domain [0 1] /Range [0 1]", "{ dup mul", true, {}, {}},
         {"calculator with unknown operator", "/FunctionType 4 /Domain [0 1] /Range [0 1]", "{ dup frobnicate }", true,
          {}, {}},
-        {"calculator nested past the bound", "/FunctionType 4 /Domain [0 1] /Range [0 1]",
+        {"calculator of 70,000 operators", "/FunctionType 4 /Domain [0 1] /Range [0 1]",
+         "{ " + repeat("dup pop ", 35000) + "}", true, {}, {}},
+        {"calculator nested 200,000 deep", "/FunctionType 4 /Domain [0 1] /Range [0 1]", repeat("{ ", 200000), true,
+         {}, {}},
+        {"blocks without if", "/FunctionType 4 /Domain [0 1] /Range [0 1]",
          "{ " + std::string(200, '{') + std::string(200, '}') + " }", true, {}, {}},
         {"exponential with mismatched C0 and C1", "<< /FunctionType 2 /Domain [0 1] /C0 [0 0] /C1 [1] /N 1 >>", "",
          false, {}, {}},
@@ -117,11 +135,13 @@ TEST_F(PaintFunction, RefusesHostileOrBrokenDefinitionsFast)
     for (const FunctionCase& c : cases) {
         SCOPED_TRACE(c.what);
         OpenWith(3, c.dict, c.data, c.stream);
-        const auto start = std::chrono::steady_clock::now();
-        std::string error;
-        EXPECT_FALSE(vr::LoadFunction(Obj(3), &error));
-        EXPECT_FALSE(error.empty());
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_EQ(vqtest::RunBounded([&]() -> std::string {
+                      std::string error;
+                      if (vr::LoadFunction(Obj(3), &error))
+                          return "loaded";
+                      return error.empty() ? "refused without a reason" : "";
+                  }),
+                  "");
     }
 }
 
@@ -145,6 +165,7 @@ TEST_F(PaintFunction, CalculatorStackErrorsGiveClippedResultsNotCrashes)
             return s;
         }() + "}",
         "{ pop pop pop }",
+        "{ pop pop add }",
         "{ 1000000 copy }",
         "{ -5 index }",
         "{ 99 1 roll }",

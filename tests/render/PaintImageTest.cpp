@@ -15,6 +15,7 @@
 #include "platform/render/paint/VqPaintFunction.h"
 #include "platform/render/paint/VqPaintImage.h"
 #include "tests/render/PaintTestSupport.h"
+#include "tests/support/Bounded.h"
 
 namespace {
 
@@ -396,32 +397,57 @@ TEST_F(PaintImage, BrokenImagesReportFailure)
     }
 }
 
+// Each image is decoded in a child under a time limit and a memory bound,
+// sized so that the decoder without the check the row names runs past them.
 TEST_F(PaintImage, HugeImagesAreRefusedOrReducedFast)
 {
-    PdfBuilder b = Builder();
-    b.Stream(3, "/Width 1000000 /Height 1000000 /ColorSpace /DeviceRGB /BitsPerComponent 8", "abc");
-    b.Stream(4, "/Width 2147483647 /Height 2 /ImageMask true", "abc");
-    // Data shorter than the image reads as zeros past its end.
-    b.Stream(5, "/Width 70000 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 1", "x");
-    b.Stream(6, "/Width 8200 /Height 8200 /ImageMask true", "x");
-    b.Stream(7, "/Width 4 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /JBIG2Decode",
-             Jbig2Page(60000, 60000, false));
-    Open(b);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(DecodeObject(3));
-    EXPECT_NE(error.find("too large"), std::string::npos) << error;
-    EXPECT_FALSE(DecodeObject(4));
-    // Past cairo's side limit: every third sample.
-    ASSERT_TRUE(DecodeObject(5)) << error;
-    EXPECT_EQ(img.width, 23334);
-    EXPECT_EQ(img.sourceWidth, 70000);
-    // Past the pixel bound: every second sample in both directions.
-    ASSERT_TRUE(DecodeObject(6)) << error;
-    EXPECT_EQ(img.width, 4100);
-    EXPECT_EQ(img.height, 4100);
-    // A JBIG2 page larger than the decoder's memory budget.
-    EXPECT_FALSE(DecodeObject(7));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    struct Case {
+        const char* what;
+        std::string dict;
+        std::string data;
+        int w, h;  // the surface made, or 0 when the image is refused
+    };
+    const Case cases[] = {
+        // Three million bytes a row, a million rows read one after another.
+        {"rows past the source bound", "/Width 1000000 /Height 1000000 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+         "abc", 0, 0},
+        {"a mask row past the source bound", "/Width 2147483647 /Height 2 /ImageMask true", "abc", 0, 0},
+        // The rows of the page are repacked at the image's size: 1.25 GB.
+        {"a JBIG2 image past the source bound",
+         "/Width 100000 /Height 100000 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode",
+         Jbig2Page(2, 1, true), 0, 0},
+        // A page of 450 MB, which jbig2dec clears before decoding into it.
+        {"a JBIG2 page past the decoder's budget",
+         "/Width 4 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode",
+         Jbig2Page(60000, 60000, false), 0, 0},
+        // Data shorter than the image reads as zeros past its end.
+        {"past cairo's side limit: every third sample",
+         "/Width 70000 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 1", "x", 23334, 2},
+        {"past the pixel bound: every second sample", "/Width 8200 /Height 8200 /ImageMask true", "x", 4100, 4100},
+        {"a soft mask of another shape, together past the pixel bound",
+         "/Width 32767 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /SMask 4 0 R", "x", 32767, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PdfBuilder b = Builder();
+        b.Stream(3, "/Type /XObject /Subtype /Image " + c.dict, c.data);
+        b.Stream(4, "/Type /XObject /Subtype /Image /Width 1 /Height 32767 /ColorSpace /DeviceGray /BitsPerComponent 8",
+                 "x");
+        Open(b);
+        const std::string outcome = vqtest::RunBounded([&]() -> std::string {
+            const bool made = DecodeObject(3);
+            if (!made && c.w == 0)
+                return error.empty() ? "refused without a reason" : "";
+            if (!made)
+                return "refused: " + error;
+            if (c.w == 0)
+                return "decoded to " + std::to_string(img.width) + " x " + std::to_string(img.height);
+            if (img.width != c.w || img.height != c.h)
+                return "decoded to " + std::to_string(img.width) + " x " + std::to_string(img.height);
+            return "";
+        });
+        EXPECT_EQ(outcome, "");
+    }
 }
 
 TEST_F(PaintImage, CostlyTintTransformsSampleTheImageMoreCoarsely)

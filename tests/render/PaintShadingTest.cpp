@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/render/paint/VqPaintShading.h"
 #include "tests/render/PaintTestSupport.h"
+#include "tests/support/Bounded.h"
 
 namespace {
 
@@ -213,10 +213,17 @@ TEST_F(PaintShading, RefusesUnusableShadings)
     }
 }
 
-TEST_F(PaintShading, MeshesPastTheBoundsStopEarlyAndFast)
+// Each shading is made and painted in a child under a time limit and a
+// memory bound, which the shading without the bound its case names runs
+// past.
+TEST_F(PaintShading, ShadingsPastTheBoundsStopEarlyAndFast)
 {
-    // 300,000 large triangles (each vertex continuing the strip) and
-    // 140,000 page-sized Coons patches, both past the patch bound.
+    // 300,000 large triangles (each vertex continuing the strip), 140,000
+    // page-sized Coons patches, and two million triangles a hundredth of a
+    // unit wide: the first two past the area bound, the third past the
+    // patch bound. A lattice of rows of ten million vertices (2.7 GB a
+    // row), and a function shading 30,000 pixels a side, sampled at most
+    // 1,024 a side.
     std::string strip = Bytes({0, 0, 0, 0, 0, 255, 0, 255, 0, 0, 255, 0});
     for (int i = 0; i < 300000; ++i)
         strip += Bytes({1, i % 2 ? 0 : 255, i % 2 ? 255 : 0, i % 256});
@@ -226,24 +233,46 @@ TEST_F(PaintShading, MeshesPastTheBoundsStopEarlyAndFast)
     one.insert(one.end(), {0, 0, 255, 255});
     for (int i = 0; i < 140000; ++i)
         patches += Bytes(one);
-    PdfBuilder b = Builder();
-    b.Stream(3, "/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 "
-                "/Decode [0 100 0 100 0 1]",
-             strip);
-    b.Stream(4, "/ShadingType 6 /ColorSpace /DeviceGray /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 "
-                "/Decode [0 100 0 100 0 1]",
-             patches.substr(1));
-    Open(b);
-    for (int n : {3, 4}) {
-        SCOPED_TRACE(n);
-        const auto start = std::chrono::steady_clock::now();
-        ASSERT_TRUE(Make(n, 10)) << error;
-        unsigned count = 0;
-        cairo_mesh_pattern_get_patch_count(paint.pattern, &count);
-        EXPECT_LE(count, static_cast<unsigned>(vr::kMaxShadingPatches));
-        At(50, 50);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    std::string tiny = strip.substr(0, 12);
+    tiny.reserve(12 + 4 * 2000000);
+    for (int i = 0; i < 2000000; ++i) {
+        const char vertex[] = {1, static_cast<char>(i % 2 ? 0 : 255), static_cast<char>(i % 2 ? 255 : 0),
+                               static_cast<char>(i % 256)};
+        tiny.append(vertex, 4);
     }
+    const std::string mesh = "/ColorSpace /DeviceGray /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 ";
+    PdfBuilder b = Builder();
+    b.Stream(3, "/ShadingType 4 " + mesh + "/Decode [0 100 0 100 0 1]", strip);
+    b.Stream(4, "/ShadingType 6 " + mesh + "/Decode [0 100 0 100 0 1]", patches.substr(1));
+    b.Stream(5, "/ShadingType 4 " + mesh + "/Decode [0 0.01 0 0.01 0 1]", tiny);
+    b.Stream(6, "/ShadingType 5 " + mesh + "/VerticesPerRow 10000000 /Decode [0 100 0 100 0 1]", strip.substr(1));
+    b.Object(7, "<< /ShadingType 1 /ColorSpace /DeviceGray /Matrix [3000 0 0 3000 0 0] /Function 8 0 R >>");
+    b.Stream(8, "/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]", "{ pop }");
+    Open(b);
+    for (int n : {3, 4, 5}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(vqtest::RunBounded([&]() -> std::string {
+                      if (!Make(n, 10))
+                          return "refused: " + error;
+                      unsigned count = 0;
+                      cairo_mesh_pattern_get_patch_count(paint.pattern, &count);
+                      if (count > static_cast<unsigned>(vr::kMaxShadingPatches))
+                          return std::to_string(count) + " patches";
+                      At(50, 50);
+                      return "";
+                  }),
+                  "");
+    }
+    EXPECT_EQ(vqtest::RunBounded([&] { return Make(6, 10) ? "made" : ""; }), "");
+    EXPECT_EQ(vqtest::RunBounded([&]() -> std::string {
+                  if (!Make(7, 10))
+                      return "refused: " + error;
+                  cairo_surface_t* raster = nullptr;
+                  cairo_pattern_get_surface(paint.pattern, &raster);
+                  const int side = raster ? cairo_image_surface_get_width(raster) : 0;
+                  return side > vr::kMaxShadingRaster ? "a raster of " + std::to_string(side) + " pixels" : "";
+              }),
+              "");
 }
 
 }  // namespace

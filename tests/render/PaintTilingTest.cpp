@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/render/paint/VqPaintTiling.h"
 #include "tests/render/PaintTestSupport.h"
+#include "tests/support/Bounded.h"
 
 namespace {
 
@@ -91,24 +91,34 @@ TEST_F(PaintTiling, HostileCellsAreRefusedOrBounded)
     b.Stream(6, "/PatternType 1 /PaintType 1 /BBox [0 0 1000 1000] /XStep 0.001 /YStep 0.001", "");
     b.Stream(7, "/PatternType 1 /PaintType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10", "");
     b.Stream(8, "/PatternType 1 /PaintType 1 /BBox [0 0 10 10] /XStep 0.00002 /YStep 30000", "");
+    b.Stream(9, "/PatternType 1 /PaintType 1 /BBox [0 0 300 300] /XStep 300 /YStep 300", "");
     Open(b);
     Cell cell{0, 0, 1, 1};
     EXPECT_EQ(Make(3, 1, &cell), nullptr);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(Make(4, 1, &cell), nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    for (int n : {5, 6}) {
+    // Cells of a million and of 30,000 pixels a side (3.6 GB), and a cell
+    // a million steps wide; each made in a child under a time limit and a
+    // memory bound.
+    for (int n : {5, 9, 6}) {
         SCOPED_TRACE(n);
-        cell.calls = 0;
-        cairo_pattern_t* p = Make(n, 100, &cell);
-        ASSERT_NE(p, nullptr) << error;
-        cairo_surface_t* s = nullptr;
-        cairo_pattern_get_surface(p, &s);
-        EXPECT_LE(cairo_image_surface_get_width(s), vr::kMaxTileSide);
-        EXPECT_LE(cell.calls, vr::kMaxTileCopies);
-        cairo_pattern_destroy(p);
+        EXPECT_EQ(vqtest::RunBounded([&]() -> std::string {
+                      cell.calls = 0;
+                      cairo_pattern_t* p = Make(n, 100, &cell);
+                      if (!p)
+                          return "no pattern: " + error;
+                      cairo_surface_t* s = nullptr;
+                      cairo_pattern_get_surface(p, &s);
+                      const int side = cairo_image_surface_get_width(s);
+                      cairo_pattern_destroy(p);
+                      if (side > vr::kMaxTileSide)
+                          return "a cell of " + std::to_string(side) + " pixels";
+                      if (cell.calls > vr::kMaxTileCopies)
+                          return std::to_string(cell.calls) + " copies drawn";
+                      return "";
+                  }),
+                  "");
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     // Steps that cannot make a usable matrix are refused rather than
     // handed on as a pattern in error.
     if (cairo_pattern_t* p = Make(8, 1e-9, &cell)) {

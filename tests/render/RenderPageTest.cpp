@@ -1,12 +1,11 @@
 // Pages and forms as the page view and printing draw them: rotation, forms
-// with a matrix, pages that are partly broken or hostile, and pages that
-// cannot be drawn at all.
+// with a matrix, pages that are partly broken, and pages that cannot be
+// drawn at all. Hostile pages are in RenderHostileTest.cpp.
 
 #include <gtest/gtest.h>
 
 #include <cairo-pdf.h>
 
-#include <chrono>
 #include <cstdlib>
 
 #include "tests/render/RenderCompare.h"
@@ -99,7 +98,6 @@ TEST_F(RenderPage, BrokenPartsArePassedOverAndTheRestDraws)
         std::string content;
     } cases[] = {
         {"broken image", "q 50 0 0 50 0 0 cm /Bad Do Q"},
-        {"image of impossible size", "q 50 0 0 50 0 0 cm /Huge Do Q"},
         {"missing resources", "/Nothing Do /F9 12 Tf BT (x) Tj ET /Sh sh /Nope gs /NoSpace cs 1 sc"},
         {"unknown operators and bad operands", "xyz 1 2 3 frob (a) 1 re /n w [1 2] cm"},
         {"unbalanced state", "Q Q q q q 1 0 0 rg"},
@@ -108,62 +106,15 @@ TEST_F(RenderPage, BrokenPartsArePassedOverAndTheRestDraws)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PageFixture f{"broken", std::string(c.content) + "\n0 0 1 rg 60 60 40 40 re f\n",
-                      "<< /XObject << /Bad 5 0 R /Huge 6 0 R >> >>",
+                      "<< /XObject << /Bad 5 0 R >> >>",
                       {Stream(5, "/Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceRGB "
                                  "/BitsPerComponent 8 /Filter /FlateDecode",
-                              "not deflate data"),
-                       Stream(6, "/Type /XObject /Subtype /Image /Width 2000000000 /Height 2000000000 "
-                                 "/ColorSpace /DeviceRGB /BitsPerComponent 16",
-                              "x")},
+                              "not deflate data")},
                       "/MediaBox [0 0 100 100]"};
         PDDoc doc = OpenFixture(f);
         ASSERT_NE(doc, nullptr);
         RgbImage img;
         EXPECT_EQ(RaisedCode([&] { img = RenderOurs(doc, 0, 72); }), 0);
-        if (!img.rgb.empty()) {
-            EXPECT_EQ(PixelOf(img, 80, 20), 0x0000FFu);
-        }
-        VqPDDocClose(doc);
-    }
-}
-
-TEST_F(RenderPage, HostileContentIsBoundedInTime)
-{
-    std::string deep, dashes;
-    for (int i = 0; i < 100000; ++i) {
-        deep += "q ";
-        dashes += "0.01 ";
-    }
-    const struct {
-        const char* name;
-        std::string content;
-        std::string resources;
-        std::vector<std::tuple<int, std::string, std::string>> objects;
-    } cases[] = {
-        {"form drawing itself", "/Me Do", "<< /XObject << /Me 5 0 R >> >>",
-         {Stream(5, "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject << /Me 5 0 R /Tw 6 0 R >> >>",
-                 "/Me Do /Tw Do /Me Do"),
-          Stream(6, "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject << /Me 5 0 R /Tw 6 0 R >> >>",
-                 "/Tw Do /Me Do /Me Do")}},
-        {"tiny dashes on a long line", "[0.0001 0.0001] 0 d 0 0 m 100000 100000 l S [0 0] 0 d 0 0 m 100 100 l S",
-         "<< >>", {}},
-        {"huge dash array", "[" + dashes + "] 0 d 0 0 m 100000 0 l S", "<< >>", {}},
-        {"deep save nesting", deep + "0 0 100 100 re W n", "<< >>", {}},
-        {"pattern drawing itself", "/Pattern cs /P scn 0 0 100 100 re f", "<< /Pattern << /P 5 0 R >> >>",
-         {Stream(5, "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1 "
-                    "/Resources << /Pattern << /P 5 0 R >> >>",
-                 "/Pattern cs /P scn 0 0 1 1 re f")}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        PageFixture f{"hostile", c.content + "\n0 0 1 rg 60 60 40 40 re f\n", c.resources, c.objects,
-                      "/MediaBox [0 0 100 100]"};
-        PDDoc doc = OpenFixture(f);
-        ASSERT_NE(doc, nullptr);
-        const auto start = std::chrono::steady_clock::now();
-        RgbImage img;
-        EXPECT_EQ(RaisedCode([&] { img = RenderOurs(doc, 0, 72); }), 0);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
         if (!img.rgb.empty()) {
             EXPECT_EQ(PixelOf(img, 80, 20), 0x0000FFu);
         }

@@ -5,29 +5,15 @@
 #include <string>
 
 #include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/gdicmn.h>
 #include <wx/image.h>
 
 namespace vqtest {
 
-// The part of the screen in rect (the whole screen when it is empty).
-inline wxImage CaptureScreen(wxRect rect = {})
-{
-    if (rect.IsEmpty()) {
-        int width = 0, height = 0;
-        wxDisplaySize(&width, &height);
-        rect = wxRect(0, 0, width, height);
-    }
-    wxBitmap shot(rect.width, rect.height, 24);
-    {
-        wxScreenDC screen;
-        wxMemoryDC memory(shot);
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    }
-    return shot.ConvertToImage();
-}
+// The part of the screen in rect (the whole screen when it is empty), read
+// from the display server at the moment of the call. (The toolkit's screen
+// device context hands out its first picture again on every later call.)
+wxImage CaptureScreen(wxRect rect = {});
 
 // Saves image as a PNG; false when it cannot be written.
 inline bool SavePng(const wxImage& image, const std::string& path)

@@ -1,5 +1,6 @@
-// Every test binary runs with its settings and data folders in a fresh
-// temporary folder, so no test reads or writes the user's real settings.
+// Every test binary runs with its settings and data folders, and the
+// desktop's user folders, in a fresh temporary folder, so no test reads or
+// writes the user's real settings.
 // Window tests start the toolkit first (they run on a virtual display).
 
 #include <gtest/gtest.h>
@@ -27,6 +28,14 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(data);
     setenv("VELTOPDF_CONFIG_DIR", config.c_str(), 1);
     setenv("VELTOPDF_DATA_DIR", data.c_str(), 1);
+    // The desktop's user folders too: file associations are read and
+    // written there.
+    const std::string xdgConfig = (home.path() / "xdg-config").string();
+    const std::string xdgData = (home.path() / "xdg-data").string();
+    std::filesystem::create_directories(xdgConfig);
+    std::filesystem::create_directories(xdgData);
+    setenv("XDG_CONFIG_HOME", xdgConfig.c_str(), 1);
+    setenv("XDG_DATA_HOME", xdgData.c_str(), 1);
 #ifdef VQ_TEST_GUI
     // A failed toolkit assertion fails the test instead of opening a box
     // that nobody on the virtual display would close.

@@ -8,6 +8,18 @@ namespace {
 
 // Sorted by id. The texts are the messages users see, kept word for word.
 constexpr BPStringEntry kUtilityStrings[] = {
+    {18010, "Invalid PDEImage object"},
+    {18017, "Error in creating stream: \"%s\""},
+    {18018, "Invalid jpeg color space. Unable to open the image."},
+    {18019, "Invalid color space in the PDF. Unable to write the image."},
+    {18020, "Error Writing Image Underflow"},
+    {18021, "Only support 8 bit palette TIFFs. Unable to open the image."},
+    {18022, "Invalid Tiff color space. Unable to process the image."},
+    {18023, "Undefined colormap for selected tiff palette."},
+    {18024, "JPEG error: \"%s\" "},
+    {18025, "TIFF error: \"%s\""},
+    {18026, "Unsuported color space."},
+    {18027, "Error in allocating memory"},
     {18030, "General error occured while working with file specifier."},
     {18031, "Cannot assign path to file specifier."},
     {18032, "Cannot convert file specifier to required format."},

@@ -1,7 +1,7 @@
 #pragma once
 // String tables of a module: a sorted constant array of {id, UTF-8 text},
 // looked up without any window dependency. Each module registers its own
-// table; the utility texts (18030 to 18058) are shared by every copy of the
+// table; the utility texts (18010 to 18058) are shared by every copy of the
 // library and found when the module's table has no entry for an id.
 
 #include <cstddef>
@@ -19,8 +19,20 @@ struct BPStringEntry {
     const char* text;
 };
 
-// Message ids stored by the file, path and file-object operations.
+// Message ids stored by the library's operations.
 enum BPMessageId : ASUns32 {
+    kBPMsgInvalidImage = 18010,
+    kBPMsgCannotCreateStream = 18017,
+    kBPMsgBadJpegColorSpace = 18018,
+    kBPMsgCannotWriteColorSpace = 18019,
+    kBPMsgImageDataShort = 18020,
+    kBPMsgPaletteNot8Bit = 18021,
+    kBPMsgBadTiffColorSpace = 18022,
+    kBPMsgNoColormap = 18023,
+    kBPMsgJpegError = 18024,
+    kBPMsgTiffError = 18025,
+    kBPMsgUnsupportedColorSpace = 18026,
+    kBPMsgNoMemory = 18027,
     kBPMsgFileSpecGeneral = 18030,
     kBPMsgCannotAssignPath = 18031,
     kBPMsgCannotConvertPath = 18032,

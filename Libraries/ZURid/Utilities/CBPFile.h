@@ -51,6 +51,9 @@ public:
     // Moves by low (a signed 32-bit distance when high is 0) or by the 64-bit
     // distance high:low, from origin; 18054.
     bool SetPosition(ASInt32 low, ASInt32 high, ASInt32 origin);
+    // The open file itself, for the image libraries that read and write it
+    // through procedures of their own; this object keeps owning it.
+    vq::sys::File& GetHandle() { return mFile; }
 
 protected:
     vq::sys::File mFile;

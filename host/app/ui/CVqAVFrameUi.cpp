@@ -27,6 +27,8 @@
 #include "host/app/VqAVRaise.h"
 #include "host/app/VqAVStrings.h"
 #include "host/dialogs/ui/CPasswordDlg.h"
+#include "host/dialogs/ui/CVqDefaultViewerDlg.h"
+#include "host/dialogs/ui/CVqUpdateDlg.h"
 #include "host/viewer/CVqAVPageView.h"
 #include "host/viewer/ui/CVqAVPageViewUi.h"
 #include "platform/ui/VqUiCommonDialogs.h"
@@ -433,6 +435,35 @@ void CVqAVFrameUi::UpdateCommands()
                 bar->EnableButton(wxId, table->Update(id).enabled);
         }
     }
+}
+
+std::unique_ptr<UpdateProgressWindow> CVqAVFrameUi::OpenUpdateProgress()
+{
+    return std::make_unique<CVqUpdateProgressWindow>();
+}
+
+void CVqAVFrameUi::ShowUpdateOffer(const UpdateOffer& offer, ASCab preferences)
+{
+    CVqUpdateDlg dialog(preferences, nullptr);
+    dialog.SetVersion(offer.version);
+    dialog.SetDate(offer.date);
+    dialog.SetDetails(offer.details);
+    dialog.SetUrl(offer.url);
+    dialog.DoModal();
+}
+
+void CVqAVFrameUi::ShowNoUpdate()
+{
+    CVqNoUpdateDlg dialog(nullptr);
+    dialog.DoModal();
+}
+
+bool CVqAVFrameUi::AskMakeDefaultViewer(bool& always)
+{
+    CVqDefaultViewerDlg dialog(mFrame);
+    const bool yes = dialog.DoModal() == vq::ui::kIdOk;
+    always = dialog.AlwaysCheck();
+    return yes;
 }
 
 bool CVqAVFrameUi::RunPasswordDialog(ASInt16 mode, std::string& password)

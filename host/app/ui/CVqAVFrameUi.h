@@ -92,6 +92,11 @@ public:
     AVCursor SetCursor(AVCursor cursor) override;
     AVCursor CurrentCursor() override;
 
+    std::unique_ptr<UpdateProgressWindow> OpenUpdateProgress() override;
+    void ShowUpdateOffer(const UpdateOffer& offer, ASCab preferences) override;
+    void ShowNoUpdate() override;
+    bool AskMakeDefaultViewer(bool& always) override;
+
     void SetFrameCaption(const std::string& caption) override;
     void ShowFormsInfoBar(ASInt32 kind) override;
     void HideInfoBar() override;

@@ -540,8 +540,11 @@ struct Loader {
         if (family == "Separation")
             return Tint(ColorFamily::Separation, 1, At(array, 2), At(array, 3), depth, NameOf(param) == "None");
         if (family == "DeviceN") {
+            // Its tint transform takes one input a colorant, so the bound on
+            // function inputs keeps a colour within its array.
+            static_assert(kMaxFunctionInputs <= kMaxColorComponents);
             const int n = Length(param);
-            if (n < 1 || n > kMaxColorComponents) {
+            if (n < 1) {
                 *error = "DeviceN colour space with a bad number of colorants";
                 return nullptr;
             }

@@ -186,7 +186,10 @@ bool ReadStream(CosObj stream, bool decoded, std::size_t maxBytes, std::vector<s
         *error = LastCoreError();
         return false;
     }
-    constexpr std::size_t kPiece = 64 * 1024;
+    // Pieces go through a buffer of our own: growing `out` by a whole piece
+    // first would zero it, which for the many small streams of a page (forms,
+    // glyph procedures, pattern cells) costs more than reading them.
+    char piece[16 * 1024];
     for (;;) {
         const std::size_t have = out->size();
         if (have >= maxBytes) {
@@ -202,17 +205,15 @@ bool ReadStream(CosObj stream, bool decoded, std::size_t maxBytes, std::vector<s
             *error = "stream data larger than allowed";
             return false;
         }
-        const std::size_t want = std::min(kPiece, maxBytes - have);
-        out->resize(have + want);
+        const std::size_t want = std::min(sizeof piece, maxBytes - have);
         ASUns32 got = 0;
         try {
-            got = VqASStmRead(reinterpret_cast<char*>(out->data() + have), 1, static_cast<ASUns32>(want), c.stm);
+            got = VqASStmRead(piece, 1, static_cast<ASUns32>(want), c.stm);
         } catch (const CVqException&) {
-            // Broken data past a point: keep what decoded.
-            out->resize(have);
-            return true;
+            return true;  // broken data past a point: keep what decoded
         }
-        out->resize(have + std::min<std::size_t>(got, want));
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(piece);
+        out->insert(out->end(), bytes, bytes + std::min<std::size_t>(got, want));
         if (got == 0)
             return true;
     }

@@ -290,4 +290,28 @@ TEST_F(Annots, CopyRecordsOutliveTheirSource)
     EXPECT_EQ(RaisedCode([&] { VqPDAnnotDestroyCopy(copy); }), kVqErrBadParameter);
 }
 
+// A frame as large as the fixed-point range, pasted on a point near its
+// edge: its sides end at the edge of the range instead of wrapping around.
+TEST_F(Annots, PastedFramesStayWithinTheFixedPointRange)
+{
+    PDDoc doc = Open(FileWith(1, "", {"<< /Subtype /Square /Rect [-32000 -32000 32000 32000] >>"}, 10));
+    PDPage page = VqPDDocAcquirePage(doc, 0);
+    const PDAnnotCopy copy = VqPDAnnotCopy(page, Obj(doc, 10));
+    const struct {
+        const char* name;
+        ASFixedPoint at;
+        const char* rect;
+    } cases[] = {
+        {"upper right", {32000 * ASFixedOne, 32000 * ASFixedOne}, "[0 0 32767.999985 32767.999985]"},
+        {"lower left", {-32000 * ASFixedOne, -32000 * ASFixedOne}, "[-32768 -32768 0 0]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PDAnnot pasted = VqPDAnnotPaste(page, &c.at, copy);
+        EXPECT_EQ(CosText(VqCosDictGet(pasted, VqASAtomFromString("Rect"))), c.rect);
+    }
+    VqPDAnnotDestroyCopy(copy);
+    VqPDPageRelease(page);
+}
+
 }  // namespace

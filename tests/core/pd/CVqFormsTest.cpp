@@ -360,6 +360,10 @@ TEST_F(FormsTest, UrlEncodedTextEscapesSeparatorsInNamesAndValues)
     PDDoc empty = OpenForm(FormFile("[]", {}).Bytes());
     EXPECT_EQ(UrlText(empty, CosObj{}, 0, 0, "s"), "&s=");
     EXPECT_EQ(UrlText(empty, CosObj{}, 0, 0), "");
+
+    // A zero byte inside a name or a value is written like any other byte.
+    PDDoc zero = OpenForm(FormFile("[5 0 R]", {"<< /FT /Tx /T (n\\000m) /V (a\\000b) >>"}).Bytes());
+    EXPECT_EQ(UrlText(zero, CosObj{}, 0, 0), "n%00m=a%00b");
 }
 
 TEST_F(FormsTest, UrlEncodedExportRaisesAFailedWrite)

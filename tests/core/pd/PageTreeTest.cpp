@@ -11,6 +11,7 @@
 #include "core/pde/CVqPDEContent.h"
 #include "tests/core/as/ReportSupport.h"
 #include "tests/core/pd/PageTestSupport.h"
+#include "tests/support/Bounded.h"
 
 namespace {
 
@@ -217,37 +218,112 @@ TEST_F(PageTree, LoopingAndVeryDeepTreesEndInPageTreeErrors)
     deep.Object(2 + depth, "<< /Type /Page /Parent " + std::to_string(1 + depth) + " 0 R /MediaBox [0 0 1 1] >>");
     deep.Section("/Root 1 0 R");
 
+    // A root of 50,000 pages that claims one more: expanding it again and
+    // again would walk all its kids each time.
+    vqtest::PdfBuilder claimsMore;
+    const int pages = 50000;
+    std::string kids;
+    for (int i = 0; i < pages; ++i)
+        kids += std::to_string(3 + i) + " 0 R ";
+    claimsMore.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    claimsMore.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages + 1) + " >>");
+    for (int i = 0; i < pages; ++i)
+        claimsMore.Object(3 + i, "<< /Type /Page /Parent 2 0 R >>");
+    claimsMore.Section("/Root 1 0 R");
+
+    // Each acquisition in a child under a time and memory bound.
     struct Row {
         const char* name;
         std::string file;
+        ASInt32 page;
+        ASErrorCode code;
     };
-    const Row rows[] = {{"loop", loop.Bytes()}, {"self", self.Bytes()}, {"deep", deep.Bytes()}};
+    const Row rows[] = {
+        {"loop", loop.Bytes(), 0, kCorruptTree},       {"loop", loop.Bytes(), 1, kCorruptTree},
+        {"self", self.Bytes(), 0, kCorruptTree},       {"self", self.Bytes(), 1, kCorruptTree},
+        {"deep", deep.Bytes(), 0, kCorruptTree},       {"deep", deep.Bytes(), 1, 0x4003004B},
+        {"claims one page more", claimsMore.Bytes(), pages, kCorruptTree},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + ", page " + std::to_string(row.page));
+        PDDoc doc = Open(row.file);
+        EXPECT_EQ(vqtest::RunBounded([&]() -> std::string {
+                      const ASErrorCode code = RaisedCode([&] { VqPDDocAcquirePage(doc, row.page); });
+                      return code == row.code ? "" : "raised " + std::to_string(code) + ": " + LastReport();
+                  }),
+                  "");
+    }
+}
+
+// Parent chains that loop, walked up from a page that the root lists
+// directly. In the first the chain leaves the Kids behind (5 does not list 3);
+// in the second every parent lists its kid, so only the walks' own depth
+// bound ends them. Each walk runs in a child under a time and memory bound.
+TEST_F(PageTree, ParentChainsThatLoopEndInPageTreeErrors)
+{
+    struct Row {
+        const char* name;
+        std::string three, five;  // the two Pages nodes that are each other's Parent
+    };
+    const Row rows[] = {
+        {"a kid its parent does not list", "/Kids [4 0 R] /Parent 5 0 R", "/Kids [3 0 R] /Parent 3 0 R"},
+        {"every parent lists its kid", "/Kids [4 0 R 5 0 R] /Parent 5 0 R", "/Kids [3 0 R] /Parent 3 0 R"},
+    };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        PDDoc doc = Open(row.file);
-        EXPECT_EQ(RaisedCode([&] { VqPDDocAcquirePage(doc, 0); }), kCorruptTree) << LastReport();
-        EXPECT_EQ(RaisedCode([&] { VqPDDocAcquirePage(doc, 1); }), row.name == std::string("deep") ? 0x4003004B : kCorruptTree);
+        vqtest::PdfBuilder b;
+        b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.Object(2, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>");
+        b.Object(3, "<< /Type /Pages " + row.three + " /Count 1 >>");
+        b.Object(4, "<< /Type /Page /Parent 3 0 R >>");
+        b.Object(5, "<< /Type /Pages " + row.five + " /Count 1 >>");
+        b.Section("/Root 1 0 R");
+        PDDoc doc = Open(b.Bytes());
+        const std::string outcome = vqtest::RunBounded([&]() -> std::string {
+            std::string wrong;
+            const auto expect = [&](const char* what, ASErrorCode code) {
+                if (code != kCorruptTree)
+                    wrong += std::string(what) + " gave " + std::to_string(code) + "; ";
+            };
+            PDPage page = VqPDDocAcquirePage(doc, 0);
+            ASFixedRect box{};
+            expect("GetBox", RaisedCode([&] { VqPDPageGetBox(page, VqAtom(VqPredefinedAtom::MediaBox), &box); }));
+            expect("GetRotate", RaisedCode([&] { VqPDPageGetRotate(page); }));
+            expect("NumberFromCosObj", RaisedCode([&] { VqPDPageNumberFromCosObj(VqPDPageGetCosObj(page)); }));
+            if (CVqPDPageTree::IsValidPageObj(VqPDPageGetCosObj(page)))
+                wrong += "the page is valid; ";
+            CVqPDPageTree& tree = doc->GetPageTree();
+            if (tree.InsertPageInTree(NewPage(doc), 0) || vqtest::LastReportCode() != kCorruptTree)
+                wrong += "an insertion did not fail with the tree error; ";
+            if (tree.RemovePageFromTree(0) || vqtest::LastReportCode() != kCorruptTree)
+                wrong += "a removal did not fail with the tree error; ";
+            if (VqPDPageRelease(page) != 1)
+                wrong += "the page was not released; ";
+            return wrong;
+        });
+        EXPECT_EQ(outcome, "");
     }
+}
 
-    // Parent chains that loop, walked from a page dictionary.
-    vqtest::PdfBuilder parents;
-    parents.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    parents.Object(2, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>");
-    parents.Object(3, "<< /Type /Pages /Parent 5 0 R /Kids [4 0 R] /Count 1 >>");
-    parents.Object(4, "<< /Type /Page /Parent 3 0 R >>");
-    parents.Object(5, "<< /Type /Pages /Parent 3 0 R /Kids [3 0 R] /Count 1 >>");
-    parents.Section("/Root 1 0 R");
-    PDDoc doc = Open(parents.Bytes());
-    PDPage page = VqPDDocAcquirePage(doc, 0);
-    ASFixedRect box{};
-    EXPECT_EQ(RaisedCode([&] { VqPDPageGetBox(page, VqAtom(VqPredefinedAtom::MediaBox), &box); }), kCorruptTree);
-    EXPECT_EQ(RaisedCode([&] { VqPDPageGetRotate(page); }), kCorruptTree);
-    EXPECT_EQ(RaisedCode([&] { VqPDPageNumberFromCosObj(VqPDPageGetCosObj(page)); }), kCorruptTree);
-    EXPECT_FALSE(CVqPDPageTree::IsValidPageObj(VqPDPageGetCosObj(page)));
-    EXPECT_FALSE(doc->GetPageTree().InsertPageInTree(NewPage(doc), 0));
-    EXPECT_EQ(vqtest::LastReportCode(), kCorruptTree) << LastReport();
-    EXPECT_FALSE(doc->GetPageTree().RemovePageFromTree(0));
-    EXPECT_EQ(VqPDPageRelease(page), 1);
+// A node whose Kids hold more pages than its Count takes only as many as
+// its Count; the rest belong to no page number, and the next node's pages
+// keep theirs.
+TEST_F(PageTree, ANodeWithMoreKidsThanItsCountLeavesItsNeighboursPagesAlone)
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+    b.Object(3, "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R] /Count 1 >>");
+    b.Object(4, "<< /Type /Pages /Parent 2 0 R /Kids [7 0 R] /Count 1 >>");
+    for (int n : {5, 6})
+        b.Object(n, "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 1 1] >>");
+    b.Object(7, "<< /Type /Page /Parent 4 0 R /MediaBox [0 0 1 1] >>");
+    b.Section("/Root 1 0 R");
+    PDDoc doc = Open(b.Bytes());
+    ASSERT_EQ(VqPDDocGetNumPages(doc), 2);
+    // Page 0 first: expanding its node must not write over page 1's entry.
+    EXPECT_EQ(VqCosObjGetID(VqPDDocGetPageObjByNum(doc, 0)), 5u);
+    EXPECT_EQ(VqCosObjGetID(VqPDDocGetPageObjByNum(doc, 1)), 7u);
 }
 
 TEST_F(PageTree, InsertionIndexOutsideThePagesIsRefusedAndChangesNothing)

@@ -1,0 +1,200 @@
+#include "platform/sys/VqSysDesktop.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/sys/VqSysPosix.h"
+
+extern char** environ;
+
+namespace vq::sys {
+
+namespace {
+
+using detail::RetryEintr;
+
+std::string Env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+std::string WithSlash(std::string folder)
+{
+    if (folder.empty() || folder.back() != '/')
+        folder.push_back('/');
+    return folder;
+}
+
+std::vector<std::string> FolderList(const char* variable, std::vector<std::string> fallback)
+{
+    std::vector<std::string> folders;
+    const std::string value = Env(variable);
+    std::size_t start = 0;
+    while (start <= value.size()) {
+        const std::size_t end = std::min(value.find(':', start), value.size());
+        const std::string item = value.substr(start, end - start);
+        if (!item.empty() && item[0] == '/')
+            folders.push_back(WithSlash(item));
+        start = end + 1;
+    }
+    return folders.empty() ? fallback : folders;
+}
+
+bool IsExecutableFile(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// A program's output is a line or two; anything past this is dropped.
+constexpr std::size_t kMaxOutput = 1 << 20;
+
+}  // namespace
+
+std::string HomeFolder()
+{
+    std::string home = Env("HOME");
+    if (home.empty()) {
+        if (const struct passwd* pw = ::getpwuid(::getuid()))
+            home = pw->pw_dir ? pw->pw_dir : "";
+    }
+    return home;
+}
+
+std::string XdgFolder(const char* variable, const char* fallbackUnderHome)
+{
+    const std::string value = Env(variable);
+    if (!value.empty() && value[0] == '/')
+        return WithSlash(value);
+    return WithSlash(HomeFolder()) + fallbackUnderHome;
+}
+
+std::string XdgConfigHome() { return XdgFolder("XDG_CONFIG_HOME", ".config/"); }
+
+std::string XdgDataHome() { return XdgFolder("XDG_DATA_HOME", ".local/share/"); }
+
+std::vector<std::string> XdgConfigDirs() { return FolderList("XDG_CONFIG_DIRS", {"/etc/xdg/"}); }
+
+std::vector<std::string> XdgDataDirs()
+{
+    return FolderList("XDG_DATA_DIRS", {"/usr/local/share/", "/usr/share/"});
+}
+
+std::vector<std::string> CurrentDesktops()
+{
+    std::vector<std::string> desktops;
+    const std::string value = Env("XDG_CURRENT_DESKTOP");
+    std::size_t start = 0;
+    while (start < value.size()) {
+        const std::size_t end = std::min(value.find(':', start), value.size());
+        std::string item = value.substr(start, end - start);
+        std::transform(item.begin(), item.end(), item.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (!item.empty())
+            desktops.push_back(item);
+        start = end + 1;
+    }
+    return desktops;
+}
+
+std::string FindProgram(const std::string& name)
+{
+    if (name.empty())
+        return {};
+    if (name.find('/') != std::string::npos)
+        return IsExecutableFile(name) ? name : std::string();
+    const std::string path = Env("PATH");
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find(':', start), path.size());
+        const std::string folder = path.substr(start, end - start);
+        if (!folder.empty() && folder[0] == '/' && IsExecutableFile(WithSlash(folder) + name))
+            return WithSlash(folder) + name;
+        start = end + 1;
+    }
+    return {};
+}
+
+int RunProgram(const std::string& program, const std::vector<std::string>& args, std::string* output,
+               int timeoutMs)
+{
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    if (spawned != 0) {
+        ::close(pipeFds[0]);
+        return -1;
+    }
+
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    auto remainingMs = [&] {
+        return static_cast<int>(std::max<long long>(
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
+    };
+    bool timedOut = false;
+    char buffer[4096];
+    for (;;) {
+        struct pollfd p = {pipeFds[0], POLLIN, 0};
+        const int ready = ::poll(&p, 1, remainingMs());
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0) {
+            timedOut = ready == 0;
+            break;
+        }
+        const ssize_t got = RetryEintr([&] { return ::read(pipeFds[0], buffer, sizeof buffer); });
+        if (got <= 0)
+            break;  // the end of its output
+        if (output && output->size() < kMaxOutput)
+            output->append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(pipeFds[0]);
+
+    // The output has ended; the program may still be on its way out.
+    int status = 0;
+    for (;;) {
+        const pid_t done = RetryEintr([&] { return ::waitpid(pid, &status, WNOHANG); });
+        if (done == pid)
+            break;
+        if (done < 0)
+            return -1;
+        if (timedOut || remainingMs() == 0) {
+            ::kill(pid, SIGKILL);
+            RetryEintr([&] { return ::waitpid(pid, &status, 0); });
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace vq::sys

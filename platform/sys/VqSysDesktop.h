@@ -1,0 +1,38 @@
+#pragma once
+// The desktop's folders (the XDG base directories) and running a helper
+// program of the desktop to its end with its output, without a shell.
+
+#include <string>
+#include <vector>
+
+namespace vq::sys {
+
+// $HOME, or the user's home folder from the password database.
+std::string HomeFolder();
+// The folder an XDG variable names, ending with '/'; a value that is not an
+// absolute path counts as unset, and then fallbackUnderHome under the home
+// folder is used (".config/", ".local/share/").
+std::string XdgFolder(const char* variable, const char* fallbackUnderHome);
+std::string XdgConfigHome();  // $XDG_CONFIG_HOME, else ~/.config/
+std::string XdgDataHome();    // $XDG_DATA_HOME, else ~/.local/share/
+// The ':'-separated lists, each folder ending with '/', relative entries
+// dropped: $XDG_CONFIG_DIRS (else /etc/xdg/) and $XDG_DATA_DIRS (else
+// /usr/local/share/ and /usr/share/).
+std::vector<std::string> XdgConfigDirs();
+std::vector<std::string> XdgDataDirs();
+// The desktops of $XDG_CURRENT_DESKTOP, lower case, in order.
+std::vector<std::string> CurrentDesktops();
+
+// The absolute path of an executable program found on $PATH; empty when
+// there is none. A name holding '/' is taken as it is when executable.
+std::string FindProgram(const std::string& name);
+
+// Runs program (a path) with the arguments (argv[1]...), without a shell,
+// with standard input empty, and waits at most timeoutMs for it to end; its
+// standard output goes to output (when given), its errors are dropped. The
+// exit code; -1 when it could not be started, ended by a signal, or was
+// still running after timeoutMs (it is then killed).
+int RunProgram(const std::string& program, const std::vector<std::string>& args, std::string* output,
+               int timeoutMs);
+
+}  // namespace vq::sys

@@ -1,0 +1,250 @@
+// The program's start-up with an update check due and the desktop opening
+// PDF files with another program, against an update service of the test on
+// the loopback address: the offer shows during start-up, then the question
+// about the default viewer; afterwards a check the user asks for shows the
+// offer with its details (kept as build-asan/screenshots/VeltoPDF-update.png),
+// the answer that there is no update, and a progress window that cancels.
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/checkbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "core/hft/VqHFTCall.h"
+#include "host/app/CVqAVApp.h"
+#include "host/app/ui/CVqAVFrameUi.h"
+#include "host/dialogs/ui/CVqDefaultViewerDlg.h"
+#include "host/dialogs/ui/CVqUpdateDlg.h"
+#include "platform/sys/VqSysDesktop.h"
+#include "platform/ui/VqUiIds.h"
+#include "platform/ui/VqUiMainFrame.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr unsigned kScriptTimer = 79;
+constexpr const char* kNamespace = "http://test.invalid/webservices/";
+constexpr const char* kDownload = "https://downloads.test.invalid/VeltoPDF-5.1.2.tar.gz";
+
+std::string Answer(const std::string& available)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+           "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+           "<CheckForUpdateResponse xmlns=\"" +
+           std::string(kNamespace) + "\"><CheckForUpdateResult><updateavailable>" + available +
+           "</updateavailable><updatedate>5/4/2007</updatedate><updateversion>5.1.2</updateversion>"
+           "<updatedetails>Saving large files is faster.\\r\\nPrinting keeps the page size.\\r\\n"
+           "Forms remember their last values.</updatedetails><url>" +
+           kDownload + "</url></CheckForUpdateResult></CheckForUpdateResponse></soap:Body></soap:Envelope>";
+}
+
+template <class T>
+T* Shown()
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<T*>(w); d && d->IsShown())
+            return d;
+    return nullptr;
+}
+
+std::string Text(wxWindow* dialog, int id)
+{
+    wxWindow* w = dialog->FindWindow(vq::ui::WxId(id));
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(w))
+        return edit->GetValue().utf8_string();
+    return w ? w->GetLabel().utf8_string() : std::string();
+}
+
+// The person at the screen: each step waits for its window, lets it show
+// for a moment, then acts on it.
+class Script {
+public:
+    using Find = std::function<wxWindow*()>;
+    using Act = std::function<void(wxWindow*)>;
+
+    Script()
+    {
+        vq::ui::SetTimer(kScriptTimer, 40, [this](unsigned) {
+            if (mSteps.empty())
+                return;
+            wxWindow* w = mSteps.front().first();
+            if (!w) {
+                mTicks = 0;
+                return;
+            }
+            if (++mTicks < 8)
+                return;
+            mTicks = 0;
+            const Act act = mSteps.front().second;
+            mSteps.pop_front();
+            act(w);
+        });
+    }
+    ~Script() { vq::ui::KillTimer(kScriptTimer); }
+    void Then(Find find, Act act) { mSteps.emplace_back(std::move(find), std::move(act)); }
+    bool Done() const { return mSteps.empty(); }
+
+private:
+    std::deque<std::pair<Find, Act>> mSteps;
+    int mTicks = 0;
+};
+
+class MainProgramUpdate : public guitest::GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        setenv("no_proxy", "*", 1);
+        // Folders of its own: no association made by another test counts.
+        for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+            saved.emplace_back(name, std::getenv(name) ? std::getenv(name) : "");
+            fs::create_directories(dir.path() / name);
+            setenv(name, (dir.path() / name).c_str(), 1);
+        }
+        fs::create_directories(dir.path() / "plug_ins");
+        // A daily check whose time has come, in the preferences the
+        // program reads at start.
+        const fs::path prefs =
+            fs::path(std::getenv("VELTOPDF_DATA_DIR")) / "Velto PDF/Professional/5.0/VeltoPDFApp.cnf";
+        fs::create_directories(prefs.parent_path());
+        std::ofstream(prefs) << "<</kPreferences [/c <<\t/kPrefUpdateCheckingInterval [/i 0]\r\n>>]\r\n>>";
+    }
+    void TearDown() override
+    {
+        unsetenv("no_proxy");
+        for (const auto& [name, value] : saved)
+            value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
+        GuiTest::TearDown();
+    }
+
+    vqtest::TempDir dir{"vqtest-program-update"};
+    std::vector<std::pair<std::string, std::string>> saved;
+    vqtest::LocalHttpServer server{{200, Answer("true")}};
+};
+
+TEST_F(MainProgramUpdate, OffersTheUpdateAndTheDefaultViewerThenChecksWhenAsked)
+{
+    ASSERT_TRUE(server.Ok());
+    std::vector<std::string> opened;
+    vq::ui::SetOpenWithDesktopHook([&](const std::string& target) {
+        opened.push_back(target);
+        return true;
+    });
+
+    Script script;
+    // Start-up: the scheduled check's offer, closed.
+    std::string installed, offered, date;
+    script.Then([] { return Shown<CVqUpdateDlg>(); },
+                [&](wxWindow* w) {
+                    installed = Text(w, CVqUpdateDlg::kInstalledVersion);
+                    offered = Text(w, CVqUpdateDlg::kUpdateVersion);
+                    date = Text(w, CVqUpdateDlg::kReleaseDate);
+                    guitest::Press(w, vq::ui::kIdCancel);
+                });
+    // Then the question: the box cleared, "Yes".
+    script.Then([] { return Shown<CVqDefaultViewerDlg>(); },
+                [&](wxWindow* w) {
+                    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-default-viewer")));
+                    auto* box = static_cast<wxCheckBox*>(w->FindWindow(vq::ui::WxId(CVqDefaultViewerDlg::kAlwaysCheck)));
+                    EXPECT_TRUE(box->GetValue());
+                    box->SetValue(false);
+                    guitest::Press(w, vq::ui::kIdOk);
+                });
+
+    CVqAVFrameUi ui;
+    CVqAVApp app(ui);
+    ui.Attach(app);
+    app.UpdateSettings().endpoint = server.Url();
+    app.UpdateSettings().serviceNamespace = kNamespace;
+    CVqAVApp::Options options;
+    options.args = {"VeltoPDF"};
+    options.binFolder = std::string(VQ_TEST_BIN_DIR) + "/";
+    options.plugInFolder = (dir.path() / "plug_ins").string() + "/";
+    ASSERT_EQ(app.InitInstance(options), 1);
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(installed, InstalledVersionCaption(ReadProgramVersion()));
+    EXPECT_EQ(offered, "Velto PDF Professional 5.1.2");
+    EXPECT_EQ(date, "4-May-2007");
+    EXPECT_TRUE(app.Associations().IsDefaultPdfViewer());
+    EXPECT_TRUE(app.Associations().IsDefaultFdfViewer());
+    if (const std::string xdgMime = vq::sys::FindProgram("xdg-mime"); !xdgMime.empty()) {
+        std::string answer;
+        EXPECT_EQ(vq::sys::RunProgram(xdgMime, {"query", "default", "application/pdf"}, &answer, 5000), 0);
+        EXPECT_EQ(answer, "veltopdf.desktop\n");
+    }
+    ASCab prefs = app.Preferences().GetSection("kPreferences");
+    EXPECT_EQ(vq::hft::VqASCabGetBool(prefs, kPrefAlwaysShowDefaultPDFViewerDlg, 7), 0);
+    EXPECT_GT(vq::hft::VqASCabGetInt(prefs, kPrefUpdateNextCheckControl, 0), 0);
+    guitest::Settle(300);
+
+    // The user asks: the offer with its details; "Don't check" ticked, then
+    // "Download Update..." opens the address in the browser.
+    std::string details;
+    script.Then([] { return Shown<CVqUpdateDlg>(); },
+                [&](wxWindow* w) {
+                    details = Text(w, CVqUpdateDlg::kDetails);
+                    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-update")));
+                    auto* box = static_cast<wxCheckBox*>(w->FindWindow(vq::ui::WxId(CVqUpdateDlg::kDontCheck)));
+                    EXPECT_FALSE(box->GetValue());
+                    box->SetValue(true);
+                    wxCommandEvent click(wxEVT_CHECKBOX, box->GetId());
+                    click.SetEventObject(box);
+                    click.SetInt(1);
+                    box->GetEventHandler()->ProcessEvent(click);
+                    guitest::Press(w, vq::ui::kIdOk);
+                });
+    RunUpdateCheck(ui, prefs, app.UpdateSettings(), true);
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(details,
+              "Saving large files is faster.\nPrinting keeps the page size.\nForms remember their last values.");
+    EXPECT_EQ(opened, (std::vector<std::string>{kDownload}));
+    EXPECT_EQ(vq::hft::VqASCabGetInt(prefs, kPrefUpdateCheckingInterval, -1), kUpdateNever);
+
+    // No update.
+    server.SetReply({200, Answer("false")});
+    std::string none;
+    script.Then([] { return Shown<CVqNoUpdateDlg>(); },
+                [&](wxWindow* w) {
+                    none = Text(w, CVqNoUpdateDlg::kMessage);
+                    guitest::Press(w, vq::ui::kIdOk);
+                });
+    RunUpdateCheck(ui, prefs, app.UpdateSettings(), true);
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(none, "There are no updates available. You have the latest version of Velto PDF Professional "
+                    "installed.");
+
+    // A service that does not answer: the progress window's Cancel ends
+    // the check at once and quietly.
+    server.SetReply({200, "", true});
+    app.UpdateSettings().userTimeoutMs = 60000;
+    int position = -1;
+    script.Then([] { return Shown<CVqUpdateProgressDlg>(); },
+                [&](wxWindow* w) {
+                    position = static_cast<CVqUpdateProgressDlg*>(w)->Position();
+                    guitest::Press(w, vq::ui::kIdCancel);
+                });
+    const auto start = std::chrono::steady_clock::now();
+    RunUpdateCheck(ui, prefs, app.UpdateSettings(), true);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(position, 75);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(Shown<CVqUpdateProgressDlg>(), nullptr);
+
+    ui.Frame()->Close(true);
+    guitest::Settle(100);
+    EXPECT_EQ(app.ExitInstance(), 0);
+}
+
+}  // namespace

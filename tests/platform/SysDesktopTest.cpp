@@ -1,0 +1,53 @@
+// The desktop's folders and its helper programs: relative XDG entries do
+// not count, and a helper that does not end is ended at its time limit.
+
+#include <chrono>
+#include <cstdlib>
+
+#include "platform/sys/VqSysDesktop.h"
+
+namespace {
+
+class SysDesktop : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CURRENT_DESKTOP"})
+            saved.emplace_back(name, std::getenv(name) ? std::getenv(name) : "");
+    }
+    void TearDown() override
+    {
+        for (const auto& [name, value] : saved)
+            value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
+    }
+    std::vector<std::pair<std::string, std::string>> saved;
+};
+
+TEST_F(SysDesktop, XdgFoldersTakeAbsolutePathsOnly)
+{
+    setenv("XDG_DATA_DIRS", "/a:relative::/b/", 1);
+    EXPECT_EQ(vq::sys::XdgDataDirs(), (std::vector<std::string>{"/a/", "/b/"}));
+    setenv("XDG_DATA_DIRS", "relative", 1);
+    EXPECT_EQ(vq::sys::XdgDataDirs(), (std::vector<std::string>{"/usr/local/share/", "/usr/share/"}));
+    setenv("XDG_CONFIG_HOME", "relative", 1);
+    EXPECT_EQ(vq::sys::XdgConfigHome(), vq::sys::HomeFolder() + "/.config/");
+    setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
+    EXPECT_EQ(vq::sys::CurrentDesktops(), (std::vector<std::string>{"ubuntu", "gnome"}));
+}
+
+TEST_F(SysDesktop, RunsAHelperToItsEndOrItsTimeLimit)
+{
+    const std::string sh = vq::sys::FindProgram("sh");
+    ASSERT_FALSE(sh.empty());
+    std::string output;
+    EXPECT_EQ(vq::sys::RunProgram(sh, {"-c", "echo \"$0\"; exit 3", "a b"}, &output, 5000), 3);
+    EXPECT_EQ(output, "a b\n");
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(vq::sys::RunProgram(sh, {"-c", "exec sleep 30"}, nullptr, 200), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(vq::sys::RunProgram("/no/such/program", {}, nullptr, 1000), -1);
+    EXPECT_EQ(vq::sys::FindProgram("no-such-program-here"), "");
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+// Hostile pages against the drawer's bounds. Each page is drawn in a child
+// process under a time limit and a memory bound (tests/support/Bounded.h),
+// and each input is sized so that the drawer without the bound it names
+// runs past them, overflows its stack or draws a wrong picture; with the
+// bound it draws quickly and the rest of the page still shows.
+
+#include <gtest/gtest.h>
+
+#include <cairo-pdf.h>
+#include <cairo-ps.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/render/RenderCompare.h"
+#include "tests/render/RenderFixtures.h"
+#include "tests/support/Bounded.h"
+
+namespace {
+
+using namespace vqtest;
+using namespace vq::hft;
+
+using Objects = std::vector<std::tuple<int, std::string, std::string>>;
+
+std::string Repeat(const std::string& s, int n)
+{
+    std::string out;
+    out.reserve(s.size() * static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+// Forms 5, 6, ... of which each draws the next `fanOut` times; the last draws nothing.
+Objects FormChain(int length, int fanOut)
+{
+    Objects forms;
+    for (int i = 0; i < length; ++i) {
+        const int n = 5 + i;
+        const bool last = i + 1 == length;
+        forms.push_back(Stream(n,
+                               "/Type /XObject /Subtype /Form /Resources << /XObject << /N " +
+                                   std::to_string(n + 1) + " 0 R >> >>",
+                               last ? "" : Repeat("/N Do ", fanOut)));
+    }
+    return forms;
+}
+
+enum class Target { Image, Pdf, PostScript };
+
+cairo_status_t Discard(void*, const unsigned char*, unsigned int) { return CAIRO_STATUS_SUCCESS; }
+
+// Draws page 0 into a vector surface that writes nowhere; cairo works out
+// a vector page when the surface is finished.
+std::string DrawOnVectorSurface(PDDoc doc, Target target)
+{
+    auto& r = RenderLibrary::Get();
+    cairo_surface_t* s = target == Target::Pdf ? cairo_pdf_surface_create_for_stream(&Discard, nullptr, 100, 100)
+                                               : cairo_ps_surface_create_for_stream(&Discard, nullptr, 100, 100);
+    cairo_t* cr = cairo_create(s);
+    VFRDocument rd = r.loadDocument(VqPDDocGetCosDoc(doc));
+    PDPage page = VqPDDocAcquirePage(doc, 0);
+    VFRPage rp = r.loadPageEx(rd, page);
+    r.renderPage(cr, rp, 0, 0, 100, 100, 0, 0);
+    r.closePage(rp);
+    r.closeDocument(rd);
+    VqPDPageRelease(page);
+    cairo_destroy(cr);
+    cairo_surface_finish(s);
+    const cairo_status_t status = cairo_surface_status(s);
+    cairo_surface_destroy(s);
+    return status == CAIRO_STATUS_SUCCESS ? "" : std::string("the surface failed: ") + cairo_status_to_string(status);
+}
+
+struct Pixel {
+    int x, y;
+    std::uint32_t rgb;
+};
+
+struct HostileCase {
+    const char* name;
+    std::string content;  // followed by a blue square at (60, 60), unless `pixels` say otherwise
+    std::string resources = "<< >>";
+    Objects objects = {};
+    Target target = Target::Image;
+    Bounds bounds = {};
+    std::vector<Pixel> pixels = {{80, 20, 0x0000FF}};  // on the 100 x 100 page at 72 dpi, y downwards
+};
+
+std::string DrawAndLook(PDDoc doc, const HostileCase& c)
+{
+    if (c.target != Target::Image)
+        return DrawOnVectorSurface(doc, c.target);
+    const RgbImage img = RenderOurs(doc, 0, 72);
+    std::string wrong;
+    for (const Pixel& p : c.pixels) {
+        const std::uint8_t* px = &img.rgb[(static_cast<std::size_t>(p.y) * img.width + p.x) * 3];
+        const std::uint32_t got = std::uint32_t(px[0]) << 16 | std::uint32_t(px[1]) << 8 | px[2];
+        if (got != p.rgb) {
+            char text[96];
+            std::snprintf(text, sizeof text, "pixel (%d, %d) is %06X, not %06X; ", p.x, p.y, got, p.rgb);
+            wrong += text;
+        }
+    }
+    return wrong;
+}
+
+class RenderHostile : public RenderTest {
+protected:
+    void Check(const std::vector<HostileCase>& cases)
+    {
+        for (const HostileCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            PageFixture f{"hostile", c.content + "\n0 0 1 rg 60 60 40 40 re f\n", c.resources, c.objects,
+                          "/MediaBox [0 0 100 100]"};
+            PDDoc doc = OpenFile(dir_.write("hostile.pdf", PdfOf(f)).string());
+            ASSERT_NE(doc, nullptr);
+            EXPECT_EQ(RunBounded([&] { return DrawAndLook(doc, c); }, c.bounds), "");
+            VqPDDocClose(doc);
+        }
+    }
+};
+
+TEST_F(RenderHostile, NestingAndRepetitionStayWithinTheirBounds)
+{
+    Check({
+        // A million saved states of about 1 KB each, unless levels past
+        // 1,024 are only counted.
+        {"q levels past 1,024", Repeat("q ", 1000000) + "0 0 100 100 re W n"},
+        // Without the depth bound the drawer recurses 20,000 times.
+        {"a chain of 20,000 forms", "/N Do", "<< /XObject << /N 5 0 R >> >>", FormChain(20000, 1)},
+        // 4^16 drawings within the depth bound, unless each call draws at
+        // most 20,000 forms.
+        {"24 forms each drawing the next four times", "/N Do", "<< /XObject << /N 5 0 R >> >>", FormChain(24, 4)},
+        // A million levels of operand nesting, unless nesting stops at 32.
+        {"a million [", Repeat("[", 1000000) + Repeat("]", 1000000) + " n"},
+        {"a million <<", Repeat("<< /A ", 1000000) + Repeat(">> ", 1000000) + " n"},
+    });
+}
+
+// Twenty million operators must run before the bound ends the drawing, which
+// takes seconds under the sanitizers; the rest of the page is not drawn.
+TEST_F(RenderHostile, ADrawingEndsAfterTwentyMillionOperators)
+{
+    Check({
+        // A thousand drawings of a form of a million operators.
+        {"a form of a million operators drawn a thousand times", "0 0 1 rg 60 60 40 40 re f " + Repeat("/N Do ", 1000),
+         "<< /XObject << /N 5 0 R >> >>",
+         {Stream(5, "/Type /XObject /Subtype /Form /BBox [0 0 100 100]", Repeat("x ", 1000000))},
+         Target::Image, {20000, 512}},
+    });
+}
+
+TEST_F(RenderHostile, DashesStayWithinTheirBounds)
+{
+    Check({
+        // Each of 1,000 saved states would copy a million dash lengths.
+        {"a dash of a million lengths", "[" + Repeat("1 ", 1000000) + "] 0 d " + Repeat("q ", 1000) +
+                                            "0 0 m 100 100 l S"},
+        {"an ExtGState dash of a million lengths", "/D gs " + Repeat("q ", 1000) + "0 0 m 100 100 l S",
+         "<< /ExtGState << /D 5 0 R >> >>",
+         {Plain(5, "<< /Type /ExtGState /D [[" + Repeat("1 ", 1000000) + "] 0] >>")}},
+        // Dashes of 0.25 pixels, 64 million a line, unless a drawing strokes
+        // at most 10 million dashes in all (a million on a vector surface,
+        // which keeps the outline of each): image surfaces stroke them one
+        // by one, vector surfaces make gigabytes of outlines.
+        {"dashes of 0.25 pixels on ten long lines", "[0.125 0.125] 0 d " + Repeat("0 50 m 8000000 50 l S ", 10)},
+        {"dashes of 0.25 points on a PDF surface", "[0.125 0.125] 0 d 0 50 m 8000000 50 l S", "<< >>", {}, Target::Pdf},
+        {"dashes of 0.25 points on a PostScript surface", "[0.125 0.125] 0 d 0 50 m 8000000 50 l S", "<< >>", {},
+         Target::PostScript},
+        {"9.6 million dashes on a PDF surface", "[0.125 0.125] 0 d 0 50 m 1200000 50 l S", "<< >>", {}, Target::Pdf},
+        {"a thousand lines of a million dashes each", "[0.125 0.125] 0 d " + Repeat("0 50 m 125000 50 l S ", 1000)},
+        {"a form of ten such lines drawn a hundred times", Repeat("/N Do ", 100), "<< /XObject << /N 5 0 R >> >>",
+         {Stream(5, "/Type /XObject /Subtype /Form", "[0.125 0.125] 0 d " + Repeat("0 50 m 125000 50 l S ", 10))}},
+    });
+}
+
+TEST_F(RenderHostile, ContentThatDrawsItselfIsDrawnOnce)
+{
+    Check({
+        // Each drawing of the form would place the square 10 points further right.
+        {"a form drawing itself, moved", "/Me Do", "<< /XObject << /Me 5 0 R >> >>",
+         {Stream(5, "/Type /XObject /Subtype /Form /BBox [0 0 1000 1000] /Matrix [1 0 0 1 10 0] "
+                    "/Resources << /XObject << /Me 5 0 R >> >>",
+                 "0 0 1 rg 0 0 10 10 re f /Me Do")},
+         Target::Image, {}, {{15, 95, 0x0000FF}, {25, 95, 0xFFFFFF}, {80, 20, 0x0000FF}}},
+        {"two forms drawing each other", "/Me Do", "<< /XObject << /Me 5 0 R >> >>",
+         {Stream(5, "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject << /Me 5 0 R /Tw 6 0 R >> >>",
+                 "/Me Do /Tw Do /Me Do"),
+          Stream(6, "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject << /Me 5 0 R /Tw 6 0 R >> >>",
+                 "/Tw Do /Me Do /Me Do")}},
+        // A cell whose blue quarter the pattern would fill in again, 5 points
+        // further on, where its own cell is empty.
+        {"a pattern drawing itself", "/Pattern cs /P scn 0 0 100 100 re f", "<< /Pattern << /P 5 0 R >> >>",
+         {Stream(5, "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 "
+                    "/Matrix [1 0 0 1 5 5] /Resources << /Pattern << /P 5 0 R >> >>",
+                 "0 0 1 rg 0 0 10 10 re f /Pattern cs /P scn 0 0 20 20 re f")},
+         Target::Image, {}, {{10, 90, 0x0000FF}, {18, 82, 0xFFFFFF}, {80, 20, 0x0000FF}}},
+        // A glyph whose procedure shows itself again, one glyph further on.
+        {"a Type3 glyph drawing itself", "BT /F 20 Tf 10 10 Td (a) Tj ET", "<< /Font << /F 5 0 R >> >>",
+         {Plain(5, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                   "/CharProcs << /a 6 0 R >> /Encoding << /Differences [97 /a] >> /FirstChar 97 /LastChar 97 "
+                   "/Widths [1000] /Resources << /Font << /F 5 0 R >> >> >>"),
+          Stream(6, "", "1000 0 d0 0 0 1 rg 0 0 500 500 re f BT /F 1000 Tf 500 0 Td (a) Tj ET")},
+         Target::Image, {}, {{15, 85, 0x0000FF}, {25, 85, 0xFFFFFF}, {80, 20, 0x0000FF}}},
+    });
+}
+
+TEST_F(RenderHostile, SizesFromTheFileAreCheckedBeforeAllocating)
+{
+    Check({
+        {"an image of 2,000,000,000 squared samples", "q 50 0 0 50 0 0 cm /Huge Do Q",
+         "<< /XObject << /Huge 5 0 R >> >>",
+         {Stream(5, "/Type /XObject /Subtype /Image /Width 2000000000 /Height 2000000000 /ColorSpace /DeviceRGB "
+                    "/BitsPerComponent 16",
+                 "x")}},
+        // A composite font whose widths, horizontal and vertical, give one
+        // value to two billion CIDs each.
+        {"width ranges of two billion CIDs", "BT /F 12 Tf 10 10 Td <0001> Tj ET", "<< /Font << /F 5 0 R >> >>",
+         {Plain(5, "<< /Type /Font /Subtype /Type0 /BaseFont /Hostile /Encoding /Identity-H "
+                   "/DescendantFonts [6 0 R] >>"),
+          Plain(6, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Hostile "
+                   "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
+                   "/W [0 2000000000 500] /W2 [0 2000000000 -1000 500 880] >>")}},
+    });
+}
+
+}  // namespace
