@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program tree and starts the main program.
+# Installs what is missing, builds the program tree and starts the main
+# program on the given files, or on the sample document the build made.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +11,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVQ_BUILD_TESTS=
 cmake --build build -j "$jobs"
 
 if [ -x build/bin/VeltoPDF ]; then
+  if [ $# -eq 0 ] && [ -f build/sample/sample.pdf ]; then
+    exec build/bin/VeltoPDF "$PWD/build/sample/sample.pdf"
+  fi
   exec build/bin/VeltoPDF "$@"
 fi
 

@@ -186,3 +186,34 @@ extern "C" {
 typedef ASBool (*PISetupSDKProc)(ASInt32 version, VqPIHandshakeRec* handshake);
 typedef ASInt32 (*VeltoPlugInMainProc)(VqPIProcsRec* procs);
 }
+
+// The page view's records (AVHFT page-view services).
+
+// A view definition: where a view is and how it fits its page. A coordinate
+// holding kPageViewDefUnset is not set; a zoom of 0 keeps the view's zoom.
+inline constexpr ASFixed kPageViewDefUnset = static_cast<ASFixed>(0x80000000u);
+struct PageViewDef {
+    ASInt32 size;  // sizeof(PageViewDef), checked by every consumer
+    ASInt32 reserved4;
+    ASInt32 reserved8;
+    ASInt32 pageNum;  // zero-based
+    ASAtom fitType;   // "XYZ", "Fit", "FitB", "FitH", "FitBH", "FitV", "FitBV" or "FitR"
+    ASUns16 padding;
+    ASFixed left;  // page space
+    ASFixed top;
+    ASFixed right;
+    ASFixed bottom;
+    ASFixed zoom;  // 1.0 is 100 %
+};
+static_assert(sizeof(PageViewDef) == 40);
+static_assert(offsetof(PageViewDef, fitType) == 16);
+static_assert(offsetof(PageViewDef, left) == 20);
+
+// What a plug-in draws into directly: the view's window and the device
+// context (a cairo_t*) it draws with. Acquired and released through the view.
+struct AVMachinePortRec {
+    void* window;
+    void* deviceContext;
+};
+typedef AVMachinePortRec* AVMachinePort;
+static_assert(sizeof(AVMachinePortRec) == 16);

@@ -197,6 +197,7 @@ ASInt32 CVqAVApp::InitInstance(const Options& options)
     mPreferences.Open();
     mActiveDoc = nullptr;
     mRegistries.SetActiveTool(nullptr);
+    CVqAVPageView::RegisterNotifications(*this, true);
 
     VqAVGuardedCall([&] {
         mPlugIns.LoadPlugIns(options.plugInFolder, mUi.MainWindow(), mBinding.BaseTable(),
@@ -233,6 +234,7 @@ int CVqAVApp::ExitInstance()
         // Documents the windows left open close first, in order.
         mTemplate.CloseAllDocuments();
         RegisterOwnNotifications(false);
+        CVqAVPageView::RegisterNotifications(*this, false);
         mPreferences.Save();
         mPreferences.Release();
         mRegistries.ReleaseAtExit();
@@ -322,7 +324,7 @@ void CVqAVApp::OnDocumentOpened(AVDoc handle, void*)
     } catch (...) {
     }
     if (!performed && view)
-        view->SetPageNum(0);
+        VqAVGuardedCall([&] { view->SetPageNum(0); });
 
     doc->SetFormKind(GetFormKind(doc));
     gApp->ShowFormsBarFor(*doc);

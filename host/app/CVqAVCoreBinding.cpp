@@ -67,8 +67,13 @@ void CVqAVCoreBinding::FillAVHFT()
     HFT table = mBase ? mBase[vq::hft::kAVHFT] : nullptr;
     if (!table)
         return;
-    gCoreRegister = table[41];
-    gCoreUnregister = table[42];
+    // Filled a second time in one process (the core stays loaded), the
+    // table already holds the host's routers: the core's own procedures are
+    // the ones kept from the first time.
+    if (table[41] != reinterpret_cast<HFTProc>(&::VqAVAppRegisterNotification))
+        gCoreRegister = table[41];
+    if (table[42] != reinterpret_cast<HFTProc>(&::VqAVAppUnregisterNotification))
+        gCoreUnregister = table[42];
     for (int s = 1; s <= kVqAVHFTCapacity; ++s)
         table[s] = nullptr;
 #define VQ_TABLE(name, base, capacity)

@@ -26,6 +26,7 @@ public:
     CVqAVDoc& operator=(const CVqAVDoc&) = delete;
 
     AVDoc Handle() { return reinterpret_cast<AVDoc>(this); }
+    CVqAVApp& App() const { return mApp; }
 
     // The framework's operations.
     // Always true for a temporary document; else the core document's

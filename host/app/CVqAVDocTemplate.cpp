@@ -5,6 +5,7 @@
 #include "core/hft/VqHFTCall.h"
 #include "host/app/CVqAVApp.h"
 #include "host/app/CVqAVDoc.h"
+#include "host/viewer/CVqAVPageView.h"
 #include "platform/sys/VqSysPath.h"
 
 bool SameDocumentPath(const std::string& a, const std::string& b)
@@ -54,6 +55,10 @@ CVqAVDoc* CVqAVDocTemplate::OpenDocumentFile(const std::string& path)
         CloseDocument(*opened);
         return nullptr;
     }
+    // The frame holds the view's window now: the view lists and lays out
+    // its pages.
+    if (CVqAVPageView* view = opened->GetPageView())
+        view->OnInitialUpdate();
     return opened;
 }
 

@@ -1,12 +1,36 @@
 #pragma once
-// The view of an open document: for now the state that the application and
-// the plug-ins read and set (layout mode, fit mode, current page); the
-// window that shows the pages keeps it. The view belongs to its document's
-// frame and lives as long as the frame.
+// The view of an open document: one record per page, laid out in a plane of
+// device pixels by the layout mode, fit mode, zoom and view rotation;
+// conversions between page space, device coordinates (relative to a page),
+// layout coordinates and window coordinates; painting through the renderer
+// into a page cache with the annotation handlers and plug-in drawing
+// procedures on top; scrolling; the reactions to document changes; and the
+// drawing services plug-ins call. The view belongs to its document and
+// lives as long as the document's frame; its window (CVqAVPageViewWindow)
+// is attached by the window layer, and every call works without one.
+//
+// Units: device coordinates are integers relative to the top-left corner of
+// the page of the active record (m_activePage), y down; page space is PDF
+// points, y up; layout = device + the record's (x, y); window = layout - the
+// scroll position.
 
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Libraries/ZURid/Utilities/CBPArray.h"
 #include "core/hft/VqTypes.h"
+#include "host/viewer/CVqAVPageCache.h"
+#include "host/viewer/CVqAVPageViewScrollBar.h"
+#include "host/viewer/CVqAVPageViewWindow.h"
+#include "host/viewer/PageViewScroller.h"
+#include "platform/render/VqRenderApi.h"
 
+class CVqAVApp;
 class CVqAVDoc;
+class CVqAVRenderer;
 
 enum AVLayoutMode : ASInt32 {
     kAVLayoutSinglePage = 1,
@@ -19,26 +43,276 @@ enum AVLayoutMode : ASInt32 {
 
 enum AVFitMode : ASInt32 { kAVFitNone = 0, kAVFitPage = 1, kAVFitWidth = 2, kAVFitHeight = 3 };
 
+// Flags of the page-view change notification (1015).
+enum AVPageViewChange : ASUns16 {
+    kAVViewRelayoutSameZoom = 0,
+    kAVViewScrolled = 1,
+    kAVViewPageChanged = 2,
+    kAVViewZoomChanged = 8,
+    kAVViewCreated = 15,
+};
+
+// One page of the view, owned by the view's page list.
+struct PageViewPage {
+    PDPage page = nullptr;          // acquired, released with the record
+    VFRPage renderPage = nullptr;   // the renderer's page, null until painted
+    double widthPts = 0;            // crop box in points, turned by the page's Rotate
+    double heightPts = 0;
+    ASInt32 cx = 0;                 // device size at the zoom and view rotation
+    ASInt32 cy = 0;
+    ASInt32 x = 0;                  // top-left corner in layout coordinates
+    ASInt32 y = 0;
+    AVDevRect cell{};               // the page with its margins, relative to (x, y)
+    ASFixedMatrix deviceToPage{};
+    ASFixedMatrix pageToDevice{};
+    // The rest of the page cache: the page drawn at its size and rotation,
+    // and a drawing that failed, not tried again until the page changes.
+    CVqAVPageImage image;
+    bool renderFailed = false;
+};
+
 class CVqAVPageView {
 public:
-    explicit CVqAVPageView(CVqAVDoc& doc) : mDoc(doc) {}
+    // Timer ids of the view's window.
+    static constexpr unsigned kRepaintTimer = 1;
+    static constexpr unsigned kHistoryTimer = 2;
+    // Scroll codes of the scroll bars and the wheel.
+    enum ScrollCode : ASInt32 {
+        kLineUp = 0,
+        kLineDown = 1,
+        kPageUp = 2,
+        kPageDown = 3,
+        kThumbPosition = 4,
+        kThumbTrack = 5,
+        kTop = 6,
+        kBottom = 7,
+        kWheelUp = 1001,
+        kWheelDown = 1002,
+    };
+    // The vertical scroll bar's width and the horizontal one's height.
+    static constexpr ASInt32 kBarSize = 16;
+
+    explicit CVqAVPageView(CVqAVDoc& doc);
+    ~CVqAVPageView();
     CVqAVPageView(const CVqAVPageView&) = delete;
     CVqAVPageView& operator=(const CVqAVPageView&) = delete;
 
     AVPageView Handle() { return reinterpret_cast<AVPageView>(this); }
     CVqAVDoc& Document() const { return mDoc; }
+    // The live view of a handle; null for null or a view that is gone.
+    static CVqAVPageView* Find(AVPageView handle);
 
-    // Modes outside 1 to 6 are refused and leave the mode as it was.
+    // The window layer attaches the view's window before the initial update
+    // and detaches it (null) before the window goes.
+    void AttachWindow(CVqAVPageViewWindow* window);
+    CVqAVPageViewWindow* Window() const { return mWindow; }
+
+    // The view's life, as the window layer delivers it.
+    void OnInitialUpdate();
+    bool IsInitialized() const { return m_initialized; }
+    void OnSize(ASInt32 cx, ASInt32 cy);
+    // Paints the window into dc; false when it painted nothing (no pages,
+    // or a repaint is pending).
+    bool OnDraw(cairo_t* dc);
+    void OnTimer(unsigned id);
+    void OnVScroll(ASInt32 code);
+    void OnHScroll(ASInt32 code);
+    void OnMouseWheel(ASInt32 delta);
+
+    // The page list.
+    void BuildPageList();
+    void ReleasePages();
+    bool InitPageRecord(PageViewPage& record, ASInt32 index);
+    void ReleasePageRecord(PageViewPage& record);
+    // Records from..to take their pages again after the page list changed.
+    void RefreshPageHandles(ASInt32 from, ASInt32 to);
+    // The record showing page, null when none.
+    PageViewPage* RecordOfPage(PDPage page) const;
+    ASInt32 PageCount() const { return m_pages.GetCount(); }
+    // The record of a page, null outside the list.
+    PageViewPage* Record(ASInt32 index) const;
+    // The page whose cell holds a layout point (binary search), -1 when none.
+    ASInt32 FindPageAt(ASInt32 x, ASInt32 y) const;
+
+    // The layout.
+    void Relayout();
+    void ComputePageSize(PageViewPage& record);
+    void ApplyFitZoom(double& width, double& height);
+    void ComputePageMatrix(PageViewPage& record);
+    bool UpdateCurrentPage();
+    void PositionScrollBars();
+
+    // Navigation. GoToPage raises 0x40060003 for an index outside the pages.
+    void GoToPage(ASInt32 index);
+    void ScrollToPoint(AVDevPoint layoutPoint);
+    void ScrollToPagePoint(ASInt32 dx, ASInt32 dy);
+    AVDevPoint GetScrollPosition() const { return m_scroller.GetPosition(); }
+    void GetAperture(AVDevRect* out);
+    void BroadcastViewChange(ASUns16 flags);
+    void RecordViewHistory(ASInt32 reason);
+    void RestartRepaintTimer();
+    // Layout mode 1 to 6 (others are refused); once the view is laid out it
+    // relayouts and goes to the current page.
     void SetLayoutMode(ASInt32 mode);
-    ASInt32 GetLayoutMode() const { return mLayoutMode; }
-    ASInt32 GetFitMode() const { return mFitMode; }
-    // The zero-based current page; a negative number is refused.
-    void SetPageNum(ASInt32 page);
-    ASInt32 GetPageNum() const { return mPageNum; }
+    // The active page, without moving; raises 0x40060003 outside the pages.
+    ASInt32 SetPageNum(ASInt32 page);
+    // The fit mode and the zoom (used in FitNone); the page point under the
+    // window's centre stays there.
+    void ZoomTo(ASInt32 fitMode, double zoom);
+    // Degrees, folded into 0 to 359; quarter turns count.
+    void SetRotation(ASInt32 degrees);
+
+    ASInt32 GetLayoutMode() const { return m_layoutMode; }
+    ASInt32 GetFitMode() const { return m_fitMode; }
+    double GetZoom() const { return m_zoom; }
+    // The zoom rounded to 16.16, halves away from zero.
+    ASFixed GetZoomFixed() const;
+    ASInt32 GetRotationDegrees() const { return m_rotation * 90; }
+    ASInt32 GetPageNum() const { return m_activePage; }
+    ASInt32 CurrentPage() const { return m_currentPage; }
+    ASInt32 FirstVisible() const { return m_firstVisible; }
+    ASInt32 LastVisible() const { return m_lastVisible; }
+    double MaxPageWidth() const { return m_maxPageWidth; }
+    double MaxPageHeight() const { return m_maxPageHeight; }
+    const PageViewScroller& Scroller() const { return m_scroller; }
+    const CVqAVPageViewScrollBar& HorzBar() const { return m_horzBar; }
+    const CVqAVPageViewScrollBar& VertBar() const { return m_vertBar; }
+    VFRDocument RenderDocument() const { return m_renderDoc; }
+    bool RepaintPending() const { return m_repaintTimer != 0; }
+    ASInt32 SuspendCount() const { return m_suspendCount; }
+    CVqAVPageCache& PageCache() { return mCache; }
+
+    // Conversions on the active record; nothing without one. Null outputs
+    // raise 0x40060003.
+    void DevicePointToPage(ASInt32 x, ASInt32 y, ASFixedPoint* out);
+    void PagePointToDevice(const ASFixedPoint* point, ASInt32* x, ASInt32* y);
+    void DeviceRectToPage(const AVDevRect* rect, ASFixedRect* out);
+    void PageRectToDevice(const ASFixedRect* rect, AVDevRect* out);
+    void DevicePointToLayout(ASInt32 x, ASInt32 y, ASFixedPoint* out);
+    void LayoutPointToDevice(const ASFixedPoint* point, ASInt32* x, ASInt32* y);
+    void LayoutPointToPage(const ASFixedPoint* point, ASFixedPoint* out);
+    void PagePointToLayout(const ASFixedPoint* point, ASFixedPoint* out);
+
+    // Drawing services (device rectangles of the active page).
+    void DrawRect(const AVDevRect* rect);
+    void DrawRectOutline(const AVDevRect* rect, ASInt32 width, const ASFixed* dashes, ASInt32 dashCount);
+    void DrawRectWithHandles(const AVDevRect* rect, bool midpoints, bool thin, const ASFixed* dashes,
+                             ASInt32 dashCount);
+    void DrawPolygon(const ASInt32* xs, const ASInt32* ys, ASInt32 count, bool outline);
+    void InvertRect(const AVDevRect* rect);
+    void InvertRectOutline(const AVDevRect* rect);
+    void InvertQuad(const ASFixedQuad* quad);
+    void NudgeRectImage(const AVDevRect* rect, bool down);
+    void InvalidateRect(const AVDevRect* rect);
+    void FlushInvalidRects();
+    void HighlightText(PDTextSelect selection);
+    void InvalidateText(PDTextSelect selection);
+    void DrawCosObj(CosObj form, const AVDevRect* rect);
+    void DrawCosObjEx(CosObj form, const AVDevRect* rect, const ASFixedMatrix* matrix);
+    void GetAppearanceMatrix(ASInt32 flags, CosObj form, ASFixedMatrix* out);
+    AVMachinePort AcquireMachinePort();
+    void ReleaseMachinePort(AVMachinePort port);
+    void SuspendNotifications() { ++m_suspendCount; }
+    void ResumeNotifications();
+    void GetPageBox(AVDevRect* out);
+    PDPage GetPage() const;
+    bool GetFocusAnnot(CosObj* out) const;
+    bool IsFocusAnnot(CosObj annot) const;
+    bool ClearFocusAnnot();
+    // The drawing colour (gray or RGB; other spaces draw black).
+    void SetColor(const PDColorValue& color) { m_color = color; }
+
+    // The text box at a device point of the active page; true when shown.
+    bool OpenTextBox(ASInt32 x, ASInt32 y, const char* title, const char* body);
+    void HideTextBox();
+
+    // The notifications the views follow, registered once for all views
+    // (36, 1008, 9, 10, 38, 18, 19, 23) with the application as owner.
+    static void RegisterNotifications(CVqAVApp& app, bool doRegister);
+    // The handlers, callable with a view for tests.
+    void OnPageContentsChanged(PDPage page, bool redraw);
+    void OnPagesWillChange(ASInt32 code, ASInt32 first, ASInt32 last);
+    void OnPagesDidChange(ASInt32 code, ASInt32 first, ASInt32 last, ASErrorCode error);
+    void OnDocWillSave();
+    void OnDocDidSave();
+    void OnAnnotWillBeRemoved(PDPage page, ASInt32 index);
 
 private:
+    CVqAVApp& App() const;
+    CVqAVRenderer& Renderer() const;
+    ASInt32 Dpi(bool across) const;
+    AVDevSize ClientSize() const;
+    // (w, h) of a record in points at 100 %, swapped for an odd rotation.
+    void PageSizeTurned(const PageViewPage& record, double& w, double& h) const;
+    void SetTimer(unsigned id);
+    // Paints one page; false without a record.
+    bool DrawPage(cairo_t* dc, ASInt32 index);
+    // Draws the page's picture into dc at the window rectangle, from the
+    // cache or through the renderer.
+    void PaintPageImage(cairo_t* dc, PageViewPage& record, ASInt32 index, const AVDevRect& rect);
+    bool DrawPageAnnots(ASInt32 index);
+    void CallDrawingProcs();
+    void ReportRenderFailure(ASInt32 index);
+    void DropRenderPage(PageViewPage& record);
+    // Window rectangle of a device rectangle of the active record.
+    AVDevRect DeviceToWindow(const AVDevRect& rect) const;
+    // A context to draw on: the paint's, or one over the window's picture.
+    class DrawContext;
+    void InvertWindowRects(const std::vector<AVDevRect>& rects);
+    std::vector<AVDevRect> TextRects(PDTextSelect selection);
+    void ReleaseAllPorts();
+
+    // Layouts of the effective modes; each sets v, u, the extents and
+    // (for SinglePage and TwoPage) the allowed vertical range.
+    struct LayoutResult {
+        double v = 0;
+        double u = 0;
+        ASInt32 extentX = 0;
+        ASInt32 extentY = 0;
+        bool hasYRange = false;
+        ASInt32 ymin = 0;
+        ASInt32 ymax = 0;
+    };
+    bool LayoutSinglePage(LayoutResult& r);
+    void LayoutOneColumn(LayoutResult& r);
+    void LayoutTwoColumn(LayoutResult& r, bool firstLeft);
+    bool LayoutTwoPage(LayoutResult& r, bool firstLeft);
+    // Centres a short column vertically and sets the extents.
+    void FinishColumns(LayoutResult& r, double bottom, double width);
+
     CVqAVDoc& mDoc;
-    ASInt32 mLayoutMode = kAVLayoutSinglePage;
-    ASInt32 mFitMode = kAVFitNone;
-    ASInt32 mPageNum = 0;
+    CVqAVPageViewWindow* mWindow = nullptr;
+
+    VFRDocument m_renderDoc = nullptr;
+    CVqAVPageViewScrollBar m_horzBar{false};
+    CVqAVPageViewScrollBar m_vertBar{true};
+    PageViewScroller m_scroller;
+    bool mHorzBarShown = false;
+    bool m_initialized = false;
+    bool m_tracking = false;
+    ASInt32 m_suspendCount = 0;
+    CBPArray m_pages;
+    ASInt32 m_currentPage = -1;
+    ASInt32 m_firstVisible = -1;
+    ASInt32 m_lastVisible = -1;
+    ASInt32 m_activePage = -1;
+    double m_maxPageWidth = 0;
+    double m_maxPageHeight = 0;
+    unsigned m_repaintTimer = 0;
+    unsigned m_historyTimer = 0;
+    std::vector<AVDevRect> m_invalidRects;  // layout coordinates
+    ASInt32 m_layoutMode = kAVLayoutSinglePage;
+    ASInt32 m_fitMode = kAVFitWidth;
+    double m_zoom = 1.0;
+    ASInt32 m_rotation = 0;  // quarter turns clockwise
+    CosObj m_focusAnnot{};
+    CosObj m_hoverAnnot{};
+    PDColorValue m_color{1, {0, 0, 0, 0}};
+    AVDevSize m_lastSize;
+    cairo_t* m_drawDC = nullptr;
+
+    CVqAVPageCache mCache;
+    // Machine ports handed out, with the context each fetched outside a
+    // paint (null when it borrowed the paint's).
+    std::map<AVMachinePort, cairo_t*> mPorts;
 };

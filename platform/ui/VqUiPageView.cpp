@@ -1,9 +1,13 @@
 #include "platform/ui/VqUiPageView.h"
 
-#include <algorithm>
+#include <cairo.h>
 
-#include <wx/dcbuffer.h>
+#include <algorithm>
+#include <cstdint>
+
 #include <wx/dcmemory.h>
+#include <wx/dcclient.h>
+#include <wx/graphics.h>
 #include <wx/settings.h>
 
 namespace vq::ui {
@@ -16,18 +20,6 @@ wxRect Normalised(const OverlayShape& s)
     const int left = std::min(s.x0, s.x1);
     const int top = std::min(s.y0, s.y1);
     return wxRect(left, top, std::abs(s.x1 - s.x0) + 1, std::abs(s.y1 - s.y0) + 1);
-}
-
-// Inverts the pixels of rect inside image, as XOR with white would.
-void Invert(wxImage& image, const wxRect& rect)
-{
-    const wxRect r = rect.Intersect(wxRect(image.GetSize()));
-    unsigned char* data = image.GetData();
-    for (int y = r.y; y < r.GetBottom() + 1; ++y) {
-        unsigned char* p = data + (static_cast<std::size_t>(y) * image.GetWidth() + r.x) * 3;
-        for (int x = 0; x < r.width * 3; ++x)
-            p[x] = static_cast<unsigned char>(255 - p[x]);
-    }
 }
 
 void DrawShape(wxDC& dc, const OverlayShape& s)
@@ -55,11 +47,68 @@ void DrawShape(wxDC& dc, const OverlayShape& s)
         }
         break;
     case OverlayKind::Inverted:
+    case OverlayKind::InvertedRegion:
+    case OverlayKind::InvertedPolygon:
         break;  // done on the pixels before drawing
     }
 }
 
+bool HasShapes(const OverlayList& list)
+{
+    return std::any_of(list.Shapes().begin(), list.Shapes().end(), [](const OverlayShape& s) {
+        return s.kind != OverlayKind::Inverted && s.kind != OverlayKind::InvertedRegion &&
+               s.kind != OverlayKind::InvertedPolygon;
+    });
+}
+
+void FillGround(cairo_t* cr)
+{
+    const wxColour ground = wxSystemSettings::GetColour(wxSYS_COLOUR_APPWORKSPACE);
+    cairo_set_source_rgb(cr, ground.Red() / 255.0, ground.Green() / 255.0, ground.Blue() / 255.0);
+    cairo_paint(cr);
+}
+
 }  // namespace
+
+void DrawInversions(cairo_t* cr, const OverlayList& list)
+{
+    cairo_save(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    for (const OverlayShape& s : list.Shapes()) {
+        cairo_new_path(cr);
+        switch (s.kind) {
+        case OverlayKind::Inverted: {
+            const wxRect r = Normalised(s);
+            cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+            break;
+        }
+        case OverlayKind::InvertedRegion:
+            // Rectangles of one orientation: the winding rule fills their
+            // union once.
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+            for (std::size_t i = 0; i + 1 < s.points.size(); i += 2) {
+                const OverlayPoint& a = s.points[i];
+                const OverlayPoint& b = s.points[i + 1];
+                if (b.x > a.x && b.y > a.y)
+                    cairo_rectangle(cr, a.x, a.y, b.x - a.x, b.y - a.y);
+            }
+            break;
+        case OverlayKind::InvertedPolygon:
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+            for (std::size_t i = 0; i < s.points.size(); ++i)
+                i == 0 ? cairo_move_to(cr, s.points[i].x, s.points[i].y)
+                       : cairo_line_to(cr, s.points[i].x, s.points[i].y);
+            cairo_close_path(cr);
+            break;
+        default:
+            continue;
+        }
+        cairo_fill(cr);
+    }
+    cairo_restore(cr);
+}
 
 OverlayView::OverlayView(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
     : wxWindow(parent, id, pos, size, wxFULL_REPAINT_ON_RESIZE)
@@ -68,10 +117,87 @@ OverlayView::OverlayView(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
     Bind(wxEVT_PAINT, &OverlayView::OnPaint, this);
 }
 
+OverlayView::~OverlayView()
+{
+    if (mPicture)
+        cairo_surface_destroy(mPicture);
+}
+
+cairo_surface_t* OverlayView::Picture()
+{
+    const wxSize size = GetClientSize();
+    const int w = std::max(1, size.x), h = std::max(1, size.y);
+    if (mPicture && cairo_image_surface_get_width(mPicture) == w && cairo_image_surface_get_height(mPicture) == h)
+        return mPicture;
+    cairo_surface_t* fresh = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(fresh);
+    FillGround(cr);
+    // What was shown stays where it was until the painter has painted.
+    if (mPicture) {
+        cairo_set_source_surface(cr, mPicture, 0, 0);
+        cairo_paint(cr);
+        cairo_surface_destroy(mPicture);
+    }
+    cairo_destroy(cr);
+    mPicture = fresh;
+    mStale = true;
+    return mPicture;
+}
+
 void OverlayView::SetImage(const wxBitmap& image)
 {
-    mImage = image;
+    cairo_t* cr = cairo_create(Picture());
+    FillGround(cr);
+    if (image.IsOk()) {
+        const wxImage pixels = image.ConvertToImage();
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pixels.GetWidth(), pixels.GetHeight());
+        cairo_surface_flush(s);
+        unsigned char* data = cairo_image_surface_get_data(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        const unsigned char* rgb = pixels.GetData();
+        for (int y = 0; y < pixels.GetHeight(); ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+            for (int x = 0; x < pixels.GetWidth(); ++x, rgb += 3)
+                row[x] = 0xFF000000u | std::uint32_t(rgb[0]) << 16 | std::uint32_t(rgb[1]) << 8 | rgb[2];
+        }
+        cairo_surface_mark_dirty(s);
+        cairo_set_source_surface(cr, s, 0, 0);
+        cairo_paint(cr);
+        cairo_surface_destroy(s);
+    }
+    cairo_destroy(cr);
+    mStale = false;
     RepaintNow();
+}
+
+void OverlayView::Invalidate(const std::vector<wxRect>& rects)
+{
+    mStale = true;
+    if (rects.empty()) {
+        Refresh(false);
+        return;
+    }
+    for (const wxRect& r : rects)
+        RefreshRect(r, false);
+}
+
+void OverlayView::PaintNow()
+{
+    mStale = true;
+    RepaintNow();
+}
+
+cairo_t* OverlayView::AcquireContext() { return cairo_create(Picture()); }
+
+void OverlayView::ReleaseContext(cairo_t* cr)
+{
+    if (!cr)
+        return;
+    cairo_destroy(cr);
+    cairo_surface_flush(mPicture);
+    // Shown as it is now: the drawing is not painted over by this paint.
+    Refresh(false);
+    Update();
 }
 
 bool OverlayView::ToggleOverlay(const OverlayShape& shape)
@@ -96,32 +222,65 @@ void OverlayView::RepaintNow()
 wxImage OverlayView::Compose() const
 {
     const wxSize size = GetClientSize();
-    wxBitmap target(std::max(1, size.x), std::max(1, size.y), 24);
-    {
-        wxMemoryDC dc(target);
-        dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_APPWORKSPACE)));
-        dc.Clear();
-        if (mImage.IsOk())
-            dc.DrawBitmap(mImage, 0, 0);
+    const int w = std::max(1, size.x), h = std::max(1, size.y);
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(copy);
+    FillGround(cr);
+    if (mPicture) {
+        cairo_set_source_surface(cr, mPicture, 0, 0);
+        cairo_paint(cr);
     }
-    wxImage image = target.ConvertToImage();
-    for (const OverlayShape& s : mOverlays.Shapes()) {
-        if (s.kind == OverlayKind::Inverted)
-            Invert(image, Normalised(s));
+    DrawInversions(cr, mOverlays);
+    cairo_destroy(cr);
+    cairo_surface_flush(copy);
+    wxImage image(w, h, false);
+    const unsigned char* data = cairo_image_surface_get_data(copy);
+    const int stride = cairo_image_surface_get_stride(copy);
+    unsigned char* rgb = image.GetData();
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < w; ++x) {
+            *rgb++ = static_cast<unsigned char>(row[x] >> 16);
+            *rgb++ = static_cast<unsigned char>(row[x] >> 8);
+            *rgb++ = static_cast<unsigned char>(row[x]);
+        }
     }
-    wxBitmap withInversions(image);
+    cairo_surface_destroy(copy);
+    if (!HasShapes(mOverlays))
+        return image;
+    wxBitmap withShapes(image);
     {
-        wxMemoryDC dc(withInversions);
+        wxMemoryDC dc(withShapes);
         for (const OverlayShape& s : mOverlays.Shapes())
             DrawShape(dc, s);
     }
-    return withInversions.ConvertToImage();
+    return withShapes.ConvertToImage();
 }
 
 void OverlayView::OnPaint(wxPaintEvent&)
 {
+    cairo_surface_t* picture = Picture();
+    if (mStale && mPainter) {
+        cairo_t* cr = cairo_create(picture);
+        if (mPainter(cr))
+            mStale = false;
+        cairo_destroy(cr);
+        cairo_surface_flush(picture);
+    }
     wxPaintDC dc(this);
-    dc.DrawBitmap(wxBitmap(Compose()), 0, 0);
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    auto* screen = gc ? static_cast<cairo_t*>(gc->GetNativeContext()) : nullptr;
+    if (!screen) {
+        dc.DrawBitmap(wxBitmap(Compose()), 0, 0);
+        return;
+    }
+    cairo_save(screen);
+    cairo_set_source_surface(screen, picture, 0, 0);
+    cairo_paint(screen);
+    DrawInversions(screen, mOverlays);
+    cairo_restore(screen);
+    for (const OverlayShape& s : mOverlays.Shapes())
+        DrawShape(dc, s);
 }
 
 }  // namespace vq::ui

@@ -1,7 +1,14 @@
 #pragma once
-// The drawing surface of a page view: a cached image of the page, with the
-// overlay list drawn on top of it at every paint. Toggling an overlay shape
-// repaints at once, as the XOR drawing it stands for would show at once.
+// The drawing surface of a page view: a retained picture of what the view
+// shows (a cairo image surface the size of the window), with the overlay
+// list drawn on top of it at every paint. The picture is painted again by
+// the view's painter when it was invalidated; drawing outside a paint goes
+// into the picture and shows at once, until the next paint covers it.
+// Toggling an overlay shape repaints at once, as the XOR drawing it stands
+// for would show at once.
+
+#include <functional>
+#include <vector>
 
 #include <wx/bitmap.h>
 #include <wx/image.h>
@@ -9,30 +16,57 @@
 
 #include "platform/ui/model/VqUiOverlay.h"
 
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
 namespace vq::ui {
 
 class OverlayView : public wxWindow {
 public:
     OverlayView(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
                 const wxSize& size = wxDefaultSize);
+    ~OverlayView() override;
 
-    // The page image drawn under the overlays (shared, not copied).
+    // Paints the picture (a context over it, the window's size); false
+    // leaves the picture as it was.
+    using Painter = std::function<bool(cairo_t* cr)>;
+    void SetPainter(Painter painter) { mPainter = std::move(painter); }
+
+    // The picture becomes image (shared drawing, not kept).
     void SetImage(const wxBitmap& image);
+    // The picture is out of date: these window rectangles (all of it when
+    // none are given) repaint at the next paint.
+    void Invalidate(const std::vector<wxRect>& rects = {});
+    // Invalidates everything and paints before returning.
+    void PaintNow();
+
+    // A context over the picture for drawing outside a paint; releasing it
+    // shows the drawing at once.
+    cairo_t* AcquireContext();
+    void ReleaseContext(cairo_t* cr);
+
     // Adds or removes shape (see OverlayList::Toggle) and repaints now.
     bool ToggleOverlay(const OverlayShape& shape);
     void ClearOverlays();
     const OverlayList& Overlays() const { return mOverlays; }
 
-    // What a paint shows: the image with the overlays on it, size of the
-    // client area; the background fills where the image does not reach.
+    // What a paint shows: the picture with the overlays on it, the size of
+    // the client area.
     wxImage Compose() const;
 
 private:
     void OnPaint(wxPaintEvent& event);
     void RepaintNow();
+    // The picture at the client size (a new one is filled with the ground).
+    cairo_surface_t* Picture();
 
-    wxBitmap mImage;
+    Painter mPainter;
+    cairo_surface_t* mPicture = nullptr;
+    bool mStale = true;
     OverlayList mOverlays;
 };
+
+// Inverts, on cr, the pixels the inverted overlays of list cover.
+void DrawInversions(cairo_t* cr, const OverlayList& list);
 
 }  // namespace vq::ui

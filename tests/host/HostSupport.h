@@ -77,6 +77,8 @@ public:
 
     bool CreateDocumentFrame(CVqAVDoc& doc) override
     {
+        if (onFrame)
+            onFrame(doc);
         frames.push_back(&doc);
         Activate(&doc);
         return true;
@@ -190,6 +192,8 @@ public:
 
     std::vector<CVqAVDoc*> frames;
     CVqAVDoc* active = nullptr;
+    // Runs when a document's frame is made (a test gives its view a window).
+    std::function<void(CVqAVDoc&)> onFrame;
     // Answers of the password prompt, in turn; nullopt cancels. None left:
     // cancelled.
     std::vector<std::optional<std::string>> passwords;

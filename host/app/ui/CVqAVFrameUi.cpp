@@ -1,16 +1,11 @@
 #include "host/app/ui/CVqAVFrameUi.h"
 
-#include <cairo.h>
-
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
 #include <cstdlib>
 
 #include <wx/artprov.h>
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
-#include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -19,7 +14,6 @@
 #include <wx/ribbon/buttonbar.h>
 #include <wx/ribbon/page.h>
 #include <wx/ribbon/panel.h>
-#include <wx/settings.h>
 #include <wx/statbmp.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -35,22 +29,19 @@
 #include "host/dialogs/ui/CPasswordDlg.h"
 #include "host/dialogs/ui/CVqDefaultViewerDlg.h"
 #include "host/dialogs/ui/CVqUpdateDlg.h"
+#include "host/viewer/CVqAVPageView.h"
+#include "host/viewer/ui/CVqAVPageViewUi.h"
 #include "platform/ui/VqUiCommonDialogs.h"
 #include "platform/ui/VqUiIcons.h"
 #include "platform/ui/VqUiIds.h"
 #include "platform/ui/VqUiMainFrame.h"
 #include "platform/ui/VqUiMessageBox.h"
-#include "platform/ui/VqUiPageView.h"
 #include "platform/ui/VqUiServices.h"
 #include "platform/ui/VqUiStatusPanes.h"
 
 namespace {
 
 constexpr int kProgressElementId = 32870;
-// The blank space around the page in its tab.
-constexpr int kPageMargin = 12;
-// The largest side, in pixels, a first page is drawn at.
-constexpr int kMaxPageSide = 4000;
 
 std::string ProductName() { return AVLoadString(kAVStrProductName); }
 
@@ -360,26 +351,13 @@ wxWindow* CVqAVFrameUi::TabOf(const CVqAVDoc& doc) const
 
 bool CVqAVFrameUi::CreateDocumentFrame(CVqAVDoc& doc)
 {
-    if (!mFrame)
+    CVqAVPageView* view = doc.GetPageView();
+    if (!mFrame || !view)
         return false;
     vq::ui::DocumentTabs* tabs = mFrame->Documents();
-    auto* view = new vq::ui::OverlayView(tabs, wxID_ANY);
-    mTabs[view] = &doc;
-    const wxImage page = RenderFirstPage(doc, std::max(400, tabs->GetClientSize().x - 2 * kPageMargin - 24));
-    if (page.IsOk()) {
-        wxBitmap canvas(page.GetWidth() + 2 * kPageMargin, page.GetHeight() + 2 * kPageMargin, 24);
-        {
-            wxMemoryDC dc(canvas);
-            dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_APPWORKSPACE)));
-            dc.Clear();
-            dc.SetPen(*wxGREY_PEN);
-            dc.SetBrush(*wxTRANSPARENT_BRUSH);
-            dc.DrawRectangle(kPageMargin - 1, kPageMargin - 1, page.GetWidth() + 2, page.GetHeight() + 2);
-            dc.DrawBitmap(wxBitmap(page), kPageMargin, kPageMargin);
-        }
-        view->SetImage(canvas);
-    }
-    mFrame->AddDocument(view, doc.GetTitle());
+    auto* window = new CVqAVPageViewUi(tabs, *view);
+    mTabs[window] = &doc;
+    mFrame->AddDocument(window, doc.GetTitle());
     SyncActiveFrame();
     return true;
 }
@@ -727,72 +705,4 @@ void CVqAVFrameUi::LoadTabGroups(const std::string& text)
         return nullptr;
     });
     SyncActiveFrame();
-}
-
-wxImage CVqAVFrameUi::RenderFirstPage(CVqAVDoc& doc, int maxWidth)
-{
-    using namespace vq::hft;
-    CVqAVRenderer& renderer = mApp->Renderer();
-    PDDoc pd = doc.GetPDDoc();
-    if (!pd || !renderer.loadDocument || !renderer.loadPageEx || !renderer.renderPage)
-        return {};
-    VFRDocument rdoc = nullptr;
-    PDPage page = nullptr;
-    VFRPage rpage = nullptr;
-    wxImage result;
-    try {
-        if (VqPDDocGetNumPages(pd) < 1)
-            return {};
-        page = VqPDDocAcquirePage(pd, 0);
-        ASFixedRect box{};
-        VqPDPageGetCropBox(page, &box);
-        double width = std::abs(box.right - box.left) / 65536.0;
-        double height = std::abs(box.top - box.bottom) / 65536.0;
-        const int rotate = ((VqPDPageGetRotate(page) % 360) + 360) % 360;
-        if (rotate == 90 || rotate == 270)
-            std::swap(width, height);
-        if (width < 1 || height < 1)
-            throw 0;
-        // Screen size at 100 %, narrowed to the tab.
-        double scale = 96.0 / 72.0;
-        scale = std::min({scale, maxWidth / width, kMaxPageSide / width, kMaxPageSide / height});
-        const int w = std::max(1, static_cast<int>(std::lround(width * scale)));
-        const int h = std::max(1, static_cast<int>(std::lround(height * scale)));
-        rdoc = renderer.loadDocument(VqPDDocGetCosDoc(pd));
-        rpage = renderer.loadPageEx(rdoc, page);
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-        cairo_t* cr = cairo_create(surface);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        try {
-            renderer.renderPage(cr, rpage, 0, 0, w, h, 0, 0);
-        } catch (...) {
-            // What was drawn before the failure stays.
-        }
-        cairo_destroy(cr);
-        cairo_surface_flush(surface);
-        result.Create(w, h, false);
-        const unsigned char* data = cairo_image_surface_get_data(surface);
-        const int stride = cairo_image_surface_get_stride(surface);
-        unsigned char* rgb = result.GetData();
-        for (int y = 0; y < h; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-            for (int x = 0; x < w; ++x) {
-                const std::uint32_t px = row[x];
-                *rgb++ = static_cast<unsigned char>(px >> 16);
-                *rgb++ = static_cast<unsigned char>(px >> 8);
-                *rgb++ = static_cast<unsigned char>(px);
-            }
-        }
-        cairo_surface_destroy(surface);
-    } catch (...) {
-        result = wxImage();
-    }
-    if (rpage && renderer.closePage)
-        VqAVGuardedCall([&] { renderer.closePage(rpage); });
-    if (rdoc && renderer.closeDocument)
-        VqAVGuardedCall([&] { renderer.closeDocument(rdoc); });
-    if (page)
-        VqAVGuardedCall([&] { VqPDPageRelease(page); });
-    return result;
 }

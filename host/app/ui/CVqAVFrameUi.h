@@ -15,7 +15,6 @@
 #include "host/app/CVqAVApp.h"
 
 class wxCursor;
-class wxImage;
 class wxMenu;
 class wxPanel;
 class wxRibbonButtonBar;
@@ -123,8 +122,6 @@ private:
     // Reports the tab that is current now, when it changed.
     void SyncActiveFrame();
     void RemoveProgressElement();
-    // The first page of doc as the tab shows it; invalid when it cannot be drawn.
-    wxImage RenderFirstPage(CVqAVDoc& doc, int maxWidth);
 
     CVqAVApp* mApp = nullptr;
     vq::ui::MainFrame* mFrame = nullptr;

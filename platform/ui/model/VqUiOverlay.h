@@ -16,6 +16,11 @@ enum class OverlayKind : std::uint8_t {
     Inverted,    // rectangle whose pixels are inverted (selected text)
     Polyline,    // through points
     DottedFrame, // focus and drag frames
+    // Pixels inverted once over the union of rectangles; points hold each
+    // rectangle's top-left corner and its bottom-right one (excluded).
+    InvertedRegion,
+    // Pixels inverted inside the polygon through points (alternate filling).
+    InvertedPolygon,
 };
 
 struct OverlayPoint {
@@ -27,7 +32,7 @@ struct OverlayPoint {
 struct OverlayShape {
     OverlayKind kind = OverlayKind::Frame;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // device pixels of the view
-    std::vector<OverlayPoint> points;    // Polyline only
+    std::vector<OverlayPoint> points;    // Polyline and the inverted region and polygon
     std::uint32_t rgb = 0x000000;        // 0xRRGGBB
     int penWidth = 1;
     bool operator==(const OverlayShape&) const = default;

@@ -1,0 +1,120 @@
+#pragma once
+// What the page view asks of its window: the client area and the screen's
+// resolution, the scroll bars and the corner box in the document frame, the
+// two one-shot timers, invalidation, a device context outside painting, the
+// overlays that stand in for XOR drawing, and the text box. The window layer
+// implements it over the toolkit; tests give a window of their own.
+//
+// Device contexts are cairo_t* of image surfaces. Painting is the window's
+// call of CVqAVPageView::OnDraw with the context of what the window shows;
+// drawing outside a paint goes into that same picture and shows at once, to
+// be painted over by the next paint, as on a screen device context.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/hft/VqTypes.h"
+#include "platform/ui/model/VqUiOverlay.h"
+
+typedef struct _cairo cairo_t;
+
+struct AVDevSize {
+    ASInt32 cx = 0;
+    ASInt32 cy = 0;
+    bool operator==(const AVDevSize&) const = default;
+};
+
+class CVqAVPageViewWindow {
+public:
+    virtual ~CVqAVPageViewWindow() = default;
+
+    // The view's client area: the document frame's, the scroll bars
+    // included (the view keeps its pages clear of them itself).
+    virtual AVDevSize ClientSize() = 0;
+    virtual bool IsVisible() = 0;
+    // Pixels per inch of the screen, across and down.
+    virtual ASInt32 DpiX() = 0;
+    virtual ASInt32 DpiY() = 0;
+    // The window's own handle, for machine ports.
+    virtual void* Handle() = 0;
+
+    // Scroll bars (vertical or not) and the corner box between them, placed
+    // in the frame's client rectangle and shown or hidden.
+    virtual void PlaceScrollBar(bool vertical, const AVDevRect& rect, bool shown) = 0;
+    virtual void PlaceCornerBox(const AVDevRect& rect, bool shown) = 0;
+    // What a bar shows: range minimum, maximum (page included), page size
+    // and position.
+    virtual void SetScrollInfo(bool vertical, ASInt32 min, ASInt32 max, ASInt32 page, ASInt32 pos) = 0;
+    // Where the user holds or left the bar's thumb.
+    virtual ASInt32 ThumbPosition(bool vertical) = 0;
+
+    // The contents move by (dx, dy) pixels; what comes into view is painted
+    // at the next paint.
+    virtual void ScrollContents(ASInt32 dx, ASInt32 dy) = 0;
+    // Invalidates the whole window and paints it before returning.
+    virtual void RedrawNow() = 0;
+    // Invalidates these window rectangles (right and bottom excluded).
+    virtual void Invalidate(const std::vector<AVDevRect>& rects) = 0;
+
+    // One-shot timers of the window by id; a timer set again starts over.
+    // When one fires the window calls CVqAVPageView::OnTimer(id).
+    virtual void SetTimer(unsigned id, unsigned ms) = 0;
+    virtual void KillTimer(unsigned id) = 0;
+    // Runs work once the current message (a paint) is over.
+    virtual void RunLater(std::function<void()> work) = 0;
+
+    // A context over what the window shows, for drawing outside a paint;
+    // released, the drawing shows at once. Null when there is none.
+    virtual cairo_t* AcquireDrawContext() = 0;
+    virtual void ReleaseDrawContext(cairo_t* cr) = 0;
+    // Adds or removes an overlay shape (window coordinates), as drawing the
+    // same XOR shape twice would; shows at once.
+    virtual void ToggleOverlay(const vq::ui::OverlayShape& shape) = 0;
+
+    // The text box at a window point with a bold title and a plain body;
+    // true when it shows.
+    virtual bool OpenTextBox(ASInt32 x, ASInt32 y, const std::string& title, const std::string& body) = 0;
+    virtual void HideTextBox() = 0;
+};
+
+// The text box's inside: its title and body rectangles and its size, from
+// the sizes the two texts measure with word breaks in a 300 by 200 box (an
+// empty text measures nothing). Both texts present put the body 5 pixels
+// below the title; the box is 6 pixels wider and taller than its texts, at
+// least 50 wide, and the texts sit 3 pixels in. Two empty texts give an
+// empty box.
+struct AVTextBoxLayout {
+    AVDevRect title{};
+    AVDevRect body{};
+    AVDevSize size;
+};
+
+inline AVTextBoxLayout LayOutTextBox(AVDevSize title, AVDevSize body)
+{
+    AVTextBoxLayout l;
+    const bool hasTitle = title.cx > 0 && title.cy > 0;
+    const bool hasBody = body.cx > 0 && body.cy > 0;
+    if (!hasTitle && !hasBody)
+        return l;
+    if (hasTitle)
+        l.title = {0, 0, title.cx, title.cy};
+    if (hasBody)
+        l.body = {0, 0, body.cx, body.cy};
+    if (hasTitle && hasBody) {
+        l.body.top += title.cy + 5;
+        l.body.bottom += title.cy + 5;
+    }
+    const ASInt32 width = (title.cx > body.cx ? title.cx : body.cx) + 6;
+    l.size.cx = width < 50 ? 50 : width;
+    l.size.cy = (l.title.bottom > l.body.bottom ? l.title.bottom : l.body.bottom) + 6;
+    for (AVDevRect* r : {&l.title, &l.body}) {
+        if (r->right > r->left) {
+            r->left += 3;
+            r->top += 3;
+            r->right += 3;
+            r->bottom += 3;
+        }
+    }
+    return l;
+}

@@ -1,0 +1,235 @@
+// The viewer table's page-view services: accessors, coordinate
+// conversions, scrolling, drawing, invalidation, machine ports and the text
+// box, each forwarding to the view. A view handle is checked against the
+// live views before anything reads through it; null or unknown raises
+// 0x40060003, as do null pointers the service needs.
+
+#include "host/app/CVqAVDoc.h"
+#include "host/app/VqAVRaise.h"
+#include "host/app/VqAVServices.h"
+#include "host/viewer/CVqAVPageView.h"
+
+namespace {
+
+CVqAVPageView& View(AVPageView handle)
+{
+    CVqAVPageView* view = CVqAVPageView::Find(handle);
+    if (!view)
+        VqAVRaise(kVqErrViewerBadRecord);
+    return *view;
+}
+
+template <class Body>
+auto Serve(AVPageView handle, Body&& body)
+{
+    return VqAVService([&] { return body(View(handle)); });
+}
+
+}  // namespace
+
+AVDoc VqAVPageViewGetAVDoc(AVPageView view)
+{
+    return Serve(view, [](CVqAVPageView& v) { return v.Document().Handle(); });
+}
+
+PDPage VqAVPageViewGetPage(AVPageView view)
+{
+    return Serve(view, [](CVqAVPageView& v) { return v.GetPage(); });
+}
+
+ASFixed VqAVPageViewGetZoom(AVPageView view)
+{
+    return Serve(view, [](CVqAVPageView& v) { return v.GetZoomFixed(); });
+}
+
+ASInt32 VqAVPageViewGetPageNum(AVPageView view)
+{
+    return Serve(view, [](CVqAVPageView& v) { return v.GetPageNum(); });
+}
+
+void VqAVPageViewSuspendNotifications(AVPageView view)
+{
+    Serve(view, [](CVqAVPageView& v) { v.SuspendNotifications(); });
+}
+
+void VqAVPageViewResumeNotifications(AVPageView view)
+{
+    Serve(view, [](CVqAVPageView& v) { v.ResumeNotifications(); });
+}
+
+void VqAVPageViewFlushInvalidRects(AVPageView view)
+{
+    Serve(view, [](CVqAVPageView& v) { v.FlushInvalidRects(); });
+}
+
+AVMachinePort VqAVPageViewAcquireMachinePort(AVPageView view)
+{
+    return Serve(view, [](CVqAVPageView& v) { return v.AcquireMachinePort(); });
+}
+
+void VqAVPageViewReleaseMachinePort(AVPageView view, AVMachinePort port)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.ReleaseMachinePort(port); });
+}
+
+void VqAVPageViewHighlightText(AVPageView view, PDTextSelect selection)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.HighlightText(selection); });
+}
+
+void VqAVPageViewInvalidateText(AVPageView view, PDTextSelect selection)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.InvalidateText(selection); });
+}
+
+ASInt32 VqAVPageViewGetFirstVisiblePageNum(AVPageView view)
+{
+    return Serve(view, [](CVqAVPageView& v) { return v.FirstVisible(); });
+}
+
+ASInt32 VqAVPageViewGetLastVisiblePageNum(AVPageView view)
+{
+    return Serve(view, [](CVqAVPageView& v) { return v.LastVisible(); });
+}
+
+ASInt16 VqAVPageViewGetLayoutMode(AVPageView view)
+{
+    return Serve(view, [](CVqAVPageView& v) { return static_cast<ASInt16>(v.GetLayoutMode()); });
+}
+
+void VqAVPageViewGetAppearanceMatrix(AVPageView view, ASInt32 flags, CosObj form, ASFixedMatrix* matrix)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.GetAppearanceMatrix(flags, form, matrix); });
+}
+
+void VqAVPageViewInvertQuad(AVPageView view, const ASFixedQuad* quad)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.InvertQuad(quad); });
+}
+
+void VqAVPageViewDevicePointToLayout(AVPageView view, ASInt32 x, ASInt32 y, ASFixedPoint* layoutPoint)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.DevicePointToLayout(x, y, layoutPoint); });
+}
+
+void VqAVPageViewLayoutPointToDevice(AVPageView view, const ASFixedPoint* layoutPoint, ASInt32* x, ASInt32* y)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.LayoutPointToDevice(layoutPoint, x, y); });
+}
+
+void VqAVPageViewPagePointToLayout(AVPageView view, const ASFixedPoint* pagePoint, ASFixedPoint* layoutPoint)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.PagePointToLayout(pagePoint, layoutPoint); });
+}
+
+void VqAVPageViewLayoutPointToPage(AVPageView view, const ASFixedPoint* layoutPoint, ASFixedPoint* pagePoint)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.LayoutPointToPage(layoutPoint, pagePoint); });
+}
+
+void VqAVPageViewScrollTo(AVPageView view, ASInt32 x, ASInt32 y)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.ScrollToPagePoint(x, y); });
+}
+
+void VqAVPageViewGetAperture(AVPageView view, AVDevRect* rect)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.GetAperture(rect); });
+}
+
+void VqAVPageViewInvalidateRect(AVPageView view, const AVDevRect* rect)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.InvalidateRect(rect); });
+}
+
+void VqAVPageViewInvertRect(AVPageView view, const AVDevRect* rect)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.InvertRect(rect); });
+}
+
+void VqAVPageViewDrawRectOutline(AVPageView view, const AVDevRect* rect, ASInt32 width, const ASFixed* dashes,
+                                 ASInt32 dashCount)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.DrawRectOutline(rect, width, dashes, dashCount); });
+}
+
+void VqAVPageViewDrawRect(AVPageView view, const AVDevRect* rect)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.DrawRect(rect); });
+}
+
+void VqAVPageViewRectToDevice(AVPageView view, const ASFixedRect* pageRect, AVDevRect* deviceRect)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.PageRectToDevice(pageRect, deviceRect); });
+}
+
+void VqAVPageViewDeviceRectToPage(AVPageView view, const AVDevRect* deviceRect, ASFixedRect* pageRect)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.DeviceRectToPage(deviceRect, pageRect); });
+}
+
+void VqAVPageViewDrawCosObj(AVPageView view, CosObj form, const AVDevRect* rect)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.DrawCosObj(form, rect); });
+}
+
+void VqAVPageViewNudgeRectImage(AVPageView view, const AVDevRect* rect, ASBool down)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.NudgeRectImage(rect, down != 0); });
+}
+
+void VqAVPageViewDrawCosObjEx(AVPageView view, CosObj form, const AVDevRect* rect, const ASFixedMatrix* matrix)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.DrawCosObjEx(form, rect, matrix); });
+}
+
+void VqAVPageViewGetPageBox(AVPageView view, AVDevRect* box)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.GetPageBox(box); });
+}
+
+void VqAVPageViewDrawRectWithHandles(AVPageView view, const AVDevRect* rect, ASBool midpoints, ASBool thin,
+                                     const ASFixed* dashes, ASInt32 dashCount)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.DrawRectWithHandles(rect, midpoints != 0, thin != 0, dashes, dashCount); });
+}
+
+void VqAVPageViewDevicePointToPage(AVPageView view, ASInt32 x, ASInt32 y, ASFixedPoint* pagePoint)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.DevicePointToPage(x, y, pagePoint); });
+}
+
+void VqAVPageViewInvertRectOutline(AVPageView view, const AVDevRect* rect)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.InvertRectOutline(rect); });
+}
+
+void VqAVPageViewPointToDevice(AVPageView view, const ASFixedPoint* pagePoint, ASInt32* x, ASInt32* y)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.PagePointToDevice(pagePoint, x, y); });
+}
+
+void VqAVPageViewDrawPolygon(AVPageView view, const ASInt32* xs, const ASInt32* ys, ASInt32 count)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.DrawPolygon(xs, ys, count, false); });
+}
+
+void VqAVPageViewDrawPolygonOutline(AVPageView view, const ASInt32* xs, const ASInt32* ys, ASInt32 count)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.DrawPolygon(xs, ys, count, true); });
+}
+
+ASInt32 VqAVPageViewGetRotation(AVPageView view)
+{
+    return Serve(view, [](CVqAVPageView& v) { return v.GetRotationDegrees(); });
+}
+
+ASBool VqAVPageViewOpenTextBox(AVPageView view, ASInt32 x, ASInt32 y, const char* title, const char* body, ASInt32)
+{
+    return Serve(view, [&](CVqAVPageView& v) -> ASBool { return v.OpenTextBox(x, y, title, body); });
+}
+
+void VqAVPageViewHideTextBox(AVPageView view)
+{
+    Serve(view, [](CVqAVPageView& v) { v.HideTextBox(); });
+}

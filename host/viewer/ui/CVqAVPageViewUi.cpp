@@ -1,0 +1,223 @@
+#include "host/viewer/ui/CVqAVPageViewUi.h"
+
+#include <algorithm>
+
+#include <wx/scrolbar.h>
+
+#include "host/app/VqAVRaise.h"
+#include "host/viewer/CVqAVPageView.h"
+#include "host/viewer/ui/CVqAVPageViewTooltip.h"
+#include "platform/ui/VqUiPageView.h"
+
+namespace {
+
+constexpr int kBar = CVqAVPageView::kBarSize;
+
+wxRect ToRect(const AVDevRect& r) { return wxRect(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top)); }
+
+// The view's scroll code of a scroll bar event; -1 for none.
+ASInt32 ScrollCode(wxEventType type)
+{
+    if (type == wxEVT_SCROLL_LINEUP)
+        return CVqAVPageView::kLineUp;
+    if (type == wxEVT_SCROLL_LINEDOWN)
+        return CVqAVPageView::kLineDown;
+    if (type == wxEVT_SCROLL_PAGEUP)
+        return CVqAVPageView::kPageUp;
+    if (type == wxEVT_SCROLL_PAGEDOWN)
+        return CVqAVPageView::kPageDown;
+    if (type == wxEVT_SCROLL_THUMBRELEASE)
+        return CVqAVPageView::kThumbPosition;
+    if (type == wxEVT_SCROLL_THUMBTRACK)
+        return CVqAVPageView::kThumbTrack;
+    if (type == wxEVT_SCROLL_TOP)
+        return CVqAVPageView::kTop;
+    if (type == wxEVT_SCROLL_BOTTOM)
+        return CVqAVPageView::kBottom;
+    return -1;
+}
+
+}  // namespace
+
+CVqAVPageViewUi::CVqAVPageViewUi(wxWindow* parent, CVqAVPageView& view)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN), mView(&view)
+{
+    mCanvas = new vq::ui::OverlayView(this, wxID_ANY);
+    mHorz = new wxScrollBar(this, wxID_ANY, wxPoint(0, 0), wxSize(10, 10), wxSB_HORIZONTAL);
+    mVert = new wxScrollBar(this, wxID_ANY, wxPoint(0, 0), wxSize(10, 10), wxSB_VERTICAL);
+    mCorner = new wxWindow(this, wxID_ANY, wxPoint(0, 0), wxSize(10, 10));
+    mCorner->SetBackgroundColour(GetBackgroundColour());
+    mHorz->Hide();
+    mCorner->Hide();
+    mCanvas->SetPainter([this](cairo_t* cr) { return mView && mView->OnDraw(cr); });
+    mCanvas->Bind(wxEVT_MOUSEWHEEL, &CVqAVPageViewUi::OnWheel, this);
+    Bind(wxEVT_SIZE, &CVqAVPageViewUi::OnSize, this);
+    for (wxEventType type : {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
+                             wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM}) {
+        mHorz->Bind(wxEventTypeTag<wxScrollEvent>(type), [this](wxScrollEvent& e) { OnScroll(e, false); });
+        mVert->Bind(wxEventTypeTag<wxScrollEvent>(type), [this](wxScrollEvent& e) { OnScroll(e, true); });
+    }
+    for (unsigned id : {CVqAVPageView::kRepaintTimer, CVqAVPageView::kHistoryTimer}) {
+        wxTimer& timer = mTimers[id - 1];
+        timer.SetOwner(this, static_cast<int>(id));
+        Bind(wxEVT_TIMER, [this, id](wxTimerEvent&) {
+            if (mView)
+                mView->OnTimer(id);
+        }, static_cast<int>(id));
+    }
+    view.AttachWindow(this);
+}
+
+CVqAVPageViewUi::~CVqAVPageViewUi()
+{
+    for (wxTimer& t : mTimers)
+        t.Stop();
+    if (mView)
+        mView->AttachWindow(nullptr);
+}
+
+void CVqAVPageViewUi::OnSize(wxSizeEvent& event)
+{
+    // The bars keep to the edges until the view places them itself.
+    const wxSize size = GetClientSize();
+    const int bottom = mHorz->IsShown() ? kBar : 0;
+    mVert->SetSize(size.x - kBar, 0, kBar, std::max(0, size.y - bottom));
+    mHorz->SetSize(0, size.y - kBar, std::max(0, size.x - kBar), kBar);
+    mCorner->SetSize(size.x - kBar, size.y - kBar, kBar, kBar);
+    PlaceCanvas();
+    if (mView)
+        VqAVGuardedCall([&] { mView->OnSize(size.x, size.y); });
+    event.Skip();
+}
+
+void CVqAVPageViewUi::PlaceCanvas()
+{
+    const wxSize size = GetClientSize();
+    const int bottom = mHorz->IsShown() ? kBar : 0;
+    mCanvas->SetSize(0, 0, std::max(0, size.x - kBar), std::max(0, size.y - bottom));
+}
+
+void CVqAVPageViewUi::OnScroll(wxScrollEvent& event, bool vertical)
+{
+    const ASInt32 code = ScrollCode(event.GetEventType());
+    if (code < 0 || !mView)
+        return;
+    VqAVGuardedCall([&] { vertical ? mView->OnVScroll(code) : mView->OnHScroll(code); });
+}
+
+void CVqAVPageViewUi::OnWheel(wxMouseEvent& event)
+{
+    if (!mView || event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL)
+        return;
+    // Whole notches only: a smooth wheel sends parts of one.
+    const int delta = std::max(1, event.GetWheelDelta());
+    mWheel += event.GetWheelRotation();
+    while (std::abs(mWheel) >= delta) {
+        const int notch = mWheel > 0 ? delta : -delta;
+        mWheel -= notch;
+        VqAVGuardedCall([&] { mView->OnMouseWheel(notch); });
+    }
+}
+
+AVDevSize CVqAVPageViewUi::ClientSize()
+{
+    const wxSize size = GetClientSize();
+    return {size.x, size.y};
+}
+
+bool CVqAVPageViewUi::IsVisible() { return IsShown(); }
+
+ASInt32 CVqAVPageViewUi::DpiX()
+{
+    const wxSize dpi = GetDPI();
+    return dpi.x > 0 ? dpi.x : 96;
+}
+
+ASInt32 CVqAVPageViewUi::DpiY()
+{
+    const wxSize dpi = GetDPI();
+    return dpi.y > 0 ? dpi.y : 96;
+}
+
+void* CVqAVPageViewUi::Handle() { return mCanvas; }
+
+void CVqAVPageViewUi::PlaceScrollBar(bool vertical, const AVDevRect& rect, bool shown)
+{
+    wxScrollBar* bar = vertical ? mVert : mHorz;
+    bar->SetSize(ToRect(rect));
+    bar->Show(shown);
+    PlaceCanvas();
+}
+
+void CVqAVPageViewUi::PlaceCornerBox(const AVDevRect& rect, bool shown)
+{
+    mCorner->SetSize(ToRect(rect));
+    mCorner->Show(shown);
+}
+
+void CVqAVPageViewUi::SetScrollInfo(bool vertical, ASInt32 min, ASInt32 max, ASInt32 page, ASInt32 pos)
+{
+    wxScrollBar* bar = vertical ? mVert : mHorz;
+    const int range = std::max(0, max - min);
+    bar->SetScrollbar(std::clamp(pos - min, 0, std::max(0, range - page)), std::max(0, page), range,
+                      std::max(1, page), true);
+}
+
+ASInt32 CVqAVPageViewUi::ThumbPosition(bool vertical) { return (vertical ? mVert : mHorz)->GetThumbPosition(); }
+
+void CVqAVPageViewUi::ScrollContents(ASInt32, ASInt32)
+{
+    // The view paints the whole window from its page cache; what moved is
+    // painted at the next paint.
+    mCanvas->Invalidate();
+}
+
+void CVqAVPageViewUi::RedrawNow() { mCanvas->PaintNow(); }
+
+void CVqAVPageViewUi::Invalidate(const std::vector<AVDevRect>& rects)
+{
+    std::vector<wxRect> list;
+    for (const AVDevRect& r : rects)
+        list.push_back(ToRect(r));
+    if (!list.empty())
+        mCanvas->Invalidate(list);
+}
+
+void CVqAVPageViewUi::SetTimer(unsigned id, unsigned ms)
+{
+    if (id == CVqAVPageView::kRepaintTimer || id == CVqAVPageView::kHistoryTimer)
+        mTimers[id - 1].StartOnce(static_cast<int>(std::max(1u, ms)));
+}
+
+void CVqAVPageViewUi::KillTimer(unsigned id)
+{
+    if (id == CVqAVPageView::kRepaintTimer || id == CVqAVPageView::kHistoryTimer)
+        mTimers[id - 1].Stop();
+}
+
+void CVqAVPageViewUi::RunLater(std::function<void()> work) { CallAfter(std::move(work)); }
+
+cairo_t* CVqAVPageViewUi::AcquireDrawContext() { return mCanvas->AcquireContext(); }
+
+void CVqAVPageViewUi::ReleaseDrawContext(cairo_t* cr) { mCanvas->ReleaseContext(cr); }
+
+void CVqAVPageViewUi::ToggleOverlay(const vq::ui::OverlayShape& shape) { mCanvas->ToggleOverlay(shape); }
+
+bool CVqAVPageViewUi::OpenTextBox(ASInt32 x, ASInt32 y, const std::string& title, const std::string& body)
+{
+    if (!mTextBox)
+        mTextBox = new CVqAVPageViewTooltip(mCanvas);
+    else
+        mTextBox->Hide();
+    mTextBox->Move(x, y);
+    mTextBox->Raise();
+    mTextBox->SetText(title, body);
+    mTextBox->Show();
+    return mTextBox->IsShown();
+}
+
+void CVqAVPageViewUi::HideTextBox()
+{
+    if (mTextBox)
+        mTextBox->Hide();
+}
