@@ -8,11 +8,20 @@ namespace {
 
 // Sorted by id. The texts are the ones users see, kept word for word.
 constexpr BPStringEntry kHostStrings[] = {
+    {115, "Add Book&mark"},
     {kAVStrProductName, "Velto PDF Professional"},
     {kAVStrPasswordOpenCaption, "Password Required to Open File"},
     {kAVStrPasswordPermissionsCaption, "Permissions Password Required"},
     {kAVStrFormFieldsNotice, "This document contains fillable form fields."},
     {kAVStrUnsupportedFormNotice, "Document contains unsupported form fields"},
+    {kAVStrDeselectAll, "D&eselect All"},
+    // Commands: the prompt, then the short title menus show.
+    {33105, "Delete the selection\n&Delete"},
+    {kAVStrAlertCaption, "Velto PDF Professional"},
+    {57634, "Copy the selection and put it on the Clipboard\n&Copy"},
+    {57635, "Cut the selection and put it on the Clipboard\nCu&t"},
+    {57637, "Insert Clipboard contents\n&Paste"},
+    {57642, "Select the entire document\nSelect &All"},
 };
 
 }  // namespace
