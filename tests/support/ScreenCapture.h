@@ -2,6 +2,8 @@
 // Pictures of what a user sees on the display: the whole screen, or one
 // window's part of it, as the tests and the preview tool keep them.
 
+#include <cairo.h>
+
 #include <string>
 
 #include <wx/bitmap.h>
@@ -23,6 +25,10 @@ inline wxImage CaptureScreen(wxRect rect = {})
     wxBitmap shot(rect.width, rect.height, 24);
     {
         wxScreenDC screen;
+        // The toolkit reads the screen through a cairo surface that keeps
+        // what it read the first time; the screen has changed since.
+        if (auto* cr = static_cast<cairo_t*>(screen.GetHandle()))
+            cairo_surface_mark_dirty(cairo_get_target(cr));
         wxMemoryDC memory(shot);
         memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
     }
