@@ -37,7 +37,7 @@ void TrimZeros(std::string& text, char point)
 
 // A format that printf reads with exactly one double: text, "%%", and one
 // conversion among f, e, g and a (either case) with flags, width and
-// precision written out.
+// precision written out (two digits at most, so the text stays short).
 bool TakesOneDouble(const char* format)
 {
     int conversions = 0;
@@ -49,12 +49,21 @@ bool TakesOneDouble(const char* format)
             continue;
         while (*p && std::strchr("-+ #0", *p))
             ++p;
-        while (*p >= '0' && *p <= '9')
-            ++p;
+        // Width and precision of two digits at most: a text of a number.
+        auto digits = [&p] {
+            int n = 0;
+            while (*p >= '0' && *p <= '9') {
+                ++p;
+                ++n;
+            }
+            return n;
+        };
+        if (digits() > 2)
+            return false;
         if (*p == '.') {
             ++p;
-            while (*p >= '0' && *p <= '9')
-                ++p;
+            if (digits() > 2)
+                return false;
         }
         if (*p == 'l')
             ++p;

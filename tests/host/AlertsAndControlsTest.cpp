@@ -193,9 +193,11 @@ TEST(SpinNumber, WritesValuesWithItsDecimals)
 
     // A custom format takes the one double; anything else is refused.
     CSpinNumberModel spin;
+    EXPECT_TRUE(spin.SetFormat("%-8.2lf"));
+    EXPECT_EQ(spin.Text(1.5), "1.50    ");
     EXPECT_TRUE(spin.SetFormat("%.0f %%"));
     EXPECT_EQ(spin.Text(150), "150 %");
-    for (const char* bad : {"%s", "%d", "%f and %f", "%n", "%*f", "no conversion", "%"}) {
+    for (const char* bad : {"%s", "%d", "%f and %f", "%n", "%*f", "%.999999999f", "no conversion", "%"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(spin.SetFormat(bad));
         EXPECT_EQ(spin.Format(), "%.0f %%");

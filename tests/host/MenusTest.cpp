@@ -245,11 +245,17 @@ TEST_F(Menus, CommandsReachTheirItemsAndFixedCommandsTheirHandlers)
 
     // Executing: a menu-range command runs the procedure, a fixed command
     // its handler and never the procedure.
+    // 21000 is the ribbon's first element, not a menu item.
+    AVMenuItem ribbon = NewItem("Ribbon", "Ribbon", 21000);
+    VqAVMenuItemSetExecuteProc(ribbon, &CountRun, &runs);
+    app.AppFrame().Commands().SetRibbonCommands(
+        {[](ASInt32 id) { return id == 21000; }, [&](ASInt32 id) { printed.push_back(id); }, {}});
     VqAVMenuItemExecute(plain);
     VqAVMenuItemExecute(print);
     VqAVMenuItemExecute(bare);
+    VqAVMenuItemExecute(ribbon);
     EXPECT_EQ(runs, 1);
-    EXPECT_EQ(printed, (std::vector<ASInt32>{57607}));
+    EXPECT_EQ(printed, (std::vector<ASInt32>{57607, 21000}));
 
     // Commands come through the list: an unlisted menu's items are not found.
     CVqAVCommandTable& commands = app.AppFrame().Commands();
