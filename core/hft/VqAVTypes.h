@@ -217,3 +217,82 @@ struct AVMachinePortRec {
 };
 typedef AVMachinePortRec* AVMachinePort;
 static_assert(sizeof(AVMachinePortRec) == 16);
+// ---- Alerts and viewer menus
+
+// The record of VqAVAlertWithParams (selector 370). Button sets 1 to 4 fill
+// in the shown flags and default captions, writing them back here.
+struct AVAlertParams {
+    ASUns8 reserved0[8];
+    const char* title;  // the dialog's caption
+    ASInt32 iconType;   // 1 error, 2 warning, 3 information, 4 question, other: none
+    const char* message;
+    ASBool beep;
+    ASBool button1Shown;
+    const char* button1Caption;
+    ASBool button2Shown;
+    const char* button2Caption;
+    ASBool button3Shown;
+    const char* button3Caption;
+    ASUns8 reserved1[12];
+    ASInt16 buttonSet;  // 1 Ok, 2 Ok Cancel, 3 Yes No, 4 Yes No Cancel, other: as given
+};
+static_assert(sizeof(AVAlertParams) == 96);
+static_assert(offsetof(AVAlertParams, title) == 8);
+static_assert(offsetof(AVAlertParams, beep) == 32);
+static_assert(offsetof(AVAlertParams, button3Caption) == 72);
+static_assert(offsetof(AVAlertParams, buttonSet) == 92);
+
+// An icon handed to the host (where Windows passes an icon handle): one of
+// the program's own icons by name, or the caller's own SVG text. The caller
+// keeps it alive while a menu item holds it; the host copies nothing.
+struct AVIconRec {
+    ASSize_t size;     // sizeof(AVIconRec)
+    const char* name;  // a program icon, or null
+    const char* svg;   // UTF-8 SVG text, read when name is null
+    ASSize_t svgLength;
+};
+static_assert(sizeof(AVIconRec) == 32);
+typedef const AVIconRec* AVIcon;
+
+typedef struct AVMenuRec* AVMenu;
+typedef struct AVMenuItemRec* AVMenuItem;
+
+extern "C" {
+// Menu item procedures: (client data); compute procedures answer a flag.
+typedef ASBool (*AVComputeEnabledProc)(void* clientData);
+typedef ASBool (*AVComputeMarkedProc)(void* clientData);
+typedef void (*AVExecuteProc)(void* clientData);
+}
+
+// Modifier flags of a menu item's shortcut: Shift, or Control for any of
+// the others.
+enum AVMenuItemModifier : ASUns16 {
+    kAVMenuShift = 0x01,
+    kAVMenuControl = 0x02 | 0x04 | 0x08 | 0x10,
+};
+
+// A viewer menu item. Reference counts only record holders: an item is
+// destroyed by its remove operations, never by a release.
+struct AVMenuItemRec {
+    ASInt32 refCount;
+    ASAtom titleAtom;  // ASAtomNull when none
+    ASAtom nameAtom;   // ASAtomNull when the name was empty
+    AVMenu submenu;
+    AVIcon icon;
+    void* owner;
+    ASUns32 identifier;  // drawn from the menu-item id range, never reused
+    ASUns32 commandId;   // the identifier, or a fixed command
+    AVMenu parentMenu;   // set while the item sits in a menu
+    char* nameText;      // the host's copy of the name
+    AVComputeEnabledProc computeEnabled;
+    AVComputeMarkedProc computeMarked;
+    AVExecuteProc execute;
+    AVComputeEnabledProc computeFlag;
+    void* enabledData;
+    void* markedData;
+    void* flagData;
+    void* executeData;
+};
+static_assert(sizeof(AVMenuItemRec) == 120);
+static_assert(offsetof(AVMenuItemRec, identifier) == 32);
+static_assert(offsetof(AVMenuItemRec, computeEnabled) == 56);

@@ -136,6 +136,7 @@ CVqAVApp::CVqAVApp(CVqAVAppUi& ui) : mUi(ui)
                                     });
                                 },
                                 [this](unsigned id) { mUi.KillTimer(id); }});
+    mAppFrame.Commands().SetMenuCommands(mMenus.Commands());
 }
 
 CVqAVApp::~CVqAVApp()
@@ -198,6 +199,7 @@ ASInt32 CVqAVApp::InitInstance(const Options& options)
     mActiveDoc = nullptr;
     mRegistries.SetActiveTool(nullptr);
     CVqAVPageView::RegisterNotifications(*this, true);
+    CreateGlobalMenu();
 
     VqAVGuardedCall([&] {
         mPlugIns.LoadPlugIns(options.plugInFolder, mUi.MainWindow(), mBinding.BaseTable(),
@@ -241,6 +243,7 @@ int CVqAVApp::ExitInstance()
         Broadcast(1038);
         Broadcast(1002);
         VqAVGuardedCall([&] { mPlugIns.UnloadPlugIns(); });
+        mMenus.RemoveAll();
         if (mPollTimerSet)
             mUi.KillTimer(kPollTimerId);
         mPollTimerSet = false;
@@ -254,6 +257,36 @@ int CVqAVApp::ExitInstance()
     // line made none, and the first start's documents may still be open.
     AVSysDeleteUntitledTempFiles();
     return 0;
+}
+
+void CVqAVApp::CreateGlobalMenu()
+{
+    // The selection commands, titled by their string resources.
+    struct Row {
+        const char* name;
+        const char* title;
+    };
+    const Row rows[] = {
+        {"Selection:SelectAll", ""},
+        {"Selection:DeselectAll", AVLoadString(kAVStrDeselectAll)},
+        {"Selection:Cut", ""},
+        {"Selection:Copy", ""},
+        {"Selection:Paste", ""},
+        {"Selection:Delete", ""},
+    };
+    AVMenu menu = mMenus.NewMenu("GlobalMenu", "GlobalMenu", Owner());
+    if (!menu)
+        return;
+    for (const Row& row : rows) {
+        AVMenuItem item =
+            mMenus.NewItem(row.title, row.name, nullptr, 0, 0, nullptr, Owner(), CommandIdByName(row.name));
+        if (!item)
+            continue;
+        mMenus.InsertItem(menu, item, CVqAVMenuList::kAppend);
+        --item->refCount;
+    }
+    mMenus.Add(menu, 0);
+    --menu->refCount;
 }
 
 ASBool CVqAVApp::Broadcast(ASInt32 number, std::initializer_list<AVNotificationValue> values)

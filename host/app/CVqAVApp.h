@@ -26,9 +26,11 @@
 #include "host/app/CVqAVSingleInstance.h"
 #include "host/app/CVqAVUpdate.h"
 #include "host/app/VqAVSys.h"
+#include "host/viewer/CVqAVMenu.h"
 
 class CVqAVDoc;
 class CVqASProgressMonitor;
+struct AVAlertRequest;
 
 // Answers of the question asked before a modified document closes.
 enum class AVSaveAnswer { Save, Discard, Cancel };
@@ -130,6 +132,23 @@ public:
     // for Yes; always is the box "Always perform this check" as the user
     // left it (it starts set).
     virtual bool AskMakeDefaultViewer(bool& always) { return false; }
+
+    // Alerts, menus and keys of the viewer. RunAlert shows the alert dialog
+    // modally: the number of the button pressed (1 to 3), 0 when it was
+    // closed another way (Escape, the close box).
+    virtual ASInt32 RunAlert(const AVAlertRequest& alert) { return 0; }
+    // Installs the frame's key table; false when the toolkit refused it.
+    virtual bool SetAccelerators(const std::vector<AVAccelerator>& table) { return true; }
+    // Shows menu as the kit's popup at the screen point and returns at once;
+    // a choice comes back as its command.
+    virtual void PopUpMenu(AVMenu menu, ASInt32 x, ASInt32 y) {}
+    // Tracks a copy of menu modally at the screen point; the command id
+    // chosen, 0 when none was.
+    virtual ASInt32 TrackPopupMenu(AVMenu menu, ASInt32 x, ASInt32 y) { return 0; }
+    // The key hook of the registered modeless dialogs: installing answers
+    // false when it cannot be; removing answers 0 or the system's error code.
+    virtual bool InstallDialogKeyHook() { return false; }
+    virtual ASInt32 RemoveDialogKeyHook() { return 0; }
 };
 
 class CVqAVApp {
@@ -184,6 +203,10 @@ public:
     CVqAVDocTemplate& DocTemplate() { return mTemplate; }
     // The main frame's logic and command table.
     CVqAVAppFrame& AppFrame() { return mAppFrame; }
+    // The application's list of viewer menus, and every menu and item.
+    CVqAVMenuList& Menus() { return mMenus; }
+    // The menu "GlobalMenu" of the selection commands, first in the list.
+    void CreateGlobalMenu();
     // The program's own folder (ends with '/'), as InitInstance was given it.
     const std::string& BinFolder() const { return mBinFolder; }
     // The open documents in opening order, as 1005 and 1009 keep them.
@@ -262,6 +285,7 @@ private:
     CVqAVRenderer mRenderer;
     CVqAVDocTemplate mTemplate{*this};
     CVqAVAppFrame mAppFrame{*this};
+    CVqAVMenuList mMenus{*this};
     std::string mBinFolder;
     UpdateCheckSettings mUpdateSettings;
     FileAssociations mAssociations;

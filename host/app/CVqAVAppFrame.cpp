@@ -270,3 +270,33 @@ void CVqAVAppFrame::SaveWorkspace()
     if (!groups.empty())
         WriteWorkspaceText(kTabGroupsValue, groups);
 }
+
+AVAccelerator CVqAVAppFrame::MakeAccelerator(ASInt32 command, char key, ASUns16 modifiers)
+{
+    AVAccelerator entry;
+    entry.command = static_cast<ASUns16>(command & 0xFFFF);
+    const char c = key >= 'a' && key <= 'z' ? static_cast<char>(key - 'a' + 'A') : key;
+    entry.key = static_cast<unsigned char>(c);
+    entry.flags = kAVAccelVirtKey;
+    if (modifiers & (0x02 | 0x04 | 0x08 | 0x10))
+        entry.flags |= kAVAccelControl;
+    if (modifiers & 0x01)
+        entry.flags |= kAVAccelShift;
+    return entry;
+}
+
+bool CVqAVAppFrame::AddAccelerator(ASInt32 command, char key, ASUns16 modifiers)
+{
+    try {
+        std::vector<AVAccelerator> table;
+        table.reserve(mAccelerators.size() + 1);
+        table = mAccelerators;
+        table.push_back(MakeAccelerator(command, key, modifiers));
+        if (!mApp.Ui().SetAccelerators(table))
+            return false;
+        mAccelerators = std::move(table);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}

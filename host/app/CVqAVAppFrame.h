@@ -15,6 +15,21 @@
 
 class CVqAVApp;
 
+// One entry of the frame's key table, in the form the toolkit's accelerator
+// tables take.
+enum AVAccelFlag : ASUns8 {
+    kAVAccelVirtKey = 0x01,
+    kAVAccelShift = 0x04,
+    kAVAccelControl = 0x08,
+    kAVAccelAlt = 0x10,
+};
+struct AVAccelerator {
+    ASUns8 flags = 0;     // AVAccelFlag bits
+    ASUns16 key = 0;      // the key's character, upper case
+    ASUns16 command = 0;  // the low 16 bits of the command id
+    bool operator==(const AVAccelerator&) const = default;
+};
+
 class CVqAVAppFrame {
 public:
     // Command ids the frame carries out.
@@ -79,6 +94,16 @@ public:
     // interpreted.
     static std::vector<std::string> FormProgramArguments(const std::string& path, const std::string& password);
 
+    // The frame's key table, which the shortcuts of menu items and ribbon
+    // elements extend; an entry is never taken out again.
+    const std::vector<AVAccelerator>& Accelerators() const { return mAccelerators; }
+    // The entry for a shortcut: modifier flags 0x01 give Shift, any of 0x02
+    // to 0x10 Control; nothing gives Alt.
+    static AVAccelerator MakeAccelerator(ASInt32 command, char key, ASUns16 modifiers);
+    // Appends the entry (no check for the same key) and installs the longer
+    // table; false, with the old table in place, when it cannot be installed.
+    bool AddAccelerator(ASInt32 command, char key, ASUns16 modifiers);
+
     // The workspace: the docking layout is applied before the frame shows,
     // the tab groups once the start's documents are open; both are kept as
     // the frame closes.
@@ -93,4 +118,5 @@ private:
     CVqAVApp& mApp;
     CVqAVCommandTable mCommands;
     ASInt32 mLook = kCmdLookLuna;
+    std::vector<AVAccelerator> mAccelerators;
 };

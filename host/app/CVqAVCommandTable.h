@@ -9,6 +9,10 @@
 // id is one of the frame's fixed commands, listed once in the source. A
 // command whose handler is not built is disabled and does not run; so is a
 // plug-in id that no element or item carries.
+//
+// The ids of menu items and ribbon elements are drawn from these two ranges
+// and from nowhere else; once a range is used up, nothing more is made in
+// it, so an id never strays into the other range.
 
 #include <functional>
 #include <map>
@@ -40,6 +44,20 @@ struct AVCommandUI {
 };
 
 enum class AVCommandRoute { None, Fixed, RibbonElement, MenuItem };
+
+// Ids drawn in order from one plug-in range, never reused.
+class CVqAVCommandIdRange {
+public:
+    constexpr CVqAVCommandIdRange(ASInt32 first, ASInt32 last) : mNext(first), mLast(last) {}
+    // The next id; 0 once the range is used up (nothing is drawn then).
+    ASInt32 Draw() { return mNext <= mLast ? mNext++ : 0; }
+    // The id the next Draw gives, 0 when none is left.
+    ASInt32 Next() const { return mNext <= mLast ? mNext : 0; }
+
+private:
+    ASInt32 mNext;
+    ASInt32 mLast;
+};
 
 class CVqAVCommandTable {
 public:
@@ -74,6 +92,10 @@ public:
     void SetRibbonCommands(PlugInCommands commands) { mRibbon = std::move(commands); }
     void SetMenuCommands(PlugInCommands commands) { mMenu = std::move(commands); }
 
+    // Where the identifiers of new menu items and ribbon elements come from.
+    CVqAVCommandIdRange& MenuItemIds() { return mMenuItemIds; }
+    CVqAVCommandIdRange& RibbonIds() { return mRibbonIds; }
+
     // Runs the command when it is enabled; false when nothing ran. An
     // exception of the handler ends the command.
     bool Execute(ASInt32 id);
@@ -91,4 +113,6 @@ private:
     std::map<ASInt32, Procs> mFixed;
     PlugInCommands mRibbon;
     PlugInCommands mMenu;
+    CVqAVCommandIdRange mMenuItemIds{kMenuItemFirst, kMenuItemLast};
+    CVqAVCommandIdRange mRibbonIds{kRibbonFirst, kRibbonLast};
 };

@@ -1,14 +1,13 @@
 // The host's viewer-table services of the application's registries, the
 // notification routing of selectors 41 and 42, the preference sections and
-// the dialog-window set of ReservedHFT. Each runs on the application object
-// of the process; without one it raises 0x40000001.
-
-#include <algorithm>
-#include <vector>
+// the dialog-window set of ReservedHFT (host/viewer/VqAVModelessDialogs.h).
+// Each runs on the application object of the process; without one it raises
+// 0x40000001.
 
 #include "host/app/CVqAVApp.h"
 #include "host/app/VqAVRaise.h"
 #include "host/app/VqAVServices.h"
+#include "host/viewer/VqAVModelessDialogs.h"
 
 namespace {
 
@@ -53,10 +52,6 @@ ASBool RouteNotification(bool doRegister, ASInt32 type, void* owner, VqAVNotific
     app.Registries().Journal([=] { registry->Unregister(type, owner, proc, clientData); });
     return result;
 }
-
-std::vector<void*> gDialogWindows;
-
-constexpr ASInt32 kEInvalidArg = static_cast<ASInt32>(0x80070057);
 
 }  // namespace
 
@@ -192,20 +187,6 @@ ASCab VqAVAppGetPreferenceSection(const char* name)
     return VqAVService([&] { return App().Preferences().GetSection(name); });
 }
 
-ASInt32 VqAVAppRegisterDialogWindow(void* window)
-{
-    if (!window)
-        return kEInvalidArg;
-    if (std::find(gDialogWindows.begin(), gDialogWindows.end(), window) == gDialogWindows.end())
-        gDialogWindows.push_back(window);
-    return 0;
-}
+ASInt32 VqAVAppRegisterDialogWindow(void* window) { return AddModelessDialogHook(window); }
 
-ASInt32 VqAVAppUnregisterDialogWindow(void* window)
-{
-    auto at = std::find(gDialogWindows.begin(), gDialogWindows.end(), window);
-    if (at == gDialogWindows.end())
-        return kEInvalidArg;
-    gDialogWindows.erase(at);
-    return 0;
-}
+ASInt32 VqAVAppUnregisterDialogWindow(void* window) { return RemoveModelessDialogHook(window); }

@@ -10,12 +10,21 @@ namespace {
 constexpr BPStringEntry kHostStrings[] = {
     {kAVStrNoUpdates,
      "There are no updates available. You have the latest version of Velto PDF Professional installed."},
+    {115, "Add Book&mark"},
     {kAVStrProductName, "Velto PDF Professional"},
     {kAVStrCheckingForUpdates, "Checking for updates to Velto PDF Professional"},
     {kAVStrPasswordOpenCaption, "Password Required to Open File"},
     {kAVStrPasswordPermissionsCaption, "Permissions Password Required"},
     {kAVStrFormFieldsNotice, "This document contains fillable form fields."},
     {kAVStrUnsupportedFormNotice, "Document contains unsupported form fields"},
+    {kAVStrDeselectAll, "D&eselect All"},
+    // Commands: the prompt, then the short title menus show.
+    {33105, "Delete the selection\n&Delete"},
+    {kAVStrAlertCaption, "Velto PDF Professional"},
+    {57634, "Copy the selection and put it on the Clipboard\n&Copy"},
+    {57635, "Cut the selection and put it on the Clipboard\nCu&t"},
+    {57637, "Insert Clipboard contents\n&Paste"},
+    {57642, "Select the entire document\nSelect &All"},
 };
 
 }  // namespace

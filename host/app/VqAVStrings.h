@@ -12,6 +12,8 @@ enum AVStringId : ASUns32 {
     kAVStrPasswordPermissionsCaption = 286,
     kAVStrFormFieldsNotice = 314,
     kAVStrUnsupportedFormNotice = 316,
+    kAVStrDeselectAll = 425,
+    kAVStrAlertCaption = 57344,
 };
 
 // The text of id; "" when the table has none.

@@ -201,6 +201,8 @@ void CreateTemplateControls(wxWindow* parent, const DialogTemplate& tmpl, const 
 
 void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
 
+bool MessageBoxHookSet() { return static_cast<bool>(Hook()); }
+
 int MessageBox(wxWindow* parent, const std::string& text, const std::string& caption, unsigned type)
 {
     if (Hook())
@@ -441,6 +443,15 @@ bool TemplateDialog::CreateFromTemplate(wxWindow* parent)
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, WxId(kIdOk));
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, WxId(kIdCancel));
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCancel(); });
+    // Escape cancels as the close box does, also in a dialog without a
+    // Cancel button (the toolkit would do nothing there).
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers() && !FindWindow(WxId(kIdCancel))) {
+            OnCancel();
+            return;
+        }
+        event.Skip();
+    });
     // Controls keep their template places: the toolkit would otherwise
     // stretch a dialog's only control over the whole dialog.
     Bind(wxEVT_SIZE, [](wxSizeEvent&) {});

@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include <glib-object.h>
+
 #include <wx/image.h>
+#include <wx/menuitem.h>
 
 #include "platform/ui/VqUiIconData.h"
 
@@ -67,6 +70,15 @@ wxCursor IconCursor(const std::string& name, int hotX, int hotY)
     image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X, hotX);
     image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y, hotY);
     return wxCursor(image);
+}
+
+void ShowMenuImage(wxMenuItem* item)
+{
+    auto* widget = item ? reinterpret_cast<GObject*>(item->GetMenuItem()) : nullptr;
+    if (!widget || !G_IS_OBJECT(widget))
+        return;
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(widget), "always-show-image"))
+        g_object_set(widget, "always-show-image", TRUE, nullptr);
 }
 
 }  // namespace vq::ui

@@ -9,6 +9,8 @@
 #include <wx/bmpbndl.h>
 #include <wx/cursor.h>
 
+class wxMenuItem;
+
 namespace vq::ui {
 
 bool HasIcon(const std::string& name);
@@ -23,5 +25,8 @@ std::vector<wxBitmap> ImageStrip(const std::vector<std::string>& names, int size
 // A cursor drawn from an icon at 32 by 32 pixels with its hot spot at
 // (hotX, hotY); the arrow when there is no such icon.
 wxCursor IconCursor(const std::string& name, int hotX, int hotY);
+// GTK hides the images of menu entries unless an entry asks otherwise: makes
+// an appended entry that has an image show it.
+void ShowMenuImage(wxMenuItem* item);
 
 }  // namespace vq::ui

@@ -36,5 +36,8 @@ int MessageBox(wxWindow* parent, const std::string& text, const std::string& cap
 // hook restores the box.
 using MessageBoxHook = std::function<int(const std::string& text, const std::string& caption, unsigned type)>;
 void SetMessageBoxHook(MessageBoxHook hook);
+// True while a hook is set: other modal messages (the program's alerts) ask
+// it too.
+bool MessageBoxHookSet();
 
 }  // namespace vq::ui

@@ -4,6 +4,8 @@
 #include <map>
 #include <memory>
 
+#include <gio/gio.h>
+
 #include <wx/app.h>
 #include <wx/apptrait.h>
 #include <wx/clipbrd.h>
@@ -202,6 +204,61 @@ bool OpenWithDesktop(const std::string& target)
     if (DesktopHook())
         return DesktopHook()(target);
     return StartProgram("xdg-open", {target});
+}
+
+namespace {
+
+std::function<bool(const std::string&)>& RevealHook()
+{
+    static std::function<bool(const std::string&)> hook;
+    return hook;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
+void OnShowItemsAnswered(GObject* source, GAsyncResult* result, gpointer data)
+{
+    std::unique_ptr<std::string> folder(static_cast<std::string*>(data));
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    if (reply)
+        g_variant_unref(reply);
+    if (error) {
+        g_error_free(error);
+        OpenWithDesktop(*folder);
+    }
+}
+
+}  // namespace
+
+void SetRevealHook(std::function<bool(const std::string&)> hook) { RevealHook() = std::move(hook); }
+
+bool RevealInFileManager(const std::string& path)
+{
+    if (RevealHook())
+        return RevealHook()(path);
+    GError* error = nullptr;
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
+    GDBusConnection* bus = uri ? g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr) : nullptr;
+    if (error)
+        g_error_free(error);
+    if (!bus) {
+        g_free(uri);
+        return OpenWithDesktop(FolderOf(path));
+    }
+    const gchar* uris[] = {uri, nullptr};
+    // The answer comes on the toolkit's main loop; the user is not kept waiting.
+    g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                           "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
+                           G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &OnShowItemsAnswered,
+                           new std::string(FolderOf(path)));
+    g_object_unref(bus);
+    g_free(uri);
+    return true;
 }
 
 }  // namespace vq::ui

@@ -57,6 +57,13 @@ bool OpenWithDesktop(const std::string& target);
 // restores the desktop's handler.
 using OpenWithDesktopHook = std::function<bool(const std::string& target)>;
 void SetOpenWithDesktopHook(OpenWithDesktopHook hook);
+// Shows a file selected in the desktop's file manager (its D-Bus ShowItems
+// call, answered later); when the file manager cannot be asked, or answers
+// with an error, the file's folder opens with OpenWithDesktop. False when
+// neither could be started.
+bool RevealInFileManager(const std::string& path);
+// While set, RevealInFileManager calls the hook instead (tests).
+void SetRevealHook(std::function<bool(const std::string& path)> hook);
 // Starts program with the arguments (argv[1]...), without a shell, and does
 // not wait; false when it cannot be started.
 bool StartProgram(const std::string& program, const std::vector<std::string>& args);

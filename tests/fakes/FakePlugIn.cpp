@@ -62,6 +62,66 @@ AVToolRec gTool = [] {
 }();
 #endif
 
+#ifdef FAKE_MENUS
+// A menu of the plug-in's own: an item with the plug-in's icon, a checked
+// item, a separator, an item with a shortcut whose command asks a question
+// in an alert, and a copy of the host's Copy command. Once start-up is done
+// (1001) the menu pops up.
+const char kIconSvg[] =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\" viewBox=\"0 0 16 16\">"
+    "<path d=\"M8 1 L10 6 L15 6 L11 9.5 L12.5 15 L8 11.8 L3.5 15 L5 9.5 L1 6 L6 6 Z\" fill=\"#fb8c00\" "
+    "stroke=\"#a65300\" stroke-width=\"0.8\" stroke-linejoin=\"round\"/></svg>";
+const AVIconRec kIcon = {sizeof(AVIconRec), nullptr, kIconSvg, sizeof kIconSvg - 1};
+AVMenu gMenu = nullptr;
+ASBool gChecked = 1;
+
+ASBool IsChecked(void* data) { return *static_cast<ASBool*>(data); }
+void Toggle(void* data)
+{
+    *static_cast<ASBool*>(data) = !*static_cast<ASBool*>(data);
+    Log(std::string("checked ") + (*static_cast<ASBool*>(data) ? "1" : "0"));
+}
+
+void RunCommand(void*)
+{
+    Log("menu run");
+    AVAlertParams params{};
+    params.title = "Fake Plug-In";
+    params.iconType = 4;
+    params.message = "The fake plug-in's menu command ran. Keep what it changed?";
+    params.buttonSet = 4;
+    Log("alert " + std::to_string(vq::hft::VqAVAlertWithParams(&params)));
+}
+
+void BuildMenu()
+{
+    using namespace vq::hft;
+    gMenu = VqAVMenuNew("Fake Menu", "FakeMenus:Menu", gOwner);
+    AVMenuItem icon = VqAVMenuItemNew("Item With &Icon", "FakeMenus:Icon", nullptr, 0, 0, &kIcon, gOwner);
+    AVMenuItem check = VqAVMenuItemNew("&Checked Item", "FakeMenus:Check", nullptr, 0, 0, nullptr, gOwner);
+    VqAVMenuItemSetComputeMarkedProc(check, &IsChecked, &gChecked);
+    VqAVMenuItemSetExecuteProc(check, &Toggle, &gChecked);
+    AVMenuItem separator = VqAVMenuItemNew("-", "", nullptr, 0, 0, nullptr, gOwner);
+    AVMenuItem run = VqAVMenuItemNew("&Run Fake Command\tCtrl+K", "FakeMenus:Run", nullptr, 'k', 0x04, nullptr, gOwner);
+    VqAVMenuItemSetExecuteProc(run, &RunCommand, nullptr);
+    AVMenuItem host = VqAVAppGetMenuItemByName("Selection:Copy");
+    AVMenuItem copy = VqAVMenuItemCopy(host);
+    VqAVMenuItemRelease(host);
+    for (AVMenuItem item : {icon, check, separator, run, copy}) {
+        VqAVMenuAddMenuItem(gMenu, item, 9999);
+        VqAVMenuItemRelease(item);
+    }
+    VqAVAppAddMenu(gMenu, 9999);
+    Log("menu made, run is " + std::to_string(VqAVMenuGetMenuItemIndex(gMenu, run)));
+}
+
+void OnStarted(void*)
+{
+    Log("pop up");
+    vq::hft::VqAVMenuDoPopUp(gMenu, 240, 200);
+}
+#endif
+
 [[maybe_unused]] ASInt32 FirstPass()
 {
     Log("first");
@@ -88,6 +148,10 @@ AVToolRec gTool = [] {
     vq::hft::VqAVAppRegisterNotification(1001, gOwner, reinterpret_cast<VqAVNotificationProc>(&OnHostNotification<1001>), nullptr);
     vq::hft::VqAVAppRegisterNotification(1038, gOwner, reinterpret_cast<VqAVNotificationProc>(&OnHostNotification<1038>), nullptr);
     vq::hft::VqAVAppRegisterNotification(1002, gOwner, reinterpret_cast<VqAVNotificationProc>(&OnHostNotification<1002>), nullptr);
+#endif
+#ifdef FAKE_MENUS
+    BuildMenu();
+    vq::hft::VqAVAppRegisterNotification(1001, gOwner, reinterpret_cast<VqAVNotificationProc>(&OnStarted), nullptr);
 #endif
     return 1;
 }

@@ -14,6 +14,7 @@
 
 #include "host/app/CVqAVApp.h"
 #include "host/app/CVqAVCoreBinding.h"
+#include "host/viewer/CVqAVAlert.h"
 
 namespace hosttest {
 
@@ -149,6 +150,37 @@ public:
     void LoadFrameLayout(const std::string& text) override { loadedLayout = text; }
     std::string TabGroups() override { return groups; }
     void LoadTabGroups(const std::string& text) override { loadedGroups = text; }
+    void Beep() override { ++beeps; }
+    ASInt32 RunAlert(const AVAlertRequest& alert) override
+    {
+        alertRequests.push_back(alert);
+        return alertAnswer;
+    }
+    bool SetAccelerators(const std::vector<AVAccelerator>& table) override
+    {
+        if (!acceleratorsTaken)
+            return false;
+        accelerators = table;
+        return true;
+    }
+    void PopUpMenu(AVMenu menu, ASInt32 x, ASInt32 y) override { popUps.push_back({menu, x, y}); }
+    ASInt32 TrackPopupMenu(AVMenu menu, ASInt32 x, ASInt32 y) override
+    {
+        popUps.push_back({menu, x, y});
+        return trackAnswer;
+    }
+    bool InstallDialogKeyHook() override
+    {
+        if (!hookInstalls)
+            return false;
+        ++hooksInstalled;
+        return true;
+    }
+    ASInt32 RemoveDialogKeyHook() override
+    {
+        ++hooksRemoved;
+        return hookRemoveError;
+    }
 
     // The update check's windows. A progress window records its steps and
     // cancels itself after cancelAfterPumps pumps (-1: never).
@@ -218,6 +250,21 @@ public:
     bool startSucceeds = true;
     std::string layout, groups;  // what the windows answer when asked
     std::string loadedLayout, loadedGroups;
+    int beeps = 0;
+    std::vector<AVAlertRequest> alertRequests;
+    ASInt32 alertAnswer = 0;  // the button pressed; 0 closes the alert with Escape
+    bool acceleratorsTaken = true;
+    std::vector<AVAccelerator> accelerators;
+    struct PopUp {
+        AVMenu menu;
+        ASInt32 x, y;
+    };
+    std::vector<PopUp> popUps;
+    ASInt32 trackAnswer = 0;  // the command a tracked menu answers
+    bool hookInstalls = true;
+    int hooksInstalled = 0;
+    int hooksRemoved = 0;
+    ASInt32 hookRemoveError = 0;
 
     int progressWindows = 0;
     UpdateProgressState progress;

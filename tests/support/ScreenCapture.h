@@ -2,6 +2,8 @@
 // Pictures of what a user sees on the display: the whole screen, or one
 // window's part of it, as the tests and the preview tool keep them.
 
+#include <cairo.h>
+
 #include <string>
 
 #include <wx/bitmap.h>

@@ -26,6 +26,7 @@
 #include "host/app/CVqAVDocTemplate.h"
 #include "host/app/VqAVRaise.h"
 #include "host/app/VqAVStrings.h"
+#include "host/viewer/CVqAVAlert.h"
 #include "host/dialogs/ui/CPasswordDlg.h"
 #include "host/dialogs/ui/CVqDefaultViewerDlg.h"
 #include "host/dialogs/ui/CVqUpdateDlg.h"
@@ -96,7 +97,8 @@ CVqAVFrameUi::~CVqAVFrameUi() = default;
 
 void CVqAVFrameUi::AlertNote(const std::string& text)
 {
-    vq::ui::MessageBox(mFrame, text, ProductName(), vq::ui::kMbOk | vq::ui::kMbIconWarning);
+    Beep();
+    RunAlert(AlertRequest(kAVAlertIconWarning, text.c_str(), "OK", nullptr, nullptr));
 }
 
 void CVqAVFrameUi::MessageBox(const std::string& text, const std::string& caption, bool error)

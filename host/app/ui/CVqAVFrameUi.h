@@ -112,6 +112,14 @@ public:
     std::string TabGroups() override;
     void LoadTabGroups(const std::string& text) override;
 
+    // Alerts, menus and keys of the viewer (CVqAVFrameUiServices.cpp).
+    ASInt32 RunAlert(const AVAlertRequest& alert) override;
+    bool SetAccelerators(const std::vector<AVAccelerator>& table) override;
+    void PopUpMenu(AVMenu menu, ASInt32 x, ASInt32 y) override;
+    ASInt32 TrackPopupMenu(AVMenu menu, ASInt32 x, ASInt32 y) override;
+    bool InstallDialogKeyHook() override;
+    ASInt32 RemoveDialogKeyHook() override;
+
 private:
     void BuildRibbon();
     void BuildInfoBar();

@@ -1,0 +1,103 @@
+// The frame's side of the viewer's alerts, menus and keys: the alert
+// dialog, the kit's and the tracked popup menus, the frame's key table and
+// the key hook of the registered modeless dialogs. (The rest of
+// CVqAVFrameUi is in CVqAVFrameUi.cpp.)
+
+#include <memory>
+
+#include <wx/accel.h>
+#include <wx/menu.h>
+
+#include "host/app/ui/CVqAVFrameUi.h"
+#include "host/viewer/VqAVModelessDialogs.h"
+#include "host/viewer/ui/CMenuXP.h"
+#include "host/viewer/ui/CVqAlertDlg.h"
+#include "platform/ui/VqUiDialogKeys.h"
+#include "platform/ui/VqUiIds.h"
+#include "platform/ui/VqUiMainFrame.h"
+
+namespace {
+
+// What a menu shows of a command as it opens: the frame's state of it and,
+// in the menu-item range, the icon of the item that sends it.
+CMenuXP::Lookup MenuLookup(CVqAVApp& app)
+{
+    CMenuXP::Lookup lookup;
+    lookup.state = [&app](int command) { return app.AppFrame().Commands().Update(command); };
+    lookup.icon = [&app](int command) -> AVIcon {
+        if (app.AppFrame().Commands().RouteOf(command) != AVCommandRoute::MenuItem)
+            return nullptr;
+        AVMenuItem item = app.Menus().FindItemById(static_cast<ASUns32>(command));
+        return item ? item->icon : nullptr;
+    };
+    return lookup;
+}
+
+}  // namespace
+
+ASInt32 CVqAVFrameUi::RunAlert(const AVAlertRequest& alert)
+{
+    // Made without a parent, as every alert is.
+    CVqAlertDlg dialog(alert);
+    return dialog.DoModal();
+}
+
+bool CVqAVFrameUi::SetAccelerators(const std::vector<AVAccelerator>& table)
+{
+    if (!mFrame)
+        return false;
+    std::vector<wxAcceleratorEntry> entries;
+    entries.reserve(table.size());
+    for (const AVAccelerator& a : table) {
+        int flags = wxACCEL_NORMAL;
+        if (a.flags & kAVAccelControl)
+            flags |= wxACCEL_CTRL;
+        if (a.flags & kAVAccelShift)
+            flags |= wxACCEL_SHIFT;
+        if (a.flags & kAVAccelAlt)
+            flags |= wxACCEL_ALT;
+        entries.emplace_back(flags, a.key, vq::ui::WxId(a.command));
+    }
+    const wxAcceleratorTable accelerators(static_cast<int>(entries.size()), entries.data());
+    if (!accelerators.IsOk())
+        return false;
+    mFrame->SetAcceleratorTable(accelerators);
+    return true;
+}
+
+void CVqAVFrameUi::PopUpMenu(AVMenu menu, ASInt32 x, ASInt32 y)
+{
+    if (!mFrame || !mApp || !mApp->Menus().IsMenu(menu))
+        return;
+    // Built now, shown once the caller has returned; a choice reaches the
+    // frame as its command.
+    std::shared_ptr<wxMenu> built(CMenuXP::BuildKitPopup(*menu, MenuLookup(*mApp)).release());
+    const wxPoint at(x, y);
+    mFrame->CallAfter([this, built, at] { mFrame->PopupMenu(built.get(), mFrame->ScreenToClient(at)); });
+}
+
+ASInt32 CVqAVFrameUi::TrackPopupMenu(AVMenu menu, ASInt32 x, ASInt32 y)
+{
+    if (!mFrame || !mApp || !mApp->Menus().IsMenu(menu))
+        return 0;
+    std::unique_ptr<wxMenu> built = CMenuXP::BuildOwnerDrawn(menu->BuildOwnerDrawnCopy(), MenuLookup(*mApp));
+    // The choice is answered, not run: the menu keeps its command from the frame.
+    int chosen = 0;
+    built->Bind(wxEVT_MENU, [&chosen](wxCommandEvent& e) { chosen = vq::ui::ProgramId(e.GetId()); });
+    mFrame->PopupMenu(built.get(), mFrame->ScreenToClient(wxPoint(x, y)));
+    return chosen;
+}
+
+bool CVqAVFrameUi::InstallDialogKeyHook()
+{
+    return vq::ui::InstallDialogKeyHook([] {
+        const std::set<void*>& windows = ModelessDialogWindows();
+        return std::vector<void*>(windows.begin(), windows.end());
+    });
+}
+
+ASInt32 CVqAVFrameUi::RemoveDialogKeyHook()
+{
+    vq::ui::RemoveDialogKeyHook();
+    return 0;
+}

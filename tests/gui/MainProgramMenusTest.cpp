@@ -1,0 +1,138 @@
+// The real program on the virtual display with the fake plug-in that makes
+// a menu: once start-up is done the plug-in pops its menu up (kept as
+// build-asan/screenshots/VeltoPDF-menu.png); the person at the screen picks
+// the plug-in's command with the keyboard, whose alert is kept as
+// VeltoPDF-alert.png and closed with Escape, which answers the alert's
+// cancel button.
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <wx/uiaction.h>
+
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/support/TempDir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Install(const fs::path& to)
+{
+    fs::create_directories(to / "plug_ins");
+    auto link = [](const fs::path& from, const fs::path& target) {
+        std::error_code ec;
+        fs::create_hard_link(from, target, ec);
+        if (ec)
+            fs::copy_file(from, target);
+    };
+    for (const char* name : {"VeltoPDF", "libvpdf.so", "libvprender.so"})
+        link(fs::path(VQ_TEST_BIN_DIR) / name, to / name);
+    link(fs::path(VQ_FAKE_WINDOWS_PLUGIN_DIR) / "FakeMenus.vpp", to / "plug_ins/FakeMenus.vpp");
+}
+
+std::vector<std::string> Events(const fs::path& log)
+{
+    std::vector<std::string> events;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);)
+        events.push_back(line.substr(line.find(' ') + 1));
+    return events;
+}
+
+class MainProgramMenus : public guitest::GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        for (const char* name : {"XDG_RUNTIME_DIR", "VQ_FAKE_PLUGIN_LOG"})
+            saved.emplace_back(name, std::getenv(name) ? std::getenv(name) : "");
+        fs::create_directories(dir.path() / "runtime");
+        setenv("XDG_RUNTIME_DIR", (dir.path() / "runtime").c_str(), 1);
+        setenv("VQ_FAKE_PLUGIN_LOG", log.c_str(), 1);
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        Install(dir.path() / "bin");
+    }
+    void TearDown() override
+    {
+        for (const auto& [name, value] : saved)
+            value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
+        GuiTest::TearDown();
+    }
+
+    // Serves the display until the plug-in has logged event, at most ms.
+    bool WaitFor(const std::string& event, int ms)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            const std::vector<std::string> events = Events(log);
+            if (std::find(events.begin(), events.end(), event) != events.end())
+                return true;
+            guitest::Settle(50);
+        }
+        return false;
+    }
+
+    vqtest::TempDir dir{"vqtest-program-menus"};
+    fs::path log = dir.path() / "plugin.log";
+    std::vector<std::pair<std::string, std::string>> saved;
+};
+
+TEST_F(MainProgramMenus, APlugInsMenuPopsUpAndItsCommandShowsAnAlert)
+{
+    const fs::path program = dir.path() / "bin/VeltoPDF";
+    std::string path = program.string();
+    char* argv[] = {path.data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    struct Reaper {
+        pid_t pid;
+        ~Reaper()
+        {
+            if (waitpid(pid, nullptr, WNOHANG) == 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } reaper{pid};
+
+    // The plug-in made its menu at start-up and popped it up at 1001.
+    ASSERT_TRUE(WaitFor("pop up", 60000));
+    guitest::Settle(800);
+    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-menu")));
+
+    // Down to the plug-in's command (the separator is passed over) and Enter.
+    wxUIActionSimulator person;
+    for (int i = 0; i < 3; ++i)
+        person.Char(WXK_DOWN);
+    person.Char(WXK_RETURN);
+    ASSERT_TRUE(WaitFor("menu run", 20000)) << "the display took no keys";
+    guitest::Settle(800);
+    guitest::KeepScreenshot("VeltoPDF-alert");
+
+    // Escape, with the pointer over the alert in the middle of the screen.
+    int width = 0, height = 0;
+    wxDisplaySize(&width, &height);
+    person.MouseMove(width / 2, height / 2);
+    guitest::Settle(100);
+    person.Char(WXK_ESCAPE);
+    EXPECT_TRUE(WaitFor("alert 3", 20000)) << "Escape answers the cancel button of Yes, No, Cancel";
+
+    kill(pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 1200 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+        guitest::Settle(50);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
