@@ -335,6 +335,8 @@ TEST_F(FrameMenus, ShortcutsReachTheKeyTableAndMenusShowTheirItems)
     CVqAVFrameUi ui;
     CVqAVApp app(ui);
     ui.Attach(app);
+    // The program is the desktop's PDF viewer already: start-up asks nothing.
+    app.Associations().SetPdfAssociation(true);
     CVqAVApp::Options options;
     options.args = {"VeltoPDF"};
     options.binFolder = std::string(VQ_TEST_BIN_DIR) + "/";

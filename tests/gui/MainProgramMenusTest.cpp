@@ -18,6 +18,7 @@
 
 #include <wx/uiaction.h>
 
+#include "host/app/CVqAVFileAssociations.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -91,6 +92,11 @@ protected:
 TEST_F(MainProgramMenus, APlugInsMenuPopsUpAndItsCommandShowsAnAlert)
 {
     const fs::path program = dir.path() / "bin/VeltoPDF";
+    // The desktop opens PDF files with this program already, so start-up
+    // asks nothing.
+    FileAssociations::Settings settings;
+    settings.programPath = program.string();
+    FileAssociations(settings).SetPdfAssociation(true);
     std::string path = program.string();
     char* argv[] = {path.data(), nullptr};
     pid_t pid = -1;
