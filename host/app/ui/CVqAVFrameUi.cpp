@@ -10,10 +10,6 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/region.h>
-#include <wx/ribbon/bar.h>
-#include <wx/ribbon/buttonbar.h>
-#include <wx/ribbon/page.h>
-#include <wx/ribbon/panel.h>
 #include <wx/statbmp.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -37,6 +33,7 @@
 #include "platform/ui/VqUiIds.h"
 #include "platform/ui/VqUiMainFrame.h"
 #include "platform/ui/VqUiMessageBox.h"
+#include "platform/ui/VqUiRibbon.h"
 #include "platform/ui/VqUiServices.h"
 #include "platform/ui/VqUiStatusPanes.h"
 
@@ -185,7 +182,6 @@ void CVqAVFrameUi::RouteCommands()
         UpdateCommands();
     };
     mFrame->Bind(wxEVT_MENU, run);
-    mFrame->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, [run](wxRibbonButtonBarEvent& e) { run(e); });
     mFrame->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
         CVqAVCommandTable* table = Commands();
         const int id = vq::ui::ProgramId(e.GetId());
@@ -207,36 +203,6 @@ void CVqAVFrameUi::BuildTabMenu(wxMenu& menu, unsigned allowed) const
         menu.AppendSeparator();
         vq::ui::AppendTabGroupItems(menu, allowed);
     }
-}
-
-void CVqAVFrameUi::BuildRibbon()
-{
-    // The viewer fills the ribbon's categories; until then Home holds the
-    // File commands and the frame's own, so the frame has its shape.
-    auto* home = new wxRibbonPage(mFrame->Ribbon(), wxID_ANY, "Home");
-    auto* file = new wxRibbonPanel(home, wxID_ANY, "File");
-    auto* buttons = new wxRibbonButtonBar(file);
-    const wxSize size(32, 32);
-    buttons->AddButton(vq::ui::WxId(kCmdFileOpen), "Open", wxArtProvider::GetBitmap(wxART_FILE_OPEN, wxART_TOOLBAR, size));
-    buttons->AddButton(vq::ui::WxId(kCmdFileSave), "Save", wxArtProvider::GetBitmap(wxART_FILE_SAVE, wxART_TOOLBAR, size));
-    buttons->AddButton(vq::ui::WxId(kCmdFileSaveAs), "Save As",
-                       wxArtProvider::GetBitmap(wxART_FILE_SAVE_AS, wxART_TOOLBAR, size));
-    mFileButtons = buttons;
-
-    auto* window = new wxRibbonPanel(home, wxID_ANY, "Window");
-    mWindowButtons = new wxRibbonButtonBar(window);
-    mWindowButtons->AddDropdownButton(wxID_ANY, "Style", vq::ui::IconBitmap("color-scheme", 32));
-    mWindowButtons->AddButton(vq::ui::WxId(CVqAVAppFrame::kCmdToggleStatusBar), "Status Bar",
-                              vq::ui::IconBitmap("status-bar", 32));
-    mWindowButtons->Bind(wxEVT_RIBBONBUTTONBAR_DROPDOWN_CLICKED, [](wxRibbonButtonBarEvent& e) {
-        static const char* const kLooks[] = {"Office 2007 (luna)", "Office 2007 (black)", "Office 2007 (aqua)",
-                                             "Office 2007 (silver)"};
-        wxMenu menu;
-        for (int i = 0; i < 4; ++i)
-            menu.AppendRadioItem(vq::ui::WxId(CVqAVAppFrame::kCmdLookLuna + i), kLooks[i]);
-        e.PopupMenu(&menu);
-    });
-    mFrame->RealizeRibbon();
 }
 
 void CVqAVFrameUi::BuildInfoBar()
@@ -299,6 +265,13 @@ void CVqAVFrameUi::OnFrameClose(bool canVeto, bool& veto)
 }
 
 void* CVqAVFrameUi::MainWindow() { return mFrame; }
+
+void CVqAVFrameUi::CloseMainFrame()
+{
+    // After the command that asked has returned.
+    if (mFrame)
+        mFrame->CallAfter([this] { mFrame->Close(); });
+}
 
 void CVqAVFrameUi::ShowMainFrame()
 {
@@ -424,19 +397,8 @@ void CVqAVFrameUi::SyncActiveFrame()
 
 void CVqAVFrameUi::UpdateCommands()
 {
-    CVqAVCommandTable* table = Commands();
-    if (!mFrame || !table)
-        return;
-    for (wxRibbonButtonBar* bar : {mFileButtons, mWindowButtons}) {
-        if (!bar)
-            continue;
-        for (size_t i = 0; i < bar->GetButtonCount(); ++i) {
-            const int wxId = bar->GetItemId(bar->GetItem(i));
-            const int id = vq::ui::ProgramId(wxId);
-            if (table->RouteOf(id) != AVCommandRoute::None)
-                bar->EnableButton(wxId, table->Update(id).enabled);
-        }
-    }
+    if (mFrame)
+        mFrame->Ribbon()->UpdateWindowUI(wxUPDATE_UI_RECURSE);
 }
 
 std::unique_ptr<UpdateProgressWindow> CVqAVFrameUi::OpenUpdateProgress()
