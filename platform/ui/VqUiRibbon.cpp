@@ -318,6 +318,7 @@ private:
 RibbonBar::RibbonBar(wxWindow* parent, long style) : wxRibbonBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, style)
 {
     SchemeChanged();
+    mDisplayMode = static_cast<int>(GetDisplayMode());
     mAppButton = new AppButton(this);
     mQuickAccess = new RibbonToolStrip(this);
     mTabTools = new RibbonToolStrip(this);
@@ -333,14 +334,7 @@ RibbonBar::RibbonBar(wxWindow* parent, long style) : wxRibbonBar(parent, wxID_AN
     // The display mode changes on the toggle button, on a double click of a
     // tab and on a click of a tab while the panels are hidden.
     Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
-        const int mode = static_cast<int>(GetDisplayMode());
-        if (mode != mDisplayMode) {
-            mDisplayMode = mode;
-            if (mModel && !mBuilding)
-                mModel->SetMinimized(GetDisplayMode() != wxRIBBON_BAR_PINNED);
-            if (mResized)
-                mResized();
-        }
+        TakeDisplayMode();
         e.Skip();
     });
 }
@@ -369,8 +363,25 @@ void RibbonBar::SetModel(KitBar* model)
     ScheduleSync();
 }
 
+void RibbonBar::TakeDisplayMode()
+{
+    const int mode = static_cast<int>(GetDisplayMode());
+    if (mode == mDisplayMode || mBuilding)
+        return;
+    mDisplayMode = mode;
+    if (mModel) {
+        mWriting = true;
+        mModel->SetMinimized(GetDisplayMode() != wxRIBBON_BAR_PINNED);
+        mWriting = false;
+    }
+    if (mResized)
+        mResized();
+}
+
 void RibbonBar::ModelChanged(bool structure)
 {
+    if (mWriting)
+        return;
     mStructureChanged |= structure;
     ScheduleSync();
 }
@@ -436,6 +447,10 @@ wxBitmap RibbonBar::Image(const KitImage& image, int size)
                                                               image.svg.size(), wxSize(size, size));
         kept = bundle.IsOk() ? bundle.GetBitmap(wxSize(size, size)) : ImageStrip({""}, size).front();
     }
+    // A bundle's bitmap carries the scale of its default size, and would be
+    // drawn at that size: the picture is taken pixel for pixel.
+    if (kept.IsOk() && kept.GetScaleFactor() != 1.0)
+        kept = wxBitmap(kept.ConvertToImage());
     return kept;
 }
 
@@ -605,6 +620,9 @@ void RibbonBar::BuildPanel(wxWindow* page, KitPanel& model)
             }
             buttons->AddButton(id, wxString::FromUTF8(e.Text()), big, small, wxNullBitmap, wxNullBitmap, kind,
                                wxString::FromUTF8(TipOf(e)));
+            // An element with a large image shows large, as the kit's did
+            // while its panel has room (a panel without room folds whole).
+            buttons->SetButtonMinSizeClass(id, large ? wxRIBBON_BUTTONBAR_BUTTON_LARGE : wxRIBBON_BUTTONBAR_BUTTON_SMALL);
             if (!large)
                 buttons->SetButtonMaxSizeClass(id, wxRIBBON_BUTTONBAR_BUTTON_MEDIUM);
             mShown[&e] = {buttons, id};
@@ -690,6 +708,9 @@ void RibbonBar::BuildPanel(wxWindow* page, KitPanel& model)
 
 void RibbonBar::Rebuild()
 {
+    // What the user changed on the window since it last showed the model
+    // goes to the model first, so the model's older state does not undo it.
+    TakeDisplayMode();
     mBuilding = true;
     Freeze();
     CloseApplicationMenu();
@@ -747,8 +768,11 @@ void RibbonBar::Rebuild()
 
 void RibbonBar::OnPageChanged()
 {
-    if (mModel && !mBuilding)
-        mModel->SetActiveCategory(GetActivePage());
+    if (!mModel || mBuilding)
+        return;
+    mWriting = true;
+    mModel->SetActiveCategory(GetActivePage());
+    mWriting = false;
 }
 
 void RibbonBar::PlaceTabRow()
@@ -812,11 +836,12 @@ void RibbonBar::ShowKeyTips()
         const wxRect r = mAppButton->GetRect();
         badge(appTip, wxPoint(r.x + r.width / 2, r.y + r.height / 2));
     }
+    // A tab's tip stands on its lower edge, clear of its caption.
     for (std::size_t i = 0; i < mModel->Categories().size() && i < GetPageCount(); ++i) {
         const std::string& tip = mModel->Categories()[i]->KeyTip();
         const wxRect r = TabRect(static_cast<int>(i));
         if (!tip.empty() && !r.IsEmpty())
-            badge(tip, wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+            badge(tip, wxPoint(r.x + r.width / 2, r.GetBottom()));
     }
 }
 

@@ -141,6 +141,8 @@ private:
     void PlaceTabRow();
     void BuildPanel(wxWindow* page, KitPanel& panel);
     void OnPageChanged();
+    // Writes the display mode to the model when the user changed it.
+    void TakeDisplayMode();
     KitElement* ElementAt(const wxWindow* window, int wxId) const;
     void ShowColourMenu(KitElement& element, wxWindow* from, const wxPoint& at);
     void ShowGallery(KitElement& element, const wxPoint& screen);
@@ -171,6 +173,8 @@ private:
     // Set while the pages are being made, so their events are not taken for
     // the user's.
     bool mBuilding = false;
+    // Set while the window writes the user's choices to the model.
+    bool mWriting = false;
 };
 
 }  // namespace vq::ui

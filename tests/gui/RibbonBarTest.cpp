@@ -15,6 +15,7 @@
 #include <wx/ribbon/panel.h>
 #include <wx/ribbon/toolbar.h>
 
+#include "platform/ui/VqUiIcons.h"
 #include "platform/ui/VqUiIds.h"
 #include "platform/ui/VqUiMainFrame.h"
 #include "platform/ui/VqUiRibbon.h"
