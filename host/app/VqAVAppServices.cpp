@@ -1,4 +1,4 @@
-// The host's viewer-table services of the application's registries, the
+// The host's viewer-table services of alerts, the application's registries, the
 // notification routing of selectors 41 and 42, the preference sections and
 // the dialog-window set of ReservedHFT. Each runs on the application object
 // of the process; without one it raises 0x40000001.
@@ -59,6 +59,15 @@ std::vector<void*> gDialogWindows;
 constexpr ASInt32 kEInvalidArg = static_cast<ASInt32>(0x80070057);
 
 }  // namespace
+
+// The note alert: the message with one OK button; 1 once it is closed.
+ASInt32 VqAVAlertNote(const char* message)
+{
+    return VqAVService([&]() -> ASInt32 {
+        App().Ui().AlertNote(message ? message : "");
+        return 1;
+    });
+}
 
 ASBool VqAVAppRegisterNotification(ASInt32 type, void* owner, VqAVNotificationProc proc, void* clientData)
 {

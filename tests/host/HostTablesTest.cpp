@@ -110,4 +110,11 @@ TEST_F(HostTables, NotificationNumbersAreRoutedByRange)
     }
 }
 
+TEST_F(HostTables, APlugInsNoteAlertReachesTheUser)
+{
+    EXPECT_EQ(vq::hft::VqAVAlertNote("Incorrect Object type"), 1);
+    EXPECT_EQ(vq::hft::VqAVAlertNote(nullptr), 1);
+    EXPECT_EQ(ui.alerts, (std::vector<std::string>{"Incorrect Object type", ""}));
+}
+
 }  // namespace
