@@ -7,6 +7,7 @@
 
 #include "Libraries/ZURid/Utilities/BPStrings.h"
 #include "Libraries/ZURid/Utilities/CBPError.h"
+#include "Libraries/ZURid/Utilities/pdf/BPPDEReference.h"
 #include "Libraries/ZURid/Utilities/pdf/BPPage.h"
 #include "Libraries/ZURid/Utilities/pdf/BPPlugInModule.h"
 #include "Libraries/ZURid/Utilities/pdf/CBPASStream.h"
@@ -44,30 +45,6 @@ void AppendDecoded(CosDoc doc, CosObj stream, std::string& out)
         out.append(block.data(), static_cast<std::size_t>(got));
     }
 }
-
-// One reference to an element for as long as the holder lives (none for
-// null).
-class ElementReference {
-public:
-    explicit ElementReference(PDEElement element) : mElement(element)
-    {
-        if (mElement)
-            hft::VqPDEAcquire(reinterpret_cast<PDEObject>(mElement));
-    }
-    ~ElementReference()
-    {
-        try {
-            if (mElement)
-                hft::VqPDERelease(reinterpret_cast<PDEObject>(mElement));
-        } catch (const CVqException&) {
-        }
-    }
-    ElementReference(const ElementReference&) = delete;
-    ElementReference& operator=(const ElementReference&) = delete;
-
-private:
-    PDEElement mElement;
-};
 
 }  // namespace
 
@@ -186,7 +163,7 @@ bool CBPContent::RemoveElement(PDEElement element)
         return false;
     // The content's reference may be the element's last: the record must
     // get hold of it before the content lets it go.
-    const ElementReference keep(gBPUndoManager.IsEnabled() ? element : nullptr);
+    const BPPDEReference keep = BPPDEReference::Acquire(gBPUndoManager.IsEnabled() ? element : nullptr);
     hft::VqPDEContentRemoveElem(mContent, i);
     Record(CBPUndoActionContent::kRemoved, i, element, nullptr);
     return true;
@@ -197,7 +174,7 @@ bool CBPContent::ReplaceElement(PDEElement oldElement, PDEElement newElement)
     const ASInt32 i = IndexOfElement(oldElement);
     if (i < 0)
         return false;
-    const ElementReference keep(gBPUndoManager.IsEnabled() ? oldElement : nullptr);
+    const BPPDEReference keep = BPPDEReference::Acquire(gBPUndoManager.IsEnabled() ? oldElement : nullptr);
     hft::VqPDEContentRemoveElem(mContent, i);
     hft::VqPDEContentAddElem(mContent, i - 1, newElement);
     Record(CBPUndoActionContent::kReplaced, i, oldElement, newElement);

@@ -9,6 +9,7 @@
 #include "Libraries/ZURid/Utilities/CBPFile.h"
 #include "Libraries/ZURid/Utilities/CBPFileSpec.h"
 #include "Libraries/ZURid/Utilities/pdf/BPColorSpace.h"
+#include "Libraries/ZURid/Utilities/pdf/BPPDEReference.h"
 #include "Libraries/ZURid/Utilities/pdf/CBPAcroJPEGImage.h"
 #include "Libraries/ZURid/Utilities/pdf/CBPAcroTIFFImage.h"
 #include "Libraries/ZURid/Utilities/pdf/CBPContent.h"
@@ -243,7 +244,8 @@ PDEImage CBPImage::Subsample(ASInt32 xResolution, ASInt32 yResolution, ASInt32)
     ASFixedMatrix matrix{};
     hft::VqPDEElementGetMatrix(mElement, &matrix);
     const CosObj made = sampled.GetObj();
-    return hft::VqPDEImageCreateFromCosObj(&made, &matrix, GetColorSpace(), nullptr);
+    const BPPDEReference space = BPPDEReference::Adopt(GetColorSpace());
+    return hft::VqPDEImageCreateFromCosObj(&made, &matrix, reinterpret_cast<PDEColorSpace>(space.Get()), nullptr);
 }
 
 bool CBPImage::GetPixelSize(ASInt32& width, ASInt32& height)
@@ -318,8 +320,8 @@ bool CBPImage::IsColor8Bit()
     hft::VqPDEImageGetAttrs(GetImage(), &attrs, static_cast<ASInt32>(sizeof attrs));
     if (attrs.bitsPerComponent != 8)
         return false;
-    const PDEColorSpace space = GetColorSpace();
-    return space && hft::VqPDEColorSpaceGetNumComps(space) > 1;
+    const BPPDEReference space = BPPDEReference::Adopt(GetColorSpace());
+    return space.Get() && hft::VqPDEColorSpaceGetNumComps(reinterpret_cast<PDEColorSpace>(space.Get())) > 1;
 }
 
 bool CBPImage::IsConvertible()
@@ -346,8 +348,10 @@ bool CBPImage::IsConvertible()
     hft::VqPDEImageGetAttrs(GetImage(), &attrs, static_cast<ASInt32>(sizeof attrs));
     if (attrs.bitsPerComponent == 8)
         return true;
-    const PDEColorSpace space = GetColorSpace();
-    return attrs.bitsPerComponent == 1 && space && hft::VqPDEColorSpaceGetNumComps(space) == 1;
+    if (attrs.bitsPerComponent != 1)
+        return false;
+    const BPPDEReference space = BPPDEReference::Adopt(GetColorSpace());
+    return space.Get() && hft::VqPDEColorSpaceGetNumComps(reinterpret_cast<PDEColorSpace>(space.Get())) == 1;
 }
 
 bool CBPImage::IsClipped()

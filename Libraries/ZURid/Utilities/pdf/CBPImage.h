@@ -51,7 +51,8 @@ public:
     // cannot be read. Library error values and the core's raises pass.
     PDEImage Resample(ASInt32 xResolution, ASInt32 yResolution, ASUns32 filter);
     // A new content image sampled to the resolutions, with the element's
-    // matrix and colour space; enlarging included. Raises pass.
+    // matrix and colour space; enlarging included. Raises and library error
+    // values pass.
     PDEImage Subsample(ASInt32 xResolution, ASInt32 yResolution, ASInt32 unused);
 
     bool GetPixelSize(ASInt32& width, ASInt32& height);
@@ -68,7 +69,7 @@ public:
     bool IsClipped();
     // A copy of the XObject in doc; the null object on any failure.
     CosObj CopyToDocument(CosDoc doc);
-    // Not acquired.
+    // A colour space the caller owns and releases.
     PDEColorSpace GetColorSpace();
 
     PDEImage GetImage() const { return reinterpret_cast<PDEImage>(mElement); }

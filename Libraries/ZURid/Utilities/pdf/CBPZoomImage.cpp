@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "Libraries/ZURid/Utilities/pdf/BPDecodeParms.h"
+#include "Libraries/ZURid/Utilities/pdf/BPPDEReference.h"
 #include "Libraries/ZURid/Utilities/pdf/BPPlugInModule.h"
 #include "Libraries/ZURid/Utilities/pdf/CBPCosDict.h"
 #include "Libraries/ZURid/Utilities/pdf/CBPCosStream.h"
@@ -336,8 +337,9 @@ PDEImage CBPZoomImage::ResampleImage(CosDoc doc, ASUns32 filter, ASInt32 newWidt
     mSource.Attach(hft::VqCosStreamOpenStm(image, kBPStreamDecoded));
     if (!mSource.GetStm())
         BPThrow(kBPErrStreamOpen);
-    const PDEColorSpace space = hft::VqPDEImageGetColorSpace(mElement);
-    const ASInt32 components = space ? hft::VqPDEColorSpaceGetNumComps(space) : 0;
+    const BPPDEReference space = BPPDEReference::Adopt(hft::VqPDEImageGetColorSpace(mElement));
+    const ASInt32 components =
+        space.Get() ? hft::VqPDEColorSpaceGetNumComps(reinterpret_cast<PDEColorSpace>(space.Get())) : 0;
     if (mProgress)
         mProgress->Begin(attrs.width + attrs.height);
     try {
@@ -357,22 +359,15 @@ PDEImage CBPZoomImage::ResampleImage(CosDoc doc, ASUns32 filter, ASInt32 newWidt
     CBPASStream memory(mImage.GetData(), length);
     const CosObj parms = MakeDecodeParms(copy);
     CBPCosStream made(doc, memory.GetStm(), 0, true, copy.GetObj(), parms, length);
-    PDEColorSpace newSpace = nullptr;
     try {
         const CosObj spaceObj = copy.Get(Key("ColorSpace"), false);
-        newSpace = hft::VqPDEColorSpaceCreateFromCosObj(&spaceObj);
+        const BPPDEReference newSpace = BPPDEReference::Adopt(hft::VqPDEColorSpaceCreateFromCosObj(&spaceObj));
         ASFixedMatrix matrix{};
         hft::VqPDEElementGetMatrix(reinterpret_cast<PDEElement>(mElement), &matrix);
         const CosObj madeObj = made.GetObj();
-        PDEImage result = hft::VqPDEImageCreateFromCosObj(&madeObj, &matrix, newSpace, nullptr);
-        hft::VqPDERelease(reinterpret_cast<PDEObject>(newSpace));
-        return result;
+        return hft::VqPDEImageCreateFromCosObj(&madeObj, &matrix, reinterpret_cast<PDEColorSpace>(newSpace.Get()),
+                                               nullptr);
     } catch (const CVqException& e) {
-        try {
-            if (newSpace)
-                hft::VqPDERelease(reinterpret_cast<PDEObject>(newSpace));
-        } catch (const CVqException&) {
-        }
         char text[1024] = {};
         try {
             ASErrorCode code = hft::VqASGetLastErrorCode();
