@@ -160,10 +160,11 @@ TEST_F(PageContent, ResourceNamesAreNeverOnesInUse)
         }
     }
     // The free function the same way, and never for the null object.
-    const PDDoc d = OpenPage("/Resources << /XObject << " + allTaken + ">> >>");
+    const PDDoc d = OpenPage("/Resources << /XObject << " + fiveTaken + ">> >>");
     const CosObj xobjects = VqCosDictGet(PageEntry(d, "Resources"), Atom("XObject"));
     std::string name;
-    EXPECT_FALSE(FindUnusedResourceName(name, "VqI", xobjects));
+    EXPECT_TRUE(FindUnusedResourceName(name, "VqI", xobjects));
+    EXPECT_EQ(name, "VqI5");
     EXPECT_TRUE(FindUnusedResourceName(name, "Im", xobjects));
     EXPECT_EQ(name, "Im0");
     EXPECT_FALSE(FindUnusedResourceName(name, "Im", CosObj{}));

@@ -74,26 +74,65 @@ Packed Pack(const std::vector<std::vector<BPContribution>>& lists)
     return p;
 }
 
+// One output pixel: its sums over its contributions, in their order.
+template <int B>
+void ReducePixel(const double* source, const Packed& p, ASInt32 x, int n, unsigned char* out)
+{
+    double sums[kBPMaxImageComponents];
+    for (int c = 0; c < n; ++c)
+        sums[c] = 0;
+    for (ASInt32 k = p.start[x]; k < p.start[x + 1]; ++k) {
+        const double* s = source + static_cast<std::size_t>(p.index[k]) * n;
+        const double w = p.weight[k];
+        for (int c = 0; c < n; ++c)
+            sums[c] += s[c] * w;
+    }
+    unsigned char* o = out + static_cast<std::size_t>(x) * n;
+    for (int c = 0; c < n; ++c)
+        o[c] = ToSample(sums[c]);
+}
+
 // One source row (as doubles) into one intermediate row of bytes. B is the
 // number of samples of a pixel, or 0 for a count known only at run time.
+// Two neighbours with as many contributions are summed side by side: each
+// sum still adds its terms in their order, but the two chains of additions
+// no longer wait for each other.
 template <int B>
 void ReduceRow(const double* source, const Packed& p, ASInt32 newWidth, ASInt32 bytesPerPixel, unsigned char* out)
 {
     const int n = B ? B : bytesPerPixel;
-    double sums[kBPMaxImageComponents];
-    for (ASInt32 x = 0; x < newWidth; ++x) {
-        for (int c = 0; c < n; ++c)
-            sums[c] = 0;
-        for (ASInt32 k = p.start[x]; k < p.start[x + 1]; ++k) {
-            const double* s = source + static_cast<std::size_t>(p.index[k]) * n;
-            const double w = p.weight[k];
-            for (int c = 0; c < n; ++c)
-                sums[c] += s[c] * w;
+    ASInt32 x = 0;
+    if constexpr (B > 0) {
+        for (; x + 1 < newWidth; x += 2) {
+            const ASInt32 first = p.start[x];
+            const ASInt32 count = p.start[x + 1] - first;
+            const ASInt32 second = p.start[x + 1];
+            if (p.start[x + 2] - second != count) {
+                ReducePixel<B>(source, p, x, n, out);
+                ReducePixel<B>(source, p, x + 1, n, out);
+                continue;
+            }
+            double a[B] = {};
+            double b[B] = {};
+            for (ASInt32 k = 0; k < count; ++k) {
+                const double* sa = source + static_cast<std::size_t>(p.index[first + k]) * B;
+                const double* sb = source + static_cast<std::size_t>(p.index[second + k]) * B;
+                const double wa = p.weight[first + k];
+                const double wb = p.weight[second + k];
+                for (int c = 0; c < B; ++c) {
+                    a[c] += sa[c] * wa;
+                    b[c] += sb[c] * wb;
+                }
+            }
+            unsigned char* o = out + static_cast<std::size_t>(x) * B;
+            for (int c = 0; c < B; ++c) {
+                o[c] = ToSample(a[c]);
+                o[B + c] = ToSample(b[c]);
+            }
         }
-        unsigned char* o = out + static_cast<std::size_t>(x) * n;
-        for (int c = 0; c < n; ++c)
-            o[c] = ToSample(sums[c]);
     }
+    for (; x < newWidth; ++x)
+        ReducePixel<B>(source, p, x, n, out);
 }
 
 }  // namespace
