@@ -401,6 +401,12 @@ TEST_F(Resampling, AnImageIsBroughtDownToAResolutionButNeverUp)
     const PDEImage up = Keep(wrapped.Subsample(288, 288, 0));
     ASSERT_NE(up, nullptr);
     EXPECT_EQ(Entry(up, "Width"), 400);
+
+    // An image drawn with no width has no resolution.
+    const CosObj stream = XObject(image);
+    const ASFixedMatrix flat{0, 0, 0, 50 * kOne, 0, 0};
+    CBPImage unseen(Keep(VqPDEImageCreateFromCosObj(&stream, &flat, nullptr, nullptr)));
+    EXPECT_FALSE(unseen.GetResolution(x, y));
 }
 
 }  // namespace
