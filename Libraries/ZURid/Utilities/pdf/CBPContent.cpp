@@ -195,6 +195,14 @@ bool CBPContent::AddContentString(const std::string& text, ASInt32 position)
     if (text.size() > static_cast<std::size_t>(std::numeric_limits<ASInt32>::max()))
         return false;
     try {
+        const CosObj page = hft::VqPDPageGetCosObj(mPage);
+        const ASAtom contentsKey = Key("Contents");
+        const CosObj contents = hft::VqCosDictGet(page, contentsKey);
+        const CosType type = hft::VqCosObjGetType(contents);
+        // Contents the page cannot draw: the string has nowhere to go.
+        if (type != CosNull && type != CosArray && type != CosStream)
+            return false;
+
         const CosDoc cos = GetCosDoc();
         const ASInt32 length = static_cast<ASInt32>(text.size());
         CBPASStream memory(text.data(), length);
@@ -203,32 +211,21 @@ bool CBPContent::AddContentString(const std::string& text, ASInt32 position)
         const CosObj stream =
             hft::VqCosInitializeStream(cos, 1, memory.GetStm(), 0, 1, attributes, CosObj{}, length);
 
-        const CosObj page = hft::VqPDPageGetCosObj(mPage);
         if (hft::VqCosObjGetType(BPFindPageResources(page)) == CosNull)
             hft::VqCosDictPut(page, Key("Resources"), hft::VqCosNewDict(cos, 1, 0));
 
-        const ASAtom contentsKey = Key("Contents");
-        const CosObj contents = hft::VqCosDictGet(page, contentsKey);
         const bool above = position == kBPContentAbove;
-        switch (hft::VqCosObjGetType(contents)) {
-        case CosNull:
+        if (type == CosNull) {
             hft::VqCosDictPut(page, contentsKey, stream);
-            break;
-        case CosArray:
+        } else if (type == CosArray) {
             hft::VqCosArrayInsert(contents, above ? hft::VqCosArrayLength(contents) : 0, stream);
-            break;
-        case CosStream: {
+        } else {
             const CosObj array = hft::VqCosNewArray(cos, 1, 2);
             hft::VqCosArrayPut(array, 0, above ? contents : stream);
             hft::VqCosArrayPut(array, 1, above ? stream : contents);
             hft::VqCosDictRemove(page, contentsKey);
             hft::VqCosDictPut(page, contentsKey, array);
             hft::VqPDPageNotifyContentsDidChange(mPage);
-            break;
-        }
-        default:
-            // Contents the page cannot draw: the string has nowhere to go.
-            return false;
         }
         return true;
     } catch (...) {

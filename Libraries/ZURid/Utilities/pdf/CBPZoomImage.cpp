@@ -407,6 +407,12 @@ PDEImage CBPZoomImage::ResampleImage(CosDoc doc, ASUns32 filter, ASInt32 newWidt
         return hft::VqPDEImageCreateFromCosObj(&madeObj, &matrix, reinterpret_cast<PDEColorSpace>(newSpace.Get()),
                                                nullptr);
     } catch (const CVqException& e) {
+        // The stream no image stands for is not left in the document.
+        try {
+            if (hft::VqCosObjGetType(made.GetObj()) != CosNull)
+                hft::VqCosObjDestroy(made.GetObj());
+        } catch (const CVqException&) {
+        }
         char text[1024] = {};
         try {
             ASErrorCode code = hft::VqASGetLastErrorCode();

@@ -76,10 +76,6 @@ public:
     // are summed, zero weights included.
     std::vector<std::vector<BPContribution>> BuildContributions(ASInt32 sourceSize, ASInt32 newSize) const;
 
-    // The data Setup reads its rows from; the holder closes it.
-    CBPASStream& SourceData() { return mSource; }
-    const CBPBuffer& GetImageBuffer() const { return mImage; }
-
 private:
     void ReadSourceRow(std::vector<unsigned char>& row);
     void HorizontalPass();
