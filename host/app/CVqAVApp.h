@@ -130,6 +130,13 @@ public:
     // for Yes; always is the box "Always perform this check" as the user
     // left it (it starts set).
     virtual bool AskMakeDefaultViewer(bool& always) { return false; }
+    // The Preferences dialog, modal, opened at a top-level panel (0 to 4;
+    // any other index opens the first), and the About box.
+    virtual void ShowPreferences(ASInt32 startPanel) {}
+    virtual void ShowAbout() {}
+    // The style of every tooltip: extended (a command's name and what it
+    // does) or plain (its name).
+    virtual void SetExtendedTooltips(bool on) {}
 };
 
 class CVqAVApp {
@@ -236,6 +243,9 @@ public:
     ASBool SetDefaultIcon();
     // Start-up: the update check when the schedule says one is due.
     void ScheduleUpdateCheck();
+    // Start-up: the tooltips in the style "kPrefAppExtendedTooltips" asks for
+    // (extended when it is not set).
+    void ApplyTooltipPreference();
     // The last step of start-up: unless the user turned it off, offers to
     // make the program the default PDF and FDF viewer.
     void CheckDefaultViewer();
