@@ -28,7 +28,7 @@ constexpr BPStringEntry kHostStrings[] = {
     {kAVStrPasswordOpenCaption, "Password Required to Open File"},
     {kAVStrPasswordPermissionsCaption, "Permissions Password Required"},
     {kAVStrWebsite, "https://www.veltopdf.com/"},
-    {kAVStrSupport, "https://www.veltopdf.com/professional/support/"},
+    {kAVStrSupport, "https://www.veltopdf.com/support/"},
     {kAVStrFormFieldsNotice, "This document contains fillable form fields."},
     {kAVStrUnsupportedFormNotice, "Document contains unsupported form fields"},
 };

@@ -22,8 +22,7 @@ std::string AboutVersionLabel(const std::string& templateText, const ProgramVers
 
 // The maker's notice under the product's name.
 inline constexpr const char* kAboutMakerNotice =
-    "Made by BOLM PDF.\nVelto PDF Professional is protected by copyright law.\n"
-    "It contains libraries of others, listed in the Legal Notices.";
+    "Made by BOLM PDF.\nProtected by copyright law.\nContains libraries of others: see the Legal Notices.";
 
 // The tab after current, going round; current when there are no tabs.
 ASInt32 AboutNextTab(ASInt32 current, ASInt32 count);

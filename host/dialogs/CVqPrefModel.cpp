@@ -248,11 +248,13 @@ bool IsValidEmailAddress(const std::string& text)
     const std::size_t at = text.find('@');
     if (at == std::string::npos || text.find('@', at + 1) != std::string::npos)
         return false;
-    // The final label needs two characters at least; it may have more
-    // (.info, .museum).
+    // After the last period, two characters at least: the final label may
+    // be longer (.info, .museum). Without a period the text is two or three
+    // characters long.
     const std::size_t dot = text.rfind('.');
-    const std::size_t minimum = dot == std::string::npos ? 2 : dot + 3;
-    return text.size() >= minimum;
+    if (dot == std::string::npos)
+        return text.size() == 2 || text.size() == 3;
+    return text.size() >= dot + 3;
 }
 
 bool CVqPrefIdentityModel::Read(PrefIdentity& identity) const

@@ -178,8 +178,8 @@ struct PrefIdentity {
 
 // An e-mail address the panel accepts: empty, or text without any of
 // ~`!|#$%^,;: ()[]{}<>"/\ that holds an "@", no second "@" after it, and at
-// least two characters after its last period (without a period, at least
-// two characters in all).
+// least two characters after its last period (without a period, two or
+// three characters in all).
 bool IsValidEmailAddress(const std::string& text);
 
 class CVqPrefIdentityModel {

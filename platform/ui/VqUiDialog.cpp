@@ -120,7 +120,10 @@ wxWindow* CreateControl(wxWindow* parent, const ControlTemplate& c, const wxRect
         // The generic control, drawn the same on every desktop; a click goes
         // to the desktop's handler through our own service, not the
         // toolkit's browser launcher.
-        auto* link = new wxGenericHyperlinkCtrl(parent, id, text, text, pos, size, wxNO_BORDER | wxHL_ALIGN_LEFT);
+        // A link whose owner sets its text later shows a blank until then
+        // (the toolkit refuses a link with neither text nor target).
+        auto* link = new wxGenericHyperlinkCtrl(parent, id, text.empty() ? wxString(" ") : text, text, pos, size,
+                                                wxNO_BORDER | wxHL_ALIGN_LEFT);
         link->Bind(wxEVT_HYPERLINK, [](wxHyperlinkEvent& e) { OpenWithDesktop(e.GetURL().utf8_string()); });
         return link;
     }

@@ -243,6 +243,7 @@ TEST(PreferenceEmail, AddressesTheIdentityPanelAcceptsAndRefuses)
         {"anna@example.info", true},     // a final label of four letters
         {"curator@art.museum", true},    // and of six
         {"a@b", true},                   // no period: three characters
+        {"anna@example", false},         // no period and longer
         {"first.last@mail.example.org", true},
         {"anna@example.c", false},       // one letter after the period
         {"anna@example.", false},

@@ -112,7 +112,7 @@ wxWindow* CVqAboutDlg::CreateCustomControl(wxWindow* parent, const ControlTempla
 bool CVqAboutDlg::OnInitDialog()
 {
     if (auto* picture = dynamic_cast<wxStaticBitmap*>(Item(kPicture)))
-        picture->SetBitmap(IconBundle("about-banner").GetBitmap(picture->GetSize()));
+        picture->SetBitmap(IconPicture("about-banner", picture->GetSize()));
     auto* about = new CVqAboutTabPanel(this);
     about->Create();
     if (mTabs) {

@@ -85,6 +85,9 @@ bool CVqPrefDlg::OnInitDialog()
     wxTreeCtrl* tree = Tree();
     if (!tree)
         return true;
+    // The tree's width was chosen for a narrower font: a smaller indent
+    // keeps its longest name whole.
+    tree->SetIndent(12);
     tree->Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent&) { OnTreeSelChanged(); });
     const wxTreeItemId root = tree->AddRoot(wxString());
     wxTreeItemId createPdf;
