@@ -6,15 +6,30 @@
 
 namespace {
 
+constexpr const char* kPrefHeaderTitle = "Changing your preferences in Velto PDF";
+constexpr const char* kPrefHeaderDescription =
+    "Use your preferences to customize how your Velto PDF Professional looks, functions, updates, and converts.";
+
 // Sorted by id. The texts are the ones users see, kept word for word.
 constexpr BPStringEntry kHostStrings[] = {
     {kAVStrNoUpdates,
      "There are no updates available. You have the latest version of Velto PDF Professional installed."},
     {115, "Add Book&mark"},
     {kAVStrProductName, "Velto PDF Professional"},
+    {kAVStrInvalidEmail, "The email address contains illegal characters or has invalid format."},
     {kAVStrCheckingForUpdates, "Checking for updates to Velto PDF Professional"},
+    {kAVStrPrefGeneralTitle, kPrefHeaderTitle},
+    {kAVStrPrefGeneralDescription, kPrefHeaderDescription},
+    {kAVStrPrefIdentityTitle, kPrefHeaderTitle},
+    {kAVStrPrefIdentityDescription, kPrefHeaderDescription},
+    {kAVStrPrefPdf2WordTitle, kPrefHeaderTitle},
+    {kAVStrPrefPdf2WordDescription, kPrefHeaderDescription},
+    {kAVStrPrefUpdateTitle, kPrefHeaderTitle},
+    {kAVStrPrefUpdateDescription, kPrefHeaderDescription},
     {kAVStrPasswordOpenCaption, "Password Required to Open File"},
     {kAVStrPasswordPermissionsCaption, "Permissions Password Required"},
+    {kAVStrWebsite, "https://www.veltopdf.com/"},
+    {kAVStrSupport, "https://www.veltopdf.com/support/"},
     {kAVStrFormFieldsNotice, "This document contains fillable form fields."},
     {kAVStrUnsupportedFormNotice, "Document contains unsupported form fields"},
     {kAVStrDeselectAll, "D&eselect All"},
