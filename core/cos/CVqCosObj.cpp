@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "core/as/CVqCosDocManagement.h"
 #include "core/as/CVqLibError.h"
 #include "core/cos/CVqCosDoc.h"
+#include "core/cos/CVqCosDocManagement.h"
 #include "core/cos/CVqCosObjArray.h"
 #include "core/cos/CVqCosObjDict.h"
 #include "core/cos/CVqCosObjReference.h"

@@ -11,7 +11,6 @@
 
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
-#include "core/as/CVqPDDocManagement.h"
 #include "core/cos/CVqCosDoc.h"
 #include "core/cos/CVqCosObj.h"
 #include "core/cos/CVqCosObjInteger.h"
@@ -19,6 +18,7 @@
 #include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDDoc.h"
+#include "core/pd/CVqPDDocManagement.h"
 #include "core/pde/VqPDBookmarkCount.h"
 
 namespace {

@@ -20,7 +20,6 @@
 
 #include "core/as/CVqASFileSysManagement.h"
 #include "core/as/CVqLibError.h"
-#include "core/as/CVqPDDocManagement.h"
 #include "core/cos/CVqCosDoc.h"
 #include "core/cos/CVqCosDocSave.h"
 #include "core/cos/CVqCosObj.h"
@@ -29,6 +28,7 @@
 #include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDDoc.h"
+#include "core/pd/CVqPDDocManagement.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
-#include "core/as/CVqPDDocManagement.h"
 #include "core/cos/CVqCosDoc.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDDoc.h"
+#include "core/pd/CVqPDDocManagement.h"
 #include "core/pd/CVqPDSysFontManagement.h"
 #include "core/pde/CVqPDEColorSpace.h"
 #include "tests/core/as/ReportSupport.h"

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "core/as/CVqPDDocManagement.h"
 #include "core/cos/CVqCosDoc.h"
 #include "core/hft/CVqAVApp.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDDoc.h"
+#include "core/pd/CVqPDDocManagement.h"
 #include "tests/core/cos/CosWriterSupport.h"
 #include "tests/core/cos/security/StdSecurityFixtures.h"
 #include "tests/support/RaisedCode.h"
