@@ -5,7 +5,7 @@
 
 #include "core/as/CVqLibError.h"
 #include "core/as/VqBuiltinEncodingRecords.h"
-#include "core/hft/VqServiceGuard.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
 namespace {

@@ -20,12 +20,12 @@
 
 #include "core/as/CVqASFileSysManagement.h"
 #include "core/as/CVqLibError.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/cos/CVqCosDoc.h"
 #include "core/cos/CVqCosDocSave.h"
 #include "core/cos/CVqCosObj.h"
 #include "core/cos/security/CVqSecurity.h"
 #include "core/hft/CVqAVApp.h"
-#include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDDoc.h"
 #include "core/pd/CVqPDDocManagement.h"

@@ -5,10 +5,10 @@
 
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/cos/CVqCosDoc.h"
 #include "core/cos/CVqCosObj.h"
 #include "core/cos/CVqXRef.h"
-#include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDDoc.h"
 #include "core/pd/CVqPDDocManagement.h"

@@ -2,7 +2,7 @@
 
 #include "core/as/CVqFixed.h"
 #include "core/as/CVqLibError.h"
-#include "core/hft/VqServiceGuard.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 #include "core/pde/CVqPDEFont.h"
 

@@ -7,10 +7,10 @@
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqFixed.h"
 #include "core/as/CVqLibError.h"
-#include "core/hft/VqServiceGuard.h"
+#include "core/as/VqASStmCloser.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 #include "core/pde/CVqPDEFont.h"
-#include "core/pde/VqPDEStmCloser.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ void CVqPDTextRunFinder::PlaceRunsInStreams(CosObj contents)
                 const CosObj stream = VqCosArrayGet(contents, i);
                 if (VqCosObjGetType(stream) == CosStream) {
                     VqASStm stm = VqCosStreamOpenStm(stream, 2);
-                    VqPDEStmCloser closer(stm);
+                    VqASStmCloser closer(stm);
                     while (const ASUns32 got =
                                VqASStmRead(chunk.data(), 1, static_cast<ASUns32>(chunk.size()), stm))
                         total += got;

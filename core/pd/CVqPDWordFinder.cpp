@@ -8,7 +8,7 @@
 #include "core/as/CVqBuiltinEncodingTables.h"
 #include "core/as/CVqFixed.h"
 #include "core/as/CVqLibError.h"
-#include "core/hft/VqServiceGuard.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDDocManagement.h"
 #include "core/pd/CVqPDPage.h"

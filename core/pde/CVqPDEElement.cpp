@@ -4,8 +4,8 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "core/as/VqServiceGuard.h"
 #include "core/hft/CVqAVApp.h"
-#include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 #include "core/pde/CVqPDEClip.h"
 #include "core/pde/VqPDEGState.h"
