@@ -6,10 +6,10 @@
 
 #include "core/as/CVqASStm.h"
 #include "core/as/CVqAtomManagement.h"
+#include "core/as/CVqCoreNotifications.h"
 #include "core/as/CVqLibError.h"
 #include "core/as/VqServiceGuard.h"
 #include "core/cos/CVqCosObj.h"
-#include "core/hft/CVqAVApp.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDDoc.h"
 #include "core/pd/CVqPDDocManagement.h"
@@ -71,14 +71,14 @@ void AnnouncedChange(PDPage page, ASInt32 changeCode, Change&& change)
 {
     const PDDoc doc = CVqPDPage::FindDoc(page);
     const ASInt32 num = page->GetNumber();
-    CVqAVApp& app = CVqAVApp::Instance();
+    CVqCoreNotifications& notify = CVqCoreNotifications::Instance();
     try {
         change();
     } catch (const CVqException& e) {
-        app.RaiseNotification(10, doc, changeCode, num, num, e.Code());
+        notify.Raise(10, doc, changeCode, num, num, e.Code());
         throw;
     }
-    app.RaiseNotification(10, doc, changeCode, num, num, 0);
+    notify.Raise(10, doc, changeCode, num, num, 0);
 }
 
 // Runs a change of the page dictionary between notifications 9 and 10.
@@ -86,7 +86,7 @@ template <class Change>
 void NotifiedChange(PDPage page, ASInt32 changeCode, Change&& change)
 {
     const ASInt32 num = page->GetNumber();
-    CVqAVApp::Instance().RaiseNotification(9, CVqPDPage::FindDoc(page), changeCode, num, num);
+    CVqCoreNotifications::Instance().Raise(9, CVqPDPage::FindDoc(page), changeCode, num, num);
     AnnouncedChange(page, changeCode, change);
 }
 
@@ -328,7 +328,7 @@ ASBool CVqPDPage::SetPDEContent(ASUns32 flags)
         VqPDPageSetContents(this, stream);
         VqCosDictPut(dict, resourcesKey, resources);
         changing = false;
-        CVqAVApp::Instance().RaiseNotification(36, this, (flags & kQuietWriteBackFlags) != 0 ? 0 : 1);
+        CVqCoreNotifications::Instance().Raise(36, this, (flags & kQuietWriteBackFlags) != 0 ? 0 : 1);
         return true;
     } catch (const CVqException& e) {
         if (changing) {
@@ -764,8 +764,8 @@ void VqPDPageAddAnnot(PDPage page, ASInt32 addAfter, PDAnnot annot)
         // page's file cannot resolve.
         if (addAfter < -2 || !CosObjIsValid(annot) || VqCosObjGetDoc(annot) != VqCosObjGetDoc(page->GetCosObj()))
             VQ_BAD_PARAM("VqPDPageAddAnnot");
-        CVqAVApp& app = CVqAVApp::Instance();
-        app.RaiseNotification(21, page, addAfter, annot);
+        CVqCoreNotifications& notify = CVqCoreNotifications::Instance();
+        notify.Raise(21, page, addAfter, annot);
         try {
             const CosObj dict = page->GetCosObj();
             CosObj annots = Annots(page);
@@ -775,10 +775,10 @@ void VqPDPageAddAnnot(PDPage page, ASInt32 addAfter, PDAnnot annot)
             }
             VqCosArrayInsert(annots, addAfter == -2 ? VqCosArrayLength(annots) : addAfter + 1, annot);
         } catch (const CVqException& e) {
-            app.RaiseNotification(22, page, annot, e.Code());
+            notify.Raise(22, page, annot, e.Code());
             throw;
         }
-        app.RaiseNotification(22, page, annot, 0);
+        notify.Raise(22, page, annot, 0);
     });
 }
 
@@ -786,15 +786,15 @@ void VqPDPageRemoveAnnot(PDPage page, ASInt32 position)
 {
     VQ_SERVICE("VqPDPageRemoveAnnot", [&]() {
         VQ_CHECK_PAGE(page, "VqPDPageRemoveAnnot");
-        CVqAVApp& app = CVqAVApp::Instance();
-        app.RaiseNotification(23, page, position);
+        CVqCoreNotifications& notify = CVqCoreNotifications::Instance();
+        notify.Raise(23, page, position);
         try {
             VqCosArrayRemoveNth(Annots(page), position);
         } catch (const CVqException& e) {
-            app.RaiseNotification(24, page, position, e.Code());
+            notify.Raise(24, page, position, e.Code());
             throw;
         }
-        app.RaiseNotification(24, page, position, 0);
+        notify.Raise(24, page, position, 0);
     });
 }
 
@@ -826,7 +826,7 @@ PDAnnot VqPDPageCreateAnnot(PDPage page, ASAtom subtype, ASFixedRect* rect)
             VQ_BAD_PARAM("VqPDPageCreateAnnot");
         VQ_CHECK_PAGE(page, "VqPDPageCreateAnnot");
         const CosObj annot = CreateAnnot(page, subtype, *rect);
-        CVqAVApp::Instance().RaiseNotification(25, annot, page, 0);
+        CVqCoreNotifications::Instance().Raise(25, annot, page, 0);
         return annot;
     });
 }
@@ -848,9 +848,9 @@ namespace {
 // Only the page's address travels: it is not read, so not looked up.
 void NotifyContentsDidChange(PDPage page, ASBool flag)
 {
-    CVqAVApp& app = CVqAVApp::Instance();
-    app.RaiseNotification(20, page);
-    app.RaiseNotification(36, page, flag);
+    CVqCoreNotifications& notify = CVqCoreNotifications::Instance();
+    notify.Raise(20, page);
+    notify.Raise(36, page, flag);
 }
 
 }  // namespace

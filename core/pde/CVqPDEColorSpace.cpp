@@ -11,8 +11,8 @@
 #include "core/as/CVqLibError.h"
 #include "core/as/VqASStmCloser.h"
 #include "core/as/VqServiceGuard.h"
-#include "core/hft/CVqAVApp.h"
 #include "core/hft/VqServices.h"
+#include "core/pde/CVqPDEDefaults.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ ASBool Reported(const char* message, Step&& step)
 
 [[noreturn]] void Unknown() { VqRaise(kVqErrPDEUnknownColorSpace); }
 
-CosDoc ScratchDoc() { return CVqAVApp::Instance().GetScratchCosDoc(); }
+CosDoc ScratchDoc() { return CVqPDEDefaults::Instance().GetScratchCosDoc(); }
 
 CosObj NewReal(float value)
 {

@@ -9,12 +9,12 @@
 #include "core/as/CVqLibError.h"
 #include "core/as/VqASStmCloser.h"
 #include "core/as/VqServiceGuard.h"
-#include "core/hft/CVqAVApp.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDFont.h"
 #include "core/pd/CVqPDSysFont.h"
 #include "core/pd/CVqPDSysFontManagement.h"
 #include "core/pd/CVqToUnicodeTable.h"
+#include "core/pde/CVqPDEDefaults.h"
 #include "platform/sys/VqSysText.h"
 
 namespace {
@@ -95,7 +95,7 @@ ASBool CVqPDEFont::CreateFromAttributes(const PDEFontAttributes& attrs, ASInt32 
 {
     CosObj dict{};
     const bool built = Guarded("Cannot create PDEFont, due cannot create cos representation of font.", [&] {
-        const CosDoc doc = CVqAVApp::Instance().GetScratchCosDoc();
+        const CosDoc doc = CVqPDEDefaults::Instance().GetScratchCosDoc();
         auto name = [&](ASAtom atom) { return VqCosNewName(doc, false, atom); };
         auto integer = [&](ASInt32 value) { return VqCosNewInteger(doc, false, value); };
         dict = VqCosNewDict(doc, true, 8);

@@ -6,9 +6,9 @@
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/VqASStmCloser.h"
 #include "core/as/VqServiceGuard.h"
-#include "core/hft/CVqAVApp.h"
 #include "core/hft/VqServices.h"
 #include "core/pde/CVqPDEColorSpace.h"
+#include "core/pde/CVqPDEDefaults.h"
 #include "core/pde/CVqPDEDeviceNColors.h"
 #include "core/pde/CVqPDEPattern.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 using A = VqPredefinedAtom;
 
-CosDoc Scratch() { return CVqAVApp::Instance().GetScratchCosDoc(); }
+CosDoc Scratch() { return CVqPDEDefaults::Instance().GetScratchCosDoc(); }
 
 CosObj Entry(CosObj dict, A key) { return VqCosDictGet(dict, VqAtom(key)); }
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/app/CVqCoreApp.h"
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
-#include "core/hft/CVqAVApp.h"
 #include "core/hft/VqErrorCodes.h"
 #include "core/hft/VqServices.h"
 #include "core/pde/CVqContentParser.h"
@@ -139,7 +139,7 @@ protected:
     {
         TerminateApp();
         ASSERT_EQ(InitializeApp(), 1);
-        doc_ = CVqAVApp::Instance().GetScratchCosDoc();
+        doc_ = CVqCoreApp::Instance().GetScratchCosDoc();
     }
     void TearDown() override { TerminateApp(); }
 
