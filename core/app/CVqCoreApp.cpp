@@ -6,7 +6,9 @@
 #include "core/as/CVqBuiltinEncodingTables.h"
 #include "core/as/CVqLibError.h"
 #include "core/as/CVqMemoryManagement.h"
+#include "core/pd/CVqPDContentLink.h"
 #include "core/pd/CVqPDSysFontManagement.h"
+#include "core/pde/CVqPDEContentLink.h"
 
 CVqCoreApp& CVqCoreApp::Instance()
 {
@@ -16,6 +18,8 @@ CVqCoreApp& CVqCoreApp::Instance()
 
 ASInt32 CVqCoreApp::Initialize()
 {
+    // The document layer reaches page content only through this link.
+    CVqPDContentLink::Plug(&CVqPDEContentLink::Instance());
     // The atom table first: its heap exists exactly while the library runs,
     // so a second start-up stops here and changes nothing.
     if (!CVqAtomManagement::Instance().Create())

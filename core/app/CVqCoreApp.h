@@ -1,12 +1,12 @@
 #pragma once
 // The core library's start-up object, above every layer: brings the layers'
-// managers up (InitializeApp) and down (TerminateApp) in order, and plugs
-// the page content layer into the document layer below it. What it brings up
-// lives in the layers themselves (the notification registry in core/as, the
-// scratch document and the default graphics state in core/pde); the getters
-// here read them there.
+// managers up (InitializeApp) and down (TerminateApp) in order. What it
+// brings up lives in the layers themselves (the notification registry in
+// core/as, the scratch document and the default graphics state in core/pde);
+// the getters here read them there.
 //
-// Start-up runs its steps in order and stops with 0 at the first that fails;
+// Start-up first plugs the page content layer into the document layer below
+// it, then runs its steps in order and stops with 0 at the first that fails;
 // steps done stay done. Shutdown likewise stops with 0 at the first manager
 // that was not running and leaves the later ones as they are. Each manager
 // checks and reports its own state, so a second start-up fails at the atom

@@ -73,18 +73,18 @@ ASErrorCode LastCode()
 class RangeProgress {
 public:
     RangeProgress(ASProgressMonitor monitor, void* data) : monitor_(monitor), data_(data) {}
-    void Start(ASInt32 duration)
+    void Begin(ASInt32 duration)
     {
         if (monitor_ && monitor_->setDuration)
             monitor_->setDuration(duration, data_);
         Set(0);
     }
-    void Step()
+    void PageDone()
     {
         if (monitor_ && monitor_->getCurrValue)
             Set(monitor_->getCurrValue(data_) + 1);
     }
-    void Finish()
+    void End()
     {
         if (monitor_ && monitor_->getDuration)
             Set(monitor_->getDuration(data_));
@@ -121,7 +121,7 @@ void CheckRange(PDDoc doc, ASInt32 firstPage, ASInt32 lastPage, ASProgressMonito
     }
 }
 
-bool Cancelled(PDCancelProc cancelProc, void* cancelData) { return cancelProc && cancelProc(cancelData) == 1; }
+bool CancelRequested(PDCancelProc cancelProc, void* cancelData) { return cancelProc && cancelProc(cancelData) == 1; }
 
 }  // namespace
 
@@ -493,15 +493,15 @@ void VqPDDocDeletePages(PDDoc doc, ASInt32 firstPage, ASInt32 lastPage, ASProgre
         notify.Raise(7, doc, firstPage, lastPage);
         notify.Raise(9, doc, kPagesDeleted, firstPage, lastPage);
         RangeProgress progress(monitor, monitorData);
-        progress.Start(lastPage - firstPage + 1);
+        progress.Begin(lastPage - firstPage + 1);
         ASErrorCode error = 0;
         for (ASInt32 i = firstPage; i <= lastPage; ++i) {
             if (!doc->GetPageTree().RemovePageFromTree(firstPage)) {
                 error = LastCode();
-                progress.Finish();
+                progress.End();
                 break;
             }
-            progress.Step();
+            progress.PageDone();
         }
         notify.Raise(8, doc, firstPage, lastPage, error);
         notify.Raise(10, doc, kPagesDeleted, firstPage, n, error);
@@ -575,15 +575,15 @@ void VqPDDocInsertPages(PDDoc doc, ASInt32 afterPage, PDDoc srcDoc, ASInt32 lFir
 
         const ASInt32 at = InsertionIndex(afterPage, count);
         RangeProgress monitor(progress, progressData);
-        monitor.Start(numPages);
+        monitor.Begin(numPages);
         ASErrorCode error = 0;
         CopiedPageList pages;
         try {
             // Every source page is taken before the first insertion: inserting
             // into the source itself moves the pages behind the insertion point.
             for (ASInt32 i = 0; i < numPages; ++i) {
-                if (Cancelled(cancelProc, cancelData)) {
-                    monitor.Finish();
+                if (CancelRequested(cancelProc, cancelData)) {
+                    monitor.End();
                     break;
                 }
                 CopiedPageData data;
@@ -591,7 +591,7 @@ void VqPDDocInsertPages(PDDoc doc, ASInt32 afterPage, PDDoc srcDoc, ASInt32 lFir
                     data.sourcePage = VqPDDocAcquirePage(srcDoc, lFirstPage + i);
                 } catch (const CVqException& e) {
                     error = e.Code();
-                    monitor.Finish();
+                    monitor.End();
                     break;
                 }
                 pages.push_back(data);
@@ -602,18 +602,18 @@ void VqPDDocInsertPages(PDDoc doc, ASInt32 afterPage, PDDoc srcDoc, ASInt32 lFir
                 if (!doc->CopyPage(&dict, data.sourcePage->GetCosObj()) ||
                     !doc->GetPageTree().InsertPageInTree(dict, at + inserted)) {
                     error = LastCode();
-                    monitor.Finish();
+                    monitor.End();
                     break;
                 }
                 try {
                     data.newPage = VqPDDocAcquirePage(doc, at + inserted);
                 } catch (const CVqException& e) {
                     error = e.Code();
-                    monitor.Finish();
+                    monitor.End();
                     break;
                 }
                 ++inserted;
-                monitor.Step();
+                monitor.PageDone();
             }
             // Records whose page did not go in take no part in what follows.
             CopiedPageList done;
@@ -624,8 +624,8 @@ void VqPDDocInsertPages(PDDoc doc, ASInt32 afterPage, PDDoc srcDoc, ASInt32 lFir
             if (error == 0) {
                 try {
                     for (const CopiedPageData& data : done) {
-                        if (Cancelled(cancelProc, cancelData)) {
-                            monitor.Finish();
+                        if (CancelRequested(cancelProc, cancelData)) {
+                            monitor.End();
                             break;
                         }
                         const CosObj aa = VqCosDictGet(data.sourcePage->GetCosObj(), VqAtom(VqPredefinedAtom::AA));
@@ -635,15 +635,15 @@ void VqPDDocInsertPages(PDDoc doc, ASInt32 afterPage, PDDoc srcDoc, ASInt32 lFir
                     }
                 } catch (const CVqException& e) {
                     error = e.Code();
-                    monitor.Finish();
+                    monitor.End();
                 }
             }
             if (error == 0) {
                 CopiedAnnotList annots;
                 try {
                     for (const CopiedPageData& data : done) {
-                        if (Cancelled(cancelProc, cancelData)) {
-                            monitor.Finish();
+                        if (CancelRequested(cancelProc, cancelData)) {
+                            monitor.End();
                             break;
                         }
                         const ASInt32 n = VqPDPageGetNumAnnots(data.sourcePage);
@@ -660,7 +660,7 @@ void VqPDDocInsertPages(PDDoc doc, ASInt32 afterPage, PDDoc srcDoc, ASInt32 lFir
                     }
                 } catch (const CVqException& e) {
                     error = e.Code();
-                    monitor.Finish();
+                    monitor.End();
                 }
             }
             if (doc != srcDoc && (insertFlags & 1) != 0 && error == 0 && !doc->CopyBookmarksFrom(srcDoc, done))
@@ -669,7 +669,7 @@ void VqPDDocInsertPages(PDDoc doc, ASInt32 afterPage, PDDoc srcDoc, ASInt32 lFir
             VQ_REPORT("Not eught memory to allocate data for copyed page.", kVqErrOutOfMemory, 0);
             error = kVqErrOutOfMemory;
         }
-        monitor.Finish();
+        monitor.End();
         for (const CopiedPageData& data : pages) {
             if (data.sourcePage)
                 data.sourcePage->Release();
@@ -702,15 +702,15 @@ void VqPDDocDeleteThumbs(PDDoc doc, ASInt32 firstPage, ASInt32 lastPage, ASProgr
                    "firstPage is higher as lastPage in funciton VqPDDocDeleteThumbs.",
                    "Bad progress monitor in function VqPDDocDeleteThumbs.");
         RangeProgress progress(monitor, monitorData);
-        progress.Start(lastPage - firstPage + 1);
+        progress.Begin(lastPage - firstPage + 1);
         ASErrorCode error = 0;
         for (ASInt32 i = firstPage; i <= lastPage; ++i) {
             if (!doc->DeleteThumb(i)) {
                 error = LastCode();
-                progress.Finish();
+                progress.End();
                 break;
             }
-            progress.Step();
+            progress.PageDone();
         }
         CVqCoreNotifications::Instance().Raise(11, doc);
         if (error != 0)

@@ -11,11 +11,10 @@
 #include "core/as/VqServiceGuard.h"
 #include "core/cos/CVqCosObj.h"
 #include "core/hft/VqServices.h"
+#include "core/pd/CVqPDContentLink.h"
 #include "core/pd/CVqPDDoc.h"
 #include "core/pd/CVqPDDocManagement.h"
 #include "core/pd/CVqPDPageTree.h"
-#include "core/pde/CVqPDEContent.h"
-#include "core/pde/CVqPDEContentWriter.h"
 
 // The page of a table service's argument, refused unless an open document
 // made it: the address is looked up before anything is read through it.
@@ -100,7 +99,13 @@ constexpr ASInt32 kContentsRemoved = 9;
 // page's own content.
 constexpr ASUns32 kQuietWriteBackFlags = 0x160;
 
-CVqPDPage::ContentWriterProc gContentWriter = &CVqPDEContentWriter::WriteContent;
+// The content layer's writer, reached through the link.
+bool WriteThroughLink(PDEContent content, CosDoc cosDoc, std::vector<char>* bytes, CosObj* resources)
+{
+    return CVqPDContentLink::Get().WriteContent(content, cosDoc, bytes, resources);
+}
+
+CVqPDPage::ContentWriterProc gContentWriter = &WriteThroughLink;
 
 void RemoveKey(CosObj dict, ASAtom key)
 {
@@ -168,15 +173,15 @@ ASFixed Negate(ASFixed value) { return static_cast<ASFixed>(0u - static_cast<ASU
 
 }  // namespace
 
-CVqPDPage::~CVqPDPage() { SetContent(nullptr); }
+CVqPDPage::~CVqPDPage() { HoldContent(nullptr); }
 
-void CVqPDPage::SetContent(CVqPDEContent* content)
+void CVqPDPage::HoldContent(PDEContent content)
 {
     if (content_ == content)
         return;
     // The page holds one reference: other holders keep the content alive,
     // and the last of them frees it.
-    CVqPDEObject::ReleaseRef(content_);
+    CVqPDContentLink::Get().Release(reinterpret_cast<PDEObject>(content_));
     content_ = content;
 }
 
@@ -262,12 +267,13 @@ void CVqPDPage::WriteBox(CosObj dict, ASAtom key, const ASFixedRect& box)
 
 void CVqPDPage::SetContentWriter(ContentWriterProc proc) { gContentWriter = proc; }
 
-CVqPDPage::ContentWriterProc CVqPDPage::DefaultContentWriter() { return &CVqPDEContentWriter::WriteContent; }
+CVqPDPage::ContentWriterProc CVqPDPage::DefaultContentWriter() { return &WriteThroughLink; }
 
-CVqPDEContent* CVqPDPage::AcquirePDEContent()
+PDEContent CVqPDPage::AcquirePDEContent()
 {
+    CVqPDContentLink& link = CVqPDContentLink::Get();
     if (content_) {
-        if (!content_->Acquire())
+        if (!link.Acquire(reinterpret_cast<PDEObject>(content_)))
             CVqLibError::RaiseLast();
         return content_;
     }
@@ -277,7 +283,7 @@ CVqPDEContent* CVqPDPage::AcquirePDEContent()
     const CosObj resources = CosObjIsNull(from) ? CosObj{} : VqCosDictGet(from, key);
     // A freshly made content has count 0 and one holder: the page keeps it
     // for that holder.
-    SetContent(VqPDEContentCreateFromCosObj(VqCosObjGetType(contents) == CosNull ? nullptr : &contents, &resources));
+    HoldContent(link.CreateContent(VqCosObjGetType(contents) == CosNull ? nullptr : &contents, &resources));
     return content_;
 }
 
@@ -285,9 +291,14 @@ ASInt32 CVqPDPage::ReleasePDEContent()
 {
     if (!content_)
         return 0;
-    if (content_->Release())
-        return content_->GetRefCount();
-    SetContent(nullptr);
+    // A count of 0 means one holder left: the page's, given back here.
+    CVqPDContentLink& link = CVqPDContentLink::Get();
+    const ASInt32 count = link.RefCount(reinterpret_cast<PDEObject>(content_));
+    if (count > 0) {
+        link.Release(reinterpret_cast<PDEObject>(content_));
+        return count - 1;
+    }
+    HoldContent(nullptr);
     return 0;
 }
 

@@ -388,7 +388,7 @@ TEST_F(ContentBridge, WritingBackChangesThePageOnlyWhenEverythingIsReady)
     // Acquiring parses the page's content; a page with Contents needs the
     // content parser, so the cache is filled here as a parse would fill it.
     auto* content = new CVqPDEContent;
-    page->SetContent(content);
+    page->HoldContent(content);
 
     Changes changes;
     changes.page = page;

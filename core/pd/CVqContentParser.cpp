@@ -1,4 +1,4 @@
-#include "core/pde/CVqContentParser.h"
+#include "core/pd/CVqContentParser.h"
 
 #include <algorithm>
 #include <charconv>

@@ -13,7 +13,7 @@
 #include "core/as/CVqLibError.h"
 #include "core/hft/VqErrorCodes.h"
 #include "core/hft/VqServices.h"
-#include "core/pde/CVqContentParser.h"
+#include "core/pd/CVqContentParser.h"
 
 extern "C" ASInt32 InitializeApp();
 extern "C" ASInt32 TerminateApp();
