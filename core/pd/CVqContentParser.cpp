@@ -697,10 +697,11 @@ bool CVqContentParser::ReadOperator(std::string_view run, Slot* slot, std::size_
         }
         // From here that byte is read with the letters.
         *used = inRun ? length + 1 : length;
-        if (!inRun && c >= 0)
+        if (!inRun && c >= 0 && c != '%')
             lexer_->Get();
-        // The end of the content counts as white space.
-        if (op && (c < 0 || CVqContentLexer::IsWhite(c))) {
+        // The end of the content counts as white space, and so does a
+        // comment, as the syntax has it.
+        if (op && (c < 0 || c == '%' || CVqContentLexer::IsWhite(c))) {
             *slot = op->slot;
             return true;
         }
