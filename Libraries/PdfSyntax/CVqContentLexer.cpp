@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <system_error>
 
 namespace vq::syntax {
@@ -10,6 +11,7 @@ namespace {
 
 constexpr std::uint8_t kW = 1;  // white space
 constexpr std::uint8_t kD = 2;  // delimiter
+constexpr std::uint8_t kN = 4;  // digit, sign or point: a number's
 
 int HexValue(int c)
 {
@@ -22,8 +24,6 @@ int HexValue(int c)
     return -1;
 }
 
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
-bool IsNumberByte(int c) { return IsDigit(c) || c == '.' || c == '-' || c == '+'; }
 bool IsOctal(int c) { return c >= '0' && c <= '7'; }
 
 }  // namespace
@@ -32,8 +32,8 @@ bool IsOctal(int c) { return c >= '0' && c <= '7'; }
 const std::uint8_t CVqContentLexer::kClass[256] = {
     kW, 0,  0,  0,  0,  0,  0,  0,  0,  kW, kW, 0,  kW, kW, 0,  0,   // NUL, tab, LF, FF, CR
     0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
-    kW, 0,  0,  0,  0,  kD, 0,  0,  kD, kD, 0,  0,  0,  0,  0,  kD,  // space % ( ) /
-    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  kD, 0,  kD, 0,   // < >
+    kW, 0,  0,  0,  0,  kD, 0,  0,  kD, kD, 0,  kN, 0,  kN, kN, kD,  // space % ( ) + - . /
+    kN, kN, kN, kN, kN, kN, kN, kN, kN, kN, 0,  0,  kD, 0,  kD, 0,   // 0-9 < >
     0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
     0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  kD, 0,  kD, 0,  0,   // [ ]
     0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
@@ -102,25 +102,27 @@ void CVqContentLexer::Unread(std::string_view bytes)
 void CVqContentLexer::SkipWhiteAndComments()
 {
     for (;;) {
-        const int c = Peek();
-        if (c < 0)
-            return;
-        if (kClass[c] & kW) {
+        while (p_ < end_ && (kClass[*p_] & kW))
             ++p_;
-        } else if (c == '%') {
-            ++p_;
-            for (int d = Peek(); d >= 0 && d != '\r' && d != '\n'; d = Peek())
-                ++p_;
-        } else {
-            return;
+        if (p_ == end_) {
+            if (!Refill())
+                return;
+            continue;
         }
+        if (*p_ != '%')
+            return;
+        for (int d = Peek(); d >= 0 && d != '\r' && d != '\n'; d = Peek())
+            ++p_;
     }
 }
 
 bool CVqContentLexer::Next(Token& token)
 {
     SkipWhiteAndComments();
-    token = Token{};
+    token.kind = TokenKind::kEnd;
+    token.fault = TokenFault::kNone;
+    token.number = 0;
+    token.text = {};
     token.offset = Offset();
     text_.clear();
     const int c = Get();
@@ -163,21 +165,42 @@ bool CVqContentLexer::Next(Token& token)
         text_.push_back(static_cast<char>(c));
         break;
     default:
-        text_.push_back(static_cast<char>(c));
-        if (IsNumberByte(c))
+        if (kClass[c] & kN)
             ReadNumber(token);
         else
             ReadKeyword(token);
-        break;
+        return true;
     }
-    token.text = text_;
+    if (token.text.empty())
+        token.text = text_;
     return true;
+}
+
+template <class Keep>
+const unsigned char* CVqContentLexer::ScanWindow(const unsigned char* from, std::size_t limit, Keep keep) const
+{
+    const unsigned char* q = from;
+    const unsigned char* stop = static_cast<std::size_t>(end_ - from) > limit ? from + limit : end_;
+    while (q < stop && keep(*q))
+        ++q;
+    return q;
 }
 
 void CVqContentLexer::ReadNumber(Token& token)
 {
     token.kind = TokenKind::kNumber;
-    for (int c = Peek(); IsNumberByte(c); c = Peek()) {
+    // Most numbers end inside the block they start in: read in place.
+    const unsigned char* start = p_ - 1;
+    const unsigned char* q = ScanWindow(p_, options_.maxNumberLength - 1, [](int c) { return (kClass[c] & kN) != 0; });
+    if (q < end_ && !(kClass[*q] & kN)) {
+        p_ = q;
+        token.text = std::string_view(reinterpret_cast<const char*>(start), static_cast<std::size_t>(q - start));
+        token.number = NumberValue(token.text);
+        return;
+    }
+    text_.assign(reinterpret_cast<const char*>(start), static_cast<std::size_t>(q - start));
+    p_ = q;
+    for (int c = Peek(); c >= 0 && (kClass[c] & kN); c = Peek()) {
         if (text_.size() >= options_.maxNumberLength) {
             token.fault = TokenFault::kTooLong;
             break;
@@ -185,6 +208,7 @@ void CVqContentLexer::ReadNumber(Token& token)
         text_.push_back(static_cast<char>(c));
         ++p_;
     }
+    token.text = text_;
     token.number = NumberValue(text_);
 }
 
@@ -197,39 +221,39 @@ double CVqContentLexer::NumberValue(std::string_view text)
         while (i < text.size() && (text[i] == '-' || text[i] == '+'))
             ++i;
     }
-    std::size_t end = i;
-    bool digits = false;
-    bool significant = false;
-    while (end < text.size() && IsDigit(text[end])) {
-        digits = true;
-        significant = significant || text[end] != '0';
-        ++end;
-    }
-    if (end < text.size() && text[end] == '.') {
-        ++end;
-        while (end < text.size() && IsDigit(text[end])) {
-            digits = true;
-            ++end;
-        }
-    }
-    if (!digits)
-        return 0;
+    // Digits with at most one point; what follows them is not read.
     double value = 0;
-    const auto [ptr, ec] = std::from_chars(text.data() + i, text.data() + end, value, std::chars_format::fixed);
-    if (ec == std::errc::result_out_of_range)
-        value = significant ? HUGE_VAL : 0;
-    else if (ec != std::errc())
+    const char* first = text.data() + i;
+    const auto [end, ec] = std::from_chars(first, text.data() + text.size(), value, std::chars_format::fixed);
+    if (ec == std::errc::result_out_of_range) {
+        // Too large for a double, or too small: which, from its first
+        // significant digit.
+        const char* p = first;
+        while (p < end && *p == '0')
+            ++p;
+        value = p < end && *p != '.' ? HUGE_VAL : 0;
+    } else if (ec != std::errc()) {
         value = 0;
+    }
     return negative ? -value : value;
 }
 
 void CVqContentLexer::ReadName(Token& token)
 {
     token.kind = TokenKind::kName;
+    // A name without # that ends inside its block is read in place.
+    const unsigned char* q = ScanWindow(p_, options_.maxNameLength, [](int c) { return IsRegular(c) && c != '#'; });
+    if (q < end_ && !IsRegular(*q)) {
+        token.text = std::string_view(reinterpret_cast<const char*>(p_), static_cast<std::size_t>(q - p_));
+        p_ = q;
+        return;
+    }
+    text_.assign(reinterpret_cast<const char*>(p_), static_cast<std::size_t>(q - p_));
+    p_ = q;
     for (int c = Peek(); IsRegular(c); c = Peek()) {
         if (text_.size() >= options_.maxNameLength) {
             token.fault = TokenFault::kTooLong;
-            return;
+            break;
         }
         ++p_;
         if (c == '#') {
@@ -254,6 +278,7 @@ void CVqContentLexer::ReadName(Token& token)
         }
         text_.push_back(static_cast<char>(c));
     }
+    token.text = text_;
 }
 
 void CVqContentLexer::ReadLiteral(Token& token)
@@ -265,28 +290,40 @@ void CVqContentLexer::ReadLiteral(Token& token)
         else
             token.fault = TokenFault::kTooLong;
     };
+    // A string without nesting, escapes or ends of line that ends inside
+    // its block is read in place.
+    const unsigned char* q = ScanWindow(p_, options_.maxStringLength,
+                                        [](int c) { return c != '(' && c != ')' && c != '\\' && c != '\r'; });
+    if (q < end_ && *q == ')') {
+        token.text = std::string_view(reinterpret_cast<const char*>(p_), static_cast<std::size_t>(q - p_));
+        p_ = q + 1;
+        return;
+    }
+    text_.assign(reinterpret_cast<const char*>(p_), static_cast<std::size_t>(q - p_));
+    p_ = q;
     int depth = 1;
     for (;;) {
         int c = Get();
         if (c < 0) {
             token.fault = TokenFault::kUnterminated;
-            return;
+            break;
         }
         if (c == '(') {
             ++depth;
         } else if (c == ')') {
             if (--depth == 0)
-                return;
+                break;
         } else if (c == '\r') {
             if (Peek() == '\n')
                 Get();
             c = '\n';
         } else if (c == '\\') {
             c = Get();
-            switch (c) {
-            case -1:
+            if (c < 0) {
                 token.fault = TokenFault::kUnterminated;
-                return;
+                break;
+            }
+            switch (c) {
             case 'n': c = '\n'; break;
             case 'r': c = '\r'; break;
             case 't': c = '\t'; break;
@@ -310,6 +347,7 @@ void CVqContentLexer::ReadLiteral(Token& token)
         }
         put(c);
     }
+    token.text = text_;
 }
 
 void CVqContentLexer::ReadHex(Token& token)
@@ -347,15 +385,26 @@ void CVqContentLexer::ReadHex(Token& token)
     }
     if (high >= 0)
         put(high * 16);
+    token.text = text_;
 }
 
 void CVqContentLexer::ReadKeyword(Token& token)
 {
     token.kind = TokenKind::kKeyword;
+    const unsigned char* start = p_ - 1;
+    const unsigned char* q = ScanWindow(p_, LexOptions::kNoLimit, [](int c) { return IsRegular(c); });
+    if (q < end_) {
+        p_ = q;
+        token.text = std::string_view(reinterpret_cast<const char*>(start), static_cast<std::size_t>(q - start));
+        return;
+    }
+    text_.assign(reinterpret_cast<const char*>(start), static_cast<std::size_t>(q - start));
+    p_ = q;
     for (int c = Peek(); IsRegular(c); c = Peek()) {
         text_.push_back(static_cast<char>(c));
         ++p_;
     }
+    token.text = text_;
 }
 
 bool CVqContentLexer::InlineImageData(std::string* data)
@@ -366,12 +415,15 @@ bool CVqContentLexer::InlineImageData(std::string* data)
     if (IsWhite(Peek()))
         Get();
     for (;;) {
-        const int c = Get();
-        if (c < 0)
+        if (p_ == end_ && !Refill())
             return false;
-        out.push_back(static_cast<char>(c));
+        // Up to the next I, in one piece; what stands before it is in out.
+        const auto* i = static_cast<const unsigned char*>(std::memchr(p_, 'I', static_cast<std::size_t>(end_ - p_)));
+        const unsigned char* stop = i ? i + 1 : end_;
+        out.append(reinterpret_cast<const char*>(p_), static_cast<std::size_t>(stop - p_));
+        p_ = stop;
         const std::size_t n = out.size();
-        if (c != 'I' || n < 2 || out[n - 2] != 'E' || (n > 2 && !IsWhite(static_cast<unsigned char>(out[n - 3]))))
+        if (!i || n < 2 || out[n - 2] != 'E' || (n > 2 && !IsWhite(static_cast<unsigned char>(out[n - 3]))))
             continue;
         const int next = Peek();
         if (next >= 0 && !IsWhite(next))

@@ -142,10 +142,14 @@ public:
     static double NumberValue(std::string_view text);
 
 private:
-    enum : std::uint8_t { kWhite = 1, kDelimiter = 2 };
+    enum : std::uint8_t { kWhite = 1, kDelimiter = 2, kNumberByte = 4 };
     static const std::uint8_t kClass[256];
 
     bool Refill();
+    // The first byte from `from` on, within the block and at most `limit`
+    // bytes on, that `keep` refuses.
+    template <class Keep>
+    const unsigned char* ScanWindow(const unsigned char* from, std::size_t limit, Keep keep) const;
     void SkipWhiteAndComments();
     void ReadNumber(Token& token);
     void ReadName(Token& token);
