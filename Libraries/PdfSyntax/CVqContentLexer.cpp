@@ -281,15 +281,17 @@ void CVqContentLexer::ReadName(Token& token)
     token.text = text_;
 }
 
+void CVqContentLexer::KeepStringByte(Token& token, int byte)
+{
+    if (text_.size() < options_.maxStringLength)
+        text_.push_back(static_cast<char>(byte));
+    else
+        token.fault = TokenFault::kTooLong;
+}
+
 void CVqContentLexer::ReadLiteral(Token& token)
 {
     token.kind = TokenKind::kString;
-    auto put = [&](int byte) {
-        if (text_.size() < options_.maxStringLength)
-            text_.push_back(static_cast<char>(byte));
-        else
-            token.fault = TokenFault::kTooLong;
-    };
     // A string without nesting, escapes or ends of line that ends inside
     // its block is read in place.
     const unsigned char* q = ScanWindow(p_, options_.maxStringLength,
@@ -345,7 +347,7 @@ void CVqContentLexer::ReadLiteral(Token& token)
                 break;  // any other byte stands for itself
             }
         }
-        put(c);
+        KeepStringByte(token, c);
     }
     token.text = text_;
 }
@@ -353,12 +355,6 @@ void CVqContentLexer::ReadLiteral(Token& token)
 void CVqContentLexer::ReadHex(Token& token)
 {
     token.kind = TokenKind::kHexString;
-    auto put = [&](int byte) {
-        if (text_.size() < options_.maxStringLength)
-            text_.push_back(static_cast<char>(byte));
-        else
-            token.fault = TokenFault::kTooLong;
-    };
     int high = -1;
     for (;;) {
         const int c = Get();
@@ -379,12 +375,12 @@ void CVqContentLexer::ReadHex(Token& token)
         if (high < 0) {
             high = v;
         } else {
-            put(high * 16 + v);
+            KeepStringByte(token, high * 16 + v);
             high = -1;
         }
     }
     if (high >= 0)
-        put(high * 16);
+        KeepStringByte(token, high * 16);
     token.text = text_;
 }
 

@@ -153,6 +153,8 @@ private:
     void SkipWhiteAndComments();
     void ReadNumber(Token& token);
     void ReadName(Token& token);
+    // A string keeps its bytes up to the user's limit, then only notes that.
+    void KeepStringByte(Token& token, int byte);
     void ReadLiteral(Token& token);
     void ReadHex(Token& token);
     void ReadKeyword(Token& token);
