@@ -662,6 +662,22 @@ bool CVqContentParser::ReadOperator(std::string_view run, Slot* slot, std::size_
 {
     *slot = kOpen;
     const ASUns8 first = static_cast<ASUns8>(run[0]);
+    // Most runs spell one operator or keyword whole: taken letter by letter
+    // they would come to the same.
+    if (run.size() <= 3) {
+        const Lookup whole = LookUp(run.data(), run.size());
+        const OperatorEntry* op = whole.exact ? whole.exact->op : nullptr;
+        if (op) {
+            const int c = op->after == After::kWhite ? lexer_->Peek() : -1;
+            if (c < 0 || c == '%' || CVqContentLexer::IsWhite(c)) {
+                if (c >= 0 && c != '%')
+                    lexer_->Get();
+                *slot = op->slot;
+                *used = run.size();
+                return true;
+            }
+        }
+    }
     char text[8] = {static_cast<char>(first)};
     std::size_t length = 1;
     for (;;) {

@@ -4,10 +4,6 @@
 
 namespace {
 
-// Stands in until the page content layer is plugged in.
-CVqPDContentLink gNoLink;
-CVqPDContentLink* gLink = nullptr;
-
 bool Refuse()
 {
     VQ_REPORT("The page content layer is not available.", kVqErrInternalError, 0);
@@ -16,9 +12,13 @@ bool Refuse()
 
 }  // namespace
 
-CVqPDContentLink& CVqPDContentLink::Get() { return gLink ? *gLink : gNoLink; }
+CVqPDContentLink& CVqPDContentLink::StandIn()
+{
+    static CVqPDContentLink standIn;
+    return standIn;
+}
 
-void CVqPDContentLink::Plug(CVqPDContentLink* link) { gLink = link; }
+void CVqPDContentLink::Plug(CVqPDContentLink* link) { plugged_ = link; }
 
 bool CVqPDContentLink::Acquire(PDEObject object) { return !object || Refuse(); }
 

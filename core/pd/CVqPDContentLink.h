@@ -15,7 +15,7 @@
 class CVqPDContentLink {
 public:
     // The plugged implementation, or the refusing stand-in.
-    static CVqPDContentLink& Get();
+    static CVqPDContentLink& Get() { return plugged_ ? *plugged_ : StandIn(); }
     // Null unplugs.
     static void Plug(CVqPDContentLink* link);
 
@@ -69,4 +69,8 @@ public:
     virtual ~CVqPDContentLink() = default;
     CVqPDContentLink(const CVqPDContentLink&) = delete;
     CVqPDContentLink& operator=(const CVqPDContentLink&) = delete;
+
+private:
+    static CVqPDContentLink& StandIn();
+    static inline CVqPDContentLink* plugged_ = nullptr;
 };
