@@ -1,11 +1,11 @@
 #pragma once
 // The main frame's own logic, without windows: its command table and the
 // commands it carries out itself (the application look, the file commands,
-// the tab groups, the status bar, the information bar, the form program and
-// the bookmark at the current view), and the workspace values it keeps
-// between runs (the look, the docking layout, the tab groups). The window
-// layer (CVqAVAppUi) binds its toolkit's commands to the table and does
-// what only a window can.
+// the tab groups, the status bar, the information bar, the form program,
+// the bookmark at the current view, Preferences and About), and the
+// workspace values it keeps between runs (the look, the docking layout, the
+// tab groups). The window layer (CVqAVAppUi) binds its toolkit's commands
+// to the table and does what only a window can.
 
 #include <string>
 #include <vector>
@@ -36,6 +36,7 @@ public:
     // Command ids the frame carries out.
     enum Command : ASInt32 {
         kCmdAddBookmark = 115,
+        kCmdPreferences = 137,
         kCmdFillOutForm = 319,
         kCmdHideInfoBar = 321,
         kCmdAcroFormsOptions = 322,
@@ -50,6 +51,7 @@ public:
         kCmdLookBlack = 32877,
         kCmdLookAqua = 32878,
         kCmdLookSilver = 32879,
+        kCmdHelpAbout = 33037,
         kCmdFullScreen = 33067,
         kCmdFileOpen = 57601,
         kCmdFileClose = 57602,
@@ -58,6 +60,7 @@ public:
         // The entries of the recent-file list, newest first.
         kCmdRecentFileFirst = 57616,
         kCmdRecentFileLast = 57619,
+        kCmdAppAbout = 57664,
         kCmdAppExit = 57665,
         kCmdToggleStatusBar = 59393,
     };

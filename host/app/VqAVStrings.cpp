@@ -6,6 +6,10 @@
 
 namespace {
 
+constexpr const char* kPrefHeaderTitle = "Changing your preferences in Velto PDF";
+constexpr const char* kPrefHeaderDescription =
+    "Use your preferences to customize how your Velto PDF Professional looks, functions, updates, and converts.";
+
 // Sorted by id. The texts are the ones users see, kept word for word.
 constexpr BPStringEntry kHostStrings[] = {
     {2, "Home"},
@@ -24,6 +28,7 @@ constexpr BPStringEntry kHostStrings[] = {
     {141, "Hand"},
     {143, "Zoom In "},
     {144, "Zoom Out"},
+    {kAVStrInvalidEmail, "The email address contains illegal characters or has invalid format."},
     {146, "Tools"},
     {147, "Page Display"},
     {148, "Single"},
@@ -55,8 +60,18 @@ constexpr BPStringEntry kHostStrings[] = {
     {237, "Open..."},
     {kAVStrCheckingForUpdates, "Checking for updates to Velto PDF Professional"},
     {239, " Zoom In "},
+    {kAVStrPrefGeneralTitle, kPrefHeaderTitle},
+    {kAVStrPrefGeneralDescription, kPrefHeaderDescription},
+    {kAVStrPrefIdentityTitle, kPrefHeaderTitle},
+    {kAVStrPrefIdentityDescription, kPrefHeaderDescription},
+    {kAVStrPrefPdf2WordTitle, kPrefHeaderTitle},
+    {kAVStrPrefPdf2WordDescription, kPrefHeaderDescription},
+    {kAVStrPrefUpdateTitle, kPrefHeaderTitle},
+    {kAVStrPrefUpdateDescription, kPrefHeaderDescription},
     {kAVStrPasswordOpenCaption, "Password Required to Open File"},
     {kAVStrPasswordPermissionsCaption, "Permissions Password Required"},
+    {kAVStrWebsite, "https://www.veltopdf.com/"},
+    {kAVStrSupport, "https://www.veltopdf.com/support/"},
     {298, "Select text from the page and paste it into another text editing application."},
     {299, "Select part of the page as a snapshot or picture you can paste into another application."},
     {309, "Show all hyperlinks in the document. Select, edit, align, and delete them."},

@@ -7,9 +7,22 @@
 enum AVStringId : ASUns32 {
     kAVStrNoUpdates = 11,
     kAVStrProductName = 129,
+    kAVStrInvalidEmail = 145,
     kAVStrCheckingForUpdates = 238,
+    // The Preferences dialog's header: a title and a description per panel.
+    kAVStrPrefGeneralTitle = 272,
+    kAVStrPrefGeneralDescription = 273,
+    kAVStrPrefIdentityTitle = 276,
+    kAVStrPrefIdentityDescription = 277,
+    kAVStrPrefPdf2WordTitle = 278,
+    kAVStrPrefPdf2WordDescription = 279,
+    kAVStrPrefUpdateTitle = 280,
+    kAVStrPrefUpdateDescription = 281,
     kAVStrPasswordOpenCaption = 285,
     kAVStrPasswordPermissionsCaption = 286,
+    // The About box's links.
+    kAVStrWebsite = 289,
+    kAVStrSupport = 290,
     kAVStrFormFieldsNotice = 314,
     kAVStrUnsupportedFormNotice = 316,
     kAVStrDeselectAll = 425,

@@ -25,6 +25,7 @@
 #include "platform/ui/VqUiIcons.h"
 #include "platform/ui/VqUiIds.h"
 #include "platform/ui/VqUiRibbonMenu.h"
+#include "platform/ui/VqUiTooltips.h"
 
 namespace vq::ui {
 namespace {
@@ -56,7 +57,7 @@ wxBitmap Image(const char* icon, int size)
 
 wxRibbonButtonBar* NewButtonBar(wxRibbonPanel* panel)
 {
-    auto* bar = new wxRibbonButtonBar(panel);
+    auto* bar = new RibbonButtonBar(panel);
     bar->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, [bar](wxRibbonButtonBarEvent& e) {
         Report(bar, e.GetId(), e.GetInt());
     });
@@ -75,7 +76,11 @@ void AddButton(wxRibbonButtonBar* bar, const RibbonElement& e)
     case RibbonKind::SplitButton: kind = wxRIBBON_BUTTON_HYBRID; break;
     default: break;
     }
-    bar->AddButton(id, Utf8(e.text), large, small, wxNullBitmap, wxNullBitmap, kind, Utf8(e.help));
+    bar->AddButton(id, Utf8(e.text), large, small, wxNullBitmap, wxNullBitmap, kind, wxEmptyString);
+    // The button's name is its text; the help describes it, shown with the
+    // name by extended tooltips.
+    if (auto* tips = dynamic_cast<RibbonButtonBar*>(bar))
+        tips->SetButtonTooltip(id, e.text ? e.text : "", e.help ? e.help : "");
 }
 
 wxWindow* NewControl(wxWindow* parent, const RibbonElement& e)
@@ -215,13 +220,10 @@ bool ShowsAsButton(KitClass c)
 }
 
 // What hovering over an element shows: its tooltip (its text when it has
-// none) and, below it, its description.
+// none) and, in the extended style, its description below.
 std::string TipOf(const KitElement& e)
 {
-    std::string tip = e.ToolTip().empty() ? e.Text() : e.ToolTip();
-    if (!e.Description().empty())
-        tip += (tip.empty() ? "" : "\n") + e.Description();
-    return tip;
+    return TooltipText(e.ToolTip().empty() ? e.Text() : e.ToolTip(), e.Description());
 }
 
 // The colour as the kit passes it (0x00BBGGRR) and as the toolkit takes it.
@@ -251,6 +253,7 @@ public:
         Bind(wxEVT_PAINT, [this](wxPaintEvent&) { Paint(); });
         Bind(wxEVT_ENTER_WINDOW, [this](wxMouseEvent&) {
             mHot = true;
+            SetToolTip(wxString::FromUTF8(TooltipText(mName, mDescription)));
             Refresh();
         });
         Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent&) {
@@ -260,6 +263,11 @@ public:
         Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) { mBar->ShowApplicationMenu(false); });
     }
     void SetImage(const wxBitmap& image) { mImage = image; }
+    void SetTip(std::string name, std::string description)
+    {
+        mName = std::move(name);
+        mDescription = std::move(description);
+    }
 
 private:
     void Paint()
@@ -283,6 +291,8 @@ private:
 
     RibbonBar* mBar;
     wxBitmap mImage;
+    std::string mName;
+    std::string mDescription;
     bool mHot = false;
 };
 
@@ -585,7 +595,7 @@ void RibbonBar::BuildPanel(wxWindow* page, KitPanel& model)
             groups = nullptr;
             column = nullptr;
             if (!buttons) {
-                buttons = new wxRibbonButtonBar(panel);
+                buttons = new RibbonButtonBar(panel);
                 row->Add(buttons, 0, wxEXPAND);
                 buttons->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, [this, buttons](wxRibbonButtonBarEvent& ev) {
                     Busy busy(mBusy);
@@ -619,7 +629,9 @@ void RibbonBar::BuildPanel(wxWindow* page, KitPanel& model)
                 big = wxBitmap(withColour);
             }
             buttons->AddButton(id, wxString::FromUTF8(e.Text()), big, small, wxNullBitmap, wxNullBitmap, kind,
-                               wxString::FromUTF8(TipOf(e)));
+                               wxEmptyString);
+            static_cast<RibbonButtonBar*>(buttons)->SetButtonTooltip(
+                id, e.ToolTip().empty() ? e.Text() : e.ToolTip(), e.Description());
             // An element with a large image shows large, as the kit's did
             // while its panel has room (a panel without room folds whole).
             buttons->SetButtonMinSizeClass(id, large ? wxRIBBON_BUTTONBAR_BUTTON_LARGE : wxRIBBON_BUTTONBAR_BUTTON_SMALL);
@@ -726,24 +738,23 @@ void RibbonBar::Rebuild()
             for (const auto& panel : category->Panels())
                 BuildPanel(page, *panel);
         }
-        static_cast<AppButton*>(mAppButton)->SetImage(Image(mModel->ApplicationButton().image, 20));
-        const std::string tip = mModel->ApplicationButton().toolTip +
-                                (mModel->ApplicationButton().description.empty()
-                                     ? std::string()
-                                     : "\n" + mModel->ApplicationButton().description);
-        mAppButton->SetToolTip(wxString::FromUTF8(tip));
+        auto* appButton = static_cast<AppButton*>(mAppButton);
+        appButton->SetImage(Image(mModel->ApplicationButton().image, 20));
+        appButton->SetTip(mModel->ApplicationButton().toolTip, mModel->ApplicationButton().description);
         mAppButton->Show(mModel->MainPanel() != nullptr);
 
         std::vector<RibbonToolStrip::Tool> quick;
         for (int command : mModel->QuickAccessCommands()) {
             const KitElement* e = mModel->FindById(command);
             quick.push_back({command, e ? ElementImage(*e, false) : wxBitmap(),
-                             e ? wxString::FromUTF8(e->ToolTip().empty() ? e->Text() : e->ToolTip()) : wxString()});
+                             e ? (e->ToolTip().empty() ? e->Text() : e->ToolTip()) : std::string(),
+                             e ? e->Description() : std::string()});
         }
         mQuickAccess->SetTools(std::move(quick));
         std::vector<RibbonToolStrip::Tool> tabs;
         for (const auto& e : mModel->TabElements())
-            tabs.push_back({e->Id(), ElementImage(*e, false), wxString::FromUTF8(TipOf(*e))});
+            tabs.push_back({e->Id(), ElementImage(*e, false), e->ToolTip().empty() ? e->Text() : e->ToolTip(),
+                            e->Description()});
         mTabTools->SetTools(std::move(tabs));
     } else {
         mAppButton->Hide();

@@ -8,6 +8,7 @@
 #include <wx/settings.h>
 
 #include "platform/ui/VqUiIds.h"
+#include "platform/ui/VqUiTooltips.h"
 #include "platform/ui/model/VqUiRecentFiles.h"
 
 namespace vq::ui {
@@ -77,8 +78,10 @@ RibbonToolStrip::RibbonToolStrip(RibbonBar* bar) : wxWindow(bar, wxID_ANY), mBar
         if (hot != mHot) {
             mHot = hot;
             UnsetToolTip();
-            if (hot >= 0)
-                SetToolTip(mTools[static_cast<std::size_t>(hot)].tip);
+            if (hot >= 0) {
+                const Tool& tool = mTools[static_cast<std::size_t>(hot)];
+                SetToolTip(wxString::FromUTF8(TooltipText(tool.name, tool.description)));
+            }
             Refresh();
         }
     });

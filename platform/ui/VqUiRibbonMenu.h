@@ -23,10 +23,12 @@ bool CommandEnabled(wxWindow* window, int command);
 
 class RibbonToolStrip : public wxWindow {
 public:
+    // A tool's tip shows its name and, in the extended style, what it does.
     struct Tool {
         int command = 0;
         wxBitmap image;
-        wxString tip;
+        std::string name;
+        std::string description;
         bool enabled = true;
     };
 

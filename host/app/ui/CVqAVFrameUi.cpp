@@ -24,7 +24,9 @@
 #include "host/app/VqAVStrings.h"
 #include "host/viewer/CVqAVAlert.h"
 #include "host/dialogs/ui/CPasswordDlg.h"
+#include "host/dialogs/ui/CVqAboutDlg.h"
 #include "host/dialogs/ui/CVqDefaultViewerDlg.h"
+#include "host/dialogs/ui/CVqPrefDlg.h"
 #include "host/dialogs/ui/CVqUpdateDlg.h"
 #include "host/viewer/CVqAVPageView.h"
 #include "host/viewer/ui/CVqAVPageViewUi.h"
@@ -36,6 +38,7 @@
 #include "platform/ui/VqUiRibbon.h"
 #include "platform/ui/VqUiServices.h"
 #include "platform/ui/VqUiStatusPanes.h"
+#include "platform/ui/VqUiTooltips.h"
 
 namespace {
 
@@ -429,6 +432,23 @@ bool CVqAVFrameUi::AskMakeDefaultViewer(bool& always)
     always = dialog.AlwaysCheck();
     return yes;
 }
+
+void CVqAVFrameUi::ShowPreferences(ASInt32 startPanel)
+{
+    if (!mApp)
+        return;
+    CVqPrefDlg dialog(*mApp, mFrame);
+    dialog.SetStartPanel(startPanel);
+    dialog.DoModal();
+}
+
+void CVqAVFrameUi::ShowAbout()
+{
+    CVqAboutDlg dialog(0, mFrame);
+    dialog.DoModal();
+}
+
+void CVqAVFrameUi::SetExtendedTooltips(bool on) { vq::ui::SetExtendedTooltips(on); }
 
 bool CVqAVFrameUi::RunPasswordDialog(ASInt16 mode, std::string& password)
 {

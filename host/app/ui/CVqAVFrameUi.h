@@ -93,6 +93,9 @@ public:
     void ShowUpdateOffer(const UpdateOffer& offer, ASCab preferences) override;
     void ShowNoUpdate() override;
     bool AskMakeDefaultViewer(bool& always) override;
+    void ShowPreferences(ASInt32 startPanel) override;
+    void ShowAbout() override;
+    void SetExtendedTooltips(bool on) override;
 
     void SetFrameCaption(const std::string& caption) override;
     void ShowFormsInfoBar(ASInt32 kind) override;
