@@ -332,7 +332,10 @@ RibbonBar::RibbonBar(wxWindow* parent, long style) : wxRibbonBar(parent, wxID_AN
     mAppButton = new AppButton(this);
     mQuickAccess = new RibbonToolStrip(this);
     mTabTools = new RibbonToolStrip(this);
+    // A bar without a model (one filled from tables) shows none of them.
     mAppButton->Hide();
+    mQuickAccess->Hide();
+    mTabTools->Hide();
     Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
         PlaceTabRow();
         e.Skip();
@@ -410,8 +413,8 @@ void RibbonBar::ScheduleSync()
         return;
     mSyncPending = true;
     CallAfter([this] {
-        if (mBusy > 0)
-            return;  // taken up again when the handler is done
+        if (!mSyncPending || mBusy > 0)
+            return;  // done already, or taken up again when the handler is done
         SyncNow();
     });
 }
@@ -765,6 +768,9 @@ void RibbonBar::Rebuild()
     if (mModel && GetPageCount() > 0) {
         const int active = std::clamp(mModel->ActiveCategory(), 0, static_cast<int>(GetPageCount()) - 1);
         SetActivePage(static_cast<size_t>(active));
+        // The first page was placed as it came, under a tab row measured
+        // without tabs.
+        RepositionPage(GetPage(active));
         const bool minimized = mModel->Minimized();
         if (minimized != (GetDisplayMode() != wxRIBBON_BAR_PINNED))
             ShowPanels(minimized ? wxRIBBON_BAR_MINIMIZED : wxRIBBON_BAR_PINNED);
@@ -795,17 +801,19 @@ void RibbonBar::PlaceTabRow()
         left += kAppButtonWidth + kTabRowGap;
     }
     const wxSize quick = mQuickAccess->GetSize();
+    const bool hasQuick = mModel && !mQuickAccess->Tools().empty();
     mQuickAccess->Move(left, (tabHeight - quick.y) / 2);
-    mQuickAccess->Show(quick.x > 0);
-    if (quick.x > 0)
+    mQuickAccess->Show(hasQuick);
+    if (hasQuick)
         left += quick.x + kTabRowGap;
     const wxSize size = GetClientSize();
     int right = size.x;
     if ((GetWindowStyleFlag() & wxRIBBON_BAR_SHOW_TOGGLE_BUTTON) && GetArtProvider())
         right = GetArtProvider()->GetBarToggleButtonArea(wxRect(size)).x;
-    const wxSize tools = mTabTools->GetSize();
+    const bool hasTools = mModel && !mTabTools->Tools().empty();
+    const wxSize tools = hasTools ? mTabTools->GetSize() : wxSize();
     mTabTools->Move(right - kTabRowGap - tools.x, (tabHeight - tools.y) / 2);
-    mTabTools->Show(tools.x > 0);
+    mTabTools->Show(hasTools);
     SetTabCtrlMargins(left, size.x - right + tools.x + 2 * kTabRowGap);
 }
 

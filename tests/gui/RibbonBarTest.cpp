@@ -339,6 +339,8 @@ TEST_F(RibbonBarTest, TheWindowFollowsTheModelAndTheModelTheWindow)
     EXPECT_EQ(FindRibbonButtonBar(frame, 21020), nullptr) << "not before the idle time";
     guitest::Settle(50);
     EXPECT_NE(FindRibbonButtonBar(frame, 21020), nullptr);
+    EXPECT_EQ(Page(ribbon->GetActivePage())->GetPosition().y, ribbon->TabRect(0).GetBottom() + 1)
+        << "the rebuilt page stands under the tab row";
 
     // The tab and the hidden panels the model holds show; the user's
     // choices go back to it.
