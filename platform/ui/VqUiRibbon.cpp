@@ -230,18 +230,6 @@ std::string TipOf(const KitElement& e)
 wxColour FromColorRef(std::uint32_t c) { return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 std::uint32_t ToColorRef(std::uint32_t rgb) { return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16); }
 
-// Marks a handler that runs a command or a drop-down, so a change of the
-// model meanwhile does not take the pages away under it.
-class Busy {
-public:
-    explicit Busy(int& depth) : mDepth(depth) { ++mDepth; }
-    ~Busy() { --mDepth; }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-
-private:
-    int& mDepth;
-};
 
 // The application button: the model's image on a raised square at the left
 // of the tab row; a click opens the application menu.
@@ -407,6 +395,17 @@ void RibbonBar::ModelGone()
     ScheduleSync();
 }
 
+RibbonBar::BusyScope::BusyScope(RibbonBar& bar) : mBar(bar) { ++mBar.mBusy; }
+
+RibbonBar::BusyScope::~BusyScope()
+{
+    // A change that came while the handler ran shows now.
+    if (--mBar.mBusy == 0 && mBar.mSyncPending) {
+        mBar.mSyncPending = false;
+        mBar.ScheduleSync();
+    }
+}
+
 void RibbonBar::ScheduleSync()
 {
     if (mSyncPending)
@@ -520,7 +519,7 @@ void RibbonBar::DropDown(KitElement& element)
     else if (auto* tools = dynamic_cast<wxRibbonToolBar*>(window))
         rect = tools->GetToolRect(shown->second.wxId);
     wxWindow* from = window ? window : this;
-    Busy busy(mBusy);
+    BusyScope busy(*this);
     element.OnShowPopupMenu();
     if (!KitElement::IsLive(&element))
         return;
@@ -601,7 +600,7 @@ void RibbonBar::BuildPanel(wxWindow* page, KitPanel& model)
                 buttons = new RibbonButtonBar(panel);
                 row->Add(buttons, 0, wxEXPAND);
                 buttons->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, [this, buttons](wxRibbonButtonBarEvent& ev) {
-                    Busy busy(mBusy);
+                    BusyScope busy(*this);
                     KitElement* element = ElementAt(buttons, ev.GetId());
                     const bool colour = element && element->Class() == KitClass::ColorButton;
                     SendCommand(buttons, ProgramId(ev.GetId()), colour ? static_cast<int>(element->Color()) : ev.GetInt());
@@ -652,12 +651,12 @@ void RibbonBar::BuildPanel(wxWindow* page, KitPanel& model)
                 groups->SetRows(1, 3);
                 row->Add(groups, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 2);
                 groups->Bind(wxEVT_RIBBONTOOLBAR_CLICKED, [this, groups](wxRibbonToolBarEvent& ev) {
-                    Busy busy(mBusy);
+                    BusyScope busy(*this);
                     SendCommand(groups, ProgramId(ev.GetId()), ev.GetInt());
                 });
                 groups->Bind(wxEVT_RIBBONTOOLBAR_DROPDOWN_CLICKED, [this, groups](wxRibbonToolBarEvent& ev) {
                     if (KitElement* element = ElementAt(groups, ev.GetId())) {
-                        Busy busy(mBusy);
+                        BusyScope busy(*this);
                         element->OnShowPopupMenu();
                         if (KitElement::IsLive(element)) {
                             std::unique_ptr<wxMenu> menu = BuildDropDown(*element);

@@ -135,6 +135,19 @@ public:
     void SchemeChanged();
 
 private:
+    // Marks a handler that runs a command or a drop-down: a change of the
+    // model meanwhile shows once it is done, not under it.
+    class BusyScope {
+    public:
+        explicit BusyScope(RibbonBar& bar);
+        ~BusyScope();
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        RibbonBar& mBar;
+    };
+
     void ModelChanged(bool structure) override;
     void ModelGone() override;
     void ScheduleSync();

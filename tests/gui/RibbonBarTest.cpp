@@ -342,6 +342,22 @@ TEST_F(RibbonBarTest, TheWindowFollowsTheModelAndTheModelTheWindow)
     EXPECT_EQ(Page(ribbon->GetActivePage())->GetPosition().y, ribbon->TabRect(0).GetBottom() + 1)
         << "the rebuilt page stands under the tab row";
 
+    // A change made while a command runs (here one that waits for the
+    // display meanwhile, as a dialog does) shows once the command is done.
+    frame->Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
+        if (ProgramId(e.GetId()) != 33093)
+            return e.Skip();
+        Add(view->AddPanel("During", {}), Button(21021, "During", 3));
+        guitest::Settle(50);
+    });
+    wxRibbonButtonBar* bar = FindRibbonButtonBar(frame, 33093);
+    wxRibbonButtonBarEvent click(wxEVT_RIBBONBUTTONBAR_CLICKED, WxId(33093), bar, bar->GetItemById(WxId(33093)));
+    click.SetEventObject(bar);
+    bar->ProcessWindowEvent(click);
+    EXPECT_EQ(FindRibbonButtonBar(frame, 21021), nullptr) << "not under the command";
+    guitest::Settle(50);
+    EXPECT_NE(FindRibbonButtonBar(frame, 21021), nullptr);
+
     // The tab and the hidden panels the model holds show; the user's
     // choices go back to it.
     model.SetActiveCategory(1);

@@ -607,6 +607,29 @@ TEST_F(Ribbon, TextsCrossTheTableAsUtf8)
     VqAVRibbonCheckBoxDestroy(check);
 }
 
+TEST_F(Ribbon, AButtonTakesAViewerMenuAsItsDropDown)
+{
+    AVMenu menu = VqAVMenuNew("Stamps", "Test:Stamps", nullptr);
+    AVRibbonKitElement button = Button("Stamps");
+    VqAVRibbonButtonSetMenu(button, menu, true);
+    EXPECT_EQ(K(button)->Menu(), menu);
+    EXPECT_TRUE(K(button)->DefaultCommand()) << "the flag makes the main part a command of its own";
+    EXPECT_TRUE(K(button)->HasDropDown());
+    VqAVRibbonButtonSetMenu(button, menu, false);
+    EXPECT_FALSE(K(button)->DefaultCommand());
+
+    // A removed menu and a box are passed over.
+    AVRibbonKitElement other = Button("Other");
+    VqAVMenuRemove(menu);
+    VqAVRibbonButtonSetMenu(other, menu, true);
+    EXPECT_EQ(K(other)->Menu(), nullptr);
+    AVMenu live = VqAVMenuNew("Live", "Test:Live", nullptr);
+    AVRibbonKitElement check = Keep(VqAVRibbonCheckBoxNew("Check", -1));
+    VqAVRibbonButtonSetMenu(check, live, true);
+    EXPECT_EQ(K(check)->Menu(), nullptr);
+    VqAVMenuRemove(live);
+}
+
 TEST_F(Ribbon, TheApplicationMenuKeepsItsOwnTree)
 {
     // Nothing goes into a menu the standard ribbon has not made yet.
