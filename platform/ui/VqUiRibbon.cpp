@@ -421,8 +421,8 @@ void RibbonBar::ScheduleSync()
 void RibbonBar::SyncNow()
 {
     mSyncPending = false;
-    mStructureChanged = false;
-    Rebuild();
+    const bool structure = std::exchange(mStructureChanged, false);
+    Rebuild(structure);
 }
 
 KitElement* RibbonBar::ElementAt(const wxWindow* window, int wxId) const
@@ -720,14 +720,17 @@ void RibbonBar::BuildPanel(wxWindow* page, KitPanel& model)
     panel->Realize();
 }
 
-void RibbonBar::Rebuild()
+void RibbonBar::Rebuild(bool structure)
 {
     // What the user changed on the window since it last showed the model
     // goes to the model first, so the model's older state does not undo it.
     TakeDisplayMode();
     mBuilding = true;
     Freeze();
-    CloseApplicationMenu();
+    if (structure || !mModel)
+        CloseApplicationMenu();
+    else if (mAppMenu)
+        mAppMenu->Refresh();
     HideKeyTips();
     mShown.clear();
     mElementAt.clear();

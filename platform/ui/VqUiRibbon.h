@@ -151,7 +151,9 @@ private:
     void ModelChanged(bool structure) override;
     void ModelGone() override;
     void ScheduleSync();
-    void Rebuild();
+    // Makes the pages again; an open application menu stays unless the
+    // model's structure changed (its rows point at elements).
+    void Rebuild(bool structure);
     void UpdateContents();
     void PlaceTabRow();
     void BuildPanel(wxWindow* page, KitPanel& panel);
