@@ -14,6 +14,7 @@
 #include "host/dialogs/CVqDocPropInitialViewModel.h"
 #include "host/dialogs/CVqDocPropSummaryModel.h"
 #include "host/dialogs/VqDocPropText.h"
+#include "host/app/VqAVStrings.h"
 #include "tests/host/DocumentSupport.h"
 
 namespace {
@@ -510,6 +511,29 @@ TEST_F(DocumentProperties, FontNamesTypesAndEncodingsOfHandMadeFonts)
                         "Arial,Bold | TrueType | Ansi | 1",
                     }))
         << "one font object on two pages once; the same name in two objects twice";
+}
+
+TEST_F(DocumentProperties, TheCommandOpensTheDialogOnTheActiveDocumentAndShowsANewTitle)
+{
+    CVqAVCommandTable& commands = app.AppFrame().Commands();
+    EXPECT_FALSE(commands.Update(CVqAVAppFrame::kCmdDocumentProperties).enabled);
+    CVqAVDoc* doc = Open(Write("caption.pdf", OnePagePdf("/ViewerPreferences << /DisplayDocTitle true >>")));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(commands.Update(CVqAVAppFrame::kCmdDocumentProperties).enabled);
+
+    // The user types a title and presses OK.
+    ui.onProperties = [&] {
+        CVqDocPropSummaryModel model;
+        model.Load(doc->GetPDDoc());
+        model.Value(CVqDocPropSummaryModel::kTitle) = kGreek;
+        model.Write(doc->GetPDDoc());
+    };
+    ui.captions.clear();
+    EXPECT_TRUE(commands.Execute(CVqAVAppFrame::kCmdDocumentProperties));
+    EXPECT_EQ(ui.propertiesShown, std::vector<ASInt32>{0});
+    ASSERT_FALSE(ui.captions.empty());
+    EXPECT_EQ(ui.captions.back(), std::string(AVLoadString(kAVStrProductName)) + " - " + kGreek);
+    EXPECT_TRUE(doc->IsModified());
 }
 
 }  // namespace
