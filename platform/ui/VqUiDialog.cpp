@@ -514,7 +514,9 @@ bool TemplatePanel::CreateFromTemplate(wxWindow* parent, const DialogTemplate& t
     SetFont(font);
     mBase = MeasureBaseUnits(font);
     SetSize(UnitsToPixelsX(tmpl.widthUnits, mBase), UnitsToPixelsY(tmpl.heightUnits, mBase));
-    CreateTemplateControls(this, tmpl, mBase, font);
+    CreateTemplateControls(this, tmpl, mBase, font, [this](wxWindow* p, const ControlTemplate& c, const wxRect& r) {
+        return CreateCustomControl(p, c, r);
+    });
     UpdateData(false);
     OnInitDialog();
     return true;
