@@ -423,7 +423,9 @@ void DataExchange::ComboText(int id, std::string& value)
     wxWindow* w = Control(id);
     if (!Live() || !w)
         return;
-    if (auto* choice = dynamic_cast<wxChoice*>(w)) {
+    // An editable combo box is a choice too on some toolkits; its text is
+    // what was typed, not the selected item.
+    if (auto* choice = dynamic_cast<wxChoice*>(w); choice && !dynamic_cast<wxComboBox*>(w)) {
         if (mSaving)
             value = choice->GetStringSelection().utf8_string();
         else

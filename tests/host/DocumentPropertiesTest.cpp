@@ -220,6 +220,29 @@ TEST_F(DocumentProperties, TheBaseUrlMakesAndRemovesTheUriDictionaryAndInfoIsMad
     EXPECT_TRUE(QpdfCheck(dir.path() / "bare-saved.pdf"));
 }
 
+TEST_F(DocumentProperties, WithoutThePermissionToChangePropertiesNothingIsWritten)
+{
+    // The user password opens it without 0x20 (qpdf: annotate=n).
+    const fs::path file = Copy("security/r4-aes-128.pdf", "locked.pdf");
+    ui.passwords = {"user"};
+    CVqAVDoc* doc = Open(file);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(VqPDDocGetPermissions(doc->GetPDDoc()) & 0x20, 0);
+    CVqDocPropSummaryModel summary;
+    ASSERT_TRUE(summary.Load(doc->GetPDDoc()));
+    EXPECT_FALSE(summary.Editable());
+    EXPECT_EQ(summary.Value(CVqDocPropSummaryModel::kTitle), "Secret title");
+    summary.Value(CVqDocPropSummaryModel::kTitle) = "Changed";
+    EXPECT_TRUE(summary.Write(doc->GetPDDoc())) << "accepted, without writing";
+    CVqDocPropInitialViewModel view;
+    ASSERT_TRUE(view.Load(doc->GetPDDoc()));
+    EXPECT_FALSE(view.Editable());
+    view.Current().layout = 2;
+    EXPECT_TRUE(view.Write(doc->GetPDDoc()));
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(ReadInfoText(InfoOf(doc), "Title"), "Secret title");
+}
+
 TEST_F(DocumentProperties, InitialViewReadsTheCatalog)
 {
     struct Case {
