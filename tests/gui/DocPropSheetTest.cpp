@@ -46,6 +46,13 @@ TEST_F(DocPropSheet, RefusedPagesAndMagnificationsComeBackAndOkWritesTheRest)
                     auto* dialog = static_cast<CVqDocPropDlg*>(w);
                     V* view = dialog->InitialView();
                     ASSERT_NE(view, nullptr);
+                    // Ctrl+T from a control of a tab selects the next tab.
+                    wxKeyEvent key(wxEVT_CHAR_HOOK);
+                    key.m_keyCode = 'T';
+                    key.m_controlDown = true;
+                    key.SetEventObject(dialog->Summary());
+                    dialog->GetEventHandler()->ProcessEvent(key);
+                    EXPECT_EQ(dialog->Tabs()->GetCurrentPanel(), dialog->Fonts());
                     dialog->Tabs()->ShowPanel(CVqDocPropDlg::kTabInitialView);
                     auto* page = Control<wxTextCtrl>(view, V::kPage);
                     auto* zoom = Control<wxComboBox>(view, V::kZoom);
