@@ -330,8 +330,13 @@ void RecordingHost::Reset()
 {
     ASSERT_NE(base_[0], nullptr) << "the core library did not load";
     UnregisterAll();
-    for (auto& [name, cab] : State().sections)
-        VqASCabDestroy(cab);
+    // A cab of a core that was restarted since is no longer the core's.
+    for (auto& [name, cab] : State().sections) {
+        try {
+            VqASCabDestroy(cab);
+        } catch (const CVqException&) {
+        }
+    }
     State() = HostState{};
     State().activeDoc = reinterpret_cast<AVDoc>(&gDoc);
     Menus().clear();
@@ -346,9 +351,15 @@ void RecordingHost::Unbuild(int selector) { av_[selector] = nullptr; }
 void RecordingHost::UnregisterAll()
 {
     auto live = State().live;
-    for (const HostState::Registration& r : live)
-        if (r.type <= 1000 && gCoreUnregister)
+    for (const HostState::Registration& r : live) {
+        if (r.type > 1000 || !gCoreUnregister)
+            continue;
+        try {
             reinterpret_cast<NotifyProc>(gCoreUnregister)(r.type, r.owner, r.proc, r.data);
+        } catch (const CVqException&) {
+            // The core restarted since, and forgot it.
+        }
+    }
     State().live.clear();
 }
 
