@@ -175,11 +175,15 @@ void AddCommentsCheckBox(AVRibbonBar bar)
     const ASAtom name = Atom(kCommentsPaneName);
     if (!VqAVRibbonGetPanel(bar, home, showHide))
         VqAVRibbonAddPanel(bar, home, showHide, "Show&Hide", nullptr);
+    // The check box is the plug-in's until the ribbon takes it.
     AVRibbonElement element = VqAVRibbonGetPanelElement(bar, home, showHide, name);
-    if (element)
-        VqAVRibbonCheckBoxDestroy(box);
-    else
+    bool placed = false;
+    if (!element) {
         element = VqAVRibbonAddPanelElement(bar, home, showHide, name, box);
+        placed = element != nullptr;
+    }
+    if (!placed)
+        VqAVRibbonCheckBoxDestroy(box);
     if (!element)
         return;
     VqAVRibbonElementSetExecuteProc(element, &CommentsPaneToggle, nullptr);

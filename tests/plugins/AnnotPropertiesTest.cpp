@@ -28,7 +28,7 @@ protected:
     void TearDown() override
     {
         VqASCabDestroy(cab);
-        RecordingHost::Get().UnregisterAll();
+        RecordingHost::Get().Release();
     }
     ASCab cab = nullptr;
 };

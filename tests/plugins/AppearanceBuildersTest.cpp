@@ -27,7 +27,7 @@ namespace {
 class AppearanceBuilders : public ::testing::Test {
 protected:
     void SetUp() override { RecordingHost::Get().Reset(); }
-    void TearDown() override { RecordingHost::Get().UnregisterAll(); }
+    void TearDown() override { RecordingHost::Get().Release(); }
 };
 
 CosObj Sub(CosObj dict, std::initializer_list<const char*> path)

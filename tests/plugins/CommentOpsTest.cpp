@@ -21,7 +21,7 @@ namespace {
 class CommentOps : public ::testing::Test {
 protected:
     void SetUp() override { RecordingHost::Get().Reset(); }
-    void TearDown() override { RecordingHost::Get().UnregisterAll(); }
+    void TearDown() override { RecordingHost::Get().Release(); }
 };
 
 // The text CosStringToAnsi gives for a string of those bytes.

@@ -120,4 +120,5 @@ TEST(NoteIcon, SavedNoteDrawsTheSameInPopplerAndOurs)
         EXPECT_LT(differing, ours.width * ours.height / 100) << differing << " pixels differ";
     }
     r.exit();
+    RecordingHost::Get().Release();
 }

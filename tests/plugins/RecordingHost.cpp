@@ -329,6 +329,18 @@ void RecordingHost::Fill()
 void RecordingHost::Reset()
 {
     ASSERT_NE(base_[0], nullptr) << "the core library did not load";
+    Release();
+    State() = HostState{};
+    State().activeDoc = reinterpret_cast<AVDoc>(&gDoc);
+    Menus().clear();
+    Items().clear();
+    Fill();
+    base_[kCommentServicesEntry] = nullptr;
+    Bind(base_);
+}
+
+void RecordingHost::Release()
+{
     UnregisterAll();
     // A cab of a core that was restarted since is no longer the core's.
     for (auto& [name, cab] : State().sections) {
@@ -337,13 +349,7 @@ void RecordingHost::Reset()
         } catch (const CVqException&) {
         }
     }
-    State() = HostState{};
-    State().activeDoc = reinterpret_cast<AVDoc>(&gDoc);
-    Menus().clear();
-    Items().clear();
-    Fill();
-    base_[kCommentServicesEntry] = nullptr;
-    Bind(base_);
+    State().sections.clear();
 }
 
 void RecordingHost::Unbuild(int selector) { av_[selector] = nullptr; }

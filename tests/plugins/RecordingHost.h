@@ -76,6 +76,8 @@ public:
     void Unbuild(int selector);
     // Takes back every notification still registered (the core's too).
     void UnregisterAll();
+    // Ends a test: the registrations and the preference sections go.
+    void Release();
     // Calls the host notification's procedures, the last registered first,
     // with the client data only (1002 and the like).
     void Broadcast(ASInt32 type);

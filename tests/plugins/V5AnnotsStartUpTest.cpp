@@ -49,7 +49,7 @@ protected:
     {
         v5annots::ResetPlugIn();
         v5annots::SetCommentsPaneWindowMaker(nullptr, nullptr);
-        RecordingHost::Get().UnregisterAll();
+        RecordingHost::Get().Release();
     }
 
     static ASInt32 Start()
