@@ -124,6 +124,7 @@ public:
     {
         ++loops;
         lastRepeatMs = repeatMs;
+        trackingSeen = view && view->IsTracking();
         steps.clear();
         for (const AVDevPoint& p : path) {
             pointer = p;
@@ -178,6 +179,7 @@ public:
     AVTrackEnd trackEnd = AVTrackEnd::Released;
     int loops = 0;
     unsigned lastRepeatMs = 0;
+    bool trackingSeen = false;  // the view said it was tracking when the loop began
     std::size_t overlaysAtEnd = 0;  // overlays shown when the loop ended
     std::vector<std::vector<vq::ui::OverlayShape>> steps;
 };
