@@ -3,11 +3,15 @@
 // (rubber band, snapped drag) run in the real view with the mouse played by
 // the test, ended by release and by Escape; and a fake plug-in's tool drags
 // a rubber band from a press on the page, kept mid-drag as
-// build-asan/screenshots/VeltoPDF-rubber-band.png.
+// build-asan/screenshots/VeltoPDF-rubber-band.png, and again with the
+// display's own mouse and keys, whose right click shows the view's menu
+// (VeltoPDF-tool-menu.png).
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <wx/uiaction.h>
 
 #include "host/app/CVqAVDoc.h"
 #include "host/viewer/CVqAVPageView.h"
@@ -209,6 +213,75 @@ TEST_F(MainProgramRubberBand, AFakeToolDragsABandFromAPressOnThePage)
     EXPECT_NE(text.find("FakeTool tool active"), std::string::npos) << text;
     EXPECT_NE(text.find("FakeTool band 60,80,300,200"), std::string::npos) << text;
     EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(MainProgramRubberBand, TheDisplaysMouseAndKeysReachTheView)
+{
+    fs::copy_file(fs::path(VQ_FAKE_WINDOWS_PLUGIN_DIR) / "FakeTool.vpp", dir.path() / "plug_ins/FakeTool.vpp");
+    const fs::path log = dir.path() / "plugins.log";
+    setenv("VQ_FAKE_PLUGIN_LOG", log.c_str(), 1);
+    SampleRun s(dir.path());
+    ASSERT_TRUE(s.run.started);
+    CVqAVPageView& v = s.View();
+    v.SetLayoutMode(kAVLayoutSinglePage);
+    s.Repaint();
+    v.SetPageNum(v.CurrentPage());
+    wxWindow* canvas = s.Window()->Canvas();
+    const wxPoint from = canvas->ClientToScreen(ClientOf(v, 60, 80));
+    const wxPoint to = canvas->ClientToScreen(ClientOf(v, 200, 150));
+
+    // The press starts the tool's loop; inside it a timer moves the pointer
+    // and lets the button go, as a person's hand would.
+    wxUIActionSimulator person;
+    person.MouseMove(from);
+    guitest::Settle(100);
+    int ticks = 0;
+    vq::ui::SetTimer(kStepTimer, 50, [&](unsigned) {
+        ++ticks;
+        if (ticks == 2)
+            person.MouseMove(to);
+        else if (ticks == 5)
+            person.MouseUp();
+    });
+    person.MouseDown();
+    auto logged = [&] {
+        std::ifstream in(log);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    for (int i = 0; i < 100 && logged().find("band") == std::string::npos; ++i)
+        guitest::Settle(50);
+    vq::ui::KillTimer(kStepTimer);
+    unsetenv("VQ_FAKE_PLUGIN_LOG");
+    EXPECT_NE(logged().find("FakeTool band 60,80,200,150"), std::string::npos) << logged();
+    EXPECT_FALSE(canvas->HasCapture());
+
+    // The press gave the page the keyboard.
+    EXPECT_EQ(wxWindow::FindFocus(), canvas);
+    person.Char(WXK_END);
+    guitest::Settle(200);
+    EXPECT_EQ(v.CurrentPage(), v.PageCount() - 1);
+    person.Char(WXK_HOME);
+    guitest::Settle(200);
+    EXPECT_EQ(v.CurrentPage(), 0);
+
+    // A right click nobody takes shows the view's menu (kept as
+    // VeltoPDF-tool-menu.png); Escape closes it and nothing runs.
+    bool shown = false;
+    ticks = 0;
+    vq::ui::SetTimer(kStepTimer, 100, [&](unsigned) {
+        if (++ticks == 4) {
+            shown = true;
+            guitest::KeepScreenshot("VeltoPDF-tool-menu");
+            person.Char(WXK_ESCAPE);
+        }
+    });
+    person.MouseClick(wxMOUSE_BTN_RIGHT);
+    for (int i = 0; i < 60 && !shown; ++i)
+        guitest::Settle(50);
+    guitest::Settle(200);
+    vq::ui::KillTimer(kStepTimer);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(v.CurrentPage(), 0);
 }
 
 }  // namespace

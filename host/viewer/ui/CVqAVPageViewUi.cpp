@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include <wx/scrolbar.h>
+#include <wx/weakref.h>
 
 #include "host/app/VqAVRaise.h"
 #include "host/viewer/CVqAVPageView.h"
@@ -245,6 +246,8 @@ void CVqAVPageViewUi::OnMouse(wxMouseEvent& event)
     const wxPoint saved = mEventPoint;
     mInEvent = true;
     mEventPoint = event.GetPosition();
+    // A tool may close the document, and this window with it.
+    wxWeakRef<wxWindow> alive(this);
     VqAVGuardedCall([&] {
         if (type == wxEVT_LEFT_DOWN)
             mView->OnLButtonDown();
@@ -261,6 +264,8 @@ void CVqAVPageViewUi::OnMouse(wxMouseEvent& event)
         } else if (type == wxEVT_LEAVE_WINDOW)
             mView->OnMouseLeave();
     });
+    if (!alive)
+        return;
     mEventPoint = saved;
     mInEvent = !outer;
 }
@@ -327,8 +332,11 @@ AVTrackEnd CVqAVPageViewUi::TrackMouse(const std::function<void(AVDevPoint clien
     // started it.
     const bool inEvent = mInEvent;
     mInEvent = false;
+    wxWeakRef<wxWindow> alive(this);
     const vq::ui::MouseLoopEnd end = vq::ui::RunMouseLoop(
         mCanvas, [&](const wxPoint& p) { track({p.x, p.y}); }, input, repeatMs);
+    if (!alive)
+        return AVTrackEnd::Quit;
     mInEvent = inEvent;
     switch (end) {
     case vq::ui::MouseLoopEnd::Released: return AVTrackEnd::Released;
