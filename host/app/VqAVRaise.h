@@ -4,6 +4,8 @@
 // the exception is thrown here with the same code.
 
 #include <new>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "core/hft/VqErrorCodes.h"
@@ -45,11 +47,18 @@ bool VqAVGuardedCall(Call&& call)
     }
 }
 
-// Writes a failure the host carries on after to the core's error log.
+// Writes a failure the host carries on after to the core's error log, each
+// kind once a run: a procedure that fails on every pointer move would
+// otherwise fill the log.
 inline void VqAVLogFailure(const char* what, ASErrorCode code)
 {
-    if (vq::hft::Slot(vq::hft::kServicesHFT, 16))
-        VqAVGuardedCall([&] { vq::hft::VqASReportError(what, code, 0, __FILE__, __LINE__); });
+    static std::set<std::pair<std::string, ASErrorCode>> logged;
+    if (!vq::hft::Slot(vq::hft::kServicesHFT, 16))
+        return;
+    VqAVGuardedCall([&] {
+        if (logged.emplace(what, code).second)
+            vq::hft::VqASReportError(what, code, 0, __FILE__, __LINE__);
+    });
 }
 
 // Calls into a plug-in's procedure while the host handles a window message:

@@ -5,6 +5,7 @@
 // translation; scrolling by keys and the wheel; hover and the cursor; the
 // "AVTool" menu; and the annotation hit tests.
 
+#include <fstream>
 #include <map>
 #include <stdexcept>
 
@@ -254,6 +255,11 @@ TEST_F(PageViewInputTest, ClicksTravelFromClickProceduresToTheToolToTheAnnotatio
     app.Registries().RegisterViewProc(CVqAVRegistries::ViewProcKind::Click,
                                       reinterpret_cast<AVRecordProc>(&ClickProc), laterName);
     ui.keys.shift = true;
+    // The core's error log, where failures of procedures go.
+    const char* logKey = "Software\\BOLM PDF\\Velto PDF Professional";
+    vq::sys::Value logPath;
+    logPath.text = (dir.path() / "plugins.log").string();
+    ASSERT_TRUE(vq::sys::WriteValue(vq::sys::Hive::CurrentUser, logKey, "PluginLog", logPath));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         S().answers = c.answers;
@@ -262,6 +268,19 @@ TEST_F(PageViewInputTest, ClicksTravelFromClickProceduresToTheToolToTheAnnotatio
         EXPECT_NO_THROW(v.OnLButtonDown());
         EXPECT_EQ(Log(), c.log);
     }
+    // Once more: the same failure is logged once.
+    S().throwing = {"FakeTool click"};
+    v.OnLButtonDown();
+    Log();
+    vq::sys::DeleteValue(vq::sys::Hive::CurrentUser, logKey, "PluginLog");
+    std::ifstream in(logPath.text);
+    const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t count = 0;
+    for (std::size_t at = logged.find("A tool's click procedure failed"); at != std::string::npos;
+         at = logged.find("A tool's click procedure failed", at + 1))
+        ++count;
+    EXPECT_EQ(count, 1u) << logged;
+    EXPECT_NE(logged.find("A page-view click procedure failed"), std::string::npos);
     EXPECT_GT(window.focused, 0) << "a press gives the view the keyboard focus";
     CosObj focus{};
     ASSERT_TRUE(v.GetFocusAnnot(&focus));
