@@ -196,6 +196,7 @@ ASInt32 CVqAVApp::InitInstance(const Options& options)
     SetDefaultIcon();
     EnsureUserConfigFolder();
     mPreferences.Open();
+    ApplyTooltipPreference();
     mActiveDoc = nullptr;
     mRegistries.SetActiveTool(nullptr);
     CVqAVPageView::RegisterNotifications(*this, true);
@@ -650,6 +651,17 @@ void CVqAVApp::ScheduleUpdateCheck()
     ASCab prefs = mPreferences.GetSection("kPreferences");
     if (TakeScheduledUpdateCheck(prefs, mUpdateSettings.Now()))
         RunUpdateCheck(mUi, prefs, mUpdateSettings, false);
+}
+
+void CVqAVApp::ApplyTooltipPreference()
+{
+    bool extended = true;
+    try {
+        if (ASCab prefs = mPreferences.GetSection("kPreferences"))
+            extended = VqASCabGetBool(prefs, "kPrefAppExtendedTooltips", true) != 0;
+    } catch (...) {
+    }
+    mUi.SetExtendedTooltips(extended);
 }
 
 void CVqAVApp::CheckDefaultViewer()

@@ -149,6 +149,13 @@ public:
     // false when it cannot be; removing answers 0 or the system's error code.
     virtual bool InstallDialogKeyHook() { return false; }
     virtual ASInt32 RemoveDialogKeyHook() { return 0; }
+    // The Preferences dialog, modal, opened at a top-level panel (0 to 4;
+    // any other index opens the first), and the About box.
+    virtual void ShowPreferences(ASInt32 startPanel) {}
+    virtual void ShowAbout() {}
+    // The style of every tooltip: extended (a command's name and what it
+    // does) or plain (its name).
+    virtual void SetExtendedTooltips(bool on) {}
 };
 
 class CVqAVApp {
@@ -259,6 +266,9 @@ public:
     ASBool SetDefaultIcon();
     // Start-up: the update check when the schedule says one is due.
     void ScheduleUpdateCheck();
+    // Start-up: the tooltips in the style "kPrefAppExtendedTooltips" asks for
+    // (extended when it is not set).
+    void ApplyTooltipPreference();
     // The last step of start-up: unless the user turned it off, offers to
     // make the program the default PDF and FDF viewer.
     void CheckDefaultViewer();

@@ -97,6 +97,10 @@ void CVqAVAppFrame::BindCommands()
         });
 
     t.Bind(kCmdToggleStatusBar, kCmdToggleStatusBar, [&app](ASInt32) { app.Ui().ToggleStatusBar(); });
+    t.Bind(kCmdPreferences, kCmdPreferences, [&app](ASInt32) { app.Ui().ShowPreferences(-1); });
+    // The help menu's "About" item and the framework's About command.
+    t.Bind(kCmdHelpAbout, kCmdHelpAbout, [&app](ASInt32) { app.Ui().ShowAbout(); });
+    t.Bind(kCmdAppAbout, kCmdAppAbout, [&app](ASInt32) { app.Ui().ShowAbout(); });
     t.Bind(kCmdFullScreen, kCmdFullScreen, [&app](ASInt32) { app.Ui().ToggleFullScreen(); });
 
     // The tab group commands act on the active document, where its place

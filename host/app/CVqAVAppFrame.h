@@ -1,11 +1,11 @@
 #pragma once
 // The main frame's own logic, without windows: its command table and the
 // commands it carries out itself (the application look, the file commands,
-// the tab groups, the status bar, the information bar, the form program and
-// the bookmark at the current view), and the workspace values it keeps
-// between runs (the look, the docking layout, the tab groups). The window
-// layer (CVqAVAppUi) binds its toolkit's commands to the table and does
-// what only a window can.
+// the tab groups, the status bar, the information bar, the form program,
+// the bookmark at the current view, Preferences and About), and the
+// workspace values it keeps between runs (the look, the docking layout, the
+// tab groups). The window layer (CVqAVAppUi) binds its toolkit's commands
+// to the table and does what only a window can.
 
 #include <string>
 #include <vector>
@@ -35,6 +35,7 @@ public:
     // Command ids the frame carries out.
     enum Command : ASInt32 {
         kCmdAddBookmark = 115,
+        kCmdPreferences = 137,
         kCmdFillOutForm = 319,
         kCmdHideInfoBar = 321,
         kCmdAcroFormsOptions = 322,
@@ -49,11 +50,13 @@ public:
         kCmdLookBlack = 32877,
         kCmdLookAqua = 32878,
         kCmdLookSilver = 32879,
+        kCmdHelpAbout = 33037,
         kCmdFullScreen = 33067,
         kCmdFileOpen = 57601,
         kCmdFileClose = 57602,
         kCmdFileSave = 57603,
         kCmdFileSaveAs = 57604,
+        kCmdAppAbout = 57664,
         kCmdToggleStatusBar = 59393,
     };
     // Where the workspace values live in the user's settings.

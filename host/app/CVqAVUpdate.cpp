@@ -22,12 +22,6 @@ constexpr const char* kMsgCannotConnect =
 
 constexpr int kProgressStep = 25;
 
-// Times are kept as 32-bit numbers in the preferences.
-ASInt32 StoredTime(std::int64_t seconds)
-{
-    return static_cast<ASInt32>(std::clamp<std::int64_t>(seconds, INT_MIN, INT_MAX));
-}
-
 // The leading number of text as the C library reads one (blanks, a sign,
 // digits); 0 when there is none.
 long LeadingNumber(const std::string& text)
@@ -69,6 +63,11 @@ ASInt32 UpdateIntervalSeconds(ASInt32 interval)
     case kUpdateMonthly: return 2592000;
     default: return 0;
     }
+}
+
+ASInt32 StoredUpdateTime(std::int64_t seconds)
+{
+    return static_cast<ASInt32>(std::clamp<std::int64_t>(seconds, INT_MIN, INT_MAX));
 }
 
 std::int64_t UpdateCheckSettings::Now() const
@@ -239,7 +238,7 @@ bool TakeScheduledUpdateCheck(ASCab preferences, std::int64_t now)
         if (now < next)
             return false;
         vq::hft::VqASCabPutInt(preferences, kPrefUpdateNextCheckControl,
-                               StoredTime(now + UpdateIntervalSeconds(interval)));
+                               StoredUpdateTime(now + UpdateIntervalSeconds(interval)));
         return true;
     } catch (...) {
         return false;
@@ -272,7 +271,7 @@ void StoreDontCheckForUpdates(ASCab preferences, bool dontCheck, std::int64_t no
             interval = kUpdateWeekly;
         vq::hft::VqASCabPutInt(preferences, kPrefUpdateCheckingInterval, interval);
         vq::hft::VqASCabPutInt(preferences, kPrefUpdateNextCheckControl,
-                               StoredTime(now + UpdateIntervalSeconds(interval)));
+                               StoredUpdateTime(now + UpdateIntervalSeconds(interval)));
     } catch (...) {
     }
 }

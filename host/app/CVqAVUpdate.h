@@ -27,6 +27,8 @@ enum UpdateInterval : ASInt32 { kUpdateDaily = 0, kUpdateWeekly = 1, kUpdateMont
 // and for any other value. Every place that computes a next check time
 // (start-up, the update dialog, the preferences panel) uses this.
 ASInt32 UpdateIntervalSeconds(ASInt32 interval);
+// A time as the preferences keep it: a 32-bit number, held to its range.
+ASInt32 StoredUpdateTime(std::int64_t seconds);
 
 // The service the program asks.
 inline constexpr const char* kUpdateServiceEndpoint =

@@ -1,8 +1,8 @@
 // The host's viewer-table services of the application's registries, the
-// notification routing of selectors 41 and 42, the preference sections and
-// the dialog-window set of ReservedHFT (host/viewer/VqAVModelessDialogs.h).
-// Each runs on the application object of the process; without one it raises
-// 0x40000001.
+// notification routing of selectors 41 and 42, the preference sections, the
+// Preferences dialog and the dialog-window set of ReservedHFT
+// (host/viewer/VqAVModelessDialogs.h). Each runs on the application object
+// of the process; without one it raises 0x40000001.
 
 #include "host/app/CVqAVApp.h"
 #include "host/app/VqAVRaise.h"
@@ -185,6 +185,13 @@ void VqAVAppUnregisterForPageViewRightClicks(AVPageViewClickProc proc)
 ASCab VqAVAppGetPreferenceSection(const char* name)
 {
     return VqAVService([&] { return App().Preferences().GetSection(name); });
+}
+
+// The dialog runs modally inside the call; the plug-in gets control back
+// once the user closed it.
+void VqAVAppShowPreferences(ASInt32 panel)
+{
+    VqAVService([&] { App().Ui().ShowPreferences(panel); });
 }
 
 ASInt32 VqAVAppRegisterDialogWindow(void* window) { return AddModelessDialogHook(window); }

@@ -6,6 +6,10 @@
 
 namespace {
 
+constexpr const char* kPrefHeaderTitle = "Changing your preferences in Velto PDF";
+constexpr const char* kPrefHeaderDescription =
+    "Use your preferences to customize how your Velto PDF Professional looks, functions, updates, and converts.";
+
 // Sorted by id. The texts are the ones users see, kept word for word.
 constexpr BPStringEntry kHostStrings[] = {
     {kAVStrNoUpdates,
@@ -15,6 +19,7 @@ constexpr BPStringEntry kHostStrings[] = {
     {kAVStrToolMenuHand, "Hand"},
     {kAVStrToolMenuZoomIn, "Zoom In "},
     {kAVStrToolMenuZoomOut, "Zoom Out"},
+    {kAVStrInvalidEmail, "The email address contains illegal characters or has invalid format."},
     {kAVStrCheckingForUpdates, "Checking for updates to Velto PDF Professional"},
     {kAVStrToolMenuNextPage, "&Next Page"},
     {kAVStrToolMenuPrevPage, "Pre&vious Page"},
@@ -24,8 +29,18 @@ constexpr BPStringEntry kHostStrings[] = {
     {kAVStrToolMenuFind, "&Find"},
     {kAVStrToolMenuSelectAll, "Select All"},
     {kAVStrToolMenuDeselectAll, "Deselect All"},
+    {kAVStrPrefGeneralTitle, kPrefHeaderTitle},
+    {kAVStrPrefGeneralDescription, kPrefHeaderDescription},
+    {kAVStrPrefIdentityTitle, kPrefHeaderTitle},
+    {kAVStrPrefIdentityDescription, kPrefHeaderDescription},
+    {kAVStrPrefPdf2WordTitle, kPrefHeaderTitle},
+    {kAVStrPrefPdf2WordDescription, kPrefHeaderDescription},
+    {kAVStrPrefUpdateTitle, kPrefHeaderTitle},
+    {kAVStrPrefUpdateDescription, kPrefHeaderDescription},
     {kAVStrPasswordOpenCaption, "Password Required to Open File"},
     {kAVStrPasswordPermissionsCaption, "Permissions Password Required"},
+    {kAVStrWebsite, "https://www.veltopdf.com/"},
+    {kAVStrSupport, "https://www.veltopdf.com/support/"},
     {kAVStrFormFieldsNotice, "This document contains fillable form fields."},
     {kAVStrUnsupportedFormNotice, "Document contains unsupported form fields"},
     {kAVStrDeselectAll, "D&eselect All"},

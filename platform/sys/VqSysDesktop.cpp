@@ -74,6 +74,14 @@ std::string HomeFolder()
     return home;
 }
 
+std::string LoginName()
+{
+    if (const struct passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_name && *pw->pw_name)
+        return pw->pw_name;
+    const std::string logname = Env("LOGNAME");
+    return logname.empty() ? Env("USER") : logname;
+}
+
 std::string XdgFolder(const char* variable, const char* fallbackUnderHome)
 {
     const std::string value = Env(variable);

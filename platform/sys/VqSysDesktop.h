@@ -9,6 +9,9 @@ namespace vq::sys {
 
 // $HOME, or the user's home folder from the password database.
 std::string HomeFolder();
+// The name the user logged in with: the password database's entry of the
+// process's user, else $LOGNAME or $USER; empty when none of them says.
+std::string LoginName();
 // The folder an XDG variable names, ending with '/'; a value that is not an
 // absolute path counts as unset, and then fallbackUnderHome under the home
 // folder is used (".config/", ".local/share/").

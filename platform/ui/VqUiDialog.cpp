@@ -8,6 +8,8 @@
 #include <wx/combobox.h>
 #include <wx/dcscreen.h>
 #include <wx/gauge.h>
+#include <wx/hyperlink.h>
+#include <wx/generic/hyperlink.h>
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
@@ -23,6 +25,7 @@
 
 #include "platform/ui/VqUiIds.h"
 #include "platform/ui/VqUiMessageBox.h"
+#include "platform/ui/VqUiServices.h"
 #include "platform/ui/model/VqUiDataExchange.h"
 
 namespace vq::ui {
@@ -113,6 +116,17 @@ wxWindow* CreateControl(wxWindow* parent, const ControlTemplate& c, const wxRect
         return new wxTreeCtrl(parent, id, pos, size, wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT);
     case ControlKind::Custom:
         return new wxPanel(parent, id, pos, size);
+    case ControlKind::Link: {
+        // The generic control, drawn the same on every desktop; a click goes
+        // to the desktop's handler through our own service, not the
+        // toolkit's browser launcher.
+        // A link whose owner sets its text later shows a blank until then
+        // (the toolkit refuses a link with neither text nor target).
+        auto* link = new wxGenericHyperlinkCtrl(parent, id, text.empty() ? wxString(" ") : text, text, pos, size,
+                                                wxNO_BORDER | wxHL_ALIGN_LEFT);
+        link->Bind(wxEVT_HYPERLINK, [](wxHyperlinkEvent& e) { OpenWithDesktop(e.GetURL().utf8_string()); });
+        return link;
+    }
     }
     return nullptr;
 }

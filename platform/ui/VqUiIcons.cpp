@@ -44,11 +44,20 @@ wxBitmapBundle IconBundle(const std::string& name)
                                    wxSize(24, 24));
 }
 
-wxBitmap IconBitmap(const std::string& name, int size)
+wxBitmap IconPicture(const std::string& name, const wxSize& size)
 {
     const wxBitmapBundle bundle = IconBundle(name);
-    return bundle.IsOk() && size > 0 ? bundle.GetBitmap(wxSize(size, size)) : wxBitmap();
+    if (!bundle.IsOk() || size.x <= 0 || size.y <= 0)
+        return wxBitmap();
+    // The toolkit marks a bundle's bitmap of another size than the SVG's
+    // default as scaled, and then draws it at the default size; this one is
+    // drawn at its own.
+    wxBitmap bitmap = bundle.GetBitmap(size);
+    bitmap.SetScaleFactor(1.0);
+    return bitmap;
 }
+
+wxBitmap IconBitmap(const std::string& name, int size) { return IconPicture(name, wxSize(size, size)); }
 
 std::vector<wxBitmap> ImageStrip(const std::vector<std::string>& names, int size)
 {

@@ -16,8 +16,11 @@ namespace vq::ui {
 bool HasIcon(const std::string& name);
 // The icon at any size; an empty bundle when there is no such icon.
 wxBitmapBundle IconBundle(const std::string& name);
-// The icon drawn at size by size pixels; an invalid bitmap when unknown.
+// The icon drawn at size by size pixels, and shown at that size; an invalid
+// bitmap when unknown.
 wxBitmap IconBitmap(const std::string& name, int size);
+// A picture of any shape, drawn to fit size with its proportions kept.
+wxBitmap IconPicture(const std::string& name, const wxSize& size);
 // An image strip: the icons of names in order, each size by size, so an
 // image is addressed by its index. An unknown name takes a blank
 // (transparent) image, so the indexes of the rest hold.

@@ -12,6 +12,7 @@
 
 #include "platform/ui/VqUiIcons.h"
 #include "platform/ui/VqUiIds.h"
+#include "platform/ui/VqUiTooltips.h"
 
 namespace vq::ui {
 namespace {
@@ -43,7 +44,7 @@ wxBitmap Image(const char* icon, int size)
 
 wxRibbonButtonBar* NewButtonBar(wxRibbonPanel* panel)
 {
-    auto* bar = new wxRibbonButtonBar(panel);
+    auto* bar = new RibbonButtonBar(panel);
     bar->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, [bar](wxRibbonButtonBarEvent& e) {
         Report(bar, e.GetId(), e.GetInt());
     });
@@ -62,7 +63,11 @@ void AddButton(wxRibbonButtonBar* bar, const RibbonElement& e)
     case RibbonKind::SplitButton: kind = wxRIBBON_BUTTON_HYBRID; break;
     default: break;
     }
-    bar->AddButton(id, Utf8(e.text), large, small, wxNullBitmap, wxNullBitmap, kind, Utf8(e.help));
+    bar->AddButton(id, Utf8(e.text), large, small, wxNullBitmap, wxNullBitmap, kind, wxEmptyString);
+    // The button's name is its text; the help describes it, shown with the
+    // name by extended tooltips.
+    if (auto* tips = dynamic_cast<RibbonButtonBar*>(bar))
+        tips->SetButtonTooltip(id, e.text ? e.text : "", e.help ? e.help : "");
 }
 
 wxWindow* NewControl(wxWindow* parent, const RibbonElement& e)

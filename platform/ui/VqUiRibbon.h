@@ -41,7 +41,9 @@ struct RibbonElement {
     RibbonKind kind;
     const char* text;  // UTF-8; null is empty
     const char* icon;  // one of our icons (VqUiIcons.h); null: none
-    const char* help;  // tooltip; null: none
+    // What the element does: the tooltip of boxes and galleries; a button's
+    // tooltip is its text, with this below it when tooltips are extended.
+    const char* help;  // null: none
     int width;         // boxes and galleries, in pixels; 0: the default
 };
 

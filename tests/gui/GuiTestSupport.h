@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <deque>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <wx/app.h>
 #include <wx/filename.h>
+#include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
 #include "platform/ui/VqUiCommonDialogs.h"
@@ -59,6 +62,62 @@ inline wxImage KeepScreenshot(const std::string& name)
     EXPECT_TRUE(vqtest::SavePng(shot, folder + "/" + name + ".png")) << name;
     return shot;
 }
+
+// The top-level window of type T that is shown; null when none.
+template <class T>
+T* Shown()
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<T*>(w); d && d->IsShown())
+            return d;
+    return nullptr;
+}
+
+// What the control of the program id shows: an edit's value, any other
+// control's label.
+inline std::string Text(wxWindow* dialog, int id)
+{
+    wxWindow* w = dialog->FindWindow(vq::ui::WxId(id));
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(w))
+        return edit->GetValue().utf8_string();
+    return w ? w->GetLabel().utf8_string() : std::string();
+}
+
+// The person at the screen, for windows that run modally: each step waits
+// for its window, lets it show for a moment, then acts on it. The steps run
+// on a timer of the given id.
+class Script {
+public:
+    using Find = std::function<wxWindow*()>;
+    using Act = std::function<void(wxWindow*)>;
+
+    explicit Script(unsigned timerId) : mTimer(timerId)
+    {
+        vq::ui::SetTimer(mTimer, 40, [this](unsigned) {
+            if (mSteps.empty())
+                return;
+            wxWindow* w = mSteps.front().first();
+            if (!w) {
+                mTicks = 0;
+                return;
+            }
+            if (++mTicks < 8)
+                return;
+            mTicks = 0;
+            const Act act = mSteps.front().second;
+            mSteps.pop_front();
+            act(w);
+        });
+    }
+    ~Script() { vq::ui::KillTimer(mTimer); }
+    void Then(Find find, Act act) { mSteps.emplace_back(std::move(find), std::move(act)); }
+    bool Done() const { return mSteps.empty(); }
+
+private:
+    unsigned mTimer;
+    std::deque<std::pair<Find, Act>> mSteps;
+    int mTicks = 0;
+};
 
 class GuiTest : public ::testing::Test {
 protected:

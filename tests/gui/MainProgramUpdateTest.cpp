@@ -5,7 +5,6 @@
 // offer with its details (kept as build-asan/screenshots/VeltoPDF-update.png),
 // the answer that there is no update, and a progress window that cancels.
 
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -32,7 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr unsigned kScriptTimer = 79;
 constexpr const char* kNamespace = "http://test.invalid/webservices/";
 constexpr const char* kDownload = "https://downloads.test.invalid/VeltoPDF-5.1.2.tar.gz";
 
@@ -47,57 +45,6 @@ std::string Answer(const std::string& available)
            "Forms remember their last values.</updatedetails><url>" +
            kDownload + "</url></CheckForUpdateResult></CheckForUpdateResponse></soap:Body></soap:Envelope>";
 }
-
-template <class T>
-T* Shown()
-{
-    for (wxWindow* w : wxTopLevelWindows)
-        if (auto* d = dynamic_cast<T*>(w); d && d->IsShown())
-            return d;
-    return nullptr;
-}
-
-std::string Text(wxWindow* dialog, int id)
-{
-    wxWindow* w = dialog->FindWindow(vq::ui::WxId(id));
-    if (auto* edit = dynamic_cast<wxTextCtrl*>(w))
-        return edit->GetValue().utf8_string();
-    return w ? w->GetLabel().utf8_string() : std::string();
-}
-
-// The person at the screen: each step waits for its window, lets it show
-// for a moment, then acts on it.
-class Script {
-public:
-    using Find = std::function<wxWindow*()>;
-    using Act = std::function<void(wxWindow*)>;
-
-    Script()
-    {
-        vq::ui::SetTimer(kScriptTimer, 40, [this](unsigned) {
-            if (mSteps.empty())
-                return;
-            wxWindow* w = mSteps.front().first();
-            if (!w) {
-                mTicks = 0;
-                return;
-            }
-            if (++mTicks < 8)
-                return;
-            mTicks = 0;
-            const Act act = mSteps.front().second;
-            mSteps.pop_front();
-            act(w);
-        });
-    }
-    ~Script() { vq::ui::KillTimer(kScriptTimer); }
-    void Then(Find find, Act act) { mSteps.emplace_back(std::move(find), std::move(act)); }
-    bool Done() const { return mSteps.empty(); }
-
-private:
-    std::deque<std::pair<Find, Act>> mSteps;
-    int mTicks = 0;
-};
 
 class MainProgramUpdate : public guitest::GuiTest {
 protected:
@@ -141,18 +88,18 @@ TEST_F(MainProgramUpdate, OffersTheUpdateAndTheDefaultViewerThenChecksWhenAsked)
         return true;
     });
 
-    Script script;
+    guitest::Script script(79);
     // Start-up: the scheduled check's offer, closed.
     std::string installed, offered, date;
-    script.Then([] { return Shown<CVqUpdateDlg>(); },
+    script.Then([] { return guitest::Shown<CVqUpdateDlg>(); },
                 [&](wxWindow* w) {
-                    installed = Text(w, CVqUpdateDlg::kInstalledVersion);
-                    offered = Text(w, CVqUpdateDlg::kUpdateVersion);
-                    date = Text(w, CVqUpdateDlg::kReleaseDate);
+                    installed = guitest::Text(w, CVqUpdateDlg::kInstalledVersion);
+                    offered = guitest::Text(w, CVqUpdateDlg::kUpdateVersion);
+                    date = guitest::Text(w, CVqUpdateDlg::kReleaseDate);
                     guitest::Press(w, vq::ui::kIdCancel);
                 });
     // Then the question: the box cleared, "Yes".
-    script.Then([] { return Shown<CVqDefaultViewerDlg>(); },
+    script.Then([] { return guitest::Shown<CVqDefaultViewerDlg>(); },
                 [&](wxWindow* w) {
                     EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-default-viewer")));
                     auto* box = static_cast<wxCheckBox*>(w->FindWindow(vq::ui::WxId(CVqDefaultViewerDlg::kAlwaysCheck)));
@@ -191,9 +138,9 @@ TEST_F(MainProgramUpdate, OffersTheUpdateAndTheDefaultViewerThenChecksWhenAsked)
     // The user asks: the offer with its details; "Don't check" ticked, then
     // "Download Update..." opens the address in the browser.
     std::string details;
-    script.Then([] { return Shown<CVqUpdateDlg>(); },
+    script.Then([] { return guitest::Shown<CVqUpdateDlg>(); },
                 [&](wxWindow* w) {
-                    details = Text(w, CVqUpdateDlg::kDetails);
+                    details = guitest::Text(w, CVqUpdateDlg::kDetails);
                     EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-update")));
                     auto* box = static_cast<wxCheckBox*>(w->FindWindow(vq::ui::WxId(CVqUpdateDlg::kDontCheck)));
                     EXPECT_FALSE(box->GetValue());
@@ -214,9 +161,9 @@ TEST_F(MainProgramUpdate, OffersTheUpdateAndTheDefaultViewerThenChecksWhenAsked)
     // No update.
     server.SetReply({200, Answer("false")});
     std::string none;
-    script.Then([] { return Shown<CVqNoUpdateDlg>(); },
+    script.Then([] { return guitest::Shown<CVqNoUpdateDlg>(); },
                 [&](wxWindow* w) {
-                    none = Text(w, CVqNoUpdateDlg::kMessage);
+                    none = guitest::Text(w, CVqNoUpdateDlg::kMessage);
                     guitest::Press(w, vq::ui::kIdOk);
                 });
     RunUpdateCheck(ui, prefs, app.UpdateSettings(), true);
@@ -229,7 +176,7 @@ TEST_F(MainProgramUpdate, OffersTheUpdateAndTheDefaultViewerThenChecksWhenAsked)
     server.SetReply({200, "", true});
     app.UpdateSettings().userTimeoutMs = 60000;
     int position = -1;
-    script.Then([] { return Shown<CVqUpdateProgressDlg>(); },
+    script.Then([] { return guitest::Shown<CVqUpdateProgressDlg>(); },
                 [&](wxWindow* w) {
                     position = static_cast<CVqUpdateProgressDlg*>(w)->Position();
                     guitest::Press(w, vq::ui::kIdCancel);
@@ -240,7 +187,7 @@ TEST_F(MainProgramUpdate, OffersTheUpdateAndTheDefaultViewerThenChecksWhenAsked)
     EXPECT_TRUE(script.Done());
     EXPECT_EQ(position, 75);
     EXPECT_TRUE(messages.empty()) << messages.front();
-    EXPECT_EQ(Shown<CVqUpdateProgressDlg>(), nullptr);
+    EXPECT_EQ(guitest::Shown<CVqUpdateProgressDlg>(), nullptr);
 
     ui.Frame()->Close(true);
     guitest::Settle(100);

@@ -157,6 +157,7 @@ TEST_F(IconTest, EveryIconDrawsAtTheBarsSizes)
             const wxBitmap bitmap = IconBitmap(kIcons[i].name, size);
             ASSERT_TRUE(bitmap.IsOk()) << "an SVG the loader cannot read";
             EXPECT_EQ(bitmap.GetSize(), wxSize(size, size));
+            EXPECT_EQ(bitmap.GetScaleFactor(), 1.0) << "shown at the SVG's default size instead";
             const wxImage image = bitmap.ConvertToImage();
             EXPECT_GT(Opaque(image), size * size / 10) << "an icon that draws (almost) nothing";
         }

@@ -214,6 +214,9 @@ public:
         always = answerAlways;
         return answerYes;
     }
+    void ShowPreferences(ASInt32 startPanel) override { preferencesShown.push_back(startPanel); }
+    void ShowAbout() override { ++aboutShown; }
+    void SetExtendedTooltips(bool on) override { tooltipStyles.push_back(on); }
 
     std::vector<std::string> chosen;  // what the open-file dialog answers
     std::vector<std::string> alerts;
@@ -276,6 +279,9 @@ public:
     int defaultViewerAsked = 0;
     bool answerYes = false;     // the default-viewer question's answer
     bool answerAlways = true;   // and its box
+    std::vector<ASInt32> preferencesShown;  // the start panel of each
+    int aboutShown = 0;
+    std::vector<bool> tooltipStyles;  // true extended, false plain
 
 private:
     void Activate(CVqAVDoc* doc)

@@ -12,7 +12,7 @@ class SysDesktop : public testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* name : {"XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CURRENT_DESKTOP"})
+        for (const char* name : {"XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CURRENT_DESKTOP", "USER", "LOGNAME"})
             saved.emplace_back(name, std::getenv(name) ? std::getenv(name) : "");
     }
     void TearDown() override
@@ -33,6 +33,15 @@ TEST_F(SysDesktop, XdgFoldersTakeAbsolutePathsOnly)
     EXPECT_EQ(vq::sys::XdgConfigHome(), vq::sys::HomeFolder() + "/.config/");
     setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
     EXPECT_EQ(vq::sys::CurrentDesktops(), (std::vector<std::string>{"ubuntu", "gnome"}));
+}
+
+TEST_F(SysDesktop, LoginNameIsTheAccountsWhateverTheEnvironmentSays)
+{
+    setenv("USER", "someone-else", 1);
+    setenv("LOGNAME", "someone-else", 1);
+    std::string name;
+    ASSERT_EQ(vq::sys::RunProgram(vq::sys::FindProgram("id"), {"-un"}, &name, 5000), 0);
+    EXPECT_EQ(vq::sys::LoginName() + "\n", name);
 }
 
 TEST_F(SysDesktop, RunsAHelperToItsEndOrItsTimeLimit)

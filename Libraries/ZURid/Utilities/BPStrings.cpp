@@ -8,7 +8,16 @@ namespace {
 
 // Sorted by id. The texts are the messages users see, kept word for word.
 constexpr BPStringEntry kUtilityStrings[] = {
+    {18006, "mm"},
+    {18007, "cm"},
+    {18008, "pt"},
+    {18009, "In"},
     {18010, "Invalid PDEImage object"},
+    {18011, "Invalid image type"},
+    {18012, "Error in creating the image"},
+    {18013, "No image to save"},
+    {18014, "Error in saving the image"},
+    {18015, "Cannot insert an invalid image"},
     {18017, "Error in creating stream: \"%s\""},
     {18018, "Invalid jpeg color space. Unable to open the image."},
     {18019, "Invalid color space in the PDF. Unable to write the image."},

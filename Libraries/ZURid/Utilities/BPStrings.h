@@ -1,7 +1,7 @@
 #pragma once
 // String tables of a module: a sorted constant array of {id, UTF-8 text},
 // looked up without any window dependency. Each module registers its own
-// table; the utility texts (18010 to 18058) are shared by every copy of the
+// table; the utility texts (18006 to 18058) are shared by every copy of the
 // library and found when the module's table has no entry for an id.
 
 #include <cstddef>
@@ -21,7 +21,16 @@ struct BPStringEntry {
 
 // Message ids stored by the library's operations.
 enum BPMessageId : ASUns32 {
+    kBPMsgUnitMillimetre = 18006,
+    kBPMsgUnitCentimetre = 18007,
+    kBPMsgUnitPoint = 18008,
+    kBPMsgUnitInch = 18009,
     kBPMsgInvalidImage = 18010,
+    kBPMsgInvalidImageType = 18011,
+    kBPMsgCannotCreateImage = 18012,
+    kBPMsgNoImageToSave = 18013,
+    kBPMsgCannotSaveImage = 18014,
+    kBPMsgCannotInsertImage = 18015,
     kBPMsgCannotCreateStream = 18017,
     kBPMsgBadJpegColorSpace = 18018,
     kBPMsgCannotWriteColorSpace = 18019,

@@ -28,7 +28,9 @@
 #include "host/app/VqAVStrings.h"
 #include "host/viewer/CVqAVAlert.h"
 #include "host/dialogs/ui/CPasswordDlg.h"
+#include "host/dialogs/ui/CVqAboutDlg.h"
 #include "host/dialogs/ui/CVqDefaultViewerDlg.h"
+#include "host/dialogs/ui/CVqPrefDlg.h"
 #include "host/dialogs/ui/CVqUpdateDlg.h"
 #include "host/viewer/CVqAVPageView.h"
 #include "host/viewer/ui/CVqAVPageViewUi.h"
@@ -39,6 +41,7 @@
 #include "platform/ui/VqUiMessageBox.h"
 #include "platform/ui/VqUiServices.h"
 #include "platform/ui/VqUiStatusPanes.h"
+#include "platform/ui/VqUiTooltips.h"
 
 namespace {
 
@@ -214,21 +217,29 @@ void CVqAVFrameUi::BuildRibbon()
     // The viewer fills the ribbon's categories; until then Home holds the
     // File commands and the frame's own, so the frame has its shape.
     auto* home = new wxRibbonPage(mFrame->Ribbon(), wxID_ANY, "Home");
-    auto* file = new wxRibbonPanel(home, wxID_ANY, "File");
-    auto* buttons = new wxRibbonButtonBar(file);
     const wxSize size(32, 32);
-    buttons->AddButton(vq::ui::WxId(kCmdFileOpen), "Open", wxArtProvider::GetBitmap(wxART_FILE_OPEN, wxART_TOOLBAR, size));
-    buttons->AddButton(vq::ui::WxId(kCmdFileSave), "Save", wxArtProvider::GetBitmap(wxART_FILE_SAVE, wxART_TOOLBAR, size));
-    buttons->AddButton(vq::ui::WxId(kCmdFileSaveAs), "Save As",
-                       wxArtProvider::GetBitmap(wxART_FILE_SAVE_AS, wxART_TOOLBAR, size));
-    mFileButtons = buttons;
+    auto add = [](vq::ui::RibbonButtonBar* bar, int command, const char* name, const wxBitmap& image,
+                  const char* description, bool dropDown = false) {
+        const int id = command ? vq::ui::WxId(command) : wxID_ANY;
+        wxRibbonButtonBarButtonBase* button = dropDown ? bar->AddDropdownButton(id, name, image)
+                                                       : bar->AddButton(id, name, image, wxEmptyString);
+        bar->SetButtonTooltip(bar->GetItemId(button), name, description);
+    };
 
-    auto* window = new wxRibbonPanel(home, wxID_ANY, "Window");
-    mWindowButtons = new wxRibbonButtonBar(window);
-    mWindowButtons->AddDropdownButton(wxID_ANY, "Style", vq::ui::IconBitmap("color-scheme", 32));
-    mWindowButtons->AddButton(vq::ui::WxId(CVqAVAppFrame::kCmdToggleStatusBar), "Status Bar",
-                              vq::ui::IconBitmap("status-bar", 32));
-    mWindowButtons->Bind(wxEVT_RIBBONBUTTONBAR_DROPDOWN_CLICKED, [](wxRibbonButtonBarEvent& e) {
+    auto* file = new vq::ui::RibbonButtonBar(new wxRibbonPanel(home, wxID_ANY, "File"));
+    add(file, kCmdFileOpen, "Open", wxArtProvider::GetBitmap(wxART_FILE_OPEN, wxART_TOOLBAR, size),
+        "Open one or more PDF files.");
+    add(file, kCmdFileSave, "Save", wxArtProvider::GetBitmap(wxART_FILE_SAVE, wxART_TOOLBAR, size),
+        "Save the changes of the document.");
+    add(file, kCmdFileSaveAs, "Save As", wxArtProvider::GetBitmap(wxART_FILE_SAVE_AS, wxART_TOOLBAR, size),
+        "Save the document as another file.");
+    mFileButtons = file;
+
+    auto* window = new vq::ui::RibbonButtonBar(new wxRibbonPanel(home, wxID_ANY, "Window"));
+    add(window, 0, "Style", vq::ui::IconBitmap("color-scheme", 32), "Choose the colour scheme of the window.", true);
+    add(window, CVqAVAppFrame::kCmdToggleStatusBar, "Status Bar", vq::ui::IconBitmap("status-bar", 32),
+        "Show or hide the status bar.");
+    window->Bind(wxEVT_RIBBONBUTTONBAR_DROPDOWN_CLICKED, [](wxRibbonButtonBarEvent& e) {
         static const char* const kLooks[] = {"Office 2007 (luna)", "Office 2007 (black)", "Office 2007 (aqua)",
                                              "Office 2007 (silver)"};
         wxMenu menu;
@@ -236,6 +247,14 @@ void CVqAVFrameUi::BuildRibbon()
             menu.AppendRadioItem(vq::ui::WxId(CVqAVAppFrame::kCmdLookLuna + i), kLooks[i]);
         e.PopupMenu(&menu);
     });
+    mWindowButtons = window;
+
+    auto* program = new vq::ui::RibbonButtonBar(new wxRibbonPanel(home, wxID_ANY, "Program"));
+    add(program, CVqAVAppFrame::kCmdPreferences, "Preferences", vq::ui::IconBitmap("preferences", 32),
+        "Change how Velto PDF Professional looks, works, updates and converts.");
+    add(program, CVqAVAppFrame::kCmdAppAbout, "About", vq::ui::IconBitmap("about", 32),
+        "The version, the licence and the notices of Velto PDF Professional.");
+    mProgramButtons = program;
     mFrame->RealizeRibbon();
 }
 
@@ -427,7 +446,7 @@ void CVqAVFrameUi::UpdateCommands()
     CVqAVCommandTable* table = Commands();
     if (!mFrame || !table)
         return;
-    for (wxRibbonButtonBar* bar : {mFileButtons, mWindowButtons}) {
+    for (wxRibbonButtonBar* bar : {mFileButtons, mWindowButtons, mProgramButtons}) {
         if (!bar)
             continue;
         for (size_t i = 0; i < bar->GetButtonCount(); ++i) {
@@ -467,6 +486,23 @@ bool CVqAVFrameUi::AskMakeDefaultViewer(bool& always)
     always = dialog.AlwaysCheck();
     return yes;
 }
+
+void CVqAVFrameUi::ShowPreferences(ASInt32 startPanel)
+{
+    if (!mApp)
+        return;
+    CVqPrefDlg dialog(*mApp, mFrame);
+    dialog.SetStartPanel(startPanel);
+    dialog.DoModal();
+}
+
+void CVqAVFrameUi::ShowAbout()
+{
+    CVqAboutDlg dialog(0, mFrame);
+    dialog.DoModal();
+}
+
+void CVqAVFrameUi::SetExtendedTooltips(bool on) { vq::ui::SetExtendedTooltips(on); }
 
 bool CVqAVFrameUi::RunPasswordDialog(ASInt16 mode, std::string& password)
 {

@@ -42,10 +42,11 @@ public:
     // The application the windows report to; set once it exists.
     void Attach(CVqAVApp& app) { mApp = &app; }
     vq::ui::MainFrame* Frame() const { return mFrame; }
-    // The ribbon's Open, Save and Save As buttons, and its Style and Status
-    // Bar buttons.
+    // The ribbon's Open, Save and Save As buttons, its Style and Status Bar
+    // buttons, and its Preferences and About buttons.
     wxRibbonButtonBar* FileButtons() const { return mFileButtons; }
     wxRibbonButtonBar* WindowButtons() const { return mWindowButtons; }
+    wxRibbonButtonBar* ProgramButtons() const { return mProgramButtons; }
     // The information bar (a docked pane) and its Options button.
     wxPanel* InfoBar() const { return mInfoBar; }
     wxWindow* InfoOptionsButton() const { return mInfoOptions; }
@@ -96,6 +97,9 @@ public:
     void ShowUpdateOffer(const UpdateOffer& offer, ASCab preferences) override;
     void ShowNoUpdate() override;
     bool AskMakeDefaultViewer(bool& always) override;
+    void ShowPreferences(ASInt32 startPanel) override;
+    void ShowAbout() override;
+    void SetExtendedTooltips(bool on) override;
 
     void SetFrameCaption(const std::string& caption) override;
     void ShowFormsInfoBar(ASInt32 kind) override;
@@ -138,6 +142,7 @@ private:
     vq::ui::ProgressPane* mProgress = nullptr;
     wxRibbonButtonBar* mFileButtons = nullptr;
     wxRibbonButtonBar* mWindowButtons = nullptr;
+    wxRibbonButtonBar* mProgramButtons = nullptr;
     wxPanel* mInfoBar = nullptr;
     wxStaticText* mInfoText = nullptr;
     wxWindow* mInfoOptions = nullptr;

@@ -25,6 +25,7 @@ enum class ControlKind : std::uint8_t {
     Progress,
     TreeView,
     Custom,         // a window the dialog creates itself in the place given
+    Link,           // a link button: shows its text, opens its target with the desktop
 };
 
 // Style bits of controls that the dialogs name; the rest of a control's look

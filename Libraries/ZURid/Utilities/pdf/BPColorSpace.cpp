@@ -5,6 +5,7 @@
 
 #include "Libraries/ZURid/Utilities/BPStrings.h"
 #include "Libraries/ZURid/Utilities/CBPError.h"
+#include "Libraries/ZURid/Utilities/pdf/BPPDEReference.h"
 #include "Libraries/ZURid/Utilities/pdf/CBPCosArray.h"
 #include "Libraries/ZURid/Utilities/pdf/CBPCosStream.h"
 #include "core/hft/VqHFTCall.h"
@@ -249,7 +250,9 @@ ASInt32 GetPDEImageColorSpaceCode(PDEImage image)
         hft::VqPDEImageGetCosObj(image, &stream);
         return GetStreamColorSpaceCode(nullptr, stream);
     }
-    return GetPDEColorSpaceCode(hft::VqPDEImageGetColorSpace(image));
+    // The image's colour space is the caller's to release.
+    const BPPDEReference space = BPPDEReference::Adopt(hft::VqPDEImageGetColorSpace(image));
+    return GetPDEColorSpaceCode(reinterpret_cast<PDEColorSpace>(space.Get()));
 }
 
 ASInt32 GetPDEColorSpaceCode(PDEColorSpace space)
@@ -297,7 +300,8 @@ ASInt32 GetPDEImageComponentCount(PDEImage image)
         }
         return 0;
     }
-    const PDEColorSpace space = hft::VqPDEImageGetColorSpace(image);
+    const BPPDEReference held = BPPDEReference::Adopt(hft::VqPDEImageGetColorSpace(image));
+    const auto space = reinterpret_cast<PDEColorSpace>(held.Get());
     if (Is(hft::VqPDEColorSpaceGetName(space), "Indexed"))
         return hft::VqPDEColorSpaceGetBaseNumComps(space);
     return hft::VqPDEColorSpaceGetNumComps(space);

@@ -1,8 +1,7 @@
 #include "Libraries/ZURid/Utilities/pdf/CBPDoc.h"
 
-#include <set>
-
 #include "Libraries/ZURid/Utilities/CBPFileSpec.h"
+#include "Libraries/ZURid/Utilities/pdf/BPPage.h"
 #include "core/hft/VqHFTCall.h"
 
 namespace ZURID_NS {
@@ -42,26 +41,6 @@ public:
 
 private:
     VqASPathName mPath;
-};
-
-// An acquired page, released when the holder goes.
-class PageHolder {
-public:
-    explicit PageHolder(PDPage page) : mPage(page) {}
-    ~PageHolder()
-    {
-        try {
-            if (mPage)
-                hft::VqPDPageRelease(mPage);
-        } catch (const CVqException&) {
-        }
-    }
-    PageHolder(const PageHolder&) = delete;
-    PageHolder& operator=(const PageHolder&) = delete;
-    PDPage Get() const { return mPage; }
-
-private:
-    PDPage mPage;
 };
 
 // The document file's path name and file system, released when the holder goes.
@@ -228,7 +207,7 @@ bool CBPDoc::InsertBlankPage(ASInt32 afterPage)
         return false;
     try {
         const ASFixedRect a4{0, kA4Height, kA4Width, 0};
-        const PageHolder page(hft::VqPDDocCreatePage(mDoc, afterPage, a4));
+        const BPPageHolder page(hft::VqPDDocCreatePage(mDoc, afterPage, a4));
         hft::VqPDPageSetCropBox(page.Get(), a4);
         hft::VqPDPageSetRotate(page.Get(), 0);
         return true;
@@ -256,7 +235,7 @@ bool CBPDoc::NotifyPageChanged(ASInt32 index)
     if (!mDoc)
         return false;
     try {
-        const PageHolder page(hft::VqPDDocAcquirePage(mDoc, index));
+        const BPPageHolder page(hft::VqPDDocAcquirePage(mDoc, index));
         hft::VqPDPageNotifyContentsDidChange(page.Get());
         return true;
     } catch (const CVqException&) {
@@ -319,25 +298,10 @@ bool CBPDoc::GetPageResources(ASInt32 index, CosObj& out)
     if (!mDoc)
         return false;
     try {
-        const PageHolder page(hft::VqPDDocAcquirePage(mDoc, index));
+        const BPPageHolder page(hft::VqPDDocAcquirePage(mDoc, index));
         const CosObj pageDict = hft::VqPDPageGetCosObj(page.Get());
         const ASAtom resourcesKey = Key("Resources");
-        const ASAtom parentKey = Key("Parent");
-        CosObj found = hft::VqCosDictGet(pageDict, resourcesKey);
-        CosObj node = pageDict;
-        // Climbs the page tree; a Parent chain that loops stops where it
-        // meets a node again.
-        std::set<ASUns32> visited;
-        while (hft::VqCosObjGetType(found) == CosNull) {
-            if (!hft::VqCosDictKnown(node, parentKey))
-                break;
-            node = hft::VqCosDictGet(node, parentKey);
-            if (hft::VqCosObjGetType(node) != CosDict)
-                break;
-            if (hft::VqCosObjIsIndirect(node) && !visited.insert(hft::VqCosObjGetID(node)).second)
-                break;
-            found = hft::VqCosDictGet(node, resourcesKey);
-        }
+        CosObj found = BPFindPageResources(pageDict);
         if (hft::VqCosObjGetType(found) == CosNull) {
             const CosObj made = hft::VqCosNewDict(hft::VqPDDocGetCosDoc(mDoc), 0, 4);
             hft::VqCosDictPut(pageDict, resourcesKey, made);
