@@ -6,12 +6,12 @@
 #include <new>
 #include <unordered_set>
 
+#include "core/as/CVqASStm.h"
 #include "core/as/CVqASText.h"
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
-#include "core/as/CVqASStm.h"
 #include "core/as/CVqMemoryManagement.h"
-#include "core/hft/VqServiceGuard.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 #include "platform/sys/VqSysError.h"
 #include "platform/sys/VqSysFile.h"

@@ -11,7 +11,7 @@
 #include "core/as/CVqASFileSysManagement.h"
 #include "core/as/CVqASStm.h"
 #include "core/as/CVqLibError.h"
-#include "core/hft/VqServiceGuard.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
 namespace {

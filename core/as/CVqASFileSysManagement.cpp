@@ -3,7 +3,7 @@
 #include <new>
 
 #include "core/as/CVqLibError.h"
-#include "core/hft/VqServiceGuard.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
 CVqASFileSysManagement::~CVqASFileSysManagement()

@@ -8,7 +8,7 @@
 #include "core/as/CVqASTextManagement.h"
 #include "core/as/CVqLibError.h"
 #include "core/as/CVqMemoryManagement.h"
-#include "core/hft/VqServiceGuard.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 #include "platform/sys/VqSysCodePage.h"
 #include "platform/sys/VqSysError.h"

@@ -4,13 +4,12 @@
 #include <vector>
 
 #include "core/as/CVqLibError.h"
-#include "core/as/VqBuiltinEncodingRecords.h"
-#include "core/hft/VqServiceGuard.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
 namespace {
 
-using namespace vq::encoding;
+using namespace vq::syntax;
 
 const VqEncodingRecord* const kRecords[CVqBuiltinEncodingTables::kCount] = {
     &kWinAnsiEncoding, &kMacRomanEncoding, &kPDFDocEncoding, &kStandardEncoding};

@@ -3,13 +3,11 @@
 // atom. The built-in tables are filled once at start-up and only read after;
 // fonts copy their values.
 
+#include "Libraries/PdfSyntax/VqEncodingRecords.h"
 #include "core/hft/VqTypes.h"
 
 // The source of a table: the encoding's name and the unit of each code.
-struct VqEncodingRecord {
-    const char* name;
-    ASUns16 unicode[256];
-};
+using VqEncodingRecord = vq::syntax::EncodingRecord;
 
 class CVqEncodingTable {
 public:

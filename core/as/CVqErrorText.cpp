@@ -7,7 +7,7 @@
 
 #include "core/as/CVqLibError.h"
 #include "core/as/CVqMessageTable.h"
-#include "core/hft/VqServiceGuard.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
 namespace {

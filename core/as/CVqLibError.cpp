@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/as/CVqErrorText.h"
-#include "core/hft/VqServiceGuard.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 #include "platform/sys/VqSysError.h"
 #include "platform/sys/VqSysFile.h"

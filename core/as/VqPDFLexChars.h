@@ -1,8 +1,9 @@
 #pragma once
-// Character classes of the PDF lexer, shared by the object parser, the
-// serializer, the content tokenizer and the cab text form, so that all of
-// them split tokens at the same bytes. Form feed and NUL are deliberately not
-// white: files written by the core never contain them between tokens.
+// Character classes of the object lexer, shared by the object parser, the
+// serializer and the cab text form, so that all of them split tokens at the
+// same bytes. Form feed and NUL are deliberately not white here: files
+// written by the core never contain them between tokens. Content streams are
+// read by the lexer of Libraries/PdfSyntax, where they are white space.
 
 #include <array>
 

@@ -6,9 +6,10 @@
 #include "core/as/CVqASFile.h"
 #include "core/as/CVqASStm.h"
 #include "core/as/CVqAtomManagement.h"
-#include "core/as/CVqCosDocManagement.h"
 #include "core/as/CVqLibError.h"
 #include "core/as/CVqPDFStream.h"
+#include "core/as/VqServiceGuard.h"
+#include "core/cos/CVqCosDocManagement.h"
 #include "core/cos/CVqCosManagement.h"
 #include "core/cos/CVqCosObj.h"
 #include "core/cos/CVqCosObjStream.h"
@@ -16,7 +17,6 @@
 #include "core/cos/CVqXRef.h"
 #include "core/cos/security/CVqCertificateSecurity.h"
 #include "core/cos/security/CVqStandardSecurity.h"
-#include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
 namespace {

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "core/as/CVqCosDocManagement.h"
 #include "core/as/CVqLibError.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/cos/CVqCosDoc.h"
+#include "core/cos/CVqCosDocManagement.h"
 #include "core/cos/CVqCosObjArray.h"
 #include "core/cos/CVqCosObjDict.h"
 #include "core/cos/CVqCosObjReference.h"
 #include "core/cos/CVqCosObjString.h"
-#include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "core/as/CVqLibError.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/cos/CVqCosObj.h"
 #include "core/cos/CVqCosObjName.h"
 #include "core/cos/CVqCosObjReference.h"
-#include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
 namespace {

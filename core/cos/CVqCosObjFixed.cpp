@@ -1,8 +1,8 @@
 #include "core/cos/CVqCosObjFixed.h"
 
 #include "core/as/CVqLibError.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/cos/CVqCosObj.h"
-#include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
 namespace {

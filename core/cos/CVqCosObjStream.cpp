@@ -7,6 +7,7 @@
 
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/cos/CVqCosDoc.h"
 #include "core/cos/CVqCosObj.h"
 #include "core/cos/CVqCosObjDict.h"
@@ -17,7 +18,6 @@
 #include "core/cos/filters/CVqDCTDecodeStream.h"
 #include "core/cos/filters/CVqFlateDecodeStream.h"
 #include "core/cos/filters/CVqLZWDecodeStream.h"
-#include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
 namespace {

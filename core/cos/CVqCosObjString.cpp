@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "core/as/CVqLibError.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/cos/CVqCosDoc.h"
 #include "core/cos/CVqCosObj.h"
 #include "core/cos/CVqCosObjReference.h"
 #include "core/cos/security/CVqSecurity.h"
-#include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
 namespace {

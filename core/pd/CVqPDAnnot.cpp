@@ -11,8 +11,8 @@
 
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/cos/CVqCosObj.h"
-#include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
 namespace {
@@ -78,13 +78,13 @@ CosObj PopupOf(PDAnnot annot)
 void VqPDAnnotNotifyWillChange(PDAnnot annot, ASAtom key)
 {
     VQ_SERVICE("VqPDAnnotNotifyWillChange",
-               [&]() { CVqAVApp::Instance().RaiseNotification(kVqNotifyAnnotWillChange, annot, key); });
+               [&]() { CVqCoreNotifications::Instance().Raise(kVqNotifyAnnotWillChange, annot, key); });
 }
 
 void VqPDAnnotNotifyDidChange(PDAnnot annot, ASAtom key, ASErrorCode error)
 {
     VQ_SERVICE("VqPDAnnotNotifyDidChange",
-               [&]() { CVqAVApp::Instance().RaiseNotification(kVqNotifyAnnotDidChange, annot, key, error); });
+               [&]() { CVqCoreNotifications::Instance().Raise(kVqNotifyAnnotDidChange, annot, key, error); });
 }
 
 ASBool VqPDAnnotIsValid(CosObj obj)

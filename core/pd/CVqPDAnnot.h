@@ -3,7 +3,7 @@
 // services: notification 26, the change, notification 27 with the error code
 // (0 on success); a failure is announced and raised again, nothing restored.
 
-#include "core/hft/CVqAVApp.h"
+#include "core/as/CVqCoreNotifications.h"
 #include "core/hft/VqTypes.h"
 
 inline constexpr ASInt32 kVqNotifyAnnotWillChange = 26;
@@ -12,15 +12,15 @@ inline constexpr ASInt32 kVqNotifyAnnotDidChange = 27;
 template <class Change>
 void VqPDAnnotChangeKey(PDAnnot annot, ASAtom key, Change&& change)
 {
-    CVqAVApp& app = CVqAVApp::Instance();
-    app.RaiseNotification(kVqNotifyAnnotWillChange, annot, key);
+    CVqCoreNotifications& notify = CVqCoreNotifications::Instance();
+    notify.Raise(kVqNotifyAnnotWillChange, annot, key);
     try {
         change();
     } catch (const CVqException& e) {
-        app.RaiseNotification(kVqNotifyAnnotDidChange, annot, key, e.Code());
+        notify.Raise(kVqNotifyAnnotDidChange, annot, key, e.Code());
         throw;
     }
-    app.RaiseNotification(kVqNotifyAnnotDidChange, annot, key, 0);
+    notify.Raise(kVqNotifyAnnotDidChange, annot, key, 0);
 }
 
 // Copies the annotation, with its link's action when that may be copied,

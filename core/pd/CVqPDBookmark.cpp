@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "core/as/CVqAtomManagement.h"
+#include "core/as/CVqCoreNotifications.h"
 #include "core/as/CVqLibError.h"
-#include "core/as/CVqPDDocManagement.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/cos/CVqCosDoc.h"
 #include "core/cos/CVqCosObj.h"
 #include "core/cos/CVqCosObjInteger.h"
-#include "core/hft/CVqAVApp.h"
-#include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDDoc.h"
-#include "core/pde/VqPDBookmarkCount.h"
+#include "core/pd/CVqPDDocManagement.h"
+#include "core/pd/VqPDBookmarkCount.h"
 
 namespace {
 
@@ -107,15 +107,15 @@ void CountChildAdded(CosObj parent)
 template <class Change>
 void ChangeKey(PDBookmark bookmark, ASAtom key, Change&& change)
 {
-    CVqAVApp& app = CVqAVApp::Instance();
-    app.RaiseNotification(kNotifyWillChange, bookmark, key);
+    CVqCoreNotifications& notify = CVqCoreNotifications::Instance();
+    notify.Raise(kNotifyWillChange, bookmark, key);
     try {
         change();
     } catch (const CVqException& e) {
-        app.RaiseNotification(kNotifyDidChange, bookmark, key, e.Code());
+        notify.Raise(kNotifyDidChange, bookmark, key, e.Code());
         throw;
     }
-    app.RaiseNotification(kNotifyDidChange, bookmark, key, 0);
+    notify.Raise(kNotifyDidChange, bookmark, key, 0);
 }
 
 PDBookmark AddNew(PDBookmark anchor, const char* title, ASInt32 length, bool asChild)
@@ -128,9 +128,9 @@ PDBookmark AddNew(PDBookmark anchor, const char* title, ASInt32 length, bool asC
         VqPDBookmarkAddChild(anchor, item);
     else
         VqPDBookmarkAddNext(anchor, item);
-    CVqAVApp& app = CVqAVApp::Instance();
-    app.RaiseNotification(kNotifyCreated, item);
-    app.RaiseNotification(kNotifyLinked, item);
+    CVqCoreNotifications& notify = CVqCoreNotifications::Instance();
+    notify.Raise(kNotifyCreated, item);
+    notify.Raise(kNotifyLinked, item);
     return item;
 }
 
@@ -255,10 +255,10 @@ ASBool VqPDBookmarkIsOpen(PDBookmark bookmark)
 void VqPDBookmarkSetOpen(PDBookmark bookmark, ASBool open)
 {
     VQ_SERVICE("VqPDBookmarkSetOpen", [&]() {
-        CVqAVApp& app = CVqAVApp::Instance();
+        CVqCoreNotifications& notify = CVqCoreNotifications::Instance();
         const ASAtom key = CountKey();
-        app.RaiseNotification(kNotifyWillChange, bookmark, key);
-        app.RaiseNotification(kNotifyWillSetOpen, bookmark, static_cast<ASUns16>(open));
+        notify.Raise(kNotifyWillChange, bookmark, key);
+        notify.Raise(kNotifyWillSetOpen, bookmark, static_cast<ASUns16>(open));
         try {
             const CosObj count = VqCosDictGet(bookmark, key);
             if (!CosObjIsNull(count)) {
@@ -278,12 +278,12 @@ void VqPDBookmarkSetOpen(PDBookmark bookmark, ASBool open)
                     AdjustRootCount(bookmark, true, true);
             }
         } catch (const CVqException& e) {
-            app.RaiseNotification(kNotifyDidChange, bookmark, key, e.Code());
-            app.RaiseNotification(kNotifyDidSetOpen, bookmark, static_cast<ASUns16>(open));
+            notify.Raise(kNotifyDidChange, bookmark, key, e.Code());
+            notify.Raise(kNotifyDidSetOpen, bookmark, static_cast<ASUns16>(open));
             throw;
         }
-        app.RaiseNotification(kNotifyDidChange, bookmark, key, 0);
-        app.RaiseNotification(kNotifyDidSetOpen, bookmark, static_cast<ASUns16>(open));
+        notify.Raise(kNotifyDidChange, bookmark, key, 0);
+        notify.Raise(kNotifyDidSetOpen, bookmark, static_cast<ASUns16>(open));
     });
 }
 
@@ -333,7 +333,7 @@ void VqPDBookmarkAddChild(PDBookmark parent, PDBookmark bookmark)
         }
         VqCosDictPut(parent, LastKey(), bookmark);
         AdjustRootCount(bookmark, true, false);
-        CVqAVApp::Instance().RaiseNotification(kNotifyLinked, bookmark);
+        CVqCoreNotifications::Instance().Raise(kNotifyLinked, bookmark);
     });
 }
 
@@ -366,7 +366,7 @@ void AddSibling(PDBookmark target, PDBookmark bookmark, bool forward)
         VqCosDictPut(parent, endKey, bookmark);
     CountChildAdded(parent);
     AdjustRootCount(bookmark, true, false);
-    CVqAVApp::Instance().RaiseNotification(kNotifyLinked, bookmark);
+    CVqCoreNotifications::Instance().Raise(kNotifyLinked, bookmark);
 }
 
 }  // namespace
@@ -431,23 +431,23 @@ void VqPDBookmarkUnlink(PDBookmark bookmark)
         VqCosDictRemove(bookmark, NextKey());
         VqCosDictRemove(bookmark, ParentKey());
         VqCosDictRemove(bookmark, PrevKey());
-        CVqAVApp::Instance().RaiseNotification(kNotifyUnlinked, bookmark);
+        CVqCoreNotifications::Instance().Raise(kNotifyUnlinked, bookmark);
     });
 }
 
 void VqPDBookmarkDestroy(PDBookmark bookmark)
 {
     VQ_SERVICE("VqPDBookmarkDestroy", [&]() {
-        CVqAVApp& app = CVqAVApp::Instance();
-        app.RaiseNotification(kNotifyWillDestroy, bookmark);
+        CVqCoreNotifications& notify = CVqCoreNotifications::Instance();
+        notify.Raise(kNotifyWillDestroy, bookmark);
         try {
             VqPDBookmarkUnlink(bookmark);
             VqCosObjDestroy(bookmark);
         } catch (const CVqException& e) {
-            app.RaiseNotification(kNotifyDidDestroy, bookmark, e.Code());
+            notify.Raise(kNotifyDidDestroy, bookmark, e.Code());
             throw;
         }
-        app.RaiseNotification(kNotifyDidDestroy, bookmark, 0);
+        notify.Raise(kNotifyDidDestroy, bookmark, 0);
     });
 }
 

@@ -4,13 +4,13 @@
 #include <limits>
 
 #include "core/as/CVqAtomManagement.h"
+#include "core/as/CVqCoreNotifications.h"
 #include "core/as/CVqLibError.h"
-#include "core/as/CVqPDDocManagement.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/cos/CVqCosDoc.h"
 #include "core/cos/CVqCosObj.h"
-#include "core/hft/CVqAVApp.h"
-#include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
+#include "core/pd/CVqPDDocManagement.h"
 #include "core/pd/CVqPDPage.h"
 
 namespace {
@@ -73,18 +73,18 @@ ASErrorCode LastCode()
 class RangeProgress {
 public:
     RangeProgress(ASProgressMonitor monitor, void* data) : monitor_(monitor), data_(data) {}
-    void Start(ASInt32 duration)
+    void Begin(ASInt32 duration)
     {
         if (monitor_ && monitor_->setDuration)
             monitor_->setDuration(duration, data_);
         Set(0);
     }
-    void Step()
+    void PageDone()
     {
         if (monitor_ && monitor_->getCurrValue)
             Set(monitor_->getCurrValue(data_) + 1);
     }
-    void Finish()
+    void End()
     {
         if (monitor_ && monitor_->getDuration)
             Set(monitor_->getDuration(data_));
@@ -121,7 +121,7 @@ void CheckRange(PDDoc doc, ASInt32 firstPage, ASInt32 lastPage, ASProgressMonito
     }
 }
 
-bool Cancelled(PDCancelProc cancelProc, void* cancelData) { return cancelProc && cancelProc(cancelData) == 1; }
+bool CancelRequested(PDCancelProc cancelProc, void* cancelData) { return cancelProc && cancelProc(cancelData) == 1; }
 
 }  // namespace
 
@@ -178,7 +178,7 @@ PDDoc OpenDocument(const CosDocOpenParamsRec& params, bool authorize, PDAuthProc
             VqRaise(e.Code());
         }
     }
-    CVqAVApp::Instance().RaiseNotification(kNotifyDidOpen, doc);
+    CVqCoreNotifications::Instance().Raise(kNotifyDidOpen, doc);
     return doc;
 }
 
@@ -403,17 +403,17 @@ void VqPDDocClose(PDDoc doc)
             VQ_REPORT("Document has been preview acquired, but not released.", kVqErrPDOutstandingReferences, 0);
             CVqLibError::RaiseLast();
         }
-        CVqAVApp& app = CVqAVApp::Instance();
-        app.RaiseNotification(kNotifyWillClose, doc);
+        CVqCoreNotifications& notify = CVqCoreNotifications::Instance();
+        notify.Raise(kNotifyWillClose, doc);
         try {
             VqCosDocClose(doc->GetCosDoc());
         } catch (const CVqException& e) {
             // The document stays open and registered.
-            app.RaiseNotification(kNotifyDidClose, doc, e.Code());
+            notify.Raise(kNotifyDidClose, doc, e.Code());
             VqRaise(e.Code());
         }
         doc->SetCosDoc(nullptr);
-        app.RaiseNotification(kNotifyDidClose, doc);
+        notify.Raise(kNotifyDidClose, doc);
         if (!CVqPDDocManagement::Instance().RemoveDoc(doc))
             CVqLibError::RaiseLast();
     });
@@ -428,23 +428,23 @@ PDPage VqPDDocCreatePage(PDDoc doc, ASInt32 afterPage, ASFixedRect mediaBox)
         if (index < 0)
             VQ_BAD_PARAM("VqPDDocCreatePage");
         PDPageInsertionRec rec = InsertionRecord(doc, afterPage, 0);
-        CVqAVApp& app = CVqAVApp::Instance();
-        app.RaiseNotification(1, doc, afterPage, 0, 0, 0);
-        app.RaiseNotification(57, &rec);
-        app.RaiseNotification(9, doc, kPagesInserted, afterPage, afterPage);
+        CVqCoreNotifications& notify = CVqCoreNotifications::Instance();
+        notify.Raise(1, doc, afterPage, 0, 0, 0);
+        notify.Raise(57, &rec);
+        notify.Raise(9, doc, kPagesInserted, afterPage, afterPage);
         CVqPDPageTree& tree = doc->GetPageTree();
         CosObj dict;
         if (!tree.PrepareNewPage(&dict, mediaBox) || !tree.InsertPageInTree(dict, index)) {
             rec.error = LastCode();
-            app.RaiseNotification(2, doc, afterPage, 0, 0, 0, rec.error);
-            app.RaiseNotification(56, &rec);
-            app.RaiseNotification(10, doc, kPagesInserted, afterPage, afterPage, rec.error);
-            app.RaiseNotification(11, doc);
+            notify.Raise(2, doc, afterPage, 0, 0, 0, rec.error);
+            notify.Raise(56, &rec);
+            notify.Raise(10, doc, kPagesInserted, afterPage, afterPage, rec.error);
+            notify.Raise(11, doc);
             VqRaise(rec.error);
         }
-        app.RaiseNotification(56, &rec);
-        app.RaiseNotification(10, doc, kPagesInserted, afterPage, afterPage, 0);
-        app.RaiseNotification(11, doc);
+        notify.Raise(56, &rec);
+        notify.Raise(10, doc, kPagesInserted, afterPage, afterPage, 0);
+        notify.Raise(11, doc);
         return VqPDDocAcquirePage(doc, index);
     });
 }
@@ -462,19 +462,19 @@ void VqPDDocInsertCosPage(PDDoc doc, ASInt32 afterPage, CosObj pageDict)
             !CVqPDPageTree::IsValidPageObj(pageDict) || InPageTree(pageDict))
             VQ_BAD_PARAM("VqPDDocInsertCosPage");
         PDPageInsertionRec rec = InsertionRecord(doc, afterPage, 1);
-        CVqAVApp& app = CVqAVApp::Instance();
-        app.RaiseNotification(1, doc, afterPage, 0, 0, 1);
-        app.RaiseNotification(57, &rec);
-        app.RaiseNotification(9, doc, kPagesInserted, afterPage, 1);
+        CVqCoreNotifications& notify = CVqCoreNotifications::Instance();
+        notify.Raise(1, doc, afterPage, 0, 0, 1);
+        notify.Raise(57, &rec);
+        notify.Raise(9, doc, kPagesInserted, afterPage, 1);
         if (!doc->GetPageTree().InsertPageInTree(pageDict, index))
             rec.error = LastCode();
         ASInt32 after = 0;
         if (!doc->GetPageTree().CountPages(&after) && rec.error == 0)
             rec.error = LastCode();
-        app.RaiseNotification(2, doc, afterPage, 0, 0, 1, rec.error);
-        app.RaiseNotification(56, &rec);
-        app.RaiseNotification(10, doc, kPagesInserted, afterPage, after, rec.error);
-        app.RaiseNotification(11, doc);
+        notify.Raise(2, doc, afterPage, 0, 0, 1, rec.error);
+        notify.Raise(56, &rec);
+        notify.Raise(10, doc, kPagesInserted, afterPage, after, rec.error);
+        notify.Raise(11, doc);
         if (rec.error != 0)
             VqRaise(rec.error);
     });
@@ -489,22 +489,22 @@ void VqPDDocDeletePages(PDDoc doc, ASInt32 firstPage, ASInt32 lastPage, ASProgre
         CheckRange(doc, firstPage, lastPage, monitor, "firstPage is higher as lastPage in function VqPDDocDeletePages.",
                    "Bad progress monitor in function VqPDDocDeletePages.");
         const ASInt32 n = PageCount(doc);
-        CVqAVApp& app = CVqAVApp::Instance();
-        app.RaiseNotification(7, doc, firstPage, lastPage);
-        app.RaiseNotification(9, doc, kPagesDeleted, firstPage, lastPage);
+        CVqCoreNotifications& notify = CVqCoreNotifications::Instance();
+        notify.Raise(7, doc, firstPage, lastPage);
+        notify.Raise(9, doc, kPagesDeleted, firstPage, lastPage);
         RangeProgress progress(monitor, monitorData);
-        progress.Start(lastPage - firstPage + 1);
+        progress.Begin(lastPage - firstPage + 1);
         ASErrorCode error = 0;
         for (ASInt32 i = firstPage; i <= lastPage; ++i) {
             if (!doc->GetPageTree().RemovePageFromTree(firstPage)) {
                 error = LastCode();
-                progress.Finish();
+                progress.End();
                 break;
             }
-            progress.Step();
+            progress.PageDone();
         }
-        app.RaiseNotification(8, doc, firstPage, lastPage, error);
-        app.RaiseNotification(10, doc, kPagesDeleted, firstPage, n, error);
+        notify.Raise(8, doc, firstPage, lastPage, error);
+        notify.Raise(10, doc, kPagesDeleted, firstPage, n, error);
         if (error != 0)
             VqRaise(error);
     });
@@ -520,9 +520,9 @@ void VqPDDocMovePage(PDDoc doc, ASInt32 moveAfterPage, ASInt32 pageNum)
         if (k < 0 || pageNum < 0 || pageNum >= n)
             VQ_BAD_PARAM("VqPDDocMovePage");
         const ASInt32 to = k > pageNum ? k - 1 : k;
-        CVqAVApp& app = CVqAVApp::Instance();
-        app.RaiseNotification(5, doc, moveAfterPage, pageNum, to);
-        app.RaiseNotification(9, doc, kPageMoved, moveAfterPage, pageNum);
+        CVqCoreNotifications& notify = CVqCoreNotifications::Instance();
+        notify.Raise(5, doc, moveAfterPage, pageNum, to);
+        notify.Raise(9, doc, kPageMoved, moveAfterPage, pageNum);
         CVqPDPageTree& tree = doc->GetPageTree();
         ASErrorCode error = 0;
         try {
@@ -537,8 +537,8 @@ void VqPDDocMovePage(PDDoc doc, ASInt32 moveAfterPage, ASInt32 pageNum)
         } catch (const CVqException& e) {
             error = e.Code();
         }
-        app.RaiseNotification(6, doc, moveAfterPage, pageNum, to, error);
-        app.RaiseNotification(10, doc, kPageMoved, moveAfterPage + 1, pageNum, error);
+        notify.Raise(6, doc, moveAfterPage, pageNum, to, error);
+        notify.Raise(10, doc, kPageMoved, moveAfterPage + 1, pageNum, error);
         if (error != 0)
             VqRaise(error);
     });
@@ -568,22 +568,22 @@ void VqPDDocInsertPages(PDDoc doc, ASInt32 afterPage, PDDoc srcDoc, ASInt32 lFir
         rec.sourceDoc = srcDoc;
         rec.firstSourcePage = lFirstPage;
         rec.insertFlags = insertFlags;
-        CVqAVApp& app = CVqAVApp::Instance();
-        app.RaiseNotification(1, doc, afterPage, srcDoc, lFirstPage, lFirstPage + numPages);
-        app.RaiseNotification(57, &rec);
-        app.RaiseNotification(9, doc, kPagesInserted, afterPage, numPages);
+        CVqCoreNotifications& notify = CVqCoreNotifications::Instance();
+        notify.Raise(1, doc, afterPage, srcDoc, lFirstPage, lFirstPage + numPages);
+        notify.Raise(57, &rec);
+        notify.Raise(9, doc, kPagesInserted, afterPage, numPages);
 
         const ASInt32 at = InsertionIndex(afterPage, count);
         RangeProgress monitor(progress, progressData);
-        monitor.Start(numPages);
+        monitor.Begin(numPages);
         ASErrorCode error = 0;
         CopiedPageList pages;
         try {
             // Every source page is taken before the first insertion: inserting
             // into the source itself moves the pages behind the insertion point.
             for (ASInt32 i = 0; i < numPages; ++i) {
-                if (Cancelled(cancelProc, cancelData)) {
-                    monitor.Finish();
+                if (CancelRequested(cancelProc, cancelData)) {
+                    monitor.End();
                     break;
                 }
                 CopiedPageData data;
@@ -591,7 +591,7 @@ void VqPDDocInsertPages(PDDoc doc, ASInt32 afterPage, PDDoc srcDoc, ASInt32 lFir
                     data.sourcePage = VqPDDocAcquirePage(srcDoc, lFirstPage + i);
                 } catch (const CVqException& e) {
                     error = e.Code();
-                    monitor.Finish();
+                    monitor.End();
                     break;
                 }
                 pages.push_back(data);
@@ -602,18 +602,18 @@ void VqPDDocInsertPages(PDDoc doc, ASInt32 afterPage, PDDoc srcDoc, ASInt32 lFir
                 if (!doc->CopyPage(&dict, data.sourcePage->GetCosObj()) ||
                     !doc->GetPageTree().InsertPageInTree(dict, at + inserted)) {
                     error = LastCode();
-                    monitor.Finish();
+                    monitor.End();
                     break;
                 }
                 try {
                     data.newPage = VqPDDocAcquirePage(doc, at + inserted);
                 } catch (const CVqException& e) {
                     error = e.Code();
-                    monitor.Finish();
+                    monitor.End();
                     break;
                 }
                 ++inserted;
-                monitor.Step();
+                monitor.PageDone();
             }
             // Records whose page did not go in take no part in what follows.
             CopiedPageList done;
@@ -624,8 +624,8 @@ void VqPDDocInsertPages(PDDoc doc, ASInt32 afterPage, PDDoc srcDoc, ASInt32 lFir
             if (error == 0) {
                 try {
                     for (const CopiedPageData& data : done) {
-                        if (Cancelled(cancelProc, cancelData)) {
-                            monitor.Finish();
+                        if (CancelRequested(cancelProc, cancelData)) {
+                            monitor.End();
                             break;
                         }
                         const CosObj aa = VqCosDictGet(data.sourcePage->GetCosObj(), VqAtom(VqPredefinedAtom::AA));
@@ -635,15 +635,15 @@ void VqPDDocInsertPages(PDDoc doc, ASInt32 afterPage, PDDoc srcDoc, ASInt32 lFir
                     }
                 } catch (const CVqException& e) {
                     error = e.Code();
-                    monitor.Finish();
+                    monitor.End();
                 }
             }
             if (error == 0) {
                 CopiedAnnotList annots;
                 try {
                     for (const CopiedPageData& data : done) {
-                        if (Cancelled(cancelProc, cancelData)) {
-                            monitor.Finish();
+                        if (CancelRequested(cancelProc, cancelData)) {
+                            monitor.End();
                             break;
                         }
                         const ASInt32 n = VqPDPageGetNumAnnots(data.sourcePage);
@@ -660,7 +660,7 @@ void VqPDDocInsertPages(PDDoc doc, ASInt32 afterPage, PDDoc srcDoc, ASInt32 lFir
                     }
                 } catch (const CVqException& e) {
                     error = e.Code();
-                    monitor.Finish();
+                    monitor.End();
                 }
             }
             if (doc != srcDoc && (insertFlags & 1) != 0 && error == 0 && !doc->CopyBookmarksFrom(srcDoc, done))
@@ -669,7 +669,7 @@ void VqPDDocInsertPages(PDDoc doc, ASInt32 afterPage, PDDoc srcDoc, ASInt32 lFir
             VQ_REPORT("Not eught memory to allocate data for copyed page.", kVqErrOutOfMemory, 0);
             error = kVqErrOutOfMemory;
         }
-        monitor.Finish();
+        monitor.End();
         for (const CopiedPageData& data : pages) {
             if (data.sourcePage)
                 data.sourcePage->Release();
@@ -681,10 +681,10 @@ void VqPDDocInsertPages(PDDoc doc, ASInt32 afterPage, PDDoc srcDoc, ASInt32 lFir
         if (!doc->GetPageTree().CountPages(&after) && error == 0)
             error = LastCode();
         rec.error = error;
-        app.RaiseNotification(2, doc, afterPage, srcDoc, lFirstPage, lFirstPage + numPages, error);
-        app.RaiseNotification(56, &rec);
-        app.RaiseNotification(10, doc, kPagesInserted, afterPage, after, error);
-        app.RaiseNotification(11, doc);
+        notify.Raise(2, doc, afterPage, srcDoc, lFirstPage, lFirstPage + numPages, error);
+        notify.Raise(56, &rec);
+        notify.Raise(10, doc, kPagesInserted, afterPage, after, error);
+        notify.Raise(11, doc);
         if (error != 0)
             VqRaise(error);
     });
@@ -702,17 +702,17 @@ void VqPDDocDeleteThumbs(PDDoc doc, ASInt32 firstPage, ASInt32 lastPage, ASProgr
                    "firstPage is higher as lastPage in funciton VqPDDocDeleteThumbs.",
                    "Bad progress monitor in function VqPDDocDeleteThumbs.");
         RangeProgress progress(monitor, monitorData);
-        progress.Start(lastPage - firstPage + 1);
+        progress.Begin(lastPage - firstPage + 1);
         ASErrorCode error = 0;
         for (ASInt32 i = firstPage; i <= lastPage; ++i) {
             if (!doc->DeleteThumb(i)) {
                 error = LastCode();
-                progress.Finish();
+                progress.End();
                 break;
             }
-            progress.Step();
+            progress.PageDone();
         }
-        CVqAVApp::Instance().RaiseNotification(11, doc);
+        CVqCoreNotifications::Instance().Raise(11, doc);
         if (error != 0)
             VqRaise(error);
     });

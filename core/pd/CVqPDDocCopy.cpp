@@ -13,12 +13,12 @@
 
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
-#include "core/as/CVqPDDocManagement.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/cos/CVqCosObj.h"
 #include "core/cos/CVqCosObjReference.h"
-#include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDDoc.h"
+#include "core/pd/CVqPDDocManagement.h"
 #include "core/pd/CVqPDPage.h"
 
 namespace {

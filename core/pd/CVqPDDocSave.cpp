@@ -19,16 +19,16 @@
 #include <vector>
 
 #include "core/as/CVqASFileSysManagement.h"
+#include "core/as/CVqCoreNotifications.h"
 #include "core/as/CVqLibError.h"
-#include "core/as/CVqPDDocManagement.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/cos/CVqCosDoc.h"
 #include "core/cos/CVqCosDocSave.h"
 #include "core/cos/CVqCosObj.h"
 #include "core/cos/security/CVqSecurity.h"
-#include "core/hft/CVqAVApp.h"
-#include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDDoc.h"
+#include "core/pd/CVqPDDocManagement.h"
 
 namespace {
 
@@ -169,9 +169,9 @@ void EnsureFileID(PDDoc doc)
 // document; the old one is closed only once the new one is open.
 void ReopenInPlace(PDDoc doc, VqASPathName path, VqASFileSys fileSys)
 {
-    CVqAVApp& app = CVqAVApp::Instance();
+    CVqCoreNotifications& notify = CVqCoreNotifications::Instance();
     if (doc->GetRefCount() > 0) {
-        app.RaiseNotification(kNotifyDidSave, doc, kVqErrSeverity2PDAfterSaveError);
+        notify.Raise(kNotifyDidSave, doc, kVqErrSeverity2PDAfterSaveError);
         VQ_REPORT("Document has been preview acquired, but not released, so we cannot reopen new document.",
                   kVqErrSeverity2PDAfterSaveError, 0);
         CVqLibError::RaiseLast();
@@ -184,7 +184,7 @@ void ReopenInPlace(PDDoc doc, VqASPathName path, VqASFileSys fileSys)
     try {
         fresh = VqCosDocOpenWithParams(&open);
     } catch (const CVqException&) {
-        app.RaiseNotification(kNotifyDidSave, doc, kVqErrSeverity2PDAfterSaveError);
+        notify.Raise(kNotifyDidSave, doc, kVqErrSeverity2PDAfterSaveError);
         VQ_REPORT("Cannot reopen new document, due the preview error.", kVqErrSeverity2PDAfterSaveError, 0);
         CVqLibError::RaiseLast();
     }
@@ -205,7 +205,7 @@ void RestoreSecurity(PDDoc doc, const std::vector<ASUns8>& record)
     // One object in both slots, as after opening; the current slot's put
     // makes it the pending one as well.
     if (!doc->SetCurrentSecurityObject(record.data(), 1)) {
-        CVqAVApp::Instance().RaiseNotification(kNotifyDidSave, doc, kVqErrSeverity2PDAfterSaveError);
+        CVqCoreNotifications::Instance().Raise(kNotifyDidSave, doc, kVqErrSeverity2PDAfterSaveError);
         VQ_REPORT("Cannot set security after save document, due the preview error.", kVqErrSeverity2PDAfterSaveError, 0);
         CVqLibError::RaiseLast();
     }
@@ -243,9 +243,9 @@ void VqPDDocSave(PDDoc doc, PDDocSaveParams params)
         if (cancelled())
             return;
 
-        CVqAVApp& app = CVqAVApp::Instance();
-        app.RaiseNotification(kNotifyWillSave, doc);
-        app.RaiseNotification(kNotifySaveParams, doc, static_cast<const void*>(params));
+        CVqCoreNotifications& notify = CVqCoreNotifications::Instance();
+        notify.Raise(kNotifyWillSave, doc);
+        notify.Raise(kNotifySaveParams, doc, static_cast<const void*>(params));
 
         OutputFile output;
         VqASPathName newPath = nullptr;
@@ -311,11 +311,11 @@ void VqPDDocSave(PDDoc doc, PDDocSaveParams params)
             // which it reads with the security written when the save wrote it.
             if (written && !newPath && !securityRecord.empty())
                 RestoreSecurity(doc, securityRecord);
-            app.RaiseNotification(kNotifyDidSave, doc, 0);
+            notify.Raise(kNotifyDidSave, doc, 0);
             return;
         } catch (const CVqException& e) {
             output.Abandon();
-            app.RaiseNotification(kNotifyDidSave, doc, e.Code());
+            notify.Raise(kNotifyDidSave, doc, e.Code());
             VqRaise(e.Code());
         }
 
@@ -330,7 +330,7 @@ void VqPDDocSave(PDDoc doc, PDDocSaveParams params)
         // A copy leaves the document on its own file, read with its own key.
         if ((full || !newPath) && !securityRecord.empty())
             RestoreSecurity(doc, securityRecord);
-        app.RaiseNotification(kNotifyDidSave, doc, 0);
+        notify.Raise(kNotifyDidSave, doc, 0);
     });
 }
 

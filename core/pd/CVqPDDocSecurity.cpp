@@ -11,13 +11,13 @@
 #include <new>
 
 #include "core/as/CVqLibError.h"
-#include "core/as/CVqPDDocManagement.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/cos/CVqCosDoc.h"
 #include "core/cos/CVqCosObj.h"
 #include "core/cos/security/CVqCertificateSecurity.h"
 #include "core/cos/security/CVqStandardSecurity.h"
-#include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
+#include "core/pd/CVqPDDocManagement.h"
 #include "platform/crypto/VqCryptoStore.h"
 #include "platform/sys/VqSysRandom.h"
 

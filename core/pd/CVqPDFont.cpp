@@ -8,11 +8,11 @@
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqBuiltinEncodingTables.h"
 #include "core/as/CVqLibError.h"
-#include "core/as/CVqPDDocManagement.h"
-#include "core/hft/VqServiceGuard.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqGlyphList.h"
 #include "core/pd/CVqPDDoc.h"
+#include "core/pd/CVqPDDocManagement.h"
 #include "core/pd/CVqPDFontManagement.h"
 #include "core/pd/VqStandardFontMetrics.h"
 

@@ -7,8 +7,8 @@
 
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/cos/CVqCosObj.h"
-#include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDAnnot.h"
 
@@ -84,9 +84,9 @@ void VqPDLinkAnnotGetBorder(PDLinkAnnot link, PDLinkAnnotBorder* border)
 void VqPDLinkAnnotSetBorder(PDLinkAnnot link, const PDLinkAnnotBorder* border)
 {
     VQ_SERVICE("VqPDLinkAnnotSetBorder", [&]() {
-        CVqAVApp& app = CVqAVApp::Instance();
-        app.RaiseNotification(kVqNotifyAnnotWillChange, link, BorderKey());
-        app.RaiseNotification(kVqNotifyAnnotWillChange, link, StyleKey());
+        CVqCoreNotifications& notify = CVqCoreNotifications::Instance();
+        notify.Raise(kVqNotifyAnnotWillChange, link, BorderKey());
+        notify.Raise(kVqNotifyAnnotWillChange, link, StyleKey());
         try {
             if (VqCosDictKnown(link, BorderKey())) {
                 VqCosDictRemove(link, BorderKey());
@@ -96,12 +96,12 @@ void VqPDLinkAnnotSetBorder(PDLinkAnnot link, const PDLinkAnnotBorder* border)
             if (border)
                 PutBorder(link, *border);
         } catch (const CVqException& e) {
-            app.RaiseNotification(kVqNotifyAnnotDidChange, link, BorderKey(), e.Code());
-            app.RaiseNotification(kVqNotifyAnnotDidChange, link, StyleKey(), e.Code());
+            notify.Raise(kVqNotifyAnnotDidChange, link, BorderKey(), e.Code());
+            notify.Raise(kVqNotifyAnnotDidChange, link, StyleKey(), e.Code());
             throw;
         }
-        app.RaiseNotification(kVqNotifyAnnotDidChange, link, BorderKey(), 0);
-        app.RaiseNotification(kVqNotifyAnnotDidChange, link, StyleKey(), 0);
+        notify.Raise(kVqNotifyAnnotDidChange, link, BorderKey(), 0);
+        notify.Raise(kVqNotifyAnnotDidChange, link, StyleKey(), 0);
     });
 }
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "core/as/CVqAtomManagement.h"
+#include "core/as/CVqCoreNotifications.h"
 #include "core/as/CVqLibError.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/cos/CVqCosObj.h"
-#include "core/hft/CVqAVApp.h"
-#include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
 namespace {
@@ -477,5 +477,5 @@ void VqPDNameTreeEnum(CosObj tree, VqPDNameTreeEnumProc proc, void* clientData)
 
 void VqPDNameTreeNotifyNameRemoved(CosObj tree, CosObj key)
 {
-    VQ_SERVICE("VqPDNameTreeNotifyNameRemoved", [&]() { CVqAVApp::Instance().RaiseNotification(54, tree, key); });
+    VQ_SERVICE("VqPDNameTreeNotifyNameRemoved", [&]() { CVqCoreNotifications::Instance().Raise(54, tree, key); });
 }

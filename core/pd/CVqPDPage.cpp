@@ -6,16 +6,15 @@
 
 #include "core/as/CVqASStm.h"
 #include "core/as/CVqAtomManagement.h"
+#include "core/as/CVqCoreNotifications.h"
 #include "core/as/CVqLibError.h"
-#include "core/as/CVqPDDocManagement.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/cos/CVqCosObj.h"
-#include "core/hft/CVqAVApp.h"
-#include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
+#include "core/pd/CVqPDContentLink.h"
 #include "core/pd/CVqPDDoc.h"
+#include "core/pd/CVqPDDocManagement.h"
 #include "core/pd/CVqPDPageTree.h"
-#include "core/pde/CVqPDEContent.h"
-#include "core/pde/CVqPDEContentWriter.h"
 
 // The page of a table service's argument, refused unless an open document
 // made it: the address is looked up before anything is read through it.
@@ -71,14 +70,14 @@ void AnnouncedChange(PDPage page, ASInt32 changeCode, Change&& change)
 {
     const PDDoc doc = CVqPDPage::FindDoc(page);
     const ASInt32 num = page->GetNumber();
-    CVqAVApp& app = CVqAVApp::Instance();
+    CVqCoreNotifications& notify = CVqCoreNotifications::Instance();
     try {
         change();
     } catch (const CVqException& e) {
-        app.RaiseNotification(10, doc, changeCode, num, num, e.Code());
+        notify.Raise(10, doc, changeCode, num, num, e.Code());
         throw;
     }
-    app.RaiseNotification(10, doc, changeCode, num, num, 0);
+    notify.Raise(10, doc, changeCode, num, num, 0);
 }
 
 // Runs a change of the page dictionary between notifications 9 and 10.
@@ -86,7 +85,7 @@ template <class Change>
 void NotifiedChange(PDPage page, ASInt32 changeCode, Change&& change)
 {
     const ASInt32 num = page->GetNumber();
-    CVqAVApp::Instance().RaiseNotification(9, CVqPDPage::FindDoc(page), changeCode, num, num);
+    CVqCoreNotifications::Instance().Raise(9, CVqPDPage::FindDoc(page), changeCode, num, num);
     AnnouncedChange(page, changeCode, change);
 }
 
@@ -100,7 +99,13 @@ constexpr ASInt32 kContentsRemoved = 9;
 // page's own content.
 constexpr ASUns32 kQuietWriteBackFlags = 0x160;
 
-CVqPDPage::ContentWriterProc gContentWriter = &CVqPDEContentWriter::WriteContent;
+// The content layer's writer, reached through the link.
+bool WriteThroughLink(PDEContent content, CosDoc cosDoc, std::vector<char>* bytes, CosObj* resources)
+{
+    return CVqPDContentLink::Get().WriteContent(content, cosDoc, bytes, resources);
+}
+
+CVqPDPage::ContentWriterProc gContentWriter = &WriteThroughLink;
 
 void RemoveKey(CosObj dict, ASAtom key)
 {
@@ -168,15 +173,15 @@ ASFixed Negate(ASFixed value) { return static_cast<ASFixed>(0u - static_cast<ASU
 
 }  // namespace
 
-CVqPDPage::~CVqPDPage() { SetContent(nullptr); }
+CVqPDPage::~CVqPDPage() { HoldContent(nullptr); }
 
-void CVqPDPage::SetContent(CVqPDEContent* content)
+void CVqPDPage::HoldContent(PDEContent content)
 {
     if (content_ == content)
         return;
     // The page holds one reference: other holders keep the content alive,
     // and the last of them frees it.
-    CVqPDEObject::ReleaseRef(content_);
+    CVqPDContentLink::Get().Release(reinterpret_cast<PDEObject>(content_));
     content_ = content;
 }
 
@@ -262,12 +267,13 @@ void CVqPDPage::WriteBox(CosObj dict, ASAtom key, const ASFixedRect& box)
 
 void CVqPDPage::SetContentWriter(ContentWriterProc proc) { gContentWriter = proc; }
 
-CVqPDPage::ContentWriterProc CVqPDPage::DefaultContentWriter() { return &CVqPDEContentWriter::WriteContent; }
+CVqPDPage::ContentWriterProc CVqPDPage::DefaultContentWriter() { return &WriteThroughLink; }
 
-CVqPDEContent* CVqPDPage::AcquirePDEContent()
+PDEContent CVqPDPage::AcquirePDEContent()
 {
+    CVqPDContentLink& link = CVqPDContentLink::Get();
     if (content_) {
-        if (!content_->Acquire())
+        if (!link.Acquire(reinterpret_cast<PDEObject>(content_)))
             CVqLibError::RaiseLast();
         return content_;
     }
@@ -277,7 +283,7 @@ CVqPDEContent* CVqPDPage::AcquirePDEContent()
     const CosObj resources = CosObjIsNull(from) ? CosObj{} : VqCosDictGet(from, key);
     // A freshly made content has count 0 and one holder: the page keeps it
     // for that holder.
-    SetContent(VqPDEContentCreateFromCosObj(VqCosObjGetType(contents) == CosNull ? nullptr : &contents, &resources));
+    HoldContent(link.CreateContent(VqCosObjGetType(contents) == CosNull ? nullptr : &contents, &resources));
     return content_;
 }
 
@@ -285,9 +291,14 @@ ASInt32 CVqPDPage::ReleasePDEContent()
 {
     if (!content_)
         return 0;
-    if (content_->Release())
-        return content_->GetRefCount();
-    SetContent(nullptr);
+    // A count of 0 means one holder left: the page's, given back here.
+    CVqPDContentLink& link = CVqPDContentLink::Get();
+    const ASInt32 count = link.RefCount(reinterpret_cast<PDEObject>(content_));
+    if (count > 0) {
+        link.Release(reinterpret_cast<PDEObject>(content_));
+        return count - 1;
+    }
+    HoldContent(nullptr);
     return 0;
 }
 
@@ -328,7 +339,7 @@ ASBool CVqPDPage::SetPDEContent(ASUns32 flags)
         VqPDPageSetContents(this, stream);
         VqCosDictPut(dict, resourcesKey, resources);
         changing = false;
-        CVqAVApp::Instance().RaiseNotification(36, this, (flags & kQuietWriteBackFlags) != 0 ? 0 : 1);
+        CVqCoreNotifications::Instance().Raise(36, this, (flags & kQuietWriteBackFlags) != 0 ? 0 : 1);
         return true;
     } catch (const CVqException& e) {
         if (changing) {
@@ -764,8 +775,8 @@ void VqPDPageAddAnnot(PDPage page, ASInt32 addAfter, PDAnnot annot)
         // page's file cannot resolve.
         if (addAfter < -2 || !CosObjIsValid(annot) || VqCosObjGetDoc(annot) != VqCosObjGetDoc(page->GetCosObj()))
             VQ_BAD_PARAM("VqPDPageAddAnnot");
-        CVqAVApp& app = CVqAVApp::Instance();
-        app.RaiseNotification(21, page, addAfter, annot);
+        CVqCoreNotifications& notify = CVqCoreNotifications::Instance();
+        notify.Raise(21, page, addAfter, annot);
         try {
             const CosObj dict = page->GetCosObj();
             CosObj annots = Annots(page);
@@ -775,10 +786,10 @@ void VqPDPageAddAnnot(PDPage page, ASInt32 addAfter, PDAnnot annot)
             }
             VqCosArrayInsert(annots, addAfter == -2 ? VqCosArrayLength(annots) : addAfter + 1, annot);
         } catch (const CVqException& e) {
-            app.RaiseNotification(22, page, annot, e.Code());
+            notify.Raise(22, page, annot, e.Code());
             throw;
         }
-        app.RaiseNotification(22, page, annot, 0);
+        notify.Raise(22, page, annot, 0);
     });
 }
 
@@ -786,15 +797,15 @@ void VqPDPageRemoveAnnot(PDPage page, ASInt32 position)
 {
     VQ_SERVICE("VqPDPageRemoveAnnot", [&]() {
         VQ_CHECK_PAGE(page, "VqPDPageRemoveAnnot");
-        CVqAVApp& app = CVqAVApp::Instance();
-        app.RaiseNotification(23, page, position);
+        CVqCoreNotifications& notify = CVqCoreNotifications::Instance();
+        notify.Raise(23, page, position);
         try {
             VqCosArrayRemoveNth(Annots(page), position);
         } catch (const CVqException& e) {
-            app.RaiseNotification(24, page, position, e.Code());
+            notify.Raise(24, page, position, e.Code());
             throw;
         }
-        app.RaiseNotification(24, page, position, 0);
+        notify.Raise(24, page, position, 0);
     });
 }
 
@@ -826,7 +837,7 @@ PDAnnot VqPDPageCreateAnnot(PDPage page, ASAtom subtype, ASFixedRect* rect)
             VQ_BAD_PARAM("VqPDPageCreateAnnot");
         VQ_CHECK_PAGE(page, "VqPDPageCreateAnnot");
         const CosObj annot = CreateAnnot(page, subtype, *rect);
-        CVqAVApp::Instance().RaiseNotification(25, annot, page, 0);
+        CVqCoreNotifications::Instance().Raise(25, annot, page, 0);
         return annot;
     });
 }
@@ -848,9 +859,9 @@ namespace {
 // Only the page's address travels: it is not read, so not looked up.
 void NotifyContentsDidChange(PDPage page, ASBool flag)
 {
-    CVqAVApp& app = CVqAVApp::Instance();
-    app.RaiseNotification(20, page);
-    app.RaiseNotification(36, page, flag);
+    CVqCoreNotifications& notify = CVqCoreNotifications::Instance();
+    notify.Raise(20, page);
+    notify.Raise(36, page, flag);
 }
 
 }  // namespace

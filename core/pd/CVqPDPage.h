@@ -8,7 +8,6 @@
 
 #include "core/hft/VqTypes.h"
 
-class CVqPDEContent;
 class CVqPDPageTree;
 
 class CVqPDPage {
@@ -37,13 +36,13 @@ public:
     // The page's cached content (not owned outright: the page holds one
     // reference, see the destructor), or null. The page takes over the
     // reference of the caller.
-    CVqPDEContent* GetContent() const { return content_; }
-    void SetContent(CVqPDEContent* content);
+    PDEContent GetContent() const { return content_; }
+    void HoldContent(PDEContent content);
 
     // The bridge to the page's parsed content. The first acquire parses the
     // page's Contents with its inherited Resources and caches the result;
     // later ones share it. Both raise.
-    CVqPDEContent* AcquirePDEContent();
+    PDEContent AcquirePDEContent();
     // The content's count after this release; 0 also when the last holder
     // let it go (the cache is cleared then) or when nothing is cached.
     ASInt32 ReleasePDEContent();
@@ -56,7 +55,7 @@ public:
     // What writes a content object: its stream's bytes and a new indirect
     // resources dictionary in `cosDoc`: the content layer's writer unless
     // another is set; while none is, writing back fails. Records its failure.
-    using ContentWriterProc = bool (*)(CVqPDEContent* content, CosDoc cosDoc, std::vector<char>* bytes,
+    using ContentWriterProc = bool (*)(PDEContent content, CosDoc cosDoc, std::vector<char>* bytes,
                                        CosObj* resources);
     static void SetContentWriter(ContentWriterProc proc);
     static ContentWriterProc DefaultContentWriter();
@@ -79,7 +78,7 @@ private:
     CosObj cosObj_{};
     ASInt32 refCount_ = 0;
     ASInt32 pageNum_;
-    CVqPDEContent* content_ = nullptr;
+    PDEContent content_ = nullptr;
     // Where the page tree keeps the page: its entry in the cache, or -1 once
     // the entry went (the page was removed or moved, or the cache dropped)
     // while the page was still held.

@@ -2,9 +2,9 @@
 
 #include "core/as/CVqFixed.h"
 #include "core/as/CVqLibError.h"
-#include "core/hft/VqServiceGuard.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
-#include "core/pde/CVqPDEFont.h"
+#include "core/pd/CVqPDContentLink.h"
 
 CVqPDStyle::CVqPDStyle() : ctm(kVqIdentityMatrix), textMatrix(kVqIdentityMatrix), lineMatrix(kVqIdentityMatrix) {}
 
@@ -29,7 +29,7 @@ ASBool CVqPDStyle::CopyFrom(const CVqPDStyle& other)
         color[i] = other.color[i];
     // The other's box was read from the same font: taking the reference and
     // the box spares reading the font's attributes again.
-    if (font == other.font || CVqPDEObject::ReplaceRef(font, other.font)) {
+    if (font == other.font || CVqPDContentLink::Get().ReplaceRef(font, other.font)) {
         fontBBox = other.fontBBox;
         return true;
     }
@@ -38,7 +38,8 @@ ASBool CVqPDStyle::CopyFrom(const CVqPDStyle& other)
 
 ASBool CVqPDStyle::SetFont(PDEFont newFont)
 {
-    if (!CVqPDEObject::ReplaceRef(font, newFont)) {
+    CVqPDContentLink& link = CVqPDContentLink::Get();
+    if (!link.ReplaceRef(font, newFont)) {
         // At the reference limit the style goes on without a font rather
         // than with one it does not hold.
         ReleaseFont();
@@ -46,8 +47,8 @@ ASBool CVqPDStyle::SetFont(PDEFont newFont)
     fontBBox = ASFixedRect{};
     if (!font)
         return true;
-    PDEFontAttributes attrs{};
-    if (!font->GetAttributes(&attrs)) {
+    ASFixedRect bbox{};
+    if (!link.GetFontBBox(font, &bbox)) {
         VQ_REPORT("PDStyle - wrong FontBBox.", kVqErrInternalError, 0);
         return true;
     }
@@ -55,16 +56,16 @@ ASBool CVqPDStyle::SetFont(PDEFont newFont)
         const double d = ASFixedToDouble(&value) * 0.001;
         return ASDoubleToFixed(&d);
     };
-    fontBBox.left = thousandth(attrs.bbox.left);
-    fontBBox.top = thousandth(attrs.bbox.top);
-    fontBBox.right = thousandth(attrs.bbox.right);
-    fontBBox.bottom = thousandth(attrs.bbox.bottom);
+    fontBBox.left = thousandth(bbox.left);
+    fontBBox.top = thousandth(bbox.top);
+    fontBBox.right = thousandth(bbox.right);
+    fontBBox.bottom = thousandth(bbox.bottom);
     return true;
 }
 
 void CVqPDStyle::ReleaseFont()
 {
-    CVqPDEObject::ReleaseRef(reinterpret_cast<CVqPDEObject*>(font));
+    CVqPDContentLink::Get().Release(reinterpret_cast<PDEObject>(font));
     font = nullptr;
 }
 
@@ -83,7 +84,7 @@ PDFont CVqPDStyle::GetPDFont() const
 {
     try {
         CosObj dict{};
-        if (!font || !font->GetCosObj(&dict))
+        if (!font || !CVqPDContentLink::Get().GetFontDict(font, &dict))
             VqRaise(kVqErrBadParameter);
         return PDFontFromCosObj(dict);
     } catch (const CVqException&) {

@@ -7,7 +7,7 @@
 #include "core/as/CVqASFileSysManagement.h"
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
-#include "core/hft/VqServiceGuard.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDSysFontManagement.h"
 #include "platform/sys/VqSysFonts.h"

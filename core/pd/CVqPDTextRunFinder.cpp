@@ -7,10 +7,10 @@
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqFixed.h"
 #include "core/as/CVqLibError.h"
-#include "core/hft/VqServiceGuard.h"
+#include "core/as/VqASStmCloser.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
-#include "core/pde/CVqPDEFont.h"
-#include "core/pde/VqPDEStmCloser.h"
+#include "core/pd/CVqPDContentLink.h"
 
 namespace {
 
@@ -27,13 +27,14 @@ ASBool CVqPDTextRun::GetCharBBox(ASInt32 index, ASFixedRect* box) const
     double advance = 0;
     const double size = D(style.fontSize);
     const double scale = D(style.horizScaling) * 0.01;
-    CVqPDEFont* font = style.font;
+    const PDEFont font = style.font;
+    CVqPDContentLink& link = CVqPDContentLink::Get();
     if (font && index >= 0 && index < Length()) {
         const ASUns8* bytes = text.data();
         for (ASInt32 p = 0; p < Length();) {
-            ASInt32 n = std::max<ASInt32>(font->GetCodeLength(bytes + p, Length() - p), 1);
+            ASInt32 n = std::max<ASInt32>(link.GetCodeLength(font, bytes + p, Length() - p), 1);
             ASInt32 spaces = 0;
-            const ASInt32 w = font->SumWidths(bytes + p, n, &spaces);
+            const ASInt32 w = link.SumWidths(font, bytes + p, n, &spaces);
             if (w < 0)
                 return false;
             const double step =
@@ -104,7 +105,7 @@ void CVqPDTextRunFinder::PlaceRunsInStreams(CosObj contents)
                 const CosObj stream = VqCosArrayGet(contents, i);
                 if (VqCosObjGetType(stream) == CosStream) {
                     VqASStm stm = VqCosStreamOpenStm(stream, 2);
-                    VqPDEStmCloser closer(stm);
+                    VqASStmCloser closer(stm);
                     while (const ASUns32 got =
                                VqASStmRead(chunk.data(), 1, static_cast<ASUns32>(chunk.size()), stm))
                         total += got;

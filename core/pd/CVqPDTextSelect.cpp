@@ -5,9 +5,9 @@
 
 #include "core/as/CVqBuiltinEncodingTables.h"
 #include "core/as/CVqLibError.h"
-#include "core/as/CVqPDDocManagement.h"
-#include "core/hft/VqServiceGuard.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
+#include "core/pd/CVqPDDocManagement.h"
 #include "core/pd/CVqPDPage.h"
 #include "core/pd/CVqPDStyle.h"
 #include "core/pd/CVqPDWord.h"

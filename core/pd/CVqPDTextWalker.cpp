@@ -9,8 +9,8 @@
 #include "core/as/CVqFixed.h"
 #include "core/as/CVqLibError.h"
 #include "core/hft/VqServices.h"
+#include "core/pd/CVqPDContentLink.h"
 #include "core/pd/CVqPDStyle.h"
-#include "core/pde/CVqPDEFont.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ CVqPDTextWalker::~CVqPDTextWalker()
 void CVqPDTextWalker::ReleaseFonts()
 {
     for (FontInfo* info : fontCache_) {
-        CVqPDEObject::ReleaseRef(reinterpret_cast<CVqPDEObject*>(info->font));
+        CVqPDContentLink::Get().Release(reinterpret_cast<PDEObject>(info->font));
         delete info;
     }
     fontCache_.clear();
@@ -213,12 +213,13 @@ CosObj CVqPDTextWalker::GetFromResources(ASAtom type, const char* name)
 
 CVqPDTextWalker::FontInfo* CVqPDTextWalker::MakeFontInfo(PDEFont font, const char* name)
 {
+    CVqPDContentLink& link = CVqPDContentLink::Get();
     auto info = std::make_unique<FontInfo>();
     info->name = name;
-    if (!font->GetWidthTable(&info->widths))
+    if (!link.GetWidthTable(font, &info->widths))
         return nullptr;
     CosObj dict{};
-    if (!font->GetCosObj(&dict))
+    if (!link.GetFontDict(font, &dict))
         return nullptr;
     bool hasToUnicode = false;
     try {
@@ -232,12 +233,12 @@ CVqPDTextWalker::FontInfo* CVqPDTextWalker::MakeFontInfo(PDEFont font, const cha
     bool oneByte = true;
     for (int code = 0; hasToUnicode && oneByte && code < 256; ++code) {
         const ASUns8 two[2] = {static_cast<ASUns8>(code), 0};
-        oneByte = font->GetCodeLength(two, 2) == 1;
+        oneByte = link.GetCodeLength(font, two, 2) == 1;
     }
     for (int code = 0; oneByte && code < 256; ++code) {
         const ASUns8 byte = static_cast<ASUns8>(code);
         ASUns16 units[8] = {};
-        const ASInt32 n = font->TranslateToUnicode(&byte, 1, units, 8);
+        const ASInt32 n = link.TranslateToUnicode(font, &byte, 1, units, 8);
         if (n < 0 || n > FontInfo::kMaxUnits) {
             oneByte = false;
             break;
@@ -247,7 +248,7 @@ CVqPDTextWalker::FontInfo* CVqPDTextWalker::MakeFontInfo(PDEFont font, const cha
             info->units[code][k] = units[k];
     }
     info->simple = oneByte;
-    const ASInt32 space = font->GetSpaceWidth();
+    const ASInt32 space = link.GetSpaceWidth(font);
     info->spaceWidth = space > 0 ? space : 0;
     info->font = font;
     return info.release();
@@ -269,7 +270,7 @@ ASBool CVqPDTextWalker::OpSetFont()
         return false;
     PDEFont font = nullptr;
     try {
-        font = VqPDEFontCreateFromCosObj(&dict);
+        font = CVqPDContentLink::Get().CreateFont(&dict);
     } catch (const CVqException&) {
         return false;
     }
@@ -284,7 +285,7 @@ ASBool CVqPDTextWalker::OpSetFont()
         VQ_REPORT("Out of memory.", kVqErrOutOfMemory, 0);
     }
     if (!info) {
-        CVqPDEObject::ReleaseRef(reinterpret_cast<CVqPDEObject*>(font));
+        CVqPDContentLink::Get().Release(reinterpret_cast<PDEObject>(font));
         return false;
     }
     style_->SetFont(font);
@@ -391,7 +392,7 @@ bool CVqPDTextWalker::SumWidths(const FontInfo& font, const ASUns8* bytes, ASInt
 {
     if (!font.simple) {
         ASInt32 s = 0;
-        const ASInt32 w = font.font->SumWidths(bytes, length, &s);
+        const ASInt32 w = CVqPDContentLink::Get().SumWidths(font.font, bytes, length, &s);
         if (w < 0)
             return false;
         *width = w;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/hft/VqTypes.h"
-#include "core/pde/CVqContentParser.h"
+#include "core/pd/CVqContentParser.h"
 
 class CVqPDStyle;
 

@@ -3,11 +3,11 @@
 
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
-#include "core/as/CVqPDDocManagement.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/cos/CVqCosObj.h"
-#include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDDoc.h"
+#include "core/pd/CVqPDDocManagement.h"
 
 // Table services.
 

@@ -6,7 +6,7 @@
 
 #include "core/as/CVqFixed.h"
 #include "core/as/CVqLibError.h"
-#include "core/hft/VqServiceGuard.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDStyle.h"
 

@@ -8,13 +8,13 @@
 #include "core/as/CVqBuiltinEncodingTables.h"
 #include "core/as/CVqFixed.h"
 #include "core/as/CVqLibError.h"
-#include "core/as/CVqPDDocManagement.h"
-#include "core/hft/VqServiceGuard.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
+#include "core/pd/CVqPDDocManagement.h"
+#include "core/pd/CVqPDContentLink.h"
 #include "core/pd/CVqPDPage.h"
 #include "core/pd/CVqPDStyle.h"
 #include "core/pd/CVqPDWord.h"
-#include "core/pde/CVqPDEFont.h"
 
 namespace {
 
@@ -188,6 +188,7 @@ CVqPDTextWalker::Shown CVqPDWordFinder::ShowString(const ASUns8* bytes, ASInt32 
 
     // Units of one character: at most a few; the simple case has one.
     ASUns16 charUnits[64];
+    CVqPDContentLink& link = CVqPDContentLink::Get();
     auto unitsOf = [&](const ASUns8* at, ASInt32 left, ASInt32* codeLength, const ASUns16** units,
                        ASInt32* count) -> bool {
         if (font->simple) {
@@ -196,14 +197,14 @@ CVqPDTextWalker::Shown CVqPDWordFinder::ShowString(const ASUns8* bytes, ASInt32 
             *count = font->unitCount[*at];
             return true;
         }
-        const ASInt32 n = font->font->GetCodeLength(at, left);
+        const ASInt32 n = link.GetCodeLength(font->font, at, left);
         if (n < 0) {
             VQ_REPORT("Cannot execute AddText in word finder, due cannot get length of CID.", VqASGetLastErrorCode(),
                       0);
             return false;
         }
         *codeLength = std::max<ASInt32>(n, 1);
-        const ASInt32 u = font->font->TranslateToUnicode(at, *codeLength, charUnits, 64);
+        const ASInt32 u = link.TranslateToUnicode(font->font, at, *codeLength, charUnits, 64);
         if (u < 0) {
             VQ_REPORT("Cannot execute AddText in word finder, due cannot convert CID to unicode.",
                       VqASGetLastErrorCode(), 0);

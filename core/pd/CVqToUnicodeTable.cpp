@@ -4,74 +4,28 @@
 #include <new>
 #include <vector>
 
+#include "Libraries/PdfSyntax/CVqCMapReader.h"
 #include "core/as/CVqASStm.h"
 #include "core/as/CVqLibError.h"
-#include "core/as/VqPDFLexChars.h"
 
 namespace {
 
-// Reads groups of `digits` hexadecimal digits after the next '<' from *p,
-// until '>' or a group that is not hexadecimal, keeping at most `capacity`
-// values; *p moves past what was read. False when there is no further '<'.
-bool ReadHex(const char** p, int digits, unsigned* values, int capacity, int* count)
-{
-    const char* s = std::strchr(*p, '<');
-    *count = 0;
-    if (!s)
-        return false;
-    ++s;
-    for (;;) {
-        unsigned value = 0;
-        int i = 0;
-        for (; i < digits; ++i) {
-            const auto c = static_cast<unsigned char>(s[i]);
-            if (!IsHexDigitChar(c))
-                break;
-            value = value * 16 + static_cast<unsigned>(HexDigitValue(c));
-        }
-        if (i < digits)
-            break;
-        if (*count < capacity)
-            values[*count] = value;
-        ++*count;
-        s += digits;
+// The bytes of a stream, a block at a time, for the CMap reader.
+class StreamSource final : public vq::syntax::ByteSource {
+public:
+    explicit StreamSource(CVqASStm* stm) : stm_(stm) {}
+    std::string_view NextBlock() override
+    {
+        ASInt64 n = sizeof block_;
+        if (stm_->Read(block_, &n) < 0 || n <= 0)
+            return {};
+        return {block_, static_cast<std::size_t>(n)};
     }
-    *p = s;
-    return true;
-}
 
-// The next '<' string as code bytes; false for none or one without bytes,
-// or one longer than a code may be.
-bool ReadCode(const char** p, ASUns8* code, int* length)
-{
-    unsigned values[CVqToUnicodeTable::kMaxCodeBytes];
-    if (!ReadHex(p, 2, values, CVqToUnicodeTable::kMaxCodeBytes, length))
-        return false;
-    if (*length < 1 || *length > CVqToUnicodeTable::kMaxCodeBytes)
-        return false;
-    for (int i = 0; i < *length; ++i)
-        code[i] = static_cast<ASUns8>(values[i]);
-    return true;
-}
-
-// The next '<' string as UTF-16 text of up to 15 units, zero-terminated.
-void ReadText(const char** p, ASUns16 text[CVqToUnicodeTable::kTextUnits])
-{
-    unsigned values[CVqToUnicodeTable::kTextUnits - 1];
-    int count = 0;
-    std::memset(text, 0, CVqToUnicodeTable::kTextUnits * sizeof(ASUns16));
-    ReadHex(p, 4, values, CVqToUnicodeTable::kTextUnits - 1, &count);
-    for (int i = 0; i < count && i < CVqToUnicodeTable::kTextUnits - 1; ++i)
-        text[i] = static_cast<ASUns16>(values[i]);
-}
-
-ASInt32 TextLength(const ASUns16* text)
-{
-    ASInt32 n = 0;
-    while (text[n])
-        ++n;
-    return n;
-}
+private:
+    CVqASStm* stm_;
+    char block_[4096];
+};
 
 }  // namespace
 
@@ -113,76 +67,41 @@ ASBool CVqToUnicodeTable::Load(CVqASStm* stm)
         VQ_REPORT("Cannot load unicode table, because stm is NULL.", kVqErrBadParameter, 0);
         return false;
     }
-    enum class State { kOutside, kBfChar, kBfRange };
-    State state = State::kOutside;
-    int maps = 0;
-
-    // The node of a code, making the maps it passes through; null (recorded)
-    // when memory or the map limit runs out. *parent receives the map that
-    // holds the node.
-    auto walkMaking = [&](const ASUns8* code, int length, VqOneByteMap** parent) -> CVqToUnicodeTable* {
-        CVqToUnicodeTable* node = this;
-        for (int i = 0; i < length; ++i) {
-            if (!node->children_) {
-                if (maps >= kMaxMaps || !(node->children_ = new (std::nothrow) VqOneByteMap)) {
-                    VQ_REPORT("Cannot load ToUnicode table, due not eught memory to allocate VqOneByteMap",
-                              kVqErrOutOfMemory, 0);
-                    return nullptr;
+    // Each code the CMap maps gets its node, made with the maps it passes
+    // through, and the first units of its text.
+    class Filler final : public vq::syntax::CMapHandler {
+    public:
+        explicit Filler(CVqToUnicodeTable* root) : root_(root) {}
+        bool Text(std::uint32_t code, int bytes, const std::u16string& text) override
+        {
+            CVqToUnicodeTable* node = root_;
+            for (int i = bytes - 1; i >= 0; --i) {
+                if (!node->children_) {
+                    if (maps_ >= kMaxMaps || !(node->children_ = new (std::nothrow) VqOneByteMap)) {
+                        VQ_REPORT("Cannot load ToUnicode table, due not eught memory to allocate VqOneByteMap",
+                                  kVqErrOutOfMemory, 0);
+                        failed = true;
+                        return false;
+                    }
+                    ++maps_;
                 }
-                ++maps;
+                node = &node->children_->nodes[(code >> (8 * i)) & 0xFF];
             }
-            *parent = node->children_;
-            node = &node->children_->nodes[code[i]];
+            std::memset(node->text_, 0, sizeof node->text_);
+            for (std::size_t i = 0; i < text.size() && i < kTextUnits - 1; ++i)
+                node->text_[i] = text[i];
+            return true;
         }
-        return node;
+        bool failed = false;
+
+    private:
+        CVqToUnicodeTable* root_;
+        int maps_ = 0;
     };
-
-    char line[kLineSize];
-    while (ReadLine(line, stm)) {
-        if (char* comment = std::strchr(line, '%'))
-            *comment = 0;
-        if (state == State::kOutside) {
-            if (std::strstr(line, "beginbfrange"))
-                state = State::kBfRange;
-            else if (std::strstr(line, "beginbfchar"))
-                state = State::kBfChar;
-            continue;
-        }
-        if (std::strstr(line, state == State::kBfChar ? "endbfchar" : "endbfrange")) {
-            state = State::kOutside;
-            continue;
-        }
-
-        const char* p = line;
-        ASUns8 code[kMaxCodeBytes];
-        int length = 0;
-        if (!ReadCode(&p, code, &length))
-            continue;
-        VqOneByteMap* map = nullptr;
-        CVqToUnicodeTable* node = walkMaking(code, length, &map);
-        if (!node)
-            return false;
-        if (state == State::kBfChar) {
-            ReadText(&p, node->text_);
-            continue;
-        }
-        ASUns8 high[kMaxCodeBytes];
-        int highLength = 0;
-        if (!ReadCode(&p, high, &highLength))
-            continue;
-        ASUns16 text[kTextUnits];
-        ReadText(&p, text);
-        const ASInt32 units = TextLength(text);
-        if (units == 0)
-            continue;
-        // The codes from the low one's last byte to the high one's, each the
-        // text of the previous with its last unit counted up.
-        for (int j = code[length - 1]; j <= high[highLength - 1]; ++j) {
-            std::memcpy(map->nodes[j].text_, text, sizeof text);
-            ++text[units - 1];
-        }
-    }
-    return true;
+    Filler filler(this);
+    StreamSource source(stm);
+    vq::syntax::ReadCMap(source, filler);
+    return !filler.failed;
 }
 
 const CVqToUnicodeTable& CVqToUnicodeTable::Walk(const ASUns8* bytes, ASInt32 count, ASInt32* pos) const

@@ -2,8 +2,9 @@
 // A font's ToUnicode map: a tree with one level per byte of a character
 // code. Each node holds the text of the code that ends at it and, when longer
 // codes pass through it, a map of 256 child nodes. The table itself is the
-// root node. Only the bfchar and bfrange sections of a CMap are read; code
-// lengths follow from the codes they map.
+// root node. The CMap is read with the CMap reader the core shares with the
+// renderer; only its bfchar and bfrange sections are kept, and code lengths
+// follow from the codes they map.
 
 #include "core/hft/VqTypes.h"
 
@@ -31,9 +32,10 @@ public:
     // Empties the node: its text and its children, all the way down.
     void Clear();
 
-    // Reads the bfchar and bfrange entries of a CMap stream. False, with the
-    // failure recorded, for a null stream or when memory (or the map limit)
-    // runs out; what was read stays in the table.
+    // Reads the bfchar and bfrange entries of a CMap stream (a later entry of
+    // a code wins). False, with the failure recorded, for a null stream or
+    // when memory (or the map limit) runs out; what was read stays in the
+    // table.
     ASBool Load(CVqASStm* stm);
 
     // The text of `count` bytes (-1: up to the first zero byte), cut into

@@ -1,6 +1,6 @@
 #include "core/pde/CVqPDEBeginContainer.h"
 
-#include "core/hft/VqServiceGuard.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
 ASBool PDEMarkedContentInfo::SetContainerDict(const CosObj* dictionary, ASBool inlineFlag)

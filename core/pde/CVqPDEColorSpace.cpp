@@ -9,10 +9,10 @@
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqFixed.h"
 #include "core/as/CVqLibError.h"
-#include "core/hft/CVqAVApp.h"
-#include "core/hft/VqServiceGuard.h"
+#include "core/as/VqASStmCloser.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
-#include "core/pde/VqPDEStmCloser.h"
+#include "core/pde/CVqPDEDefaults.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ ASBool Reported(const char* message, Step&& step)
 
 [[noreturn]] void Unknown() { VqRaise(kVqErrPDEUnknownColorSpace); }
 
-CosDoc ScratchDoc() { return CVqAVApp::Instance().GetScratchCosDoc(); }
+CosDoc ScratchDoc() { return CVqPDEDefaults::Instance().GetScratchCosDoc(); }
 
 CosObj NewReal(float value)
 {
@@ -181,7 +181,7 @@ ASBool CVqPDEColorSpace::Create(ASAtom family, const void* const* record)
                 VqRaise(kVqErrBadParameter);
             const auto length = static_cast<ASInt32>(p->lookupLength);
             const VqASStm lookup = VqASMemStmOpen(p->lookup ? p->lookup : "", length);
-            VqPDEStmCloser closer(lookup);
+            VqASStmCloser closer(lookup);
             const CosObj table = NewFlateStream(lookup, length);
             CosObj base;
             p->base->GetCosObj(&base);
@@ -351,7 +351,7 @@ ASBool CVqPDEColorSpace::GetCTable(ASUns8* buffer, ASInt32* copied) const
         }
         case CosStream: {
             const VqASStm stm = VqCosStreamOpenStm(table, 2);
-            VqPDEStmCloser closer(stm);
+            VqASStmCloser closer(stm);
             while (done < limit && VqASStmRead(reinterpret_cast<char*>(buffer + done), 1, 1, stm) == 1)
                 ++done;
             break;

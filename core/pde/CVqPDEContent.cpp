@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "core/as/CVqAtomManagement.h"
-#include "core/hft/VqServiceGuard.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
-#include "core/pde/CVqPDEContentWriter.h"
 #include "core/pde/CVqPDEContentParser.h"
+#include "core/pde/CVqPDEContentWriter.h"
 
 CVqPDEContent* CVqPDEContent::NewPrivate()
 {

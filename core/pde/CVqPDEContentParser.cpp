@@ -5,22 +5,22 @@
 
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqFixed.h"
-#include "core/hft/CVqAVApp.h"
 #include "core/hft/VqServices.h"
 #include "core/pde/CVqPDEClip.h"
 #include "core/pde/CVqPDEColorSpace.h"
+#include "core/pde/CVqPDEContainer.h"
 #include "core/pde/CVqPDEContent.h"
+#include "core/pde/CVqPDEDefaults.h"
+#include "core/pde/CVqPDEDeviceNColors.h"
 #include "core/pde/CVqPDEElementStack.h"
 #include "core/pde/CVqPDEFont.h"
+#include "core/pde/CVqPDEForm.h"
 #include "core/pde/CVqPDEGraphicsState.h"
 #include "core/pde/CVqPDEImage.h"
-#include "core/pde/CVqPDEPath.h"
-#include "core/pde/CVqPDEContainer.h"
-#include "core/pde/CVqPDEDeviceNColors.h"
 #include "core/pde/CVqPDEPS.h"
+#include "core/pde/CVqPDEPath.h"
 #include "core/pde/CVqPDEPlace.h"
 #include "core/pde/CVqPDEShading.h"
-#include "core/pde/CVqPDEForm.h"
 
 #include "core/pde/CVqPDEText.h"
 #include "core/pde/CVqPDEXObject.h"
@@ -974,7 +974,7 @@ bool CVqPDEContentParser::PopProperties(CosObj* dict, ASBool* isInline)
     }
     if (token.type == kTokenDict) {
         // The inline dictionary is kept, in the document of the content.
-        const CosDoc doc = Content().doc ? Content().doc : CVqAVApp::Instance().GetScratchCosDoc();
+        const CosDoc doc = Content().doc ? Content().doc : CVqPDEDefaults::Instance().GetScratchCosDoc();
         ASInt32 at = 0;
         return TokenToCosObj(doc, &token, 1, &at, dict);
     }
@@ -1046,7 +1046,7 @@ ASBool CVqPDEContentParser::OpEndMarked()
 
 bool CVqPDEContentParser::BuildInlineImageDict(CosObj* dict)
 {
-    const CosDoc doc = CVqAVApp::Instance().GetScratchCosDoc();
+    const CosDoc doc = CVqPDEDefaults::Instance().GetScratchCosDoc();
     *dict = VqCosNewDict(doc, false, 8);
     VqCosDictPut(*dict, VqAtom(A::Type), VqCosNewName(doc, false, VqAtom(A::XObject)));
     VqCosDictPut(*dict, VqAtom(A::Subtype), VqCosNewName(doc, false, VqAtom(A::Image)));

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/pde/CVqContentParser.h"
+#include "core/pd/CVqContentParser.h"
 
 class CVqPDEContent;
 class CVqPDEElement;

@@ -1,6 +1,6 @@
 #include "core/pde/CVqPDEDeviceNColors.h"
 
-#include "core/hft/VqServiceGuard.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
 ASBool CVqPDEDeviceNColors::Init(const ASFixed* values, ASInt32 count)

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "core/hft/CVqAVApp.h"
-#include "core/hft/VqServiceGuard.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 #include "core/pde/CVqPDEClip.h"
+#include "core/pde/CVqPDEDefaults.h"
 #include "core/pde/VqPDEGState.h"
 
 namespace {
@@ -23,7 +23,7 @@ bool IsOneOf(ASInt32 type, std::initializer_list<ASInt32> kinds)
 
 CVqPDEElement::CVqPDEElement(ASInt32 type) : CVqPDEObject(type), matrix_(kIdentity)
 {
-    gstate_ = CVqAVApp::Instance().GetDefaultGState();
+    gstate_ = CVqPDEDefaults::Instance().GetDefaultGState();
     // An element must never hold pointers it has no reference on: a default
     // space already at the highest count leaves this element without one.
     if (!PDEGStateAcquire(gstate_))

@@ -7,14 +7,14 @@
 
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
-#include "core/hft/CVqAVApp.h"
-#include "core/hft/VqServiceGuard.h"
+#include "core/as/VqASStmCloser.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
-#include "core/pde/VqPDEStmCloser.h"
 #include "core/pd/CVqPDFont.h"
 #include "core/pd/CVqPDSysFont.h"
 #include "core/pd/CVqPDSysFontManagement.h"
 #include "core/pd/CVqToUnicodeTable.h"
+#include "core/pde/CVqPDEDefaults.h"
 #include "platform/sys/VqSysText.h"
 
 namespace {
@@ -95,7 +95,7 @@ ASBool CVqPDEFont::CreateFromAttributes(const PDEFontAttributes& attrs, ASInt32 
 {
     CosObj dict{};
     const bool built = Guarded("Cannot create PDEFont, due cannot create cos representation of font.", [&] {
-        const CosDoc doc = CVqAVApp::Instance().GetScratchCosDoc();
+        const CosDoc doc = CVqPDEDefaults::Instance().GetScratchCosDoc();
         auto name = [&](ASAtom atom) { return VqCosNewName(doc, false, atom); };
         auto integer = [&](ASInt32 value) { return VqCosNewInteger(doc, false, value); };
         dict = VqCosNewDict(doc, true, 8);
@@ -260,7 +260,7 @@ ASBool CVqPDEFont::EmbedNow()
     ASBool done = false;
     Guarded("Cannot embed font, due the preview error.", [&] {
         memory = VqASMemStmOpen(reinterpret_cast<const char*>(program.data()), static_cast<ASInt32>(program.size()));
-        VqPDEStmCloser closer(memory);
+        VqASStmCloser closer(memory);
         const CosObj dict = PDFontGetCosObj(docFont_);
         const CosDoc doc = VqCosObjGetDoc(dict);
         const CosObj stream =
@@ -377,7 +377,7 @@ CVqToUnicodeTable* CVqPDEFont::GetToUnicodeTable()
         if (VqCosObjGetType(stream) != CosStream)
             return;
         VqASStm stm = VqCosStreamOpenStm(stream, 2);
-        VqPDEStmCloser closer(stm);
+        VqASStmCloser closer(stm);
         if (!toUnicode_->Load(stm))
             CVqLibError::RaiseLast();
     });
@@ -455,7 +455,7 @@ ASBool CVqPDEFont::OpenEmbeddedFace()
         return true;
     if (!Guarded("Cannot allocate memory to hold data from font stream.", [&] {
             VqASStm stm = VqCosStreamOpenStm(program, 2);
-            VqPDEStmCloser closer(stm);
+            VqASStmCloser closer(stm);
             constexpr ASUns32 kChunk = 65536;
             for (;;) {
                 const size_t old = fontData_.size();

@@ -2,7 +2,7 @@
 
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqFixed.h"
-#include "core/hft/VqServiceGuard.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 #include "core/pde/CVqPDEColorSpace.h"
 #include "core/pde/CVqPDEContent.h"

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "core/as/CVqFixed.h"
-#include "core/hft/CVqAVApp.h"
 #include "core/hft/VqServices.h"
 #include "core/pde/CVqPDEClip.h"
+#include "core/pde/CVqPDEDefaults.h"
 #include "core/pde/VqPDEGState.h"
 
 namespace {
@@ -49,7 +49,7 @@ CVqPDEGraphicsState::~CVqPDEGraphicsState()
 ASBool CVqPDEGraphicsState::Reset()
 {
     ctm_ = kIdentity;
-    PDEGStateSet(gstate_, &CVqAVApp::Instance().GetDefaultGState(), sizeof(PDEGState));
+    PDEGStateSet(gstate_, &CVqPDEDefaults::Instance().GetDefaultGState(), sizeof(PDEGState));
     textState_ = PDETextStateRecord{};
     textState_.hScale = kFullScaling;
     leading_ = 0;

@@ -4,19 +4,19 @@
 #include <cstring>
 
 #include "core/as/CVqAtomManagement.h"
-#include "core/hft/CVqAVApp.h"
-#include "core/hft/VqServiceGuard.h"
+#include "core/as/VqASStmCloser.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 #include "core/pde/CVqPDEColorSpace.h"
+#include "core/pde/CVqPDEDefaults.h"
 #include "core/pde/CVqPDEDeviceNColors.h"
 #include "core/pde/CVqPDEPattern.h"
-#include "core/pde/VqPDEStmCloser.h"
 
 namespace {
 
 using A = VqPredefinedAtom;
 
-CosDoc Scratch() { return CVqAVApp::Instance().GetScratchCosDoc(); }
+CosDoc Scratch() { return CVqPDEDefaults::Instance().GetScratchCosDoc(); }
 
 CosObj Entry(CosObj dict, A key) { return VqCosDictGet(dict, VqAtom(key)); }
 
@@ -98,7 +98,7 @@ ASBool CVqPDEImage::Create(const PDEImageAttrs& attrs, const ASFixedMatrix* matr
             if (!buffer || length < 1)
                 VqRaise(kVqErrBadParameter);
             VqASStm memory = VqASMemStmOpen(reinterpret_cast<const char*>(buffer), length);
-            VqPDEStmCloser closer(memory);
+            VqASStmCloser closer(memory);
             stream = VqCosInitializeStream(doc, false, memory, 0, 1, dict, VqCosNewNull(), length);
         }
         CVqPDEXObject::Create(stream);
@@ -132,7 +132,7 @@ ASBool CVqPDEImage::CreateInline(CosObj dict, const std::string& data, const ASF
 {
     try {
         VqASStm memory = VqASMemStmOpen(data.data(), static_cast<ASInt32>(data.size()));
-        VqPDEStmCloser closer(memory);
+        VqASStmCloser closer(memory);
         // The data are stored as they stood: the dictionary's filters
         // already describe them.
         const CosObj stream =

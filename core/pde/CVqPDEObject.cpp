@@ -1,6 +1,6 @@
 #include "core/pde/CVqPDEObject.h"
 
-#include "core/hft/VqServiceGuard.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
 ASBool CVqPDEObject::IsValid() { return true; }

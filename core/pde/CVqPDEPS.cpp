@@ -1,6 +1,6 @@
 #include "core/pde/CVqPDEPS.h"
 
-#include "core/hft/VqServiceGuard.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
 namespace {

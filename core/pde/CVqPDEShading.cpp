@@ -1,6 +1,6 @@
 #include "core/pde/CVqPDEShading.h"
 
-#include "core/hft/VqServiceGuard.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
 ASBool CVqPDEShading::Init(CosObj shading, const ASFixedMatrix* matrix)

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/as/CVqFixed.h"
-#include "core/hft/VqServiceGuard.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/as/CVqFixed.h"
-#include "core/hft/VqServiceGuard.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 #include "core/pde/CVqPDEFont.h"
 

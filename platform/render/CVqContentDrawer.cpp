@@ -266,12 +266,12 @@ CosObj CVqContentDrawer::Resource(const char* category, const std::string& name)
 
 void CVqContentDrawer::Run(const std::string& content)
 {
-    CVqContentLexer lexer(content.data(), content.size());
-    lexer_ = &lexer;
+    vq::syntax::CVqOperandReader reader(content, kDrawingSyntax);
+    reader_ = &reader;
     const std::size_t base = stack_.size();
     Operand operand;
     std::string op;
-    while (lexer.Next(operand, op)) {
+    while (reader.Next(operand, op)) {
         if (op.empty()) {
             if (operands_.size() < kMaxOperands)
                 operands_.push_back(std::move(operand));
@@ -286,7 +286,7 @@ void CVqContentDrawer::Run(const std::string& content)
         EndText();
     while (stack_.size() > base)
         Restore();
-    lexer_ = nullptr;
+    reader_ = nullptr;
 }
 
 void CVqContentDrawer::Save()
@@ -579,14 +579,14 @@ void CVqContentDrawer::Operator(const std::string& name)
         dict.kind = Operand::Dict;
         Operand o;
         std::string op2;
-        while (lexer_->Next(o, op2)) {
+        while (reader_->Next(o, op2)) {
             if (!op2.empty())
                 break;
             if (dict.items.size() < 256)
                 dict.items.push_back(std::move(o));
         }
         if (op2 == "ID") {
-            const std::string data = lexer_->InlineImageData();
+            const std::string data = reader_->InlineImageData();
             if (!hidden_)
                 DrawImage(CosObj{}, &dict, &data);
         }

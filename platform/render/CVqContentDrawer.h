@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/hft/VqCosTypes.h"
-#include "platform/render/CVqContentLexer.h"
 #include "platform/render/CVqRenderFont.h"
+#include "platform/render/VqRenderSyntax.h"
 #include "platform/render/paint/VqPaintColorSpace.h"
 
 namespace vr {
@@ -145,7 +145,7 @@ private:
     std::vector<bool> marked_;
     int hidden_ = 0;
     std::vector<TextRun> textClip_;
-    CVqContentLexer* lexer_ = nullptr;
+    vq::syntax::CVqOperandReader* reader_ = nullptr;
 };
 
 }  // namespace vq::render

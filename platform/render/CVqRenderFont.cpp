@@ -12,9 +12,9 @@
 #include <list>
 #include <unordered_map>
 
-#include "core/as/VqBuiltinEncodingRecords.h"
-#include "core/pd/CVqGlyphList.h"
-#include "platform/render/CVqContentLexer.h"
+#include "Libraries/PdfSyntax/CVqCMapReader.h"
+#include "Libraries/PdfSyntax/VqEncodingRecords.h"
+#include "Libraries/PdfSyntax/VqGlyphNames.h"
 #include "platform/render/VqRenderCore.h"
 #include "platform/render/paint/VqPaintCos.h"
 
@@ -22,11 +22,19 @@ namespace vq::render {
 
 namespace {
 
-#include "VqGlyphListData.inc"
+using vq::syntax::EncodingRecord;
 
 constexpr std::size_t kMaxFontProgram = 64u << 20;
 constexpr std::size_t kMaxCMapBytes = 8u << 20;
 constexpr int kMaxCMapEntries = 1 << 20;
+
+// The entries a font's CMap may hand over, ranges and codes of bfranges.
+vq::syntax::CMapOptions CMapLimits()
+{
+    vq::syntax::CMapOptions options;
+    options.maxEntries = kMaxCMapEntries;
+    return options;
+}
 
 FT_Library Library()
 {
@@ -39,45 +47,27 @@ FT_Library Library()
     return lib;
 }
 
-// Unicode of a glyph name: the glyph list, uniXXXX, uXXXX[XX].
-std::uint32_t UnicodeOfName(const std::string& name)
+// The first code point of UTF-16 units (0 for none).
+std::uint32_t FirstCodePoint(const std::uint16_t* units, std::size_t count)
 {
-    static const auto index = [] {
-        std::unordered_map<std::string, std::uint32_t> m;
-        m.reserve(kVqGlyphListCount);
-        for (const VqGlyphListEntry& e : kVqGlyphList)
-            m.emplace(e.name, e.text[0]);
-        return m;
-    }();
-    const auto it = index.find(name);
-    if (it != index.end())
-        return it->second;
-    auto hex = [](const std::string& s, std::size_t from, std::size_t count) -> std::uint32_t {
-        if (s.size() != from + count)
-            return 0;
-        std::uint32_t v = 0;
-        for (std::size_t i = from; i < s.size(); ++i) {
-            const char c = s[i];
-            v *= 16;
-            if (c >= '0' && c <= '9')
-                v += static_cast<std::uint32_t>(c - '0');
-            else if (c >= 'A' && c <= 'F')
-                v += static_cast<std::uint32_t>(c - 'A' + 10);
-            else
-                return 0;
-        }
-        return v;
-    };
-    if (name.rfind("uni", 0) == 0)
-        return hex(name, 3, 4);
-    if (name.rfind("u", 0) == 0 && (name.size() == 5 || name.size() == 7))
-        return hex(name, 1, name.size() - 1);
-    return 0;
+    if (count == 0)
+        return 0;
+    const std::uint32_t high = units[0];
+    if (high >= 0xD800 && high < 0xDC00 && count >= 2 && units[1] >= 0xDC00 && units[1] <= 0xDFFF)
+        return 0x10000 + ((high - 0xD800) << 10) + (units[1] - 0xDC00u);
+    return high;
 }
 
-const VqEncodingRecord* BaseEncoding(const std::string& name)
+// Unicode of a glyph name: the glyph lists, uniXXXX, uXXXX to uXXXXXX.
+std::uint32_t UnicodeOfName(const std::string& name)
 {
-    using namespace vq::encoding;
+    const vq::syntax::GlyphText text = vq::syntax::GlyphNameText(name);
+    return FirstCodePoint(text.units, static_cast<std::size_t>(text.count));
+}
+
+const EncodingRecord* BaseEncoding(const std::string& name)
+{
+    using namespace vq::syntax;
     if (name == "WinAnsiEncoding")
         return &kWinAnsiEncoding;
     if (name == "MacRomanEncoding" || name == "MacExpertEncoding")
@@ -361,7 +351,7 @@ struct FontLoader {
 
         // Code to name (Differences) and to Unicode (base encoding).
         std::array<std::string, 256> names;
-        const VqEncodingRecord* base = nullptr;
+        const EncodingRecord* base = nullptr;
         const CosObj enc = vr::Get(dict, "Encoding");
         bool explicitEncoding = false;
         if (vr::TypeOf(enc) == CosName) {
@@ -385,9 +375,9 @@ struct FontLoader {
         const bool trueType = ft && FT_IS_SFNT(ft) && !FT_HAS_GLYPH_NAMES(ft) ? true
                               : subtype == "TrueType";
         if (!base && (!symbolic || font.substituted) && !(ft && !font.substituted && !trueType))
-            base = &vq::encoding::kStandardEncoding;
+            base = &vq::syntax::kStandardEncoding;
         if (font.substituted && !symbolic && !base)
-            base = &vq::encoding::kStandardEncoding;
+            base = &vq::syntax::kStandardEncoding;
 
         // Widths as the file gives them.
         const int first = vr::IntOr(vr::Get(dict, "FirstChar"), 0);
@@ -427,7 +417,7 @@ struct FontLoader {
         }
     }
 
-    unsigned PickGlyph(unsigned code, const std::string& name, const VqEncodingRecord* base, bool symbolic,
+    unsigned PickGlyph(unsigned code, const std::string& name, const EncodingRecord* base, bool symbolic,
                        bool trueType, bool explicitEncoding)
     {
         FT_UInt gid = 0;
@@ -483,40 +473,21 @@ struct FontLoader {
             font.codeSpace_ = {{0, 0xFFFF, 2}};
             return;
         }
-        CVqContentLexer lexer(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        std::vector<Operand> stack;
-        Operand operand;
-        std::string op;
-        int entries = 0;
-        while (lexer.Next(operand, op) && entries < kMaxCMapEntries) {
-            if (op.empty()) {
-                stack.push_back(std::move(operand));
-                continue;
+        struct Ranges final : vq::syntax::CMapHandler {
+            RenderFont& font;
+            explicit Ranges(RenderFont& f) : font(f) {}
+            bool CodeSpace(std::uint32_t low, std::uint32_t high, int bytes) override
+            {
+                font.codeSpace_.push_back({low, high, bytes});
+                return true;
             }
-            if (op == "endcodespacerange") {
-                for (std::size_t i = 0; i + 1 < stack.size(); i += 2)
-                    if (stack[i].kind == Operand::String && !stack[i].text.empty() && stack[i].text.size() <= 4)
-                        font.codeSpace_.push_back({BytesToCode(stack[i].text), BytesToCode(stack[i + 1].text),
-                                                   static_cast<int>(stack[i].text.size())}),
-                            ++entries;
-            } else if (op == "endcidrange") {
-                for (std::size_t i = 0; i + 2 < stack.size(); i += 3)
-                    if (stack[i].kind == Operand::String && stack[i].text.size() <= 4 && stack[i + 2].IsNumber())
-                        font.cidRanges_.push_back({BytesToCode(stack[i].text), BytesToCode(stack[i + 1].text),
-                                                   static_cast<std::uint32_t>(stack[i + 2].num),
-                                                   static_cast<int>(stack[i].text.size())}),
-                            ++entries;
-            } else if (op == "endcidchar") {
-                for (std::size_t i = 0; i + 1 < stack.size(); i += 2)
-                    if (stack[i].kind == Operand::String && stack[i].text.size() <= 4 && stack[i + 1].IsNumber()) {
-                        const std::uint32_t c = BytesToCode(stack[i].text);
-                        font.cidRanges_.push_back({c, c, static_cast<std::uint32_t>(stack[i + 1].num),
-                                                   static_cast<int>(stack[i].text.size())});
-                        ++entries;
-                    }
+            bool Cids(std::uint32_t low, std::uint32_t high, int bytes, std::uint32_t cid) override
+            {
+                font.cidRanges_.push_back({low, high, cid, bytes});
+                return true;
             }
-            stack.clear();
-        }
+        } ranges(font);
+        vq::syntax::ReadCMap({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, ranges, CMapLimits());
         if (font.codeSpace_.empty())
             font.codeSpace_ = {{0, 0xFFFF, 2}};
     }
@@ -530,52 +501,19 @@ struct FontLoader {
             return;
         if (!SelectEncoding(ft, FT_ENCODING_UNICODE))
             return;
-        auto unicode = [](const std::string& utf16) -> std::uint32_t {
-            if (utf16.size() < 2)
-                return utf16.empty() ? 0 : static_cast<unsigned char>(utf16[0]);
-            const std::uint32_t hi = static_cast<unsigned char>(utf16[0]) << 8 | static_cast<unsigned char>(utf16[1]);
-            if (hi >= 0xD800 && hi < 0xDC00 && utf16.size() >= 4) {
-                const std::uint32_t lo = static_cast<unsigned char>(utf16[2]) << 8 | static_cast<unsigned char>(utf16[3]);
-                return 0x10000 + ((hi - 0xD800) << 10) + (lo - 0xDC00);
-            }
-            return hi;
-        };
-        auto add = [&](std::uint32_t code, std::uint32_t u) {
-            if (font.codeToGid_.size() < static_cast<std::size_t>(kMaxCMapEntries))
-                if (const FT_UInt gid = FT_Get_Char_Index(ft, u))
+        struct ByText final : vq::syntax::CMapHandler {
+            RenderFont& font;
+            FT_Face ft;
+            ByText(RenderFont& f, FT_Face face) : font(f), ft(face) {}
+            bool Text(std::uint32_t code, int, const std::u16string& text) override
+            {
+                const auto* units = reinterpret_cast<const std::uint16_t*>(text.data());
+                if (const FT_UInt gid = FT_Get_Char_Index(ft, FirstCodePoint(units, text.size())))
                     font.codeToGid_[code] = gid;
-        };
-        CVqContentLexer lexer(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        std::vector<Operand> stack;
-        Operand operand;
-        std::string op;
-        while (lexer.Next(operand, op)) {
-            if (op.empty()) {
-                if (stack.size() < 30000)
-                    stack.push_back(std::move(operand));
-                continue;
+                return true;
             }
-            if (op == "endbfchar") {
-                for (std::size_t i = 0; i + 1 < stack.size(); i += 2)
-                    if (stack[i].kind == Operand::String && stack[i].text.size() <= 4)
-                        add(BytesToCode(stack[i].text), unicode(stack[i + 1].text));
-            } else if (op == "endbfrange") {
-                for (std::size_t i = 0; i + 2 < stack.size(); i += 3) {
-                    if (stack[i].kind != Operand::String || stack[i].text.size() > 4)
-                        continue;
-                    const std::uint32_t lo = BytesToCode(stack[i].text), hi = BytesToCode(stack[i + 1].text);
-                    for (std::uint32_t c = lo; c <= hi && c - lo < 65536; ++c) {
-                        if (stack[i + 2].kind == Operand::Array) {
-                            if (c - lo < stack[i + 2].items.size())
-                                add(c, unicode(stack[i + 2].items[c - lo].text));
-                        } else {
-                            add(c, unicode(stack[i + 2].text) + (c - lo));
-                        }
-                    }
-                }
-            }
-            stack.clear();
-        }
+        } byText(font, ft);
+        vq::syntax::ReadCMap({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, byText, CMapLimits());
     }
 
     void LoadComposite()
@@ -721,10 +659,11 @@ void RenderFont::Decode(const std::string& bytes, std::vector<Code>& out) const
         }
         std::uint32_t cid = code;
         if (!cidRanges_.empty()) {
+            // Of ranges that overlap, the one the CMap gives last counts.
             cid = 0;
-            for (const CidRange& r : cidRanges_)
-                if (r.bytes == length && code >= r.low && code <= r.high) {
-                    cid = r.cid + (code - r.low);
+            for (auto r = cidRanges_.rbegin(); r != cidRanges_.rend(); ++r)
+                if (r->bytes == length && code >= r->low && code <= r->high) {
+                    cid = r->cid + (code - r->low);
                     break;
                 }
         }

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/app/CVqCoreApp.h"
 #include "core/as/CVqLibError.h"
-#include "core/hft/CVqAVApp.h"
 #include "core/hft/VqServices.h"
 #include "core/pde/CVqPDEContent.h"
 
@@ -43,7 +43,7 @@ CosObj Dict(CosDoc doc, std::initializer_list<std::pair<const char*, CosObj>> en
 
 void MakeResources()
 {
-    const CosDoc doc = CVqAVApp::Instance().GetScratchCosDoc();
+    const CosDoc doc = CVqCoreApp::Instance().GetScratchCosDoc();
     const auto name = [&](const char* n) { return VqCosNewName(doc, false, Atom(n)); };
     const auto integer = [&](ASInt32 v) { return VqCosNewInteger(doc, false, v); };
     const CosObj image = Dict(doc, {{"Subtype", name("Image")}, {"Width", integer(1)}, {"Height", integer(1)},

@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "core/as/CVqLibError.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/cos/security/AESCipher.h"
 #include "core/cos/security/VqRC4.h"
-#include "core/hft/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 #include "platform/sys/VqSysRandom.h"
 

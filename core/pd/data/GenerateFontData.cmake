@@ -1,7 +1,7 @@
-# Turns the glyph lists and the metrics of the 14 standard fonts into C++
-# tables. Run as a script: cmake -DDATA_DIR=... -DOUT_DIR=... -P this file.
-# Writes VqGlyphListData.inc and VqStandardFontMetricsData.inc, each opening
-# with the notices of the files it was made from.
+# Turns the metrics of the 14 standard fonts into a C++ table. Run as a
+# script: cmake -DDATA_DIR=... -DOUT_DIR=... -P this file. Writes
+# VqStandardFontMetricsData.inc, opening with the notices of the files it was
+# made from.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -14,57 +14,6 @@ function(read_lines path out)
   string(REPLACE "\n" ";" text "${text}")
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
-
-# Glyph names: "name|XXXX[ XXXX...]" lines after a '#' header (the notice).
-function(append_glyph_list path notice_var entries_var count_var)
-  read_lines("${path}" lines)
-  set(notice "${${notice_var}}")
-  set(entries "${${entries_var}}")
-  set(count ${${count_var}})
-  foreach(line IN LISTS lines)
-    if(line MATCHES "^#(.*)$")
-      string(APPEND notice "//${CMAKE_MATCH_1}\n")
-      continue()
-    endif()
-    if(NOT line MATCHES "^([A-Za-z0-9_.]+)\\|([0-9A-F ]+)$")
-      continue()
-    endif()
-    set(name "${CMAKE_MATCH_1}")
-    string(STRIP "${CMAKE_MATCH_2}" values)
-    get_property(seen GLOBAL PROPERTY vq_glyph_${name} SET)
-    if(seen)
-      continue()
-    endif()
-    set_property(GLOBAL PROPERTY vq_glyph_${name} 1)
-    string(REPLACE " " ";" values "${values}")
-    list(LENGTH values n)
-    if(n GREATER 4)
-      message(FATAL_ERROR "${path}: ${name} has more than four code points")
-    endif()
-    set(units "")
-    foreach(v IN LISTS values)
-      string(APPEND units "0x${v}, ")
-    endforeach()
-    string(APPEND entries "    {\"${name}\", {${units}0}},\n")
-    math(EXPR count "${count} + 1")
-  endforeach()
-  string(APPEND notice "//\n")
-  set(${notice_var} "${notice}" PARENT_SCOPE)
-  set(${entries_var} "${entries}" PARENT_SCOPE)
-  set(${count_var} ${count} PARENT_SCOPE)
-endfunction()
-
-# The earlier list wins a name both lists hold (space).
-set(notice "")
-set(entries "")
-set(count 0)
-foreach(list_file glyphlist.txt zapfdingbats.txt)
-  append_glyph_list("${DATA_DIR}/glyphlist/${list_file}" notice entries count)
-endforeach()
-file(WRITE "${OUT_DIR}/VqGlyphListData.inc"
-  "// Generated from core/pd/data/glyphlist by GenerateFontData.cmake.\n//\n${notice}"
-  "inline constexpr int kVqGlyphListCount = ${count};\n"
-  "const VqGlyphListEntry kVqGlyphList[kVqGlyphListCount] = {\n${entries}};\n")
 
 # Standard fonts, in the order their names are tested.
 set(fonts Courier Courier-Bold Courier-Oblique Courier-BoldOblique

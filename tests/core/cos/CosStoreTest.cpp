@@ -7,10 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "core/as/CVqCosDocManagement.h"
 #include "core/as/CVqLibError.h"
-#include "core/as/CVqPDDocManagement.h"
 #include "core/cos/CVqCosDoc.h"
+#include "core/cos/CVqCosDocManagement.h"
 #include "core/cos/CVqCosManagement.h"
 #include "core/cos/CVqCosObj.h"
 #include "core/cos/CVqCosObjInteger.h"
@@ -18,6 +17,7 @@
 #include "core/cos/CVqCosObjString.h"
 #include "core/cos/CVqXRef.h"
 #include "core/hft/VqServices.h"
+#include "core/pd/CVqPDDocManagement.h"
 #include "tests/core/as/FileTestSupport.h"
 #include "tests/core/as/ReportSupport.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/pde/VqPDBookmarkCount.h"
+#include "core/pd/VqPDBookmarkCount.h"
 #include "tests/core/as/ReportSupport.h"
 #include "tests/core/pd/DocTreesSupport.h"
 #include "tests/core/pd/OutlineSupport.h"

@@ -66,7 +66,7 @@ TEST(ToUnicodeTable, BfcharMapsCodesToOneOrMoreUnits)
     EXPECT_EQ(t.CodeLength("\x02\x02"), 1);
 }
 
-TEST(ToUnicodeTable, BfrangeCountsTheLastUnitUp)
+TEST(ToUnicodeTable, BfrangeCountsTheLastUnitUpOrTakesItsArray)
 {
     Loaded t(Section("bfrange",
                      "<20> <22> <0041>\n"
@@ -75,15 +75,15 @@ TEST(ToUnicodeTable, BfrangeCountsTheLastUnitUp)
                      "<50> <4F> <0041>\n"));
     ASSERT_TRUE(t.ok);
     EXPECT_EQ(t.Text(" !\""), u"ABC");
-    // An array destination counts up from its first string.
-    EXPECT_EQ(t.Text("012"), u"ABC");
+    // An array destination gives each code its own string.
+    EXPECT_EQ(t.Text("012"), u"AXY");
     // Two-byte codes: the last byte ranges; the last unit counts.
     EXPECT_EQ(t.Text("\x01\x40\x01\x41"), u"fffg");
     // A range whose high code is below its low one maps nothing.
     EXPECT_EQ(t.Text("P"), u"");
 }
 
-TEST(ToUnicodeTable, OnlyTheFirstEntryOfALineAndCommentsAreSkipped)
+TEST(ToUnicodeTable, EveryEntryOfALineIsReadAndCommentsAreSkipped)
 {
     Loaded t(Section("bfchar",
                      "<01> <0041> <02> <0042>\n"
@@ -94,7 +94,7 @@ TEST(ToUnicodeTable, OnlyTheFirstEntryOfALineAndCommentsAreSkipped)
                      "no entry here\n"));
     ASSERT_TRUE(t.ok);
     EXPECT_EQ(t.Text("\x01"), u"A");
-    EXPECT_EQ(t.Text("\x02"), u"");
+    EXPECT_EQ(t.Text("\x02"), u"B");
     EXPECT_EQ(t.Text("\x03"), u"");
     EXPECT_EQ(t.Text("\x04"), u"D");
     // At most 15 units of a destination are kept.
@@ -103,15 +103,13 @@ TEST(ToUnicodeTable, OnlyTheFirstEntryOfALineAndCommentsAreSkipped)
 
 TEST(ToUnicodeTable, LinesAndStreamEnds)
 {
-    // CR LF line ends, a 300-character line read as its first 255, and a last
-    // line without a line end, which is not read.
+    // CR LF line ends, lines of any length, and a last line without a line
+    // end: entries are read wherever they stand.
     const std::string longLine = "<06> <0046>" + std::string(289, ' ');
     Loaded t("1 beginbfchar\r\n<01> <0041>\r\n" + longLine + "\n" + std::string(250, ' ') + "<07> <0047>\n" +
              "<08> <0048>\nendbfchar");
     ASSERT_TRUE(t.ok);
-    EXPECT_EQ(t.Text("\x01\x06\x08"), u"AFH");
-    // The 255 kept characters of the 261-character line end inside <07>.
-    EXPECT_EQ(t.Text("\x07"), u"");
+    EXPECT_EQ(t.Text("\x01\x06\x07\x08"), u"AFGH");
 
     char line[CVqToUnicodeTable::kLineSize];
     auto stm = MemoryStream("ab\r\ncd");

@@ -10,8 +10,8 @@
 
 #include "core/as/CVqASTextManagement.h"
 #include "core/as/CVqBuiltinEncodingTables.h"
-#include "core/as/CVqPDDocManagement.h"
 #include "core/pd/CVqPDDoc.h"
+#include "core/pd/CVqPDDocManagement.h"
 #include "tests/core/cos/CosReaderSupport.h"
 
 namespace vqtest {

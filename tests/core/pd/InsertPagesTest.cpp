@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/app/CVqCoreApp.h"
 #include "core/cos/CVqCosObjReference.h"
-#include "core/hft/CVqAVApp.h"
 #include "tests/core/as/ReportSupport.h"
 #include "tests/core/pd/DocTreesSupport.h"
 
@@ -305,7 +305,7 @@ TEST_F(InsertPages, ArgumentsAreCheckedBeforeListenersHear)
 {
     PDDoc src = Open(vqtest::FileWith(3, ""));
     PDDoc doc = Open(vqtest::FileWith(2, ""));
-    CVqAVApp& app = CVqAVApp::Instance();
+    CVqCoreApp& app = CVqCoreApp::Instance();
     const std::pair<ASInt32, VqAVNotificationProc> procs[] = {
         {1, reinterpret_cast<VqAVNotificationProc>(&Heard1)},
         {2, reinterpret_cast<VqAVNotificationProc>(&Heard2)},

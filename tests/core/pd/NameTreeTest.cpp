@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/hft/CVqAVApp.h"
+#include "core/app/CVqCoreApp.h"
 #include "tests/core/as/ReportSupport.h"
 #include "tests/core/pd/DocTreesSupport.h"
 
@@ -244,7 +244,7 @@ TEST_F(NameTrees, RemovalIsAnnouncedByItsOwnNotification)
         static_cast<std::vector<std::string>*>(data)->push_back(CosText(name));
     };
     void (*proc)(CosObj, CosObj, void*) = removed;
-    CVqNotificationManagement* registry = CVqAVApp::Instance().GetNotifications();
+    CVqNotificationManagement* registry = CVqCoreApp::Instance().GetNotifications();
     int owner = 0;
     ASSERT_TRUE(registry->Register(54, &owner, reinterpret_cast<VqAVNotificationProc>(proc), &heard));
     VqPDNameTreeRemove(tree, "gone", 4);

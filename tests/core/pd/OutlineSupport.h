@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/hft/CVqAVApp.h"
+#include "core/app/CVqCoreApp.h"
 #include "core/hft/VqServices.h"
 
 namespace vqtest {
@@ -43,7 +43,7 @@ void HearObjKeyCode(CosObj, std::uintptr_t key, std::uintptr_t code, void*)
 // starts empty.
 inline void ListenToOutlineAndAnnots()
 {
-    CVqAVApp& app = CVqAVApp::Instance();
+    CVqCoreApp& app = CVqCoreApp::Instance();
     static int owner;
     const auto reg = [&](ASInt32 type, auto proc) {
         app.UnregisterNotification(type, &owner, reinterpret_cast<VqAVNotificationProc>(proc), nullptr);

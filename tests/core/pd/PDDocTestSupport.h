@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "core/as/CVqPDDocManagement.h"
+#include "core/app/CVqCoreApp.h"
 #include "core/cos/CVqCosDoc.h"
-#include "core/hft/CVqAVApp.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDDoc.h"
+#include "core/pd/CVqPDDocManagement.h"
 #include "tests/core/cos/CosWriterSupport.h"
 #include "tests/core/cos/security/StdSecurityFixtures.h"
 #include "tests/support/RaisedCode.h"
@@ -114,7 +114,7 @@ protected:
     // Listens to the document notifications of open, save and close.
     void Listen()
     {
-        CVqAVApp& app = CVqAVApp::Instance();
+        CVqCoreApp& app = CVqCoreApp::Instance();
         const auto reg = [&](ASInt32 type, auto proc) {
             ASSERT_TRUE(app.RegisterNotification(type, this, reinterpret_cast<VqAVNotificationProc>(proc), nullptr));
         };

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/app/CVqCoreApp.h"
 #include "core/as/CVqASStm.h"
-#include "core/hft/CVqAVApp.h"
 #include "core/pde/CVqPDEContent.h"
 #include "core/pde/CVqPDEText.h"
 #include "tests/core/as/ReportSupport.h"
@@ -116,7 +116,7 @@ class Watch {
 public:
     explicit Watch(Changes* changes) : changes_(changes)
     {
-        registry_ = CVqAVApp::Instance().GetNotifications();
+        registry_ = CVqCoreApp::Instance().GetNotifications();
         for (const Entry& e : kEntries)
             EXPECT_TRUE(registry_->Register(e.type, this, e.proc, changes_));
     }
@@ -388,7 +388,7 @@ TEST_F(ContentBridge, WritingBackChangesThePageOnlyWhenEverythingIsReady)
     // Acquiring parses the page's content; a page with Contents needs the
     // content parser, so the cache is filled here as a parse would fill it.
     auto* content = new CVqPDEContent;
-    page->SetContent(content);
+    page->HoldContent(content);
 
     Changes changes;
     changes.page = page;
@@ -452,7 +452,7 @@ PDEPath RedBox(int x, int y, int w, int h)
     PDEGState red = gs;
     red.fillColorSpec.space = VqPDEColorSpaceCreateFromName(A("DeviceRGB"));
     red.fillColorSpec.value.color[0] = ASFixedOne;
-    const CosDoc scratch = CVqAVApp::Instance().GetScratchCosDoc();
+    const CosDoc scratch = CVqCoreApp::Instance().GetScratchCosDoc();
     const CosObj dict = VqCosNewDict(scratch, 1, 1);
     VqCosDictPut(dict, A("CA"), VqCosNewFixed(scratch, 0, ASFixedOne));
     red.extGState = VqPDEExtGStateCreate(&dict);

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "core/app/CVqCoreApp.h"
 #include "core/as/CVqASStm.h"
 #include "core/cos/CVqCosObj.h"
-#include "core/hft/CVqAVApp.h"
 #include "core/pde/CVqPDEContent.h"
 #include "tests/core/as/ReportSupport.h"
 #include "tests/core/pd/PageTestSupport.h"
@@ -57,7 +57,7 @@ public:
         registrations_.reserve(std::size(handlers));
         for (const auto& [type, proc] : handlers)
             registrations_.push_back({this, type, proc});
-        registry_ = CVqAVApp::Instance().GetNotifications();
+        registry_ = CVqCoreApp::Instance().GetNotifications();
         for (Registration& r : registrations_)
             EXPECT_TRUE(registry_->Register(r.type, this, r.proc, &r));
     }

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/hft/CVqAVApp.h"
+#include "core/app/CVqCoreApp.h"
 #include "tests/core/as/ReportSupport.h"
 #include "tests/core/pd/PageTestSupport.h"
 
@@ -216,7 +216,7 @@ TEST_F(Pages, BoxAndRotationChangesAreWrittenOnThePageAndAnnounced)
 {
     PDDoc doc = Open(InheritanceFile());
     Notified n;
-    CVqNotificationManagement* registry = CVqAVApp::Instance().GetNotifications();
+    CVqNotificationManagement* registry = CVqCoreApp::Instance().GetNotifications();
     int owner = 0;
     ASSERT_TRUE(registry->Register(9, &owner, reinterpret_cast<VqAVNotificationProc>(&WillChange), &n));
     ASSERT_TRUE(registry->Register(10, &owner, reinterpret_cast<VqAVNotificationProc>(&DidChange), &n));

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/as/CVqPDDocManagement.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDDoc.h"
+#include "core/pd/CVqPDDocManagement.h"
 #include "core/pd/CVqPDPage.h"
 #include "tests/core/as/FileTestSupport.h"
 #include "tests/support/PdfBuilder.h"

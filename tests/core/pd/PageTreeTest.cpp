@@ -177,7 +177,7 @@ TEST_F(PageTree, CachedContentOutlivesItsPageWhileAnotherHolderHasIt)
 
     PDPage page = VqPDDocAcquirePage(doc, 0);
     auto* shared = new CountedContent(&deleted);
-    page->SetContent(shared);
+    page->HoldContent(shared);
     ASSERT_TRUE(shared->Acquire());  // another holder
     EXPECT_EQ(VqPDPageRelease(page), 1);
     EXPECT_EQ(deleted, 0);
@@ -186,7 +186,7 @@ TEST_F(PageTree, CachedContentOutlivesItsPageWhileAnotherHolderHasIt)
     EXPECT_EQ(deleted, 1);
 
     page = VqPDDocAcquirePage(doc, 1);
-    page->SetContent(new CountedContent(&deleted));
+    page->HoldContent(new CountedContent(&deleted));
     EXPECT_EQ(VqPDPageRelease(page), 1);
     EXPECT_EQ(deleted, 2);
 }

@@ -40,6 +40,13 @@ TEST_F(Translation, GlyphNamesGiveTheirUnicodeText)
         // uniXXXX with four upper-case digits outside the surrogates.
         {"uni20AC", {0x20AC, 0, 0, 0}, 2},
         {"uni0041", {0x0041, 0, 0, 0}, 2},
+        // uXXXX to uXXXXXX, also beyond the first plane.
+        {"u20AC", {0x20AC, 0, 0, 0}, 2},
+        {"u1D400", {0xD835, 0xDC00, 0, 0}, 3},
+        {"u01D400", {0xD835, 0xDC00, 0, 0}, 3},
+        {"uD835", {0x00A0, 0, 0, 0}, 2},
+        {"u110000", {0x00A0, 0, 0, 0}, 2},
+        {"u20ac", {0x00A0, 0, 0, 0}, 2},
         // Names the list lacks stand for U+00A0.
         {"f_f", {0x00A0, 0, 0, 0}, 2},
         {"uni20ac", {0x00A0, 0, 0, 0}, 2},

@@ -10,8 +10,8 @@
 #include <iterator>
 #include <string>
 
+#include "core/app/CVqCoreApp.h"
 #include "core/as/CVqLibError.h"
-#include "core/hft/CVqAVApp.h"
 #include "core/hft/VqErrorCodes.h"
 #include "core/pde/CVqPDEContentParser.h"
 #include "tests/core/cos/FilterTestSupport.h"
@@ -31,7 +31,7 @@ protected:
     {
         TerminateApp();
         ASSERT_EQ(InitializeApp(), 1);
-        doc_ = CVqAVApp::Instance().GetScratchCosDoc();
+        doc_ = CVqCoreApp::Instance().GetScratchCosDoc();
         resources_ = Dict();
         const CosObj gs = Dict();
         Put(gs, "GS0", Dict({{"LW", VqCosNewInteger(doc_, false, 2)}}));

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/app/CVqCoreApp.h"
 #include "core/as/CVqASStm.h"
-#include "core/hft/CVqAVApp.h"
 #include "core/pde/CVqPDEContentWriter.h"
 #include "core/pde/CVqPDEExtGState.h"
 #include "core/pde/CVqPDEForm.h"
@@ -122,7 +122,7 @@ protected:
     {
         TerminateApp();
         ASSERT_EQ(InitializeApp(), 1);
-        doc_ = CVqAVApp::Instance().GetScratchCosDoc();
+        doc_ = CVqCoreApp::Instance().GetScratchCosDoc();
         resources_ = Dict();
         Put(resources_, "ExtGState",
             Dict({{"GS0", Dict({{"CA", VqCosNewFixed(doc_, false, 0x8000)}})},

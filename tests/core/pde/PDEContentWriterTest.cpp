@@ -11,9 +11,9 @@
 #include <set>
 #include <string>
 
+#include "core/app/CVqCoreApp.h"
 #include "core/as/CVqASStm.h"
 #include "core/as/CVqAtomManagement.h"
-#include "core/hft/CVqAVApp.h"
 #include "core/hft/VqServices.h"
 #include "core/pde/CVqPDEContent.h"
 #include "core/pde/CVqPDEElement.h"
@@ -382,7 +382,7 @@ TEST_F(PDEContentWriter, ResourcesAreExactlyThoseNamedCopiedInAndRenamedPerWrite
 {
     // Objects of another document (the scratch document among them) are
     // copied into the target once, however often they are named.
-    const CosDoc scratch = CVqAVApp::Instance().GetScratchCosDoc();
+    const CosDoc scratch = CVqCoreApp::Instance().GetScratchCosDoc();
     PDEExtGState foreign = NewExtGState("CA", 0x8000, scratch);
     PDEExtGState local = NewExtGState("LW", F(2));
     const CosObj shadingDict = VqCosNewDict(scratch, 0, 1);  // direct: gets a number of its own

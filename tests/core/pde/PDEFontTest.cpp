@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "core/app/CVqCoreApp.h"
 #include "core/as/CVqAtomManagement.h"
-#include "core/hft/CVqAVApp.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDSysFont.h"
 #include "core/pde/CVqPDEFont.h"
@@ -44,7 +44,7 @@ protected:
         dejaVu_ = folder_->Add(vqtest::kDejaVuFolder / "DejaVuSans.ttf").string();
         TerminateApp();
         ASSERT_EQ(InitializeApp(), 1);
-        doc_ = CVqAVApp::Instance().GetScratchCosDoc();
+        doc_ = CVqCoreApp::Instance().GetScratchCosDoc();
     }
     void TearDown() override
     {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/app/CVqCoreApp.h"
 #include "core/as/CVqAtomManagement.h"
-#include "core/hft/CVqAVApp.h"
 #include "core/hft/VqServices.h"
 #include "core/pde/CVqPDEClip.h"
 #include "core/pde/CVqPDEContainer.h"

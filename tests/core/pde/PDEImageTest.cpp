@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/hft/CVqAVApp.h"
+#include "core/app/CVqCoreApp.h"
 #include "core/hft/VqErrorCodes.h"
 #include "core/hft/VqServices.h"
 #include "core/pde/CVqPDEImage.h"
@@ -28,7 +28,7 @@ protected:
     {
         TerminateApp();
         ASSERT_EQ(InitializeApp(), 1);
-        doc_ = CVqAVApp::Instance().GetScratchCosDoc();
+        doc_ = CVqCoreApp::Instance().GetScratchCosDoc();
     }
     void TearDown() override { TerminateApp(); }
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <iterator>
 
+#include "core/app/CVqCoreApp.h"
 #include "core/as/CVqAtomManagement.h"
-#include "core/hft/CVqAVApp.h"
 #include "core/hft/VqServices.h"
 #include "core/pde/CVqPDEClip.h"
 #include "core/pde/CVqPDEColorSpace.h"

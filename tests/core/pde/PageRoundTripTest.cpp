@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/hft/CVqAVApp.h"
+#include "core/app/CVqCoreApp.h"
 #include "core/pde/CVqPDEContent.h"
 #include "tests/core/as/ReportSupport.h"
 #include "tests/core/pd/PageTestSupport.h"
@@ -88,7 +88,7 @@ protected:
     // Whether a text object parses into a text element.
     static bool ParserBuildsText()
     {
-        const CosDoc doc = CVqAVApp::Instance().GetScratchCosDoc();
+        const CosDoc doc = CVqCoreApp::Instance().GetScratchCosDoc();
         const std::string bytes = "BT /F1 12 Tf (x) Tj ET";
         VqASStm stm = VqASMemStmOpen(bytes.data(), static_cast<ASInt32>(bytes.size()));
         const CosObj contents = VqCosInitializeStream(doc, 1, stm, 0, 0, CosObj{}, CosObj{}, -1);

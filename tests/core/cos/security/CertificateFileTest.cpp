@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "core/as/CVqCosDocManagement.h"
 #include "core/cos/CVqCosDoc.h"
+#include "core/cos/CVqCosDocManagement.h"
 #include "core/cos/security/CVqCertificateSecurity.h"
 #include "core/cos/security/VqCosCrypt.h"
 #include "core/cos/security/VqStandardSecurityAlgorithms.h"

@@ -2,7 +2,7 @@
 // default graphics state, shutdown stopped by an acquired scratch document,
 // and raising notifications through it.
 
-#include "core/hft/CVqAVApp.h"
+#include "core/app/CVqCoreApp.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
-#include "core/as/CVqPDDocManagement.h"
 #include "core/cos/CVqCosDoc.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDDoc.h"
+#include "core/pd/CVqPDDocManagement.h"
 #include "core/pd/CVqPDSysFontManagement.h"
 #include "core/pde/CVqPDEColorSpace.h"
 #include "tests/core/as/ReportSupport.h"
@@ -33,7 +33,7 @@ std::vector<Seen> gSeen;
 void OnWillClose(void* doc, void*) { gSeen.push_back({39, doc}); }
 void OnDidClose(void* doc, void*) { gSeen.push_back({55, doc}); }
 
-class AVApp : public testing::Test {
+class CoreApp : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -42,10 +42,10 @@ protected:
         gSeen.clear();
     }
     void TearDown() override { TerminateApp(); }
-    CVqAVApp& app = CVqAVApp::Instance();
+    CVqCoreApp& app = CVqCoreApp::Instance();
 };
 
-TEST_F(AVApp, StartUpMakesTheScratchDocumentAndTwoDeviceGraySpacesThatShutdownGivesBack)
+TEST_F(CoreApp, StartUpMakesTheScratchDocumentAndTwoDeviceGraySpacesThatShutdownGivesBack)
 {
     const PDDoc scratch = app.GetScratchDoc();
     ASSERT_TRUE(CVqPDDocManagement::Instance().IsValidDoc(scratch));
@@ -88,7 +88,7 @@ TEST_F(AVApp, StartUpMakesTheScratchDocumentAndTwoDeviceGraySpacesThatShutdownGi
     EXPECT_EQ(app.GetDefaultGState().strokeColorSpec.space, nullptr);
 }
 
-TEST_F(AVApp, AnAcquiredScratchDocumentStopsShutdownBeforeAnyManager)
+TEST_F(CoreApp, AnAcquiredScratchDocumentStopsShutdownBeforeAnyManager)
 {
     const PDDoc scratch = app.GetScratchDoc();
     ASSERT_TRUE(scratch->IncrementRefCount());
@@ -112,10 +112,10 @@ void Raising(CosObj, ASAtom, ASErrorCode, void*)
     VqRaise(0x40000001);
 }
 
-TEST(CVqAVAppNotifications, RaisingNeedsTheRegistryOfARunningLibraryAndNeverLetsTheCoresExceptionOut)
+TEST(CVqCoreAppNotifications, RaisingNeedsTheRegistryOfARunningLibraryAndNeverLetsTheCoresExceptionOut)
 {
     TerminateApp();
-    CVqAVApp& app = CVqAVApp::Instance();
+    CVqCoreApp& app = CVqCoreApp::Instance();
     const auto counting = reinterpret_cast<VqAVNotificationProc>(&Counting);
     int page = 0;
     EXPECT_FALSE(app.RaiseNotification(20, &page));

@@ -1,4 +1,4 @@
-#include "core/pde/VqPDBookmarkCount.h"
+#include "core/pd/VqPDBookmarkCount.h"
 
 #include <set>
 #include <utility>

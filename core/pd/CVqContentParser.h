@@ -1,17 +1,27 @@
 #pragma once
 // Reads the content of a page or form (one stream, or an array of streams
-// read as one byte sequence), cuts it into tokens, keeps operands on a typed
-// stack and calls one virtual handler per recognised operator. The handlers
-// here only empty the stack: subclasses give the operators their meaning and
-// read the operands through the protected interface.
+// read as one byte sequence), cuts it into tokens with the lexer the core
+// shares with the renderer, keeps operands on a typed stack and calls one
+// virtual handler per recognised operator. The handlers here only empty the
+// stack: subclasses give the operators their meaning and read the operands
+// through the protected interface.
+//
+// What this parser decides beyond the lexer: names keep at most 399 bytes (a 400-byte buffer with its 0),
+// numbers 400 characters and strings 0x3FFFE bytes; numbers become ASFixed,
+// saturated; operators are taken letter by letter from a run of letters
+// (hS is h, then S; a one-letter operator marked "white after" needs white
+// space after it), and a token that is malformed, or an operator the table
+// lacks outside BX ... EX, ends the parse.
 //
 // Operand values (names, strings) live in a private arena that Close drops as
 // a whole; they are valid until then, also after they have been popped.
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "Libraries/PdfSyntax/CVqContentLexer.h"
 #include "core/hft/VqTypes.h"
 
 enum ContentTokenType : ASInt32 {
@@ -68,7 +78,7 @@ inline const ContentToken* ContentTokenList::Items() const
     return reinterpret_cast<const ContentToken*>(this + 1);
 }
 
-class CVqContentParser {
+class CVqContentParser : private vq::syntax::ByteSource {
 public:
     static constexpr ASInt32 kMaxStack = 8000;
     static constexpr ASInt32 kMaxStringLength = 0x3FFFE;
@@ -211,21 +221,20 @@ public:
     ContentTokenType GetTokenType(ASInt32 index) const { return static_cast<ContentTokenType>(GetToken(index).type); }
 
     // Bytes of the content delivered so far.
-    ASInt64 CurrentOffset() const { return consumedBefore_ + position_; }
+    ASInt64 CurrentOffset() const;
     // The next raw byte; false at the end of the content.
     ASBool ReadByte(ASUns8* byte);
-    // ReadByte with white space (CR, LF, space, tab) delivered as 0.
+    // ReadByte with white space (NUL, tab, LF, FF, CR, space) delivered as 0.
     ASBool ReadTokenChar(ASUns8* byte);
 
     const CosObj& Content() const { return content_; }
     const CosObj& Resources() const { return resources_; }
 
 protected:
-    // Reads inline image data after ID: the separator byte, the data, and EI
-    // with the white-space byte after it. `data`, when given, receives the
-    // bytes after the separator and before EI, less one white-space byte (or
-    // CR LF) right before EI; they are as long as the image needs. False,
-    // "Bad Token.", for content that ends first.
+    // Reads inline image data after ID: the white-space byte after ID, the
+    // data, and EI (between white space) with the white-space byte after it.
+    // `data`, when given, receives the bytes before EI, less the end of line
+    // right before it. False, "Bad Token.", for content that ends first.
     ASBool ReadInlineImageData(std::string* data);
     // The Cos object of the operand that starts at tokens[*at] (an array
     // runs to its ArrayEnd), made direct in doc; *at moves past it. False,
@@ -245,37 +254,34 @@ private:
 
     ASBool OpenStream(ASInt32 index);
     void CloseStream(bool* ok);
-    // Refills the buffer; false (without a report) at the end or on failure.
-    bool Fill();
-    // Reads the rest of an operator or keyword; slot receives the handler
-    // to call, or kOpen when there is none (a keyword pushed its operand).
-    bool ReadOperator(ASUns8 first, Slot* slot, ASUns8* pending, bool* havePending);
+    // The next block of the content for the lexer: up to a buffer of bytes
+    // read from the streams in turn; empty at the end or on failure.
+    std::string_view NextBlock() override;
     bool Dispatch(Slot slot);
-    bool ReadNumber(ASUns8 first, ASUns8* pending, bool* havePending);
-    bool ReadName(ASUns8* pending, bool* havePending);
-    bool ReadLiteralString();
-    bool ReadHexString(ASUns8 first);
-    bool PushString(bool hex);
+    bool PushNumber(const vq::syntax::Token& token);
+    bool PushName(const vq::syntax::Token& token);
+    bool PushString(const vq::syntax::Token& token);
     bool PushMarker(ContentTokenType type);
     bool DictEnd();
-    // Skips the regular characters of an unknown operator inside BX ... EX.
-    void SkipUnknownOperator(ASUns8* pending, bool* havePending);
+    // The operators a run of regular characters starts with: the first is
+    // dispatched, the rest handed back to the lexer.
+    bool Keyword(std::string_view run);
+    // The operator or keyword at the start of run; *used receives the bytes
+    // it took, slot the handler to call, or kOpen when there is none (a
+    // keyword pushed its operand, or a spelling is ignored).
+    bool ReadOperator(std::string_view run, Slot* slot, std::size_t* used);
 
     CosObj content_{};
     CosObj resources_{};
     std::unique_ptr<Arena> arena_;
+    std::unique_ptr<vq::syntax::CVqContentLexer> lexer_;
     std::vector<ASUns8> buffer_;
-    ASInt32 size_ = 0;
-    ASInt32 position_ = 0;
-    bool atEnd_ = true;
     VqASStm stream_ = nullptr;
     ASInt32 streamCount_ = 0;
     bool isArray_ = false;
     ASInt32 streamIndex_ = 0;
-    std::string tokenBuffer_;
     ASInt32 top_ = 0;
     std::vector<ContentToken> stack_;
-    ASInt64 consumedBefore_ = 0;
     // Depth of BX ... EX sections: unknown operators inside are skipped.
     ASInt32 compatDepth_ = 0;
 };

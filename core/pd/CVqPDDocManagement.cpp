@@ -1,4 +1,4 @@
-#include "core/as/CVqPDDocManagement.h"
+#include "core/pd/CVqPDDocManagement.h"
 
 #include <new>
 

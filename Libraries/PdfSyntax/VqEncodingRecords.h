@@ -1,10 +1,17 @@
 #pragma once
 // The unit of each code of the four built-in one-byte encodings, as data
-// that any module may read (the renderer picks glyphs by them).
+// that the core (its encoding tables) and the renderer (which picks glyphs
+// by them) both read.
 
-#include "core/as/CVqEncodingTable.h"
+#include <cstdint>
 
-namespace vq::encoding {
+namespace vq::syntax {
+
+// An encoding's name and the UTF-16 unit of each code.
+struct EncodingRecord {
+    const char* name;
+    std::uint16_t unicode[256];
+};
 
 // Each code holds the Unicode value of the glyph that the encoding puts there
 // (glyph names after the Adobe Glyph List; the names are in the comments).
@@ -12,7 +19,7 @@ namespace vq::encoding {
 // (shown as "-"), give U+00A0: the reverse conversion turns U+00A0 back into
 // code 32, so a space survives a round trip.
 
-inline constexpr VqEncodingRecord kWinAnsiEncoding = {
+inline constexpr EncodingRecord kWinAnsiEncoding = {
     "WinAnsiEncoding",
     {
         0x0000, 0x00A0, 0x00A0, 0x00A0, 0x00A0, 0x00A0, 0x00A0, 0x00A0,  //   0: - - - - - - - -
@@ -50,7 +57,7 @@ inline constexpr VqEncodingRecord kWinAnsiEncoding = {
     },
 };
 
-inline constexpr VqEncodingRecord kMacRomanEncoding = {
+inline constexpr EncodingRecord kMacRomanEncoding = {
     "MacRomanEncoding",
     {
         0x0000, 0x00A0, 0x00A0, 0x00A0, 0x00A0, 0x00A0, 0x00A0, 0x00A0,  //   0: - - - - - - - -
@@ -88,7 +95,7 @@ inline constexpr VqEncodingRecord kMacRomanEncoding = {
     },
 };
 
-inline constexpr VqEncodingRecord kPDFDocEncoding = {
+inline constexpr EncodingRecord kPDFDocEncoding = {
     "PDFDocEncoding",
     {
         0x0000, 0x00A0, 0x00A0, 0x00A0, 0x00A0, 0x00A0, 0x00A0, 0x00A0,  //   0: - - - - - - - -
@@ -126,7 +133,7 @@ inline constexpr VqEncodingRecord kPDFDocEncoding = {
     },
 };
 
-inline constexpr VqEncodingRecord kStandardEncoding = {
+inline constexpr EncodingRecord kStandardEncoding = {
     "StandardEncoding",
     {
         0x0000, 0x00A0, 0x00A0, 0x00A0, 0x00A0, 0x00A0, 0x00A0, 0x00A0,  //   0: - - - - - - - -
@@ -164,4 +171,4 @@ inline constexpr VqEncodingRecord kStandardEncoding = {
     },
 };
 
-}  // namespace vq::encoding
+}  // namespace vq::syntax

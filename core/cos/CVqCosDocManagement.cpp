@@ -1,4 +1,4 @@
-#include "core/as/CVqCosDocManagement.h"
+#include "core/cos/CVqCosDocManagement.h"
 
 #include <new>
 

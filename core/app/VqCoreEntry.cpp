@@ -3,9 +3,9 @@
 // or shutdown step that raises has recorded its error already, and the export
 // gives 0.
 
+#include "core/app/CVqCoreApp.h"
+#include "core/app/CVqHFT.h"
 #include "core/as/CVqLibError.h"
-#include "core/hft/CVqAVApp.h"
-#include "core/hft/CVqHFT.h"
 #include "core/hft/VqHFT.h"
 
 #define VQ_EXPORT extern "C" __attribute__((visibility("default")))
@@ -39,11 +39,11 @@ VQ_EXPORT HFT* ProvideCoreHFT()
 VQ_EXPORT ASInt32 InitializeApp()
 {
     return RunLifecycleStep("Unexpected failure in function InitializeApp.",
-                            [] { return CVqAVApp::Instance().Initialize(); });
+                            [] { return CVqCoreApp::Instance().Initialize(); });
 }
 
 VQ_EXPORT ASInt32 TerminateApp()
 {
     return RunLifecycleStep("Unexpected failure in function TerminateApp.",
-                            [] { return CVqAVApp::Instance().Terminate(); });
+                            [] { return CVqCoreApp::Instance().Terminate(); });
 }

@@ -1,45 +1,23 @@
-#include "core/pde/CVqContentParser.h"
+#include "core/pd/CVqContentParser.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "Libraries/PdfSyntax/CVqContentLexer.h"
 #include "core/as/CVqFixed.h"
 #include "core/as/CVqLibError.h"
 #include "core/hft/VqServices.h"
 
 namespace {
 
-bool IsWhite(ASUns8 c) { return c == '\r' || c == '\n' || c == ' ' || c == '\t'; }
-bool IsEOL(ASUns8 c) { return c == '\r' || c == '\n'; }
-bool IsBlank(ASUns8 c) { return c == ' ' || c == '\t'; }
-bool IsNumberChar(ASUns8 c) { return c == '-' || c == '.' || (c >= '0' && c <= '9'); }
-bool IsLetter(ASUns8 c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsNameEnd(ASUns8 c)
-{
-    return IsWhite(c) || c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '/';
-}
-bool IsDelimiter(ASUns8 c) { return IsNameEnd(c) || c == '{' || c == '}' || c == '%'; }
+using vq::syntax::CVqContentLexer;
+using vq::syntax::Token;
+using vq::syntax::TokenFault;
+using vq::syntax::TokenKind;
 
-int HexValue(ASUns8 c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-bool IsHexDigit(ASUns8 c) { return HexValue(c) >= 0; }
-// A character that is no hexadecimal digit counts 0.
-ASUns8 HexPairToByte(ASUns8 high, ASUns8 low)
-{
-    const int h = HexValue(high), l = HexValue(low);
-    return static_cast<ASUns8>(((h < 0 ? 0 : h) << 4) | (l < 0 ? 0 : l));
-}
+bool IsLetter(ASUns8 c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // How the dispatcher delimits an operator once its letters are read.
 enum class After : ASUns8 {
@@ -227,12 +205,9 @@ ASBool CVqContentParser::Open(const CosObj* content, const CosObj* resources)
 {
     top_ = 0;
     compatDepth_ = 0;
-    consumedBefore_ = 0;
-    size_ = position_ = 0;
-    atEnd_ = true;
+    lexer_.reset();
     isArray_ = false;
     streamCount_ = streamIndex_ = 0;
-    tokenBuffer_.clear();
     content_ = content ? *content : CosObj{};
     resources_ = resources ? *resources : CosObj{};
     bool opened = false;
@@ -267,15 +242,18 @@ ASBool CVqContentParser::Open(const CosObj* content, const CosObj* resources)
         arena_ = std::make_unique<Arena>();
         stack_.resize(64);
         buffer_.resize(kBufferSize);
+        // The content is read a buffer at a time as the lexer asks for it;
+        // the limits of names, numbers and strings are this parser's own.
+        vq::syntax::LexOptions options;
+        // A name reaching the 400-byte buffer (399 bytes and the 0) is cut.
+        options.maxNameLength = kMaxNameLength - 1;
+        options.maxNumberLength = kMaxNumberLength;
+        options.maxStringLength = kMaxStringLength;
+        lexer_ = std::make_unique<CVqContentLexer>(static_cast<vq::syntax::ByteSource&>(*this), options);
     } catch (const std::bad_alloc&) {
         VQ_REPORT("Cannot create contents buffers.", kVqErrOutOfMemory, 0);
         return false;
     }
-    atEnd_ = false;
-    if (stream_ && !Fill())
-        atEnd_ = true;
-    if (!stream_)
-        atEnd_ = true;
     return true;
 }
 
@@ -306,23 +284,22 @@ ASBool CVqContentParser::Close()
     bool ok = true;
     CloseStream(&ok);
     arena_.reset();
+    lexer_.reset();
     top_ = 0;
-    atEnd_ = true;
     return ok;
 }
 
-bool CVqContentParser::Fill()
+std::string_view CVqContentParser::NextBlock()
 {
-    consumedBefore_ += size_;
-    size_ = position_ = 0;
     if (!stream_)
-        return false;
+        return {};
+    ASInt32 size = 0;
     try {
         auto* into = reinterpret_cast<char*>(buffer_.data());
-        while (size_ < kBufferSize) {
-            const ASUns32 want = static_cast<ASUns32>(kBufferSize - size_);
-            const ASUns32 got = VqASStmRead(into + size_, 1, want, stream_);
-            size_ += static_cast<ASInt32>(got);
+        while (size < kBufferSize) {
+            const ASUns32 want = static_cast<ASUns32>(kBufferSize - size);
+            const ASUns32 got = VqASStmRead(into + size, 1, want, stream_);
+            size += static_cast<ASInt32>(got);
             if (got == want)
                 break;
             // A short read: the next stream of an array goes on where this
@@ -337,20 +314,18 @@ bool CVqContentParser::Fill()
         bool ok = true;
         CloseStream(&ok);
     }
-    return size_ > 0;
+    return {reinterpret_cast<const char*>(buffer_.data()), static_cast<std::size_t>(size)};
 }
+
+ASInt64 CVqContentParser::CurrentOffset() const { return lexer_ ? lexer_->Offset() : 0; }
 
 ASBool CVqContentParser::ReadByte(ASUns8* byte)
 {
-    if (position_ >= size_) {
-        if (atEnd_ || !Fill()) {
-            atEnd_ = true;
-            return false;
-        }
-    }
-    const ASUns8 c = buffer_[static_cast<std::size_t>(position_++)];
+    const int c = lexer_ ? lexer_->Get() : -1;
+    if (c < 0)
+        return false;
     if (byte)
-        *byte = c;
+        *byte = static_cast<ASUns8>(c);
     return true;
 }
 
@@ -358,7 +333,7 @@ ASBool CVqContentParser::ReadTokenChar(ASUns8* byte)
 {
     if (!ReadByte(byte))
         return false;
-    if (IsWhite(*byte))
+    if (CVqContentLexer::IsWhite(*byte))
         *byte = 0;
     return true;
 }
@@ -494,41 +469,11 @@ ASBool CVqContentParser::CallHandler(Slot slot)
 
 ASBool CVqContentParser::ReadInlineImageData(std::string* data)
 {
-    // The separator after ID is not part of the data.
-    ASUns8 c = 0;
-    if (!ReadByte(&c)) {
+    if (!lexer_ || !lexer_->InlineImageData(data)) {
         VQ_REPORT("Bad Token.", kVqErrInternalError, 0);
         return false;
     }
-    if (data)
-        data->clear();
-    ASUns8 prev2 = 0, prev1 = 0;
-    bool havePrev2 = false, havePrev1 = false;
-    for (;;) {
-        const bool more = ReadByte(&c);
-        // EI followed by white space, or by the end of the content.
-        if (havePrev2 && havePrev1 && prev2 == 'E' && prev1 == 'I' && (!more || IsEOL(c) || IsBlank(c))) {
-            if (data) {
-                data->resize(data->size() - 2);
-                const std::size_t n = data->size();
-                if (n >= 2 && (*data)[n - 2] == '\r' && (*data)[n - 1] == '\n')
-                    data->resize(n - 2);
-                else if (n >= 1 && IsWhite(static_cast<ASUns8>((*data)[n - 1])))
-                    data->resize(n - 1);
-            }
-            return true;
-        }
-        if (!more)
-            break;
-        if (data)
-            data->push_back(static_cast<char>(c));
-        prev2 = prev1;
-        havePrev2 = havePrev1;
-        prev1 = c;
-        havePrev1 = true;
-    }
-    VQ_REPORT("Bad Token.", kVqErrInternalError, 0);
-    return false;
+    return true;
 }
 
 ASBool CVqContentParser::OpImageData()
@@ -653,75 +598,44 @@ ASBool CVqContentParser::TokenToCosObj(CosDoc doc, const ContentToken* tokens, A
     return false;
 }
 
-bool CVqContentParser::ReadNumber(ASUns8 first, ASUns8* pending, bool* havePending)
+bool CVqContentParser::PushNumber(const Token& token)
 {
-    char text[kMaxNumberLength + 1];
-    std::size_t length = 0;
-    text[length++] = static_cast<char>(first);
-    ASUns8 c = 0;
-    while (ReadTokenChar(&c)) {
-        if (!IsNumberChar(c)) {
-            *pending = c;
-            *havePending = true;
-            break;
-        }
-        if (length >= static_cast<std::size_t>(kMaxNumberLength)) {
-            VQ_REPORT("Token Is Too Long For Buffer.", kVqErrInternalError, 0);
-            return false;
-        }
-        text[length++] = static_cast<char>(c);
+    if (token.fault == TokenFault::kTooLong) {
+        VQ_REPORT("Token Is Too Long For Buffer.", kVqErrInternalError, 0);
+        return false;
     }
-    // As %lf reads it: a sign, digits and one decimal point; what does not
-    // convert gives 0, and magnitudes beyond ASFixed saturate.
-    double value = 0;
-    if (std::from_chars(text, text + length, value, std::chars_format::fixed).ec != std::errc())
-        value = 0;
-    ContentToken token;
-    token.type = kTokenNumber;
-    token.number = ASDoubleToFixed(&value);
-    return Push(token);
+    // Magnitudes beyond ASFixed saturate.
+    ContentToken pushed;
+    pushed.type = kTokenNumber;
+    pushed.number = ASDoubleToFixed(&token.number);
+    return Push(pushed);
 }
 
-bool CVqContentParser::ReadName(ASUns8* pending, bool* havePending)
+bool CVqContentParser::PushName(const Token& token)
 {
-    ASUns8 c = 0;
-    bool more = ReadByte(&c);
-    while (more && IsWhite(c))
-        more = ReadByte(&c);
-    char text[kMaxNameLength];
-    std::size_t length = 0;
-    bool first = true;
-    while (more) {
-        if (!first && IsNameEnd(c)) {
-            *pending = c;
-            *havePending = true;
-            break;
-        }
-        first = false;
-        if (c == '#') {
-            ASUns8 high = 0, low = 0;
-            if (ReadByte(&high) && ReadByte(&low))
-                c = HexPairToByte(high, low);
-        }
-        text[length++] = static_cast<char>(c);
-        if (length == static_cast<std::size_t>(kMaxNameLength)) {
-            VQ_REPORT("Token Is Too Long For Buffer.", kVqErrInternalError, 0);
-            *pending = c;
-            *havePending = true;
-            break;
-        }
-        more = ReadByte(&c);
-    }
-    ContentToken token;
-    token.type = kTokenName;
-    token.name = ArenaCopy(text, length);
+    // A name cut at the limit is kept; the rest of it is read as the next token.
+    if (token.fault == TokenFault::kTooLong)
+        VQ_REPORT("Token Is Too Long For Buffer.", kVqErrInternalError, 0);
+    ContentToken pushed;
+    pushed.type = kTokenName;
+    pushed.name = ArenaCopy(token.text.data(), token.text.size());
     // A name that cannot be stored is dropped; parsing goes on.
-    return !token.name || Push(token);
+    return !pushed.name || Push(pushed);
 }
 
-bool CVqContentParser::PushString(bool hex)
+bool CVqContentParser::PushString(const Token& token)
 {
-    const std::size_t length = tokenBuffer_.size();
+    switch (token.fault) {
+    case TokenFault::kNone:
+        break;
+    case TokenFault::kTooLong:
+        VQ_REPORT("String is larger than implementation limit.", kVqErrInternalError, 0);
+        return false;
+    default:
+        VQ_REPORT("Bad String Token.", kVqErrInternalError, 0);
+        return false;
+    }
+    const std::size_t length = token.text.size();
     auto* record = static_cast<ContentStringToken*>(
         arena_ ? arena_->Alloc(sizeof(ContentStringToken) + length + 12) : nullptr);
     if (!record) {
@@ -731,139 +645,39 @@ bool CVqContentParser::PushString(bool hex)
     std::memset(record, 0, sizeof(ContentStringToken) + length + 12);
     record->length = static_cast<ASInt32>(length);
     record->offset = CurrentOffset() - static_cast<ASInt64>(length) - 2;
-    record->isHex = hex ? 1 : 0;
+    record->isHex = token.kind == TokenKind::kHexString ? 1 : 0;
     if (length)
-        std::memcpy(record->Bytes(), tokenBuffer_.data(), length);
-    ContentToken token;
-    token.type = kTokenString;
-    token.string = record;
-    if (!Push(token)) {
+        std::memcpy(record->Bytes(), token.text.data(), length);
+    ContentToken pushed;
+    pushed.type = kTokenString;
+    pushed.string = record;
+    if (!Push(pushed)) {
         VQ_REPORT("Bad Token.", kVqErrInternalError, 0);
         return false;
     }
     return true;
 }
 
-bool CVqContentParser::ReadLiteralString()
-{
-    tokenBuffer_.clear();
-    int depth = 0;
-    ASUns8 c = 0;
-    bool haveNext = false;  // c holds a byte still to be processed
-    for (;;) {
-        if (static_cast<ASInt32>(tokenBuffer_.size()) > kMaxStringLength) {
-            VQ_REPORT("String is larger than implementation limit.", kVqErrInternalError, 0);
-            return false;
-        }
-        if (!haveNext && !ReadByte(&c)) {
-            VQ_REPORT("Bad String Token.", kVqErrInternalError, 0);
-            return false;
-        }
-        haveNext = false;
-        if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            if (depth == 0)
-                return PushString(false);
-            --depth;
-        } else if (c == '\\') {
-            if (!ReadByte(&c)) {
-                VQ_REPORT("Bad String Token.", kVqErrInternalError, 0);
-                return false;
-            }
-            switch (c) {
-            case 'n': c = '\n'; break;
-            case 'r': c = '\r'; break;
-            case 't': c = '\t'; break;
-            case 'b': c = '\b'; break;
-            case 'f': c = '\f'; break;
-            case '(': case ')': case '\\': break;
-            case '\r': case '\n':
-                // A line continuation; a second end-of-line byte goes with it.
-                if (!ReadByte(&c)) {
-                    VQ_REPORT("Bad String Token.", kVqErrInternalError, 0);
-                    return false;
-                }
-                haveNext = !IsEOL(c);
-                continue;
-            default:
-                if (c >= '0' && c <= '7') {
-                    unsigned value = c - '0';
-                    int digits = 1;
-                    while (digits < 3) {
-                        if (!ReadByte(&c)) {
-                            VQ_REPORT("Bad String Token.", kVqErrInternalError, 0);
-                            return false;
-                        }
-                        if (c < '0' || c > '7') {
-                            haveNext = true;
-                            break;
-                        }
-                        value = value * 8 + (c - '0');
-                        ++digits;
-                    }
-                    tokenBuffer_.push_back(static_cast<char>(value & 0xFF));
-                    continue;
-                }
-                break;  // any other byte stands for itself
-            }
-        }
-        tokenBuffer_.push_back(static_cast<char>(c));
-    }
-}
-
-bool CVqContentParser::ReadHexString(ASUns8 first)
-{
-    tokenBuffer_.clear();
-    ASUns8 c = first;
-    bool have = true;
-    int high = -1;
-    for (;;) {
-        if (!have && !ReadByte(&c)) {
-            VQ_REPORT("Bad String Token.", kVqErrInternalError, 0);
-            return false;
-        }
-        have = false;
-        if (IsWhite(c))
-            continue;
-        if (c == '>')
-            break;
-        if (!IsHexDigit(c)) {
-            VQ_REPORT("Bad String Token.", kVqErrInternalError, 0);
-            return false;
-        }
-        if (high < 0) {
-            high = HexValue(c);
-            continue;
-        }
-        if (static_cast<ASInt32>(tokenBuffer_.size()) >= kMaxStringLength) {
-            VQ_REPORT("String is larger than implementation limit.", kVqErrInternalError, 0);
-            return false;
-        }
-        tokenBuffer_.push_back(static_cast<char>((high << 4) | HexValue(c)));
-        high = -1;
-    }
-    // An odd last digit is the high nibble of a last byte.
-    if (high >= 0)
-        tokenBuffer_.push_back(static_cast<char>(high << 4));
-    return PushString(true);
-}
-
-void CVqContentParser::SkipUnknownOperator(ASUns8* pending, bool* havePending)
-{
-    ASUns8 c = 0;
-    while (ReadByte(&c)) {
-        if (IsDelimiter(c)) {
-            *pending = c;
-            *havePending = true;
-            return;
-        }
-    }
-}
-
-bool CVqContentParser::ReadOperator(ASUns8 first, Slot* slot, ASUns8* pending, bool* havePending)
+bool CVqContentParser::ReadOperator(std::string_view run, Slot* slot, std::size_t* used)
 {
     *slot = kOpen;
+    const ASUns8 first = static_cast<ASUns8>(run[0]);
+    // Most runs spell one operator or keyword whole: taken letter by letter
+    // they would come to the same.
+    if (run.size() <= 3) {
+        const Lookup whole = LookUp(run.data(), run.size());
+        const OperatorEntry* op = whole.exact ? whole.exact->op : nullptr;
+        if (op) {
+            const int c = op->after == After::kWhite ? lexer_->Peek() : -1;
+            if (c < 0 || c == '%' || CVqContentLexer::IsWhite(c)) {
+                if (c >= 0 && c != '%')
+                    lexer_->Get();
+                *slot = op->slot;
+                *used = run.size();
+                return true;
+            }
+        }
+    }
     char text[8] = {static_cast<char>(first)};
     std::size_t length = 1;
     for (;;) {
@@ -872,6 +686,7 @@ bool CVqContentParser::ReadOperator(ASUns8 first, Slot* slot, ASUns8* pending, b
             ContentToken token;
             token.type = found.exact->keyword->type;
             token.boolean = found.exact->keyword->value;
+            *used = length;
             if (!Push(token)) {
                 VQ_REPORT("Bad Token.", kVqErrInternalError, 0);
                 return false;
@@ -881,11 +696,14 @@ bool CVqContentParser::ReadOperator(ASUns8 first, Slot* slot, ASUns8* pending, b
         const OperatorEntry* op = found.exact ? found.exact->op : nullptr;
         if (op && op->after == After::kNone && !found.extends) {
             *slot = op->slot;
+            *used = length;
             return true;
         }
-        ASUns8 c = 0;
-        const bool more = ReadByte(&c);
-        if (more && found.extends && length + 1 < sizeof text) {
+        // The byte after the letters so far: the run's next one, or the
+        // white space or delimiter that ended the run (-1 at the end).
+        const bool inRun = length < run.size();
+        const int c = inRun ? static_cast<ASUns8>(run[length]) : lexer_->Peek();
+        if (c >= 0 && found.extends && length + 1 < sizeof text) {
             text[length] = static_cast<char>(c);
             const Lookup longer = LookUp(text, length + 1);
             if (longer.exact || longer.extends) {
@@ -893,8 +711,13 @@ bool CVqContentParser::ReadOperator(ASUns8 first, Slot* slot, ASUns8* pending, b
                 continue;
             }
         }
-        // The end of the content counts as white space.
-        if (op && (!more || IsWhite(c))) {
+        // From here that byte is read with the letters.
+        *used = inRun ? length + 1 : length;
+        if (!inRun && c >= 0 && c != '%')
+            lexer_->Get();
+        // The end of the content counts as white space, and so does a
+        // comment, as the syntax has it.
+        if (op && (c < 0 || c == '%' || CVqContentLexer::IsWhite(c))) {
             *slot = op->slot;
             return true;
         }
@@ -906,14 +729,27 @@ bool CVqContentParser::ReadOperator(ASUns8 first, Slot* slot, ASUns8* pending, b
             return false;
         // Compatibility sections exist so that readers skip what they do
         // not know: the unknown operator goes with its operands.
-        if (more && IsDelimiter(c)) {
-            *pending = c;
-            *havePending = true;
-        } else if (more && !IsWhite(c)) {
-            SkipUnknownOperator(pending, havePending);
-        }
+        *used = run.size();
         return ClearStack();
     }
+}
+
+bool CVqContentParser::Keyword(std::string_view run)
+{
+    const ASUns8 first = static_cast<ASUns8>(run[0]);
+    if (!(first == '\'' || first == '"' || (first <= 'y' && IsLetter(first)))) {
+        // Inside BX ... EX an unknown operator is skipped with its operands.
+        return compatDepth_ > 0 && ClearStack();
+    }
+    Slot slot = kOpen;
+    std::size_t used = run.size();
+    if (!ReadOperator(run, &slot, &used))
+        return false;
+    // The letters after the operator are read again as tokens of their own
+    // (hS is h, then S), before the handler reads on (inline image data).
+    if (used < run.size())
+        lexer_->Unread(run.substr(used));
+    return Dispatch(slot);
 }
 
 bool CVqContentParser::Dispatch(Slot slot)
@@ -958,66 +794,47 @@ bool CVqContentParser::Dispatch(Slot slot)
 
 ASBool CVqContentParser::Parse()
 {
-    ASUns8 pending = 0;
-    bool havePending = false;
-    for (;;) {
-        ASUns8 c = 0;
-        if (havePending && pending != 0 && !IsWhite(pending)) {
-            c = pending;
-        } else {
-            do {
-                if (!ReadTokenChar(&c))
-                    return true;
-            } while (c == 0);
-        }
-        havePending = false;
+    if (!lexer_)
+        return true;
+    Token token;
+    while (lexer_->Next(token)) {
         bool ok = true;
-        switch (c) {
-        case '%':
-            while (ReadByte(&c) && !IsEOL(c)) {
-            }
+        switch (token.kind) {
+        case TokenKind::kNumber:
+            ok = PushNumber(token);
             break;
-        case '/':
-            ok = ReadName(&pending, &havePending);
+        case TokenKind::kName:
+            ok = PushName(token);
             break;
-        case '(':
-            ok = ReadLiteralString();
+        case TokenKind::kString:
+        case TokenKind::kHexString:
+            ok = PushString(token);
             break;
-        case '<': {
-            ASUns8 next = 0;
-            if (!ReadByte(&next)) {
-                VQ_REPORT("Bad String Token.", kVqErrInternalError, 0);
-                return false;
-            }
-            ok = next == '<' ? PushMarker(kTokenDictBegin) : ReadHexString(next);
-            break;
-        }
-        case '>': {
-            ASUns8 next = 0;
-            ok = ReadByte(&next) && next == '>' && DictEnd();
-            break;
-        }
-        case '[':
+        case TokenKind::kArrayBegin:
             ok = PushMarker(kTokenArrayBegin);
             break;
-        case ']':
+        case TokenKind::kArrayEnd:
             ok = PushMarker(kTokenArrayEnd);
             break;
-        default:
-            if (IsNumberChar(c)) {
-                ok = ReadNumber(c, &pending, &havePending);
-            } else if (c == '\'' || c == '"' || (c <= 'y' && IsLetter(c))) {
-                Slot slot = kOpen;
-                ok = ReadOperator(c, &slot, &pending, &havePending) && Dispatch(slot);
-            } else if (compatDepth_ > 0) {
-                SkipUnknownOperator(&pending, &havePending);
-                ok = ClearStack();
-            } else {
-                ok = false;
-            }
+        case TokenKind::kDictBegin:
+            ok = PushMarker(kTokenDictBegin);
+            break;
+        case TokenKind::kDictEnd:
+            ok = DictEnd();
+            break;
+        case TokenKind::kKeyword:
+            ok = Keyword(token.text);
+            break;
+        case TokenKind::kStray:
+            // A lone > always ends the parse; ), { and } are skipped inside
+            // BX ... EX like any unknown operator.
+            ok = token.text != ">" && compatDepth_ > 0 && ClearStack();
+            break;
+        case TokenKind::kEnd:
             break;
         }
         if (!ok)
             return false;
     }
+    return true;
 }

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "core/app/CVqCoreApp.h"
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
-#include "core/hft/CVqAVApp.h"
 #include "core/hft/VqErrorCodes.h"
 #include "core/hft/VqServices.h"
-#include "core/pde/CVqContentParser.h"
+#include "core/pd/CVqContentParser.h"
 
 extern "C" ASInt32 InitializeApp();
 extern "C" ASInt32 TerminateApp();
@@ -139,7 +139,7 @@ protected:
     {
         TerminateApp();
         ASSERT_EQ(InitializeApp(), 1);
-        doc_ = CVqAVApp::Instance().GetScratchCosDoc();
+        doc_ = CVqCoreApp::Instance().GetScratchCosDoc();
     }
     void TearDown() override { TerminateApp(); }
 
@@ -194,11 +194,14 @@ TEST_F(ContentTokenizer, TokensOperatorsAndTheirBoundaries)
         {"literal strings nest", "(a(b)c) Tj", "(a(b)c) Tj"},
         {"octal escapes", "(\\101\\102C) Tj (\\1a) Tj (\\0053) Tj", "(ABC) Tj | (\\x01a) Tj | (\\x053) Tj"},
         {"other escapes", "(\\q\\n\\(\\)\\\\) Tj", "(q\\x0A()\\) Tj"},
-        {"line continuation", "(a\\\nb\\\r\nc\\\n\nd) Tj", "(abcd) Tj"},
+        // A backslash joins one end of line; an end of line without one is LF.
+        {"line continuation", "(a\\\nb\\\r\nc\\\n\nd\re\r\nf) Tj", "(abc\\x0Ad\\x0Ae\\x0Af) Tj"},
         {"hex strings, odd digit and blanks", "<4142 5> Tj <> Tj", "<ABP> Tj | <> Tj"},
         {"bad hex digit", "<4G> Tj", "FAIL after: "},
         {"unterminated string", "(abc", "FAIL after: "},
-        {"#xx in names", "/A#20B /A#2FB /a{b}%c MP", "/A#20B /A#2FB /a{b}%c MP"},
+        {"#xx in names", "/A#20B /A#2FB /A#4 MP", "/A#20B /A#2FB /A#234 MP"},
+        {"delimiters end a name", "/a%c\n/b MP /c{d} MP", "FAIL after: /a /b MP"},
+        {"an empty name", "/ /b MP", "/ /b MP"},
         {"signed and bare numbers", "-.5 -- . 3. -007 0.25 w", "-0.5 0 0 3 -7 0.25 w"},
         {"large numbers saturate", "40000 -40000 32767.5 w", "32768 -32768 32767.5 w"},
         {"keywords", "true false TRUE FALSE null MP", "true false true false null MP"},
@@ -218,8 +221,9 @@ TEST_F(ContentTokenizer, TokensOperatorsAndTheirBoundaries)
         {"inline image skipped by default", "BI /W 2 /H 1 /CS /G ID \x01\x45I\nEI Q",
          "Q"},
         {"inline image without EI", "BI /W 1 ID abc", "FAIL after: "},
-        {"character out of range", "1 w +2 w", "FAIL after: 1 w"},
-        {"zero bytes are white space", std::string("1\0w", 3), "1 w"},
+        {"character out of range", "1 w ~ 2 w", "FAIL after: 1 w"},
+        {"a leading + is a sign", "1 w +2 w", "1 w | 2 w"},
+        {"zero bytes and form feeds are white space", std::string("1\0w\f2\fw", 7), "1 w | 2 w"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

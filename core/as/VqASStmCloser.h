@@ -4,10 +4,10 @@
 
 #include "core/hft/VqServices.h"
 
-class VqPDEStmCloser {
+class VqASStmCloser {
 public:
-    explicit VqPDEStmCloser(VqASStm stm) : stm_(stm) {}
-    ~VqPDEStmCloser()
+    explicit VqASStmCloser(VqASStm stm) : stm_(stm) {}
+    ~VqASStmCloser()
     {
         try {
             if (stm_)
@@ -15,8 +15,8 @@ public:
         } catch (const CVqException&) {
         }
     }
-    VqPDEStmCloser(const VqPDEStmCloser&) = delete;
-    VqPDEStmCloser& operator=(const VqPDEStmCloser&) = delete;
+    VqASStmCloser(const VqASStmCloser&) = delete;
+    VqASStmCloser& operator=(const VqASStmCloser&) = delete;
 
 private:
     VqASStm stm_;

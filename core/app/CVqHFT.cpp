@@ -1,4 +1,4 @@
-#include "core/hft/CVqHFT.h"
+#include "core/app/CVqHFT.h"
 
 #include "core/hft/VqServices.h"
 

@@ -1,0 +1,34 @@
+#pragma once
+// Glyph names and the Unicode text they stand for: the Adobe Glyph List and
+// the ITC Zapf Dingbats list (generated at build time from data/glyphlist),
+// and the names that spell their code point (uniXXXX, uXXXX to uXXXXXX).
+
+#include <cstdint>
+#include <string_view>
+
+namespace vq::syntax {
+
+// One name of the lists and its UTF-16 text: one to four units,
+// zero-terminated.
+struct GlyphListEntry {
+    const char* name;
+    std::uint16_t text[6];
+};
+
+int GlyphListCount();
+// The entry at index (0 to GlyphListCount() - 1).
+const GlyphListEntry& GlyphListAt(int index);
+// The entry named exactly `name` (case counts), or null.
+const GlyphListEntry* FindGlyphListEntry(std::string_view name);
+
+// The text of a glyph name in UTF-16 units: the lists' entry; for a name
+// the lists lack, "uni" and four upper-case hexadecimal digits, or "u" and
+// four to six, spelling a code point outside the surrogates. No units for
+// any other name.
+struct GlyphText {
+    std::uint16_t units[4] = {};
+    int count = 0;
+};
+GlyphText GlyphNameText(std::string_view name);
+
+}  // namespace vq::syntax
