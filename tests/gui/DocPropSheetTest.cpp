@@ -53,7 +53,20 @@ TEST_F(DocPropSheet, RefusedPagesAndMagnificationsComeBackAndOkWritesTheRest)
                     key.SetEventObject(dialog->Summary());
                     dialog->GetEventHandler()->ProcessEvent(key);
                     EXPECT_EQ(dialog->Tabs()->GetCurrentPanel(), dialog->Fonts());
+                    // The Fonts tab takes Escape and Enter, the Initial View
+                    // tab Enter: the sheet stays open.
+                    auto press = [&](int code) {
+                        wxKeyEvent k(wxEVT_CHAR_HOOK);
+                        k.m_keyCode = code;
+                        k.SetEventObject(dialog->Tabs()->GetCurrentPanel());
+                        dialog->GetEventHandler()->ProcessEvent(k);
+                    };
+                    press(WXK_ESCAPE);
+                    press(WXK_RETURN);
+                    EXPECT_TRUE(dialog->IsModal());
                     dialog->Tabs()->ShowPanel(CVqDocPropDlg::kTabInitialView);
+                    press(WXK_RETURN);
+                    EXPECT_TRUE(dialog->IsModal());
                     auto* page = Control<wxTextCtrl>(view, V::kPage);
                     auto* zoom = Control<wxComboBox>(view, V::kZoom);
                     ASSERT_TRUE(page && zoom);

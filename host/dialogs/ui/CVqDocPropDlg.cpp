@@ -450,12 +450,20 @@ bool CVqDocPropDlg::OnInitDialog()
     mTabs->AddPanel(mFonts, AVLoadString(kAVStrTabFonts));
     mTabs->AddPanel(mInitialView, AVLoadString(kAVStrTabInitialView));
     mTabs->OpenAtTab(mStartTab);
-    // Ctrl+T anywhere in the sheet selects the next tab.
+    // Ctrl+T anywhere in the sheet selects the next tab. The Fonts and
+    // Initial View tabs take Enter without closing the sheet, and the Fonts
+    // tab takes Escape too; elsewhere they press OK and Cancel.
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
-        if ((e.GetKeyCode() == 'T' || e.GetKeyCode() == 't') && e.GetModifiers() == wxMOD_CONTROL) {
+        const int key = e.GetKeyCode();
+        if ((key == 'T' || key == 't') && e.GetModifiers() == wxMOD_CONTROL) {
             SelectNextTab();
             return;
         }
+        wxWindow* current = mTabs ? mTabs->GetCurrentPanel() : nullptr;
+        const bool enter = key == WXK_RETURN || key == WXK_NUMPAD_ENTER;
+        if ((enter && (current == mFonts || current == mInitialView)) ||
+            (key == WXK_ESCAPE && current == mFonts))
+            return;
         e.Skip();
     });
     return true;
