@@ -352,17 +352,19 @@ void CVqAVPageView::BroadcastViewChange(ASUns16 flags)
     App().Broadcast(1015, {Handle(), flags});
 }
 
-void CVqAVPageView::RecordViewHistory(ASInt32)
+void CVqAVPageView::RecordViewHistory(ASInt32 reason)
 {
-    // A pending history timer records the view when it fires. There is no
-    // view history to record into yet.
+    // A pending history timer records the view when it fires.
+    if (m_historyTimer)
+        return;
+    App().History().Record(reason);
 }
 
 void CVqAVPageView::SetLayoutMode(ASInt32 mode)
 {
     if (mode < kAVLayoutSinglePage || mode > kAVLayoutTwoPageRight)
         return;
-    m_layoutMode = mode;
+    const ASInt32 old = std::exchange(m_layoutMode, mode);
     if (!m_initialized)
         return;
     m_activePage = m_currentPage;
@@ -370,6 +372,8 @@ void CVqAVPageView::SetLayoutMode(ASInt32 mode)
     if (Record(m_currentPage))
         GoToPage(m_currentPage);
     BroadcastViewChange(kAVViewRelayoutSameZoom);
+    if (mode != old)
+        RecordViewHistory(5);
 }
 
 ASInt32 CVqAVPageView::SetPageNum(ASInt32 page)
@@ -385,8 +389,16 @@ void CVqAVPageView::ZoomTo(ASInt32 fitMode, double zoom)
 {
     const ASInt32 oldFit = m_fitMode;
     const ASFixed oldZoom = GetZoomFixed();
-    if (fitMode == m_fitMode && zoom == m_zoom)
+    if (!ZoomSteps(fitMode, zoom))
         return;
+    if (fitMode != oldFit || FloatToFixed(zoom) != oldZoom)
+        RecordViewHistory(1);
+}
+
+bool CVqAVPageView::ZoomSteps(ASInt32 fitMode, double zoom)
+{
+    if (fitMode == m_fitMode && zoom == m_zoom)
+        return false;
     const AVDevSize client = ClientSize();
     const AVDevPoint scroll = GetScrollPosition();
     const AVDevPoint centre{scroll.x + client.cx / 2, scroll.y + client.cy / 2};
@@ -415,8 +427,7 @@ void CVqAVPageView::ZoomTo(ASInt32 fitMode, double zoom)
     RestartRepaintTimer();
     if (m_zoom != old)
         BroadcastViewChange(kAVViewZoomChanged);
-    if (fitMode != oldFit || FloatToFixed(zoom) != oldZoom)
-        RecordViewHistory(1);
+    return true;
 }
 
 void CVqAVPageView::SetRotation(ASInt32 degrees)
