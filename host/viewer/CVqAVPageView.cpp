@@ -432,7 +432,8 @@ bool CVqAVPageView::ZoomSteps(ASInt32 fitMode, double zoom)
 
 void CVqAVPageView::SetRotation(ASInt32 degrees)
 {
-    ASInt32 d = static_cast<ASInt16>(degrees);
+    const ASInt32 requested = static_cast<ASInt16>(degrees);
+    ASInt32 d = requested;
     const ASInt32 before = GetRotationDegrees();
     while (d > 270)
         d -= 360;
@@ -445,7 +446,8 @@ void CVqAVPageView::SetRotation(ASInt32 degrees)
         if (Record(page))
             GoToPage(page);
     }
-    if (d != before)
+    // The value asked for counts: 360 at 0 records a step that turns nothing.
+    if (requested != before)
         RecordViewHistory(6);
 }
 
