@@ -8,6 +8,7 @@
 
 #include "host/app/VqAVServices.h"
 #include "host/app/CVqAVSpecialFolders.h"
+#include "host/viewer/PageViewTracking.h"
 #include "tests/host/PageViewSupport.h"
 #include "tests/support/RaisedCode.h"
 
@@ -477,9 +478,12 @@ TEST_F(PageViewServicesTest, TheHistoryGoesBackAcrossDocumentsAndReopensClosedOn
     EXPECT_EQ(h.Current(), opened + 1);
     EXPECT_EQ(a->GetZoom(), 1.25);
     EXPECT_TRUE(h.CanGoForward());
-    h.GoForward();
+    // The browser's keys move as the commands do.
+    EXPECT_TRUE(a->OnKeyDown(kVKBrowserForward));
     EXPECT_EQ(a->CurrentPage(), leftAt);
-    h.GoBack();
+    EXPECT_EQ(h.Current(), opened + 2);
+    EXPECT_TRUE(a->OnKeyDown(kVKBrowserBack));
+    EXPECT_EQ(h.Current(), opened + 1);
     a->ZoomTo(kAVFitNone, 2.0);
     EXPECT_FALSE(h.CanGoForward());
     EXPECT_EQ(h.Count(), opened + 3);
