@@ -397,6 +397,11 @@ void CVqAVPageView::ZoomTo(ASInt32 fitMode, double zoom)
 
 bool CVqAVPageView::ZoomSteps(ASInt32 fitMode, double zoom)
 {
+    // A fit mode the layout does not know, or a zoom of its own that is not
+    // a positive number, would lay the pages out at no size, and the
+    // conversions back from the device would divide by it.
+    if (fitMode < kAVFitNone || fitMode > kAVFitHeight || (fitMode == kAVFitNone && !(zoom > 0 && std::isfinite(zoom))))
+        VqAVRaise(kVqErrViewerBadRecord);
     if (fitMode == m_fitMode && zoom == m_zoom)
         return false;
     const AVDevSize client = ClientSize();

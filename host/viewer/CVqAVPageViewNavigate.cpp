@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <utility>
 
 #include "core/hft/VqHFTCall.h"
 #include "host/app/CVqAVDoc.h"
@@ -30,6 +32,13 @@ constexpr double kMaxFitRZoom = 16.0;
 constexpr ASInt32 kXYZMargin = 5;
 
 bool Is(ASAtom atom, const char* name) { return atom == VqASAtomFromString(name); }
+
+// The view definitions AcquireViewDef has handed out and not yet taken back.
+std::set<const PageViewDef*>& HandedOutViewDefs()
+{
+    static std::set<const PageViewDef*> defs;
+    return defs;
+}
 
 }  // namespace
 
@@ -63,22 +72,37 @@ PageViewDef* CVqAVPageView::AcquireViewDef(ASAtom fitType)
     def->fitType = fitType;
     def->zoom = GetZoomFixed();
     def->left = def->top = def->right = def->bottom = kPageViewDefUnset;
+    // The corner is measured on the page the record names: the active page
+    // may be another one (the last clicked), whose coordinates would put
+    // the view elsewhere when the record is used.
+    const ASInt32 active = std::exchange(m_activePage, m_currentPage);
     AVDevRect aperture{};
-    GetAperture(&aperture);
     ASFixedPoint corner{};
-    DevicePointToPage(aperture.left, aperture.top, &corner);
+    try {
+        GetAperture(&aperture);
+        DevicePointToPage(aperture.left, aperture.top, &corner);
+    } catch (...) {
+        m_activePage = active;
+        throw;
+    }
+    m_activePage = active;
     // A corner at or before the page's edge is left unset, so using the
     // record later shows the edge with its margin.
     if (aperture.left > 0)
         def->left = corner.h;
     if (aperture.top > 0)
         def->top = corner.v;
+    HandedOutViewDefs().insert(def.get());
     return def.release();
 }
 
 void CVqAVPageView::ReleaseViewDef(PageViewDef* def)
 {
     if (!def || def->size != static_cast<ASInt32>(sizeof(PageViewDef)))
+        VqAVRaise(kVqErrViewerBadRecord);
+    // Only what AcquireViewDef handed out is freed: a record the caller
+    // built itself (as it may for UseViewDef) is refused, not deleted.
+    if (!HandedOutViewDefs().erase(def))
         VqAVRaise(kVqErrViewerBadRecord);
     delete def;
 }

@@ -202,6 +202,15 @@ TEST_F(PageViewServicesTest, AcquiredDefinitionsAndDestinationsBringTheViewBack)
     EXPECT_EQ(def->bottom, kPageViewDefUnset);
     EXPECT_NE(def->top, kPageViewDefUnset);
 
+    // The corner is the current page's, whichever page was active.
+    v.SetPageNum(page == 0 ? 1 : 0);
+    PageViewDef* again = VqAVPageViewAcquireViewDef(v.Handle(), Atom("XYZ"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->pageNum, page);
+    EXPECT_EQ(again->left, def->left);
+    EXPECT_EQ(again->top, def->top);
+    VqAVViewDefRelease(again);
+
     v.ZoomTo(kAVFitWidth, 1.0);
     v.GoTo(2);
     VqAVPageViewUseViewDef(v.Handle(), def);
@@ -256,6 +265,9 @@ TEST_F(PageViewServicesTest, AcquiredDefinitionsAndDestinationsBringTheViewBack)
     wrong.size = 36;
     EXPECT_EQ(vqtest::RaisedCode([&] { VqAVViewDefRelease(&wrong); }), kVqErrViewerBadRecord);
     EXPECT_EQ(vqtest::RaisedCode([&] { VqAVViewDefRelease(nullptr); }), kVqErrViewerBadRecord);
+    PageViewDef own = Def("XYZ", 0);
+    EXPECT_EQ(vqtest::RaisedCode([&] { VqAVViewDefRelease(&own); }), kVqErrViewerBadRecord)
+        << "a record the caller made itself is not the host's to free";
 }
 
 TEST_F(PageViewServicesTest, ZoomKeepsTheCentreAndDoesNothingWhenNothingChanges)
@@ -291,6 +303,16 @@ TEST_F(PageViewServicesTest, ZoomKeepsTheCentreAndDoesNothingWhenNothingChanges)
     EXPECT_TRUE(changes.empty()) << "no relayout, no notification";
     EXPECT_EQ(window.scrollInfos, infos);
     EXPECT_EQ(app.History().Count(), entries + 1);
+
+    // A fit mode the layout does not know, or a zoom of its own that is not
+    // positive, is refused and changes nothing.
+    for (const auto& [fit, zoom] : {std::pair{4, Fx(1.0)}, std::pair{-1, Fx(1.0)}, std::pair{0, Fx(0)},
+                                    std::pair{0, Fx(-2.0)}}) {
+        SCOPED_TRACE(std::to_string(fit) + " " + std::to_string(zoom));
+        EXPECT_EQ(vqtest::RaisedCode([&] { VqAVPageViewZoomTo(v.Handle(), fit, zoom); }), kVqErrViewerBadRecord);
+        EXPECT_EQ(v.GetZoom(), 2.0);
+        EXPECT_EQ(v.GetFitMode(), kAVFitNone);
+    }
 
     // Suspended, the view announces nothing, and resuming sends nothing late.
     VqAVPageViewSuspendNotifications(v.Handle());
