@@ -13,6 +13,7 @@
 #include "core/hft/VqASExtraTypes.h"
 #include "core/hft/VqCosTypes.h"
 #include "core/hft/VqHFT.h"
+#include "core/hft/VqPDTextTypes.h"
 #include "core/hft/VqPDTypes.h"
 #include "core/hft/VqProgressTypes.h"
 
@@ -186,6 +187,39 @@ extern "C" {
 typedef ASBool (*PISetupSDKProc)(ASInt32 version, VqPIHandshakeRec* handshake);
 typedef ASInt32 (*VeltoPlugInMainProc)(VqPIProcsRec* procs);
 }
+
+// The comment services table that the annotations plug-in publishes in base
+// entry 14 during its first pass: pointer-sized slots indexed from 1 like
+// every function table, slot 0 null. The host calls a slot only when entry
+// 14 is set.
+inline constexpr int kCommentServicesEntry = 14;
+enum CommentServiceSelector : int {
+    kCommentAddNoteSel = 1,
+    kCommentMarkupSelectionSel = 2,
+    kCommentGetDefaultColorSel = 3,
+    kCommentTogglePaneSel = 4,
+    kCommentReplySel = 5,
+};
+inline constexpr int kCommentServicesSize = 6;
+
+extern "C" {
+// A new Text annotation at the device point of the view, also through annot.
+typedef CosObj (*CommentAddNoteProc)(CosObj* annot, AVPageView view, ASInt32 x, ASInt32 y);
+// A new markup annotation (Highlight, StrikeOut, Underline) over the
+// selection, also through annot; the null object for another subtype.
+typedef CosObj (*CommentMarkupSelectionProc)(CosObj* annot, AVPageView view, PDTextSelect selection,
+                                             ASAtom subtype);
+// The default colour of a subtype's new comments; false when none is given.
+typedef ASBool (*CommentGetDefaultColorProc)(ASAtom subtype, PDColorValue* color);
+// Shows or hides the comments pane; replies to the focused comment.
+typedef void (*CommentTogglePaneProc)();
+typedef void (*CommentReplyProc)();
+}
+
+// The review bar that holds the comment and attachment panes, and one of its
+// panes: handles only, read through the review-bar services.
+typedef struct VqAVReviewBarOpaque* AVReviewBar;
+typedef struct VqAVReviewBarPaneOpaque* AVReviewBarPane;
 
 // The page view's records (AVHFT page-view services).
 
