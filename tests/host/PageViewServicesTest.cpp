@@ -163,6 +163,11 @@ TEST_F(PageViewServicesTest, ViewDefinitionsOfEveryFitTypeMoveTheView)
         EXPECT_EQ(v.GetFitMode(), c.mode);
         EXPECT_EQ(v.CurrentPage(), 2);
     }
+    // A destination's unset corners take part as the values they hold.
+    d = Def("FitV", 1);
+    EXPECT_EQ(vqtest::RaisedCode([&] { VqAVPageViewUseViewDef(v.Handle(), &d); }), 0);
+    EXPECT_EQ(v.CurrentPage(), 1);
+
     // Other pages than the list holds raise from going there; the fit mode
     // set before stays.
     v.ZoomTo(kAVFitNone, 1.0);
@@ -556,11 +561,23 @@ TEST_F(PageViewServicesTest, TheHistoryGoesBackAcrossDocumentsAndReopensClosedOn
     EXPECT_EQ(app.ActiveDocument(), b);
     EXPECT_EQ(ui.frames.size(), frames);
     EXPECT_FALSE(app.AppFrame().Commands().Update(CVqAVAppFrame::kCmdNextView).enabled);
-    doc = reopened;
+
+    // A file gone meanwhile cannot be opened: the history stays where it was.
+    app.DocTemplate().CloseDocument(*reopened);
+    fs::remove(aPath);
+    const ASInt32 at = h.Current();
+    ASSERT_TRUE(h.CanGoBack());
+    h.GoBack();
+    EXPECT_EQ(h.Current(), at);
+    EXPECT_EQ(app.ActiveDocument(), b);
+    EXPECT_TRUE(h.IsRecording());
     app.DocTemplate().CloseDocument(*b);  // before its window goes
 }
 
-TEST(GrabHandles, TheFirstHandleUnderThePointDecides)
+// Through the table, as a plug-in asks.
+class GrabHandles : public HostTest {};
+
+TEST_F(GrabHandles, TheFirstHandleUnderThePointDecides)
 {
     struct Case {
         const char* name;
