@@ -90,8 +90,9 @@ struct CurveSegment {
     // with nothing changed, when they do not cross.
     static bool TrimAtCrossing(CurveSegment& a, CurveSegment& b, CurveSegment& aHead, CurveSegment& bRest);
 
-    // Appends P0, the points of a subdivision whose pieces are flat to
-    // within half a unit and no longer than maxLength, then P3.
+    // Appends P0, the points of a subdivision into halves whose control
+    // polygons exceed their chords by less than half a unit and are no
+    // longer than maxLength, then P3.
     void Flatten(double maxLength, std::vector<DPoint>& points) const;
     // The segment from p1 to p2 whose control points follow the
     // neighbours p0 and p3; smooth 0.5 in every caller.
