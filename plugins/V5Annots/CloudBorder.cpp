@@ -256,6 +256,11 @@ std::string BuildCloudPath(std::string_view subtype, std::span<const ASFixedPoin
         circles = PolygonCloudCircles(points, bumps, nullptr, rectDiff, &o);
     else if (subtype == "Circle")
         circles = EllipseCloudCircles(points, bumps, rectDiff);
+    return CloudOutline(circles, o, borderWidth);
+}
+
+std::string CloudOutline(std::vector<CurvePath>& circles, int o, int borderWidth)
+{
     const std::size_t n = circles.size();
     if (n < 2)
         return {};

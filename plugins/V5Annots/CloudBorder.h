@@ -28,6 +28,13 @@ inline constexpr int kMaxCloudLaps = 2;
 std::string BuildCloudPath(std::string_view subtype, std::span<const ASFixedPoint> points, int bumps,
                            int borderWidth, ASFixedRect* rect, ASFixedRect* rectDiff);
 
+// The outline along the circles in order, from where the first crosses the
+// second round to there again: each circle's arc from the crossing with
+// the one before to a crossing with the next at which the outline turns
+// outwards (by orientation), curling back past it by borderWidth / 100 +
+// 0.2 of the segment's parameter. The circles are split at the crossings.
+std::string CloudOutline(std::vector<CurvePath>& circles, int orientation, int borderWidth);
+
 // Circles of diameter 1.2 times their spacing along the closed polygon,
 // the first at the first vertex, each starting behind its centre and
 // running first over the outer side. orientation is +1 when the outside

@@ -100,10 +100,12 @@ struct CurveSegment {
 };
 
 // Bounds of the subdivisions. Flatness sets the depth of an intersection
-// (about 16 for the largest page coordinates); the pair budget stops two
-// segments that coincide along a stretch, whose boxes overlap at every
-// depth, from examining millions of pairs; flattening stops at a depth
-// that no page-sized segment needs, whatever maxLength it is given.
+// (about 16 for the largest page coordinates); two segments that run
+// together along a stretch overlap piece by piece down to that depth, and
+// the pair budget ends their search well before it has looked at every
+// piece (a crossing of two bumps takes fewer than a hundred pairs). Flattening stops
+// at a depth that no page-sized segment needs, whatever maxLength it is
+// given.
 inline constexpr int kMaxSubdivisionDepth = 24;
 inline constexpr int kMaxIntersectPairs = 4096;
 inline constexpr int kMaxFlattenDepth = 16;

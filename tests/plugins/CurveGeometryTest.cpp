@@ -106,6 +106,14 @@ TEST(CurveSegment, IntersectOfCoincidingSegmentsStaysBounded)
     EXPECT_LE(x.count, kMaxCrossings);
     for (int i = 0; i < x.count; ++i)
         EXPECT_LT(Distance(arc.PointAt(x.first[i]), arc.PointAt(x.second[i])), 1e-2);
+
+    // A copy moved by a hair never crosses, though the boxes of the pieces
+    // overlap down to the last depth: the pair budget ends the search.
+    CurveSegment moved = arc;
+    for (DPoint& p : moved.p)
+        p.y += 1e-7;
+    CurveSegment::Intersect(arc, moved, x);
+    EXPECT_LE(x.count, kMaxCrossings);
 }
 
 TEST(CurveSegment, SplitsKeepTheCurve)
