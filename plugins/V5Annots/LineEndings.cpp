@@ -54,7 +54,13 @@ bool AppendLineEnding(std::string& text, std::string_view name, double px, doubl
     std::vector<DPoint> reach;
     try {
         if (name == "Square") {
-            AppendGeometryContent(out, "%f %f %d %d re\n", {px - d, py - d, ASInt32{2 * s}, ASInt32{2 * s}});
+            // The side is written as an integer; a width read from a file
+            // may be too large for one.
+            const ASInt64 side = 2 * static_cast<ASInt64>(s);
+            if (side != static_cast<ASInt32>(side))
+                return true;
+            const auto side32 = static_cast<ASInt32>(side);
+            AppendGeometryContent(out, "%f %f %d %d re\n", {px - d, py - d, side32, side32});
             out += fill ? "B\n" : "S\n";
             reach = {{px - d, py - d}, {px + d, py + d}};
         } else if (name == "Diamond") {

@@ -141,8 +141,16 @@ TEST(LineEnding, SegmentOfLengthZeroDrawsNoArrowOrButt)
     EXPECT_EQ(text, "13.000000 15.000000 m\n15.000000 17.000000 l\n17.000000 15.000000 l\n15.000000 13.000000 l\ns\n");
 }
 
-TEST(LineEnding, PointsThatAreNotFiniteAddNothing)
+TEST(LineEnding, EndingsThatCannotBeWrittenAddNothing)
 {
+    {
+        // A square whose side does not fit the integer it is written as.
+        std::string text;
+        ASFixedRect rect = Rect(10, 30, 20, 10);
+        AppendLineEnding(text, "Square", 15, 15, 0, 0, false, 0x7FFFFFFF, rect);
+        EXPECT_EQ(text, "");
+        ExpectRect(rect, 10, 30, 20, 10);
+    }
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     for (const char* name : {"Square", "Circle", "Diamond", "OpenArrow", "RClosedArrow", "Butt"}) {
