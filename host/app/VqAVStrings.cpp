@@ -123,6 +123,7 @@ constexpr BPStringEntry kHostStrings[] = {
     {336, "Document Properties..."},
     {405, "Search"},
     {408, "Find"},
+    {kAVStrDeselectAll, "D&eselect All"},
     {kAVStrChangesPages, "Creating, inserting, deleting, and rotating pages"},
     {2901, "Filling-in form fields and signing"},
     {2902, "Commenting, filling-in form fields, and signing"},
@@ -142,7 +143,6 @@ constexpr BPStringEntry kHostStrings[] = {
     {2919, "Low resolution"},
     {2920, "High resolution"},
     {kAVStrNotAllowed, "Not Allowed"},
-    {kAVStrDeselectAll, "D&eselect All"},
     // Commands: the prompt, then the short title menus show.
     {33105, "Delete the selection\n&Delete"},
     {kAVStrAlertCaption, "Velto PDF Professional"},

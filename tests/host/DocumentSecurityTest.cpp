@@ -112,6 +112,27 @@ TEST(SecurityPermissions, EncryptChoicesFollowTheAlgorithm)
     EXPECT_STREQ(AVLoadString(AlgorithmItems()[2]), "128-bit ARC4 (PDF 1.4 and above)");
 }
 
+TEST(SecurityPermissions, EveryTextOfTheDialogsIsInTheStringTable)
+{
+    std::vector<ASUns32> ids = {kAVStrNoRecipient, kAVStrNoSecurityPermission, kAVStrPasswordSecurityCaption,
+                                kAVStrLess, kAVStrMore, kAVStrNoOpenPassword, kAVStrNoPermissionsPassword,
+                                kAVStrCertificateSecurityTitle, kAVStrCertificateSecurityDescription,
+                                kAVStrPasswordSecurityTitle, kAVStrPasswordSecurityDescription, kAVStrSamePasswords,
+                                kAVStrUserPasswordMismatch, kAVStrOwnerPasswordMismatch, kAVStrAllowed,
+                                kAVStrNotAllowed, kAVStrTabSecurity};
+    const auto printing = PrintingItems();
+    const auto changes = ChangesItems();
+    const auto algorithms = AlgorithmItems();
+    const auto encrypt = EncryptItems();
+    ids.insert(ids.end(), printing.begin(), printing.end());
+    ids.insert(ids.end(), changes.begin(), changes.end());
+    ids.insert(ids.end(), algorithms.begin(), algorithms.end());
+    ids.insert(ids.end(), encrypt.begin(), encrypt.end());
+    for (ASUns32 id : ids)
+        EXPECT_STRNE(AVLoadString(id), "") << id;
+    EXPECT_STREQ(AVLoadString(ChangesItems()[4]), "Any except extract pages");
+}
+
 using PasswordSecurity = HostTest;
 
 TEST_F(PasswordSecurity, LoadShowsTheCabinet)
