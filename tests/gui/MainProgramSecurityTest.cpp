@@ -11,6 +11,7 @@
 
 #include <wx/choice.h>
 #include <wx/listbox.h>
+#include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
 #include "host/dialogs/ui/CCertificateSecurityDlg.h"
@@ -103,12 +104,14 @@ TEST_F(MainProgramSecurity, PasswordSecurityWithAesSavedAndCertificateRecipients
                     auto* dialog = static_cast<CPasswordSecurityDlg*>(w);
                     EXPECT_EQ(dialog->GetTitle(), "Password Security - Settings");
                     EXPECT_FALSE(dialog->Expanded());
+                    const int collapsed = dialog->GetClientSize().y;
                     EXPECT_EQ(Control<wxWindow>(dialog, secdlg::kLessMore)->GetLabel(), "More");
                     EXPECT_FALSE(Control<wxWindow>(dialog, secdlg::kAlgorithm)->IsShown());
                     EXPECT_FALSE(Control<wxWindow>(dialog, secdlg::kOpenPassword)->IsEnabled());
                     guitest::Press(dialog, secdlg::kLessMore);
                     EXPECT_TRUE(Control<wxWindow>(dialog, secdlg::kAlgorithm)->IsShown());
                     EXPECT_EQ(Control<wxWindow>(dialog, secdlg::kLessMore)->GetLabel(), "Less");
+                    EXPECT_GT(dialog->GetClientSize().y, collapsed);
                     Check(dialog, secdlg::kRequireOpen);
                     EXPECT_TRUE(Control<wxWindow>(dialog, secdlg::kOpenPassword)->IsEnabled());
                     Type(dialog, secdlg::kOpenPassword, "reader");
@@ -164,6 +167,8 @@ TEST_F(MainProgramSecurity, PasswordSecurityWithAesSavedAndCertificateRecipients
                     EXPECT_EQ(b.rfind("Pat Doe (", 0), 0u) << b;
                     EXPECT_NE(a, b);
                     EXPECT_EQ(contacts->GetString(0), "Sam Roe");
+                    EXPECT_TRUE(Control<wxRadioButton>(dialog, CCertificateSecurityDlg::kFullAccess)->GetValue());
+                    EXPECT_FALSE(Control<wxWindow>(dialog, secdlg::kPrinting)->IsEnabled());
                     guitest::Settle(100);
                     EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-certificates")));
                     guitest::Press(dialog, vq::ui::kIdCancel);

@@ -74,7 +74,8 @@ CCertificateSecurityDlg::~CCertificateSecurityDlg()
 
 bool CCertificateSecurityDlg::OnInitDialog()
 {
-    mLevelHeight = LevelHeight(this, kIdOk, kLessMore);
+    mLevel.levelHeight = LevelHeight(this, kIdOk, kLessMore);
+    WrapCheckLabel(this, kScreenReaders);
     mModel.Load(mSettings);
     FillLists();
     FillChoice(Item(kPrinting), docsec::PrintingItems());
@@ -128,8 +129,7 @@ void CCertificateSecurityDlg::FillLists()
 
 void CCertificateSecurityDlg::ShowPermissions()
 {
-    SetCheck(this, kFullAccess, mModel.fullAccess);
-    SetCheck(this, kRestricted, !mModel.fullAccess);
+    SetCheck(this, mModel.fullAccess ? kFullAccess : kRestricted, true);
     SetSelection(this, kPrinting, mModel.permissions.printing);
     SetSelection(this, kChanges, mModel.permissions.changes);
     SetSelection(this, kAlgorithm, mModel.algorithm);
@@ -193,7 +193,8 @@ void CCertificateSecurityDlg::OnRecipientSelected()
 void CCertificateSecurityDlg::OnLessMore()
 {
     mExpanded = !mExpanded;
-    ShowLevelGroup(this, mExpanded, mLaidOutExpanded, mLevelHeight, {kIdOk, kIdCancel});
+    ShowLevelGroup(this, mExpanded, mLevel, {kIdOk, kIdCancel});
+    UpdateControlStates();
 }
 
 void CCertificateSecurityDlg::OnOK()

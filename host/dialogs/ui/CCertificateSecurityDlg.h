@@ -8,6 +8,7 @@
 
 #include "core/hft/VqTypes.h"
 #include "host/dialogs/CVqCertificateSecurityModel.h"
+#include "host/dialogs/ui/SecurityDlgSupport.h"
 #include "platform/ui/VqUiDialog.h"
 
 #include "Libraries/ZURid/Utilities/ui/CBPDialogHeader.h"
@@ -49,6 +50,5 @@ private:
     wxWindow* mParent;
     CBPDialogHeader* mHeader = nullptr;
     bool mExpanded = true;
-    bool mLaidOutExpanded = true;
-    int mLevelHeight = 0;
+    secdlg::LevelLayout mLevel;
 };

@@ -84,12 +84,14 @@ CPasswordSecurityDlg::~CPasswordSecurityDlg()
 
 bool CPasswordSecurityDlg::OnInitDialog()
 {
-    mLevelHeight = LevelHeight(this, kLevelGroup, kLessMore);
+    mLevel.levelHeight = LevelHeight(this, kLevelGroup, kLessMore);
     mExpanded = false;
     SetTitle(wxString::FromUTF8(AVLoadString(kAVStrPasswordSecurityCaption)));
     FillChoice(Item(kPrinting), docsec::PrintingItems());
     FillChoice(Item(kChanges), docsec::ChangesItems());
     FillChoice(Item(kAlgorithm), docsec::AlgorithmItems());
+    WrapCheckLabel(this, kRequirePermissions);
+    WrapCheckLabel(this, kScreenReaders);
     mModel.Load(mSettings);
     FillEncryptList();
     ShowModel();
@@ -184,7 +186,7 @@ void CPasswordSecurityDlg::OnLessMore()
 
 void CPasswordSecurityDlg::ShowSecurityLevel()
 {
-    ShowLevelGroup(this, mExpanded, mLaidOutExpanded, mLevelHeight, {});
+    ShowLevelGroup(this, mExpanded, mLevel, {});
 }
 
 void CPasswordSecurityDlg::OnOK()

@@ -7,6 +7,7 @@
 
 #include "core/hft/VqTypes.h"
 #include "host/dialogs/CVqDocSecurityModel.h"
+#include "host/dialogs/ui/SecurityDlgSupport.h"
 #include "platform/ui/VqUiDialog.h"
 
 #include "Libraries/ZURid/Utilities/ui/CBPDialogHeader.h"
@@ -50,6 +51,5 @@ private:
     wxWindow* mParent;
     CBPDialogHeader* mHeader = nullptr;
     bool mExpanded = false;
-    bool mLaidOutExpanded = true;
-    int mLevelHeight = 0;
+    secdlg::LevelLayout mLevel;
 };

@@ -49,8 +49,8 @@ void SetCheck(wxWindow* dialog, int id, bool on)
     wxWindow* w = Find(dialog, id);
     if (auto* box = dynamic_cast<wxCheckBox*>(w))
         box->SetValue(on);
-    else if (auto* radio = dynamic_cast<wxRadioButton*>(w))
-        radio->SetValue(on);
+    else if (auto* radio = dynamic_cast<wxRadioButton*>(w); radio && on)
+        radio->SetValue(true);  // its group clears the others
 }
 
 int Selection(wxWindow* dialog, int id)
@@ -100,8 +100,7 @@ int LevelHeight(wxWindow* dialog, int lowerId, int upperId)
     return lower && upper ? lower->GetRect().GetBottom() - upper->GetRect().GetBottom() : 0;
 }
 
-void ShowLevelGroup(wxWindow* dialog, bool expanded, bool& laidOutExpanded, int levelHeight,
-                    std::initializer_list<int> moving)
+void ShowLevelGroup(wxWindow* dialog, bool expanded, LevelLayout& layout, std::initializer_list<int> moving)
 {
     if (!dialog)
         return;
@@ -111,17 +110,45 @@ void ShowLevelGroup(wxWindow* dialog, bool expanded, bool& laidOutExpanded, int 
             w->Enable(expanded);
         }
     }
-    if (laidOutExpanded != expanded) {
-        const int delta = expanded ? levelHeight : -levelHeight;
-        const wxSize size = dialog->GetSize();
-        dialog->SetSize(size.x, size.y + delta);
+    if (layout.fullClient == wxDefaultSize)
+        layout.fullClient = dialog->GetClientSize();
+    if (layout.laidOutExpanded != expanded) {
+        const int delta = expanded ? layout.levelHeight : -layout.levelHeight;
         for (int id : moving)
             if (wxWindow* w = Find(dialog, id))
                 w->Move(w->GetPosition().x, w->GetPosition().y + delta);
-        laidOutExpanded = expanded;
+        layout.laidOutExpanded = expanded;
     }
+    // The height is set from the layout's full size each time, so repeated
+    // switches never drift.
+    const wxSize client(layout.fullClient.x, layout.fullClient.y - (expanded ? 0 : layout.levelHeight));
+    dialog->SetClientSize(client);
     if (wxWindow* button = Find(dialog, kLessMore))
         button->SetLabel(wxString::FromUTF8(AVLoadString(expanded ? kAVStrLess : kAVStrMore)));
+}
+
+void WrapCheckLabel(wxWindow* dialog, int id)
+{
+    auto* box = dynamic_cast<wxCheckBox*>(Find(dialog, id));
+    if (!box)
+        return;
+    // Room for the box itself and its gap before the text.
+    const int room = box->GetSize().x - 28;
+    const wxString words = box->GetLabel();
+    wxString wrapped, line;
+    for (const wxString& word : wxSplit(words, ' ', '\0')) {
+        const wxString candidate = line.empty() ? word : line + " " + word;
+        wxString shown = candidate;
+        shown.Replace("&", "");
+        if (!line.empty() && box->GetTextExtent(shown).x > room) {
+            wrapped += line + "\n";
+            line = word;
+        } else {
+            line = candidate;
+        }
+    }
+    wrapped += line;
+    box->SetLabel(wrapped);
 }
 
 CBPDialogHeader* AttachSecurityHeader(wxWindow* dialog, ASUns32 title, ASUns32 description, const char* icon)

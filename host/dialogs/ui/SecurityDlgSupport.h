@@ -32,12 +32,21 @@ void FillEncryptChoice(wxWindow* list, int algorithm, int choice);
 
 // The distance between the bottoms of two controls, in pixels.
 int LevelHeight(wxWindow* dialog, int lowerId, int upperId);
-// Shows or hides the "Security level" group with its lists; when that
-// differs from how the dialog is laid out (laidOutExpanded, true for the
-// template's layout), its bottom edge and the controls in `moving` follow
-// by levelHeight.
-void ShowLevelGroup(wxWindow* dialog, bool expanded, bool& laidOutExpanded, int levelHeight,
-                    std::initializer_list<int> moving);
+// How the "Security level" group is laid out: the distance by which the
+// dialog shrinks when it is hidden, the client size with it shown (taken at
+// the first call), and whether the controls in `moving` stand where the
+// group shown puts them (the template's layout).
+struct LevelLayout {
+    int levelHeight = 0;
+    wxSize fullClient = wxDefaultSize;
+    bool laidOutExpanded = true;
+};
+// Shows or hides the "Security level" group with its lists; the dialog's
+// bottom edge and the controls in `moving` follow.
+void ShowLevelGroup(wxWindow* dialog, bool expanded, LevelLayout& layout, std::initializer_list<int> moving);
+
+// A check box whose text is longer than its width shows it on several lines.
+void WrapCheckLabel(wxWindow* dialog, int id);
 
 // The header of a security dialog when the preferences want headers; null
 // otherwise.
