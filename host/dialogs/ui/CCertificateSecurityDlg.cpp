@@ -56,21 +56,9 @@ wxListBox* List(wxWindow* dialog, int id) { return dynamic_cast<wxListBox*>(dial
 CCertificateSecurityDlg::CCertificateSecurityDlg(ASCab settings, ASInt16 value, wxWindow* parent)
     : TemplateDialog(kTemplate), mSettings(settings), mValue(value), mParent(parent)
 {
-    if (!mSettings) {
-        mSettings = vq::hft::VqASCabNew();
-        mOwnSettings = true;
-    }
 }
 
-CCertificateSecurityDlg::~CCertificateSecurityDlg()
-{
-    if (mOwnSettings) {
-        try {
-            vq::hft::VqASCabDestroy(mSettings);
-        } catch (...) {
-        }
-    }
-}
+CCertificateSecurityDlg::~CCertificateSecurityDlg() = default;
 
 bool CCertificateSecurityDlg::OnInitDialog()
 {

@@ -44,8 +44,7 @@ private:
     void UpdateControlStates();
 
     CVqCertificateSecurityModel mModel;
-    ASCab mSettings;
-    bool mOwnSettings = false;
+    secdlg::SettingsCab mSettings;
     ASInt16 mValue;
     wxWindow* mParent;
     CBPDialogHeader* mHeader = nullptr;

@@ -66,21 +66,9 @@ constexpr DialogTemplate kTemplate = {1999,         nullptr, "MS Shell Dlg", 8, 
 CPasswordSecurityDlg::CPasswordSecurityDlg(ASCab settings, wxWindow* parent)
     : TemplateDialog(kTemplate), mSettings(settings), mParent(parent)
 {
-    if (!mSettings) {
-        mSettings = vq::hft::VqASCabNew();
-        mOwnSettings = true;
-    }
 }
 
-CPasswordSecurityDlg::~CPasswordSecurityDlg()
-{
-    if (mOwnSettings) {
-        try {
-            vq::hft::VqASCabDestroy(mSettings);
-        } catch (...) {
-        }
-    }
-}
+CPasswordSecurityDlg::~CPasswordSecurityDlg() = default;
 
 bool CPasswordSecurityDlg::OnInitDialog()
 {

@@ -46,8 +46,7 @@ private:
     void ShowSecurityLevel();
 
     CVqPasswordSecurityModel mModel;
-    ASCab mSettings;
-    bool mOwnSettings = false;
+    secdlg::SettingsCab mSettings;
     wxWindow* mParent;
     CBPDialogHeader* mHeader = nullptr;
     bool mExpanded = false;

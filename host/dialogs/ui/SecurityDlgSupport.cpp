@@ -21,18 +21,23 @@ namespace {
 
 wxWindow* Find(wxWindow* dialog, int id) { return dialog ? dialog->FindWindow(vq::ui::WxId(id)) : nullptr; }
 
-bool ShowHeaders()
+}  // namespace
+
+SettingsCab::SettingsCab(ASCab given) : mCab(given), mOwned(!given)
 {
-    CVqAVApp* app = CVqAVApp::Current();
-    try {
-        if (ASCab prefs = app ? app->Preferences().GetSection(kPrefSection) : nullptr)
-            return vq::hft::VqASCabGetBool(prefs, kPrefAppShowDlgHeaders, 1) != 0;
-    } catch (...) {
-    }
-    return true;
+    if (mOwned)
+        mCab = vq::hft::VqASCabNew();
 }
 
-}  // namespace
+SettingsCab::~SettingsCab()
+{
+    if (!mOwned)
+        return;
+    try {
+        vq::hft::VqASCabDestroy(mCab);
+    } catch (...) {
+    }
+}
 
 bool IsChecked(wxWindow* dialog, int id)
 {
@@ -153,7 +158,7 @@ void WrapCheckLabel(wxWindow* dialog, int id)
 
 CBPDialogHeader* AttachSecurityHeader(wxWindow* dialog, ASUns32 title, ASUns32 description, const char* icon)
 {
-    if (!ShowHeaders())
+    if (!PrefShowDialogHeaders())
         return nullptr;
     auto* header = new CBPDialogHeader;
     header->AttachToDialog(dialog);

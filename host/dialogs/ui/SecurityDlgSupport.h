@@ -9,11 +9,26 @@
 
 #include <wx/window.h>
 
-#include "core/hft/VqBaseTypes.h"
+#include "core/hft/VqTypes.h"
 
 #include "Libraries/ZURid/Utilities/ui/CBPDialogHeader.h"
 
 namespace secdlg {
+
+// The settings cabinet a dialog edits: the caller's, or one of the
+// dialog's own when the caller gave none.
+class SettingsCab {
+public:
+    explicit SettingsCab(ASCab given);
+    ~SettingsCab();
+    SettingsCab(const SettingsCab&) = delete;
+    SettingsCab& operator=(const SettingsCab&) = delete;
+    operator ASCab() const { return mCab; }
+
+private:
+    ASCab mCab;
+    bool mOwned;
+};
 
 bool IsChecked(wxWindow* dialog, int id);
 void SetCheck(wxWindow* dialog, int id, bool on);
