@@ -386,7 +386,10 @@ void ShowPopupWindowsInRange(CVqAVDoc* doc, ASInt32 first, ASInt32 last)
         CVqPopupView* w = list[i]->window.get();
         if (!w || &w->GetDoc() != doc || !w->Window())
             continue;
-        const ASInt32 page = GetAnnotParentPageIndex(w->GetAnnot());
+        ASInt32 page = GetAnnotParentPageIndex(w->GetAnnot());
+        // Many files leave out P: the page the note was made on stands in.
+        if (page < 0 && w->GetPage())
+            VqAVGuardedCall([&] { page = VqPDPageGetNumber(w->GetPage()); });
         bool open = false;
         VqAVGuardedCall([&] { open = VqPDAnnotIsOpen(w->GetAnnot()) != 0; });
         const bool show = page >= first && page <= last && page >= 0 && open;

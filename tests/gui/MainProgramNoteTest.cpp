@@ -60,7 +60,7 @@ TEST_F(MainProgramNote, OpenNoteShowsBesideItsIconMovesAndKeepsWhatIsTyped)
     ASSERT_TRUE(run.started);
     CVqAVDoc* doc = run.app.ActiveDocument();
     ASSERT_NE(doc, nullptr);
-    auto* window = dynamic_cast<CVqAVPageViewUi*>(run.TabOf(*doc));
+    auto* window = dynamic_cast<CVqAVPageViewUi*>(run.ui.TabOf(*doc));
     ASSERT_NE(window, nullptr);
     guitest::Settle(100);
     window->Canvas()->Update();

@@ -17,6 +17,7 @@
 
 #include "host/dialogs/CVqCommentThread.h"
 #include "host/viewer/CVqAVPageViewWindow.h"
+#include "platform/ui/VqUiMouseLoop.h"
 
 class CVqAVDoc;
 class CVqPopupView;
