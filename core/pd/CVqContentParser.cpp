@@ -205,6 +205,8 @@ ASBool CVqContentParser::Open(const CosObj* content, const CosObj* resources)
 {
     top_ = 0;
     compatDepth_ = 0;
+    skipped_ = 0;
+    stopRequested_ = false;
     lexer_.reset();
     isArray_ = false;
     streamCount_ = streamIndex_ = 0;
@@ -833,8 +835,12 @@ ASBool CVqContentParser::Parse()
         case TokenKind::kEnd:
             break;
         }
-        if (!ok)
-            return false;
+        if (!ok) {
+            if (!skipFailures_ || stopRequested_)
+                return false;
+            ++skipped_;
+            ClearStack();
+        }
     }
     return true;
 }

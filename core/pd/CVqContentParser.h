@@ -244,6 +244,13 @@ protected:
     // When set, the stack is emptied after every operator whose handler
     // succeeded, so operands an operator leaves behind never reach the next.
     bool clearAfterOperator_ = false;
+    // When set, an operator that cannot be read or whose handler fails is
+    // skipped with its operands (and counted in skipped_), and the parse
+    // goes on, unless a handler asked for the stop with RequestStop.
+    bool skipFailures_ = false;
+    ASInt32 skipped_ = 0;
+    void RequestStop() { stopRequested_ = true; }
+    bool StopRequested() const { return stopRequested_; }
 
     // A copy of bytes in the arena with a 0 byte after them; null, reported,
     // when it cannot be made.
@@ -284,4 +291,5 @@ private:
     std::vector<ContentToken> stack_;
     // Depth of BX ... EX sections: unknown operators inside are skipped.
     ASInt32 compatDepth_ = 0;
+    bool stopRequested_ = false;
 };
