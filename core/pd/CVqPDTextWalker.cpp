@@ -244,22 +244,17 @@ CVqPDTextWalker::FontInfo* CVqPDTextWalker::MakeFontInfo(PDEFont font, const cha
     CVqPDContentLink& link = CVqPDContentLink::Get();
     auto info = std::make_unique<FontInfo>();
     info->name = name;
-    if (!link.GetWidthTable(font, &info->widths))
-        return nullptr;
-    CosObj dict{};
-    if (!link.GetFontDict(font, &dict))
-        return nullptr;
-    bool hasToUnicode = false;
-    try {
-        hasToUnicode = VqCosDictKnown(dict, A(VqPredefinedAtom::ToUnicode));
-    } catch (const CVqException&) {
-        VQ_REPORT_PREVIOUS("Cannot read the font dictionary, due the preview error.");
-        return nullptr;
+    // A font whose widths cannot be read still has text: it is measured as
+    // if its glyphs had no width.
+    static const ASInt16 kNoWidths[256] = {};
+    if (!link.GetWidthTable(font, &info->widths)) {
+        info->widths = kNoWidths;
+        info->noWidths = true;
     }
     // Read every one-byte code once when all codes are one byte long: a
-    // font without a ToUnicode map, or one whose map has one-byte codes.
+    // simple font, or a composite one whose code space has one-byte codes.
     bool oneByte = true;
-    for (int code = 0; hasToUnicode && oneByte && code < 256; ++code) {
+    for (int code = 0; oneByte && code < 256; ++code) {
         const ASUns8 two[2] = {static_cast<ASUns8>(code), 0};
         oneByte = link.GetCodeLength(font, two, 2) == 1;
     }
@@ -422,7 +417,7 @@ bool CVqPDTextWalker::SumWidths(const FontInfo& font, const ASUns8* bytes, ASInt
 {
     if (!font.simple) {
         ASInt32 s = 0;
-        const ASInt32 w = CVqPDContentLink::Get().SumWidths(font.font, bytes, length, &s);
+        const ASInt32 w = font.noWidths ? 0 : CVqPDContentLink::Get().SumWidths(font.font, bytes, length, &s);
         if (w < 0)
             return false;
         *width = w;

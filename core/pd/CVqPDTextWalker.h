@@ -73,6 +73,8 @@ protected:
         ASUns8 unitCount[256] = {};
         // In thousandths of text space; 0 when the font has none.
         ASInt32 spaceWidth = 0;
+        // The widths could not be read: every glyph counts as 0 wide.
+        bool noWidths = false;
     };
 
     // A string to show: `adjustment` is the TJ number after it (thousandths
