@@ -114,8 +114,16 @@ ASBool CVqPDEContentParser::Open(const CosObj* contents, const CosObj* resources
     return opened;
 }
 
+void CVqPDEContentParser::DropTextClip()
+{
+    if (textClip_)
+        CVqPDEObject::ReleaseRef(textClip_);
+    textClip_ = nullptr;
+}
+
 ASBool CVqPDEContentParser::Close()
 {
+    DropTextClip();
     if (!isOpen_)
         return CVqContentParser::Close();
     // Containers still open go with the stack; the content is borrowed.
@@ -478,9 +486,20 @@ ASBool CVqPDEContentParser::OpSetExtGState()
 
 ASBool CVqPDEContentParser::OpBeginText()
 {
+    DropTextClip();
     state_->TextMatrix() = state_->CTM();
     state_->TextLineMatrix() = state_->CTM();
     return true;
+}
+
+ASBool CVqPDEContentParser::OpEndText()
+{
+    if (!textClip_)
+        return true;
+    PDEText clip = textClip_;
+    textClip_ = nullptr;
+    // AddToClip takes the reference.
+    return AddToClip(clip);
 }
 
 ASBool CVqPDEContentParser::OpSetCharSpacing()
@@ -602,8 +621,9 @@ bool CVqPDEContentParser::ShowString(const ContentStringToken* string)
     return Guarded([&]() -> ASBool {
         PDETextStateRecord& t = state_->TextState();
         auto* font = reinterpret_cast<CVqPDEFont*>(state_->Font());
+        const ASFixedMatrix start = state_->TextMatrix();
         PDETextItem run = VqPDETextItemCreate(string->Bytes(), string->length, font, &state_->GState(),
-                                              sizeof(PDEGState), &t, sizeof t, &state_->TextMatrix());
+                                              sizeof(PDEGState), &t, sizeof t, &start);
         state_->EditGState().setFlags = 0;
         t.setFlags = 0;
         // The run measures itself as it will be shown: widths at the font
@@ -627,7 +647,17 @@ bool CVqPDEContentParser::ShowString(const ContentStringToken* string)
             }
             text = made;
         }
-        const bool ok = AttachClip(run) && text->InsertChild(CVqPDEElement::kLastIndex, run);
+        bool ok = AttachClip(run) && text->InsertChild(CVqPDEElement::kLastIndex, run);
+        // Text in a clipping render mode clips what follows its text
+        // object: a run of its own goes to the clip made at ET.
+        if (ok && t.renderMode >= 4 && t.renderMode <= 7) {
+            if (!textClip_)
+                textClip_ = VqPDETextCreate();
+            PDETextItem clipRun = VqPDETextItemCreate(string->Bytes(), string->length, font, &run->GState(),
+                                                      sizeof(PDEGState), &t, sizeof t, &start);
+            ok = textClip_->InsertChild(CVqPDEElement::kLastIndex, clipRun);
+            CVqPDEObject::ReleaseRef(clipRun);
+        }
         CVqPDEObject::ReleaseRef(run);
         return ok;
     });

@@ -49,7 +49,7 @@ public:
     ASBool OpSetFlatness() override;
     ASBool OpSetExtGState() override;
     ASBool OpBeginText() override;
-    ASBool OpEndText() override { return true; }
+    ASBool OpEndText() override;
     ASBool OpSetCharSpacing() override;
     ASBool OpSetWordSpacing() override;
     ASBool OpSetHorizontalScaling() override;
@@ -157,6 +157,11 @@ private:
     std::ptrdiff_t lastSegment_ = -1;
     ASInt32 pendingClip_ = 0;
     bool clipShared_ = false;
+    // The runs of the open text object shown in a clipping render mode (4
+    // to 7): at ET they join the clip of what follows, as the text clips
+    // it; null while there are none.
+    PDEText textClip_ = nullptr;
+    void DropTextClip();
     std::unique_ptr<CVqPDEElementStack> elements_;
     // Containers open above the content.
     ASInt32 openContainers_ = 0;
