@@ -607,6 +607,64 @@ ASBool CVqPDEContentWriter::WriteUnknown(CVqPDEElement* element)
     return true;
 }
 
+namespace {
+
+// Puts into `into` every entry of `from` that it lacks, one level deep for
+// dictionaries present in both.
+void MergeMissing(CosObj into, CosObj from, int depth)
+{
+    struct Merge {
+        CosObj into;
+        int depth;
+    } merge{into, depth};
+    VqCosObjEnum(
+        from,
+        [](CosObj key, CosObj value, void* data) -> ASBool {
+            auto* m = static_cast<Merge*>(data);
+            const ASAtom name = VqCosNameValue(key);
+            CosObj own = VqCosDictGet(m->into, name);
+            if (m->depth == 0 && VqCosObjGetType(value) == CosDict && !VqCosObjIsIndirect(value)) {
+                if (VqCosObjGetType(own) == CosNull) {
+                    VqCosDictPut(m->into, name, VqCosNewDict(VqCosObjGetDoc(m->into), 0, 4));
+                    own = VqCosDictGet(m->into, name);
+                }
+                if (VqCosObjGetType(own) == CosDict)
+                    MergeMissing(own, value, 1);
+            } else if (VqCosObjGetType(own) == CosNull) {
+                // Objects of the file are shared by reference; direct
+                // values are copied.
+                VqCosDictPut(m->into, name,
+                             VqCosObjIsIndirect(value) ? value : VqCosObjCopy(value, VqCosObjGetDoc(m->into), true));
+            }
+            return 1;
+        },
+        &merge);
+}
+
+}  // namespace
+
+void CVqPDEContentWriter::KeepFormNamesResolvable(CosObj form)
+{
+    // A form that names resources it does not hold relies on those of the
+    // content that draws it; that content's names are given afresh here,
+    // so the form keeps what it used in resources of its own.
+    if (!content_ || content_->GetType() != CVqPDEObject::kContent)
+        return;
+    const CosObj original = static_cast<CVqPDEContent*>(content_)->GetResourcesDict();
+    if (VqCosObjGetType(original) != CosDict || VqCosObjGetType(form) != CosStream ||
+        VqCosObjGetDoc(form) != VqCosObjGetDoc(original))
+        return;
+    const CosObj dict = VqCosStreamDict(form);
+    const ASAtom key = VqAtom(A::Resources);
+    CosObj own = VqCosDictGet(dict, key);
+    if (VqCosObjGetType(own) != CosDict) {
+        own = VqCosNewDict(VqCosObjGetDoc(form), 0, 4);
+        VqCosDictPut(dict, key, own);
+        own = VqCosDictGet(dict, key);
+    }
+    MergeMissing(own, original, 0);
+}
+
 ASBool CVqPDEContentWriter::WriteXObject(CVqPDEElement* element)
 {
     const ASInt32 depth = depth_;
@@ -615,6 +673,13 @@ ASBool CVqPDEContentWriter::WriteXObject(CVqPDEElement* element)
     CosObj obj;
     bool written = WriteGraphicState(element) && WriteMatrix(element) &&
                    static_cast<CVqPDEXObject*>(element)->GetCosObj(&obj);
+    if (written && element->GetType() == CVqPDEObject::kForm) {
+        try {
+            KeepFormNamesResolvable(obj);
+        } catch (const CVqException&) {
+            VQ_REPORT_PREVIOUS("The resources of a form could not be kept, due the preview error.");
+        }
+    }
     if (written) {
         const ASAtom name = WriteToResources(kXObject, obj);
         written = name != ASAtomNull;

@@ -112,6 +112,8 @@ public:
     // The rest of the element kinds.
     ASBool WriteMarked(CVqPDEElement* element, const char* withoutDict, const char* withDict);
     ASBool WriteContainer(CVqPDEElement* element);
+    // Gives a form the resources it used from the content that draws it.
+    void KeepFormNamesResolvable(CosObj form);
     ASBool WriteXObject(CVqPDEElement* element);
     ASBool WriteShading(CVqPDEElement* element);
     ASBool WriteUnknown(CVqPDEElement* element);
