@@ -296,3 +296,34 @@ struct AVMenuItemRec {
 static_assert(sizeof(AVMenuItemRec) == 120);
 static_assert(offsetof(AVMenuItemRec, identifier) == 32);
 static_assert(offsetof(AVMenuItemRec, computeEnabled) == 56);
+
+// ---- The ribbon
+
+// The main frame's ribbon bar (selector 545) and the registry's records of
+// its categories, panels and elements: handles only, read through the
+// ribbon services.
+typedef struct VqAVRibbonBarOpaque* AVRibbonBar;
+typedef struct AVRibbonCategoryRec* AVRibbonCategory;
+typedef struct AVRibbonPanelRec* AVRibbonPanel;
+typedef struct AVRibbonElementRec* AVRibbonElement;
+// An element of the GUI kit that the host made for a plug-in (a button, a
+// box, a gallery...): the plug-in's until it is placed, the kit's after.
+typedef struct VqAVRibbonKitElementOpaque* AVRibbonKitElement;
+
+extern "C" {
+// Execute, drop-down, compute-enabled, compute-marked and extra procedures
+// of a ribbon element: (client data); the answer counts where a flag is
+// asked for.
+typedef ASBool (*AVRibbonProc)(void* clientData);
+}
+
+// An image list handed to the ribbon (where the kit takes a toolbar image
+// strip): count icons of one size, addressed by index. The caller keeps the
+// icons alive during the call; the ribbon copies what it keeps.
+struct AVRibbonImagesRec {
+    ASSize_t size;  // sizeof(AVRibbonImagesRec)
+    const AVIconRec* icons;
+    ASInt32 count;
+};
+static_assert(sizeof(AVRibbonImagesRec) == 24);
+typedef const AVRibbonImagesRec* AVRibbonImages;
