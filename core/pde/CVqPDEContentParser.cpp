@@ -1113,6 +1113,11 @@ bool CVqPDEContentParser::BuildInlineImageDict(CosObj* dict)
                 auto* space = reinterpret_cast<PDEColorSpace>(ColorSpaceNamed(name));
                 if (!space || !space->GetCosObj(&value))
                     return false;
+                // The image's dictionary lives in the scratch document: a
+                // space of the page's document (an indexed one with its
+                // lookup) goes in as a copy.
+                if (VqCosObjGetType(value) != CosName && VqCosObjGetDoc(value) != doc)
+                    value = VqCosObjCopy(value, doc, true);
             }
         }
         VqCosDictPut(*dict, Atom(full), value);

@@ -174,8 +174,9 @@ namespace {
 
 class PageShapesRoundTrip : public vqtest::PDPagesTest {};
 
-// Shapes that once lost what they drew when written back: text that clips
-// what follows it, and forms that rely on the resources of the page.
+// Shapes that once lost what they drew when written back, or could not be
+// read: text that clips what follows it, forms that rely on the resources
+// of the page, an inline image whose colour space the resources hold.
 TEST_F(PageShapesRoundTrip, WrittenBackRendersAsTheOriginal)
 {
     if (!vqtest::HavePdftoppm())
@@ -196,6 +197,10 @@ TEST_F(PageShapesRoundTrip, WrittenBackRendersAsTheOriginal)
         {"a form whose resources lack its font", "q 1 0 0 1 10 10 cm /Fm Do Q",
          "/Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources << /ProcSet [/PDF] >>",
          "BT /F1 30 Tf 20 200 Td (Form) Tj ET"},
+        {"an inline image in an indexed space named in the resources",
+         std::string("q 200 0 0 200 50 50 cm BI /W 2 /H 2 /BPC 8 /CS /Cs1 ID ") + std::string("\x00\x01\x02\x00", 4) +
+             " EI Q",
+         "", ""},
     };
     const std::string d = dir_.str();
     int n = 0;
@@ -205,7 +210,8 @@ TEST_F(PageShapesRoundTrip, WrittenBackRendersAsTheOriginal)
         b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
         b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
         b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R /Resources << /Font "
-                    "<< /F1 5 0 R >> /XObject << /Fm 6 0 R >> >> >>");
+                    "<< /F1 5 0 R >> /XObject << /Fm 6 0 R >> /ColorSpace << /Cs1 [/Indexed /DeviceRGB 2 "
+                    "<FF000000FF000000FF>] >> >> >>");
         b.Stream(4, "", c.content);
         b.Object(5, helvetica);
         b.Stream(6, c.form.empty() ? "/Type /XObject /Subtype /Form /BBox [0 0 1 1]" : c.form, c.formData);
