@@ -254,7 +254,17 @@ CVqPDTextWalker::FontInfo* CVqPDTextWalker::MakeFontInfo(PDEFont font, const cha
     // Read every one-byte code once when all codes are one byte long: a
     // simple font, or a composite one whose code space has one-byte codes.
     bool oneByte = true;
-    for (int code = 0; oneByte && code < 256; ++code) {
+    bool composite = false;
+    CosObj dict{};
+    try {
+        if (link.GetFontDict(font, &dict)) {
+            const CosObj subtype = VqCosDictGet(dict, A(VqPredefinedAtom::Subtype));
+            composite = VqCosObjGetType(subtype) == CosName && VqCosNameValue(subtype) == A(VqPredefinedAtom::Type0);
+        }
+    } catch (const CVqException&) {
+        composite = true;
+    }
+    for (int code = 0; composite && oneByte && code < 256; ++code) {
         const ASUns8 two[2] = {static_cast<ASUns8>(code), 0};
         oneByte = link.GetCodeLength(font, two, 2) == 1;
     }
