@@ -1,6 +1,7 @@
 #include "core/pd/CVqContentParser.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -406,6 +407,15 @@ ASBool CVqContentParser::PopNumber(ASFixed* number)
     return true;
 }
 
+ASBool CVqContentParser::PopReal(double* number)
+{
+    ContentToken token;
+    if (!PopOperand(&token, kTokenNumber))
+        return false;
+    *number = token.real;
+    return true;
+}
+
 ASBool CVqContentParser::PopName(const char** name)
 {
     ContentToken token;
@@ -610,6 +620,8 @@ bool CVqContentParser::PushNumber(const Token& token)
     ContentToken pushed;
     pushed.type = kTokenNumber;
     pushed.number = ASDoubleToFixed(&token.number);
+    // Past the range (or not finite) the saturated value is the number.
+    pushed.real = std::fabs(token.number) < 32768.0 ? token.number : ASFixedToDouble(&pushed.number);
     return Push(pushed);
 }
 

@@ -60,7 +60,9 @@ struct alignas(8) ContentTokenList {
 };
 
 // One operand stack entry. Names are the characters without the solidus,
-// ending in a 0 byte. Numbers are saturated to the ASFixed range.
+// ending in a 0 byte. Numbers are saturated to the ASFixed range; `real`
+// keeps a number as written, so that matrices multiplied together (0.1
+// then 10) come back to the value the content meant.
 struct ContentToken {
     ASInt32 type = 0;
     union {
@@ -70,6 +72,7 @@ struct ContentToken {
         const ContentTokenList* dict;
         ASInt32 boolean;
     };
+    double real = 0;
     ContentToken() : string(nullptr) {}
 };
 
@@ -206,6 +209,8 @@ public:
     ASBool PopOperand(ContentToken* token, ContentTokenType type);
     ASBool PopString(const ContentStringToken** string);
     ASBool PopNumber(ASFixed* number);
+    // The number as written, not rounded to ASFixed.
+    ASBool PopReal(double* number);
     ASBool PopName(const char** name);
     ASBool ClearStack()
     {

@@ -336,6 +336,16 @@ bool CVqPDEContentParser::PopNumbers(ASFixed* values, int count)
     return true;
 }
 
+bool CVqPDEContentParser::PopMatrix(ASDoubleMatrix* matrix)
+{
+    double v[6];
+    for (int i = 5; i >= 0; --i)
+        if (!PopReal(&v[i]))
+            return false;
+    *matrix = {v[0], v[1], v[2], v[3], v[4], v[5]};
+    return true;
+}
+
 bool CVqPDEContentParser::PopRounded(ASInt32* value)
 {
     ASFixed f = 0;
@@ -387,12 +397,11 @@ ASBool CVqPDEContentParser::OpRestoreGState()
 
 ASBool CVqPDEContentParser::OpConcatMatrix()
 {
-    ASFixed v[6];
-    if (!PopNumbers(v, 6))
+    ASDoubleMatrix m;
+    if (!PopMatrix(&m))
         return false;
-    const ASFixedMatrix m = {v[0], v[1], v[2], v[3], v[4], v[5]};
-    ASFixedMatrix ctm = state_->CTM();
-    ASFixedMatrixMultiply(&ctm, &m, &ctm);
+    ASDoubleMatrix ctm = state_->ExactCTM();
+    ASDoubleMatrixMultiply(&ctm, &m, &ctm);
     state_->SetCTM(ctm);
     return true;
 }
@@ -487,8 +496,8 @@ ASBool CVqPDEContentParser::OpSetExtGState()
 ASBool CVqPDEContentParser::OpBeginText()
 {
     DropTextClip();
-    state_->TextMatrix() = state_->CTM();
-    state_->TextLineMatrix() = state_->CTM();
+    state_->TextMatrix() = state_->ExactCTM();
+    state_->TextLineMatrix() = state_->ExactCTM();
     return true;
 }
 
@@ -563,18 +572,18 @@ ASBool CVqPDEContentParser::OpSetTextRise()
     return PopNumber(&t.textRise);
 }
 
-void CVqPDEContentParser::TranslateLine(ASFixed tx, ASFixed ty)
+void CVqPDEContentParser::TranslateLine(double tx, double ty)
 {
-    const ASFixedMatrix translation = {ASFixedOne, 0, 0, ASFixedOne, tx, ty};
-    ASFixedMatrix& line = state_->TextLineMatrix();
-    ASFixedMatrixMultiply(&line, &translation, &line);
+    const ASDoubleMatrix translation = {1, 0, 0, 1, tx, ty};
+    ASDoubleMatrix& line = state_->TextLineMatrix();
+    ASDoubleMatrixMultiply(&line, &translation, &line);
     state_->TextMatrix() = line;
 }
 
 ASBool CVqPDEContentParser::OpMoveText()
 {
-    ASFixed t[2];
-    if (!PopNumbers(t, 2))
+    double t[2];
+    if (!PopReal(&t[1]) || !PopReal(&t[0]))
         return false;
     TranslateLine(t[0], t[1]);
     return true;
@@ -582,21 +591,21 @@ ASBool CVqPDEContentParser::OpMoveText()
 
 ASBool CVqPDEContentParser::OpMoveTextSetLeading()
 {
-    ASFixed t[2];
-    if (!PopNumbers(t, 2))
+    double t[2];
+    if (!PopReal(&t[1]) || !PopReal(&t[0]))
         return false;
-    state_->Leading() = t[1] == ASFixedMin ? ASFixedMax : -t[1];
+    const ASFixed ty = ToFixed(t[1]);
+    state_->Leading() = ty == ASFixedMin ? ASFixedMax : -ty;
     TranslateLine(t[0], t[1]);
     return true;
 }
 
 ASBool CVqPDEContentParser::OpSetTextMatrix()
 {
-    ASFixed v[6];
-    if (!PopNumbers(v, 6))
+    ASDoubleMatrix m;
+    if (!PopMatrix(&m))
         return false;
-    const ASFixedMatrix m = {v[0], v[1], v[2], v[3], v[4], v[5]};
-    ASFixedMatrixMultiply(&state_->TextMatrix(), &m, &state_->CTM());
+    ASDoubleMatrixMultiply(&state_->TextMatrix(), &m, &state_->ExactCTM());
     state_->TextLineMatrix() = state_->TextMatrix();
     return true;
 }
@@ -604,16 +613,16 @@ ASBool CVqPDEContentParser::OpSetTextMatrix()
 ASBool CVqPDEContentParser::OpNextLine()
 {
     const ASFixed leading = state_->Leading();
-    TranslateLine(0, leading == ASFixedMin ? ASFixedMax : -leading);
+    TranslateLine(0, -ToDouble(leading == ASFixedMin ? ASFixedMax : leading));
     return true;
 }
 
-void CVqPDEContentParser::AdjustText(ASFixed adjustment)
+void CVqPDEContentParser::AdjustText(double adjustment)
 {
     const PDETextStateRecord& t = state_->TextState();
-    const double tx = -ToDouble(adjustment) * 0.001 * ToDouble(t.fontSize) * ToDouble(t.hScale) * 0.01;
-    const ASFixedMatrix translation = {ASFixedOne, 0, 0, ASFixedOne, ToFixed(tx), 0};
-    ASFixedMatrixMultiply(&state_->TextMatrix(), &translation, &state_->TextMatrix());
+    const double tx = -adjustment * 0.001 * ToDouble(t.fontSize) * ToDouble(t.hScale) * 0.01;
+    const ASDoubleMatrix translation = {1, 0, 0, 1, tx, 0};
+    ASDoubleMatrixMultiply(&state_->TextMatrix(), &translation, &state_->TextMatrix());
 }
 
 bool CVqPDEContentParser::ShowString(const ContentStringToken* string)
@@ -621,7 +630,9 @@ bool CVqPDEContentParser::ShowString(const ContentStringToken* string)
     return Guarded([&]() -> ASBool {
         PDETextStateRecord& t = state_->TextState();
         auto* font = reinterpret_cast<CVqPDEFont*>(state_->Font());
-        const ASFixedMatrix start = state_->TextMatrix();
+        const ASDoubleMatrix& exact = state_->TextMatrix();
+        const ASFixedMatrix start = {ToFixed(exact.a), ToFixed(exact.b), ToFixed(exact.c),
+                                     ToFixed(exact.d), ToFixed(exact.h), ToFixed(exact.v)};
         PDETextItem run = VqPDETextItemCreate(string->Bytes(), string->length, font, &state_->GState(),
                                               sizeof(PDEGState), &t, sizeof t, &start);
         state_->EditGState().setFlags = 0;
@@ -631,8 +642,8 @@ bool CVqPDEContentParser::ShowString(const ContentStringToken* string)
         double tx = 0;
         if (!font || !run->GetOffsetShift(string->length, &tx))
             tx = string->length * ToDouble(t.charSpacing) * ToDouble(t.hScale) * 0.01;
-        const ASFixedMatrix translation = {ASFixedOne, 0, 0, ASFixedOne, ToFixed(tx), 0};
-        ASFixedMatrixMultiply(&state_->TextMatrix(), &translation, &state_->TextMatrix());
+        const ASDoubleMatrix translation = {1, 0, 0, 1, tx, 0};
+        ASDoubleMatrixMultiply(&state_->TextMatrix(), &translation, &state_->TextMatrix());
         // Consecutive runs under one clip share a text element.
         CVqPDEElement* top = elements_->Top();
         CVqPDEElement* last = top ? top->GetLastChild() : nullptr;
@@ -690,7 +701,7 @@ ASBool CVqPDEContentParser::OpShowTextArray()
         if (t.type == kTokenString && !ShowString(t.string))
             return false;
         if (t.type == kTokenNumber)
-            AdjustText(t.number);
+            AdjustText(t.real);
     }
     SetStackTop(begin);
     return true;

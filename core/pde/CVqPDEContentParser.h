@@ -134,14 +134,16 @@ private:
     void AppendSegment(ASInt32 code, const ASFixed* operands, int count);
     bool PopNumbers(ASFixed* values, int count);
     bool PopRounded(ASInt32* value);
+    // Six numbers as written: a matrix operand.
+    bool PopMatrix(ASDoubleMatrix* matrix);
     bool SetColorSpace(ASAtom name, bool stroke);
     bool SetColor(bool stroke);
     bool SetColorN(bool stroke);
     bool SetDeviceColor(bool stroke, int components);
     bool ShowString(const ContentStringToken* string);
     // Moves the text matrix by an adjustment in thousandths of text space.
-    void AdjustText(ASFixed adjustment);
-    void TranslateLine(ASFixed tx, ASFixed ty);
+    void AdjustText(double adjustment);
+    void TranslateLine(double tx, double ty);
     // The property list operand of BDC and DP: a dictionary and whether it
     // stood inline.
     bool PopProperties(CosObj* dict, ASBool* isInline);

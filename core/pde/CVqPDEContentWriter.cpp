@@ -247,17 +247,28 @@ ASBool CVqPDEContentWriter::Write(ASInt32 rotation, const ASFixedRect* box, cons
 
 // Output.
 
-void CVqPDEContentWriter::WriteFixed(ASFixed value)
+double CVqPDEContentWriter::WriteFixed(ASFixed value)
 {
     char buffer[40];
+    double written = ASFixedToDouble(&value);
     if ((value & 0xFFFF) == 0) {
         const auto r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<ASInt32>(value) >> 16);
         out_.append(buffer, r.ptr);
     } else {
-        const auto r = std::to_chars(buffer, buffer + sizeof buffer, ASFixedToDouble(&value), std::chars_format::fixed, 5);
+        // Five decimals always read back as the value; fewer often do.
+        int digits = 1;
+        double scale = 10;
+        for (; digits < 5; ++digits, scale *= 10) {
+            const double candidate = std::round(written * scale) / scale;
+            if (ASDoubleToFixed(&candidate) == value && std::fabs(candidate) < 32768)
+                break;
+        }
+        written = std::round(written * scale) / scale;
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, written, std::chars_format::fixed, digits);
         out_.append(buffer, r.ptr);
     }
     out_ += ' ';
+    return written;
 }
 
 void CVqPDEContentWriter::WriteIntegerNoSpace(ASInt32 value)
@@ -919,15 +930,21 @@ bool CVqPDEContentWriter::WriteFixedIfChanged(ASFixed want, ASFixed& have, const
     return true;
 }
 
-void CVqPDEContentWriter::WriteRelativeMatrix(const ASFixedMatrix& matrix, const char* op)
+ASDoubleMatrix CVqPDEContentWriter::WriteRelativeMatrix(const ASFixedMatrix& matrix, const char* op)
 {
-    ASFixedMatrix inverse;
-    VqASFixedMatrixInvert(&inverse, &current_->CTM());
-    ASFixedMatrix m;
-    ASFixedMatrixMultiply(&m, &matrix, &inverse);
-    for (ASFixed v : {m.a, m.b, m.c, m.d, m.h, m.v})
-        WriteFixed(v);
+    const ASDoubleMatrix target = {ASFixedToDouble(&matrix.a), ASFixedToDouble(&matrix.b),
+                                   ASFixedToDouble(&matrix.c), ASFixedToDouble(&matrix.d),
+                                   ASFixedToDouble(&matrix.h), ASFixedToDouble(&matrix.v)};
+    ASDoubleMatrix inverse, m;
+    VqASDoubleMatrixInvert(&inverse, &current_->ExactCTM());
+    ASDoubleMatrixMultiply(&m, &target, &inverse);
+    ASDoubleMatrix written;
+    double* out[] = {&written.a, &written.b, &written.c, &written.d, &written.h, &written.v};
+    const double in[] = {m.a, m.b, m.c, m.d, m.h, m.v};
+    for (int i = 0; i < 6; ++i)
+        *out[i] = WriteFixed(ASDoubleToFixed(&in[i]));
     out_ += op;
+    return written;
 }
 
 ASBool CVqPDEContentWriter::WriteMatrix(const ASFixedMatrix& matrix)
@@ -938,8 +955,10 @@ ASBool CVqPDEContentWriter::WriteMatrix(const ASFixedMatrix& matrix)
     if (!Invertible(matrix) && !PushGraphicsState())
         return false;
     try {
-        WriteRelativeMatrix(matrix, "cm\n");
-        current_->SetCTM(matrix);
+        const ASDoubleMatrix written = WriteRelativeMatrix(matrix, "cm\n");
+        ASDoubleMatrix exact;
+        ASDoubleMatrixMultiply(&exact, &written, &current_->ExactCTM());
+        current_->SetCTM(matrix, exact);
         return true;
     } catch (const CVqException&) {
         VQ_REPORT("It's not possible to write the current matrix.", kVqErrInternalError, 0);
