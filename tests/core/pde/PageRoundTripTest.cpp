@@ -176,7 +176,8 @@ class PageShapesRoundTrip : public vqtest::PDPagesTest {};
 
 // Shapes that once lost what they drew when written back, or could not be
 // read: text that clips what follows it, forms that rely on the resources
-// of the page, an inline image whose colour space the resources hold.
+// of the page, turned lines of text whose next line is one line over,
+// an inline image whose colour space the resources hold.
 TEST_F(PageShapesRoundTrip, WrittenBackRendersAsTheOriginal)
 {
     if (!vqtest::HavePdftoppm())
@@ -197,6 +198,8 @@ TEST_F(PageShapesRoundTrip, WrittenBackRendersAsTheOriginal)
         {"a form whose resources lack its font", "q 1 0 0 1 10 10 cm /Fm Do Q",
          "/Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources << /ProcSet [/PDF] >>",
          "BT /F1 30 Tf 20 200 Td (Form) Tj ET"},
+        {"turned text whose next lines are one line over",
+         "BT /F1 14 Tf 0 1 -1 0 100 20 Tm (Turned line one) Tj 20 TL (line two) ' (line three) ' ET", "", ""},
         {"an inline image in an indexed space named in the resources",
          std::string("q 200 0 0 200 50 50 cm BI /W 2 /H 2 /BPC 8 /CS /Cs1 ID ") + std::string("\x00\x01\x02\x00", 4) +
              " EI Q",
