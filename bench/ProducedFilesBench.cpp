@@ -4,8 +4,9 @@
 //               white space dropped, ligatures spelt out, at most 5 % of the
 //               characters differing);
 //   round trip: the page parsed into elements, written back and saved
-//               renders as the original does (pdftoppm at 72 dpi), and
-//               the same of MuPDF's content sanitizer (mutool clean -s);
+//               renders as the original does (pdftoppm at 72 dpi, a glyph
+//               a pixel off allowed; also given to the pixel), and the same
+//               of MuPDF's content sanitizer (mutool clean -s);
 //   pages:      the page count agrees with qpdf, and every page's MediaBox,
 //               CropBox and rotation with pdfinfo.
 // Only the first pages of each file are looked at (--pages). Every page
@@ -131,26 +132,38 @@ double Difference(const std::u32string& a, const std::u32string& b)
 }
 
 // Blocks of 4 x 4 pixels whose mean differs by more than 32 levels in a
-// channel: text moved by hundredths of a point (matrices pass through 16.16
-// fixed point) turns anti-aliased edge pixels but no block; a glyph or a
-// fill that is lost or moved turns blocks.
-int DifferingBlocks(const vqtest::RgbImage& a, const vqtest::RgbImage& b)
+// channel: text moved by hundredths of a point turns anti-aliased edge
+// pixels but no block; a glyph or a fill that is lost or moved turns blocks.
+// With `slack` a block differs only when it differs from the copy's block
+// at every offset of up to a pixel: poppler puts glyph origins on whole
+// pixels, so an origin a millionth of a point to either side of a pixel's
+// edge moves a whole line of text by a pixel.
+int DifferingBlocks(const vqtest::RgbImage& a, const vqtest::RgbImage& b, bool slack = false)
 {
     if (a.width != b.width || a.height != b.height)
         return a.width * a.height;
+    const int reach = slack ? 1 : 0;
     int count = 0;
     for (int by = 0; by + 4 <= a.height; by += 4) {
         for (int bx = 0; bx + 4 <= a.width; bx += 4) {
-            int sum[2][3] = {};
-            for (int y = by; y < by + 4; ++y)
-                for (int x = bx; x < bx + 4; ++x)
-                    for (int c = 0; c < 3; ++c) {
-                        sum[0][c] += a.At(x, y)[c];
-                        sum[1][c] += b.At(x, y)[c];
-                    }
-            bool differs = false;
-            for (int c = 0; c < 3; ++c)
-                differs = differs || std::abs(sum[0][c] - sum[1][c]) > 32 * 16;
+            bool differs = true;
+            for (int dy = -reach; dy <= reach && differs; ++dy) {
+                for (int dx = -reach; dx <= reach && differs; ++dx) {
+                    if (bx + dx < 0 || by + dy < 0 || bx + dx + 4 > a.width || by + dy + 4 > a.height)
+                        continue;
+                    int sum[2][3] = {};
+                    for (int y = by; y < by + 4; ++y)
+                        for (int x = bx; x < bx + 4; ++x)
+                            for (int c = 0; c < 3; ++c) {
+                                sum[0][c] += a.At(x, y)[c];
+                                sum[1][c] += b.At(x + dx, y + dy)[c];
+                            }
+                    bool off = false;
+                    for (int c = 0; c < 3; ++c)
+                        off = off || std::abs(sum[0][c] - sum[1][c]) > 32 * 16;
+                    differs = off;
+                }
+            }
             count += differs ? 1 : 0;
         }
     }
@@ -158,7 +171,10 @@ int DifferingBlocks(const vqtest::RgbImage& a, const vqtest::RgbImage& b)
 }
 
 // Whether the copy renders as the original: at most 3 differing blocks.
-bool RendersAlike(const vqtest::RgbImage& a, const vqtest::RgbImage& b) { return DifferingBlocks(a, b) <= 3; }
+bool RendersAlike(const vqtest::RgbImage& a, const vqtest::RgbImage& b, bool slack = false)
+{
+    return DifferingBlocks(a, b, slack) <= 3;
+}
 
 std::string Hex(ASErrorCode code)
 {
@@ -169,7 +185,8 @@ std::string Hex(ASErrorCode code)
 
 struct Figures {
     int wordPages = 0, wordAgree = 0, wordNone = 0;
-    int tripPages = 0, tripAgree = 0, mupdfAgree = 0;
+    // Within a pixel (see DifferingBlocks) and strictly.
+    int tripPages = 0, tripAgree = 0, mupdfAgree = 0, tripStrict = 0, mupdfStrict = 0;
     int files = 0, pageFilesAgree = 0;
 };
 
@@ -368,16 +385,18 @@ void CheckFile(const std::string& path, int maxPages, const std::filesystem::pat
             const std::string prefix = (scratch / "page").string();
             if (!vqtest::RenderPage(path, p, 72, prefix + "-a", &before)) {
                 ++f->tripAgree;  // poppler cannot draw the original either
+                ++f->tripStrict;
                 continue;
             }
             if (!vqtest::RenderPage(copy, p, 72, prefix + "-b", &after)) {
                 report << path << " page " << p << ": the copy does not render\n";
                 continue;
             }
-            if (RendersAlike(before, after))
+            f->tripStrict += RendersAlike(before, after) ? 1 : 0;
+            if (RendersAlike(before, after, true))
                 ++f->tripAgree;
             else
-                report << path << " page " << p << ": round trip differs in " << DifferingBlocks(before, after)
+                report << path << " page " << p << ": round trip differs in " << DifferingBlocks(before, after, true)
                        << " blocks\n";
         }
         // The same held against MuPDF's content sanitizer.
@@ -386,9 +405,13 @@ void CheckFile(const std::string& path, int maxPages, const std::filesystem::pat
             for (int p = 1; p <= pages; ++p) {
                 vqtest::RgbImage before, after;
                 const std::string prefix = (scratch / "page").string();
-                if (!vqtest::RenderPage(path, p, 72, prefix + "-a", &before) ||
-                    (vqtest::RenderPage(cleaned, p, 72, prefix + "-b", &after) && RendersAlike(before, after)))
+                if (!vqtest::RenderPage(path, p, 72, prefix + "-a", &before)) {
                     ++f->mupdfAgree;
+                    ++f->mupdfStrict;
+                } else if (vqtest::RenderPage(cleaned, p, 72, prefix + "-b", &after)) {
+                    f->mupdfAgree += RendersAlike(before, after, true) ? 1 : 0;
+                    f->mupdfStrict += RendersAlike(before, after) ? 1 : 0;
+                }
             }
         }
     }
@@ -434,8 +457,10 @@ int main(int argc, char** argv)
     std::printf("words agree with pdftotext -raw:      %5.1f %% of %d pages (%d pages without a word where "
                 "poppler finds text)\n",
                 share(f.wordAgree, f.wordPages), f.wordPages, f.wordNone);
-    std::printf("content round trip renders the same:  %5.1f %% of %d pages (MuPDF's sanitizer: %.1f %%)\n",
-                share(f.tripAgree, f.tripPages), f.tripPages, share(f.mupdfAgree, f.tripPages));
+    std::printf("content round trip renders the same:  %5.1f %% of %d pages (MuPDF's sanitizer: %.1f %%); "
+                "to the pixel: %.1f %% (MuPDF %.1f %%)\n",
+                share(f.tripAgree, f.tripPages), f.tripPages, share(f.mupdfAgree, f.tripPages),
+                share(f.tripStrict, f.tripPages), share(f.mupdfStrict, f.tripPages));
     std::printf("page count, boxes and rotation agree: %5.1f %% of %d files\n", share(f.pageFilesAgree, f.files),
                 f.files);
     std::printf("report of every page that differs: %s\n", reportPath.c_str());
