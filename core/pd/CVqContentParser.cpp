@@ -850,7 +850,12 @@ ASBool CVqContentParser::Parse()
         if (!ok) {
             if (!skipFailures_ || stopRequested_)
                 return false;
-            ++skipped_;
+            // Past this many, what is read is no content, and reporting
+            // every operator of it would take long.
+            if (++skipped_ > kMaxSkipped) {
+                VQ_REPORT("The content is too damaged.", kVqErrTooComplex, 0);
+                return false;
+            }
             ClearStack();
         }
     }

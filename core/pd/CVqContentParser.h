@@ -88,6 +88,8 @@ public:
     static constexpr ASInt32 kMaxNameLength = 400;
     static constexpr ASInt32 kMaxNumberLength = 400;
     static constexpr ASInt32 kBufferSize = 16000;
+    // Operators skipped (see skipFailures_) before the parse fails.
+    static constexpr ASInt32 kMaxSkipped = 10000;
 
     // Handler slots, in table order.
     enum Slot : ASInt32 {

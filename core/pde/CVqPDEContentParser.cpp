@@ -81,6 +81,11 @@ const char* Expand(const char* name, bool isKey)
 CVqPDEContentParser::CVqPDEContentParser(CVqPDEContent* content) : content_(content)
 {
     clearAfterOperator_ = true;
+    // An operator that cannot be read (a resource that is missing, operands
+    // of the wrong kind, a Q or EMC too many) is left out, reported, as
+    // readers leave it out when they draw: the rest of the page is kept.
+    // Only the limits against hostile content stop the parse.
+    skipFailures_ = true;
 }
 
 CVqPDEContentParser::~CVqPDEContentParser()
@@ -260,6 +265,7 @@ bool CVqPDEContentParser::CountClipCopy()
     clipCopies_ += members;
     if (clipCopies_ > kMaxClipCopies) {
         VQ_REPORT("The content is too complex.", kVqErrTooComplex, 0);
+        RequestStop();
         return false;
     }
     return true;
@@ -363,6 +369,7 @@ ASBool CVqPDEContentParser::OpSaveGState()
 {
     if (states_.size() >= kMaxSavedStates) {
         VQ_REPORT("Too many saved graphics states.", kVqErrTooComplex, 0);
+        RequestStop();
         return false;
     }
     if (!CountClipCopy())
@@ -383,12 +390,12 @@ ASBool CVqPDEContentParser::OpRestoreGState()
         VQ_REPORT("Pop Graphics State error.", kVqErrInternalError, 0);
         return false;
     }
-    states_.pop_back();
-    if (states_.empty()) {
-        state_ = nullptr;
+    // A Q without its q keeps the state the content started with.
+    if (states_.size() == 1) {
         VQ_REPORT("Fetch Graphics State error.", kVqErrInternalError, 0);
         return false;
     }
+    states_.pop_back();
     state_ = states_.back().get();
     // The restored clip may be held by elements made before the save.
     clipShared_ = true;
@@ -627,6 +634,13 @@ void CVqPDEContentParser::AdjustText(double adjustment)
 
 bool CVqPDEContentParser::ShowString(const ContentStringToken* string)
 {
+    // Text shown before any font (or after a font that could not be read)
+    // draws nothing in a reader, and a run without its font cannot be
+    // written back: it is left out.
+    if (!state_->Font()) {
+        VQ_REPORT("No font for the text.", kVqErrPDBadFont, 0);
+        return false;
+    }
     return Guarded([&]() -> ASBool {
         PDETextStateRecord& t = state_->TextState();
         auto* font = reinterpret_cast<CVqPDEFont*>(state_->Font());
