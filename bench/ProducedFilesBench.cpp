@@ -353,7 +353,8 @@ void CheckFile(const std::string& path, int maxPages, const std::filesystem::pat
                     page = VqPDDocAcquirePage(doc, p);
                     VqPDPageAcquirePDEContent(page, nullptr);
                     try {
-                        VqPDPageSetPDEContent(page, nullptr);
+                        if (VqPDPageSetPDEContent(page, nullptr) != 1)
+                            failures[p] = "write-back fails";
                     } catch (const CVqException& e) {
                         failures[p] = "write-back raises " + Hex(e.Code());
                     }

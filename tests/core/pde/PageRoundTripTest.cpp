@@ -177,7 +177,8 @@ class PageShapesRoundTrip : public vqtest::PDPagesTest {};
 // Shapes that once lost what they drew when written back, or could not be
 // read: text that clips what follows it, forms that rely on the resources
 // of the page, turned lines of text whose next line is one line over,
-// an inline image whose colour space the resources hold.
+// operators that cannot be read, a PostScript XObject, an inline image
+// whose colour space the resources hold.
 TEST_F(PageShapesRoundTrip, WrittenBackRendersAsTheOriginal)
 {
     if (!vqtest::HavePdftoppm())
@@ -200,6 +201,12 @@ TEST_F(PageShapesRoundTrip, WrittenBackRendersAsTheOriginal)
          "BT /F1 30 Tf 20 200 Td (Form) Tj ET"},
         {"turned text whose next lines are one line over",
          "BT /F1 14 Tf 0 1 -1 0 100 20 Tm (Turned line one) Tj 20 TL (line two) ' (line three) ' ET", "", ""},
+        {"operators that cannot be read among what draws",
+         "/CS9 cs /Im9 Do 1 2 zz 0 0 1 rg 20 20 100 100 re f BT /F9 12 Tf 5 5 Td (lost) Tj ET "
+         "BT /F1 30 Tf 20 200 Td (Kept) Tj ET EMC",
+         "", ""},
+        {"a PostScript XObject beside text", "/Fm Do BT /F1 30 Tf 20 200 Td (Kept) Tj ET",
+         "/Type /XObject /Subtype /PS", "% drawn by no reader"},
         {"an inline image in an indexed space named in the resources",
          std::string("q 200 0 0 200 50 50 cm BI /W 2 /H 2 /BPC 8 /CS /Cs1 ID ") + std::string("\x00\x01\x02\x00", 4) +
              " EI Q",
