@@ -407,11 +407,40 @@ def make_by_hand():
     ])
 
 
+def make_damaged():
+    """Pages with parts no reader can use among what they draw: resources that
+    are missing, operators nobody knows, text before any font, a PostScript
+    XObject, a Q too many at the end."""
+    helv = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
+    broken = [b"/CS9 cs 0.5 sc", b"/Im9 Do", b"1 2 zz /N yy", b"BT 50 650 Td (no font) Tj ET", b"/GS9 gs",
+              b"BT /F9 12 Tf 50 630 Td (lost) Tj ET", b"/Sh9 sh", b"/Span /MC9 BDC", b"EMC", b"/a J"]
+    pages = []
+    for k in range(4):
+        parts = [text_lines("F1", 4, 12, 50, 700)]
+        parts.append(b"\n".join(rng.sample(broken, 4)))
+        parts.append(b"0 0 1 rg 50 300 200 100 re f /Ps Do")
+        parts.append(text_lines("F1", 4, 12, 50, 250))
+        if k == 3:
+            parts.append(b"Q")
+        pages.append(b"\n".join(parts))
+    objs = [b"<< /Type /Catalog /Pages 2 0 R >>", None, helv, (b"/Type /XObject /Subtype /PS", b"% for no reader")]
+    kids = []
+    for content in pages:
+        n = len(objs) + 1
+        kids.append(b"%d 0 R" % n)
+        objs.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents %d 0 R "
+                    b"/Resources << /Font << /F1 3 0 R >> /XObject << /Ps 4 0 R >> >> >>" % (n + 1))
+        objs.append((b"", content))
+    objs[1] = b"<< /Type /Pages /Kids [" + b" ".join(kids) + b"] /Count %d >>" % len(kids)
+    hand("hand-damaged.pdf", objs)
+
+
 def main():
     gs_files = make_ghostscript()
     lo_files = make_libreoffice()
     make_cairo(gs_files[:6] + lo_files)
     make_by_hand()
+    make_damaged()
     make_groff()
     make_mutool()
     make_qpdf(gs_files + lo_files)

@@ -550,7 +550,7 @@ ASBool CVqPDEContentParser::OpSetFont()
     t.setFlags |= 0x8;
     if (!PopName(&name))
         return false;
-    return Guarded([&]() -> ASBool {
+    const ASBool set = Guarded([&]() -> ASBool {
         const ASAtom atom = Atom(name);
         CVqPDEObject* font = FindCached(fonts_, atom);
         if (!font) {
@@ -563,6 +563,11 @@ ASBool CVqPDEContentParser::OpSetFont()
         }
         return state_->SetFont(font);
     });
+    // A font that cannot be had leaves none in force, not the one before:
+    // readers draw nothing of the text shown in it.
+    if (!set)
+        state_->SetFont(nullptr);
+    return set;
 }
 
 ASBool CVqPDEContentParser::OpSetTextRender()

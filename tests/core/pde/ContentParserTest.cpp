@@ -286,6 +286,10 @@ TEST_F(ContentParser, WhatCannotBeReadIsLeftOutAndTheRestKept)
         {"XObject that is no stream", "/N0 Do", "It's not possible to read an XObject.", 2},
         {"missing font", "/F0 12 Tf", "The resorce name is missing.", 2},
         {"J without a number", "/a J", "Pop Fixed error.", 2},
+        // The text after a font that cannot be had shows in none, as in
+        // readers, not in the font before it.
+        {"text after a missing font", "BT /F1 12 Tf (a) Tj ET BT /F0 12 Tf ET BT (c) Tj ET",
+         "No font for the text.", 3},
         {"an operator nobody knows", "1 2 zz", nullptr, 2},
         {"dash array of twelve", "[1 2 3 4 5 6 7 8 9 10 11 12] 0 d", nullptr, 2},
         {"inline image not at the bottom", "1 BI /W 1 ID x EI", nullptr, 2},
