@@ -15,6 +15,7 @@ packages=(
   libcurl4-openssl-dev libxml2-dev xdg-utils
   imagemagick  # the resampling benchmark runs beside ImageMagick's convert
   poppler-data  # predefined CMaps and the Unicode of CJK character collections
+  locales  # tests compile a locale that writes numbers with a decimal comma
 )
 
 # What scripts/bench-produced.sh makes its files with, on request only: the
