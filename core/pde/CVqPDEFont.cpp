@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/as/CVqAtomManagement.h"
+#include "core/as/CVqBuiltinEncodingTables.h"
 #include "core/as/CVqLibError.h"
 #include "core/as/VqASStmCloser.h"
 #include "core/as/VqServiceGuard.h"
@@ -554,8 +555,32 @@ bool CVqPDEFont::CodeText(const ASUns8* bytes, ASInt32 length, std::u16string* t
     default:
         break;
     }
-    if (!known)
+    if (!known) {
+        // An encoding no reader knows (Identity-H on a simple font, a base
+        // encoding of another name) reads as the standard one, under the
+        // glyphs its Differences name, as readers read it.
+        ASUns16 unit = CVqBuiltinEncodingTables::Standard().Values()[code & 0xFF];
+        const CosObj differences = VqCosObjGetType(encoding) == CosDict
+                                       ? VqCosDictGet(encoding, VqASAtomFromString("Differences"))
+                                       : CosObj{};
+        const ASInt32 n = VqCosObjGetType(differences) == CosArray ? VqCosArrayLength(differences) : 0;
+        ASInt64 at = -1;
+        for (ASInt32 i = 0; i < n; ++i) {
+            const CosObj item = VqCosArrayGet(differences, i);
+            if (VqCosObjGetType(item) == CosInteger) {
+                at = VqCosIntegerValue(item);
+            } else if (at >= 0 && IsNamed(item)) {
+                if (at++ != (code & 0xFF))
+                    continue;
+                const vq::syntax::GlyphText glyph = vq::syntax::GlyphNameText(
+                    CVqAtomManagement::Instance().GetString(VqCosNameValue(item)));
+                unit = glyph.count >= 1 ? glyph.units[0] : 0;
+            }
+        }
+        if (unit)
+            text->push_back(static_cast<char16_t>(unit));
         return true;
+    }
     char16_t unit = 0;
     const ASInt32 bytesOut = VqPDFontXlateToUCS(docFont_, bytes, 1, &unit, 2);
     if (bytesOut < 0)

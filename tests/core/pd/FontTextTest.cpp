@@ -1,8 +1,9 @@
 // The words of text shown in fonts of every kind producers write: simple
 // TrueType fonts with and without ToUnicode maps and encodings, a Type 1
 // program with its own encoding, composite TrueType fonts without a map,
-// a ToUnicode map named Identity-H, Type 3 fonts naming standard glyphs and
-// a predefined CJK CMap (read from poppler-data).
+// a ToUnicode map named Identity-H, Type 3 fonts naming standard glyphs,
+// encodings no reader knows and a predefined CJK CMap (read from
+// poppler-data).
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,15 @@ TEST_F(FontTextTest, WordsOfEveryKindOfFont)
                   {"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Uni /CIDSystemInfo << /Registry (Adobe) "
                    "/Ordering (Identity) /Supplement 0 >> /DW 500 >>"}),
          "Hi |Jo"},
+        {"a simple font under an encoding no reader knows",
+         FontPage("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /Identity-H >>",
+                  show + "(Hello) Tj ET"),
+         "Hello"},
+        {"Differences over a base encoding of another name",
+         FontPage("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding /Nope "
+                  "/Differences [72 /Eacute] >> >>",
+                  show + "(Hi) Tj ET"),
+         "\xC3\x89i"},
         {"Type 3 naming standard glyphs", FontPage(type3, show + "(Hi Hi) Tj ET", {{"", glyph}}), "Hi |Hi"},
         {"a predefined CJK CMap (90ms-RKSJ-H)",
          FontPage("<< /Type /Font /Subtype /Type0 /BaseFont /MS-Gothic /Encoding /90ms-RKSJ-H "
