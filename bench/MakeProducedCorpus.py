@@ -433,6 +433,17 @@ def make_damaged():
         objs.append((b"", content))
     objs[1] = b"<< /Type /Pages /Kids [" + b" ".join(kids) + b"] /Count %d >>" % len(kids)
     hand("hand-damaged.pdf", objs)
+    # Simple fonts under encodings no reader knows.
+    hand("hand-unknown-encoding.pdf", [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+        b"/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> >>",
+        (b"", text_lines("F1", 6) + b"\n" + text_lines("F2", 6, 12, 50, 500)),
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /Identity-H >>",
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /BaseEncoding /PDFDoc "
+        b"/Differences [39 /quoteright] >> >>",
+    ])
 
 
 def main():
