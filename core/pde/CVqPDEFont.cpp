@@ -555,10 +555,11 @@ bool CVqPDEFont::CodeText(const ASUns8* bytes, ASInt32 length, std::u16string* t
     default:
         break;
     }
-    if (!known) {
-        // An encoding no reader knows (Identity-H on a simple font, a base
-        // encoding of another name) reads as the standard one, under the
-        // glyphs its Differences name, as readers read it.
+    // An encoding no reader knows (Identity-H on a simple font, a base
+    // encoding of another name) or Differences that cannot be read whole
+    // read as the standard encoding under the glyphs the Differences name,
+    // as readers read them.
+    if (!known || encodingUnreadable_) {
         ASUns16 unit = CVqBuiltinEncodingTables::Standard().Values()[code & 0xFF];
         const CosObj differences = VqCosObjGetType(encoding) == CosDict
                                        ? VqCosDictGet(encoding, VqASAtomFromString("Differences"))
@@ -582,9 +583,15 @@ bool CVqPDEFont::CodeText(const ASUns8* bytes, ASInt32 length, std::u16string* t
         return true;
     }
     char16_t unit = 0;
-    const ASInt32 bytesOut = VqPDFontXlateToUCS(docFont_, bytes, 1, &unit, 2);
-    if (bytesOut < 0)
-        return false;
+    ASInt32 bytesOut = -1;
+    try {
+        bytesOut = VqPDFontXlateToUCS(docFont_, bytes, 1, &unit, 2);
+    } catch (const CVqException&) {
+    }
+    if (bytesOut < 0) {
+        encodingUnreadable_ = true;
+        return CodeText(bytes, length, text);
+    }
     if (bytesOut >= 2)
         text->push_back(unit);
     return true;

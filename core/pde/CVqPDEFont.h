@@ -96,6 +96,10 @@ private:
     // the document font's own table answers.
     void ReadBuiltinEncoding();
     bool builtinRead_ = false;
+    // The font's Encoding could not be read as a table (Differences with a
+    // name before any code, a string among its names): codes are read
+    // from what of it can be read.
+    bool encodingUnreadable_ = false;
     bool builtin_ = false;
     std::uint16_t builtinText_[256] = {};
     bool codeKnown_[256] = {};

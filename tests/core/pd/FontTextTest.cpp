@@ -151,6 +151,11 @@ TEST_F(FontTextTest, WordsOfEveryKindOfFont)
                   "/Differences [72 /Eacute] >> >>",
                   show + "(Hi) Tj ET"),
          "\xC3\x89i"},
+        {"Differences with a name before any code",
+         FontPage("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [/a 72 /Eacute] "
+                  ">> >>",
+                  show + "(Hi) Tj ET"),
+         "\xC3\x89i"},
         {"Type 3 naming standard glyphs", FontPage(type3, show + "(Hi Hi) Tj ET", {{"", glyph}}), "Hi |Hi"},
         {"a predefined CJK CMap (90ms-RKSJ-H)",
          FontPage("<< /Type /Font /Subtype /Type0 /BaseFont /MS-Gothic /Encoding /90ms-RKSJ-H "
