@@ -110,4 +110,20 @@ private:
     cairo_t* cr = nullptr;
 };
 
+// A device that hands every step to one the test keeps, so the test reads
+// its log after the job has dropped the device it was given.
+class DeviceRef : public vq::print::PrintDevice {
+public:
+    explicit DeviceRef(vq::print::PrintDevice& to) : mTo(to) {}
+    bool StartDoc(const std::string& name) override { return mTo.StartDoc(name); }
+    cairo_t* StartPage(double w, double h) override { return mTo.StartPage(w, h); }
+    bool EndPage() override { return mTo.EndPage(); }
+    bool EndDoc() override { return mTo.EndDoc(); }
+    void Abort() override { mTo.Abort(); }
+    std::string Error() const override { return mTo.Error(); }
+
+private:
+    vq::print::PrintDevice& mTo;
+};
+
 }  // namespace hosttest
