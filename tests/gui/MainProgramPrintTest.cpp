@@ -1,0 +1,92 @@
+// The Print dialog as the user opens it from the program's Print command,
+// with printers of the test's own: two pages per sheet in the preview, kept
+// as build-asan/screenshots/VeltoPDF-print.png, and OK hands one job to the
+// chosen printer, a PDF file that poppler reads.
+
+#include <cstdio>
+#include <filesystem>
+
+#include <wx/choice.h>
+#include <wx/radiobut.h>
+
+#include "host/dialogs/ui/CVqPrintDlg.h"
+#include "tests/gui/ProgramSupport.h"
+#include "tests/host/PrintSupport.h"
+
+namespace {
+
+using guitest::ProgramRun;
+using MainProgramPrint = guitest::ProgramFixture;
+
+void Choose(wxWindow* dialog, int id, int index)
+{
+    auto* list = dynamic_cast<wxChoice*>(dialog->FindWindow(vq::ui::WxId(id)));
+    ASSERT_NE(list, nullptr);
+    list->SetSelection(index);
+    wxCommandEvent e(wxEVT_CHOICE, list->GetId());
+    e.SetEventObject(list);
+    e.SetInt(index);
+    list->GetEventHandler()->ProcessEvent(e);
+}
+
+void Click(wxWindow* dialog, int id)
+{
+    auto* radio = dynamic_cast<wxRadioButton*>(dialog->FindWindow(vq::ui::WxId(id)));
+    ASSERT_NE(radio, nullptr);
+    radio->SetValue(true);
+    wxCommandEvent e(wxEVT_RADIOBUTTON, radio->GetId());
+    e.SetEventObject(radio);
+    radio->GetEventHandler()->ProcessEvent(e);
+}
+
+std::string Output(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[512];
+        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;)
+            out.append(buffer, n);
+        pclose(p);
+    }
+    return out;
+}
+
+TEST_F(MainProgramPrint, TwoUpPreviewAndAJobForTheChosenPrinter)
+{
+    ProgramRun run(dir.path(), {VQ_SAMPLE_PDF});
+    ASSERT_TRUE(run.started);
+    auto printers = std::make_unique<hosttest::FakePrinters>();
+    printers->printers = {{"Office Laser", "Generic PostScript Printer", 0},
+                          {"Front Desk", "Generic PCL Printer", vq::print::kPrinterPaused}};
+    printers->defaultName = "Office Laser";
+    printers->papers["Office Laser"] = {hosttest::FakePrinters::A4(4), hosttest::FakePrinters::Letter()};
+    printers->papers["Front Desk"] = {hosttest::FakePrinters::Letter()};
+    printers->keepFolder = dir.path().string();
+    hosttest::FakePrinters* fake = printers.get();
+    run.app.SetPrinters(std::move(printers));
+
+    guitest::Script script(84);
+    script.Then([] { return guitest::Shown<CVqPrintDlg>(); },
+                [](wxWindow* w) {
+                    auto* dialog = static_cast<CVqPrintDlg*>(w);
+                    EXPECT_EQ(guitest::Text(dialog, CVqPrintDlg::kStatus), "Ready");
+                    Click(dialog, CVqPrintDlg::kMultipleRadio);
+                    Choose(dialog, CVqPrintDlg::kPagesPerSheet, 0);
+                    EXPECT_EQ(dialog->Model().Options().columns, 2);
+                    EXPECT_FALSE(dialog->FindWindow(vq::ui::WxId(CVqPrintDlg::kScalingList))->IsEnabled());
+                    guitest::Settle(150);
+                    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-print")));
+                    guitest::Press(dialog, vq::ui::kIdOk);
+                });
+    run.Send(CVqAVAppFrame::kCmdFilePrint);
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    ASSERT_EQ(fake->jobs.size(), 1u);
+    EXPECT_EQ(fake->jobs[0].printer, "Office Laser");
+    const std::string pages = Output("qpdf --show-npages '" + fake->jobs[0].file + "'");
+    const std::string sourcePages = Output("qpdf --show-npages '" VQ_SAMPLE_PDF "'");
+    ASSERT_FALSE(sourcePages.empty());
+    EXPECT_EQ(std::stoi(pages), (std::stoi(sourcePages) + 1) / 2) << "two pages per sheet";
+}
+
+}  // namespace
