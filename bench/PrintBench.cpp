@@ -112,11 +112,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot open %s\n", file.c_str());
         return 1;
     }
-    const int count = doc->GetPageView() ? doc->GetPageView()->PageCount() : pages;
-
     BenchPrinters printers;
     CVqPrintDlgModel model(*doc, printers);
     model.Initialise();
+    const int count = model.PageCount();
     const std::string ours = (dir / "ours.pdf").string();
     model.SetDeviceFactory([&](const std::string&, const vq::print::JobOptions&) {
         return std::make_unique<vq::print::FileDevice>(ours);

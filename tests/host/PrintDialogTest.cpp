@@ -310,6 +310,61 @@ TEST_F(PrintDialogTest, MarkupsDecideWhichPagesPrint)
     EXPECT_EQ(passing(), (std::vector<int>{1, 2, 3}));
 }
 
+// Plug-ins draw through the viewer table: a page with its annotations (a
+// filter keeps stamps only), and one appearance form filling a rectangle.
+TEST_F(PrintDialogTest, DrawingServicesOfTheViewerTable)
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Annots [4 0 R 5 0 R 6 0 R] >>");
+    b.Object(4, "<< /Type /Annot /Subtype /Square /Rect [0 0 100 50] /AP << /N 7 0 R >> >>");
+    b.Object(5, "<< /Type /Annot /Subtype /Stamp /Rect [100 50 200 100] /AP << /N 7 0 R >> >>");
+    b.Object(6, "<< /Type /Annot /Subtype /Stamp /F 2 /Rect [0 0 10 10] /AP << /N 7 0 R >> >>");
+    b.Stream(7, "/Type /XObject /Subtype /Form /BBox [0 0 20 10]", "0 g 0 0 20 10 re f");
+    b.Section("/Root 1 0 R");
+    OpenView(b.Bytes());
+    using DrawEx = void (*)(PDDoc, ASInt32, cairo_t*, AVDevRect, ASInt16, ASInt16, const ASAtom*, ASInt32);
+    using DrawForm = void (*)(CosObj, cairo_t*, ASInt32, ASInt32, ASInt32, ASInt32);
+    auto drawEx = reinterpret_cast<DrawEx>(vq::hft::Slot(vq::hft::kAVHFT, 658));
+    auto drawForm = reinterpret_cast<DrawForm>(vq::hft::Slot(vq::hft::kAVHFT, 630));
+    ASSERT_NE(drawEx, nullptr);
+    ASSERT_NE(drawForm, nullptr);
+    ASSERT_NE(vq::hft::Slot(vq::hft::kAVHFT, 620), nullptr);
+
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 400, 200);
+    cairo_t* cr = cairo_create(s);
+    FakeRenderer& r = FakeRenderer::Get();
+    r.formMatrices.clear();
+    drawEx(doc->GetPDDoc(), 0, cr, {0, 0, 400, 200}, 0, 0, nullptr, 0);
+    ASSERT_EQ(r.formMatrices.size(), 2u) << "the hidden annotation is not drawn";
+    // The square's form (20 x 10) fills its rectangle, the page's lower
+    // left quarter, at two device pixels a point.
+    EXPECT_EQ(r.formMatrices[0], (std::vector<float>{10, 0, 0, -10, 0, 200}));
+    r.formMatrices.clear();
+    const ASAtom stamp = vq::hft::VqASAtomFromString("Stamp");
+    drawEx(doc->GetPDDoc(), 0, cr, {0, 0, 400, 200}, 0, 0, &stamp, 1);
+    ASSERT_EQ(r.formMatrices.size(), 1u);
+    EXPECT_EQ(r.formMatrices[0], (std::vector<float>{10, 0, 0, -10, 200, 100}));
+    r.formMatrices.clear();
+    drawEx(doc->GetPDDoc(), 0, cr, {0, 0, 200, 400}, 90, 0, &stamp, 1);
+    ASSERT_EQ(r.formMatrices.size(), 1u);
+    EXPECT_EQ(r.formMatrices[0], (std::vector<float>{0, 10, 10, 0, 100, 200})) << "a quarter turn";
+
+    r.formMatrices.clear();
+    CosObj form = vq::hft::VqCosDictGet(
+        vq::hft::VqCosDictGet(vq::hft::VqPDAnnotGetCosObj(vq::hft::VqPDPageGetAnnot(doc->GetPageView()->GetPage(), 0)),
+                              vq::hft::VqASAtomFromString("AP")),
+        vq::hft::VqASAtomFromString("N"));
+    drawForm(form, cr, 100, 200, 140, 220);
+    ASSERT_EQ(r.formMatrices.size(), 1u);
+    EXPECT_EQ(r.formMatrices[0], (std::vector<float>{2, 0, 0, -2, 100, 220}));
+    drawForm(vq::hft::VqCosNewNull(), cr, 0, 0, 10, 10);
+    EXPECT_EQ(r.formMatrices.size(), 1u) << "a form without a box draws nothing and raises nothing";
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+}
+
 // Jobs through the real renderer into PDF files, read back with poppler.
 class PrintJobFileTest : public DocumentTest {
 protected:
