@@ -15,6 +15,7 @@ packages=(
   libcurl4-openssl-dev libxml2-dev xdg-utils
   libcups2-dev  # printers, their state and paper, and print jobs
   imagemagick  # the resampling benchmark runs beside ImageMagick's convert
+  locales  # tests compile a locale that writes numbers with a decimal comma
 )
 
 missing=()

@@ -205,6 +205,7 @@ ASInt32 CVqAVApp::InitInstance(const Options& options)
     mPreferences.Open();
     ApplyTooltipPreference();
     mActiveDoc = nullptr;
+    mHistory.Start();
     mRegistries.SetActiveTool(nullptr);
     CVqAVPageView::RegisterNotifications(*this, true);
     CreateGlobalMenu();
@@ -246,6 +247,7 @@ int CVqAVApp::ExitInstance()
         mTemplate.CloseAllDocuments();
         RegisterOwnNotifications(false);
         CVqAVPageView::RegisterNotifications(*this, false);
+        mHistory.Stop();
         mPreferences.Save();
         mPreferences.Release();
         mRegistries.ReleaseAtExit();

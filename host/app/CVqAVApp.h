@@ -27,6 +27,7 @@
 #include "host/app/CVqAVUpdate.h"
 #include "host/app/VqAVSys.h"
 #include "host/viewer/CVqAVMenu.h"
+#include "host/viewer/ViewHistory.h"
 #include "platform/print/VqPrinters.h"
 #include "platform/ui/model/VqUiRecentFiles.h"
 
@@ -222,6 +223,8 @@ public:
     CVqAVAppFrame& AppFrame() { return mAppFrame; }
     // The application's list of viewer menus, and every menu and item.
     CVqAVMenuList& Menus() { return mMenus; }
+    // The one history of views across the open documents.
+    ViewHistory& History() { return mHistory; }
     // The menu "GlobalMenu" of the selection commands, first in the list.
     void CreateGlobalMenu();
     // The recent-file list (the application menu shows it): paths of the
@@ -318,6 +321,7 @@ private:
     CVqAVDocTemplate mTemplate{*this};
     CVqAVAppFrame mAppFrame{*this};
     CVqAVMenuList mMenus{*this};
+    ViewHistory mHistory{*this};
     vq::ui::RecentFileList mRecentFiles{kRecentFileCount};
     std::string mBinFolder;
     UpdateCheckSettings mUpdateSettings;

@@ -141,6 +141,21 @@ void CVqAVAppFrame::BindCommands()
             ui.Enable((app.Ui().AllowedTabGroupCommands() & bit) != 0);
         });
 
+    // Back and forward through the views of every open document.
+    t.Bind(
+        kCmdPreviousView, kCmdNextView,
+        [&app](ASInt32 id) {
+            if (id == kCmdPreviousView)
+                app.History().GoBack();
+            else
+                app.History().GoForward();
+        },
+        [&app](AVCommandUI& ui) {
+            const ViewHistory& history = app.History();
+            ui.Enable(app.ActiveDocument() &&
+                      (ui.id == kCmdPreviousView ? history.CanGoBack() : history.CanGoForward()));
+        });
+
     t.Bind(kCmdFillOutForm, kCmdFillOutForm, [this](ASInt32) { FillOutForm(); },
            [this](AVCommandUI& ui) {
                // The form program opens files: a document without one has

@@ -47,6 +47,8 @@ public:
         kCmdMoveToPreviousTabGroup = 32840,
         kCmdCancelTabDrop = 32841,
         kCmdMoveToNextTabGroup = 32842,
+        kCmdPreviousView = 32857,
+        kCmdNextView = 32858,
         kCmdLookLuna = 32876,
         kCmdLookBlack = 32877,
         kCmdLookAqua = 32878,

@@ -69,19 +69,25 @@ CosObj NullCosObj()
     }
 }
 
-// The user's wheel setting: lines per notch, 1 when the key holds none;
-// 0 when the key cannot be opened (the step then stays one line).
+// Lines per wheel notch: the user's "WheelScrollLines" setting when the
+// settings hold its key (1 when the key has no such value); the desktops
+// here keep no such setting, so without the key a notch is three lines, as
+// it is by default where the setting comes from.
+constexpr ASInt32 kDefaultWheelLines = 3;
+constexpr ASInt32 kMaxWheelLines = 100;
+
 ASInt32 WheelScrollLines()
 {
     const char* key = "Control Panel\\Desktop";
     if (!vq::sys::KeyExists(vq::sys::Hive::CurrentUser, key))
-        return 0;
+        return kDefaultWheelLines;
     std::string text;
     if (!vq::sys::ReadString(vq::sys::Hive::CurrentUser, key, "WheelScrollLines", text))
         return 1;
     ASInt32 lines = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), lines);
-    return ec == std::errc() ? lines : 1;
+    // A negative or huge setting would scroll backwards or past any number.
+    return ec == std::errc() ? std::clamp(lines, 1, kMaxWheelLines) : 1;
 }
 
 // Every view alive, so a handle is checked before anything reads through it.
@@ -148,6 +154,7 @@ void CVqAVPageView::OnInitialUpdate()
     VqAVGuardedCall([&] { BuildPageList(); });
     Relayout();
     m_initialized = true;
+    BuildToolMenu();
     App().Broadcast(1031, {Handle()});
     BroadcastViewChange(kAVViewCreated);
     RestartRepaintTimer();
@@ -345,17 +352,19 @@ void CVqAVPageView::BroadcastViewChange(ASUns16 flags)
     App().Broadcast(1015, {Handle(), flags});
 }
 
-void CVqAVPageView::RecordViewHistory(ASInt32)
+void CVqAVPageView::RecordViewHistory(ASInt32 reason)
 {
-    // A pending history timer records the view when it fires. There is no
-    // view history to record into yet.
+    // A pending history timer records the view when it fires.
+    if (m_historyTimer)
+        return;
+    App().History().Record(reason);
 }
 
 void CVqAVPageView::SetLayoutMode(ASInt32 mode)
 {
     if (mode < kAVLayoutSinglePage || mode > kAVLayoutTwoPageRight)
         return;
-    m_layoutMode = mode;
+    const ASInt32 old = std::exchange(m_layoutMode, mode);
     if (!m_initialized)
         return;
     m_activePage = m_currentPage;
@@ -363,6 +372,8 @@ void CVqAVPageView::SetLayoutMode(ASInt32 mode)
     if (Record(m_currentPage))
         GoToPage(m_currentPage);
     BroadcastViewChange(kAVViewRelayoutSameZoom);
+    if (mode != old)
+        RecordViewHistory(5);
 }
 
 ASInt32 CVqAVPageView::SetPageNum(ASInt32 page)
@@ -378,8 +389,21 @@ void CVqAVPageView::ZoomTo(ASInt32 fitMode, double zoom)
 {
     const ASInt32 oldFit = m_fitMode;
     const ASFixed oldZoom = GetZoomFixed();
-    if (fitMode == m_fitMode && zoom == m_zoom)
+    if (!ZoomSteps(fitMode, zoom))
         return;
+    if (fitMode != oldFit || FloatToFixed(zoom) != oldZoom)
+        RecordViewHistory(1);
+}
+
+bool CVqAVPageView::ZoomSteps(ASInt32 fitMode, double zoom)
+{
+    // A fit mode the layout does not know, or a zoom of its own that is not
+    // a positive number, would lay the pages out at no size, and the
+    // conversions back from the device would divide by it.
+    if (fitMode < kAVFitNone || fitMode > kAVFitHeight || (fitMode == kAVFitNone && !(zoom > 0 && std::isfinite(zoom))))
+        VqAVRaise(kVqErrViewerBadRecord);
+    if (fitMode == m_fitMode && zoom == m_zoom)
+        return false;
     const AVDevSize client = ClientSize();
     const AVDevPoint scroll = GetScrollPosition();
     const AVDevPoint centre{scroll.x + client.cx / 2, scroll.y + client.cy / 2};
@@ -408,13 +432,13 @@ void CVqAVPageView::ZoomTo(ASInt32 fitMode, double zoom)
     RestartRepaintTimer();
     if (m_zoom != old)
         BroadcastViewChange(kAVViewZoomChanged);
-    if (fitMode != oldFit || FloatToFixed(zoom) != oldZoom)
-        RecordViewHistory(1);
+    return true;
 }
 
 void CVqAVPageView::SetRotation(ASInt32 degrees)
 {
-    ASInt32 d = static_cast<ASInt16>(degrees);
+    const ASInt32 requested = static_cast<ASInt16>(degrees);
+    ASInt32 d = requested;
     const ASInt32 before = GetRotationDegrees();
     while (d > 270)
         d -= 360;
@@ -427,7 +451,8 @@ void CVqAVPageView::SetRotation(ASInt32 degrees)
         if (Record(page))
             GoToPage(page);
     }
-    if (d != before)
+    // The value asked for counts: 360 at 0 records a step that turns nothing.
+    if (requested != before)
         RecordViewHistory(6);
 }
 

@@ -161,6 +161,39 @@ public:
     void ZoomTo(ASInt32 fitMode, double zoom);
     // Degrees, folded into 0 to 359; quarter turns count.
     void SetRotation(ASInt32 degrees);
+    // GoToPage, and a history entry when the page changed.
+    void GoTo(ASInt32 page);
+    // The view's rotation matrix for rect on the active page; false without
+    // an active record. Null arguments raise 0x40060003.
+    bool GetRotationMatrix(const ASFixedRect* rect, ASFixedMatrix* out);
+
+    // View definitions and destinations. AcquireViewDef hands out a record
+    // the caller gives back with ReleaseViewDef (null without a current
+    // page); UseViewDef raises 0x40060003 for a null record or a wrong size
+    // word and ignores fit types it does not know.
+    PageViewDef* AcquireViewDef(ASAtom fitType);
+    void UseViewDef(const PageViewDef* def);
+    // Raises 0x40060003 for a null record or a wrong size word, and then
+    // frees nothing.
+    static void ReleaseViewDef(PageViewDef* def);
+    // Goes to a destination of the view's document at zoom (the
+    // destination's own zoom is not read); nothing for one that does not
+    // resolve to a destination.
+    void UseDest(CosObj dest, ASFixed zoom);
+    // A destination of fit type at the visible area of the active page.
+    CosObj ToViewDest(ASAtom fitType);
+
+    // Device coordinates of the active page and window (client)
+    // coordinates; nothing is written without an active record. Null
+    // pointers raise 0x40060003.
+    void DevicePointToWindow(ASInt32 x, ASInt32 y, ASInt32* wx, ASInt32* wy);
+    void WindowPointToDevice(ASInt32 x, ASInt32 y, ASInt32* dx, ASInt32* dy);
+    void DeviceRectToWindow(const AVDevRect* rect, AVDevRect* out);
+    void WindowRectToDevice(const AVDevRect* rect, AVDevRect* out);
+    // Adds the four edge strips of width w of rect (device coordinates) to
+    // the pending invalid rectangles, and with handles its grab handles.
+    void InvalidateRectEdges(const AVDevRect* rect, ASInt32 width);
+    void InvalidateRectHandles(const AVDevRect* rect, ASInt32 width, bool midpoints);
 
     ASInt32 GetLayoutMode() const { return m_layoutMode; }
     ASInt32 GetFitMode() const { return m_fitMode; }
@@ -222,6 +255,72 @@ public:
     // The drawing colour (gray or RGB; other spaces draw black).
     void SetColor(const PDColorValue& color) { m_color = color; }
 
+    // Input, as the window layer delivers it: clicks are offered to the
+    // registered click procedures, then the active tool, then the
+    // annotation under the pointer (the focus annotation first) through its
+    // handler; keys to the tool, then the focus annotation's handler, then
+    // the view's own navigation. What a plug-in's procedure raises ends only
+    // its own call, which counts as not handled, and is logged.
+    // The cursor; 1 when a tool or handler set it, else the arrow is set.
+    ASInt32 OnSetCursor();
+    void OnLButtonDown();
+    void OnLButtonDblClk();
+    void OnRButtonDown();
+    void OnMButtonDown();
+    // A key by its virtual key number; true when it was used.
+    bool OnKeyDown(ASInt32 virtualKey);
+    void OnKeyUp() { OnSetCursor(); }
+    // A typed character (a UTF-16 unit); true when a tool or handler used it.
+    bool OnChar(ASUns16 character);
+    // A pointer move to a client point. The pop-up note window forwards its
+    // moves with kMoveFromPopup as the key state.
+    static constexpr ASUns16 kMoveFromPopup = 255;
+    void OnMouseMove(ASInt32 x, ASInt32 y, ASUns16 keyState = 0);
+    void OnMouseLeave();
+    // The pointer in device coordinates of the active page; nothing without
+    // an active record.
+    void GetMousePosition(ASInt32* x, ASInt32* y);
+    bool IsTracking() const { return m_tracking; }
+    CosObj HoverAnnot() const { return m_hoverAnnot; }
+    // The view's "AVTool" menu, made once and listed first in the
+    // application's menus.
+    void BuildToolMenu();
+
+    // Tracking and hit testing, in device coordinates of the active page.
+    // The loops end when the button is released, or on Escape, which leaves
+    // what they tracked as it was before.
+    // Moves (kind 0) or resizes the rectangle by a corner or edge inside
+    // bounds (null: the visible area), scrolling a wheel notch while the
+    // pointer is above or below the window during a move; out.
+    AVDevRect* DragRect(const AVDevRect* start, AVDevRect* out, ASInt32 kind, const AVDevRect* bounds);
+    // Draws the drag frame of draw and takes away that of erase (either may
+    // be null, not both).
+    void DragRectFeedback(const AVDevRect* draw, const AVDevRect* erase);
+    // out = {x, y, x, y}, then the rectangle the user drags from there.
+    void TrackRubberBand(ASInt32 x, ASInt32 y, AVDevRect* out);
+    // The device rectangle of an annotation of the active page.
+    bool GetAnnotRect(CosObj annot, AVDevRect* out);
+    // The visible annotation under a point: the focus annotation first, then
+    // the page's from the topmost down; a handler's hit test decides, else
+    // the rectangle enlarged by a pixel.
+    bool IsAnnotAtPoint(ASInt32 x, ASInt32 y, CosObj* out);
+    // The annotation of subtype under a point; a hit of another subtype ends
+    // the search unless deeper is set.
+    bool FindAnnotAtPoint(ASInt32 x, ASInt32 y, ASAtom subtype, bool deeper, CosObj* out);
+    bool PointInText(ASInt32 x, ASInt32 y, PDTextSelect selection);
+    // Tracks menu at a device point; the item chosen, null when none.
+    AVMenuItem DoPopupMenu(AVMenu menu, ASInt32 x, ASInt32 y);
+    // The words the user drags across from the pointer, on the active page;
+    // null after Escape.
+    PDTextSelect TrackText();
+    // Moves the rectangle, or resizes it by a corner keeping its
+    // proportions, inside bounds (null: the active page's box), turning
+    // pages while the pointer is above or below the window during a move.
+    void DragRectSnapped(const AVDevRect* start, AVDevRect* out, ASInt32 handle, const AVDevRect* bounds);
+    // Gives annot the focus (the old focus is deselected first); false, and
+    // nothing changes, for an annotation that is not valid.
+    bool SetFocusAnnot(CosObj annot);
+
     // The text box at a device point of the active page; true when shown.
     bool OpenTextBox(ASInt32 x, ASInt32 y, const char* title, const char* body);
     void HideTextBox();
@@ -240,6 +339,10 @@ public:
 private:
     CVqAVApp& App() const;
     CVqAVRenderer& Renderer() const;
+    // Steps of ZoomTo without the history entry; false when nothing changed.
+    bool ZoomSteps(ASInt32 fitMode, double zoom);
+    // The view definition's fit-type step.
+    void UseViewDefFit(const PageViewDef& def);
     ASInt32 Dpi(bool across) const;
     AVDevSize ClientSize() const;
     // (w, h) of a record in points at 100 %, swapped for an odd rotation.
@@ -261,6 +364,26 @@ private:
     void InvertWindowRects(const std::vector<AVDevRect>& rects);
     std::vector<AVDevRect> TextRects(PDTextSelect selection);
     void ReleaseAllPorts();
+
+    // Input helpers.
+    ASInt16 Modifiers() const;
+    void SetArrowCursor();
+    // m_activePage becomes the visible page whose rectangle, 4 pixels
+    // larger on every side, holds the client point.
+    void PickActivePage(AVDevPoint client);
+    // The left button with click count 1 or 2.
+    void LeftClick(ASInt16 clickCount);
+    // Offers a click to the annotation under (x, y); true when its handler
+    // took it.
+    bool ClickAnnot(ASInt32 x, ASInt32 y, ASInt16 modifiers, ASInt16 clickCount, bool right);
+    ASAtom ActiveToolType();
+    // A window point as device coordinates of the record at index, and back.
+    AVDevPoint WindowToDevice(AVDevPoint window, ASInt32 index) const;
+    AVDevRect DeviceToWindowOf(const AVDevRect& rect, ASInt32 index) const;
+    // One drag loop for both rectangle drags.
+    bool RunRectDrag(const AVDevRect& start, AVDevRect* out, ASInt32 kind, const AVDevRect* bounds, bool snapped);
+    void ToggleDragFrame(const AVDevRect& windowRect);
+    bool HitAnnot(CosObj annot, ASInt32 x, ASInt32 y, bool& hasHitTest);
 
     // Layouts of the effective modes; each sets v, u, the extents and
     // (for SinglePage and TwoPage) the allowed vertical range.

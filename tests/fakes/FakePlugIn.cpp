@@ -122,6 +122,60 @@ void OnStarted(void*)
 }
 #endif
 
+#ifdef FAKE_TOOL
+// A tool that tracks a rubber band from every press and logs what the user
+// dragged; made the active tool at start-up.
+ASAtom BandType(AVTool) { return vq::hft::VqASAtomFromString("FakeBand"); }
+ASBool BandClick(AVTool, AVPageView view, ASInt32 x, ASInt32 y, ASInt16, ASInt16)
+{
+    AVDevRect band{};
+    vq::hft::VqAVPageViewTrackRubberBand(view, x, y, &band);
+    Log("band " + std::to_string(band.left) + "," + std::to_string(band.top) + "," + std::to_string(band.right) +
+        "," + std::to_string(band.bottom));
+    return 1;
+}
+AVToolRec gBand = [] {
+    AVToolRec tool{};
+    tool.size = sizeof tool;
+    tool.GetType = &BandType;
+    tool.DoClick = reinterpret_cast<AVRecordProc>(&BandClick);
+    return tool;
+}();
+#endif
+
+#ifdef FAKE_VIEW
+// Once a document is open and shown, turns its view a quarter and zooms it
+// to 200 % through the table, logging the page point under the window's
+// centre before and after the zoom (the zoom keeps it there).
+bool gViewDone = false;
+
+std::string CentreText(AVPageView view)
+{
+    using namespace vq::hft;
+    AVDevRect aperture{};
+    VqAVPageViewGetAperture(view, &aperture);
+    ASFixedPoint p{};
+    VqAVPageViewDevicePointToPage(view, (aperture.left + aperture.right) / 2, (aperture.top + aperture.bottom) / 2, &p);
+    return std::to_string(p.h / 65536) + "," + std::to_string(p.v / 65536);
+}
+
+void TurnAndZoom(void*)
+{
+    using namespace vq::hft;
+    AVDoc doc = gViewDone ? nullptr : VqAVAppGetActiveDoc();
+    AVPageView view = doc ? VqAVDocGetPageView(doc) : nullptr;
+    if (!view)
+        return;
+    gViewDone = true;
+    VqAVPageViewSetRotation(view, 90);
+    const std::string before = CentreText(view);
+    VqAVPageViewZoomTo(view, 0, 2 * 65536);
+    Log("view turned " + std::to_string(VqAVPageViewGetRotation(view)) + " at " +
+        std::to_string(VqAVPageViewGetZoom(view) * 100 / 65536) + "%, centre " + before + " then " +
+        CentreText(view));
+}
+#endif
+
 [[maybe_unused]] ASInt32 FirstPass()
 {
     Log("first");
@@ -148,6 +202,14 @@ void OnStarted(void*)
     vq::hft::VqAVAppRegisterNotification(1001, gOwner, reinterpret_cast<VqAVNotificationProc>(&OnHostNotification<1001>), nullptr);
     vq::hft::VqAVAppRegisterNotification(1038, gOwner, reinterpret_cast<VqAVNotificationProc>(&OnHostNotification<1038>), nullptr);
     vq::hft::VqAVAppRegisterNotification(1002, gOwner, reinterpret_cast<VqAVNotificationProc>(&OnHostNotification<1002>), nullptr);
+#endif
+#ifdef FAKE_TOOL
+    vq::hft::VqAVAppRegisterTool(&gBand);
+    vq::hft::VqAVAppSetActiveTool(&gBand, 1);
+    Log("tool active");
+#endif
+#ifdef FAKE_VIEW
+    vq::hft::VqAVAppRegisterTimerProc(&TurnAndZoom, nullptr, 100);
 #endif
 #ifdef FAKE_MENUS
     BuildMenu();
