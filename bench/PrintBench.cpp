@@ -18,9 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/HostBenchSupport.h"
 #include "bench/SamplePdfGenerator.h"
-#include "host/app/CVqAVApp.h"
-#include "host/app/CVqAVDoc.h"
 #include "host/dialogs/CVqPrintDlgModel.h"
 #include "platform/print/VqPrintDevice.h"
 
@@ -37,31 +36,6 @@ long PeakMegabytes(int who)
     getrusage(who, &u);
     return u.ru_maxrss / 1024;
 }
-
-// Opening a document asks the windows for a frame; printing asks nothing.
-class BenchUi : public CVqAVAppUi {
-public:
-    void AlertNote(const std::string& text) override { std::fprintf(stderr, "alert: %s\n", text.c_str()); }
-    void MessageBox(const std::string& text, const std::string&, bool) override { AlertNote(text); }
-    bool CreateMainFrame() override { return true; }
-    void* MainWindow() override { return this; }
-    void ShowMainFrame() override {}
-    void BringToFront() override {}
-    void SetTimer(unsigned, unsigned, std::function<void(unsigned)>) override {}
-    void KillTimer(unsigned) override {}
-    bool MouseIsDown() override { return false; }
-    bool ChooseFilesToOpen(std::vector<std::string>&) override { return false; }
-    bool CreateDocumentFrame(CVqAVDoc& doc) override
-    {
-        CVqAVApp::Current()->OnFrameActivation(&doc, nullptr);
-        return true;
-    }
-    void ActivateDocumentFrame(CVqAVDoc&) override {}
-    void DestroyDocumentFrame(CVqAVDoc&) override {}
-    bool RunPasswordDialog(ASInt16, std::string&) override { return false; }
-    bool ChooseSavePath(const std::string&, std::string&) override { return false; }
-    AVSaveAnswer AskSaveChanges(const std::string&) override { return AVSaveAnswer::Discard; }
-};
 
 // One printer with A4 paper; jobs are written to a file by the factory.
 class BenchPrinters : public vq::print::PrinterSystem {
@@ -87,26 +61,15 @@ public:
 int main(int argc, char** argv)
 {
     const int pages = argc > 1 ? std::atoi(argv[1]) : 1000;
-    const fs::path dir = fs::temp_directory_path() / ("vq-bench-print-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    setenv("VELTOPDF_CONFIG_DIR", dir.c_str(), 1);
-    setenv("VELTOPDF_DATA_DIR", dir.c_str(), 1);
+    const fs::path dir = vqbench::ScratchFolder("print");
     const std::string file = argc > 2 ? argv[2] : (dir / "print.pdf").string();
     if (argc <= 2)
         std::ofstream(file, std::ios::binary) << GenerateSamplePdf(pages);
 
-    const std::string self = fs::canonical("/proc/self/exe").parent_path().string() + "/";
-    BenchUi ui;
+    vqbench::BenchUi ui;
     CVqAVApp app(ui);
-    std::string error;
-    if (!app.Binding().LoadCore(self, &error) || (app.Binding().CallInitializeApp(), !app.Binding().BindCoreTables(&error)) ||
-        !app.Renderer().Load(self, &error)) {
-        std::fprintf(stderr, "cannot load libvpdf.so and libvprender.so from %s: %s\n", self.c_str(), error.c_str());
+    if (!vqbench::BindApp(app))
         return 1;
-    }
-    app.Binding().FillAVHFT();
-    app.Renderer().Bind();
-    app.RegisterOwnNotifications(true);
     CVqAVDoc* doc = app.DocTemplate().Find(app.OpenDocumentFile(file));
     if (!doc) {
         std::fprintf(stderr, "cannot open %s\n", file.c_str());
@@ -143,10 +106,7 @@ int main(int argc, char** argv)
                 PeakMegabytes(RUSAGE_CHILDREN));
     std::printf("time ratio (ours / pdftocairo): %.2f\n", oursTime / popplerTime);
 
-    app.DocTemplate().CloseAllDocuments();
-    app.RegisterOwnNotifications(false);
-    app.Renderer().Unbind();
-    app.Binding().CallTerminateApp();
+    vqbench::UnbindApp(app);
     if (!std::getenv("VQ_BENCH_KEEP"))
         fs::remove_all(dir);
     return 0;

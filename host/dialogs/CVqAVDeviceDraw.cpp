@@ -17,18 +17,6 @@ namespace {
 
 double ToDouble(ASFixed v) { return v / 65536.0; }
 
-// The text of the error being handled; empty when none.
-std::string LastErrorText()
-{
-    try {
-        char buffer[255] = {};
-        if (VqASGetErrorString(VqASGetLastErrorCode(), buffer, sizeof buffer))
-            return buffer;
-    } catch (...) {
-    }
-    return {};
-}
-
 struct Box {
     double left, bottom, right, top;
     double Width() const { return right - left; }
@@ -81,22 +69,6 @@ public:
 private:
     Handle mHandle;
     Close mClose;
-};
-
-class PageHold {
-public:
-    PageHold(PDDoc doc, ASInt32 n) : mPage(VqPDDocAcquirePage(doc, n)) {}
-    ~PageHold()
-    {
-        if (mPage)
-            VqAVGuardedCall([&] { VqPDPageRelease(mPage); });
-    }
-    PageHold(const PageHold&) = delete;
-    PageHold& operator=(const PageHold&) = delete;
-    PDPage Get() const { return mPage; }
-
-private:
-    PDPage mPage;
 };
 
 // Draws form so that content space goes through toDevice.
@@ -179,6 +151,14 @@ CVqAVRenderer* CurrentRenderer()
 }
 
 }  // namespace
+
+PageHold::PageHold(PDDoc doc, ASInt32 n) : mPage(VqPDDocAcquirePage(doc, n)) {}
+
+PageHold::~PageHold()
+{
+    if (mPage)
+        VqAVGuardedCall([&] { VqPDPageRelease(mPage); });
+}
 
 ASDoubleMatrix Then(const ASDoubleMatrix& m1, const ASDoubleMatrix& m2)
 {
@@ -279,7 +259,7 @@ bool DrawPageToDevice(CVqAVRenderer& renderer, const CVqAVRegistries* handlers, 
         }
         return true;
     } catch (...) {
-        const std::string why = LastErrorText();
+        const std::string why = VqAVLastErrorText();
         return fail("Page " + std::to_string(pageNum + 1) + " could not be drawn" + (why.empty() ? "." : ": " + why));
     }
 }

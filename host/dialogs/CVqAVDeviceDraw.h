@@ -22,6 +22,20 @@ constexpr ASInt32 kAnnotFlagPrint = 4;
 // The filter entry that stands for an annotation without a subtype.
 constexpr ASAtom kNoSubtypeAtom = 0xFFFF;
 
+// A page of a document acquired for one call and released on every way
+// out; acquiring raises as the core does.
+class PageHold {
+public:
+    PageHold(PDDoc doc, ASInt32 n);
+    ~PageHold();
+    PageHold(const PageHold&) = delete;
+    PageHold& operator=(const PageHold&) = delete;
+    PDPage Get() const { return mPage; }
+
+private:
+    PDPage mPage;
+};
+
 // m2 applied after m1 (a point goes through m1 first).
 ASDoubleMatrix Then(const ASDoubleMatrix& m1, const ASDoubleMatrix& m2);
 void Transform(const ASDoubleMatrix& m, double x, double y, double& outX, double& outY);

@@ -43,23 +43,6 @@ std::string Printf(const char* format, double a)
     return buffer;
 }
 
-// A page held for one call.
-class PageHold {
-public:
-    PageHold(PDDoc doc, ASInt32 n) : mPage(VqPDDocAcquirePage(doc, n)) {}
-    ~PageHold()
-    {
-        if (mPage)
-            VqAVGuardedCall([&] { VqPDPageRelease(mPage); });
-    }
-    PageHold(const PageHold&) = delete;
-    PageHold& operator=(const PageHold&) = delete;
-    PDPage Get() const { return mPage; }
-
-private:
-    PDPage mPage;
-};
-
 bool PageHasAnyOf(PDPage page, std::initializer_list<const char*> names)
 {
     try {
@@ -166,16 +149,9 @@ void CVqPrintDlgModel::UpdatePaper()
     if (!HasPrinter())
         return;
     const std::string& name = mPrinters[static_cast<std::size_t>(mChosen)].name;
-    if (mOptions.usePdfPageSize && !mPapers.empty()) {
-        double w = 0, h = 0;
-        ASInt32 rotate = 0;
-        PageSize(mPreviewPage, w, h, rotate);
-        std::vector<printjob::PaperSizeMm> sizes;
-        for (const auto& p : mPapers)
-            sizes.push_back({p.widthMm, p.heightMm});
-        const int i = printjob::NearestPaper(sizes, w / kPointsPerInch * kMmPerInch, h / kPointsPerInch * kMmPerInch);
-        if (i >= 0) {
-            mPaper = mPapers[static_cast<std::size_t>(i)];
+    if (mOptions.usePdfPageSize) {
+        if (const vq::print::PaperInfo* nearest = NearestPaper(mPreviewPage)) {
+            mPaper = *nearest;
             mHasPaper = true;
             return;
         }
@@ -283,17 +259,9 @@ SheetGeometry CVqPrintDlgModel::GeometryForPage(ASInt32 page) const
     vq::print::PaperInfo paper = mPaper;
     if (!mHasPaper)
         paper = {"iso_a4_210x297mm", kA4WidthMm, kA4HeightMm, 0, 0, 0, 0};
-    if (page >= 0 && mOptions.usePdfPageSize && !mPapers.empty()) {
-        double w = 0, h = 0;
-        ASInt32 rotate = 0;
-        PageSize(page, w, h, rotate);
-        std::vector<printjob::PaperSizeMm> sizes;
-        for (const auto& p : mPapers)
-            sizes.push_back({p.widthMm, p.heightMm});
-        const int i = printjob::NearestPaper(sizes, w / kPointsPerInch * kMmPerInch, h / kPointsPerInch * kMmPerInch);
-        if (i >= 0)
-            paper = mPapers[static_cast<std::size_t>(i)];
-    }
+    if (page >= 0 && mOptions.usePdfPageSize)
+        if (const vq::print::PaperInfo* nearest = NearestPaper(page))
+            paper = *nearest;
     const double k = printjob::kPointsPerMm;
     SheetGeometry g;
     g.widthPt = paper.widthMm * k;
@@ -308,6 +276,21 @@ SheetGeometry CVqPrintDlgModel::GeometryForPage(ASInt32 page) const
     return g;
 }
 
+// The printer's paper nearest to a page's size; null when it lists none.
+const vq::print::PaperInfo* CVqPrintDlgModel::NearestPaper(ASInt32 page) const
+{
+    if (mPapers.empty())
+        return nullptr;
+    double w = 0, h = 0;
+    ASInt32 rotate = 0;
+    PageSize(page, w, h, rotate);
+    std::vector<printjob::PaperSizeMm> sizes;
+    for (const auto& p : mPapers)
+        sizes.push_back({p.widthMm, p.heightMm});
+    const int i = printjob::NearestPaper(sizes, w / kPointsPerInch * kMmPerInch, h / kPointsPerInch * kMmPerInch);
+    return i < 0 ? nullptr : &mPapers[static_cast<std::size_t>(i)];
+}
+
 // The crop box of a page rounded to whole points, its Rotate, and its size
 // turned by Rotate and the view's rotation.
 void CVqPrintDlgModel::PageSize(ASInt32 page, double& w, double& h, ASInt32& rotate) const
@@ -315,7 +298,7 @@ void CVqPrintDlgModel::PageSize(ASInt32 page, double& w, double& h, ASInt32& rot
     w = h = 0;
     rotate = 0;
     try {
-        PageHold hold(mPDDoc, page);
+        vq::print::PageHold hold(mPDDoc, page);
         ASFixedRect crop{};
         VqPDPageGetCropBox(hold.Get(), &crop);
         rotate = ((VqPDPageGetRotate(hold.Get()) % 360) + 360) % 360;
@@ -363,7 +346,7 @@ bool CVqPrintDlgModel::PassesMarkupFilter(ASInt32 page) const
     if (mOptions.printWhat == PrintOptions::kDocument || !mOptions.onlyMarkedPages)
         return true;
     try {
-        PageHold hold(mPDDoc, page);
+        vq::print::PageHold hold(mPDDoc, page);
         return mOptions.printWhat == PrintOptions::kDocumentAndMarkups ? PageHasMarkups(hold.Get())
                                                                        : PageHasStamps(hold.Get());
     } catch (...) {
@@ -527,19 +510,11 @@ void CVqPrintDlgModel::DrawPreview(cairo_t* cr, const AVDevRect& frameIn)
     const ASInt32 fh = frame.bottom - frame.top;
     if (fw <= 0 || fh <= 0)
         return;
-    ASInt32 sw = 0, sh = 0;
-    if (fw < fh * aspect) {
-        sw = fw;
-        sh = static_cast<ASInt32>(fw / aspect);
-    } else {
-        sh = fh;
-        sw = static_cast<ASInt32>(fh * aspect);
-    }
+    const AVDevRect sheet = printjob::FitCentred(frame, static_cast<float>(aspect));
+    const ASInt32 sw = sheet.right - sheet.left;
+    const ASInt32 sh = sheet.bottom - sheet.top;
     if (sw <= 0 || sh <= 0)
         return;
-    const ASInt32 cx = (frame.left + frame.right) / 2;
-    const ASInt32 cy = (frame.top + frame.bottom) / 2;
-    const AVDevRect sheet{cx - sw / 2, cy - sh / 2, cx - sw / 2 + sw, cy - sh / 2 + sh};
     cairo_save(cr);
     cairo_rectangle(cr, sheet.left, sheet.top, sw, sh);
     cairo_set_source_rgb(cr, 1, 1, 1);

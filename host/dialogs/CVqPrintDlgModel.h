@@ -145,6 +145,7 @@ private:
                           const std::vector<ASInt32>& order, bool filter);
     std::unique_ptr<vq::print::PrintDevice> MakeDevice(const vq::print::JobOptions& options);
     void PageSize(ASInt32 page, double& w, double& h, ASInt32& rotate) const;
+    const vq::print::PaperInfo* NearestPaper(ASInt32 page) const;
     std::string Size(double a, double b) const;
 
     CVqAVDoc& mDoc;

@@ -22,6 +22,23 @@ AVDevRect GetCellRect(const AVDevRect& sheet, ASInt32 columns, ASInt32 rows, ASI
     return {sheet.left + (column - 1) * w, sheet.top + (row - 1) * h, sheet.left + column * w, sheet.top + row * h};
 }
 
+AVDevRect FitCentred(const AVDevRect& box, float ratio)
+{
+    const ASInt32 bw = box.right - box.left;
+    const ASInt32 bh = box.bottom - box.top;
+    ASInt32 w = 0, h = 0;
+    if (bw < bh * ratio) {
+        w = bw;
+        h = static_cast<ASInt32>(bw / ratio);
+    } else {
+        h = bh;
+        w = static_cast<ASInt32>(bh * ratio);
+    }
+    const ASInt32 cx = (box.left + box.right) / 2;
+    const ASInt32 cy = (box.top + box.bottom) / 2;
+    return {cx - w / 2, cy - h / 2, cx - w / 2 + w, cy - h / 2 + h};
+}
+
 AVDevRect PlaceInCell(const AVDevRect& cell, double naturalW, double naturalH, bool natural, bool autoRotate,
                       ASInt32* turn)
 {
@@ -40,18 +57,9 @@ AVDevRect PlaceInCell(const AVDevRect& cell, double naturalW, double naturalH, b
             std::swap(W, H);
             t = 90;
         }
-        // A page with no height is drawn as a line across the cell rather
-        // than dividing by zero.
-        const float ratio = H > 0 ? static_cast<float>(W) / static_cast<float>(H) : 1.0f;
-        ASInt32 pw = 0, ph = 0;
-        if (cw < ch * ratio) {
-            pw = cw;
-            ph = static_cast<ASInt32>(cw / ratio);
-        } else {
-            ph = ch;
-            pw = static_cast<ASInt32>(ch * ratio);
-        }
-        out = {cx - pw / 2, cy - ph / 2, cx - pw / 2 + pw, cy - ph / 2 + ph};
+        // A page with no height is fitted as a square rather than dividing
+        // by zero.
+        out = FitCentred(cell, H > 0 ? static_cast<float>(W) / static_cast<float>(H) : 1.0f);
     }
     if (turn)
         *turn = t;

@@ -71,6 +71,11 @@ inline constexpr double kPointsPerMm = 72.0 / 25.4;
 // Cell column, row (one-based) of a sheet divided into columns x rows.
 AVDevRect GetCellRect(const AVDevRect& sheet, ASInt32 columns, ASInt32 rows, ASInt32 column, ASInt32 row);
 
+// The largest rectangle of width / height ratio that fits box, centred on
+// box's centre (whole pixels, halves truncated); single precision, as the
+// placement rule has it.
+AVDevRect FitCentred(const AVDevRect& box, float ratio);
+
 // A page naturalW x naturalH (device units, already turned by its Rotate
 // and the view's rotation) in a cell: at its natural size, centred, when
 // natural is allowed and it fits strictly; otherwise turned a quarter when

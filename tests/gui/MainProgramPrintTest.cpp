@@ -12,6 +12,7 @@
 #include "host/dialogs/ui/CVqPrintDlg.h"
 #include "tests/gui/ProgramSupport.h"
 #include "tests/host/PrintSupport.h"
+#include "tests/support/CommandOutput.h"
 
 namespace {
 
@@ -39,17 +40,6 @@ void Click(wxWindow* dialog, int id)
     radio->GetEventHandler()->ProcessEvent(e);
 }
 
-std::string Output(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[512];
-        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;)
-            out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
 
 TEST_F(MainProgramPrint, TwoUpPreviewAndAJobForTheChosenPrinter)
 {
@@ -83,8 +73,8 @@ TEST_F(MainProgramPrint, TwoUpPreviewAndAJobForTheChosenPrinter)
     EXPECT_TRUE(messages.empty()) << messages.front();
     ASSERT_EQ(fake->jobs.size(), 1u);
     EXPECT_EQ(fake->jobs[0].printer, "Office Laser");
-    const std::string pages = Output("qpdf --show-npages '" + fake->jobs[0].file + "'");
-    const std::string sourcePages = Output("qpdf --show-npages '" VQ_SAMPLE_PDF "'");
+    const std::string pages = vqtest::CommandOutput("qpdf --show-npages '" + fake->jobs[0].file + "'");
+    const std::string sourcePages = vqtest::CommandOutput("qpdf --show-npages '" VQ_SAMPLE_PDF "'");
     ASSERT_FALSE(sourcePages.empty());
     EXPECT_EQ(std::stoi(pages), (std::stoi(sourcePages) + 1) / 2) << "two pages per sheet";
 }

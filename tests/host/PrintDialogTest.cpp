@@ -13,6 +13,7 @@
 #include "host/viewer/CVqAVAlert.h"
 #include "tests/host/PageViewSupport.h"
 #include "tests/host/PrintSupport.h"
+#include "tests/support/CommandOutput.h"
 #include "tests/support/RenderCompare.h"
 
 namespace hosttest {
@@ -47,17 +48,6 @@ std::string ColouredPdf(int count, bool annotation = true)
     return b.Bytes();
 }
 
-std::string Output(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;)
-            out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
 
 std::string Alerts(const FakeUi& ui)
 {
@@ -400,9 +390,9 @@ TEST_F(PrintJobFileTest, PrintedPagesLookLikeTheDocument)
     ASSERT_EQ(printers.jobs.size(), 1u);
     const std::string out = printers.jobs[0].file;
     EXPECT_EQ(printers.jobs[0].title, "colours.pdf");
-    EXPECT_EQ(Output("qpdf --show-npages '" + out + "'"), "4\n");
-    EXPECT_NE(Output("pdfinfo '" + out + "'").find("595.276 x 841.89 pts (A4)"), std::string::npos);
-    EXPECT_EQ(Output("pdfimages -list '" + out + "' | tail -n +3"), "") << "vector output, no page images";
+    EXPECT_EQ(vqtest::CommandOutput("qpdf --show-npages '" + out + "'"), "4\n");
+    EXPECT_NE(vqtest::CommandOutput("pdfinfo '" + out + "'").find("595.276 x 841.89 pts (A4)"), std::string::npos);
+    EXPECT_EQ(vqtest::CommandOutput("pdfimages -list '" + out + "' | tail -n +3"), "") << "vector output, no page images";
     for (int page = 1; page <= 4; ++page) {
         SCOPED_TRACE(page);
         vqtest::RgbImage ours, original;
@@ -434,7 +424,7 @@ TEST_F(PrintJobFileTest, TwoPagesPerSheet)
     m.SetLayout(true, 0);
     ASSERT_TRUE(m.DoPrint()) << Alerts(ui);
     const std::string out = printers.jobs.at(0).file;
-    EXPECT_EQ(Output("qpdf --show-npages '" + out + "'"), "2\n");
+    EXPECT_EQ(vqtest::CommandOutput("qpdf --show-npages '" + out + "'"), "2\n");
     vqtest::RgbImage first, second;
     ASSERT_TRUE(vqtest::RenderPage(out, 1, 18, (dir.path() / "s1").string(), &first));
     ASSERT_TRUE(vqtest::RenderPage(out, 2, 18, (dir.path() / "s2").string(), &second));
@@ -450,6 +440,17 @@ TEST_F(PrintJobFileTest, TwoPagesPerSheet)
     // Each page sits at half size in its cell, centred: the sheet's top
     // quarter is white above page 1.
     EXPECT_EQ(colour(first, first.width / 4, first.height / 10), 7);
+}
+
+TEST_F(PrintJobFileTest, ThePrintCommandFollowsThePrintPermission)
+{
+    CVqAVCommandTable& commands = app.AppFrame().Commands();
+    EXPECT_FALSE(commands.Update(CVqAVAppFrame::kCmdFilePrint).enabled) << "no document";
+    ASSERT_NE(Open(Copy("security/plain.pdf", "plain.pdf")), nullptr);
+    EXPECT_TRUE(commands.Update(CVqAVAppFrame::kCmdFilePrint).enabled);
+    ui.passwords = {"user"};
+    ASSERT_NE(Open(Copy("security/r2-rc4-40.pdf", "noprint.pdf")), nullptr);
+    EXPECT_FALSE(commands.Update(CVqAVAppFrame::kCmdFilePrint).enabled) << "opened without the right to print";
 }
 
 }  // namespace

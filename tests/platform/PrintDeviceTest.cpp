@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/print/VqPrinters.h"
+#include "tests/support/CommandOutput.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -23,17 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using vq::print::FileDevice;
 
-std::string Output(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;)
-            out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
 
 void Sheet(vq::print::PrintDevice& d, double w, double h)
 {
@@ -58,7 +48,7 @@ TEST(PrintDevice, SheetsKeepTheirOwnSizes)
         ASSERT_TRUE(d.EndDoc()) << d.Error();
         EXPECT_EQ(d.PagesWritten(), 2);
         if (std::string(name).ends_with(".pdf")) {
-            const std::string info = Output("pdfinfo -f 1 -l 2 '" + path + "'");
+            const std::string info = vqtest::CommandOutput("pdfinfo -f 1 -l 2 '" + path + "'");
             EXPECT_NE(info.find("Page    1 size:  595.28 x 841.89 pts (A4)"), std::string::npos) << info;
             EXPECT_NE(info.find("Page    2 size:  612 x 792 pts (letter)"), std::string::npos) << info;
             EXPECT_NE(info.find("Title:           Two papers"), std::string::npos) << info;
@@ -121,7 +111,7 @@ public:
                 const vq::print::JobOptions& options, std::string& error) override
     {
         submitted = pdfPath;
-        pages = Output("qpdf --show-npages '" + pdfPath + "'");
+        pages = vqtest::CommandOutput("qpdf --show-npages '" + pdfPath + "'");
         seen = printer + " " + title + " " + options.at(0).first + "=" + options.at(0).second;
         if (refuse)
             error = "refused";
