@@ -65,6 +65,8 @@ TEST_F(MainProgramPrint, TwoUpPreviewAndAJobForTheChosenPrinter)
                     EXPECT_EQ(dialog->Model().Options().columns, 2);
                     EXPECT_FALSE(dialog->FindWindow(vq::ui::WxId(CVqPrintDlg::kScalingList))->IsEnabled());
                     guitest::Settle(150);
+                    EXPECT_EQ(guitest::Text(dialog, CVqPrintDlg::kPrintableWidth), "7.95");
+                    EXPECT_EQ(guitest::Text(dialog, CVqPrintDlg::kPaper), "8.3 x 11.7");
                     EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-print")));
                     guitest::Press(dialog, vq::ui::kIdOk);
                 });
@@ -77,6 +79,22 @@ TEST_F(MainProgramPrint, TwoUpPreviewAndAJobForTheChosenPrinter)
     const std::string sourcePages = vqtest::CommandOutput("qpdf --show-npages '" VQ_SAMPLE_PDF "'");
     ASSERT_FALSE(sourcePages.empty());
     EXPECT_EQ(std::stoi(pages), (std::stoi(sourcePages) + 1) / 2) << "two pages per sheet";
+
+    // Without a printer the dialog says so, and neither previews nor prints.
+    run.app.SetPrinters(std::make_unique<hosttest::FakePrinters>());
+    script.Then([] { return guitest::Shown<CVqPrintDlg>(); },
+                [](wxWindow* w) {
+                    auto* dialog = static_cast<CVqPrintDlg*>(w);
+                    auto* list = dynamic_cast<wxChoice*>(dialog->FindWindow(vq::ui::WxId(CVqPrintDlg::kPrinterList)));
+                    ASSERT_NE(list, nullptr);
+                    EXPECT_EQ(list->GetStringSelection().utf8_string(), "no printer");
+                    EXPECT_FALSE(dialog->FindWindow(vq::ui::WxId(vq::ui::kIdOk))->IsEnabled());
+                    EXPECT_FALSE(dialog->FindWindow(vq::ui::WxId(CVqPrintDlg::kPreviewFrame))->IsEnabled());
+                    EXPECT_EQ(guitest::Text(dialog, CVqPrintDlg::kPaper), "no printer");
+                    guitest::Press(dialog, vq::ui::kIdCancel);
+                });
+    run.Send(CVqAVAppFrame::kCmdFilePrint);
+    EXPECT_TRUE(script.Done());
 }
 
 }  // namespace

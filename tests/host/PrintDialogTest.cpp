@@ -268,6 +268,36 @@ TEST_F(PrintDialogTest, AFailingJobKeepsTheDialogOpen)
     EXPECT_EQ(jobOptions, (vq::print::JobOptions{{"print-scaling", "none"}, {"media", "iso_a4_210x297mm"}}));
 }
 
+TEST_F(PrintDialogTest, PaperByPageSizeAndTheCurrentPage)
+{
+    CVqPrintDlgModel& m = Model(0, PagesPdf({{595, 842}, {612, 792}, {600, 800}}));
+    m.SetUsePdfPageSize(true);
+    m.NextPage();
+    m.SetUsePdfPageSize(true);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 200, 200);
+    cairo_t* cr = cairo_create(s);
+    m.DrawPreview(cr, {0, 0, 200, 200});
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    EXPECT_EQ(m.PaperText(), "8.5 x 11.0") << "the previewed page's paper: Letter";
+    ASSERT_TRUE(m.DoPrint());
+    std::vector<std::string> sheets;
+    for (const auto& l : device->log)
+        if (l.rfind("page", 0) == 0)
+            sheets.push_back(l);
+    EXPECT_EQ(sheets, (std::vector<std::string>{"page 595x842", "page 612x792", "page 612x792"}))
+        << "each sheet on the paper nearest its page, for this job alone";
+    EXPECT_EQ(jobOptions, (vq::print::JobOptions{{"print-scaling", "none"}}));
+
+    // The current page prints once per copy, under its own job name.
+    m.SetUsePdfPageSize(false);
+    m.SetRangeChoice(CVqPrintDlgModel::kRangeCurrent);
+    m.OnCopiesText("2");
+    ASSERT_TRUE(m.DoPrint());
+    EXPECT_EQ(device->log, (std::vector<std::string>{"start Velto5 Printing Test", "page 595x842", "end page",
+                                                     "page 595x842", "end page", "end"}));
+}
+
 TEST_F(PrintDialogTest, MarkupsDecideWhichPagesPrint)
 {
     vqtest::PdfBuilder b;

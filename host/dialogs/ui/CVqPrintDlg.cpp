@@ -104,6 +104,8 @@ wxWindow* CVqPrintDlg::CreateCustomControl(wxWindow* parent, const ControlTempla
         mPreview->SetPainter([this](cairo_t* cr) {
             const wxSize size = mPreview->GetClientSize();
             mModel.DrawPreview(cr, {0, 0, size.x, size.y});
+            // The labels follow the paint that measured them, once it is over.
+            CallAfter([this] { ShowLabels(); });
             return true;
         });
         return mPreview;
@@ -302,6 +304,11 @@ void CVqPrintDlg::RefreshPreview()
     if (!mPreview)
         return;
     mPreview->PaintNow();
+    ShowLabels();
+}
+
+void CVqPrintDlg::ShowLabels()
+{
     SetLabel(kPrintableWidth, mModel.PrintableWidthText());
     SetLabel(kPrintableHeight, mModel.PrintableHeightText());
     SetLabel(kDocumentSize, mModel.DocumentSizeText());

@@ -73,6 +73,7 @@ private:
     int Selection(int id) const;
     void UpdateControls();
     void UpdatePageBox();
+    void ShowLabels();
     void OnLayoutChanged();
     void OnCopiesChanged();
 
