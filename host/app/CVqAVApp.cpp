@@ -565,6 +565,15 @@ std::string CVqAVApp::FrameCaption(const CVqAVDoc* doc)
     return caption + " - " + title;
 }
 
+void CVqAVApp::ShowDocumentProperties(ASInt32 startTab)
+{
+    if (!ActiveDocument())
+        return;
+    mUi.ShowDocumentProperties(startTab);
+    // The dialog may have closed the document's window in between.
+    mUi.SetFrameCaption(FrameCaption(ActiveDocument()));
+}
+
 CommandLineActions CVqAVApp::FileActions()
 {
     CommandLineActions actions;

@@ -160,6 +160,9 @@ public:
     virtual void ShowAbout() {}
     // The Print dialog of the active document, modal.
     virtual void ShowPrintDialog() {}
+    // The Document Properties dialog of the active document, modal, opened
+    // at a tab (0 Summary; an index beyond the tabs opens the last).
+    virtual void ShowDocumentProperties(ASInt32 startTab) {}
     // The style of every tooltip: extended (a command's name and what it
     // does) or plain (its name).
     virtual void SetExtendedTooltips(bool on) {}
@@ -274,6 +277,10 @@ public:
     static ASInt32 CommandIdByName(const char* name);
     // The main frame's caption with doc active (null: none).
     static std::string FrameCaption(const CVqAVDoc* doc);
+    // Runs the Document Properties dialog on the active document (nothing
+    // without one), then shows the caption again: the title or the choice
+    // to show it may have changed.
+    void ShowDocumentProperties(ASInt32 startTab);
 
     // The application's own procedures for 1005, 1009, 1003, 1015 and 1039
     // (start-up registers them, shutdown takes them back).

@@ -119,6 +119,9 @@ void CVqAVAppFrame::BindCommands()
     // The help menu's "About" item and the framework's About command.
     t.Bind(kCmdHelpAbout, kCmdHelpAbout, [&app](ASInt32) { app.Ui().ShowAbout(); });
     t.Bind(kCmdAppAbout, kCmdAppAbout, [&app](ASInt32) { app.Ui().ShowAbout(); });
+    t.Bind(
+        kCmdDocumentProperties, kCmdDocumentProperties, [&app](ASInt32) { app.ShowDocumentProperties(0); },
+        [&app](AVCommandUI& ui) { ui.Enable(app.ActiveDocument() != nullptr); });
     t.Bind(kCmdFullScreen, kCmdFullScreen, [&app](ASInt32) { app.Ui().ToggleFullScreen(); });
 
     // The tab group commands act on the active document, where its place

@@ -65,6 +65,7 @@ public:
         kCmdRecentFileLast = 57619,
         kCmdAppAbout = 57664,
         kCmdAppExit = 57665,
+        kCmdDocumentProperties = 57666,
         kCmdToggleStatusBar = 59393,
     };
     // Where the workspace values live in the user's settings.

@@ -147,10 +147,10 @@ TEST_F(ProgramFrame, EscapeDropsStatusBarAndInformationBar)
     EXPECT_TRUE(run.app.ActiveDocument()->FormsNoticeDismissed());
 
     // A command whose handler is not built is disabled on the ribbon too.
-    wxUpdateUIEvent properties(vq::ui::WxId(57666));
-    frame->ProcessWindowEvent(properties);
-    EXPECT_TRUE(properties.GetSetEnabled());
-    EXPECT_FALSE(properties.GetEnabled());
+    wxUpdateUIEvent findNext(vq::ui::WxId(33075));
+    frame->ProcessWindowEvent(findNext);
+    EXPECT_TRUE(findNext.GetSetEnabled());
+    EXPECT_FALSE(findNext.GetEnabled());
 }
 
 }  // namespace

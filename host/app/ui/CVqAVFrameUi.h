@@ -96,6 +96,7 @@ public:
     void ShowPreferences(ASInt32 startPanel) override;
     void ShowAbout() override;
     void ShowPrintDialog() override;
+    void ShowDocumentProperties(ASInt32 startTab) override;
     void SetExtendedTooltips(bool on) override;
 
     void SetFrameCaption(const std::string& caption) override;
