@@ -533,13 +533,7 @@ void CVqPrintDlgModel::DrawPreview(cairo_t* cr, const AVDevRect& frameIn)
     AVDevRect lastRect{};
     ASInt32 lastTurn = 0;
     while ((column < columns || row < rows) && page >= 0 && page < mPageCount) {
-        if (column < columns) {
-            ++column;
-        } else {
-            column = 1;
-            if (row < rows)
-                ++row;
-        }
+        printjob::NextCell(columns, rows, column, row);
         double w = 0, h = 0;
         ASInt32 rotate = 0;
         PageSize(page, w, h, rotate);

@@ -77,6 +77,17 @@ ASInt32 GetPrintRotation(ASInt32 p, ASInt32 v, ASInt32 turn)
     return ((r % 360) + 360) % 360;
 }
 
+void NextCell(ASInt32 columns, ASInt32 rows, ASInt32& column, ASInt32& row)
+{
+    if (column < columns) {
+        ++column;
+    } else {
+        column = 1;
+        if (row < rows)
+            ++row;
+    }
+}
+
 std::vector<PrintSheet> PlanSheets(ASInt32 pageCount, const PrintOptions& options, const CPageRangeList* ranges,
                                    const std::function<bool(ASInt32 page)>& passes,
                                    const std::function<PagePlacement(ASInt32 page, const AVDevRect& cell)>& place,
@@ -97,13 +108,7 @@ std::vector<PrintSheet> PlanSheets(ASInt32 pageCount, const PrintOptions& option
             continue;
         if (passes && !passes(page))
             continue;
-        if (column < columns) {
-            ++column;
-        } else {
-            column = 1;
-            if (row < rows)
-                ++row;
-        }
+        NextCell(columns, rows, column, row);
         PagePlacement p = place(page, GetCellRect(sheet, columns, rows, column, row));
         p.page = page;
         sheets.back().pages.push_back(p);

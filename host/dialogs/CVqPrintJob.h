@@ -87,6 +87,11 @@ AVDevRect PlaceInCell(const AVDevRect& cell, double naturalW, double naturalH, b
 // plus the auto-rotate turn unless that would print the page upside down.
 ASInt32 GetPrintRotation(ASInt32 pageRotate, ASInt32 viewRotation, ASInt32 turn);
 
+// The cell of the next page: along the row while the row has room, then
+// the first cell of the next row (the last row takes the rest). A sheet
+// starts at column 0, row 1.
+void NextCell(ASInt32 columns, ASInt32 rows, ASInt32& column, ASInt32& row);
+
 // Where each page prints: pages from the range (all when null), of the
 // subset, passing the filter, in order or reversed, filling each sheet row
 // by row. place gives a page's placement in a cell. Sheets without pages
