@@ -337,11 +337,13 @@ TEST_F(PrintDialogTest, DrawingServicesOfTheViewerTable)
     vqtest::PdfBuilder b;
     b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Annots [4 0 R 5 0 R 6 0 R] >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Annots [4 0 R 5 0 R 6 0 R 8 0 R] >>");
     b.Object(4, "<< /Type /Annot /Subtype /Square /Rect [0 0 100 50] /AP << /N 7 0 R >> >>");
     b.Object(5, "<< /Type /Annot /Subtype /Stamp /Rect [100 50 200 100] /AP << /N 7 0 R >> >>");
     b.Object(6, "<< /Type /Annot /Subtype /Stamp /F 2 /Rect [0 0 10 10] /AP << /N 7 0 R >> >>");
     b.Stream(7, "/Type /XObject /Subtype /Form /BBox [0 0 20 10]", "0 g 0 0 20 10 re f");
+    // A check box shows the appearance of its state.
+    b.Object(8, "<< /Type /Annot /Subtype /Widget /Rect [0 50 100 100] /AS /On /AP << /N << /On 7 0 R >> >> >>");
     b.Section("/Root 1 0 R");
     OpenView(b.Bytes());
     using DrawEx = void (*)(PDDoc, ASInt32, cairo_t*, AVDevRect, ASInt16, ASInt16, const ASAtom*, ASInt32);
@@ -357,10 +359,11 @@ TEST_F(PrintDialogTest, DrawingServicesOfTheViewerTable)
     FakeRenderer& r = FakeRenderer::Get();
     r.formMatrices.clear();
     drawEx(doc->GetPDDoc(), 0, cr, {0, 0, 400, 200}, 0, 0, nullptr, 0);
-    ASSERT_EQ(r.formMatrices.size(), 2u) << "the hidden annotation is not drawn";
-    // The square's form (20 x 10) fills its rectangle, the page's lower
-    // left quarter, at two device pixels a point.
+    ASSERT_EQ(r.formMatrices.size(), 3u) << "the hidden annotation is not drawn";
+    // The square's form (20 x 10, no Matrix) fills its rectangle, the
+    // page's lower left quarter, at two device pixels a point.
     EXPECT_EQ(r.formMatrices[0], (std::vector<float>{10, 0, 0, -10, 0, 200}));
+    EXPECT_EQ(r.formMatrices[2], (std::vector<float>{10, 0, 0, -10, 0, 100})) << "the check box's On appearance";
     r.formMatrices.clear();
     const ASAtom stamp = vq::hft::VqASAtomFromString("Stamp");
     drawEx(doc->GetPDDoc(), 0, cr, {0, 0, 400, 200}, 0, 0, &stamp, 1);
