@@ -227,4 +227,49 @@ TEST_F(RenderHostile, SizesFromTheFileAreCheckedBeforeAllocating)
     });
 }
 
+// The glyph of a character, by its Unicode value, in an installed font file.
+unsigned GlyphOf(const std::string& program, unsigned long unicode)
+{
+    FT_Library lib = nullptr;
+    FT_Face face = nullptr;
+    unsigned gid = 0;
+    if (FT_Init_FreeType(&lib) == 0 &&
+        FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte*>(program.data()), static_cast<FT_Long>(program.size()), 0,
+                           &face) == 0) {
+        gid = FT_Get_Char_Index(face, unicode);
+        FT_Done_Face(face);
+    }
+    if (lib)
+        FT_Done_FreeType(lib);
+    return gid;
+}
+
+TEST_F(RenderHostile, CMapValuesOutOfRangeAreRefused)
+{
+    // CIDs past 16 bits, and negative ones, in a CMap's cidchar and cidrange
+    // blocks: cast unchecked, 2^32 + n would come out as n, here the full
+    // block's glyph, which would cover the white pixel checked at (20, 70).
+    // Refused, they leave their codes on CID 0, the hollow .notdef box.
+    const std::string ttf = ReadFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    const unsigned block = GlyphOf(ttf, 0x2588);
+    ASSERT_NE(block, 0u);
+    const std::string wrapped = std::to_string(4294967296ULL + block);
+    Check({
+        {"CIDs out of range in a CMap's cidchar and cidrange", "BT /F 40 Tf 10 10 Td <01> Tj ET "
+                                                               "BT /F 40 Tf 10 10 Td <02030405> Tj ET",
+         "<< /Font << /F 5 0 R >> >>",
+         {Plain(5, "<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding 7 0 R /DescendantFonts [6 0 R] >>"),
+          Plain(6, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /DejaVuSans /CIDToGIDMap /Identity /DW 0 "
+                   "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R >>"),
+          Stream(7, "/Type /CMap /CMapName /Hostile",
+                 "begincmap 1 begincodespacerange <00> <FF> endcodespacerange "
+                 "2 begincidchar <01> " + wrapped + " <02> -7 endcidchar "
+                 "2 begincidrange <03> <04> " + wrapped + " <05> <05> -100000 endcidrange endcmap"),
+          Plain(8, "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] "
+                   "/ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 9 0 R >>"),
+          Stream(9, "/Length1 " + std::to_string(ttf.size()), ttf)},
+         Target::Image, {}, {{20, 70, 0xFFFFFF}, {80, 20, 0x0000FF}}},
+    });
+}
+
 }  // namespace
