@@ -1177,19 +1177,33 @@ void CVqContentDrawer::DrawImage(CosObj stream, const Operand* inlineDict, const
     cairo_surface_t* surface = nullptr;
     bool stencil = false;
     bool interpolate = false;
-    // Decoded images are kept by object number and stored length, so that
-    // an image rewritten in place is decoded again.
+    // On pixels an image is decoded for the size it is drawn at: the device
+    // lengths of the unit square's sides. Vector surfaces get every sample.
+    int targetWidth = 0, targetHeight = 0;
+    if (cairo_surface_get_type(cairo_get_target(cr_)) == CAIRO_SURFACE_TYPE_IMAGE) {
+        double ux = 1, uy = 0, vx = 0, vy = 1;
+        cairo_user_to_device_distance(cr_, &ux, &uy);
+        cairo_user_to_device_distance(cr_, &vx, &vy);
+        const double across = std::ceil(std::hypot(ux, uy)), down = std::ceil(std::hypot(vx, vy));
+        if (across >= 1 && down >= 1 && across < 1e9 && down < 1e9) {
+            targetWidth = static_cast<int>(across);
+            targetHeight = static_cast<int>(down);
+        }
+    }
+    // Decoded images are kept by object number, stored length (an image
+    // rewritten in place is decoded again) and drawn size.
     const std::uint32_t id = stream.doc ? IdOf(stream) : 0;
-    std::uint64_t key = 0;
+    std::string key;
     if (id) {
         ASInt32 length = 0;
         try {
             length = vq::hft::VqCosStreamLength(stream);
         } catch (const CVqException&) {
         }
-        key = std::uint64_t(id) << 32 | static_cast<std::uint32_t>(length);
+        key = std::to_string(id) + "/" + std::to_string(length) + "/" + std::to_string(targetWidth) + "x" +
+              std::to_string(targetHeight);
     }
-    if (key && shared_.images)
+    if (!key.empty() && shared_.images)
         surface = shared_.images->FindImage(key);
     if (surface) {
         stencil = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_A8;
@@ -1197,6 +1211,8 @@ void CVqContentDrawer::DrawImage(CosObj stream, const Operand* inlineDict, const
     } else {
         vr::ImageInput in;
         in.resources = resources_;
+        in.targetWidth = targetWidth;
+        in.targetHeight = targetHeight;
         if (inlineDict) {
             CosDoc doc = shared_.paint->ScratchDoc();
             if (!doc)
@@ -1216,7 +1232,7 @@ void CVqContentDrawer::DrawImage(CosObj stream, const Operand* inlineDict, const
         surface = image.surface;
         stencil = image.stencil;
         interpolate = image.interpolate;
-        if (key && shared_.images)
+        if (!key.empty() && shared_.images)
             shared_.images->KeepImage(key, surface);
     }
     image.surface = surface;

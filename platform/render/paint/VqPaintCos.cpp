@@ -171,6 +171,15 @@ struct StmCloser {
 
 }  // namespace
 
+ASUns32 ObjectNumber(CosObj obj)
+{
+    try {
+        return vq::hft::VqCosObjIsIndirect(obj) ? vq::hft::VqCosObjGetID(obj) : 0;
+    } catch (const CVqException&) {
+        return 0;
+    }
+}
+
 bool ReadStream(CosObj stream, bool decoded, std::size_t maxBytes, std::vector<std::uint8_t>* out,
                 std::string* error)
 {
