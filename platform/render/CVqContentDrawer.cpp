@@ -675,18 +675,17 @@ void CVqContentDrawer::SetExtGState(const std::string& name)
 
 void CVqContentDrawer::ApplyLineState()
 {
-    // Lines thinner than a device pixel (zero width included) are drawn one
-    // pixel wide, as thin lines.
-    double ux = 1, uy = 0, vx = 0, vy = 1;
-    cairo_device_to_user_distance(cr_, &ux, &uy);
-    cairo_device_to_user_distance(cr_, &vx, &vy);
-    const double pixel = std::max(std::hypot(ux, uy), std::hypot(vx, vy));
-    double dx = gs_->lineWidth, dy = 0;
+    // Lines thinner than a device pixel in every direction (zero width
+    // included) are drawn one device pixel wide, as thin lines: StrokePath
+    // strokes them in device space, so a transform that stretches one axis
+    // does not widen them into bands.
+    double dx = gs_->lineWidth, dy = 0, ex = 0, ey = gs_->lineWidth;
     cairo_user_to_device_distance(cr_, &dx, &dy);
-    const double devWidth = std::hypot(dx, dy);
-    cairo_set_line_width(cr_, devWidth < 1 ? pixel : gs_->lineWidth);
+    cairo_user_to_device_distance(cr_, &ex, &ey);
+    const bool thin = std::max(std::hypot(dx, dy), std::hypot(ex, ey)) < 1;
+    cairo_set_line_width(cr_, thin ? 1 : gs_->lineWidth);
     // Thin lines are whole pixels, not a grey smear across two.
-    cairo_set_antialias(cr_, devWidth < 1 ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
+    cairo_set_antialias(cr_, thin ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
     cairo_set_line_cap(cr_, gs_->cap);
     cairo_set_line_join(cr_, gs_->join);
     cairo_set_miter_limit(cr_, gs_->miter);
@@ -716,10 +715,19 @@ void CVqContentDrawer::ApplyLineState()
     } else {
         valid = false;
     }
-    if (valid)
+    if (valid && thin) {
+        // In device space, the pattern at the transform's mean scale.
+        cairo_matrix_t m;
+        cairo_get_matrix(cr_, &m);
+        const double scale = std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx));
+        for (double& d : dash)
+            d *= scale;
+        cairo_set_dash(cr_, dash.data(), static_cast<int>(dash.size()), gs_->dashPhase * scale);
+    } else if (valid) {
         cairo_set_dash(cr_, dash.data(), static_cast<int>(dash.size()), gs_->dashPhase);
-    else
+    } else {
         cairo_set_dash(cr_, nullptr, 0, 0);
+    }
 }
 
 bool CVqContentDrawer::Hidden(CosObj oc) const
@@ -865,6 +873,9 @@ void CVqContentDrawer::StrokePath()
         cairo_save(cr_);
         cairo_set_matrix(cr_, &shifted);
         cairo_append_path(cr_, original);
+        // The path stays where it is on the device; the pixel-wide pen and
+        // the dashes apply there.
+        cairo_identity_matrix(cr_);
     }
     BeginPaint();
     bool group = false;
@@ -1062,13 +1073,37 @@ cairo_pattern_t* CVqContentDrawer::PatternSource(const Colour& colour, double)
     std::string error;
     cairo_pattern_t* p = nullptr;
     const int type = vr::IntOr(vr::Get(pattern, "PatternType"), 0);
+    bool deviceSpace = type == 1;
     if (type == 2) {
-                vr::ShadingPaint sp;
+        vr::ShadingPaint sp;
         if (!vr::MakeShading(*shared_.paint, vr::Get(pattern, "Shading"), resources_, patternToDevice, &sp, &error))
             return nullptr;
         p = sp.pattern;
+        if (p && sp.hasBBox) {
+            // The shading shows only inside its BBox: painted, clipped to
+            // it, into a group of the device area still to be painted,
+            // which becomes the source. The path being filled stays.
+            cairo_path_t* path = cairo_copy_path(cr_);
+            cairo_save(cr_);
+            cairo_identity_matrix(cr_);
+            cairo_push_group(cr_);
+            cairo_set_matrix(cr_, &patternToDevice);
+            cairo_new_path(cr_);
+            cairo_rectangle(cr_, sp.bbox[0], sp.bbox[1], sp.bbox[2] - sp.bbox[0], sp.bbox[3] - sp.bbox[1]);
+            cairo_clip(cr_);
+            cairo_set_source(cr_, p);
+            cairo_paint(cr_);
+            cairo_pattern_destroy(p);
+            cairo_identity_matrix(cr_);
+            p = cairo_pop_group(cr_);
+            cairo_restore(cr_);
+            cairo_new_path(cr_);
+            cairo_append_path(cr_, path);
+            cairo_path_destroy(path);
+            deviceSpace = true;
+        }
     } else if (type == 1) {
-                CellClient client{&shared_, pattern, resources_, vr::IntOr(vr::Get(pattern, "PaintType"), 1) == 2, {}};
+        CellClient client{&shared_, pattern, resources_, vr::IntOr(vr::Get(pattern, "PaintType"), 1) == 2, {}};
         if (client.uncoloured) {
             const vr::ColorSpace* under = colour.space ? colour.space->Base() : nullptr;
             if (under)
@@ -1082,11 +1117,12 @@ cairo_pattern_t* CVqContentDrawer::PatternSource(const Colour& colour, double)
     }
     if (!p)
         return nullptr;
-    // A shading's pattern starts in pattern space, a tiling's in device space.
+    // A shading's pattern starts in pattern space, a tiling's (and a shading
+    // clipped to its BBox) in device space.
     cairo_matrix_t own;
     cairo_pattern_get_matrix(p, &own);
     cairo_matrix_t m;
-    cairo_matrix_multiply(&m, type == 2 ? &userToPattern : &ctm, &own);
+    cairo_matrix_multiply(&m, deviceSpace ? &ctm : &userToPattern, &own);
     if (!Invertible(m)) {
         cairo_pattern_destroy(p);
         return nullptr;
