@@ -8,6 +8,7 @@
 
 #include <cairo-pdf.h>
 #include <cairo-ps.h>
+#include <zlib.h>
 
 #include <string>
 #include <tuple>
@@ -224,6 +225,52 @@ TEST_F(RenderHostile, SizesFromTheFileAreCheckedBeforeAllocating)
           Plain(6, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Hostile "
                    "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
                    "/W [0 2000000000 500] /W2 [0 2000000000 -1000 500 880] >>")}},
+    });
+}
+
+std::string Deflated(const std::string& in)
+{
+    uLongf size = compressBound(in.size());
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(in.data()), in.size(), 6);
+    out.resize(size);
+    return out;
+}
+
+// Heavy pages of real files, scaled to the test build: each drawn within a
+// limit generous for a slow machine, where the renderer that decoded a
+// shared soft mask again for every image, or every sample of a huge image
+// drawn small, took several times as long.
+TEST_F(RenderHostile, HeavyPagesDrawInTime)
+{
+    // Twenty 2 x 2 images, each with the same 8,000 x 2,000 soft mask.
+    std::string mask(8000u * 2000u, '\0');
+    for (std::size_t i = 0; i < mask.size(); ++i)
+        mask[i] = static_cast<char>((i % 8000 / 40) % 2 ? 255 : 90);
+    Objects masked{Stream(5, "/Type /XObject /Subtype /Image /Width 8000 /Height 2000 /ColorSpace /DeviceGray "
+                             "/BitsPerComponent 8 /Filter /FlateDecode",
+                          Deflated(mask))};
+    std::string xobjects, draws;
+    for (int i = 0; i < 20; ++i) {
+        masked.push_back(Stream(10 + i, "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+                                        "/BitsPerComponent 8 /SMask 5 0 R",
+                                std::string(12, static_cast<char>(i * 12))));
+        xobjects += "/I" + std::to_string(i) + " " + std::to_string(10 + i) + " 0 R ";
+        draws += "q 90 0 0 2 5 " + std::to_string(2 + i * 2.5) + " cm /I" + std::to_string(i) + " Do Q ";
+    }
+    // A letter page scanned at 600 dpi, one bit a sample, drawn on a tenth of it.
+    std::string scan(5100u / 8 * 6600u, '\0');
+    for (std::size_t i = 0; i < scan.size(); ++i)
+        scan[i] = static_cast<char>(i / 638 % 40 < 30 && i % 638 % 9 < 7 ? 0x5A : 0xFF);
+    Check({
+        {"twenty images sharing one 8,000 x 2,000 soft mask", draws, "<< /XObject << " + xobjects + ">> >>", masked,
+         Target::Image, {6000, 768}},
+        {"a 5,100 x 6,600 page of one bit a sample drawn small", "q 46 0 0 60 0 0 cm /S Do Q",
+         "<< /XObject << /S 5 0 R >> >>",
+         {Stream(5, "/Type /XObject /Subtype /Image /Width 5100 /Height 6600 /ColorSpace /DeviceGray "
+                    "/BitsPerComponent 1 /Filter /FlateDecode",
+                 Deflated(scan))},
+         Target::Image, {6000, 768}},
     });
 }
 
