@@ -25,6 +25,7 @@ constexpr std::size_t kMaxContentBytes = 256u << 20;
 constexpr std::size_t kMaxOperands = 4096;
 constexpr int kMaxDashCount = 64;
 constexpr int kMaxMaskSide = 8192;
+constexpr std::size_t kMaxKeptInlineImage = 4096;  // bytes of an inline image kept decoded
 
 using SurfacePtr = std::shared_ptr<cairo_surface_t>;
 
@@ -133,6 +134,18 @@ CosObj ToCos(CosDoc doc, const Operand& o, bool isKey = false)
         (void)isKey;
         return VqCosNewNull();
     }
+}
+
+// An operand written out whole, for keys: kind, then its text, number or items.
+void Serialise(const Operand& o, std::string& out)
+{
+    out += static_cast<char>('0' + o.kind);
+    if (o.kind == Operand::Number || o.kind == Operand::Bool)
+        out += std::to_string(o.num);
+    out += std::to_string(o.text.size()) + ":" + o.text + "[";
+    for (const Operand& item : o.items)
+        Serialise(item, out);
+    out += "]";
 }
 
 std::uint32_t IdOf(CosObj obj)
@@ -1238,12 +1251,22 @@ void CVqContentDrawer::DrawImage(CosObj stream, const Operand* inlineDict, const
         }
         key = std::to_string(id) + "/" + std::to_string(length) + "/" + std::to_string(targetWidth) + "x" +
               std::to_string(targetHeight);
+    } else if (inlineDict && inlineData->size() <= kMaxKeptInlineImage) {
+        // Small inline images (a Type 3 font's bitmap glyphs) by their whole
+        // dictionary and data.
+        key = "inline/" + std::to_string(targetWidth) + "x" + std::to_string(targetHeight) + "/";
+        Serialise(*inlineDict, key);
+        key += *inlineData;
     }
     if (!key.empty() && shared_.images)
         surface = shared_.images->FindImage(key);
     if (surface) {
         stencil = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_A8;
-        interpolate = vr::BoolOr(vr::Get(stream, "Interpolate"), false);
+        const Operand* flag = inlineDict ? inlineDict->Find("I") : nullptr;
+        if (inlineDict && !flag)
+            flag = inlineDict->Find("Interpolate");
+        interpolate = inlineDict ? flag && flag->kind == Operand::Bool && flag->num != 0
+                                 : vr::BoolOr(vr::Get(stream, "Interpolate"), false);
     } else {
         vr::ImageInput in;
         in.resources = resources_;
@@ -1512,7 +1535,7 @@ void CVqContentDrawer::DrawType3Glyph(const RenderGlyph& glyph, const cairo_matr
     child.gs_->font.reset();
     child.fixedColour_ = fixedColour_;
     child.fixed_ = fixed_;
-    child.Run(ReadContent(proc));
+    child.Run(*font->ProcContent(glyph.proc, [&] { return ReadContent(proc); }));
     shared_.TakeCounts(inner);
     cairo_restore(cr_);
 }

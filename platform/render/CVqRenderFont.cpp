@@ -610,6 +610,19 @@ RenderFont::~RenderFont()
         cairo_font_face_destroy(face);
 }
 
+std::shared_ptr<const std::string> RenderFont::ProcContent(const std::string& proc,
+                                                          const std::function<std::string()>& read)
+{
+    if (const auto it = procs_.find(proc); it != procs_.end())
+        return it->second;
+    auto content = std::make_shared<const std::string>(read());
+    if (procBytes_ + content->size() <= kMaxKeptProcBytes) {
+        procBytes_ += content->size();
+        procs_.emplace(proc, content);
+    }
+    return content;
+}
+
 RenderGlyph RenderFont::SimpleGlyph(unsigned code) const
 {
     return simple_[code & 0xFF];
