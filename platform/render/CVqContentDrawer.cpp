@@ -26,6 +26,7 @@ constexpr std::size_t kMaxOperands = 4096;
 constexpr int kMaxDashCount = 64;
 constexpr int kMaxMaskSide = 8192;
 constexpr std::size_t kMaxKeptInlineImage = 4096;  // bytes of an inline image kept decoded
+constexpr int kMaxKeptGlyphSide = 512;             // device pixels of a Type3 glyph kept as a bitmap
 
 using SurfacePtr = std::shared_ptr<cairo_surface_t>;
 
@@ -146,6 +147,25 @@ void Serialise(const Operand& o, std::string& out)
     for (const Operand& item : o.items)
         Serialise(item, out);
     out += "]";
+}
+
+// Whether a glyph procedure starts with d1 (after its six numbers): a shape
+// only, painted in the text's colour.
+bool Uncoloured(const std::string& content)
+{
+    const auto white = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; };
+    std::size_t i = 0;
+    for (int tokens = 0; tokens < 7; ++tokens) {
+        while (i < content.size() && white(content[i]))
+            ++i;
+        const std::size_t start = i;
+        while (i < content.size() && !white(content[i]) && std::strchr("()<>[]{}/%", content[i]) == nullptr)
+            ++i;
+        const std::string_view token(content.data() + start, i - start);
+        if (token.empty() || token.find_first_not_of("0123456789+-.") != std::string_view::npos)
+            return token == "d1";
+    }
+    return false;
 }
 
 std::uint32_t IdOf(CosObj obj)
@@ -1511,7 +1531,7 @@ void CVqContentDrawer::DrawType3Glyph(const RenderGlyph& glyph, const cairo_matr
 {
     const std::shared_ptr<RenderFont> font = gs_->font;
     const CosObj proc = vr::Get(font->charProcs, glyph.proc.c_str());
-    if (vr::TypeOf(proc) != CosStream || !shared_.EnterNested())
+    if (vr::TypeOf(proc) != CosStream || shared_.depth >= DrawShared::kMaxNesting)
         return;
     const std::uint32_t id = IdOf(proc);
     if (id && std::find(shared_.chain.begin(), shared_.chain.end(), id) != shared_.chain.end())
@@ -1525,6 +1545,11 @@ void CVqContentDrawer::DrawType3Glyph(const RenderGlyph& glyph, const cairo_matr
     cairo_matrix_multiply(&toDevice, &toUser, &ctm);
     if (!Invertible(toDevice))
         return;
+    const std::shared_ptr<const std::string> content = font->ProcContent(glyph.proc, [&] { return ReadContent(proc); });
+    if (Uncoloured(*content) && DrawKeptGlyph(*font, glyph.proc, toDevice, id, *content))
+        return;
+    if (!shared_.EnterNested())
+        return;
     cairo_save(cr_);
     cairo_set_matrix(cr_, &toDevice);
     DrawShared inner = shared_;
@@ -1535,9 +1560,118 @@ void CVqContentDrawer::DrawType3Glyph(const RenderGlyph& glyph, const cairo_matr
     child.gs_->font.reset();
     child.fixedColour_ = fixedColour_;
     child.fixed_ = fixed_;
-    child.Run(*font->ProcContent(glyph.proc, [&] { return ReadContent(proc); }));
+    child.Run(*content);
     shared_.TakeCounts(inner);
     cairo_restore(cr_);
+}
+
+bool CVqContentDrawer::DrawKeptGlyph(RenderFont& font, const std::string& proc, const cairo_matrix_t& toDevice,
+                                     std::uint32_t id, const std::string& content)
+{
+    // Bitmaps serve pixel targets at one pixel a device unit, and fills in
+    // a plain colour (a pattern fill keeps the procedure's own drawing).
+    cairo_surface_t* target = cairo_get_target(cr_);
+    double scaleX = 0, scaleY = 0;
+    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE || scaleX != 1 || scaleY != 1 ||
+        (!fixedColour_ && (!gs_->fill.space || gs_->fill.space->Family() == vr::ColorFamily::Pattern)))
+        return false;
+    double baseX = std::floor(toDevice.x0), baseY = std::floor(toDevice.y0);
+    if (!(std::fabs(baseX) < 1e7 && std::fabs(baseY) < 1e7))
+        return false;
+    // The origin's place in its pixel, to a quarter pixel.
+    long phaseX = std::lround((toDevice.x0 - baseX) * 4), phaseY = std::lround((toDevice.y0 - baseY) * 4);
+    if (phaseX == 4) {
+        phaseX = 0;
+        baseX += 1;
+    }
+    if (phaseY == 4) {
+        phaseY = 0;
+        baseY += 1;
+    }
+    // The glyph's look depends on its device size and on the line state it
+    // inherits, not on where it stands.
+    std::string key = proc + "/";
+    for (double v : {toDevice.xx, toDevice.yx, toDevice.xy, toDevice.yy, gs_->lineWidth, gs_->miter, gs_->dashPhase})
+        key += std::to_string(std::llround(v * 4096)) + ",";
+    key += std::to_string(phaseX) + "," + std::to_string(phaseY) + "," + std::to_string(gs_->cap) + "," +
+           std::to_string(gs_->join);
+    for (double d : gs_->dash)
+        key += "," + std::to_string(std::llround(d * 4096));
+
+    RenderFont::GlyphBitmap bitmap;
+    if (!font.FindGlyphBitmap(key, &bitmap)) {
+        if (!shared_.EnterNested())
+            return true;
+        // Drawn once, in black on nothing, to learn its ink; its coverage
+        // is kept as a mask.
+        cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
+        cairo_t* rcr = cairo_create(recording);
+        cairo_matrix_t local = toDevice;
+        local.x0 = static_cast<double>(phaseX) / 4;
+        local.y0 = static_cast<double>(phaseY) / 4;
+        cairo_set_matrix(rcr, &local);
+        {
+            DrawShared inner = shared_;
+            inner.cr = rcr;
+            inner.depth = shared_.depth + 1;
+            inner.chain.push_back(id);
+            CVqContentDrawer child(inner, vr::IsNull(font.resources) ? resources_ : font.resources);
+            *child.gs_ = *gs_;
+            child.gs_->font.reset();
+            child.gs_->fillAlpha = child.gs_->strokeAlpha = 1;
+            child.gs_->blend = CAIRO_OPERATOR_OVER;
+            child.gs_->softMask = CosObj{};
+            child.gs_->maskSurface.reset();
+            child.FixColour(vr::Rgb{});
+            child.Run(content);
+            shared_.TakeCounts(inner);
+        }
+        cairo_destroy(rcr);
+        double x = 0, y = 0, w = 0, h = 0;
+        cairo_recording_surface_ink_extents(recording, &x, &y, &w, &h);
+        if (w > 0 && h > 0) {
+            const double left = std::floor(x), top = std::floor(y);
+            const double width = std::ceil(x + w) - left, height = std::ceil(y + h) - top;
+            if (width > kMaxKeptGlyphSide || height > kMaxKeptGlyphSide) {
+                bitmap.direct = true;
+            } else {
+                cairo_surface_t* mask =
+                    cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(width), static_cast<int>(height));
+                cairo_t* mcr = cairo_create(mask);
+                cairo_set_source_surface(mcr, recording, -left, -top);
+                cairo_paint(mcr);
+                cairo_destroy(mcr);
+                cairo_surface_flush(mask);
+                if (cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS) {
+                    bitmap.mask = SurfacePtr(mask, cairo_surface_destroy);
+                    bitmap.left = static_cast<int>(left);
+                    bitmap.top = static_cast<int>(top);
+                } else {
+                    cairo_surface_destroy(mask);
+                    bitmap.direct = true;
+                }
+            }
+        }
+        cairo_surface_destroy(recording);
+        font.KeepGlyphBitmap(key, bitmap);
+    }
+    if (bitmap.direct)
+        return false;
+    if (!bitmap.mask)
+        return true;
+
+    BeginPaint();
+    bool group = false;
+    const bool masked = !vr::IsNull(gs_->softMask);
+    if (SetSource(gs_->fill, masked ? 1.0 : gs_->fillAlpha, group)) {
+        cairo_save(cr_);
+        cairo_identity_matrix(cr_);
+        cairo_mask_surface(cr_, bitmap.mask.get(), baseX + bitmap.left, baseY + bitmap.top);
+        cairo_restore(cr_);
+    }
+    EndPaint(masked ? gs_->fillAlpha : 1.0);
+    return true;
 }
 
 void CVqContentDrawer::EndText()

@@ -345,7 +345,12 @@ struct FontLoader {
     {
         const std::string baseFont = vr::NameOf(vr::Get(dict, "BaseFont"));
         const CosObj descriptor = vr::Get(dict, "FontDescriptor");
-        LoadProgram(descriptor, baseFont, false);
+        // Type3 glyphs are their procedures: no program, and no stand-in to
+        // look for among the installed fonts.
+        if (subtype == "Type3")
+            font.substituted = true;
+        else
+            LoadProgram(descriptor, baseFont, false);
         const int flags = vr::IntOr(vr::Get(descriptor, "Flags"), 0);
         const bool symbolic = (flags & 4) && !(flags & 32);
 
@@ -621,6 +626,26 @@ std::shared_ptr<const std::string> RenderFont::ProcContent(const std::string& pr
         procs_.emplace(proc, content);
     }
     return content;
+}
+
+bool RenderFont::FindGlyphBitmap(const std::string& key, GlyphBitmap* out) const
+{
+    const auto it = bitmaps_.find(key);
+    if (it == bitmaps_.end())
+        return false;
+    *out = it->second;
+    return true;
+}
+
+void RenderFont::KeepGlyphBitmap(const std::string& key, const GlyphBitmap& bitmap)
+{
+    std::size_t bytes = key.size() + sizeof bitmap;
+    if (bitmap.mask)
+        bytes += static_cast<std::size_t>(cairo_image_surface_get_stride(bitmap.mask.get())) *
+                 static_cast<std::size_t>(cairo_image_surface_get_height(bitmap.mask.get()));
+    if (bitmapBytes_ + bytes > kMaxKeptGlyphBytes || !bitmaps_.emplace(key, bitmap).second)
+        return;
+    bitmapBytes_ += bytes;
 }
 
 RenderGlyph RenderFont::SimpleGlyph(unsigned code) const

@@ -262,6 +262,18 @@ TEST_F(RenderHostile, HeavyPagesDrawInTime)
     std::string scan(5100u / 8 * 6600u, '\0');
     for (std::size_t i = 0; i < scan.size(); ++i)
         scan[i] = static_cast<char>(i / 638 % 40 < 30 && i % 638 % 9 < 7 ? 0x5A : 0xFF);
+    // Text in a Type3 font of bitmap glyphs (inline image masks, as TeX's
+    // packed fonts are written), 30,000 small ones and a large last one
+    // whose left half paints. Each glyph's procedure read, its image decoded
+    // and scaled again for every glyph shown, the drawing would be slow and
+    // stop at its bound on nested drawings before the last glyph.
+    std::string glyphBits;
+    for (int i = 0; i < 16 * 160; ++i)
+        glyphBits += static_cast<char>(i % 16 < 8 ? 0x00 : 0xFF);
+    std::string glyphText = "BT /T 2 Tf";
+    for (int row = 0; row < 25; ++row)
+        glyphText += " 1 0 0 1 0 " + std::to_string(2 + row * 2) + " Tm (" + std::string(1200, 'a') + ") Tj";
+    glyphText += " /T 40 Tf 1 0 0 1 4 40 Tm (a) Tj ET";
     Check({
         {"twenty images sharing one 8,000 x 2,000 soft mask", draws, "<< /XObject << " + xobjects + ">> >>", masked,
          Target::Image, {6000, 768}},
@@ -271,6 +283,12 @@ TEST_F(RenderHostile, HeavyPagesDrawInTime)
                     "/BitsPerComponent 1 /Filter /FlateDecode",
                  Deflated(scan))},
          Target::Image, {6000, 768}},
+        {"a Type3 font of bitmap glyphs drawn 30,000 times", glyphText, "<< /Font << /T 5 0 R >> >>",
+         {Plain(5, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 32 40] /FontMatrix [0.025 0 0 0.025 0 0] "
+                   "/CharProcs << /g 6 0 R >> /Encoding << /Differences [97 /g] >> /FirstChar 97 /LastChar 97 "
+                   "/Widths [30] /Resources << >> >>"),
+          Stream(6, "", "30 0 0 0 32 40 d1 q 32 0 0 40 0 0 cm BI /W 128 /H 160 /IM true /BPC 1 ID " + glyphBits + " EI Q")},
+         Target::Image, {2000, 512}, {{80, 20, 0x0000FF}, {12, 40, 0x000000}, {30, 40, 0xFFFFFF}}},
     });
 }
 
