@@ -204,6 +204,27 @@ std::vector<PageFixture> Fixtures()
                   Stream(6, "", "1000 0 0 0 800 800 d1 100 100 600 600 re f"),
                   Stream(7, "", "1000 0 d0 0 1 0 rg 0 0 m 800 0 l 400 800 l f")}});
 
+    // Lines of small uncoloured Type3 glyphs in a font matrix of 0.001 (a
+    // short decimal the core's fixed point misstates): each lands where its
+    // advances put it, in the text's colour and alpha.
+    std::string line;
+    for (int i = 0; i < 58; ++i)
+        line += static_cast<char>('a' + (i * 7 % 5 == 0) + (i % 3 == 0));
+    std::string lines = "BT /T 10 Tf 12 TL 0 0 0.6 rg 6 88 Td";
+    for (int i = 0; i < 7; ++i)
+        lines += " (" + line + ") '";
+    lines += " /A gs 1 0 0 rg 0.25 -3.6 Td (" + line + ") Tj ET\n";
+    f.push_back({"text-type3-lines", lines,
+                 "<< /Font << /T 5 0 R >> /ExtGState << /A << /ca 0.5 >> >> >>",
+                 {Plain(5, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                           "/CharProcs << /square 6 0 R /tri 7 0 R /bar 8 0 R >> "
+                           "/Encoding << /Type /Encoding /Differences [97 /square /tri /bar] >> "
+                           "/FirstChar 97 /LastChar 99 /Widths [1000 1000 1000] /Resources << >> >>"),
+                  Stream(6, "", "1000 0 0 0 800 800 d1 100 100 600 600 re f"),
+                  Stream(7, "", "1000 0 0 0 800 800 d1 100 100 m 800 100 l 450 800 l f"),
+                  Stream(8, "", "1000 0 0 0 800 800 d1 80 w 300 0 m 300 800 l S")},
+                 "/MediaBox [0 0 600 100]"});
+
     f.push_back({"text-composite",
                  "BT /C 24 Tf 10 150 Td <002400250026> Tj ET\n"
                  "BT /V 24 Tf 150 190 Td <0024002500260027> Tj ET\n",
