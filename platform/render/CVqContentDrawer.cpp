@@ -1546,7 +1546,7 @@ void CVqContentDrawer::DrawType3Glyph(const RenderGlyph& glyph, const cairo_matr
     if (!Invertible(toDevice))
         return;
     const std::shared_ptr<const std::string> content = font->ProcContent(glyph.proc, [&] { return ReadContent(proc); });
-    if (Uncoloured(*content) && DrawKeptGlyph(*font, glyph.proc, toDevice, id, *content))
+    if (Uncoloured(*content) && DrawKeptGlyph(*font, proc, toDevice, id, *content))
         return;
     if (!shared_.EnterNested())
         return;
@@ -1565,16 +1565,16 @@ void CVqContentDrawer::DrawType3Glyph(const RenderGlyph& glyph, const cairo_matr
     cairo_restore(cr_);
 }
 
-bool CVqContentDrawer::DrawKeptGlyph(RenderFont& font, const std::string& proc, const cairo_matrix_t& toDevice,
-                                     std::uint32_t id, const std::string& content)
+bool CVqContentDrawer::DrawKeptGlyph(RenderFont& font, CosObj proc, const cairo_matrix_t& toDevice, std::uint32_t id,
+                                     const std::string& content)
 {
     // Bitmaps serve pixel targets at one pixel a device unit, and fills in
     // a plain colour (a pattern fill keeps the procedure's own drawing).
     cairo_surface_t* target = cairo_get_target(cr_);
     double scaleX = 0, scaleY = 0;
     cairo_surface_get_device_scale(target, &scaleX, &scaleY);
-    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE || scaleX != 1 || scaleY != 1 ||
-        (!fixedColour_ && (!gs_->fill.space || gs_->fill.space->Family() == vr::ColorFamily::Pattern)))
+    if (!shared_.images || !id || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE || scaleX != 1 ||
+        scaleY != 1 || (!fixedColour_ && (!gs_->fill.space || gs_->fill.space->Family() == vr::ColorFamily::Pattern)))
         return false;
     double baseX = std::floor(toDevice.x0), baseY = std::floor(toDevice.y0);
     if (!(std::fabs(baseX) < 1e7 && std::fabs(baseY) < 1e7))
@@ -1589,9 +1589,16 @@ bool CVqContentDrawer::DrawKeptGlyph(RenderFont& font, const std::string& proc, 
         phaseY = 0;
         baseY += 1;
     }
-    // The glyph's look depends on its device size and on the line state it
-    // inherits, not on where it stands.
-    std::string key = proc + "/";
+    // The glyph's look depends on its procedure and resources, its device
+    // size and the line state it inherits, not on where it stands.
+    // A procedure rewritten in place (its stored length changes) is drawn again.
+    ASInt32 length = 0;
+    try {
+        length = vq::hft::VqCosStreamLength(proc);
+    } catch (const CVqException&) {
+    }
+    std::string key = "t3/" + std::to_string(id) + "/" + std::to_string(length) + "/" +
+                      std::to_string(IdOf(font.resources)) + "/";
     for (double v : {toDevice.xx, toDevice.yx, toDevice.xy, toDevice.yy, gs_->lineWidth, gs_->miter, gs_->dashPhase})
         key += std::to_string(std::llround(v * 4096)) + ",";
     key += std::to_string(phaseX) + "," + std::to_string(phaseY) + "," + std::to_string(gs_->cap) + "," +
@@ -1599,12 +1606,16 @@ bool CVqContentDrawer::DrawKeptGlyph(RenderFont& font, const std::string& proc, 
     for (double d : gs_->dash)
         key += "," + std::to_string(std::llround(d * 4096));
 
-    RenderFont::GlyphBitmap bitmap;
-    if (!font.FindGlyphBitmap(key, &bitmap)) {
+    // Kept masks carry their place as a device offset from the origin's
+    // pixel; an empty one stands for a glyph that paints nothing, or, marked,
+    // for one too large to keep.
+    static const cairo_user_data_key_t kTooLarge{};
+    SurfacePtr mask(shared_.images->FindGlyph(key), cairo_surface_destroy);
+    if (!mask.get()) {
         if (!shared_.EnterNested())
             return true;
         // Drawn once, in black on nothing, to learn its ink; its coverage
-        // is kept as a mask.
+        // is kept.
         cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
         cairo_t* rcr = cairo_create(recording);
         cairo_matrix_t local = toDevice;
@@ -1630,35 +1641,33 @@ bool CVqContentDrawer::DrawKeptGlyph(RenderFont& font, const std::string& proc, 
         cairo_destroy(rcr);
         double x = 0, y = 0, w = 0, h = 0;
         cairo_recording_surface_ink_extents(recording, &x, &y, &w, &h);
-        if (w > 0 && h > 0) {
-            const double left = std::floor(x), top = std::floor(y);
-            const double width = std::ceil(x + w) - left, height = std::ceil(y + h) - top;
-            if (width > kMaxKeptGlyphSide || height > kMaxKeptGlyphSide) {
-                bitmap.direct = true;
-            } else {
-                cairo_surface_t* mask =
-                    cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(width), static_cast<int>(height));
-                cairo_t* mcr = cairo_create(mask);
-                cairo_set_source_surface(mcr, recording, -left, -top);
-                cairo_paint(mcr);
-                cairo_destroy(mcr);
-                cairo_surface_flush(mask);
-                if (cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS) {
-                    bitmap.mask = SurfacePtr(mask, cairo_surface_destroy);
-                    bitmap.left = static_cast<int>(left);
-                    bitmap.top = static_cast<int>(top);
-                } else {
-                    cairo_surface_destroy(mask);
-                    bitmap.direct = true;
-                }
-            }
+        const double left = std::floor(x), top = std::floor(y);
+        const double width = w > 0 && h > 0 ? std::ceil(x + w) - left : 0;
+        const double height = w > 0 && h > 0 ? std::ceil(y + h) - top : 0;
+        const bool tooLarge = width > kMaxKeptGlyphSide || height > kMaxKeptGlyphSide;
+        mask.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, tooLarge ? 0 : static_cast<int>(width),
+                                              tooLarge ? 0 : static_cast<int>(height)),
+                   cairo_surface_destroy);
+        if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(recording);
+            return false;
+        }
+        if (tooLarge) {
+            cairo_surface_set_user_data(mask.get(), &kTooLarge, mask.get(), nullptr);
+        } else if (width > 0) {
+            cairo_t* mcr = cairo_create(mask.get());
+            cairo_set_source_surface(mcr, recording, -left, -top);
+            cairo_paint(mcr);
+            cairo_destroy(mcr);
+            cairo_surface_flush(mask.get());
+            cairo_surface_set_device_offset(mask.get(), -left, -top);
         }
         cairo_surface_destroy(recording);
-        font.KeepGlyphBitmap(key, bitmap);
+        shared_.images->KeepGlyph(key, mask.get());
     }
-    if (bitmap.direct)
+    if (cairo_surface_get_user_data(mask.get(), &kTooLarge))
         return false;
-    if (!bitmap.mask)
+    if (cairo_image_surface_get_width(mask.get()) == 0)
         return true;
 
     BeginPaint();
@@ -1667,7 +1676,7 @@ bool CVqContentDrawer::DrawKeptGlyph(RenderFont& font, const std::string& proc, 
     if (SetSource(gs_->fill, masked ? 1.0 : gs_->fillAlpha, group)) {
         cairo_save(cr_);
         cairo_identity_matrix(cr_);
-        cairo_mask_surface(cr_, bitmap.mask.get(), baseX + bitmap.left, baseY + bitmap.top);
+        cairo_mask_surface(cr_, mask.get(), baseX, baseY);
         cairo_restore(cr_);
     }
     EndPaint(masked ? gs_->fillAlpha : 1.0);

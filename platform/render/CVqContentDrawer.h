@@ -122,9 +122,9 @@ private:
     void ShowArray(const Operand& array);
     void ShowGlyphs(const cairo_glyph_t* glyphs, int count);
     void DrawType3Glyph(const RenderGlyph& glyph, const cairo_matrix_t& glyphToUser);
-    // An uncoloured glyph through the font's kept bitmaps; false when it
-    // must be drawn from its procedure instead.
-    bool DrawKeptGlyph(RenderFont& font, const std::string& proc, const cairo_matrix_t& toDevice, std::uint32_t id,
+    // An uncoloured glyph through the document's kept glyph masks; false
+    // when it must be drawn from its procedure instead.
+    bool DrawKeptGlyph(RenderFont& font, CosObj proc, const cairo_matrix_t& toDevice, std::uint32_t id,
                        const std::string& content);
     void EndText();
 

@@ -33,7 +33,8 @@ cairo_surface_t* CVqRenderCache::Surfaces::Find(const std::string& key)
 
 void CVqRenderCache::Surfaces::Keep(const std::string& key, cairo_surface_t* surface)
 {
-    const std::size_t bytes = SurfaceBytes(surface);
+    // The key and the entry count too: empty surfaces are kept as well.
+    const std::size_t bytes = SurfaceBytes(surface) + key.size() + sizeof(Entry) * 2;
     if (bytes > budget_ || index_.count(key))
         return;
     while (bytes_ + bytes > budget_ && !order_.empty()) {

@@ -628,26 +628,6 @@ std::shared_ptr<const std::string> RenderFont::ProcContent(const std::string& pr
     return content;
 }
 
-bool RenderFont::FindGlyphBitmap(const std::string& key, GlyphBitmap* out) const
-{
-    const auto it = bitmaps_.find(key);
-    if (it == bitmaps_.end())
-        return false;
-    *out = it->second;
-    return true;
-}
-
-void RenderFont::KeepGlyphBitmap(const std::string& key, const GlyphBitmap& bitmap)
-{
-    std::size_t bytes = key.size() + sizeof bitmap;
-    if (bitmap.mask)
-        bytes += static_cast<std::size_t>(cairo_image_surface_get_stride(bitmap.mask.get())) *
-                 static_cast<std::size_t>(cairo_image_surface_get_height(bitmap.mask.get()));
-    if (bitmapBytes_ + bytes > kMaxKeptGlyphBytes || !bitmaps_.emplace(key, bitmap).second)
-        return;
-    bitmapBytes_ += bytes;
-}
-
 RenderGlyph RenderFont::SimpleGlyph(unsigned code) const
 {
     return simple_[code & 0xFF];

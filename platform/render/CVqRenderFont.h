@@ -45,21 +45,9 @@ public:
     // Type3: the content of a glyph procedure, read once by `read` and kept
     // with the font (at most kMaxKeptProcBytes of them), so that a glyph
     // drawn a thousand times is read once.
-    static constexpr std::size_t kMaxKeptProcBytes = 4u << 20;
+    static constexpr std::size_t kMaxKeptProcBytes = 1u << 20;
     std::shared_ptr<const std::string> ProcContent(const std::string& proc,
                                                    const std::function<std::string()>& read);
-
-    // Type3: uncoloured glyphs (d1) drawn once into coverage bitmaps, kept per
-    // glyph, device size and quarter-pixel phase (at most kMaxKeptGlyphBytes
-    // of them), then painted in the text's colour wherever the glyph shows.
-    struct GlyphBitmap {
-        std::shared_ptr<cairo_surface_t> mask;  // A8; null for a glyph that paints nothing
-        int left = 0, top = 0;                  // the mask's corner from the origin's device pixel
-        bool direct = false;                    // too large to keep: drawn from its procedure
-    };
-    static constexpr std::size_t kMaxKeptGlyphBytes = 4u << 20;
-    bool FindGlyphBitmap(const std::string& key, GlyphBitmap* out) const;
-    void KeepGlyphBitmap(const std::string& key, const GlyphBitmap& bitmap);
 
     // Splits the string into codes and gives each code's glyph. A one-byte
     // code of 32 is the one word spacing applies to (isSpace).
@@ -98,8 +86,6 @@ private:
     void* ftFace_ = nullptr;  // FT_Face, for widths of stand-ins
     std::map<std::string, std::shared_ptr<const std::string>> procs_;
     std::size_t procBytes_ = 0;
-    std::map<std::string, GlyphBitmap> bitmaps_;
-    std::size_t bitmapBytes_ = 0;
 };
 
 // The font of a font dictionary; fonts are cached per document key and
