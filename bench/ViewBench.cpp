@@ -86,6 +86,12 @@ public:
     void ToggleOverlay(const vq::ui::OverlayShape&) override {}
     bool OpenTextBox(ASInt32, ASInt32, const std::string&, const std::string&) override { return false; }
     void HideTextBox() override {}
+    // No input: the benchmark only scrolls.
+    AVDevPoint PointerPosition() override { return {}; }
+    AVDevPoint ClientToScreen(AVDevPoint p) override { return p; }
+    void TakeFocus() override {}
+    void PaintPending() override {}
+    AVTrackEnd TrackMouse(const std::function<void(AVDevPoint)>&, unsigned) override { return AVTrackEnd::Quit; }
 
 private:
     cairo_surface_t* mPicture;

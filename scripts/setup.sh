@@ -14,6 +14,7 @@ packages=(
   libcairo2-dev liblcms2-dev libopenjp2-7-dev libjbig2dec0-dev
   libcurl4-openssl-dev libxml2-dev xdg-utils
   imagemagick  # the resampling benchmark runs beside ImageMagick's convert
+  locales  # tests compile a locale that writes numbers with a decimal comma
 )
 
 missing=()

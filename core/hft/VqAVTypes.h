@@ -13,6 +13,7 @@
 #include "core/hft/VqASExtraTypes.h"
 #include "core/hft/VqCosTypes.h"
 #include "core/hft/VqHFT.h"
+#include "core/hft/VqPDTextTypes.h"
 #include "core/hft/VqPDTypes.h"
 #include "core/hft/VqProgressTypes.h"
 
@@ -187,6 +188,39 @@ typedef ASBool (*PISetupSDKProc)(ASInt32 version, VqPIHandshakeRec* handshake);
 typedef ASInt32 (*VeltoPlugInMainProc)(VqPIProcsRec* procs);
 }
 
+// The comment services table that the annotations plug-in publishes in base
+// entry 14 during its first pass: pointer-sized slots indexed from 1 like
+// every function table, slot 0 null. The host calls a slot only when entry
+// 14 is set.
+inline constexpr int kCommentServicesEntry = 14;
+enum CommentServiceSelector : int {
+    kCommentAddNoteSel = 1,
+    kCommentMarkupSelectionSel = 2,
+    kCommentGetDefaultColorSel = 3,
+    kCommentTogglePaneSel = 4,
+    kCommentReplySel = 5,
+};
+inline constexpr int kCommentServicesSize = 6;
+
+extern "C" {
+// A new Text annotation at the device point of the view, also through annot.
+typedef CosObj (*CommentAddNoteProc)(CosObj* annot, AVPageView view, ASInt32 x, ASInt32 y);
+// A new markup annotation (Highlight, StrikeOut, Underline) over the
+// selection, also through annot; the null object for another subtype.
+typedef CosObj (*CommentMarkupSelectionProc)(CosObj* annot, AVPageView view, PDTextSelect selection,
+                                             ASAtom subtype);
+// The default colour of a subtype's new comments; false when none is given.
+typedef ASBool (*CommentGetDefaultColorProc)(ASAtom subtype, PDColorValue* color);
+// Shows or hides the comments pane; replies to the focused comment.
+typedef void (*CommentTogglePaneProc)();
+typedef void (*CommentReplyProc)();
+}
+
+// The review bar that holds the comment and attachment panes, and one of its
+// panes: handles only, read through the review-bar services.
+typedef struct VqAVReviewBarOpaque* AVReviewBar;
+typedef struct VqAVReviewBarPaneOpaque* AVReviewBarPane;
+
 // The page view's records (AVHFT page-view services).
 
 // A view definition: where a view is and how it fits its page. A coordinate
@@ -217,6 +251,70 @@ struct AVMachinePortRec {
 };
 typedef AVMachinePortRec* AVMachinePort;
 static_assert(sizeof(AVMachinePortRec) == 16);
+
+// ---- Page-view input
+
+// What the view hands an annotation handler's click and right-click
+// procedures. flags is the same modifier word as VqAVSysGetModifiers answers
+// and the tools' click procedures get (Shift 1, Control 2, Space 64), so a
+// plug-in reads one word the same way wherever it gets it.
+struct AVMouseEventRec {
+    ASInt32 size;  // sizeof(AVMouseEventRec)
+    ASInt32 x;     // device coordinates of the view's active page
+    ASInt32 y;
+    ASUns16 flags;
+    ASInt16 clickCount;  // 1 for a press, 2 for a double click
+    ASAtom toolType;     // the active tool's type; ASAtomNull without one
+    ASUns16 spare;
+};
+typedef AVMouseEventRec* AVMouseEvent;
+static_assert(sizeof(AVMouseEventRec) == 20);
+static_assert(offsetof(AVMouseEventRec, flags) == 12);
+static_assert(offsetof(AVMouseEventRec, toolType) == 16);
+
+// Key codes the view hands tools and annotation handlers for keys that are
+// not characters.
+enum AVKeyCode : ASUns16 {
+    kAVKeyEnd = 1,
+    kAVKeyAlt = 2,
+    kAVKeyHome = 4,
+    kAVKeyHelp = 5,
+    kAVKeyTab = 9,
+    kAVKeyPageUp = 11,
+    kAVKeyPageDown = 12,
+    kAVKeyReturn = 13,
+    kAVKeyEscape = 27,
+    kAVKeyLeft = 28,
+    kAVKeyRight = 29,
+    kAVKeyUp = 30,
+    kAVKeyDown = 31,
+    kAVKeyDelete = 127,
+};
+
+extern "C" {
+// Tool procedures of AVToolRec. Click and right click answer 1 when they
+// handled the press, adjust cursor 1 when it set the cursor; key answers
+// non-zero when it used the key.
+typedef ASBool (*AVToolClickProc)(AVTool tool, AVPageView view, ASInt32 x, ASInt32 y, ASInt16 modifiers,
+                                  ASInt16 clickCount);
+typedef ASBool (*AVToolAdjustCursorProc)(AVTool tool, AVPageView view, ASInt32 x, ASInt32 y);
+typedef ASBool (*AVToolKeyDownProc)(AVTool tool, ASUns16 key, ASInt16 modifiers);
+typedef void (*AVToolMouseLeftViewProc)(AVTool tool, AVPageView view);
+
+// Annotation handler procedures of AVAnnotHandlerRec: focus gained and
+// lost, the pointer entering and leaving (all four alike), keys, the cursor,
+// the hit test, the rectangle the annotation covers on the view, and clicks.
+typedef void (*AVAnnotHandlerNotifyProc)(AVAnnotHandler handler, CosObj annot, AVPageView view);
+typedef ASBool (*AVAnnotHandlerKeyDownProc)(AVAnnotHandler handler, CosObj annot, AVPageView view, ASUns16 key,
+                                            ASInt16 modifiers);
+typedef ASBool (*AVAnnotHandlerAdjustCursorProc)(AVAnnotHandler handler, CosObj annot, AVPageView view, ASInt32 x,
+                                                 ASInt32 y);
+typedef ASBool (*AVAnnotHandlerHitTestProc)(AVAnnotHandler handler, AVPageView view, CosObj annot, ASInt32 x,
+                                            ASInt32 y);
+typedef ASBool (*AVAnnotHandlerGetViewRectProc)(AVAnnotHandler handler, AVPageView view, CosObj annot,
+                                                AVDevRect* rect);
+typedef ASBool (*AVAnnotHandlerClickProc)(AVAnnotHandler handler, CosObj annot, AVPageView view, AVMouseEvent event);
+}
 // ---- Alerts and viewer menus
 
 // The record of VqAVAlertWithParams (selector 370). Button sets 1 to 4 fill
@@ -296,3 +394,34 @@ struct AVMenuItemRec {
 static_assert(sizeof(AVMenuItemRec) == 120);
 static_assert(offsetof(AVMenuItemRec, identifier) == 32);
 static_assert(offsetof(AVMenuItemRec, computeEnabled) == 56);
+
+// ---- The ribbon
+
+// The main frame's ribbon bar (selector 545) and the registry's records of
+// its categories, panels and elements: handles only, read through the
+// ribbon services.
+typedef struct VqAVRibbonBarOpaque* AVRibbonBar;
+typedef struct AVRibbonCategoryRec* AVRibbonCategory;
+typedef struct AVRibbonPanelRec* AVRibbonPanel;
+typedef struct AVRibbonElementRec* AVRibbonElement;
+// An element of the GUI kit that the host made for a plug-in (a button, a
+// box, a gallery...): the plug-in's until it is placed, the kit's after.
+typedef struct VqAVRibbonKitElementOpaque* AVRibbonKitElement;
+
+extern "C" {
+// Execute, drop-down, compute-enabled, compute-marked and extra procedures
+// of a ribbon element: (client data); the answer counts where a flag is
+// asked for.
+typedef ASBool (*AVRibbonProc)(void* clientData);
+}
+
+// An image list handed to the ribbon (where the kit takes a toolbar image
+// strip): count icons of one size, addressed by index. The caller keeps the
+// icons alive during the call; the ribbon copies what it keeps.
+struct AVRibbonImagesRec {
+    ASSize_t size;  // sizeof(AVRibbonImagesRec)
+    const AVIconRec* icons;
+    ASInt32 count;
+};
+static_assert(sizeof(AVRibbonImagesRec) == 24);
+typedef const AVRibbonImagesRec* AVRibbonImages;

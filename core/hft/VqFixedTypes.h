@@ -59,6 +59,20 @@ inline constexpr ASFixed ASFixedOne = 0x10000;
 inline constexpr ASFixed ASFixedMax = 0x7FFFFFFF;
 inline constexpr ASFixed ASFixedMin = static_cast<ASFixed>(0x80000000u);
 
+// A double as a 16.16 number: value × 65536 rounded half away from zero,
+// the ends of the range beyond them, 0 for NaN.
+inline ASFixed VqFixedFromDouble(double value)
+{
+    if (value != value)
+        return 0;
+    const double scaled = value * 65536.0 + (value >= 0 ? 0.5 : -0.5);
+    if (scaled >= 2147483647.0)
+        return ASFixedMax;
+    if (scaled <= -2147483648.0)
+        return ASFixedMin;
+    return static_cast<ASFixed>(scaled);
+}
+
 static_assert(sizeof(ASFixedPoint) == 8);
 static_assert(sizeof(ASFixedRect) == 16);
 static_assert(sizeof(ASFixedMatrix) == 24);

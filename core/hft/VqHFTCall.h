@@ -55,6 +55,7 @@ inline HFTProc RequireSlot(int table, int selector)
 // The host's services are called the same way as the core's.
 #define VQ_HOST_SLOT(selector, name, result, params) VQ_SLOT(selector, name, result, params)
 #define VQ_HOST_PENDING(selector, name)
+#define VQ_HOST_LISTED(selector, name, result, params) VQ_SLOT(selector, name, result, params)
 
 #define VQ_CURRENT_TABLE kServicesHFT
 #include "core/hft/tables/ServicesHFT.def"
@@ -98,5 +99,6 @@ inline HFTProc RequireSlot(int table, int selector)
 #undef VQ_SLOT
 #undef VQ_HOST_SLOT
 #undef VQ_HOST_PENDING
+#undef VQ_HOST_LISTED
 
 }  // namespace vq::hft

@@ -182,6 +182,7 @@ ASInt32 CVqAVApp::InitInstance(const Options& options)
     }
     mBinding.FillAVHFT();
     mBinding.FillReservedHFT();
+    RibbonInitCategoryAtoms();
 
     if (!mRenderer.Load(options.binFolder, &error)) {
         mUi.AlertNote("Cannot load vprender.dll");
@@ -192,6 +193,12 @@ ASInt32 CVqAVApp::InitInstance(const Options& options)
     mBinFolder = options.binFolder;
     if (!mUi.CreateMainFrame())
         return 0;
+    // The frame is made with its standard ribbon, or not at all.
+    bool built = false;
+    VqAVGuardedCall([&] { built = mAppFrame.Ribbon().BuildStandardPanels(); });
+    if (!built)
+        return 0;
+    LoadRecentFiles();
     mAppFrame.OnCreate();
     SetDefaultIcon();
     EnsureUserConfigFolder();
@@ -219,6 +226,7 @@ ASInt32 CVqAVApp::InitInstance(const Options& options)
     mBinding.CopyPlugInEntries();
     Broadcast(1037);
     RegisterOwnNotifications(true);
+    VqAVGuardedCall([&] { mAppFrame.Ribbon().LoadState(); });
     Broadcast(1001);
     ProcessCommandLine(JoinCommandLine(options.args));
     mAppFrame.RestoreTabGroups();
@@ -407,6 +415,7 @@ void CVqAVApp::OnDocumentActivated(AVDoc handle, void*)
             ui.SetFitModeImage(view->GetFitMode());
         }
         ui.UpdateToolButtons();
+        RibbonUpdateToolButtons(*gApp);
         ui.ResetFind(*doc);
         // A document not examined yet (-1) leaves the bar as it is.
         if (doc->FormsNoticeDismissed() || doc->FormKind() == 0)
@@ -432,8 +441,10 @@ void CVqAVApp::OnPageViewChanged(AVPageView handle, ASUns16 how, void*)
 
 void CVqAVApp::OnToolChanged(AVDoc doc, AVTool, AVTool next, void*)
 {
-    if (gApp && doc && doc == gApp->mActiveDoc)
+    if (gApp && doc && doc == gApp->mActiveDoc) {
         gApp->mUi.CheckToolButton(next);
+        RibbonUpdateToolButtons(*gApp);
+    }
 }
 
 void CVqAVApp::SetActiveTool(AVTool tool, ASBool persistent)
@@ -571,8 +582,63 @@ AVDoc CVqAVApp::OpenDocumentFile(const std::string& path)
     VqAVGuardedCall([&] { doc = mTemplate.OpenDocumentFile(path); });
     if (!doc)
         return nullptr;
+    if (!doc->IsTemporary())
+        AddToRecentFileList(doc->GetPathName());
     Broadcast(1005, {doc->Handle(), 0});
     return doc->Handle();
+}
+
+void CVqAVApp::LoadRecentFiles()
+{
+    std::vector<std::string> paths;
+    for (std::size_t i = 1; i <= kRecentFileCount; ++i) {
+        std::string path;
+        if (vq::sys::ReadString(vq::sys::Hive::CurrentUser, kRecentFilesKey, ("File" + std::to_string(i)).c_str(),
+                                path))
+            paths.push_back(path);
+    }
+    mRecentFiles.Assign(paths);
+    mAppFrame.Ribbon().SetRecentFiles(mRecentFiles.Paths());
+}
+
+void CVqAVApp::SaveRecentFiles()
+{
+    const std::vector<std::string>& paths = mRecentFiles.Paths();
+    for (std::size_t i = 0; i < kRecentFileCount; ++i) {
+        const std::string name = "File" + std::to_string(i + 1);
+        if (i < paths.size()) {
+            vq::sys::Value v;
+            v.type = vq::sys::ValueType::String;
+            v.text = paths[i];
+            vq::sys::WriteValue(vq::sys::Hive::CurrentUser, kRecentFilesKey, name.c_str(), v);
+        } else {
+            vq::sys::DeleteValue(vq::sys::Hive::CurrentUser, kRecentFilesKey, name.c_str());
+        }
+    }
+    mAppFrame.Ribbon().SetRecentFiles(paths);
+}
+
+void CVqAVApp::AddToRecentFileList(const std::string& path)
+{
+    std::string full;
+    mRecentFiles.Add(vq::sys::FullPath(path, full) ? full : path);
+    SaveRecentFiles();
+}
+
+void CVqAVApp::OpenRecentFile(std::size_t index)
+{
+    if (index >= mRecentFiles.Paths().size())
+        return;
+    const std::string path = mRecentFiles.Paths()[index];
+    if (OpenDocumentFile(path))
+        return;
+    // The list may have changed while the open ran: the entry is found again.
+    const std::vector<std::string>& paths = mRecentFiles.Paths();
+    const auto it = std::find(paths.begin(), paths.end(), path);
+    if (it != paths.end()) {
+        mRecentFiles.Remove(static_cast<std::size_t>(it - paths.begin()));
+        SaveRecentFiles();
+    }
 }
 
 bool CVqAVApp::ConvertAndOpen(const std::string& path)

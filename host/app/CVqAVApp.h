@@ -27,6 +27,7 @@
 #include "host/app/CVqAVUpdate.h"
 #include "host/app/VqAVSys.h"
 #include "host/viewer/CVqAVMenu.h"
+#include "platform/ui/model/VqUiRecentFiles.h"
 
 class CVqAVDoc;
 class CVqASProgressMonitor;
@@ -45,6 +46,8 @@ public:
     virtual bool CreateMainFrame() = 0;
     virtual void* MainWindow() = 0;
     virtual void ShowMainFrame() = 0;
+    // Closes the main frame as its close box does (the program ends).
+    virtual void CloseMainFrame() {}
     virtual void BringToFront() = 0;
     virtual void SetTimer(unsigned id, unsigned intervalMs, std::function<void(unsigned id)> proc) = 0;
     virtual void KillTimer(unsigned id) = 0;
@@ -214,6 +217,15 @@ public:
     CVqAVMenuList& Menus() { return mMenus; }
     // The menu "GlobalMenu" of the selection commands, first in the list.
     void CreateGlobalMenu();
+    // The recent-file list (the application menu shows it): paths of the
+    // last documents opened or saved under a name, kept in the settings.
+    static constexpr const char* kRecentFilesKey = "Software\\Velto5\\Velto PDF Professional\\Recent File List";
+    static constexpr std::size_t kRecentFileCount = 4;
+    const vq::ui::RecentFileList& RecentFiles() const { return mRecentFiles; }
+    void AddToRecentFileList(const std::string& path);
+    // Opens entry index of the list; an entry whose file cannot be opened
+    // leaves the list.
+    void OpenRecentFile(std::size_t index);
     // The program's own folder (ends with '/'), as InitInstance was given it.
     const std::string& BinFolder() const { return mBinFolder; }
     // The open documents in opening order, as 1005 and 1009 keep them.
@@ -275,6 +287,8 @@ public:
 
 private:
     CommandLineActions FileActions();
+    void LoadRecentFiles();
+    void SaveRecentFiles();
     bool ConvertAndOpen(const std::string& path);
     void CombineFiles(const std::vector<std::string>& paths);
     void ShowFormsBarFor(const CVqAVDoc& doc);
@@ -296,6 +310,7 @@ private:
     CVqAVDocTemplate mTemplate{*this};
     CVqAVAppFrame mAppFrame{*this};
     CVqAVMenuList mMenus{*this};
+    vq::ui::RecentFileList mRecentFiles{kRecentFileCount};
     std::string mBinFolder;
     UpdateCheckSettings mUpdateSettings;
     FileAssociations mAssociations;

@@ -57,7 +57,11 @@ ASInt32 Permissions(const CVqAVDoc* doc)
 
 }  // namespace
 
-CVqAVAppFrame::CVqAVAppFrame(CVqAVApp& app) : mApp(app) { BindCommands(); }
+CVqAVAppFrame::CVqAVAppFrame(CVqAVApp& app) : mApp(app)
+{
+    mCommands.SetRibbonCommands(mRibbon.Commands());
+    BindCommands();
+}
 
 void CVqAVAppFrame::BindCommands()
 {
@@ -95,6 +99,13 @@ void CVqAVAppFrame::BindCommands()
             CVqAVDoc* doc = app.ActiveDocument();
             ui.Enable(doc && doc->GetPDDoc());
         });
+
+    t.Bind(
+        kCmdRecentFileFirst, kCmdRecentFileLast, [&app](ASInt32 id) { app.OpenRecentFile(id - kCmdRecentFileFirst); },
+        [&app](AVCommandUI& ui) {
+            ui.Enable(static_cast<std::size_t>(ui.id - kCmdRecentFileFirst) < app.RecentFiles().Paths().size());
+        });
+    t.Bind(kCmdAppExit, kCmdAppExit, [&app](ASInt32) { app.Ui().CloseMainFrame(); });
 
     t.Bind(kCmdToggleStatusBar, kCmdToggleStatusBar, [&app](ASInt32) { app.Ui().ToggleStatusBar(); });
     t.Bind(kCmdPreferences, kCmdPreferences, [&app](ASInt32) { app.Ui().ShowPreferences(-1); });
@@ -267,6 +278,7 @@ void CVqAVAppFrame::RestoreTabGroups()
 
 void CVqAVAppFrame::SaveWorkspace()
 {
+    mRibbon.SaveState();
     const std::string layout = mApp.Ui().FrameLayout();
     if (!layout.empty())
         WriteWorkspaceText(kLayoutValue, layout);

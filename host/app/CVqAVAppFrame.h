@@ -12,6 +12,7 @@
 
 #include "core/hft/VqTypes.h"
 #include "host/app/CVqAVCommandTable.h"
+#include "host/viewer/CVqAVRibbonBar.h"
 
 class CVqAVApp;
 
@@ -56,7 +57,11 @@ public:
         kCmdFileClose = 57602,
         kCmdFileSave = 57603,
         kCmdFileSaveAs = 57604,
+        // The entries of the recent-file list, newest first.
+        kCmdRecentFileFirst = 57616,
+        kCmdRecentFileLast = 57619,
         kCmdAppAbout = 57664,
+        kCmdAppExit = 57665,
         kCmdToggleStatusBar = 59393,
     };
     // Where the workspace values live in the user's settings.
@@ -69,6 +74,8 @@ public:
     CVqAVAppFrame& operator=(const CVqAVAppFrame&) = delete;
 
     CVqAVCommandTable& Commands() { return mCommands; }
+    // The ribbon bar and its registry.
+    CVqAVRibbonBar& Ribbon() { return mRibbon; }
 
     // The window exists: reads the stored look and applies it.
     void OnCreate();
@@ -109,7 +116,7 @@ public:
 
     // The workspace: the docking layout is applied before the frame shows,
     // the tab groups once the start's documents are open; both are kept as
-    // the frame closes.
+    // the frame closes, with the ribbon's state.
     void LoadDockState();
     void RestoreTabGroups();
     void SaveWorkspace();
@@ -120,6 +127,7 @@ private:
 
     CVqAVApp& mApp;
     CVqAVCommandTable mCommands;
+    CVqAVRibbonBar mRibbon{mApp};
     ASInt32 mLook = kCmdLookLuna;
     std::vector<AVAccelerator> mAccelerators;
 };

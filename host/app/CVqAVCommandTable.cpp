@@ -37,9 +37,9 @@ constexpr Row kFixedCommands[] = {
     {33105, 33105},   // delete the selection
     {57600, 57604},   // new, open, close, save, save as
     {57607, 57607},   // print
+    {57616, 57619},   // the recent-file list
     {57632, 57644},   // edit commands, undo, redo
-    {57664, 57664},   // about
-    {57666, 57666},   // document properties
+    {57664, 57666},   // about, exit, document properties
     {59393, 59393},   // show or hide the status bar
 };
 

@@ -267,6 +267,8 @@ bool CVqAVDoc::DoSaveAs()
     if (!OnSaveDocument(path))
         return false;
     mApp.Ui().DocumentTitleChanged(*this);
+    if (!IsTemporary())
+        mApp.AddToRecentFileList(mPathName);
     return true;
 }
 

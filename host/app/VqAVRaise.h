@@ -4,6 +4,8 @@
 // the exception is thrown here with the same code.
 
 #include <new>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "core/hft/VqErrorCodes.h"
@@ -43,4 +45,37 @@ bool VqAVGuardedCall(Call&& call)
     } catch (...) {
         return false;
     }
+}
+
+// Writes a failure the host carries on after to the core's error log, each
+// kind once a run: a procedure that fails on every pointer move would
+// otherwise fill the log.
+inline void VqAVLogFailure(const char* what, ASErrorCode code)
+{
+    static std::set<std::pair<std::string, ASErrorCode>> logged;
+    if (!vq::hft::Slot(vq::hft::kServicesHFT, 16))
+        return;
+    VqAVGuardedCall([&] {
+        if (logged.emplace(what, code).second)
+            vq::hft::VqASReportError(what, code, 0, __FILE__, __LINE__);
+    });
+}
+
+// Calls into a plug-in's procedure while the host handles a window message:
+// whatever it raises ends only that call, which answers fallback, and is
+// logged with what, so the message is handled on as if the procedure had
+// declined it.
+template <class R, class Call>
+R VqAVLoggedCall(const char* what, R fallback, Call&& call)
+{
+    try {
+        return std::forward<Call>(call)();
+    } catch (const CVqException& e) {
+        VqAVLogFailure(what, e.Code());
+    } catch (const std::bad_alloc&) {
+        VqAVLogFailure(what, kVqErrOutOfMemory);
+    } catch (...) {
+        VqAVLogFailure(what, kVqErrInternalError);
+    }
+    return fallback;
 }

@@ -7,8 +7,20 @@
 enum AVStringId : ASUns32 {
     kAVStrNoUpdates = 11,
     kAVStrProductName = 129,
+    // Titles of the page view's "AVTool" menu.
+    kAVStrToolMenuHand = 141,
+    kAVStrToolMenuZoomIn = 143,
+    kAVStrToolMenuZoomOut = 144,
     kAVStrInvalidEmail = 145,
     kAVStrCheckingForUpdates = 238,
+    kAVStrToolMenuNextPage = 244,
+    kAVStrToolMenuPrevPage = 245,
+    kAVStrToolMenuAddNote = 246,
+    kAVStrToolMenuAddBookmark = 247,
+    kAVStrToolMenuPrint = 248,
+    kAVStrToolMenuFind = 249,
+    kAVStrToolMenuSelectAll = 251,
+    kAVStrToolMenuDeselectAll = 252,
     // The Preferences dialog's header: a title and a description per panel.
     kAVStrPrefGeneralTitle = 272,
     kAVStrPrefGeneralDescription = 273,

@@ -69,19 +69,25 @@ CosObj NullCosObj()
     }
 }
 
-// The user's wheel setting: lines per notch, 1 when the key holds none;
-// 0 when the key cannot be opened (the step then stays one line).
+// Lines per wheel notch: the user's "WheelScrollLines" setting when the
+// settings hold its key (1 when the key has no such value); the desktops
+// here keep no such setting, so without the key a notch is three lines, as
+// it is by default where the setting comes from.
+constexpr ASInt32 kDefaultWheelLines = 3;
+constexpr ASInt32 kMaxWheelLines = 100;
+
 ASInt32 WheelScrollLines()
 {
     const char* key = "Control Panel\\Desktop";
     if (!vq::sys::KeyExists(vq::sys::Hive::CurrentUser, key))
-        return 0;
+        return kDefaultWheelLines;
     std::string text;
     if (!vq::sys::ReadString(vq::sys::Hive::CurrentUser, key, "WheelScrollLines", text))
         return 1;
     ASInt32 lines = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), lines);
-    return ec == std::errc() ? lines : 1;
+    // A negative or huge setting would scroll backwards or past any number.
+    return ec == std::errc() ? std::clamp(lines, 1, kMaxWheelLines) : 1;
 }
 
 // Every view alive, so a handle is checked before anything reads through it.
@@ -148,6 +154,7 @@ void CVqAVPageView::OnInitialUpdate()
     VqAVGuardedCall([&] { BuildPageList(); });
     Relayout();
     m_initialized = true;
+    BuildToolMenu();
     App().Broadcast(1031, {Handle()});
     BroadcastViewChange(kAVViewCreated);
     RestartRepaintTimer();

@@ -222,6 +222,72 @@ public:
     // The drawing colour (gray or RGB; other spaces draw black).
     void SetColor(const PDColorValue& color) { m_color = color; }
 
+    // Input, as the window layer delivers it: clicks are offered to the
+    // registered click procedures, then the active tool, then the
+    // annotation under the pointer (the focus annotation first) through its
+    // handler; keys to the tool, then the focus annotation's handler, then
+    // the view's own navigation. What a plug-in's procedure raises ends only
+    // its own call, which counts as not handled, and is logged.
+    // The cursor; 1 when a tool or handler set it, else the arrow is set.
+    ASInt32 OnSetCursor();
+    void OnLButtonDown();
+    void OnLButtonDblClk();
+    void OnRButtonDown();
+    void OnMButtonDown();
+    // A key by its virtual key number; true when it was used.
+    bool OnKeyDown(ASInt32 virtualKey);
+    void OnKeyUp() { OnSetCursor(); }
+    // A typed character (a UTF-16 unit); true when a tool or handler used it.
+    bool OnChar(ASUns16 character);
+    // A pointer move to a client point. The pop-up note window forwards its
+    // moves with kMoveFromPopup as the key state.
+    static constexpr ASUns16 kMoveFromPopup = 255;
+    void OnMouseMove(ASInt32 x, ASInt32 y, ASUns16 keyState = 0);
+    void OnMouseLeave();
+    // The pointer in device coordinates of the active page; nothing without
+    // an active record.
+    void GetMousePosition(ASInt32* x, ASInt32* y);
+    bool IsTracking() const { return m_tracking; }
+    CosObj HoverAnnot() const { return m_hoverAnnot; }
+    // The view's "AVTool" menu, made once and listed first in the
+    // application's menus.
+    void BuildToolMenu();
+
+    // Tracking and hit testing, in device coordinates of the active page.
+    // The loops end when the button is released, or on Escape, which leaves
+    // what they tracked as it was before.
+    // Moves (kind 0) or resizes the rectangle by a corner or edge inside
+    // bounds (null: the visible area), scrolling a wheel notch while the
+    // pointer is above or below the window during a move; out.
+    AVDevRect* DragRect(const AVDevRect* start, AVDevRect* out, ASInt32 kind, const AVDevRect* bounds);
+    // Draws the drag frame of draw and takes away that of erase (either may
+    // be null, not both).
+    void DragRectFeedback(const AVDevRect* draw, const AVDevRect* erase);
+    // out = {x, y, x, y}, then the rectangle the user drags from there.
+    void TrackRubberBand(ASInt32 x, ASInt32 y, AVDevRect* out);
+    // The device rectangle of an annotation of the active page.
+    bool GetAnnotRect(CosObj annot, AVDevRect* out);
+    // The visible annotation under a point: the focus annotation first, then
+    // the page's from the topmost down; a handler's hit test decides, else
+    // the rectangle enlarged by a pixel.
+    bool IsAnnotAtPoint(ASInt32 x, ASInt32 y, CosObj* out);
+    // The annotation of subtype under a point; a hit of another subtype ends
+    // the search unless deeper is set.
+    bool FindAnnotAtPoint(ASInt32 x, ASInt32 y, ASAtom subtype, bool deeper, CosObj* out);
+    bool PointInText(ASInt32 x, ASInt32 y, PDTextSelect selection);
+    // Tracks menu at a device point; the item chosen, null when none.
+    AVMenuItem DoPopupMenu(AVMenu menu, ASInt32 x, ASInt32 y);
+    // The words the user drags across from the pointer, on the active page;
+    // null after Escape.
+    PDTextSelect TrackText();
+    // Moves the rectangle, or resizes it by a corner keeping its
+    // proportions, inside bounds (null: the active page's box), turning
+    // pages while the pointer is above or below the window during a move.
+    void DragRectSnapped(const AVDevRect* start, AVDevRect* out, ASInt32 handle, const AVDevRect* bounds);
+    // Gives annot the focus (the old focus is deselected first); false, and
+    // nothing changes, for an annotation that is not valid.
+    bool SetFocusAnnot(CosObj annot);
+
     // The text box at a device point of the active page; true when shown.
     bool OpenTextBox(ASInt32 x, ASInt32 y, const char* title, const char* body);
     void HideTextBox();
@@ -261,6 +327,26 @@ private:
     void InvertWindowRects(const std::vector<AVDevRect>& rects);
     std::vector<AVDevRect> TextRects(PDTextSelect selection);
     void ReleaseAllPorts();
+
+    // Input helpers.
+    ASInt16 Modifiers() const;
+    void SetArrowCursor();
+    // m_activePage becomes the visible page whose rectangle, 4 pixels
+    // larger on every side, holds the client point.
+    void PickActivePage(AVDevPoint client);
+    // The left button with click count 1 or 2.
+    void LeftClick(ASInt16 clickCount);
+    // Offers a click to the annotation under (x, y); true when its handler
+    // took it.
+    bool ClickAnnot(ASInt32 x, ASInt32 y, ASInt16 modifiers, ASInt16 clickCount, bool right);
+    ASAtom ActiveToolType();
+    // A window point as device coordinates of the record at index, and back.
+    AVDevPoint WindowToDevice(AVDevPoint window, ASInt32 index) const;
+    AVDevRect DeviceToWindowOf(const AVDevRect& rect, ASInt32 index) const;
+    // One drag loop for both rectangle drags.
+    bool RunRectDrag(const AVDevRect& start, AVDevRect* out, ASInt32 kind, const AVDevRect* bounds, bool snapped);
+    void ToggleDragFrame(const AVDevRect& windowRect);
+    bool HitAnnot(CosObj annot, ASInt32 x, ASInt32 y, bool& hasHitTest);
 
     // Layouts of the effective modes; each sets v, u, the extents and
     // (for SinglePage and TwoPage) the allowed vertical range.

@@ -25,6 +25,19 @@ struct AVDevSize {
     bool operator==(const AVDevSize&) const = default;
 };
 
+struct AVDevPoint {
+    ASInt32 x = 0;
+    ASInt32 y = 0;
+    bool operator==(const AVDevPoint&) const = default;
+};
+
+// How a modal mouse loop ended.
+enum class AVTrackEnd {
+    Released,  // the button went up
+    Escape,    // Escape was pressed: the caller undoes what it tracked
+    Quit,      // the window went away or no loop could run
+};
+
 class CVqAVPageViewWindow {
 public:
     virtual ~CVqAVPageViewWindow() = default;
@@ -71,6 +84,20 @@ public:
     // Adds or removes an overlay shape (window coordinates), as drawing the
     // same XOR shape twice would; shows at once.
     virtual void ToggleOverlay(const vq::ui::OverlayShape& shape) = 0;
+
+    // Input. Where the pointer is, in client coordinates (while the window
+    // hands the view a mouse message, the message's point).
+    virtual AVDevPoint PointerPosition() = 0;
+    virtual AVDevPoint ClientToScreen(AVDevPoint client) = 0;
+    // The view takes the keyboard focus.
+    virtual void TakeFocus() = 0;
+    // Paints whatever is invalid now, before returning.
+    virtual void PaintPending() = 0;
+    // The modal mouse loop: captures the mouse and calls track with the
+    // pointer (client coordinates) whenever it moves, and again every
+    // repeatMs while it stays (0: only on moves), until the button is
+    // released or Escape is pressed; meanwhile only paints and timers run.
+    virtual AVTrackEnd TrackMouse(const std::function<void(AVDevPoint client)>& track, unsigned repeatMs) = 0;
 
     // The text box at a window point with a bold title and a plain body;
     // true when it shows.

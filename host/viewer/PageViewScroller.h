@@ -10,12 +10,6 @@
 class CVqAVPageView;
 class CVqAVPageViewScrollBar;
 
-struct AVDevPoint {
-    ASInt32 x = 0;
-    ASInt32 y = 0;
-    bool operator==(const AVDevPoint&) const = default;
-};
-
 class PageViewScroller {
 public:
     // The view and its bars; every operation does nothing before.

@@ -1,8 +1,9 @@
 // The viewer table's page-view services: accessors, coordinate
-// conversions, scrolling, drawing, invalidation, machine ports and the text
-// box, each forwarding to the view. A view handle is checked against the
-// live views before anything reads through it; null or unknown raises
-// 0x40060003, as do null pointers the service needs.
+// conversions, scrolling, drawing, invalidation, machine ports, the text
+// box, the focus annotation, tracking and hit testing, each forwarding to
+// the view. A view handle is checked against the live views before anything
+// reads through it; null or unknown raises 0x40060003, as do null pointers
+// the service needs.
 
 #include "host/app/CVqAVDoc.h"
 #include "host/app/VqAVRaise.h"
@@ -232,4 +233,76 @@ ASBool VqAVPageViewOpenTextBox(AVPageView view, ASInt32 x, ASInt32 y, const char
 void VqAVPageViewHideTextBox(AVPageView view)
 {
     Serve(view, [](CVqAVPageView& v) { v.HideTextBox(); });
+}
+
+// Focus, input, tracking and hit testing.
+
+ASBool VqAVPageViewClearFocusAnnot(AVPageView view)
+{
+    return Serve(view, [](CVqAVPageView& v) -> ASBool { return v.ClearFocusAnnot(); });
+}
+
+ASBool VqAVPageViewIsFocusAnnot(AVPageView view, CosObj annot)
+{
+    return Serve(view, [&](CVqAVPageView& v) -> ASBool { return v.IsFocusAnnot(annot); });
+}
+
+ASBool VqAVPageViewGetAnnotRect(AVPageView view, CosObj annot, AVDevRect* rect)
+{
+    return Serve(view, [&](CVqAVPageView& v) -> ASBool { return v.GetAnnotRect(annot, rect); });
+}
+
+void VqAVPageViewDragRectFeedback(AVPageView view, const AVDevRect* draw, const AVDevRect* erase)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.DragRectFeedback(draw, erase); });
+}
+
+void VqAVPageViewGetMousePosition(AVPageView view, ASInt32* x, ASInt32* y)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.GetMousePosition(x, y); });
+}
+
+void VqAVPageViewTrackRubberBand(AVPageView view, ASInt32 x, ASInt32 y, AVDevRect* rect)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.TrackRubberBand(x, y, rect); });
+}
+
+AVDevRect* VqAVPageViewDragRect(AVPageView view, ASInt32, ASInt32, const AVDevRect* start, AVDevRect* out,
+                                ASInt32 kind, const AVDevRect* bounds)
+{
+    return Serve(view, [&](CVqAVPageView& v) { return v.DragRect(start, out, kind, bounds); });
+}
+
+ASBool VqAVPageViewIsAnnotAtPoint(AVPageView view, ASInt32 x, ASInt32 y, CosObj* annot)
+{
+    return Serve(view, [&](CVqAVPageView& v) -> ASBool { return v.IsAnnotAtPoint(x, y, annot); });
+}
+
+PDTextSelect VqAVPageViewTrackText(AVPageView view, ASInt32, ASInt32, PDTextSelect)
+{
+    return Serve(view, [](CVqAVPageView& v) { return v.TrackText(); });
+}
+
+ASBool VqAVPageViewPointInText(AVPageView view, ASInt32 x, ASInt32 y, PDTextSelect selection)
+{
+    return Serve(view, [&](CVqAVPageView& v) -> ASBool { return v.PointInText(x, y, selection); });
+}
+
+AVMenuItem VqAVPageViewDoPopupMenu(AVPageView view, AVMenu menu, ASInt32 x, ASInt32 y)
+{
+    return Serve(view, [&](CVqAVPageView& v) { return v.DoPopupMenu(menu, x, y); });
+}
+
+ASBool VqAVPageViewFindAnnotAtPoint(AVPageView view, ASInt32 x, ASInt32 y, ASAtom subtype, ASBool searchDeeper,
+                                    CosObj* annot)
+{
+    return Serve(view, [&](CVqAVPageView& v) -> ASBool {
+        return v.FindAnnotAtPoint(x, y, subtype, searchDeeper != 0, annot);
+    });
+}
+
+void VqAVPageViewDragRectSnapped(AVPageView view, ASInt32, ASInt32, const AVDevRect* start, AVDevRect* out,
+                                 ASInt32 handle, const AVDevRect* bounds)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.DragRectSnapped(start, out, handle, bounds); });
 }

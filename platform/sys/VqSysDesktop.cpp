@@ -82,6 +82,34 @@ std::string LoginName()
     return logname.empty() ? Env("USER") : logname;
 }
 
+std::string CurrentUserName()
+{
+    std::string full;
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_gecos) {
+        const std::string gecos = found->pw_gecos;
+        const std::string login = found->pw_name ? found->pw_name : "";
+        for (const char c : gecos.substr(0, gecos.find(','))) {
+            if (c != '&') {
+                full += c;
+            } else if (!login.empty()) {
+                full += static_cast<char>(std::toupper(static_cast<unsigned char>(login[0])));
+                full += login.substr(1);
+            }
+        }
+        while (!full.empty() && (full.back() == ' ' || full.back() == '\t'))
+            full.pop_back();
+        while (!full.empty() && (full.front() == ' ' || full.front() == '\t'))
+            full.erase(full.begin());
+    }
+    if (!full.empty())
+        return full;
+    const std::string login = LoginName();
+    return login.empty() ? "unknown" : login;
+}
+
 std::string XdgFolder(const char* variable, const char* fallbackUnderHome)
 {
     const std::string value = Env(variable);

@@ -12,6 +12,10 @@ std::string HomeFolder();
 // The name the user logged in with: the password database's entry of the
 // process's user, else $LOGNAME or $USER; empty when none of them says.
 std::string LoginName();
+// The name to sign the user's work with: the full name of the password
+// database's entry (its GECOS field up to the first comma, with "&" standing
+// for the login name capitalised), else the login name, else "unknown".
+std::string CurrentUserName();
 // The folder an XDG variable names, ending with '/'; a value that is not an
 // absolute path counts as unset, and then fallbackUnderHome under the home
 // folder is used (".config/", ".local/share/").

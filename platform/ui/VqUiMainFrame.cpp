@@ -10,6 +10,7 @@
 #include <wx/statusbr.h>
 
 #include "platform/ui/VqUiIds.h"
+#include "platform/ui/VqUiRibbon.h"
 
 namespace vq::ui {
 namespace {
@@ -338,10 +339,13 @@ MainFrame::MainFrame(const std::string& title, const wxSize& size)
     : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(title), wxDefaultPosition, size)
 {
     mDocking.SetManagedWindow(this);
-    mRibbon = new wxRibbonBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                              wxRIBBON_BAR_DEFAULT_STYLE | wxRIBBON_BAR_SHOW_PANEL_EXT_BUTTONS);
+    // The help button of the tab row is the model's own.
+    mRibbon = new RibbonBar(this, wxRIBBON_BAR_DEFAULT_STYLE & ~wxRIBBON_BAR_SHOW_HELP_BUTTON);
+    mRibbon->SetResizeHandler([this] { FitRibbon(); });
+    // A fixed pane: its dock takes the ribbon's height again at every
+    // layout, so hiding and showing the panels resizes it.
     mDocking.AddPane(mRibbon, wxAuiPaneInfo().Name("ribbon").Top().CaptionVisible(false).Floatable(false)
-                                  .Movable(false).Dockable(false).Layer(10).MinSize(-1, 120));
+                                  .Movable(false).Dockable(false).Fixed().Layer(10).MinSize(-1, 120));
     mDocuments = new DocumentTabs(this);
     mDocking.AddPane(mDocuments, wxAuiPaneInfo().Name("documents").CenterPane().PaneBorder(false));
     CreateStatusBar(1);
@@ -350,8 +354,16 @@ MainFrame::MainFrame(const std::string& title, const wxSize& size)
         e.Skip();
     });
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+        if (mRibbon->HandleKey(e.GetKeyCode(), e.GetModifiers()))
+            return;
         if (!mKeyFilter || !mKeyFilter(e.GetKeyCode()))
             e.Skip();
+    });
+    // Key tips belong to the window that has the keys.
+    Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {
+        if (!e.GetActive())
+            mRibbon->HideKeyTips();
+        e.Skip();
     });
     DragAcceptFiles(true);
     Bind(wxEVT_DROP_FILES, [this](wxDropFilesEvent& e) {
@@ -370,8 +382,17 @@ MainFrame::~MainFrame() { mDocking.UnInit(); }
 void MainFrame::RealizeRibbon()
 {
     mRibbon->Realize();
+    FitRibbon();
+}
+
+void MainFrame::FitRibbon()
+{
+    mRibbon->InvalidateBestSize();
     const wxSize best = mRibbon->GetBestSize();
-    mDocking.GetPane(mRibbon).MinSize(-1, best.y).BestSize(-1, best.y);
+    wxAuiPaneInfo& pane = mDocking.GetPane(mRibbon);
+    if (!pane.IsOk() || pane.min_size.y == best.y)
+        return;
+    pane.MinSize(-1, best.y).BestSize(-1, best.y);
     mDocking.Update();
 }
 
@@ -449,6 +470,7 @@ void MainFrame::SetColorScheme(ColorScheme scheme)
     const SchemeColours c = ColoursOf(scheme);
     if (wxRibbonArtProvider* art = mRibbon->GetArtProvider()) {
         art->SetColourScheme(Colour(c.frame), Colour(c.highlight), Colour(c.text));
+        mRibbon->SchemeChanged();
         mRibbon->Realize();
     }
     wxAuiDockArt* dock = mDocking.GetArtProvider();

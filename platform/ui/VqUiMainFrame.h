@@ -15,9 +15,10 @@
 #include "platform/ui/model/VqUiColorScheme.h"
 
 class wxMenu;
-class wxRibbonBar;
 
 namespace vq::ui {
+
+class RibbonBar;
 
 // Commands of the tab groups' context menu, and the bits that allow them.
 enum TabGroupCommand : int {
@@ -91,11 +92,12 @@ public:
     ~MainFrame() override;
 
     DocumentTabs* Documents() const { return mDocuments; }
-    wxRibbonBar* Ribbon() const { return mRibbon; }
+    RibbonBar* Ribbon() const { return mRibbon; }
     wxAuiManager& Docking() { return mDocking; }
 
     // Lays the ribbon out after its pages and panels were added and gives it
-    // the height they need.
+    // the height they need (the ribbon asks for that itself whenever its
+    // model changed or its panels were hidden or shown).
     void RealizeRibbon();
     void AddDocument(wxWindow* document, const std::string& title);
     // A pane docked on side under name (the key of the saved layout).
@@ -121,16 +123,18 @@ public:
     std::string SaveLayout();
     bool LoadLayout(const std::string& layout);
 
-    // Sees every key-down before the focused window; answering true consumes
-    // it (the escape flag of long operations is set this way).
+    // Sees every key-down before the focused window, after the ribbon's key
+    // tips and application menu; answering true consumes it (the escape flag
+    // of long operations is set this way).
     void SetKeyFilter(std::function<bool(int keyCode)> filter) { mKeyFilter = std::move(filter); }
 
 private:
     void PlaceStatusWindows();
+    void FitRibbon();
 
     wxAuiManager mDocking;
     DocumentTabs* mDocuments = nullptr;
-    wxRibbonBar* mRibbon = nullptr;
+    RibbonBar* mRibbon = nullptr;
     std::vector<wxWindow*> mStatusWindows;
     ColorScheme mScheme = ColorScheme::Blue;
     std::function<bool(int)> mKeyFilter;

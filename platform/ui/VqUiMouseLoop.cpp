@@ -1,5 +1,6 @@
 #include "platform/ui/VqUiMouseLoop.h"
 
+#include <chrono>
 #include <memory>
 
 #include <wx/app.h>
@@ -32,7 +33,7 @@ private:
 }  // namespace
 
 MouseLoopEnd RunMouseLoop(wxWindow* window, const std::function<void(const wxPoint&)>& track,
-                          const MouseLoopInput& input)
+                          const MouseLoopInput& input, unsigned repeatMs)
 {
     if (!window || !wxTheApp)
         return MouseLoopEnd::Quit;
@@ -46,6 +47,8 @@ MouseLoopEnd RunMouseLoop(wxWindow* window, const std::function<void(const wxPoi
     wxWeakRef<wxWindow> alive(window);
     CaptureGuard capture(window);
     wxPoint last(wxDefaultCoord, wxDefaultCoord);
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point lastCall{};
     while (true) {
         if (input.escapeDown ? input.escapeDown() : wxGetKeyState(WXK_ESCAPE))
             return MouseLoopEnd::Escape;
@@ -53,9 +56,13 @@ MouseLoopEnd RunMouseLoop(wxWindow* window, const std::function<void(const wxPoi
             return MouseLoopEnd::Released;
         const wxPoint p =
             window->ScreenToClient(input.screenPosition ? input.screenPosition() : wxGetMouseState().GetPosition());
-        if (p != last && track) {
+        const Clock::time_point now = Clock::now();
+        if (track && (p != last || (repeatMs > 0 && now - lastCall >= std::chrono::milliseconds(repeatMs)))) {
             last = p;
+            lastCall = now;
             track(p);
+            if (!alive)
+                return MouseLoopEnd::Quit;
         }
         wxEventLoopBase* loop = wxEventLoopBase::GetActive();
         if (!loop)

@@ -28,9 +28,10 @@ struct MouseLoopInput {
 };
 
 // track gets the mouse position in window's client pixels whenever it
-// changes. The mouse is captured for the loop's duration and released on
-// every end.
+// changes, and, with repeatMs, again each time that long has passed while it
+// stays (a drag that scrolls while the pointer is held outside the window).
+// The mouse is captured for the loop's duration and released on every end.
 MouseLoopEnd RunMouseLoop(wxWindow* window, const std::function<void(const wxPoint&)>& track,
-                          const MouseLoopInput& input = {});
+                          const MouseLoopInput& input = {}, unsigned repeatMs = 0);
 
 }  // namespace vq::ui

@@ -111,7 +111,7 @@ void DrawInversions(cairo_t* cr, const OverlayList& list)
 }
 
 OverlayView::OverlayView(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxWindow(parent, id, pos, size, wxFULL_REPAINT_ON_RESIZE)
+    : wxWindow(parent, id, pos, size, wxFULL_REPAINT_ON_RESIZE | wxWANTS_CHARS)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &OverlayView::OnPaint, this);

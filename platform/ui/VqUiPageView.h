@@ -5,7 +5,8 @@
 // the view's painter when it was invalidated; drawing outside a paint goes
 // into the picture and shows at once, until the next paint covers it.
 // Toggling an overlay shape repaints at once, as the XOR drawing it stands
-// for would show at once.
+// for would show at once. It takes every key, Tab and the arrows included,
+// so the view decides what they do.
 
 #include <functional>
 #include <vector>

@@ -1,17 +1,30 @@
 #include "platform/ui/VqUiRibbon.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/dcbuffer.h>
+#include <wx/fontenum.h>
+#include <wx/menu.h>
+#include <wx/ribbon/art.h>
 #include <wx/ribbon/buttonbar.h>
 #include <wx/ribbon/gallery.h>
+#include <wx/ribbon/page.h>
 #include <wx/ribbon/panel.h>
+#include <wx/ribbon/toolbar.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "platform/ui/VqUiCommonDialogs.h"
 #include "platform/ui/VqUiIcons.h"
 #include "platform/ui/VqUiIds.h"
+#include "platform/ui/VqUiRibbonMenu.h"
 #include "platform/ui/VqUiTooltips.h"
 
 namespace vq::ui {
@@ -191,5 +204,709 @@ wxRibbonButtonBar* FindRibbonButtonBar(wxWindow* root, int command)
 }
 
 wxWindow* FindRibbonControl(wxWindow* root, int command) { return root ? root->FindWindow(WxId(command)) : nullptr; }
+
+}  // namespace vq::ui
+
+namespace vq::ui {
+namespace {
+
+constexpr int kAppButtonWidth = 46;
+constexpr int kTabRowGap = 6;
+
+bool ShowsAsButton(KitClass c)
+{
+    return c == KitClass::Button || c == KitClass::PaletteButton || c == KitClass::ColorButton ||
+           c == KitClass::UndoButton || c == KitClass::MainPanelButton;
+}
+
+// What hovering over an element shows: its tooltip (its text when it has
+// none) and, in the extended style, its description below.
+std::string TipOf(const KitElement& e)
+{
+    return TooltipText(e.ToolTip().empty() ? e.Text() : e.ToolTip(), e.Description());
+}
+
+// The colour as the kit passes it (0x00BBGGRR) and as the toolkit takes it.
+wxColour FromColorRef(std::uint32_t c) { return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+std::uint32_t ToColorRef(std::uint32_t rgb) { return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16); }
+
+
+// The application button: the model's image on a raised square at the left
+// of the tab row; a click opens the application menu.
+class AppButton : public wxWindow {
+public:
+    explicit AppButton(RibbonBar* bar) : wxWindow(bar, wxID_ANY), mBar(bar)
+    {
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) { Paint(); });
+        Bind(wxEVT_ENTER_WINDOW, [this](wxMouseEvent&) {
+            mHot = true;
+            SetToolTip(wxString::FromUTF8(TooltipText(mName, mDescription)));
+            Refresh();
+        });
+        Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent&) {
+            mHot = false;
+            Refresh();
+        });
+        Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) { mBar->ShowApplicationMenu(false); });
+    }
+    void SetImage(const wxBitmap& image) { mImage = image; }
+    void SetTip(std::string name, std::string description)
+    {
+        mName = std::move(name);
+        mDescription = std::move(description);
+    }
+
+private:
+    void Paint()
+    {
+        wxAutoBufferedPaintDC dc(this);
+        wxColour primary(0x2B, 0x57, 0x97), secondary, tertiary;
+        if (auto* art = mBar->GetArtProvider()) {
+            dc.SetBackground(wxBrush(art->GetColour(wxRIBBON_ART_TAB_CTRL_BACKGROUND_COLOUR)));
+            art->GetColourScheme(&primary, &secondary, &tertiary);
+        }
+        dc.Clear();
+        const wxRect r(GetClientSize());
+        const wxColour base = primary.ChangeLightness(mHot ? 95 : 80);
+        dc.GradientFillLinear(wxRect(r).Deflate(1), base.ChangeLightness(130), base, wxSOUTH);
+        dc.SetPen(wxPen(base.ChangeLightness(60)));
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.DrawRoundedRectangle(wxRect(r).Deflate(1), 3);
+        if (mImage.IsOk())
+            dc.DrawBitmap(mImage, (r.width - mImage.GetWidth()) / 2, (r.height - mImage.GetHeight()) / 2, true);
+    }
+
+    RibbonBar* mBar;
+    wxBitmap mImage;
+    std::string mName;
+    std::string mDescription;
+    bool mHot = false;
+};
+
+// A key tip: its letters on a small pale square over what they choose.
+class KeyTipBadge : public wxWindow {
+public:
+    KeyTipBadge(wxWindow* parent, const std::string& text) : wxWindow(parent, wxID_ANY), mText(wxString::FromUTF8(text))
+    {
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        wxFont font = GetFont();
+        font.SetPointSize(std::max(7, font.GetPointSize() - 1));
+        SetFont(font);
+        const wxSize extent = GetTextExtent(mText);
+        SetSize(wxSize(extent.x + 8, extent.y + 2));
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+            wxAutoBufferedPaintDC dc(this);
+            dc.SetBackground(wxBrush(wxColour(0xFF, 0xFB, 0xD0)));
+            dc.Clear();
+            dc.SetPen(wxPen(wxColour(0x70, 0x70, 0x70)));
+            dc.SetBrush(*wxTRANSPARENT_BRUSH);
+            dc.DrawRectangle(wxRect(GetClientSize()));
+            dc.SetFont(GetFont());
+            dc.DrawText(mText, 4, 1);
+        });
+    }
+
+private:
+    wxString mText;
+};
+
+}  // namespace
+
+RibbonBar::RibbonBar(wxWindow* parent, long style) : wxRibbonBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, style)
+{
+    SchemeChanged();
+    mDisplayMode = static_cast<int>(GetDisplayMode());
+    mAppButton = new AppButton(this);
+    mQuickAccess = new RibbonToolStrip(this);
+    mTabTools = new RibbonToolStrip(this);
+    // A bar without a model (one filled from tables) shows none of them.
+    mAppButton->Hide();
+    mQuickAccess->Hide();
+    mTabTools->Hide();
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+        PlaceTabRow();
+        e.Skip();
+    });
+    Bind(wxEVT_RIBBONBAR_PAGE_CHANGED, [this](wxRibbonBarEvent& e) {
+        OnPageChanged();
+        e.Skip();
+    });
+    // The display mode changes on the toggle button, on a double click of a
+    // tab and on a click of a tab while the panels are hidden.
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+        TakeDisplayMode();
+        e.Skip();
+    });
+}
+
+RibbonBar::~RibbonBar()
+{
+    if (mModel)
+        mModel->SetView(nullptr);
+}
+
+void RibbonBar::SchemeChanged()
+{
+    if (wxRibbonArtProvider* art = GetArtProvider())
+        art->SetColour(wxRIBBON_ART_BUTTON_BAR_LABEL_DISABLED_COLOUR, wxColour(0x8A, 0x8A, 0x8A));
+    Refresh();
+}
+
+void RibbonBar::SetModel(KitBar* model)
+{
+    if (mModel)
+        mModel->SetView(nullptr);
+    mModel = model;
+    if (mModel)
+        mModel->SetView(this);
+    mStructureChanged = true;
+    ScheduleSync();
+}
+
+void RibbonBar::TakeDisplayMode()
+{
+    const int mode = static_cast<int>(GetDisplayMode());
+    if (mode == mDisplayMode || mBuilding)
+        return;
+    mDisplayMode = mode;
+    if (mModel) {
+        mWriting = true;
+        mModel->SetMinimized(GetDisplayMode() != wxRIBBON_BAR_PINNED);
+        mWriting = false;
+    }
+    if (mResized)
+        mResized();
+}
+
+void RibbonBar::ModelChanged(bool structure)
+{
+    if (mWriting)
+        return;
+    mStructureChanged |= structure;
+    ScheduleSync();
+}
+
+void RibbonBar::ModelGone()
+{
+    mModel = nullptr;
+    CloseApplicationMenu();
+    mStructureChanged = true;
+    ScheduleSync();
+}
+
+RibbonBar::BusyScope::BusyScope(RibbonBar& bar) : mBar(bar) { ++mBar.mBusy; }
+
+RibbonBar::BusyScope::~BusyScope()
+{
+    // A change that came while the handler ran shows now.
+    if (--mBar.mBusy == 0 && mBar.mSyncPending) {
+        mBar.mSyncPending = false;
+        mBar.ScheduleSync();
+    }
+}
+
+void RibbonBar::ScheduleSync()
+{
+    if (mSyncPending)
+        return;
+    mSyncPending = true;
+    CallAfter([this] {
+        if (!mSyncPending || mBusy > 0)
+            return;  // done already, or taken up again when the handler is done
+        SyncNow();
+    });
+}
+
+void RibbonBar::SyncNow()
+{
+    mSyncPending = false;
+    const bool structure = std::exchange(mStructureChanged, false);
+    Rebuild(structure);
+}
+
+KitElement* RibbonBar::ElementAt(const wxWindow* window, int wxId) const
+{
+    const auto found = mElementAt.find({window, wxId});
+    return found != mElementAt.end() && KitElement::IsLive(found->second) ? found->second : nullptr;
+}
+
+wxWindow* RibbonBar::WindowOf(const KitElement* element) const
+{
+    const auto found = mShown.find(element);
+    return found == mShown.end() ? nullptr : found->second.window;
+}
+
+wxRect RibbonBar::TabRect(int index) const
+{
+    return index >= 0 && static_cast<std::size_t>(index) < m_pages.GetCount() ? m_pages.Item(index).rect : wxRect();
+}
+
+wxBitmap RibbonBar::Image(const KitImage& image, int size)
+{
+    const std::string key = image.icon.empty() ? "s:" + image.svg : "i:" + image.icon;
+    wxBitmap& kept = mImages[{key, size}];
+    if (kept.IsOk())
+        return kept;
+    if (image.IsBlank()) {
+        wxImage white(size, size);
+        white.SetRGB(wxRect(0, 0, size, size), 0xFF, 0xFF, 0xFF);
+        kept = wxBitmap(white);
+    } else if (!image.icon.empty()) {
+        kept = ImageStrip({image.icon}, size).front();
+    } else {
+        const wxBitmapBundle bundle = wxBitmapBundle::FromSVG(reinterpret_cast<const wxByte*>(image.svg.data()),
+                                                              image.svg.size(), wxSize(size, size));
+        kept = bundle.IsOk() ? bundle.GetBitmap(wxSize(size, size)) : ImageStrip({""}, size).front();
+    }
+    // A bundle's bitmap carries the scale of its default size, and would be
+    // drawn at that size: the picture is taken pixel for pixel.
+    if (kept.IsOk() && kept.GetScaleFactor() != 1.0)
+        kept = wxBitmap(kept.ConvertToImage());
+    return kept;
+}
+
+wxBitmap RibbonBar::ElementImage(const KitElement& element, bool large)
+{
+    const KitCategory* category = element.Category();
+    if (!category)
+        return wxBitmap();
+    const KitImage* image =
+        large ? category->LargeImages().At(element.LargeImage()) : category->SmallImages().At(element.SmallImage());
+    if (!image && large)
+        image = category->SmallImages().At(element.SmallImage());
+    return image ? Image(*image, large ? 32 : 16) : wxBitmap();
+}
+
+std::unique_ptr<wxMenu> RibbonBar::BuildDropDown(KitElement& element)
+{
+    if (element.Menu() && mMenuFactory)
+        if (std::unique_ptr<wxMenu> menu = mMenuFactory(element.Menu()))
+            return menu;
+    auto menu = std::make_unique<wxMenu>();
+    for (const auto& sub : element.SubItems()) {
+        const wxString text = wxString::FromUTF8(sub->Text());
+        switch (sub->Class()) {
+        case KitClass::Separator: menu->AppendSeparator(); break;
+        case KitClass::Label: menu->Append(wxID_ANY, text)->Enable(false); break;
+        case KitClass::CheckBox: menu->AppendCheckItem(WxId(sub->Id()), text, wxString::FromUTF8(sub->Description()));
+            break;
+        default: {
+            if (sub->HasDropDown() && !sub->Menu()) {
+                menu->AppendSubMenu(BuildDropDown(*sub).release(), text);
+                break;
+            }
+            auto* item = new wxMenuItem(menu.get(), WxId(sub->Id()), text, wxString::FromUTF8(sub->Description()));
+            const wxBitmap image = ElementImage(*sub, false);
+            if (image.IsOk())
+                item->SetBitmap(image);
+            menu->Append(item);
+            ShowMenuImage(item);
+            break;
+        }
+        }
+    }
+    return menu;
+}
+
+void RibbonBar::DropDown(KitElement& element)
+{
+    const auto shown = mShown.find(&element);
+    wxWindow* window = shown == mShown.end() ? nullptr : shown->second.window;
+    wxRect rect;
+    if (auto* buttons = dynamic_cast<wxRibbonButtonBar*>(window))
+        rect = buttons->GetItemRect(shown->second.wxId);
+    else if (auto* tools = dynamic_cast<wxRibbonToolBar*>(window))
+        rect = tools->GetToolRect(shown->second.wxId);
+    wxWindow* from = window ? window : this;
+    BusyScope busy(*this);
+    element.OnShowPopupMenu();
+    if (!KitElement::IsLive(&element))
+        return;
+    const wxPoint below(rect.x, rect.GetBottom() + 1);
+    if (element.Class() == KitClass::PaletteButton) {
+        ShowGallery(element, from->ClientToScreen(below));
+    } else if (element.Class() == KitClass::ColorButton) {
+        ShowColourMenu(element, from, below);
+    } else {
+        std::unique_ptr<wxMenu> menu = BuildDropDown(element);
+        from->PopupMenu(menu.get(), below);
+    }
+}
+
+void RibbonBar::ShowGallery(KitElement& element, const wxPoint& screen)
+{
+    auto* popup = new RibbonGalleryPopup(this, element);
+    popup->Position(screen, wxSize(0, 0));
+    popup->Popup();
+}
+
+void RibbonBar::ShowColourMenu(KitElement& element, wxWindow* from, const wxPoint& at)
+{
+    // The standard colours, then the colour dialog.
+    static const std::uint32_t kColours[] = {0x000000, 0xFFFFFF, 0xC00000, 0xFF0000, 0xFFC000, 0xFFFF00,
+                                             0x92D050, 0x00B050, 0x00B0F0, 0x0070C0, 0x002060, 0x7030A0};
+    static const char* const kNames[] = {"Black", "White",      "Dark Red", "Red",       "Orange",    "Yellow",
+                                         "Light Green", "Green", "Light Blue", "Blue", "Dark Blue", "Purple"};
+    wxMenu menu;
+    const int first = wxID_HIGHEST + 1;
+    for (int i = 0; i < static_cast<int>(std::size(kColours)); ++i) {
+        auto* item = new wxMenuItem(&menu, first + i, kNames[i]);
+        wxImage swatch(16, 16);
+        swatch.SetRGB(wxRect(0, 0, 16, 16), (kColours[i] >> 16) & 0xFF, (kColours[i] >> 8) & 0xFF,
+                      kColours[i] & 0xFF);
+        item->SetBitmap(wxBitmap(swatch));
+        menu.Append(item);
+        ShowMenuImage(item);
+    }
+    menu.AppendSeparator();
+    const int more = first + static_cast<int>(std::size(kColours));
+    menu.Append(more, "More Colors...");
+    int chosen = wxID_NONE;
+    menu.Bind(wxEVT_MENU, [&chosen](wxCommandEvent& e) { chosen = e.GetId(); });
+    from->PopupMenu(&menu, at);
+    if (chosen == wxID_NONE || !KitElement::IsLive(&element))
+        return;
+    std::uint32_t rgb = 0;
+    if (chosen == more) {
+        const std::uint32_t c = element.Color();
+        rgb = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+        if (!ChooseColour(this, rgb))
+            return;
+    } else {
+        rgb = kColours[chosen - first];
+    }
+    element.SetColor(ToColorRef(rgb));
+    SendCommand(this, element.Id(), static_cast<int>(element.Color()));
+}
+
+void RibbonBar::BuildPanel(wxWindow* page, KitPanel& model)
+{
+    const wxBitmap icon = model.Icon().IsBlank() ? wxNullBitmap : Image(model.Icon(), 16);
+    auto* panel = new wxRibbonPanel(page, wxID_ANY, wxString::FromUTF8(model.Title()), icon);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    panel->SetSizer(row);
+    wxRibbonButtonBar* buttons = nullptr;
+    wxRibbonToolBar* groups = nullptr;
+    wxBoxSizer* column = nullptr;
+    int rows = 0;
+    for (const auto& owned : model.Elements()) {
+        KitElement& e = *owned;
+        const int id = WxId(e.Id());
+        if (ShowsAsButton(e.Class())) {
+            groups = nullptr;
+            column = nullptr;
+            if (!buttons) {
+                buttons = new RibbonButtonBar(panel);
+                row->Add(buttons, 0, wxEXPAND);
+                buttons->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, [this, buttons](wxRibbonButtonBarEvent& ev) {
+                    BusyScope busy(*this);
+                    KitElement* element = ElementAt(buttons, ev.GetId());
+                    const bool colour = element && element->Class() == KitClass::ColorButton;
+                    SendCommand(buttons, ProgramId(ev.GetId()), colour ? static_cast<int>(element->Color()) : ev.GetInt());
+                });
+                buttons->Bind(wxEVT_RIBBONBUTTONBAR_DROPDOWN_CLICKED, [this, buttons](wxRibbonButtonBarEvent& ev) {
+                    if (KitElement* element = ElementAt(buttons, ev.GetId()))
+                        DropDown(*element);
+                });
+            }
+            wxRibbonButtonKind kind = wxRIBBON_BUTTON_NORMAL;
+            if (e.Class() == KitClass::PaletteButton)
+                kind = wxRIBBON_BUTTON_DROPDOWN;
+            else if (e.Class() == KitClass::ColorButton)
+                kind = wxRIBBON_BUTTON_HYBRID;
+            else if (e.HasDropDown())
+                kind = e.DefaultCommand() ? wxRIBBON_BUTTON_HYBRID : wxRIBBON_BUTTON_DROPDOWN;
+            const KitCategory* category = e.Category();
+            const bool large = category && category->LargeImages().At(e.LargeImage());
+            wxBitmap small = ElementImage(e, false);
+            if (!small.IsOk())
+                small = Image(KitImage{"", ""}, 16);
+            wxBitmap big = large ? ElementImage(e, true) : wxBitmap(small.ConvertToImage().Rescale(32, 32));
+            if (e.Class() == KitClass::ColorButton) {
+                // The colour shows as a bar under the image.
+                wxImage withColour = big.ConvertToImage();
+                const wxColour c = FromColorRef(e.Color());
+                withColour.SetRGB(wxRect(2, 26, 28, 5), c.Red(), c.Green(), c.Blue());
+                big = wxBitmap(withColour);
+            }
+            buttons->AddButton(id, wxString::FromUTF8(e.Text()), big, small, wxNullBitmap, wxNullBitmap, kind,
+                               wxEmptyString);
+            static_cast<RibbonButtonBar*>(buttons)->SetButtonTooltip(
+                id, e.ToolTip().empty() ? e.Text() : e.ToolTip(), e.Description());
+            // An element with a large image shows large, as the kit's did
+            // while its panel has room (a panel without room folds whole).
+            buttons->SetButtonMinSizeClass(id, large ? wxRIBBON_BUTTONBAR_BUTTON_LARGE : wxRIBBON_BUTTONBAR_BUTTON_SMALL);
+            if (!large)
+                buttons->SetButtonMaxSizeClass(id, wxRIBBON_BUTTONBAR_BUTTON_MEDIUM);
+            mShown[&e] = {buttons, id};
+            mElementAt[{buttons, id}] = &e;
+            continue;
+        }
+        buttons = nullptr;
+        if (e.Class() == KitClass::ButtonsGroup) {
+            column = nullptr;
+            if (!groups) {
+                groups = new wxRibbonToolBar(panel);
+                groups->SetRows(1, 3);
+                row->Add(groups, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 2);
+                groups->Bind(wxEVT_RIBBONTOOLBAR_CLICKED, [this, groups](wxRibbonToolBarEvent& ev) {
+                    BusyScope busy(*this);
+                    SendCommand(groups, ProgramId(ev.GetId()), ev.GetInt());
+                });
+                groups->Bind(wxEVT_RIBBONTOOLBAR_DROPDOWN_CLICKED, [this, groups](wxRibbonToolBarEvent& ev) {
+                    if (KitElement* element = ElementAt(groups, ev.GetId())) {
+                        BusyScope busy(*this);
+                        element->OnShowPopupMenu();
+                        if (KitElement::IsLive(element)) {
+                            std::unique_ptr<wxMenu> menu = BuildDropDown(*element);
+                            ev.PopupMenu(menu.get());
+                        }
+                    }
+                });
+            } else {
+                groups->AddSeparator();
+            }
+            mShown[&e] = {groups, 0};
+            for (const auto& sub : e.SubItems()) {
+                const int subId = WxId(sub->Id());
+                wxBitmap image = ElementImage(*sub, false);
+                if (!image.IsOk())
+                    image = Image(KitImage{}, 16);
+                const wxRibbonButtonKind kind = !sub->HasDropDown() ? wxRIBBON_BUTTON_NORMAL
+                                                : sub->DefaultCommand() ? wxRIBBON_BUTTON_HYBRID
+                                                                        : wxRIBBON_BUTTON_DROPDOWN;
+                groups->AddTool(subId, image, wxString::FromUTF8(TipOf(*sub)), kind);
+                mShown[sub.get()] = {groups, subId};
+                mElementAt[{groups, subId}] = sub.get();
+            }
+            continue;
+        }
+        groups = nullptr;
+        if (e.Class() == KitClass::Separator) {
+            column = nullptr;
+            continue;
+        }
+        RibbonKind kind = RibbonKind::Label;
+        switch (e.Class()) {
+        case KitClass::CheckBox: kind = RibbonKind::CheckBox; break;
+        case KitClass::ComboBox: kind = e.HasEditBox() ? RibbonKind::ComboBox : RibbonKind::DropDownList; break;
+        case KitClass::FontComboBox: kind = RibbonKind::ComboBox; break;
+        case KitClass::Edit: kind = RibbonKind::EditBox; break;
+        default: break;
+        }
+        const std::string tip = e.ToolTip().empty() && e.Description().empty() ? std::string() : TipOf(e);
+        const RibbonElement row0{e.Id(), kind, e.Text().c_str(), nullptr, tip.empty() ? nullptr : tip.c_str(),
+                                 e.Width()};
+        if (!column || rows == kRowsPerColumn) {
+            column = new wxBoxSizer(wxVERTICAL);
+            row->Add(column, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 3);
+            rows = 0;
+        }
+        wxWindow* control = NewControl(panel, row0);
+        if (!control)
+            continue;
+        if (e.Class() == KitClass::FontComboBox) {
+            if (auto* box = dynamic_cast<wxComboBox*>(control)) {
+                wxArrayString faces = wxFontEnumerator::GetFacenames();
+                faces.Sort();
+                box->Append(faces);
+            }
+        }
+        column->Add(control, 0, wxTOP | wxBOTTOM, 2);
+        ++rows;
+        mShown[&e] = {control, id};
+    }
+    panel->Realize();
+}
+
+void RibbonBar::Rebuild(bool structure)
+{
+    // What the user changed on the window since it last showed the model
+    // goes to the model first, so the model's older state does not undo it.
+    TakeDisplayMode();
+    mBuilding = true;
+    Freeze();
+    if (structure || !mModel)
+        CloseApplicationMenu();
+    else if (mAppMenu)
+        mAppMenu->Refresh();
+    HideKeyTips();
+    mShown.clear();
+    mElementAt.clear();
+    for (std::size_t i = 0; i < GetPageCount(); ++i)
+        GetPage(static_cast<int>(i))->Hide();
+    ClearPages();
+    if (mModel) {
+        for (const auto& category : mModel->Categories()) {
+            auto* page = new wxRibbonPage(this, wxID_ANY, wxString::FromUTF8(category->Title()));
+            for (const auto& panel : category->Panels())
+                BuildPanel(page, *panel);
+        }
+        auto* appButton = static_cast<AppButton*>(mAppButton);
+        appButton->SetImage(Image(mModel->ApplicationButton().image, 20));
+        appButton->SetTip(mModel->ApplicationButton().toolTip, mModel->ApplicationButton().description);
+        mAppButton->Show(mModel->MainPanel() != nullptr);
+
+        std::vector<RibbonToolStrip::Tool> quick;
+        for (int command : mModel->QuickAccessCommands()) {
+            const KitElement* e = mModel->FindById(command);
+            quick.push_back({command, e ? ElementImage(*e, false) : wxBitmap(),
+                             e ? (e->ToolTip().empty() ? e->Text() : e->ToolTip()) : std::string(),
+                             e ? e->Description() : std::string()});
+        }
+        mQuickAccess->SetTools(std::move(quick));
+        std::vector<RibbonToolStrip::Tool> tabs;
+        for (const auto& e : mModel->TabElements())
+            tabs.push_back({e->Id(), ElementImage(*e, false), e->ToolTip().empty() ? e->Text() : e->ToolTip(),
+                            e->Description()});
+        mTabTools->SetTools(std::move(tabs));
+    } else {
+        mAppButton->Hide();
+        mQuickAccess->SetTools({});
+        mTabTools->SetTools({});
+    }
+    Realize();
+    if (mModel && GetPageCount() > 0) {
+        const int active = std::clamp(mModel->ActiveCategory(), 0, static_cast<int>(GetPageCount()) - 1);
+        SetActivePage(static_cast<size_t>(active));
+        // The first page was placed as it came, under a tab row measured
+        // without tabs.
+        RepositionPage(GetPage(active));
+        const bool minimized = mModel->Minimized();
+        if (minimized != (GetDisplayMode() != wxRIBBON_BAR_PINNED))
+            ShowPanels(minimized ? wxRIBBON_BAR_MINIMIZED : wxRIBBON_BAR_PINNED);
+    }
+    PlaceTabRow();
+    Thaw();
+    mBuilding = false;
+    mDisplayMode = static_cast<int>(GetDisplayMode());
+    if (mResized)
+        mResized();
+}
+
+void RibbonBar::OnPageChanged()
+{
+    if (!mModel || mBuilding)
+        return;
+    mWriting = true;
+    mModel->SetActiveCategory(GetActivePage());
+    mWriting = false;
+}
+
+void RibbonBar::PlaceTabRow()
+{
+    const int tabHeight = std::max(m_tab_height, RibbonToolStrip::kCell);
+    int left = 2;
+    if (mAppButton->IsShown()) {
+        mAppButton->SetSize(left, 0, kAppButtonWidth, tabHeight);
+        left += kAppButtonWidth + kTabRowGap;
+    }
+    const wxSize quick = mQuickAccess->GetSize();
+    const bool hasQuick = mModel && !mQuickAccess->Tools().empty();
+    mQuickAccess->Move(left, (tabHeight - quick.y) / 2);
+    mQuickAccess->Show(hasQuick);
+    if (hasQuick)
+        left += quick.x + kTabRowGap;
+    const wxSize size = GetClientSize();
+    int right = size.x;
+    if ((GetWindowStyleFlag() & wxRIBBON_BAR_SHOW_TOGGLE_BUTTON) && GetArtProvider())
+        right = GetArtProvider()->GetBarToggleButtonArea(wxRect(size)).x;
+    const bool hasTools = mModel && !mTabTools->Tools().empty();
+    const wxSize tools = hasTools ? mTabTools->GetSize() : wxSize();
+    mTabTools->Move(right - kTabRowGap - tools.x, (tabHeight - tools.y) / 2);
+    mTabTools->Show(hasTools);
+    SetTabCtrlMargins(left, size.x - right + tools.x + 2 * kTabRowGap);
+}
+
+void RibbonBar::ShowApplicationMenu(bool keyTips)
+{
+    if (!mModel || !mModel->MainPanel())
+        return;
+    CloseApplicationMenu();
+    HideKeyTips();
+    mAppMenu = new RibbonAppMenu(this, *mModel, keyTips);
+    mAppMenu->Open(mAppButton->ClientToScreen(wxPoint(0, mAppButton->GetSize().y)));
+}
+
+void RibbonBar::CloseApplicationMenu()
+{
+    RibbonAppMenu* menu = std::exchange(mAppMenu, nullptr);
+    if (!menu)
+        return;
+    if (menu->IsShown())
+        menu->Dismiss();
+    if (!wxTheApp->IsScheduledForDestruction(menu))
+        wxTheApp->ScheduleForDestruction(menu);
+}
+
+void RibbonBar::ShowKeyTips()
+{
+    HideKeyTips();
+    if (!mModel)
+        return;
+    auto badge = [this](const std::string& text, const wxPoint& centre) {
+        auto* tip = new KeyTipBadge(this, text);
+        const wxSize size = tip->GetSize();
+        tip->Move(centre.x - size.x / 2, std::max(0, centre.y - size.y / 2));
+        tip->Raise();
+        mKeyTips.push_back(tip);
+    };
+    const std::string& appTip = mModel->ApplicationButton().keyTip;
+    if (!appTip.empty() && mAppButton->IsShown()) {
+        const wxRect r = mAppButton->GetRect();
+        badge(appTip, wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+    }
+    // A tab's tip stands on its lower edge, clear of its caption.
+    for (std::size_t i = 0; i < mModel->Categories().size() && i < GetPageCount(); ++i) {
+        const std::string& tip = mModel->Categories()[i]->KeyTip();
+        const wxRect r = TabRect(static_cast<int>(i));
+        if (!tip.empty() && !r.IsEmpty())
+            badge(tip, wxPoint(r.x + r.width / 2, r.GetBottom()));
+    }
+}
+
+void RibbonBar::HideKeyTips()
+{
+    for (wxWindow* tip : mKeyTips)
+        tip->Destroy();
+    mKeyTips.clear();
+}
+
+bool RibbonBar::HandleKey(int keyCode, int modifiers)
+{
+    if (mAppMenu)
+        return mAppMenu->HandleKey(keyCode);
+    if (KeyTipsShown()) {
+        if (keyCode == WXK_ALT || keyCode == WXK_SHIFT || keyCode == WXK_CONTROL)
+            return false;
+        HideKeyTips();
+        if (keyCode == WXK_ESCAPE)
+            return true;
+        if (!mModel || keyCode <= 0 || keyCode >= 128 || !std::isalnum(keyCode))
+            return false;
+        const std::string typed(1, static_cast<char>(std::toupper(keyCode)));
+        if (mModel->ApplicationButton().keyTip == typed) {
+            ShowApplicationMenu(true);
+            return true;
+        }
+        for (std::size_t i = 0; i < mModel->Categories().size() && i < GetPageCount(); ++i) {
+            if (mModel->Categories()[i]->KeyTip() != typed)
+                continue;
+            if (GetDisplayMode() == wxRIBBON_BAR_MINIMIZED)
+                ShowPanels(wxRIBBON_BAR_EXPANDED);
+            SetActivePage(i);
+            OnPageChanged();
+            return true;
+        }
+        return false;
+    }
+    if ((keyCode == WXK_ALT && modifiers == wxMOD_ALT) || (keyCode == WXK_F10 && modifiers == wxMOD_NONE)) {
+        ShowKeyTips();
+        // Alt goes on to the toolkit as well; F10 is the ribbon's.
+        return keyCode == WXK_F10;
+    }
+    return false;
+}
 
 }  // namespace vq::ui

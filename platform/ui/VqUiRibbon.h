@@ -15,7 +15,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include <wx/bitmap.h>
+#include <wx/ribbon/bar.h>
+
+#include "platform/ui/model/VqUiRibbonKit.h"
+
+class wxMenu;
 class wxRibbonButtonBar;
 class wxRibbonGallery;
 class wxRibbonPanel;
@@ -56,5 +68,130 @@ void AddRibbonElements(wxRibbonPanel* panel, const RibbonElement* elements, std:
 wxRibbonButtonBar* FindRibbonButtonBar(wxWindow* root, int command);
 // A box, check box, label or gallery of command under root; null when none.
 wxWindow* FindRibbonControl(wxWindow* root, int command);
+
+class RibbonAppMenu;
+class RibbonToolStrip;
+
+// A ribbon bar that shows the kit's ribbon model (VqUiRibbonKit.h) and
+// follows its changes: a tab per category, its panels with their elements
+// (buttons, split and drop-down buttons, galleries with groups, colour
+// buttons, font boxes, button groups, boxes, check boxes, labels), and on the
+// tab row the application button with its menu, the quick access toolbar and
+// the tab row's own buttons. Elements report as the table-made ones do (a
+// menu command with the program's id); drop-down items, the application
+// menu's rows and the toolbars' buttons too. Their enabled and checked
+// states are asked with update-UI events of the same ids, which reach the
+// frame. Alt or F10 shows key tips over the application button and the
+// tabs; the tab shown and whether the panels are hidden are written back
+// to the model.
+class RibbonBar : public wxRibbonBar, private KitBar::View {
+public:
+    RibbonBar(wxWindow* parent, long style);
+    ~RibbonBar() override;
+
+    // The model shown; null shows nothing.
+    void SetModel(KitBar* model);
+    KitBar* Model() const { return mModel; }
+    // Shows the model's changes now; otherwise they show at idle time.
+    void SyncNow();
+    // Runs whenever the bar's height may have changed.
+    void SetResizeHandler(std::function<void()> handler) { mResized = std::move(handler); }
+    // Builds the toolkit menu of a viewer menu handle (KitElement::Menu).
+    using MenuFactory = std::function<std::unique_ptr<wxMenu>(void* menu)>;
+    void SetMenuFactory(MenuFactory factory) { mMenuFactory = std::move(factory); }
+
+    // The drop-down of a button: its viewer menu, else its sub items as
+    // entries (a label a greyed caption, a button with items a submenu).
+    std::unique_ptr<wxMenu> BuildDropDown(KitElement& element);
+    // Opens the drop-down of element as a click on its arrow does.
+    void DropDown(KitElement& element);
+
+    // The application menu, opened under the application button (with its
+    // key tips when keyTips is set); null while it is closed.
+    void ShowApplicationMenu(bool keyTips);
+    RibbonAppMenu* ApplicationMenu() const { return mAppMenu; }
+    void CloseApplicationMenu();
+
+    void ShowKeyTips();
+    void HideKeyTips();
+    bool KeyTipsShown() const { return !mKeyTips.empty(); }
+    // A key the frame saw before the focused window: true when the ribbon
+    // took it (key tips, the open application menu).
+    bool HandleKey(int keyCode, int modifiers);
+
+    wxWindow* ApplicationButton() const { return mAppButton; }
+    RibbonToolStrip* QuickAccessBar() const { return mQuickAccess; }
+    RibbonToolStrip* TabRowTools() const { return mTabTools; }
+    // The toolkit window that shows element; null while it shows nowhere.
+    wxWindow* WindowOf(const KitElement* element) const;
+    // The rectangle of the tab of category index on the bar.
+    wxRect TabRect(int index) const;
+    // The picture of an image at size pixels (white for a blank image).
+    wxBitmap Image(const KitImage& image, int size);
+    // The picture of element's image in its category's lists.
+    wxBitmap ElementImage(const KitElement& element, bool large);
+    // Takes the art's colours again after the colour scheme changed: a
+    // disabled element's label greys with its image.
+    void SchemeChanged();
+
+private:
+    // Marks a handler that runs a command or a drop-down: a change of the
+    // model meanwhile shows once it is done, not under it.
+    class BusyScope {
+    public:
+        explicit BusyScope(RibbonBar& bar);
+        ~BusyScope();
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        RibbonBar& mBar;
+    };
+
+    void ModelChanged(bool structure) override;
+    void ModelGone() override;
+    void ScheduleSync();
+    // Makes the pages again; an open application menu stays unless the
+    // model's structure changed (its rows point at elements).
+    void Rebuild(bool structure);
+    void UpdateContents();
+    void PlaceTabRow();
+    void BuildPanel(wxWindow* page, KitPanel& panel);
+    void OnPageChanged();
+    // Writes the display mode to the model when the user changed it.
+    void TakeDisplayMode();
+    KitElement* ElementAt(const wxWindow* window, int wxId) const;
+    void ShowColourMenu(KitElement& element, wxWindow* from, const wxPoint& at);
+    void ShowGallery(KitElement& element, const wxPoint& screen);
+
+    KitBar* mModel = nullptr;
+    bool mSyncPending = false;
+    bool mStructureChanged = true;
+    std::function<void()> mResized;
+    MenuFactory mMenuFactory;
+    wxWindow* mAppButton = nullptr;
+    RibbonToolStrip* mQuickAccess = nullptr;
+    RibbonToolStrip* mTabTools = nullptr;
+    RibbonAppMenu* mAppMenu = nullptr;
+    std::vector<wxWindow*> mKeyTips;
+    // Where each shown element is: its button bar or tool bar with the
+    // toolkit id, or its control.
+    struct Shown {
+        wxWindow* window = nullptr;
+        int wxId = 0;
+    };
+    std::map<const KitElement*, Shown> mShown;
+    std::map<std::pair<const wxWindow*, int>, KitElement*> mElementAt;
+    // Commands and drop-downs being handled: the pages are not rebuilt under
+    // them.
+    int mBusy = 0;
+    int mDisplayMode = -1;
+    std::map<std::pair<std::string, int>, wxBitmap> mImages;
+    // Set while the pages are being made, so their events are not taken for
+    // the user's.
+    bool mBuilding = false;
+    // Set while the window writes the user's choices to the model.
+    bool mWriting = false;
+};
 
 }  // namespace vq::ui

@@ -149,6 +149,35 @@ void GetMousePosition(int& x, int& y)
     wxGetMousePosition(&x, &y);
 }
 
+int VirtualKeyOf(int code)
+{
+    struct Row {
+        int toolkit;
+        int key;
+    };
+    static constexpr Row kKeys[] = {
+        {WXK_BACK, 8},           {WXK_TAB, 9},            {WXK_RETURN, 13},         {WXK_NUMPAD_ENTER, 13},
+        {WXK_SHIFT, 16},         {WXK_CONTROL, 17},       {WXK_ALT, 18},            {WXK_PAUSE, 19},
+        {WXK_ESCAPE, 27},        {WXK_SPACE, 32},         {WXK_PAGEUP, 33},         {WXK_NUMPAD_PAGEUP, 33},
+        {WXK_PAGEDOWN, 34},      {WXK_NUMPAD_PAGEDOWN, 34}, {WXK_END, 35},          {WXK_NUMPAD_END, 35},
+        {WXK_HOME, 36},          {WXK_NUMPAD_HOME, 36},   {WXK_LEFT, 37},           {WXK_NUMPAD_LEFT, 37},
+        {WXK_UP, 38},            {WXK_NUMPAD_UP, 38},     {WXK_RIGHT, 39},          {WXK_NUMPAD_RIGHT, 39},
+        {WXK_DOWN, 40},          {WXK_NUMPAD_DOWN, 40},   {WXK_INSERT, 45},         {WXK_NUMPAD_INSERT, 45},
+        {WXK_DELETE, 46},        {WXK_NUMPAD_DELETE, 46}, {WXK_HELP, 47},           {WXK_WINDOWS_MENU, 93},
+        {WXK_BROWSER_BACK, 166}, {WXK_BROWSER_FORWARD, 167},
+    };
+    for (const Row& row : kKeys)
+        if (row.toolkit == code)
+            return row.key;
+    if (code >= 'a' && code <= 'z')
+        return code - 'a' + 'A';
+    if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9'))
+        return code;
+    if (code >= WXK_F1 && code <= WXK_F24)
+        return 0x70 + (code - WXK_F1);
+    return 0;
+}
+
 void Beep() { wxBell(); }
 
 bool SetClipboardText(const std::string& text)

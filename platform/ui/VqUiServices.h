@@ -42,6 +42,11 @@ bool IsMiddleButtonDown();
 // The mouse position in screen pixels.
 void GetMousePosition(int& x, int& y);
 
+// The Windows virtual-key number of a toolkit key code, which the program's
+// key handling is written in (letters and digits are their upper-case
+// character); 0 for keys without one.
+int VirtualKeyOf(int toolkitKeyCode);
+
 void Beep();
 
 // UTF-8 text on the clipboard; false when the clipboard cannot be opened (or

@@ -43,8 +43,16 @@ std::string RibbonButtonBar::TooltipOf(int wxId) const
 void RibbonButtonBar::OnMotion(wxMouseEvent& event)
 {
     wxRibbonButtonBar::OnMouseMove(event);
-    wxRibbonButtonBarButtonBase* hovered = GetHoveredItem();
-    const std::string tip = hovered ? TooltipOf(GetItemId(hovered)) : std::string();
+    // The button under the pointer, a disabled one too: its tooltip says
+    // what it would do.
+    std::string tip;
+    for (size_t i = 0; i < GetButtonCount(); ++i) {
+        const int id = GetItemId(GetItem(i));
+        if (GetItemRect(id).Contains(event.GetPosition())) {
+            tip = TooltipOf(id);
+            break;
+        }
+    }
     if (tip.empty())
         UnsetToolTip();
     else if (GetToolTipText().utf8_string() != tip)

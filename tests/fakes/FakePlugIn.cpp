@@ -122,6 +122,27 @@ void OnStarted(void*)
 }
 #endif
 
+#ifdef FAKE_TOOL
+// A tool that tracks a rubber band from every press and logs what the user
+// dragged; made the active tool at start-up.
+ASAtom BandType(AVTool) { return vq::hft::VqASAtomFromString("FakeBand"); }
+ASBool BandClick(AVTool, AVPageView view, ASInt32 x, ASInt32 y, ASInt16, ASInt16)
+{
+    AVDevRect band{};
+    vq::hft::VqAVPageViewTrackRubberBand(view, x, y, &band);
+    Log("band " + std::to_string(band.left) + "," + std::to_string(band.top) + "," + std::to_string(band.right) +
+        "," + std::to_string(band.bottom));
+    return 1;
+}
+AVToolRec gBand = [] {
+    AVToolRec tool{};
+    tool.size = sizeof tool;
+    tool.GetType = &BandType;
+    tool.DoClick = reinterpret_cast<AVRecordProc>(&BandClick);
+    return tool;
+}();
+#endif
+
 [[maybe_unused]] ASInt32 FirstPass()
 {
     Log("first");
@@ -148,6 +169,11 @@ void OnStarted(void*)
     vq::hft::VqAVAppRegisterNotification(1001, gOwner, reinterpret_cast<VqAVNotificationProc>(&OnHostNotification<1001>), nullptr);
     vq::hft::VqAVAppRegisterNotification(1038, gOwner, reinterpret_cast<VqAVNotificationProc>(&OnHostNotification<1038>), nullptr);
     vq::hft::VqAVAppRegisterNotification(1002, gOwner, reinterpret_cast<VqAVNotificationProc>(&OnHostNotification<1002>), nullptr);
+#endif
+#ifdef FAKE_TOOL
+    vq::hft::VqAVAppRegisterTool(&gBand);
+    vq::hft::VqAVAppSetActiveTool(&gBand, 1);
+    Log("tool active");
 #endif
 #ifdef FAKE_MENUS
     BuildMenu();

@@ -2,6 +2,7 @@
 // bar's window panes, the colour scheme and the saved layout.
 
 #include "platform/ui/VqUiMainFrame.h"
+#include "platform/ui/VqUiRibbon.h"
 
 #include <wx/artprov.h>
 #include <wx/panel.h>

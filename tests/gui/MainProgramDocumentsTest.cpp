@@ -19,6 +19,7 @@
 #include "platform/ui/VqUiCommonDialogs.h"
 #include "platform/ui/VqUiIds.h"
 #include "platform/ui/VqUiMainFrame.h"
+#include "platform/ui/VqUiRibbonMenu.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -109,7 +110,7 @@ TEST_F(MainProgramDocuments, OpensTwoFilesTheSecuredOneAfterItsPassword)
     EXPECT_EQ(app.ActiveDocument()->GetPathName(), secured.string());
     EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-documents")));
 
-    // Save As from the ribbon: the tab takes the new name.
+    // Save As from the application menu: the tab takes the new name.
     ui.ActivateDocumentFrame(*app.DocTemplate().Find(app.Documents()[0]));
     const fs::path copy = dir.path() / "copy.pdf";
     vq::ui::SetFileDialogHook([&](const vq::ui::FileDialogOptions& o, std::vector<std::string>& paths) {
@@ -118,9 +119,17 @@ TEST_F(MainProgramDocuments, OpensTwoFilesTheSecuredOneAfterItsPassword)
         paths = {copy.string()};
         return true;
     });
-    wxRibbonButtonBarEvent saveAs(wxEVT_RIBBONBUTTONBAR_CLICKED, vq::ui::WxId(CVqAVFrameUi::kCmdFileSaveAs),
-                                  ui.FileButtons());
-    ui.FileButtons()->ProcessWindowEvent(saveAs);
+    frame->Ribbon()->ShowApplicationMenu(false);
+    vq::ui::RibbonAppMenu* menu = frame->Ribbon()->ApplicationMenu();
+    ASSERT_NE(menu, nullptr);
+    const auto rows = menu->Rows();
+    const auto saveAs = std::find_if(rows.begin(), rows.end(), [](const auto& row) {
+        return row.command == CVqAVFrameUi::kCmdFileSaveAs;
+    });
+    ASSERT_NE(saveAs, rows.end());
+    EXPECT_TRUE(saveAs->enabled);
+    menu->Choose(*saveAs);
+    EXPECT_EQ(frame->Ribbon()->ApplicationMenu(), nullptr) << "the menu closes before its command runs";
     guitest::Settle(100);
     EXPECT_TRUE(fs::exists(copy));
     EXPECT_EQ(TabTitles(frame), (std::vector<std::string>{"copy.pdf", "secured.pdf"}));

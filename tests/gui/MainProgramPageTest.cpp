@@ -123,7 +123,7 @@ TEST_F(PageViewWindow, TheWheelAndTheScrollBarMoveTheView)
     wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
     s.Window()->Canvas()->ProcessWindowEvent(wheel);
     s.Repaint();
-    EXPECT_EQ(v.GetScrollPosition().y, before + 16) << "one notch, one line";
+    EXPECT_EQ(v.GetScrollPosition().y, before + 48) << "one notch, three lines";
     wxScrollBar* bar = s.Window()->Bar(true);
     EXPECT_EQ(bar->GetThumbPosition(), v.GetScrollPosition().y) << "the bar follows";
 

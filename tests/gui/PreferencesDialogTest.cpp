@@ -27,6 +27,7 @@
 #include "host/dialogs/ui/CVqPrefDlg.h"
 #include "host/dialogs/ui/CVqPrefPanels.h"
 #include "platform/sys/VqSysDesktop.h"
+#include "platform/ui/VqUiRibbon.h"
 #include "platform/ui/VqUiTooltips.h"
 #include "tests/gui/ProgramSupport.h"
 
@@ -231,11 +232,11 @@ TEST_F(PreferencesDialog, HtmlBoxIsStoredWhenClickedAndCancelLeavesIt)
 
 TEST_F(PreferencesDialog, GeneralPanelRecoloursTheFrameAndPlainTooltipsShowTheNameAlone)
 {
-    auto* program = dynamic_cast<vq::ui::RibbonButtonBar*>(run->ui.ProgramButtons());
-    ASSERT_NE(program, nullptr);
-    const int preferences = vq::ui::WxId(CVqAVAppFrame::kCmdPreferences);
-    EXPECT_EQ(program->TooltipOf(preferences),
-              "Preferences\nChange how Velto PDF Professional looks, works, updates and converts.");
+    // The ribbon's Find button, with its name and what it does.
+    auto* search = dynamic_cast<vq::ui::RibbonButtonBar*>(vq::ui::FindRibbonButtonBar(run->ui.Frame(), 33091));
+    ASSERT_NE(search, nullptr);
+    const int find = vq::ui::WxId(33091);
+    EXPECT_EQ(search->TooltipOf(find), "Find\nClick to open the Find Text box and search for text in your document.");
 
     CVqPrefDlg* dialog = Open(kPrefPanelGeneral);
     wxWindow* general = dialog->Panel(kPrefPanelGeneral);
@@ -247,17 +248,21 @@ TEST_F(PreferencesDialog, GeneralPanelRecoloursTheFrameAndPlainTooltipsShowTheNa
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_EQ(run->ui.Frame()->GetColorScheme(), vq::ui::ColorScheme::Black);
     EXPECT_FALSE(vq::ui::ExtendedTooltips());
-    EXPECT_EQ(program->TooltipOf(preferences), "Preferences");
+    // The frame's new colours rebuilt the ribbon: its bar is found again.
+    guitest::Settle();
+    search = dynamic_cast<vq::ui::RibbonButtonBar*>(vq::ui::FindRibbonButtonBar(run->ui.Frame(), 33091));
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->TooltipOf(find), "Find");
 
     // Hovering over the button shows that text.
-    program->Realize();
+    search->Realize();
     guitest::Settle();
-    const wxRect button = program->GetItemRect(preferences);
+    const wxRect button = search->GetItemRect(find);
     wxMouseEvent move(wxEVT_MOTION);
     move.SetPosition(button.GetPosition() + wxPoint(button.width / 2, button.height / 2));
-    move.SetEventObject(program);
-    program->ProcessWindowEvent(move);
-    EXPECT_EQ(program->GetToolTipText().utf8_string(), "Preferences");
+    move.SetEventObject(search);
+    search->ProcessWindowEvent(move);
+    EXPECT_EQ(search->GetToolTipText().utf8_string(), "Find");
     vq::ui::SetExtendedTooltips(true);
 }
 

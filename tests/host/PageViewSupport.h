@@ -113,6 +113,27 @@ public:
         return true;
     }
     void HideTextBox() override { textBox.title = "hidden"; }
+    AVDevPoint PointerPosition() override { return pointer; }
+    AVDevPoint ClientToScreen(AVDevPoint p) override { return {p.x + kScreenX, p.y + kScreenY}; }
+    void TakeFocus() override { ++focused; }
+    void PaintPending() override { ++paintsPending; }
+    // The loop follows path (the pointer moves there step by step, and is
+    // left at the last point), then ends as trackEnd says. After each step
+    // the overlays shown are kept in steps.
+    AVTrackEnd TrackMouse(const std::function<void(AVDevPoint)>& track, unsigned repeatMs) override
+    {
+        ++loops;
+        lastRepeatMs = repeatMs;
+        trackingSeen = view && view->IsTracking();
+        steps.clear();
+        for (const AVDevPoint& p : path) {
+            pointer = p;
+            track(p);
+            steps.push_back(overlays.Shapes());
+        }
+        overlaysAtEnd = overlays.Shapes().size();
+        return trackEnd;
+    }
     void RunLaterWork()
     {
         auto work = std::move(later);
@@ -149,6 +170,18 @@ public:
     int acquired = 0, released = 0;
     vq::ui::OverlayList overlays;
     TextBox textBox;
+    // Input.
+    static constexpr ASInt32 kScreenX = 1000, kScreenY = 2000;
+    AVDevPoint pointer;
+    int focused = 0;
+    int paintsPending = 0;
+    std::vector<AVDevPoint> path;
+    AVTrackEnd trackEnd = AVTrackEnd::Released;
+    int loops = 0;
+    unsigned lastRepeatMs = 0;
+    bool trackingSeen = false;  // the view said it was tracking when the loop began
+    std::size_t overlaysAtEnd = 0;  // overlays shown when the loop ended
+    std::vector<std::vector<vq::ui::OverlayShape>> steps;
 };
 
 // A renderer whose calls are logged; each page paints a flat colour that

@@ -44,6 +44,25 @@ TEST_F(SysDesktop, LoginNameIsTheAccountsWhateverTheEnvironmentSays)
     EXPECT_EQ(vq::sys::LoginName() + "\n", name);
 }
 
+TEST_F(SysDesktop, UserNameIsTheAccountsFullNameElseItsLogin)
+{
+    setenv("USER", "someone-else", 1);
+    std::string entry;
+    ASSERT_EQ(vq::sys::RunProgram(vq::sys::FindProgram("getent"), {"passwd", vq::sys::LoginName()}, &entry, 5000), 0);
+    // name:password:uid:gid:GECOS:home:shell; the full name ends at a comma.
+    std::size_t at = 0;
+    for (int field = 0; field < 4; ++field)
+        at = entry.find(':', at) + 1;
+    const std::string gecos = entry.substr(at, entry.find(':', at) - at);
+    const std::string full = gecos.substr(0, gecos.find(','));
+    const std::string name = vq::sys::CurrentUserName();
+    EXPECT_FALSE(name.empty());
+    if (full.empty())
+        EXPECT_EQ(name, vq::sys::LoginName());
+    else if (full.find('&') == std::string::npos && full.front() != ' ' && full.back() != ' ')
+        EXPECT_EQ(name, full);
+}
+
 TEST_F(SysDesktop, RunsAHelperToItsEndOrItsTimeLimit)
 {
     const std::string sh = vq::sys::FindProgram("sh");

@@ -1,7 +1,8 @@
 // Shows one of the sample windows on the display and saves what a user
 // would see as a PNG: a template dialog, a tabbed dialog with the dialog
-// header and the file strip, or the main frame with a ribbon filled from
-// tables, two tab groups and the status bar's panes. "screen" shows nothing
+// header and the file strip, or the main frame with the program's standard
+// ribbon (a ribbon filled from tables when the core cannot be loaded), two
+// tab groups and the status bar's panes. "screen" shows nothing
 // of its own: it waits until what another program shows on the display has
 // settled and saves the whole screen.
 // Usage: vq_ui_preview dialog|tabs|frame|screen out.png
@@ -28,6 +29,10 @@
 #include <wx/utils.h>
 
 #include "Libraries/ZURid/Utilities/ui/CBPDialogHeader.h"
+#include "host/app/CVqAVApp.h"
+#include "host/app/CVqAVCoreBinding.h"
+#include "host/viewer/CVqAVRibbonBar.h"
+#include "platform/sys/VqSysPath.h"
 #include "Libraries/ZURid/Utilities/ui/CBPSpecFileNoEditDlg.h"
 #include "Libraries/ZURid/Utilities/ui/CBPTabCtrl.h"
 #include "Libraries/ZURid/Utilities/ui/CBPTabPanel.h"
@@ -113,10 +118,9 @@ constexpr RibbonElement kCommentElements[] = {
     {21005, RibbonKind::Gallery, nullptr, nullptr, nullptr, 0},
 };
 
-wxWindow* MakeFrame()
+// A ribbon filled from tables.
+void MakeTableRibbon(MainFrame* frame)
 {
-    auto* frame = new MainFrame("Velto PDF Professional", wxSize(1000, 700));
-    frame->SetPosition(wxPoint(0, 0));
     auto* home = new wxRibbonPage(frame->Ribbon(), wxID_ANY, "Home");
     AddRibbonElements(new wxRibbonPanel(home, wxID_ANY, "View"), kViewElements, std::size(kViewElements));
     AddRibbonElements(new wxRibbonPanel(home, wxID_ANY, "Find"), kFindElements, std::size(kFindElements));
@@ -126,6 +130,61 @@ wxWindow* MakeFrame()
             gallery->Append(IconBitmap(icon, 32), wxID_ANY);
     }
     new wxRibbonPage(frame->Ribbon(), wxID_ANY, "Comment");
+}
+
+// The program's windows are the preview's own: nothing is asked of them.
+class PreviewUi : public CVqAVAppUi {
+public:
+    void AlertNote(const std::string&) override {}
+    void MessageBox(const std::string&, const std::string&, bool) override {}
+    bool CreateMainFrame() override { return true; }
+    void* MainWindow() override { return nullptr; }
+    void ShowMainFrame() override {}
+    void BringToFront() override {}
+    void SetTimer(unsigned, unsigned, std::function<void(unsigned)>) override {}
+    void KillTimer(unsigned) override {}
+    bool MouseIsDown() override { return false; }
+    bool ChooseFilesToOpen(std::vector<std::string>&) override { return false; }
+    bool CreateDocumentFrame(CVqAVDoc&) override { return false; }
+    void ActivateDocumentFrame(CVqAVDoc&) override {}
+    void DestroyDocumentFrame(CVqAVDoc&) override {}
+    bool RunPasswordDialog(ASInt16, std::string&) override { return false; }
+    bool ChooseSavePath(const std::string&, std::string&) override { return false; }
+    AVSaveAnswer AskSaveChanges(const std::string&) override { return AVSaveAnswer::Cancel; }
+};
+
+// The program's standard ribbon, built over the core beside the preview
+// (its atoms name the ribbon's pieces); null when the core cannot be loaded.
+KitBar* StandardRibbon()
+{
+    static CVqAVCoreBinding binding;
+    static PreviewUi ui;
+    static CVqAVApp app(ui);
+    std::string error;
+    if (!binding.LoadCore(vq::sys::ProgramFolder(), &error))
+        return nullptr;
+    binding.CallInitializeApp();
+    if (!binding.BindCoreTables(&error))
+        return nullptr;
+    binding.FillAVHFT();
+    RibbonInitCategoryAtoms();
+    CVqAVRibbonBar& ribbon = app.AppFrame().Ribbon();
+    if (!ribbon.BuildStandardPanels())
+        return nullptr;
+    ribbon.SetRecentFiles({"/home/user/Documents/report.pdf", "/home/user/Documents/invoice.pdf"});
+    return &ribbon;
+}
+
+wxWindow* MakeFrame()
+{
+    auto* frame = new MainFrame("Velto PDF Professional", wxSize(1000, 700));
+    frame->SetPosition(wxPoint(0, 0));
+    if (KitBar* standard = StandardRibbon()) {
+        frame->Ribbon()->SetModel(standard);
+        frame->Ribbon()->SyncNow();
+    } else {
+        MakeTableRibbon(frame);
+    }
     frame->RealizeRibbon();
     wxWindow* docs[3];
     for (int i = 0; i < 3; ++i) {

@@ -10,10 +10,6 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/region.h>
-#include <wx/ribbon/bar.h>
-#include <wx/ribbon/buttonbar.h>
-#include <wx/ribbon/page.h>
-#include <wx/ribbon/panel.h>
 #include <wx/statbmp.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -39,6 +35,7 @@
 #include "platform/ui/VqUiIds.h"
 #include "platform/ui/VqUiMainFrame.h"
 #include "platform/ui/VqUiMessageBox.h"
+#include "platform/ui/VqUiRibbon.h"
 #include "platform/ui/VqUiServices.h"
 #include "platform/ui/VqUiStatusPanes.h"
 #include "platform/ui/VqUiTooltips.h"
@@ -188,7 +185,6 @@ void CVqAVFrameUi::RouteCommands()
         UpdateCommands();
     };
     mFrame->Bind(wxEVT_MENU, run);
-    mFrame->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, [run](wxRibbonButtonBarEvent& e) { run(e); });
     mFrame->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
         CVqAVCommandTable* table = Commands();
         const int id = vq::ui::ProgramId(e.GetId());
@@ -210,52 +206,6 @@ void CVqAVFrameUi::BuildTabMenu(wxMenu& menu, unsigned allowed) const
         menu.AppendSeparator();
         vq::ui::AppendTabGroupItems(menu, allowed);
     }
-}
-
-void CVqAVFrameUi::BuildRibbon()
-{
-    // The viewer fills the ribbon's categories; until then Home holds the
-    // File commands and the frame's own, so the frame has its shape.
-    auto* home = new wxRibbonPage(mFrame->Ribbon(), wxID_ANY, "Home");
-    const wxSize size(32, 32);
-    auto add = [](vq::ui::RibbonButtonBar* bar, int command, const char* name, const wxBitmap& image,
-                  const char* description, bool dropDown = false) {
-        const int id = command ? vq::ui::WxId(command) : wxID_ANY;
-        wxRibbonButtonBarButtonBase* button = dropDown ? bar->AddDropdownButton(id, name, image)
-                                                       : bar->AddButton(id, name, image, wxEmptyString);
-        bar->SetButtonTooltip(bar->GetItemId(button), name, description);
-    };
-
-    auto* file = new vq::ui::RibbonButtonBar(new wxRibbonPanel(home, wxID_ANY, "File"));
-    add(file, kCmdFileOpen, "Open", wxArtProvider::GetBitmap(wxART_FILE_OPEN, wxART_TOOLBAR, size),
-        "Open one or more PDF files.");
-    add(file, kCmdFileSave, "Save", wxArtProvider::GetBitmap(wxART_FILE_SAVE, wxART_TOOLBAR, size),
-        "Save the changes of the document.");
-    add(file, kCmdFileSaveAs, "Save As", wxArtProvider::GetBitmap(wxART_FILE_SAVE_AS, wxART_TOOLBAR, size),
-        "Save the document as another file.");
-    mFileButtons = file;
-
-    auto* window = new vq::ui::RibbonButtonBar(new wxRibbonPanel(home, wxID_ANY, "Window"));
-    add(window, 0, "Style", vq::ui::IconBitmap("color-scheme", 32), "Choose the colour scheme of the window.", true);
-    add(window, CVqAVAppFrame::kCmdToggleStatusBar, "Status Bar", vq::ui::IconBitmap("status-bar", 32),
-        "Show or hide the status bar.");
-    window->Bind(wxEVT_RIBBONBUTTONBAR_DROPDOWN_CLICKED, [](wxRibbonButtonBarEvent& e) {
-        static const char* const kLooks[] = {"Office 2007 (luna)", "Office 2007 (black)", "Office 2007 (aqua)",
-                                             "Office 2007 (silver)"};
-        wxMenu menu;
-        for (int i = 0; i < 4; ++i)
-            menu.AppendRadioItem(vq::ui::WxId(CVqAVAppFrame::kCmdLookLuna + i), kLooks[i]);
-        e.PopupMenu(&menu);
-    });
-    mWindowButtons = window;
-
-    auto* program = new vq::ui::RibbonButtonBar(new wxRibbonPanel(home, wxID_ANY, "Program"));
-    add(program, CVqAVAppFrame::kCmdPreferences, "Preferences", vq::ui::IconBitmap("preferences", 32),
-        "Change how Velto PDF Professional looks, works, updates and converts.");
-    add(program, CVqAVAppFrame::kCmdAppAbout, "About", vq::ui::IconBitmap("about", 32),
-        "The version, the licence and the notices of Velto PDF Professional.");
-    mProgramButtons = program;
-    mFrame->RealizeRibbon();
 }
 
 void CVqAVFrameUi::BuildInfoBar()
@@ -318,6 +268,13 @@ void CVqAVFrameUi::OnFrameClose(bool canVeto, bool& veto)
 }
 
 void* CVqAVFrameUi::MainWindow() { return mFrame; }
+
+void CVqAVFrameUi::CloseMainFrame()
+{
+    // After the command that asked has returned.
+    if (mFrame)
+        mFrame->CallAfter([this] { mFrame->Close(); });
+}
 
 void CVqAVFrameUi::ShowMainFrame()
 {
@@ -443,19 +400,8 @@ void CVqAVFrameUi::SyncActiveFrame()
 
 void CVqAVFrameUi::UpdateCommands()
 {
-    CVqAVCommandTable* table = Commands();
-    if (!mFrame || !table)
-        return;
-    for (wxRibbonButtonBar* bar : {mFileButtons, mWindowButtons, mProgramButtons}) {
-        if (!bar)
-            continue;
-        for (size_t i = 0; i < bar->GetButtonCount(); ++i) {
-            const int wxId = bar->GetItemId(bar->GetItem(i));
-            const int id = vq::ui::ProgramId(wxId);
-            if (table->RouteOf(id) != AVCommandRoute::None)
-                bar->EnableButton(wxId, table->Update(id).enabled);
-        }
-    }
+    if (mFrame)
+        mFrame->Ribbon()->UpdateWindowUI(wxUPDATE_UI_RECURSE);
 }
 
 std::unique_ptr<UpdateProgressWindow> CVqAVFrameUi::OpenUpdateProgress()

@@ -17,7 +17,6 @@
 class wxCursor;
 class wxMenu;
 class wxPanel;
-class wxRibbonButtonBar;
 class wxRegion;
 class wxStaticText;
 class wxWindow;
@@ -42,11 +41,6 @@ public:
     // The application the windows report to; set once it exists.
     void Attach(CVqAVApp& app) { mApp = &app; }
     vq::ui::MainFrame* Frame() const { return mFrame; }
-    // The ribbon's Open, Save and Save As buttons, its Style and Status Bar
-    // buttons, and its Preferences and About buttons.
-    wxRibbonButtonBar* FileButtons() const { return mFileButtons; }
-    wxRibbonButtonBar* WindowButtons() const { return mWindowButtons; }
-    wxRibbonButtonBar* ProgramButtons() const { return mProgramButtons; }
     // The information bar (a docked pane) and its Options button.
     wxPanel* InfoBar() const { return mInfoBar; }
     wxWindow* InfoOptionsButton() const { return mInfoOptions; }
@@ -58,7 +52,8 @@ public:
     // The document a tab shows, null for another window.
     CVqAVDoc* DocumentOf(wxWindow* tab) const;
     wxWindow* TabOf(const CVqAVDoc& doc) const;
-    // Enables the ribbon's buttons as the command table says.
+    // Has the ribbon's elements ask the command table for their states now
+    // (they ask at idle time otherwise).
     void UpdateCommands();
 
     void AlertNote(const std::string& text) override;
@@ -66,6 +61,7 @@ public:
     bool CreateMainFrame() override;
     void* MainWindow() override;
     void ShowMainFrame() override;
+    void CloseMainFrame() override;
     void BringToFront() override;
     void SetTimer(unsigned id, unsigned intervalMs, std::function<void(unsigned)> proc) override;
     void KillTimer(unsigned id) override;
@@ -140,9 +136,6 @@ private:
     std::map<wxWindow*, CVqAVDoc*> mTabs;
     CVqAVDoc* mActive = nullptr;
     vq::ui::ProgressPane* mProgress = nullptr;
-    wxRibbonButtonBar* mFileButtons = nullptr;
-    wxRibbonButtonBar* mWindowButtons = nullptr;
-    wxRibbonButtonBar* mProgramButtons = nullptr;
     wxPanel* mInfoBar = nullptr;
     wxStaticText* mInfoText = nullptr;
     wxWindow* mInfoOptions = nullptr;

@@ -1,7 +1,8 @@
-// The frame's side of the viewer's alerts, menus and keys: the alert
-// dialog, the kit's and the tracked popup menus, the frame's key table and
-// the key hook of the registered modeless dialogs. (The rest of
-// CVqAVFrameUi is in CVqAVFrameUi.cpp.)
+// The frame's side of the viewer's alerts, menus, ribbon and keys: the alert
+// dialog, the kit's and the tracked popup menus, the ribbon that shows the
+// application frame's ribbon bar, the frame's key table and the key hook of
+// the registered modeless dialogs. (The rest of CVqAVFrameUi is in
+// CVqAVFrameUi.cpp.)
 
 #include <memory>
 
@@ -15,6 +16,7 @@
 #include "platform/ui/VqUiDialogKeys.h"
 #include "platform/ui/VqUiIds.h"
 #include "platform/ui/VqUiMainFrame.h"
+#include "platform/ui/VqUiRibbon.h"
 
 namespace {
 
@@ -34,6 +36,22 @@ CMenuXP::Lookup MenuLookup(CVqAVApp& app)
 }
 
 }  // namespace
+
+void CVqAVFrameUi::BuildRibbon()
+{
+    if (!mApp)
+        return;
+    vq::ui::RibbonBar* ribbon = mFrame->Ribbon();
+    // A button's viewer menu drops down as the kit's popup of that menu,
+    // while the menu is still there.
+    ribbon->SetMenuFactory([this](void* handle) -> std::unique_ptr<wxMenu> {
+        auto menu = static_cast<AVMenu>(handle);
+        if (!mApp || !mApp->Menus().IsMenu(menu))
+            return nullptr;
+        return CMenuXP::BuildKitPopup(*menu, MenuLookup(*mApp));
+    });
+    ribbon->SetModel(&mApp->AppFrame().Ribbon());
+}
 
 ASInt32 CVqAVFrameUi::RunAlert(const AVAlertRequest& alert)
 {

@@ -1,13 +1,16 @@
 #include "host/viewer/ui/CVqAVPageViewUi.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include <wx/scrolbar.h>
+#include <wx/weakref.h>
 
 #include "host/app/VqAVRaise.h"
 #include "host/viewer/CVqAVPageView.h"
 #include "host/viewer/ui/CVqAVPageViewTooltip.h"
 #include "platform/ui/VqUiPageView.h"
+#include "platform/ui/VqUiServices.h"
 
 namespace {
 
@@ -51,6 +54,13 @@ CVqAVPageViewUi::CVqAVPageViewUi(wxWindow* parent, CVqAVPageView& view)
     mCorner->Hide();
     mCanvas->SetPainter([this](cairo_t* cr) { return mView && mView->OnDraw(cr); });
     mCanvas->Bind(wxEVT_MOUSEWHEEL, &CVqAVPageViewUi::OnWheel, this);
+    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN, wxEVT_MIDDLE_DOWN, wxEVT_MOTION,
+                             wxEVT_LEAVE_WINDOW})
+        mCanvas->Bind(wxEventTypeTag<wxMouseEvent>(type), &CVqAVPageViewUi::OnMouse, this);
+    for (wxEventType type : {wxEVT_KEY_DOWN, wxEVT_KEY_UP, wxEVT_CHAR})
+        mCanvas->Bind(wxEventTypeTag<wxKeyEvent>(type), &CVqAVPageViewUi::OnKey, this);
+    // The tab passes the keyboard focus on to the page.
+    Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent&) { mCanvas->SetFocus(); });
     Bind(wxEVT_SIZE, &CVqAVPageViewUi::OnSize, this);
     for (wxEventType type : {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
                              wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM}) {
@@ -220,4 +230,117 @@ void CVqAVPageViewUi::HideTextBox()
 {
     if (mTextBox)
         mTextBox->Hide();
+}
+
+void CVqAVPageViewUi::OnMouse(wxMouseEvent& event)
+{
+    event.Skip();
+    if (!mView)
+        return;
+    const wxEventType type = event.GetEventType();
+    // A press inside a modal loop of the view (another window's message
+    // reaching it) starts nothing.
+    if (mView->IsTracking())
+        return;
+    const bool outer = !mInEvent;
+    const wxPoint saved = mEventPoint;
+    mInEvent = true;
+    mEventPoint = event.GetPosition();
+    // A tool may close the document, and this window with it.
+    wxWeakRef<wxWindow> alive(this);
+    VqAVGuardedCall([&] {
+        if (type == wxEVT_LEFT_DOWN)
+            mView->OnLButtonDown();
+        else if (type == wxEVT_LEFT_DCLICK)
+            mView->OnLButtonDblClk();
+        else if (type == wxEVT_RIGHT_DOWN)
+            mView->OnRButtonDown();
+        else if (type == wxEVT_MIDDLE_DOWN)
+            mView->OnMButtonDown();
+        else if (type == wxEVT_MOTION) {
+            // The cursor first, as the pointer's page becomes the active one.
+            mView->OnSetCursor();
+            mView->OnMouseMove(mEventPoint.x, mEventPoint.y);
+        } else if (type == wxEVT_LEAVE_WINDOW)
+            mView->OnMouseLeave();
+    });
+    if (!alive)
+        return;
+    mEventPoint = saved;
+    mInEvent = !outer;
+}
+
+void CVqAVPageViewUi::OnKey(wxKeyEvent& event)
+{
+    if (!mView) {
+        event.Skip();
+        return;
+    }
+    bool used = false;
+    const wxEventType type = event.GetEventType();
+    VqAVGuardedCall([&] {
+        if (type == wxEVT_KEY_DOWN) {
+            if (const int key = vq::ui::VirtualKeyOf(event.GetKeyCode()))
+                used = mView->OnKeyDown(key);
+        } else if (type == wxEVT_KEY_UP) {
+            mView->OnKeyUp();
+        } else if (type == wxEVT_CHAR) {
+            const wxChar c = event.GetUnicodeKey();
+            if (c == WXK_NONE)
+                return;
+            // A character beyond 16 bits comes as its two UTF-16 halves.
+            const auto code = static_cast<std::uint32_t>(c);
+            if (code > 0xFFFF) {
+                const std::uint32_t v = code - 0x10000;
+                used = mView->OnChar(static_cast<ASUns16>(0xD800 + (v >> 10)));
+                used = mView->OnChar(static_cast<ASUns16>(0xDC00 + (v & 0x3FF))) || used;
+            } else {
+                used = mView->OnChar(static_cast<ASUns16>(code));
+            }
+        }
+    });
+    // Keys the view does not use go on to the frame (its key table).
+    if (!used)
+        event.Skip();
+}
+
+AVDevPoint CVqAVPageViewUi::PointerPosition()
+{
+    if (mInEvent)
+        return {mEventPoint.x, mEventPoint.y};
+    const wxPoint p = mCanvas->ScreenToClient(mLoopInput.screenPosition ? mLoopInput.screenPosition() : wxGetMousePosition());
+    return {p.x, p.y};
+}
+
+AVDevPoint CVqAVPageViewUi::ClientToScreen(AVDevPoint client)
+{
+    const wxPoint p = mCanvas->ClientToScreen(wxPoint(client.x, client.y));
+    return {p.x, p.y};
+}
+
+void CVqAVPageViewUi::TakeFocus() { mCanvas->SetFocus(); }
+
+void CVqAVPageViewUi::PaintPending() { mCanvas->Update(); }
+
+AVTrackEnd CVqAVPageViewUi::TrackMouse(const std::function<void(AVDevPoint client)>& track, unsigned repeatMs)
+{
+    vq::ui::MouseLoopInput input = mLoopInput;
+    // The middle button drags as the left one does.
+    if (!input.leftDown)
+        input.leftDown = [] { return vq::ui::IsLeftButtonDown() || vq::ui::IsMiddleButtonDown(); };
+    // Inside the loop the pointer is the loop's, not the message's that
+    // started it.
+    const bool inEvent = mInEvent;
+    mInEvent = false;
+    wxWeakRef<wxWindow> alive(this);
+    const vq::ui::MouseLoopEnd end = vq::ui::RunMouseLoop(
+        mCanvas, [&](const wxPoint& p) { track({p.x, p.y}); }, input, repeatMs);
+    if (!alive)
+        return AVTrackEnd::Quit;
+    mInEvent = inEvent;
+    switch (end) {
+    case vq::ui::MouseLoopEnd::Released: return AVTrackEnd::Released;
+    case vq::ui::MouseLoopEnd::Escape: return AVTrackEnd::Escape;
+    default: return AVTrackEnd::Quit;
+    }
 }

@@ -2,8 +2,9 @@
 // The window of a page view: the document's tab, holding the drawing
 // surface (an OverlayView whose picture the view paints), the two scroll
 // bars and the corner box between them, the two one-shot timers and the
-// text box. It hands sizes, paints, timers, scroll bar moves and the wheel
-// to the view, and does what the view asks of its window.
+// text box. It hands sizes, paints, timers, scroll bar moves, the wheel,
+// the mouse buttons, pointer moves and keys to the view, runs the view's
+// modal mouse loops, and does what the view asks of its window.
 
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <wx/window.h>
 
 #include "host/viewer/CVqAVPageViewWindow.h"
+#include "platform/ui/VqUiMouseLoop.h"
 
 class CVqAVPageView;
 class CVqAVPageViewTooltip;
@@ -54,11 +56,24 @@ public:
     void ToggleOverlay(const vq::ui::OverlayShape& shape) override;
     bool OpenTextBox(ASInt32 x, ASInt32 y, const std::string& title, const std::string& body) override;
     void HideTextBox() override;
+    AVDevPoint PointerPosition() override;
+    AVDevPoint ClientToScreen(AVDevPoint client) override;
+    void TakeFocus() override;
+    void PaintPending() override;
+    AVTrackEnd TrackMouse(const std::function<void(AVDevPoint client)>& track, unsigned repeatMs) override;
+
+    // Where the modal mouse loops read the buttons, Escape and the pointer;
+    // empty members read the real ones (tests drive the loops through it).
+    void SetMouseLoopInput(vq::ui::MouseLoopInput input) { mLoopInput = std::move(input); }
 
 private:
     void OnSize(wxSizeEvent& event);
     void OnScroll(wxScrollEvent& event, bool vertical);
     void OnWheel(wxMouseEvent& event);
+    // A mouse message: its point is where the pointer is while the view
+    // handles it.
+    void OnMouse(wxMouseEvent& event);
+    void OnKey(wxKeyEvent& event);
     // The surface fills what the bars leave.
     void PlaceCanvas();
 
@@ -70,4 +85,7 @@ private:
     CVqAVPageViewTooltip* mTextBox = nullptr;
     wxTimer mTimers[2];
     int mWheel = 0;  // wheel rotation not yet a whole notch
+    bool mInEvent = false;
+    wxPoint mEventPoint;
+    vq::ui::MouseLoopInput mLoopInput;
 };

@@ -12,17 +12,7 @@ namespace ZURID_NS {
 
 namespace hft = vq::hft;
 
-ASFixed BPDoubleToFixed(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    const double scaled = value * 65536.0 + (value >= 0 ? 0.5 : -0.5);
-    if (scaled >= 2147483647.0)
-        return ASFixedMax;
-    if (scaled <= -2147483648.0)
-        return ASFixedMin;
-    return static_cast<ASFixed>(scaled);
-}
+ASFixed BPDoubleToFixed(double value) { return VqFixedFromDouble(value); }
 
 bool BPCosCopyState::FirstVisit(CosObj indirect)
 {

@@ -1,0 +1,612 @@
+#include "platform/ui/VqUiRibbonMenu.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include <wx/app.h>
+#include <wx/dcbuffer.h>
+#include <wx/settings.h>
+
+#include "platform/ui/VqUiIds.h"
+#include "platform/ui/VqUiTooltips.h"
+#include "platform/ui/model/VqUiRecentFiles.h"
+
+namespace vq::ui {
+namespace {
+
+// The application menu's measures, in pixels.
+constexpr int kLeftWidth = 236;
+constexpr int kRightWidth = 320;
+constexpr int kRowHeight = 42;
+constexpr int kSeparatorHeight = 9;
+constexpr int kCaptionHeight = 26;
+constexpr int kRecentHeight = 24;
+constexpr int kBottomHeight = 34;
+constexpr int kPad = 6;
+
+const wxColour kMenuBack(0xFF, 0xFF, 0xFF);
+const wxColour kRightBack(0xF3, 0xF5, 0xF8);
+const wxColour kBottomBack(0xE4, 0xE9, 0xF0);
+const wxColour kBorder(0x8D, 0x9D, 0xB5);
+const wxColour kHot(0xFC, 0xE4, 0x9C);
+const wxColour kHotBorder(0xE3, 0xB0, 0x4B);
+const wxColour kGreyText(0x8A, 0x8A, 0x8A);
+const wxColour kCaptionText(0x15, 0x42, 0x8B);
+const wxColour kKeyTipBack(0xFF, 0xFB, 0xD0);
+
+wxString Utf8(const std::string& text) { return wxString::FromUTF8(text); }
+
+// The part of a menu key tip shown on a row: its first letter, upper case.
+std::string TipOf(const std::string& keyTip)
+{
+    std::string tip = keyTip.substr(0, 1);
+    std::transform(tip.begin(), tip.end(), tip.begin(), [](unsigned char c) { return std::toupper(c); });
+    return tip;
+}
+
+void DrawKeyTip(wxDC& dc, const std::string& tip, const wxPoint& at)
+{
+    if (tip.empty())
+        return;
+    const wxSize text = dc.GetTextExtent(Utf8(tip));
+    const wxRect box(at, wxSize(text.x + 8, text.y + 2));
+    dc.SetPen(wxPen(kGreyText));
+    dc.SetBrush(wxBrush(kKeyTipBack));
+    dc.DrawRectangle(box);
+    dc.SetTextForeground(*wxBLACK);
+    dc.DrawText(Utf8(tip), box.x + 4, box.y + 1);
+}
+
+}  // namespace
+
+bool CommandEnabled(wxWindow* window, int command)
+{
+    if (!window)
+        return true;
+    wxUpdateUIEvent ask(WxId(command));
+    ask.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(ask);
+    return !ask.GetSetEnabled() || ask.GetEnabled();
+}
+
+RibbonToolStrip::RibbonToolStrip(RibbonBar* bar) : wxWindow(bar, wxID_ANY), mBar(bar)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &RibbonToolStrip::OnPaint, this);
+    Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
+        const int hot = ToolAt(e.GetPosition());
+        if (hot != mHot) {
+            mHot = hot;
+            UnsetToolTip();
+            if (hot >= 0) {
+                const Tool& tool = mTools[static_cast<std::size_t>(hot)];
+                SetToolTip(wxString::FromUTF8(TooltipText(tool.name, tool.description)));
+            }
+            Refresh();
+        }
+    });
+    Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent&) {
+        mHot = -1;
+        Refresh();
+    });
+    Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
+        const int tool = ToolAt(e.GetPosition());
+        if (tool >= 0)
+            Click(static_cast<std::size_t>(tool));
+    });
+    // The states follow the frame's commands, asked at idle time.
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+        if (IsShownOnScreen() && UpdateStates())
+            Refresh();
+        e.Skip();
+    });
+}
+
+void RibbonToolStrip::SetTools(std::vector<Tool> tools)
+{
+    mTools = std::move(tools);
+    mHot = -1;
+    const wxSize size(static_cast<int>(mTools.size()) * kCell, kCell);
+    SetMinSize(size);
+    SetSize(size);
+    UpdateStates();
+    Refresh();
+}
+
+int RibbonToolStrip::ToolAt(const wxPoint& point) const
+{
+    if (point.y < 0 || point.y >= kCell || point.x < 0)
+        return -1;
+    const int index = point.x / kCell;
+    return index < static_cast<int>(mTools.size()) ? index : -1;
+}
+
+void RibbonToolStrip::Click(std::size_t index)
+{
+    if (index >= mTools.size() || !CommandEnabled(mBar, mTools[index].command))
+        return;
+    SendCommand(mBar, mTools[index].command);
+}
+
+bool RibbonToolStrip::UpdateStates()
+{
+    bool changed = false;
+    for (Tool& tool : mTools) {
+        const bool enabled = CommandEnabled(mBar, tool.command);
+        changed |= enabled != tool.enabled;
+        tool.enabled = enabled;
+    }
+    return changed;
+}
+
+void RibbonToolStrip::OnPaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(this);
+    // The tab row's own background shows through.
+    wxColour back = GetParent()->GetBackgroundColour();
+    if (auto* art = mBar->GetArtProvider())
+        back = art->GetColour(wxRIBBON_ART_TAB_CTRL_BACKGROUND_COLOUR);
+    dc.SetBackground(wxBrush(back));
+    dc.Clear();
+    for (std::size_t i = 0; i < mTools.size(); ++i) {
+        const wxRect cell(static_cast<int>(i) * kCell, 0, kCell, kCell);
+        if (static_cast<int>(i) == mHot && mTools[i].enabled) {
+            dc.SetPen(wxPen(kHotBorder));
+            dc.SetBrush(wxBrush(kHot));
+            dc.DrawRoundedRectangle(wxRect(cell).Deflate(1), 2);
+        }
+        const wxBitmap& image = mTools[i].image;
+        if (!image.IsOk())
+            continue;
+        const wxBitmap shown = mTools[i].enabled ? image : image.ConvertToDisabled();
+        dc.DrawBitmap(shown, cell.x + (kCell - image.GetWidth()) / 2, cell.y + (kCell - image.GetHeight()) / 2,
+                      true);
+    }
+}
+
+RibbonAppMenu::RibbonAppMenu(RibbonBar* bar, KitBar& model, bool keyTips)
+    : wxPopupTransientWindow(bar, wxBORDER_NONE), mBar(bar), mModel(model), mKeyTips(keyTips)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &RibbonAppMenu::OnPaint, this);
+    Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
+        const int hot = RowAt(e.GetPosition());
+        if (hot == mHot)
+            return;
+        mHot = hot;
+        // A row with items shows them as the pointer comes over it.
+        if (hot >= 0) {
+            const Row& row = mRows[static_cast<std::size_t>(hot)];
+            if (row.kind == Row::Kind::Element && row.element && row.element->HasDropDown() && row.enabled)
+                Expand(row.element);
+        }
+        Refresh();
+    });
+    Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
+        const int row = RowAt(e.GetPosition());
+        if (row >= 0) {
+            const Row chosen = mRows[static_cast<std::size_t>(row)];
+            Choose(chosen);
+        }
+    });
+    BuildRows();
+}
+
+void RibbonAppMenu::Open(const wxPoint& screen)
+{
+    Position(screen, wxSize(0, 0));
+    Popup();
+}
+
+void RibbonAppMenu::BuildRows()
+{
+    mRows.clear();
+    wxClientDC measure(this);
+    measure.SetFont(GetFont());
+    int y = kPad;
+    if (KitPanel* panel = mModel.MainPanel()) {
+        for (const auto& e : panel->Elements()) {
+            Row row;
+            row.element = e.get();
+            if (e->Class() == KitClass::Separator) {
+                row.kind = Row::Kind::Separator;
+                row.rect = wxRect(kPad, y, kLeftWidth - 2 * kPad, kSeparatorHeight);
+                y += kSeparatorHeight;
+            } else {
+                row.command = e->Id();
+                row.text = e->Text();
+                row.description = e->Description();
+                row.keyTip = e->KeyTip();
+                row.rect = wxRect(kPad, y, kLeftWidth - 2 * kPad, kRowHeight);
+                // Prepare and rows like it stand for their items: they are
+                // enabled as their own command says.
+                row.enabled = CommandEnabled(mBar, e->Id());
+                y += kRowHeight;
+            }
+            mRows.push_back(row);
+        }
+    }
+    const int leftBottom = y + kPad;
+
+    // The right side: the items of the expanded row, or the recent files.
+    int right = kPad;
+    const int x = kLeftWidth;
+    if (mExpanded && KitElement::IsLive(mExpanded)) {
+        bool captioned = false;
+        for (const auto& sub : mExpanded->SubItems()) {
+            Row row;
+            row.element = sub.get();
+            row.text = sub->Text();
+            row.description = sub->Description();
+            row.keyTip = sub->KeyTip();
+            if (sub->Class() == KitClass::Label) {
+                row.kind = Row::Kind::Caption;
+                row.rect = wxRect(x, right, kRightWidth, kCaptionHeight);
+                right += kCaptionHeight;
+                captioned = true;
+            } else if (sub->Class() == KitClass::Separator) {
+                row.kind = Row::Kind::Separator;
+                row.rect = wxRect(x + kPad, right, kRightWidth - 2 * kPad, kSeparatorHeight);
+                right += kSeparatorHeight;
+            } else {
+                row.kind = Row::Kind::Item;
+                row.command = sub->Id();
+                row.enabled = CommandEnabled(mBar, sub->Id());
+                row.rect = wxRect(x + kPad, right, kRightWidth - 2 * kPad, kRowHeight);
+                right += kRowHeight;
+            }
+            mRows.push_back(row);
+        }
+        if (!captioned && mRows.size() > 0 && mExpanded->SubItems().empty())
+            right += kCaptionHeight;
+    } else if (!mModel.RecentCaption().empty()) {
+        Row caption;
+        caption.kind = Row::Kind::Caption;
+        caption.text = mModel.RecentCaption();
+        caption.rect = wxRect(x, right, kRightWidth, kCaptionHeight);
+        right += kCaptionHeight;
+        mRows.push_back(caption);
+        const std::vector<std::string>& files = mModel.RecentFiles();
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            Row row;
+            row.kind = Row::Kind::Recent;
+            row.command = mModel.RecentFirstCommand() + static_cast<int>(i);
+            row.text = RecentFileList::MenuText(i, files[i]);
+            row.description = files[i];
+            row.keyTip = std::to_string(i + 1);
+            row.rect = wxRect(x + kPad, right, kRightWidth - 2 * kPad, kRecentHeight);
+            right += kRecentHeight;
+            mRows.push_back(row);
+        }
+    }
+
+    const int bodyHeight = std::max({leftBottom, right + kPad, 6 * kRowHeight});
+    // The bottom row: its buttons from the right edge leftwards.
+    int bx = kLeftWidth + kRightWidth - kPad;
+    const auto& bottom = mModel.BottomButtons();
+    for (auto it = bottom.rbegin(); it != bottom.rend(); ++it) {
+        const KitElement& e = **it;
+        Row row;
+        row.kind = Row::Kind::Bottom;
+        row.element = it->get();
+        row.command = e.Id();
+        row.text = e.Text();
+        row.keyTip = e.KeyTip();
+        row.enabled = CommandEnabled(mBar, e.Id());
+        const int width = measure.GetTextExtent(Utf8(e.Text())).x + 16 + 3 * kPad;
+        bx -= width;
+        row.rect = wxRect(bx, bodyHeight + 5, width, kBottomHeight - 10);
+        bx -= kPad;
+        mRows.push_back(row);
+    }
+    mSize = wxSize(kLeftWidth + kRightWidth, bodyHeight + kBottomHeight);
+    SetClientSize(mSize);
+}
+
+void RibbonAppMenu::Expand(KitElement* element)
+{
+    if (element == mExpanded)
+        return;
+    mExpanded = element;
+    if (element)
+        element->OnShowPopupMenu();
+    mHot = -1;
+    BuildRows();
+    Refresh();
+}
+
+int RibbonAppMenu::RowAt(const wxPoint& point) const
+{
+    for (std::size_t i = 0; i < mRows.size(); ++i) {
+        const Row& row = mRows[i];
+        if (row.rect.Contains(point) && row.kind != Row::Kind::Separator && row.kind != Row::Kind::Caption)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void RibbonAppMenu::Choose(const Row& row)
+{
+    if (!row.enabled || row.kind == Row::Kind::Separator || row.kind == Row::Kind::Caption)
+        return;
+    if (row.kind == Row::Kind::Element && row.element && KitElement::IsLive(row.element) &&
+        row.element->HasDropDown() && !row.element->DefaultCommand()) {
+        Expand(row.element);
+        return;
+    }
+    Run(row.command);
+}
+
+void RibbonAppMenu::Run(int command)
+{
+    // The menu closes first: the command may open a dialog or a document.
+    RibbonBar* bar = mBar;
+    DismissAndNotify();
+    bar->CallAfter([bar, command] { SendCommand(bar, command); });
+}
+
+bool RibbonAppMenu::HandleKey(int keyCode)
+{
+    if (keyCode == WXK_ESCAPE) {
+        if (mExpanded) {
+            Expand(nullptr);
+            return true;
+        }
+        DismissAndNotify();
+        return true;
+    }
+    std::vector<int> selectable;
+    for (std::size_t i = 0; i < mRows.size(); ++i)
+        if (mRows[i].kind != Row::Kind::Separator && mRows[i].kind != Row::Kind::Caption && mRows[i].enabled)
+            selectable.push_back(static_cast<int>(i));
+    if (keyCode == WXK_DOWN || keyCode == WXK_UP) {
+        if (selectable.empty())
+            return true;
+        auto at = std::find(selectable.begin(), selectable.end(), mHot);
+        if (at == selectable.end())
+            mHot = keyCode == WXK_DOWN ? selectable.front() : selectable.back();
+        else if (keyCode == WXK_DOWN)
+            mHot = ++at == selectable.end() ? selectable.front() : *at;
+        else
+            mHot = at == selectable.begin() ? selectable.back() : *--at;
+        Refresh();
+        return true;
+    }
+    if (keyCode == WXK_RETURN || keyCode == WXK_NUMPAD_ENTER) {
+        if (mHot >= 0 && mHot < static_cast<int>(mRows.size())) {
+            const Row row = mRows[static_cast<std::size_t>(mHot)];
+            Choose(row);
+        }
+        return true;
+    }
+    if (keyCode == WXK_RIGHT && mHot >= 0 && mHot < static_cast<int>(mRows.size())) {
+        KitElement* e = mRows[static_cast<std::size_t>(mHot)].element;
+        if (e && mRows[static_cast<std::size_t>(mHot)].kind == Row::Kind::Element && e->HasDropDown())
+            Expand(e);
+        return true;
+    }
+    if (keyCode > 0 && keyCode < 128 && std::isalnum(keyCode)) {
+        const std::string typed(1, static_cast<char>(std::toupper(keyCode)));
+        for (const Row& row : mRows) {
+            if (TipOf(row.keyTip) == typed && row.kind != Row::Kind::Caption) {
+                const Row chosen = row;
+                Choose(chosen);
+                return true;
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+void RibbonAppMenu::OnDismiss()
+{
+    if (mBar && mBar->ApplicationMenu() == this)
+        mBar->CloseApplicationMenu();
+}
+
+void RibbonAppMenu::OnPaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(this);
+    const wxSize size = GetClientSize();
+    const int bodyHeight = size.y - kBottomHeight;
+    dc.SetBackground(wxBrush(kMenuBack));
+    dc.Clear();
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(kRightBack));
+    dc.DrawRectangle(kLeftWidth, 0, kRightWidth, bodyHeight);
+    dc.SetBrush(wxBrush(kBottomBack));
+    dc.DrawRectangle(0, bodyHeight, size.x, kBottomHeight);
+    dc.SetPen(wxPen(kBorder));
+    dc.DrawLine(kLeftWidth, 0, kLeftWidth, bodyHeight);
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(0, 0, size.x, size.y);
+
+    const wxFont normal = GetFont();
+    wxFont bold = normal;
+    bold.MakeBold();
+    for (std::size_t i = 0; i < mRows.size(); ++i) {
+        const Row& row = mRows[i];
+        const bool hot = static_cast<int>(i) == mHot && row.enabled;
+        const bool open = row.element && row.element == mExpanded && row.kind == Row::Kind::Element;
+        if (hot || open) {
+            dc.SetPen(wxPen(kHotBorder));
+            dc.SetBrush(wxBrush(kHot));
+            dc.DrawRoundedRectangle(row.rect, 2);
+        }
+        dc.SetTextForeground(row.enabled ? *wxBLACK : kGreyText);
+        dc.SetFont(normal);
+        switch (row.kind) {
+        case Row::Kind::Separator:
+            dc.SetPen(wxPen(kBorder));
+            dc.DrawLine(row.rect.x + 40, row.rect.y + row.rect.height / 2, row.rect.GetRight(),
+                        row.rect.y + row.rect.height / 2);
+            break;
+        case Row::Kind::Caption: {
+            dc.SetFont(bold);
+            dc.SetTextForeground(kCaptionText);
+            dc.DrawText(Utf8(row.text), row.rect.x + kPad + 2, row.rect.y + 5);
+            dc.SetPen(wxPen(kBorder));
+            dc.DrawLine(row.rect.x + kPad, row.rect.GetBottom() - 2, row.rect.GetRight() - kPad,
+                        row.rect.GetBottom() - 2);
+            break;
+        }
+        case Row::Kind::Element:
+        case Row::Kind::Item: {
+            const wxBitmap image = row.element ? mBar->ElementImage(*row.element, true) : wxBitmap();
+            if (image.IsOk())
+                dc.DrawBitmap(row.enabled ? image : image.ConvertToDisabled(), row.rect.x + 4, row.rect.y + 5, true);
+            const int textX = row.rect.x + 44;
+            if (row.kind == Row::Kind::Item && !row.description.empty()) {
+                dc.SetFont(bold);
+                dc.DrawText(Utf8(row.text), textX, row.rect.y + 4);
+                dc.SetFont(normal);
+                dc.SetTextForeground(kGreyText);
+                const wxString line = dc.GetTextExtent(Utf8(row.description)).x > row.rect.width - 50
+                                          ? Utf8(row.description).Left(48) + "..."
+                                          : Utf8(row.description);
+                dc.DrawText(line, textX, row.rect.y + 22);
+            } else {
+                dc.DrawText(Utf8(row.text), textX, row.rect.y + (row.rect.height - dc.GetCharHeight()) / 2);
+            }
+            if (row.kind == Row::Kind::Element && row.element && row.element->HasDropDown()) {
+                // The arrow of a row with items.
+                const int ax = row.rect.GetRight() - 10;
+                const int ay = row.rect.y + row.rect.height / 2;
+                const wxPoint arrow[] = {{ax, ay - 4}, {ax + 4, ay}, {ax, ay + 4}};
+                dc.SetPen(*wxTRANSPARENT_PEN);
+                dc.SetBrush(wxBrush(row.enabled ? *wxBLACK : kGreyText));
+                dc.DrawPolygon(3, arrow);
+            }
+            if (mKeyTips)
+                DrawKeyTip(dc, TipOf(row.keyTip), wxPoint(row.rect.x + 26, row.rect.y + 24));
+            break;
+        }
+        case Row::Kind::Recent:
+            dc.DrawText(Utf8(row.text), row.rect.x + 6, row.rect.y + (row.rect.height - dc.GetCharHeight()) / 2);
+            break;
+        case Row::Kind::Bottom: {
+            if (!hot) {
+                dc.SetPen(wxPen(kBorder));
+                dc.SetBrush(wxBrush(kMenuBack));
+                dc.DrawRoundedRectangle(row.rect, 2);
+            }
+            const wxBitmap image = row.element ? mBar->ElementImage(*row.element, false) : wxBitmap();
+            if (image.IsOk())
+                dc.DrawBitmap(row.enabled ? image : image.ConvertToDisabled(), row.rect.x + kPad,
+                              row.rect.y + (row.rect.height - image.GetHeight()) / 2, true);
+            dc.DrawText(Utf8(row.text), row.rect.x + kPad + 20,
+                        row.rect.y + (row.rect.height - dc.GetCharHeight()) / 2);
+            if (mKeyTips)
+                DrawKeyTip(dc, TipOf(row.keyTip), wxPoint(row.rect.x + 10, row.rect.y + row.rect.height - 10));
+            break;
+        }
+        }
+    }
+}
+
+RibbonGalleryPopup::RibbonGalleryPopup(RibbonBar* bar, KitElement& gallery)
+    : wxPopupTransientWindow(bar, wxBORDER_SIMPLE), mBar(bar), mGallery(gallery)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    const KitImageList& images = gallery.PaletteImages();
+    const int size = images.Size() > 0 ? images.Size() : 32;
+    const int cell = size + 8;
+    constexpr int kColumns = 6;
+    // The groups as given, the images past them in one more group; sizes
+    // past the images end with the images.
+    std::vector<std::pair<std::string, int>> groups;
+    int given = 0;
+    for (std::size_t g = 0; g < gallery.GroupNames().size() && g < gallery.GroupSizes().size(); ++g) {
+        const int count = std::clamp(gallery.GroupSizes()[g], 0, images.Count() - given);
+        groups.emplace_back(gallery.GroupNames()[g], count);
+        given += count;
+    }
+    if (given < images.Count())
+        groups.emplace_back(std::string(), images.Count() - given);
+
+    int y = 2;
+    int index = 0;
+    for (const auto& [name, count] : groups) {
+        if (!name.empty()) {
+            mCaptions.emplace_back(name, wxRect(0, y, kColumns * cell + 4, 22));
+            y += 24;
+        }
+        for (int i = 0; i < count; ++i, ++index) {
+            const int column = i % kColumns;
+            if (i > 0 && column == 0)
+                y += cell;
+            mCells.push_back({index, wxRect(2 + column * cell, y, cell, cell)});
+            mImages.push_back(bar->Image(*images.At(index), size));
+        }
+        if (count > 0)
+            y += cell + 2;
+    }
+    SetClientSize(kColumns * cell + 4, std::max(y, cell) + 2);
+
+    Bind(wxEVT_PAINT, &RibbonGalleryPopup::OnPaint, this);
+    Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
+        int hot = -1;
+        for (const Cell& c : mCells)
+            if (c.rect.Contains(e.GetPosition()))
+                hot = c.index;
+        if (hot != mHot) {
+            mHot = hot;
+            Refresh();
+        }
+    });
+    Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
+        for (const Cell& c : mCells)
+            if (c.rect.Contains(e.GetPosition())) {
+                Choose(c.index);
+                return;
+            }
+    });
+}
+
+void RibbonGalleryPopup::Choose(int index)
+{
+    RibbonBar* bar = mBar;
+    const bool live = KitElement::IsLive(&mGallery);
+    const int command = live ? mGallery.Id() : 0;
+    if (live)
+        mGallery.SetSelected(index);
+    DismissAndNotify();
+    if (live)
+        bar->CallAfter([bar, command, index] { SendCommand(bar, command, index); });
+}
+
+void RibbonGalleryPopup::OnDismiss()
+{
+    if (!wxTheApp->IsScheduledForDestruction(this))
+        wxTheApp->ScheduleForDestruction(this);
+}
+
+void RibbonGalleryPopup::OnPaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(this);
+    dc.SetBackground(wxBrush(kMenuBack));
+    dc.Clear();
+    wxFont bold = GetFont();
+    bold.MakeBold();
+    dc.SetFont(bold);
+    for (const auto& [name, rect] : mCaptions) {
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(kBottomBack));
+        dc.DrawRectangle(rect);
+        dc.SetTextForeground(kCaptionText);
+        dc.DrawText(Utf8(name), rect.x + 6, rect.y + (rect.height - dc.GetCharHeight()) / 2);
+    }
+    for (std::size_t i = 0; i < mCells.size(); ++i) {
+        const Cell& c = mCells[i];
+        if (c.index == mHot || c.index == (KitElement::IsLive(&mGallery) ? mGallery.Selected() : -1)) {
+            dc.SetPen(wxPen(kHotBorder));
+            dc.SetBrush(wxBrush(c.index == mHot ? kHot : kMenuBack));
+            dc.DrawRectangle(wxRect(c.rect).Deflate(1));
+        }
+        if (mImages[i].IsOk())
+            dc.DrawBitmap(mImages[i], c.rect.x + 4, c.rect.y + 4, true);
+    }
+}
+
+}  // namespace vq::ui

@@ -1,0 +1,126 @@
+#pragma once
+// The parts of the ribbon that wxRibbonBar lacks, drawn by ourselves: the
+// small buttons of the tab row (the quick access toolbar and the tab row's
+// own buttons), the application menu that opens under the application button,
+// and the drop-down of a gallery with its named groups. Each sends the
+// command of what is chosen from the ribbon bar, as a menu command with the
+// program's id, and asks the enabled state of its commands with update-UI
+// events of the same ids.
+
+#include <string>
+#include <vector>
+
+#include <wx/popupwin.h>
+#include <wx/window.h>
+
+#include "platform/ui/VqUiRibbon.h"
+
+namespace vq::ui {
+
+// Enabled, as the frame answers an update-UI event of command sent from
+// window (a command nobody answers for is enabled).
+bool CommandEnabled(wxWindow* window, int command);
+
+class RibbonToolStrip : public wxWindow {
+public:
+    // A tool's tip shows its name and, in the extended style, what it does.
+    struct Tool {
+        int command = 0;
+        wxBitmap image;
+        std::string name;
+        std::string description;
+        bool enabled = true;
+    };
+
+    explicit RibbonToolStrip(RibbonBar* bar);
+    void SetTools(std::vector<Tool> tools);
+    const std::vector<Tool>& Tools() const { return mTools; }
+    // Runs tool index as a click does, when it is enabled.
+    void Click(std::size_t index);
+    // Asks for the tools' states again; true when one changed.
+    bool UpdateStates();
+
+    static constexpr int kCell = 22;
+
+private:
+    int ToolAt(const wxPoint& point) const;
+    void OnPaint(wxPaintEvent& event);
+
+    RibbonBar* mBar;
+    std::vector<Tool> mTools;
+    int mHot = -1;
+};
+
+class RibbonAppMenu : public wxPopupTransientWindow {
+public:
+    struct Row {
+        enum class Kind { Element, Separator, Caption, Item, Recent, Bottom };
+        Kind kind = Kind::Element;
+        KitElement* element = nullptr;
+        int command = 0;
+        std::string text;
+        std::string description;
+        std::string keyTip;
+        wxRect rect;
+        bool enabled = true;
+    };
+
+    RibbonAppMenu(RibbonBar* bar, KitBar& model, bool keyTips);
+    // Opens under the application button.
+    void Open(const wxPoint& screen);
+
+    const std::vector<Row>& Rows() const { return mRows; }
+    // The row of the menu whose items show on the right; null shows the
+    // recent files.
+    KitElement* Expanded() const { return mExpanded; }
+    void Expand(KitElement* element);
+    // What a click on the row does: a row whose main part is no command
+    // shows its items; any other enabled row sends its command and closes
+    // the menu.
+    void Choose(const Row& row);
+    // Key tips, arrows, Enter and Escape; true when the key was used.
+    bool HandleKey(int keyCode);
+    bool KeyTipsShown() const { return mKeyTips; }
+
+private:
+    void BuildRows();
+    void Run(int command);
+    int RowAt(const wxPoint& point) const;
+    void OnPaint(wxPaintEvent& event);
+    void OnDismiss() override;
+
+    RibbonBar* mBar;
+    KitBar& mModel;
+    bool mKeyTips;
+    KitElement* mExpanded = nullptr;
+    std::vector<Row> mRows;
+    int mHot = -1;
+    wxSize mSize;
+};
+
+// The drop-down of a gallery: its images in rows under the captions of
+// their groups; a click sends the gallery's command with the image's index.
+class RibbonGalleryPopup : public wxPopupTransientWindow {
+public:
+    RibbonGalleryPopup(RibbonBar* bar, KitElement& gallery);
+    struct Cell {
+        int index;
+        wxRect rect;
+    };
+    const std::vector<Cell>& Cells() const { return mCells; }
+    const std::vector<std::pair<std::string, wxRect>>& Captions() const { return mCaptions; }
+    void Choose(int index);
+
+private:
+    void OnPaint(wxPaintEvent& event);
+    void OnDismiss() override;
+
+    RibbonBar* mBar;
+    KitElement& mGallery;
+    std::vector<Cell> mCells;
+    std::vector<std::pair<std::string, wxRect>> mCaptions;
+    std::vector<wxBitmap> mImages;
+    int mHot = -1;
+};
+
+}  // namespace vq::ui

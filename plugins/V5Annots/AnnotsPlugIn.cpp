@@ -1,0 +1,316 @@
+#include "plugins/V5Annots/AnnotsPlugIn.h"
+
+#include <cstdint>
+
+#include "core/hft/VqHFTCall.h"
+#include "plugins/PlugInIcons.h"
+#include "plugins/V5Annots/AnnotsHooks.h"
+#include "plugins/V5Annots/AnnotsPreferences.h"
+#include "plugins/V5Annots/AnnotsStrings.h"
+#include "plugins/V5Annots/CommentOps.h"
+#include "plugins/V5Annots/CommentServices.h"
+#include "plugins/V5Annots/CommentsPane.h"
+
+namespace v5annots {
+
+namespace {
+
+using namespace vq::hft;
+
+HandshakeWords gHandshake;
+AnnotsGlobals gGlobals;
+
+ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+
+// A host service that is not built yet answers as if what it looks up were
+// absent: its helper raises kVqErrNotImplemented, which becomes fallback.
+// Every other error passes.
+template <class Call, class T>
+T OrIfMissing(Call&& call, T fallback)
+{
+    try {
+        return call();
+    } catch (const CVqException& e) {
+        if (e.Code() != kVqErrNotImplemented)
+            throw;
+        return fallback;
+    }
+}
+
+// The notification procedures of start-up step 16, in their order.
+struct ShellNotification {
+    ASInt32 type;
+    VqAVNotificationProc proc;
+};
+template <class Proc>
+VqAVNotificationProc P(Proc proc)
+{
+    return reinterpret_cast<VqAVNotificationProc>(proc);
+}
+const ShellNotification kShellNotifications[] = {
+    {1005, P(&OnDocumentOpened)},    {1008, P(&OnDocumentClosing)},        {1003, P(&OnDocumentActivated)},
+    {27, P(&OnAnnotDidChange)},      {1028, P(&OnFocusAnnotChanged)},      {22, P(&OnAnnotAdded)},
+    {23, P(&OnAnnotWillBeRemoved)},  {24, P(&OnAnnotRemoved)},             {1007, P(&OnDocumentDeactivated)},
+    {1006, P(&OnDocumentActivatedAgain)}, {7, P(&OnPagesWillBeDeleted)},   {2, P(&OnPagesInserted)},
+    {19, P(&OnDocumentSaved)},       {18, P(&OnDocumentWillBeSaved)},
+};
+
+constexpr const char* kReviewCategory = "AVRibbon:Categories:Review";
+constexpr const char* kHomeCategory = "AVRibbon:Categories:Home";
+constexpr const char* kToolsPanel = "AVRibbon:Panel:Tools";
+constexpr const char* kCommentPanel = "AVRibbon:Review:Comment";
+constexpr const char* kReviewPanel = "AVRibbon:Review:Review";
+constexpr const char* kShowHidePanel = "AVRibbon:Panel:ShowHide";
+constexpr const char* kCommentsPaneName = "VqComments";
+
+// Step 3: the appearance writer of shapes, its shut-down, the vertex editor.
+void RegisterEarlyNotifications()
+{
+    void* owner = PlugInIdentity();
+    VqAVAppRegisterNotification(27, owner, P(&ShapeAnnotDidChange), nullptr);
+    VqAVAppRegisterNotification(1002, owner, P(&UnregisterShapeAnnotNotifications), nullptr);
+    VqAVAppRegisterNotification(1015, owner, P(&VertexEditorPageViewDidChange), nullptr);
+}
+
+// Steps 9 and 10: the Review tab's Tools panel, then the Comment and Review
+// panels right after it (each made only when missing). Null when the tab or
+// its Tools panel is missing.
+AVRibbonBar FindReviewTab()
+{
+    const AVRibbonBar bar = OrIfMissing([] { return VqAVAppGetRibbonBar(); }, AVRibbonBar{});
+    if (!bar)
+        return nullptr;
+    const ASAtom review = Atom(kReviewCategory);
+    if (!OrIfMissing([&] { return VqAVRibbonGetCategory(bar, review); }, AVRibbonCategory{}))
+        return nullptr;
+    const AVRibbonPanel tools =
+        OrIfMissing([&] { return VqAVRibbonGetPanel(bar, review, Atom(kToolsPanel)); }, AVRibbonPanel{});
+    if (!tools)
+        return nullptr;
+
+    ASInt32 index = VqAVRibbonPanelGetIndex(tools) + 1;
+    if (!VqAVRibbonGetPanel(bar, review, Atom(kCommentPanel)))
+        VqAVRibbonInsertPanel(index, bar, review, Atom(kCommentPanel), "Comment", PlugInIcon("comment-panel"));
+    ++index;
+    if (!VqAVRibbonGetPanel(bar, review, Atom(kReviewPanel)))
+        VqAVRibbonInsertPanel(index, bar, review, Atom(kReviewPanel), "Review", PlugInIcon("review-panel"));
+    return bar;
+}
+
+// Step 12: the eraser menu offers the pencil, the pencil menu the eraser,
+// each over a copy of the host's hand-tool menu. Nothing without that menu.
+void BuildPencilMenus()
+{
+    const AVMenu hand = VqAVAppGetMenuByName("AVToolHand");
+    if (!hand)
+        return;
+    struct Copy {
+        AVMenu* kept;
+        const char* name;
+        ASUns32 title;
+        const char* icon;
+        const char* tool;
+    };
+    const Copy copies[] = {
+        {&gGlobals.eraserMenu, "AVToolHandInk", kStrPencil, "pencil", "Ink"},
+        {&gGlobals.pencilMenu, "AVToolHandEraser", kStrPencilEraser, "eraser", "Eraser"},
+    };
+    void* owner = PlugInIdentity();
+    try {
+        for (const Copy& c : copies) {
+            const AVMenu menu = VqAVMenuCopy(hand);
+            const AVMenuItem item =
+                VqAVMenuItemNew(AnnotsString(c.title), c.name, nullptr, 0, 2, PlugInIcon(c.icon), owner);
+            // The tool's atom travels as the client data.
+            void* tool = reinterpret_cast<void*>(static_cast<std::uintptr_t>(Atom(c.tool)));
+            VqAVMenuItemSetExecuteProc(item, &PencilToolCommand, tool);
+            VqAVMenuItemSetComputeEnabledProc(item, [](void*) -> ASBool { return AnnotatingAllowed(); }, nullptr);
+            VqAVMenuAddMenuItem(menu, item, 0);
+            VqAVMenuItemRelease(item);
+            const AVMenuItem separator = VqAVMenuItemNew("-", "Sep", nullptr, 0, 0, nullptr, owner);
+            VqAVMenuAddMenuItem(menu, separator, 1);
+            VqAVMenuItemRelease(separator);
+            VqAVAppAddMenu(menu, 9999);
+            VqAVMenuRelease(menu);
+            *c.kept = menu;
+        }
+    } catch (...) {
+        VqAVMenuRelease(hand);
+        throw;
+    }
+    VqAVMenuRelease(hand);
+}
+
+// Step 13: the comments pane, hidden, in the review bar. False when its
+// window cannot be made or placed.
+bool CreateCommentsPane()
+{
+    const ASCab section = PreferenceSection(kCommentsSection);
+    const char* caption = AnnotsString(kStrComments);
+    const AVIcon icon = PlugInIcon("comments-pane");
+    const ASAtom name = Atom(kCommentsPaneName);
+    const ASInt32 height = CommentsPaneHeight(section);
+    const AVReviewBar bar = OrIfMissing([] { return VqAVAppGetReviewBar(); }, AVReviewBar{});
+    if (bar && OrIfMissing([&] { return VqAVReviewBarGetPane(bar, name); }, AVReviewBarPane{}))
+        return true;
+
+    auto pane = std::make_unique<CVqCommentsPane>();
+    void* frame = OrIfMissing([] { return VqAVAppGetMainFrame(); }, static_cast<void*>(nullptr));
+    if (!bar || !pane->CreatePaneWindow(frame, caption, height))
+        return false;
+    pane->paneRecord = VqAVReviewBarAddPane(bar, name, pane->Window(), caption, icon);
+    VqAVReviewBarShowPane(bar, pane->paneRecord, 0);
+    gGlobals.commentsPane = std::move(pane);
+    return true;
+}
+
+// Step 14: the "Comments" check box of the Home tab's Show/Hide panel.
+void AddCommentsCheckBox(AVRibbonBar bar)
+{
+    const AVRibbonKitElement box = VqAVRibbonCheckBoxNew("Comments", -1);
+    VqAVRibbonCheckBoxSetToolTipText(box, AnnotsString(kStrComments));
+    VqAVRibbonCheckBoxSetDescription(box, AnnotsString(kStrCommentsDescription));
+    const ASAtom home = Atom(kHomeCategory);
+    const ASAtom showHide = Atom(kShowHidePanel);
+    const ASAtom name = Atom(kCommentsPaneName);
+    if (!VqAVRibbonGetPanel(bar, home, showHide))
+        VqAVRibbonAddPanel(bar, home, showHide, "Show&Hide", nullptr);
+    // The check box is the plug-in's until the ribbon takes it.
+    AVRibbonElement element = VqAVRibbonGetPanelElement(bar, home, showHide, name);
+    bool placed = false;
+    if (!element) {
+        element = VqAVRibbonAddPanelElement(bar, home, showHide, name, box);
+        placed = element != nullptr;
+    }
+    if (!placed)
+        VqAVRibbonCheckBoxDestroy(box);
+    if (!element)
+        return;
+    VqAVRibbonElementSetExecuteProc(element, &CommentsPaneToggle, nullptr);
+    VqAVRibbonElementSetComputeEnabledProc(element, &CommentsPaneStateEnabled, nullptr);
+    VqAVRibbonElementSetComputeMarkedProc(element, &CommentsPaneChecked, nullptr);
+}
+
+// Step 15: "Comments" first in the review bar's menu.
+void AddReviewBarMenuItem()
+{
+    const AVMenu menu = VqAVAppGetMenuByName("AVReviewBar:Menu");
+    if (gGlobals.commentsPane)
+        gGlobals.commentsPane->reviewBarMenu = menu;
+    if (!menu)
+        return;
+    const AVMenuItem item =
+        VqAVMenuItemNew("Comments", "AVReviewBar:Comments:Menu", nullptr, 0, 0, nullptr, PlugInIdentity());
+    VqAVMenuItemSetExecuteProc(item, &CommentsPaneToggleItem, nullptr);
+    VqAVMenuItemSetComputeEnabledProc(item, &CommentsPaneStateEnabled, nullptr);
+    VqAVMenuItemSetComputeMarkedProc(item, &CommentsPaneChecked, nullptr);
+    VqAVMenuAddMenuItem(menu, item, 0);
+    VqAVMenuItemRelease(item);
+    if (!gGlobals.commentsPane)
+        VqAVMenuRelease(menu);
+}
+
+void RegisterShellNotifications()
+{
+    for (const ShellNotification& n : kShellNotifications)
+        VqAVAppRegisterNotification(n.type, PlugInIdentity(), n.proc, nullptr);
+    gGlobals.shellNotificationsRegistered = true;
+}
+
+}  // namespace
+
+const HandshakeWords& Handshake() { return gHandshake; }
+
+void* PlugInIdentity() { return gHandshake.resourceModule; }
+
+AnnotsGlobals& Globals() { return gGlobals; }
+
+ASBool SetupSDK(ASInt32 version, const VqPIHandshakeRec* handshake)
+{
+    if (version != kVqPISDKVersion || !handshake)
+        return 0;
+    gHandshake = HandshakeWords{handshake->mainWindow, handshake->module, handshake->baseHFT, handshake->extension};
+    Bind(handshake->baseHFT);
+    RegisterAnnotsStrings();
+    return 1;
+}
+
+ASInt32 PlugInMain(VqPIProcsRec* procs)
+{
+    if (!procs)
+        return 0;
+    procs->init = &Init;
+    procs->unload = &Unload;
+    procs->firstPass = &FirstPass;
+    procs->secondPass = &SecondPass;
+    return 1;
+}
+
+ASInt32 FirstPass()
+{
+    PublishCommentServices(gHandshake.base);
+    return 1;
+}
+
+ASInt32 SecondPass() { return 1; }
+
+ASInt32 Init()
+{
+    gGlobals.currentHighlightTool = Atom("Highlight");
+    gGlobals.currentDrawingTool = Atom("Square");
+    gGlobals.currentPencilTool = Atom("Ink");
+    gGlobals.markupSection = PreferenceSection(kMarkupSection);
+    RegisterEarlyNotifications();
+    RegisterFreeTextSelectionServer();
+    RegisterAnnotHandlers();
+    RegisterCommentTools();
+    // Resources load from the plug-in's own tables, so there is no resource
+    // module to make current and restore around the steps below.
+    LoadRibbonResources();
+    const AVRibbonBar bar = FindReviewTab();
+    if (!bar)
+        return 0;
+    FillReviewPanels(bar);
+    BuildPencilMenus();
+    if (!CreateCommentsPane())
+        return 0;
+    AddCommentsCheckBox(bar);
+    AddReviewBarMenuItem();
+    RegisterShellNotifications();
+    BuildMarkupMenu();
+    BuildAttachmentMenu();
+    BuildPolygonToolMenu();
+    BuildFreeTextMenu();
+    return 1;
+}
+
+void Unload()
+{
+    if (gGlobals.shellNotificationsRegistered) {
+        for (const ShellNotification& n : kShellNotifications) {
+            try {
+                VqAVAppUnregisterNotification(n.type, PlugInIdentity(), n.proc, nullptr);
+            } catch (const CVqException&) {
+            }
+        }
+        gGlobals.shellNotificationsRegistered = false;
+    }
+    if (gGlobals.commentsPane && gGlobals.commentsPane->reviewBarMenu) {
+        try {
+            VqAVMenuRelease(gGlobals.commentsPane->reviewBarMenu);
+        } catch (const CVqException&) {
+        }
+    }
+    gGlobals.commentsPane.reset();
+    DestroyPropertyTabs();
+}
+
+void ResetPlugIn()
+{
+    gGlobals.commentsPane.reset();
+    gGlobals = AnnotsGlobals{};
+    gHandshake = HandshakeWords{};
+    ReleasePreferenceStandIns();
+}
+
+}  // namespace v5annots

@@ -1,0 +1,199 @@
+#include "plugins/V5Annots/CommentOps.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "core/hft/VqHFTCall.h"
+#include "platform/sys/VqSysDesktop.h"
+#include "platform/sys/VqSysPdfText.h"
+
+namespace v5annots {
+
+namespace {
+
+using namespace vq::hft;
+
+ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+
+// A copy of text in the core's heap; null when it cannot be allocated.
+char* CoreCopy(const std::string& text)
+{
+    auto* block = static_cast<char*>(VqASMemAlloc(static_cast<ASSize_t>(text.size() + 2)));
+    if (block) {
+        std::memcpy(block, text.data(), text.size());
+        block[text.size()] = 0;
+        block[text.size() + 1] = 0;
+    }
+    return block;
+}
+
+// A page's text selection never holds more words than a short range counts.
+constexpr ASInt32 kMaxSelectedWords = 0xFFFF;
+
+}  // namespace
+
+ASInt16 GetCommentType(CosObj annot)
+{
+    struct Row {
+        const char* subtype;
+        ASInt16 code;
+    };
+    static const Row kRows[] = {
+        {"Highlight", kCommentHighlight}, {"StrikeOut", kCommentStrikeOut}, {"Underline", kCommentUnderline},
+        {"Stamp", kCommentStamp},         {"FreeText", kCommentFreeText},   {"Line", kCommentLine},
+        {"Square", kCommentSquare},       {"Circle", kCommentCircle},       {"Polygon", kCommentPolygon},
+        {"PolyLine", kCommentPolyLine},   {"Ink", kCommentInk},             {"FileAttachment", kCommentAttachment},
+    };
+    try {
+        const ASAtom subtype = VqCosNameValue(VqCosDictGet(annot, Atom("Subtype")));
+        if (subtype == Atom("Text")) {
+            const ASAtom irt = Atom("IRT");
+            const bool reply = VqCosDictKnown(annot, irt) && VqCosObjGetType(VqCosDictGet(annot, irt)) != CosNull;
+            return reply ? kCommentReply : kCommentNote;
+        }
+        for (const Row& row : kRows)
+            if (subtype == Atom(row.subtype))
+                return row.code;
+    } catch (const CVqException&) {
+    }
+    return kCommentUnknown;
+}
+
+const char* GetCommentTypeName(ASInt16 code)
+{
+    static const char* const kNames[] = {"Note",    "Highlights", "StrikeOut", "Underline",  "Stamp", "Free Text",
+                                         "Line",    "Square",     "Circle",    "Polygon",    "Cloud", "PolyLine",
+                                         "Ink",     "Eraser",     "Attachment", "Sound",     "Reply"};
+    if (code < 0 || code > kCommentReply)
+        return "Unknown type";
+    return kNames[code];
+}
+
+bool AnnotatingAllowed()
+{
+    try {
+        const AVDoc doc = VqAVAppGetActiveDoc();
+        if (!doc)
+            return false;
+        const PDDoc pdDoc = VqAVDocGetPDDoc(doc);
+        if (!pdDoc)
+            return false;
+        const ASInt32 permissions = VqPDDocGetPermissions(pdDoc);
+        return permissions == -1 || (permissions & 0x8) || (permissions & 0x20);
+    } catch (const CVqException&) {
+        return false;
+    }
+}
+
+bool AnnotIsEditable(CosObj annot)
+{
+    if (!AnnotatingAllowed())
+        return false;
+    try {
+        return (VqPDAnnotGetFlags(annot) & 0x80) == 0;
+    } catch (const CVqException&) {
+        return false;
+    }
+}
+
+bool AnnotIsReply(CosObj annot)
+{
+    try {
+        const ASAtom irt = Atom("IRT");
+        if (!VqCosDictKnown(annot, irt))
+            return false;
+        const CosObj target = VqCosDictGet(annot, irt);
+        return VqCosObjGetType(target) == CosDict && VqPDAnnotIsValid(target);
+    } catch (const CVqException&) {
+        return false;
+    }
+}
+
+char* CurrentUserName() { return CoreCopy(vq::sys::CurrentUserName()); }
+
+void AnnotSetAuthor(CosObj annot, const char* text)
+{
+    const std::string name = text ? std::string(text) : vq::sys::CurrentUserName();
+    const std::string bytes = vq::sys::Utf8ToPdfText(name);
+    const CosObj string =
+        VqCosNewString(VqCosObjGetDoc(annot), 0, bytes.data(), static_cast<ASInt32>(bytes.size()));
+    VqCosDictPut(annot, Atom("T"), string);
+}
+
+char* CosStringToAnsi(CosObj string)
+{
+    ASInt32 length = 0;
+    const char* bytes = VqCosStringValue(string, &length);
+    return CoreCopy(vq::sys::PdfTextToUtf8(std::string_view(bytes ? bytes : "", bytes ? length : 0)));
+}
+
+PageTextSelection* GetPageTextSelection(PDDoc doc, PDPage page, PageTextSelection** listHead)
+{
+    const ASInt32 pageNum = VqPDPageGetNumber(page);
+    for (PageTextSelection* e = *listHead; e; e = e->next)
+        if (e->doc == doc && e->pageNum == pageNum)
+            return e;
+
+    const PDWordFinder finder = VqPDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, 4, nullptr);
+    PDTextSelect selection = nullptr;
+    try {
+        PDWord* words = nullptr;
+        ASInt32 count = 0;
+        VqPDWordFinderAcquireWordList(finder, pageNum, nullptr, &words, nullptr, &count);
+        const PDTextSelectShortRange range{0, static_cast<ASUns16>(count < 0 ? 0 : std::min(count, kMaxSelectedWords))};
+        try {
+            selection = VqPDTextSelectCreateWordRanges(page, &range, 1);
+        } catch (...) {
+            VqPDWordFinderReleaseWordList(finder, pageNum);
+            throw;
+        }
+        VqPDWordFinderReleaseWordList(finder, pageNum);
+    } catch (...) {
+        VqPDWordFinderDestroy(finder);
+        throw;
+    }
+    VqPDWordFinderDestroy(finder);
+
+    auto* entry = new PageTextSelection{doc, pageNum, selection, *listHead};
+    *listHead = entry;
+    return entry;
+}
+
+void FreePageTextSelections(PageTextSelection** listHead)
+{
+    while (PageTextSelection* e = *listHead) {
+        *listHead = e->next;
+        if (e->selection) {
+            try {
+                VqPDTextSelectDestroy(e->selection);
+            } catch (const CVqException&) {
+            }
+        }
+        delete e;
+    }
+}
+
+bool MoveAnnotByDeviceOffset(CosObj annot, AVPageView view, ASInt32 dx, ASInt32 dy)
+{
+    ASFixedRect crop{};
+    VqPDPageGetCropBox(VqAVPageViewGetPage(view), &crop);
+    ASFixedRect rect{};
+    VqPDAnnotGetRect(annot, &rect);
+    AVDevRect page{};
+    AVDevRect before{};
+    VqAVPageViewRectToDevice(view, &crop, &page);
+    VqAVPageViewRectToDevice(view, &rect, &before);
+    const AVDevRect after{before.left + dx, before.top + dy, before.right + dx, before.bottom + dy};
+    if (after.bottom > page.bottom || after.top < page.top || after.left < page.left || after.right > page.right)
+        return false;
+    ASFixedRect moved{};
+    VqAVPageViewDeviceRectToPage(view, &after, &moved);
+    VqPDAnnotSetRect(annot, &moved);
+    VqAVPageViewInvalidateRect(view, &before);
+    VqAVPageViewInvalidateRect(view, &after);
+    VqAVPageViewFlushInvalidRects(view);
+    return true;
+}
+
+}  // namespace v5annots

@@ -1,0 +1,81 @@
+#pragma once
+// What the comment tools, the annotation handlers and the comments pane share
+// about one annotation: its comment type and display name, whether it may be
+// edited and whether it is a reply, its author, the UTF-8 text of its
+// strings, a per-page cache of whole-page text selections, and moving it on
+// the view. Annotations are passed as their dictionaries.
+
+#include "core/hft/VqTypes.h"
+
+namespace v5annots {
+
+// Comment type codes, as the comments pane sorts and names them.
+enum CommentType : ASInt16 {
+    kCommentUnknown = -1,
+    kCommentNote = 0,
+    kCommentHighlight = 1,
+    kCommentStrikeOut = 2,
+    kCommentUnderline = 3,
+    kCommentStamp = 4,
+    kCommentFreeText = 5,
+    kCommentLine = 6,
+    kCommentSquare = 7,
+    kCommentCircle = 8,
+    kCommentPolygon = 9,
+    kCommentCloud = 10,
+    kCommentPolyLine = 11,
+    kCommentInk = 12,
+    kCommentEraser = 13,
+    kCommentAttachment = 14,
+    kCommentSound = 15,
+    kCommentReply = 16,
+};
+
+// The code of the annotation's Subtype; a Text annotation with an IRT entry
+// that is not null is a reply. kCommentUnknown for another subtype or when
+// the dictionary cannot be read.
+ASInt16 GetCommentType(CosObj annot);
+// "Note", "Highlights", ... ; "Unknown type" for -1 and codes above 16.
+const char* GetCommentTypeName(ASInt16 code);
+
+// Whether annotating is allowed on the active document: it has a core
+// document whose permissions are all granted (-1) or allow changes (0x8) or
+// annotations (0x20). False without an active document.
+bool AnnotatingAllowed();
+// The one test before an annotation is changed by the user: annotating is
+// allowed and the annotation is not locked (flag 0x80).
+bool AnnotIsEditable(CosObj annot);
+// Whether IRT is a dictionary that is a valid annotation; false on errors.
+bool AnnotIsReply(CosObj annot);
+
+// The current user's name (UTF-8) in a block of the core's heap, which the
+// caller frees with VqASMemFree.
+char* CurrentUserName();
+// T = text (UTF-8) as a new string object; the current user's name when
+// text is null.
+void AnnotSetAuthor(CosObj annot, const char* text);
+// The UTF-8 text of a Cos string (UTF-16BE behind its byte-order mark,
+// PDFDocEncoding otherwise), zero-terminated, in a block of the core's heap
+// that the caller frees with VqASMemFree. Raises when the object is not a
+// string.
+char* CosStringToAnsi(CosObj string);
+
+// A page's words as one text selection, kept per document and page in a
+// list that the caller owns (newest first).
+struct PageTextSelection {
+    PDDoc doc = nullptr;
+    ASInt32 pageNum = 0;
+    PDTextSelect selection = nullptr;
+    PageTextSelection* next = nullptr;
+};
+// The entry of (doc, page), made on first use and put at the head.
+PageTextSelection* GetPageTextSelection(PDDoc doc, PDPage page, PageTextSelection** listHead);
+// Destroys every entry and its selection; the list is empty afterwards.
+void FreePageTextSelections(PageTextSelection** listHead);
+
+// Moves the annotation by (dx, dy) device pixels when it stays inside the
+// view's current page (its crop box), and repaints the old and new places.
+// False when it would leave the page and stays where it was.
+bool MoveAnnotByDeviceOffset(CosObj annot, AVPageView view, ASInt32 dx, ASInt32 dy);
+
+}  // namespace v5annots

@@ -1,0 +1,78 @@
+#include "plugins/V5Annots/ContentFormat.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "core/hft/CVqException.h"
+#include "core/hft/VqErrorCodes.h"
+
+namespace v5annots {
+
+namespace {
+
+[[noreturn]] void BadPattern() { throw CVqException::FromCode(kVqErrBadParameter); }
+
+}  // namespace
+
+std::string FormatNumber(double value)
+{
+    if (!std::isfinite(value))
+        value = 0;
+    // Six decimals of the largest double take 316 characters.
+    char buffer[330];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    return std::string(buffer, r.ptr);
+}
+
+std::string FormatContent(std::string_view pattern, std::initializer_list<ContentArg> args)
+{
+    std::string out;
+    out.reserve(pattern.size() + args.size() * 10);
+    auto next = args.begin();
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c != '%') {
+            out += c;
+            continue;
+        }
+        if (++i >= pattern.size())
+            BadPattern();
+        const char kind = pattern[i];
+        if (kind == '%') {
+            out += '%';
+            continue;
+        }
+        if (next == args.end())
+            BadPattern();
+        const ContentArg& arg = *next++;
+        if (kind == 'f' && std::holds_alternative<double>(arg)) {
+            out += FormatNumber(std::get<double>(arg));
+        } else if (kind == 'd' && std::holds_alternative<ASInt32>(arg)) {
+            char digits[16];
+            const auto r = std::to_chars(digits, digits + sizeof digits, std::get<ASInt32>(arg));
+            out.append(digits, r.ptr);
+        } else if (kind == 's' && std::holds_alternative<std::string_view>(arg)) {
+            out += std::get<std::string_view>(arg);
+        } else {
+            BadPattern();
+        }
+    }
+    if (next != args.end())
+        BadPattern();
+    return out;
+}
+
+int CountNumberPlaceholders(std::string_view pattern)
+{
+    int count = 0;
+    for (std::size_t i = 0; i + 1 < pattern.size(); ++i) {
+        if (pattern[i] != '%')
+            continue;
+        if (pattern[i + 1] == 'f')
+            ++count;
+        ++i;
+    }
+    return count;
+}
+
+}  // namespace v5annots

@@ -1,0 +1,102 @@
+#pragma once
+// A host for plug-in tests over the real core: base entries 0 to 11 are
+// libvpdf.so's, except AVHFT, which is a table of the test's own, and PDHFT,
+// a copy whose permissions slot answers what the test says. The host's
+// services that plug-ins register with, look up and build menus and ribbon
+// elements through are recorded in a log, one line per event, in order;
+// notifications up to 1000 also reach the core's registry, so the core's
+// annotation notices call what a plug-in registered. A service can be left
+// unbuilt (its slot null), as the real host leaves services it lacks.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/hft/VqTypes.h"
+
+namespace plugintest {
+
+struct HostState {
+    std::vector<std::string> log;
+    // Notification registrations in force, oldest first.
+    struct Registration {
+        ASInt32 type;
+        VqAVNotificationProc proc;
+        void* owner;
+        void* data;
+    };
+    std::vector<Registration> live;
+
+    // Preference sections by name; none at all when sectionsMissing.
+    std::map<std::string, ASCab> sections;
+    bool sectionsMissing = false;
+
+    // The ribbon: built at all, its Review tab and that tab's Tools panel;
+    // panels and elements present as "category|panel" and
+    // "category|panel|element".
+    bool ribbonBuilt = true;
+    bool hasReviewTab = true;
+    bool hasToolsPanel = true;
+    ASInt32 toolsPanelIndex = 2;
+    std::set<std::string> panels;
+    std::set<std::string> elements;
+
+    // The review bar and its panes by name; the main frame.
+    bool reviewBarBuilt = true;
+    std::set<std::string> panes;
+
+    // Menus the host has by name.
+    std::set<std::string> hostMenus = {"AVToolHand", "AVReviewBar:Menu"};
+
+    // The active document and the permissions of every document.
+    AVDoc activeDoc = nullptr;
+    PDDoc activePDDoc = nullptr;
+    ASInt32 permissions = -1;
+
+    // The page view: its page, 792 units high, drawn at 1 pixel a unit.
+    PDPage viewPage = nullptr;
+};
+
+HostState& State();
+
+// The base table of the recording host; Reset starts a test afresh.
+class RecordingHost {
+public:
+    static RecordingHost& Get();
+
+    HFT* Base() { return base_; }
+    // Fresh state, every service built, the helpers bound to this base.
+    void Reset();
+    // Leaves one AVHFT selector null, as a host that lacks it.
+    void Unbuild(int selector);
+    // Takes back every notification still registered (the core's too).
+    void UnregisterAll();
+    // Ends a test: the registrations and the preference sections go.
+    void Release();
+    // Calls the host notification's procedures, the last registered first,
+    // with the client data only (1002 and the like).
+    void Broadcast(ASInt32 type);
+    // The types of the registrations in force, in order.
+    std::vector<ASInt32> LiveTypes() const;
+
+private:
+    RecordingHost();
+    void Fill();
+
+    HFT base_[40] = {};
+    std::vector<HFTProc> av_;
+    std::vector<HFTProc> pd_;
+};
+
+// The log lines from the first that begins with `from`, inclusive.
+std::vector<std::string> LogFrom(const std::string& from);
+
+// The fake handle of the view and of the main frame.
+AVPageView FakeView();
+
+}  // namespace plugintest
