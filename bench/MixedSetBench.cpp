@@ -591,6 +591,7 @@ int Measure(const fs::path& dir, const std::string& ours)
     fs::create_directories(scratch);
     const std::string o = (scratch / "o").string(), p = (scratch / "p").string(), m = (scratch / "m").string();
     double sumOurs = 0, sumPoppler = 0, sumMupdf = 0;
+    double plainOurs = 0, plainPoppler = 0, plainMupdf = 0;  // without the heavy shapes
     int pagesAll = 0, agreeOurs = 0, agreeMupdf = 0, slowPages = 0;
     double worstPage = 0;
     std::printf("%-32s %5s %9s %9s %9s %7s %7s %9s %7s\n", "file (pages 1-3)", "pages", "ours s", "pdftoppm", "mutool",
@@ -639,6 +640,11 @@ int Measure(const fs::path& dir, const std::string& ours)
         sumOurs += ta;
         sumPoppler += tb;
         sumMupdf += tc;
+        if (file.filename().string().rfind("heavy-", 0) != 0) {
+            plainOurs += ta;
+            plainPoppler += tb;
+            plainMupdf += tc;
+        }
         pagesAll += pages;
         agreeOurs += agree;
         agreeMupdf += agreeMu;
@@ -650,6 +656,9 @@ int Measure(const fs::path& dir, const std::string& ours)
     std::printf("\nwhole set, one process per file: ours %.3f s, pdftoppm %.3f s, mutool draw %.3f s; "
                 "ours/pdftoppm %.2f, ours/mutool %.2f\n",
                 sumOurs, sumPoppler, sumMupdf, sumOurs / sumPoppler, sumOurs / sumMupdf);
+    std::printf("without the heavy shapes: ours %.3f s, pdftoppm %.3f s, mutool draw %.3f s; "
+                "ours/pdftoppm %.2f, ours/mutool %.2f\n",
+                plainOurs, plainPoppler, plainMupdf, plainOurs / plainPoppler, plainOurs / plainMupdf);
     std::printf("pages over 2x pdftoppm (one process per page): %d of %d, the worst %.2fx\n", slowPages, pagesAll,
                 worstPage);
     std::printf("pages agreeing with pdftoppm (at most 2 %% of 4x4 blocks differ): ours %d of %d, mutool %d of %d\n",
