@@ -149,6 +149,93 @@ void Serialise(const Operand& o, std::string& out)
     out += "]";
 }
 
+// Coverage masks of one scaled font's glyphs at quarter-pixel phases, kept
+// with the scaled font (cairo keeps a few hundred of those) up to
+// kMaxGlyphMaskBytes each: text is drawn from them rather than filling every
+// outline again.
+constexpr std::size_t kMaxGlyphMaskBytes = 256u << 10;
+constexpr int kMaxGlyphMaskSide = 256;
+
+struct GlyphMasks {
+    std::unordered_map<std::uint64_t, SurfacePtr> masks;  // null: drawn as its outline
+    std::size_t bytes = 0;
+};
+
+const cairo_user_data_key_t kGlyphMasksKey{};
+
+GlyphMasks& MasksOf(cairo_scaled_font_t* font)
+{
+    auto* masks = static_cast<GlyphMasks*>(cairo_scaled_font_get_user_data(font, &kGlyphMasksKey));
+    if (!masks) {
+        masks = new GlyphMasks;
+        if (cairo_scaled_font_set_user_data(font, &kGlyphMasksKey, masks,
+                                            [](void* p) { delete static_cast<GlyphMasks*>(p); }) !=
+            CAIRO_STATUS_SUCCESS) {
+            delete masks;
+            static GlyphMasks none;
+            none.bytes = kMaxGlyphMaskBytes;  // nothing more kept
+            return none;
+        }
+    }
+    return *masks;
+}
+
+// The coverage of glyph `index` with its origin at (phase / 4, 0) in device
+// space, as `cr` would fill its outline: null when too large to keep. The
+// mask's device offset puts that origin at its user space's (0, 0).
+SurfacePtr GlyphMask(cairo_t* cr, unsigned long index, int phase)
+{
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+    const auto outline = [&](cairo_t* on) {
+        cairo_matrix_t m = ctm;
+        m.x0 = 0;
+        m.y0 = 0;
+        cairo_set_matrix(on, &m);
+        cairo_set_scaled_font(on, font);
+        cairo_glyph_t g{index, static_cast<double>(phase) / 4, 0};
+        cairo_device_to_user(on, &g.x, &g.y);
+        cairo_new_path(on);
+        cairo_glyph_path(on, &g, 1);
+    };
+    cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* pcr = cairo_create(probe);
+    outline(pcr);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_path_extents(pcr, &x0, &y0, &x1, &y1);
+    double xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
+    double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+    for (int i = 0; i < 4; ++i) {
+        cairo_user_to_device(pcr, &xs[i], &ys[i]);
+        left = std::min(left, xs[i]);
+        right = std::max(right, xs[i]);
+        top = std::min(top, ys[i]);
+        bottom = std::max(bottom, ys[i]);
+    }
+    cairo_destroy(pcr);
+    cairo_surface_destroy(probe);
+    left = std::floor(left) - 1;
+    top = std::floor(top) - 1;
+    const double width = std::ceil(right) + 1 - left, height = std::ceil(bottom) + 1 - top;
+    if (!(width > 0 && height > 0 && width <= kMaxGlyphMaskSide && height <= kMaxGlyphMaskSide))
+        return nullptr;
+    SurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(width), static_cast<int>(height)),
+                    cairo_surface_destroy);
+    if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    cairo_surface_set_device_offset(mask.get(), -left, -top);
+    cairo_t* mcr = cairo_create(mask.get());
+    cairo_set_antialias(mcr, cairo_get_antialias(cr));
+    outline(mcr);
+    cairo_set_fill_rule(mcr, CAIRO_FILL_RULE_WINDING);
+    cairo_set_tolerance(mcr, 0.25);
+    cairo_fill(mcr);
+    cairo_destroy(mcr);
+    cairo_surface_flush(mask.get());
+    return mask;
+}
+
 // Whether a glyph procedure starts with d1 (after its six numbers): a shape
 // only, painted in the text's colour.
 bool Uncoloured(const std::string& content)
@@ -1383,23 +1470,53 @@ void CVqContentDrawer::ShowGlyphs(const cairo_glyph_t* glyphs, int count)
         return;
     }
     // Upright text sits on whole pixel rows and quarter pixel columns, as
-    // screen renderers place glyph images; turned text keeps its positions.
+    // screen renderers place glyph images, and is drawn from coverage masks
+    // of its glyphs at those phases; turned text keeps its positions.
     std::vector<cairo_glyph_t> placed(glyphs, glyphs + count);
     cairo_matrix_t fm, ctm;
     cairo_get_font_matrix(cr_, &fm);
     cairo_get_matrix(cr_, &ctm);
     cairo_matrix_t toDevice;
     cairo_matrix_multiply(&toDevice, &fm, &ctm);
+    std::vector<cairo_glyph_t> outlines;
     if (std::fabs(toDevice.yx) < 1e-9 && std::fabs(toDevice.xy) < 1e-9) {
+        GlyphMasks& kept = MasksOf(cairo_get_scaled_font(cr_));
         for (cairo_glyph_t& g : placed) {
             cairo_user_to_device(cr_, &g.x, &g.y);
             g.x = std::floor(g.x * 4) / 4;
             g.y = std::floor(g.y);
+            const double column = std::floor(g.x);
+            const int phase = static_cast<int>((g.x - column) * 4);
+            const bool aliased = cairo_get_antialias(cr_) == CAIRO_ANTIALIAS_NONE;
+            const std::uint64_t key =
+                static_cast<std::uint64_t>(g.index) << 3 | (aliased ? 4u : 0u) | static_cast<unsigned>(phase);
+            auto it = kept.masks.find(key);
+            if (it == kept.masks.end() && kept.bytes < kMaxGlyphMaskBytes) {
+                SurfacePtr mask = std::fabs(column) < 1e7 && std::fabs(g.y) < 1e7 ? GlyphMask(cr_, g.index, phase)
+                                                                                     : nullptr;
+                if (mask)
+                    kept.bytes += static_cast<std::size_t>(cairo_image_surface_get_stride(mask.get())) *
+                                  static_cast<std::size_t>(cairo_image_surface_get_height(mask.get()));
+                kept.bytes += 64;
+                it = kept.masks.emplace(key, std::move(mask)).first;
+            }
+            if (it != kept.masks.end() && it->second) {
+                cairo_save(cr_);
+                cairo_identity_matrix(cr_);
+                cairo_mask_surface(cr_, it->second.get(), column, g.y);
+                cairo_restore(cr_);
+                continue;
+            }
             cairo_device_to_user(cr_, &g.x, &g.y);
+            outlines.push_back(g);
         }
+    } else {
+        outlines = std::move(placed);
     }
+    if (outlines.empty())
+        return;
     cairo_new_path(cr_);
-    cairo_glyph_path(cr_, placed.data(), count);
+    cairo_glyph_path(cr_, outlines.data(), static_cast<int>(outlines.size()));
     cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
     // Glyph curves flattened to a quarter pixel look the same and fill faster.
     const double tolerance = cairo_get_tolerance(cr_);
