@@ -205,6 +205,7 @@ ASInt32 CVqAVApp::InitInstance(const Options& options)
     mPreferences.Open();
     ApplyTooltipPreference();
     mActiveDoc = nullptr;
+    mHistory.Start();
     mRegistries.SetActiveTool(nullptr);
     CVqAVPageView::RegisterNotifications(*this, true);
     CreateGlobalMenu();
@@ -246,6 +247,7 @@ int CVqAVApp::ExitInstance()
         mTemplate.CloseAllDocuments();
         RegisterOwnNotifications(false);
         CVqAVPageView::RegisterNotifications(*this, false);
+        mHistory.Stop();
         mPreferences.Save();
         mPreferences.Release();
         mRegistries.ReleaseAtExit();
@@ -561,6 +563,15 @@ std::string CVqAVApp::FrameCaption(const CVqAVDoc* doc)
     if (title.empty())
         title = doc->GetTitle();
     return caption + " - " + title;
+}
+
+void CVqAVApp::ShowDocumentProperties(ASInt32 startTab)
+{
+    if (!ActiveDocument())
+        return;
+    mUi.ShowDocumentProperties(startTab);
+    // The dialog may have closed the document's window in between.
+    mUi.SetFrameCaption(FrameCaption(ActiveDocument()));
 }
 
 CommandLineActions CVqAVApp::FileActions()

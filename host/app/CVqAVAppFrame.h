@@ -47,6 +47,8 @@ public:
         kCmdMoveToPreviousTabGroup = 32840,
         kCmdCancelTabDrop = 32841,
         kCmdMoveToNextTabGroup = 32842,
+        kCmdPreviousView = 32857,
+        kCmdNextView = 32858,
         kCmdLookLuna = 32876,
         kCmdLookBlack = 32877,
         kCmdLookAqua = 32878,
@@ -62,6 +64,7 @@ public:
         kCmdRecentFileLast = 57619,
         kCmdAppAbout = 57664,
         kCmdAppExit = 57665,
+        kCmdDocumentProperties = 57666,
         kCmdToggleStatusBar = 59393,
     };
     // Where the workspace values live in the user's settings.
