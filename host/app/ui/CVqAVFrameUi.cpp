@@ -671,6 +671,11 @@ bool CVqAVFrameUi::StartProgram(const std::string& program, const std::vector<st
     return vq::ui::StartProgram(program, args);
 }
 
+bool CVqAVFrameUi::OpenWithDesktop(const std::string& target)
+{
+    return vq::ui::OpenWithDesktop(target);
+}
+
 std::string CVqAVFrameUi::FrameLayout() { return mFrame ? mFrame->SaveLayout() : std::string(); }
 
 void CVqAVFrameUi::LoadFrameLayout(const std::string& text)

@@ -109,6 +109,7 @@ public:
     unsigned AllowedTabGroupCommands() override;
     bool RunTabGroupCommand(ASInt32 command) override;
     bool StartProgram(const std::string& program, const std::vector<std::string>& args) override;
+    bool OpenWithDesktop(const std::string& target) override;
     std::string FrameLayout() override;
     void LoadFrameLayout(const std::string& text) override;
     std::string TabGroups() override;

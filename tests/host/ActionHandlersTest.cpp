@@ -1,0 +1,412 @@
+// The program's own action handlers on real documents: performing through
+// the document's perform service, descriptions, editing through the dialogs'
+// cabs, file references and the confirmations before anything from a
+// document reaches the desktop.
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <sstream>
+
+#include "core/hft/VqHFTCall.h"
+#include "host/app/VqAVServices.h"
+#include "host/dialogs/VqAVActionHandlers.h"
+#include "tests/host/PageViewSupport.h"
+#include "tests/support/RaisedCode.h"
+
+using namespace vq::hft;
+
+namespace hosttest {
+namespace {
+
+ASAtom A(const char* s) { return VqASAtomFromString(s); }
+
+TEST(ActionFileReferences, ResolveAgainstTheDocumentsFolder)
+{
+    struct Case {
+        const char* doc;
+        const char* reference;
+        const char* expected;  // null: unknown
+    } cases[] = {
+        {"/home/u/x/doc.pdf", "/docs/a.pdf", "/docs/a.pdf"},
+        {"/x/y/doc.pdf", "../a.pdf", "/x/a.pdf"},
+        {"/x/doc.pdf", "../../a.pdf", nullptr},
+        {"/doc.pdf", "../a.pdf", nullptr},
+        {"/x/doc.pdf", "sub/b.pdf", "/x/sub/b.pdf"},
+        {"/x/doc.pdf", "sub\\b.pdf", "/x/sub/b.pdf"},
+        {"/x/doc.pdf", "./b.pdf", "/x/b.pdf"},
+        {"/x/doc.pdf", ".hidden.pdf", "/x/.hidden.pdf"},
+        {"/x/doc.pdf", "", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.doc) + " + " + c.reference);
+        const auto got = ResolveFileReference(c.doc, c.reference);
+        if (c.expected)
+            EXPECT_EQ(got.value_or("unknown"), c.expected);
+        else
+            EXPECT_FALSE(got.has_value());
+    }
+}
+
+TEST(ActionUris, BaseJoiningAndPlainSchemes)
+{
+    EXPECT_EQ(JoinUriBase("http://ex.org/a/", "./b.html"), "http://ex.org/a/b.html");
+    EXPECT_EQ(JoinUriBase("http://ex.org/a/", "../b.html"), "http://ex.org/a/b.html");
+    EXPECT_EQ(JoinUriBase("http://ex.org/a", "./b.html"), "http://ex.org/a/b.html");
+    EXPECT_EQ(JoinUriBase("", "./b.html"), "./b.html");
+    EXPECT_EQ(JoinUriBase("http://ex.org/", "http://other/"), "http://other/");
+    EXPECT_TRUE(IsPlainWebAddress("HTTPS://ex.org"));
+    EXPECT_TRUE(IsPlainWebAddress("mailto:a@b.c"));
+    for (const char* other : {"file:///etc/passwd", "javascript:alert(1)", "ex.org", "smb://host/share"})
+        EXPECT_FALSE(IsPlainWebAddress(other)) << other;
+}
+
+class ActionHandlers : public PageViewTest {
+protected:
+    void SetUp() override
+    {
+        PageViewTest::SetUp();
+        RegisterBuiltInActionHandlers();
+    }
+
+    CosDoc Cos() const { return VqPDDocGetCosDoc(doc->GetPDDoc()); }
+    CosObj Action(const char* type)
+    {
+        CosObj a = VqCosNewDict(Cos(), 1, 4);
+        VqCosDictPut(a, A("S"), VqCosNewName(Cos(), 0, A(type)));
+        return a;
+    }
+    CosObj Uri(const char* address)
+    {
+        CosObj a = Action("URI");
+        VqCosDictPut(a, A("URI"), VqCosNewString(Cos(), 0, address, static_cast<ASInt32>(std::strlen(address))));
+        return a;
+    }
+    CosObj Launch(const std::string& reference)
+    {
+        CosObj spec = VqCosNewDict(Cos(), 0, 2);
+        VqCosDictPut(spec, A("F"),
+                     VqCosNewString(Cos(), 0, reference.c_str(), static_cast<ASInt32>(reference.size())));
+        CosObj a = Action("Launch");
+        VqCosDictPut(a, A("F"), spec);
+        return a;
+    }
+    CosObj GoToR(const std::string& reference, const std::string& dest)
+    {
+        CosObj a = Action("GoToR");
+        VqCosDictPut(a, A("F"), VqCosNewString(Cos(), 0, reference.c_str(), static_cast<ASInt32>(reference.size())));
+        VqCosDictPut(a, A("D"), Parse(dest));
+        return a;
+    }
+    // A destination array from numbers and names: "[2 /XYZ 0 0 2.0]".
+    CosObj Parse(const std::string& text)
+    {
+        CosObj array = VqCosNewArray(Cos(), 0, 6);
+        std::istringstream in(text.substr(1, text.size() - 2));
+        std::string word;
+        for (ASInt32 i = 0; in >> word; ++i) {
+            if (word[0] == '/')
+                VqCosArrayPut(array, i, VqCosNewName(Cos(), 0, A(word.c_str() + 1)));
+            else if (word == "null")
+                VqCosArrayPut(array, i, VqCosNewNull());
+            else if (word.find('.') != std::string::npos)
+                VqCosArrayPut(array, i, VqCosNewFixed(Cos(), 0, static_cast<ASFixed>(std::stod(word) * 65536)));
+            else
+                VqCosArrayPut(array, i, VqCosNewInteger(Cos(), 0, std::stoi(word)));
+        }
+        return array;
+    }
+    std::vector<std::string> Describe(const char* type, CosObj action)
+    {
+        AVActionHandler entry = VqAVAppGetActionHandlerByType(A(type));
+        ASCab cab = VqASCabNew();
+        VqAVActionHandlerGetProcs(entry)->Describe(entry, doc->Handle(), action, cab);
+        std::vector<std::string> lines;
+        for (int i = 0;; ++i) {
+            const std::string key = std::to_string(i);
+            const ASCabValueType t = VqASCabGetType(cab, key.c_str());
+            if (t == kASCabTypeString)
+                lines.push_back(VqASCabGetString(cab, key.c_str()));
+            else if (t == kASCabTypeText)
+                lines.push_back(VqASTextGetScriptString(VqASCabGetText(cab, key.c_str()), 0));
+            else
+                break;
+        }
+        for (const char* key : {"Path", "Page", "FitType"})
+            if (VqASCabGetType(cab, key) == kASCabTypeString)
+                lines.push_back(VqASCabGetString(cab, key));
+        VqASCabDestroy(cab);
+        return lines;
+    }
+    std::vector<std::string> Messages() const
+    {
+        std::vector<std::string> m;
+        for (const auto& r : ui.alertRequests)
+            m.push_back(r.message);
+        return m;
+    }
+};
+
+TEST_F(ActionHandlers, RegisteredInOrderAndReadThroughTheSlots)
+{
+    OpenView(UniformPdf(1));
+    std::vector<std::string> order;
+    VqAVAppEnumActionHandlers(
+        [](ASAtom type, const char*, void* data) -> ASBool {
+            static_cast<std::vector<std::string>*>(data)->push_back(VqASAtomGetString(type));
+            return 1;
+        },
+        &order);
+    EXPECT_EQ(order, (std::vector<std::string>{"GoTo", "GoToR", "URI", "Launch"}));
+    AVActionHandler goTo = VqAVAppGetActionHandlerByType(A("GoTo"));
+    EXPECT_EQ(VqAVActionHandlerGetType(goTo), A("GoTo"));
+    EXPECT_STREQ(VqAVActionHandlerGetUIName(goTo), "Go to a page in this document ");
+    EXPECT_EQ(VqAVActionHandlerGetProcs(goTo)->size, 96u);
+    EXPECT_EQ(VqAVActionHandlerGetProcs(VqAVAppGetActionHandlerByType(A("URI")))->Edit, nullptr);
+    for (auto call : {+[] { VqAVActionHandlerGetType(nullptr); }, +[] { VqAVActionHandlerGetUIName(nullptr); },
+                      +[] { VqAVActionHandlerGetProcs(nullptr); }})
+        EXPECT_EQ(vqtest::RaisedCode(call), kVqErrViewerBadRecord);
+    // Registering again leaves one entry per type.
+    RegisterBuiltInActionHandlers();
+    EXPECT_EQ(app.Registries().ActionHandlerCount(), 4u);
+}
+
+TEST_F(ActionHandlers, AnOpenActionGoesToItsPage)
+{
+    CVqAVPageView& v = OpenView(UniformPdf(4, 200, 300, ""), "plain.pdf");
+    (void)v;
+    // The same file with an open action on its third page.
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /OpenAction << /S /GoTo /D [5 0 R /Fit] >> >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>");
+    for (int i = 3; i <= 6; ++i)
+        b.Object(i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>");
+    b.Section("/Root 1 0 R");
+    CVqAVPageView& opened = OpenView(b.Bytes(), "open-at-3.pdf");
+    EXPECT_EQ(opened.GetPageNum(), 2);
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ActionHandlers, GoToAPageThatIsGoneSaysSoAndStays)
+{
+    CVqAVPageView& v = OpenView(UniformPdf(2));
+    CosObj a = Action("GoTo");
+    VqCosDictPut(a, A("D"), Parse("[7 /Fit]"));
+    VqAVDocPerformAction(doc->Handle(), a);
+    EXPECT_EQ(v.GetPageNum(), 0);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{kRemovedPage}));
+}
+
+TEST_F(ActionHandlers, DescriptionsOfGoToAndGoToR)
+{
+    OpenView(UniformPdf(3));
+    auto goTo = [&](const std::string& dest) {
+        CosObj a = Action("GoTo");
+        VqCosDictPut(a, A("D"), Parse(dest));
+        return Describe("GoTo", a);
+    };
+    EXPECT_EQ(goTo("[0 /FitH 100]"), (std::vector<std::string>{"Page number: 1", "Zoom level: Fit Width"}));
+    EXPECT_EQ(goTo("[2 /XYZ 0 0 1.5]"), (std::vector<std::string>{"Page number: 3", "Zoom level: Inherit Zoom"}));
+    EXPECT_EQ(goTo("[1 /FitR 0 0 10 10]"), (std::vector<std::string>{"Page number: 2", "Zoom level: Custom"}));
+
+    Write("target.pdf", UniformPdf(5));
+    const std::string path = (dir.path() / "target.pdf").string();
+    EXPECT_EQ(Describe("GoToR", GoToR("target.pdf", "[3 /Fit]")),
+              (std::vector<std::string>{"File: " + path, "Page:4", "Fit type: Fit Page"}));
+    EXPECT_EQ(Describe("GoToR", GoToR("target.pdf", "[0 /XYZ 0 0 2.0]")),
+              (std::vector<std::string>{"File: " + path, "Page:1", "Fit type: Custom"}));
+    EXPECT_EQ(Describe("GoToR", GoToR("target.pdf", "[0 /XYZ null null null]")),
+              (std::vector<std::string>{"File: " + path, "Page:1", "Fit type: Inherit Zoom"}));
+    EXPECT_TRUE(Describe("GoToR", GoToR("missing.pdf", "[0 /Fit]")).empty());
+    EXPECT_EQ(Describe("URI", Uri("http://ex.org/")), (std::vector<std::string>{"http://ex.org/"}));
+    EXPECT_EQ(Describe("Launch", Launch("sub/notes.txt")), (std::vector<std::string>{"File: sub/notes.txt"}));
+}
+
+TEST_F(ActionHandlers, GoToROpensTheOtherFileAtItsDestination)
+{
+    OpenView(UniformPdf(1), "from.pdf");
+    Write("target.pdf", UniformPdf(5));
+    CVqAVDoc* from = doc;
+    CosObj missing = GoToR("missing.pdf", "[0 /Fit]");
+    VqAVDocPerformAction(from->Handle(), missing);
+    EXPECT_EQ(app.DocTemplate().Count(), 1u);
+    VqAVDocPerformAction(from->Handle(), GoToR("target.pdf", "[3 /Fit]"));
+    ASSERT_EQ(app.DocTemplate().Count(), 2u);
+    CVqAVDoc* target = app.ActiveDocument();
+    ASSERT_NE(target, from);
+    EXPECT_EQ(target->GetPageView()->GetPageNum(), 3);
+}
+
+TEST_F(ActionHandlers, AWebLinkAsksBeforeAnyOtherScheme)
+{
+    OpenView(UniformPdf(1), "doc.pdf");
+    struct Case {
+        const char* address;
+        bool asked;
+        ASInt32 answer;  // 1 OK, 2 Cancel
+        const char* opened;  // null: nothing opened
+    } cases[] = {
+        {"https://ex.org/a", false, 0, "https://ex.org/a"},
+        {"mailto:a@ex.org", false, 0, "mailto:a@ex.org"},
+        {"javascript:alert(1)", true, 2, nullptr},
+        {"file:///etc/passwd", true, 2, nullptr},
+        {"file:///tmp/x.html", true, 1, "file:///tmp/x.html"},
+        {"", false, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        ui.alertRequests.clear();
+        ui.opened.clear();
+        ui.alertAnswer = c.answer;
+        VqAVDocPerformAction(doc->Handle(), Uri(c.address));
+        ASSERT_EQ(ui.alertRequests.size(), c.asked ? 1u : 0u);
+        if (c.asked)
+            EXPECT_NE(ui.alertRequests[0].message.find(c.address), std::string::npos);
+        EXPECT_EQ(ui.opened, c.opened ? std::vector<std::string>{c.opened} : std::vector<std::string>{});
+    }
+}
+
+TEST_F(ActionHandlers, ARelativeWebLinkJoinsTheCatalogsBase)
+{
+    Write("based.pdf", OnePagePdf("/URI << /Base (http://ex.org/docs/) >>"));
+    doc = Open(dir.path() / "based.pdf");
+    ASSERT_NE(doc, nullptr);
+    ui.opened.clear();
+    VqAVDocPerformAction(doc->Handle(), Uri("./page.html"));
+    EXPECT_EQ(ui.opened, (std::vector<std::string>{"http://ex.org/docs/page.html"}));
+}
+
+TEST_F(ActionHandlers, LaunchNeverRunsProgramsAndAsksForFiles)
+{
+    OpenView(UniformPdf(1), "doc.pdf");
+    const fs::path program = Write("tool", "\x7f" "ELF....");
+    chmod(program.c_str(), 0755);
+    Write("run.sh", "#!/bin/sh\necho hi\n");  // not executable, still a script
+    Write("hidden", "#!/usr/bin/python3\n");
+    Write("notes.txt", "hello");
+    Write("odd.zzq", "data");
+    struct Case {
+        const char* reference;
+        ASInt32 answer;
+        bool openSucceeds;
+        const char* message;  // the last alert, or null for none
+        bool opened;
+    } cases[] = {
+        {"tool", 1, true, "does not run programs", false},
+        {"run.sh", 1, true, "does not run programs", false},
+        {"hidden", 1, true, "does not run programs", false},
+        {"notes.txt", 2, true, "notes.txt", false},
+        {"notes.txt", 1, true, "notes.txt", true},
+        {"odd.zzq", 1, false, kNoAssociation, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reference);
+        ui.alertRequests.clear();
+        ui.opened.clear();
+        ui.alertAnswer = c.answer;
+        ui.openSucceeds = c.openSucceeds;
+        VqAVDocPerformAction(doc->Handle(), Launch(c.reference));
+        ASSERT_FALSE(ui.alertRequests.empty());
+        EXPECT_NE(ui.alertRequests.back().message.find(c.message), std::string::npos)
+            << ui.alertRequests.back().message;
+        EXPECT_NE(ui.alertRequests.front().message.find((dir.path() / c.reference).string()), std::string::npos);
+        EXPECT_EQ(ui.opened.size(), c.opened ? 1u : 0u);
+    }
+    // A plain string in place of a file specification is no Launch.
+    ui.alertRequests.clear();
+    CosObj plain = Action("Launch");
+    VqCosDictPut(plain, A("F"), VqCosNewString(Cos(), 0, "notes.txt", 9));
+    VqAVDocPerformAction(doc->Handle(), plain);
+    EXPECT_TRUE(ui.alertRequests.empty());
+}
+
+TEST_F(ActionHandlers, AChainSkipsTypesWithoutAHandler)
+{
+    OpenView(UniformPdf(3), "doc.pdf");
+    CosObj first = Action("Named");
+    CosObj uri = Uri("https://ex.org/");
+    CosObj goTo = Action("GoTo");
+    VqCosDictPut(goTo, A("D"), Parse("[2 /Fit]"));
+    VqCosDictPut(first, A("Next"), uri);
+    VqCosDictPut(uri, A("Next"), goTo);
+    VqAVDocPerformAction(doc->Handle(), first);
+    EXPECT_EQ(ui.opened, (std::vector<std::string>{"https://ex.org/"}));
+    EXPECT_EQ(doc->GetPageView()->GetPageNum(), 2);
+}
+
+TEST_F(ActionHandlers, EditingWritesTheDialogsChoices)
+{
+    OpenView(UniformPdf(4), "doc.pdf");
+    AVActionHandler goTo = VqAVAppGetActionHandlerByType(A("GoTo"));
+    CosObj a = VqCosNewDict(Cos(), 1, 4);
+    // Cancel leaves the action alone.
+    EXPECT_EQ(VqAVActionHandlerGetProcs(goTo)->EditEx(goTo, doc->Handle(), &a, 1), 0);
+    EXPECT_FALSE(VqCosDictKnown(a, A("D")));
+    ASInt32 maxPage = -1;
+    ui.goToDialog = [&](ASCab cab) {
+        maxPage = VqASCabGetInt(cab, "MaxPage", -1);
+        EXPECT_FALSE(ApplyGoToDialog(cab, "5", 4));
+        EXPECT_FALSE(ApplyGoToDialog(cab, "0", 4));
+        EXPECT_FALSE(ApplyGoToDialog(cab, "", 4));
+        EXPECT_EQ(VqASCabGetType(cab, "NumPage"), kASCabTypeNone);
+        return ApplyGoToDialog(cab, "3", 4);
+    };
+    EXPECT_EQ(VqAVActionHandlerGetProcs(goTo)->EditEx(goTo, doc->Handle(), &a, 1), 1);
+    EXPECT_EQ(maxPage, 4);
+    EXPECT_EQ(VqCosNameValue(VqCosDictGet(a, A("S"))), A("GoTo"));
+    EXPECT_EQ(Describe("GoTo", a), (std::vector<std::string>{"Page number: 3", "Zoom level: Fit Width"}));
+
+    // Opened again, the dialog sees the page, fit and zoom; 100 % is XYZ 65536.
+    ui.goToDialog = [&](ASCab cab) {
+        EXPECT_EQ(VqASCabGetInt(cab, "NumPage", -1), 2);
+        EXPECT_EQ(ZoomListIndex(static_cast<ASAtom>(VqASCabGetInt(cab, "FitType", 0)), VqASCabGetInt(cab, "Zoom", -1)),
+                  4);
+        EXPECT_TRUE(ApplyGoToDialog(cab, "2", 3));
+        EXPECT_EQ(VqASCabGetInt(cab, "FitType", 0), A("XYZ"));
+        EXPECT_EQ(VqASCabGetInt(cab, "Zoom", 0), 65536);
+        return true;
+    };
+    EXPECT_EQ(VqAVActionHandlerGetProcs(goTo)->EditEx(goTo, doc->Handle(), &a, 1), 1);
+    const CosObj d = VqCosDictGet(a, A("D"));
+    EXPECT_EQ(VqCosNameValue(VqCosArrayGet(d, 1)), A("XYZ"));
+    EXPECT_EQ(VqCosFixedValue(VqCosArrayGet(d, 4)), 65536);
+
+    // Web links: flag 0 shows nothing; blanks are refused.
+    AVActionHandler uri = VqAVAppGetActionHandlerByType(A("URI"));
+    CosObj link = Uri("http://old/");
+    int shown = 0;
+    ui.webLinkDialog = [&](ASCab cab) {
+        ++shown;
+        EXPECT_STREQ(VqASCabGetString(cab, "URI"), "http://old/");
+        for (const char* bad : {"", "a b", " http://x", "http://x "})
+            EXPECT_FALSE(ApplyWebLinkDialog(cab, bad)) << bad;
+        return ApplyWebLinkDialog(cab, "ex.org/new");
+    };
+    EXPECT_EQ(VqAVActionHandlerGetProcs(uri)->EditEx(uri, doc->Handle(), &link, 0), 0);
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(VqAVActionHandlerGetProcs(uri)->EditEx(uri, doc->Handle(), &link, 1), 1);
+    EXPECT_EQ(Describe("URI", link), (std::vector<std::string>{"ex.org/new"}));
+}
+
+TEST_F(ActionHandlers, ZoomListAndRemoteDestinations)
+{
+    OpenView(UniformPdf(1));
+    EXPECT_EQ(ZoomListIndex(A("XYZ"), 49152), 2);
+    EXPECT_EQ(ZoomListIndex(A("XYZ"), 0), 6);
+    EXPECT_EQ(ZoomListIndex(A("XYZ"), 131072), 6);
+    EXPECT_EQ(ZoomListIndex(A("FitV"), 0), -1);
+    EXPECT_EQ(ZoomListIndex(A("Fit"), 0), 5);
+
+    const CosObj fit = BuildRemoteDest(Cos(), 4, A("Fit"), {0, 0, 0, 0}, 0);
+    EXPECT_EQ(VqCosArrayLength(fit), 2);
+    EXPECT_EQ(VqCosIntegerValue(VqCosArrayGet(fit, 0)), 4);
+    EXPECT_EQ(VqCosNameValue(VqCosArrayGet(fit, 1)), A("Fit"));
+    const CosObj xyz = BuildRemoteDest(Cos(), 4, A("XYZ"), {10 << 16, 0, 0, 700 << 16}, 65536);
+    ASSERT_EQ(VqCosArrayLength(xyz), 5);
+    EXPECT_EQ(VqCosFixedValue(VqCosArrayGet(xyz, 2)), 10 << 16);
+    EXPECT_EQ(VqCosFixedValue(VqCosArrayGet(xyz, 3)), 700 << 16);
+    EXPECT_EQ(VqCosFixedValue(VqCosArrayGet(xyz, 4)), 65536);
+}
+
+}  // namespace
+}  // namespace hosttest
