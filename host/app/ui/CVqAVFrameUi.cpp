@@ -23,6 +23,7 @@
 #include "host/app/VqAVRaise.h"
 #include "host/app/VqAVStrings.h"
 #include "host/viewer/CVqAVAlert.h"
+#include "host/dialogs/ui/CVqActionDlgs.h"
 #include "host/dialogs/ui/CPasswordDlg.h"
 #include "host/dialogs/ui/CVqAboutDlg.h"
 #include "host/dialogs/ui/CVqPrintDlg.h"
@@ -674,6 +675,18 @@ bool CVqAVFrameUi::StartProgram(const std::string& program, const std::vector<st
 bool CVqAVFrameUi::OpenWithDesktop(const std::string& target)
 {
     return vq::ui::OpenWithDesktop(target);
+}
+
+bool CVqAVFrameUi::RunGoToDialog(ASCab cab)
+{
+    CVqActionGoToDlg dialog(cab, mFrame);
+    return dialog.DoModal() == vq::ui::kIdOk;
+}
+
+bool CVqAVFrameUi::RunWebLinkDialog(ASCab cab)
+{
+    CVqActionURIDlg dialog(cab, mFrame);
+    return dialog.DoModal() == vq::ui::kIdOk;
 }
 
 std::string CVqAVFrameUi::FrameLayout() { return mFrame ? mFrame->SaveLayout() : std::string(); }

@@ -110,6 +110,8 @@ public:
     bool RunTabGroupCommand(ASInt32 command) override;
     bool StartProgram(const std::string& program, const std::vector<std::string>& args) override;
     bool OpenWithDesktop(const std::string& target) override;
+    bool RunGoToDialog(ASCab cab) override;
+    bool RunWebLinkDialog(ASCab cab) override;
     std::string FrameLayout() override;
     void LoadFrameLayout(const std::string& text) override;
     std::string TabGroups() override;
