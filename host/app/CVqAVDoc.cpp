@@ -129,7 +129,7 @@ bool CVqAVDoc::OnOpenDocument(const std::string& path)
             adopted = true;
             docs.SetPendingPDDoc(nullptr);
         } else {
-            mPDDoc = VqPDDocOpenEx(name.Get(), nullptr, &CVqAVDoc::PasswordProc, this, 0);
+            mPDDoc = VqPDDocOpenEx(name.Get(), nullptr, &CVqAVDoc::PasswordProc, &mApp, 0);
         }
         if (!mPDDoc)
             VqAVRaise(kVqErrInternalError);
@@ -164,14 +164,12 @@ bool CVqAVDoc::OnOpenDocument(const std::string& path)
 
 ASBool CVqAVDoc::PasswordProc(PDDoc pdDoc, void* clientData)
 {
-    return static_cast<CVqAVDoc*>(clientData)->AskPassword(pdDoc);
-}
-
-ASBool CVqAVDoc::AskPassword(PDDoc pdDoc)
-{
+    auto* app = static_cast<CVqAVApp*>(clientData);
+    if (!app)
+        return false;
     for (int attempt = 0; attempt < kPasswordAttempts; ++attempt) {
         std::string password;
-        if (!mApp.Ui().RunPasswordDialog(1, password))
+        if (!app->Ui().RunPasswordDialog(1, password))
             return false;
         // The whole typed text reaches the security handler: a password
         // is never cut to fit a buffer.

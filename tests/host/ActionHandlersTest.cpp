@@ -10,6 +10,7 @@
 
 #include "core/hft/VqHFTCall.h"
 #include "host/app/VqAVServices.h"
+#include "host/dialogs/CVqGoToRemoteModel.h"
 #include "host/dialogs/VqAVActionHandlers.h"
 #include "tests/host/PageViewSupport.h"
 #include "tests/support/RaisedCode.h"
@@ -406,6 +407,88 @@ TEST_F(ActionHandlers, ZoomListAndRemoteDestinations)
     EXPECT_EQ(VqCosFixedValue(VqCosArrayGet(xyz, 2)), 10 << 16);
     EXPECT_EQ(VqCosFixedValue(VqCosArrayGet(xyz, 3)), 700 << 16);
     EXPECT_EQ(VqCosFixedValue(VqCosArrayGet(xyz, 4)), 65536);
+}
+
+TEST_F(ActionHandlers, GoToRemoteDialogReadsStepsAndWritesTheAction)
+{
+    OpenView(UniformPdf(1), "doc.pdf");
+    Write("twelve.pdf", PagesPdf(std::vector<PageSpec>(12, PageSpec{200, 300, "/CropBox [10 20 190 280]"})));
+    const std::string twelve = (dir.path() / "twelve.pdf").string();
+    {
+        CVqGoToRemoteModel fresh(Action("GoToR"));
+        EXPECT_TRUE(fresh.Path().empty());
+        EXPECT_EQ(fresh.InitialZoomIndex(), 6);
+        EXPECT_EQ(fresh.InitialOpenIn(), CVqGoToRemoteModel::kDefault);
+        EXPECT_EQ(fresh.PageBoxText(), "");
+        EXPECT_EQ(fresh.Apply("1", 5, CVqGoToRemoteModel::kDefault), CVqGoToRemoteModel::Result::NoFile);
+    }
+    // An existing action opens on its page; FitV has no entry of its own.
+    CosObj a = Launch("twelve.pdf");  // a file specification under F
+    VqCosDictPut(a, A("S"), VqCosNewName(Cos(), 0, A("GoToR")));
+    VqCosDictPut(a, A("D"), Parse("[3 /FitV 100]"));
+    VqCosDictPut(a, A("NewWindow"), VqCosNewBoolean(Cos(), 0, 1));
+    {
+        CVqGoToRemoteModel m(a);
+        EXPECT_EQ(m.Path(), twelve);
+        EXPECT_EQ(m.Page(), 3);
+        EXPECT_EQ(m.InitialZoomIndex(), 0);
+        EXPECT_EQ(m.InitialOpenIn(), CVqGoToRemoteModel::kNewWindow);
+        EXPECT_EQ(m.PageBoxText(), "4/12");
+        m.StepTo(CVqGoToRemoteModel::Step::First);
+        EXPECT_FALSE(m.CanStepBack());
+        EXPECT_EQ(m.PageBoxText(), "1/12");
+        m.StepTo(CVqGoToRemoteModel::Step::Last);
+        EXPECT_FALSE(m.CanStepForward());
+        EXPECT_FALSE(m.PageTyped("13"));
+        EXPECT_EQ(m.Page(), 11);
+        EXPECT_TRUE(m.PageTyped("5/12"));
+        EXPECT_EQ(m.Page(), 4);
+        EXPECT_EQ(m.Apply("13", 5, CVqGoToRemoteModel::kDefault), CVqGoToRemoteModel::Result::InvalidPage);
+        // "Default" keeps the NewWindow the action had.
+        EXPECT_EQ(m.Apply("5", 5, CVqGoToRemoteModel::kDefault), CVqGoToRemoteModel::Result::Written);
+    }
+    CosObj d = VqCosDictGet(a, A("D"));
+    EXPECT_EQ(VqCosArrayLength(d), 2);
+    EXPECT_EQ(VqCosIntegerValue(VqCosArrayGet(d, 0)), 4);
+    EXPECT_EQ(VqCosNameValue(VqCosArrayGet(d, 1)), A("Fit"));
+    EXPECT_TRUE(VqCosBooleanValue(VqCosDictGet(a, A("NewWindow"))));
+    EXPECT_EQ(Describe("GoToR", a), (std::vector<std::string>{"File: " + twelve, "Page:5", "Fit type: Fit Page"}));
+    {
+        CVqGoToRemoteModel m(a);
+        EXPECT_EQ(m.Apply("5", 3, CVqGoToRemoteModel::kSameWindow), CVqGoToRemoteModel::Result::Written);
+    }
+    d = VqCosDictGet(a, A("D"));
+    ASSERT_EQ(VqCosArrayLength(d), 5);
+    EXPECT_EQ(VqCosNameValue(VqCosArrayGet(d, 1)), A("XYZ"));
+    EXPECT_EQ(VqCosFixedValue(VqCosArrayGet(d, 2)), 10 << 16);
+    EXPECT_EQ(VqCosFixedValue(VqCosArrayGet(d, 3)), 280 << 16);
+    EXPECT_EQ(VqCosFixedValue(VqCosArrayGet(d, 4)), 65536);
+    EXPECT_FALSE(VqCosBooleanValue(VqCosDictGet(a, A("NewWindow"))));
+
+    // A file named by the action that is gone: said once, no file chosen.
+    ui.alertRequests.clear();
+    CosObj gone = Launch("gone.pdf");
+    VqCosDictPut(gone, A("D"), Parse("[0 /Fit]"));
+    CVqGoToRemoteModel missing(gone);
+    EXPECT_TRUE(missing.Path().empty());
+    EXPECT_EQ(Messages(), (std::vector<std::string>{kRemoteFileMissing}));
+}
+
+TEST_F(ActionHandlers, GoToRemoteDialogAsksForAPasswordFourTimes)
+{
+    OpenView(UniformPdf(1), "doc.pdf");
+    const fs::path locked = Copy("security/r4-aes-128.pdf", "locked.pdf");
+    CVqGoToRemoteModel m(Action("GoToR"));
+    ui.passwords = {"a", "b", "c", "d", "user"};
+    ui.promptModes.clear();
+    EXPECT_FALSE(m.ChooseFile(locked.string()));
+    EXPECT_EQ(ui.promptModes.size(), 4u);
+    EXPECT_TRUE(m.Path().empty());
+    ui.passwords = {"wrong", "user"};
+    ui.promptModes.clear();
+    EXPECT_TRUE(m.ChooseFile(locked.string()));
+    EXPECT_EQ(ui.promptModes.size(), 2u);
+    EXPECT_EQ(m.PageBoxText().substr(0, 2), "1/");
 }
 
 }  // namespace
