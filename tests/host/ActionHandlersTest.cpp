@@ -11,6 +11,7 @@
 #include "core/hft/VqHFTCall.h"
 #include "host/app/VqAVServices.h"
 #include "host/dialogs/CVqGoToRemoteModel.h"
+#include "host/dialogs/CVqObjPropsActionList.h"
 #include "host/dialogs/VqAVActionHandlers.h"
 #include "tests/host/PageViewSupport.h"
 #include "tests/support/RaisedCode.h"
@@ -489,6 +490,69 @@ TEST_F(ActionHandlers, GoToRemoteDialogAsksForAPasswordFourTimes)
     EXPECT_TRUE(m.ChooseFile(locked.string()));
     EXPECT_EQ(ui.promptModes.size(), 2u);
     EXPECT_EQ(m.PageBoxText().substr(0, 2), "1/");
+}
+
+TEST_F(ActionHandlers, ActionTabListsAndRelinksTheChain)
+{
+    OpenView(UniformPdf(3), "doc.pdf");
+    std::vector<std::string> offered;
+    for (const auto& o : CVqObjPropsActionList::OfferedTypes())
+        offered.push_back(o.name);
+    EXPECT_EQ(offered, (std::vector<std::string>{"Go to a page in another document", "Go to a page in this document ",
+                                                 "Open a file", "Open a web link"}));
+
+    CosObj link = VqCosNewDict(Cos(), 1, 4);
+    CosObj goTo = Action("GoTo");
+    VqCosDictPut(goTo, A("D"), Parse("[1 /FitH 10]"));
+    CosObj uri = Uri("https://ex.org/");
+    VqCosDictPut(goTo, A("Next"), uri);
+    VqCosDictPut(link, A("A"), goTo);
+
+    CVqObjPropsActionList tab;
+    tab.SetAction(link, goTo, A("A"));
+    ASSERT_EQ(tab.Items().size(), 2u);
+    EXPECT_EQ(tab.Items()[0].title, "Go to a page in this document ");
+    EXPECT_EQ(tab.Items()[0].lines, (std::vector<std::string>{"Page number: 2", "Zoom level: Fit Width"}));
+    EXPECT_EQ(tab.Items()[1].lines, (std::vector<std::string>{"https://ex.org/"}));
+
+    EXPECT_TRUE(tab.Move(1, true));
+    EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(link, A("A")), uri));
+    EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(uri, A("Next")), goTo));
+    EXPECT_FALSE(VqCosDictKnown(goTo, A("Next")));
+    EXPECT_FALSE(tab.Move(0, true));
+
+    // An unknown type and an action whose description fails stay listed
+    // and stay in the chain through every later edit.
+    CosObj named = Action("Named");
+    CosObj broken = Action("GoTo");
+    VqCosDictPut(broken, A("D"), Parse("[/Fit]"));
+    VqCosDictPut(goTo, A("Next"), named);
+    VqCosDictPut(named, A("Next"), broken);
+    tab.Refill();
+    ASSERT_EQ(tab.Items().size(), 4u);
+    EXPECT_EQ(tab.Items()[2].title, "Named");
+    EXPECT_EQ(tab.Items()[2].lines, (std::vector<std::string>{kUnsupportedActionType}));
+    EXPECT_FALSE(tab.Items()[2].editable);
+    tab.Delete(0);  // the URI
+    EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(link, A("A")), goTo));
+    EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(goTo, A("Next")), named));
+    EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(named, A("Next")), broken));
+    EXPECT_FALSE(VqCosDictKnown(broken, A("Next")));
+
+    // Adding: Cancel leaves nothing; OK links the new action after the one chosen.
+    ui.webLinkDialog = nullptr;
+    EXPECT_FALSE(tab.Add(A("URI"), 0));
+    EXPECT_EQ(tab.Items().size(), 3u);
+    ui.webLinkDialog = [](ASCab cab) { return ApplyWebLinkDialog(cab, "https://added/"); };
+    EXPECT_TRUE(tab.Add(A("URI"), 0));
+    ASSERT_EQ(tab.Items().size(), 4u);
+    const CosObj added = VqCosDictGet(goTo, A("Next"));
+    EXPECT_EQ(Describe("URI", added), (std::vector<std::string>{"https://added/"}));
+    EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(added, A("Next")), named));
+
+    while (!tab.Items().empty())
+        tab.Delete(0);
+    EXPECT_FALSE(VqCosDictKnown(link, A("A")));
 }
 
 }  // namespace
