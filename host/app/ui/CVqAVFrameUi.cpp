@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <wx/filedlg.h>
 #include <wx/artprov.h>
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
@@ -24,6 +25,7 @@
 #include "host/app/VqAVStrings.h"
 #include "host/viewer/CVqAVAlert.h"
 #include "host/dialogs/ui/CVqActionDlgs.h"
+#include "host/dialogs/ui/CVqActionGoToRDlg.h"
 #include "host/dialogs/ui/CPasswordDlg.h"
 #include "host/dialogs/ui/CVqAboutDlg.h"
 #include "host/dialogs/ui/CVqPrintDlg.h"
@@ -687,6 +689,22 @@ bool CVqAVFrameUi::RunWebLinkDialog(ASCab cab)
 {
     CVqActionURIDlg dialog(cab, mFrame);
     return dialog.DoModal() == vq::ui::kIdOk;
+}
+
+bool CVqAVFrameUi::RunGoToRemoteDialog(CosObj action)
+{
+    CVqActionGoToRDlg dialog(action, mFrame);
+    return dialog.DoModal() == vq::ui::kIdOk;
+}
+
+bool CVqAVFrameUi::ChooseFileToLaunch(std::string& path)
+{
+    wxFileDialog dialog(mFrame, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, "All Files (*.*)|*",
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    path = dialog.GetPath().utf8_string();
+    return true;
 }
 
 std::string CVqAVFrameUi::FrameLayout() { return mFrame ? mFrame->SaveLayout() : std::string(); }

@@ -112,6 +112,8 @@ public:
     bool OpenWithDesktop(const std::string& target) override;
     bool RunGoToDialog(ASCab cab) override;
     bool RunWebLinkDialog(ASCab cab) override;
+    bool RunGoToRemoteDialog(CosObj action) override;
+    bool ChooseFileToLaunch(std::string& path) override;
     std::string FrameLayout() override;
     void LoadFrameLayout(const std::string& text) override;
     std::string TabGroups() override;
