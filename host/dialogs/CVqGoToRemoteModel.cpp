@@ -17,22 +17,22 @@ namespace {
 ASAtom Atom(const char* s) { return VqASAtomFromString(s); }
 
 // A path name in the default file system, released on every exit.
-struct Path {
+struct CorePathName {
     VqASPathName name;
-    explicit Path(const std::string& path) : name(VqASFileSysCreatePathName(nullptr, Atom("Cstring"), path.c_str(), nullptr))
+    explicit CorePathName(const std::string& path) : name(VqASFileSysCreatePathName(nullptr, Atom("Cstring"), path.c_str(), nullptr))
     {
         if (!name)
             VqAVRaise(kVqErrInternalError);
     }
-    ~Path()
+    ~CorePathName()
     {
         try {
             VqASFileSysReleasePath(nullptr, name);
         } catch (...) {
         }
     }
-    Path(const Path&) = delete;
-    Path& operator=(const Path&) = delete;
+    CorePathName(const CorePathName&) = delete;
+    CorePathName& operator=(const CorePathName&) = delete;
 };
 
 void Alert(const std::string& text)
@@ -72,7 +72,7 @@ CVqGoToRemoteModel::CVqGoToRemoteModel(CosObj action) : mAction(action), mFitTyp
     }
     if (!mPath.empty() && hasDest) {
         try {
-            Path name(mPath);
+            CorePathName name(mPath);
             mTarget = VqPDDocOpen(name.name, nullptr, nullptr, 1);
         } catch (...) {
             mTarget = nullptr;
@@ -133,7 +133,7 @@ bool CVqGoToRemoteModel::ChooseFile(const std::string& path)
     CloseTarget();
     mPath = path;
     try {
-        Path name(path);
+        CorePathName name(path);
         mTarget = VqPDDocOpenEx(name.name, nullptr, &CVqAVDoc::PasswordProc, CVqAVApp::Current(), 1);
         if (mTarget)
             mPageCount = VqPDDocGetNumPages(mTarget);
@@ -220,7 +220,7 @@ CVqGoToRemoteModel::Result CVqGoToRemoteModel::Apply(const std::string& pageText
     // Every object goes into the action's own document.
     const CosDoc cos = VqCosObjGetDoc(mAction);
     {
-        Path name(mPath);
+        CorePathName name(mPath);
         const PDFileSpec spec = VqPDFileSpecNewFromPath(VqPDDocFromCosDoc(cos), nullptr, name.name, nullptr);
         VqCosDictPut(mAction, Atom("F"), VqPDFileSpecGetCosObj(spec));
     }

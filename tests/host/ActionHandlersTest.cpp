@@ -403,7 +403,7 @@ TEST_F(ActionHandlers, ZoomListAndRemoteDestinations)
     EXPECT_EQ(VqCosArrayLength(fit), 2);
     EXPECT_EQ(VqCosIntegerValue(VqCosArrayGet(fit, 0)), 4);
     EXPECT_EQ(VqCosNameValue(VqCosArrayGet(fit, 1)), A("Fit"));
-    const CosObj xyz = BuildRemoteDest(Cos(), 4, A("XYZ"), {10 << 16, 0, 0, 700 << 16}, 65536);
+    const CosObj xyz = BuildRemoteDest(Cos(), 4, A("XYZ"), {10 << 16, 700 << 16, 0, 0}, 65536);
     ASSERT_EQ(VqCosArrayLength(xyz), 5);
     EXPECT_EQ(VqCosFixedValue(VqCosArrayGet(xyz, 2)), 10 << 16);
     EXPECT_EQ(VqCosFixedValue(VqCosArrayGet(xyz, 3)), 700 << 16);
