@@ -33,6 +33,7 @@
 
 class CVqAVDoc;
 class CVqASProgressMonitor;
+class CVqObjPropsSheetWindow;
 struct AVAlertRequest;
 
 // Answers of the question asked before a modified document closes.
@@ -133,6 +134,9 @@ public:
     virtual bool RunWebLinkDialog(ASCab cab) { return false; }
     virtual bool RunGoToRemoteDialog(CosObj action) { return false; }
     virtual bool ChooseFileToLaunch(std::string& path) { return false; }
+    // The properties sheet's window, made on first use when create; null
+    // without one.
+    virtual CVqObjPropsSheetWindow* ObjPropsSheet(bool create) { return nullptr; }
     // The frame's docking layout and its tab groups as text, and back.
     virtual std::string FrameLayout() { return {}; }
     virtual void LoadFrameLayout(const std::string& text) {}

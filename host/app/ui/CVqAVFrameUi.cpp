@@ -26,6 +26,7 @@
 #include "host/viewer/CVqAVAlert.h"
 #include "host/dialogs/ui/CVqActionDlgs.h"
 #include "host/dialogs/ui/CVqActionGoToRDlg.h"
+#include "host/dialogs/ui/CVqObjPropsDlg.h"
 #include "host/dialogs/ui/CPasswordDlg.h"
 #include "host/dialogs/ui/CVqAboutDlg.h"
 #include "host/dialogs/ui/CVqPrintDlg.h"
@@ -695,6 +696,23 @@ bool CVqAVFrameUi::RunGoToRemoteDialog(CosObj action)
 {
     CVqActionGoToRDlg dialog(action, mFrame);
     return dialog.DoModal() == vq::ui::kIdOk;
+}
+
+CVqObjPropsSheetWindow* CVqAVFrameUi::ObjPropsSheet(bool create)
+{
+    // One sheet for the whole run, a child of the frame so it goes with it;
+    // the frame's window list finds it again.
+    for (wxWindow* child : mFrame ? mFrame->GetChildren() : wxWindowList())
+        if (auto* sheet = dynamic_cast<CVqObjPropsDlg*>(child))
+            return sheet;
+    if (!create || !mFrame)
+        return nullptr;
+    auto* sheet = new CVqObjPropsDlg;
+    if (!sheet->CreateFromTemplate(mFrame)) {
+        sheet->Destroy();
+        return nullptr;
+    }
+    return sheet;
 }
 
 bool CVqAVFrameUi::ChooseFileToLaunch(std::string& path)

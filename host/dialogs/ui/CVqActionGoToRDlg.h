@@ -6,7 +6,9 @@
 #include "host/dialogs/CVqGoToRemoteModel.h"
 #include "platform/ui/VqUiDialog.h"
 
+namespace ZURID_NS {
 class CBPSpecFileNoEditDlg;
+}
 class wxChoice;
 class wxTextCtrl;
 namespace vq::ui {
@@ -37,7 +39,7 @@ private:
 
     CVqGoToRemoteModel mModel;
     wxWindow* mParent;
-    CBPSpecFileNoEditDlg* mFilePanel = nullptr;
+    ZURID_NS::CBPSpecFileNoEditDlg* mFilePanel = nullptr;
     vq::ui::OverlayView* mPreview = nullptr;
     wxTextCtrl* mPageBox = nullptr;
     bool mWritingPageBox = false;
