@@ -12,6 +12,7 @@
 #include "host/app/VqAVServices.h"
 #include "host/dialogs/CVqGoToRemoteModel.h"
 #include "host/dialogs/CVqObjPropsActionList.h"
+#include "host/dialogs/CVqObjPropsSheet.h"
 #include "host/dialogs/VqAVActionHandlers.h"
 #include "tests/host/PageViewSupport.h"
 #include "tests/support/RaisedCode.h"
@@ -553,6 +554,95 @@ TEST_F(ActionHandlers, ActionTabListsAndRelinksTheChain)
     while (!tab.Items().empty())
         tab.Delete(0);
     EXPECT_FALSE(VqCosDictKnown(link, A("A")));
+}
+
+// What the sheet's window is told.
+struct FakeSheet : CVqObjPropsSheetWindow {
+    void* Handle() override { return this; }
+    bool IsShown() override { return shown; }
+    void Show() override { shown = true; }
+    void Hide() override { shown = false; }
+    void SetCaption(const std::string& c) override { captions.push_back(c); }
+    void SetLockedBox(bool s, bool c) override
+    {
+        lockedShown = s;
+        lockedChecked = c;
+    }
+    void RemoveAllPanels() override { pages.clear(); }
+    bool AddPanel(void*, const std::string& title, bool select) override
+    {
+        pages.push_back(title + (select ? " (selected)" : ""));
+        return true;
+    }
+    void AddActionTab(const std::string& title, CosObj, CosObj, ASAtom) override { AddPanel(nullptr, title, false); }
+    void RefillActionTab() override { ++refills; }
+
+    bool shown = false;
+    std::vector<std::string> captions, pages;
+    bool lockedShown = false, lockedChecked = false;
+    int refills = 0;
+};
+
+TEST_F(ActionHandlers, PropertiesSheetServices)
+{
+    OpenView(UniformPdf(1), "doc.pdf");
+    FakeSheet fake;
+    ui.makeSheet = [&] { return &fake; };
+    CVqObjPropsSheet::Instance().Forget();
+    EXPECT_EQ(VqAVAppGetObjPropsDialog(CVqObjPropsSheet::kNoType, CosObj{}, 0), nullptr);
+    EXPECT_EQ(ui.sheet, nullptr);
+
+    CosObj annot = VqCosNewDict(Cos(), 1, 4);
+    VqCosDictPut(annot, A("Type"), VqCosNewName(Cos(), 0, A("Annot")));
+    VqCosDictPut(annot, A("Subtype"), VqCosNewName(Cos(), 0, A("Link")));
+    VqCosDictPut(annot, A("Rect"), Parse("[0 0 10 10]"));
+    VqCosDictPut(annot, A("F"), VqCosNewInteger(Cos(), 0, 4));
+    void* sheet = VqAVAppGetObjPropsDialog(A("Link"), annot, 1);
+    ASSERT_EQ(sheet, &fake);
+    EXPECT_EQ(fake.captions, (std::vector<std::string>{"Link Properties"}));
+    EXPECT_TRUE(fake.lockedShown);
+    EXPECT_FALSE(fake.lockedChecked);
+    EXPECT_EQ(VqAVObjPropsDlgGetType(sheet), A("Link"));
+    EXPECT_TRUE(VqCosObjEqual(VqAVObjPropsDlgGetObject(sheet), annot));
+    // Hidden, the sheet is not handed out for -1.
+    EXPECT_EQ(VqAVAppGetObjPropsDialog(CVqObjPropsSheet::kNoType, CosObj{}, 0), nullptr);
+    VqAVObjPropsDlgShow(sheet);
+    EXPECT_EQ(VqAVAppGetObjPropsDialog(CVqObjPropsSheet::kNoType, CosObj{}, 0), sheet);
+
+    // "Locked" follows bit 0x80 of the annotation's flags.
+    CVqObjPropsSheet::Instance().LockedClicked(true);
+    EXPECT_EQ(VqCosIntegerValue(VqCosDictGet(annot, A("F"))), 0x84);
+    CVqObjPropsSheet::Instance().LockedClicked(false);
+    EXPECT_EQ(VqCosIntegerValue(VqCosDictGet(annot, A("F"))), 0x04);
+
+    // Prepared again for the same type: the caption stays, the pages are
+    // rebuilt, and the tab the user chose opens again.
+    CVqObjPropsSheet::Instance().TabChosen("Action");
+    VqCosDictPut(annot, A("F"), VqCosNewInteger(Cos(), 0, 0x80));
+    sheet = VqAVAppGetObjPropsDialog(A("Link"), annot, 0);
+    EXPECT_EQ(fake.captions.size(), 1u);
+    EXPECT_FALSE(fake.lockedShown);
+    EXPECT_TRUE(fake.lockedChecked);
+    int panel = 0;
+    EXPECT_TRUE(VqAVObjPropsDlgAddPage(sheet, &panel, "Appearance"));
+    VqAVObjPropsDlgAddActionTab(sheet, annot, CosObj{}, A("A"));
+    EXPECT_TRUE(VqAVObjPropsDlgAddPage(sheet, &panel, "Action"));
+    EXPECT_EQ(fake.pages, (std::vector<std::string>{"Appearance", "Action", "Action (selected)"}));
+
+    VqAVObjPropsDlgReset(sheet);
+    EXPECT_EQ(VqAVObjPropsDlgGetType(sheet), CVqObjPropsSheet::kNoType);
+    EXPECT_EQ(fake.refills, 1);
+    VqAVObjPropsDlgHide(sheet);
+    EXPECT_FALSE(fake.shown);
+    EXPECT_EQ(vqtest::RaisedCode([] { VqAVObjPropsDlgShow(nullptr); }), kVqErrViewerBadRecord);
+    // A sheet for an object that is no annotation leaves its flags alone.
+    CosObj plain = VqCosNewDict(Cos(), 1, 1);
+    VqAVAppGetObjPropsDialog(A("Bookmark"), plain, 1);
+    EXPECT_FALSE(fake.lockedChecked);
+    CVqObjPropsSheet::Instance().LockedClicked(true);
+    EXPECT_FALSE(VqCosDictKnown(plain, A("F")));
+    ui.sheet = nullptr;
+    CVqObjPropsSheet::Instance().Forget();
 }
 
 }  // namespace

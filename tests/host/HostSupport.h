@@ -154,6 +154,12 @@ public:
     bool RunGoToDialog(ASCab cab) override { return goToDialog && goToDialog(cab); }
     bool RunWebLinkDialog(ASCab cab) override { return webLinkDialog && webLinkDialog(cab); }
     bool RunGoToRemoteDialog(CosObj action) override { return remoteDialog && remoteDialog(action); }
+    CVqObjPropsSheetWindow* ObjPropsSheet(bool create) override
+    {
+        if (!sheet && create)
+            sheet = makeSheet ? makeSheet() : nullptr;
+        return sheet;
+    }
     bool ChooseFileToLaunch(std::string& path) override
     {
         path = launchChoice;
@@ -275,6 +281,9 @@ public:
     std::function<bool(ASCab)> goToDialog, webLinkDialog;
     std::function<bool(CosObj)> remoteDialog;
     std::string launchChoice;  // the file chosen for a Launch; empty cancels
+    // The properties sheet's window, made on first use by makeSheet.
+    CVqObjPropsSheetWindow* sheet = nullptr;
+    std::function<CVqObjPropsSheetWindow*()> makeSheet;
     bool startSucceeds = true;
     std::string layout, groups;  // what the windows answer when asked
     std::string loadedLayout, loadedGroups;
