@@ -7,6 +7,7 @@
 
 #include "core/hft/VqHFTCall.h"
 #include "host/app/CVqAVApp.h"
+#include "host/app/CVqAVCorePath.h"
 #include "host/app/VqAVRaise.h"
 #include "host/dialogs/CVqAVUndoManager.h"
 #include "host/viewer/CVqAVPageView.h"
@@ -32,30 +33,7 @@ constexpr ASInt32 kGrantedOwner = 2;
 constexpr ASUns16 kSaveFull = 0x01;
 constexpr ASUns16 kSaveCollectGarbage = 0x20;
 
-// A core path name of a narrow path in the default file system, released on
-// every exit.
-class CorePath {
-public:
-    explicit CorePath(const std::string& path)
-        : mPath(VqASFileSysCreatePathName(nullptr, VqASAtomFromString("Cstring"), path.c_str(), nullptr))
-    {
-        if (!mPath)
-            VqAVRaise(kVqErrInternalError);
-    }
-    ~CorePath()
-    {
-        try {
-            VqASFileSysReleasePath(nullptr, mPath);
-        } catch (...) {
-        }
-    }
-    CorePath(const CorePath&) = delete;
-    CorePath& operator=(const CorePath&) = delete;
-    VqASPathName Get() const { return mPath; }
-
-private:
-    VqASPathName mPath;
-};
+using CorePath = CVqAVCorePath;
 
 std::string FileNameOf(const std::string& path)
 {

@@ -5,6 +5,7 @@
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
 #include "host/app/CVqAVApp.h"
+#include "host/app/CVqAVCorePath.h"
 #include "host/app/CVqAVDoc.h"
 #include "host/app/VqAVRaise.h"
 #include "host/app/VqAVServices.h"
@@ -16,24 +17,6 @@ namespace {
 
 ASAtom Atom(const char* s) { return VqASAtomFromString(s); }
 
-// A path name in the default file system, released on every exit.
-struct CorePathName {
-    VqASPathName name;
-    explicit CorePathName(const std::string& path) : name(VqASFileSysCreatePathName(nullptr, Atom("Cstring"), path.c_str(), nullptr))
-    {
-        if (!name)
-            VqAVRaise(kVqErrInternalError);
-    }
-    ~CorePathName()
-    {
-        try {
-            VqASFileSysReleasePath(nullptr, name);
-        } catch (...) {
-        }
-    }
-    CorePathName(const CorePathName&) = delete;
-    CorePathName& operator=(const CorePathName&) = delete;
-};
 
 void Alert(const std::string& text)
 {
@@ -72,8 +55,8 @@ CVqGoToRemoteModel::CVqGoToRemoteModel(CosObj action) : mAction(action), mFitTyp
     }
     if (!mPath.empty() && hasDest) {
         try {
-            CorePathName name(mPath);
-            mTarget = VqPDDocOpen(name.name, nullptr, nullptr, 1);
+            CVqAVCorePath name(mPath);
+            mTarget = VqPDDocOpen(name.Get(), nullptr, nullptr, 1);
         } catch (...) {
             mTarget = nullptr;
         }
@@ -133,8 +116,8 @@ bool CVqGoToRemoteModel::ChooseFile(const std::string& path)
     CloseTarget();
     mPath = path;
     try {
-        CorePathName name(path);
-        mTarget = VqPDDocOpenEx(name.name, nullptr, &CVqAVDoc::PasswordProc, CVqAVApp::Current(), 1);
+        CVqAVCorePath name(path);
+        mTarget = VqPDDocOpenEx(name.Get(), nullptr, &CVqAVDoc::PasswordProc, CVqAVApp::Current(), 1);
         if (mTarget)
             mPageCount = VqPDDocGetNumPages(mTarget);
     } catch (...) {
@@ -220,8 +203,8 @@ CVqGoToRemoteModel::Result CVqGoToRemoteModel::Apply(const std::string& pageText
     // Every object goes into the action's own document.
     const CosDoc cos = VqCosObjGetDoc(mAction);
     {
-        CorePathName name(mPath);
-        const PDFileSpec spec = VqPDFileSpecNewFromPath(VqPDDocFromCosDoc(cos), nullptr, name.name, nullptr);
+        CVqAVCorePath name(mPath);
+        const PDFileSpec spec = VqPDFileSpecNewFromPath(VqPDDocFromCosDoc(cos), nullptr, name.Get(), nullptr);
         VqCosDictPut(mAction, Atom("F"), VqPDFileSpecGetCosObj(spec));
     }
     if (openIn != kDefault)

@@ -12,6 +12,7 @@
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
 #include "host/app/CVqAVApp.h"
+#include "host/app/CVqAVCorePath.h"
 #include "host/app/CVqAVDoc.h"
 #include "host/app/VqAVRaise.h"
 #include "host/app/VqAVServices.h"
@@ -65,28 +66,21 @@ bool IsDict(CosObj obj) { return obj.doc && VqCosObjGetType(obj) == CosDict; }
 
 PDDoc CoreDocOf(AVDoc doc) { return doc ? VqAVDocGetPDDoc(doc) : nullptr; }
 
-// A core path name in the default file system, released on every exit.
-class CorePath {
-public:
-    explicit CorePath(const std::string& path)
-        : mPath(VqASFileSysCreatePathName(nullptr, Atom("Cstring"), path.c_str(), nullptr))
-    {
-        if (!mPath)
-            VqAVRaise(kVqErrInternalError);
-    }
-    ~CorePath()
+using CorePath = CVqAVCorePath;
+
+// A work cab, destroyed on every exit.
+struct WorkCab {
+    ASCab cab = VqASCabNew();
+    WorkCab() = default;
+    WorkCab(const WorkCab&) = delete;
+    WorkCab& operator=(const WorkCab&) = delete;
+    ~WorkCab()
     {
         try {
-            VqASFileSysReleasePath(nullptr, mPath);
+            VqASCabDestroy(cab);
         } catch (...) {
         }
     }
-    CorePath(const CorePath&) = delete;
-    CorePath& operator=(const CorePath&) = delete;
-    VqASPathName Get() const { return mPath; }
-
-private:
-    VqASPathName mPath;
 };
 
 struct DestAttr {
@@ -193,17 +187,8 @@ ASBool GoToEditEx(void*, AVDoc doc, CosObj* action, ASInt16)
     CVqAVAppUi* ui = Ui();
     if (!ui || !action)
         return 0;
-    ASCab cab = VqASCabNew();
-    struct CabGuard {
-        ASCab cab;
-        ~CabGuard()
-        {
-            try {
-                VqASCabDestroy(cab);
-            } catch (...) {
-            }
-        }
-    } guard{cab};
+    WorkCab work;
+    const ASCab cab = work.cab;
     AVDoc active = VqAVAppGetActiveDoc();
     VqASCabPutInt(cab, "MaxPage", active ? VqPDDocGetNumPages(CoreDocOf(active)) : 0);
     if (IsDict(*action)) {
@@ -440,17 +425,8 @@ ASBool URIEditEx(void*, AVDoc, CosObj* action, ASInt16 flag)
     CVqAVAppUi* ui = Ui();
     if (flag != 1 || !ui || !action)
         return 0;
-    ASCab cab = VqASCabNew();
-    struct CabGuard {
-        ASCab cab;
-        ~CabGuard()
-        {
-            try {
-                VqASCabDestroy(cab);
-            } catch (...) {
-            }
-        }
-    } guard{cab};
+    WorkCab work;
+    const ASCab cab = work.cab;
     if (IsDict(*action)) {
         const CosObj uri = VqCosDictGet(*action, Atom("URI"));
         if (uri.doc && VqCosObjGetType(uri) == CosString)
