@@ -518,7 +518,10 @@ std::optional<std::string> ResolveFileReference(const std::string& docPath, cons
         return std::nullopt;
     if (ref[0] == '/')
         return ref;
+    // A document that has no file of its own has no folder to start from.
     std::string folder = FolderOf(docPath);
+    if (folder.empty())
+        return std::nullopt;
     for (;;) {
         if (ref.rfind("./", 0) == 0) {
             ref.erase(0, 2);

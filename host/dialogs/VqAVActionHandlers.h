@@ -22,8 +22,8 @@ void RegisterBuiltInActionHandlers();
 // The file a PDF file reference names, seen from the document at docPath.
 // Components are separated by "/" ("\" is taken as well); an absolute
 // reference stands as it is, "../" climbs one folder and "./" stays. Nullopt
-// ("unknown") when a climb passes the root folder, or the reference is
-// empty.
+// ("unknown") when a climb passes the root folder, the reference is empty,
+// or it is relative and the document has no folder.
 std::optional<std::string> ResolveFileReference(const std::string& docPath, const std::string& reference);
 
 // The reference of an action's "F": the string itself or the "F" of a file

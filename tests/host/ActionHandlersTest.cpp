@@ -40,6 +40,8 @@ TEST(ActionFileReferences, ResolveAgainstTheDocumentsFolder)
         {"/x/doc.pdf", "./b.pdf", "/x/b.pdf"},
         {"/x/doc.pdf", ".hidden.pdf", "/x/.hidden.pdf"},
         {"/x/doc.pdf", "", nullptr},
+        {"", "b.pdf", nullptr},
+        {"", "/abs/b.pdf", "/abs/b.pdf"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.doc) + " + " + c.reference);
