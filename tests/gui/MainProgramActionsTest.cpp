@@ -95,7 +95,9 @@ TEST_F(MainProgramActions, PropertiesSheetWithAPlugInPageAndTheActionTab)
     auto* dialog = static_cast<CVqObjPropsDlg*>(static_cast<wxWindow*>(sheet));
     EXPECT_EQ(dialog->GetTitle().utf8_string(), "Link Properties");
     ASSERT_NE(dialog->ActionTab(), nullptr);
+    guitest::Settle(100);
     dialog->Tabs()->ShowPanel(1);
+    EXPECT_EQ(dialog->Tabs()->GetCurrentPanel(), static_cast<wxWindow*>(dialog->ActionTab()));
     wxTreeCtrl* tree = dialog->ActionTab()->Tree();
     ASSERT_NE(tree, nullptr);
     wxTreeItemIdValue cookie;

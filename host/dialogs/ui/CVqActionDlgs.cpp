@@ -21,7 +21,7 @@ constexpr ControlTemplate kGoToControls[] = {
     {1020, ControlKind::Label, "&Page number:", {20, 30, 60, 8}, kStyleNone},
     {G::kPage, ControlKind::Edit, "", {90, 28, 60, 12}, kStyleNone},
     {1021, ControlKind::Label, "&Zoom:", {20, 56, 60, 8}, kStyleNone},
-    {G::kZoom, ControlKind::DropDownList, "", {90, 54, 100, 80}, kStyleNone},
+    {G::kZoom, ControlKind::DropDownList, "", {90, 54, 100, 14}, kStyleNone},
     {kIdOk, ControlKind::DefaultButton, "OK", {143, 122, 50, 14}, kStyleNone},
     {kIdCancel, ControlKind::Button, "Cancel", {197, 122, 50, 14}, kStyleNone},
 };

@@ -30,7 +30,7 @@ constexpr DialogTemplate kSheetTemplate = {347,     "",  "MS Shell Dlg", 8, 284,
 constexpr ControlTemplate kTabControls[] = {
     {-1, ControlKind::GroupBox, "Add Action", {7, 4, 245, 52}, kStyleNone},
     {-1, ControlKind::Label, "Actio&n:", {14, 20, 30, 8}, kStyleNone},
-    {T::kTypes, ControlKind::DropDownList, "", {48, 18, 196, 80}, kStyleNone},
+    {T::kTypes, ControlKind::DropDownList, "", {48, 18, 196, 14}, kStyleNone},
     {T::kAdd, ControlKind::Button, "Add &Action to List...", {148, 36, 96, 14}, kStyleNone},
     {-1, ControlKind::GroupBox, "Actions", {7, 60, 245, 154}, kStyleNone},
     {T::kTree, ControlKind::TreeView, "", {14, 72, 230, 116}, kStyleNone},
@@ -161,6 +161,12 @@ CVqObjPropsDlg::CVqObjPropsDlg() : TemplateDialog(kSheetTemplate) {}
 
 CVqObjPropsDlg::~CVqObjPropsDlg()
 {
+    // The tabs report page changes while they go: with this object still
+    // whole, and ignored.
+    mClosing = true;
+    DestroyChildren();
+    mTabs = nullptr;
+    mActionTab = nullptr;
     CVqObjPropsSheet::Instance().Forget();
     try {
         VqAVAppUnregisterDialogWindow(static_cast<wxWindow*>(this));
@@ -186,6 +192,8 @@ bool CVqObjPropsDlg::OnInitDialog()
     if (mTabs)
         mTabs->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& e) {
             e.Skip();
+            if (mClosing || !mTabs)
+                return;
             if (wxWindow* page = mTabs->GetCurrentPanel())
                 CVqObjPropsSheet::Instance().TabChosen(page->GetLabel().utf8_string());
         });

@@ -69,4 +69,5 @@ protected:
 private:
     ZURID_NS::CBPTabCtrl* mTabs = nullptr;
     CVqObjPropsTabAction* mActionTab = nullptr;
+    bool mClosing = false;
 };
