@@ -366,13 +366,14 @@ ASBool LaunchEditEx(void*, AVDoc, CosObj* action, ASInt16)
     std::string chosen;
     if (!ui || !action || !ui->ChooseFileToLaunch(chosen))
         return 0;
-    AVDoc active = VqAVAppGetActiveDoc();
-    if (!active)
+    if (!IsDict(*action))
         return 1;
+    // The specification goes into the action's own document, whichever
+    // document is active.
     CorePath path(chosen);
-    const PDFileSpec spec = VqPDFileSpecNewFromPath(CoreDocOf(active), nullptr, path.Get(), nullptr);
-    if (IsDict(*action))
-        VqCosDictPut(*action, Atom("F"), VqPDFileSpecGetCosObj(spec));
+    const PDFileSpec spec =
+        VqPDFileSpecNewFromPath(VqPDDocFromCosDoc(VqCosObjGetDoc(*action)), nullptr, path.Get(), nullptr);
+    VqCosDictPut(*action, Atom("F"), VqPDFileSpecGetCosObj(spec));
     return 1;
 }
 

@@ -391,6 +391,14 @@ TEST_F(ActionHandlers, EditingWritesTheDialogsChoices)
     EXPECT_EQ(shown, 0);
     EXPECT_EQ(VqAVActionHandlerGetProcs(uri)->EditEx(uri, doc->Handle(), &link, 1), 1);
     EXPECT_EQ(Describe("URI", link), (std::vector<std::string>{"ex.org/new"}));
+
+    // A Launch names the chosen file as an absolute reference.
+    AVActionHandler launch = VqAVAppGetActionHandlerByType(A("Launch"));
+    CosObj open = Action("Launch");
+    EXPECT_EQ(VqAVActionHandlerGetProcs(launch)->EditEx(launch, doc->Handle(), &open, 1), 0);
+    ui.launchChoice = (dir.path() / "notes.txt").string();
+    EXPECT_EQ(VqAVActionHandlerGetProcs(launch)->EditEx(launch, doc->Handle(), &open, 1), 1);
+    EXPECT_EQ(Describe("Launch", open), (std::vector<std::string>{"File: " + ui.launchChoice}));
 }
 
 TEST_F(ActionHandlers, ZoomListAndRemoteDestinations)
