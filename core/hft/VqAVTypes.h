@@ -47,7 +47,14 @@ typedef ASBool (*AVSelectionServerCanCopyProc)(AVDoc doc, void* data);
 typedef void (*AVSelectionServerCopyProc)(AVDoc doc, void* data);
 
 // An action handler's perform procedure: (registration's client data, action, document).
+// Edit and InitDict take the same arguments.
 typedef void (*AVActionPerformProc)(void* clientData, CosObj action, AVDoc doc);
+typedef ASInt32 (*AVActionSpareProc)();
+typedef CosObj (*AVActionSpareObjProc)();
+// Interactive editing (flag 1) of *action: 1 when the user confirmed.
+typedef ASBool (*AVActionEditExProc)(void* clientData, AVDoc doc, CosObj* action, ASInt16 flag);
+// Adds the action's description lines to cab, in order.
+typedef void (*AVActionDescribeProc)(void* clientData, AVDoc doc, CosObj action, ASCab cab);
 
 // A client undo step: undo and redo answer a success flag; free drops the data.
 typedef ASBool (*AVUndoProc)(void* clientData);
@@ -140,13 +147,27 @@ static_assert(offsetof(AVSelectionServerRec, LosingSelection) == 32);
 static_assert(offsetof(AVSelectionServerRec, CanCopy) == 96);
 
 // Action handler procedures (registered through AVHFT selector 30): the size
-// and eleven procedures, the perform procedure first.
+// and eleven procedures. A null procedure is not supported; the spares keep
+// their places and are never called.
 struct AVActionHandlerProcsRec {
     ASSize_t size;  // sizeof(AVActionHandlerProcsRec)
     AVActionPerformProc Perform;
-    AVRecordProc procs[10];
+    AVActionPerformProc Edit;
+    AVActionPerformProc InitDict;
+    AVActionSpareProc Spare1;
+    AVActionSpareProc Spare2;
+    AVActionSpareProc Spare3;
+    AVActionSpareProc Spare4;
+    AVActionSpareObjProc SpareObj;
+    AVRecordProc Spare5;
+    AVActionEditExProc EditEx;
+    AVActionDescribeProc Describe;
 };
 static_assert(sizeof(AVActionHandlerProcsRec) == 96);
+static_assert(offsetof(AVActionHandlerProcsRec, Perform) == 8);
+static_assert(offsetof(AVActionHandlerProcsRec, InitDict) == 24);
+static_assert(offsetof(AVActionHandlerProcsRec, EditEx) == 80);
+static_assert(offsetof(AVActionHandlerProcsRec, Describe) == 88);
 
 // One registered action type, as the host's registry keeps it.
 inline constexpr std::size_t kAVActionDisplayNameSize = 258;

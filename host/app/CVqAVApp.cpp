@@ -8,6 +8,7 @@
 #include "host/app/CVqAVDoc.h"
 #include "host/app/VqAVRaise.h"
 #include "host/app/VqAVStrings.h"
+#include "host/dialogs/VqAVActionHandlers.h"
 #include "host/dialogs/VqAVPopupAnnots.h"
 #include "host/viewer/CVqAVPageView.h"
 #include "platform/sys/VqSysCodePage.h"
@@ -210,6 +211,8 @@ ASInt32 CVqAVApp::InitInstance(const Options& options)
     mRegistries.SetActiveTool(nullptr);
     // The "Popup" handler comes before the plug-ins, which may replace it.
     RegisterPopupAnnotHandler(*this);
+    // The four action types the program performs itself, also replaceable.
+    RegisterBuiltInActionHandlers();
     CVqAVPageView::RegisterNotifications(*this, true);
     CreateGlobalMenu();
 

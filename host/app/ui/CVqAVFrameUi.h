@@ -109,6 +109,12 @@ public:
     unsigned AllowedTabGroupCommands() override;
     bool RunTabGroupCommand(ASInt32 command) override;
     bool StartProgram(const std::string& program, const std::vector<std::string>& args) override;
+    bool OpenWithDesktop(const std::string& target) override;
+    bool RunGoToDialog(ASCab cab) override;
+    bool RunWebLinkDialog(ASCab cab) override;
+    bool RunGoToRemoteDialog(CosObj action) override;
+    bool ChooseFileToLaunch(std::string& path) override;
+    CVqObjPropsSheetWindow* ObjPropsSheet(bool create) override;
     std::string FrameLayout() override;
     void LoadFrameLayout(const std::string& text) override;
     std::string TabGroups() override;
