@@ -60,6 +60,61 @@ typedef ASBool (*AVPageViewClickProc)(AVPageView view, ASInt32 x, ASInt32 y, ASI
 
 }  // extern "C"
 
+// ---- The undo history's steps: what each kind of step remembers. Steps hold
+// Cos objects and indexes, never copies of the document.
+
+// A dictionary entry set (key, with the value it had: the null object when
+// it had none), or an array element put at index (-1: appended). For an
+// array, inserted tells an element put in between the others from one that
+// replaced oldValue at index.
+struct CosEntryUndoStepRec {
+    CosObj newValue;
+    CosObj container;
+    ASInt32 index;
+    ASAtom key;
+    ASBool inserted;
+    CosObj oldValue;
+};
+static_assert(sizeof(CosEntryUndoStepRec) == 56);
+static_assert(offsetof(CosEntryUndoStepRec, index) == 32);
+static_assert(offsetof(CosEntryUndoStepRec, oldValue) == 40);
+
+// A resource added to a page's resources under category and name (both
+// owned by the step).
+struct ResourceUndoStepRec {
+    CosObj page;  // the page dictionary
+    const char* category;
+    const char* name;
+    CosObj resource;
+};
+static_assert(sizeof(ResourceUndoStepRec) == 48);
+
+// An annotation added to a page at index (-2: appended).
+struct AnnotAddedUndoStepRec {
+    CosObj page;  // the page dictionary
+    CosObj annot;
+    ASInt32 index;
+};
+static_assert(sizeof(AnnotAddedUndoStepRec) == 40);
+
+// A page about to be deleted: its dictionary and where it stood.
+struct PageDeletedUndoStepRec {
+    CosDoc cosDoc;
+    CosObj pageDict;
+    ASInt32 index;
+};
+static_assert(sizeof(PageDeletedUndoStepRec) == 32);
+
+// A change the client undoes and redoes itself; free drops its data when
+// the step goes.
+struct ClientUndoStepRec {
+    AVUndoProc undo;
+    AVUndoProc redo;
+    AVUndoFreeProc free;
+    void* clientData;
+};
+static_assert(sizeof(ClientUndoStepRec) == 32);
+
 // A rectangle in device pixels: y grows downward.
 struct AVDevRect {
     ASInt32 left;

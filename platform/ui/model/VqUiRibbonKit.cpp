@@ -208,6 +208,29 @@ void KitElement::RemoveAllItems()
     Changed();
 }
 
+void KitElement::AddUndoAction(std::string title)
+{
+    mUndoActions.push_back(std::move(title));
+    Changed();
+}
+
+void KitElement::RemoveUndoAction(int count)
+{
+    const std::size_t n = std::min<std::size_t>(count > 0 ? static_cast<std::size_t>(count) : 0, mUndoActions.size());
+    if (n == 0)
+        return;
+    mUndoActions.resize(mUndoActions.size() - n);
+    Changed();
+}
+
+void KitElement::CleanUpUndoList()
+{
+    if (mUndoActions.empty())
+        return;
+    mUndoActions.clear();
+    Changed();
+}
+
 void KitElement::Changed(bool structure)
 {
     if (KitBar* bar = Bar())
