@@ -226,6 +226,26 @@ TEST_F(UndoManagerTest, GroupsMoveBetweenTheStacksAndTheRibbonListsFollow)
     EXPECT_FALSE(Undo().CancelGroup()) << "no group open";
 }
 
+TEST_F(UndoManagerTest, UndoAndRedoCommandsTakeOneGroupOfTheActiveDocument)
+{
+    CVqAVCommandTable& commands = app.AppFrame().Commands();
+    EXPECT_FALSE(commands.Update(57643).enabled);
+    EXPECT_FALSE(commands.Execute(57643));
+    OpenView(UniformPdf(1));
+    ASSERT_TRUE(Undo().BeginGroup("One"));
+    AddClient(kA);
+    ASSERT_TRUE(Undo().BeginGroup("Two"));
+    AddClient(kB);
+    EXPECT_TRUE(commands.Update(57643).enabled);
+    EXPECT_FALSE(commands.Update(57644).enabled);
+    ASSERT_TRUE(commands.Execute(57643));
+    EXPECT_EQ(gLog, (std::vector<std::string>{"undo b"}));
+    EXPECT_TRUE(commands.Update(57644).enabled);
+    ASSERT_TRUE(commands.Execute(57644));
+    EXPECT_FALSE(commands.Execute(57644)) << "nothing left to redo";
+    EXPECT_EQ(gLog, (std::vector<std::string>{"undo b", "redo b"}));
+}
+
 TEST_F(UndoManagerTest, SavingEmptiesBothHistoriesAndBothLists)
 {
     OpenView(UniformPdf(1));
