@@ -44,6 +44,12 @@ typedef ASAtom (*AVSelectionServerGetTypeProc)();
 typedef void (*AVSelectionServerSelectProc)(AVDoc doc, void* data, ASBool highlight);
 typedef ASBool (*AVSelectionServerCanCopyProc)(AVDoc doc, void* data);
 typedef void (*AVSelectionServerCopyProc)(AVDoc doc, void* data);
+// Can select all, select all, can delete, delete, can cut and cut:
+// (document, selection data) -> whether it can, or whether it did.
+typedef ASBool (*AVSelectionServerDataProc)(AVDoc doc, void* data);
+// Can paste and paste take the document alone.
+typedef ASBool (*AVSelectionServerCanPasteProc)(AVDoc doc);
+typedef void (*AVSelectionServerPasteProc)(AVDoc doc);
 
 // An action handler's perform procedure: (registration's client data, action, document).
 typedef void (*AVActionPerformProc)(void* clientData, CosObj action, AVDoc doc);
@@ -183,15 +189,30 @@ struct AVSelectionServerRec {
     AVSelectionServerSelectProc GettingSelection;
     AVRecordProc reserved12;
     AVSelectionServerSelectProc LosingSelection;
-    AVRecordProc reserved20[7];
+    AVRecordProc reserved20;
+    AVSelectionServerDataProc CanSelectAll;
+    AVSelectionServerDataProc SelectAll;
+    AVRecordProc reserved32[2];
+    AVSelectionServerDataProc CanDelete;
+    AVSelectionServerDataProc Delete;
     AVSelectionServerCanCopyProc CanCopy;
     AVSelectionServerCopyProc Copy;
-    AVRecordProc reserved56[14];
+    AVRecordProc reserved56;
+    AVRecordProc reserved60;  // (document, data); the host's "Text" server does nothing there
+    AVSelectionServerDataProc CanCut;
+    AVSelectionServerDataProc Cut;
+    AVSelectionServerCanPasteProc CanPaste;
+    AVSelectionServerPasteProc Paste;
+    AVRecordProc reserved80[8];
 };
 static_assert(sizeof(AVSelectionServerRec) == 224);
 static_assert(offsetof(AVSelectionServerRec, GetType) == 8);
 static_assert(offsetof(AVSelectionServerRec, LosingSelection) == 32);
+static_assert(offsetof(AVSelectionServerRec, CanSelectAll) == 48);
+static_assert(offsetof(AVSelectionServerRec, CanDelete) == 80);
 static_assert(offsetof(AVSelectionServerRec, CanCopy) == 96);
+static_assert(offsetof(AVSelectionServerRec, CanCut) == 128);
+static_assert(offsetof(AVSelectionServerRec, Paste) == 152);
 
 // Action handler procedures (registered through AVHFT selector 30): the size
 // and eleven procedures, the perform procedure first.

@@ -9,6 +9,7 @@
 #include "host/app/VqAVRaise.h"
 #include "host/app/VqAVStrings.h"
 #include "host/dialogs/VqAVPopupAnnots.h"
+#include "host/dialogs/VqAVSelectionServers.h"
 #include "host/viewer/CVqAVPageView.h"
 #include "platform/sys/VqSysCodePage.h"
 #include "platform/sys/VqSysPath.h"
@@ -210,6 +211,8 @@ ASInt32 CVqAVApp::InitInstance(const Options& options)
     mRegistries.SetActiveTool(nullptr);
     // The "Popup" handler comes before the plug-ins, which may replace it.
     RegisterPopupAnnotHandler(*this);
+    RegisterTextSelectionServer(*this);
+    RegisterPopupTextSelectionServer(*this);
     CVqAVPageView::RegisterNotifications(*this, true);
     CreateGlobalMenu();
 

@@ -97,6 +97,8 @@ public:
     void ShowAbout() override;
     void ShowDocumentProperties(ASInt32 startTab) override;
     void SetExtendedTooltips(bool on) override;
+    bool SetClipboardText(const std::string& text) override;
+    bool GetClipboardText(std::string& text) override;
 
     void SetFrameCaption(const std::string& caption) override;
     void ShowFormsInfoBar(ASInt32 kind) override;
