@@ -210,8 +210,8 @@ void KitElement::RemoveAllItems()
 
 void KitElement::AddUndoAction(std::string title)
 {
+    // Read when the list opens: nothing shown changes.
     mUndoActions.push_back(std::move(title));
-    Changed();
 }
 
 void KitElement::RemoveUndoAction(int count)
@@ -220,15 +220,11 @@ void KitElement::RemoveUndoAction(int count)
     if (n == 0)
         return;
     mUndoActions.resize(mUndoActions.size() - n);
-    Changed();
 }
 
 void KitElement::CleanUpUndoList()
 {
-    if (mUndoActions.empty())
-        return;
     mUndoActions.clear();
-    Changed();
 }
 
 void KitElement::Changed(bool structure)
