@@ -104,6 +104,23 @@ TEST_F(SelectionServersTest, TextSelectionIsInvertedAtEveryPaintAndPlainOnceLost
     EXPECT_EQ(Picture(), plain);
 }
 
+TEST_F(SelectionServersTest, LosingOneDocumentsSelectionKeepsAnothersShown)
+{
+    CVqAVDoc* first = Open(Write("first.pdf", TextPdf()));
+    CVqAVDoc* second = Open(Write("second.pdf", TextPdf()));
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(Text()->SelectAll(first->Handle(), nullptr));
+    ASSERT_TRUE(Text()->SelectAll(second->Handle(), nullptr));
+    ASSERT_EQ(DrawingProcs(), 2u);
+    // The later registration goes first: the earlier one must stay.
+    second->ClearSelection(1);
+    const auto& procs = app.Registries().ViewProcs(CVqAVRegistries::ViewProcKind::Drawing);
+    ASSERT_EQ(procs.size(), 1u);
+    EXPECT_EQ(procs[0].clientData, first->Handle()) << "the first document's words stay inverted";
+    first->ClearSelection(1);
+    EXPECT_EQ(DrawingProcs(), 0u);
+}
+
 TEST_F(SelectionServersTest, SelectAllOnAPageWithoutWordsMakesNoSelection)
 {
     OpenView(UniformPdf(1));
