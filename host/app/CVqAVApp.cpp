@@ -10,6 +10,7 @@
 #include "host/app/VqAVStrings.h"
 #include "host/dialogs/VqAVActionHandlers.h"
 #include "host/dialogs/VqAVPopupAnnots.h"
+#include "host/dialogs/VqAVSelectionServers.h"
 #include "host/viewer/CVqAVPageView.h"
 #include "platform/sys/VqSysCodePage.h"
 #include "platform/sys/VqSysPath.h"
@@ -213,6 +214,8 @@ ASInt32 CVqAVApp::InitInstance(const Options& options)
     RegisterPopupAnnotHandler(*this);
     // The four action types the program performs itself, also replaceable.
     RegisterBuiltInActionHandlers();
+    RegisterTextSelectionServer(*this);
+    RegisterPopupTextSelectionServer(*this);
     CVqAVPageView::RegisterNotifications(*this, true);
     CreateGlobalMenu();
 

@@ -181,6 +181,10 @@ public:
     // The style of every tooltip: extended (a command's name and what it
     // does) or plain (its name).
     virtual void SetExtendedTooltips(bool on) {}
+    // The desktop's clipboard, as UTF-8 text: false when it cannot be
+    // written, or holds no text.
+    virtual bool SetClipboardText(const std::string& text) { return false; }
+    virtual bool GetClipboardText(std::string& text) { return false; }
 };
 
 class CVqAVApp {

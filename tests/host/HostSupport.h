@@ -242,6 +242,16 @@ public:
             onProperties();
     }
     void SetExtendedTooltips(bool on) override { tooltipStyles.push_back(on); }
+    bool SetClipboardText(const std::string& text) override
+    {
+        clipboard = text;
+        return clipboardWorks;
+    }
+    bool GetClipboardText(std::string& text) override
+    {
+        text = clipboard;
+        return clipboardWorks;
+    }
 
     std::vector<std::string> chosen;  // what the open-file dialog answers
     std::vector<std::string> alerts;
@@ -318,6 +328,8 @@ public:
     std::vector<ASInt32> propertiesShown;  // the start tab of each
     std::function<void()> onProperties;    // what the user does in the dialog
     std::vector<bool> tooltipStyles;  // true extended, false plain
+    std::string clipboard;  // UTF-8
+    bool clipboardWorks = true;
 
 private:
     void Activate(CVqAVDoc* doc)

@@ -471,6 +471,10 @@ void CVqAVFrameUi::ShowDocumentProperties(ASInt32 startTab)
 
 void CVqAVFrameUi::SetExtendedTooltips(bool on) { vq::ui::SetExtendedTooltips(on); }
 
+bool CVqAVFrameUi::SetClipboardText(const std::string& text) { return vq::ui::SetClipboardText(text); }
+
+bool CVqAVFrameUi::GetClipboardText(std::string& text) { return vq::ui::GetClipboardText(text); }
+
 bool CVqAVFrameUi::RunPasswordDialog(ASInt16 mode, std::string& password)
 {
     CPasswordDlg dialog(mode, mFrame);

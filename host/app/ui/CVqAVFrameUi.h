@@ -98,6 +98,8 @@ public:
     void ShowPrintDialog() override;
     void ShowDocumentProperties(ASInt32 startTab) override;
     void SetExtendedTooltips(bool on) override;
+    bool SetClipboardText(const std::string& text) override;
+    bool GetClipboardText(std::string& text) override;
 
     void SetFrameCaption(const std::string& caption) override;
     void ShowFormsInfoBar(ASInt32 kind) override;
