@@ -207,7 +207,9 @@ ASInt32 CVqAVApp::InitInstance(const Options& options)
     mActiveDoc = nullptr;
     mRegistries.SetActiveTool(nullptr);
     CVqAVPageView::RegisterNotifications(*this, true);
+    CreateBarMenus(*this);
     CreateGlobalMenu();
+    mAppFrame.Find().RegisterDrawing(true);
 
     VqAVGuardedCall([&] {
         mPlugIns.LoadPlugIns(options.plugInFolder, mUi.MainWindow(), mBinding.BaseTable(),
@@ -244,6 +246,8 @@ int CVqAVApp::ExitInstance()
     if (mInitialised) {
         // Documents the windows left open close first, in order.
         mTemplate.CloseAllDocuments();
+        mAppFrame.Find().Reset();
+        mAppFrame.Find().RegisterDrawing(false);
         RegisterOwnNotifications(false);
         CVqAVPageView::RegisterNotifications(*this, false);
         mPreferences.Save();
@@ -336,7 +340,6 @@ void CVqAVApp::OnDocumentOpened(AVDoc handle, void*)
     if (std::find(docs.begin(), docs.end(), handle) == docs.end())
         docs.push_back(handle);
     gApp->mRecentDoc = handle;
-    CVqAVAppUi& ui = gApp->mUi;
 
     const ASInt32 layout = gApp->InitialLayoutMode(*doc);
     CVqAVPageView* view = doc->GetPageView();
@@ -359,10 +362,10 @@ void CVqAVApp::OnDocumentOpened(AVDoc handle, void*)
             // The action may have closed the document.
             if (!gApp->mTemplate.Find(handle))
                 return;
-            ui.ShowFindBox();
+            gApp->mAppFrame.StatusBar().ShowFindBox();
         }
-        ui.SetPageLayoutImage(layout);
-        ui.SetFitModeImage(view ? view->GetFitMode() : kAVFitNone);
+        gApp->mAppFrame.StatusBar().SetPageLayoutImage(layout);
+        gApp->mAppFrame.StatusBar().SetFitModeImage(view ? view->GetFitMode() : kAVFitNone);
     } catch (...) {
     }
     if (!performed && view)
@@ -391,13 +394,12 @@ void CVqAVApp::OnDocumentClosed(AVDoc handle, void*)
         ui.HideInfoBar();
         ui.SetFrameCaption(FrameCaption(nullptr));
     }
-    ui.RefreshBars();
-    if (CVqAVDoc* doc = gApp->mTemplate.Find(handle))
-        ui.ResetFind(*doc);
+    gApp->mAppFrame.Find().Reset();
     auto& docs = gApp->mDocuments;
     docs.erase(std::remove(docs.begin(), docs.end(), handle), docs.end());
     if (gApp->mActiveDoc == handle)
         gApp->mActiveDoc = nullptr;
+    gApp->RefreshBars();
 }
 
 void CVqAVApp::OnDocumentActivated(AVDoc handle, void*)
@@ -408,15 +410,15 @@ void CVqAVApp::OnDocumentActivated(AVDoc handle, void*)
     gApp->mRecentDoc = handle;
     CVqAVDoc* doc = gApp->mTemplate.Find(handle);
     CVqAVAppUi& ui = gApp->mUi;
-    ui.RefreshBars();
+    gApp->RefreshBars();
     if (doc) {
         if (CVqAVPageView* view = doc->GetPageView()) {
-            ui.SetPageLayoutImage(view->GetLayoutMode());
-            ui.SetFitModeImage(view->GetFitMode());
+            gApp->mAppFrame.StatusBar().SetPageLayoutImage(view->GetLayoutMode());
+            gApp->mAppFrame.StatusBar().SetFitModeImage(view->GetFitMode());
         }
         ui.UpdateToolButtons();
         RibbonUpdateToolButtons(*gApp);
-        ui.ResetFind(*doc);
+        gApp->mAppFrame.Find().Reset();
         // A document not examined yet (-1) leaves the bar as it is.
         if (doc->FormsNoticeDismissed() || doc->FormKind() == 0)
             ui.HideInfoBar();
@@ -434,9 +436,9 @@ void CVqAVApp::OnPageViewChanged(AVPageView handle, ASUns16 how, void*)
     if (!active || active->GetPageView() != reinterpret_cast<CVqAVPageView*>(handle))
         return;
     if (how & 2)
-        gApp->mUi.UpdatePageBox();
+        gApp->mAppFrame.StatusBar().UpdatePageBox();
     if (how & 8)
-        gApp->mUi.UpdateZoomSlider();
+        gApp->mAppFrame.StatusBar().UpdateZoomSlider();
 }
 
 void CVqAVApp::OnToolChanged(AVDoc doc, AVTool, AVTool next, void*)
@@ -456,6 +458,12 @@ void CVqAVApp::SetActiveTool(AVTool tool, ASBool persistent)
         return;
     for (AVDoc doc : std::vector<AVDoc>(mDocuments))
         VqAVGuardedCall([&] { setDocTool(doc, tool, persistent); });
+}
+
+void CVqAVApp::RefreshBars()
+{
+    mAppFrame.StatusBar().UpdateForActiveDoc();
+    mAppFrame.OutlookBar().UpdateVisibility();
 }
 
 CVqAVDoc* CVqAVApp::ActiveDocument() const { return mTemplate.Find(mActiveDoc); }

@@ -107,7 +107,9 @@ void CVqAVAppFrame::BindCommands()
         });
     t.Bind(kCmdAppExit, kCmdAppExit, [&app](ASInt32) { app.Ui().CloseMainFrame(); });
 
-    t.Bind(kCmdToggleStatusBar, kCmdToggleStatusBar, [&app](ASInt32) { app.Ui().ToggleStatusBar(); });
+    // The status bar's navigation, zoom and show commands, and the find bar's.
+    mStatusBar.BindCommands(t);
+    mFind.BindCommands(t);
     t.Bind(kCmdPreferences, kCmdPreferences, [&app](ASInt32) { app.Ui().ShowPreferences(-1); });
     // The help menu's "About" item and the framework's About command.
     t.Bind(kCmdHelpAbout, kCmdHelpAbout, [&app](ASInt32) { app.Ui().ShowAbout(); });
