@@ -27,12 +27,39 @@ constexpr std::size_t kMaxBookmarkSteps = 1000000;
 
 bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
+// The length of a UTF-8 space character (ASCII white space, no-break space,
+// the general punctuation spaces, the ideographic space) at the front or
+// back of s; 0 when there is none.
+std::size_t SpaceAtFront(std::string_view s)
+{
+    if (s.empty())
+        return 0;
+    if (IsSpace(static_cast<unsigned char>(s[0])))
+        return 1;
+    if (s.size() >= 2 && s[0] == '\xC2' && s[1] == '\xA0')
+        return 2;
+    const auto third = s.size() >= 3 ? static_cast<unsigned char>(s[2]) : 0;
+    if (s.size() >= 3 && s[0] == '\xE2' && s[1] == '\x80' && (third <= 0x8B || third == 0xAF))
+        return 3;
+    if (s.size() >= 3 && s[0] == '\xE3' && s[1] == '\x80' && s[2] == '\x80')
+        return 3;
+    return 0;
+}
+
+std::size_t SpaceAtBack(std::string_view s)
+{
+    for (std::size_t n = 1; n <= 3 && n <= s.size(); ++n)
+        if (SpaceAtFront(s.substr(s.size() - n)) == n)
+            return n;
+    return 0;
+}
+
 std::string_view Trim(std::string_view s)
 {
-    while (!s.empty() && IsSpace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && IsSpace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
+    while (std::size_t n = SpaceAtFront(s))
+        s.remove_prefix(n);
+    while (std::size_t n = SpaceAtBack(s))
+        s.remove_suffix(n);
     return s;
 }
 
@@ -484,7 +511,7 @@ bool CVqAVFindText::SearchWords(bool forward)
             continue;
         }
         if (FindTextMatches(text, mPrepared, mOptions)) {
-            mHit = Hit{HitKind::Word, mCurPage, i, text};
+            mHit = Hit{HitKind::Word, mCurPage, i, std::string(Trim(text))};
             ShowWord(i);
             return true;
         }
@@ -532,7 +559,7 @@ bool CVqAVFindText::SearchComments(bool forward)
             // The contents read whole: a UTF-16 text holds zero bytes.
             const std::string text = StringEntry(VqPDAnnotGetCosObj(annot), "Contents");
             if (FindTextMatches(text, mPrepared, mOptions)) {
-                mHit = Hit{HitKind::Comment, mCurPage, i, text};
+                mHit = Hit{HitKind::Comment, mCurPage, i, std::string(Trim(text))};
                 ShowComment(annot, i);
                 return true;
             }
@@ -580,7 +607,7 @@ bool CVqAVFindText::SearchBookmarks(bool forward)
                 if (!VqPDBookmarkEqual(b, mLastBookmark)) {
                     const std::string title = StringEntry(VqPDBookmarkGetCosObj(b), "Title");
                     if (FindTextMatches(title, mPrepared, mOptions)) {
-                        mHit = Hit{HitKind::Bookmark, -1, -1, title};
+                        mHit = Hit{HitKind::Bookmark, -1, -1, std::string(Trim(title))};
                         mLastBookmark = b;
                         SetHitSelection(nullptr);
                         if (auto show = reinterpret_cast<ShowBookmarkProc>(Slot(kBookmarkEntry, 1)))
