@@ -362,8 +362,8 @@ void CVqAVApp::OnDocumentOpened(AVDoc handle, void*)
             // The action may have closed the document.
             if (!gApp->mTemplate.Find(handle))
                 return;
-            gApp->mAppFrame.StatusBar().ShowFindBox();
         }
+        gApp->mAppFrame.StatusBar().ShowFindBox();
         gApp->mAppFrame.StatusBar().SetPageLayoutImage(layout);
         gApp->mAppFrame.StatusBar().SetFitModeImage(view ? view->GetFitMode() : kAVFitNone);
     } catch (...) {

@@ -112,6 +112,14 @@ double ZoomDialogValue(double zoom)
     return std::trunc(v * 10 + 0.5) / 10;
 }
 
+std::string ZoomDialogText(double percent)
+{
+    const long long t = std::llround(percent * 10);
+    const long long whole = t / 10;
+    const long long tenth = std::llabs(t % 10);
+    return (t < 0 && whole == 0 ? "-" : "") + std::to_string(whole) + (tenth ? "." + std::to_string(tenth) : "");
+}
+
 bool ZoomPercentAccepted(double percent) { return percent >= 12.5 && percent <= 1600; }
 
 ASInt32 FitModeImage(ASInt32 fitMode)
@@ -364,8 +372,8 @@ void CVqAVStatusBar::HideFindBox()
     if (!mWindow || !mWindow->FindGroupShown())
         return;
     mWindow->FocusFindBox();
-    mWindow->ShowFindGroup(false);
     mFindWanted = false;
+    mWindow->ShowFindGroup(false);
 }
 
 void CVqAVStatusBar::FocusFindBox()

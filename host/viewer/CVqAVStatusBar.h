@@ -62,6 +62,9 @@ double ZoomPreset(ASInt32 command);
 // The zoom dialog's value for a view's zoom: the percentage to one decimal,
 // at least 12.5.
 double ZoomDialogValue(double zoom);
+// The zoom dialog's text of a value: one decimal, trailing zeros trimmed
+// ("100", "12.5").
+std::string ZoomDialogText(double percent);
 // A typed zoom percentage is taken when it lies within 12.5 and 1600.
 bool ZoomPercentAccepted(double percent);
 // The images of the fit and page layout buttons for a mode.

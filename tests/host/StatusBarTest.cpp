@@ -127,6 +127,9 @@ TEST(ZoomSlider, ZoomTextsDialogValuesAndTheTypedRange)
     const std::pair<double, double> values[] = {{1.0, 100}, {0.125, 12.5}, {0.1, 12.5}, {1.0 / 3, 33.3}, {2.0 / 3, 66.7}};
     for (const auto& [zoom, value] : values)
         EXPECT_DOUBLE_EQ(ZoomDialogValue(zoom), value) << zoom;
+    const std::pair<double, const char*> dialogTexts[] = {{100, "100"}, {12.5, "12.5"}, {33.3, "33.3"}, {1600, "1600"}};
+    for (const auto& [value, text] : dialogTexts)
+        EXPECT_EQ(ZoomDialogText(value), text) << value;
     EXPECT_FALSE(ZoomPercentAccepted(12.4));
     EXPECT_TRUE(ZoomPercentAccepted(12.5));
     EXPECT_TRUE(ZoomPercentAccepted(1600));
