@@ -205,6 +205,7 @@ ASInt32 CVqAVApp::InitInstance(const Options& options)
     mPreferences.Open();
     ApplyTooltipPreference();
     mActiveDoc = nullptr;
+    mHistory.Start();
     mRegistries.SetActiveTool(nullptr);
     CVqAVPageView::RegisterNotifications(*this, true);
     CreateBarMenus(*this);
@@ -250,6 +251,7 @@ int CVqAVApp::ExitInstance()
         mAppFrame.Find().RegisterDrawing(false);
         RegisterOwnNotifications(false);
         CVqAVPageView::RegisterNotifications(*this, false);
+        mHistory.Stop();
         mPreferences.Save();
         mPreferences.Release();
         mRegistries.ReleaseAtExit();
@@ -569,6 +571,15 @@ std::string CVqAVApp::FrameCaption(const CVqAVDoc* doc)
     if (title.empty())
         title = doc->GetTitle();
     return caption + " - " + title;
+}
+
+void CVqAVApp::ShowDocumentProperties(ASInt32 startTab)
+{
+    if (!ActiveDocument())
+        return;
+    mUi.ShowDocumentProperties(startTab);
+    // The dialog may have closed the document's window in between.
+    mUi.SetFrameCaption(FrameCaption(ActiveDocument()));
 }
 
 CommandLineActions CVqAVApp::FileActions()

@@ -27,6 +27,7 @@
 #include "host/app/CVqAVUpdate.h"
 #include "host/app/VqAVSys.h"
 #include "host/viewer/CVqAVMenu.h"
+#include "host/viewer/ViewHistory.h"
 #include "platform/ui/model/VqUiRecentFiles.h"
 
 class CVqAVDoc;
@@ -149,6 +150,9 @@ public:
     // any other index opens the first), and the About box.
     virtual void ShowPreferences(ASInt32 startPanel) {}
     virtual void ShowAbout() {}
+    // The Document Properties dialog of the active document, modal, opened
+    // at a tab (0 Summary; an index beyond the tabs opens the last).
+    virtual void ShowDocumentProperties(ASInt32 startTab) {}
     // The style of every tooltip: extended (a command's name and what it
     // does) or plain (its name).
     virtual void SetExtendedTooltips(bool on) {}
@@ -208,6 +212,8 @@ public:
     CVqAVAppFrame& AppFrame() { return mAppFrame; }
     // The application's list of viewer menus, and every menu and item.
     CVqAVMenuList& Menus() { return mMenus; }
+    // The one history of views across the open documents.
+    ViewHistory& History() { return mHistory; }
     // The menu "GlobalMenu" of the selection commands, first in the list.
     void CreateGlobalMenu();
     // The recent-file list (the application menu shows it): paths of the
@@ -260,6 +266,10 @@ public:
     static ASInt32 CommandIdByName(const char* name);
     // The main frame's caption with doc active (null: none).
     static std::string FrameCaption(const CVqAVDoc* doc);
+    // Runs the Document Properties dialog on the active document (nothing
+    // without one), then shows the caption again: the title or the choice
+    // to show it may have changed.
+    void ShowDocumentProperties(ASInt32 startTab);
 
     // The application's own procedures for 1005, 1009, 1003, 1015 and 1039
     // (start-up registers them, shutdown takes them back).
@@ -306,6 +316,7 @@ private:
     CVqAVDocTemplate mTemplate{*this};
     CVqAVAppFrame mAppFrame{*this};
     CVqAVMenuList mMenus{*this};
+    ViewHistory mHistory{*this};
     vq::ui::RecentFileList mRecentFiles{kRecentFileCount};
     std::string mBinFolder;
     UpdateCheckSettings mUpdateSettings;

@@ -114,6 +114,9 @@ void CVqAVAppFrame::BindCommands()
     // The help menu's "About" item and the framework's About command.
     t.Bind(kCmdHelpAbout, kCmdHelpAbout, [&app](ASInt32) { app.Ui().ShowAbout(); });
     t.Bind(kCmdAppAbout, kCmdAppAbout, [&app](ASInt32) { app.Ui().ShowAbout(); });
+    t.Bind(
+        kCmdDocumentProperties, kCmdDocumentProperties, [&app](ASInt32) { app.ShowDocumentProperties(0); },
+        [&app](AVCommandUI& ui) { ui.Enable(app.ActiveDocument() != nullptr); });
     t.Bind(kCmdFullScreen, kCmdFullScreen, [&app](ASInt32) { app.Ui().ToggleFullScreen(); });
 
     // The tab group commands act on the active document, where its place
@@ -134,6 +137,21 @@ void CVqAVAppFrame::BindCommands()
             default: return;  // Cancel does nothing, and is always offered
             }
             ui.Enable((app.Ui().AllowedTabGroupCommands() & bit) != 0);
+        });
+
+    // Back and forward through the views of every open document.
+    t.Bind(
+        kCmdPreviousView, kCmdNextView,
+        [&app](ASInt32 id) {
+            if (id == kCmdPreviousView)
+                app.History().GoBack();
+            else
+                app.History().GoForward();
+        },
+        [&app](AVCommandUI& ui) {
+            const ViewHistory& history = app.History();
+            ui.Enable(app.ActiveDocument() &&
+                      (ui.id == kCmdPreviousView ? history.CanGoBack() : history.CanGoForward()));
         });
 
     t.Bind(kCmdFillOutForm, kCmdFillOutForm, [this](ASInt32) { FillOutForm(); },

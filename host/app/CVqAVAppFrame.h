@@ -50,6 +50,8 @@ public:
         kCmdMoveToPreviousTabGroup = 32840,
         kCmdCancelTabDrop = 32841,
         kCmdMoveToNextTabGroup = 32842,
+        kCmdPreviousView = 32857,
+        kCmdNextView = 32858,
         kCmdLookLuna = 32876,
         kCmdLookBlack = 32877,
         kCmdLookAqua = 32878,
@@ -65,6 +67,7 @@ public:
         kCmdRecentFileLast = 57619,
         kCmdAppAbout = 57664,
         kCmdAppExit = 57665,
+        kCmdDocumentProperties = 57666,
         kCmdToggleStatusBar = 59393,
     };
     // Where the workspace values live in the user's settings.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "Libraries/ZURid/Utilities/CBPFileSpec.h"
 #include "host/app/CVqAVVersion.h"
 #include "host/app/VqAVRaise.h"
 #include "host/app/VqAVServices.h"
@@ -167,6 +168,35 @@ ASInt32 AVAcquireSpecialFolderPathName(ASInt32 category, ASInt32 folder, ASBool 
         ASErrorCode created = 1;
         VqAVGuardedCall([&] { created = vq::hft::VqASFileSysCreateFolder(fs, path); });
         return created == 0 ? kAVSEOkay : kAVSECouldntCreate;
+    });
+}
+
+ASInt32 VqAVAcquireSpecialFilePathName(ASInt32 category, ASInt32 folder, const char* fileName, VqASFileSys* fileSys,
+                                       VqASPathName* pathName)
+{
+    const ASInt32 result = AVAcquireSpecialFolderPathName(category, folder, 1, fileSys, pathName);
+    if (result != kAVSEOkay && result != kAVSENotFound && result != kAVSECouldntCreate)
+        return result;
+    return VqAVService([&]() -> ASInt32 {
+        VqASPathName folderPath = *pathName;
+        CBPFileSpec spec(folderPath);
+        const std::u16string before = spec.Path();
+        spec.Append(fileName ? fileName : "");
+        // The path holder refuses a name it cannot convert or a path over the
+        // platform's limit, and reports it; the folder's path must not then
+        // pass for the file's.
+        VqASPathName filePath = nullptr;
+        if (spec.Path() != before || !fileName || !*fileName) {
+            try {
+                filePath = vq::hft::VqASFileSysCreatePathName(*fileSys, vq::hft::VqASAtomFromString("Cstring"),
+                                                              spec.GetNarrow(), nullptr);
+            } catch (...) {
+                filePath = nullptr;
+            }
+        }
+        VqAVGuardedCall([&] { vq::hft::VqASFileSysReleasePath(*fileSys, folderPath); });
+        *pathName = filePath;
+        return filePath ? result : kAVSEError;
     });
 }
 

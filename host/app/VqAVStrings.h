@@ -27,6 +27,9 @@ enum AVStringId : ASUns32 {
     kAVStrToolMenuFind = 249,
     kAVStrToolMenuSelectAll = 251,
     kAVStrToolMenuDeselectAll = 252,
+    // The Custom Values dialog's header.
+    kAVStrCustomValuesTitle = 270,
+    kAVStrCustomValuesDescription = 271,
     // The Preferences dialog's header: a title and a description per panel.
     kAVStrPrefGeneralTitle = 272,
     kAVStrPrefGeneralDescription = 273,
@@ -41,6 +44,16 @@ enum AVStringId : ASUns32 {
     // The About box's links.
     kAVStrWebsite = 289,
     kAVStrSupport = 290,
+    // The Document Properties dialog: the Custom Values button's two
+    // captions, the tabs' titles and the Initial View's refusals.
+    kAVStrAdd = 300,
+    kAVStrChange = 301,
+    kAVStrTabSummary = 302,
+    kAVStrTabSecurity = 303,
+    kAVStrTabFonts = 304,
+    kAVStrTabInitialView = 305,
+    kAVStrInvalidOpenPage = 306,
+    kAVStrInvalidMagnification = 307,
     kAVStrFormFieldsNotice = 314,
     kAVStrUnsupportedFormNotice = 316,
     kAVStrDeselectAll = 425,

@@ -352,17 +352,19 @@ void CVqAVPageView::BroadcastViewChange(ASUns16 flags)
     App().Broadcast(1015, {Handle(), flags});
 }
 
-void CVqAVPageView::RecordViewHistory(ASInt32)
+void CVqAVPageView::RecordViewHistory(ASInt32 reason)
 {
-    // A pending history timer records the view when it fires. There is no
-    // view history to record into yet.
+    // A pending history timer records the view when it fires.
+    if (m_historyTimer)
+        return;
+    App().History().Record(reason);
 }
 
 void CVqAVPageView::SetLayoutMode(ASInt32 mode)
 {
     if (mode < kAVLayoutSinglePage || mode > kAVLayoutTwoPageRight)
         return;
-    m_layoutMode = mode;
+    const ASInt32 old = std::exchange(m_layoutMode, mode);
     if (!m_initialized)
         return;
     m_activePage = m_currentPage;
@@ -370,6 +372,8 @@ void CVqAVPageView::SetLayoutMode(ASInt32 mode)
     if (Record(m_currentPage))
         GoToPage(m_currentPage);
     BroadcastViewChange(kAVViewRelayoutSameZoom);
+    if (mode != old)
+        RecordViewHistory(5);
 }
 
 ASInt32 CVqAVPageView::SetPageNum(ASInt32 page)
@@ -385,8 +389,21 @@ void CVqAVPageView::ZoomTo(ASInt32 fitMode, double zoom)
 {
     const ASInt32 oldFit = m_fitMode;
     const ASFixed oldZoom = GetZoomFixed();
-    if (fitMode == m_fitMode && zoom == m_zoom)
+    if (!ZoomSteps(fitMode, zoom))
         return;
+    if (fitMode != oldFit || FloatToFixed(zoom) != oldZoom)
+        RecordViewHistory(1);
+}
+
+bool CVqAVPageView::ZoomSteps(ASInt32 fitMode, double zoom)
+{
+    // A fit mode the layout does not know, or a zoom of its own that is not
+    // a positive number, would lay the pages out at no size, and the
+    // conversions back from the device would divide by it.
+    if (fitMode < kAVFitNone || fitMode > kAVFitHeight || (fitMode == kAVFitNone && !(zoom > 0 && std::isfinite(zoom))))
+        VqAVRaise(kVqErrViewerBadRecord);
+    if (fitMode == m_fitMode && zoom == m_zoom)
+        return false;
     const AVDevSize client = ClientSize();
     const AVDevPoint scroll = GetScrollPosition();
     const AVDevPoint centre{scroll.x + client.cx / 2, scroll.y + client.cy / 2};
@@ -415,13 +432,13 @@ void CVqAVPageView::ZoomTo(ASInt32 fitMode, double zoom)
     RestartRepaintTimer();
     if (m_zoom != old)
         BroadcastViewChange(kAVViewZoomChanged);
-    if (fitMode != oldFit || FloatToFixed(zoom) != oldZoom)
-        RecordViewHistory(1);
+    return true;
 }
 
 void CVqAVPageView::SetRotation(ASInt32 degrees)
 {
-    ASInt32 d = static_cast<ASInt16>(degrees);
+    const ASInt32 requested = static_cast<ASInt16>(degrees);
+    ASInt32 d = requested;
     const ASInt32 before = GetRotationDegrees();
     while (d > 270)
         d -= 360;
@@ -434,7 +451,8 @@ void CVqAVPageView::SetRotation(ASInt32 degrees)
         if (Record(page))
             GoToPage(page);
     }
-    if (d != before)
+    // The value asked for counts: 360 at 0 records a step that turns nothing.
+    if (requested != before)
         RecordViewHistory(6);
 }
 

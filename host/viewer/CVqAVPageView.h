@@ -161,6 +161,39 @@ public:
     void ZoomTo(ASInt32 fitMode, double zoom);
     // Degrees, folded into 0 to 359; quarter turns count.
     void SetRotation(ASInt32 degrees);
+    // GoToPage, and a history entry when the page changed.
+    void GoTo(ASInt32 page);
+    // The view's rotation matrix for rect on the active page; false without
+    // an active record. Null arguments raise 0x40060003.
+    bool GetRotationMatrix(const ASFixedRect* rect, ASFixedMatrix* out);
+
+    // View definitions and destinations. AcquireViewDef hands out a record
+    // the caller gives back with ReleaseViewDef (null without a current
+    // page); UseViewDef raises 0x40060003 for a null record or a wrong size
+    // word and ignores fit types it does not know.
+    PageViewDef* AcquireViewDef(ASAtom fitType);
+    void UseViewDef(const PageViewDef* def);
+    // Raises 0x40060003 for a null record or a wrong size word, and then
+    // frees nothing.
+    static void ReleaseViewDef(PageViewDef* def);
+    // Goes to a destination of the view's document at zoom (the
+    // destination's own zoom is not read); nothing for one that does not
+    // resolve to a destination.
+    void UseDest(CosObj dest, ASFixed zoom);
+    // A destination of fit type at the visible area of the active page.
+    CosObj ToViewDest(ASAtom fitType);
+
+    // Device coordinates of the active page and window (client)
+    // coordinates; nothing is written without an active record. Null
+    // pointers raise 0x40060003.
+    void DevicePointToWindow(ASInt32 x, ASInt32 y, ASInt32* wx, ASInt32* wy);
+    void WindowPointToDevice(ASInt32 x, ASInt32 y, ASInt32* dx, ASInt32* dy);
+    void DeviceRectToWindow(const AVDevRect* rect, AVDevRect* out);
+    void WindowRectToDevice(const AVDevRect* rect, AVDevRect* out);
+    // Adds the four edge strips of width w of rect (device coordinates) to
+    // the pending invalid rectangles, and with handles its grab handles.
+    void InvalidateRectEdges(const AVDevRect* rect, ASInt32 width);
+    void InvalidateRectHandles(const AVDevRect* rect, ASInt32 width, bool midpoints);
 
     ASInt32 GetLayoutMode() const { return m_layoutMode; }
     ASInt32 GetFitMode() const { return m_fitMode; }
@@ -306,6 +339,10 @@ public:
 private:
     CVqAVApp& App() const;
     CVqAVRenderer& Renderer() const;
+    // Steps of ZoomTo without the history entry; false when nothing changed.
+    bool ZoomSteps(ASInt32 fitMode, double zoom);
+    // The view definition's fit-type step.
+    void UseViewDefFit(const PageViewDef& def);
     ASInt32 Dpi(bool across) const;
     AVDevSize ClientSize() const;
     // (w, h) of a record in points at 100 %, swapped for an odd rotation.

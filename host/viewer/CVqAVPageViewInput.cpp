@@ -365,6 +365,14 @@ bool CVqAVPageView::OnKeyDown(ASInt32 virtualKey)
         case kVKApps:
             OnRButtonDown();
             break;
+        case kVKBrowserBack:
+            if (App().History().CanGoBack())
+                App().History().GoBack();
+            break;
+        case kVKBrowserForward:
+            if (App().History().CanGoForward())
+                App().History().GoForward();
+            break;
         default:
             used = false;
             break;

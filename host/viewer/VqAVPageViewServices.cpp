@@ -306,3 +306,119 @@ void VqAVPageViewDragRectSnapped(AVPageView view, ASInt32, ASInt32, const AVDevR
 {
     Serve(view, [&](CVqAVPageView& v) { v.DragRectSnapped(start, out, handle, bounds); });
 }
+
+// Navigation, view definitions and destinations, window coordinates.
+
+void VqAVPageViewSetColor(AVPageView view, const PDColorValue* color)
+{
+    Serve(view, [&](CVqAVPageView& v) {
+        if (!color)
+            VqAVRaise(kVqErrViewerBadRecord);
+        v.SetColor(*color);
+    });
+}
+
+void VqAVPageViewGoTo(AVPageView view, ASInt32 pageNum)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.GoTo(pageNum); });
+}
+
+void VqAVPageViewZoomTo(AVPageView view, ASInt32 fitMode, ASFixed zoom)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.ZoomTo(fitMode, zoom / 65536.0); });
+}
+
+CosObj VqAVPageViewToViewDest(AVPageView view, ASAtom fitType)
+{
+    return Serve(view, [&](CVqAVPageView& v) { return v.ToViewDest(fitType); });
+}
+
+ASInt32 VqAVPageViewCheckReturnZero(AVPageView view)
+{
+    return Serve(view, [](CVqAVPageView&) { return ASInt32(0); });
+}
+
+ASInt32 VqAVPageViewSetPageNum(AVPageView view, ASInt32 pageNum)
+{
+    return Serve(view, [&](CVqAVPageView& v) { return v.SetPageNum(pageNum); });
+}
+
+void VqAVPageViewSetLayoutMode(AVPageView view, ASInt16 mode)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.SetLayoutMode(mode); });
+}
+
+void VqAVPageViewUseDest(AVPageView view, CosObj dest, ASFixed zoom)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.UseDest(dest, zoom); });
+}
+
+PageViewDef* VqAVPageViewAcquireViewDef(AVPageView view, ASAtom fitType)
+{
+    return Serve(view, [&](CVqAVPageView& v) { return v.AcquireViewDef(fitType); });
+}
+
+void VqAVPageViewUseViewDef(AVPageView view, const PageViewDef* def)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.UseViewDef(def); });
+}
+
+ASBool VqAVPageViewGetFocusAnnot(AVPageView view, CosObj* annot)
+{
+    return Serve(view, [&](CVqAVPageView& v) -> ASBool { return v.GetFocusAnnot(annot); });
+}
+
+ASBool VqAVPageViewSetFocusAnnot(AVPageView view, CosObj annot, ASInt32)
+{
+    return Serve(view, [&](CVqAVPageView& v) -> ASBool { return v.SetFocusAnnot(annot); });
+}
+
+void VqAVPageViewAnnotNoOp(AVPageView view, CosObj)
+{
+    Serve(view, [](CVqAVPageView&) {});
+}
+
+void VqAVPageViewCheckOnly(AVPageView view)
+{
+    Serve(view, [](CVqAVPageView&) {});
+}
+
+void VqAVPageViewDeviceRectToWindow(AVPageView view, const AVDevRect* deviceRect, AVDevRect* windowRect)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.DeviceRectToWindow(deviceRect, windowRect); });
+}
+
+void VqAVPageViewInvalidateRectEdges(AVPageView view, const AVDevRect* rect, ASInt32 width)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.InvalidateRectEdges(rect, width); });
+}
+
+void VqAVPageViewInvalidateRectHandles(AVPageView view, const AVDevRect* rect, ASInt32 width, ASBool midpoints)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.InvalidateRectHandles(rect, width, midpoints != 0); });
+}
+
+void VqAVPageViewWindowRectToDevice(AVPageView view, const AVDevRect* windowRect, AVDevRect* deviceRect)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.WindowRectToDevice(windowRect, deviceRect); });
+}
+
+ASBool VqAVPageViewGetRotationMatrix(AVPageView view, const ASFixedRect* rect, ASFixedMatrix* matrix)
+{
+    return Serve(view, [&](CVqAVPageView& v) -> ASBool { return v.GetRotationMatrix(rect, matrix); });
+}
+
+void VqAVPageViewSetRotation(AVPageView view, ASInt16 degrees)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.SetRotation(degrees); });
+}
+
+void VqAVPageViewDevicePointToWindow(AVPageView view, ASInt32 x, ASInt32 y, ASInt32* windowX, ASInt32* windowY)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.DevicePointToWindow(x, y, windowX, windowY); });
+}
+
+void VqAVPageViewWindowPointToDevice(AVPageView view, ASInt32 x, ASInt32 y, ASInt32* deviceX, ASInt32* deviceY)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.WindowPointToDevice(x, y, deviceX, deviceY); });
+}

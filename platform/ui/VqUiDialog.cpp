@@ -423,7 +423,9 @@ void DataExchange::ComboText(int id, std::string& value)
     wxWindow* w = Control(id);
     if (!Live() || !w)
         return;
-    if (auto* choice = dynamic_cast<wxChoice*>(w)) {
+    // An editable combo box is a choice too on some toolkits; its text is
+    // what was typed, not the selected item.
+    if (auto* choice = dynamic_cast<wxChoice*>(w); choice && !dynamic_cast<wxComboBox*>(w)) {
         if (mSaving)
             value = choice->GetStringSelection().utf8_string();
         else
@@ -514,7 +516,9 @@ bool TemplatePanel::CreateFromTemplate(wxWindow* parent, const DialogTemplate& t
     SetFont(font);
     mBase = MeasureBaseUnits(font);
     SetSize(UnitsToPixelsX(tmpl.widthUnits, mBase), UnitsToPixelsY(tmpl.heightUnits, mBase));
-    CreateTemplateControls(this, tmpl, mBase, font);
+    CreateTemplateControls(this, tmpl, mBase, font, [this](wxWindow* p, const ControlTemplate& c, const wxRect& r) {
+        return CreateCustomControl(p, c, r);
+    });
     UpdateData(false);
     OnInitDialog();
     return true;

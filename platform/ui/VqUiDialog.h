@@ -119,6 +119,12 @@ public:
 protected:
     virtual bool OnInitDialog() { return true; }
     virtual void ExchangeData(DataExchange& dx) {}
+    // Makes the template's TabControl and Custom controls, as the dialog's
+    // does; null for the default.
+    virtual wxWindow* CreateCustomControl(wxWindow* parent, const ControlTemplate& control, const wxRect& rect)
+    {
+        return nullptr;
+    }
 
 private:
     DialogBaseUnits mBase;

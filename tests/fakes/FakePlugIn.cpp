@@ -143,6 +143,39 @@ AVToolRec gBand = [] {
 }();
 #endif
 
+#ifdef FAKE_VIEW
+// Once a document is open and shown, turns its view a quarter and zooms it
+// to 200 % through the table, logging the page point under the window's
+// centre before and after the zoom (the zoom keeps it there).
+bool gViewDone = false;
+
+std::string CentreText(AVPageView view)
+{
+    using namespace vq::hft;
+    AVDevRect aperture{};
+    VqAVPageViewGetAperture(view, &aperture);
+    ASFixedPoint p{};
+    VqAVPageViewDevicePointToPage(view, (aperture.left + aperture.right) / 2, (aperture.top + aperture.bottom) / 2, &p);
+    return std::to_string(p.h / 65536) + "," + std::to_string(p.v / 65536);
+}
+
+void TurnAndZoom(void*)
+{
+    using namespace vq::hft;
+    AVDoc doc = gViewDone ? nullptr : VqAVAppGetActiveDoc();
+    AVPageView view = doc ? VqAVDocGetPageView(doc) : nullptr;
+    if (!view)
+        return;
+    gViewDone = true;
+    VqAVPageViewSetRotation(view, 90);
+    const std::string before = CentreText(view);
+    VqAVPageViewZoomTo(view, 0, 2 * 65536);
+    Log("view turned " + std::to_string(VqAVPageViewGetRotation(view)) + " at " +
+        std::to_string(VqAVPageViewGetZoom(view) * 100 / 65536) + "%, centre " + before + " then " +
+        CentreText(view));
+}
+#endif
+
 [[maybe_unused]] ASInt32 FirstPass()
 {
     Log("first");
@@ -174,6 +207,9 @@ AVToolRec gBand = [] {
     vq::hft::VqAVAppRegisterTool(&gBand);
     vq::hft::VqAVAppSetActiveTool(&gBand, 1);
     Log("tool active");
+#endif
+#ifdef FAKE_VIEW
+    vq::hft::VqAVAppRegisterTimerProc(&TurnAndZoom, nullptr, 100);
 #endif
 #ifdef FAKE_MENUS
     BuildMenu();

@@ -157,6 +157,7 @@ class MixedDialog : public TemplateDialog {
 public:
     MixedDialog() : TemplateDialog(kMixedTemplate) {}
     std::string combo = "75%";
+    std::string typed = "75%";
     std::string label = "page 3";
     int check = 1;
     int radio = 0;
@@ -165,6 +166,7 @@ protected:
     void ExchangeData(DataExchange& dx) override
     {
         dx.Text(1050, combo);
+        dx.ComboText(1050, typed);
         dx.Text(1051, label);
         dx.Check(1052, check);
         dx.Radio(1052, radio);
@@ -181,6 +183,7 @@ TEST_F(TemplateDialogTest, ExchangeWithControlsOfOtherKinds)
     static_cast<wxComboBox*>(dialog->Item(1050))->SetValue("200%");
     ASSERT_TRUE(dialog->UpdateData(true));
     EXPECT_EQ(dialog->combo, "200%");
+    EXPECT_EQ(dialog->typed, "200%") << "an editable combo box gives what was typed, not its selected item";
     EXPECT_EQ(dialog->check, 1) << "an edit is no check box";
     EXPECT_EQ(dialog->radio, 0) << "nor a radio group";
 }

@@ -214,6 +214,12 @@ public:
     }
     void ShowPreferences(ASInt32 startPanel) override { preferencesShown.push_back(startPanel); }
     void ShowAbout() override { ++aboutShown; }
+    void ShowDocumentProperties(ASInt32 startTab) override
+    {
+        propertiesShown.push_back(startTab);
+        if (onProperties)
+            onProperties();
+    }
     void SetExtendedTooltips(bool on) override { tooltipStyles.push_back(on); }
 
     std::vector<std::string> chosen;  // what the open-file dialog answers
@@ -277,6 +283,8 @@ public:
     bool answerAlways = true;   // and its box
     std::vector<ASInt32> preferencesShown;  // the start panel of each
     int aboutShown = 0;
+    std::vector<ASInt32> propertiesShown;  // the start tab of each
+    std::function<void()> onProperties;    // what the user does in the dialog
     std::vector<bool> tooltipStyles;  // true extended, false plain
 
 private:

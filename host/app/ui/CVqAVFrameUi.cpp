@@ -26,6 +26,7 @@
 #include "host/dialogs/ui/CPasswordDlg.h"
 #include "host/dialogs/ui/CVqAboutDlg.h"
 #include "host/dialogs/ui/CVqDefaultViewerDlg.h"
+#include "host/dialogs/ui/CVqDocPropDlg.h"
 #include "host/dialogs/ui/CVqPrefDlg.h"
 #include "host/dialogs/ui/CVqUpdateDlg.h"
 #include "host/viewer/CVqAVPageView.h"
@@ -455,6 +456,12 @@ void CVqAVFrameUi::ShowPreferences(ASInt32 startPanel)
 void CVqAVFrameUi::ShowAbout()
 {
     CVqAboutDlg dialog(0, mFrame);
+    dialog.DoModal();
+}
+
+void CVqAVFrameUi::ShowDocumentProperties(ASInt32 startTab)
+{
+    CVqDocPropDlg dialog(startTab, mFrame);
     dialog.DoModal();
 }
 

@@ -1,0 +1,162 @@
+#include "host/viewer/ViewHistory.h"
+
+#include <algorithm>
+
+#include "host/app/CVqAVApp.h"
+#include "host/app/CVqAVDoc.h"
+#include "host/app/VqAVRaise.h"
+#include "host/viewer/CVqAVPageView.h"
+
+ViewHistoryEntry::~ViewHistoryEntry() { ReleaseViewDef(); }
+
+void ViewHistoryEntry::ReleaseViewDef()
+{
+    if (viewDef)
+        CVqAVPageView::ReleaseViewDef(viewDef);
+    viewDef = nullptr;
+}
+
+ViewHistory::~ViewHistory() { Stop(); }
+
+void ViewHistory::Start()
+{
+    mEntries.clear();
+    mSeenDocs.clear();
+    mCurrent = 0;
+    mRecording = true;
+    if (mStarted)
+        return;
+    VqAVGuardedCall([&] {
+        mApp.Notifications().Register(1003, this, reinterpret_cast<VqAVNotificationProc>(&OnDocumentActivated), this);
+    });
+    VqAVGuardedCall([&] {
+        mApp.Notifications().Register(1008, this, reinterpret_cast<VqAVNotificationProc>(&OnDocumentWillClose), this);
+    });
+    mStarted = true;
+}
+
+void ViewHistory::Stop()
+{
+    mEntries.clear();
+    mSeenDocs.clear();
+    mCurrent = 0;
+    mRecording = false;
+    if (!mStarted)
+        return;
+    mStarted = false;
+    VqAVGuardedCall([&] {
+        mApp.Notifications().Unregister(1003, this, reinterpret_cast<VqAVNotificationProc>(&OnDocumentActivated),
+                                        this);
+    });
+    VqAVGuardedCall([&] {
+        mApp.Notifications().Unregister(1008, this, reinterpret_cast<VqAVNotificationProc>(&OnDocumentWillClose),
+                                        this);
+    });
+}
+
+void ViewHistory::OnDocumentActivated(AVDoc, void* clientData)
+{
+    static_cast<ViewHistory*>(clientData)->Record(kViewHistoryActivated);
+}
+
+void ViewHistory::OnDocumentWillClose(AVDoc doc, void* clientData)
+{
+    static_cast<ViewHistory*>(clientData)->ForgetDocument(doc);
+}
+
+void ViewHistory::ForgetDocument(AVDoc doc) { std::erase(mSeenDocs, doc); }
+
+bool ViewHistory::SeenDocument(AVDoc doc)
+{
+    if (std::find(mSeenDocs.begin(), mSeenDocs.end(), doc) != mSeenDocs.end())
+        return true;
+    mSeenDocs.push_back(doc);
+    return false;
+}
+
+void ViewHistory::DropForwardEntries()
+{
+    if (mCurrent + 1 < Count())
+        mEntries.erase(mEntries.begin() + mCurrent + 1, mEntries.end());
+}
+
+bool ViewHistory::Fill(ViewHistoryEntry& entry, CVqAVDoc& doc, ASInt32 reason)
+{
+    CVqAVPageView* view = doc.GetPageView();
+    if (!view)
+        return false;
+    return VqAVGuardedCall([&] {
+        entry.path = doc.GetPathName();
+        entry.layoutMode = view->GetLayoutMode();
+        entry.viewDef = view->AcquireViewDef(vq::hft::VqASAtomFromString("XYZ"));
+        if (!entry.viewDef)
+            VqAVRaise(kVqErrViewerBadRecord);
+        entry.reason = reason;
+        entry.rotation = view->GetRotationDegrees();
+    });
+}
+
+void ViewHistory::Record(ASInt32 reason)
+{
+    if (!mRecording || reason == 0)
+        return;
+    CVqAVDoc* doc = mApp.ActiveDocument();
+    if (!doc)
+        return;
+    if (!SeenDocument(doc->Handle()))
+        return;
+    DropForwardEntries();
+    const ASInt32 last = mEntries.empty() ? 0 : mEntries.back()->reason;
+    if (reason == kViewHistoryScroll && last == kViewHistoryScroll) {
+        // A scroll after a scroll replaces it: one entry per stretch of
+        // scrolling. A failure leaves the old entry as it was.
+        auto entry = std::make_unique<ViewHistoryEntry>();
+        if (!Fill(*entry, *doc, reason))
+            return;
+        mEntries.back() = std::move(entry);
+        mCurrent = Count() - 1;
+        return;
+    }
+    auto entry = std::make_unique<ViewHistoryEntry>();
+    if (!Fill(*entry, *doc, reason))
+        return;
+    mEntries.push_back(std::move(entry));
+    mCurrent = Count() - 1;
+}
+
+void ViewHistory::GoBack()
+{
+    if (CanGoBack())
+        MoveTo(mCurrent - 1);
+}
+
+void ViewHistory::GoForward()
+{
+    if (CanGoForward())
+        MoveTo(mCurrent + 1);
+}
+
+void ViewHistory::MoveTo(ASInt32 target)
+{
+    const ViewHistoryEntry* entry = Entry(target);
+    if (!entry)
+        return;
+    mRecording = false;
+    VqAVGuardedCall([&] {
+        CVqAVDoc* doc = mApp.ActiveDocument();
+        if (!doc || doc->GetPathName() != entry->path) {
+            // An open document comes forward; a closed one opens again.
+            doc = mApp.DocTemplate().Find(mApp.OpenDocumentFile(entry->path));
+            if (!doc)
+                return;
+        }
+        CVqAVPageView* view = doc->GetPageView();
+        if (!view)
+            return;
+        view->SetRotation(entry->rotation);
+        view->SetLayoutMode(entry->layoutMode);
+        view->UseViewDef(entry->viewDef);
+        mCurrent = target;
+    });
+    mRecording = true;
+}
