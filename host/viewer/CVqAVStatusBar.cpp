@@ -258,7 +258,7 @@ void CVqAVStatusBar::GoToPageClamped(ASInt32 p)
         const ASInt32 count = VqPDDocGetNumPages(doc->GetPDDoc());
         if (count <= 0)
             return;
-        view->GoToPage(std::clamp(p, 0, count - 1));
+        view->GoTo(std::clamp(p, 0, count - 1));
     } catch (...) {
     }
 }

@@ -26,8 +26,8 @@ enum AVStatusCommand : ASInt32 {
     kCmdPageBox = 32854,
     kCmdNextPage = 32855,
     kCmdLastPage = 32856,
-    kCmdPreviousView = 32857,
-    kCmdNextView = 32858,
+    kCmdPreviousViewButton = 32857,  // the view history's commands (the frame's)
+    kCmdNextViewButton = 32858,
     kCmdZoomStepIn = 32867,
     kCmdZoomSlider = 32868,
     kCmdZoomStepOut = 32869,

@@ -117,6 +117,19 @@ bool CVqAVFrameUi::CreateMainFrame()
     BuildInfoBar();
     mStatusUi = std::make_unique<CVqAVStatusBarUi>(*mFrame);
     mBarsUi = std::make_unique<CVqAVBarsUi>(*mFrame);
+    // A right click on the navigation bar opens its menu of plug-ins' items.
+    mBarsUi->Navigation()->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& e) {
+        AVMenu menu = nullptr;
+        VqAVGuardedCall([&] { menu = vq::hft::VqAVAppGetMenuByName(CVqAVOutlookBar::kMenuName); });
+        if (!menu)
+            return;
+        const wxPoint at = e.GetPosition() == wxDefaultPosition ? wxGetMousePosition() : e.GetPosition();
+        VqAVGuardedCall([&] {
+            if (vq::hft::VqAVMenuGetNumMenuItems(menu) > 0)
+                PopUpMenu(menu, at.x, at.y);
+        });
+        VqAVGuardedCall([&] { vq::hft::VqAVMenuRelease(menu); });
+    });
     AttachBars(true);
     // The bars' models outlive the windows: they let go when the frame goes.
     mFrame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
@@ -688,6 +701,9 @@ void CVqAVFrameUi::LoadFrameLayout(const std::string& text)
     mFrame->RealizeRibbon();
     mFrame->Docking().GetPane(mInfoBar).Hide();
     mFrame->Docking().Update();
+    // The bars follow the active document, not the last run either.
+    if (mApp)
+        mApp->RefreshBars();
 }
 
 std::string CVqAVFrameUi::TabGroups()

@@ -108,6 +108,9 @@ CVqAVStatusBarUi::CVqAVStatusBarUi(vq::ui::MainFrame& frame) : mFrame(frame)
     nav->Add(mPageBox, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 2);
     nav->Add(CommandButton(mNavigation, kCmdNextPage, "page-next", "Next Page"), 0, wxALIGN_CENTER_VERTICAL);
     nav->Add(CommandButton(mNavigation, kCmdLastPage, "page-last", "Last Page"), 0, wxALIGN_CENTER_VERTICAL);
+    nav->Add(CommandButton(mNavigation, kCmdPreviousViewButton, "view-back", "Previous View"), 0,
+             wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
+    nav->Add(CommandButton(mNavigation, kCmdNextViewButton, "view-forward", "Next View"), 0, wxALIGN_CENTER_VERTICAL);
     mNavigation->SetSizer(nav);
     frame.SetStatusPaneWindow(kNavigationPane, mNavigation);
 
