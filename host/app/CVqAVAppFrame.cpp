@@ -183,6 +183,12 @@ void CVqAVAppFrame::OnCreate()
         stored = kCmdLookLuna;
     mLook = static_cast<ASInt32>(stored);
     mApp.Ui().SetColorScheme(LookStyle(mLook));
+    // The zoom step keys: Control with the plus key (with or without Shift
+    // on the keyboards where plus shares the equals key) and with minus.
+    constexpr ASUns16 kControl = 0x02;
+    AddAccelerator(kCmdZoomStepIn, '+', kControl);
+    AddAccelerator(kCmdZoomStepIn, '=', kControl);
+    AddAccelerator(kCmdZoomStepOut, '-', kControl);
 }
 
 ASInt32 CVqAVAppFrame::LookStyle(ASInt32 lookCommand)

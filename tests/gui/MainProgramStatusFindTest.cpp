@@ -118,6 +118,14 @@ TEST_F(MainProgramStatusFind, ThePageBoxTheSliderAndTheFindBoxWorkOnARealDocumen
     guitest::KeepScreenshot("VeltoPDF-status-find");
     EXPECT_TRUE(messages.empty()) << messages.front();
 
+    // "Find Text" hides the find box; Find shows it again with its hint.
+    r.run.Send(kCmdFindHide);
+    EXPECT_FALSE(status.FindGroup()->IsShown());
+    EXPECT_FALSE(r.run.ui.Frame()->GetStatusBar()->GetStatusWidth(CVqAVStatusBarUi::kFindPane));
+    r.run.Send(kCmdFind);
+    EXPECT_TRUE(status.FindGroup()->IsShown());
+    guitest::Settle(100);
+
     // Hiding the status bar, and back.
     r.run.Send(kCmdStatusBar);
     EXPECT_FALSE(r.run.ui.Frame()->GetStatusBar()->IsShown());
