@@ -33,7 +33,9 @@ wxWindow* CZoomDlg::CreateCustomControl(wxWindow* parent, const ControlTemplate&
     if (control.id != kZoomSpin)
         return nullptr;
     auto* buddy = dynamic_cast<wxTextCtrl*>(Item(kZoomEdit));
-    auto* spin = new CSpinNumberEdit(parent, WxId(kZoomSpin), buddy, rect.GetPosition(), rect.GetSize());
+    // The desktop's arrows need more room than the template's square: they
+    // take their own size at the template's place.
+    auto* spin = new CSpinNumberEdit(parent, WxId(kZoomSpin), buddy, rect.GetPosition());
     spin->SetDecimals(1);
     spin->SetRange(12.5, 1600, 1);
     return spin;
