@@ -10,6 +10,11 @@
 //
 // Usage: bench_words [pages] [file ...]  (default: 1000 pages; files named
 // after the count, made by other programs, are timed the same way)
+//        bench_words --small-file OUT   writes a one-page text file
+//        bench_words --words FILE       a process of its own that prints the
+//                                       words of every page of FILE, timed as
+//                                       a whole beside pdftotext by
+//                                       scripts/bench-words.sh
 
 #include <unistd.h>
 
@@ -78,9 +83,37 @@ void Compare(const char* what, const std::string& path)
 
 }  // namespace
 
+// The words of every page, one a line, as a command that finds the words of
+// a file would print them.
+int PrintWords(const char* path)
+{
+    PDDoc doc = vqbench::OpenDoc(path);
+    PDWordFinder finder = VqPDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, 0, nullptr);
+    const ASInt32 count = VqPDDocGetNumPages(doc);
+    char word[1024];
+    for (ASInt32 p = 0; p < count; ++p) {
+        PDWord* list = nullptr;
+        ASInt32 n = 0;
+        VqPDWordFinderAcquireWordList(finder, p, nullptr, &list, nullptr, &n);
+        for (ASInt32 i = 0; i < n; ++i) {
+            VqPDWordGetString(list[i], word, sizeof word);
+            std::puts(word);
+        }
+        VqPDWordFinderReleaseWordList(finder, p);
+    }
+    VqPDWordFinderDestroy(finder);
+    VqPDDocClose(doc);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
-    const int pages = argc > 1 ? std::atoi(argv[1]) : 1000;
+    if (argc == 3 && std::string(argv[1]) == "--small-file") {
+        std::ofstream(argv[2], std::ios::binary) << vqbench::GenerateTextPdf(1);
+        return 0;
+    }
+    const bool wordsOfOneFile = argc == 3 && std::string(argv[1]) == "--words";
+    const int pages = argc > 1 && !wordsOfOneFile ? std::atoi(argv[1]) : 1000;
     // Words need the whole core started (the built-in encodings and the font
     // managers too), not only what StartCore starts.
     const std::filesystem::path dir =
@@ -90,6 +123,13 @@ int main(int argc, char** argv)
     if (InitializeApp() != 1) {
         std::fprintf(stderr, "the core did not start\n");
         return 1;
+    }
+    if (wordsOfOneFile) {
+        const int status = PrintWords(argv[2]);
+        TerminateApp();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        return status;
     }
     const std::string text = (dir / "text.pdf").string();
     const std::string large = (dir / "large.pdf").string();

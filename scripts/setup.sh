@@ -14,8 +14,15 @@ packages=(
   libcairo2-dev liblcms2-dev libopenjp2-7-dev libjbig2dec0-dev
   libcurl4-openssl-dev libxml2-dev xdg-utils
   imagemagick  # the resampling benchmark runs beside ImageMagick's convert
+  poppler-data  # predefined CMaps and the Unicode of CJK character collections
   locales  # tests compile a locale that writes numbers with a decimal comma
 )
+
+# What scripts/bench-produced.sh makes its files with, on request only: the
+# test run needs none of it.
+if [ "${1:-}" = "--corpus" ]; then
+  packages+=(python3 groff libreoffice-writer-nogui fonts-ipafont-gothic fonts-ipafont-mincho)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 #include "core/pd/CVqContentParser.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -205,6 +206,8 @@ ASBool CVqContentParser::Open(const CosObj* content, const CosObj* resources)
 {
     top_ = 0;
     compatDepth_ = 0;
+    skipped_ = 0;
+    stopRequested_ = false;
     lexer_.reset();
     isArray_ = false;
     streamCount_ = streamIndex_ = 0;
@@ -401,6 +404,15 @@ ASBool CVqContentParser::PopNumber(ASFixed* number)
         return false;
     if (number)
         *number = token.number;
+    return true;
+}
+
+ASBool CVqContentParser::PopReal(double* number)
+{
+    ContentToken token;
+    if (!PopOperand(&token, kTokenNumber))
+        return false;
+    *number = token.real;
     return true;
 }
 
@@ -608,6 +620,8 @@ bool CVqContentParser::PushNumber(const Token& token)
     ContentToken pushed;
     pushed.type = kTokenNumber;
     pushed.number = ASDoubleToFixed(&token.number);
+    // Past the range (or not finite) the saturated value is the number.
+    pushed.real = std::fabs(token.number) < 32768.0 ? token.number : ASFixedToDouble(&pushed.number);
     return Push(pushed);
 }
 
@@ -833,8 +847,17 @@ ASBool CVqContentParser::Parse()
         case TokenKind::kEnd:
             break;
         }
-        if (!ok)
-            return false;
+        if (!ok) {
+            if (!skipFailures_ || stopRequested_)
+                return false;
+            // Past this many, what is read is no content, and reporting
+            // every operator of it would take long.
+            if (++skipped_ > kMaxSkipped) {
+                VQ_REPORT("The content is too damaged.", kVqErrTooComplex, 0);
+                return false;
+            }
+            ClearStack();
+        }
     }
     return true;
 }

@@ -60,7 +60,9 @@ struct alignas(8) ContentTokenList {
 };
 
 // One operand stack entry. Names are the characters without the solidus,
-// ending in a 0 byte. Numbers are saturated to the ASFixed range.
+// ending in a 0 byte. Numbers are saturated to the ASFixed range; `real`
+// keeps a number as written, so that matrices multiplied together (0.1
+// then 10) come back to the value the content meant.
 struct ContentToken {
     ASInt32 type = 0;
     union {
@@ -70,6 +72,7 @@ struct ContentToken {
         const ContentTokenList* dict;
         ASInt32 boolean;
     };
+    double real = 0;
     ContentToken() : string(nullptr) {}
 };
 
@@ -85,6 +88,8 @@ public:
     static constexpr ASInt32 kMaxNameLength = 400;
     static constexpr ASInt32 kMaxNumberLength = 400;
     static constexpr ASInt32 kBufferSize = 16000;
+    // Operators skipped (see skipFailures_) before the parse fails.
+    static constexpr ASInt32 kMaxSkipped = 10000;
 
     // Handler slots, in table order.
     enum Slot : ASInt32 {
@@ -206,6 +211,8 @@ public:
     ASBool PopOperand(ContentToken* token, ContentTokenType type);
     ASBool PopString(const ContentStringToken** string);
     ASBool PopNumber(ASFixed* number);
+    // The number as written, not rounded to ASFixed.
+    ASBool PopReal(double* number);
     ASBool PopName(const char** name);
     ASBool ClearStack()
     {
@@ -244,6 +251,13 @@ protected:
     // When set, the stack is emptied after every operator whose handler
     // succeeded, so operands an operator leaves behind never reach the next.
     bool clearAfterOperator_ = false;
+    // When set, an operator that cannot be read or whose handler fails is
+    // skipped with its operands (and counted in skipped_), and the parse
+    // goes on, unless a handler asked for the stop with RequestStop.
+    bool skipFailures_ = false;
+    ASInt32 skipped_ = 0;
+    void RequestStop() { stopRequested_ = true; }
+    bool StopRequested() const { return stopRequested_; }
 
     // A copy of bytes in the arena with a 0 byte after them; null, reported,
     // when it cannot be made.
@@ -284,4 +298,5 @@ private:
     std::vector<ContentToken> stack_;
     // Depth of BX ... EX sections: unknown operators inside are skipped.
     ASInt32 compatDepth_ = 0;
+    bool stopRequested_ = false;
 };

@@ -258,10 +258,14 @@ ASBool CVqPDFont::GetWidths(const ASInt16** widths)
         CVqPDFont* working = (dict.id == dict_.id && dict.doc == dict_.doc) ? this : descendant_;
         const ASAtom subtype = working->GetSubtype() ? working->Subtype() : ASAtomNull;
         if (subtype == A(Atom::CIDFontType0) || subtype == A(Atom::CIDFontType2)) {
-            if (!VqCosDictKnown(dict, A(Atom::W))) {
-                if (!StandardWidths(work.data(), "Font does not containt W array."))
-                    return false;
-            } else {
+            // CIDs that W leaves out, or all of them without W, are DW wide
+            // (1000 when DW is missing), as the file means them.
+            const ASAtom dwKey = VqASAtomFromString("DW");
+            const CosObj dw = VqCosDictGet(dict, dwKey);
+            const ASInt32 defaultWidth =
+                IsType(dw, CosInteger) || IsType(dw, CosFixed) ? VqCosIntegerValue(dw) : 1000;
+            std::fill(work.begin(), work.end(), static_cast<ASInt16>(std::clamp(defaultWidth, -32768, 32767)));
+            if (VqCosDictKnown(dict, A(Atom::W))) {
                 const CosObj w = VqCosDictGet(dict, A(Atom::W));
                 const ASInt32 length = VqCosArrayLength(w);
                 for (ASInt32 i = 0; i < length;) {

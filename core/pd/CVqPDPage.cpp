@@ -59,8 +59,31 @@ ASInt16 ReadRotate(PDPage page)
     const CosObj value = VqCosDictGet(node, Atom(VqPredefinedAtom::Rotate));
     if (VqCosObjGetType(value) != CosInteger)
         return 0;
+    // Any multiple of 90, negative ones too, turns the page as readers
+    // turn it: -270 and 450 are 90.
     const ASInt32 angle = VqCosIntegerValue(value);
-    return angle == 90 || angle == 180 || angle == 270 ? static_cast<ASInt16>(angle) : 0;
+    if (angle % 90 != 0)
+        return 0;
+    return static_cast<ASInt16>(((angle % 360) + 360) % 360);
+}
+
+// The US Letter page readers give a page without a usable MediaBox.
+constexpr ASFixedRect kLetterBox{0, 792 * 65536, 612 * 65536, 0};
+
+// Whether a MediaBox array can stand for a page: four numbers spanning an
+// area.
+bool UsableBox(CosObj array)
+{
+    if (VqCosObjGetType(array) != CosArray || VqCosArrayLength(array) < 4)
+        return false;
+    ASFixed e[4];
+    for (ASInt32 i = 0; i < 4; ++i) {
+        const CosObj n = VqCosArrayGet(array, i);
+        if (VqCosObjGetType(n) != CosInteger && VqCosObjGetType(n) != CosFixed)
+            return false;
+        e[i] = VqCosFixedValue(n);
+    }
+    return e[0] != e[2] && e[1] != e[3];
 }
 
 // Runs a change of the page dictionary, announced after the fact by
@@ -508,7 +531,20 @@ void VqPDPageSetBox(PDPage page, ASAtom boxName, ASFixedRect box)
 
 void VqPDPageGetMediaBox(PDPage page, ASFixedRect* box)
 {
-    VqPDPageGetBox(page, Atom(VqPredefinedAtom::MediaBox), box);
+    VQ_SERVICE("VqPDPageGetMediaBox", [&]() {
+        VQ_CHECK_PAGE(page, "VqPDPageGetMediaBox");
+        if (!box)
+            VQ_BAD_PARAM("VqPDPageGetMediaBox");
+        const ASAtom key = Atom(VqPredefinedAtom::MediaBox);
+        const CosObj node = InheritedNode(page, key);
+        if (!CosObjIsNull(node) && UsableBox(VqCosDictGet(node, key))) {
+            CVqPDPage::ReadBox(node, key, box);
+            return;
+        }
+        // Readers show such a page on US Letter; the report says so.
+        VQ_REPORT("The page has no usable MediaBox: it is taken as US Letter (612 x 792).", kVqWarnInternalError, 0);
+        *box = kLetterBox;
+    });
 }
 
 void VqPDPageSetMediaBox(PDPage page, ASFixedRect box) { VqPDPageSetBox(page, Atom(VqPredefinedAtom::MediaBox), box); }

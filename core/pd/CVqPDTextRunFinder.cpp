@@ -197,9 +197,10 @@ ASBool CVqPDTextRunFinder::OpDoXObject()
         return false;
     if (!x.walk)
         return true;
+    // A form that cannot be read loses its own runs only.
     CVqPDTextRunFinder child(*this, x.form);
     if (!child.Open(&x.form, &x.resources))
-        CVqLibError::RaiseLast();
+        return false;
     const bool walked = child.Run(0, &x.ctm);
     if (child.currentRun_)
         currentRun_ = child.currentRun_;

@@ -30,7 +30,13 @@ bool IsDict(CosObj obj) { return VqCosObjGetType(obj) == CosDict; }
 
 }  // namespace
 
-CVqPDTextWalker::CVqPDTextWalker(PDDoc doc) : doc_(doc) {}
+CVqPDTextWalker::CVqPDTextWalker(PDDoc doc) : doc_(doc)
+{
+    // What cannot be read (a font or form that is missing, an operator with
+    // bad operands) loses only its own text: the rest of the page still
+    // gives its words.
+    skipFailures_ = true;
+}
 
 CVqPDTextWalker::~CVqPDTextWalker()
 {
@@ -89,20 +95,32 @@ bool CVqPDTextWalker::WalkPage(ASInt32 pageNum, const char* cannotAcquire, const
     PDPage page = nullptr;
     try {
         page = VqPDDocAcquirePage(doc_, pageNum);
-    } catch (const CVqException&) {
-        CVqLibError::Report(cannotAcquire, VqASGetLastErrorCode(), 0, __FILE__, __LINE__);
-        return false;
+    } catch (const CVqException& e) {
+        CVqLibError::Report(cannotAcquire, e.Code(), 0, __FILE__, __LINE__);
+        throw;
     }
-    bool result = false;
+    // A page whose content cannot be opened gives no walk at all: that is
+    // raised, never answered as a page without words.
     try {
         const CosObj contents = VqPDPageGetContents(page);
         const CosObj resources = VqPDPageGetResources(page);
         if (!Open(&contents, &resources))
             CVqLibError::RaiseLast();
+    } catch (const CVqException& e) {
+        CVqLibError::Report(cannotParse, e.Code(), 0, __FILE__, __LINE__);
+        try {
+            VqPDPageRelease(page);
+        } catch (const CVqException&) {
+        }
+        throw;
+    }
+    bool result = false;
+    try {
         result = walk(page);
-    } catch (const CVqException&) {
-        CVqLibError::Report(cannotParse, VqASGetLastErrorCode(), 0, __FILE__, __LINE__);
-        result = false;
+    } catch (const CVqException& e) {
+        // What was found before the failure stands.
+        CVqLibError::Report(cannotParse, e.Code(), 0, __FILE__, __LINE__);
+        result = !StopRequested();
     }
     try {
         VqPDPageRelease(page);
@@ -114,6 +132,7 @@ bool CVqPDTextWalker::WalkPage(ASInt32 pageNum, const char* cannotAcquire, const
 
 void CVqPDTextWalker::InheritChain(const CVqPDTextWalker& parent, CosObj form)
 {
+    parent_ = &parent;
     formChain_ = parent.formChain_;
     formChain_.push_back(VqCosObjGetID(form));
 }
@@ -190,21 +209,30 @@ ASBool CVqPDTextWalker::OpSetLeading() { return PopNumber(&style_->leading); }
 ASBool CVqPDTextWalker::OpSetTextRender() { return PopNumber(&style_->renderMode); }
 ASBool CVqPDTextWalker::OpSetTextRise() { return PopNumber(&style_->rise); }
 
+CosObj CVqPDTextWalker::FindResource(ASAtom type, const char* name) const
+{
+    const CosObj resources = Resources();
+    const CosObj category = IsDict(resources) ? VqCosDictGet(resources, type) : CosObj{};
+    if (IsDict(category)) {
+        const CosObj found = VqCosDictGet(category, VqASAtomFromString(name));
+        if (VqCosObjGetType(found) != CosNull)
+            return found;
+    }
+    return parent_ ? parent_->FindResource(type, name) : CosObj{};
+}
+
 CosObj CVqPDTextWalker::GetFromResources(ASAtom type, const char* name)
 {
     try {
+        const CosObj found = FindResource(type, name);
+        if (VqCosObjGetType(found) != CosNull)
+            return found;
         const CosObj resources = Resources();
-        const CosObj category = IsDict(resources) ? VqCosDictGet(resources, type) : CosObj{};
-        if (!IsDict(category)) {
+        if (!IsDict(resources) || !IsDict(VqCosDictGet(resources, type)))
             VQ_REPORT("The resource type is missing.", kVqErrInternalError, 0);
-            return CosObj{};
-        }
-        const CosObj found = VqCosDictGet(category, VqASAtomFromString(name));
-        if (VqCosObjGetType(found) == CosNull) {
+        else
             VQ_REPORT("The resorce name is missing.", kVqErrInternalError, 0);
-            return CosObj{};
-        }
-        return found;
+        return CosObj{};
     } catch (const CVqException&) {
         VQ_REPORT("GetFromResources error due to the previous error.", VqASGetLastErrorCode(), 0);
     }
@@ -216,22 +244,27 @@ CVqPDTextWalker::FontInfo* CVqPDTextWalker::MakeFontInfo(PDEFont font, const cha
     CVqPDContentLink& link = CVqPDContentLink::Get();
     auto info = std::make_unique<FontInfo>();
     info->name = name;
-    if (!link.GetWidthTable(font, &info->widths))
-        return nullptr;
-    CosObj dict{};
-    if (!link.GetFontDict(font, &dict))
-        return nullptr;
-    bool hasToUnicode = false;
-    try {
-        hasToUnicode = VqCosDictKnown(dict, A(VqPredefinedAtom::ToUnicode));
-    } catch (const CVqException&) {
-        VQ_REPORT_PREVIOUS("Cannot read the font dictionary, due the preview error.");
-        return nullptr;
+    // A font whose widths cannot be read still has text: it is measured as
+    // if its glyphs had no width.
+    static const ASInt16 kNoWidths[256] = {};
+    if (!link.GetWidthTable(font, &info->widths)) {
+        info->widths = kNoWidths;
+        info->noWidths = true;
     }
     // Read every one-byte code once when all codes are one byte long: a
-    // font without a ToUnicode map, or one whose map has one-byte codes.
+    // simple font, or a composite one whose code space has one-byte codes.
     bool oneByte = true;
-    for (int code = 0; hasToUnicode && oneByte && code < 256; ++code) {
+    bool composite = false;
+    CosObj dict{};
+    try {
+        if (link.GetFontDict(font, &dict)) {
+            const CosObj subtype = VqCosDictGet(dict, A(VqPredefinedAtom::Subtype));
+            composite = VqCosObjGetType(subtype) == CosName && VqCosNameValue(subtype) == A(VqPredefinedAtom::Type0);
+        }
+    } catch (const CVqException&) {
+        composite = true;
+    }
+    for (int code = 0; composite && oneByte && code < 256; ++code) {
         const ASUns8 two[2] = {static_cast<ASUns8>(code), 0};
         oneByte = link.GetCodeLength(font, two, 2) == 1;
     }
@@ -265,6 +298,8 @@ ASBool CVqPDTextWalker::OpSetFont()
             return true;
         }
     }
+    // Until a font that can be read is set, text is passed over.
+    style_->SetFont(nullptr);
     const CosObj dict = GetFromResources(A(VqPredefinedAtom::Font), name);
     if (VqCosObjGetType(dict) == CosNull)
         return false;
@@ -392,7 +427,7 @@ bool CVqPDTextWalker::SumWidths(const FontInfo& font, const ASUns8* bytes, ASInt
 {
     if (!font.simple) {
         ASInt32 s = 0;
-        const ASInt32 w = CVqPDContentLink::Get().SumWidths(font.font, bytes, length, &s);
+        const ASInt32 w = font.noWidths ? 0 : CVqPDContentLink::Get().SumWidths(font.font, bytes, length, &s);
         if (w < 0)
             return false;
         *width = w;
@@ -430,8 +465,18 @@ ASBool CVqPDTextWalker::OpShowText()
     if (!PopString(&string))
         return false;
     ApplyCtm();
-    // Only a stop asked for by the caller ends the walk here.
-    return ShowString(string->Bytes(), string->length, 0, string->offset, false) != Shown::kStopped;
+    // Only a stop asked for by the caller ends the walk; a string that
+    // cannot be read loses its own text.
+    switch (ShowString(string->Bytes(), string->length, 0, string->offset, false)) {
+    case Shown::kDone:
+        return true;
+    case Shown::kStopped:
+        RequestStop();
+        return false;
+    case Shown::kFailed:
+        break;
+    }
+    return false;
 }
 
 ASBool CVqPDTextWalker::OpShowTextArray()
@@ -459,7 +504,10 @@ ASBool CVqPDTextWalker::OpShowTextArray()
             continue;
         const ContentStringToken* string = GetToken(i).string;
         const ASFixed adjustment = i + 1 < top && GetTokenType(i + 1) == kTokenNumber ? GetToken(i + 1).number : 0;
-        if (ShowString(string->Bytes(), string->length, adjustment, string->offset, true) != Shown::kDone) {
+        const Shown shown = ShowString(string->Bytes(), string->length, adjustment, string->offset, true);
+        if (shown != Shown::kDone) {
+            if (shown == Shown::kStopped)
+                RequestStop();
             SetStackTop(start);
             return false;
         }

@@ -73,6 +73,8 @@ protected:
         ASUns8 unitCount[256] = {};
         // In thousandths of text space; 0 when the font has none.
         ASInt32 spaceWidth = 0;
+        // The widths could not be read: every glyph counts as 0 wide.
+        bool noWidths = false;
     };
 
     // A string to show: `adjustment` is the TJ number after it (thousandths
@@ -90,13 +92,16 @@ protected:
     ASBool Run(ASInt32 rotation, const ASFixedMatrix* initialCtm);
     // Acquires page `pageNum`, opens the walk on its contents and resources
     // (through the finder's Open) and runs `walk` on it, then releases it.
-    // A page that cannot be acquired reports `cannotAcquire`, anything
-    // raised later `cannotParse`; both give false.
+    // A page that cannot be acquired reports `cannotAcquire` and raises, a
+    // content that cannot be opened `cannotParse` and raises; what is raised
+    // during the walk is reported as `cannotParse` and the walk's findings
+    // stand. False only when the walk asked to stop.
     bool WalkPage(ASInt32 pageNum, const char* cannotAcquire, const char* cannotParse,
                   const std::function<bool(PDPage)>& walk);
 
     // The object `name` of the resource category `type`, or the null object
-    // (reported).
+    // (reported). A form that lacks it finds it in the resources of the
+    // content that draws the form, as readers do.
     CosObj GetFromResources(ASAtom type, const char* name);
 
     // A form a Do draws: its stream, the resources it uses and its CTM.
@@ -144,6 +149,12 @@ private:
     bool PopMatrix(ASFixedMatrix* m);
     void ReleaseFonts();
 
+    // The object `name` of the category `type` in this walk's resources or
+    // those of the walks that draw it; the null object when none has it.
+    CosObj FindResource(ASAtom type, const char* name) const;
+
+    // The walk of the content that draws this form, or null.
+    const CVqPDTextWalker* parent_ = nullptr;
     std::vector<FontInfo*> fontCache_;
     // The last answer of CurrentFont.
     FontInfo* lastFont_ = nullptr;

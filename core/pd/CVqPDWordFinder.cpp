@@ -278,20 +278,29 @@ ASBool CVqPDWordFinder::OpDoXObject()
     if (!x.walk)
         return true;
     bool result = true;
-    if (currentWord_->Length() > 0)
+    if (currentWord_->Length() > 0) {
         result = CallWordProc();
-    else
+        if (!result)
+            RequestStop();
+    } else {
         DropCurrentWord();
+    }
     {
+        // A form that cannot be read loses its own words only.
         CVqPDWordFinder child(*this, x.form);
-        if (!child.Open(&x.form, &x.resources))
-            CVqLibError::RaiseLast();
-        if (!child.Run(0, &x.ctm))
+        if (!child.Open(&x.form, &x.resources)) {
             result = false;
+        } else if (!child.Run(0, &x.ctm)) {
+            result = false;
+            if (child.StopRequested())
+                RequestStop();
+        }
         if (child.currentWord_) {
-            if (child.currentWord_->Length() > 0) {
-                if (!child.CallWordProc())
+            if (child.currentWord_->Length() > 0 && !StopRequested()) {
+                if (!child.CallWordProc()) {
                     result = false;
+                    RequestStop();
+                }
             } else {
                 child.DropCurrentWord();
             }

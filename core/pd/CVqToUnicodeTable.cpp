@@ -61,7 +61,7 @@ ASBool CVqToUnicodeTable::ReadLine(char line[kLineSize], CVqASStm* stm)
     return true;
 }
 
-ASBool CVqToUnicodeTable::Load(CVqASStm* stm)
+ASBool CVqToUnicodeTable::Load(CVqASStm* stm, bool oneByteCodes)
 {
     if (!stm) {
         VQ_REPORT("Cannot load unicode table, because stm is NULL.", kVqErrBadParameter, 0);
@@ -71,9 +71,14 @@ ASBool CVqToUnicodeTable::Load(CVqASStm* stm)
     // through, and the first units of its text.
     class Filler final : public vq::syntax::CMapHandler {
     public:
-        explicit Filler(CVqToUnicodeTable* root) : root_(root) {}
+        Filler(CVqToUnicodeTable* root, bool oneByte) : root_(root), oneByte_(oneByte) {}
         bool Text(std::uint32_t code, int bytes, const std::u16string& text) override
         {
+            if (oneByte_) {
+                if (code > 0xFF)
+                    return true;
+                bytes = 1;
+            }
             CVqToUnicodeTable* node = root_;
             for (int i = bytes - 1; i >= 0; --i) {
                 if (!node->children_) {
@@ -96,9 +101,10 @@ ASBool CVqToUnicodeTable::Load(CVqASStm* stm)
 
     private:
         CVqToUnicodeTable* root_;
+        bool oneByte_;
         int maps_ = 0;
     };
-    Filler filler(this);
+    Filler filler(this, oneByteCodes);
     StreamSource source(stm);
     vq::syntax::ReadCMap(source, filler);
     return !filler.failed;

@@ -35,8 +35,10 @@ public:
     // Reads the bfchar and bfrange entries of a CMap stream (a later entry of
     // a code wins). False, with the failure recorded, for a null stream or
     // when memory (or the map limit) runs out; what was read stays in the
-    // table.
-    ASBool Load(CVqASStm* stm);
+    // table. With `oneByteCodes` (the map of a simple font, whose codes are
+    // single bytes whatever the CMap spells them as) a code is kept by its
+    // value, and codes above 255 are dropped.
+    ASBool Load(CVqASStm* stm, bool oneByteCodes = false);
 
     // The text of `count` bytes (-1: up to the first zero byte), cut into
     // codes by walking the tree; every code takes at least one byte. Writes as

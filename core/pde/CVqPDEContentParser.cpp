@@ -81,6 +81,11 @@ const char* Expand(const char* name, bool isKey)
 CVqPDEContentParser::CVqPDEContentParser(CVqPDEContent* content) : content_(content)
 {
     clearAfterOperator_ = true;
+    // An operator that cannot be read (a resource that is missing, operands
+    // of the wrong kind, a Q or EMC too many) is left out, reported, as
+    // readers leave it out when they draw: the rest of the page is kept.
+    // Only the limits against hostile content stop the parse.
+    skipFailures_ = true;
 }
 
 CVqPDEContentParser::~CVqPDEContentParser()
@@ -114,8 +119,16 @@ ASBool CVqPDEContentParser::Open(const CosObj* contents, const CosObj* resources
     return opened;
 }
 
+void CVqPDEContentParser::DropTextClip()
+{
+    if (textClip_)
+        CVqPDEObject::ReleaseRef(textClip_);
+    textClip_ = nullptr;
+}
+
 ASBool CVqPDEContentParser::Close()
 {
+    DropTextClip();
     if (!isOpen_)
         return CVqContentParser::Close();
     // Containers still open go with the stack; the content is borrowed.
@@ -252,6 +265,7 @@ bool CVqPDEContentParser::CountClipCopy()
     clipCopies_ += members;
     if (clipCopies_ > kMaxClipCopies) {
         VQ_REPORT("The content is too complex.", kVqErrTooComplex, 0);
+        RequestStop();
         return false;
     }
     return true;
@@ -328,6 +342,16 @@ bool CVqPDEContentParser::PopNumbers(ASFixed* values, int count)
     return true;
 }
 
+bool CVqPDEContentParser::PopMatrix(ASDoubleMatrix* matrix)
+{
+    double v[6];
+    for (int i = 5; i >= 0; --i)
+        if (!PopReal(&v[i]))
+            return false;
+    *matrix = {v[0], v[1], v[2], v[3], v[4], v[5]};
+    return true;
+}
+
 bool CVqPDEContentParser::PopRounded(ASInt32* value)
 {
     ASFixed f = 0;
@@ -345,6 +369,7 @@ ASBool CVqPDEContentParser::OpSaveGState()
 {
     if (states_.size() >= kMaxSavedStates) {
         VQ_REPORT("Too many saved graphics states.", kVqErrTooComplex, 0);
+        RequestStop();
         return false;
     }
     if (!CountClipCopy())
@@ -365,12 +390,12 @@ ASBool CVqPDEContentParser::OpRestoreGState()
         VQ_REPORT("Pop Graphics State error.", kVqErrInternalError, 0);
         return false;
     }
-    states_.pop_back();
-    if (states_.empty()) {
-        state_ = nullptr;
+    // A Q without its q keeps the state the content started with.
+    if (states_.size() == 1) {
         VQ_REPORT("Fetch Graphics State error.", kVqErrInternalError, 0);
         return false;
     }
+    states_.pop_back();
     state_ = states_.back().get();
     // The restored clip may be held by elements made before the save.
     clipShared_ = true;
@@ -379,12 +404,11 @@ ASBool CVqPDEContentParser::OpRestoreGState()
 
 ASBool CVqPDEContentParser::OpConcatMatrix()
 {
-    ASFixed v[6];
-    if (!PopNumbers(v, 6))
+    ASDoubleMatrix m;
+    if (!PopMatrix(&m))
         return false;
-    const ASFixedMatrix m = {v[0], v[1], v[2], v[3], v[4], v[5]};
-    ASFixedMatrix ctm = state_->CTM();
-    ASFixedMatrixMultiply(&ctm, &m, &ctm);
+    ASDoubleMatrix ctm = state_->ExactCTM();
+    ASDoubleMatrixMultiply(&ctm, &m, &ctm);
     state_->SetCTM(ctm);
     return true;
 }
@@ -478,9 +502,20 @@ ASBool CVqPDEContentParser::OpSetExtGState()
 
 ASBool CVqPDEContentParser::OpBeginText()
 {
-    state_->TextMatrix() = state_->CTM();
-    state_->TextLineMatrix() = state_->CTM();
+    DropTextClip();
+    state_->TextMatrix() = state_->ExactCTM();
+    state_->TextLineMatrix() = state_->ExactCTM();
     return true;
+}
+
+ASBool CVqPDEContentParser::OpEndText()
+{
+    if (!textClip_)
+        return true;
+    PDEText clip = textClip_;
+    textClip_ = nullptr;
+    // AddToClip takes the reference.
+    return AddToClip(clip);
 }
 
 ASBool CVqPDEContentParser::OpSetCharSpacing()
@@ -515,7 +550,7 @@ ASBool CVqPDEContentParser::OpSetFont()
     t.setFlags |= 0x8;
     if (!PopName(&name))
         return false;
-    return Guarded([&]() -> ASBool {
+    const ASBool set = Guarded([&]() -> ASBool {
         const ASAtom atom = Atom(name);
         CVqPDEObject* font = FindCached(fonts_, atom);
         if (!font) {
@@ -528,6 +563,11 @@ ASBool CVqPDEContentParser::OpSetFont()
         }
         return state_->SetFont(font);
     });
+    // A font that cannot be had leaves none in force, not the one before:
+    // readers draw nothing of the text shown in it.
+    if (!set)
+        state_->SetFont(nullptr);
+    return set;
 }
 
 ASBool CVqPDEContentParser::OpSetTextRender()
@@ -544,18 +584,18 @@ ASBool CVqPDEContentParser::OpSetTextRise()
     return PopNumber(&t.textRise);
 }
 
-void CVqPDEContentParser::TranslateLine(ASFixed tx, ASFixed ty)
+void CVqPDEContentParser::TranslateLine(double tx, double ty)
 {
-    const ASFixedMatrix translation = {ASFixedOne, 0, 0, ASFixedOne, tx, ty};
-    ASFixedMatrix& line = state_->TextLineMatrix();
-    ASFixedMatrixMultiply(&line, &translation, &line);
+    const ASDoubleMatrix translation = {1, 0, 0, 1, tx, ty};
+    ASDoubleMatrix& line = state_->TextLineMatrix();
+    ASDoubleMatrixMultiply(&line, &translation, &line);
     state_->TextMatrix() = line;
 }
 
 ASBool CVqPDEContentParser::OpMoveText()
 {
-    ASFixed t[2];
-    if (!PopNumbers(t, 2))
+    double t[2];
+    if (!PopReal(&t[1]) || !PopReal(&t[0]))
         return false;
     TranslateLine(t[0], t[1]);
     return true;
@@ -563,21 +603,21 @@ ASBool CVqPDEContentParser::OpMoveText()
 
 ASBool CVqPDEContentParser::OpMoveTextSetLeading()
 {
-    ASFixed t[2];
-    if (!PopNumbers(t, 2))
+    double t[2];
+    if (!PopReal(&t[1]) || !PopReal(&t[0]))
         return false;
-    state_->Leading() = t[1] == ASFixedMin ? ASFixedMax : -t[1];
+    const ASFixed ty = ToFixed(t[1]);
+    state_->Leading() = ty == ASFixedMin ? ASFixedMax : -ty;
     TranslateLine(t[0], t[1]);
     return true;
 }
 
 ASBool CVqPDEContentParser::OpSetTextMatrix()
 {
-    ASFixed v[6];
-    if (!PopNumbers(v, 6))
+    ASDoubleMatrix m;
+    if (!PopMatrix(&m))
         return false;
-    const ASFixedMatrix m = {v[0], v[1], v[2], v[3], v[4], v[5]};
-    ASFixedMatrixMultiply(&state_->TextMatrix(), &m, &state_->CTM());
+    ASDoubleMatrixMultiply(&state_->TextMatrix(), &m, &state_->ExactCTM());
     state_->TextLineMatrix() = state_->TextMatrix();
     return true;
 }
@@ -585,25 +625,35 @@ ASBool CVqPDEContentParser::OpSetTextMatrix()
 ASBool CVqPDEContentParser::OpNextLine()
 {
     const ASFixed leading = state_->Leading();
-    TranslateLine(0, leading == ASFixedMin ? ASFixedMax : -leading);
+    TranslateLine(0, -ToDouble(leading == ASFixedMin ? ASFixedMax : leading));
     return true;
 }
 
-void CVqPDEContentParser::AdjustText(ASFixed adjustment)
+void CVqPDEContentParser::AdjustText(double adjustment)
 {
     const PDETextStateRecord& t = state_->TextState();
-    const double tx = -ToDouble(adjustment) * 0.001 * ToDouble(t.fontSize) * ToDouble(t.hScale) * 0.01;
-    const ASFixedMatrix translation = {ASFixedOne, 0, 0, ASFixedOne, ToFixed(tx), 0};
-    ASFixedMatrixMultiply(&state_->TextMatrix(), &translation, &state_->TextMatrix());
+    const double tx = -adjustment * 0.001 * ToDouble(t.fontSize) * ToDouble(t.hScale) * 0.01;
+    const ASDoubleMatrix translation = {1, 0, 0, 1, tx, 0};
+    ASDoubleMatrixMultiply(&state_->TextMatrix(), &translation, &state_->TextMatrix());
 }
 
 bool CVqPDEContentParser::ShowString(const ContentStringToken* string)
 {
+    // Text shown before any font (or after a font that could not be read)
+    // draws nothing in a reader, and a run without its font cannot be
+    // written back: it is left out.
+    if (!state_->Font()) {
+        VQ_REPORT("No font for the text.", kVqErrPDBadFont, 0);
+        return false;
+    }
     return Guarded([&]() -> ASBool {
         PDETextStateRecord& t = state_->TextState();
         auto* font = reinterpret_cast<CVqPDEFont*>(state_->Font());
+        const ASDoubleMatrix& exact = state_->TextMatrix();
+        const ASFixedMatrix start = {ToFixed(exact.a), ToFixed(exact.b), ToFixed(exact.c),
+                                     ToFixed(exact.d), ToFixed(exact.h), ToFixed(exact.v)};
         PDETextItem run = VqPDETextItemCreate(string->Bytes(), string->length, font, &state_->GState(),
-                                              sizeof(PDEGState), &t, sizeof t, &state_->TextMatrix());
+                                              sizeof(PDEGState), &t, sizeof t, &start);
         state_->EditGState().setFlags = 0;
         t.setFlags = 0;
         // The run measures itself as it will be shown: widths at the font
@@ -611,8 +661,8 @@ bool CVqPDEContentParser::ShowString(const ContentStringToken* string)
         double tx = 0;
         if (!font || !run->GetOffsetShift(string->length, &tx))
             tx = string->length * ToDouble(t.charSpacing) * ToDouble(t.hScale) * 0.01;
-        const ASFixedMatrix translation = {ASFixedOne, 0, 0, ASFixedOne, ToFixed(tx), 0};
-        ASFixedMatrixMultiply(&state_->TextMatrix(), &translation, &state_->TextMatrix());
+        const ASDoubleMatrix translation = {1, 0, 0, 1, tx, 0};
+        ASDoubleMatrixMultiply(&state_->TextMatrix(), &translation, &state_->TextMatrix());
         // Consecutive runs under one clip share a text element.
         CVqPDEElement* top = elements_->Top();
         CVqPDEElement* last = top ? top->GetLastChild() : nullptr;
@@ -627,7 +677,17 @@ bool CVqPDEContentParser::ShowString(const ContentStringToken* string)
             }
             text = made;
         }
-        const bool ok = AttachClip(run) && text->InsertChild(CVqPDEElement::kLastIndex, run);
+        bool ok = AttachClip(run) && text->InsertChild(CVqPDEElement::kLastIndex, run);
+        // Text in a clipping render mode clips what follows its text
+        // object: a run of its own goes to the clip made at ET.
+        if (ok && t.renderMode >= 4 && t.renderMode <= 7) {
+            if (!textClip_)
+                textClip_ = VqPDETextCreate();
+            PDETextItem clipRun = VqPDETextItemCreate(string->Bytes(), string->length, font, &run->GState(),
+                                                      sizeof(PDEGState), &t, sizeof t, &start);
+            ok = textClip_->InsertChild(CVqPDEElement::kLastIndex, clipRun);
+            CVqPDEObject::ReleaseRef(clipRun);
+        }
         CVqPDEObject::ReleaseRef(run);
         return ok;
     });
@@ -660,7 +720,7 @@ ASBool CVqPDEContentParser::OpShowTextArray()
         if (t.type == kTokenString && !ShowString(t.string))
             return false;
         if (t.type == kTokenNumber)
-            AdjustText(t.number);
+            AdjustText(t.real);
     }
     SetStackTop(begin);
     return true;
@@ -1083,6 +1143,11 @@ bool CVqPDEContentParser::BuildInlineImageDict(CosObj* dict)
                 auto* space = reinterpret_cast<PDEColorSpace>(ColorSpaceNamed(name));
                 if (!space || !space->GetCosObj(&value))
                     return false;
+                // The image's dictionary lives in the scratch document: a
+                // space of the page's document (an indexed one with its
+                // lookup) goes in as a copy.
+                if (VqCosObjGetType(value) != CosName && VqCosObjGetDoc(value) != doc)
+                    value = VqCosObjCopy(value, doc, true);
             }
         }
         VqCosDictPut(*dict, Atom(full), value);

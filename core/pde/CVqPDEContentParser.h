@@ -49,7 +49,7 @@ public:
     ASBool OpSetFlatness() override;
     ASBool OpSetExtGState() override;
     ASBool OpBeginText() override;
-    ASBool OpEndText() override { return true; }
+    ASBool OpEndText() override;
     ASBool OpSetCharSpacing() override;
     ASBool OpSetWordSpacing() override;
     ASBool OpSetHorizontalScaling() override;
@@ -134,14 +134,16 @@ private:
     void AppendSegment(ASInt32 code, const ASFixed* operands, int count);
     bool PopNumbers(ASFixed* values, int count);
     bool PopRounded(ASInt32* value);
+    // Six numbers as written: a matrix operand.
+    bool PopMatrix(ASDoubleMatrix* matrix);
     bool SetColorSpace(ASAtom name, bool stroke);
     bool SetColor(bool stroke);
     bool SetColorN(bool stroke);
     bool SetDeviceColor(bool stroke, int components);
     bool ShowString(const ContentStringToken* string);
     // Moves the text matrix by an adjustment in thousandths of text space.
-    void AdjustText(ASFixed adjustment);
-    void TranslateLine(ASFixed tx, ASFixed ty);
+    void AdjustText(double adjustment);
+    void TranslateLine(double tx, double ty);
     // The property list operand of BDC and DP: a dictionary and whether it
     // stood inline.
     bool PopProperties(CosObj* dict, ASBool* isInline);
@@ -157,6 +159,11 @@ private:
     std::ptrdiff_t lastSegment_ = -1;
     ASInt32 pendingClip_ = 0;
     bool clipShared_ = false;
+    // The runs of the open text object shown in a clipping render mode (4
+    // to 7): at ET they join the clip of what follows, as the text clips
+    // it; null while there are none.
+    PDEText textClip_ = nullptr;
+    void DropTextClip();
     std::unique_ptr<CVqPDEElementStack> elements_;
     // Containers open above the content.
     ASInt32 openContainers_ = 0;

@@ -247,17 +247,28 @@ ASBool CVqPDEContentWriter::Write(ASInt32 rotation, const ASFixedRect* box, cons
 
 // Output.
 
-void CVqPDEContentWriter::WriteFixed(ASFixed value)
+double CVqPDEContentWriter::WriteFixed(ASFixed value)
 {
     char buffer[40];
+    double written = ASFixedToDouble(&value);
     if ((value & 0xFFFF) == 0) {
         const auto r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<ASInt32>(value) >> 16);
         out_.append(buffer, r.ptr);
     } else {
-        const auto r = std::to_chars(buffer, buffer + sizeof buffer, ASFixedToDouble(&value), std::chars_format::fixed, 5);
+        // Five decimals always read back as the value; fewer often do.
+        int digits = 1;
+        double scale = 10;
+        for (; digits < 5; ++digits, scale *= 10) {
+            const double candidate = std::round(written * scale) / scale;
+            if (ASDoubleToFixed(&candidate) == value && std::fabs(candidate) < 32768)
+                break;
+        }
+        written = std::round(written * scale) / scale;
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, written, std::chars_format::fixed, digits);
         out_.append(buffer, r.ptr);
     }
     out_ += ' ';
+    return written;
 }
 
 void CVqPDEContentWriter::WriteIntegerNoSpace(ASInt32 value)
@@ -607,6 +618,64 @@ ASBool CVqPDEContentWriter::WriteUnknown(CVqPDEElement* element)
     return true;
 }
 
+namespace {
+
+// Puts into `into` every entry of `from` that it lacks, one level deep for
+// dictionaries present in both.
+void MergeMissing(CosObj into, CosObj from, int depth)
+{
+    struct Merge {
+        CosObj into;
+        int depth;
+    } merge{into, depth};
+    VqCosObjEnum(
+        from,
+        [](CosObj key, CosObj value, void* data) -> ASBool {
+            auto* m = static_cast<Merge*>(data);
+            const ASAtom name = VqCosNameValue(key);
+            CosObj own = VqCosDictGet(m->into, name);
+            if (m->depth == 0 && VqCosObjGetType(value) == CosDict && !VqCosObjIsIndirect(value)) {
+                if (VqCosObjGetType(own) == CosNull) {
+                    VqCosDictPut(m->into, name, VqCosNewDict(VqCosObjGetDoc(m->into), 0, 4));
+                    own = VqCosDictGet(m->into, name);
+                }
+                if (VqCosObjGetType(own) == CosDict)
+                    MergeMissing(own, value, 1);
+            } else if (VqCosObjGetType(own) == CosNull) {
+                // Objects of the file are shared by reference; direct
+                // values are copied.
+                VqCosDictPut(m->into, name,
+                             VqCosObjIsIndirect(value) ? value : VqCosObjCopy(value, VqCosObjGetDoc(m->into), true));
+            }
+            return 1;
+        },
+        &merge);
+}
+
+}  // namespace
+
+void CVqPDEContentWriter::KeepFormNamesResolvable(CosObj form)
+{
+    // A form that names resources it does not hold relies on those of the
+    // content that draws it; that content's names are given afresh here,
+    // so the form keeps what it used in resources of its own.
+    if (!content_ || content_->GetType() != CVqPDEObject::kContent)
+        return;
+    const CosObj original = static_cast<CVqPDEContent*>(content_)->GetResourcesDict();
+    if (VqCosObjGetType(original) != CosDict || VqCosObjGetType(form) != CosStream ||
+        VqCosObjGetDoc(form) != VqCosObjGetDoc(original))
+        return;
+    const CosObj dict = VqCosStreamDict(form);
+    const ASAtom key = VqAtom(A::Resources);
+    CosObj own = VqCosDictGet(dict, key);
+    if (VqCosObjGetType(own) != CosDict) {
+        own = VqCosNewDict(VqCosObjGetDoc(form), 0, 4);
+        VqCosDictPut(dict, key, own);
+        own = VqCosDictGet(dict, key);
+    }
+    MergeMissing(own, original, 0);
+}
+
 ASBool CVqPDEContentWriter::WriteXObject(CVqPDEElement* element)
 {
     const ASInt32 depth = depth_;
@@ -615,6 +684,13 @@ ASBool CVqPDEContentWriter::WriteXObject(CVqPDEElement* element)
     CosObj obj;
     bool written = WriteGraphicState(element) && WriteMatrix(element) &&
                    static_cast<CVqPDEXObject*>(element)->GetCosObj(&obj);
+    if (written && element->GetType() == CVqPDEObject::kForm) {
+        try {
+            KeepFormNamesResolvable(obj);
+        } catch (const CVqException&) {
+            VQ_REPORT_PREVIOUS("The resources of a form could not be kept, due the preview error.");
+        }
+    }
     if (written) {
         const ASAtom name = WriteToResources(kXObject, obj);
         written = name != ASAtomNull;
@@ -854,15 +930,21 @@ bool CVqPDEContentWriter::WriteFixedIfChanged(ASFixed want, ASFixed& have, const
     return true;
 }
 
-void CVqPDEContentWriter::WriteRelativeMatrix(const ASFixedMatrix& matrix, const char* op)
+ASDoubleMatrix CVqPDEContentWriter::WriteRelativeMatrix(const ASFixedMatrix& matrix, const char* op)
 {
-    ASFixedMatrix inverse;
-    VqASFixedMatrixInvert(&inverse, &current_->CTM());
-    ASFixedMatrix m;
-    ASFixedMatrixMultiply(&m, &matrix, &inverse);
-    for (ASFixed v : {m.a, m.b, m.c, m.d, m.h, m.v})
-        WriteFixed(v);
+    const ASDoubleMatrix target = {ASFixedToDouble(&matrix.a), ASFixedToDouble(&matrix.b),
+                                   ASFixedToDouble(&matrix.c), ASFixedToDouble(&matrix.d),
+                                   ASFixedToDouble(&matrix.h), ASFixedToDouble(&matrix.v)};
+    ASDoubleMatrix inverse, m;
+    VqASDoubleMatrixInvert(&inverse, &current_->ExactCTM());
+    ASDoubleMatrixMultiply(&m, &target, &inverse);
+    ASDoubleMatrix written;
+    double* out[] = {&written.a, &written.b, &written.c, &written.d, &written.h, &written.v};
+    const double in[] = {m.a, m.b, m.c, m.d, m.h, m.v};
+    for (int i = 0; i < 6; ++i)
+        *out[i] = WriteFixed(ASDoubleToFixed(&in[i]));
     out_ += op;
+    return written;
 }
 
 ASBool CVqPDEContentWriter::WriteMatrix(const ASFixedMatrix& matrix)
@@ -873,8 +955,10 @@ ASBool CVqPDEContentWriter::WriteMatrix(const ASFixedMatrix& matrix)
     if (!Invertible(matrix) && !PushGraphicsState())
         return false;
     try {
-        WriteRelativeMatrix(matrix, "cm\n");
-        current_->SetCTM(matrix);
+        const ASDoubleMatrix written = WriteRelativeMatrix(matrix, "cm\n");
+        ASDoubleMatrix exact;
+        ASDoubleMatrixMultiply(&exact, &written, &current_->ExactCTM());
+        current_->SetCTM(matrix, exact);
         return true;
     } catch (const CVqException&) {
         VQ_REPORT("It's not possible to write the current matrix.", kVqErrInternalError, 0);

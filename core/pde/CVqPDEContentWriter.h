@@ -57,7 +57,10 @@ public:
     void WriteString(const char* text) { out_ += text; }
     void WriteNewLine() { out_ += '\n'; }
     void WriteSpace() { out_ += ' '; }
-    void WriteFixed(ASFixed value);
+    // The shortest decimal that reads back as `value` (0.1 for 6554, not
+    // 0.10001, which a reader in doubles takes as more than a tenth); gives
+    // the number as written.
+    double WriteFixed(ASFixed value);
     void WriteInteger(ASInt32 value);
     void WriteIntegerNoSpace(ASInt32 value);
     // A solidus, the name with bytes outside the regular characters written
@@ -112,6 +115,8 @@ public:
     // The rest of the element kinds.
     ASBool WriteMarked(CVqPDEElement* element, const char* withoutDict, const char* withDict);
     ASBool WriteContainer(CVqPDEElement* element);
+    // Gives a form the resources it used from the content that draws it.
+    void KeepFormNamesResolvable(CosObj form);
     ASBool WriteXObject(CVqPDEElement* element);
     ASBool WriteShading(CVqPDEElement* element);
     ASBool WriteUnknown(CVqPDEElement* element);
@@ -122,8 +127,10 @@ private:
     // Writes `want` and `op` and stores it when it differs from `have`.
     bool WriteFixedIfChanged(ASFixed want, ASFixed& have, const char* op);
     // The matrix relative to the current one (so that it, followed by the
-    // current matrix, gives `matrix`), then `op`. Raises.
-    void WriteRelativeMatrix(const ASFixedMatrix& matrix, const char* op);
+    // current matrix, gives `matrix`), then `op`; taken against the current
+    // matrix as written, so that a reader multiplying the two in doubles
+    // lands on `matrix`. Gives the matrix as written. Raises.
+    ASDoubleMatrix WriteRelativeMatrix(const ASFixedMatrix& matrix, const char* op);
     // A copy of `obj` in the target document, made once per writer.
     CosObj TargetObject(CosObj obj);
 

@@ -3,6 +3,7 @@
 // with the same font and state joined into one TJ array.
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "core/as/CVqFixed.h"
@@ -46,13 +47,25 @@ bool SameTextState(const PDETextStateRecord& a, const PDETextStateRecord& b)
            a.fontSize == b.fontSize && a.hScale == b.hScale && a.textRise == b.textRise;
 }
 
+// Whether `next` starts on the line through `cur`'s origin along its
+// direction: a TJ adjustment moves along the line only, so turned text
+// whose next line is one line over must not join it.
+bool OnOneLine(const ASFixedMatrix& cur, const ASFixedMatrix& next)
+{
+    const double a = ASFixedToDouble(&cur.a), b = ASFixedToDouble(&cur.b);
+    const double dh = ASFixedToDouble(&next.h) - ASFixedToDouble(&cur.h);
+    const double dv = ASFixedToDouble(&next.v) - ASFixedToDouble(&cur.v);
+    const double length = std::hypot(a, b);
+    return length > 0 && std::fabs(dh * b - dv * a) / length < 0.5 / 65536;
+}
+
 bool Joinable(const Run& cur, const Run* next)
 {
     return next && SameTextState(next->state, cur.state) && next->font == cur.font &&
            CVqPDEContentWriter::CompareGraphicStates(*next->gstate, *cur.gstate) &&
            next->gstate->extGState == cur.gstate->extGState && cur.hasMatrix && next->hasMatrix &&
            cur.matrix.a == next->matrix.a && cur.matrix.b == next->matrix.b && cur.matrix.c == next->matrix.c &&
-           cur.matrix.d == next->matrix.d && cur.matrix.v == next->matrix.v;
+           cur.matrix.d == next->matrix.d && OnOneLine(cur.matrix, next->matrix);
 }
 
 // Where `end` lies in the space of `start`, along the line, in thousandths:

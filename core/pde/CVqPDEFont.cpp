@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/as/CVqAtomManagement.h"
+#include "core/as/CVqBuiltinEncodingTables.h"
 #include "core/as/CVqLibError.h"
 #include "core/as/VqASStmCloser.h"
 #include "core/as/VqServiceGuard.h"
@@ -14,7 +15,9 @@
 #include "core/pd/CVqPDSysFont.h"
 #include "core/pd/CVqPDSysFontManagement.h"
 #include "core/pd/CVqToUnicodeTable.h"
+#include "core/pde/CVqPDECodeMap.h"
 #include "core/pde/CVqPDEDefaults.h"
+#include "Libraries/PdfSyntax/VqGlyphNames.h"
 #include "platform/sys/VqSysText.h"
 
 namespace {
@@ -60,6 +63,85 @@ bool IsNamed(CosObj obj) { return VqCosObjGetType(obj) == CosName; }
 CVqPDEFont::CVqPDEFont() : CVqPDEObject(kFont) {}
 
 CVqPDEFont::~CVqPDEFont() { Clear(); }
+
+void CVqPDEFont::ReadKind()
+{
+    if (kind_ != Kind::kUnread)
+        return;
+    kind_ = Kind::kSimple;
+    const CosObj dict = PDFontGetCosObj(docFont_);
+    const CosObj subtype = VqCosDictGet(dict, A(VqPredefinedAtom::Subtype));
+    const CosObj toUnicode = VqCosDictGet(dict, A(VqPredefinedAtom::ToUnicode));
+    if (IsNamed(toUnicode)) {
+        const std::string name = VqASAtomGetString(VqCosNameValue(toUnicode));
+        identityToUnicode_ = name == "Identity-H" || name == "Identity-V";
+    }
+    if (IsNamed(subtype) && VqCosNameValue(subtype) == A(VqPredefinedAtom::Type0)) {
+        kind_ = Kind::kComposite;
+        codeMap_ = std::make_unique<CVqPDECodeMap>();
+        codeMap_->Load(dict);
+    }
+}
+
+void CVqPDEFont::ReadBuiltinEncoding()
+{
+    builtinRead_ = true;
+    const CosObj dict = PDFontGetCosObj(docFont_);
+    const CosObj encoding = VqCosDictGet(dict, A(VqPredefinedAtom::Encoding));
+    const CosType type = VqCosObjGetType(encoding);
+    // Differences over no base encoding lie over the program's own; a base
+    // encoding or a named encoding leaves nothing to the program.
+    if (type == CosName || type == CosStream ||
+        (type == CosDict && VqCosDictKnown(encoding, A(VqPredefinedAtom::BaseEncoding))))
+        return;
+    if (type != CosNull && type != CosDict)
+        return;
+    if (VqPDFontIsEmbedded(docFont_) != 1 || (!face_ && !OpenEmbeddedFace()) || !face_)
+        return;
+    if (type == CosDict) {
+        const CosObj differences = VqCosDictGet(encoding, VqASAtomFromString("Differences"));
+        if (VqCosObjGetType(differences) == CosArray) {
+            ASInt32 code = -1;
+            const ASInt32 n = VqCosArrayLength(differences);
+            for (ASInt32 i = 0; i < n; ++i) {
+                const CosObj item = VqCosArrayGet(differences, i);
+                if (VqCosObjGetType(item) == CosInteger)
+                    code = VqCosIntegerValue(item);
+                else if (IsNamed(item) && code >= 0 && code <= 255)
+                    codeKnown_[code++] = true;
+            }
+        }
+    }
+    // Type 1 and compact programs carry their encoding as a charmap of
+    // their own; a symbolic TrueType program its symbol cmap.
+    bool symbol = false;
+    bool selected = false;
+    for (FT_Encoding e : {FT_ENCODING_ADOBE_CUSTOM, FT_ENCODING_ADOBE_STANDARD, FT_ENCODING_ADOBE_EXPERT,
+                          FT_ENCODING_MS_SYMBOL, FT_ENCODING_APPLE_ROMAN}) {
+        if (FT_Select_Charmap(face_, e) == 0) {
+            symbol = e == FT_ENCODING_MS_SYMBOL;
+            selected = true;
+            break;
+        }
+    }
+    if (!selected || !FT_HAS_GLYPH_NAMES(face_))
+        return;
+    char name[64];
+    for (int code = 0; code < 256; ++code) {
+        if (codeKnown_[code])
+            continue;
+        FT_UInt gid = FT_Get_Char_Index(face_, symbol ? 0xF000u + code : static_cast<FT_ULong>(code));
+        if (gid == 0 && symbol)
+            gid = FT_Get_Char_Index(face_, static_cast<FT_ULong>(code));
+        if (gid == 0 || FT_Get_Glyph_Name(face_, gid, name, sizeof name) != 0)
+            continue;
+        const vq::syntax::GlyphText text = vq::syntax::GlyphNameText(name);
+        if (text.count >= 1) {
+            builtinText_[code] = text.units[0];
+            builtin_ = true;
+        }
+    }
+}
 
 ASBool CVqPDEFont::IsValid() { return docFont_ != nullptr; }
 
@@ -342,10 +424,23 @@ ASInt32 CVqPDEFont::GetCodeLength(const ASUns8* bytes, ASInt32 length)
 {
     ASInt32 n = -1;
     const bool ran = Guarded("Cannot translate text to unicode with this PDEFont, due the preview error.", [&] {
+        ReadKind();
+        // A simple font's codes are single bytes, whatever its ToUnicode
+        // map spells them as.
+        if (kind_ == Kind::kSimple) {
+            n = length > 0 ? 1 : 0;
+            return;
+        }
+        // A composite font's codes follow its encoding's code space.
+        if (const int spaced = codeMap_->CodeLength(bytes, length); spaced > 0) {
+            n = spaced;
+            return;
+        }
         if (hasToUnicode_ < 0)
             hasToUnicode_ = VqCosDictKnown(PDFontGetCosObj(docFont_), A(VqPredefinedAtom::ToUnicode)) ? 1 : 0;
-        if (!hasToUnicode_) {
-            n = 1;
+        if (!hasToUnicode_ || identityToUnicode_) {
+            // An unknown CMap: two-byte codes, as most are.
+            n = std::min<ASInt32>(length, 2);
             return;
         }
         const CVqToUnicodeTable* table = GetToUnicodeTable();
@@ -378,7 +473,8 @@ CVqToUnicodeTable* CVqPDEFont::GetToUnicodeTable()
             return;
         VqASStm stm = VqCosStreamOpenStm(stream, 2);
         VqASStmCloser closer(stm);
-        if (!toUnicode_->Load(stm))
+        ReadKind();
+        if (!toUnicode_->Load(stm, kind_ == Kind::kSimple))
             CVqLibError::RaiseLast();
     });
     return toUnicode_.get();
@@ -396,40 +492,133 @@ ASInt32 CVqPDEFont::TranslateGlyphIdsToUnicode(const ASUns8* bytes, ASInt32 leng
     return 2 * std::min(units, std::max<ASInt32>(size / 2 - 1, 0));
 }
 
+bool CVqPDEFont::CodeText(const ASUns8* bytes, ASInt32 length, std::u16string* text)
+{
+    text->clear();
+    const CosObj dict = PDFontGetCosObj(docFont_);
+    if (hasToUnicode_ < 0)
+        hasToUnicode_ = VqCosDictKnown(dict, A(VqPredefinedAtom::ToUnicode)) ? 1 : 0;
+    std::uint32_t code = 0;
+    for (ASInt32 i = 0; i < length; ++i)
+        code = code << 8 | bytes[i];
+    // The ToUnicode map first: what it maps stands, what it leaves out is
+    // read from the encoding, as readers do.
+    if (hasToUnicode_ && !identityToUnicode_) {
+        const CVqToUnicodeTable* table = GetToUnicodeTable();
+        if (!table)
+            return false;
+        ASUns16 units[CVqToUnicodeTable::kTextUnits] = {};
+        const ASInt32 n = table->ToUnicode(bytes, length, units, CVqToUnicodeTable::kTextUnits);
+        if (n < 0)
+            return false;
+        if (n > 0) {
+            text->assign(reinterpret_cast<const char16_t*>(units),
+                         static_cast<size_t>(std::min<ASInt32>(n, CVqToUnicodeTable::kTextUnits - 1)));
+            return true;
+        }
+    }
+    if (kind_ == Kind::kComposite) {
+        char32_t u = 0;
+        if (identityToUnicode_ && length == 2)
+            u = code;
+        else
+            u = codeMap_->CidUnicode(codeMap_->Cid(code, length));
+        if (u >= 0x10000 && u < 0x110000) {
+            text->push_back(static_cast<char16_t>(0xD800 + ((u - 0x10000) >> 10)));
+            text->push_back(static_cast<char16_t>(0xDC00 + ((u - 0x10000) & 0x3FF)));
+        } else if (u != 0) {
+            text->push_back(static_cast<char16_t>(u));
+        }
+        return true;
+    }
+    if (!builtinRead_)
+        ReadBuiltinEncoding();
+    if (builtin_ && !codeKnown_[code & 0xFF]) {
+        if (builtinText_[code & 0xFF])
+            text->push_back(static_cast<char16_t>(builtinText_[code & 0xFF]));
+        return true;
+    }
+    const CosObj encoding = VqCosDictGet(dict, A(VqPredefinedAtom::Encoding));
+    bool known = false;
+    switch (VqCosObjGetType(encoding)) {
+    case CosNull:
+        known = true;
+        break;
+    case CosName:
+        known = IsBuiltinEncoding(VqCosNameValue(encoding));
+        break;
+    case CosDict: {
+        const CosObj base = VqCosDictGet(encoding, A(VqPredefinedAtom::BaseEncoding));
+        known = VqCosObjGetType(base) == CosNull || (IsNamed(base) && IsBuiltinEncoding(VqCosNameValue(base)));
+        break;
+    }
+    default:
+        break;
+    }
+    // An encoding no reader knows (Identity-H on a simple font, a base
+    // encoding of another name) or Differences that cannot be read whole
+    // read as the standard encoding under the glyphs the Differences name,
+    // as readers read them.
+    if (!known || encodingUnreadable_) {
+        ASUns16 unit = CVqBuiltinEncodingTables::Standard().Values()[code & 0xFF];
+        const CosObj differences = VqCosObjGetType(encoding) == CosDict
+                                       ? VqCosDictGet(encoding, VqASAtomFromString("Differences"))
+                                       : CosObj{};
+        const ASInt32 n = VqCosObjGetType(differences) == CosArray ? VqCosArrayLength(differences) : 0;
+        ASInt64 at = -1;
+        for (ASInt32 i = 0; i < n; ++i) {
+            const CosObj item = VqCosArrayGet(differences, i);
+            if (VqCosObjGetType(item) == CosInteger) {
+                at = VqCosIntegerValue(item);
+            } else if (at >= 0 && IsNamed(item)) {
+                if (at++ != (code & 0xFF))
+                    continue;
+                const vq::syntax::GlyphText glyph = vq::syntax::GlyphNameText(
+                    CVqAtomManagement::Instance().GetString(VqCosNameValue(item)));
+                unit = glyph.count >= 1 ? glyph.units[0] : 0;
+            }
+        }
+        if (unit)
+            text->push_back(static_cast<char16_t>(unit));
+        return true;
+    }
+    char16_t unit = 0;
+    ASInt32 bytesOut = -1;
+    try {
+        bytesOut = VqPDFontXlateToUCS(docFont_, bytes, 1, &unit, 2);
+    } catch (const CVqException&) {
+    }
+    if (bytesOut < 0) {
+        encodingUnreadable_ = true;
+        return CodeText(bytes, length, text);
+    }
+    if (bytesOut >= 2)
+        text->push_back(unit);
+    return true;
+}
+
 ASInt32 CVqPDEFont::TranslateToUnicode(const ASUns8* bytes, ASInt32 length, ASUns16* buffer, ASInt32 units)
 {
     ASInt32 result = -1;
     Guarded("Cannot translate text to unicode with this PDEFont, due the preview error.", [&] {
-        const CosObj dict = PDFontGetCosObj(docFont_);
-        if (VqCosDictKnown(dict, A(VqPredefinedAtom::ToUnicode))) {
-            const ASInt32 bytesOut = TranslateGlyphIdsToUnicode(bytes, length, buffer, 2 * units);
-            result = bytesOut < 0 ? -1 : bytesOut / 2;
-            return;
+        ReadKind();
+        ASInt32 written = 0;
+        std::u16string text;
+        for (ASInt32 p = 0; p < length;) {
+            ASInt32 n = GetCodeLength(bytes + p, length - p);
+            if (n < 0)
+                return;
+            n = std::max<ASInt32>(n, 1);
+            if (!CodeText(bytes + p, n, &text))
+                return;
+            for (char16_t u : text) {
+                if (written < units && buffer)
+                    buffer[written] = u;
+                ++written;
+            }
+            p += n;
         }
-        const CosObj encoding = VqCosDictGet(dict, A(VqPredefinedAtom::Encoding));
-        bool known = false;
-        switch (VqCosObjGetType(encoding)) {
-        case CosNull:
-            known = true;
-            break;
-        case CosName:
-            known = IsBuiltinEncoding(VqCosNameValue(encoding));
-            break;
-        case CosDict: {
-            const CosObj base = VqCosDictGet(encoding, A(VqPredefinedAtom::BaseEncoding));
-            known = VqCosObjGetType(base) == CosNull || (IsNamed(base) && IsBuiltinEncoding(VqCosNameValue(base)));
-            break;
-        }
-        default:
-            break;
-        }
-        if (!known) {
-            result = 0;
-            return;
-        }
-        const ASInt32 bytesOut =
-            VqPDFontXlateToUCS(docFont_, bytes, length, reinterpret_cast<char16_t*>(buffer), 2 * units);
-        result = bytesOut < 0 ? -1 : bytesOut / 2;
+        result = buffer ? std::min(written, units) : written;
     });
     return result;
 }

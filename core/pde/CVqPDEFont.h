@@ -9,11 +9,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/hft/VqPDSysFontTypes.h"
 #include "core/pde/CVqPDEObject.h"
 
+class CVqPDECodeMap;
 class CVqToUnicodeTable;
 
 class CVqPDEFont : public CVqPDEObject {
@@ -79,6 +81,30 @@ private:
     // Whether the font dictionary has a ToUnicode map: -1 until read. Code
     // lengths are asked for every code shown, so the answer is kept.
     int hasToUnicode_ = -1;
+
+    // What the font is, read once: a simple font's codes are single bytes;
+    // a composite font's follow its encoding CMap (codeMap_).
+    enum class Kind { kUnread, kSimple, kComposite };
+    void ReadKind();
+    Kind kind_ = Kind::kUnread;
+    // ToUnicode given as the name Identity-H or -V: a code is its Unicode.
+    bool identityToUnicode_ = false;
+    std::unique_ptr<CVqPDECodeMap> codeMap_;
+    // The text of the one-byte codes of a simple font whose encoding the
+    // embedded program holds (no Encoding, or Differences over no base):
+    // the program's glyph names, read once. codeKnown_[c] is false where
+    // the document font's own table answers.
+    void ReadBuiltinEncoding();
+    bool builtinRead_ = false;
+    // The font's Encoding could not be read as a table (Differences with a
+    // name before any code, a string among its names): codes are read
+    // from what of it can be read.
+    bool encodingUnreadable_ = false;
+    bool builtin_ = false;
+    std::uint16_t builtinText_[256] = {};
+    bool codeKnown_[256] = {};
+    // Units of one code, by the kind of font; false on failure (reported).
+    bool CodeText(const ASUns8* bytes, ASInt32 length, std::u16string* text);
 };
 
 // Operations of the family that no table offers; like the table's, they

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr ASFixedMatrix kIdentity = {ASFixedOne, 0, 0, ASFixedOne, 0, 0};
+constexpr ASDoubleMatrix kExactIdentity = {1, 0, 0, 1, 0, 0};
 constexpr ASFixed kFullScaling = 100 * ASFixedOne;
 
 // Keeps a field of the record and marks it set, or reports `message`.
@@ -27,7 +28,8 @@ ASBool SetField(PDEGState& state, Handle& field, Handle value, ASUns32 flag, con
 
 }  // namespace
 
-CVqPDEGraphicsState::CVqPDEGraphicsState() : ctm_(kIdentity), textMatrix_(kIdentity), textLineMatrix_(kIdentity)
+CVqPDEGraphicsState::CVqPDEGraphicsState()
+    : ctm_(kIdentity), exactCtm_(kExactIdentity), textMatrix_(kExactIdentity), textLineMatrix_(kExactIdentity)
 {
     // The new clip's one owner reference is this state's.
     clip_ = VqPDEClipCreate();
@@ -48,13 +50,13 @@ CVqPDEGraphicsState::~CVqPDEGraphicsState()
 
 ASBool CVqPDEGraphicsState::Reset()
 {
-    ctm_ = kIdentity;
+    SetCTM(kIdentity);
     PDEGStateSet(gstate_, &CVqPDEDefaults::Instance().GetDefaultGState(), sizeof(PDEGState));
     textState_ = PDETextStateRecord{};
     textState_.hScale = kFullScaling;
     leading_ = 0;
-    textMatrix_ = kIdentity;
-    textLineMatrix_ = kIdentity;
+    textMatrix_ = kExactIdentity;
+    textLineMatrix_ = kExactIdentity;
     return true;
 }
 
@@ -75,6 +77,7 @@ ASBool CVqPDEGraphicsState::CopyFrom(const CVqPDEGraphicsState& source)
     }
     textState_ = source.textState_;
     ctm_ = source.ctm_;
+    exactCtm_ = source.exactCtm_;
     textLineMatrix_ = source.textLineMatrix_;
     textMatrix_ = source.textMatrix_;
     leading_ = source.leading_;
@@ -83,9 +86,9 @@ ASBool CVqPDEGraphicsState::CopyFrom(const CVqPDEGraphicsState& source)
 
 ASBool CVqPDEGraphicsState::SetRotation(ASInt32 degrees, const ASFixedRect& rect)
 {
-    ctm_ = kIdentity;
-    textMatrix_ = kIdentity;
-    textLineMatrix_ = kIdentity;
+    SetCTM(kIdentity);
+    textMatrix_ = kExactIdentity;
+    textLineMatrix_ = kExactIdentity;
     ASInt32 n = degrees % 360;
     if (n < 0)
         n += 360;
@@ -108,7 +111,22 @@ ASBool CVqPDEGraphicsState::SetRotation(ASInt32 degrees, const ASFixedRect& rect
         translation.h = height;
     }
     ASFixedMatrixMultiply(&ctm_, &ctm_, &translation);
+    SetCTM(ctm_);
     return true;
+}
+
+void CVqPDEGraphicsState::SetCTM(const ASFixedMatrix& ctm)
+{
+    ctm_ = ctm;
+    exactCtm_ = {ASFixedToDouble(&ctm.a), ASFixedToDouble(&ctm.b), ASFixedToDouble(&ctm.c),
+                 ASFixedToDouble(&ctm.d), ASFixedToDouble(&ctm.h), ASFixedToDouble(&ctm.v)};
+}
+
+void CVqPDEGraphicsState::SetCTM(const ASDoubleMatrix& ctm)
+{
+    exactCtm_ = ctm;
+    ctm_ = {ASDoubleToFixed(&ctm.a), ASDoubleToFixed(&ctm.b), ASDoubleToFixed(&ctm.c),
+            ASDoubleToFixed(&ctm.d), ASDoubleToFixed(&ctm.h), ASDoubleToFixed(&ctm.v)};
 }
 
 ASBool CVqPDEGraphicsState::SetExtGState(PDEExtGState gs)

@@ -47,8 +47,20 @@ public:
     ASBool SetFont(PDEObject font);
     ASBool SetClip(PDEClip clip);
 
+    // The current matrix rounded to fixed point, as elements hold it; the
+    // exact one is what products are taken on, so that content scaling down
+    // and up again (0.1 then 10) comes back to 1 rather than 1.00006.
     const ASFixedMatrix& CTM() const { return ctm_; }
-    void SetCTM(const ASFixedMatrix& ctm) { ctm_ = ctm; }
+    const ASDoubleMatrix& ExactCTM() const { return exactCtm_; }
+    void SetCTM(const ASFixedMatrix& ctm);
+    void SetCTM(const ASDoubleMatrix& ctm);
+    // Both, where the rounded one is known apart (a writer keeps the matrix
+    // it was asked for and the one its decimals give).
+    void SetCTM(const ASFixedMatrix& ctm, const ASDoubleMatrix& exact)
+    {
+        ctm_ = ctm;
+        exactCtm_ = exact;
+    }
     // The record as held; its objects are borrowed.
     const PDEGState& GState() const { return gstate_; }
     // The record for its numeric fields and set flags; its objects change
@@ -58,18 +70,20 @@ public:
     PDEClip Clip() const { return clip_; }
     PDETextStateRecord& TextState() { return textState_; }
     ASFixed& Leading() { return leading_; }
-    ASFixedMatrix& TextMatrix() { return textMatrix_; }
-    ASFixedMatrix& TextLineMatrix() { return textLineMatrix_; }
+    // Text space to page space, exact (see ExactCTM).
+    ASDoubleMatrix& TextMatrix() { return textMatrix_; }
+    ASDoubleMatrix& TextLineMatrix() { return textLineMatrix_; }
 
 private:
     ASBool SetColor(const PDEColorValue& value, PDEColorSpec& spec, ASUns32 flag, bool fill);
 
     ASFixedMatrix ctm_;
+    ASDoubleMatrix exactCtm_;
     PDEGState gstate_{};
     PDEObject font_ = nullptr;
     PDEClip clip_ = nullptr;
     PDETextStateRecord textState_{};
     ASFixed leading_ = 0;
-    ASFixedMatrix textMatrix_;
-    ASFixedMatrix textLineMatrix_;
+    ASDoubleMatrix textMatrix_;
+    ASDoubleMatrix textLineMatrix_;
 };

@@ -1,6 +1,6 @@
 #pragma once
-// A PostScript XObject: kept as an element of its kind only; nothing of its
-// stream is read or kept.
+// A PostScript XObject: an element of its kind that keeps the object it was
+// made from (when made from one) and reads nothing of its stream.
 
 #include "core/pde/CVqPDEXObject.h"
 

@@ -8,6 +8,7 @@
 #include "host/app/CVqAVDoc.h"
 #include "host/app/VqAVRaise.h"
 #include "host/app/VqAVStrings.h"
+#include "host/dialogs/VqAVPopupAnnots.h"
 #include "host/viewer/CVqAVPageView.h"
 #include "platform/sys/VqSysCodePage.h"
 #include "platform/sys/VqSysPath.h"
@@ -207,6 +208,8 @@ ASInt32 CVqAVApp::InitInstance(const Options& options)
     mActiveDoc = nullptr;
     mHistory.Start();
     mRegistries.SetActiveTool(nullptr);
+    // The "Popup" handler comes before the plug-ins, which may replace it.
+    RegisterPopupAnnotHandler(*this);
     CVqAVPageView::RegisterNotifications(*this, true);
     CreateBarMenus(*this);
     CreateGlobalMenu();

@@ -11,6 +11,7 @@
 // be painted over by the next paint, as on a screen device context.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "platform/ui/model/VqUiOverlay.h"
 
 typedef struct _cairo cairo_t;
+class CVqPopupView;
 
 struct AVDevSize {
     ASInt32 cx = 0;
@@ -36,6 +38,27 @@ enum class AVTrackEnd {
     Released,  // the button went up
     Escape,    // Escape was pressed: the caller undoes what it tracked
     Quit,      // the window went away or no loop could run
+};
+
+// What a pop-up note (CVqPopupView) asks of its window, a child of the page
+// view's. Rectangles are in the page view's client coordinates.
+class CVqPopupViewWindow {
+public:
+    virtual ~CVqPopupViewWindow() = default;
+    // Moves the window to r (nothing when it is there already); shows it on
+    // top, hides it, or leaves it as it is.
+    enum class Show { Keep, Top, Hide };
+    virtual void Place(const AVDevRect& r, Show show) = 0;
+    virtual void SetShown(Show show) = 0;
+    virtual AVDevRect Rect() = 0;
+    virtual bool IsShown() = 0;
+    // Paints the title area again (the parent's colour or texts changed).
+    virtual void Invalidate() = 0;
+    // The note's text takes the keyboard focus, the caret after the text.
+    virtual void FocusText() = 0;
+    // The move and resize loop: track gets the pointer's travel from the
+    // press, in pixels, at every move until the button is released.
+    virtual void TrackDrag(const std::function<void(AVDevPoint travel)>& track) = 0;
 };
 
 class CVqAVPageViewWindow {
@@ -103,6 +126,10 @@ public:
     // true when it shows.
     virtual bool OpenTextBox(ASInt32 x, ASInt32 y, const std::string& title, const std::string& body) = 0;
     virtual void HideTextBox() = 0;
+
+    // The window of a pop-up note: a child of this window, hidden until the
+    // note places it. Null where notes have no windows.
+    virtual std::unique_ptr<CVqPopupViewWindow> CreatePopupWindow(CVqPopupView& note) { return nullptr; }
 };
 
 // The text box's inside: its title and body rectangles and its size, from

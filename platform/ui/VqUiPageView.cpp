@@ -49,6 +49,7 @@ void DrawShape(wxDC& dc, const OverlayShape& s)
     case OverlayKind::Inverted:
     case OverlayKind::InvertedRegion:
     case OverlayKind::InvertedPolygon:
+    case OverlayKind::TranslucentPolygon:
         break;  // done on the pixels before drawing
     }
 }
@@ -57,7 +58,7 @@ bool HasShapes(const OverlayList& list)
 {
     return std::any_of(list.Shapes().begin(), list.Shapes().end(), [](const OverlayShape& s) {
         return s.kind != OverlayKind::Inverted && s.kind != OverlayKind::InvertedRegion &&
-               s.kind != OverlayKind::InvertedPolygon;
+               s.kind != OverlayKind::InvertedPolygon && s.kind != OverlayKind::TranslucentPolygon;
     });
 }
 
@@ -105,6 +106,20 @@ void DrawInversions(cairo_t* cr, const OverlayList& list)
         default:
             continue;
         }
+        cairo_fill(cr);
+    }
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    for (const OverlayShape& s : list.Shapes()) {
+        if (s.kind != OverlayKind::TranslucentPolygon || s.points.size() < 3)
+            continue;
+        cairo_new_path(cr);
+        for (std::size_t i = 0; i < s.points.size(); ++i)
+            i == 0 ? cairo_move_to(cr, s.points[i].x, s.points[i].y)
+                   : cairo_line_to(cr, s.points[i].x, s.points[i].y);
+        cairo_close_path(cr);
+        cairo_set_source_rgba(cr, ((s.rgb >> 16) & 0xFF) / 255.0, ((s.rgb >> 8) & 0xFF) / 255.0, (s.rgb & 0xFF) / 255.0,
+                              150 / 255.0);
         cairo_fill(cr);
     }
     cairo_restore(cr);

@@ -67,7 +67,8 @@ private:
     OverlayList mOverlays;
 };
 
-// Inverts, on cr, the pixels the inverted overlays of list cover.
+// Inverts, on cr, the pixels the inverted overlays of list cover, and lays
+// the translucent ones over them.
 void DrawInversions(cairo_t* cr, const OverlayList& list);
 
 }  // namespace vq::ui

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/dialogs/CVqPopupView.h"
 #include "host/viewer/CVqAVPageView.h"
 #include "tests/host/DocumentSupport.h"
 
@@ -113,6 +114,10 @@ public:
         return true;
     }
     void HideTextBox() override { textBox.title = "hidden"; }
+    std::unique_ptr<CVqPopupViewWindow> CreatePopupWindow(CVqPopupView& note) override
+    {
+        return makePopup ? makePopup(note) : nullptr;
+    }
     AVDevPoint PointerPosition() override { return pointer; }
     AVDevPoint ClientToScreen(AVDevPoint p) override { return {p.x + kScreenX, p.y + kScreenY}; }
     void TakeFocus() override { ++focused; }
@@ -181,6 +186,8 @@ public:
     unsigned lastRepeatMs = 0;
     bool trackingSeen = false;  // the view said it was tracking when the loop began
     std::size_t overlaysAtEnd = 0;  // overlays shown when the loop ended
+    // Pop-up notes' windows (none without).
+    std::function<std::unique_ptr<CVqPopupViewWindow>(CVqPopupView&)> makePopup;
     std::vector<std::vector<vq::ui::OverlayShape>> steps;
 };
 

@@ -61,6 +61,7 @@ public:
     void TakeFocus() override;
     void PaintPending() override;
     AVTrackEnd TrackMouse(const std::function<void(AVDevPoint client)>& track, unsigned repeatMs) override;
+    std::unique_ptr<CVqPopupViewWindow> CreatePopupWindow(CVqPopupView& note) override;
 
     // Where the modal mouse loops read the buttons, Escape and the pointer;
     // empty members read the real ones (tests drive the loops through it).

@@ -21,6 +21,9 @@ enum class OverlayKind : std::uint8_t {
     InvertedRegion,
     // Pixels inverted inside the polygon through points (alternate filling).
     InvertedPolygon,
+    // The polygon through points filled with rgb at 150 of 255 over the
+    // pixels beneath (alternate filling): the connector of a pop-up note.
+    TranslucentPolygon,
 };
 
 struct OverlayPoint {
@@ -32,7 +35,7 @@ struct OverlayPoint {
 struct OverlayShape {
     OverlayKind kind = OverlayKind::Frame;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // device pixels of the view
-    std::vector<OverlayPoint> points;    // Polyline and the inverted region and polygon
+    std::vector<OverlayPoint> points;    // Polyline, the inverted region and the polygons
     std::uint32_t rgb = 0x000000;        // 0xRRGGBB
     int penWidth = 1;
     bool operator==(const OverlayShape&) const = default;

@@ -118,7 +118,7 @@ TEST_F(PageServices, PagesAreCreatedMovedAndDeletedAndTheirContentsChangedThroug
 }
 
 // Page contents, one stream or an array of streams read as one, become an
-// element tree; contents that do not parse leave the page without one.
+// element tree; contents past the parser's limits leave the page without one.
 TEST_F(PageServices, AcquiredContentIsParsedFromTheStreamsOfThePage)
 {
     PDDoc doc = VqPDDocCreate();
@@ -144,7 +144,10 @@ TEST_F(PageServices, AcquiredContentIsParsedFromTheStreamsOfThePage)
     VqCosArrayInsert(parts, 1, stream("0 10 l S q 1 0 0 1 5 5 cm 0 0 10 10 re f Q"));
     VqCosDictPut(pages[0], atom("Contents"), parts);
     VqCosDictPut(pages[1], atom("Contents"), stream("/Span BMC 0 0 1 1 re f EMC"));
-    VqCosDictPut(pages[2], atom("Contents"), stream("Q"));
+    std::string deep;
+    for (int i = 0; i < 5000; ++i)
+        deep += "q ";
+    VqCosDictPut(pages[2], atom("Contents"), stream(deep));
     VqCosDictPut(root, atom("Type"), VqCosNewName(cosDoc, 0, atom("Pages")));
     VqCosDictPut(root, atom("Count"), VqCosNewInteger(cosDoc, 0, 3));
     VqCosDictPut(root, atom("Kids"), kids);
@@ -173,7 +176,7 @@ TEST_F(PageServices, AcquiredContentIsParsedFromTheStreamsOfThePage)
     VqPDPageRelease(second);
 
     PDPage third = VqPDDocAcquirePage(doc, 2);
-    EXPECT_EQ(RaisedCode([&] { VqPDPageAcquirePDEContent(third, nullptr); }), 0x40000001u);
+    EXPECT_EQ(RaisedCode([&] { VqPDPageAcquirePDEContent(third, nullptr); }), 0x40000004u);
     EXPECT_EQ(VqPDPageReleasePDEContent(third, nullptr), 0);
     VqPDPageRelease(third);
     VqPDDocClose(doc);

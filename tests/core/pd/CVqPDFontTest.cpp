@@ -259,14 +259,15 @@ TEST_F(PDFonts, ACompositeFontAnswersFromItsDescendant)
 
     const ASInt16* cids = nullptr;
     ASSERT_TRUE(font->GetWidths(&cids));
-    EXPECT_EQ(cids[0], 0);
+    // CIDs that W leaves out are DW wide (1000 without DW).
+    EXPECT_EQ(cids[0], 1000);
     EXPECT_EQ(cids[1], 500);
     EXPECT_EQ(cids[2], 600);
-    EXPECT_EQ(cids[3], 0);
-    EXPECT_EQ(cids[9], 0);
+    EXPECT_EQ(cids[3], 1000);
+    EXPECT_EQ(cids[9], 1000);
     EXPECT_EQ(cids[10], 700);
     EXPECT_EQ(cids[20], 700);
-    EXPECT_EQ(cids[21], 0);
+    EXPECT_EQ(cids[21], 1000);
     // A run that would pass CID 65535 stops there.
     EXPECT_EQ(cids[65534], 1);
     EXPECT_EQ(cids[65535], 2);
@@ -291,14 +292,15 @@ TEST_F(PDFonts, CIDWidthsHostileRangesStayInTheTable)
     ASSERT_TRUE(font->GetWidths(&cids));
     EXPECT_EQ(cids[0], 6);
     EXPECT_EQ(cids[1], 7);
-    EXPECT_EQ(cids[2], 0);
+    // What W leaves out is DW wide, 1000 without DW.
+    EXPECT_EQ(cids[2], 1000);
     EXPECT_EQ(cids[65530], 4);
     EXPECT_EQ(cids[65535], 4);
 
-    // Without W a CID font needs a standard name.
-    PDFont bare = Font("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /X >>");
-    EXPECT_FALSE(bare->GetWidths(&cids));
-    EXPECT_EQ(LastReport(), "Font does not containt W array.");
+    PDFont bare = Font("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /X /DW 500 >>");
+    ASSERT_TRUE(bare->GetWidths(&cids));
+    EXPECT_EQ(cids[0], 500);
+    EXPECT_EQ(cids[40000], 500);
 }
 
 TEST_F(PDFonts, NamesAndTheirBuffers)
@@ -605,16 +607,10 @@ TEST_F(PDFonts, AnEmbeddedCIDFontMadeByGhostscript)
     const ASInt16* cids = nullptr;
     ASSERT_TRUE(font->GetWidths(&cids));
     // The glyphs shown: the CIDs are the glyph numbers (Identity). Ghostscript
-    // leaves out of W the glyph whose width is the default (DW), which is not
-    // read: that CID keeps 0.
-    const CosObj descendant = PDFontGetCosObj(VqPDFontGetDescendant(font));
-    const ASInt32 defaultWidth = VqCosIntegerValue(VqCosDictGet(descendant, Atom("DW")));
+    // leaves out of W the glyph whose width is the default (DW).
     for (FT_UInt cid : {36u, 37u, 38u, 68u}) {
         SCOPED_TRACE(cid);
-        if (program.GlyphWidth(cid) == defaultWidth)
-            EXPECT_EQ(cids[cid], 0);
-        else
-            EXPECT_NEAR(cids[cid], program.GlyphWidth(cid), 1);
+        EXPECT_NEAR(cids[cid], program.GlyphWidth(cid), 1);
     }
     EXPECT_EQ(cids[37], program.GlyphWidth(37));
 }

@@ -138,11 +138,54 @@ TEST_F(Pages, BoxesAndRotateAreInheritedThroughThePageTree)
         EXPECT_EQ(Text(got), Text(row.box));
     }
 
-    const ASInt16 rotations[] = {180, 270, 90, 0, 0, 0};
+    // Multiples of 90 are taken modulo 360; Rotate 45 reads 0.
+    const ASInt16 rotations[] = {180, 270, 90, 0, 270, 0};
     for (ASInt32 i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         HeldPage page(doc, i);
         EXPECT_EQ(VqPDPageGetRotate(page), rotations[i]);
+    }
+}
+
+TEST_F(Pages, MediaBoxAndRotateAsReadersTakeThem)
+{
+    struct PageCase {
+        const char* what;
+        std::string entries;
+        ASFixedRect media;
+        ASInt16 rotate;
+    };
+    const ASFixedRect letter = Box(0, 792, 612, 0);
+    const std::vector<PageCase> cases = {
+        {"no MediaBox anywhere", "", letter, 0},
+        {"an empty MediaBox", "/MediaBox [0 0 0 0]", letter, 0},
+        {"a MediaBox of three numbers", "/MediaBox [0 0 612]", letter, 0},
+        {"a MediaBox of names", "/MediaBox [/a /b /c /d]", letter, 0},
+        {"a MediaBox without height", "/MediaBox [0 10 300 10]", letter, 0},
+        {"a usable MediaBox", "/MediaBox [0 0 300 200]", Box(0, 200, 300, 0), 0},
+        {"Rotate -270", "/MediaBox [0 0 300 200] /Rotate -270", Box(0, 200, 300, 0), 90},
+        {"Rotate 450", "/MediaBox [0 0 300 200] /Rotate 450", Box(0, 200, 300, 0), 90},
+        {"Rotate -90", "/MediaBox [0 0 300 200] /Rotate -90", Box(0, 200, 300, 0), 270},
+        {"Rotate 720", "/MediaBox [0 0 300 200] /Rotate 720", Box(0, 200, 300, 0), 0},
+        {"Rotate 45", "/MediaBox [0 0 300 200] /Rotate 45", Box(0, 200, 300, 0), 0},
+        {"Rotate 90.0, not an integer", "/MediaBox [0 0 300 200] /Rotate 90.0", Box(0, 200, 300, 0), 0},
+    };
+    for (const PageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        vqtest::PdfBuilder b;
+        b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        b.Object(3, "<< /Type /Page /Parent 2 0 R " + c.entries + " >>");
+        b.Section("/Root 1 0 R");
+        PDDoc doc = Open(b.Bytes());
+        ASSERT_NE(doc, nullptr);
+        HeldPage page(doc, 0);
+        ASFixedRect media{}, crop{};
+        VqPDPageGetMediaBox(page, &media);
+        VqPDPageGetCropBox(page, &crop);
+        EXPECT_EQ(Text(media), Text(c.media));
+        EXPECT_EQ(Text(crop), Text(c.media));
+        EXPECT_EQ(VqPDPageGetRotate(page), c.rotate);
     }
 }
 
@@ -368,8 +411,8 @@ TEST_F(Pages, CountsObjectsBoxesAndRotationOfRealFilesMatchQpdfAndPdfinfo)
     ASSERT_TRUE(Succeeds("qpdf --object-streams=disable " + d + "/inherit.pdf " + d + "/inherit-qpdf.pdf"));
     ASSERT_TRUE(Succeeds("qpdf --object-streams=disable " + d + "/tree.pdf " + d + "/tree-qpdf.pdf"));
 
-    // The inheritance file has rotations out of range, which pdfinfo takes
-    // modulo 360 where we take 0: only its boxes are compared.
+    // The inheritance file has a Rotate of 45, which pdfinfo keeps and we
+    // read as 0: only its boxes are compared.
     for (const char* name : {"gs.pdf", "mutool.pdf", "merged.pdf", "inherit-qpdf.pdf", "tree-qpdf.pdf"}) {
         SCOPED_TRACE(name);
         const bool compareRotation = std::string(name) != "inherit-qpdf.pdf";

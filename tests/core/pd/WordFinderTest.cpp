@@ -68,19 +68,50 @@ TEST_F(WordFinderTest, CutsShownTextIntoWordsInContentOrder)
     }
 }
 
-TEST_F(WordFinderTest, FailedWalksGiveNoWords)
+TEST_F(WordFinderTest, WhatCannotBeReadLosesOnlyItsOwnText)
 {
+    const auto page = [](const std::string& middle) {
+        return "BT /F1 12 Tf 72 700 Td (before) Tj ET " + middle + " BT /F1 12 Tf 72 600 Td (after) Tj ET";
+    };
     const std::vector<std::pair<const char*, std::string>> cases = {
-        {"a font missing from the resources", "BT /F9 12 Tf (x) Tj ET"},
-        {"an XObject missing from the resources", "BT /F1 12 Tf (x) Tj ET /Nope Do"},
-        {"an unbalanced Q", "BT /F1 12 Tf (x) Tj ET Q"},
-        {"an operator the tokenizer does not accept", "BT /F1 12 Tf (x) Tj 1 2 (y) jj ET"},
+        {"a font missing from the resources", page("BT /F9 12 Tf 72 650 Td (lost) Tj ET")},
+        {"an XObject missing from the resources", page("/Nope Do")},
+        {"an unbalanced Q", page("Q")},
+        {"an operator nobody knows", page("1 2 (y) jj")},
+        {"a TJ without its array", page("BT /F1 12 Tf 72 650 Td 5 ] TJ ET")},
+        {"an operator with operands of the wrong kind", page("BT (x) (y) Tf /F1 Td ET")},
     };
     for (const auto& [what, content] : cases) {
         SCOPED_TRACE(what);
         PDDoc doc = Open(TextPageFile(content));
         ASSERT_NE(doc, nullptr);
-        EXPECT_TRUE(HostWords(doc).empty());
+        EXPECT_EQ(HostWords(doc), (std::vector<std::string>{"before", "after"}));
+    }
+}
+
+TEST_F(WordFinderTest, AFormFindsTheFontItsResourcesLackInThePageThatDrawsIt)
+{
+    const std::string page = "BT /F1 12 Tf 72 700 Td (Before) Tj ET /X1 Do BT /F1 12 Tf 72 600 Td (After) Tj ET";
+    struct FormCase {
+        const char* what;
+        std::string dictEntries;
+        std::string data;
+        std::vector<std::string> words;
+    };
+    const std::vector<FormCase> cases = {
+        {"resources without the font", "/Resources << /ProcSet [/PDF /Text] >>",
+         "BT /F2 12 Tf 72 650 Td (Inside) Tj ET", {"Before", "Inside", "After"}},
+        {"no resources at all", "", "BT /F2 12 Tf 72 650 Td (Inside) Tj ET", {"Before", "Inside", "After"}},
+        {"a font nobody has loses only its run", "/Resources << >>",
+         "BT /F2 12 Tf 72 650 Td (Inside) Tj /F7 12 Tf (lost) Tj ET", {"Before", "Inside", "After"}},
+    };
+    for (const FormCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        PDDoc doc = Open(TextPageFile(page, {{"X1", "/Type /XObject /Subtype /Form /BBox [0 0 612 792] " +
+                                                        c.dictEntries,
+                                              c.data}}));
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(HostWords(doc), c.words);
     }
 }
 
@@ -331,8 +362,11 @@ TEST_F(WordFinderTest, AFinderAcquiringAnotherPageDropsTheFirstPagesWords)
     ASInt32 count = 0;
     EXPECT_EQ(VqPDWordFinderAcquireWordList(finder, 0, nullptr, &words, nullptr, &count), 2);
     EXPECT_EQ(VqPDWordFinderAcquireWordList(finder, 0, nullptr, &words, nullptr, &count), 2);
-    EXPECT_EQ(VqPDWordFinderAcquireWordList(finder, 7, nullptr, &words, nullptr, &count), 0);
-    EXPECT_EQ(count, 0);
+    // A page that cannot be walked at all is raised, never answered as a
+    // page without words.
+    EXPECT_NE(vqtest::RaisedCode([&] { VqPDWordFinderAcquireWordList(finder, 7, nullptr, &words, nullptr, &count); }),
+              0);
+    EXPECT_NE(vqtest::RaisedCode([&] { VqPDWordFinderEnumWords(finder, 7, nullptr, nullptr); }), 0);
     VqPDWordFinderDestroy(finder);
 }
 

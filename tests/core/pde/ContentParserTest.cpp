@@ -269,46 +269,80 @@ TEST_F(ContentParser, InlineImagesKeepTheirDataAndDictionary)
     CVqPDEObject::ReleaseRef(content);
 }
 
-TEST_F(ContentParser, FailuresStopTheParseAndLeaveNothing)
+TEST_F(ContentParser, WhatCannotBeReadIsLeftOutAndTheRestKept)
 {
     struct Case {
         const char* name;
         std::string content;
         const char* message;
+        ASInt32 elements;  // of "0 0 1 1 re f" before and "2 2 1 1 re f" after
     };
+    const Case cases[] = {
+        {"Q first", "Q", "Fetch Graphics State error.", 2},
+        {"Q past the first q", "q Q Q", "Fetch Graphics State error.", 2},
+        {"EMC without BMC", "EMC", "PDEElementStack is empty.", 2},
+        {"missing colour space", "/CS9 cs", "The resorce name is missing.", 2},
+        {"missing XObject", "/Im9 Do", "The resorce name is missing.", 2},
+        {"XObject that is no stream", "/N0 Do", "It's not possible to read an XObject.", 2},
+        {"missing font", "/F0 12 Tf", "The resorce name is missing.", 2},
+        {"J without a number", "/a J", "Pop Fixed error.", 2},
+        // The text after a font that cannot be had shows in none, as in
+        // readers, not in the font before it.
+        {"text after a missing font", "BT /F1 12 Tf (a) Tj ET BT /F0 12 Tf ET BT (c) Tj ET",
+         "No font for the text.", 3},
+        {"an operator nobody knows", "1 2 zz", nullptr, 2},
+        {"dash array of twelve", "[1 2 3 4 5 6 7 8 9 10 11 12] 0 d", nullptr, 2},
+        {"inline image not at the bottom", "1 BI /W 1 ID x EI", nullptr, 2},
+        // The image takes the rest of the stream as its data.
+        {"inline image without EI", "BI /W 1 ID " + std::string(5000, 'x'), "Bad Token.", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CosObj contents = Contents("0 0 1 1 re f " + c.content + " 2 2 1 1 re f");
+        PDEContent content = nullptr;
+        ASErrorCode code = 0;
+        const int reports = vqtest::CountReports(c.message ? c.message : "", [&] {
+            code = vqtest::RaisedCode([&] { content = VqPDEContentCreateFromCosObj(&contents, &resources_); });
+        });
+        EXPECT_EQ(code, 0);
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(VqPDEContentGetNumElems(content), c.elements);
+        if (c.message) {
+            EXPECT_EQ(reports, 1);
+        }
+        VqPDERelease(reinterpret_cast<PDEObject>(content));
+    }
+}
+
+// Limits against hostile content refuse it whole: each costs more the
+// further a parse goes.
+TEST_F(ContentParser, ContentPastItsLimitsIsRefused)
+{
     std::string deep;
     for (int i = 0; i < 5000; ++i)
         deep += "q ";
     std::string clips;
     for (int i = 0; i < 1500; ++i)
         clips += "0 0 1 1 re W n 0 0 1 1 re f\n";
-    const Case cases[] = {
-        {"Q first", "Q", "Fetch Graphics State error."},
-        {"clip copies without end", clips, "The content is too complex."},
-        {"EMC without BMC", "0 0 1 1 re f EMC", "PDEElementStack is empty."},
-        {"missing colour space", "/CS9 cs", "The resorce name is missing."},
-        {"missing XObject", "/Im9 Do", "The resorce name is missing."},
-        {"XObject that is no stream", "/N0 Do", "It's not possible to read an XObject."},
-        {"missing font", "/F0 12 Tf", "The resorce name is missing."},
-        {"J without a number", "/a J", "Pop Fixed error."},
-        {"q nested too deep", deep, "Too many saved graphics states."},
-        {"inline image without EI", "BI /W 1 ID " + std::string(5000, 'x'), "Bad Token."},
-        {"inline image not at the bottom", "1 BI /W 1 ID x EI", nullptr},
-        {"dash array of twelve", "[1 2 3 4 5 6 7 8 9 10 11 12] 0 d", nullptr},
+    std::string damaged;
+    for (int i = 0; i <= CVqContentParser::kMaxSkipped; ++i)
+        damaged += "Q ";
+    const std::pair<const char*, std::string> cases[] = {
+        {"The content is too complex.", clips},
+        {"Too many saved graphics states.", deep},
+        {"The content is too damaged.", damaged},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const CosObj contents = Contents(c.content);
+    for (const auto& [message, bytes] : cases) {
+        SCOPED_TRACE(message);
+        const CosObj contents = Contents(bytes);
         PDEContent content = nullptr;
         ASErrorCode code = 0;
-        const int reports = vqtest::CountReports(c.message ? c.message : "", [&] {
+        const int reports = vqtest::CountReports(message, [&] {
             code = vqtest::RaisedCode([&] { content = VqPDEContentCreateFromCosObj(&contents, &resources_); });
         });
         EXPECT_NE(code, 0);
         EXPECT_EQ(content, nullptr);
-        if (c.message) {
-            EXPECT_EQ(reports, 1);
-        }
+        EXPECT_EQ(reports, 1);
     }
 }
 

@@ -205,6 +205,35 @@ TEST_F(ContentRoundTrip, ParsingWhatWasWrittenGivesTheSameTree)
     }
 }
 
+// Ghostscript scales every page down by ten and text and forms up again: the
+// matrices come back as the content spelt them, not 1.00006, which moves a
+// line of text by a pixel at the top of a page.
+TEST_F(ContentRoundTrip, MatricesScaledDownAndUpAgainAreWrittenAsTheContentMeantThem)
+{
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"q 0.1 0 0 0.1 0 0 cm 200 2000 1500 30 re f q 10 0 0 10 0 0 cm BT /F1 12 Tf 1 0 0 1 60 740 Tm (a) Tj "
+         "0 -14 Td (b) Tj ET Q Q",
+         "0.1 0 0 0.1 0 0 cm\n200 2000 1500 30 re\nf\nBT\n/F0 12 Tf\n10 0 0 10 600 7400 Tm\n(a)Tj\n"
+         "10 0 0 10 600 7260 Tm\n(b)Tj\nET\n"},
+        {"q 0.1 0 0 0.1 0 0 cm q 10 0 0 10 600 7000 cm /Fm0 Do Q Q", "q\n1 0 0 1 60 700 cm\n/X0 Do\nQ\n"},
+        {"BT /F1 1 Tf 10 0 0 -10 60 102 Tm (a) Tj 0 -1.4 Td (b) Tj 0 -1.4 Td (c) Tj ET",
+         "BT\n/F0 1 Tf\n10 0 0 -10 60 102 Tm\n(a)Tj\n10 0 0 -10 60 116 Tm\n(b)Tj\n10 0 0 -10 60 130 Tm\n(c)Tj\nET\n"},
+    };
+    for (const auto& [bytes, expected] : cases) {
+        SCOPED_TRACE(bytes);
+        const CosObj contents = Stream(bytes, Dict());
+        CVqPDEContent* content = VqPDEContentCreateFromCosObj(&contents, &resources_);
+        CosObj written, writtenResources;
+        ASSERT_EQ(VqPDEContentToCosObj(content, 0, nullptr, 0, doc_, nullptr, &written, &writtenResources), 1);
+        VqASStm stm = VqCosStreamOpenStm(written, 2);
+        std::string text(4096, '\0');
+        text.resize(VqASStmRead(text.data(), 1, 4096, stm));
+        VqASStmClose(stm);
+        EXPECT_EQ(text, expected);
+        CVqPDEObject::ReleaseRef(content);
+    }
+}
+
 TEST_F(ContentRoundTrip, AFormRewrittenKeepsItsFilterAndGroupUnderANewObject)
 {
     const CosObj group = Dict({{"Type", Name("Group")}, {"S", Name("Transparency")}});

@@ -144,9 +144,11 @@ TEST_F(PDEContentWriter, NumbersNamesAndStringsFollowTheOutputConventions)
 {
     CVqPDEContentWriter writer;
     ASSERT_TRUE(writer.Init(content_, doc_));
-    for (ASFixed v : {0x00008000, static_cast<ASFixed>(0xFFFF0000), 0, F(12), F(-3), 6554, -0x14000})
+    // The shortest decimal that reads back as the value: 6554 is what 0.1
+    // reads as, and a reader in doubles takes 0.10001 as more than a tenth.
+    for (ASFixed v : {0x00008000, static_cast<ASFixed>(0xFFFF0000), 0, F(12), F(-3), 6554, -0x14000, 1, 0x7FFFFFFF})
         writer.WriteFixed(v);
-    EXPECT_EQ(writer.Bytes(), "0.50000 -1 0 12 -3 0.10001 -1.25000 ");
+    EXPECT_EQ(writer.Bytes(), "0.5 -1 0 12 -3 0.1 -1.25 0.00002 32767.99998 ");
 
     CVqPDEContentWriter names;
     ASSERT_TRUE(names.Init(content_, doc_));
@@ -305,7 +307,7 @@ TEST_F(PDEContentWriter, ColoursByFamilyNameTheirSpacesAndPatterns)
              gs.fillColorSpec.value.color[0] = F(1);
              gs.fillColorSpec.value.color[1] = 0x8000;
          },
-         "/CS0 cs 1 0.50000 0 scn\n"},
+         "/CS0 cs 1 0.5 0 scn\n"},
         {"Indexed",
          [&](PDEGState& gs) {
              gs.fillColorSpec.space = VqPDEColorSpaceCreateFromCosObj(&indexed);
@@ -371,7 +373,7 @@ TEST_F(PDEContentWriter, ClipsBecomeLevelsThatCloseWhenAnElementNoLongerNamesThe
     EXPECT_EQ(Write(),
               "q\n0 0 300 400 re\nW\nn\n"
               "q\n2 0 0 2 0 0 cm\n10 10 20 20 re\nW\nn\n"
-              "0.50000 0 0 0.50000 0 0 cm\n1 1 1 1 re\nf\n"
+              "0.5 0 0 0.5 0 0 cm\n1 1 1 1 re\nf\n"
               "Q\n1 1 1 1 re\nf\n"                                  // [P1]: one Q
               "q\n5 5 5 5 re\nW*\nn\n1 1 1 1 re\nf\n"                // [P1, P3]
               "Q\nQ\n1 1 1 1 re\nf\n1 1 1 1 re\nf\n"                  // empty, then none

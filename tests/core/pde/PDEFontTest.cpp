@@ -327,7 +327,8 @@ TEST_F(PDEFontTest, WidthsAreSummedOverTwoByteCodesOfTheToUnicodeMap)
     const auto cut = std::make_unique<ASUns8[]>(3);
     cut[1] = 0x41;
     cut[2] = 0x20;
-    EXPECT_EQ(font->SumWidths(cut.get(), 3, nullptr), 600);
+    // (the last byte is a code of its own, DW wide).
+    EXPECT_EQ(font->SumWidths(cut.get(), 3, nullptr), 1600);
     EXPECT_EQ(font->GetCodeLength(Bytes("\x20"), 1), 1);
 }
 

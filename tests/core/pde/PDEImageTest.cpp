@@ -118,8 +118,8 @@ TEST_F(PDEImage_, RefusedArguments)
     EXPECT_EQ(RaisedCode([&] { VqPDEImageCreateFromCosObj(nullptr, nullptr, nullptr, nullptr); }),
               kVqErrBadParameter);
 
-    // A generic XObject keeps whatever it was made from; a PostScript
-    // element keeps nothing.
+    // A generic XObject and a PostScript element keep whatever they were
+    // made from, so that content written back still names it.
     PDEXObject xobject = VqPDEXObjectCreate(&form);
     CosObj back;
     ASSERT_TRUE(VqPDEXObjectGetCosObj(xobject, &back));
@@ -127,6 +127,8 @@ TEST_F(PDEImage_, RefusedArguments)
     CVqPDEObject::ReleaseRef(xobject);
     PDEPS ps = VqPDEPSCreateFromCosObj(&form);
     EXPECT_EQ(ps->GetType(), CVqPDEObject::kPostScript);
+    ASSERT_TRUE(ps->GetCosObj(&back));
+    EXPECT_TRUE(VqCosObjEqual(back, form));
     CVqPDEObject::ReleaseRef(ps);
 }
 

@@ -169,3 +169,81 @@ TEST_F(PageRoundTrip, EveryPageOfOutsideFilesWrittenBackRendersAsTheOriginal)
 }
 
 }  // namespace
+
+namespace {
+
+class PageShapesRoundTrip : public vqtest::PDPagesTest {};
+
+// Shapes that once lost what they drew when written back, or could not be
+// read: text that clips what follows it, forms that rely on the resources
+// of the page, turned lines of text whose next line is one line over,
+// operators that cannot be read, a PostScript XObject, an inline image
+// whose colour space the resources hold.
+TEST_F(PageShapesRoundTrip, WrittenBackRendersAsTheOriginal)
+{
+    if (!vqtest::HavePdftoppm())
+        GTEST_SKIP() << "pdftoppm missing";
+    const std::string helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>";
+    struct ShapeCase {
+        const char* what;
+        std::string content;
+        std::string form;  // dictionary entries and data of /Fm, when drawn
+        std::string formData;
+    };
+    const std::vector<ShapeCase> cases = {
+        {"text in clipping mode 7 clips the fill after ET",
+         "q BT 7 Tr /F1 72 Tf 20 100 Td (CLIP) Tj ET 0 0 1 rg 0 0 300 300 re f Q", "", ""},
+        {"text in mode 5 fills and clips", "BT 5 Tr /F1 60 Tf 20 150 Td (AB) Tj ET 1 0 0 rg 0 0 300 300 re f", "", ""},
+        {"a form without resources of its own", "q 1 0 0 1 10 10 cm /Fm Do Q",
+         "/Type /XObject /Subtype /Form /BBox [0 0 300 300]", "BT /F1 30 Tf 20 200 Td (Form) Tj ET"},
+        {"a form whose resources lack its font", "q 1 0 0 1 10 10 cm /Fm Do Q",
+         "/Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources << /ProcSet [/PDF] >>",
+         "BT /F1 30 Tf 20 200 Td (Form) Tj ET"},
+        {"turned text whose next lines are one line over",
+         "BT /F1 14 Tf 0 1 -1 0 100 20 Tm (Turned line one) Tj 20 TL (line two) ' (line three) ' ET", "", ""},
+        {"operators that cannot be read among what draws",
+         "/CS9 cs /Im9 Do 1 2 zz 0 0 1 rg 20 20 100 100 re f BT /F9 12 Tf 5 5 Td (lost) Tj ET "
+         "BT /F1 30 Tf 20 200 Td (Kept) Tj ET EMC",
+         "", ""},
+        {"a PostScript XObject beside text", "/Fm Do BT /F1 30 Tf 20 200 Td (Kept) Tj ET",
+         "/Type /XObject /Subtype /PS", "% drawn by no reader"},
+        {"an inline image in an indexed space named in the resources",
+         std::string("q 200 0 0 200 50 50 cm BI /W 2 /H 2 /BPC 8 /CS /Cs1 ID ") + std::string("\x00\x01\x02\x00", 4) +
+             " EI Q",
+         "", ""},
+    };
+    const std::string d = dir_.str();
+    int n = 0;
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        vqtest::PdfBuilder b;
+        b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R /Resources << /Font "
+                    "<< /F1 5 0 R >> /XObject << /Fm 6 0 R >> /ColorSpace << /Cs1 [/Indexed /DeviceRGB 2 "
+                    "<FF000000FF000000FF>] >> >> >>");
+        b.Stream(4, "", c.content);
+        b.Object(5, helvetica);
+        b.Stream(6, c.form.empty() ? "/Type /XObject /Subtype /Form /BBox [0 0 1 1]" : c.form, c.formData);
+        b.Section("/Root 1 0 R");
+        const std::string original = dir_.write("shape" + std::to_string(n) + ".pdf", b.Bytes());
+        const std::string copy = d + "/shape" + std::to_string(n++) + "-copy.pdf";
+        PDDoc doc = OpenPath(original);
+        ASSERT_NE(doc, nullptr);
+        PDPage page = VqPDDocAcquirePage(doc, 0);
+        VqPDPageAcquirePDEContent(page, nullptr);
+        EXPECT_EQ(VqPDPageSetPDEContent(page, nullptr), 1);
+        VqPDPageReleasePDEContent(page, nullptr);
+        VqPDPageRelease(page);
+        VqASPathName path =
+            VqASFileSysCreatePathName(nullptr, VqAtom(VqPredefinedAtom::Cstring), copy.c_str(), nullptr);
+        VqPDDocSaveWithFlags(doc, kPDSaveFull, path, nullptr, nullptr, nullptr);
+        VqASFileSysReleasePath(nullptr, path);
+        vqtest::RgbImage before, after;
+        ASSERT_TRUE(vqtest::RenderPage(original, 1, 72, d + "/before", &before));
+        ASSERT_TRUE(vqtest::RenderPage(copy, 1, 72, d + "/after", &after));
+        EXPECT_LE(vqtest::DifferingPixels(before, after), before.width * before.height / 2000);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+#include "core/pde/CVqPDECodeMap.h"
+
+#include <map>
+#include <memory>
+
+#include "Libraries/PdfSyntax/CVqCMapReader.h"
+#include "Libraries/PdfSyntax/VqGlyphNames.h"
+#include "Libraries/PdfSyntax/VqPredefinedCMaps.h"
+#include "core/as/CVqAtomManagement.h"
+#include "core/as/CVqLibError.h"
+#include "core/as/VqASStmCloser.h"
+#include "core/hft/VqServices.h"
+#include "core/pd/CVqPDSysFontManagement.h"
+
+namespace {
+
+// An embedded CMap or font program larger than this is not read for text.
+constexpr std::size_t kMaxStreamBytes = 64u << 20;
+
+CosObj Get(CosObj dict, const char* key)
+{
+    return VqCosObjGetType(dict) == CosDict ? VqCosDictGet(dict, VqASAtomFromString(key)) : CosObj{};
+}
+
+std::string NameOf(CosObj obj)
+{
+    return VqCosObjGetType(obj) == CosName ? VqASAtomGetString(VqCosNameValue(obj)) : std::string();
+}
+
+std::string StringOf(CosObj obj)
+{
+    if (VqCosObjGetType(obj) != CosString)
+        return {};
+    ASInt32 length = 0;
+    const char* bytes = VqCosStringValue(obj, &length);
+    return std::string(bytes, static_cast<size_t>(length));
+}
+
+bool ReadStream(CosObj stream, std::vector<std::uint8_t>* bytes)
+{
+    VqASStm stm = VqCosStreamOpenStm(stream, 2);
+    VqASStmCloser closer(stm);
+    constexpr ASUns32 kChunk = 65536;
+    for (;;) {
+        const size_t old = bytes->size();
+        if (old > kMaxStreamBytes)
+            return false;
+        bytes->resize(old + kChunk);
+        const ASUns32 got = VqASStmRead(reinterpret_cast<char*>(bytes->data() + old), 1, kChunk, stm);
+        bytes->resize(old + got);
+        if (got < kChunk)
+            return true;
+    }
+}
+
+// The collections' tables, read once a process.
+const std::vector<char32_t>* Collection(const std::string& name)
+{
+    static std::map<std::string, std::unique_ptr<std::vector<char32_t>>> tables;
+    auto& slot = tables[name];
+    if (!slot)
+        slot = std::make_unique<std::vector<char32_t>>(vq::syntax::ReadCidToUnicode(name));
+    return slot->empty() ? nullptr : slot.get();
+}
+
+}  // namespace
+
+CVqPDECodeMap::~CVqPDECodeMap() = default;
+
+void CVqPDECodeMap::Load(CosObj type0)
+{
+    struct Collect final : vq::syntax::CMapHandler {
+        std::vector<Range>* space;
+        std::vector<Range>* cids;
+        bool CodeSpace(std::uint32_t low, std::uint32_t high, int bytes) override
+        {
+            space->push_back({low, high, bytes, 0});
+            return true;
+        }
+        bool Cids(std::uint32_t low, std::uint32_t high, int bytes, std::uint32_t cid) override
+        {
+            cids->push_back({low, high, bytes, cid});
+            return true;
+        }
+    } collect;
+    collect.space = &codeSpace_;
+    collect.cids = &cids_;
+    try {
+        const CosObj encoding = Get(type0, "Encoding");
+        const std::string name = NameOf(encoding);
+        if (name == "Identity-H" || name == "Identity-V") {
+            identity_ = true;
+            codeSpace_.push_back({0, 0xFFFF, 2, 0});
+        } else if (!name.empty()) {
+            if (!vq::syntax::ReadPredefinedCMap(name, collect))
+                VQ_REPORT("The font's CMap is not known: its codes are read by its ToUnicode map.",
+                          kVqWarnInternalError, 0);
+        } else if (VqCosObjGetType(encoding) == CosStream) {
+            std::vector<std::uint8_t> bytes;
+            if (ReadStream(encoding, &bytes))
+                vq::syntax::ReadCMap({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, collect);
+            // An embedded CMap may build on Identity-H, as writers do.
+            if (NameOf(Get(encoding, "UseCMap")).rfind("Identity-", 0) == 0 && cids_.empty())
+                identity_ = true;
+        }
+        const CosObj descendants = Get(type0, "DescendantFonts");
+        if (VqCosObjGetType(descendants) == CosArray && VqCosArrayLength(descendants) > 0)
+            LoadDescendant(VqCosArrayGet(descendants, 0));
+    } catch (const CVqException&) {
+        VQ_REPORT_PREVIOUS("Cannot read the encoding of a composite font, due the preview error.");
+    } catch (const std::bad_alloc&) {
+        VQ_REPORT("Cannot read the encoding of a composite font, due not enough memory.", kVqErrOutOfMemory, 0);
+    }
+}
+
+void CVqPDECodeMap::LoadDescendant(CosObj descendant)
+{
+    const CosObj info = Get(descendant, "CIDSystemInfo");
+    const std::string registry = StringOf(Get(info, "Registry"));
+    const std::string ordering = StringOf(Get(info, "Ordering"));
+    if (registry == "Adobe" && (ordering == "Japan1" || ordering == "GB1" || ordering == "CNS1" ||
+                                ordering == "Korea1" || ordering == "KR"))
+        collection_ = Collection(registry + "-" + (ordering == "KR" ? "Korea1" : ordering));
+    if (NameOf(Get(descendant, "Subtype")) != "CIDFontType2")
+        return;
+    program_ = Get(Get(descendant, "FontDescriptor"), "FontFile2");
+    const CosObj map = Get(descendant, "CIDToGIDMap");
+    if (VqCosObjGetType(map) == CosStream) {
+        std::vector<std::uint8_t> bytes;
+        if (ReadStream(map, &bytes)) {
+            cidToGidIdentity_ = false;
+            cidToGid_.resize(bytes.size() / 2);
+            for (size_t i = 0; i < cidToGid_.size(); ++i)
+                cidToGid_[i] = static_cast<std::uint16_t>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
+        }
+    }
+}
+
+int CVqPDECodeMap::CodeLength(const ASUns8* bytes, int length) const
+{
+    if (codeSpace_.empty() || length <= 0)
+        return 0;
+    int shortest = 4;
+    for (int n = 1; n <= 4 && n <= length; ++n) {
+        std::uint32_t code = 0;
+        for (int i = 0; i < n; ++i)
+            code = code << 8 | bytes[i];
+        for (const Range& r : codeSpace_) {
+            if (r.bytes == n && code >= r.low && code <= r.high)
+                return n;
+        }
+    }
+    // A code outside every range takes as many bytes as the shortest
+    // range's codes, as readers do.
+    for (const Range& r : codeSpace_)
+        shortest = std::min(shortest, r.bytes);
+    return std::min(shortest, length);
+}
+
+std::uint32_t CVqPDECodeMap::Cid(std::uint32_t code, int count) const
+{
+    if (identity_)
+        return code;
+    for (auto r = cids_.rbegin(); r != cids_.rend(); ++r) {
+        if (r->bytes == count && code >= r->low && code <= r->high)
+            return r->cid + (code - r->low);
+    }
+    return 0;
+}
+
+void CVqPDECodeMap::LoadProgramUnicode()
+{
+    programRead_ = true;
+    if (VqCosObjGetType(program_) != CosStream)
+        return;
+    std::vector<std::uint8_t> data;
+    try {
+        if (!ReadStream(program_, &data))
+            return;
+    } catch (const CVqException&) {
+        VQ_REPORT_PREVIOUS("Cannot read the font program for its Unicode, due the preview error.");
+        return;
+    }
+    const FT_Library library = CVqPDSysFontManagement::Instance().GetLibrary();
+    FT_Face face = nullptr;
+    if (!library || data.empty() ||
+        FT_New_Memory_Face(library, data.data(), static_cast<FT_Long>(data.size()), 0, &face) != 0) {
+        VQ_REPORT("Cannot create FT_Face from font stream.", kVqErrInternalError, 0);
+        return;
+    }
+    glyphUnicode_.assign(static_cast<size_t>(std::max<FT_Long>(face->num_glyphs, 0)), 0);
+    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) {
+        FT_UInt gid = 0;
+        for (FT_ULong c = FT_Get_First_Char(face, &gid); gid != 0; c = FT_Get_Next_Char(face, c, &gid)) {
+            if (gid < glyphUnicode_.size() && glyphUnicode_[gid] == 0)
+                glyphUnicode_[gid] = static_cast<char32_t>(c);
+        }
+    }
+    // Glyphs the cmap does not reach may still be named in the program.
+    if (FT_HAS_GLYPH_NAMES(face)) {
+        char name[64];
+        for (FT_UInt gid = 1; gid < glyphUnicode_.size(); ++gid) {
+            if (glyphUnicode_[gid] != 0 || FT_Get_Glyph_Name(face, gid, name, sizeof name) != 0)
+                continue;
+            const vq::syntax::GlyphText text = vq::syntax::GlyphNameText(name);
+            if (text.count == 1)
+                glyphUnicode_[gid] = text.units[0];
+        }
+    }
+    FT_Done_Face(face);
+}
+
+char32_t CVqPDECodeMap::CidUnicode(std::uint32_t cid)
+{
+    if (collection_ && cid < collection_->size() && (*collection_)[cid] != 0)
+        return (*collection_)[cid];
+    if (!programRead_)
+        LoadProgramUnicode();
+    if (glyphUnicode_.empty())
+        return 0;
+    std::uint32_t gid = cid;
+    if (!cidToGidIdentity_)
+        gid = cid < cidToGid_.size() ? cidToGid_[cid] : 0;
+    return gid < glyphUnicode_.size() ? glyphUnicode_[gid] : 0;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// What text needs of a composite (Type0) font beyond its ToUnicode map: how
+// its strings are cut into codes (the code space of its encoding CMap:
+// Identity-H or -V, an embedded CMap, or a predefined CJK CMap), the CID
+// each code selects, and, for a font without a usable ToUnicode map, the
+// Unicode of a CID: from the character collection's table (Adobe-Japan1,
+// -GB1, -CNS1, -Korea1) or from the embedded TrueType program's own cmap
+// through its CIDToGIDMap, as readers do.
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/hft/VqTypes.h"
+
+class CVqPDECodeMap {
+public:
+    CVqPDECodeMap() = default;
+    ~CVqPDECodeMap();
+    CVqPDECodeMap(const CVqPDECodeMap&) = delete;
+    CVqPDECodeMap& operator=(const CVqPDECodeMap&) = delete;
+
+    // Reads the font's encoding and descendant; never raises: what cannot
+    // be read is left out (reported).
+    void Load(CosObj type0);
+
+    // Bytes of the first code of `bytes` by the code space; 0 when the
+    // encoding gave no code space (the caller falls back).
+    int CodeLength(const ASUns8* bytes, int length) const;
+    // The CID of a code of `count` bytes (the code itself under Identity).
+    std::uint32_t Cid(std::uint32_t code, int count) const;
+    // The Unicode of a CID, or 0 when neither the collection nor the
+    // program knows it.
+    char32_t CidUnicode(std::uint32_t cid);
+
+    bool Identity() const { return identity_; }
+
+private:
+    struct Range {
+        std::uint32_t low, high;
+        int bytes;
+        std::uint32_t cid;
+    };
+    void LoadDescendant(CosObj descendant);
+    void LoadProgramUnicode();
+
+    bool identity_ = false;
+    std::vector<Range> codeSpace_;
+    // In the order the CMap gave them: a later range wins.
+    std::vector<Range> cids_;
+    const std::vector<char32_t>* collection_ = nullptr;
+    // TrueType program: CID to glyph (empty for Identity) and glyph to
+    // Unicode, made on first need.
+    CosObj program_{};
+    bool programRead_ = false;
+    bool cidToGidIdentity_ = true;
+    std::vector<std::uint16_t> cidToGid_;
+    std::vector<char32_t> glyphUnicode_;
+};
