@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/HostBenchSupport.h"
 #include "bench/SamplePdfGenerator.h"
 #include "host/app/CVqAVApp.h"
 #include "host/app/CVqAVDoc.h"
@@ -98,21 +99,11 @@ private:
     bool mRepaint = false;
 };
 
-// The program's windows reduced to what opening a document asks of them.
-class BenchUi : public CVqAVAppUi {
+// Opening a document attaches its view to the window in memory.
+class BenchUi : public vqbench::BenchUi {
 public:
     BenchWindow window;
 
-    void AlertNote(const std::string& text) override { std::fprintf(stderr, "alert: %s\n", text.c_str()); }
-    void MessageBox(const std::string& text, const std::string&, bool) override { AlertNote(text); }
-    bool CreateMainFrame() override { return true; }
-    void* MainWindow() override { return this; }
-    void ShowMainFrame() override {}
-    void BringToFront() override {}
-    void SetTimer(unsigned, unsigned, std::function<void(unsigned)>) override {}
-    void KillTimer(unsigned) override {}
-    bool MouseIsDown() override { return false; }
-    bool ChooseFilesToOpen(std::vector<std::string>&) override { return false; }
     bool CreateDocumentFrame(CVqAVDoc& doc) override
     {
         window.view = doc.GetPageView();
@@ -120,15 +111,11 @@ public:
         CVqAVApp::Current()->OnFrameActivation(&doc, nullptr);
         return true;
     }
-    void ActivateDocumentFrame(CVqAVDoc&) override {}
     void DestroyDocumentFrame(CVqAVDoc& doc) override
     {
         if (doc.GetPageView())
             doc.GetPageView()->AttachWindow(nullptr);
     }
-    bool RunPasswordDialog(ASInt16, std::string&) override { return false; }
-    bool ChooseSavePath(const std::string&, std::string&) override { return false; }
-    AVSaveAnswer AskSaveChanges(const std::string&) override { return AVSaveAnswer::Discard; }
 };
 
 double Median(std::vector<double> v)
@@ -157,26 +144,15 @@ double RunPdftoppm(const std::string& args, const fs::path& dir)
 int main(int argc, char** argv)
 {
     const int pages = argc > 1 ? std::atoi(argv[1]) : 1000;
-    const fs::path dir = fs::temp_directory_path() / ("vq-bench-view-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    setenv("VELTOPDF_CONFIG_DIR", dir.c_str(), 1);
-    setenv("VELTOPDF_DATA_DIR", dir.c_str(), 1);
+    const fs::path dir = vqbench::ScratchFolder("view");
     const std::string file = argc > 2 ? argv[2] : (dir / "view.pdf").string();
     if (argc <= 2)
         std::ofstream(file, std::ios::binary) << GenerateSamplePdf(pages);
 
-    const std::string self = fs::canonical("/proc/self/exe").parent_path().string() + "/";
     BenchUi ui;
     CVqAVApp app(ui);
-    std::string error;
-    if (!app.Binding().LoadCore(self, &error) || (app.Binding().CallInitializeApp(), !app.Binding().BindCoreTables(&error)) ||
-        !app.Renderer().Load(self, &error)) {
-        std::fprintf(stderr, "cannot load libvpdf.so and libvprender.so from %s: %s\n", self.c_str(), error.c_str());
+    if (!vqbench::BindApp(app))
         return 1;
-    }
-    app.Binding().FillAVHFT();
-    app.Renderer().Bind();
-    app.RegisterOwnNotifications(true);
     CVqAVPageView::RegisterNotifications(app, true);
 
     std::printf("page view on %s (%d pages), 1024 x 768 at 96 dpi\n", file.c_str(), pages);
@@ -233,9 +209,7 @@ int main(int argc, char** argv)
 
     app.DocTemplate().CloseAllDocuments();
     CVqAVPageView::RegisterNotifications(app, false);
-    app.RegisterOwnNotifications(false);
-    app.Renderer().Unbind();
-    app.Binding().CallTerminateApp();
+    vqbench::UnbindApp(app);
     if (!std::getenv("VQ_BENCH_KEEP"))
         fs::remove_all(dir);
     return 0;

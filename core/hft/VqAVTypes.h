@@ -12,6 +12,7 @@
 #include "core/hft/VqBaseTypes.h"
 #include "core/hft/VqASExtraTypes.h"
 #include "core/hft/VqCosTypes.h"
+#include "core/hft/VqFixedTypes.h"
 #include "core/hft/VqHFT.h"
 #include "core/hft/VqPDTextTypes.h"
 #include "core/hft/VqPDTypes.h"
@@ -246,6 +247,16 @@ struct PageViewDef {
 static_assert(sizeof(PageViewDef) == 40);
 static_assert(offsetof(PageViewDef, fitType) == 16);
 static_assert(offsetof(PageViewDef, left) == 20);
+
+// The device context the drawing services draw into: a cairo context (an
+// image surface for previews, a PDF or PostScript surface for printing).
+typedef struct _cairo cairo_t;
+
+// An annotation handler's print appearance (the record's GetPrintAppearance):
+// the form to print for annot and the rectangle (page space) it fills;
+// false passes the annotation over.
+typedef ASBool (*AVAnnotGetPrintAppearanceProc)(AVAnnotHandler handler, CosObj annot, CosObj* form,
+                                                ASFixedRect* rect);
 
 // What a plug-in draws into directly: the view's window and the device
 // context (a cairo_t*) it draws with. Acquired and released through the view.

@@ -774,3 +774,10 @@ void CVqAVApp::CheckDefaultViewer()
     mAssociations.SetPdfAssociation(true);
     mAssociations.SetFdfAssociation(true);
 }
+
+vq::print::PrinterSystem& CVqAVApp::Printers()
+{
+    if (!mPrinters)
+        mPrinters = vq::print::NewCupsPrinterSystem();
+    return *mPrinters;
+}

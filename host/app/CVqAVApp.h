@@ -28,6 +28,7 @@
 #include "host/app/VqAVSys.h"
 #include "host/viewer/CVqAVMenu.h"
 #include "host/viewer/ViewHistory.h"
+#include "platform/print/VqPrinters.h"
 #include "platform/ui/model/VqUiRecentFiles.h"
 
 class CVqAVDoc;
@@ -150,6 +151,8 @@ public:
     // any other index opens the first), and the About box.
     virtual void ShowPreferences(ASInt32 startPanel) {}
     virtual void ShowAbout() {}
+    // The Print dialog of the active document, modal.
+    virtual void ShowPrintDialog() {}
     // The Document Properties dialog of the active document, modal, opened
     // at a tab (0 Summary; an index beyond the tabs opens the last).
     virtual void ShowDocumentProperties(ASInt32 startTab) {}
@@ -208,6 +211,10 @@ public:
     CVqAVPlugInManager& PlugIns() { return mPlugIns; }
     SingleInstanceChannel& Channel() { return mChannel; }
     CVqAVDocTemplate& DocTemplate() { return mTemplate; }
+    // The desktop's printers (CUPS), made at first use; tests put a printer
+    // system of their own in place first.
+    vq::print::PrinterSystem& Printers();
+    void SetPrinters(std::unique_ptr<vq::print::PrinterSystem> printers) { mPrinters = std::move(printers); }
     // The main frame's logic and command table.
     CVqAVAppFrame& AppFrame() { return mAppFrame; }
     // The application's list of viewer menus, and every menu and item.
@@ -313,6 +320,7 @@ private:
     CVqAVPlugInManager mPlugIns;
     CVqAVCoreBinding mBinding;
     CVqAVRenderer mRenderer;
+    std::unique_ptr<vq::print::PrinterSystem> mPrinters;
     CVqAVDocTemplate mTemplate{*this};
     CVqAVAppFrame mAppFrame{*this};
     CVqAVMenuList mMenus{*this};

@@ -27,6 +27,7 @@ constexpr int kBookmarksNew = 2;
 constexpr int kAVPageViewToViewDest = 126;
 
 // Document permissions that allow changing the document or its comments.
+constexpr ASInt32 kPermPrint = 0x4;
 constexpr ASInt32 kPermChange = 0x8;
 constexpr ASInt32 kPermComment = 0x20;
 
@@ -110,6 +111,12 @@ void CVqAVAppFrame::BindCommands()
     // The status bar's navigation, zoom and show commands, and the find bar's.
     mStatusBar.BindCommands(t);
     mFind.BindCommands(t);
+    t.Bind(kCmdFilePrint, kCmdFilePrint, [&app](ASInt32) { app.Ui().ShowPrintDialog(); },
+           [&app](AVCommandUI& ui) {
+               CVqAVDoc* doc = app.ActiveDocument();
+               const ASInt32 perms = Permissions(doc);
+               ui.Enable(doc && doc->GetPDDoc() && (perms == -1 || (perms & kPermPrint)));
+           });
     t.Bind(kCmdPreferences, kCmdPreferences, [&app](ASInt32) { app.Ui().ShowPreferences(-1); });
     // The help menu's "About" item and the framework's About command.
     t.Bind(kCmdHelpAbout, kCmdHelpAbout, [&app](ASInt32) { app.Ui().ShowAbout(); });

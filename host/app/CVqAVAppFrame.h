@@ -62,6 +62,7 @@ public:
         kCmdFileClose = 57602,
         kCmdFileSave = 57603,
         kCmdFileSaveAs = 57604,
+        kCmdFilePrint = 57607,
         // The entries of the recent-file list, newest first.
         kCmdRecentFileFirst = 57616,
         kCmdRecentFileLast = 57619,

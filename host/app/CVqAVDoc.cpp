@@ -32,19 +32,6 @@ constexpr ASInt32 kGrantedOwner = 2;
 constexpr ASUns16 kSaveFull = 0x01;
 constexpr ASUns16 kSaveCollectGarbage = 0x20;
 
-// The text of the error being handled, at most 255 bytes; empty when the
-// error has none.
-std::string LastErrorText()
-{
-    try {
-        char buffer[256] = {};
-        if (VqASGetErrorString(VqASGetLastErrorCode(), buffer, sizeof buffer))
-            return buffer;
-    } catch (...) {
-    }
-    return {};
-}
-
 // A core path name of a narrow path in the default file system, released on
 // every exit.
 class CorePath {
@@ -159,7 +146,7 @@ bool CVqAVDoc::OnOpenDocument(const std::string& path)
         if (denied) {
             mApp.Ui().AlertNote(kNoAccess);
         } else {
-            const std::string text = LastErrorText();
+            const std::string text = VqAVLastErrorText();
             mApp.Ui().AlertNote(text.empty() ? kUnknownError : kUnableToOpen + text);
         }
         // A core document opened here goes with the failed open; an adopted
@@ -202,7 +189,7 @@ ASBool CVqAVDoc::AskPassword(PDDoc pdDoc)
 
 void CVqAVDoc::ShowLastError(const char* fallback)
 {
-    const std::string text = LastErrorText();
+    const std::string text = VqAVLastErrorText();
     mApp.Ui().AlertNote(text.empty() ? fallback : text);
 }
 

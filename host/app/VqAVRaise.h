@@ -4,6 +4,7 @@
 // the exception is thrown here with the same code.
 
 #include <new>
+#include <string>
 #include <set>
 #include <string>
 #include <utility>
@@ -78,4 +79,17 @@ R VqAVLoggedCall(const char* what, R fallback, Call&& call)
         VqAVLogFailure(what, kVqErrInternalError);
     }
     return fallback;
+}
+
+// The text of the error being handled, at most 255 bytes; empty when the
+// error has none.
+inline std::string VqAVLastErrorText()
+{
+    try {
+        char buffer[256] = {};
+        if (vq::hft::VqASGetErrorString(vq::hft::VqASGetLastErrorCode(), buffer, sizeof buffer))
+            return buffer;
+    } catch (...) {
+    }
+    return {};
 }

@@ -12,15 +12,12 @@
 #include <wx/graphics.h>
 #include <wx/paper.h>
 
+#include "platform/print/VqPrintDevice.h"
+
 namespace vq::ui {
 namespace {
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
-
-bool EndsWith(const std::string& text, const std::string& tail)
-{
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 }  // namespace
 
@@ -62,27 +59,23 @@ bool Printout::OnPrintPage(int page)
 
 bool PrintToFile(wxPrintout& printout, const std::string& path)
 {
-    // The file is written with cairo's own PDF or PostScript surface, the
-    // surfaces the desktop's printing writes for its print-to-file printer,
-    // but without asking for a printer: a job without a person at the screen
-    // would otherwise wait for the printer list.
+    // The file is written by the printing layer's file device (cairo's own
+    // PDF or PostScript surface, the surfaces the desktop's printing writes
+    // for its print-to-file printer), without asking for a printer: a job
+    // without a person at the screen would otherwise wait for the printer
+    // list.
     const wxPrintData defaults;
     const wxPrintPaperType* paper = wxThePrintPaperDatabase->FindPaperType(defaults.GetPaperId());
     const wxSize tenthsMm = paper ? paper->GetSize() : wxSize(2100, 2970);
     const double widthPt = tenthsMm.x / 10.0 * kPointsPerMm;
     const double heightPt = tenthsMm.y / 10.0 * kPointsPerMm;
-    const bool postScript = EndsWith(path, ".ps");
-    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-        postScript ? cairo_ps_surface_create(path.c_str(), widthPt, heightPt)
-                   : cairo_pdf_surface_create(path.c_str(), widthPt, heightPt),
-        &cairo_surface_destroy);
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+    vq::print::FileDevice device(path);
+    if (!device.StartDoc(printout.GetTitle().utf8_string()))
         return false;
-    std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()), &cairo_destroy);
     int printed = 0;
     bool ok = true;
     {
-        wxGraphicsContext* gc = wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr.get());
+        wxGraphicsContext* gc = wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(device.Context());
         if (!gc)
             return false;
         wxGCDC dc(gc);
@@ -101,8 +94,9 @@ bool PrintToFile(wxPrintout& printout, const std::string& path)
         printout.OnBeginPrinting();
         ok = printout.OnBeginDocument(fromPage, toPage);
         for (int page = fromPage; ok && page <= toPage && printout.HasPage(page); ++page) {
-            ok = printout.OnPrintPage(page);
-            cairo_show_page(cr.get());
+            ok = device.StartPage(widthPt, heightPt) != nullptr;
+            ok = ok && printout.OnPrintPage(page);
+            ok = device.EndPage() && ok;
             ++printed;
         }
         if (printed)
@@ -110,9 +104,11 @@ bool PrintToFile(wxPrintout& printout, const std::string& path)
         printout.OnEndPrinting();
         printout.SetDC(nullptr);
     }
-    cr.reset();
-    cairo_surface_finish(surface.get());
-    return ok && printed > 0 && cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS;
+    if (!ok || printed == 0) {
+        device.Abort();
+        return false;
+    }
+    return device.EndDoc();
 }
 
 bool PrintWithDialog(wxWindow* parent, wxPrintout& printout)

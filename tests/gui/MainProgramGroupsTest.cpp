@@ -147,10 +147,10 @@ TEST_F(ProgramFrame, EscapeDropsStatusBarAndInformationBar)
     EXPECT_TRUE(run.app.ActiveDocument()->FormsNoticeDismissed());
 
     // A command whose handler is not built is disabled on the ribbon too.
-    wxUpdateUIEvent print(vq::ui::WxId(57607));
-    frame->ProcessWindowEvent(print);
-    EXPECT_TRUE(print.GetSetEnabled());
-    EXPECT_FALSE(print.GetEnabled());
+    wxUpdateUIEvent findNext(vq::ui::WxId(33075));
+    frame->ProcessWindowEvent(findNext);
+    EXPECT_TRUE(findNext.GetSetEnabled());
+    EXPECT_FALSE(findNext.GetEnabled());
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "host/viewer/CVqAVAlert.h"
 #include "host/dialogs/ui/CPasswordDlg.h"
 #include "host/dialogs/ui/CVqAboutDlg.h"
+#include "host/dialogs/ui/CVqPrintDlg.h"
 #include "host/dialogs/ui/CVqDefaultViewerDlg.h"
 #include "host/dialogs/ui/CVqDocPropDlg.h"
 #include "host/dialogs/ui/CVqPrefDlg.h"
@@ -463,6 +464,15 @@ void CVqAVFrameUi::ShowPreferences(ASInt32 startPanel)
         return;
     CVqPrefDlg dialog(*mApp, mFrame);
     dialog.SetStartPanel(startPanel);
+    dialog.DoModal();
+}
+
+void CVqAVFrameUi::ShowPrintDialog()
+{
+    CVqAVDoc* doc = mApp ? mApp->ActiveDocument() : nullptr;
+    if (!doc || !doc->GetPDDoc())
+        return;
+    CVqPrintDlg dialog(*doc, mApp->Printers(), mFrame);
     dialog.DoModal();
 }
 

@@ -101,6 +101,7 @@ public:
     bool AskMakeDefaultViewer(bool& always) override;
     void ShowPreferences(ASInt32 startPanel) override;
     void ShowAbout() override;
+    void ShowPrintDialog() override;
     void ShowDocumentProperties(ASInt32 startTab) override;
     void SetExtendedTooltips(bool on) override;
 

@@ -1,0 +1,307 @@
+#include "host/dialogs/CVqAVDeviceDraw.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/hft/VqHFTCall.h"
+#include "host/app/CVqAVApp.h"
+#include "host/app/CVqAVCoreBinding.h"
+#include "host/app/CVqAVRegistries.h"
+#include "host/app/VqAVRaise.h"
+#include "host/app/VqAVServices.h"
+
+using namespace vq::hft;
+
+namespace vq::print {
+namespace {
+
+double ToDouble(ASFixed v) { return v / 65536.0; }
+
+struct Box {
+    double left, bottom, right, top;
+    double Width() const { return right - left; }
+    double Height() const { return top - bottom; }
+};
+
+Box Normalised(const ASFixedRect& r)
+{
+    const double x0 = ToDouble(r.left), x1 = ToDouble(r.right);
+    const double y0 = ToDouble(r.bottom), y1 = ToDouble(r.top);
+    return {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+}
+
+// The bounding box of a box's four corners through m.
+Box TransformedBox(const ASDoubleMatrix& m, const Box& b)
+{
+    double xs[4], ys[4];
+    Transform(m, b.left, b.bottom, xs[0], ys[0]);
+    Transform(m, b.right, b.bottom, xs[1], ys[1]);
+    Transform(m, b.left, b.top, xs[2], ys[2]);
+    Transform(m, b.right, b.top, xs[3], ys[3]);
+    return {*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4), *std::max_element(xs, xs + 4),
+            *std::max_element(ys, ys + 4)};
+}
+
+bool ReadNumbers(CosObj dict, const char* key, double* out, int count)
+{
+    const CosObj array = VqCosDictGet(dict, VqASAtomFromString(key));
+    if (VqCosObjGetType(array) != CosArray || VqCosArrayLength(array) < count)
+        return false;
+    for (int i = 0; i < count; ++i)
+        out[i] = ToDouble(VqCosFixedValue(VqCosArrayGet(array, i)));
+    return true;
+}
+
+// A renderer object closed on every way out.
+template <class Handle, class Close>
+class Closing {
+public:
+    Closing(Handle h, Close close) : mHandle(h), mClose(close) {}
+    ~Closing()
+    {
+        if (mHandle && mClose)
+            VqAVGuardedCall([&] { mClose(mHandle); });
+    }
+    Closing(const Closing&) = delete;
+    Closing& operator=(const Closing&) = delete;
+    Handle Get() const { return mHandle; }
+
+private:
+    Handle mHandle;
+    Close mClose;
+};
+
+// Draws form so that content space goes through toDevice.
+void RenderForm(CVqAVRenderer& renderer, VFRDocument rdoc, CosObj form, cairo_t* dc, const ASDoubleMatrix& toDevice)
+{
+    if (!renderer.loadForm || !renderer.renderForm)
+        return;
+    Closing<VFRForm, VFR_CloseFormProc> f(renderer.loadForm(rdoc, &form), renderer.closeForm);
+    const float m[6] = {static_cast<float>(toDevice.a), static_cast<float>(toDevice.b),
+                        static_cast<float>(toDevice.c), static_cast<float>(toDevice.d),
+                        static_cast<float>(toDevice.h), static_cast<float>(toDevice.v)};
+    renderer.renderForm(dc, f.Get(), m);
+}
+
+// The form that prints for annot and the page rectangle it fills; false
+// when there is none.
+bool PrintAppearance(const CVqAVRegistries* handlers, PDAnnot annot, ASAtom subtype, CosObj& form,
+                     ASFixedRect& rect)
+{
+    if (handlers) {
+        AVAnnotHandler handler = handlers->GetAnnotHandlerByType(subtype);
+        if (handler && handler->GetPrintAppearance) {
+            const auto proc = reinterpret_cast<AVAnnotGetPrintAppearanceProc>(handler->GetPrintAppearance);
+            return proc(handler, annot, &form, &rect) != 0;
+        }
+    }
+    const CosObj dict = VqPDAnnotGetCosObj(annot);
+    const CosObj ap = VqCosDictGet(dict, VqASAtomFromString("AP"));
+    if (VqCosObjGetType(ap) != CosDict)
+        return false;
+    CosObj normal = VqCosDictGet(ap, VqASAtomFromString("N"));
+    // Check boxes and radio buttons keep one appearance per state; the
+    // annotation's AS names the one it shows.
+    if (VqCosObjGetType(normal) == CosDict) {
+        const CosObj state = VqCosDictGet(dict, VqASAtomFromString("AS"));
+        if (VqCosObjGetType(state) != CosName)
+            return false;
+        normal = VqCosDictGet(normal, VqCosNameValue(state));
+    }
+    if (VqCosObjGetType(normal) != CosStream)
+        return false;
+    form = normal;
+    VqPDAnnotGetRect(annot, &rect);
+    return true;
+}
+
+void DrawAnnot(CVqAVRenderer& renderer, const CVqAVRegistries* handlers, VFRDocument rdoc, PDPage page,
+               ASInt32 index, cairo_t* dc, const ASDoubleMatrix& pageToDest, const ASAtom* subtypes,
+               ASInt32 count)
+{
+    const PDAnnot annot = VqPDPageGetAnnot(page, index);
+    if (!VqPDAnnotIsValid(annot) || !AnnotFlagsPrint(VqPDAnnotGetFlags(annot)))
+        return;
+    const ASAtom subtype = VqPDAnnotGetSubtype(annot);
+    if (!AnnotPassesFilter(subtype, subtypes, count))
+        return;
+    CosObj form{};
+    ASFixedRect fixedRect{};
+    if (!PrintAppearance(handlers, annot, subtype, form, fixedRect))
+        return;
+    ASFixedRect fixedBox{};
+    ASDoubleMatrix formMatrix{};
+    if (!ReadFormBox(form, fixedBox, formMatrix))
+        return;
+    const Box b = TransformedBox(formMatrix, Normalised(fixedBox));
+    const Box r = Normalised(fixedRect);
+    if (!(b.Width() > 0) || !(b.Height() > 0))
+        return;
+    // B's lower-left corner onto the rectangle's, each axis scaled alone.
+    const double sx = r.Width() / b.Width();
+    const double sy = r.Height() / b.Height();
+    const ASDoubleMatrix boxToRect{sx, 0, 0, sy, r.left - b.left * sx, r.bottom - b.bottom * sy};
+    RenderForm(renderer, rdoc, form, dc, Then(Then(formMatrix, boxToRect), pageToDest));
+}
+
+CVqAVRenderer* CurrentRenderer()
+{
+    CVqAVApp* app = CVqAVApp::Current();
+    return app ? &app->Renderer() : nullptr;
+}
+
+}  // namespace
+
+PageHold::PageHold(PDDoc doc, ASInt32 n) : mPage(VqPDDocAcquirePage(doc, n)) {}
+
+PageHold::~PageHold()
+{
+    if (mPage)
+        VqAVGuardedCall([&] { VqPDPageRelease(mPage); });
+}
+
+ASDoubleMatrix Then(const ASDoubleMatrix& m1, const ASDoubleMatrix& m2)
+{
+    return {m1.a * m2.a + m1.b * m2.c,        m1.a * m2.b + m1.b * m2.d,        m1.c * m2.a + m1.d * m2.c,
+            m1.c * m2.b + m1.d * m2.d,        m1.h * m2.a + m1.v * m2.c + m2.h, m1.h * m2.b + m1.v * m2.d + m2.v};
+}
+
+void Transform(const ASDoubleMatrix& m, double x, double y, double& outX, double& outY)
+{
+    outX = m.a * x + m.c * y + m.h;
+    outY = m.b * x + m.d * y + m.v;
+}
+
+ASDoubleMatrix PageToDestination(const ASFixedRect& crop, ASInt32 pageRotate, ASInt32 rotation,
+                                 const AVDevRect& dest)
+{
+    const Box c = Normalised(crop);
+    const double cw = c.Width() > 0 ? c.Width() : 1;
+    const double ch = c.Height() > 0 ? c.Height() : 1;
+    const double dw = dest.right - dest.left;
+    const double dh = dest.bottom - dest.top;
+    const ASInt32 q = (((pageRotate + rotation) % 360) + 360) % 360 / 90 * 90;
+    ASDoubleMatrix turn{};
+    switch (q) {
+    case 90: turn = {0, dh / cw, dw / ch, 0, 0, 0}; break;
+    case 180: turn = {-dw / cw, 0, 0, dh / ch, dw, 0}; break;
+    case 270: turn = {0, -dh / cw, -dw / ch, 0, dw, dh}; break;
+    default: turn = {dw / cw, 0, 0, -dh / ch, 0, dh}; break;
+    }
+    const ASDoubleMatrix fromCorner{1, 0, 0, 1, -c.left, -c.bottom};
+    const ASDoubleMatrix toDest{1, 0, 0, 1, static_cast<double>(dest.left), static_cast<double>(dest.top)};
+    return Then(Then(fromCorner, turn), toDest);
+}
+
+bool AnnotFlagsPrint(ASInt32 flags)
+{
+    return !((flags & kAnnotFlagHidden) && !(flags & kAnnotFlagPrint));
+}
+
+bool AnnotPassesFilter(ASAtom subtype, const ASAtom* subtypes, ASInt32 count)
+{
+    if (!subtypes)
+        return true;
+    for (ASInt32 i = 0; i < count; ++i)
+        if (subtypes[i] == subtype)
+            return true;
+    return false;
+}
+
+bool ReadFormBox(CosObj form, ASFixedRect& box, ASDoubleMatrix& matrix)
+{
+    try {
+        double b[4] = {};
+        if (!ReadNumbers(form, "BBox", b, 4))
+            return false;
+        auto fixed = [](double v) { return static_cast<ASFixed>(std::lround(v * 65536.0)); };
+        box = {fixed(b[0]), fixed(b[3]), fixed(b[2]), fixed(b[1])};
+        // Most appearance streams leave Matrix out: the identity.
+        double m[6] = {1, 0, 0, 1, 0, 0};
+        ReadNumbers(form, "Matrix", m, 6);
+        matrix = {m[0], m[1], m[2], m[3], m[4], m[5]};
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool DrawPageToDevice(CVqAVRenderer& renderer, const CVqAVRegistries* handlers, PDDoc doc, ASInt32 pageNum,
+                      cairo_t* dc, const AVDevRect& dest, ASInt32 rotation, const ASAtom* subtypes, ASInt32 count,
+                      std::string* error)
+{
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!dc || !doc)
+        return fail("Nothing to draw on.");
+    if (!renderer.loadDocument || !renderer.loadPageEx || !renderer.renderPage)
+        return fail("The page renderer is not loaded.");
+    try {
+        PageHold page(doc, pageNum);
+        Closing<VFRDocument, VFR_CloseDocumentProc> rdoc(renderer.loadDocument(VqPDDocGetCosDoc(doc)),
+                                                         renderer.closeDocument);
+        Closing<VFRPage, VFR_ClosePageProc> rpage(renderer.loadPageEx(rdoc.Get(), page.Get()), renderer.closePage);
+        const ASInt32 turns = (((rotation % 360) + 360) % 360) / 90;
+        renderer.renderPage(dc, rpage.Get(), dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top,
+                            turns, 0);
+        ASFixedRect crop{};
+        VqPDPageGetCropBox(page.Get(), &crop);
+        const ASDoubleMatrix toDest =
+            PageToDestination(crop, ((VqPDPageGetRotate(page.Get()) % 360) + 360) % 360, rotation, dest);
+        const ASInt32 n = VqPDPageGetNumAnnots(page.Get());
+        for (ASInt32 i = 0; i < n; ++i) {
+            // One annotation that fails is passed over; the others still print.
+            VqAVGuardedCall(
+                [&] { DrawAnnot(renderer, handlers, rdoc.Get(), page.Get(), i, dc, toDest, subtypes, count); });
+        }
+        return true;
+    } catch (...) {
+        const std::string why = VqAVLastErrorText();
+        return fail("Page " + std::to_string(pageNum + 1) + " could not be drawn" + (why.empty() ? "." : ": " + why));
+    }
+}
+
+}  // namespace vq::print
+
+void VqAVPageDrawToDCEx(PDDoc doc, ASInt32 pageNum, cairo_t* dc, AVDevRect dest, ASInt16 rotation, ASInt16,
+                        const ASAtom* subtypes, ASInt32 count)
+{
+    // Plug-ins draw previews with it: a failure leaves the rectangle as the
+    // renderer left it and is not reported.
+    CVqAVRenderer* renderer = vq::print::CurrentRenderer();
+    if (!renderer)
+        return;
+    CVqAVApp* app = CVqAVApp::Current();
+    vq::print::DrawPageToDevice(*renderer, &app->Registries(), doc, pageNum, dc, dest, rotation, subtypes, count,
+                                nullptr);
+}
+
+void VqAVPageDrawToDC(PDDoc doc, ASInt32 pageNum, cairo_t* dc, AVDevRect dest, ASInt16 rotation, ASInt16 reserved)
+{
+    VqAVPageDrawToDCEx(doc, pageNum, dc, dest, rotation, reserved, nullptr, 0);
+}
+
+void VqAVDrawAnnotAppearanceToDC(CosObj form, cairo_t* dc, ASInt32 left, ASInt32 top, ASInt32 right, ASInt32 bottom)
+{
+    CVqAVRenderer* renderer = vq::print::CurrentRenderer();
+    if (!renderer || !dc || !renderer->loadDocument)
+        return;
+    VqAVGuardedCall([&] {
+        ASFixedRect fixedBox{};
+        ASDoubleMatrix formMatrix{};
+        if (!vq::print::ReadFormBox(form, fixedBox, formMatrix))
+            return;
+        const vq::print::Box b = vq::print::TransformedBox(formMatrix, vq::print::Normalised(fixedBox));
+        if (!(b.Width() > 0) || !(b.Height() > 0))
+            return;
+        const double sx = (right - left) / b.Width();
+        const double sy = (bottom - top) / b.Height();
+        const ASDoubleMatrix boxToRect{sx, 0, 0, -sy, left - sx * b.left, top + sy * b.top};
+        vq::print::Closing<VFRDocument, VFR_CloseDocumentProc> rdoc(renderer->loadDocument(VqCosObjGetDoc(form)),
+                                                                    renderer->closeDocument);
+        vq::print::RenderForm(*renderer, rdoc.Get(), form, dc, vq::print::Then(formMatrix, boxToRect));
+    });
+}

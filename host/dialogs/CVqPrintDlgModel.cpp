@@ -1,0 +1,558 @@
+#include "host/dialogs/CVqPrintDlgModel.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/hft/VqHFTCall.h"
+#include "host/app/CVqAVApp.h"
+#include "host/app/CVqAVDoc.h"
+#include "host/app/VqAVRaise.h"
+#include "host/app/VqAVServices.h"
+#include "host/app/VqAVStrings.h"
+#include "host/dialogs/CPageRangeList.h"
+#include "host/dialogs/CVqAVDeviceDraw.h"
+#include "host/viewer/CVqAVPageView.h"
+
+using namespace vq::hft;
+
+namespace {
+
+constexpr ASUns32 kStrInvalidPageNumber = 292;
+constexpr double kGround = 100.0 / 255.0;
+constexpr double kMmPerInch = 25.4;
+constexpr double kPointsPerInch = 72.0;
+// A4, for a printer that cannot tell its paper.
+constexpr double kA4WidthMm = 210.0;
+constexpr double kA4HeightMm = 297.0;
+
+std::string Printf(const char* format, double a, double b)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, a, b);
+    return buffer;
+}
+
+std::string Printf(const char* format, double a)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, a);
+    return buffer;
+}
+
+bool PageHasAnyOf(PDPage page, std::initializer_list<const char*> names)
+{
+    try {
+        const ASInt32 n = VqPDPageGetNumAnnots(page);
+        for (ASInt32 i = 0; i < n; ++i) {
+            const ASAtom subtype = VqPDAnnotGetSubtype(VqPDPageGetAnnot(page, i));
+            for (const char* name : names)
+                if (subtype == VqASAtomFromString(name))
+                    return true;
+        }
+    } catch (...) {
+    }
+    return false;
+}
+
+}  // namespace
+
+CVqPrintDlgModel::CVqPrintDlgModel(CVqAVDoc& doc, vq::print::PrinterSystem& printers)
+    : mDoc(doc), mSystem(printers), mPDDoc(doc.GetPDDoc())
+{
+    try {
+        mPageCount = mPDDoc ? VqPDDocGetNumPages(mPDDoc) : 0;
+    } catch (...) {
+        mPageCount = 0;
+    }
+    if (CVqAVPageView* view = doc.GetPageView()) {
+        mViewRotation = view->GetRotationDegrees();
+        mCurrentPage = std::max(0, view->CurrentPage());
+    }
+    mPreviewPage = std::min(mCurrentPage, std::max(0, mPageCount - 1));
+    try {
+        ASCab prefs = VqAVAppGetPreferenceSection("kPreferences");
+        if (prefs && VqASCabKnown(prefs, "kPrefAppDefaultUnits"))
+            mUnits = VqASCabGetInt(prefs, "kPrefAppDefaultUnits", 0);
+    } catch (...) {
+        mUnits = kInches;
+    }
+    if (mUnits < kInches || mUnits > kPoints)
+        mUnits = kInches;
+}
+
+void CVqPrintDlgModel::Initialise()
+{
+    mPrinters = mSystem.Printers();
+    std::reverse(mPrinters.begin(), mPrinters.end());
+    mChosen = mPrinters.empty() ? -1 : 0;
+    UpdatePrinterStatus(true);
+}
+
+void CVqPrintDlgModel::ChoosePrinter(ASInt32 index)
+{
+    if (index < 0 || index >= static_cast<ASInt32>(mPrinters.size()))
+        return;
+    mChosen = index;
+    UpdatePrinterStatus(false);
+}
+
+std::string CVqPrintDlgModel::StatusOf(unsigned status)
+{
+    using namespace vq::print;
+    // A later bit wins.
+    std::string text = "Ready";
+    const std::pair<unsigned, const char*> bits[] = {
+        {kPrinterBusy, "The printer is busy."},
+        {kPrinterError, "The printer is in an error state."},
+        {kPrinterNotAvailable, "The printer is not available for printing."},
+        {kPrinterPrinting, "The printer is printing."},
+        {kPrinterPaused, "The printer is paused."},
+        {kPrinterOffline, "The printer is offline."},
+    };
+    for (const auto& [bit, words] : bits)
+        if (status & bit)
+            text = words;
+    return text;
+}
+
+void CVqPrintDlgModel::UpdatePrinterStatus(bool selectDefault)
+{
+    if (mPrinters.empty()) {
+        mChosen = -1;
+        mStatus.clear();
+        mDriver.clear();
+        UpdatePaper();
+        return;
+    }
+    if (selectDefault) {
+        const std::string name = mSystem.DefaultPrinter();
+        mChosen = 0;
+        for (std::size_t i = 0; i < mPrinters.size(); ++i)
+            if (!name.empty() && mPrinters[i].name == name)
+                mChosen = static_cast<ASInt32>(i);
+    }
+    const vq::print::PrinterInfo& p = mPrinters[static_cast<std::size_t>(mChosen)];
+    mStatus = StatusOf(p.status);
+    mDriver = p.driver.empty() ? "Unknown" : p.driver;
+    mPapers = mSystem.Papers(p.name);
+    UpdatePaper();
+}
+
+void CVqPrintDlgModel::UpdatePaper()
+{
+    mHasPaper = false;
+    mPaper = {};
+    if (!HasPrinter())
+        return;
+    const std::string& name = mPrinters[static_cast<std::size_t>(mChosen)].name;
+    if (mOptions.usePdfPageSize) {
+        if (const vq::print::PaperInfo* nearest = NearestPaper(mPreviewPage)) {
+            mPaper = *nearest;
+            mHasPaper = true;
+            return;
+        }
+    }
+    mHasPaper = mSystem.DefaultPaper(name, mPaper);
+}
+
+void CVqPrintDlgModel::ShowPrinterProperties()
+{
+    if (!HasPrinter())
+        VqAVAlertNote("Please select a printer");
+}
+
+void CVqPrintDlgModel::ColumnsAndRows(ASInt32 index, ASInt32& columns, ASInt32& rows)
+{
+    static constexpr ASInt32 kGrid[5][2] = {{2, 1}, {2, 2}, {3, 2}, {3, 3}, {4, 4}};
+    index = std::clamp(index, 0, 4);
+    columns = kGrid[index][0];
+    rows = kGrid[index][1];
+}
+
+void CVqPrintDlgModel::SetLayout(bool multiple, ASInt32 pagesPerSheetIndex)
+{
+    mMultiple = multiple;
+    if (multiple)
+        ColumnsAndRows(pagesPerSheetIndex, mOptions.columns, mOptions.rows);
+    else
+        mOptions.columns = mOptions.rows = 1;
+}
+
+std::string CVqPrintDlgModel::OnCopiesText(const std::string& text)
+{
+    const long n = std::strtol(text.c_str(), nullptr, 10);
+    if (n < 1) {
+        mOptions.copies = 1;
+        return "1";
+    }
+    if (n > 100) {
+        mOptions.copies = 100;
+        return "100";
+    }
+    mOptions.copies = static_cast<ASInt32>(n);
+    // Leading zeros leave the box one at a time; each change comes back.
+    if (!text.empty() && text[0] == '0')
+        return text.substr(1);
+    return {};
+}
+
+void CVqPrintDlgModel::SetUsePdfPageSize(bool on)
+{
+    mOptions.usePdfPageSize = on;
+    UpdatePaper();
+}
+
+std::string CVqPrintDlgModel::PageBoxText() const
+{
+    return std::to_string(mPreviewPage + 1) + "/" + std::to_string(mPageCount);
+}
+
+bool CVqPrintDlgModel::GoToTypedPage(const std::string& typed)
+{
+    std::string text = typed;
+    const std::size_t slash = text.find('/');
+    if (slash != std::string::npos && slash > 0)
+        text.erase(slash);
+    const long n = text.empty() || text[0] == '/' ? 0 : std::strtol(text.c_str(), nullptr, 10);
+    if (n >= 1 && n <= mPageCount) {
+        mPreviewPage = static_cast<ASInt32>(n - 1);
+        if (mOptions.usePdfPageSize)
+            UpdatePaper();
+        return true;
+    }
+    VqAVAlertNote(AVLoadString(kStrInvalidPageNumber));
+    return false;
+}
+
+std::string CVqPrintDlgModel::UnitsText() const
+{
+    switch (mUnits) {
+    case kCentimetres: return "Units: cm";
+    case kMillimetres: return "Units: mm";
+    case kPoints: return "Units: Points";
+    default: return "Units: Inches";
+    }
+}
+
+// Millimetres in the chosen unit.
+std::string CVqPrintDlgModel::Size(double a, double b) const
+{
+    const double per = mUnits == kInches ? kMmPerInch : mUnits == kCentimetres ? 10.0
+                       : mUnits == kPoints ? kMmPerInch / kPointsPerInch : 1.0;
+    return Printf("%.1f x %.1f", a / per, b / per);
+}
+
+bool CVqPrintDlgModel::Geometry(SheetGeometry& out) const
+{
+    if (!HasPrinter())
+        return false;
+    out = GeometryForPage(-1);
+    return true;
+}
+
+SheetGeometry CVqPrintDlgModel::GeometryForPage(ASInt32 page) const
+{
+    vq::print::PaperInfo paper = mPaper;
+    if (!mHasPaper)
+        paper = {"iso_a4_210x297mm", kA4WidthMm, kA4HeightMm, 0, 0, 0, 0};
+    if (page >= 0 && mOptions.usePdfPageSize)
+        if (const vq::print::PaperInfo* nearest = NearestPaper(page))
+            paper = *nearest;
+    const double k = printjob::kPointsPerMm;
+    SheetGeometry g;
+    g.widthPt = paper.widthMm * k;
+    g.heightPt = paper.heightMm * k;
+    g.leftPt = paper.leftMm * k;
+    g.topPt = paper.topMm * k;
+    g.rightPt = paper.rightMm * k;
+    g.bottomPt = paper.bottomMm * k;
+    // Margins that leave nothing to print on are not believed.
+    if (!(g.PrintableWidth() > 1) || !(g.PrintableHeight() > 1))
+        g.leftPt = g.topPt = g.rightPt = g.bottomPt = 0;
+    return g;
+}
+
+// The printer's paper nearest to a page's size; null when it lists none.
+const vq::print::PaperInfo* CVqPrintDlgModel::NearestPaper(ASInt32 page) const
+{
+    if (mPapers.empty())
+        return nullptr;
+    double w = 0, h = 0;
+    ASInt32 rotate = 0;
+    PageSize(page, w, h, rotate);
+    std::vector<printjob::PaperSizeMm> sizes;
+    for (const auto& p : mPapers)
+        sizes.push_back({p.widthMm, p.heightMm});
+    const int i = printjob::NearestPaper(sizes, w / kPointsPerInch * kMmPerInch, h / kPointsPerInch * kMmPerInch);
+    return i < 0 ? nullptr : &mPapers[static_cast<std::size_t>(i)];
+}
+
+// The crop box of a page rounded to whole points, its Rotate, and its size
+// turned by Rotate and the view's rotation.
+void CVqPrintDlgModel::PageSize(ASInt32 page, double& w, double& h, ASInt32& rotate) const
+{
+    w = h = 0;
+    rotate = 0;
+    try {
+        vq::print::PageHold hold(mPDDoc, page);
+        ASFixedRect crop{};
+        VqPDPageGetCropBox(hold.Get(), &crop);
+        rotate = ((VqPDPageGetRotate(hold.Get()) % 360) + 360) % 360;
+        auto whole = [](ASFixed v) { return static_cast<double>((static_cast<std::int64_t>(v) + 0x8000) >> 16); };
+        w = std::fabs(whole(crop.right) - whole(crop.left));
+        h = std::fabs(whole(crop.top) - whole(crop.bottom));
+        const ASInt32 t = (rotate + mViewRotation) % 360;
+        if (t == 90 || t == 270)
+            std::swap(w, h);
+    } catch (...) {
+    }
+}
+
+PagePlacement CVqPrintDlgModel::PlacePageInCell(const AVDevRect& cell, ASInt32 page, bool natural) const
+{
+    double w = 0, h = 0;
+    ASInt32 rotate = 0;
+    PageSize(page, w, h, rotate);
+    PagePlacement p;
+    p.page = page;
+    // One device unit is one point, so a page's natural size is its size in
+    // points.
+    p.rect = printjob::PlaceInCell(cell, w, h, natural, mOptions.autoRotate, &p.turn);
+    return p;
+}
+
+ASInt32 CVqPrintDlgModel::GetPrintRotation(ASInt32 page, ASInt32 turn) const
+{
+    double w = 0, h = 0;
+    ASInt32 rotate = 0;
+    PageSize(page, w, h, rotate);
+    return printjob::GetPrintRotation(rotate, mViewRotation, turn);
+}
+
+bool CVqPrintDlgModel::PageHasMarkups(PDPage page)
+{
+    return PageHasAnyOf(page, {"Text", "Line", "Square", "Circle", "Polygon", "PolyLine", "Highlight", "Underline",
+                               "Squiggly", "StrikeOut", "Stamp", "Caret", "Ink"});
+}
+
+bool CVqPrintDlgModel::PageHasStamps(PDPage page) { return PageHasAnyOf(page, {"Stamp"}); }
+
+bool CVqPrintDlgModel::PassesMarkupFilter(ASInt32 page) const
+{
+    if (mOptions.printWhat == PrintOptions::kDocument || !mOptions.onlyMarkedPages)
+        return true;
+    try {
+        vq::print::PageHold hold(mPDDoc, page);
+        return mOptions.printWhat == PrintOptions::kDocumentAndMarkups ? PageHasMarkups(hold.Get())
+                                                                       : PageHasStamps(hold.Get());
+    } catch (...) {
+        return false;
+    }
+}
+
+std::vector<PrintSheet> CVqPrintDlgModel::PlanPages(const CPageRangeList* ranges) const
+{
+    SheetGeometry g;
+    if (!Geometry(g))
+        return {};
+    const bool natural = mOptions.scalingMode == PrintOptions::kScaleShrink;
+    return printjob::PlanSheets(
+        mPageCount, mOptions, ranges, [this](ASInt32 page) { return PassesMarkupFilter(page); },
+        [&](ASInt32 page, const AVDevRect& cell) { return PlacePageInCell(cell, page, natural); }, g.Printable());
+}
+
+std::string CVqPrintDlgModel::JobName() const
+{
+    std::string path = mDoc.GetPathName();
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::unique_ptr<vq::print::PrintDevice> CVqPrintDlgModel::MakeDevice(const vq::print::JobOptions& options)
+{
+    if (!HasPrinter())
+        return nullptr;
+    const std::string& name = mPrinters[static_cast<std::size_t>(mChosen)].name;
+    if (mFactory)
+        return mFactory(name, options);
+    return std::make_unique<vq::print::PrinterDevice>(mSystem, name, options);
+}
+
+std::string CVqPrintDlgModel::RunSheets(const std::vector<PrintSheet>& sheets, const std::string& jobName,
+                                        const std::vector<ASInt32>& order, bool filter)
+{
+    // The placements are made once, on the printer's paper; the paper of
+    // each sheet (by page size) goes into the file, and to the printer as
+    // the job's media when every sheet shares it.
+    vq::print::JobOptions options{{"print-scaling", "none"}};
+    if (mHasPaper && !mOptions.usePdfPageSize)
+        options.emplace_back("media", mPaper.name);
+    auto device = MakeDevice(options);
+    if (!device)
+        return "Please select a printer";
+    CVqAVApp* app = CVqAVApp::Current();
+    if (!app)
+        return "The page renderer is not loaded.";
+    // The Print choice's annotation filter: the document alone prints only
+    // annotations without a subtype, stamps only stamps.
+    const ASAtom noSubtype = vq::print::kNoSubtypeAtom;
+    const ASAtom stamp = VqASAtomFromString("Stamp");
+    const ASAtom* subtypes = nullptr;
+    if (filter && mOptions.printWhat == PrintOptions::kDocument)
+        subtypes = &noSubtype;
+    else if (filter && mOptions.printWhat == PrintOptions::kDocumentAndStamps)
+        subtypes = &stamp;
+    app->Ui().BeginWaitCursor();
+    const std::string error = printjob::RunJob(
+        *device, jobName, order,
+        [&](ASInt32 sheet) {
+            const auto& pages = sheets[static_cast<std::size_t>(sheet)].pages;
+            return GeometryForPage(pages.empty() ? -1 : pages.front().page);
+        },
+        [&](ASInt32 sheet, cairo_t* cr, std::string& why) {
+            for (const PagePlacement& p : sheets[static_cast<std::size_t>(sheet)].pages) {
+                if (!vq::print::DrawPageToDevice(app->Renderer(), &app->Registries(), mPDDoc, p.page, cr, p.rect,
+                                                 GetPrintRotation(p.page, p.turn), subtypes, subtypes ? 1 : 0, &why))
+                    return false;
+            }
+            return true;
+        });
+    app->Ui().EndWaitCursor();
+    return error;
+}
+
+std::string CVqPrintDlgModel::PrintPages(const CPageRangeList* ranges)
+{
+    const std::vector<PrintSheet> sheets = PlanPages(ranges);
+    return RunSheets(sheets, JobName(), printjob::PrintOrder(static_cast<ASInt32>(sheets.size()), mOptions.copies,
+                                                             mOptions.collate),
+                     true);
+}
+
+std::string CVqPrintDlgModel::PrintCurrentPage()
+{
+    SheetGeometry g;
+    if (!Geometry(g))
+        return "Please select a printer";
+    const bool natural = mOptions.scalingMode == PrintOptions::kScaleShrink;
+    const std::vector<PrintSheet> sheets{{{PlacePageInCell(g.Printable(), mCurrentPage, natural)}}};
+    return RunSheets(sheets, "Velto5 Printing Test", printjob::PrintOrder(1, mOptions.copies, false), false);
+}
+
+bool CVqPrintDlgModel::DoPrint(bool* focusPages)
+{
+    if (focusPages)
+        *focusPages = false;
+    if (!HasPrinter()) {
+        VqAVAlertNote("Please select a printer");
+        return false;
+    }
+    std::string error;
+    if (mRangeChoice == kRangeCurrent && RangeControlsEnabled()) {
+        error = PrintCurrentPage();
+    } else if (mRangeChoice == kRangePages && RangeControlsEnabled()) {
+        CPageRangeList list(mPageCount);
+        list.ParseRanges(mRangeText.c_str());
+        if (!list.Message().empty()) {
+            VqAVAlertNote(list.Message().c_str());
+            if (focusPages)
+                *focusPages = true;
+            return false;
+        }
+        error = PrintPages(&list);
+    } else {
+        error = PrintPages(nullptr);
+    }
+    if (!error.empty()) {
+        // The job did not reach the printer: the user is told and the
+        // dialog stays open with the choices as they were.
+        VqAVAlertNote(error.c_str());
+        return false;
+    }
+    return true;
+}
+
+void CVqPrintDlgModel::DrawPreview(cairo_t* cr, const AVDevRect& frameIn)
+{
+    cairo_save(cr);
+    cairo_rectangle(cr, frameIn.left, frameIn.top, frameIn.right - frameIn.left, frameIn.bottom - frameIn.top);
+    cairo_set_source_rgb(cr, kGround, kGround, kGround);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    mPrintableWidth.clear();
+    mPrintableHeight.clear();
+    mPaperText.clear();
+    mDocumentSize.clear();
+    mZoom.clear();
+    SheetGeometry g;
+    if (!Geometry(g)) {
+        mPaperText = "no printer";
+        return;
+    }
+    const AVDevRect frame{frameIn.left + 2, frameIn.top + 2, frameIn.right - 2, frameIn.bottom - 2};
+    const double resX = g.PrintableWidth();
+    const double resY = g.PrintableHeight();
+    const double aspect = resX / resY;
+    // The printable area's labels.
+    const double widthMm = resX / printjob::kPointsPerMm;
+    const double heightMm = resY / printjob::kPointsPerMm;
+    const double per = mUnits == kInches ? kMmPerInch : mUnits == kCentimetres ? 10.0
+                       : mUnits == kPoints ? kMmPerInch / kPointsPerInch : 1.0;
+    mPrintableWidth = Printf("%.2f", widthMm / per);
+    mPrintableHeight = Printf("%.2f", heightMm / per);
+    mPaperText = mHasPaper ? Size(mPaper.widthMm, mPaper.heightMm) : std::string(" unknown format");
+
+    const ASInt32 fw = frame.right - frame.left;
+    const ASInt32 fh = frame.bottom - frame.top;
+    if (fw <= 0 || fh <= 0)
+        return;
+    const AVDevRect sheet = printjob::FitCentred(frame, static_cast<float>(aspect));
+    const ASInt32 sw = sheet.right - sheet.left;
+    const ASInt32 sh = sheet.bottom - sheet.top;
+    if (sw <= 0 || sh <= 0)
+        return;
+    cairo_save(cr);
+    cairo_rectangle(cr, sheet.left, sheet.top, sw, sh);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    const double scale = resX / sw;  // printer points per preview pixel
+
+    CVqAVApp* app = CVqAVApp::Current();
+    const ASInt32 columns = std::max(1, mOptions.columns);
+    const ASInt32 rows = std::max(1, mOptions.rows);
+    const bool natural = mOptions.scalingMode == PrintOptions::kScaleShrink && columns == 1 && rows == 1;
+    ASInt32 column = 0, row = 1;
+    ASInt32 page = mPreviewPage;
+    const ASInt32 step = mOptions.reverse ? -1 : 1;
+    double lastW = 0, lastH = 0, lastNaturalW = 0;
+    AVDevRect lastRect{};
+    ASInt32 lastTurn = 0;
+    while ((column < columns || row < rows) && page >= 0 && page < mPageCount) {
+        printjob::NextCell(columns, rows, column, row);
+        double w = 0, h = 0;
+        ASInt32 rotate = 0;
+        PageSize(page, w, h, rotate);
+        const AVDevRect cell = printjob::GetCellRect(sheet, columns, rows, column, row);
+        ASInt32 turn = 0;
+        const AVDevRect rect = printjob::PlaceInCell(cell, w / scale, h / scale, natural, mOptions.autoRotate, &turn);
+        if (app)
+            vq::print::DrawPageToDevice(app->Renderer(), &app->Registries(), mPDDoc, page, cr, rect,
+                                        printjob::GetPrintRotation(rotate, mViewRotation, turn), nullptr, 0, nullptr);
+        lastW = w;
+        lastH = h;
+        lastNaturalW = w / scale;
+        lastRect = rect;
+        lastTurn = turn;
+        page += step;
+    }
+    if (columns == 1 && rows == 1 && lastNaturalW > 0) {
+        mDocumentSize = Size(lastW / kPointsPerInch * kMmPerInch, lastH / kPointsPerInch * kMmPerInch);
+        const double placed = lastTurn ? lastRect.bottom - lastRect.top : lastRect.right - lastRect.left;
+        mZoom = std::to_string(static_cast<int>(placed / lastNaturalW * 100 + 0.5)) + "%";
+    }
+}

@@ -1,0 +1,174 @@
+#pragma once
+// The logic of the Print dialog, without windows: the printers and their
+// state, the page range, the page handling choices (scaling or pages per
+// sheet, copies and collation, auto-rotation, paper by page size), what is
+// printed of the annotations, the preview of one sheet with its labels, and
+// printing on OK. The dialog's window shows and collects these values.
+//
+// Printer settings a job needs (the paper) go with the job alone: nothing
+// here changes a printer's defaults, which every program shares. With no
+// printer the dialog says so and nothing can be printed or previewed.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/hft/VqTypes.h"
+#include "host/dialogs/CVqPrintJob.h"
+#include "platform/print/VqPrinters.h"
+
+class CVqAVDoc;
+class CPageRangeList;
+
+class CVqPrintDlgModel {
+public:
+    // Radio buttons of the page range.
+    enum RangeChoice : ASInt32 { kRangeAll = 0, kRangeCurrent = 1, kRangePages = 2 };
+    // Units of the size labels.
+    enum Units : ASInt32 { kInches = 0, kCentimetres = 1, kMillimetres = 2, kPoints = 3 };
+
+    // Makes a print device for a printer with the job's options; tests
+    // hand in devices of their own.
+    using DeviceFactory = std::function<std::unique_ptr<vq::print::PrintDevice>(
+        const std::string& printer, const vq::print::JobOptions& options)>;
+
+    // The model of the active document's dialog; units from the preference
+    // "kPrefAppDefaultUnits" (inches when it cannot be read).
+    CVqPrintDlgModel(CVqAVDoc& doc, vq::print::PrinterSystem& printers);
+
+    // Fills the printer list (the reverse of the system's order) and chooses
+    // the default printer.
+    void Initialise();
+
+    // ---- printer
+    const std::vector<vq::print::PrinterInfo>& Printers() const { return mPrinters; }
+    bool HasPrinter() const { return mChosen >= 0; }
+    ASInt32 ChosenPrinter() const { return mChosen; }
+    void ChoosePrinter(ASInt32 index);
+    // The status and driver labels; both empty without a printer.
+    const std::string& StatusText() const { return mStatus; }
+    const std::string& DriverText() const { return mDriver; }
+    // The status text of a printer's status bits.
+    static std::string StatusOf(unsigned status);
+    // "Please select a printer" without one.
+    void ShowPrinterProperties();
+
+    // ---- page range
+    ASInt32 RangeChoice() const { return mRangeChoice; }
+    void SetRangeChoice(ASInt32 choice) { mRangeChoice = choice; }
+    bool PagesEditEnabled() const { return mRangeChoice == kRangePages; }
+    void SetRangeText(const std::string& text) { mRangeText = text; }
+    const std::string& RangeText() const { return mRangeText; }
+    // The range controls (All, Current page, Pages, the pages edit, Subset,
+    // Reverse) are disabled while only pages with markups print.
+    bool RangeControlsEnabled() const { return !OnlyMarkedEnabled() || !mOptions.onlyMarkedPages; }
+
+    // ---- page handling
+    PrintOptions& Options() { return mOptions; }
+    const PrintOptions& Options() const { return mOptions; }
+    // The scaling radio (false) or the pages-per-sheet radio (true) and the
+    // pages-per-sheet choice 0 to 4 (2, 4, 6, 9, 16 pages).
+    void SetLayout(bool multiple, ASInt32 pagesPerSheetIndex);
+    bool MultiplePages() const { return mMultiple; }
+    static void ColumnsAndRows(ASInt32 pagesPerSheetIndex, ASInt32& columns, ASInt32& rows);
+    // The copies box's text changed: the text the box must show instead
+    // (empty when it stays), with copies between 1 and 100.
+    std::string OnCopiesText(const std::string& text);
+    bool CollateEnabled() const { return mOptions.copies > 1; }
+    // The Print choice 0 to 2; "Only print pages with markups" counts only
+    // when it is not 0.
+    void SetPrintWhat(ASInt32 choice) { mOptions.printWhat = choice; }
+    bool OnlyMarkedEnabled() const { return mOptions.printWhat != PrintOptions::kDocument; }
+    void SetOnlyMarkedPages(bool on) { mOptions.onlyMarkedPages = on; }
+    // Paper by page size: the printer's paper nearest to the previewed page
+    // is used for the preview and the labels (a job picks it per sheet).
+    void SetUsePdfPageSize(bool on);
+
+    // ---- preview
+    ASInt32 PreviewPage() const { return mPreviewPage; }
+    ASInt32 PageCount() const { return mPageCount; }
+    void FirstPage() { mPreviewPage = 0; }
+    void PreviousPage() { mPreviewPage = std::max(0, mPreviewPage - 1); }
+    void NextPage() { mPreviewPage = std::min(mPageCount - 1, mPreviewPage + 1); }
+    void LastPage() { mPreviewPage = std::max(0, mPageCount - 1); }
+    bool CanGoBack() const { return mPreviewPage > 0; }
+    bool CanGoForward() const { return mPreviewPage < mPageCount - 1; }
+    std::string PageBoxText() const;
+    // A page typed in the page box ("7" or "7/20"); false (after the alert
+    // "Invalid page number") outside the document.
+    bool GoToTypedPage(const std::string& text);
+    // Draws the preview of one sheet into frame (window pixels) and updates
+    // the labels; grey alone without a printer.
+    void DrawPreview(cairo_t* cr, const AVDevRect& frame);
+    bool PreviewEnabled() const { return HasPrinter(); }
+    const std::string& PrintableWidthText() const { return mPrintableWidth; }
+    const std::string& PrintableHeightText() const { return mPrintableHeight; }
+    const std::string& PaperText() const { return mPaperText; }
+    const std::string& DocumentSizeText() const { return mDocumentSize; }
+    const std::string& ZoomText() const { return mZoom; }
+    std::string UnitsText() const;
+    ASInt32 GetUnits() const { return mUnits; }
+
+    // ---- printing
+    bool OkEnabled() const { return HasPrinter(); }
+    // Prints the choices; false keeps the dialog open: a page range the
+    // parser refused (focusPages is set) or a job that failed, both told
+    // to the user in an alert.
+    bool DoPrint(bool* focusPages = nullptr);
+    void SetDeviceFactory(DeviceFactory factory) { mFactory = std::move(factory); }
+
+    // ---- parts of a job, open to tests
+    // The sheet's printable area of the chosen printer and paper; false
+    // without a printer.
+    bool Geometry(SheetGeometry& out) const;
+    // The geometry of a sheet whose first page is page (paper by page size).
+    SheetGeometry GeometryForPage(ASInt32 page) const;
+    bool PassesMarkupFilter(ASInt32 page) const;
+    static bool PageHasMarkups(PDPage page);
+    static bool PageHasStamps(PDPage page);
+    // A page's placement in a cell of the printer's sheet.
+    PagePlacement PlacePageInCell(const AVDevRect& cell, ASInt32 page, bool natural) const;
+    ASInt32 GetPrintRotation(ASInt32 page, ASInt32 turn) const;
+    // The sheets of PrintPages.
+    std::vector<PrintSheet> PlanPages(const CPageRangeList* ranges) const;
+    // Runs the job; empty when it was handed over, else the reason.
+    std::string PrintPages(const CPageRangeList* ranges);
+    std::string PrintCurrentPage();
+    // The job's name: the document's file name.
+    std::string JobName() const;
+
+private:
+    void UpdatePrinterStatus(bool selectDefault);
+    void UpdatePaper();
+    std::string RunSheets(const std::vector<PrintSheet>& sheets, const std::string& jobName,
+                          const std::vector<ASInt32>& order, bool filter);
+    std::unique_ptr<vq::print::PrintDevice> MakeDevice(const vq::print::JobOptions& options);
+    void PageSize(ASInt32 page, double& w, double& h, ASInt32& rotate) const;
+    const vq::print::PaperInfo* NearestPaper(ASInt32 page) const;
+    std::string Size(double a, double b) const;
+
+    CVqAVDoc& mDoc;
+    vq::print::PrinterSystem& mSystem;
+    DeviceFactory mFactory;
+    PDDoc mPDDoc = nullptr;
+    ASInt32 mPreviewPage = 0;
+    ASInt32 mPageCount = 0;
+    ASInt32 mViewRotation = 0;
+    ASInt32 mCurrentPage = 0;
+    PrintOptions mOptions;
+    bool mMultiple = false;
+    ASInt32 mUnits = kInches;
+    ASInt32 mRangeChoice = kRangeAll;
+    std::string mRangeText;
+
+    std::vector<vq::print::PrinterInfo> mPrinters;
+    ASInt32 mChosen = -1;
+    std::string mStatus;
+    std::string mDriver;
+    std::vector<vq::print::PaperInfo> mPapers;
+    vq::print::PaperInfo mPaper;  // the paper of the preview and the labels
+    bool mHasPaper = false;
+
+    std::string mPrintableWidth, mPrintableHeight, mPaperText, mDocumentSize, mZoom;
+};

@@ -1,0 +1,100 @@
+// The Print dialog as the user opens it from the program's Print command,
+// with printers of the test's own: two pages per sheet in the preview, kept
+// as build-asan/screenshots/VeltoPDF-print.png, and OK hands one job to the
+// chosen printer, a PDF file that poppler reads.
+
+#include <cstdio>
+#include <filesystem>
+
+#include <wx/choice.h>
+#include <wx/radiobut.h>
+
+#include "host/dialogs/ui/CVqPrintDlg.h"
+#include "tests/gui/ProgramSupport.h"
+#include "tests/host/PrintSupport.h"
+#include "tests/support/CommandOutput.h"
+
+namespace {
+
+using guitest::ProgramRun;
+using MainProgramPrint = guitest::ProgramFixture;
+
+void Choose(wxWindow* dialog, int id, int index)
+{
+    auto* list = dynamic_cast<wxChoice*>(dialog->FindWindow(vq::ui::WxId(id)));
+    ASSERT_NE(list, nullptr);
+    list->SetSelection(index);
+    wxCommandEvent e(wxEVT_CHOICE, list->GetId());
+    e.SetEventObject(list);
+    e.SetInt(index);
+    list->GetEventHandler()->ProcessEvent(e);
+}
+
+void Click(wxWindow* dialog, int id)
+{
+    auto* radio = dynamic_cast<wxRadioButton*>(dialog->FindWindow(vq::ui::WxId(id)));
+    ASSERT_NE(radio, nullptr);
+    radio->SetValue(true);
+    wxCommandEvent e(wxEVT_RADIOBUTTON, radio->GetId());
+    e.SetEventObject(radio);
+    radio->GetEventHandler()->ProcessEvent(e);
+}
+
+
+TEST_F(MainProgramPrint, TwoUpPreviewAndAJobForTheChosenPrinter)
+{
+    ProgramRun run(dir.path(), {VQ_SAMPLE_PDF});
+    ASSERT_TRUE(run.started);
+    auto printers = std::make_unique<hosttest::FakePrinters>();
+    printers->printers = {{"Office Laser", "Generic PostScript Printer", 0},
+                          {"Front Desk", "Generic PCL Printer", vq::print::kPrinterPaused}};
+    printers->defaultName = "Office Laser";
+    printers->papers["Office Laser"] = {hosttest::FakePrinters::A4(4), hosttest::FakePrinters::Letter()};
+    printers->papers["Front Desk"] = {hosttest::FakePrinters::Letter()};
+    printers->keepFolder = dir.path().string();
+    hosttest::FakePrinters* fake = printers.get();
+    run.app.SetPrinters(std::move(printers));
+
+    guitest::Script script(84);
+    script.Then([] { return guitest::Shown<CVqPrintDlg>(); },
+                [](wxWindow* w) {
+                    auto* dialog = static_cast<CVqPrintDlg*>(w);
+                    EXPECT_EQ(guitest::Text(dialog, CVqPrintDlg::kStatus), "Ready");
+                    Click(dialog, CVqPrintDlg::kMultipleRadio);
+                    Choose(dialog, CVqPrintDlg::kPagesPerSheet, 0);
+                    EXPECT_EQ(dialog->Model().Options().columns, 2);
+                    EXPECT_FALSE(dialog->FindWindow(vq::ui::WxId(CVqPrintDlg::kScalingList))->IsEnabled());
+                    guitest::Settle(150);
+                    EXPECT_EQ(guitest::Text(dialog, CVqPrintDlg::kPrintableWidth), "7.95");
+                    EXPECT_EQ(guitest::Text(dialog, CVqPrintDlg::kPaper), "8.3 x 11.7");
+                    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-print")));
+                    guitest::Press(dialog, vq::ui::kIdOk);
+                });
+    run.Send(CVqAVAppFrame::kCmdFilePrint);
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    ASSERT_EQ(fake->jobs.size(), 1u);
+    EXPECT_EQ(fake->jobs[0].printer, "Office Laser");
+    const std::string pages = vqtest::CommandOutput("qpdf --show-npages '" + fake->jobs[0].file + "'");
+    const std::string sourcePages = vqtest::CommandOutput("qpdf --show-npages '" VQ_SAMPLE_PDF "'");
+    ASSERT_FALSE(sourcePages.empty());
+    EXPECT_EQ(std::stoi(pages), (std::stoi(sourcePages) + 1) / 2) << "two pages per sheet";
+
+    // Without a printer the dialog says so, and neither previews nor prints.
+    run.app.SetPrinters(std::make_unique<hosttest::FakePrinters>());
+    script.Then([] { return guitest::Shown<CVqPrintDlg>(); },
+                [](wxWindow* w) {
+                    auto* dialog = static_cast<CVqPrintDlg*>(w);
+                    auto* list = dynamic_cast<wxChoice*>(dialog->FindWindow(vq::ui::WxId(CVqPrintDlg::kPrinterList)));
+                    ASSERT_NE(list, nullptr);
+                    EXPECT_EQ(list->GetStringSelection().utf8_string(), "no printer");
+                    EXPECT_FALSE(dialog->FindWindow(vq::ui::WxId(vq::ui::kIdOk))->IsEnabled());
+                    EXPECT_FALSE(dialog->FindWindow(vq::ui::WxId(CVqPrintDlg::kPreviewFrame))->IsEnabled());
+                    EXPECT_EQ(guitest::Text(dialog, CVqPrintDlg::kPaper), "no printer");
+                    guitest::Press(dialog, vq::ui::kIdCancel);
+                });
+    run.Send(CVqAVAppFrame::kCmdFilePrint);
+    EXPECT_TRUE(script.Done());
+}
+
+}  // namespace

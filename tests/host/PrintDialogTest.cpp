@@ -1,0 +1,490 @@
+// The print dialog's logic over real documents: printers, choices and their
+// corrections, the preview, failures that keep the dialog open, and real
+// jobs written through the renderer and read back with poppler.
+
+#include "host/dialogs/CVqPrintDlgModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "host/viewer/CVqAVAlert.h"
+#include "tests/host/PageViewSupport.h"
+#include "tests/host/PrintSupport.h"
+#include "tests/support/CommandOutput.h"
+#include "tests/support/RenderCompare.h"
+
+namespace hosttest {
+namespace {
+
+using vq::print::PrinterInfo;
+
+// Pages of A4 filled with a colour each, a black bar at the top left, and
+// on the first page a white square annotation with its appearance.
+std::string ColouredPdf(int count, bool annotation = true)
+{
+    static const char* kColours[] = {"1 0 0", "0 1 0", "0 0 1", "1 1 0", "0 1 1", "1 0 1"};
+    vqtest::PdfBuilder b;
+    std::string kids;
+    for (int i = 0; i < count; ++i)
+        kids += std::to_string(10 + 10 * i) + " 0 R ";
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>");
+    for (int i = 0; i < count; ++i) {
+        const int n = 10 + 10 * i;
+        const bool annotated = annotation && i == 0;
+        b.Object(n, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents " + std::to_string(n + 1) +
+                        " 0 R" + (annotated ? " /Annots [" + std::to_string(n + 2) + " 0 R]" : std::string()) + " >>");
+        b.Stream(n + 1, "", std::string(kColours[i % 6]) + " rg 0 0 595 842 re f 0 0 0 rg 40 700 200 100 re f");
+        if (annotated) {
+            b.Object(n + 2, "<< /Type /Annot /Subtype /Square /Rect [300 100 500 300] /F 4 /AP << /N " +
+                                std::to_string(n + 3) + " 0 R >> >>");
+            b.Stream(n + 3, "/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "1 1 1 rg 0 0 20 20 re f");
+        }
+    }
+    b.Section("/Root 1 0 R");
+    return b.Bytes();
+}
+
+
+std::string Alerts(const FakeUi& ui)
+{
+    std::string out;
+    for (const auto& a : ui.alertRequests)
+        out += a.message + "|";
+    return out;
+}
+
+class PrintDialogTest : public PageViewTest {
+protected:
+    void SetUp() override
+    {
+        PageViewTest::SetUp();
+        printers.printers = {{"A", "Alpha driver", 0}, {"B", "", 0}, {"C", "Gamma", 0}, {"D", "", 0}};
+        printers.defaultName = "C";
+        for (const char* name : {"A", "B", "C", "D"})
+            printers.papers[name] = {FakePrinters::A4(), FakePrinters::Letter()};
+    }
+    CVqPrintDlgModel& Model(int pages = 5, const std::string& bytes = "")
+    {
+        OpenView(bytes.empty() ? UniformPdf(pages, 595, 842) : bytes, "print.pdf");
+        model = std::make_unique<CVqPrintDlgModel>(*doc, printers);
+        model->Initialise();
+        model->SetDeviceFactory([this](const std::string& printer, const vq::print::JobOptions& options) {
+            printed.push_back(printer);
+            jobOptions = options;
+            held = std::make_unique<StepDevice>(failing);
+            device = held.get();
+            return std::make_unique<DeviceRef>(*held);
+        });
+        return *model;
+    }
+
+    FakePrinters printers;
+    std::unique_ptr<CVqPrintDlgModel> model;
+    std::vector<std::string> failing;
+    std::vector<std::string> printed;
+    vq::print::JobOptions jobOptions;
+    std::unique_ptr<StepDevice> held;
+    StepDevice* device = nullptr;
+};
+
+TEST_F(PrintDialogTest, PrinterListDefaultAndStatus)
+{
+    CVqPrintDlgModel& m = Model();
+    std::vector<std::string> names;
+    for (const PrinterInfo& p : m.Printers())
+        names.push_back(p.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"D", "C", "B", "A"})) << "the reverse of the system's order";
+    EXPECT_EQ(m.ChosenPrinter(), 1) << "the default printer";
+    EXPECT_EQ(m.StatusText(), "Ready");
+    EXPECT_EQ(m.DriverText(), "Gamma");
+    m.ChoosePrinter(2);
+    EXPECT_EQ(m.DriverText(), "Unknown");
+
+    using namespace vq::print;
+    struct Case {
+        unsigned bits;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, "Ready"}, Case{kPrinterPaused | kPrinterOffline, "The printer is offline."},
+                          Case{kPrinterBusy | kPrinterError, "The printer is in an error state."},
+                          Case{kPrinterPrinting, "The printer is printing."},
+                          Case{kPrinterNotAvailable | kPrinterBusy, "The printer is not available for printing."}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(CVqPrintDlgModel::StatusOf(c.bits), c.text);
+    }
+}
+
+TEST_F(PrintDialogTest, WithoutAPrinterNothingPrintsOrDivides)
+{
+    printers.printers.clear();
+    printers.defaultName.clear();
+    CVqPrintDlgModel& m = Model();
+    EXPECT_FALSE(m.HasPrinter());
+    EXPECT_FALSE(m.OkEnabled());
+    EXPECT_FALSE(m.PreviewEnabled());
+    EXPECT_EQ(m.StatusText(), "");
+    EXPECT_EQ(m.DriverText(), "");
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 200, 200);
+    cairo_t* cr = cairo_create(s);
+    FakeRenderer::Get().log.clear();
+    m.DrawPreview(cr, {0, 0, 200, 200});
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    EXPECT_EQ(m.PaperText(), "no printer");
+    EXPECT_EQ(FakeRenderer::Get().Count("render"), 0);
+    m.ShowPrinterProperties();
+    EXPECT_FALSE(m.DoPrint());
+    EXPECT_EQ(Alerts(ui), "Please select a printer|Please select a printer|");
+    EXPECT_TRUE(printed.empty());
+}
+
+TEST_F(PrintDialogTest, CopiesLayoutAndTheRangeControls)
+{
+    CVqPrintDlgModel& m = Model();
+    struct Copies {
+        const char* text;
+        const char* shown;  // "" when the box keeps the text
+        ASInt32 copies;
+        bool collate;
+    };
+    for (const Copies& c : {Copies{"0", "1", 1, false}, Copies{"250", "100", 100, true}, Copies{"05", "5", 5, true},
+                            Copies{"2", "", 2, true}, Copies{"1", "", 1, false}, Copies{"", "1", 1, false}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(m.OnCopiesText(c.text), c.shown);
+        EXPECT_EQ(m.Options().copies, c.copies);
+        EXPECT_EQ(m.CollateEnabled(), c.collate);
+    }
+
+    struct Grid {
+        ASInt32 index, columns, rows;
+    };
+    for (const Grid& g : {Grid{0, 2, 1}, Grid{1, 2, 2}, Grid{2, 3, 2}, Grid{3, 3, 3}, Grid{4, 4, 4}}) {
+        SCOPED_TRACE(g.index);
+        m.SetLayout(true, g.index);
+        EXPECT_EQ(m.Options().columns, g.columns);
+        EXPECT_EQ(m.Options().rows, g.rows);
+    }
+    m.SetLayout(false, 3);
+    EXPECT_EQ(m.Options().columns * m.Options().rows, 1) << "the scaling radio prints one page per sheet";
+
+    EXPECT_FALSE(m.OnlyMarkedEnabled());
+    m.SetOnlyMarkedPages(true);
+    EXPECT_TRUE(m.RangeControlsEnabled()) << "the check box counts only with markups chosen";
+    m.SetPrintWhat(PrintOptions::kDocumentAndMarkups);
+    EXPECT_TRUE(m.OnlyMarkedEnabled());
+    EXPECT_FALSE(m.RangeControlsEnabled());
+    m.SetOnlyMarkedPages(false);
+    EXPECT_TRUE(m.RangeControlsEnabled());
+    m.SetRangeChoice(CVqPrintDlgModel::kRangePages);
+    EXPECT_TRUE(m.PagesEditEnabled());
+}
+
+TEST_F(PrintDialogTest, PageBoxAndPreview)
+{
+    CVqPrintDlgModel& m = Model(20);
+    EXPECT_EQ(m.PageBoxText(), "1/20");
+    EXPECT_TRUE(m.GoToTypedPage("7/20"));
+    EXPECT_EQ(m.PreviewPage(), 6);
+    for (const char* bad : {"/5", "0", "21", ""}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(m.GoToTypedPage(bad));
+        EXPECT_EQ(m.PreviewPage(), 6);
+    }
+    EXPECT_EQ(Alerts(ui), "Invalid page number|Invalid page number|Invalid page number|Invalid page number|");
+    m.LastPage();
+    EXPECT_FALSE(m.CanGoForward());
+    m.FirstPage();
+    EXPECT_FALSE(m.CanGoBack());
+
+    // With reverse pages and two per sheet, the preview of page 5 shows 5
+    // and then 4.
+    ASSERT_TRUE(m.GoToTypedPage("5"));
+    m.Options().reverse = true;
+    m.SetLayout(true, 0);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 300, 300);
+    cairo_t* cr = cairo_create(s);
+    FakeRenderer::Get().log.clear();
+    m.DrawPreview(cr, {0, 0, 300, 300});
+    std::vector<std::string> renders;
+    for (const auto& l : FakeRenderer::Get().log)
+        if (l.rfind("render", 0) == 0)
+            renders.push_back(l.substr(0, 8));
+    EXPECT_EQ(renders, (std::vector<std::string>{"render 4", "render 3"})) << "zero-based page numbers";
+    EXPECT_EQ(m.PrintableWidthText(), "8.27");
+    EXPECT_EQ(m.PrintableHeightText(), "11.69");
+    EXPECT_EQ(m.PaperText(), "8.3 x 11.7");
+    EXPECT_EQ(m.DocumentSizeText(), "") << "several pages per sheet show no page size";
+
+    m.SetLayout(false, 0);
+    m.DrawPreview(cr, {0, 0, 300, 300});
+    EXPECT_EQ(m.DocumentSizeText(), "8.3 x 11.7");
+    EXPECT_EQ(m.ZoomText(), "100%");
+    EXPECT_EQ(m.UnitsText(), "Units: Inches");
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+}
+
+TEST_F(PrintDialogTest, AFailingJobKeepsTheDialogOpen)
+{
+    CVqPrintDlgModel& m = Model(3);
+    for (const char* step : {"start", "page", "end page", "end"}) {
+        SCOPED_TRACE(step);
+        ui.alertRequests.clear();
+        failing = {step};
+        EXPECT_FALSE(m.DoPrint());
+        EXPECT_EQ(Alerts(ui), std::string("The printer refused: ") + step + ".|");
+        EXPECT_EQ(device->log.back(), "abort");
+    }
+    failing.clear();
+    ui.alertRequests.clear();
+    FakeRenderer::Get().failing = {1};
+    EXPECT_FALSE(m.DoPrint()) << "a page the renderer cannot draw fails the job";
+    EXPECT_EQ(Alerts(ui).rfind("Page 2 could not be drawn", 0), 0u) << Alerts(ui);
+    EXPECT_EQ(device->log.back(), "abort");
+
+    FakeRenderer::Get().failing.clear();
+    ui.alertRequests.clear();
+    m.SetRangeChoice(CVqPrintDlgModel::kRangePages);
+    m.SetRangeText("1-3,,7");
+    bool focus = false;
+    EXPECT_FALSE(m.DoPrint(&focus));
+    EXPECT_TRUE(focus);
+    EXPECT_EQ(Alerts(ui), "The page range '1-3,,7' must be well defined.|");
+
+    ui.alertRequests.clear();
+    m.SetRangeText("2-3");
+    m.OnCopiesText("2");
+    m.Options().collate = true;
+    EXPECT_TRUE(m.DoPrint());
+    EXPECT_EQ(Alerts(ui), "");
+    EXPECT_EQ(std::count(device->log.begin(), device->log.end(), "page 595x842"), 4);
+    EXPECT_EQ(device->log.front(), "start print.pdf");
+    EXPECT_EQ(device->log.back(), "end");
+    EXPECT_EQ(printed.back(), "C");
+    EXPECT_EQ(jobOptions, (vq::print::JobOptions{{"print-scaling", "none"}, {"media", "iso_a4_210x297mm"}}));
+}
+
+TEST_F(PrintDialogTest, PaperByPageSizeAndTheCurrentPage)
+{
+    CVqPrintDlgModel& m = Model(0, PagesPdf({{595, 842}, {612, 792}, {600, 800}}));
+    m.SetUsePdfPageSize(true);
+    m.NextPage();
+    m.SetUsePdfPageSize(true);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 200, 200);
+    cairo_t* cr = cairo_create(s);
+    m.DrawPreview(cr, {0, 0, 200, 200});
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    EXPECT_EQ(m.PaperText(), "8.5 x 11.0") << "the previewed page's paper: Letter";
+    ASSERT_TRUE(m.DoPrint());
+    std::vector<std::string> sheets;
+    for (const auto& l : device->log)
+        if (l.rfind("page", 0) == 0)
+            sheets.push_back(l);
+    EXPECT_EQ(sheets, (std::vector<std::string>{"page 595x842", "page 612x792", "page 612x792"}))
+        << "each sheet on the paper nearest its page, for this job alone";
+    EXPECT_EQ(jobOptions, (vq::print::JobOptions{{"print-scaling", "none"}}));
+
+    // The current page prints once per copy, under its own job name.
+    m.SetUsePdfPageSize(false);
+    m.SetRangeChoice(CVqPrintDlgModel::kRangeCurrent);
+    m.OnCopiesText("2");
+    ASSERT_TRUE(m.DoPrint());
+    EXPECT_EQ(device->log, (std::vector<std::string>{"start Velto5 Printing Test", "page 595x842", "end page",
+                                                     "page 595x842", "end page", "end"}));
+}
+
+TEST_F(PrintDialogTest, MarkupsDecideWhichPagesPrint)
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [6 0 R 7 0 R 8 0 R] >>");
+    b.Object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [9 0 R] >>");
+    b.Object(5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [10 0 R] >>");
+    b.Object(6, "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] >>");
+    b.Object(7, "<< /Type /Annot /Subtype /FreeText /Rect [0 0 10 10] >>");
+    b.Object(8, "<< /Type /Annot /Subtype /Widget /Rect [0 0 10 10] >>");
+    b.Object(9, "<< /Type /Annot /Subtype /Ink /Rect [0 0 10 10] >>");
+    b.Object(10, "<< /Type /Annot /Subtype /Stamp /Rect [0 0 10 10] >>");
+    b.Section("/Root 1 0 R");
+    CVqPrintDlgModel& m = Model(0, b.Bytes());
+    auto passing = [&] {
+        std::vector<int> pages;
+        for (int p = 0; p < 3; ++p)
+            if (m.PassesMarkupFilter(p))
+                pages.push_back(p + 1);
+        return pages;
+    };
+    m.SetOnlyMarkedPages(true);
+    EXPECT_EQ(passing(), (std::vector<int>{1, 2, 3})) << "the document alone prints every page";
+    m.SetPrintWhat(PrintOptions::kDocumentAndMarkups);
+    EXPECT_EQ(passing(), (std::vector<int>{2, 3})) << "links, free text and fields are no markups";
+    m.SetPrintWhat(PrintOptions::kDocumentAndStamps);
+    EXPECT_EQ(passing(), (std::vector<int>{3}));
+    m.SetOnlyMarkedPages(false);
+    EXPECT_EQ(passing(), (std::vector<int>{1, 2, 3}));
+}
+
+// Plug-ins draw through the viewer table: a page with its annotations (a
+// filter keeps stamps only), and one appearance form filling a rectangle.
+TEST_F(PrintDialogTest, DrawingServicesOfTheViewerTable)
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Annots [4 0 R 5 0 R 6 0 R 8 0 R] >>");
+    b.Object(4, "<< /Type /Annot /Subtype /Square /Rect [0 0 100 50] /AP << /N 7 0 R >> >>");
+    b.Object(5, "<< /Type /Annot /Subtype /Stamp /Rect [100 50 200 100] /AP << /N 7 0 R >> >>");
+    b.Object(6, "<< /Type /Annot /Subtype /Stamp /F 2 /Rect [0 0 10 10] /AP << /N 7 0 R >> >>");
+    b.Stream(7, "/Type /XObject /Subtype /Form /BBox [0 0 20 10]", "0 g 0 0 20 10 re f");
+    // A check box shows the appearance of its state.
+    b.Object(8, "<< /Type /Annot /Subtype /Widget /Rect [0 50 100 100] /AS /On /AP << /N << /On 7 0 R >> >> >>");
+    b.Section("/Root 1 0 R");
+    OpenView(b.Bytes());
+    using DrawEx = void (*)(PDDoc, ASInt32, cairo_t*, AVDevRect, ASInt16, ASInt16, const ASAtom*, ASInt32);
+    using DrawForm = void (*)(CosObj, cairo_t*, ASInt32, ASInt32, ASInt32, ASInt32);
+    auto drawEx = reinterpret_cast<DrawEx>(vq::hft::Slot(vq::hft::kAVHFT, 658));
+    auto drawForm = reinterpret_cast<DrawForm>(vq::hft::Slot(vq::hft::kAVHFT, 630));
+    ASSERT_NE(drawEx, nullptr);
+    ASSERT_NE(drawForm, nullptr);
+    ASSERT_NE(vq::hft::Slot(vq::hft::kAVHFT, 620), nullptr);
+
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 400, 200);
+    cairo_t* cr = cairo_create(s);
+    FakeRenderer& r = FakeRenderer::Get();
+    r.formMatrices.clear();
+    drawEx(doc->GetPDDoc(), 0, cr, {0, 0, 400, 200}, 0, 0, nullptr, 0);
+    ASSERT_EQ(r.formMatrices.size(), 3u) << "the hidden annotation is not drawn";
+    // The square's form (20 x 10, no Matrix) fills its rectangle, the
+    // page's lower left quarter, at two device pixels a point.
+    EXPECT_EQ(r.formMatrices[0], (std::vector<float>{10, 0, 0, -10, 0, 200}));
+    EXPECT_EQ(r.formMatrices[2], (std::vector<float>{10, 0, 0, -10, 0, 100})) << "the check box's On appearance";
+    r.formMatrices.clear();
+    const ASAtom stamp = vq::hft::VqASAtomFromString("Stamp");
+    drawEx(doc->GetPDDoc(), 0, cr, {0, 0, 400, 200}, 0, 0, &stamp, 1);
+    ASSERT_EQ(r.formMatrices.size(), 1u);
+    EXPECT_EQ(r.formMatrices[0], (std::vector<float>{10, 0, 0, -10, 200, 100}));
+    r.formMatrices.clear();
+    drawEx(doc->GetPDDoc(), 0, cr, {0, 0, 200, 400}, 90, 0, &stamp, 1);
+    ASSERT_EQ(r.formMatrices.size(), 1u);
+    EXPECT_EQ(r.formMatrices[0], (std::vector<float>{0, 10, 10, 0, 100, 200})) << "a quarter turn";
+
+    r.formMatrices.clear();
+    CosObj form = vq::hft::VqCosDictGet(
+        vq::hft::VqCosDictGet(vq::hft::VqPDAnnotGetCosObj(vq::hft::VqPDPageGetAnnot(doc->GetPageView()->GetPage(), 0)),
+                              vq::hft::VqASAtomFromString("AP")),
+        vq::hft::VqASAtomFromString("N"));
+    drawForm(form, cr, 100, 200, 140, 220);
+    ASSERT_EQ(r.formMatrices.size(), 1u);
+    EXPECT_EQ(r.formMatrices[0], (std::vector<float>{2, 0, 0, -2, 100, 220}));
+    drawForm(vq::hft::VqCosNewNull(), cr, 0, 0, 10, 10);
+    EXPECT_EQ(r.formMatrices.size(), 1u) << "a form without a box draws nothing and raises nothing";
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+}
+
+// Jobs through the real renderer into PDF files, read back with poppler.
+class PrintJobFileTest : public DocumentTest {
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        std::string error;
+        ASSERT_TRUE(app.Renderer().Load(VQ_TEST_BIN_DIR "/", &error)) << error;
+        app.Renderer().Bind();
+        printers.printers = {{"Office", "", 0}};
+        printers.papers["Office"] = {FakePrinters::A4()};
+        printers.keepFolder = dir.path().string();
+    }
+    void TearDown() override
+    {
+        DocumentTest::TearDown();
+        app.Renderer().Unbind();
+    }
+    FakePrinters printers;
+};
+
+TEST_F(PrintJobFileTest, PrintedPagesLookLikeTheDocument)
+{
+    if (!vqtest::HavePdftoppm())
+        GTEST_SKIP() << "pdftoppm is missing";
+    const fs::path source = Write("colours.pdf", ColouredPdf(4));
+    CVqAVDoc* d = Open(source);
+    ASSERT_NE(d, nullptr);
+    CVqPrintDlgModel m(*d, printers);
+    m.Initialise();
+    m.SetPrintWhat(PrintOptions::kDocumentAndMarkups);
+    ASSERT_TRUE(m.DoPrint()) << Alerts(ui);
+    ASSERT_EQ(printers.jobs.size(), 1u);
+    const std::string out = printers.jobs[0].file;
+    EXPECT_EQ(printers.jobs[0].title, "colours.pdf");
+    EXPECT_EQ(vqtest::CommandOutput("qpdf --show-npages '" + out + "'"), "4\n");
+    EXPECT_NE(vqtest::CommandOutput("pdfinfo '" + out + "'").find("595.276 x 841.89 pts (A4)"), std::string::npos);
+    EXPECT_EQ(vqtest::CommandOutput("pdfimages -list '" + out + "' | tail -n +3"), "") << "vector output, no page images";
+    for (int page = 1; page <= 4; ++page) {
+        SCOPED_TRACE(page);
+        vqtest::RgbImage ours, original;
+        ASSERT_TRUE(vqtest::RenderPage(out, page, 18, (dir.path() / "ours").string(), &ours));
+        ASSERT_TRUE(vqtest::RenderPage(source.string(), page, 18, (dir.path() / "original").string(), &original));
+        EXPECT_LE(vqtest::DifferingPixels(ours, original), ours.width) << "at most a line of edge pixels";
+    }
+
+    // The document alone leaves the square annotation out.
+    m.SetPrintWhat(PrintOptions::kDocument);
+    ASSERT_TRUE(m.DoPrint()) << Alerts(ui);
+    vqtest::RgbImage plain;
+    ASSERT_TRUE(vqtest::RenderPage(printers.jobs[1].file, 1, 18, (dir.path() / "plain").string(), &plain));
+    const int ax = static_cast<int>(400 / 72.0 * 18), ay = static_cast<int>((842 - 200) / 72.0 * 18);
+    EXPECT_EQ(plain.At(ax, ay)[1], 0) << "red, not the white annotation";
+    vqtest::RgbImage marked;
+    ASSERT_TRUE(vqtest::RenderPage(printers.jobs[0].file, 1, 18, (dir.path() / "marked").string(), &marked));
+    EXPECT_EQ(marked.At(ax, ay)[1], 255);
+}
+
+TEST_F(PrintJobFileTest, TwoPagesPerSheet)
+{
+    if (!vqtest::HavePdftoppm())
+        GTEST_SKIP() << "pdftoppm is missing";
+    CVqAVDoc* d = Open(Write("three.pdf", ColouredPdf(3, false)));
+    ASSERT_NE(d, nullptr);
+    CVqPrintDlgModel m(*d, printers);
+    m.Initialise();
+    m.SetLayout(true, 0);
+    ASSERT_TRUE(m.DoPrint()) << Alerts(ui);
+    const std::string out = printers.jobs.at(0).file;
+    EXPECT_EQ(vqtest::CommandOutput("qpdf --show-npages '" + out + "'"), "2\n");
+    vqtest::RgbImage first, second;
+    ASSERT_TRUE(vqtest::RenderPage(out, 1, 18, (dir.path() / "s1").string(), &first));
+    ASSERT_TRUE(vqtest::RenderPage(out, 2, 18, (dir.path() / "s2").string(), &second));
+    const int y = first.height / 2;
+    auto colour = [](const vqtest::RgbImage& img, int x, int y) {
+        const unsigned char* p = img.At(x, y);
+        return (p[0] > 128 ? 4 : 0) | (p[1] > 128 ? 2 : 0) | (p[2] > 128 ? 1 : 0);
+    };
+    EXPECT_EQ(colour(first, first.width / 4, y), 4) << "page 1, red, on the left";
+    EXPECT_EQ(colour(first, first.width * 3 / 4, y), 2) << "page 2, green, on the right";
+    EXPECT_EQ(colour(second, second.width / 4, y), 1) << "page 3, blue";
+    EXPECT_EQ(colour(second, second.width * 3 / 4, y), 7) << "an empty cell stays white";
+    // Each page sits at half size in its cell, centred: the sheet's top
+    // quarter is white above page 1.
+    EXPECT_EQ(colour(first, first.width / 4, first.height / 10), 7);
+}
+
+TEST_F(PrintJobFileTest, ThePrintCommandFollowsThePrintPermission)
+{
+    CVqAVCommandTable& commands = app.AppFrame().Commands();
+    EXPECT_FALSE(commands.Update(CVqAVAppFrame::kCmdFilePrint).enabled) << "no document";
+    ASSERT_NE(Open(Copy("security/plain.pdf", "plain.pdf")), nullptr);
+    EXPECT_TRUE(commands.Update(CVqAVAppFrame::kCmdFilePrint).enabled);
+    ui.passwords = {"user"};
+    ASSERT_NE(Open(Copy("security/r2-rc4-40.pdf", "noprint.pdf")), nullptr);
+    EXPECT_FALSE(commands.Update(CVqAVAppFrame::kCmdFilePrint).enabled) << "opened without the right to print";
+}
+
+}  // namespace
+}  // namespace hosttest
