@@ -53,17 +53,23 @@ ASBool CVqPDSysFontManagement::Init()
         VQ_REPORT("Font library was not initialized.", kVqErrFontServerInitFailed, 0);
         return false;
     }
-    if (!LoadInstalledFonts()) {
-        DestroyAll();
-        FT_Done_FreeType(mLibrary);
-        mLibrary = nullptr;
-        mEmbedFontFromFile = nullptr;
-        VQ_REPORT("Cannot initialize font library, due cannot iterate font installed in system.",
-                  kVqErrFontServerInitFailed, 0);
-        return false;
-    }
     mPosition = 0;
     return true;
+}
+
+const CBPArray& CVqPDSysFontManagement::Fonts() const
+{
+    if (!mLoaded && IsInitialized()) {
+        // The manager is one object of the process, never const itself.
+        auto& self = const_cast<CVqPDSysFontManagement&>(*this);
+        self.mLoaded = true;
+        if (!self.LoadInstalledFonts()) {
+            self.DestroyAll();
+            VQ_REPORT("Cannot initialize font library, due cannot iterate font installed in system.",
+                      kVqErrFontServerInitFailed, 0);
+        }
+    }
+    return mFonts;
 }
 
 ASBool CVqPDSysFontManagement::LoadInstalledFonts()
@@ -137,6 +143,7 @@ ASBool CVqPDSysFontManagement::Deinit()
         return false;
     }
     DestroyAll();
+    mLoaded = false;
     if (FT_Done_FreeType(mLibrary) != 0)
         VQ_REPORT("Font library was not deinitialized.", kVqWarnFontServer, 0);
     mLibrary = nullptr;
@@ -147,7 +154,7 @@ ASBool CVqPDSysFontManagement::Deinit()
 CVqPDSysFont* CVqPDSysFontManagement::GetAt(ASInt32 index) const
 {
     void* font = nullptr;
-    return mFonts.GetAt(index, font) ? static_cast<CVqPDSysFont*>(font) : nullptr;
+    return Fonts().GetAt(index, font) ? static_cast<CVqPDSysFont*>(font) : nullptr;
 }
 
 CVqPDSysFont* CVqPDSysFontManagement::Next()
@@ -162,9 +169,10 @@ bool CVqPDSysFontManagement::Contains(const CVqPDSysFont* font) const
 {
     if (!font)
         return false;
-    const ASInt32 count = mFonts.GetCount();
+    const CBPArray& fonts = Fonts();
+    const ASInt32 count = fonts.GetCount();
     for (ASInt32 i = 0; i < count; ++i)
-        if (mFonts.ElementAt(i) == font)
+        if (fonts.ElementAt(i) == font)
             return true;
     return false;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The system font manager: FreeType and the list of installed TrueType fonts,
-// read once at start-up and kept until shutdown. Fonts installed later are
-// not seen before the next start. Its methods report their failures and
+// read once when first asked for (reading it opens every installed font, which
+// a program that only draws pages with their own fonts never needs) and kept
+// until shutdown. Fonts installed later are not seen before the next start. Its methods report their failures and
 // return false or null; nothing here raises.
 
 #include <ft2build.h>
@@ -23,9 +24,10 @@ public:
 
     static CVqPDSysFontManagement& Instance();
 
-    // Start-up: starts FreeType and loads the installed fonts. False when
-    // started already or when FreeType or the font list cannot be had; a
-    // single font file that cannot be used is reported and left out.
+    // Start-up: starts FreeType; the installed fonts are loaded on first use
+    // of the list. False when started already or when FreeType cannot be
+    // had. A font list that cannot be had is reported and leaves the list
+    // empty; a single font file that cannot be used is reported and left out.
     ASBool Init();
     // Shutdown: closes and deletes every font and stops FreeType. False when
     // not started.
@@ -39,7 +41,7 @@ public:
     // font's permission bits allow embedding.
     vq::sys::EmbedFontFileProc GetEmbedFontFromFile() const { return mEmbedFontFromFile; }
 
-    ASInt32 GetCount() const { return mFonts.GetCount(); }
+    ASInt32 GetCount() const { return Fonts().GetCount(); }
     // The font at index (in the order the fonts were listed), or null.
     CVqPDSysFont* GetAt(ASInt32 index) const;
     // The iteration shared by the enumeration and look-up services: Next gives
@@ -64,10 +66,13 @@ public:
 
 private:
     ASBool LoadInstalledFonts();
+    // The list, loaded on first use while started.
+    const CBPArray& Fonts() const;
     ASBool DestroyAll();
 
     FT_Library mLibrary = nullptr;
     vq::sys::EmbedFontFileProc mEmbedFontFromFile = nullptr;
     CBPArray mFonts;  // of CVqPDSysFont*, owned
+    bool mLoaded = false;
     ASInt32 mPosition = 0;
 };

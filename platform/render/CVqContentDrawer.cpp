@@ -25,6 +25,8 @@ constexpr std::size_t kMaxContentBytes = 256u << 20;
 constexpr std::size_t kMaxOperands = 4096;
 constexpr int kMaxDashCount = 64;
 constexpr int kMaxMaskSide = 8192;
+constexpr std::size_t kMaxKeptInlineImage = 4096;  // bytes of an inline image kept decoded
+constexpr int kMaxKeptGlyphSide = 512;             // device pixels of a Type3 glyph kept as a bitmap
 
 using SurfacePtr = std::shared_ptr<cairo_surface_t>;
 
@@ -133,6 +135,124 @@ CosObj ToCos(CosDoc doc, const Operand& o, bool isKey = false)
         (void)isKey;
         return VqCosNewNull();
     }
+}
+
+// An operand written out whole, for keys: kind, then its text, number or items.
+void Serialise(const Operand& o, std::string& out)
+{
+    out += static_cast<char>('0' + o.kind);
+    if (o.kind == Operand::Number || o.kind == Operand::Bool)
+        out += std::to_string(o.num);
+    out += std::to_string(o.text.size()) + ":" + o.text + "[";
+    for (const Operand& item : o.items)
+        Serialise(item, out);
+    out += "]";
+}
+
+// Coverage masks of one scaled font's glyphs at quarter-pixel phases, kept
+// with the scaled font (cairo keeps a few hundred of those) up to
+// kMaxGlyphMaskBytes each: text is drawn from them rather than filling every
+// outline again.
+constexpr std::size_t kMaxGlyphMaskBytes = 256u << 10;
+constexpr int kMaxGlyphMaskSide = 256;
+
+struct GlyphMasks {
+    std::unordered_map<std::uint64_t, SurfacePtr> masks;  // null: drawn as its outline
+    std::size_t bytes = 0;
+};
+
+const cairo_user_data_key_t kGlyphMasksKey{};
+
+GlyphMasks& MasksOf(cairo_scaled_font_t* font)
+{
+    auto* masks = static_cast<GlyphMasks*>(cairo_scaled_font_get_user_data(font, &kGlyphMasksKey));
+    if (!masks) {
+        masks = new GlyphMasks;
+        if (cairo_scaled_font_set_user_data(font, &kGlyphMasksKey, masks,
+                                            [](void* p) { delete static_cast<GlyphMasks*>(p); }) !=
+            CAIRO_STATUS_SUCCESS) {
+            delete masks;
+            static GlyphMasks none;
+            none.bytes = kMaxGlyphMaskBytes;  // nothing more kept
+            return none;
+        }
+    }
+    return *masks;
+}
+
+// The coverage of glyph `index` with its origin at (phase / 4, 0) in device
+// space, as `cr` would fill its outline: null when too large to keep. The
+// mask's device offset puts that origin at its user space's (0, 0).
+SurfacePtr GlyphMask(cairo_t* cr, unsigned long index, int phase)
+{
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+    const auto outline = [&](cairo_t* on) {
+        cairo_matrix_t m = ctm;
+        m.x0 = 0;
+        m.y0 = 0;
+        cairo_set_matrix(on, &m);
+        cairo_set_scaled_font(on, font);
+        cairo_glyph_t g{index, static_cast<double>(phase) / 4, 0};
+        cairo_device_to_user(on, &g.x, &g.y);
+        cairo_new_path(on);
+        cairo_glyph_path(on, &g, 1);
+    };
+    cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* pcr = cairo_create(probe);
+    outline(pcr);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_path_extents(pcr, &x0, &y0, &x1, &y1);
+    double xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
+    double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+    for (int i = 0; i < 4; ++i) {
+        cairo_user_to_device(pcr, &xs[i], &ys[i]);
+        left = std::min(left, xs[i]);
+        right = std::max(right, xs[i]);
+        top = std::min(top, ys[i]);
+        bottom = std::max(bottom, ys[i]);
+    }
+    cairo_destroy(pcr);
+    cairo_surface_destroy(probe);
+    left = std::floor(left) - 1;
+    top = std::floor(top) - 1;
+    const double width = std::ceil(right) + 1 - left, height = std::ceil(bottom) + 1 - top;
+    if (!(width > 0 && height > 0 && width <= kMaxGlyphMaskSide && height <= kMaxGlyphMaskSide))
+        return nullptr;
+    SurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(width), static_cast<int>(height)),
+                    cairo_surface_destroy);
+    if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    cairo_surface_set_device_offset(mask.get(), -left, -top);
+    cairo_t* mcr = cairo_create(mask.get());
+    cairo_set_antialias(mcr, cairo_get_antialias(cr));
+    outline(mcr);
+    cairo_set_fill_rule(mcr, CAIRO_FILL_RULE_WINDING);
+    cairo_set_tolerance(mcr, 0.25);
+    cairo_fill(mcr);
+    cairo_destroy(mcr);
+    cairo_surface_flush(mask.get());
+    return mask;
+}
+
+// Whether a glyph procedure starts with d1 (after its six numbers): a shape
+// only, painted in the text's colour.
+bool Uncoloured(const std::string& content)
+{
+    const auto white = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; };
+    std::size_t i = 0;
+    for (int tokens = 0; tokens < 7; ++tokens) {
+        while (i < content.size() && white(content[i]))
+            ++i;
+        const std::size_t start = i;
+        while (i < content.size() && !white(content[i]) && std::strchr("()<>[]{}/%", content[i]) == nullptr)
+            ++i;
+        const std::string_view token(content.data() + start, i - start);
+        if (token.empty() || token.find_first_not_of("0123456789+-.") != std::string_view::npos)
+            return token == "d1";
+    }
+    return false;
 }
 
 std::uint32_t IdOf(CosObj obj)
@@ -675,18 +795,17 @@ void CVqContentDrawer::SetExtGState(const std::string& name)
 
 void CVqContentDrawer::ApplyLineState()
 {
-    // Lines thinner than a device pixel (zero width included) are drawn one
-    // pixel wide, as thin lines.
-    double ux = 1, uy = 0, vx = 0, vy = 1;
-    cairo_device_to_user_distance(cr_, &ux, &uy);
-    cairo_device_to_user_distance(cr_, &vx, &vy);
-    const double pixel = std::max(std::hypot(ux, uy), std::hypot(vx, vy));
-    double dx = gs_->lineWidth, dy = 0;
+    // Lines thinner than a device pixel in every direction (zero width
+    // included) are drawn one device pixel wide, as thin lines: StrokePath
+    // strokes them in device space, so a transform that stretches one axis
+    // does not widen them into bands.
+    double dx = gs_->lineWidth, dy = 0, ex = 0, ey = gs_->lineWidth;
     cairo_user_to_device_distance(cr_, &dx, &dy);
-    const double devWidth = std::hypot(dx, dy);
-    cairo_set_line_width(cr_, devWidth < 1 ? pixel : gs_->lineWidth);
+    cairo_user_to_device_distance(cr_, &ex, &ey);
+    const bool thin = std::max(std::hypot(dx, dy), std::hypot(ex, ey)) < 1;
+    cairo_set_line_width(cr_, thin ? 1 : gs_->lineWidth);
     // Thin lines are whole pixels, not a grey smear across two.
-    cairo_set_antialias(cr_, devWidth < 1 ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
+    cairo_set_antialias(cr_, thin ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
     cairo_set_line_cap(cr_, gs_->cap);
     cairo_set_line_join(cr_, gs_->join);
     cairo_set_miter_limit(cr_, gs_->miter);
@@ -716,10 +835,19 @@ void CVqContentDrawer::ApplyLineState()
     } else {
         valid = false;
     }
-    if (valid)
+    if (valid && thin) {
+        // In device space, the pattern at the transform's mean scale.
+        cairo_matrix_t m;
+        cairo_get_matrix(cr_, &m);
+        const double scale = std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx));
+        for (double& d : dash)
+            d *= scale;
+        cairo_set_dash(cr_, dash.data(), static_cast<int>(dash.size()), gs_->dashPhase * scale);
+    } else if (valid) {
         cairo_set_dash(cr_, dash.data(), static_cast<int>(dash.size()), gs_->dashPhase);
-    else
+    } else {
         cairo_set_dash(cr_, nullptr, 0, 0);
+    }
 }
 
 bool CVqContentDrawer::Hidden(CosObj oc) const
@@ -865,6 +993,9 @@ void CVqContentDrawer::StrokePath()
         cairo_save(cr_);
         cairo_set_matrix(cr_, &shifted);
         cairo_append_path(cr_, original);
+        // The path stays where it is on the device; the pixel-wide pen and
+        // the dashes apply there.
+        cairo_identity_matrix(cr_);
     }
     BeginPaint();
     bool group = false;
@@ -1062,13 +1193,37 @@ cairo_pattern_t* CVqContentDrawer::PatternSource(const Colour& colour, double)
     std::string error;
     cairo_pattern_t* p = nullptr;
     const int type = vr::IntOr(vr::Get(pattern, "PatternType"), 0);
+    bool deviceSpace = type == 1;
     if (type == 2) {
-                vr::ShadingPaint sp;
+        vr::ShadingPaint sp;
         if (!vr::MakeShading(*shared_.paint, vr::Get(pattern, "Shading"), resources_, patternToDevice, &sp, &error))
             return nullptr;
         p = sp.pattern;
+        if (p && sp.hasBBox) {
+            // The shading shows only inside its BBox: painted, clipped to
+            // it, into a group of the device area still to be painted,
+            // which becomes the source. The path being filled stays.
+            cairo_path_t* path = cairo_copy_path(cr_);
+            cairo_save(cr_);
+            cairo_identity_matrix(cr_);
+            cairo_push_group(cr_);
+            cairo_set_matrix(cr_, &patternToDevice);
+            cairo_new_path(cr_);
+            cairo_rectangle(cr_, sp.bbox[0], sp.bbox[1], sp.bbox[2] - sp.bbox[0], sp.bbox[3] - sp.bbox[1]);
+            cairo_clip(cr_);
+            cairo_set_source(cr_, p);
+            cairo_paint(cr_);
+            cairo_pattern_destroy(p);
+            cairo_identity_matrix(cr_);
+            p = cairo_pop_group(cr_);
+            cairo_restore(cr_);
+            cairo_new_path(cr_);
+            cairo_append_path(cr_, path);
+            cairo_path_destroy(path);
+            deviceSpace = true;
+        }
     } else if (type == 1) {
-                CellClient client{&shared_, pattern, resources_, vr::IntOr(vr::Get(pattern, "PaintType"), 1) == 2, {}};
+        CellClient client{&shared_, pattern, resources_, vr::IntOr(vr::Get(pattern, "PaintType"), 1) == 2, {}};
         if (client.uncoloured) {
             const vr::ColorSpace* under = colour.space ? colour.space->Base() : nullptr;
             if (under)
@@ -1082,11 +1237,12 @@ cairo_pattern_t* CVqContentDrawer::PatternSource(const Colour& colour, double)
     }
     if (!p)
         return nullptr;
-    // A shading's pattern starts in pattern space, a tiling's in device space.
+    // A shading's pattern starts in pattern space, a tiling's (and a shading
+    // clipped to its BBox) in device space.
     cairo_matrix_t own;
     cairo_pattern_get_matrix(p, &own);
     cairo_matrix_t m;
-    cairo_matrix_multiply(&m, type == 2 ? &userToPattern : &ctm, &own);
+    cairo_matrix_multiply(&m, deviceSpace ? &ctm : &userToPattern, &own);
     if (!Invertible(m)) {
         cairo_pattern_destroy(p);
         return nullptr;
@@ -1177,26 +1333,52 @@ void CVqContentDrawer::DrawImage(CosObj stream, const Operand* inlineDict, const
     cairo_surface_t* surface = nullptr;
     bool stencil = false;
     bool interpolate = false;
-    // Decoded images are kept by object number and stored length, so that
-    // an image rewritten in place is decoded again.
+    // On pixels an image is decoded for the size it is drawn at: the device
+    // lengths of the unit square's sides. Vector surfaces get every sample.
+    int targetWidth = 0, targetHeight = 0;
+    if (cairo_surface_get_type(cairo_get_target(cr_)) == CAIRO_SURFACE_TYPE_IMAGE) {
+        double ux = 1, uy = 0, vx = 0, vy = 1;
+        cairo_user_to_device_distance(cr_, &ux, &uy);
+        cairo_user_to_device_distance(cr_, &vx, &vy);
+        const double across = std::ceil(std::hypot(ux, uy)), down = std::ceil(std::hypot(vx, vy));
+        if (across >= 1 && down >= 1 && across < 1e9 && down < 1e9) {
+            targetWidth = static_cast<int>(across);
+            targetHeight = static_cast<int>(down);
+        }
+    }
+    // Decoded images are kept by object number, stored length (an image
+    // rewritten in place is decoded again) and drawn size.
     const std::uint32_t id = stream.doc ? IdOf(stream) : 0;
-    std::uint64_t key = 0;
+    std::string key;
     if (id) {
         ASInt32 length = 0;
         try {
             length = vq::hft::VqCosStreamLength(stream);
         } catch (const CVqException&) {
         }
-        key = std::uint64_t(id) << 32 | static_cast<std::uint32_t>(length);
+        key = std::to_string(id) + "/" + std::to_string(length) + "/" + std::to_string(targetWidth) + "x" +
+              std::to_string(targetHeight);
+    } else if (inlineDict && inlineData->size() <= kMaxKeptInlineImage) {
+        // Small inline images (a Type 3 font's bitmap glyphs) by their whole
+        // dictionary and data.
+        key = "inline/" + std::to_string(targetWidth) + "x" + std::to_string(targetHeight) + "/";
+        Serialise(*inlineDict, key);
+        key += *inlineData;
     }
-    if (key && shared_.images)
+    if (!key.empty() && shared_.images)
         surface = shared_.images->FindImage(key);
     if (surface) {
         stencil = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_A8;
-        interpolate = vr::BoolOr(vr::Get(stream, "Interpolate"), false);
+        const Operand* flag = inlineDict ? inlineDict->Find("I") : nullptr;
+        if (inlineDict && !flag)
+            flag = inlineDict->Find("Interpolate");
+        interpolate = inlineDict ? flag && flag->kind == Operand::Bool && flag->num != 0
+                                 : vr::BoolOr(vr::Get(stream, "Interpolate"), false);
     } else {
         vr::ImageInput in;
         in.resources = resources_;
+        in.targetWidth = targetWidth;
+        in.targetHeight = targetHeight;
         if (inlineDict) {
             CosDoc doc = shared_.paint->ScratchDoc();
             if (!doc)
@@ -1216,7 +1398,7 @@ void CVqContentDrawer::DrawImage(CosObj stream, const Operand* inlineDict, const
         surface = image.surface;
         stencil = image.stencil;
         interpolate = image.interpolate;
-        if (key && shared_.images)
+        if (!key.empty() && shared_.images)
             shared_.images->KeepImage(key, surface);
     }
     image.surface = surface;
@@ -1288,23 +1470,53 @@ void CVqContentDrawer::ShowGlyphs(const cairo_glyph_t* glyphs, int count)
         return;
     }
     // Upright text sits on whole pixel rows and quarter pixel columns, as
-    // screen renderers place glyph images; turned text keeps its positions.
+    // screen renderers place glyph images, and is drawn from coverage masks
+    // of its glyphs at those phases; turned text keeps its positions.
     std::vector<cairo_glyph_t> placed(glyphs, glyphs + count);
     cairo_matrix_t fm, ctm;
     cairo_get_font_matrix(cr_, &fm);
     cairo_get_matrix(cr_, &ctm);
     cairo_matrix_t toDevice;
     cairo_matrix_multiply(&toDevice, &fm, &ctm);
+    std::vector<cairo_glyph_t> outlines;
     if (std::fabs(toDevice.yx) < 1e-9 && std::fabs(toDevice.xy) < 1e-9) {
+        GlyphMasks& kept = MasksOf(cairo_get_scaled_font(cr_));
         for (cairo_glyph_t& g : placed) {
             cairo_user_to_device(cr_, &g.x, &g.y);
             g.x = std::floor(g.x * 4) / 4;
             g.y = std::floor(g.y);
+            const double column = std::floor(g.x);
+            const int phase = static_cast<int>((g.x - column) * 4);
+            const bool aliased = cairo_get_antialias(cr_) == CAIRO_ANTIALIAS_NONE;
+            const std::uint64_t key =
+                static_cast<std::uint64_t>(g.index) << 3 | (aliased ? 4u : 0u) | static_cast<unsigned>(phase);
+            auto it = kept.masks.find(key);
+            if (it == kept.masks.end() && kept.bytes < kMaxGlyphMaskBytes) {
+                SurfacePtr mask = std::fabs(column) < 1e7 && std::fabs(g.y) < 1e7 ? GlyphMask(cr_, g.index, phase)
+                                                                                     : nullptr;
+                if (mask)
+                    kept.bytes += static_cast<std::size_t>(cairo_image_surface_get_stride(mask.get())) *
+                                  static_cast<std::size_t>(cairo_image_surface_get_height(mask.get()));
+                kept.bytes += 64;
+                it = kept.masks.emplace(key, std::move(mask)).first;
+            }
+            if (it != kept.masks.end() && it->second) {
+                cairo_save(cr_);
+                cairo_identity_matrix(cr_);
+                cairo_mask_surface(cr_, it->second.get(), column, g.y);
+                cairo_restore(cr_);
+                continue;
+            }
             cairo_device_to_user(cr_, &g.x, &g.y);
+            outlines.push_back(g);
         }
+    } else {
+        outlines = std::move(placed);
     }
+    if (outlines.empty())
+        return;
     cairo_new_path(cr_);
-    cairo_glyph_path(cr_, placed.data(), count);
+    cairo_glyph_path(cr_, outlines.data(), static_cast<int>(outlines.size()));
     cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
     // Glyph curves flattened to a quarter pixel look the same and fill faster.
     const double tolerance = cairo_get_tolerance(cr_);
@@ -1436,7 +1648,7 @@ void CVqContentDrawer::DrawType3Glyph(const RenderGlyph& glyph, const cairo_matr
 {
     const std::shared_ptr<RenderFont> font = gs_->font;
     const CosObj proc = vr::Get(font->charProcs, glyph.proc.c_str());
-    if (vr::TypeOf(proc) != CosStream || !shared_.EnterNested())
+    if (vr::TypeOf(proc) != CosStream || shared_.depth >= DrawShared::kMaxNesting)
         return;
     const std::uint32_t id = IdOf(proc);
     if (id && std::find(shared_.chain.begin(), shared_.chain.end(), id) != shared_.chain.end())
@@ -1450,6 +1662,11 @@ void CVqContentDrawer::DrawType3Glyph(const RenderGlyph& glyph, const cairo_matr
     cairo_matrix_multiply(&toDevice, &toUser, &ctm);
     if (!Invertible(toDevice))
         return;
+    const std::shared_ptr<const std::string> content = font->ProcContent(glyph.proc, [&] { return ReadContent(proc); });
+    if (Uncoloured(*content) && DrawKeptGlyph(*font, proc, toDevice, id, *content))
+        return;
+    if (!shared_.EnterNested())
+        return;
     cairo_save(cr_);
     cairo_set_matrix(cr_, &toDevice);
     DrawShared inner = shared_;
@@ -1460,9 +1677,127 @@ void CVqContentDrawer::DrawType3Glyph(const RenderGlyph& glyph, const cairo_matr
     child.gs_->font.reset();
     child.fixedColour_ = fixedColour_;
     child.fixed_ = fixed_;
-    child.Run(ReadContent(proc));
+    child.Run(*content);
     shared_.TakeCounts(inner);
     cairo_restore(cr_);
+}
+
+bool CVqContentDrawer::DrawKeptGlyph(RenderFont& font, CosObj proc, const cairo_matrix_t& toDevice, std::uint32_t id,
+                                     const std::string& content)
+{
+    // Bitmaps serve pixel targets at one pixel a device unit, and fills in
+    // a plain colour (a pattern fill keeps the procedure's own drawing).
+    cairo_surface_t* target = cairo_get_target(cr_);
+    double scaleX = 0, scaleY = 0;
+    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+    if (!shared_.images || !id || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE || scaleX != 1 ||
+        scaleY != 1 || (!fixedColour_ && (!gs_->fill.space || gs_->fill.space->Family() == vr::ColorFamily::Pattern)))
+        return false;
+    double baseX = std::floor(toDevice.x0), baseY = std::floor(toDevice.y0);
+    if (!(std::fabs(baseX) < 1e7 && std::fabs(baseY) < 1e7))
+        return false;
+    // The origin's place in its pixel, to a quarter pixel.
+    long phaseX = std::lround((toDevice.x0 - baseX) * 4), phaseY = std::lround((toDevice.y0 - baseY) * 4);
+    if (phaseX == 4) {
+        phaseX = 0;
+        baseX += 1;
+    }
+    if (phaseY == 4) {
+        phaseY = 0;
+        baseY += 1;
+    }
+    // The glyph's look depends on its procedure and resources, its device
+    // size and the line state it inherits, not on where it stands.
+    // A procedure rewritten in place (its stored length changes) is drawn again.
+    ASInt32 length = 0;
+    try {
+        length = vq::hft::VqCosStreamLength(proc);
+    } catch (const CVqException&) {
+    }
+    std::string key = "t3/" + std::to_string(id) + "/" + std::to_string(length) + "/" +
+                      std::to_string(IdOf(font.resources)) + "/";
+    for (double v : {toDevice.xx, toDevice.yx, toDevice.xy, toDevice.yy, gs_->lineWidth, gs_->miter, gs_->dashPhase})
+        key += std::to_string(std::llround(v * 4096)) + ",";
+    key += std::to_string(phaseX) + "," + std::to_string(phaseY) + "," + std::to_string(gs_->cap) + "," +
+           std::to_string(gs_->join);
+    for (double d : gs_->dash)
+        key += "," + std::to_string(std::llround(d * 4096));
+
+    // Kept masks carry their place as a device offset from the origin's
+    // pixel; an empty one stands for a glyph that paints nothing, or, marked,
+    // for one too large to keep.
+    static const cairo_user_data_key_t kTooLarge{};
+    SurfacePtr mask(shared_.images->FindGlyph(key), cairo_surface_destroy);
+    if (!mask.get()) {
+        if (!shared_.EnterNested())
+            return true;
+        // Drawn once, in black on nothing, to learn its ink; its coverage
+        // is kept.
+        cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
+        cairo_t* rcr = cairo_create(recording);
+        cairo_matrix_t local = toDevice;
+        local.x0 = static_cast<double>(phaseX) / 4;
+        local.y0 = static_cast<double>(phaseY) / 4;
+        cairo_set_matrix(rcr, &local);
+        {
+            DrawShared inner = shared_;
+            inner.cr = rcr;
+            inner.depth = shared_.depth + 1;
+            inner.chain.push_back(id);
+            CVqContentDrawer child(inner, vr::IsNull(font.resources) ? resources_ : font.resources);
+            *child.gs_ = *gs_;
+            child.gs_->font.reset();
+            child.gs_->fillAlpha = child.gs_->strokeAlpha = 1;
+            child.gs_->blend = CAIRO_OPERATOR_OVER;
+            child.gs_->softMask = CosObj{};
+            child.gs_->maskSurface.reset();
+            child.FixColour(vr::Rgb{});
+            child.Run(content);
+            shared_.TakeCounts(inner);
+        }
+        cairo_destroy(rcr);
+        double x = 0, y = 0, w = 0, h = 0;
+        cairo_recording_surface_ink_extents(recording, &x, &y, &w, &h);
+        const double left = std::floor(x), top = std::floor(y);
+        const double width = w > 0 && h > 0 ? std::ceil(x + w) - left : 0;
+        const double height = w > 0 && h > 0 ? std::ceil(y + h) - top : 0;
+        const bool tooLarge = width > kMaxKeptGlyphSide || height > kMaxKeptGlyphSide;
+        mask.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, tooLarge ? 0 : static_cast<int>(width),
+                                              tooLarge ? 0 : static_cast<int>(height)),
+                   cairo_surface_destroy);
+        if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(recording);
+            return false;
+        }
+        if (tooLarge) {
+            cairo_surface_set_user_data(mask.get(), &kTooLarge, mask.get(), nullptr);
+        } else if (width > 0) {
+            cairo_t* mcr = cairo_create(mask.get());
+            cairo_set_source_surface(mcr, recording, -left, -top);
+            cairo_paint(mcr);
+            cairo_destroy(mcr);
+            cairo_surface_flush(mask.get());
+            cairo_surface_set_device_offset(mask.get(), -left, -top);
+        }
+        cairo_surface_destroy(recording);
+        shared_.images->KeepGlyph(key, mask.get());
+    }
+    if (cairo_surface_get_user_data(mask.get(), &kTooLarge))
+        return false;
+    if (cairo_image_surface_get_width(mask.get()) == 0)
+        return true;
+
+    BeginPaint();
+    bool group = false;
+    const bool masked = !vr::IsNull(gs_->softMask);
+    if (SetSource(gs_->fill, masked ? 1.0 : gs_->fillAlpha, group)) {
+        cairo_save(cr_);
+        cairo_identity_matrix(cr_);
+        cairo_mask_surface(cr_, mask.get(), baseX, baseY);
+        cairo_restore(cr_);
+    }
+    EndPaint(masked ? gs_->fillAlpha : 1.0);
+    return true;
 }
 
 void CVqContentDrawer::EndText()

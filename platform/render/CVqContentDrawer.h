@@ -122,6 +122,10 @@ private:
     void ShowArray(const Operand& array);
     void ShowGlyphs(const cairo_glyph_t* glyphs, int count);
     void DrawType3Glyph(const RenderGlyph& glyph, const cairo_matrix_t& glyphToUser);
+    // An uncoloured glyph through the document's kept glyph masks; false
+    // when it must be drawn from its procedure instead.
+    bool DrawKeptGlyph(RenderFont& font, CosObj proc, const cairo_matrix_t& toDevice, std::uint32_t id,
+                       const std::string& content);
     void EndText();
 
     CosObj Resource(const char* category, const std::string& name) const;

@@ -16,13 +16,13 @@ std::size_t SurfaceBytes(cairo_surface_t* s)
 
 }  // namespace
 
-CVqRenderCache::~CVqRenderCache()
+CVqRenderCache::Surfaces::~Surfaces()
 {
     for (Entry& e : order_)
         cairo_surface_destroy(e.surface);
 }
 
-cairo_surface_t* CVqRenderCache::FindImage(std::uint64_t key)
+cairo_surface_t* CVqRenderCache::Surfaces::Find(const std::string& key)
 {
     auto it = index_.find(key);
     if (it == index_.end())
@@ -31,12 +31,13 @@ cairo_surface_t* CVqRenderCache::FindImage(std::uint64_t key)
     return cairo_surface_reference(it->second->surface);
 }
 
-void CVqRenderCache::KeepImage(std::uint64_t key, cairo_surface_t* surface)
+void CVqRenderCache::Surfaces::Keep(const std::string& key, cairo_surface_t* surface)
 {
-    const std::size_t bytes = SurfaceBytes(surface);
-    if (bytes > kImageBudget / 4 || index_.count(key))
+    // The key and the entry count too: empty surfaces are kept as well.
+    const std::size_t bytes = SurfaceBytes(surface) + key.size() + sizeof(Entry) * 2;
+    if (bytes > budget_ || index_.count(key))
         return;
-    while (bytes_ + bytes > kImageBudget && !order_.empty()) {
+    while (bytes_ + bytes > budget_ && !order_.empty()) {
         Entry& last = order_.back();
         bytes_ -= last.bytes;
         cairo_surface_destroy(last.surface);

@@ -345,7 +345,12 @@ struct FontLoader {
     {
         const std::string baseFont = vr::NameOf(vr::Get(dict, "BaseFont"));
         const CosObj descriptor = vr::Get(dict, "FontDescriptor");
-        LoadProgram(descriptor, baseFont, false);
+        // Type3 glyphs are their procedures: no program, and no stand-in to
+        // look for among the installed fonts.
+        if (subtype == "Type3")
+            font.substituted = true;
+        else
+            LoadProgram(descriptor, baseFont, false);
         const int flags = vr::IntOr(vr::Get(descriptor, "Flags"), 0);
         const bool symbolic = (flags & 4) && !(flags & 32);
 
@@ -446,11 +451,17 @@ struct FontLoader {
         if (!name.empty() && FT_HAS_GLYPH_NAMES(ft) &&
             (gid = FT_Get_Name_Index(ft, const_cast<char*>(name.c_str()))))
             return gid;
-        // The program's own encoding.
+        // The program's own encoding; a (3,0) symbol cmap holds the codes
+        // themselves or at 0xF000, 0xF100 or 0xF200 above them, whatever
+        // the descriptor's flags claim.
         for (FT_Encoding e : {FT_ENCODING_ADOBE_CUSTOM, FT_ENCODING_ADOBE_STANDARD, FT_ENCODING_ADOBE_EXPERT,
-                              FT_ENCODING_APPLE_ROMAN, FT_ENCODING_MS_SYMBOL})
-            if (SelectEncoding(ft, e) && (gid = FT_Get_Char_Index(ft, e == FT_ENCODING_MS_SYMBOL ? 0xF000 + code : code)))
+                              FT_ENCODING_APPLE_ROMAN})
+            if (SelectEncoding(ft, e) && (gid = FT_Get_Char_Index(ft, code)))
                 return gid;
+        if (SelectEncoding(ft, FT_ENCODING_MS_SYMBOL))
+            for (unsigned high : {0u, 0xF000u, 0xF100u, 0xF200u})
+                if ((gid = FT_Get_Char_Index(ft, high + code)))
+                    return gid;
         if (trueType && SelectCharmap(ft, 1, 0) && (gid = FT_Get_Char_Index(ft, code)))
             return gid;
         if (trueType && !font.substituted && ft->num_charmaps == 0 && code < static_cast<unsigned>(ft->num_glyphs))
@@ -602,6 +613,19 @@ RenderFont::~RenderFont()
 {
     if (face)
         cairo_font_face_destroy(face);
+}
+
+std::shared_ptr<const std::string> RenderFont::ProcContent(const std::string& proc,
+                                                          const std::function<std::string()>& read)
+{
+    if (const auto it = procs_.find(proc); it != procs_.end())
+        return it->second;
+    auto content = std::make_shared<const std::string>(read());
+    if (procBytes_ + content->size() <= kMaxKeptProcBytes) {
+        procBytes_ += content->size();
+        procs_.emplace(proc, content);
+    }
+    return content;
 }
 
 RenderGlyph RenderFont::SimpleGlyph(unsigned code) const

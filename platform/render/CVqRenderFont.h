@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,6 +41,13 @@ public:
     CosObj resources{};
 
     ~RenderFont();
+
+    // Type3: the content of a glyph procedure, read once by `read` and kept
+    // with the font (at most kMaxKeptProcBytes of them), so that a glyph
+    // drawn a thousand times is read once.
+    static constexpr std::size_t kMaxKeptProcBytes = 1u << 20;
+    std::shared_ptr<const std::string> ProcContent(const std::string& proc,
+                                                   const std::function<std::string()>& read);
 
     // Splits the string into codes and gives each code's glyph. A one-byte
     // code of 32 is the one word spacing applies to (isSpace).
@@ -76,6 +84,8 @@ private:
     double defaultWidth_ = 1000;
     double defaultVy_ = 880, defaultW1_ = -1000;
     void* ftFace_ = nullptr;  // FT_Face, for widths of stand-ins
+    std::map<std::string, std::shared_ptr<const std::string>> procs_;
+    std::size_t procBytes_ = 0;
 };
 
 // The font of a font dictionary; fonts are cached per document key and

@@ -150,8 +150,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const CVqException&) {
     }
     VqASFileSysReleasePath(nullptr, path);
-    if (!doc)
+    if (!doc) {
+        std::remove(gPath.c_str());
         return 0;
+    }
     VFRDocument rd = nullptr;
     try {
         rd = gRenderer.loadDocument(VqPDDocGetCosDoc(doc));
@@ -162,5 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     gRenderer.closeDocument(rd);
     VqPDDocClose(doc);
+    // The input's file goes with it: a long run leaves nothing behind.
+    std::remove(gPath.c_str());
     return 0;
 }

@@ -1,7 +1,7 @@
 // What a renderer document keeps between drawings is bounded: decoded images
-// up to 64 MB (none larger than a quarter of that) and 64 fonts. Once pushed
-// out, an image or a font is read from the file again when next drawn, which
-// these tests see by changing its dictionary in between.
+// up to 64 MB, whatever the size of each, and 64 fonts. Once pushed out, an
+// image or a font is read from the file again when next drawn, which these
+// tests see by changing its dictionary in between.
 
 #include <gtest/gtest.h>
 
@@ -25,24 +25,26 @@ using RenderCache = RenderTest;
 
 TEST_F(RenderCache, ImagesAndFontsPastTheBoundsAreReadAgain)
 {
-    // Page 1 draws five gray images of 1,900 x 1,900 samples (14.4 MB each
-    // when decoded: the fifth pushes the first out), one of 2,300 x 2,300
-    // (21 MB: never kept), then text in 65 Type3 fonts (the last pushes the
-    // first out). Page 2 draws the first image, the large one and the first
-    // font's "ab" again. Short image data reads as black.
+    // Page 1 draws five gray images of 1,900 x 1,900 samples at their full
+    // size (14.4 MB each when decoded: the fifth pushes the first out), one
+    // of 2,300 x 2,300 (21 MB: kept, pushing two more out), then text in 65
+    // Type3 fonts (the last pushes the first out). The images are clipped
+    // to the page's lower half. Page 2 draws the first
+    // image, the large one and the first font's "ab" again. Short image data
+    // reads as black.
     std::string resources = "<< /XObject << ";
     std::string draw;
     PdfBuilder b("%PDF-1.7");
     const char* names[] = {"A", "B", "C", "D", "E"};
     for (int i = 0; i < 5; ++i) {
         resources += std::string("/") + names[i] + " " + std::to_string(10 + i) + " 0 R ";
-        draw += "q 10 0 0 10 " + std::to_string(i * 20) + " 0 cm /" + names[i] + " Do Q ";
+        draw += "q 0 0 100 50 re W n 1900 0 0 1900 " + std::to_string(i * 20) + " 0 cm /" + names[i] + " Do Q ";
         b.Stream(10 + i, "/Type /XObject /Subtype /Image /Width 1900 /Height 1900 /ColorSpace /DeviceGray "
                          "/BitsPerComponent 8",
                  "x");
     }
     resources += "/L 15 0 R >> /Font << ";
-    draw += "q 10 0 0 10 0 20 cm /L Do Q BT ";
+    draw += "q 0 0 100 50 re W n 2300 0 0 2300 0 20 cm /L Do Q BT ";
     b.Stream(15, "/Type /XObject /Subtype /Image /Width 2300 /Height 2300 /ColorSpace /DeviceGray /BitsPerComponent 8",
              "x");
     // Type3 fonts whose glyphs a and b are squares a glyph wide.
@@ -61,7 +63,7 @@ TEST_F(RenderCache, ImagesAndFontsPastTheBoundsAreReadAgain)
     b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources " + resources + " /Contents 4 0 R >>");
     b.Stream(4, "", draw);
     b.Object(5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources " + resources + " /Contents 6 0 R >>");
-    b.Stream(6, "", "q 10 0 0 10 0 0 cm /A Do Q q 10 0 0 10 0 20 cm /L Do Q 0 0 1 rg BT /F0 10 Tf 10 60 Td (ab) Tj ET");
+    b.Stream(6, "", "q 0 0 100 50 re W n 1900 0 0 1900 0 0 cm /A Do Q q 0 0 100 50 re W n 2300 0 0 2300 0 20 cm /L Do Q 0 0 1 rg BT /F0 10 Tf 10 60 Td (ab) Tj ET");
     b.Section("/Root 1 0 R /Size 85");
     PDDoc doc = Open(b.Bytes());
     ASSERT_NE(doc, nullptr);
@@ -90,7 +92,7 @@ TEST_F(RenderCache, ImagesAndFontsPastTheBoundsAreReadAgain)
     const RgbImage second = RenderOurs(doc, 1, 72);
     r.closeDocument(held);
     EXPECT_EQ(PixelOf(second, 5, 95), 0xFFFFFFu) << "the first image was kept past the budget";
-    EXPECT_EQ(PixelOf(second, 5, 75), 0xFFFFFFu) << "an image over a quarter of the budget was kept";
+    EXPECT_EQ(PixelOf(second, 5, 75), 0x000000u) << "an image drawn again within the budget was not kept";
     EXPECT_EQ(PixelOf(second, 45, 35), 0x0000FFu) << "the first font was kept past 64 fonts";
     VqPDDocClose(doc);
 }

@@ -12,6 +12,7 @@
 
 #include "tests/render/RenderCompare.h"
 #include "tests/render/RenderFixtures.h"
+#include "tests/support/Jbig2Encoder.h"
 
 namespace {
 
@@ -203,6 +204,27 @@ std::vector<PageFixture> Fixtures()
                   Stream(6, "", "1000 0 0 0 800 800 d1 100 100 600 600 re f"),
                   Stream(7, "", "1000 0 d0 0 1 0 rg 0 0 m 800 0 l 400 800 l f")}});
 
+    // Lines of small uncoloured Type3 glyphs in a font matrix of 0.001 (a
+    // short decimal the core's fixed point misstates): each lands where its
+    // advances put it, in the text's colour and alpha.
+    std::string line;
+    for (int i = 0; i < 58; ++i)
+        line += static_cast<char>('a' + (i * 7 % 5 == 0) + (i % 3 == 0));
+    std::string lines = "BT /T 10 Tf 12 TL 0 0 0.6 rg 6 88 Td";
+    for (int i = 0; i < 7; ++i)
+        lines += " (" + line + ") '";
+    lines += " /A gs 1 0 0 rg 0.25 -3.6 Td (" + line + ") Tj ET\n";
+    f.push_back({"text-type3-lines", lines,
+                 "<< /Font << /T 5 0 R >> /ExtGState << /A << /ca 0.5 >> >> >>",
+                 {Plain(5, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                           "/CharProcs << /square 6 0 R /tri 7 0 R /bar 8 0 R >> "
+                           "/Encoding << /Type /Encoding /Differences [97 /square /tri /bar] >> "
+                           "/FirstChar 97 /LastChar 99 /Widths [1000 1000 1000] /Resources << >> >>"),
+                  Stream(6, "", "1000 0 0 0 800 800 d1 100 100 600 600 re f"),
+                  Stream(7, "", "1000 0 0 0 800 800 d1 100 100 m 800 100 l 450 800 l f"),
+                  Stream(8, "", "1000 0 0 0 800 800 d1 80 w 300 0 m 300 800 l S")},
+                 "/MediaBox [0 0 600 100]"});
+
     f.push_back({"text-composite",
                  "BT /C 24 Tf 10 150 Td <002400250026> Tj ET\n"
                  "BT /V 24 Tf 150 190 Td <0024002500260027> Tj ET\n",
@@ -247,6 +269,90 @@ std::vector<PageFixture> Fixtures()
                   Stream(7, "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /OC 6 0 R", "0 g 110 110 80 80 re f")},
                  "/MediaBox [0 0 200 200]",
                  "/OCProperties << /OCGs [5 0 R 6 0 R] /D << /OFF [6 0 R] >> >>"});
+
+    // Symbolic TrueType programs with only a (3,0) cmap: codes at 0xF000 +
+    // code for a font flagged symbolic, and at the codes themselves for one
+    // flagged non-symbolic.
+    const std::string symbolF0 = SymbolicTrueType(ttf, 0xF020), symbolPlain = SymbolicTrueType(ttf, 0x20);
+    const std::string dejavuDescriptor = "/FontBBox [-1021 -463 1793 1232] /ItalicAngle 0 /Ascent 928 /Descent -236 "
+                                         "/CapHeight 729 /StemV 80";
+    f.push_back({"text-symbolic-truetype",
+                 "BT /S 20 Tf 10 150 Td (Symbolic F0xx) Tj /N 20 Tf 0 -50 Td (Plain codes) Tj ET\n",
+                 "<< /Font << /S 5 0 R /N 7 0 R >> >>",
+                 {Plain(5, "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+SymbolF0 /FirstChar 32 /LastChar 126 "
+                           "/Widths " + WidthsOf(ttf, 32, 126) + " /FontDescriptor 6 0 R >>"),
+                  Plain(6, "<< /Type /FontDescriptor /FontName /ABCDEF+SymbolF0 /Flags 4 " + dejavuDescriptor +
+                           " /FontFile2 9 0 R >>"),
+                  Plain(7, "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+SymbolPlain /FirstChar 32 /LastChar 126 "
+                           "/Widths " + WidthsOf(ttf, 32, 126) + " /FontDescriptor 8 0 R >>"),
+                  Plain(8, "<< /Type /FontDescriptor /FontName /ABCDEF+SymbolPlain /Flags 32 " + dejavuDescriptor +
+                           " /FontFile2 10 0 R >>"),
+                  Stream(9, "/Length1 " + std::to_string(symbolF0.size()), symbolF0),
+                  Stream(10, "/Length1 " + std::to_string(symbolPlain.size()), symbolPlain)}});
+
+    // A shading's BBox bounds it, in a shading pattern's fill as for sh.
+    f.push_back({"shading-bbox",
+                 "/Pattern cs /P scn 10 10 180 80 re f\n"
+                 "q 10 110 180 80 re W n /Sh sh Q\n",
+                 "<< /Pattern << /P 5 0 R >> /Shading << /Sh 6 0 R >> >>",
+                 {Plain(5, "<< /PatternType 2 /Matrix [1 0 0 1 0 0] /Shading 6 0 R >>"),
+                  Plain(6, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 0] /Extend [true true] "
+                           "/BBox [50 20 150 180] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>")}});
+
+    // Lines of width 0 (and thinner than a pixel) under transforms that
+    // stretch one axis a hundredfold: one device pixel wide.
+    f.push_back({"hairlines",
+                 "q 100 0 0 1 0 0 cm 0 w 0.1 10 m 0.1 190 l S 0.5 20 m 1.5 20 l S Q\n"
+                 "q 1 0 0 100 0 0 cm 0.001 w 20 0.3 m 190 0.3 l S 30 0.5 m 30 1.8 l S Q\n"
+                 "q 0.01 0 0 2 0 0 cm 0 w 0 0 1 RG 15000 10 m 19000 90 l S [200 100] 0 d 12000 60 m 19000 60 l S Q\n",
+                 "<< >>", {}});
+
+    // Luminosity soft masks over a backdrop colour, through a transfer
+    // function: outside the group's marks the backdrop's luminosity shows.
+    f.push_back({"soft-mask-backdrop-and-transfer",
+                 "0 0 1 rg 0 0 200 200 re f\n"
+                 "q /Sm gs 1 0 0 rg 20 20 160 160 re f Q\n",
+                 "<< /ExtGState << /Sm << /SMask << /S /Luminosity /G 5 0 R /BC [0.6] "
+                 "/TR << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >> >> >> >> >>",
+                 {Stream(5, "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS /DeviceGray >>",
+                         "1 g 40 40 60 120 re f 0 g 100 40 60 120 re f")}});
+
+    // JBIG2 images, each sample four pixels wide (both renderers then copy
+    // samples without smoothing): a generic region, a text region whose
+    // symbol dictionary is in the JBIG2Globals stream, and an image mask.
+    jbig2::Bitmap page(100, 100);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            page.Set(x, y, ((x / 8 + y / 8) % 2 == 0 && (x - 50) * (x - 50) + (y - 50) * (y - 50) < 1900) ||
+                               (y > 92 && x % 5 < 3));
+    std::vector<jbig2::Bitmap> symbols;
+    for (int k = 0; k < 4; ++k) {
+        jbig2::Bitmap sym(12 + 2 * k, 16 - k);
+        for (int y = 0; y < sym.height; ++y)
+            for (int x = 0; x < sym.width; ++x)
+                sym.Set(x, y, x < 2 || y < 2 || (x + y + k) % 5 == 0);
+        symbols.push_back(sym);
+    }
+    std::vector<jbig2::Placement> placements;
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col)
+            placements.push_back({(row + col) % 4, 2 + col * 24, 4 + row * 24});
+    const auto text = jbig2::SymbolPage(symbols, placements, 100, 100);
+    f.push_back({"jbig2",
+                 "q 400 0 0 400 0 400 cm /Gen Do Q q 400 0 0 400 400 400 cm /Sym Do Q "
+                 "q 400 0 0 400 0 0 cm 0 0.5 0 rg /Msk Do Q\n",
+                 "<< /XObject << /Gen 5 0 R /Sym 6 0 R /Msk 8 0 R >> >>",
+                 {Stream(5, "/Type /XObject /Subtype /Image /Width 100 /Height 100 /ColorSpace /DeviceGray "
+                            "/BitsPerComponent 1 /Filter /JBIG2Decode",
+                         jbig2::GenericPage(page)),
+                  Stream(6, "/Type /XObject /Subtype /Image /Width 100 /Height 100 /ColorSpace /DeviceGray "
+                            "/BitsPerComponent 1 /Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 7 0 R >>",
+                         text.page),
+                  Stream(7, "", text.globals),
+                  Stream(8, "/Type /XObject /Subtype /Image /Width 100 /Height 100 /ImageMask true "
+                            "/Filter /JBIG2Decode",
+                         jbig2::GenericPage(page))},
+                 "/MediaBox [0 0 800 800]"});
 
     f.push_back({"crop-box",
                  "0 0 1 rg 0 0 200 200 re f 1 0 0 rg 50 50 50 50 re f 0 g 60 60 10 30 re f\n", "<< >>", {},

@@ -170,4 +170,68 @@ inline std::string WidthsOf(const std::string& program, int first, int last)
     return out + "]";
 }
 
+// A TrueType program whose only cmap is a (3,0) symbol subtable mapping
+// first + c to the glyph the program gives character c, for c from 0x20 to
+// 0x7E: the form symbolic fonts are embedded in (first 0xF020, or 0x20).
+inline std::string SymbolicTrueType(const std::string& ttf, unsigned first)
+{
+    auto u16 = [&](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(ttf[at]) << 8 | static_cast<unsigned char>(ttf[at + 1]));
+    };
+    auto u32 = [&](std::size_t at) { return u16(at) << 16 | u16(at + 2); };
+    auto put16 = [](std::string& s, unsigned v) {
+        s += static_cast<char>(v >> 8);
+        s += static_cast<char>(v);
+    };
+    auto put32 = [&](std::string& s, unsigned v) {
+        put16(s, v >> 16);
+        put16(s, v & 0xFFFF);
+    };
+    // Glyphs of the characters, through the program's own Unicode cmap.
+    std::vector<unsigned> glyphs;
+    FT_Library lib = nullptr;
+    FT_Face face = nullptr;
+    if (FT_Init_FreeType(&lib) == 0 && FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte*>(ttf.data()),
+                                                          static_cast<FT_Long>(ttf.size()), 0, &face) == 0) {
+        FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+        for (unsigned c = 0x20; c <= 0x7E; ++c)
+            glyphs.push_back(FT_Get_Char_Index(face, c));
+        FT_Done_Face(face);
+    }
+    if (lib)
+        FT_Done_FreeType(lib);
+    // Format 4: one segment through the glyph array, and the closing one.
+    std::string sub;
+    const unsigned length = 16 + 2 * 8 + 2 * static_cast<unsigned>(glyphs.size());
+    for (unsigned v : {4u, length, 0u, 4u, 4u, 1u, 0u, first + 0x5E, 0xFFFFu, 0u, first, 0xFFFFu, 0u, 1u, 4u, 0u})
+        put16(sub, v);
+    for (unsigned g : glyphs)
+        put16(sub, g);
+    std::string cmap;
+    for (unsigned v : {0u, 1u, 3u, 0u})
+        put16(cmap, v);
+    put32(cmap, 12);
+    cmap += sub;
+    // The table directory again, every table copied but cmap replaced.
+    const unsigned tables = u16(4);
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (unsigned t = 0; t < tables; ++t) {
+        const std::size_t rec = 12 + 16 * t;
+        const std::string tag = ttf.substr(rec, 4);
+        entries.emplace_back(tag, tag == "cmap" ? cmap : ttf.substr(u32(rec + 8), u32(rec + 12)));
+    }
+    std::string out = ttf.substr(0, 12);
+    std::size_t offset = 12 + 16 * entries.size();
+    std::string body;
+    for (const auto& [tag, data] : entries) {
+        out += tag;
+        put32(out, 0);  // checksums are not checked by readers of embedded programs
+        put32(out, static_cast<unsigned>(offset + body.size()));
+        put32(out, static_cast<unsigned>(data.size()));
+        body += data;
+        body.append((4 - data.size() % 4) % 4, '\0');
+    }
+    return out + body;
+}
+
 }  // namespace vqtest

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <chrono>
 #include <filesystem>
 
@@ -40,6 +43,28 @@ TEST_F(RenderFuzzReplay, KeptInputsDrawWithinBounds)
         vq::hft::VqPDDocClose(doc);
     }
     EXPECT_GT(files, 0);
+}
+
+// The fuzz target writes each input to a file for the core to open; the
+// file goes once the input is drawn, so a run of millions of inputs leaves
+// nothing in the temporary folder.
+TEST(RenderFuzzTarget, LeavesNoFileBehind)
+{
+    const std::string driver = std::string(VQ_TEST_BIN_DIR) + "/render_fuzz_driver";
+    std::vector<std::string> args{driver};
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(VQ_TEST_FIXTURES) / "render-fuzz"))
+        args.push_back(entry.path().string());
+    args.push_back(std::string(VQ_TEST_FIXTURES) + "/render-fuzz/missing.pdf");  // an input the core refuses
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, driver.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(std::filesystem::exists("/tmp/vq-fuzz-render-" + std::to_string(pid) + ".pdf"));
 }
 
 }  // namespace

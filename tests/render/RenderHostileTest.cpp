@@ -8,6 +8,7 @@
 
 #include <cairo-pdf.h>
 #include <cairo-ps.h>
+#include <zlib.h>
 
 #include <string>
 #include <tuple>
@@ -224,6 +225,115 @@ TEST_F(RenderHostile, SizesFromTheFileAreCheckedBeforeAllocating)
           Plain(6, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Hostile "
                    "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
                    "/W [0 2000000000 500] /W2 [0 2000000000 -1000 500 880] >>")}},
+    });
+}
+
+std::string Deflated(const std::string& in)
+{
+    uLongf size = compressBound(in.size());
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(in.data()), in.size(), 6);
+    out.resize(size);
+    return out;
+}
+
+// Heavy pages of real files, scaled to the test build: each drawn within a
+// limit generous for a slow machine, where the renderer that decoded a
+// shared soft mask again for every image, or every sample of a huge image
+// drawn small, took several times as long.
+TEST_F(RenderHostile, HeavyPagesDrawInTime)
+{
+    // Twenty 2 x 2 images, each with the same 8,000 x 2,000 soft mask.
+    std::string mask(8000u * 2000u, '\0');
+    for (std::size_t i = 0; i < mask.size(); ++i)
+        mask[i] = static_cast<char>((i % 8000 / 40) % 2 ? 255 : 90);
+    Objects masked{Stream(5, "/Type /XObject /Subtype /Image /Width 8000 /Height 2000 /ColorSpace /DeviceGray "
+                             "/BitsPerComponent 8 /Filter /FlateDecode",
+                          Deflated(mask))};
+    std::string xobjects, draws;
+    for (int i = 0; i < 20; ++i) {
+        masked.push_back(Stream(10 + i, "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+                                        "/BitsPerComponent 8 /SMask 5 0 R",
+                                std::string(12, static_cast<char>(i * 12))));
+        xobjects += "/I" + std::to_string(i) + " " + std::to_string(10 + i) + " 0 R ";
+        draws += "q 90 0 0 2 5 " + std::to_string(2 + i * 2.5) + " cm /I" + std::to_string(i) + " Do Q ";
+    }
+    // A letter page scanned at 600 dpi, one bit a sample, drawn on a tenth of it.
+    std::string scan(5100u / 8 * 6600u, '\0');
+    for (std::size_t i = 0; i < scan.size(); ++i)
+        scan[i] = static_cast<char>(i / 638 % 40 < 30 && i % 638 % 9 < 7 ? 0x5A : 0xFF);
+    // Text in a Type3 font of bitmap glyphs (inline image masks, as TeX's
+    // packed fonts are written), 30,000 small ones and a large last one
+    // whose left half paints. Each glyph's procedure read, its image decoded
+    // and scaled again for every glyph shown, the drawing would be slow and
+    // stop at its bound on nested drawings before the last glyph.
+    std::string glyphBits;
+    for (int i = 0; i < 16 * 160; ++i)
+        glyphBits += static_cast<char>(i % 16 < 8 ? 0x00 : 0xFF);
+    std::string glyphText = "BT /T 2 Tf";
+    for (int row = 0; row < 25; ++row)
+        glyphText += " 1 0 0 1 0 " + std::to_string(2 + row * 2) + " Tm (" + std::string(1200, 'a') + ") Tj";
+    glyphText += " /T 40 Tf 1 0 0 1 4 40 Tm (a) Tj ET";
+    Check({
+        {"twenty images sharing one 8,000 x 2,000 soft mask", draws, "<< /XObject << " + xobjects + ">> >>", masked,
+         Target::Image, {6000, 768}},
+        {"a 5,100 x 6,600 page of one bit a sample drawn small", "q 46 0 0 60 0 0 cm /S Do Q",
+         "<< /XObject << /S 5 0 R >> >>",
+         {Stream(5, "/Type /XObject /Subtype /Image /Width 5100 /Height 6600 /ColorSpace /DeviceGray "
+                    "/BitsPerComponent 1 /Filter /FlateDecode",
+                 Deflated(scan))},
+         Target::Image, {6000, 768}},
+        {"a Type3 font of bitmap glyphs drawn 30,000 times", glyphText, "<< /Font << /T 5 0 R >> >>",
+         {Plain(5, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 32 40] /FontMatrix [0.025 0 0 0.025 0 0] "
+                   "/CharProcs << /g 6 0 R >> /Encoding << /Differences [97 /g] >> /FirstChar 97 /LastChar 97 "
+                   "/Widths [30] /Resources << >> >>"),
+          Stream(6, "", "30 0 0 0 32 40 d1 q 32 0 0 40 0 0 cm BI /W 128 /H 160 /IM true /BPC 1 ID " + glyphBits + " EI Q")},
+         Target::Image, {2000, 512}, {{80, 20, 0x0000FF}, {12, 40, 0x000000}, {30, 40, 0xFFFFFF}}},
+    });
+}
+
+// The glyph of a character, by its Unicode value, in an installed font file.
+unsigned GlyphOf(const std::string& program, unsigned long unicode)
+{
+    FT_Library lib = nullptr;
+    FT_Face face = nullptr;
+    unsigned gid = 0;
+    if (FT_Init_FreeType(&lib) == 0 &&
+        FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte*>(program.data()), static_cast<FT_Long>(program.size()), 0,
+                           &face) == 0) {
+        gid = FT_Get_Char_Index(face, unicode);
+        FT_Done_Face(face);
+    }
+    if (lib)
+        FT_Done_FreeType(lib);
+    return gid;
+}
+
+TEST_F(RenderHostile, CMapValuesOutOfRangeAreRefused)
+{
+    // CIDs past 16 bits, and negative ones, in a CMap's cidchar and cidrange
+    // blocks: cast unchecked, 2^32 + n would come out as n, here the full
+    // block's glyph, which would cover the white pixel checked at (20, 70).
+    // Refused, they leave their codes on CID 0, the hollow .notdef box.
+    const std::string ttf = ReadFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    const unsigned block = GlyphOf(ttf, 0x2588);
+    ASSERT_NE(block, 0u);
+    const std::string wrapped = std::to_string(4294967296ULL + block);
+    Check({
+        {"CIDs out of range in a CMap's cidchar and cidrange", "BT /F 40 Tf 10 10 Td <01> Tj ET "
+                                                               "BT /F 40 Tf 10 10 Td <02030405> Tj ET",
+         "<< /Font << /F 5 0 R >> >>",
+         {Plain(5, "<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding 7 0 R /DescendantFonts [6 0 R] >>"),
+          Plain(6, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /DejaVuSans /CIDToGIDMap /Identity /DW 0 "
+                   "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R >>"),
+          Stream(7, "/Type /CMap /CMapName /Hostile",
+                 "begincmap 1 begincodespacerange <00> <FF> endcodespacerange "
+                 "2 begincidchar <01> " + wrapped + " <02> -7 endcidchar "
+                 "2 begincidrange <03> <04> " + wrapped + " <05> <05> -100000 endcidrange endcmap"),
+          Plain(8, "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] "
+                   "/ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 9 0 R >>"),
+          Stream(9, "/Length1 " + std::to_string(ttf.size()), ttf)},
+         Target::Image, {}, {{20, 70, 0xFFFFFF}, {80, 20, 0x0000FF}}},
     });
 }
 

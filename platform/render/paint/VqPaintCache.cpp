@@ -2,7 +2,9 @@
 
 #include <lcms2.h>
 
+#include <list>
 #include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -21,7 +23,8 @@ constexpr int kMaxScratchUses = 1024;
 
 using Key = std::pair<CosDoc, ASUns32>;
 
-Key KeyOf(CosObj obj) { return {obj.doc, obj.id}; }
+// Indirect objects by their object number; the callers keep no direct ones.
+Key KeyOf(CosObj obj) { return {obj.doc, ObjectNumber(obj)}; }
 
 }  // namespace
 
@@ -31,7 +34,46 @@ struct PaintCache::Impl {
     std::map<std::pair<Key, int>, std::shared_ptr<void>> transforms;
     CosDoc scratch = nullptr;
     int scratchUses = 0;
+    // Masks, most recently used first.
+    std::list<std::pair<MaskKey, std::shared_ptr<const Mask>>> masks;
+    std::map<MaskKey, decltype(masks)::iterator> maskIndex;
+    std::size_t maskBytes = 0;
 };
+
+bool PaintCache::MaskKey::operator<(const MaskKey& o) const
+{
+    return std::tie(doc, id, length, targetWidth, targetHeight) <
+           std::tie(o.doc, o.id, o.length, o.targetWidth, o.targetHeight);
+}
+
+std::shared_ptr<const PaintCache::Mask> PaintCache::FindMask(const MaskKey& key)
+{
+    const auto it = impl_->maskIndex.find(key);
+    if (it == impl_->maskIndex.end())
+        return nullptr;
+    impl_->masks.splice(impl_->masks.begin(), impl_->masks, it->second);
+    return it->second->second;
+}
+
+void PaintCache::KeepMask(const MaskKey& key, std::shared_ptr<const Mask> mask)
+{
+    const std::size_t bytes = mask->values.size();
+    if (bytes > kMaskBudget || impl_->maskIndex.count(key))
+        return;
+    while (impl_->maskBytes + bytes > kMaskBudget && !impl_->masks.empty()) {
+        impl_->maskBytes -= impl_->masks.back().second->values.size();
+        impl_->maskIndex.erase(impl_->masks.back().first);
+        impl_->masks.pop_back();
+    }
+    impl_->masks.emplace_front(key, std::move(mask));
+    impl_->maskIndex[key] = impl_->masks.begin();
+    impl_->maskBytes += bytes;
+}
+
+std::size_t PaintCache::MaskBytes() const
+{
+    return impl_->maskBytes;
+}
 
 PaintCache::PaintCache() : impl_(std::make_unique<Impl>()) {}
 

@@ -3,7 +3,9 @@
 // spaces of indirect objects and LittleCMS transforms of ICC profiles. Both
 // bounded; dropped whole when full.
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/hft/VqCosTypes.h"
 #include "platform/render/paint/VqPaintColorSpace.h"
@@ -25,6 +27,25 @@ public:
     // `profile` with `components` float inputs (an opaque cmsHTRANSFORM), or
     // null when LittleCMS cannot use the profile.
     std::shared_ptr<void> IccTransform(CosObj profile, int components);
+
+    // Soft masks of images decoded for a drawn size: what images sharing
+    // one mask reuse. At most kMaskBudget bytes, the least recently used
+    // going first; a mask larger than that is not kept.
+    static constexpr std::size_t kMaskBudget = 32u << 20;
+    struct MaskKey {
+        CosDoc doc;
+        ASUns32 id;
+        ASInt32 length;  // a mask rewritten in place is decoded again
+        int targetWidth, targetHeight;
+        bool operator<(const MaskKey& o) const;
+    };
+    struct Mask {
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> values;
+    };
+    std::shared_ptr<const Mask> FindMask(const MaskKey& key);
+    void KeepMask(const MaskKey& key, std::shared_ptr<const Mask> mask);
+    std::size_t MaskBytes() const;
 
     // A document of the cache's own for temporary streams (filters applied
     // to bytes that are no stream of the file), or null. What a caller

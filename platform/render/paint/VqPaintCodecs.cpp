@@ -7,9 +7,13 @@
 #include <cstring>
 #include <new>
 
+#include <csetjmp>
+#include <cstdio>
+
 #include <openjpeg.h>
 extern "C" {
 #include <jbig2.h>
+#include <jpeglib.h>
 }
 
 namespace vr {
@@ -292,6 +296,88 @@ bool DecodeJbig2(const std::uint8_t* data, std::size_t size, const std::vector<s
     if (!ok)
         *error = "JBIG2 data cannot be decoded";
     return ok;
+}
+
+// ---------------------------------------------------------------------------
+// JPEG
+
+struct JpegRows::Impl {
+    jpeg_decompress_struct cinfo{};
+    struct Error {
+        jpeg_error_mgr pub;
+        std::jmp_buf jump;
+    } error{};
+    bool started = false;
+};
+
+namespace {
+
+void JpegFail(j_common_ptr cinfo)
+{
+    auto* e = reinterpret_cast<JpegRows::Impl::Error*>(cinfo->err);
+    std::longjmp(e->jump, 1);
+}
+
+void JpegQuiet(j_common_ptr, int) {}
+
+}  // namespace
+
+JpegRows::JpegRows() : impl_(new Impl) {}
+
+JpegRows::~JpegRows()
+{
+    if (impl_->started)
+        jpeg_destroy_decompress(&impl_->cinfo);
+    delete impl_;
+}
+
+bool JpegRows::Open(const std::uint8_t* data, std::size_t size, int scale, std::string* error)
+{
+    Impl& d = *impl_;
+    d.cinfo.err = jpeg_std_error(&d.error.pub);
+    d.error.pub.error_exit = JpegFail;
+    d.error.pub.emit_message = JpegQuiet;
+    if (setjmp(d.error.jump)) {
+        *error = "JPEG header cannot be read";
+        return false;
+    }
+    jpeg_create_decompress(&d.cinfo);
+    d.started = true;
+    jpeg_mem_src(&d.cinfo, const_cast<unsigned char*>(data), static_cast<unsigned long>(size));
+    jpeg_read_header(&d.cinfo, TRUE);
+    d.cinfo.scale_num = 1;
+    d.cinfo.scale_denom = static_cast<unsigned>(std::clamp(scale, 1, 8));
+    jpeg_start_decompress(&d.cinfo);
+    width_ = static_cast<int>(d.cinfo.output_width);
+    height_ = static_cast<int>(d.cinfo.output_height);
+    components_ = d.cinfo.output_components;
+    if (width_ < 1 || height_ < 1 || components_ < 1) {
+        *error = "JPEG image without a size";
+        return false;
+    }
+    row_.assign(static_cast<std::size_t>(width_) * components_, 0);
+    return true;
+}
+
+const std::uint8_t* JpegRows::Row(int y)
+{
+    Impl& d = *impl_;
+    while (next_ <= y) {
+        ++next_;
+        if (ended_)
+            continue;
+        if (setjmp(d.error.jump)) {
+            ended_ = true;
+            std::fill(row_.begin(), row_.end(), 0);
+            continue;
+        }
+        JSAMPROW rows[1] = {row_.data()};
+        if (d.cinfo.output_scanline >= d.cinfo.output_height || jpeg_read_scanlines(&d.cinfo, rows, 1) != 1) {
+            ended_ = true;
+            std::fill(row_.begin(), row_.end(), 0);
+        }
+    }
+    return row_.data();
 }
 
 }  // namespace vr

@@ -33,4 +33,32 @@ struct Jbig2Page {
 bool DecodeJbig2(const std::uint8_t* data, std::size_t size, const std::vector<std::uint8_t>& globals,
                  std::size_t maxBytes, Jbig2Page* out, std::string* error);
 
+// Rows of a baseline or progressive JPEG decoded by libjpeg at 1/scale of
+// its size (scale 1, 2, 4 or 8), one at a time, so that a photo drawn small
+// is never decoded whole. Samples are as the core's DCT filter gives them.
+class JpegRows {
+public:
+    JpegRows();
+    ~JpegRows();
+    JpegRows(const JpegRows&) = delete;
+    JpegRows& operator=(const JpegRows&) = delete;
+    // False with `error` when the header cannot be read; the data must
+    // outlive the reader.
+    bool Open(const std::uint8_t* data, std::size_t size, int scale, std::string* error);
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    int Components() const { return components_; }
+    // Row `y` (rows only move forward); past the data's end or after an
+    // error rows read as zeros.
+    const std::uint8_t* Row(int y);
+
+    struct Impl;
+
+private:
+    Impl* impl_ = nullptr;
+    std::vector<std::uint8_t> row_;
+    int width_ = 0, height_ = 0, components_ = 0, next_ = 0;
+    bool ended_ = false;
+};
+
 }  // namespace vr

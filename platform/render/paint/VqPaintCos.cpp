@@ -1,6 +1,7 @@
 #include "platform/render/paint/VqPaintCos.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/hft/CVqException.h"
@@ -95,6 +96,27 @@ bool StringBytes(CosObj obj, std::string* out)
     }
 }
 
+namespace {
+
+// The core keeps a file's reals in 16.16 fixed point, whose steps misstate
+// the short decimals files write (0.001 in a Type3 font matrix comes back
+// 0.7 % too large, and a line of glyphs drifts by pixels): the shortest
+// decimal that the core reads as this value is the one the file wrote.
+double FromFixed(ASFixed fixed)
+{
+    const double value = fixed / 65536.0;
+    const double low = (fixed - 0.5) / 65536.0, high = (fixed + 0.5) / 65536.0;
+    double scale = 1;
+    for (int digits = 0; digits <= 5; ++digits, scale *= 10) {
+        const double shortest = std::round(value * scale) / scale;
+        if (shortest >= low && shortest <= high)
+            return shortest;
+    }
+    return value;
+}
+
+}  // namespace
+
 bool Number(CosObj obj, double* value)
 {
     try {
@@ -103,7 +125,7 @@ bool Number(CosObj obj, double* value)
             *value = VqCosIntegerValue(obj);
             return true;
         case CosFixed:
-            *value = VqCosFixedValue(obj) / 65536.0;
+            *value = FromFixed(VqCosFixedValue(obj));
             return true;
         default:
             return false;
@@ -170,6 +192,15 @@ struct StmCloser {
 };
 
 }  // namespace
+
+ASUns32 ObjectNumber(CosObj obj)
+{
+    try {
+        return vq::hft::VqCosObjIsIndirect(obj) ? vq::hft::VqCosObjGetID(obj) : 0;
+    } catch (const CVqException&) {
+        return 0;
+    }
+}
 
 bool ReadStream(CosObj stream, bool decoded, std::size_t maxBytes, std::vector<std::uint8_t>* out,
                 std::string* error)

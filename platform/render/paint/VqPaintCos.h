@@ -44,6 +44,10 @@ bool Numbers(CosObj obj, std::vector<double>* out, int max);
 bool ReadStream(CosObj stream, bool decoded, std::size_t maxBytes, std::vector<std::uint8_t>* out,
                 std::string* error);
 
+// The object number of an indirect object, 0 for a direct one. (A CosObj's
+// own id is the place it was fetched into, new at each fetch.)
+ASUns32 ObjectNumber(CosObj obj);
+
 // The text of the core's last error, for reports.
 std::string LastCoreError();
 

@@ -196,6 +196,31 @@ void Reduce(int w, int h, int* stepX, int* stepY, long pixelCost = 1)
     *stepY = std::max(f, (h + kMaxImageSide - 1) / kMaxImageSide);
 }
 
+// How many source samples one output sample averages along a side drawn
+// `target` device pixels long (0: drawn at full resolution).
+int Factor(int source, int target)
+{
+    return target > 0 ? std::max(1, source / target) : 1;
+}
+
+// Set bits in [x0, x1) of a packed row of `have` bytes; bits past its end
+// count as `missing`.
+int CountOnes(const std::uint8_t* row, std::size_t have, int x0, int x1, int missing)
+{
+    int ones = 0;
+    for (int x = x0; x < x1;) {
+        const std::size_t at = static_cast<std::size_t>(x) >> 3;
+        const int bit = x & 7;
+        const int take = std::min(8 - bit, x1 - x);
+        if (!row || at >= have)
+            ones += missing * take;
+        else
+            ones += __builtin_popcount(((static_cast<unsigned>(row[at]) << bit) & 0xFFu) >> (8 - take));
+        x += take;
+    }
+    return ones;
+}
+
 // Packed samples of `n` components of `bpc` bits, rows padded to bytes.
 class Samples {
 public:
@@ -401,19 +426,32 @@ cairo_surface_t* DecodeStencil(PaintCache& cache, const ImageInput& in, const He
     }
     int sx = 1, sy = 1;
     Reduce(w, h, &sx, &sy);
+    sx = std::max(sx, Factor(w, in.targetWidth));
+    sy = std::max(sy, Factor(h, in.targetHeight));
     const int ow = (w + sx - 1) / sx, oh = (h + sy - 1) / sy;
     SurfaceOwner s{NewSurface(CAIRO_FORMAT_A8, ow, oh, error)};
     if (!s.s)
         return nullptr;
     unsigned char* px = cairo_image_surface_get_data(s.s);
     const int pstride = cairo_image_surface_get_stride(s.s);
+    // Each output sample covers sx x sy samples: its coverage is the share
+    // of them that paint (sample 0 paints unless Decode is [1 0]).
+    std::vector<int> ones(static_cast<std::size_t>(ow));
     for (int y = 0; y < oh; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y) * sy * stride;
+        std::fill(ones.begin(), ones.end(), 0);
+        const int y0 = y * sy, y1 = std::min(h, y0 + sy);
+        for (int yy = y0; yy < y1; ++yy) {
+            const std::size_t at = static_cast<std::size_t>(yy) * stride;
+            const std::uint8_t* row = at < data.size() ? data.data() + at : nullptr;
+            const std::size_t have = row ? std::min(stride, data.size() - at) : 0;
+            for (int x = 0; x < ow; ++x)
+                ones[static_cast<std::size_t>(x)] += CountOnes(row, have, x * sx, std::min(w, x * sx + sx), 1);
+        }
         for (int x = 0; x < ow; ++x) {
-            const std::size_t at = row + static_cast<std::size_t>(x) * sx / 8;
-            const int bit = at < data.size() ? (data[at] >> (7 - (x * sx) % 8)) & 1 : 1;
-            // Sample 0 paints unless Decode is [1 0].
-            px[static_cast<std::ptrdiff_t>(y) * pstride + x] = (bit == 0) != invert ? 255 : 0;
+            const int count = (std::min(w, x * sx + sx) - x * sx) * (y1 - y0);
+            const int set = ones[static_cast<std::size_t>(x)];
+            const int paint = invert ? set : count - set;
+            px[static_cast<std::ptrdiff_t>(y) * pstride + x] = static_cast<unsigned char>((paint * 255 + count / 2) / count);
         }
     }
     cairo_surface_mark_dirty(s.s);
@@ -460,17 +498,35 @@ bool DecodeColour(PaintCache& cache, const ImageInput& in, const Header& hd, Ras
             return false;
         }
     }
-    const int n = r->cs ? r->cs->Components() : 0;
-    const std::size_t rowBytes = (static_cast<std::size_t>(hd.w) * std::max(n, 1) * std::max(hd.bpc, 1) + 7) / 8;
+    int n = r->cs ? r->cs->Components() : 0;
+    int w = hd.w, h = hd.h, bpc = hd.bpc;
+    std::size_t rowBytes = (static_cast<std::size_t>(w) * std::max(n, 1) * std::max(bpc, 1) + 7) / 8;
     std::vector<std::uint8_t> data;
     Filter codec;
-    // An image XObject of the core's filters streams its rows; the rest is
-    // read whole first.
+    // A JPEG drawn at half its size or less is decoded by libjpeg at a
+    // fraction of it; an image XObject of the core's filters streams its
+    // rows; the rest is read whole first.
+    JpegRows jpegRows;
+    bool jpeg = false;
+    const int scale = std::min(Factor(w, in.targetWidth), Factor(h, in.targetHeight));
+    if (!IsNull(in.stream) && filters.size() == 1 && filters[0].name == "DCTDecode" && bpc == 8 && scale >= 2) {
+        if (ReadStream(in.stream, false, static_cast<std::size_t>(kMaxImageSourceBytes), &data, error) &&
+            jpegRows.Open(data.data(), data.size(), scale >= 8 ? 8 : scale >= 4 ? 4 : 2, error) &&
+            jpegRows.Components() == n) {
+            jpeg = true;
+            w = jpegRows.Width();
+            h = jpegRows.Height();
+            rowBytes = static_cast<std::size_t>(w) * n;
+        }
+        error->clear();
+    }
     StreamRows streamRows;
-    const bool streamed = !IsNull(in.stream) && std::all_of(filters.begin(), filters.end(), [](const Filter& f) {
+    const bool streamed = !jpeg && !IsNull(in.stream) && std::all_of(filters.begin(), filters.end(), [](const Filter& f) {
         return IsCoreFilter(f.name);
     });
-    if (streamed) {
+    if (jpeg) {
+        // Rows come from jpegRows.
+    } else if (streamed) {
         if (static_cast<double>(rowBytes) * hd.h > static_cast<double>(kMaxImageSourceBytes)) {
             *error = "image too large";
             return false;
@@ -541,20 +597,24 @@ bool DecodeColour(PaintCache& cache, const ImageInput& in, const Header& hd, Ras
     // Decode ranges as tables per component for 8 bits or fewer.
     std::vector<double> lo(static_cast<std::size_t>(n)), hi(static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k) {
-        r->cs->DefaultDecode(k, hd.bpc, &lo[k], &hi[k]);
+        r->cs->DefaultDecode(k, bpc, &lo[k], &hi[k]);
         if (static_cast<int>(hd.decode.size()) >= 2 * n) {
             lo[k] = hd.decode[2 * k];
             hi[k] = hd.decode[2 * k + 1];
         }
     }
-    const double maxv = std::ldexp(1.0, hd.bpc) - 1;
+    const double maxv = std::ldexp(1.0, bpc) - 1;
     std::vector<float> table;
-    if (hd.bpc <= 8) {
+    if (bpc <= 8) {
         table.resize(static_cast<std::size_t>(n) * 256);
         for (int k = 0; k < n; ++k)
             for (int v = 0; v <= static_cast<int>(maxv); ++v)
                 table[static_cast<std::size_t>(k) * 256 + v] = static_cast<float>(lo[k] + v * (hi[k] - lo[k]) / maxv);
     }
+    const auto value = [&](int k, unsigned v) {
+        return bpc <= 8 ? table[static_cast<std::size_t>(k) * 256 + v]
+                        : static_cast<float>(lo[k] + v * (hi[k] - lo[k]) / maxv);
+    };
     // Colour-key masking: ranges of raw sample values that are not painted.
     std::vector<double> key;
     const CosObj mask = Get(hd.dict, "Mask");
@@ -562,38 +622,116 @@ bool DecodeColour(PaintCache& cache, const ImageInput& in, const Header& hd, Ras
         key.clear();
 
     int sx = 1, sy = 1;
-    Reduce(hd.w, hd.h, &sx, &sy, r->cs->PixelCost());
-    r->w = (hd.w + sx - 1) / sx;
-    r->h = (hd.h + sy - 1) / sy;
+    Reduce(w, h, &sx, &sy, r->cs->PixelCost());
+    sx = std::max(sx, Factor(w, in.targetWidth));
+    sy = std::max(sy, Factor(h, in.targetHeight));
+    r->w = (w + sx - 1) / sx;
+    r->h = (h + sy - 1) / sy;
     r->rgb.resize(static_cast<std::size_t>(r->w) * r->h * 3);
     if (!key.empty())
         r->alpha.assign(static_cast<std::size_t>(r->w) * r->h, 255);
+    const auto rowAt = [&](int yy, std::size_t* have) -> const std::uint8_t* {
+        *have = rowBytes;
+        if (jpeg)
+            return jpegRows.Row(yy);
+        if (streamed)
+            return streamRows.Row(yy);
+        const std::size_t at = static_cast<std::size_t>(yy) * rowBytes;
+        if (at >= data.size()) {
+            *have = 0;
+            return nullptr;
+        }
+        *have = std::min(rowBytes, data.size() - at);
+        return data.data() + at;
+    };
     std::vector<float> row(static_cast<std::size_t>(r->w) * n);
-    for (int y = 0; y < r->h; ++y) {
-        const int sy0 = y * sy;
-        const std::uint8_t* src = nullptr;
-        std::size_t have = 0;
-        if (streamed) {
-            src = streamRows.Row(sy0);
-            have = rowBytes;
-        } else if (const std::size_t at = static_cast<std::size_t>(sy0) * rowBytes; at < data.size()) {
-            src = data.data() + at;
-            have = std::min(rowBytes, data.size() - at);
-        }
-        const Samples samples(src, have, hd.w, n, hd.bpc);
-        for (int x = 0; x < r->w; ++x) {
-            bool keyed = !key.empty();
-            for (int k = 0; k < n; ++k) {
-                const unsigned v = samples.Get(x * sx, 0, k);
-                row[static_cast<std::size_t>(x) * n + k] =
-                    hd.bpc <= 8 ? table[static_cast<std::size_t>(k) * 256 + v]
-                                : static_cast<float>(lo[k] + v * (hi[k] - lo[k]) / maxv);
-                keyed = keyed && v >= key[2 * k] && v <= key[2 * k + 1];
+    if (sx == 1 && sy == 1) {
+        for (int y = 0; y < r->h; ++y) {
+            std::size_t have = 0;
+            const std::uint8_t* src = rowAt(y, &have);
+            const Samples samples(src, have, w, n, bpc);
+            for (int x = 0; x < r->w; ++x) {
+                bool keyed = !key.empty();
+                for (int k = 0; k < n; ++k) {
+                    const unsigned v = samples.Get(x, 0, k);
+                    row[static_cast<std::size_t>(x) * n + k] = value(k, v);
+                    keyed = keyed && v >= key[2 * k] && v <= key[2 * k + 1];
+                }
+                if (keyed)
+                    r->alpha[static_cast<std::size_t>(y) * r->w + x] = 0;
             }
-            if (keyed)
-                r->alpha[static_cast<std::size_t>(y) * r->w + x] = 0;
+            r->cs->RowToRgb(row.data(), r->w, &r->rgb[static_cast<std::size_t>(y) * r->w * 3]);
         }
-        r->cs->RowToRgb(row.data(), r->w, &r->rgb[static_cast<std::size_t>(y) * r->w * 3]);
+        return true;
+    }
+
+    // Each output pixel averages the sx x sy samples it covers: components
+    // for most spaces, colours for Indexed ones (an average of indices is
+    // no colour of the palette); keyed samples make it partly transparent.
+    const bool indexed = r->cs->Family() == ColorFamily::Indexed;
+    const bool bits = bpc == 1 && n == 1 && !indexed && key.empty();
+    std::vector<double> sum(static_cast<std::size_t>(r->w) * (indexed ? 3 : n));
+    std::vector<int> keyedCount(key.empty() ? 0 : static_cast<std::size_t>(r->w));
+    std::vector<float> whole(indexed ? static_cast<std::size_t>(w) : 0);
+    std::vector<std::uint8_t> wholeRgb(indexed ? static_cast<std::size_t>(w) * 3 : 0);
+    for (int y = 0; y < r->h; ++y) {
+        std::fill(sum.begin(), sum.end(), 0.0);
+        std::fill(keyedCount.begin(), keyedCount.end(), 0);
+        const int y0 = y * sy, y1 = std::min(h, y0 + sy);
+        for (int yy = y0; yy < y1; ++yy) {
+            std::size_t have = 0;
+            const std::uint8_t* src = rowAt(yy, &have);
+            if (bits) {
+                for (int x = 0; x < r->w; ++x)
+                    sum[static_cast<std::size_t>(x)] += CountOnes(src, have, x * sx, std::min(w, x * sx + sx), 0);
+                continue;
+            }
+            const Samples samples(src, have, w, n, bpc);
+            if (indexed) {
+                for (int xs = 0; xs < w; ++xs)
+                    whole[static_cast<std::size_t>(xs)] = value(0, samples.Get(xs, 0, 0));
+                r->cs->RowToRgb(whole.data(), w, wholeRgb.data());
+                for (int xs = 0; xs < w; ++xs)
+                    for (int c = 0; c < 3; ++c)
+                        sum[static_cast<std::size_t>(xs / sx) * 3 + c] += wholeRgb[static_cast<std::size_t>(xs) * 3 + c];
+                if (!key.empty())
+                    for (int xs = 0; xs < w; ++xs) {
+                        const unsigned v = samples.Get(xs, 0, 0);
+                        keyedCount[static_cast<std::size_t>(xs / sx)] += v >= key[0] && v <= key[1];
+                    }
+                continue;
+            }
+            for (int xs = 0; xs < w; ++xs) {
+                bool keyed = !key.empty();
+                double* out = &sum[static_cast<std::size_t>(xs / sx) * n];
+                for (int k = 0; k < n; ++k) {
+                    const unsigned v = samples.Get(xs, 0, k);
+                    out[k] += value(k, v);
+                    keyed = keyed && v >= key[2 * k] && v <= key[2 * k + 1];
+                }
+                if (keyed)
+                    ++keyedCount[static_cast<std::size_t>(xs / sx)];
+            }
+        }
+        std::uint8_t* rgb = &r->rgb[static_cast<std::size_t>(y) * r->w * 3];
+        for (int x = 0; x < r->w; ++x) {
+            const int count = (std::min(w, x * sx + sx) - x * sx) * (y1 - y0);
+            if (!key.empty())
+                r->alpha[static_cast<std::size_t>(y) * r->w + x] =
+                    static_cast<std::uint8_t>(255 - (keyedCount[static_cast<std::size_t>(x)] * 255 + count / 2) / count);
+            if (indexed) {
+                for (int c = 0; c < 3; ++c)
+                    rgb[3 * x + c] = static_cast<std::uint8_t>(sum[static_cast<std::size_t>(x) * 3 + c] / count + 0.5);
+            } else if (bits) {
+                const double ones = sum[static_cast<std::size_t>(x)];
+                row[static_cast<std::size_t>(x)] = static_cast<float>((table[0] * (count - ones) + table[1] * ones) / count);
+            } else {
+                for (int k = 0; k < n; ++k)
+                    row[static_cast<std::size_t>(x) * n + k] = static_cast<float>(sum[static_cast<std::size_t>(x) * n + k] / count);
+            }
+        }
+        if (!indexed)
+            r->cs->RowToRgb(row.data(), r->w, rgb);
     }
     return true;
 }
@@ -606,27 +744,49 @@ inline std::size_t Nearest(int x, int y, int w, int h, int tw, int th)
 }
 
 // The soft mask's values (0..255) on its own grid, and its Matte colour.
-bool DecodeSoftMask(PaintCache& cache, CosObj smask, const ColorSpace* parent, std::vector<std::uint8_t>* values,
-                    int* w, int* h, bool* hasMatte, Rgb* matte, std::string* error)
+// A mask that many images share is decoded once for the size they are
+// drawn at and kept in the cache.
+bool DecodeSoftMask(PaintCache& cache, CosObj smask, const ImageInput& parentInput, const ColorSpace* parent,
+                    std::vector<std::uint8_t>* values, int* w, int* h, bool* hasMatte, Rgb* matte, std::string* error)
 {
     ImageInput in;
     in.stream = smask;
+    in.targetWidth = parentInput.targetWidth;
+    in.targetHeight = parentInput.targetHeight;
+    std::vector<double> m;
+    *hasMatte = parent && Numbers(Get(smask, "Matte"), &m, kMaxColorComponents) &&
+                static_cast<int>(m.size()) == parent->Components();
+    if (*hasMatte)
+        *matte = parent->ToRgb(m.data());
+    ASInt32 length = 0;
+    try {
+        length = VqCosStreamLength(smask);
+    } catch (const CVqException&) {
+    }
+    const PaintCache::MaskKey key{smask.doc, ObjectNumber(smask), length, in.targetWidth, in.targetHeight};
+    if (const auto kept = key.id ? cache.FindMask(key) : nullptr) {
+        *w = kept->width;
+        *h = kept->height;
+        *values = kept->values;
+        return true;
+    }
     Header hd;
     if (!ReadHeader(in, false, &hd, error))
         return false;
     Raster r;
     if (!DecodeColour(cache, in, hd, &r, error))
         return false;
+    auto made = std::make_shared<PaintCache::Mask>();
+    made->width = r.w;
+    made->height = r.h;
+    made->values.resize(static_cast<std::size_t>(r.w) * r.h);
+    for (std::size_t i = 0; i < made->values.size(); ++i)
+        made->values[i] = r.rgb[3 * i];
     *w = r.w;
     *h = r.h;
-    values->resize(static_cast<std::size_t>(r.w) * r.h);
-    for (std::size_t i = 0; i < values->size(); ++i)
-        (*values)[i] = r.rgb[3 * i];
-    std::vector<double> m;
-    *hasMatte = parent && Numbers(Get(smask, "Matte"), &m, kMaxColorComponents) &&
-                static_cast<int>(m.size()) == parent->Components();
-    if (*hasMatte)
-        *matte = parent->ToRgb(m.data());
+    *values = made->values;
+    if (key.id)
+        cache.KeepMask(key, std::move(made));
     return true;
 }
 
@@ -663,13 +823,15 @@ bool DecodeImage(PaintCache& cache, const ImageInput& in, DecodedImage* out, std
         const CosObj mask = Get(hd.dict, "Mask");
         std::string maskError;
         if (TypeOf(smask) == CosStream && !IsNull(in.stream)) {
-            if (DecodeSoftMask(cache, smask, r.cs.get(), &alpha, &aw, &ah, &hasMatte, &matte, &maskError)) {
+            if (DecodeSoftMask(cache, smask, in, r.cs.get(), &alpha, &aw, &ah, &hasMatte, &matte, &maskError)) {
                 tw = std::max(tw, aw);
                 th = std::max(th, ah);
             }
         } else if (TypeOf(mask) == CosStream && !IsNull(in.stream)) {
             ImageInput mi;
             mi.stream = mask;
+            mi.targetWidth = in.targetWidth;
+            mi.targetHeight = in.targetHeight;
             Header mh;
             DecodedImage m;
             if (ReadHeader(mi, true, &mh, &maskError)) {

@@ -32,6 +32,10 @@ struct ImageInput {
     std::size_t inlineSize = 0;
     // For a named colour space of an inline image.
     CosObj resources{};
+    // The device pixels the image's width and height cover where it is
+    // drawn; an image much larger is decoded at about that size, each
+    // output sample the average of the samples it covers (0: full size).
+    int targetWidth = 0, targetHeight = 0;
 };
 
 struct DecodedImage {

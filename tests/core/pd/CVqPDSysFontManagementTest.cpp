@@ -123,6 +123,27 @@ TEST_F(SystemFonts, AFontOpensOnceAndAFileThatIsNoFontIsRefused)
     EXPECT_FALSE(font.IsCreated());
 }
 
+// Starting the core opens no installed font: the list is read when first
+// asked for, so a program that draws pages in their own fonts never pays for
+// it. A font installed between start-up and that first use is listed; one
+// installed after it waits for the next start.
+TEST(SystemFontsStart, TheListIsReadWhenFirstAskedFor)
+{
+    vqtest::FontFolder folder;
+    folder.Add(vqtest::kDejaVuFolder / "DejaVuSans.ttf");
+    TerminateApp();
+    ASSERT_EQ(InitializeApp(), 1);
+    CVqPDSysFontManagement& manager = CVqPDSysFontManagement::Instance();
+    ASSERT_TRUE(manager.IsInitialized());
+    folder.Add(vqtest::kLiberationFolder / "LiberationSans-Bold.ttf");
+    EXPECT_NE(manager.FindByFontName("LiberationSans-Bold"), nullptr);
+    EXPECT_EQ(manager.GetCount(), 2);
+    folder.Add(vqtest::kDejaVuFolder / "DejaVuSansMono.ttf");
+    EXPECT_EQ(manager.FindByFontName("DejaVuSansMono"), nullptr);
+    EXPECT_EQ(manager.GetCount(), 2);
+    EXPECT_EQ(TerminateApp(), 1);
+}
+
 // The known folder: four installed fonts, a copy made symbol-only, a copy
 // with a family name longer than 31 bytes and no PostScript name, an OpenType
 // file with TrueType outlines, and files that are left out: one FreeType

@@ -1,0 +1,136 @@
+// Draws pages of a file through libvprender.so into PPM files, as pdftoppm
+// does, one process per call: the mixed-set benchmark times it as a whole
+// command beside pdftoppm and mutool draw.
+//
+//   bench_render_pages [-r dpi] [-f first] [-l last] file.pdf prefix
+//
+// writes prefix-N.ppm for each page N (from 1), and nothing when the prefix is "-".
+
+#include <cairo.h>
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "core/hft/VqHFTCall.h"
+#include "platform/render/VqRenderApi.h"
+
+namespace {
+
+template <class F>
+bool Sym(void* module, F& f, const char* name)
+{
+    f = reinterpret_cast<F>(dlsym(module, name));
+    return f != nullptr;
+}
+
+bool WritePpm(cairo_surface_t* s, const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    std::fprintf(f, "P6\n%d %d\n255\n", w, h);
+    std::string row(static_cast<std::size_t>(w) * 3, '\0');
+    for (int y = 0; y < h; ++y) {
+        const auto* px = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < w; ++x) {
+            row[3 * x] = static_cast<char>(px[x] >> 16);
+            row[3 * x + 1] = static_cast<char>(px[x] >> 8);
+            row[3 * x + 2] = static_cast<char>(px[x]);
+        }
+        std::fwrite(row.data(), 1, row.size(), f);
+    }
+    return std::fclose(f) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int dpi = 72, first = 1, last = 1 << 30;
+    int i = 1;
+    for (; i + 1 < argc && argv[i][0] == '-' && argv[i][1]; i += 2) {
+        if (!std::strcmp(argv[i], "-r"))
+            dpi = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "-f"))
+            first = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "-l"))
+            last = std::atoi(argv[i + 1]);
+    }
+    if (i + 2 != argc || dpi < 1) {
+        std::fprintf(stderr, "usage: bench_render_pages [-r dpi] [-f first] [-l last] file.pdf prefix\n");
+        return 2;
+    }
+    const std::string file = argv[i], prefix = argv[i + 1];
+    const std::string folder = std::filesystem::canonical("/proc/self/exe").parent_path().string();
+    void* core = dlopen((folder + "/libvpdf.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* render = dlopen((folder + "/libvprender.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    InitializeAppProc initApp = nullptr;
+    ProvideCoreHFTProc provide = nullptr;
+    VFR_InitLibraryProc init = nullptr;
+    VFR_LoadDocumentProc loadDocument = nullptr;
+    VFR_CloseDocumentProc closeDocument = nullptr;
+    VFR_LoadPageExProc loadPage = nullptr;
+    VFR_ClosePageProc closePage = nullptr;
+    VFR_RenderPageProc renderPage = nullptr;
+    if (!core || !render || !Sym(core, initApp, "InitializeApp") || !Sym(core, provide, "ProvideCoreHFT") ||
+        !Sym(render, init, "VFR_InitLibrary") || !Sym(render, loadDocument, "VFR_LoadDocument") ||
+        !Sym(render, closeDocument, "VFR_CloseDocument") || !Sym(render, loadPage, "VFR_LoadPageEx") ||
+        !Sym(render, closePage, "VFR_ClosePage") || !Sym(render, renderPage, "VFR_RenderPage")) {
+        std::fprintf(stderr, "cannot load libvpdf.so and libvprender.so from %s\n", folder.c_str());
+        return 1;
+    }
+    vq::hft::Bind(provide());
+    initApp();
+    init();
+    using namespace vq::hft;
+    int status = 0;
+    try {
+        VqASPathName path = VqASFileSysCreatePathName(nullptr, VqASAtomFromString("Cstring"), file.c_str(), nullptr);
+        PDDoc doc = VqPDDocOpen(path, nullptr, nullptr, 1);
+        VqASFileSysReleasePath(nullptr, path);
+        VFRDocument rd = loadDocument(VqPDDocGetCosDoc(doc));
+        const int pages = VqPDDocGetNumPages(doc);
+        for (int n = std::max(first, 1); n <= std::min(last, pages); ++n) {
+            PDPage page = VqPDDocAcquirePage(doc, n - 1);
+            ASFixedRect box{};
+            VqPDPageGetCropBox(page, &box);
+            const int turns = ((VqPDPageGetRotate(page) / 90) % 4 + 4) % 4;
+            const double bw = std::abs(box.right - box.left) / 65536.0 * dpi / 72;
+            const double bh = std::abs(box.top - box.bottom) / 65536.0 * dpi / 72;
+            const int w = std::max(1, static_cast<int>(std::ceil((turns % 2 ? bh : bw) - 1e-3)));
+            const int h = std::max(1, static_cast<int>(std::ceil((turns % 2 ? bw : bh) - 1e-3)));
+            VFRPage rp = loadPage(rd, page);
+            cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+            cairo_t* cr = cairo_create(s);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_paint(cr);
+            try {
+                renderPage(cr, rp, 0, 0, w, h, 0, 0);
+            } catch (const CVqException&) {
+                status = 3;
+            }
+            cairo_destroy(cr);
+            if (prefix != "-")
+                WritePpm(s, prefix + "-" + std::to_string(n) + ".ppm");
+            cairo_surface_destroy(s);
+            closePage(rp);
+            VqPDPageRelease(page);
+        }
+        closeDocument(rd);
+        VqPDDocClose(doc);
+    } catch (const CVqException&) {
+        std::fprintf(stderr, "%s cannot be opened\n", file.c_str());
+        return 1;
+    }
+    // The process ends here; the modules' caches go with it, as pdftoppm's do.
+    return status;
+}
