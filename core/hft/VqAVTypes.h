@@ -45,9 +45,22 @@ typedef ASAtom (*AVSelectionServerGetTypeProc)();
 typedef void (*AVSelectionServerSelectProc)(AVDoc doc, void* data, ASBool highlight);
 typedef ASBool (*AVSelectionServerCanCopyProc)(AVDoc doc, void* data);
 typedef void (*AVSelectionServerCopyProc)(AVDoc doc, void* data);
+// Can select all, select all, can delete, delete, can cut and cut:
+// (document, selection data) -> whether it can, or whether it did.
+typedef ASBool (*AVSelectionServerDataProc)(AVDoc doc, void* data);
+// Can paste and paste take the document alone.
+typedef ASBool (*AVSelectionServerCanPasteProc)(AVDoc doc);
+typedef void (*AVSelectionServerPasteProc)(AVDoc doc);
 
 // An action handler's perform procedure: (registration's client data, action, document).
+// Edit and InitDict take the same arguments.
 typedef void (*AVActionPerformProc)(void* clientData, CosObj action, AVDoc doc);
+typedef ASInt32 (*AVActionSpareProc)();
+typedef CosObj (*AVActionSpareObjProc)();
+// Interactive editing (flag 1) of *action: 1 when the user confirmed.
+typedef ASBool (*AVActionEditExProc)(void* clientData, AVDoc doc, CosObj* action, ASInt16 flag);
+// Adds the action's description lines to cab, in order.
+typedef void (*AVActionDescribeProc)(void* clientData, AVDoc doc, CosObj action, ASCab cab);
 
 // A client undo step: undo and redo answer a success flag; free drops the data.
 typedef ASBool (*AVUndoProc)(void* clientData);
@@ -60,6 +73,61 @@ typedef ASBool (*AVPageViewClickProc)(AVPageView view, ASInt32 x, ASInt32 y, ASI
                                       void* clientData);
 
 }  // extern "C"
+
+// ---- The undo history's steps: what each kind of step remembers. Steps hold
+// Cos objects and indexes, never copies of the document.
+
+// A dictionary entry set (key, with the value it had: the null object when
+// it had none), or an array element put at index (-1: appended). For an
+// array, inserted tells an element put in between the others from one that
+// replaced oldValue at index.
+struct CosEntryUndoStepRec {
+    CosObj newValue;
+    CosObj container;
+    ASInt32 index;
+    ASAtom key;
+    ASBool inserted;
+    CosObj oldValue;
+};
+static_assert(sizeof(CosEntryUndoStepRec) == 56);
+static_assert(offsetof(CosEntryUndoStepRec, index) == 32);
+static_assert(offsetof(CosEntryUndoStepRec, oldValue) == 40);
+
+// A resource added to a page's resources under category and name (both
+// owned by the step).
+struct ResourceUndoStepRec {
+    CosObj page;  // the page dictionary
+    const char* category;
+    const char* name;
+    CosObj resource;
+};
+static_assert(sizeof(ResourceUndoStepRec) == 48);
+
+// An annotation added to a page at index (-2: appended).
+struct AnnotAddedUndoStepRec {
+    CosObj page;  // the page dictionary
+    CosObj annot;
+    ASInt32 index;
+};
+static_assert(sizeof(AnnotAddedUndoStepRec) == 40);
+
+// A page about to be deleted: its dictionary and where it stood.
+struct PageDeletedUndoStepRec {
+    CosDoc cosDoc;
+    CosObj pageDict;
+    ASInt32 index;
+};
+static_assert(sizeof(PageDeletedUndoStepRec) == 32);
+
+// A change the client undoes and redoes itself; free drops its data when
+// the step goes.
+struct ClientUndoStepRec {
+    AVUndoProc undo;
+    AVUndoProc redo;
+    AVUndoFreeProc free;
+    void* clientData;
+};
+static_assert(sizeof(ClientUndoStepRec) == 32);
 
 // A rectangle in device pixels: y grows downward.
 struct AVDevRect {
@@ -129,24 +197,53 @@ struct AVSelectionServerRec {
     AVSelectionServerSelectProc GettingSelection;
     AVRecordProc reserved12;
     AVSelectionServerSelectProc LosingSelection;
-    AVRecordProc reserved20[7];
+    AVRecordProc reserved20;
+    AVSelectionServerDataProc CanSelectAll;
+    AVSelectionServerDataProc SelectAll;
+    AVRecordProc reserved32[2];
+    AVSelectionServerDataProc CanDelete;
+    AVSelectionServerDataProc Delete;
     AVSelectionServerCanCopyProc CanCopy;
     AVSelectionServerCopyProc Copy;
-    AVRecordProc reserved56[14];
+    AVRecordProc reserved56;
+    AVRecordProc reserved60;  // (document, data); the host's "Text" server does nothing there
+    AVSelectionServerDataProc CanCut;
+    AVSelectionServerDataProc Cut;
+    AVSelectionServerCanPasteProc CanPaste;
+    AVSelectionServerPasteProc Paste;
+    AVRecordProc reserved80[8];
 };
 static_assert(sizeof(AVSelectionServerRec) == 224);
 static_assert(offsetof(AVSelectionServerRec, GetType) == 8);
 static_assert(offsetof(AVSelectionServerRec, LosingSelection) == 32);
+static_assert(offsetof(AVSelectionServerRec, CanSelectAll) == 48);
+static_assert(offsetof(AVSelectionServerRec, CanDelete) == 80);
 static_assert(offsetof(AVSelectionServerRec, CanCopy) == 96);
+static_assert(offsetof(AVSelectionServerRec, CanCut) == 128);
+static_assert(offsetof(AVSelectionServerRec, Paste) == 152);
 
 // Action handler procedures (registered through AVHFT selector 30): the size
-// and eleven procedures, the perform procedure first.
+// and eleven procedures. A null procedure is not supported; the spares keep
+// their places and are never called.
 struct AVActionHandlerProcsRec {
     ASSize_t size;  // sizeof(AVActionHandlerProcsRec)
     AVActionPerformProc Perform;
-    AVRecordProc procs[10];
+    AVActionPerformProc Edit;
+    AVActionPerformProc InitDict;
+    AVActionSpareProc Spare1;
+    AVActionSpareProc Spare2;
+    AVActionSpareProc Spare3;
+    AVActionSpareProc Spare4;
+    AVActionSpareObjProc SpareObj;
+    AVRecordProc Spare5;
+    AVActionEditExProc EditEx;
+    AVActionDescribeProc Describe;
 };
 static_assert(sizeof(AVActionHandlerProcsRec) == 96);
+static_assert(offsetof(AVActionHandlerProcsRec, Perform) == 8);
+static_assert(offsetof(AVActionHandlerProcsRec, InitDict) == 24);
+static_assert(offsetof(AVActionHandlerProcsRec, EditEx) == 80);
+static_assert(offsetof(AVActionHandlerProcsRec, Describe) == 88);
 
 // One registered action type, as the host's registry keeps it.
 inline constexpr std::size_t kAVActionDisplayNameSize = 258;

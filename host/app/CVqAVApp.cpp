@@ -8,7 +8,9 @@
 #include "host/app/CVqAVDoc.h"
 #include "host/app/VqAVRaise.h"
 #include "host/app/VqAVStrings.h"
+#include "host/dialogs/VqAVActionHandlers.h"
 #include "host/dialogs/VqAVPopupAnnots.h"
+#include "host/dialogs/VqAVSelectionServers.h"
 #include "host/viewer/CVqAVPageView.h"
 #include "platform/sys/VqSysCodePage.h"
 #include "platform/sys/VqSysPath.h"
@@ -210,6 +212,10 @@ ASInt32 CVqAVApp::InitInstance(const Options& options)
     mRegistries.SetActiveTool(nullptr);
     // The "Popup" handler comes before the plug-ins, which may replace it.
     RegisterPopupAnnotHandler(*this);
+    // The four action types the program performs itself, also replaceable.
+    RegisterBuiltInActionHandlers();
+    RegisterTextSelectionServer(*this);
+    RegisterPopupTextSelectionServer(*this);
     CVqAVPageView::RegisterNotifications(*this, true);
     CreateBarMenus(*this);
     CreateGlobalMenu();

@@ -33,6 +33,7 @@
 
 class CVqAVDoc;
 class CVqASProgressMonitor;
+class CVqObjPropsSheetWindow;
 struct AVAlertRequest;
 
 // Answers of the question asked before a modified document closes.
@@ -115,6 +116,20 @@ public:
     // Starts another program with an argument vector, without a shell and
     // without waiting; false when it cannot be started.
     virtual bool StartProgram(const std::string& program, const std::vector<std::string>& args) { return false; }
+    // Opens a file or an address with the desktop's handler, without a
+    // shell; false when no handler could be started.
+    virtual bool OpenWithDesktop(const std::string& target) { return false; }
+    // The action dialogs, modal. The go-to-page and web-link dialogs edit
+    // their cab ("MaxPage", "NumPage", "FitType", "Zoom"; "URI") and answer
+    // true for OK; the go-to-remote dialog edits the action itself; the
+    // Launch handler's file choice answers the chosen path.
+    virtual bool RunGoToDialog(ASCab cab) { return false; }
+    virtual bool RunWebLinkDialog(ASCab cab) { return false; }
+    virtual bool RunGoToRemoteDialog(CosObj action) { return false; }
+    virtual bool ChooseFileToLaunch(std::string& path) { return false; }
+    // The properties sheet's window, made on first use when create; null
+    // without one.
+    virtual CVqObjPropsSheetWindow* ObjPropsSheet(bool create) { return nullptr; }
     // The frame's docking layout and its tab groups as text, and back.
     virtual std::string FrameLayout() { return {}; }
     virtual void LoadFrameLayout(const std::string& text) {}
@@ -159,6 +174,10 @@ public:
     // The style of every tooltip: extended (a command's name and what it
     // does) or plain (its name).
     virtual void SetExtendedTooltips(bool on) {}
+    // The desktop's clipboard, as UTF-8 text: false when it cannot be
+    // written, or holds no text.
+    virtual bool SetClipboardText(const std::string& text) { return false; }
+    virtual bool GetClipboardText(std::string& text) { return false; }
 };
 
 class CVqAVApp {

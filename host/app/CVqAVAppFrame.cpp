@@ -5,6 +5,7 @@
 #include "host/app/CVqAVDoc.h"
 #include "host/app/CVqAVSpecialFolders.h"
 #include "host/app/VqAVRaise.h"
+#include "host/dialogs/CVqAVUndoManager.h"
 #include "host/viewer/CVqAVPageView.h"
 #include "platform/sys/VqSysPath.h"
 #include "platform/sys/VqSysSettings.h"
@@ -159,6 +160,31 @@ void CVqAVAppFrame::BindCommands()
             const ViewHistory& history = app.History();
             ui.Enable(app.ActiveDocument() &&
                       (ui.id == kCmdPreviousView ? history.CanGoBack() : history.CanGoForward()));
+        });
+
+    // Undo and Redo take one group of the active document's history; the
+    // buttons' lists send them once per group chosen.
+    t.Bind(
+        kCmdEditUndo, kCmdEditRedo,
+        [&app](ASInt32 id) {
+            CVqAVDoc* doc = app.ActiveDocument();
+            CVqAVUndoManager* undo = doc ? &doc->GetUndoManager() : nullptr;
+            if (id == kCmdEditUndo) {
+                if (undo && undo->GetUndoCount() > 0)
+                    undo->Undo(1);
+                else
+                    app.Ui().AlertNote("Undo unaviable");
+            } else {
+                if (undo && undo->GetRedoCount() > 0)
+                    undo->Redo(1);
+                else
+                    app.Ui().AlertNote("Redo unaviable");
+            }
+        },
+        [&app](AVCommandUI& ui) {
+            CVqAVDoc* doc = app.ActiveDocument();
+            const CVqAVUndoManager* undo = doc ? &doc->GetUndoManager() : nullptr;
+            ui.Enable(undo && (ui.id == kCmdEditUndo ? undo->GetUndoCount() : undo->GetRedoCount()) > 0);
         });
 
     t.Bind(kCmdFillOutForm, kCmdFillOutForm, [this](ASInt32) { FillOutForm(); },

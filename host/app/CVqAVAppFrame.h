@@ -66,6 +66,8 @@ public:
         // The entries of the recent-file list, newest first.
         kCmdRecentFileFirst = 57616,
         kCmdRecentFileLast = 57619,
+        kCmdEditUndo = 57643,
+        kCmdEditRedo = 57644,
         kCmdAppAbout = 57664,
         kCmdAppExit = 57665,
         kCmdDocumentProperties = 57666,

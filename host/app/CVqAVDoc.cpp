@@ -7,6 +7,7 @@
 
 #include "core/hft/VqHFTCall.h"
 #include "host/app/CVqAVApp.h"
+#include "host/app/CVqAVCorePath.h"
 #include "host/app/VqAVRaise.h"
 #include "host/dialogs/CVqAVUndoManager.h"
 #include "host/viewer/CVqAVPageView.h"
@@ -32,30 +33,7 @@ constexpr ASInt32 kGrantedOwner = 2;
 constexpr ASUns16 kSaveFull = 0x01;
 constexpr ASUns16 kSaveCollectGarbage = 0x20;
 
-// A core path name of a narrow path in the default file system, released on
-// every exit.
-class CorePath {
-public:
-    explicit CorePath(const std::string& path)
-        : mPath(VqASFileSysCreatePathName(nullptr, VqASAtomFromString("Cstring"), path.c_str(), nullptr))
-    {
-        if (!mPath)
-            VqAVRaise(kVqErrInternalError);
-    }
-    ~CorePath()
-    {
-        try {
-            VqASFileSysReleasePath(nullptr, mPath);
-        } catch (...) {
-        }
-    }
-    CorePath(const CorePath&) = delete;
-    CorePath& operator=(const CorePath&) = delete;
-    VqASPathName Get() const { return mPath; }
-
-private:
-    VqASPathName mPath;
-};
+using CorePath = CVqAVCorePath;
 
 std::string FileNameOf(const std::string& path)
 {
@@ -129,7 +107,7 @@ bool CVqAVDoc::OnOpenDocument(const std::string& path)
             adopted = true;
             docs.SetPendingPDDoc(nullptr);
         } else {
-            mPDDoc = VqPDDocOpenEx(name.Get(), nullptr, &CVqAVDoc::PasswordProc, this, 0);
+            mPDDoc = VqPDDocOpenEx(name.Get(), nullptr, &CVqAVDoc::PasswordProc, &mApp, 0);
         }
         if (!mPDDoc)
             VqAVRaise(kVqErrInternalError);
@@ -164,14 +142,12 @@ bool CVqAVDoc::OnOpenDocument(const std::string& path)
 
 ASBool CVqAVDoc::PasswordProc(PDDoc pdDoc, void* clientData)
 {
-    return static_cast<CVqAVDoc*>(clientData)->AskPassword(pdDoc);
-}
-
-ASBool CVqAVDoc::AskPassword(PDDoc pdDoc)
-{
+    auto* app = static_cast<CVqAVApp*>(clientData);
+    if (!app)
+        return false;
     for (int attempt = 0; attempt < kPasswordAttempts; ++attempt) {
         std::string password;
-        if (!mApp.Ui().RunPasswordDialog(1, password))
+        if (!app->Ui().RunPasswordDialog(1, password))
             return false;
         // The whole typed text reaches the security handler: a password
         // is never cut to fit a buffer.

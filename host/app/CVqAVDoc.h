@@ -94,9 +94,12 @@ public:
     bool FormsNoticeDismissed() const { return mFormsNoticeDismissed; }
     void SetFormsNoticeDismissed(bool dismissed) { mFormsNoticeDismissed = dismissed; }
 
+    // The core's authorization procedure of files opened with a password
+    // prompt (client data: the CVqAVApp): up to four tries of the prompt,
+    // each password tried for owner access, then for opening.
+    static ASBool PasswordProc(PDDoc pdDoc, void* app);
+
 private:
-    static ASBool PasswordProc(PDDoc pdDoc, void* clientData);
-    ASBool AskPassword(PDDoc pdDoc);
     void SaveInPlace();
     void ShowLastError(const char* fallback);
 

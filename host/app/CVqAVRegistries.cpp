@@ -194,6 +194,17 @@ bool CVqAVRegistries::UnregisterViewProc(ViewProcKind kind, AVRecordProc proc)
     return true;
 }
 
+bool CVqAVRegistries::UnregisterViewProc(ViewProcKind kind, AVRecordProc proc, void* clientData)
+{
+    auto& list = mViewProcs[static_cast<int>(kind)];
+    auto at = std::find_if(list.begin(), list.end(),
+                           [&](const ViewProc& p) { return p.proc == proc && p.clientData == clientData; });
+    if (at == list.end())
+        return false;
+    list.erase(at);
+    return true;
+}
+
 ASInt32 CVqAVRegistries::RegisterTimer(AVTimerProc proc, void* clientData, ASUns32 intervalMs)
 {
     if (!proc)

@@ -55,6 +55,8 @@ public:
     ASInt32 RegisterViewProc(ViewProcKind kind, AVRecordProc proc, void* clientData);
     // Removes the first record with proc; false when there is none.
     bool UnregisterViewProc(ViewProcKind kind, AVRecordProc proc);
+    // The registration of proc with that client data only.
+    bool UnregisterViewProc(ViewProcKind kind, AVRecordProc proc, void* clientData);
     struct ViewProc {
         AVRecordProc proc;
         void* clientData;

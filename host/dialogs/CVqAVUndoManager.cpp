@@ -1,11 +1,18 @@
 #include "host/dialogs/CVqAVUndoManager.h"
 
 #include "core/hft/VqHFTCall.h"
+#include "host/app/CVqAVApp.h"
+#include "host/app/CVqAVDoc.h"
 #include "host/app/VqAVRaise.h"
+#include "host/viewer/CVqAVPageView.h"
+#include "platform/ui/model/VqUiRibbonKit.h"
 
 namespace {
 
 using namespace vq::hft;
+
+// The manager whose histories the ribbon's lists show; null when none.
+const CVqAVUndoManager* gShown = nullptr;
 
 // A step's core calls: whatever the core raises makes the step fail.
 template <class Body>
@@ -22,29 +29,54 @@ bool IsNull(const CosObj& obj) { return VqCosObjGetType(obj) == CosNull; }
 
 class CosEntryUndoStep : public UndoStep {
 public:
-    // Array form.
-    CosEntryUndoStep(CosObj container, ASInt32 index, CosObj value)
-        : mValue(value), mContainer(container), mIndex(index)
+    // Array form: what index holds now decides between a replacement and an
+    // insertion.
+    CosEntryUndoStep(CosObj container, ASInt32 index, CosObj value) : mRec{}
     {
+        mRec.newValue = value;
+        mRec.container = container;
+        mRec.key = ASAtomNull;
+        if (VqCosObjGetType(container) == CosArray) {
+            const ASInt32 length = VqCosArrayLength(container);
+            if (index >= 0 && index < length) {
+                mRec.oldValue = VqCosArrayGet(container, index);
+            } else {
+                mRec.inserted = 1;
+                index = length;
+            }
+        }
+        mRec.index = index;
     }
     // Dictionary form: the old value is taken now.
-    CosEntryUndoStep(CosObj container, ASAtom key, CosObj value)
-        : mValue(value), mContainer(container), mKey(key), mOld(VqCosDictGet(container, key))
+    CosEntryUndoStep(CosObj container, ASAtom key, CosObj value) : mRec{}
     {
+        mRec.newValue = value;
+        mRec.container = container;
+        mRec.index = -1;
+        mRec.key = key;
+        mRec.oldValue = VqCosDictGet(container, key);
     }
 
     ASBool Undo() override
     {
         return Guarded([&]() -> ASBool {
-            switch (VqCosObjGetType(mContainer)) {
+            const CosObj c = mRec.container;
+            switch (VqCosObjGetType(c)) {
             case CosDict:
-                if (IsNull(mOld))
-                    VqCosDictRemove(mContainer, mKey);
+                if (IsNull(mRec.oldValue))
+                    VqCosDictRemove(c, mRec.key);
                 else
-                    VqCosDictPut(mContainer, mKey, mOld);
+                    VqCosDictPut(c, mRec.key, mRec.oldValue);
                 return 1;
             case CosArray:
-                VqCosArrayRemove(mContainer, mValue);
+                // Only the element this step put there: an equal one
+                // elsewhere in the array is someone else's.
+                if (mRec.index < 0 || mRec.index >= VqCosArrayLength(c))
+                    return 0;
+                if (mRec.inserted)
+                    VqCosArrayRemoveNth(c, mRec.index);
+                else
+                    VqCosArrayPut(c, mRec.index, mRec.oldValue);
                 return 1;
             default:
                 return 0;
@@ -54,12 +86,20 @@ public:
     ASBool Redo() override
     {
         return Guarded([&]() -> ASBool {
-            switch (VqCosObjGetType(mContainer)) {
+            const CosObj c = mRec.container;
+            switch (VqCosObjGetType(c)) {
             case CosDict:
-                VqCosDictPut(mContainer, mKey, mValue);
+                VqCosDictPut(c, mRec.key, mRec.newValue);
                 return 1;
             case CosArray:
-                VqCosArrayPut(mContainer, mIndex == -1 ? VqCosArrayLength(mContainer) : mIndex, mValue);
+                if (mRec.index < 0 || mRec.index > VqCosArrayLength(c))
+                    return 0;
+                if (mRec.inserted)
+                    VqCosArrayInsert(c, mRec.index, mRec.newValue);
+                else if (mRec.index < VqCosArrayLength(c))
+                    VqCosArrayPut(c, mRec.index, mRec.newValue);
+                else
+                    return 0;
                 return 1;
             default:
                 return 0;
@@ -68,40 +108,30 @@ public:
     }
 
 private:
-    CosObj mValue;
-    CosObj mContainer;
-    ASInt32 mIndex = -1;
-    ASAtom mKey = ASAtomNull;
-    CosObj mOld{};
+    CosEntryUndoStepRec mRec;
 };
 
 class ClientUndoStep : public UndoStep {
 public:
-    ClientUndoStep(AVUndoProc undo, AVUndoProc redo, AVUndoFreeProc free, void* data)
-        : mUndo(undo), mRedo(redo), mFree(free), mData(data)
-    {
-    }
+    ClientUndoStep(AVUndoProc undo, AVUndoProc redo, AVUndoFreeProc free, void* data) : mRec{undo, redo, free, data} {}
     ~ClientUndoStep() override
     {
-        if (mFree)
-            VqAVGuardedCall([&] { mFree(mData); });
+        if (mRec.free)
+            VqAVGuardedCall([&] { mRec.free(mRec.clientData); });
     }
-    ASBool Undo() override { return Call(mUndo); }
-    ASBool Redo() override { return Call(mRedo); }
+    ASBool Undo() override { return Call(mRec.undo); }
+    ASBool Redo() override { return Call(mRec.redo); }
 
 private:
     ASBool Call(AVUndoProc proc)
     {
         ASBool result = 0;
         if (proc)
-            VqAVGuardedCall([&] { result = proc(mData); });
+            VqAVGuardedCall([&] { result = proc(mRec.clientData); });
         return result;
     }
 
-    AVUndoProc mUndo;
-    AVUndoProc mRedo;
-    AVUndoFreeProc mFree;
-    void* mData;
+    ClientUndoStepRec mRec;
 };
 
 // Acquires the page of a page dictionary for one step, released on every exit.
@@ -126,72 +156,100 @@ private:
 class ResourceUndoStep : public UndoStep {
 public:
     ResourceUndoStep(CosObj page, std::string category, std::string name, CosObj resource)
-        : mPage(page), mCategory(std::move(category)), mName(std::move(name)), mResource(resource)
+        : mCategory(std::move(category)), mName(std::move(name)),
+          mRec{page, mCategory.c_str(), mName.c_str(), resource}
     {
     }
     ASBool Undo() override
     {
         return Guarded([&]() -> ASBool {
-            PageOf page(mPage);
-            VqPDPageRemoveResource(page.Get(), mCategory.c_str(), mName.c_str());
+            PageOf page(mRec.page);
+            VqPDPageRemoveResource(page.Get(), mRec.category, mRec.name);
             return 1;
         });
     }
     ASBool Redo() override
     {
         return Guarded([&]() -> ASBool {
-            PageOf page(mPage);
-            VqPDPageAddResource(page.Get(), mCategory.c_str(), mName.c_str(), mResource);
+            PageOf page(mRec.page);
+            VqPDPageAddResource(page.Get(), mRec.category, mRec.name, mRec.resource);
             return 1;
         });
     }
 
 private:
-    CosObj mPage;
     std::string mCategory;
     std::string mName;
-    CosObj mResource;
+    ResourceUndoStepRec mRec;
 };
 
 class AnnotAddedUndoStep : public UndoStep {
 public:
-    AnnotAddedUndoStep(CosObj page, CosObj annot, ASInt32 index) : mPage(page), mAnnot(annot), mIndex(index) {}
+    AnnotAddedUndoStep(CosObj page, CosObj annot, ASInt32 index) : mRec{page, annot, index} {}
     ASBool Undo() override
     {
         return Guarded([&]() -> ASBool {
+            ASInt32 pageNum = -1;
             {
-                PageOf page(mPage);
-                VqPDPageRemoveAnnot(page.Get(), VqPDPageGetAnnotIndex(page.Get(), mAnnot));
+                PageOf page(mRec.page);
+                VqPDPageRemoveAnnot(page.Get(), VqPDPageGetAnnotIndex(page.Get(), mRec.annot));
+                pageNum = VqPDPageGetNumber(page.Get());
             }
             // A later redo makes a fresh pop-up.
             const ASAtom popup = VqASAtomFromString("Popup");
-            if (VqCosDictKnown(mAnnot, popup))
-                VqCosDictRemove(mAnnot, popup);
+            if (VqCosDictKnown(mRec.annot, popup))
+                VqCosDictRemove(mRec.annot, popup);
+            Repaint(pageNum);
             return 1;
         });
     }
     ASBool Redo() override
     {
         return Guarded([&]() -> ASBool {
-            PageOf page(mPage);
-            VqPDPageAddAnnot(page.Get(), mIndex, mAnnot);
+            ASInt32 pageNum = -1;
+            {
+                PageOf page(mRec.page);
+                VqPDPageAddAnnot(page.Get(), mRec.index, mRec.annot);
+                pageNum = VqPDPageGetNumber(page.Get());
+            }
+            Repaint(pageNum);
             return 1;
         });
     }
 
 private:
-    CosObj mPage;
-    CosObj mAnnot;
-    ASInt32 mIndex;
+    // The annotation's place on the active document's view shows again.
+    void Repaint(ASInt32 pageNum)
+    {
+        CVqAVApp* app = CVqAVApp::Current();
+        CVqAVDoc* doc = app ? app->ActiveDocument() : nullptr;
+        CVqAVPageView* view = doc ? doc->GetPageView() : nullptr;
+        if (!view || pageNum < 0)
+            return;
+        const ASInt32 previous = view->GetPageNum();
+        try {
+            view->SetPageNum(pageNum);
+            AVDevRect rect{};
+            if (view->GetAnnotRect(mRec.annot, &rect))
+                view->InvalidateRect(&rect);
+            view->FlushInvalidRects();
+        } catch (...) {
+        }
+        VqAVGuardedCall([&] { view->SetPageNum(previous); });
+    }
+
+    AnnotAddedUndoStepRec mRec;
 };
 
 class PageDeletedUndoStep : public UndoStep {
 public:
-    PageDeletedUndoStep(PDDoc doc, ASInt32 index) : mCosDoc(VqPDDocGetCosDoc(doc)), mIndex(index)
+    PageDeletedUndoStep(PDDoc doc, ASInt32 index) : mRec{}
     {
+        mRec.cosDoc = VqPDDocGetCosDoc(doc);
+        mRec.index = index;
         PDPage page = VqPDDocAcquirePage(doc, index);
         try {
-            mPageDict = VqPDPageGetCosObj(page);
+            mRec.pageDict = VqPDPageGetCosObj(page);
         } catch (...) {
             VqPDPageRelease(page);
             throw;
@@ -201,22 +259,20 @@ public:
     ASBool Undo() override
     {
         return Guarded([&]() -> ASBool {
-            VqPDDocInsertCosPage(VqPDDocFromCosDoc(mCosDoc), mIndex - 1, mPageDict);
+            VqPDDocInsertCosPage(VqPDDocFromCosDoc(mRec.cosDoc), mRec.index - 1, mRec.pageDict);
             return 1;
         });
     }
     ASBool Redo() override
     {
         return Guarded([&]() -> ASBool {
-            VqPDDocDeletePages(VqPDDocFromCosDoc(mCosDoc), mIndex, mIndex, nullptr, nullptr);
+            VqPDDocDeletePages(VqPDDocFromCosDoc(mRec.cosDoc), mRec.index, mRec.index, nullptr, nullptr);
             return 1;
         });
     }
 
 private:
-    CosDoc mCosDoc;
-    ASInt32 mIndex;
-    CosObj mPageDict{};
+    PageDeletedUndoStepRec mRec;
 };
 
 }  // namespace
@@ -233,11 +289,129 @@ void UndoGroup::Redo()
         step->Redo();
 }
 
+CVqAVUndoManager::CVqAVUndoManager(CVqAVDoc& doc) : mDoc(doc) { Register(true); }
+
+CVqAVUndoManager::~CVqAVUndoManager()
+{
+    Register(false);
+    DeleteAllGroups();
+    if (gShown == this) {
+        // The lists showed this document: nothing of it may stay there.
+        for (int command : {kUndoCommand, kRedoCommand})
+            if (vq::ui::KitElement* button = ShownButton(command))
+                button->CleanUpUndoList();
+        gShown = nullptr;
+    }
+}
+
+void CVqAVUndoManager::Register(bool on)
+{
+    CVqAVApp* app = CVqAVApp::Current();
+    if (!app || &mDoc.App() != app)
+        return;
+    void* owner = app->Owner();
+    const struct {
+        ASInt32 number;
+        VqAVNotificationProc proc;
+    } rows[] = {{18, reinterpret_cast<VqAVNotificationProc>(&OnDocWillSave)},
+                {1003, reinterpret_cast<VqAVNotificationProc>(&OnDocActivated)}};
+    for (const auto& r : rows)
+        VqAVGuardedCall([&] {
+            if (on)
+                VqAVAppRegisterNotification(r.number, owner, r.proc, &mDoc);
+            else
+                VqAVAppUnregisterNotification(r.number, owner, r.proc, &mDoc);
+        });
+}
+
+void CVqAVUndoManager::OnDocWillSave(PDDoc pdDoc, void* clientData)
+{
+    VqAVGuardedCall([&] {
+        auto* doc = static_cast<CVqAVDoc*>(clientData);
+        if (pdDoc && doc->GetPDDoc() == pdDoc)
+            doc->GetUndoManager().DeleteAllGroups();
+    });
+}
+
+void CVqAVUndoManager::OnDocActivated(AVDoc activated, void* clientData)
+{
+    VqAVGuardedCall([&] {
+        auto* doc = static_cast<CVqAVDoc*>(clientData);
+        if (activated != doc->Handle())
+            return;
+        CVqAVUndoManager& manager = doc->GetUndoManager();
+        gShown = &manager;
+        manager.RefillUndoList();
+        manager.RefillRedoList();
+        manager.CloseGroup();
+    });
+}
+
+vq::ui::KitElement* CVqAVUndoManager::ShownButton(int command) const
+{
+    if (gShown != this)
+        return nullptr;
+    vq::ui::KitElement* button = mDoc.App().AppFrame().Ribbon().FindById(command);
+    return button && button->Class() == vq::ui::KitClass::UndoButton ? button : nullptr;
+}
+
+void CVqAVUndoManager::RefillUndoList()
+{
+    if (vq::ui::KitElement* button = ShownButton(kUndoCommand)) {
+        button->CleanUpUndoList();
+        for (const auto& group : mUndo)
+            button->AddUndoAction(group->Title());
+    }
+}
+
+void CVqAVUndoManager::RefillRedoList()
+{
+    if (vq::ui::KitElement* button = ShownButton(kRedoCommand)) {
+        button->CleanUpUndoList();
+        for (const auto& group : mRedo)
+            button->AddUndoAction(group->Title());
+    }
+}
+
+void CVqAVUndoManager::PushUndo(std::unique_ptr<UndoGroup> group)
+{
+    if (vq::ui::KitElement* button = ShownButton(kUndoCommand))
+        button->AddUndoAction(group->Title());
+    mUndo.push_back(std::move(group));
+}
+
+std::unique_ptr<UndoGroup> CVqAVUndoManager::PopUndo()
+{
+    if (vq::ui::KitElement* button = ShownButton(kUndoCommand))
+        button->RemoveUndoAction(1);
+    std::unique_ptr<UndoGroup> group = std::move(mUndo.back());
+    mUndo.pop_back();
+    return group;
+}
+
+void CVqAVUndoManager::PushRedo(std::unique_ptr<UndoGroup> group)
+{
+    if (vq::ui::KitElement* button = ShownButton(kRedoCommand))
+        button->AddUndoAction(group->Title());
+    mRedo.push_back(std::move(group));
+}
+
+std::unique_ptr<UndoGroup> CVqAVUndoManager::PopRedo()
+{
+    if (vq::ui::KitElement* button = ShownButton(kRedoCommand))
+        button->RemoveUndoAction(1);
+    std::unique_ptr<UndoGroup> group = std::move(mRedo.back());
+    mRedo.pop_back();
+    return group;
+}
+
 ASBool CVqAVUndoManager::BeginGroup(const char* title)
 {
-    mUndo.push_back(std::make_unique<UndoGroup>(title ? title : ""));
-    mOpen = mUndo.back().get();
-    mRedo.clear();
+    auto group = std::make_unique<UndoGroup>(title ? title : "");
+    mOpen = group.get();
+    PushUndo(std::move(group));
+    while (!mRedo.empty())
+        PopRedo();
     return 1;
 }
 
@@ -245,8 +419,7 @@ ASBool CVqAVUndoManager::CancelGroup()
 {
     if (!mOpen)
         return 0;
-    std::unique_ptr<UndoGroup> group = std::move(mUndo.back());
-    mUndo.pop_back();
+    std::unique_ptr<UndoGroup> group = PopUndo();
     mOpen = nullptr;
     group->Undo();
     return 1;
@@ -256,9 +429,10 @@ ASBool CVqAVUndoManager::Undo(int count)
 {
     CloseGroup();
     for (int i = 0; i < count && !mUndo.empty(); ++i) {
-        mRedo.push_back(std::move(mUndo.back()));
-        mUndo.pop_back();
-        mRedo.back()->Undo();
+        std::unique_ptr<UndoGroup> group = PopUndo();
+        UndoGroup& undone = *group;
+        PushRedo(std::move(group));
+        undone.Undo();
     }
     return 1;
 }
@@ -267,9 +441,10 @@ ASBool CVqAVUndoManager::Redo(int count)
 {
     CloseGroup();
     for (int i = 0; i < count && !mRedo.empty(); ++i) {
-        mUndo.push_back(std::move(mRedo.back()));
-        mRedo.pop_back();
-        mUndo.back()->Redo();
+        std::unique_ptr<UndoGroup> group = PopRedo();
+        UndoGroup& redone = *group;
+        PushUndo(std::move(group));
+        redone.Redo();
     }
     return 1;
 }
@@ -315,7 +490,7 @@ void CVqAVUndoManager::DeleteAllGroups()
 {
     mOpen = nullptr;
     while (!mUndo.empty())
-        mUndo.pop_back();
+        PopUndo();
     while (!mRedo.empty())
-        mRedo.pop_back();
+        PopRedo();
 }

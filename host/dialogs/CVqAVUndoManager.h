@@ -3,15 +3,24 @@
 // an undo stack and a redo stack. Steps hold Cos objects and indexes, never
 // copies of the document; undoing re-links what a step remembers. A step is
 // added only to the open group (the one the last BeginGroup opened); without
-// one nothing is recorded and the add answers false.
+// one nothing is recorded and the add answers false. Steps are recorded
+// before the change they stand for, so they can read what was there.
+//
+// The ribbon's Undo and Redo buttons (commands 57643 and 57644) list the
+// titles of the groups of one document: the one whose window was activated
+// last. Every other document keeps its history to itself, so closing or
+// saving it leaves the lists shown alone.
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/hft/VqTypes.h"
+#include "core/hft/VqAVTypes.h"
 
 class CVqAVDoc;
+namespace vq::ui {
+class KitElement;
+}
 
 class UndoStep {
 public:
@@ -21,9 +30,11 @@ public:
     virtual ASBool Redo() { return 0; }
 };
 
+// A group owns its steps; deleting it deletes them.
 class UndoGroup {
 public:
     explicit UndoGroup(std::string title) : mTitle(std::move(title)) {}
+    virtual ~UndoGroup() = default;
     const std::string& Title() const { return mTitle; }
     void Add(std::unique_ptr<UndoStep> step) { mSteps.push_back(std::move(step)); }
     std::size_t StepCount() const { return mSteps.size(); }
@@ -39,8 +50,14 @@ private:
 
 class CVqAVUndoManager {
 public:
-    explicit CVqAVUndoManager(CVqAVDoc& doc) : mDoc(doc) {}
-    ~CVqAVUndoManager() { DeleteAllGroups(); }
+    // Command ids of the ribbon's Undo and Redo buttons.
+    static constexpr int kUndoCommand = 57643;
+    static constexpr int kRedoCommand = 57644;
+
+    // Registers for "document will be saved" (18) and "document activated"
+    // (1003) with the document as client data.
+    explicit CVqAVUndoManager(CVqAVDoc& doc);
+    virtual ~CVqAVUndoManager();
     CVqAVUndoManager(const CVqAVUndoManager&) = delete;
     CVqAVUndoManager& operator=(const CVqAVUndoManager&) = delete;
 
@@ -48,6 +65,7 @@ public:
     int GetRedoCount() const { return static_cast<int>(mRedo.size()); }
     bool HasOpenGroup() const { return mOpen != nullptr; }
     const UndoGroup* TopUndoGroup() const { return mUndo.empty() ? nullptr : mUndo.back().get(); }
+    const UndoGroup* TopRedoGroup() const { return mRedo.empty() ? nullptr : mRedo.back().get(); }
 
     // Opens a new group (the one open before stays on the stack, closed) and
     // empties the redo history. Answers 1.
@@ -61,10 +79,12 @@ public:
     ASBool Undo(int count);
     ASBool Redo(int count);
 
-    // A value placed in an array at index (-1: appended); undo removes it.
+    // A value about to be put in an array at index (-1 or the length:
+    // appended, else it replaces the element there). Undo takes it out of
+    // that index, or puts the replaced element back; redo does it again.
     ASBool AddCosEntryStep(CosObj container, ASInt32 index, CosObj value);
-    // A dictionary entry set to value; the old value is read now, and undo
-    // puts it back (or removes the key when there was none).
+    // A dictionary entry about to be set to value; the old value is read
+    // now, and undo puts it back (or removes the key when there was none).
     ASBool AddCosDictEntryStep(CosObj container, ASAtom key, CosObj value);
     ASBool AddClientStep(AVUndoProc undo, AVUndoProc redo, AVUndoFreeProc free, void* clientData);
     // A resource added to a page's resources under category and name.
@@ -74,10 +94,26 @@ public:
     // A page about to be deleted from doc: undo puts its dictionary back.
     ASBool AddPageDeletedStep(PDDoc doc, ASInt32 pageIndex);
 
+    // Deletes every group, undo stack first.
     void DeleteAllGroups();
 
+    // Shows this document's histories on the ribbon's lists.
+    void RefillUndoList();
+    void RefillRedoList();
+
 private:
+    static void OnDocWillSave(PDDoc pdDoc, void* clientData);
+    static void OnDocActivated(AVDoc doc, void* clientData);
+    void Register(bool on);
+
     ASBool Add(std::unique_ptr<UndoStep> step);
+    void PushUndo(std::unique_ptr<UndoGroup> group);
+    std::unique_ptr<UndoGroup> PopUndo();
+    void PushRedo(std::unique_ptr<UndoGroup> group);
+    std::unique_ptr<UndoGroup> PopRedo();
+    // The button with command id while the ribbon shows this document's
+    // lists; null otherwise.
+    vq::ui::KitElement* ShownButton(int command) const;
 
     CVqAVDoc& mDoc;
     std::vector<std::unique_ptr<UndoGroup>> mUndo;  // newest last

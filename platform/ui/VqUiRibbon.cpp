@@ -753,7 +753,8 @@ void RibbonBar::Rebuild(bool structure)
             const KitElement* e = mModel->FindById(command);
             quick.push_back({command, e ? ElementImage(*e, false) : wxBitmap(),
                              e ? (e->ToolTip().empty() ? e->Text() : e->ToolTip()) : std::string(),
-                             e ? e->Description() : std::string()});
+                             e ? e->Description() : std::string(), true,
+                             e && e->Class() == KitClass::UndoButton});
         }
         mQuickAccess->SetTools(std::move(quick));
         std::vector<RibbonToolStrip::Tool> tabs;

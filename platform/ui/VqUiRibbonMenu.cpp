@@ -91,8 +91,13 @@ RibbonToolStrip::RibbonToolStrip(RibbonBar* bar) : wxWindow(bar, wxID_ANY), mBar
     });
     Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
         const int tool = ToolAt(e.GetPosition());
-        if (tool >= 0)
-            Click(static_cast<std::size_t>(tool));
+        if (tool < 0)
+            return;
+        const auto index = static_cast<std::size_t>(tool);
+        if (mTools[index].undoList && e.GetPosition().x >= CellLeft(index) + kCell)
+            ShowUndoList(index);
+        else
+            Click(index);
     });
     // The states follow the frame's commands, asked at idle time.
     Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
@@ -106,19 +111,47 @@ void RibbonToolStrip::SetTools(std::vector<Tool> tools)
 {
     mTools = std::move(tools);
     mHot = -1;
-    const wxSize size(static_cast<int>(mTools.size()) * kCell, kCell);
+    const wxSize size(CellLeft(mTools.size()), kCell);
     SetMinSize(size);
     SetSize(size);
     UpdateStates();
     Refresh();
 }
 
+int RibbonToolStrip::CellWidth(std::size_t index) const
+{
+    return index < mTools.size() && mTools[index].undoList ? kCell + kArrow : kCell;
+}
+
+int RibbonToolStrip::CellLeft(std::size_t index) const
+{
+    int left = 0;
+    for (std::size_t i = 0; i < index && i < mTools.size(); ++i)
+        left += CellWidth(i);
+    return left;
+}
+
 int RibbonToolStrip::ToolAt(const wxPoint& point) const
 {
     if (point.y < 0 || point.y >= kCell || point.x < 0)
         return -1;
-    const int index = point.x / kCell;
-    return index < static_cast<int>(mTools.size()) ? index : -1;
+    for (std::size_t i = 0; i < mTools.size(); ++i)
+        if (point.x < CellLeft(i) + CellWidth(i))
+            return static_cast<int>(i);
+    return -1;
+}
+
+RibbonUndoList* RibbonToolStrip::ShowUndoList(std::size_t index)
+{
+    if (index >= mTools.size() || !mTools[index].undoList || !mBar->Model())
+        return nullptr;
+    const KitElement* button = mBar->Model()->FindById(mTools[index].command);
+    if (!button || button->UndoActions().empty())
+        return nullptr;
+    std::vector<std::string> titles(button->UndoActions().rbegin(), button->UndoActions().rend());
+    auto* list = new RibbonUndoList(mBar, mTools[index].command, std::move(titles));
+    list->Open(ClientToScreen(wxPoint(CellLeft(index), kCell)));
+    return list;
 }
 
 void RibbonToolStrip::Click(std::size_t index)
@@ -149,11 +182,19 @@ void RibbonToolStrip::OnPaint(wxPaintEvent&)
     dc.SetBackground(wxBrush(back));
     dc.Clear();
     for (std::size_t i = 0; i < mTools.size(); ++i) {
-        const wxRect cell(static_cast<int>(i) * kCell, 0, kCell, kCell);
+        const wxRect cell(CellLeft(i), 0, kCell, kCell);
         if (static_cast<int>(i) == mHot && mTools[i].enabled) {
             dc.SetPen(wxPen(kHotBorder));
             dc.SetBrush(wxBrush(kHot));
-            dc.DrawRoundedRectangle(wxRect(cell).Deflate(1), 2);
+            dc.DrawRoundedRectangle(wxRect(cell.x, cell.y, CellWidth(i), kCell).Deflate(1), 2);
+        }
+        if (mTools[i].undoList) {
+            // The arrow that opens the list.
+            const int x = cell.GetRight() + 2, y = kCell / 2 - 1;
+            const wxPoint arrow[] = {{x, y}, {x + 6, y}, {x + 3, y + 3}};
+            dc.SetPen(wxPen(mTools[i].enabled ? *wxBLACK : kGreyText));
+            dc.SetBrush(wxBrush(mTools[i].enabled ? *wxBLACK : kGreyText));
+            dc.DrawPolygon(3, arrow);
         }
         const wxBitmap& image = mTools[i].image;
         if (!image.IsOk())
@@ -161,6 +202,75 @@ void RibbonToolStrip::OnPaint(wxPaintEvent&)
         const wxBitmap shown = mTools[i].enabled ? image : image.ConvertToDisabled();
         dc.DrawBitmap(shown, cell.x + (kCell - image.GetWidth()) / 2, cell.y + (kCell - image.GetHeight()) / 2,
                       true);
+    }
+}
+
+RibbonUndoList::RibbonUndoList(RibbonBar* bar, int command, std::vector<std::string> titles)
+    : wxPopupTransientWindow(bar, wxBORDER_SIMPLE), mBar(bar), mCommand(command), mTitles(std::move(titles))
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    SetClientSize(kWidth, static_cast<int>(mTitles.size()) * kRowHeight);
+    Bind(wxEVT_PAINT, &RibbonUndoList::OnPaint, this);
+    Bind(wxEVT_MOTION, [this](wxMouseEvent& e) { SetHot(RowAt(e.GetPosition())); });
+    Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
+        const int row = RowAt(e.GetPosition());
+        if (row >= 0)
+            Choose(row);
+    });
+}
+
+void RibbonUndoList::Open(const wxPoint& screen)
+{
+    Position(screen, wxSize(0, 0));
+    Popup();
+}
+
+int RibbonUndoList::RowAt(const wxPoint& point) const
+{
+    if (point.x < 0 || point.x >= kWidth || point.y < 0)
+        return -1;
+    const int row = point.y / kRowHeight;
+    return row < static_cast<int>(mTitles.size()) ? row : -1;
+}
+
+void RibbonUndoList::SetHot(int index)
+{
+    if (index == mHot)
+        return;
+    mHot = index;
+    Refresh();
+}
+
+void RibbonUndoList::Choose(int index)
+{
+    if (index < 0 || index >= static_cast<int>(mTitles.size()))
+        return;
+    RibbonBar* bar = mBar;
+    const int command = mCommand;
+    Dismiss();
+    // After the list has gone: each command takes one action.
+    bar->CallAfter([bar, command, index] {
+        for (int i = 0; i <= index; ++i)
+            SendCommand(bar, command);
+    });
+}
+
+void RibbonUndoList::OnPaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(this);
+    dc.SetBackground(wxBrush(kMenuBack));
+    dc.Clear();
+    dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    const wxSize client = GetClientSize();
+    for (int i = 0; i < static_cast<int>(mTitles.size()); ++i) {
+        const wxRect row(0, i * kRowHeight, client.x, kRowHeight);
+        if (i <= mHot) {
+            dc.SetPen(wxPen(kHotBorder));
+            dc.SetBrush(wxBrush(kHot));
+            dc.DrawRectangle(row);
+        }
+        dc.SetTextForeground(*wxBLACK);
+        dc.DrawText(Utf8(mTitles[static_cast<std::size_t>(i)]), row.x + kPad, row.y + (kRowHeight - dc.GetCharHeight()) / 2);
     }
 }
 

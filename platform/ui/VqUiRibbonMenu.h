@@ -30,6 +30,8 @@ public:
         std::string name;
         std::string description;
         bool enabled = true;
+        // An undo button: an arrow beside it opens the list of its actions.
+        bool undoList = false;
     };
 
     explicit RibbonToolStrip(RibbonBar* bar);
@@ -39,15 +41,48 @@ public:
     void Click(std::size_t index);
     // Asks for the tools' states again; true when one changed.
     bool UpdateStates();
+    // Opens the list of tool index's undo button under it, as a click on its
+    // arrow does; null when it has none or nothing to list.
+    class RibbonUndoList* ShowUndoList(std::size_t index);
 
     static constexpr int kCell = 22;
+    static constexpr int kArrow = 11;
 
 private:
     int ToolAt(const wxPoint& point) const;
+    int CellLeft(std::size_t index) const;
+    int CellWidth(std::size_t index) const;
     void OnPaint(wxPaintEvent& event);
 
     RibbonBar* mBar;
     std::vector<Tool> mTools;
+    int mHot = -1;
+};
+
+// The list of an undo button's actions under it, newest first: pointing at
+// an entry marks it and every newer one, and a click sends the button's
+// command once for each of them (each undoes or redoes one action).
+class RibbonUndoList : public wxPopupTransientWindow {
+public:
+    RibbonUndoList(RibbonBar* bar, int command, std::vector<std::string> titles);
+    void Open(const wxPoint& screen);
+    const std::vector<std::string>& Titles() const { return mTitles; }
+    // Marks entries 0 to index (-1: none).
+    void SetHot(int index);
+    int Hot() const { return mHot; }
+    // Closes the list and sends the command index + 1 times.
+    void Choose(int index);
+
+    static constexpr int kRowHeight = 22;
+    static constexpr int kWidth = 220;
+
+private:
+    int RowAt(const wxPoint& point) const;
+    void OnPaint(wxPaintEvent& event);
+
+    RibbonBar* mBar;
+    int mCommand;
+    std::vector<std::string> mTitles;  // newest first
     int mHot = -1;
 };
 

@@ -176,6 +176,53 @@ void TurnAndZoom(void*)
 }
 #endif
 
+#ifdef FAKE_SELECT
+// Once a document is shown: adds a note to its first page, selects the
+// first line of words there through the "Text" server, and moves the note
+// by 100 points in an undo group "Move note".
+bool gSelectDone = false;
+
+void SelectAndChange(void*)
+{
+    using namespace vq::hft;
+    AVDoc doc = gSelectDone ? nullptr : VqAVAppGetActiveDoc();
+    if (!doc || !VqAVDocGetPageView(doc))
+        return;
+    gSelectDone = true;
+    PDDoc pd = VqAVDocGetPDDoc(doc);
+    PDPage page = VqPDDocAcquirePage(pd, 0);
+    // The line of the first word: the words a thin band through its middle
+    // meets.
+    const PDTextSelectShortRange first{0, 1};
+    PDTextSelect word = VqPDTextSelectCreateWordRanges(page, &first, 1);
+    ASFixedRect box{};
+    VqPDTextSelectGetBoundingRect(word, &box);
+    ASFixedRect crop{};
+    VqPDPageGetCropBox(page, &crop);
+    const ASFixed middle = box.bottom + (box.top - box.bottom) / 2;
+    const ASFixedRect band{crop.left, middle + 65536, crop.right, middle - 65536};
+    // The selection is set to the band's words in place.
+    PDTextSelect line = VqPDTextSelectSetToWordsInRect(word, &band);
+    if (line != word)
+        VqPDTextSelectDestroy(word);
+    VqAVDocSetSelection(doc, VqASAtomFromString("Text"), line, 1);
+
+    ASFixedRect at{400 << 16, 700 << 16, 420 << 16, 680 << 16};
+    const CosObj note = VqPDPageCreateAnnot(page, VqASAtomFromString("Text"), &at);
+    VqPDPageAddAnnot(page, -2, note);
+    const CosDoc cos = VqPDDocGetCosDoc(pd);
+    const CosObj moved = VqCosNewArray(cos, 0, 4);
+    for (ASInt32 v : {300, 700, 320, 680})
+        VqCosArrayInsert(moved, VqCosArrayLength(moved), VqCosNewFixed(cos, 0, v << 16));
+    VqAVDocBeginUndoGroup("Move note");
+    const ASAtom rect = VqASAtomFromString("Rect");
+    VqAVDocAddUndoCosDictEntryStep(note, rect, moved);
+    VqCosDictPut(note, rect, moved);
+    VqPDPageRelease(page);
+    Log("selected and moved");
+}
+#endif
+
 [[maybe_unused]] ASInt32 FirstPass()
 {
     Log("first");
@@ -210,6 +257,9 @@ void TurnAndZoom(void*)
 #endif
 #ifdef FAKE_VIEW
     vq::hft::VqAVAppRegisterTimerProc(&TurnAndZoom, nullptr, 100);
+#endif
+#ifdef FAKE_SELECT
+    vq::hft::VqAVAppRegisterTimerProc(&SelectAndChange, nullptr, 100);
 #endif
 #ifdef FAKE_MENUS
     BuildMenu();

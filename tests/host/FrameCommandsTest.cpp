@@ -336,7 +336,7 @@ TEST_F(FrameCommands, FrameCommandsReachTheWindowsAndFollowWhatTheyAllow)
     EXPECT_EQ(app.DocTemplate().Count(), 0u);
 
     // Commands whose handlers belong to parts not built yet stay disabled.
-    for (ASInt32 id : {33013, 57607, 325, 57643, 32891})
+    for (ASInt32 id : {33013, 57607, 325, 32891})
         EXPECT_FALSE(Commands().Update(id).enabled) << id;
 }
 

@@ -144,6 +144,25 @@ public:
         started.emplace_back(program, args);
         return startSucceeds;
     }
+    bool OpenWithDesktop(const std::string& target) override
+    {
+        opened.push_back(target);
+        return openSucceeds;
+    }
+    bool RunGoToDialog(ASCab cab) override { return goToDialog && goToDialog(cab); }
+    bool RunWebLinkDialog(ASCab cab) override { return webLinkDialog && webLinkDialog(cab); }
+    bool RunGoToRemoteDialog(CosObj action) override { return remoteDialog && remoteDialog(action); }
+    CVqObjPropsSheetWindow* ObjPropsSheet(bool create) override
+    {
+        if (!sheet && create)
+            sheet = makeSheet ? makeSheet() : nullptr;
+        return sheet;
+    }
+    bool ChooseFileToLaunch(std::string& path) override
+    {
+        path = launchChoice;
+        return !launchChoice.empty();
+    }
     std::string FrameLayout() override { return layout; }
     void LoadFrameLayout(const std::string& text) override { loadedLayout = text; }
     std::string TabGroups() override { return groups; }
@@ -221,6 +240,16 @@ public:
             onProperties();
     }
     void SetExtendedTooltips(bool on) override { tooltipStyles.push_back(on); }
+    bool SetClipboardText(const std::string& text) override
+    {
+        clipboard = text;
+        return clipboardWorks;
+    }
+    bool GetClipboardText(std::string& text) override
+    {
+        text = clipboard;
+        return clipboardWorks;
+    }
 
     std::vector<std::string> chosen;  // what the open-file dialog answers
     std::vector<std::string> alerts;
@@ -252,6 +281,15 @@ public:
     unsigned allowedGroups = 0;
     std::vector<ASInt32> groupCommands;
     std::vector<std::pair<std::string, std::vector<std::string>>> started;
+    std::vector<std::string> opened;  // what went to the desktop's handler
+    bool openSucceeds = true;
+    // The action dialogs: what the user does in them (none: Cancel).
+    std::function<bool(ASCab)> goToDialog, webLinkDialog;
+    std::function<bool(CosObj)> remoteDialog;
+    std::string launchChoice;  // the file chosen for a Launch; empty cancels
+    // The properties sheet's window, made on first use by makeSheet.
+    CVqObjPropsSheetWindow* sheet = nullptr;
+    std::function<CVqObjPropsSheetWindow*()> makeSheet;
     bool startSucceeds = true;
     std::string layout, groups;  // what the windows answer when asked
     std::string loadedLayout, loadedGroups;
@@ -286,6 +324,8 @@ public:
     std::vector<ASInt32> propertiesShown;  // the start tab of each
     std::function<void()> onProperties;    // what the user does in the dialog
     std::vector<bool> tooltipStyles;  // true extended, false plain
+    std::string clipboard;  // UTF-8
+    bool clipboardWorks = true;
 
 private:
     void Activate(CVqAVDoc* doc)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <wx/filedlg.h>
 #include <wx/artprov.h>
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
@@ -23,6 +24,9 @@
 #include "host/app/VqAVRaise.h"
 #include "host/app/VqAVStrings.h"
 #include "host/viewer/CVqAVAlert.h"
+#include "host/dialogs/ui/CVqActionDlgs.h"
+#include "host/dialogs/ui/CVqActionGoToRDlg.h"
+#include "host/dialogs/ui/CVqObjPropsDlg.h"
 #include "host/dialogs/ui/CPasswordDlg.h"
 #include "host/dialogs/ui/CVqAboutDlg.h"
 #include "host/dialogs/ui/CVqPrintDlg.h"
@@ -490,6 +494,10 @@ void CVqAVFrameUi::ShowDocumentProperties(ASInt32 startTab)
 
 void CVqAVFrameUi::SetExtendedTooltips(bool on) { vq::ui::SetExtendedTooltips(on); }
 
+bool CVqAVFrameUi::SetClipboardText(const std::string& text) { return vq::ui::SetClipboardText(text); }
+
+bool CVqAVFrameUi::GetClipboardText(std::string& text) { return vq::ui::GetClipboardText(text); }
+
 bool CVqAVFrameUi::RunPasswordDialog(ASInt16 mode, std::string& password)
 {
     CPasswordDlg dialog(mode, mFrame);
@@ -697,6 +705,56 @@ bool CVqAVFrameUi::RunTabGroupCommand(ASInt32 command)
 bool CVqAVFrameUi::StartProgram(const std::string& program, const std::vector<std::string>& args)
 {
     return vq::ui::StartProgram(program, args);
+}
+
+bool CVqAVFrameUi::OpenWithDesktop(const std::string& target)
+{
+    return vq::ui::OpenWithDesktop(target);
+}
+
+bool CVqAVFrameUi::RunGoToDialog(ASCab cab)
+{
+    CVqActionGoToDlg dialog(cab, mFrame);
+    return dialog.DoModal() == vq::ui::kIdOk;
+}
+
+bool CVqAVFrameUi::RunWebLinkDialog(ASCab cab)
+{
+    CVqActionURIDlg dialog(cab, mFrame);
+    return dialog.DoModal() == vq::ui::kIdOk;
+}
+
+bool CVqAVFrameUi::RunGoToRemoteDialog(CosObj action)
+{
+    CVqActionGoToRDlg dialog(action, mFrame);
+    return dialog.DoModal() == vq::ui::kIdOk;
+}
+
+CVqObjPropsSheetWindow* CVqAVFrameUi::ObjPropsSheet(bool create)
+{
+    // One sheet for the whole run, a child of the frame so it goes with it;
+    // the frame's window list finds it again.
+    for (wxWindow* child : mFrame ? mFrame->GetChildren() : wxWindowList())
+        if (auto* sheet = dynamic_cast<CVqObjPropsDlg*>(child))
+            return sheet;
+    if (!create || !mFrame)
+        return nullptr;
+    auto* sheet = new CVqObjPropsDlg;
+    if (!sheet->CreateFromTemplate(mFrame)) {
+        sheet->Destroy();
+        return nullptr;
+    }
+    return sheet;
+}
+
+bool CVqAVFrameUi::ChooseFileToLaunch(std::string& path)
+{
+    wxFileDialog dialog(mFrame, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, "All Files (*.*)|*",
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    path = dialog.GetPath().utf8_string();
+    return true;
 }
 
 std::string CVqAVFrameUi::FrameLayout() { return mFrame ? mFrame->SaveLayout() : std::string(); }

@@ -104,6 +104,8 @@ public:
     void ShowPrintDialog() override;
     void ShowDocumentProperties(ASInt32 startTab) override;
     void SetExtendedTooltips(bool on) override;
+    bool SetClipboardText(const std::string& text) override;
+    bool GetClipboardText(std::string& text) override;
 
     void SetFrameCaption(const std::string& caption) override;
     void ShowFormsInfoBar(ASInt32 kind) override;
@@ -114,6 +116,12 @@ public:
     unsigned AllowedTabGroupCommands() override;
     bool RunTabGroupCommand(ASInt32 command) override;
     bool StartProgram(const std::string& program, const std::vector<std::string>& args) override;
+    bool OpenWithDesktop(const std::string& target) override;
+    bool RunGoToDialog(ASCab cab) override;
+    bool RunWebLinkDialog(ASCab cab) override;
+    bool RunGoToRemoteDialog(CosObj action) override;
+    bool ChooseFileToLaunch(std::string& path) override;
+    CVqObjPropsSheetWindow* ObjPropsSheet(bool create) override;
     std::string FrameLayout() override;
     void LoadFrameLayout(const std::string& text) override;
     std::string TabGroups() override;

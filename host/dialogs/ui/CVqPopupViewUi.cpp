@@ -17,6 +17,7 @@
 #include "host/dialogs/VqAVPopupAnnots.h"
 #include "host/viewer/CVqAVPageView.h"
 #include "platform/ui/VqUiMouseLoop.h"
+#include "platform/ui/VqUiServices.h"
 
 using namespace vq::hft;
 
@@ -106,10 +107,50 @@ int CVqCommentEditUi::GetTextHeight(int width) const
     return lines * lineHeight + 4;
 }
 
+void CVqCommentEditUi::EditControl::DeleteKey()
+{
+    long from = 0, to = 0;
+    mEdit.GetSelection(&from, &to);
+    if (from == to)
+        to = std::min(from + 1, mEdit.GetLastPosition());
+    if (from != to)
+        mEdit.Remove(from, to);
+}
+
+void CVqCommentEditUi::EditControl::Copy()
+{
+    const wxString text = mEdit.GetStringSelection();
+    if (!text.empty())
+        vq::ui::SetClipboardText(text.utf8_string());
+}
+
+void CVqCommentEditUi::EditControl::Cut()
+{
+    long from = 0, to = 0;
+    mEdit.GetSelection(&from, &to);
+    if (from == to)
+        return;
+    Copy();
+    mEdit.Remove(from, to);
+}
+
+bool CVqCommentEditUi::EditControl::CanPaste()
+{
+    std::string text;
+    return vq::ui::GetClipboardText(text);
+}
+
+void CVqCommentEditUi::EditControl::Paste()
+{
+    std::string text;
+    if (vq::ui::GetClipboardText(text))
+        mEdit.WriteText(wxString::FromUTF8(text));
+}
+
 void CVqCommentEditUi::OnSetFocus(wxFocusEvent& event)
 {
     VqAVGuardedCall([&] {
-        mDoc.SetSelection(VqASAtomFromString("PopupAnnot_TextEdit"), this, 0);
+        mDoc.SetSelection(VqASAtomFromString("PopupAnnot_TextEdit"), Control(), 0);
         if (CVqAVPageView* view = mDoc.GetPageView())
             view->SetFocusAnnot(mAnnot);
     });

@@ -16,6 +16,7 @@
 #include <wx/weakref.h>
 
 #include "host/dialogs/CVqCommentThread.h"
+#include "host/dialogs/VqAVSelectionServers.h"
 #include "host/viewer/CVqAVPageViewWindow.h"
 #include "platform/ui/VqUiMouseLoop.h"
 
@@ -40,12 +41,36 @@ public:
     // a changed text is written back.
     void Commit();
 
+    // What the note edit server works on: the document's selection data
+    // while this edit has the focus.
+    CVqCommentEditControl* Control() { return &mControl; }
+
 private:
+    // The server's requests carried out on the edit, through the program's
+    // clipboard as UTF-8 text.
+    class EditControl final : public CVqCommentEditControl {
+    public:
+        explicit EditControl(CVqCommentEditUi& edit) : mEdit(edit) {}
+        long TextLength() override { return mEdit.GetLastPosition(); }
+        void GetSelection(long* from, long* to) override { mEdit.GetSelection(from, to); }
+        void SetSelection(long from, long to) override { mEdit.SetSelection(from, to); }
+        bool IsReadOnly() override { return !mEdit.IsEditable(); }
+        void DeleteKey() override;
+        void Copy() override;
+        void Cut() override;
+        bool CanPaste() override;
+        void Paste() override;
+
+    private:
+        CVqCommentEditUi& mEdit;
+    };
+
     void OnSetFocus(wxFocusEvent& event);
     void OnKillFocus(wxFocusEvent& event);
 
     CVqAVDoc& mDoc;
     CosObj mAnnot;
+    EditControl mControl{*this};
 };
 
 // The pane of one annotation and its replies; a reply pane has a title band.

@@ -208,6 +208,25 @@ void KitElement::RemoveAllItems()
     Changed();
 }
 
+void KitElement::AddUndoAction(std::string title)
+{
+    // Read when the list opens: nothing shown changes.
+    mUndoActions.push_back(std::move(title));
+}
+
+void KitElement::RemoveUndoAction(int count)
+{
+    const std::size_t n = std::min<std::size_t>(count > 0 ? static_cast<std::size_t>(count) : 0, mUndoActions.size());
+    if (n == 0)
+        return;
+    mUndoActions.resize(mUndoActions.size() - n);
+}
+
+void KitElement::CleanUpUndoList()
+{
+    mUndoActions.clear();
+}
+
 void KitElement::Changed(bool structure)
 {
     if (KitBar* bar = Bar())

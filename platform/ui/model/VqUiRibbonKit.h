@@ -167,6 +167,14 @@ public:
     void RemoveAllItems();
     int Selected() const { return mSelected; }
     void SetSelected(int index) { mSelected = index; }
+    // Undo buttons: the titles of the actions their list offers, in the
+    // order they were added (the list shows the newest first). Removing
+    // takes the newest count off.
+    const std::vector<std::string>& UndoActions() const { return mUndoActions; }
+    void AddUndoAction(std::string title);
+    void RemoveUndoAction(int count);
+    void CleanUpUndoList();
+
     // Runs just before the element's drop-down shows, so its owner can
     // refill it. The kit's own does nothing.
     virtual void OnShowPopupMenu() {}
@@ -202,6 +210,7 @@ private:
     std::vector<std::string> mGroupNames;
     std::vector<int> mGroupSizes;
     int mSelected = -1;
+    std::vector<std::string> mUndoActions;
 
     // Exactly one holder while placed.
     KitPanel* mPanel = nullptr;

@@ -1,0 +1,304 @@
+// The undo history of a viewer document on real documents: each kind of
+// step undone and redone, groups cancelled and begun, the ribbon's Undo and
+// Redo lists following the active document, saving emptying both.
+
+#include <string>
+#include <vector>
+
+#include "host/dialogs/CVqAVUndoManager.h"
+#include "host/dialogs/VqAVPopupAnnots.h"
+#include "host/viewer/CVqAVRibbonBar.h"
+#include "platform/ui/model/VqUiRibbonKit.h"
+#include "tests/host/PageViewSupport.h"
+
+namespace hosttest {
+namespace {
+
+using namespace vq::hft;
+
+std::vector<std::string> gLog;
+
+ASBool LogUndo(void* data)
+{
+    gLog.push_back(std::string("undo ") + static_cast<const char*>(data));
+    return 1;
+}
+ASBool LogRedo(void* data)
+{
+    gLog.push_back(std::string("redo ") + static_cast<const char*>(data));
+    return 1;
+}
+void LogFree(void* data) { gLog.push_back(std::string("free ") + static_cast<const char*>(data)); }
+
+char kA[] = "a";
+char kB[] = "b";
+char kC[] = "c";
+
+class UndoManagerTest : public PageViewTest {
+protected:
+    void SetUp() override
+    {
+        PageViewTest::SetUp();
+        gLog.clear();
+        RibbonInitCategoryAtoms();
+        ASSERT_TRUE(app.AppFrame().Ribbon().BuildStandardPanels());
+    }
+
+    CVqAVUndoManager& Undo(CVqAVDoc* d = nullptr) { return (d ? d : doc)->GetUndoManager(); }
+    // The titles the ribbon's button lists, oldest first.
+    std::vector<std::string> List(int command)
+    {
+        vq::ui::KitElement* button = app.AppFrame().Ribbon().FindById(command);
+        return button ? button->UndoActions() : std::vector<std::string>{"no button"};
+    }
+    std::vector<std::string> UndoList() { return List(CVqAVUndoManager::kUndoCommand); }
+    std::vector<std::string> RedoList() { return List(CVqAVUndoManager::kRedoCommand); }
+    void AddClient(char* name) { EXPECT_TRUE(Undo().AddClientStep(&LogUndo, &LogRedo, &LogFree, name)); }
+
+    CosDoc Cos() { return VqPDDocGetCosDoc(doc->GetPDDoc()); }
+    CosObj Int(ASInt32 v) { return VqCosNewInteger(Cos(), 0, v); }
+    // The array's integers, in order.
+    std::vector<ASInt32> Ints(CosObj array)
+    {
+        std::vector<ASInt32> out;
+        for (ASInt32 i = 0; i < VqCosArrayLength(array); ++i)
+            out.push_back(VqCosIntegerValue(VqCosArrayGet(array, i)));
+        return out;
+    }
+    // Page widths in page order: which page stands where.
+    std::vector<double> Widths()
+    {
+        std::vector<double> out;
+        for (ASInt32 i = 0; i < VqPDDocGetNumPages(doc->GetPDDoc()); ++i) {
+            PDPage page = VqPDDocAcquirePage(doc->GetPDDoc(), i);
+            ASFixedRect box{};
+            VqPDPageGetMediaBox(page, &box);
+            out.push_back((box.right - box.left) / 65536.0);
+            VqPDPageRelease(page);
+        }
+        return out;
+    }
+};
+
+TEST_F(UndoManagerTest, DictionaryEntryStepPutsTheOldValueBackOrRemovesTheKey)
+{
+    OpenView(UniformPdf(1));
+    const CosObj info = VqCosDocGetRoot(Cos());
+    const ASAtom title = VqASAtomFromString("Title");
+    const ASAtom subject = VqASAtomFromString("Subject");
+    VqCosDictPut(info, title, VqCosNewString(Cos(), 0, "old", 3));
+    ASSERT_TRUE(Undo().BeginGroup("Properties"));
+    for (ASAtom key : {title, subject}) {
+        const CosObj value = VqCosNewString(Cos(), 0, "new", 3);
+        ASSERT_TRUE(Undo().AddCosDictEntryStep(info, key, value));
+        VqCosDictPut(info, key, value);
+    }
+    auto text = [&](ASAtom key) {
+        const CosObj v = VqCosDictGet(info, key);
+        if (VqCosObjGetType(v) != CosString)
+            return std::string("(absent)");
+        ASInt32 n = 0;
+        const char* s = VqCosStringValue(v, &n);
+        return std::string(s, static_cast<std::size_t>(n));
+    };
+    for (int round = 0; round < 2; ++round) {
+        Undo().Undo(1);
+        EXPECT_EQ(text(title), "old");
+        EXPECT_EQ(text(subject), "(absent)") << "a key that was not there goes again";
+        EXPECT_FALSE(VqCosDictKnown(info, subject));
+        Undo().Redo(1);
+        EXPECT_EQ(text(title), "new");
+        EXPECT_EQ(text(subject), "new");
+    }
+}
+
+TEST_F(UndoManagerTest, ArrayStepsUndoAndRedoAtTheirOwnIndexOnly)
+{
+    OpenView(UniformPdf(1));
+    // Equal elements elsewhere in the array are not the step's.
+    const CosObj array = VqCosNewArray(Cos(), 0, 4);
+    for (ASInt32 v : {7, 5, 7})
+        VqCosArrayInsert(array, VqCosArrayLength(array), Int(v));
+    ASSERT_TRUE(Undo().BeginGroup("Array"));
+    // Append a 7 (the array holds two already), then replace the 5 by a 7.
+    const CosObj appended = Int(7);
+    ASSERT_TRUE(Undo().AddCosEntryStep(array, -1, appended));
+    VqCosArrayPut(array, VqCosArrayLength(array), appended);
+    const CosObj replacing = Int(7);
+    ASSERT_TRUE(Undo().AddCosEntryStep(array, 1, replacing));
+    VqCosArrayPut(array, 1, replacing);
+    ASSERT_EQ(Ints(array), (std::vector<ASInt32>{7, 7, 7, 7}));
+    for (int round = 0; round < 2; ++round) {
+        Undo().Undo(1);
+        EXPECT_EQ(Ints(array), (std::vector<ASInt32>{7, 5, 7})) << "round " << round;
+        Undo().Redo(1);
+        EXPECT_EQ(Ints(array), (std::vector<ASInt32>{7, 7, 7, 7})) << "round " << round;
+    }
+}
+
+TEST_F(UndoManagerTest, UndoingAnAddedNoteTakesItsPopupAndRedoMakesAFreshClosedOne)
+{
+    RegisterPopupAnnotHandler(app);
+    OpenView(UniformPdf(1, 612, 792));
+    PDPage page = VqPDDocAcquirePage(doc->GetPDDoc(), 0);
+    ASFixedRect rect{100 << 16, 700 << 16, 120 << 16, 680 << 16};
+    const CosObj note = VqPDPageCreateAnnot(page, VqASAtomFromString("Text"), &rect);
+    VqPDPageAddAnnot(page, -2, note);
+    ASSERT_TRUE(Undo().BeginGroup("Add note"));
+    ASSERT_TRUE(Undo().AddAnnotAddedStep(VqPDPageGetCosObj(page), note, -2));
+    ASSERT_EQ(VqPDPageGetNumAnnots(page), 2) << "the note and its Popup";
+    const CosObj firstPopup = VqCosDictGet(note, VqASAtomFromString("Popup"));
+    VqCosDictPut(firstPopup, VqASAtomFromString("Open"), VqCosNewBoolean(Cos(), 0, 1));
+
+    Undo().Undo(1);
+    EXPECT_EQ(VqPDPageGetNumAnnots(page), 0);
+    EXPECT_FALSE(VqCosDictKnown(note, VqASAtomFromString("Popup")));
+
+    Undo().Redo(1);
+    ASSERT_EQ(VqPDPageGetNumAnnots(page), 2);
+    EXPECT_TRUE(VqCosObjEqual(VqPDPageGetAnnot(page, 0), note));
+    const CosObj popup = VqCosDictGet(note, VqASAtomFromString("Popup"));
+    EXPECT_EQ(VqCosObjGetType(popup), CosDict);
+    EXPECT_FALSE(VqCosObjEqual(popup, firstPopup)) << "a fresh Popup";
+    EXPECT_FALSE(VqPDAnnotIsOpen(popup));
+    VqPDPageRelease(page);
+    UnregisterPopupNotifications();
+}
+
+TEST_F(UndoManagerTest, DeletedFirstOrLastPageComesBackAtItsPlace)
+{
+    OpenView(PagesPdf({{100, 300, ""}, {200, 300, ""}, {300, 300, ""}}));
+    for (ASInt32 index : {0, 2}) {
+        ASSERT_TRUE(Undo().BeginGroup("Delete pages"));
+        ASSERT_TRUE(Undo().AddPageDeletedStep(doc->GetPDDoc(), index));
+        VqPDDocDeletePages(doc->GetPDDoc(), index, index, nullptr, nullptr);
+        ASSERT_EQ(Widths().size(), 2u);
+        Undo().Undo(1);
+        EXPECT_EQ(Widths(), (std::vector<double>{100, 200, 300})) << "index " << index;
+        Undo().Redo(1);
+        const std::vector<double> rest = index == 0 ? std::vector<double>{200, 300} : std::vector<double>{100, 200};
+        EXPECT_EQ(Widths(), rest);
+        Undo().Undo(1);
+        EXPECT_EQ(Widths(), (std::vector<double>{100, 200, 300})) << "index " << index;
+    }
+    // A page that is not there is refused when the step is made.
+    ASSERT_TRUE(Undo().BeginGroup("Delete pages"));
+    EXPECT_ANY_THROW(Undo().AddPageDeletedStep(doc->GetPDDoc(), 3));
+    EXPECT_EQ(Undo().TopUndoGroup()->StepCount(), 0u);
+}
+
+TEST_F(UndoManagerTest, GroupsMoveBetweenTheStacksAndTheRibbonListsFollow)
+{
+    OpenView(UniformPdf(1));
+    ASSERT_TRUE(Undo().BeginGroup("First"));
+    AddClient(kA);
+    ASSERT_TRUE(Undo().BeginGroup("Second"));
+    AddClient(kB);
+    EXPECT_EQ(UndoList(), (std::vector<std::string>{"First", "Second"}));
+
+    // A count past the stack undoes everything and stops.
+    Undo().Undo(5);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"undo b", "undo a"}));
+    EXPECT_EQ(Undo().GetRedoCount(), 2);
+    EXPECT_EQ(UndoList(), std::vector<std::string>{});
+    EXPECT_EQ(RedoList(), (std::vector<std::string>{"Second", "First"}));
+    Undo().Redo(1);
+    EXPECT_EQ(gLog.back(), "redo a");
+    EXPECT_EQ(UndoList(), (std::vector<std::string>{"First"}));
+    EXPECT_FALSE(Undo().AddClientStep(&LogUndo, &LogRedo, &LogFree, kC)) << "redo closed the group";
+
+    // Beginning a group empties redo, freeing what its steps hold.
+    gLog.clear();
+    ASSERT_TRUE(Undo().BeginGroup("Third"));
+    EXPECT_EQ(Undo().GetRedoCount(), 0);
+    EXPECT_EQ(RedoList(), std::vector<std::string>{});
+    EXPECT_EQ(gLog, (std::vector<std::string>{"free b"}));
+
+    // Cancel undoes the open group's steps last first; nothing goes to redo.
+    AddClient(kB);
+    AddClient(kC);
+    gLog.clear();
+    EXPECT_TRUE(Undo().CancelGroup());
+    EXPECT_EQ(gLog, (std::vector<std::string>{"undo c", "undo b", "free b", "free c"}));
+    EXPECT_EQ(Undo().GetUndoCount(), 1);
+    EXPECT_EQ(Undo().GetRedoCount(), 0);
+    EXPECT_EQ(UndoList(), (std::vector<std::string>{"First"}));
+    EXPECT_FALSE(Undo().CancelGroup()) << "no group open";
+}
+
+TEST_F(UndoManagerTest, UndoAndRedoCommandsTakeOneGroupOfTheActiveDocument)
+{
+    CVqAVCommandTable& commands = app.AppFrame().Commands();
+    EXPECT_FALSE(commands.Update(57643).enabled);
+    EXPECT_FALSE(commands.Execute(57643));
+    OpenView(UniformPdf(1));
+    ASSERT_TRUE(Undo().BeginGroup("One"));
+    AddClient(kA);
+    ASSERT_TRUE(Undo().BeginGroup("Two"));
+    AddClient(kB);
+    EXPECT_TRUE(commands.Update(57643).enabled);
+    EXPECT_FALSE(commands.Update(57644).enabled);
+    ASSERT_TRUE(commands.Execute(57643));
+    EXPECT_EQ(gLog, (std::vector<std::string>{"undo b"}));
+    EXPECT_TRUE(commands.Update(57644).enabled);
+    ASSERT_TRUE(commands.Execute(57644));
+    EXPECT_FALSE(commands.Execute(57644)) << "nothing left to redo";
+    EXPECT_EQ(gLog, (std::vector<std::string>{"undo b", "redo b"}));
+}
+
+TEST_F(UndoManagerTest, SavingEmptiesBothHistoriesAndBothLists)
+{
+    OpenView(UniformPdf(1));
+    ASSERT_TRUE(Undo().BeginGroup("Done"));
+    AddClient(kB);
+    ASSERT_TRUE(Undo().BeginGroup("Undone"));
+    AddClient(kA);
+    Undo().Undo(1);
+    ASSERT_EQ(Undo().GetUndoCount(), 1);
+    ASSERT_EQ(Undo().GetRedoCount(), 1);
+    ASSERT_TRUE(doc->OnSaveDocument((dir.path() / "saved.pdf").string()));
+    EXPECT_EQ(Undo().GetUndoCount(), 0);
+    EXPECT_EQ(Undo().GetRedoCount(), 0);
+    EXPECT_EQ(UndoList(), std::vector<std::string>{});
+    EXPECT_EQ(RedoList(), std::vector<std::string>{});
+    EXPECT_EQ(gLog, (std::vector<std::string>{"undo a", "free b", "free a"}));
+}
+
+TEST_F(UndoManagerTest, EachDocumentKeepsItsOwnHistoryAndListsShowTheActiveOne)
+{
+    CVqAVDoc* first = Open(Write("first.pdf", UniformPdf(1)));
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(first->GetUndoManager().BeginGroup("In first"));
+    CVqAVDoc* second = Open(Write("second.pdf", UniformPdf(1)));
+    ASSERT_TRUE(second);
+    ASSERT_EQ(app.ActiveDocument(), second);
+    EXPECT_EQ(UndoList(), std::vector<std::string>{}) << "the second document has no history";
+    ASSERT_TRUE(second->GetUndoManager().BeginGroup("Second one"));
+    ASSERT_TRUE(second->GetUndoManager().BeginGroup("Second two"));
+    second->GetUndoManager().Undo(1);
+    EXPECT_EQ(UndoList(), (std::vector<std::string>{"Second one"}));
+    EXPECT_EQ(RedoList(), (std::vector<std::string>{"Second two"}));
+
+    // Switching shows the other document's lists, and back.
+    ui.ActivateDocumentFrame(*first);
+    EXPECT_EQ(UndoList(), (std::vector<std::string>{"In first"}));
+    EXPECT_EQ(RedoList(), std::vector<std::string>{});
+    ui.ActivateDocumentFrame(*second);
+    EXPECT_EQ(UndoList(), (std::vector<std::string>{"Second one"}));
+
+    // Closing the first, which is not active, leaves the second's lists whole.
+    app.DocTemplate().CloseDocument(*first);
+    ASSERT_EQ(app.ActiveDocument(), second);
+    EXPECT_EQ(UndoList(), (std::vector<std::string>{"Second one"}));
+    EXPECT_EQ(RedoList(), (std::vector<std::string>{"Second two"}));
+    EXPECT_EQ(second->GetUndoManager().GetUndoCount(), 1);
+    EXPECT_EQ(second->GetUndoManager().GetRedoCount(), 1);
+
+    // Closing the last document leaves nothing of it on the lists.
+    app.DocTemplate().CloseDocument(*second);
+    EXPECT_EQ(UndoList(), std::vector<std::string>{});
+    EXPECT_EQ(RedoList(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace hosttest
