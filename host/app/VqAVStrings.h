@@ -12,7 +12,13 @@ enum AVStringId : ASUns32 {
     kAVStrToolMenuZoomIn = 143,
     kAVStrToolMenuZoomOut = 144,
     kAVStrInvalidEmail = 145,
+    // The find bar's messages and hint.
+    kAVStrFindFinished = 226,
+    kAVStrFindNotFound = 227,
+    kAVStrSearchingBookmarks = 228,
+    kAVStrSearchingPage = 229,
     kAVStrCheckingForUpdates = 238,
+    kAVStrFindHint = 240,
     kAVStrToolMenuNextPage = 244,
     kAVStrToolMenuPrevPage = 245,
     kAVStrToolMenuAddNote = 246,
