@@ -159,7 +159,7 @@ std::string GenerateLargePdf(int pages)
     return out;
 }
 
-std::string GenerateTextPdf(int pages)
+std::string GenerateTextPdf(int pages, const std::string& lastPageWord)
 {
     static const char* const kWords[] = {"the",   "quick",  "brown", "fox",    "jumps",  "over",  "lazy",
                                          "dog",   "pack",   "my",    "box",    "with",   "five",  "dozen",
@@ -204,6 +204,8 @@ std::string GenerateTextPdf(int pages)
                 text += "T*\n";
             }
         }
+        if (p == pages - 1 && !lastPageWord.empty())
+            text += "(" + lastPageWord + ") Tj\n";
         text += "ET\n";
         const std::string data = Deflate(text);
         object(5 + 2 * p, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R "

@@ -25,7 +25,8 @@ std::string GenerateLargePdf(int pages);
 // A text file as typesetting programs write them: two fonts shared by every
 // page, 45 lines a page set with TJ kerning and Td line moves, a second
 // column beside the first on every other line. Classic cross-reference
-// table, Flate-compressed content.
-std::string GenerateTextPdf(int pages);
+// table, Flate-compressed content. lastPageWord, when given, is set once
+// more at the foot of the last page (a word to search for).
+std::string GenerateTextPdf(int pages, const std::string& lastPageWord = {});
 
 }  // namespace vqbench

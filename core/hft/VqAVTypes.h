@@ -318,6 +318,10 @@ typedef void (*CommentReplyProc)();
 // panes: handles only, read through the review-bar services.
 typedef struct VqAVReviewBarOpaque* AVReviewBar;
 typedef struct VqAVReviewBarPaneOpaque* AVReviewBarPane;
+// The navigation bar whose tabs hold plug-ins' panes (thumbnails,
+// bookmarks), and one of its panes.
+typedef struct VqAVOutlookBarOpaque* AVOutlookBar;
+typedef struct VqAVOutlookBarPaneOpaque* AVOutlookBarPane;
 
 // The page view's records (AVHFT page-view services).
 

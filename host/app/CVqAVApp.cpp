@@ -217,7 +217,9 @@ ASInt32 CVqAVApp::InitInstance(const Options& options)
     RegisterTextSelectionServer(*this);
     RegisterPopupTextSelectionServer(*this);
     CVqAVPageView::RegisterNotifications(*this, true);
+    CreateBarMenus(*this);
     CreateGlobalMenu();
+    mAppFrame.Find().RegisterDrawing(true);
 
     VqAVGuardedCall([&] {
         mPlugIns.LoadPlugIns(options.plugInFolder, mUi.MainWindow(), mBinding.BaseTable(),
@@ -254,6 +256,8 @@ int CVqAVApp::ExitInstance()
     if (mInitialised) {
         // Documents the windows left open close first, in order.
         mTemplate.CloseAllDocuments();
+        mAppFrame.Find().Reset();
+        mAppFrame.Find().RegisterDrawing(false);
         RegisterOwnNotifications(false);
         CVqAVPageView::RegisterNotifications(*this, false);
         mHistory.Stop();
@@ -347,7 +351,6 @@ void CVqAVApp::OnDocumentOpened(AVDoc handle, void*)
     if (std::find(docs.begin(), docs.end(), handle) == docs.end())
         docs.push_back(handle);
     gApp->mRecentDoc = handle;
-    CVqAVAppUi& ui = gApp->mUi;
 
     const ASInt32 layout = gApp->InitialLayoutMode(*doc);
     CVqAVPageView* view = doc->GetPageView();
@@ -370,10 +373,10 @@ void CVqAVApp::OnDocumentOpened(AVDoc handle, void*)
             // The action may have closed the document.
             if (!gApp->mTemplate.Find(handle))
                 return;
-            ui.ShowFindBox();
         }
-        ui.SetPageLayoutImage(layout);
-        ui.SetFitModeImage(view ? view->GetFitMode() : kAVFitNone);
+        gApp->mAppFrame.StatusBar().ShowFindBox();
+        gApp->mAppFrame.StatusBar().SetPageLayoutImage(layout);
+        gApp->mAppFrame.StatusBar().SetFitModeImage(view ? view->GetFitMode() : kAVFitNone);
     } catch (...) {
     }
     if (!performed && view)
@@ -402,13 +405,12 @@ void CVqAVApp::OnDocumentClosed(AVDoc handle, void*)
         ui.HideInfoBar();
         ui.SetFrameCaption(FrameCaption(nullptr));
     }
-    ui.RefreshBars();
-    if (CVqAVDoc* doc = gApp->mTemplate.Find(handle))
-        ui.ResetFind(*doc);
+    gApp->mAppFrame.Find().Reset();
     auto& docs = gApp->mDocuments;
     docs.erase(std::remove(docs.begin(), docs.end(), handle), docs.end());
     if (gApp->mActiveDoc == handle)
         gApp->mActiveDoc = nullptr;
+    gApp->RefreshBars();
 }
 
 void CVqAVApp::OnDocumentActivated(AVDoc handle, void*)
@@ -419,15 +421,15 @@ void CVqAVApp::OnDocumentActivated(AVDoc handle, void*)
     gApp->mRecentDoc = handle;
     CVqAVDoc* doc = gApp->mTemplate.Find(handle);
     CVqAVAppUi& ui = gApp->mUi;
-    ui.RefreshBars();
+    gApp->RefreshBars();
     if (doc) {
         if (CVqAVPageView* view = doc->GetPageView()) {
-            ui.SetPageLayoutImage(view->GetLayoutMode());
-            ui.SetFitModeImage(view->GetFitMode());
+            gApp->mAppFrame.StatusBar().SetPageLayoutImage(view->GetLayoutMode());
+            gApp->mAppFrame.StatusBar().SetFitModeImage(view->GetFitMode());
         }
         ui.UpdateToolButtons();
         RibbonUpdateToolButtons(*gApp);
-        ui.ResetFind(*doc);
+        gApp->mAppFrame.Find().Reset();
         // A document not examined yet (-1) leaves the bar as it is.
         if (doc->FormsNoticeDismissed() || doc->FormKind() == 0)
             ui.HideInfoBar();
@@ -445,9 +447,9 @@ void CVqAVApp::OnPageViewChanged(AVPageView handle, ASUns16 how, void*)
     if (!active || active->GetPageView() != reinterpret_cast<CVqAVPageView*>(handle))
         return;
     if (how & 2)
-        gApp->mUi.UpdatePageBox();
+        gApp->mAppFrame.StatusBar().UpdatePageBox();
     if (how & 8)
-        gApp->mUi.UpdateZoomSlider();
+        gApp->mAppFrame.StatusBar().UpdateZoomSlider();
 }
 
 void CVqAVApp::OnToolChanged(AVDoc doc, AVTool, AVTool next, void*)
@@ -467,6 +469,12 @@ void CVqAVApp::SetActiveTool(AVTool tool, ASBool persistent)
         return;
     for (AVDoc doc : std::vector<AVDoc>(mDocuments))
         VqAVGuardedCall([&] { setDocTool(doc, tool, persistent); });
+}
+
+void CVqAVApp::RefreshBars()
+{
+    mAppFrame.StatusBar().UpdateForActiveDoc();
+    mAppFrame.OutlookBar().UpdateVisibility();
 }
 
 CVqAVDoc* CVqAVApp::ActiveDocument() const { return mTemplate.Find(mActiveDoc); }

@@ -97,17 +97,11 @@ public:
 
     // What the application shows of the active document on the main frame:
     // the caption, the information bar of forms (kind 1 fields, 2 an
-    // unsupported form), and the bars that follow the active document.
+    // unsupported form), and the ribbon's tool buttons. (The status bar and
+    // the navigation and review bars follow it through their own windows.)
     virtual void SetFrameCaption(const std::string& caption) {}
     virtual void ShowFormsInfoBar(ASInt32 kind) {}
     virtual void HideInfoBar() {}
-    virtual void RefreshBars() {}
-    virtual void SetPageLayoutImage(ASInt32 layoutMode) {}
-    virtual void SetFitModeImage(ASInt32 fitMode) {}
-    virtual void ShowFindBox() {}
-    virtual void ResetFind(CVqAVDoc& doc) {}
-    virtual void UpdatePageBox() {}
-    virtual void UpdateZoomSlider() {}
     virtual void UpdateToolButtons() {}
     virtual void CheckToolButton(AVTool tool) {}
 
@@ -116,7 +110,6 @@ public:
     // commands on the active document (allowed: bit 1 new vertical group, 2
     // new horizontal group, 4 move to the previous group, 8 to the next).
     virtual void SetColorScheme(ASInt32 style) {}
-    virtual void ToggleStatusBar() {}
     virtual void ToggleFullScreen() {}
     virtual unsigned AllowedTabGroupCommands() { return 0; }
     virtual bool RunTabGroupCommand(ASInt32 command) { return false; }
@@ -276,6 +269,9 @@ public:
     // The window layer reports that the active frame changed: 1007 for the
     // document whose frame was active, 1003 then 1006 for the new one.
     void OnFrameActivation(CVqAVDoc* activated, CVqAVDoc* deactivated);
+
+    // The status bar and the navigation bar follow the active document.
+    void RefreshBars();
 
     // Sets the application's active tool and hands it to every open document.
     void SetActiveTool(AVTool tool, ASBool persistent);

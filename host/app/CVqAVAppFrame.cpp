@@ -109,7 +109,9 @@ void CVqAVAppFrame::BindCommands()
         });
     t.Bind(kCmdAppExit, kCmdAppExit, [&app](ASInt32) { app.Ui().CloseMainFrame(); });
 
-    t.Bind(kCmdToggleStatusBar, kCmdToggleStatusBar, [&app](ASInt32) { app.Ui().ToggleStatusBar(); });
+    // The status bar's navigation, zoom and show commands, and the find bar's.
+    mStatusBar.BindCommands(t);
+    mFind.BindCommands(t);
     t.Bind(kCmdFilePrint, kCmdFilePrint, [&app](ASInt32) { app.Ui().ShowPrintDialog(); },
            [&app](AVCommandUI& ui) {
                CVqAVDoc* doc = app.ActiveDocument();
@@ -214,6 +216,12 @@ void CVqAVAppFrame::OnCreate()
         stored = kCmdLookLuna;
     mLook = static_cast<ASInt32>(stored);
     mApp.Ui().SetColorScheme(LookStyle(mLook));
+    // The zoom step keys: Control with the plus key (with or without Shift
+    // on the keyboards where plus shares the equals key) and with minus.
+    constexpr ASUns16 kControl = 0x02;
+    AddAccelerator(kCmdZoomStepIn, '+', kControl);
+    AddAccelerator(kCmdZoomStepIn, '=', kControl);
+    AddAccelerator(kCmdZoomStepOut, '-', kControl);
 }
 
 ASInt32 CVqAVAppFrame::LookStyle(ASInt32 lookCommand)

@@ -12,7 +12,10 @@
 
 #include "core/hft/VqTypes.h"
 #include "host/app/CVqAVCommandTable.h"
+#include "host/viewer/CVqAVBars.h"
+#include "host/viewer/CVqAVFindText.h"
 #include "host/viewer/CVqAVRibbonBar.h"
+#include "host/viewer/CVqAVStatusBar.h"
 
 class CVqAVApp;
 
@@ -82,6 +85,12 @@ public:
     CVqAVCommandTable& Commands() { return mCommands; }
     // The ribbon bar and its registry.
     CVqAVRibbonBar& Ribbon() { return mRibbon; }
+    // The status bar, the find bar's search, and the navigation and review
+    // bars.
+    CVqAVStatusBar& StatusBar() { return mStatusBar; }
+    CVqAVFindText& Find() { return mFind; }
+    CVqAVOutlookBar& OutlookBar() { return mOutlookBar; }
+    CVqAVReviewBar& ReviewBar() { return mReviewBar; }
 
     // The window exists: reads the stored look and applies it.
     void OnCreate();
@@ -134,6 +143,10 @@ private:
     CVqAVApp& mApp;
     CVqAVCommandTable mCommands;
     CVqAVRibbonBar mRibbon{mApp};
+    CVqAVStatusBar mStatusBar{mApp};
+    CVqAVFindText mFind{mApp};
+    CVqAVOutlookBar mOutlookBar{mApp};
+    CVqAVReviewBar mReviewBar{mApp};
     ASInt32 mLook = kCmdLookLuna;
     std::vector<AVAccelerator> mAccelerators;
 };

@@ -80,6 +80,10 @@ constexpr BPStringEntry kHostStrings[] = {
     {222, "Page Area Snapshot"},
     {223, "Edit Text and Images"},
     {224, "Edit Links"},
+    {kAVStrFindFinished, "Velto PDF Professional has finished searching the document."},
+    {kAVStrFindNotFound, "Velto PDF Professional has finished searching the document. The search item was not found."},
+    {kAVStrSearchingBookmarks, "Searching bookmarks..."},
+    {kAVStrSearchingPage, "Searching page %d of %d..."},
     {234, "Click to rotate all pages in the document 90 degrees clockwise.\n\n"
           "The rotation is temporary and the pages will revert to their original orientation when closed."},
     {235, "Click to rotate all pages in the document 90 degrees counterclockwise.\n\n"
@@ -88,6 +92,7 @@ constexpr BPStringEntry kHostStrings[] = {
     {237, "Open..."},
     {kAVStrCheckingForUpdates, "Checking for updates to Velto PDF Professional"},
     {239, " Zoom In "},
+    {kAVStrFindHint, "Type here and press Enter to search for text."},
     {kAVStrCertificateSecurityTitle, "Select Recipients && Secure"},
     {kAVStrToolMenuNextPage, "&Next Page"},
     {kAVStrToolMenuPrevPage, "Pre&vious Page"},

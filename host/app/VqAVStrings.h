@@ -35,7 +35,13 @@ enum AVStringId : ASUns32 {
     kAVStrChangesNone = 2917,
     kAVStrPrintingNone = 2918,  // 2918 to 2920
     kAVStrNotAllowed = 2927,
+    // The find bar's messages and hint.
+    kAVStrFindFinished = 226,
+    kAVStrFindNotFound = 227,
+    kAVStrSearchingBookmarks = 228,
+    kAVStrSearchingPage = 229,
     kAVStrCheckingForUpdates = 238,
+    kAVStrFindHint = 240,
     kAVStrToolMenuNextPage = 244,
     kAVStrToolMenuPrevPage = 245,
     kAVStrToolMenuAddNote = 246,

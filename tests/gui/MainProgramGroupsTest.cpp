@@ -146,11 +146,12 @@ TEST_F(ProgramFrame, EscapeDropsStatusBarAndInformationBar)
     EXPECT_FALSE(frame->Docking().GetPane(run.ui.InfoBar()).IsShown());
     EXPECT_TRUE(run.app.ActiveDocument()->FormsNoticeDismissed());
 
-    // A command whose handler is not built is disabled on the ribbon too.
-    wxUpdateUIEvent findNext(vq::ui::WxId(33075));
-    frame->ProcessWindowEvent(findNext);
-    EXPECT_TRUE(findNext.GetSetEnabled());
-    EXPECT_FALSE(findNext.GetEnabled());
+    // A command whose handler is not built (the Hand tool's) is disabled on
+    // the ribbon too.
+    wxUpdateUIEvent hand(vq::ui::WxId(33093));
+    frame->ProcessWindowEvent(hand);
+    EXPECT_TRUE(hand.GetSetEnabled());
+    EXPECT_FALSE(hand.GetEnabled());
 }
 
 }  // namespace

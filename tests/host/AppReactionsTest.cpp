@@ -77,7 +77,7 @@ TEST_F(AppReactions, PageLayoutComesFromTheCatalogElseThePreference)
     ASSERT_TRUE(plain && columns);
     EXPECT_EQ(plain->GetPageView()->GetLayoutMode(), 6);
     EXPECT_EQ(columns->GetPageView()->GetLayoutMode(), 3);
-    EXPECT_EQ(ui.layoutImage, 3);
+    EXPECT_EQ(app.AppFrame().StatusBar().LayoutImage(), 2) << "the two-column image";
 }
 
 void PerformGoTo(void* clientData, CosObj, AVDoc) { ++*static_cast<int*>(clientData); }

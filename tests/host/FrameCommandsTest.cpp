@@ -310,9 +310,9 @@ TEST_F(FrameCommands, HideInformationBarRemembersItForTheDocument)
 TEST_F(FrameCommands, FrameCommandsReachTheWindowsAndFollowWhatTheyAllow)
 {
     ASSERT_TRUE(Commands().Execute(59393));
-    EXPECT_FALSE(ui.statusBarShown);
+    EXPECT_FALSE(app.AppFrame().StatusBar().ShownFlag());
     ASSERT_TRUE(Commands().Execute(59393));
-    EXPECT_TRUE(ui.statusBarShown);
+    EXPECT_TRUE(app.AppFrame().StatusBar().ShownFlag());
 
     // New groups need a second tab in the group; moves need a group there.
     ui.allowedGroups = 1 | 2;

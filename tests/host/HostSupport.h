@@ -131,10 +131,8 @@ public:
     void SetFrameCaption(const std::string& caption) override { captions.push_back(caption); }
     void ShowFormsInfoBar(ASInt32 kind) override { infoBar = kind; }
     void HideInfoBar() override { infoBar = 0; }
-    void SetPageLayoutImage(ASInt32 layoutMode) override { layoutImage = layoutMode; }
     void CheckToolButton(AVTool tool) override { checkedTool = tool; }
     void SetColorScheme(ASInt32 style) override { colorStyle = style; }
-    void ToggleStatusBar() override { statusBarShown = !statusBarShown; }
     unsigned AllowedTabGroupCommands() override { return allowedGroups; }
     bool RunTabGroupCommand(ASInt32 command) override
     {
@@ -278,10 +276,8 @@ public:
     std::vector<AVCursorSpec> cursorSpecs;
     std::vector<std::string> captions;
     ASInt32 infoBar = -1;  // -1 never touched, 0 hidden, else the notice shown
-    ASInt32 layoutImage = 0;
     AVTool checkedTool = nullptr;
     ASInt32 colorStyle = -1;
-    bool statusBarShown = true;
     unsigned allowedGroups = 0;
     std::vector<ASInt32> groupCommands;
     std::vector<std::pair<std::string, std::vector<std::string>>> started;

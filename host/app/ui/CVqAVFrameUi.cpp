@@ -35,7 +35,9 @@
 #include "host/dialogs/ui/CVqPrefDlg.h"
 #include "host/dialogs/ui/CVqUpdateDlg.h"
 #include "host/viewer/CVqAVPageView.h"
+#include "host/viewer/ui/CVqAVBarsUi.h"
 #include "host/viewer/ui/CVqAVPageViewUi.h"
+#include "host/viewer/ui/CVqAVStatusBarUi.h"
 #include "platform/ui/VqUiCommonDialogs.h"
 #include "platform/ui/VqUiIcons.h"
 #include "platform/ui/VqUiIds.h"
@@ -118,7 +120,28 @@ bool CVqAVFrameUi::CreateMainFrame()
     mFrame = new vq::ui::MainFrame(ProductName(), wxSize(1024, 720));
     BuildRibbon();
     BuildInfoBar();
-    mFrame->SetStatusPanes({-1, 230, 160});
+    mStatusUi = std::make_unique<CVqAVStatusBarUi>(*mFrame);
+    mBarsUi = std::make_unique<CVqAVBarsUi>(*mFrame);
+    // A right click on the navigation bar opens its menu of plug-ins' items.
+    mBarsUi->Navigation()->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& e) {
+        AVMenu menu = nullptr;
+        VqAVGuardedCall([&] { menu = vq::hft::VqAVAppGetMenuByName(CVqAVOutlookBar::kMenuName); });
+        if (!menu)
+            return;
+        const wxPoint at = e.GetPosition() == wxDefaultPosition ? wxGetMousePosition() : e.GetPosition();
+        VqAVGuardedCall([&] {
+            if (vq::hft::VqAVMenuGetNumMenuItems(menu) > 0)
+                PopUpMenu(menu, at.x, at.y);
+        });
+        VqAVGuardedCall([&] { vq::hft::VqAVMenuRelease(menu); });
+    });
+    AttachBars(true);
+    // The bars' models outlive the windows: they let go when the frame goes.
+    mFrame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
+        if (e.GetEventObject() == mFrame)
+            AttachBars(false);
+        e.Skip();
+    });
     RouteCommands();
 
     vq::ui::DocumentTabs* tabs = mFrame->Documents();
@@ -242,7 +265,7 @@ void CVqAVFrameUi::BuildInfoBar()
                                             .Movable(false)
                                             .Dockable(false)
                                             .PaneBorder(false)
-                                            .MinSize(-1, 32)
+                                            .MinSize(-1, 43)
                                             .Hide());
     mFrame->Docking().Update();
 }
@@ -643,13 +666,18 @@ void CVqAVFrameUi::SetColorScheme(ASInt32 style)
     mFrame->Refresh();
 }
 
-void CVqAVFrameUi::ToggleStatusBar()
+void CVqAVFrameUi::AttachBars(bool attach)
 {
-    if (!mFrame)
+    if (!mApp)
         return;
-    wxStatusBar* bar = mFrame->GetStatusBar();
-    bar->Show(!bar->IsShown());
-    mFrame->SendSizeEvent();
+    CVqAVAppFrame& frame = mApp->AppFrame();
+    frame.StatusBar().AttachWindow(attach ? mStatusUi.get() : nullptr);
+    frame.OutlookBar().AttachWindow(attach ? mBarsUi.get() : nullptr);
+    frame.ReviewBar().AttachWindow(attach ? mBarsUi.get() : nullptr);
+    if (mStatusUi)
+        mStatusUi->SetModel(attach ? &frame.StatusBar() : nullptr);
+    if (attach)
+        mApp->RefreshBars();
 }
 
 void CVqAVFrameUi::ToggleFullScreen()
@@ -741,6 +769,9 @@ void CVqAVFrameUi::LoadFrameLayout(const std::string& text)
     mFrame->RealizeRibbon();
     mFrame->Docking().GetPane(mInfoBar).Hide();
     mFrame->Docking().Update();
+    // The bars follow the active document, not the last run either.
+    if (mApp)
+        mApp->RefreshBars();
 }
 
 std::string CVqAVFrameUi::TabGroups()

@@ -26,6 +26,9 @@ class MainFrame;
 class ProgressPane;
 }  // namespace vq::ui
 
+class CVqAVBarsUi;
+class CVqAVStatusBarUi;
+
 class CVqAVFrameUi : public CVqAVAppUi {
 public:
     // Command ids of the File commands.
@@ -52,6 +55,9 @@ public:
     // The document a tab shows, null for another window.
     CVqAVDoc* DocumentOf(wxWindow* tab) const;
     wxWindow* TabOf(const CVqAVDoc& doc) const;
+    // The status bar's windows and the navigation and review bars'.
+    CVqAVStatusBarUi* StatusBarUi() const { return mStatusUi.get(); }
+    CVqAVBarsUi* BarsUi() const { return mBarsUi.get(); }
     // Has the ribbon's elements ask the command table for their states now
     // (they ask at idle time otherwise).
     void UpdateCommands();
@@ -106,7 +112,6 @@ public:
     void HideInfoBar() override;
 
     void SetColorScheme(ASInt32 style) override;
-    void ToggleStatusBar() override;
     void ToggleFullScreen() override;
     unsigned AllowedTabGroupCommands() override;
     bool RunTabGroupCommand(ASInt32 command) override;
@@ -140,12 +145,16 @@ private:
     // Reports the tab that is current now, when it changed.
     void SyncActiveFrame();
     void RemoveProgressElement();
+    // Hands the bars' windows to their models (or takes them back).
+    void AttachBars(bool attach);
 
     CVqAVApp* mApp = nullptr;
     vq::ui::MainFrame* mFrame = nullptr;
     std::map<wxWindow*, CVqAVDoc*> mTabs;
     CVqAVDoc* mActive = nullptr;
     vq::ui::ProgressPane* mProgress = nullptr;
+    std::unique_ptr<CVqAVStatusBarUi> mStatusUi;
+    std::unique_ptr<CVqAVBarsUi> mBarsUi;
     wxPanel* mInfoBar = nullptr;
     wxStaticText* mInfoText = nullptr;
     wxWindow* mInfoOptions = nullptr;

@@ -1,0 +1,739 @@
+#include "host/viewer/CVqAVFindText.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/hft/VqHFTCall.h"
+#include "host/app/CVqAVApp.h"
+#include "host/app/CVqAVDoc.h"
+#include "host/app/VqAVStrings.h"
+#include "host/viewer/CVqAVPageView.h"
+#include "host/viewer/CVqAVStatusBar.h"
+#include "platform/sys/VqSysPdfText.h"
+#include "platform/sys/VqSysText.h"
+
+using namespace vq::hft;
+
+namespace {
+
+// The bookmarks plug-in's table (base entry 12): selector 1 shows a
+// bookmark.
+constexpr int kBookmarkEntry = 12;
+using ShowBookmarkProc = void (*)(AVDoc doc, CosObj* bookmark, ASInt32 flag);
+
+// Outline trees come from files: a walk that meets a bookmark twice, or
+// goes on past this many steps, stops.
+constexpr std::size_t kMaxBookmarkSteps = 1000000;
+
+bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+// The length of a UTF-8 space character (ASCII white space, no-break space,
+// the general punctuation spaces, the ideographic space) at the front or
+// back of s; 0 when there is none.
+std::size_t SpaceAtFront(std::string_view s)
+{
+    if (s.empty())
+        return 0;
+    if (IsSpace(static_cast<unsigned char>(s[0])))
+        return 1;
+    if (s.size() >= 2 && s[0] == '\xC2' && s[1] == '\xA0')
+        return 2;
+    const auto third = s.size() >= 3 ? static_cast<unsigned char>(s[2]) : 0;
+    if (s.size() >= 3 && s[0] == '\xE2' && s[1] == '\x80' && (third <= 0x8B || third == 0xAF))
+        return 3;
+    if (s.size() >= 3 && s[0] == '\xE3' && s[1] == '\x80' && s[2] == '\x80')
+        return 3;
+    return 0;
+}
+
+std::size_t SpaceAtBack(std::string_view s)
+{
+    for (std::size_t n = 1; n <= 3 && n <= s.size(); ++n)
+        if (SpaceAtFront(s.substr(s.size() - n)) == n)
+            return n;
+    return 0;
+}
+
+std::string_view Trim(std::string_view s)
+{
+    while (std::size_t n = SpaceAtFront(s))
+        s.remove_prefix(n);
+    while (std::size_t n = SpaceAtBack(s))
+        s.remove_suffix(n);
+    return s;
+}
+
+char32_t FoldChar(char32_t c)
+{
+    if (c < 0x80)
+        return c >= 'A' && c <= 'Z' ? c + 0x20 : c;
+    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        return c + 0x20;
+    if (c >= 0x100 && c <= 0x137)
+        return c | 1;
+    if (c >= 0x139 && c <= 0x148)
+        return (c & 1) ? c + 1 : c;
+    if (c >= 0x14A && c <= 0x177)
+        return c | 1;
+    if (c == 0x178)
+        return 0xFF;
+    if (c >= 0x179 && c <= 0x17E)
+        return (c & 1) ? c + 1 : c;
+    // Greek: capitals, capitals with tonos, and final sigma.
+    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2)
+        return c + 0x20;
+    if (c == 0x386)
+        return 0x3AC;
+    if (c >= 0x388 && c <= 0x38A)
+        return c + 0x25;
+    if (c == 0x38C)
+        return 0x3CC;
+    if (c == 0x38E || c == 0x38F)
+        return c + 0x3F;
+    if (c == 0x3C2)
+        return 0x3C3;
+    // Cyrillic.
+    if (c >= 0x410 && c <= 0x42F)
+        return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F)
+        return c + 0x50;
+    return c;
+}
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// UTF-16 units in the host's order to UTF-8; a lone surrogate becomes
+// U+FFFD (the text comes from a file).
+void Utf16ToUtf8Lenient(const char16_t* units, std::size_t count, std::string& out)
+{
+    out.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        char32_t c = units[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        AppendUtf8(out, c);
+    }
+}
+
+ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+
+bool IsNull(CosObj obj)
+{
+    try {
+        return VqCosObjGetType(obj) == CosNull;
+    } catch (...) {
+        return true;
+    }
+}
+
+// The UTF-8 text of a string entry of a dictionary; empty when absent.
+std::string StringEntry(CosObj dict, const char* key)
+{
+    const CosObj value = VqCosDictGet(dict, Atom(key));
+    if (VqCosObjGetType(value) != CosString)
+        return {};
+    ASInt32 length = 0;
+    const char* bytes = VqCosStringValue(value, &length);
+    return vq::sys::PdfTextToUtf8(std::string_view(bytes ? bytes : "", bytes ? std::max(length, 0) : 0));
+}
+
+}  // namespace
+
+std::string FoldCase(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b >= 'A' && b <= 'Z' ? b + 0x20 : b);
+            ++i;
+            continue;
+        }
+        const int n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        if (n == 1 || i + static_cast<std::size_t>(n) > utf8.size()) {
+            out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        char32_t c = b & (0x7F >> n);
+        bool valid = true;
+        for (int k = 1; k < n; ++k) {
+            const auto t = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
+            valid = valid && (t & 0xC0) == 0x80;
+            c = (c << 6) | (t & 0x3F);
+        }
+        if (!valid) {
+            out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        AppendUtf8(out, FoldChar(c));
+        i += static_cast<std::size_t>(n);
+    }
+    return out;
+}
+
+std::string PrepareFindText(std::string_view text, const AVFindOptions& options)
+{
+    const std::string_view trimmed = Trim(text);
+    return options.caseSensitive ? std::string(trimmed) : FoldCase(trimmed);
+}
+
+bool FindTextMatches(std::string_view candidate, std::string_view findFolded, const AVFindOptions& options)
+{
+    if (candidate.empty() || findFolded.empty())
+        return false;
+    const std::string_view trimmed = Trim(candidate);
+    if (options.caseSensitive) {
+        return options.wholeWords ? trimmed == findFolded : trimmed.find(findFolded) != std::string_view::npos;
+    }
+    const std::string folded = FoldCase(trimmed);
+    return options.wholeWords ? folded == findFolded : folded.find(findFolded) != std::string::npos;
+}
+
+CVqAVFindText::~CVqAVFindText()
+{
+    Reset();
+    RegisterDrawing(false);
+}
+
+void CVqAVFindText::RegisterDrawing(bool doRegister)
+{
+    auto proc = reinterpret_cast<AVRecordProc>(&CVqAVFindText::DrawHit);
+    if (doRegister && !mDrawingRegistered) {
+        mApp.Registries().RegisterViewProc(CVqAVRegistries::ViewProcKind::Drawing, proc, this);
+        mDrawingRegistered = true;
+    } else if (!doRegister && mDrawingRegistered) {
+        mApp.Registries().UnregisterViewProc(CVqAVRegistries::ViewProcKind::Drawing, proc);
+        mDrawingRegistered = false;
+    }
+}
+
+void CVqAVFindText::DrawHit(AVPageView handle, AVDevRect*, void* clientData)
+{
+    auto* self = static_cast<CVqAVFindText*>(clientData);
+    CVqAVPageView* view = CVqAVPageView::Find(handle);
+    if (!self || !view || !self->mHitSelect || view->Document().Handle() != self->mDoc)
+        return;
+    if (self->mHit.page < 0 || self->mHit.page >= view->PageCount())
+        return;
+    // The highlight is drawn on the hit's page whatever page the pointer is
+    // over.
+    const ASInt32 previous = view->SetPageNum(self->mHit.page);
+    try {
+        view->HighlightText(self->mHitSelect);
+    } catch (...) {
+    }
+    view->SetPageNum(previous);
+}
+
+AVFindOptions CVqAVFindText::ReadOptions()
+{
+    AVFindOptions o;
+    const ASCab cab = mApp.Preferences().GetSection(kSection);
+    if (!cab)
+        return o;
+    o.wholeWords = VqASCabGetBool(cab, kWholeWords, 0) != 0;
+    o.caseSensitive = VqASCabGetBool(cab, kCaseSensitive, 0) != 0;
+    o.bookmarks = VqASCabGetBool(cab, kIncludeBookmarks, 0) != 0;
+    o.comments = VqASCabGetBool(cab, kIncludeComments, 0) != 0;
+    return o;
+}
+
+CVqAVDoc* CVqAVFindText::SearchedDoc() const { return mDoc ? mApp.DocTemplate().Find(mDoc) : nullptr; }
+
+void CVqAVFindText::ReleasePage()
+{
+    if (mWordListHeld && mFinder) {
+        try {
+            VqPDWordFinderReleaseWordList(mFinder, mCurPage);
+        } catch (...) {
+        }
+    }
+    mWordListHeld = false;
+    mWords = nullptr;
+    mWordCount = 0;
+    if (mPage) {
+        try {
+            VqPDPageRelease(mPage);
+        } catch (...) {
+        }
+        mPage = nullptr;
+    }
+}
+
+void CVqAVFindText::SetHitSelection(PDTextSelect select)
+{
+    CVqAVDoc* doc = SearchedDoc();
+    if (mHitSelect) {
+        RepaintHit();
+        try {
+            VqPDTextSelectDestroy(mHitSelect);
+        } catch (...) {
+        }
+        mHitSelect = nullptr;
+    }
+    if (!select)
+        return;
+    const ASAtom text = Atom("Text");
+    if (doc && mApp.Registries().GetSelectionServerByType(text)) {
+        // The selection server owns the selection from here on and draws it.
+        doc->SetSelection(text, select, 1);
+        return;
+    }
+    mHitSelect = select;
+    RepaintHit();
+}
+
+void CVqAVFindText::RepaintHit()
+{
+    CVqAVDoc* doc = SearchedDoc();
+    CVqAVPageView* view = doc ? doc->GetPageView() : nullptr;
+    if (!view || !view->Window())
+        return;
+    const AVDevSize size = view->Window()->ClientSize();
+    view->Window()->Invalidate({AVDevRect{0, 0, size.cx, size.cy}});
+}
+
+void CVqAVFindText::Reset()
+{
+    SetHitSelection(nullptr);
+    ReleasePage();
+    if (mFinder) {
+        try {
+            VqPDWordFinderDestroy(mFinder);
+        } catch (...) {
+        }
+        mFinder = nullptr;
+    }
+    mDoc = nullptr;
+    mPageCount = 0;
+    mStartPage = -1;
+    mFound = false;
+    mLastBookmark = CosObj{};
+    mCurPage = -1;
+    mLastWord = kNone;
+    mAnnotCount = 0;
+    mLastAnnot = -1;
+    mHit = Hit{};
+}
+
+bool CVqAVFindText::TakePage(ASInt32 page)
+{
+    CVqAVDoc* doc = SearchedDoc();
+    if (!doc || !mFinder)
+        return false;
+    mCurPage = page;
+    mLastWord = kNone;
+    mLastAnnot = -1;
+    try {
+        mPage = VqPDDocAcquirePage(doc->GetPDDoc(), page);
+        mWordCount = VqPDWordFinderAcquireWordList(mFinder, page, nullptr, &mWords, nullptr, &mWordCount);
+        mWordListHeld = true;
+        if (mWordCount < 0 || !mWords)
+            mWordCount = 0;
+        mAnnotCount = VqPDPageGetNumAnnots(mPage);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+bool CVqAVFindText::StartRun(CVqAVDoc& doc, const std::string& text, const AVFindOptions& options, ASInt32 page)
+{
+    Reset();
+    mText = text;
+    mOptions = options;
+    mPrepared = PrepareFindText(text, options);
+    try {
+        mDoc = doc.Handle();
+        mPageCount = VqPDDocGetNumPages(doc.GetPDDoc());
+        mLastBookmark = VqPDDocGetBookmarkRoot(doc.GetPDDoc());
+        if (mPageCount <= 0)
+            return false;
+        mStartPage = std::clamp(page, 0, mPageCount - 1);
+        // The UTF-16 finder: words keep every script, where the byte finder
+        // knows only one code page.
+        mFinder = VqPDDocCreateWordFinderUCS(doc.GetPDDoc(), 0, 2, nullptr);
+    } catch (...) {
+        return false;
+    }
+    return mFinder && TakePage(mStartPage);
+}
+
+bool CVqAVFindText::BookmarkInProgress() const
+{
+    if (!mOptions.bookmarks || IsNull(mLastBookmark) || !mDoc)
+        return false;
+    try {
+        CVqAVDoc* doc = SearchedDoc();
+        return doc && !VqPDBookmarkEqual(mLastBookmark, VqPDDocGetBookmarkRoot(doc->GetPDDoc()));
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CVqAVFindText::Search(const std::string& text, bool forward)
+{
+    CVqAVDoc* doc = mApp.ActiveDocument();
+    CVqAVPageView* view = doc ? doc->GetPageView() : nullptr;
+    if (!doc || !view)
+        return false;
+    const AVFindOptions options = ReadOptions();
+    const ASInt32 p = std::max(view->GetPageNum(), 0);
+    const bool inBookmarks = doc->Handle() == mDoc && mFinder && options == mOptions && BookmarkInProgress();
+    const bool newRun = doc->Handle() != mDoc || !mFinder || (!inBookmarks && p != mCurPage) || text != mText ||
+                        !(options == mOptions);
+    if (newRun && !StartRun(*doc, text, options, p))
+        return false;
+    if (!BookmarkInProgress() && SearchPages(forward)) {
+        mFound = true;
+        return true;
+    }
+    if (mOptions.bookmarks) {
+        SetProgressText(AVLoadString(kAVStrSearchingBookmarks));
+        if (SearchBookmarks(forward)) {
+            mFound = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CVqAVFindText::SetProgressText(const std::string& text)
+{
+    void* clientData = nullptr;
+    ASProgressMonitor monitor = mApp.DocProgressMonitor(&clientData);
+    if (!monitor || !monitor->setText)
+        return;
+    ASText t = nullptr;
+    try {
+        t = VqASTextFromScriptString(text.c_str(), 0);
+        monitor->setText(t, clientData);
+    } catch (...) {
+    }
+    if (t)
+        VqASTextDestroy(t);
+}
+
+void CVqAVFindText::SetProgressValue(ASInt32 value)
+{
+    void* clientData = nullptr;
+    ASProgressMonitor monitor = mApp.DocProgressMonitor(&clientData);
+    if (monitor && monitor->setCurrValue)
+        monitor->setCurrValue(value, clientData);
+}
+
+bool CVqAVFindText::SearchPages(bool forward)
+{
+    for (;;) {
+        SetProgressText("Searching page " + std::to_string(mCurPage + 1) + " of " + std::to_string(mPageCount) + "...");
+        SetProgressValue(mCurPage);
+        const bool commentUnderWay = mOptions.comments && mAnnotCount > 0 && mLastAnnot != -1;
+        if (!commentUnderWay && SearchWords(forward))
+            return true;
+        if (mOptions.comments && mAnnotCount > 0 && SearchComments(forward))
+            return true;
+        ReleasePage();
+        ASInt32 next = forward ? mCurPage + 1 : mCurPage - 1;
+        if (next >= mPageCount)
+            next = 0;
+        if (next < 0)
+            next = mPageCount - 1;
+        // Every page has been searched once.
+        if (next == mStartPage)
+            return false;
+        if (!TakePage(next))
+            return false;
+    }
+}
+
+std::string CVqAVFindText::WordText(PDWord word)
+{
+    const ASInt32 length = VqPDWordGetLength(word);
+    std::size_t bytes = static_cast<std::size_t>(length);
+    if (length < 255) {
+        mBuffer.resize(bytes + 2);
+        VqPDWordGetString(word, mBuffer.data(), length);
+    } else {
+        // The length byte stops at 255: a longer word is read up to its end,
+        // which is the first zero unit of a zero-filled buffer.
+        constexpr std::size_t kLongWord = 64 * 1024;
+        mBuffer.assign(kLongWord + 2, '\0');
+        VqPDWordGetString(word, mBuffer.data(), static_cast<ASInt32>(kLongWord));
+        bytes = 0;
+        while (bytes + 1 < kLongWord && (mBuffer[bytes] || mBuffer[bytes + 1]))
+            bytes += 2;
+    }
+    mUnits.resize(bytes / 2);
+    for (std::size_t i = 0; i < mUnits.size(); ++i)
+        mUnits[i] = static_cast<char16_t>(static_cast<unsigned char>(mBuffer[2 * i]) |
+                                          (static_cast<unsigned char>(mBuffer[2 * i + 1]) << 8));
+    std::string out;
+    Utf16ToUtf8Lenient(mUnits.data(), mUnits.size(), out);
+    return out;
+}
+
+bool CVqAVFindText::SearchWords(bool forward)
+{
+    if (mWordCount <= 0)
+        return false;
+    ASInt32 i = mLastWord == kNone ? (forward ? 0 : mWordCount - 1) : mLastWord + (forward ? 1 : -1);
+    for (; i >= 0 && i < mWordCount; i += forward ? 1 : -1) {
+        mLastWord = i;
+        std::string text;
+        try {
+            text = WordText(mWords[i]);
+        } catch (...) {
+            continue;
+        }
+        if (FindTextMatches(text, mPrepared, mOptions)) {
+            mHit = Hit{HitKind::Word, mCurPage, i, std::string(Trim(text))};
+            ShowWord(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CVqAVFindText::ShowWord(ASInt32 index)
+{
+    CVqAVDoc* doc = SearchedDoc();
+    CVqAVPageView* view = doc ? doc->GetPageView() : nullptr;
+    if (!view)
+        return;
+    try {
+        if (view->GetPageNum() != mCurPage)
+            mApp.AppFrame().StatusBar().GoToPageClamped(mCurPage);
+        const PDTextSelectShortRange range{static_cast<ASUns16>(VqPDWordGetCharOffset(mWords[index])), 1};
+        PDTextSelect select = VqPDTextSelectCreateWordRanges(mPage, &range, 1);
+        if (!select)
+            return;
+        ASFixedRect box{};
+        VqPDTextSelectGetBoundingRect(select, &box);
+        SetHitSelection(select);
+        view->SetPageNum(mCurPage);
+        AVDevRect device{};
+        view->PageRectToDevice(&box, &device);
+        ASFixedPoint layout{};
+        view->DevicePointToLayout(device.left, device.top, &layout);
+        view->ScrollToPoint({layout.h / 65536, layout.v / 65536});
+        view->RestartRepaintTimer();
+    } catch (...) {
+        // The hit counts even when it cannot be shown.
+    }
+}
+
+bool CVqAVFindText::SearchComments(bool forward)
+{
+    ASInt32 i = mLastAnnot == -1 ? (forward ? 0 : mAnnotCount - 1) : mLastAnnot + (forward ? 1 : -1);
+    for (; i >= 0 && i < mAnnotCount; i += forward ? 1 : -1) {
+        mLastAnnot = i;
+        try {
+            const PDAnnot annot = VqPDPageGetAnnot(mPage, i);
+            if (!VqPDAnnotIsValid(annot))
+                continue;
+            // The contents read whole: a UTF-16 text holds zero bytes.
+            const std::string text = StringEntry(VqPDAnnotGetCosObj(annot), "Contents");
+            if (FindTextMatches(text, mPrepared, mOptions)) {
+                mHit = Hit{HitKind::Comment, mCurPage, i, std::string(Trim(text))};
+                ShowComment(annot, i);
+                return true;
+            }
+        } catch (...) {
+        }
+    }
+    return false;
+}
+
+void CVqAVFindText::ShowComment(PDAnnot annot, ASInt32)
+{
+    SetHitSelection(nullptr);
+    mApp.AppFrame().StatusBar().GoToPageClamped(mCurPage);
+    CVqAVDoc* doc = SearchedDoc();
+    if (CVqAVPageView* view = doc ? doc->GetPageView() : nullptr) {
+        try {
+            view->SetPageNum(mCurPage);
+            view->SetFocusAnnot(annot);
+        } catch (...) {
+        }
+    }
+}
+
+bool CVqAVFindText::SearchBookmarks(bool forward)
+{
+    CVqAVDoc* doc = SearchedDoc();
+    if (!doc)
+        return false;
+    CosObj root{};
+    try {
+        root = VqPDDocGetBookmarkRoot(doc->GetPDDoc());
+    } catch (...) {
+        return false;
+    }
+    CosObj b = IsNull(mLastBookmark) ? root : mLastBookmark;
+    bool climbing = false;
+    std::set<ASUns32> entered;
+    for (std::size_t steps = 0; steps < kMaxBookmarkSteps; ++steps) {
+        try {
+            if (climbing && VqPDBookmarkEqual(b, root))
+                return false;
+            if (!climbing) {
+                if (!entered.insert(VqCosObjGetID(b)).second && !VqPDBookmarkEqual(b, mLastBookmark))
+                    return false;  // a loop in the outline
+                if (!VqPDBookmarkEqual(b, mLastBookmark)) {
+                    const std::string title = StringEntry(VqPDBookmarkGetCosObj(b), "Title");
+                    if (FindTextMatches(title, mPrepared, mOptions)) {
+                        mHit = Hit{HitKind::Bookmark, -1, -1, std::string(Trim(title))};
+                        mLastBookmark = b;
+                        SetHitSelection(nullptr);
+                        if (auto show = reinterpret_cast<ShowBookmarkProc>(Slot(kBookmarkEntry, 1)))
+                            show(doc->Handle(), &b, 1);
+                        return true;
+                    }
+                }
+                if (VqPDBookmarkHasChildren(b)) {
+                    b = forward ? VqPDBookmarkGetFirstChild(b) : VqPDBookmarkGetLastChild(b);
+                    if (IsNull(b))
+                        return false;
+                    continue;
+                }
+            }
+            const CosObj sibling = forward ? VqPDBookmarkGetNext(b) : VqPDBookmarkGetPrev(b);
+            if (!IsNull(sibling)) {
+                b = sibling;
+                climbing = false;
+            } else {
+                b = VqPDBookmarkGetParent(b);
+                climbing = true;
+                if (IsNull(b))
+                    return false;
+            }
+        } catch (...) {
+            return false;
+        }
+    }
+    return false;
+}
+
+void CVqAVFindText::RunSearch(bool forward)
+{
+    RunSearch(mApp.AppFrame().StatusBar().GetFindText(), forward);
+}
+
+void CVqAVFindText::RunSearch(const std::string& text, bool forward)
+{
+    CVqAVDoc* doc = mApp.ActiveDocument();
+    if (text.empty() || !doc)
+        return;
+    void* clientData = nullptr;
+    ASProgressMonitor monitor = mApp.DocProgressMonitor(&clientData);
+    if (monitor && monitor->beginOperation)
+        monitor->beginOperation(clientData);
+    doc->GetProgressBar().SetTextOnly(true);
+    if (monitor && monitor->setDuration)
+        monitor->setDuration(100, clientData);
+    SetProgressValue(0);
+    bool found = false;
+    try {
+        found = Search(text, forward);
+    } catch (...) {
+        found = false;
+    }
+    if (CVqAVDoc* still = mApp.ActiveDocument()) {
+        if (monitor && monitor->endOperation)
+            monitor->endOperation(clientData);
+        // A later operation shows its bar again.
+        still->GetProgressBar().SetTextOnly(false);
+    }
+    if (found)
+        return;
+    const bool foundBefore = mFound;
+    mApp.AppFrame().StatusBar().GoToPageClamped(mStartPage);
+    mApp.Ui().AlertNote(AVLoadString(foundBefore ? kAVStrFindFinished : kAVStrFindNotFound));
+    Reset();
+}
+
+void CVqAVFindText::BindCommands(CVqAVCommandTable& table)
+{
+    CVqAVStatusBar& bar = mApp.AppFrame().StatusBar();
+    const auto withDoc = [this](AVCommandUI& ui) { ui.Enable(mApp.ActiveDocument() != nullptr); };
+    const auto showFindBox = [this, &bar] {
+        if (!mApp.ActiveDocument())
+            return;
+        CVqAVStatusBarWindow* window = bar.Window();
+        if (window && !window->FindGroupShown() && window->FindGroupFits()) {
+            bar.ShowFindBox();
+            const ASCab prefs = mApp.Preferences().GetSection("kPreferences");
+            if (!prefs || VqASCabGetBool(prefs, "kPrefAppExtendedTooltips", 1))
+                window->ShowFindHint(AVLoadString(kAVStrFindHint));
+        }
+        bar.FocusFindBox();
+    };
+    table.Bind(kCmdFind, kCmdFind, [showFindBox](ASInt32) { showFindBox(); }, withDoc);
+    table.Bind(kCmdFindBox, kCmdFindBox, [this, showFindBox](ASInt32) {
+        if (!mApp.ActiveDocument())
+            return;
+        RunSearch(true);
+        showFindBox();
+    });
+    const auto hasText = [this, &bar](AVCommandUI& ui) {
+        ui.Enable(mApp.ActiveDocument() != nullptr && !bar.GetFindText().empty());
+    };
+    table.Bind(kCmdFindPrevious, kCmdFindPrevious, [this](ASInt32) { RunSearch(false); }, hasText);
+    table.Bind(kCmdFindNext, kCmdFindNext, [this](ASInt32) { RunSearch(true); }, hasText);
+    table.Bind(kCmdFindHide, kCmdFindHide,
+               [this, &bar](ASInt32) {
+                   if (mApp.ActiveDocument())
+                       bar.HideFindBox();
+               },
+               [this, &bar](AVCommandUI& ui) {
+                   ui.Enable(mApp.ActiveDocument() != nullptr);
+                   ui.SetCheck(bar.Window() && bar.Window()->FindGroupShown());
+               });
+    const std::pair<ASInt32, const char*> toggles[] = {
+        {kCmdFindIncludeBookmarks, kIncludeBookmarks},
+        {kCmdFindWholeWords, kWholeWords},
+        {kCmdFindCaseSensitive, kCaseSensitive},
+        {kCmdFindIncludeComments, kIncludeComments},
+    };
+    for (const auto& [id, key] : toggles) {
+        const char* k = key;
+        table.Bind(id, id,
+                   [this, k](ASInt32) {
+                       if (!mApp.ActiveDocument())
+                           return;
+                       if (const ASCab cab = mApp.Preferences().GetSection(kSection))
+                           VqASCabPutBool(cab, k, VqASCabGetBool(cab, k, 0) ? 0 : 1);
+                   },
+                   [this, k](AVCommandUI& ui) {
+                       const ASCab cab = mApp.Preferences().GetSection(kSection);
+                       ui.SetCheck(cab && VqASCabGetBool(cab, k, 0));
+                   });
+    }
+    table.Bind(kCmdFindOptions, kCmdFindOptions, [](ASInt32) {});
+    table.Bind(kCmdFindNothing, kCmdFindNothing, [](ASInt32) {});
+}

@@ -1,0 +1,242 @@
+// The find bar's search over real documents: a file cairo wrote (its fonts
+// embedded with their Unicode maps, Greek among them) and small files of
+// our own with comments and bookmarks. Options come from the preference
+// section the find bar's menu toggles.
+
+#include <gtest/gtest.h>
+
+#include <cairo-pdf.h>
+#include <fontconfig/fontconfig.h>
+
+#include "host/viewer/CVqAVFindText.h"
+#include "host/viewer/CVqAVStatusBar.h"
+#include "tests/host/PageViewSupport.h"
+
+namespace {
+
+using hosttest::PageViewTest;
+using Hit = CVqAVFindText::Hit;
+using HitKind = CVqAVFindText::HitKind;
+
+const char* const kFinished = "Velto PDF Professional has finished searching the document.";
+const char* const kNotFound =
+    "Velto PDF Professional has finished searching the document. The search item was not found.";
+
+// Three pages written by cairo, one line of text each.
+std::string CairoPdf(const std::vector<std::string>& lines)
+{
+    std::string bytes;
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &bytes, 300, 200);
+    cairo_t* cr = cairo_create(surface);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 14);
+    for (const std::string& line : lines) {
+        cairo_move_to(cr, 20, 100);
+        cairo_show_text(cr, line.c_str());
+        cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    // cairo's font selection keeps fontconfig patterns until its caches go.
+    cairo_debug_reset_static_data();
+    FcFini();
+    return bytes;
+}
+
+TEST(FindTextMatching, OptionsDecideWhatMatches)
+{
+    struct Case {
+        const char* name;
+        const char* candidate;
+        const char* find;
+        bool whole, caseSensitive, matches;
+    };
+    const Case cases[] = {
+        {"part of a longer word", "Format", "form", false, false, true},
+        {"the end of a word", "platform", "form", false, false, true},
+        {"whole words need the word", "platform", "form", true, false, false},
+        {"whole word without case", "Form", "form", true, false, true},
+        {"with case", "Form", "form", true, true, false},
+        {"spaces around the find text", "form", "  form ", true, true, true},
+        {"a space inside never matches a word", "form", "for m", false, false, false},
+        {"Greek capitals find small letters", "\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82",
+         "\xCE\x9B\xCE\x8C\xCE\x93\xCE\x9F\xCE\xA3", true, false, true},
+        {"Cyrillic", "\xD0\xBC\xD0\xB8\xD1\x80", "\xD0\x9C\xD0\x98\xD0\xA0", true, false, true},
+        {"an empty candidate", "", "form", false, false, false},
+        {"only spaces to find", "form", "   ", false, false, false},
+        {"a word ending in a no-break space", "form\xC2\xA0", "form", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AVFindOptions o;
+        o.wholeWords = c.whole;
+        o.caseSensitive = c.caseSensitive;
+        EXPECT_EQ(FindTextMatches(c.candidate, PrepareFindText(c.find, o), o), c.matches);
+    }
+}
+
+class FindTextTest : public PageViewTest {
+protected:
+    void SetUp() override
+    {
+        PageViewTest::SetUp();
+        app.Preferences().OpenFile((dir.path() / "prefs.cnf").string());
+    }
+    void TearDown() override
+    {
+        find().Reset();
+        PageViewTest::TearDown();
+    }
+    CVqAVFindText& find() { return app.AppFrame().Find(); }
+    void Set(const char* key, bool on)
+    {
+        vq::hft::VqASCabPutBool(app.Preferences().GetSection(CVqAVFindText::kSection), key, on ? 1 : 0);
+    }
+    // Runs searches until the end-of-search message; the hits on the way.
+    std::vector<Hit> All(const std::string& text, bool forward = true, std::size_t limit = 20)
+    {
+        std::vector<Hit> hits;
+        const std::size_t alerts = ui.alerts.size();
+        while (hits.size() < limit) {
+            find().RunSearch(text, forward);
+            if (ui.alerts.size() > alerts)
+                break;
+            hits.push_back(find().LastHit());
+        }
+        return hits;
+    }
+    static std::vector<std::string> Texts(const std::vector<Hit>& hits)
+    {
+        std::vector<std::string> out;
+        for (const Hit& h : hits)
+            out.push_back(std::to_string(h.page) + " " + h.text);
+        return out;
+    }
+};
+
+TEST_F(FindTextTest, WordsOfACairoFileInOrderThenTheEndOfTheSearch)
+{
+    CVqAVPageView& view =
+        OpenView(CairoPdf({"Format platform", "form Form \xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82", "nothing here"}));
+    const std::vector<Hit> hits = All("form");
+    EXPECT_EQ(Texts(hits), (std::vector<std::string>{"0 Format", "0 platform", "1 form", "1 Form"}));
+    ASSERT_EQ(ui.alerts.size(), 1u);
+    EXPECT_EQ(ui.alerts.back(), kFinished);
+    EXPECT_EQ(view.GetPageNum(), 0) << "back on the page the run began";
+    EXPECT_FALSE(find().Searching()) << "reset after the message";
+
+    Set(CVqAVFindText::kWholeWords, true);
+    Set(CVqAVFindText::kCaseSensitive, true);
+    EXPECT_EQ(Texts(All("Form")), (std::vector<std::string>{"1 Form"}));
+
+    Set(CVqAVFindText::kCaseSensitive, false);
+    EXPECT_EQ(Texts(All("\xCE\x9B\xCE\x8C\xCE\x93\xCE\x9F\xCE\xA3")),
+              (std::vector<std::string>{"1 \xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82"}));
+    EXPECT_EQ(view.GetPageNum(), 0);
+
+    find().RunSearch("missing", true);
+    EXPECT_EQ(ui.alerts.back(), kNotFound);
+    const std::size_t alerts = ui.alerts.size();
+    find().RunSearch("", true);
+    EXPECT_EQ(ui.alerts.size(), alerts) << "an empty text does nothing";
+}
+
+TEST_F(FindTextTest, TheRunWrapsAroundAndStopsBeforeItsStartPage)
+{
+    CVqAVPageView& view = OpenView(CairoPdf({"alpha", "beta", "gamma alpha", "delta"}));
+    view.GoToPage(1);
+    window.Fire(CVqAVPageView::kRepaintTimer);
+    const std::vector<Hit> forward = All("alpha");
+    EXPECT_EQ(Texts(forward), (std::vector<std::string>{"2 alpha", "0 alpha"}));
+    EXPECT_EQ(view.GetPageNum(), 1);
+    EXPECT_EQ(Texts(All("alpha", false)), (std::vector<std::string>{"0 alpha", "2 alpha"}));
+
+    // A hit shows its page and highlights the word.
+    view.GoToPage(3);
+    window.Fire(CVqAVPageView::kRepaintTimer);
+    find().RunSearch("gamma", true);
+    EXPECT_EQ(find().LastHit().page, 2);
+    EXPECT_EQ(view.GetPageNum(), 2);
+    EXPECT_NE(find().HitSelection(), nullptr);
+}
+
+TEST_F(FindTextTest, CommentsOfAPageFollowItsWordsAndBookmarksComeLast)
+{
+    const std::string text = "BT /F1 12 Tf 72 150 Td (alpha beta) Tj ET";
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 10 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R "
+                "/Resources << /Font << /F1 6 0 R >> >> /Annots [7 0 R 8 0 R] >>");
+    b.Object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+    b.Stream(5, "", text);
+    b.Object(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.Object(7, "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /Contents (an alpha note) >>");
+    // "Notiz alpha" in UTF-16: its zero bytes must not cut it short.
+    b.Object(8, "<< /Type /Annot /Subtype /Text /Rect [40 10 60 30] "
+                "/Contents <FEFF004E006F00740069007A00200061006C007000680061> >>");
+    b.Object(10, "<< /Type /Outlines /First 11 0 R /Last 12 0 R /Count 2 >>");
+    b.Object(11, "<< /Title (Intro) /Parent 10 0 R /Next 12 0 R >>");
+    b.Object(12, "<< /Title <FEFF004300680061007000740065007200200061006C007000680061> /Parent 10 0 R /Prev 11 0 R >>");
+    b.Section("/Root 1 0 R");
+    OpenView(b.Bytes(), "comments.pdf");
+
+    EXPECT_EQ(Texts(All("alpha")), (std::vector<std::string>{"0 alpha"})) << "words only by default";
+    Set(CVqAVFindText::kIncludeComments, true);
+    Set(CVqAVFindText::kIncludeBookmarks, true);
+    const std::vector<Hit> hits = All("alpha");
+    EXPECT_EQ(Texts(hits), (std::vector<std::string>{"0 alpha", "0 an alpha note", "0 Notiz alpha",
+                                                     "-1 Chapter alpha"}));
+    ASSERT_EQ(hits.size(), 4u);
+    EXPECT_EQ(hits[1].kind, HitKind::Comment);
+    EXPECT_EQ(hits[3].kind, HitKind::Bookmark);
+    EXPECT_EQ(ui.alerts.back(), kFinished);
+    CosObj focus{};
+    EXPECT_TRUE(doc->GetPageView()->GetFocusAnnot(&focus)) << "a comment found takes the focus";
+
+    EXPECT_EQ(Texts(All("alpha note")), (std::vector<std::string>{"0 an alpha note"}))
+        << "a text with a space can match a comment";
+    // Backward too a page's words come before its comments.
+    EXPECT_EQ(Texts(All("alpha", false)), (std::vector<std::string>{"0 alpha", "0 Notiz alpha", "0 an alpha note",
+                                                                      "-1 Chapter alpha"}));
+}
+
+TEST_F(FindTextTest, AnOutlineThatLoopsEndsTheWalk)
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 10 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+    b.Object(10, "<< /Type /Outlines /First 11 0 R /Last 12 0 R /Count 2 >>");
+    b.Object(11, "<< /Title (one) /Parent 10 0 R /Next 12 0 R /First 12 0 R >>");
+    b.Object(12, "<< /Title (two) /Parent 11 0 R /Next 11 0 R >>");
+    b.Section("/Root 1 0 R");
+    OpenView(b.Bytes(), "loop.pdf");
+    Set(CVqAVFindText::kIncludeBookmarks, true);
+    EXPECT_EQ(Texts(All("missing")), std::vector<std::string>{});
+    EXPECT_EQ(ui.alerts.back(), kNotFound);
+    EXPECT_EQ(Texts(All("two")).size(), 1u);
+}
+
+TEST_F(FindTextTest, TheFindCommandsShowTheBoxToggleOptionsAndNeedADocument)
+{
+    CVqAVCommandTable& t = app.AppFrame().Commands();
+    EXPECT_FALSE(t.Update(kCmdFind).enabled);
+    OpenView(CairoPdf({"Format platform"}));
+    EXPECT_TRUE(t.Update(kCmdFind).enabled);
+    EXPECT_FALSE(t.Update(kCmdFindNext).enabled) << "no window, no text";
+    EXPECT_FALSE(t.Update(kCmdFindWholeWords).checked);
+    t.Execute(kCmdFindWholeWords);
+    EXPECT_TRUE(t.Update(kCmdFindWholeWords).checked);
+    EXPECT_TRUE(find().ReadOptions().wholeWords);
+    t.Execute(kCmdFindWholeWords);
+    EXPECT_FALSE(find().ReadOptions().wholeWords);
+}
+
+}  // namespace
