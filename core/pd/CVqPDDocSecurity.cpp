@@ -543,7 +543,10 @@ ASInt32 VqPDDocCheckSecurityAccess(PDDoc doc, const char* text, ASInt32 mode)
         case 0:
             return current ? current->CheckUserPassword(text) : -1;
         case 1:
-            return current && current->GetKeepPasswords() ? 1 : 0;
+            // Access is granted by a record marked so, or by an envelope of
+            // the certificate handler that opened with the user's key: a
+            // certificate-secured file opened by its recipient is readable.
+            return current && (current->GetKeepPasswords() || current->IsEnvelopeOpen()) ? 1 : 0;
         default:
             return -1;
         }

@@ -12,6 +12,29 @@ enum AVStringId : ASUns32 {
     kAVStrToolMenuZoomIn = 143,
     kAVStrToolMenuZoomOut = 144,
     kAVStrInvalidEmail = 145,
+    // Document security: the Security tab and the two settings dialogs.
+    kAVStrNoRecipient = 134,
+    kAVStrNoSecurityPermission = 135,
+    kAVStrPasswordSecurityCaption = 191,
+    kAVStrLess = 193,
+    kAVStrMore = 194,
+    kAVStrNoOpenPassword = 214,
+    kAVStrNoPermissionsPassword = 215,
+    kAVStrCertificateSecurityTitle = 243,
+    kAVStrCertificateSecurityDescription = 267,
+    kAVStrPasswordSecurityTitle = 268,
+    kAVStrPasswordSecurityDescription = 269,
+    kAVStrSamePasswords = 311,
+    kAVStrChangesPages = 2900,  // 2900 to 2903, after kAVStrChangesNone
+    kAVStrAlgorithmAes = 2904,  // 2904 to 2906
+    kAVStrEncryptAll = 2907,    // 2907, 2908, then kAVStrEncryptAttachments
+    kAVStrEncryptAttachments = 2910,
+    kAVStrUserPasswordMismatch = 2911,
+    kAVStrOwnerPasswordMismatch = 2912,
+    kAVStrAllowed = 2916,
+    kAVStrChangesNone = 2917,
+    kAVStrPrintingNone = 2918,  // 2918 to 2920
+    kAVStrNotAllowed = 2927,
     // The find bar's messages and hint.
     kAVStrFindFinished = 226,
     kAVStrFindNotFound = 227,

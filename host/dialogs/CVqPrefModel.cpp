@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/hft/VqHFTCall.h"
+#include "host/app/CVqAVApp.h"
 #include "host/app/VqAVStrings.h"
 #include "platform/sys/VqSysDesktop.h"
 
@@ -315,4 +316,15 @@ bool CVqPrefHtmlModel::Validate(const PrefHtml& html) const
         PutStringCopy(mSection, kPrefCreatePDFHTMLHeader, FirstCharacters(html.header, kPrefHtmlTextLimit));
         PutStringCopy(mSection, kPrefCreatePDFHTMLFooter, FirstCharacters(html.footer, kPrefHtmlTextLimit));
     });
+}
+
+bool PrefShowDialogHeaders()
+{
+    CVqAVApp* app = CVqAVApp::Current();
+    try {
+        if (ASCab prefs = app ? app->Preferences().GetSection(kPrefSection) : nullptr)
+            return vq::hft::VqASCabGetBool(prefs, kPrefAppShowDlgHeaders, 1) != 0;
+    } catch (...) {
+    }
+    return true;
 }

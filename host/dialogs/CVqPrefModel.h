@@ -24,6 +24,9 @@ inline constexpr const char* kPrefSection = "kPreferences";
 
 inline constexpr const char* kPrefAppExtendedTooltips = "kPrefAppExtendedTooltips";
 inline constexpr const char* kPrefAppShowDlgHeaders = "kPrefAppShowDlgHeaders";
+// Whether dialogs with a header show it: "kPrefAppShowDlgHeaders" of the
+// running program's preferences, true by default and without a program.
+bool PrefShowDialogHeaders();
 inline constexpr const char* kPrefAppIgnorePageRotations = "kPrefAppIgnorePageRotations";
 inline constexpr const char* kPrefAppDefaultPageLayout = "kPrefAppDefaultPageLayout";
 inline constexpr const char* kPrefAppBookmarkTextSize = "kPrefAppBookmarkTextSize";

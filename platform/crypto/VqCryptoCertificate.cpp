@@ -2,6 +2,10 @@
 
 #include <limits>
 
+#include <openssl/objects.h>
+#include <openssl/pkcs7.h>
+#include <openssl/x509v3.h>
+
 #include "platform/crypto/VqCryptoDigest.h"
 #include "platform/crypto/VqCryptoOpenSsl.h"
 
@@ -154,6 +158,149 @@ std::uint32_t CertificateIdentifier(const Certificate& cert)
         return 0;
     return std::uint32_t(digest[0]) << 24 | std::uint32_t(digest[1]) << 16 | std::uint32_t(digest[2]) << 8 |
            std::uint32_t(digest[3]);
+}
+
+long Certificate::Version() const
+{
+    return data_ ? X509_get_version(data_->x509) : -1;
+}
+
+bool Certificate::Validity(std::int64_t& notBefore, std::int64_t& notAfter) const
+{
+    notBefore = notAfter = 0;
+    if (!data_)
+        return false;
+    struct tm from {}, to {};
+    if (ASN1_TIME_to_tm(X509_get0_notBefore(data_->x509), &from) != 1 ||
+        ASN1_TIME_to_tm(X509_get0_notAfter(data_->x509), &to) != 1)
+        return Fail("cannot read the certificate's validity");
+    notBefore = timegm(&from);
+    notAfter = timegm(&to);
+    return true;
+}
+
+namespace {
+
+std::string EntryText(const X509_NAME* name, const char* oid)
+{
+    if (!name || !oid)
+        return std::string();
+    ASN1_OBJECT* object = OBJ_txt2obj(oid, 1);
+    if (!object)
+        return std::string();
+    const int at = X509_NAME_get_index_by_OBJ(name, object, -1);
+    ASN1_OBJECT_free(object);
+    if (at < 0)
+        return std::string();
+    const ASN1_STRING* value = X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, at));
+    unsigned char* utf8 = nullptr;
+    const int n = ASN1_STRING_to_UTF8(&utf8, value);
+    if (n < 0)
+        return std::string();
+    std::string text(reinterpret_cast<char*>(utf8), static_cast<std::size_t>(n));
+    OPENSSL_free(utf8);
+    return text;
+}
+
+}  // namespace
+
+std::string Certificate::IssuerAttribute(const char* oid) const
+{
+    return data_ ? EntryText(X509_get_issuer_name(data_->x509), oid) : std::string();
+}
+
+std::string Certificate::DisplayName() const
+{
+    if (!data_)
+        return std::string();
+    std::string name = EntryText(X509_get_subject_name(data_->x509), "2.5.4.3");
+    return name.empty() ? SubjectText() : name;
+}
+
+std::string Certificate::PublicKeyAlgorithm() const
+{
+    if (!data_)
+        return std::string();
+    const X509_PUBKEY* key = X509_get_X509_PUBKEY(data_->x509);
+    ASN1_OBJECT* algorithm = nullptr;
+    if (!key || X509_PUBKEY_get0_param(&algorithm, nullptr, nullptr, nullptr, key) != 1 || !algorithm)
+        return std::string();
+    char text[128] = {};
+    if (OBJ_obj2txt(text, sizeof text, algorithm, 1) <= 0)
+        return std::string();
+    return text;
+}
+
+int Certificate::PublicKeyBits() const
+{
+    if (!data_)
+        return 0;
+    EVP_PKEY* key = X509_get0_pubkey(data_->x509);
+    const int bits = key ? EVP_PKEY_get_bits(key) : 0;
+    ERR_clear_error();
+    return bits > 0 ? bits : 0;
+}
+
+bool Certificate::KeyUsage(std::uint8_t& bits) const
+{
+    bits = 0;
+    if (!data_ || !(X509_get_extension_flags(data_->x509) & EXFLAG_KUSAGE))
+        return false;
+    bits = static_cast<std::uint8_t>(X509_get_key_usage(data_->x509) & 0xFF);
+    return true;
+}
+
+bool ReadCertificates(const std::string& bytes, std::vector<Certificate>& out)
+{
+    out.clear();
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        return Fail("no certificate in the file");
+    auto adopt = [&](X509* x509) {
+        unsigned char* der = nullptr;
+        const int n = i2d_X509(x509, &der);
+        Certificate cert;
+        if (n > 0 && Certificate::FromDer(der, static_cast<std::size_t>(n), cert))
+            out.push_back(std::move(cert));
+        OPENSSL_free(der);
+    };
+    auto takePkcs7 = [&](PKCS7* p7) {
+        STACK_OF(X509)* certs = nullptr;
+        if (p7 && PKCS7_type_is_signed(p7) && p7->d.sign)
+            certs = p7->d.sign->cert;
+        for (int i = 0; certs && i < sk_X509_num(certs); ++i)
+            adopt(sk_X509_value(certs, i));
+        PKCS7_free(p7);
+    };
+    if (bytes.find("-----BEGIN") != std::string::npos) {
+        // Every certificate of the text, then any PKCS#7 block.
+        BioPtr bio(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
+        while (bio) {
+            X509* x509 = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr);
+            if (!x509)
+                break;
+            adopt(x509);
+            X509_free(x509);
+        }
+        BioPtr again(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
+        while (again) {
+            PKCS7* p7 = PEM_read_bio_PKCS7(again.get(), nullptr, nullptr, nullptr);
+            if (!p7)
+                break;
+            takePkcs7(p7);
+        }
+    } else {
+        Certificate one;
+        if (Certificate::FromDer(bytes.data(), bytes.size(), one)) {
+            out.push_back(std::move(one));
+        } else {
+            const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+            takePkcs7(d2i_PKCS7(nullptr, &p, static_cast<long>(bytes.size())));
+        }
+    }
+    ERR_clear_error();
+    if (out.empty())
+        return Fail("no certificate in the file");
+    return true;
 }
 
 // PrivateKey -------------------------------------------------------------

@@ -39,6 +39,23 @@ public:
     Bytes SerialNumber() const;
     // The shared identifier of the certificate (CertificateIdentifier).
     std::uint32_t Identifier() const;
+    // The version field as stored: 0 for V1, 1 for V2, 2 for V3.
+    long Version() const;
+    // The validity period in seconds since 1970 (UTC); false when the
+    // certificate's times cannot be read.
+    bool Validity(std::int64_t& notBefore, std::int64_t& notAfter) const;
+    // The text of the first issuer attribute with the dotted OID
+    // ("2.5.4.3" common name); empty when the issuer has none.
+    std::string IssuerAttribute(const char* oid) const;
+    // The subject's common name, or the whole subject line without one.
+    std::string DisplayName() const;
+    // The public key's algorithm as a dotted OID ("1.2.840.113549.1.1.1"
+    // RSA) and its size in bits.
+    std::string PublicKeyAlgorithm() const;
+    int PublicKeyBits() const;
+    // The first byte of the key usage extension (0x80 digital signature ..
+    // 0x02 CRL sign); false when the certificate has no key usage.
+    bool KeyUsage(std::uint8_t& bits) const;
 
     bool operator==(const Certificate& other) const { return Der() == other.Der(); }
 
@@ -48,6 +65,11 @@ public:
 private:
     std::shared_ptr<const CertificateData> data_;
 };
+
+// Every certificate of a file's bytes: PEM (one or more certificates, or a
+// PKCS#7 "certs-only" block), a DER certificate, or DER PKCS#7 SignedData.
+// False (LastErrorText) when the bytes hold no certificate.
+bool ReadCertificates(const std::string& bytes, std::vector<Certificate>& out);
 
 // The one identifier by which the whole suite names a certificate (recipient
 // lists, settings, cab keys): the first four bytes, big-endian, of the SHA-1

@@ -245,6 +245,63 @@ bool CertificateStore::Add(const Certificate& cert, const PrivateKey& key)
     return true;
 }
 
+bool CertificateStore::Remove(const Certificate& cert)
+{
+    std::vector<Entry> entries;
+    if (cert.IsNull() || !Entries(entries))
+        return cert.IsNull() ? Fail("no certificate to remove") : false;
+    bool removed = false;
+    for (const Entry& e : entries) {
+        if (!(e.cert == cert))
+            continue;
+        // The key goes first: a certificate never stays without it while a
+        // key stays without its certificate.
+        if (vq::sys::Exists(e.stem + ".key") && !vq::sys::DeleteFile(e.stem + ".key"))
+            return SysFail("cannot remove the private key from " + folder_);
+        if (!vq::sys::DeleteFile(e.stem + ".pem"))
+            return SysFail("cannot remove the certificate from " + folder_);
+        removed = true;
+    }
+    return removed ? true : Fail("the store " + name_ + " does not hold the certificate");
+}
+
+bool CertificateStore::Import(const std::string& path, std::vector<Certificate>& added)
+{
+    added.clear();
+    if (!IsOpen())
+        return Fail("the certificate store is not open");
+    std::string bytes;
+    if (!ReadSmallFile(path, bytes))
+        return SysFail("cannot read " + path);
+    std::vector<Certificate> certs;
+    if (!ReadCertificates(bytes, certs))
+        return false;
+    for (const Certificate& cert : certs) {
+        if (!Add(cert))
+            return false;
+        added.push_back(cert);
+    }
+    return true;
+}
+
+bool ExportCertificate(const Certificate& cert, const std::string& path)
+{
+    if (cert.IsNull())
+        return Fail("no certificate to export");
+    const std::string::size_type slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+    const Bytes& der = cert.Der();
+    std::string temp;
+    if (!WriteTemp(folder, std::string(der.begin(), der.end()), temp))
+        return false;
+    if (!vq::sys::ReplaceFile(temp, path)) {
+        const bool failed = SysFail("cannot write " + path);
+        vq::sys::DeleteFile(temp);
+        return failed;
+    }
+    return true;
+}
+
 LookupResult CertificateStore::Find(std::uint32_t identifier, Certificate& out) const
 {
     return FindCertificate(identifier, {this}, out);

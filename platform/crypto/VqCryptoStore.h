@@ -57,6 +57,14 @@ public:
     // Adds a certificate with its private key; the key must match it.
     bool Add(const Certificate& cert, const PrivateKey& key);
 
+    // Takes the certificate and its private key, when one is kept, out of
+    // the store; false when the store does not hold it.
+    bool Remove(const Certificate& cert);
+    // Adds every certificate of a file (ReadCertificates); `added` gets them
+    // in the file's order, those already held included. False, with nothing
+    // added, when the file cannot be read or holds no certificate.
+    bool Import(const std::string& path, std::vector<Certificate>& added);
+
     // The one certificate of this store with the identifier.
     LookupResult Find(std::uint32_t identifier, Certificate& out) const;
 
@@ -70,6 +78,11 @@ private:
     std::string name_;
     std::string folder_;
 };
+
+// Writes the certificate's DER bytes to path, through a temporary file of
+// the same folder; an old file there is replaced only once the new one is
+// whole.
+bool ExportCertificate(const Certificate& cert, const std::string& path);
 
 // Looks an identifier up across stores. A certificate that several stores
 // hold counts once; two different certificates with the identifier, in one

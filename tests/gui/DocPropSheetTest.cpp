@@ -52,6 +52,9 @@ TEST_F(DocPropSheet, RefusedPagesAndMagnificationsComeBackAndOkWritesTheRest)
                     key.m_controlDown = true;
                     key.SetEventObject(dialog->Summary());
                     dialog->GetEventHandler()->ProcessEvent(key);
+                    EXPECT_EQ(dialog->Tabs()->GetCurrentPanel(), dialog->Security());
+                    key.SetEventObject(dialog->Security());
+                    dialog->GetEventHandler()->ProcessEvent(key);
                     EXPECT_EQ(dialog->Tabs()->GetCurrentPanel(), dialog->Fonts());
                     // The Fonts tab takes Escape and Enter, the Initial View
                     // tab Enter: the sheet stays open.

@@ -99,6 +99,8 @@ TEST_F(MainProgramDocProps, SummaryCustomValuesFontsAndAnAuthorEditThatLeavesThe
                       "Company: Velto Test Ltd, Reviewer: Ann")
                 << "Cancel keeps what was edited in the list";
             dialog->SelectNextTab();
+            EXPECT_EQ(dialog->Tabs()->GetCurrentPanel(), dialog->Security());
+            dialog->SelectNextTab();
             guitest::Settle(150);
             EXPECT_EQ(dialog->Tabs()->GetCurrentPanel(), dialog->Fonts());
             auto* tree = dynamic_cast<wxTreeCtrl*>(dialog->Fonts()->FindWindow(vq::ui::WxId(CVqDocPropTabFonts::kTree)));

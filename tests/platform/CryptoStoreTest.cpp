@@ -4,7 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -194,3 +197,116 @@ TEST_F(CryptoStore, LookUpInAStoreThatIsNotOpenFails)
 }
 
 }  // namespace
+
+namespace {
+
+// The openssl command's output for the arguments, in a file of the folder.
+bool RunOpenSsl(const std::string& args)
+{
+    return std::system(("openssl " + args + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+}  // namespace
+
+TEST_F(CryptoStore, ImportsPemDerAndPkcs7ExportsDerAndRemoves)
+{
+    const auto alice = Identity("Alice", "7");
+    const auto bob = Identity("Bob", "8");
+    const fs::path dir = data_.path() / "files";
+    fs::create_directories(dir);
+    const std::string alicePem = (dir / "alice.pem").string();
+    const std::string bobPem = (dir / "bob.pem").string();
+    {
+        std::ofstream(alicePem) << alice.cert.Pem();
+        std::ofstream(bobPem) << bob.cert.Pem();
+        std::ofstream(dir / "both.pem") << alice.cert.Pem() << bob.cert.Pem();
+    }
+    const std::string der = (dir / "alice.cer").string();
+    ASSERT_TRUE(RunOpenSsl("x509 -in '" + alicePem + "' -outform DER -out '" + der + "'"));
+    const std::string p7b = (dir / "both.p7b").string();
+    ASSERT_TRUE(RunOpenSsl("crl2pkcs7 -nocrl -certfile '" + alicePem + "' -certfile '" + bobPem + "' -outform DER -out '" +
+                           p7b + "'"));
+    const std::string p7pem = (dir / "both-pem.p7b").string();
+    ASSERT_TRUE(RunOpenSsl("crl2pkcs7 -nocrl -certfile '" + alicePem + "' -certfile '" + bobPem + "' -out '" + p7pem +
+                           "'"));
+    {
+        std::ofstream(dir / "junk.cer") << "not a certificate";
+    }
+
+    struct Case {
+        const char* name;
+        std::string path;
+        bool ok;
+        std::vector<Certificate> expected;
+    } const cases[] = {
+        {"one PEM certificate", alicePem, true, {alice.cert}},
+        {"two PEM certificates", (dir / "both.pem").string(), true, {alice.cert, bob.cert}},
+        {"a DER certificate", der, true, {alice.cert}},
+        {"PKCS#7 in DER", p7b, true, {alice.cert, bob.cert}},
+        {"PKCS#7 in PEM", p7pem, true, {alice.cert, bob.cert}},
+        {"no certificate", (dir / "junk.cer").string(), false, {}},
+        {"no file", (dir / "missing.cer").string(), false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(data_.path() / "certificates");
+        CertificateStore trusted;
+        ASSERT_TRUE(trusted.Open(vq::crypto::kStoreTrusted));
+        std::vector<Certificate> added;
+        vq::crypto::ClearLastError();
+        EXPECT_EQ(trusted.Import(c.path, added), c.ok);
+        ASSERT_EQ(added.size(), c.expected.size());
+        std::vector<Certificate> listed;
+        ASSERT_TRUE(trusted.List(listed));
+        EXPECT_EQ(listed.size(), c.expected.size());
+        for (std::size_t i = 0; i < added.size(); ++i) {
+            EXPECT_TRUE(added[i] == c.expected[i]);
+            EXPECT_TRUE(trusted.Contains(c.expected[i]));
+        }
+        if (!c.ok)
+            EXPECT_FALSE(vq::crypto::LastErrorText().empty());
+    }
+
+    // Importing again adds nothing twice.
+    CertificateStore my;
+    ASSERT_TRUE(my.Open(vq::crypto::kStoreMy));
+    ASSERT_TRUE(my.Add(alice.cert, alice.key));
+    std::vector<Certificate> added;
+    ASSERT_TRUE(my.Import(p7b, added));
+    std::vector<Certificate> listed;
+    ASSERT_TRUE(my.List(listed));
+    EXPECT_EQ(listed.size(), 2u);
+
+    // Export writes the DER bytes, which read back as the same certificate.
+    const std::string exported = (dir / "out.cer").string();
+    ASSERT_TRUE(vq::crypto::ExportCertificate(bob.cert, exported));
+    std::ifstream in(exported, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(bytes, std::string(bob.cert.Der().begin(), bob.cert.Der().end()));
+    EXPECT_FALSE(vq::crypto::ExportCertificate(bob.cert, (dir / "no-folder" / "out.cer").string()));
+
+    // Remove takes the certificate and its key; a second remove fails.
+    ASSERT_TRUE(my.Remove(alice.cert));
+    EXPECT_FALSE(my.Contains(alice.cert));
+    EXPECT_TRUE(my.Contains(bob.cert));
+    EXPECT_EQ(FilesIn(my.Folder()), (std::vector<std::string>{bob.cert.Fingerprint() + ".pem"}));
+    EXPECT_FALSE(my.Remove(alice.cert));
+}
+
+TEST_F(CryptoStore, CertificatePropertiesForTheirTexts)
+{
+    const auto carol = Identity("Carol", "0x050C01");
+    EXPECT_EQ(carol.cert.Version(), 2);
+    EXPECT_EQ(carol.cert.DisplayName(), "Carol");
+    EXPECT_EQ(carol.cert.IssuerAttribute("2.5.4.3"), "Carol");
+    EXPECT_EQ(carol.cert.IssuerAttribute("2.5.4.6"), "");
+    EXPECT_EQ(carol.cert.PublicKeyAlgorithm(), "1.2.840.113549.1.1.1");
+    EXPECT_EQ(carol.cert.PublicKeyBits(), 2048);
+    EXPECT_EQ(carol.cert.SerialNumber(), (vq::crypto::Bytes{0x05, 0x0C, 0x01}));
+    std::int64_t from = 0, to = 0;
+    ASSERT_TRUE(carol.cert.Validity(from, to));
+    EXPECT_EQ(to - from, 2 * 86400);
+    std::uint8_t usage = 0;
+    EXPECT_FALSE(carol.cert.KeyUsage(usage)) << "openssl req makes no key usage";
+    EXPECT_EQ(Certificate().Version(), -1);
+}

@@ -40,17 +40,6 @@ constexpr DialogTemplate kTemplate = {322,
                                       kControls,
                                       std::size(kControls)};
 
-bool ShowHeaders()
-{
-    CVqAVApp* app = CVqAVApp::Current();
-    try {
-        if (ASCab prefs = app ? app->Preferences().GetSection(kPrefSection) : nullptr)
-            return vq::hft::VqASCabGetBool(prefs, kPrefAppShowDlgHeaders, 1) != 0;
-    } catch (...) {
-    }
-    return true;
-}
-
 }  // namespace
 
 CVqDocPropCustomValueDlg::CVqDocPropCustomValueDlg(DocPropCustomList& list, wxWindow* parent)
@@ -99,7 +88,7 @@ bool CVqDocPropCustomValueDlg::OnInitDialog()
             ShowButtons();
         });
     }
-    if (ShowHeaders()) {
+    if (PrefShowDialogHeaders()) {
         auto* header = new CBPDialogHeader;
         header->AttachToDialog(this);
         if (header->GetHandle()) {

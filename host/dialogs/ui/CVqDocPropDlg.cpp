@@ -19,6 +19,8 @@
 #include "host/dialogs/CVqDocPropFacts.h"
 #include "host/dialogs/CVqDocPropFontsModel.h"
 #include "host/dialogs/CVqPrefModel.h"
+#include "host/dialogs/ui/CCertificateSecurityDlg.h"
+#include "host/dialogs/ui/CPasswordSecurityDlg.h"
 #include "host/dialogs/ui/CVqDocPropCustomValueDlg.h"
 #include "host/viewer/CVqAVPageView.h"
 #include "host/viewer/ui/CClickableStatic.h"
@@ -94,6 +96,41 @@ constexpr ControlTemplate kSummaryControls[] = {
 };
 constexpr DialogTemplate kSummaryTemplate = {320, nullptr, "Tahoma", 8, 377, 320, kDialogChild,
                                              kSummaryControls, std::size(kSummaryControls)};
+
+// ---- Security
+
+using SEC = CVqDocPropTabSecurity;
+constexpr ControlTemplate kSecurityControls[] = {
+    {-1, ControlKind::GroupBox, "Document security", {4, 4, 369, 76}, kStyleNone},
+    {-1, ControlKind::Label, "Security &method:", {12, 21, 70, 8}, kStyleNone},
+    {SEC::kMethod, ControlKind::DropDownList, nullptr, {86, 18, 150, 14}, kStyleNone},
+    {SEC::kChangeSettings, ControlKind::Button, "Change &Settings...", {246, 17, 90, 14}, kStyleNone},
+    {-1, ControlKind::Label,
+     "Applying security restricts what functionality is available to users when working with a document.",
+     {12, 44, 350, 24}, kStyleMultiLine},
+    {-1, ControlKind::GroupBox, "Existing security settings", {4, 88, 369, 160}, kStyleNone},
+    {-1, ControlKind::Label, "Printing:", {12, 104, 180, 8}, kStyleNone},
+    {SEC::kFirstLabel + 0, ControlKind::Label, "", {200, 104, 160, 8}, kStyleNone},
+    {-1, ControlKind::Label, "Change document:", {12, 120, 180, 8}, kStyleNone},
+    {SEC::kFirstLabel + 1, ControlKind::Label, "", {200, 120, 160, 8}, kStyleNone},
+    {-1, ControlKind::Label, "Document assembly:", {12, 136, 180, 8}, kStyleNone},
+    {SEC::kFirstLabel + 2, ControlKind::Label, "", {200, 136, 160, 8}, kStyleNone},
+    {-1, ControlKind::Label, "Content copying or extraction:", {12, 152, 180, 8}, kStyleNone},
+    {SEC::kFirstLabel + 3, ControlKind::Label, "", {200, 152, 160, 8}, kStyleNone},
+    {-1, ControlKind::Label, "Content extraction for accessibility:", {12, 168, 180, 8}, kStyleNone},
+    {SEC::kFirstLabel + 4, ControlKind::Label, "", {200, 168, 160, 8}, kStyleNone},
+    {-1, ControlKind::Label, "Commenting:", {12, 184, 180, 8}, kStyleNone},
+    {SEC::kFirstLabel + 5, ControlKind::Label, "", {200, 184, 160, 8}, kStyleNone},
+    {-1, ControlKind::Label, "Fill form fields:", {12, 200, 180, 8}, kStyleNone},
+    {SEC::kFirstLabel + 6, ControlKind::Label, "", {200, 200, 160, 8}, kStyleNone},
+    {-1, ControlKind::Label, "Sign digital signatures:", {12, 216, 180, 8}, kStyleNone},
+    {SEC::kFirstLabel + 7, ControlKind::Label, "", {200, 216, 160, 8}, kStyleNone},
+    {-1, ControlKind::Label, "Creation of template pages:", {12, 232, 180, 8}, kStyleNone},
+    {SEC::kFirstLabel + 8, ControlKind::Label, "", {200, 232, 160, 8}, kStyleNone},
+};
+constexpr DialogTemplate kSecurityTemplate = {329, nullptr, "Tahoma", 8, 377, 320, kDialogChild, kSecurityControls,
+                                              std::size(kSecurityControls)};
+constexpr const char* kMethodItems[] = {"No security", "Password security", "Certificate Security"};
 
 // ---- Fonts
 
@@ -275,6 +312,56 @@ bool CVqDocPropTabSummary::Validate()
     return mModel.Write(pd);
 }
 
+// ---- Security
+
+CVqDocPropTabSecurity::CVqDocPropTabSecurity(wxWindow* parent) : CBPTabPanel(parent)
+{
+    CreateFromTemplate(Parent(), kSecurityTemplate);
+}
+
+std::string CVqDocPropTabSecurity::Text(int id) const
+{
+    wxWindow* window = Item(id);
+    return window ? window->GetLabel().utf8_string() : std::string();
+}
+
+bool CVqDocPropTabSecurity::OnInitDialog()
+{
+    Fill(Item(kMethod), kMethodItems);
+    mModel.Load(ActivePDDoc());
+    ShowState();
+    Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { ChangeSecurityMethod(); }, WxId(kMethod));
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ChangeSecurityMethod(); }, WxId(kChangeSettings));
+    return true;
+}
+
+void CVqDocPropTabSecurity::ShowState()
+{
+    if (auto* list = dynamic_cast<wxChoice*>(Item(kMethod)))
+        list->SetSelection(mModel.Method());
+    if (wxWindow* button = Item(kChangeSettings))
+        button->Enable(mModel.ChangeSettingsEnabled());
+    const auto allowed = docsec::ShowPermissions(mModel.ShownPermissions());
+    for (int i = 0; i < docsec::kLabelCount; ++i)
+        SetLabelText(Item(kFirstLabel + i), AVLoadString(allowed[i] ? kAVStrAllowed : kAVStrNotAllowed));
+}
+
+void CVqDocPropTabSecurity::ChangeSecurityMethod()
+{
+    auto* list = dynamic_cast<wxChoice*>(Item(kMethod));
+    const int selected = list ? list->GetSelection() : mModel.Method();
+    wxWindow* owner = wxGetTopLevelParent(this);
+    mModel.ChangeSecurityMethod(ActivePDDoc(), selected, [owner](int method, ASCab settings) {
+        if (method == docsec::kMethodPassword) {
+            CPasswordSecurityDlg dialog(settings, owner);
+            return dialog.DoModal() == kIdOk;
+        }
+        CCertificateSecurityDlg dialog(settings, 0, owner);
+        return dialog.DoModal() == kIdOk;
+    });
+    ShowState();
+}
+
 // ---- Fonts
 
 CVqDocPropTabFonts::CVqDocPropTabFonts(wxWindow* parent) : CBPTabPanel(parent)
@@ -444,9 +531,11 @@ bool CVqDocPropDlg::OnInitDialog()
     if (!mTabs)
         return true;
     mSummary = new CVqDocPropTabSummary(this);
+    mSecurity = new CVqDocPropTabSecurity(this);
     mFonts = new CVqDocPropTabFonts(this);
     mInitialView = new CVqDocPropTabInitialView(this);
     mTabs->AddPanel(mSummary, AVLoadString(kAVStrTabSummary));
+    mTabs->AddPanel(mSecurity, AVLoadString(kAVStrTabSecurity));
     mTabs->AddPanel(mFonts, AVLoadString(kAVStrTabFonts));
     mTabs->AddPanel(mInitialView, AVLoadString(kAVStrTabInitialView));
     mTabs->OpenAtTab(mStartTab);
@@ -461,6 +550,12 @@ bool CVqDocPropDlg::OnInitDialog()
         }
         wxWindow* current = mTabs ? mTabs->GetCurrentPanel() : nullptr;
         const bool enter = key == WXK_RETURN || key == WXK_NUMPAD_ENTER;
+        // Enter on "Change Settings..." presses it, not OK.
+        if (enter && current == mSecurity && mSecurity &&
+            wxWindow::FindFocus() == mSecurity->FindWindow(WxId(CVqDocPropTabSecurity::kChangeSettings))) {
+            mSecurity->ChangeSecurityMethod();
+            return;
+        }
         if ((enter && (current == mFonts || current == mInitialView)) ||
             (key == WXK_ESCAPE && current == mFonts))
             return;

@@ -1,6 +1,6 @@
 #pragma once
 // The modal "Document Properties" sheet of the active document: a tab
-// control over the Summary, Fonts and Initial View tabs. OK asks every tab
+// control over the Summary, Security, Fonts and Initial View tabs. OK asks every tab
 // to validate in tab order; the tabs that edit the document write there,
 // and a refusal keeps the sheet open with "At least one tab has problem
 // with validation!". Cancel writes nothing. Ctrl+T selects the next tab.
@@ -13,6 +13,7 @@
 #include "Libraries/ZURid/Utilities/ui/CBPTabPanel.h"
 #include "host/dialogs/CVqDocPropInitialViewModel.h"
 #include "host/dialogs/CVqDocPropSummaryModel.h"
+#include "host/dialogs/CVqDocSecurityModel.h"
 #include "platform/ui/VqUiDialog.h"
 
 class CVqAVDoc;
@@ -45,6 +46,30 @@ protected:
 private:
     CVqDocPropSummaryModel mModel;
     CClickableStatic* mLocation = nullptr;
+};
+
+// The Security tab: the document's security method and what its pending
+// security allows. A change of method asks for owner rights and takes
+// effect at once on the security of the next save; OK and Cancel of the
+// sheet leave it as it is.
+class CVqDocPropTabSecurity : public CBPTabPanel {
+public:
+    static constexpr int kMethod = 1087, kChangeSettings = 1097, kFirstLabel = 1088;  // 1088 to 1096
+
+    explicit CVqDocPropTabSecurity(wxWindow* parent);
+
+    bool Validate() override { return true; }
+    CVqDocPropSecurityModel& Model() { return mModel; }
+    // The list's choice (or "Change Settings..." with it) takes effect.
+    void ChangeSecurityMethod();
+    std::string Text(int id) const;
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    void ShowState();
+    CVqDocPropSecurityModel mModel;
 };
 
 // The Fonts tab: a tree of the fonts the pages use, with type and encoding.
@@ -93,7 +118,7 @@ class CVqDocPropDlg : public vq::ui::TemplateDialog {
 public:
     static constexpr int kTabs = 1076;
     // The tabs by index, as a start tab names them.
-    enum Tab : ASInt32 { kTabSummary = 0, kTabFonts = 1, kTabInitialView = 2 };
+    enum Tab : ASInt32 { kTabSummary = 0, kTabSecurity = 1, kTabFonts = 2, kTabInitialView = 3 };
 
     CVqDocPropDlg(ASInt32 startTab, wxWindow* parent);
     ~CVqDocPropDlg() override;
@@ -101,6 +126,7 @@ public:
 
     CBPTabCtrl* Tabs() const { return mTabs; }
     CVqDocPropTabSummary* Summary() const { return mSummary; }
+    CVqDocPropTabSecurity* Security() const { return mSecurity; }
     CVqDocPropTabFonts* Fonts() const { return mFonts; }
     CVqDocPropTabInitialView* InitialView() const { return mInitialView; }
     void SelectNextTab();
@@ -119,6 +145,7 @@ private:
     wxWindow* mParent;
     CBPTabCtrl* mTabs = nullptr;
     CVqDocPropTabSummary* mSummary = nullptr;
+    CVqDocPropTabSecurity* mSecurity = nullptr;
     CVqDocPropTabFonts* mFonts = nullptr;
     CVqDocPropTabInitialView* mInitialView = nullptr;
 };

@@ -302,6 +302,8 @@ TEST_F(PDDocCertificateTest, SecuredForRecipientsSavedReopenedAndSecuredAnew)
     PDDoc again = TryOpen(secured, &script, &code);
     ASSERT_NE(again, nullptr) << std::hex << code;
     EXPECT_EQ(script.calls, 0);
+    // The recipient's envelope opened: access is granted.
+    EXPECT_EQ(VqPDDocCheckSecurityAccess(again, nullptr, 1), 1);
     CosDoc cosDoc = VqPDDocGetCosDoc(again);
     ASSERT_EQ(cosDoc->GetSecurity(), cosDoc->GetSaveSecurity());
 
