@@ -77,8 +77,9 @@ TEST_F(DialogHeaderTest, TextStartsBesideTheIconAreaEvenWithoutAnIcon)
 {
     CBPDialogHeader header;
     EXPECT_EQ(header.TextRectLeft(), 16 + 16 + header.IconWidth());
-    if (header.IconWidth() == 32)
+    if (header.IconWidth() == 32) {
         EXPECT_EQ(header.TextRectLeft(), 64);
+    }
 }
 
 TEST_F(DialogHeaderTest, AttachingToADialogWithoutWindowChangesNothing)

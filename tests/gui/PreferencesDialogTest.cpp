@@ -126,8 +126,9 @@ TEST_F(PreferencesDialog, OpensAtItsStartPanelWithTheHeaderOfItsItem)
         EXPECT_EQ(tree->GetItemText(tree->GetSelection()).utf8_string(), c.item);
         ASSERT_NE(dialog->Header(), nullptr);
         EXPECT_EQ(dialog->Header()->Title(), "Changing your preferences in Velto PDF");
-        if (c.start == kPrefPanelCreatePdf)
+        if (c.start == kPrefPanelCreatePdf) {
             EXPECT_TRUE(tree->IsExpanded(tree->GetSelection()));
+        }
         dialog->Destroy();
         guitest::Settle(10);
     }
@@ -329,8 +330,9 @@ TEST_F(PreferencesDialog, AboutBoxShowsTheVersionLinksAndTexts)
     EXPECT_EQ(about->Tabs()->GetSelection(), 0);
     // The shared display gives the keyboard to one window at a time, maybe
     // another test's: where the focus went is seen only while the box has it.
-    if (wxWindow::FindFocus())
+    if (wxWindow::FindFocus()) {
         EXPECT_EQ(wxWindow::FindFocus(), about->Tabs());
+    }
 
     // Escape closes the box, which has no Cancel button.
     wxKeyEvent escape(wxEVT_CHAR_HOOK);

@@ -124,8 +124,9 @@ TEST_F(SpecFileStripTest, EnterOnTheBrowseButtonBrowsesOnceAndIsConsumed)
     dialog->SetFocus();
     strip->Label()->SetFocus();
     guitest::Settle();
-    if (wxWindow::FindFocus() != strip->BrowseButton())
+    if (wxWindow::FindFocus() != strip->BrowseButton()) {
         EXPECT_FALSE(strip->PreTranslateMessage(enter));
+    }
     EXPECT_EQ(browsed, 1);
 }
 

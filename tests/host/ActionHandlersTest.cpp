@@ -265,8 +265,9 @@ TEST_F(ActionHandlers, AWebLinkAsksBeforeAnyOtherScheme)
         ui.alertAnswer = c.answer;
         VqAVDocPerformAction(doc->Handle(), Uri(c.address));
         ASSERT_EQ(ui.alertRequests.size(), c.asked ? 1u : 0u);
-        if (c.asked)
+        if (c.asked) {
             EXPECT_NE(ui.alertRequests[0].message.find(c.address), std::string::npos);
+        }
         EXPECT_EQ(ui.opened, c.opened ? std::vector<std::string>{c.opened} : std::vector<std::string>{});
     }
 }

@@ -22,12 +22,6 @@ namespace {
 using namespace hosttest;
 using namespace vq::hft;
 
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string Output(const std::string& command)
 {
     std::string text;
@@ -403,8 +397,9 @@ TEST_F(DocumentProperties, InitialViewChecksWhatIsTyped)
         SCOPED_TRACE(z.typed);
         std::string result;
         EXPECT_EQ(CVqDocPropInitialViewModel::CheckZoomText(z.typed, result), z.ok);
-        if (z.ok)
+        if (z.ok) {
             EXPECT_EQ(result, z.result);
+        }
     }
     for (const auto& [text, ok] : std::vector<std::pair<std::string, bool>>{
              {"1", true}, {"3", true}, {"0", false}, {"", false}, {"4", false}, {"-1", false}, {"x", false}})

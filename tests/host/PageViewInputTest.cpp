@@ -587,8 +587,9 @@ TEST_F(PageViewInputTest, TheToolMenuIsMadeOnceWithTheSelectionCommands)
         AVMenuItem item = menu->items[i];
         EXPECT_EQ(AVMenuAtomText(item->nameAtom), rows[i].name);
         EXPECT_EQ(AVMenuAtomText(item->titleAtom), rows[i].title);
-        if (rows[i].command)
+        if (rows[i].command) {
             EXPECT_EQ(item->commandId, rows[i].command);
+        }
     }
     // A second document's view finds it made.
     const ASInt32 count = menus.Count();

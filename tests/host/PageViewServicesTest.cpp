@@ -350,8 +350,9 @@ TEST_F(PageViewServicesTest, RotationFoldsIntoQuarterTurnsAndLayoutAndPagesAreRe
         VqAVPageViewSetRotation(v.Handle(), c.degrees);
         EXPECT_EQ(VqAVPageViewGetRotation(v.Handle()), c.reads);
         EXPECT_EQ(app.History().Count(), entries + (c.recorded ? 1 : 0));
-        if (c.recorded)
+        if (c.recorded) {
             EXPECT_EQ(app.History().Entry(app.History().Count() - 1)->reason, kViewHistoryRotation);
+        }
     }
 
     // Layout mode and page changes are recorded only when something changed.

@@ -263,8 +263,9 @@ TEST_F(CryptoStore, ImportsPemDerAndPkcs7ExportsDerAndRemoves)
             EXPECT_TRUE(added[i] == c.expected[i]);
             EXPECT_TRUE(trusted.Contains(c.expected[i]));
         }
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_FALSE(vq::crypto::LastErrorText().empty());
+        }
     }
 
     // Importing again adds nothing twice.

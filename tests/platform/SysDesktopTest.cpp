@@ -59,8 +59,9 @@ TEST_F(SysDesktop, UserNameIsTheAccountsFullNameElseItsLogin)
     EXPECT_FALSE(name.empty());
     if (full.empty())
         EXPECT_EQ(name, vq::sys::LoginName());
-    else if (full.find('&') == std::string::npos && full.front() != ' ' && full.back() != ' ')
+    else if (full.find('&') == std::string::npos && full.front() != ' ' && full.back() != ' ') {
         EXPECT_EQ(name, full);
+    }
 }
 
 TEST_F(SysDesktop, RunsAHelperToItsEndOrItsTimeLimit)

@@ -415,8 +415,9 @@ TEST(SysPath, FindProgramNamesOnlyFilesThatCanRun)
         std::string found = "stale";
         EXPECT_EQ(vq::sys::FindProgram(c.program, found), !c.found.empty());
         EXPECT_EQ(found, c.found);
-        if (c.found.empty())
+        if (c.found.empty()) {
             EXPECT_EQ(GetLastError(), 2u);
+        }
     }
     setenv("PATH", savedPath.c_str(), 1);
 }

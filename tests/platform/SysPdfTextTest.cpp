@@ -58,8 +58,9 @@ TEST(SysPdfText, WritesPdfDocEncodingWhenTheTextFitsElseUtf16)
         SCOPED_TRACE(c.name);
         const std::string bytes = vq::sys::Utf8ToPdfText(c.utf8);
         EXPECT_EQ(bytes, c.bytes);
-        if (c.utf8 != "a\xFF")
+        if (c.utf8 != "a\xFF") {
             EXPECT_EQ(vq::sys::PdfTextToUtf8(bytes), c.utf8) << "read back";
+        }
     }
 }
 

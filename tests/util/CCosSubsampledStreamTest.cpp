@@ -286,8 +286,9 @@ TEST_F(Subsampling, ImagesItCannotHandleAreRefused)
         CCosSubsampledStream reduced;
         EXPECT_EQ(LibError([&] { reduced.Create(image, c.newWidth, c.newHeight); }), -1);
         EXPECT_EQ(VqCosObjGetType(reduced.GetObj()), CosNull);
-        if (c.stored)
+        if (c.stored) {
             EXPECT_NE(FindEntry(c.stored), nullptr);
+        }
         EXPECT_EQ(image.GetStm(), nullptr);
     }
 }

@@ -338,8 +338,9 @@ TEST_F(PDEContentWriter, ColoursByFamilyNameTheirSpacesAndPatterns)
         if (VqCosDictKnown(resources, A("ColorSpace"))) {
             const CosObj cs0 = VqCosDictGet(VqCosDictGet(resources, A("ColorSpace")), A("CS0"));
             EXPECT_EQ(VqCosObjIsIndirect(cs0), 1);
-            if (c.name == std::string("ICCBased with three values"))
+            if (c.name == std::string("ICCBased with three values")) {
                 EXPECT_EQ(VqCosObjGetID(VqCosArrayGet(cs0, 1)), VqCosObjGetID(profile));
+            }
         }
     }
 }
