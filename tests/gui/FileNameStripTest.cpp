@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kStripId = 1200;
 
-class SpecFileStripTest : public guitest::GuiTest {
+class FileNameStripTest : public guitest::GuiTest {
 protected:
     // A dialog holding a strip width pixels wide; commands reaching the
     // dialog are recorded.
@@ -49,7 +49,7 @@ protected:
     int browsed = 0;
 };
 
-TEST_F(SpecFileStripTest, ShowsThePlaceholderOrThePath)
+TEST_F(FileNameStripTest, ShowsThePlaceholderOrThePath)
 {
     CBPSpecFileNoEditDlg* empty = Make(300);
     EXPECT_EQ(empty->PathDisplay()->GetLabelText(), "<no file selected>");
@@ -62,7 +62,7 @@ TEST_F(SpecFileStripTest, ShowsThePlaceholderOrThePath)
     EXPECT_EQ(given->GetFileName(), "");
 }
 
-TEST_F(SpecFileStripTest, ExtraWidthGoesToThePathDisplay)
+TEST_F(FileNameStripTest, ExtraWidthGoesToThePathDisplay)
 {
     const vq::ui::DialogBaseUnits base = vq::ui::MeasureBaseUnits(vq::ui::DialogFont("MS Shell Dlg", 8));
     const int templateWidth = vq::ui::UnitsToPixelsX(192, base);
@@ -74,7 +74,7 @@ TEST_F(SpecFileStripTest, ExtraWidthGoesToThePathDisplay)
     EXPECT_EQ(wide->BrowseButton()->GetSize().x, narrow->BrowseButton()->GetSize().x);
 }
 
-TEST_F(SpecFileStripTest, ChosenFileIsShownAndReportedToTheParent)
+TEST_F(FileNameStripTest, ChosenFileIsShownAndReportedToTheParent)
 {
     CBPSpecFileNoEditDlg* strip = Make(300);
     Answer("/tmp/chosen.pdf");
@@ -85,7 +85,7 @@ TEST_F(SpecFileStripTest, ChosenFileIsShownAndReportedToTheParent)
     EXPECT_EQ(commands, std::vector<int>{kStripId}) << "the browse button's own command stays in the strip";
 }
 
-TEST_F(SpecFileStripTest, CancellingChangesNothingAndSendsNothing)
+TEST_F(FileNameStripTest, CancellingChangesNothingAndSendsNothing)
 {
     CBPSpecFileNoEditDlg* strip = Make(300, "/a/b.txt");
     Answer("");
@@ -96,7 +96,7 @@ TEST_F(SpecFileStripTest, CancellingChangesNothingAndSendsNothing)
     EXPECT_TRUE(commands.empty());
 }
 
-TEST_F(SpecFileStripTest, EnterOnTheBrowseButtonBrowsesOnceAndIsConsumed)
+TEST_F(FileNameStripTest, EnterOnTheBrowseButtonBrowsesOnceAndIsConsumed)
 {
     CBPSpecFileNoEditDlg* strip = Make(300);
     Answer("/tmp/x.pdf");
@@ -130,7 +130,7 @@ TEST_F(SpecFileStripTest, EnterOnTheBrowseButtonBrowsesOnceAndIsConsumed)
     EXPECT_EQ(browsed, 1);
 }
 
-TEST_F(SpecFileStripTest, EscapeKeySetsTheFlagThatThePumpReturns)
+TEST_F(FileNameStripTest, EscapeKeySetsTheFlagThatThePumpReturns)
 {
     const ASInt16 zero = 0;
     const ASInt16 one = 1;
