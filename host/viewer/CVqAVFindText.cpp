@@ -100,25 +100,6 @@ char32_t FoldChar(char32_t c)
     return c;
 }
 
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // UTF-16 units in the host's order to UTF-8; a lone surrogate becomes
 // U+FFFD (the text comes from a file).
 void Utf16ToUtf8Lenient(const char16_t* units, std::size_t count, std::string& out)
@@ -132,7 +113,7 @@ void Utf16ToUtf8Lenient(const char16_t* units, std::size_t count, std::string& o
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = 0xFFFD;
         }
-        AppendUtf8(out, c);
+        vq::sys::AppendUtf8(out, c);
     }
 }
 
@@ -190,7 +171,7 @@ std::string FoldCase(std::string_view utf8)
             ++i;
             continue;
         }
-        AppendUtf8(out, FoldChar(c));
+        vq::sys::AppendUtf8(out, FoldChar(c));
         i += static_cast<std::size_t>(n);
     }
     return out;

@@ -1,5 +1,7 @@
 #include "platform/sys/VqSysPdfText.h"
 
+#include "platform/sys/VqSysText.h"
+
 #include <vector>
 
 namespace vq::sys {
@@ -18,25 +20,11 @@ constexpr char32_t kPunctuation[33] = {
     0x20AC,                                                          // 0xA0
 };
 
-void AppendUtf8(std::string& out, char32_t c)
+void AppendCheckedUtf8(std::string& out, char32_t c)
 {
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
         c = kReplacement;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    vq::sys::AppendUtf8(out, c);
 }
 
 // The characters of UTF-8 bytes; a byte that does not start a valid,
@@ -122,22 +110,22 @@ std::string PdfTextToUtf8(std::string_view bytes)
         for (std::size_t k = 0; k < units; ++k) {
             const char16_t u = unit(k);
             if (u >= 0xD800 && u <= 0xDBFF && k + 1 < units && unit(k + 1) >= 0xDC00 && unit(k + 1) <= 0xDFFF) {
-                AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (unit(k + 1) - 0xDC00));
+                AppendCheckedUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (unit(k + 1) - 0xDC00));
                 ++k;
             } else {
-                AppendUtf8(out, u);  // a lone surrogate becomes U+FFFD
+                AppendCheckedUtf8(out, u);  // a lone surrogate becomes U+FFFD
             }
         }
         return out;
     }
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
         for (const char32_t c : DecodeUtf8(bytes.substr(3)))
-            AppendUtf8(out, c);
+            AppendCheckedUtf8(out, c);
         return out;
     }
     out.reserve(bytes.size());
     for (const char b : bytes)
-        AppendUtf8(out, PdfDocToUnicode(static_cast<unsigned char>(b)));
+        AppendCheckedUtf8(out, PdfDocToUnicode(static_cast<unsigned char>(b)));
     return out;
 }
 

@@ -10,5 +10,7 @@ namespace vq::sys {
 
 bool Utf8ToUtf16(std::string_view in, std::u16string& out);
 bool Utf16ToUtf8(std::u16string_view in, std::string& out);
+// Appends one code point, encoded without checks (callers hold valid ones).
+void AppendUtf8(std::string& out, char32_t cp);
 
 }  // namespace vq::sys
