@@ -10,6 +10,7 @@
 #include "plugins/V5Annots/CommentOps.h"
 #include "plugins/V5Annots/CommentServices.h"
 #include "plugins/V5Annots/CommentsPane.h"
+#include "plugins/V5Annots/MarkupTools.h"
 
 namespace v5annots {
 
@@ -302,6 +303,7 @@ void Unload()
         }
     }
     gGlobals.commentsPane.reset();
+    ReleaseMarkupPageTexts();
     DestroyPropertyTabs();
 }
 
@@ -310,6 +312,7 @@ void ResetPlugIn()
     gGlobals.commentsPane.reset();
     gGlobals = AnnotsGlobals{};
     gHandshake = HandshakeWords{};
+    ForgetMarkupPageTexts();
     ReleasePreferenceStandIns();
 }
 

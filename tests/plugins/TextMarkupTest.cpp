@@ -1,0 +1,554 @@
+// Highlight, StrikeOut and Underline: the appearance written from
+// QuadPoints when the colour changes, the notification pair that keeps it
+// so, the handlers' click, and the three tools that make them from the
+// words under a drag, with their page text caches.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "plugins/V5Annots/AnnotProperties.h"
+#include "plugins/V5Annots/AnnotsPlugIn.h"
+#include "plugins/V5Annots/AnnotsPreferences.h"
+#include "plugins/V5Annots/MarkupTools.h"
+#include "plugins/V5Annots/TextMarkup.h"
+#include "tests/plugins/AnnotFixture.h"
+
+using namespace plugintest;
+using namespace v5annots;
+using namespace vq::hft;
+
+namespace {
+
+constexpr const char* kGoldenHighlight =
+    "1.000000 1.000000 0.000000 rg\n0.625000 w\n0.000000 0.000000 m\n"
+    "-2.400000 2.400000 -2.400000 7.600000 0.000000 10.000000 c\n100.000000 10.000000 l\n"
+    "102.400000 7.600000 102.400000 2.400000 100.000000 0.000000 c\nf ";
+constexpr const char* kGoldenStrikeOut =
+    "1.000000 0.000000 0.000000 RG\n0.625000 w\n0.000000 4.500000 m\n100.000000 4.500000 l\nS ";
+constexpr const char* kGoldenUnderline =
+    "1.000000 0.000000 0.000000 RG\n0.625000 w\n0.000000 1.000000 m\n100.000000 1.000000 l\nS ";
+
+constexpr const char* kQuad = "/QuadPoints [0 10 100 10 0 0 100 0]";
+
+// The drawing inside the three-level appearance, and the levels.
+CosObj Normal(CosObj annot) { return VqCosDictGet(VqCosDictGet(annot, Atom("AP")), Atom("N")); }
+CosObj XObject(CosObj form, const char* name)
+{
+    return VqCosDictGet(VqCosDictGet(VqCosDictGet(form, Atom("Resources")), Atom("XObject")), Atom(name));
+}
+CosObj Drawing(CosObj annot) { return XObject(XObject(Normal(annot), "VQForm"), "Form"); }
+CosObj R0(CosObj annot)
+{
+    return VqCosDictGet(VqCosDictGet(VqCosDictGet(Normal(annot), Atom("Resources")), Atom("ExtGState")), Atom("R0"));
+}
+
+void SetRed(CosObj annot)
+{
+    PDColorValue red{};
+    red.space = 1;
+    red.value[0] = ASFixedOne;
+    VqPDAnnotSetColor(annot, &red);
+}
+
+// Host services of the page view that the tools call, over the recording
+// host's view (page space to pixels, 1 a unit, y down from 792).
+struct ViewFake {
+    bool mouseDown = false;
+    bool annotAtPoint = false;
+    CosObj atPoint{};
+    AVDevRect band{};           // what a rubber band drag gives
+    ASFixedRect dragText{};     // the page area a text drag covers
+    PDDoc doc = nullptr;
+};
+ViewFake gView;
+int gCursors[1000];
+
+void Log(const std::string& line) { State().log.push_back(line); }
+
+// The host's log without the notification registrations.
+std::vector<std::string> Events()
+{
+    std::vector<std::string> events;
+    for (const std::string& line : State().log)
+        if (line.rfind("notify", 0) != 0 && line.rfind("unnotify", 0) != 0)
+            events.push_back(line);
+    return events;
+}
+
+template <class F>
+HFTProc H(F f)
+{
+    return reinterpret_cast<HFTProc>(f);
+}
+
+void InstallViewFake()
+{
+    HFT av = RecordingHost::Get().Base()[kAVHFT];
+    av[49] = H(+[](AVDoc) { return FakeView(); });
+    av[108] = H(+[](AVPageView) { return State().activeDoc; });
+    av[5] = H(+[](const char* text) -> ASInt32 {
+        Log(std::string("alert ") + text);
+        return 0;
+    });
+    av[158] = H(+[]() -> ASBool { return gView.mouseDown; });
+    av[160] = H(+[](ASInt32 id) { return reinterpret_cast<AVCursor>(&gCursors[id]); });
+    av[161] = H(+[](AVCursor c) {
+        Log("cursor " + std::to_string(reinterpret_cast<int*>(c) - gCursors));
+        return c;
+    });
+    av[426] = H(+[](AVPageView, ASInt32, ASInt32, CosObj* annot) -> ASBool {
+        if (gView.annotAtPoint)
+            *annot = gView.atPoint;
+        return gView.annotAtPoint;
+    });
+    av[338] = H(+[](AVPageView, CosObj annot, ASInt32) -> ASBool {
+        Log("focus " + std::to_string(VqCosObjGetID(annot)));
+        return 1;
+    });
+    av[412] = H(+[](AVPageView view, CosObj annot, AVDevRect* d) -> ASBool {
+        ASFixedRect r{};
+        VqPDAnnotGetRect(annot, &r);
+        VqAVPageViewRectToDevice(view, &r, d);
+        return 1;
+    });
+    // In text when the point lies in the box of one of the selection's quads.
+    av[430] = H(+[](AVPageView, ASInt32 x, ASInt32 y, PDTextSelect selection) -> ASBool {
+        struct Probe {
+            double x, y;
+            bool in = false;
+        } probe{static_cast<double>(x), 792.0 - y};
+        VqPDTextSelectEnumQuads(
+            selection,
+            [](void* data, ASInt32, ASFixedQuad q) -> ASBool {
+                auto& p = *static_cast<Probe*>(data);
+                const double l = q.bl.h / 65536.0, r = q.br.h / 65536.0, b = q.bl.v / 65536.0, t = q.tl.v / 65536.0;
+                p.in = p.in || (p.x >= l && p.x <= r && p.y >= b && p.y <= t);
+                return !p.in;
+            },
+            &probe);
+        return probe.in;
+    });
+    av[429] = H(+[](AVPageView, ASInt32, ASInt32, PDTextSelect) -> PDTextSelect {
+        Log("track text");
+        return VqPDDocCreateTextSelect(gView.doc, 0, &gView.dragText);
+    });
+    av[424] = H(+[](AVPageView, ASInt32, ASInt32, AVDevRect* rect) {
+        Log("rubber band");
+        *rect = gView.band;
+    });
+}
+
+class TextMarkup : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RecordingHost::Get().Reset();
+        InstallViewFake();
+        gView = ViewFake{};
+        for (const MarkupKind k : {MarkupKind::Highlight, MarkupKind::StrikeOut, MarkupKind::Underline})
+            RegisterMarkupNotifications(k);
+    }
+    void TearDown() override
+    {
+        ReleaseMarkupPageTexts();
+        RecordingHost::Get().Release();
+        ReleasePreferenceStandIns();
+    }
+};
+
+TEST_F(TextMarkup, ContentOfOneQuadrilateralIsTheGoldenText)
+{
+    const double quad[8] = {0, 10, 100, 10, 0, 0, 100, 0};
+    const double yellow[3] = {1, 1, 0};
+    const double red[3] = {1, 0, 0};
+    EXPECT_EQ(MarkupQuadContent(MarkupKind::Highlight, yellow, quad), kGoldenHighlight);
+    EXPECT_EQ(MarkupQuadContent(MarkupKind::StrikeOut, red, quad), kGoldenStrikeOut);
+    EXPECT_EQ(MarkupQuadContent(MarkupKind::Underline, red, quad), kGoldenUnderline);
+}
+
+TEST_F(TextMarkup, ColourChangeWritesTheAppearanceFromQuadPoints)
+{
+    AnnotDoc doc({std::string("/Subtype /Highlight /Rect [0 0 100 10] ") + kQuad,
+                  std::string("/Subtype /StrikeOut /Rect [0 0 100 10] ") + kQuad,
+                  std::string("/Subtype /Underline /Rect [0 0 100 10] ") + kQuad});
+    State().viewPage = doc.page;
+    struct Case {
+        int index;
+        const char* content;
+    };
+    for (const Case& c : {Case{0, kGoldenHighlight}, Case{1, kGoldenStrikeOut}, Case{2, kGoldenUnderline}}) {
+        const CosObj annot = doc.Annot(c.index);
+        SCOPED_TRACE(VqASAtomGetString(VqPDAnnotGetSubtype(annot)));
+        State().log.clear();
+        if (c.index == 0) {
+            PDColorValue yellow{};
+            yellow.space = 1;
+            yellow.value[0] = yellow.value[1] = ASFixedOne;
+            VqPDAnnotSetColor(annot, &yellow);
+        } else {
+            SetRed(annot);
+        }
+        EXPECT_EQ(StreamData(Drawing(annot)), c.content);
+        // The drawing keeps page space; its box reaches Q = 2.4 beyond the
+        // quad's sides, and the outer levels move it to the origin.
+        EXPECT_EQ(Entry(Drawing(annot), "BBox"), "[-2.4 0 102.4 10]");
+        EXPECT_EQ(Entry(Drawing(annot), "Matrix"), "[1 0 0 1 2.4 0]");
+        EXPECT_EQ(Entry(Normal(annot), "BBox"), "[0 0 104.8 10]");
+        EXPECT_EQ(Text(R0(annot)), "<< /AIS false /BM /Multiply /Type /ExtGState >>");
+        EXPECT_EQ(Entry(annot, "M").substr(0, 3), "(D:");
+        EXPECT_EQ(State().log, (std::vector<std::string>{"invalidate 0 782 100 792", "flush"}));
+    }
+}
+
+TEST_F(TextMarkup, RefreshFollowsWhatTheAnnotationHolds)
+{
+    const std::string ap = "/AP << /N 50 0 R >> /M (D:20200101000000)";
+    AnnotDoc doc({"/Subtype /Highlight /Rect [0 0 100 10] " + std::string(kQuad),  // no C, no AP
+                  "/Subtype /Highlight /Rect [0 0 100 10] /C [1 0 0] /QuadPoints [0 10 100 10 0 0 100 0 7 7 7 7]",
+                  "/Subtype /Underline /Rect [0 0 100 10] /C [1 0 0] " + ap,  // no QuadPoints
+                  "/Subtype /StrikeOut /Rect [0 0 100 10] /C [1 0 0] " + std::string(kQuad) + " " + ap,
+                  "/Subtype /StrikeOut /Rect [-50 -20 300 60] " + std::string(kQuad),
+                  "/Subtype /Square /Rect [0 0 100 10] " + std::string(kQuad)},
+                 "", "", "0 0 612 792", {{50, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "0 g"}});
+    State().viewPage = doc.page;
+    const ASAtom contents = Atom("Contents");
+
+    // Without C the band is yellow; without AP any change builds one.
+    EXPECT_TRUE(RefreshMarkupAppearance(MarkupKind::Highlight, doc.Annot(0), contents));
+    EXPECT_EQ(StreamData(Drawing(doc.Annot(0))), kGoldenHighlight);
+
+    // Twelve numbers are one quadrilateral; the last four are left.
+    SetRed(doc.Annot(1));
+    EXPECT_EQ(StreamData(Drawing(doc.Annot(1))).find(" rg", 30), std::string::npos);
+
+    // No QuadPoints: the old appearance and the old M stay.
+    SetRed(doc.Annot(2));
+    EXPECT_EQ(VqCosObjGetID(Normal(doc.Annot(2))), 50u);
+    EXPECT_EQ(Entry(doc.Annot(2), "M"), "(D:20200101000000)");
+
+    // Another key with an appearance in place: a new M and a repaint only.
+    State().log.clear();
+    VqPDAnnotNotifyDidChange(doc.Annot(3), contents, 0);
+    EXPECT_EQ(VqCosObjGetID(Normal(doc.Annot(3))), 50u);
+    EXPECT_NE(Entry(doc.Annot(3), "M"), "(D:20200101000000)");
+    EXPECT_EQ(State().log, (std::vector<std::string>{"invalidate 0 782 100 792", "flush"}));
+
+    // The box never shrinks below Rect.
+    SetRed(doc.Annot(4));
+    EXPECT_EQ(Entry(Drawing(doc.Annot(4)), "BBox"), "[-50 -20 300 60]");
+    EXPECT_EQ(Entry(Drawing(doc.Annot(4)), "Matrix"), "[1 0 0 1 50 20]");
+
+    // Another subtype is left to its own handler.
+    SetRed(doc.Annot(5));
+    EXPECT_EQ(Entry(doc.Annot(5), "AP"), "absent");
+    EXPECT_FALSE(RefreshMarkupAppearance(MarkupKind::StrikeOut, doc.Annot(0), Atom("C")));
+}
+
+TEST_F(TextMarkup, ShutdownTakesTheNotificationPairsDown)
+{
+    EXPECT_EQ(RecordingHost::Get().LiveTypes(), (std::vector<ASInt32>{27, 1002, 27, 1002, 27, 1002}));
+    RecordingHost::Get().Broadcast(1002);
+    EXPECT_TRUE(RecordingHost::Get().LiveTypes().empty());
+
+    // No appearance follows a colour change any more.
+    AnnotDoc doc({std::string("/Subtype /Highlight /Rect [0 0 100 10] ") + kQuad});
+    SetRed(doc.Annot(0));
+    EXPECT_EQ(Entry(doc.Annot(0), "AP"), "absent");
+}
+
+TEST_F(TextMarkup, HandlerClickTogglesThePopUpOnADoubleClickOnly)
+{
+    AnnotDoc doc({"/Subtype /Highlight /Rect [0 0 100 10] /Popup 11 0 R",
+                  "/Subtype /Popup /Rect [100 0 200 100] /Parent 10 0 R /Open false"});
+    AVMouseEventRec click{sizeof(AVMouseEventRec), 5, 787, 0, 1, 0, 0};
+    EXPECT_EQ(MarkupClick(nullptr, doc.Annot(0), FakeView(), &click), 1);
+    EXPECT_EQ(Entry(doc.Annot(1), "Open"), "false");
+    click.clickCount = 2;
+    EXPECT_EQ(MarkupClick(nullptr, doc.Annot(0), FakeView(), &click), 1);
+    EXPECT_EQ(Entry(doc.Annot(1), "Open"), "true");
+    EXPECT_EQ(MarkupClick(nullptr, doc.Annot(0), FakeView(), &click), 1);
+    EXPECT_EQ(Entry(doc.Annot(1), "Open"), "false");
+}
+
+// The three tool records, told apart by their type.
+AVToolRec gTools[3];
+ASAtom ToolType(AVTool tool) { return Atom(MarkupSubtypeName(static_cast<MarkupKind>(tool - gTools))); }
+AVTool Tool(MarkupKind kind)
+{
+    AVToolRec& rec = gTools[static_cast<int>(kind)];
+    rec.size = sizeof rec;
+    rec.GetType = &ToolType;
+    return &rec;
+}
+
+constexpr const char* kFontResources = "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+constexpr const char* kOneLine = "BT /F1 10 Tf 72 700 Td (Three short words) Tj ET";
+constexpr const char* kThreeLines =
+    "BT /F1 10 Tf 12 TL 72 700 Td (First line here) Tj T* (Second line) Tj T* (Third) Tj ET";
+
+// A text page on the view, and the tools' sections as the user left them.
+class MarkupTool : public TextMarkup {
+protected:
+    void Show(AnnotDoc& doc)
+    {
+        State().activePDDoc = doc.pd;
+        State().viewPage = doc.page;
+        gView.doc = doc.pd;
+    }
+    static void Section(const char* name, double r, double g, double b, double opacity)
+    {
+        const ASCab cab = MarkupSubSection(name);
+        VqASCabPutDouble(cab, kPropRed, r);
+        VqASCabPutDouble(cab, kPropGreen, g);
+        VqASCabPutDouble(cab, kPropBlue, b);
+        VqASCabPutDouble(cab, kPropOpacity, opacity);
+    }
+    // The union of the annotation's quadrilaterals.
+    static ASFixedRect QuadBounds(CosObj annot)
+    {
+        const CosObj qp = VqCosDictGet(annot, Atom("QuadPoints"));
+        ASFixedRect r{0x7FFFFFFF, -0x7FFFFFFF, -0x7FFFFFFF, 0x7FFFFFFF};
+        for (ASInt32 i = 0; i < VqCosArrayLength(qp); i += 2) {
+            const ASFixed x = VqCosFixedValue(VqCosArrayGet(qp, i)), y = VqCosFixedValue(VqCosArrayGet(qp, i + 1));
+            r = ASFixedRect{std::min(r.left, x), std::max(r.top, y), std::max(r.right, x), std::min(r.bottom, y)};
+        }
+        return r;
+    }
+};
+
+TEST_F(MarkupTool, RubberBandOverTextMarksEachWordWithTheToolsEntries)
+{
+    struct Case {
+        MarkupKind kind;
+        const char* section;
+        const char* colour;
+        const char* flags;
+        const char* subject;
+    };
+    const Case cases[] = {
+        {MarkupKind::Highlight, kHighlightSection, "[1 1 0]", "4", "(Highlight)"},
+        {MarkupKind::StrikeOut, kStrikeOutSection, "[1 0 0]", "4", "(Cross-Out)"},
+        {MarkupKind::Underline, kUnderlineSection, "[0 0 1]", "absent", "(Underline)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(MarkupSubtypeName(c.kind));
+        AnnotDoc doc({}, kFontResources, kOneLine);
+        Show(doc);
+        Section(c.section, c.colour[1] == '1', c.colour[3] == '1', c.colour[5] == '1', 1.0);
+        gView.band = AVDevRect{60, 80, 300, 100};  // page y 692 to 712
+        State().log.clear();
+        EXPECT_EQ(MarkupToolClick(Tool(c.kind), FakeView(), 60, 80, 0, 1), 1);
+
+        ASSERT_EQ(VqPDPageGetNumAnnots(doc.page), 1);
+        const CosObj annot = VqPDPageGetAnnot(doc.page, 0);
+        EXPECT_EQ(Entry(annot, "Subtype"), std::string("/") + MarkupSubtypeName(c.kind));
+        EXPECT_EQ(VqCosArrayLength(VqCosDictGet(annot, Atom("QuadPoints"))), 24) << "one quad per word";
+        EXPECT_TRUE(VqCosObjIsIndirect(VqCosDictGet(annot, Atom("QuadPoints"))));
+        EXPECT_EQ(Entry(annot, "C"), c.colour);
+        EXPECT_EQ(Entry(annot, "F"), c.flags);
+        EXPECT_EQ(Entry(annot, "Subj"), c.subject);
+        EXPECT_NE(Entry(annot, "T"), "absent");
+        EXPECT_EQ(Entry(annot, "CreationDate").substr(0, 3), "(D:");
+        EXPECT_EQ(Entry(annot, "CA"), "absent");
+        EXPECT_EQ(Entry(R0(annot), "CA"), "absent");
+
+        // Rect is the text's box widened by 0.24 times its height sideways;
+        // the quads keep the words' own extent.
+        ASFixedRect rect{};
+        VqPDAnnotGetRect(annot, &rect);
+        const ASFixedRect text = QuadBounds(annot);
+        const double room = (text.top - text.bottom) / 65536.0 * 0.24;
+        EXPECT_NEAR(rect.left / 65536.0, text.left / 65536.0 - room, 1e-4);
+        EXPECT_NEAR(rect.right / 65536.0, text.right / 65536.0 + room, 1e-4);
+        EXPECT_EQ(rect.top, text.top);
+        EXPECT_EQ(rect.bottom, text.bottom);
+        EXPECT_EQ(StreamData(Drawing(annot)).size() > 0, true);
+
+        // Highlight repaints the finished annotation, the others the text
+        // right after its colour is set; no text tracking, no alert.
+        AVDevRect onView{};
+        VqAVPageViewRectToDevice(FakeView(), c.kind == MarkupKind::Highlight ? &rect : &text, &onView);
+        const std::string last = "invalidate " + std::to_string(onView.left) + " " + std::to_string(onView.top) + " " +
+                                 std::to_string(onView.right) + " " + std::to_string(onView.bottom);
+        const auto log = Events();
+        EXPECT_EQ(log.front(), "rubber band");
+        EXPECT_NE(std::find(log.begin(), log.end(), last), log.end());
+        for (const std::string& line : log)
+            EXPECT_TRUE(line.rfind("alert", 0) != 0 && line != "track text") << line;
+        ReleaseMarkupPageTexts();
+    }
+}
+
+TEST_F(MarkupTool, DragFromTextTracksTheTextAndTheToolStaysForTheNextPassage)
+{
+    AnnotDoc doc({}, kFontResources, kThreeLines);
+    Show(doc);
+    Section(kHighlightSection, 1, 1, 0, 0.5);
+    State().log.clear();
+    // From inside "First" over the first two lines.
+    gView.dragText = ASFixedRect{70 << 16, 712 << 16, 300 << 16, 686 << 16};
+    EXPECT_EQ(MarkupToolClick(Tool(MarkupKind::Highlight), FakeView(), 75, 90, 0, 1), 1);
+    ASSERT_EQ(VqPDPageGetNumAnnots(doc.page), 1);
+    EXPECT_EQ(Events().front(), "track text");
+    const CosObj first = VqPDPageGetAnnot(doc.page, 0);
+    EXPECT_EQ(VqCosArrayLength(VqCosDictGet(first, Atom("QuadPoints"))), 40) << "First line here, Second line";
+    EXPECT_EQ(Entry(first, "CA"), "0.5");
+    EXPECT_EQ(Entry(R0(first), "CA"), "0.5");
+    EXPECT_EQ(Entry(R0(first), "ca"), "0.5");
+    EXPECT_EQ(Entry(R0(first), "BM"), "/Multiply");
+
+    // The next passage: a rubber band over the third line.
+    gView.band = AVDevRect{60, 113, 200, 118};
+    EXPECT_EQ(MarkupToolClick(Tool(MarkupKind::Highlight), FakeView(), 60, 113, 0, 1), 1);
+    ASSERT_EQ(VqPDPageGetNumAnnots(doc.page), 2);
+    EXPECT_EQ(VqCosArrayLength(VqCosDictGet(VqPDPageGetAnnot(doc.page, 1), Atom("QuadPoints"))), 8);
+}
+
+TEST_F(MarkupTool, ClicksThatCoverNoTextMakeNothing)
+{
+    AnnotDoc images({}, "/Resources << /XObject << /Im1 50 0 R >> >>", "q 200 0 0 100 72 600 cm /Im1 Do Q", "0 0 612 792",
+                    {{50, "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
+                      std::string(1, '\x80')}});
+    AnnotDoc text({}, kFontResources, kOneLine);
+    struct Case {
+        const char* name;
+        AnnotDoc* doc;
+        AVDevRect band;
+    };
+    for (const Case& c : {Case{"rubber band over an image", &images, {60, 80, 300, 200}},
+                          Case{"plain click beside the text", &text, {20, 20, 20, 20}},
+                          Case{"band of no height", &text, {60, 90, 300, 90}}}) {
+        SCOPED_TRACE(c.name);
+        Show(*c.doc);
+        gView.band = c.band;
+        State().log.clear();
+        EXPECT_EQ(MarkupToolClick(Tool(MarkupKind::StrikeOut), FakeView(), c.band.left, c.band.top, 0, 1), 1);
+        EXPECT_EQ(VqPDPageGetNumAnnots(c.doc->page), 0);
+        EXPECT_EQ(Events(), std::vector<std::string>{"rubber band"});
+    }
+}
+
+TEST_F(MarkupTool, DoubleClickOnAnyMarkupTogglesItsPopUpWhateverTheTool)
+{
+    AnnotDoc doc({"/Subtype /Highlight /Rect [72 698 160 710] /Popup 11 0 R",
+                  "/Subtype /Popup /Rect [300 600 400 700] /Parent 10 0 R /Open false"},
+                 kFontResources, kOneLine);
+    Show(doc);
+    gView.annotAtPoint = true;
+    gView.atPoint = doc.Annot(0);
+    EXPECT_EQ(MarkupToolClick(Tool(MarkupKind::Underline), FakeView(), 80, 88, 0, 1), 1);
+    EXPECT_EQ(Entry(doc.Annot(1), "Open"), "false");
+    EXPECT_EQ(MarkupToolClick(Tool(MarkupKind::Underline), FakeView(), 80, 88, 0, 2), 1);
+    EXPECT_EQ(Entry(doc.Annot(1), "Open"), "true");
+    EXPECT_EQ(Events(), (std::vector<std::string>{"focus 10", "focus 10"}));
+    EXPECT_EQ(VqPDPageGetNumAnnots(doc.page), 2) << "no Underline made";
+}
+
+TEST_F(MarkupTool, CursorTellsTextFromTheRest)
+{
+    AnnotDoc doc({"/Subtype /Square /Rect [0 0 10 10]"}, kFontResources, kOneLine);
+    Show(doc);
+    const AVTool tool = Tool(MarkupKind::Highlight);
+    EXPECT_EQ(MarkupToolAdjustCursor(tool, FakeView(), 75, 88), 1);
+    EXPECT_EQ(MarkupToolAdjustCursor(tool, FakeView(), 400, 400), 1);
+    gView.mouseDown = true;
+    EXPECT_EQ(MarkupToolAdjustCursor(tool, FakeView(), 400, 400), 1);
+    gView.mouseDown = false;
+    gView.annotAtPoint = true;
+    gView.atPoint = doc.Annot(0);  // not a markup annotation: the text rule holds
+    EXPECT_EQ(MarkupToolAdjustCursor(tool, FakeView(), 400, 400), 1);
+    VqCosDictPut(doc.Annot(0), Atom("Subtype"), VqCosNewName(doc.cos, 0, Atom("StrikeOut")));
+    EXPECT_EQ(MarkupToolAdjustCursor(tool, FakeView(), 400, 400), 1);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"cursor 239", "cursor 215", "cursor 215", "cursor 250"}));
+    EXPECT_EQ(MarkupPageTextCount(MarkupKind::Highlight), 1);
+    MarkupToolDeactivate(tool);
+    EXPECT_EQ(MarkupPageTextCount(MarkupKind::Highlight), 0);
+}
+
+// The caches are keyed by document and page number: whatever renumbers the
+// pages, rewrites a page or ends a document drops the entries it spoils.
+TEST_F(MarkupTool, CacheIsDroppedWhenPagesChangeOrTheDocumentCloses)
+{
+    AnnotDoc doc({}, kFontResources, kOneLine);
+    Show(doc);
+    const AVTool tool = Tool(MarkupKind::Underline);
+    EXPECT_EQ(MarkupToolAdjustCursor(tool, FakeView(), 75, 88), 1);
+    ASSERT_EQ(MarkupPageTextCount(MarkupKind::Underline), 1);
+
+    // A blank page before the text page: page 0 is now the blank one.
+    VqPDPageRelease(VqPDDocCreatePage(doc.pd, -1, ASFixedRect{0, 792 << 16, 612 << 16, 0}));
+    EXPECT_EQ(MarkupPageTextCount(MarkupKind::Underline), 0);
+    const PDPage blank = VqPDDocAcquirePage(doc.pd, 0);
+    State().viewPage = blank;
+    State().log.clear();
+    EXPECT_EQ(MarkupToolAdjustCursor(tool, FakeView(), 75, 88), 1);
+    EXPECT_EQ(Events(), std::vector<std::string>{"cursor 215"}) << "the new page has no words";
+
+    // The text page, now page 1 (a page object keeps the number it was
+    // acquired with, so the view acquires it afresh), and its contents
+    // rewritten.
+    VqPDPageRelease(doc.page);
+    doc.page = nullptr;
+    const PDPage text = VqPDDocAcquirePage(doc.pd, 1);
+    State().viewPage = text;
+    State().log.clear();
+    EXPECT_EQ(MarkupToolAdjustCursor(tool, FakeView(), 75, 88), 1);
+    EXPECT_EQ(Events(), std::vector<std::string>{"cursor 239"});
+    ASSERT_EQ(MarkupPageTextCount(MarkupKind::Underline), 2);
+    VqPDPageNotifyContentsDidChange(text);
+    EXPECT_EQ(MarkupPageTextCount(MarkupKind::Underline), 1);
+    VqPDPageRelease(text);
+    VqPDPageRelease(blank);
+
+    // Another document's close leaves these entries; this one's drops them.
+    {
+        AnnotDoc other({}, kFontResources, kOneLine);
+        Show(other);
+        EXPECT_EQ(MarkupToolAdjustCursor(Tool(MarkupKind::Highlight), FakeView(), 75, 88), 1);
+        EXPECT_EQ(MarkupPageTextCount(MarkupKind::Highlight), 1);
+    }
+    EXPECT_EQ(MarkupPageTextCount(MarkupKind::Highlight), 0);
+    EXPECT_EQ(MarkupPageTextCount(MarkupKind::Underline), 1);
+}
+
+// Words of blanks come from fonts that draw a visible space glyph; the core
+// is asked through the tables, so the words here are the test's own.
+struct FakeWord {
+    std::string text;
+    ASFixedQuad quad;
+};
+std::vector<FakeWord> gWords;
+
+TEST_F(MarkupTool, WordsOfOnlyBlanksGiveNoQuadrilateral)
+{
+    HFT pd = RecordingHost::Get().Base()[kPDHFT];
+    const HFTProc saved[4] = {pd[540], pd[237], pd[238], pd[246]};
+    pd[540] = H(+[](PDTextSelect, PDTextSelectEnumWordProc proc, void* data) -> ASBool {
+        for (FakeWord& w : gWords)
+            if (!proc(data, reinterpret_cast<PDWord>(&w)))
+                return 0;
+        return 1;
+    });
+    pd[237] = H(+[](PDWord w) { return static_cast<ASUns8>(reinterpret_cast<FakeWord*>(w)->text.size()); });
+    pd[238] = H(+[](PDWord w, char* buffer, ASInt32 size) {
+        const std::string& t = reinterpret_cast<FakeWord*>(w)->text;
+        std::copy_n(t.begin(), std::min<std::size_t>(t.size(), size), buffer);
+    });
+    pd[246] = H(+[](PDWord w, ASInt16, ASFixedQuad* q) -> ASBool {
+        *q = reinterpret_cast<FakeWord*>(w)->quad;
+        return 1;
+    });
+    auto quad = [](ASFixed x) { return ASFixedQuad{{x, 10}, {x + 5, 10}, {x, 0}, {x + 5, 0}}; };
+    gWords = {{"A", quad(1)}, {"  ", quad(2)}, {"\t\r\n ", quad(3)}, {"b c", quad(4)}, {"", quad(5)}};
+    const std::vector<ASFixed> quads = SelectedWordQuads(nullptr);
+    pd[540] = saved[0];
+    pd[237] = saved[1];
+    pd[238] = saved[2];
+    pd[246] = saved[3];
+    EXPECT_EQ(quads, (std::vector<ASFixed>{1, 10, 6, 10, 1, 0, 6, 0, 4, 10, 9, 10, 4, 0, 9, 0}));
+}
+
+}  // namespace
