@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@
 #include "plugins/V5Annots/MarkupTools.h"
 #include "plugins/V5Annots/TextMarkup.h"
 #include "tests/plugins/AnnotFixture.h"
+#include "tests/support/CommandOutput.h"
+#include "tests/support/RenderCompare.h"
 
 using namespace plugintest;
 using namespace v5annots;
@@ -549,6 +553,164 @@ TEST_F(MarkupTool, WordsOfOnlyBlanksGiveNoQuadrilateral)
     pd[238] = saved[2];
     pd[246] = saved[3];
     EXPECT_EQ(quads, (std::vector<ASFixed>{1, 10, 6, 10, 1, 0, 6, 0, 4, 10, 9, 10, 4, 0, 9, 0}));
+}
+
+// A page of text the core writes in a standard font (Helvetica 12): one
+// line at y 700, then three lines from y 600 down, 14 apart.
+void WriteTextPage(AnnotDoc& doc)
+{
+    const CosObj fontDict = VqCosNewDict(doc.cos, 1, 4);
+    VqCosDictPut(fontDict, Atom("Type"), VqCosNewName(doc.cos, 0, Atom("Font")));
+    VqCosDictPut(fontDict, Atom("Subtype"), VqCosNewName(doc.cos, 0, Atom("Type1")));
+    VqCosDictPut(fontDict, Atom("BaseFont"), VqCosNewName(doc.cos, 0, Atom("Helvetica")));
+    VqCosDictPut(fontDict, Atom("Encoding"), VqCosNewName(doc.cos, 0, Atom("WinAnsiEncoding")));
+    const PDEFont font = VqPDEFontCreateFromCosObj(&fontDict);
+    ASSERT_NE(font, nullptr);
+    const PDEText text = VqPDETextCreate();
+    PDETextStateRecord state{};
+    state.setFlags = 0x1B;
+    state.fontSize = 12 * ASFixedOne;
+    state.hScale = 100 * ASFixedOne;
+    const std::pair<const char*, int> lines[] = {
+        {"Marked passages stay readable", 700}, {"The first of three lines", 600},
+        {"runs on to the second line", 586},   {"and ends on the third", 572}};
+    for (const auto& [line, y] : lines) {
+        const ASFixedMatrix m{ASFixedOne, 0, 0, ASFixedOne, 72 * ASFixedOne, y * ASFixedOne};
+        ASSERT_TRUE(VqPDETextAdd(text, 1, 0x7FFFFFFE, reinterpret_cast<const ASUns8*>(line),
+                                 static_cast<ASInt32>(std::strlen(line)), font, nullptr, 0, &state, sizeof state, &m,
+                                 nullptr));
+    }
+    const PDEContent content = VqPDPageAcquirePDEContent(doc.page, nullptr);
+    VqPDEContentAddElem(content, 0x7FFFFFFE, reinterpret_cast<PDEElement>(text));
+    ASSERT_TRUE(VqPDPageSetPDEContent(doc.page, nullptr));
+    VqPDPageReleasePDEContent(doc.page, nullptr);
+    VqPDERelease(reinterpret_cast<PDEObject>(text));
+    VqPDERelease(reinterpret_cast<PDEObject>(font));
+}
+
+void Save(AnnotDoc& doc, const std::string& file)
+{
+    const VqASPathName path = VqASFileSysCreatePathName(nullptr, Atom("Cstring"), file.c_str(), nullptr);
+    VqPDDocSaveWithFlags(doc.pd, kPDSaveFull | kPDSaveCollectGarbage, path, nullptr, nullptr, nullptr);
+    VqASFileSysReleasePath(nullptr, path);
+}
+
+bool Succeeds(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
+
+// Pixels of a device box (2 pixels a unit, y down from 792) that match.
+template <class Match>
+int Count(const vqtest::RgbImage& image, double left, double bottom, double right, double top, Match match)
+{
+    int n = 0;
+    for (int y = static_cast<int>((792 - top) * 2); y < static_cast<int>((792 - bottom) * 2); ++y)
+        for (int x = static_cast<int>(left * 2); x < static_cast<int>(right * 2); ++x)
+            n += match(image.At(x, y));
+    return n;
+}
+bool Dark(const unsigned char* p) { return p[0] < 90 && p[1] < 90 && p[2] < 90; }
+bool Yellow(const unsigned char* p) { return p[0] > 220 && p[1] > 220 && p[2] < 60; }
+bool Red(const unsigned char* p) { return p[0] > 180 && p[1] < 140 && p[2] < 140; }
+
+// Columns of a device box (2 pixels a unit) that show a red pixel, or
+// where a glyph crosses the box: the line multiplies with the page, so it
+// stays black over black.
+int RedColumns(const vqtest::RgbImage& shown, const vqtest::RgbImage& hidden, double left, double bottom,
+               double right, double top)
+{
+    int n = 0;
+    for (int x = static_cast<int>(left * 2); x < static_cast<int>(right * 2); ++x) {
+        bool red = false;
+        for (int y = static_cast<int>((792 - top) * 2); y < static_cast<int>((792 - bottom) * 2) && !red; ++y)
+            red = Red(shown.At(x, y)) || Dark(hidden.At(x, y));
+        n += red;
+    }
+    return n;
+}
+
+TEST_F(MarkupTool, SavedMarkupIsDrawnByPopplerWhereItsQuadsAreAndLeavesTheTextAlone)
+{
+    if (!vqtest::HavePdftoppm() || !Succeeds("qpdf --version") || !Succeeds("pdftotext -v"))
+        GTEST_SKIP() << "poppler's pdftoppm and pdftotext and qpdf are test dependencies";
+    for (const MarkupKind kind : {MarkupKind::Highlight, MarkupKind::StrikeOut, MarkupKind::Underline}) {
+        SCOPED_TRACE(MarkupSubtypeName(kind));
+        // The same page twice: one left plain, one marked.
+        AnnotDoc original({});
+        WriteTextPage(original);
+        const std::string plain = original.Path("plain.pdf");
+        Save(original, plain);
+        AnnotDoc doc({});
+        WriteTextPage(doc);
+        Show(doc);
+        const std::string marked = doc.Path("marked.pdf");
+        Section(kind == MarkupKind::Highlight ? kHighlightSection
+                : kind == MarkupKind::StrikeOut ? kStrikeOutSection
+                                                : kUnderlineSection,
+                1, kind == MarkupKind::Highlight ? 1 : 0, 0, 1.0);
+        // One line, then the three lines, each with a rubber band.
+        for (const AVDevRect band : {AVDevRect{60, 85, 400, 95}, AVDevRect{60, 185, 400, 222}}) {
+            gView.band = band;
+            MarkupToolClick(Tool(kind), FakeView(), band.left, band.top, 0, 1);
+        }
+        ASSERT_EQ(VqPDPageGetNumAnnots(doc.page), 2);
+        EXPECT_EQ(VqCosArrayLength(VqCosDictGet(VqPDPageGetAnnot(doc.page, 0), Atom("QuadPoints"))), 4 * 8);
+        EXPECT_EQ(VqCosArrayLength(VqCosDictGet(VqPDPageGetAnnot(doc.page, 1), Atom("QuadPoints"))), 16 * 8);
+        // What poppler should draw, read before the save rebinds the file.
+        std::vector<std::vector<double>> quads;
+        std::vector<ASFixedRect> rects;
+        for (ASInt32 a = 0; a < 2; ++a) {
+            const CosObj annot = VqPDPageGetAnnot(doc.page, a);
+            const CosObj qp = VqCosDictGet(annot, Atom("QuadPoints"));
+            for (ASInt32 i = 0; i < VqCosArrayLength(qp); i += 8) {
+                quads.emplace_back();
+                for (int k = 0; k < 8; ++k)
+                    quads.back().push_back(VqCosFixedValue(VqCosArrayGet(qp, i + k)) / 65536.0);
+            }
+            rects.emplace_back();
+            VqPDAnnotGetRect(annot, &rects.back());
+        }
+        ReleaseMarkupPageTexts();
+        Save(doc, marked);
+        EXPECT_TRUE(Succeeds("qpdf --check '" + marked + "'"));
+        EXPECT_EQ(vqtest::CommandOutput("pdftotext -layout '" + marked + "' -"),
+                  vqtest::CommandOutput("pdftotext -layout '" + plain + "' -"));
+
+        vqtest::RgbImage shown, hidden;
+        ASSERT_TRUE(vqtest::RenderPage(marked, 1, 144, doc.Path("shown"), &shown));
+        ASSERT_TRUE(vqtest::RenderPage(marked, 1, 144, doc.Path("hidden"), &hidden, "-hide-annotations"));
+        for (const std::vector<double>& q : quads) {
+            const double left = q[4], right = q[6], bottom = q[5], top = q[1], h = top - bottom;
+            SCOPED_TRACE("quad at " + std::to_string(left) + " " + std::to_string(bottom));
+            const int area = static_cast<int>((right - left) * h * 4);
+            if (kind == MarkupKind::Highlight) {
+                // Multiply: the band is yellow where the page is white and
+                // the glyphs stay as dark as without it.
+                EXPECT_GT(Count(shown, left, bottom, right, top, Yellow), area / 2);
+                const int dark = Count(hidden, left, bottom, right, top, Dark);
+                EXPECT_GT(dark, 20);
+                EXPECT_NEAR(Count(shown, left, bottom, right, top, Dark), dark, dark / 10 + 2);
+            } else {
+                // A red line across the word at 45 or 10 percent of its
+                // height, and none at the other.
+                const double at = bottom + h * (kind == MarkupKind::StrikeOut ? 0.45 : 0.1);
+                const double other = bottom + h * (kind == MarkupKind::StrikeOut ? 0.1 : 0.45);
+                const int width = static_cast<int>((right - left) * 2);
+                EXPECT_GE(RedColumns(shown, hidden, left, at - 1.5, right, at + 1.5), width * 9 / 10);
+                EXPECT_EQ(Count(shown, left, other - 0.5, right, other + 0.5, Red), 0);
+            }
+        }
+        // Nothing changes outside the annotations' rectangles.
+        int outside = 0;
+        for (int y = 0; y < shown.height; ++y) {
+            for (int x = 0; x < shown.width; ++x) {
+                bool inside = false;
+                for (const ASFixedRect& r : rects)
+                    inside = inside || (x >= (r.left >> 16) * 2 - 2 && x <= (r.right >> 16) * 2 + 4 &&
+                                        y >= (792 - (r.top >> 16)) * 2 - 4 && y <= (792 - (r.bottom >> 16)) * 2 + 2);
+                outside += !inside && std::memcmp(shown.At(x, y), hidden.At(x, y), 3) != 0;
+            }
+        }
+        EXPECT_EQ(outside, 0);
+    }
 }
 
 }  // namespace

@@ -22,12 +22,14 @@ struct RgbImage {
 
 inline bool HavePdftoppm() { return std::system("pdftoppm -v >/dev/null 2>&1") == 0; }
 
-// Page `page` (from 1) of a file at `dpi`; false when pdftoppm fails or its
-// output cannot be read.
-inline bool RenderPage(const std::string& pdf, int page, int dpi, const std::string& prefix, RgbImage* image)
+// Page `page` (from 1) of a file at `dpi`, with pdftoppm's further options
+// (such as "-hide-annotations"); false when pdftoppm fails or its output
+// cannot be read.
+inline bool RenderPage(const std::string& pdf, int page, int dpi, const std::string& prefix, RgbImage* image,
+                       const std::string& options = "")
 {
     const std::string n = std::to_string(page);
-    const std::string command = "pdftoppm -q -f " + n + " -l " + n + " -r " + std::to_string(dpi) +
+    const std::string command = "pdftoppm -q -f " + n + " -l " + n + " -r " + std::to_string(dpi) + " " + options +
                                 " -singlefile '" + pdf + "' '" + prefix + "'";
     if (std::system(command.c_str()) != 0)
         return false;
