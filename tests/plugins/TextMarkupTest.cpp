@@ -57,18 +57,16 @@ void SetRed(CosObj annot)
     VqPDAnnotSetColor(annot, &red);
 }
 
-// Host services of the page view that the tools call, over the recording
-// host's view (page space to pixels, 1 a unit, y down from 792).
+// Host services of the page view that the tools call beyond the recording
+// host's: the view of the active document, alerts, the mouse button, text
+// tracking and rubber bands.
 struct ViewFake {
     bool mouseDown = false;
-    bool annotAtPoint = false;
-    CosObj atPoint{};
     AVDevRect band{};           // what a rubber band drag gives
     ASFixedRect dragText{};     // the page area a text drag covers
     PDDoc doc = nullptr;
 };
 ViewFake gView;
-int gCursors[1000];
 
 void Log(const std::string& line) { State().log.push_back(line); }
 
@@ -98,26 +96,6 @@ void InstallViewFake()
         return 0;
     });
     av[158] = H(+[]() -> ASBool { return gView.mouseDown; });
-    av[160] = H(+[](ASInt32 id) { return reinterpret_cast<AVCursor>(&gCursors[id]); });
-    av[161] = H(+[](AVCursor c) {
-        Log("cursor " + std::to_string(reinterpret_cast<int*>(c) - gCursors));
-        return c;
-    });
-    av[426] = H(+[](AVPageView, ASInt32, ASInt32, CosObj* annot) -> ASBool {
-        if (gView.annotAtPoint)
-            *annot = gView.atPoint;
-        return gView.annotAtPoint;
-    });
-    av[338] = H(+[](AVPageView, CosObj annot, ASInt32) -> ASBool {
-        Log("focus " + std::to_string(VqCosObjGetID(annot)));
-        return 1;
-    });
-    av[412] = H(+[](AVPageView view, CosObj annot, AVDevRect* d) -> ASBool {
-        ASFixedRect r{};
-        VqPDAnnotGetRect(annot, &r);
-        VqAVPageViewRectToDevice(view, &r, d);
-        return 1;
-    });
     // In text when the point lies in the box of one of the selection's quads.
     av[430] = H(+[](AVPageView, ASInt32 x, ASInt32 y, PDTextSelect selection) -> ASBool {
         struct Probe {
@@ -441,13 +419,13 @@ TEST_F(MarkupTool, DoubleClickOnAnyMarkupTogglesItsPopUpWhateverTheTool)
                   "/Subtype /Popup /Rect [300 600 400 700] /Parent 10 0 R /Open false"},
                  kFontResources, kOneLine);
     Show(doc);
-    gView.annotAtPoint = true;
-    gView.atPoint = doc.Annot(0);
+    State().annotAtPoint = true;
+    State().atPoint = doc.Annot(0);
     EXPECT_EQ(MarkupToolClick(Tool(MarkupKind::Underline), FakeView(), 80, 88, 0, 1), 1);
     EXPECT_EQ(Entry(doc.Annot(1), "Open"), "false");
     EXPECT_EQ(MarkupToolClick(Tool(MarkupKind::Underline), FakeView(), 80, 88, 0, 2), 1);
     EXPECT_EQ(Entry(doc.Annot(1), "Open"), "true");
-    EXPECT_EQ(Events(), (std::vector<std::string>{"focus 10", "focus 10"}));
+    EXPECT_EQ(Events(), (std::vector<std::string>{"set focus 10", "set focus 10"}));
     EXPECT_EQ(VqPDPageGetNumAnnots(doc.page), 2) << "no Underline made";
 }
 
@@ -461,8 +439,8 @@ TEST_F(MarkupTool, CursorTellsTextFromTheRest)
     gView.mouseDown = true;
     EXPECT_EQ(MarkupToolAdjustCursor(tool, FakeView(), 400, 400), 1);
     gView.mouseDown = false;
-    gView.annotAtPoint = true;
-    gView.atPoint = doc.Annot(0);  // not a markup annotation: the text rule holds
+    State().annotAtPoint = true;
+    State().atPoint = doc.Annot(0);  // not a markup annotation: the text rule holds
     EXPECT_EQ(MarkupToolAdjustCursor(tool, FakeView(), 400, 400), 1);
     VqCosDictPut(doc.Annot(0), Atom("Subtype"), VqCosNewName(doc.cos, 0, Atom("StrikeOut")));
     EXPECT_EQ(MarkupToolAdjustCursor(tool, FakeView(), 400, 400), 1);
