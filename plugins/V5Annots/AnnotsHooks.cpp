@@ -19,11 +19,9 @@ void UnregisterShapeAnnotNotifications(void*)
 void VertexEditorPageViewDidChange(AVPageView, ASUns32, void*) {}
 
 void RegisterFreeTextSelectionServer() {}
-void RegisterCommentTools() {}
 
-void LoadRibbonResources() {}
-void FillReviewPanels(AVRibbonBar) {}
-void PencilToolCommand(void*) {}
+void ExportComments(void*) {}
+void ImportComments(void*) {}
 
 void OnDocumentOpened(AVDoc, void*) {}
 void OnDocumentClosing(AVDoc, void*) {}
