@@ -771,6 +771,14 @@ AVPageView FakeView() { return reinterpret_cast<AVPageView>(&gView); }
 
 AVTool HostHandTool() { return &gHand; }
 
+bool MenuItemEnabled(const std::string& name)
+{
+    for (const FakeItem& i : Items())
+        if (i.name == name)
+            return !i.enabled || i.enabled(nullptr);
+    return false;
+}
+
 FakeRibbonElement* RibbonElement(const std::string& name)
 {
     for (FakeRibbonElement& e : State().ribbon)

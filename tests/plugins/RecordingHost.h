@@ -111,6 +111,9 @@ struct HostState {
 
 // The Review tab's element placed under name; null when there is none.
 FakeRibbonElement* RibbonElement(const std::string& name);
+// Whether the menu item of that name is enabled (no procedure: enabled);
+// false when no such item was made.
+bool MenuItemEnabled(const std::string& name);
 // A tool of the host's own ("Hand"), the default tool after Reset.
 AVTool HostHandTool();
 
