@@ -234,6 +234,15 @@ void DeviceRectToPage(AVPageView, const AVDevRect* d, ASFixedRect* r)
 {
     *r = ASFixedRect{d->left << 16, (792 - d->top) << 16, d->right << 16, (792 - d->bottom) << 16};
 }
+AVDoc DocFromPDDoc(PDDoc doc) { return doc && doc == State().viewPDDoc ? State().activeDoc : nullptr; }
+AVPageView DocGetPageView(AVDoc doc) { return doc ? FakeView() : nullptr; }
+ASBool GetAnnotRect(AVPageView view, CosObj annot, AVDevRect* d)
+{
+    ASFixedRect r{};
+    VqPDAnnotGetRect(annot, &r);
+    RectToDevice(view, &r, d);
+    return 1;
+}
 void InvalidateRect(AVPageView, const AVDevRect* d)
 {
     Log("invalidate " + std::to_string(d->left) + " " + std::to_string(d->top) + " " + std::to_string(d->right) +
@@ -322,6 +331,9 @@ void RecordingHost::Fill()
     av_[413] = H(&RectToDevice);
     av_[414] = H(&DeviceRectToPage);
     av_[408] = H(&InvalidateRect);
+    av_[358] = H(&DocFromPDDoc);
+    av_[49] = H(&DocGetPageView);
+    av_[412] = H(&GetAnnotRect);
     av_[128] = H(&FlushInvalidRects);
     pd_[114] = H(&GetPermissions);
 }

@@ -60,6 +60,8 @@ struct HostState {
 
     // The page view: its page, 792 units high, drawn at 1 pixel a unit.
     PDPage viewPage = nullptr;
+    // The core document the active viewer document (and so the view) shows.
+    PDDoc viewPDDoc = nullptr;
 };
 
 HostState& State();
