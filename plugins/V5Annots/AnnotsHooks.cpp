@@ -17,7 +17,6 @@ void UnregisterShapeAnnotNotifications(void*)
 void VertexEditorPageViewDidChange(AVPageView, ASUns32, void*) {}
 
 void RegisterFreeTextSelectionServer() {}
-void RegisterAnnotHandlers() {}
 void RegisterCommentTools() {}
 
 void LoadRibbonResources() {}
@@ -44,6 +43,7 @@ void BuildAttachmentMenu() {}
 void BuildPolygonToolMenu() {}
 void BuildFreeTextMenu() {}
 
+void AddPropertyPages(void*, CosObj, ASInt32) {}
 void DestroyPropertyTabs() {}
 
 }  // namespace v5annots

@@ -4,6 +4,7 @@
 
 #include "core/hft/VqHFTCall.h"
 #include "plugins/PlugInIcons.h"
+#include "plugins/V5Annots/AnnotHandlers.h"
 #include "plugins/V5Annots/AnnotsHooks.h"
 #include "plugins/V5Annots/AnnotsPreferences.h"
 #include "plugins/V5Annots/AnnotsStrings.h"
