@@ -5,8 +5,6 @@
 
 namespace v5annots {
 
-void ShapeAnnotDidChange(PDAnnot, ASAtom, ASErrorCode, void*) {}
-
 void UnregisterShapeAnnotNotifications(void*)
 {
     void* owner = PlugInIdentity();

@@ -12,7 +12,7 @@
 namespace v5annots {
 
 // Init step 3 (never unregistered by unload).
-// 27: rewrites the appearance of shape and ink annotations.
+// 27: rewrites the appearance of shape and ink annotations (ShapeAppearance.cpp).
 void ShapeAnnotDidChange(PDAnnot annot, ASAtom key, ASErrorCode error, void* clientData);
 // 1002: unregisters ShapeAnnotDidChange and itself.
 void UnregisterShapeAnnotNotifications(void* clientData);

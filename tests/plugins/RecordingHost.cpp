@@ -513,6 +513,8 @@ void SheetReset(void*)
     Log("sheet closed");
     State().sheetVisible = false;
 }
+AVDoc DocFromPDDoc(PDDoc doc) { return doc && doc == State().viewPDDoc ? State().activeDoc : nullptr; }
+AVPageView DocGetPageView(AVDoc doc) { return doc ? FakeView() : nullptr; }
 void InvalidateRect(AVPageView, const AVDevRect* d)
 {
     Log("invalidate " + std::to_string(d->left) + " " + std::to_string(d->top) + " " + std::to_string(d->right) +
@@ -627,6 +629,8 @@ void RecordingHost::Fill()
     av_[413] = H(&RectToDevice);
     av_[414] = H(&DeviceRectToPage);
     av_[408] = H(&InvalidateRect);
+    av_[358] = H(&DocFromPDDoc);
+    av_[49] = H(&DocGetPageView);
     av_[439] = H(&PointToDevice);
     av_[428] = H(&DevicePointToPage);
     av_[412] = H(&GetAnnotRect);

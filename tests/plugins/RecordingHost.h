@@ -83,6 +83,8 @@ struct HostState {
     // The page view: its page, 612 by 792 units, drawn at viewZoom pixels a
     // unit and turned clockwise by viewRotation degrees (0, 90, 180, 270).
     PDPage viewPage = nullptr;
+    // The core document the active viewer document (and so the view) shows.
+    PDDoc viewPDDoc = nullptr;
     double viewZoom = 1.0;
     int viewRotation = 0;
     // The view's focus annotation, the annotation under any point, the
