@@ -5,8 +5,6 @@
 
 namespace v5annots {
 
-void ShapeAnnotDidChange(PDAnnot, ASAtom, ASErrorCode, void*) {}
-
 void UnregisterShapeAnnotNotifications(void*)
 {
     void* owner = PlugInIdentity();
@@ -19,11 +17,9 @@ void UnregisterShapeAnnotNotifications(void*)
 void VertexEditorPageViewDidChange(AVPageView, ASUns32, void*) {}
 
 void RegisterFreeTextSelectionServer() {}
-void RegisterCommentTools() {}
 
-void LoadRibbonResources() {}
-void FillReviewPanels(AVRibbonBar) {}
-void PencilToolCommand(void*) {}
+void ExportComments(void*) {}
+void ImportComments(void*) {}
 
 void OnDocumentOpened(AVDoc, void*) {}
 void OnDocumentClosing(AVDoc, void*) {}

@@ -10,8 +10,10 @@
 #include "plugins/V5Annots/AnnotsStrings.h"
 #include "plugins/V5Annots/CommentOps.h"
 #include "plugins/V5Annots/CommentServices.h"
+#include "plugins/V5Annots/CommentTools.h"
 #include "plugins/V5Annots/CommentsPane.h"
 #include "plugins/V5Annots/MarkupTools.h"
+#include "plugins/V5Annots/ReviewRibbon.h"
 
 namespace v5annots {
 

@@ -9,6 +9,7 @@
 #include "plugins/V5Annots/AnnotsPlugIn.h"
 #include "plugins/V5Annots/AnnotsPreferences.h"
 #include "plugins/V5Annots/AppearanceBuilders.h"
+#include "plugins/V5Annots/CommentTools.h"
 
 namespace v5annots {
 
@@ -28,12 +29,10 @@ constexpr ASInt32 kCursorFramedBeam = 215;
 // share of the text's height.
 constexpr double kSideRoom = 0.24;
 
-constexpr ASInt32 kFlagPrint = 4;
-
 struct ToolTraits {
     const char* section;
     const char* subject;
-    bool print;  // flag 4 on the new annotation
+    bool print;  // the Print flag on the new annotation
 };
 const ToolTraits& Traits(MarkupKind kind)
 {
@@ -260,8 +259,6 @@ CosObj CreateMarkupAnnot(MarkupKind kind, AVPageView view, PDPage page, PDTextSe
     const ToolTraits& traits = Traits(kind);
     const ASCab section = MarkupSubSection(traits.section);
     const CosObj annot = VqPDPageCreateAnnot(page, Atom(MarkupSubtypeName(kind)), &rect);
-    if (traits.print)
-        VqPDAnnotSetFlags(annot, kFlagPrint);
     VqCosDictPut(annot, Atom("QuadPoints"), quadPoints);
     PDColorValue color{};
     color.space = 1;
@@ -272,10 +269,7 @@ CosObj CreateMarkupAnnot(MarkupKind kind, AVPageView view, PDPage page, PDTextSe
     VqPDAnnotSetColor(annot, &color);
     if (kind != MarkupKind::Highlight)
         Repaint(view, textOnView);
-    AnnotPutCurrentDate(annot, "CreationDate");
-    AnnotSetAuthor(annot, nullptr);
-    const std::string subject = traits.subject;
-    VqCosDictPut(annot, Atom("Subj"), VqCosNewString(cosDoc, 0, subject.data(), static_cast<ASInt32>(subject.size())));
+    WriteNewCommentEntries(annot, traits.subject, traits.print);
     VqPDPageAddAnnot(page, -2, annot);
 
     const double opacity = VqASCabGetDouble(section, kPropOpacity, 1.0);

@@ -142,15 +142,132 @@ AVRibbonElement GetPanelElement(AVRibbonBar, ASAtom category, ASAtom panel, ASAt
                ? reinterpret_cast<AVRibbonElement>(&gElement)
                : nullptr;
 }
-AVRibbonElement AddPanelElement(AVRibbonBar, ASAtom category, ASAtom panel, ASAtom element, AVRibbonKitElement)
+// The Review tab's elements are modelled, the others logged.
+bool IsModelled(const std::string& panel) { return panel.rfind("AVRibbon:Review:", 0) == 0; }
+FakeRibbonElement* Modelled(const void* handle)
 {
+    for (FakeRibbonElement& e : State().ribbon)
+        if (&e == handle)
+            return &e;
+    return nullptr;
+}
+AVRibbonElement AddPanelElement(AVRibbonBar, ASAtom category, ASAtom panel, ASAtom element, AVRibbonKitElement kit)
+{
+    if (FakeRibbonElement* e = Modelled(kit); e && IsModelled(Name(panel))) {
+        State().elements.insert(Name(category) + "|" + Name(panel) + "|" + Name(element));
+        e->name = Name(element);
+        e->panel = Name(panel);
+        return reinterpret_cast<AVRibbonElement>(e);
+    }
     Log("add element " + Name(element) + " to " + Name(panel));
     State().elements.insert(Name(category) + "|" + Name(panel) + "|" + Name(element));
     return reinterpret_cast<AVRibbonElement>(&gElement);
 }
-void ElementSetExecute(AVRibbonElement, AVRibbonProc proc, void*) { Log(proc ? "element execute" : "element execute null"); }
-void ElementSetEnabled(AVRibbonElement, AVRibbonProc proc, void*) { Log(proc ? "element enabled" : "element enabled null"); }
-void ElementSetMarked(AVRibbonElement, AVRibbonProc proc, void*) { Log(proc ? "element marked" : "element marked null"); }
+void ElementSetExecute(AVRibbonElement element, AVRibbonProc proc, void* data)
+{
+    if (FakeRibbonElement* e = Modelled(element)) {
+        e->execute = proc;
+        e->data = data;
+        return;
+    }
+    Log(proc ? "element execute" : "element execute null");
+}
+void ElementSetEnabled(AVRibbonElement element, AVRibbonProc proc, void* data)
+{
+    if (FakeRibbonElement* e = Modelled(element)) {
+        e->enabled = proc;
+        e->data = data;
+        return;
+    }
+    Log(proc ? "element enabled" : "element enabled null");
+}
+void ElementSetMarked(AVRibbonElement element, AVRibbonProc proc, void* data)
+{
+    if (FakeRibbonElement* e = Modelled(element)) {
+        e->marked = proc;
+        e->data = data;
+        return;
+    }
+    Log(proc ? "element marked" : "element marked null");
+}
+AVRibbonKitElement NewKit(const std::string& kind, const char* text, bool showDescription)
+{
+    FakeRibbonElement e;
+    e.kind = kind;
+    e.caption = text ? text : "";
+    e.showDescription = showDescription;
+    State().ribbon.push_back(e);
+    return reinterpret_cast<AVRibbonKitElement>(&State().ribbon.back());
+}
+AVRibbonKitElement ButtonNew(const char* text, ASBool showDescription, ASInt32)
+{
+    return NewKit("button", text, showDescription != 0);
+}
+AVRibbonKitElement LabelNew(const char* text) { return NewKit("label", text, false); }
+void ButtonDestroy(AVRibbonKitElement kit)
+{
+    if (FakeRibbonElement* e = Modelled(kit))
+        e->destroyed = true;
+}
+AVRibbonElement AddSubItem(AVRibbonElement parent, ASAtom name, AVRibbonKitElement kit)
+{
+    FakeRibbonElement* p = Modelled(parent);
+    FakeRibbonElement* e = Modelled(kit);
+    if (!p || !e || p->kind != "button")
+        return nullptr;
+    e->name = Name(name);
+    e->panel = p->panel;
+    e->parent = p->name;
+    return reinterpret_cast<AVRibbonElement>(e);
+}
+std::string ImageName(AVRibbonImages list, ASInt32 index)
+{
+    const char* kind = list->count == 16 ? "tool" : list->count == 3 ? "review" : "attach";
+    return std::string(kind) + " " + std::to_string(index);
+}
+ASUns8 AddImage(AVRibbonKitElement kit, AVRibbonImages list, ASInt32 index, bool large)
+{
+    FakeRibbonElement* e = Modelled(kit);
+    if (!e || e->name.empty() || !list || index < 0 || index >= list->count || !list->icons[index].svg)
+        return 0;
+    std::vector<std::string>& images = large ? State().largeImages : State().smallImages;
+    images.push_back(ImageName(list, index));
+    (large ? e->largeImage : e->smallImage) = static_cast<ASInt32>(images.size()) - 1;
+    return 1;
+}
+ASUns8 AddSmallImage(AVRibbonKitElement kit, AVRibbonImages list, ASInt32 index)
+{
+    return AddImage(kit, list, index, false);
+}
+ASUns8 AddLargeImage(AVRibbonKitElement kit, AVRibbonImages list, ASInt32 index)
+{
+    return AddImage(kit, list, index, true);
+}
+ASInt32 GetImageIndex(AVRibbonKitElement kit, ASBool large)
+{
+    const FakeRibbonElement* e = Modelled(kit);
+    return !e ? -1 : large ? e->largeImage : e->smallImage;
+}
+void SetImageIndex(AVRibbonKitElement kit, ASBool large, ASInt32 index)
+{
+    if (FakeRibbonElement* e = Modelled(kit))
+        (large ? e->largeImage : e->smallImage) = index;
+}
+void SetText(AVRibbonKitElement kit, const char* text)
+{
+    if (FakeRibbonElement* e = Modelled(kit))
+        e->caption = text ? text : "";
+}
+void SetToolTip(AVRibbonKitElement kit, const char* text)
+{
+    if (FakeRibbonElement* e = Modelled(kit))
+        e->tooltip = text ? text : "";
+}
+void SetDescription(AVRibbonKitElement kit, const char* text)
+{
+    if (FakeRibbonElement* e = Modelled(kit))
+        e->description = text ? text : "";
+}
 AVRibbonKitElement CheckBoxNew(const char* text, ASInt32 id)
 {
     Log("check box " + Quoted(text) + " " + std::to_string(id));
@@ -192,6 +309,17 @@ AVMenu GetMenuByName(const char* name)
 }
 FakeMenu& M(AVMenu menu) { return *reinterpret_cast<FakeMenu*>(menu); }
 FakeItem& I(AVMenuItem item) { return *reinterpret_cast<FakeItem*>(item); }
+AVMenu MenuNew(const char* title, const char* name, void*)
+{
+    Log(std::string("new menu ") + (name ? name : "") + " " + Quoted(title));
+    Menus().push_back(FakeMenu{name ? name : ""});
+    return reinterpret_cast<AVMenu>(&Menus().back());
+}
+void ButtonSetMenu(AVRibbonKitElement kit, AVMenu menu, ASBool)
+{
+    if (FakeRibbonElement* e = Modelled(kit))
+        e->menu = M(menu).name;
+}
 AVMenu MenuCopy(AVMenu menu)
 {
     Log("copy menu " + M(menu).name);
@@ -385,12 +513,39 @@ void SheetReset(void*)
     Log("sheet closed");
     State().sheetVisible = false;
 }
+AVDoc DocFromPDDoc(PDDoc doc) { return doc && doc == State().viewPDDoc ? State().activeDoc : nullptr; }
+AVPageView DocGetPageView(AVDoc doc) { return doc ? FakeView() : nullptr; }
 void InvalidateRect(AVPageView, const AVDevRect* d)
 {
     Log("invalidate " + std::to_string(d->left) + " " + std::to_string(d->top) + " " + std::to_string(d->right) +
         " " + std::to_string(d->bottom));
 }
 void FlushInvalidRects(AVPageView) { Log("flush"); }
+
+// Tools and the document's view.
+AVToolRec gHand;
+ASAtom HandType(AVTool) { return VqASAtomFromString("Hand"); }
+AVTool GetDefaultTool() { return State().defaultTool; }
+AVTool DocGetActiveTool(AVDoc) { return State().activeTool; }
+std::string ToolName(AVTool tool) { return tool ? Name(tool->GetType(tool)) : "none"; }
+ASBool DocSetActiveTool(AVDoc, AVTool tool, ASBool persistent)
+{
+    Log("active tool " + ToolName(tool) + " " + std::to_string(persistent));
+    State().activeTool = tool;
+    return 1;
+}
+ASAtom ToolGetType(AVTool tool) { return tool && tool->GetType ? tool->GetType(tool) : static_cast<ASAtom>(-1); }
+void ClearFocusAnnot(AVPageView)
+{
+    Log("clear focus");
+    State().hasFocus = false;
+}
+void TrackRubberBand(AVPageView, ASInt32 x, ASInt32 y, AVDevRect* r)
+{
+    Log("rubber band from " + std::to_string(x) + " " + std::to_string(y));
+    *r = State().hasBand ? State().band : AVDevRect{x, y, x, y};
+}
+void ShowPreferences(ASInt32 panel) { Log("preferences " + std::to_string(panel)); }
 
 template <class F>
 HFTProc H(F f)
@@ -424,7 +579,7 @@ RecordingHost::RecordingHost()
     gCoreUnregister = core.base()[kAVHFT][42];
     pd_.assign(core.base()[kPDHFT], core.base()[kPDHFT] + 549);
     base_[kPDHFT] = pd_.data();
-    av_.assign(660, nullptr);
+    av_.assign(664, nullptr);
     base_[kAVHFT] = av_.data();
 }
 
@@ -473,6 +628,8 @@ void RecordingHost::Fill()
     av_[413] = H(&RectToDevice);
     av_[414] = H(&DeviceRectToPage);
     av_[408] = H(&InvalidateRect);
+    av_[358] = H(&DocFromPDDoc);
+    av_[49] = H(&DocGetPageView);
     av_[439] = H(&PointToDevice);
     av_[428] = H(&DevicePointToPage);
     av_[412] = H(&GetAnnotRect);
@@ -498,6 +655,26 @@ void RecordingHost::Fill()
     av_[624] = H(&SheetShow);
     av_[648] = H(&SheetReset);
     av_[128] = H(&FlushInvalidRects);
+    av_[20] = H(&GetDefaultTool);
+    av_[537] = H(&DocGetActiveTool);
+    av_[538] = H(&DocSetActiveTool);
+    av_[181] = H(&ToolGetType);
+    av_[339] = H(&ClearFocusAnnot);
+    av_[424] = H(&TrackRubberBand);
+    av_[659] = H(&ShowPreferences);
+    av_[78] = H(&MenuNew);
+    av_[586] = H(&ButtonNew);
+    av_[587] = H(&ButtonDestroy);
+    av_[588] = H(&ButtonSetMenu);
+    av_[581] = H(&AddSubItem);
+    av_[589] = H(&AddSmallImage);
+    av_[590] = H(&AddLargeImage);
+    av_[591] = H(&SetToolTip);
+    av_[592] = H(&SetDescription);
+    av_[660] = H(&LabelNew);
+    av_[661] = H(&SetText);
+    av_[662] = H(&GetImageIndex);
+    av_[663] = H(&SetImageIndex);
     pd_[114] = H(&GetPermissions);
 }
 
@@ -507,6 +684,10 @@ void RecordingHost::Reset()
     Release();
     State() = HostState{};
     State().activeDoc = reinterpret_cast<AVDoc>(&gDoc);
+    gHand = AVToolRec{};
+    gHand.size = sizeof(AVToolRec);
+    gHand.GetType = &HandType;
+    State().defaultTool = &gHand;
     Menus().clear();
     Items().clear();
     Fill();
@@ -589,5 +770,23 @@ std::string ObjName(CosObj obj)
 }
 
 AVPageView FakeView() { return reinterpret_cast<AVPageView>(&gView); }
+
+AVTool HostHandTool() { return &gHand; }
+
+bool MenuItemEnabled(const std::string& name)
+{
+    for (const FakeItem& i : Items())
+        if (i.name == name)
+            return !i.enabled || i.enabled(nullptr);
+    return false;
+}
+
+FakeRibbonElement* RibbonElement(const std::string& name)
+{
+    for (FakeRibbonElement& e : State().ribbon)
+        if (e.name == name && !e.destroyed)
+            return &e;
+    return nullptr;
+}
 
 }  // namespace plugintest

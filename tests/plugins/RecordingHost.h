@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -20,6 +21,27 @@
 #include "core/hft/VqTypes.h"
 
 namespace plugintest {
+
+// An element the plug-in made and placed on the Review tab, kept as a model
+// (not logged line by line): what it shows and the procedures it runs.
+struct FakeRibbonElement {
+    std::string kind;  // "button" or "label"
+    std::string caption;
+    bool showDescription = false;
+    std::string name;    // the atom it was placed under; empty until placed
+    std::string panel;   // the panel it (or its split button) is in
+    std::string parent;  // the split button of a sub-item
+    ASInt32 smallImage = -1;
+    ASInt32 largeImage = -1;
+    std::string tooltip;
+    std::string description;
+    std::string menu;  // the name of the menu it drops down
+    AVRibbonProc execute = nullptr;
+    AVRibbonProc enabled = nullptr;
+    AVRibbonProc marked = nullptr;
+    void* data = nullptr;
+    bool destroyed = false;
+};
 
 struct HostState {
     std::vector<std::string> log;
@@ -61,6 +83,8 @@ struct HostState {
     // The page view: its page, 612 by 792 units, drawn at viewZoom pixels a
     // unit and turned clockwise by viewRotation degrees (0, 90, 180, 270).
     PDPage viewPage = nullptr;
+    // The core document the active viewer document (and so the view) shows.
+    PDDoc viewPDDoc = nullptr;
     double viewZoom = 1.0;
     int viewRotation = 0;
     // The view's focus annotation, the annotation under any point, the
@@ -72,7 +96,28 @@ struct HostState {
     ASInt32 mouseX = 0;
     ASInt32 mouseY = 0;
     bool sheetVisible = false;
+
+    // The Review tab's elements in the order they were made, and the
+    // category's image lists ("tool 5": image 5 of the tool images).
+    std::deque<FakeRibbonElement> ribbon;
+    std::vector<std::string> smallImages;
+    std::vector<std::string> largeImages;
+
+    // Tools: the host's default tool and the active document's tool. The
+    // rubber band a drag gives (none: the press point alone).
+    AVTool defaultTool = nullptr;
+    AVTool activeTool = nullptr;
+    bool hasBand = false;
+    AVDevRect band{};
 };
+
+// The Review tab's element placed under name; null when there is none.
+FakeRibbonElement* RibbonElement(const std::string& name);
+// Whether the menu item of that name is enabled (no procedure: enabled);
+// false when no such item was made.
+bool MenuItemEnabled(const std::string& name);
+// A tool of the host's own ("Hand"), the default tool after Reset.
+AVTool HostHandTool();
 
 // The fake view's page-to-device matrix, unrounded.
 void PageToDevice(double x, double y, double* dx, double* dy);

@@ -58,11 +58,9 @@ void SetRed(CosObj annot)
 }
 
 // Host services of the page view that the tools call beyond the recording
-// host's: the view of the active document, alerts, the mouse button, text
-// tracking and rubber bands.
+// host's: the view's document, alerts, the mouse button and text tracking.
 struct ViewFake {
     bool mouseDown = false;
-    AVDevRect band{};           // what a rubber band drag gives
     ASFixedRect dragText{};     // the page area a text drag covers
     PDDoc doc = nullptr;
 };
@@ -80,6 +78,13 @@ std::vector<std::string> Events()
     return events;
 }
 
+// What the next rubber band drag gives.
+void Band(const AVDevRect& band)
+{
+    State().hasBand = true;
+    State().band = band;
+}
+
 template <class F>
 HFTProc H(F f)
 {
@@ -89,7 +94,6 @@ HFTProc H(F f)
 void InstallViewFake()
 {
     HFT av = RecordingHost::Get().Base()[kAVHFT];
-    av[49] = H(+[](AVDoc) { return FakeView(); });
     av[108] = H(+[](AVPageView) { return State().activeDoc; });
     av[5] = H(+[](const char* text) -> ASInt32 {
         Log(std::string("alert ") + text);
@@ -116,10 +120,6 @@ void InstallViewFake()
     av[429] = H(+[](AVPageView, ASInt32, ASInt32, PDTextSelect) -> PDTextSelect {
         Log("track text");
         return VqPDDocCreateTextSelect(gView.doc, 0, &gView.dragText);
-    });
-    av[424] = H(+[](AVPageView, ASInt32, ASInt32, AVDevRect* rect) {
-        Log("rubber band");
-        *rect = gView.band;
     });
 }
 
@@ -320,7 +320,7 @@ TEST_F(MarkupTool, RubberBandOverTextMarksEachWordWithTheToolsEntries)
         AnnotDoc doc({}, kFontResources, kOneLine);
         Show(doc);
         Section(c.section, c.colour[1] == '1', c.colour[3] == '1', c.colour[5] == '1', 1.0);
-        gView.band = AVDevRect{60, 80, 300, 100};  // page y 692 to 712
+        Band(AVDevRect{60, 80, 300, 100});  // page y 692 to 712
         State().log.clear();
         EXPECT_EQ(MarkupToolClick(Tool(c.kind), FakeView(), 60, 80, 0, 1), 1);
 
@@ -356,7 +356,7 @@ TEST_F(MarkupTool, RubberBandOverTextMarksEachWordWithTheToolsEntries)
         const std::string last = "invalidate " + std::to_string(onView.left) + " " + std::to_string(onView.top) + " " +
                                  std::to_string(onView.right) + " " + std::to_string(onView.bottom);
         const auto log = Events();
-        EXPECT_EQ(log.front(), "rubber band");
+        EXPECT_EQ(log.front(), "rubber band from 60 80");
         EXPECT_NE(std::find(log.begin(), log.end(), last), log.end());
         for (const std::string& line : log)
             EXPECT_TRUE(line.rfind("alert", 0) != 0 && line != "track text") << line;
@@ -383,7 +383,7 @@ TEST_F(MarkupTool, DragFromTextTracksTheTextAndTheToolStaysForTheNextPassage)
     EXPECT_EQ(Entry(R0(first), "BM"), "/Multiply");
 
     // The next passage: a rubber band over the third line.
-    gView.band = AVDevRect{60, 113, 200, 118};
+    Band(AVDevRect{60, 113, 200, 118});
     EXPECT_EQ(MarkupToolClick(Tool(MarkupKind::Highlight), FakeView(), 60, 113, 0, 1), 1);
     ASSERT_EQ(VqPDPageGetNumAnnots(doc.page), 2);
     EXPECT_EQ(VqCosArrayLength(VqCosDictGet(VqPDPageGetAnnot(doc.page, 1), Atom("QuadPoints"))), 8);
@@ -405,11 +405,12 @@ TEST_F(MarkupTool, ClicksThatCoverNoTextMakeNothing)
                           Case{"band of no height", &text, {60, 90, 300, 90}}}) {
         SCOPED_TRACE(c.name);
         Show(*c.doc);
-        gView.band = c.band;
+        Band(c.band);
         State().log.clear();
         EXPECT_EQ(MarkupToolClick(Tool(MarkupKind::StrikeOut), FakeView(), c.band.left, c.band.top, 0, 1), 1);
         EXPECT_EQ(VqPDPageGetNumAnnots(c.doc->page), 0);
-        EXPECT_EQ(Events(), std::vector<std::string>{"rubber band"});
+        EXPECT_EQ(Events(), std::vector<std::string>{"rubber band from " + std::to_string(c.band.left) + " " +
+                                                     std::to_string(c.band.top)});
     }
 }
 
@@ -626,7 +627,7 @@ TEST_F(MarkupTool, SavedMarkupIsDrawnByPopplerWhereItsQuadsAreAndLeavesTheTextAl
                 1, kind == MarkupKind::Highlight ? 1 : 0, 0, 1.0);
         // One line, then the three lines, each with a rubber band.
         for (const AVDevRect band : {AVDevRect{60, 85, 400, 95}, AVDevRect{60, 185, 400, 222}}) {
-            gView.band = band;
+            Band(band);
             MarkupToolClick(Tool(kind), FakeView(), band.left, band.top, 0, 1);
         }
         ASSERT_EQ(VqPDPageGetNumAnnots(doc.page), 2);
