@@ -513,6 +513,38 @@ void SheetReset(void*)
     Log("sheet closed");
     State().sheetVisible = false;
 }
+AVDevRect* EndDrag(const std::string& what, const AVDevRect* start, AVDevRect* out, ASInt32 kind,
+                   const AVDevRect* bounds)
+{
+    Log(what + " " + RectText(start) + " handle " + std::to_string(kind) + " within " + RectText(bounds));
+    *out = State().hasDragEnd ? State().dragEnd : *start;
+    if (State().dragToPage >= 0)
+        State().viewPageNum = State().dragToPage;
+    return out;
+}
+AVDevRect* DragRect(AVPageView, ASInt32, ASInt32, const AVDevRect* start, AVDevRect* out, ASInt32 kind,
+                    const AVDevRect* bounds)
+{
+    return EndDrag("drag", start, out, kind, bounds);
+}
+void DragRectSnapped(AVPageView, ASInt32, ASInt32, const AVDevRect* start, AVDevRect* out, ASInt32 handle,
+                     const AVDevRect* bounds)
+{
+    EndDrag("snapped drag", start, out, handle, bounds);
+}
+ASInt32 ViewGetPageNum(AVPageView) { return State().viewPageNum; }
+AVDoc ViewGetAVDoc(AVPageView) { return State().activeDoc; }
+ASBool AlertConfirm(const char* text)
+{
+    Log(std::string("confirm ") + text);
+    return State().confirm ? 1 : 0;
+}
+ASInt32 AlertNote(const char* text)
+{
+    Log(std::string("alert ") + text);
+    return 0;
+}
+
 AVDoc DocFromPDDoc(PDDoc doc) { return doc && doc == State().viewPDDoc ? State().activeDoc : nullptr; }
 AVPageView DocGetPageView(AVDoc doc) { return doc ? FakeView() : nullptr; }
 void InvalidateRect(AVPageView, const AVDevRect* d)
@@ -675,6 +707,12 @@ void RecordingHost::Fill()
     av_[661] = H(&SetText);
     av_[662] = H(&GetImageIndex);
     av_[663] = H(&SetImageIndex);
+    av_[425] = H(&DragRect);
+    av_[632] = H(&DragRectSnapped);
+    av_[113] = H(&ViewGetPageNum);
+    av_[108] = H(&ViewGetAVDoc);
+    av_[6] = H(&AlertConfirm);
+    av_[5] = H(&AlertNote);
     pd_[114] = H(&GetPermissions);
 }
 

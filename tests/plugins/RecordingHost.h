@@ -109,6 +109,14 @@ struct HostState {
     AVTool activeTool = nullptr;
     bool hasBand = false;
     AVDevRect band{};
+    // A rectangle drag ends at dragEnd (when hasDragEnd, else where it
+    // began) on the page dragToPage (-1: the page it began on), which
+    // becomes the view's page number; the answer to an alert's question.
+    bool hasDragEnd = false;
+    AVDevRect dragEnd{};
+    ASInt32 dragToPage = -1;
+    ASInt32 viewPageNum = 0;
+    bool confirm = true;
 };
 
 // The Review tab's element placed under name; null when there is none.
