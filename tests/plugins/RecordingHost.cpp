@@ -535,7 +535,6 @@ ASBool DocSetActiveTool(AVDoc, AVTool tool, ASBool persistent)
     return 1;
 }
 ASAtom ToolGetType(AVTool tool) { return tool && tool->GetType ? tool->GetType(tool) : static_cast<ASAtom>(-1); }
-AVPageView DocGetPageView(AVDoc) { return FakeView(); }
 void ClearFocusAnnot(AVPageView)
 {
     Log("clear focus");
@@ -660,7 +659,6 @@ void RecordingHost::Fill()
     av_[537] = H(&DocGetActiveTool);
     av_[538] = H(&DocSetActiveTool);
     av_[181] = H(&ToolGetType);
-    av_[49] = H(&DocGetPageView);
     av_[339] = H(&ClearFocusAnnot);
     av_[424] = H(&TrackRubberBand);
     av_[659] = H(&ShowPreferences);
