@@ -166,7 +166,8 @@ void CVqAVPageView::TrackRubberBand(ASInt32 x, ASInt32 y, AVDevRect* out)
 
 AVTrackMouseEnd CVqAVPageView::TrackMouse(AVTrackMouseProc proc, void* data)
 {
-    Require(proc);
+    if (!proc)
+        VqAVRaise(kVqErrViewerBadRecord);
     const ASInt32 page = m_activePage;
     if (!Record(page) || !mWindow)
         return kAVTrackMouseQuit;

@@ -167,7 +167,7 @@ ASBool ShapeClick(AVAnnotHandler, CosObj annot, AVPageView view, AVMouseEvent ev
     return 1;
 }
 
-ASBool SquareHitTest(AVAnnotHandler, CosObj annot, AVPageView view, ASInt32 x, ASInt32 y)
+ASBool SquareHitTest(AVAnnotHandler, AVPageView view, CosObj annot, ASInt32 x, ASInt32 y)
 {
     try {
         const AVDevRect outer = Grown(ShapeRect(view, annot), 1);
@@ -181,7 +181,7 @@ ASBool SquareHitTest(AVAnnotHandler, CosObj annot, AVPageView view, ASInt32 x, A
     }
 }
 
-ASBool InkHitTest(AVAnnotHandler, CosObj annot, AVPageView view, ASInt32 x, ASInt32 y)
+ASBool InkHitTest(AVAnnotHandler, AVPageView view, CosObj annot, ASInt32 x, ASInt32 y)
 {
     try {
         if (!Contains(Grown(DeviceRect(view, annot), 1), x, y))
@@ -357,7 +357,7 @@ ASBool VertexClick(AVAnnotHandler, CosObj annot, AVPageView view, AVMouseEvent e
     return 1;
 }
 
-ASBool LineHitTest(AVAnnotHandler, CosObj annot, AVPageView view, ASInt32 x, ASInt32 y)
+ASBool LineHitTest(AVAnnotHandler, AVPageView view, CosObj annot, ASInt32 x, ASInt32 y)
 {
     try {
         if (!Contains(Grown(DeviceRect(view, annot), 1), x, y))

@@ -12,17 +12,17 @@ namespace v5annots {
 // Square and Circle.
 ASBool ShapeClick(AVAnnotHandler handler, CosObj annot, AVPageView view, AVMouseEvent event);
 // Square: filled anywhere inside, unfilled only on a band along its border.
-ASBool SquareHitTest(AVAnnotHandler handler, CosObj annot, AVPageView view, ASInt32 x, ASInt32 y);
+ASBool SquareHitTest(AVAnnotHandler handler, AVPageView view, CosObj annot, ASInt32 x, ASInt32 y);
 
 ASBool InkClick(AVAnnotHandler handler, CosObj annot, AVPageView view, AVMouseEvent event);
-ASBool InkHitTest(AVAnnotHandler handler, CosObj annot, AVPageView view, ASInt32 x, ASInt32 y);
+ASBool InkHitTest(AVAnnotHandler handler, AVPageView view, CosObj annot, ASInt32 x, ASInt32 y);
 
 void LineGetFocus(AVAnnotHandler handler, CosObj annot, AVPageView view);
 void PolygonGetFocus(AVAnnotHandler handler, CosObj annot, AVPageView view);
 void PolyLineGetFocus(AVAnnotHandler handler, CosObj annot, AVPageView view);
 // Line, Polygon and PolyLine.
 ASBool VertexClick(AVAnnotHandler handler, CosObj annot, AVPageView view, AVMouseEvent event);
-ASBool LineHitTest(AVAnnotHandler handler, CosObj annot, AVPageView view, ASInt32 x, ASInt32 y);
+ASBool LineHitTest(AVAnnotHandler handler, AVPageView view, CosObj annot, ASInt32 x, ASInt32 y);
 
 // How an ink drawing's points follow its rectangle R (device) dragged to N:
 // a move when the size stays (or R has no size), else a scale about the

@@ -74,6 +74,16 @@ struct HostState {
     ASInt32 mouseX = 0;
     ASInt32 mouseY = 0;
     bool sheetVisible = false;
+    // The view's current page number, what its rectangle drag ends with
+    // (the start rectangle unless set), and the pointer positions the
+    // plug-ins' mouse loop reports before it ends as trackEnd says.
+    ASInt32 viewPageNum = 0;
+    bool dragSet = false;
+    AVDevRect dragResult{};
+    std::vector<std::pair<ASInt32, ASInt32>> trackPoints;
+    ASInt32 trackEnd = 0;
+    // Plug-in outlines shown (as "x,y x,y ..." with "closed" at the end).
+    std::vector<std::string> outlines;
 };
 
 // The fake view's page-to-device matrix, unrounded.
@@ -107,6 +117,7 @@ private:
 
     HFT base_[40] = {};
     std::vector<HFTProc> av_;
+    std::vector<HFTProc> reserved_;
     std::vector<HFTProc> pd_;
 };
 
