@@ -60,6 +60,8 @@ public:
     bool Closed() const { return closed_; }
     void SetClosed(bool closed) { closed_ = closed; }
     ASInt32 HitIndex() const { return hitIndex_; }
+    // Forgets the outline shown, leaving it to the view.
+    void ForgetShown() { shown_.clear(); }
 
     // kVertexFirst, kVertexLast, kVertexInner (hitIndex + 1 is the vertex),
     // kVertexSegment or kVertexNone; none for fewer than two points. A
@@ -90,7 +92,11 @@ private:
     std::vector<VertexPoint> shown_;
 };
 
-// The plug-in's one editor, of the focused line, polygon or polyline.
+// The plug-in's one editor, of the focused line, polygon or polyline. It
+// lives until the plug-in drops it (never past the host: it is not
+// destroyed at exit).
 std::unique_ptr<VertexEditor>& CurrentVertexEditor();
+// Drops the editor without asking the host to take its outline away.
+void ForgetVertexEditor();
 
 }  // namespace v5annots
