@@ -55,6 +55,9 @@ public:
     bool IsFor(AVPageView view, CosObj annot) const;
 
     const std::vector<VertexPoint>& Points() const { return points_; }
+    // The shape moved: its points are these now (the outline follows at
+    // the next Show).
+    void SetPoints(std::vector<VertexPoint> points) { points_ = std::move(points); }
     AVPageView View() const { return view_; }
     CosObj Annot() const { return annot_; }
     bool Closed() const { return closed_; }
