@@ -13,6 +13,7 @@
 #include "plugins/V5Annots/CommentTools.h"
 #include "plugins/V5Annots/CommentsPane.h"
 #include "plugins/V5Annots/ReviewRibbon.h"
+#include "plugins/V5Annots/VertexEditor.h"
 
 namespace v5annots {
 
@@ -305,12 +306,18 @@ void Unload()
         }
     }
     gGlobals.commentsPane.reset();
+    CurrentVertexEditor().reset();
     DestroyPropertyTabs();
+    // The stand-ins of sections the host lacked are the plug-in's alone.
+    gGlobals.markupSection = nullptr;
+    ReleasePreferenceStandIns();
 }
 
 void ResetPlugIn()
 {
     gGlobals.commentsPane.reset();
+    // Its outline belongs to a host that may be gone.
+    ForgetVertexEditor();
     gGlobals = AnnotsGlobals{};
     gHandshake = HandshakeWords{};
     ReleasePreferenceStandIns();
