@@ -8,8 +8,12 @@
 #include "plugins/V5Annots/AnnotsHooks.h"
 #include "plugins/V5Annots/AnnotsPlugIn.h"
 #include "plugins/V5Annots/AnnotsPreferences.h"
+<<<<<<< HEAD
 #include "plugins/V5Annots/NoteHandlers.h"
 #include "plugins/V5Annots/StampHandler.h"
+=======
+#include "plugins/V5Annots/ShapeHandlers.h"
+>>>>>>> issue65
 #include "plugins/V5Annots/TextMarkup.h"
 
 namespace v5annots {
@@ -136,6 +140,7 @@ void FillSlots(AVAnnotHandlerRec& rec, const char* s)
     if (!Named(s, {"FreeText"}))
         rec.MakeDefault = R(&AnnotMakeDefault);
 
+<<<<<<< HEAD
     // Notes and attachments are icons in a small box; stamps are moved and
     // sized by their handles.
     if (Named(s, {"Text", "FileAttachment"})) {
@@ -154,6 +159,27 @@ void FillSlots(AVAnnotHandlerRec& rec, const char* s)
         rec.KeyDown = R(&StampKeyDown);
         rec.RightClick = R(&MarkupRightClick);
     }
+=======
+    // The drawn shapes edit their geometry themselves.
+    if (Named(s, {"Square", "Circle"}))
+        rec.Click = R(&ShapeClick);
+    if (Named(s, {"Square"}))
+        rec.HitTest = R(&SquareHitTest);
+    if (Named(s, {"Ink"})) {
+        rec.Click = R(&InkClick);
+        rec.HitTest = R(&InkHitTest);
+    }
+    if (Named(s, {"Line"})) {
+        rec.GetFocus = R(&LineGetFocus);
+        rec.HitTest = R(&LineHitTest);
+    }
+    if (Named(s, {"Polygon"}))
+        rec.GetFocus = R(&PolygonGetFocus);
+    if (Named(s, {"PolyLine"}))
+        rec.GetFocus = R(&PolyLineGetFocus);
+    if (Named(s, {"Line", "Polygon", "PolyLine"}))
+        rec.Click = R(&VertexClick);
+>>>>>>> issue65
 }
 
 // Copies CA and C into a colour kind's section. A note without CA or C

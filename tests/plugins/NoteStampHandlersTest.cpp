@@ -295,8 +295,8 @@ TEST_F(NoteStampHandlers, DraggingANoteToTheNextPageCarriesItsRepliesAndSetsP)
     State().viewPage = doc.first;
     State().activePDDoc = doc.pd;
     State().viewPDDoc = doc.pd;
-    State().hasDragEnd = true;
-    State().dragEnd = AVDevRect{50, 100, 70, 118};
+    State().dragSet = true;
+    State().dragResult = AVDevRect{50, 100, 70, 118};
     State().dragToPage = 1;
     const CosObj note = VqPDPageGetAnnot(doc.first, 0);
     AVMouseEventRec e = Click(105, 80, 1);
@@ -392,15 +392,16 @@ TEST_F(NoteStampHandlers, StampDragsFromItsHandleAndMovesToTheNextPage)
 
     // From the bottom-right corner: the host's proportional drag, handle 3,
     // bounded by the crop box.
-    State().hasDragEnd = true;
-    State().dragEnd = AVDevRect{100, 132, 250, 222};
+    State().dragSet = true;
+    State().dragResult = AVDevRect{100, 132, 250, 222};
     AVMouseEventRec e = Click(199, 191, 1);
     EXPECT_TRUE(StampClick(nullptr, stamp, FakeView(), &e));
-    EXPECT_EQ(LogFrom("snapped drag").front(), "snapped drag 100 132 200 192 handle 3 within 0 0 612 792");
+    ASSERT_FALSE(LogFrom("snapped drag").empty());
+    EXPECT_EQ(LogFrom("snapped drag").front(), "snapped drag 3 of 100 132 200 192 from 199 191 in 0 0 612 792");
     EXPECT_EQ(Entry(stamp, "Rect"), "[100 570 250 660]");
 
     // From the body onto the next page, with its reply.
-    State().dragEnd = AVDevRect{100, 20, 250, 110};
+    State().dragResult = AVDevRect{100, 20, 250, 110};
     State().dragToPage = 1;
     e = Click(150, 160, 1);
     EXPECT_TRUE(StampClick(nullptr, stamp, FakeView(), &e));

@@ -109,14 +109,21 @@ struct HostState {
     AVTool activeTool = nullptr;
     bool hasBand = false;
     AVDevRect band{};
-    // A rectangle drag ends at dragEnd (when hasDragEnd, else where it
-    // began) on the page dragToPage (-1: the page it began on), which
-    // becomes the view's page number; the answer to an alert's question.
-    bool hasDragEnd = false;
-    AVDevRect dragEnd{};
-    ASInt32 dragToPage = -1;
+
+    // The view's current page number, what its rectangle drag ends with
+    // (the start rectangle unless set), and the pointer positions the
+    // plug-ins' mouse loop reports before it ends as trackEnd says.
     ASInt32 viewPageNum = 0;
+    bool dragSet = false;
+    AVDevRect dragResult{};
+    // The page a rectangle drag ends on (-1: where it began), which then
+    // becomes the view's page number; the answer to an alert's question.
+    ASInt32 dragToPage = -1;
     bool confirm = true;
+    std::vector<std::pair<ASInt32, ASInt32>> trackPoints;
+    ASInt32 trackEnd = 0;
+    // Plug-in outlines shown (as "x,y x,y ..." with "closed" at the end).
+    std::vector<std::string> outlines;
 };
 
 // The Review tab's element placed under name; null when there is none.
@@ -158,6 +165,7 @@ private:
 
     HFT base_[40] = {};
     std::vector<HFTProc> av_;
+    std::vector<HFTProc> reserved_;
     std::vector<HFTProc> pd_;
 };
 
