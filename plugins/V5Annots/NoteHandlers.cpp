@@ -66,7 +66,11 @@ bool IsReplyTo(CosObj annot, CosObj parent)
 // parent is noted on 23 and its replies go on 24, when the parent is gone.
 // Moves between pages remove and add again; they leave the replies alone.
 
-std::vector<CosObj> gPendingParents;
+struct PendingRemoval {
+    PDPage page;
+    CosObj parent;
+};
+std::vector<PendingRemoval> gPending;
 int gMoving = 0;
 
 void AnnotWillBeRemoved(PDPage page, ASInt32 index, void*)
@@ -78,15 +82,22 @@ void AnnotWillBeRemoved(PDPage page, ASInt32 index, void*)
         parent = VqPDAnnotGetCosObj(VqPDPageGetAnnot(page, index));
     } catch (const CVqException&) {
     }
-    gPendingParents.push_back(parent);
+    gPending.push_back({page, parent});
 }
 
 void AnnotRemoved(PDPage page, ASInt32, ASErrorCode error, void*)
 {
-    if (gMoving || gPendingParents.empty())
+    if (gMoving)
         return;
-    const CosObj parent = gPendingParents.back();
-    gPendingParents.pop_back();
+    // The latest notice of this page; notices above it belong to removals
+    // that failed before their second notice and are dropped.
+    std::size_t i = gPending.size();
+    while (i > 0 && gPending[i - 1].page != page)
+        --i;
+    if (i == 0)
+        return;
+    const CosObj parent = gPending[i - 1].parent;
+    gPending.resize(i - 1);
     if (error != 0 || VqCosObjGetType(parent) != CosDict)
         return;
     try {
@@ -95,9 +106,9 @@ void AnnotRemoved(PDPage page, ASInt32, ASErrorCode error, void*)
         for (bool removed = true; removed;) {
             removed = false;
             const ASInt32 n = VqPDPageGetNumAnnots(page);
-            for (ASInt32 i = 0; i < n; ++i) {
-                if (IsReplyTo(VqPDAnnotGetCosObj(VqPDPageGetAnnot(page, i)), parent)) {
-                    VqPDPageRemoveAnnot(page, i);
+            for (ASInt32 k = 0; k < n; ++k) {
+                if (IsReplyTo(VqPDAnnotGetCosObj(VqPDPageGetAnnot(page, k)), parent)) {
+                    VqPDPageRemoveAnnot(page, k);
                     removed = true;
                     break;
                 }
@@ -136,7 +147,7 @@ void UnregisterNoteNotifications(void*)
 {
     for (const NoteNotification& n : kNotifications)
         VqAVAppUnregisterNotification(n.type, PlugInIdentity(), n.proc, nullptr);
-    gPendingParents.clear();
+    gPending.clear();
 }
 
 // The page view's crop box of its page, in device space.
@@ -183,7 +194,15 @@ ASBool NoteGetViewRect(AVAnnotHandler, AVPageView view, CosObj annot, AVDevRect*
         VqPDAnnotGetRect(annot, &pageRect);
         AVDevRect device{};
         VqAVPageViewRectToDevice(view, &pageRect, &device);
-        *rect = NoteViewBox(device);
+        if (VqPDAnnotGetSubtype(annot) == Atom("Text")) {
+            *rect = NoteViewBox(device);
+        } else {
+            // An attachment's icon stands upright (9 by 18): each side is
+            // clamped on its own, so the box never turns it on its side.
+            *rect = device;
+            rect->right = device.left + std::min(kNoteBoxWidth, device.right - device.left);
+            rect->bottom = device.top + std::min(kNoteBoxHeight, device.bottom - device.top);
+        }
         return 1;
     } catch (const CVqException&) {
         *rect = AVDevRect{};

@@ -246,6 +246,15 @@ TEST_F(NoteStampHandlers, NoteBoxIsTheTopLeftCornerClamped)
         EXPECT_EQ((std::vector<ASInt32>{box.left, box.top, box.right, box.bottom}),
                   (std::vector<ASInt32>{c.box.left, c.box.top, c.box.right, c.box.bottom}));
     }
+    // An attachment's upright icon keeps standing: each side clamped alone.
+    AnnotDoc doc({"/Subtype /FileAttachment /Rect [100 600 109 618]",
+                  "/Subtype /FileAttachment /Rect [100 500 200 580]"});
+    State().viewPage = doc.page;
+    AVDevRect r{};
+    ASSERT_TRUE(NoteGetViewRect(nullptr, FakeView(), doc.Annot(0), &r));
+    EXPECT_EQ((std::vector<ASInt32>{r.left, r.top, r.right, r.bottom}), (std::vector<ASInt32>{100, 174, 109, 192}));
+    ASSERT_TRUE(NoteGetViewRect(nullptr, FakeView(), doc.Annot(1), &r));
+    EXPECT_EQ((std::vector<ASInt32>{r.left, r.top, r.right, r.bottom}), (std::vector<ASInt32>{100, 212, 132, 240}));
 }
 
 TEST_F(NoteStampHandlers, ReplyNoteHasNoBoxDrawsNothingAndIgnoresClicks)
