@@ -8,12 +8,9 @@
 #include "plugins/V5Annots/AnnotsHooks.h"
 #include "plugins/V5Annots/AnnotsPlugIn.h"
 #include "plugins/V5Annots/AnnotsPreferences.h"
-<<<<<<< HEAD
 #include "plugins/V5Annots/NoteHandlers.h"
-#include "plugins/V5Annots/StampHandler.h"
-=======
 #include "plugins/V5Annots/ShapeHandlers.h"
->>>>>>> issue65
+#include "plugins/V5Annots/StampHandler.h"
 #include "plugins/V5Annots/TextMarkup.h"
 
 namespace v5annots {
@@ -140,26 +137,6 @@ void FillSlots(AVAnnotHandlerRec& rec, const char* s)
     if (!Named(s, {"FreeText"}))
         rec.MakeDefault = R(&AnnotMakeDefault);
 
-<<<<<<< HEAD
-    // Notes and attachments are icons in a small box; stamps are moved and
-    // sized by their handles.
-    if (Named(s, {"Text", "FileAttachment"})) {
-        rec.GetViewRect = R(&NoteGetViewRect);
-        rec.Draw = R(&NoteDraw);
-    }
-    if (Named(s, {"Text"})) {
-        rec.AdjustCursor = R(&NoteAdjustCursor);
-        rec.Click = R(&NoteClick);
-    } else if (Named(s, {"FileAttachment"})) {
-        rec.Click = R(&AttachmentClick);
-    } else if (Named(s, {"Stamp"})) {
-        rec.Draw = R(&StampDraw);
-        rec.AdjustCursor = R(&StampAdjustCursor);
-        rec.Click = R(&StampClick);
-        rec.KeyDown = R(&StampKeyDown);
-        rec.RightClick = R(&MarkupRightClick);
-    }
-=======
     // The drawn shapes edit their geometry themselves.
     if (Named(s, {"Square", "Circle"}))
         rec.Click = R(&ShapeClick);
@@ -179,7 +156,25 @@ void FillSlots(AVAnnotHandlerRec& rec, const char* s)
         rec.GetFocus = R(&PolyLineGetFocus);
     if (Named(s, {"Line", "Polygon", "PolyLine"}))
         rec.Click = R(&VertexClick);
->>>>>>> issue65
+
+    // Notes and attachments are icons in a small box; stamps are moved and
+    // sized by their handles.
+    if (Named(s, {"Text", "FileAttachment"})) {
+        rec.GetViewRect = R(&NoteGetViewRect);
+        rec.Draw = R(&NoteDraw);
+    }
+    if (Named(s, {"Text"})) {
+        rec.AdjustCursor = R(&NoteAdjustCursor);
+        rec.Click = R(&NoteClick);
+    } else if (Named(s, {"FileAttachment"})) {
+        rec.Click = R(&AttachmentClick);
+    } else if (Named(s, {"Stamp"})) {
+        rec.Draw = R(&StampDraw);
+        rec.AdjustCursor = R(&StampAdjustCursor);
+        rec.Click = R(&StampClick);
+        rec.KeyDown = R(&StampKeyDown);
+        rec.RightClick = R(&MarkupRightClick);
+    }
 }
 
 // Copies CA and C into a colour kind's section. A note without CA or C
