@@ -122,7 +122,7 @@ TEST_F(MainProgramNotesStamps, NoteHighlightAndStampAreSavedAndDrawnAsPopplerDra
     EXPECT_EQ(Entry(note, "Subj"), "(Sticky Note)");
     EXPECT_EQ(Entry(note, "F"), "20");
     EXPECT_EQ(Entry(note, "Name"), "/Comment");
-    EXPECT_EQ(Entry(VqCosDictGet(note, VqASAtomFromString("AP")), "D"), "stream");
+    EXPECT_EQ(VqCosObjGetType(VqCosDictGet(VqCosDictGet(note, VqASAtomFromString("AP")), VqASAtomFromString("D"))), CosStream);
     const CosObj mark = FirstOf(page, "Highlight");
     EXPECT_EQ(Entry(mark, "Subj"), "(Highlight)");
     EXPECT_EQ(Entry(mark, "F"), "absent");
