@@ -130,7 +130,7 @@ TEST_F(MainProgramNotesStamps, NoteHighlightAndStampAreSavedAndDrawnAsPopplerDra
     const CosObj rect = VqCosDictGet(stamp, VqASAtomFromString("Rect"));
     EXPECT_NEAR(Number(rect, 0), 102, 1);
     for (const CosObj annot : {mark, stamp}) {
-        const double share = s.DifferingShareInside(s.DeviceRectOf(annot, 4), file, dir.path() / "poppler");
+        const double share = s.DifferingShareInside(s.DeviceRectOf(annot, 4), file, dir.path() / "poppler", true);
         EXPECT_GE(share, 0);
         EXPECT_LE(share, 0.02) << share * 100 << " % of the pixels differ";
     }
