@@ -37,7 +37,7 @@ std::string StampFixturePdf()
     return b.Bytes();
 }
 
-// Two pages; a stamp near the bottom of the first (object 6) with a reply
+// Two pages; a stamp near the top of the first (object 6) with a reply
 // note (object 8).
 std::string TwoPageStampPdf()
 {
@@ -48,7 +48,7 @@ std::string TwoPageStampPdf()
                 "/Resources << /Font << /F1 5 0 R >> >> /Annots [6 0 R 8 0 R] >>");
     b.Stream(4, "", "BT /F1 18 Tf 72 740 Td (Comments on this page) Tj ET");
     b.Object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    b.Object(6, "<< /Type /Annot /Subtype /Stamp /Rect [100 60 300 160] /F 4 /P 3 0 R /AP << /N 7 0 R >> >>");
+    b.Object(6, "<< /Type /Annot /Subtype /Stamp /Rect [100 560 300 660] /F 4 /P 3 0 R /AP << /N 7 0 R >> >>");
     b.Stream(7, "/Type /XObject /Subtype /Form /BBox [0 0 200 100]", "0 0 1 rg 0 0 200 100 re f");
     b.Object(8, "<< /Type /Annot /Subtype /Text /Rect [0 0 20 18] /P 3 0 R /IRT 6 0 R /Contents (a reply) >>");
     b.Object(9, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
@@ -172,7 +172,7 @@ TEST_F(MainProgramNotesStamps, StampDraggedPastTheBottomMovesToTheNextPageWithIt
 
         // Pressed on the stamp, held below the view while it scrolls to the
         // next page, released inside the view again.
-        const wxPoint from = s.ScreenOf(200, 110);
+        const wxPoint from = s.ScreenOf(200, 610);
         const wxRect canvas = s.Canvas()->GetScreenRect();
         const wxPoint below(from.x, canvas.GetBottom() + 15);
         const wxPoint inside(from.x, canvas.GetTop() + canvas.GetHeight() / 2);
