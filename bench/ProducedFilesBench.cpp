@@ -31,6 +31,7 @@
 #include "bench/BenchSupport.h"
 #include "core/as/CVqLibError.h"
 #include "core/hft/VqServices.h"
+#include "platform/sys/VqSysText.h"
 #include "tests/support/RenderCompare.h"
 
 extern "C" ASInt32 InitializeApp();
@@ -71,23 +72,8 @@ std::u32string FromUtf8(const std::string& s)
 std::string ToUtf8(const std::u32string& s)
 {
     std::string out;
-    for (char32_t c : s) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    for (char32_t c : s)
+        vq::sys::AppendUtf8(out, c);
     return out;
 }
 

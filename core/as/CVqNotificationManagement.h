@@ -5,37 +5,11 @@
 // with the values of the type's layout and their client data. The registry
 // reports its refusals and returns false; it never raises.
 
-#include <concepts>
 #include <cstddef>
-#include <cstdint>
-#include <type_traits>
 
 #include "Libraries/ZURid/Utilities/CBPArray.h"
 #include "core/hft/VqNotificationTypes.h"
-#include "core/hft/VqTypes.h"
-
-// One value handed to a raise: a word (a handle, pointer, index, error code,
-// atom, flag) or a Cos object. Integers keep their sign when widened.
-class VqNotificationValue {
-public:
-    VqNotificationValue(std::nullptr_t) {}
-    VqNotificationValue(const void* pointer) : mWord(reinterpret_cast<std::uintptr_t>(pointer)) {}
-    template <class T>
-        requires std::integral<T> || std::is_enum_v<T>
-    VqNotificationValue(T value) : mWord(static_cast<std::uintptr_t>(value))
-    {
-    }
-    VqNotificationValue(const CosObj& obj) : mObj(obj), mIsObj(true) {}
-
-    bool IsObj() const { return mIsObj; }
-    std::uintptr_t Word() const { return mWord; }
-    const CosObj& Obj() const { return mObj; }
-
-private:
-    std::uintptr_t mWord = 0;
-    CosObj mObj{};
-    bool mIsObj = false;
-};
+#include "core/hft/VqNotificationValue.h"
 
 class CVqNotificationManagement {
 public:

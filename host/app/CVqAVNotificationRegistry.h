@@ -11,30 +11,12 @@
 #include <memory>
 #include <vector>
 
+#include "core/hft/VqNotificationValue.h"
 #include "core/hft/VqTypes.h"
 
-// One value of a host notification: a word (document, page view, tool,
-// integer, flag) or an 8-byte core handle such as an annotation.
-class AVNotificationValue {
-public:
-    AVNotificationValue(std::nullptr_t) {}
-    AVNotificationValue(const void* pointer) : mWord(reinterpret_cast<std::uintptr_t>(pointer)) {}
-    template <class T>
-        requires std::is_integral_v<T> || std::is_enum_v<T>
-    AVNotificationValue(T value) : mWord(static_cast<std::uintptr_t>(value))
-    {
-    }
-    AVNotificationValue(const CosObj& obj) : mObj(obj), mIsObj(true) {}
-
-    bool IsObj() const { return mIsObj; }
-    std::uintptr_t Word() const { return mWord; }
-    const CosObj& Obj() const { return mObj; }
-
-private:
-    std::uintptr_t mWord = 0;
-    CosObj mObj{};
-    bool mIsObj = false;
-};
+// A host notification's values are the core's: words (document, page view,
+// tool, integer, flag) or 8-byte core handles such as annotations.
+using AVNotificationValue = VqNotificationValue;
 
 class CVqAVNotificationRegistry {
 public:

@@ -17,6 +17,7 @@
 
 #include "host/app/CVqAVFileAssociations.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/InstalledProgram.h"
 #include "tests/support/TempDir.h"
 
 extern char** environ;
@@ -24,23 +25,6 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-
-// The program finds the core, the renderer and its plug-ins beside itself, so
-// it runs from a folder of its own holding links to the built files and one
-// fake plug-in.
-void Install(const fs::path& to)
-{
-    fs::create_directories(to / "plug_ins");
-    auto link = [](const fs::path& from, const fs::path& target) {
-        std::error_code ec;
-        fs::create_hard_link(from, target, ec);
-        if (ec)
-            fs::copy_file(from, target);
-    };
-    for (const char* name : {"VeltoPDF", "libvpdf.so", "libvprender.so"})
-        link(fs::path(VQ_TEST_BIN_DIR) / name, to / name);
-    link(fs::path(VQ_FAKE_PLUGIN_DIR) / "FakeAlpha.vpp", to / "plug_ins/FakeAlpha.vpp");
-}
 
 pid_t Spawn(const fs::path& program, std::vector<std::string> args)
 {
@@ -89,24 +73,16 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        for (const char* name : {"XDG_RUNTIME_DIR", "VQ_FAKE_PLUGIN_LOG", "XDG_DATA_DIRS"})
-            saved.emplace_back(name, std::getenv(name) ? std::getenv(name) : "");
         fs::create_directories(dir.path() / "runtime");
-        setenv("XDG_RUNTIME_DIR", (dir.path() / "runtime").c_str(), 1);
-        setenv("XDG_DATA_DIRS", (dir.path() / "common").c_str(), 1);
-        setenv("VQ_FAKE_PLUGIN_LOG", (dir.path() / "plugin.log").c_str(), 1);
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        Install(dir.path() / "bin");
-    }
-    void TearDown() override
-    {
-        for (const auto& [name, value] : saved)
-            value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
-        GuiTest::TearDown();
+        env.Set("XDG_RUNTIME_DIR", (dir.path() / "runtime").c_str());
+        env.Set("XDG_DATA_DIRS", (dir.path() / "common").c_str());
+        env.Set("VQ_FAKE_PLUGIN_LOG", (dir.path() / "plugin.log").c_str());
+        env.Set("ASAN_OPTIONS", "detect_leaks=0");
+        guitest::InstallProgram(dir.path() / "bin", fs::path(VQ_FAKE_PLUGIN_DIR) / "FakeAlpha.vpp");
     }
 
     vqtest::TempDir dir{"vqtest-program"};
-    std::vector<std::pair<std::string, std::string>> saved;
+    guitest::ScopedEnvironment env;
 };
 
 TEST_F(MainProgram, StartsTakesASecondStartsFilesAndShutsDownInOrder)

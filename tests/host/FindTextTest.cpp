@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cairo-pdf.h>
+#include <chrono>
 #include <fontconfig/fontconfig.h>
 
 #include "host/viewer/CVqAVFindText.h"
@@ -219,9 +220,13 @@ TEST_F(FindTextTest, AnOutlineThatLoopsEndsTheWalk)
     b.Section("/Root 1 0 R");
     OpenView(b.Bytes(), "loop.pdf");
     Set(CVqAVFindText::kIncludeBookmarks, true);
+    // The loop must be seen when an entry comes round again, not after the
+    // walk's step limit, which would freeze the window for seconds.
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Texts(All("missing")), std::vector<std::string>{});
     EXPECT_EQ(ui.alerts.back(), kNotFound);
     EXPECT_EQ(Texts(All("two")).size(), 1u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 TEST_F(FindTextTest, TheFindCommandsShowTheBoxToggleOptionsAndNeedADocument)
