@@ -19,7 +19,6 @@ void UnregisterShapeAnnotNotifications(void*)
 void VertexEditorPageViewDidChange(AVPageView, ASUns32, void*) {}
 
 void RegisterFreeTextSelectionServer() {}
-void RegisterAnnotHandlers() {}
 void RegisterCommentTools() {}
 
 void LoadRibbonResources() {}
@@ -46,6 +45,7 @@ void BuildAttachmentMenu() {}
 void BuildPolygonToolMenu() {}
 void BuildFreeTextMenu() {}
 
+void AddPropertyPages(void*, CosObj, ASInt32) {}
 void DestroyPropertyTabs() {}
 
 }  // namespace v5annots

@@ -19,9 +19,8 @@ void UnregisterShapeAnnotNotifications(void* clientData);
 // 1015: keeps the vertex editor in step with the view.
 void VertexEditorPageViewDidChange(AVPageView view, ASUns32 flags, void* clientData);
 
-// Init steps 4 to 6.
+// Init steps 4 and 6 (the handlers of step 5 are AnnotHandlers.h's).
 void RegisterFreeTextSelectionServer();
-void RegisterAnnotHandlers();
 void RegisterCommentTools();
 
 // Init step 8: the captions and image lists of the Review tab's elements.
@@ -55,6 +54,9 @@ void BuildAttachmentMenu();
 void BuildPolygonToolMenu();
 void BuildFreeTextMenu();
 
+// The "General" page and the appearance page (text 0, square 1, line 2,
+// ink 3) of the properties sheet, bound to the annotation.
+void AddPropertyPages(void* sheet, CosObj annot, ASInt32 appearancePage);
 // Unload: the properties tabs the annotation handlers made on first use.
 void DestroyPropertyTabs();
 

@@ -4,6 +4,7 @@
 
 #include "core/hft/VqHFTCall.h"
 #include "plugins/PlugInIcons.h"
+#include "plugins/V5Annots/AnnotHandlers.h"
 #include "plugins/V5Annots/AnnotsHooks.h"
 #include "plugins/V5Annots/AnnotsPreferences.h"
 #include "plugins/V5Annots/AnnotsStrings.h"
@@ -303,6 +304,9 @@ void Unload()
     }
     gGlobals.commentsPane.reset();
     DestroyPropertyTabs();
+    // The stand-ins of sections the host lacked are the plug-in's alone.
+    gGlobals.markupSection = nullptr;
+    ReleasePreferenceStandIns();
 }
 
 void ResetPlugIn()

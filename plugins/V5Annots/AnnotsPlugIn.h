@@ -34,6 +34,10 @@ struct AnnotsGlobals {
     AVMenu eraserMenu = nullptr;
     AVMenu pencilMenu = nullptr;
     std::unique_ptr<CVqCommentsPane> commentsPane;
+    // The annotation context menus; null until they are built.
+    AVMenu markupMenu = nullptr;
+    AVMenu attachMenu = nullptr;
+    AVMenu freeTextMenu = nullptr;
     bool shellNotificationsRegistered = false;
 };
 AnnotsGlobals& Globals();

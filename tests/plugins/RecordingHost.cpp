@@ -1,9 +1,11 @@
 #include "tests/plugins/RecordingHost.h"
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 
 #include "core/hft/VqHFTCall.h"
+#include "plugins/V5Annots/AnnotsNumbers.h"
 #include "tests/core/hft/CoreLibrary.h"
 
 namespace plugintest {
@@ -11,6 +13,7 @@ namespace plugintest {
 namespace {
 
 using namespace vq::hft;
+using v5annots::FloatToFixed;
 
 struct FakeMenu {
     std::string name;
@@ -223,16 +226,164 @@ ASInt32 AppAddMenu(AVMenu menu, ASInt32 index)
 void MenuRelease(AVMenu) {}
 AVMenuItem ItemRelease(AVMenuItem item) { return item; }
 
-// The page view: page space to device pixels, 1 a unit, y down from 792.
+// The page view: page space to device pixels through the state's zoom and
+// rotation (y down from the page's top).
 PDPage ViewGetPage(AVPageView) { return State().viewPage; }
+void DeviceToPage(double dx, double dy, double* x, double* y)
+{
+    const double z = State().viewZoom;
+    const double X = dx / z, Y = dy / z;
+    double ux = X, uy = Y;  // unturned, y down
+    switch (State().viewRotation) {
+    case 90: ux = Y; uy = 792 - X; break;
+    case 180: ux = 612 - X; uy = 792 - Y; break;
+    case 270: ux = 612 - Y; uy = X; break;
+    default: break;
+    }
+    *x = ux;
+    *y = 792 - uy;
+}
+ASInt32 Floor(double v) { return static_cast<ASInt32>(std::floor(v + 1e-6)); }
 void RectToDevice(AVPageView, const ASFixedRect* r, AVDevRect* d)
 {
-    const ASInt32 l = r->left >> 16, rt = r->right >> 16, t = 792 - (r->top >> 16), b = 792 - (r->bottom >> 16);
-    *d = AVDevRect{std::min(l, rt), std::min(t, b), std::max(l, rt), std::max(t, b)};
+    double x1, y1, x2, y2;
+    PageToDevice(r->left / 65536.0, r->top / 65536.0, &x1, &y1);
+    PageToDevice(r->right / 65536.0, r->bottom / 65536.0, &x2, &y2);
+    *d = AVDevRect{Floor(std::min(x1, x2)), Floor(std::min(y1, y2)), Floor(std::max(x1, x2)), Floor(std::max(y1, y2))};
 }
 void DeviceRectToPage(AVPageView, const AVDevRect* d, ASFixedRect* r)
 {
-    *r = ASFixedRect{d->left << 16, (792 - d->top) << 16, d->right << 16, (792 - d->bottom) << 16};
+    double x1, y1, x2, y2;
+    DeviceToPage(d->left, d->top, &x1, &y1);
+    DeviceToPage(d->right, d->bottom, &x2, &y2);
+    *r = ASFixedRect{FloatToFixed(std::min(x1, x2)), FloatToFixed(std::max(y1, y2)), FloatToFixed(std::max(x1, x2)),
+                     FloatToFixed(std::min(y1, y2))};
+}
+void PointToDevice(AVPageView, const ASFixedPoint* p, ASInt32* x, ASInt32* y)
+{
+    double dx, dy;
+    PageToDevice(p->h / 65536.0, p->v / 65536.0, &dx, &dy);
+    *x = Floor(dx);
+    *y = Floor(dy);
+}
+void DevicePointToPage(AVPageView, ASInt32 x, ASInt32 y, ASFixedPoint* p)
+{
+    double px, py;
+    DeviceToPage(x, y, &px, &py);
+    *p = ASFixedPoint{FloatToFixed(px), FloatToFixed(py)};
+}
+std::string RectText(const AVDevRect* d)
+{
+    return std::to_string(d->left) + " " + std::to_string(d->top) + " " + std::to_string(d->right) + " " +
+           std::to_string(d->bottom);
+}
+ASBool GetAnnotRect(AVPageView view, CosObj annot, AVDevRect* d)
+{
+    ASFixedRect r{};
+    VqPDAnnotGetRect(annot, &r);
+    RectToDevice(view, &r, d);
+    return 1;
+}
+
+// Focus, cursors, drawing, menus and the text box.
+bool Same(CosObj a, CosObj b) { return VqCosObjEqual(a, b) != 0; }
+ASBool IsFocusAnnot(AVPageView, CosObj annot) { return State().hasFocus && Same(State().focus, annot); }
+ASBool GetFocusAnnot(AVPageView, CosObj* annot)
+{
+    if (State().hasFocus)
+        *annot = State().focus;
+    return State().hasFocus ? 1 : 0;
+}
+ASBool SetFocusAnnot(AVPageView, CosObj annot, ASInt32)
+{
+    Log("set focus " + ObjName(annot));
+    State().hasFocus = true;
+    State().focus = annot;
+    return 1;
+}
+int gCursors[1000];
+AVCursor GetStandardCursor(ASInt32 id) { return reinterpret_cast<AVCursor>(&gCursors[id % 1000]); }
+AVCursor SetCursor(AVCursor cursor)
+{
+    Log("cursor " + std::to_string(reinterpret_cast<int*>(cursor) - gCursors));
+    return cursor;
+}
+ASInt16 GetGrabHandle(const AVDevRect* r, ASBool midpoints, ASInt32 x, ASInt32 y)
+{
+    auto near = [&](ASInt32 cx, ASInt32 cy) { return x >= cx - 3 && x <= cx + 3 && y >= cy - 3 && y <= cy + 3; };
+    const ASInt32 mx = (r->left + r->right) / 2, my = (r->top + r->bottom) / 2;
+    if (near(r->left, r->bottom)) return 4;
+    if (near(r->right, r->bottom)) return 3;
+    if (near(r->left, r->top)) return 1;
+    if (near(r->right, r->top)) return 2;
+    if (midpoints) {
+        if (near(mx, r->bottom)) return 7;
+        if (near(mx, r->top)) return 5;
+        if (near(r->right, my)) return 6;
+        if (near(r->left, my)) return 8;
+    }
+    if (x >= r->left - 1 && x <= r->right + 1 && y >= r->top - 1 && y <= r->bottom + 1)
+        return 0;
+    return -1;
+}
+void SetColor(AVPageView, const PDColorValue*) {}
+void DrawOutline(AVPageView, const AVDevRect* d, ASInt32 width, const ASFixed*, ASInt32)
+{
+    Log("outline " + RectText(d) + " width " + std::to_string(width));
+}
+void DrawWithHandles(AVPageView, const AVDevRect* d, ASBool, ASBool, const ASFixed*, ASInt32)
+{
+    Log("handles " + RectText(d));
+}
+void InvalidateHandles(AVPageView, const AVDevRect* d, ASInt32, ASBool) { Log("invalidate handles " + RectText(d)); }
+void AppearanceMatrix(AVPageView, ASInt32, CosObj, ASFixedMatrix* m) { *m = ASFixedMatrix{ASFixedOne, 0, 0, ASFixedOne, 0, 0}; }
+void DrawForm(AVPageView, CosObj form, const AVDevRect* d, const ASFixedMatrix*)
+{
+    Log("draw " + ObjName(form) + " in " + RectText(d));
+}
+ASBool AnnotAtPoint(AVPageView, ASInt32, ASInt32, CosObj* annot)
+{
+    if (State().annotAtPoint)
+        *annot = State().atPoint;
+    return State().annotAtPoint ? 1 : 0;
+}
+AVMenuItem DoPopupMenu(AVPageView, AVMenu menu, ASInt32 x, ASInt32 y)
+{
+    Log("popup " + M(menu).name + " at " + std::to_string(x) + " " + std::to_string(y));
+    return nullptr;
+}
+void MenuItemExecute(AVMenuItem) {}
+void MousePosition(AVPageView, ASInt32* x, ASInt32* y)
+{
+    *x = State().mouseX;
+    *y = State().mouseY;
+}
+ASBool OpenTextBox(AVPageView, ASInt32 x, ASInt32 y, const char* title, const char* body, ASInt32)
+{
+    Log("text box at " + std::to_string(x) + " " + std::to_string(y) + " " + (title ? Quoted(title) : "no title") +
+        " " + (body ? Quoted(body) : "no text"));
+    return 1;
+}
+void HideTextBox(AVPageView) { Log("hide text box"); }
+
+// The properties sheet: visible once shown, until reset.
+int gSheet;
+void* GetObjPropsDialog(ASAtom type, CosObj object, ASBool)
+{
+    if (type == static_cast<ASAtom>(0xFFFF))
+        return State().sheetVisible ? &gSheet : nullptr;
+    Log("sheet " + Name(type) + " for " + ObjName(object));
+    return &gSheet;
+}
+void SheetShow(void*)
+{
+    Log("sheet shown");
+    State().sheetVisible = true;
+}
+void SheetReset(void*)
+{
+    Log("sheet closed");
+    State().sheetVisible = false;
 }
 void InvalidateRect(AVPageView, const AVDevRect* d)
 {
@@ -322,6 +473,30 @@ void RecordingHost::Fill()
     av_[413] = H(&RectToDevice);
     av_[414] = H(&DeviceRectToPage);
     av_[408] = H(&InvalidateRect);
+    av_[439] = H(&PointToDevice);
+    av_[428] = H(&DevicePointToPage);
+    av_[412] = H(&GetAnnotRect);
+    av_[337] = H(&GetFocusAnnot);
+    av_[338] = H(&SetFocusAnnot);
+    av_[340] = H(&IsFocusAnnot);
+    av_[160] = H(&GetStandardCursor);
+    av_[161] = H(&SetCursor);
+    av_[421] = H(&GetGrabHandle);
+    av_[115] = H(&SetColor);
+    av_[410] = H(&DrawOutline);
+    av_[422] = H(&DrawWithHandles);
+    av_[642] = H(&InvalidateHandles);
+    av_[267] = H(&AppearanceMatrix);
+    av_[417] = H(&DrawForm);
+    av_[426] = H(&AnnotAtPoint);
+    av_[431] = H(&DoPopupMenu);
+    av_[106] = H(&MenuItemExecute);
+    av_[423] = H(&MousePosition);
+    av_[654] = H(&OpenTextBox);
+    av_[655] = H(&HideTextBox);
+    av_[621] = H(&GetObjPropsDialog);
+    av_[624] = H(&SheetShow);
+    av_[648] = H(&SheetReset);
     av_[128] = H(&FlushInvalidRects);
     pd_[114] = H(&GetPermissions);
 }
@@ -390,6 +565,27 @@ std::vector<std::string> LogFrom(const std::string& from)
     const auto& log = State().log;
     auto it = std::find_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(from, 0) == 0; });
     return std::vector<std::string>(it, log.end());
+}
+
+void PageToDevice(double x, double y, double* dx, double* dy)
+{
+    const double ux = x, uy = 792 - y;
+    double X = ux, Y = uy;
+    switch (State().viewRotation) {
+    case 90: X = 792 - uy; Y = ux; break;
+    case 180: X = 612 - ux; Y = 792 - uy; break;
+    case 270: X = uy; Y = 612 - ux; break;
+    default: break;
+    }
+    *dx = X * State().viewZoom;
+    *dy = Y * State().viewZoom;
+}
+
+std::string ObjName(CosObj obj)
+{
+    if (VqCosObjGetType(obj) == CosNull)
+        return "null";
+    return VqCosObjIsIndirect(obj) ? std::to_string(VqCosObjGetID(obj)) : "direct";
 }
 
 AVPageView FakeView() { return reinterpret_cast<AVPageView>(&gView); }

@@ -58,9 +58,24 @@ struct HostState {
     PDDoc activePDDoc = nullptr;
     ASInt32 permissions = -1;
 
-    // The page view: its page, 792 units high, drawn at 1 pixel a unit.
+    // The page view: its page, 612 by 792 units, drawn at viewZoom pixels a
+    // unit and turned clockwise by viewRotation degrees (0, 90, 180, 270).
     PDPage viewPage = nullptr;
+    double viewZoom = 1.0;
+    int viewRotation = 0;
+    // The view's focus annotation, the annotation under any point, the
+    // mouse position and whether the properties sheet is visible.
+    bool hasFocus = false;
+    CosObj focus{};
+    bool annotAtPoint = false;
+    CosObj atPoint{};
+    ASInt32 mouseX = 0;
+    ASInt32 mouseY = 0;
+    bool sheetVisible = false;
 };
+
+// The fake view's page-to-device matrix, unrounded.
+void PageToDevice(double x, double y, double* dx, double* dy);
 
 HostState& State();
 
@@ -95,6 +110,9 @@ private:
 
 // The log lines from the first that begins with `from`, inclusive.
 std::vector<std::string> LogFrom(const std::string& from);
+
+// A name for a dictionary in log lines: its object number, or "direct".
+std::string ObjName(CosObj obj);
 
 // The fake handle of the view and of the main frame.
 AVPageView FakeView();

@@ -65,6 +65,26 @@ protected:
 const std::vector<std::string> kShellNotifications = {"1005", "1008", "1003", "27", "1028", "22", "23",
                                                       "24",   "1007", "1006", "7",    "2",  "19",   "18"};
 
+// What registering the thirteen annotation handlers logs.
+const std::vector<std::string> kHandlerLines = {
+    "section CircleAnnots",  "annotation handler Circle",    "annotation handler FileAttachment",
+    "annotation handler FreeText", "annotation handler Highlight", "section InkAnnots",
+    "annotation handler Ink", "section LineAnnots",          "section ArrowAnnots",
+    "annotation handler Line", "section PolygonAnnots",      "section CloudAnnots",
+    "annotation handler Polygon", "section PolylineAnnots",  "annotation handler PolyLine",
+    "section SquareAnnots",  "annotation handler Square",    "annotation handler StrikeOut",
+    "annotation handler Underline", "annotation handler Text", "section MarkupAnnots",
+    "annotation handler Stamp"};
+
+// The early lines of start-up: the first section, the notifications of
+// step 3 and the handlers.
+std::vector<std::string> EarlyLines()
+{
+    std::vector<std::string> lines = {"section MarkupAnnots", "notify 27", "notify 1002", "notify 1015"};
+    lines.insert(lines.end(), kHandlerLines.begin(), kHandlerLines.end());
+    return lines;
+}
+
 std::vector<std::string> Prefixed(const std::string& prefix, const std::vector<std::string>& items)
 {
     std::vector<std::string> out;
@@ -79,11 +99,8 @@ TEST_F(V5AnnotsStartUp, InitRegistersInOrderAndUnloadTakesDownTheShellNotificati
 {
     ASSERT_EQ(Start(), 1);
     const std::string description = std::to_string(std::string(v5annots::AnnotsString(1045)).size());
-    std::vector<std::string> expected = {
-        "section MarkupAnnots",
-        "notify 27",
-        "notify 1002",
-        "notify 1015",
+    std::vector<std::string> expected = EarlyLines();
+    const std::vector<std::string> rest = {
         "insert panel AVRibbon:Review:Comment at 3 \"Comment\" with icon",
         "insert panel AVRibbon:Review:Review at 4 \"Review\" with icon",
         "copy menu AVToolHand",
@@ -108,6 +125,7 @@ TEST_F(V5AnnotsStartUp, InitRegistersInOrderAndUnloadTakesDownTheShellNotificati
         "element marked",
         "add item AVReviewBar:Comments:Menu \"Comments\" to AVReviewBar:Menu at 0 flags 0 runs enabled marked",
     };
+    expected.insert(expected.end(), rest.begin(), rest.end());
     for (const std::string& n : Prefixed("notify ", kShellNotifications))
         expected.push_back(n);
     EXPECT_EQ(State().log, expected);
@@ -133,9 +151,9 @@ TEST_F(V5AnnotsStartUp, InitStopsAtEachFailureExitKeepingWhatItRegistered)
         const char* lastLine;  // the log's last line after the failed init
     };
     const Case cases[] = {
-        {"the ribbon is not built yet", [] { RecordingHost::Get().Unbuild(545); }, "notify 1015"},
-        {"no Review tab", [] { State().hasReviewTab = false; }, "notify 1015"},
-        {"no Tools panel on the Review tab", [] { State().hasToolsPanel = false; }, "notify 1015"},
+        {"the ribbon is not built yet", [] { RecordingHost::Get().Unbuild(545); }, "annotation handler Stamp"},
+        {"no Review tab", [] { State().hasReviewTab = false; }, "annotation handler Stamp"},
+        {"no Tools panel on the Review tab", [] { State().hasToolsPanel = false; }, "annotation handler Stamp"},
         {"the pane window cannot be made", [] { gRefuseWindow = true; }, "pane window 0 0 400 200"},
         {"the review bar is not built yet", [] { RecordingHost::Get().Unbuild(548); }, "section kCommentsPlugin"},
     };
@@ -164,11 +182,8 @@ TEST_F(V5AnnotsStartUp, ExistingPanelsElementsAndMissingMenusAreTakenAsTheyAre)
     State().elements = {"AVRibbon:Categories:Home|AVRibbon:Panel:ShowHide|VqComments"};
     State().hostMenus.clear();
     ASSERT_EQ(Start(), 1);
-    const std::vector<std::string> expected = {
-        "section MarkupAnnots",
-        "notify 27",
-        "notify 1002",
-        "notify 1015",
+    std::vector<std::string> expected = EarlyLines();
+    const std::vector<std::string> rest = {
         "section kCommentsPlugin",
         "pane window 0 0 400 200",
         "add pane VqComments \"Comments\" window with icon",
@@ -181,6 +196,7 @@ TEST_F(V5AnnotsStartUp, ExistingPanelsElementsAndMissingMenusAreTakenAsTheyAre)
         "element enabled",
         "element marked",
     };
+    expected.insert(expected.end(), rest.begin(), rest.end());
     const std::vector<std::string> head(State().log.begin(), State().log.begin() + expected.size());
     EXPECT_EQ(head, expected);
     EXPECT_EQ(LogFrom("notify 1005").size(), kShellNotifications.size());
