@@ -1,4 +1,5 @@
 #include "host/app/CVqAVApp.h"
+#include "host/viewer/CVqAVTools.h"
 
 #include <algorithm>
 #include <string_view>
@@ -217,8 +218,12 @@ ASInt32 CVqAVApp::InitInstance(const Options& options)
     RegisterTextSelectionServer(*this);
     RegisterPopupTextSelectionServer(*this);
     CVqAVPageView::RegisterNotifications(*this, true);
-    CreateBarMenus(*this);
     CreateGlobalMenu();
+    // The viewer's own tools come first: the first registered is the default.
+    VqAVGuardedCall([&] { vq::tools::RegisterBuiltInTools(*this); });
+    // Documents open with the hand tool.
+    mRegistries.SetActiveTool(mRegistries.GetDefaultTool());
+    CreateBarMenus(*this);
     mAppFrame.Find().RegisterDrawing(true);
 
     VqAVGuardedCall([&] {
@@ -260,6 +265,7 @@ int CVqAVApp::ExitInstance()
         mAppFrame.Find().RegisterDrawing(false);
         RegisterOwnNotifications(false);
         CVqAVPageView::RegisterNotifications(*this, false);
+        vq::tools::UnregisterBuiltInTools(*this);
         mHistory.Stop();
         mPreferences.Save();
         mPreferences.Release();

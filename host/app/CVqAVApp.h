@@ -178,6 +178,16 @@ public:
     // written, or holds no text.
     virtual bool SetClipboardText(const std::string& text) { return false; }
     virtual bool GetClipboardText(std::string& text) { return false; }
+    // An image onto the clipboard: rows of 32-bit pixels (0xXXRRGGBB, the
+    // high byte unused), stride bytes apart; false when it cannot be put.
+    virtual bool SetClipboardImage(ASInt32 width, ASInt32 height, const unsigned char* pixels, ASInt32 stride)
+    {
+        return false;
+    }
+    // A Delete key press to the window that has the keyboard focus.
+    virtual void SendDeleteKey() {}
+    // Where the pointer is, in screen pixels.
+    virtual void PointerOnScreen(ASInt32& x, ASInt32& y) { x = y = 0; }
 };
 
 class CVqAVApp {

@@ -69,6 +69,8 @@ void CVqAVAppFrame::BindCommands()
 {
     CVqAVCommandTable& t = mCommands;
     CVqAVApp& app = mApp;
+    // First: the bars' commands bound below may take ids of their ranges.
+    BindViewCommands();
 
     t.Bind(kCmdLookLuna, kCmdLookSilver, [this](ASInt32 id) { SetApplicationLook(id); },
            [this](AVCommandUI& ui) { ui.SetRadio(ui.id == mLook); });
@@ -119,9 +121,6 @@ void CVqAVAppFrame::BindCommands()
                ui.Enable(doc && doc->GetPDDoc() && (perms == -1 || (perms & kPermPrint)));
            });
     t.Bind(kCmdPreferences, kCmdPreferences, [&app](ASInt32) { app.Ui().ShowPreferences(-1); });
-    // The help menu's "About" item and the framework's About command.
-    t.Bind(kCmdHelpAbout, kCmdHelpAbout, [&app](ASInt32) { app.Ui().ShowAbout(); });
-    t.Bind(kCmdAppAbout, kCmdAppAbout, [&app](ASInt32) { app.Ui().ShowAbout(); });
     t.Bind(
         kCmdDocumentProperties, kCmdDocumentProperties, [&app](ASInt32) { app.ShowDocumentProperties(0); },
         [&app](AVCommandUI& ui) { ui.Enable(app.ActiveDocument() != nullptr); });

@@ -38,6 +38,14 @@ class CVqAVAppFrame {
 public:
     // Command ids the frame carries out.
     enum Command : ASInt32 {
+        // The focus annotation's commands.
+        kCmdAnnotProperties = 109,
+        kCmdAnnotDelete = 110,
+        kCmdAnnotTogglePopup = 111,
+        kCmdAnnotResetPopup = 113,
+        kCmdAnnotReply = 329,
+        kCmdToggleCommentsList = 331,
+        kCmdAnnotDefaults = 332,
         kCmdAddBookmark = 115,
         kCmdPreferences = 137,
         kCmdFillOutForm = 319,
@@ -56,6 +64,37 @@ public:
         kCmdLookBlack = 32877,
         kCmdLookAqua = 32878,
         kCmdLookSilver = 32879,
+        kCmdLayoutButton = 32848,
+        kCmdFitButton = 32849,
+        kCmdLayoutSingle = 32887,
+        kCmdLayoutContinuous = 32888,
+        kCmdLayoutFacingContinuous = 32889,
+        kCmdLayoutFacing = 32890,
+        kCmdAddNote = 32891,
+        kCmdZoomIn = 33013,
+        kCmdZoomOut = 33014,
+        kCmdZoomToolButton = 33015,
+        kCmdActualSize = 33021,
+        kCmdFitPage = 33022,
+        kCmdFitWidth = 33023,
+        // The help menu's entries.
+        kCmdHelpGuide = 33026,
+        kCmdHelpKnowledgeBase = 33028,
+        kCmdHelpSupport = 33031,
+        kCmdHelpUpdates = 33033,
+        kCmdHelpWebsite = 33036,
+        kCmdRotateClockwise = 33065,
+        kCmdRotateCounterClockwise = 33066,
+        // The tools split button, then the tools 33093 to 33098.
+        kCmdToolsButton = 33092,
+        kCmdToolWidget = 33098,
+        kCmdDeleteKey = 33105,
+        kCmdEditClear = 57632,
+        kCmdEditClearAll = 57633,
+        kCmdEditCopy = 57634,
+        kCmdEditCut = 57635,
+        kCmdEditPaste = 57637,
+        kCmdEditSelectAll = 57642,
         kCmdHelpAbout = 33037,
         kCmdFullScreen = 33067,
         kCmdFileOpen = 57601,
@@ -111,6 +150,16 @@ public:
     // through the bookmarks plug-in.
     void AddBookmark();
 
+    // The help button's menu, and its entries (33026 to 33037; ids of the
+    // range without an entry do nothing).
+    void ShowHelpMenu();
+    void Help(ASInt32 id);
+    // Where the user guide lies: Help/ beside the program.
+    std::string UserGuidePath() const;
+    static constexpr const char* kUserGuideMissing =
+        "Cannot find the Velto PDF Professional user guide on your computer. "
+        "Please visit the Velto PDF website for the online version.";
+
     // The form program: the machine setting "formexepath" when it is set,
     // else Formwise beside this program (binFolder ends with '/').
     static std::string FormProgramPath(const std::string& binFolder);
@@ -138,6 +187,7 @@ public:
 
 private:
     void BindCommands();
+    void BindViewCommands();
     bool HasActiveFile() const;
 
     CVqAVApp& mApp;

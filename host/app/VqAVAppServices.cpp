@@ -83,6 +83,16 @@ AVTool VqAVAppGetToolByType(ASAtom type)
     return VqAVService([&] { return Registries().GetToolByType(type); });
 }
 
+// -1 for a null tool or one without a type procedure.
+ASAtom VqAVToolGetType(AVTool tool)
+{
+    return VqAVService([&]() -> ASAtom {
+        if (!tool || !tool->GetType)
+            return static_cast<ASAtom>(-1);
+        return tool->GetType(tool);
+    });
+}
+
 ASBool VqAVAppRegisterTool(AVTool tool)
 {
     return VqAVService([&]() -> ASBool {

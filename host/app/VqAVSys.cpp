@@ -19,7 +19,9 @@ struct CursorRow {
 constexpr CursorRow kCursors[] = {
     {212, {AVCursorShape::Icon, "zoom-out", 12, 12}},
     {213, {AVCursorShape::Arrow}},
+    {215, {AVCursorShape::Arrow}},
     {221, {AVCursorShape::Cross}},
+    {225, {AVCursorShape::Icon, "hand-closed", 12, 12}},
     {226, {AVCursorShape::SizeAll}},
     {228, {AVCursorShape::SizeNESW}},
     {229, {AVCursorShape::SizeWE}},
@@ -33,6 +35,7 @@ constexpr CursorRow kCursors[] = {
     {250, {AVCursorShape::Arrow}},  // the program's plain pointer
     {258, {AVCursorShape::Wait}},
     {260, {AVCursorShape::Icon, "zoom-in", 12, 12}},
+    {261, {AVCursorShape::Icon, "zoom-none", 12, 12}},
 };
 
 const char kUntitledFolderName[] = "VeltoPDF";

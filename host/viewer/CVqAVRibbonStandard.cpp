@@ -545,7 +545,7 @@ void RibbonUpdateToolButtons(CVqAVApp& app)
     static const struct {
         const char* type;
         ASInt32 command;
-    } kTools[] = {{"Hand", 33093},     {"TextSelect", 33094}, {"Snapshot", 33095},
+    } kTools[] = {{"Hand", 33093},     {"Select", 33094},     {"Snapshot", 33095},
                   {"Edit", 33096},     {"Link", 33097},       {"Widget", 33098}};
     for (const auto& t : kTools) {
         if (type == Atom(t.type)) {

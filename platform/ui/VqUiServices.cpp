@@ -1,6 +1,8 @@
 #include "platform/ui/VqUiServices.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -11,7 +13,11 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/evtloop.h>
+#include <wx/bitmap.h>
+#include <wx/event.h>
 #include <wx/gdicmn.h>
+#include <wx/image.h>
+#include <wx/window.h>
 #include <wx/init.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
@@ -197,6 +203,53 @@ bool GetClipboardText(std::string& text)
     if (!wxTheClipboard->GetData(data))
         return false;
     text = data.GetText().utf8_string();
+    return true;
+}
+
+bool SetClipboardImage(int width, int height, const unsigned char* pixels, int stride)
+{
+    if (width <= 0 || height <= 0 || !pixels || stride < width * 4)
+        return false;
+    wxImage image(width, height, false);
+    unsigned char* rgb = image.GetData();
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* row = pixels + static_cast<std::size_t>(y) * stride;
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t p = 0;
+            std::memcpy(&p, row + x * 4, 4);
+            *rgb++ = static_cast<unsigned char>(p >> 16);
+            *rgb++ = static_cast<unsigned char>(p >> 8);
+            *rgb++ = static_cast<unsigned char>(p);
+        }
+    }
+    wxClipboardLocker lock;
+    if (!lock)
+        return false;
+    return wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(image)));
+}
+
+bool GetClipboardImageSize(int& width, int& height)
+{
+    wxClipboardLocker lock;
+    if (!lock || !wxTheClipboard->IsSupported(wxDF_BITMAP))
+        return false;
+    wxBitmapDataObject data;
+    if (!wxTheClipboard->GetData(data) || !data.GetBitmap().IsOk())
+        return false;
+    width = data.GetBitmap().GetWidth();
+    height = data.GetBitmap().GetHeight();
+    return true;
+}
+
+bool SendDeleteKeyToFocus()
+{
+    wxWindow* focus = wxWindow::FindFocus();
+    if (!focus)
+        return false;
+    wxKeyEvent down(wxEVT_KEY_DOWN);
+    down.m_keyCode = WXK_DELETE;
+    down.SetEventObject(focus);
+    focus->GetEventHandler()->ProcessEvent(down);
     return true;
 }
 

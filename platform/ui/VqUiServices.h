@@ -53,6 +53,15 @@ void Beep();
 // holds no text, for the read).
 bool SetClipboardText(const std::string& text);
 bool GetClipboardText(std::string& text);
+// An image on the clipboard: rows of 32-bit pixels 0xXXRRGGBB (the high
+// byte unused), stride bytes apart. False when the clipboard cannot be
+// opened or the image is empty.
+bool SetClipboardImage(int width, int height, const unsigned char* pixels, int stride);
+// The size of the image the clipboard holds; false when it holds none.
+bool GetClipboardImageSize(int& width, int& height);
+// A Delete key press to the window that has the keyboard focus; false when
+// no window has it.
+bool SendDeleteKeyToFocus();
 
 // Opens an address or a file with the desktop's handler (xdg-open), started
 // without a shell so no character of the address is interpreted; false when

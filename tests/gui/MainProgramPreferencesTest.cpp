@@ -45,7 +45,7 @@ TEST_F(MainProgramPreferences, DialogsFromTheRibbonAndASchemeThatSurvivesARestar
                         EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-about")));
                         guitest::Press(w, vq::ui::kIdOk);
                     });
-        run.Send(CVqAVAppFrame::kCmdAppAbout);
+        run.Send(CVqAVAppFrame::kCmdHelpAbout);
         EXPECT_TRUE(script.Done());
         EXPECT_TRUE(messages.empty()) << messages.front();
     }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -240,6 +241,14 @@ public:
             onProperties();
     }
     void SetExtendedTooltips(bool on) override { tooltipStyles.push_back(on); }
+    bool SetClipboardImage(ASInt32 width, ASInt32 height, const unsigned char* pixels, ASInt32 stride) override
+    {
+        clipboardImage = {width, height};
+        clipboardPixel = pixels && width > 0 && height > 0 ? *reinterpret_cast<const std::uint32_t*>(pixels) & 0xFFFFFF : 0;
+        (void)stride;
+        return true;
+    }
+    void SendDeleteKey() override { ++deleteKeys; }
     bool SetClipboardText(const std::string& text) override
     {
         clipboard = text;
@@ -303,6 +312,9 @@ public:
         ASInt32 x, y;
     };
     std::vector<PopUp> popUps;
+    std::pair<ASInt32, ASInt32> clipboardImage{0, 0};
+    std::uint32_t clipboardPixel = 0;
+    int deleteKeys = 0;
     ASInt32 trackAnswer = 0;  // the command a tracked menu answers
     bool hookInstalls = true;
     int hooksInstalled = 0;

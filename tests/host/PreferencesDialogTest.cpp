@@ -500,10 +500,12 @@ TEST_F(PreferencePanels, ViewerTableAndFrameCommandsOpenTheDialogs)
     CVqAVCommandTable& commands = app.AppFrame().Commands();
     EXPECT_TRUE(commands.Execute(CVqAVAppFrame::kCmdPreferences));
     EXPECT_EQ(ui.preferencesShown, (std::vector<ASInt32>{3, 40, -1}));
+    // The help button shows the help menu, whose last entry is the About box.
     EXPECT_TRUE(commands.Execute(CVqAVAppFrame::kCmdAppAbout));
+    ASSERT_EQ(ui.popUps.size(), 1u);
+    EXPECT_EQ(ui.aboutShown, 0);
     EXPECT_TRUE(commands.Execute(CVqAVAppFrame::kCmdHelpAbout));
-    EXPECT_EQ(ui.aboutShown, 2);
-    EXPECT_FALSE(commands.Update(33026).enabled) << "the rest of the help menu is not built";
+    EXPECT_EQ(ui.aboutShown, 1);
 }
 
 TEST(AboutBox, VersionLabelTabsAndTexts)

@@ -498,6 +498,21 @@ bool CVqAVFrameUi::SetClipboardText(const std::string& text) { return vq::ui::Se
 
 bool CVqAVFrameUi::GetClipboardText(std::string& text) { return vq::ui::GetClipboardText(text); }
 
+bool CVqAVFrameUi::SetClipboardImage(ASInt32 width, ASInt32 height, const unsigned char* pixels, ASInt32 stride)
+{
+    return vq::ui::SetClipboardImage(width, height, pixels, stride);
+}
+
+void CVqAVFrameUi::SendDeleteKey() { vq::ui::SendDeleteKeyToFocus(); }
+
+void CVqAVFrameUi::PointerOnScreen(ASInt32& x, ASInt32& y)
+{
+    int sx = 0, sy = 0;
+    vq::ui::GetMousePosition(sx, sy);
+    x = sx;
+    y = sy;
+}
+
 bool CVqAVFrameUi::RunPasswordDialog(ASInt16 mode, std::string& password)
 {
     CPasswordDlg dialog(mode, mFrame);

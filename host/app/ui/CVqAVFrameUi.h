@@ -106,6 +106,9 @@ public:
     void SetExtendedTooltips(bool on) override;
     bool SetClipboardText(const std::string& text) override;
     bool GetClipboardText(std::string& text) override;
+    bool SetClipboardImage(ASInt32 width, ASInt32 height, const unsigned char* pixels, ASInt32 stride) override;
+    void SendDeleteKey() override;
+    void PointerOnScreen(ASInt32& x, ASInt32& y) override;
 
     void SetFrameCaption(const std::string& caption) override;
     void ShowFormsInfoBar(ASInt32 kind) override;

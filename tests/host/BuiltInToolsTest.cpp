@@ -1,0 +1,459 @@
+// The viewer's own tools and the frame's view, tool, comment, edit and help
+// commands, on real documents in a window of the tests' own: zoom steps and
+// bands, panning, the snapshot's image, selecting words and the select
+// tool's menus, the page-text cache following page changes, the focus
+// annotation's commands, the edit commands' fall-backs, and the help menu.
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/app/CVqAVAppFrame.h"
+#include "host/dialogs/VqAVSelectionServers.h"
+#include "host/viewer/CVqAVMenu.h"
+#include "host/viewer/CVqAVTools.h"
+#include "tests/host/PageViewSupport.h"
+
+namespace hosttest {
+namespace {
+
+using namespace vq::hft;
+using Frame = CVqAVAppFrame;
+
+TEST(BuiltInToolLogic, ZoomStepsBandsRotationAndPermissions)
+{
+    struct Step {
+        double from;
+        std::optional<double> in, out;
+    };
+    const Step steps[] = {
+        {1.0, 1.25, 0.75},   {0.7, 0.75, 0.667},   {0.3, 0.333, 0.25},  {0.6666, 0.75, 0.5},
+        {16.0, {}, 12.0},    {0.125, 0.25, {}},    {0.1, {}, {}},       {20.0, {}, {}},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(vq::tools::ZoomStepIn(s.from), s.in) << s.from;
+        EXPECT_EQ(vq::tools::ZoomStepOut(s.from), s.out) << s.from;
+    }
+
+    EXPECT_TRUE(vq::tools::BandIsClick({0, 0, 15, 300}));
+    EXPECT_TRUE(vq::tools::BandIsClick({0, 0, 300, 15}));
+    EXPECT_FALSE(vq::tools::BandIsClick({0, 0, 16, 16}));
+    const AVDevRect aperture{0, 0, 400, 300};
+    EXPECT_DOUBLE_EQ(vq::tools::BandZoom(1.0, aperture, {50, 50, 250, 200}), 2.0);
+    EXPECT_DOUBLE_EQ(vq::tools::BandZoom(8.0, aperture, {0, 0, 20, 20}), 16.0) << "held at the largest zoom";
+
+    const ASInt32 rotations[][3] = {{0, -90, 270}, {270, 90, 0}, {90, 90, 180}, {180, -90, 90}};
+    for (const auto& r : rotations)
+        EXPECT_EQ(vq::tools::TurnedRotation(r[0], r[1]), r[2]);
+
+    // Permissions -1 (no security), with and without annotate (0x20).
+    struct Perm {
+        bool doc;
+        ASInt32 perms;
+        bool selection;
+        ASInt32 flags;
+        bool permission, selectionTest;
+    };
+    const Perm perms[] = {
+        {false, -1, true, 8, false, false}, {true, -1, false, 0x28, true, false}, {true, -1, true, 0x28, true, true},
+        {true, 0x04, true, 0x28, false, false}, {true, 0x04, true, 8, true, true}, {true, 0x24, true, 0x28, true, true},
+    };
+    for (const Perm& p : perms) {
+        EXPECT_EQ(vq::tools::PermissionTest(p.doc, p.perms, p.flags), p.permission) << p.perms << " " << p.flags;
+        EXPECT_EQ(vq::tools::SelectionTest(p.doc, p.perms, p.selection, p.flags), p.selectionTest)
+            << p.perms << " " << p.flags;
+    }
+
+    EXPECT_TRUE(vq::tools::SetZoomToolMode(2));
+    EXPECT_FALSE(vq::tools::SetZoomToolMode(3));
+    EXPECT_EQ(vq::tools::GetZoomToolMode(), 2);
+    vq::tools::SetZoomToolMode(1);
+}
+
+TEST(BuiltInToolLogic, BookmarkTitlesArePdfDocEncodingOrUtf16WithTheMark)
+{
+    EXPECT_EQ(vq::tools::BookmarkTitle(u"Caf\u00E9 \u00FCber"), "Caf\xE9 \xFC" "ber");
+    EXPECT_EQ(vq::tools::BookmarkTitle(u"\u03B1\u03B2"), std::string("\xFE\xFF\x03\xB1\x03\xB2", 6));
+    const std::string longTitle = vq::tools::BookmarkTitle(std::u16string(1500, u'\u03B1'));
+    EXPECT_EQ(longTitle.size(), 2u + 2 * 1024) << "cut to 1024 characters";
+}
+
+// Two pages of words ("aaa bbb" high on each, "ccc" lower), the first with a
+// note (4) without a pop-up and a locked note (5) with its pop-up (6).
+std::string ToolsPdf()
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R 9 0 R] /Count 2 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Resources << /Font << /F1 7 0 R >> >> "
+                "/Contents 8 0 R /Annots [4 0 R 5 0 R 6 0 R] >>");
+    b.Object(4, "<< /Type /Annot /Subtype /Text /Rect [20 40 40 60] /Contents (one) >>");
+    b.Object(5, "<< /Type /Annot /Subtype /Text /Rect [60 40 80 60] /F 128 /Popup 6 0 R >>");
+    b.Object(6, "<< /Type /Annot /Subtype /Popup /Rect [100 20 200 60] /Parent 5 0 R >>");
+    b.Object(7, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    b.Stream(8, "", "BT /F1 20 Tf 20 350 Td (aaa) Tj 80 0 Td (bbb) Tj ET BT /F1 20 Tf 20 250 Td (ccc) Tj ET");
+    b.Object(9, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Resources << /Font << /F1 7 0 R >> >> "
+                "/Contents 8 0 R >>");
+    b.Section("/Root 1 0 R");
+    return b.Bytes();
+}
+
+class BuiltInTools : public PageViewTest {
+protected:
+    void SetUp() override
+    {
+        PageViewTest::SetUp();
+        RegisterTextSelectionServer(app);
+        app.CreateGlobalMenu();
+        vq::tools::RegisterBuiltInTools(app);
+    }
+    void TearDown() override
+    {
+        PageViewTest::TearDown();
+        vq::tools::UnregisterBuiltInTools(app);
+    }
+
+    CVqAVPageView& OpenTools(double zoom = 1.0)
+    {
+        CVqAVPageView& v = OpenView(ToolsPdf(), "tools.pdf");
+        Arrange(v, kAVLayoutOneColumn, zoom);
+        v.ScrollToPoint({0, 0});
+        return v;
+    }
+    AVTool Tool(const char* type) { return app.Registries().GetToolByType(VqASAtomFromString(type)); }
+    // The pointer at a device point of a page, which becomes the active one.
+    void PointAt(CVqAVPageView& v, ASInt32 x, ASInt32 y, ASInt32 page = 0)
+    {
+        v.SetPageNum(page);
+        const PageViewPage& r = *v.Record(page);
+        window.pointer = {r.x + x - v.GetScrollPosition().x, r.y + y - v.GetScrollPosition().y};
+    }
+    // A drag's path in client coordinates from a device point of page 0.
+    std::vector<AVDevPoint> Drag(CVqAVPageView& v, ASInt32 x, ASInt32 y, ASInt32 dx, ASInt32 dy)
+    {
+        const PageViewPage& r = *v.Record(0);
+        const AVDevPoint s = v.GetScrollPosition();
+        return {{r.x + x - s.x + dx / 2, r.y + y - s.y + dy / 2}, {r.x + x - s.x + dx, r.y + y - s.y + dy}};
+    }
+    CosObj Annot(ASUns32 number)
+    {
+        PDPage page = VqPDDocAcquirePage(doc->GetPDDoc(), 0);
+        CosObj found{};
+        for (ASInt32 i = 0; i < VqPDPageGetNumAnnots(page); ++i)
+            if (VqCosObjGetID(VqPDPageGetAnnot(page, i)) == number)
+                found = VqPDPageGetAnnot(page, i);
+        VqPDPageRelease(page);
+        return found;
+    }
+    ASInt32 AnnotCount()
+    {
+        PDPage page = VqPDDocAcquirePage(doc->GetPDDoc(), 0);
+        const ASInt32 n = VqPDPageGetNumAnnots(page);
+        VqPDPageRelease(page);
+        return n;
+    }
+    std::string MenuName(AVMenu menu) { return AVMenuAtomText(menu->nameAtom); }
+    Frame& F() { return app.AppFrame(); }
+};
+
+TEST_F(BuiltInTools, TheFourToolsAreRegisteredInOrderWithTheHandFirst)
+{
+    const std::vector<AVTool>& tools = app.Registries().Tools();
+    ASSERT_EQ(tools.size(), 4u);
+    const char* types[] = {"Hand", "Zoom", "Select", "Snapshot"};
+    for (int i = 0; i < 4; ++i) {
+        using GetType = ASAtom (*)(AVTool);
+        auto getType = reinterpret_cast<GetType>(Slot(kAVHFT, 181));
+        ASSERT_NE(getType, nullptr);
+        EXPECT_EQ(getType(tools[i]), VqASAtomFromString(types[i]));
+    }
+    EXPECT_EQ(app.Registries().GetDefaultTool(), Tool("Hand"));
+    for (const char* menu : {"AVToolHand", "AVToolZoom", "AVToolTextSelectMenu", "AVToolTextSelectMenuSel"})
+        EXPECT_NE(app.Menus().FindMenu(VqASAtomFromString(menu)), nullptr) << menu;
+}
+
+TEST_F(BuiltInTools, ZoomToolStepsAtAClickAndFillsTheViewWithABand)
+{
+    CVqAVPageView& v = OpenTools();
+    doc->SetActiveTool(Tool("Zoom"), 1);
+    // A band 15 pixels wide is a click: one step in.
+    PointAt(v, 100, 100);
+    window.path = Drag(v, 100, 100, 15, 40);
+    v.OnLButtonDown();
+    EXPECT_DOUBLE_EQ(v.GetZoom(), 1.25);
+
+    // A band half the aperture's size doubles the zoom.
+    Arrange(v, kAVLayoutOneColumn, 1.0);
+    AVDevRect a{};
+    v.GetAperture(&a);
+    PointAt(v, 20, 20);
+    window.path = Drag(v, 20, 20, (a.right - a.left) / 2, (a.bottom - a.top) / 2);
+    v.OnLButtonDown();
+    EXPECT_NEAR(v.GetZoom(), 2.0, 0.02);
+
+    // Zoom out by the command; Control swaps the mode back to in.
+    ASSERT_TRUE(F().Commands().Execute(Frame::kCmdZoomOut));
+    EXPECT_EQ(vq::tools::GetZoomToolMode(), 2);
+    EXPECT_TRUE(F().Commands().Update(Frame::kCmdZoomOut).checked);
+    Arrange(v, kAVLayoutOneColumn, 0.3);
+    window.path = {};
+    PointAt(v, 50, 50);
+    v.OnLButtonDown();
+    EXPECT_DOUBLE_EQ(v.GetZoom(), 0.25);
+    ui.keys.control = true;
+    PointAt(v, 50, 50);
+    v.OnLButtonDown();
+    EXPECT_DOUBLE_EQ(v.GetZoom(), 0.333);
+    ui.keys.control = false;
+    // At the smallest zoom a zoom-out click does nothing.
+    Arrange(v, kAVLayoutOneColumn, 0.125);
+    PointAt(v, 10, 10);
+    v.OnLButtonDown();
+    EXPECT_DOUBLE_EQ(v.GetZoom(), 0.125);
+    vq::tools::SetZoomToolMode(1);
+}
+
+TEST_F(BuiltInTools, HandPansThePageAndDeletesOnlyUnlockedFocusAnnotations)
+{
+    CVqAVPageView& v = OpenTools(2.0);
+    ASSERT_EQ(doc->GetActiveTool(), nullptr);
+    doc->SetActiveTool(Tool("Hand"), 1);
+    v.ScrollToPoint({0, 40});
+    PointAt(v, 200, 300);
+    const AVDevPoint start = window.pointer;
+    window.path = {{start.x - 4, start.y - 20}, {start.x - 10, start.y - 50}};
+    v.OnLButtonDown();
+    EXPECT_EQ(v.GetScrollPosition(), (AVDevPoint{10, 90})) << "the page follows the pointer";
+
+    // Delete: a locked focus annotation stays; an unlocked one goes.
+    const ASInt32 before = AnnotCount();
+    ASSERT_TRUE(v.SetFocusAnnot(Annot(5)));
+    EXPECT_TRUE(v.OnChar(kAVKeyDelete));
+    EXPECT_EQ(AnnotCount(), before);
+    ASSERT_TRUE(v.SetFocusAnnot(Annot(4)));
+    EXPECT_TRUE(v.OnChar(kAVKeyDelete));
+    EXPECT_EQ(AnnotCount(), before - 1);
+    CosObj focus{};
+    EXPECT_FALSE(v.GetFocusAnnot(&focus));
+}
+
+TEST_F(BuiltInTools, SnapshotPutsTheBandsAreaOnTheClipboardAsAnImage)
+{
+    CVqAVPageView& v = OpenTools();
+    doc->SetActiveTool(Tool("Snapshot"), 1);
+    window.Paint();
+    PointAt(v, 10, 10);
+    const std::uint32_t shown = window.Pixel(window.pointer.x, window.pointer.y);
+    window.path = Drag(v, 10, 10, 200, 100);
+    v.OnLButtonDown();
+    EXPECT_EQ(ui.clipboardImage, (std::pair<ASInt32, ASInt32>{200, 100}));
+    EXPECT_EQ(ui.clipboardPixel, shown) << "the corner as the view shows it";
+    ASSERT_EQ(ui.alertRequests.size(), 1u);
+    EXPECT_EQ(ui.alertRequests[0].message, "The selected area has been copied to your Clipboard");
+    EXPECT_EQ(ui.alertRequests[0].iconType, 3);
+
+    // A click without a drag copies nothing and claims nothing.
+    ui.clipboardImage = {0, 0};
+    window.path = {};
+    v.OnLButtonDown();
+    EXPECT_EQ(ui.clipboardImage, (std::pair<ASInt32, ASInt32>{0, 0}));
+    EXPECT_EQ(ui.alertRequests.size(), 1u);
+}
+
+TEST_F(BuiltInTools, SelectToolSelectsWordsOrAnAreaAndOffersItsTwoMenus)
+{
+    CVqAVPageView& v = OpenTools();
+    ASSERT_TRUE(F().Commands().Execute(33094));
+    EXPECT_EQ(doc->GetActiveTool(), Tool("Select"));
+    EXPECT_TRUE(F().Commands().Update(33094).checked);
+    EXPECT_FALSE(F().Commands().Update(33093).checked);
+
+    // A press on empty space drags a band: the words inside it.
+    PointAt(v, 5, 5);
+    window.path = Drag(v, 5, 5, 200, 40);
+    v.OnLButtonDown();
+    ASSERT_EQ(doc->GetSelectionType(), VqASAtomFromString("Text"));
+    auto selection = static_cast<PDTextSelect>(doc->GetSelection());
+    ASSERT_NE(selection, nullptr);
+    std::u16string text;
+    ASSERT_TRUE(TextSelectionCopyText(selection, text));
+    EXPECT_EQ(text, u"aaabbb");
+
+    // A band of no width selects nothing.
+    PointAt(v, 5, 200);
+    window.path = {};
+    v.OnLButtonDown();
+    EXPECT_EQ(doc->GetSelection(), nullptr);
+
+    // The menus: over the selection the markup menu, elsewhere the other.
+    PointAt(v, 5, 5);
+    window.path = Drag(v, 5, 5, 200, 40);
+    v.OnLButtonDown();
+    PointAt(v, 30, 40);
+    v.OnRButtonDown();
+    ASSERT_FALSE(ui.popUps.empty());
+    EXPECT_EQ(MenuName(ui.popUps.back().menu), "AVToolTextSelectMenuSel");
+    PointAt(v, 250, 300);
+    v.OnRButtonDown();
+    EXPECT_EQ(MenuName(ui.popUps.back().menu), "AVToolTextSelectMenu");
+
+    // Without the annotation service the markup items run and do nothing,
+    // but they are offered by permission: enabled with no security.
+    CVqAVMenuList& menus = app.Menus();
+    AVMenu sel = menus.FindMenu(VqASAtomFromString("AVToolTextSelectMenuSel"));
+    AVMenuItem highlight = sel->FindItemByName(VqASAtomFromString("HighlightText"));
+    ASSERT_NE(highlight, nullptr);
+    EXPECT_TRUE(menus.IsEnabled(highlight));
+    EXPECT_NE(sel->FindItemByName(VqASAtomFromString("Selection:Copy")), nullptr) << "the application's Copy item";
+    doc->ClearSelection(1);
+    EXPECT_FALSE(menus.IsEnabled(highlight)) << "needs a text selection";
+}
+
+TEST_F(BuiltInTools, PageTextCacheIsDroppedOnEveryPageChange)
+{
+    OpenTools();
+    CVqAVPageTextCache& cache = CVqAVPageTextCache::Instance();
+    PDDoc pd = doc->GetPDDoc();
+    ASSERT_NE(cache.Lookup(pd, 0), nullptr);
+    ASSERT_NE(cache.Lookup(pd, 1), nullptr);
+    EXPECT_EQ(cache.Lookup(pd, 0), cache.Lookup(pd, 0)) << "made once";
+    EXPECT_EQ(cache.Size(), 2u);
+
+    PDPage page = VqPDDocAcquirePage(pd, 0);
+    VqPDPageNotifyContentsDidChange(page);
+    VqPDPageRelease(page);
+    EXPECT_EQ(cache.Size(), 1u) << "the rewritten page only";
+
+    struct Change {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Change changes[] = {
+        {"move", [&] { VqPDDocMovePage(pd, -1, 1); }},
+        {"insert", [&] { VqPDPageRelease(VqPDDocCreatePage(pd, 0, ASFixedRect{0, 400 << 16, 300 << 16, 0})); }},
+        {"delete", [&] { VqPDDocDeletePages(pd, 0, 0, nullptr, nullptr); }},
+    };
+    for (const Change& c : changes) {
+        cache.Lookup(pd, 0);
+        cache.Lookup(pd, 1);
+        ASSERT_GT(cache.Size(), 0u);
+        c.run();
+        EXPECT_EQ(cache.Size(), 0u) << c.name;
+    }
+    cache.Lookup(pd, 0);
+    app.DocTemplate().CloseAllDocuments();
+    EXPECT_EQ(cache.Size(), 0u) << "closing the document drops its pages";
+}
+
+TEST_F(BuiltInTools, FitLayoutAndRotateCommandsActOnTheView)
+{
+    // One page: of the layouts only Single is offered.
+    doc = Open(Write("one.pdf", OnePagePdf()));
+    window.Fire(CVqAVPageView::kRepaintTimer);
+    EXPECT_TRUE(F().Commands().Update(Frame::kCmdLayoutSingle).enabled);
+    for (ASInt32 id : {Frame::kCmdLayoutContinuous, Frame::kCmdLayoutFacingContinuous, Frame::kCmdLayoutFacing})
+        EXPECT_FALSE(F().Commands().Update(id).enabled) << id;
+    app.DocTemplate().CloseAllDocuments();
+
+    CVqAVPageView& v = OpenTools();
+    ASSERT_TRUE(F().Commands().Execute(Frame::kCmdLayoutFacing));
+    EXPECT_EQ(v.GetLayoutMode(), kAVLayoutTwoPageRight);
+    EXPECT_TRUE(F().Commands().Update(Frame::kCmdLayoutFacing).checked);
+    ASSERT_TRUE(F().Commands().Execute(Frame::kCmdFitPage));
+    EXPECT_EQ(v.GetFitMode(), kAVFitPage);
+    ASSERT_TRUE(F().Commands().Execute(Frame::kCmdActualSize));
+    EXPECT_EQ(v.GetFitMode(), kAVFitNone);
+    EXPECT_DOUBLE_EQ(v.GetZoom(), 1.0);
+    EXPECT_TRUE(F().Commands().Update(Frame::kCmdActualSize).checked);
+    EXPECT_FALSE(F().Commands().Update(Frame::kCmdFitPage).checked);
+
+    ASSERT_TRUE(F().Commands().Execute(Frame::kCmdRotateCounterClockwise));
+    EXPECT_EQ(v.GetRotationDegrees(), 270);
+    ASSERT_TRUE(F().Commands().Execute(Frame::kCmdRotateClockwise));
+    EXPECT_EQ(v.GetRotationDegrees(), 0);
+    // Tools that no one registered are not offered.
+    EXPECT_FALSE(F().Commands().Update(33096).enabled);
+}
+
+TEST_F(BuiltInTools, PopupCommandsCreateOpenCloseAndRespectTheLock)
+{
+    CVqAVPageView& v = OpenTools();
+    const CosObj note = Annot(4);
+    ASSERT_TRUE(v.SetFocusAnnot(note));
+    ASSERT_TRUE(F().Commands().Update(Frame::kCmdAnnotTogglePopup).enabled);
+    ASSERT_TRUE(F().Commands().Execute(Frame::kCmdAnnotTogglePopup));
+    const CosObj popup = VqCosDictGet(note, VqASAtomFromString("Popup"));
+    ASSERT_EQ(VqCosObjGetType(popup), CosDict);
+    ASFixedRect r{};
+    VqPDAnnotGetRect(popup, &r);
+    EXPECT_EQ(r.left, 120 << 16);
+    EXPECT_EQ(r.right, 300 << 16);
+    EXPECT_EQ(r.top, 60 << 16);
+    EXPECT_EQ(r.bottom, -40 * 65536);
+    EXPECT_EQ(VqPDAnnotGetFlags(popup), 0x1C);
+    EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(popup, VqASAtomFromString("Parent")), note));
+    EXPECT_FALSE(VqPDAnnotIsOpen(note)) << "a new pop-up starts closed";
+    ASSERT_TRUE(F().Commands().Execute(Frame::kCmdAnnotTogglePopup));
+    EXPECT_TRUE(VqPDAnnotIsOpen(note));
+    ASSERT_TRUE(F().Commands().Execute(Frame::kCmdAnnotTogglePopup));
+    EXPECT_FALSE(VqPDAnnotIsOpen(note));
+
+    // Reset Pop-up Note Location leaves a locked note's pop-up where it is.
+    const CosObj locked = Annot(5);
+    ASSERT_TRUE(v.SetFocusAnnot(locked));
+    ASSERT_TRUE(F().Commands().Execute(Frame::kCmdAnnotResetPopup));
+    VqPDAnnotGetRect(Annot(6), &r);
+    EXPECT_EQ(r.left, 100 << 16);
+    EXPECT_EQ(r.top, 60 << 16);
+    // Delete Comment takes the focus note off the page.
+    ASSERT_TRUE(v.SetFocusAnnot(note));
+    const ASInt32 before = AnnotCount();
+    ASSERT_TRUE(F().Commands().Execute(Frame::kCmdAnnotDelete));
+    EXPECT_EQ(AnnotCount(), before - 1);
+    // Without a focus annotation the commands are not offered.
+    v.ClearFocusAnnot();
+    EXPECT_FALSE(F().Commands().Update(Frame::kCmdAnnotDelete).enabled);
+    EXPECT_TRUE(F().Commands().Update(Frame::kCmdToggleCommentsList).enabled);
+}
+
+TEST_F(BuiltInTools, EditCommandsFallBackToTheTextServerAndToTheDeleteKey)
+{
+    OpenTools();
+    // No selection: the "Text" server answers; select all takes the page.
+    EXPECT_TRUE(F().Commands().Update(Frame::kCmdEditSelectAll).enabled);
+    ASSERT_TRUE(F().Commands().Execute(Frame::kCmdEditSelectAll));
+    EXPECT_EQ(doc->GetSelectionType(), VqASAtomFromString("Text"));
+    EXPECT_TRUE(F().Commands().Update(Frame::kCmdEditCopy).enabled);
+    EXPECT_TRUE(F().Commands().Update(Frame::kCmdEditClear).enabled);
+    // The text server cannot delete words: the key goes to the focus.
+    ASSERT_TRUE(F().Commands().Execute(Frame::kCmdDeleteKey));
+    EXPECT_EQ(ui.deleteKeys, 1);
+    ASSERT_TRUE(F().Commands().Execute(Frame::kCmdEditClear));
+    EXPECT_EQ(doc->GetSelection(), nullptr);
+    EXPECT_FALSE(F().Commands().Update(Frame::kCmdEditClear).enabled);
+}
+
+TEST_F(BuiltInTools, HelpMenuOpensTheGuideThePagesOrTellsTheGuideIsMissing)
+{
+    ASSERT_TRUE(F().Commands().Execute(Frame::kCmdAppAbout));
+    ASSERT_EQ(ui.popUps.size(), 1u);
+    AVMenu help = ui.popUps[0].menu;
+    EXPECT_EQ(help->FindItemByCommand(Frame::kCmdHelpGuide) != nullptr, true);
+
+    // No guide beside the program: the alert, and nothing else.
+    ASSERT_TRUE(F().Commands().Execute(Frame::kCmdHelpGuide));
+    ASSERT_FALSE(ui.alerts.empty());
+    EXPECT_EQ(ui.alerts.back(), Frame::kUserGuideMissing);
+    EXPECT_EQ(app.ActiveDocument(), nullptr);
+
+    ASSERT_TRUE(F().Commands().Execute(Frame::kCmdHelpKnowledgeBase));
+    ASSERT_TRUE(F().Commands().Execute(Frame::kCmdHelpSupport));
+    ASSERT_TRUE(F().Commands().Execute(33027));
+    ASSERT_EQ(ui.opened.size(), 2u) << "33027 has no entry and does nothing";
+    EXPECT_EQ(ui.opened[0], "https://www.veltopdf.com/support/knowledge-base");
+    EXPECT_EQ(ui.opened[1], "https://www.veltopdf.com/support/expert");
+}
+
+}  // namespace
+}  // namespace hosttest
