@@ -5,8 +5,6 @@
 
 namespace v5annots {
 
-void ShapeAnnotDidChange(PDAnnot, ASAtom, ASErrorCode, void*) {}
-
 void UnregisterShapeAnnotNotifications(void*)
 {
     void* owner = PlugInIdentity();
@@ -15,8 +13,6 @@ void UnregisterShapeAnnotNotifications(void*)
     vq::hft::VqAVAppUnregisterNotification(
         1002, owner, reinterpret_cast<VqAVNotificationProc>(&UnregisterShapeAnnotNotifications), nullptr);
 }
-
-void VertexEditorPageViewDidChange(AVPageView, ASUns32, void*) {}
 
 void RegisterFreeTextSelectionServer() {}
 void RegisterCommentTools() {}

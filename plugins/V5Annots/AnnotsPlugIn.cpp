@@ -11,6 +11,7 @@
 #include "plugins/V5Annots/CommentOps.h"
 #include "plugins/V5Annots/CommentServices.h"
 #include "plugins/V5Annots/CommentsPane.h"
+#include "plugins/V5Annots/VertexEditor.h"
 
 namespace v5annots {
 
@@ -303,6 +304,7 @@ void Unload()
         }
     }
     gGlobals.commentsPane.reset();
+    CurrentVertexEditor().reset();
     DestroyPropertyTabs();
     // The stand-ins of sections the host lacked are the plug-in's alone.
     gGlobals.markupSection = nullptr;
@@ -312,6 +314,8 @@ void Unload()
 void ResetPlugIn()
 {
     gGlobals.commentsPane.reset();
+    // Its outline belongs to a host that may be gone.
+    ForgetVertexEditor();
     gGlobals = AnnotsGlobals{};
     gHandshake = HandshakeWords{};
     ReleasePreferenceStandIns();

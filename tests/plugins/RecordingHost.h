@@ -61,6 +61,8 @@ struct HostState {
     // The page view: its page, 612 by 792 units, drawn at viewZoom pixels a
     // unit and turned clockwise by viewRotation degrees (0, 90, 180, 270).
     PDPage viewPage = nullptr;
+    // The core document the active viewer document (and so the view) shows.
+    PDDoc viewPDDoc = nullptr;
     double viewZoom = 1.0;
     int viewRotation = 0;
     // The view's focus annotation, the annotation under any point, the
@@ -72,6 +74,16 @@ struct HostState {
     ASInt32 mouseX = 0;
     ASInt32 mouseY = 0;
     bool sheetVisible = false;
+    // The view's current page number, what its rectangle drag ends with
+    // (the start rectangle unless set), and the pointer positions the
+    // plug-ins' mouse loop reports before it ends as trackEnd says.
+    ASInt32 viewPageNum = 0;
+    bool dragSet = false;
+    AVDevRect dragResult{};
+    std::vector<std::pair<ASInt32, ASInt32>> trackPoints;
+    ASInt32 trackEnd = 0;
+    // Plug-in outlines shown (as "x,y x,y ..." with "closed" at the end).
+    std::vector<std::string> outlines;
 };
 
 // The fake view's page-to-device matrix, unrounded.
@@ -105,6 +117,7 @@ private:
 
     HFT base_[40] = {};
     std::vector<HFTProc> av_;
+    std::vector<HFTProc> reserved_;
     std::vector<HFTProc> pd_;
 };
 
