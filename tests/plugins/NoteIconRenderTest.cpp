@@ -19,7 +19,7 @@ using namespace vq::hft;
 
 namespace {
 
-bool Succeeds(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
+bool NoteIconSucceeds(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
 
 int PixelsNear(const vqtest::RgbImage& image, int r, int g, int b)
 {
@@ -37,7 +37,7 @@ int PixelsNear(const vqtest::RgbImage& image, int r, int g, int b)
 
 TEST(NoteIcon, SavedNoteDrawsTheSameInPopplerAndOurs)
 {
-    if (!vqtest::HavePdftoppm() || !Succeeds("qpdf --version"))
+    if (!vqtest::HavePdftoppm() || !NoteIconSucceeds("qpdf --version"))
         GTEST_SKIP() << "poppler's pdftoppm and qpdf are test dependencies";
     RecordingHost::Get().Reset();
     auto& r = vqtest::RenderLibrary::Get();
@@ -54,7 +54,7 @@ TEST(NoteIcon, SavedNoteDrawsTheSameInPopplerAndOurs)
         VqPDDocSaveWithFlags(doc.pd, kPDSaveFull | kPDSaveCollectGarbage, path, nullptr, nullptr, nullptr);
         VqASFileSysReleasePath(nullptr, path);
 
-        EXPECT_TRUE(Succeeds("qpdf --check '" + saved + "'"));
+        EXPECT_TRUE(NoteIconSucceeds("qpdf --check '" + saved + "'"));
         constexpr int kScale = 4;
         vqtest::RgbImage poppler;
         ASSERT_TRUE(vqtest::RenderPage(saved, 1, 72 * kScale, doc.Path("poppler"), &poppler));
