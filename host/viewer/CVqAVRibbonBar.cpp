@@ -499,6 +499,11 @@ KitElement* CVqAVRibbonBar::NewCheckBox(const char* text, ASInt32 id)
     });
 }
 
+KitElement* CVqAVRibbonBar::NewLabel(const char* text)
+{
+    return MakeElement([&] { return new KitElement(KitClass::Label, 0, text ? text : ""); });
+}
+
 KitElement* CVqAVRibbonBar::NewPaletteButton(const char* text, ASInt32 id)
 {
     return MakeElement([&]() -> KitElement* {

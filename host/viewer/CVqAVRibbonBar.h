@@ -153,6 +153,8 @@ public:
     vq::ui::KitElement* NewComboBox(bool hasEditBox, ASInt32 width, ASInt32 id);
     vq::ui::KitElement* NewFontComboBox(ASInt32 fontType, ASUns8 charSet, ASUns8 pitchAndFamily, ASInt32 width);
     vq::ui::KitElement* NewCheckBox(const char* text, ASInt32 id);
+    // A label: text only, no command (a heading in a drop-down, say).
+    vq::ui::KitElement* NewLabel(const char* text);
     vq::ui::KitElement* NewPaletteButton(const char* text, ASInt32 id);
     vq::ui::KitElement* NewColorButton(const char* text, ASUns32 color, ASInt32 id);
     // Deletes an element that was never placed; a placed one is the kit's

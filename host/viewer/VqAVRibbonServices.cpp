@@ -422,3 +422,42 @@ AVRibbonElement VqAVRibbonButtonsGroupAddButton(AVRibbonKitElement group, ASAtom
         return g && e ? r.ButtonsGroupAddButton(g, element, e) : nullptr;
     });
 }
+
+AVRibbonKitElement VqAVRibbonLabelNew(const char* text)
+{
+    return RibbonService<AVRibbonKitElement>(nullptr, [&](CVqAVRibbonBar& r) { return Handle(r.NewLabel(text)); });
+}
+
+void VqAVRibbonElementSetText(AVRibbonKitElement element, const char* text)
+{
+    RibbonService([&](CVqAVRibbonBar&) {
+        if (KitElement* kit = Kit(element)) {
+            kit->SetText(text ? text : "");
+            // A new caption may change the element's width.
+            kit->Changed(true);
+        }
+    });
+}
+
+ASInt32 VqAVRibbonElementGetImageIndex(AVRibbonKitElement element, ASBool large)
+{
+    return RibbonService<ASInt32>(-1, [&](CVqAVRibbonBar&) -> ASInt32 {
+        const KitElement* kit = Kit(element);
+        return !kit ? -1 : large ? kit->LargeImage() : kit->SmallImage();
+    });
+}
+
+void VqAVRibbonElementSetImageIndex(AVRibbonKitElement element, ASBool large, ASInt32 index)
+{
+    RibbonService([&](CVqAVRibbonBar&) {
+        KitElement* kit = Kit(element);
+        const vq::ui::KitCategory* category = kit ? kit->Category() : nullptr;
+        // Only a position in the element's own category list, or none.
+        if (!category)
+            return;
+        const int count = large ? category->LargeImages().Count() : category->SmallImages().Count();
+        if (index < -1 || index >= count)
+            return;
+        large ? kit->SetLargeImage(index) : kit->SetSmallImage(index);
+    });
+}

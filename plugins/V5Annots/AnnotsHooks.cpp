@@ -15,11 +15,9 @@ void UnregisterShapeAnnotNotifications(void*)
 }
 
 void RegisterFreeTextSelectionServer() {}
-void RegisterCommentTools() {}
 
-void LoadRibbonResources() {}
-void FillReviewPanels(AVRibbonBar) {}
-void PencilToolCommand(void*) {}
+void ExportComments(void*) {}
+void ImportComments(void*) {}
 
 void OnDocumentOpened(AVDoc, void*) {}
 void OnDocumentClosing(AVDoc, void*) {}

@@ -19,17 +19,14 @@ void UnregisterShapeAnnotNotifications(void* clientData);
 // 1015: keeps the vertex editor in step with the view (VertexEditor.cpp).
 void VertexEditorPageViewDidChange(AVPageView view, ASUns32 flags, void* clientData);
 
-// Init steps 4 and 6 (the handlers of step 5 are AnnotHandlers.h's).
+// Init step 4 (the handlers of step 5 are AnnotHandlers.h's, the tools of
+// step 6 CommentTools.h's).
 void RegisterFreeTextSelectionServer();
-void RegisterCommentTools();
 
-// Init step 8: the captions and image lists of the Review tab's elements.
-void LoadRibbonResources();
-// Init step 11: the elements of the Review panel, then of the Comment panel.
-void FillReviewPanels(AVRibbonBar bar);
-// The pencil tool command: makes the tool named by the atom in toolName
-// ("Ink", "Eraser" or "Default") the active tool.
-void PencilToolCommand(void* toolName);
+// The Migrate button's and menu's commands: comments exported to and
+// imported from an FDF file.
+void ExportComments(void* clientData);
+void ImportComments(void* clientData);
 
 // Init step 16, in the order they are registered; unload unregisters them.
 void OnDocumentOpened(AVDoc doc, void* clientData);                                // 1005

@@ -10,7 +10,9 @@
 #include "plugins/V5Annots/AnnotsStrings.h"
 #include "plugins/V5Annots/CommentOps.h"
 #include "plugins/V5Annots/CommentServices.h"
+#include "plugins/V5Annots/CommentTools.h"
 #include "plugins/V5Annots/CommentsPane.h"
+#include "plugins/V5Annots/ReviewRibbon.h"
 #include "plugins/V5Annots/VertexEditor.h"
 
 namespace v5annots {

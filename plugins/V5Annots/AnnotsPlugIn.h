@@ -29,6 +29,18 @@ struct AnnotsGlobals {
     ASAtom currentHighlightTool = ASAtomNull;
     ASAtom currentDrawingTool = ASAtomNull;
     ASAtom currentPencilTool = ASAtomNull;
+    // The split buttons of the three groups, and where each group's images
+    // start in the Review tab's small and large lists.
+    struct SplitButton {
+        AVRibbonKitElement kit = nullptr;
+        ASInt32 smallBase = -1;
+        ASInt32 largeBase = -1;
+    };
+    SplitButton highlightButton;
+    SplitButton drawingButton;
+    SplitButton pencilButton;
+    AVRibbonKitElement openPaneButton = nullptr;
+    AVMenu migrateMenu = nullptr;
     ASCab markupSection = nullptr;
     // Copies of the host's hand-tool menu offering the other pencil tool.
     AVMenu eraserMenu = nullptr;

@@ -8,7 +8,17 @@ namespace v5annots {
 
 enum AnnotsStringId : ASUns32 {
     kStrComments = 1028,
+    kStrHighlightText = 1033,
+    kStrUnderlineText = 1034,
+    kStrCrossOutText = 1035,
     kStrCommentsDescription = 1045,
+    kStrStickyNote = 1049,
+    kStrAttachFile = 1051,
+    kStrMigrate = 1052,
+    kStrExportComments = 1053,
+    kStrImportComments = 1054,
+    kStrHighlightTools = 1099,
+    kStrMyIdentity = 1109,
     kStrPencil = 1104,
     kStrPencilEraser = 1107,
 };

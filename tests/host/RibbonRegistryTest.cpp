@@ -516,6 +516,46 @@ TEST_F(Ribbon, ImagesGoIntoTheCategoryOfAPlacedElement)
     EXPECT_EQ(VqAVRibbonElementAddSmallImage(H(e->kit), nullptr, 0), 0);
 }
 
+// A split button that shows the tool chosen last: a label heads its drop-
+// down, and its caption and images change after it was placed.
+TEST_F(Ribbon, APlacedButtonChangesItsCaptionAndImagesAndTakesALabel)
+{
+    const AVIconRec icons[] = {{sizeof(AVIconRec), "hand", nullptr, 0}, {sizeof(AVIconRec), "note", nullptr, 0}};
+    const AVRibbonImagesRec list{sizeof(AVRibbonImagesRec), icons, 2};
+    AVRibbonKitElement loose = Button("Rectangle");
+    EXPECT_EQ(VqAVRibbonElementGetImageIndex(loose, 0), -1);
+    VqAVRibbonElementSetImageIndex(loose, 0, 0);
+    EXPECT_EQ(K(loose)->SmallImage(), -1) << "not placed: no category list to point into";
+
+    AVRibbonCategory cat = Category("Test:Cat", "Cat");
+    Panel("Test:Cat", "Panel");
+    AVRibbonElement split = Place("Test:Cat", "Panel", "Split", loose);
+    ASSERT_NE(split, nullptr);
+    AVRibbonKitElement label = VqAVRibbonLabelNew("Drawing Tools");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(K(label)->Class(), KitClass::Label);
+    AVRibbonElement heading = VqAVRibbonElementAddSubItem(split, A("Split:Label"), label);
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(K(label)->Text(), "Drawing Tools");
+
+    ASSERT_EQ(VqAVRibbonElementAddSmallImage(loose, &list, 0), 1);
+    const ASInt32 base = VqAVRibbonElementGetImageIndex(loose, 0);
+    ASSERT_EQ(VqAVRibbonElementAddSmallImage(loose, &list, 1), 1);
+    EXPECT_EQ(VqAVRibbonElementGetImageIndex(loose, 0), base + 1);
+    VqAVRibbonElementSetImageIndex(loose, 0, base);
+    EXPECT_EQ(VqAVRibbonElementGetImageIndex(loose, 0), base);
+    VqAVRibbonElementSetImageIndex(loose, 0, cat->kit->SmallImages().Count());
+    EXPECT_EQ(VqAVRibbonElementGetImageIndex(loose, 0), base) << "a position past the list is refused";
+    VqAVRibbonElementSetImageIndex(loose, 1, -1);
+    EXPECT_EQ(VqAVRibbonElementGetImageIndex(loose, 1), -1) << "no large image";
+
+    VqAVRibbonElementSetText(loose, "Oval");
+    EXPECT_EQ(K(loose)->Text(), "Oval");
+    VqAVRibbonElementSetText(nullptr, "Oval");
+    VqAVRibbonElementSetText(loose, nullptr);
+    EXPECT_EQ(K(loose)->Text(), "");
+}
+
 ASBool Refill(void* data)
 {
     auto* gallery = static_cast<AVRibbonKitElement>(data);

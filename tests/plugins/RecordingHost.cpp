@@ -142,15 +142,130 @@ AVRibbonElement GetPanelElement(AVRibbonBar, ASAtom category, ASAtom panel, ASAt
                ? reinterpret_cast<AVRibbonElement>(&gElement)
                : nullptr;
 }
-AVRibbonElement AddPanelElement(AVRibbonBar, ASAtom category, ASAtom panel, ASAtom element, AVRibbonKitElement)
+// The Review tab's elements are modelled, the others logged.
+bool IsModelled(const std::string& panel) { return panel.rfind("AVRibbon:Review:", 0) == 0; }
+FakeRibbonElement* Modelled(const void* handle)
 {
+    for (FakeRibbonElement& e : State().ribbon)
+        if (&e == handle)
+            return &e;
+    return nullptr;
+}
+AVRibbonElement AddPanelElement(AVRibbonBar, ASAtom category, ASAtom panel, ASAtom element, AVRibbonKitElement kit)
+{
+    if (FakeRibbonElement* e = Modelled(kit); e && IsModelled(Name(panel))) {
+        State().elements.insert(Name(category) + "|" + Name(panel) + "|" + Name(element));
+        e->name = Name(element);
+        e->panel = Name(panel);
+        return reinterpret_cast<AVRibbonElement>(e);
+    }
     Log("add element " + Name(element) + " to " + Name(panel));
     State().elements.insert(Name(category) + "|" + Name(panel) + "|" + Name(element));
     return reinterpret_cast<AVRibbonElement>(&gElement);
 }
-void ElementSetExecute(AVRibbonElement, AVRibbonProc proc, void*) { Log(proc ? "element execute" : "element execute null"); }
-void ElementSetEnabled(AVRibbonElement, AVRibbonProc proc, void*) { Log(proc ? "element enabled" : "element enabled null"); }
-void ElementSetMarked(AVRibbonElement, AVRibbonProc proc, void*) { Log(proc ? "element marked" : "element marked null"); }
+// Keeps a procedure of a modelled element; false for the others.
+bool KeepProc(AVRibbonElement element, AVRibbonProc FakeRibbonElement::*slot, AVRibbonProc proc, void* data)
+{
+    FakeRibbonElement* e = Modelled(element);
+    if (e) {
+        e->*slot = proc;
+        e->data = data;
+    }
+    return e != nullptr;
+}
+void ElementSetExecute(AVRibbonElement element, AVRibbonProc proc, void* data)
+{
+    if (!KeepProc(element, &FakeRibbonElement::execute, proc, data))
+        Log(proc ? "element execute" : "element execute null");
+}
+void ElementSetEnabled(AVRibbonElement element, AVRibbonProc proc, void* data)
+{
+    if (!KeepProc(element, &FakeRibbonElement::enabled, proc, data))
+        Log(proc ? "element enabled" : "element enabled null");
+}
+void ElementSetMarked(AVRibbonElement element, AVRibbonProc proc, void* data)
+{
+    if (!KeepProc(element, &FakeRibbonElement::marked, proc, data))
+        Log(proc ? "element marked" : "element marked null");
+}
+AVRibbonKitElement NewKit(const std::string& kind, const char* text, bool showDescription)
+{
+    FakeRibbonElement e;
+    e.kind = kind;
+    e.caption = text ? text : "";
+    e.showDescription = showDescription;
+    State().ribbon.push_back(e);
+    return reinterpret_cast<AVRibbonKitElement>(&State().ribbon.back());
+}
+AVRibbonKitElement ButtonNew(const char* text, ASBool showDescription, ASInt32)
+{
+    return NewKit("button", text, showDescription != 0);
+}
+AVRibbonKitElement LabelNew(const char* text) { return NewKit("label", text, false); }
+void ButtonDestroy(AVRibbonKitElement kit)
+{
+    if (FakeRibbonElement* e = Modelled(kit))
+        e->destroyed = true;
+}
+AVRibbonElement AddSubItem(AVRibbonElement parent, ASAtom name, AVRibbonKitElement kit)
+{
+    FakeRibbonElement* p = Modelled(parent);
+    FakeRibbonElement* e = Modelled(kit);
+    if (!p || !e || p->kind != "button")
+        return nullptr;
+    e->name = Name(name);
+    e->panel = p->panel;
+    e->parent = p->name;
+    return reinterpret_cast<AVRibbonElement>(e);
+}
+std::string ImageName(AVRibbonImages list, ASInt32 index)
+{
+    const char* kind = list->count == 16 ? "tool" : list->count == 3 ? "review" : "attach";
+    return std::string(kind) + " " + std::to_string(index);
+}
+ASUns8 AddImage(AVRibbonKitElement kit, AVRibbonImages list, ASInt32 index, bool large)
+{
+    FakeRibbonElement* e = Modelled(kit);
+    if (!e || e->name.empty() || !list || index < 0 || index >= list->count || !list->icons[index].svg)
+        return 0;
+    std::vector<std::string>& images = large ? State().largeImages : State().smallImages;
+    images.push_back(ImageName(list, index));
+    (large ? e->largeImage : e->smallImage) = static_cast<ASInt32>(images.size()) - 1;
+    return 1;
+}
+ASUns8 AddSmallImage(AVRibbonKitElement kit, AVRibbonImages list, ASInt32 index)
+{
+    return AddImage(kit, list, index, false);
+}
+ASUns8 AddLargeImage(AVRibbonKitElement kit, AVRibbonImages list, ASInt32 index)
+{
+    return AddImage(kit, list, index, true);
+}
+ASInt32 GetImageIndex(AVRibbonKitElement kit, ASBool large)
+{
+    const FakeRibbonElement* e = Modelled(kit);
+    return !e ? -1 : large ? e->largeImage : e->smallImage;
+}
+void SetImageIndex(AVRibbonKitElement kit, ASBool large, ASInt32 index)
+{
+    if (FakeRibbonElement* e = Modelled(kit))
+        (large ? e->largeImage : e->smallImage) = index;
+}
+void SetText(AVRibbonKitElement kit, const char* text)
+{
+    if (FakeRibbonElement* e = Modelled(kit))
+        e->caption = text ? text : "";
+}
+void SetToolTip(AVRibbonKitElement kit, const char* text)
+{
+    if (FakeRibbonElement* e = Modelled(kit))
+        e->tooltip = text ? text : "";
+}
+void SetDescription(AVRibbonKitElement kit, const char* text)
+{
+    if (FakeRibbonElement* e = Modelled(kit))
+        e->description = text ? text : "";
+}
 AVRibbonKitElement CheckBoxNew(const char* text, ASInt32 id)
 {
     Log("check box " + Quoted(text) + " " + std::to_string(id));
@@ -192,6 +307,17 @@ AVMenu GetMenuByName(const char* name)
 }
 FakeMenu& M(AVMenu menu) { return *reinterpret_cast<FakeMenu*>(menu); }
 FakeItem& I(AVMenuItem item) { return *reinterpret_cast<FakeItem*>(item); }
+AVMenu MenuNew(const char* title, const char* name, void*)
+{
+    Log(std::string("new menu ") + (name ? name : "") + " " + Quoted(title));
+    Menus().push_back(FakeMenu{name ? name : ""});
+    return reinterpret_cast<AVMenu>(&Menus().back());
+}
+void ButtonSetMenu(AVRibbonKitElement kit, AVMenu menu, ASBool)
+{
+    if (FakeRibbonElement* e = Modelled(kit))
+        e->menu = M(menu).name;
+}
 AVMenu MenuCopy(AVMenu menu)
 {
     Log("copy menu " + M(menu).name);
@@ -437,6 +563,31 @@ void InvalidateRect(AVPageView, const AVDevRect* d)
 }
 void FlushInvalidRects(AVPageView) { Log("flush"); }
 
+// Tools and the document's view.
+AVToolRec gHand;
+ASAtom HandType(AVTool) { return VqASAtomFromString("Hand"); }
+AVTool GetDefaultTool() { return State().defaultTool; }
+AVTool DocGetActiveTool(AVDoc) { return State().activeTool; }
+std::string ToolName(AVTool tool) { return tool ? Name(tool->GetType(tool)) : "none"; }
+ASBool DocSetActiveTool(AVDoc, AVTool tool, ASBool persistent)
+{
+    Log("active tool " + ToolName(tool) + " " + std::to_string(persistent));
+    State().activeTool = tool;
+    return 1;
+}
+ASAtom ToolGetType(AVTool tool) { return tool && tool->GetType ? tool->GetType(tool) : static_cast<ASAtom>(-1); }
+void ClearFocusAnnot(AVPageView)
+{
+    Log("clear focus");
+    State().hasFocus = false;
+}
+void TrackRubberBand(AVPageView, ASInt32 x, ASInt32 y, AVDevRect* r)
+{
+    Log("rubber band from " + std::to_string(x) + " " + std::to_string(y));
+    *r = State().hasBand ? State().band : AVDevRect{x, y, x, y};
+}
+void ShowPreferences(ASInt32 panel) { Log("preferences " + std::to_string(panel)); }
+
 template <class F>
 HFTProc H(F f)
 {
@@ -529,6 +680,10 @@ void RecordingHost::Fill()
     std::fill(reserved_.begin(), reserved_.end(), nullptr);
     reserved_[3] = H(&TrackMouse);
     reserved_[4] = H(&ToggleOutline);
+    reserved_[5] = H(&LabelNew);
+    reserved_[6] = H(&SetText);
+    reserved_[7] = H(&GetImageIndex);
+    reserved_[8] = H(&SetImageIndex);
     av_[49] = H(&DocGetPageView);
     av_[439] = H(&PointToDevice);
     av_[428] = H(&DevicePointToPage);
@@ -555,6 +710,22 @@ void RecordingHost::Fill()
     av_[624] = H(&SheetShow);
     av_[648] = H(&SheetReset);
     av_[128] = H(&FlushInvalidRects);
+    av_[20] = H(&GetDefaultTool);
+    av_[537] = H(&DocGetActiveTool);
+    av_[538] = H(&DocSetActiveTool);
+    av_[181] = H(&ToolGetType);
+    av_[339] = H(&ClearFocusAnnot);
+    av_[424] = H(&TrackRubberBand);
+    av_[659] = H(&ShowPreferences);
+    av_[78] = H(&MenuNew);
+    av_[586] = H(&ButtonNew);
+    av_[587] = H(&ButtonDestroy);
+    av_[588] = H(&ButtonSetMenu);
+    av_[581] = H(&AddSubItem);
+    av_[589] = H(&AddSmallImage);
+    av_[590] = H(&AddLargeImage);
+    av_[591] = H(&SetToolTip);
+    av_[592] = H(&SetDescription);
     pd_[114] = H(&GetPermissions);
 }
 
@@ -564,6 +735,10 @@ void RecordingHost::Reset()
     Release();
     State() = HostState{};
     State().activeDoc = reinterpret_cast<AVDoc>(&gDoc);
+    gHand = AVToolRec{};
+    gHand.size = sizeof(AVToolRec);
+    gHand.GetType = &HandType;
+    State().defaultTool = &gHand;
     Menus().clear();
     Items().clear();
     Fill();
@@ -646,5 +821,23 @@ std::string ObjName(CosObj obj)
 }
 
 AVPageView FakeView() { return reinterpret_cast<AVPageView>(&gView); }
+
+AVTool HostHandTool() { return &gHand; }
+
+bool MenuItemEnabled(const std::string& name)
+{
+    for (const FakeItem& i : Items())
+        if (i.name == name)
+            return !i.enabled || i.enabled(nullptr);
+    return false;
+}
+
+FakeRibbonElement* RibbonElement(const std::string& name)
+{
+    for (FakeRibbonElement& e : State().ribbon)
+        if (e.name == name && !e.destroyed)
+            return &e;
+    return nullptr;
+}
 
 }  // namespace plugintest

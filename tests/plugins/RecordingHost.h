@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -20,6 +21,27 @@
 #include "core/hft/VqTypes.h"
 
 namespace plugintest {
+
+// An element the plug-in made and placed on the Review tab, kept as a model
+// (not logged line by line): what it shows and the procedures it runs.
+struct FakeRibbonElement {
+    std::string kind;  // "button" or "label"
+    std::string caption;
+    bool showDescription = false;
+    std::string name;    // the atom it was placed under; empty until placed
+    std::string panel;   // the panel it (or its split button) is in
+    std::string parent;  // the split button of a sub-item
+    ASInt32 smallImage = -1;
+    ASInt32 largeImage = -1;
+    std::string tooltip;
+    std::string description;
+    std::string menu;  // the name of the menu it drops down
+    AVRibbonProc execute = nullptr;
+    AVRibbonProc enabled = nullptr;
+    AVRibbonProc marked = nullptr;
+    void* data = nullptr;
+    bool destroyed = false;
+};
 
 struct HostState {
     std::vector<std::string> log;
@@ -74,6 +96,20 @@ struct HostState {
     ASInt32 mouseX = 0;
     ASInt32 mouseY = 0;
     bool sheetVisible = false;
+
+    // The Review tab's elements in the order they were made, and the
+    // category's image lists ("tool 5": image 5 of the tool images).
+    std::deque<FakeRibbonElement> ribbon;
+    std::vector<std::string> smallImages;
+    std::vector<std::string> largeImages;
+
+    // Tools: the host's default tool and the active document's tool. The
+    // rubber band a drag gives (none: the press point alone).
+    AVTool defaultTool = nullptr;
+    AVTool activeTool = nullptr;
+    bool hasBand = false;
+    AVDevRect band{};
+
     // The view's current page number, what its rectangle drag ends with
     // (the start rectangle unless set), and the pointer positions the
     // plug-ins' mouse loop reports before it ends as trackEnd says.
@@ -85,6 +121,14 @@ struct HostState {
     // Plug-in outlines shown (as "x,y x,y ..." with "closed" at the end).
     std::vector<std::string> outlines;
 };
+
+// The Review tab's element placed under name; null when there is none.
+FakeRibbonElement* RibbonElement(const std::string& name);
+// Whether the menu item of that name is enabled (no procedure: enabled);
+// false when no such item was made.
+bool MenuItemEnabled(const std::string& name);
+// A tool of the host's own ("Hand"), the default tool after Reset.
+AVTool HostHandTool();
 
 // The fake view's page-to-device matrix, unrounded.
 void PageToDevice(double x, double y, double* dx, double* dy);

@@ -76,12 +76,31 @@ const std::vector<std::string> kHandlerLines = {
     "annotation handler Underline", "annotation handler Text", "section MarkupAnnots",
     "annotation handler Stamp"};
 
+// What registering the fifteen comment tools logs: the markup, note,
+// attachment and text box tools open their sub-sections first.
+const std::vector<std::string> kToolLines = {
+    "section MarkupAnnots", "tool Highlight", "section MarkupAnnots", "tool Text",
+    "section MarkupAnnots", "tool Underline", "section MarkupAnnots", "tool StrikeOut",
+    "section MarkupAnnots", "tool FileAttachment", "tool Square", "tool Circle", "tool Line", "tool Arrow",
+    "tool Polygon", "tool Cloud", "tool PolyLine", "tool Ink", "tool Eraser", "section MarkupAnnots",
+    "tool FreeText"};
+
+// The Migrate button's menu, made while the Review panel fills.
+const std::vector<std::string> kMigrateMenuLines = {
+    "new menu AVRibbon:Review:Review:Migrate:Menu \"Migrate Button Menu\"",
+    "add item AVRibbon:Review:Review:Migrate:Menu:Export \"Export Comments\" to "
+    "AVRibbon:Review:Review:Migrate:Menu at 0 flags 2 runs enabled",
+    "add item AVRibbon:Review:Review:Migrate:Menu:Import \"Import Comments\" to "
+    "AVRibbon:Review:Review:Migrate:Menu at 1 flags 2 runs enabled",
+    "add menu AVRibbon:Review:Review:Migrate:Menu at 9999"};
+
 // The early lines of start-up: the first section, the notifications of
-// step 3 and the handlers.
+// step 3, the handlers and the tools.
 std::vector<std::string> EarlyLines()
 {
     std::vector<std::string> lines = {"section MarkupAnnots", "notify 27", "notify 1002", "notify 1015"};
     lines.insert(lines.end(), kHandlerLines.begin(), kHandlerLines.end());
+    lines.insert(lines.end(), kToolLines.begin(), kToolLines.end());
     return lines;
 }
 
@@ -103,6 +122,10 @@ TEST_F(V5AnnotsStartUp, InitRegistersInOrderAndUnloadTakesDownTheShellNotificati
     const std::vector<std::string> rest = {
         "insert panel AVRibbon:Review:Comment at 3 \"Comment\" with icon",
         "insert panel AVRibbon:Review:Review at 4 \"Review\" with icon",
+    };
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    expected.insert(expected.end(), kMigrateMenuLines.begin(), kMigrateMenuLines.end());
+    const std::vector<std::string> menus = {
         "copy menu AVToolHand",
         "add item AVToolHandInk \"Pencil\" to AVToolHand at 0 flags 2 with icon runs enabled",
         "add item Sep \"-\" to AVToolHand at 1 flags 0",
@@ -125,7 +148,7 @@ TEST_F(V5AnnotsStartUp, InitRegistersInOrderAndUnloadTakesDownTheShellNotificati
         "element marked",
         "add item AVReviewBar:Comments:Menu \"Comments\" to AVReviewBar:Menu at 0 flags 0 runs enabled marked",
     };
-    expected.insert(expected.end(), rest.begin(), rest.end());
+    expected.insert(expected.end(), menus.begin(), menus.end());
     for (const std::string& n : Prefixed("notify ", kShellNotifications))
         expected.push_back(n);
     EXPECT_EQ(State().log, expected);
@@ -151,9 +174,9 @@ TEST_F(V5AnnotsStartUp, InitStopsAtEachFailureExitKeepingWhatItRegistered)
         const char* lastLine;  // the log's last line after the failed init
     };
     const Case cases[] = {
-        {"the ribbon is not built yet", [] { RecordingHost::Get().Unbuild(545); }, "annotation handler Stamp"},
-        {"no Review tab", [] { State().hasReviewTab = false; }, "annotation handler Stamp"},
-        {"no Tools panel on the Review tab", [] { State().hasToolsPanel = false; }, "annotation handler Stamp"},
+        {"the ribbon is not built yet", [] { RecordingHost::Get().Unbuild(545); }, "tool FreeText"},
+        {"no Review tab", [] { State().hasReviewTab = false; }, "tool FreeText"},
+        {"no Tools panel on the Review tab", [] { State().hasToolsPanel = false; }, "tool FreeText"},
         {"the pane window cannot be made", [] { gRefuseWindow = true; }, "pane window 0 0 400 200"},
         {"the review bar is not built yet", [] { RecordingHost::Get().Unbuild(548); }, "section kCommentsPlugin"},
     };
@@ -183,6 +206,7 @@ TEST_F(V5AnnotsStartUp, ExistingPanelsElementsAndMissingMenusAreTakenAsTheyAre)
     State().hostMenus.clear();
     ASSERT_EQ(Start(), 1);
     std::vector<std::string> expected = EarlyLines();
+    expected.insert(expected.end(), kMigrateMenuLines.begin(), kMigrateMenuLines.end());
     const std::vector<std::string> rest = {
         "section kCommentsPlugin",
         "pane window 0 0 400 200",

@@ -1,0 +1,240 @@
+#include "plugins/V5Annots/CommentTools.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/hft/VqHFTCall.h"
+#include "platform/sys/VqSysPdfText.h"
+#include "plugins/V5Annots/AnnotCommon.h"
+#include "plugins/V5Annots/AnnotProperties.h"
+#include "plugins/V5Annots/AnnotsPreferences.h"
+#include "plugins/V5Annots/CommentOps.h"
+#include "plugins/V5Annots/ShapeTools.h"
+
+namespace v5annots {
+
+namespace {
+
+using namespace vq::hft;
+
+const CommentToolSpec kSpecs[kCommentToolCount] = {
+    {"Highlight", kHighlightSection},
+    {"Text", kTextSection},
+    {"Underline", kUnderlineSection},
+    {"StrikeOut", kStrikeOutSection},
+    {"FileAttachment", kAttachmentSection},
+    {"Square", nullptr},
+    {"Circle", nullptr},
+    {"Line", nullptr},
+    {"Arrow", nullptr},
+    {"Polygon", nullptr},
+    {"Cloud", nullptr},
+    {"PolyLine", nullptr},
+    {"Ink", nullptr},
+    {"Eraser", nullptr},
+    {"FreeText", kFreeTextSection},
+};
+
+// One record per tool, in the order of kSpecs; the host keeps their
+// addresses for the whole run.
+AVToolRec gRecords[kCommentToolCount];
+ASAtom gTypes[kCommentToolCount];
+
+std::ptrdiff_t IndexOfType(const char* type)
+{
+    for (std::size_t i = 0; type && i < kCommentToolCount; ++i)
+        if (std::strcmp(kSpecs[i].type, type) == 0)
+            return static_cast<std::ptrdiff_t>(i);
+    return -1;
+}
+
+template <class Proc>
+AVRecordProc R(Proc proc)
+{
+    return reinterpret_cast<AVRecordProc>(proc);
+}
+
+// The defaults of a sub-section, in the order they are written.
+struct SectionDefault {
+    const char* key;
+    double value;
+    bool integer = false;
+};
+
+void WriteMissingDefaults(const char* section)
+{
+    // Opacity, red, green, blue; the text box also its border.
+    struct Colour {
+        const char* section;
+        double red, green, blue;
+    };
+    static const Colour kColours[] = {
+        {kHighlightSection, 1.0, 1.0, 0.0},  {kTextSection, 1.0, 0.5, 0.0},
+        {kUnderlineSection, 1.0, 0.0, 0.0},  {kStrikeOutSection, 1.0, 0.0, 0.0},
+        {kAttachmentSection, 0.388, 0.392, 0.4}, {kFreeTextSection, 1.0, 1.0, 0.0},
+    };
+    const Colour* colour = nullptr;
+    for (const Colour& c : kColours)
+        if (std::strcmp(c.section, section) == 0)
+            colour = &c;
+    if (!colour)
+        return;
+    std::vector<SectionDefault> defaults = {
+        {kPropOpacity, 1.0}, {kPropRed, colour->red}, {kPropGreen, colour->green}, {kPropBlue, colour->blue}};
+    if (std::strcmp(section, kFreeTextSection) == 0)
+        defaults.insert(defaults.end(), {{kPropStyle, 0, true},
+                                         {kPropThickness, 1, true},
+                                         {"BorderRedValue", 0.0},
+                                         {"BorderGreenValue", 0.0},
+                                         {"BorderBlueValue", 0.0}});
+    const ASCab cab = MarkupSubSection(section);
+    for (const SectionDefault& d : defaults) {
+        if (VqASCabKnown(cab, d.key))
+            continue;
+        if (d.integer)
+            VqASCabPutInt(cab, d.key, static_cast<ASInt32>(d.value));
+        else
+            VqASCabPutDouble(cab, d.key, d.value);
+    }
+}
+
+// The procedures of a record. What a tool's own Part builds (the markup,
+// note, attachment, polygon, pencil, eraser and text box clicks and their
+// cursors) is filled in by that tool; until then its field stays null and
+// the host passes the event on.
+void FillSlots(AVToolRec& rec, const char* type)
+{
+    rec = AVToolRec{};
+    rec.size = sizeof(AVToolRec);
+    rec.GetType = &CommentToolGetType;
+    rec.DoRightClick = R(&AnnotShowContextMenu);
+    const auto is = [type](const char* name) { return std::strcmp(type, name) == 0; };
+    if (is("Highlight") || is("Underline") || is("StrikeOut") || is("Text"))
+        rec.DoKeyDown = R(&CommentToolDeleteKey);
+    if (is("Text") || is("FileAttachment") || is("Eraser") || is("FreeText")) {
+        rec.Activate = &CommentToolNothing;
+        rec.Deactivate = &CommentToolNoDeactivate;
+    }
+    if (is("Square") || is("Circle") || is("Line") || is("Arrow")) {
+        rec.Activate = &CommentToolNothing;
+        rec.Deactivate = &CommentToolNoDeactivate;
+        rec.AdjustCursor = R(&CommentToolCrossCursor);
+        rec.DoClick = is("Square") || is("Circle") ? R(&RectangleToolClick) : R(&LineToolClick);
+    }
+}
+
+}  // namespace
+
+const CommentToolSpec& CommentToolSpecAt(std::size_t index) { return kSpecs[index]; }
+
+void RegisterCommentTools()
+{
+    for (std::size_t i = 0; i < kCommentToolCount; ++i) {
+        const CommentToolSpec& spec = kSpecs[i];
+        if (spec.section)
+            WriteMissingDefaults(spec.section);
+        gTypes[i] = VqASAtomFromString(spec.type);
+        FillSlots(gRecords[i], spec.type);
+        VqAVAppRegisterTool(&gRecords[i]);
+    }
+}
+
+AVTool CommentToolRecord(const char* type)
+{
+    const std::ptrdiff_t i = IndexOfType(type);
+    return i < 0 ? nullptr : &gRecords[i];
+}
+
+ASAtom CommentToolAtom(const char* type)
+{
+    const std::ptrdiff_t i = IndexOfType(type);
+    return i < 0 ? ASAtomNull : gTypes[i];
+}
+
+bool IsCommentTool(AVTool tool, const char* type)
+{
+    const ASAtom atom = CommentToolAtom(type);
+    if (!tool || atom == ASAtomNull)
+        return false;
+    return VqAVToolGetType(tool) == atom;
+}
+
+ASAtom CommentToolGetType(AVTool tool)
+{
+    const std::ptrdiff_t i = tool - gRecords;
+    return i >= 0 && i < static_cast<std::ptrdiff_t>(kCommentToolCount) ? gTypes[i] : ASAtomNull;
+}
+
+void CommentToolNothing(AVTool, ASBool) {}
+
+void CommentToolNoDeactivate(AVTool) {}
+
+ASBool CommentToolCrossCursor(AVTool, AVPageView, ASInt32, ASInt32)
+{
+    try {
+        VqAVSysSetCursor(VqAVSysGetStandardCursor(221));
+    } catch (const CVqException&) {
+    }
+    return 1;
+}
+
+ASBool CommentToolDeleteKey(AVTool, ASUns16 key, ASInt16)
+{
+    if (key != kAVKeyDelete)
+        return 0;
+    try {
+        const AVDoc doc = VqAVAppGetActiveDoc();
+        if (!doc)
+            return 0;
+        const AVPageView view = VqAVDocGetPageView(doc);
+        CosObj annot{};
+        if (!view || !VqAVPageViewGetFocusAnnot(view, &annot) || !AnnotIsEditable(annot))
+            return 1;
+        VqAVPageViewClearFocusAnnot(view);
+        AVDevRect rect{};
+        VqAVPageViewGetAnnotRect(view, annot, &rect);
+        const PDPage page = VqAVPageViewGetPage(view);
+        const ASInt32 index = VqPDPageGetAnnotIndex(page, annot);
+        if (index >= 0)
+            VqPDPageRemoveAnnot(page, index);
+        VqAVPageViewInvalidateRect(view, &rect);
+        VqAVPageViewFlushInvalidRects(view);
+    } catch (const CVqException&) {
+    }
+    return 1;
+}
+
+void ReturnToDefaultTool()
+{
+    const AVDoc doc = VqAVAppGetActiveDoc();
+    if (doc)
+        VqAVDocSetActiveTool(doc, VqAVAppGetDefaultTool(), 1);
+}
+
+void WriteNewCommentEntries(CosObj annot, const char* subject, bool print, const char* intent)
+{
+    const CosDoc cos = VqCosObjGetDoc(annot);
+    if (print)
+        VqPDAnnotSetFlags(annot, 4);
+    const std::string subj = vq::sys::Utf8ToPdfText(subject);
+    VqCosDictPut(annot, VqASAtomFromString("Subj"),
+                 VqCosNewString(cos, 0, subj.data(), static_cast<ASInt32>(subj.size())));
+    if (intent)
+        VqCosDictPut(annot, VqASAtomFromString("IT"), VqCosNewName(cos, 0, VqASAtomFromString(intent)));
+    const ASDate date = VqASDateNew();
+    try {
+        VqASDateSetToCurrentLocalTime(date);
+        const char* text = VqASDateGetTimeString(date, kASTimePDF);
+        const std::string when = text ? text : "";
+        VqCosDictPut(annot, VqASAtomFromString("CreationDate"),
+                     VqCosNewString(cos, 0, when.data(), static_cast<ASInt32>(when.size())));
+    } catch (...) {
+        VqASDateDestroy(date);
+        throw;
+    }
+    VqASDateDestroy(date);
+    AnnotSetAuthor(annot, nullptr);
+}
+
+}  // namespace v5annots
