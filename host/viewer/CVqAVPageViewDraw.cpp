@@ -54,14 +54,16 @@ bool ReadNumbers(CosObj dict, const char* key, ASFixed* out, int count)
     return true;
 }
 
-// A form's BBox and Matrix, both required; false when either cannot be read.
+// A form's BBox, required, and its Matrix, the identity when absent; false
+// when either cannot be read.
 bool GetFormBBoxAndMatrix(CosObj form, ASFixedRect* box, ASFixedMatrix* matrix)
 {
     try {
         const CosObj dict = DictOf(form);
         ASFixed b[4] = {};
-        ASFixed m[6] = {};
-        if (!ReadNumbers(dict, "BBox", b, 4) || !ReadNumbers(dict, "Matrix", m, 6))
+        ASFixed m[6] = {ASFixedOne, 0, 0, ASFixedOne, 0, 0};
+        const bool hasMatrix = VqCosDictKnown(dict, VqASAtomFromString("Matrix"));
+        if (!ReadNumbers(dict, "BBox", b, 4) || (hasMatrix && !ReadNumbers(dict, "Matrix", m, 6)))
             return false;
         *box = {b[0], b[1], b[2], b[3]};
         *matrix = {m[0], m[1], m[2], m[3], m[4], m[5]};
@@ -511,8 +513,12 @@ void CVqAVPageView::DrawCosObjEx(CosObj form, const AVDevRect* rect, const ASFix
         VqASDoubleMatrixScale(&scaled, &m, kx, ky);
         ASDoubleMatrix turnedM{};
         VqASDoubleMatrixRotate(&turnedM, &scaled, -a);
-        turnedM.h += ax - D.left;
-        turnedM.v += ay - D.top;
+        // The BBox's lower-left corner, not the form's origin, goes to the
+        // anchor: appearances often have their BBox where Rect is.
+        const double bx = std::min(turned.left, turned.right) / 65536.0;
+        const double by = std::min(turned.bottom, turned.top) / 65536.0;
+        turnedM.h += ax - D.left - (turnedM.a * bx + turnedM.c * by);
+        turnedM.v += ay - D.top - (turnedM.b * bx + turnedM.d * by);
         const float values[6] = {static_cast<float>(turnedM.a), static_cast<float>(turnedM.b),
                                  static_cast<float>(turnedM.c), static_cast<float>(turnedM.d),
                                  static_cast<float>(turnedM.h), static_cast<float>(turnedM.v)};

@@ -1,6 +1,7 @@
 #include "plugins/V5Annots/AnnotCommon.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "plugins/V5Annots/AnnotsNumbers.h"
 #include "plugins/V5Annots/AnnotsPlugIn.h"
 #include "plugins/V5Annots/CommentOps.h"
+#include "plugins/V5Annots/VertexEditor.h"
 
 namespace v5annots {
 
@@ -124,6 +126,9 @@ ASBool AnnotCommonDraw(AVAnnotHandler, CosObj annot, AVPageView view, AVDevRect*
         const ASAtom subtype = VqPDAnnotGetSubtype(annot);
         if (Is(subtype, {"Highlight", "Underline", "StrikeOut", "Line", "Polygon", "PolyLine"})) {
             VqAVPageViewDrawRectOutline(view, rect, 1, nullptr, 0);
+            VertexEditor* editor = CurrentVertexEditor().get();
+            if (editor && editor->IsFor(view, annot))
+                editor->Show(true);
         } else if (Is(subtype, {"Stamp"})) {
             VqAVPageViewDrawRectWithHandles(view, rect, 1, 1, nullptr, 0);
         } else if (Is(subtype, {"Square", "Ink", "Circle"})) {
@@ -333,12 +338,19 @@ void AnnotCommonMouseLeave(AVAnnotHandler, CosObj, AVPageView view)
 void AnnotCommonLoseFocus(AVAnnotHandler, CosObj annot, AVPageView view)
 {
     try {
+        std::unique_ptr<VertexEditor>& editor = CurrentVertexEditor();
+        if (editor && editor->IsFor(nullptr, annot))
+            editor.reset();
         if (void* sheet = VisiblePropertiesSheet())
             VqAVObjPropsDlgReset(sheet);
         const ASAtom subtype = VqPDAnnotGetSubtype(annot);
         if (Is(subtype, {"Circle", "Square", "Ink", "FreeText"})) {
             const AVDevRect inner = InnerDeviceRect(view, annot);
             VqAVPageViewInvalidateRectHandles(view, &inner, 1, 1);
+        } else if (Is(subtype, {"Stamp"})) {
+            // Its frame has handles, which reach past its rectangle.
+            const AVDevRect rect = AnnotDeviceRect(view, annot);
+            VqAVPageViewInvalidateRectHandles(view, &rect, 1, 1);
         } else {
             const AVDevRect rect = AnnotDeviceRect(view, annot);
             VqAVPageViewInvalidateRect(view, &rect);

@@ -306,6 +306,9 @@ void Unload()
     }
     gGlobals.commentsPane.reset();
     DestroyPropertyTabs();
+    // The stand-ins of sections the host lacked are the plug-in's alone.
+    gGlobals.markupSection = nullptr;
+    ReleasePreferenceStandIns();
 }
 
 void ResetPlugIn()

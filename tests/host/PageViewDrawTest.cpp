@@ -16,8 +16,8 @@ constexpr ASFixed Fx(double v) { return static_cast<ASFixed>(v * 65536.0); }
 constexpr std::uint32_t kBlack = 0x000000;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 
-// Pages turned by 0, 90 and 270 degrees and three forms: a plain one, one
-// without a Matrix and one without a BBox.
+// Pages turned by 0, 90 and 270 degrees and four forms: a plain one, one
+// without a Matrix, one without a BBox and one whose BBox is off its origin.
 std::string FormsPdf()
 {
     vqtest::PdfBuilder b;
@@ -29,6 +29,7 @@ std::string FormsPdf()
     b.Stream(6, "/Type /XObject /Subtype /Form /BBox [0 0 200 100] /Matrix [1 0 0 1 0 0]", "");
     b.Stream(7, "/Type /XObject /Subtype /Form /BBox [0 0 200 100]", "");
     b.Stream(8, "/Type /XObject /Subtype /Form /Matrix [1 0 0 1 0 0]", "");
+    b.Stream(9, "/Type /XObject /Subtype /Form /BBox [50 60 250 160]", "");
     b.Section("/Root 1 0 R");
     return b.Bytes();
 }
@@ -90,14 +91,24 @@ TEST_F(PageViewDrawTest, FormsFillTheirRectangleTurnedWithThePage)
     EXPECT_EQ(r.Count("loadDoc"), 1) << "forms of the document use the view's renderer document";
     EXPECT_EQ(window.acquired, window.released) << "drawn outside a paint into the window's picture";
 
-    // Without a Matrix or a BBox nothing is drawn.
+    // Without a BBox nothing is drawn; without a Matrix the identity holds.
     v.SetPageNum(0);
     r.formMatrices.clear();
-    const AVDevRect rect{0, 0, 50, 50};
-    v.DrawCosObj(Form(7), &rect);
+    const AVDevRect rect{0, 0, 100, 50};
     v.DrawCosObj(Form(8), &rect);
     EXPECT_TRUE(r.formMatrices.empty());
     EXPECT_EQ(r.Count("loadForm"), 3);
+    v.DrawCosObj(Form(7), &rect);
+    ASSERT_EQ(r.formMatrices.size(), 1u);
+    EXPECT_NEAR(r.formMatrices[0][0], 0.5f, 1e-4);
+
+    // The BBox's lower-left corner, wherever it lies, goes to the anchor.
+    r.formMatrices.clear();
+    v.DrawCosObj(Form(9), &rect);
+    ASSERT_EQ(r.formMatrices.size(), 1u);
+    const auto [ax, ay] = At(v, 0, 50);
+    EXPECT_NEAR(r.formMatrices[0][4] + 0.5f * 50, ax, 1e-3);
+    EXPECT_NEAR(r.formMatrices[0][5] - 0.5f * 60, ay, 1e-3);
 }
 
 TEST_F(PageViewDrawTest, AFormOfAnotherDocumentIsLoadedAndClosedAroundItsDrawing)
