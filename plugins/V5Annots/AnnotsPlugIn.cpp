@@ -12,6 +12,8 @@
 #include "plugins/V5Annots/CommentServices.h"
 #include "plugins/V5Annots/CommentTools.h"
 #include "plugins/V5Annots/CommentsPane.h"
+#include "plugins/V5Annots/PencilTool.h"
+#include "plugins/V5Annots/PolygonTools.h"
 #include "plugins/V5Annots/ReviewRibbon.h"
 
 namespace v5annots {
@@ -282,7 +284,7 @@ ASInt32 Init()
     RegisterShellNotifications();
     BuildMarkupMenu();
     BuildAttachmentMenu();
-    BuildPolygonToolMenu();
+    CreatePolygonToolMenu();
     BuildFreeTextMenu();
     return 1;
 }
@@ -316,6 +318,8 @@ void ResetPlugIn()
     gGlobals.commentsPane.reset();
     gGlobals = AnnotsGlobals{};
     gHandshake = HandshakeWords{};
+    ResetPolygonTools();
+    ResetPencilTool();
     ReleasePreferenceStandIns();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <deque>
 
 #include "core/hft/VqHFTCall.h"
@@ -556,6 +557,34 @@ void ToggleOutline(AVPageView, const ASInt32* points, ASInt32 count, ASBool clos
     else
         shown.push_back(text);
 }
+ASFixed GetZoom(AVPageView) { return FloatToFixed(State().viewZoom); }
+void GetResolution(AVPageView, ASInt32* x, ASInt32* y)
+{
+    *x = State().dpiX;
+    *y = State().dpiY;
+}
+void DrawPolyline(AVPageView, const ASInt32* points, ASInt32 count, ASInt32 width, ASUns32 rgb, ASInt32 style)
+{
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "#%06x", rgb & 0xFFFFFFu);
+    State().drawn.push_back(std::string(style == kAVPolylineStippled ? "stippled " : "solid ") +
+                            std::to_string(width) + " " + colour + ": " + OutlineText(points, count, 0));
+}
+ASBool RegisterDrawing(AVPageViewDrawProc proc, void* data)
+{
+    Log("register drawing");
+    State().drawProcs.emplace_back(proc, data);
+    return 1;
+}
+ASBool UnregisterDrawing(AVPageViewDrawProc proc)
+{
+    Log("unregister drawing");
+    auto& procs = State().drawProcs;
+    const auto it = std::find_if(procs.begin(), procs.end(), [&](const auto& p) { return p.first == proc; });
+    if (it != procs.end())
+        procs.erase(it);
+    return 1;
+}
 AVDoc DocFromPDDoc(PDDoc doc) { return doc && doc == State().viewPDDoc ? State().activeDoc : nullptr; }
 AVPageView DocGetPageView(AVDoc doc) { return doc ? FakeView() : nullptr; }
 void InvalidateRect(AVPageView, const AVDevRect* d)
@@ -682,6 +711,11 @@ void RecordingHost::Fill()
     std::fill(reserved_.begin(), reserved_.end(), nullptr);
     reserved_[3] = H(&TrackMouse);
     reserved_[4] = H(&ToggleOutline);
+    reserved_[5] = H(&GetResolution);
+    reserved_[6] = H(&DrawPolyline);
+    av_[111] = H(&GetZoom);
+    av_[397] = H(&RegisterDrawing);
+    av_[137] = H(&UnregisterDrawing);
     av_[49] = H(&DocGetPageView);
     av_[439] = H(&PointToDevice);
     av_[428] = H(&DevicePointToPage);
