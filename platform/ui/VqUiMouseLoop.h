@@ -24,8 +24,8 @@ enum class MouseLoopEnd {
 struct MouseLoopInput {
     std::function<bool()> leftDown;
     std::function<bool()> escapeDown;
-    std::function<bool()> rightDown;
     std::function<wxPoint()> screenPosition;
+    std::function<bool()> rightDown;
 };
 
 // track gets the mouse position in window's client pixels whenever it

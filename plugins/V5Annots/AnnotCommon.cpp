@@ -144,6 +144,9 @@ ASBool AnnotCommonAdjustCursor(AVAnnotHandler, CosObj annot, AVPageView view, AS
 {
     try {
         const ASAtom subtype = VqPDAnnotGetSubtype(annot);
+        VertexEditor* editor = CurrentVertexEditor().get();
+        if (!Is(subtype, {"Square", "Circle", "Ink", "FreeText"}) && editor && editor->IsFor(view, annot))
+            return editor->AdjustCursor(x, y);
         ASInt32 cursor = kCursorPointer;
         if ((VqPDAnnotGetFlags(annot) & 0x80) == 0 && Is(subtype, {"Square", "Circle", "Ink", "FreeText"})) {
             const AVDevRect rect =
@@ -271,6 +274,19 @@ void AnnotMoveBy(CosObj annot, AVPageView view, ASInt32 dx, ASInt32 dy)
             ReplacePoints(annot, "InkList", moved);
         } else {
             ReplacePoints(annot, "Vertices", MovedPoints(VqCosDictGet(annot, Atom("Vertices")), px, py));
+        }
+        // The vertex editor of the shape keeps its points on the moved ones.
+        VertexEditor* editor = CurrentVertexEditor().get();
+        if (subtype != Atom("Ink") && editor && editor->IsFor(view, annot)) {
+            const CosObj points = VqCosDictGet(annot, Atom(subtype == Atom("Line") ? "L" : "Vertices"));
+            std::vector<VertexPoint> device;
+            for (ASInt32 i = 0; i + 1 < VqCosArrayLength(points); i += 2) {
+                const ASFixedPoint p{VqCosFixedValue(VqCosArrayGet(points, i)), VqCosFixedValue(VqCosArrayGet(points, i + 1))};
+                VertexPoint d;
+                VqAVPageViewPointToDevice(view, &p, &d.x, &d.y);
+                device.push_back(d);
+            }
+            editor->SetPoints(std::move(device));
         }
     } else {
         VqPDAnnotSetRect(annot, &to);

@@ -287,8 +287,16 @@ ASBool VertexEditor::Drag(ASInt32 x, ASInt32 y, ASInt32 kind, bool arrow)
 
 std::unique_ptr<VertexEditor>& CurrentVertexEditor()
 {
-    static std::unique_ptr<VertexEditor> editor;
-    return editor;
+    static auto* editor = new std::unique_ptr<VertexEditor>();
+    return *editor;
+}
+
+void ForgetVertexEditor()
+{
+    std::unique_ptr<VertexEditor>& editor = CurrentVertexEditor();
+    if (editor)
+        editor->ForgetShown();
+    editor.reset();
 }
 
 void VertexEditorPageViewDidChange(AVPageView view, ASUns32 flags, void*)

@@ -55,11 +55,16 @@ public:
     bool IsFor(AVPageView view, CosObj annot) const;
 
     const std::vector<VertexPoint>& Points() const { return points_; }
+    // The shape moved: its points are these now (the outline follows at
+    // the next Show).
+    void SetPoints(std::vector<VertexPoint> points) { points_ = std::move(points); }
     AVPageView View() const { return view_; }
     CosObj Annot() const { return annot_; }
     bool Closed() const { return closed_; }
     void SetClosed(bool closed) { closed_ = closed; }
     ASInt32 HitIndex() const { return hitIndex_; }
+    // Forgets the outline shown, leaving it to the view.
+    void ForgetShown() { shown_.clear(); }
 
     // kVertexFirst, kVertexLast, kVertexInner (hitIndex + 1 is the vertex),
     // kVertexSegment or kVertexNone; none for fewer than two points. A
@@ -90,7 +95,11 @@ private:
     std::vector<VertexPoint> shown_;
 };
 
-// The plug-in's one editor, of the focused line, polygon or polyline.
+// The plug-in's one editor, of the focused line, polygon or polyline. It
+// lives until the plug-in drops it (never past the host: it is not
+// destroyed at exit).
 std::unique_ptr<VertexEditor>& CurrentVertexEditor();
+// Drops the editor without asking the host to take its outline away.
+void ForgetVertexEditor();
 
 }  // namespace v5annots

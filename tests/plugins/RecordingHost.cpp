@@ -164,32 +164,30 @@ AVRibbonElement AddPanelElement(AVRibbonBar, ASAtom category, ASAtom panel, ASAt
     State().elements.insert(Name(category) + "|" + Name(panel) + "|" + Name(element));
     return reinterpret_cast<AVRibbonElement>(&gElement);
 }
+// Keeps a procedure of a modelled element; false for the others.
+bool KeepProc(AVRibbonElement element, AVRibbonProc FakeRibbonElement::*slot, AVRibbonProc proc, void* data)
+{
+    FakeRibbonElement* e = Modelled(element);
+    if (e) {
+        e->*slot = proc;
+        e->data = data;
+    }
+    return e != nullptr;
+}
 void ElementSetExecute(AVRibbonElement element, AVRibbonProc proc, void* data)
 {
-    if (FakeRibbonElement* e = Modelled(element)) {
-        e->execute = proc;
-        e->data = data;
-        return;
-    }
-    Log(proc ? "element execute" : "element execute null");
+    if (!KeepProc(element, &FakeRibbonElement::execute, proc, data))
+        Log(proc ? "element execute" : "element execute null");
 }
 void ElementSetEnabled(AVRibbonElement element, AVRibbonProc proc, void* data)
 {
-    if (FakeRibbonElement* e = Modelled(element)) {
-        e->enabled = proc;
-        e->data = data;
-        return;
-    }
-    Log(proc ? "element enabled" : "element enabled null");
+    if (!KeepProc(element, &FakeRibbonElement::enabled, proc, data))
+        Log(proc ? "element enabled" : "element enabled null");
 }
 void ElementSetMarked(AVRibbonElement element, AVRibbonProc proc, void* data)
 {
-    if (FakeRibbonElement* e = Modelled(element)) {
-        e->marked = proc;
-        e->data = data;
-        return;
-    }
-    Log(proc ? "element marked" : "element marked null");
+    if (!KeepProc(element, &FakeRibbonElement::marked, proc, data))
+        Log(proc ? "element marked" : "element marked null");
 }
 AVRibbonKitElement NewKit(const std::string& kind, const char* text, bool showDescription)
 {

@@ -109,6 +109,7 @@ struct HostState {
     AVTool activeTool = nullptr;
     bool hasBand = false;
     AVDevRect band{};
+
     // The view's current page number, what its rectangle drag ends with
     // (the start rectangle unless set), and the pointer positions the
     // plug-ins' mouse loop reports before it ends as trackEnd says.

@@ -206,6 +206,12 @@ TEST_F(ShapeHandlers, LinesAndPolygonsWriteTheirDraggedPointsBack)
     EXPECT_EQ(Click(polygon, 125, 142), 1);
     EXPECT_EQ(Entry(polygon, "Vertices"), "[110 592 210 592 160 692]");
 
+    // An arrow key moves the polygon, and its editor's points with it.
+    AVAnnotHandler h = H(polygon);
+    EXPECT_EQ(reinterpret_cast<AVAnnotHandlerKeyDownProc>(h->KeyDown)(h, polygon, FakeView(), 29, 0), 1);
+    EXPECT_EQ(Entry(polygon, "Vertices"), "[111 592 211 592 161 692]");
+    EXPECT_EQ(CurrentVertexEditor()->Points(), (std::vector<VertexPoint>{{111, 200}, {211, 200}, {161, 100}}));
+
     Focus(doc.Annot(2));
     EXPECT_EQ(CurrentVertexEditor(), nullptr) << "a line without L gets no editor";
 }
