@@ -4,7 +4,8 @@
 // and deleted with the Delete key. The saved file passes qpdf's check, and
 // in a second run each comment holds the entries it was made with and our
 // page view draws it as poppler draws the file. The Review tab with the
-// shapes is kept as build-asan/screenshots/VeltoPDF-review-tab.png.
+// shapes is kept as build-asan/screenshots/VeltoPDF-review-tab.png, the
+// drawing button's drop-down as VeltoPDF-drawing-tools.png.
 
 #include <string>
 #include <vector>
@@ -68,6 +69,16 @@ TEST_F(MainProgramCommentTools, ShapesDrawnWithTheToolsAreSavedWithTheirEntriesA
             s.Drag(shape.x1, shape.y1, shape.x2, shape.y2);
             EXPECT_EQ(s.ActiveTool(), "Hand") << "a shape hands back to the default tool";
         }
+        // The drawing button's drop-down: its heading, then its seven tools
+        // (kept as VeltoPDF-drawing-tools.png).
+        vq::ui::KitElement* drawing = s.KitOf(kCommentPanel, kDrawingButton);
+        ASSERT_NE(drawing, nullptr);
+        EXPECT_EQ(drawing->Text(), "Arrow") << "the tool chosen last";
+        const std::unique_ptr<wxMenu> menu = s.run.ui.Frame()->Ribbon()->BuildDropDown(*drawing);
+        ASSERT_EQ(menu->GetMenuItemCount(), 8u);
+        EXPECT_EQ(menu->FindItemByPosition(0)->GetItemLabelText().utf8_string(), "Drawing Tools");
+        EXPECT_FALSE(menu->FindItemByPosition(0)->IsEnabled());
+        EXPECT_TRUE(s.ShowDropDown(*drawing, "VeltoPDF-drawing-tools"));
         // The split button now chooses the arrow again.
         ASSERT_TRUE(s.Choose(kCommentPanel, kDrawingButton));
         EXPECT_EQ(s.ActiveTool(), "Arrow");

@@ -649,9 +649,9 @@ RecordingHost::RecordingHost()
     gCoreUnregister = core.base()[kAVHFT][42];
     pd_.assign(core.base()[kPDHFT], core.base()[kPDHFT] + 549);
     base_[kPDHFT] = pd_.data();
-    av_.assign(664, nullptr);
+    av_.assign(660, nullptr);
     base_[kAVHFT] = av_.data();
-    reserved_.assign(9, nullptr);
+    reserved_.assign(11, nullptr);
     base_[kReservedHFT] = reserved_.data();
 }
 
@@ -709,8 +709,12 @@ void RecordingHost::Fill()
     std::fill(reserved_.begin(), reserved_.end(), nullptr);
     reserved_[3] = H(&TrackMouse);
     reserved_[4] = H(&ToggleOutline);
-    reserved_[5] = H(&GetResolution);
-    reserved_[6] = H(&DrawPolyline);
+    reserved_[5] = H(&LabelNew);
+    reserved_[6] = H(&SetText);
+    reserved_[7] = H(&GetImageIndex);
+    reserved_[8] = H(&SetImageIndex);
+    reserved_[9] = H(&GetResolution);
+    reserved_[10] = H(&DrawPolyline);
     av_[111] = H(&GetZoom);
     av_[397] = H(&RegisterDrawing);
     av_[137] = H(&UnregisterDrawing);
@@ -756,10 +760,6 @@ void RecordingHost::Fill()
     av_[590] = H(&AddLargeImage);
     av_[591] = H(&SetToolTip);
     av_[592] = H(&SetDescription);
-    av_[660] = H(&LabelNew);
-    av_[661] = H(&SetText);
-    av_[662] = H(&GetImageIndex);
-    av_[663] = H(&SetImageIndex);
     pd_[114] = H(&GetPermissions);
 }
 
