@@ -21,11 +21,11 @@ namespace {
 using plugintest::Entry;
 using namespace vq::hft;
 
-constexpr const char* kCommentPanel = "AVRibbon:Review:Comment";
-constexpr const char* kDrawingButton = "AVRibbon:Review:Comment:DrawingTools:Default";
-constexpr const char* kPencilButton = "AVRibbon:Review:Comment:PencilTools:Default";
+constexpr const char* kVertexCommentPanel = "AVRibbon:Review:Comment";
+constexpr const char* kVertexDrawingButton = "AVRibbon:Review:Comment:DrawingTools:Default";
+constexpr const char* kVertexPencilButton = "AVRibbon:Review:Comment:PencilTools:Default";
 
-std::vector<CosObj> Comments(PDPage page)
+std::vector<CosObj> VertexToolComments(PDPage page)
 {
     std::vector<CosObj> comments;
     for (ASInt32 i = 0; i < VqPDPageGetNumAnnots(page); ++i)
@@ -34,7 +34,7 @@ std::vector<CosObj> Comments(PDPage page)
     return comments;
 }
 
-void DoubleClick(guitest::CommentSession& s, double x, double y)
+void DoubleClickOnPage(guitest::CommentSession& s, double x, double y)
 {
     wxUIActionSimulator person;
     person.MouseMove(s.ScreenOf(x, y));
@@ -71,7 +71,7 @@ TEST_F(MainProgramVertexTools, ShapesPlacedVertexByVertexAndPencilStrokesAreSave
         s.ShowReviewTab();
         for (const Shape& shape : shapes) {
             SCOPED_TRACE(shape.tool);
-            ASSERT_TRUE(s.Choose(kCommentPanel, shape.element, kDrawingButton));
+            ASSERT_TRUE(s.Choose(kVertexCommentPanel, shape.element, kVertexDrawingButton));
             EXPECT_EQ(s.ActiveTool(), shape.tool);
             for (std::size_t i = 0; i + 1 < shape.vertices.size(); ++i)
                 s.Click(shape.vertices[i].first, shape.vertices[i].second);
@@ -82,10 +82,10 @@ TEST_F(MainProgramVertexTools, ShapesPlacedVertexByVertexAndPencilStrokesAreSave
                 guitest::Settle(300);
                 EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-polygon-in-progress")));
             }
-            DoubleClick(s, shape.vertices.back().first, shape.vertices.back().second);
+            DoubleClickOnPage(s, shape.vertices.back().first, shape.vertices.back().second);
             EXPECT_EQ(s.ActiveTool(), "Hand") << "a shape hands back to the default tool";
         }
-        ASSERT_TRUE(s.Choose(kCommentPanel, "AVRibbon:Review:Comment:PencilTools:Ink", kPencilButton));
+        ASSERT_TRUE(s.Choose(kVertexCommentPanel, "AVRibbon:Review:Comment:PencilTools:Ink", kVertexPencilButton));
         EXPECT_EQ(s.ActiveTool(), "Ink");
         s.Drag(360, 460, 520, 360);
         EXPECT_EQ(s.ActiveTool(), "Ink") << "the pencil stays";
@@ -100,7 +100,7 @@ TEST_F(MainProgramVertexTools, ShapesPlacedVertexByVertexAndPencilStrokesAreSave
     guitest::CommentSession s(dir.path(), file);
     ASSERT_TRUE(s.Ready());
     PDPage page = VqPDDocAcquirePage(s.Doc()->GetPDDoc(), 0);
-    const std::vector<CosObj> comments = Comments(page);
+    const std::vector<CosObj> comments = VertexToolComments(page);
     ASSERT_EQ(comments.size(), shapes.size() + 1);
     for (std::size_t i = 0; i < shapes.size(); ++i) {
         const Shape& shape = shapes[i];

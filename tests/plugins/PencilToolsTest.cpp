@@ -69,16 +69,16 @@ protected:
     AVTool active = nullptr;
 };
 
-ASInt32 AnnotCount(PDPage page) { return VqPDPageGetNumAnnots(page); }
+ASInt32 PencilPageAnnotCount(PDPage page) { return VqPDPageGetNumAnnots(page); }
 
 // An Ink annotation body with these strokes (page numbers).
-std::string InkBody(const std::string& strokes, const std::string& extra = "")
+std::string InkAnnotBody(const std::string& strokes, const std::string& extra = "")
 {
     return "/Subtype /Ink /Rect [0 0 612 792] /C [1 0 0] /InkList [" + strokes + "] " + extra;
 }
 
 // A straight stroke of count points one unit apart from (x, y) rightwards.
-std::string Straight(int x, int y, int count)
+std::string StraightInkStroke(int x, int y, int count)
 {
     std::string s = "[";
     for (int i = 0; i < count; ++i)
@@ -86,7 +86,7 @@ std::string Straight(int x, int y, int count)
     return s + "]";
 }
 
-std::vector<std::size_t> Erased(const EraserStroke& stroke)
+std::vector<std::size_t> MarkedPointIndexes(const EraserStroke& stroke)
 {
     std::vector<std::size_t> marked;
     for (std::size_t j = 0; j < stroke.points.size(); ++j)
@@ -95,7 +95,7 @@ std::vector<std::size_t> Erased(const EraserStroke& stroke)
     return marked;
 }
 
-std::vector<std::size_t> Range(std::size_t from, std::size_t to)
+std::vector<std::size_t> IndexRange(std::size_t from, std::size_t to)
 {
     std::vector<std::size_t> r;
     for (std::size_t i = from; i <= to; ++i)
@@ -112,12 +112,12 @@ TEST_F(PencilTools, StrokesMakeOneInkAnnotationWithAPathEach)
 
     // Press and one move: too short, nothing is made.
     EXPECT_EQ(Stroke({{100, 100}, {110, 100}}), 0);
-    EXPECT_EQ(AnnotCount(doc.page), 0);
+    EXPECT_EQ(PencilPageAnnotCount(doc.page), 0);
     EXPECT_EQ(State().log.back(), "flush");
 
     ChangeNotices notices;
     EXPECT_EQ(Stroke({{100, 100}, {110, 105}, {110, 105}, {120, 110}, {130, 100}}), 1);
-    ASSERT_EQ(AnnotCount(doc.page), 1);
+    ASSERT_EQ(PencilPageAnnotCount(doc.page), 1);
     const CosObj ink = doc.Annot(0);
     EXPECT_EQ(Entry(ink, "Subtype"), "/Ink");
     EXPECT_EQ(Entry(ink, "Subj"), "(Pencil)");
@@ -132,7 +132,7 @@ TEST_F(PencilTools, StrokesMakeOneInkAnnotationWithAPathEach)
 
     // A second stroke joins the first annotation and widens its Rect.
     EXPECT_EQ(Stroke({{300, 400}, {310, 410}, {320, 390}}), 1);
-    ASSERT_EQ(AnnotCount(doc.page), 1);
+    ASSERT_EQ(PencilPageAnnotCount(doc.page), 1);
     EXPECT_EQ(Entry(ink, "InkList"), "[[100 692 110 687 120 682 130 692] [300 392 310 382 320 402]]");
     EXPECT_EQ(Entry(ink, "Rect"), "[100 382 320 692]");
     EXPECT_EQ(notices.notices.back(), "did Rect");
@@ -147,28 +147,28 @@ TEST_F(PencilTools, ANewAnnotationAfterARemovalAPageChangeOrAnotherDocument)
     const std::vector<std::pair<ASInt32, ASInt32>> path = {{100, 100}, {110, 110}, {120, 100}};
 
     Stroke(path);
-    ASSERT_EQ(AnnotCount(doc.page), 2);
+    ASSERT_EQ(PencilPageAnnotCount(doc.page), 2);
     // Removing any annotation forgets the current one.
     VqPDPageRemoveAnnot(doc.page, 0);
     Stroke(path);
-    EXPECT_EQ(AnnotCount(doc.page), 2) << "the square went, a second drawing came";
+    EXPECT_EQ(PencilPageAnnotCount(doc.page), 2) << "the square went, a second drawing came";
     EXPECT_EQ(Entry(doc.Annot(1), "InkList"), "[[100 692 110 682 120 692]]");
 
     // Another document: its own annotation, the first document untouched.
     Show(other.pd, other.page);
     Stroke(path);
-    EXPECT_EQ(AnnotCount(other.page), 1);
+    EXPECT_EQ(PencilPageAnnotCount(other.page), 1);
     EXPECT_EQ(Entry(doc.Annot(1), "InkList"), "[[100 692 110 682 120 692]]");
 
     // Another page of the first document.
     const PDPage second = VqPDDocCreatePage(doc.pd, 0, ASFixedRect{0, 792 * ASFixedOne, 612 * ASFixedOne, 0});
     Show(doc.pd, doc.page);
     Stroke(path);
-    ASSERT_EQ(AnnotCount(doc.page), 3) << "back on the first page: a new drawing, not the other document's";
+    ASSERT_EQ(PencilPageAnnotCount(doc.page), 3) << "back on the first page: a new drawing, not the other document's";
     Show(doc.pd, second);
     Stroke(path);
-    EXPECT_EQ(AnnotCount(second), 1);
-    EXPECT_EQ(AnnotCount(doc.page), 3);
+    EXPECT_EQ(PencilPageAnnotCount(second), 1);
+    EXPECT_EQ(PencilPageAnnotCount(doc.page), 3);
     VqPDPageRelease(second);
 
     // Activating the tool again starts afresh too.
@@ -176,7 +176,7 @@ TEST_F(PencilTools, ANewAnnotationAfterARemovalAPageChangeOrAnotherDocument)
     active->Deactivate(active);
     active->Activate(active, 1);
     Stroke(path);
-    EXPECT_EQ(AnnotCount(doc.page), 4);
+    EXPECT_EQ(PencilPageAnnotCount(doc.page), 4);
 }
 
 TEST_F(PencilTools, PenWidthFollowsThicknessZoomAndTheScreensResolution)
@@ -223,7 +223,7 @@ TEST_F(PencilTools, RegistersItsRemovalWatchOnceAndClicksOnAnnotationsAreTheInkH
     State().annotAtPoint = true;
     State().atPoint = doc.Annot(0);
     Stroke({{100, 100}, {110, 110}, {120, 100}, {130, 110}});
-    EXPECT_EQ(AnnotCount(doc.page), 1);
+    EXPECT_EQ(PencilPageAnnotCount(doc.page), 1);
     EXPECT_TRUE(State().drawn.empty());
 }
 
@@ -231,7 +231,7 @@ TEST_F(PencilTools, ASweepMarksThePointNearestThePointerWithItsPieceOfCurve)
 {
     // A straight stroke of 50 points: smoothing keeps 0, 11, 22, 33 and 49,
     // so four segments; a shared point belongs to the later segment.
-    AnnotDoc doc({InkBody(Straight(100, 500, 50))});
+    AnnotDoc doc({InkAnnotBody(StraightInkStroke(100, 500, 50))});
     EraserRecord record;
     record.view = FakeView();
     record.annot = doc.Annot(0);
@@ -246,25 +246,25 @@ TEST_F(PencilTools, ASweepMarksThePointNearestThePointerWithItsPieceOfCurve)
         std::size_t controlPoints;
     };
     const Case cases[] = {
-        {"an inner point: its segment's inner points", {105, 503}, Range(1, 10), 4},
+        {"an inner point: its segment's inner points", {105, 503}, IndexRange(1, 10), 4},
         {"a segment's first point: the neighbour's inner points too", {122, 500},
          [] {
-             auto r = Range(12, 21);
+             auto r = IndexRange(12, 21);
              r.push_back(22);
              for (std::size_t i = 23; i <= 32; ++i)
                  r.push_back(i);
              return r;
          }(),
          7},
-        {"the stroke's first point", {99, 500}, Range(0, 10), 4},
-        {"the stroke's last point", {149, 500}, Range(34, 49), 4},
+        {"the stroke's first point", {99, 500}, IndexRange(0, 10), 4},
+        {"the stroke's last point", {149, 500}, IndexRange(34, 49), 4},
         {"nothing within 10 units", {120, 510}, {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EraserRecord fresh = record;
         const std::vector<DPoint> q = EraseNear(fresh, c.at);
-        EXPECT_EQ(Erased(fresh.strokes[0]), c.marked);
+        EXPECT_EQ(MarkedPointIndexes(fresh.strokes[0]), c.marked);
         EXPECT_EQ(q.size(), c.controlPoints);
     }
 
@@ -272,7 +272,7 @@ TEST_F(PencilTools, ASweepMarksThePointNearestThePointerWithItsPieceOfCurve)
     EraserRecord again = record;
     EraseNear(again, {105, 500});
     EraseNear(again, {105, 500});
-    EXPECT_EQ(Erased(again.strokes[0]), Range(0, 10)) << "then the first point, the nearest left";
+    EXPECT_EQ(MarkedPointIndexes(again.strokes[0]), IndexRange(0, 10)) << "then the first point, the nearest left";
 }
 
 TEST_F(PencilTools, MarksAreCutOutOfTheStrokes)
@@ -293,7 +293,7 @@ TEST_F(PencilTools, MarksAreCutOutOfTheStrokes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AnnotDoc doc({InkBody("[0 0 10 0 20 0 30 0 40 0 50 0]"), InkBody("[0 0 10 0 20 0]")});
+        AnnotDoc doc({InkAnnotBody("[0 0 10 0 20 0 30 0 40 0 50 0]"), InkAnnotBody("[0 0 10 0 20 0]")});
         State().viewPage = doc.page;
         EraserRecord record;
         record.view = FakeView();
@@ -305,29 +305,29 @@ TEST_F(PencilTools, MarksAreCutOutOfTheStrokes)
         ApplyEraserMarks(record);
         EXPECT_EQ(notices.notices, (std::vector<std::string>{"will InkList", "did InkList"}));
         const bool emptied = c.inkList == "[]";
-        ASSERT_EQ(AnnotCount(doc.page), emptied ? 1 : 2) << "an emptied drawing leaves the page";
+        ASSERT_EQ(PencilPageAnnotCount(doc.page), emptied ? 1 : 2) << "an emptied drawing leaves the page";
         if (!emptied)
             EXPECT_EQ(Entry(doc.Annot(0), "InkList"), c.inkList);
         EXPECT_EQ(Entry(doc.Annot(emptied ? 0 : 1), "InkList"), "[[0 0 10 0 20 0]]") << "the other drawing";
     }
 
     // A drawing that had no strokes is not removed by a sweep.
-    AnnotDoc empty({InkBody("")});
+    AnnotDoc empty({InkAnnotBody("")});
     State().viewPage = empty.page;
     EraserRecord none;
     none.view = FakeView();
     none.annot = empty.Annot(0);
     ASSERT_TRUE(PrepareEraserRecord(none));
     ApplyEraserMarks(none);
-    EXPECT_EQ(AnnotCount(empty.page), 1);
+    EXPECT_EQ(PencilPageAnnotCount(empty.page), 1);
 }
 
 TEST_F(PencilTools, TheEraserSweepsEditableInkOfTheViewsPageOnly)
 {
     const std::string stroke = "[100 700 110 700 120 700 130 700 140 700 150 700]";
-    AnnotDoc doc({InkBody(stroke), InkBody(stroke, "/F 128"), InkBody(stroke, "/BS << /W 1.5 >>"),
+    AnnotDoc doc({InkAnnotBody(stroke), InkAnnotBody(stroke, "/F 128"), InkAnnotBody(stroke, "/BS << /W 1.5 >>"),
                   "/Subtype /Square /Rect [100 690 150 710]"});
-    AnnotDoc other({InkBody(stroke)});
+    AnnotDoc other({InkAnnotBody(stroke)});
     Start(doc, "Eraser");
     ChangeNotices notices;
     // From the stroke's first point along its whole length (device y 92 is
@@ -335,7 +335,7 @@ TEST_F(PencilTools, TheEraserSweepsEditableInkOfTheViewsPageOnly)
     State().trackPoints = {{110, 92}, {120, 92}, {130, 92}, {140, 92}, {150, 92}};
     EXPECT_EQ(reinterpret_cast<AVToolClickProc>(active->DoClick)(active, FakeView(), 100, 92, 0, 1), 1);
 
-    ASSERT_EQ(AnnotCount(doc.page), 2) << "both editable drawings were erased away";
+    ASSERT_EQ(PencilPageAnnotCount(doc.page), 2) << "both editable drawings were erased away";
     EXPECT_EQ(Entry(doc.Annot(0), "F"), "128");
     EXPECT_EQ(Entry(doc.Annot(0), "InkList"), "[" + stroke + "]") << "the locked drawing is untouched";
     EXPECT_EQ(Entry(doc.Annot(1), "Subtype"), "/Square");
@@ -350,9 +350,9 @@ TEST_F(PencilTools, TheEraserSweepsEditableInkOfTheViewsPageOnly)
         EXPECT_EQ(line.rfind("stippled 3 #ffffff: ", 0), 0u) << line;
 
     // Without permission to annotate nothing is erased.
-    AnnotDoc locked({InkBody(stroke)});
+    AnnotDoc locked({InkAnnotBody(stroke)});
     Show(locked.pd, locked.page);
     State().permissions = 0;
     reinterpret_cast<AVToolClickProc>(active->DoClick)(active, FakeView(), 100, 92, 0, 1);
-    EXPECT_EQ(AnnotCount(locked.page), 1);
+    EXPECT_EQ(PencilPageAnnotCount(locked.page), 1);
 }

@@ -85,7 +85,7 @@ protected:
     AVTool active = nullptr;
 };
 
-ASInt32 AnnotCount(const AnnotDoc& doc) { return VqPDPageGetNumAnnots(doc.page); }
+ASInt32 PolygonPageAnnotCount(const AnnotDoc& doc) { return VqPDPageGetNumAnnots(doc.page); }
 
 }  // namespace
 
@@ -116,7 +116,7 @@ TEST_F(PolygonTools, ClicksPlaceVerticesUntilADoubleClickOrANearClickFinishes)
         EXPECT_EQ(Click(1000, 1000), 1);
         EXPECT_EQ(PolygonShapeInProgress().page, 0);
         EXPECT_EQ(Click(c.lastX, 500), 1);
-        EXPECT_EQ(AnnotCount(doc), c.finishes ? 1 : 0);
+        EXPECT_EQ(PolygonPageAnnotCount(doc), c.finishes ? 1 : 0);
         EXPECT_EQ(Placed(), c.finishes ? 0u : 4u);
         EXPECT_EQ(Logged("active tool Hand"), c.finishes) << "a finished shape hands back to the default tool";
     }
@@ -131,7 +131,7 @@ TEST_F(PolygonTools, ClicksPlaceVerticesUntilADoubleClickOrANearClickFinishes)
     Click(200, 100);
     Click(200, 200);
     EXPECT_EQ(DoubleClick(150, 250), 1);
-    ASSERT_EQ(AnnotCount(doc), 1);
+    ASSERT_EQ(PolygonPageAnnotCount(doc), 1);
     EXPECT_EQ(Entry(doc.Annot(0), "Vertices"), "[100 692 200 692 200 592 150 542]");
     EXPECT_EQ(Placed(), 0u);
 }
@@ -160,7 +160,7 @@ TEST_F(PolygonTools, OtherPagesViewChangesAndTheWindowsActivationLeaveOrAbandonT
     Click(100, 100);
     PolygonToolDocDeactivated(nullptr, nullptr);
     EXPECT_EQ(Placed(), 0u);
-    EXPECT_EQ(AnnotCount(doc), 0);
+    EXPECT_EQ(PolygonPageAnnotCount(doc), 0);
 }
 
 TEST_F(PolygonTools, CompleteNeedsThreeVerticesForThePolygonOnlyAndCancelRepaintsOnlyTheShapesPage)
@@ -187,7 +187,7 @@ TEST_F(PolygonTools, CompleteNeedsThreeVerticesForThePolygonOnlyAndCancelRepaint
         EXPECT_TRUE(Logged("popup AVToolPolygonMenu at 120 130"));
 
         PolygonMenuComplete(nullptr);
-        EXPECT_EQ(AnnotCount(doc), 1);
+        EXPECT_EQ(PolygonPageAnnotCount(doc), 1);
         EXPECT_EQ(Placed(), 0u);
     }
 
@@ -210,7 +210,7 @@ TEST_F(PolygonTools, CompleteNeedsThreeVerticesForThePolygonOnlyAndCancelRepaint
     RefreshPolygonToolArea(nullptr);
     EXPECT_EQ(Placed(), 0u);
     EXPECT_FALSE(Logged("invalidate"));
-    EXPECT_EQ(AnnotCount(doc), 0);
+    EXPECT_EQ(PolygonPageAnnotCount(doc), 0);
 }
 
 TEST_F(PolygonTools, FinishedShapesGetTheirEntries)
@@ -238,7 +238,7 @@ TEST_F(PolygonTools, FinishedShapesGetTheirEntries)
         Click(100, 200);
         Click(250, 300);
         EXPECT_EQ(DoubleClick(320, 150), 1);
-        ASSERT_EQ(AnnotCount(doc), 2) << "appended after the page's annotation";
+        ASSERT_EQ(PolygonPageAnnotCount(doc), 2) << "appended after the page's annotation";
         const CosObj annot = doc.Annot(1);
         EXPECT_EQ(Entry(annot, "Subtype"), c.subtype);
         EXPECT_EQ(Entry(annot, "Subj"), c.subject);
@@ -281,7 +281,7 @@ TEST_F(PolygonTools, ShapesWithTooFewDistinctVerticesAreAbandoned)
         for (const auto& [x, y] : c.singles)
             Click(x, y);
         EXPECT_EQ(c.doubleClick ? DoubleClick(c.last.first, c.last.second) : Click(c.last.first, c.last.second), 1);
-        EXPECT_EQ(AnnotCount(doc), 0);
+        EXPECT_EQ(PolygonPageAnnotCount(doc), 0);
         EXPECT_EQ(Placed(), 0u);
         EXPECT_TRUE(Logged("active tool Hand")) << "the tool still hands back";
     }
@@ -296,7 +296,7 @@ TEST_F(PolygonTools, ShapesWithTooFewDistinctVerticesAreAbandoned)
         Click(100, 100);
         Click(200, 100);
         PolygonMenuComplete(nullptr);
-        EXPECT_EQ(AnnotCount(doc), std::string(tool) == "PolyLine" ? 1 : 0) << tool;
+        EXPECT_EQ(PolygonPageAnnotCount(doc), std::string(tool) == "PolyLine" ? 1 : 0) << tool;
     }
 }
 
