@@ -12,6 +12,8 @@
 #include "plugins/V5Annots/CommentServices.h"
 #include "plugins/V5Annots/CommentTools.h"
 #include "plugins/V5Annots/CommentsPane.h"
+#include "plugins/V5Annots/PencilTool.h"
+#include "plugins/V5Annots/PolygonTools.h"
 #include "plugins/V5Annots/ReviewRibbon.h"
 #include "plugins/V5Annots/VertexEditor.h"
 
@@ -283,7 +285,7 @@ ASInt32 Init()
     RegisterShellNotifications();
     BuildMarkupMenu();
     BuildAttachmentMenu();
-    BuildPolygonToolMenu();
+    CreatePolygonToolMenu();
     BuildFreeTextMenu();
     return 1;
 }
@@ -320,6 +322,8 @@ void ResetPlugIn()
     ForgetVertexEditor();
     gGlobals = AnnotsGlobals{};
     gHandshake = HandshakeWords{};
+    ResetPolygonTools();
+    ResetPencilTool();
     ReleasePreferenceStandIns();
 }
 
