@@ -1,7 +1,9 @@
 #pragma once
-// Our drawing of a saved file's first page with its annotations: the page
-// through the renderer, then each annotation's N appearance mapped onto its
-// Rect, as an image to hold beside poppler's.
+// A saved page as a reader shows it with its annotations: our renderer draws
+// the page, then each annotation's N appearance on its rectangle. For tests
+// that hold our appearances against poppler's drawing of the same file.
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
@@ -13,10 +15,8 @@
 
 namespace plugintest {
 
-// At scale pixels a unit; each appearance's BBox starts at the origin and
-// has its rectangle's size, as the plug-in writes them. An empty image when
-// the file cannot be opened.
-inline vqtest::RgbImage DrawWithAppearances(const std::string& file, int scale)
+// At scale pixels a unit.
+inline vqtest::RgbImage DrawPageWithAppearances(const std::string& file, int scale)
 {
     using namespace vq::hft;
     auto& r = vqtest::RenderLibrary::Get();
@@ -37,16 +37,13 @@ inline vqtest::RgbImage DrawWithAppearances(const std::string& file, int scale)
     r.renderPage(canvas.cr(), rpage, 0, 0, width, height, 0, 0);
     for (ASInt32 i = 0; i < VqPDPageGetNumAnnots(page); ++i) {
         const CosObj annot = VqPDPageGetAnnot(page, i);
-        if (!VqCosDictKnown(annot, Atom("AP")))
-            continue;
         ASFixedRect rect{};
         VqPDAnnotGetRect(annot, &rect);
         const CosObj normal = VqCosDictGet(VqCosDictGet(annot, Atom("AP")), Atom("N"));
         const VFRForm form = r.loadForm(rdoc, &normal);
-        const float m[6] = {static_cast<float>(scale),
-                            0,
-                            0,
-                            static_cast<float>(-scale),
+        // The appearance's BBox, under its Matrix, starts at the origin and
+        // has the rectangle's size.
+        const float m[6] = {static_cast<float>(scale), 0, 0, static_cast<float>(-scale),
                             static_cast<float>(rect.left / 65536.0 * scale),
                             static_cast<float>((box.top - rect.bottom) / 65536.0 * scale)};
         r.renderForm(canvas.cr(), form, m);
