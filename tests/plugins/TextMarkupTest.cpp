@@ -198,7 +198,8 @@ TEST_F(TextMarkup, RefreshFollowsWhatTheAnnotationHolds)
                   "/Subtype /Underline /Rect [0 0 100 10] /C [1 0 0] " + ap,  // no QuadPoints
                   "/Subtype /StrikeOut /Rect [0 0 100 10] /C [1 0 0] " + std::string(kMarkupQuad) + " " + ap,
                   "/Subtype /StrikeOut /Rect [-50 -20 300 60] " + std::string(kMarkupQuad),
-                  "/Subtype /Square /Rect [0 0 100 10] " + std::string(kMarkupQuad)},
+                  "/Subtype /Square /Rect [0 0 100 10] " + std::string(kMarkupQuad),
+                  "/Subtype /Highlight /Rect [0 0 100 10]"},  // neither QuadPoints nor AP
                  "", "", "0 0 612 792", {{50, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "0 g"}});
     State().viewPage = doc.page;
     const ASAtom contents = Atom("Contents");
@@ -232,6 +233,11 @@ TEST_F(TextMarkup, RefreshFollowsWhatTheAnnotationHolds)
     SetMarkupRed(doc.Annot(5));
     EXPECT_EQ(Entry(doc.Annot(5), "AP"), "absent");
     EXPECT_FALSE(RefreshMarkupAppearance(MarkupKind::StrikeOut, doc.Annot(0), Atom("C")));
+
+    // Nothing to draw writes no AP at all: one without N would be broken.
+    SetMarkupRed(doc.Annot(6));
+    EXPECT_EQ(Entry(doc.Annot(6), "AP"), "absent");
+    EXPECT_EQ(Entry(doc.Annot(6), "M"), "absent");
 }
 
 TEST_F(TextMarkup, ShutdownTakesTheNotificationPairsDown)
