@@ -9,6 +9,7 @@
 #include "plugins/V5Annots/AnnotsPlugIn.h"
 #include "plugins/V5Annots/AnnotsPreferences.h"
 #include "plugins/V5Annots/ShapeHandlers.h"
+#include "plugins/V5Annots/TextMarkup.h"
 
 namespace v5annots {
 
@@ -121,7 +122,9 @@ void FillSlots(AVAnnotHandlerRec& rec, const char* s)
                                                                                  : R(&AnnotCommonAdjustCursor);
     rec.Draw = R(&AnnotCommonDraw);
     rec.ShowProperties = R(&AnnotShowProperties);
-    if (!Named(s, {"FreeText", "FileAttachment"}))
+    if (Named(s, {"Highlight", "StrikeOut", "Underline"}))
+        rec.Click = R(&MarkupClick);
+    else if (!Named(s, {"FreeText", "FileAttachment"}))
         rec.Click = R(&AnnotClickTogglePopup);
     if (Named(s, {"Highlight", "StrikeOut", "Underline", "Text"}))
         rec.RightClick = R(&MarkupRightClick);
@@ -208,6 +211,10 @@ void RegisterAnnotHandlers()
         const char* subtype = kSpecs[i].subtype;
         PrepareSections(subtype);
         gTypes[i] = Atom(subtype);
+        // Text markup keeps its appearance in step with its colour.
+        MarkupKind markup;
+        if (MarkupKindOf(gTypes[i], &markup))
+            RegisterMarkupNotifications(markup);
         FillSlots(gRecords[i], subtype);
         VqAVAppRegisterAnnotHandler(&gRecords[i]);
     }

@@ -42,7 +42,7 @@ ASAtom AnnotHandlerGetType(AVAnnotHandler handler);
 void AnnotShowProperties(AVAnnotHandler handler, CosObj annot, AVPageView view);
 void AnnotMakeDefault(AVAnnotHandler handler, CosObj annot);
 
-// The click of the shapes, text markup, notes and stamps until their own
+// The click of the shapes, notes and stamps until their own
 // editing takes the single click: a double click toggles the pop-up (also
 // on a locked annotation) and is handled; 0 for an invalid annotation.
 ASBool AnnotClickTogglePopup(AVAnnotHandler handler, CosObj annot, AVPageView view, AVMouseEvent event);

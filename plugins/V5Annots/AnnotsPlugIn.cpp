@@ -12,6 +12,7 @@
 #include "plugins/V5Annots/CommentServices.h"
 #include "plugins/V5Annots/CommentTools.h"
 #include "plugins/V5Annots/CommentsPane.h"
+#include "plugins/V5Annots/MarkupTools.h"
 #include "plugins/V5Annots/PencilTool.h"
 #include "plugins/V5Annots/PolygonTools.h"
 #include "plugins/V5Annots/ReviewRibbon.h"
@@ -308,6 +309,7 @@ void Unload()
         }
     }
     gGlobals.commentsPane.reset();
+    ReleaseMarkupPageTexts();
     CurrentVertexEditor().reset();
     DestroyPropertyTabs();
     // The stand-ins of sections the host lacked are the plug-in's alone.
@@ -322,6 +324,7 @@ void ResetPlugIn()
     ForgetVertexEditor();
     gGlobals = AnnotsGlobals{};
     gHandshake = HandshakeWords{};
+    ForgetMarkupPageTexts();
     ResetPolygonTools();
     ResetPencilTool();
     ReleasePreferenceStandIns();

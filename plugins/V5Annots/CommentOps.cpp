@@ -121,6 +121,23 @@ void AnnotSetAuthor(CosObj annot, const char* text)
     VqCosDictPut(annot, Atom("T"), string);
 }
 
+void AnnotPutCurrentDate(CosObj annot, const char* key)
+{
+    const ASDate date = VqASDateNew();
+    std::string text;
+    try {
+        VqASDateSetToCurrentLocalTime(date);
+        const char* s = VqASDateGetTimeString(date, kASTimePDF);
+        text = s ? s : "";
+    } catch (...) {
+        VqASDateDestroy(date);
+        throw;
+    }
+    VqASDateDestroy(date);
+    const CosObj string = VqCosNewString(VqCosObjGetDoc(annot), 0, text.data(), static_cast<ASInt32>(text.size()));
+    VqCosDictPut(annot, Atom(key), string);
+}
+
 char* CosStringToAnsi(CosObj string)
 {
     ASInt32 length = 0;

@@ -54,6 +54,9 @@ char* CurrentUserName();
 // T = text (UTF-8) as a new string object; the current user's name when
 // text is null.
 void AnnotSetAuthor(CosObj annot, const char* text);
+// key = the current local time as a PDF date string ("D:..."), put with the
+// object layer, so no change notice follows.
+void AnnotPutCurrentDate(CosObj annot, const char* key);
 // The UTF-8 text of a Cos string (UTF-16BE behind its byte-order mark,
 // PDFDocEncoding otherwise), zero-terminated, in a block of the core's heap
 // that the caller frees with VqASMemFree. Raises when the object is not a

@@ -10,6 +10,7 @@
 #include "plugins/V5Annots/AnnotProperties.h"
 #include "plugins/V5Annots/AnnotsPreferences.h"
 #include "plugins/V5Annots/CommentOps.h"
+#include "plugins/V5Annots/MarkupTools.h"
 #include "plugins/V5Annots/PencilEraser.h"
 #include "plugins/V5Annots/PencilTool.h"
 #include "plugins/V5Annots/PolygonTools.h"
@@ -102,10 +103,9 @@ void WriteMissingDefaults(const char* section)
     }
 }
 
-// The procedures of a record. What a tool's own Part builds (the markup,
-// note, attachment, polygon, pencil, eraser and text box clicks and their
-// cursors) is filled in by that tool; until then its field stays null and
-// the host passes the event on.
+// The procedures of a record. The note, attachment, polygon, pencil, eraser
+// and text box clicks and cursors are not built yet: their fields stay null
+// and the host passes the event on.
 void FillSlots(AVToolRec& rec, const char* type)
 {
     rec = AVToolRec{};
@@ -115,6 +115,11 @@ void FillSlots(AVToolRec& rec, const char* type)
     const auto is = [type](const char* name) { return std::strcmp(type, name) == 0; };
     if (is("Highlight") || is("Underline") || is("StrikeOut") || is("Text"))
         rec.DoKeyDown = R(&CommentToolDeleteKey);
+    if (is("Highlight") || is("Underline") || is("StrikeOut")) {
+        rec.Deactivate = &MarkupToolDeactivate;
+        rec.AdjustCursor = R(&MarkupToolAdjustCursor);
+        rec.DoClick = R(&MarkupToolClick);
+    }
     if (is("Text") || is("FileAttachment") || is("Eraser") || is("FreeText")) {
         rec.Activate = &CommentToolNothing;
         rec.Deactivate = &CommentToolNoDeactivate;
@@ -245,18 +250,7 @@ void WriteNewCommentEntries(CosObj annot, const char* subject, bool print, const
                  VqCosNewString(cos, 0, subj.data(), static_cast<ASInt32>(subj.size())));
     if (intent)
         VqCosDictPut(annot, VqASAtomFromString("IT"), VqCosNewName(cos, 0, VqASAtomFromString(intent)));
-    const ASDate date = VqASDateNew();
-    try {
-        VqASDateSetToCurrentLocalTime(date);
-        const char* text = VqASDateGetTimeString(date, kASTimePDF);
-        const std::string when = text ? text : "";
-        VqCosDictPut(annot, VqASAtomFromString("CreationDate"),
-                     VqCosNewString(cos, 0, when.data(), static_cast<ASInt32>(when.size())));
-    } catch (...) {
-        VqASDateDestroy(date);
-        throw;
-    }
-    VqASDateDestroy(date);
+    AnnotPutCurrentDate(annot, "CreationDate");
     AnnotSetAuthor(annot, nullptr);
 }
 

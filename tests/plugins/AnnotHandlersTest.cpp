@@ -35,9 +35,11 @@ protected:
         ResetPlugIn();
         RecordingHost::Get().Release();
     }
-    // Registers the handlers and makes the document the active one.
+    // Registers the handlers (afresh: their notifications may be registered
+    // once only) and makes the document the active one.
     void Start(AnnotDoc& doc)
     {
+        RecordingHost::Get().UnregisterAll();
         RegisterAnnotHandlers();
         State().activePDDoc = doc.pd;
         State().viewPage = doc.page;

@@ -15,6 +15,7 @@
 #include "plugins/V5Annots/AnnotsPlugIn.h"
 #include "plugins/V5Annots/AnnotsPreferences.h"
 #include "plugins/V5Annots/CommentTools.h"
+#include "plugins/V5Annots/MarkupTools.h"
 #include "plugins/V5Annots/ShapeTools.h"
 #include "tests/plugins/AnnotFixture.h"
 
@@ -127,7 +128,9 @@ TEST_F(CommentTools, FifteenToolsRegisterInOrderAndDefaultOnlyMissingKeys)
     EXPECT_DOUBLE_EQ(VqASCabGetDouble(box, "BorderBlueValue", -1), 0.0);
 
     // Each record: its size, its type, the shared right click; the shape
-    // tools click and show the cross; the markup and note tools take Delete.
+    // and text markup tools click and set their cursors, and the markup
+    // tools empty their text caches when they are left; the markup and note
+    // tools take Delete.
     for (std::size_t i = 0; i < kCommentToolCount; ++i) {
         const std::string type = CommentToolSpecAt(i).type;
         SCOPED_TRACE(type);
@@ -140,8 +143,13 @@ TEST_F(CommentTools, FifteenToolsRegisterInOrderAndDefaultOnlyMissingKeys)
                              type == "Eraser";
         EXPECT_EQ(tool->DoRightClick == reinterpret_cast<AVRecordProc>(&AnnotShowContextMenu), !ownMenu);
         const bool shape = type == "Square" || type == "Circle" || type == "Line" || type == "Arrow" || ownMenu;
-        EXPECT_EQ(tool->DoClick != nullptr, shape);
-        EXPECT_EQ(tool->AdjustCursor != nullptr, shape);
+        const bool markup = type == "Highlight" || type == "StrikeOut" || type == "Underline";
+        EXPECT_EQ(tool->DoClick != nullptr, shape || markup);
+        EXPECT_EQ(tool->AdjustCursor != nullptr, shape || markup);
+        if (markup) {
+            EXPECT_EQ(tool->Activate, nullptr);
+            EXPECT_EQ(tool->Deactivate, &MarkupToolDeactivate);
+        }
         const bool deletes =
             type == "Highlight" || type == "StrikeOut" || type == "Underline" || type == "Text" || type == "Ink";
         EXPECT_EQ(tool->DoKeyDown != nullptr, deletes);

@@ -66,15 +66,19 @@ const std::vector<std::string> kShellNotifications = {"1005", "1008", "1003", "2
                                                       "24",   "1007", "1006", "7",    "2",  "19",   "18"};
 
 // What registering the thirteen annotation handlers logs.
+// Each text markup handler first registers its appearance writer (27) and
+// the shut-down notice that takes it down (1002).
 const std::vector<std::string> kHandlerLines = {
     "section CircleAnnots",  "annotation handler Circle",    "annotation handler FileAttachment",
-    "annotation handler FreeText", "annotation handler Highlight", "section InkAnnots",
+    "annotation handler FreeText", "notify 27", "notify 1002", "annotation handler Highlight", "section InkAnnots",
     "annotation handler Ink", "section LineAnnots",          "section ArrowAnnots",
     "annotation handler Line", "section PolygonAnnots",      "section CloudAnnots",
     "annotation handler Polygon", "section PolylineAnnots",  "annotation handler PolyLine",
-    "section SquareAnnots",  "annotation handler Square",    "annotation handler StrikeOut",
-    "annotation handler Underline", "annotation handler Text", "section MarkupAnnots",
+    "section SquareAnnots",  "annotation handler Square",    "notify 27", "notify 1002", "annotation handler StrikeOut",
+    "notify 27", "notify 1002", "annotation handler Underline", "annotation handler Text", "section MarkupAnnots",
     "annotation handler Stamp"};
+// The registrations start-up leaves to the host's shut-down notice.
+const std::vector<ASInt32> kUntilShutdown = {27, 1002, 1015, 27, 1002, 27, 1002, 27, 1002};
 
 // What registering the fifteen comment tools logs: the markup, note,
 // attachment and text box tools open their sub-sections first.
@@ -162,14 +166,14 @@ TEST_F(V5AnnotsStartUp, InitRegistersInOrderAndUnloadTakesDownTheShellNotificati
     EXPECT_EQ(State().log, expected);
 
     // Unload takes the fourteen down in the same order, and the pane; the
-    // three of the first step stay until the host's shut-down notice
-    // removes the shape writer and itself.
+    // three of the first step and the text markup writers stay until the
+    // host's shut-down notice removes the appearance writers and itself.
     State().log.clear();
     v5annots::Unload();
     std::vector<std::string> down = Prefixed("unnotify ", kShellNotifications);
     down.push_back("pane window destroyed");
     EXPECT_EQ(State().log, down);
-    EXPECT_EQ(RecordingHost::Get().LiveTypes(), (std::vector<ASInt32>{27, 1002, 1015}));
+    EXPECT_EQ(RecordingHost::Get().LiveTypes(), kUntilShutdown);
     RecordingHost::Get().Broadcast(1002);
     EXPECT_EQ(RecordingHost::Get().LiveTypes(), (std::vector<ASInt32>{1015}));
 }
@@ -196,7 +200,7 @@ TEST_F(V5AnnotsStartUp, InitStopsAtEachFailureExitKeepingWhatItRegistered)
         EXPECT_EQ(Start(), 0);
         ASSERT_FALSE(State().log.empty());
         EXPECT_EQ(State().log.back(), c.lastLine);
-        EXPECT_EQ(RecordingHost::Get().LiveTypes(), (std::vector<ASInt32>{27, 1002, 1015}));
+        EXPECT_EQ(RecordingHost::Get().LiveTypes(), kUntilShutdown);
 
         // Nothing of the shell was registered, so unload takes nothing down.
         State().log.clear();

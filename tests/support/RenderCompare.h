@@ -22,12 +22,14 @@ struct RgbImage {
 
 inline bool HavePdftoppm() { return std::system("pdftoppm -v >/dev/null 2>&1") == 0; }
 
-// Page `page` (from 1) of a file at `dpi`; false when pdftoppm fails or its
-// output cannot be read.
-inline bool RenderPage(const std::string& pdf, int page, int dpi, const std::string& prefix, RgbImage* image)
+// Page `page` (from 1) of a file at `dpi`, with pdftoppm's further options
+// (such as "-hide-annotations"); false when pdftoppm fails or its output
+// cannot be read.
+inline bool RenderPage(const std::string& pdf, int page, int dpi, const std::string& prefix, RgbImage* image,
+                       const std::string& options = "")
 {
     const std::string n = std::to_string(page);
-    const std::string command = "pdftoppm -q -f " + n + " -l " + n + " -r " + std::to_string(dpi) +
+    const std::string command = "pdftoppm -q -f " + n + " -l " + n + " -r " + std::to_string(dpi) + " " + options +
                                 " -singlefile '" + pdf + "' '" + prefix + "'";
     if (std::system(command.c_str()) != 0)
         return false;
@@ -72,6 +74,27 @@ inline int DifferingPixels(const RgbImage& a, const RgbImage& b, int tolerance =
         return count;
     };
     return unmatched(a, b) + unmatched(b, a);
+}
+
+// Makes the pixels where either image is partly covered (a channel between
+// dark and light, as anti-aliasing leaves an edge) equal in both, so that a
+// comparison counts only where one image is fully one colour and the other
+// fully another.
+inline void EqualPartlyCovered(RgbImage* a, RgbImage* b)
+{
+    const auto part = [](const unsigned char* p) {
+        for (int k = 0; k < 3; ++k)
+            if (p[k] > 25 && p[k] < 230)
+                return true;
+        return false;
+    };
+    if (a->width != b->width || a->height != b->height)
+        return;
+    for (std::size_t i = 0; i + 2 < a->pixels.size(); i += 3) {
+        if (part(&a->pixels[i]) || part(&b->pixels[i]))
+            for (int k = 0; k < 3; ++k)
+                b->pixels[i + k] = a->pixels[i + k];
+    }
 }
 
 }  // namespace vqtest

@@ -1,0 +1,211 @@
+#include "plugins/V5Annots/TextMarkup.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "core/hft/VqHFTCall.h"
+#include "plugins/V5Annots/AnnotsNumbers.h"
+#include "plugins/V5Annots/AnnotsPlugIn.h"
+#include "plugins/V5Annots/AppearanceBuilders.h"
+#include "plugins/V5Annots/CommentOps.h"
+#include "plugins/V5Annots/ContentFormat.h"
+
+namespace v5annots {
+
+namespace {
+
+using namespace vq::hft;
+
+ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+
+constexpr const char* kHighlightPattern =
+    "%f %f %f rg\n%f w\n%f %f m\n%f %f %f %f %f %f c\n%f %f l\n%f %f %f %f %f %f c\nf ";
+constexpr const char* kLinePattern = "%f %f %f RG\n%f w\n%f %f m\n%f %f l\nS ";
+
+// The bulge of a highlight's ends and the room the bounding box keeps
+// beside each quadrilateral, as a share of its height.
+constexpr double kBulge = 0.24;
+
+// The eight numbers of the quadrilateral at index; false when the array
+// ends before them or one is not a number.
+bool ReadQuad(CosObj quadPoints, ASInt32 index, double quad[8])
+{
+    try {
+        for (ASInt32 k = 0; k < 8; ++k)
+            quad[k] = FixedToDouble(VqCosFixedValue(VqCosArrayGet(quadPoints, index + k)));
+        return true;
+    } catch (const CVqException&) {
+        return false;
+    }
+}
+
+// Repaints the annotation in the active document's view, when there is one.
+void RepaintAnnot(CosObj annot)
+{
+    const AVDoc doc = VqAVAppGetActiveDoc();
+    if (!doc)
+        return;
+    const AVPageView view = VqAVDocGetPageView(doc);
+    if (!view)
+        return;
+    ASFixedRect rect{};
+    VqPDAnnotGetRect(annot, &rect);
+    AVDevRect device{};
+    VqAVPageViewRectToDevice(view, &rect, &device);
+    VqAVPageViewInvalidateRect(view, &device);
+    VqAVPageViewFlushInvalidRects(view);
+}
+
+template <MarkupKind kind>
+void MarkupDidChange(PDAnnot annot, ASAtom key, ASErrorCode, void*)
+{
+    RefreshMarkupAppearance(kind, annot, key);
+}
+
+template <MarkupKind kind>
+void UnregisterMarkupNotifications(void*)
+{
+    void* owner = PlugInIdentity();
+    VqAVAppUnregisterNotification(27, owner, reinterpret_cast<VqAVNotificationProc>(&MarkupDidChange<kind>), nullptr);
+    VqAVAppUnregisterNotification(
+        1002, owner, reinterpret_cast<VqAVNotificationProc>(&UnregisterMarkupNotifications<kind>), nullptr);
+}
+
+}  // namespace
+
+const char* MarkupSubtypeName(MarkupKind kind)
+{
+    switch (kind) {
+    case MarkupKind::Highlight:
+        return "Highlight";
+    case MarkupKind::StrikeOut:
+        return "StrikeOut";
+    case MarkupKind::Underline:
+        return "Underline";
+    }
+    return "";
+}
+
+bool MarkupKindOf(ASAtom subtype, MarkupKind* kind)
+{
+    for (const MarkupKind k : {MarkupKind::Highlight, MarkupKind::StrikeOut, MarkupKind::Underline}) {
+        if (subtype == Atom(MarkupSubtypeName(k))) {
+            if (kind)
+                *kind = k;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string MarkupQuadContent(MarkupKind kind, const double rgb[3], const double quad[8])
+{
+    const double x1 = quad[0], y1 = quad[1], x2 = quad[2], y2 = quad[3];
+    const double x3 = quad[4], y3 = quad[5], x4 = quad[6], y4 = quad[7];
+    const double h = y1 - y3;
+    const double w = h * 0.0625;
+    if (kind == MarkupKind::Highlight) {
+        const double q = h * kBulge;
+        return FormatContent(kHighlightPattern, {rgb[0], rgb[1], rgb[2], w, x3, y3, x3 - q, y3 + q, x1 - q, y1 - q, x1,
+                                                 y1, x2, y2, x2 + q, y2 - q, x4 + q, y4 + q, x4, y4});
+    }
+    const double d = (y2 - y4) * (kind == MarkupKind::StrikeOut ? 0.45 : 0.1);
+    return FormatContent(kLinePattern, {rgb[0], rgb[1], rgb[2], w, x3, y3 + d, x4, y4 + d});
+}
+
+bool RefreshMarkupAppearance(MarkupKind kind, CosObj annot, ASAtom key)
+{
+    if (VqPDAnnotGetSubtype(annot) != Atom(MarkupSubtypeName(kind)))
+        return false;
+
+    const ASAtom apKey = Atom("AP");
+    const ASAtom nKey = Atom("N");
+    const CosObj ap = VqCosDictKnown(annot, apKey) ? VqCosDictGet(annot, apKey) : VqCosNewNull();
+    const bool apIsDict = VqCosObjGetType(ap) == CosDict;
+    if (key == Atom("C") || !apIsDict || !VqCosDictKnown(ap, nKey)) {
+        double rgb[3] = {1, 1, 0};
+        PDColorValue color{};
+        if (VqPDAnnotGetColor(annot, &color))
+            for (int i = 0; i < 3; ++i)
+                rgb[i] = FixedToDouble(color.value[i]);
+
+        const ASAtom qpKey = Atom("QuadPoints");
+        if (!VqCosDictKnown(annot, qpKey))
+            return false;
+        const CosObj quadPoints = VqCosDictGet(annot, qpKey);
+        if (VqCosObjGetType(quadPoints) != CosArray)
+            return false;
+
+        ASFixedRect rect{};
+        VqPDAnnotGetRect(annot, &rect);
+        double left = FixedToDouble(rect.left), top = FixedToDouble(rect.top);
+        double right = FixedToDouble(rect.right), bottom = FixedToDouble(rect.bottom);
+        std::string content;
+        const ASInt32 length = VqCosArrayLength(quadPoints);
+        for (ASInt32 i = 0; i < length; i += 8) {
+            double q[8];
+            if (!ReadQuad(quadPoints, i, q))
+                break;
+            const double room = (q[1] - q[5]) * kBulge;
+            // Each side goes through the fixed-point rule, as the box is kept.
+            left = FixedToDouble(FloatToFixed(std::min(left, std::min(q[0], q[4]) - room)));
+            right = FixedToDouble(FloatToFixed(std::max(right, std::max(q[2], q[6]) + room)));
+            bottom = FixedToDouble(FloatToFixed(std::min(bottom, std::min(q[5], q[7]))));
+            top = FixedToDouble(FloatToFixed(std::max(top, std::max(q[1], q[3]))));
+            content += MarkupQuadContent(kind, rgb, q);
+        }
+        if (content.empty())
+            return false;
+
+        // A new AP only once there is an appearance to put in it: an AP
+        // without N would be a broken entry.
+        CosObj apDict = ap;
+        if (!apIsDict) {
+            apDict = VqCosNewDict(VqCosObjGetDoc(annot), 0, 1);
+            VqCosDictPut(annot, apKey, apDict);
+        }
+        const ASFixedRect bbox{FloatToFixed(left), FloatToFixed(top), FloatToFixed(right), FloatToFixed(bottom)};
+        const ASFixedMatrix matrix{ASFixedOne, 0, 0, ASFixedOne, -bbox.left, -bbox.bottom};
+        AnnotBuildOpacityForm(apDict, nKey, bbox, matrix, content, false, std::nullopt);
+    }
+
+    AnnotPutCurrentDate(annot, "M");
+    RepaintAnnot(annot);
+    return true;
+}
+
+void RegisterMarkupNotifications(MarkupKind kind)
+{
+    void* owner = PlugInIdentity();
+    auto both = [owner](VqAVNotificationProc didChange, VqAVNotificationProc shutdown) {
+        VqAVAppRegisterNotification(27, owner, didChange, nullptr);
+        VqAVAppRegisterNotification(1002, owner, shutdown, nullptr);
+    };
+    switch (kind) {
+    case MarkupKind::Highlight:
+        both(reinterpret_cast<VqAVNotificationProc>(&MarkupDidChange<MarkupKind::Highlight>),
+             reinterpret_cast<VqAVNotificationProc>(&UnregisterMarkupNotifications<MarkupKind::Highlight>));
+        break;
+    case MarkupKind::StrikeOut:
+        both(reinterpret_cast<VqAVNotificationProc>(&MarkupDidChange<MarkupKind::StrikeOut>),
+             reinterpret_cast<VqAVNotificationProc>(&UnregisterMarkupNotifications<MarkupKind::StrikeOut>));
+        break;
+    case MarkupKind::Underline:
+        both(reinterpret_cast<VqAVNotificationProc>(&MarkupDidChange<MarkupKind::Underline>),
+             reinterpret_cast<VqAVNotificationProc>(&UnregisterMarkupNotifications<MarkupKind::Underline>));
+        break;
+    }
+}
+
+ASBool MarkupClick(AVAnnotHandler, CosObj annot, AVPageView, AVMouseEvent event)
+{
+    if (event && event->clickCount == 2) {
+        try {
+            VqPDAnnotSetOpen(annot, VqPDAnnotIsOpen(annot) ? 0 : 1);
+        } catch (const CVqException&) {
+        }
+    }
+    return 1;
+}
+
+}  // namespace v5annots
