@@ -8,7 +8,9 @@
 #include "plugins/V5Annots/AnnotsHooks.h"
 #include "plugins/V5Annots/AnnotsPlugIn.h"
 #include "plugins/V5Annots/AnnotsPreferences.h"
+#include "plugins/V5Annots/NoteHandlers.h"
 #include "plugins/V5Annots/ShapeHandlers.h"
+#include "plugins/V5Annots/StampHandler.h"
 #include "plugins/V5Annots/TextMarkup.h"
 
 namespace v5annots {
@@ -154,6 +156,25 @@ void FillSlots(AVAnnotHandlerRec& rec, const char* s)
         rec.GetFocus = R(&PolyLineGetFocus);
     if (Named(s, {"Line", "Polygon", "PolyLine"}))
         rec.Click = R(&VertexClick);
+
+    // Notes and attachments are icons in a small box; stamps are moved and
+    // sized by their handles.
+    if (Named(s, {"Text", "FileAttachment"})) {
+        rec.GetViewRect = R(&NoteGetViewRect);
+        rec.Draw = R(&NoteDraw);
+    }
+    if (Named(s, {"Text"})) {
+        rec.AdjustCursor = R(&NoteAdjustCursor);
+        rec.Click = R(&NoteClick);
+    } else if (Named(s, {"FileAttachment"})) {
+        rec.Click = R(&AttachmentClick);
+    } else if (Named(s, {"Stamp"})) {
+        rec.Draw = R(&StampDraw);
+        rec.AdjustCursor = R(&StampAdjustCursor);
+        rec.Click = R(&StampClick);
+        rec.KeyDown = R(&StampKeyDown);
+        rec.RightClick = R(&MarkupRightClick);
+    }
 }
 
 // Copies CA and C into a colour kind's section. A note without CA or C
@@ -215,6 +236,10 @@ void RegisterAnnotHandlers()
         MarkupKind markup;
         if (MarkupKindOf(gTypes[i], &markup))
             RegisterMarkupNotifications(markup);
+        // The Text registration keeps the icons of notes and attachments in
+        // step with their colour and removes the replies of what is removed.
+        if (std::strcmp(subtype, "Text") == 0)
+            RegisterNoteNotifications();
         FillSlots(gRecords[i], subtype);
         VqAVAppRegisterAnnotHandler(&gRecords[i]);
     }

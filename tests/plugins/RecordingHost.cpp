@@ -524,7 +524,29 @@ AVDevRect* DragRect(AVPageView, ASInt32 x, ASInt32 y, const AVDevRect* start, AV
     Log("drag " + std::to_string(kind) + " from " + std::to_string(x) + " " + std::to_string(y) +
         (bounds ? " in " + RectText(bounds) : ""));
     *out = State().dragSet ? State().dragResult : *start;
+    if (State().dragToPage >= 0)
+        State().viewPageNum = State().dragToPage;
     return out;
+}
+void DragRectSnapped(AVPageView, ASInt32 x, ASInt32 y, const AVDevRect* start, AVDevRect* out, ASInt32 handle,
+                     const AVDevRect* bounds)
+{
+    Log("snapped drag " + std::to_string(handle) + " of " + RectText(start) + " from " + std::to_string(x) + " " +
+        std::to_string(y) + (bounds ? " in " + RectText(bounds) : ""));
+    *out = State().dragSet ? State().dragResult : *start;
+    if (State().dragToPage >= 0)
+        State().viewPageNum = State().dragToPage;
+}
+AVDoc ViewGetAVDoc(AVPageView) { return State().activeDoc; }
+ASBool AlertConfirm(const char* text)
+{
+    Log(std::string("confirm ") + text);
+    return State().confirm ? 1 : 0;
+}
+ASInt32 AlertNote(const char* text)
+{
+    Log(std::string("alert ") + text);
+    return 0;
 }
 AVCursor GetCursor() { return nullptr; }
 void InvalidateEdges(AVPageView, const AVDevRect* d, ASInt32 width)
@@ -760,6 +782,10 @@ void RecordingHost::Fill()
     av_[590] = H(&AddLargeImage);
     av_[591] = H(&SetToolTip);
     av_[592] = H(&SetDescription);
+    av_[632] = H(&DragRectSnapped);
+    av_[108] = H(&ViewGetAVDoc);
+    av_[6] = H(&AlertConfirm);
+    av_[5] = H(&AlertNote);
     pd_[114] = H(&GetPermissions);
 }
 

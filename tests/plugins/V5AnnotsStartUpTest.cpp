@@ -67,7 +67,9 @@ const std::vector<std::string> kShellNotifications = {"1005", "1008", "1003", "2
 
 // What registering the thirteen annotation handlers logs.
 // Each text markup handler first registers its appearance writer (27) and
-// the shut-down notice that takes it down (1002).
+// the shut-down notice that takes it down (1002); the note handler the icon
+// writer of notes and attachments (27), the reply removal (23, 24) and its
+// shut-down notice.
 const std::vector<std::string> kHandlerLines = {
     "section CircleAnnots",  "annotation handler Circle",    "annotation handler FileAttachment",
     "annotation handler FreeText", "notify 27", "notify 1002", "annotation handler Highlight", "section InkAnnots",
@@ -75,10 +77,11 @@ const std::vector<std::string> kHandlerLines = {
     "annotation handler Line", "section PolygonAnnots",      "section CloudAnnots",
     "annotation handler Polygon", "section PolylineAnnots",  "annotation handler PolyLine",
     "section SquareAnnots",  "annotation handler Square",    "notify 27", "notify 1002", "annotation handler StrikeOut",
-    "notify 27", "notify 1002", "annotation handler Underline", "annotation handler Text", "section MarkupAnnots",
+    "notify 27", "notify 1002", "annotation handler Underline", "notify 27", "notify 23", "notify 24",
+    "notify 1002", "annotation handler Text", "section MarkupAnnots",
     "annotation handler Stamp"};
 // The registrations start-up leaves to the host's shut-down notice.
-const std::vector<ASInt32> kUntilShutdown = {27, 1002, 1015, 27, 1002, 27, 1002, 27, 1002};
+const std::vector<ASInt32> kUntilShutdown = {27, 1002, 1015, 27, 1002, 27, 1002, 27, 1002, 27, 23, 24, 1002};
 
 // What registering the fifteen comment tools logs: the markup, note,
 // attachment and text box tools open their sub-sections first.
@@ -302,17 +305,12 @@ TEST_F(V5AnnotsStartUp, FirstPassPublishesTheCommentServicesBeforeInit)
     for (int s = 1; s < kCommentServicesSize; ++s)
         EXPECT_NE(table[s], nullptr) << "slot " << s;
 
-    // Until the services are built they answer nothing, and never crash.
-    CosObj annot{7, reinterpret_cast<CosDoc>(&annot)};
-    const CosObj note = reinterpret_cast<CommentAddNoteProc>(table[kCommentAddNoteSel])(&annot, FakeView(), 10, 10);
-    EXPECT_EQ(note.doc, nullptr);
-    EXPECT_EQ(annot.doc, nullptr);
+    // A subtype the services make nothing of: the null object, false.
     const CosObj markup = reinterpret_cast<CommentMarkupSelectionProc>(table[kCommentMarkupSelectionSel])(
-        nullptr, FakeView(), nullptr, 0);
+        FakeView(), nullptr, 0);
     EXPECT_EQ(markup.doc, nullptr);
     PDColorValue color{};
     EXPECT_FALSE(reinterpret_cast<CommentGetDefaultColorProc>(table[kCommentGetDefaultColorSel])(0, &color));
-    reinterpret_cast<CommentTogglePaneProc>(table[kCommentTogglePaneSel])();
     reinterpret_cast<CommentReplyProc>(table[kCommentReplySel])();
 }
 
