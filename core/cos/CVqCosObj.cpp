@@ -101,12 +101,17 @@ ASBool CosObjEqual(CosObj a, CosObj b, ASBool* equal)
             VQ_REPORT_PREVIOUS("Cannot determine equality of cos objects, due cannot get type of cos object.");
             return false;
         }
-        *equal = na == nb && ga == gb;
+        // The same numbers in another document name another object.
+        *equal = na == nb && ga == gb && a.doc == b.doc;
         return true;
     }
-    default:
-        // Null, strings, containers and streams: the same element.
+    case CosNull:
         *equal = a.id == b.id;
+        return true;
+    default:
+        // Strings, containers and streams: the same element. Element indexes
+        // are per document, so the document must be the same too.
+        *equal = a.id == b.id && a.doc == b.doc;
         return true;
     }
 }

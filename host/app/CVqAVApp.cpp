@@ -221,6 +221,8 @@ ASInt32 CVqAVApp::InitInstance(const Options& options)
     CreateGlobalMenu();
     // The viewer's own tools come first: the first registered is the default.
     VqAVGuardedCall([&] { vq::tools::RegisterBuiltInTools(*this); });
+    // Documents open with the hand tool.
+    mRegistries.SetActiveTool(mRegistries.GetDefaultTool());
     CreateBarMenus(*this);
     mAppFrame.Find().RegisterDrawing(true);
 

@@ -150,18 +150,7 @@ void CVqAVAppFrame::BindViewCommands()
                     }
                     break;
                 }
-                case kCmdAnnotDelete: {
-                    AVDevRect rect{};
-                    v.GetAnnotRect(annot, &rect);
-                    v.ClearFocusAnnot();
-                    PDPage page = v.GetPage();
-                    const ASInt32 index = VqPDPageGetAnnotIndex(page, annot);
-                    if (index >= 0)
-                        VqPDPageRemoveAnnot(page, index);
-                    v.InvalidateRect(&rect);
-                    v.FlushInvalidRects();
-                    break;
-                }
+                case kCmdAnnotDelete: vq::tools::RemoveAnnot(v, annot); break;
                 case kCmdAnnotTogglePopup: vq::frame::TogglePopup(v, annot); break;
                 case kCmdAnnotResetPopup: vq::frame::ResetPopupLocation(v, annot); break;
                 case kCmdAnnotReply:

@@ -119,6 +119,19 @@ ASInt32 TurnedRotation(ASInt32 degrees, ASInt32 angle)
     return r;
 }
 
+void RemoveAnnot(CVqAVPageView& v, CosObj annot)
+{
+    AVDevRect rect{};
+    v.GetAnnotRect(annot, &rect);
+    v.ClearFocusAnnot();
+    PDPage page = v.GetPage();
+    const ASInt32 index = VqPDPageGetAnnotIndex(page, annot);
+    if (index >= 0)
+        VqPDPageRemoveAnnot(page, index);
+    v.InvalidateRect(&rect);
+    v.FlushInvalidRects();
+}
+
 bool SetZoomToolMode(ASInt32 mode)
 {
     if (mode != 1 && mode != 2)
@@ -273,15 +286,7 @@ ASBool HandKey(AVTool, ASUns16 key, ASInt16)
             removed = true;
             return;
         }
-        AVDevRect rect{};
-        v->GetAnnotRect(annot, &rect);
-        v->ClearFocusAnnot();
-        PDPage page = v->GetPage();
-        const ASInt32 index = VqPDPageGetAnnotIndex(page, annot);
-        if (index >= 0)
-            VqPDPageRemoveAnnot(page, index);
-        v->InvalidateRect(&rect);
-        v->FlushInvalidRects();
+        RemoveAnnot(*v, annot);
         removed = true;
     });
     return removed ? 1 : 0;
@@ -719,7 +724,7 @@ void BuildMenus()
         {"Pre&vious Page", "Previous_Page", 32853},
         {"-", "Sep3", 0},
         {"Add No&te", "AddNote", 0, &HandAddNote, &HandNoteEnabled, 0, 0},
-        {"", "Add_Bookmark", 115},
+        {"Add Book&mark", "Add_Bookmark", 115},
         {"-", "Sep4", 0},
         {"&Print", "Print", 57607},
         {"&Find", "Find", 33091},
@@ -752,7 +757,7 @@ void BuildMenus()
                             });
     BuildMenu("AVToolZoom", zoom);
     const std::vector<MenuRow> select = {
-        {"", "Hand", 33093},
+        {"Hand", "Hand", 33093},
         {"-", "", 0},
         {"Zoom In ", "ZoomIn", 33013},
         {"Zoom Out", "ZoomOut", 33014},
@@ -760,20 +765,20 @@ void BuildMenus()
         {nullptr, nullptr, 0, nullptr, nullptr, 0, 0, "Selection:SelectAll"},
         {nullptr, nullptr, 0, nullptr, nullptr, 0, 0, "Selection:DeselectAll"},
         {"-", "", 0},
-        {"", "NextPage", 32855},
-        {"", "PreviousPage", 32853},
+        {"&Next Page", "NextPage", 32855},
+        {"Pre&vious Page", "PreviousPage", 32853},
         {"-", "", 0},
         {"Add No&te", "AddNote", 0, &MarkupCommand, &PermissionEnabled, 3, 8},
         {"Add Book&mark", "AddBookmark", 0, &BookmarkFromSelection, &PermissionEnabled, 0, 8},
         {"-", "", 0},
-        {"", "Print", 57607},
-        {"", "Search", 33091},
+        {"&Print", "Print", 57607},
+        {"&Find", "Search", 33091},
         {"-", "sAVToolZoomMenu_Sep3", 0},
         {"&Document Properties...", "Document_Properties", 57666},
     };
     BuildMenu("AVToolTextSelectMenu", select);
     const std::vector<MenuRow> selected = {
-        {"", "Hand", 33093},
+        {"Hand", "Hand", 33093},
         {"-", "", 0},
         {nullptr, nullptr, 0, nullptr, nullptr, 0, 0, "Selection:Copy"},
         {"-", "", 0},

@@ -339,6 +339,10 @@ void AnnotCommonLoseFocus(AVAnnotHandler, CosObj annot, AVPageView view)
         if (Is(subtype, {"Circle", "Square", "Ink", "FreeText"})) {
             const AVDevRect inner = InnerDeviceRect(view, annot);
             VqAVPageViewInvalidateRectHandles(view, &inner, 1, 1);
+        } else if (Is(subtype, {"Stamp"})) {
+            // Its frame has handles, which reach past its rectangle.
+            const AVDevRect rect = AnnotDeviceRect(view, annot);
+            VqAVPageViewInvalidateRectHandles(view, &rect, 1, 1);
         } else {
             const AVDevRect rect = AnnotDeviceRect(view, annot);
             VqAVPageViewInvalidateRect(view, &rect);

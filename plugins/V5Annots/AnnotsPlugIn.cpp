@@ -308,6 +308,9 @@ void Unload()
     gGlobals.commentsPane.reset();
     ReleaseMarkupPageTexts();
     DestroyPropertyTabs();
+    // The stand-ins of sections the host lacked are the plug-in's alone.
+    gGlobals.markupSection = nullptr;
+    ReleasePreferenceStandIns();
 }
 
 void ResetPlugIn()

@@ -146,9 +146,9 @@ TEST_F(ProgramFrame, EscapeDropsStatusBarAndInformationBar)
     EXPECT_FALSE(frame->Docking().GetPane(run.ui.InfoBar()).IsShown());
     EXPECT_TRUE(run.app.ActiveDocument()->FormsNoticeDismissed());
 
-    // A command whose handler is not built (the Hand tool's) is disabled on
-    // the ribbon too.
-    wxUpdateUIEvent hand(vq::ui::WxId(33093));
+    // A command that cannot run (the Object Selection tool, which no
+    // plug-in registered) is disabled on the ribbon too.
+    wxUpdateUIEvent hand(vq::ui::WxId(33096));
     frame->ProcessWindowEvent(hand);
     EXPECT_TRUE(hand.GetSetEnabled());
     EXPECT_FALSE(hand.GetEnabled());

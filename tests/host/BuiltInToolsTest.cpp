@@ -406,6 +406,11 @@ TEST_F(BuiltInTools, PopupCommandsCreateOpenCloseAndRespectTheLock)
     VqPDAnnotGetRect(Annot(6), &r);
     EXPECT_EQ(r.left, 100 << 16);
     EXPECT_EQ(r.top, 60 << 16);
+    // Delete Comment takes the focus note off the page.
+    ASSERT_TRUE(v.SetFocusAnnot(note));
+    const ASInt32 before = AnnotCount();
+    ASSERT_TRUE(F().Commands().Execute(Frame::kCmdAnnotDelete));
+    EXPECT_EQ(AnnotCount(), before - 1);
     // Without a focus annotation the commands are not offered.
     v.ClearFocusAnnot();
     EXPECT_FALSE(F().Commands().Update(Frame::kCmdAnnotDelete).enabled);

@@ -291,4 +291,20 @@ TEST_F(CosStoreTest, RegistriesFindOnlyWhatTheyHold)
     EXPECT_FALSE(CosDocIsValid(other));
 }
 
+TEST_F(CosStoreTest, ObjectsOfTwoDocumentsAreNeverEqualThoughTheirIndexesAgree)
+{
+    const CosDoc other = VqCosDocCreate(0);
+    const CosObj mine = VqCosNewDict(doc, true, 1);
+    const CosObj theirs = VqCosNewDict(other, true, 1);
+    ASSERT_EQ(mine.id, theirs.id) << "indexes are per document";
+    EXPECT_FALSE(VqCosObjEqual(mine, theirs));
+    EXPECT_TRUE(VqCosObjEqual(mine, mine));
+    const CosObj s1 = VqCosNewString(doc, false, "a", 1);
+    const CosObj s2 = VqCosNewString(other, false, "a", 1);
+    EXPECT_FALSE(VqCosObjEqual(s1, s2));
+    // Values that mean the same wherever they stand stay equal.
+    EXPECT_TRUE(VqCosObjEqual(VqCosNewInteger(doc, false, 7), VqCosNewInteger(other, false, 7)));
+    VqCosDocClose(other);
+}
+
 }  // namespace
