@@ -8,7 +8,8 @@
 //           updates its appearance and saves;
 // at 1,000 and at 10,000 annotations, with the rebuild's time per
 // annotation at both sizes (it must not grow with the file). Each time is
-// the best of a few runs; both outputs are checked with qpdf --check.
+// the best of a few runs (mutool's once when it takes more than
+// five seconds); both outputs are checked with qpdf --check.
 //
 // Usage: bench_shapes [annotations]  (default 10000; the small file has a
 // tenth of them)
@@ -228,13 +229,14 @@ int main(int argc, char** argv)
         std::printf("  ours, open, rebuild and full save:  %.3f s  (rebuild %.3f s, %.1f us an annotation); qpdf --check: %s\n",
                     best.total, best.rebuild, 1e6 * best.rebuild / best.annotations, Check(ours));
         if (haveMutool) {
-            const double m = Best(
-                [&] {
-                    const auto t0 = std::chrono::steady_clock::now();
-                    Run("mutool run '" + script + "' '" + in + "' '" + theirs + "'");
-                    return Since(t0);
-                },
-                3);
+            auto mutool = [&] {
+                const auto t0 = std::chrono::steady_clock::now();
+                Run("mutool run '" + script + "' '" + in + "' '" + theirs + "'");
+                return Since(t0);
+            };
+            // A run of many seconds is not repeated.
+            const double first = mutool();
+            const double m = first > 5 ? first : std::min(first, Best(mutool, 2));
             std::printf("  mutool run (update every annotation, save):  %.3f s; qpdf --check: %s\n", m, Check(theirs));
             std::printf("  ours takes %.2fx of mutool's time\n", best.total / m);
         }

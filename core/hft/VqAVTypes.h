@@ -364,6 +364,16 @@ struct AVMachinePortRec {
 typedef AVMachinePortRec* AVMachinePort;
 static_assert(sizeof(AVMachinePortRec) == 16);
 
+// What a plug-in's own modal mouse loop hands its procedure at every move of
+// the pointer: the pointer in device coordinates of the view's active page.
+typedef void (*AVTrackMouseProc)(ASInt32 x, ASInt32 y, void* clientData);
+// How that loop ended.
+enum AVTrackMouseEnd : ASInt32 {
+    kAVTrackMouseReleased = 0,  // the left button went up
+    kAVTrackMouseCancelled = 1, // Escape was pressed
+    kAVTrackMouseQuit = 2,      // the window went away or no loop could run
+};
+
 // ---- Page-view input
 
 // What the view hands an annotation handler's click and right-click

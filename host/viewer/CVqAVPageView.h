@@ -298,6 +298,14 @@ public:
     void DragRectFeedback(const AVDevRect* draw, const AVDevRect* erase);
     // out = {x, y, x, y}, then the rectangle the user drags from there.
     void TrackRubberBand(ASInt32 x, ASInt32 y, AVDevRect* out);
+    // A plug-in's own drag: proc gets the pointer (device coordinates of the
+    // page active at the start) whenever it moves, until the button is
+    // released or Escape is pressed; answers how the loop ended.
+    AVTrackMouseEnd TrackMouse(AVTrackMouseProc proc, void* data);
+    // Adds, or removes when the same lines are shown, the lines through
+    // count device points (x, y pairs) of the active page, back to the first
+    // when closed: the plug-ins' XOR outlines.
+    void ToggleOutline(const ASInt32* points, ASInt32 count, bool closed);
     // The device rectangle of an annotation of the active page.
     bool GetAnnotRect(CosObj annot, AVDevRect* out);
     // The visible annotation under a point: the focus annotation first, then
@@ -438,4 +446,9 @@ private:
     // Machine ports handed out, with the context each fetched outside a
     // paint (null when it borrowed the paint's).
     std::map<AVMachinePort, cairo_t*> mPorts;
+    // The plug-ins' outlines shown: their device points (closed outlines end
+    // with the first point again) and the overlay each was shown as, so
+    // that one is taken away where it was shown after a scroll or a change
+    // of page.
+    std::vector<std::pair<std::vector<ASInt32>, vq::ui::OverlayShape>> mOutlines;
 };

@@ -164,6 +164,60 @@ void CVqAVPageView::TrackRubberBand(ASInt32 x, ASInt32 y, AVDevRect* out)
     *out = {tl.x, tl.y, br.x, br.y};
 }
 
+AVTrackMouseEnd CVqAVPageView::TrackMouse(AVTrackMouseProc proc, void* data)
+{
+    if (!proc)
+        VqAVRaise(kVqErrViewerBadRecord);
+    const ASInt32 page = m_activePage;
+    if (!Record(page) || !mWindow)
+        return kAVTrackMouseQuit;
+    const AVTrackEnd end = mWindow->TrackMouse(
+        [&](AVDevPoint p) {
+            if (!Record(page))
+                return;
+            m_activePage = page;
+            const AVDevPoint d = WindowToDevice(p, page);
+            proc(d.x, d.y, data);
+        },
+        0);
+    if (Record(page))
+        m_activePage = page;
+    switch (end) {
+    case AVTrackEnd::Released: return kAVTrackMouseReleased;
+    case AVTrackEnd::Escape: return kAVTrackMouseCancelled;
+    default: return kAVTrackMouseQuit;
+    }
+}
+
+void CVqAVPageView::ToggleOutline(const ASInt32* points, ASInt32 count, bool closed)
+{
+    Require(points);
+    if (count < 2)
+        VqAVRaise(kVqErrViewerBadRecord);
+    std::vector<ASInt32> key(points, points + 2 * count);
+    if (closed) {
+        key.push_back(points[0]);
+        key.push_back(points[1]);
+    }
+    const auto shown = std::find_if(mOutlines.begin(), mOutlines.end(), [&](const auto& o) { return o.first == key; });
+    if (shown != mOutlines.end()) {
+        if (mWindow)
+            mWindow->ToggleOverlay(shown->second);
+        mOutlines.erase(shown);
+        return;
+    }
+    if (!Record(m_activePage) || !mWindow)
+        return;
+    vq::ui::OverlayShape shape;
+    shape.kind = vq::ui::OverlayKind::Polyline;
+    for (std::size_t i = 0; i + 1 < key.size(); i += 2) {
+        const AVDevRect w = DeviceToWindow({key[i], key[i + 1], key[i], key[i + 1]});
+        shape.points.push_back({w.left, w.top});
+    }
+    mWindow->ToggleOverlay(shape);
+    mOutlines.emplace_back(std::move(key), std::move(shape));
+}
+
 bool CVqAVPageView::RunRectDrag(const AVDevRect& start, AVDevRect* out, ASInt32 kind, const AVDevRect* bounds,
                                 bool snapped)
 {

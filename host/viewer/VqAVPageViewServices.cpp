@@ -103,6 +103,16 @@ void VqAVPageViewGetAppearanceMatrix(AVPageView view, ASInt32 flags, CosObj form
     Serve(view, [&](CVqAVPageView& v) { v.GetAppearanceMatrix(flags, form, matrix); });
 }
 
+ASInt32 VqAVPageViewTrackMouse(AVPageView view, AVTrackMouseProc proc, void* clientData)
+{
+    return Serve(view, [&](CVqAVPageView& v) -> ASInt32 { return v.TrackMouse(proc, clientData); });
+}
+
+void VqAVPageViewToggleOutline(AVPageView view, const ASInt32* points, ASInt32 count, ASBool closed)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.ToggleOutline(points, count, closed != 0); });
+}
+
 void VqAVPageViewInvertQuad(AVPageView view, const ASFixedQuad* quad)
 {
     Serve(view, [&](CVqAVPageView& v) { v.InvertQuad(quad); });

@@ -46,12 +46,19 @@ MouseLoopEnd RunMouseLoop(wxWindow* window, const std::function<void(const wxPoi
     }
     wxWeakRef<wxWindow> alive(window);
     CaptureGuard capture(window);
+    // Another window that takes the capture ends the loop; a window that
+    // never got it (not shown yet) runs the loop without.
+    const bool captured = window->HasCapture();
     wxPoint last(wxDefaultCoord, wxDefaultCoord);
     using Clock = std::chrono::steady_clock;
     Clock::time_point lastCall{};
     while (true) {
         if (input.escapeDown ? input.escapeDown() : wxGetKeyState(WXK_ESCAPE))
             return MouseLoopEnd::Escape;
+        if (input.rightDown ? input.rightDown() : wxGetMouseState().RightIsDown())
+            return MouseLoopEnd::Escape;
+        if (captured && !window->HasCapture())
+            return MouseLoopEnd::Quit;
         if (!(input.leftDown ? input.leftDown() : wxGetMouseState().LeftIsDown()))
             return MouseLoopEnd::Released;
         const wxPoint p =

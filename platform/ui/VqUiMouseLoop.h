@@ -1,8 +1,8 @@
 #pragma once
 // The modal mouse loops of drags, rubber bands, text tracking and panning
 // keep their synchronous form: the window captures the mouse and a nested
-// loop polls the mouse until the left button is released or Escape is
-// pressed, dispatching only paint and timer events meanwhile (so the view
+// loop polls the mouse until the left button is released, Escape or the
+// right button is pressed, or the capture is lost, dispatching only paint and timer events meanwhile (so the view
 // redraws its overlay, but no command or click starts anything else).
 
 #include <functional>
@@ -15,8 +15,8 @@ namespace vq::ui {
 
 enum class MouseLoopEnd {
     Released,  // the left button went up
-    Escape,    // Escape was pressed; the caller undoes what it tracked
-    Quit,      // the window went away or no event loop can run
+    Escape,    // Escape or the right button was pressed; the caller undoes what it tracked
+    Quit,      // the window went away, lost the capture, or no event loop can run
 };
 
 // Where the loop reads the mouse and the keyboard; empty members read the
@@ -25,6 +25,7 @@ struct MouseLoopInput {
     std::function<bool()> leftDown;
     std::function<bool()> escapeDown;
     std::function<wxPoint()> screenPosition;
+    std::function<bool()> rightDown;
 };
 
 // track gets the mouse position in window's client pixels whenever it

@@ -1,6 +1,7 @@
 #include "plugins/V5Annots/AnnotCommon.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "plugins/V5Annots/AnnotsNumbers.h"
 #include "plugins/V5Annots/AnnotsPlugIn.h"
 #include "plugins/V5Annots/CommentOps.h"
+#include "plugins/V5Annots/VertexEditor.h"
 
 namespace v5annots {
 
@@ -124,6 +126,9 @@ ASBool AnnotCommonDraw(AVAnnotHandler, CosObj annot, AVPageView view, AVDevRect*
         const ASAtom subtype = VqPDAnnotGetSubtype(annot);
         if (Is(subtype, {"Highlight", "Underline", "StrikeOut", "Line", "Polygon", "PolyLine"})) {
             VqAVPageViewDrawRectOutline(view, rect, 1, nullptr, 0);
+            VertexEditor* editor = CurrentVertexEditor().get();
+            if (editor && editor->IsFor(view, annot))
+                editor->Show(true);
         } else if (Is(subtype, {"Stamp"})) {
             VqAVPageViewDrawRectWithHandles(view, rect, 1, 1, nullptr, 0);
         } else if (Is(subtype, {"Square", "Ink", "Circle"})) {
@@ -139,6 +144,9 @@ ASBool AnnotCommonAdjustCursor(AVAnnotHandler, CosObj annot, AVPageView view, AS
 {
     try {
         const ASAtom subtype = VqPDAnnotGetSubtype(annot);
+        VertexEditor* editor = CurrentVertexEditor().get();
+        if (!Is(subtype, {"Square", "Circle", "Ink", "FreeText"}) && editor && editor->IsFor(view, annot))
+            return editor->AdjustCursor(x, y);
         ASInt32 cursor = kCursorPointer;
         if ((VqPDAnnotGetFlags(annot) & 0x80) == 0 && Is(subtype, {"Square", "Circle", "Ink", "FreeText"})) {
             const AVDevRect rect =
@@ -267,6 +275,19 @@ void AnnotMoveBy(CosObj annot, AVPageView view, ASInt32 dx, ASInt32 dy)
         } else {
             ReplacePoints(annot, "Vertices", MovedPoints(VqCosDictGet(annot, Atom("Vertices")), px, py));
         }
+        // The vertex editor of the shape keeps its points on the moved ones.
+        VertexEditor* editor = CurrentVertexEditor().get();
+        if (subtype != Atom("Ink") && editor && editor->IsFor(view, annot)) {
+            const CosObj points = VqCosDictGet(annot, Atom(subtype == Atom("Line") ? "L" : "Vertices"));
+            std::vector<VertexPoint> device;
+            for (ASInt32 i = 0; i + 1 < VqCosArrayLength(points); i += 2) {
+                const ASFixedPoint p{VqCosFixedValue(VqCosArrayGet(points, i)), VqCosFixedValue(VqCosArrayGet(points, i + 1))};
+                VertexPoint d;
+                VqAVPageViewPointToDevice(view, &p, &d.x, &d.y);
+                device.push_back(d);
+            }
+            editor->SetPoints(std::move(device));
+        }
     } else {
         VqPDAnnotSetRect(annot, &to);
     }
@@ -333,6 +354,9 @@ void AnnotCommonMouseLeave(AVAnnotHandler, CosObj, AVPageView view)
 void AnnotCommonLoseFocus(AVAnnotHandler, CosObj annot, AVPageView view)
 {
     try {
+        std::unique_ptr<VertexEditor>& editor = CurrentVertexEditor();
+        if (editor && editor->IsFor(nullptr, annot))
+            editor.reset();
         if (void* sheet = VisiblePropertiesSheet())
             VqAVObjPropsDlgReset(sheet);
         const ASAtom subtype = VqPDAnnotGetSubtype(annot);

@@ -8,6 +8,7 @@
 #include "plugins/V5Annots/AnnotsHooks.h"
 #include "plugins/V5Annots/AnnotsPlugIn.h"
 #include "plugins/V5Annots/AnnotsPreferences.h"
+#include "plugins/V5Annots/ShapeHandlers.h"
 #include "plugins/V5Annots/TextMarkup.h"
 
 namespace v5annots {
@@ -133,6 +134,26 @@ void FillSlots(AVAnnotHandlerRec& rec, const char* s)
         rec.RightClick = R(&AnnotCommonRightClick);
     if (!Named(s, {"FreeText"}))
         rec.MakeDefault = R(&AnnotMakeDefault);
+
+    // The drawn shapes edit their geometry themselves.
+    if (Named(s, {"Square", "Circle"}))
+        rec.Click = R(&ShapeClick);
+    if (Named(s, {"Square"}))
+        rec.HitTest = R(&SquareHitTest);
+    if (Named(s, {"Ink"})) {
+        rec.Click = R(&InkClick);
+        rec.HitTest = R(&InkHitTest);
+    }
+    if (Named(s, {"Line"})) {
+        rec.GetFocus = R(&LineGetFocus);
+        rec.HitTest = R(&LineHitTest);
+    }
+    if (Named(s, {"Polygon"}))
+        rec.GetFocus = R(&PolygonGetFocus);
+    if (Named(s, {"PolyLine"}))
+        rec.GetFocus = R(&PolyLineGetFocus);
+    if (Named(s, {"Line", "Polygon", "PolyLine"}))
+        rec.Click = R(&VertexClick);
 }
 
 // Copies CA and C into a colour kind's section. A note without CA or C

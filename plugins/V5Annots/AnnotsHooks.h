@@ -16,7 +16,7 @@ namespace v5annots {
 void ShapeAnnotDidChange(PDAnnot annot, ASAtom key, ASErrorCode error, void* clientData);
 // 1002: unregisters ShapeAnnotDidChange and itself.
 void UnregisterShapeAnnotNotifications(void* clientData);
-// 1015: keeps the vertex editor in step with the view.
+// 1015: keeps the vertex editor in step with the view (VertexEditor.cpp).
 void VertexEditorPageViewDidChange(AVPageView view, ASUns32 flags, void* clientData);
 
 // Init step 4 (the handlers of step 5 are AnnotHandlers.h's, the tools of

@@ -14,6 +14,7 @@
 #include "plugins/V5Annots/CommentsPane.h"
 #include "plugins/V5Annots/MarkupTools.h"
 #include "plugins/V5Annots/ReviewRibbon.h"
+#include "plugins/V5Annots/VertexEditor.h"
 
 namespace v5annots {
 
@@ -307,6 +308,7 @@ void Unload()
     }
     gGlobals.commentsPane.reset();
     ReleaseMarkupPageTexts();
+    CurrentVertexEditor().reset();
     DestroyPropertyTabs();
     // The stand-ins of sections the host lacked are the plug-in's alone.
     gGlobals.markupSection = nullptr;
@@ -316,6 +318,8 @@ void Unload()
 void ResetPlugIn()
 {
     gGlobals.commentsPane.reset();
+    // Its outline belongs to a host that may be gone.
+    ForgetVertexEditor();
     gGlobals = AnnotsGlobals{};
     gHandshake = HandshakeWords{};
     ForgetMarkupPageTexts();

@@ -129,19 +129,6 @@ void FillSlots(AVToolRec& rec, const char* type)
     }
 }
 
-// A host service that is not built yet answers as if absent.
-template <class Call, class T>
-T OrIfMissing(Call&& call, T fallback)
-{
-    try {
-        return call();
-    } catch (const CVqException& e) {
-        if (e.Code() != kVqErrNotImplemented)
-            throw;
-        return fallback;
-    }
-}
-
 }  // namespace
 
 const CommentToolSpec& CommentToolSpecAt(std::size_t index) { return kSpecs[index]; }
@@ -175,8 +162,7 @@ bool IsCommentTool(AVTool tool, const char* type)
     const ASAtom atom = CommentToolAtom(type);
     if (!tool || atom == ASAtomNull)
         return false;
-    // Without the host's service, the plug-in's own record says it.
-    return OrIfMissing([&] { return VqAVToolGetType(tool) == atom; }, tool == CommentToolRecord(type));
+    return VqAVToolGetType(tool) == atom;
 }
 
 ASAtom CommentToolGetType(AVTool tool)

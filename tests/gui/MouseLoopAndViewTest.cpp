@@ -40,21 +40,24 @@ TEST_F(MouseLoopTest, EndsAtOnceWhenTheButtonIsUp)
     EXPECT_FALSE(view->HasCapture()) << "the capture ends with the loop";
 }
 
-TEST_F(MouseLoopTest, TracksWhileHeldAndEndsOnReleaseOrEscape)
+TEST_F(MouseLoopTest, TracksWhileHeldAndEndsOnReleaseEscapeOrTheRightButton)
 {
     struct Case {
         const char* name;
         bool escape;
+        bool right;
         MouseLoopEnd end;
     } const cases[] = {
-        {"release", false, MouseLoopEnd::Released},
-        {"escape", true, MouseLoopEnd::Escape},
+        {"release", false, false, MouseLoopEnd::Released},
+        {"escape", true, false, MouseLoopEnd::Escape},
+        {"right button", false, true, MouseLoopEnd::Escape},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // The loop dispatches timers: one moves the mouse and then ends the drag.
         bool down = true;
         bool escape = false;
+        bool right = false;
         wxPoint where = view->ClientToScreen(wxPoint(50, 50));
         int ticks = 0;
         SetTimer(1, 0, [&](unsigned) {
@@ -63,6 +66,8 @@ TEST_F(MouseLoopTest, TracksWhileHeldAndEndsOnReleaseOrEscape)
                 where = view->ClientToScreen(wxPoint(120, 90));
             if (ticks == 4 && c.escape)
                 escape = true;
+            else if (ticks == 4 && c.right)
+                right = true;
             else if (ticks == 4)
                 down = false;
         });
@@ -72,6 +77,7 @@ TEST_F(MouseLoopTest, TracksWhileHeldAndEndsOnReleaseOrEscape)
         MouseLoopInput input;
         input.leftDown = [&] { return down; };
         input.escapeDown = [&] { return escape; };
+        input.rightDown = [&] { return right; };
         input.screenPosition = [&] { return where; };
         std::vector<wxPoint> seen;
         const MouseLoopEnd end = RunMouseLoop(view, [&](const wxPoint& p) { seen.push_back(p); }, input);

@@ -287,4 +287,36 @@ TEST_F(PageViewLoopTest, TextTrackingSelectsTheWordsDraggedAcross)
 }
 
 }  // namespace
+TEST_F(PageViewLoopTest, PlugInsTrackThePointerInDeviceUnitsAndToggleOutlinesWhereTheyWereShown)
+{
+    CVqAVPageView& v = OpenPages(UniformPdf(2));
+    window.path = {At(v, 60, 80), At(v, 100, 120)};
+    window.trackEnd = AVTrackEnd::Escape;
+    std::vector<std::pair<ASInt32, ASInt32>> seen;
+    const AVTrackMouseProc proc = [](ASInt32 x, ASInt32 y, void* data) {
+        static_cast<std::vector<std::pair<ASInt32, ASInt32>>*>(data)->emplace_back(x, y);
+    };
+    EXPECT_EQ(VqAVPageViewTrackMouse(v.Handle(), proc, &seen), kAVTrackMouseCancelled);
+    EXPECT_EQ(seen, (std::vector<std::pair<ASInt32, ASInt32>>{{60, 80}, {100, 120}}));
+    window.trackEnd = AVTrackEnd::Released;
+    EXPECT_EQ(VqAVPageViewTrackMouse(v.Handle(), proc, &seen), kAVTrackMouseReleased);
+    EXPECT_EQ(vqtest::RaisedCode([&] { VqAVPageViewTrackMouse(v.Handle(), nullptr, nullptr); }), kVqErrViewerBadRecord);
+
+    // A closed outline through three device points, in window coordinates.
+    const ASInt32 points[] = {10, 10, 50, 10, 50, 40};
+    VqAVPageViewToggleOutline(v.Handle(), points, 3, 1);
+    ASSERT_EQ(window.overlays.Shapes().size(), 1u);
+    const vq::ui::OverlayShape shown = window.overlays.Shapes()[0];
+    EXPECT_EQ(shown.kind, vq::ui::OverlayKind::Polyline);
+    ASSERT_EQ(shown.points.size(), 4u);
+    const AVDevPoint first = At(v, 10, 10);
+    EXPECT_EQ(shown.points[0], (vq::ui::OverlayPoint{first.x, first.y}));
+    EXPECT_EQ(shown.points[3], shown.points[0]);
+    // After a scroll the same outline still goes from where it was shown.
+    v.ScrollToPoint({0, 30});
+    VqAVPageViewToggleOutline(v.Handle(), points, 3, 1);
+    EXPECT_TRUE(window.overlays.Shapes().empty());
+    EXPECT_EQ(vqtest::RaisedCode([&] { VqAVPageViewToggleOutline(v.Handle(), points, 1, 0); }), kVqErrViewerBadRecord);
+}
+
 }  // namespace hosttest

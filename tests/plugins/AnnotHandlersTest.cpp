@@ -404,8 +404,10 @@ TEST_F(AnnotHandlers, DoubleClickTogglesThePopupEvenWhenLocked)
     AVAnnotHandler h = H("Square");
     const auto click = reinterpret_cast<AVAnnotHandlerClickProc>(h->Click);
     AVMouseEventRec event{sizeof(AVMouseEventRec), 5, 5, 0, 1, ASAtomNull, 0};
-    EXPECT_EQ(click(h, doc.Annot(0), FakeView(), &event), 0);
+    // A single click on a locked square is taken and changes nothing.
+    EXPECT_EQ(click(h, doc.Annot(0), FakeView(), &event), 1);
     EXPECT_FALSE(VqPDAnnotIsOpen(doc.Annot(0)));
+    EXPECT_EQ(Entry(doc.Annot(0), "Rect"), "[0 0 10 10]");
     event.clickCount = 2;
     EXPECT_EQ(click(h, doc.Annot(0), FakeView(), &event), 1);
     EXPECT_TRUE(VqPDAnnotIsOpen(doc.Annot(0)));

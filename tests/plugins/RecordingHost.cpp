@@ -163,32 +163,30 @@ AVRibbonElement AddPanelElement(AVRibbonBar, ASAtom category, ASAtom panel, ASAt
     State().elements.insert(Name(category) + "|" + Name(panel) + "|" + Name(element));
     return reinterpret_cast<AVRibbonElement>(&gElement);
 }
+// Keeps a procedure of a modelled element; false for the others.
+bool KeepProc(AVRibbonElement element, AVRibbonProc FakeRibbonElement::*slot, AVRibbonProc proc, void* data)
+{
+    FakeRibbonElement* e = Modelled(element);
+    if (e) {
+        e->*slot = proc;
+        e->data = data;
+    }
+    return e != nullptr;
+}
 void ElementSetExecute(AVRibbonElement element, AVRibbonProc proc, void* data)
 {
-    if (FakeRibbonElement* e = Modelled(element)) {
-        e->execute = proc;
-        e->data = data;
-        return;
-    }
-    Log(proc ? "element execute" : "element execute null");
+    if (!KeepProc(element, &FakeRibbonElement::execute, proc, data))
+        Log(proc ? "element execute" : "element execute null");
 }
 void ElementSetEnabled(AVRibbonElement element, AVRibbonProc proc, void* data)
 {
-    if (FakeRibbonElement* e = Modelled(element)) {
-        e->enabled = proc;
-        e->data = data;
-        return;
-    }
-    Log(proc ? "element enabled" : "element enabled null");
+    if (!KeepProc(element, &FakeRibbonElement::enabled, proc, data))
+        Log(proc ? "element enabled" : "element enabled null");
 }
 void ElementSetMarked(AVRibbonElement element, AVRibbonProc proc, void* data)
 {
-    if (FakeRibbonElement* e = Modelled(element)) {
-        e->marked = proc;
-        e->data = data;
-        return;
-    }
-    Log(proc ? "element marked" : "element marked null");
+    if (!KeepProc(element, &FakeRibbonElement::marked, proc, data))
+        Log(proc ? "element marked" : "element marked null");
 }
 AVRibbonKitElement NewKit(const std::string& kind, const char* text, bool showDescription)
 {
@@ -513,6 +511,49 @@ void SheetReset(void*)
     Log("sheet closed");
     State().sheetVisible = false;
 }
+ASInt32 GetPageNum(AVPageView) { return State().viewPageNum; }
+void GetPageBox(AVPageView, AVDevRect* box)
+{
+    const ASFixedRect page{0, 792 * ASFixedOne, 612 * ASFixedOne, 0};
+    RectToDevice(nullptr, &page, box);
+}
+AVDevRect* DragRect(AVPageView, ASInt32 x, ASInt32 y, const AVDevRect* start, AVDevRect* out, ASInt32 kind,
+                    const AVDevRect* bounds)
+{
+    Log("drag " + std::to_string(kind) + " from " + std::to_string(x) + " " + std::to_string(y) +
+        (bounds ? " in " + RectText(bounds) : ""));
+    *out = State().dragSet ? State().dragResult : *start;
+    return out;
+}
+AVCursor GetCursor() { return nullptr; }
+void InvalidateEdges(AVPageView, const AVDevRect* d, ASInt32 width)
+{
+    Log("invalidate edges " + RectText(d) + " width " + std::to_string(width));
+}
+ASInt32 TrackMouse(AVPageView, AVTrackMouseProc proc, void* data)
+{
+    Log("track");
+    for (const auto& [x, y] : State().trackPoints)
+        proc(x, y, data);
+    return State().trackEnd;
+}
+std::string OutlineText(const ASInt32* points, ASInt32 count, ASBool closed)
+{
+    std::string text;
+    for (ASInt32 i = 0; i < count; ++i)
+        text += (i ? " " : "") + std::to_string(points[2 * i]) + "," + std::to_string(points[2 * i + 1]);
+    return text + (closed ? " closed" : "");
+}
+void ToggleOutline(AVPageView, const ASInt32* points, ASInt32 count, ASBool closed)
+{
+    const std::string text = OutlineText(points, count, closed);
+    auto& shown = State().outlines;
+    const auto it = std::find(shown.begin(), shown.end(), text);
+    if (it != shown.end())
+        shown.erase(it);
+    else
+        shown.push_back(text);
+}
 AVDoc DocFromPDDoc(PDDoc doc) { return doc && doc == State().viewPDDoc ? State().activeDoc : nullptr; }
 AVPageView DocGetPageView(AVDoc doc) { return doc ? FakeView() : nullptr; }
 void InvalidateRect(AVPageView, const AVDevRect* d)
@@ -581,6 +622,8 @@ RecordingHost::RecordingHost()
     base_[kPDHFT] = pd_.data();
     av_.assign(664, nullptr);
     base_[kAVHFT] = av_.data();
+    reserved_.assign(9, nullptr);
+    base_[kReservedHFT] = reserved_.data();
 }
 
 void RecordingHost::Fill()
@@ -629,6 +672,14 @@ void RecordingHost::Fill()
     av_[414] = H(&DeviceRectToPage);
     av_[408] = H(&InvalidateRect);
     av_[358] = H(&DocFromPDDoc);
+    av_[113] = H(&GetPageNum);
+    av_[419] = H(&GetPageBox);
+    av_[425] = H(&DragRect);
+    av_[162] = H(&GetCursor);
+    av_[641] = H(&InvalidateEdges);
+    std::fill(reserved_.begin(), reserved_.end(), nullptr);
+    reserved_[3] = H(&TrackMouse);
+    reserved_[4] = H(&ToggleOutline);
     av_[49] = H(&DocGetPageView);
     av_[439] = H(&PointToDevice);
     av_[428] = H(&DevicePointToPage);

@@ -109,6 +109,17 @@ struct HostState {
     AVTool activeTool = nullptr;
     bool hasBand = false;
     AVDevRect band{};
+
+    // The view's current page number, what its rectangle drag ends with
+    // (the start rectangle unless set), and the pointer positions the
+    // plug-ins' mouse loop reports before it ends as trackEnd says.
+    ASInt32 viewPageNum = 0;
+    bool dragSet = false;
+    AVDevRect dragResult{};
+    std::vector<std::pair<ASInt32, ASInt32>> trackPoints;
+    ASInt32 trackEnd = 0;
+    // Plug-in outlines shown (as "x,y x,y ..." with "closed" at the end).
+    std::vector<std::string> outlines;
 };
 
 // The Review tab's element placed under name; null when there is none.
@@ -150,6 +161,7 @@ private:
 
     HFT base_[40] = {};
     std::vector<HFTProc> av_;
+    std::vector<HFTProc> reserved_;
     std::vector<HFTProc> pd_;
 };
 

@@ -242,7 +242,7 @@ TEST_F(ShapeAppearanceTest, RepaintsTheViewOfTheAnnotationsOwnDocument)
 
     State().log.clear();
     AnnotRefreshShapeAppearance(shown.Annot(0));
-    EXPECT_EQ(State().log, (std::vector<std::string>{"invalidate 10 732 60 782", "invalidate 9 732 60 783", "flush"}));
+    EXPECT_EQ(State().log, (std::vector<std::string>{"invalidate 10 732 60 782", "invalidate 9 731 60 782", "flush"}));
 
     State().log.clear();
     AnnotRefreshShapeAppearance(hidden.Annot(0));
