@@ -8,6 +8,7 @@
 #include "plugins/V5Annots/AnnotsHooks.h"
 #include "plugins/V5Annots/AnnotsPlugIn.h"
 #include "plugins/V5Annots/AnnotsPreferences.h"
+#include "plugins/V5Annots/FreeTextHandler.h"
 #include "plugins/V5Annots/ShapeHandlers.h"
 #include "plugins/V5Annots/TextMarkup.h"
 
@@ -154,6 +155,16 @@ void FillSlots(AVAnnotHandlerRec& rec, const char* s)
         rec.GetFocus = R(&PolyLineGetFocus);
     if (Named(s, {"Line", "Polygon", "PolyLine"}))
         rec.Click = R(&VertexClick);
+
+    // Free text is typed into in place, and moved and resized otherwise.
+    if (Named(s, {"FreeText"})) {
+        rec.LoseFocus = R(&FreeTextLoseFocus);
+        rec.Draw = R(&FreeTextDraw);
+        rec.Click = R(&FreeTextClick);
+        rec.KeyDown = R(&FreeTextKeyDown);
+        rec.GetViewRect = R(&FreeTextGetViewRect);
+        rec.MakeDefault = R(&FreeTextMakeDefault);
+    }
 }
 
 // Copies CA and C into a colour kind's section. A note without CA or C
@@ -215,6 +226,8 @@ void RegisterAnnotHandlers()
         MarkupKind markup;
         if (MarkupKindOf(gTypes[i], &markup))
             RegisterMarkupNotifications(markup);
+        if (std::strcmp(subtype, "FreeText") == 0)
+            RegisterFreeTextNotifications();
         FillSlots(gRecords[i], subtype);
         VqAVAppRegisterAnnotHandler(&gRecords[i]);
     }
