@@ -11,6 +11,7 @@
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5Annots/AnnotCommon.h"
 #include "plugins/V5Annots/AnnotHandlers.h"
+#include "plugins/V5Annots/FreeTextHandler.h"
 #include "plugins/V5Annots/AnnotsPlugIn.h"
 #include "plugins/V5Annots/AnnotsPreferences.h"
 #include "tests/plugins/AnnotFixture.h"
@@ -89,7 +90,7 @@ TEST_F(AnnotHandlers, ThirteenRecordsAreRegisteredInOrderWithTheirSlots)
         const bool freeText = s == "FreeText";
         EXPECT_EQ(h->MouseEnter, freeText ? nullptr : common(&AnnotCommonMouseEnter));
         EXPECT_EQ(h->MouseLeave, freeText ? nullptr : common(&AnnotCommonMouseLeave));
-        EXPECT_EQ(h->MakeDefault, freeText ? nullptr : common(&AnnotMakeDefault));
+        EXPECT_EQ(h->MakeDefault, freeText ? common(&FreeTextMakeDefault) : common(&AnnotMakeDefault));
         const bool markup = s == "Highlight" || s == "StrikeOut" || s == "Underline" || s == "Text";
         EXPECT_EQ(h->AdjustCursor, markup ? common(&MarkupAdjustCursor) : common(&AnnotCommonAdjustCursor));
         EXPECT_EQ(h->RightClick, markup       ? common(&MarkupRightClick)
