@@ -301,12 +301,13 @@ enum CommentServiceSelector : int {
 inline constexpr int kCommentServicesSize = 6;
 
 extern "C" {
-// A new Text annotation at the device point of the view, also through annot.
-typedef CosObj (*CommentAddNoteProc)(CosObj* annot, AVPageView view, ASInt32 x, ASInt32 y);
+// A new Text annotation at the device point of the view. The host and the
+// plug-in share this one signature: the value comes back as a CosObj, never
+// through a leading out argument.
+typedef CosObj (*CommentAddNoteProc)(AVPageView view, ASInt32 x, ASInt32 y);
 // A new markup annotation (Highlight, StrikeOut, Underline) over the
-// selection, also through annot; the null object for another subtype.
-typedef CosObj (*CommentMarkupSelectionProc)(CosObj* annot, AVPageView view, PDTextSelect selection,
-                                             ASAtom subtype);
+// selection; the null object for another subtype.
+typedef CosObj (*CommentMarkupSelectionProc)(AVPageView view, PDTextSelect selection, ASAtom subtype);
 // The default colour of a subtype's new comments; false when none is given.
 typedef ASBool (*CommentGetDefaultColorProc)(ASAtom subtype, PDColorValue* color);
 // Shows or hides the comments pane; replies to the focused comment.

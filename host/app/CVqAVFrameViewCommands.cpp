@@ -23,7 +23,7 @@ namespace {
 
 constexpr ASInt32 kPermChange = 0x08;
 constexpr ASInt32 kPermComment = 0x20;
-constexpr int kCommentsEntry = 14;
+constexpr int kCommentsEntry = kCommentServicesEntry;
 
 struct ToolRow {
     ASInt32 command;
@@ -155,8 +155,13 @@ void CVqAVAppFrame::BindViewCommands()
                 case kCmdAnnotResetPopup: vq::frame::ResetPopupLocation(v, annot); break;
                 case kCmdAnnotReply:
                 case kCmdToggleCommentsList:
-                    if (auto slot = Slot(kCommentsEntry, id == kCmdAnnotReply ? 5 : 4))
-                        reinterpret_cast<void (*)()>(slot)();
+                    if (id == kCmdAnnotReply) {
+                        if (auto reply = reinterpret_cast<CommentReplyProc>(Slot(kCommentsEntry, kCommentReplySel)))
+                            reply();
+                    } else if (auto toggle = reinterpret_cast<CommentTogglePaneProc>(
+                                   Slot(kCommentsEntry, kCommentTogglePaneSel))) {
+                        toggle();
+                    }
                     break;
                 default: break;
                 }
@@ -305,8 +310,7 @@ void CVqAVAppFrame::BindViewCommands()
     t.Bind(
         kCmdAddNote, kCmdAddNote,
         [&app](ASInt32) {
-            using NewNote = CosObj (*)(AVPageView, ASInt32, ASInt32);
-            auto newNote = reinterpret_cast<NewNote>(Slot(kCommentsEntry, 1));
+            auto newNote = reinterpret_cast<CommentAddNoteProc>(Slot(kCommentsEntry, kCommentAddNoteSel));
             CVqAVDoc* doc = app.ActiveDocument();
             if (!newNote || !doc || !doc->GetPageView())
                 return;

@@ -38,7 +38,7 @@ constexpr ASInt32 kPermAnnotate = 0x20;
 // Plug-in services of the base table: comments (1 a note at a point, 2 a
 // markup over a text selection), bookmarks (2 a new bookmark) and links (1
 // a link over a device rectangle).
-constexpr int kCommentsEntry = 14;
+constexpr int kCommentsEntry = kCommentServicesEntry;
 constexpr int kBookmarksEntry = 12;
 constexpr int kLinksEntry = 15;
 
@@ -566,8 +566,7 @@ ASBool HandNoteEnabled(void*)
 
 CosObj NoteAtRightClick(CVqAVPageView& v)
 {
-    using NewNote = CosObj (*)(AVPageView, ASInt32, ASInt32);
-    auto newNote = reinterpret_cast<NewNote>(Slot(kCommentsEntry, 1));
+    auto newNote = reinterpret_cast<CommentAddNoteProc>(Slot(kCommentsEntry, kCommentAddNoteSel));
     return newNote ? newNote(v.Handle(), gRightClickX, gRightClickY) : CosObj{};
 }
 
@@ -589,8 +588,7 @@ void MarkupCommand(void* data)
 {
     const auto c = static_cast<ASInt32>(reinterpret_cast<intptr_t>(data));
     CVqAVDoc* doc = App().ActiveDocument();
-    using NewMarkup = CosObj (*)(AVPageView, PDTextSelect, ASAtom);
-    auto newMarkup = reinterpret_cast<NewMarkup>(Slot(kCommentsEntry, 2));
+    auto newMarkup = reinterpret_cast<CommentMarkupSelectionProc>(Slot(kCommentsEntry, kCommentMarkupSelectionSel));
     if (!doc || !doc->GetPageView() || !Slot(kCommentsEntry, 1))
         return;
     CVqAVPageView& v = *doc->GetPageView();

@@ -9,7 +9,9 @@
 #include "plugins/V5Annots/AnnotsPlugIn.h"
 #include "plugins/V5Annots/AnnotsPreferences.h"
 #include "plugins/V5Annots/FreeTextHandler.h"
+#include "plugins/V5Annots/NoteHandlers.h"
 #include "plugins/V5Annots/ShapeHandlers.h"
+#include "plugins/V5Annots/StampHandler.h"
 #include "plugins/V5Annots/TextMarkup.h"
 
 namespace v5annots {
@@ -136,6 +138,25 @@ void FillSlots(AVAnnotHandlerRec& rec, const char* s)
     if (!Named(s, {"FreeText"}))
         rec.MakeDefault = R(&AnnotMakeDefault);
 
+    // Notes and attachments are icons in a small box; stamps are moved and
+    // sized by their handles.
+    if (Named(s, {"Text", "FileAttachment"})) {
+        rec.GetViewRect = R(&NoteGetViewRect);
+        rec.Draw = R(&NoteDraw);
+    }
+    if (Named(s, {"Text"})) {
+        rec.AdjustCursor = R(&NoteAdjustCursor);
+        rec.Click = R(&NoteClick);
+    } else if (Named(s, {"FileAttachment"})) {
+        rec.Click = R(&AttachmentClick);
+    } else if (Named(s, {"Stamp"})) {
+        rec.Draw = R(&StampDraw);
+        rec.AdjustCursor = R(&StampAdjustCursor);
+        rec.Click = R(&StampClick);
+        rec.KeyDown = R(&StampKeyDown);
+        rec.RightClick = R(&MarkupRightClick);
+    }
+
     // The drawn shapes edit their geometry themselves.
     if (Named(s, {"Square", "Circle"}))
         rec.Click = R(&ShapeClick);
@@ -228,6 +249,10 @@ void RegisterAnnotHandlers()
             RegisterMarkupNotifications(markup);
         if (std::strcmp(subtype, "FreeText") == 0)
             RegisterFreeTextNotifications();
+        // The Text registration keeps the icons of notes and attachments in
+        // step with their colour and removes the replies of what is removed.
+        if (std::strcmp(subtype, "Text") == 0)
+            RegisterNoteNotifications();
         FillSlots(gRecords[i], subtype);
         VqAVAppRegisterAnnotHandler(&gRecords[i]);
     }

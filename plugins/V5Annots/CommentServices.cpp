@@ -1,34 +1,123 @@
 #include "plugins/V5Annots/CommentServices.h"
 
+#include <optional>
+#include <string>
+
 #include "core/hft/VqHFTCall.h"
+#include "plugins/V5Annots/AnnotProperties.h"
+#include "plugins/V5Annots/AnnotsNumbers.h"
+#include "plugins/V5Annots/AnnotsPreferences.h"
+#include "plugins/V5Annots/AppearanceBuilders.h"
+#include "plugins/V5Annots/CommentTools.h"
+#include "plugins/V5Annots/CommentsPane.h"
+#include "plugins/V5Annots/MarkupTools.h"
+#include "plugins/V5Annots/TextMarkup.h"
 
 namespace v5annots {
 
 namespace {
 
-CosObj CommentAddNote(CosObj* annot, AVPageView, ASInt32, ASInt32)
+using namespace vq::hft;
+
+ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+
+// A new note's Rect, in page units from the clicked point (its top-left
+// corner).
+constexpr double kNoteWidth = 20;
+constexpr double kNoteHeight = 18;
+// The print flag, and print with no-rotate, the flags of a finished note.
+constexpr ASInt32 kFlagsPrint = 4;
+constexpr ASInt32 kFlagsPrintNoRotate = 20;
+
+std::optional<double> PartialOpacity(ASCab section)
 {
-    const CosObj none{};
-    if (annot)
-        *annot = none;
-    return none;
+    const double opacity = VqASCabGetDouble(section, kPropOpacity, 1.0);
+    if (opacity > 0 && opacity < 1)
+        return opacity;
+    return std::nullopt;
 }
-
-CosObj CommentMarkupSelection(CosObj* annot, AVPageView, PDTextSelect, ASAtom)
-{
-    const CosObj none{};
-    if (annot)
-        *annot = none;
-    return none;
-}
-
-ASBool CommentGetDefaultColor(ASAtom, PDColorValue*) { return 0; }
-
-void CommentTogglePane() {}
-
-void CommentReply() {}
 
 HFTProc gTable[kCommentServicesSize] = {};
+
+}  // namespace
+
+CosObj CommentAddNote(AVPageView view, ASInt32 x, ASInt32 y)
+{
+    const ASCab section = MarkupSubSection(kTextSection);
+    ASFixedPoint at{};
+    VqAVPageViewDevicePointToPage(view, x, y, &at);
+    const double left = FixedToDouble(at.h);
+    const double top = FixedToDouble(at.v);
+    ASFixedRect rect{FloatToFixed(left), FloatToFixed(top), FloatToFixed(left + kNoteWidth),
+                           FloatToFixed(top - kNoteHeight)};
+    AVDevRect onView{};
+    VqAVPageViewRectToDevice(view, &rect, &onView);
+
+    const PDPage page = VqAVPageViewGetPage(view);
+    const CosObj annot = VqPDPageCreateAnnot(page, Atom("Text"), &rect);
+    PDColorValue color{};
+    color.space = 1;
+    color.value[0] = FloatToFixed(VqASCabGetDouble(section, kPropRed, 1.0));
+    color.value[1] = FloatToFixed(VqASCabGetDouble(section, kPropGreen, 0.5));
+    color.value[2] = FloatToFixed(VqASCabGetDouble(section, kPropBlue, 1.0));
+    // Flags first, so the icon refresh the colour raises sees them.
+    VqPDAnnotSetFlags(annot, kFlagsPrint);
+    VqPDAnnotSetColor(annot, &color);
+    WriteNewCommentEntries(annot, "Sticky Note", true);
+    VqAVPageViewInvalidateRect(view, &onView);
+    VqAVPageViewFlushInvalidRects(view);
+    VqCosDictPut(annot, Atom("Name"), VqCosNewName(VqCosObjGetDoc(annot), 0, Atom("Comment")));
+
+    if (const std::optional<double> opacity = PartialOpacity(section)) {
+        VqCosDictPut(annot, Atom("CA"), VqCosNewFixed(VqCosObjGetDoc(annot), 0, FloatToFixed(*opacity)));
+        AnnotBuildIconAppearance(annot, Atom("N"), opacity);
+        AnnotBuildIconAppearance(annot, Atom("D"), opacity);
+    }
+    VqPDAnnotSetFlags(annot, kFlagsPrintNoRotate);
+    VqPDPageAddAnnot(page, -2, annot);
+    return annot;
+}
+
+CosObj CommentMarkupSelection(AVPageView view, PDTextSelect selection, ASAtom subtype)
+{
+    MarkupKind kind;
+    if (!MarkupKindOf(subtype, &kind))
+        return VqCosNewNull();
+    try {
+        return CreateMarkupAnnot(kind, view, VqAVPageViewGetPage(view), selection, MarkupSubtypeName(kind), false);
+    } catch (const CVqException&) {
+        std::string message(256, '\0');
+        VqASGetErrorString(VqASGetLastErrorCode(), message.data(), static_cast<ASInt32>(message.size() - 1));
+        message.resize(std::string(message.c_str()).size());
+        VqAVAlertNote(message.c_str());
+    }
+    return VqCosNewNull();
+}
+
+ASBool CommentGetDefaultColor(ASAtom subtype, PDColorValue* color)
+{
+    if (!color || subtype != Atom("Text"))
+        return 0;
+    const ASCab section = PreferenceSection(kMarkupSection);
+    color->space = 1;
+    color->value[0] = FloatToFixed(VqASCabGetDouble(section, kPropRed, 1.0));
+    color->value[1] = FloatToFixed(VqASCabGetDouble(section, kPropGreen, 1.0));
+    color->value[2] = FloatToFixed(VqASCabGetDouble(section, kPropBlue, 0.0));
+    return 1;
+}
+
+namespace {
+
+void CommentTogglePane()
+{
+    try {
+        CommentsPaneToggle(nullptr);
+    } catch (const CVqException&) {
+    }
+}
+
+// Replying needs the markup menu's Reply command, which is not built yet.
+void CommentReply() {}
 
 }  // namespace
 

@@ -236,6 +236,13 @@ std::vector<ASFixed> SelectedWordQuads(PDTextSelect selection)
 
 CosObj CreateMarkupAnnot(MarkupKind kind, AVPageView view, PDPage page, PDTextSelect selection)
 {
+    const ToolTraits& traits = Traits(kind);
+    return CreateMarkupAnnot(kind, view, page, selection, traits.subject, traits.print);
+}
+
+CosObj CreateMarkupAnnot(MarkupKind kind, AVPageView view, PDPage page, PDTextSelect selection, const char* subject,
+                         bool print)
+{
     ASFixedRect bounds{};
     VqPDTextSelectGetBoundingRect(selection, &bounds);
     if (bounds.right == bounds.left || bounds.top == bounds.bottom)
@@ -269,7 +276,7 @@ CosObj CreateMarkupAnnot(MarkupKind kind, AVPageView view, PDPage page, PDTextSe
     VqPDAnnotSetColor(annot, &color);
     if (kind != MarkupKind::Highlight)
         Repaint(view, textOnView);
-    WriteNewCommentEntries(annot, traits.subject, traits.print);
+    WriteNewCommentEntries(annot, subject, print);
     VqPDPageAddAnnot(page, -2, annot);
 
     const double opacity = VqASCabGetDouble(section, kPropOpacity, 1.0);

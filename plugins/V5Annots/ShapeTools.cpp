@@ -6,6 +6,7 @@
 #include "plugins/V5Annots/AnnotProperties.h"
 #include "plugins/V5Annots/AnnotsPreferences.h"
 #include "plugins/V5Annots/CommentTools.h"
+#include "plugins/V5Annots/VertexEditor.h"
 
 namespace v5annots {
 
@@ -15,18 +16,21 @@ using namespace vq::hft;
 
 ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
 
-// The band is normalised, so the end is whichever corner is not the press.
-LineDrag TrackWithRubberBand(AVPageView view, ASInt32 x, ASInt32 y)
+// The vertex editor of no annotation drags the new end; the drag's end
+// tells a cancelled drag from one that came back where it began.
+LineDrag TrackWithVertexEditor(AVPageView view, ASInt32 x, ASInt32 y)
 {
-    AVDevRect band{x, y, x, y};
-    VqAVPageViewTrackRubberBand(view, x, y, &band);
-    if (band.left == band.right && band.top == band.bottom)
+    VertexEditor editor(view, VqCosNewNull());
+    const ASBool changed = editor.TrackNewEnd(x, y, false);
+    if (editor.LastDragEnd() != kAVTrackMouseReleased)
+        return LineDrag{LineDragEnd::Cancelled, x, y};
+    if (!changed || editor.Points().size() < 2)
         return LineDrag{LineDragEnd::Unmoved, x, y};
-    return LineDrag{LineDragEnd::Moved, band.left == x ? band.right : band.left,
-                    band.top == y ? band.bottom : band.top};
+    const VertexPoint end = editor.Points().back();
+    return LineDrag{LineDragEnd::Moved, end.x, end.y};
 }
 
-LineEndTracker gTracker = &TrackWithRubberBand;
+LineEndTracker gTracker = &TrackWithVertexEditor;
 
 // The last step of every click, whatever happened before.
 void EndClick()
@@ -39,7 +43,7 @@ void EndClick()
 
 }  // namespace
 
-void SetLineEndTracker(LineEndTracker tracker) { gTracker = tracker ? tracker : &TrackWithRubberBand; }
+void SetLineEndTracker(LineEndTracker tracker) { gTracker = tracker ? tracker : &TrackWithVertexEditor; }
 
 ASBool RectangleToolClick(AVTool tool, AVPageView view, ASInt32 x, ASInt32 y, ASInt16, ASInt16)
 {

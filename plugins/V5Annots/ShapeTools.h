@@ -30,8 +30,8 @@ struct LineDrag {
 // button goes up.
 using LineEndTracker = LineDrag (*)(AVPageView view, ASInt32 x, ASInt32 y);
 // The tracker the line and arrow tools use; null restores the plug-in's own,
-// which follows the pointer with the view's rubber band and takes the
-// band's corner opposite the press as the end.
+// a vertex editor of no annotation that drags the segment's end in the
+// view's mouse loop.
 void SetLineEndTracker(LineEndTracker tracker);
 
 // The length, in device pixels, of the line an unmoved click makes (to the

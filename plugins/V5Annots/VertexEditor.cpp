@@ -279,6 +279,7 @@ ASBool VertexEditor::Drag(ASInt32 x, ASInt32 y, ASInt32 kind, bool arrow)
             VqAVSysSetCursor(previous);
     } catch (...) {
     }
+    lastEnd_ = end;
     if (end == kAVTrackMouseCancelled || s.oldPoints == points_)
         return 0;
     points_ = s.oldPoints;

@@ -79,6 +79,11 @@ public:
     // Appends (x, y) twice and drags the new last point, with an arrow head
     // at the first point when asked: 1 when it changed the points.
     ASBool TrackNewEnd(ASInt32 x, ASInt32 y, bool arrow);
+    // How the last drag ended: kAVTrackMouseReleased, kAVTrackMouseCancelled
+    // (Escape or the right button), or kAVTrackMouseQuit (no loop could run,
+    // or no drag yet), so a caller can tell a cancelled drag from one that
+    // ended where it began.
+    ASInt32 LastDragEnd() const { return lastEnd_; }
 
 private:
     ASBool Drag(ASInt32 x, ASInt32 y, ASInt32 kind, bool arrow);
@@ -93,6 +98,7 @@ private:
     ASInt32 tolerance_ = 10;
     std::vector<VertexPoint> points_;
     std::vector<VertexPoint> shown_;
+    ASInt32 lastEnd_ = kAVTrackMouseQuit;
 };
 
 // The plug-in's one editor, of the focused line, polygon or polyline. It

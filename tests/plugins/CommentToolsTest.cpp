@@ -329,3 +329,38 @@ TEST_F(CommentTools, DeleteRemovesOnlyAFocusedAnnotationThatMayBeEdited)
     AVTool tool = CommentToolRecord("Highlight");
     EXPECT_EQ(reinterpret_cast<AVToolKeyDownProc>(tool->DoKeyDown)(tool, kAVKeyDelete, 0), 0);
 }
+
+TEST_F(CommentTools, TheLinesOwnDragIsTheVertexEditorsAndEscapeMakesNothing)
+{
+    SetLineEndTracker(nullptr);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<ASInt32, ASInt32>> pointer;
+        ASInt32 end;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"released elsewhere", {{130, 220}, {180, 260}}, kAVTrackMouseReleased, "[100 592 180 532]"},
+        {"released where it was pressed", {}, kAVTrackMouseReleased, "[100 592 200 592]"},
+        {"moved, then Escape", {{180, 260}}, kAVTrackMouseCancelled, "none"},
+        {"the loop could not run", {}, kAVTrackMouseQuit, "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        SetLineEndTracker(nullptr);
+        AnnotDoc doc({});
+        Start(doc, "Line");
+        State().trackPoints = c.pointer;
+        State().trackEnd = c.end;
+        EXPECT_EQ(Click("Line", 100, 200), 1);
+        EXPECT_EQ(State().outlines, std::vector<std::string>{}) << "the drag's outline goes with the loop";
+        if (std::string(c.line) == "none") {
+            EXPECT_EQ(AnnotCount(doc), 0);
+            continue;
+        }
+        ASSERT_EQ(AnnotCount(doc), 1);
+        EXPECT_EQ(Entry(doc.Annot(0), "L"), c.line);
+    }
+}

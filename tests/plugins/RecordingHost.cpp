@@ -585,7 +585,29 @@ AVDevRect* DragRect(AVPageView, ASInt32 x, ASInt32 y, const AVDevRect* start, AV
     Log("drag " + std::to_string(kind) + " from " + std::to_string(x) + " " + std::to_string(y) +
         (bounds ? " in " + RectText(bounds) : ""));
     *out = State().dragSet ? State().dragResult : *start;
+    if (State().dragToPage >= 0)
+        State().viewPageNum = State().dragToPage;
     return out;
+}
+void DragRectSnapped(AVPageView, ASInt32 x, ASInt32 y, const AVDevRect* start, AVDevRect* out, ASInt32 handle,
+                     const AVDevRect* bounds)
+{
+    Log("snapped drag " + std::to_string(handle) + " of " + RectText(start) + " from " + std::to_string(x) + " " +
+        std::to_string(y) + (bounds ? " in " + RectText(bounds) : ""));
+    *out = State().dragSet ? State().dragResult : *start;
+    if (State().dragToPage >= 0)
+        State().viewPageNum = State().dragToPage;
+}
+AVDoc ViewGetAVDoc(AVPageView) { return State().activeDoc; }
+ASBool AlertConfirm(const char* text)
+{
+    Log(std::string("confirm ") + text);
+    return State().confirm ? 1 : 0;
+}
+ASInt32 AlertNote(const char* text)
+{
+    Log(std::string("alert ") + text);
+    return 0;
 }
 AVCursor GetCursor() { return nullptr; }
 void InvalidateEdges(AVPageView, const AVDevRect* d, ASInt32 width)
@@ -689,7 +711,7 @@ RecordingHost::RecordingHost()
     gCoreUnregister = core.base()[kAVHFT][42];
     pd_.assign(core.base()[kPDHFT], core.base()[kPDHFT] + 549);
     base_[kPDHFT] = pd_.data();
-    av_.assign(664, nullptr);
+    av_.assign(660, nullptr);
     base_[kAVHFT] = av_.data();
     reserved_.assign(9, nullptr);
     base_[kReservedHFT] = reserved_.data();
@@ -749,6 +771,10 @@ void RecordingHost::Fill()
     std::fill(reserved_.begin(), reserved_.end(), nullptr);
     reserved_[3] = H(&TrackMouse);
     reserved_[4] = H(&ToggleOutline);
+    reserved_[5] = H(&LabelNew);
+    reserved_[6] = H(&SetText);
+    reserved_[7] = H(&GetImageIndex);
+    reserved_[8] = H(&SetImageIndex);
     av_[49] = H(&DocGetPageView);
     av_[439] = H(&PointToDevice);
     av_[428] = H(&DevicePointToPage);
@@ -801,10 +827,10 @@ void RecordingHost::Fill()
     av_[590] = H(&AddLargeImage);
     av_[591] = H(&SetToolTip);
     av_[592] = H(&SetDescription);
-    av_[660] = H(&LabelNew);
-    av_[661] = H(&SetText);
-    av_[662] = H(&GetImageIndex);
-    av_[663] = H(&SetImageIndex);
+    av_[632] = H(&DragRectSnapped);
+    av_[108] = H(&ViewGetAVDoc);
+    av_[6] = H(&AlertConfirm);
+    av_[5] = H(&AlertNote);
     pd_[114] = H(&GetPermissions);
 }
 

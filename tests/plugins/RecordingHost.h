@@ -116,6 +116,10 @@ struct HostState {
     ASInt32 viewPageNum = 0;
     bool dragSet = false;
     AVDevRect dragResult{};
+    // The page a rectangle drag ends on (-1: where it began), which then
+    // becomes the view's page number; the answer to an alert's question.
+    ASInt32 dragToPage = -1;
+    bool confirm = true;
     std::vector<std::pair<ASInt32, ASInt32>> trackPoints;
     ASInt32 trackEnd = 0;
     // Plug-in outlines shown (as "x,y x,y ..." with "closed" at the end).

@@ -295,17 +295,12 @@ TEST_F(V5AnnotsStartUp, FirstPassPublishesTheCommentServicesBeforeInit)
     for (int s = 1; s < kCommentServicesSize; ++s)
         EXPECT_NE(table[s], nullptr) << "slot " << s;
 
-    // Until the services are built they answer nothing, and never crash.
-    CosObj annot{7, reinterpret_cast<CosDoc>(&annot)};
-    const CosObj note = reinterpret_cast<CommentAddNoteProc>(table[kCommentAddNoteSel])(&annot, FakeView(), 10, 10);
-    EXPECT_EQ(note.doc, nullptr);
-    EXPECT_EQ(annot.doc, nullptr);
+    // A subtype the services make nothing of: the null object, false.
     const CosObj markup = reinterpret_cast<CommentMarkupSelectionProc>(table[kCommentMarkupSelectionSel])(
-        nullptr, FakeView(), nullptr, 0);
+        FakeView(), nullptr, 0);
     EXPECT_EQ(markup.doc, nullptr);
     PDColorValue color{};
     EXPECT_FALSE(reinterpret_cast<CommentGetDefaultColorProc>(table[kCommentGetDefaultColorSel])(0, &color));
-    reinterpret_cast<CommentTogglePaneProc>(table[kCommentTogglePaneSel])();
     reinterpret_cast<CommentReplyProc>(table[kCommentReplySel])();
 }
 

@@ -1,0 +1,36 @@
+#pragma once
+// Handing a file to the desktop: a private folder for files extracted from
+// documents, the MIME type of a file judged from its first bytes, and
+// opening a file with the program the desktop associates with its type.
+
+#include <string>
+
+namespace vq::sys {
+
+// A folder of this process alone, made once with mkdtemp (mode 0700) under
+// $TMPDIR (or /tmp) and kept for the rest of the run; ends with '/'. Empty
+// when it cannot be made (the last error says why).
+std::string TempDir();
+
+// Writes data as the whole of path, a file of this user alone (mode 0600,
+// never executable); an existing file is truncated and its mode set so, a
+// symbolic link is refused. False with the last error set on failure.
+bool WritePrivateFile(const std::string& path, const std::string& data);
+
+// The MIME type of the file judged from at most its first 4,096 bytes
+// (libmagic's MIME type), such as "application/pdf". False with the last
+// error set when the file cannot be read; an unknown type gives
+// "application/octet-stream".
+bool SniffMime(const std::string& path, std::string& mimeType);
+
+enum class OpenResult {
+    Opened,         // the desktop's opener was started
+    NoAssociation,  // the desktop has no program for the file's type
+    Failed,         // the opener could not be started
+};
+// Opens the file with the desktop's program for its type: xdg-open started
+// without a shell, when "xdg-mime query default" names a program for the
+// type SniffMime gives.
+OpenResult OpenWithDefaultApp(const std::string& path);
+
+}  // namespace vq::sys
