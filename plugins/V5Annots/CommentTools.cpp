@@ -122,6 +122,14 @@ void FillSlots(AVToolRec& rec, const char* type)
         rec.Activate = &CommentToolNothing;
         rec.Deactivate = &CommentToolNoDeactivate;
     }
+    if (is("Text")) {
+        rec.AdjustCursor = R(&NoteToolCursor);
+        rec.DoClick = R(&NoteToolClick);
+    }
+    if (is("FileAttachment")) {
+        rec.AdjustCursor = R(&AttachmentToolCursor);
+        rec.DoClick = R(&AttachmentToolClick);
+    }
     if (is("FreeText")) {
         rec.AdjustCursor = R(&TextBoxToolCursor);
         rec.DoClick = R(&TextBoxToolClick);

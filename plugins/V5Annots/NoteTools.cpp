@@ -1,12 +1,17 @@
 #include "plugins/V5Annots/NoteTools.h"
 
+#include <cstring>
+
 #include "core/hft/VqHFTCall.h"
+#include "platform/sys/VqSysPdfText.h"
 #include "plugins/V5Annots/AnnotCommon.h"
 #include "plugins/V5Annots/AnnotProperties.h"
 #include "plugins/V5Annots/AnnotsNumbers.h"
 #include "plugins/V5Annots/AnnotsPreferences.h"
 #include "plugins/V5Annots/AppearanceBuilders.h"
+#include "plugins/V5Annots/Attachments.h"
 #include "plugins/V5Annots/CommentOps.h"
+#include "plugins/V5Annots/CommentServices.h"
 #include "plugins/V5Annots/CommentTools.h"
 #include "plugins/V5Annots/FreeTextSession.h"
 
@@ -67,7 +72,159 @@ ASBool OwnSubtypeCursor(AVPageView view, ASInt32 x, ASInt32 y, const char* subty
     return 1;
 }
 
+OpenFileNameAsker& Asker()
+{
+    static OpenFileNameAsker asker;
+    return asker;
+}
+
+// The note whose pop-up opens on the next idle turn.
+struct PendingNote {
+    CosObj annot{};
+    bool set = false;
+};
+PendingNote gPendingNote;
+
+void OpenPendingNote(void*)
+{
+    // One turn only: the timer goes before anything else runs.
+    try {
+        VqAVAppUnregisterTimerProc(&OpenPendingNote, nullptr);
+    } catch (const CVqException&) {
+    }
+    const PendingNote note = gPendingNote;
+    gPendingNote = PendingNote{};
+    try {
+        if (note.set && VqPDAnnotIsValid(note.annot))
+            VqPDAnnotSetOpen(note.annot, 1);
+    } catch (const CVqException&) {
+    }
+    try {
+        ReturnToDefaultTool();
+    } catch (const CVqException&) {
+    }
+}
+
+void MakeHandActive()
+{
+    const AVDoc doc = VqAVAppGetActiveDoc();
+    const AVTool hand = VqAVAppGetToolByType(Atom("Hand"));
+    if (doc && hand)
+        VqAVDocSetActiveTool(doc, hand, 1);
+}
+
+std::string BaseName(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
+
+void SetOpenFileNameAsker(OpenFileNameAsker asker) { Asker() = std::move(asker); }
+
+ASBool NoteToolCursor(AVTool, AVPageView view, ASInt32 x, ASInt32 y) { return OwnSubtypeCursor(view, x, y, "Text"); }
+
+ASBool NoteToolClick(AVTool, AVPageView view, ASInt32 x, ASInt32 y, ASInt16, ASInt16)
+{
+    if (FocusAndMoveOwn(view, x, y, "Text"))
+        return 1;
+    // Errors of the note service reach the host's handling of the click.
+    const CosObj annot = CommentAddNote(view, x, y);
+    gPendingNote = PendingNote{annot, true};
+    VqAVAppRegisterTimerProc(&OpenPendingNote, nullptr, 1);
+    return 1;
+}
+
+ASBool AttachmentToolCursor(AVTool, AVPageView view, ASInt32 x, ASInt32 y)
+{
+    try {
+        CosObj annot{};
+        const bool over = VqAVPageViewIsAnnotAtPoint(view, x, y, &annot) != 0;
+        VqAVSysSetCursor(VqAVSysGetStandardCursor(over ? kCursorPointer : 455));
+    } catch (const CVqException&) {
+    }
+    return 1;
+}
+
+ASBool AttachmentToolClick(AVTool, AVPageView view, ASInt32 x, ASInt32 y, ASInt16, ASInt16)
+{
+    try {
+        CosObj under{};
+        if (VqAVPageViewIsAnnotAtPoint(view, x, y, &under) && AnnotIsEditable(under)) {
+            VqAVPageViewSetFocusAnnot(view, under, 0);
+            MoveAnnotByDragging(view, under, x, y);
+            return 1;
+        }
+    } catch (const CVqException&) {
+        return 1;
+    }
+
+    std::string path;
+    if (!Asker() || !Asker()(path) || path.empty())
+        return 1;
+
+    try {
+        const std::string name = BaseName(path);
+        const PDPage page = VqAVPageViewGetPage(view);
+        const PDDoc pd = VqPDPageGetDoc(page);
+        const CosObj spec = BuildEmbeddedFileSpec(name.c_str(), path.c_str(), pd);
+        ASFixedPoint p{};
+        VqAVPageViewDevicePointToPage(view, x, y, &p);
+        ASFixedRect rect{p.h, p.v, p.h + FloatToFixed(9), p.v - FloatToFixed(18)};
+        AVDevRect onView{};
+        VqAVPageViewRectToDevice(view, &rect, &onView);
+
+        const ASCab section = MarkupSubSection(kAttachmentSection);
+        const CosObj annot = VqPDPageCreateAnnot(page, Atom("FileAttachment"), &rect);
+        VqPDAnnotSetFlags(annot, 4);
+        PDColorValue color{};
+        color.space = 1;
+        color.value[0] = FloatToFixed(CabDouble(section, kPropRed, 0.388));
+        color.value[1] = FloatToFixed(CabDouble(section, kPropGreen, 0.392));
+        color.value[2] = FloatToFixed(CabDouble(section, kPropBlue, 0.4));
+        VqPDAnnotSetColor(annot, &color);
+        AnnotPutCurrentDate(annot, "CreationDate");
+        AnnotSetAuthor(annot, nullptr);
+        VqAVPageViewInvalidateRect(view, &onView);
+        VqAVPageViewFlushInvalidRects(view);
+
+        const CosDoc cos = VqCosObjGetDoc(annot);
+        const std::string subject = vq::sys::Utf8ToPdfText("File Attachment");
+        VqCosDictPut(annot, Atom("Subj"),
+                     VqCosNewString(cos, 0, subject.data(), static_cast<ASInt32>(subject.size())));
+        VqCosDictPut(annot, Atom("Name"), VqCosNewName(cos, 0, Atom("Paperclip")));
+        VqCosDictPut(annot, Atom("FS"), spec);
+        const std::string contents = vq::sys::Utf8ToPdfText(name.c_str());
+        VqCosDictPut(annot, Atom("Contents"),
+                     VqCosNewString(cos, 0, contents.data(), static_cast<ASInt32>(contents.size())));
+        const double opacity = CabDouble(section, kPropOpacity, 1.0);
+        if (opacity > 0 && opacity < 1) {
+            VqCosDictPut(annot, Atom("CA"), VqCosNewFixed(cos, 0, FloatToFixed(opacity)));
+            AnnotBuildIconAppearance(annot, Atom("N"), opacity);
+            AnnotBuildIconAppearance(annot, Atom("D"), opacity);
+        }
+        VqPDPageAddAnnot(page, -2, annot);
+        MakeHandActive();
+        return 1;
+    } catch (const CVqException& e) {
+        char message[256] = {};
+        try {
+            VqASGetErrorString(e.Code(), message, sizeof message - 1);
+        } catch (const CVqException&) {
+            message[0] = 0;
+        }
+        try {
+            VqAVAlertNote(message[0] ? message : "Could not open the file");
+        } catch (const CVqException&) {
+        }
+        try {
+            MakeHandActive();
+        } catch (const CVqException&) {
+        }
+        return 0;
+    }
+}
 
 void MoveAnnotByDragging(AVPageView view, CosObj annot, ASInt32 x, ASInt32 y)
 {

@@ -528,7 +528,6 @@ void DrawForm(AVPageView, CosObj form, const AVDevRect* d, const ASFixedMatrix*)
     Log("draw " + ObjName(form) + " in " + RectText(d));
 }
 void DrawFormPlain(AVPageView view, CosObj form, const AVDevRect* d) { DrawForm(view, form, d, nullptr); }
-AVDoc ViewGetAVDoc(AVPageView) { return State().activeDoc; }
 ASBool AnnotAtPoint(AVPageView, ASInt32, ASInt32, CosObj* annot)
 {
     if (State().annotAtPoint)
@@ -659,6 +658,7 @@ ASBool DocSetActiveTool(AVDoc, AVTool tool, ASBool persistent)
     State().activeTool = tool;
     return 1;
 }
+AVTool GetToolByType(ASAtom type) { return type == VqASAtomFromString("Hand") ? &gHand : nullptr; }
 ASAtom ToolGetType(AVTool tool) { return tool && tool->GetType ? tool->GetType(tool) : static_cast<ASAtom>(-1); }
 void ClearFocusAnnot(AVPageView)
 {
@@ -792,7 +792,6 @@ void RecordingHost::Fill()
     av_[267] = H(&AppearanceMatrix);
     av_[417] = H(&DrawForm);
     av_[415] = H(&DrawFormPlain);
-    av_[108] = H(&ViewGetAVDoc);
     av_[56] = H(&DocGetSelectionType);
     av_[57] = H(&DocGetSelection);
     av_[58] = H(&DocSetSelection);
@@ -815,6 +814,7 @@ void RecordingHost::Fill()
     av_[537] = H(&DocGetActiveTool);
     av_[538] = H(&DocSetActiveTool);
     av_[181] = H(&ToolGetType);
+    av_[22] = H(&GetToolByType);
     av_[339] = H(&ClearFocusAnnot);
     av_[424] = H(&TrackRubberBand);
     av_[659] = H(&ShowPreferences);
