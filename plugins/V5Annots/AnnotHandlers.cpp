@@ -138,25 +138,6 @@ void FillSlots(AVAnnotHandlerRec& rec, const char* s)
     if (!Named(s, {"FreeText"}))
         rec.MakeDefault = R(&AnnotMakeDefault);
 
-    // Notes and attachments are icons in a small box; stamps are moved and
-    // sized by their handles.
-    if (Named(s, {"Text", "FileAttachment"})) {
-        rec.GetViewRect = R(&NoteGetViewRect);
-        rec.Draw = R(&NoteDraw);
-    }
-    if (Named(s, {"Text"})) {
-        rec.AdjustCursor = R(&NoteAdjustCursor);
-        rec.Click = R(&NoteClick);
-    } else if (Named(s, {"FileAttachment"})) {
-        rec.Click = R(&AttachmentClick);
-    } else if (Named(s, {"Stamp"})) {
-        rec.Draw = R(&StampDraw);
-        rec.AdjustCursor = R(&StampAdjustCursor);
-        rec.Click = R(&StampClick);
-        rec.KeyDown = R(&StampKeyDown);
-        rec.RightClick = R(&MarkupRightClick);
-    }
-
     // The drawn shapes edit their geometry themselves.
     if (Named(s, {"Square", "Circle"}))
         rec.Click = R(&ShapeClick);
@@ -176,6 +157,25 @@ void FillSlots(AVAnnotHandlerRec& rec, const char* s)
         rec.GetFocus = R(&PolyLineGetFocus);
     if (Named(s, {"Line", "Polygon", "PolyLine"}))
         rec.Click = R(&VertexClick);
+
+    // Notes and attachments are icons in a small box; stamps are moved and
+    // sized by their handles.
+    if (Named(s, {"Text", "FileAttachment"})) {
+        rec.GetViewRect = R(&NoteGetViewRect);
+        rec.Draw = R(&NoteDraw);
+    }
+    if (Named(s, {"Text"})) {
+        rec.AdjustCursor = R(&NoteAdjustCursor);
+        rec.Click = R(&NoteClick);
+    } else if (Named(s, {"FileAttachment"})) {
+        rec.Click = R(&AttachmentClick);
+    } else if (Named(s, {"Stamp"})) {
+        rec.Draw = R(&StampDraw);
+        rec.AdjustCursor = R(&StampAdjustCursor);
+        rec.Click = R(&StampClick);
+        rec.KeyDown = R(&StampKeyDown);
+        rec.RightClick = R(&MarkupRightClick);
+    }
 
     // Free text is typed into in place, and moved and resized otherwise.
     if (Named(s, {"FreeText"})) {

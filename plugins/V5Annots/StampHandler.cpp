@@ -123,7 +123,9 @@ ASBool StampKeyDown(AVAnnotHandler, CosObj annot, AVPageView view, ASUns16 key, 
     case kAVKeyRight: dx = kNudge; break;
     case kAVKeyUp: dy = -kNudge; break;
     case kAVKeyDown: dy = kNudge; break;
-    default: return 0;
+    default:
+        // Delete removes the stamp as it removes any comment.
+        return key == kAVKeyDelete ? AnnotCommonKeyDown(nullptr, annot, view, key, 0) : 0;
     }
     try {
         if (AnnotIsEditable(annot))

@@ -20,7 +20,8 @@ ASBool StampDraw(AVAnnotHandler handler, CosObj annot, AVPageView view, AVDevRec
 ASBool StampAdjustCursor(AVAnnotHandler handler, CosObj annot, AVPageView view, ASInt32 x, ASInt32 y);
 ASBool StampClick(AVAnnotHandler handler, CosObj annot, AVPageView view, AVMouseEvent event);
 // The arrows nudge the stamp 2 pixels while it stays inside the crop box;
-// 1 for the four arrows (also when nothing moves), 0 for other keys.
+// Delete removes it as the other comments' handlers do. 1 for those five
+// keys (also when nothing changes), 0 for other keys.
 ASBool StampKeyDown(AVAnnotHandler handler, CosObj annot, AVPageView view, ASUns16 key, ASInt16 modifiers);
 
 }  // namespace v5annots

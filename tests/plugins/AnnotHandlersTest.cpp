@@ -12,6 +12,8 @@
 #include "plugins/V5Annots/AnnotCommon.h"
 #include "plugins/V5Annots/AnnotHandlers.h"
 #include "plugins/V5Annots/FreeTextHandler.h"
+#include "plugins/V5Annots/NoteHandlers.h"
+#include "plugins/V5Annots/StampHandler.h"
 #include "plugins/V5Annots/AnnotsPlugIn.h"
 #include "plugins/V5Annots/AnnotsPreferences.h"
 #include "tests/plugins/AnnotFixture.h"
@@ -91,18 +93,30 @@ TEST_F(AnnotHandlers, ThirteenRecordsAreRegisteredInOrderWithTheirSlots)
         EXPECT_EQ(h->MouseEnter, freeText ? nullptr : common(&AnnotCommonMouseEnter));
         EXPECT_EQ(h->MouseLeave, freeText ? nullptr : common(&AnnotCommonMouseLeave));
         EXPECT_EQ(h->MakeDefault, freeText ? common(&FreeTextMakeDefault) : common(&AnnotMakeDefault));
-        const bool markup = s == "Highlight" || s == "StrikeOut" || s == "Underline" || s == "Text";
-        EXPECT_EQ(h->AdjustCursor, markup ? common(&MarkupAdjustCursor) : common(&AnnotCommonAdjustCursor));
-        EXPECT_EQ(h->RightClick, markup       ? common(&MarkupRightClick)
-                                 : freeText ? common(&FreeTextRightClick)
-                                            : common(&AnnotCommonRightClick));
+        const bool markup = s == "Highlight" || s == "StrikeOut" || s == "Underline";
+        const bool stamp = s == "Stamp";
+        if (s == "Text")
+            EXPECT_EQ(h->AdjustCursor, common(&NoteAdjustCursor));
+        else if (stamp)
+            EXPECT_EQ(h->AdjustCursor, common(&StampAdjustCursor));
+        else
+            EXPECT_EQ(h->AdjustCursor, markup ? common(&MarkupAdjustCursor) : common(&AnnotCommonAdjustCursor));
+        EXPECT_EQ(h->RightClick, markup || stamp || s == "Text" ? common(&MarkupRightClick)
+                                 : freeText                      ? common(&FreeTextRightClick)
+                                                                 : common(&AnnotCommonRightClick));
         // The shapes' own procedures are the family's common ones here.
         if (s == "Circle" || s == "Square" || s == "Ink" || s == "FileAttachment") {
             EXPECT_EQ(h->LoseFocus, common(&AnnotCommonLoseFocus));
             EXPECT_EQ(h->GetFocus, common(&AnnotCommonGetFocus));
             EXPECT_EQ(h->KeyDown, common(&AnnotCommonKeyDown));
-            EXPECT_EQ(h->Draw, common(&AnnotCommonDraw));
         }
+        // Notes and attachments are icons in a box of their own; stamps
+        // draw their frame with handles.
+        const bool icon = s == "Text" || s == "FileAttachment";
+        EXPECT_EQ(h->GetViewRect, icon ? common(&NoteGetViewRect) : h->GetViewRect);
+        EXPECT_EQ(h->Draw, icon ? common(&NoteDraw) : stamp ? common(&StampDraw) : h->Draw);
+        if (s == "Circle" || s == "Square" || s == "Ink")
+            EXPECT_EQ(h->Draw, common(&AnnotCommonDraw));
     }
 }
 

@@ -206,7 +206,7 @@ TEST_F(NoteStampHandlers, MarkupSelectionMakesTheThreeSubtypesOnly)
         EXPECT_EQ(Entry(annot, "Subj"), std::string("(") + c.subtype + ")");
         EXPECT_EQ(Entry(annot, "F"), "absent") << "no Print flag from the host's commands";
         EXPECT_EQ(VqCosArrayLength(VqCosDictGet(annot, Atom("QuadPoints"))), 16) << "one quad a word";
-        EXPECT_EQ(Entry(VqCosDictGet(annot, Atom("AP")), "N"), "stream");
+        EXPECT_EQ(VqCosObjGetType(VqCosDictGet(VqCosDictGet(annot, Atom("AP")), Atom("N"))), CosStream);
         // Rect reaches 0.24 of the text's height beyond it on both sides.
         ASFixedRect bounds{}, rect{};
         VqPDTextSelectGetBoundingRect(selection, &bounds);
@@ -336,7 +336,7 @@ TEST_F(NoteStampHandlers, ColourChangeRebuildsBothIconsAndContentsOnlyTheDate)
         const CosObj ap = VqCosDictGet(annot, Atom("AP"));
         const CosObj n = VqCosDictGet(ap, Atom("N"));
         EXPECT_EQ(Entry(n, "BBox"), i == 0 ? "[0 0 20 18]" : "[0 0 9 18]");
-        EXPECT_EQ(Entry(ap, "D"), "stream");
+        EXPECT_EQ(VqCosObjGetType(VqCosDictGet(ap, Atom("D"))), CosStream);
         VqCosDictPut(annot, Atom("M"), VqCosNewString(doc.cos, 0, "x", 1));
         VqPDAnnotNotifyDidChange(annot, Atom("Contents"), 0);
         EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(VqCosDictGet(annot, Atom("AP")), Atom("N")), n)) << "not rebuilt";
@@ -380,7 +380,7 @@ TEST_F(NoteStampHandlers, StampNudgesStayInsideTheCropBox)
     for (const Case c : {Case{kAVKeyRight, 1, "[2 600 102 700]"}, Case{kAVKeyLeft, 1, "[0 600 100 700]"},
                          Case{kAVKeyLeft, 1, "[0 600 100 700]"},  // would leave the crop box
                          Case{kAVKeyUp, 1, "[0 602 100 702]"}, Case{kAVKeyDown, 1, "[0 600 100 700]"},
-                         Case{kAVKeyDelete, 0, "[0 600 100 700]"}, Case{'a', 0, "[0 600 100 700]"}}) {
+                         Case{'a', 0, "[0 600 100 700]"}}) {
         EXPECT_EQ(StampKeyDown(nullptr, stamp, FakeView(), c.key, 0), c.handled);
         EXPECT_EQ(Entry(stamp, "Rect"), c.rect) << c.key;
     }
@@ -446,7 +446,12 @@ TEST_F(NoteStampHandlers, EmbeddedFileIsWrittenBackByteForByte)
         SCOPED_TRACE(c.name);
         const std::string path = doc.Path(c.name);
         WriteFile(path, c.data);
-        const CosObj spec = BuildEmbeddedFileSpec(path.c_str(), path.c_str(), doc.pd);
+        CosObj spec{};
+        try {
+            spec = BuildEmbeddedFileSpec(path.c_str(), path.c_str(), doc.pd);
+        } catch (const CVqException& e) {
+            FAIL() << "raised " << std::hex << e.Code();
+        }
         EXPECT_EQ(Entry(spec, "Type"), "/Filespec");
         EXPECT_EQ(Entry(spec, "F"), "(" + path + ")");
         const CosObj stream = VqCosDictGet(VqCosDictGet(spec, Atom("EF")), Atom("F"));
@@ -488,7 +493,7 @@ TEST_F(NoteStampHandlers, EmbeddedFileIsWrittenBackByteForByte)
 
     // A file that cannot be read raises; a non-stream is not written.
     EXPECT_THROW(BuildEmbeddedFileSpec("none", doc.Path("none").c_str(), doc.pd), CVqException);
-    EXPECT_FALSE(CosStreamSaveToFile(VqCosNewInteger(doc.cos, 0, 1), doc.Path("int").c_str()));
+    EXPECT_FALSE(CosStreamSaveToFile(VqCosNewInteger(VqPDDocGetCosDoc(doc.pd), 0, 1), doc.Path("int").c_str()));
 }
 
 TEST_F(NoteStampHandlers, HostileAttachmentNamesLandInsideThePrivateFolder)
@@ -534,6 +539,7 @@ TEST_F(NoteStampHandlers, DoubleClickOpensAfterTheQuestionAndNamesAMissingProgra
     AVMouseEventRec e = Click(1, 780, 2);
 
     State().confirm = false;
+    State().log.clear();
     EXPECT_TRUE(AttachmentClick(nullptr, doc.Annot(0), FakeView(), &e));
     EXPECT_EQ(State().log, (std::vector<std::string>{std::string("confirm ") + kConfirmOpenAttachment}));
     EXPECT_EQ(ReadFile(vq::sys::TempDir() + "notes.xyz"), "some words") << "left in the folder";

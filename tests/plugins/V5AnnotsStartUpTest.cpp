@@ -67,7 +67,9 @@ const std::vector<std::string> kShellNotifications = {"1005", "1008", "1003", "2
 
 // What registering the thirteen annotation handlers logs.
 // Each text markup handler and the free-text handler first register their
-// appearance writer (27) and the shut-down notice that takes it down (1002).
+// appearance writer (27) and the shut-down notice that takes it down (1002);
+// the note handler the icon writer of notes and attachments (27), the reply
+// removal (23, 24) and its shut-down notice.
 const std::vector<std::string> kHandlerLines = {
     "section CircleAnnots",  "annotation handler Circle",    "annotation handler FileAttachment",
     "notify 27", "notify 1002", "annotation handler FreeText", "notify 27", "notify 1002", "annotation handler Highlight", "section InkAnnots",
@@ -75,10 +77,11 @@ const std::vector<std::string> kHandlerLines = {
     "annotation handler Line", "section PolygonAnnots",      "section CloudAnnots",
     "annotation handler Polygon", "section PolylineAnnots",  "annotation handler PolyLine",
     "section SquareAnnots",  "annotation handler Square",    "notify 27", "notify 1002", "annotation handler StrikeOut",
-    "notify 27", "notify 1002", "annotation handler Underline", "annotation handler Text", "section MarkupAnnots",
+    "notify 27", "notify 1002", "annotation handler Underline", "notify 27", "notify 23", "notify 24",
+    "notify 1002", "annotation handler Text", "section MarkupAnnots",
     "annotation handler Stamp"};
 // The registrations start-up leaves to the host's shut-down notice.
-const std::vector<ASInt32> kUntilShutdown = {27, 1002, 1015, 27, 1002, 27, 1002, 27, 1002, 27, 1002};
+const std::vector<ASInt32> kUntilShutdown = {27, 1002, 1015, 27, 1002, 27, 1002, 27, 1002, 27, 1002, 27, 23, 24, 1002};
 
 // What registering the fifteen comment tools logs: the markup, note,
 // attachment and text box tools open their sub-sections first.
