@@ -131,6 +131,11 @@ TEST_F(NoteTools, NoteOpensItsPopUpOnTheNextIdleTurnAndALockedNoteGetsANewOne)
     ASSERT_EQ(notes.size(), 2u) << "and a new note is added";
     const CosObj note = notes[1];
     EXPECT_EQ(Entry(note, "Rect"), "[100 682 120 700]");
+    // The pop-up the host pairs a new note with (the program does it when
+    // the note is added).
+    const CosObj popup = VqCosNewDict(doc.cos, 1, 2);
+    VqCosDictPut(popup, Atom("Subtype"), VqCosNewName(doc.cos, 0, Atom("Popup")));
+    VqCosDictPut(note, Atom("Popup"), popup);
     // Nothing more runs inside the click: the pop-up and the tool wait.
     EXPECT_FALSE(VqPDAnnotIsOpen(note));
     EXPECT_EQ(State().activeTool, CommentToolRecord("Text"));
