@@ -52,7 +52,7 @@ TEST_F(MainProgramNoteTools, ATextBoxTypedInPlaceIsSavedWithItsTextAndDrawnAsPop
         EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-text-box")));
 
         // A click beside the box takes its focus, which ends the typing.
-        s.Click(450, 200);
+        s.Click(450, 650);
         EXPECT_EQ(VqAVDocGetSelectionType(s.Doc()->Handle()), ASAtomNull);
         PDPage page = VqPDDocAcquirePage(s.Doc()->GetPDDoc(), 0);
         ASSERT_EQ(VqPDPageGetNumAnnots(page), 1);
@@ -77,7 +77,7 @@ TEST_F(MainProgramNoteTools, ATextBoxTypedInPlaceIsSavedWithItsTextAndDrawnAsPop
     EXPECT_NEAR(rect.left / 65536.0, 100, 1);
     EXPECT_NEAR(rect.top / 65536.0, 600, 1);
     EXPECT_GE((rect.right - rect.left) / 65536.0, 130 - 1) << "never narrower than the default box";
-    const double share = s.DifferingShareInside(s.DeviceRectOf(annot, 4), file, dir.path() / "poppler");
+    const double share = s.DifferingShareInside(s.DeviceRectOf(annot, 4), file, dir.path() / "poppler", true);
     EXPECT_GE(share, 0);
     EXPECT_LE(share, 0.02) << share * 100 << " % of the pixels differ";
     VqPDPageRelease(page);
