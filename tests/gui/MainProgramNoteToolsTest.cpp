@@ -17,7 +17,7 @@ using namespace vq::hft;
 
 using MainProgramNoteTools = guitest::CommentToolCheck;
 
-std::string ContentsOf(CosObj annot)
+std::string TypedBoxContents(CosObj annot)
 {
     const ASAtom key = VqASAtomFromString("Contents");
     if (!VqCosDictKnown(annot, key))
@@ -56,7 +56,7 @@ TEST_F(MainProgramNoteTools, ATextBoxTypedInPlaceIsSavedWithItsTextAndDrawnAsPop
         EXPECT_EQ(VqAVDocGetSelectionType(s.Doc()->Handle()), ASAtomNull);
         PDPage page = VqPDDocAcquirePage(s.Doc()->GetPDDoc(), 0);
         ASSERT_EQ(VqPDPageGetNumAnnots(page), 1);
-        EXPECT_EQ(ContentsOf(VqPDPageGetAnnot(page, 0)), "Sum (a) \\ b\rsecond line");
+        EXPECT_EQ(TypedBoxContents(VqPDPageGetAnnot(page, 0)), "Sum (a) \\ b\rsecond line");
         VqPDPageRelease(page);
         ASSERT_TRUE(s.Save());
     }
@@ -71,7 +71,7 @@ TEST_F(MainProgramNoteTools, ATextBoxTypedInPlaceIsSavedWithItsTextAndDrawnAsPop
     const CosObj annot = VqPDPageGetAnnot(page, 0);
     EXPECT_EQ(Entry(annot, "Subtype"), "/FreeText");
     EXPECT_EQ(Entry(annot, "Subj"), "(Text box)");
-    EXPECT_EQ(ContentsOf(annot), "Sum (a) \\ b\rsecond line");
+    EXPECT_EQ(TypedBoxContents(annot), "Sum (a) \\ b\rsecond line");
     ASFixedRect rect{};
     VqPDAnnotGetRect(annot, &rect);
     EXPECT_NEAR(rect.left / 65536.0, 100, 1);

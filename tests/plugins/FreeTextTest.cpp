@@ -68,9 +68,9 @@ protected:
     bool registered = false;
 };
 
-std::string Body(const std::string& extra) { return "/Subtype /FreeText /Rect [100 500 230 630] " + extra; }
+std::string FreeTextBody(const std::string& extra) { return "/Subtype /FreeText /Rect [100 500 230 630] " + extra; }
 
-std::string ContentsOf(CosObj annot)
+std::string FreeTextContents(CosObj annot)
 {
     if (!VqCosDictKnown(annot, Atom("Contents")))
         return "absent";
@@ -79,10 +79,10 @@ std::string ContentsOf(CosObj annot)
     return std::string(bytes, n);
 }
 
-double Num(ASFixed f) { return f / 65536.0; }
+double FixedAsDouble(ASFixed f) { return f / 65536.0; }
 
 // False also for an object the document no longer holds.
-bool IsStream(CosObj obj)
+bool IsLiveStream(CosObj obj)
 {
     try {
         return VqCosObjGetType(obj) == CosStream;
@@ -109,7 +109,7 @@ TEST_F(FreeText, LoadSplitsContentsAtEveryBreakAndCutsLongLines)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.contents);
-        AnnotDoc doc({Body(c.contents)});
+        AnnotDoc doc({FreeTextBody(c.contents)});
         Start(doc);
         FreeTextEditSession session;
         session.LoadFromAnnot(doc.Annot(0));
@@ -146,7 +146,7 @@ TEST_F(FreeText, AppearanceContentIsTheGoldenTextForEachBorderAndOpacity)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extra);
-        AnnotDoc doc({Body(c.extra)});
+        AnnotDoc doc({FreeTextBody(c.extra)});
         Start(doc);
         FreeTextEditSession session;
         session.LoadFromAnnot(doc.Annot(0));
@@ -166,7 +166,7 @@ TEST_F(FreeText, DelimitersAndControlBytesAreEscapedAndReadBackAsTyped)
     EXPECT_EQ(EscapeLiteralString(std::string("\x01\xe9", 2)), "\\001\\351");
 
     // A file's Contents that would end the string and inject operators.
-    AnnotDoc doc({Body("/Contents (x\\) Tj 1 0 0 rg \\(y)")});
+    AnnotDoc doc({FreeTextBody("/Contents (x\\) Tj 1 0 0 rg \\(y)")});
     Start(doc);
     FreeTextEditSession session;
     session.LoadFromAnnot(doc.Annot(0));
@@ -247,7 +247,7 @@ TEST_F(FreeText, KeysEditTheLinesAndMoveTheCaret)
         std::string contents;
         for (std::size_t i = 0; i < c.lines.size(); ++i)
             contents += (i ? "\\r" : "") + c.lines[i];
-        AnnotDoc doc({Body("/Contents (" + contents + ")")});
+        AnnotDoc doc({FreeTextBody("/Contents (" + contents + ")")});
         Start(doc);
         FreeTextEditSession session;
         session.LoadFromAnnot(doc.Annot(0));
@@ -276,8 +276,8 @@ TEST_F(FreeText, TheBoxGrowsDownAndRightButNeverShrinks)
             session.HandleKey(kAVKeyReturn);
         ASFixedRect r{};
         session.GetRect(&r);
-        EXPECT_DOUBLE_EQ(Num(r.top), 540);
-        EXPECT_NEAR(Num(r.top) - Num(r.bottom), std::max(40.0, 12 * 6 + c.perLineExtra), 0.001);
+        EXPECT_DOUBLE_EQ(FixedAsDouble(r.top), 540);
+        EXPECT_NEAR(FixedAsDouble(r.top) - FixedAsDouble(r.bottom), std::max(40.0, 12 * 6 + c.perLineExtra), 0.001);
 
         // A long line widens the box to the line plus the text x.
         session.SetCaret(0, 0);
@@ -287,7 +287,7 @@ TEST_F(FreeText, TheBoxGrowsDownAndRightButNeverShrinks)
         double right = 0;
         ASSERT_TRUE(session.CharRight(0, 19, &right));
         EXPECT_GT(right, 100) << "twenty capital Ws at 9 points";
-        EXPECT_NEAR(Num(r.right) - Num(r.left), right + session.TextX(), 0.01);
+        EXPECT_NEAR(FixedAsDouble(r.right) - FixedAsDouble(r.left), right + session.TextX(), 0.01);
         const ASFixedRect wide = r;
         for (int i = 0; i < 20; ++i)
             session.HandleKey(8);
@@ -299,7 +299,7 @@ TEST_F(FreeText, TheBoxGrowsDownAndRightButNeverShrinks)
 
 TEST_F(FreeText, TypingKeepsOneStreamAndTheCommitWritesItBack)
 {
-    AnnotDoc doc({Body("/Contents (old)")});
+    AnnotDoc doc({FreeTextBody("/Contents (old)")});
     Start(doc);
     const CosObj annot = doc.Annot(0);
     FreeTextEditSession session;
@@ -317,12 +317,12 @@ TEST_F(FreeText, TypingKeepsOneStreamAndTheCommitWritesItBack)
     // Each key's form replaced the one before, which is gone from the
     // document: one stream is left, not one a key.
     for (std::size_t i = 0; i + 1 < forms.size(); ++i)
-        EXPECT_FALSE(IsStream(forms[i])) << i;
-    EXPECT_TRUE(IsStream(forms.back()));
+        EXPECT_FALSE(IsLiveStream(forms[i])) << i;
+    EXPECT_TRUE(IsLiveStream(forms.back()));
 
     session.Commit();
     EXPECT_FALSE(session.Modified());
-    EXPECT_EQ(ContentsOf(annot), "old! and (more)\rx");
+    EXPECT_EQ(FreeTextContents(annot), "old! and (more)\rx");
     const CosObj n = VqCosDictGet(VqCosDictGet(annot, Atom("AP")), Atom("N"));
     EXPECT_TRUE(VqCosObjEqual(n, session.Form()));
     EXPECT_NE(StreamData(n).find("(old! and \\(more\\)) Tj"), std::string::npos);
@@ -330,7 +330,7 @@ TEST_F(FreeText, TypingKeepsOneStreamAndTheCommitWritesItBack)
 
 TEST_F(FreeText, DroppingAModifiedSelectionCommitsWhileTheAnnotationIsValid)
 {
-    AnnotDoc doc({Body("/Contents (a)"), Body("/Contents (b)")});
+    AnnotDoc doc({FreeTextBody("/Contents (a)"), FreeTextBody("/Contents (b)")});
     Start(doc);
     const CosObj kept = doc.Annot(0);
     ASSERT_TRUE(StartFreeTextEditing(State().activeDoc, kept));
@@ -341,7 +341,7 @@ TEST_F(FreeText, DroppingAModifiedSelectionCommitsWhileTheAnnotationIsValid)
     EXPECT_EQ(State().outlines.size(), 1u) << "the caret is drawn";
     // Another path than the handler's focus loss drops the selection.
     VqAVDocClearSelection(State().activeDoc, 1);
-    EXPECT_EQ(ContentsOf(kept), "Sum (a) \\ b\rseconda");
+    EXPECT_EQ(FreeTextContents(kept), "Sum (a) \\ b\rseconda");
     EXPECT_TRUE(State().outlines.empty()) << "the caret went with the session";
     EXPECT_TRUE(State().timers.empty());
     EXPECT_TRUE(State().drawProcs.empty());
@@ -351,13 +351,13 @@ TEST_F(FreeText, DroppingAModifiedSelectionCommitsWhileTheAnnotationIsValid)
     ASSERT_TRUE(StartFreeTextEditing(State().activeDoc, other));
     Type(other, "z");
     VqAVDocSetSelection(State().activeDoc, Atom("Text"), nullptr, 1);
-    EXPECT_EQ(ContentsOf(other), "zb");
+    EXPECT_EQ(FreeTextContents(other), "zb");
     EXPECT_EQ(Editing(), nullptr);
 }
 
 TEST_F(FreeText, HandlerGivesKeysToTheEditorAndRefreshesOnTheKeysThatShowInTheBox)
 {
-    AnnotDoc doc({Body("/Contents (x)")});
+    AnnotDoc doc({FreeTextBody("/Contents (x)")});
     Start(doc);
     const CosObj annot = doc.Annot(0);
     // Not being typed into: every key is taken, nothing changes.
@@ -401,7 +401,7 @@ TEST_F(FreeText, HandlerGivesKeysToTheEditorAndRefreshesOnTheKeysThatShowInTheBo
 
     // Losing the focus commits and ends typing.
     reinterpret_cast<AVAnnotHandlerNotifyProc>(h->LoseFocus)(h, annot, FakeView());
-    EXPECT_EQ(ContentsOf(annot), std::string(12, '\r') + "y");
+    EXPECT_EQ(FreeTextContents(annot), std::string(12, '\r') + "y");
     EXPECT_EQ(VqAVDocGetSelectionType(State().activeDoc), ASAtomNull);
 }
 
@@ -477,7 +477,7 @@ TEST_F(FreeText, ATypedBoxSavesAsAValidFileThatKeepsTheText)
         VqASFileSysReleasePath(nullptr, again);
         const PDPage page = VqPDDocAcquirePage(reopened, 0);
         const CosObj saved = VqPDPageGetAnnot(page, 0);
-        EXPECT_EQ(ContentsOf(saved), "Sum (a) \\ b\rline two");
+        EXPECT_EQ(FreeTextContents(saved), "Sum (a) \\ b\rline two");
         const std::string data = StreamData(VqCosDictGet(VqCosDictGet(saved, Atom("AP")), Atom("N")));
         EXPECT_NE(data.find("(Sum \\(a\\) \\\\ b) Tj"), std::string::npos);
         EXPECT_NE(data.find("(line two) Tj"), std::string::npos);

@@ -69,7 +69,7 @@ protected:
     VqPIHandshakeRec handshake{};
 };
 
-std::string ContentsOf(CosObj annot)
+std::string PlacedContents(CosObj annot)
 {
     if (!VqCosDictKnown(annot, Atom("Contents")))
         return "absent";
@@ -78,7 +78,7 @@ std::string ContentsOf(CosObj annot)
     return std::string(bytes, n);
 }
 
-std::vector<CosObj> OfSubtype(PDPage page, const char* subtype)
+std::vector<CosObj> AnnotsOfSubtype(PDPage page, const char* subtype)
 {
     std::vector<CosObj> found;
     for (ASInt32 i = 0; i < VqPDPageGetNumAnnots(page); ++i)
@@ -88,7 +88,7 @@ std::vector<CosObj> OfSubtype(PDPage page, const char* subtype)
 }
 
 // Bytes no text encoding keeps as they are.
-std::string Payload()
+std::string AttachmentPayload()
 {
     std::string bytes;
     for (int i = 0; i < 3000; ++i)
@@ -97,21 +97,21 @@ std::string Payload()
 }
 
 // A saved file opened again, with its first page.
-struct Reopened {
-    explicit Reopened(const std::string& file)
+struct ReopenedFile {
+    explicit ReopenedFile(const std::string& file)
     {
         const VqASPathName path = VqASFileSysCreatePathName(nullptr, Atom("Cstring"), file.c_str(), nullptr);
         pd = VqPDDocOpen(path, nullptr, nullptr, 0);
         VqASFileSysReleasePath(nullptr, path);
         page = VqPDDocAcquirePage(pd, 0);
     }
-    ~Reopened()
+    ~ReopenedFile()
     {
         VqPDPageRelease(page);
         VqPDDocClose(pd);
     }
-    Reopened(const Reopened&) = delete;
-    Reopened& operator=(const Reopened&) = delete;
+    ReopenedFile(const ReopenedFile&) = delete;
+    ReopenedFile& operator=(const ReopenedFile&) = delete;
     PDDoc pd = nullptr;
     PDPage page = nullptr;
 };
@@ -127,7 +127,7 @@ TEST_F(NoteTools, NoteOpensItsPopUpOnTheNextIdleTurnAndALockedNoteGetsANewOne)
     State().atPoint = locked;
     ASSERT_EQ(Click("Text", 100, 92), 1);
     EXPECT_TRUE(State().hasFocus && VqCosObjEqual(State().focus, locked)) << "the locked note gets the focus";
-    const std::vector<CosObj> notes = OfSubtype(doc.page, "Text");
+    const std::vector<CosObj> notes = AnnotsOfSubtype(doc.page, "Text");
     ASSERT_EQ(notes.size(), 2u) << "and a new note is added";
     const CosObj note = notes[1];
     EXPECT_EQ(Entry(note, "Rect"), "[100 682 120 700]");
@@ -151,7 +151,7 @@ TEST_F(NoteTools, AttachmentEmbedsTheChosenFileUnderItsBareName)
     AnnotDoc doc({});
     Start(doc);
     const std::string path = doc.Path("report 2026.bin");
-    std::ofstream(path, std::ios::binary) << Payload();
+    std::ofstream(path, std::ios::binary) << AttachmentPayload();
 
     // Cancelled: nothing is made and the tool stays.
     SetOpenFileNameAsker([](std::string&) { return false; });
@@ -180,7 +180,7 @@ TEST_F(NoteTools, AttachmentEmbedsTheChosenFileUnderItsBareName)
     const CosObj annot = doc.Annot(0);
     EXPECT_EQ(Entry(annot, "Subtype"), "/FileAttachment");
     EXPECT_EQ(Entry(annot, "Rect"), "[100 674 109 692]");
-    EXPECT_EQ(ContentsOf(annot), "report 2026.bin") << "the name without its folder";
+    EXPECT_EQ(PlacedContents(annot), "report 2026.bin") << "the name without its folder";
     EXPECT_EQ(Entry(annot, "Subj"), "(File Attachment)");
     EXPECT_EQ(Entry(annot, "Name"), "/Paperclip");
     EXPECT_EQ(Entry(annot, "F"), "4");
@@ -189,7 +189,7 @@ TEST_F(NoteTools, AttachmentEmbedsTheChosenFileUnderItsBareName)
     std::string name;
     ASSERT_TRUE(GetAttachedFile(annot, &stream, &name));
     EXPECT_EQ(name, "report 2026.bin");
-    EXPECT_EQ(StreamData(stream), Payload());
+    EXPECT_EQ(StreamData(stream), AttachmentPayload());
     EXPECT_EQ(State().activeTool, HostHandTool());
 }
 
@@ -200,10 +200,10 @@ TEST_F(NoteTools, TextBoxNoteAndAttachmentSurviveASaveAndAReopening)
     AnnotDoc doc({});
     Start(doc);
     const std::string attached = doc.Path("data.bin");
-    std::ofstream(attached, std::ios::binary) << Payload();
+    std::ofstream(attached, std::ios::binary) << AttachmentPayload();
 
     ASSERT_EQ(Click("FreeText", 100, 100), 1);
-    const CosObj box = OfSubtype(doc.page, "FreeText").at(0);
+    const CosObj box = AnnotsOfSubtype(doc.page, "FreeText").at(0);
     State().hasFocus = true;
     State().focus = box;
     Type(box, "Sum (a) \\ b\nsecond line");
@@ -225,18 +225,18 @@ TEST_F(NoteTools, TextBoxNoteAndAttachmentSurviveASaveAndAReopening)
     VqASFileSysReleasePath(nullptr, path);
     EXPECT_EQ(std::system(("qpdf --check '" + file + "' > /dev/null 2>&1").c_str()), 0);
 
-    Reopened reopened(file);
-    const std::vector<CosObj> boxes = OfSubtype(reopened.page, "FreeText");
+    ReopenedFile reopened(file);
+    const std::vector<CosObj> boxes = AnnotsOfSubtype(reopened.page, "FreeText");
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(ContentsOf(boxes[0]), "Sum (a) \\ b\rsecond line");
-    const std::vector<CosObj> notes = OfSubtype(reopened.page, "Text");
+    EXPECT_EQ(PlacedContents(boxes[0]), "Sum (a) \\ b\rsecond line");
+    const std::vector<CosObj> notes = AnnotsOfSubtype(reopened.page, "Text");
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(Entry(notes[0], "Subj"), "(Sticky Note)");
-    const std::vector<CosObj> clips = OfSubtype(reopened.page, "FileAttachment");
+    const std::vector<CosObj> clips = AnnotsOfSubtype(reopened.page, "FileAttachment");
     ASSERT_EQ(clips.size(), 1u);
     CosObj stream{};
     std::string name;
     ASSERT_TRUE(GetAttachedFile(clips[0], &stream, &name));
     EXPECT_EQ(name, "data.bin");
-    EXPECT_EQ(StreamData(stream), Payload());
+    EXPECT_EQ(StreamData(stream), AttachmentPayload());
 }
