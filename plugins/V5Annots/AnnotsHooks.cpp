@@ -34,7 +34,6 @@ void OnDocumentWillBeSaved(PDDoc, void*) {}
 
 void BuildMarkupMenu() {}
 void BuildAttachmentMenu() {}
-void BuildPolygonToolMenu() {}
 void BuildFreeTextMenu() {}
 
 void AddPropertyPages(void*, CosObj, ASInt32) {}
