@@ -213,10 +213,12 @@ TEST_F(PencilTools, RegistersItsRemovalWatchOnceAndClicksOnAnnotationsAreTheInkH
     Start(doc, "Ink");
     active->Activate(active, 1);
     const std::vector<ASInt32> live = RecordingHost::Get().LiveTypes();
-    EXPECT_EQ(std::count(live.begin(), live.end(), 23), 1);
     active->Deactivate(active);
     const std::vector<ASInt32> after = RecordingHost::Get().LiveTypes();
-    EXPECT_EQ(std::count(after.begin(), after.end(), 23), 0);
+    // The note handler watches removals too (its replies go with them):
+    // the pencil's watch is the one registration its deactivation takes.
+    EXPECT_EQ(std::count(live.begin(), live.end(), 23), std::count(after.begin(), after.end(), 23) + 1);
+    EXPECT_EQ(std::count(after.begin(), after.end(), 23), 1) << "the note handler's alone";
     active->Activate(active, 1);
 
     // Over an annotation the pencil does not draw.
