@@ -179,7 +179,8 @@ PageTextSelection* MarkupPageText(MarkupKind kind, PDDoc doc, PDPage page)
 void DropMarkupPageTexts(PDDoc doc, ASInt32 pageNum)
 {
     for (PageTextSelection*& head : gCaches)
-        DropEntries(&head, [&](const PageTextSelection& e) { return e.doc == doc && (pageNum < 0 || e.pageNum == pageNum); });
+        DropEntries(
+            &head, [&](const PageTextSelection& e) { return e.doc == doc && (pageNum < 0 || e.pageNum == pageNum); });
 }
 
 void FreeMarkupPageTexts(MarkupKind kind) { FreePageTextSelections(Cache(kind)); }

@@ -67,8 +67,8 @@ void UnregisterMarkupNotifications(void*)
 {
     void* owner = PlugInIdentity();
     VqAVAppUnregisterNotification(27, owner, reinterpret_cast<VqAVNotificationProc>(&MarkupDidChange<kind>), nullptr);
-    VqAVAppUnregisterNotification(1002, owner,
-                                  reinterpret_cast<VqAVNotificationProc>(&UnregisterMarkupNotifications<kind>), nullptr);
+    VqAVAppUnregisterNotification(
+        1002, owner, reinterpret_cast<VqAVNotificationProc>(&UnregisterMarkupNotifications<kind>), nullptr);
 }
 
 }  // namespace

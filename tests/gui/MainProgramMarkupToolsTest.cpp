@@ -19,16 +19,16 @@ namespace {
 using plugintest::Entry;
 using namespace vq::hft;
 
-constexpr const char* kCommentPanel = "AVRibbon:Review:Comment";
-constexpr const char* kHighlightButton = "AVRibbon:Review:Comment:Highlight";
+constexpr const char* kMarkupCommentPanel = "AVRibbon:Review:Comment";
+constexpr const char* kMarkupHighlightButton = "AVRibbon:Review:Comment:Highlight";
 
 // One block of text a tool, all within the view's first screen: a line,
 // then three lines 14 apart, from y top down.
-constexpr int kTops[] = {760, 640, 520};
-std::vector<std::pair<std::string, int>> Lines()
+constexpr int kMarkupBlockTops[] = {760, 640, 520};
+std::vector<std::pair<std::string, int>> MarkupPageLines()
 {
     std::vector<std::pair<std::string, int>> lines;
-    for (int top : kTops) {
+    for (int top : kMarkupBlockTops) {
         lines.push_back({"Marked passages stay readable", top});
         lines.push_back({"The first of three lines", top - 40});
         lines.push_back({"runs on to the second line", top - 54});
@@ -38,7 +38,7 @@ std::vector<std::pair<std::string, int>> Lines()
 }
 
 // The page's comments, without the Popups the program pairs them with.
-std::vector<CosObj> Comments(PDPage page)
+std::vector<CosObj> MarkupComments(PDPage page)
 {
     std::vector<CosObj> comments;
     for (ASInt32 i = 0; i < VqPDPageGetNumAnnots(page); ++i)
@@ -48,13 +48,13 @@ std::vector<CosObj> Comments(PDPage page)
 }
 
 // The lowest and highest y of an annotation's quadrilaterals, and their count.
-struct QuadSpan {
+struct MarkupQuadSpan {
     double bottom = 1e9, top = -1e9;
     int count = 0;
 };
-QuadSpan SpanOf(CosObj annot)
+MarkupQuadSpan MarkupQuadSpanOf(CosObj annot)
 {
-    QuadSpan span;
+    MarkupQuadSpan span;
     const CosObj qp = VqCosDictGet(annot, VqASAtomFromString("QuadPoints"));
     for (ASInt32 i = 0; i + 8 <= VqCosArrayLength(qp); i += 8) {
         ++span.count;
@@ -103,7 +103,7 @@ TEST_F(MainProgramMarkupTools, EachToolMarksOneLineAndThreeLinesThatPopplerDraws
         guitest::CommentSession s(dir.path(), file);
         ASSERT_TRUE(s.Ready());
         PDPage page = VqPDDocAcquirePage(s.Doc()->GetPDDoc(), 0);
-        ASSERT_TRUE(plugintest::WriteHelveticaLines(page, Lines()));
+        ASSERT_TRUE(plugintest::WriteHelveticaLines(page, MarkupPageLines()));
         VqPDPageRelease(page);
         s.Repaint();
         s.ShowReviewTab();
@@ -111,16 +111,16 @@ TEST_F(MainProgramMarkupTools, EachToolMarksOneLineAndThreeLinesThatPopplerDraws
         // in "Marked" on, and the three lines under a rubber band.
         for (std::size_t k = 0; k < 3; ++k) {
             const Tool& tool = tools[k];
-            const int top = kTops[k];
+            const int top = kMarkupBlockTops[k];
             SCOPED_TRACE(tool.type);
-            ASSERT_TRUE(s.Choose(kCommentPanel, tool.element, kHighlightButton));
+            ASSERT_TRUE(s.Choose(kMarkupCommentPanel, tool.element, kMarkupHighlightButton));
             EXPECT_EQ(s.ActiveTool(), tool.type);
             s.Drag(74, top + 4, 300, top + 4);
             s.Drag(40, top - 28, 360, top - 74);
             EXPECT_EQ(s.ActiveTool(), tool.type) << "the tool stays for the next passage";
         }
         // The split button chooses the tool chosen last.
-        ASSERT_TRUE(s.Choose(kCommentPanel, kHighlightButton));
+        ASSERT_TRUE(s.Choose(kMarkupCommentPanel, kMarkupHighlightButton));
         EXPECT_EQ(s.ActiveTool(), "Underline");
         s.Repaint();
         EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-markup")));
@@ -130,14 +130,14 @@ TEST_F(MainProgramMarkupTools, EachToolMarksOneLineAndThreeLinesThatPopplerDraws
     std::string said;
     EXPECT_TRUE(QpdfCheckPasses(file, &said)) << said;
     std::string text;
-    for (const auto& [line, y] : Lines())
+    for (const auto& [line, y] : MarkupPageLines())
         text += line + "\n";
     EXPECT_EQ(vqtest::CommandOutput("pdftotext -raw '" + file.string() + "' -"), text + "\f");
 
     guitest::CommentSession s(dir.path(), file);
     ASSERT_TRUE(s.Ready());
     PDPage page = VqPDDocAcquirePage(s.Doc()->GetPDDoc(), 0);
-    const std::vector<CosObj> comments = Comments(page);
+    const std::vector<CosObj> comments = MarkupComments(page);
     ASSERT_EQ(comments.size(), 6u);
     for (std::size_t i = 0; i < comments.size(); ++i) {
         const Tool& tool = tools[i / 2];
@@ -150,8 +150,8 @@ TEST_F(MainProgramMarkupTools, EachToolMarksOneLineAndThreeLinesThatPopplerDraws
         EXPECT_EQ(Entry(annot, "CreationDate").rfind("(D:", 0), 0u);
         EXPECT_NE(Entry(annot, "T"), "absent");
         EXPECT_NE(Entry(annot, "AP"), "absent");
-        const QuadSpan span = SpanOf(annot);
-        const double top = kTops[i / 2];
+        const MarkupQuadSpan span = MarkupQuadSpanOf(annot);
+        const double top = kMarkupBlockTops[i / 2];
         if (oneLine) {
             EXPECT_GE(span.count, 2);
             EXPECT_GT(span.bottom, top - 10);

@@ -17,7 +17,7 @@
 #include "plugins/V5Annots/MarkupTools.h"
 #include "plugins/V5Annots/TextMarkup.h"
 #include "tests/plugins/AnnotFixture.h"
-#include "tests/plugins/AppearanceRender.h"
+#include "tests/plugins/AnnotPageImage.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/RenderCompare.h"
 
@@ -36,21 +36,25 @@ constexpr const char* kGoldenStrikeOut =
 constexpr const char* kGoldenUnderline =
     "1.000000 0.000000 0.000000 RG\n0.625000 w\n0.000000 1.000000 m\n100.000000 1.000000 l\nS ";
 
-constexpr const char* kQuad = "/QuadPoints [0 10 100 10 0 0 100 0]";
+constexpr const char* kMarkupQuad = "/QuadPoints [0 10 100 10 0 0 100 0]";
 
 // The drawing inside the three-level appearance, and the levels.
 CosObj MarkupNormal(CosObj annot) { return VqCosDictGet(VqCosDictGet(annot, Atom("AP")), Atom("N")); }
-CosObj XObject(CosObj form, const char* name)
+CosObj MarkupFormXObject(CosObj form, const char* name)
 {
     return VqCosDictGet(VqCosDictGet(VqCosDictGet(form, Atom("Resources")), Atom("XObject")), Atom(name));
 }
-CosObj Drawing(CosObj annot) { return XObject(XObject(MarkupNormal(annot), "VQForm"), "Form"); }
-CosObj R0(CosObj annot)
+CosObj MarkupDrawing(CosObj annot)
 {
-    return VqCosDictGet(VqCosDictGet(VqCosDictGet(MarkupNormal(annot), Atom("Resources")), Atom("ExtGState")), Atom("R0"));
+    return MarkupFormXObject(MarkupFormXObject(MarkupNormal(annot), "VQForm"), "Form");
+}
+CosObj MarkupR0(CosObj annot)
+{
+    return VqCosDictGet(
+        VqCosDictGet(VqCosDictGet(MarkupNormal(annot), Atom("Resources")), Atom("ExtGState")), Atom("R0"));
 }
 
-void SetRed(CosObj annot)
+void SetMarkupRed(CosObj annot)
 {
     PDColorValue red{};
     red.space = 1;
@@ -60,17 +64,17 @@ void SetRed(CosObj annot)
 
 // Host services of the page view that the tools call beyond the recording
 // host's: the view's document, alerts, the mouse button and text tracking.
-struct ViewFake {
+struct MarkupViewFake {
     bool mouseDown = false;
     ASFixedRect dragText{};     // the page area a text drag covers
     PDDoc doc = nullptr;
 };
-ViewFake gView;
+MarkupViewFake gMarkupView;
 
-void Log(const std::string& line) { State().log.push_back(line); }
+void LogMarkupEvent(const std::string& line) { State().log.push_back(line); }
 
 // The host's log without the notification registrations.
-std::vector<std::string> Events()
+std::vector<std::string> MarkupEvents()
 {
     std::vector<std::string> events;
     for (const std::string& line : State().log)
@@ -80,29 +84,29 @@ std::vector<std::string> Events()
 }
 
 // What the next rubber band drag gives.
-void Band(const AVDevRect& band)
+void SetRubberBand(const AVDevRect& band)
 {
     State().hasBand = true;
     State().band = band;
 }
 
 template <class F>
-HFTProc H(F f)
+HFTProc MarkupSlot(F f)
 {
     return reinterpret_cast<HFTProc>(f);
 }
 
-void InstallViewFake()
+void InstallMarkupViewFake()
 {
     HFT av = RecordingHost::Get().Base()[kAVHFT];
-    av[108] = H(+[](AVPageView) { return State().activeDoc; });
-    av[5] = H(+[](const char* text) -> ASInt32 {
-        Log(std::string("alert ") + text);
+    av[108] = MarkupSlot(+[](AVPageView) { return State().activeDoc; });
+    av[5] = MarkupSlot(+[](const char* text) -> ASInt32 {
+        LogMarkupEvent(std::string("alert ") + text);
         return 0;
     });
-    av[158] = H(+[]() -> ASBool { return gView.mouseDown; });
+    av[158] = MarkupSlot(+[]() -> ASBool { return gMarkupView.mouseDown; });
     // In text when the point lies in the box of one of the selection's quads.
-    av[430] = H(+[](AVPageView, ASInt32 x, ASInt32 y, PDTextSelect selection) -> ASBool {
+    av[430] = MarkupSlot(+[](AVPageView, ASInt32 x, ASInt32 y, PDTextSelect selection) -> ASBool {
         struct Probe {
             double x, y;
             bool in = false;
@@ -118,9 +122,9 @@ void InstallViewFake()
             &probe);
         return probe.in;
     });
-    av[429] = H(+[](AVPageView, ASInt32, ASInt32, PDTextSelect) -> PDTextSelect {
-        Log("track text");
-        return VqPDDocCreateTextSelect(gView.doc, 0, &gView.dragText);
+    av[429] = MarkupSlot(+[](AVPageView, ASInt32, ASInt32, PDTextSelect) -> PDTextSelect {
+        LogMarkupEvent("track text");
+        return VqPDDocCreateTextSelect(gMarkupView.doc, 0, &gMarkupView.dragText);
     });
 }
 
@@ -129,8 +133,8 @@ protected:
     void SetUp() override
     {
         RecordingHost::Get().Reset();
-        InstallViewFake();
-        gView = ViewFake{};
+        InstallMarkupViewFake();
+        gMarkupView = MarkupViewFake{};
         for (const MarkupKind k : {MarkupKind::Highlight, MarkupKind::StrikeOut, MarkupKind::Underline})
             RegisterMarkupNotifications(k);
     }
@@ -154,9 +158,9 @@ TEST_F(TextMarkup, ContentOfOneQuadrilateralIsTheGoldenText)
 
 TEST_F(TextMarkup, ColourChangeWritesTheAppearanceFromQuadPoints)
 {
-    AnnotDoc doc({std::string("/Subtype /Highlight /Rect [0 0 100 10] ") + kQuad,
-                  std::string("/Subtype /StrikeOut /Rect [0 0 100 10] ") + kQuad,
-                  std::string("/Subtype /Underline /Rect [0 0 100 10] ") + kQuad});
+    AnnotDoc doc({std::string("/Subtype /Highlight /Rect [0 0 100 10] ") + kMarkupQuad,
+                  std::string("/Subtype /StrikeOut /Rect [0 0 100 10] ") + kMarkupQuad,
+                  std::string("/Subtype /Underline /Rect [0 0 100 10] ") + kMarkupQuad});
     State().viewPage = doc.page;
     struct Case {
         int index;
@@ -172,15 +176,15 @@ TEST_F(TextMarkup, ColourChangeWritesTheAppearanceFromQuadPoints)
             yellow.value[0] = yellow.value[1] = ASFixedOne;
             VqPDAnnotSetColor(annot, &yellow);
         } else {
-            SetRed(annot);
+            SetMarkupRed(annot);
         }
-        EXPECT_EQ(StreamData(Drawing(annot)), c.content);
+        EXPECT_EQ(StreamData(MarkupDrawing(annot)), c.content);
         // The drawing keeps page space; its box reaches Q = 2.4 beyond the
         // quad's sides, and the outer levels move it to the origin.
-        EXPECT_EQ(Entry(Drawing(annot), "BBox"), "[-2.4 0 102.4 10]");
-        EXPECT_EQ(Entry(Drawing(annot), "Matrix"), "[1 0 0 1 2.4 0]");
+        EXPECT_EQ(Entry(MarkupDrawing(annot), "BBox"), "[-2.4 0 102.4 10]");
+        EXPECT_EQ(Entry(MarkupDrawing(annot), "Matrix"), "[1 0 0 1 2.4 0]");
         EXPECT_EQ(Entry(MarkupNormal(annot), "BBox"), "[0 0 104.8 10]");
-        EXPECT_EQ(Text(R0(annot)), "<< /AIS false /BM /Multiply /Type /ExtGState >>");
+        EXPECT_EQ(Text(MarkupR0(annot)), "<< /AIS false /BM /Multiply /Type /ExtGState >>");
         EXPECT_EQ(Entry(annot, "M").substr(0, 3), "(D:");
         EXPECT_EQ(State().log, (std::vector<std::string>{"invalidate 0 782 100 792", "flush"}));
     }
@@ -189,26 +193,27 @@ TEST_F(TextMarkup, ColourChangeWritesTheAppearanceFromQuadPoints)
 TEST_F(TextMarkup, RefreshFollowsWhatTheAnnotationHolds)
 {
     const std::string ap = "/AP << /N 50 0 R >> /M (D:20200101000000)";
-    AnnotDoc doc({"/Subtype /Highlight /Rect [0 0 100 10] " + std::string(kQuad),  // no C, no AP
+    AnnotDoc doc({"/Subtype /Highlight /Rect [0 0 100 10] " + std::string(kMarkupQuad),  // no C, no AP
                   "/Subtype /Highlight /Rect [0 0 100 10] /C [1 0 0] /QuadPoints [0 10 100 10 0 0 100 0 7 7 7 7]",
                   "/Subtype /Underline /Rect [0 0 100 10] /C [1 0 0] " + ap,  // no QuadPoints
-                  "/Subtype /StrikeOut /Rect [0 0 100 10] /C [1 0 0] " + std::string(kQuad) + " " + ap,
-                  "/Subtype /StrikeOut /Rect [-50 -20 300 60] " + std::string(kQuad),
-                  "/Subtype /Square /Rect [0 0 100 10] " + std::string(kQuad)},
+                  "/Subtype /StrikeOut /Rect [0 0 100 10] /C [1 0 0] " + std::string(kMarkupQuad) + " " + ap,
+                  "/Subtype /StrikeOut /Rect [-50 -20 300 60] " + std::string(kMarkupQuad),
+                  "/Subtype /Square /Rect [0 0 100 10] " + std::string(kMarkupQuad),
+                  "/Subtype /Highlight /Rect [0 0 100 10]"},  // neither QuadPoints nor AP
                  "", "", "0 0 612 792", {{50, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "0 g"}});
     State().viewPage = doc.page;
     const ASAtom contents = Atom("Contents");
 
     // Without C the band is yellow; without AP any change builds one.
     EXPECT_TRUE(RefreshMarkupAppearance(MarkupKind::Highlight, doc.Annot(0), contents));
-    EXPECT_EQ(StreamData(Drawing(doc.Annot(0))), kGoldenHighlight);
+    EXPECT_EQ(StreamData(MarkupDrawing(doc.Annot(0))), kGoldenHighlight);
 
     // Twelve numbers are one quadrilateral; the last four are left.
-    SetRed(doc.Annot(1));
-    EXPECT_EQ(StreamData(Drawing(doc.Annot(1))).find(" rg", 30), std::string::npos);
+    SetMarkupRed(doc.Annot(1));
+    EXPECT_EQ(StreamData(MarkupDrawing(doc.Annot(1))).find(" rg", 30), std::string::npos);
 
     // No QuadPoints: the old appearance and the old M stay.
-    SetRed(doc.Annot(2));
+    SetMarkupRed(doc.Annot(2));
     EXPECT_EQ(VqCosObjGetID(MarkupNormal(doc.Annot(2))), 50u);
     EXPECT_EQ(Entry(doc.Annot(2), "M"), "(D:20200101000000)");
 
@@ -220,14 +225,19 @@ TEST_F(TextMarkup, RefreshFollowsWhatTheAnnotationHolds)
     EXPECT_EQ(State().log, (std::vector<std::string>{"invalidate 0 782 100 792", "flush"}));
 
     // The box never shrinks below Rect.
-    SetRed(doc.Annot(4));
-    EXPECT_EQ(Entry(Drawing(doc.Annot(4)), "BBox"), "[-50 -20 300 60]");
-    EXPECT_EQ(Entry(Drawing(doc.Annot(4)), "Matrix"), "[1 0 0 1 50 20]");
+    SetMarkupRed(doc.Annot(4));
+    EXPECT_EQ(Entry(MarkupDrawing(doc.Annot(4)), "BBox"), "[-50 -20 300 60]");
+    EXPECT_EQ(Entry(MarkupDrawing(doc.Annot(4)), "Matrix"), "[1 0 0 1 50 20]");
 
     // Another subtype is left to its own handler.
-    SetRed(doc.Annot(5));
+    SetMarkupRed(doc.Annot(5));
     EXPECT_EQ(Entry(doc.Annot(5), "AP"), "absent");
     EXPECT_FALSE(RefreshMarkupAppearance(MarkupKind::StrikeOut, doc.Annot(0), Atom("C")));
+
+    // Nothing to draw writes no AP at all: one without N would be broken.
+    SetMarkupRed(doc.Annot(6));
+    EXPECT_EQ(Entry(doc.Annot(6), "AP"), "absent");
+    EXPECT_EQ(Entry(doc.Annot(6), "M"), "absent");
 }
 
 TEST_F(TextMarkup, ShutdownTakesTheNotificationPairsDown)
@@ -237,8 +247,8 @@ TEST_F(TextMarkup, ShutdownTakesTheNotificationPairsDown)
     EXPECT_TRUE(RecordingHost::Get().LiveTypes().empty());
 
     // No appearance follows a colour change any more.
-    AnnotDoc doc({std::string("/Subtype /Highlight /Rect [0 0 100 10] ") + kQuad});
-    SetRed(doc.Annot(0));
+    AnnotDoc doc({std::string("/Subtype /Highlight /Rect [0 0 100 10] ") + kMarkupQuad});
+    SetMarkupRed(doc.Annot(0));
     EXPECT_EQ(Entry(doc.Annot(0), "AP"), "absent");
 }
 
@@ -257,19 +267,20 @@ TEST_F(TextMarkup, HandlerClickTogglesThePopUpOnADoubleClickOnly)
 }
 
 // The three tool records, told apart by their type.
-AVToolRec gTools[3];
-ASAtom ToolType(AVTool tool) { return Atom(MarkupSubtypeName(static_cast<MarkupKind>(tool - gTools))); }
-AVTool Tool(MarkupKind kind)
+AVToolRec gMarkupTools[3];
+ASAtom MarkupToolType(AVTool tool) { return Atom(MarkupSubtypeName(static_cast<MarkupKind>(tool - gMarkupTools))); }
+AVTool MarkupToolRecord(MarkupKind kind)
 {
-    AVToolRec& rec = gTools[static_cast<int>(kind)];
+    AVToolRec& rec = gMarkupTools[static_cast<int>(kind)];
     rec.size = sizeof rec;
-    rec.GetType = &ToolType;
+    rec.GetType = &MarkupToolType;
     return &rec;
 }
 
-constexpr const char* kFontResources = "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
-constexpr const char* kOneLine = "BT /F1 10 Tf 72 700 Td (Three short words) Tj ET";
-constexpr const char* kThreeLines =
+constexpr const char* kMarkupFontResources
+    = "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+constexpr const char* kMarkupOneLine = "BT /F1 10 Tf 72 700 Td (Three short words) Tj ET";
+constexpr const char* kMarkupThreeLines =
     "BT /F1 10 Tf 12 TL 72 700 Td (First line here) Tj T* (Second line) Tj T* (Third) Tj ET";
 
 // A text page on the view, and the tools' sections as the user left them.
@@ -279,7 +290,7 @@ protected:
     {
         State().activePDDoc = doc.pd;
         State().viewPage = doc.page;
-        gView.doc = doc.pd;
+        gMarkupView.doc = doc.pd;
     }
     static void Section(const char* name, double r, double g, double b, double opacity)
     {
@@ -318,12 +329,12 @@ TEST_F(MarkupTool, RubberBandOverTextMarksEachWordWithTheToolsEntries)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(MarkupSubtypeName(c.kind));
-        AnnotDoc doc({}, kFontResources, kOneLine);
+        AnnotDoc doc({}, kMarkupFontResources, kMarkupOneLine);
         Show(doc);
         Section(c.section, c.colour[1] == '1', c.colour[3] == '1', c.colour[5] == '1', 1.0);
-        Band(AVDevRect{60, 80, 300, 100});  // page y 692 to 712
+        SetRubberBand(AVDevRect{60, 80, 300, 100});  // page y 692 to 712
         State().log.clear();
-        EXPECT_EQ(MarkupToolClick(Tool(c.kind), FakeView(), 60, 80, 0, 1), 1);
+        EXPECT_EQ(MarkupToolClick(MarkupToolRecord(c.kind), FakeView(), 60, 80, 0, 1), 1);
 
         ASSERT_EQ(VqPDPageGetNumAnnots(doc.page), 1);
         const CosObj annot = VqPDPageGetAnnot(doc.page, 0);
@@ -336,7 +347,7 @@ TEST_F(MarkupTool, RubberBandOverTextMarksEachWordWithTheToolsEntries)
         EXPECT_NE(Entry(annot, "T"), "absent");
         EXPECT_EQ(Entry(annot, "CreationDate").substr(0, 3), "(D:");
         EXPECT_EQ(Entry(annot, "CA"), "absent");
-        EXPECT_EQ(Entry(R0(annot), "CA"), "absent");
+        EXPECT_EQ(Entry(MarkupR0(annot), "CA"), "absent");
 
         // Rect is the text's box widened by 0.24 times its height sideways;
         // the quads keep the words' own extent.
@@ -348,7 +359,7 @@ TEST_F(MarkupTool, RubberBandOverTextMarksEachWordWithTheToolsEntries)
         EXPECT_NEAR(rect.right / 65536.0, text.right / 65536.0 + room, 1e-4);
         EXPECT_EQ(rect.top, text.top);
         EXPECT_EQ(rect.bottom, text.bottom);
-        EXPECT_EQ(StreamData(Drawing(annot)).size() > 0, true);
+        EXPECT_EQ(StreamData(MarkupDrawing(annot)).size() > 0, true);
 
         // Highlight repaints the finished annotation, the others the text
         // right after its colour is set; no text tracking, no alert.
@@ -356,7 +367,7 @@ TEST_F(MarkupTool, RubberBandOverTextMarksEachWordWithTheToolsEntries)
         VqAVPageViewRectToDevice(FakeView(), c.kind == MarkupKind::Highlight ? &rect : &text, &onView);
         const std::string last = "invalidate " + std::to_string(onView.left) + " " + std::to_string(onView.top) + " " +
                                  std::to_string(onView.right) + " " + std::to_string(onView.bottom);
-        const auto log = Events();
+        const auto log = MarkupEvents();
         EXPECT_EQ(log.front(), "rubber band from 60 80");
         EXPECT_NE(std::find(log.begin(), log.end(), last), log.end());
         for (const std::string& line : log)
@@ -367,35 +378,36 @@ TEST_F(MarkupTool, RubberBandOverTextMarksEachWordWithTheToolsEntries)
 
 TEST_F(MarkupTool, DragFromTextTracksTheTextAndTheToolStaysForTheNextPassage)
 {
-    AnnotDoc doc({}, kFontResources, kThreeLines);
+    AnnotDoc doc({}, kMarkupFontResources, kMarkupThreeLines);
     Show(doc);
     Section(kHighlightSection, 1, 1, 0, 0.5);
     State().log.clear();
     // From inside "First" over the first two lines.
-    gView.dragText = ASFixedRect{70 << 16, 712 << 16, 300 << 16, 686 << 16};
-    EXPECT_EQ(MarkupToolClick(Tool(MarkupKind::Highlight), FakeView(), 75, 90, 0, 1), 1);
+    gMarkupView.dragText = ASFixedRect{70 << 16, 712 << 16, 300 << 16, 686 << 16};
+    EXPECT_EQ(MarkupToolClick(MarkupToolRecord(MarkupKind::Highlight), FakeView(), 75, 90, 0, 1), 1);
     ASSERT_EQ(VqPDPageGetNumAnnots(doc.page), 1);
-    EXPECT_EQ(Events().front(), "track text");
+    EXPECT_EQ(MarkupEvents().front(), "track text");
     const CosObj first = VqPDPageGetAnnot(doc.page, 0);
     EXPECT_EQ(VqCosArrayLength(VqCosDictGet(first, Atom("QuadPoints"))), 40) << "First line here, Second line";
     EXPECT_EQ(Entry(first, "CA"), "0.5");
-    EXPECT_EQ(Entry(R0(first), "CA"), "0.5");
-    EXPECT_EQ(Entry(R0(first), "ca"), "0.5");
-    EXPECT_EQ(Entry(R0(first), "BM"), "/Multiply");
+    EXPECT_EQ(Entry(MarkupR0(first), "CA"), "0.5");
+    EXPECT_EQ(Entry(MarkupR0(first), "ca"), "0.5");
+    EXPECT_EQ(Entry(MarkupR0(first), "BM"), "/Multiply");
 
     // The next passage: a rubber band over the third line.
-    Band(AVDevRect{60, 113, 200, 118});
-    EXPECT_EQ(MarkupToolClick(Tool(MarkupKind::Highlight), FakeView(), 60, 113, 0, 1), 1);
+    SetRubberBand(AVDevRect{60, 113, 200, 118});
+    EXPECT_EQ(MarkupToolClick(MarkupToolRecord(MarkupKind::Highlight), FakeView(), 60, 113, 0, 1), 1);
     ASSERT_EQ(VqPDPageGetNumAnnots(doc.page), 2);
     EXPECT_EQ(VqCosArrayLength(VqCosDictGet(VqPDPageGetAnnot(doc.page, 1), Atom("QuadPoints"))), 8);
 }
 
 TEST_F(MarkupTool, ClicksThatCoverNoTextMakeNothing)
 {
-    AnnotDoc images({}, "/Resources << /XObject << /Im1 50 0 R >> >>", "q 200 0 0 100 72 600 cm /Im1 Do Q", "0 0 612 792",
-                    {{50, "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
-                      std::string(1, '\x80')}});
-    AnnotDoc text({}, kFontResources, kOneLine);
+    AnnotDoc images({}, "/Resources << /XObject << /Im1 50 0 R >> >>", "q 200 0 0 100 72 600 cm /Im1 Do Q",
+        "0 0 612 792",
+        {{50, "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
+            std::string(1, '\x80')}});
+    AnnotDoc text({}, kMarkupFontResources, kMarkupOneLine);
     struct Case {
         const char* name;
         AnnotDoc* doc;
@@ -406,11 +418,12 @@ TEST_F(MarkupTool, ClicksThatCoverNoTextMakeNothing)
                           Case{"band of no height", &text, {60, 90, 300, 90}}}) {
         SCOPED_TRACE(c.name);
         Show(*c.doc);
-        Band(c.band);
+        SetRubberBand(c.band);
         State().log.clear();
-        EXPECT_EQ(MarkupToolClick(Tool(MarkupKind::StrikeOut), FakeView(), c.band.left, c.band.top, 0, 1), 1);
+        EXPECT_EQ(
+            MarkupToolClick(MarkupToolRecord(MarkupKind::StrikeOut), FakeView(), c.band.left, c.band.top, 0, 1), 1);
         EXPECT_EQ(VqPDPageGetNumAnnots(c.doc->page), 0);
-        EXPECT_EQ(Events(), std::vector<std::string>{"rubber band from " + std::to_string(c.band.left) + " " +
+        EXPECT_EQ(MarkupEvents(), std::vector<std::string>{"rubber band from " + std::to_string(c.band.left) + " " +
                                                      std::to_string(c.band.top)});
     }
 }
@@ -419,34 +432,34 @@ TEST_F(MarkupTool, DoubleClickOnAnyMarkupTogglesItsPopUpWhateverTheTool)
 {
     AnnotDoc doc({"/Subtype /Highlight /Rect [72 698 160 710] /Popup 11 0 R",
                   "/Subtype /Popup /Rect [300 600 400 700] /Parent 10 0 R /Open false"},
-                 kFontResources, kOneLine);
+                 kMarkupFontResources, kMarkupOneLine);
     Show(doc);
     State().annotAtPoint = true;
     State().atPoint = doc.Annot(0);
-    EXPECT_EQ(MarkupToolClick(Tool(MarkupKind::Underline), FakeView(), 80, 88, 0, 1), 1);
+    EXPECT_EQ(MarkupToolClick(MarkupToolRecord(MarkupKind::Underline), FakeView(), 80, 88, 0, 1), 1);
     EXPECT_EQ(Entry(doc.Annot(1), "Open"), "false");
-    EXPECT_EQ(MarkupToolClick(Tool(MarkupKind::Underline), FakeView(), 80, 88, 0, 2), 1);
+    EXPECT_EQ(MarkupToolClick(MarkupToolRecord(MarkupKind::Underline), FakeView(), 80, 88, 0, 2), 1);
     EXPECT_EQ(Entry(doc.Annot(1), "Open"), "true");
-    EXPECT_EQ(Events(), (std::vector<std::string>{"set focus 10", "set focus 10"}));
+    EXPECT_EQ(MarkupEvents(), (std::vector<std::string>{"set focus 10", "set focus 10"}));
     EXPECT_EQ(VqPDPageGetNumAnnots(doc.page), 2) << "no Underline made";
 }
 
 TEST_F(MarkupTool, CursorTellsTextFromTheRest)
 {
-    AnnotDoc doc({"/Subtype /Square /Rect [0 0 10 10]"}, kFontResources, kOneLine);
+    AnnotDoc doc({"/Subtype /Square /Rect [0 0 10 10]"}, kMarkupFontResources, kMarkupOneLine);
     Show(doc);
-    const AVTool tool = Tool(MarkupKind::Highlight);
+    const AVTool tool = MarkupToolRecord(MarkupKind::Highlight);
     EXPECT_EQ(MarkupToolAdjustCursor(tool, FakeView(), 75, 88), 1);
     EXPECT_EQ(MarkupToolAdjustCursor(tool, FakeView(), 400, 400), 1);
-    gView.mouseDown = true;
+    gMarkupView.mouseDown = true;
     EXPECT_EQ(MarkupToolAdjustCursor(tool, FakeView(), 400, 400), 1);
-    gView.mouseDown = false;
+    gMarkupView.mouseDown = false;
     State().annotAtPoint = true;
     State().atPoint = doc.Annot(0);  // not a markup annotation: the text rule holds
     EXPECT_EQ(MarkupToolAdjustCursor(tool, FakeView(), 400, 400), 1);
     VqCosDictPut(doc.Annot(0), Atom("Subtype"), VqCosNewName(doc.cos, 0, Atom("StrikeOut")));
     EXPECT_EQ(MarkupToolAdjustCursor(tool, FakeView(), 400, 400), 1);
-    EXPECT_EQ(Events(), (std::vector<std::string>{"cursor 239", "cursor 215", "cursor 215", "cursor 250"}));
+    EXPECT_EQ(MarkupEvents(), (std::vector<std::string>{"cursor 239", "cursor 215", "cursor 215", "cursor 250"}));
     EXPECT_EQ(MarkupPageTextCount(MarkupKind::Highlight), 1);
     MarkupToolDeactivate(tool);
     EXPECT_EQ(MarkupPageTextCount(MarkupKind::Highlight), 0);
@@ -456,9 +469,9 @@ TEST_F(MarkupTool, CursorTellsTextFromTheRest)
 // pages, rewrites a page or ends a document drops the entries it spoils.
 TEST_F(MarkupTool, CacheIsDroppedWhenPagesChangeOrTheDocumentCloses)
 {
-    AnnotDoc doc({}, kFontResources, kOneLine);
+    AnnotDoc doc({}, kMarkupFontResources, kMarkupOneLine);
     Show(doc);
-    const AVTool tool = Tool(MarkupKind::Underline);
+    const AVTool tool = MarkupToolRecord(MarkupKind::Underline);
     EXPECT_EQ(MarkupToolAdjustCursor(tool, FakeView(), 75, 88), 1);
     ASSERT_EQ(MarkupPageTextCount(MarkupKind::Underline), 1);
 
@@ -469,7 +482,7 @@ TEST_F(MarkupTool, CacheIsDroppedWhenPagesChangeOrTheDocumentCloses)
     State().viewPage = blank;
     State().log.clear();
     EXPECT_EQ(MarkupToolAdjustCursor(tool, FakeView(), 75, 88), 1);
-    EXPECT_EQ(Events(), std::vector<std::string>{"cursor 215"}) << "the new page has no words";
+    EXPECT_EQ(MarkupEvents(), std::vector<std::string>{"cursor 215"}) << "the new page has no words";
 
     // The text page, now page 1 (a page object keeps the number it was
     // acquired with, so the view acquires it afresh), and its contents
@@ -480,7 +493,7 @@ TEST_F(MarkupTool, CacheIsDroppedWhenPagesChangeOrTheDocumentCloses)
     State().viewPage = text;
     State().log.clear();
     EXPECT_EQ(MarkupToolAdjustCursor(tool, FakeView(), 75, 88), 1);
-    EXPECT_EQ(Events(), std::vector<std::string>{"cursor 239"});
+    EXPECT_EQ(MarkupEvents(), std::vector<std::string>{"cursor 239"});
     ASSERT_EQ(MarkupPageTextCount(MarkupKind::Underline), 2);
     VqPDPageNotifyContentsDidChange(text);
     EXPECT_EQ(MarkupPageTextCount(MarkupKind::Underline), 1);
@@ -489,9 +502,9 @@ TEST_F(MarkupTool, CacheIsDroppedWhenPagesChangeOrTheDocumentCloses)
 
     // Another document's close leaves these entries; this one's drops them.
     {
-        AnnotDoc other({}, kFontResources, kOneLine);
+        AnnotDoc other({}, kMarkupFontResources, kMarkupOneLine);
         Show(other);
-        EXPECT_EQ(MarkupToolAdjustCursor(Tool(MarkupKind::Highlight), FakeView(), 75, 88), 1);
+        EXPECT_EQ(MarkupToolAdjustCursor(MarkupToolRecord(MarkupKind::Highlight), FakeView(), 75, 88), 1);
         EXPECT_EQ(MarkupPageTextCount(MarkupKind::Highlight), 1);
     }
     EXPECT_EQ(MarkupPageTextCount(MarkupKind::Highlight), 0);
@@ -500,33 +513,34 @@ TEST_F(MarkupTool, CacheIsDroppedWhenPagesChangeOrTheDocumentCloses)
 
 // Words of blanks come from fonts that draw a visible space glyph; the core
 // is asked through the tables, so the words here are the test's own.
-struct FakeWord {
+struct FakeMarkupWord {
     std::string text;
     ASFixedQuad quad;
 };
-std::vector<FakeWord> gWords;
+std::vector<FakeMarkupWord> gFakeMarkupWords;
 
 TEST_F(MarkupTool, WordsOfOnlyBlanksGiveNoQuadrilateral)
 {
     HFT pd = RecordingHost::Get().Base()[kPDHFT];
     const HFTProc saved[4] = {pd[540], pd[237], pd[238], pd[246]};
-    pd[540] = H(+[](PDTextSelect, PDTextSelectEnumWordProc proc, void* data) -> ASBool {
-        for (FakeWord& w : gWords)
+    pd[540] = MarkupSlot(+[](PDTextSelect, PDTextSelectEnumWordProc proc, void* data) -> ASBool {
+        for (FakeMarkupWord& w : gFakeMarkupWords)
             if (!proc(data, reinterpret_cast<PDWord>(&w)))
                 return 0;
         return 1;
     });
-    pd[237] = H(+[](PDWord w) { return static_cast<ASUns8>(reinterpret_cast<FakeWord*>(w)->text.size()); });
-    pd[238] = H(+[](PDWord w, char* buffer, ASInt32 size) {
-        const std::string& t = reinterpret_cast<FakeWord*>(w)->text;
+    pd[237]
+        = MarkupSlot(+[](PDWord w) { return static_cast<ASUns8>(reinterpret_cast<FakeMarkupWord*>(w)->text.size()); });
+    pd[238] = MarkupSlot(+[](PDWord w, char* buffer, ASInt32 size) {
+        const std::string& t = reinterpret_cast<FakeMarkupWord*>(w)->text;
         std::copy_n(t.begin(), std::min<std::size_t>(t.size(), size), buffer);
     });
-    pd[246] = H(+[](PDWord w, ASInt16, ASFixedQuad* q) -> ASBool {
-        *q = reinterpret_cast<FakeWord*>(w)->quad;
+    pd[246] = MarkupSlot(+[](PDWord w, ASInt16, ASFixedQuad* q) -> ASBool {
+        *q = reinterpret_cast<FakeMarkupWord*>(w)->quad;
         return 1;
     });
     auto quad = [](ASFixed x) { return ASFixedQuad{{x, 10}, {x + 5, 10}, {x, 0}, {x + 5, 0}}; };
-    gWords = {{"A", quad(1)}, {"  ", quad(2)}, {"\t\r\n ", quad(3)}, {"b c", quad(4)}, {"", quad(5)}};
+    gFakeMarkupWords = {{"A", quad(1)}, {"  ", quad(2)}, {"\t\r\n ", quad(3)}, {"b c", quad(4)}, {"", quad(5)}};
     const std::vector<ASFixed> quads = SelectedWordQuads(nullptr);
     pd[540] = saved[0];
     pd[237] = saved[1];
@@ -541,20 +555,18 @@ const std::vector<std::pair<std::string, int>> kMarkupLines = {{"Marked passages
                                                                {"The first of three lines", 600},
                                                                {"runs on to the second line", 586},
                                                                {"and ends on the third", 572}};
-void WriteTextPage(AnnotDoc& doc) { ASSERT_TRUE(WriteHelveticaLines(doc.page, kMarkupLines)); }
+void WriteMarkupTextPage(AnnotDoc& doc) { ASSERT_TRUE(WriteHelveticaLines(doc.page, kMarkupLines)); }
 
-void Save(AnnotDoc& doc, const std::string& file)
+void SaveMarkupDoc(AnnotDoc& doc, const std::string& file)
 {
     const VqASPathName path = VqASFileSysCreatePathName(nullptr, Atom("Cstring"), file.c_str(), nullptr);
     VqPDDocSaveWithFlags(doc.pd, kPDSaveFull | kPDSaveCollectGarbage, path, nullptr, nullptr, nullptr);
     VqASFileSysReleasePath(nullptr, path);
 }
 
-bool MarkupSucceeds(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
-
 // Pixels of a device box (2 pixels a unit, y down from 792) that match.
 template <class Match>
-int Count(const vqtest::RgbImage& image, double left, double bottom, double right, double top, Match match)
+int CountMarkupPixels(const vqtest::RgbImage& image, double left, double bottom, double right, double top, Match match)
 {
     int n = 0;
     for (int y = static_cast<int>((792 - top) * 2); y < static_cast<int>((792 - bottom) * 2); ++y)
@@ -562,21 +574,21 @@ int Count(const vqtest::RgbImage& image, double left, double bottom, double righ
             n += match(image.At(x, y));
     return n;
 }
-bool Dark(const unsigned char* p) { return p[0] < 90 && p[1] < 90 && p[2] < 90; }
-bool Yellow(const unsigned char* p) { return p[0] > 220 && p[1] > 220 && p[2] < 60; }
-bool Red(const unsigned char* p) { return p[0] > 180 && p[1] < 140 && p[2] < 140; }
+bool IsDarkPixel(const unsigned char* p) { return p[0] < 90 && p[1] < 90 && p[2] < 90; }
+bool IsYellowPixel(const unsigned char* p) { return p[0] > 220 && p[1] > 220 && p[2] < 60; }
+bool IsRedPixel(const unsigned char* p) { return p[0] > 180 && p[1] < 140 && p[2] < 140; }
 
 // Columns of a device box (2 pixels a unit) that show a red pixel, or
 // where a glyph crosses the box: the line multiplies with the page, so it
 // stays black over black.
-int RedColumns(const vqtest::RgbImage& shown, const vqtest::RgbImage& hidden, double left, double bottom,
+int RedLineColumns(const vqtest::RgbImage& shown, const vqtest::RgbImage& hidden, double left, double bottom,
                double right, double top)
 {
     int n = 0;
     for (int x = static_cast<int>(left * 2); x < static_cast<int>(right * 2); ++x) {
         bool red = false;
         for (int y = static_cast<int>((792 - top) * 2); y < static_cast<int>((792 - bottom) * 2) && !red; ++y)
-            red = Red(shown.At(x, y)) || Dark(hidden.At(x, y));
+            red = IsRedPixel(shown.At(x, y)) || IsDarkPixel(hidden.At(x, y));
         n += red;
     }
     return n;
@@ -584,7 +596,8 @@ int RedColumns(const vqtest::RgbImage& shown, const vqtest::RgbImage& hidden, do
 
 TEST_F(MarkupTool, SavedMarkupIsDrawnByPopplerWhereItsQuadsAreAndLeavesTheTextAlone)
 {
-    if (!vqtest::HavePdftoppm() || !MarkupSucceeds("qpdf --version") || !MarkupSucceeds("pdftotext -v"))
+    if (!vqtest::HavePdftoppm() || !vqtest::CommandSucceeds("qpdf --version")
+        || !vqtest::CommandSucceeds("pdftotext -v"))
         GTEST_SKIP() << "poppler's pdftoppm and pdftotext and qpdf are test dependencies";
     auto& renderer = vqtest::RenderLibrary::Get();
     ASSERT_NE(renderer.handle, nullptr) << dlerror();
@@ -593,11 +606,11 @@ TEST_F(MarkupTool, SavedMarkupIsDrawnByPopplerWhereItsQuadsAreAndLeavesTheTextAl
         SCOPED_TRACE(MarkupSubtypeName(kind));
         // The same page twice: one left plain, one marked.
         AnnotDoc original({});
-        WriteTextPage(original);
+        WriteMarkupTextPage(original);
         const std::string plain = original.Path("plain.pdf");
-        Save(original, plain);
+        SaveMarkupDoc(original, plain);
         AnnotDoc doc({});
-        WriteTextPage(doc);
+        WriteMarkupTextPage(doc);
         Show(doc);
         const std::string marked = doc.Path("marked.pdf");
         Section(kind == MarkupKind::Highlight ? kHighlightSection
@@ -606,8 +619,8 @@ TEST_F(MarkupTool, SavedMarkupIsDrawnByPopplerWhereItsQuadsAreAndLeavesTheTextAl
                 1, kind == MarkupKind::Highlight ? 1 : 0, 0, 1.0);
         // One line, then the three lines, each with a rubber band.
         for (const AVDevRect band : {AVDevRect{60, 85, 400, 95}, AVDevRect{60, 185, 400, 222}}) {
-            Band(band);
-            MarkupToolClick(Tool(kind), FakeView(), band.left, band.top, 0, 1);
+            SetRubberBand(band);
+            MarkupToolClick(MarkupToolRecord(kind), FakeView(), band.left, band.top, 0, 1);
         }
         ASSERT_EQ(VqPDPageGetNumAnnots(doc.page), 2);
         EXPECT_EQ(VqCosArrayLength(VqCosDictGet(VqPDPageGetAnnot(doc.page, 0), Atom("QuadPoints"))), 4 * 8);
@@ -627,8 +640,8 @@ TEST_F(MarkupTool, SavedMarkupIsDrawnByPopplerWhereItsQuadsAreAndLeavesTheTextAl
             VqPDAnnotGetRect(annot, &rects.back());
         }
         ReleaseMarkupPageTexts();
-        Save(doc, marked);
-        EXPECT_TRUE(MarkupSucceeds("qpdf --check '" + marked + "'"));
+        SaveMarkupDoc(doc, marked);
+        EXPECT_TRUE(vqtest::CommandSucceeds("qpdf --check '" + marked + "'"));
         EXPECT_EQ(vqtest::CommandOutput("pdftotext -layout '" + marked + "' -"),
                   vqtest::CommandOutput("pdftotext -layout '" + plain + "' -"));
 
@@ -642,18 +655,18 @@ TEST_F(MarkupTool, SavedMarkupIsDrawnByPopplerWhereItsQuadsAreAndLeavesTheTextAl
             if (kind == MarkupKind::Highlight) {
                 // Multiply: the band is yellow where the page is white and
                 // the glyphs stay as dark as without it.
-                EXPECT_GT(Count(shown, left, bottom, right, top, Yellow), area / 2);
-                const int dark = Count(hidden, left, bottom, right, top, Dark);
+                EXPECT_GT(CountMarkupPixels(shown, left, bottom, right, top, IsYellowPixel), area / 2);
+                const int dark = CountMarkupPixels(hidden, left, bottom, right, top, IsDarkPixel);
                 EXPECT_GT(dark, 20);
-                EXPECT_NEAR(Count(shown, left, bottom, right, top, Dark), dark, dark / 10 + 2);
+                EXPECT_NEAR(CountMarkupPixels(shown, left, bottom, right, top, IsDarkPixel), dark, dark / 10 + 2);
             } else {
                 // A red line across the word at 45 or 10 percent of its
                 // height, and none at the other.
                 const double at = bottom + h * (kind == MarkupKind::StrikeOut ? 0.45 : 0.1);
                 const double other = bottom + h * (kind == MarkupKind::StrikeOut ? 0.1 : 0.45);
                 const int width = static_cast<int>((right - left) * 2);
-                EXPECT_GE(RedColumns(shown, hidden, left, at - 1.5, right, at + 1.5), width * 9 / 10);
-                EXPECT_EQ(Count(shown, left, other - 0.5, right, other + 0.5, Red), 0);
+                EXPECT_GE(RedLineColumns(shown, hidden, left, at - 1.5, right, at + 1.5), width * 9 / 10);
+                EXPECT_EQ(CountMarkupPixels(shown, left, other - 0.5, right, other + 0.5, IsRedPixel), 0);
             }
         }
         // Nothing changes outside the annotations' rectangles.
@@ -670,7 +683,7 @@ TEST_F(MarkupTool, SavedMarkupIsDrawnByPopplerWhereItsQuadsAreAndLeavesTheTextAl
         EXPECT_EQ(outside, 0);
 
         // Our renderer draws the page and the appearances as poppler does.
-        const vqtest::RgbImage ours = DrawWithAppearances(marked, 2);
+        const vqtest::RgbImage ours = DrawPageWithAppearances(marked, 2);
         ASSERT_EQ(ours.width, shown.width);
         ASSERT_EQ(ours.height, shown.height);
         const int differing = vqtest::DifferingPixels(ours, shown);
