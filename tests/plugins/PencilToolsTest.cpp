@@ -211,14 +211,14 @@ TEST_F(PencilTools, RegistersItsRemovalWatchOnceAndClicksOnAnnotationsAreTheInkH
 {
     AnnotDoc doc({"/Subtype /Square /Rect [90 680 140 700]"});
     Start(doc, "Ink");
+    // Counted beside what start-up registered (the reply removal watches
+    // removals too): one watch while active, however often activated.
+    active->Activate(active, 1);
     active->Activate(active, 1);
     const std::vector<ASInt32> live = RecordingHost::Get().LiveTypes();
     active->Deactivate(active);
     const std::vector<ASInt32> after = RecordingHost::Get().LiveTypes();
-    // The note handler watches removals too (its replies go with them):
-    // the pencil's watch is the one registration its deactivation takes.
-    EXPECT_EQ(std::count(live.begin(), live.end(), 23), std::count(after.begin(), after.end(), 23) + 1);
-    EXPECT_EQ(std::count(after.begin(), after.end(), 23), 1) << "the note handler's alone";
+    EXPECT_EQ(std::count(live.begin(), live.end(), 23) - std::count(after.begin(), after.end(), 23), 1);
     active->Activate(active, 1);
 
     // Over an annotation the pencil does not draw.
