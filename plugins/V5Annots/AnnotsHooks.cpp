@@ -14,8 +14,6 @@ void UnregisterShapeAnnotNotifications(void*)
         1002, owner, reinterpret_cast<VqAVNotificationProc>(&UnregisterShapeAnnotNotifications), nullptr);
 }
 
-void RegisterFreeTextSelectionServer() {}
-
 void ExportComments(void*) {}
 void ImportComments(void*) {}
 

@@ -124,6 +124,14 @@ struct HostState {
     ASInt32 trackEnd = 0;
     // Plug-in outlines shown (as "x,y x,y ..." with "closed" at the end).
     std::vector<std::string> outlines;
+
+    // The selection servers registered, and the active document's selection
+    // (set and cleared as the host does: the old server loses it first).
+    std::vector<AVSelectionServer> servers;
+    ASAtom selectionType = ASAtomNull;
+    void* selection = nullptr;
+    // Timers and page-view drawing procedures in force, with their data.
+    std::vector<std::pair<AVTimerProc, void*>> timers;
     // The screen's resolution; the lines plug-ins drew on the view, in
     // order ("solid 4 #ff8000: x,y x,y ..."); the drawing procedures
     // registered.
@@ -132,6 +140,10 @@ struct HostState {
     std::vector<std::string> drawn;
     std::vector<std::pair<AVPageViewDrawProc, void*>> drawProcs;
 };
+
+// Runs every registered timer once, as the host's idle turn does when they
+// are due.
+void FireTimers();
 
 // The Review tab's element placed under name; null when there is none.
 FakeRibbonElement* RibbonElement(const std::string& name);
