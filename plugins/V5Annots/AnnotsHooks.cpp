@@ -16,9 +16,6 @@ void UnregisterShapeAnnotNotifications(void*)
 
 void RegisterFreeTextSelectionServer() {}
 
-void ExportComments(void*) {}
-void ImportComments(void*) {}
-
 void OnDocumentOpened(AVDoc, void*) {}
 void OnDocumentClosing(AVDoc, void*) {}
 void OnDocumentActivated(AVDoc, void*) {}
@@ -34,12 +31,6 @@ void OnPagesInserted(PDDoc, ASInt32, PDDoc, ASInt32, ASInt32, ASErrorCode, void*
 void OnDocumentSaved(PDDoc, ASErrorCode, void*) {}
 void OnDocumentWillBeSaved(PDDoc, void*) {}
 
-void BuildMarkupMenu() {}
-void BuildAttachmentMenu() {}
 void BuildPolygonToolMenu() {}
-void BuildFreeTextMenu() {}
-
-void AddPropertyPages(void*, CosObj, ASInt32) {}
-void DestroyPropertyTabs() {}
 
 }  // namespace v5annots
