@@ -22,6 +22,7 @@
 #include "plugins/V5Annots/AnnotsHooks.h"
 #include "plugins/V5Annots/AnnotsPlugIn.h"
 #include "plugins/V5Annots/AnnotsPreferences.h"
+#include "plugins/V5Annots/AnnotsStrings.h"
 #include "plugins/V5Annots/CommentMenus.h"
 #include "plugins/V5Annots/CommentServices.h"
 #include "plugins/V5Annots/CommentsFdf.h"
@@ -66,7 +67,11 @@ const std::vector<FixtureStream> kSquareAppearance = {
 
 class CommentMenus : public ::testing::Test {
 protected:
-    void SetUp() override { RecordingHost::Get().Reset(); }
+    void SetUp() override
+    {
+        RecordingHost::Get().Reset();
+        RegisterAnnotsStrings();
+    }
     void TearDown() override
     {
         vq::ui::SetFileDialogHook({});
@@ -120,14 +125,15 @@ TEST_F(CommentMenus, ThreeMenusInOrderWithHostCommandsAndOurs)
 
 TEST_F(CommentMenus, ReplyIsAStripAlongTheParentsTopAndOpensItsPopup)
 {
-    AnnotDoc doc({"/Subtype /Text /Rect [100 600 300 700] /Subj (Budget) /F 4",
-                  "/Subtype /Square /Rect [10 10 50 50] /F 4"});
+    AnnotDoc doc({"/Subtype /Text /Rect [100 600 300 700] /Subj (Budget) /F 4 /Popup 12 0 R",
+                  "/Subtype /Square /Rect [10 10 50 50] /F 4",
+                  "/Subtype /Popup /Rect [320 600 480 700] /Parent 10 0 R"});
     Show(doc, doc.Annot(0));
     BuildMarkupMenu();
     ASSERT_TRUE(MenuItemEnabled("Reply"));
     ASSERT_TRUE(RunMenuItem("Reply"));
-    ASSERT_EQ(VqPDPageGetNumAnnots(doc.page), 3);
-    const CosObj reply = doc.Annot(2);
+    ASSERT_EQ(VqPDPageGetNumAnnots(doc.page), 4);
+    const CosObj reply = doc.Annot(3);
     EXPECT_EQ(Entry(reply, "Subtype"), "/Text");
     EXPECT_EQ(Entry(reply, "Rect"), "[100 682 300 700]");
     EXPECT_EQ(Entry(reply, "C"), "[1 0.5 0]");
@@ -143,9 +149,9 @@ TEST_F(CommentMenus, ReplyIsAStripAlongTheParentsTopAndOpensItsPopup)
     Show(doc, doc.Annot(1));
     const HFT table = CommentServicesTable();
     reinterpret_cast<CommentReplyProc>(table[kCommentReplySel])();
-    ASSERT_EQ(VqPDPageGetNumAnnots(doc.page), 4);
-    EXPECT_EQ(Entry(doc.Annot(3), "Subj"), "(Re:)");
-    EXPECT_EQ(Entry(doc.Annot(3), "Rect"), "[10 32 50 50]");
+    ASSERT_EQ(VqPDPageGetNumAnnots(doc.page), 5);
+    EXPECT_EQ(Entry(doc.Annot(4), "Subj"), "(Re:)");
+    EXPECT_EQ(Entry(doc.Annot(4), "Rect"), "[10 32 50 50]");
 }
 
 TEST_F(CommentMenus, ReplyIsDisabledAndDoesNothingWithoutAnnotatingRights)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "plugins/V5Annots/AnnotProperties.h"
 #include "plugins/V5Annots/AnnotsPreferences.h"
 #include "plugins/V5Annots/PropertyTabs.h"
 #include "tests/plugins/AnnotFixture.h"
@@ -155,8 +156,11 @@ TEST_F(PropertyTabs, LockedAnnotationDisablesEveryInputUntilTheBoxIsCleared)
 
 TEST_F(PropertyTabs, TextPageShowsBlackWithoutColourAndCapsTheOpacity)
 {
-    AnnotDoc doc({"/Subtype /Text /Rect [0 0 20 18]", "/Subtype /Highlight /Rect [0 0 90 20] /C [1 1 0] /CA 0.3",
-                  "/Subtype /FreeText /Rect [0 0 90 40] /DA (0 0 1 rg /Arial 9 Tf) /BS << /W 4 >>"});
+    AnnotDoc doc({"/Subtype /Text /Rect [0 0 20 18] /AP << /N 50 0 R /D 51 0 R >>",
+                  "/Subtype /Highlight /Rect [0 0 90 20] /C [1 1 0] /CA 0.3",
+                  "/Subtype /FreeText /Rect [0 0 90 40] /DA (0 0 1 rg /Arial 9 Tf) /BS << /W 4 >>"},
+                 "", "", "0 0 612 792",
+                 {{50, "/Subtype /Form /BBox [0 0 1 1]", ""}, {51, "/Subtype /Form /BBox [0 0 1 1]", ""}});
     TextPagePresenter text;
     text.SetAnnot(doc.Annot(0));
     EXPECT_EQ(text.Fields().color, (ButtonColor{0, 0, 0}));
@@ -166,10 +170,10 @@ TEST_F(PropertyTabs, TextPageShowsBlackWithoutColourAndCapsTheOpacity)
     text.OpacityTextChanged("150");
     EXPECT_EQ(text.Fields().opacityText, "100");
     EXPECT_EQ(Entry(doc.Annot(0), "CA"), "1");
-    // Notes get both icons again.
+    // Notes get both icons again, drawn at the new opacity.
     const CosObj ap = VqCosDictGet(doc.Annot(0), Atom("AP"));
-    EXPECT_EQ(VqCosObjGetType(VqCosDictGet(ap, Atom("N"))), CosStream);
-    EXPECT_EQ(VqCosObjGetType(VqCosDictGet(ap, Atom("D"))), CosStream);
+    for (const char* key : {"N", "D"})
+        EXPECT_NE(StreamData(VqCosDictGet(ap, Atom(key))), "") << key;
 
     text.SetAnnot(doc.Annot(1));
     EXPECT_EQ(text.Fields().color, (ButtonColor{255, 255, 0}));
