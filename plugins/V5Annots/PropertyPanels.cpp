@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/clrpicker.h>
@@ -508,8 +509,10 @@ P* Ensure(wxWeakRef<P>& kept, wxWindow* sheet, A... args)
 
 void AddPropertyPages(void* sheet, CosObj annot, ASInt32 appearancePage)
 {
+    // Pages are windows: without the toolkit running (a host without
+    // windows) the sheet gets none.
     auto* window = static_cast<wxWindow*>(sheet);
-    if (!window)
+    if (!window || !wxTheApp)
         return;
     Tabs& tabs = Kept();
     CVqObjPropsTabTextGeneralDlg* general = Ensure(tabs.general, window);
