@@ -191,8 +191,12 @@ public:
     // The share of pixels inside a device rectangle of the first page where
     // our page view and poppler's drawing of the saved file (at 72 dpi,
     // annotations shown) differ by more than the renderer's fidelity rule
-    // forgives; -1 when poppler cannot draw the file.
-    double DifferingShareInside(const AVDevRect& d, const fs::path& file, const fs::path& scratch)
+    // forgives; -1 when poppler cannot draw the file. With partEdges, pixels
+    // that either drawing covers only in part count as equal: the view
+    // places an appearance on whole pixels, so the long edges of a filled
+    // band may lie a fraction of a pixel off poppler's.
+    double DifferingShareInside(const AVDevRect& d, const fs::path& file, const fs::path& scratch,
+                                bool partEdges = false)
     {
         Repaint();
         const wxImage shown = Canvas()->Compose();
@@ -215,6 +219,8 @@ public:
                 const unsigned char* p = theirs.At(x, y);
                 part.pixels.insert(part.pixels.end(), {p[0], p[1], p[2]});
             }
+        if (partEdges)
+            vqtest::EqualPartlyCovered(&ours, &part);
         return static_cast<double>(vqtest::DifferingPixels(ours, part)) / (ours.width * ours.height);
     }
 

@@ -37,6 +37,26 @@ std::string StampFixturePdf()
     return b.Bytes();
 }
 
+// Two pages; a stamp near the top of the first (object 6) with a reply
+// note (object 8).
+std::string TwoPageStampPdf()
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R 9 0 R] /Count 2 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                "/Resources << /Font << /F1 5 0 R >> >> /Annots [6 0 R 8 0 R] >>");
+    b.Stream(4, "", "BT /F1 18 Tf 72 740 Td (Comments on this page) Tj ET");
+    b.Object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.Object(6, "<< /Type /Annot /Subtype /Stamp /Rect [100 560 300 660] /F 4 /P 3 0 R /AP << /N 7 0 R >> >>");
+    b.Stream(7, "/Type /XObject /Subtype /Form /BBox [0 0 200 100]", "0 0 1 rg 0 0 200 100 re f");
+    b.Object(8, "<< /Type /Annot /Subtype /Text /Rect [0 0 20 18] /P 3 0 R /IRT 6 0 R /Contents (a reply) >>");
+    b.Object(9, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                "/Resources << /Font << /F1 5 0 R >> >> >>");
+    b.Section("/Root 1 0 R");
+    return b.Bytes();
+}
+
 CosObj FirstOf(PDPage page, const char* subtype)
 {
     for (ASInt32 i = 0; i < VqPDPageGetNumAnnots(page); ++i)
@@ -130,11 +150,67 @@ TEST_F(MainProgramNotesStamps, NoteHighlightAndStampAreSavedAndDrawnAsPopplerDra
     const CosObj rect = VqCosDictGet(stamp, VqASAtomFromString("Rect"));
     EXPECT_NEAR(Number(rect, 0), 102, 1);
     for (const CosObj annot : {mark, stamp}) {
-        const double share = s.DifferingShareInside(s.DeviceRectOf(annot, 4), file, dir.path() / "poppler");
+        const double share = s.DifferingShareInside(s.DeviceRectOf(annot, 4), file, dir.path() / "poppler", true);
         EXPECT_GE(share, 0);
         EXPECT_LE(share, 0.02) << share * 100 << " % of the pixels differ";
     }
     VqPDPageRelease(page);
+}
+
+TEST_F(MainProgramNotesStamps, StampDraggedPastTheBottomMovesToTheNextPageWithItsReply)
+{
+    if (vqtest::CommandOutput("qpdf --version 2>/dev/null").empty())
+        GTEST_SKIP() << "qpdf is not installed";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << TwoPageStampPdf();
+    {
+        guitest::CommentSession s(dir.path(), file);
+        ASSERT_TRUE(s.Ready());
+        s.View().SetLayoutMode(kAVLayoutOneColumn);
+        s.View().SetPageNum(0);
+        s.Repaint();
+        PDDoc pd = s.Doc()->GetPDDoc();
+
+        // Pressed on the stamp, held below the view while it scrolls to the
+        // next page, released inside the view again.
+        const wxPoint from = s.ScreenOf(200, 610);
+        const wxRect canvas = s.Canvas()->GetScreenRect();
+        const wxPoint below(from.x, canvas.GetBottom() + 15);
+        const wxPoint inside(from.x, canvas.GetTop() + canvas.GetHeight() / 2);
+        wxUIActionSimulator person;
+        person.MouseMove(from);
+        guitest::Settle(100);
+        int ticks = 0;
+        vq::ui::SetTimer(4364, 60, [&](unsigned) {
+            ++ticks;
+            if (ticks == 2)
+                person.MouseMove(below);
+            else if (ticks == 40)
+                person.MouseMove(inside);
+            else if (ticks == 44)
+                person.MouseUp();
+        });
+        person.MouseDown();
+        for (int i = 0; i < 200 && (ticks < 45 || s.Canvas()->HasCapture()); ++i)
+            guitest::Settle(50);
+        vq::ui::KillTimer(4364);
+        s.Repaint();
+
+        PDPage first = VqPDDocAcquirePage(pd, 0);
+        PDPage second = VqPDDocAcquirePage(pd, 1);
+        EXPECT_EQ(VqCosObjGetType(FirstOf(first, "Stamp")), CosNull) << "left the first page";
+        const CosObj stamp = FirstOf(second, "Stamp");
+        ASSERT_EQ(VqCosObjGetType(stamp), CosDict) << "on the next page";
+        EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(stamp, VqASAtomFromString("P")), VqPDPageGetCosObj(second)));
+        const CosObj reply = FirstOf(second, "Text");
+        ASSERT_EQ(VqCosObjGetType(reply), CosDict) << "the reply went along";
+        EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(reply, VqASAtomFromString("IRT")), stamp));
+        EXPECT_EQ(VqCosObjGetType(FirstOf(first, "Text")), CosNull);
+        VqPDPageRelease(first);
+        VqPDPageRelease(second);
+        ASSERT_TRUE(s.Save());
+    }
+    std::string said;
+    EXPECT_TRUE(QpdfCheckPasses(file, &said)) << said;
 }
 
 }  // namespace

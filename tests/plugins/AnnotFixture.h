@@ -82,6 +82,43 @@ private:
     std::string path_;
 };
 
+// Lines of text the core itself writes on a page, in a standard font
+// (Helvetica 12, WinAnsiEncoding), each from x 72 at its baseline y; the
+// page's contents are replaced. False when the core refuses a step.
+inline bool WriteHelveticaLines(PDPage page, const std::vector<std::pair<std::string, int>>& lines)
+{
+    using namespace vq::hft;
+    const CosDoc cos = VqPDDocGetCosDoc(VqPDPageGetDoc(page));
+    const CosObj fontDict = VqCosNewDict(cos, 1, 4);
+    VqCosDictPut(fontDict, Atom("Type"), VqCosNewName(cos, 0, Atom("Font")));
+    VqCosDictPut(fontDict, Atom("Subtype"), VqCosNewName(cos, 0, Atom("Type1")));
+    VqCosDictPut(fontDict, Atom("BaseFont"), VqCosNewName(cos, 0, Atom("Helvetica")));
+    VqCosDictPut(fontDict, Atom("Encoding"), VqCosNewName(cos, 0, Atom("WinAnsiEncoding")));
+    const PDEFont font = VqPDEFontCreateFromCosObj(&fontDict);
+    if (!font)
+        return false;
+    const PDEText text = VqPDETextCreate();
+    PDETextStateRecord state{};
+    state.setFlags = 0x1B;
+    state.fontSize = 12 * ASFixedOne;
+    state.hScale = 100 * ASFixedOne;
+    bool ok = true;
+    for (const auto& [line, y] : lines) {
+        const ASFixedMatrix m{ASFixedOne, 0, 0, ASFixedOne, 72 * ASFixedOne, y * ASFixedOne};
+        ok = ok && VqPDETextAdd(text, 1, 0x7FFFFFFE, reinterpret_cast<const ASUns8*>(line.data()),
+                                static_cast<ASInt32>(line.size()), font, nullptr, 0, &state, sizeof state, &m, nullptr);
+    }
+    const PDEContent content = VqPDPageAcquirePDEContent(page, nullptr);
+    while (VqPDEContentGetNumElems(content) > 0)
+        VqPDEContentRemoveElem(content, 0);
+    VqPDEContentAddElem(content, 0x7FFFFFFE, reinterpret_cast<PDEElement>(text));
+    ok = ok && VqPDPageSetPDEContent(page, nullptr);
+    VqPDPageReleasePDEContent(page, nullptr);
+    VqPDERelease(reinterpret_cast<PDEObject>(text));
+    VqPDERelease(reinterpret_cast<PDEObject>(font));
+    return ok;
+}
+
 // Records the keys of the core's will-change (26) and did-change (27)
 // notices while it lives, as "will C" and "did C".
 class ChangeNotices {

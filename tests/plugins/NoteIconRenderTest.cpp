@@ -10,6 +10,7 @@
 
 #include "plugins/V5Annots/AppearanceBuilders.h"
 #include "tests/plugins/AnnotFixture.h"
+#include "tests/plugins/AppearanceRender.h"
 #include "tests/render/RenderLibrary.h"
 #include "tests/support/RenderCompare.h"
 
@@ -19,55 +20,6 @@ using namespace vq::hft;
 namespace {
 
 bool Succeeds(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
-
-// Our drawing of the note: the page, then its N appearance mapped onto its
-// rectangle, at `scale` pixels a unit.
-vqtest::RgbImage DrawOurs(const std::string& file, int scale)
-{
-    auto& r = vqtest::RenderLibrary::Get();
-    vqtest::RgbImage image;
-    const PDDoc doc = vqtest::OpenPdfFile(file);
-    EXPECT_NE(doc, nullptr);
-    if (!doc)
-        return image;
-    const PDPage page = VqPDDocAcquirePage(doc, 0);
-    const CosObj annot = VqPDPageGetAnnot(page, 0);
-    ASFixedRect rect{};
-    VqPDAnnotGetRect(annot, &rect);
-    ASFixedRect box{};
-    VqPDPageGetCropBox(page, &box);
-    const int width = (box.right >> 16) * scale;
-    const int height = (box.top >> 16) * scale;
-
-    vqtest::Canvas canvas(width, height);
-    const VFRDocument rdoc = r.loadDocument(VqPDDocGetCosDoc(doc));
-    const VFRPage rpage = r.loadPageEx(rdoc, page);
-    r.renderPage(canvas.cr(), rpage, 0, 0, width, height, 0, 0);
-    const CosObj normal = VqCosDictGet(VqCosDictGet(annot, Atom("AP")), Atom("N"));
-    const VFRForm form = r.loadForm(rdoc, &normal);
-    // The appearance's BBox starts at the origin and has the rectangle's size.
-    const float m[6] = {static_cast<float>(scale), 0, 0, static_cast<float>(-scale),
-                        static_cast<float>((rect.left >> 16) * scale),
-                        static_cast<float>(((box.top - rect.bottom) >> 16) * scale)};
-    r.renderForm(canvas.cr(), form, m);
-    r.closeForm(form);
-    r.closePage(rpage);
-    r.closeDocument(rdoc);
-    VqPDPageRelease(page);
-    VqPDDocClose(doc);
-
-    image.width = width;
-    image.height = height;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t p = canvas.Pixel(x, y);
-            image.pixels.push_back(static_cast<unsigned char>(p >> 16));
-            image.pixels.push_back(static_cast<unsigned char>(p >> 8));
-            image.pixels.push_back(static_cast<unsigned char>(p));
-        }
-    }
-    return image;
-}
 
 int PixelsNear(const vqtest::RgbImage& image, int r, int g, int b)
 {
@@ -106,7 +58,7 @@ TEST(NoteIcon, SavedNoteDrawsTheSameInPopplerAndOurs)
         constexpr int kScale = 4;
         vqtest::RgbImage poppler;
         ASSERT_TRUE(vqtest::RenderPage(saved, 1, 72 * kScale, doc.Path("poppler"), &poppler));
-        const vqtest::RgbImage ours = DrawOurs(saved, kScale);
+        const vqtest::RgbImage ours = DrawWithAppearances(saved, kScale);
         ASSERT_EQ(ours.width, poppler.width);
         ASSERT_EQ(ours.height, poppler.height);
 

@@ -17,6 +17,7 @@
 #include "plugins/V5Annots/MarkupTools.h"
 #include "plugins/V5Annots/TextMarkup.h"
 #include "tests/plugins/AnnotFixture.h"
+#include "tests/plugins/AppearanceRender.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/RenderCompare.h"
 
@@ -534,38 +535,13 @@ TEST_F(MarkupTool, WordsOfOnlyBlanksGiveNoQuadrilateral)
     EXPECT_EQ(quads, (std::vector<ASFixed>{1, 10, 6, 10, 1, 0, 6, 0, 4, 10, 9, 10, 4, 0, 9, 0}));
 }
 
-// A page of text the core writes in a standard font (Helvetica 12): one
-// line at y 700, then three lines from y 600 down, 14 apart.
-void WriteTextPage(AnnotDoc& doc)
-{
-    const CosObj fontDict = VqCosNewDict(doc.cos, 1, 4);
-    VqCosDictPut(fontDict, Atom("Type"), VqCosNewName(doc.cos, 0, Atom("Font")));
-    VqCosDictPut(fontDict, Atom("Subtype"), VqCosNewName(doc.cos, 0, Atom("Type1")));
-    VqCosDictPut(fontDict, Atom("BaseFont"), VqCosNewName(doc.cos, 0, Atom("Helvetica")));
-    VqCosDictPut(fontDict, Atom("Encoding"), VqCosNewName(doc.cos, 0, Atom("WinAnsiEncoding")));
-    const PDEFont font = VqPDEFontCreateFromCosObj(&fontDict);
-    ASSERT_NE(font, nullptr);
-    const PDEText text = VqPDETextCreate();
-    PDETextStateRecord state{};
-    state.setFlags = 0x1B;
-    state.fontSize = 12 * ASFixedOne;
-    state.hScale = 100 * ASFixedOne;
-    const std::pair<const char*, int> lines[] = {
-        {"Marked passages stay readable", 700}, {"The first of three lines", 600},
-        {"runs on to the second line", 586},   {"and ends on the third", 572}};
-    for (const auto& [line, y] : lines) {
-        const ASFixedMatrix m{ASFixedOne, 0, 0, ASFixedOne, 72 * ASFixedOne, y * ASFixedOne};
-        ASSERT_TRUE(VqPDETextAdd(text, 1, 0x7FFFFFFE, reinterpret_cast<const ASUns8*>(line),
-                                 static_cast<ASInt32>(std::strlen(line)), font, nullptr, 0, &state, sizeof state, &m,
-                                 nullptr));
-    }
-    const PDEContent content = VqPDPageAcquirePDEContent(doc.page, nullptr);
-    VqPDEContentAddElem(content, 0x7FFFFFFE, reinterpret_cast<PDEElement>(text));
-    ASSERT_TRUE(VqPDPageSetPDEContent(doc.page, nullptr));
-    VqPDPageReleasePDEContent(doc.page, nullptr);
-    VqPDERelease(reinterpret_cast<PDEObject>(text));
-    VqPDERelease(reinterpret_cast<PDEObject>(font));
-}
+// The page of the markup checks, written by the core in a standard font:
+// one line at y 700, then three lines from y 600 down, 14 apart.
+const std::vector<std::pair<std::string, int>> kMarkupLines = {{"Marked passages stay readable", 700},
+                                                               {"The first of three lines", 600},
+                                                               {"runs on to the second line", 586},
+                                                               {"and ends on the third", 572}};
+void WriteTextPage(AnnotDoc& doc) { ASSERT_TRUE(WriteHelveticaLines(doc.page, kMarkupLines)); }
 
 void Save(AnnotDoc& doc, const std::string& file)
 {
@@ -610,6 +586,9 @@ TEST_F(MarkupTool, SavedMarkupIsDrawnByPopplerWhereItsQuadsAreAndLeavesTheTextAl
 {
     if (!vqtest::HavePdftoppm() || !Succeeds("qpdf --version") || !Succeeds("pdftotext -v"))
         GTEST_SKIP() << "poppler's pdftoppm and pdftotext and qpdf are test dependencies";
+    auto& renderer = vqtest::RenderLibrary::Get();
+    ASSERT_NE(renderer.handle, nullptr) << dlerror();
+    ASSERT_EQ(renderer.init(), 1);
     for (const MarkupKind kind : {MarkupKind::Highlight, MarkupKind::StrikeOut, MarkupKind::Underline}) {
         SCOPED_TRACE(MarkupSubtypeName(kind));
         // The same page twice: one left plain, one marked.
@@ -689,7 +668,15 @@ TEST_F(MarkupTool, SavedMarkupIsDrawnByPopplerWhereItsQuadsAreAndLeavesTheTextAl
             }
         }
         EXPECT_EQ(outside, 0);
+
+        // Our renderer draws the page and the appearances as poppler does.
+        const vqtest::RgbImage ours = DrawWithAppearances(marked, 2);
+        ASSERT_EQ(ours.width, shown.width);
+        ASSERT_EQ(ours.height, shown.height);
+        const int differing = vqtest::DifferingPixels(ours, shown);
+        EXPECT_LT(differing, ours.width * ours.height / 1000) << differing << " pixels differ";
     }
+    renderer.exit();
 }
 
 }  // namespace

@@ -76,4 +76,25 @@ inline int DifferingPixels(const RgbImage& a, const RgbImage& b, int tolerance =
     return unmatched(a, b) + unmatched(b, a);
 }
 
+// Makes the pixels where either image is partly covered (a channel between
+// dark and light, as anti-aliasing leaves an edge) equal in both, so that a
+// comparison counts only where one image is fully one colour and the other
+// fully another.
+inline void EqualPartlyCovered(RgbImage* a, RgbImage* b)
+{
+    const auto part = [](const unsigned char* p) {
+        for (int k = 0; k < 3; ++k)
+            if (p[k] > 25 && p[k] < 230)
+                return true;
+        return false;
+    };
+    if (a->width != b->width || a->height != b->height)
+        return;
+    for (std::size_t i = 0; i + 2 < a->pixels.size(); i += 3) {
+        if (part(&a->pixels[i]) || part(&b->pixels[i]))
+            for (int k = 0; k < 3; ++k)
+                b->pixels[i + k] = a->pixels[i + k];
+    }
+}
+
 }  // namespace vqtest
