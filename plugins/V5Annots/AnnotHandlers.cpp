@@ -8,6 +8,7 @@
 #include "plugins/V5Annots/AnnotsHooks.h"
 #include "plugins/V5Annots/AnnotsPlugIn.h"
 #include "plugins/V5Annots/AnnotsPreferences.h"
+#include "plugins/V5Annots/FreeTextHandler.h"
 #include "plugins/V5Annots/NoteHandlers.h"
 #include "plugins/V5Annots/ShapeHandlers.h"
 #include "plugins/V5Annots/StampHandler.h"
@@ -175,6 +176,16 @@ void FillSlots(AVAnnotHandlerRec& rec, const char* s)
         rec.KeyDown = R(&StampKeyDown);
         rec.RightClick = R(&MarkupRightClick);
     }
+
+    // Free text is typed into in place, and moved and resized otherwise.
+    if (Named(s, {"FreeText"})) {
+        rec.LoseFocus = R(&FreeTextLoseFocus);
+        rec.Draw = R(&FreeTextDraw);
+        rec.Click = R(&FreeTextClick);
+        rec.KeyDown = R(&FreeTextKeyDown);
+        rec.GetViewRect = R(&FreeTextGetViewRect);
+        rec.MakeDefault = R(&FreeTextMakeDefault);
+    }
 }
 
 // Copies CA and C into a colour kind's section. A note without CA or C
@@ -236,6 +247,8 @@ void RegisterAnnotHandlers()
         MarkupKind markup;
         if (MarkupKindOf(gTypes[i], &markup))
             RegisterMarkupNotifications(markup);
+        if (std::strcmp(subtype, "FreeText") == 0)
+            RegisterFreeTextNotifications();
         // The Text registration keeps the icons of notes and attachments in
         // step with their colour and removes the replies of what is removed.
         if (std::strcmp(subtype, "Text") == 0)

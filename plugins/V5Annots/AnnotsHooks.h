@@ -20,7 +20,8 @@ void UnregisterShapeAnnotNotifications(void* clientData);
 void VertexEditorPageViewDidChange(AVPageView view, ASUns32 flags, void* clientData);
 
 // Init step 4 (the handlers of step 5 are AnnotHandlers.h's, the tools of
-// step 6 CommentTools.h's).
+// step 6 CommentTools.h's): the selection server of typing into a FreeText
+// (FreeTextEditor.cpp).
 void RegisterFreeTextSelectionServer();
 
 // Init step 16, in the order they are registered; unload unregisters them.

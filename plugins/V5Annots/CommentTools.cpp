@@ -11,6 +11,7 @@
 #include "plugins/V5Annots/AnnotsPreferences.h"
 #include "plugins/V5Annots/CommentOps.h"
 #include "plugins/V5Annots/MarkupTools.h"
+#include "plugins/V5Annots/NoteTools.h"
 #include "plugins/V5Annots/ShapeTools.h"
 
 namespace v5annots {
@@ -120,6 +121,19 @@ void FillSlots(AVToolRec& rec, const char* type)
     if (is("Text") || is("FileAttachment") || is("Eraser") || is("FreeText")) {
         rec.Activate = &CommentToolNothing;
         rec.Deactivate = &CommentToolNoDeactivate;
+    }
+    if (is("Text")) {
+        rec.AdjustCursor = R(&NoteToolCursor);
+        rec.DoClick = R(&NoteToolClick);
+    }
+    if (is("FileAttachment")) {
+        rec.AdjustCursor = R(&AttachmentToolCursor);
+        rec.DoClick = R(&AttachmentToolClick);
+    }
+    if (is("FreeText")) {
+        rec.AdjustCursor = R(&TextBoxToolCursor);
+        rec.DoClick = R(&TextBoxToolClick);
+        rec.DoKeyDown = R(&TextBoxToolKey);
     }
     if (is("Square") || is("Circle") || is("Line") || is("Arrow")) {
         rec.Activate = &CommentToolNothing;

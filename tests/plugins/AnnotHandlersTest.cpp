@@ -11,6 +11,7 @@
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5Annots/AnnotCommon.h"
 #include "plugins/V5Annots/AnnotHandlers.h"
+#include "plugins/V5Annots/FreeTextHandler.h"
 #include "plugins/V5Annots/NoteHandlers.h"
 #include "plugins/V5Annots/StampHandler.h"
 #include "plugins/V5Annots/AnnotsPlugIn.h"
@@ -91,7 +92,7 @@ TEST_F(AnnotHandlers, ThirteenRecordsAreRegisteredInOrderWithTheirSlots)
         const bool freeText = s == "FreeText";
         EXPECT_EQ(h->MouseEnter, freeText ? nullptr : common(&AnnotCommonMouseEnter));
         EXPECT_EQ(h->MouseLeave, freeText ? nullptr : common(&AnnotCommonMouseLeave));
-        EXPECT_EQ(h->MakeDefault, freeText ? nullptr : common(&AnnotMakeDefault));
+        EXPECT_EQ(h->MakeDefault, freeText ? common(&FreeTextMakeDefault) : common(&AnnotMakeDefault));
         const bool markup = s == "Highlight" || s == "StrikeOut" || s == "Underline";
         const bool stamp = s == "Stamp";
         if (s == "Text")

@@ -141,14 +141,15 @@ TEST_F(CommentTools, FifteenToolsRegisterInOrderAndDefaultOnlyMissingKeys)
         EXPECT_EQ(tool->DoRightClick, reinterpret_cast<AVRecordProc>(&AnnotShowContextMenu));
         const bool shape = type == "Square" || type == "Circle" || type == "Line" || type == "Arrow";
         const bool markup = type == "Highlight" || type == "StrikeOut" || type == "Underline";
-        EXPECT_EQ(tool->DoClick != nullptr, shape || markup);
-        EXPECT_EQ(tool->AdjustCursor != nullptr, shape || markup);
+        const bool placing = type == "FreeText" || type == "Text" || type == "FileAttachment";
+        EXPECT_EQ(tool->DoClick != nullptr, shape || markup || placing);
+        EXPECT_EQ(tool->AdjustCursor != nullptr, shape || markup || placing);
         if (markup) {
             EXPECT_EQ(tool->Activate, nullptr);
             EXPECT_EQ(tool->Deactivate, &MarkupToolDeactivate);
         }
         const bool deletes = type == "Highlight" || type == "StrikeOut" || type == "Underline" || type == "Text";
-        EXPECT_EQ(tool->DoKeyDown != nullptr, deletes);
+        EXPECT_EQ(tool->DoKeyDown != nullptr, deletes || type == "FreeText");
         EXPECT_EQ(tool->MouseLeftView, nullptr);
     }
     EXPECT_TRUE(IsCommentTool(CommentToolRecord("Arrow"), "Arrow"));

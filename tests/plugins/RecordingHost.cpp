@@ -93,6 +93,66 @@ ASInt32 GetPermissions(PDDoc) { return State().permissions; }
 ASBool RegisterSelectionServer(AVSelectionServer server)
 {
     Log("selection server " + Name(server->GetType()));
+    State().servers.push_back(server);
+    return 1;
+}
+AVSelectionServer ServerOf(ASAtom type)
+{
+    for (AVSelectionServer server : State().servers)
+        if (server->GetType() == type)
+            return server;
+    return nullptr;
+}
+ASAtom DocGetSelectionType(AVDoc) { return State().selectionType; }
+void* DocGetSelection(AVDoc) { return State().selection; }
+ASBool DocClearSelection(AVDoc doc, ASBool highlight)
+{
+    const ASAtom type = State().selectionType;
+    void* data = State().selection;
+    if (type == ASAtomNull)
+        return 0;
+    Log("clear selection");
+    State().selectionType = ASAtomNull;
+    State().selection = nullptr;
+    if (AVSelectionServer server = ServerOf(type); server && server->LosingSelection)
+        server->LosingSelection(doc, data, highlight);
+    return 1;
+}
+ASBool DocSetSelection(AVDoc doc, ASAtom type, void* data, ASBool highlight)
+{
+    DocClearSelection(doc, highlight);
+    Log("set selection " + Name(type));
+    State().selectionType = type;
+    State().selection = data;
+    if (AVSelectionServer server = ServerOf(type); server && server->GettingSelection)
+        server->GettingSelection(doc, data, highlight);
+    return 1;
+}
+ASInt32 RegisterTimer(AVTimerProc proc, void* data, ASUns32 period)
+{
+    Log("timer " + std::to_string(period));
+    State().timers.emplace_back(proc, data);
+    return static_cast<ASInt32>(State().timers.size());
+}
+void UnregisterTimer(AVTimerProc proc, void* data)
+{
+    Log("untimer");
+    auto& timers = State().timers;
+    timers.erase(std::remove(timers.begin(), timers.end(), std::make_pair(proc, data)), timers.end());
+}
+ASBool RegisterDrawing(AVPageViewDrawProc proc, void* data)
+{
+    Log("drawing");
+    State().drawProcs.emplace_back(proc, data);
+    return 1;
+}
+ASBool UnregisterDrawing(AVPageViewDrawProc proc)
+{
+    Log("undrawing");
+    auto& procs = State().drawProcs;
+    const auto it = std::find_if(procs.begin(), procs.end(), [&](const auto& p) { return p.first == proc; });
+    if (it != procs.end())
+        procs.erase(it);
     return 1;
 }
 ASBool RegisterAnnotHandler(AVAnnotHandler handler)
@@ -492,6 +552,7 @@ void DrawForm(AVPageView, CosObj form, const AVDevRect* d, const ASFixedMatrix*)
 {
     Log("draw " + ObjName(form) + " in " + RectText(d));
 }
+void DrawFormPlain(AVPageView view, CosObj form, const AVDevRect* d) { DrawForm(view, form, d, nullptr); }
 ASBool AnnotAtPoint(AVPageView, ASInt32, ASInt32, CosObj* annot)
 {
     if (State().annotAtPoint)
@@ -622,6 +683,7 @@ ASBool DocSetActiveTool(AVDoc, AVTool tool, ASBool persistent)
     State().activeTool = tool;
     return 1;
 }
+AVTool GetToolByType(ASAtom type) { return type == VqASAtomFromString("Hand") ? &gHand : nullptr; }
 ASAtom ToolGetType(AVTool tool) { return tool && tool->GetType ? tool->GetType(tool) : static_cast<ASAtom>(-1); }
 void ClearFocusAnnot(AVPageView)
 {
@@ -642,6 +704,13 @@ HFTProc H(F f)
 }
 
 }  // namespace
+
+void FireTimers()
+{
+    const auto timers = State().timers;
+    for (const auto& [proc, data] : timers)
+        proc(data);
+}
 
 HostState& State()
 {
@@ -747,6 +816,15 @@ void RecordingHost::Fill()
     av_[642] = H(&InvalidateHandles);
     av_[267] = H(&AppearanceMatrix);
     av_[417] = H(&DrawForm);
+    av_[415] = H(&DrawFormPlain);
+    av_[56] = H(&DocGetSelectionType);
+    av_[57] = H(&DocGetSelection);
+    av_[58] = H(&DocSetSelection);
+    av_[60] = H(&DocClearSelection);
+    av_[39] = H(&RegisterTimer);
+    av_[40] = H(&UnregisterTimer);
+    av_[397] = H(&RegisterDrawing);
+    av_[137] = H(&UnregisterDrawing);
     av_[426] = H(&AnnotAtPoint);
     av_[431] = H(&DoPopupMenu);
     av_[106] = H(&MenuItemExecute);
@@ -761,6 +839,7 @@ void RecordingHost::Fill()
     av_[537] = H(&DocGetActiveTool);
     av_[538] = H(&DocSetActiveTool);
     av_[181] = H(&ToolGetType);
+    av_[22] = H(&GetToolByType);
     av_[339] = H(&ClearFocusAnnot);
     av_[424] = H(&TrackRubberBand);
     av_[659] = H(&ShowPreferences);
@@ -802,6 +881,13 @@ void RecordingHost::Reset()
 
 void RecordingHost::Release()
 {
+    // A selection still held is dropped as the host drops it at closing.
+    if (State().selection) {
+        try {
+            DocClearSelection(State().activeDoc, 0);
+        } catch (const CVqException&) {
+        }
+    }
     UnregisterAll();
     // A cab of a core that was restarted since is no longer the core's.
     for (auto& [name, cab] : State().sections) {

@@ -126,7 +126,20 @@ struct HostState {
     std::vector<std::string> outlines;
     // The annotation handlers registered, by subtype.
     std::map<ASAtom, AVAnnotHandler> handlers;
+
+    // The selection servers registered, and the active document's selection
+    // (set and cleared as the host does: the old server loses it first).
+    std::vector<AVSelectionServer> servers;
+    ASAtom selectionType = ASAtomNull;
+    void* selection = nullptr;
+    // Timers and page-view drawing procedures in force, with their data.
+    std::vector<std::pair<AVTimerProc, void*>> timers;
+    std::vector<std::pair<AVPageViewDrawProc, void*>> drawProcs;
 };
+
+// Runs every registered timer once, as the host's idle turn does when they
+// are due.
+void FireTimers();
 
 // The Review tab's element placed under name; null when there is none.
 FakeRibbonElement* RibbonElement(const std::string& name);

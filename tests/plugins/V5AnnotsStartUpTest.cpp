@@ -84,13 +84,13 @@ std::vector<std::string> WithoutItems(const std::vector<std::string>& log, std::
 }
 
 // What registering the thirteen annotation handlers logs.
-// Each text markup handler first registers its appearance writer (27) and
-// the shut-down notice that takes it down (1002); the note handler the icon
-// writer of notes and attachments (27), the reply removal (23, 24) and its
-// shut-down notice.
+// Each text markup handler and the free-text handler first register their
+// appearance writer (27) and the shut-down notice that takes it down (1002);
+// the note handler the icon writer of notes and attachments (27), the reply
+// removal (23, 24) and its shut-down notice.
 const std::vector<std::string> kHandlerLines = {
     "section CircleAnnots",  "annotation handler Circle",    "annotation handler FileAttachment",
-    "annotation handler FreeText", "notify 27", "notify 1002", "annotation handler Highlight", "section InkAnnots",
+    "notify 27", "notify 1002", "annotation handler FreeText", "notify 27", "notify 1002", "annotation handler Highlight", "section InkAnnots",
     "annotation handler Ink", "section LineAnnots",          "section ArrowAnnots",
     "annotation handler Line", "section PolygonAnnots",      "section CloudAnnots",
     "annotation handler Polygon", "section PolylineAnnots",  "annotation handler PolyLine",
@@ -99,7 +99,7 @@ const std::vector<std::string> kHandlerLines = {
     "notify 1002", "annotation handler Text", "section MarkupAnnots",
     "annotation handler Stamp"};
 // The registrations start-up leaves to the host's shut-down notice.
-const std::vector<ASInt32> kUntilShutdown = {27, 1002, 1015, 27, 1002, 27, 1002, 27, 1002, 27, 23, 24, 1002};
+const std::vector<ASInt32> kUntilShutdown = {27, 1002, 1015, 27, 1002, 27, 1002, 27, 1002, 27, 1002, 27, 23, 24, 1002};
 
 // What registering the fifteen comment tools logs: the markup, note,
 // attachment and text box tools open their sub-sections first.
@@ -123,7 +123,8 @@ const std::vector<std::string> kMigrateMenuLines = {
 // step 3, the handlers and the tools.
 std::vector<std::string> EarlyLines()
 {
-    std::vector<std::string> lines = {"section MarkupAnnots", "notify 27", "notify 1002", "notify 1015"};
+    std::vector<std::string> lines = {"section MarkupAnnots", "notify 27", "notify 1002", "notify 1015",
+                                      "selection server FreeTextAnnot_TextEdit"};
     lines.insert(lines.end(), kHandlerLines.begin(), kHandlerLines.end());
     lines.insert(lines.end(), kToolLines.begin(), kToolLines.end());
     return lines;
