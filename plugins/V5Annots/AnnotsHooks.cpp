@@ -14,7 +14,6 @@ void UnregisterShapeAnnotNotifications(void*)
         1002, owner, reinterpret_cast<VqAVNotificationProc>(&UnregisterShapeAnnotNotifications), nullptr);
 }
 
-
 void OnDocumentOpened(AVDoc, void*) {}
 void OnDocumentClosing(AVDoc, void*) {}
 void OnDocumentActivated(AVDoc, void*) {}
