@@ -14,6 +14,7 @@
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
+#include "Libraries/ZURid/Utilities/ui/CBPTabCtrl.h"
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5Annots/AnnotProperties.h"
 #include "plugins/V5Annots/AnnotsHooks.h"
@@ -540,14 +541,20 @@ void AddPropertyPages(void* sheet, CosObj annot, ASInt32 appearancePage)
 
 void DestroyPropertyTabs()
 {
+    // The pages' code leaves with the plug-in, so they go now; the sheet
+    // first lets go of its tabs, whose windows these are.
+    auto drop = [](wxWindow* page) {
+        if (!page)
+            return;
+        if (auto* notebook = dynamic_cast<ZURID_NS::CBPTabCtrl*>(page->GetParent()))
+            notebook->RemoveAllPanels();
+        page->Destroy();
+    };
     Tabs& tabs = Kept();
-    if (tabs.general)
-        tabs.general->Destroy();
-    if (tabs.text)
-        tabs.text->Destroy();
+    drop(tabs.general.get());
+    drop(tabs.text.get());
     for (auto& shape : tabs.shapes)
-        if (shape)
-            shape->Destroy();
+        drop(shape.get());
     tabs = Tabs{};
 }
 
