@@ -31,7 +31,7 @@ using MainProgramAnnotProps = ProgramFixture;
 
 // The enabled state of the page's inputs of one kind, as "1" and "0".
 template <class C>
-std::string Enabled(wxWindow* page)
+std::string InputStates(wxWindow* page)
 {
     std::string states;
     for (wxWindow* child : page->GetChildren())
@@ -79,10 +79,10 @@ TEST_F(MainProgramAnnotProps, LockedSquareOpensDisabledUntilTheLockIsCleared)
     ASSERT_NE(appearance, nullptr);
 
     // Style, thickness and opacity; colour and fill colour; the fill box.
-    EXPECT_EQ(Enabled<wxChoice>(appearance), "0");
-    EXPECT_EQ(Enabled<wxTextCtrl>(appearance), "00");
-    EXPECT_EQ(Enabled<wxColourPickerCtrl>(appearance), "00");
-    EXPECT_EQ(Enabled<wxCheckBox>(appearance), "0");
+    EXPECT_EQ(InputStates<wxChoice>(appearance), "0");
+    EXPECT_EQ(InputStates<wxTextCtrl>(appearance), "00");
+    EXPECT_EQ(InputStates<wxColourPickerCtrl>(appearance), "00");
+    EXPECT_EQ(InputStates<wxCheckBox>(appearance), "0");
 
     auto* locked = dynamic_cast<wxCheckBox*>(dialog->Item(CVqObjPropsDlg::kLocked));
     ASSERT_NE(locked, nullptr);
@@ -92,9 +92,9 @@ TEST_F(MainProgramAnnotProps, LockedSquareOpensDisabledUntilTheLockIsCleared)
     click.SetEventObject(locked);
     click.SetInt(0);
     locked->ProcessWindowEvent(click);
-    EXPECT_EQ(Enabled<wxChoice>(appearance), "1");
-    EXPECT_EQ(Enabled<wxTextCtrl>(appearance), "11");
-    EXPECT_EQ(Enabled<wxColourPickerCtrl>(appearance), "10") << "no fill: its colour stays off";
+    EXPECT_EQ(InputStates<wxChoice>(appearance), "1");
+    EXPECT_EQ(InputStates<wxTextCtrl>(appearance), "11");
+    EXPECT_EQ(InputStates<wxColourPickerCtrl>(appearance), "10") << "no fill: its colour stays off";
     EXPECT_EQ(vq::hft::VqPDAnnotGetFlags(square) & 0x80, 0);
 
     guitest::Settle(150);

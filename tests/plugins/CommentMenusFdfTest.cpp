@@ -37,15 +37,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Succeeds(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
+bool FdfCommandSucceeds(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
 
-std::string ReadFile(const std::string& path)
+std::string FdfFileText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::vector<std::string> Alerts()
+std::vector<std::string> AlertTexts()
 {
     std::vector<std::string> alerts;
     for (const std::string& line : State().log)
@@ -55,14 +55,14 @@ std::vector<std::string> Alerts()
 }
 
 // A note with a pop-up and a reply, and a square with an appearance.
-const std::vector<std::string> kThread = {
+const std::vector<std::string> kReplyThread = {
     "/Subtype /Text /Rect [100 600 300 700] /C [1 1 0] /Contents (Parent) /T (Ann) /Subj (Budget) /Popup 11 0 R "
     "/F 4",
     "/Subtype /Popup /Rect [320 600 480 700] /Parent 10 0 R",
     "/Subtype /Text /Rect [100 682 300 700] /C [1 0.5 0] /Contents (Answer) /T (Bob) /IRT 10 0 R /F 4",
     "/Subtype /Square /Rect [50 50 250 200] /C [0 0 1] /Contents (Box) /T (Ann) /F 4 /AP << /N 50 0 R >>",
 };
-const std::vector<FixtureStream> kSquareAppearance = {
+const std::vector<FixtureStream> kThreadSquareAppearance = {
     {50, "/Type /XObject /Subtype /Form /BBox [50 50 250 200]", "0 0 1 RG 4 w 52 52 196 146 re S"}};
 
 class CommentMenus : public ::testing::Test {
@@ -192,22 +192,22 @@ class CommentsFdf : public CommentMenus {};
 
 TEST_F(CommentsFdf, ExportedThreadImportsIntoABareCopyAlike)
 {
-    if (!vqtest::HavePdftoppm() || !Succeeds("qpdf --version"))
+    if (!vqtest::HavePdftoppm() || !FdfCommandSucceeds("qpdf --version"))
         GTEST_SKIP() << "poppler's pdftoppm and qpdf are test dependencies";
-    AnnotDoc source(kThread, "", "", "0 0 612 792", kSquareAppearance);
-    AnnotDoc target({}, "", "", "0 0 612 792", kSquareAppearance);
+    AnnotDoc source(kReplyThread, "", "", "0 0 612 792", kThreadSquareAppearance);
+    AnnotDoc target({}, "", "", "0 0 612 792", kThreadSquareAppearance);
     const std::string fdf = source.Path("comments.fdf");
     ASSERT_TRUE(ExportCommentsToPath(source.pd, fdf));
-    EXPECT_TRUE(Alerts().empty());
+    EXPECT_TRUE(AlertTexts().empty());
 
-    const std::string text = ReadFile(fdf);
+    const std::string text = FdfFileText(fdf);
     EXPECT_EQ(text.rfind("%FDF-1.0", 0), 0u);
     EXPECT_NE(text.find("/Page 0"), std::string::npos);
     EXPECT_NE(text.find("/FDF"), std::string::npos);
     // qpdf reads it; what it says is only that this is no PDF with pages.
     const std::string check = source.Path("check.txt");
     std::system(("qpdf --check '" + fdf + "' > '" + check + "' 2>&1").c_str());
-    const std::string report = ReadFile(check);
+    const std::string report = FdfFileText(check);
     EXPECT_EQ(report.find("xref"), std::string::npos) << report;
     EXPECT_EQ(report.find("damaged"), std::string::npos) << report;
     for (const char* name : {".comments.fdf."})
@@ -224,7 +224,7 @@ TEST_F(CommentsFdf, ExportedThreadImportsIntoABareCopyAlike)
     EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(target.Annot(2), Atom("IRT")), target.Annot(0)));
     EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(target.Annot(1), Atom("Parent")), target.Annot(0)));
     EXPECT_EQ(StreamData(VqCosDictGet(VqCosDictGet(target.Annot(3), Atom("AP")), Atom("N"))),
-              kSquareAppearance[0].data);
+              kThreadSquareAppearance[0].data);
 
     std::string paths[2];
     int i = 0;
@@ -235,7 +235,7 @@ TEST_F(CommentsFdf, ExportedThreadImportsIntoABareCopyAlike)
         VqASFileSysReleasePath(nullptr, path);
         ++i;
     }
-    EXPECT_TRUE(Succeeds("qpdf --check '" + paths[1] + "'"));
+    EXPECT_TRUE(FdfCommandSucceeds("qpdf --check '" + paths[1] + "'"));
     vqtest::RgbImage before, after;
     ASSERT_TRUE(vqtest::RenderPage(paths[0], 1, 36, source.Path("a"), &before));
     ASSERT_TRUE(vqtest::RenderPage(paths[1], 1, 36, source.Path("b"), &after));
@@ -247,7 +247,7 @@ TEST_F(CommentsFdf, DocumentWithoutCommentsExportsAnEmptyList)
     AnnotDoc doc({});
     const std::string fdf = doc.Path("none.fdf");
     ASSERT_TRUE(ExportCommentsToPath(doc.pd, fdf));
-    const std::string text = ReadFile(fdf);
+    const std::string text = FdfFileText(fdf);
     EXPECT_EQ(text.rfind("%FDF-1.0", 0), 0u);
     EXPECT_NE(text.find("/Annots []"), std::string::npos) << text;
 }
@@ -256,7 +256,7 @@ TEST_F(CommentsFdf, DocumentWithoutCommentsExportsAnEmptyList)
 // absent), no temporary file is left beside it and the user is told.
 TEST_F(CommentsFdf, RefusedWritesLeaveNoFileAndSayWhy)
 {
-    AnnotDoc doc(kThread);
+    AnnotDoc doc(kReplyThread);
     const fs::path folder = fs::path(doc.Path("out"));
     fs::create_directory(folder);
     const std::string kept = (folder / "kept.fdf").string();
@@ -275,8 +275,8 @@ TEST_F(CommentsFdf, RefusedWritesLeaveNoFileAndSayWhy)
         SCOPED_TRACE(target.string());
         State().log.clear();
         EXPECT_FALSE(ExportCommentsToPath(doc.pd, target.string()));
-        ASSERT_EQ(Alerts().size(), 1u);
-        EXPECT_NE(Alerts()[0].find("cannot be written"), std::string::npos) << Alerts()[0];
+        ASSERT_EQ(AlertTexts().size(), 1u);
+        EXPECT_NE(AlertTexts()[0].find("cannot be written"), std::string::npos) << AlertTexts()[0];
         EXPECT_EQ(entries(), (std::vector<std::string>{"kept.fdf", "taken.fdf"}));
     }
 
@@ -293,10 +293,10 @@ TEST_F(CommentsFdf, RefusedWritesLeaveNoFileAndSayWhy)
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(written);
-    EXPECT_EQ(ReadFile(kept), "old");
+    EXPECT_EQ(FdfFileText(kept), "old");
     EXPECT_EQ(entries(), (std::vector<std::string>{"kept.fdf", "taken.fdf"}));
-    ASSERT_EQ(Alerts().size(), 1u);
-    EXPECT_FALSE(Alerts()[0].empty());
+    ASSERT_EQ(AlertTexts().size(), 1u);
+    EXPECT_FALSE(AlertTexts()[0].empty());
 }
 
 TEST_F(CommentsFdf, ImportRefusesWhatIsNotFdfWithOneMessage)
@@ -311,14 +311,14 @@ TEST_F(CommentsFdf, ImportRefusesWhatIsNotFdfWithOneMessage)
         SCOPED_TRACE(path);
         State().log.clear();
         EXPECT_FALSE(ImportCommentsFromPath(doc.pd, path));
-        EXPECT_EQ(Alerts(), std::vector<std::string>{"Error in import comments from file"});
+        EXPECT_EQ(AlertTexts(), std::vector<std::string>{"Error in import comments from file"});
         EXPECT_EQ(VqPDPageGetNumAnnots(doc.page), 0);
     }
 }
 
 TEST_F(CommentsFdf, DialogsCarryTheFilterAndACancelDoesNothing)
 {
-    AnnotDoc doc(kThread);
+    AnnotDoc doc(kReplyThread);
     State().activePDDoc = doc.pd;
     std::vector<vq::ui::FileDialogOptions> asked;
     std::string answer;
@@ -340,12 +340,12 @@ TEST_F(CommentsFdf, DialogsCarryTheFilterAndACancelDoesNothing)
     EXPECT_FALSE(asked[1].save);
     EXPECT_TRUE(asked[1].mustExist);
     EXPECT_EQ(asked[1].title, "Import Comments");
-    EXPECT_TRUE(Alerts().empty());
+    EXPECT_TRUE(AlertTexts().empty());
     EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(doc.Path("x")).parent_path()), {}), 1);
 
     answer = doc.Path("chosen.fdf");
     ExportComments(nullptr);
-    EXPECT_EQ(ReadFile(answer).rfind("%FDF-1.0", 0), 0u);
+    EXPECT_EQ(FdfFileText(answer).rfind("%FDF-1.0", 0), 0u);
 }
 
 }  // namespace
