@@ -52,6 +52,9 @@ void BuildFreeTextMenu();
 // ink 3) of the properties sheet, bound to the annotation
 // (PropertyPanels.cpp).
 void AddPropertyPages(void* sheet, CosObj annot, ASInt32 appearancePage);
+// Losing the focus: the ink, line and square pages turn their inputs off,
+// so nothing is written into a comment that is no longer chosen.
+void DisablePropertyPages();
 // Unload: the properties tabs the annotation handlers made on first use.
 void DestroyPropertyTabs();
 

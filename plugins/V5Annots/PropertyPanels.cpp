@@ -539,6 +539,13 @@ void AddPropertyPages(void* sheet, CosObj annot, ASInt32 appearancePage)
         vq::hft::VqAVObjPropsDlgAddPage(sheet, static_cast<wxWindow*>(appearance), "Appearance");
 }
 
+void DisablePropertyPages()
+{
+    for (auto& shape : Kept().shapes)
+        if (shape)
+            shape->EnableControls(true);
+}
+
 void DestroyPropertyTabs()
 {
     // The pages' code leaves with the plug-in, so they go now; the sheet
