@@ -550,7 +550,7 @@ void Save(AnnotDoc& doc, const std::string& file)
     VqASFileSysReleasePath(nullptr, path);
 }
 
-bool MarkupCommandSucceeds(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
+bool MarkupSucceeds(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
 
 // Pixels of a device box (2 pixels a unit, y down from 792) that match.
 template <class Match>
@@ -584,7 +584,7 @@ int RedColumns(const vqtest::RgbImage& shown, const vqtest::RgbImage& hidden, do
 
 TEST_F(MarkupTool, SavedMarkupIsDrawnByPopplerWhereItsQuadsAreAndLeavesTheTextAlone)
 {
-    if (!vqtest::HavePdftoppm() || !MarkupCommandSucceeds("qpdf --version") || !MarkupCommandSucceeds("pdftotext -v"))
+    if (!vqtest::HavePdftoppm() || !MarkupSucceeds("qpdf --version") || !MarkupSucceeds("pdftotext -v"))
         GTEST_SKIP() << "poppler's pdftoppm and pdftotext and qpdf are test dependencies";
     auto& renderer = vqtest::RenderLibrary::Get();
     ASSERT_NE(renderer.handle, nullptr) << dlerror();
@@ -628,7 +628,7 @@ TEST_F(MarkupTool, SavedMarkupIsDrawnByPopplerWhereItsQuadsAreAndLeavesTheTextAl
         }
         ReleaseMarkupPageTexts();
         Save(doc, marked);
-        EXPECT_TRUE(MarkupCommandSucceeds("qpdf --check '" + marked + "'"));
+        EXPECT_TRUE(MarkupSucceeds("qpdf --check '" + marked + "'"));
         EXPECT_EQ(vqtest::CommandOutput("pdftotext -layout '" + marked + "' -"),
                   vqtest::CommandOutput("pdftotext -layout '" + plain + "' -"));
 
