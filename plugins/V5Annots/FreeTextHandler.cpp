@@ -24,7 +24,15 @@ bool SameRect(const AVDevRect& a, const AVDevRect& b)
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-void DidChange(PDAnnot annot, ASAtom key, ASErrorCode, void*) { RefreshFreeTextAppearance(annot, key); }
+// Every annotation's change comes here, also one that is being moved or
+// removed: what fails is this refresh's alone, never the change's.
+void DidChange(PDAnnot annot, ASAtom key, ASErrorCode, void*)
+{
+    try {
+        RefreshFreeTextAppearance(annot, key);
+    } catch (const CVqException&) {
+    }
+}
 
 void Unregister(void*)
 {
