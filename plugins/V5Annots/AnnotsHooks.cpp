@@ -29,6 +29,4 @@ void OnPagesInserted(PDDoc, ASInt32, PDDoc, ASInt32, ASInt32, ASErrorCode, void*
 void OnDocumentSaved(PDDoc, ASErrorCode, void*) {}
 void OnDocumentWillBeSaved(PDDoc, void*) {}
 
-void BuildPolygonToolMenu() {}
-
 }  // namespace v5annots

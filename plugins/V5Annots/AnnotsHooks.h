@@ -45,7 +45,6 @@ void OnDocumentWillBeSaved(PDDoc doc, void* clientData);                        
 // tool's are CommentMenus.cpp's).
 void BuildMarkupMenu();
 void BuildAttachmentMenu();
-void BuildPolygonToolMenu();
 void BuildFreeTextMenu();
 
 // The "General" page and the appearance page (text 0, square 1, line 2,

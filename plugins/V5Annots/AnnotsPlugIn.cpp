@@ -13,6 +13,8 @@
 #include "plugins/V5Annots/CommentTools.h"
 #include "plugins/V5Annots/CommentsPane.h"
 #include "plugins/V5Annots/MarkupTools.h"
+#include "plugins/V5Annots/PencilTool.h"
+#include "plugins/V5Annots/PolygonTools.h"
 #include "plugins/V5Annots/ReviewRibbon.h"
 #include "plugins/V5Annots/VertexEditor.h"
 
@@ -284,7 +286,7 @@ ASInt32 Init()
     RegisterShellNotifications();
     BuildMarkupMenu();
     BuildAttachmentMenu();
-    BuildPolygonToolMenu();
+    CreatePolygonToolMenu();
     BuildFreeTextMenu();
     return 1;
 }
@@ -323,6 +325,8 @@ void ResetPlugIn()
     gGlobals = AnnotsGlobals{};
     gHandshake = HandshakeWords{};
     ForgetMarkupPageTexts();
+    ResetPolygonTools();
+    ResetPencilTool();
     ReleasePreferenceStandIns();
 }
 

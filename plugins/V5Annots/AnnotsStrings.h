@@ -21,6 +21,8 @@ enum AnnotsStringId : ASUns32 {
     kStrOpenFile = 1043,
     kStrSaveEmbeddedFile = 1044,
     kStrCommentsDescription = 1045,
+    kStrComplete = 1080,
+    kStrCancel = 1081,
     kStrStickyNote = 1049,
     kStrAttachFile = 1051,
     kStrMigrate = 1052,

@@ -12,6 +12,9 @@
 #include "plugins/V5Annots/CommentOps.h"
 #include "plugins/V5Annots/MarkupTools.h"
 #include "plugins/V5Annots/NoteTools.h"
+#include "plugins/V5Annots/PencilEraser.h"
+#include "plugins/V5Annots/PencilTool.h"
+#include "plugins/V5Annots/PolygonTools.h"
 #include "plugins/V5Annots/ShapeTools.h"
 
 namespace v5annots {
@@ -134,6 +137,26 @@ void FillSlots(AVToolRec& rec, const char* type)
         rec.AdjustCursor = R(&TextBoxToolCursor);
         rec.DoClick = R(&TextBoxToolClick);
         rec.DoKeyDown = R(&TextBoxToolKey);
+    }
+    if (is("Polygon") || is("Cloud") || is("PolyLine")) {
+        rec.Activate = &PolygonToolActivate;
+        rec.Deactivate = &PolygonToolDeactivate;
+        rec.DoClick = R(&PolygonToolClick);
+        rec.DoRightClick = R(&PolygonToolRightClick);
+        rec.AdjustCursor = R(&PolygonToolAdjustCursor);
+    }
+    if (is("Ink")) {
+        rec.Activate = &PencilToolActivate;
+        rec.Deactivate = &PencilToolDeactivate;
+        rec.DoClick = R(&PencilToolClick);
+        rec.DoRightClick = R(&PencilToolRightClick);
+        rec.AdjustCursor = R(&PencilToolAdjustCursor);
+        rec.DoKeyDown = R(&PencilToolKeyDown);
+    }
+    if (is("Eraser")) {
+        rec.DoClick = R(&EraserToolClick);
+        rec.DoRightClick = R(&EraserToolRightClick);
+        rec.AdjustCursor = R(&CommentToolCrossCursor);
     }
     if (is("Square") || is("Circle") || is("Line") || is("Arrow")) {
         rec.Activate = &CommentToolNothing;

@@ -134,6 +134,12 @@ struct HostState {
     void* selection = nullptr;
     // Timers and page-view drawing procedures in force, with their data.
     std::vector<std::pair<AVTimerProc, void*>> timers;
+    // The screen's resolution; the lines plug-ins drew on the view, in
+    // order ("solid 4 #ff8000: x,y x,y ..."); the drawing procedures
+    // registered.
+    ASInt32 dpiX = 96;
+    ASInt32 dpiY = 96;
+    std::vector<std::string> drawn;
     std::vector<std::pair<AVPageViewDrawProc, void*>> drawProcs;
 };
 

@@ -130,6 +130,13 @@ std::vector<std::string> EarlyLines()
     return lines;
 }
 
+// The polygon tools' menu, built after the shell notifications.
+const std::vector<std::string> kPolygonMenuLines = {
+    "new menu AVToolPolygonMenu \"AVToolPolygonMenu\"",
+    "add item Complete \"Complete\" to AVToolPolygonMenu at 0 flags 2",
+    "add item Cancel \"Cancel\" to AVToolPolygonMenu at 1 flags 2",
+    "add menu AVToolPolygonMenu at 9999"};
+
 std::vector<std::string> Prefixed(const std::string& prefix, const std::vector<std::string>& items)
 {
     std::vector<std::string> out;
@@ -177,10 +184,16 @@ TEST_F(V5AnnotsStartUp, InitRegistersInOrderAndUnloadTakesDownTheShellNotificati
     expected.insert(expected.end(), menus.begin(), menus.end());
     for (const std::string& n : Prefixed("notify ", kShellNotifications))
         expected.push_back(n);
-    ASSERT_EQ(State().log.size(), expected.size() + kContextMenuLines);
+    ASSERT_EQ(State().log.size(), expected.size() + kContextMenuLines + kPolygonMenuLines.size());
     EXPECT_EQ(std::vector<std::string>(State().log.begin(), State().log.begin() + static_cast<long>(expected.size())),
               expected);
-    EXPECT_EQ(WithoutItems(State().log, expected.size()), kContextMenuHeads);
+    // The polygon tool's menu is made between the attachment's and the
+    // free text's.
+    std::vector<std::string> heads(kContextMenuHeads.begin(), kContextMenuHeads.begin() + 4);
+    heads.push_back(kPolygonMenuLines.front());
+    heads.push_back(kPolygonMenuLines.back());
+    heads.insert(heads.end(), kContextMenuHeads.begin() + 4, kContextMenuHeads.end());
+    EXPECT_EQ(WithoutItems(State().log, expected.size()), heads);
 
     // Unload takes the fourteen down in the same order, and the pane; the
     // three of the first step and the text markup writers stay until the
@@ -252,7 +265,8 @@ TEST_F(V5AnnotsStartUp, ExistingPanelsElementsAndMissingMenusAreTakenAsTheyAre)
     expected.insert(expected.end(), rest.begin(), rest.end());
     const std::vector<std::string> head(State().log.begin(), State().log.begin() + expected.size());
     EXPECT_EQ(head, expected);
-    EXPECT_EQ(LogFrom("notify 1005").size(), kShellNotifications.size() + kContextMenuLines);
+    EXPECT_EQ(LogFrom("notify 1005").size(),
+              kShellNotifications.size() + kContextMenuLines + kPolygonMenuLines.size());
 }
 
 TEST_F(V5AnnotsStartUp, CommentsPaneStartsAtTheStoredHeightWhenItIsAboveZero)
