@@ -141,21 +141,6 @@ void UnregisterTimer(AVTimerProc proc, void* data)
     auto& timers = State().timers;
     timers.erase(std::remove(timers.begin(), timers.end(), std::make_pair(proc, data)), timers.end());
 }
-ASBool RegisterDrawing(AVPageViewDrawProc proc, void* data)
-{
-    Log("drawing");
-    State().drawProcs.emplace_back(proc, data);
-    return 1;
-}
-ASBool UnregisterDrawing(AVPageViewDrawProc proc)
-{
-    Log("undrawing");
-    auto& procs = State().drawProcs;
-    const auto it = std::find_if(procs.begin(), procs.end(), [&](const auto& p) { return p.first == proc; });
-    if (it != procs.end())
-        procs.erase(it);
-    return 1;
-}
 ASBool RegisterAnnotHandler(AVAnnotHandler handler)
 {
     Log("annotation handler " + Name(handler->GetType(handler)));
