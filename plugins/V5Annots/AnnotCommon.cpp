@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/hft/VqHFTCall.h"
+#include "plugins/V5Annots/AnnotsHooks.h"
 #include "plugins/V5Annots/AnnotsNumbers.h"
 #include "plugins/V5Annots/AnnotsPlugIn.h"
 #include "plugins/V5Annots/CommentOps.h"
@@ -357,8 +358,10 @@ void AnnotCommonLoseFocus(AVAnnotHandler, CosObj annot, AVPageView view)
         std::unique_ptr<VertexEditor>& editor = CurrentVertexEditor();
         if (editor && editor->IsFor(nullptr, annot))
             editor.reset();
-        if (void* sheet = VisiblePropertiesSheet())
+        if (void* sheet = VisiblePropertiesSheet()) {
+            DisablePropertyPages();
             VqAVObjPropsDlgReset(sheet);
+        }
         const ASAtom subtype = VqPDAnnotGetSubtype(annot);
         if (Is(subtype, {"Circle", "Square", "Ink", "FreeText"})) {
             const AVDevRect inner = InnerDeviceRect(view, annot);

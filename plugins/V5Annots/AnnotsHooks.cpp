@@ -14,9 +14,6 @@ void UnregisterShapeAnnotNotifications(void*)
         1002, owner, reinterpret_cast<VqAVNotificationProc>(&UnregisterShapeAnnotNotifications), nullptr);
 }
 
-void ExportComments(void*) {}
-void ImportComments(void*) {}
-
 void OnDocumentOpened(AVDoc, void*) {}
 void OnDocumentClosing(AVDoc, void*) {}
 void OnDocumentActivated(AVDoc, void*) {}
@@ -31,12 +28,5 @@ void OnPagesWillBeDeleted(PDDoc, ASInt32, ASInt32, void*) {}
 void OnPagesInserted(PDDoc, ASInt32, PDDoc, ASInt32, ASInt32, ASErrorCode, void*) {}
 void OnDocumentSaved(PDDoc, ASErrorCode, void*) {}
 void OnDocumentWillBeSaved(PDDoc, void*) {}
-
-void BuildMarkupMenu() {}
-void BuildAttachmentMenu() {}
-void BuildFreeTextMenu() {}
-
-void AddPropertyPages(void*, CosObj, ASInt32) {}
-void DestroyPropertyTabs() {}
 
 }  // namespace v5annots

@@ -24,11 +24,6 @@ void VertexEditorPageViewDidChange(AVPageView view, ASUns32 flags, void* clientD
 // (FreeTextEditor.cpp).
 void RegisterFreeTextSelectionServer();
 
-// The Migrate button's and menu's commands: comments exported to and
-// imported from an FDF file.
-void ExportComments(void* clientData);
-void ImportComments(void* clientData);
-
 // Init step 16, in the order they are registered; unload unregisters them.
 void OnDocumentOpened(AVDoc doc, void* clientData);                                // 1005
 void OnDocumentClosing(AVDoc doc, void* clientData);                               // 1008
@@ -46,14 +41,19 @@ void OnPagesInserted(PDDoc doc, ASInt32 position, PDDoc source, ASInt32 first, A
 void OnDocumentSaved(PDDoc doc, ASErrorCode error, void* clientData);              // 19
 void OnDocumentWillBeSaved(PDDoc doc, void* clientData);                           // 18
 
-// Init step 17: the context menus, in this order.
+// Init step 17: the context menus, in this order (all but the polygon
+// tool's are CommentMenus.cpp's).
 void BuildMarkupMenu();
 void BuildAttachmentMenu();
 void BuildFreeTextMenu();
 
 // The "General" page and the appearance page (text 0, square 1, line 2,
-// ink 3) of the properties sheet, bound to the annotation.
+// ink 3) of the properties sheet, bound to the annotation
+// (PropertyPanels.cpp).
 void AddPropertyPages(void* sheet, CosObj annot, ASInt32 appearancePage);
+// Losing the focus: the ink, line and square pages turn their inputs off,
+// so nothing is written into a comment that is no longer chosen.
+void DisablePropertyPages();
 // Unload: the properties tabs the annotation handlers made on first use.
 void DestroyPropertyTabs();
 

@@ -14,6 +14,15 @@ constexpr BPStringEntry kAnnotsStrings[] = {
     {1033, "Highlight Text"},
     {1034, "Underline Text"},
     {1035, "Cross-Out Text"},
+    {1036, "Open/Close Pop-up Note"},
+    {1037, "Reset Pop-up Note Location"},
+    {1038, "Delete"},
+    {1039, "Reply"},
+    {1040, "Show/Hide Comments List"},
+    {1041, "Make Current Properties Default"},
+    {1042, "Properties..."},
+    {1043, "Open &File"},
+    {1044, "&Save Embedded File to Disk"},
     {1045, "Open the Comments pane, which shows a list of all text and drawing mark-ups in a document, as well as "
            "stamp attachments and text boxes.\n\nUse the toolbar in the Commenting pane to sort and manage the "
            "feedback in the document. "},
@@ -26,6 +35,7 @@ constexpr BPStringEntry kAnnotsStrings[] = {
     {1052, "Migrate"},
     {1053, "Export Comments"},
     {1054, "Import Comments"},
+    {1055, "Error in import comments from file"},
     {1057, "Rectangle"},
     {1058, "Draw a rectangle on the page and type a comment in its pop-up note."},
     {1076, "Line"},

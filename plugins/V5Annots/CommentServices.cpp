@@ -8,6 +8,7 @@
 #include "plugins/V5Annots/AnnotsNumbers.h"
 #include "plugins/V5Annots/AnnotsPreferences.h"
 #include "plugins/V5Annots/AppearanceBuilders.h"
+#include "plugins/V5Annots/CommentMenus.h"
 #include "plugins/V5Annots/CommentTools.h"
 #include "plugins/V5Annots/CommentsPane.h"
 #include "plugins/V5Annots/MarkupTools.h"
@@ -116,8 +117,7 @@ void CommentTogglePane()
     }
 }
 
-// Replying needs the markup menu's Reply command, which is not built yet.
-void CommentReply() {}
+void CommentReply() { ReplyToFocusAnnot(); }
 
 }  // namespace
 

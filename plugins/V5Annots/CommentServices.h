@@ -1,8 +1,8 @@
 #pragma once
 // The comment services table this plug-in publishes in base entry 14 for the
 // host and the note tool: add a note, mark up a text selection, a type's
-// default colour, show or hide the comments pane, reply (not built yet: it
-// does nothing).
+// default colour, show or hide the comments pane, reply to the focus
+// annotation.
 
 #include "core/hft/VqTypes.h"
 

@@ -11,6 +11,7 @@
 #include "plugins/V5Annots/AnnotsStrings.h"
 #include "plugins/V5Annots/CommentOps.h"
 #include "plugins/V5Annots/CommentTools.h"
+#include "plugins/V5Annots/CommentsFdf.h"
 #include "plugins/V5Annots/CommentsPane.h"
 
 namespace v5annots {

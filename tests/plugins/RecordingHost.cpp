@@ -28,6 +28,7 @@ struct FakeItem {
     void* executeData = nullptr;
     AVComputeEnabledProc enabled = nullptr;
     AVComputeMarkedProc marked = nullptr;
+    ASInt32 command = -1;  // a host command's id
 };
 
 std::deque<FakeMenu>& Menus()
@@ -143,7 +144,13 @@ void UnregisterTimer(AVTimerProc proc, void* data)
 ASBool RegisterAnnotHandler(AVAnnotHandler handler)
 {
     Log("annotation handler " + Name(handler->GetType(handler)));
+    State().handlers[handler->GetType(handler)] = handler;
     return 1;
+}
+AVAnnotHandler GetAnnotHandlerByType(ASAtom type)
+{
+    const auto found = State().handlers.find(type);
+    return found == State().handlers.end() ? nullptr : found->second;
 }
 ASBool RegisterTool(AVTool tool)
 {
@@ -375,12 +382,30 @@ AVMenuItem MenuItemNew(const char* title, const char* name, AVMenu, char, ASUns1
     Items().push_back(FakeItem{name ? name : "", title ? title : "", flags, icon != nullptr});
     return reinterpret_cast<AVMenuItem>(&Items().back());
 }
+AVMenuItem MenuItemNewWithCommand(const char* title, const char* name, AVMenu, char, ASUns16 flags, AVIcon icon,
+                                  void*, ASInt32 command)
+{
+    Items().push_back(FakeItem{name ? name : "", title ? title : "", flags, icon != nullptr});
+    Items().back().command = command;
+    return reinterpret_cast<AVMenuItem>(&Items().back());
+}
+// The host's ids of the commands the plug-in's menus name.
+ASInt32 GetCommandIdByName(ASAtom name)
+{
+    const std::string text = VqASAtomGetString(name);
+    for (const auto& [command, id] : {std::pair{"Properties", 109}, std::pair{"Delete", 110},
+                                      std::pair{"Toogle", 111}, std::pair{"ResetLocation", 113}})
+        if (text == command)
+            return id;
+    return -1;
+}
 AVMenuItem AddMenuItem(AVMenu menu, AVMenuItem item, ASInt32 index)
 {
     const FakeItem& i = I(item);
     Log("add item " + i.name + " " + Quoted(i.title.c_str()) + " to " + M(menu).name + " at " +
         std::to_string(index) + " flags " + std::to_string(i.flags) + (i.icon ? " with icon" : "") +
-        (i.execute ? " runs" : "") + (i.enabled ? " enabled" : "") + (i.marked ? " marked" : ""));
+        (i.execute ? " runs" : "") + (i.enabled ? " enabled" : "") + (i.marked ? " marked" : "") +
+        (i.command >= 0 ? " command " + std::to_string(i.command) : ""));
     return item;
 }
 void ItemSetExecute(AVMenuItem item, AVExecuteProc proc, void* data)
@@ -850,6 +875,9 @@ void RecordingHost::Fill()
     av_[108] = H(&ViewGetAVDoc);
     av_[6] = H(&AlertConfirm);
     av_[5] = H(&AlertNote);
+    av_[618] = H(&MenuItemNewWithCommand);
+    av_[631] = H(&GetCommandIdByName);
+    av_[25] = H(&GetAnnotHandlerByType);
     pd_[114] = H(&GetPermissions);
 }
 
@@ -960,6 +988,16 @@ bool MenuItemEnabled(const std::string& name)
     for (const FakeItem& i : Items())
         if (i.name == name)
             return !i.enabled || i.enabled(nullptr);
+    return false;
+}
+
+bool RunMenuItem(const std::string& title)
+{
+    for (const FakeItem& i : Items())
+        if (i.title == title && i.execute) {
+            i.execute(i.executeData);
+            return true;
+        }
     return false;
 }
 

@@ -124,6 +124,8 @@ struct HostState {
     ASInt32 trackEnd = 0;
     // Plug-in outlines shown (as "x,y x,y ..." with "closed" at the end).
     std::vector<std::string> outlines;
+    // The annotation handlers registered, by subtype.
+    std::map<ASAtom, AVAnnotHandler> handlers;
 
     // The selection servers registered, and the active document's selection
     // (set and cleared as the host does: the old server loses it first).
@@ -150,6 +152,9 @@ FakeRibbonElement* RibbonElement(const std::string& name);
 // Whether the menu item of that name is enabled (no procedure: enabled);
 // false when no such item was made.
 bool MenuItemEnabled(const std::string& name);
+// Runs the execute procedure of the first item titled title that has one;
+// false when there is none.
+bool RunMenuItem(const std::string& title);
 // A tool of the host's own ("Hand"), the default tool after Reset.
 AVTool HostHandTool();
 

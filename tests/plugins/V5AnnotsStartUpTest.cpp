@@ -65,6 +65,24 @@ protected:
 const std::vector<std::string> kShellNotifications = {"1005", "1008", "1003", "27", "1028", "22", "23",
                                                       "24",   "1007", "1006", "7",    "2",  "19",   "18"};
 
+// The context menus of the last step: each made, filled (10, 9 and 6 items)
+// and added to the host's menus; their items are CommentMenusFdfTest's.
+const std::vector<std::string> kContextMenuHeads = {
+    "new menu AVAnnotHandlerMarkupMenu \"AVAnnotHandlerMarkupMenu\"",     "add menu AVAnnotHandlerMarkupMenu at 0",
+    "new menu AVAnnotHandlerAttachMenu \"AVAnnotHandlerAttachMenu\"",     "add menu AVAnnotHandlerAttachMenu at 0",
+    "new menu AVAnnotHandlerFreeTextMenu \"AVAnnotHandlerFreeTextMenu\"", "add menu AVAnnotHandlerFreeTextMenu at 0"};
+constexpr std::size_t kContextMenuLines = 6 + 10 + 9 + 6;
+
+// The log from `from` on without the menus' item lines.
+std::vector<std::string> WithoutItems(const std::vector<std::string>& log, std::size_t from)
+{
+    std::vector<std::string> out;
+    for (std::size_t i = from; i < log.size(); ++i)
+        if (log[i].rfind("add item ", 0) != 0)
+            out.push_back(log[i]);
+    return out;
+}
+
 // What registering the thirteen annotation handlers logs.
 // Each text markup handler and the free-text handler first register their
 // appearance writer (27) and the shut-down notice that takes it down (1002);
@@ -166,8 +184,16 @@ TEST_F(V5AnnotsStartUp, InitRegistersInOrderAndUnloadTakesDownTheShellNotificati
     expected.insert(expected.end(), menus.begin(), menus.end());
     for (const std::string& n : Prefixed("notify ", kShellNotifications))
         expected.push_back(n);
-    expected.insert(expected.end(), kPolygonMenuLines.begin(), kPolygonMenuLines.end());
-    EXPECT_EQ(State().log, expected);
+    ASSERT_EQ(State().log.size(), expected.size() + kContextMenuLines + kPolygonMenuLines.size());
+    EXPECT_EQ(std::vector<std::string>(State().log.begin(), State().log.begin() + static_cast<long>(expected.size())),
+              expected);
+    // The polygon tool's menu is made between the attachment's and the
+    // free text's.
+    std::vector<std::string> heads(kContextMenuHeads.begin(), kContextMenuHeads.begin() + 4);
+    heads.push_back(kPolygonMenuLines.front());
+    heads.push_back(kPolygonMenuLines.back());
+    heads.insert(heads.end(), kContextMenuHeads.begin() + 4, kContextMenuHeads.end());
+    EXPECT_EQ(WithoutItems(State().log, expected.size()), heads);
 
     // Unload takes the fourteen down in the same order, and the pane; the
     // three of the first step and the text markup writers stay until the
@@ -239,7 +265,8 @@ TEST_F(V5AnnotsStartUp, ExistingPanelsElementsAndMissingMenusAreTakenAsTheyAre)
     expected.insert(expected.end(), rest.begin(), rest.end());
     const std::vector<std::string> head(State().log.begin(), State().log.begin() + expected.size());
     EXPECT_EQ(head, expected);
-    EXPECT_EQ(LogFrom("notify 1005").size(), kShellNotifications.size() + kPolygonMenuLines.size());
+    EXPECT_EQ(LogFrom("notify 1005").size(),
+              kShellNotifications.size() + kContextMenuLines + kPolygonMenuLines.size());
 }
 
 TEST_F(V5AnnotsStartUp, CommentsPaneStartsAtTheStoredHeightWhenItIsAboveZero)
