@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using guitest::ProgramFixture;
 using guitest::ProgramRun;
 
-std::string ReadAll(const fs::path& path)
+std::string ReadFileText(const fs::path& path)
 {
     std::ifstream in(path);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -37,12 +37,12 @@ TEST_F(MainProgramViewServices, APlugInTurnsAndZoomsTheViewKeepingItsCentre)
     ProgramRun run(dir.path(), {fs::path(VQ_SAMPLE_PDF)});
     ASSERT_TRUE(run.started);
     // The program's main loop runs the plug-ins' timers when it is idle.
-    for (int i = 0; i < 100 && ReadAll(log).find("view turned") == std::string::npos; ++i) {
+    for (int i = 0; i < 100 && ReadFileText(log).find("view turned") == std::string::npos; ++i) {
         guitest::Settle(50);
         run.app.OnIdle();
     }
     unsetenv("VQ_FAKE_PLUGIN_LOG");
-    const std::string text = ReadAll(log);
+    const std::string text = ReadFileText(log);
     std::smatch m;
     ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(view turned (\d+) at (\d+)%, centre (-?\d+),(-?\d+) then (-?\d+),(-?\d+))")))
         << text;

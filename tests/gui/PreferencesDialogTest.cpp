@@ -37,7 +37,7 @@ using namespace vq::hft;
 using guitest::ProgramRun;
 
 template <class T>
-T* Control(wxWindow* window, int id)
+T* FindControl(wxWindow* window, int id)
 {
     return window ? dynamic_cast<T*>(window->FindWindow(vq::ui::WxId(id))) : nullptr;
 }
@@ -168,13 +168,13 @@ TEST_F(PreferencesDialog, PanelBeginsBelowTheHeaderOrThirteenUnitsDownWithout)
 TEST_F(PreferencesDialog, OkStopsAtTheRefusingIdentityPanelAndTheLaterOnesStoreNothing)
 {
     CVqPrefDlg* dialog = Open(kPrefPanelGeneral);
-    Control<wxChoice>(dialog->Panel(kPrefPanelGeneral), CVqPrefApplicationDlg::kPageLayout)->SetSelection(2);
-    Tick(Control<wxCheckBox>(dialog->Panel(kPrefPanelPdf2Word), 1017), true);
-    Control<wxRadioButton>(dialog->Panel(kPrefPanelUpdate), CVqPrefUpdateDlg::kEveryMonth)->SetValue(true);
+    FindControl<wxChoice>(dialog->Panel(kPrefPanelGeneral), CVqPrefApplicationDlg::kPageLayout)->SetSelection(2);
+    Tick(FindControl<wxCheckBox>(dialog->Panel(kPrefPanelPdf2Word), 1017), true);
+    FindControl<wxRadioButton>(dialog->Panel(kPrefPanelUpdate), CVqPrefUpdateDlg::kEveryMonth)->SetValue(true);
     wxWindow* identity = dialog->Panel(kPrefPanelIdentity);
-    Control<wxTextCtrl>(identity, CVqPrefIdentityDlg::kName)->ChangeValue("Anna Maria");
-    Control<wxTextCtrl>(identity, CVqPrefIdentityDlg::kEmail)->ChangeValue("anna maria@example.com");
-    Tick(Control<wxCheckBox>(dialog->Panel(kPrefPanelWord), 1024), true);
+    FindControl<wxTextCtrl>(identity, CVqPrefIdentityDlg::kName)->ChangeValue("Anna Maria");
+    FindControl<wxTextCtrl>(identity, CVqPrefIdentityDlg::kEmail)->ChangeValue("anna maria@example.com");
+    Tick(FindControl<wxCheckBox>(dialog->Panel(kPrefPanelWord), 1024), true);
 
     guitest::Press(dialog, vq::ui::kIdOk);
     EXPECT_TRUE(dialog->IsShown());
@@ -188,7 +188,7 @@ TEST_F(PreferencesDialog, OkStopsAtTheRefusingIdentityPanelAndTheLaterOnesStoreN
     EXPECT_EQ(guitest::Text(identity, CVqPrefIdentityDlg::kEmail), "") << "the address of the last exchange";
 
     messages.clear();
-    Control<wxTextCtrl>(identity, CVqPrefIdentityDlg::kEmail)->ChangeValue("anna@example.museum");
+    FindControl<wxTextCtrl>(identity, CVqPrefIdentityDlg::kEmail)->ChangeValue("anna@example.museum");
     guitest::Press(dialog, vq::ui::kIdOk);
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_FALSE(dialog->IsShown());
@@ -202,8 +202,8 @@ TEST_F(PreferencesDialog, AddressRefusedWhenTheFocusLeavesGetsItsPreviousTextBac
     CVqPrefDlg* dialog = Open(kPrefPanelIdentity);
     auto* identity = static_cast<CVqPrefIdentityDlg*>(dialog->Panel(kPrefPanelIdentity));
     EXPECT_EQ(guitest::Text(identity, CVqPrefIdentityDlg::kLoginName), vq::sys::LoginName());
-    EXPECT_FALSE(Control<wxTextCtrl>(identity, CVqPrefIdentityDlg::kLoginName)->IsEnabled());
-    auto* email = Control<wxTextCtrl>(identity, CVqPrefIdentityDlg::kEmail);
+    EXPECT_FALSE(FindControl<wxTextCtrl>(identity, CVqPrefIdentityDlg::kLoginName)->IsEnabled());
+    auto* email = FindControl<wxTextCtrl>(identity, CVqPrefIdentityDlg::kEmail);
     email->ChangeValue("anna@example.info");
     identity->OnKillFocusEmail();
     EXPECT_TRUE(messages.empty());
@@ -219,9 +219,9 @@ TEST_F(PreferencesDialog, HtmlBoxIsStoredWhenClickedAndCancelLeavesIt)
     dialog->SelectPanel(kPrefPanelHtml);
     wxWindow* html = dialog->Panel(kPrefPanelHtml);
     ASSERT_TRUE(html->IsShown());
-    auto* header = Control<wxTextCtrl>(html, CVqPrefCreatePDFDlg_HTML::kHeader);
+    auto* header = FindControl<wxTextCtrl>(html, CVqPrefCreatePDFDlg_HTML::kHeader);
     EXPECT_FALSE(header->IsEnabled());
-    Tick(Control<wxCheckBox>(html, CVqPrefCreatePDFDlg_HTML::kDisplayHeaderAndFooter), true);
+    Tick(FindControl<wxCheckBox>(html, CVqPrefCreatePDFDlg_HTML::kDisplayHeaderAndFooter), true);
     EXPECT_TRUE(header->IsEnabled());
     EXPECT_EQ(VqASCabGetBool(prefs, kPrefCreatePDFHTMLDisplayHeaderAndFooter, 0), 1);
     header->ChangeValue("Draft");
@@ -241,10 +241,10 @@ TEST_F(PreferencesDialog, GeneralPanelRecoloursTheFrameAndPlainTooltipsShowTheNa
 
     CVqPrefDlg* dialog = Open(kPrefPanelGeneral);
     wxWindow* general = dialog->Panel(kPrefPanelGeneral);
-    auto* scheme = Control<wxChoice>(general, CVqPrefApplicationDlg::kColorScheme);
+    auto* scheme = FindControl<wxChoice>(general, CVqPrefApplicationDlg::kColorScheme);
     EXPECT_EQ(scheme->GetStringSelection().utf8_string(), "Office 2007 (luna)");
     scheme->SetSelection(1);
-    Control<wxCheckBox>(general, CVqPrefApplicationDlg::kExtendedTooltips)->SetValue(false);
+    FindControl<wxCheckBox>(general, CVqPrefApplicationDlg::kExtendedTooltips)->SetValue(false);
     guitest::Press(dialog, vq::ui::kIdOk);
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_EQ(run->ui.Frame()->GetColorScheme(), vq::ui::ColorScheme::Black);
@@ -307,12 +307,12 @@ TEST_F(PreferencesDialog, AboutBoxShowsTheVersionLinksAndTexts)
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(guitest::Text(tab, CVqAboutTabPanel::kVersion),
               AboutVersionLabel("Velto PDF\u00ae Professional ", ReadProgramVersion()));
-    auto* website = Control<wxGenericHyperlinkCtrl>(tab, CVqAboutTabPanel::kWebsite);
+    auto* website = FindControl<wxGenericHyperlinkCtrl>(tab, CVqAboutTabPanel::kWebsite);
     ASSERT_NE(website, nullptr);
     EXPECT_EQ(website->GetURL().utf8_string(), AVLoadString(kAVStrWebsite));
     EXPECT_EQ(website->GetLabel().utf8_string(), AVLoadString(kAVStrWebsite));
     EXPECT_EQ(website->GetSize(), website->GetBestSize()) << "sized to its text";
-    EXPECT_EQ(Control<wxGenericHyperlinkCtrl>(tab, CVqAboutTabPanel::kSupport)->GetURL().utf8_string(),
+    EXPECT_EQ(FindControl<wxGenericHyperlinkCtrl>(tab, CVqAboutTabPanel::kSupport)->GetURL().utf8_string(),
               AVLoadString(kAVStrSupport));
 
     // A click on a link goes to the desktop's handler.

@@ -29,9 +29,9 @@ constexpr ControlTemplate kZoomControls[] = {
 constexpr DialogTemplate kZoomTemplate = {290, "Set Zoom Level", "MS Shell Dlg", 8, 134, 110,
                                           kDialogModalFrame, kZoomControls, std::size(kZoomControls)};
 
-class ZoomDialog : public TemplateDialog {
+class ZoomTemplateDialog : public TemplateDialog {
 public:
-    ZoomDialog() : TemplateDialog(kZoomTemplate) {}
+    ZoomTemplateDialog() : TemplateDialog(kZoomTemplate) {}
 
     double zoom = 100;
     int steps = 4;
@@ -62,7 +62,7 @@ using TemplateDialogTest = guitest::GuiTest;
 
 TEST_F(TemplateDialogTest, ControlsTakeTheirIdsAndPlacesFromTheTemplate)
 {
-    auto* dialog = new ZoomDialog;
+    auto* dialog = new ZoomTemplateDialog;
     ASSERT_TRUE(dialog->CreateFromTemplate(nullptr));
     const DialogBaseUnits base = dialog->BaseUnits();
     EXPECT_GT(base.x, 2);
@@ -83,7 +83,7 @@ TEST_F(TemplateDialogTest, ControlsTakeTheirIdsAndPlacesFromTheTemplate)
 
 TEST_F(TemplateDialogTest, ModalRunExchangesTheValuesBothWays)
 {
-    auto* dialog = new ZoomDialog;
+    auto* dialog = new ZoomTemplateDialog;
     ASSERT_TRUE(dialog->CreateFromTemplate(nullptr));
     EXPECT_EQ(static_cast<wxTextCtrl*>(dialog->Item(1042))->GetValue(), "100");
     EXPECT_TRUE(static_cast<wxCheckBox*>(dialog->Item(1044))->GetValue());
@@ -124,7 +124,7 @@ TEST_F(TemplateDialogTest, RejectedValueShowsItsMessageAndKeepsTheDialogOpen)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         messages.clear();
-        auto* dialog = new ZoomDialog;
+        auto* dialog = new ZoomTemplateDialog;
         ASSERT_TRUE(dialog->CreateFromTemplate(nullptr));
         bool stayedOpen = false;
         dialog->CallAfter([&, dialog] {
@@ -190,7 +190,7 @@ TEST_F(TemplateDialogTest, ExchangeWithControlsOfOtherKinds)
 
 TEST_F(TemplateDialogTest, EscapeEndsTheRunWithCancel)
 {
-    auto* dialog = new ZoomDialog;
+    auto* dialog = new ZoomTemplateDialog;
     ASSERT_TRUE(dialog->CreateFromTemplate(nullptr));
     dialog->CallAfter([dialog] {
         wxKeyEvent escape(wxEVT_CHAR_HOOK);

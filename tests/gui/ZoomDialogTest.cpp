@@ -14,13 +14,13 @@
 
 namespace {
 
-constexpr unsigned kScriptTimer = 79;
+constexpr unsigned kZoomScriptTimer = 79;
 
 class ZoomDialog : public guitest::GuiTest {
 protected:
     void TearDown() override
     {
-        vq::ui::KillTimer(kScriptTimer);
+        vq::ui::KillTimer(kZoomScriptTimer);
         vq::ui::SetMessageBoxHook({});
         GuiTest::TearDown();
     }
@@ -28,11 +28,11 @@ protected:
     int Run(CZoomDlg& dialog, std::function<void(CZoomDlg&)> act)
     {
         bool acted = false;
-        vq::ui::SetTimer(kScriptTimer, 30, [&](unsigned) {
+        vq::ui::SetTimer(kZoomScriptTimer, 30, [&](unsigned) {
             if (acted || !dialog.IsModal())
                 return;
             acted = true;
-            vq::ui::KillTimer(kScriptTimer);
+            vq::ui::KillTimer(kZoomScriptTimer);
             act(dialog);
         });
         const int result = dialog.DoModal();

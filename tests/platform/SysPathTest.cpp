@@ -35,7 +35,7 @@ std::vector<std::string> ListFolder(const std::string& folder)
     return names;
 }
 
-mode_t ModeOf(const fs::path& p)
+mode_t PermissionsOf(const fs::path& p)
 {
     struct stat st;
     return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
@@ -225,7 +225,7 @@ TEST(SysPath, CopyFileKeepsTheTargetUnlessAskedAndLeavesNoTemporaryFiles)
 
     ASSERT_TRUE(vq::sys::CopyFile(src.string(), dst.string(), false));
     EXPECT_EQ(vqtest::ReadFile(dst), "new contents");
-    EXPECT_EQ(ModeOf(dst), 0640u);
+    EXPECT_EQ(PermissionsOf(dst), 0640u);
     EXPECT_EQ(fs::last_write_time(dst), srcTime);
 
     ASSERT_TRUE(vq::sys::CopyFile(src.string(), (dir.path() / "fresh").string(), true));
@@ -278,7 +278,7 @@ TEST(SysPath, ReplaceFileSwapsContentsAndKeepsTheTargetsMode)
 
     ASSERT_TRUE(vq::sys::ReplaceFile(tmp, target.string()));
     EXPECT_EQ(vqtest::ReadFile(target), "new");
-    EXPECT_EQ(ModeOf(target), 0640u);  // not the temporary file's 0600
+    EXPECT_EQ(PermissionsOf(target), 0640u);  // not the temporary file's 0600
     EXPECT_FALSE(fs::exists(tmp));
 
     // A new target gets the mode of any new file, not 0600.
@@ -286,7 +286,7 @@ TEST(SysPath, ReplaceFileSwapsContentsAndKeepsTheTargetsMode)
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ASSERT_TRUE(vq::sys::ReplaceFile(tmp, (dir.path() / "other.pdf").string()));
-    EXPECT_EQ(ModeOf(dir.path() / "other.pdf"), 0666u & ~mask);
+    EXPECT_EQ(PermissionsOf(dir.path() / "other.pdf"), 0666u & ~mask);
 
     EXPECT_FALSE(vq::sys::ReplaceFile((dir.path() / "missing").string(), target.string()));
     EXPECT_EQ(GetLastError(), vq::sys::kErrFileNotFound);
@@ -323,7 +323,7 @@ TEST(SysPath, MoveAndReplaceAcrossDevices)
     ASSERT_TRUE(vq::sys::MoveFile(file.string(), other + "/f.pdf", false));
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(vqtest::ReadFile(other + "/f.pdf"), "file");
-    EXPECT_EQ(ModeOf(other + "/f.pdf"), 0604u);
+    EXPECT_EQ(PermissionsOf(other + "/f.pdf"), 0604u);
 
     // Without replace an existing target stays.
     const fs::path g = dir.write("g.pdf", "g");
@@ -350,7 +350,7 @@ TEST(SysPath, MoveAndReplaceAcrossDevices)
     dir.write(fs::path(tmp).filename().string(), "replaced");
     ASSERT_TRUE(vq::sys::ReplaceFile(tmp, other + "/f.pdf"));
     EXPECT_EQ(vqtest::ReadFile(other + "/f.pdf"), "replaced");
-    EXPECT_EQ(ModeOf(other + "/f.pdf"), 0604u);
+    EXPECT_EQ(PermissionsOf(other + "/f.pdf"), 0604u);
     EXPECT_FALSE(fs::exists(tmp));
 }
 

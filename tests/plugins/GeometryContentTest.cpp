@@ -32,7 +32,7 @@ protected:
 const char* const kEndings[] = {"Square",     "Circle",       "Diamond", "OpenArrow",
                                 "ClosedArrow", "ROpenArrow", "RClosedArrow", "Butt"};
 
-std::vector<ASFixedPoint> Points(std::initializer_list<std::pair<double, double>> points)
+std::vector<ASFixedPoint> FixedPoints(std::initializer_list<std::pair<double, double>> points)
 {
     std::vector<ASFixedPoint> out;
     for (const auto& [x, y] : points)
@@ -100,8 +100,8 @@ TEST_F(GeometryOnPages, EveryTextParsesIntoOnePathWithAllItsSegments)
             cases.push_back({std::string(name) + (fill ? " filled" : ""), text, filled ? 3 : 1});
         }
     }
-    const std::vector<ASFixedPoint> square = Points({{50, 50}, {50, 150}, {150, 150}, {150, 50}});
-    cases.push_back({"polygon cloud", CloudOf("Polygon", Points({{50, 50}, {200, 60}, {120, 180}})), 3});
+    const std::vector<ASFixedPoint> square = FixedPoints({{50, 50}, {50, 150}, {150, 150}, {150, 50}});
+    cases.push_back({"polygon cloud", CloudOf("Polygon", FixedPoints({{50, 50}, {200, 60}, {120, 180}})), 3});
     cases.push_back({"square cloud", CloudOf("Square", square), 3});
     cases.push_back({"ellipse cloud", CloudOf("Circle", square), 3});
     std::vector<ASFixedPoint> stroke;
@@ -136,7 +136,7 @@ TEST_F(GeometryOnPages, CloudAndEndingsLookTheSameInPopplerAndOurs)
     // A cloudy pentagon on the left, a line with each ending on the right,
     // two of every three with an interior colour.
     std::string content = "0 0 0.7 RG 1 0.85 0.6 rg 2 w\n";
-    content += CloudOf("Polygon", Points({{40, 60}, {170, 50}, {200, 150}, {110, 250}, {30, 170}}));
+    content += CloudOf("Polygon", FixedPoints({{40, 60}, {170, 50}, {200, 150}, {110, 250}, {30, 170}}));
     int row = 0;
     for (const char* name : kEndings) {
         const double y = 270 - 28 * row;

@@ -57,7 +57,7 @@ std::string Escaped(std::string_view bytes, bool name)
     return out;
 }
 
-std::string Hex(std::string_view bytes)
+std::string HexText(std::string_view bytes)
 {
     std::string out;
     for (const char c : bytes) {
@@ -102,7 +102,7 @@ public:
         std::string data;
         if (!ReadInlineImageData(&data))
             return false;
-        Append(log, call + "ID " + Hex(data));
+        Append(log, call + "ID " + HexText(data));
         return ClearStack();
     }
 
@@ -169,7 +169,7 @@ std::string DrawingLog(std::string_view content)
             call = "BI ";
             while (reader.Next(operand, op) && op.empty())
                 call += DrawingText(operand) + " ";
-            call += "ID " + Hex(reader.InlineImageData());
+            call += "ID " + HexText(reader.InlineImageData());
         } else {
             call += op;
         }

@@ -16,7 +16,7 @@ using namespace ZURID_NS;
 
 using Matrices = utiltest::CoreUtil;
 
-constexpr ASFixed kOne = 0x10000;
+constexpr ASFixed kFixedOne = 0x10000;
 
 ::testing::AssertionResult Same(const ASFixedMatrix& got, const ASFixedMatrix& want)
 {
@@ -34,12 +34,12 @@ TEST_F(Matrices, TurnsAreExactAndWholeTurnsAreTakenOff)
         ASFixedMatrix expected;
     };
     const Case cases[] = {
-        {90, {0, kOne, -kOne, 0, 0, 0}},
-        {-90, {0, -kOne, kOne, 0, 0, 0}},
-        {270, {0, -kOne, kOne, 0, 0, 0}},
-        {180, {-kOne, 0, 0, -kOne, 0, 0}},
-        {720, {kOne, 0, 0, kOne, 0, 0}},
-        {-450, {0, -kOne, kOne, 0, 0, 0}},
+        {90, {0, kFixedOne, -kFixedOne, 0, 0, 0}},
+        {-90, {0, -kFixedOne, kFixedOne, 0, 0, 0}},
+        {270, {0, -kFixedOne, kFixedOne, 0, 0, 0}},
+        {180, {-kFixedOne, 0, 0, -kFixedOne, 0, 0}},
+        {720, {kFixedOne, 0, 0, kFixedOne, 0, 0}},
+        {-450, {0, -kFixedOne, kFixedOne, 0, 0, 0}},
         {30, {56756, 32768, -32768, 56756, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -51,7 +51,7 @@ TEST_F(Matrices, TurnsAreExactAndWholeTurnsAreTakenOff)
     // A turn that is no number leaves the matrix as it was.
     CBPMatrix m;
     m.Rotate(std::numeric_limits<double>::infinity());
-    EXPECT_TRUE(Same(m.Values(), {kOne, 0, 0, kOne, 0, 0}));
+    EXPECT_TRUE(Same(m.Values(), {kFixedOne, 0, 0, kFixedOne, 0, 0}));
 }
 
 TEST_F(Matrices, TheOtherMatrixIsAppliedFirst)
@@ -60,25 +60,25 @@ TEST_F(Matrices, TheOtherMatrixIsAppliedFirst)
     CBPMatrix scale;
     scale.SetScale(2, 2);
     CBPMatrix move;
-    move.Translate(10 * kOne, 0);
+    move.Translate(10 * kFixedOne, 0);
     scale.Concat(move);
     ASFixedPoint p{0, 0};
     scale.TransformPoint(p);
-    EXPECT_EQ(p.h, 20 * kOne);
+    EXPECT_EQ(p.h, 20 * kFixedOne);
     EXPECT_EQ(p.v, 0);
 
     // The turn goes first: a quarter turn then the shift keeps the shift.
     CBPMatrix placed;
-    placed.Translate(50 * kOne, 60 * kOne);
+    placed.Translate(50 * kFixedOne, 60 * kFixedOne);
     placed.Rotate(90);
-    EXPECT_TRUE(Same(placed.Values(), {0, kOne, -kOne, 0, 50 * kOne, 60 * kOne}));
+    EXPECT_TRUE(Same(placed.Values(), {0, kFixedOne, -kFixedOne, 0, 50 * kFixedOne, 60 * kFixedOne}));
 
     CBPMatrix m;
     EXPECT_EQ(m.Offset(1.5, -2.25), -147456);
     EXPECT_EQ(m.Values().h, 98304);
     FixedMatrixScale(m, 2, 3);
     // The scaling goes first: the shift stays as it was.
-    EXPECT_TRUE(Same(m.Values(), {2 * kOne, 0, 0, 3 * kOne, 98304, -147456}));
+    EXPECT_TRUE(Same(m.Values(), {2 * kFixedOne, 0, 0, 3 * kFixedOne, 98304, -147456}));
     // Shifts past the fixed range stop at its end.
     m.Translate(0x7FFFFFFF, 0);
     EXPECT_EQ(m.Values().h, 0x7FFFFFFF);

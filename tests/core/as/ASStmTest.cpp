@@ -15,7 +15,7 @@ namespace {
 
 using ASStmTest = vqtest::CoreFilesTest;
 
-std::string ReadAll(VqASStm stm)
+std::string ReadStmToEnd(VqASStm stm)
 {
     std::string out;
     char buf[7];
@@ -34,7 +34,7 @@ TEST_F(ASStmTest, MemoryStreamHoldsACopyAndStartsAtItsEnd)
     EXPECT_EQ(VqASStmRead(buf, 1, sizeof buf, stm), 0u);
     EXPECT_EQ(stm->Tell(), 3);
     ASSERT_EQ(stm->Seek(0, 1), 0);
-    EXPECT_EQ(ReadAll(stm), "abc");
+    EXPECT_EQ(ReadStmToEnd(stm), "abc");
     // Whole items only: 10 bytes are two items of 4.
     ASSERT_EQ(VqASStmWrite("0123456789", 1, 10, stm), 10u);
     ASSERT_EQ(stm->Seek(3, 1), 3);
@@ -123,7 +123,7 @@ TEST_F(ASStmTest, ProcedureStreamsDeliverWhatTheirProceduresGive)
     Chunks chunks{"hello, world"};
     VqASStm stm = VqASProcStmOpen(ReadChunks, &chunks);
     ASSERT_NE(stm, nullptr);
-    EXPECT_EQ(ReadAll(stm), "hello, world");
+    EXPECT_EQ(ReadStmToEnd(stm), "hello, world");
     EXPECT_EQ(stm->Write("x", 1), -1);
     EXPECT_EQ(stm->Seek(0, 1), -1);
     VqASStmClose(stm);  // does not own the client data
@@ -140,7 +140,7 @@ TEST_F(ASStmTest, ProcedureStreamsDeliverWhatTheirProceduresGive)
         delete static_cast<Chunks*>(p);
         ownedDeleted = true;
     });
-    EXPECT_EQ(ReadAll(withRecord), "abc");
+    EXPECT_EQ(ReadStmToEnd(withRecord), "abc");
     VqASStmClose(withRecord);
     EXPECT_TRUE(shared.destroyed);
     VqASStmClose(owning);

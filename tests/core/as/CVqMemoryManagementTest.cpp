@@ -14,7 +14,7 @@
 namespace {
 
 // The last report, as description and code.
-std::pair<std::string, ASErrorCode> LastReport()
+std::pair<std::string, ASErrorCode> LastReportAndCode()
 {
     const CVqLibErrorData* last = CVqLibError::GetLastErrorData();
     if (!last)
@@ -44,7 +44,7 @@ TEST(CVqMemoryManagement, SecondCreateFailsAndKeepsTheFirstHeap)
     std::strcpy(block, "kept");
 
     EXPECT_FALSE(heap.CreateHeap());
-    EXPECT_EQ(LastReport(), std::make_pair(std::string("Heap was previously created."), 0x40000001));
+    EXPECT_EQ(LastReportAndCode(), std::make_pair(std::string("Heap was previously created."), 0x40000001));
     EXPECT_TRUE(heap.IsCreated());
     EXPECT_STREQ(block, "kept");
     EXPECT_EQ(WalkAll(heap).count(block), 1u);
@@ -106,7 +106,7 @@ TEST(CVqMemoryManagement, EveryFailureIsReportedAndShowsAsFalseOrNull)
     auto run = [](bool failed, std::string description, ASErrorCode code, const char* name) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(failed);
-        EXPECT_EQ(LastReport(), std::make_pair(description, code));
+        EXPECT_EQ(LastReportAndCode(), std::make_pair(description, code));
     };
     run(!none.Alloc(8), noHeap, 0x40000001, "Alloc without a heap");
     run(!none.Realloc(nullptr, 8), noHeap, 0x40000001, "Realloc without a heap");

@@ -19,7 +19,7 @@ using namespace vq::hft;
 using vqtest::RaisedCode;
 
 template <class Handle>
-PDEObject O(Handle h)
+PDEObject AsObject(Handle h)
 {
     return reinterpret_cast<PDEObject>(h);
 }
@@ -28,7 +28,7 @@ constexpr ASFixed F(double n) { return static_cast<ASFixed>(n * ASFixedOne); }
 double D(ASFixed f) { return f / 65536.0; }
 constexpr ASUns32 kByRun = 1;
 constexpr ASUns32 kByChar = 2;
-constexpr ASInt32 kLast = 0x7FFFFFFE;
+constexpr ASInt32 kLastPosition = 0x7FFFFFFE;
 
 const ASUns8* Bytes(const char* s) { return reinterpret_cast<const ASUns8*>(s); }
 
@@ -69,12 +69,12 @@ protected:
     {
         for (PDEObject o : owned_)
             VqPDERelease(o);
-        VqPDERelease(O(font_));
+        VqPDERelease(AsObject(font_));
     }
     template <class Handle>
     Handle Own(Handle h)
     {
-        owned_.push_back(O(h));
+        owned_.push_back(AsObject(h));
         return h;
     }
     PDETextItem Item(const std::string& text, const PDETextStateRecord& state, const ASFixedMatrix& m)
@@ -90,7 +90,7 @@ protected:
         for (const std::string& r : runs) {
             const PDETextStateRecord state = State(size);
             const ASFixedMatrix m{ASFixedOne, 0, 0, ASFixedOne, F(x), F(700)};
-            EXPECT_TRUE(VqPDETextAdd(text, kByRun, kLast, Bytes(r.c_str()), static_cast<ASInt32>(r.size()), font_,
+            EXPECT_TRUE(VqPDETextAdd(text, kByRun, kLastPosition, Bytes(r.c_str()), static_cast<ASInt32>(r.size()), font_,
                                      nullptr, 0, &state, sizeof state, &m, nullptr));
             x += 100;
         }
@@ -124,7 +124,7 @@ TEST_F(PDETextServices, ARunKeepsWhatItWasMadeWithAndTheElementListsItsRuns)
     const PDETextStateRecord state = State(12, 0.5, 1, 80);
     const ASFixedMatrix m{ASFixedOne * 2, 0, 0, ASFixedOne * 2, F(72), F(700)};
     const PDETextItem item = Item("Hello", state, m);
-    EXPECT_EQ(VqPDEGetType(O(item)), 30);
+    EXPECT_EQ(VqPDEGetType(AsObject(item)), 30);
     EXPECT_EQ(VqPDETextItemGetFont(item), font_);
     EXPECT_EQ(VqPDETextItemGetTextLen(item), 5);
     EXPECT_EQ(TextOf(item), "Hello");
@@ -147,10 +147,10 @@ TEST_F(PDETextServices, ARunKeepsWhatItWasMadeWithAndTheElementListsItsRuns)
 
     // The element holds the run; the creator's reference goes back.
     const PDEText text = Own(VqPDETextCreate());
-    EXPECT_EQ(VqPDEGetType(O(text)), 1);
-    ASSERT_TRUE(VqPDETextAddItem(text, kLast, item));
-    VqPDERelease(O(item));
-    ASSERT_TRUE(VqPDETextAdd(text, kByRun, kLast, Bytes("ab"), 2, font_, &gs, sizeof gs, &state, sizeof state, &m,
+    EXPECT_EQ(VqPDEGetType(AsObject(text)), 1);
+    ASSERT_TRUE(VqPDETextAddItem(text, kLastPosition, item));
+    VqPDERelease(AsObject(item));
+    ASSERT_TRUE(VqPDETextAdd(text, kByRun, kLastPosition, Bytes("ab"), 2, font_, &gs, sizeof gs, &state, sizeof state, &m,
                              nullptr));
     EXPECT_EQ(VqPDETextGetNumRuns(text), 2);
     EXPECT_EQ(VqPDETextGetNumBytes(text), 7);
@@ -199,7 +199,7 @@ TEST_F(PDETextServices, RunsAreFoundByCharacterOffsetAndBadAddressesRaise)
     const PDETextItem run = VqPDETextGetItem(text, 0);
     EXPECT_EQ(RaisedCode([&] { VqPDETextGetNumRuns(reinterpret_cast<PDEText>(run)); }), 0x40100002);
     EXPECT_EQ(RaisedCode([&] { VqPDETextItemGetTextLen(reinterpret_cast<PDETextItem>(text)); }), 0x40100002);
-    EXPECT_EQ(RaisedCode([&] { VqPDETextAddItem(text, kLast, reinterpret_cast<PDETextItem>(text)); }), 0x40100002);
+    EXPECT_EQ(RaisedCode([&] { VqPDETextAddItem(text, kLastPosition, reinterpret_cast<PDETextItem>(text)); }), 0x40100002);
     EXPECT_EQ(VqPDETextGetNumRuns(text), 2);
 }
 
@@ -378,7 +378,7 @@ TEST_F(PDETextServices, BoxesAdvancesAndHitTestsMeasureTheShownText)
     const PDEText text = Own(VqPDETextCreate());
     const PDETextStateRecord spaced = State(10, 1, 3);
     const ASFixedMatrix m{ASFixedOne, 0, 0, ASFixedOne, F(100), F(700)};
-    ASSERT_TRUE(VqPDETextAdd(text, kByRun, kLast, Bytes("A A"), 3, font_, nullptr, 0, &spaced, sizeof spaced, &m,
+    ASSERT_TRUE(VqPDETextAdd(text, kByRun, kLastPosition, Bytes("A A"), 3, font_, nullptr, 0, &spaced, sizeof spaced, &m,
                              nullptr));
     const PDETextItem run = VqPDETextGetItem(text, 0);
     ASFixedMatrix end{};
@@ -430,7 +430,7 @@ TEST_F(PDETextServices, BoxesAdvancesAndHitTestsMeasureTheShownText)
 
     // The element's box joins its runs'; without runs it has none.
     const ASFixedMatrix below{ASFixedOne, 0, 0, ASFixedOne, F(90), F(600)};
-    ASSERT_TRUE(VqPDETextAdd(text, kByRun, kLast, Bytes("B"), 1, font_, nullptr, 0, &spaced, sizeof spaced, &below,
+    ASSERT_TRUE(VqPDETextAdd(text, kByRun, kLastPosition, Bytes("B"), 1, font_, nullptr, 0, &spaced, sizeof spaced, &below,
                              nullptr));
     ASFixedRect all{};
     ASSERT_TRUE(VqPDEElementGetBBox(reinterpret_cast<PDEElement>(text), &all));
@@ -494,7 +494,7 @@ TEST_F(PDETextServices, CharacterSpacingFollowsCodesOfTwoBytes)
     const PDETextStateRecord state = State(10, 1);
     const ASFixedMatrix m{ASFixedOne, 0, 0, ASFixedOne, 0, 0};
     const PDEText text = VqPDETextCreate();
-    ASSERT_TRUE(VqPDETextAdd(text, kByRun, kLast, Bytes("\0A\0A"), 4, font, nullptr, 0, &state, sizeof state, &m,
+    ASSERT_TRUE(VqPDETextAdd(text, kByRun, kLastPosition, Bytes("\0A\0A"), 4, font, nullptr, 0, &state, sizeof state, &m,
                              nullptr));
     const PDETextItem run = VqPDETextGetItem(text, 0);
     ASFixedMatrix at{};
@@ -509,8 +509,8 @@ TEST_F(PDETextServices, CharacterSpacingFollowsCodesOfTwoBytes)
     ASSERT_TRUE(VqPDETextGetAdvance(text, kByRun, 0, &advance));
     EXPECT_NEAR(D(advance.h), 1.2 + 2, 1e-4);
 
-    VqPDERelease(O(text));
-    VqPDERelease(O(font));
+    VqPDERelease(AsObject(text));
+    VqPDERelease(AsObject(font));
     VqPDDocClose(pd);
 }
 

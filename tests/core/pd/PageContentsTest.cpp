@@ -30,7 +30,7 @@ constexpr ASErrorCode kBadParameter = 0x40000003;
 
 using PageContents = vqtest::PDPagesTest;
 
-ASAtom A(const char* name) { return VqASAtomFromString(name); }
+ASAtom NameAtom(const char* name) { return VqASAtomFromString(name); }
 
 
 bool HaveTools() { return Succeeds("qpdf --version") && Succeeds("pdftotext -v"); }
@@ -71,9 +71,9 @@ CosObj NewStream(CosDoc doc, const std::string& bytes)
 CosObj FontDict(CosDoc doc, const char* baseFont)
 {
     const CosObj font = VqCosNewDict(doc, 1, 3);
-    VqCosDictPut(font, A("Type"), VqCosNewName(doc, 0, A("Font")));
-    VqCosDictPut(font, A("Subtype"), VqCosNewName(doc, 0, A("Type1")));
-    VqCosDictPut(font, A("BaseFont"), VqCosNewName(doc, 0, A(baseFont)));
+    VqCosDictPut(font, NameAtom("Type"), VqCosNewName(doc, 0, NameAtom("Font")));
+    VqCosDictPut(font, NameAtom("Subtype"), VqCosNewName(doc, 0, NameAtom("Type1")));
+    VqCosDictPut(font, NameAtom("BaseFont"), VqCosNewName(doc, 0, NameAtom(baseFont)));
     return font;
 }
 
@@ -176,7 +176,7 @@ TEST_F(PageContents, APageThatInheritsItsResourcesKeepsThemWhenItGetsAFont)
     PDPage page = VqPDDocAcquirePage(doc, 0);
     const CosObj rootResources = VqPDPageGetResources(page);
     EXPECT_EQ(VqCosObjGetType(rootResources), CosDict);
-    EXPECT_EQ(VqCosDictKnown(VqPDPageGetCosObj(page), A("Resources")), 0);
+    EXPECT_EQ(VqCosDictKnown(VqPDPageGetCosObj(page), NameAtom("Resources")), 0);
 
     Changes changes;
     {
@@ -192,10 +192,10 @@ TEST_F(PageContents, APageThatInheritsItsResourcesKeepsThemWhenItGetsAFont)
 
     // The page has F1 and F2; the root and the other page only F1.
     const CosObj own = VqPDPageGetResources(page);
-    const CosObj fonts = VqCosDictGet(own, A("Font"));
-    EXPECT_EQ(VqCosDictKnown(fonts, A("F1")), 1);
-    EXPECT_EQ(VqCosDictKnown(fonts, A("F2")), 1);
-    EXPECT_EQ(VqCosDictKnown(VqCosDictGet(rootResources, A("Font")), A("F2")), 0);
+    const CosObj fonts = VqCosDictGet(own, NameAtom("Font"));
+    EXPECT_EQ(VqCosDictKnown(fonts, NameAtom("F1")), 1);
+    EXPECT_EQ(VqCosDictKnown(fonts, NameAtom("F2")), 1);
+    EXPECT_EQ(VqCosDictKnown(VqCosDictGet(rootResources, NameAtom("Font")), NameAtom("F2")), 0);
 
     // Resources of another document are copied in; removing one leaves the
     // category in place; removing from a page without Resources of its own
@@ -203,15 +203,15 @@ TEST_F(PageContents, APageThatInheritsItsResourcesKeepsThemWhenItGetsAFont)
     const CosDoc other = VqCosDocCreate(0);
     const CosObj foreign = FontDict(other, "Courier");
     VqPDPageAddResource(page, "Font", "F3", foreign);
-    const CosObj f3 = VqCosDictGet(fonts, A("F3"));
+    const CosObj f3 = VqCosDictGet(fonts, NameAtom("F3"));
     EXPECT_EQ(VqCosObjGetDoc(f3), cosDoc);
-    EXPECT_EQ(VqCosNameValue(VqCosDictGet(f3, A("BaseFont"))), A("Courier"));
+    EXPECT_EQ(VqCosNameValue(VqCosDictGet(f3, NameAtom("BaseFont"))), NameAtom("Courier"));
     VqCosDocClose(other);
     VqPDPageRemoveResource(page, "Font", "F3");
-    EXPECT_EQ(VqCosDictKnown(fonts, A("F3")), 0);
+    EXPECT_EQ(VqCosDictKnown(fonts, NameAtom("F3")), 0);
     PDPage second = VqPDDocAcquirePage(doc, 1);
     VqPDPageRemoveResource(second, "Font", "F1");
-    EXPECT_EQ(VqCosDictKnown(VqCosDictGet(rootResources, A("Font")), A("F1")), 1);
+    EXPECT_EQ(VqCosDictKnown(VqCosDictGet(rootResources, NameAtom("Font")), NameAtom("F1")), 1);
     EXPECT_EQ(RaisedCode([&] { VqPDPageAddResource(page, "Font", nullptr, foreign); }), kBadParameter);
     EXPECT_EQ(RaisedCode([&] { VqPDPageAddResource(page, "Font", "F4", CosObj{}); }), kBadParameter);
     VqPDPageRelease(second);
@@ -260,11 +260,11 @@ TEST_F(PageContents, AnnotationsGoInAtTheirPositionsAndOutWithNotifications)
     std::vector<CosObj> annots;
     {
         Watch watch(&changes);
-        annots.push_back(VqPDPageAddNewAnnot(page, -1, A("Text"), &rect));  // the first: a new array
-        EXPECT_EQ(VqCosObjIsIndirect(VqCosDictGet(dict, A("Annots"))), 1);
-        annots.push_back(VqPDPageCreateAnnot(page, A("Square"), &rect));
-        annots.push_back(VqPDPageCreateAnnot(page, A("Circle"), &rect));
-        annots.push_back(VqPDPageCreateAnnot(page, A("Line"), &rect));
+        annots.push_back(VqPDPageAddNewAnnot(page, -1, NameAtom("Text"), &rect));  // the first: a new array
+        EXPECT_EQ(VqCosObjIsIndirect(VqCosDictGet(dict, NameAtom("Annots"))), 1);
+        annots.push_back(VqPDPageCreateAnnot(page, NameAtom("Square"), &rect));
+        annots.push_back(VqPDPageCreateAnnot(page, NameAtom("Circle"), &rect));
+        annots.push_back(VqPDPageCreateAnnot(page, NameAtom("Line"), &rect));
         VqPDPageAddAnnot(page, -2, annots[1]);  // [0 1]
         VqPDPageAddAnnot(page, 0, annots[2]);   // [0 2 1]
         VqPDPageAddAnnot(page, -1, annots[3]);  // [3 0 2 1]
@@ -292,10 +292,10 @@ TEST_F(PageContents, AnnotationsGoInAtTheirPositionsAndOutWithNotifications)
 
     // The dictionary: Rect as given (not normalised), P the page.
     const CosObj a = annots[0];
-    EXPECT_EQ(VqCosNameValue(VqCosDictGet(a, A("Subtype"))), A("Text"));
-    EXPECT_EQ(VqCosFixedValue(VqCosArrayGet(VqCosDictGet(a, A("Rect")), 1)), rect.bottom);
-    EXPECT_EQ(VqCosFixedValue(VqCosArrayGet(VqCosDictGet(a, A("Rect")), 3)), rect.top);
-    EXPECT_EQ(VqCosObjEqual(VqCosDictGet(a, A("P")), dict), 1);
+    EXPECT_EQ(VqCosNameValue(VqCosDictGet(a, NameAtom("Subtype"))), NameAtom("Text"));
+    EXPECT_EQ(VqCosFixedValue(VqCosArrayGet(VqCosDictGet(a, NameAtom("Rect")), 1)), rect.bottom);
+    EXPECT_EQ(VqCosFixedValue(VqCosArrayGet(VqCosDictGet(a, NameAtom("Rect")), 3)), rect.top);
+    EXPECT_EQ(VqCosObjEqual(VqCosDictGet(a, NameAtom("P")), dict), 1);
 
     // Refused before anyone hears of it.
     changes.seen.clear();
@@ -306,8 +306,8 @@ TEST_F(PageContents, AnnotationsGoInAtTheirPositionsAndOutWithNotifications)
         const CosObj foreign = VqCosNewDict(other, 1, 1);
         EXPECT_EQ(RaisedCode([&] { VqPDPageAddAnnot(page, -2, foreign); }), kBadParameter);
         VqCosDocClose(other);
-        EXPECT_EQ(RaisedCode([&] { VqPDPageCreateAnnot(page, A("Text"), nullptr); }), kBadParameter);
-        EXPECT_EQ(RaisedCode([&] { VqPDPageCreateAnnot(nullptr, A("Text"), &rect); }), kBadParameter);
+        EXPECT_EQ(RaisedCode([&] { VqPDPageCreateAnnot(page, NameAtom("Text"), nullptr); }), kBadParameter);
+        EXPECT_EQ(RaisedCode([&] { VqPDPageCreateAnnot(nullptr, NameAtom("Text"), &rect); }), kBadParameter);
     }
     EXPECT_TRUE(changes.seen.empty());
     VqPDPageRelease(page);
@@ -339,8 +339,8 @@ struct FakeWriter {
         if (elsewhere)
             return true;
         const CosObj fonts = VqCosNewDict(doc, 0, 1);
-        VqCosDictPut(fonts, A("W1"), FontDict(doc, "Helvetica"));
-        VqCosDictPut(*resources, A("Font"), fonts);
+        VqCosDictPut(fonts, NameAtom("W1"), FontDict(doc, "Helvetica"));
+        VqCosDictPut(*resources, NameAtom("Font"), fonts);
         return true;
     }
 };
@@ -404,7 +404,7 @@ TEST_F(ContentBridge, WritingBackChangesThePageOnlyWhenEverythingIsReady)
     EXPECT_EQ(VqPDPageSetPDEContentWithFlags(page, 0), 0);
     EXPECT_TRUE(changes.seen.empty());
     EXPECT_EQ(VqCosObjEqual(VqPDPageGetContents(page), oldContents), 1);
-    EXPECT_EQ(VqCosDictKnown(dict, A("Resources")), 0);
+    EXPECT_EQ(VqCosDictKnown(dict, NameAtom("Resources")), 0);
 
     FakeWriter::fail = false;
     // A failure while the page changes puts its old entries back.
@@ -413,7 +413,7 @@ TEST_F(ContentBridge, WritingBackChangesThePageOnlyWhenEverythingIsReady)
     VqCosDocClose(FakeWriter::elsewhere);
     FakeWriter::elsewhere = nullptr;
     EXPECT_EQ(VqCosObjEqual(VqPDPageGetContents(page), oldContents), 1);
-    EXPECT_EQ(VqCosDictKnown(dict, A("Resources")), 0);
+    EXPECT_EQ(VqCosDictKnown(dict, NameAtom("Resources")), 0);
     EXPECT_EQ(changes.seen, (std::vector<std::string>{"10:9:0-0:0", "10:8:0-0:0"}));  // no 36
     changes.seen.clear();
 
@@ -422,7 +422,7 @@ TEST_F(ContentBridge, WritingBackChangesThePageOnlyWhenEverythingIsReady)
     EXPECT_EQ(changes.seen, (std::vector<std::string>{"10:9:0-0:0", "10:8:0-0:0", "36:P:0", "10:9:0-0:0",
                                                        "10:8:0-0:0", "36:P:1"}));
     EXPECT_EQ(page->GetContent(), content);  // the cache stays
-    EXPECT_EQ(VqCosObjGetType(VqCosDictGet(VqCosDictGet(dict, A("Resources")), A("Font"))), CosDict);
+    EXPECT_EQ(VqCosObjGetType(VqCosDictGet(VqCosDictGet(dict, NameAtom("Resources")), NameAtom("Font"))), CosDict);
     VqPDPageRelease(page);
 
     // With nothing cached, nothing is written or announced.
@@ -450,11 +450,11 @@ PDEPath RedBox(int x, int y, int w, int h)
     PDEGState gs;
     VqPDEElementGetGState(reinterpret_cast<PDEElement>(path), &gs, sizeof gs);
     PDEGState red = gs;
-    red.fillColorSpec.space = VqPDEColorSpaceCreateFromName(A("DeviceRGB"));
+    red.fillColorSpec.space = VqPDEColorSpaceCreateFromName(NameAtom("DeviceRGB"));
     red.fillColorSpec.value.color[0] = ASFixedOne;
     const CosDoc scratch = CVqCoreApp::Instance().GetScratchCosDoc();
     const CosObj dict = VqCosNewDict(scratch, 1, 1);
-    VqCosDictPut(dict, A("CA"), VqCosNewFixed(scratch, 0, ASFixedOne));
+    VqCosDictPut(dict, NameAtom("CA"), VqCosNewFixed(scratch, 0, ASFixedOne));
     red.extGState = VqPDEExtGStateCreate(&dict);
     VqPDEElementSetGState(reinterpret_cast<PDEElement>(path), &red, sizeof red);
     VqPDERelease(reinterpret_cast<PDEObject>(red.fillColorSpec.space));
@@ -474,10 +474,10 @@ TEST_F(ContentBridge, APageEditedThroughItsContentIsWrittenBackAndRenders)
     VqPDERelease(reinterpret_cast<PDEObject>(box));
     // A line of text in a standard font made in the scratch document.
     PDEFontAttributes attrs{};
-    attrs.name = A("Helvetica");
-    attrs.subtype = A("Type1");
+    attrs.name = NameAtom("Helvetica");
+    attrs.subtype = NameAtom("Type1");
     attrs.encoding = ASAtomNull;
-    PDEFont font = VqPDEFontCreate(&attrs, sizeof attrs, 0, -1, nullptr, nullptr, A("WinAnsiEncoding"), nullptr, 0,
+    PDEFont font = VqPDEFontCreate(&attrs, sizeof attrs, 0, -1, nullptr, nullptr, NameAtom("WinAnsiEncoding"), nullptr, 0,
                                    0, 0);
     PDETextStateRecord state{};
     state.fontSize = 10 * ASFixedOne;
@@ -492,8 +492,8 @@ TEST_F(ContentBridge, APageEditedThroughItsContentIsWrittenBackAndRenders)
     ASSERT_EQ(VqPDPageSetPDEContent(page, nullptr), 1);
     VqPDPageReleasePDEContent(page, nullptr);
 
-    const CosObj resources = VqCosDictGet(VqPDPageGetCosObj(page), A("Resources"));
-    const CosObj gs0 = VqCosDictGet(VqCosDictGet(resources, A("ExtGState")), A("GS0"));
+    const CosObj resources = VqCosDictGet(VqPDPageGetCosObj(page), NameAtom("Resources"));
+    const CosObj gs0 = VqCosDictGet(VqCosDictGet(resources, NameAtom("ExtGState")), NameAtom("GS0"));
     EXPECT_EQ(VqCosObjGetDoc(gs0), doc->GetCosDoc());  // copied out of the scratch document
     VqPDPageRelease(page);
 

@@ -24,7 +24,7 @@ using vqtest::Output;
 using vqtest::Succeeds;
 using vqtest::RaisedCode;
 
-constexpr ASErrorCode kBadParameter = 0x40000003;
+constexpr ASErrorCode kBadParameterCode = 0x40000003;
 constexpr ASErrorCode kNotPage = 0x40030007;
 constexpr ASErrorCode kBadTransition = 0x40030004;
 constexpr ASFixed kOne = ASFixedOne;
@@ -236,8 +236,8 @@ TEST_F(Pages, DefaultAndRotationMatricesFollowTheRotation)
         EXPECT_EQ(Text(got), Text(row.m));
     }
     HeldPage page(doc, 0);
-    EXPECT_EQ(RaisedCode([&] { VqPDPageGetDefaultMatrix(page, nullptr); }), kBadParameter);
-    EXPECT_EQ(RaisedCode([&] { VqPDPageGetBox(page, VqAtom(VqPredefinedAtom::MediaBox), nullptr); }), kBadParameter);
+    EXPECT_EQ(RaisedCode([&] { VqPDPageGetDefaultMatrix(page, nullptr); }), kBadParameterCode);
+    EXPECT_EQ(RaisedCode([&] { VqPDPageGetBox(page, VqAtom(VqPredefinedAtom::MediaBox), nullptr); }), kBadParameterCode);
 }
 
 struct Notified {
@@ -267,7 +267,7 @@ TEST_F(Pages, BoxAndRotationChangesAreWrittenOnThePageAndAnnounced)
     HeldPage page(doc, 2);
     const CosObj dict = VqPDPageGetCosObj(page);
     VqPDPageSetBox(page, VqASAtomFromString("ArtBox"), Box(612, 0, 0, 792));
-    EXPECT_EQ(RaisedCode([&] { VqPDPageSetBox(page, VqASAtomFromString("Box"), Box(0, 1, 1, 0)); }), kBadParameter);
+    EXPECT_EQ(RaisedCode([&] { VqPDPageSetBox(page, VqASAtomFromString("Box"), Box(0, 1, 1, 0)); }), kBadParameterCode);
     VqPDPageSetCropBox(page, ASFixedRect{0, 71, 71, 0});  // too small: dropped
     VqPDPageSetCropBox(page, ASFixedRect{0, 72, 72, 0});
     VqPDPageSetRotate(page, 450);
@@ -368,7 +368,7 @@ TEST_F(Pages, PageNumbersAndPagesFromTheirDictionaries)
     const CosDoc loose = VqCosDocCreate(0);
     const CosObj orphan = VqCosNewDict(loose, 1, 1);
     VqCosDictPut(orphan, VqAtom(VqPredefinedAtom::Type), VqCosNewName(loose, 0, VqAtom(VqPredefinedAtom::Page)));
-    EXPECT_EQ(RaisedCode([&] { VqPDPageFromCosObj(orphan); }), kBadParameter);
+    EXPECT_EQ(RaisedCode([&] { VqPDPageFromCosObj(orphan); }), kBadParameterCode);
     EXPECT_EQ(LastReport(), "PDPage could not be acquired from this cos object.");
     VqCosDocClose(loose);
 }
@@ -379,14 +379,14 @@ TEST_F(Pages, StaleAndNullPageHandlesAreRefused)
     PDPage page = VqPDDocAcquirePage(doc, 0);
     EXPECT_EQ(VqPDPageRelease(page), 1);
     for (PDPage bad : {static_cast<PDPage>(nullptr), page}) {
-        EXPECT_EQ(RaisedCode([&] { VqPDPageRelease(bad); }), kBadParameter);
-        EXPECT_EQ(RaisedCode([&] { VqPDPageGetRotate(bad); }), kBadParameter);
-        EXPECT_EQ(RaisedCode([&] { VqPDPageGetCosObj(bad); }), kBadParameter);
+        EXPECT_EQ(RaisedCode([&] { VqPDPageRelease(bad); }), kBadParameterCode);
+        EXPECT_EQ(RaisedCode([&] { VqPDPageGetRotate(bad); }), kBadParameterCode);
+        EXPECT_EQ(RaisedCode([&] { VqPDPageGetCosObj(bad); }), kBadParameterCode);
     }
     // Closing the document takes the pages still held with it.
     PDPage held = VqPDDocAcquirePage(doc, 0);
     VqPDDocClose(doc);
-    EXPECT_EQ(RaisedCode([&] { VqPDPageGetNumber(held); }), kBadParameter);
+    EXPECT_EQ(RaisedCode([&] { VqPDPageGetNumber(held); }), kBadParameterCode);
 }
 
 TEST_F(Pages, CountsObjectsBoxesAndRotationOfRealFilesMatchQpdfAndPdfinfo)

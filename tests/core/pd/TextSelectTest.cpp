@@ -106,7 +106,7 @@ TEST_F(TextSelectTest, ASelectionThatHitsNothingGivesItsPageBack)
     VqPDPageRelease(page);
 }
 
-struct Seen {
+struct SeenWords {
     std::vector<std::string> words;
     std::vector<ASFixedQuad> quads;
     std::vector<double> sizes;
@@ -116,7 +116,7 @@ struct Seen {
 
 ASBool TextProc(void* data, PDFont font, ASFixed size, PDColorValue color, const char* text, ASInt32 length)
 {
-    auto* s = static_cast<Seen*>(data);
+    auto* s = static_cast<SeenWords*>(data);
     EXPECT_NE(font, nullptr);
     s->words.emplace_back(text, static_cast<size_t>(length));
     s->sizes.push_back(Fixed(size));
@@ -126,13 +126,13 @@ ASBool TextProc(void* data, PDFont font, ASFixed size, PDColorValue color, const
 
 ASBool QuadProc(void* data, ASInt32, ASFixedQuad quad)
 {
-    static_cast<Seen*>(data)->quads.push_back(quad);
+    static_cast<SeenWords*>(data)->quads.push_back(quad);
     return 1;
 }
 
 ASBool WordProc(void* data, PDWord word)
 {
-    auto* s = static_cast<Seen*>(data);
+    auto* s = static_cast<SeenWords*>(data);
     s->words.emplace_back(VqPDWordGetLength(word), '.');
     return static_cast<int>(s->words.size()) < s->stopAfter;
 }
@@ -161,7 +161,7 @@ TEST_F(TextSelectTest, RangesSelectWordsByTheirPlaceInTheList)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.range.endWord);
         PDTextSelect select = VqPDTextSelectCreateRangesEx(page, &k.range, 1);
-        Seen seen;
+        SeenWords seen;
         VqPDTextSelectEnumTextUCS(select, TextProc, &seen);
         EXPECT_EQ(seen.words, k.words);
         VqPDTextSelectDestroy(select);
@@ -175,7 +175,7 @@ TEST_F(TextSelectTest, SelectedWordsReadBackAsQuadsTextAndWords)
     const PDTextSelectShortRange ranges[] = {{1, 3}};
     PDTextSelect select = VqPDTextSelectCreateWordRanges(page, ranges, 1);
 
-    Seen text;
+    SeenWords text;
     VqPDTextSelectEnumText(select, TextProc, &text);
     // The long word comes whole, past what its one-byte length can say.
     ASSERT_EQ(text.words, (std::vector<std::string>{"bbb", "ccc", std::string(300, 'z')}));
@@ -183,7 +183,7 @@ TEST_F(TextSelectTest, SelectedWordsReadBackAsQuadsTextAndWords)
     EXPECT_EQ(text.colors[2].space, 1);
     EXPECT_EQ(text.colors[2].value[2], ASFixedOne);
 
-    Seen quads;
+    SeenWords quads;
     VqPDTextSelectEnumQuads(select, QuadProc, &quads);
     ASSERT_EQ(quads.quads.size(), 3u);
     EXPECT_NEAR(Fixed(quads.quads[0].tl.h), 200, 0.01);
@@ -195,11 +195,11 @@ TEST_F(TextSelectTest, SelectedWordsReadBackAsQuadsTextAndWords)
     EXPECT_NEAR(Fixed(box.right), 100 + 300 * 0.444 * 12, 0.01);  // Times z
     EXPECT_LT(Fixed(box.bottom), 600);
 
-    Seen first;
+    SeenWords first;
     first.stopAfter = 1;
     VqPDTextSelectEnumText(select, TextProc, &first);
     EXPECT_EQ(first.words, std::vector<std::string>{"bbb"});
-    Seen words;
+    SeenWords words;
     words.stopAfter = 2;
     EXPECT_FALSE(VqPDTextSelectEnumWords(select, WordProc, &words));
     EXPECT_EQ(words.words.size(), 2u);

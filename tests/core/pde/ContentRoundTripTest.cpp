@@ -27,7 +27,7 @@ extern "C" ASInt32 TerminateApp();
 
 namespace {
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+ASAtom RoundTripAtom(const char* name) { return VqASAtomFromString(name); }
 
 // Numbers to two decimals: a matrix written relative to another and read
 // back may differ in its last fixed-point bits.
@@ -68,7 +68,7 @@ private:
         if (g.extGState) {
             CosObj dict;
             g.extGState->GetCosObj(&dict);
-            out += " gs(CA=" + N(VqCosFixedValue(VqCosDictGet(dict, Atom("CA")))) + ")";
+            out += " gs(CA=" + N(VqCosFixedValue(VqCosDictGet(dict, RoundTripAtom("CA")))) + ")";
         }
         return out;
     }
@@ -152,7 +152,7 @@ protected:
     }
     void TearDown() override { TerminateApp(); }
 
-    CosObj Name(const char* n) { return VqCosNewName(doc_, false, Atom(n)); }
+    CosObj Name(const char* n) { return VqCosNewName(doc_, false, RoundTripAtom(n)); }
     CosObj Dict(std::initializer_list<std::pair<const char*, CosObj>> entries = {})
     {
         const CosObj d = VqCosNewDict(doc_, false, 4);
@@ -160,7 +160,7 @@ protected:
             Put(d, key, value);
         return d;
     }
-    static void Put(CosObj dict, const char* key, CosObj value) { VqCosDictPut(dict, Atom(key), value); }
+    static void Put(CosObj dict, const char* key, CosObj value) { VqCosDictPut(dict, RoundTripAtom(key), value); }
     CosObj Stream(const std::string& bytes, CosObj dict)
     {
         VqASStm stm = VqASMemStmOpen(bytes.data(), static_cast<ASInt32>(bytes.size()));
@@ -257,10 +257,10 @@ TEST_F(ContentRoundTrip, AFormRewrittenKeepsItsFilterAndGroupUnderANewObject)
     VqPDEFormGetCosObj(form, &rewritten);
     EXPECT_NE(VqCosObjGetID(rewritten), VqCosObjGetID(stream));
     const CosObj newDict = VqCosStreamDict(rewritten);
-    EXPECT_EQ(VqCosNameValue(VqCosDictGet(newDict, Atom("Filter"))), Atom("FlateDecode"));
-    EXPECT_EQ(VqCosNameValue(VqCosDictGet(VqCosDictGet(newDict, Atom("Group")), Atom("S"))), Atom("Transparency"));
+    EXPECT_EQ(VqCosNameValue(VqCosDictGet(newDict, RoundTripAtom("Filter"))), RoundTripAtom("FlateDecode"));
+    EXPECT_EQ(VqCosNameValue(VqCosDictGet(VqCosDictGet(newDict, RoundTripAtom("Group")), RoundTripAtom("S"))), RoundTripAtom("Transparency"));
     EXPECT_EQ(VqPDEFormHasXGroup(form), 1);
-    const CosObj newResources = VqCosDictGet(newDict, Atom("Resources"));
+    const CosObj newResources = VqCosDictGet(newDict, RoundTripAtom("Resources"));
     EXPECT_EQ(VqCosObjEqual(newResources, resources_), 0);
     // Decoded, the new stream holds both paths, and the old one is unchanged.
     VqASStm decoded = VqCosStreamOpenStm(rewritten, 2);
@@ -278,11 +278,11 @@ TEST_F(ContentRoundTrip, AFormRewrittenKeepsItsFilterAndGroupUnderANewObject)
     VqPDEXGroupSetIsolated(made, 1);
     VqPDEXGroupSetIsolated(made, 0);
     EXPECT_EQ(VqPDEXGroupGetIsolated(made), 0);
-    PDEColorSpace rgb = VqPDEColorSpaceCreateFromName(Atom("DeviceRGB"));
+    PDEColorSpace rgb = VqPDEColorSpaceCreateFromName(RoundTripAtom("DeviceRGB"));
     VqPDEXGroupSetColorSpace(made, rgb);
     VqPDERelease(reinterpret_cast<PDEObject>(rgb));
     PDEColorSpace cs = VqPDEXGroupAcquireColorSpace(made);
-    EXPECT_EQ(VqPDEColorSpaceGetName(cs), Atom("DeviceRGB"));
+    EXPECT_EQ(VqPDEColorSpaceGetName(cs), RoundTripAtom("DeviceRGB"));
     VqPDERelease(reinterpret_cast<PDEObject>(cs));
     ASSERT_EQ(VqPDEFormSetXGroup(form, made), 1);
     PDEXGroup read = VqPDEFormAcquireXGroup(form);

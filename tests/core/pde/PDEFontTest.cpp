@@ -34,7 +34,7 @@ using vqtest::LastReport;
 using vqtest::RaisedCode;
 
 ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
-const ASUns8* Bytes(const char* text) { return reinterpret_cast<const ASUns8*>(text); }
+const ASUns8* AsBytes(const char* text) { return reinterpret_cast<const ASUns8*>(text); }
 
 class PDEFontTest : public testing::Test {
 protected:
@@ -224,11 +224,11 @@ TEST_F(PDEFontTest, AnInstalledFontIsEmbeddedWholeAndMeasuredByItsFace)
     CosObj dict{};
     ASSERT_TRUE(VqPDEFontGetCosObj(font, &dict));
     EXPECT_EQ(VqCosNameValue(VqCosDictGet(dict, Atom("Encoding"))), Atom("WinAnsiEncoding"));
-    EXPECT_EQ(VqPDEFontSumWidths(font, Bytes("A"), 1), sysFont->GetWidths()['A']);
+    EXPECT_EQ(VqPDEFontSumWidths(font, AsBytes("A"), 1), sysFont->GetWidths()['A']);
 
     // Not embedded yet: boxes come from the installed font.
     ASFixedRect installed{};
-    ASSERT_TRUE(font->SumBBoxes(Bytes("AgW"), 3, &installed));
+    ASSERT_TRUE(font->SumBBoxes(AsBytes("AgW"), 3, &installed));
 
     ASSERT_TRUE(VqPDEFontEmbedNow(font, true));
     const std::string file = vqtest::ReadFile(dejaVu_);
@@ -239,7 +239,7 @@ TEST_F(PDEFontTest, AnInstalledFontIsEmbeddedWholeAndMeasuredByItsFace)
     // A font made afresh from the dictionary reads its embedded program.
     const PDEFont embedded = Keep(VqPDEFontCreateFromCosObj(&dict));
     ASFixedRect rect{};
-    ASSERT_TRUE(embedded->SumBBoxes(Bytes("AgW"), 3, &rect));
+    ASSERT_TRUE(embedded->SumBBoxes(AsBytes("AgW"), 3, &rect));
 
     FT_Library library = nullptr;
     FT_Face face = nullptr;
@@ -300,23 +300,23 @@ TEST_F(PDEFontTest, WidthsAreSummedOverTwoByteCodesOfTheToUnicodeMap)
     const PDEFont noMap = Keep(VqPDEFontCreateFromCosObj(&type0));
     ASUns16 units[8] = {};
     // Identity-H without a map has no text.
-    EXPECT_EQ(noMap->TranslateToUnicode(Bytes("\x00\x41"), 2, units, 8), 0);
+    EXPECT_EQ(noMap->TranslateToUnicode(AsBytes("\x00\x41"), 2, units, 8), 0);
 
     VqCosDictPut(type0, Atom("ToUnicode"),
                  Stream("1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
                         "2 beginbfchar\n<0041> <0041>\n<2020> <0020>\nendbfchar\n"));
     const PDEFont font = Keep(VqPDEFontCreateFromCosObj(&type0));
-    EXPECT_EQ(VqPDEFontSumWidths(font, Bytes("\x00\x41\x20\x20"), 4), 1500);
+    EXPECT_EQ(VqPDEFontSumWidths(font, AsBytes("\x00\x41\x20\x20"), 4), 1500);
     ASInt32 spaces = -1;
     // 0x2020 maps to a space but is no one-byte space.
-    EXPECT_EQ(font->SumWidths(Bytes("\x20\x20\x00\x41"), 4, &spaces), 1500);
+    EXPECT_EQ(font->SumWidths(AsBytes("\x20\x20\x00\x41"), 4, &spaces), 1500);
     EXPECT_EQ(spaces, 0);
-    EXPECT_EQ(font->TranslateToUnicode(Bytes("\x00\x41\x20\x20"), 4, units, 8), 2);
+    EXPECT_EQ(font->TranslateToUnicode(AsBytes("\x00\x41\x20\x20"), 4, units, 8), 2);
     EXPECT_EQ(units[0], u'A');
     EXPECT_EQ(units[1], u' ');
     // In bytes, the terminator not counted; a short buffer takes what fits.
-    EXPECT_EQ(VqPDEFontTranslateGlyphIdsToUnicode(font, Bytes("\x00\x41\x20\x20"), 4, units, 16), 4);
-    EXPECT_EQ(VqPDEFontTranslateGlyphIdsToUnicode(font, Bytes("\x00\x41\x20\x20"), 4, units, 4), 2);
+    EXPECT_EQ(VqPDEFontTranslateGlyphIdsToUnicode(font, AsBytes("\x00\x41\x20\x20"), 4, units, 16), 4);
+    EXPECT_EQ(VqPDEFontTranslateGlyphIdsToUnicode(font, AsBytes("\x00\x41\x20\x20"), 4, units, 4), 2);
     EXPECT_EQ(units[1], 0);
     ASInt16 widths[256] = {};
     VqPDEFontGetWidths(font, widths);
@@ -329,7 +329,7 @@ TEST_F(PDEFontTest, WidthsAreSummedOverTwoByteCodesOfTheToUnicodeMap)
     cut[2] = 0x20;
     // (the last byte is a code of its own, DW wide).
     EXPECT_EQ(font->SumWidths(cut.get(), 3, nullptr), 1600);
-    EXPECT_EQ(font->GetCodeLength(Bytes("\x20"), 1), 1);
+    EXPECT_EQ(font->GetCodeLength(AsBytes("\x20"), 1), 1);
 }
 
 TEST_F(PDEFontTest, AFailedSpaceWidthIsNotKeptAsAWidth)
@@ -339,7 +339,7 @@ TEST_F(PDEFontTest, AFailedSpaceWidthIsNotKeptAsAWidth)
     const PDEFont font = Keep(VqPDEFontCreateFromCosObj(&dict));
     EXPECT_EQ(font->GetSpaceWidth(), -1);
     EXPECT_EQ(LastReport(), "Cannot sumary widths of text, due cannot get widths from font.");
-    EXPECT_NE(RaisedCode([&] { VqPDEFontSumWidths(font, Bytes(" "), 1); }), 0);
+    EXPECT_NE(RaisedCode([&] { VqPDEFontSumWidths(font, AsBytes(" "), 1); }), 0);
 
     const ASInt16 space[1] = {278};
     ASSERT_TRUE(VqPDEFontSetWidths(font, 32, 32, space));
