@@ -31,6 +31,72 @@ bool CVqCommentsPane::CreatePaneWindow(void* mainFrame, const char* caption, ASI
     return mWindow != nullptr;
 }
 
+bool CVqCommentsPane::OpenDocumentList(AVDoc doc, PDDoc pdDoc)
+{
+    if (!doc || !pdDoc)
+        return false;
+    auto& list = mLists[doc];
+    if (!list) {
+        list = std::make_unique<CVqCommentsList>(mOrder);
+        list->Fill(pdDoc);
+    }
+    mCurrent = list.get();
+    return true;
+}
+
+void CVqCommentsPane::DropDocumentList(AVDoc doc)
+{
+    mLists.erase(doc);
+    mCurrent = nullptr;
+}
+
+void CVqCommentsPane::SortList(ASInt16 order, PDDoc pdDoc)
+{
+    if (order < kSortByType || order > kSortByDate)
+        return;
+    mOrder = order;
+    if (mCurrent && pdDoc) {
+        mCurrent->SetOrder(order);
+        mCurrent->Fill(pdDoc);
+    }
+}
+
+void CVqCommentsPane::ShowSelectedProperties(AVPageView view)
+{
+    CosObj annot;
+    if (!SelectedComment(annot))
+        return;
+    const AVAnnotHandler handler = vq::hft::VqAVAppGetAnnotHandlerByType(vq::hft::VqPDAnnotGetSubtype(annot));
+    if (!handler || !handler->ShowProperties)
+        return;
+    reinterpret_cast<void (*)(AVAnnotHandler, CosObj, AVPageView)>(handler->ShowProperties)(handler, annot, view);
+}
+
+bool CVqCommentsPane::SelectedComment(CosObj& annot) const
+{
+    if (!mCurrent)
+        return false;
+    const CommentsRowId row = mCurrent->Selected();
+    if (row == kNoRow || mCurrent->Row(row).IsGroup())
+        return false;
+    annot = mCurrent->Row(row).annot;
+    return true;
+}
+
+bool InsertedPageRange(ASInt32 position, ASInt32 firstSource, ASInt32 endSource, ASInt32 error, ASInt32 numPages,
+                       ASInt32& first, ASInt32& last)
+{
+    const ASInt32 count = endSource - firstSource;
+    if (error != 0 || count <= 0)
+        return false;
+    // After the last page the new pages are the document's last ones.
+    first = position == -2 ? numPages - count : position + 1;
+    last = first + count - 1;
+    if (first < 0 || last >= numPages)
+        return false;
+    return true;
+}
+
 ASBool CommentsPaneToggle(void*) { return 1; }
 
 ASBool CommentsPaneStateEnabled(void*)
