@@ -103,7 +103,7 @@ bool ReadCommentEntry(CosObj annot, CommentEntry& e)
 std::string CommentDateText(const ASTimeRec& d)
 {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%d/%0.2d/%0.2d %0.2d:%0.2d:%0.2d", d.year, d.month, d.date, d.hour,
+    std::snprintf(buffer, sizeof buffer, "%d/%02d/%02d %02d:%02d:%02d", d.year, d.month, d.date, d.hour,
                   d.minute, d.second);
     return buffer;
 }
@@ -132,7 +132,7 @@ std::string CVqCommentsList::GroupLabel(const CommentEntry& e, ASInt32 pageNum) 
     char buffer[64];
     switch (mOrder) {
     case kSortByType:
-        return GetCommentTypeName(e.type == kCommentReply ? kCommentNote : e.type);
+        return GetCommentTypeName(e.type == kCommentReply ? static_cast<ASInt16>(kCommentNote) : e.type);
     case kSortByPage:
         std::snprintf(buffer, sizeof buffer, "Page No: %d", pageNum + 1);
         return buffer;
