@@ -404,7 +404,6 @@ void CVqCommentsList::RemoveAnnotRow(CosObj annot)
         Attach(reply, group);
         mRows[reply].icon = kCommentNote;
     }
-    const CommentsRowId parent = mRows[id].parent;
     Detach(id);
     Drop(id);
     // Groups left empty go.
@@ -415,7 +414,6 @@ void CVqCommentsList::RemoveAnnotRow(CosObj annot)
         mGroups.erase(mGroups.begin() + static_cast<std::ptrdiff_t>(g));
         Drop(group);
     }
-    (void)parent;
     Notify();
 }
 
