@@ -19,7 +19,7 @@ using namespace vq::hft;
 
 namespace {
 
-bool Succeeds(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
+bool ShapeRenderSucceeds(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
 
 // Every subtype and style, one to a cell of a 400 by 300 page.
 const std::vector<std::string> kShapes = {
@@ -107,7 +107,7 @@ int InkedPixels(const vqtest::RgbImage& image)
 
 TEST(ShapeAppearanceFile, EveryStyleSavedReopensCleanAndDrawsAsInPoppler)
 {
-    if (!vqtest::HavePdftoppm() || !Succeeds("qpdf --version"))
+    if (!vqtest::HavePdftoppm() || !ShapeRenderSucceeds("qpdf --version"))
         GTEST_SKIP() << "poppler's pdftoppm and qpdf are test dependencies";
     RecordingHost::Get().Reset();
     auto& r = vqtest::RenderLibrary::Get();
@@ -122,9 +122,9 @@ TEST(ShapeAppearanceFile, EveryStyleSavedReopensCleanAndDrawsAsInPoppler)
         VqPDDocSaveWithFlags(doc.pd, kPDSaveFull | kPDSaveCollectGarbage, path, nullptr, nullptr, nullptr);
         VqASFileSysReleasePath(nullptr, path);
 
-        EXPECT_TRUE(Succeeds("qpdf --check '" + saved + "'"));
+        EXPECT_TRUE(ShapeRenderSucceeds("qpdf --check '" + saved + "'"));
         if (std::getenv("VQ_RENDER_KEEP"))
-            Succeeds("cp '" + saved + "' \"${TMPDIR:-/tmp}/vq-shape-appearances.pdf\"");
+            ShapeRenderSucceeds("cp '" + saved + "' \"${TMPDIR:-/tmp}/vq-shape-appearances.pdf\"");
         constexpr int kScale = 2;
         vqtest::RgbImage poppler;
         ASSERT_TRUE(vqtest::RenderPage(saved, 1, 72 * kScale, doc.Path("poppler"), &poppler));

@@ -39,15 +39,15 @@ constexpr const char* kGoldenUnderline =
 constexpr const char* kQuad = "/QuadPoints [0 10 100 10 0 0 100 0]";
 
 // The drawing inside the three-level appearance, and the levels.
-CosObj Normal(CosObj annot) { return VqCosDictGet(VqCosDictGet(annot, Atom("AP")), Atom("N")); }
+CosObj MarkupNormal(CosObj annot) { return VqCosDictGet(VqCosDictGet(annot, Atom("AP")), Atom("N")); }
 CosObj XObject(CosObj form, const char* name)
 {
     return VqCosDictGet(VqCosDictGet(VqCosDictGet(form, Atom("Resources")), Atom("XObject")), Atom(name));
 }
-CosObj Drawing(CosObj annot) { return XObject(XObject(Normal(annot), "VQForm"), "Form"); }
+CosObj Drawing(CosObj annot) { return XObject(XObject(MarkupNormal(annot), "VQForm"), "Form"); }
 CosObj R0(CosObj annot)
 {
-    return VqCosDictGet(VqCosDictGet(VqCosDictGet(Normal(annot), Atom("Resources")), Atom("ExtGState")), Atom("R0"));
+    return VqCosDictGet(VqCosDictGet(VqCosDictGet(MarkupNormal(annot), Atom("Resources")), Atom("ExtGState")), Atom("R0"));
 }
 
 void SetRed(CosObj annot)
@@ -179,7 +179,7 @@ TEST_F(TextMarkup, ColourChangeWritesTheAppearanceFromQuadPoints)
         // quad's sides, and the outer levels move it to the origin.
         EXPECT_EQ(Entry(Drawing(annot), "BBox"), "[-2.4 0 102.4 10]");
         EXPECT_EQ(Entry(Drawing(annot), "Matrix"), "[1 0 0 1 2.4 0]");
-        EXPECT_EQ(Entry(Normal(annot), "BBox"), "[0 0 104.8 10]");
+        EXPECT_EQ(Entry(MarkupNormal(annot), "BBox"), "[0 0 104.8 10]");
         EXPECT_EQ(Text(R0(annot)), "<< /AIS false /BM /Multiply /Type /ExtGState >>");
         EXPECT_EQ(Entry(annot, "M").substr(0, 3), "(D:");
         EXPECT_EQ(State().log, (std::vector<std::string>{"invalidate 0 782 100 792", "flush"}));
@@ -209,13 +209,13 @@ TEST_F(TextMarkup, RefreshFollowsWhatTheAnnotationHolds)
 
     // No QuadPoints: the old appearance and the old M stay.
     SetRed(doc.Annot(2));
-    EXPECT_EQ(VqCosObjGetID(Normal(doc.Annot(2))), 50u);
+    EXPECT_EQ(VqCosObjGetID(MarkupNormal(doc.Annot(2))), 50u);
     EXPECT_EQ(Entry(doc.Annot(2), "M"), "(D:20200101000000)");
 
     // Another key with an appearance in place: a new M and a repaint only.
     State().log.clear();
     VqPDAnnotNotifyDidChange(doc.Annot(3), contents, 0);
-    EXPECT_EQ(VqCosObjGetID(Normal(doc.Annot(3))), 50u);
+    EXPECT_EQ(VqCosObjGetID(MarkupNormal(doc.Annot(3))), 50u);
     EXPECT_NE(Entry(doc.Annot(3), "M"), "(D:20200101000000)");
     EXPECT_EQ(State().log, (std::vector<std::string>{"invalidate 0 782 100 792", "flush"}));
 
@@ -550,7 +550,7 @@ void Save(AnnotDoc& doc, const std::string& file)
     VqASFileSysReleasePath(nullptr, path);
 }
 
-bool Succeeds(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
+bool MarkupSucceeds(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
 
 // Pixels of a device box (2 pixels a unit, y down from 792) that match.
 template <class Match>
@@ -584,7 +584,7 @@ int RedColumns(const vqtest::RgbImage& shown, const vqtest::RgbImage& hidden, do
 
 TEST_F(MarkupTool, SavedMarkupIsDrawnByPopplerWhereItsQuadsAreAndLeavesTheTextAlone)
 {
-    if (!vqtest::HavePdftoppm() || !Succeeds("qpdf --version") || !Succeeds("pdftotext -v"))
+    if (!vqtest::HavePdftoppm() || !MarkupSucceeds("qpdf --version") || !MarkupSucceeds("pdftotext -v"))
         GTEST_SKIP() << "poppler's pdftoppm and pdftotext and qpdf are test dependencies";
     auto& renderer = vqtest::RenderLibrary::Get();
     ASSERT_NE(renderer.handle, nullptr) << dlerror();
@@ -628,7 +628,7 @@ TEST_F(MarkupTool, SavedMarkupIsDrawnByPopplerWhereItsQuadsAreAndLeavesTheTextAl
         }
         ReleaseMarkupPageTexts();
         Save(doc, marked);
-        EXPECT_TRUE(Succeeds("qpdf --check '" + marked + "'"));
+        EXPECT_TRUE(MarkupSucceeds("qpdf --check '" + marked + "'"));
         EXPECT_EQ(vqtest::CommandOutput("pdftotext -layout '" + marked + "' -"),
                   vqtest::CommandOutput("pdftotext -layout '" + plain + "' -"));
 
