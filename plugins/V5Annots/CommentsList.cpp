@@ -29,9 +29,15 @@ const Keys& K()
     return keys;
 }
 
+// An object's identity in its document: the object number and generation
+// (the handle's own index differs between two reads of one object).
 ASUns64 AnnotKey(CosObj obj)
 {
-    return (static_cast<ASUns64>(reinterpret_cast<std::uintptr_t>(obj.doc)) << 32) ^ obj.id;
+    const ASUns64 doc = static_cast<ASUns64>(reinterpret_cast<std::uintptr_t>(obj.doc)) * 0x9E3779B97F4A7C15ull;
+    const ASUns32 number = VqCosObjGetID(obj);
+    if (number == 0)  // a direct object has only its handle
+        return doc ^ (0x8000000000000000ull | obj.id);
+    return doc ^ ((static_cast<ASUns64>(number) << 16) | VqCosObjGetGeneration(obj));
 }
 
 bool Present(CosObj dict, ASAtom key, CosObj& value)
@@ -116,10 +122,10 @@ std::string CVqCommentsList::GroupKey(const CommentEntry& e, ASInt32 pageNum) co
     case kSortByType:
         return std::string("T:") + VqASAtomGetString(e.subtype);
     case kSortByPage:
-        return e.hasPage ? "P:" + std::to_string(e.page.id) : "N:" + std::to_string(pageNum);
+        return e.hasPage ? "P:" + std::to_string(AnnotKey(e.page)) : "N:" + std::to_string(pageNum);
     case kSortByDate:
         if (!e.hasDate)  // no day to share: a group of its own
-            return "X:" + std::to_string(e.annot.id);
+            return "X:" + std::to_string(AnnotKey(e.annot));
         return "D:" + std::to_string(e.date.year) + "/" + std::to_string(e.date.month) + "/" +
                std::to_string(e.date.date);
     default:

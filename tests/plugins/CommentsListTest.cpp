@@ -55,9 +55,13 @@ public:
     CommentsDoc(const CommentsDoc&) = delete;
     CommentsDoc& operator=(const CommentsDoc&) = delete;
 
+    // The annotation of that object number, as its page lists it.
     CosObj Obj(ASUns32 number) const
     {
-        return VqCosDocGetObjByID(VqPDDocGetCosDoc(pd), number);
+        const PDPage page = VqPDDocAcquirePage(pd, static_cast<ASInt32>((number - 100) / 20));
+        const CosObj annot = VqPDPageGetAnnot(page, static_cast<ASInt32>((number - 100) % 20));
+        VqPDPageRelease(page);
+        return annot;
     }
 
     PDDoc pd = nullptr;
@@ -101,12 +105,12 @@ TEST_F(CommentsList, FillGroupsByEachOrderInFirstSeenOrder)
     // May, later that day), a highlight by ann, a reply to the square, a
     // reply to a comment of page 2; page 2: a note by bob.
     CommentsDoc doc({
-        {Note("a1", "/T (ann) /M (D:20240503090000) /Subj (s)"), "/Subtype /Square /Contents (sq) /M (D:20240601)",
+        {Note("a1", "/T (ann) /M (D:20240503090000) /Subj (s)"), "/Subtype /Square /Contents (sq) /M (D:20240601120000)",
          Note("mk", "/T (ann) /StateModel (Marked) /IRT 100 0 R"), Note("re-mk", "/T (cy) /IRT 102 0 R"),
          "/Subtype /Link"},
-        {Note("b1", "/T (bob) /M (D:20240503230000)"), "/Subtype /Highlight /Contents (hl) /T (ann) /M (D:20240504)",
-         Note("re-sq", "/T (cy) /IRT 101 0 R /M (D:20240504)"), Note("re-b2", "/T (ann) /IRT 140 0 R")},
-        {Note("b2", "/T (bob) /M (D:20240503)")},
+        {Note("b1", "/T (bob) /M (D:20240503230000)"), "/Subtype /Highlight /Contents (hl) /T (ann) /M (D:20240504120000)",
+         Note("re-sq", "/T (cy) /IRT 101 0 R /M (D:20240504120000)"), Note("re-b2", "/T (ann) /IRT 140 0 R")},
+        {Note("b2", "/T (bob) /M (D:20240503120000)")},
     });
     struct Case {
         ASInt16 order;
@@ -129,6 +133,7 @@ TEST_F(CommentsList, FillGroupsByEachOrderInFirstSeenOrder)
     }
     CVqCommentsList list(kSortByAuthor);
     list.Fill(doc.pd);
+    ASSERT_NE(list.RowOf(doc.Obj(100)), kNoRow);
     const CommentsRow& a1 = list.Row(list.RowOf(doc.Obj(100)));
     EXPECT_EQ(a1.text[kColumnAuthor], "ann");
     EXPECT_EQ(a1.text[kColumnSubject], "s");
@@ -180,8 +185,8 @@ TEST_F(CommentsList, CommandsFollowTheSelectedRow)
 
 TEST_F(CommentsList, AddUpdateAndRemoveKeepGroupsAndRepliesInStep)
 {
-    CommentsDoc doc({{Note("a1", "/T (ann) /M (D:20240503)"), Note("r1", "/T (bob) /IRT 100 0 R /M (D:20240503)"),
-                      Note("r2", "/T (cy) /IRT 101 0 R /M (D:20240503)"), Note("mk", "/StateModel (Marked)")}});
+    CommentsDoc doc({{Note("a1", "/T (ann) /M (D:20240503120000)"), Note("r1", "/T (bob) /IRT 100 0 R /M (D:20240503120000)"),
+                      Note("r2", "/T (cy) /IRT 101 0 R /M (D:20240503120000)"), Note("mk", "/StateModel (Marked)")}});
     CVqCommentsList list(kSortByAuthor);
     list.Fill(doc.pd);
     EXPECT_EQ(Outline(list), (Lines{"ann", "  a1", "    r1", "      r2"}));
