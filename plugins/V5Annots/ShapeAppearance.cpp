@@ -463,7 +463,7 @@ void AnnotRefreshShapeAppearance(CosObj annot)
         return;
 
     Guarded([&] {
-        const ASFixedMatrix matrix{ASFixedOne, 0, 0, ASFixedOne, -r.left, -r.bottom};
+        const ASFixedMatrix matrix{ASFixedOne, 0, 0, ASFixedOne, Sub(0, r.left), Sub(0, r.bottom)};
         CosObj ap = VqCosNewNull();
         if (Known(annot, "AP"))
             ap = Get(annot, "AP");

@@ -93,7 +93,7 @@ TEST_F(MainProgramNote, OpenNoteShowsBesideItsIconMovesAndKeepsWhatIsTyped)
     CVqPopupView* note = panel->Note();
     step = 0;
     window->SetMouseLoopInput({[&] { return ++step < 4; }, [] { return false; },
-                               [&] { return step == 0 ? press : press + wxPoint(40, 25); }});
+                               [&] { return step == 0 ? press : press + wxPoint(40, 25); }, [] { return false; }});
     note->OnLButtonDown({60, 8});
     guitest::Settle(30);
     EXPECT_EQ(panel->GetRect().x, before.x + 40);

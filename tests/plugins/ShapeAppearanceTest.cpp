@@ -194,6 +194,8 @@ TEST_F(ShapeAppearanceTest, EntriesItCannotReadFallBackToDefaults)
         {"line with a short L", "/Subtype /Line /Rect [10 10 50 50] /L [1 2 3]", "RG\n ", "[10 10 50 50]"},
         {"dash with a name", square + "/BS << /W 2 /D [3 /x] >>", "2 w\n101.000000 101.000000 98.000000 98.000000 re", "[99 99 201 201]"},
         {"ink without points", "/Subtype /Ink /Rect [10 10 50 50] /InkList [[]]", "RG\n ", "[10 10 50 50]"},
+        {"rectangle at the ends of the range", "/Subtype /Square /Rect [-32767 -32767 32767 32767] /BS << /W 10 >>",
+         "-32762.000000 -32762.000000 65524.000000 65524.000000 re\n", "[-32768 -32768 32768 32768]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
