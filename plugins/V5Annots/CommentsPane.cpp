@@ -1,6 +1,7 @@
 #include "plugins/V5Annots/CommentsPane.h"
 
 #include "core/hft/VqHFTCall.h"
+#include "plugins/V5Annots/CommentsPaneState.h"
 
 namespace v5annots {
 
@@ -97,10 +98,15 @@ bool InsertedPageRange(ASInt32 position, ASInt32 firstSource, ASInt32 endSource,
     return true;
 }
 
-ASBool CommentsPaneToggle(void*) { return 1; }
+ASBool CommentsPaneToggle(void*)
+{
+    CommentsPaneToggleActive();
+    return 1;
+}
 
 ASBool CommentsPaneStateEnabled(void*)
 {
+    CommentsPaneFollowCaption();
     try {
         return vq::hft::VqAVAppGetActiveDoc() != nullptr;
     } catch (const CVqException&) {
@@ -108,7 +114,7 @@ ASBool CommentsPaneStateEnabled(void*)
     }
 }
 
-ASBool CommentsPaneChecked(void*) { return 0; }
+ASBool CommentsPaneChecked(void*) { return CommentsPaneIsChecked(); }
 
 void CommentsPaneToggleItem(void* clientData) { CommentsPaneToggle(clientData); }
 

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plugins/V5Annots/CommentOps.h"
 #include "plugins/V5Annots/CommentsList.h"
 #include "plugins/V5Annots/CommentsPane.h"
+#include "plugins/V5Annots/CommentsPaneState.h"
 #include "tests/plugins/AnnotFixture.h"
 
 using namespace plugintest;
@@ -391,4 +394,116 @@ TEST_F(CommentsList, ThePaneKeepsOneListPerDocumentAndSortsTheCurrentOne)
     pane.DropDocumentList(docOne);
     EXPECT_EQ(pane.CurrentList(), nullptr);
     EXPECT_EQ(pane.ListCount(), 1u);
+}
+
+namespace {
+
+// The pane's window and the documents' settings, in memory.
+class FakePaneSite : public CommentsPaneSite {
+public:
+    bool PaneVisible() override { return visible; }
+    bool PaneAutoHide() override { return autoHide; }
+    void ShowPane(bool show) override { visible = show; }
+    void SetPaneNeedsDoc(bool value) override { needsDoc = value; }
+    bool DocFlag(AVDoc doc, const char* key, bool fallback) override
+    {
+        const auto it = flags.find({doc, key});
+        return it == flags.end() ? fallback : it->second;
+    }
+    void SetDocFlag(AVDoc doc, const char* key, bool value) override { flags[{doc, key}] = value; }
+
+    bool visible = false, autoHide = false, needsDoc = false;
+    std::map<std::pair<AVDoc, std::string>, bool> flags;
+};
+
+AVDoc FakeDoc(int n) { return reinterpret_cast<AVDoc>(static_cast<std::uintptr_t>(0x100 * n)); }
+
+}  // namespace
+
+TEST_F(CommentsList, PageModeSeedsThePaneOfEachDocument)
+{
+    CommentsDoc doc({{Note("a", "/T (ann)")}});
+    struct Case {
+        const char* mode;
+        bool shown;
+        bool flagSet;
+    };
+    for (const Case c : {Case{"UseComments", true, true}, Case{"UseNone", false, true}, Case{nullptr, false, false}}) {
+        CVqCommentsPane pane;
+        FakePaneSite site;
+        CVqCommentsPaneState state(pane, site);
+        state.DocDidOpen(FakeDoc(1), c.mode ? Atom(c.mode) : ASAtomNull);
+        EXPECT_EQ(site.flags.count({FakeDoc(1), kUseCommentsKey}) == 1, c.flagSet) << (c.mode ? c.mode : "none");
+        state.DocDidActivate(FakeDoc(1), doc.pd);
+        state.DocDidActivateAgain(FakeDoc(1));
+        EXPECT_EQ(site.visible, c.shown);
+        EXPECT_EQ(pane.CurrentList() != nullptr, c.shown) << "the list is made when the pane shows";
+    }
+}
+
+TEST_F(CommentsList, EachDocumentRemembersItsPaneAndTheButtonFollows)
+{
+    CommentsDoc one({{Note("a", "/T (ann)")}});
+    CommentsDoc two({{Note("b", "/T (bob)")}});
+    CVqCommentsPane pane;
+    FakePaneSite site;
+    CVqCommentsPaneState state(pane, site);
+
+    state.Toggle(nullptr, nullptr);
+    EXPECT_FALSE(site.visible) << "no document: the toggle only hides";
+    EXPECT_EQ(state.CaptionChange(), "");
+
+    state.Toggle(FakeDoc(1), one.pd);
+    EXPECT_TRUE(site.visible);
+    EXPECT_TRUE(state.Checked());
+    EXPECT_EQ(state.CaptionChange(), "Close Pane");
+    EXPECT_EQ(state.CaptionChange(), "") << "unchanged since";
+    EXPECT_EQ(Outline(*pane.CurrentList()), (Lines{"ann", "  a"}));
+
+    // Over to the second document, whose pane was never opened.
+    site.autoHide = true;
+    state.DocWillDeactivate(FakeDoc(1));
+    site.autoHide = false;
+    state.DocDidActivate(FakeDoc(2), two.pd);
+    state.DocDidActivateAgain(FakeDoc(2));
+    EXPECT_FALSE(site.visible);
+    EXPECT_FALSE(site.needsDoc);
+    EXPECT_EQ(state.CaptionChange(), "Open Pane");
+
+    // And back: the first shows its list again, auto-hidden as it was.
+    state.DocWillDeactivate(FakeDoc(2));
+    state.DocDidActivate(FakeDoc(1), one.pd);
+    state.DocDidActivateAgain(FakeDoc(1));
+    EXPECT_TRUE(site.visible);
+    EXPECT_TRUE(site.needsDoc);
+    EXPECT_EQ(Outline(*pane.CurrentList()), (Lines{"ann", "  a"}));
+
+    // Saving rebuilds the list; closing hides the pane and drops it.
+    CVqCommentsList* before = pane.CurrentList();
+    state.DocWillSave(FakeDoc(1));
+    EXPECT_EQ(pane.CurrentList(), nullptr);
+    state.DocDidSave(FakeDoc(1), one.pd);
+    ASSERT_NE(pane.CurrentList(), nullptr);
+    EXPECT_NE(pane.CurrentList(), before);
+    EXPECT_EQ(Outline(*pane.CurrentList()), (Lines{"ann", "  a"}));
+    state.DocWillClose(FakeDoc(1));
+    EXPECT_FALSE(site.visible);
+    EXPECT_EQ(pane.CurrentList(), nullptr);
+}
+
+TEST_F(CommentsList, InsertedAndDeletedPagesAddAndRemoveTheirRows)
+{
+    CommentsDoc doc({{Note("p0", "/T (a)")}, {Note("p1", "/T (b)")}, {Note("p2", "/T (c)")}});
+    CVqCommentsPane pane;
+    FakePaneSite site;
+    CVqCommentsPaneState state(pane, site);
+    state.Toggle(FakeDoc(1), doc.pd);
+    state.PagesWillBeDeleted(doc.pd, 1, 2);
+    EXPECT_EQ(Outline(*pane.CurrentList()), (Lines{"a", "  p0"}));
+    state.PagesInserted(doc.pd, 0, 0, 2, 5);  // failed: nothing
+    EXPECT_EQ(Outline(*pane.CurrentList()), (Lines{"a", "  p0"}));
+    state.PagesInserted(doc.pd, -2, 7, 8, 0);  // one page after the last
+    EXPECT_EQ(Outline(*pane.CurrentList()), (Lines{"a", "  p0", "c", "  p2"}));
+    state.PagesInserted(doc.pd, 0, 3, 4, 0);  // one page after the first
+    EXPECT_EQ(Outline(*pane.CurrentList()), (Lines{"a", "  p0", "c", "  p2", "b", "  p1"}));
 }
