@@ -9,6 +9,13 @@ namespace {
 
 CommentsPaneWindowMaker gMake = nullptr;
 CommentsPaneWindowDestroyer gDestroy = nullptr;
+CommentsPaneRefresher gRefresh = nullptr;
+
+void ListChanged()
+{
+    if (gRefresh)
+        gRefresh();
+}
 
 }  // namespace
 
@@ -17,6 +24,8 @@ void SetCommentsPaneWindowMaker(CommentsPaneWindowMaker make, CommentsPaneWindow
     gMake = make;
     gDestroy = destroy;
 }
+
+void SetCommentsPaneRefresher(CommentsPaneRefresher refresh) { gRefresh = refresh; }
 
 CVqCommentsPane::~CVqCommentsPane()
 {
@@ -42,6 +51,7 @@ bool CVqCommentsPane::OpenDocumentList(AVDoc doc, PDDoc pdDoc)
         list->Fill(pdDoc);
     }
     mCurrent = list.get();
+    ListChanged();
     return true;
 }
 
@@ -49,6 +59,7 @@ void CVqCommentsPane::DropDocumentList(AVDoc doc)
 {
     mLists.erase(doc);
     mCurrent = nullptr;
+    ListChanged();
 }
 
 void CVqCommentsPane::SortList(ASInt16 order, PDDoc pdDoc)
@@ -59,6 +70,7 @@ void CVqCommentsPane::SortList(ASInt16 order, PDDoc pdDoc)
     if (mCurrent && pdDoc) {
         mCurrent->SetOrder(order);
         mCurrent->Fill(pdDoc);
+        ListChanged();
     }
 }
 

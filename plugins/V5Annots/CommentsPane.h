@@ -19,6 +19,10 @@ namespace v5annots {
 using CommentsPaneWindowMaker = void* (*)(void* mainFrame, const char* caption, const AVDevRect& rect);
 using CommentsPaneWindowDestroyer = void (*)(void* window);
 void SetCommentsPaneWindowMaker(CommentsPaneWindowMaker make, CommentsPaneWindowDestroyer destroy);
+// Called when the pane's current list changes (another document, a new
+// order), so its window shows the new one; none without a window.
+using CommentsPaneRefresher = void (*)();
+void SetCommentsPaneRefresher(CommentsPaneRefresher refresh);
 
 class CVqCommentsPane {
 public:

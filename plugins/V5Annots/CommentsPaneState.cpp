@@ -465,4 +465,34 @@ void CommentsPaneDeleteSelected()
     }
 }
 
+void CommentsPaneShowSelectedProperties()
+{
+    CVqCommentsPane* pane = Globals().commentsPane.get();
+    const AVDoc doc = VqAVAppGetActiveDoc();
+    if (pane && doc)
+        pane->ShowSelectedProperties(VqAVDocGetPageView(doc));
+}
+
+void CommentsPaneSortCurrent(ASInt16 order)
+{
+    if (CVqCommentsPane* pane = Globals().commentsPane.get())
+        pane->SortList(order, ActivePD());
+}
+
+bool CommentsPaneCommandEnabled(ASInt32 command)
+{
+    CVqCommentsPane* pane = Globals().commentsPane.get();
+    if (!pane || !ActivePD())
+        return false;
+    CosObj annot;
+    bool editable = false;
+    if (pane->SelectedComment(annot)) {
+        try {
+            editable = AnnotIsEditable(annot);
+        } catch (const CVqException&) {
+        }
+    }
+    return CommentsCommandEnabled(command, pane->CurrentList(), editable, AnnotatingAllowed());
+}
+
 }  // namespace v5annots

@@ -83,5 +83,10 @@ void CommentsPaneRowSelected(CommentsRowId row);
 // comment row (nothing for a group row).
 void CommentsPaneReplyToSelected();
 void CommentsPaneDeleteSelected();
+void CommentsPaneShowSelectedProperties();
+// Sort By: every list's order; the current list is filled again.
+void CommentsPaneSortCurrent(ASInt16 order);
+// Whether the toolbar's command (CommentsCommand) is enabled now.
+bool CommentsPaneCommandEnabled(ASInt32 command);
 
 }  // namespace v5annots
