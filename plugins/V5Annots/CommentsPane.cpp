@@ -48,6 +48,7 @@ bool CVqCommentsPane::OpenDocumentList(AVDoc doc, PDDoc pdDoc)
     auto& list = mLists[doc];
     if (!list) {
         list = std::make_unique<CVqCommentsList>(mOrder);
+        list->SetChanged([](void*) { ListChanged(); }, nullptr);
         list->Fill(pdDoc);
     }
     mCurrent = list.get();
@@ -57,9 +58,10 @@ bool CVqCommentsPane::OpenDocumentList(AVDoc doc, PDDoc pdDoc)
 
 void CVqCommentsPane::DropDocumentList(AVDoc doc)
 {
-    mLists.erase(doc);
+    // The window lets go of the list before it goes.
     mCurrent = nullptr;
     ListChanged();
+    mLists.erase(doc);
 }
 
 void CVqCommentsPane::SortList(ASInt16 order, PDDoc pdDoc)

@@ -238,6 +238,12 @@ void OnDocumentOpened(AVDoc doc, void*)
                 mode = VqCosNameValue(value);
         }
         state->DocDidOpen(doc, mode);
+        // The host makes a new document active before it says it opened,
+        // so the pane of the active document shows now.
+        if (doc == VqAVAppGetActiveDoc() && Site().DocFlag(doc, kUseCommentsKey, false)) {
+            state->DocDidActivate(doc, pd);
+            state->DocDidActivateAgain(doc);
+        }
     });
 }
 

@@ -133,6 +133,10 @@ public:
 
 enum { kSortType = 1065, kSortPage, kSortDate, kSortAuthor };
 
+class CommentsPanel;
+// The pane's one window while it exists.
+CommentsPanel* gPanel = nullptr;
+
 class CommentsPanel : public wxPanel {
 public:
     explicit CommentsPanel(wxWindow* parent) : wxPanel(parent, wxID_ANY)
@@ -173,18 +177,19 @@ public:
         Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { OnUpdate(e); });
         mView->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this](wxDataViewEvent& e) { OnSelected(e); });
         mView->Bind(wxEVT_DATAVIEW_ITEM_CONTEXT_MENU, [this](wxDataViewEvent& e) { OnContextMenu(e); });
+        Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
+            if (e.GetEventObject() == this && gPanel == this)
+                gPanel = nullptr;
+            e.Skip();
+        });
     }
 
     // Shows the pane's current list again after any change of its rows.
+    // The pane tells of every change of its lists' rows and of which list
+    // is current, so the model never holds a list that is gone.
     void Refresh(CVqCommentsList* list)
     {
-        if (list != mModel->list) {
-            if (mModel->list)
-                mModel->list->SetChanged(nullptr, nullptr);
-            mModel->list = list;
-            if (list)
-                list->SetChanged([](void* self) { static_cast<CommentsPanel*>(self)->Rebuild(); }, this);
-        }
+        mModel->list = list;
         Rebuild();
     }
 
@@ -299,8 +304,6 @@ private:
     wxObjectDataPtr<CommentsModel> mModel;
     bool mSelecting = false;
 };
-
-CommentsPanel* gPanel = nullptr;
 
 }  // namespace
 
