@@ -25,6 +25,7 @@
 #include "host/viewer/CVqAVRibbonBar.h"
 #include "host/viewer/ui/CVqAVPageViewUi.h"
 #include "platform/ui/VqUiPageView.h"
+#include "platform/ui/VqUiRibbon.h"
 #include "platform/ui/VqUiServices.h"
 #include "tests/gui/ProgramSupport.h"
 #include "tests/support/CommandOutput.h"
@@ -102,6 +103,39 @@ public:
             return false;
         run.Send(static_cast<int>(record->commandId));
         return true;
+    }
+
+    // The kit element of a Review tab panel's element; null when none.
+    vq::ui::KitElement* KitOf(const std::string& panel, const std::string& element)
+    {
+        using vq::hft::VqASAtomFromString;
+        AVRibbonElement record = run.app.AppFrame().Ribbon().GetPanelElement(
+            VqASAtomFromString("AVRibbon:Categories:Review"), VqASAtomFromString(panel.c_str()),
+            VqASAtomFromString(element.c_str()));
+        return record ? record->kit : nullptr;
+    }
+
+    // Opens an element's drop-down as a click on its arrow does, keeps the
+    // screen as name once it shows and closes it with Escape; false when
+    // it did not show.
+    bool ShowDropDown(vq::ui::KitElement& element, const std::string& name)
+    {
+        wxUIActionSimulator person;
+        bool shown = false;
+        int ticks = 0;
+        vq::ui::SetTimer(kStepTimer, 100, [&](unsigned) {
+            if (++ticks == 4) {
+                shown = true;
+                KeepScreenshot(name);
+                person.Char(WXK_ESCAPE);
+            }
+        });
+        run.ui.Frame()->Ribbon()->DropDown(element);
+        for (int i = 0; i < 40 && !shown; ++i)
+            Settle(50);
+        vq::ui::KillTimer(kStepTimer);
+        Settle(200);
+        return shown;
     }
 
     // The type of the active document's tool ("" without one).

@@ -4,7 +4,8 @@
 // and deleted with the Delete key. The saved file passes qpdf's check, and
 // in a second run each comment holds the entries it was made with and our
 // page view draws it as poppler draws the file. The Review tab with the
-// shapes is kept as build-asan/screenshots/VeltoPDF-review-tab.png.
+// shapes is kept as build-asan/screenshots/VeltoPDF-review-tab.png, the
+// drawing button's drop-down as VeltoPDF-drawing-tools.png.
 
 #include <string>
 #include <vector>
@@ -17,11 +18,11 @@ namespace {
 using plugintest::Entry;
 using namespace vq::hft;
 
-constexpr const char* kCommentPanel = "AVRibbon:Review:Comment";
-constexpr const char* kDrawingButton = "AVRibbon:Review:Comment:DrawingTools:Default";
+constexpr const char* kReviewCommentPanel = "AVRibbon:Review:Comment";
+constexpr const char* kReviewDrawingButton = "AVRibbon:Review:Comment:DrawingTools:Default";
 
 // The page's comments, without the Popups the program pairs them with.
-std::vector<CosObj> Comments(PDPage page)
+std::vector<CosObj> CommentsWithoutPopups(PDPage page)
 {
     std::vector<CosObj> comments;
     for (ASInt32 i = 0; i < VqPDPageGetNumAnnots(page); ++i)
@@ -63,23 +64,33 @@ TEST_F(MainProgramCommentTools, ShapesDrawnWithTheToolsAreSavedWithTheirEntriesA
         s.ShowReviewTab();
         for (const Shape& shape : shapes) {
             SCOPED_TRACE(shape.tool);
-            ASSERT_TRUE(s.Choose(kCommentPanel, shape.element, kDrawingButton));
+            ASSERT_TRUE(s.Choose(kReviewCommentPanel, shape.element, kReviewDrawingButton));
             EXPECT_EQ(s.ActiveTool(), shape.tool);
             s.Drag(shape.x1, shape.y1, shape.x2, shape.y2);
             EXPECT_EQ(s.ActiveTool(), "Hand") << "a shape hands back to the default tool";
         }
+        // The drawing button's drop-down: its heading, then its seven tools
+        // (kept as VeltoPDF-drawing-tools.png).
+        vq::ui::KitElement* drawing = s.KitOf(kReviewCommentPanel, kReviewDrawingButton);
+        ASSERT_NE(drawing, nullptr);
+        EXPECT_EQ(drawing->Text(), "Arrow") << "the tool chosen last";
+        const std::unique_ptr<wxMenu> menu = s.run.ui.Frame()->Ribbon()->BuildDropDown(*drawing);
+        ASSERT_EQ(menu->GetMenuItemCount(), 8u);
+        EXPECT_EQ(menu->FindItemByPosition(0)->GetItemLabelText().utf8_string(), "Drawing Tools");
+        EXPECT_FALSE(menu->FindItemByPosition(0)->IsEnabled());
+        EXPECT_TRUE(s.ShowDropDown(*drawing, "VeltoPDF-drawing-tools"));
         // The split button now chooses the arrow again.
-        ASSERT_TRUE(s.Choose(kCommentPanel, kDrawingButton));
+        ASSERT_TRUE(s.Choose(kReviewCommentPanel, kReviewDrawingButton));
         EXPECT_EQ(s.ActiveTool(), "Arrow");
 
         // A rectangle more, focused with a click and deleted with the key.
-        ASSERT_TRUE(s.Choose(kCommentPanel, "AVRibbon:Review:Comment:DrawingTools:Square", kDrawingButton));
+        ASSERT_TRUE(s.Choose(kReviewCommentPanel, "AVRibbon:Review:Comment:DrawingTools:Square", kReviewDrawingButton));
         s.Drag(300, 520, 450, 470);
         PDPage page = VqPDDocAcquirePage(s.Doc()->GetPDDoc(), 0);
-        EXPECT_EQ(Comments(page).size(), 5u);
+        EXPECT_EQ(CommentsWithoutPopups(page).size(), 5u);
         s.Click(375, 520);
         s.Key(WXK_DELETE);
-        EXPECT_EQ(Comments(page).size(), 4u) << "Delete removes the focused comment";
+        EXPECT_EQ(CommentsWithoutPopups(page).size(), 4u) << "Delete removes the focused comment";
         VqPDPageRelease(page);
         s.Repaint();
         EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-review-tab")));
@@ -92,7 +103,7 @@ TEST_F(MainProgramCommentTools, ShapesDrawnWithTheToolsAreSavedWithTheirEntriesA
     guitest::CommentSession s(dir.path(), file);
     ASSERT_TRUE(s.Ready());
     PDPage page = VqPDDocAcquirePage(s.Doc()->GetPDDoc(), 0);
-    const std::vector<CosObj> comments = Comments(page);
+    const std::vector<CosObj> comments = CommentsWithoutPopups(page);
     ASSERT_EQ(comments.size(), shapes.size());
     for (std::size_t i = 0; i < shapes.size(); ++i) {
         const Shape& shape = shapes[i];

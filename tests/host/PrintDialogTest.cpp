@@ -270,7 +270,7 @@ TEST_F(PrintDialogTest, AFailingJobKeepsTheDialogOpen)
 
 TEST_F(PrintDialogTest, PaperByPageSizeAndTheCurrentPage)
 {
-    CVqPrintDlgModel& m = Model(0, PagesPdf({{595, 842}, {612, 792}, {600, 800}}));
+    CVqPrintDlgModel& m = Model(0, PagesPdf({{595, 842, ""}, {612, 792, ""}, {600, 800, ""}}));
     m.SetUsePdfPageSize(true);
     m.NextPage();
     m.SetUsePdfPageSize(true);

@@ -23,8 +23,9 @@ Sheets Plan(int pageCount, const PrintOptions& options, const char* range = null
             std::function<bool(ASInt32)> passes = nullptr)
 {
     CPageRangeList list(pageCount);
-    if (range)
+    if (range) {
         EXPECT_TRUE(list.ParseRanges(range));
+    }
     const auto sheets = PlanSheets(
         pageCount, options, range ? &list : nullptr, passes,
         [](ASInt32 page, const AVDevRect& cell) { return PagePlacement{0, page, cell}; }, {0, 0, 1000, 1000});

@@ -26,8 +26,8 @@ using namespace vq::hft;
 namespace {
 
 // What the test's tracker answers the line tool.
-LineDrag gDrag;
-LineDrag PlayedDrag(AVPageView, ASInt32, ASInt32) { return gDrag; }
+LineDrag gPlayedLineDrag;
+LineDrag PlayLineDrag(AVPageView, ASInt32, ASInt32) { return gPlayedLineDrag; }
 
 class CommentTools : public ::testing::Test {
 protected:
@@ -37,7 +37,7 @@ protected:
         ResetPlugIn();
         handshake = VqPIHandshakeRec{nullptr, nullptr, RecordingHost::Get().Base(), nullptr, nullptr};
         ASSERT_TRUE(SetupSDK(kVqPISDKVersion, &handshake));
-        SetLineEndTracker(&PlayedDrag);
+        SetLineEndTracker(&PlayLineDrag);
     }
     void TearDown() override
     {
@@ -67,7 +67,7 @@ protected:
 };
 
 // The keys of a dictionary in the order they were put.
-std::vector<std::string> Keys(CosObj dict)
+std::vector<std::string> KeysInPutOrder(CosObj dict)
 {
     std::vector<std::string> keys;
     VqCosObjEnum(
@@ -80,7 +80,7 @@ std::vector<std::string> Keys(CosObj dict)
     return keys;
 }
 
-ASInt32 AnnotCount(const AnnotDoc& doc) { return VqPDPageGetNumAnnots(doc.page); }
+ASInt32 PageAnnotCount(const AnnotDoc& doc) { return VqPDPageGetNumAnnots(doc.page); }
 
 }  // namespace
 
@@ -182,11 +182,11 @@ TEST_F(CommentTools, EveryNewShapeGetsItsEntriesAndOneAppearanceNoticeAtTheEnd)
         Start(doc, c.tool);
         State().hasBand = true;
         State().band = AVDevRect{100, 100, 160, 140};
-        gDrag = LineDrag{LineDragEnd::Moved, 160, 140};
+        gPlayedLineDrag = LineDrag{LineDragEnd::Moved, 160, 140};
         ChangeNotices notices;
         EXPECT_EQ(Click(c.tool, 100, 100), 1);
 
-        ASSERT_EQ(AnnotCount(doc), 2) << "appended after the page's annotation";
+        ASSERT_EQ(PageAnnotCount(doc), 2) << "appended after the page's annotation";
         const CosObj annot = doc.Annot(1);
         EXPECT_EQ(Entry(annot, "Subtype"), c.subtype);
         EXPECT_EQ(Entry(annot, "Subj"), c.subject);
@@ -197,7 +197,7 @@ TEST_F(CommentTools, EveryNewShapeGetsItsEntriesAndOneAppearanceNoticeAtTheEnd)
         EXPECT_EQ(Entry(annot, "Rect"), "[100 652 160 692]");
 
         // After the common entries, the geometry and the writers, in order.
-        const std::vector<std::string> keys = Keys(annot);
+        const std::vector<std::string> keys = KeysInPutOrder(annot);
         auto from = std::find(keys.begin(), keys.end(), "T");
         ASSERT_NE(from, keys.end());
         std::vector<std::string> rest(from + 1, keys.end());
@@ -224,10 +224,10 @@ TEST_F(CommentTools, TheArrowTakesItsEndingsFromArrowAnnotsAndTheLineFromLineAnn
 {
     AnnotDoc doc({});
     Start(doc, "Arrow");
-    gDrag = LineDrag{LineDragEnd::Moved, 300, 100};
+    gPlayedLineDrag = LineDrag{LineDragEnd::Moved, 300, 100};
     Click("Arrow", 100, 100);
     Click("Line", 100, 200);
-    ASSERT_EQ(AnnotCount(doc), 2);
+    ASSERT_EQ(PageAnnotCount(doc), 2);
     EXPECT_EQ(Entry(doc.Annot(0), "LE"), "[/None /OpenArrow]");
     EXPECT_EQ(Entry(doc.Annot(1), "IT"), "absent");
     EXPECT_EQ(Entry(doc.Annot(1), "LE"), "[/None /None]");
@@ -261,14 +261,14 @@ TEST_F(CommentTools, TheLineFollowsItsDragAndACancelledDragMakesNothing)
         AnnotDoc doc({});
         Start(doc, "Line");
         State().viewZoom = c.zoom;
-        gDrag = c.drag;
+        gPlayedLineDrag = c.drag;
         EXPECT_EQ(Click("Line", c.x, c.y), 1);
         EXPECT_EQ(State().log.back(), "active tool Hand 1") << "handed back in every case";
         if (std::string(c.line) == "none") {
-            EXPECT_EQ(AnnotCount(doc), 0);
+            EXPECT_EQ(PageAnnotCount(doc), 0);
             continue;
         }
-        ASSERT_EQ(AnnotCount(doc), 1);
+        ASSERT_EQ(PageAnnotCount(doc), 1);
         EXPECT_EQ(Entry(doc.Annot(0), "L"), c.line);
         EXPECT_EQ(Entry(doc.Annot(0), "Rect"), c.rect);
     }
@@ -279,7 +279,7 @@ TEST_F(CommentTools, AnUnmovedRectangleClickMakesAnEmptyRect)
     AnnotDoc doc({});
     Start(doc, "Square");
     Click("Square", 100, 200);
-    ASSERT_EQ(AnnotCount(doc), 1);
+    ASSERT_EQ(PageAnnotCount(doc), 1);
     EXPECT_EQ(Entry(doc.Annot(0), "Rect"), "[100 592 100 592]");
     EXPECT_EQ(State().log.front(), "rubber band from 100 200");
 }
@@ -316,7 +316,7 @@ TEST_F(CommentTools, DeleteRemovesOnlyAFocusedAnnotationThatMayBeEdited)
         AVTool tool = CommentToolRecord(c.tool);
         const auto key = reinterpret_cast<AVToolKeyDownProc>(tool->DoKeyDown);
         EXPECT_EQ(key(tool, kAVKeyDelete, 0), 1) << "Delete is consumed";
-        EXPECT_EQ(AnnotCount(doc), c.removed ? 0 : 1);
+        EXPECT_EQ(PageAnnotCount(doc), c.removed ? 0 : 1);
         if (c.removed) {
             EXPECT_EQ(State().log, (std::vector<std::string>{"clear focus", "invalidate 100 172 200 192", "flush"}));
         }
@@ -356,10 +356,10 @@ TEST_F(CommentTools, TheLinesOwnDragIsTheVertexEditorsAndEscapeMakesNothing)
         EXPECT_EQ(Click("Line", 100, 200), 1);
         EXPECT_EQ(State().outlines, std::vector<std::string>{}) << "the drag's outline goes with the loop";
         if (std::string(c.line) == "none") {
-            EXPECT_EQ(AnnotCount(doc), 0);
+            EXPECT_EQ(PageAnnotCount(doc), 0);
             continue;
         }
-        ASSERT_EQ(AnnotCount(doc), 1);
+        ASSERT_EQ(PageAnnotCount(doc), 1);
         EXPECT_EQ(Entry(doc.Annot(0), "L"), c.line);
     }
 }

@@ -10,16 +10,14 @@
 
 #include "plugins/V5Annots/AppearanceBuilders.h"
 #include "tests/plugins/AnnotFixture.h"
-#include "tests/plugins/AppearanceRender.h"
-#include "tests/render/RenderLibrary.h"
+#include "tests/plugins/AnnotPageImage.h"
+#include "tests/support/CommandOutput.h"
 #include "tests/support/RenderCompare.h"
 
 using namespace plugintest;
 using namespace vq::hft;
 
 namespace {
-
-bool Succeeds(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
 
 int PixelsNear(const vqtest::RgbImage& image, int r, int g, int b)
 {
@@ -37,7 +35,7 @@ int PixelsNear(const vqtest::RgbImage& image, int r, int g, int b)
 
 TEST(NoteIcon, SavedNoteDrawsTheSameInPopplerAndOurs)
 {
-    if (!vqtest::HavePdftoppm() || !Succeeds("qpdf --version"))
+    if (!vqtest::HavePdftoppm() || !vqtest::CommandSucceeds("qpdf --version"))
         GTEST_SKIP() << "poppler's pdftoppm and qpdf are test dependencies";
     RecordingHost::Get().Reset();
     auto& r = vqtest::RenderLibrary::Get();
@@ -54,11 +52,11 @@ TEST(NoteIcon, SavedNoteDrawsTheSameInPopplerAndOurs)
         VqPDDocSaveWithFlags(doc.pd, kPDSaveFull | kPDSaveCollectGarbage, path, nullptr, nullptr, nullptr);
         VqASFileSysReleasePath(nullptr, path);
 
-        EXPECT_TRUE(Succeeds("qpdf --check '" + saved + "'"));
+        EXPECT_TRUE(vqtest::CommandSucceeds("qpdf --check '" + saved + "'"));
         constexpr int kScale = 4;
         vqtest::RgbImage poppler;
         ASSERT_TRUE(vqtest::RenderPage(saved, 1, 72 * kScale, doc.Path("poppler"), &poppler));
-        const vqtest::RgbImage ours = DrawWithAppearances(saved, kScale);
+        const vqtest::RgbImage ours = DrawPageWithAppearances(saved, kScale);
         ASSERT_EQ(ours.width, poppler.width);
         ASSERT_EQ(ours.height, poppler.height);
 

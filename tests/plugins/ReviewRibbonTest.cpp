@@ -19,9 +19,9 @@ using namespace v5annots;
 
 namespace {
 
-int gWindow;
-void* MakeWindow(void*, const char*, const AVDevRect&) { return &gWindow; }
-void DestroyWindow(void*) {}
+int gReviewPaneWindow;
+void* MakeReviewPaneWindow(void*, const char*, const AVDevRect&) { return &gReviewPaneWindow; }
+void DestroyReviewPaneWindow(void*) {}
 
 class ReviewRibbon : public ::testing::Test {
 protected:
@@ -29,7 +29,7 @@ protected:
     {
         RecordingHost::Get().Reset();
         ResetPlugIn();
-        SetCommentsPaneWindowMaker(&MakeWindow, &DestroyWindow);
+        SetCommentsPaneWindowMaker(&MakeReviewPaneWindow, &DestroyReviewPaneWindow);
         handshake = VqPIHandshakeRec{nullptr, nullptr, RecordingHost::Get().Base(), nullptr, nullptr};
         ASSERT_TRUE(SetupSDK(kVqPISDKVersion, &handshake));
         ASSERT_EQ(FirstPass(), 1);
@@ -66,10 +66,10 @@ protected:
     VqPIHandshakeRec handshake{};
 };
 
-const std::string kPrefix = "AVRibbon:Review:";
+const std::string kReviewElementPrefix = "AVRibbon:Review:";
 
 // The element names of a panel's tools, in the order the panels hold them.
-const std::vector<std::string> kToolElements = {
+const std::vector<std::string> kReviewToolElements = {
     "Comment:Note",
     "Comment:Highlight",
     "Comment:Highlight:Highlight",
@@ -148,23 +148,23 @@ TEST_F(ReviewRibbon, ThePanelsHoldTheirElementsInOrderWithTheirTextsAndImages)
             made.push_back(e.name);
     std::vector<std::string> names;
     for (const Row& r : rows)
-        names.push_back(kPrefix + r.name);
+        names.push_back(kReviewElementPrefix + r.name);
     EXPECT_EQ(made, names) << "every element placed, in order, each under its own name";
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        const FakeRibbonElement& e = E(kPrefix + r.name);
+        const FakeRibbonElement& e = E(kReviewElementPrefix + r.name);
         EXPECT_EQ(e.kind, r.kind);
         EXPECT_EQ(e.caption, r.caption);
         EXPECT_EQ(e.showDescription, r.showDescription);
-        EXPECT_EQ(e.parent, r.parent.empty() ? "" : kPrefix + r.parent);
+        EXPECT_EQ(e.parent, r.parent.empty() ? "" : kReviewElementPrefix + r.parent);
         EXPECT_EQ(Small(e), r.small);
         EXPECT_EQ(Large(e), r.large);
         EXPECT_EQ(e.tooltip, r.tooltip);
         EXPECT_EQ(e.description.empty(), r.kind == "label" || r.name == "Review:OpenClose");
     }
-    EXPECT_EQ(E(kPrefix + "Review:Migrate").menu, "AVRibbon:Review:Review:Migrate:Menu");
+    EXPECT_EQ(E(kReviewElementPrefix + "Review:Migrate").menu, "AVRibbon:Review:Review:Migrate:Menu");
     // Each group's images sit together after its button's own.
-    const FakeRibbonElement& drawing = E(kPrefix + "Comment:DrawingTools:Default");
+    const FakeRibbonElement& drawing = E(kReviewElementPrefix + "Comment:DrawingTools:Default");
     std::vector<std::string> group(State().smallImages.begin() + drawing.smallImage,
                                    State().smallImages.begin() + drawing.smallImage + 7);
     EXPECT_EQ(group, (std::vector<std::string>{"tool 5", "tool 4", "tool 6", "tool 8", "tool 7", "tool 9", "tool 11"}));
@@ -205,11 +205,11 @@ TEST_F(ReviewRibbon, AChosenToolIsActiveAndItsSplitButtonShowsIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.element);
         State().log.clear();
-        Run(kPrefix + c.element);
+        Run(kReviewElementPrefix + c.element);
         EXPECT_EQ(State().log, std::vector<std::string>{c.active});
         if (!c.button)
             continue;
-        const FakeRibbonElement& b = E(kPrefix + c.button);
+        const FakeRibbonElement& b = E(kReviewElementPrefix + c.button);
         EXPECT_EQ(b.caption, c.caption);
         EXPECT_EQ(Small(b), c.image);
         EXPECT_EQ(Large(b), c.image);
@@ -220,15 +220,15 @@ TEST_F(ReviewRibbon, AChosenToolIsActiveAndItsSplitButtonShowsIt)
     // Without a document nothing is chosen and the buttons stay.
     State().activeDoc = nullptr;
     State().log.clear();
-    Run(kPrefix + "Comment:DrawingTools:Square");
-    Run(kPrefix + "Comment:Note");
+    Run(kReviewElementPrefix + "Comment:DrawingTools:Square");
+    Run(kReviewElementPrefix + "Comment:Note");
     EXPECT_TRUE(State().log.empty());
-    EXPECT_EQ(E(kPrefix + "Comment:DrawingTools:Default").caption, "Polygon Line");
+    EXPECT_EQ(E(kReviewElementPrefix + "Comment:DrawingTools:Default").caption, "Polygon Line");
 }
 
 TEST_F(ReviewRibbon, ElementsAreCheckedForTheActiveToolOnly)
 {
-    Run(kPrefix + "Comment:Highlight:Underline");
+    Run(kReviewElementPrefix + "Comment:Highlight:Underline");
     struct Case {
         const char* active;
         std::vector<std::string> marked;
@@ -246,14 +246,14 @@ TEST_F(ReviewRibbon, ElementsAreCheckedForTheActiveToolOnly)
         SCOPED_TRACE(c.active);
         State().activeTool = std::string(c.active) == "Hand" ? HostHandTool() : CommentToolRecord(c.active);
         std::vector<std::string> marked;
-        for (const std::string& name : kToolElements)
-            if (Marked(kPrefix + name))
+        for (const std::string& name : kReviewToolElements)
+            if (Marked(kReviewElementPrefix + name))
                 marked.push_back(name);
         EXPECT_EQ(marked, c.marked);
     }
     State().activeTool = CommentToolRecord("Underline");
     State().activeDoc = nullptr;
-    EXPECT_FALSE(Marked(kPrefix + "Comment:Highlight:Underline")) << "no document";
+    EXPECT_FALSE(Marked(kReviewElementPrefix + "Comment:Highlight:Underline")) << "no document";
 }
 
 TEST_F(ReviewRibbon, ToolsAndMigrateNeedPermissionToAnnotate)
@@ -277,11 +277,11 @@ TEST_F(ReviewRibbon, ToolsAndMigrateNeedPermissionToAnnotate)
         SCOPED_TRACE(c.name);
         State().activeDoc = c.document ? reinterpret_cast<AVDoc>(&doc) : nullptr;
         State().permissions = c.permissions;
-        for (const std::string& name : kToolElements)
-            EXPECT_EQ(Enabled(kPrefix + name), c.annotating) << name;
-        EXPECT_EQ(Enabled(kPrefix + "Review:Migrate"), c.annotating);
+        for (const std::string& name : kReviewToolElements)
+            EXPECT_EQ(Enabled(kReviewElementPrefix + name), c.annotating) << name;
+        EXPECT_EQ(Enabled(kReviewElementPrefix + "Review:Migrate"), c.annotating);
         EXPECT_EQ(MenuItemEnabled("AVRibbon:Review:Review:Migrate:Menu:Export"), c.annotating);
         EXPECT_EQ(MenuItemEnabled("AVRibbon:Review:Review:Migrate:Menu:Import"), c.annotating);
-        EXPECT_EQ(Enabled(kPrefix + "Review:MyIdentity"), c.document) << "a document is enough";
+        EXPECT_EQ(Enabled(kReviewElementPrefix + "Review:MyIdentity"), c.document) << "a document is enough";
     }
 }

@@ -11,15 +11,14 @@
 
 #include "plugins/V5Annots/ShapeAppearance.h"
 #include "tests/plugins/AnnotFixture.h"
-#include "tests/render/RenderLibrary.h"
+#include "tests/plugins/AnnotPageImage.h"
+#include "tests/support/CommandOutput.h"
 #include "tests/support/RenderCompare.h"
 
 using namespace plugintest;
 using namespace vq::hft;
 
 namespace {
-
-bool ShapeRenderSucceeds(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
 
 // Every subtype and style, one to a cell of a 400 by 300 page.
 const std::vector<std::string> kShapes = {
@@ -39,58 +38,6 @@ const std::vector<std::string> kShapes = {
     "/Subtype /Polygon /Rect [0 0 1 1] /C [0 0 0] /BS << /W 2 /S /D /D [4 3 2 3] >> /Vertices [320 20 390 20 390 80 320 80]",
 };
 
-// Our drawing: the page, then each annotation's N appearance on its
-// rectangle, at scale pixels a unit.
-vqtest::RgbImage DrawOurs(const std::string& file, int scale)
-{
-    auto& r = vqtest::RenderLibrary::Get();
-    vqtest::RgbImage image;
-    const PDDoc doc = vqtest::OpenPdfFile(file);
-    EXPECT_NE(doc, nullptr);
-    if (!doc)
-        return image;
-    const PDPage page = VqPDDocAcquirePage(doc, 0);
-    ASFixedRect box{};
-    VqPDPageGetCropBox(page, &box);
-    const int width = (box.right >> 16) * scale;
-    const int height = (box.top >> 16) * scale;
-
-    vqtest::Canvas canvas(width, height);
-    const VFRDocument rdoc = r.loadDocument(VqPDDocGetCosDoc(doc));
-    const VFRPage rpage = r.loadPageEx(rdoc, page);
-    r.renderPage(canvas.cr(), rpage, 0, 0, width, height, 0, 0);
-    for (ASInt32 i = 0; i < VqPDPageGetNumAnnots(page); ++i) {
-        const CosObj annot = VqPDPageGetAnnot(page, i);
-        ASFixedRect rect{};
-        VqPDAnnotGetRect(annot, &rect);
-        const CosObj normal = VqCosDictGet(VqCosDictGet(annot, Atom("AP")), Atom("N"));
-        const VFRForm form = r.loadForm(rdoc, &normal);
-        // The appearance's BBox, under its Matrix, starts at the origin and
-        // has the rectangle's size.
-        const float m[6] = {static_cast<float>(scale), 0, 0, static_cast<float>(-scale),
-                            static_cast<float>(rect.left / 65536.0 * scale),
-                            static_cast<float>((box.top - rect.bottom) / 65536.0 * scale)};
-        r.renderForm(canvas.cr(), form, m);
-        r.closeForm(form);
-    }
-    r.closePage(rpage);
-    r.closeDocument(rdoc);
-    VqPDPageRelease(page);
-    VqPDDocClose(doc);
-
-    image.width = width;
-    image.height = height;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t p = canvas.Pixel(x, y);
-            image.pixels.push_back(static_cast<unsigned char>(p >> 16));
-            image.pixels.push_back(static_cast<unsigned char>(p >> 8));
-            image.pixels.push_back(static_cast<unsigned char>(p));
-        }
-    }
-    return image;
-}
-
 int InkedPixels(const vqtest::RgbImage& image)
 {
     int count = 0;
@@ -107,7 +54,7 @@ int InkedPixels(const vqtest::RgbImage& image)
 
 TEST(ShapeAppearanceFile, EveryStyleSavedReopensCleanAndDrawsAsInPoppler)
 {
-    if (!vqtest::HavePdftoppm() || !ShapeRenderSucceeds("qpdf --version"))
+    if (!vqtest::HavePdftoppm() || !vqtest::CommandSucceeds("qpdf --version"))
         GTEST_SKIP() << "poppler's pdftoppm and qpdf are test dependencies";
     RecordingHost::Get().Reset();
     auto& r = vqtest::RenderLibrary::Get();
@@ -122,13 +69,13 @@ TEST(ShapeAppearanceFile, EveryStyleSavedReopensCleanAndDrawsAsInPoppler)
         VqPDDocSaveWithFlags(doc.pd, kPDSaveFull | kPDSaveCollectGarbage, path, nullptr, nullptr, nullptr);
         VqASFileSysReleasePath(nullptr, path);
 
-        EXPECT_TRUE(ShapeRenderSucceeds("qpdf --check '" + saved + "'"));
+        EXPECT_TRUE(vqtest::CommandSucceeds("qpdf --check '" + saved + "'"));
         if (std::getenv("VQ_RENDER_KEEP"))
-            ShapeRenderSucceeds("cp '" + saved + "' \"${TMPDIR:-/tmp}/vq-shape-appearances.pdf\"");
+            vqtest::CommandSucceeds("cp '" + saved + "' \"${TMPDIR:-/tmp}/vq-shape-appearances.pdf\"");
         constexpr int kScale = 2;
         vqtest::RgbImage poppler;
         ASSERT_TRUE(vqtest::RenderPage(saved, 1, 72 * kScale, doc.Path("poppler"), &poppler));
-        const vqtest::RgbImage ours = DrawOurs(saved, kScale);
+        const vqtest::RgbImage ours = DrawPageWithAppearances(saved, kScale);
         ASSERT_EQ(ours.width, poppler.width);
         ASSERT_EQ(ours.height, poppler.height);
 

@@ -1,8 +1,10 @@
 #pragma once
 // What an outside command (an oracle such as qpdf, pdfinfo or Ghostscript)
-// writes to its standard output; empty when it cannot be started.
+// writes to its standard output (empty when it cannot be started), and
+// whether it succeeds.
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace vqtest {
@@ -17,6 +19,12 @@ inline std::string CommandOutput(const std::string& command)
         pclose(p);
     }
     return out;
+}
+
+// The command ran and exited with 0; its output is dropped.
+inline bool CommandSucceeds(const std::string& command)
+{
+    return std::system((command + " > /dev/null 2>&1").c_str()) == 0;
 }
 
 }  // namespace vqtest
