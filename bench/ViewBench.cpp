@@ -85,6 +85,7 @@ public:
     cairo_t* AcquireDrawContext() override { return cairo_create(mPicture); }
     void ReleaseDrawContext(cairo_t* cr) override { cairo_destroy(cr); }
     void ToggleOverlay(const vq::ui::OverlayShape&) override {}
+    void AddOverlay(const vq::ui::OverlayShape&) override {}
     bool OpenTextBox(ASInt32, ASInt32, const std::string&, const std::string&) override { return false; }
     void HideTextBox() override {}
     // No input: the benchmark only scrolls.

@@ -375,6 +375,12 @@ enum AVTrackMouseEnd : ASInt32 {
     kAVTrackMouseQuit = 2,      // the window went away or no loop could run
 };
 
+// How VqAVPageViewDrawPolyline draws its lines.
+enum AVPolylineStyle : ASInt32 {
+    kAVPolylineSolid = 0,     // a solid pen with round ends and joins
+    kAVPolylineStippled = 1,  // flat ends; the colour on every other pixel only
+};
+
 // ---- Page-view input
 
 // What the view hands an annotation handler's click and right-click

@@ -306,6 +306,13 @@ public:
     // count device points (x, y pairs) of the active page, back to the first
     // when closed: the plug-ins' XOR outlines.
     void ToggleOutline(const ASInt32* points, ASInt32 count, bool closed);
+    // Lines through count device points of the active page, width pixels
+    // wide in colour rgb (0xRRGGBB) and style (AVPolylineStyle), drawn on
+    // the view until it next repaints (a page or a drawing procedure draws
+    // them again if they are to stay).
+    void DrawPolyline(const ASInt32* points, ASInt32 count, ASInt32 width, ASUns32 rgb, ASInt32 style);
+    // Pixels per inch across and down.
+    void GetResolution(ASInt32* dpiX, ASInt32* dpiY) const;
     // The device rectangle of an annotation of the active page.
     bool GetAnnotRect(CosObj annot, AVDevRect* out);
     // The visible annotation under a point: the focus annotation first, then

@@ -218,6 +218,36 @@ void CVqAVPageView::ToggleOutline(const ASInt32* points, ASInt32 count, bool clo
     mOutlines.emplace_back(std::move(key), std::move(shape));
 }
 
+void CVqAVPageView::DrawPolyline(const ASInt32* points, ASInt32 count, ASInt32 width, ASUns32 rgb, ASInt32 style)
+{
+    Require(points);
+    if (count < 1 || width < 1 || (style != kAVPolylineSolid && style != kAVPolylineStippled))
+        VqAVRaise(kVqErrViewerBadRecord);
+    if (!Record(m_activePage) || !mWindow)
+        return;
+    vq::ui::OverlayShape shape;
+    shape.kind = style == kAVPolylineStippled ? vq::ui::OverlayKind::StippledPolyline : vq::ui::OverlayKind::Polyline;
+    shape.rgb = rgb & 0xFFFFFFu;
+    shape.penWidth = width;
+    shape.untilRepaint = true;
+    for (ASInt32 i = 0; i < count; ++i) {
+        const AVDevRect w = DeviceToWindow({points[2 * i], points[2 * i + 1], points[2 * i], points[2 * i + 1]});
+        shape.points.push_back({w.left, w.top});
+    }
+    // A single point is a dot of the pen's width.
+    if (count == 1)
+        shape.points.push_back(shape.points.front());
+    mWindow->AddOverlay(shape);
+}
+
+void CVqAVPageView::GetResolution(ASInt32* dpiX, ASInt32* dpiY) const
+{
+    Require(dpiX);
+    Require(dpiY);
+    *dpiX = Dpi(true);
+    *dpiY = Dpi(false);
+}
+
 bool CVqAVPageView::RunRectDrag(const AVDevRect& start, AVDevRect* out, ASInt32 kind, const AVDevRect* bounds,
                                 bool snapped)
 {

@@ -107,6 +107,9 @@ public:
     // Adds or removes an overlay shape (window coordinates), as drawing the
     // same XOR shape twice would; shows at once.
     virtual void ToggleOverlay(const vq::ui::OverlayShape& shape) = 0;
+    // Adds a drawn overlay shape (untilRepaint), shown until the window
+    // paints its picture anew.
+    virtual void AddOverlay(const vq::ui::OverlayShape& shape) = 0;
 
     // Input. Where the pointer is, in client coordinates (while the window
     // hands the view a mouse message, the message's point).

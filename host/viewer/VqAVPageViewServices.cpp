@@ -113,6 +113,17 @@ void VqAVPageViewToggleOutline(AVPageView view, const ASInt32* points, ASInt32 c
     Serve(view, [&](CVqAVPageView& v) { v.ToggleOutline(points, count, closed != 0); });
 }
 
+void VqAVPageViewGetResolution(AVPageView view, ASInt32* dpiX, ASInt32* dpiY)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.GetResolution(dpiX, dpiY); });
+}
+
+void VqAVPageViewDrawPolyline(AVPageView view, const ASInt32* points, ASInt32 count, ASInt32 width, ASUns32 rgb,
+                              ASInt32 style)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.DrawPolyline(points, count, width, rgb, style); });
+}
+
 void VqAVPageViewInvertQuad(AVPageView view, const ASFixedQuad* quad)
 {
     Serve(view, [&](CVqAVPageView& v) { v.InvertQuad(quad); });

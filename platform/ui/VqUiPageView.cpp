@@ -50,16 +50,54 @@ void DrawShape(wxDC& dc, const OverlayShape& s)
     case OverlayKind::InvertedRegion:
     case OverlayKind::InvertedPolygon:
     case OverlayKind::TranslucentPolygon:
+    case OverlayKind::StippledPolyline:
         break;  // done on the pixels before drawing
     }
 }
 
+bool OnPixels(OverlayKind kind)
+{
+    return kind == OverlayKind::Inverted || kind == OverlayKind::InvertedRegion ||
+           kind == OverlayKind::InvertedPolygon || kind == OverlayKind::TranslucentPolygon ||
+           kind == OverlayKind::StippledPolyline;
+}
+
+// Strokes the polyline with a source that is rgb on every other pixel of an
+// 8 by 8 checker and transparent on the rest.
+void StrokeStippled(cairo_t* cr, const OverlayShape& s)
+{
+    if (s.points.size() < 2)
+        return;
+    cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+    cairo_surface_flush(tile);
+    unsigned char* data = cairo_image_surface_get_data(tile);
+    const int stride = cairo_image_surface_get_stride(tile);
+    for (int y = 0; y < 8; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < 8; ++x)
+            row[x] = (x + y) % 2 == 0 ? (0xFF000000u | (s.rgb & 0xFFFFFFu)) : 0u;
+    }
+    cairo_surface_mark_dirty(tile);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    cairo_new_path(cr);
+    for (std::size_t i = 0; i < s.points.size(); ++i)
+        i == 0 ? cairo_move_to(cr, s.points[i].x + 0.5, s.points[i].y + 0.5)
+               : cairo_line_to(cr, s.points[i].x + 0.5, s.points[i].y + 0.5);
+    cairo_set_source(cr, pattern);
+    cairo_set_line_width(cr, std::max(1, s.penWidth));
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+    cairo_pattern_destroy(pattern);
+    cairo_surface_destroy(tile);
+}
+
 bool HasShapes(const OverlayList& list)
 {
-    return std::any_of(list.Shapes().begin(), list.Shapes().end(), [](const OverlayShape& s) {
-        return s.kind != OverlayKind::Inverted && s.kind != OverlayKind::InvertedRegion &&
-               s.kind != OverlayKind::InvertedPolygon && s.kind != OverlayKind::TranslucentPolygon;
-    });
+    return std::any_of(list.Shapes().begin(), list.Shapes().end(),
+                       [](const OverlayShape& s) { return !OnPixels(s.kind); });
 }
 
 void FillGround(cairo_t* cr)
@@ -122,6 +160,9 @@ void DrawInversions(cairo_t* cr, const OverlayList& list)
                               150 / 255.0);
         cairo_fill(cr);
     }
+    for (const OverlayShape& s : list.Shapes())
+        if (s.kind == OverlayKind::StippledPolyline)
+            StrokeStippled(cr, s);
     cairo_restore(cr);
 }
 
@@ -222,6 +263,14 @@ bool OverlayView::ToggleOverlay(const OverlayShape& shape)
     return shown;
 }
 
+void OverlayView::AddOverlay(const OverlayShape& shape)
+{
+    mOverlays.Add(shape);
+    // Drawn while the picture is painted, it shows with this paint.
+    if (!mPainting)
+        RepaintNow();
+}
+
 void OverlayView::ClearOverlays()
 {
     mOverlays.Clear();
@@ -276,8 +325,13 @@ void OverlayView::OnPaint(wxPaintEvent&)
 {
     cairo_surface_t* picture = Picture();
     if (mStale && mPainter) {
+        // What was drawn until this repaint goes; the painter may draw anew.
+        mOverlays.DropUntilRepaint();
         cairo_t* cr = cairo_create(picture);
-        if (mPainter(cr))
+        mPainting = true;
+        const bool painted = mPainter(cr);
+        mPainting = false;
+        if (painted)
             mStale = false;
         cairo_destroy(cr);
         cairo_surface_flush(picture);

@@ -48,6 +48,9 @@ public:
 
     // Adds or removes shape (see OverlayList::Toggle) and repaints now.
     bool ToggleOverlay(const OverlayShape& shape);
+    // Adds a drawn shape (untilRepaint) and shows it: at once, or with the
+    // paint under way when the painter draws it.
+    void AddOverlay(const OverlayShape& shape);
     void ClearOverlays();
     const OverlayList& Overlays() const { return mOverlays; }
 
@@ -64,11 +67,12 @@ private:
     Painter mPainter;
     cairo_surface_t* mPicture = nullptr;
     bool mStale = true;
+    bool mPainting = false;
     OverlayList mOverlays;
 };
 
-// Inverts, on cr, the pixels the inverted overlays of list cover, and lays
-// the translucent ones over them.
+// Inverts, on cr, the pixels the inverted overlays of list cover, lays the
+// translucent ones over them and strokes the stippled ones.
 void DrawInversions(cairo_t* cr, const OverlayList& list);
 
 }  // namespace vq::ui

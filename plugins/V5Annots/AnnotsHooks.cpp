@@ -21,7 +21,6 @@ void ImportComments(void*) {}
 
 void BuildMarkupMenu() {}
 void BuildAttachmentMenu() {}
-void BuildPolygonToolMenu() {}
 void BuildFreeTextMenu() {}
 
 void AddPropertyPages(void*, CosObj, ASInt32) {}

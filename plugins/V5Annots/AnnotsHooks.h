@@ -48,7 +48,6 @@ void OnDocumentWillBeSaved(PDDoc doc, void* clientData);                        
 // Init step 17: the context menus, in this order.
 void BuildMarkupMenu();
 void BuildAttachmentMenu();
-void BuildPolygonToolMenu();
 void BuildFreeTextMenu();
 
 // The "General" page and the appearance page (text 0, square 1, line 2,

@@ -14,6 +14,8 @@
 #include "plugins/V5Annots/CommentsPane.h"
 #include "plugins/V5Annots/CommentsPaneState.h"
 #include "plugins/V5Annots/MarkupTools.h"
+#include "plugins/V5Annots/PencilTool.h"
+#include "plugins/V5Annots/PolygonTools.h"
 #include "plugins/V5Annots/ReviewRibbon.h"
 #include "plugins/V5Annots/VertexEditor.h"
 
@@ -285,7 +287,7 @@ ASInt32 Init()
     RegisterShellNotifications();
     BuildMarkupMenu();
     BuildAttachmentMenu();
-    BuildPolygonToolMenu();
+    CreatePolygonToolMenu();
     BuildFreeTextMenu();
     return 1;
 }
@@ -326,6 +328,8 @@ void ResetPlugIn()
     gGlobals = AnnotsGlobals{};
     gHandshake = HandshakeWords{};
     ForgetMarkupPageTexts();
+    ResetPolygonTools();
+    ResetPencilTool();
     ReleasePreferenceStandIns();
 }
 

@@ -32,6 +32,8 @@ constexpr BPStringEntry kAnnotsStrings[] = {
     {1077, "Draw a line on the page and type a comment in its pop-up note."},
     {1078, "Polygon Line"},
     {1079, "Draw a series of connected lines by clicking once for each new segment. Right-click to complete."},
+    {1080, "Complete"},
+    {1081, "Cancel"},
     {1091, "Polygon"},
     {1092, "Draw a polygon by clicking once to create each segment. Finish by double clicking on the starting point."},
     {1093, "Oval"},

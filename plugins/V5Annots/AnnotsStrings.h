@@ -12,6 +12,8 @@ enum AnnotsStringId : ASUns32 {
     kStrUnderlineText = 1034,
     kStrCrossOutText = 1035,
     kStrCommentsDescription = 1045,
+    kStrComplete = 1080,
+    kStrCancel = 1081,
     kStrStickyNote = 1049,
     kStrAttachFile = 1051,
     kStrMigrate = 1052,

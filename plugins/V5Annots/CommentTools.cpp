@@ -11,6 +11,9 @@
 #include "plugins/V5Annots/AnnotsPreferences.h"
 #include "plugins/V5Annots/CommentOps.h"
 #include "plugins/V5Annots/MarkupTools.h"
+#include "plugins/V5Annots/PencilEraser.h"
+#include "plugins/V5Annots/PencilTool.h"
+#include "plugins/V5Annots/PolygonTools.h"
 #include "plugins/V5Annots/ShapeTools.h"
 
 namespace v5annots {
@@ -120,6 +123,26 @@ void FillSlots(AVToolRec& rec, const char* type)
     if (is("Text") || is("FileAttachment") || is("Eraser") || is("FreeText")) {
         rec.Activate = &CommentToolNothing;
         rec.Deactivate = &CommentToolNoDeactivate;
+    }
+    if (is("Polygon") || is("Cloud") || is("PolyLine")) {
+        rec.Activate = &PolygonToolActivate;
+        rec.Deactivate = &PolygonToolDeactivate;
+        rec.DoClick = R(&PolygonToolClick);
+        rec.DoRightClick = R(&PolygonToolRightClick);
+        rec.AdjustCursor = R(&PolygonToolAdjustCursor);
+    }
+    if (is("Ink")) {
+        rec.Activate = &PencilToolActivate;
+        rec.Deactivate = &PencilToolDeactivate;
+        rec.DoClick = R(&PencilToolClick);
+        rec.DoRightClick = R(&PencilToolRightClick);
+        rec.AdjustCursor = R(&PencilToolAdjustCursor);
+        rec.DoKeyDown = R(&PencilToolKeyDown);
+    }
+    if (is("Eraser")) {
+        rec.DoClick = R(&EraserToolClick);
+        rec.DoRightClick = R(&EraserToolRightClick);
+        rec.AdjustCursor = R(&CommentToolCrossCursor);
     }
     if (is("Square") || is("Circle") || is("Line") || is("Arrow")) {
         rec.Activate = &CommentToolNothing;

@@ -22,7 +22,7 @@ using namespace vq::hft;
 
 // The comment fixture's page with a stamp of its own (object 6, drawn red)
 // at [100 450 300 550].
-std::string StampFixturePdf()
+std::string NotesStampsFixturePdf()
 {
     vqtest::PdfBuilder b;
     b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -37,9 +37,9 @@ std::string StampFixturePdf()
     return b.Bytes();
 }
 
-// Two pages; a stamp near the bottom of the first (object 6) with a reply
+// Two pages; a stamp near the top of the first (object 6) with a reply
 // note (object 8).
-std::string TwoPageStampPdf()
+std::string NotesStampsTwoPagePdf()
 {
     vqtest::PdfBuilder b;
     b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -48,7 +48,7 @@ std::string TwoPageStampPdf()
                 "/Resources << /Font << /F1 5 0 R >> >> /Annots [6 0 R 8 0 R] >>");
     b.Stream(4, "", "BT /F1 18 Tf 72 740 Td (Comments on this page) Tj ET");
     b.Object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    b.Object(6, "<< /Type /Annot /Subtype /Stamp /Rect [100 60 300 160] /F 4 /P 3 0 R /AP << /N 7 0 R >> >>");
+    b.Object(6, "<< /Type /Annot /Subtype /Stamp /Rect [100 560 300 660] /F 4 /P 3 0 R /AP << /N 7 0 R >> >>");
     b.Stream(7, "/Type /XObject /Subtype /Form /BBox [0 0 200 100]", "0 0 1 rg 0 0 200 100 re f");
     b.Object(8, "<< /Type /Annot /Subtype /Text /Rect [0 0 20 18] /P 3 0 R /IRT 6 0 R /Contents (a reply) >>");
     b.Object(9, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
@@ -57,7 +57,7 @@ std::string TwoPageStampPdf()
     return b.Bytes();
 }
 
-CosObj FirstOf(PDPage page, const char* subtype)
+CosObj NotesStampsFirstOf(PDPage page, const char* subtype)
 {
     for (ASInt32 i = 0; i < VqPDPageGetNumAnnots(page); ++i)
         if (VqPDAnnotGetSubtype(VqPDPageGetAnnot(page, i)) == VqASAtomFromString(subtype))
@@ -65,7 +65,7 @@ CosObj FirstOf(PDPage page, const char* subtype)
     return VqCosNewNull();
 }
 
-double Number(CosObj array, ASInt32 i) { return VqCosFixedValue(VqCosArrayGet(array, i)) / 65536.0; }
+double NotesStampsNumber(CosObj array, ASInt32 i) { return VqCosFixedValue(VqCosArrayGet(array, i)) / 65536.0; }
 
 using MainProgramNotesStamps = guitest::CommentToolCheck;
 
@@ -73,7 +73,7 @@ TEST_F(MainProgramNotesStamps, NoteHighlightAndStampAreSavedAndDrawnAsPopplerDra
 {
     if (!vqtest::HavePdftoppm() || vqtest::CommandOutput("qpdf --version 2>/dev/null").empty())
         GTEST_SKIP() << "pdftoppm or qpdf is not installed";
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << StampFixturePdf();
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << NotesStampsFixturePdf();
     {
         guitest::CommentSession s(dir.path(), file);
         ASSERT_TRUE(s.Ready());
@@ -86,7 +86,7 @@ TEST_F(MainProgramNotesStamps, NoteHighlightAndStampAreSavedAndDrawnAsPopplerDra
         guitest::Settle(200);
         s.run.Send(CVqAVAppFrame::kCmdAddNote);
         s.Repaint();
-        const CosObj note = FirstOf(page, "Text");
+        const CosObj note = NotesStampsFirstOf(page, "Text");
         ASSERT_EQ(VqCosObjGetType(note), CosDict) << "Add Note made no note";
         ASFixedRect rect{};
         VqPDAnnotGetRect(note, &rect);
@@ -107,11 +107,11 @@ TEST_F(MainProgramNotesStamps, NoteHighlightAndStampAreSavedAndDrawnAsPopplerDra
         ASSERT_NE(highlight, nullptr);
         menus.Execute(highlight);
         s.Repaint();
-        EXPECT_EQ(VqCosObjGetType(FirstOf(page, "Highlight")), CosDict) << "Highlight Text made no highlight";
+        EXPECT_EQ(VqCosObjGetType(NotesStampsFirstOf(page, "Highlight")), CosDict) << "Highlight Text made no highlight";
 
         // The stamp: focused with a click, resized from its lower-right
         // corner (device 300, 342) and nudged right.
-        const CosObj stamp = FirstOf(page, "Stamp");
+        const CosObj stamp = NotesStampsFirstOf(page, "Stamp");
         ASSERT_EQ(VqCosObjGetType(stamp), CosDict);
         s.Click(200, 500);
         s.Drag(300, 450, 340, 400);
@@ -138,17 +138,17 @@ TEST_F(MainProgramNotesStamps, NoteHighlightAndStampAreSavedAndDrawnAsPopplerDra
     guitest::CommentSession s(dir.path(), file);
     ASSERT_TRUE(s.Ready());
     PDPage page = VqPDDocAcquirePage(s.Doc()->GetPDDoc(), 0);
-    const CosObj note = FirstOf(page, "Text");
+    const CosObj note = NotesStampsFirstOf(page, "Text");
     EXPECT_EQ(Entry(note, "Subj"), "(Sticky Note)");
     EXPECT_EQ(Entry(note, "F"), "20");
     EXPECT_EQ(Entry(note, "Name"), "/Comment");
     EXPECT_EQ(VqCosObjGetType(VqCosDictGet(VqCosDictGet(note, VqASAtomFromString("AP")), VqASAtomFromString("D"))), CosStream);
-    const CosObj mark = FirstOf(page, "Highlight");
+    const CosObj mark = NotesStampsFirstOf(page, "Highlight");
     EXPECT_EQ(Entry(mark, "Subj"), "(Highlight)");
     EXPECT_EQ(Entry(mark, "F"), "absent");
-    const CosObj stamp = FirstOf(page, "Stamp");
+    const CosObj stamp = NotesStampsFirstOf(page, "Stamp");
     const CosObj rect = VqCosDictGet(stamp, VqASAtomFromString("Rect"));
-    EXPECT_NEAR(Number(rect, 0), 102, 1);
+    EXPECT_NEAR(NotesStampsNumber(rect, 0), 102, 1);
     for (const CosObj annot : {mark, stamp}) {
         const double share = s.DifferingShareInside(s.DeviceRectOf(annot, 4), file, dir.path() / "poppler", true);
         EXPECT_GE(share, 0);
@@ -161,7 +161,7 @@ TEST_F(MainProgramNotesStamps, StampDraggedPastTheBottomMovesToTheNextPageWithIt
 {
     if (vqtest::CommandOutput("qpdf --version 2>/dev/null").empty())
         GTEST_SKIP() << "qpdf is not installed";
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << TwoPageStampPdf();
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << NotesStampsTwoPagePdf();
     {
         guitest::CommentSession s(dir.path(), file);
         ASSERT_TRUE(s.Ready());
@@ -172,7 +172,7 @@ TEST_F(MainProgramNotesStamps, StampDraggedPastTheBottomMovesToTheNextPageWithIt
 
         // Pressed on the stamp, held below the view while it scrolls to the
         // next page, released inside the view again.
-        const wxPoint from = s.ScreenOf(200, 110);
+        const wxPoint from = s.ScreenOf(200, 610);
         const wxRect canvas = s.Canvas()->GetScreenRect();
         const wxPoint below(from.x, canvas.GetBottom() + 15);
         const wxPoint inside(from.x, canvas.GetTop() + canvas.GetHeight() / 2);
@@ -197,14 +197,14 @@ TEST_F(MainProgramNotesStamps, StampDraggedPastTheBottomMovesToTheNextPageWithIt
 
         PDPage first = VqPDDocAcquirePage(pd, 0);
         PDPage second = VqPDDocAcquirePage(pd, 1);
-        EXPECT_EQ(VqCosObjGetType(FirstOf(first, "Stamp")), CosNull) << "left the first page";
-        const CosObj stamp = FirstOf(second, "Stamp");
+        EXPECT_EQ(VqCosObjGetType(NotesStampsFirstOf(first, "Stamp")), CosNull) << "left the first page";
+        const CosObj stamp = NotesStampsFirstOf(second, "Stamp");
         ASSERT_EQ(VqCosObjGetType(stamp), CosDict) << "on the next page";
         EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(stamp, VqASAtomFromString("P")), VqPDPageGetCosObj(second)));
-        const CosObj reply = FirstOf(second, "Text");
+        const CosObj reply = NotesStampsFirstOf(second, "Text");
         ASSERT_EQ(VqCosObjGetType(reply), CosDict) << "the reply went along";
         EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(reply, VqASAtomFromString("IRT")), stamp));
-        EXPECT_EQ(VqCosObjGetType(FirstOf(first, "Text")), CosNull);
+        EXPECT_EQ(VqCosObjGetType(NotesStampsFirstOf(first, "Text")), CosNull);
         VqPDPageRelease(first);
         VqPDPageRelease(second);
         ASSERT_TRUE(s.Save());

@@ -3,6 +3,8 @@
 
 #include "platform/ui/VqUiMouseLoop.h"
 
+#include <cairo.h>
+
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 
@@ -120,6 +122,37 @@ TEST_F(MouseLoopTest, OverlaysAreDrawnOverTheImageAndToggleOff)
     view->ClearOverlays();
     shown = view->Compose();
     EXPECT_EQ(shown.GetGreen(100, 125), 255);
+}
+
+TEST_F(MouseLoopTest, DrawnShapesStayUntilThePictureIsPaintedAgainAndStippleEveryOtherPixel)
+{
+    int paints = 0;
+    view->SetPainter([&](cairo_t* cr) {
+        ++paints;
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+        return true;
+    });
+    view->PaintNow();
+    guitest::Settle(50);
+    OverlayShape marks{OverlayKind::StippledPolyline, 0, 0, 0, 0, {{50, 100}, {150, 100}}, 0xFFFFFF, 8};
+    marks.untilRepaint = true;
+    view->AddOverlay(marks);
+    const wxImage shown = view->Compose();
+    int white = 0, black = 0;
+    for (int x = 60; x < 140; ++x) {
+        (shown.GetRed(x, 100) == 255 ? white : black) += 1;
+        EXPECT_EQ(shown.GetRed(x, 100) == 255, shown.GetRed(x + 1, 100) != 255) << "a checker along the line, " << x;
+    }
+    EXPECT_EQ(white, black);
+    EXPECT_EQ(shown.GetRed(100, 110), 0) << "outside the pen's width";
+    EXPECT_EQ(shown.GetRed(45, 100), 0) << "flat ends";
+    view->AddOverlay(marks);
+    EXPECT_EQ(view->Overlays().Shapes().size(), 2u) << "drawn twice is drawn, not taken away";
+    view->PaintNow();
+    guitest::Settle(50);
+    EXPECT_TRUE(view->Overlays().Shapes().empty()) << "the repaint covers what was drawn";
+    EXPECT_GE(paints, 2);
 }
 
 }  // namespace

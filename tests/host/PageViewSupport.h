@@ -108,6 +108,7 @@ public:
         cairo_destroy(cr);
     }
     void ToggleOverlay(const vq::ui::OverlayShape& shape) override { overlays.Toggle(shape); }
+    void AddOverlay(const vq::ui::OverlayShape& shape) override { overlays.Add(shape); }
     bool OpenTextBox(ASInt32 x, ASInt32 y, const std::string& title, const std::string& body) override
     {
         textBox = {x, y, title, body};

@@ -3,6 +3,9 @@
 // snapped rectangle drags, text tracking) run through the tests' window,
 // ended by release and by Escape, with their feedback as overlays.
 
+#include <functional>
+#include <vector>
+
 #include "host/app/VqAVServices.h"
 #include "host/viewer/PageViewTracking.h"
 #include "tests/host/PageViewSupport.h"
@@ -317,6 +320,41 @@ TEST_F(PageViewLoopTest, PlugInsTrackThePointerInDeviceUnitsAndToggleOutlinesWhe
     VqAVPageViewToggleOutline(v.Handle(), points, 3, 1);
     EXPECT_TRUE(window.overlays.Shapes().empty());
     EXPECT_EQ(vqtest::RaisedCode([&] { VqAVPageViewToggleOutline(v.Handle(), points, 1, 0); }), kVqErrViewerBadRecord);
+}
+
+TEST_F(PageViewLoopTest, PlugInsDrawLinesUntilTheNextRepaintAndReadTheResolution)
+{
+    CVqAVPageView& v = OpenPages(UniformPdf(2));
+    const ASInt32 points[] = {10, 10, 50, 10, 50, 40};
+    VqAVPageViewDrawPolyline(v.Handle(), points, 3, 4, 0x123456, kAVPolylineSolid);
+    VqAVPageViewDrawPolyline(v.Handle(), points, 3, 4, 0x123456, kAVPolylineSolid);
+    ASSERT_EQ(window.overlays.Shapes().size(), 2u) << "drawn twice is drawn, not taken away";
+    const vq::ui::OverlayShape solid = window.overlays.Shapes()[0];
+    EXPECT_EQ(solid.kind, vq::ui::OverlayKind::Polyline);
+    EXPECT_TRUE(solid.untilRepaint);
+    EXPECT_EQ(solid.penWidth, 4);
+    EXPECT_EQ(solid.rgb, 0x123456u);
+    ASSERT_EQ(solid.points.size(), 3u);
+    const AVDevPoint first = At(v, 10, 10);
+    EXPECT_EQ(solid.points[0], (vq::ui::OverlayPoint{first.x, first.y}));
+    VqAVPageViewDrawPolyline(v.Handle(), points, 1, 9, 0xFFFFFF, kAVPolylineStippled);
+    const vq::ui::OverlayShape dot = window.overlays.Shapes().back();
+    EXPECT_EQ(dot.kind, vq::ui::OverlayKind::StippledPolyline);
+    EXPECT_EQ(dot.points.size(), 2u) << "a single point is a dot of the pen";
+    window.overlays.DropUntilRepaint();
+    EXPECT_TRUE(window.overlays.Shapes().empty());
+    for (const auto& bad : std::vector<std::function<void()>>{
+             [&] { VqAVPageViewDrawPolyline(v.Handle(), nullptr, 1, 1, 0, kAVPolylineSolid); },
+             [&] { VqAVPageViewDrawPolyline(v.Handle(), points, 0, 1, 0, kAVPolylineSolid); },
+             [&] { VqAVPageViewDrawPolyline(v.Handle(), points, 2, 0, 0, kAVPolylineSolid); },
+             [&] { VqAVPageViewDrawPolyline(v.Handle(), points, 2, 1, 0, 7); }})
+        EXPECT_EQ(vqtest::RaisedCode(bad), kVqErrViewerBadRecord);
+
+    window.dpi = 120;
+    ASInt32 x = 0, y = 0;
+    VqAVPageViewGetResolution(v.Handle(), &x, &y);
+    EXPECT_EQ(x, 120);
+    EXPECT_EQ(y, 120);
 }
 
 }  // namespace hosttest

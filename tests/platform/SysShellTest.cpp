@@ -17,7 +17,7 @@
 
 namespace {
 
-std::string Write(vqtest::TempDir& dir, const std::string& name, const std::string& data)
+std::string ShellTestWrite(vqtest::TempDir& dir, const std::string& name, const std::string& data)
 {
     return dir.write(name, data).string();
 }
@@ -51,7 +51,7 @@ TEST(SysShell, SniffMimeJudgesTheFirstBytes)
                           Case{"d", "", "application/x-empty"}}) {
         SCOPED_TRACE(c.name);
         std::string type;
-        ASSERT_TRUE(vq::sys::SniffMime(Write(dir, c.name, c.data), type));
+        ASSERT_TRUE(vq::sys::SniffMime(ShellTestWrite(dir, c.name, c.data), type));
         EXPECT_EQ(type, c.type);
     }
     std::string type;
@@ -82,7 +82,7 @@ TEST(SysShell, OpeningWithoutAnAssociationSaysSo)
     if (vq::sys::FindProgram("xdg-mime").empty() || vq::sys::FindProgram("xdg-open").empty())
         GTEST_SKIP() << "xdg-utils is a test dependency";
     vqtest::TempDir dir("vq-open");
-    const std::string file = Write(dir, "words.txt", "some words\n");
+    const std::string file = ShellTestWrite(dir, "words.txt", "some words\n");
     const char* names[] = {"XDG_DATA_DIRS", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"};
     std::string saved[4];
     bool had[4];

@@ -138,8 +138,11 @@ TEST_F(CommentTools, FifteenToolsRegisterInOrderAndDefaultOnlyMissingKeys)
         ASSERT_NE(tool, nullptr);
         EXPECT_EQ(tool->size, sizeof(AVToolRec));
         EXPECT_EQ(VqASAtomGetString(tool->GetType(tool)), type);
-        EXPECT_EQ(tool->DoRightClick, reinterpret_cast<AVRecordProc>(&AnnotShowContextMenu));
-        const bool shape = type == "Square" || type == "Circle" || type == "Line" || type == "Arrow";
+        // The vertex and pencil tools have menus of their own.
+        const bool ownMenu = type == "Polygon" || type == "Cloud" || type == "PolyLine" || type == "Ink" ||
+                             type == "Eraser";
+        EXPECT_EQ(tool->DoRightClick == reinterpret_cast<AVRecordProc>(&AnnotShowContextMenu), !ownMenu);
+        const bool shape = type == "Square" || type == "Circle" || type == "Line" || type == "Arrow" || ownMenu;
         const bool markup = type == "Highlight" || type == "StrikeOut" || type == "Underline";
         EXPECT_EQ(tool->DoClick != nullptr, shape || markup);
         EXPECT_EQ(tool->AdjustCursor != nullptr, shape || markup);
@@ -147,7 +150,8 @@ TEST_F(CommentTools, FifteenToolsRegisterInOrderAndDefaultOnlyMissingKeys)
             EXPECT_EQ(tool->Activate, nullptr);
             EXPECT_EQ(tool->Deactivate, &MarkupToolDeactivate);
         }
-        const bool deletes = type == "Highlight" || type == "StrikeOut" || type == "Underline" || type == "Text";
+        const bool deletes =
+            type == "Highlight" || type == "StrikeOut" || type == "Underline" || type == "Text" || type == "Ink";
         EXPECT_EQ(tool->DoKeyDown != nullptr, deletes);
         EXPECT_EQ(tool->MouseLeftView, nullptr);
     }

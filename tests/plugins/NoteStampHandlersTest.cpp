@@ -34,10 +34,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Succeeds(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
+bool NoteTestSucceeds(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
 
 // The object numbers of a page's annotations, in Annots order.
-std::vector<std::string> AnnotNames(PDPage page)
+std::vector<std::string> NoteTestAnnotNames(PDPage page)
 {
     std::vector<std::string> names;
     for (ASInt32 i = 0; i < VqPDPageGetNumAnnots(page); ++i)
@@ -45,18 +45,18 @@ std::vector<std::string> AnnotNames(PDPage page)
     return names;
 }
 
-std::string ReadFile(const std::string& path)
+std::string NoteTestReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void WriteFile(const std::string& path, const std::string& data) { std::ofstream(path, std::ios::binary) << data; }
+void NoteTestWriteFile(const std::string& path, const std::string& data) { std::ofstream(path, std::ios::binary) << data; }
 
 // Sets the variables to value while it lives, and back afterwards.
-class EnvSwap {
+class NoteTestEnv {
 public:
-    EnvSwap(std::vector<std::string> names, const std::string& value) : names_(std::move(names))
+    NoteTestEnv(std::vector<std::string> names, const std::string& value) : names_(std::move(names))
     {
         for (const std::string& n : names_) {
             const char* old = std::getenv(n.c_str());
@@ -64,20 +64,20 @@ public:
             setenv(n.c_str(), value.c_str(), 1);
         }
     }
-    ~EnvSwap()
+    ~NoteTestEnv()
     {
         for (std::size_t i = 0; i < names_.size(); ++i)
             saved_[i].first ? setenv(names_[i].c_str(), saved_[i].second.c_str(), 1) : unsetenv(names_[i].c_str());
     }
-    EnvSwap(const EnvSwap&) = delete;
-    EnvSwap& operator=(const EnvSwap&) = delete;
+    NoteTestEnv(const NoteTestEnv&) = delete;
+    NoteTestEnv& operator=(const NoteTestEnv&) = delete;
 
 private:
     std::vector<std::string> names_;
     std::vector<std::pair<bool, std::string>> saved_;
 };
 
-AVMouseEventRec Click(ASInt32 x, ASInt32 y, ASInt16 count)
+AVMouseEventRec NoteTestClick(ASInt32 x, ASInt32 y, ASInt16 count)
 {
     AVMouseEventRec e{};
     e.size = sizeof e;
@@ -89,9 +89,9 @@ AVMouseEventRec Click(ASInt32 x, ASInt32 y, ASInt16 count)
 
 // Two pages of 612 by 792 (objects 3 and 5) of one document; the first
 // page's annotations are objects 10 and up, as given.
-class TwoPageDoc {
+class NoteTestTwoPages {
 public:
-    explicit TwoPageDoc(const std::vector<std::string>& annots)
+    explicit NoteTestTwoPages(const std::vector<std::string>& annots)
     {
         vqtest::PdfBuilder b;
         std::string refs;
@@ -112,14 +112,14 @@ public:
         first = VqPDDocAcquirePage(pd, 0);
         second = VqPDDocAcquirePage(pd, 1);
     }
-    ~TwoPageDoc()
+    ~NoteTestTwoPages()
     {
         VqPDPageRelease(first);
         VqPDPageRelease(second);
         VqPDDocClose(pd);
     }
-    TwoPageDoc(const TwoPageDoc&) = delete;
-    TwoPageDoc& operator=(const TwoPageDoc&) = delete;
+    NoteTestTwoPages(const NoteTestTwoPages&) = delete;
+    NoteTestTwoPages& operator=(const NoteTestTwoPages&) = delete;
 
     PDDoc pd = nullptr;
     PDPage first = nullptr;
@@ -174,7 +174,7 @@ TEST_F(NoteStampHandlers, AddNoteMakesAnIconNoteAtThePoint)
         EXPECT_EQ(Entry(note, "CA"), c.ca);
         EXPECT_EQ(Entry(note, "CreationDate").substr(0, 3), "(D:");
         EXPECT_NE(Entry(note, "T"), "absent");
-        EXPECT_EQ(AnnotNames(doc.page), (std::vector<std::string>{"10", ObjName(note)})) << "appended";
+        EXPECT_EQ(NoteTestAnnotNames(doc.page), (std::vector<std::string>{"10", ObjName(note)})) << "appended";
         VqASCabRemove(section, kPropOpacity);
     }
 }
@@ -274,7 +274,7 @@ TEST_F(NoteStampHandlers, ReplyNoteHasNoBoxDrawsNothingAndIgnoresClicks)
     State().log.clear();
     EXPECT_TRUE(NoteDraw(nullptr, doc.Annot(1), FakeView(), &rect));
     EXPECT_TRUE(NoteAdjustCursor(nullptr, doc.Annot(1), FakeView(), 0, 0));
-    AVMouseEventRec e = Click(110, 120, 1);
+    AVMouseEventRec e = NoteTestClick(110, 120, 1);
     EXPECT_TRUE(NoteClick(nullptr, doc.Annot(1), FakeView(), &e));
     EXPECT_TRUE(State().log.empty()) << State().log.front();
     EXPECT_EQ(Entry(doc.Annot(1), "Rect"), "[100 600 200 680]");
@@ -292,12 +292,12 @@ TEST_F(NoteStampHandlers, RemovingAnAnnotationRemovesExactlyItAndItsReplies)
                   "/Subtype /Text /Rect [0 0 20 18] /IRT 13 0 R",  // 15
                   "/Subtype /Square /Rect [0 0 20 18] /IRT 11 0 R"});  // 16: not a note
     VqPDPageRemoveAnnot(doc.page, 1);
-    EXPECT_EQ(AnnotNames(doc.page), (std::vector<std::string>{"12", "14", "16"}));
+    EXPECT_EQ(NoteTestAnnotNames(doc.page), (std::vector<std::string>{"12", "14", "16"}));
 }
 
 TEST_F(NoteStampHandlers, DraggingANoteToTheNextPageCarriesItsRepliesAndSetsP)
 {
-    TwoPageDoc doc({"/Subtype /Text /Rect [100 700 120 718] /P 3 0 R /Popup 13 0 R",  // 10
+    NoteTestTwoPages doc({"/Subtype /Text /Rect [100 700 120 718] /P 3 0 R /Popup 13 0 R",  // 10
                     "/Subtype /Text /Rect [0 0 20 18] /P 3 0 R /IRT 10 0 R",           // 11
                     "/Subtype /Square /Rect [300 300 400 400] /P 3 0 R",               // 12
                     "/Subtype /Popup /Rect [200 600 400 700] /P 3 0 R /Parent 10 0 R"});  // 13
@@ -308,11 +308,11 @@ TEST_F(NoteStampHandlers, DraggingANoteToTheNextPageCarriesItsRepliesAndSetsP)
     State().dragResult = AVDevRect{50, 100, 70, 118};
     State().dragToPage = 1;
     const CosObj note = VqPDPageGetAnnot(doc.first, 0);
-    AVMouseEventRec e = Click(105, 80, 1);
+    AVMouseEventRec e = NoteTestClick(105, 80, 1);
     EXPECT_TRUE(NoteClick(nullptr, note, FakeView(), &e));
 
-    EXPECT_EQ(AnnotNames(doc.first), (std::vector<std::string>{"12"}));
-    EXPECT_EQ(AnnotNames(doc.second), (std::vector<std::string>{"10", "11", "13"}));
+    EXPECT_EQ(NoteTestAnnotNames(doc.first), (std::vector<std::string>{"12"}));
+    EXPECT_EQ(NoteTestAnnotNames(doc.second), (std::vector<std::string>{"10", "11", "13"}));
     for (ASInt32 i = 0; i < 3; ++i)
         EXPECT_EQ(ObjName(VqCosDictGet(VqPDPageGetAnnot(doc.second, i), Atom("P"))), "5");
     // Rect follows the box's top-left corner and keeps its size.
@@ -320,7 +320,7 @@ TEST_F(NoteStampHandlers, DraggingANoteToTheNextPageCarriesItsRepliesAndSetsP)
 
     // Removing it there still removes its reply.
     VqPDPageRemoveAnnot(doc.second, 0);
-    EXPECT_EQ(AnnotNames(doc.second), (std::vector<std::string>{"13"}));
+    EXPECT_EQ(NoteTestAnnotNames(doc.second), (std::vector<std::string>{"13"}));
 }
 
 TEST_F(NoteStampHandlers, ColourChangeRebuildsBothIconsAndContentsOnlyTheDate)
@@ -392,7 +392,7 @@ TEST_F(NoteStampHandlers, StampNudgesStayInsideTheCropBox)
 
 TEST_F(NoteStampHandlers, StampDragsFromItsHandleAndMovesToTheNextPage)
 {
-    TwoPageDoc doc({"/Subtype /Stamp /Rect [100 600 200 660] /P 3 0 R",      // 10: device 100 132 200 192
+    NoteTestTwoPages doc({"/Subtype /Stamp /Rect [100 600 200 660] /P 3 0 R",      // 10: device 100 132 200 192
                     "/Subtype /Text /Rect [0 0 20 18] /P 3 0 R /IRT 10 0 R"});  // 11
     State().viewPage = doc.first;
     State().activePDDoc = doc.pd;
@@ -403,7 +403,7 @@ TEST_F(NoteStampHandlers, StampDragsFromItsHandleAndMovesToTheNextPage)
     // bounded by the crop box.
     State().dragSet = true;
     State().dragResult = AVDevRect{100, 132, 250, 222};
-    AVMouseEventRec e = Click(199, 191, 1);
+    AVMouseEventRec e = NoteTestClick(199, 191, 1);
     EXPECT_TRUE(StampClick(nullptr, stamp, FakeView(), &e));
     ASSERT_FALSE(LogFrom("snapped drag").empty());
     EXPECT_EQ(LogFrom("snapped drag").front(), "snapped drag 3 of 100 132 200 192 from 199 191 in 0 0 612 792");
@@ -412,17 +412,17 @@ TEST_F(NoteStampHandlers, StampDragsFromItsHandleAndMovesToTheNextPage)
     // From the body onto the next page, with its reply.
     State().dragResult = AVDevRect{100, 20, 250, 110};
     State().dragToPage = 1;
-    e = Click(150, 160, 1);
+    e = NoteTestClick(150, 160, 1);
     EXPECT_TRUE(StampClick(nullptr, stamp, FakeView(), &e));
     EXPECT_EQ(Entry(stamp, "Rect"), "[100 682 250 772]");
-    EXPECT_TRUE(AnnotNames(doc.first).empty());
-    EXPECT_EQ(AnnotNames(doc.second), (std::vector<std::string>{"10", "11"}));
+    EXPECT_TRUE(NoteTestAnnotNames(doc.first).empty());
+    EXPECT_EQ(NoteTestAnnotNames(doc.second), (std::vector<std::string>{"10", "11"}));
     EXPECT_EQ(ObjName(VqCosDictGet(stamp, Atom("P"))), "5");
 
     // Locked: no drag; a double click still opens the pop-up.
     State().log.clear();
     VqPDAnnotSetFlags(stamp, 0x80);
-    e = Click(150, 60, 1);
+    e = NoteTestClick(150, 60, 1);
     EXPECT_TRUE(StampClick(nullptr, stamp, FakeView(), &e));
     EXPECT_TRUE(LogFrom("snapped drag").empty());
 }
@@ -445,7 +445,7 @@ TEST_F(NoteStampHandlers, EmbeddedFileIsWrittenBackByteForByte)
                           Case{"big.bin", binary, nullptr}}) {
         SCOPED_TRACE(c.name);
         const std::string path = doc.Path(c.name);
-        WriteFile(path, c.data);
+        NoteTestWriteFile(path, c.data);
         CosObj spec{};
         try {
             spec = BuildEmbeddedFileSpec(path.c_str(), path.c_str(), doc.pd);
@@ -476,19 +476,19 @@ TEST_F(NoteStampHandlers, EmbeddedFileIsWrittenBackByteForByte)
         }
         const std::string out = doc.Path(std::string("out-") + c.name);
         ASSERT_TRUE(CosStreamSaveToFile(stream, out.c_str()));
-        EXPECT_TRUE(ReadFile(out) == c.data);
+        EXPECT_TRUE(NoteTestReadFile(out) == c.data);
     }
     EXPECT_TRUE(VqPDNameTreeIsValid(VqPDDocGetNameTree(doc.pd, Atom("EmbeddedFiles"))));
 
     // The document with its embedded files passes qpdf's check.
-    if (Succeeds("qpdf --version")) {
+    if (NoteTestSucceeds("qpdf --version")) {
         const std::string saved = doc.Path("saved.pdf");
         const VqASPathName path = VqASFileSysCreatePathName(nullptr, Atom("Cstring"), saved.c_str(), nullptr);
         const CosObj spec = BuildEmbeddedFileSpec("hello.txt", doc.Path("hello.txt").c_str(), doc.pd);
         VqCosDictPut(VqCosDocGetRoot(doc.cos), Atom("VQTestFile"), spec);
         VqPDDocSaveWithFlags(doc.pd, kPDSaveFull | kPDSaveCollectGarbage, path, nullptr, nullptr, nullptr);
         VqASFileSysReleasePath(nullptr, path);
-        EXPECT_TRUE(Succeeds("qpdf --check '" + saved + "'"));
+        EXPECT_TRUE(NoteTestSucceeds("qpdf --check '" + saved + "'"));
     }
 
     // A file that cannot be read raises; a non-stream is not written.
@@ -518,7 +518,7 @@ TEST_F(NoteStampHandlers, HostileAttachmentNamesLandInsideThePrivateFolder)
         std::string path;
         ASSERT_TRUE(ExtractAttachmentToTemp(doc.Annot(0), path));
         EXPECT_EQ(path, folder + c.name);
-        EXPECT_EQ(ReadFile(path), "data");
+        EXPECT_EQ(NoteTestReadFile(path), "data");
         ASSERT_EQ(::lstat(path.c_str(), &st), 0);
         EXPECT_TRUE(S_ISREG(st.st_mode));
         EXPECT_EQ(st.st_mode & 0777, 0600u) << "private, never executable";
@@ -531,18 +531,18 @@ TEST_F(NoteStampHandlers, DoubleClickOpensAfterTheQuestionAndNamesAMissingProgra
     // A desktop without any association: the file is written, the question
     // asked, and the missing program named.
     vqtest::TempDir empty("vq-nodesktop");
-    EnvSwap env({"XDG_DATA_DIRS", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"}, empty.str());
+    NoteTestEnv env({"XDG_DATA_DIRS", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"}, empty.str());
 
     AnnotDoc doc({"/Subtype /FileAttachment /Rect [0 0 9 18] /FS << /F (notes.xyz) /EF << /F 50 0 R >> >>"}, "", "",
                  "0 0 612 792", {{50, "", "some words"}});
     State().activePDDoc = doc.pd;
-    AVMouseEventRec e = Click(1, 780, 2);
+    AVMouseEventRec e = NoteTestClick(1, 780, 2);
 
     State().confirm = false;
     State().log.clear();
     EXPECT_TRUE(AttachmentClick(nullptr, doc.Annot(0), FakeView(), &e));
     EXPECT_EQ(State().log, (std::vector<std::string>{std::string("confirm ") + kConfirmOpenAttachment}));
-    EXPECT_EQ(ReadFile(vq::sys::TempDir() + "notes.xyz"), "some words") << "left in the folder";
+    EXPECT_EQ(NoteTestReadFile(vq::sys::TempDir() + "notes.xyz"), "some words") << "left in the folder";
 
     if (!vq::sys::FindProgram("xdg-mime").empty()) {
         State().log.clear();

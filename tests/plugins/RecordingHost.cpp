@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <deque>
 
 #include "core/hft/VqHFTCall.h"
@@ -576,6 +577,34 @@ void ToggleOutline(AVPageView, const ASInt32* points, ASInt32 count, ASBool clos
     else
         shown.push_back(text);
 }
+ASFixed GetZoom(AVPageView) { return FloatToFixed(State().viewZoom); }
+void GetResolution(AVPageView, ASInt32* x, ASInt32* y)
+{
+    *x = State().dpiX;
+    *y = State().dpiY;
+}
+void DrawPolyline(AVPageView, const ASInt32* points, ASInt32 count, ASInt32 width, ASUns32 rgb, ASInt32 style)
+{
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "#%06x", rgb & 0xFFFFFFu);
+    State().drawn.push_back(std::string(style == kAVPolylineStippled ? "stippled " : "solid ") +
+                            std::to_string(width) + " " + colour + ": " + OutlineText(points, count, 0));
+}
+ASBool RegisterDrawing(AVPageViewDrawProc proc, void* data)
+{
+    Log("register drawing");
+    State().drawProcs.emplace_back(proc, data);
+    return 1;
+}
+ASBool UnregisterDrawing(AVPageViewDrawProc proc)
+{
+    Log("unregister drawing");
+    auto& procs = State().drawProcs;
+    const auto it = std::find_if(procs.begin(), procs.end(), [&](const auto& p) { return p.first == proc; });
+    if (it != procs.end())
+        procs.erase(it);
+    return 1;
+}
 AVDoc DocFromPDDoc(PDDoc doc) { return doc && doc == State().viewPDDoc ? State().activeDoc : nullptr; }
 AVPageView DocGetPageView(AVDoc doc) { return doc ? FakeView() : nullptr; }
 void InvalidateRect(AVPageView, const AVDevRect* d)
@@ -644,7 +673,7 @@ RecordingHost::RecordingHost()
     base_[kPDHFT] = pd_.data();
     av_.assign(660, nullptr);
     base_[kAVHFT] = av_.data();
-    reserved_.assign(9, nullptr);
+    reserved_.assign(11, nullptr);
     base_[kReservedHFT] = reserved_.data();
 }
 
@@ -706,6 +735,11 @@ void RecordingHost::Fill()
     reserved_[6] = H(&SetText);
     reserved_[7] = H(&GetImageIndex);
     reserved_[8] = H(&SetImageIndex);
+    reserved_[9] = H(&GetResolution);
+    reserved_[10] = H(&DrawPolyline);
+    av_[111] = H(&GetZoom);
+    av_[397] = H(&RegisterDrawing);
+    av_[137] = H(&UnregisterDrawing);
     av_[49] = H(&DocGetPageView);
     av_[439] = H(&PointToDevice);
     av_[428] = H(&DevicePointToPage);

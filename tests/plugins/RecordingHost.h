@@ -124,6 +124,13 @@ struct HostState {
     ASInt32 trackEnd = 0;
     // Plug-in outlines shown (as "x,y x,y ..." with "closed" at the end).
     std::vector<std::string> outlines;
+    // The screen's resolution; the lines plug-ins drew on the view, in
+    // order ("solid 4 #ff8000: x,y x,y ..."); the drawing procedures
+    // registered.
+    ASInt32 dpiX = 96;
+    ASInt32 dpiY = 96;
+    std::vector<std::string> drawn;
+    std::vector<std::pair<AVPageViewDrawProc, void*>> drawProcs;
 };
 
 // The Review tab's element placed under name; null when there is none.

@@ -111,6 +111,13 @@ std::vector<std::string> EarlyLines()
     return lines;
 }
 
+// The polygon tools' menu, built after the shell notifications.
+const std::vector<std::string> kPolygonMenuLines = {
+    "new menu AVToolPolygonMenu \"AVToolPolygonMenu\"",
+    "add item Complete \"Complete\" to AVToolPolygonMenu at 0 flags 2",
+    "add item Cancel \"Cancel\" to AVToolPolygonMenu at 1 flags 2",
+    "add menu AVToolPolygonMenu at 9999"};
+
 std::vector<std::string> Prefixed(const std::string& prefix, const std::vector<std::string>& items)
 {
     std::vector<std::string> out;
@@ -158,6 +165,7 @@ TEST_F(V5AnnotsStartUp, InitRegistersInOrderAndUnloadTakesDownTheShellNotificati
     expected.insert(expected.end(), menus.begin(), menus.end());
     for (const std::string& n : Prefixed("notify ", kShellNotifications))
         expected.push_back(n);
+    expected.insert(expected.end(), kPolygonMenuLines.begin(), kPolygonMenuLines.end());
     EXPECT_EQ(State().log, expected);
 
     // Unload takes the fourteen down in the same order, and the pane; the
@@ -230,7 +238,7 @@ TEST_F(V5AnnotsStartUp, ExistingPanelsElementsAndMissingMenusAreTakenAsTheyAre)
     expected.insert(expected.end(), rest.begin(), rest.end());
     const std::vector<std::string> head(State().log.begin(), State().log.begin() + expected.size());
     EXPECT_EQ(head, expected);
-    EXPECT_EQ(LogFrom("notify 1005").size(), kShellNotifications.size());
+    EXPECT_EQ(LogFrom("notify 1005").size(), kShellNotifications.size() + kPolygonMenuLines.size());
 }
 
 TEST_F(V5AnnotsStartUp, CommentsPaneStartsAtTheStoredHeightWhenItIsAboveZero)

@@ -214,6 +214,8 @@ void CVqAVPageViewUi::ReleaseDrawContext(cairo_t* cr) { mCanvas->ReleaseContext(
 
 void CVqAVPageViewUi::ToggleOverlay(const vq::ui::OverlayShape& shape) { mCanvas->ToggleOverlay(shape); }
 
+void CVqAVPageViewUi::AddOverlay(const vq::ui::OverlayShape& shape) { mCanvas->AddOverlay(shape); }
+
 bool CVqAVPageViewUi::OpenTextBox(ASInt32 x, ASInt32 y, const std::string& title, const std::string& body)
 {
     if (!mTextBox)

@@ -54,6 +54,7 @@ public:
     cairo_t* AcquireDrawContext() override;
     void ReleaseDrawContext(cairo_t* cr) override;
     void ToggleOverlay(const vq::ui::OverlayShape& shape) override;
+    void AddOverlay(const vq::ui::OverlayShape& shape) override;
     bool OpenTextBox(ASInt32 x, ASInt32 y, const std::string& title, const std::string& body) override;
     void HideTextBox() override;
     AVDevPoint PointerPosition() override;

@@ -25,4 +25,9 @@ bool OverlayList::Remove(const OverlayShape& shape)
 
 void OverlayList::Clear() { mShapes.clear(); }
 
+bool OverlayList::DropUntilRepaint()
+{
+    return std::erase_if(mShapes, [](const OverlayShape& s) { return s.untilRepaint; }) > 0;
+}
+
 }  // namespace vq::ui

@@ -24,6 +24,9 @@ enum class OverlayKind : std::uint8_t {
     // The polygon through points filled with rgb at 150 of 255 over the
     // pixels beneath (alternate filling): the connector of a pop-up note.
     TranslucentPolygon,
+    // A polyline through points, penWidth wide with flat ends, that paints
+    // rgb on every other pixel (a checker) and leaves the rest as it is.
+    StippledPolyline,
 };
 
 struct OverlayPoint {
@@ -38,6 +41,9 @@ struct OverlayShape {
     std::vector<OverlayPoint> points;    // Polyline, the inverted region and the polygons
     std::uint32_t rgb = 0x000000;        // 0xRRGGBB
     int penWidth = 1;
+    // Drawn rather than toggled: shown until the view paints its picture
+    // anew, as a drawing on the screen stays until the window repaints.
+    bool untilRepaint = false;
     bool operator==(const OverlayShape&) const = default;
 };
 
@@ -50,6 +56,8 @@ public:
     // Removes one equal shape; false when there was none.
     bool Remove(const OverlayShape& shape);
     void Clear();
+    // Drops the shapes drawn until the next repaint; true when there were any.
+    bool DropUntilRepaint();
     const std::vector<OverlayShape>& Shapes() const { return mShapes; }
 
 private:
