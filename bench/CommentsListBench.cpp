@@ -63,7 +63,7 @@ std::string Generate(int count)
     for (int a = 0; a < count; ++a) {
         const int page = a / perPage, k = a % perPage;
         char date[32];
-        std::snprintf(date, sizeof date, "D:2024%02d%02d1200", 1 + (a / 28) % 12, 1 + a % 28);
+        std::snprintf(date, sizeof date, "D:2024%02d%02d120000", 1 + (a / 28) % 12, 1 + a % 28);
         std::string body = "<< /Type /Annot /P " + std::to_string(3 + page) + " 0 R /Rect [" +
                            std::to_string(20 + k * 20) + " 100 " + std::to_string(38 + k * 20) +
                            " 118] /T (Author " + std::to_string(a % 25) + ") /M (" + date +
