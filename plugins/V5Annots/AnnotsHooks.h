@@ -1,11 +1,9 @@
 #pragma once
-// What start-up and shut-down call of the parts of the plug-in that are not
-// built yet: the annotation handlers, the comment tools, the free-text
-// editor, the Review tab's elements and tool commands, the context menus,
-// the properties tabs and the notification procedures of the comments pane
-// and the shape appearances. Each keeps the name start-up registers it
-// under and does the least that start-up needs (nothing, mostly), so the
-// issue that builds a part fills its hook in place.
+// The procedures start-up and shut-down register or call, by the step that
+// does it, each named where it is defined: the shape appearances and the
+// vertex editor, the free-text editor's selection server, the comments
+// pane's notification procedures, the context menus and the properties
+// tabs.
 
 #include "core/hft/VqTypes.h"
 

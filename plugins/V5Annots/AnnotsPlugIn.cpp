@@ -12,6 +12,7 @@
 #include "plugins/V5Annots/CommentServices.h"
 #include "plugins/V5Annots/CommentTools.h"
 #include "plugins/V5Annots/CommentsPane.h"
+#include "plugins/V5Annots/CommentsPaneState.h"
 #include "plugins/V5Annots/MarkupTools.h"
 #include "plugins/V5Annots/PencilTool.h"
 #include "plugins/V5Annots/PolygonTools.h"
@@ -308,6 +309,7 @@ void Unload()
         } catch (const CVqException&) {
         }
     }
+    ForgetCommentsPaneState();
     gGlobals.commentsPane.reset();
     ReleaseMarkupPageTexts();
     CurrentVertexEditor().reset();
@@ -319,6 +321,7 @@ void Unload()
 
 void ResetPlugIn()
 {
+    ForgetCommentsPaneState();
     gGlobals.commentsPane.reset();
     // Its outline belongs to a host that may be gone.
     ForgetVertexEditor();

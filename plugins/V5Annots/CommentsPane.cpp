@@ -1,6 +1,7 @@
 #include "plugins/V5Annots/CommentsPane.h"
 
 #include "core/hft/VqHFTCall.h"
+#include "plugins/V5Annots/CommentsPaneState.h"
 
 namespace v5annots {
 
@@ -8,6 +9,13 @@ namespace {
 
 CommentsPaneWindowMaker gMake = nullptr;
 CommentsPaneWindowDestroyer gDestroy = nullptr;
+CommentsPaneRefresher gRefresh = nullptr;
+
+void ListChanged()
+{
+    if (gRefresh)
+        gRefresh();
+}
 
 }  // namespace
 
@@ -16,6 +24,8 @@ void SetCommentsPaneWindowMaker(CommentsPaneWindowMaker make, CommentsPaneWindow
     gMake = make;
     gDestroy = destroy;
 }
+
+void SetCommentsPaneRefresher(CommentsPaneRefresher refresh) { gRefresh = refresh; }
 
 CVqCommentsPane::~CVqCommentsPane()
 {
@@ -31,10 +41,86 @@ bool CVqCommentsPane::CreatePaneWindow(void* mainFrame, const char* caption, ASI
     return mWindow != nullptr;
 }
 
-ASBool CommentsPaneToggle(void*) { return 1; }
+bool CVqCommentsPane::OpenDocumentList(AVDoc doc, PDDoc pdDoc)
+{
+    if (!doc || !pdDoc)
+        return false;
+    auto& list = mLists[doc];
+    if (!list) {
+        list = std::make_unique<CVqCommentsList>(mOrder);
+        list->SetChanged([](void*) { ListChanged(); }, nullptr);
+        list->Fill(pdDoc);
+    }
+    mCurrent = list.get();
+    ListChanged();
+    return true;
+}
+
+void CVqCommentsPane::DropDocumentList(AVDoc doc)
+{
+    // The window lets go of the list before it goes.
+    mCurrent = nullptr;
+    ListChanged();
+    mLists.erase(doc);
+}
+
+void CVqCommentsPane::SortList(ASInt16 order, PDDoc pdDoc)
+{
+    if (order < kSortByType || order > kSortByDate)
+        return;
+    mOrder = order;
+    if (mCurrent && pdDoc) {
+        mCurrent->SetOrder(order);
+        mCurrent->Fill(pdDoc);
+        ListChanged();
+    }
+}
+
+void CVqCommentsPane::ShowSelectedProperties(AVPageView view)
+{
+    CosObj annot;
+    if (!SelectedComment(annot))
+        return;
+    const AVAnnotHandler handler = vq::hft::VqAVAppGetAnnotHandlerByType(vq::hft::VqPDAnnotGetSubtype(annot));
+    if (!handler || !handler->ShowProperties)
+        return;
+    reinterpret_cast<void (*)(AVAnnotHandler, CosObj, AVPageView)>(handler->ShowProperties)(handler, annot, view);
+}
+
+bool CVqCommentsPane::SelectedComment(CosObj& annot) const
+{
+    if (!mCurrent)
+        return false;
+    const CommentsRowId row = mCurrent->Selected();
+    if (row == kNoRow || mCurrent->Row(row).IsGroup())
+        return false;
+    annot = mCurrent->Row(row).annot;
+    return true;
+}
+
+bool InsertedPageRange(ASInt32 position, ASInt32 firstSource, ASInt32 endSource, ASInt32 error, ASInt32 numPages,
+                       ASInt32& first, ASInt32& last)
+{
+    const ASInt32 count = endSource - firstSource;
+    if (error != 0 || count <= 0)
+        return false;
+    // After the last page the new pages are the document's last ones.
+    first = position == -2 ? numPages - count : position + 1;
+    last = first + count - 1;
+    if (first < 0 || last >= numPages)
+        return false;
+    return true;
+}
+
+ASBool CommentsPaneToggle(void*)
+{
+    CommentsPaneToggleActive();
+    return 1;
+}
 
 ASBool CommentsPaneStateEnabled(void*)
 {
+    CommentsPaneFollowCaption();
     try {
         return vq::hft::VqAVAppGetActiveDoc() != nullptr;
     } catch (const CVqException&) {
@@ -42,7 +128,7 @@ ASBool CommentsPaneStateEnabled(void*)
     }
 }
 
-ASBool CommentsPaneChecked(void*) { return 0; }
+ASBool CommentsPaneChecked(void*) { return CommentsPaneIsChecked(); }
 
 void CommentsPaneToggleItem(void* clientData) { CommentsPaneToggle(clientData); }
 

@@ -4,7 +4,11 @@
 // holds the window, its review-bar record and the review bar's menu, and the
 // procedures the ribbon and menus call to show it.
 
+#include <memory>
+#include <unordered_map>
+
 #include "core/hft/VqTypes.h"
+#include "plugins/V5Annots/CommentsList.h"
 
 namespace v5annots {
 
@@ -15,6 +19,10 @@ namespace v5annots {
 using CommentsPaneWindowMaker = void* (*)(void* mainFrame, const char* caption, const AVDevRect& rect);
 using CommentsPaneWindowDestroyer = void (*)(void* window);
 void SetCommentsPaneWindowMaker(CommentsPaneWindowMaker make, CommentsPaneWindowDestroyer destroy);
+// Called when the pane's current list changes (another document, a new
+// order), so its window shows the new one; none without a window.
+using CommentsPaneRefresher = void (*)();
+void SetCommentsPaneRefresher(CommentsPaneRefresher refresh);
 
 class CVqCommentsPane {
 public:
@@ -27,12 +35,38 @@ public:
     bool CreatePaneWindow(void* mainFrame, const char* caption, ASInt32 height);
     void* Window() const { return mWindow; }
 
+    // The document's list becomes current, made and filled from its core
+    // document on first use. False without a core document.
+    bool OpenDocumentList(AVDoc doc, PDDoc pdDoc);
+    // The document's list goes; no list is current afterwards.
+    void DropDocumentList(AVDoc doc);
+    // The sort order of every list; the current list is filled again.
+    void SortList(ASInt16 order, PDDoc pdDoc);
+    // The selected comment's properties, through its subtype's handler; a
+    // group row carries no annotation and is passed over.
+    void ShowSelectedProperties(AVPageView view);
+    // The selected row's annotation; false for no selection or a group row.
+    bool SelectedComment(CosObj& annot) const;
+    ASInt16 SortOrder() const { return mOrder; }
+    CVqCommentsList* CurrentList() const { return mCurrent; }
+    std::size_t ListCount() const { return mLists.size(); }
+
     AVReviewBarPane paneRecord = nullptr;
     AVMenu reviewBarMenu = nullptr;  // the host's "AVReviewBar:Menu", or null
 
 private:
     void* mWindow = nullptr;
+    std::unordered_map<AVDoc, std::unique_ptr<CVqCommentsList>> mLists;
+    CVqCommentsList* mCurrent = nullptr;
+    ASInt16 mOrder = kSortByAuthor;
 };
+
+// The pages whose rows are added after the core's notice of pages inserted
+// at position (-1: before the first page, -2: after the last) from the
+// source pages [firstSource, endSource) of a document now numPages long;
+// false when the insertion failed (error not 0) or added nothing.
+bool InsertedPageRange(ASInt32 position, ASInt32 firstSource, ASInt32 endSource, ASInt32 error, ASInt32 numPages,
+                       ASInt32& first, ASInt32& last);
 
 // The pane toggle command, the Open Pane state (true when a document is
 // active) and the checked state of the ribbon's and menus' pane elements.
