@@ -115,8 +115,9 @@ TEST_F(AnnotHandlers, ThirteenRecordsAreRegisteredInOrderWithTheirSlots)
         const bool icon = s == "Text" || s == "FileAttachment";
         EXPECT_EQ(h->GetViewRect, icon ? common(&NoteGetViewRect) : h->GetViewRect);
         EXPECT_EQ(h->Draw, icon ? common(&NoteDraw) : stamp ? common(&StampDraw) : h->Draw);
-        if (s == "Circle" || s == "Square" || s == "Ink")
+        if (s == "Circle" || s == "Square" || s == "Ink") {
             EXPECT_EQ(h->Draw, common(&AnnotCommonDraw));
+        }
     }
 }
 

@@ -313,8 +313,9 @@ TEST_F(PencilTools, MarksAreCutOutOfTheStrokes)
         EXPECT_EQ(notices.notices, (std::vector<std::string>{"will InkList", "did InkList"}));
         const bool emptied = c.inkList == "[]";
         ASSERT_EQ(PencilPageAnnotCount(doc.page), emptied ? 1 : 2) << "an emptied drawing leaves the page";
-        if (!emptied)
+        if (!emptied) {
             EXPECT_EQ(Entry(doc.Annot(0), "InkList"), c.inkList);
+        }
         EXPECT_EQ(Entry(doc.Annot(emptied ? 0 : 1), "InkList"), "[[0 0 10 0 20 0]]") << "the other drawing";
     }
 
