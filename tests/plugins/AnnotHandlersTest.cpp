@@ -17,6 +17,7 @@
 #include "plugins/V5Annots/AnnotsPlugIn.h"
 #include "plugins/V5Annots/AnnotsPreferences.h"
 #include "tests/plugins/AnnotFixture.h"
+#include "tests/plugins/StartedPlugIn.h"
 
 using namespace plugintest;
 using namespace v5annots;
@@ -24,20 +25,8 @@ using namespace vq::hft;
 
 namespace {
 
-class AnnotHandlers : public ::testing::Test {
+class AnnotHandlers : public plugintest::StartedPlugInTest {
 protected:
-    void SetUp() override
-    {
-        RecordingHost::Get().Reset();
-        ResetPlugIn();
-        handshake = VqPIHandshakeRec{nullptr, nullptr, RecordingHost::Get().Base(), nullptr, nullptr};
-        ASSERT_TRUE(SetupSDK(kVqPISDKVersion, &handshake));
-    }
-    void TearDown() override
-    {
-        ResetPlugIn();
-        RecordingHost::Get().Release();
-    }
     // Registers the handlers (afresh: their notifications may be registered
     // once only) and makes the document the active one.
     void Start(AnnotDoc& doc)
@@ -49,7 +38,6 @@ protected:
         State().log.clear();
     }
 
-    VqPIHandshakeRec handshake{};
 };
 
 AVAnnotHandler H(const char* subtype)

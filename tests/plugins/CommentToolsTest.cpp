@@ -18,6 +18,7 @@
 #include "plugins/V5Annots/MarkupTools.h"
 #include "plugins/V5Annots/ShapeTools.h"
 #include "tests/plugins/AnnotFixture.h"
+#include "tests/plugins/StartedPlugIn.h"
 
 using namespace plugintest;
 using namespace v5annots;
@@ -29,21 +30,17 @@ namespace {
 LineDrag gPlayedLineDrag;
 LineDrag PlayLineDrag(AVPageView, ASInt32, ASInt32) { return gPlayedLineDrag; }
 
-class CommentTools : public ::testing::Test {
+class CommentTools : public plugintest::StartedPlugInTest {
 protected:
     void SetUp() override
     {
-        RecordingHost::Get().Reset();
-        ResetPlugIn();
-        handshake = VqPIHandshakeRec{nullptr, nullptr, RecordingHost::Get().Base(), nullptr, nullptr};
-        ASSERT_TRUE(SetupSDK(kVqPISDKVersion, &handshake));
+        StartedPlugInTest::SetUp();
         SetLineEndTracker(&PlayLineDrag);
     }
     void TearDown() override
     {
         SetLineEndTracker(nullptr);
-        ResetPlugIn();
-        RecordingHost::Get().Release();
+        StartedPlugInTest::TearDown();
     }
     // Handlers (which default the shape sections) and tools registered, the
     // document active, the tool active.
@@ -63,7 +60,6 @@ protected:
         return reinterpret_cast<AVToolClickProc>(t->DoClick)(t, FakeView(), x, y, 0, 1);
     }
 
-    VqPIHandshakeRec handshake{};
 };
 
 // The keys of a dictionary in the order they were put.

@@ -17,6 +17,7 @@
 #include "plugins/V5Annots/FreeTextSession.h"
 #include "plugins/V5Annots/NoteTools.h"
 #include "tests/plugins/AnnotFixture.h"
+#include "tests/plugins/StartedPlugIn.h"
 
 using namespace plugintest;
 using namespace v5annots;
@@ -24,15 +25,8 @@ using namespace vq::hft;
 
 namespace {
 
-class FreeText : public ::testing::Test {
+class FreeText : public plugintest::StartedPlugInTest {
 protected:
-    void SetUp() override
-    {
-        RecordingHost::Get().Reset();
-        ResetPlugIn();
-        handshake = VqPIHandshakeRec{nullptr, nullptr, RecordingHost::Get().Base(), nullptr, nullptr};
-        ASSERT_TRUE(SetupSDK(kVqPISDKVersion, &handshake));
-    }
     void TearDown() override
     {
         RecordingHost::Get().Release();
@@ -64,7 +58,6 @@ protected:
     }
     static FreeTextEditSession* Editing() { return EditingSession(FakeView()); }
 
-    VqPIHandshakeRec handshake{};
     bool registered = false;
 };
 

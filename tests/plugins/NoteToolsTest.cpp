@@ -19,6 +19,7 @@
 #include "plugins/V5Annots/CommentTools.h"
 #include "plugins/V5Annots/NoteTools.h"
 #include "tests/plugins/AnnotFixture.h"
+#include "tests/plugins/StartedPlugIn.h"
 
 using namespace plugintest;
 using namespace v5annots;
@@ -26,15 +27,8 @@ using namespace vq::hft;
 
 namespace {
 
-class NoteTools : public ::testing::Test {
+class NoteTools : public plugintest::StartedPlugInTest {
 protected:
-    void SetUp() override
-    {
-        RecordingHost::Get().Reset();
-        ResetPlugIn();
-        handshake = VqPIHandshakeRec{nullptr, nullptr, RecordingHost::Get().Base(), nullptr, nullptr};
-        ASSERT_TRUE(SetupSDK(kVqPISDKVersion, &handshake));
-    }
     void TearDown() override
     {
         SetOpenFileNameAsker(nullptr);
@@ -66,7 +60,6 @@ protected:
         }
     }
 
-    VqPIHandshakeRec handshake{};
 };
 
 std::string PlacedContents(CosObj annot)

@@ -19,6 +19,7 @@
 #include "plugins/V5Annots/PencilEraser.h"
 #include "plugins/V5Annots/PencilTool.h"
 #include "tests/plugins/AnnotFixture.h"
+#include "tests/plugins/StartedPlugIn.h"
 
 using namespace plugintest;
 using namespace v5annots;
@@ -26,20 +27,8 @@ using namespace vq::hft;
 
 namespace {
 
-class PencilTools : public ::testing::Test {
+class PencilTools : public plugintest::StartedPlugInTest {
 protected:
-    void SetUp() override
-    {
-        RecordingHost::Get().Reset();
-        ResetPlugIn();
-        handshake = VqPIHandshakeRec{nullptr, nullptr, RecordingHost::Get().Base(), nullptr, nullptr};
-        ASSERT_TRUE(SetupSDK(kVqPISDKVersion, &handshake));
-    }
-    void TearDown() override
-    {
-        ResetPlugIn();
-        RecordingHost::Get().Release();
-    }
     void Start(AnnotDoc& doc, const char* tool)
     {
         RegisterAnnotHandlers();
@@ -65,7 +54,6 @@ protected:
                                                                   1);
     }
 
-    VqPIHandshakeRec handshake{};
     AVTool active = nullptr;
 };
 

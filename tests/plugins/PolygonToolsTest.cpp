@@ -16,6 +16,7 @@
 #include "plugins/V5Annots/CommentTools.h"
 #include "plugins/V5Annots/PolygonTools.h"
 #include "tests/plugins/AnnotFixture.h"
+#include "tests/plugins/StartedPlugIn.h"
 
 using namespace plugintest;
 using namespace v5annots;
@@ -23,20 +24,8 @@ using namespace vq::hft;
 
 namespace {
 
-class PolygonTools : public ::testing::Test {
+class PolygonTools : public plugintest::StartedPlugInTest {
 protected:
-    void SetUp() override
-    {
-        RecordingHost::Get().Reset();
-        ResetPlugIn();
-        handshake = VqPIHandshakeRec{nullptr, nullptr, RecordingHost::Get().Base(), nullptr, nullptr};
-        ASSERT_TRUE(SetupSDK(kVqPISDKVersion, &handshake));
-    }
-    void TearDown() override
-    {
-        ResetPlugIn();
-        RecordingHost::Get().Release();
-    }
     // Handlers, tools and the menu registered; the document shown; the tool
     // active (its activate procedure run).
     void Start(AnnotDoc& doc, const char* tool)
@@ -81,7 +70,6 @@ protected:
         return false;
     }
 
-    VqPIHandshakeRec handshake{};
     AVTool active = nullptr;
 };
 

@@ -18,6 +18,7 @@
 #include "plugins/V5Annots/ShapeHandlers.h"
 #include "plugins/V5Annots/VertexEditor.h"
 #include "tests/plugins/AnnotFixture.h"
+#include "tests/plugins/StartedPlugIn.h"
 
 using namespace plugintest;
 using namespace v5annots;
@@ -25,20 +26,12 @@ using namespace vq::hft;
 
 namespace {
 
-class ShapeHandlers : public ::testing::Test {
+class ShapeHandlers : public plugintest::StartedPlugInTest {
 protected:
-    void SetUp() override
-    {
-        RecordingHost::Get().Reset();
-        ResetPlugIn();
-        handshake = VqPIHandshakeRec{nullptr, nullptr, RecordingHost::Get().Base(), nullptr, nullptr};
-        ASSERT_TRUE(SetupSDK(kVqPISDKVersion, &handshake));
-    }
     void TearDown() override
     {
         CurrentVertexEditor().reset();
-        ResetPlugIn();
-        RecordingHost::Get().Release();
+        StartedPlugInTest::TearDown();
     }
     void Start(AnnotDoc& doc)
     {
@@ -47,7 +40,6 @@ protected:
         State().viewPage = doc.page;
         State().log.clear();
     }
-    VqPIHandshakeRec handshake{};
 };
 
 AVAnnotHandler H(CosObj annot) { return AnnotHandlerRecord(VqASAtomGetString(VqPDAnnotGetSubtype(annot))); }
