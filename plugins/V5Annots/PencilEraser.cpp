@@ -308,19 +308,7 @@ ASBool EraserToolClick(AVTool, AVPageView view, ASInt32 x, ASInt32 y, ASInt16, A
 
 ASBool EraserToolRightClick(AVTool tool, AVPageView view, ASInt32 x, ASInt32 y, ASInt16 modifiers, ASInt16 count)
 {
-    try {
-        CosObj under{};
-        if (VqAVPageViewIsAnnotAtPoint(view, x, y, &under))
-            return AnnotShowContextMenu(tool, view, x, y, modifiers, count);
-        const AVMenu menu = Globals().eraserMenu;
-        if (menu) {
-            const AVMenuItem chosen = VqAVPageViewDoPopupMenu(view, menu, x, y);
-            if (chosen)
-                VqAVMenuItemExecute(chosen);
-        }
-    } catch (const CVqException&) {
-    }
-    return 1;
+    return RightClickWithToolMenu(tool, view, x, y, modifiers, count, Globals().eraserMenu);
 }
 
 }  // namespace v5annots

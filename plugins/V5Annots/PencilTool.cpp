@@ -248,11 +248,16 @@ ASBool PencilToolClick(AVTool tool, AVPageView view, ASInt32 x, ASInt32 y, ASInt
 
 ASBool PencilToolRightClick(AVTool tool, AVPageView view, ASInt32 x, ASInt32 y, ASInt16 modifiers, ASInt16 count)
 {
+    return RightClickWithToolMenu(tool, view, x, y, modifiers, count, Globals().pencilMenu);
+}
+
+ASBool RightClickWithToolMenu(AVTool tool, AVPageView view, ASInt32 x, ASInt32 y, ASInt16 modifiers, ASInt16 count,
+                              AVMenu menu)
+{
     try {
         CosObj under{};
         if (VqAVPageViewIsAnnotAtPoint(view, x, y, &under))
             return AnnotShowContextMenu(tool, view, x, y, modifiers, count);
-        const AVMenu menu = Globals().pencilMenu;
         if (menu) {
             const AVMenuItem chosen = VqAVPageViewDoPopupMenu(view, menu, x, y);
             if (chosen)

@@ -16,6 +16,10 @@ void PencilToolDeactivate(AVTool tool);
 ASBool PencilToolClick(AVTool tool, AVPageView view, ASInt32 x, ASInt32 y, ASInt16 modifiers, ASInt16 clickCount);
 ASBool PencilToolRightClick(AVTool tool, AVPageView view, ASInt32 x, ASInt32 y, ASInt16 modifiers,
                             ASInt16 clickCount);
+// The pencil's and the eraser's right click: an annotation's own menu over
+// an annotation, else the tool's menu.
+ASBool RightClickWithToolMenu(AVTool tool, AVPageView view, ASInt32 x, ASInt32 y, ASInt16 modifiers,
+                              ASInt16 clickCount, AVMenu menu);
 ASBool PencilToolAdjustCursor(AVTool tool, AVPageView view, ASInt32 x, ASInt32 y);
 ASBool PencilToolKeyDown(AVTool tool, ASUns16 key, ASInt16 modifiers);
 // Notification 23: an annotation is about to be removed from a page.
