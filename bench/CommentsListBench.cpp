@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/CoreLibraryBench.h"
 #include "core/hft/VqHFT.h"
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5Annots/CommentsList.h"
@@ -149,19 +150,9 @@ for (var i = 0; i < n; ++i) {
 int main(int argc, char** argv)
 {
     const int base = argc > 1 ? std::atoi(argv[1]) : 10000;
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("vq-bench-comments-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    setenv("VELTOPDF_CONFIG_DIR", dir.c_str(), 1);
-
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-    void* core = dlopen((self + "/libvpdf.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!core) {
-        std::fprintf(stderr, "cannot load libvpdf.so: %s\n", dlerror());
+    const std::filesystem::path dir = vqbench::StartCoreLibrary("comments");
+    if (dir.empty())
         return 1;
-    }
-    Bind(reinterpret_cast<ProvideCoreHFTProc>(dlsym(core, "ProvideCoreHFT"))());
-    reinterpret_cast<InitializeAppProc>(dlsym(core, "InitializeApp"))();
 
     const std::string script = (dir / "list.js").string();
     std::ofstream(script) << kMutoolScript;

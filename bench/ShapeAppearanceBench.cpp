@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/CoreLibraryBench.h"
 #include "core/hft/VqHFT.h"
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5Annots/ShapeAppearance.h"
@@ -189,21 +190,9 @@ const char* Check(const std::string& path)
 int main(int argc, char** argv)
 {
     const int large = argc > 1 ? std::atoi(argv[1]) : 10000;
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("vq-bench-shapes-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    setenv("VELTOPDF_CONFIG_DIR", dir.c_str(), 1);
-
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-    void* core = dlopen((self + "/libvpdf.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!core) {
-        std::fprintf(stderr, "cannot load libvpdf.so: %s\n", dlerror());
+    const std::filesystem::path dir = vqbench::StartCoreLibrary("shapes");
+    if (dir.empty())
         return 1;
-    }
-    const auto initialize = reinterpret_cast<InitializeAppProc>(dlsym(core, "InitializeApp"));
-    const auto provide = reinterpret_cast<ProvideCoreHFTProc>(dlsym(core, "ProvideCoreHFT"));
-    Bind(provide());
-    initialize();
 
     const std::string script = (dir / "update.js").string();
     std::ofstream(script) << kMutoolScript;
