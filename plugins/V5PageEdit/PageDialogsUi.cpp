@@ -57,7 +57,7 @@ constexpr ControlTemplate kDeleteControls[] = {
     {-1, ControlKind::Label, "of", {138, 50, 10, 8}, kStyleNone},
     {kIdPageCount, ControlKind::Label, "PageCount", {150, 50, 44, 8}, kStyleNone},
     {-1, ControlKind::Label, "&Delete:", {7, 80, 36, 8}, kStyleNone},
-    {kIdParity, ControlKind::DropDownList, "", {46, 78, 152, 60}, kStyleNone},
+    {kIdParity, ControlKind::DropDownList, "", {46, 76, 152, 14}, kStyleNone},
     {kIdOk, ControlKind::DefaultButton, "Delete", {94, 100, 50, 14}, kStyleNone},
     {kIdCancel, ControlKind::Button, "Cancel", {148, 100, 50, 14}, kStyleNone},
 };
@@ -73,7 +73,7 @@ constexpr ControlTemplate kExtractControls[] = {
     {-1, ControlKind::Label, "of", {134, 33, 10, 8}, kStyleNone},
     {kIdPageCount, ControlKind::Label, "PageCount", {146, 33, 42, 8}, kStyleNone},
     {-1, ControlKind::Label, "&Extract:", {7, 61, 36, 8}, kStyleNone},
-    {kIdParity, ControlKind::DropDownList, "", {46, 59, 146, 60}, kStyleNone},
+    {kIdParity, ControlKind::DropDownList, "", {46, 57, 146, 14}, kStyleNone},
     {kIdCheckDeleteAfter, ControlKind::CheckBox, "&Delete pages after extraction", {7, 79, 185, 10}, kStyleNone},
     {kIdOk, ControlKind::DefaultButton, "Extract", {88, 98, 50, 14}, kStyleNone},
     {kIdCancel, ControlKind::Button, "Cancel", {142, 98, 50, 14}, kStyleNone},
@@ -84,7 +84,7 @@ constexpr DialogTemplate kExtractTemplate = {130, "Extract Pages", "Tahoma", 8, 
 
 constexpr ControlTemplate kRotateControls[] = {
     {-1, ControlKind::Label, "&Direction:", {7, 10, 40, 8}, kStyleNone},
-    {kIdDirection, ControlKind::DropDownList, "", {50, 8, 142, 60}, kStyleNone},
+    {kIdDirection, ControlKind::DropDownList, "", {50, 6, 142, 14}, kStyleNone},
     {kIdRangeGroup, ControlKind::GroupBox, "Page range", {7, 28, 185, 72}, kStyleNone},
     {kIdAll, ControlKind::RadioButton, "&All", {14, 40, 64, 10}, kStyleGroup},
     {kIdCurrent, ControlKind::RadioButton, "&Current page", {14, 53, 64, 10}, kStyleNone},
@@ -96,7 +96,7 @@ constexpr ControlTemplate kRotateControls[] = {
     {-1, ControlKind::Label, "of", {134, 82, 10, 8}, kStyleNone},
     {kIdPageCount, ControlKind::Label, "PageCount", {146, 82, 42, 8}, kStyleNone},
     {-1, ControlKind::Label, "R&otate:", {7, 110, 36, 8}, kStyleNone},
-    {kIdParity, ControlKind::DropDownList, "", {50, 108, 142, 60}, kStyleNone},
+    {kIdParity, ControlKind::DropDownList, "", {50, 106, 142, 14}, kStyleNone},
     {kIdOk, ControlKind::DefaultButton, "Rotate", {88, 127, 50, 14}, kStyleNone},
     {kIdCancel, ControlKind::Button, "Cancel", {142, 127, 50, 14}, kStyleNone},
 };

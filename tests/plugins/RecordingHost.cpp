@@ -44,6 +44,10 @@ std::deque<FakeItem>& Items()
 
 int gBar, gCategory, gPanel, gElement, gKit, gReviewBar, gPane, gFrame, gView, gDoc, gDoc2, gNavigationBar;
 
+// Panel handles are one address for every panel: the index asked is that of
+// the panel looked up last.
+std::string gLastPanel;
+
 HFTProc gCoreRegister = nullptr;
 HFTProc gCoreUnregister = nullptr;
 
@@ -178,9 +182,6 @@ AVRibbonPanel GetPanel(AVRibbonBar, ASAtom category, ASAtom panel)
         return State().hasToolsPanel ? reinterpret_cast<AVRibbonPanel>(&gPanel) : nullptr;
     return State().panels.count(c + "|" + p) ? reinterpret_cast<AVRibbonPanel>(&gPanel) : nullptr;
 }
-// Panel handles are one address for every panel: the index asked is that of
-// the panel looked up last.
-std::string gLastPanel;
 ASInt32 PanelGetIndex(AVRibbonPanel)
 {
     const auto found = State().panelIndexes.find(gLastPanel);
