@@ -156,6 +156,27 @@ AVAnnotHandler GetAnnotHandlerByType(ASAtom type)
     const auto found = State().handlers.find(type);
     return found == State().handlers.end() ? nullptr : found->second;
 }
+// A client step is the host's list's (freed at Release); when a group is
+// open it also belongs to that group.
+ASBool AddUndoClientStep(AVUndoProc undo, AVUndoProc redo, AVUndoFreeProc free, void* data)
+{
+    Log("undo client step");
+    State().clientSteps.push_back({undo, redo, free, data});
+    if (!State().undoGroups.empty())
+        State().undoGroups.back().steps.push_back({undo, redo, nullptr, data, -1});
+    return 1;
+}
+ASBool AddUndoStepV(PDPage, const char* category, const char* name, CosObj)
+{
+    Log(std::string("undo resource ") + (category ? category : "") + " " + (name ? name : ""));
+    return 1;
+}
+ASBool AddUndoPageStep(PDPage, ASInt32 index, CosObj)
+{
+    Log("undo annot " + std::to_string(index));
+    return 1;
+}
+
 ASBool RegisterTool(AVTool tool)
 {
     Log("tool " + Name(tool->GetType(tool)));
@@ -426,13 +447,6 @@ ASBool BeginUndoGroup(const char* title)
         return 0;
     Log(std::string("undo group ") + Quoted(title));
     State().undoGroups.push_back({title ? title : "", {}});
-    return 1;
-}
-ASBool AddUndoClientStep(AVUndoProc undo, AVUndoProc redo, AVUndoFreeProc free, void* data)
-{
-    if (State().undoGroups.empty())
-        return 0;
-    State().undoGroups.back().steps.push_back({undo, redo, free, data, -1});
     return 1;
 }
 ASBool AddUndoDocStep(PDDoc, ASInt32 index)
@@ -1012,11 +1026,13 @@ void RecordingHost::Fill()
     av_[616] = H(&NavigationIsPaneActive);
     av_[628] = H(&DocGetPropertyCab);
     av_[636] = H(&BeginUndoGroup);
-    av_[640] = H(&AddUndoClientStep);
     av_[646] = H(&AddUndoDocStep);
     av_[15] = H(&GetDocProgressMonitor);
     av_[4] = H(&Alert);
     pd_[114] = H(&GetPermissions);
+    av_[640] = H(&AddUndoClientStep);
+    av_[643] = H(&AddUndoStepV);
+    av_[644] = H(&AddUndoPageStep);
 }
 
 void RecordingHost::Reset()
@@ -1102,6 +1118,23 @@ std::vector<ASInt32> RecordingHost::LiveTypes() const
     return types;
 }
 
+int UndoClientSteps()
+{
+    int done = 0;
+    const auto steps = State().clientSteps;
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+        done += it->undo(it->data) ? 1 : 0;
+    return done;
+}
+
+int RedoClientSteps()
+{
+    int done = 0;
+    for (const HostState::ClientStep& step : std::vector<HostState::ClientStep>(State().clientSteps))
+        done += step.redo(step.data) ? 1 : 0;
+    return done;
+}
+
 std::vector<std::string> LogFrom(const std::string& from)
 {
     const auto& log = State().log;
@@ -1161,12 +1194,12 @@ bool RedoLastGroup()
 
 void FreeUndoGroups()
 {
-    auto groups = std::move(State().undoGroups);
     State().undoGroups.clear();
-    for (const HostState::UndoGroup& group : groups)
-        for (const HostState::UndoStep& step : group.steps)
-            if (step.free)
-                step.free(step.data);
+    const auto steps = std::move(State().clientSteps);
+    State().clientSteps.clear();
+    for (const HostState::ClientStep& step : steps)
+        if (step.free)
+            step.free(step.data);
 }
 
 bool NavigationPaneShown(const std::string& name)

@@ -84,12 +84,13 @@ struct HostState {
     // Each viewer document's property cab, made on first use.
     std::map<AVDoc, ASCab> docCabs;
 
-    // The active document's undo groups, oldest first: client steps as the
-    // plug-in gave them, the host's page steps by their page index.
+    // The active document's undo groups, oldest first: the client steps
+    // added while each was open (clientSteps below owns them), the host's
+    // page steps by their page index.
     struct UndoStep {
         AVUndoProc undo = nullptr;
         AVUndoProc redo = nullptr;
-        AVUndoFreeProc free = nullptr;
+        AVUndoFreeProc free = nullptr;  // null: owned by clientSteps
         void* data = nullptr;
         ASInt32 hostPageStep = -1;
     };
@@ -181,7 +182,25 @@ struct HostState {
     ASInt32 dpiY = 96;
     std::vector<std::string> drawn;
     std::vector<std::pair<AVPageViewDrawProc, void*>> drawProcs;
+
+    // The undo steps of plug-ins' own procedures, oldest first, which the
+    // host's undo list owns (their free procedure runs at Release); the
+    // other undo steps are logged ("undo resource Font VqF0", "undo annot
+    // -2").
+    struct ClientStep {
+        AVUndoProc undo;
+        AVUndoProc redo;
+        AVUndoFreeProc free;
+        void* data;
+    };
+    std::vector<ClientStep> clientSteps;
 };
+
+// Runs the undo procedure of every client step, the newest first, or the
+// redo procedure, the oldest first, as the host's Undo and Redo do for one
+// group; answers how many succeeded.
+int UndoClientSteps();
+int RedoClientSteps();
 
 // Runs every registered timer once, as the host's idle turn does when they
 // are due.
@@ -194,7 +213,8 @@ FakeRibbonElement* RibbonElement(const std::string& name);
 // answered 0. Undo keeps the group, so a test may redo it.
 bool UndoLastGroup();
 bool RedoLastGroup();
-// Drops every undo group, calling each step's free procedure.
+// Drops every undo group and client step, calling each step's free
+// procedure.
 void FreeUndoGroups();
 // Whether the navigation pane of that name has its tab shown.
 bool NavigationPaneShown(const std::string& name);
