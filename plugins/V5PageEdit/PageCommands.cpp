@@ -157,6 +157,9 @@ void RunCommand(const char* section, RequestDialog dialog, bool (*operation)(PDD
         operation(pdDoc, request);
     } catch (const CVqException& e) {
         ShowError(e.Code());
+    } catch (...) {
+        // Nothing may leave a command for the host's dispatcher.
+        ShowError(0);
     }
 }
 
@@ -208,6 +211,9 @@ bool DeletePages(PDDoc doc, ASCab request)
     } catch (const CVqException& e) {
         ShowError(e.Code());
         return false;
+    } catch (...) {
+        ShowError(0);
+        return false;
     }
     return true;
 }
@@ -254,6 +260,9 @@ bool RotatePages(PDDoc doc, ASCab request)
         }
     } catch (const CVqException& e) {
         ShowError(e.Code());
+        return false;
+    } catch (...) {
+        ShowError(0);
         return false;
     }
     return true;
