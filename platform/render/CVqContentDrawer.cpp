@@ -1,6 +1,7 @@
 #include "platform/render/CVqContentDrawer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -189,6 +190,7 @@ void Serialise(const Operand& o, std::string& out)
 // outline again.
 constexpr std::size_t kMaxGlyphMaskBytes = 256u << 10;
 constexpr int kMaxGlyphMaskSide = 256;
+constexpr long kMaxGlyphRunSide = 4096;  // device pixels of a run of glyphs painted as one mask
 
 struct GlyphMasks {
     std::unordered_map<std::uint64_t, SurfacePtr> masks;  // null: drawn as its outline
@@ -268,6 +270,67 @@ SurfacePtr GlyphMask(cairo_t* cr, unsigned long index, int phase)
     cairo_destroy(mcr);
     cairo_surface_flush(mask.get());
     return mask;
+}
+
+// A kept glyph mask and the device pixel its first pixel lands on.
+struct PlacedMask {
+    cairo_surface_t* mask;
+    long x, y;
+};
+
+// Paints a run of glyph masks through the current source as one mask: the
+// glyphs' coverages joined as successive paintings would join them
+// (a + b - ab), so that a line costs one composite rather than one a glyph.
+void PaintGlyphMasks(cairo_t* cr, const std::vector<PlacedMask>& placed)
+{
+    if (placed.empty())
+        return;
+    long left = LONG_MAX, top = LONG_MAX, right = LONG_MIN, bottom = LONG_MIN;
+    for (const PlacedMask& p : placed) {
+        left = std::min(left, p.x);
+        top = std::min(top, p.y);
+        right = std::max(right, p.x + cairo_image_surface_get_width(p.mask));
+        bottom = std::max(bottom, p.y + cairo_image_surface_get_height(p.mask));
+    }
+    const long width = right - left, height = bottom - top;
+    cairo_surface_t* run = nullptr;
+    if (placed.size() > 1 && width <= kMaxGlyphRunSide && height <= kMaxGlyphRunSide) {
+        run = cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(width), static_cast<int>(height));
+        if (cairo_surface_status(run) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(run);
+            run = nullptr;
+        }
+    }
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    if (!run) {
+        for (const PlacedMask& p : placed) {
+            double offsetX = 0, offsetY = 0;
+            cairo_surface_get_device_offset(p.mask, &offsetX, &offsetY);
+            cairo_mask_surface(cr, p.mask, static_cast<double>(p.x) + offsetX, static_cast<double>(p.y) + offsetY);
+        }
+        cairo_restore(cr);
+        return;
+    }
+    cairo_surface_flush(run);
+    unsigned char* out = cairo_image_surface_get_data(run);
+    const int outStride = cairo_image_surface_get_stride(run);
+    for (const PlacedMask& p : placed) {
+        const int w = cairo_image_surface_get_width(p.mask), h = cairo_image_surface_get_height(p.mask);
+        const int stride = cairo_image_surface_get_stride(p.mask);
+        const unsigned char* in = cairo_image_surface_get_data(p.mask);
+        for (int y = 0; y < h; ++y) {
+            const unsigned char* src = in + static_cast<std::ptrdiff_t>(y) * stride;
+            unsigned char* dst = out + static_cast<std::ptrdiff_t>(p.y - top + y) * outStride + (p.x - left);
+            for (int x = 0; x < w; ++x)
+                if (src[x])
+                    dst[x] = static_cast<unsigned char>(dst[x] + src[x] - (dst[x] * src[x] + 127) / 255);
+        }
+    }
+    cairo_surface_mark_dirty(run);
+    cairo_mask_surface(cr, run, static_cast<double>(left), static_cast<double>(top));
+    cairo_surface_destroy(run);
+    cairo_restore(cr);
 }
 
 // Whether a glyph procedure starts with d1 (after its six numbers): a shape
@@ -1633,6 +1696,7 @@ void CVqContentDrawer::ShowGlyphs(const cairo_glyph_t* glyphs, int count)
     cairo_matrix_t toDevice;
     cairo_matrix_multiply(&toDevice, &fm, &ctm);
     std::vector<cairo_glyph_t> outlines;
+    std::vector<PlacedMask> fromMasks;
     if (std::fabs(toDevice.yx) < 1e-9 && std::fabs(toDevice.xy) < 1e-9) {
         GlyphMasks& kept = MasksOf(cairo_get_scaled_font(cr_));
         for (cairo_glyph_t& g : placed) {
@@ -1655,15 +1719,15 @@ void CVqContentDrawer::ShowGlyphs(const cairo_glyph_t* glyphs, int count)
                 it = kept.masks.emplace(key, std::move(mask)).first;
             }
             if (it != kept.masks.end() && it->second) {
-                cairo_save(cr_);
-                cairo_identity_matrix(cr_);
-                cairo_mask_surface(cr_, it->second.get(), column, g.y);
-                cairo_restore(cr_);
+                double offsetX = 0, offsetY = 0;
+                cairo_surface_get_device_offset(it->second.get(), &offsetX, &offsetY);
+                fromMasks.push_back({it->second.get(), static_cast<long>(column - offsetX), static_cast<long>(g.y - offsetY)});
                 continue;
             }
             cairo_device_to_user(cr_, &g.x, &g.y);
             outlines.push_back(g);
         }
+        PaintGlyphMasks(cr_, fromMasks);
     } else {
         outlines = std::move(placed);
     }
