@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5Annots/AnnotsNumbers.h"
@@ -175,6 +176,20 @@ ASBool AddUndoPageStep(PDPage, ASInt32 index, CosObj)
 {
     Log("undo annot " + std::to_string(index));
     return 1;
+}
+
+// The user's special folders: the Stamps folder (6) under the data folder.
+ASInt32 AcquireSpecialFolder(ASInt32 category, ASInt32 folder, ASBool create, VqASFileSys* fileSys,
+                             VqASPathName* pathName)
+{
+    if (category != 0 || folder != 6 || State().dataDir.empty())
+        return 1;
+    const std::string path = State().dataDir + "/Stamps/";
+    if (create)
+        std::filesystem::create_directories(path);
+    *fileSys = VqASFileSysGetDefault();
+    *pathName = VqASFileSysCreatePathName(*fileSys, VqASAtomFromString("Cstring"), path.c_str(), nullptr);
+    return 0;
 }
 
 ASBool RegisterTool(AVTool tool)
@@ -1030,6 +1045,7 @@ void RecordingHost::Fill()
     av_[15] = H(&GetDocProgressMonitor);
     av_[4] = H(&Alert);
     pd_[114] = H(&GetPermissions);
+    av_[335] = H(&AcquireSpecialFolder);
     av_[640] = H(&AddUndoClientStep);
     av_[643] = H(&AddUndoStepV);
     av_[644] = H(&AddUndoPageStep);

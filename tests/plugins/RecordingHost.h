@@ -194,6 +194,10 @@ struct HostState {
         void* data;
     };
     std::vector<ClientStep> clientSteps;
+
+    // The user's data folder the host's special folders live in (the
+    // Stamps folder is its "Stamps/"); none when empty.
+    std::string dataDir;
 };
 
 // Runs the undo procedure of every client step, the newest first, or the
