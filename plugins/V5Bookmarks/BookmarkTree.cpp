@@ -201,6 +201,52 @@ bool CBookmarkTree::FindAndSelect(Item item, CosObj bookmark)
     return false;
 }
 
+Item CBookmarkTree::InsertOne(CosObj bookmark, int depth)
+{
+    if (VqCosObjGetType(bookmark) != CosDict || depth > 64)
+        return nullptr;
+    Item item = FindItem(bookmark);
+    if (!item) {
+        const CosObj parent = DictEntry(bookmark, "Parent");
+        Item parentItem = FindItem(parent);
+        if (parentItem) {
+            const BookmarkItemData* data = DataOf(parentItem);
+            if (!data || !data->loaded)
+                return nullptr;
+        }
+        const Item prevItem = FindItem(DictEntry(bookmark, "Prev"));
+        const std::string title = DecodeTitle(StringBytes(DictEntry(bookmark, "Title")));
+        auto* data = new BookmarkItemData(bookmark, true);
+        item = prevItem && GetParent(prevItem) == parentItem
+                   ? InsertAfter(parentItem, prevItem, title, data)
+                   : InsertItem(parentItem, multitree::Place::First, title, data);
+    }
+    std::set<ASUns32> met;
+    CosObj child = DictEntry(bookmark, "First");
+    for (std::size_t n = 0; n < kMaxChain && VqCosObjGetType(child) == CosDict; ++n) {
+        if (VqCosObjIsIndirect(child) && !met.insert(VqCosObjGetID(child)).second)
+            break;
+        InsertOne(child, depth + 1);
+        child = DictEntry(child, "Next");
+    }
+    return item;
+}
+
+void CBookmarkTree::InsertBookmarkItems(CosObj bookmark)
+{
+    if (Item item = InsertOne(bookmark, 0))
+        SetFocusItem(item);
+}
+
+void CBookmarkTree::RemoveBookmarkItem(CosObj bookmark)
+{
+    const Item item = FindItem(bookmark);
+    if (!item)
+        return;
+    DeleteItemData(item);
+    DeleteItem(item);
+}
+
 bool CBookmarkTree::PerformBookmarkAction(Item item)
 {
     const BookmarkItemData* data = DataOf(item);

@@ -73,6 +73,12 @@ public:
     // when the action, or one in its Next chain, is a URI (the window then
     // lets the mouse go).
     bool PerformBookmarkAction(multitree::Item item);
+    // A bookmark linked into the outline gets its item (and its children
+    // theirs) at its place, and becomes the caret; under a branch not read
+    // yet nothing changes, since reading it will show the bookmark.
+    void InsertBookmarkItems(CosObj bookmark);
+    // An unlinked bookmark's item goes with its data.
+    void RemoveBookmarkItem(CosObj bookmark);
     // The item that shows the bookmark; null when none is loaded.
     multitree::Item FindItem(CosObj bookmark, multitree::Item start = nullptr) const;
     static BookmarkItemData* DataOf(multitree::Item item);
@@ -83,6 +89,7 @@ protected:
 private:
     void ReadPermissions();
     multitree::Item FindIn(multitree::Item first, CosObj bookmark) const;
+    multitree::Item InsertOne(CosObj bookmark, int depth);
 
     AVDoc mDoc;
     CosDoc mCosDoc = nullptr;

@@ -272,15 +272,16 @@ void OnDocumentDidSave(PDDoc doc, ASInt32, void*)
         }
 }
 
+CBookmarkTree* ActiveTreeOf(CosObj bookmark);
+
 // Colour, style and title changes show in the active tree, once whatever
 // the number of trees.
 void OnBookmarkDidChange(CosObj bookmark, ASAtom key, ASInt32 error, void*)
 {
     if (error)
         return;
-    const AVDoc active = VqAVAppGetActiveDoc();
-    CBookmarkTree* tree = active ? gPane.FindTree(active) : nullptr;
-    if (!tree || VqCosObjGetDoc(bookmark) != tree->GetCosDoc())
+    CBookmarkTree* tree = ActiveTreeOf(bookmark);
+    if (!tree)
         return;
     const multitree::Item item = tree->FindItem(bookmark);
     if (!item)
@@ -300,6 +301,33 @@ void OnBookmarkDidChange(CosObj bookmark, ASAtom key, ASInt32 error, void*)
         gPane.View()->TreeChanged(tree);
 }
 
+// The active tree, when the bookmark belongs to its document: bookmarks
+// added to or taken from other documents change no tree.
+CBookmarkTree* ActiveTreeOf(CosObj bookmark)
+{
+    const AVDoc active = VqAVAppGetActiveDoc();
+    CBookmarkTree* tree = active ? gPane.FindTree(active) : nullptr;
+    return tree && VqCosObjGetDoc(bookmark) == tree->GetCosDoc() ? tree : nullptr;
+}
+
+void OnBookmarkInserted(CosObj bookmark, void*)
+{
+    if (CBookmarkTree* tree = ActiveTreeOf(bookmark)) {
+        tree->InsertBookmarkItems(bookmark);
+        if (gPane.View())
+            gPane.View()->TreeChanged(tree);
+    }
+}
+
+void OnBookmarkUnlinked(CosObj bookmark, void*)
+{
+    if (CBookmarkTree* tree = ActiveTreeOf(bookmark)) {
+        tree->RemoveBookmarkItem(bookmark);
+        if (gPane.View())
+            gPane.View()->TreeChanged(tree);
+    }
+}
+
 template <class Proc>
 VqAVNotificationProc P(Proc proc)
 {
@@ -313,6 +341,8 @@ const Notification kNotifications[] = {{1005, P(&SyncOnOpen)},
                                        {1008, P(&DropOnClose)},
                                        {1003, P(&SyncOnActivate)},
                                        {19, P(&OnDocumentDidSave)},
+                                       {30, P(&OnBookmarkInserted)},
+                                       {60, P(&OnBookmarkUnlinked)},
                                        {32, P(&OnBookmarkDidChange)}};
 
 // ---- The annotation handler ----------------------------------------------

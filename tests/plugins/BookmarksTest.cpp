@@ -193,7 +193,7 @@ TEST_F(Bookmarks, StartUpPublishesServicesAndPlacesTheButtonPaneAndHandler)
     EXPECT_EQ(State().navigationPanes.count("VqBookmarks"), 1u);
     EXPECT_EQ(Logged("add element VqBookmarks to AVRibbon:Panel:ShowHide").size(), 1u);
     EXPECT_EQ(State().handlers.count(vq::hft::VqASAtomFromString("Bookmark")), 1u);
-    EXPECT_EQ(RecordingHost::Get().LiveTypes(), (std::vector<ASInt32>{1005, 1008, 1003, 19, 32}));
+    EXPECT_EQ(RecordingHost::Get().LiveTypes(), (std::vector<ASInt32>{1005, 1008, 1003, 19, 30, 60, 32}));
     bookmarks::Unload();
     EXPECT_TRUE(RecordingHost::Get().LiveTypes().empty());
 
@@ -437,7 +437,36 @@ TEST_F(Bookmarks, TitleAndLookChangesShowOnceInTheActiveTree)
     const Item item = Find(*tree, "Renamed");
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(tree->GetItemColor(item), 0x00FF00);
-    EXPECT_EQ(RecordingHost::Get().LiveTypes().size(), 5u) << "one registration for every tree";
+    EXPECT_EQ(RecordingHost::Get().LiveTypes().size(), 7u) << "one registration for every tree";
+}
+
+TEST_F(Bookmarks, LinkedAndUnlinkedBookmarksFollowInTheActiveDocumentsTreeOnly)
+{
+    ASSERT_EQ(bookmarks::Init(), 1);
+    OutlineDoc doc("/Outlines 20 0 R", StandardOutline());
+    OutlineDoc other("/Outlines 20 0 R", StandardOutline());
+    State().activePDDoc = doc.pd;
+    State().docPDDocs[SecondDoc()] = other.pd;
+    CBookmarkTree* tree = Pane().ShowDocumentTree(State().activeDoc);
+    CBookmarkTree* background = Pane().ShowDocumentTree(SecondDoc());
+    const S backgroundBefore = Shape(*background);
+
+    const CosObj added = vq::hft::VqPDBookmarkAddNewSiblingEx(doc.Obj(22), "Added", 5);
+    vq::hft::VqPDBookmarkAddNewSiblingEx(other.Obj(22), "Elsewhere", 9);
+    const Item item = Find(*tree, "Added");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(tree->GetPrevSibling(item), Find(*tree, "Quiet"));
+    EXPECT_EQ(tree->GetCaret(), item);
+    EXPECT_EQ(Shape(*background), backgroundBefore);
+    // Under a branch not read yet nothing shows until it is expanded, and
+    // then once.
+    vq::hft::VqPDBookmarkAddNewChildEx(doc.Obj(22), "Later", 5);
+    EXPECT_EQ(Find(*tree, "Later"), nullptr);
+    tree->Expand(Find(*tree, "Quiet"), true);
+    EXPECT_EQ(Shape(*tree, tree->GetChild(Find(*tree, "Quiet")), 1), (S{"   Q1", "   Later"}));
+
+    vq::hft::VqPDBookmarkUnlink(added);
+    EXPECT_EQ(Find(*tree, "Added"), nullptr);
 }
 
 }  // namespace
