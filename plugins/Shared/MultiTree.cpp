@@ -582,12 +582,14 @@ Item CMultiTree::CopyItemTo(Item item, Item target, Place place, bool into)
     added->bold = item->bold;
     added->italic = item->italic;
     OnItemMoved(added, parent, into ? (place == Place::First ? nullptr : GetPrevSibling(added)) : target);
+    // Taking the last child closes the old item: read its state first.
+    const bool wasExpanded = item->expanded;
     while (!item->children.empty()) {
         Item child = item->children.front().get();
         CopyItemTo(child, added, Place::Last, true);
         DeleteItem(child);
     }
-    if (item->expanded)
+    if (wasExpanded)
         added->expanded = !added->children.empty();
     return added;
 }

@@ -149,11 +149,20 @@ void CBookmarkTree::Refill()
     mScrollTop = nullptr;
     DeleteAllWithData();
     ReadPermissions();
+    FillFromOutline();
+}
+
+void CBookmarkTree::FillFromOutline()
+{
     const PDDoc pd = mDoc ? VqAVDocGetPDDoc(mDoc) : nullptr;
     if (!pd)
         return;
-    const CosObj root = VqPDDocGetBookmarkRoot(pd);
-    const CosObj first = DictEntry(root, "First");
+    // Asking for the root of a document without Outlines would make one,
+    // and a file just saved would count as changed.
+    const CosObj catalog = VqCosDocGetRoot(VqPDDocGetCosDoc(pd));
+    if (VqCosObjGetType(DictEntry(catalog, "Outlines")) != CosDict)
+        return;
+    const CosObj first = DictEntry(VqPDDocGetBookmarkRoot(pd), "First");
     if (VqCosObjGetType(first) != CosDict)
         return;
     Fill(first, nullptr);
@@ -305,17 +314,7 @@ CBookmarkTree* CBookmarksPane::ShowDocumentTree(AVDoc doc)
         const ASCab prefs = VqAVAppGetPreferenceSection("kPreferences");
         if (prefs && VqASCabKnown(prefs, "kPrefAppBookmarkTextSize"))
             made->SetTextHeight(TextHeightOfSize(VqASCabGetInt(prefs, "kPrefAppBookmarkTextSize", -1)));
-        const PDDoc pd = VqAVDocGetPDDoc(doc);
-        const CosObj catalog = pd ? VqCosDocGetRoot(VqPDDocGetCosDoc(pd)) : VqCosNewNull();
-        // A document without Outlines keeps none: the root is made only
-        // when a bookmark is added.
-        if (VqCosObjGetType(DictEntry(catalog, "Outlines")) == CosDict) {
-            const CosObj first = DictEntry(VqPDDocGetBookmarkRoot(pd), "First");
-            if (VqCosObjGetType(first) == CosDict) {
-                made->Fill(first, nullptr);
-                made->SetFocusItem(made->GetRoot());
-            }
-        }
+        made->FillFromOutline();
         tree = made.get();
         mEntries.push_back(Entry{doc, std::move(made)});
     }

@@ -55,6 +55,9 @@ public:
     void Fill(CosObj first, multitree::Item parent);
     // Reads the whole tree again from the outline (after a save).
     void Refill();
+    // Fills the empty tree from the outline, when the document has one;
+    // the first item becomes the caret.
+    void FillFromOutline();
     // Loads an item's children in place of its placeholder.
     void LoadChildren(multitree::Item item);
     // Finds the bookmark among item and its following siblings, loading

@@ -203,14 +203,14 @@ private:
         mLeft = left;
         mKeys = Keys(e);
         const bool onRow = item && (flags & (wxTREE_HITTEST_ONITEMLABEL | wxTREE_HITTEST_ONITEMICON));
+        bool capture = true;
         if (onRow) {
             mPressed = item;
-            // The bookmark's target first, then the selection.
-            if (left && mTree->PerformBookmarkAction(item)) {
-                // A URI hands the address over: nothing keeps the mouse.
-                if (mCtrl->HasCapture())
-                    mCtrl->ReleaseMouse();
-            }
+            // The bookmark's target first, then the selection. A web
+            // address goes to another program, which may take the release:
+            // the tree keeps no hold on the mouse then.
+            if (left && mTree->PerformBookmarkAction(item))
+                capture = false;
             mTree->PressItem(item, left, mKeys);
         } else {
             mPressed = nullptr;
@@ -219,7 +219,7 @@ private:
             mTimer.Start(75);
         }
         Sync();
-        if (!mCtrl->HasCapture())
+        if (capture && !mCtrl->HasCapture())
             mCtrl->CaptureMouse();
     }
 

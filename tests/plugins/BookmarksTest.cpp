@@ -68,9 +68,14 @@ public:
     OutlineDoc(const OutlineDoc&) = delete;
     OutlineDoc& operator=(const OutlineDoc&) = delete;
 
-    CosObj Obj(int number) const
+    // The outline item reached from the root by the keys in turn
+    // ("First", "Next", ...).
+    CosObj Item(std::initializer_list<const char*> keys) const
     {
-        return vq::hft::VqCosDocGetObjByID(vq::hft::VqPDDocGetCosDoc(pd), number);
+        CosObj obj = vq::hft::VqPDDocGetBookmarkRoot(pd);
+        for (const char* key : keys)
+            obj = vq::hft::VqCosDictGet(obj, vq::hft::VqASAtomFromString(key));
+        return obj;
     }
 
     vqtest::TempDir dir{"vq-bookmarks"};
@@ -237,7 +242,8 @@ TEST_F(Bookmarks, TitlesDecodeToUtf8)
         std::string bytes;
         std::string text;
     } cases[] = {
-        {"\xFE\xFF\x00\xDC\x00\x62\x00\x65\x00\x72\x00\x62\x00\x6C\x00\x69\x00\x63\x00\x6B", "\xC3\x9C" "berblick"},
+        {std::string("\xFE\xFF\x00\xDC\x00\x62\x00\x65\x00\x72\x00\x62\x00\x6C\x00\x69\x00\x63\x00\x6B", 20),
+         "\xC3\x9C" "berblick"},
         {"\x80", "\xE2\x80\xA2"},
         {"Plain", "Plain"},
         {"", ""},
@@ -255,7 +261,7 @@ TEST_F(Bookmarks, SelectServiceFindsABookmarkTwoClosedLevelsDownAndShowsThePane)
     CBookmarkTree* tree = Pane().ShowDocumentTree(State().activeDoc);
     tree->SelectItem(Find(*tree, "Open"));
 
-    const CosObj deep = doc.Obj(27);
+    const CosObj deep = doc.Item({"First", "First", "First"});
     auto select = reinterpret_cast<BookmarkSelectInPaneProc>(
         vq::hft::Slot(kBookmarkServicesEntry, kBookmarkSelectInPaneSel));
     ASSERT_NE(select, nullptr);
@@ -293,6 +299,8 @@ TEST_F(Bookmarks, PageModeDecidesEachDocumentsPaneAndTree)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Pane().RemoveAll();
+        for (auto& [d, cab] : State().docCabs)
+            vq::hft::VqASCabDestroy(cab);
         State().docCabs.clear();
         State().activeDoc = first;
         State().activePDDoc = c.pd;
@@ -422,6 +430,15 @@ TEST_F(Bookmarks, SavingRefillsTheSavedDocumentsTreeOnly)
     EXPECT_EQ(Shape(*active), activeBefore);
     EXPECT_FALSE(background->GetRoot()->expanded) << "read again from the outline";
     EXPECT_EQ(background->GetCaret(), background->GetRoot());
+
+    // A document without an outline is not given one by the refill.
+    OutlineDoc bare("", {});
+    State().docPDDocs[SecondDoc()] = bare.pd;
+    Pane().RemoveDocumentTree(SecondDoc());
+    Pane().ShowDocumentTree(SecondDoc());
+    Raise(19, bare.pd, static_cast<ASInt32>(0));
+    const CosObj catalog = vq::hft::VqCosDocGetRoot(vq::hft::VqPDDocGetCosDoc(bare.pd));
+    EXPECT_FALSE(vq::hft::VqCosDictKnown(catalog, vq::hft::VqASAtomFromString("Outlines")));
 }
 
 TEST_F(Bookmarks, TitleAndLookChangesShowOnceInTheActiveTree)
@@ -430,7 +447,7 @@ TEST_F(Bookmarks, TitleAndLookChangesShowOnceInTheActiveTree)
     OutlineDoc doc("/Outlines 20 0 R", StandardOutline());
     State().activePDDoc = doc.pd;
     CBookmarkTree* tree = Pane().ShowDocumentTree(State().activeDoc);
-    const CosObj quiet = doc.Obj(22);
+    const CosObj quiet = doc.Item({"First", "Next"});
     vq::hft::VqPDBookmarkSetTitle(quiet, "Renamed", 7);
     PDColorValue green{1, {0, 0x10000, 0, 0}};
     vq::hft::VqPDBookmarkSetColor(quiet, &green);
@@ -451,8 +468,8 @@ TEST_F(Bookmarks, LinkedAndUnlinkedBookmarksFollowInTheActiveDocumentsTreeOnly)
     CBookmarkTree* background = Pane().ShowDocumentTree(SecondDoc());
     const S backgroundBefore = Shape(*background);
 
-    const CosObj added = vq::hft::VqPDBookmarkAddNewSiblingEx(doc.Obj(22), "Added", 5);
-    vq::hft::VqPDBookmarkAddNewSiblingEx(other.Obj(22), "Elsewhere", 9);
+    const CosObj added = vq::hft::VqPDBookmarkAddNewSiblingEx(doc.Item({"First", "Next"}), "Added", 5);
+    vq::hft::VqPDBookmarkAddNewSiblingEx(other.Item({"First", "Next"}), "Elsewhere", 9);
     const Item item = Find(*tree, "Added");
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(tree->GetPrevSibling(item), Find(*tree, "Quiet"));
@@ -460,7 +477,7 @@ TEST_F(Bookmarks, LinkedAndUnlinkedBookmarksFollowInTheActiveDocumentsTreeOnly)
     EXPECT_EQ(Shape(*background), backgroundBefore);
     // Under a branch not read yet nothing shows until it is expanded, and
     // then once.
-    vq::hft::VqPDBookmarkAddNewChildEx(doc.Obj(22), "Later", 5);
+    vq::hft::VqPDBookmarkAddNewChildEx(doc.Item({"First", "Next"}), "Later", 5);
     EXPECT_EQ(Find(*tree, "Later"), nullptr);
     tree->Expand(Find(*tree, "Quiet"), true);
     EXPECT_EQ(Shape(*tree, tree->GetChild(Find(*tree, "Quiet")), 1), (S{"   Q1", "   Later"}));
