@@ -614,6 +614,49 @@ ASBool AlertConfirm(const char* text)
     Log(std::string("confirm ") + text);
     return State().confirm ? 1 : 0;
 }
+// The active document's status-bar progress, logged as "progress begin",
+// "progress duration N", "progress value N", "progress text T", "progress end".
+ASBool ProgressBegin(void*)
+{
+    Log("progress begin");
+    return 1;
+}
+void ProgressEnd(void*) { Log("progress end"); }
+void ProgressDuration(ASInt32 duration, void*) { Log("progress duration " + std::to_string(duration)); }
+void ProgressValue(ASInt32 value, void*) { Log("progress value " + std::to_string(value)); }
+ASInt32 ProgressGetZero(void*) { return 0; }
+void ProgressText(ASText text, void*)
+{
+    std::string line = "progress text ";
+    if (const char16_t* units = VqASTextGetUnicode(text))
+        for (; *units; ++units)
+            line += *units < 0x80 ? static_cast<char>(*units) : '?';
+    Log(line);
+}
+ASProgressMonitorRec gProgress = {sizeof(ASProgressMonitorRec), &ProgressBegin, &ProgressEnd, &ProgressDuration,
+                                  &ProgressValue, &ProgressGetZero, &ProgressGetZero, &ProgressText};
+ASProgressMonitor GetDocProgressMonitor(void** clientData)
+{
+    if (clientData)
+        *clientData = nullptr;
+    return State().activeDoc ? &gProgress : nullptr;
+}
+
+HFTProc gCoreNthCharStyle = nullptr;
+PDStyle NthCharStyle(PDWordFinder finder, PDWord word, ASInt32 n)
+{
+    if (word && !State().styleLessWords.empty()) {
+        const ASInt32 length = VqPDWordGetLength(word);
+        std::string text(static_cast<std::size_t>(length) + 2, '\0');
+        VqPDWordGetString(word, text.data(), length);
+        text.resize(static_cast<std::size_t>(length));
+        if (State().styleLessWords.count(text))
+            return nullptr;
+    }
+    using Fn = PDStyle (*)(PDWordFinder, PDWord, ASInt32);
+    return reinterpret_cast<Fn>(gCoreNthCharStyle)(finder, word, n);
+}
+
 ASInt32 AlertNote(const char* text)
 {
     Log(std::string("alert ") + text);
@@ -750,6 +793,7 @@ RecordingHost::RecordingHost()
     gCoreUnregister = core.base()[kAVHFT][42];
     pd_.assign(core.base()[kPDHFT], core.base()[kPDHFT] + 549);
     base_[kPDHFT] = pd_.data();
+    gCoreNthCharStyle = pd_[244];
     av_.assign(660, nullptr);
     base_[kAVHFT] = av_.data();
     reserved_.assign(11, nullptr);
@@ -879,6 +923,8 @@ void RecordingHost::Fill()
     av_[631] = H(&GetCommandIdByName);
     av_[25] = H(&GetAnnotHandlerByType);
     pd_[114] = H(&GetPermissions);
+    pd_[244] = H(&NthCharStyle);
+    av_[15] = H(&GetDocProgressMonitor);
 }
 
 void RecordingHost::Reset()

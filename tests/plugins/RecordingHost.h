@@ -141,6 +141,9 @@ struct HostState {
     ASInt32 dpiY = 96;
     std::vector<std::string> drawn;
     std::vector<std::pair<AVPageViewDrawProc, void*>> drawProcs;
+    // Words (by their text bytes) whose first character the core's word
+    // services report without a style, as for a damaged page.
+    std::set<std::string> styleLessWords;
 };
 
 // Runs every registered timer once, as the host's idle turn does when they
