@@ -515,6 +515,35 @@ void CPdf2WordConverter::FlushText()
 
 // Images.
 
+CPdf2WordConverter::ImageMatrix CPdf2WordConverter::ImageMatrix::From(const ASFixedMatrix& f)
+{
+    return {f.a / 65536.0, f.b / 65536.0, f.c / 65536.0, f.d / 65536.0, f.h / 65536.0, f.v / 65536.0};
+}
+
+CPdf2WordConverter::ImageMatrix CPdf2WordConverter::ImageMatrix::Then(const ImageMatrix& n) const
+{
+    return {a * n.a + b * n.c,       a * n.b + b * n.d,       c * n.a + d * n.c,
+            c * n.b + d * n.d,       h * n.a + v * n.c + n.h, h * n.b + v * n.d + n.v};
+}
+
+ASFixedRect CPdf2WordConverter::ImageMatrix::Bounds(const ASFixedRect& box) const
+{
+    const double xs[2] = {box.left / 65536.0, box.right / 65536.0};
+    const double ys[2] = {box.bottom / 65536.0, box.top / 65536.0};
+    double left = 0, right = 0, bottom = 0, top = 0;
+    for (int i = 0; i < 4; ++i) {
+        const double x = xs[i & 1] * a + ys[i >> 1] * c + h;
+        const double y = xs[i & 1] * b + ys[i >> 1] * d + v;
+        left = i ? std::min(left, x) : x;
+        right = i ? std::max(right, x) : x;
+        bottom = i ? std::min(bottom, y) : y;
+        top = i ? std::max(top, y) : y;
+    }
+    // Kept within what a fixed number holds.
+    const auto fixed = [](double p) { return static_cast<ASFixed>(std::clamp(p, -32767.0, 32767.0) * 65536.0); };
+    return {fixed(left), fixed(top), fixed(right), fixed(bottom)};
+}
+
 void CPdf2WordConverter::ConvertImages()
 {
     void* owner = const_cast<char*>(&kContentOwner);
@@ -531,10 +560,10 @@ void CPdf2WordConverter::ConvertImages()
         }
     } release{mPage, owner};
     if (content)
-        CollectImages(content, 0);
+        CollectImages(content, 0, ImageMatrix{});
 }
 
-void CPdf2WordConverter::CollectImages(PDEContent content, int depth)
+void CPdf2WordConverter::CollectImages(PDEContent content, int depth, const ImageMatrix& m)
 {
     if (!mIncludeImages || !content || depth > kMaxContentDepth)
         return;
@@ -548,27 +577,34 @@ void CPdf2WordConverter::CollectImages(PDEContent content, int depth)
         case kPDEImage:
             images.push_back(element);
             break;
-        case kPDEForm:
-            CollectImages(VqPDEFormGetContent(reinterpret_cast<PDEForm>(element)), depth + 1);
+        case kPDEForm: {
+            // A form's elements lie in its own space, which its matrix maps
+            // onto the page.
+            ASFixedMatrix f{};
+            VqPDEElementGetMatrix(element, &f);
+            CollectImages(VqPDEFormGetContent(reinterpret_cast<PDEForm>(element)), depth + 1,
+                          ImageMatrix::From(f).Then(m));
             break;
+        }
         case kPDEContainer:
-            CollectImages(VqPDEContainerGetContent(reinterpret_cast<PDEContainer>(element)), depth + 1);
+            CollectImages(VqPDEContainerGetContent(reinterpret_cast<PDEContainer>(element)), depth + 1, m);
             break;
         case kPDEGroup:
-            CollectImages(VqPDEGroupGetContent(reinterpret_cast<PDEGroup>(element)), depth + 1);
+            CollectImages(VqPDEGroupGetContent(reinterpret_cast<PDEGroup>(element)), depth + 1, m);
             break;
         default:
             break;
         }
     }
     for (PDEElement image : images)
-        PlaceImage(image);
+        PlaceImage(image, m);
 }
 
-void CPdf2WordConverter::PlaceImage(PDEElement element)
+void CPdf2WordConverter::PlaceImage(PDEElement element, const ImageMatrix& m)
 {
     ASFixedRect box{};
     VqPDEElementGetBBox(element, &box);
+    box = m.Bounds(box);
     const float left = static_cast<float>(Points(static_cast<ASInt64>(box.left) - mCropBox.left) - 5);
     const float top = static_cast<float>(Points(static_cast<ASInt64>(mCropBox.top) - box.top) - 15);
     const float width = static_cast<float>(Points(static_cast<ASInt64>(box.right) - box.left));

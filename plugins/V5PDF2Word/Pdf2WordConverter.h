@@ -97,8 +97,17 @@ private:
     void ConvertPage(ASInt32 pageIndex);
     void FlushText();
     void ConvertImages();
-    void CollectImages(PDEContent content, int depth);
-    void PlaceImage(PDEElement element);
+    // From the space of the content being walked to the page's.
+    struct ImageMatrix {
+        double a = 1, b = 0, c = 0, d = 1, h = 0, v = 0;
+        static ImageMatrix From(const ASFixedMatrix& f);
+        // This matrix followed by next.
+        ImageMatrix Then(const ImageMatrix& next) const;
+        // The box around the mapped corners of box.
+        ASFixedRect Bounds(const ASFixedRect& box) const;
+    };
+    void CollectImages(PDEContent content, int depth, const ImageMatrix& m);
+    void PlaceImage(PDEElement element, const ImageMatrix& m);
     void InsertWordSorted(std::unique_ptr<CConvWord> word);
     void UpdateMargins(const ASFixedRect& box, bool first);
     void ClampMargins();

@@ -5,6 +5,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -209,14 +210,27 @@ TEST_F(Pdf2WordOffice, LibreOfficeReadsTheSameWordsOnPagesOfTheSameSizes)
     const std::string out = doc.Path("out.docx");
     const std::string folder = doc.Path("office");
     ASSERT_TRUE(Office("txt:Text", out, folder));
-    EXPECT_EQ(Words(TextDoc::ReadFile(folder + "/out.txt")),
-              Words(vqtest::CommandOutput("pdftotext -q " + Quote(doc.path) + " -")));
+    std::string text = TextDoc::ReadFile(folder + "/out.txt");
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+        text.erase(0, 3);
+    EXPECT_EQ(Words(text), Words(vqtest::CommandOutput("pdftotext -q " + Quote(doc.path) + " -")));
     ASSERT_TRUE(Office("pdf", out, folder));
-    const std::string info = vqtest::CommandOutput("pdfinfo -f 1 -l 3 " + Quote(folder + "/out.pdf"));
-    EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
-    EXPECT_NE(info.find("Page    1 size: 612 x 792 pts"), std::string::npos) << info;
-    EXPECT_NE(info.find("Page    2 size: 595 x 842 pts"), std::string::npos) << info;
-    EXPECT_NE(info.find("Page    3 size: 400 x 300 pts"), std::string::npos) << info;
+    // pdfinfo's "Page    N size:  W x H pts"; the office suite keeps sizes
+    // in hundredths of a millimetre, a fraction of a point off.
+    std::istringstream info(vqtest::CommandOutput("pdfinfo -f 1 -l 9 " + Quote(folder + "/out.pdf")));
+    std::vector<std::pair<double, double>> sizes;
+    for (std::string line; std::getline(info, line);) {
+        double w = 0, h = 0;
+        int page = 0;
+        if (std::sscanf(line.c_str(), "Page %d size: %lf x %lf", &page, &w, &h) == 3)
+            sizes.emplace_back(w, h);
+    }
+    const std::pair<double, double> expected[] = {{612, 792}, {595, 842}, {400, 300}};
+    ASSERT_EQ(sizes.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(sizes[i].first, expected[i].first, 0.5) << "page " << i + 1;
+        EXPECT_NEAR(sizes[i].second, expected[i].second, 0.5) << "page " << i + 1;
+    }
 }
 
 }  // namespace

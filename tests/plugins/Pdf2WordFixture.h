@@ -1,7 +1,8 @@
 #pragma once
 // Fixtures of the PDF-to-Word engine: documents of text pages written in the
 // test (fonts F1 to F4 are installed faces, not embedded, every character 500
-// units wide; Im1 a small JPEG picture when asked), opened through the core's
+// units wide, words reaching 0.8 of the size above the baseline and 0.2
+// below; Im1 a small JPEG picture when asked), opened through the core's
 // tables over the recording host, and a converter over the recording Word
 // backend.
 
@@ -32,8 +33,8 @@ struct TextPage {
 };
 
 // The faces behind F1 to F4.
-inline const char* const kFixtureFonts[] = {"NimbusSans-Regular", "NimbusRoman-Regular", "NimbusSans-Bold",
-                                            "NimbusRoman-Italic"};
+inline const char* const kFixtureFonts[] = {"LiberationSans", "LiberationSerif", "LiberationSans-Bold",
+                                            "LiberationSerif-Italic"};
 
 class TextDoc {
 public:
@@ -55,9 +56,12 @@ public:
             widths += "500 ";
         std::string fontRes;
         for (int f = 0; f < 4; ++f) {
-            b.Object(10 + f, std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + fonts[f] +
+            b.Object(10 + f, std::string("<< /Type /Font /Subtype /TrueType /BaseFont /") + fonts[f] +
                                  " /FirstChar 32 /LastChar 255 /Widths [" + widths +
-                                 "] /Encoding /WinAnsiEncoding >>");
+                                 "] /Encoding /WinAnsiEncoding /FontDescriptor " + std::to_string(30 + f) + " 0 R >>");
+            b.Object(30 + f, std::string("<< /Type /FontDescriptor /FontName /") + fonts[f] +
+                                 " /Flags 32 /FontBBox [-200 -200 1000 900] /ItalicAngle 0 /Ascent 800 /Descent -200"
+                                 " /CapHeight 700 /StemV 80 >>");
             fontRes += "/F" + std::to_string(f + 1) + " " + std::to_string(10 + f) + " 0 R ";
         }
         std::string xobjects;

@@ -131,7 +131,7 @@ TEST_F(Pdf2WordLayout, AStyleChangeTypesTheTextSoFarBeforeTheNewFont)
 {
     const auto calls = Layout(List(W("one", 100, 600), W("two", 125, 600), W("three", 150, 600, 20, 10, true)));
     EXPECT_EQ(Slice(calls, "clear tabs", "none"),
-              (std::vector<std::string>{"clear tabs", kFont, "text \"one two\"", kFont + " bold",
+              (std::vector<std::string>{"clear tabs", kFont, "text \"one two\"", "font \"Nimbus Sans\" 10 bold 000000",
                                         "text \" three\""}));
 }
 
@@ -321,15 +321,17 @@ TEST_F(Pdf2WordRun, ASecondRunWhileOneIsGoingIsRefused)
     EXPECT_FALSE(CPdf2WordConverter::IsRunning());
 }
 
-TEST_F(Pdf2WordRun, ImagesInFormsArePlacedFirstAndPathsNever)
+// The form is drawn 100 points to the right of where its own space puts
+// the picture.
+TEST_F(Pdf2WordRun, ImagesInFormsArePlacedFirstWhereTheyShowAndPathsNever)
 {
-    TextDoc doc({TextPage{"q 100 0 0 50 50 600 cm /Im1 Do Q 0 0 m 100 100 l S /Fm1 Do " +
+    TextDoc doc({TextPage{"q 100 0 0 50 50 600 cm /Im1 Do Q 0 0 m 100 100 l S q 1 0 0 1 100 0 cm /Fm1 Do Q " +
                   Text(1, 10, 72, 500, "text")}},
                 true);
     auto c = Converter();
     c->SetOptions(false, true, true, false, false);
     ASSERT_TRUE(c->Run(doc.pd, -1, doc.Path("out.docx").c_str()));
-    EXPECT_EQ(Calls("picture"), (std::vector<std::string>{"picture 295 437 40 40", "picture 45 127 100 50"}));
+    EXPECT_EQ(Calls("picture"), (std::vector<std::string>{"picture 395 437 40 40", "picture 45 127 100 50"}));
     EXPECT_EQ(Calls("text \""), (std::vector<std::string>{"text \"text\""}));
 }
 

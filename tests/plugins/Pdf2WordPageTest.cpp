@@ -89,7 +89,7 @@ TEST_F(Pdf2WordPage, MarginsAreMeasuredFromTheCropBoxAndClamped)
 TEST_F(Pdf2WordPage, AQuarterTurnedPageSwapsItsSidesAndItsWordBoxes)
 {
     TextDoc doc({TextPage{Text(1, 10, 100, 700, "turned"), "0 0 612 792", "/Rotate 90"},
-                 {Text(1, 10, 100, 700, "upright")}});
+                 {Text(1, 10, 100, 700, "turned")}});
     auto upright = Read(doc, 1);
     auto turned = Read(doc, 0);
     EXPECT_EQ(turned->PageRectangle(), (PageRect{0, 0, 792, 612}));
@@ -165,8 +165,8 @@ TEST_F(Pdf2WordPage, LongWordsAreKeptWhole)
 
 TEST_F(Pdf2WordPage, AWordTakesItsSystemFontsFaceWeightAndSlant)
 {
-    const char* const fonts[] = {"ABCDEF+NimbusSans-Bold", "NimbusRoman-Italic", "NoSuchFace-Regular",
-                                 "NimbusSans-Regular"};
+    const char* const fonts[] = {"ABCDEF+LiberationSans-Bold", "LiberationSerif-Italic", "NoSuchFace-Regular",
+                                 "LiberationSans"};
     TextDoc doc({TextPage{Text(1, 10, 100, 700, "subset") + Text(2, 12, 100, 650, "slanted") +
                   Text(3, 9.6, 100, 600, "unknown")}},
                 false, fonts);
@@ -178,7 +178,7 @@ TEST_F(Pdf2WordPage, AWordTakesItsSystemFontsFaceWeightAndSlant)
         bool bold;
         bool italic;
     };
-    const Case expected[] = {{"Nimbus Sans", 10, true, false}, {"Nimbus Roman", 12, false, true}, {"", 10, false, false}};
+    const Case expected[] = {{"Liberation Sans", 10, true, false}, {"Liberation Serif", 12, false, true}, {"", 10, false, false}};
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(c->Words()[i]->text);
         EXPECT_EQ(c->Words()[i]->fontName, expected[i].face);
