@@ -278,28 +278,30 @@ TEST_F(Pdf2WordRun, ProgressEndsAndFailuresAreShown)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         State().log.clear();
+        State().progressBegun = State().progressEnded = 0;
         word->lines.clear();
         word->failing = {k.failing};
         auto c = Converter();
         c->SetOptions(false, false, true, false, true);
         EXPECT_EQ(c->Run(doc.pd, -1, doc.Path("out.docx").c_str()), k.result);
         EXPECT_EQ(HostLines("alert"), k.alerts);
-        EXPECT_EQ(HostLines("progress begin").size(), HostLines("progress end").size());
+        EXPECT_GT(State().progressBegun, 0);
+        EXPECT_EQ(State().progressBegun, State().progressEnded);
         EXPECT_EQ(Calls("save").size(), k.saves);
         // Only a saved document is shown; every document is closed.
         EXPECT_EQ(Calls("show").size(), k.failing.empty() ? 1u : 0u);
         EXPECT_EQ(Calls("quit").size(), 1u);
         EXPECT_FALSE(CPdf2WordConverter::IsRunning());
     }
-    // The pages' progress: three steps, page by page.
+    // The pages' progress: three steps, page by page, then the finish.
     word->failing.clear();
-    State().log.clear();
+    State().progressValues.clear();
+    State().progressTexts.clear();
     ASSERT_TRUE(Run(doc));
-    const auto progress = HostLines("progress");
-    const auto pages = std::find(progress.begin(), progress.end(), "progress duration 3");
-    ASSERT_NE(pages, progress.end());
-    EXPECT_NE(std::find(pages, progress.end(), "progress text Converting page 3..."), progress.end());
-    EXPECT_NE(std::find(pages, progress.end(), "progress value 3"), progress.end());
+    EXPECT_EQ(State().progressValues, (std::vector<ASInt32>{1, 2, 3, 1, 2, 3}));
+    EXPECT_EQ(State().progressTexts,
+              (std::vector<std::string>{"Preparing the Word document...", "Converting page 1...",
+                                        "Converting page 2...", "Converting page 3...", "Finalizing..."}));
 }
 
 TEST_F(Pdf2WordRun, ASecondRunWhileOneIsGoingIsRefused)
