@@ -401,6 +401,51 @@ TEST_F(MarkEngine, SettingsCabCarriesAWholeFile)
     }
 }
 
+TEST_F(MarkEngine, StampFoldersAndRepositoryLiveInTheUsersDataFolder)
+{
+    EXPECT_EQ(marks::GetStampsFolder(), "") << "a host that cannot name the folder";
+    PDDoc loose = marks::OpenStampRepository();
+    ASSERT_NE(loose, nullptr) << "an empty repository in memory";
+    EXPECT_EQ(VqPDDocGetNumPages(loose), 0);
+    marks::CloseStampRepository(loose, true);
+
+    vqtest::TempDir data("vq-userdata");
+    State().dataDir = data.str();
+    const std::string preview = marks::GetStampPreviewFolder();
+    EXPECT_EQ(preview, data.str() + "/Stamps/Preview/");
+    EXPECT_TRUE(std::filesystem::is_directory(preview)) << "made with its parent";
+    EXPECT_TRUE(std::filesystem::is_directory(marks::GetStampRibbonFolder()));
+    const std::string repository = marks::GetStampRepositoryPath();
+    EXPECT_EQ(repository, data.str() + "/Stamps/Stamps.pdf");
+    PDDoc made = marks::OpenStampRepository();
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(repository)) << "a missing repository is made and saved";
+    marks::CloseStampRepository(made, false);
+    PDDoc reopened = marks::OpenStampRepository();
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_NE(VqPDDocGetFile(reopened), nullptr) << "read back from its file";
+    marks::CloseStampRepository(reopened, false);
+
+    std::ofstream(repository, std::ios::trunc) << "not a PDF file";
+    PDDoc broken = marks::OpenStampRepository();
+    ASSERT_NE(broken, nullptr) << "an unreadable repository gives an empty one";
+    EXPECT_EQ(VqPDDocGetNumPages(broken), 0);
+    marks::CloseStampRepository(broken, false);
+
+    marks::SetLastErrorText("Kept message");
+    marks::ShowLastErrorOr(1021);
+    marks::ClearLastErrorText();
+    marks::ShowLastErrorOr(1013, {"Stamp 7"});
+    EXPECT_EQ(LogFrom("alert "), (std::vector<std::string>{"alert Kept message",
+                                                          "alert Stamp 7 is referencing a page that has corrupted resources"}));
+    marks::CStamperPreferences::Bind();
+    EXPECT_EQ(marks::CStamperPreferences::GetPreviewPageNumber(), 1);
+    marks::CStamperPreferences::SetPreviewPageNumber(3);
+    EXPECT_EQ(marks::CStamperPreferences::GetPreviewPageNumber(), 3);
+    EXPECT_TRUE(marks::CStamperPreferences::GetPreviewProfiles());
+    marks::CStamperPreferences::Unbind();
+}
+
 TEST_F(MarkEngine, BatesNumbersReadBackFromTheSavedFile)
 {
     MarkDoc doc(TenPages(), "", kBodyFont);
