@@ -20,10 +20,9 @@ namespace {
 
 using namespace vq::hft;
 using marks::CBatesMarkEngine;
-using marks::CPageRangeList;
 
 // The ranges of a list as "1-3 7-7".
-std::string RangesText(const CPageRangeList& list)
+std::string RangesText(const marks::CPageRangeList& list)
 {
     std::string out;
     for (ASInt32 i = 0; i < list.GetCount(); ++i)
@@ -112,17 +111,17 @@ TEST_F(MarkEngine, PageRangesParseAndRefuseWithTheirMessages)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        CPageRangeList list(10);
+        marks::CPageRangeList list(10);
         EXPECT_EQ(list.ParseRanges(c.text), c.ok);
         EXPECT_EQ(RangesText(list), c.ranges);
         EXPECT_EQ(list.GetMessage(), c.message);
     }
-    CPageRangeList reversed(10);
+    marks::CPageRangeList reversed(10);
     ASSERT_TRUE(reversed.ParseRanges("10-5"));
     for (ASInt32 i = 0; i < 10; ++i)
         EXPECT_EQ(reversed.ContainsPage(i), i >= 4 && i <= 9) << i;
 
-    CPageRangeList every(10);
+    marks::CPageRangeList every(10);
     EXPECT_TRUE(every.SetEvery(3, 4));
     EXPECT_EQ(RangesText(every), "3-3 7-7");
     EXPECT_FALSE(every.SetEvery(11, 1));
@@ -131,11 +130,11 @@ TEST_F(MarkEngine, PageRangesParseAndRefuseWithTheirMessages)
     const char* stampOn[] = {"1-10", "1-1 3-3 5-5 7-7 9-9", "2-2 4-4 6-6 8-8 10-10", "1-1", "10-10", ""};
     for (ASInt32 choice = 0; choice <= 6; ++choice) {
         SCOPED_TRACE(choice);
-        CPageRangeList list(10);
+        marks::CPageRangeList list(10);
         EXPECT_EQ(list.SetStampOn(choice), choice <= 5);
         EXPECT_EQ(RangesText(list), choice <= 5 ? stampOn[choice] : "1-10") << "a refused choice keeps the list";
     }
-    CPageRangeList single(10);
+    marks::CPageRangeList single(10);
     EXPECT_FALSE(single.SetSingleRange(0, 3));
     EXPECT_EQ(single.GetMessage(), "The start page must be greater than or equal to one.");
     EXPECT_FALSE(single.SetSingleRange(2, -1));
