@@ -23,23 +23,7 @@ public:
         : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(200, 400)), mPane(pane), mTimer(this)
     {
         SetName(wxString::FromUTF8(caption));
-        // The generic control: its own drawing, its clicks ours.
-        mCtrl = new wxTreeCtrl(this, 1, wxDefaultPosition, wxDefaultSize,
-                               wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_MULTIPLE | wxTR_NO_LINES);
-        mCtrl->SetName("bookmarks-tree");
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(mCtrl, 1, wxEXPAND);
-        SetSizer(sizer);
-        mCtrl->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) { OnPress(e, true); });
-        mCtrl->Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) { OnPress(e, false); });
-        mCtrl->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& e) { OnPress(e, true); });
-        mCtrl->Bind(wxEVT_MOTION, [this](wxMouseEvent& e) { OnMotion(e.GetPosition()); });
-        mCtrl->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) { OnRelease(e, true); });
-        mCtrl->Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& e) { OnRelease(e, false); });
-        mCtrl->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { EndTracking(); });
-        mCtrl->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) { OnKey(e); });
-        mCtrl->Bind(wxEVT_TREE_ITEM_EXPANDING, [this](wxTreeEvent& e) { OnExpanding(e, true); });
-        mCtrl->Bind(wxEVT_TREE_ITEM_COLLAPSING, [this](wxTreeEvent& e) { OnExpanding(e, false); });
+        SetSizer(new wxBoxSizer(wxVERTICAL));
         Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnTimer(); });
         mPane->SetView(this);
     }
@@ -50,9 +34,35 @@ public:
             mPane->SetView(nullptr);
     }
 
+    // The control is made when the pane first shows a tree: a program
+    // without documents, or without a display, makes none.
+    void MakeControl()
+    {
+        if (mCtrl)
+            return;
+        // The generic control: its own drawing, its clicks ours.
+        mCtrl = new wxTreeCtrl(this, 1, wxDefaultPosition, wxDefaultSize,
+                               wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_MULTIPLE | wxTR_NO_LINES);
+        mCtrl->SetName("bookmarks-tree");
+        GetSizer()->Add(mCtrl, 1, wxEXPAND);
+        Layout();
+        mCtrl->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) { OnPress(e, true); });
+        mCtrl->Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) { OnPress(e, false); });
+        mCtrl->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& e) { OnPress(e, true); });
+        mCtrl->Bind(wxEVT_MOTION, [this](wxMouseEvent& e) { OnMotion(e.GetPosition()); });
+        mCtrl->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) { OnRelease(e, true); });
+        mCtrl->Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& e) { OnRelease(e, false); });
+        mCtrl->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { EndTracking(); });
+        mCtrl->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) { OnKey(e); });
+        mCtrl->Bind(wxEVT_TREE_ITEM_EXPANDING, [this](wxTreeEvent& e) { OnExpanding(e, true); });
+        mCtrl->Bind(wxEVT_TREE_ITEM_COLLAPSING, [this](wxTreeEvent& e) { OnExpanding(e, false); });
+    }
+
     void ShowTree(CBookmarkTree* tree) override
     {
         mTree = tree;
+        if (tree)
+            MakeControl();
         Rebuild();
     }
     void TreeGoes(CBookmarkTree* tree) override
@@ -98,6 +108,8 @@ private:
 
     void Rebuild()
     {
+        if (!mCtrl)
+            return;
         mSyncing = true;
         mCtrl->DeleteAllItems();
         mIds.clear();
@@ -117,6 +129,8 @@ private:
     // rebuilds the control first.
     void Sync()
     {
+        if (!mCtrl)
+            return;
         if (!mTree) {
             if (!mIds.empty())
                 Rebuild();
@@ -295,6 +309,8 @@ private:
     void EndTracking()
     {
         mTimer.Stop();
+        if (!mCtrl)
+            return;
         mPressed = nullptr;
         if (mBand && mTree)
             mTree->EndBand(mLeft);

@@ -545,6 +545,11 @@ void Unload()
     }
     gPane.RemoveAll();
     gPane.SetView(nullptr);
+    // The table goes with the module: no caller may find it afterwards.
+    if (vq::hft::gTables[kBookmarkServicesEntry].table == gTable)
+        vq::hft::gTables[kBookmarkServicesEntry] = vq::hft::TablePair{};
+    if (gGlobals.base && gGlobals.base[kBookmarkServicesEntry] == gTable)
+        gGlobals.base[kBookmarkServicesEntry] = nullptr;
     if (gGlobals.paneWindow && gDestroyPane)
         gDestroyPane(gGlobals.paneWindow);
     gGlobals.paneWindow = nullptr;

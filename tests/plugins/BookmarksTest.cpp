@@ -408,8 +408,9 @@ TEST_F(Bookmarks, ClickingABookmarkPerformsItsActionAndTellsOfAUri)
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(tree->PerformBookmarkAction(item), c.uri);
         EXPECT_EQ(State().performed.size(), c.performed ? 1u : 0u);
-        if (c.performed)
+        if (c.performed) {
             EXPECT_EQ(State().performed[0].first, State().activeDoc);
+        }
     }
     EXPECT_FALSE(tree->PerformBookmarkAction(tree->GetChild(Find(*tree, "AfterOpen"))));  // the placeholder
 }
