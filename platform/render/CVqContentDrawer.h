@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/hft/VqCosTypes.h"
@@ -48,6 +49,12 @@ struct DrawShared {
     // Optional content groups that the document's default configuration
     // turns off (object numbers).
     std::vector<std::uint32_t> hiddenGroups;
+    // Fonts given as direct dictionaries (a file that repeats one in every
+    // text object's resources, or names it line after line), by their
+    // element, for this drawing call: the document's font cache keeps only
+    // fonts that are objects of their own.
+    std::shared_ptr<std::unordered_map<std::uint32_t, std::shared_ptr<RenderFont>>> directFonts =
+        std::make_shared<std::unordered_map<std::uint32_t, std::shared_ptr<RenderFont>>>();
 
     // Counts one more nested drawing; false once the call has drawn too many.
     bool EnterNested() { return depth < kMaxNesting && ++nestedDraws <= kMaxNestedDraws; }
@@ -100,6 +107,9 @@ private:
     // Painting through the state's alpha, blend mode and soft mask.
     void BeginPaint();
     void EndPaint(double alpha);
+    // Whether a painting is drawn opaque into a group of its own and then
+    // composited with its alpha (under a soft mask, in a knockout group).
+    bool PaintsInGroup() const;
     bool SetSource(const Colour& colour, double alpha, bool& needGroup);
     void FillPath(bool evenOdd);
     void StrokePath();
@@ -142,6 +152,9 @@ private:
     int pendingClip_ = 0;     // 1 W, 2 W*
     bool fixedColour_ = false;
     vr::Rgb fixed_;
+    // In a knockout group: the group's backdrop as it started, against
+    // which each painting is composited in place of what was drawn before.
+    std::shared_ptr<cairo_surface_t> knockoutBackdrop_;
     // Text object state.
     cairo_matrix_t tm_{}, tlm_{};
     bool inText_ = false;
