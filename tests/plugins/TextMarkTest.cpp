@@ -419,6 +419,41 @@ TEST_F(TextMarks, InheritedResourcesStayInUseBesideTheMark)
     EXPECT_LT(image[2], 60);
 }
 
+TEST_F(TextMarks, MarksGoOntoFilesOtherProgramsWrote)
+{
+    // Ghostscript's pages: compressed content, resources shared by the
+    // pages.
+    vqtest::TempDir dir("vq-made");
+    const std::string made = (dir.path() / "gs.pdf").string();
+    if (!vqtest::CommandSucceeds("gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -sOutputFile='" + made +
+                                 "' -c '/Helvetica findfont 24 scalefont setfont 72 700 moveto (First page) show "
+                                 "showpage 72 700 moveto (Second page) show showpage'"))
+        GTEST_SKIP() << "Ghostscript is missing";
+    marks::CBPDoc doc;
+    ASSERT_TRUE(doc.OpenFile(made.c_str()));
+    CTextState state;
+    state.SetFontSize(14, 14);
+    state.SetAlignment(1, 1);
+    state.SetOffset(36, 36);
+    CTextMarkWriter writer;
+    writer.SetDocument(&doc);
+    writer.SetTextState(&state);
+    writer.SetUnderlay(true);
+    for (ASInt32 i = 0; i < doc.GetPageCount(); ++i) {
+        writer.SetText(("Marked " + std::to_string(i + 1)).c_str());
+        ASSERT_TRUE(writer.WriteToPage(i)) << writer.GetErrorText();
+    }
+    const std::string out = (dir.path() / "out.pdf").string();
+    ASSERT_TRUE(doc.Save(out.c_str()));
+    EXPECT_EQ(QpdfProblems(out), "");
+    for (int k = 1; k <= 2; ++k) {
+        SCOPED_TRACE(k);
+        const std::string text = PageText(out, k);
+        EXPECT_NE(text.find(k == 1 ? "First page" : "Second page"), std::string::npos) << text;
+        EXPECT_NE(text.find("Marked " + std::to_string(k)), std::string::npos) << text;
+    }
+}
+
 TEST_F(TextMarks, SystemFontsAreFoundByNameAndEmbedded)
 {
     MarkDoc doc(MarkPages{{"page"}});
