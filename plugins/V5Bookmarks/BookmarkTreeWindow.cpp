@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include <wx/app.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -391,7 +392,8 @@ private:
 
 void* MakePaneWindow(void* parent, const char* caption, CBookmarksPane* pane)
 {
-    if (!parent || !pane)
+    // A host without the toolkit running has no window to give it.
+    if (!parent || !pane || !wxTheApp)
         return nullptr;
     return new CBookmarksPaneWindow(static_cast<wxWindow*>(parent), caption, pane);
 }
