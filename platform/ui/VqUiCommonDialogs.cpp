@@ -4,6 +4,8 @@
 #include <wx/filedlg.h>
 #include <wx/fontdlg.h>
 
+#include "platform/ui/VqUiMessageBox.h"
+
 namespace vq::ui {
 namespace {
 
@@ -32,7 +34,7 @@ bool RunFileDialog(wxWindow* parent, const FileDialogOptions& options, std::vect
     const wxString title = options.title.empty() ? wxString(wxFileSelectorPromptStr) : wxString::FromUTF8(options.title);
     const wxString filter = options.filter.empty() ? wxString(wxFileSelectorDefaultWildcardStr)
                                                    : wxString::FromUTF8(options.filter);
-    wxFileDialog dialog(parent, title, wxString::FromUTF8(options.folder), wxString::FromUTF8(options.initialName),
+    wxFileDialog dialog(ModalParent(parent), title, wxString::FromUTF8(options.folder), wxString::FromUTF8(options.initialName),
                         filter, style);
     if (dialog.ShowModal() != wxID_OK)
         return false;
@@ -58,7 +60,7 @@ bool ChooseColour(wxWindow* parent, std::uint32_t& rgb)
 {
     wxColourData data;
     data.SetColour(wxColour((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
-    wxColourDialog dialog(parent, &data);
+    wxColourDialog dialog(ModalParent(parent), &data);
     if (dialog.ShowModal() != wxID_OK)
         return false;
     const wxColour c = dialog.GetColourData().GetColour();
@@ -73,7 +75,7 @@ bool ChooseFont(wxWindow* parent, FontChoice& font)
                                    .FaceName(wxString::FromUTF8(font.face))
                                    .Weight(font.weight)
                                    .Italic(font.italic)));
-    wxFontDialog dialog(parent, data);
+    wxFontDialog dialog(ModalParent(parent), data);
     if (dialog.ShowModal() != wxID_OK)
         return false;
     const wxFont chosen = dialog.GetFontData().GetChosenFont();
