@@ -790,6 +790,15 @@ void RibbonBar::OnPageChanged()
 {
     if (!mModel || mBuilding)
         return;
+    // The page that shows now lays its panels out again at the bar's present
+    // size: a page that was hidden while the bar was sized and realized
+    // before the frame showed (a layout restored at start-up) kept the
+    // panels of that moment, squeezed to nothing.
+    if (wxRibbonPage* page = GetActivePage() >= 0 ? GetPage(GetActivePage()) : nullptr) {
+        RepositionPage(page);
+        page->Realize();
+        page->Refresh();
+    }
     mWriting = true;
     mModel->SetActiveCategory(GetActivePage());
     mWriting = false;
