@@ -109,6 +109,28 @@ end definefont pop
 """
 
 
+# A Type 3 font at a hundredth of text space whose glyphs have names of its
+# own (g00 ...), shown with word spacing, letter spacing and separate
+# placements, and a second whose glyphs draw text in the first.
+TYPE3_NAMED = """
+/Small 10 dict dup begin
+  /FontType 3 def /FontMatrix [0.01 0 0 0.01 0 0] def /FontBBox [0 0 100 100] def
+  /Encoding 256 array def 0 1 255 { Encoding exch /.notdef put } for
+  Encoding 32 /space put
+  %s
+  /BuildChar { 60 0 5 0 55 70 setcachedevice pop pop 5 0 moveto 55 0 lineto 55 70 lineto 5 70 lineto closepath
+               fill } def
+end definefont pop
+/Outer 10 dict dup begin
+  /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox [0 0 1000 1000] def
+  /Encoding StandardEncoding def
+  /BuildChar { 600 0 0 0 600 700 setcachedevice pop pop /Small findfont 600 scalefont setfont 0 0 moveto (x) show }
+             def
+end definefont pop
+""" % " ".join(["Encoding %d /g%02d put" % (65 + i, i) for i in range(26)] +
+               ["Encoding %d /g%02d put" % (97 + i, 26 + i) for i in range(26)])
+
+
 def make_ghostscript():
     made = []
     for font in ("Times-Roman", "Helvetica", "Courier", "Times-Bold", "Helvetica-Oblique", "DejaVuSans",
@@ -127,6 +149,22 @@ def make_ghostscript():
     for k in range(25):
         ps += f"/Boxes findfont 10 scalefont setfont 50 {750 - 25 * k} moveto {ps_string(sentence(8))} show\n"
     made.append(gs_pdf(ps + "showpage\n", "gs-type3"))
+    ps = "%!PS\n" + TYPE3_NAMED
+    for k in range(6):
+        y = 750 - 100 * k
+        ps += (f"/Small findfont 12 scalefont setfont 50 {y} moveto {ps_string(sentence(6))} show "
+               f"50 {y - 20} moveto 0 0 32 {ps_string(sentence(6))} widthshow "
+               f"50 {y - 40} moveto 2 0 {ps_string(sentence(5))} ashow "
+               f"50 {y - 60} moveto ({rng.choice(WORDS)}) show 200 {y - 60} moveto ({rng.choice(WORDS)}) show "
+               f"/Outer findfont 12 scalefont setfont 50 {y - 80} moveto {ps_string(sentence(5))} show\n")
+    type3 = gs_pdf(ps + "showpage\n", "gs-type3-named")
+    made.append(type3)
+    if type3:
+        # cairo writes Type 3 fonts with FontMatrix [1 0 0 -1 0 0] and
+        # widths that are fractions.
+        cairo = os.path.join(work, "cairo-gs-type3-named.pdf")
+        if run("pdftocairo", "-pdf", type3, cairo):
+            keep(cairo, "cairo-gs-type3-named.pdf")
     # Symbol and dingbats among text.
     ps = "%!PS\n"
     for k in range(20):
@@ -233,6 +271,28 @@ def make_mutool():
     pdf = os.path.join(work, "mu-fonts.pdf")
     if run("mutool", "create", "-o", pdf, *pages):
         keep(pdf, "mu-fonts.pdf")
+
+
+def make_mutool_cjk():
+    """Fonts that are not embedded under the predefined UTF-16 CMaps of the
+    four CJK collections."""
+    if not have("mutool"):
+        return
+    lines = ["%%MediaBox 0 0 595 842", "%%CJKFont Ja jpn H serif", "%%CJKFont Ko kor H sans",
+             "%%CJKFont Zh zh-Hans H serif", "%%CJKFont Tw zh-Hant H serif"]
+    texts = {"Ja": JAPANESE, "Zh": "中文文本的质量很高。我们读取每一个字。", "Tw": "繁體中文的文件品質很高。",
+             "Ko": "한국어 문서는 이렇게 보입니다."}
+    y = 800
+    for k in range(24):
+        font = ["Ja", "Ko", "Zh", "Tw"][k % 4]
+        text = texts[font][(k * 7) % 20:][:18]
+        lines.append(f"BT /{font} 14 Tf 50 {y} Td <{text.encode('utf-16-be').hex()}> Tj ET")
+        y -= 30
+    page = os.path.join(work, "mu-cjk.txt")
+    open(page, "w").write("\n".join(lines) + "\n")
+    pdf = os.path.join(work, "mu-cjk.pdf")
+    if run("mutool", "create", "-o", pdf, page):
+        keep(pdf, "mu-cjk.pdf")
 
 
 def make_qpdf(sources):
@@ -391,6 +451,38 @@ def make_by_hand():
          + text_lines("F1", 2, 12, 20, 280)),
         helv,
     ])
+    # Ligatures and variants named as components ("f_f", "f_f_i", "a.sc").
+    lig = (b"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Differences "
+           b"[1 /f_f /f_i /f_f_i /T_h /a.sc /uni00660066 /f_f.liga /s_t /f_l] >> >>")
+    words = [("stu", b"\\001"), ("o", b"\\003ce"), ("", b"\\004e"), ("e", b"\\002ciency"), ("", b"\\011ow"),
+             ("co", b"\\001ee"), ("fir", b"\\010"), ("", b"\\005")]
+    lines = []
+    for k in range(20):
+        line = b" ".join(w[0].encode() + w[1] for w in rng.sample(words, 5))
+        lines.append(b"BT /F1 12 Tf 50 %d Td (%s) Tj ET" % (740 - 20 * k, line))
+    hand("hand-ligature-names.pdf", [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        (b"", b"\n".join(lines)),
+        lig,
+    ])
+    # Text a reader does not see: beyond the page's edges and in optional
+    # content that is off (marked content and a form of its own).
+    hand("hand-unseen-text.pdf", [
+        b"<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [7 0 R 8 0 R] /D << /OFF [7 0 R] >> >> >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> "
+        b"/XObject << /Fm 6 0 R >> /Properties << /Off 7 0 R /On 8 0 R >> >> >>",
+        (b"", text_lines("F1", 8) + b"\n" + text_lines("F1", 30, 12, 700, 780) + b"\n" +
+         text_lines("F1", 30, 12, -600, 780) + b"\n/OC /Off BDC\n" + text_lines("F1", 20, 12, 50, 500) +
+         b"\nEMC /OC /On BDC\n" + text_lines("F1", 4, 12, 50, 120) + b"\nEMC q 1 0 0 1 0 -300 cm /Fm Do Q"),
+        helv,
+        (b"/Type /XObject /Subtype /Form /BBox [0 0 612 792] /OC 7 0 R /Resources << /Font << /F1 5 0 R >> >>",
+         text_lines("F1", 10, 12, 300, 700)),
+        b"<< /Type /OCG /Name (Off) >>",
+        b"<< /Type /OCG /Name (On) >>",
+    ])
     # A ToUnicode map with an invalid code range.
     tounicode = (b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Bad def\n"
                  b"1 begincodespacerange <00> <FF> endcodespacerange\n"
@@ -454,6 +546,7 @@ def main():
     make_damaged()
     make_groff()
     make_mutool()
+    make_mutool_cjk()
     make_qpdf(gs_files + lo_files)
     for path in ("/usr/share/doc/libtasn1-doc/libtasn1.pdf", "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf"):
         if os.path.exists(path):

@@ -286,6 +286,42 @@ void MakeHeavy(const fs::path& dir)
 // ---------------------------------------------------------------------------
 // cairo's PDF surface.
 
+// Small files of plain text in fonts the file does not carry: the
+// standard fonts, and a TrueType font named but not embedded. Their time is
+// mostly the start of a process and of its first font.
+void MakePlainText(const fs::path& dir)
+{
+    const auto onePage = [&](const std::string& name, const std::string& fonts, const std::vector<std::string>& faces) {
+        std::string content;
+        for (int line = 0; line < 45; ++line)
+            content += "BT /" + faces[line / 15 % faces.size()] + " 11 Tf 60 " + std::to_string(740 - line * 15) +
+                       " Td (A line of plain text in a font that the file names but does not carry.) Tj ET\n";
+        PdfBuilder b("%PDF-1.4");
+        b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font " + fonts +
+                        " >> /Contents 4 0 R >>");
+        b.Stream(4, "", content);
+        b.Section("/Root 1 0 R /Size 5");
+        Write(dir / name, b.Bytes());
+    };
+    onePage("plain-standard-fonts.pdf",
+            "<< /H << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >> "
+            "/T << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> "
+            "/C << /Type /Font /Subtype /Type1 /BaseFont /Courier-Bold >> >>",
+            {"H", "T", "C"});
+    onePage("plain-truetype-not-embedded.pdf",
+            "<< /A << /Type /Font /Subtype /TrueType /BaseFont /Arial /Encoding /WinAnsiEncoding /FirstChar 32 "
+            "/LastChar 126 /Widths [" + [] {
+                std::string w;
+                for (int c = 32; c <= 126; ++c)
+                    w += " 556";
+                return w;
+            }() + "] /FontDescriptor << /Type /FontDescriptor /FontName /Arial /Flags 32 /FontBBox [-665 -325 2000 1006] "
+            "/ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 716 /StemV 80 >> >> >>",
+            {"A"});
+}
+
 void MakeCairo(const fs::path& dir)
 {
     {
@@ -678,6 +714,7 @@ int main(int argc, char** argv)
     const fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / ("vq-bench-mixed-" + std::to_string(getpid()));
     fs::create_directories(dir);
     std::printf("making the set in %s\n", dir.c_str());
+    MakePlainText(dir);
     MakeCairo(dir);
     MakeGhostscript(dir);
     MakeLibreOffice(dir);

@@ -57,6 +57,53 @@ const GlyphListEntry* FindGlyphListEntry(std::string_view name)
     return it != sorted.end() && (*it)->name == name ? *it : nullptr;
 }
 
+namespace {
+
+// Appends a code point as UTF-16 when it fits the text's four units.
+void Append(GlyphText* text, std::uint32_t code)
+{
+    const int need = code >= 0x10000 ? 2 : 1;
+    if (text->count + need > 4)
+        return;
+    if (code >= 0x10000) {
+        code -= 0x10000;
+        text->units[text->count++] = static_cast<std::uint16_t>(0xD800 + (code >> 10));
+        text->units[text->count++] = static_cast<std::uint16_t>(0xDC00 + (code & 0x3FF));
+    } else {
+        text->units[text->count++] = static_cast<std::uint16_t>(code);
+    }
+}
+
+// One component of a name: the lists' entry, "uni" and groups of four
+// digits, or "u" and four to six.
+void AppendComponent(GlyphText* text, std::string_view name)
+{
+    if (const GlyphListEntry* entry = FindGlyphListEntry(name)) {
+        for (int i = 0; i < 6 && entry->text[i] && text->count < 4; ++i)
+            text->units[text->count++] = entry->text[i];
+        return;
+    }
+    if (name.size() >= 7 && (name.size() - 3) % 4 == 0 && name.substr(0, 3) == "uni") {
+        // Every group must spell a code point, or the name spells nothing.
+        std::uint32_t codes[8] = {};
+        const size_t n = std::min<size_t>((name.size() - 3) / 4, 8);
+        for (size_t i = 0; i < n; ++i) {
+            codes[i] = CodePointOf(name.substr(3 + 4 * i, 4));
+            if (!codes[i])
+                return;
+        }
+        for (size_t i = 0; i < n; ++i)
+            Append(text, codes[i]);
+        return;
+    }
+    if (name.size() >= 5 && name.size() <= 7 && name[0] == 'u') {
+        if (const std::uint32_t code = CodePointOf(name.substr(1)))
+            Append(text, code);
+    }
+}
+
+}  // namespace
+
 GlyphText GlyphNameText(std::string_view name)
 {
     GlyphText text;
@@ -70,14 +117,29 @@ GlyphText GlyphNameText(std::string_view name)
         code = CodePointOf(name.substr(3));
     else if (name.size() >= 5 && name.size() <= 7 && name[0] == 'u')
         code = CodePointOf(name.substr(1));
-    if (code >= 0x10000) {
-        code -= 0x10000;
-        text.units[0] = static_cast<std::uint16_t>(0xD800 + (code >> 10));
-        text.units[1] = static_cast<std::uint16_t>(0xDC00 + (code & 0x3FF));
-        text.count = 2;
-    } else if (code) {
-        text.units[0] = static_cast<std::uint16_t>(code);
-        text.count = 1;
+    if (code)
+        Append(&text, code);
+    return text;
+}
+
+GlyphText ComposedGlyphNameText(std::string_view name)
+{
+    GlyphText text = GlyphNameText(name);
+    if (text.count > 0)
+        return text;
+    // A variant ("a.sc", "f_f.liga") reads as the name before its suffix;
+    // a ligature's name ("f_f", "f_f_i") as its components, one after
+    // another.
+    const size_t dot = name.find('.');
+    if (dot == 0)
+        return text;
+    if (dot != std::string_view::npos)
+        name = name.substr(0, dot);
+    for (size_t at = 0; at <= name.size();) {
+        const size_t end = std::min(name.find('_', at), name.size());
+        if (end > at)
+            AppendComponent(&text, name.substr(at, end - at));
+        at = end + 1;
     }
     return text;
 }

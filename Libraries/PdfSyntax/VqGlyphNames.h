@@ -30,5 +30,11 @@ struct GlyphText {
     int count = 0;
 };
 GlyphText GlyphNameText(std::string_view name);
+// The same, and for a name that gives nothing so: its part before a period
+// ("a.sc"), read as components joined by underscores ("f_f_i"), each one a
+// name of the lists, "uni" and groups of four digits, or "u" and four to
+// six. At most four units: the text of a page's glyphs, where a ligature
+// stands for all its letters.
+GlyphText ComposedGlyphNameText(std::string_view name);
 
 }  // namespace vq::syntax

@@ -65,6 +65,8 @@ ASBool CVqPDTextWalker::OpenWalk(const CosObj* content, const CosObj* resources)
     styles_.push_back(fresh.get());
     style_ = fresh.release();
     breakPending_ = false;
+    marked_.clear();
+    hiddenDepth_ = 0;
     isOpen_ = true;
     return CVqContentParser::Open(content, resources);
 }
@@ -99,6 +101,27 @@ bool CVqPDTextWalker::WalkPage(ASInt32 pageNum, const char* cannotAcquire, const
         CVqLibError::Report(cannotAcquire, e.Code(), 0, __FILE__, __LINE__);
         throw;
     }
+    // What the reader sees: the crop box within the media box, and the
+    // optional content the document shows.
+    try {
+        ASFixedRect media{}, crop{};
+        VqPDPageGetMediaBox(page, &media);
+        VqPDPageGetCropBox(page, &crop);
+        auto box = [](const ASFixedRect& r) {
+            return Box{std::min(D(r.left), D(r.right)), std::min(D(r.bottom), D(r.top)),
+                       std::max(D(r.left), D(r.right)), std::max(D(r.bottom), D(r.top))};
+        };
+        const Box m = box(media);
+        const Box c = box(crop);
+        visible_ = {std::max(m.left, c.left), std::max(m.bottom, c.bottom), std::min(m.right, c.right),
+                    std::min(m.top, c.top)};
+        // A page whose boxes leave nothing is read whole rather than empty.
+        if (visible_.left >= visible_.right || visible_.bottom >= visible_.top)
+            visible_ = kEverywhere;
+    } catch (const CVqException&) {
+        visible_ = kEverywhere;
+    }
+    ReadOffGroups();
     // A page whose content cannot be opened gives no walk at all: that is
     // raised, never answered as a page without words.
     try {
@@ -133,8 +156,106 @@ bool CVqPDTextWalker::WalkPage(ASInt32 pageNum, const char* cannotAcquire, const
 void CVqPDTextWalker::InheritChain(const CVqPDTextWalker& parent, CosObj form)
 {
     parent_ = &parent;
+    offGroups_ = parent.offGroups_;
     formChain_ = parent.formChain_;
     formChain_.push_back(VqCosObjGetID(form));
+}
+
+void CVqPDTextWalker::ReadOffGroups()
+{
+    offGroups_.clear();
+    try {
+        const CosObj root = VqCosDocGetRoot(VqPDDocGetCosDoc(doc_));
+        const CosObj properties = IsDict(root) ? VqCosDictGet(root, VqASAtomFromString("OCProperties")) : CosObj{};
+        const CosObj config = IsDict(properties) ? VqCosDictGet(properties, VqASAtomFromString("D")) : CosObj{};
+        const CosObj off = IsDict(config) ? VqCosDictGet(config, VqASAtomFromString("OFF")) : CosObj{};
+        if (VqCosObjGetType(off) != CosArray)
+            return;
+        for (ASInt32 i = 0, n = std::min<ASInt32>(VqCosArrayLength(off), 1 << 16); i < n; ++i) {
+            const CosObj group = VqCosArrayGet(off, i);
+            if (VqCosObjIsIndirect(group))
+                offGroups_.push_back(VqCosObjGetID(group));
+        }
+    } catch (const CVqException&) {
+        // Optional content that cannot be read is shown.
+    }
+}
+
+bool CVqPDTextWalker::IsOff(CosObj oc) const
+{
+    if (offGroups_.empty() || !IsDict(oc))
+        return false;
+    auto off = [&](CosObj group) {
+        return VqCosObjIsIndirect(group) &&
+               std::find(offGroups_.begin(), offGroups_.end(), VqCosObjGetID(group)) != offGroups_.end();
+    };
+    const CosObj type = VqCosDictGet(oc, A(VqPredefinedAtom::Type));
+    if (VqCosObjGetType(type) != CosName || VqCosNameValue(type) != VqASAtomFromString("OCMD"))
+        return off(oc);
+    // A membership dictionary: shown when any of its groups is on, unless
+    // its policy says otherwise.
+    const CosObj groups = VqCosDictGet(oc, VqASAtomFromString("OCGs"));
+    std::vector<CosObj> members;
+    if (VqCosObjGetType(groups) == CosArray) {
+        for (ASInt32 i = 0, n = std::min<ASInt32>(VqCosArrayLength(groups), 256); i < n; ++i)
+            members.push_back(VqCosArrayGet(groups, i));
+    } else if (IsDict(groups)) {
+        members.push_back(groups);
+    }
+    if (members.empty())
+        return false;
+    const CosObj policy = VqCosDictGet(oc, VqASAtomFromString("P"));
+    const std::string p = VqCosObjGetType(policy) == CosName ? VqASAtomGetString(VqCosNameValue(policy)) : "";
+    if (p == "AllOn")
+        return std::any_of(members.begin(), members.end(), off);
+    if (p == "AnyOff")
+        return std::none_of(members.begin(), members.end(), off);
+    if (p == "AllOff")
+        return !std::all_of(members.begin(), members.end(), off);
+    return std::all_of(members.begin(), members.end(), off);
+}
+
+ASBool CVqPDTextWalker::OpBeginMarked()
+{
+    if (marked_.size() < 4096)
+        marked_.push_back(false);
+    return ClearStack();
+}
+
+ASBool CVqPDTextWalker::OpBeginMarkedProps()
+{
+    // BDC /OC /name: the content is hidden while the group it names is off.
+    bool hides = false;
+    const char* name = nullptr;
+    if (GetStackTop() == 2 && GetTokenType(0) == kTokenName && GetTokenType(1) == kTokenName && PopName(&name)) {
+        const char* tag = nullptr;
+        if (PopName(&tag) && std::strcmp(tag, "OC") == 0) {
+            try {
+                hides = IsOff(FindResource(VqASAtomFromString("Properties"), name));
+            } catch (const CVqException&) {
+            }
+        }
+    }
+    if (marked_.size() < 4096) {
+        marked_.push_back(hides);
+        hiddenDepth_ += hides ? 1 : 0;
+    }
+    return ClearStack();
+}
+
+ASBool CVqPDTextWalker::OpEndMarked()
+{
+    if (!marked_.empty()) {
+        hiddenDepth_ -= marked_.back() ? 1 : 0;
+        marked_.pop_back();
+    }
+    return ClearStack();
+}
+
+bool CVqPDTextWalker::Visible(double x0, double y0, double x1, double y1) const
+{
+    return std::max(x0, x1) >= visible_.left && std::min(x0, x1) <= visible_.right &&
+           std::max(y0, y1) >= visible_.bottom && std::min(y0, y1) <= visible_.top;
 }
 
 bool CVqPDTextWalker::PopMatrix(ASFixedMatrix* m)
@@ -239,6 +360,46 @@ CosObj CVqPDTextWalker::GetFromResources(ASAtom type, const char* name)
     return CosObj{};
 }
 
+bool CVqPDTextWalker::ScaleType3Widths(CosObj dict, FontInfo* info)
+{
+    try {
+        if (!IsDict(dict))
+            return false;
+        const CosObj subtype = VqCosDictGet(dict, A(VqPredefinedAtom::Subtype));
+        if (VqCosObjGetType(subtype) != CosName || VqCosNameValue(subtype) != VqASAtomFromString("Type3"))
+            return false;
+        auto number = [](CosObj n, double fallback) {
+            const CosType t = VqCosObjGetType(n);
+            if (t == CosInteger)
+                return static_cast<double>(VqCosIntegerValue(n));
+            if (t == CosFixed)
+                return D(VqCosFixedValue(n));
+            return fallback;
+        };
+        // The glyph space's unit along the baseline, in text space.
+        double scale = 0.001;
+        const CosObj matrix = VqCosDictGet(dict, VqASAtomFromString("FontMatrix"));
+        if (VqCosObjGetType(matrix) == CosArray && VqCosArrayLength(matrix) == 6)
+            scale = number(VqCosArrayGet(matrix, 0), 0.001);
+        const CosObj widths = VqCosDictGet(dict, A(VqPredefinedAtom::Widths));
+        if (VqCosObjGetType(widths) != CosArray)
+            return false;
+        const ASInt32 first = static_cast<ASInt32>(number(VqCosDictGet(dict, A(VqPredefinedAtom::FirstChar)), 0));
+        const ASInt32 count = VqCosArrayLength(widths);
+        for (ASInt32 i = 0; i < count && first + i < 256; ++i) {
+            if (first + i < 0)
+                continue;
+            // Widths in glyph space may be fractions (FontMatrix [1 0 0 1]):
+            // read exactly, then scaled.
+            const double w = number(VqCosArrayGet(widths, i), 0) * scale * 1000;
+            info->scaledWidths[first + i] = static_cast<ASInt16>(std::lround(std::clamp(w, -32768.0, 32767.0)));
+        }
+        return true;
+    } catch (const CVqException&) {
+        return false;
+    }
+}
+
 CVqPDTextWalker::FontInfo* CVqPDTextWalker::MakeFontInfo(PDEFont font, const char* name)
 {
     CVqPDContentLink& link = CVqPDContentLink::Get();
@@ -264,6 +425,10 @@ CVqPDTextWalker::FontInfo* CVqPDTextWalker::MakeFontInfo(PDEFont font, const cha
     } catch (const CVqException&) {
         composite = true;
     }
+    if (!composite && ScaleType3Widths(dict, info.get())) {
+        info->widths = info->scaledWidths;
+        info->noWidths = false;
+    }
     for (int code = 0; composite && oneByte && code < 256; ++code) {
         const ASUns8 two[2] = {static_cast<ASUns8>(code), 0};
         oneByte = link.GetCodeLength(font, two, 2) == 1;
@@ -281,7 +446,24 @@ CVqPDTextWalker::FontInfo* CVqPDTextWalker::MakeFontInfo(PDEFont font, const cha
             info->units[code][k] = units[k];
     }
     info->simple = oneByte;
-    const ASInt32 space = link.GetSpaceWidth(font);
+    ASInt32 space = 0;
+    if (info->widths == info->scaledWidths) {
+        // A Type 3 font's space is the glyph whose text is a space, at
+        // whatever code its writer gave it; without one, its words are told
+        // apart by gaps of a tenth of the size and more, as readers tell
+        // them.
+        space = info->widths[32];
+        for (int code = 0; info->simple && code < 256; ++code) {
+            if (info->unitCount[code] == 1 && info->units[code][0] == 0x20 && info->widths[code] > 0) {
+                space = info->widths[code];
+                break;
+            }
+        }
+        if (space <= 0)
+            space = 150;
+    } else {
+        space = link.GetSpaceWidth(font);
+    }
     info->spaceWidth = space > 0 ? space : 0;
     info->font = font;
     return info.release();
@@ -361,13 +543,22 @@ void CVqPDTextWalker::ApplyCtm()
 
 void CVqPDTextWalker::MoveText(double tx, double ty)
 {
+    ApplyCtm();
     if (style_->font) {
+        // Along the line, what counts is the gap between where the text
+        // shown since the line began ends and where the next begins: text
+        // placed piece by piece (kerned, or glyph by glyph) stays one word.
+        const ASFixedMatrix& text = style_->textMatrix;
+        const ASFixedMatrix& line = style_->lineMatrix;
+        const double a = D(line.a);
+        const double b = D(line.b);
+        const double norm = a * a + b * b;
+        const double shown = norm > 0 ? ((D(text.h) - D(line.h)) * a + (D(text.v) - D(line.v)) * b) / norm : 0;
         if (ty != 0)
             breakPending_ = true;
-        else if (tx > BreakDistance())
+        else if (tx - shown > BreakDistance())
             breakPending_ = true;
     }
-    ApplyCtm();
     const ASFixedMatrix move{ASFixedOne, 0, 0, ASFixedOne, F(tx), F(ty)};
     style_->lineMatrix = Then(move, style_->lineMatrix);
     style_->textMatrix = style_->lineMatrix;
@@ -594,6 +785,10 @@ bool CVqPDTextWalker::LookUpXObject(FormToWalk* walk)
         const CosObj subtype = VqCosDictGet(dict, A(VqPredefinedAtom::Subtype));
         if (VqCosObjGetType(subtype) != CosName || VqCosNameValue(subtype) != A(VqPredefinedAtom::Form))
             return true;
+        // A form in hidden content, or in optional content of its own that
+        // is off, shows nothing.
+        if (Hidden() || IsOff(VqCosDictGet(dict, VqASAtomFromString("OC"))))
+            return true;
         // A form that draws itself, directly or through others, is walked
         // once; a chain of forms is followed to a bounded depth.
         const ASUns32 id = VqCosObjGetID(obj);
@@ -619,6 +814,36 @@ bool CVqPDTextWalker::LookUpXObject(FormToWalk* walk)
             }
         }
         walk->ctm = Then(matrix, style_->ctm);
+        // The form's box clips what it draws: its corners on the page, within
+        // what is seen where it is drawn.
+        walk->visible = visible_;
+        const CosObj bbox = VqCosDictGet(dict, VqASAtomFromString("BBox"));
+        if (VqCosObjGetType(bbox) == CosArray && VqCosArrayLength(bbox) == 4) {
+            double v[4] = {};
+            bool numbers = true;
+            for (ASInt32 i = 0; i < 4; ++i) {
+                const CosObj n = VqCosArrayGet(bbox, i);
+                const CosType t = VqCosObjGetType(n);
+                if (t == CosInteger)
+                    v[i] = VqCosIntegerValue(n);
+                else if (t == CosFixed)
+                    v[i] = D(VqCosFixedValue(n));
+                else
+                    numbers = false;
+            }
+            if (numbers) {
+                const ASFixedMatrix& m = walk->ctm;
+                Box on{1e30, 1e30, -1e30, -1e30};
+                for (const auto& [x, y] : {std::pair{v[0], v[1]}, {v[0], v[3]}, {v[2], v[1]}, {v[2], v[3]}}) {
+                    const double px = x * D(m.a) + y * D(m.c) + D(m.h);
+                    const double py = x * D(m.b) + y * D(m.d) + D(m.v);
+                    on = {std::min(on.left, px), std::min(on.bottom, py), std::max(on.right, px),
+                          std::max(on.top, py)};
+                }
+                walk->visible = {std::max(on.left, visible_.left), std::max(on.bottom, visible_.bottom),
+                                 std::min(on.right, visible_.right), std::min(on.top, visible_.top)};
+            }
+        }
         walk->walk = true;
         return true;
     } catch (const CVqException&) {

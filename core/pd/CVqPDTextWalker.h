@@ -50,7 +50,9 @@ public:
     ASBool OpSetFillRGB() override;
     ASBool OpSetFillCMYK() override;
     ASBool OpMarkPoint() override { return true; }
-    ASBool OpEndMarked() override { return true; }
+    ASBool OpBeginMarked() override;
+    ASBool OpBeginMarkedProps() override;
+    ASBool OpEndMarked() override;
 
     CVqPDStyle* CurrentStyle() const { return style_; }
 
@@ -75,7 +77,17 @@ protected:
         ASInt32 spaceWidth = 0;
         // The widths could not be read: every glyph counts as 0 wide.
         bool noWidths = false;
+        // A Type 3 font's widths, which are in its own glyph space, turned
+        // into thousandths through its FontMatrix; `widths` points here.
+        ASInt16 scaledWidths[256] = {};
     };
+
+    // A rectangle in the page's default user space.
+    struct Box {
+        double left, bottom, right, top;
+        bool Contains(double x, double y) const { return x >= left && x <= right && y >= bottom && y <= top; }
+    };
+    static constexpr Box kEverywhere{-1e30, -1e30, 1e30, 1e30};
 
     // A string to show: `adjustment` is the TJ number after it (thousandths
     // of text space), `position` where it stands in the content.
@@ -110,6 +122,9 @@ protected:
         CosObj form{};
         CosObj resources{};
         ASFixedMatrix ctm{};
+        // What the reader sees of the form: its box on the page within the
+        // part of the page seen where it is drawn.
+        Box visible = kEverywhere;
     };
     // Pops the name of a Do and looks it up: false (reported) when the
     // handler fails; `form->walk` set when it names a form to walk. A form
@@ -129,6 +144,15 @@ protected:
     // Moves the text matrix origin by the user-space image of (tx, 0).
     void AdvanceOrigin(double tx);
 
+    // Whether the text being shown is in optional content that is off.
+    bool Hidden() const { return hiddenDepth_ > 0; }
+    // Whether a character whose baseline runs from (x0, y0) to (x1, y1) in
+    // page space stands in what the reader sees: the page's crop box and
+    // the boxes of the forms that draw it.
+    bool Visible(double x0, double y0, double x1, double y1) const;
+    // The part of the page the reader sees of this walk's content.
+    Box visible_ = kEverywhere;
+
     // The break threshold of positioning: 2/3 of the space width, in text
     // space units of the current font size.
     double BreakDistance() const;
@@ -146,12 +170,26 @@ private:
     // Makes the text matrices include the CTM, once per text object.
     void ApplyCtm();
     FontInfo* MakeFontInfo(PDEFont font, const char* name);
+    // Fills `info->scaledWidths` when `dict` is a Type 3 font; false else.
+    static bool ScaleType3Widths(CosObj dict, FontInfo* info);
     bool PopMatrix(ASFixedMatrix* m);
     void ReleaseFonts();
 
     // The object `name` of the category `type` in this walk's resources or
     // those of the walks that draw it; the null object when none has it.
     CosObj FindResource(ASAtom type, const char* name) const;
+
+    // Whether optional content `oc` (a group or a membership dictionary)
+    // is off in the document's default configuration.
+    bool IsOff(CosObj oc) const;
+    // Reads the groups the default configuration turns off.
+    void ReadOffGroups();
+
+    // Object numbers of the optional content groups that are off.
+    std::vector<ASUns32> offGroups_;
+    // Per marked-content sequence open: whether it hid its content.
+    std::vector<bool> marked_;
+    int hiddenDepth_ = 0;
 
     // The walk of the content that draws this form, or null.
     const CVqPDTextWalker* parent_ = nullptr;

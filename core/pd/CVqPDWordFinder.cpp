@@ -18,6 +18,8 @@
 
 namespace {
 
+double D(ASFixed value) { return ASFixedToDouble(&value); }
+
 constexpr WordFinderOptions kDefaultOptions{sizeof(WordFinderOptions), {0, 0, 0, 1, 1, 1, 0, 1, 1, 1, 0, 1, 1}, 0, {}};
 
 // The break characters, sorted.
@@ -179,11 +181,25 @@ CVqPDTextWalker::Shown CVqPDWordFinder::ShowString(const ASUns8* bytes, ASInt32 
     if (!SumWidths(*font, bytes, length, &width, &spaces))
         return Shown::kFailed;
     ASFixedMatrix end = style_->textMatrix;
+    bool clip = false;
     {
         const ASFixedMatrix start = style_->textMatrix;
+        AdvanceOrigin(Advance(width, 0, length, spaces));
+        // Characters may fall outside what the reader sees only when the
+        // string does not lie wholly inside it.
+        clip = !visible_.Contains(D(start.h), D(start.v)) ||
+               !visible_.Contains(D(style_->textMatrix.h), D(style_->textMatrix.v));
+        style_->textMatrix = start;
         AdvanceOrigin(Advance(width, adjustment, length, spaces));
         end = style_->textMatrix;
         style_->textMatrix = start;
+    }
+    // Text in optional content that is off is not seen: no words, and what
+    // follows it begins new text.
+    if (Hidden()) {
+        style_->textMatrix = end;
+        breakPending_ = true;
+        return Shown::kDone;
     }
 
     // Units of one character: at most a few; the simple case has one.
@@ -219,6 +235,8 @@ CVqPDTextWalker::Shown CVqPDWordFinder::ShowString(const ASUns8* bytes, ASInt32 
     while (at < length) {
         ASInt32 split = -1;
         ASInt32 taken = 0;
+        ASInt32 unseen = 0;
+        double unseenAdvance = 0;
         units_.clear();
         if (breakPending_) {
             breakPending_ = false;
@@ -228,6 +246,7 @@ CVqPDTextWalker::Shown CVqPDWordFinder::ShowString(const ASUns8* bytes, ASInt32 
             // the break characters (and characters without units) after it.
             bool inBreak = false;
             ASInt32 p = at;
+            double pieceAdvance = 0;
             while (p < length) {
                 ASInt32 n = 0;
                 const ASUns16* u = nullptr;
@@ -238,6 +257,25 @@ CVqPDTextWalker::Shown CVqPDWordFinder::ShowString(const ASUns8* bytes, ASInt32 
                 if (inBreak && count > 0 && !isBreak) {
                     split = p;
                     break;
+                }
+                if (clip) {
+                    // A character whose advance lies wholly outside what is
+                    // seen is passed over and ends the word before it.
+                    ASInt32 w = 0;
+                    ASInt32 s = 0;
+                    if (!SumWidths(*font, bytes + p, n, &w, &s))
+                        return Shown::kFailed;
+                    const double advance = Advance(w, 0, n, s);
+                    const ASFixedMatrix& m = style_->textMatrix;
+                    const double x0 = D(m.h) + pieceAdvance * D(m.a);
+                    const double y0 = D(m.v) + pieceAdvance * D(m.b);
+                    if (!Visible(x0, y0, x0 + advance * D(m.a), y0 + advance * D(m.b))) {
+                        unseen = n;
+                        unseenAdvance = advance;
+                        split = p;
+                        break;
+                    }
+                    pieceAdvance += advance;
                 }
                 inBreak = inBreak || isBreak;
                 units_.insert(units_.end(), u, u + count);
@@ -251,6 +289,10 @@ CVqPDTextWalker::Shown CVqPDWordFinder::ShowString(const ASUns8* bytes, ASInt32 
             if (!AddPiece(bytes + at, taken, units_.data(), static_cast<ASInt32>(units_.size())))
                 return Shown::kFailed;
             at += taken;
+        }
+        if (unseen > 0) {
+            AdvanceOrigin(unseenAdvance);
+            at += unseen;
         }
         if (split >= 0) {
             if (currentWord_->Length() == 0) {
@@ -288,6 +330,7 @@ ASBool CVqPDWordFinder::OpDoXObject()
     {
         // A form that cannot be read loses its own words only.
         CVqPDWordFinder child(*this, x.form);
+        child.visible_ = x.visible;
         if (!child.Open(&x.form, &x.resources)) {
             result = false;
         } else if (!child.Run(0, &x.ctm)) {

@@ -135,9 +135,9 @@ void CVqPDEFont::ReadBuiltinEncoding()
             gid = FT_Get_Char_Index(face_, static_cast<FT_ULong>(code));
         if (gid == 0 || FT_Get_Glyph_Name(face_, gid, name, sizeof name) != 0)
             continue;
-        const vq::syntax::GlyphText text = vq::syntax::GlyphNameText(name);
+        const vq::syntax::GlyphText text = vq::syntax::ComposedGlyphNameText(name);
         if (text.count >= 1) {
-            builtinText_[code] = text.units[0];
+            builtinText_[code] = text;
             builtin_ = true;
         }
     }
@@ -534,8 +534,17 @@ bool CVqPDEFont::CodeText(const ASUns8* bytes, ASInt32 length, std::u16string* t
     if (!builtinRead_)
         ReadBuiltinEncoding();
     if (builtin_ && !codeKnown_[code & 0xFF]) {
-        if (builtinText_[code & 0xFF])
-            text->push_back(static_cast<char16_t>(builtinText_[code & 0xFF]));
+        const vq::syntax::GlyphText& glyph = builtinText_[code & 0xFF];
+        text->append(reinterpret_cast<const char16_t*>(glyph.units), static_cast<size_t>(glyph.count));
+        return true;
+    }
+    // A glyph the Differences name as a ligature ("f_f", "ffi") or a
+    // variant ("a.sc") reads as all its letters.
+    if (!differencesRead_)
+        ReadDifferences();
+    if (differences_ && differences_[code & 0xFF].count > 0) {
+        const vq::syntax::GlyphText& glyph = differences_[code & 0xFF];
+        text->append(reinterpret_cast<const char16_t*>(glyph.units), static_cast<size_t>(glyph.count));
         return true;
     }
     const CosObj encoding = VqCosDictGet(dict, A(VqPredefinedAtom::Encoding));
@@ -560,7 +569,11 @@ bool CVqPDEFont::CodeText(const ASUns8* bytes, ASInt32 length, std::u16string* t
     // read as the standard encoding under the glyphs the Differences name,
     // as readers read them.
     if (!known || encodingUnreadable_) {
-        ASUns16 unit = CVqBuiltinEncodingTables::Standard().Values()[code & 0xFF];
+        vq::syntax::GlyphText glyph;
+        if (const ASUns16 standard = CVqBuiltinEncodingTables::Standard().Values()[code & 0xFF]) {
+            glyph.units[0] = standard;
+            glyph.count = 1;
+        }
         const CosObj differences = VqCosObjGetType(encoding) == CosDict
                                        ? VqCosDictGet(encoding, VqASAtomFromString("Differences"))
                                        : CosObj{};
@@ -573,13 +586,14 @@ bool CVqPDEFont::CodeText(const ASUns8* bytes, ASInt32 length, std::u16string* t
             } else if (at >= 0 && IsNamed(item)) {
                 if (at++ != (code & 0xFF))
                     continue;
-                const vq::syntax::GlyphText glyph = vq::syntax::GlyphNameText(
-                    CVqAtomManagement::Instance().GetString(VqCosNameValue(item)));
-                unit = glyph.count >= 1 ? glyph.units[0] : 0;
+                // A name of the writer's own leaves the standard encoding's.
+                const char* name = CVqAtomManagement::Instance().GetString(VqCosNameValue(item));
+                const vq::syntax::GlyphText named = vq::syntax::ComposedGlyphNameText(name);
+                if (named.count > 0 || std::strcmp(name, ".notdef") == 0)
+                    glyph = named;
             }
         }
-        if (unit)
-            text->push_back(static_cast<char16_t>(unit));
+        text->append(reinterpret_cast<const char16_t*>(glyph.units), static_cast<size_t>(glyph.count));
         return true;
     }
     char16_t unit = 0;
@@ -592,9 +606,54 @@ bool CVqPDEFont::CodeText(const ASUns8* bytes, ASInt32 length, std::u16string* t
         encodingUnreadable_ = true;
         return CodeText(bytes, length, text);
     }
-    if (bytesOut >= 2)
+    if (bytesOut >= 2 && unit)
         text->push_back(unit);
     return true;
+}
+
+void CVqPDEFont::ReadDifferences()
+{
+    differencesRead_ = true;
+    try {
+        const CosObj encoding = VqCosDictGet(PDFontGetCosObj(docFont_), A(VqPredefinedAtom::Encoding));
+        if (VqCosObjGetType(encoding) != CosDict)
+            return;
+        const CosObj differences = VqCosDictGet(encoding, VqASAtomFromString("Differences"));
+        if (VqCosObjGetType(differences) != CosArray)
+            return;
+        auto table = std::make_unique<vq::syntax::GlyphText[]>(256);
+        ASInt64 code = -1;
+        for (ASInt32 i = 0, n = VqCosArrayLength(differences); i < n; ++i) {
+            const CosObj item = VqCosArrayGet(differences, i);
+            if (VqCosObjGetType(item) == CosInteger) {
+                code = VqCosIntegerValue(item);
+            } else if (IsNamed(item) && code >= 0) {
+                // Only what the document font's own table reads otherwise:
+                // names of several characters, or of the composed kind.
+                if (code <= 255) {
+                    const char* name = CVqAtomManagement::Instance().GetString(VqCosNameValue(item));
+                    const vq::syntax::GlyphText plain = vq::syntax::GlyphNameText(name);
+                    if (plain.count != 1)
+                        table[code] = vq::syntax::ComposedGlyphNameText(name);
+                    // A name of the writer's own (g12, glyph5) says nothing:
+                    // the code reads as in the standard encoding, as
+                    // readers read it.
+                    const ASUns16 standard = CVqBuiltinEncodingTables::Standard().Values()[code];
+                    if (plain.count == 0 && table[code].count == 0 && standard &&
+                        std::strcmp(name, ".notdef") != 0) {
+                        table[code].units[0] = standard;
+                        table[code].count = 1;
+                    }
+                }
+                ++code;
+            }
+        }
+        differences_ = std::move(table);
+    } catch (const CVqException&) {
+        differences_.reset();
+    } catch (const std::bad_alloc&) {
+        differences_.reset();
+    }
 }
 
 ASInt32 CVqPDEFont::TranslateToUnicode(const ASUns8* bytes, ASInt32 length, ASUns16* buffer, ASInt32 units)

@@ -14,6 +14,7 @@
 
 #include "core/hft/VqPDSysFontTypes.h"
 #include "core/pde/CVqPDEObject.h"
+#include "Libraries/PdfSyntax/VqGlyphNames.h"
 
 class CVqPDECodeMap;
 class CVqToUnicodeTable;
@@ -101,8 +102,13 @@ private:
     // from what of it can be read.
     bool encodingUnreadable_ = false;
     bool builtin_ = false;
-    std::uint16_t builtinText_[256] = {};
+    vq::syntax::GlyphText builtinText_[256] = {};
     bool codeKnown_[256] = {};
+    // The text of the glyphs the Differences name, read once: a ligature's
+    // name gives all its letters.
+    void ReadDifferences();
+    bool differencesRead_ = false;
+    std::unique_ptr<vq::syntax::GlyphText[]> differences_;
     // Units of one code, by the kind of font; false on failure (reported).
     bool CodeText(const ASUns8* bytes, ASInt32 length, std::u16string* text);
 };

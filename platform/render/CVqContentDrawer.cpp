@@ -1,6 +1,7 @@
 #include "platform/render/CVqContentDrawer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -25,8 +26,12 @@ constexpr std::size_t kMaxContentBytes = 256u << 20;
 constexpr std::size_t kMaxOperands = 4096;
 constexpr int kMaxDashCount = 64;
 constexpr int kMaxMaskSide = 8192;
+constexpr double kMaxMaskReach = 1 << 20;          // device units a soft mask may lie from the origin
 constexpr std::size_t kMaxKeptInlineImage = 4096;  // bytes of an inline image kept decoded
 constexpr int kMaxKeptGlyphSide = 512;             // device pixels of a Type3 glyph kept as a bitmap
+// Device pixels either side of a glyph's origin where its ink is measured;
+// ink that reaches the edge makes the glyph too large to keep.
+constexpr int kGlyphRecordingReach = 2 * kMaxKeptGlyphSide;
 
 using SurfacePtr = std::shared_ptr<cairo_surface_t>;
 
@@ -36,6 +41,27 @@ SurfacePtr Own(cairo_surface_t* s)
         if (p)
             cairo_surface_destroy(p);
     });
+}
+
+// A copy of a pixel surface, at the same device offset.
+SurfacePtr Snapshot(cairo_surface_t* s)
+{
+    cairo_surface_flush(s);
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    const cairo_format_t format = cairo_image_surface_get_format(s);
+    cairo_surface_t* copy = cairo_image_surface_create(format, w, h);
+    if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS || cairo_image_surface_get_stride(copy) !=
+                                                                    cairo_image_surface_get_stride(s)) {
+        cairo_surface_destroy(copy);
+        return nullptr;
+    }
+    std::memcpy(cairo_image_surface_get_data(copy), cairo_image_surface_get_data(s),
+                static_cast<std::size_t>(cairo_image_surface_get_stride(s)) * h);
+    cairo_surface_mark_dirty(copy);
+    double dx = 0, dy = 0;
+    cairo_surface_get_device_offset(s, &dx, &dy);
+    cairo_surface_set_device_offset(copy, dx, dy);
+    return Own(copy);
 }
 
 bool Finite(const cairo_matrix_t& m)
@@ -93,19 +119,29 @@ const std::unordered_map<std::string_view, Op>& Operators()
     return ops;
 }
 
-// The abbreviated names of inline images and their colour spaces.
+// The abbreviated names of inline images' colour spaces.
 std::string FullInlineName(const std::string& n)
 {
     static const std::unordered_map<std::string, std::string> kNames = {
-        {"BPC", "BitsPerComponent"}, {"CS", "ColorSpace"}, {"D", "Decode"},  {"DP", "DecodeParms"},
-        {"F", "Filter"},             {"H", "Height"},      {"IM", "ImageMask"}, {"I", "Interpolate"},
-        {"W", "Width"},              {"G", "DeviceGray"},  {"RGB", "DeviceRGB"}, {"CMYK", "DeviceCMYK"}};
+        {"G", "DeviceGray"}, {"RGB", "DeviceRGB"}, {"CMYK", "DeviceCMYK"}, {"I", "Indexed"}};
     const auto it = kNames.find(n);
     return it == kNames.end() ? n : it->second;
 }
 
+// The abbreviated keys of an inline image's dictionary: "I" is Interpolate
+// as a key, Indexed as a value.
+std::string FullInlineKey(const std::string& n)
+{
+    static const std::unordered_map<std::string, std::string> kKeys = {
+        {"BPC", "BitsPerComponent"}, {"CS", "ColorSpace"}, {"D", "Decode"},  {"DP", "DecodeParms"},
+        {"F", "Filter"},             {"H", "Height"},      {"IM", "ImageMask"}, {"I", "Interpolate"},
+        {"W", "Width"}};
+    const auto it = kKeys.find(n);
+    return it == kKeys.end() ? n : it->second;
+}
+
 // An operand as a direct Cos object of the scratch document.
-CosObj ToCos(CosDoc doc, const Operand& o, bool isKey = false)
+CosObj ToCos(CosDoc doc, const Operand& o)
 {
     using namespace vq::hft;
     switch (o.kind) {
@@ -128,11 +164,10 @@ CosObj ToCos(CosDoc doc, const Operand& o, bool isKey = false)
     case Operand::Dict: {
         CosObj d = VqCosNewDict(doc, 0, static_cast<ASInt32>(o.items.size() / 2));
         for (std::size_t i = 0; i + 1 < o.items.size(); i += 2)
-            VqCosDictPut(d, VqASAtomFromString(FullInlineName(o.items[i].text).c_str()), ToCos(doc, o.items[i + 1]));
+            VqCosDictPut(d, VqASAtomFromString(FullInlineKey(o.items[i].text).c_str()), ToCos(doc, o.items[i + 1]));
         return d;
     }
     default:
-        (void)isKey;
         return VqCosNewNull();
     }
 }
@@ -155,6 +190,7 @@ void Serialise(const Operand& o, std::string& out)
 // outline again.
 constexpr std::size_t kMaxGlyphMaskBytes = 256u << 10;
 constexpr int kMaxGlyphMaskSide = 256;
+constexpr long kMaxGlyphRunSide = 4096;  // device pixels of a run of glyphs painted as one mask
 
 struct GlyphMasks {
     std::unordered_map<std::uint64_t, SurfacePtr> masks;  // null: drawn as its outline
@@ -234,6 +270,67 @@ SurfacePtr GlyphMask(cairo_t* cr, unsigned long index, int phase)
     cairo_destroy(mcr);
     cairo_surface_flush(mask.get());
     return mask;
+}
+
+// A kept glyph mask and the device pixel its first pixel lands on.
+struct PlacedMask {
+    cairo_surface_t* mask;
+    long x, y;
+};
+
+// Paints a run of glyph masks through the current source as one mask: the
+// glyphs' coverages joined as successive paintings would join them
+// (a + b - ab), so that a line costs one composite rather than one a glyph.
+void PaintGlyphMasks(cairo_t* cr, const std::vector<PlacedMask>& placed)
+{
+    if (placed.empty())
+        return;
+    long left = LONG_MAX, top = LONG_MAX, right = LONG_MIN, bottom = LONG_MIN;
+    for (const PlacedMask& p : placed) {
+        left = std::min(left, p.x);
+        top = std::min(top, p.y);
+        right = std::max(right, p.x + cairo_image_surface_get_width(p.mask));
+        bottom = std::max(bottom, p.y + cairo_image_surface_get_height(p.mask));
+    }
+    const long width = right - left, height = bottom - top;
+    cairo_surface_t* run = nullptr;
+    if (placed.size() > 1 && width <= kMaxGlyphRunSide && height <= kMaxGlyphRunSide) {
+        run = cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(width), static_cast<int>(height));
+        if (cairo_surface_status(run) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(run);
+            run = nullptr;
+        }
+    }
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    if (!run) {
+        for (const PlacedMask& p : placed) {
+            double offsetX = 0, offsetY = 0;
+            cairo_surface_get_device_offset(p.mask, &offsetX, &offsetY);
+            cairo_mask_surface(cr, p.mask, static_cast<double>(p.x) + offsetX, static_cast<double>(p.y) + offsetY);
+        }
+        cairo_restore(cr);
+        return;
+    }
+    cairo_surface_flush(run);
+    unsigned char* out = cairo_image_surface_get_data(run);
+    const int outStride = cairo_image_surface_get_stride(run);
+    for (const PlacedMask& p : placed) {
+        const int w = cairo_image_surface_get_width(p.mask), h = cairo_image_surface_get_height(p.mask);
+        const int stride = cairo_image_surface_get_stride(p.mask);
+        const unsigned char* in = cairo_image_surface_get_data(p.mask);
+        for (int y = 0; y < h; ++y) {
+            const unsigned char* src = in + static_cast<std::ptrdiff_t>(y) * stride;
+            unsigned char* dst = out + static_cast<std::ptrdiff_t>(p.y - top + y) * outStride + (p.x - left);
+            for (int x = 0; x < w; ++x)
+                if (src[x])
+                    dst[x] = static_cast<unsigned char>(dst[x] + src[x] - (dst[x] * src[x] + 127) / 255);
+        }
+    }
+    cairo_surface_mark_dirty(run);
+    cairo_mask_surface(cr, run, static_cast<double>(left), static_cast<double>(top));
+    cairo_surface_destroy(run);
+    cairo_restore(cr);
 }
 
 // Whether a glyph procedure starts with d1 (after its six numbers): a shape
@@ -921,10 +1018,15 @@ bool CVqContentDrawer::SetSource(const Colour& colour, double alpha, bool& needG
     return true;
 }
 
+bool CVqContentDrawer::PaintsInGroup() const
+{
+    return !vr::IsNull(gs_->softMask) || knockoutBackdrop_;
+}
+
 void CVqContentDrawer::BeginPaint()
 {
     cairo_set_operator(cr_, gs_->blend);
-    if (!vr::IsNull(gs_->softMask)) {
+    if (PaintsInGroup()) {
         cairo_push_group(cr_);
         cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
     }
@@ -932,6 +1034,43 @@ void CVqContentDrawer::BeginPaint()
 
 void CVqContentDrawer::EndPaint(double alpha)
 {
+    if (knockoutBackdrop_) {
+        // The painting at full opacity gives its shape; composited with its
+        // alpha and blend mode over the group's initial backdrop, it replaces
+        // what the group held within that shape.
+        cairo_pattern_t* shape = cairo_pop_group(cr_);
+        cairo_surface_t* mask = vr::IsNull(gs_->softMask) ? nullptr : SoftMaskSurface();
+        cairo_push_group(cr_);
+        cairo_save(cr_);
+        cairo_identity_matrix(cr_);
+        cairo_set_source_surface(cr_, knockoutBackdrop_.get(), 0, 0);
+        cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr_);
+        cairo_restore(cr_);
+        cairo_set_operator(cr_, gs_->blend);
+        cairo_set_source(cr_, shape);
+        if (mask) {
+            cairo_push_group(cr_);
+            cairo_paint_with_alpha(cr_, alpha);
+            cairo_pop_group_to_source(cr_);
+            cairo_pattern_t* p = cairo_pattern_create_for_surface(mask);
+            cairo_matrix_t ctm, t, m;
+            cairo_get_matrix(cr_, &ctm);
+            cairo_matrix_init_translate(&t, -gs_->maskX, -gs_->maskY);
+            cairo_matrix_multiply(&m, &ctm, &t);
+            cairo_pattern_set_matrix(p, &m);
+            cairo_mask(cr_, p);
+            cairo_pattern_destroy(p);
+        } else {
+            cairo_paint_with_alpha(cr_, alpha);
+        }
+        cairo_pop_group_to_source(cr_);
+        cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+        cairo_mask(cr_, shape);
+        cairo_pattern_destroy(shape);
+        cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+        return;
+    }
     if (!vr::IsNull(gs_->softMask)) {
         cairo_pop_group_to_source(cr_);
         cairo_surface_t* mask = SoftMaskSurface();
@@ -961,7 +1100,7 @@ void CVqContentDrawer::FillPath(bool evenOdd)
     cairo_set_fill_rule(cr_, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     BeginPaint();
     bool group = false;
-    const bool masked = !vr::IsNull(gs_->softMask);
+    const bool masked = PaintsInGroup();
     if (SetSource(gs_->fill, masked ? 1.0 : gs_->fillAlpha, group)) {
         if (group && !masked) {
             cairo_save(cr_);
@@ -999,7 +1138,7 @@ void CVqContentDrawer::StrokePath()
     }
     BeginPaint();
     bool group = false;
-    const bool masked = !vr::IsNull(gs_->softMask);
+    const bool masked = PaintsInGroup();
     if (SetSource(gs_->stroke, masked ? 1.0 : gs_->strokeAlpha, group)) {
         if (group && !masked) {
             cairo_push_group(cr_);
@@ -1030,8 +1169,13 @@ cairo_surface_t* CVqContentDrawer::SoftMaskSurface()
     double x1, y1, x2, y2;
     cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
     cairo_restore(cr_);
-    x1 = std::floor(x1);
-    y1 = std::floor(y1);
+    // An unbounded target (a caller's recording surface) gives infinite
+    // extents; the mask then covers what a page of the largest size can.
+    const auto bound = [](double v) { return std::isnan(v) ? 0.0 : std::clamp(v, -kMaxMaskReach, kMaxMaskReach); };
+    x1 = std::floor(bound(x1));
+    y1 = std::floor(bound(y1));
+    x2 = bound(x2);
+    y2 = bound(y2);
     const int w = std::clamp(static_cast<int>(std::ceil(x2 - x1)), 1, kMaxMaskSide);
     const int h = std::clamp(static_cast<int>(std::ceil(y2 - y1)), 1, kMaxMaskSide);
     const CosObj smask = gs_->softMask;
@@ -1073,6 +1217,37 @@ cairo_surface_t* CVqContentDrawer::SoftMaskSurface()
                 backdrop = cs->ToRgb(bc.data());
         }
         mask = vr::LuminosityMask(target, backdrop, transfer.get());
+        // Outside the group's BBox the mask is the backdrop's luminosity as
+        // it is, without the transfer function, as other readers draw it.
+        std::vector<double> box;
+        if (mask && transfer && vr::Numbers(vr::Get(group, "BBox"), &box, 4) && box.size() == 4) {
+            cairo_surface_t* framed = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+            cairo_t* c = cairo_create(framed);
+            const double lum = (vr::ToByte(backdrop.r) * 77 + vr::ToByte(backdrop.g) * 151 +
+                                vr::ToByte(backdrop.b) * 28 + 128) / 256 / 255.0;
+            cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_rgba(c, 0, 0, 0, std::min(lum, 1.0));
+            cairo_paint(c);
+            cairo_translate(c, -x1, -y1);
+            cairo_transform(c, &gs_->softMaskCtm);
+            const cairo_matrix_t groupMatrix = MatrixOf(vr::Get(group, "Matrix"));
+            if (Invertible(groupMatrix)) {
+                cairo_transform(c, &groupMatrix);
+                cairo_rectangle(c, std::min(box[0], box[2]), std::min(box[1], box[3]), std::fabs(box[2] - box[0]),
+                                std::fabs(box[3] - box[1]));
+                cairo_identity_matrix(c);
+                cairo_clip(c);
+                cairo_set_source_surface(c, mask, 0, 0);
+                cairo_paint(c);
+            }
+            cairo_destroy(c);
+            if (cairo_surface_status(framed) == CAIRO_STATUS_SUCCESS) {
+                cairo_surface_destroy(mask);
+                mask = framed;
+            } else {
+                cairo_surface_destroy(framed);
+            }
+        }
     } else {
         mask = vr::AlphaMask(target, transfer.get());
     }
@@ -1233,6 +1408,19 @@ cairo_pattern_t* CVqContentDrawer::PatternSource(const Colour& colour, double)
         in.pattern = pattern;
         in.patternToDevice = patternToDevice;
         in.colour = client.colour;
+        // The device area still to be painted.
+        cairo_save(cr_);
+        cairo_identity_matrix(cr_);
+        double x1, y1, x2, y2;
+        cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
+        cairo_restore(cr_);
+        in.hasArea = std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2) && x2 > x1 && y2 > y1;
+        if (in.hasArea) {
+            in.area[0] = x1;
+            in.area[1] = y1;
+            in.area[2] = x2 - x1;
+            in.area[3] = y2 - y1;
+        }
         p = vr::MakeTilingPattern(in, &DrawCell, &client, &error);
     }
     if (!p)
@@ -1301,23 +1489,52 @@ void CVqContentDrawer::DrawForm(CosObj form)
     child.gs_->skippedSaves = 0;
     child.fixedColour_ = fixedColour_;
     child.fixed_ = fixed_;
-    if (transparency) {
+    const bool isolated = vr::BoolOr(vr::Get(group, "I"), false);
+    const bool knockout = vr::BoolOr(vr::Get(group, "K"), false);
+    const bool plain = gs_->blend == CAIRO_OPERATOR_OVER && gs_->fillAlpha >= 1 && vr::IsNull(gs_->softMask) &&
+                       !knockoutBackdrop_;
+    if (transparency && !isolated && !knockout && plain) {
+        // A group that sees its backdrop and is composited in the plain way
+        // gives what its content drawn straight onto the backdrop gives:
+        // blend modes inside it (a highlight's Multiply) mix with the page.
+        child.gs_->softMask = CosObj{};
+        child.gs_->maskSurface.reset();
+        child.Run(content);
+    } else if (transparency) {
         // The group is composited as a whole with the state's alpha, blend
         // mode and soft mask; inside, they start afresh.
         child.gs_->fillAlpha = child.gs_->strokeAlpha = 1;
         child.gs_->blend = CAIRO_OPERATOR_OVER;
         child.gs_->softMask = CosObj{};
         child.gs_->maskSurface.reset();
+        // A group that sees its backdrop starts from a copy of it on pixel
+        // targets, so that blend modes inside mix with the page; its alpha
+        // and soft mask then weigh the result against the backdrop.
+        // In a knockout group, the backdrop is that group's initial one.
+        cairo_surface_t* backdrop = knockoutBackdrop_ ? knockoutBackdrop_.get() : cairo_get_group_target(cr_);
+        const bool pixels = cairo_surface_get_type(cairo_get_group_target(cr_)) == CAIRO_SURFACE_TYPE_IMAGE;
+        const bool withBackdrop = !isolated && gs_->blend == CAIRO_OPERATOR_OVER && pixels;
         BeginPaint();
         cairo_push_group(cr_);
+        if (withBackdrop) {
+            cairo_save(cr_);
+            cairo_identity_matrix(cr_);
+            cairo_set_source_surface(cr_, backdrop, 0, 0);
+            cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+            cairo_paint(cr_);
+            cairo_restore(cr_);
+        }
+        if (knockout && pixels)
+            child.knockoutBackdrop_ = Snapshot(cairo_get_group_target(cr_));
         child.Run(content);
         cairo_pop_group_to_source(cr_);
-        if (vr::IsNull(gs_->softMask))
-            cairo_paint_with_alpha(cr_, gs_->fillAlpha);
-        else
+        if (PaintsInGroup())
             cairo_paint(cr_);
+        else
+            cairo_paint_with_alpha(cr_, gs_->fillAlpha);
         EndPaint(gs_->fillAlpha);
     } else {
+        child.knockoutBackdrop_ = knockoutBackdrop_;
         child.Run(content);
     }
     shared_.TakeCounts(inner);
@@ -1407,7 +1624,7 @@ void CVqContentDrawer::DrawImage(CosObj stream, const Operand* inlineDict, const
     image.stencil = stencil;
     image.interpolate = interpolate;
     BeginPaint();
-    const bool masked = !vr::IsNull(gs_->softMask);
+    const bool masked = PaintsInGroup();
     bool group = !stencil && !masked && gs_->fillAlpha < 1;
     bool sourced = true;
     if (stencil) {
@@ -1446,7 +1663,7 @@ void CVqContentDrawer::DrawShading(const std::string& name)
     }
     BeginPaint();
     cairo_set_source(cr_, sp.pattern);
-    const bool masked = !vr::IsNull(gs_->softMask);
+    const bool masked = PaintsInGroup();
     cairo_paint_with_alpha(cr_, masked ? 1.0 : gs_->fillAlpha);
     EndPaint(masked ? gs_->fillAlpha : 1.0);
     cairo_pattern_destroy(sp.pattern);
@@ -1479,6 +1696,7 @@ void CVqContentDrawer::ShowGlyphs(const cairo_glyph_t* glyphs, int count)
     cairo_matrix_t toDevice;
     cairo_matrix_multiply(&toDevice, &fm, &ctm);
     std::vector<cairo_glyph_t> outlines;
+    std::vector<PlacedMask> fromMasks;
     if (std::fabs(toDevice.yx) < 1e-9 && std::fabs(toDevice.xy) < 1e-9) {
         GlyphMasks& kept = MasksOf(cairo_get_scaled_font(cr_));
         for (cairo_glyph_t& g : placed) {
@@ -1501,15 +1719,15 @@ void CVqContentDrawer::ShowGlyphs(const cairo_glyph_t* glyphs, int count)
                 it = kept.masks.emplace(key, std::move(mask)).first;
             }
             if (it != kept.masks.end() && it->second) {
-                cairo_save(cr_);
-                cairo_identity_matrix(cr_);
-                cairo_mask_surface(cr_, it->second.get(), column, g.y);
-                cairo_restore(cr_);
+                double offsetX = 0, offsetY = 0;
+                cairo_surface_get_device_offset(it->second.get(), &offsetX, &offsetY);
+                fromMasks.push_back({it->second.get(), static_cast<long>(column - offsetX), static_cast<long>(g.y - offsetY)});
                 continue;
             }
             cairo_device_to_user(cr_, &g.x, &g.y);
             outlines.push_back(g);
         }
+        PaintGlyphMasks(cr_, fromMasks);
     } else {
         outlines = std::move(placed);
     }
@@ -1576,7 +1794,7 @@ void CVqContentDrawer::ShowText(const std::string& bytes)
             if (fill && !gs_->degenerate) {
                 BeginPaint();
                 bool group = false;
-                const bool masked = !vr::IsNull(gs_->softMask);
+                const bool masked = PaintsInGroup();
                 if (SetSource(gs_->fill, masked ? 1.0 : gs_->fillAlpha, group)) {
                     if (group && !masked) {
                         cairo_push_group(cr_);
@@ -1677,6 +1895,7 @@ void CVqContentDrawer::DrawType3Glyph(const RenderGlyph& glyph, const cairo_matr
     child.gs_->font.reset();
     child.fixedColour_ = fixedColour_;
     child.fixed_ = fixed_;
+    child.knockoutBackdrop_ = knockoutBackdrop_;
     child.Run(*content);
     shared_.TakeCounts(inner);
     cairo_restore(cr_);
@@ -1732,8 +1951,11 @@ bool CVqContentDrawer::DrawKeptGlyph(RenderFont& font, CosObj proc, const cairo_
         if (!shared_.EnterNested())
             return true;
         // Drawn once, in black on nothing, to learn its ink; its coverage
-        // is kept.
-        cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
+        // is kept. The recording has bounds, so that what the procedure
+        // draws under a soft mask or in a group has a finite area.
+        const cairo_rectangle_t reach{-kGlyphRecordingReach, -kGlyphRecordingReach, 2.0 * kGlyphRecordingReach,
+                                      2.0 * kGlyphRecordingReach};
+        cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, &reach);
         cairo_t* rcr = cairo_create(recording);
         cairo_matrix_t local = toDevice;
         local.x0 = static_cast<double>(phaseX) / 4;
@@ -1761,7 +1983,9 @@ bool CVqContentDrawer::DrawKeptGlyph(RenderFont& font, CosObj proc, const cairo_
         const double left = std::floor(x), top = std::floor(y);
         const double width = w > 0 && h > 0 ? std::ceil(x + w) - left : 0;
         const double height = w > 0 && h > 0 ? std::ceil(y + h) - top : 0;
-        const bool tooLarge = width > kMaxKeptGlyphSide || height > kMaxKeptGlyphSide;
+        const bool tooLarge = width > kMaxKeptGlyphSide || height > kMaxKeptGlyphSide || left <= reach.x ||
+                              top <= reach.y || left + width >= reach.x + reach.width ||
+                              top + height >= reach.y + reach.height;
         mask.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, tooLarge ? 0 : static_cast<int>(width),
                                               tooLarge ? 0 : static_cast<int>(height)),
                    cairo_surface_destroy);
@@ -1789,7 +2013,7 @@ bool CVqContentDrawer::DrawKeptGlyph(RenderFont& font, CosObj proc, const cairo_
 
     BeginPaint();
     bool group = false;
-    const bool masked = !vr::IsNull(gs_->softMask);
+    const bool masked = PaintsInGroup();
     if (SetSource(gs_->fill, masked ? 1.0 : gs_->fillAlpha, group)) {
         cairo_save(cr_);
         cairo_identity_matrix(cr_);

@@ -100,6 +100,9 @@ private:
     // Painting through the state's alpha, blend mode and soft mask.
     void BeginPaint();
     void EndPaint(double alpha);
+    // Whether a painting is drawn opaque into a group of its own and then
+    // composited with its alpha (under a soft mask, in a knockout group).
+    bool PaintsInGroup() const;
     bool SetSource(const Colour& colour, double alpha, bool& needGroup);
     void FillPath(bool evenOdd);
     void StrokePath();
@@ -142,6 +145,9 @@ private:
     int pendingClip_ = 0;     // 1 W, 2 W*
     bool fixedColour_ = false;
     vr::Rgb fixed_;
+    // In a knockout group: the group's backdrop as it started, against
+    // which each painting is composited in place of what was drawn before.
+    std::shared_ptr<cairo_surface_t> knockoutBackdrop_;
     // Text object state.
     cairo_matrix_t tm_{}, tlm_{};
     bool inText_ = false;

@@ -16,6 +16,7 @@
 #include "core/as/CVqLibError.h"
 #include "core/hft/VqServices.h"
 #include "core/pde/CVqPDEContent.h"
+#include "tests/fuzz/FuzzTempFolder.h"
 
 extern "C" ASInt32 InitializeApp();
 
@@ -70,11 +71,7 @@ void MakeResources()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char dir[] = "/tmp/vq-fuzz-XXXXXX";
-    if (!mkdtemp(dir))
-        std::abort();
-    setenv("VELTOPDF_CONFIG_DIR", dir, 1);
-    setenv("VELTOPDF_DATA_DIR", dir, 1);
+    vqfuzz::OwnFolder();
     if (InitializeApp() != 1)
         std::abort();
     MakeResources();

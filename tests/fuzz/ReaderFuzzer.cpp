@@ -21,6 +21,7 @@
 #include "core/cos/CVqCosObj.h"
 #include "core/cos/CVqXRef.h"
 #include "core/hft/VqServices.h"
+#include "tests/fuzz/FuzzTempFolder.h"
 
 namespace {
 
@@ -87,12 +88,7 @@ void Walk(CosObj obj, int depth)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char dir[] = "/tmp/vq-fuzz-XXXXXX";
-    if (!mkdtemp(dir))
-        std::abort();
-    setenv("VELTOPDF_CONFIG_DIR", dir, 1);
-    setenv("VELTOPDF_DATA_DIR", dir, 1);
-    gPath = std::string(dir) + "/input.pdf";
+    gPath = vqfuzz::OwnFolder() + "/input.pdf";
     if (CVqAtomManagement::Instance().Create())
         CVqAtomManagement::Instance().InternPredefined();
     CVqMemoryManagement::General().CreateHeap();

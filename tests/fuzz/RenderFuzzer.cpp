@@ -23,6 +23,7 @@
 
 #include "core/hft/VqHFTCall.h"
 #include "platform/render/VqRenderApi.h"
+#include "tests/fuzz/FuzzTempFolder.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ void Sym(void* module, F& f, const char* name)
 
 void Start()
 {
+    gPath = vqfuzz::OwnFolder() + "/input.pdf";
     const std::string folder = std::filesystem::canonical("/proc/self/exe").parent_path().string();
     void* core = dlopen((folder + "/libvpdf.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     void* render = dlopen((folder + "/libvprender.so").c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -73,7 +75,6 @@ void Start()
     Sym(render, gRenderer.closePage, "VFR_ClosePage");
     Sym(render, gRenderer.renderPage, "VFR_RenderPage");
     renderInit();
-    gPath = "/tmp/vq-fuzz-render-" + std::to_string(getpid()) + ".pdf";
 }
 
 void DrawPage(PDDoc doc, VFRDocument rd, int index)

@@ -101,6 +101,27 @@ TEST_F(DocumentOpenSave, PasswordPromptsOwnerFirstThenUserAtMostFourTimes)
     }
 }
 
+// A file whose user password is empty opens without a prompt, also when
+// its encryption dictionary says what other writers say: P as an unsigned
+// number, a Length its revision overrules, or none.
+TEST_F(DocumentOpenSave, AnEmptyUserPasswordOpensWithoutAPrompt)
+{
+    for (const char* name : {"r2-rc4-40-empty-user.pdf", "r4-aes-128-empty-user.pdf", "odd-r2-positive-p.pdf",
+                             "odd-r2-length-128.pdf", "odd-r3-length-1024.pdf", "odd-r4-length-40.pdf",
+                             "odd-r4-no-length.pdf", "odd-r4-filter-length-bits.pdf"}) {
+        SCOPED_TRACE(name);
+        ui.passwords = {std::optional<std::string>("owner")};
+        ui.promptModes.clear();
+        ui.alerts.clear();
+        CVqAVDoc* doc = Open(Copy(std::string("security/") + name, name));
+        ASSERT_NE(doc, nullptr);
+        EXPECT_TRUE(ui.promptModes.empty());
+        EXPECT_TRUE(ui.alerts.empty());
+        EXPECT_EQ(vq::hft::VqPDDocGetNumPages(doc->GetPDDoc()), 1);
+        app.DocTemplate().CloseDocument(*doc);
+    }
+}
+
 TEST_F(DocumentOpenSave, AFileThatIsNotAPdfGivesOneMessage)
 {
     const fs::path text = Write("notes.pdf", "These are notes, not a PDF file.\n");

@@ -152,6 +152,23 @@ AVAnnotHandler GetAnnotHandlerByType(ASAtom type)
     const auto found = State().handlers.find(type);
     return found == State().handlers.end() ? nullptr : found->second;
 }
+ASBool AddUndoClientStep(AVUndoProc undo, AVUndoProc redo, AVUndoFreeProc free, void* data)
+{
+    Log("undo client step");
+    State().clientSteps.push_back({undo, redo, free, data});
+    return 1;
+}
+ASBool AddUndoStepV(PDPage, const char* category, const char* name, CosObj)
+{
+    Log(std::string("undo resource ") + (category ? category : "") + " " + (name ? name : ""));
+    return 1;
+}
+ASBool AddUndoPageStep(PDPage, ASInt32 index, CosObj)
+{
+    Log("undo annot " + std::to_string(index));
+    return 1;
+}
+
 ASBool RegisterTool(AVTool tool)
 {
     Log("tool " + Name(tool->GetType(tool)));
@@ -879,6 +896,9 @@ void RecordingHost::Fill()
     av_[631] = H(&GetCommandIdByName);
     av_[25] = H(&GetAnnotHandlerByType);
     pd_[114] = H(&GetPermissions);
+    av_[640] = H(&AddUndoClientStep);
+    av_[643] = H(&AddUndoStepV);
+    av_[644] = H(&AddUndoPageStep);
 }
 
 void RecordingHost::Reset()
@@ -908,6 +928,10 @@ void RecordingHost::Release()
         }
     }
     UnregisterAll();
+    for (const HostState::ClientStep& step : State().clientSteps)
+        if (step.free)
+            step.free(step.data);
+    State().clientSteps.clear();
     // A cab of a core that was restarted since is no longer the core's.
     for (auto& [name, cab] : State().sections) {
         try {
@@ -949,6 +973,23 @@ std::vector<ASInt32> RecordingHost::LiveTypes() const
     for (const HostState::Registration& r : State().live)
         types.push_back(r.type);
     return types;
+}
+
+int UndoClientSteps()
+{
+    int done = 0;
+    const auto steps = State().clientSteps;
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+        done += it->undo(it->data) ? 1 : 0;
+    return done;
+}
+
+int RedoClientSteps()
+{
+    int done = 0;
+    for (const HostState::ClientStep& step : std::vector<HostState::ClientStep>(State().clientSteps))
+        done += step.redo(step.data) ? 1 : 0;
+    return done;
 }
 
 std::vector<std::string> LogFrom(const std::string& from)

@@ -141,7 +141,25 @@ struct HostState {
     ASInt32 dpiY = 96;
     std::vector<std::string> drawn;
     std::vector<std::pair<AVPageViewDrawProc, void*>> drawProcs;
+
+    // The undo steps of plug-ins' own procedures, oldest first, which the
+    // host's undo list owns (their free procedure runs at Release); the
+    // other undo steps are logged ("undo resource Font VqF0", "undo annot
+    // -2").
+    struct ClientStep {
+        AVUndoProc undo;
+        AVUndoProc redo;
+        AVUndoFreeProc free;
+        void* data;
+    };
+    std::vector<ClientStep> clientSteps;
 };
+
+// Runs the undo procedure of every client step, the newest first, or the
+// redo procedure, the oldest first, as the host's Undo and Redo do for one
+// group; answers how many succeeded.
+int UndoClientSteps();
+int RedoClientSteps();
 
 // Runs every registered timer once, as the host's idle turn does when they
 // are due.

@@ -354,6 +354,92 @@ std::vector<PageFixture> Fixtures()
                          jbig2::GenericPage(page))},
                  "/MediaBox [0 0 800 800]"});
 
+    // Blend modes inside a transparency group that sees its backdrop mix
+    // with the page (a highlight's Multiply keeps the text under it), also
+    // when the group as a whole is drawn at half alpha.
+    const auto highlight = Stream(5, "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >> "
+                                     "/Resources << /ExtGState << /M << /BM /Multiply >> >> >>",
+                                  "/M gs 1 1 0 rg 20 30 160 50 re f 0 1 1 rg 90 90 60 60 re f");
+    f.push_back({"group-multiply-inside",
+                 "0 g 30 40 140 8 re f 30 60 140 8 re f 0 0 1 rg 100 100 80 80 re f /Hl Do\n",
+                 "<< /XObject << /Hl 5 0 R >> >>", {highlight}});
+    f.push_back({"group-multiply-inside-half-alpha",
+                 "0 g 30 40 140 8 re f 0 0 1 rg 100 100 80 80 re f /H gs /Hl Do\n",
+                 "<< /XObject << /Hl 5 0 R >> /ExtGState << /H << /ca 0.5 >> >> >>", {highlight}});
+
+    // A knockout group that sees its backdrop: a Multiply inside mixes with
+    // the page, and a group inside it starts from the page as well.
+    f.push_back({"knockout-group-backdrop",
+                 "0 0 1 rg 0 0 100 200 re f 0 g 20 95 160 10 re f /K Do\n",
+                 "<< /XObject << /K 5 0 R >> >>",
+                 {Stream(5, "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /K true >> "
+                            "/Resources << /ExtGState << /M << /BM /Multiply >> >> /XObject << /In 6 0 R >> >>",
+                         "1 0 0 rg 10 130 60 60 re f /M gs 0 1 1 rg 80 120 100 70 re f /In Do"),
+                  Stream(6, "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >> "
+                            "/Resources << /ExtGState << /M << /BM /Multiply >> >> >>",
+                         "/M gs 1 1 0 rg 10 10 170 100 re f")}});
+
+    // A luminosity soft mask whose group covers part of the painted area,
+    // with a transfer function and a backdrop colour; an alpha soft mask
+    // drawn with alphas beyond 0 and 1; alphas beyond them in the state.
+    f.push_back({"soft-mask-outside-group-and-alpha-range",
+                 "0 0 1 rg 0 0 200 200 re f q /Sm gs 1 0 0 rg 0 0 200 200 re f Q q /Sa gs 0 1 0 rg 20 20 60 60 re f Q "
+                 "q /Big gs 1 1 0 rg 120 20 60 60 re f Q\n",
+                 "<< /ExtGState << /Sm << /SMask << /S /Luminosity /G 5 0 R /BC [0.8] /TR 6 0 R >> >> "
+                 "/Sa << /SMask << /S /Alpha /G 7 0 R >> >> /Big << /ca 3 /CA -2 >> >> >>",
+                 {Stream(5, "/Type /XObject /Subtype /Form /BBox [50 100 150 180] /Group << /S /Transparency /CS /DeviceGray >>",
+                         "0.2 g 50 100 50 80 re f 1 g 100 100 50 80 re f"),
+                  Stream(6, "/FunctionType 4 /Domain [0 1] /Range [0 1]", "{ 1 exch sub dup mul }"),
+                  Stream(7, "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >> "
+                            "/Resources << /ExtGState << /A << /ca 1.7 >> /B << /ca -0.5 >> >> >>",
+                         "/A gs 0 g 20 20 30 60 re f /B gs 50 20 30 60 re f")}});
+
+    // A Type3 glyph that sets a soft mask of its own: the left half of each
+    // square shows.
+    f.push_back({"type3-glyph-soft-mask",
+                 "BT /T3 90 Tf 10 60 Td 0 0 1 rg (aa) Tj ET\n",
+                 "<< /Font << /T3 5 0 R >> >>",
+                 {Plain(5, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                           "/CharProcs << /sq 6 0 R >> /Encoding << /Type /Encoding /Differences [97 /sq] >> "
+                           "/FirstChar 97 /LastChar 97 /Widths [1000] /Resources << /ExtGState << /Sm << /SMask "
+                           "<< /S /Luminosity /G 7 0 R >> >> >> >> >>"),
+                  Stream(6, "", "1000 0 0 0 800 800 d1 /Sm gs 100 100 600 600 re f"),
+                  Stream(7, "/Type /XObject /Subtype /Form /BBox [0 0 1000 1000] /Group << /S /Transparency /CS /DeviceGray >>",
+                         "1 g 0 0 500 1000 re f")}});
+
+    // A tiling pattern whose step is far wider than the page: one copy shows,
+    // as sharp as the page's own drawing.
+    f.push_back({"tiling-large-step",
+                 "/Pattern cs /P scn 0 0 200 200 re f\n",
+                 "<< /Pattern << /P 5 0 R >> >>",
+                 {Stream(5, "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 60 60] /XStep 30000 /YStep 30000 "
+                            "/Matrix [1 0 0 1 20 30] /Resources << >>",
+                         "1 0 0 rg 0 0 60 60 re f 0 0 1 rg 10 10 20 40 re f 1 1 1 rg 0 0 m 60 60 l 0.5 w S")}});
+
+    // Calculator functions of many inputs (a DeviceN of twelve colorants)
+    // and of many outputs (a shading in that space).
+    std::string colorants, unit;
+    for (int i = 0; i < 12; ++i) {
+        colorants += " /C" + std::to_string(i);
+        unit += " 0 1";
+    }
+    const std::string deviceN = "[/DeviceN [" + colorants + "] /DeviceRGB 5 0 R]";
+    f.push_back({"calculator-many-inputs-and-outputs",
+                 "/DN cs 0.2 0.4 0.6 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 scn 10 110 180 80 re f q 10 10 180 80 re W n /Sh sh Q\n",
+                 "<< /ColorSpace << /DN " + deviceN + " >> /Shading << /Sh 6 0 R >> >>",
+                 {Stream(5, "/FunctionType 4 /Domain [" + unit + "] /Range [0 1 0 1 0 1]", "{ pop pop pop pop pop pop pop pop pop }"),
+                  Plain(6, "<< /ShadingType 2 /ColorSpace " + deviceN + " /Coords [10 0 190 0] /Function 7 0 R >>"),
+                  Stream(7, "/FunctionType 4 /Domain [0 1] /Range [" + unit + "]", "{ dup dup 1 exch sub 0 0 0 0 0 0 0 0 0 }")}});
+
+    // A rule drawn as an inline image of one row (and one column) in a
+    // 2-bit Indexed space.
+    f.push_back({"inline-indexed-rule",
+                 "q 180 0 0 10 10 100 cm BI /W 8 /H 1 /CS [/I /RGB 3 <FF000000FF000000FF000000>] /BPC 2 ID "
+                 "\x1b\x1b EI Q\n"
+                 "q 10 0 0 150 20 20 cm BI /W 1 /H 8 /CS /Ix /BPC 2 ID " + std::string("\x00\x40\x80\xc0\x00\x40\x80\xc0", 8) +
+                     " EI Q\n",
+                 "<< /ColorSpace << /Ix [/Indexed /DeviceRGB 3 <FF000000FF000000FF000000>] >> >>", {}});
+
     f.push_back({"crop-box",
                  "0 0 1 rg 0 0 200 200 re f 1 0 0 rg 50 50 50 50 re f 0 g 60 60 10 30 re f\n", "<< >>", {},
                  "/MediaBox [0 0 200 200] /CropBox [40 30 160 190]"});

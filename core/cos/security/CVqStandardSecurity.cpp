@@ -90,9 +90,23 @@ CVqStandardSecurity::EncryptValues CVqStandardSecurity::ReadEncryptDict(CosObj d
     return v;
 }
 
+ASInt32 CVqStandardSecurity::KeyLengthFor(const EncryptValues& v)
+{
+    // Writers put Length where the revision leaves no choice (128 over
+    // revision 2, 40 over crypt filters, none at all) and readers key such
+    // files by the revision: so do we, or the empty password fails.
+    if (v.R == 2 || v.V <= 1)
+        return 5;
+    if (v.V == 4)
+        return 16;
+    if (!v.lengthBits)
+        return 5;
+    return std::clamp<ASInt32>(*v.lengthBits, 40, 128) / 8;
+}
+
 void CVqStandardSecurity::ApplyEncryptValues(const EncryptValues& v)
 {
-    data_.keyLength = v.lengthBits ? *v.lengthBits / 8 : 5;
+    data_.keyLength = KeyLengthFor(v);
     data_.revision = v.R;
     V_ = static_cast<ASInt16>(v.V);
     Vread_ = v.V;

@@ -83,6 +83,9 @@ public:
 
 private:
     void ApplyEncryptValues(const EncryptValues& values);
+    // The key length in bytes that the revision implies: 5 for revision 2,
+    // 16 for crypt filters (V 4), otherwise Length within 40 to 128 bits.
+    static ASInt32 KeyLengthFor(const EncryptValues& values);
     vq::stdsec::Block32 StoredO() const;
     vq::stdsec::Block32 StoredU() const;
     // U computed from a padded user password candidate, compared with the stored U.

@@ -63,6 +63,10 @@ public:
             return false;
         }
         std::vector<double> size;
+        if (inputs_ > kMaxSampledInputs) {
+            *error = "sampled function of too many inputs";
+            return false;
+        }
         if (!Numbers(Get(stream, "Size"), &size, kMaxFunctionInputs) || static_cast<int>(size.size()) != inputs_) {
             *error = "sampled function with a bad Size";
             return false;

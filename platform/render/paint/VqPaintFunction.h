@@ -31,7 +31,8 @@ protected:
 using FunctionPtr = std::shared_ptr<const Function>;
 
 // Bounds on what a file may ask for.
-constexpr int kMaxFunctionInputs = 8;
+constexpr int kMaxFunctionInputs = 32;           // a DeviceN of as many colorants as a colour may have
+constexpr int kMaxSampledInputs = 8;             // a sampled function interpolates between 2^inputs samples
 constexpr int kMaxFunctionOutputs = 32;
 constexpr long kMaxSampledValues = 1L << 22;     // samples times outputs of a sampled function
 constexpr long kMaxCalculatorOps = 1L << 16;     // operators and operands of a calculator program

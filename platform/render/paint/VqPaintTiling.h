@@ -13,6 +13,8 @@ namespace vr {
 
 constexpr int kMaxTileSide = 2048;  // device pixels of one cell; larger cells are drawn coarser
 constexpr int kMaxTileCopies = 64;  // copies of a cell whose BBox spans several steps
+constexpr int kMaxAreaSide = 8192;  // device pixels of an area painted copy by copy
+constexpr int kMaxAreaCopies = 256; // copies drawn one by one into such an area
 
 // Draws the pattern's content stream into `cr`, whose matrix already maps
 // pattern space (the cell's BBox) to the cell surface and whose clip is the
@@ -25,6 +27,10 @@ struct TilingInput {
     CosObj pattern{};              // the pattern stream (BBox, XStep, YStep, PaintType)
     cairo_matrix_t patternToDevice;  // the pattern's Matrix times the default space's device matrix
     Rgb colour;                    // an uncoloured pattern's colour
+    // The device area the pattern paints (x, y, width, height), when known:
+    // a step wider than a cell may be is then drawn copy by copy there.
+    bool hasArea = false;
+    double area[4] = {0, 0, 0, 0};
 };
 
 // A repeating pattern whose matrix maps the space that `patternToDevice`

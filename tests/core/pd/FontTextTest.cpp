@@ -157,6 +157,26 @@ TEST_F(FontTextTest, WordsOfEveryKindOfFont)
                   show + "(Hi) Tj ET"),
          "\xC3\x89i"},
         {"Type 3 naming standard glyphs", FontPage(type3, show + "(Hi Hi) Tj ET", {{"", glyph}}), "Hi |Hi"},
+        // Ghostscript names a Type 3 font's glyphs after itself and maps
+        // only the space in ToUnicode: the codes read as the standard
+        // encoding has them.
+        {"Type 3 with glyph names of its own",
+         FontPage("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 100 100] /FontMatrix [0.01 0 0 0.01 0 0] "
+                  "/CharProcs << /g00 10 0 R /g01 10 0 R /space 10 0 R >> /FirstChar 32 /LastChar 105 /Widths [60] "
+                  "/Encoding << /Differences [32 /space 72 /g00 105 /g01] >> /ToUnicode 11 0 R >>",
+                  show + "(Hi Hi) Tj ET",
+                  {{"", glyph},
+                   {"", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                        "1 begincodespacerange <00> <ff> endcodespacerange\n"
+                        "1 beginbfrange <20> <20> <0020> endbfrange\nendcmap end end"}}),
+         "Hi |Hi"},
+        // A ligature's name spells its letters, a variant's the letter.
+        {"ligatures and variants named in Differences",
+         FontPage("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Differences "
+                  "[1 /f_f /f_f_i /a.sc /uni00660066 /f_f.liga /uni0066006] >> >>",
+                  show + "(stu\\001 o\\002ce \\003 \\004 \\005 \\006) Tj ET"),
+         // A name "uni" cannot be read by stands for nothing known.
+         "stuff\xC2\xA0|office\xC2\xA0|a\xC2\xA0|ff\xC2\xA0|ff\xC2\xA0\xC2\xA0"},
         {"a predefined CJK CMap (90ms-RKSJ-H)",
          FontPage("<< /Type /Font /Subtype /Type0 /BaseFont /MS-Gothic /Encoding /90ms-RKSJ-H "
                   "/DescendantFonts [10 0 R] >>",
@@ -170,6 +190,47 @@ TEST_F(FontTextTest, WordsOfEveryKindOfFont)
         PDDoc doc = Open(c.file);
         ASSERT_NE(doc, nullptr);
         EXPECT_EQ(Words(doc), c.words);
+    }
+}
+
+// A Type 3 font's widths are in its own glyph space: words break where the
+// glyphs, placed by the widths through the FontMatrix, leave a gap. "ab"
+// at size 12 is 14.4 wide in both fonts below.
+TEST_F(FontTextTest, Type3WordsBreakWhereTheirGlyphsLeaveAGap)
+{
+    std::string widths;
+    for (int code = 97; code <= 100; ++code)
+        widths += " 60";
+    std::string fractions;
+    for (int code = 97; code <= 100; ++code)
+        fractions += " 0.6";
+    const std::string hundredths = "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 100 100] "
+                                   "/FontMatrix [0.01 0 0 0.01 0 0] /CharProcs << /a 10 0 R >> /FirstChar 97 "
+                                   "/LastChar 100 /Widths [" + widths + "] /Encoding << /Differences [97 /a /b /c /d] >> >>";
+    // cairo's kind: units of text space, the y axis turned over.
+    const std::string units = "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 -1 0 0] "
+                              "/CharProcs << /a 10 0 R >> /FirstChar 97 /LastChar 100 /Widths [" + fractions +
+                              "] /Encoding << /Differences [97 /a /b /c /d] >> >>";
+    const std::string glyph = "0 0 d0 0 0 50 50 re f";
+    struct GapCase {
+        const char* what;
+        std::string content;
+        std::string words;
+    };
+    const std::vector<GapCase> cases = {
+        {"a string placed where the last one ends", "(ab) Tj 14.4 0 Td (cd) Tj", "abcd"},
+        {"a gap of a third of the size", "(ab) Tj 18.4 0 Td (cd) Tj", "ab|cd"},
+        {"a gap of a twentieth of the size", "(ab) Tj 15 0 Td (cd) Tj", "abcd"},
+        {"a TJ gap of a third of the size", "[(ab) -333 (cd)] TJ", "ab|cd"},
+        {"letters spaced by Tc", "2 Tc (ab) Tj 18.4 0 Td (cd) Tj", "abcd"},
+    };
+    for (const std::string& font : {hundredths, units}) {
+        for (const GapCase& c : cases) {
+            SCOPED_TRACE(font + ": " + c.what);
+            PDDoc doc = Open(FontPage(font, "BT /F1 12 Tf 72 700 Td " + c.content + " ET", {{"", glyph}}));
+            ASSERT_NE(doc, nullptr);
+            EXPECT_EQ(Words(doc), c.words);
+        }
     }
 }
 

@@ -24,9 +24,9 @@ ASFixedRect Rect(double left, double top, double right, double bottom)
 
 // Three words of Helvetica 10, three letters each (15 to 16.68 wide), at x = 100,
 // 200 and 300 on the line y = 700 (from 697.75 to 709.31); a fourth, long
-// one below.
+// one below (Times 3, so that it ends within the page).
 const std::string kPage = "BT /F1 10 Tf 100 700 Td (aaa) Tj 100 0 Td (bbb) Tj 100 0 Td (ccc) Tj ET "
-                          "BT /F2 12 Tf 0 0 1 rg 100 600 Td (" + std::string(300, 'z') + ") Tj ET";
+                          "BT /F2 3 Tf 0 0 1 rg 100 600 Td (" + std::string(300, 'z') + ") Tj ET";
 
 class TextSelectTest : public vqtest::PDPagesTest {
 protected:
@@ -179,7 +179,7 @@ TEST_F(TextSelectTest, SelectedWordsReadBackAsQuadsTextAndWords)
     VqPDTextSelectEnumText(select, TextProc, &text);
     // The long word comes whole, past what its one-byte length can say.
     ASSERT_EQ(text.words, (std::vector<std::string>{"bbb", "ccc", std::string(300, 'z')}));
-    EXPECT_EQ(text.sizes, (std::vector<double>{10, 10, 12}));
+    EXPECT_EQ(text.sizes, (std::vector<double>{10, 10, 3}));
     EXPECT_EQ(text.colors[2].space, 1);
     EXPECT_EQ(text.colors[2].value[2], ASFixedOne);
 
@@ -192,7 +192,7 @@ TEST_F(TextSelectTest, SelectedWordsReadBackAsQuadsTextAndWords)
     VqPDTextSelectGetBoundingRect(select, &box);
     EXPECT_NEAR(Fixed(box.left), 100, 0.01);  // the long word starts at 100
     EXPECT_NEAR(Fixed(box.top), 709.31, 0.01);
-    EXPECT_NEAR(Fixed(box.right), 100 + 300 * 0.444 * 12, 0.01);  // Times z
+    EXPECT_NEAR(Fixed(box.right), 100 + 300 * 0.444 * 3, 0.01);  // Times z, within the page
     EXPECT_LT(Fixed(box.bottom), 600);
 
     SeenWords first;

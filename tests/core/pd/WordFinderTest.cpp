@@ -247,6 +247,75 @@ TEST_F(WordFinderTest, FormTextStandsAtItsDoAndAFormThatDrawsItselfEnds)
     }
 }
 
+// What the reader does not see gives no words: text outside the crop box
+// (a word across its edge keeps the characters inside), outside the box of
+// the form that draws it, and in optional content that is off.
+TEST_F(WordFinderTest, TextTheReaderDoesNotSeeGivesNoWords)
+{
+    const auto line = [](int x, int y, const std::string& text) {
+        return "BT /F1 12 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + text + ") Tj ET ";
+    };
+    const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 200 50] /Resources 7 0 R";
+    // Group 20 is off, 21 on.
+    const std::string groups = "/OCProperties << /OCGs [20 0 R 21 0 R] /D << /OFF [20 0 R] >> >>";
+    const std::string properties =
+        "/Properties << /Off 20 0 R /On 21 0 R /AllOn 22 0 R /AnyOn 23 0 R /Offs << /Type /OCG >> >>";
+    const std::vector<std::string> objects = {"<< /Type /OCG /Name (Off) >>", "<< /Type /OCG /Name (On) >>",
+                                              "<< /Type /OCMD /OCGs [20 0 R 21 0 R] /P /AllOn >>",
+                                              "<< /Type /OCMD /OCGs [20 0 R 21 0 R] >>"};
+    struct UnseenCase {
+        const char* what;
+        std::string content;
+        std::vector<XObjectFixture> xobjects;
+        std::string pageEntries;
+        std::vector<std::string> words;
+    };
+    const std::vector<UnseenCase> cases = {
+        // Crop box 50..350 x 50..400: "straddle" from x 320 has "stradd"
+        // inside (Helvetica at 12: s t r a d d end at 353.3).
+        {"beyond the crop box",
+         line(60, 300, "inside") + line(400, 300, "right") + line(60, 600, "above") + line(320, 200, "straddle"),
+         {}, "/CropBox [50 50 350 400]", {"inside", "stradd"}},
+        {"beyond the media box where no crop box is given",
+         line(60, 300, "inside") + line(700, 300, "right") + line(-200, 300, "left") + line(60, 900, "above"), {},
+         "", {"inside"}},
+        {"a crop box that leaves nothing of the page reads the whole page", line(60, 300, "inside"), {},
+         "/CropBox [0 0 0 0]", {"inside"}},
+        {"beyond the box of a form",
+         line(60, 700, "page") + "q 1 0 0 1 100 400 cm /Fm Do Q",
+         {{"Fm", form, line(10, 20, "seen") + line(300, 20, "right") + line(10, 200, "above")}}, "",
+         {"page", "seen"}},
+        {"a form's box under a scaling matrix",
+         "q 2 0 0 2 100 400 cm /Fm Do Q",
+         {{"Fm", form, line(150, 20, "seen") + line(10, 60, "above")}}, "", {"seen"}},
+        {"a form's box given in reverse order",
+         "q 1 0 0 1 100 400 cm /Fm Do Q",
+         {{"Fm", "/Type /XObject /Subtype /Form /BBox [200 50 0 0] /Resources 7 0 R",
+           line(10, 20, "seen") + line(300, 20, "right")}}, "", {"seen"}},
+        {"marked content of a group that is off",
+         line(60, 700, "visible") + "/OC /Off BDC " + line(60, 680, "hidden") + "/Span BMC " + line(60, 670, "deep") +
+             "EMC EMC /OC /On BDC " + line(60, 660, "shown") + "EMC " + line(60, 640, "after"),
+         {}, "", {"visible", "shown", "after"}},
+        {"membership dictionaries",
+         "/OC /AllOn BDC " + line(60, 700, "allon") + "EMC /OC /AnyOn BDC " + line(60, 680, "anyon") + "EMC",
+         {}, "", {"anyon"}},
+        {"a group that is not among those turned off, and one not known",
+         "/OC /Offs BDC " + line(60, 700, "direct") + "EMC /OC /Nope BDC " + line(60, 680, "unknown") + "EMC", {},
+         "", {"direct", "unknown"}},
+        {"a form of a group that is off, and a form drawn in hidden content",
+         "/Fm Do /Fm2 Do /OC /Off BDC /Fm2 Do EMC",
+         {{"Fm", form + " /OC 20 0 R", line(10, 20, "hiddenform")},
+          {"Fm2", form + " /OC 21 0 R", line(10, 20, "shownform")}},
+         "", {"shownform"}},
+    };
+    for (const UnseenCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        PDDoc doc = Open(TextPageFile(c.content, c.xobjects, c.pageEntries, properties, groups, objects));
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(HostWords(doc), c.words);
+    }
+}
+
 TEST_F(WordFinderTest, TwoByteCodesAreCutByTheirUnicodeText)
 {
     // A Type0 font with two-byte codes: 1 H, 2 i, 3 space, 4 the ligature
@@ -478,6 +547,77 @@ showpage
         const std::vector<std::string> theirs = Tokens(vqtest::Output("pdftotext -raw -enc UTF-8 '" + path + "' -"));
         ASSERT_FALSE(theirs.empty());
         EXPECT_EQ(Tokens(OurText(doc)), theirs);
+    }
+}
+
+// White space dropped: pdftotext and we cut CJK text and text in fonts
+// without a space glyph into words differently, but show the same
+// characters in the same order.
+std::string Characters(const std::string& text)
+{
+    std::string out;
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) > ' ')
+            out += c;
+    return out;
+}
+
+// Files of fonts that give text only through their glyph names or a
+// predefined CMap: Ghostscript's Type 3 fonts with names of their own (one
+// drawing its glyphs with text in the other, shown with word and letter
+// spacing), cairo's rewrite of them (FontMatrix [1 0 0 -1 0 0], fractional
+// widths), mutool's CJK fonts that are not embedded.
+TEST_F(WordFinderTest, WordsOfType3AndCjkFilesFromOutsideToolsMatchPdftotext)
+{
+    if (!vqtest::Succeeds("command -v gs") || !vqtest::Succeeds("command -v pdftotext") ||
+        !vqtest::Succeeds("command -v pdftocairo") || !vqtest::Succeeds("command -v mutool"))
+        GTEST_SKIP() << "needs Ghostscript, poppler's tools and mutool";
+    std::string encoding;
+    for (int i = 0; i < 26; ++i)
+        encoding += "Encoding " + std::to_string(65 + i) + " /g" + std::to_string(10 + i) + " put Encoding " +
+                    std::to_string(97 + i) + " /g" + std::to_string(40 + i) + " put ";
+    const std::string ps = dir_.write("type3.ps", R"(%!PS
+/Small 10 dict dup begin
+  /FontType 3 def /FontMatrix [0.01 0 0 0.01 0 0] def /FontBBox [0 0 100 100] def
+  /Encoding 256 array def 0 1 255 { Encoding exch /.notdef put } for Encoding 32 /space put )" + encoding + R"(
+  /BuildChar { 60 0 5 0 55 70 setcachedevice pop pop 5 0 moveto 55 0 lineto 55 70 lineto closepath fill } def
+end definefont pop
+/Outer 10 dict dup begin
+  /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox [0 0 1000 1000] def
+  /Encoding StandardEncoding def
+  /BuildChar { 600 0 0 0 600 700 setcachedevice pop pop /Small findfont 600 scalefont setfont 0 0 moveto (x) show } def
+end definefont pop
+/Small findfont 12 scalefont setfont
+50 700 moveto (Plain words in small boxes) show
+50 680 moveto 0 0 32 (Spaced through width show here) widthshow
+50 660 moveto 2 0 (Letter spaced words go here) ashow
+50 640 moveto (Separate) show 200 640 moveto (placements) show
+/Outer findfont 12 scalefont setfont
+50 600 moveto (Outer glyphs draw text) show
+showpage
+)").string();
+    const std::string gsPdf = (dir_.path() / "type3.pdf").string();
+    ASSERT_TRUE(vqtest::Succeeds("gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -o '" + gsPdf + "' '" + ps + "'"));
+    const std::string cairoPdf = (dir_.path() / "type3-cairo.pdf").string();
+    ASSERT_TRUE(vqtest::Succeeds("pdftocairo -pdf '" + gsPdf + "' '" + cairoPdf + "'"));
+    const std::string page = dir_.write("cjk.txt", "%%MediaBox 0 0 595 842\n%%CJKFont Ja jpn H serif\n"
+                                                   "%%CJKFont Zh zh-Hans H serif\n%%CJKFont Tw zh-Hant H serif\n"
+                                                   "BT /Ja 14 Tf 50 800 Td <65E5672C8A9E306E658766F8> Tj ET\n"
+                                                   "BT /Zh 14 Tf 50 770 Td <4E2D658765876863> Tj ET\n"
+                                                   "BT /Tw 14 Tf 50 740 Td <7E419AD44E2D6587> Tj ET\n")
+                                 .string();
+    const std::string cjkPdf = (dir_.path() / "cjk.pdf").string();
+    ASSERT_TRUE(vqtest::Succeeds("mutool create -o '" + cjkPdf + "' '" + page + "'"));
+    for (const std::string& path : {gsPdf, cairoPdf, cjkPdf}) {
+        SCOPED_TRACE(path);
+        PDDoc doc = OpenPath(path);
+        ASSERT_NE(doc, nullptr);
+        const std::string theirs = vqtest::Output("pdftotext -raw -enc UTF-8 '" + path + "' -");
+        ASSERT_FALSE(Characters(theirs).empty());
+        EXPECT_EQ(Characters(OurText(doc)), Characters(theirs));
+        if (path != cjkPdf) {
+            EXPECT_EQ(Tokens(OurText(doc)), Tokens(theirs));
+        }
     }
 }
 
