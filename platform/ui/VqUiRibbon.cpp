@@ -784,6 +784,16 @@ void RibbonBar::Rebuild(bool structure)
     mDisplayMode = static_cast<int>(GetDisplayMode());
     if (mResized)
         mResized();
+    // The page that shows lays its panels out again once it is shown and
+    // the frame has its size: panels measured on a hidden page, as the page
+    // of a category other than the first is at a rebuild, squeeze to nothing.
+    CallAfter([this] {
+        if (wxRibbonPage* page = GetActivePage() >= 0 ? GetPage(GetActivePage()) : nullptr) {
+            RepositionPage(page);
+            page->Realize();
+            page->Refresh();
+        }
+    });
 }
 
 void RibbonBar::OnPageChanged()
@@ -791,14 +801,17 @@ void RibbonBar::OnPageChanged()
     if (!mModel || mBuilding)
         return;
     // The page that shows now lays its panels out again at the bar's present
-    // size: a page that was hidden while the bar was sized and realized
-    // before the frame showed (a layout restored at start-up) kept the
-    // panels of that moment, squeezed to nothing.
-    if (wxRibbonPage* page = GetActivePage() >= 0 ? GetPage(GetActivePage()) : nullptr) {
-        RepositionPage(page);
-        page->Realize();
-        page->Refresh();
-    }
+    // size (see Rebuild), and once more when the click has been handled: a
+    // change of the bar's height that the new page brings sizes it again.
+    const auto layOut = [this] {
+        if (wxRibbonPage* page = GetActivePage() >= 0 ? GetPage(GetActivePage()) : nullptr) {
+            RepositionPage(page);
+            page->Realize();
+            page->Refresh();
+        }
+    };
+    layOut();
+    CallAfter(layOut);
     mWriting = true;
     mModel->SetActiveCategory(GetActivePage());
     mWriting = false;

@@ -83,19 +83,23 @@ TEST_F(MainProgramViewPosition, TheScrollBarsFollowAFindJump)
     CVqAVPageView& view = *doc->GetPageView();
     auto* window = dynamic_cast<CVqAVPageViewUi*>(run.ui.TabOf(*doc));
     ASSERT_NE(window, nullptr);
-    view.SetLayoutMode(kAVLayoutOneColumn);
-    guitest::Settle(100);
-    EXPECT_EQ(window->ThumbPosition(true), view.GetScrollPosition().y);
-
     CVqAVStatusBarUi& status = *run.ui.StatusBarUi();
-    status.FindBox()->ChangeValue("needle");
-    run.Send(kCmdFindBox);
-    guitest::Settle(200);
-    ASSERT_EQ(run.app.AppFrame().Find().LastHit().page, 6);
-    EXPECT_GT(view.GetScrollPosition().y, 0);
-    EXPECT_EQ(window->ThumbPosition(true), view.GetScrollPosition().y) << "the vertical bar";
-    EXPECT_EQ(window->ThumbPosition(false), view.GetScrollPosition().x) << "the horizontal bar";
-    guitest::KeepScreenshot("VeltoPDF-find-scroll-bars");
+    for (const ASInt32 layout : {kAVLayoutSinglePage, kAVLayoutOneColumn}) {
+        SCOPED_TRACE(layout == kAVLayoutSinglePage ? "single page" : "continuous");
+        view.SetLayoutMode(layout);
+        view.GoToPage(0);
+        guitest::Settle(100);
+        EXPECT_EQ(window->ThumbPosition(true), view.GetScrollPosition().y);
+        run.app.AppFrame().Find().Reset();
+        status.FindBox()->ChangeValue("needle");
+        run.Send(kCmdFindBox);
+        guitest::Settle(200);
+        ASSERT_EQ(run.app.AppFrame().Find().LastHit().page, 6);
+        EXPECT_GT(view.GetScrollPosition().y, 0);
+        EXPECT_EQ(window->ThumbPosition(true), view.GetScrollPosition().y) << "the vertical bar";
+        EXPECT_EQ(window->ThumbPosition(false), view.GetScrollPosition().x) << "the horizontal bar";
+        guitest::KeepScreenshot("VeltoPDF-find-scroll-bars");
+    }
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
