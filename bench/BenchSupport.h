@@ -38,9 +38,12 @@ inline std::filesystem::path StartCore(const std::string& name)
 inline PDDoc OpenDoc(const std::string& path)
 {
     VqASPathName name = VqASFileSysCreatePathName(nullptr, VqAtom(VqPredefinedAtom::Cstring), path.c_str(), nullptr);
-    PDDoc doc = VqPDDocOpen(name, nullptr, nullptr, 0);
-    VqASFileSysReleasePath(nullptr, name);
-    return doc;
+    // The path goes also when the open raises.
+    struct Release {
+        VqASPathName name;
+        ~Release() { VqASFileSysReleasePath(nullptr, name); }
+    } release{name};
+    return VqPDDocOpen(name, nullptr, nullptr, 0);
 }
 
 // Runs an outside command with its output dropped; whether it succeeded.

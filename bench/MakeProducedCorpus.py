@@ -278,7 +278,7 @@ def make_mutool_cjk():
     four CJK collections."""
     if not have("mutool"):
         return
-    lines = ["%%MediaBox 0 0 595 842", "%%CJKFont Ja jpn H serif", "%%CJKFont Ko kor H sans",
+    lines = ["%%MediaBox 0 0 595 842", "%%CJKFont Ja ja H serif", "%%CJKFont Ko ko H sans",
              "%%CJKFont Zh zh-Hans H serif", "%%CJKFont Tw zh-Hant H serif"]
     texts = {"Ja": JAPANESE, "Zh": "中文文本的质量很高。我们读取每一个字。", "Tw": "繁體中文的文件品質很高。",
              "Ko": "한국어 문서는 이렇게 보입니다."}

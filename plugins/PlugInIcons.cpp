@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+namespace VQ_PLUGIN_ICONS {
+
 AVIcon PlugInIcon(const char* name)
 {
     // One record per icon, made on first use and kept: the host keeps the
@@ -19,3 +21,5 @@ AVIcon PlugInIcon(const char* name)
             return &records[i];
     return nullptr;
 }
+
+}  // namespace VQ_PLUGIN_ICONS

@@ -497,6 +497,26 @@ bool CVqXRef::ReadSubsectionHeader(char* line, std::size_t size, ASInt64* first,
     return true;
 }
 
+ASInt64 CVqXRef::EntryWidth(ASInt64 at)
+{
+    CVqPDFStream* s = Stream();
+    char probe[kEntryBytes + 6] = {};
+    ASInt64 got = sizeof probe;
+    if (s->Seek(at, 1) != at || s->Read(probe, &got) < 0 || s->Seek(at, 1) != at || got < kEntryBytes - 1)
+        return kEntryBytes;
+    // A byte of the header's line end may come first; then
+    // "oooooooooo ggggg n" (18 bytes) and the entry's line end.
+    constexpr int kFields = 18;
+    int start = 0;
+    while (start < 2 && IsSpace(probe[start]))
+        ++start;
+    int end = start + kFields;
+    while (end < got && end - start < kEntryBytes + 2 && IsSpace(probe[end]))
+        ++end;
+    const int width = end - start;
+    return width >= kEntryBytes - 1 && width <= kEntryBytes + 1 ? width : kEntryBytes;
+}
+
 bool CVqXRef::FindTrailer(ASInt64 offset)
 {
     CVqPDFStream* s = Stream();
@@ -541,7 +561,8 @@ bool CVqXRef::FindTrailer(ASInt64 offset)
                                   "XRef: did not get two numbers.", kVqErrSyntaxBadXRefHeader))
             return false;
         const ASInt64 here = s->Tell();
-        if (count < 0 || count > (length - here) / kEntryBytes + 1 || s->Seek(count * kEntryBytes, 0) < 0) {
+        const ASInt64 width = count > 0 ? EntryWidth(here) : kEntryBytes;
+        if (count < 0 || count > (length - here) / (kEntryBytes - 1) + 1 || s->Seek(count * width, 0) < 0) {
             VQ_REPORT("XRef: SetPosition to the start of trailer failed", kVqErrSyntaxNoTrailer, 0);
             return false;
         }
@@ -639,7 +660,7 @@ bool CVqXRef::ReadSection(ASInt64 offset)
         VQ_REPORT("XRef: the 'xref' is missing (partial)", kVqErrSyntaxMissingXRef, 0);
         return false;
     }
-    char block[kEntriesPerBlock * kEntryBytes];
+    char block[kEntriesPerBlock * (kEntryBytes + 1)];
     for (;;) {
         if (s->ReadLine(line, 29) < 0) {
             VQ_REPORT("XRef: cannot read xref line (partial)", kVqErrSyntaxMissingXRef, 0);
@@ -656,21 +677,22 @@ bool CVqXRef::ReadSection(ASInt64 offset)
         // Every entry takes 20 bytes of the file: a count beyond what is left
         // is refused before anything is read.
         const ASInt64 here = s->Tell();
-        if (first < 0 || count < 0 || count > (length - here) / kEntryBytes + 1) {
+        if (first < 0 || count < 0 || count > (length - here) / (kEntryBytes - 1) + 1) {
             VQ_REPORT("XRef: wrong XRef entry (length)", kVqErrSyntaxBadXRefEntry, 0);
             return false;
         }
+        const ASInt64 width = count > 0 ? EntryWidth(here) : kEntryBytes;
         bool warned = false;
         for (ASInt64 done = 0; done < count;) {
             const ASInt64 n = count - done < kEntriesPerBlock ? count - done : kEntriesPerBlock;
-            ASInt64 got = n * kEntryBytes;
-            if (s->Read(block, &got) < 0 || got != n * kEntryBytes) {
+            ASInt64 got = n * width;
+            if (s->Read(block, &got) < 0 || got != n * width) {
                 VQ_REPORT("XRef: wrong XRef entry (length)", kVqErrSyntaxBadXRefEntry, 0);
                 return false;
             }
             for (ASInt64 i = 0; i < n; ++i, ++done) {
-                const char* p = block + i * kEntryBytes;
-                const char* end = p + kEntryBytes;
+                const char* p = block + i * width;
+                const char* end = p + width;
                 ASInt64 entryOffset = 0;
                 ASInt64 generation = 0;
                 if (!ScanLong(p, end, &entryOffset) || !ScanLong(p, end, &generation)) {

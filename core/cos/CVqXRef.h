@@ -125,6 +125,10 @@ private:
     bool FindStartXRef();
     bool FindTrailer(ASInt64 offset);
     bool ReadSection(ASInt64 offset);
+    // The width of the entries of the subsection whose first entry starts
+    // at `at`: 20 bytes, or 19 or 21 where a writer ended its lines with one
+    // byte or three. The stream stands at `at` again.
+    ASInt64 EntryWidth(ASInt64 at);
     void ReadXRefStream(ASInt64 offset);
     // Grows the table to cover `number`; false when the number is beyond
     // what the file can describe.

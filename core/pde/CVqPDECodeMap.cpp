@@ -7,6 +7,7 @@
 #include "Libraries/PdfSyntax/VqGlyphNames.h"
 #include "Libraries/PdfSyntax/VqPredefinedCMaps.h"
 #include "core/as/CVqAtomManagement.h"
+#include "core/as/CVqBuiltinEncodingTables.h"
 #include "core/as/CVqLibError.h"
 #include "core/as/VqASStmCloser.h"
 #include "core/hft/VqServices.h"
@@ -196,6 +197,25 @@ void CVqPDECodeMap::LoadProgramUnicode()
                 glyphUnicode_[gid] = static_cast<char32_t>(c);
         }
     }
+    // Glyphs a Unicode cmap does not reach: a symbol cmap maps them from
+    // F020 to F0FF, a Mac cmap from Mac Roman codes; both read as the
+    // byte they end in.
+    for (FT_Int i = 0; i < face->num_charmaps; ++i) {
+        const FT_CharMap map = face->charmaps[i];
+        const bool symbol = map->encoding == FT_ENCODING_MS_SYMBOL;
+        if ((!symbol && map->encoding != FT_ENCODING_APPLE_ROMAN) || FT_Set_Charmap(face, map) != 0)
+            continue;
+        const CVqEncodingTable& table =
+            symbol ? CVqBuiltinEncodingTables::WinAnsi() : CVqBuiltinEncodingTables::MacRoman();
+        FT_UInt gid = 0;
+        for (FT_ULong c = FT_Get_First_Char(face, &gid); gid != 0; c = FT_Get_Next_Char(face, c, &gid)) {
+            if (gid >= glyphUnicode_.size() || glyphUnicode_[gid] != 0 || c > 0xF0FF || (c > 0xFF && c < 0xF000))
+                continue;
+            const ASUns16 u = table.Unicode(static_cast<ASUns8>(c & 0xFF));
+            if (u > 0x20 && u != 0xA0)
+                glyphUnicode_[gid] = u;
+        }
+    }
     // Glyphs the cmap does not reach may still be named in the program.
     if (FT_HAS_GLYPH_NAMES(face)) {
         char name[64];
@@ -216,10 +236,15 @@ char32_t CVqPDECodeMap::CidUnicode(std::uint32_t cid)
         return (*collection_)[cid];
     if (!programRead_)
         LoadProgramUnicode();
-    if (glyphUnicode_.empty())
-        return 0;
     std::uint32_t gid = cid;
     if (!cidToGidIdentity_)
         gid = cid < cidToGid_.size() ? cidToGid_[cid] : 0;
-    return gid < glyphUnicode_.size() ? glyphUnicode_[gid] : 0;
+    if (gid < glyphUnicode_.size() && glyphUnicode_[gid] != 0)
+        return glyphUnicode_[gid];
+    // CIDs that a map of their own turns into glyphs are the writer's
+    // codes, most often Unicode: read as such, as readers do, when the
+    // program says nothing.
+    if (!cidToGidIdentity_ && cid >= 0x20 && (cid < 0xD800 || (cid >= 0xE000 && cid < 0xFFFE)))
+        return cid;
+    return 0;
 }

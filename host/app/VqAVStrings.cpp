@@ -2,7 +2,9 @@
 
 #include <iterator>
 
+#include "Libraries/PageRange/CPageRangeList.h"
 #include "Libraries/ZURid/Utilities/BPStrings.h"
+#include "host/app/VqAVPageRangeTexts.h"
 
 namespace {
 
@@ -193,4 +195,13 @@ const char* AVLoadString(ASUns32 id)
     (void)registered;
     const char* text = BPLoadString(id);
     return text ? text : "";
+}
+
+const PageRangeMessages& AVPageRangeMessages()
+{
+    static const PageRangeMessages messages{
+        AVLoadString(195), AVLoadString(196), AVLoadString(197), AVLoadString(198), AVLoadString(199),
+        AVLoadString(200), AVLoadString(201), AVLoadString(202), nullptr,
+    };
+    return messages;
 }

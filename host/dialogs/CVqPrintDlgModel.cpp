@@ -13,8 +13,9 @@
 #include "host/app/CVqAVDoc.h"
 #include "host/app/VqAVRaise.h"
 #include "host/app/VqAVServices.h"
+#include "host/app/VqAVPageRangeTexts.h"
 #include "host/app/VqAVStrings.h"
-#include "host/dialogs/CPageRangeList.h"
+#include "Libraries/PageRange/CPageRangeList.h"
 #include "host/dialogs/CVqAVDeviceDraw.h"
 #include "host/viewer/CVqAVPageView.h"
 
@@ -494,7 +495,7 @@ bool CVqPrintDlgModel::DoPrint(bool* focusPages)
     if (mRangeChoice == kRangeCurrent && RangeControlsEnabled()) {
         error = PrintCurrentPage();
     } else if (mRangeChoice == kRangePages && RangeControlsEnabled()) {
-        CPageRangeList list(mPageCount);
+        CPageRangeList list(mPageCount, AVPageRangeMessages());
         list.ParseRanges(mRangeText.c_str());
         if (!list.Message().empty()) {
             VqAVAlertNote(list.Message().c_str());

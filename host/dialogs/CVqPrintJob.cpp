@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "host/dialogs/CPageRangeList.h"
+#include "Libraries/PageRange/CPageRangeList.h"
 #include "platform/print/VqPrintDevice.h"
 
 AVDevRect SheetGeometry::Printable() const

@@ -190,6 +190,7 @@ void Serialise(const Operand& o, std::string& out)
 // outline again.
 constexpr std::size_t kMaxGlyphMaskBytes = 256u << 10;
 constexpr int kMaxGlyphMaskSide = 256;
+constexpr std::size_t kMaxDirectFonts = 256;  // direct font dictionaries kept for one drawing call
 constexpr long kMaxGlyphRunSide = 4096;  // device pixels of a run of glyphs painted as one mask
 
 struct GlyphMasks {
@@ -1674,6 +1675,18 @@ void CVqContentDrawer::SetFont(const std::string& name, double size)
 {
     gs_->fontSize = size;
     const CosObj dict = Resource("Font", name);
+    if (vr::TypeOf(dict) == CosDict && dict.doc && !IdOf(dict)) {
+        auto& kept = *shared_.directFonts;
+        const auto it = kept.find(dict.id);
+        if (it != kept.end()) {
+            gs_->font = it->second;
+            return;
+        }
+        gs_->font = LoadFont(dict, shared_.docKey);
+        if (kept.size() < kMaxDirectFonts)
+            kept.emplace(dict.id, gs_->font);
+        return;
+    }
     gs_->font = LoadFont(dict, shared_.docKey);
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/hft/VqCosTypes.h"
@@ -48,6 +49,12 @@ struct DrawShared {
     // Optional content groups that the document's default configuration
     // turns off (object numbers).
     std::vector<std::uint32_t> hiddenGroups;
+    // Fonts given as direct dictionaries (a file that repeats one in every
+    // text object's resources, or names it line after line), by their
+    // element, for this drawing call: the document's font cache keeps only
+    // fonts that are objects of their own.
+    std::shared_ptr<std::unordered_map<std::uint32_t, std::shared_ptr<RenderFont>>> directFonts =
+        std::make_shared<std::unordered_map<std::uint32_t, std::shared_ptr<RenderFont>>>();
 
     // Counts one more nested drawing; false once the call has drawn too many.
     bool EnterNested() { return depth < kMaxNesting && ++nestedDraws <= kMaxNestedDraws; }

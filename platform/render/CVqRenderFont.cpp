@@ -4,6 +4,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_ADVANCES_H
 #include FT_CID_H
 #include FT_TRUETYPE_TABLES_H
 
@@ -137,10 +138,37 @@ StandIn ChooseStandIn(const std::string& base, int flags, double weight, double 
     return s;
 }
 
-// The renderer's own fontconfig configuration, released at exit.
+// The renderer's own fontconfig configurations, each read when first
+// needed and released at exit: the system's whole configuration, with its
+// aliases ("Arial" to a metric-compatible family), and a small one that
+// knows only the font folders and their caches. Reading the whole one takes
+// tens of milliseconds, most of a short file's time; the stand-ins of the
+// standard fonts are asked for by their own family names, which the small
+// one finds without it.
 FcConfig*& Config()
 {
     static FcConfig* config = nullptr;
+    return config;
+}
+
+FcConfig*& FoldersConfig()
+{
+    static FcConfig* config = nullptr;
+    return config;
+}
+
+FcConfig* LoadFoldersConfig()
+{
+    static const char kFolders[] =
+        "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\"><fontconfig>"
+        "<dir>/usr/share/fonts</dir><dir>/usr/local/share/fonts</dir><dir prefix=\"xdg\">fonts</dir>"
+        "<cachedir>/var/cache/fontconfig</cachedir><cachedir prefix=\"xdg\">fontconfig</cachedir></fontconfig>";
+    FcConfig* config = FcConfigCreate();
+    if (config && (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kFolders), FcFalse) ||
+                   !FcConfigBuildFonts(config))) {
+        FcConfigDestroy(config);
+        config = nullptr;
+    }
     return config;
 }
 
@@ -150,36 +178,62 @@ std::map<std::string, std::pair<std::string, int>>& StandInFiles()
     return files;
 }
 
+// The file fontconfig matches to a stand-in in `config`; with `family`
+// set, only a face of that family.
+bool Match(FcConfig* config, const StandIn& s, const char* family, std::pair<std::string, int>& found)
+{
+    if (!config)
+        return false;
+    FcPattern* pat = FcPatternCreate();
+    if (!pat)
+        return false;
+    if (!s.named.empty())
+        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(s.named.c_str()));
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(s.family.c_str()));
+    FcPatternAddInteger(pat, FC_WEIGHT, s.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pat, FC_SLANT, s.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(config, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(config, pat, &result);
+    bool ok = false;
+    if (match) {
+        FcChar8* path = nullptr;
+        FcChar8* matched = nullptr;
+        bool sameFamily = !family;
+        for (int i = 0; family && FcPatternGetString(match, FC_FAMILY, i, &matched) == FcResultMatch; ++i)
+            sameFamily = sameFamily || FcStrCmpIgnoreCase(matched, reinterpret_cast<const FcChar8*>(family)) == 0;
+        if (sameFamily && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) {
+            int idx = 0;
+            FcPatternGetInteger(match, FC_INDEX, 0, &idx);
+            found = {reinterpret_cast<const char*>(path), idx};
+            ok = true;
+        }
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pat);
+    return ok;
+}
+
 // The installed file of a stand-in, found through fontconfig; cached.
 bool FindInstalled(const StandIn& s, std::string& file, int& index)
 {
     auto& cache = StandInFiles();
-    if (!Config())
-        Config() = FcInitLoadConfigAndFonts();
     const std::string key = s.named + "/" + s.family + (s.bold ? "/b" : "/") + (s.italic ? "i" : "");
     auto it = cache.find(key);
     if (it == cache.end()) {
         std::pair<std::string, int> found{"", 0};
-        FcPattern* pat = FcPatternCreate();
-        if (!s.named.empty())
-            FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(s.named.c_str()));
-        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(s.family.c_str()));
-        FcPatternAddInteger(pat, FC_WEIGHT, s.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-        FcPatternAddInteger(pat, FC_SLANT, s.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-        FcConfigSubstitute(Config(), pat, FcMatchPattern);
-        FcDefaultSubstitute(pat);
-        FcResult result = FcResultNoMatch;
-        FcPattern* match = Config() ? FcFontMatch(Config(), pat, &result) : nullptr;
-        if (match) {
-            FcChar8* path = nullptr;
-            int idx = 0;
-            if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) {
-                FcPatternGetInteger(match, FC_INDEX, 0, &idx);
-                found = {reinterpret_cast<const char*>(path), idx};
-            }
-            FcPatternDestroy(match);
+        bool matched = false;
+        if (s.named.empty()) {
+            if (!FoldersConfig())
+                FoldersConfig() = LoadFoldersConfig();
+            matched = Match(FoldersConfig(), s, s.family.c_str(), found);
         }
-        FcPatternDestroy(pat);
+        if (!matched) {
+            if (!Config())
+                Config() = FcInitLoadConfigAndFonts();
+            Match(Config(), s, nullptr, found);
+        }
         it = cache.emplace(key, found).first;
     }
     file = it->second.first;
@@ -265,9 +319,11 @@ bool SelectEncoding(FT_Face face, FT_Encoding encoding)
 // The advance of a glyph in 1/1000 em.
 double Advance(FT_Face face, unsigned gid)
 {
-    if (!face || FT_Load_Glyph(face, gid, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING))
+    // The metrics tables give it without loading the outline.
+    FT_Fixed advance = 0;
+    if (!face || FT_Get_Advance(face, gid, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING, &advance))
         return 0;
-    return face->units_per_EM ? face->glyph->advance.x * 1000.0 / face->units_per_EM : 0;
+    return face->units_per_EM ? advance * 1000.0 / face->units_per_EM : 0;
 }
 
 std::uint32_t BytesToCode(const std::string& s)
@@ -738,9 +794,11 @@ void DropFonts(const void* docKey)
     if (!docKey) {
         Cache().clear();
         StandInFiles().clear();
-        if (Config())
-            FcConfigDestroy(Config());
-        Config() = nullptr;
+        for (FcConfig** config : {&Config(), &FoldersConfig()}) {
+            if (*config)
+                FcConfigDestroy(*config);
+            *config = nullptr;
+        }
     }
     else
         Cache().remove_if([&](const CacheEntry& e) { return e.doc == docKey; });

@@ -1,6 +1,7 @@
 #include "platform/ui/VqUiCommonDialogs.h"
 
 #include <wx/colordlg.h>
+#include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/fontdlg.h>
 
@@ -15,9 +16,37 @@ FileDialogHook& Hook()
     return hook;
 }
 
+FolderDialogHook& FolderHook()
+{
+    static FolderDialogHook hook;
+    return hook;
+}
+
 }  // namespace
 
 void SetFileDialogHook(FileDialogHook hook) { Hook() = std::move(hook); }
+
+void SetFolderDialogHook(FolderDialogHook hook) { FolderHook() = std::move(hook); }
+
+bool RunFolderDialog(wxWindow* parent, const std::string& title, std::string& path)
+{
+    std::string chosen;
+    bool ok = false;
+    if (FolderHook()) {
+        ok = FolderHook()(path, chosen);
+    } else {
+        const wxString prompt = title.empty() ? wxString(wxDirSelectorPromptStr) : wxString::FromUTF8(title);
+        wxDirDialog dialog(parent, prompt, wxString::FromUTF8(path), wxDD_DEFAULT_STYLE | wxDD_NEW_DIR_BUTTON);
+        ok = dialog.ShowModal() == wxID_OK;
+        if (ok)
+            chosen = dialog.GetPath().utf8_string();
+    }
+    // A folder without a path (nothing chosen) leaves the text as it was.
+    if (!ok || chosen.empty())
+        return false;
+    path = chosen;
+    return true;
+}
 
 bool RunFileDialog(wxWindow* parent, const FileDialogOptions& options, std::vector<std::string>& paths)
 {

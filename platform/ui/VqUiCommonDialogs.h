@@ -43,4 +43,14 @@ using FileDialogHook = std::function<bool(const FileDialogOptions&, std::vector<
 // While set, RunFileDialog calls the hook; an empty hook restores the dialog.
 void SetFileDialogHook(FileDialogHook hook);
 
+// The desktop's folder chooser, opened on the folder path names (when it
+// exists). On OK path becomes the chosen folder and the answer is true; on
+// cancel path keeps its text.
+bool RunFolderDialog(wxWindow* parent, const std::string& title, std::string& path);
+
+// Given the path the dialog would open on; fills chosen and answers true for
+// OK. While set, RunFolderDialog calls it; an empty hook restores the dialog.
+using FolderDialogHook = std::function<bool(const std::string& start, std::string& chosen)>;
+void SetFolderDialogHook(FolderDialogHook hook);
+
 }  // namespace vq::ui

@@ -38,10 +38,10 @@ constexpr MarkText kMarkTexts[] = {
     {1032, "Adding Bates number..."},
 };
 
+// Looked up at each use: the host owns the section and may replace it.
 ASCab Section()
 {
-    if (!gSection)
-        CStamperPreferences::Bind();
+    CStamperPreferences::Bind();
     return gSection;
 }
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -48,8 +49,21 @@ inline std::string CommentFixturePdf()
     return b.Bytes();
 }
 
-// One run of the program on a file, with the annotations plug-in, its page
-// view at 72 pixels an inch (one device pixel a point) on the first page.
+// The plug-ins of the build, by name ("V5Annots"), put in the run's plug-in
+// folder.
+inline void InstallPlugIns(const fs::path& home, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        fs::copy_file(fs::path(VQ_TEST_BIN_DIR) / "plug_ins" / (std::string(name) + ".vpp"),
+                      home / "plug_ins" / (std::string(name) + ".vpp"), fs::copy_options::overwrite_existing);
+}
+
+inline constexpr const char* kReviewCategory = "AVRibbon:Categories:Review";
+
+// One run of the program on a file, with the plug-ins of the run's plug-in
+// folder, its page view at 72 pixels an inch (one device pixel a point) on
+// the first page. Its ribbon commands are those of any category (the Review
+// tab unless told).
 class CommentSession {
 public:
     CommentSession(const fs::path& home, const fs::path& file) : run(home, {file})
@@ -75,14 +89,15 @@ public:
         Settle(30);
     }
 
-    // The ribbon shows the Review tab.
-    void ShowReviewTab()
+    // The ribbon shows the Review tab, or the category named.
+    void ShowReviewTab() { ShowTab(kReviewCategory); }
+    void ShowTab(const std::string& category)
     {
         CVqAVRibbonBar& ribbon = run.app.AppFrame().Ribbon();
-        AVRibbonCategory review = ribbon.FindCategory(vq::hft::VqASAtomFromString("AVRibbon:Categories:Review"));
-        if (!review)
+        AVRibbonCategory tab = ribbon.FindCategory(vq::hft::VqASAtomFromString(category.c_str()));
+        if (!tab)
             return;
-        ribbon.SetActiveCategory(ribbon.IndexOf(review->kit));
+        ribbon.SetActiveCategory(ribbon.IndexOf(tab->kit));
         ribbon.RecalcLayout();
         Settle(200);
     }
@@ -92,9 +107,15 @@ public:
     // parent). False when there is no such element.
     bool Choose(const std::string& panel, const std::string& element, const std::string& parent = "")
     {
+        return ChooseIn(kReviewCategory, panel, element, parent);
+    }
+    // The same in any category.
+    bool ChooseIn(const std::string& category, const std::string& panel, const std::string& element,
+                  const std::string& parent = "")
+    {
         using vq::hft::VqASAtomFromString;
         CVqAVRibbonBar& ribbon = run.app.AppFrame().Ribbon();
-        const ASAtom review = VqASAtomFromString("AVRibbon:Categories:Review");
+        const ASAtom review = VqASAtomFromString(category.c_str());
         AVRibbonElement record = ribbon.GetPanelElement(review, VqASAtomFromString(panel.c_str()),
                                                         VqASAtomFromString((parent.empty() ? element : parent).c_str()));
         if (record && !parent.empty())
@@ -105,12 +126,14 @@ public:
         return true;
     }
 
-    // The kit element of a Review tab panel's element; null when none.
-    vq::ui::KitElement* KitOf(const std::string& panel, const std::string& element)
+    // The kit element of a panel's element of the Review tab, or of the
+    // category named; null when none.
+    vq::ui::KitElement* KitOf(const std::string& panel, const std::string& element,
+                              const std::string& category = kReviewCategory)
     {
         using vq::hft::VqASAtomFromString;
         AVRibbonElement record = run.app.AppFrame().Ribbon().GetPanelElement(
-            VqASAtomFromString("AVRibbon:Categories:Review"), VqASAtomFromString(panel.c_str()),
+            VqASAtomFromString(category.c_str()), VqASAtomFromString(panel.c_str()),
             VqASAtomFromString(element.c_str()));
         return record ? record->kit : nullptr;
     }
@@ -222,22 +245,22 @@ public:
                          std::min(r.cy, d.bottom + margin)};
     }
 
-    // The share of pixels inside a device rectangle of the first page where
-    // our page view and poppler's drawing of the saved file (at 72 dpi,
+    // The share of pixels inside a device rectangle of a page (the first
+    // unless told) where our page view and poppler's drawing of the saved file (at 72 dpi,
     // annotations shown) differ by more than the renderer's fidelity rule
     // forgives; -1 when poppler cannot draw the file. With partEdges, pixels
     // that either drawing covers only in part count as equal: the view
     // places an appearance on whole pixels, so the long edges of a filled
     // band may lie a fraction of a pixel off poppler's.
     double DifferingShareInside(const AVDevRect& d, const fs::path& file, const fs::path& scratch,
-                                bool partEdges = false)
+                                bool partEdges = false, ASInt32 page = 0)
     {
         Repaint();
         const wxImage shown = Canvas()->Compose();
         vqtest::RgbImage theirs;
-        if (!vqtest::RenderPage(file.string(), 1, 72, scratch.string(), &theirs))
+        if (!vqtest::RenderPage(file.string(), page + 1, 72, scratch.string(), &theirs))
             return -1;
-        const PageViewPage& r = *View().Record(0);
+        const PageViewPage& r = *View().Record(page);
         const AVDevPoint scroll = View().GetScrollPosition();
         vqtest::RgbImage ours, part;
         ours.width = part.width = d.right - d.left;
@@ -271,7 +294,7 @@ protected:
     void SetUp() override
     {
         ProgramFixture::SetUp();
-        fs::copy_file(fs::path(VQ_TEST_BIN_DIR) / "plug_ins/V5Annots.vpp", dir.path() / "plug_ins/V5Annots.vpp");
+        InstallPlugIns(dir.path(), {"V5Annots"});
         std::ofstream(file, std::ios::binary) << CommentFixturePdf();
     }
 

@@ -132,6 +132,7 @@ protected:
     {
         vq::ui::SetMessageBoxHook({});
         vq::ui::SetFileDialogHook({});
+        vq::ui::SetFolderDialogHook({});
         vq::ui::SetOpenWithDesktopHook({});
         for (wxWindow* w : wxTopLevelWindows)
             w->Destroy();

@@ -1,13 +1,15 @@
 // The page-range parser on a 20-page document: the ranges each text gives,
 // and the message of each text that fails.
 
-#include "host/dialogs/CPageRangeList.h"
+#include "Libraries/PageRange/CPageRangeList.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "host/app/VqAVPageRangeTexts.h"
 
 namespace {
 
@@ -53,7 +55,7 @@ TEST(PageRangeList, TextsOfTwentyPages)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CPageRangeList list(20);
+        CPageRangeList list(20, AVPageRangeMessages());
         list.ParseRanges(c.text);
         EXPECT_EQ(list.Message(), "");
         EXPECT_EQ(RangesOf(list), c.ranges);
@@ -88,7 +90,7 @@ TEST(PageRangeList, MessagesOfTextsThatFail)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CPageRangeList list(20);
+        CPageRangeList list(20, AVPageRangeMessages());
         EXPECT_FALSE(list.ParseRanges(c.text));
         EXPECT_EQ(list.Message(), c.message);
         EXPECT_EQ(RangesOf(list), c.kept);
@@ -97,7 +99,7 @@ TEST(PageRangeList, MessagesOfTextsThatFail)
 
 TEST(PageRangeList, ContainsPageIsZeroBasedAndCoversBackwardRanges)
 {
-    CPageRangeList list(20);
+    CPageRangeList list(20, AVPageRangeMessages());
     ASSERT_TRUE(list.ParseRanges("1,3,5-12"));
     std::vector<int> inside;
     for (int i = 0; i < 22; ++i)
@@ -117,7 +119,7 @@ TEST(PageRangeList, ContainsPageIsZeroBasedAndCoversBackwardRanges)
 
 TEST(PageRangeList, ModesNumbersAndTheKeptMessage)
 {
-    CPageRangeList list(20);
+    CPageRangeList list(20, AVPageRangeMessages());
     EXPECT_EQ(RangesOf(list), (Ranges{{1, 20}})) << "a new list holds every page";
     EXPECT_EQ(list.Message(), "");
 
@@ -167,14 +169,14 @@ TEST(PageRangeList, ModesNumbersAndTheKeptMessage)
 
 TEST(PageRangeItem, SettingKeepsTheEndThatFailed)
 {
-    CPageRangeItem item(3, 7);
+    CPageRangeItem item(AVPageRangeMessages(), 3, 7);
     EXPECT_FALSE(item.Set(0, 9));
     EXPECT_EQ(item.GetFirst(), 3);
     EXPECT_EQ(item.GetLast(), 7);
     EXPECT_FALSE(item.Set(4, -1));
     EXPECT_EQ(item.GetFirst(), 4) << "the start is taken before the end is checked";
     EXPECT_EQ(item.GetLast(), 7);
-    CPageRangeItem quiet(0, 0);
+    CPageRangeItem quiet(AVPageRangeMessages(), 0, 0);
     EXPECT_EQ(quiet.Message(), "") << "the two-number constructor keeps no message";
     EXPECT_TRUE(item.SetFromText("  8 ", "2x"));
     EXPECT_EQ(item.GetFirst(), 8);

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/dialogs/CPageRangeList.h"
+#include "Libraries/PageRange/CPageRangeList.h"
+#include "host/app/VqAVPageRangeTexts.h"
 #include "host/dialogs/CVqAVDeviceDraw.h"
 #include "tests/host/PrintSupport.h"
 
@@ -22,7 +23,7 @@ using Sheets = std::vector<std::vector<int>>;  // one-based page numbers per she
 Sheets Plan(int pageCount, const PrintOptions& options, const char* range = nullptr,
             std::function<bool(ASInt32)> passes = nullptr)
 {
-    CPageRangeList list(pageCount);
+    CPageRangeList list(pageCount, AVPageRangeMessages());
     if (range) {
         EXPECT_TRUE(list.ParseRanges(range));
     }

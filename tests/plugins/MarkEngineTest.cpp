@@ -20,10 +20,9 @@ namespace {
 
 using namespace vq::hft;
 using marks::CBatesMarkEngine;
-using marks::CPageRangeList;
 
 // The ranges of a list as "1-3 7-7".
-std::string RangesText(const CPageRangeList& list)
+std::string RangesText(const marks::CPageRangeList& list)
 {
     std::string out;
     for (ASInt32 i = 0; i < list.GetCount(); ++i)
@@ -112,17 +111,17 @@ TEST_F(MarkEngine, PageRangesParseAndRefuseWithTheirMessages)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        CPageRangeList list(10);
+        marks::CPageRangeList list(10);
         EXPECT_EQ(list.ParseRanges(c.text), c.ok);
         EXPECT_EQ(RangesText(list), c.ranges);
         EXPECT_EQ(list.GetMessage(), c.message);
     }
-    CPageRangeList reversed(10);
+    marks::CPageRangeList reversed(10);
     ASSERT_TRUE(reversed.ParseRanges("10-5"));
     for (ASInt32 i = 0; i < 10; ++i)
         EXPECT_EQ(reversed.ContainsPage(i), i >= 4 && i <= 9) << i;
 
-    CPageRangeList every(10);
+    marks::CPageRangeList every(10);
     EXPECT_TRUE(every.SetEvery(3, 4));
     EXPECT_EQ(RangesText(every), "3-3 7-7");
     EXPECT_FALSE(every.SetEvery(11, 1));
@@ -131,11 +130,11 @@ TEST_F(MarkEngine, PageRangesParseAndRefuseWithTheirMessages)
     const char* stampOn[] = {"1-10", "1-1 3-3 5-5 7-7 9-9", "2-2 4-4 6-6 8-8 10-10", "1-1", "10-10", ""};
     for (ASInt32 choice = 0; choice <= 6; ++choice) {
         SCOPED_TRACE(choice);
-        CPageRangeList list(10);
+        marks::CPageRangeList list(10);
         EXPECT_EQ(list.SetStampOn(choice), choice <= 5);
         EXPECT_EQ(RangesText(list), choice <= 5 ? stampOn[choice] : "1-10") << "a refused choice keeps the list";
     }
-    CPageRangeList single(10);
+    marks::CPageRangeList single(10);
     EXPECT_FALSE(single.SetSingleRange(0, 3));
     EXPECT_EQ(single.GetMessage(), "The start page must be greater than or equal to one.");
     EXPECT_FALSE(single.SetSingleRange(2, -1));
@@ -399,6 +398,51 @@ TEST_F(MarkEngine, SettingsCabCarriesAWholeFile)
         EXPECT_EQ(name.rfind("Vq", 0), 0u);
         EXPECT_TRUE(seen.insert(name).second) << "names made in one second differ";
     }
+}
+
+TEST_F(MarkEngine, StampFoldersAndRepositoryLiveInTheUsersDataFolder)
+{
+    EXPECT_EQ(marks::GetStampsFolder(), "") << "a host that cannot name the folder";
+    PDDoc loose = marks::OpenStampRepository();
+    ASSERT_NE(loose, nullptr) << "an empty repository in memory";
+    EXPECT_EQ(VqPDDocGetNumPages(loose), 0);
+    marks::CloseStampRepository(loose, true);
+
+    vqtest::TempDir data("vq-userdata");
+    State().dataDir = data.str();
+    const std::string preview = marks::GetStampPreviewFolder();
+    EXPECT_EQ(preview, data.str() + "/Stamps/Preview/");
+    EXPECT_TRUE(std::filesystem::is_directory(preview)) << "made with its parent";
+    EXPECT_TRUE(std::filesystem::is_directory(marks::GetStampRibbonFolder()));
+    const std::string repository = marks::GetStampRepositoryPath();
+    EXPECT_EQ(repository, data.str() + "/Stamps/Stamps.pdf");
+    PDDoc made = marks::OpenStampRepository();
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(repository)) << "a missing repository is made and saved";
+    marks::CloseStampRepository(made, false);
+    PDDoc reopened = marks::OpenStampRepository();
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_NE(VqPDDocGetFile(reopened), nullptr) << "read back from its file";
+    marks::CloseStampRepository(reopened, false);
+
+    std::ofstream(repository, std::ios::trunc) << "not a PDF file";
+    PDDoc broken = marks::OpenStampRepository();
+    ASSERT_NE(broken, nullptr) << "an unreadable repository gives an empty one";
+    EXPECT_EQ(VqPDDocGetNumPages(broken), 0);
+    marks::CloseStampRepository(broken, false);
+
+    marks::SetLastErrorText("Kept message");
+    marks::ShowLastErrorOr(1021);
+    marks::ClearLastErrorText();
+    marks::ShowLastErrorOr(1013, {"Stamp 7"});
+    EXPECT_EQ(LogFrom("alert "), (std::vector<std::string>{"alert Kept message",
+                                                          "alert Stamp 7 is referencing a page that has corrupted resources"}));
+    marks::CStamperPreferences::Bind();
+    EXPECT_EQ(marks::CStamperPreferences::GetPreviewPageNumber(), 1);
+    marks::CStamperPreferences::SetPreviewPageNumber(3);
+    EXPECT_EQ(marks::CStamperPreferences::GetPreviewPageNumber(), 3);
+    EXPECT_TRUE(marks::CStamperPreferences::GetPreviewProfiles());
+    marks::CStamperPreferences::Unbind();
 }
 
 TEST_F(MarkEngine, BatesNumbersReadBackFromTheSavedFile)

@@ -18,7 +18,6 @@ namespace plugintest {
 namespace {
 
 using namespace vq::hft;
-using marks::CBPDoc;
 using marks::CMarkWriter;
 using marks::CTextState;
 
@@ -292,7 +291,7 @@ TEST_F(MarkPlacement, DocumentWrapperOwnsWhatItOpens)
     vqtest::TempDir dir("vq-bpdoc");
     {
         SCOPED_TRACE("an empty wrapper");
-        CBPDoc empty;
+        marks::CBPDoc empty;
         EXPECT_EQ(empty.GetPageCount(), 0);
         EXPECT_FALSE(empty.Save((dir.path() / "x.pdf").c_str()));
         EXPECT_FALSE(empty.InsertBlankPage(-1));
@@ -304,7 +303,7 @@ TEST_F(MarkPlacement, DocumentWrapperOwnsWhatItOpens)
         EXPECT_FALSE(empty.OpenFile((dir.path() / "missing.pdf").c_str()));
         EXPECT_EQ(empty.GetPDDoc(), nullptr);
     }
-    CBPDoc made;
+    marks::CBPDoc made;
     ASSERT_TRUE(made.CreateNew());
     EXPECT_TRUE(made.IsOwned());
     EXPECT_FALSE(made.CreateNew()) << "a wrapper that holds a document refuses another";
@@ -336,13 +335,13 @@ TEST_F(MarkPlacement, DocumentWrapperOwnsWhatItOpens)
     b.Section("/Root 1 0 R /Info 4 0 R");
     const std::string path = dir.write("info.pdf", b.Bytes()).string();
     {
-        CBPDoc info;
+        marks::CBPDoc info;
         ASSERT_TRUE(info.OpenFile(path.c_str()));
         EXPECT_EQ(info.GetInfoText("Title"), "Caf\xC3\xA9 \xE2\x80\xA2");
         EXPECT_EQ(info.GetInfoText("Author"), "\xC3\x84\xC3\x9F");
         EXPECT_EQ(info.GetInfoText("Subject"), "");
         EXPECT_EQ(info.GetDisplayPath(), path);
-        CBPDoc borrowed(info.GetPDDoc());
+        marks::CBPDoc borrowed(info.GetPDDoc());
         EXPECT_FALSE(borrowed.IsOwned());
     }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5Annots/AnnotsNumbers.h"
@@ -42,7 +43,11 @@ std::deque<FakeItem>& Items()
     return items;
 }
 
-int gBar, gCategory, gPanel, gElement, gKit, gReviewBar, gPane, gFrame, gView, gDoc;
+int gBar, gCategory, gPanel, gElement, gKit, gReviewBar, gPane, gFrame, gView, gDoc, gDoc2, gNavigationBar;
+
+// Panel handles are one address for every panel: the index asked is that of
+// the panel looked up last.
+std::string gLastPanel;
 
 HFTProc gCoreRegister = nullptr;
 HFTProc gCoreUnregister = nullptr;
@@ -152,10 +157,14 @@ AVAnnotHandler GetAnnotHandlerByType(ASAtom type)
     const auto found = State().handlers.find(type);
     return found == State().handlers.end() ? nullptr : found->second;
 }
+// A client step is the host's list's (freed at Release); when a group is
+// open it also belongs to that group.
 ASBool AddUndoClientStep(AVUndoProc undo, AVUndoProc redo, AVUndoFreeProc free, void* data)
 {
     Log("undo client step");
     State().clientSteps.push_back({undo, redo, free, data});
+    if (!State().undoGroups.empty())
+        State().undoGroups.back().steps.push_back({undo, redo, nullptr, data, -1});
     return 1;
 }
 ASBool AddUndoStepV(PDPage, const char* category, const char* name, CosObj)
@@ -167,6 +176,20 @@ ASBool AddUndoPageStep(PDPage, ASInt32 index, CosObj)
 {
     Log("undo annot " + std::to_string(index));
     return 1;
+}
+
+// The user's special folders: the Stamps folder (6) under the data folder.
+ASInt32 AcquireSpecialFolder(ASInt32 category, ASInt32 folder, ASBool create, VqASFileSys* fileSys,
+                             VqASPathName* pathName)
+{
+    if (category != 0 || folder != 6 || State().dataDir.empty())
+        return 1;
+    const std::string path = State().dataDir + "/Stamps/";
+    if (create)
+        std::filesystem::create_directories(path);
+    *fileSys = VqASFileSysGetDefault();
+    *pathName = VqASFileSysCreatePathName(*fileSys, VqASAtomFromString("Cstring"), path.c_str(), nullptr);
+    return 0;
 }
 
 ASBool RegisterTool(AVTool tool)
@@ -182,17 +205,24 @@ AVRibbonCategory GetCategory(AVRibbonBar, ASAtom category)
     const std::string name = Name(category);
     if (name == "AVRibbon:Categories:Review" && !State().hasReviewTab)
         return nullptr;
+    if (State().missingCategories.count(name))
+        return nullptr;
     return reinterpret_cast<AVRibbonCategory>(&gCategory);
 }
 AVRibbonPanel GetPanel(AVRibbonBar, ASAtom category, ASAtom panel)
 {
     const std::string c = Name(category);
     const std::string p = Name(panel);
+    gLastPanel = c + "|" + p;
     if (c == "AVRibbon:Categories:Review" && p == "AVRibbon:Panel:Tools")
         return State().hasToolsPanel ? reinterpret_cast<AVRibbonPanel>(&gPanel) : nullptr;
     return State().panels.count(c + "|" + p) ? reinterpret_cast<AVRibbonPanel>(&gPanel) : nullptr;
 }
-ASInt32 PanelGetIndex(AVRibbonPanel) { return State().toolsPanelIndex; }
+ASInt32 PanelGetIndex(AVRibbonPanel)
+{
+    const auto found = State().panelIndexes.find(gLastPanel);
+    return found == State().panelIndexes.end() ? State().toolsPanelIndex : found->second;
+}
 AVRibbonPanel InsertPanel(ASInt32 index, AVRibbonBar, ASAtom category, ASAtom panel, const char* title, AVIcon icon)
 {
     Log("insert panel " + Name(panel) + " at " + std::to_string(index) + " " + Quoted(title) +
@@ -213,7 +243,10 @@ AVRibbonElement GetPanelElement(AVRibbonBar, ASAtom category, ASAtom panel, ASAt
                : nullptr;
 }
 // The Review tab's elements are modelled, the others logged.
-bool IsModelled(const std::string& panel) { return panel.rfind("AVRibbon:Review:", 0) == 0; }
+bool IsModelled(const std::string& panel)
+{
+    return panel.rfind("AVRibbon:Review:", 0) == 0 || State().modelledPanels.count(panel);
+}
 FakeRibbonElement* Modelled(const void* handle)
 {
     for (FakeRibbonElement& e : State().ribbon)
@@ -227,6 +260,7 @@ AVRibbonElement AddPanelElement(AVRibbonBar, ASAtom category, ASAtom panel, ASAt
         State().elements.insert(Name(category) + "|" + Name(panel) + "|" + Name(element));
         e->name = Name(element);
         e->panel = Name(panel);
+        e->category = Name(category);
         return reinterpret_cast<AVRibbonElement>(e);
     }
     Log("add element " + Name(element) + " to " + Name(panel));
@@ -288,9 +322,17 @@ AVRibbonElement AddSubItem(AVRibbonElement parent, ASAtom name, AVRibbonKitEleme
     e->parent = p->name;
     return reinterpret_cast<AVRibbonElement>(e);
 }
+ASBool AddAccelerator(AVRibbonElement element, char key, ASUns16 modifiers)
+{
+    FakeRibbonElement* e = Modelled(element);
+    if (!e)
+        return 0;
+    e->accelerator = std::string((modifiers & 0x1E) ? "Ctrl+" : "") + ((modifiers & 1) ? "Shift+" : "") + key;
+    return 1;
+}
 std::string ImageName(AVRibbonImages list, ASInt32 index)
 {
-    const char* kind = list->count == 16 ? "tool" : list->count == 3 ? "review" : "attach";
+    const char* kind = list->count == 16 ? "tool" : list->count == 3 ? "review" : list->count == 1 ? "attach" : "list";
     return std::string(kind) + " " + std::to_string(index);
 }
 ASUns8 AddImage(AVRibbonKitElement kit, AVRibbonImages list, ASInt32 index, bool large)
@@ -365,6 +407,100 @@ AVReviewBarPane AddPane(AVReviewBar, ASAtom id, void* window, const char* captio
 void ShowPane(AVReviewBar, AVReviewBarPane pane, ASBool show)
 {
     Log(std::string("show pane ") + (pane ? "" : "null ") + std::to_string(show));
+}
+
+// The navigation bar: a pane's handle is its entry in the state's map.
+AVOutlookBar GetNavigationBar()
+{
+    return State().navigationBarBuilt ? reinterpret_cast<AVOutlookBar>(&gNavigationBar) : nullptr;
+}
+std::string NavigationPaneName(AVOutlookBarPane pane)
+{
+    for (auto& [name, shown] : State().navigationPanes)
+        if (reinterpret_cast<void*>(&shown) == static_cast<void*>(pane))
+            return name;
+    return "";
+}
+AVOutlookBarPane NavigationGetPane(AVOutlookBar, ASAtom id)
+{
+    auto found = State().navigationPanes.find(Name(id));
+    return found == State().navigationPanes.end() ? nullptr : reinterpret_cast<AVOutlookBarPane>(&found->second);
+}
+AVOutlookBarPane NavigationAddPane(AVOutlookBar bar, ASAtom id, void* window, const char* title, AVIcon icon)
+{
+    Log("add navigation pane " + Name(id) + " " + Quoted(title) + (window ? " window" : " no window") +
+        (icon ? " with icon" : ""));
+    State().navigationPanes.emplace(Name(id), false);
+    return NavigationGetPane(bar, id);
+}
+ASInt32 NavigationActivatePane(AVOutlookBar, AVOutlookBarPane pane, ASBool show)
+{
+    const std::string name = NavigationPaneName(pane);
+    if (name.empty())
+        return -1;
+    Log("navigation pane " + name + " " + std::to_string(show ? 1 : 0));
+    State().navigationPanes[name] = show != 0;
+    return 0;
+}
+ASBool NavigationIsPaneActive(AVOutlookBar, AVOutlookBarPane pane)
+{
+    const std::string name = NavigationPaneName(pane);
+    return !name.empty() && State().navigationPanes[name] ? 1 : 0;
+}
+ASCab DocGetPropertyCab(AVDoc doc)
+{
+    ASCab& cab = State().docCabs[doc];
+    if (!cab)
+        cab = VqASCabNew();
+    return cab;
+}
+
+// Undo groups and the progress monitor.
+ASBool BeginUndoGroup(const char* title)
+{
+    if (!State().activeDoc)
+        return 0;
+    Log(std::string("undo group ") + Quoted(title));
+    State().undoGroups.push_back({title ? title : "", {}});
+    return 1;
+}
+ASBool AddUndoDocStep(PDDoc, ASInt32 index)
+{
+    if (State().undoGroups.empty())
+        return 0;
+    Log("host page step " + std::to_string(index));
+    HostState::UndoStep step;
+    step.hostPageStep = index;
+    State().undoGroups.back().steps.push_back(step);
+    return 1;
+}
+ASBool ProgressBegin(void*)
+{
+    Log("progress begin");
+    ++State().progressBegun;
+    return 1;
+}
+void ProgressEnd(void*)
+{
+    Log("progress end");
+    ++State().progressEnded;
+}
+void ProgressDuration(ASInt32 duration, void*) { State().progressDuration = duration; }
+void ProgressValue(ASInt32 value, void*) { State().progressValues.push_back(value); }
+ASInt32 ProgressGetDuration(void*) { return State().progressDuration; }
+ASInt32 ProgressGetValue(void*) { return State().progressValues.empty() ? 0 : State().progressValues.back(); }
+ASProgressMonitorRec gProgress{sizeof(ASProgressMonitorRec), &ProgressBegin, &ProgressEnd, &ProgressDuration,
+                               &ProgressValue, &ProgressGetDuration, &ProgressGetValue, nullptr};
+ASProgressMonitor GetDocProgressMonitor(void** data)
+{
+    if (data)
+        *data = nullptr;
+    return State().progressMissing || !State().activeDoc ? nullptr : &gProgress;
+}
+ASInt32 Alert(ASInt32 icon, const char* text, const char*, const char*, const char*, ASBool)
+{
+    Log("alert " + std::to_string(icon) + " " + (text ? text : ""));
+    return 1;
 }
 
 // Menus.
@@ -765,7 +901,8 @@ RecordingHost::RecordingHost()
         base_[i] = core.base()[i];
     gCoreRegister = core.base()[kAVHFT][41];
     gCoreUnregister = core.base()[kAVHFT][42];
-    pd_.assign(core.base()[kPDHFT], core.base()[kPDHFT] + 549);
+    corePD_ = core.base()[kPDHFT];
+    pd_.assign(corePD_, corePD_ + 549);
     base_[kPDHFT] = pd_.data();
     av_.assign(660, nullptr);
     base_[kAVHFT] = av_.data();
@@ -775,6 +912,7 @@ RecordingHost::RecordingHost()
 
 void RecordingHost::Fill()
 {
+    std::copy(corePD_, corePD_ + 549, pd_.begin());
     std::fill(av_.begin(), av_.end(), nullptr);
     av_[41] = H(&Register);
     av_[42] = H(&Unregister);
@@ -895,7 +1033,19 @@ void RecordingHost::Fill()
     av_[618] = H(&MenuItemNewWithCommand);
     av_[631] = H(&GetCommandIdByName);
     av_[25] = H(&GetAnnotHandlerByType);
+    av_[583] = H(&AddAccelerator);
+    av_[547] = H(&GetNavigationBar);
+    av_[613] = H(&NavigationGetPane);
+    av_[614] = H(&NavigationAddPane);
+    av_[615] = H(&NavigationActivatePane);
+    av_[616] = H(&NavigationIsPaneActive);
+    av_[628] = H(&DocGetPropertyCab);
+    av_[636] = H(&BeginUndoGroup);
+    av_[646] = H(&AddUndoDocStep);
+    av_[15] = H(&GetDocProgressMonitor);
+    av_[4] = H(&Alert);
     pd_[114] = H(&GetPermissions);
+    av_[335] = H(&AcquireSpecialFolder);
     av_[640] = H(&AddUndoClientStep);
     av_[643] = H(&AddUndoStepV);
     av_[644] = H(&AddUndoPageStep);
@@ -928,21 +1078,30 @@ void RecordingHost::Release()
         }
     }
     UnregisterAll();
-    for (const HostState::ClientStep& step : State().clientSteps)
-        if (step.free)
-            step.free(step.data);
-    State().clientSteps.clear();
+    FreeUndoGroups();
     // A cab of a core that was restarted since is no longer the core's.
-    for (auto& [name, cab] : State().sections) {
+    std::vector<ASCab> cabs;
+    for (auto& [name, cab] : State().sections)
+        cabs.push_back(cab);
+    for (auto& [doc, cab] : State().docCabs)
+        cabs.push_back(cab);
+    for (ASCab cab : cabs) {
         try {
             VqASCabDestroy(cab);
         } catch (const CVqException&) {
         }
     }
     State().sections.clear();
+    State().docCabs.clear();
 }
 
 void RecordingHost::Unbuild(int selector) { av_[selector] = nullptr; }
+
+HFTProc RecordingHost::ReplacePD(int selector, HFTProc proc)
+{
+    pd_[static_cast<std::size_t>(selector)] = proc;
+    return corePD_[selector];
+}
 
 void RecordingHost::UnregisterAll()
 {
@@ -1021,6 +1180,49 @@ std::string ObjName(CosObj obj)
 }
 
 AVPageView FakeView() { return reinterpret_cast<AVPageView>(&gView); }
+
+AVDoc SecondDoc() { return reinterpret_cast<AVDoc>(&gDoc2); }
+
+bool UndoLastGroup()
+{
+    auto& groups = State().undoGroups;
+    if (groups.empty())
+        return false;
+    bool all = true;
+    const auto steps = groups.back().steps;
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+        if (it->undo && !it->undo(it->data))
+            all = false;
+    return all;
+}
+
+bool RedoLastGroup()
+{
+    auto& groups = State().undoGroups;
+    if (groups.empty())
+        return false;
+    bool all = true;
+    for (const HostState::UndoStep& step : groups.back().steps)
+        if (step.redo && !step.redo(step.data))
+            all = false;
+    return all;
+}
+
+void FreeUndoGroups()
+{
+    State().undoGroups.clear();
+    const auto steps = std::move(State().clientSteps);
+    State().clientSteps.clear();
+    for (const HostState::ClientStep& step : steps)
+        if (step.free)
+            step.free(step.data);
+}
+
+bool NavigationPaneShown(const std::string& name)
+{
+    const auto found = State().navigationPanes.find(name);
+    return found != State().navigationPanes.end() && found->second;
+}
 
 AVTool HostHandTool() { return &gHand; }
 

@@ -22,10 +22,13 @@
 
 namespace plugintest {
 
-// An element the plug-in made and placed on the Review tab, kept as a model
+// An element the plug-in made and placed on the Review tab or in a panel of
+// modelledPanels, kept as a model
 // (not logged line by line): what it shows and the procedures it runs.
 struct FakeRibbonElement {
     std::string kind;  // "button" or "label"
+    std::string category;     // the tab it was placed on
+    std::string accelerator;  // "Ctrl+Shift+D"; empty without one
     std::string caption;
     bool showDescription = false;
     std::string name;    // the atom it was placed under; empty until placed
@@ -67,6 +70,44 @@ struct HostState {
     ASInt32 toolsPanelIndex = 2;
     std::set<std::string> panels;
     std::set<std::string> elements;
+    // Categories the ribbon lacks; each panel's index ("category|panel"),
+    // toolsPanelIndex for one not listed; panels besides the Review tab's
+    // whose buttons are modelled.
+    std::set<std::string> missingCategories;
+    std::map<std::string, ASInt32> panelIndexes;
+    std::set<std::string> modelledPanels = {"AVRibbon:Panel:PageEdit"};
+
+    // The navigation bar (pages and bookmarks panes): built at all, its
+    // panes by name with whether each tab is shown.
+    bool navigationBarBuilt = true;
+    std::map<std::string, bool> navigationPanes;
+    // Each viewer document's property cab, made on first use.
+    std::map<AVDoc, ASCab> docCabs;
+
+    // The active document's undo groups, oldest first: the client steps
+    // added while each was open (clientSteps below owns them), the host's
+    // page steps by their page index.
+    struct UndoStep {
+        AVUndoProc undo = nullptr;
+        AVUndoProc redo = nullptr;
+        AVUndoFreeProc free = nullptr;  // null: owned by clientSteps
+        void* data = nullptr;
+        ASInt32 hostPageStep = -1;
+    };
+    struct UndoGroup {
+        std::string title;
+        std::vector<UndoStep> steps;
+    };
+    std::vector<UndoGroup> undoGroups;
+
+    // The status bar's progress monitor: none at all when progressMissing;
+    // operations begun and ended, the last duration, the values set in
+    // order.
+    bool progressMissing = false;
+    int progressBegun = 0;
+    int progressEnded = 0;
+    ASInt32 progressDuration = 0;
+    std::vector<ASInt32> progressValues;
 
     // The review bar and its panes by name; the main frame.
     bool reviewBarBuilt = true;
@@ -153,6 +194,10 @@ struct HostState {
         void* data;
     };
     std::vector<ClientStep> clientSteps;
+
+    // The user's data folder the host's special folders live in (the
+    // Stamps folder is its "Stamps/"); none when empty.
+    std::string dataDir;
 };
 
 // Runs the undo procedure of every client step, the newest first, or the
@@ -167,6 +212,19 @@ void FireTimers();
 
 // The Review tab's element placed under name; null when there is none.
 FakeRibbonElement* RibbonElement(const std::string& name);
+// Undoes, or redoes, the last undo group as the host's Undo does (its steps
+// last first, or first to last); false when there is no group or a step
+// answered 0. Undo keeps the group, so a test may redo it.
+bool UndoLastGroup();
+bool RedoLastGroup();
+// Drops every undo group and client step, calling each step's free
+// procedure.
+void FreeUndoGroups();
+// Whether the navigation pane of that name has its tab shown.
+bool NavigationPaneShown(const std::string& name);
+// The fake handle of a second viewer document, for switching.
+AVDoc SecondDoc();
+
 // Whether the menu item of that name is enabled (no procedure: enabled);
 // false when no such item was made.
 bool MenuItemEnabled(const std::string& name);
@@ -191,6 +249,9 @@ public:
     void Reset();
     // Leaves one AVHFT selector null, as a host that lacks it.
     void Unbuild(int selector);
+    // Puts proc in a PDHFT slot (a core that fails on purpose) and answers
+    // the core's own; Reset gives every slot back to the core.
+    HFTProc ReplacePD(int selector, HFTProc proc);
     // Takes back every notification still registered (the core's too).
     void UnregisterAll();
     // Ends a test: the registrations and the preference sections go.
@@ -209,6 +270,7 @@ private:
     std::vector<HFTProc> av_;
     std::vector<HFTProc> reserved_;
     std::vector<HFTProc> pd_;
+    HFT corePD_ = nullptr;
 };
 
 // The log lines from the first that begins with `from`, inclusive.

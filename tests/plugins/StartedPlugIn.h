@@ -1,7 +1,7 @@
 #pragma once
-// A test of the annotations plug-in over the recording host: host and
-// plug-in start afresh for each test, and the plug-in has taken the
-// handshake.
+// A test of a plug-in over the recording host: host and plug-in start
+// afresh for each test, and the plug-in has taken the handshake. A plug-in
+// is named by a small record of its reset and handshake procedures.
 
 #include <gtest/gtest.h>
 
@@ -10,22 +10,33 @@
 
 namespace plugintest {
 
-class StartedPlugInTest : public ::testing::Test {
+struct AnnotsPlugInProcs {
+    static void Reset() { v5annots::ResetPlugIn(); }
+    static ASBool Setup(ASInt32 version, const VqPIHandshakeRec* handshake)
+    {
+        return v5annots::SetupSDK(version, handshake);
+    }
+};
+
+template <class PlugIn>
+class StartedPlugIn : public ::testing::Test {
 protected:
     void SetUp() override
     {
         RecordingHost::Get().Reset();
-        v5annots::ResetPlugIn();
+        PlugIn::Reset();
         handshake = VqPIHandshakeRec{nullptr, nullptr, RecordingHost::Get().Base(), nullptr, nullptr};
-        ASSERT_TRUE(v5annots::SetupSDK(kVqPISDKVersion, &handshake));
+        ASSERT_TRUE(PlugIn::Setup(kVqPISDKVersion, &handshake));
     }
     void TearDown() override
     {
-        v5annots::ResetPlugIn();
+        PlugIn::Reset();
         RecordingHost::Get().Release();
     }
 
     VqPIHandshakeRec handshake{};
 };
+
+using StartedPlugInTest = StartedPlugIn<AnnotsPlugInProcs>;
 
 }  // namespace plugintest

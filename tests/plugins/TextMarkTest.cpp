@@ -381,6 +381,79 @@ TEST_F(TextMarks, OutsideReadersSeeTheMarks)
     EXPECT_NEAR(half[2], 128, 30);
 }
 
+TEST_F(TextMarks, InheritedResourcesStayInUseBesideTheMark)
+{
+    if (!vqtest::HavePdftoppm())
+        GTEST_SKIP() << "poppler's tools are missing";
+    // The page draws with a font and an image it inherits from its Pages
+    // node; the mark adds its own font and graphics state.
+    MarkDoc doc(MarkPages{{"q 200 0 0 100 100 300 cm /Im1 Do Q BT /F1 30 Tf 100 600 Td (Inherited text) Tj ET"}},
+                "/Resources << /Font << /F1 20 0 R >> /XObject << /Im1 21 0 R >> >>",
+                {{20, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}},
+                {{21, "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+                  std::string("\xFF\x00\x00", 3)}});
+    vqtest::RgbImage before, after;
+    ASSERT_TRUE(vqtest::RenderPage(doc.dir.str() + "/in.pdf", 1, 36, (doc.dir.path() / "before").string(), &before));
+    TextMark mark(doc, 20);
+    mark.state.SetAlignment(1, 1);  // right, bottom
+    mark.state.SetOffset(10, 10);
+    mark.writer.SetText("Mark");
+    ASSERT_TRUE(mark.writer.WriteToPage(0)) << mark.writer.GetErrorText();
+    const std::string path = doc.Save();
+    ASSERT_FALSE(path.empty());
+    ASSERT_TRUE(vqtest::RenderPage(path, 1, 36, (doc.dir.path() / "after").string(), &after));
+    ASSERT_EQ(before.width, after.width);
+    // The mark's corner (the lower right 80 by 50 points) is left out.
+    int changed = 0;
+    for (int y = 0; y < before.height; ++y)
+        for (int x = 0; x < before.width; ++x) {
+            if (x > before.width - 40 && y > before.height - 25)
+                continue;
+            const unsigned char* p = before.At(x, y);
+            const unsigned char* q = after.At(x, y);
+            changed += (p[0] != q[0] || p[1] != q[1] || p[2] != q[2]) ? 1 : 0;
+        }
+    EXPECT_EQ(changed, 0) << "the page's own image and text draw as before";
+    const unsigned char* image = after.At(100, 221);  // in the red image
+    EXPECT_GT(image[0], 200);
+    EXPECT_LT(image[2], 60);
+}
+
+TEST_F(TextMarks, MarksGoOntoFilesOtherProgramsWrote)
+{
+    // Ghostscript's pages: compressed content, resources shared by the
+    // pages.
+    vqtest::TempDir dir("vq-made");
+    const std::string made = (dir.path() / "gs.pdf").string();
+    if (!vqtest::CommandSucceeds("gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -sOutputFile='" + made +
+                                 "' -c '/Helvetica findfont 24 scalefont setfont 72 700 moveto (First page) show "
+                                 "showpage 72 700 moveto (Second page) show showpage'"))
+        GTEST_SKIP() << "Ghostscript is missing";
+    marks::CBPDoc doc;
+    ASSERT_TRUE(doc.OpenFile(made.c_str()));
+    CTextState state;
+    state.SetFontSize(14, 14);
+    state.SetAlignment(1, 1);
+    state.SetOffset(36, 36);
+    CTextMarkWriter writer;
+    writer.SetDocument(&doc);
+    writer.SetTextState(&state);
+    writer.SetUnderlay(true);
+    for (ASInt32 i = 0; i < doc.GetPageCount(); ++i) {
+        writer.SetText(("Marked " + std::to_string(i + 1)).c_str());
+        ASSERT_TRUE(writer.WriteToPage(i)) << writer.GetErrorText();
+    }
+    const std::string out = (dir.path() / "out.pdf").string();
+    ASSERT_TRUE(doc.Save(out.c_str()));
+    EXPECT_EQ(QpdfProblems(out), "");
+    for (int k = 1; k <= 2; ++k) {
+        SCOPED_TRACE(k);
+        const std::string text = PageText(out, k);
+        EXPECT_NE(text.find(k == 1 ? "First page" : "Second page"), std::string::npos) << text;
+        EXPECT_NE(text.find("Marked " + std::to_string(k)), std::string::npos) << text;
+    }
+}
+
 TEST_F(TextMarks, SystemFontsAreFoundByNameAndEmbedded)
 {
     MarkDoc doc(MarkPages{{"page"}});

@@ -7,6 +7,7 @@
 #include <cairo-pdf.h>
 
 #include <cstdlib>
+#include <ctime>
 
 #include "tests/render/RenderCompare.h"
 #include "tests/render/RenderFixtures.h"
@@ -120,6 +121,34 @@ TEST_F(RenderPage, BrokenPartsArePassedOverAndTheRestDraws)
         }
         VqPDDocClose(doc);
     }
+}
+
+// A font given as a direct dictionary, named again by every text object (as
+// some producers write plain text), is read once per drawing, not once per
+// line: the page costs a fraction of a second of processor time, where
+// reading the font program and its widths anew for each of the lines took
+// tens of seconds. The text still shows.
+TEST_F(RenderPage, DirectFontNamedLineAfterLineIsReadOnce)
+{
+    std::string content;
+    for (int line = 0; line < 2000; ++line)
+        content += "BT /F 6 Tf 10 " + std::to_string(790 - (line % 120) * 6.5) + " Td (plain text line) Tj ET\n";
+    const PageFixture f{"direct-font", content,
+                        "<< /Font << /F << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >> >> >>",
+                        {}, "/MediaBox [0 0 200 800]"};
+    PDDoc doc = OpenFixture(f);
+    ASSERT_NE(doc, nullptr);
+    timespec start{}, end{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+    const RgbImage ours = RenderOurs(doc, 0, 72);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
+    VqPDDocClose(doc);
+    const double seconds = static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9;
+    EXPECT_LT(seconds, 5.0);
+    int dark = 0;
+    for (std::size_t i = 0; i < ours.rgb.size(); i += 3)
+        dark += ours.rgb[i] < 128;
+    EXPECT_GT(dark, 1000);
 }
 
 TEST_F(RenderPage, PageThatCannotBeReadRaisesWithText)

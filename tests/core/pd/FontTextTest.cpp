@@ -193,6 +193,77 @@ TEST_F(FontTextTest, WordsOfEveryKindOfFont)
     }
 }
 
+// `font` (a TrueType program) with every cmap subtable renamed to
+// (platform, encoding) and without glyph names (post table version 3): a
+// program whose only cmap is not Unicode's, as subsets often are.
+std::string WithCmapsNamed(std::string font, int platform, int encoding)
+{
+    auto u16 = [&](size_t at) { return static_cast<unsigned char>(font[at]) << 8 | static_cast<unsigned char>(font[at + 1]); };
+    auto u32 = [&](size_t at) { return static_cast<size_t>(u16(at)) << 16 | u16(at + 2); };
+    const int tables = u16(4);
+    for (int t = 0; t < tables; ++t) {
+        const size_t record = 12 + 16 * static_cast<size_t>(t);
+        if (font.compare(record, 4, "post") == 0) {
+            const size_t post = u32(record + 8);
+            font[post] = 0, font[post + 1] = 3, font[post + 2] = 0, font[post + 3] = 0;
+        }
+        if (font.compare(record, 4, "cmap") != 0)
+            continue;
+        const size_t cmap = u32(record + 8);
+        for (int i = 0, n = u16(cmap + 2); i < n; ++i) {
+            const size_t at = cmap + 4 + 8 * static_cast<size_t>(i);
+            font[at] = 0, font[at + 1] = static_cast<char>(platform);
+            font[at + 2] = 0, font[at + 3] = static_cast<char>(encoding);
+        }
+    }
+    return font;
+}
+
+// Composite TrueType fonts without ToUnicode under the Identity ordering:
+// the program's own cmap gives the text also when it is a symbol or a Mac
+// cmap, and CIDs that a CIDToGIDMap of their own turns into glyphs read as
+// Unicode when the program says nothing (DejaVu Sans: A B C a are glyphs
+// 36 37 38 68).
+TEST_F(FontTextTest, CompositeTrueTypeTakesItsTextFromTheProgramOrItsCids)
+{
+    const std::string dejavu = FileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    if (dejavu.empty())
+        GTEST_SKIP() << "needs fonts-dejavu-core";
+    const std::string type0 = "<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding /Identity-H "
+                              "/DescendantFonts [12 0 R] >>";
+    const std::string descriptor =
+        "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] /ItalicAngle 0 "
+        "/Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 10 0 R >>";
+    const auto cidFont = [](const std::string& map) {
+        return "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /DejaVuSans /CIDSystemInfo << /Registry (Adobe) "
+               "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 13 0 R /CIDToGIDMap " + map + " /DW 600 >>";
+    };
+    // CIDs 0x41 0x42 0x43 0x61 to glyphs 36 37 38 68.
+    std::string map(2 * 0x62, '\0');
+    for (const auto& [cid, gid] : {std::pair{0x41, 36}, {0x42, 37}, {0x43, 38}, {0x61, 68}})
+        map[2 * cid + 1] = static_cast<char>(gid);
+    const std::string program = "/Length1 " + std::to_string(dejavu.size());
+    struct ProgramCase {
+        const char* what;
+        std::string font;
+        std::string cidToGid;
+        std::string codes;
+    };
+    const std::vector<ProgramCase> cases = {
+        {"a symbol cmap (3, 0)", WithCmapsNamed(dejavu, 3, 0), "/Identity", "0024002500260044"},
+        {"a Mac cmap (1, 0)", WithCmapsNamed(dejavu, 1, 0), "/Identity", "0024002500260044"},
+        {"no cmap a reader knows, CIDs mapped by a stream", WithCmapsNamed(dejavu, 7, 7), "11 0 R",
+         "0041004200430061"},
+    };
+    for (const ProgramCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        PDDoc doc = Open(FontPage(type0, "BT /F1 12 Tf 72 700 Td <" + c.codes + "> Tj ET",
+                                  {{program, c.font}, {"", map}}, {cidFont(c.cidToGid), descriptor}));
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(Words(doc), "ABCa");
+    }
+}
+
 // A Type 3 font's widths are in its own glyph space: words break where the
 // glyphs, placed by the widths through the FontMatrix, leave a gap. "ab"
 // at size 12 is 14.4 wide in both fonts below.

@@ -600,8 +600,10 @@ showpage
     ASSERT_TRUE(vqtest::Succeeds("gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -o '" + gsPdf + "' '" + ps + "'"));
     const std::string cairoPdf = (dir_.path() / "type3-cairo.pdf").string();
     ASSERT_TRUE(vqtest::Succeeds("pdftocairo -pdf '" + gsPdf + "' '" + cairoPdf + "'"));
-    const std::string page = dir_.write("cjk.txt", "%%MediaBox 0 0 595 842\n%%CJKFont Ja jpn H serif\n"
+    const std::string page = dir_.write("cjk.txt", "%%MediaBox 0 0 595 842\n%%CJKFont Ja ja H serif\n"
                                                    "%%CJKFont Zh zh-Hans H serif\n%%CJKFont Tw zh-Hant H serif\n"
+                                                   "%%CJKFont Ko ko H sans\n"
+                                                   "BT /Ko 14 Tf 50 710 Td <C774B807AC8C0020BCF4C785B2C8B2E4> Tj ET\n"
                                                    "BT /Ja 14 Tf 50 800 Td <65E5672C8A9E306E658766F8> Tj ET\n"
                                                    "BT /Zh 14 Tf 50 770 Td <4E2D658765876863> Tj ET\n"
                                                    "BT /Tw 14 Tf 50 740 Td <7E419AD44E2D6587> Tj ET\n")

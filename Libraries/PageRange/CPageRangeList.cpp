@@ -1,31 +1,18 @@
-#include "host/dialogs/CPageRangeList.h"
+#include "Libraries/PageRange/CPageRangeList.h"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 
-#include "host/app/VqAVStrings.h"
-
 namespace {
 
-enum : ASUns32 {
-    kMsgFirstBelowOne = 195,
-    kMsgLastBelowOne = 196,
-    kMsgFirstNotValid = 197,
-    kMsgLastNotValid = 198,
-    kMsgEmptyText = 199,
-    kMsgNoPageNumber = 200,
-    kMsgNoPageText = 201,
-    kMsgNotWellDefined = 202,
-};
-
-// The text of id with one argument put in; the user's text is quoted whole.
+// The format with one argument put in; the user's text is quoted whole.
 template <typename Arg>
-std::string Format(ASUns32 id, Arg arg)
+std::string Format(const char* format, Arg arg)
 {
-    const char* format = AVLoadString(id);
     const int n = std::snprintf(nullptr, 0, format, arg);
     if (n <= 0)
         return format;
@@ -64,9 +51,26 @@ int LeadingNumber(const std::string& text)
 
 bool Holds(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
 
+// Whether the text's decimal reading ("2.5", "3e1") is another number than
+// its leading whole number; the text is already trimmed.
+bool IsFraction(const std::string& text)
+{
+    // from_chars reads the C locale's decimal point whatever the process
+    // locale is, and takes no blanks or plus sign: the text is trimmed and
+    // strtoll reads a sign the same way below.
+    const char* begin = text.c_str();
+    if (*begin == '+')
+        ++begin;
+    double d = 0;
+    const auto [end, error] = std::from_chars(begin, text.c_str() + text.size(), d);
+    if (error != std::errc() || end == begin)
+        return false;
+    return d != static_cast<double>(std::strtoll(text.c_str(), nullptr, 10));
+}
+
 }  // namespace
 
-CPageRangeItem::CPageRangeItem(int a, int b)
+CPageRangeItem::CPageRangeItem(const PageRangeMessages& messages, int a, int b) : texts(&messages)
 {
     Set(a, b);
     message.clear();
@@ -75,12 +79,12 @@ CPageRangeItem::CPageRangeItem(int a, int b)
 bool CPageRangeItem::Set(int a, int b)
 {
     if (a < 1) {
-        message = AVLoadString(kMsgFirstBelowOne);
+        message = texts->firstBelowOne;
         return false;
     }
     first = a;
     if (b < 1) {
-        message = AVLoadString(kMsgLastBelowOne);
+        message = texts->lastBelowOne;
         return false;
     }
     last = b;
@@ -91,20 +95,27 @@ bool CPageRangeItem::SetFromText(const char* a, const char* b)
 {
     const std::string ta = Trim(a ? a : "");
     const std::string tb = Trim(b ? b : "");
+    if (texts->decimalNumber && (IsFraction(ta) || IsFraction(tb))) {
+        message = texts->decimalNumber;
+        return false;
+    }
     const int na = LeadingNumber(ta);
     const int nb = LeadingNumber(tb);
     if (na == 0) {
-        message = Format(kMsgFirstNotValid, ta.c_str());
+        message = Format(texts->firstNotValid, ta.c_str());
         return false;
     }
     if (nb == 0) {
-        message = Format(kMsgLastNotValid, tb.c_str());
+        message = Format(texts->lastNotValid, tb.c_str());
         return false;
     }
     return Set(na, nb);
 }
 
-CPageRangeList::CPageRangeList(int pageCount) : pageCount(pageCount) { SetMode(kAll); }
+CPageRangeList::CPageRangeList(int pageCount, const PageRangeMessages& messages) : texts(&messages), pageCount(pageCount)
+{
+    SetMode(kAll);
+}
 
 bool CPageRangeList::SetMode(int m)
 {
@@ -114,14 +125,14 @@ bool CPageRangeList::SetMode(int m)
     mode = m;
     Clear();
     switch (m) {
-    case kAll: Append(std::make_unique<CPageRangeItem>(1, pageCount)); break;
+    case kAll: Append(std::make_unique<CPageRangeItem>(*texts, 1, pageCount)); break;
     case kOdd:
     case kEven:
         for (int k = m == kOdd ? 1 : 2; k <= pageCount; k += 2)
-            Append(std::make_unique<CPageRangeItem>(k, k));
+            AppendPage(k);
         break;
-    case kFirst: Append(std::make_unique<CPageRangeItem>(1, 1)); break;
-    case kLast: Append(std::make_unique<CPageRangeItem>(pageCount, pageCount)); break;
+    case kFirst: AppendPage(1); break;
+    case kLast: AppendPage(pageCount); break;
     }
     return true;
 }
@@ -142,29 +153,29 @@ bool CPageRangeList::SetStepRange(int start, int step)
     mode = kNumbers;
     Clear();
     if (start > pageCount) {
-        message = Format(kMsgNoPageNumber, start);
+        message = Format(texts->noPageNumber, start);
         return false;
     }
     if (step < 1)
         step = 1;
     for (long long k = start; k <= pageCount; k += step)
-        Append(std::make_unique<CPageRangeItem>(static_cast<int>(k), static_cast<int>(k)));
+        AppendPage(static_cast<int>(k));
     return true;
 }
 
 std::unique_ptr<CPageRangeItem> CPageRangeList::MakeRange(int a, int b)
 {
-    auto item = std::make_unique<CPageRangeItem>();
+    auto item = std::make_unique<CPageRangeItem>(*texts);
     if (!item->Set(a, b)) {
         message = item->Message();
         return nullptr;
     }
     if (a > pageCount) {
-        message = Format(kMsgNoPageNumber, a);
+        message = Format(texts->noPageNumber, a);
         return nullptr;
     }
     if (b > pageCount) {
-        message = Format(kMsgNoPageNumber, b);
+        message = Format(texts->noPageNumber, b);
         return nullptr;
     }
     return item;
@@ -172,17 +183,17 @@ std::unique_ptr<CPageRangeItem> CPageRangeList::MakeRange(int a, int b)
 
 std::unique_ptr<CPageRangeItem> CPageRangeList::MakeRangeFromText(const std::string& a, const std::string& b)
 {
-    auto item = std::make_unique<CPageRangeItem>();
+    auto item = std::make_unique<CPageRangeItem>(*texts);
     if (!item->SetFromText(a.c_str(), b.c_str())) {
         message = item->Message();
         return nullptr;
     }
     if (item->GetFirst() > pageCount) {
-        message = Format(kMsgNoPageText, a.c_str());
+        message = Format(texts->noPageText, a.c_str());
         return nullptr;
     }
     if (item->GetLast() > pageCount) {
-        message = Format(kMsgNoPageText, b.c_str());
+        message = Format(texts->noPageText, b.c_str());
         return nullptr;
     }
     return item;
@@ -192,7 +203,7 @@ bool CPageRangeList::ParseRanges(const char* text)
 {
     mode = kParsed;
     if (!text || !*text) {
-        message = AVLoadString(kMsgEmptyText);
+        message = texts->emptyText;
         return false;
     }
     return ParseList(text);
@@ -210,7 +221,7 @@ bool CPageRangeList::ParseList(const std::string& text)
             // user is told of; without a message the caller would print the
             // ranges before it as if the text were whole.
             if (piece.empty()) {
-                message = Format(kMsgNotWellDefined, text.c_str());
+                message = Format(texts->notWellDefined, text.c_str());
                 return false;
             }
             if (!ParseItem(piece))
@@ -220,7 +231,7 @@ bool CPageRangeList::ParseList(const std::string& text)
             start = comma + 1;
         }
     } catch (const std::exception&) {
-        message = Format(kMsgNotWellDefined, text.c_str());
+        message = Format(texts->notWellDefined, text.c_str());
         return false;
     }
 }
@@ -268,7 +279,7 @@ bool CPageRangeList::ParseItem(const std::string& item)
         }
         if (item.rfind("odd", 0) == 0 || item.rfind("even", 0) == 0) {
             for (int k = Holds(item, "odd") ? 1 : 2; k <= pageCount; k += 2)
-                Append(std::make_unique<CPageRangeItem>(k, k));
+                AppendPage(k);
             return true;
         }
         auto single = MakeRangeFromText(item, item);
@@ -277,7 +288,7 @@ bool CPageRangeList::ParseItem(const std::string& item)
         Append(std::move(single));
         return true;
     } catch (const std::exception&) {
-        message = Format(kMsgNotWellDefined, item.c_str());
+        message = Format(texts->notWellDefined, item.c_str());
         return false;
     }
 }

@@ -4,16 +4,35 @@
 // failing operation leaves its reason, in the user's words, in the message
 // that callers show; the list's message is only ever overwritten, so a caller
 // that reuses a list empties it (ClearMessage) before judging a new parse.
+// The texts come from the module that builds the list (the program and each
+// plug-in have their own wording), given as a table of messages.
 
 #include <memory>
 #include <string>
 #include <vector>
 
+// The messages of a module's build of the parser; each is a printf format
+// with the argument its comment names; none may be null but decimalNumber.
+// The table outlives every list made with it.
+struct PageRangeMessages {
+    const char* firstBelowOne;
+    const char* lastBelowOne;
+    const char* firstNotValid;   // %s: the starting text
+    const char* lastNotValid;    // %s: the ending text
+    const char* emptyText;
+    const char* noPageNumber;    // %d: the page number
+    const char* noPageText;      // %s: the page as typed
+    const char* notWellDefined;  // %s: the whole text or the item
+    // Null: "2.5" reads as its leading number 2. Otherwise a number whose
+    // whole and decimal readings differ is refused with this text.
+    const char* decimalNumber;
+};
+
 class CPageRangeItem {
 public:
-    CPageRangeItem() = default;
+    explicit CPageRangeItem(const PageRangeMessages& messages) : texts(&messages) {}
     // Set(a, b) with the message emptied whatever it answered.
-    CPageRangeItem(int a, int b);
+    CPageRangeItem(const PageRangeMessages& messages, int a, int b);
 
     // One-based ends; last may be below first (the range runs backwards).
     // False when an end is below 1; an end that fails keeps its old value.
@@ -26,6 +45,7 @@ public:
     const std::string& Message() const { return message; }
 
 private:
+    const PageRangeMessages* texts;
     std::string message;
     int first = 0;
     int last = 0;
@@ -45,7 +65,7 @@ public:
         kNumbers = 7,
     };
 
-    explicit CPageRangeList(int pageCount);
+    CPageRangeList(int pageCount, const PageRangeMessages& messages);
     CPageRangeList(const CPageRangeList&) = delete;
     CPageRangeList& operator=(const CPageRangeList&) = delete;
 
@@ -81,7 +101,9 @@ private:
     bool ParseList(const std::string& text);
     bool ParseItem(const std::string& item);
     void Append(std::unique_ptr<CPageRangeItem> item) { ranges.push_back(std::move(item)); }
+    void AppendPage(int k) { Append(std::make_unique<CPageRangeItem>(*texts, k, k)); }
 
+    const PageRangeMessages* texts;
     std::string message;
     int mode = kAll;
     int pageCount = 0;

@@ -1,0 +1,186 @@
+// The page-editing plug-in's Delete and Rotate on a generated 1,000-page
+// file, each followed by a full save, against qpdf doing the same in one
+// command, timed in one run on the same file:
+//   delete: ours deletes every odd page through the plug-in's operation
+//           (one undo step a page, as in the program) and saves;
+//           qpdf --empty --pages in.pdf 1-z:even -- out.pdf
+//   rotate: ours turns every page by 90 degrees and saves;
+//           qpdf --rotate=+90 in.pdf out.pdf
+// Each time is the best of a few runs; every output is checked with
+// qpdf --check and its page count.
+//
+// Usage: bench_pageedit [pages]  (default 1000)
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/CoreLibraryBench.h"
+#include "bench/LargePdfGenerator.h"
+#include "core/hft/VqHFT.h"
+#include "core/hft/VqHFTCall.h"
+#include "plugins/V5PageEdit/PageCommands.h"
+#include "plugins/V5PageEdit/PageRequests.h"
+
+namespace {
+
+using namespace vq::hft;
+namespace fs = std::filesystem;
+
+// The few host services the operations call: an undo list that keeps its
+// steps (freed at the end), no progress bar, alerts printed.
+struct Step {
+    AVUndoFreeProc free;
+    void* data;
+};
+std::vector<Step> gSteps;
+int gDoc;
+AVDoc ActiveDoc() { return reinterpret_cast<AVDoc>(&gDoc); }
+ASBool BeginGroup(const char*) { return 1; }
+ASBool AddClientStep(AVUndoProc, AVUndoProc, AVUndoFreeProc free, void* data)
+{
+    gSteps.push_back({free, data});
+    return 1;
+}
+ASProgressMonitor NoMonitor(void** data)
+{
+    *data = nullptr;
+    return nullptr;
+}
+ASInt32 Alert(const char* text)
+{
+    std::fprintf(stderr, "alert: %s\n", text);
+    return 0;
+}
+void FreeSteps()
+{
+    for (const Step& s : gSteps)
+        s.free(s.data);
+    gSteps.clear();
+}
+
+bool Quiet(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
+
+std::string Output(const std::string& command)
+{
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe))
+            text += buffer;
+        pclose(pipe);
+    }
+    return text;
+}
+
+double Seconds(const std::function<void()>& run)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double Best(const std::function<double()>& run, int times)
+{
+    double best = 1e30;
+    for (int i = 0; i < times; ++i)
+        best = std::min(best, run());
+    return best;
+}
+
+VqASPathName Path(const std::string& path)
+{
+    return VqASFileSysCreatePathName(nullptr, VqASAtomFromString("Cstring"), path.c_str(), nullptr);
+}
+
+// Opens in, runs the operation with the request's range and angle, saves
+// out fully; seconds, or a negative number when the operation refused.
+double Ours(const std::string& in, const std::string& out, const char* range, ASInt32 angle,
+            bool (*operation)(PDDoc, ASCab))
+{
+    bool ok = true;
+    const double t = Seconds([&] {
+        const VqASPathName name = Path(in);
+        const PDDoc doc = VqPDDocOpen(name, nullptr, nullptr, 0);
+        VqASFileSysReleasePath(nullptr, name);
+        const ASCab request = VqASCabNew();
+        VqASCabPutInt(request, pageedit::kPageKeyDestPagesCount, VqPDDocGetNumPages(doc));
+        pageedit::PutRequestText(request, pageedit::kPageKeyPageRange, range);
+        VqASCabPutInt(request, pageedit::kPageKeyRotateAngle, angle);
+        ok = operation(doc, request);
+        VqASCabDestroy(request);
+        const VqASPathName to = Path(out);
+        VqPDDocSaveWithFlags(doc, kPDSaveFull | kPDSaveCollectGarbage, to, nullptr, nullptr, nullptr);
+        VqASFileSysReleasePath(nullptr, to);
+        FreeSteps();
+        VqPDDocClose(doc);
+    });
+    return ok ? t : -1;
+}
+
+void Check(const char* what, const std::string& file, int pages)
+{
+    const bool checks = Quiet("qpdf --check '" + file + "'");
+    const int counted = std::atoi(Output("qpdf --show-npages '" + file + "' 2>/dev/null").c_str());
+    std::printf("  %-28s qpdf --check %s, %d pages%s\n", what, checks ? "passes" : "FAILS", counted,
+                counted == pages ? "" : " (WRONG)");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int pages = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const fs::path dir = vqbench::StartCoreLibrary("pageedit");
+    if (dir.empty())
+        return 1;
+
+    // The core's tables with a small viewer table of the benchmark's own.
+    static HFTProc av[700] = {};
+    av[12] = reinterpret_cast<HFTProc>(&ActiveDoc);
+    av[5] = reinterpret_cast<HFTProc>(&Alert);
+    av[15] = reinterpret_cast<HFTProc>(&NoMonitor);
+    av[636] = reinterpret_cast<HFTProc>(&BeginGroup);
+    av[640] = reinterpret_cast<HFTProc>(&AddClientStep);
+    HFT base[kCopiedEntryCount] = {};
+    for (int i = 0; i < kCopiedEntryCount; ++i)
+        base[i] = gTables[i].table;
+    base[kAVHFT] = av;
+    Bind(base);
+
+    const std::string in = (dir / "in.pdf").string();
+    std::ofstream(in, std::ios::binary) << vqbench::GenerateLargePdf(pages);
+    std::printf("page editing on a generated %d-page file, best of 3 runs each\n", pages);
+
+    const std::string oursDeleted = (dir / "ours-deleted.pdf").string();
+    const std::string qpdfDeleted = (dir / "qpdf-deleted.pdf").string();
+    const double deleteOurs = Best([&] { return Ours(in, oursDeleted, "odd", 0, &pageedit::DeletePages); }, 3);
+    const double deleteQpdf = Best(
+        [&] {
+            return Seconds([&] { Quiet("qpdf --empty --pages '" + in + "' 1-z:even -- '" + qpdfDeleted + "'"); });
+        },
+        3);
+
+    const std::string oursTurned = (dir / "ours-rotated.pdf").string();
+    const std::string qpdfTurned = (dir / "qpdf-rotated.pdf").string();
+    const double rotateOurs = Best([&] { return Ours(in, oursTurned, "", 90, &pageedit::RotatePages); }, 3);
+    const double rotateQpdf =
+        Best([&] { return Seconds([&] { Quiet("qpdf --rotate=+90 '" + in + "' '" + qpdfTurned + "'"); }); }, 3);
+
+    std::printf("  delete every odd page and save: ours %.3f s, qpdf %.3f s, ratio %.2f\n", deleteOurs, deleteQpdf,
+                deleteOurs / deleteQpdf);
+    std::printf("  rotate every page and save:     ours %.3f s, qpdf %.3f s, ratio %.2f\n", rotateOurs, rotateQpdf,
+                rotateOurs / rotateQpdf);
+    Check("ours, deleted", oursDeleted, pages - (pages + 1) / 2);
+    Check("qpdf, deleted", qpdfDeleted, pages / 2);
+    Check("ours, rotated", oursTurned, pages);
+    Check("qpdf, rotated", qpdfTurned, pages);
+    fs::remove_all(dir);
+    return deleteOurs < 0 || rotateOurs < 0 ? 1 : 0;
+}

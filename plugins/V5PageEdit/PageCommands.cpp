@@ -1,0 +1,271 @@
+#include "plugins/V5PageEdit/PageCommands.h"
+
+#include <memory>
+#include <set>
+
+#include "core/hft/CVqException.h"
+#include "core/hft/VqHFTCall.h"
+#include "plugins/V5PageEdit/PageEditGlobal.h"
+#include "plugins/V5PageEdit/PageEditStrings.h"
+#include "plugins/V5PageEdit/PageRequests.h"
+
+namespace pageedit {
+
+using namespace vq::hft;
+
+namespace {
+
+RequestDialog gDeleteDialog = nullptr;
+RequestDialog gRotateDialog = nullptr;
+RequestDialog gExtractDialog = nullptr;
+PaneSelection gPaneSelection = nullptr;
+
+// The status bar's progress for one operation: begun with its text and
+// duration, ended however the operation leaves.
+class Progress {
+public:
+    Progress(ASUns32 text, ASInt32 duration)
+    {
+        try {
+            mMonitor = VqAVAppGetDocProgressMonitor(&mData);
+        } catch (const CVqException&) {
+            mMonitor = nullptr;
+        }
+        if (!mMonitor)
+            return;
+        if (mMonitor->setDuration)
+            mMonitor->setDuration(duration, mData);
+        if (mMonitor->beginOperation)
+            mMonitor->beginOperation(mData);
+        if (mMonitor->setText) {
+            const ASText t = VqASTextFromScriptString(PageEditString(text), 0);
+            mMonitor->setText(t, mData);
+            VqASTextDestroy(t);
+        }
+    }
+    ~Progress()
+    {
+        if (mMonitor && mMonitor->endOperation)
+            mMonitor->endOperation(mData);
+    }
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+
+    void Set(ASInt32 value)
+    {
+        if (mMonitor && mMonitor->setCurrValue)
+            mMonitor->setCurrValue(value, mData);
+    }
+
+private:
+    ASProgressMonitor mMonitor = nullptr;
+    void* mData = nullptr;
+};
+
+// A deleted page: its dictionary, read before the deletion, goes back at
+// its index on Undo. The document is named by its Cos document, looked up
+// again at each step.
+struct DeletedPage {
+    CosDoc cosDoc;
+    ASInt32 index;
+    CosObj page;
+};
+
+ASBool UndoDelete(void* data)
+{
+    try {
+        const auto* d = static_cast<const DeletedPage*>(data);
+        VqPDDocInsertCosPage(VqPDDocFromCosDoc(d->cosDoc), d->index - 1, d->page);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+ASBool RedoDelete(void* data)
+{
+    try {
+        const auto* d = static_cast<const DeletedPage*>(data);
+        VqPDDocDeletePages(VqPDDocFromCosDoc(d->cosDoc), d->index, d->index, nullptr, nullptr);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+void FreeDelete(void* data) { delete static_cast<DeletedPage*>(data); }
+
+// A turned page: the page stays acquired by the step.
+struct TurnedPage {
+    PDPage page;
+    ASInt16 before;
+    ASInt16 after;
+};
+
+ASBool SetTurn(void* data, bool undo)
+{
+    try {
+        const auto* t = static_cast<const TurnedPage*>(data);
+        VqPDPageSetRotate(t->page, undo ? t->before : t->after);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+ASBool UndoTurn(void* data) { return SetTurn(data, true); }
+ASBool RedoTurn(void* data) { return SetTurn(data, false); }
+void FreeTurn(void* data)
+{
+    auto* t = static_cast<TurnedPage*>(data);
+    try {
+        VqPDPageRelease(t->page);
+    } catch (...) {
+    }
+    delete t;
+}
+
+// The request checked before anything changes: the parser's message is
+// shown and nothing happens.
+bool ReadRequest(PDDoc doc, ASCab request, RequestPages& pages)
+{
+    pages = SelectedPages(request, VqPDDocGetNumPages(doc));
+    if (pages.message.empty())
+        return true;
+    VqAVAlertNote(pages.message.c_str());
+    return false;
+}
+
+// The entries of Delete and Rotate: the section with the page count, the
+// current page and the pane's selection, then the dialog and on OK the
+// operation.
+void RunCommand(const char* section, RequestDialog dialog, bool (*operation)(PDDoc, ASCab))
+{
+    try {
+        const AVDoc doc = VqAVAppGetActiveDoc();
+        const PDDoc pdDoc = doc ? VqAVDocGetPDDoc(doc) : nullptr;
+        if (!pdDoc)
+            return;
+        const ASCab request = VqAVAppGetPreferenceSection(section);
+        if (!request)
+            return;
+        VqASCabPutInt(request, kPageKeyDestPagesCount, VqPDDocGetNumPages(pdDoc));
+        const AVPageView view = VqAVDocGetPageView(doc);
+        VqASCabPutInt(request, kPageKeyCurrentPage, view ? VqAVPageViewGetPageNum(view) : 0);
+        std::vector<ASInt32> selected;
+        if (gPaneSelection && gPaneSelection(doc, selected))
+            StoreSelection(request, selected);
+        if (!dialog || !dialog(request))
+            return;
+        operation(pdDoc, request);
+    } catch (const CVqException& e) {
+        ShowError(e.Code());
+    } catch (...) {
+        // Nothing may leave a command for the host's dispatcher.
+        ShowError(0);
+    }
+}
+
+}  // namespace
+
+void SetDeleteDialog(RequestDialog dialog) { gDeleteDialog = dialog; }
+void SetRotateDialog(RequestDialog dialog) { gRotateDialog = dialog; }
+void SetExtractDialog(RequestDialog dialog) { gExtractDialog = dialog; }
+RequestDialog ExtractDialog() { return gExtractDialog; }
+void SetPaneSelection(PaneSelection selection) { gPaneSelection = selection; }
+
+void DeleteCommand(void*) { RunCommand(kSectionDelete, gDeleteDialog, &DeletePages); }
+void RotateCommand(void*) { RunCommand(kSectionRotate, gRotateDialog, &RotatePages); }
+
+bool DeletePages(PDDoc doc, ASCab request)
+{
+    RequestPages pages;
+    try {
+        if (!ReadRequest(doc, request, pages))
+            return false;
+    } catch (const CVqException& e) {
+        ShowError(e.Code());
+        return false;
+    }
+    const std::vector<ASInt32> order = DistinctPagesDescending(pages);
+    VqAVDocBeginUndoGroup(PageEditString(kStrUndoDelete));
+    Progress progress(kStrDeletingPages, static_cast<ASInt32>(order.size()));
+    ASInt32 visited = 0;
+    try {
+        const CosDoc cosDoc = VqPDDocGetCosDoc(doc);
+        for (ASInt32 index : order) {
+            progress.Set(++visited);
+            const PDPage page = VqPDDocAcquirePage(doc, index);
+            CosObj dict{};
+            try {
+                dict = VqPDPageGetCosObj(page);
+            } catch (...) {
+                VqPDPageRelease(page);
+                throw;
+            }
+            VqPDPageRelease(page);
+            VqPDDocDeletePages(doc, index, index, nullptr, nullptr);
+            // The step follows the change: a refused deletion leaves none
+            // that Undo would replay as a second copy of the page.
+            auto step = std::make_unique<DeletedPage>(DeletedPage{cosDoc, index, dict});
+            if (VqAVDocAddUndoClientStep(&UndoDelete, &RedoDelete, &FreeDelete, step.get()))
+                step.release();
+        }
+    } catch (const CVqException& e) {
+        ShowError(e.Code());
+        return false;
+    } catch (...) {
+        ShowError(0);
+        return false;
+    }
+    return true;
+}
+
+bool RotatePages(PDDoc doc, ASCab request)
+{
+    RequestPages pages;
+    ASInt32 angle = 0;
+    try {
+        if (!ReadRequest(doc, request, pages))
+            return false;
+        angle = VqASCabGetInt(request, kPageKeyRotateAngle, 0);
+    } catch (const CVqException& e) {
+        ShowError(e.Code());
+        return false;
+    }
+    // Items from the last to the first, pages from the highest down; a page
+    // that two items name is turned once.
+    std::vector<ASInt32> order;
+    std::set<ASInt32> seen;
+    for (auto item = pages.items.rbegin(); item != pages.items.rend(); ++item)
+        for (auto page = item->rbegin(); page != item->rend(); ++page)
+            if (seen.insert(*page).second)
+                order.push_back(*page);
+    VqAVDocBeginUndoGroup(PageEditString(kStrUndoRotate));
+    Progress progress(kStrRotatingPages, static_cast<ASInt32>(order.size()));
+    ASInt32 visited = 0;
+    try {
+        for (ASInt32 index : order) {
+            progress.Set(++visited);
+            auto step = std::make_unique<TurnedPage>(TurnedPage{VqPDDocAcquirePage(doc, index), 0, 0});
+            try {
+                step->before = VqPDPageGetRotate(step->page);
+                step->after = static_cast<ASInt16>(((step->before + angle) % 360 + 360) % 360);
+                VqPDPageSetRotate(step->page, step->after);
+            } catch (...) {
+                VqPDPageRelease(step->page);
+                throw;
+            }
+            if (VqAVDocAddUndoClientStep(&UndoTurn, &RedoTurn, &FreeTurn, step.get()))
+                step.release();
+            else
+                VqPDPageRelease(step->page);
+        }
+    } catch (const CVqException& e) {
+        ShowError(e.Code());
+        return false;
+    } catch (...) {
+        ShowError(0);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace pageedit

@@ -1,0 +1,36 @@
+#pragma once
+// The Delete and Rotate commands: the entry that fills the request from the
+// active document, the dialog, and the operation that changes the pages in
+// one undo group with the status bar's progress shown.
+
+#include <vector>
+
+#include "core/hft/VqTypes.h"
+
+namespace pageedit {
+
+// Shows a dialog on the request; true when it ended with OK. The program
+// shows the windows; tests answer as a person would.
+using RequestDialog = bool (*)(ASCab request);
+void SetDeleteDialog(RequestDialog dialog);
+void SetRotateDialog(RequestDialog dialog);
+void SetExtractDialog(RequestDialog dialog);
+RequestDialog ExtractDialog();
+
+// The pages selected in the pages pane for the document, when the pane's
+// current list is that document's (false otherwise).
+using PaneSelection = bool (*)(AVDoc doc, std::vector<ASInt32>& selected);
+void SetPaneSelection(PaneSelection selection);
+
+// The execute procedures of the buttons and menu items.
+void DeleteCommand(void* data = nullptr);
+void RotateCommand(void* data = nullptr);
+
+// The operations, run after the dialog's OK. False, with the message or the
+// error shown and the progress ended, when the request's range is refused
+// or the core refused a change; the steps of the changes made stay in the
+// group, so one Undo restores the document.
+bool DeletePages(PDDoc doc, ASCab request);
+bool RotatePages(PDDoc doc, ASCab request);
+
+}  // namespace pageedit

@@ -1,0 +1,33 @@
+#pragma once
+// The windows of the page dialogs (delete, extract, rotate) over their
+// window-free logic, and the dialog helpers the page dialogs share: the
+// header strip, shortening a label to its width, and choosing a folder.
+
+#include <string>
+
+#include "core/hft/VqTypes.h"
+
+class wxWindow;
+
+namespace pageedit {
+
+// The dialogs, modal over the main frame; true when they end with OK.
+bool RunDeleteDialog(ASCab request);
+bool RunExtractDialog(ASCab request);
+bool RunRotateDialog(ASCab request);
+
+// Puts the header strip with the title and description (string ids) and an
+// icon of the plug-in over the dialog, unless the preference
+// kPrefAppShowDlgHeaders of "kPreferences" is false; false when there is
+// no header.
+bool AttachPageDialogHeader(wxWindow* dialog, ASUns32 title, ASUns32 description, const char* icon);
+
+// Shortens the window's text, ending it with "...", until it fits the
+// window's width less 5 pixels in the window's font.
+void FitWindowText(wxWindow* window);
+
+// The folder chooser on path; on OK path becomes the chosen folder, on
+// cancel it keeps its text.
+bool BrowseForFolder(std::string& path, wxWindow* owner);
+
+}  // namespace pageedit

@@ -1,0 +1,433 @@
+#include "plugins/V5PageEdit/PageEditPlugIn.h"
+
+#include <vector>
+
+#include "core/hft/CVqException.h"
+#include "core/hft/VqHFTCall.h"
+#include "plugins/PlugInIcons.h"
+#include "plugins/V5PageEdit/PageCommands.h"
+#include "plugins/V5PageEdit/PageEditStrings.h"
+
+namespace pageedit {
+
+namespace {
+
+using namespace vq::hft;
+
+struct Globals {
+    void* identity = nullptr;
+    HFT* base = nullptr;
+    void* paneWindow = nullptr;
+    AVMenu shortMenu = nullptr;
+    AVMenu longMenu = nullptr;
+    bool notificationsRegistered = false;
+};
+Globals gGlobals;
+PaneWindowMaker gMakePane = nullptr;
+void (*gDestroyPane)(void*) = nullptr;
+
+constexpr const char* kPaneName = "VqThumbnails";
+navpane::CNavigationPane gPane("kUseThumbs", "UseThumbs");
+
+ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+
+// A host service that is not built answers as if what it looks up were
+// absent; every other error passes.
+template <class Call, class T>
+T OrIfMissing(Call&& call, T fallback)
+{
+    try {
+        return call();
+    } catch (const CVqException& e) {
+        if (e.Code() != kVqErrNotImplemented)
+            throw;
+        return fallback;
+    }
+}
+
+// The assemble test (bit 11 and every bit from 13 up) and the modify test
+// (bits 4, 6, 9 and every bit from 13 up), bits counted from 1.
+constexpr ASUns32 kAssembleBits = 0xFFFFF400u;
+constexpr ASUns32 kModifyBits = 0xFFFFF128u;
+
+// The active document's permission word; false without a document.
+bool ActivePermissions(ASUns32& p)
+{
+    try {
+        const AVDoc doc = VqAVAppGetActiveDoc();
+        const PDDoc pdDoc = doc ? VqAVDocGetPDDoc(doc) : nullptr;
+        if (!pdDoc)
+            return false;
+        p = static_cast<ASUns32>(VqPDDocGetPermissions(pdDoc));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The image lists of the buttons: small images by the positions the
+// buttons name, the large one of Insert.
+struct ImageList {
+    std::vector<AVIconRec> icons;
+    AVRibbonImagesRec rec{sizeof(AVRibbonImagesRec), nullptr, 0};
+    explicit ImageList(std::initializer_list<const char*> names)
+    {
+        for (const char* name : names) {
+            const AVIcon icon = PlugInIcon(name);
+            icons.push_back(icon ? *icon : AVIconRec{sizeof(AVIconRec), nullptr, nullptr, 0});
+        }
+        rec.icons = icons.data();
+        rec.count = static_cast<ASInt32>(icons.size());
+    }
+};
+const ImageList& SmallImages()
+{
+    static const ImageList list{"pages-panel", "crop", "insert", "delete", "rotate", "extract", "split", "replace"};
+    return list;
+}
+const ImageList& LargeImages()
+{
+    static const ImageList list{"insert-large"};
+    return list;
+}
+
+ASBool RunDelete(void*)
+{
+    DeleteCommand();
+    return 1;
+}
+ASBool RunRotate(void*)
+{
+    RotateCommand();
+    return 1;
+}
+ASBool Never(void*) { return 0; }
+
+struct Button {
+    const char* name;
+    ASUns32 caption;
+    ASInt32 smallImage;
+    bool largeImage;
+    AVRibbonProc execute;  // null: not built yet, the button stays disabled
+    AVRibbonProc enabled;
+    char key;              // 0: no accelerator
+    ASUns32 description;
+};
+
+const Button kButtons[] = {
+    {"AVRibbon:Panel:PageEdit:Insert", kStrInsert, 2, true, nullptr, &CanEditPages, 'I', kStrInsertDescription},
+    {"AVRibbon:Panel:PageEdit:Delete", kStrDelete, 3, false, &RunDelete, &CanEditPages, 'D', kStrDeleteDescription},
+    {"AVRibbon:Panel:PageEdit:Extract", kStrExtract, 5, false, nullptr, &CanExtractPages, 'E',
+     kStrExtractDescription},
+    {"AVRibbon:Panel:PageEdit:Replace", kStrReplace, 7, false, nullptr, &CanEditPages, 0, kStrReplaceDescription},
+    {"AVRibbon:Panel:PageEdit:Rotate", kStrRotate, 4, false, &RunRotate, &CanEditPages, 'R', kStrRotateDescription},
+    {"AVRibbon:Panel:PageEdit:Split", kStrSplit, 6, false, nullptr, &CanEditPages, 'P', kStrSplitDescription},
+    {"AVRibbon:Panel:PageEdit:CropTool", kStrCrop, 1, false, nullptr, &CanEditPages, 'T', kStrCropDescription},
+};
+
+constexpr const char* kInsertCategory = "AVRibbon:Categories:Insert";
+constexpr const char* kPageEditPanel = "AVRibbon:Panel:PageEdit";
+
+// Step 2: the pane window in the navigation bar, unless a pane of the name
+// is there already. False when the window cannot be made.
+bool CreatePagesPane()
+{
+    const AVOutlookBar bar = OrIfMissing([] { return VqAVAppGetOutlookBar(); }, AVOutlookBar{});
+    if (!bar)
+        return false;
+    const ASAtom name = Atom(kPaneName);
+    if (VqAVOutlookBarGetPane(bar, name))
+        return true;
+    void* frame = OrIfMissing([] { return VqAVAppGetMainFrame(); }, static_cast<void*>(nullptr));
+    void* window = gMakePane ? gMakePane(frame, "Thumbnails") : nullptr;
+    if (!window)
+        return false;
+    gGlobals.paneWindow = window;
+    const AVOutlookBarPane pane =
+        VqAVOutlookBarAddPane(bar, name, window, PageEditString(kStrPages), PlugInIcon("pages-pane"));
+    gPane.SetPane(bar, pane);
+    return true;
+}
+
+// Step 3: the panel after the first anchor that exists; null when the
+// category or every anchor is missing, or the panel cannot be made.
+AVRibbonPanel PagesPanel(AVRibbonBar bar)
+{
+    const ASAtom insert = Atom(kInsertCategory);
+    if (!OrIfMissing([&] { return VqAVRibbonGetCategory(bar, insert); }, AVRibbonCategory{}))
+        return nullptr;
+    const ASAtom panelName = Atom(kPageEditPanel);
+    if (const AVRibbonPanel existing = VqAVRibbonGetPanel(bar, insert, panelName))
+        return existing;
+    for (const char* anchor : {"AVRibbon:Insert:Graphics", "AVRibbon:Insert:Text", "AVRibbon:Panel:Tools"}) {
+        const AVRibbonPanel found = VqAVRibbonGetPanel(bar, insert, Atom(anchor));
+        if (!found)
+            continue;
+        const ASInt32 index = VqAVRibbonPanelGetIndex(found) + 1;
+        return VqAVRibbonInsertPanel(index, bar, insert, panelName, PageEditString(kStrPages),
+                                     PlugInIcon("pages-panel"));
+    }
+    return nullptr;
+}
+
+// Step 4: the seven buttons, accelerators Ctrl+Shift and the letter.
+void AddButtons(AVRibbonBar bar)
+{
+    const ASAtom insert = Atom(kInsertCategory);
+    const ASAtom panel = Atom(kPageEditPanel);
+    for (const Button& b : kButtons) {
+        const AVRibbonKitElement kit = VqAVRibbonButtonNew(PageEditString(b.caption), 0, -1);
+        const AVRibbonElement element = VqAVRibbonAddPanelElement(bar, insert, panel, Atom(b.name), kit);
+        if (!element) {
+            VqAVRibbonButtonDestroy(kit);
+            continue;
+        }
+        VqAVRibbonElementAddSmallImage(kit, &SmallImages().rec, b.smallImage);
+        if (b.largeImage)
+            VqAVRibbonElementAddLargeImage(kit, &LargeImages().rec, 0);
+        if (b.execute)
+            VqAVRibbonElementSetExecuteProc(element, b.execute, nullptr);
+        VqAVRibbonElementSetComputeEnabledProc(element, b.execute ? b.enabled : &Never, nullptr);
+        if (b.key)
+            VqAVRibbonElementAddAccelerator(element, b.key, 3);
+        VqAVRibbonElementSetToolTipText(kit, PageEditString(b.caption));
+        VqAVRibbonElementSetDescription(kit, PageEditString(b.description));
+    }
+}
+
+struct Item {
+    const char* name;
+    ASUns32 title;  // 0: a separator
+    AVExecuteProc execute;
+    AVComputeEnabledProc enabled;
+};
+
+void RunDeleteItem(void*) { DeleteCommand(); }
+void RunRotateItem(void*) { RotateCommand(); }
+
+// Steps 6 and 7: the pane's context menus; items not built yet stay
+// disabled.
+AVMenu BuildMenu(const char* name, const char* title, const std::vector<Item>& items)
+{
+    const AVMenu menu = VqAVMenuNew(title, name, PlugInIdentity());
+    ASInt32 index = 0;
+    for (const Item& i : items) {
+        const AVMenuItem item = VqAVMenuItemNew(i.title ? PageEditString(i.title) : "-", i.name, nullptr, 0, 0,
+                                                nullptr, PlugInIdentity());
+        if (i.title) {
+            if (i.execute)
+                VqAVMenuItemSetExecuteProc(item, i.execute, nullptr);
+            VqAVMenuItemSetComputeEnabledProc(item, i.execute ? i.enabled : &Never, nullptr);
+        }
+        VqAVMenuAddMenuItem(menu, item, index++);
+        VqAVMenuItemRelease(item);
+    }
+    return menu;
+}
+
+void BuildMenus()
+{
+    gGlobals.longMenu = BuildMenu("Thumb:LongMenu", "LongThumbMenu",
+                                  {{"Thumb:Large:Insert", kStrMenuInsert, nullptr, &CanEditPages},
+                                   {"Thumb:Large:Replace", kStrMenuReplace, nullptr, &CanEditPages},
+                                   {"Thumb:Large:Extract", kStrMenuExtract, nullptr, &CanExtractPages},
+                                   {"Thumb:Large:Delete", kStrMenuDelete, &RunDeleteItem, &CanEditPages},
+                                   {"Thumb:Long:Sep1", 0, nullptr, nullptr},
+                                   {"Thumb:Large:Crop", kStrMenuCrop, nullptr, &CanEditPages},
+                                   {"Thumb:Large:Rotate", kStrMenuRotate, &RunRotateItem, &CanEditPages},
+                                   {"Thumb:Long:Sep2", 0, nullptr, nullptr},
+                                   {"Thumb:Large:Embed", kStrMenuEmbed, nullptr, &Never},
+                                   {"Thumb:Large:Remove", kStrMenuRemove, nullptr, &CanEditPages},
+                                   {"Thumb:Long:Sep3", 0, nullptr, nullptr},
+                                   {"Thumb:Large:Enlarge", kStrMenuEnlarge, nullptr, nullptr},
+                                   {"Thumb:Large:Reduce", kStrMenuReduce, nullptr, nullptr}});
+    gGlobals.shortMenu = BuildMenu("Thumb:ShortMenu", "ShortThumbMenu",
+                                   {{"Thumb:Short:Embed", kStrMenuEmbed, nullptr, &Never},
+                                    {"Thumb:Short:Remove", kStrMenuRemove, nullptr, &CanEditPages},
+                                    {"Thumb:Short:Sep1", 0, nullptr, nullptr},
+                                    {"Thumb:Short:Enlarge", kStrMenuEnlarge, nullptr, nullptr},
+                                    {"Thumb:Short:Reduce", kStrMenuReduce, nullptr, nullptr}});
+    VqAVAppAddMenu(gGlobals.shortMenu, 0);
+    VqAVAppAddMenu(gGlobals.longMenu, 1);
+}
+
+ASBool PaneToggleProc(void*)
+{
+    gPane.Toggle();
+    return 1;
+}
+void PaneToggleItem(void*) { gPane.Toggle(); }
+ASBool PaneShownProc(void*) { return gPane.IsShown(); }
+
+// Step 8: the "Pages" check box of the Home tab's Show/Hide panel.
+void AddPaneCheckBox(AVRibbonBar bar)
+{
+    const AVRibbonKitElement box = VqAVRibbonCheckBoxNew(PageEditString(kStrPages), -1);
+    VqAVRibbonCheckBoxSetToolTipText(box, PageEditString(kStrPages));
+    VqAVRibbonCheckBoxSetDescription(box, PageEditString(kStrPagesDescription));
+    const ASAtom home = Atom("AVRibbon:Categories:Home");
+    const ASAtom showHide = Atom("AVRibbon:Panel:ShowHide");
+    const ASAtom name = Atom(kPaneName);
+    if (!VqAVRibbonGetPanel(bar, home, showHide))
+        VqAVRibbonAddPanel(bar, home, showHide, "Show&Hide", nullptr);
+    // The check box is the plug-in's until the ribbon takes it.
+    AVRibbonElement element = VqAVRibbonGetPanelElement(bar, home, showHide, name);
+    bool placed = false;
+    if (!element) {
+        element = VqAVRibbonAddPanelElement(bar, home, showHide, name, box);
+        placed = element != nullptr;
+    }
+    if (!placed)
+        VqAVRibbonCheckBoxDestroy(box);
+    if (!element)
+        return;
+    VqAVRibbonElementSetExecuteProc(element, &PaneToggleProc, nullptr);
+    VqAVRibbonElementSetComputeEnabledProc(element, &HasActiveDocument, nullptr);
+    VqAVRibbonElementSetComputeMarkedProc(element, &PaneShownProc, nullptr);
+}
+
+// Step 9: the navigation bar's menu item, when the menu is there.
+void AddPaneMenuItem()
+{
+    const AVMenu menu = OrIfMissing([] { return VqAVAppGetMenuByName("AVOutlookBar:Menu"); }, AVMenu{});
+    if (!menu)
+        return;
+    const AVMenuItem item =
+        VqAVMenuItemNew(PageEditString(kStrPages), "AVOutlookBar:Thumb:Menu", nullptr, 0, 0, nullptr, PlugInIdentity());
+    VqAVMenuItemSetExecuteProc(item, &PaneToggleItem, nullptr);
+    VqAVMenuItemSetComputeEnabledProc(item, &HasActiveDocument, nullptr);
+    VqAVMenuItemSetComputeMarkedProc(item, &PaneShownProc, nullptr);
+    VqAVMenuAddMenuItem(menu, item, 0);
+    VqAVMenuItemRelease(item);
+    VqAVMenuRelease(menu);
+}
+
+void SyncOnOpen(AVDoc doc, void*) { gPane.SyncOnOpen(doc); }
+void DropOnClose(AVDoc doc, void*) { gPane.DropOnClose(doc); }
+void SyncOnActivate(AVDoc doc, void*) { gPane.SyncOnActivate(doc); }
+// The pages pane's page lists take the changes; until the pane shows pages
+// there is nothing to update.
+void OnPagesDidChange(PDDoc, ASInt32, ASInt32, ASInt32, ASErrorCode, void*) {}
+
+template <class Proc>
+VqAVNotificationProc P(Proc proc)
+{
+    return reinterpret_cast<VqAVNotificationProc>(proc);
+}
+struct Notification {
+    ASInt32 type;
+    VqAVNotificationProc proc;
+};
+const Notification kNotifications[] = {
+    {1005, P(&SyncOnOpen)}, {1008, P(&DropOnClose)}, {1003, P(&SyncOnActivate)}, {10, P(&OnPagesDidChange)}};
+
+ASInt32 Pass() { return 1; }
+
+}  // namespace
+
+void* PlugInIdentity() { return gGlobals.identity; }
+
+navpane::CNavigationPane& PagesPane() { return gPane; }
+
+void SetPaneWindowMaker(PaneWindowMaker make, void (*destroy)(void*))
+{
+    gMakePane = make;
+    gDestroyPane = destroy;
+}
+
+ASBool HasActiveDocument(void*)
+{
+    try {
+        return VqAVAppGetActiveDoc() ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+ASBool CanEditPages(void*)
+{
+    ASUns32 p = 0;
+    if (!ActivePermissions(p))
+        return 0;
+    return (p & kAssembleBits) == kAssembleBits || (p & kModifyBits) == kModifyBits ? 1 : 0;
+}
+
+ASBool CanExtractPages(void*)
+{
+    ASUns32 p = 0;
+    if (!ActivePermissions(p))
+        return 0;
+    // Extracting assembles a new document: a word that allows assembling
+    // allows it, whatever the modify bits say.
+    return p == 0xFFFFFFFFu || (p & kAssembleBits) == kAssembleBits ? 1 : 0;
+}
+
+ASBool SetupSDK(ASInt32 version, const VqPIHandshakeRec* handshake)
+{
+    if (version != kVqPISDKVersion || !handshake)
+        return 0;
+    gGlobals.identity = handshake->extension ? handshake->extension : handshake->module;
+    gGlobals.base = handshake->baseHFT;
+    Bind(handshake->baseHFT);
+    return 1;
+}
+
+ASInt32 PlugInMain(VqPIProcsRec* procs)
+{
+    if (!procs)
+        return 0;
+    procs->init = &Init;
+    procs->unload = &Unload;
+    procs->firstPass = &Pass;
+    procs->secondPass = &Pass;
+    return 1;
+}
+
+ASInt32 Init()
+{
+    try {
+        if (!CreatePagesPane())
+            return 0;
+        const AVRibbonBar bar = OrIfMissing([] { return VqAVAppGetRibbonBar(); }, AVRibbonBar{});
+        if (!bar || !PagesPanel(bar))
+            return 0;
+        AddButtons(bar);
+        BuildMenus();
+        AddPaneCheckBox(bar);
+        AddPaneMenuItem();
+        for (const Notification& n : kNotifications)
+            VqAVAppRegisterNotification(n.type, PlugInIdentity(), n.proc, nullptr);
+        gGlobals.notificationsRegistered = true;
+        return 1;
+    } catch (const CVqException&) {
+        return 0;
+    }
+}
+
+void Unload()
+{
+    try {
+        if (gGlobals.notificationsRegistered)
+            for (const Notification& n : kNotifications)
+                VqAVAppUnregisterNotification(n.type, PlugInIdentity(), n.proc, nullptr);
+        gGlobals.notificationsRegistered = false;
+        for (AVMenu* menu : {&gGlobals.shortMenu, &gGlobals.longMenu}) {
+            if (*menu)
+                VqAVMenuRelease(*menu);
+            *menu = nullptr;
+        }
+    } catch (...) {
+    }
+    if (gGlobals.paneWindow && gDestroyPane)
+        gDestroyPane(gGlobals.paneWindow);
+    gGlobals.paneWindow = nullptr;
+    gPane.Forget();
+}
+
+void ResetPlugIn()
+{
+    gGlobals = Globals{};
+    gPane.Forget();
+}
+
+}  // namespace pageedit

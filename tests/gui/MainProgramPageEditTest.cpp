@@ -1,0 +1,189 @@
+// Deleting and rotating pages in the program's own windows: the Insert
+// tab's Pages panel runs the command, the person answers the dialog, and
+// the saved file is read by poppler and qpdf; the rotated page is drawn by
+// our view and by poppler alike.
+
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <wx/choice.h>
+#include <wx/dialog.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+
+#include "platform/ui/VqUiDialog.h"
+#include "platform/ui/VqUiIds.h"
+#include "tests/gui/CommentToolCheck.h"
+#include "tests/support/CommandOutput.h"
+#include "tests/support/PdfBuilder.h"
+#include "tests/support/ScreenCapture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using guitest::CommentSession;
+
+constexpr const char* kInsert = "AVRibbon:Categories:Insert";
+constexpr const char* kPanel = "AVRibbon:Panel:PageEdit";
+
+// Five pages, page n showing "Marker n".
+std::string MarkedPdf()
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [10 0 R 12 0 R 14 0 R 16 0 R 18 0 R] /Count 5 >>");
+    b.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    for (int i = 0; i < 5; ++i) {
+        b.Object(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
+                                 std::to_string(11 + 2 * i) + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
+        b.Stream(11 + 2 * i, "", "BT /F1 36 Tf 72 680 Td (Marker " + std::to_string(i + 1) + ") Tj ET "
+                                 "0 0 1 rg 72 300 200 120 re f");
+    }
+    b.Section("/Root 1 0 R");
+    return b.Bytes();
+}
+
+std::vector<int> Markers(const fs::path& pdf)
+{
+    const std::string text = vqtest::CommandOutput("pdftotext '" + pdf.string() + "' - 2>&1");
+    std::vector<int> out;
+    const std::regex marker("Marker (\\d+)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), marker); it != std::sregex_iterator(); ++it)
+        out.push_back(std::stoi((*it)[1]));
+    return out;
+}
+
+// The page dialog of that title, shown.
+wxWindow* Dialog(const char* title)
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsShown() && d->GetTitle() == title)
+            return d;
+    return nullptr;
+}
+
+// The person chooses "Pages:", types the range and presses the default
+// button; with a picture name the screen is kept first.
+void AnswerRange(guitest::Script& script, const char* title, const std::string& range, const std::string& picture,
+                 int direction = -1)
+{
+    script.Then([title] { return Dialog(title); },
+                [range, picture, direction](wxWindow* dialog) {
+                    auto* pages = dynamic_cast<wxRadioButton*>(dialog->FindWindow(vq::ui::WxId(1095)));
+                    auto* box = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(vq::ui::WxId(1009)));
+                    ASSERT_NE(pages, nullptr);
+                    ASSERT_NE(box, nullptr);
+                    pages->SetValue(true);
+                    box->Enable(true);
+                    box->SetValue(wxString::FromUTF8(range));
+                    if (direction >= 0)
+                        if (auto* list = dynamic_cast<wxChoice*>(dialog->FindWindow(vq::ui::WxId(1006))))
+                            list->SetSelection(direction);
+                    if (!picture.empty()) {
+                        guitest::Settle(100);
+                        EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot(picture)));
+                    }
+                    guitest::Press(dialog, vq::ui::kIdOk);
+                });
+}
+
+class MainProgramPageEdit : public guitest::ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        guitest::InstallPlugIns(dir.path(), {"V5PageEdit"});
+        std::ofstream(file, std::ios::binary) << MarkedPdf();
+    }
+    static bool QpdfChecks(const fs::path& pdf, std::string* said)
+    {
+        *said = vqtest::CommandOutput("qpdf --check '" + pdf.string() + "' 2>&1; echo exit $?");
+        return said->find("exit 0") != std::string::npos;
+    }
+    // Runs the command with the script answering; false when the element
+    // is missing or the script did not end.
+    static bool Run(CommentSession& s, const char* element, guitest::Script& script)
+    {
+        if (!s.ChooseIn(kInsert, kPanel, element))
+            return false;
+        for (int i = 0; i < 100 && !script.Done(); ++i)
+            guitest::Settle(50);
+        guitest::Settle(200);
+        return script.Done();
+    }
+
+    fs::path file = dir.path() / "marked.pdf";
+};
+
+TEST_F(MainProgramPageEdit, DeleteUndoDeleteAndSaveThroughTheInsertTab)
+{
+    CommentSession s(dir.path(), file);
+    ASSERT_TRUE(s.Ready());
+    s.ShowTab(kInsert);
+    ASSERT_NE(s.KitOf(kPanel, "AVRibbon:Panel:PageEdit:Delete", kInsert), nullptr);
+    {
+        guitest::Script script(4381);
+        AnswerRange(script, "Delete Pages", "2,4", "VeltoPDF-pageedit-delete");
+        ASSERT_TRUE(Run(s, "AVRibbon:Panel:PageEdit:Delete", script));
+    }
+    EXPECT_EQ(s.Doc()->GetPDDoc() ? vq::hft::VqPDDocGetNumPages(s.Doc()->GetPDDoc()) : 0, 3);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "Are you sure you want to delete the selected pages from the document?");
+
+    // The host empties the undo history at every save: Undo comes first.
+    s.run.Send(57643);
+    guitest::Settle(200);
+    ASSERT_TRUE(s.Save());
+    EXPECT_EQ(Markers(file), (std::vector<int>{1, 2, 3, 4, 5}));
+
+    {
+        guitest::Script script(4381);
+        AnswerRange(script, "Delete Pages", "2,4", "");
+        ASSERT_TRUE(Run(s, "AVRibbon:Panel:PageEdit:Delete", script));
+    }
+    ASSERT_TRUE(s.Save());
+    std::string said;
+    EXPECT_TRUE(QpdfChecks(file, &said)) << said;
+    EXPECT_EQ(vqtest::CommandOutput("qpdf --show-npages '" + file.string() + "'"), "3\n");
+    EXPECT_EQ(Markers(file), (std::vector<int>{1, 3, 5}));
+}
+
+TEST_F(MainProgramPageEdit, RotateTurnsEachNamedPageOnceAndDrawsLikePoppler)
+{
+    {
+        CommentSession s(dir.path(), file);
+        ASSERT_TRUE(s.Ready());
+        s.ShowTab(kInsert);
+        guitest::Script script(4382);
+        AnswerRange(script, "Rotate Pages", "1-3,2", "VeltoPDF-pageedit-rotate", 0);
+        ASSERT_TRUE(Run(s, "AVRibbon:Panel:PageEdit:Rotate", script));
+        ASSERT_TRUE(s.Save());
+    }
+    std::string said;
+    EXPECT_TRUE(QpdfChecks(file, &said)) << said;
+    const std::string info = vqtest::CommandOutput("pdfinfo -f 1 -l 5 '" + file.string() + "'");
+    for (int page = 1; page <= 5; ++page) {
+        SCOPED_TRACE(page);
+        const std::regex rot("Page +" + std::to_string(page) + " rot: +(\\d+)");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(info, m, rot)) << info;
+        EXPECT_EQ(m[1].str(), page <= 3 ? "90" : "0");
+    }
+
+    // A second run on the saved file shows page 2 turned, as poppler draws
+    // it: its marker runs down the left and its blue box lies beside it,
+    // both inside this part of the page.
+    CommentSession s(dir.path(), file);
+    ASSERT_TRUE(s.Ready());
+    s.View().GoToPage(1);
+    s.Repaint();
+    ASSERT_NE(s.View().Record(1), nullptr);
+    EXPECT_EQ(s.View().Record(1)->cx, 792) << "the view shows the page turned";
+    const double share = s.DifferingShareInside(AVDevRect{40, 40, 520, 300}, file, dir.path() / "poppler", true, 1);
+    EXPECT_GE(share, 0);
+    EXPECT_LE(share, 0.02) << share * 100 << " % of the pixels differ";
+}
+
+}  // namespace
