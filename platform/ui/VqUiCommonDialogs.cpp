@@ -36,7 +36,7 @@ bool RunFolderDialog(wxWindow* parent, const std::string& title, std::string& pa
         ok = FolderHook()(path, chosen);
     } else {
         const wxString prompt = title.empty() ? wxString(wxDirSelectorPromptStr) : wxString::FromUTF8(title);
-        wxDirDialog dialog(parent, prompt, wxString::FromUTF8(path), wxDD_DEFAULT_STYLE | wxDD_NEW_DIR_BUTTON);
+        wxDirDialog dialog(ModalParent(parent), prompt, wxString::FromUTF8(path), wxDD_DEFAULT_STYLE | wxDD_NEW_DIR_BUTTON);
         ok = dialog.ShowModal() == wxID_OK;
         if (ok)
             chosen = dialog.GetPath().utf8_string();
