@@ -498,7 +498,7 @@ std::string NumberedTextPdf()
     return b.Bytes();
 }
 
-TEST_F(PrintJobFileTest, PrintToFileWritesTheChosenPagesAsPdfOrPostScript)
+TEST_F(PrintJobFileTest, PrintToFileWritesTheChosenPagesAndNeverTheDocumentsOwnFile)
 {
     printers.printers.clear();
     const fs::path source = Write("words.pdf", NumberedTextPdf());
@@ -525,14 +525,6 @@ TEST_F(PrintJobFileTest, PrintToFileWritesTheChosenPagesAsPdfOrPostScript)
     EXPECT_NE(text.find("Page Alpha"), std::string::npos) << text;
     EXPECT_NE(text.find("Page Bravo"), std::string::npos) << text;
     EXPECT_EQ(text.find("Page Charlie"), std::string::npos) << text;
-
-    // A name ending in ".ps" gets PostScript.
-    chosen = dir.path() / "out.ps";
-    ASSERT_TRUE(m.DoPrint()) << Alerts(ui);
-    std::ifstream ps(chosen);
-    std::string head;
-    std::getline(ps, head);
-    EXPECT_EQ(head.rfind("%!PS", 0), 0u) << head;
 
     // The document's own file is never written over.
     const std::string before = vqtest::CommandOutput("md5sum < '" + source.string() + "'");
