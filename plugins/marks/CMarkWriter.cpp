@@ -71,10 +71,13 @@ bool NotifyPageOf(CosObj pageDict)
 
 // The undo step of one added content stream: stable Cos objects and the
 // insertion index, never pointers into the page.
+// A page whose Contents was one stream (or none) before the write gets
+// that entry back, not an array of one: undo restores Contents exactly.
 struct ContentsUndoRecord {
     ASInt32 index;
     CosObj page;
     CosObj stream;
+    CosObj before;  // the Contents entry before the write
 
     static ASBool Undo(void* data)
     {
@@ -83,10 +86,15 @@ struct ContentsUndoRecord {
             const ASAtom contentsKey = Key("Contents");
             const CosObj contents = VqCosDictGet(r->page, contentsKey);
             const CosType type = VqCosObjGetType(contents);
-            if (type == CosStream && VqCosObjEqual(contents, r->stream))
+            const CosType beforeType = VqCosObjGetType(r->before);
+            if (beforeType == CosNull) {
                 VqCosDictRemove(r->page, contentsKey);
-            else if (type == CosArray)
+            } else if (beforeType == CosStream) {
+                VqCosDictRemove(r->page, contentsKey);
+                VqCosDictPut(r->page, contentsKey, r->before);
+            } else if (type == CosArray) {
                 VqCosArrayRemove(contents, r->stream);
+            }
             return NotifyPageOf(r->page) ? 1 : 0;
         } catch (const CVqException&) {
             return 0;
@@ -243,6 +251,7 @@ bool CMarkWriter::AddContentStream(CosDoc doc, CosObj page, const std::string& t
         return true;
     VqASStm source = nullptr;
     CosObj stream{};
+    CosObj before{};
     try {
         const auto length = static_cast<ASInt32>(text.size());
         source = VqASMemStmOpen(text.data(), length);
@@ -251,6 +260,7 @@ bool CMarkWriter::AddContentStream(CosDoc doc, CosObj page, const std::string& t
         const CosObj dict = VqCosNewDict(doc, 0, 1);
         VqCosDictPut(dict, Key("Length"), VqCosNewInteger(doc, 0, length));
         stream = VqCosInitializeStream(doc, 1, source, 0, 0, dict, VqCosNewNull(), length);
+        before = VqCosDictGet(page, Key("Contents"));
         InsertStream(page, stream, index);
     } catch (const CVqException&) {
         if (source)
@@ -263,7 +273,7 @@ bool CMarkWriter::AddContentStream(CosDoc doc, CosObj page, const std::string& t
         // not undo the write.
         try {
             if (IsActiveCosDoc(doc)) {
-                auto record = std::make_unique<ContentsUndoRecord>(ContentsUndoRecord{index, page, stream});
+                auto record = std::make_unique<ContentsUndoRecord>(ContentsUndoRecord{index, page, stream, before});
                 if (VqAVDocAddUndoClientStep(&ContentsUndoRecord::Undo, &ContentsUndoRecord::Redo,
                                              &ContentsUndoRecord::Free, record.get()))
                     record.release();
