@@ -71,8 +71,8 @@ bool NotifyPageOf(CosObj pageDict)
 
 // The undo step of one added content stream: stable Cos objects and the
 // insertion index, never pointers into the page.
-// A page whose Contents was one stream (or none) before the write gets
-// that entry back, not an array of one: undo restores Contents exactly.
+// A page whose Contents was one stream before the write gets that stream
+// back, not an array of one: undo restores Contents exactly.
 struct ContentsUndoRecord {
     ASInt32 index;
     CosObj page;
@@ -86,14 +86,17 @@ struct ContentsUndoRecord {
             const ASAtom contentsKey = Key("Contents");
             const CosObj contents = VqCosDictGet(r->page, contentsKey);
             const CosType type = VqCosObjGetType(contents);
-            const CosType beforeType = VqCosObjGetType(r->before);
-            if (beforeType == CosNull) {
+            if (type == CosStream && VqCosObjEqual(contents, r->stream)) {
                 VqCosDictRemove(r->page, contentsKey);
-            } else if (beforeType == CosStream) {
-                VqCosDictRemove(r->page, contentsKey);
-                VqCosDictPut(r->page, contentsKey, r->before);
             } else if (type == CosArray) {
                 VqCosArrayRemove(contents, r->stream);
+                // The array this write made around a single stream goes
+                // back to that stream once nothing else was added to it.
+                if (VqCosObjGetType(r->before) == CosStream && VqCosArrayLength(contents) == 1 &&
+                    VqCosObjEqual(VqCosArrayGet(contents, 0), r->before)) {
+                    VqCosDictRemove(r->page, contentsKey);
+                    VqCosDictPut(r->page, contentsKey, r->before);
+                }
             }
             return NotifyPageOf(r->page) ? 1 : 0;
         } catch (const CVqException&) {
