@@ -159,7 +159,9 @@ std::string GenerateLargePdf(int pages)
     return out;
 }
 
-std::string GenerateTextPdf(int pages, const std::string& lastPageWord)
+namespace {
+
+std::string TextPdf(int pages, const std::string& lastPageWord, bool images)
 {
     static const char* const kWords[] = {"the",   "quick",  "brown", "fox",    "jumps",  "over",  "lazy",
                                          "dog",   "pack",   "my",    "box",    "with",   "five",  "dozen",
@@ -167,7 +169,7 @@ std::string GenerateTextPdf(int pages, const std::string& lastPageWord)
                                          "vow",   "and/or", "don't", "e-mail", "2026,",  "page;", "words."};
     constexpr int kWordCount = sizeof kWords / sizeof kWords[0];
     std::string out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<long long> offsets(static_cast<size_t>(5 + 2 * pages), -1);
+    std::vector<long long> offsets(static_cast<size_t>(5 + 2 * pages + (images ? pages : 0)), -1);
     auto object = [&](int n, const std::string& body) {
         offsets[static_cast<size_t>(n)] = static_cast<long long>(out.size());
         out += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
@@ -207,9 +209,27 @@ std::string GenerateTextPdf(int pages, const std::string& lastPageWord)
         if (p == pages - 1 && !lastPageWord.empty())
             text += "(" + lastPageWord + ") Tj\n";
         text += "ET\n";
+        std::string xobjects;
+        if (images) {
+            // A 120 x 80 RGB picture of its own per page, at the page's foot.
+            const int n = 5 + 2 * pages + p;
+            std::string samples;
+            for (int y = 0; y < 80; ++y)
+                for (int x = 0; x < 120; ++x) {
+                    samples += static_cast<char>((x * 2 + p) & 0xFF);
+                    samples += static_cast<char>((y * 3) & 0xFF);
+                    samples += static_cast<char>((x + y + 7 * p) & 0xFF);
+                }
+            const std::string image = Deflate(samples);
+            object(n, "<< /Type /XObject /Subtype /Image /Width 120 /Height 80 /ColorSpace /DeviceRGB "
+                      "/BitsPerComponent 8 /Filter /FlateDecode /Length " +
+                          std::to_string(image.size()) + " >>\nstream\n" + image + "\nendstream");
+            text += "q 240 0 0 160 300 20 cm /Im1 Do Q\n";
+            xobjects = " /XObject << /Im1 " + std::to_string(n) + " 0 R >>";
+        }
         const std::string data = Deflate(text);
         object(5 + 2 * p, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R "
-                          "/F2 4 0 R >> >> /Contents " +
+                          "/F2 4 0 R >>" + xobjects + " >> /Contents " +
                               std::to_string(6 + 2 * p) + " 0 R >>");
         object(6 + 2 * p, "<< /Filter /FlateDecode /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
                               "\nendstream");
@@ -221,5 +241,11 @@ std::string GenerateTextPdf(int pages, const std::string& lastPageWord)
            "\n%%EOF\n";
     return out;
 }
+
+}  // namespace
+
+std::string GenerateTextPdf(int pages, const std::string& lastPageWord) { return TextPdf(pages, lastPageWord, false); }
+
+std::string GenerateTextImagePdf(int pages) { return TextPdf(pages, {}, true); }
 
 }  // namespace vqbench

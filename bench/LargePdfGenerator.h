@@ -28,5 +28,8 @@ std::string GenerateLargePdf(int pages);
 // table, Flate-compressed content. lastPageWord, when given, is set once
 // more at the foot of the last page (a word to search for).
 std::string GenerateTextPdf(int pages, const std::string& lastPageWord = {});
+// The same text pages, each with a Flate-compressed RGB picture of its own
+// (120 x 80 samples shown 240 x 160 points) below the text.
+std::string GenerateTextImagePdf(int pages);
 
 }  // namespace vqbench

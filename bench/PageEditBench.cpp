@@ -10,6 +10,8 @@
 // qpdf --check and its page count.
 //
 // Usage: bench_pageedit [pages]  (default 1000)
+//        bench_pageedit make PAGES OUT | delete IN OUT | rotate IN OUT
+//   (one step alone, for timing whole processes beside qpdf's commands)
 
 #include <chrono>
 #include <cstdio>
@@ -136,7 +138,12 @@ void Check(const char* what, const std::string& file, int pages)
 
 int main(int argc, char** argv)
 {
-    const int pages = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const std::string step = argc == 4 ? argv[1] : "";
+    if (step == "make") {
+        std::ofstream(argv[3], std::ios::binary) << vqbench::GenerateLargePdf(std::atoi(argv[2]));
+        return 0;
+    }
+    const int pages = argc == 2 ? std::atoi(argv[1]) : 1000;
     const fs::path dir = vqbench::StartCoreLibrary("pageedit");
     if (dir.empty())
         return 1;
@@ -153,6 +160,14 @@ int main(int argc, char** argv)
         base[i] = gTables[i].table;
     base[kAVHFT] = av;
     Bind(base);
+
+    if (step == "delete" || step == "rotate") {
+        const bool del = step == "delete";
+        const double t = Ours(argv[2], argv[3], del ? "odd" : "", del ? 0 : 90,
+                              del ? &pageedit::DeletePages : &pageedit::RotatePages);
+        fs::remove_all(dir);
+        return t < 0 ? 1 : 0;
+    }
 
     const std::string in = (dir / "in.pdf").string();
     std::ofstream(in, std::ios::binary) << vqbench::GenerateLargePdf(pages);

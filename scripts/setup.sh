@@ -13,6 +13,8 @@ packages=(
   fonts-dejavu-core fonts-liberation2 fonts-urw-base35
   libcairo2-dev liblcms2-dev libopenjp2-7-dev libjbig2dec0-dev
   libcurl4-openssl-dev libxml2-dev xdg-utils
+  libzip-dev  # .docx packages written by the PDF-to-Word engine
+  unzip  # tests read .docx packages back
   libmagic-dev  # the MIME type of attached files
   libcups2-dev  # printers, their state and paper, and print jobs
   imagemagick  # the resampling benchmark runs beside ImageMagick's convert

@@ -29,6 +29,20 @@ ASBool CosIntegerGetValue(CosObj obj, ASInt32* value)
     return true;
 }
 
+ASBool CosIntegerGetLowBits(CosObj obj, ASUns32* bits)
+{
+    CosObj target;
+    const CosElement* element =
+        CosObjTypedElement(obj, kNumbers, "Cannot get value from integer object, due the preview error.",
+                           "This cos object is not integer type.", kVqErrCosExpectedNumber, &target);
+    if (!element)
+        return false;
+    *bits = element->type == CosFixed ? (element->extra ? element->extra
+                                                         : static_cast<ASUns32>(FixedToInteger(element->value)))
+                                      : element->value;
+    return true;
+}
+
 ASBool CosIntegerSetValue(CosObj obj, ASInt32 value)
 {
     CosObj target;

@@ -87,6 +87,7 @@ bool CVqCosParser::NewScalar(CosType type, ASUns32 value, CosObj* out, const cha
         return FailPrevious(reason);
     CosElement* e = store_.GetElement(obj.id);
     e->value = value;
+    e->extra = 0;
     e->changed = 0;
     *out = obj;
     return true;
@@ -268,7 +269,12 @@ bool CVqCosParser::ParseNumber(char first, CosObj* out)
         if (FitsInteger(value))
             return NewScalar(CosInteger, static_cast<ASUns32>(value), out, "cos: VqCosNewInteger error");
         const double d = static_cast<double>(value);
-        return NewScalar(CosFixed, static_cast<ASUns32>(ASDoubleToFixed(&d)), out, "cos: VqCosNewFixed error");
+        if (!NewScalar(CosFixed, static_cast<ASUns32>(ASDoubleToFixed(&d)), out, "cos: VqCosNewFixed error"))
+            return false;
+        // The integer's low 32 bits stay beside the number it reads as: a
+        // permission word written beyond 32 bits still keys its file.
+        store_.GetElement(out->id)->extra = static_cast<ASUns32>(static_cast<ASUns64>(value));
+        return true;
     }
     case CVqPDFStream::kNumberReal:
         return NewScalar(CosFixed, static_cast<ASUns32>(value), out, "cos: VqCosNewFixed error");

@@ -600,11 +600,19 @@ ASBool CVqPDTextWalker::OpSetTextMatrix()
     // Both origins in user space: a move along the line, or across it by
     // more than the break distance (scaled as the text is), begins new text.
     const ASFixedMatrix& current = style_->textMatrix;
-    if (current.h != next.h) {
-        breakPending_ = true;
-    } else if (style_->font) {
+    if (!style_->font) {
+        if (current.h != next.h)
+            breakPending_ = true;
+    } else {
+        // Text placed at where the shown text ends, give or take the
+        // rounding of the writer's numbers, goes on; a gap of the break
+        // distance or a step back begins new text.
+        const double along = D(next.h) - D(current.h);
+        const double alongScale = std::hypot(D(next.a), D(next.b));
         const double scale = std::hypot(D(next.c), D(next.d));
-        if (std::trunc(std::fabs(D(current.v) - D(next.v))) > BreakDistance() * scale)
+        if (along > BreakDistance() * alongScale || along < -0.01 * alongScale)
+            breakPending_ = true;
+        else if (std::trunc(std::fabs(D(current.v) - D(next.v))) > BreakDistance() * scale)
             breakPending_ = true;
     }
     style_->textMatrix = next;

@@ -10,6 +10,7 @@
 
 #include <wx/app.h>
 #include <wx/apptrait.h>
+#include <wx/utils.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/evtloop.h>
@@ -108,6 +109,14 @@ bool PumpPendingEvents()
         wxTheApp->ProcessPendingEvents();
     return false;
 }
+
+InputBlock::InputBlock()
+{
+    if (wxTheApp)
+        mDisabler = new wxWindowDisabler(true);
+}
+
+InputBlock::~InputBlock() { delete static_cast<wxWindowDisabler*>(mDisabler); }
 
 void SetTimer(unsigned id, unsigned intervalMs, TimerProc proc)
 {

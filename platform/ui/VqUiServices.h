@@ -19,6 +19,20 @@ void StopToolkit();
 // the application is quitting (the caller should stop its work).
 bool PumpPendingEvents();
 
+// While it lives, the program's windows take no keyboard or mouse input, so
+// that events pumped during a long operation cannot close or change what it
+// works on; painting goes on. Does nothing without the toolkit.
+class InputBlock {
+public:
+    InputBlock();
+    ~InputBlock();
+    InputBlock(const InputBlock&) = delete;
+    InputBlock& operator=(const InputBlock&) = delete;
+
+private:
+    void* mDisabler = nullptr;
+};
+
 // A timer by caller's id: proc runs on the user-interface thread every
 // interval; intervals below 10 ms (0 included) are 10 ms, the shortest.
 // Setting an id again replaces its timer.

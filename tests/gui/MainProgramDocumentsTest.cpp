@@ -149,4 +149,54 @@ TEST_F(MainProgramDocuments, OpensTwoFilesTheSecuredOneAfterItsPassword)
     EXPECT_EQ(app.ExitInstance(), 0);
 }
 
+// Files secured with an empty user password open at once, whatever their
+// encryption dictionary's P and Length say: no password prompt shows, the
+// page is drawn.
+TEST_F(MainProgramDocuments, FilesWithAnEmptyUserPasswordOpenWithoutAPrompt)
+{
+    std::vector<std::string> args = {"VeltoPDF"};
+    std::vector<std::string> names;
+    for (const char* name : {"odd-r2-positive-p.pdf", "odd-r2-length-128.pdf", "odd-r4-length-40.pdf",
+                             "odd-r4-no-length.pdf"}) {
+        args.push_back(Copy(std::string("security/") + name, name).string());
+        names.push_back(name);
+    }
+    // A prompt that shows is counted and cancelled.
+    std::vector<std::string> prompts;
+    vq::ui::SetTimer(kScriptTimer, 50, [&](unsigned) {
+        for (wxWindow* w : wxTopLevelWindows) {
+            auto* prompt = dynamic_cast<CPasswordDlg*>(w);
+            if (!prompt || !prompt->IsModal())
+                continue;
+            prompts.push_back(prompt->GetTitle().utf8_string());
+            guitest::Press(prompt, vq::ui::kIdCancel);
+            return;
+        }
+    });
+
+    CVqAVFrameUi ui;
+    CVqAVApp app(ui);
+    ui.Attach(app);
+    app.Associations().SetPdfAssociation(true);
+    CVqAVApp::Options options;
+    options.args = args;
+    options.binFolder = std::string(VQ_TEST_BIN_DIR) + "/";
+    options.plugInFolder = (dir.path() / "plug_ins").string() + "/";
+    ASSERT_EQ(app.InitInstance(options), 1);
+    vq::ui::KillTimer(kScriptTimer);
+    guitest::Settle(400);
+
+    EXPECT_TRUE(prompts.empty());
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    vq::ui::MainFrame* frame = ui.Frame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(TabTitles(frame), names);
+    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-empty-user-password")));
+
+    frame->Close(true);
+    guitest::Settle(100);
+    EXPECT_EQ(app.DocTemplate().Count(), 0u);
+    EXPECT_EQ(app.ExitInstance(), 0);
+}
+
 }  // namespace

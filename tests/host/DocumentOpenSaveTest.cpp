@@ -108,7 +108,8 @@ TEST_F(DocumentOpenSave, AnEmptyUserPasswordOpensWithoutAPrompt)
 {
     for (const char* name : {"r2-rc4-40-empty-user.pdf", "r4-aes-128-empty-user.pdf", "odd-r2-positive-p.pdf",
                              "odd-r2-length-128.pdf", "odd-r3-length-1024.pdf", "odd-r4-length-40.pdf",
-                             "odd-r4-no-length.pdf", "odd-r4-filter-length-bits.pdf"}) {
+                             "odd-r4-no-length.pdf", "odd-r4-filter-length-bits.pdf", "odd-r3-positive-p.pdf",
+                             "odd-r4-positive-p.pdf", "odd-r3-p-beyond-32-bits.pdf"}) {
         SCOPED_TRACE(name);
         ui.passwords = {std::optional<std::string>("owner")};
         ui.promptModes.clear();

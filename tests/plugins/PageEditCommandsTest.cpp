@@ -13,7 +13,9 @@
 #include "plugins/V5PageEdit/PageRequests.h"
 #include "tests/plugins/PageEditFixture.h"
 
-namespace {
+// A named namespace: its using-directives stay out of the files the unity
+// build compiles after this one.
+namespace pageedittest {
 
 using namespace plugintest;
 using namespace pageedit;
@@ -224,4 +226,4 @@ TEST_F(PageEditCommands, CommandsDoNothingWithoutADocumentOrOnCancel)
     EXPECT_EQ(SavedMarkers(doc, "same.pdf"), (std::vector<int>{1, 2, 3}));
 }
 
-}  // namespace
+}  // namespace pageedittest

@@ -12,7 +12,9 @@
 #include "plugins/V5PageEdit/PageRequests.h"
 #include "tests/plugins/PageEditFixture.h"
 
-namespace {
+// A named namespace: its using-directives stay out of the files the unity
+// build compiles after this one.
+namespace pageedittest {
 
 using namespace plugintest;
 using namespace pageedit;
@@ -328,4 +330,4 @@ TEST_F(PageEditRanges, RotateDialogWritesTheAngleAndAsksFirst)
     EXPECT_EQ(Alerts(), (std::vector<std::string>{"alert No page number 8 exists in this document."}));
 }
 
-}  // namespace
+}  // namespace pageedittest

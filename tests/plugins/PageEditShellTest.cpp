@@ -9,7 +9,9 @@
 #include "core/hft/VqHFTCall.h"
 #include "tests/plugins/PageEditFixture.h"
 
-namespace {
+// A named namespace: its using-directives stay out of the files the unity
+// build compiles after this one.
+namespace pageedittest {
 
 using namespace plugintest;
 using namespace pageedit;
@@ -215,4 +217,4 @@ TEST_F(PageEditShell, PaneFollowsPageModeAndEachDocumentsChoice)
     State().activeDoc = first;
 }
 
-}  // namespace
+}  // namespace pageedittest

@@ -528,8 +528,16 @@ void ProgressDuration(ASInt32 duration, void*) { State().progressDuration = dura
 void ProgressValue(ASInt32 value, void*) { State().progressValues.push_back(value); }
 ASInt32 ProgressGetDuration(void*) { return State().progressDuration; }
 ASInt32 ProgressGetValue(void*) { return State().progressValues.empty() ? 0 : State().progressValues.back(); }
+void ProgressText(ASText text, void*)
+{
+    std::string line;
+    if (const char16_t* units = VqASTextGetUnicode(text))
+        for (; *units; ++units)
+            line += *units < 0x80 ? static_cast<char>(*units) : '?';
+    State().progressTexts.push_back(line);
+}
 ASProgressMonitorRec gProgress{sizeof(ASProgressMonitorRec), &ProgressBegin, &ProgressEnd, &ProgressDuration,
-                               &ProgressValue, &ProgressGetDuration, &ProgressGetValue, nullptr};
+                               &ProgressValue, &ProgressGetDuration, &ProgressGetValue, &ProgressText};
 ASProgressMonitor GetDocProgressMonitor(void** data)
 {
     if (data)
@@ -806,6 +814,21 @@ ASBool AlertConfirm(const char* text)
     Log(std::string("confirm ") + text);
     return State().confirm ? 1 : 0;
 }
+HFTProc gCoreNthCharStyle = nullptr;
+PDStyle NthCharStyle(PDWordFinder finder, PDWord word, ASInt32 n)
+{
+    if (word && !State().styleLessWords.empty()) {
+        const ASInt32 length = VqPDWordGetLength(word);
+        std::string text(static_cast<std::size_t>(length) + 2, '\0');
+        VqPDWordGetString(word, text.data(), length);
+        text.resize(static_cast<std::size_t>(length));
+        if (State().styleLessWords.count(text))
+            return nullptr;
+    }
+    using Fn = PDStyle (*)(PDWordFinder, PDWord, ASInt32);
+    return reinterpret_cast<Fn>(gCoreNthCharStyle)(finder, word, n);
+}
+
 ASInt32 AlertNote(const char* text)
 {
     Log(std::string("alert ") + text);
@@ -943,6 +966,7 @@ RecordingHost::RecordingHost()
     corePD_ = core.base()[kPDHFT];
     pd_.assign(corePD_, corePD_ + 549);
     base_[kPDHFT] = pd_.data();
+    gCoreNthCharStyle = pd_[244];
     av_.assign(660, nullptr);
     base_[kAVHFT] = av_.data();
     reserved_.assign(11, nullptr);
@@ -1090,6 +1114,7 @@ void RecordingHost::Fill()
     av_[15] = H(&GetDocProgressMonitor);
     av_[4] = H(&Alert);
     pd_[114] = H(&GetPermissions);
+    pd_[244] = H(&NthCharStyle);
     av_[335] = H(&AcquireSpecialFolder);
     av_[640] = H(&AddUndoClientStep);
     av_[643] = H(&AddUndoStepV);

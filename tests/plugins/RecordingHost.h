@@ -108,13 +108,14 @@ struct HostState {
     int undoGroupsCancelled = 0;
 
     // The status bar's progress monitor: none at all when progressMissing;
-    // operations begun and ended, the last duration, the values set in
-    // order.
+    // operations begun and ended, the last duration, the values and the
+    // texts set, in order.
     bool progressMissing = false;
     int progressBegun = 0;
     int progressEnded = 0;
     ASInt32 progressDuration = 0;
     std::vector<ASInt32> progressValues;
+    std::vector<std::string> progressTexts;
 
     // The review bar and its panes by name; the main frame.
     bool reviewBarBuilt = true;
@@ -189,6 +190,9 @@ struct HostState {
     ASInt32 dpiY = 96;
     std::vector<std::string> drawn;
     std::vector<std::pair<AVPageViewDrawProc, void*>> drawProcs;
+    // Words (by their text bytes) whose first character the core's word
+    // services report without a style, as for a damaged page.
+    std::set<std::string> styleLessWords;
 
     // The undo steps of plug-ins' own procedures, oldest first, which the
     // host's undo list owns (their free procedure runs at Release); the

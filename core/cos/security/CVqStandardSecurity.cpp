@@ -6,6 +6,7 @@
 #include "core/as/CVqLibError.h"
 #include "core/cos/CVqCosDoc.h"
 #include "core/cos/CVqCosObj.h"
+#include "core/cos/CVqCosObjInteger.h"
 #include "core/cos/security/VqCosCrypt.h"
 #include "core/hft/VqServices.h"
 #include "platform/sys/VqSysRandom.h"
@@ -60,7 +61,12 @@ CVqStandardSecurity::EncryptValues CVqStandardSecurity::ReadEncryptDict(CosObj d
     // Missing or not integers: the integer service raises.
     v.R = VqCosIntegerValue(VqCosDictGet(dict, Atom("R")));
     v.V = VqCosIntegerValue(VqCosDictGet(dict, Atom("V")));
-    v.P = VqCosIntegerValue(VqCosDictGet(dict, Atom("P")));
+    // P is a 32-bit word whichever way it is written: -4, 4294967292 or a
+    // number beyond 32 bits all key the file by their low 32 bits.
+    ASUns32 bits = 0;
+    if (!CosIntegerGetLowBits(VqCosDictGet(dict, Atom("P")), &bits))
+        CVqLibError::RaiseLast();
+    v.P = static_cast<ASInt32>(bits);
     const CosObj metadata = VqCosDictGet(dict, Atom("EncryptMetadata"));
     if (VqCosObjGetType(metadata) != CosNull)
         v.encryptMetadata = VqCosBooleanValue(metadata) != 0;

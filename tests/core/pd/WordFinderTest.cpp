@@ -56,6 +56,13 @@ TEST_F(WordFinderTest, CutsShownTextIntoWordsInContentOrder)
         // that goes on where "ab" ends (13.344 further) continues the word.
         {"a Tm that continues the line under a CTM",
          "1 0 0 1 100 0 cm BT /F1 12 Tf 1 0 0 1 0 700 Tm (ab) Tj 1 0 0 1 13.344 700 Tm (cd) Tj ET", {"abcd"}},
+        // "ab" ends at 85.344; the break distance is 2.22.
+        {"a Tm a rounding past where the text ends",
+         "BT /F1 12 Tf 1 0 0 1 72 700 Tm (ab) Tj 1 0 0 1 85.345 700 Tm (cd) Tj ET", {"abcd"}},
+        {"a Tm a gap past where the text ends",
+         "BT /F1 12 Tf 1 0 0 1 72 700 Tm (ab) Tj 1 0 0 1 88 700 Tm (cd) Tj ET", {"ab", "cd"}},
+        {"a Tm that steps back", "BT /F1 12 Tf 1 0 0 1 72 700 Tm (ab) Tj 1 0 0 1 80 700 Tm (cd) Tj ET",
+         {"ab", "cd"}},
         {"the quote operator begins a new line", "BT /F1 12 Tf 14 TL 72 700 Td (One) Tj (Two) ' ET",
          {"One", "Two"}},
         {"text before any font is passed over", "BT 72 700 Td (lost) Tj /F1 12 Tf (kept) Tj ET", {"kept"}},

@@ -1,0 +1,164 @@
+#include "plugins/V5PDF2Word/ConvWord.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/hft/VqHFTCall.h"
+#include "core/hft/VqPDSysFontTypes.h"
+
+namespace v5pdf2word {
+
+using namespace vq::hft;
+
+namespace {
+
+// A component 0..1 as 0..65535, truncated and kept to 16 bits.
+ASInt32 Scale(double value) { return static_cast<ASInt32>(static_cast<ASInt64>(value * 65535.0) & 0xFFFF); }
+
+double Unit(ASFixed value) { return value / 65536.0; }
+
+void PutWord(PDEFontAttributes& attrs, std::size_t offset, ASUns16 value)
+{
+    std::memcpy(reinterpret_cast<unsigned char*>(&attrs) + offset, &value, sizeof value);
+}
+
+}  // namespace
+
+void ColourComponents(const PDColorValue& colour, ASInt32& red, ASInt32& green, ASInt32& blue)
+{
+    const double v0 = Unit(colour.value[0]);
+    const double v1 = Unit(colour.value[1]);
+    const double v2 = Unit(colour.value[2]);
+    const double v3 = Unit(colour.value[3]);
+    switch (colour.space) {
+    case 0:
+        red = green = blue = Scale(v0);
+        break;
+    case 2:
+        red = Scale(1.0 - std::min(1.0, v0 + v3));
+        green = Scale(1.0 - std::min(1.0, v1 + v3));
+        blue = Scale(1.0 - std::min(1.0, v2 + v3));
+        break;
+    default:
+        red = Scale(v0);
+        green = Scale(v1);
+        blue = Scale(v2);
+        break;
+    }
+}
+
+CConvWord::CConvWord(PDWordFinder finder_, PDWord word_, bool unicode_)
+    : unicode(unicode_), finder(finder_), word(word_)
+{
+    Fill();
+}
+
+int CConvWord::GetRoundedSize() const { return static_cast<int>(size / 65536.0 + 0.5); }
+
+void CConvWord::ReadText()
+{
+    const ASInt32 reported = VqPDWordGetLength(word);
+    if (reported < 255) {
+        std::vector<char> buffer(static_cast<std::size_t>(reported) + 2, 0);
+        VqPDWordGetString(word, buffer.data(), reported);
+        text.assign(buffer.data(), static_cast<std::size_t>(reported));
+        return;
+    }
+    // The length byte stops at 255: a longer word is read into a zero-filled
+    // buffer up to its end, the first zero unit (or byte).
+    std::vector<char> buffer(static_cast<std::size_t>(kLongWordBytes) + 2, 0);
+    VqPDWordGetString(word, buffer.data(), kLongWordBytes);
+    std::size_t bytes = 0;
+    if (unicode) {
+        while (bytes + 1 < static_cast<std::size_t>(kLongWordBytes) && (buffer[bytes] || buffer[bytes + 1]))
+            bytes += 2;
+    } else {
+        while (bytes < static_cast<std::size_t>(kLongWordBytes) && buffer[bytes])
+            ++bytes;
+    }
+    text.assign(buffer.data(), bytes);
+}
+
+void CConvWord::ReadFont(PDFont font)
+{
+    char name[64] = {};
+    const ASInt32 length = font ? VqPDFontGetName(font, name, static_cast<ASInt32>(sizeof name)) : 0;
+    name[std::clamp<ASInt32>(length, 0, static_cast<ASInt32>(sizeof name) - 1)] = 0;
+    const char* base = name;
+    // A subset's name has a tag and "+" before the font's own name.
+    if (const char* plus = std::strchr(name, '+'))
+        base = plus + 1;
+
+    PDEFontAttributes attrs{};
+    const ASAtom nameAtom = VqASAtomFromString(base);
+    PutWord(attrs, 0, nameAtom);
+    PutWord(attrs, 2, font ? VqPDFontGetSubtype(font) : ASAtomNull);
+    PutWord(attrs, 54, nameAtom);
+    for (std::size_t offset : {4, 6, 50, 58, 60, 62, 72})
+        PutWord(attrs, offset, 0xFFFF);
+    PDSysFont sysFont = nullptr;
+    try {
+        sysFont = PDFindSysFont(&attrs, static_cast<ASUns32>(sizeof attrs), kPDSysFontMatchName);
+    } catch (const CVqException&) {
+        // Without the system fonts the word keeps the default face.
+        sysFont = nullptr;
+    }
+    if (!sysFont)
+        return;
+    PDSysFontPlatData* data = VqPDSysFontAcquirePlatformData(sysFont);
+    if (!data)
+        return;
+    if (data->lf) {
+        const char* face = data->lf->lfFaceName;
+        fontName.assign(face, strnlen(face, sizeof data->lf->lfFaceName));
+        bold = data->lf->lfWeight == 700;
+        italic = data->lf->lfItalic != 0;
+    }
+    VqPDSysFontReleasePlatformData(data);
+}
+
+void CConvWord::Fill()
+{
+    text.clear();
+    bold = false;
+    italic = false;
+    ReadText();
+    if (unicode) {
+        // Private-use characters have no meaning outside the font that drew them.
+        std::string kept;
+        kept.reserve(text.size());
+        for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+            const unsigned unit = static_cast<unsigned char>(text[i]) | (static_cast<unsigned char>(text[i + 1]) << 8);
+            if (unit >= 0xE000 && unit <= 0xF8FF)
+                continue;
+            kept.push_back(text[i]);
+            kept.push_back(text[i + 1]);
+        }
+        text.swap(kept);
+    }
+
+    // Only the first quad counts.
+    ASFixedQuad quad{};
+    VqPDWordGetNthQuad(word, 0, &quad);
+    box.left = std::min(quad.tl.h, quad.bl.h);
+    box.right = std::max(quad.tr.h, quad.br.h);
+    box.top = std::max(quad.tl.v, quad.tr.v);
+    box.bottom = std::min(quad.bl.v, quad.br.v);
+
+    PDStyle style = VqPDWordGetNthCharStyle(finder, word, 0);
+    if (!style) {
+        // A word without a style is typed in the default style rather than
+        // stopping the page (and with it the rest of the document).
+        colour = PDColorValue{};
+        red = green = blue = 0;
+        size = kDefaultWordSize;
+        return;
+    }
+    VqPDStyleGetColor(style, &colour);
+    ColourComponents(colour, red, green, blue);
+    ReadFont(VqPDStyleGetFont(style));
+    size = VqPDStyleGetFontSize(style);
+}
+
+}  // namespace v5pdf2word

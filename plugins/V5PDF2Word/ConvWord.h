@@ -1,0 +1,66 @@
+#pragma once
+// One word of a PDF page as the conversion to Word sees it: its text, its box
+// in page space, and the font, size, weight, slant and colour of its first
+// character; and a line of words, by the indices of its first and last word
+// in reading order.
+
+#include <string>
+
+#include "core/hft/VqTypes.h"
+
+namespace v5pdf2word {
+
+class CConvWord {
+public:
+    // Reads the word at once (Fill). Raises what the core's word services
+    // raise for a bad word.
+    CConvWord(PDWordFinder finder, PDWord word, bool unicode);
+    // A word its caller fills in.
+    CConvWord() = default;
+    CConvWord(const CConvWord&) = delete;
+    CConvWord& operator=(const CConvWord&) = delete;
+
+    // The font size in points, rounded half up.
+    int GetRoundedSize() const;
+
+    bool unicode = false;
+    PDWordFinder finder = nullptr;
+    PDWord word = nullptr;
+    // The whole text: UTF-16 little-endian units when unicode, else the
+    // host's encoding. Words longer than the core's one-byte length are read
+    // to their end, never cut.
+    std::string text;
+    ASFixedRect box{};
+    PDColorValue colour{};
+    std::string fontName;  // face of the matching system font, or empty
+    ASFixed size = 0;
+    bool bold = false;
+    bool italic = false;
+    // Colour components, 0 to 65535.
+    ASInt32 red = 0;
+    ASInt32 green = 0;
+    ASInt32 blue = 0;
+
+private:
+    void Fill();
+    void ReadText();
+    void ReadFont(PDFont font);
+};
+
+// A word without a style of its own takes this size; the rest of the default
+// is black text in the document's default face.
+inline constexpr ASFixed kDefaultWordSize = 12 << 16;
+
+// The core reports at most this many bytes of a word when its length byte
+// says 255; longer words end there.
+inline constexpr ASInt32 kLongWordBytes = 64 * 1024;
+
+struct ConvLine {
+    ASInt32 first = 0;
+    ASInt32 last = 0;
+};
+
+// Colour components 0..65535 from a style's colour record: gray, CMYK or RGB.
+void ColourComponents(const PDColorValue& colour, ASInt32& red, ASInt32& green, ASInt32& blue);
+
+}  // namespace v5pdf2word

@@ -1,0 +1,633 @@
+#include "plugins/V5PDF2Word/Pdf2WordConverter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "Libraries/ZURid/Utilities/CBPFileSpec.h"
+#include "Libraries/ZURid/Utilities/pdf/CBPImage.h"
+#include "Libraries/ZURid/Utilities/ui/BPEscapeFlag.h"
+#include "core/hft/VqHFTCall.h"
+#include "platform/sys/VqSysShell.h"
+#include "platform/ui/VqUiServices.h"
+#include "plugins/V5PDF2Word/Pdf2WordStrings.h"
+
+namespace v5pdf2word {
+
+using namespace vq::hft;
+
+namespace {
+
+// Content element types the image walk tells apart.
+constexpr ASInt32 kPDEImage = 3;
+constexpr ASInt32 kPDEForm = 4;
+constexpr ASInt32 kPDEContainer = 12;
+constexpr ASInt32 kPDEGroup = 17;
+
+// Pictures are exported at this resolution.
+constexpr double kImageResolution = 100;
+// The utility library's code of TIFF files.
+constexpr ASInt32 kTiffFileType = 3;
+
+// The owner under which this plug-in acquires page content.
+const char kContentOwner = 0;
+
+bool gRunning = false;
+
+// An alert of the host; a host that cannot show it must not stop the run.
+void Alert(const char* text)
+{
+    try {
+        VqAVAlertNote(text);
+    } catch (const CVqException&) {
+    }
+}
+
+// A fixed value rounded to whole points: add a half and shift (arithmetic).
+ASInt32 Round(ASInt64 v) { return static_cast<ASInt32>((v + 0x8000) >> 16); }
+double Points(ASInt64 v) { return static_cast<double>(v) / 65536.0; }
+ASInt32 Trunc(double points) { return static_cast<ASInt32>(points); }
+
+std::u16string Units(const std::string& bytes)
+{
+    std::u16string units(bytes.size() / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i)
+        units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                         (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    return units;
+}
+
+// Marks the conversion running for as long as it lives.
+class RunningMark {
+public:
+    RunningMark() { gRunning = true; }
+    ~RunningMark() { gRunning = false; }
+    RunningMark(const RunningMark&) = delete;
+    RunningMark& operator=(const RunningMark&) = delete;
+};
+
+}  // namespace
+
+CPdf2WordConverter::CPdf2WordConverter(std::unique_ptr<WordBackend> backend)
+    : mBuilder(std::move(backend)), mPump([] { BPPumpMessagesCheckEscape(); })
+{
+}
+
+CPdf2WordConverter::~CPdf2WordConverter()
+{
+    FreeWords();
+    FreeLines();
+    ClosePage();
+    DestroyWordFinder();
+}
+
+bool CPdf2WordConverter::IsRunning() { return gRunning; }
+
+void CPdf2WordConverter::SetOptions(bool useWordTextBox, bool includeImages, bool retainSizeAndMargins,
+                                    bool supportUnicode, bool openInWord)
+{
+    mUseWordTextBox = useWordTextBox;
+    mIncludeImages = includeImages;
+    mRetainSizeAndMargins = retainSizeAndMargins;
+    mSupportUnicode = supportUnicode;
+    mOpenInWord = openInWord;
+}
+
+void CPdf2WordConverter::PumpMessages()
+{
+    if (mPump)
+        mPump();
+}
+
+// Page words and lines.
+
+bool CPdf2WordConverter::CreateWordFinder()
+{
+    if (!mDoc)
+        return false;
+    DestroyWordFinder();
+    if (mSupportUnicode)
+        mFinder = VqPDDocCreateWordFinderUCS(mDoc, static_cast<ASInt16>(0), static_cast<ASUns16>(4), nullptr);
+    else
+        mFinder = VqPDDocCreateWordFinder(mDoc, nullptr, nullptr, nullptr, static_cast<ASInt16>(0),
+                                          static_cast<ASUns16>(8), nullptr);
+    return true;
+}
+
+void CPdf2WordConverter::DestroyWordFinder()
+{
+    if (!mFinder)
+        return;
+    PDWordFinder finder = mFinder;
+    mFinder = nullptr;
+    try {
+        VqPDWordFinderDestroy(finder);
+    } catch (const CVqException&) {
+    }
+}
+
+void CPdf2WordConverter::OpenPage(ASInt32 pageIndex)
+{
+    ClosePage();
+    mPageIndex = pageIndex;
+    mPage = VqPDDocAcquirePage(mDoc, pageIndex);
+    mRotation = VqPDPageGetRotate(mPage);
+}
+
+void CPdf2WordConverter::ClosePage()
+{
+    if (!mPage)
+        return;
+    PDPage page = mPage;
+    mPage = nullptr;
+    try {
+        VqPDPageRelease(page);
+    } catch (const CVqException&) {
+    }
+}
+
+void CPdf2WordConverter::ReleaseWordList(ASInt32 pageIndex)
+{
+    if (mFinder)
+        VqPDWordFinderReleaseWordList(mFinder, pageIndex);
+}
+
+ASFixedRect CPdf2WordConverter::RotateWordBox(const ASFixedRect& b, ASInt16 rotation, const ASFixedRect& c)
+{
+    switch (rotation) {
+    case 90:
+        return {b.bottom - c.left, c.top - b.left, b.top - c.left, c.top - b.right};
+    case 180:
+        return {c.right - b.right, c.top - b.bottom, c.right - b.left, c.top - b.top};
+    case 270:
+        return {c.right - b.top, b.bottom - c.bottom, c.right - b.bottom, b.left - c.bottom};
+    default:
+        return b;
+    }
+}
+
+bool CPdf2WordConverter::IsSameStyle(const CConvWord* a, const CConvWord* b)
+{
+    if (!a || !b)
+        return false;
+    return a->fontName == b->fontName && a->GetRoundedSize() == b->GetRoundedSize() && a->bold == b->bold &&
+           a->italic == b->italic && a->red == b->red && a->green == b->green && a->blue == b->blue;
+}
+
+void CPdf2WordConverter::InsertWordSorted(std::unique_ptr<CConvWord> word)
+{
+    const ASFixed mid = static_cast<ASFixed>((static_cast<ASInt64>(word->box.top) + word->box.bottom) / 2);
+    auto at = mWords.begin();
+    for (; at != mWords.end(); ++at) {
+        const CConvWord& p = **at;
+        // p lies below the new word's middle, or straddles it and starts to
+        // the right of the new word.
+        if (p.box.top < mid || (p.box.bottom <= mid && word->box.right < p.box.left))
+            break;
+    }
+    mWords.insert(at, std::move(word));
+}
+
+void CPdf2WordConverter::UpdateMargins(const ASFixedRect& box, bool first)
+{
+    const PageRect m{Trunc(Points(static_cast<ASInt64>(box.left) - mCropBox.left)),
+                     Trunc(Points(static_cast<ASInt64>(mCropBox.top) - box.top)),
+                     Trunc(Points(static_cast<ASInt64>(mCropBox.right) - box.right)),
+                     Trunc(Points(static_cast<ASInt64>(box.bottom) - mCropBox.bottom))};
+    if (first) {
+        mMargins = m;
+        return;
+    }
+    mMargins.left = std::min(mMargins.left, m.left);
+    mMargins.top = std::min(mMargins.top, m.top);
+    mMargins.right = std::min(mMargins.right, m.right);
+    mMargins.bottom = std::min(mMargins.bottom, m.bottom);
+}
+
+void CPdf2WordConverter::ClampMargins()
+{
+    for (ASInt32* v : {&mMargins.left, &mMargins.top, &mMargins.right, &mMargins.bottom}) {
+        if (*v < 1)
+            *v = 0;
+        if (*v > kMaxMargin)
+            *v = kMaxMargin;
+    }
+}
+
+bool CPdf2WordConverter::ReadPageWords(ASInt32 pageIndex)
+{
+    VqPDPageGetCropBox(mPage, &mCropBox);
+    VqPDPageGetMediaBox(mPage, &mMediaBox);
+    if (mRotation == 90 || mRotation == 270) {
+        mCropBox = TransposeBox(mCropBox);
+        mMediaBox = TransposeBox(mMediaBox);
+    }
+    mPageRect = PageRect{Round(mCropBox.left), Round(static_cast<ASInt64>(mMediaBox.top) - mCropBox.top),
+                         Round(mCropBox.right), Round(static_cast<ASInt64>(mMediaBox.top) - mCropBox.bottom)};
+
+    PDWord* table = nullptr;
+    ASInt32 count = 0;
+    VqPDWordFinderAcquireWordList(mFinder, pageIndex, nullptr, &table, nullptr, &count);
+    std::vector<std::unique_ptr<CConvWord>> words;
+    for (ASInt32 i = 0; table && i < count; ++i) {
+        PDWord word = table[i];
+        if (!word || VqPDWordGetLength(word) == 0)
+            continue;
+        auto conv = std::make_unique<CConvWord>(mFinder, word, mSupportUnicode);
+        if (conv->text.empty())
+            continue;
+        conv->box = RotateWordBox(conv->box, mRotation, mCropBox);
+        words.push_back(std::move(conv));
+    }
+    SetPageWords(std::move(words));
+    return true;
+}
+
+void CPdf2WordConverter::SetPageWords(std::vector<std::unique_ptr<CConvWord>> words)
+{
+    FreeWords();
+    FreeLines();
+    mMargins = PageRect{kMaxMargin, kMaxMargin, kMaxMargin, kMaxMargin};
+    for (auto& word : words)
+        InsertWordSorted(std::move(word));
+
+    ConvLine line;
+    ASInt32 previousBottom = 0;
+    const ASInt32 n = static_cast<ASInt32>(mWords.size());
+    for (ASInt32 i = 0; i < n; ++i) {
+        const ASFixedRect& box = mWords[static_cast<std::size_t>(i)]->box;
+        const ASInt32 top = Round(static_cast<ASInt64>(mCropBox.top) - box.top);
+        const ASInt32 bottom = Round(static_cast<ASInt64>(mCropBox.top) - box.bottom);
+        UpdateMargins(box, i == 0);
+        // A word whose middle is not below the previous word's bottom (a
+        // superscript, a slightly raised word) stays on its line.
+        if (i > 0 && (top + bottom) / 2 > previousBottom) {
+            line.last = i - 1;
+            mLines.push_back(line);
+            line = ConvLine{i, i};
+        }
+        if (i == n - 1) {
+            line.last = i;
+            mLines.push_back(line);
+        }
+        previousBottom = bottom;
+    }
+    ClampMargins();
+}
+
+PageRect CPdf2WordConverter::GetLineBox(const ConvLine& line) const
+{
+    PageRect r;
+    for (ASInt32 i = line.first; i <= line.last; ++i) {
+        const ASFixedRect& b = mWords[static_cast<std::size_t>(i)]->box;
+        const PageRect w{Round(static_cast<ASInt64>(b.left) - mCropBox.left),
+                         Round(static_cast<ASInt64>(mCropBox.top) - b.top),
+                         Round(static_cast<ASInt64>(b.right) - mCropBox.left),
+                         Round(static_cast<ASInt64>(mCropBox.top) - b.bottom)};
+        if (i == line.first) {
+            r = w;
+            continue;
+        }
+        r.left = std::min(r.left, w.left);
+        r.top = std::min(r.top, w.top);
+        r.right = std::max(r.right, w.right);
+        r.bottom = std::max(r.bottom, w.bottom);
+    }
+    return r;
+}
+
+// The conversion.
+
+bool CPdf2WordConverter::Start(PDDoc doc)
+{
+    mDoc = doc;
+    if (!CreateWordFinder())
+        return false;
+    PumpMessages();
+    mProgress.Begin(3);
+    mProgress.SetText(Pdf2WordText(kStrStarting));
+    mProgress.SetValue(1);
+    // Writing the document ourselves, there is no program to start and no
+    // version to refuse.
+    mBuilder.StartWord();
+    PumpMessages();
+    mProgress.SetValue(2);
+    if (!mBuilder.NewDocument()) {
+        Alert(Pdf2WordText(kStrCannotCreate));
+        mBuilder.QuitWord();
+        mProgress.End();
+        DestroyWordFinder();
+        return false;
+    }
+    mProgress.SetValue(3);
+    mProgress.End();
+    PumpMessages();
+    return true;
+}
+
+bool CPdf2WordConverter::Run(PDDoc doc, ASInt32 pageIndex, const char* outputPath)
+{
+    // Events handled during a conversion could start another one.
+    if (gRunning)
+        return false;
+    RunningMark running;
+    // Nor may they close the document under it: the windows take no input.
+    vq::ui::InputBlock block;
+    if (!Start(doc))
+        return false;
+    ASInt32 first = 0;
+    ASInt32 end = VqPDDocGetNumPages(mDoc);
+    if (pageIndex >= 0) {
+        first = pageIndex;
+        end = pageIndex + 1;
+    }
+    mProgress.Begin(end - first);
+    try {
+        for (ASInt32 i = first; i < end; ++i) {
+            PumpMessages();
+            if (mProgress.IsStopped())
+                break;
+            mProgress.SetValue(i + 1);
+            ConvertPage(i);
+            if (i < end - 1)
+                NewPage();
+        }
+    } catch (...) {
+        // What reached the document so far is kept and saved.
+    }
+    mProgress.End();
+    Finish(outputPath);
+    return true;
+}
+
+void CPdf2WordConverter::NewPage() { mBuilder.NewPage(mUseWordTextBox); }
+
+void CPdf2WordConverter::Finish(const char* path)
+{
+    if (path && *path)
+        mOutputPath = path;
+    PumpMessages();
+    mProgress.Begin(1);
+    mProgress.SetText(Pdf2WordText(kStrFinalizing));
+    bool show = mOpenInWord;
+    if (!mBuilder.SaveAs(mOutputPath)) {
+        PumpMessages();
+        Alert(Pdf2WordText(kStrSaveFailed));
+        show = false;
+    }
+    PumpMessages();
+    // A file that was not saved cannot be shown.
+    if (show)
+        mBuilder.ShowWord(true);
+    mBuilder.QuitWord();
+    DestroyWordFinder();
+    mProgress.End();
+}
+
+void CPdf2WordConverter::ShowPageText()
+{
+    char text[64];
+    std::snprintf(text, sizeof text, Pdf2WordText(kStrConvertingPage), static_cast<int>(mPageIndex + 1));
+    mProgress.SetText(text);
+}
+
+void CPdf2WordConverter::ConvertPage(ASInt32 pageIndex)
+{
+    // The page, its word list and the records go on every way out.
+    struct PageEnd {
+        CPdf2WordConverter& c;
+        ASInt32 index;
+        bool listAcquired = false;
+        ~PageEnd()
+        {
+            c.FreeWords();
+            c.FreeLines();
+            c.mPending.clear();
+            if (listAcquired) {
+                try {
+                    c.ReleaseWordList(index);
+                } catch (const CVqException&) {
+                }
+            }
+            c.ClosePage();
+        }
+    } end{*this, pageIndex};
+
+    OpenPage(pageIndex);
+    ShowPageText();
+    end.listAcquired = true;
+    ReadPageWords(pageIndex);
+    if (mRetainSizeAndMargins) {
+        mBuilder.SetPageSize(mPageRect.left, mPageRect.top, mPageRect.right, mPageRect.bottom);
+        mBuilder.SetMargins(static_cast<float>(mMargins.left - 5), static_cast<float>(mMargins.right - 10),
+                            static_cast<float>(mMargins.top - 5), static_cast<float>(mMargins.bottom - 10));
+    }
+    if (mIncludeImages) {
+        mProgress.SetText(Pdf2WordText(kStrConvertingImages));
+        try {
+            ConvertImages();
+        } catch (...) {
+            // The page's text is converted all the same.
+        }
+        ShowPageText();
+    }
+    TypeLines();
+}
+
+void CPdf2WordConverter::TypeLines()
+{
+    const CConvWord* previous = nullptr;
+    for (std::size_t k = 0; k < mLines.size(); ++k) {
+        const ConvLine& line = mLines[k];
+        const PageRect box = GetLineBox(line);
+        const CConvWord& f = *mWords[static_cast<std::size_t>(line.first)];
+        if (!mUseWordTextBox) {
+            if (k == 0) {
+                const ASInt32 n = (Round(static_cast<ASInt64>(mCropBox.top) - f.box.top) - mMargins.top) / 12;
+                if (n > 0) {
+                    mBuilder.SetFontSize(12);
+                    mBuilder.SetExactLineSpacing(13);
+                    mBuilder.TypeParagraphs(n);
+                }
+                mBuilder.SetExactLineSpacing(static_cast<float>(f.GetRoundedSize()));
+            } else {
+                mBuilder.TypeParagraphs(1);
+                const CConvWord& last = *mWords[static_cast<std::size_t>(mLines[k - 1].last)];
+                ASInt32 d = Trunc(Points(static_cast<ASInt64>(last.box.bottom) - f.box.bottom));
+                if (d / 14 > 2) {
+                    const ASInt32 blank = d / 14 - 1;
+                    mBuilder.SetFontSize(12);
+                    mBuilder.SetExactLineSpacing(14);
+                    mBuilder.TypeParagraphs(blank);
+                    d -= 14 * blank;
+                }
+                if (d < f.GetRoundedSize())
+                    d = f.GetRoundedSize();
+                mBuilder.SetExactLineSpacing(static_cast<float>(d));
+            }
+            mBuilder.SetLeftIndent(
+                static_cast<float>(Points(static_cast<ASInt64>(f.box.left) - mCropBox.left) - mMargins.left));
+        } else {
+            mBuilder.AddTextBox(box.left, box.top, box.right, box.bottom);
+        }
+        mBuilder.SetFont(f);
+        mBuilder.ClearTabStops();
+        ASInt32 previousRight = 0;
+        for (ASInt32 j = line.first; j <= line.last; ++j) {
+            const CConvWord& w = *mWords[static_cast<std::size_t>(j)];
+            if (!IsSameStyle(&w, previous)) {
+                FlushText();
+                mBuilder.SetFont(w);
+            }
+            if (previousRight > 0) {
+                const double x = Points(w.box.left);
+                if (x - previousRight <= w.GetRoundedSize()) {
+                    // A gap of 2 points or less joins the words.
+                    if (j != line.first && x > previousRight + 2)
+                        mPending += ' ';
+                } else {
+                    const double stop = mUseWordTextBox ? x - box.left : x - mMargins.left;
+                    mBuilder.AddTabStop(static_cast<float>(stop));
+                    mPending += '\t';
+                }
+            }
+            if (mSupportUnicode) {
+                FlushText();
+                const std::u16string units = Units(w.text);
+                mBuilder.TypeUnicode(units.data(), static_cast<int>(units.size()));
+            } else {
+                mPending += w.text;
+            }
+            previous = &w;
+            previousRight = Trunc(Points(w.box.right));
+        }
+        FlushText();
+    }
+}
+
+void CPdf2WordConverter::FlushText()
+{
+    if (mPending.empty())
+        return;
+    mBuilder.TypeText(mPending);
+    mPending.clear();
+}
+
+// Images.
+
+CPdf2WordConverter::ImageMatrix CPdf2WordConverter::ImageMatrix::From(const ASFixedMatrix& f)
+{
+    return {f.a / 65536.0, f.b / 65536.0, f.c / 65536.0, f.d / 65536.0, f.h / 65536.0, f.v / 65536.0};
+}
+
+CPdf2WordConverter::ImageMatrix CPdf2WordConverter::ImageMatrix::Then(const ImageMatrix& n) const
+{
+    return {a * n.a + b * n.c,       a * n.b + b * n.d,       c * n.a + d * n.c,
+            c * n.b + d * n.d,       h * n.a + v * n.c + n.h, h * n.b + v * n.d + n.v};
+}
+
+ASFixedRect CPdf2WordConverter::ImageMatrix::Bounds(const ASFixedRect& box) const
+{
+    const double xs[2] = {box.left / 65536.0, box.right / 65536.0};
+    const double ys[2] = {box.bottom / 65536.0, box.top / 65536.0};
+    double left = 0, right = 0, bottom = 0, top = 0;
+    for (int i = 0; i < 4; ++i) {
+        const double x = xs[i & 1] * a + ys[i >> 1] * c + h;
+        const double y = xs[i & 1] * b + ys[i >> 1] * d + v;
+        left = i ? std::min(left, x) : x;
+        right = i ? std::max(right, x) : x;
+        bottom = i ? std::min(bottom, y) : y;
+        top = i ? std::max(top, y) : y;
+    }
+    // Kept within what a fixed number holds.
+    const auto fixed = [](double p) { return static_cast<ASFixed>(std::clamp(p, -32767.0, 32767.0) * 65536.0); };
+    return {fixed(left), fixed(top), fixed(right), fixed(bottom)};
+}
+
+void CPdf2WordConverter::ConvertImages()
+{
+    void* owner = const_cast<char*>(&kContentOwner);
+    PDEContent content = VqPDPageAcquirePDEContent(mPage, owner);
+    struct Release {
+        PDPage page;
+        void* owner;
+        ~Release()
+        {
+            try {
+                VqPDPageReleasePDEContent(page, owner);
+            } catch (const CVqException&) {
+            }
+        }
+    } release{mPage, owner};
+    if (content)
+        CollectImages(content, 0, ImageMatrix{});
+}
+
+void CPdf2WordConverter::CollectImages(PDEContent content, int depth, const ImageMatrix& m)
+{
+    if (!mIncludeImages || !content || depth > kMaxContentDepth)
+        return;
+    std::vector<PDEElement> images;
+    const ASInt32 count = VqPDEContentGetNumElems(content);
+    for (ASInt32 i = 0; i < count; ++i) {
+        PDEElement element = VqPDEContentGetElem(content, i);
+        if (!element)
+            continue;
+        switch (VqPDEGetType(reinterpret_cast<PDEObject>(element))) {
+        case kPDEImage:
+            images.push_back(element);
+            break;
+        case kPDEForm: {
+            // A form's elements lie in its own space, which its matrix maps
+            // onto the page.
+            ASFixedMatrix f{};
+            VqPDEElementGetMatrix(element, &f);
+            CollectImages(VqPDEFormGetContent(reinterpret_cast<PDEForm>(element)), depth + 1,
+                          ImageMatrix::From(f).Then(m));
+            break;
+        }
+        case kPDEContainer:
+            CollectImages(VqPDEContainerGetContent(reinterpret_cast<PDEContainer>(element)), depth + 1, m);
+            break;
+        case kPDEGroup:
+            CollectImages(VqPDEGroupGetContent(reinterpret_cast<PDEGroup>(element)), depth + 1, m);
+            break;
+        default:
+            break;
+        }
+    }
+    for (PDEElement image : images)
+        PlaceImage(image, m);
+}
+
+void CPdf2WordConverter::PlaceImage(PDEElement element, const ImageMatrix& m)
+{
+    ASFixedRect box{};
+    VqPDEElementGetBBox(element, &box);
+    box = m.Bounds(box);
+    const float left = static_cast<float>(Points(static_cast<ASInt64>(box.left) - mCropBox.left) - 5);
+    const float top = static_cast<float>(Points(static_cast<ASInt64>(mCropBox.top) - box.top) - 15);
+    const float width = static_cast<float>(Points(static_cast<ASInt64>(box.right) - box.left));
+    const float height = static_cast<float>(Points(static_cast<ASInt64>(box.top) - box.bottom));
+    if (VqPDEGetType(reinterpret_cast<PDEObject>(element)) != kPDEImage || !mIncludeImages)
+        return;
+
+    static unsigned counter = 0;
+    const std::string folder = vq::sys::TempDir();
+    if (folder.empty())
+        return;
+    const std::string path = folder + "pdf2word-" + std::to_string(++counter) + ".tif";
+    CBPFileSpec file(path.c_str());
+    file.SetFileType(kTiffFileType);
+    const std::string written = file.GetNarrow();
+    try {
+        CBPImage image(reinterpret_cast<PDEImage>(element));
+        if (image.SaveToFile(file, kImageResolution))
+            mBuilder.InsertPicture(written, left, top, width, height);
+    } catch (...) {
+        // An image that cannot be written is left out.
+    }
+    std::remove(written.c_str());
+}
+
+}  // namespace v5pdf2word

@@ -1,0 +1,142 @@
+#pragma once
+// The conversion engine: rebuilds a PDF document as a Word document page by
+// page. For each page it reads the words in reading order and groups them in
+// lines, gives the Word page the PDF page's size and margins, places the
+// page's images, and types the lines either as flowing paragraphs (blank
+// lines, exact spacing, left indents, tab stops) or as one text box per
+// line; pages are separated by next-page sections. Progress shows on the
+// host's status bar; waiting events are handled between steps, with the
+// program's windows taking no input while a conversion runs.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Libraries/ZURid/Utilities/pdf/CBPProgress.h"
+#include "core/hft/VqTypes.h"
+#include "plugins/V5PDF2Word/ConvWord.h"
+#include "plugins/V5PDF2Word/WordDocBuilder.h"
+
+namespace v5pdf2word {
+
+// Four whole points: left, top, right, bottom.
+struct PageRect {
+    ASInt32 left = 0;
+    ASInt32 top = 0;
+    ASInt32 right = 0;
+    ASInt32 bottom = 0;
+    bool operator==(const PageRect&) const = default;
+};
+
+// Text margins start here, and never exceed it.
+inline constexpr ASInt32 kMaxMargin = 70;
+
+// Forms and containers nest at most this deep when images are collected.
+inline constexpr int kMaxContentDepth = 32;
+
+class CPdf2WordConverter {
+public:
+    // The document is written as .docx when backend is null.
+    explicit CPdf2WordConverter(std::unique_ptr<WordBackend> backend = nullptr);
+    ~CPdf2WordConverter();
+    CPdf2WordConverter(const CPdf2WordConverter&) = delete;
+    CPdf2WordConverter& operator=(const CPdf2WordConverter&) = delete;
+
+    void SetOptions(bool useWordTextBox, bool includeImages, bool retainSizeAndMargins, bool supportUnicode,
+                    bool openInWord);
+    // The whole conversion of every page (pageIndex -1) or of one, saved to
+    // outputPath. False only when it could not start (no document, no Word
+    // document, or another conversion still running); a start that fails
+    // for the user's sake shows why.
+    bool Run(PDDoc doc, ASInt32 pageIndex, const char* outputPath);
+
+    // What runs between steps to keep the program's windows painted; by
+    // default the GUI layer's pump.
+    void SetPump(std::function<void()> pump) { mPump = std::move(pump); }
+
+    // The page model, one page at a time.
+    void SetDocument(PDDoc doc) { mDoc = doc; }
+    bool CreateWordFinder();
+    void DestroyWordFinder();
+    // Acquires the page and reads its rotation; ClosePage releases it.
+    void OpenPage(ASInt32 pageIndex);
+    void ClosePage();
+    bool ReadPageWords(ASInt32 pageIndex);
+    // The page's words (in the finder's order, boxes already upright) put in
+    // reading order and grouped in lines, with the text margins, for the
+    // crop box set; ReadPageWords ends here.
+    void SetPageWords(std::vector<std::unique_ptr<CConvWord>> words);
+    void SetCropBox(const ASFixedRect& crop) { mCropBox = crop; }
+    // Types the lines of the current page into the document.
+    void TypeLines();
+    void ReleaseWordList(ASInt32 pageIndex);
+    void FreeWords() { mWords.clear(); }
+    void FreeLines() { mLines.clear(); }
+    // A line's box in whole points from the crop box's top-left corner.
+    PageRect GetLineBox(const ConvLine& line) const;
+    static bool IsSameStyle(const CConvWord* a, const CConvWord* b);
+    // A word's box moved into the upright page of that rotation.
+    static ASFixedRect RotateWordBox(const ASFixedRect& box, ASInt16 rotation, const ASFixedRect& crop);
+    static ASFixedRect TransposeBox(const ASFixedRect& box) { return {box.bottom, box.right, box.top, box.left}; }
+
+    const std::vector<std::unique_ptr<CConvWord>>& Words() const { return mWords; }
+    const std::vector<ConvLine>& Lines() const { return mLines; }
+    const PageRect& Margins() const { return mMargins; }
+    const PageRect& PageRectangle() const { return mPageRect; }
+    const ASFixedRect& CropBox() const { return mCropBox; }
+    CWordDocBuilder& Builder() { return mBuilder; }
+
+    // Whether a conversion is running in this process.
+    static bool IsRunning();
+
+private:
+    bool Start(PDDoc doc);
+    void NewPage();
+    void Finish(const char* path);
+    void ConvertPage(ASInt32 pageIndex);
+    void FlushText();
+    void ConvertImages();
+    // From the space of the content being walked to the page's.
+    struct ImageMatrix {
+        double a = 1, b = 0, c = 0, d = 1, h = 0, v = 0;
+        static ImageMatrix From(const ASFixedMatrix& f);
+        // This matrix followed by next.
+        ImageMatrix Then(const ImageMatrix& next) const;
+        // The box around the mapped corners of box.
+        ASFixedRect Bounds(const ASFixedRect& box) const;
+    };
+    void CollectImages(PDEContent content, int depth, const ImageMatrix& m);
+    void PlaceImage(PDEElement element, const ImageMatrix& m);
+    void InsertWordSorted(std::unique_ptr<CConvWord> word);
+    void UpdateMargins(const ASFixedRect& box, bool first);
+    void ClampMargins();
+    void ShowPageText();
+    void PumpMessages();
+
+    CBPProgress mProgress;
+    std::string mPending;
+    CWordDocBuilder mBuilder;
+    std::function<void()> mPump;
+
+    PDDoc mDoc = nullptr;
+    PDPage mPage = nullptr;
+    ASInt32 mPageIndex = 0;
+    ASInt16 mRotation = 0;
+    PDWordFinder mFinder = nullptr;
+    std::vector<std::unique_ptr<CConvWord>> mWords;
+    std::vector<ConvLine> mLines;
+    ASFixedRect mCropBox{};
+    ASFixedRect mMediaBox{};
+    PageRect mPageRect;
+    PageRect mMargins;
+
+    bool mUseWordTextBox = true;
+    bool mIncludeImages = true;
+    bool mRetainSizeAndMargins = true;
+    bool mSupportUnicode = false;
+    bool mOpenInWord = true;
+    std::string mOutputPath;
+};
+
+}  // namespace v5pdf2word

@@ -1,0 +1,23 @@
+#pragma once
+// The plug-in's string table: the texts the conversion shows, by resource id.
+
+#include "core/hft/VqBaseTypes.h"
+
+namespace v5pdf2word {
+
+enum Pdf2WordStringId : ASUns32 {
+    kStrSaveFailed = 4,
+    kStrStarting = 5,
+    kStrCannotCreate = 6,
+    kStrFinalizing = 7,
+    kStrConvertingPage = 1032,
+    kStrConvertingImages = 1033,
+};
+
+// The text of id from this plug-in's own table; "" when it has none.
+const char* Pdf2WordText(ASUns32 id);
+
+// Makes the table the one the utility library's string look-up reads.
+void RegisterPdf2WordStrings();
+
+}  // namespace v5pdf2word

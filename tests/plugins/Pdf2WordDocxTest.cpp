@@ -1,0 +1,237 @@
+// The .docx the PDF-to-Word engine writes, read back: its package with
+// unzip, word/document.xml with libxml2, its text against pdftotext of the
+// source, and (label office) LibreOffice's reading of it.
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "plugins/V5PDF2Word/DocxWriter.h"
+#include "tests/plugins/Pdf2WordFixture.h"
+#include "tests/support/CommandOutput.h"
+
+namespace plugintest {
+namespace {
+
+using v5pdf2word::CPdf2WordConverter;
+using v5pdf2word::DocxWriter;
+
+std::vector<std::string> Words(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;)
+        out.push_back(w);
+    return out;
+}
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+bool Named(const xmlNode* n, const char* name) { return n && n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, BAD_CAST name); }
+
+std::string Attr(const xmlNode* n, const char* name)
+{
+    for (const xmlAttr* a = n->properties; a; a = a->next)
+        if (xmlStrEqual(a->name, BAD_CAST name) && a->children && a->children->content)
+            return reinterpret_cast<const char*>(a->children->content);
+    return "";
+}
+
+// What word/document.xml holds: its text in document order (tabs and
+// paragraph ends as spaces) and the page size of every section.
+struct DocumentXml {
+    bool parsed = false;
+    std::string text;
+    std::vector<std::pair<int, int>> pages;  // twentieths of a point
+    int bold = 0;
+    int italic = 0;
+
+    explicit DocumentXml(const std::string& xml)
+    {
+        xmlDoc* doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "document.xml", nullptr, XML_PARSE_NONET);
+        if (!doc)
+            return;
+        parsed = true;
+        Walk(xmlDocGetRootElement(doc));
+        xmlFreeDoc(doc);
+    }
+
+    void Walk(const xmlNode* n)
+    {
+        for (; n; n = n->next) {
+            if (n->type != XML_ELEMENT_NODE)
+                continue;
+            if (Named(n, "t")) {
+                xmlChar* content = xmlNodeGetContent(n);
+                text += reinterpret_cast<const char*>(content);
+                xmlFree(content);
+            } else if (Named(n, "tab") && Named(n->parent, "r")) {
+                text += ' ';
+            } else if (Named(n, "pgSz")) {
+                pages.emplace_back(std::atoi(Attr(n, "w").c_str()), std::atoi(Attr(n, "h").c_str()));
+            } else if (Named(n, "b") && Named(n->parent, "rPr") && Named(n->parent->parent, "r")) {
+                ++bold;
+            } else if (Named(n, "i") && Named(n->parent, "rPr") && Named(n->parent->parent, "r")) {
+                ++italic;
+            }
+            Walk(n->children);
+            if (Named(n, "p"))
+                text += ' ';
+        }
+    }
+};
+
+class Pdf2WordDocx : public Pdf2WordTest {
+protected:
+    // Text in two faces, bold and italic, one JPEG picture; Letter, A4 and
+    // a small landscape page.
+    static std::vector<TextPage> Pages()
+    {
+        return {{Text(1, 12, 72, 700, "Plain words on the first page") + Text(3, 12, 72, 680, "Bold heading") +
+                     Text(1, 12, 72, 660, "and") + Text(1, 12, 300, 660, "far") +
+                     "q 100 0 0 50 72 500 cm /Im1 Do Q",
+                 "0 0 612 792"},
+                {Text(2, 11, 60, 780, "Roman text of the second page") + Text(4, 11, 60, 760, "italic words follow"),
+                 "0 0 595 842"},
+                {Text(1, 10, 40, 250, "Third and last page"), "0 0 400 300"}};
+    }
+
+    // Converts doc to out.docx; the opener records what it was given.
+    bool Convert(const TextDoc& doc, bool textBoxes, bool open = false)
+    {
+        auto backend = std::make_unique<DocxWriter>([this](const std::string& path) {
+            opened.push_back(path);
+            return true;
+        });
+        CPdf2WordConverter c(std::move(backend));
+        c.SetPump([] {});
+        c.SetOptions(textBoxes, true, true, false, open);
+        return c.Run(doc.pd, -1, doc.Path("out.docx").c_str());
+    }
+
+    std::vector<std::string> opened;
+};
+
+TEST_F(Pdf2WordDocx, ThePackageHoldsTheSectionsTextAndPicture)
+{
+    TextDoc doc(Pages(), true);
+    const std::vector<std::string> source = Words(vqtest::CommandOutput("pdftotext -q " + Quote(doc.path) + " -"));
+    ASSERT_FALSE(source.empty());
+    for (bool boxes : {false, true}) {
+        SCOPED_TRACE(boxes ? "text boxes" : "flowing text");
+        ASSERT_TRUE(Convert(doc, boxes));
+        const std::string out = doc.Path("out.docx");
+        EXPECT_TRUE(vqtest::CommandSucceeds("unzip -tq " + Quote(out)));
+        const DocumentXml xml(vqtest::CommandOutput("unzip -p " + Quote(out) + " word/document.xml"));
+        ASSERT_TRUE(xml.parsed);
+        EXPECT_EQ(xml.pages, (std::vector<std::pair<int, int>>{{12240, 15840}, {11900, 16840}, {8000, 6000}}));
+        EXPECT_EQ(Words(xml.text), source);
+        EXPECT_GT(xml.bold, 0);
+        EXPECT_GT(xml.italic, 0);
+        const std::vector<std::string> entries = Words(vqtest::CommandOutput("unzip -Z1 " + Quote(out)));
+        EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                                [](const std::string& e) { return e.rfind("word/media/", 0) == 0; }),
+                  1);
+    }
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(Pdf2WordDocx, SavingReplacesTheFileWholeOrLeavesItAlone)
+{
+    TextDoc doc({TextPage{Text(1, 12, 72, 700, "Replaced")}});
+    const std::string out = doc.Path("out.docx");
+    {
+        std::ofstream old(out, std::ios::binary);
+        old << "not a package";
+    }
+    ASSERT_TRUE(Convert(doc, false, true));
+    const DocumentXml xml(vqtest::CommandOutput("unzip -p " + Quote(out) + " word/document.xml"));
+    EXPECT_EQ(Words(xml.text), (std::vector<std::string>{"Replaced"}));
+    // Shown once it is saved.
+    EXPECT_EQ(opened, (std::vector<std::string>{out}));
+
+    // A folder that does not exist: the alert, and nothing is shown.
+    opened.clear();
+    auto backend = std::make_unique<DocxWriter>([this](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    });
+    CPdf2WordConverter c(std::move(backend));
+    c.SetPump([] {});
+    c.SetOptions(false, false, true, false, true);
+    EXPECT_TRUE(c.Run(doc.pd, -1, doc.Path("missing/out.docx").c_str()));
+    EXPECT_EQ(HostLines("alert"), (std::vector<std::string>{"alert An error occurred while saving the Word document."}));
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(Pdf2WordDocx, TextThatXmlCannotCarryIsLeftOut)
+{
+    DocxWriter w([](const std::string&) { return true; });
+    ASSERT_TRUE(w.NewDocument());
+    // Markup characters, controls, U+FFFE, then a byte that is not UTF-8.
+    w.TypeText("a<b>&\"c\x01\x1F\xEF\xBF\xBE\xC3\xA9");
+    v5pdf2word::WordFont font;
+    font.name = "Odd <Face> & \"Co\"";
+    w.SetFont(font);
+    w.TypeText("d\xFF");
+    const DocumentXml xml(w.DocumentXml());
+    ASSERT_TRUE(xml.parsed);
+    EXPECT_EQ(xml.text, "a<b>&\"c\xC3\xA9" "d ");
+}
+
+// LibreOffice reads the package as the same text on pages of the same sizes.
+class Pdf2WordOffice : public Pdf2WordDocx {
+protected:
+    void SetUp() override
+    {
+        Pdf2WordDocx::SetUp();
+        if (!vqtest::CommandSucceeds("command -v soffice"))
+            GTEST_SKIP() << "LibreOffice is not installed";
+    }
+
+    // soffice converting file into folder, with a profile of the test's own.
+    static bool Office(const std::string& filter, const std::string& file, const std::string& folder)
+    {
+        return vqtest::CommandSucceeds("soffice -env:UserInstallation=file://" + folder +
+                                       "/profile --headless --convert-to " + filter + " --outdir " + Quote(folder) +
+                                       " " + Quote(file));
+    }
+};
+
+TEST_F(Pdf2WordOffice, LibreOfficeReadsTheSameWordsOnPagesOfTheSameSizes)
+{
+    TextDoc doc(Pages(), true);
+    ASSERT_TRUE(Convert(doc, false));
+    const std::string out = doc.Path("out.docx");
+    const std::string folder = doc.Path("office");
+    ASSERT_TRUE(Office("txt:Text", out, folder));
+    std::string text = TextDoc::ReadFile(folder + "/out.txt");
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+        text.erase(0, 3);
+    EXPECT_EQ(Words(text), Words(vqtest::CommandOutput("pdftotext -q " + Quote(doc.path) + " -")));
+    ASSERT_TRUE(Office("pdf", out, folder));
+    // pdfinfo's "Page    N size:  W x H pts"; the office suite keeps sizes
+    // in hundredths of a millimetre, a fraction of a point off.
+    std::istringstream info(vqtest::CommandOutput("pdfinfo -f 1 -l 9 " + Quote(folder + "/out.pdf")));
+    std::vector<std::pair<double, double>> sizes;
+    for (std::string line; std::getline(info, line);) {
+        double w = 0, h = 0;
+        int page = 0;
+        if (std::sscanf(line.c_str(), "Page %d size: %lf x %lf", &page, &w, &h) == 3)
+            sizes.emplace_back(w, h);
+    }
+    const std::pair<double, double> expected[] = {{612, 792}, {595, 842}, {400, 300}};
+    ASSERT_EQ(sizes.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(sizes[i].first, expected[i].first, 0.5) << "page " << i + 1;
+        EXPECT_NEAR(sizes[i].second, expected[i].second, 0.5) << "page " << i + 1;
+    }
+}
+
+}  // namespace
+}  // namespace plugintest

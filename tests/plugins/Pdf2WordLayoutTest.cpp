@@ -1,0 +1,341 @@
+// The PDF-to-Word engine's page layout and its Word document builder,
+// against the recording Word backend: the calls made for words placed by the
+// test, for generated documents, and for the builder's own rules.
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "plugins/V5PDF2Word/Pdf2WordStrings.h"
+#include "tests/plugins/Pdf2WordFixture.h"
+
+namespace plugintest {
+namespace {
+
+using v5pdf2word::CConvWord;
+using v5pdf2word::CPdf2WordConverter;
+using v5pdf2word::CWordDocBuilder;
+
+ASFixed F(double points) { return static_cast<ASFixed>(std::lround(points * 65536)); }
+
+// A word of Nimbus Sans with its box's left and bottom edges, width and height.
+std::unique_ptr<CConvWord> W(const std::string& text, double left, double bottom, double width = 20,
+                             double height = 10, bool bold = false)
+{
+    auto w = std::make_unique<CConvWord>();
+    w->text = text;
+    w->box = ASFixedRect{F(left), F(bottom + height), F(left + width), F(bottom)};
+    w->size = F(10);
+    w->fontName = "Nimbus Sans";
+    w->bold = bold;
+    return w;
+}
+
+class Pdf2WordLayout : public Pdf2WordTest {
+protected:
+    // Lays out the words on a 612 x 792 page and returns the calls made.
+    std::vector<std::string> Layout(std::vector<std::unique_ptr<CConvWord>> words, bool textBoxes = false)
+    {
+        auto c = Converter();
+        c->SetOptions(textBoxes, false, true, false, false);
+        c->SetCropBox(ASFixedRect{0, F(792), F(612), 0});
+        c->SetPageWords(std::move(words));
+        c->TypeLines();
+        return word->lines;
+    }
+
+    template <class... Words>
+    static std::vector<std::unique_ptr<CConvWord>> List(Words... words)
+    {
+        std::vector<std::unique_ptr<CConvWord>> out;
+        (out.push_back(std::move(words)), ...);
+        return out;
+    }
+
+    // The calls from the first equal to from (inclusive) up to the first
+    // after it that begins with to (exclusive).
+    static std::vector<std::string> Slice(const std::vector<std::string>& calls, const std::string& from,
+                                          const std::string& to)
+    {
+        auto begin = std::find(calls.begin(), calls.end(), from);
+        auto end = std::find_if(begin == calls.end() ? begin : begin + 1, calls.end(),
+                                [&](const std::string& s) { return s.compare(0, to.size(), to) == 0; });
+        return std::vector<std::string>(begin, end);
+    }
+};
+
+const std::string kFont = "font \"Nimbus Sans\" 10 000000";
+
+TEST_F(Pdf2WordLayout, TheFirstLineIsPushedDownByBlankParagraphs)
+{
+    // 250 points below the top with the top margin clamped to 70:
+    // (250 - 70) / 12 = 15 blank paragraphs of exact spacing 13.
+    const auto calls = Layout(List(W("Hello", 100, 532)));
+    EXPECT_EQ(calls, (std::vector<std::string>{"font size 12", "spacing 13", "paragraphs 15", "spacing 10", "indent 30",
+                                                kFont, "clear tabs", kFont, "text \"Hello\""}));
+}
+
+TEST_F(Pdf2WordLayout, TheGapBetweenLineBottomsBecomesSpacingAndBlankParagraphs)
+{
+    struct Case {
+        const char* name;
+        double gap;
+        double height;  // of the second line's word
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"one line apart", 14, 10, {"paragraphs 1", "spacing 14"}},
+        {"just under three lines", 41, 10, {"paragraphs 1", "spacing 41"}},
+        {"three lines", 42, 10, {"paragraphs 1", "font size 12", "spacing 14", "paragraphs 2", "spacing 14"}},
+        {"three and a half lines", 50, 10, {"paragraphs 1", "font size 12", "spacing 14", "paragraphs 2", "spacing 22"}},
+        {"closer than the font size", 5, 2, {"paragraphs 1", "spacing 10"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        word->lines.clear();
+        const auto calls = Layout(List(W("one", 100, 600), W("two", 100, 600 - k.gap, 20, k.height)));
+        EXPECT_EQ(Slice(calls, "paragraphs 1", "indent"), k.calls);
+    }
+}
+
+TEST_F(Pdf2WordLayout, WordGapsJoinSpaceOrTab)
+{
+    // The previous word ends at 100; the words are 10 points; the page's
+    // left margin is 30 and the line's box starts at 50.
+    struct Case {
+        const char* name;
+        double x;
+        std::string text;
+        std::vector<std::string> stopsFlowing;
+        std::vector<std::string> stopsInBox;
+    };
+    const Case cases[] = {
+        {"2 points or less joins", 101.5, "abcd", {}, {}},
+        {"a small gap is a space", 106, "ab cd", {}, {}},
+        {"a gap of the font size is a space", 110, "ab cd", {}, {}},
+        {"a wider gap is a tab", 110.5, "ab\tcd", {"tab stop 80.5"}, {"tab stop 60.5"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        for (bool boxes : {false, true}) {
+            word->lines.clear();
+            Layout(List(W("ab", 50, 600, 50), W("cd", k.x, 600), W("zz", 30, 500)), boxes);
+            EXPECT_EQ(Calls("text \""), (std::vector<std::string>{"text \"" + k.text + "\"", "text \"zz\""}));
+            EXPECT_EQ(Calls("tab stop"), boxes ? k.stopsInBox : k.stopsFlowing);
+        }
+    }
+}
+
+TEST_F(Pdf2WordLayout, AStyleChangeTypesTheTextSoFarBeforeTheNewFont)
+{
+    const auto calls = Layout(List(W("one", 100, 600), W("two", 125, 600), W("three", 150, 600, 20, 10, true)));
+    EXPECT_EQ(Slice(calls, "clear tabs", "none"),
+              (std::vector<std::string>{"clear tabs", kFont, "text \"one two\"", "font \"Nimbus Sans\" 10 bold 000000",
+                                        "text \" three\""}));
+}
+
+TEST_F(Pdf2WordLayout, EachLineGoesIntoItsOwnWidenedTextBox)
+{
+    const auto calls = Layout(List(W("box", 40, 600, 60), W("next", 40, 580, 61)), true);
+    EXPECT_EQ(calls, (std::vector<std::string>{"text box 40 182 70 10", kFont, "clear tabs", kFont, "text \"box\"",
+                                                "text box 40 202 71 10", kFont, "clear tabs", "text \"next\""}));
+}
+
+TEST_F(Pdf2WordLayout, ALongLineIsTypedWholeInOneCall)
+{
+    // 600 words of four letters, three points apart: 2,999 characters, far
+    // more than a fixed buffer of pending text would hold.
+    std::vector<std::unique_ptr<CConvWord>> words;
+    std::string expected;
+    for (int i = 0; i < 600; ++i) {
+        const std::string text = std::string(1, static_cast<char>('a' + i % 26)) + "bcd";
+        words.push_back(W(text, 10 + i * 7.0, 600, 4));
+        expected += (i ? " " : "") + text;
+    }
+    Layout(std::move(words));
+    ASSERT_EQ(expected.size(), 2999u);
+    EXPECT_EQ(Calls("text \""), (std::vector<std::string>{"text \"" + expected + "\""}));
+}
+
+TEST_F(Pdf2WordLayout, TheBuilderKeepsItsRules)
+{
+    CWordDocBuilder b(std::make_unique<RecordingWordBackend>(word));
+    CConvWord red;
+    red.fontName = "Nimbus Roman";
+    red.size = F(11.5);
+    red.red = 65535;
+    CConvWord gray;
+    gray.size = F(9.4);
+    gray.italic = true;
+    gray.red = gray.green = gray.blue = 32767;
+    const char16_t units[] = {0x00E9, 0x4E2D, 0xD83D, 0xDE00, 0xD800};
+
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"a narrow page is raised to 300 points", [&] { b.SetPageSize(0, 0, 200, 250); }, {"page size 300 300"}},
+        {"a tall page keeps its height", [&] { b.SetPageSize(10, 0, 210, 842); }, {"page size 300 842"}},
+        {"negative margins are 0", [&] { b.SetMargins(-3, 20, 5, -0.5f); }, {"margins 0 20 5 0"}},
+        {"a text box is widened", [&] { b.AddTextBox(40, 10, 100, 22); }, {"text box 40 10 70 12"}},
+        {"the widened edge is truncated", [&] { b.AddTextBox(40, 10, 101, 22); }, {"text box 40 10 71 12"}},
+        {"full red", [&] { b.SetFont(red); }, {"font \"Nimbus Roman\" 12 FF0000"}},
+        {"half gray", [&] { b.SetFont(gray); }, {"font \"\" 9 italic 7F7F7F"}},
+        {"host text is WinAnsi", [&] { b.TypeText("caf\xE9 \x80"); }, {"text \"caf\xC3\xA9 \xE2\x82\xAC\""}},
+        {"Unicode is typed a character at a time",
+         [&] { b.TypeUnicode(units, 5); },
+         {"text \"\xC3\xA9\"", "text \"\xE4\xB8\xAD\"", "text \"\xF0\x9F\x98\x80\"", "text \"\xEF\xBF\xBD\""}},
+        {"a page in text box mode leaves the box first",
+         [&] { b.NewPage(true); },
+         {"leave text box", "section break"}},
+        {"a flowing page only breaks", [&] { b.NewPage(false); }, {"section break"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        word->lines.clear();
+        k.call();
+        EXPECT_EQ(word->lines, k.calls);
+    }
+}
+
+// Whole conversions of generated documents.
+
+class Pdf2WordRun : public Pdf2WordTest {
+protected:
+    std::vector<TextPage> ThreePages()
+    {
+        return {{Text(1, 10, 72, 700, "alpha")}, {Text(2, 10, 72, 700, "beta") + Text(2, 10, 72, 680, "more")},
+                {Text(3, 10, 72, 700, "gamma")}};
+    }
+
+    bool Run(const TextDoc& doc, ASInt32 page = -1, bool textBoxes = false)
+    {
+        auto c = Converter();
+        c->SetOptions(textBoxes, false, true, false, false);
+        return c->Run(doc.pd, page, doc.Path("out.docx").c_str());
+    }
+
+    static std::size_t Count(const std::vector<std::string>& lines, const std::string& line)
+    {
+        return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+    }
+};
+
+TEST_F(Pdf2WordRun, EveryPageIsASectionOfItsOwn)
+{
+    TextDoc doc(ThreePages());
+    ASSERT_TRUE(Run(doc));
+    EXPECT_EQ(Count(word->lines, "section break"), 2u);
+    EXPECT_EQ(Calls("text"), (std::vector<std::string>{"text \"alpha\"", "text \"beta\"", "text \"more\"",
+                                                        "text \"gamma\""}));
+    EXPECT_EQ(Calls("page size").size(), 3u);
+    EXPECT_EQ(word->lines.front(), "start");
+    EXPECT_EQ(word->lines[1], "new document");
+    EXPECT_EQ(std::vector<std::string>(word->lines.end() - 2, word->lines.end()),
+              (std::vector<std::string>{"save " + doc.Path("out.docx"), "quit"}));
+
+    word->lines.clear();
+    ASSERT_TRUE(Run(doc, 1));
+    EXPECT_EQ(Count(word->lines, "section break"), 0u);
+    EXPECT_EQ(Calls("text"), (std::vector<std::string>{"text \"beta\"", "text \"more\""}));
+
+    word->lines.clear();
+    ASSERT_TRUE(Run(doc, -1, true));
+    EXPECT_EQ(Count(word->lines, "leave text box"), 2u);
+    EXPECT_EQ(Count(word->lines, "section break"), 2u);
+}
+
+TEST_F(Pdf2WordRun, AWordWithoutAStyleDoesNotEndTheDocument)
+{
+    State().styleLessWords = {"beta"};
+    TextDoc doc(ThreePages());
+    ASSERT_TRUE(Run(doc));
+    EXPECT_EQ(Calls("text"), (std::vector<std::string>{"text \"alpha\"", "text \"beta\"", "text \"more\"",
+                                                        "text \"gamma\""}));
+    // The default style: no face, 12 points, black.
+    EXPECT_EQ(Count(word->lines, "font \"\" 12 000000"), 2u);
+    EXPECT_EQ(Count(word->lines, "section break"), 2u);
+}
+
+TEST_F(Pdf2WordRun, ProgressEndsAndFailuresAreShown)
+{
+    TextDoc doc(ThreePages());
+    struct Case {
+        const char* name;
+        std::string failing;
+        bool result;
+        std::vector<std::string> alerts;
+        std::size_t saves;
+    };
+    const Case cases[] = {
+        {"converted", "", true, {}, 1},
+        {"no document", "new document", false, {"alert Unable to create a Word document."}, 0},
+        {"not saved", "save", true, {"alert An error occurred while saving the Word document."}, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        State().log.clear();
+        State().progressBegun = State().progressEnded = 0;
+        word->lines.clear();
+        word->failing = {k.failing};
+        auto c = Converter();
+        c->SetOptions(false, false, true, false, true);
+        EXPECT_EQ(c->Run(doc.pd, -1, doc.Path("out.docx").c_str()), k.result);
+        EXPECT_EQ(HostLines("alert"), k.alerts);
+        EXPECT_GT(State().progressBegun, 0);
+        EXPECT_EQ(State().progressBegun, State().progressEnded);
+        EXPECT_EQ(Calls("save").size(), k.saves);
+        // Only a saved document is shown; every document is closed.
+        EXPECT_EQ(Calls("show").size(), k.failing.empty() ? 1u : 0u);
+        EXPECT_EQ(Calls("quit").size(), 1u);
+        EXPECT_FALSE(CPdf2WordConverter::IsRunning());
+    }
+    // The pages' progress: three steps, page by page, then the finish.
+    word->failing.clear();
+    State().progressValues.clear();
+    State().progressTexts.clear();
+    ASSERT_TRUE(Run(doc));
+    EXPECT_EQ(State().progressValues, (std::vector<ASInt32>{1, 2, 3, 1, 2, 3}));
+    EXPECT_EQ(State().progressTexts,
+              (std::vector<std::string>{"Preparing the Word document...", "Converting page 1...",
+                                        "Converting page 2...", "Converting page 3...", "Finalizing..."}));
+}
+
+TEST_F(Pdf2WordRun, ASecondRunWhileOneIsGoingIsRefused)
+{
+    TextDoc doc(ThreePages());
+    auto c = Converter();
+    c->SetOptions(false, false, true, false, false);
+    std::vector<bool> nested;
+    c->SetPump([&] {
+        auto second = std::make_unique<CPdf2WordConverter>(std::make_unique<RecordingWordBackend>(word));
+        second->SetPump([] {});
+        nested.push_back(second->Run(doc.pd, -1, doc.Path("second.docx").c_str()));
+    });
+    ASSERT_TRUE(c->Run(doc.pd, -1, doc.Path("out.docx").c_str()));
+    ASSERT_FALSE(nested.empty());
+    EXPECT_EQ(std::count(nested.begin(), nested.end(), true), 0);
+    EXPECT_EQ(Calls("save").size(), 1u);
+    EXPECT_EQ(Calls("text \"gamma\"").size(), 1u);
+    EXPECT_FALSE(CPdf2WordConverter::IsRunning());
+}
+
+// The form is drawn 100 points to the right of where its own space puts
+// the picture.
+TEST_F(Pdf2WordRun, ImagesInFormsArePlacedFirstWhereTheyShowAndPathsNever)
+{
+    TextDoc doc({TextPage{"q 100 0 0 50 50 600 cm /Im1 Do Q 0 0 m 100 100 l S q 1 0 0 1 100 0 cm /Fm1 Do Q " +
+                  Text(1, 10, 72, 500, "text")}},
+                true);
+    auto c = Converter();
+    c->SetOptions(false, true, true, false, false);
+    ASSERT_TRUE(c->Run(doc.pd, -1, doc.Path("out.docx").c_str()));
+    EXPECT_EQ(Calls("picture"), (std::vector<std::string>{"picture 395 437 40 40", "picture 45 127 100 50"}));
+    EXPECT_EQ(Calls("text \""), (std::vector<std::string>{"text \"text\""}));
+}
+
+}  // namespace
+}  // namespace plugintest

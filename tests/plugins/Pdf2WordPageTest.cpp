@@ -1,0 +1,207 @@
+// Page words and lines of the PDF-to-Word engine, read from small generated
+// documents through the core's word finder.
+
+#include <string>
+#include <vector>
+
+#include "tests/plugins/Pdf2WordFixture.h"
+
+namespace plugintest {
+namespace {
+
+using v5pdf2word::CPdf2WordConverter;
+using v5pdf2word::PageRect;
+
+class Pdf2WordPage : public Pdf2WordTest {
+protected:
+    // Reads page index of doc as the conversion does.
+    std::unique_ptr<CPdf2WordConverter> Read(const TextDoc& doc, ASInt32 index, bool unicode = false)
+    {
+        auto c = Converter();
+        c->SetOptions(false, false, true, unicode, false);
+        c->SetDocument(doc.pd);
+        EXPECT_TRUE(c->CreateWordFinder());
+        c->OpenPage(index);
+        EXPECT_TRUE(c->ReadPageWords(index));
+        return c;
+    }
+
+    static std::string Host(const v5pdf2word::CConvWord& w, bool unicode)
+    {
+        if (!unicode)
+            return w.text;
+        std::string out;
+        for (std::size_t i = 0; i + 1 < w.text.size(); i += 2)
+            out += w.text[i];
+        return out;
+    }
+
+    // The lines as their words' texts joined by spaces.
+    static std::vector<std::string> LineTexts(const CPdf2WordConverter& c, bool unicode = false)
+    {
+        std::vector<std::string> out;
+        for (const v5pdf2word::ConvLine& line : c.Lines()) {
+            std::string text;
+            for (ASInt32 i = line.first; i <= line.last; ++i)
+                text += (i > line.first ? " " : "") + Host(*c.Words()[static_cast<std::size_t>(i)], unicode);
+            out.push_back(text);
+        }
+        return out;
+    }
+};
+
+TEST_F(Pdf2WordPage, WordsComeInReadingOrderAndARaisedWordJoinsItsLine)
+{
+    // Drawn out of order: the second line first, the line's right word
+    // before its left one, and a superscript 3 points up.
+    TextDoc doc({TextPage{Text(1, 10, 100, 650, "second") + Text(1, 10, 200, 700, "world") +
+                  Text(1, 10, 100, 700, "Hello") + Text(1, 6, 232, 703, "2") + Text(1, 10, 300, 600, "third")}});
+    auto c = Read(doc, 0);
+    EXPECT_EQ(LineTexts(*c), (std::vector<std::string>{"Hello world 2", "second", "third"}));
+}
+
+TEST_F(Pdf2WordPage, MarginsAreMeasuredFromTheCropBoxAndClamped)
+{
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string extra;
+        PageRect margins;  // left, top, right, bottom
+    };
+    const Case cases[] = {
+        {"no words", "", "", {70, 70, 70, 70}},
+        // A word 30 points from the left edge; the others are far away.
+        {"near the left edge", Text(1, 10, 30, 400, "edge"), "", {30, 70, 70, 70}},
+        // Text running past the crop box's left and bottom edges.
+        {"past the edges", Text(1, 10, -20, 2, "outside"), "", {0, 70, 70, 0}},
+        // The crop box moves the edges: 40 points in on the left.
+        {"crop box", Text(1, 10, 100, 400, "cropped"), "/CropBox [40 0 612 792]", {60, 70, 70, 70}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TextDoc doc({TextPage{k.content, "0 0 612 792", k.extra}});
+        auto c = Read(doc, 0);
+        EXPECT_EQ(c->Margins(), k.margins);
+        EXPECT_EQ(c->Lines().empty(), k.content.empty());
+    }
+}
+
+TEST_F(Pdf2WordPage, AQuarterTurnedPageSwapsItsSidesAndItsWordBoxes)
+{
+    TextDoc doc({TextPage{Text(1, 10, 100, 700, "turned"), "0 0 612 792", "/Rotate 90"},
+                 {Text(1, 10, 100, 700, "turned")}});
+    auto upright = Read(doc, 1);
+    auto turned = Read(doc, 0);
+    EXPECT_EQ(turned->PageRectangle(), (PageRect{0, 0, 792, 612}));
+    EXPECT_EQ(upright->PageRectangle(), (PageRect{0, 0, 612, 792}));
+    ASSERT_EQ(turned->Words().size(), 1u);
+    ASSERT_EQ(upright->Words().size(), 1u);
+    // Turned a quarter clockwise, the word's bottom edge becomes its left
+    // one and its left edge lies 100 points below the top.
+    const ASFixedRect& a = upright->Words()[0]->box;
+    const ASFixedRect& b = turned->Words()[0]->box;
+    EXPECT_EQ(b.left, a.bottom);
+    EXPECT_EQ(b.right, a.top);
+    EXPECT_EQ(b.top, (612 - 100) << 16);
+    EXPECT_EQ(b.bottom, 612 * 65536 - a.right);
+}
+
+TEST_F(Pdf2WordPage, RotateWordBoxMapsEachTurnIntoTheUprightPage)
+{
+    const auto F = [](int points) { return static_cast<ASFixed>(points * 65536); };
+    const ASFixedRect crop{F(10), F(800), F(600), F(20)};
+    const ASFixedRect box{F(100), F(500), F(150), F(490)};
+    struct Case {
+        const char* name;
+        ASInt16 rotation;
+        ASFixedRect expected;  // left, top, right, bottom
+    };
+    const Case cases[] = {
+        {"none", 0, box},
+        {"quarter", 90, {F(480), F(700), F(490), F(650)}},
+        {"half", 180, {F(450), F(310), F(500), F(300)}},
+        {"three quarters", 270, {F(100), F(470), F(110), F(80)}},
+        {"not a right angle", 45, box},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const ASFixedRect r = CPdf2WordConverter::RotateWordBox(box, k.rotation, crop);
+        EXPECT_EQ(r.left, k.expected.left);
+        EXPECT_EQ(r.top, k.expected.top);
+        EXPECT_EQ(r.right, k.expected.right);
+        EXPECT_EQ(r.bottom, k.expected.bottom);
+    }
+}
+
+TEST_F(Pdf2WordPage, LongWordsAreKeptWhole)
+{
+    // The core's length byte says 255 for anything longer: 300 bytes must
+    // not become 44, nor 256 become none.
+    struct Case {
+        const char* name;
+        std::size_t characters;
+        bool unicode;
+    };
+    const Case cases[] = {
+        {"300 bytes", 300, false},
+        {"256 bytes", 256, false},
+        {"255 bytes", 255, false},
+        {"300 bytes of UTF-16", 150, true},
+        {"256 bytes of UTF-16", 128, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::string word;
+        for (std::size_t i = 0; i < k.characters; ++i)
+            word += static_cast<char>('a' + i % 26);
+        // Size 1 keeps the word on the page.
+        TextDoc doc({TextPage{Text(1, 1, 10, 400, word) + Text(1, 10, 10, 300, "after")}});
+        auto c = Read(doc, 0, k.unicode);
+        ASSERT_EQ(c->Words().size(), 2u);
+        EXPECT_EQ(Host(*c->Words()[0], k.unicode), word);
+        EXPECT_EQ(c->Words()[0]->text.size(), k.unicode ? 2 * k.characters : k.characters);
+    }
+}
+
+TEST_F(Pdf2WordPage, AWordTakesItsSystemFontsFaceWeightAndSlant)
+{
+    const char* const fonts[] = {"ABCDEF+LiberationSans-Bold", "LiberationSerif-Italic", "NoSuchFace-Regular",
+                                 "LiberationSans"};
+    TextDoc doc({TextPage{Text(1, 10, 100, 700, "subset") + Text(2, 12, 100, 650, "slanted") +
+                  Text(3, 9.6, 100, 600, "unknown")}},
+                false, fonts);
+    auto c = Read(doc, 0);
+    ASSERT_EQ(c->Words().size(), 3u);
+    struct Case {
+        const char* face;
+        int size;
+        bool bold;
+        bool italic;
+    };
+    const Case expected[] = {{"Liberation Sans", 10, true, false}, {"Liberation Serif", 12, false, true}, {"", 10, false, false}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(c->Words()[i]->text);
+        EXPECT_EQ(c->Words()[i]->fontName, expected[i].face);
+        EXPECT_EQ(c->Words()[i]->GetRoundedSize(), expected[i].size);
+        EXPECT_EQ(c->Words()[i]->bold, expected[i].bold);
+        EXPECT_EQ(c->Words()[i]->italic, expected[i].italic);
+    }
+}
+
+TEST_F(Pdf2WordPage, ColoursBecomeSixteenBitComponents)
+{
+    TextDoc doc({TextPage{"0.5 g " + Text(1, 10, 100, 700, "gray") + "0 1 0 0 k " + Text(1, 10, 100, 650, "magenta") +
+                  "1 0 0 rg " + Text(1, 10, 100, 600, "red")}});
+    auto c = Read(doc, 0);
+    ASSERT_EQ(c->Words().size(), 3u);
+    const ASInt32 expected[][3] = {{32767, 32767, 32767}, {65535, 0, 65535}, {65535, 0, 0}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(c->Words()[i]->text);
+        EXPECT_EQ(c->Words()[i]->red, expected[i][0]);
+        EXPECT_EQ(c->Words()[i]->green, expected[i][1]);
+        EXPECT_EQ(c->Words()[i]->blue, expected[i][2]);
+    }
+}
+
+}  // namespace
+}  // namespace plugintest
