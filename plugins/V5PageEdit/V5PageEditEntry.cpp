@@ -1,6 +1,7 @@
 // The two names the plug-in exports. Nothing may leave them as a C++
 // exception: the host calls them across the module boundary.
 
+#include <wx/app.h>
 #include <wx/panel.h>
 
 #include "core/hft/CVqException.h"
@@ -12,10 +13,11 @@
 namespace {
 
 // The pages pane's window: an empty panel until the pane shows pages; the
-// navigation bar takes it over and it goes with the frame.
+// navigation bar takes it over and it goes with the frame. A host without
+// the toolkit running has no window to give it.
 void* MakePaneWindow(void* parent, const char* caption)
 {
-    if (!parent)
+    if (!parent || !wxTheApp)
         return nullptr;
     auto* panel = new wxPanel(static_cast<wxWindow*>(parent), wxID_ANY, wxDefaultPosition, wxSize(200, 400));
     panel->SetName(wxString::FromUTF8(caption));
