@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -25,17 +27,46 @@
 
 namespace guitest {
 
-// Handles events for about ms milliseconds, so windows are mapped, sized and
-// painted before a test reads them.
+// A round trip to the display server: what it sent in answer to the
+// requests made so far (exposures, sizes, the pointer's and keys' events)
+// is then waiting to be handled. The toolkit's own call is looked up in the
+// running program, which has it loaded, so the tests need not link it.
+inline void SyncWithDisplay()
+{
+    using DefaultDisplay = void* (*)();
+    using Sync = void (*)(void*);
+    static const auto defaultDisplay = reinterpret_cast<DefaultDisplay>(dlsym(RTLD_DEFAULT, "gdk_display_get_default"));
+    static const auto sync = reinterpret_cast<Sync>(dlsym(RTLD_DEFAULT, "gdk_display_sync"));
+    if (defaultDisplay && sync)
+        if (void* display = defaultDisplay())
+            sync(display);
+}
+
+// Handles events for at least ms milliseconds and then until the display
+// has nothing more to say, so windows are mapped, sized and painted before
+// a test reads them, however slowly a busy machine gets there; a window
+// that never stops asking is left after half a minute.
 inline void Settle(int ms = 60)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    const auto limit = end + std::chrono::seconds(30);
     // The toolkit finishes showing and sizing windows at idle time.
     do {
         wxYield();
         wxTheApp->ProcessIdle();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    } while (std::chrono::steady_clock::now() < end);
+    } while (Clock::now() < end);
+    for (int quiet = 0; quiet < 2 && Clock::now() < limit;) {
+        SyncWithDisplay();
+        if (wxTheApp->Pending()) {
+            quiet = 0;
+            wxYield();
+            wxTheApp->ProcessIdle();
+        } else {
+            ++quiet;
+        }
+    }
     wxYield();
 }
 

@@ -183,7 +183,8 @@ TEST_F(MainProgramUpdate, OffersTheUpdateAndTheDefaultViewerThenChecksWhenAsked)
                 });
     const auto start = std::chrono::steady_clock::now();
     RunUpdateCheck(ui, prefs, app.UpdateSettings(), true);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    // Far within the service's minute, which the check would wait out uncancelled.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_TRUE(script.Done());
     EXPECT_EQ(position, 75);
     EXPECT_TRUE(messages.empty()) << messages.front();

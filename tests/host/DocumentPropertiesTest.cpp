@@ -145,6 +145,28 @@ TEST_F(DocumentProperties, OneEditWritesOneKeyAndLeavesTheTitleBytes)
     EXPECT_NE(info2.find(std::string(299, 'S') + "x"), std::string::npos) << "the long subject stays whole";
 }
 
+// Fields the user did not touch keep their bytes even where reading and
+// writing them back would not give the same: a lone UTF-16 surrogate, and
+// plain text stored as UTF-16 with its mark.
+TEST_F(DocumentProperties, AnEditLeavesUntouchedFieldsThatWouldNotComeBackAsTheyWere)
+{
+    CVqAVDoc* doc = Open(Copy("docprops/info.pdf", "untouched.pdf"));
+    ASSERT_NE(doc, nullptr);
+    const CosObj info = InfoOf(doc);
+    const CosDoc cos = VqPDDocGetCosDoc(doc->GetPDDoc());
+    const std::string loneSurrogate("\xFE\xFF\xD8\x00\x00x", 6);
+    const std::string plainAsUtf16("\xFE\xFF\x00P\x00l\x00" "a\x00i\x00n", 12);
+    VqCosDictPut(info, Atom("Title"), VqCosNewString(cos, 0, loneSurrogate.data(), 6));
+    VqCosDictPut(info, Atom("Keywords"), VqCosNewString(cos, 0, plainAsUtf16.data(), 12));
+    CVqDocPropSummaryModel model;
+    ASSERT_TRUE(model.Load(doc->GetPDDoc()));
+    model.Value(CVqDocPropSummaryModel::kAuthor) = "Bob";
+    EXPECT_TRUE(model.Write(doc->GetPDDoc()));
+    EXPECT_EQ(RawString(info, "Author"), "Bob");
+    EXPECT_EQ(RawString(info, "Title"), loneSurrogate);
+    EXPECT_EQ(RawString(info, "Keywords"), plainAsUtf16);
+}
+
 TEST_F(DocumentProperties, CustomEntriesAreAddedChangedAndDeleted)
 {
     const fs::path file = Copy("docprops/info.pdf", "custom.pdf");

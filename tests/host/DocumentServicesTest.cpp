@@ -237,22 +237,31 @@ AVActionHandlerProcsRec gCloser = MakeHandler(&CloseAndRecord);
 
 TEST_F(DocumentServices, AHandlerThatClosesTheDocumentEndsTheChain)
 {
-    CVqAVDoc* doc = Open(Copy("security/plain.pdf", "doc.pdf"));
-    ASSERT_NE(doc, nullptr);
-    static char uri[] = "URI";
+    static char goTo[] = "GoTo";
     VqAVAppRegisterActionHandler(&gCloser, nullptr, "Launch", "Launch a file");
-    VqAVAppRegisterActionHandler(&gURI, uri, "URI", "Open a web link");
-    const CosDoc cos = VqPDDocGetCosDoc(doc->GetPDDoc());
-    auto action = [&](const char* subtype) {
-        CosObj a = VqCosNewDict(cos, 1, 3);
-        VqCosDictPut(a, VqASAtomFromString("S"), VqCosNewName(cos, 0, VqASAtomFromString(subtype)));
-        return a;
-    };
-    const CosObj launch = action("Launch");
-    VqCosDictPut(launch, VqASAtomFromString("Next"), action("URI"));
-    VqAVDocPerformAction(doc->Handle(), launch);
-    EXPECT_EQ(gCalls, (std::vector<std::string>{"close doc.pdf"}));
-    EXPECT_EQ(app.DocTemplate().Count(), 0u);
+    VqAVAppRegisterActionHandler(&gGoTo, goTo, "GoTo", "Go to a page view");
+    CVqAVDoc* other = Open(Copy("security/plain.pdf", "other.pdf"));
+    ASSERT_NE(other, nullptr);
+    // The chain in the closing document itself, and in another that stays
+    // open (a plug-in's action run on this document): there the next action
+    // can still be read, and would run on the closed document.
+    for (const bool inOther : {false, true}) {
+        SCOPED_TRACE(inOther ? "the chain in another document" : "the chain in the document");
+        CVqAVDoc* doc = Open(Copy("security/plain.pdf", "doc.pdf"));
+        ASSERT_NE(doc, nullptr);
+        const CosDoc cos = VqPDDocGetCosDoc((inOther ? other : doc)->GetPDDoc());
+        auto action = [&](const char* subtype) {
+            CosObj a = VqCosNewDict(cos, 1, 3);
+            VqCosDictPut(a, VqASAtomFromString("S"), VqCosNewName(cos, 0, VqASAtomFromString(subtype)));
+            return a;
+        };
+        const CosObj launch = action("Launch");
+        VqCosDictPut(launch, VqASAtomFromString("Next"), action("GoTo"));
+        gCalls.clear();
+        VqAVDocPerformAction(doc->Handle(), launch);
+        EXPECT_EQ(gCalls, (std::vector<std::string>{"close doc.pdf"}));
+        EXPECT_EQ(app.DocTemplate().Count(), 1u);
+    }
 }
 
 void CloseAgain(void* doc, void*) { VqAVDocClose(static_cast<AVDoc>(doc)); }

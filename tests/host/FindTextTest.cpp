@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cairo-pdf.h>
-#include <chrono>
 #include <fontconfig/fontconfig.h>
 
 #include "host/viewer/CVqAVFindText.h"
 #include "host/viewer/CVqAVStatusBar.h"
 #include "tests/host/PageViewSupport.h"
+#include "tests/support/Bounded.h"
 
 namespace {
 
@@ -222,11 +222,11 @@ TEST_F(FindTextTest, AnOutlineThatLoopsEndsTheWalk)
     Set(CVqAVFindText::kIncludeBookmarks, true);
     // The loop must be seen when an entry comes round again, not after the
     // walk's step limit, which would freeze the window for seconds.
-    const auto start = std::chrono::steady_clock::now();
+    const long long cpu0 = vqtest::ThreadCpuMilliseconds();
     EXPECT_EQ(Texts(All("missing")), std::vector<std::string>{});
     EXPECT_EQ(ui.alerts.back(), kNotFound);
     EXPECT_EQ(Texts(All("two")).size(), 1u);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(vqtest::ThreadCpuMilliseconds() - cpu0, 1000);
 }
 
 TEST_F(FindTextTest, TheFindCommandsShowTheBoxToggleOptionsAndNeedADocument)

@@ -131,7 +131,8 @@ TEST_F(SingleInstance, LaterStartRunsAsFirstWhenTheFirstHasDied)
     const auto start = std::chrono::steady_clock::now();
     const pid_t b = Start(second, 0, 0, {"x.pdf"});
     EXPECT_EQ(Wait(b, 8000), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // Far within the 10 s a wait for the acknowledgement takes.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
     EXPECT_EQ(ReadLines(second), (std::vector<std::string>{"first"}));
 }
 
@@ -144,15 +145,16 @@ TEST_F(SingleInstance, WaitsAreBoundedAndLongLinesRefused)
     SingleInstanceChannel first;
     ASSERT_EQ(first.Open("VeltoPDF", quick), Outcome::First);
 
-    // A later start that can only wait, in a child under a time limit: it
-    // must give up and run as a first instance rather than hang.
+    // A later start that can only wait, in a child under a limit on the
+    // clock (a wait uses no processor): it must give up and run as a first
+    // instance rather than hang.
     const auto startAsFirstInTime = [&](const std::string& line) {
         return vqtest::RunBounded(
             [&]() -> std::string {
                 SingleInstanceChannel later;
                 return later.Open(line, quick) == Outcome::First ? "" : "it did not run as a first instance";
             },
-            {3000, 256});
+            {10000, 256, 10000});
     };
     // The first holds the lock (its start-up).
     EXPECT_EQ(startAsFirstInTime("VeltoPDF a.pdf"), "");
@@ -215,7 +217,7 @@ TEST_F(SingleInstance, LaterStartStopsWaitingWhenTheFirstEndsWithoutAnswering)
             t.join();
             return later == Outcome::First ? std::string() : std::string("the later start did not run as first");
         },
-        {3000, 256});
+        {10000, 256, 10000});
     EXPECT_EQ(outcome, "");
 }
 

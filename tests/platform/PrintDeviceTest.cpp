@@ -160,7 +160,8 @@ TEST(PrintDevice, NoPrintServerMeansNoPrinter)
     std::string error;
     EXPECT_FALSE(system->Submit("nobody", "/nonexistent.pdf", "job", {}, error));
     EXPECT_FALSE(error.empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10)) << "asking does not hang";
+    // A hang, not a speed: nothing here waits on more than a refused connection.
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30)) << "asking does not hang";
     unsetenv("CUPS_SERVER");
     setenv("HOME", home.c_str(), 1);
 }

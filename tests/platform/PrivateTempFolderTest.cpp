@@ -66,6 +66,12 @@ TEST_F(PrivateTempFolder, RefusesANameOthersCouldReach)
              fs::create_directory_symlink(d / "elsewhere", p);
          }},
         {"a file", [](const std::string& p, const fs::path&) { std::ofstream(p) << "x"; }},
+        // The user's own, closed to others: only its kind refuses it.
+        {"a file of the user's alone",
+         [](const std::string& p, const fs::path&) {
+             std::ofstream(p) << "x";
+             ::chmod(p.c_str(), 0600);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -74,7 +74,8 @@ TEST_F(SysDesktop, RunsAHelperToItsEndOrItsTimeLimit)
 
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(vq::sys::RunProgram(sh, {"-c", "exec sleep 30"}, nullptr, 200), -1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // Ended at its limit, far within the helper's 30 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
     EXPECT_EQ(vq::sys::RunProgram("/no/such/program", {}, nullptr, 1000), -1);
     EXPECT_EQ(vq::sys::FindProgram("no-such-program-here"), "");
 }

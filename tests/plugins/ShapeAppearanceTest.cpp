@@ -189,6 +189,8 @@ TEST_F(ShapeAppearanceTest, EntriesItCannotReadFallBackToDefaults)
         {"RD of two numbers", square + "/RD [5 5]", " re\nS\n", "[99.5 99.5 200.5 200.5]"},
         {"RD of a name", square + "/RD /Wide", " re\nS\n", "[99.5 99.5 200.5 200.5]"},
         {"RD with a string", square + "/RD [1 (a) 1 1]", " re\nS\n", "[99.5 99.5 200.5 200.5]"},
+        {"RD of five numbers", square + "/RD [5 5 5 5 5]", "100.500000 100.500000 99.000000 99.000000 re\nS\n",
+         "[99.5 99.5 200.5 200.5]"},
         {"line without L", "/Subtype /Line /Rect [10 10 50 50] /C [0 0 0]", "0.000000 0.000000 0.000000 RG\n ",
          "[10 10 50 50]"},
         {"line with a short L", "/Subtype /Line /Rect [10 10 50 50] /L [1 2 3]", "RG\n ", "[10 10 50 50]"},

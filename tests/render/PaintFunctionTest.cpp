@@ -92,11 +92,11 @@ TEST_F(PaintFunction, EvaluatesEachTypeAsWorkedOut)
     }
 }
 
-// Each definition is loaded in a child under a time limit and a memory
-// bound: without the bound its row names, the load allocates gigabytes,
+// Each definition is loaded in a child under a bound on its processor time
+// and memory: without the bound its row names, the load allocates gigabytes,
 // recurses past the stack or accepts a function whose evaluation would
 // write past its fixed arrays.
-TEST_F(PaintFunction, RefusesHostileOrBrokenDefinitionsFast)
+TEST_F(PaintFunction, RefusesHostileOrBrokenDefinitionsWithinTheirBounds)
 {
     const auto repeat = [](const std::string& s, int n) {
         std::string out;

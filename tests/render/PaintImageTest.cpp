@@ -6,7 +6,6 @@
 
 #include <openjpeg.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -397,9 +396,9 @@ TEST_F(PaintImage, BrokenImagesReportFailure)
     }
 }
 
-// Each image is decoded in a child under a time limit and a memory bound,
+// Each image is decoded in a child under a bound on its processor time and memory,
 // sized so that the decoder without the check the row names runs past them.
-TEST_F(PaintImage, HugeImagesAreRefusedOrReducedFast)
+TEST_F(PaintImage, HugeImagesAreRefusedOrReducedWithinTheirBounds)
 {
     struct Case {
         const char* what;
@@ -461,11 +460,12 @@ TEST_F(PaintImage, CostlyTintTransformsSampleTheImageMoreCoarsely)
     b.Stream(4, "/Width 1000 /Height 1000 /ColorSpace [/DeviceN [/A /B /C] /DeviceGray 3 0 R] /BitsPerComponent 1",
              std::string(375000, '\xff'));
     Open(b);
-    const auto start = std::chrono::steady_clock::now();
+    const long long cpu0 = vqtest::ThreadCpuMilliseconds();
     ASSERT_TRUE(DecodeObject(4)) << error;
     EXPECT_LT(static_cast<double>(img.width) * img.height * 60000, 2.0 * vr::kMaxColourWork);
     EXPECT_EQ(Pixel(img.surface, 0, 0), 0xFFFFFFFFu);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    // Processor time: 0.2 s here, minutes when every sample runs the program.
+    EXPECT_LT(vqtest::ThreadCpuMilliseconds() - cpu0, 5000);
 }
 
 TEST_F(PaintImage, PaintsIntoTheUnitSquareFirstRowOnTop)

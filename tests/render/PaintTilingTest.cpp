@@ -98,8 +98,8 @@ TEST_F(PaintTiling, HostileCellsAreRefusedOrBounded)
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(Make(4, 1, &cell), nullptr);
     // Cells of a million and of 30,000 pixels a side (3.6 GB), and a cell
-    // a million steps wide; each made in a child under a time limit and a
-    // memory bound.
+    // a million steps wide; each made in a child under a bound on its
+    // processor time and memory.
     for (int n : {5, 9, 6}) {
         SCOPED_TRACE(n);
         EXPECT_EQ(vqtest::RunBounded([&]() -> std::string {

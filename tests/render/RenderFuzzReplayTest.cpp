@@ -10,13 +10,13 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
 #include <vector>
 
 #include "tests/render/RenderCompare.h"
+#include "tests/support/Bounded.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ TEST_F(RenderFuzzReplay, KeptInputsDrawWithinBounds)
         PDDoc doc = OpenFile(entry.path().string());
         if (!doc)
             continue;
-        const auto start = std::chrono::steady_clock::now();
+        const long long cpu0 = vqtest::ThreadCpuMilliseconds();
         const int pages = std::min(2, vq::hft::VqPDDocGetNumPages(doc));
         for (int i = 0; i < pages; ++i)
             for (int turns = 0; turns < 4; ++turns) {
@@ -44,7 +44,10 @@ TEST_F(RenderFuzzReplay, KeptInputsDrawWithinBounds)
                     // A page that cannot be drawn at all raises; that is allowed.
                 }
             }
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        // Processor time, as a measure of the work: a drawing that runs away
+        // takes many times the figure of a quiet machine (10 s for the
+        // heaviest file, under a second for most).
+        EXPECT_LT(vqtest::ThreadCpuMilliseconds() - cpu0, 50000);
         vq::hft::VqPDDocClose(doc);
     }
     EXPECT_GT(files, 0);

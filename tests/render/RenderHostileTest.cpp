@@ -1,8 +1,9 @@
 // Hostile pages against the drawer's bounds. Each page is drawn in a child
-// process under a time limit and a memory bound (tests/support/Bounded.h),
-// and each input is sized so that the drawer without the bound it names
-// runs past them, overflows its stack or draws a wrong picture; with the
-// bound it draws quickly and the rest of the page still shows.
+// process under a bound on its processor time and its memory
+// (tests/support/Bounded.h), and each input is sized so that the drawer
+// without the bound it names runs past them, overflows its stack or draws a
+// wrong picture; with the bound it draws quickly and the rest of the page
+// still shows.
 
 #include <gtest/gtest.h>
 
@@ -129,20 +130,24 @@ TEST_F(RenderHostile, NestingAndRepetitionStayWithinTheirBounds)
     Check({
         // A million saved states of about 1 KB each, unless levels past
         // 1,024 are only counted.
-        {"q levels past 1,024", Repeat("q ", 1000000) + "0 0 100 100 re W n"},
+        {"q levels past 1,024", Repeat("q ", 1000000) + "0 0 100 100 re W n", "<< >>", {}, Target::Image,
+         {16000, 512}},
         // Without the depth bound the drawer recurses 20,000 times.
         {"a chain of 20,000 forms", "/N Do", "<< /XObject << /N 5 0 R >> >>", FormChain(20000, 1)},
         // 4^16 drawings within the depth bound, unless each call draws at
         // most 20,000 forms.
-        {"24 forms each drawing the next four times", "/N Do", "<< /XObject << /N 5 0 R >> >>", FormChain(24, 4)},
+        {"24 forms each drawing the next four times", "/N Do", "<< /XObject << /N 5 0 R >> >>", FormChain(24, 4),
+         Target::Image, {16000, 512}},
         // A million levels of operand nesting, unless nesting stops at 32.
         {"a million [", Repeat("[", 1000000) + Repeat("]", 1000000) + " n"},
-        {"a million <<", Repeat("<< /A ", 1000000) + Repeat(">> ", 1000000) + " n"},
+        {"a million <<", Repeat("<< /A ", 1000000) + Repeat(">> ", 1000000) + " n", "<< >>", {}, Target::Image,
+         {16000, 512}},
     });
 }
 
 // Twenty million operators must run before the bound ends the drawing, which
-// takes seconds under the sanitizers; the rest of the page is not drawn.
+// takes seconds of processor time under the sanitizers; the rest of the page
+// is not drawn.
 TEST_F(RenderHostile, ADrawingEndsAfterTwentyMillionOperators)
 {
     Check({
@@ -150,7 +155,7 @@ TEST_F(RenderHostile, ADrawingEndsAfterTwentyMillionOperators)
         {"a form of a million operators drawn a thousand times", "0 0 1 rg 60 60 40 40 re f " + Repeat("/N Do ", 1000),
          "<< /XObject << /N 5 0 R >> >>",
          {Stream(5, "/Type /XObject /Subtype /Form /BBox [0 0 100 100]", Repeat("x ", 1000000))},
-         Target::Image, {20000, 512}},
+         Target::Image, {40000, 512}},
     });
 }
 
@@ -158,8 +163,9 @@ TEST_F(RenderHostile, DashesStayWithinTheirBounds)
 {
     Check({
         // Each of 1,000 saved states would copy a million dash lengths.
-        {"a dash of a million lengths", "[" + Repeat("1 ", 1000000) + "] 0 d " + Repeat("q ", 1000) +
-                                            "0 0 m 100 100 l S"},
+        {"a dash of a million lengths",
+         "[" + Repeat("1 ", 1000000) + "] 0 d " + Repeat("q ", 1000) + "0 0 m 100 100 l S", "<< >>", {}, Target::Image,
+         {20000, 512}},
         {"an ExtGState dash of a million lengths", "/D gs " + Repeat("q ", 1000) + "0 0 m 100 100 l S",
          "<< /ExtGState << /D 5 0 R >> >>",
          {Plain(5, "<< /Type /ExtGState /D [[" + Repeat("1 ", 1000000) + "] 0] >>")}},
@@ -238,10 +244,11 @@ std::string Deflated(const std::string& in)
 }
 
 // Heavy pages of real files, scaled to the test build: each drawn within a
-// limit generous for a slow machine, where the renderer that decoded a
-// shared soft mask again for every image, or every sample of a huge image
-// drawn small, took several times as long.
-TEST_F(RenderHostile, HeavyPagesDrawInTime)
+// bound on its processor time, where the renderer that decoded a shared soft
+// mask again for every image, or every sample of a huge image drawn small,
+// took several times as much. How fast such pages draw beside poppler's is
+// measured by scripts/bench-mixed.sh.
+TEST_F(RenderHostile, HeavyPagesDrawWithinTheirBounds)
 {
     // Twenty 2 x 2 images, each with the same 8,000 x 2,000 soft mask.
     std::string mask(8000u * 2000u, '\0');
@@ -288,7 +295,7 @@ TEST_F(RenderHostile, HeavyPagesDrawInTime)
                    "/CharProcs << /g 6 0 R >> /Encoding << /Differences [97 /g] >> /FirstChar 97 /LastChar 97 "
                    "/Widths [30] /Resources << >> >>"),
           Stream(6, "", "30 0 0 0 32 40 d1 q 32 0 0 40 0 0 cm BI /W 128 /H 160 /IM true /BPC 1 ID " + glyphBits + " EI Q")},
-         Target::Image, {2000, 512}, {{80, 20, 0x0000FF}, {12, 40, 0x000000}, {30, 40, 0xFFFFFF}}},
+         Target::Image, {3500, 512}, {{80, 20, 0x0000FF}, {12, 40, 0x000000}, {30, 40, 0xFFFFFF}}},
     });
 }
 

@@ -1,8 +1,14 @@
 #pragma once
 // Runs part of a test in a child process that the test watches: killed once
-// it runs past its time or its resident memory grows past its bound. A
-// hostile input whose guard is lost then fails its own test by name,
-// quickly, instead of hanging the run or filling the machine's memory.
+// it has used more than its processor time or its resident memory grows past
+// its bound. A hostile input whose guard is lost then fails its own test by
+// name, quickly, instead of hanging the run or filling the machine's memory.
+//
+// The bound is the child's own processor time, not the time on the clock: a
+// machine busy with other work gives the child less of its processors, and
+// the body's work, not the machine's load, is what the bound is about. A body
+// that tests a wait of the code's own (a time-out) sets a wall-clock limit
+// as well; a wait does not use the processor.
 //
 // The body runs in a fork of the test, so it sees everything the test set
 // up; it must not use gtest assertions (what fails in the child is lost) but
@@ -20,16 +26,21 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <sstream>
 #include <thread>
+#include <time.h>
 
 namespace vqtest {
 
 struct Bounds {
-    int milliseconds = 5000;
+    // Processor time of the child, all its threads, user and system.
+    int cpuMilliseconds = 5000;
     // Resident memory the child may take beyond what the test had when it
     // forked (under AddressSanitizer this includes the shadow and the
     // quarantine of freed blocks, up to 256 MB).
     std::size_t megabytes = 512;
+    // Time on the clock, for bodies that wait; 0: none.
+    int wallMilliseconds = 0;
 };
 
 namespace detail {
@@ -41,6 +52,31 @@ inline std::size_t ResidentBytes(const std::string& pid)
     std::size_t size = 0, resident = 0;
     statm >> size >> resident;
     return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Processor time a process has used so far, in milliseconds; -1 when it
+// cannot be read.
+inline long long CpuMilliseconds(pid_t pid)
+{
+    clockid_t clock;
+    timespec used{};
+    if (clock_getcpuclockid(pid, &clock) == 0 && clock_gettime(clock, &used) == 0)
+        return static_cast<long long>(used.tv_sec) * 1000 + used.tv_nsec / 1000000;
+    // The clock of another process is Linux's; /proc says the same in ticks.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+        return -1;
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            utime = std::stoull(field);
+        else if (i == 15)
+            stime = std::stoull(field);
+    }
+    return static_cast<long long>((utime + stime) * 1000 / static_cast<unsigned long long>(sysconf(_SC_CLK_TCK)));
 }
 
 inline void ReadAvailable(int fd, std::string& out)
@@ -57,10 +93,20 @@ inline void ReadAvailable(int fd, std::string& out)
 
 }  // namespace detail
 
+// Processor time the calling thread has used so far, in milliseconds: the
+// measure of work for a bound checked in the test's own process.
+inline long long ThreadCpuMilliseconds()
+{
+    timespec used{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return static_cast<long long>(used.tv_sec) * 1000 + used.tv_nsec / 1000000;
+}
+
 // "" when body returned "" within the bounds; else body's own text, or how
-// the child ended: "ran past its 5000 ms limit", "grew past 512 MB (600 MB
-// more than the test)", "died of signal 11", "exited with code 1" (a
-// sanitizer's report, printed by the child, says why).
+// the child ended: "used more than its 5000 ms of processor time", "ran past
+// its 3000 ms limit on the clock", "grew past 512 MB (600 MB more than the
+// test)", "died of signal 11", "exited with code 1" (a sanitizer's report,
+// printed by the child, says why).
 inline std::string RunBounded(const std::function<std::string()>& body, Bounds bounds = {})
 {
     int fds[2];
@@ -109,8 +155,11 @@ inline std::string RunBounded(const std::function<std::string()>& body, Bounds b
         if (resident > base + bound) {
             stopped = "grew past " + std::to_string(bounds.megabytes) + " MB (" +
                       std::to_string((resident - base) >> 20) + " MB more than the test)";
-        } else if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(bounds.milliseconds)) {
-            stopped = "ran past its " + std::to_string(bounds.milliseconds) + " ms limit";
+        } else if (detail::CpuMilliseconds(pid) > bounds.cpuMilliseconds) {
+            stopped = "used more than its " + std::to_string(bounds.cpuMilliseconds) + " ms of processor time";
+        } else if (bounds.wallMilliseconds > 0 &&
+                   std::chrono::steady_clock::now() - start > std::chrono::milliseconds(bounds.wallMilliseconds)) {
+            stopped = "ran past its " + std::to_string(bounds.wallMilliseconds) + " ms limit on the clock";
         }
         if (!stopped.empty()) {
             kill(pid, SIGKILL);

@@ -231,7 +231,7 @@ TEST_F(PageTree, LoopingAndVeryDeepTreesEndInPageTreeErrors)
         claimsMore.Object(3 + i, "<< /Type /Page /Parent 2 0 R >>");
     claimsMore.Section("/Root 1 0 R");
 
-    // Each acquisition in a child under a time and memory bound.
+    // Each acquisition in a child under a bound on its processor time and memory.
     struct Row {
         const char* name;
         std::string file;
@@ -258,7 +258,8 @@ TEST_F(PageTree, LoopingAndVeryDeepTreesEndInPageTreeErrors)
 // Parent chains that loop, walked up from a page that the root lists
 // directly. In the first the chain leaves the Kids behind (5 does not list 3);
 // in the second every parent lists its kid, so only the walks' own depth
-// bound ends them. Each walk runs in a child under a time and memory bound.
+// bound ends them. Each walk runs in a child under a bound on its processor
+// time and memory.
 TEST_F(PageTree, ParentChainsThatLoopEndInPageTreeErrors)
 {
     struct Row {

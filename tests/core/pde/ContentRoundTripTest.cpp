@@ -205,6 +205,36 @@ TEST_F(ContentRoundTrip, ParsingWhatWasWrittenGivesTheSameTree)
     }
 }
 
+// Some producers write a number too many before an operator. It must not
+// stay on the stack: the dash operator and inline images find their array
+// or BI at its bottom, and would be lost.
+TEST_F(ContentRoundTrip, AStrayOperandLosesNeitherTheDashNorTheInlineImageAfterIt)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"1 2 3 w [3 2] 0 d 0 0 m 10 10 l S", "3 w [3 2] 0 d 0 0 m 10 10 l S"},
+        {"1 2 3 w q 10 0 0 20 5 5 cm BI /W 2 /H 1 /BPC 8 /CS /G ID \x10\x20\nEI Q",
+         "3 w q 10 0 0 20 5 5 cm BI /W 2 /H 1 /BPC 8 /CS /G ID \x10\x20\nEI Q"},
+    };
+    for (const auto& [stray, clean] : cases) {
+        SCOPED_TRACE(stray);
+        const CosObj strayContents = Stream(stray, Dict());
+        const CosObj cleanContents = Stream(clean, Dict());
+        CVqPDEContent* parsed = VqPDEContentCreateFromCosObj(&strayContents, &resources_);
+        CVqPDEContent* expected = VqPDEContentCreateFromCosObj(&cleanContents, &resources_);
+        const std::string tree = FullDump().Of(expected);
+        ASSERT_TRUE(tree.find("d=[3.00 2.00 ]") != std::string::npos || tree.find("image 2x1") != std::string::npos)
+            << tree;
+        EXPECT_EQ(FullDump().Of(parsed), tree);
+        CosObj written, writtenResources;
+        ASSERT_EQ(VqPDEContentToCosObj(parsed, 0, nullptr, 0, doc_, nullptr, &written, &writtenResources), 1);
+        CVqPDEContent* again = VqPDEContentCreateFromCosObj(&written, &writtenResources);
+        EXPECT_EQ(FullDump().Of(again), tree);
+        CVqPDEObject::ReleaseRef(parsed);
+        CVqPDEObject::ReleaseRef(expected);
+        CVqPDEObject::ReleaseRef(again);
+    }
+}
+
 // Ghostscript scales every page down by ten and text and forms up again: the
 // matrices come back as the content spelt them, not 1.00006, which moves a
 // line of text by a pixel at the top of a page.

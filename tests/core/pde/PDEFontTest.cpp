@@ -332,6 +332,35 @@ TEST_F(PDEFontTest, WidthsAreSummedOverTwoByteCodesOfTheToUnicodeMap)
     EXPECT_EQ(font->GetCodeLength(AsBytes("\x20"), 1), 1);
 }
 
+// A code is never longer than the bytes left, whatever the maps' code
+// spaces say: the callers step through the string by it.
+TEST_F(PDEFontTest, ACodeIsNeverLongerThanTheBytesLeft)
+{
+    const CosObj cid = FontDict("CIDFontType2", "Wide");
+    const CosObj type0 = FontDict("Type0", "Wide");
+    const CosObj descendants = VqCosNewArray(doc_, false, 1);
+    VqCosArrayInsert(descendants, 0, cid);
+    VqCosDictPut(type0, Atom("DescendantFonts"), descendants);
+    // An encoding we do not know, so that the ToUnicode map's four-byte
+    // code space decides.
+    VqCosDictPut(type0, Atom("Encoding"), Name("Unknown-Wide-H"));
+    VqCosDictPut(type0, Atom("ToUnicode"),
+                 Stream("1 begincodespacerange <00000000> <FFFFFFFF> endcodespacerange\n"
+                        "1 beginbfchar\n<00000041> <0041>\nendbfchar\n"));
+    const PDEFont font = Keep(VqPDEFontCreateFromCosObj(&type0));
+    // Five bytes of their own, so that the sanitizer sees a read past them.
+    const auto text = std::make_unique<ASUns8[]>(5);
+    text[3] = 0x41;
+    EXPECT_EQ(font->GetCodeLength(text.get(), 5), 4);
+    EXPECT_EQ(font->GetCodeLength(text.get() + 4, 1), 1);
+    ASUns16 units[8] = {};
+    EXPECT_GE(font->TranslateToUnicode(text.get(), 5, units, 8), 1);
+    EXPECT_EQ(units[0], u'A');
+    // No bytes at all, or a count below none, gives no code.
+    EXPECT_LE(font->GetCodeLength(text.get(), 0), 0);
+    EXPECT_LE(font->GetCodeLength(AsBytes("AAAA"), -1), 0);
+}
+
 TEST_F(PDEFontTest, AFailedSpaceWidthIsNotKeptAsAWidth)
 {
     // A non-standard font without Widths has no width table.
