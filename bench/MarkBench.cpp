@@ -33,6 +33,7 @@
 #include "bench/CoreLibraryBench.h"
 #include "bench/LargePdfGenerator.h"
 #include "core/hft/VqHFTCall.h"
+#include "plugins/V5Stamper/CApplyStamp.h"
 #include "plugins/marks/CBPDoc.h"
 #include "plugins/marks/CMarkEngine.h"
 #include "plugins/marks/CPageMarkWriter.h"
@@ -170,9 +171,8 @@ bool NumberFiles(const std::vector<std::string>& files, const std::string& out)
         marks::CBPDoc doc;
         if (!doc.OpenFile(files[i].c_str()))
             return false;
-        marks::CBatesMarkEngine engine(cab.Get());
-        engine.BeginBatesRun(doc.GetPDDoc());
-        if (!engine.ApplyToDocument(doc.GetPDDoc(), false))
+        // The Bates command's own driver: counter state, brackets, engine.
+        if (!stamper::CApplyStamp::ApplyStamp(doc.GetPDDoc(), cab.Get(), false))
             return false;
         if (!doc.Save((out + std::to_string(i) + ".pdf").c_str()))
             return false;

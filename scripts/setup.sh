@@ -10,6 +10,8 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev libtiff-dev libssl-dev
   qpdf poppler-utils mupdf-tools ghostscript openssl libexif-dev
   libwxgtk3.2-dev libglib2.0-dev xvfb xauth
+  groff  # a two-column page of an outside producer for the text selection test
+  openbox  # window tests check how a real window manager stacks and focuses the windows
   fonts-dejavu-core fonts-liberation2 fonts-urw-base35
   libcairo2-dev liblcms2-dev libopenjp2-7-dev libjbig2dec0-dev
   libcurl4-openssl-dev libxml2-dev xdg-utils

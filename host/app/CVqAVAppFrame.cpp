@@ -221,6 +221,11 @@ void CVqAVAppFrame::OnCreate()
     AddAccelerator(kCmdZoomStepIn, '+', kControl);
     AddAccelerator(kCmdZoomStepIn, '=', kControl);
     AddAccelerator(kCmdZoomStepOut, '-', kControl);
+    // The keys every desktop program has, which no other command claims.
+    AddAccelerator(kCmdEditCopy, 'C', kControl);
+    AddAccelerator(kCmdFileSave, 'S', kControl);
+    AddAccelerator(kCmdFilePrint, 'P', kControl);
+    AddAccelerator(kCmdFind, 'F', kControl);
 }
 
 ASInt32 CVqAVAppFrame::LookStyle(ASInt32 lookCommand)

@@ -64,6 +64,31 @@ void DropLastCharacter(std::string& text)
     }
 }
 
+// The zone of a date as the core reads it: producers also write it without
+// apostrophes ("-0100"), without the closing one ("-01'00") or as hours
+// alone ("-01"), which other readers accept as well.
+std::string CompleteDateZone(const std::string& text)
+{
+    const std::size_t digits = text.rfind("D:", 0) == 0 ? 2 : 0;
+    const std::size_t at = text.find_first_of("+-", digits);
+    if (at == std::string::npos)
+        return text;
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::string hours, minutes;
+    std::size_t i = at + 1;
+    while (i < text.size() && isDigit(text[i]) && hours.size() < 2)
+        hours += text[i++];
+    if (i < text.size() && text[i] == '\'')
+        ++i;
+    while (i < text.size() && isDigit(text[i]) && minutes.size() < 2)
+        minutes += text[i++];
+    if (i < text.size() && text[i] == '\'')
+        ++i;
+    if (hours.size() != 2 || (minutes.size() != 0 && minutes.size() != 2) || i != text.size())
+        return text;
+    return text.substr(0, at + 1) + hours + "'" + (minutes.empty() ? "00" : minutes) + "'";
+}
+
 }  // namespace
 
 std::string RepairDateText(const std::string& text)
@@ -87,7 +112,7 @@ std::string FormatDocDate(const std::string& text, const ASTimeRec* now)
     if (text.empty())
         return {};
     try {
-        const std::string repaired = RepairDateText(text);
+        const std::string repaired = CompleteDateZone(RepairDateText(text));
         DateGuard date;
         date.date = VqASDateNew();
         // An unreadable date is shown as none rather than as the date the

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "core/hft/VqHFTCall.h"
 #include "host/app/CVqAVApp.h"
@@ -29,6 +30,33 @@ constexpr double kPointsPerInch = 72.0;
 // A4, for a printer that cannot tell its paper.
 constexpr double kA4WidthMm = 210.0;
 constexpr double kA4HeightMm = 297.0;
+
+// The papers a file takes: the common sizes, printable to the edge.
+const std::vector<vq::print::PaperInfo>& FilePapers()
+{
+    static const std::vector<vq::print::PaperInfo> papers = {
+        {"iso_a4_210x297mm", kA4WidthMm, kA4HeightMm, 0, 0, 0, 0},
+        {"na_letter_8.5x11in", 215.9, 279.4, 0, 0, 0, 0},
+        {"na_legal_8.5x14in", 215.9, 355.6, 0, 0, 0, 0},
+        {"iso_a3_297x420mm", 297.0, 420.0, 0, 0, 0, 0},
+        {"iso_a5_148x210mm", 148.0, 210.0, 0, 0, 0, 0},
+    };
+    return papers;
+}
+
+// The same file, as far as the names tell: a job must never write over
+// the document it prints, which is still read from its file.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    if (std::filesystem::equivalent(a, b, ec))
+        return true;
+    const std::filesystem::path ca = std::filesystem::weakly_canonical(a, ec);
+    if (ec)
+        return false;
+    const std::filesystem::path cb = std::filesystem::weakly_canonical(b, ec);
+    return !ec && ca == cb;
+}
 
 std::string Printf(const char* format, double a, double b)
 {
@@ -89,7 +117,9 @@ void CVqPrintDlgModel::Initialise()
 {
     mPrinters = mSystem.Printers();
     std::reverse(mPrinters.begin(), mPrinters.end());
-    mChosen = mPrinters.empty() ? -1 : 0;
+    mFilePrinter = static_cast<ASInt32>(mPrinters.size());
+    mPrinters.push_back({kFilePrinterName, "PDF or PostScript file", 0});
+    mChosen = 0;
     UpdatePrinterStatus(true);
 }
 
@@ -139,7 +169,7 @@ void CVqPrintDlgModel::UpdatePrinterStatus(bool selectDefault)
     const vq::print::PrinterInfo& p = mPrinters[static_cast<std::size_t>(mChosen)];
     mStatus = StatusOf(p.status);
     mDriver = p.driver.empty() ? "Unknown" : p.driver;
-    mPapers = mSystem.Papers(p.name);
+    mPapers = FilePrinterChosen() ? FilePapers() : mSystem.Papers(p.name);
     UpdatePaper();
 }
 
@@ -156,6 +186,11 @@ void CVqPrintDlgModel::UpdatePaper()
             mHasPaper = true;
             return;
         }
+    }
+    if (FilePrinterChosen()) {
+        mPaper = FilePapers().front();
+        mHasPaper = true;
+        return;
     }
     mHasPaper = mSystem.DefaultPaper(name, mPaper);
 }
@@ -380,6 +415,8 @@ std::unique_ptr<vq::print::PrintDevice> CVqPrintDlgModel::MakeDevice(const vq::p
     const std::string& name = mPrinters[static_cast<std::size_t>(mChosen)].name;
     if (mFactory)
         return mFactory(name, options);
+    if (FilePrinterChosen())
+        return std::make_unique<vq::print::FileDevice>(mFilePath);
     return std::make_unique<vq::print::PrinterDevice>(mSystem, name, options);
 }
 
@@ -452,6 +489,8 @@ bool CVqPrintDlgModel::DoPrint(bool* focusPages)
         VqAVAlertNote("Please select a printer");
         return false;
     }
+    if (FilePrinterChosen() && !ChoosePrintFile())
+        return false;
     std::string error;
     if (mRangeChoice == kRangeCurrent && RangeControlsEnabled()) {
         error = PrintCurrentPage();
@@ -474,6 +513,23 @@ bool CVqPrintDlgModel::DoPrint(bool* focusPages)
         VqAVAlertNote(error.c_str());
         return false;
     }
+    return true;
+}
+
+bool CVqPrintDlgModel::ChoosePrintFile()
+{
+    std::string path = mDoc.GetPathName();
+    const std::size_t dot = path.find_last_of('.');
+    const std::size_t slash = path.find_last_of("/\\");
+    path = (dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path) +
+           " (printed).pdf";
+    if (!mFileChooser || !mFileChooser(path) || path.empty())
+        return false;
+    if (!mDoc.GetPathName().empty() && SameFile(path, mDoc.GetPathName())) {
+        VqAVAlertNote("The document cannot be printed into its own file. Choose another name.");
+        return false;
+    }
+    mFilePath = path;
     return true;
 }
 

@@ -6,8 +6,10 @@
 // printing on OK. The dialog's window shows and collects these values.
 //
 // Printer settings a job needs (the paper) go with the job alone: nothing
-// here changes a printer's defaults, which every program shares. With no
-// printer the dialog says so and nothing can be printed or previewed.
+// here changes a printer's defaults, which every program shares. The list
+// always ends with "Print to File", which writes the sheets as a PDF file
+// (PostScript when the chosen name ends in ".ps"), so a machine without a
+// printer still previews and prints.
 
 #include <functional>
 #include <memory>
@@ -28,6 +30,13 @@ public:
     // Units of the size labels.
     enum Units : ASInt32 { kInches = 0, kCentimetres = 1, kMillimetres = 2, kPoints = 3 };
 
+    // The last entry of the printer list.
+    static constexpr const char* kFilePrinterName = "Print to File";
+
+    // Asks the user for the file a "Print to File" job writes (path holds
+    // a suggestion); false when the user cancelled.
+    using FileChooser = std::function<bool(std::string& path)>;
+
     // Makes a print device for a printer with the job's options; tests
     // hand in devices of their own.
     using DeviceFactory = std::function<std::unique_ptr<vq::print::PrintDevice>(
@@ -44,6 +53,7 @@ public:
     // ---- printer
     const std::vector<vq::print::PrinterInfo>& Printers() const { return mPrinters; }
     bool HasPrinter() const { return mChosen >= 0; }
+    bool FilePrinterChosen() const { return mChosen >= 0 && mChosen == mFilePrinter; }
     ASInt32 ChosenPrinter() const { return mChosen; }
     void ChoosePrinter(ASInt32 index);
     // The status and driver labels; both empty without a printer.
@@ -117,6 +127,7 @@ public:
     // to the user in an alert.
     bool DoPrint(bool* focusPages = nullptr);
     void SetDeviceFactory(DeviceFactory factory) { mFactory = std::move(factory); }
+    void SetFileChooser(FileChooser chooser) { mFileChooser = std::move(chooser); }
 
     // ---- parts of a job, open to tests
     // The sheet's printable area of the chosen printer and paper; false
@@ -140,6 +151,8 @@ public:
 
 private:
     void UpdatePrinterStatus(bool selectDefault);
+    // Asks for the file of a "Print to File" job; false when there is none.
+    bool ChoosePrintFile();
     void UpdatePaper();
     std::string RunSheets(const std::vector<PrintSheet>& sheets, const std::string& jobName,
                           const std::vector<ASInt32>& order, bool filter);
@@ -151,6 +164,8 @@ private:
     CVqAVDoc& mDoc;
     vq::print::PrinterSystem& mSystem;
     DeviceFactory mFactory;
+    FileChooser mFileChooser;
+    std::string mFilePath;  // the file of the "Print to File" job under way
     PDDoc mPDDoc = nullptr;
     ASInt32 mPreviewPage = 0;
     ASInt32 mPageCount = 0;
@@ -164,6 +179,7 @@ private:
 
     std::vector<vq::print::PrinterInfo> mPrinters;
     ASInt32 mChosen = -1;
+    ASInt32 mFilePrinter = -1;
     std::string mStatus;
     std::string mDriver;
     std::vector<vq::print::PaperInfo> mPapers;

@@ -287,6 +287,11 @@ ASBool AppendWord(void* clientData, PDWord word)
     for (ASInt32 i = 0; i + 1 < bytes; i += 2)
         text.push_back(static_cast<char16_t>(static_cast<unsigned char>(raw[i]) |
                                              static_cast<unsigned char>(raw[i + 1]) << 8));
+    // The word finder ends a word with the space after it as a no-break
+    // space; pasted elsewhere, words so joined would not be found by a
+    // search for the words with ordinary spaces.
+    if (!text.empty() && text.back() == u'\u00A0')
+        text.back() = u' ';
     ASFixedQuad quad{};
     VqPDWordGetNthQuad(word, 0, &quad);
     // The bottom edge to the nearest point, rounding halves up.

@@ -33,6 +33,19 @@ constexpr ASInt32 kXYZMargin = 5;
 
 bool Is(ASAtom atom, const char* name) { return atom == VqASAtomFromString(name); }
 
+// Whether element i of an XYZ destination leaves its coordinate as the
+// view has it: null or missing, or -32768, which the Initial View tab writes
+// for "unchanged". The core reads both as numbers, which would scroll to the
+// page's foot or far past it.
+bool KeepsCoordinate(CosObj dest, ASInt32 i)
+{
+    if (i >= VqCosArrayLength(dest))
+        return true;
+    const CosObj value = VqCosArrayGet(dest, i);
+    const CosType type = VqCosObjGetType(value);
+    return type == CosNull || (type == CosInteger && VqCosIntegerValue(value) == -32768);
+}
+
 // The view definitions AcquireViewDef has handed out and not yet taken back.
 std::set<const PageViewDef*>& HandedOutViewDefs()
 {
@@ -199,6 +212,12 @@ void CVqAVPageView::UseDest(CosObj dest, ASFixed zoom)
         def.right = rect.right;
         def.bottom = rect.bottom;
         def.zoom = zoom;
+        if (Is(def.fitType, "XYZ") && VqCosObjGetType(resolved) == CosArray) {
+            if (KeepsCoordinate(resolved, 2))
+                def.left = kPageViewDefUnset;
+            if (KeepsCoordinate(resolved, 3))
+                def.top = kPageViewDefUnset;
+        }
         UseViewDefFit(def);
     }
     RecordViewHistory(4);

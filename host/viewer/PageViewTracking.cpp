@@ -150,45 +150,89 @@ AVWordBounds WordBoundsOfQuad(const ASFixedQuad& q)
             Points(std::min(q.bl.v, q.br.v))};
 }
 
+namespace {
+
+// Whether a word counts for a drag from (ah, av) to (ch, cv) by where it lies
+// against the anchor's and the pointer's lines.
+bool CoveredByDrag(const AVWordBounds& w, double ah, double av, double ch, double cv)
+{
+    const double low = std::min(av, cv), high = std::max(av, cv);
+    if (std::max(w.bottom, low) > std::min(w.top, high))
+        return false;  // not between the two lines
+    const bool onA = av >= w.bottom && av <= w.top;
+    const bool onC = cv >= w.bottom && cv <= w.top;
+    if (onA && onC) {
+        const double width = w.right - w.left, tall = w.top - w.bottom;
+        const double moved = std::abs(ah - ch);
+        if (moved < width / 3 && moved < tall / 3)
+            return false;
+        if (ch >= ah && (w.right < ah || ch < w.left + width / 4))
+            return false;
+        if (ah >= ch && (ah < w.left || w.right < ch))
+            return false;
+    } else if (onA) {
+        if (cv < w.bottom && w.right < ah)
+            return false;
+        if (cv > w.bottom && ah < w.left)
+            return false;
+    } else if (onC) {
+        if (av < w.bottom && w.right < ch)
+            return false;
+        if (av > w.bottom && ch < w.left)
+            return false;
+    }
+    return true;
+}
+
+double Distance(const AVWordBounds& w, double h, double v)
+{
+    const double dh = h < w.left ? w.left - h : h > w.right ? h - w.right : 0;
+    const double dv = v < w.bottom ? w.bottom - v : v > w.top ? v - w.top : 0;
+    return std::hypot(dh, dv);
+}
+
+// The word a point of the drag stands at: the nearest word of the point's
+// line, else the nearest word of the page; -1 without words.
+std::ptrdiff_t WordAt(const std::vector<AVWordBounds>& words, double h, double v)
+{
+    std::ptrdiff_t best = -1, bestOnLine = -1;
+    double distance = 0, distanceOnLine = 0;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const AVWordBounds& w = words[i];
+        const double d = Distance(w, h, v);
+        if (best < 0 || d < distance) {
+            best = static_cast<std::ptrdiff_t>(i);
+            distance = d;
+        }
+        if (v >= w.bottom && v <= w.top && (bestOnLine < 0 || d < distanceOnLine)) {
+            bestOnLine = static_cast<std::ptrdiff_t>(i);
+            distanceOnLine = d;
+        }
+    }
+    return bestOnLine >= 0 ? bestOnLine : best;
+}
+
+}  // namespace
+
 AVTextRun TextRunForDrag(const std::vector<AVWordBounds>& words, const ASFixedPoint& anchor,
                          const ASFixedPoint& current)
 {
     const double ah = Points(anchor.h), av = Points(anchor.v);
     const double ch = Points(current.h), cv = Points(current.v);
-    const double low = std::min(av, cv), high = std::max(av, cv);
-    AVTextRun run;
-    bool any = false;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const AVWordBounds& w = words[i];
-        if (std::max(w.bottom, low) > std::min(w.top, high))
-            continue;  // not between the two lines
-        const bool onA = av >= w.bottom && av <= w.top;
-        const bool onC = cv >= w.bottom && cv <= w.top;
-        if (onA && onC) {
-            const double width = w.right - w.left, tall = w.top - w.bottom;
-            const double moved = std::abs(ah - ch);
-            if (moved < width / 3 && moved < tall / 3)
-                continue;
-            if (ch >= ah && (w.right < ah || ch < w.left + width / 4))
-                continue;
-            if (ah >= ch && (ah < w.left || w.right < ch))
-                continue;
-        } else if (onA) {
-            if (cv < w.bottom && w.right < ah)
-                continue;
-            if (cv > w.bottom && ah < w.left)
-                continue;
-        } else if (onC) {
-            if (av < w.bottom && w.right < ch)
-                continue;
-            if (av > w.bottom && ch < w.left)
-                continue;
-        }
-        if (!any) {
-            run.first = static_cast<ASInt32>(i);
-            any = true;
-        }
-        ++run.count;
-    }
-    return run;
+    // The run goes in reading order (the order of the list) from the word
+    // at the anchor to the word at the pointer, so a drag inside one column
+    // never takes lines of the column beside it, which lie between the two
+    // lines too. Each end word counts only when the drag covers it.
+    const std::ptrdiff_t a = WordAt(words, ah, av);
+    const std::ptrdiff_t c = WordAt(words, ch, cv);
+    if (a < 0 || c < 0)
+        return {};
+    std::ptrdiff_t first = std::min(a, c), last = std::max(a, c);
+    if (!CoveredByDrag(words[static_cast<std::size_t>(first)], ah, av, ch, cv))
+        ++first;
+    if (last >= first && !CoveredByDrag(words[static_cast<std::size_t>(last)], ah, av, ch, cv))
+        --last;
+    if (last < first)
+        return {};
+    return {static_cast<ASInt32>(first), static_cast<ASInt32>(last - first + 1)};
 }

@@ -98,6 +98,7 @@ struct AVTextRun {
 // pointer's line the words before the pointer, every word of the lines in
 // between; along one line a word to the right counts once the pointer has
 // passed a quarter of it, and a movement too small for a word counts for
-// none. The run starts at the first word kept and counts every word kept.
+// none. The run is the words in list (reading) order from the word at the
+// anchor to the word at the pointer, so a drag within a column stays in it.
 AVTextRun TextRunForDrag(const std::vector<AVWordBounds>& words, const ASFixedPoint& anchor,
                          const ASFixedPoint& current);

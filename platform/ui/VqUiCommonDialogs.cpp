@@ -5,6 +5,8 @@
 #include <wx/filedlg.h>
 #include <wx/fontdlg.h>
 
+#include "platform/ui/VqUiMessageBox.h"
+
 namespace vq::ui {
 namespace {
 
@@ -34,7 +36,7 @@ bool RunFolderDialog(wxWindow* parent, const std::string& title, std::string& pa
         ok = FolderHook()(path, chosen);
     } else {
         const wxString prompt = title.empty() ? wxString(wxDirSelectorPromptStr) : wxString::FromUTF8(title);
-        wxDirDialog dialog(parent, prompt, wxString::FromUTF8(path), wxDD_DEFAULT_STYLE | wxDD_NEW_DIR_BUTTON);
+        wxDirDialog dialog(ModalParent(parent), prompt, wxString::FromUTF8(path), wxDD_DEFAULT_STYLE | wxDD_NEW_DIR_BUTTON);
         ok = dialog.ShowModal() == wxID_OK;
         if (ok)
             chosen = dialog.GetPath().utf8_string();
@@ -61,7 +63,7 @@ bool RunFileDialog(wxWindow* parent, const FileDialogOptions& options, std::vect
     const wxString title = options.title.empty() ? wxString(wxFileSelectorPromptStr) : wxString::FromUTF8(options.title);
     const wxString filter = options.filter.empty() ? wxString(wxFileSelectorDefaultWildcardStr)
                                                    : wxString::FromUTF8(options.filter);
-    wxFileDialog dialog(parent, title, wxString::FromUTF8(options.folder), wxString::FromUTF8(options.initialName),
+    wxFileDialog dialog(ModalParent(parent), title, wxString::FromUTF8(options.folder), wxString::FromUTF8(options.initialName),
                         filter, style);
     if (dialog.ShowModal() != wxID_OK)
         return false;
@@ -87,7 +89,7 @@ bool ChooseColour(wxWindow* parent, std::uint32_t& rgb)
 {
     wxColourData data;
     data.SetColour(wxColour((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
-    wxColourDialog dialog(parent, &data);
+    wxColourDialog dialog(ModalParent(parent), &data);
     if (dialog.ShowModal() != wxID_OK)
         return false;
     const wxColour c = dialog.GetColourData().GetColour();
@@ -102,7 +104,7 @@ bool ChooseFont(wxWindow* parent, FontChoice& font)
                                    .FaceName(wxString::FromUTF8(font.face))
                                    .Weight(font.weight)
                                    .Italic(font.italic)));
-    wxFontDialog dialog(parent, data);
+    wxFontDialog dialog(ModalParent(parent), data);
     if (dialog.ShowModal() != wxID_OK)
         return false;
     const wxFont chosen = dialog.GetFontData().GetChosenFont();

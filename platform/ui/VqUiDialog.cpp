@@ -24,6 +24,7 @@
 #include <wx/valtext.h>
 
 #include "platform/ui/VqUiIds.h"
+#include "platform/ui/VqUiMainFrame.h"
 #include "platform/ui/VqUiMessageBox.h"
 #include "platform/ui/VqUiServices.h"
 #include "platform/ui/model/VqUiDataExchange.h"
@@ -211,6 +212,31 @@ void CreateTemplateControls(wxWindow* parent, const DialogTemplate& tmpl, const 
     }
 }
 
+// ---- owners of modal windows
+
+wxWindow* ModalParent(wxWindow* parent)
+{
+    if (parent)
+        return parent;
+    const auto usable = [](wxWindow* w) { return w && w->IsShown() && !w->IsBeingDeleted(); };
+    wxWindow* active = wxGetActiveWindow();
+    if (active)
+        active = wxGetTopLevelParent(active);
+    if (usable(active))
+        return active;
+    wxWindow* modal = nullptr;
+    wxWindow* frame = nullptr;
+    for (wxWindow* w : wxTopLevelWindows) {
+        if (!usable(w))
+            continue;
+        if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal())
+            modal = d;
+        else if (!frame && dynamic_cast<MainFrame*>(w))
+            frame = w;
+    }
+    return modal ? modal : frame;
+}
+
 // ---- message boxes
 
 void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
@@ -248,7 +274,7 @@ int MessageBox(wxWindow* parent, const std::string& text, const std::string& cap
     }
     if (type & kMbDefaultButton2)
         style |= (style & wxYES_NO) ? wxNO_DEFAULT : wxCANCEL_DEFAULT;
-    wxMessageDialog box(parent, wxString::FromUTF8(text), wxString::FromUTF8(caption), style);
+    wxMessageDialog box(ModalParent(parent), wxString::FromUTF8(text), wxString::FromUTF8(caption), style);
     // The toolkit's box has no Abort, Retry or Ignore: those sets relabel
     // the buttons it has and map the answers back.
     if (buttons == kMbAbortRetryIgnore)
@@ -468,6 +494,16 @@ bool TemplateDialog::CreateFromTemplate(wxWindow* parent)
         }
         event.Skip();
     });
+    // A dialog comes to the front with the keys when it shows, also where
+    // the window manager would leave it behind the window that has them.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        if (event.IsShown())
+            CallAfter([this] {
+                if (IsShown())
+                    Raise();
+            });
+        event.Skip();
+    });
     // Controls keep their template places: the toolkit would otherwise
     // stretch a dialog's only control over the whole dialog.
     Bind(wxEVT_SIZE, [](wxSizeEvent&) {});
@@ -479,7 +515,7 @@ bool TemplateDialog::CreateFromTemplate(wxWindow* parent)
 
 int TemplateDialog::RunModal(wxWindow* parent)
 {
-    if (!GetHandle() && !CreateFromTemplate(parent))
+    if (!GetHandle() && !CreateFromTemplate(ModalParent(parent)))
         return kIdCancel;
     return ShowModal();
 }

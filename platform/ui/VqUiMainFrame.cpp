@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include <wx/menu.h>
@@ -483,9 +484,84 @@ void MainFrame::SetColorScheme(ColorScheme scheme)
 
 std::string MainFrame::SaveLayout() { return mDocking.SavePerspective().utf8_string(); }
 
+namespace {
+
+// The part of a saved layout that names a pane: its name; empty for the
+// other parts (the header and the dock sizes).
+std::string PaneNameOfPart(const std::string& part)
+{
+    if (part.rfind("name=", 0) != 0)
+        return {};
+    const std::size_t end = part.find(';');
+    return part.substr(5, end == std::string::npos ? std::string::npos : end - 5);
+}
+
+// The dock a "dock_size(direction,layer,row)=size" part sizes; false for
+// other parts.
+bool DockOfPart(const std::string& part, int& direction, int& layer, int& row)
+{
+    return std::sscanf(part.c_str(), "dock_size(%d,%d,%d)", &direction, &layer, &row) == 3;
+}
+
+}  // namespace
+
 bool MainFrame::LoadLayout(const std::string& layout)
 {
-    return mDocking.LoadPerspective(wxString::FromUTF8(layout), true);
+    // A saved layout is merged into the panes there are now: panes it names
+    // that no longer exist are left out, panes it does not name (new ones,
+    // a plug-in's added since) keep their places, and the fixed panes (the
+    // ribbon, the documents, the bars that are not movable) and their docks
+    // are never taken from it, so they size themselves as on a first start.
+    wxAuiPaneInfoArray& panes = mDocking.GetAllPanes();
+    std::vector<wxAuiPaneInfo> before;
+    for (std::size_t i = 0; i < panes.GetCount(); ++i)
+        before.push_back(panes[i]);
+    const auto find = [&](const std::string& name) -> const wxAuiPaneInfo* {
+        for (const wxAuiPaneInfo& p : before)
+            if (p.name.utf8_string() == name)
+                return &p;
+        return nullptr;
+    };
+    const auto fixedPane = [](const wxAuiPaneInfo& p) { return p.IsFixed() || !p.IsMovable() || p.dock_direction == wxAUI_DOCK_CENTER; };
+
+    const std::vector<std::string> parts = SplitText(layout, '|');
+    if (parts.empty() || parts[0] != "layout2")
+        return false;
+    std::string merged = parts[0];
+    std::vector<std::string> named;
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        if (part.empty())
+            continue;
+        int direction = 0, layer = 0, row = 0;
+        if (DockOfPart(part, direction, layer, row)) {
+            bool ofFixed = direction == wxAUI_DOCK_CENTER;
+            for (const wxAuiPaneInfo& p : before)
+                if (fixedPane(p) && p.dock_direction == direction && p.dock_layer == layer && p.dock_row == row)
+                    ofFixed = true;
+            if (!ofFixed)
+                merged += "|" + part;
+            continue;
+        }
+        const std::string name = PaneNameOfPart(part);
+        const wxAuiPaneInfo* now = find(name);
+        if (!now || fixedPane(*now))
+            continue;
+        named.push_back(name);
+        merged += "|" + part;
+    }
+    merged += "|";
+    if (!mDocking.LoadPerspective(wxString::FromUTF8(merged), false))
+        return false;
+    for (const wxAuiPaneInfo& old : before) {
+        if (std::find(named.begin(), named.end(), old.name.utf8_string()) != named.end())
+            continue;
+        wxAuiPaneInfo& now = mDocking.GetPane(old.name);
+        if (now.IsOk())
+            now.SafeSet(old);
+    }
+    mDocking.Update();
+    return true;
 }
 
 }  // namespace vq::ui

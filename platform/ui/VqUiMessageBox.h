@@ -32,6 +32,13 @@ enum MessageBoxType : unsigned {
 // window); the result is one of kIdOk ... kIdNo of the pressed button.
 int MessageBox(wxWindow* parent, const std::string& text, const std::string& caption, unsigned type);
 
+// The window a modal dialog or message box belongs to: parent when one is
+// given, else the active top-level window, else the newest modal dialog
+// that is shown, else the shown main frame; null when there is none. A
+// dialog without an owner may be stacked below the main window by the
+// window manager, where the user cannot reach it.
+wxWindow* ModalParent(wxWindow* parent);
+
 // While set, MessageBox calls the hook instead of showing a box; an empty
 // hook restores the box.
 using MessageBoxHook = std::function<int(const std::string& text, const std::string& caption, unsigned type)>;

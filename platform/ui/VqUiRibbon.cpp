@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <set>
 
 #include <wx/app.h>
 #include <wx/checkbox.h>
@@ -313,6 +314,18 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Ribbon bars whose shown page lays its panels out again at the next idle
+// time when it is on the screen.
+std::set<RibbonBar*>& PagesToLayOut()
+{
+    static std::set<RibbonBar*> bars;
+    return bars;
+}
+
+}  // namespace
+
 RibbonBar::RibbonBar(wxWindow* parent, long style) : wxRibbonBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, style)
 {
     SchemeChanged();
@@ -326,6 +339,7 @@ RibbonBar::RibbonBar(wxWindow* parent, long style) : wxRibbonBar(parent, wxID_AN
     mTabTools->Hide();
     Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
         PlaceTabRow();
+        PagesToLayOut().insert(this);
         e.Skip();
     });
     Bind(wxEVT_RIBBONBAR_PAGE_CHANGED, [this](wxRibbonBarEvent& e) {
@@ -336,12 +350,25 @@ RibbonBar::RibbonBar(wxWindow* parent, long style) : wxRibbonBar(parent, wxID_AN
     // tab and on a click of a tab while the panels are hidden.
     Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
         TakeDisplayMode();
+        // The page that shows lays its panels out again once it is on the
+        // screen at the bar's size: panels measured on a page that was
+        // hidden, or before the frame showed, squeeze to nothing.
+        if (PagesToLayOut().count(this) && !mBuilding && IsShownOnScreen()) {
+            wxRibbonPage* page = GetActivePage() >= 0 ? GetPage(GetActivePage()) : nullptr;
+            if (page && page->IsShownOnScreen()) {
+                PagesToLayOut().erase(this);
+                RepositionPage(page);
+                page->Realize();
+                page->Refresh();
+            }
+        }
         e.Skip();
     });
 }
 
 RibbonBar::~RibbonBar()
 {
+    PagesToLayOut().erase(this);
     if (mModel)
         mModel->SetView(nullptr);
 }
@@ -784,12 +811,21 @@ void RibbonBar::Rebuild(bool structure)
     mDisplayMode = static_cast<int>(GetDisplayMode());
     if (mResized)
         mResized();
+    PagesToLayOut().insert(this);
 }
 
 void RibbonBar::OnPageChanged()
 {
     if (!mModel || mBuilding)
         return;
+    // The page that shows now lays its panels out again at the bar's present
+    // size, and once more when it is on the screen (see the idle handler).
+    if (wxRibbonPage* page = GetActivePage() >= 0 ? GetPage(GetActivePage()) : nullptr) {
+        RepositionPage(page);
+        page->Realize();
+        page->Refresh();
+    }
+    PagesToLayOut().insert(this);
     mWriting = true;
     mModel->SetActiveCategory(GetActivePage());
     mWriting = false;

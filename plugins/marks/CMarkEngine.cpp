@@ -200,7 +200,8 @@ bool CMarkEngine::ApplyToPage(PDDoc doc, ASInt32 pageIndex)
 
 bool CMarkEngine::ApplyToDocument(PDDoc doc, bool showProgress)
 {
-    mRecordUndo = false;
+    // The caller's undo choice holds for the whole run: a run that writes
+    // without undo steps could neither be undone nor cancelled.
     bool result = Prepare(doc);
     if (!mSuccess)
         return false;

@@ -71,10 +71,13 @@ bool NotifyPageOf(CosObj pageDict)
 
 // The undo step of one added content stream: stable Cos objects and the
 // insertion index, never pointers into the page.
+// A page whose Contents was one stream before the write gets that stream
+// back, not an array of one: undo restores Contents exactly.
 struct ContentsUndoRecord {
     ASInt32 index;
     CosObj page;
     CosObj stream;
+    CosObj before;  // the Contents entry before the write
 
     static ASBool Undo(void* data)
     {
@@ -83,10 +86,18 @@ struct ContentsUndoRecord {
             const ASAtom contentsKey = Key("Contents");
             const CosObj contents = VqCosDictGet(r->page, contentsKey);
             const CosType type = VqCosObjGetType(contents);
-            if (type == CosStream && VqCosObjEqual(contents, r->stream))
+            if (type == CosStream && VqCosObjEqual(contents, r->stream)) {
                 VqCosDictRemove(r->page, contentsKey);
-            else if (type == CosArray)
+            } else if (type == CosArray) {
                 VqCosArrayRemove(contents, r->stream);
+                // The array this write made around a single stream goes
+                // back to that stream once nothing else was added to it.
+                if (VqCosObjGetType(r->before) == CosStream && VqCosArrayLength(contents) == 1 &&
+                    VqCosObjEqual(VqCosArrayGet(contents, 0), r->before)) {
+                    VqCosDictRemove(r->page, contentsKey);
+                    VqCosDictPut(r->page, contentsKey, r->before);
+                }
+            }
             return NotifyPageOf(r->page) ? 1 : 0;
         } catch (const CVqException&) {
             return 0;
@@ -243,6 +254,7 @@ bool CMarkWriter::AddContentStream(CosDoc doc, CosObj page, const std::string& t
         return true;
     VqASStm source = nullptr;
     CosObj stream{};
+    CosObj before{};
     try {
         const auto length = static_cast<ASInt32>(text.size());
         source = VqASMemStmOpen(text.data(), length);
@@ -251,6 +263,7 @@ bool CMarkWriter::AddContentStream(CosDoc doc, CosObj page, const std::string& t
         const CosObj dict = VqCosNewDict(doc, 0, 1);
         VqCosDictPut(dict, Key("Length"), VqCosNewInteger(doc, 0, length));
         stream = VqCosInitializeStream(doc, 1, source, 0, 0, dict, VqCosNewNull(), length);
+        before = VqCosDictGet(page, Key("Contents"));
         InsertStream(page, stream, index);
     } catch (const CVqException&) {
         if (source)
@@ -263,7 +276,7 @@ bool CMarkWriter::AddContentStream(CosDoc doc, CosObj page, const std::string& t
         // not undo the write.
         try {
             if (IsActiveCosDoc(doc)) {
-                auto record = std::make_unique<ContentsUndoRecord>(ContentsUndoRecord{index, page, stream});
+                auto record = std::make_unique<ContentsUndoRecord>(ContentsUndoRecord{index, page, stream, before});
                 if (VqAVDocAddUndoClientStep(&ContentsUndoRecord::Undo, &ContentsUndoRecord::Redo,
                                              &ContentsUndoRecord::Free, record.get()))
                     record.release();

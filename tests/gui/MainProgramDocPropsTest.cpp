@@ -9,14 +9,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
 #include "host/dialogs/ui/CVqDocPropCustomValueDlg.h"
+#include "host/dialogs/CVqDocPropFacts.h"
 #include "host/dialogs/ui/CVqDocPropDlg.h"
 #include "tests/gui/ProgramSupport.h"
+#include "tests/support/PdfBuilder.h"
 
 namespace {
 
@@ -129,6 +132,48 @@ TEST_F(MainProgramDocProps, SummaryCustomValuesFontsAndAnAuthorEditThatLeavesThe
     EXPECT_NE(info.find("Title:           " + kGreek), std::string::npos) << info;
     EXPECT_NE(info.find("Author:          New Author"), std::string::npos) << info;
     EXPECT_NE(info.find("Reviewer:        Ann"), std::string::npos) << info;
+}
+
+TEST_F(MainProgramDocProps, DatesWithTheZoneWrittenShortAndTheProducerShow)
+{
+    // Both short forms of a zone occur in files of other producers.
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+    b.Object(4, "<< /Producer (GPL Ghostscript 9.50) /CreationDate (D:20100316021332-01'00) "
+                "/ModDate (D:20100316021332-0100) >>");
+    b.Section("/Root 1 0 R /Info 4 0 R");
+    const fs::path file = dir.path() / "zones.pdf";
+    std::ofstream(file, std::ios::binary) << b.Bytes();
+    ASSERT_NE(Output("pdfinfo '" + file.string() + "'").find("CreationDate:    Tue Mar 16"), std::string::npos)
+        << "poppler reads the date";
+
+    ProgramRun run(dir.path(), {file});
+    ASSERT_TRUE(run.started);
+    // The same instant written in full, as the dialog shows it.
+    const std::string shown = FormatDocDate("D:20100316021332-01'00'");
+    ASSERT_NE(shown, "");
+    guitest::Script script(85);
+    script.Then([] { return guitest::Shown<CVqDocPropDlg>(); },
+                [&](wxWindow* w) {
+                    auto* dialog = static_cast<CVqDocPropDlg*>(w);
+                    CVqDocPropTabSummary* summary = dialog->Summary();
+                    ASSERT_NE(summary, nullptr);
+                    EXPECT_EQ(guitest::Text(summary, CVqDocPropTabSummary::kCreated), shown);
+                    EXPECT_EQ(guitest::Text(summary, CVqDocPropTabSummary::kModified), shown);
+                    EXPECT_EQ(guitest::Text(summary, CVqDocPropTabSummary::kProducer), "GPL Ghostscript 9.50");
+                    wxWindow* producer = summary->FindWindow(vq::ui::WxId(CVqDocPropTabSummary::kProducer));
+                    ASSERT_NE(producer, nullptr);
+                    EXPECT_TRUE(producer->IsShownOnScreen());
+                    EXPECT_GT(producer->GetSize().x, 100);
+                    guitest::Settle(100);
+                    guitest::KeepScreenshot("VeltoPDF-docprops-dates");
+                    guitest::Press(dialog, vq::ui::kIdCancel);
+                });
+    run.Send(CVqAVAppFrame::kCmdDocumentProperties);
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <wx/choice.h>
 #include <wx/radiobut.h>
+#include <wx/textctrl.h>
 
 #include "host/dialogs/ui/CVqPrintDlg.h"
 #include "tests/gui/ProgramSupport.h"
@@ -80,21 +81,41 @@ TEST_F(MainProgramPrint, TwoUpPreviewAndAJobForTheChosenPrinter)
     ASSERT_FALSE(sourcePages.empty());
     EXPECT_EQ(std::stoi(pages), (std::stoi(sourcePages) + 1) / 2) << "two pages per sheet";
 
-    // Without a printer the dialog says so, and neither previews nor prints.
+    // Without a printer the file is the printer: the preview draws the
+    // sheet, and pages 1-2 go to the file chosen in the save dialog.
     run.app.SetPrinters(std::make_unique<hosttest::FakePrinters>());
+    const std::string out = (dir.path() / "printed.pdf").string();
+    vq::ui::SetFileDialogHook([&](const vq::ui::FileDialogOptions& o, std::vector<std::string>& paths) {
+        EXPECT_TRUE(o.save);
+        paths = {out};
+        return true;
+    });
     script.Then([] { return guitest::Shown<CVqPrintDlg>(); },
                 [](wxWindow* w) {
                     auto* dialog = static_cast<CVqPrintDlg*>(w);
                     auto* list = dynamic_cast<wxChoice*>(dialog->FindWindow(vq::ui::WxId(CVqPrintDlg::kPrinterList)));
                     ASSERT_NE(list, nullptr);
-                    EXPECT_EQ(list->GetStringSelection().utf8_string(), "no printer");
-                    EXPECT_FALSE(dialog->FindWindow(vq::ui::WxId(vq::ui::kIdOk))->IsEnabled());
-                    EXPECT_FALSE(dialog->FindWindow(vq::ui::WxId(CVqPrintDlg::kPreviewFrame))->IsEnabled());
-                    EXPECT_EQ(guitest::Text(dialog, CVqPrintDlg::kPaper), "no printer");
-                    guitest::Press(dialog, vq::ui::kIdCancel);
+                    EXPECT_EQ(list->GetStringSelection().utf8_string(), "Print to File");
+                    EXPECT_TRUE(dialog->FindWindow(vq::ui::WxId(vq::ui::kIdOk))->IsEnabled());
+                    EXPECT_TRUE(dialog->FindWindow(vq::ui::WxId(CVqPrintDlg::kPreviewFrame))->IsEnabled());
+                    guitest::Settle(150);
+                    EXPECT_EQ(guitest::Text(dialog, CVqPrintDlg::kPaper), "8.3 x 11.7");
+                    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-print-to-file")));
+                    Click(dialog, CVqPrintDlg::kPages);
+                    auto* pages = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(vq::ui::WxId(CVqPrintDlg::kPagesEdit)));
+                    ASSERT_NE(pages, nullptr);
+                    pages->SetValue("1-2");
+                    guitest::Press(dialog, vq::ui::kIdOk);
                 });
     run.Send(CVqAVAppFrame::kCmdFilePrint);
     EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(vqtest::CommandOutput("qpdf --check '" + out + "' >/dev/null 2>&1; echo $?"), "0\n");
+    EXPECT_EQ(vqtest::CommandOutput("qpdf --show-npages '" + out + "'"), "2\n");
+    const std::string printed = vqtest::CommandOutput("pdftotext '" + out + "' - | tr -s ' \\n' ' '");
+    const std::string source = vqtest::CommandOutput("pdftotext -f 1 -l 2 '" VQ_SAMPLE_PDF "' - | tr -s ' \\n' ' '");
+    ASSERT_GT(source.size(), 20u);
+    EXPECT_NE(printed.find(source.substr(0, 20)), std::string::npos) << printed;
 }
 
 }  // namespace

@@ -26,11 +26,12 @@ struct ProgramRun {
     CVqAVFrameUi ui;
     CVqAVApp app{ui};
 
-    ProgramRun(const fs::path& home, const std::vector<fs::path>& files)
+    // Unless asked otherwise, the program is the desktop's PDF viewer
+    // already, so start-up asks nothing.
+    ProgramRun(const fs::path& home, const std::vector<fs::path>& files, bool desktopDefault = true)
     {
         ui.Attach(app);
-        // The program is the desktop's PDF viewer already: start-up asks nothing.
-        app.Associations().SetPdfAssociation(true);
+        app.Associations().SetPdfAssociation(desktopDefault);
         CVqAVApp::Options options;
         options.args = {"VeltoPDF"};
         for (const fs::path& f : files)
@@ -44,7 +45,8 @@ struct ProgramRun {
     {
         if (!started)
             return;
-        if (ui.Frame())
+        // A run that ended through Exit has closed its frame already.
+        if (ui.Frame() && wxTopLevelWindows.Find(ui.Frame()))
             ui.Frame()->Close(true);
         Settle(50);
         app.ExitInstance();

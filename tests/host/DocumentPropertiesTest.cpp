@@ -455,6 +455,11 @@ TEST_F(DocumentProperties, DatesShowInWordsAndTheYear19100IsRepaired)
         {"a zone moves the time", "D:20240305140309+01'00'", "Yesterday, March 5 2024, 13:03:09"},
         {"last day of the previous month keeps its weekday", "D:20240229120000Z", "Thursday, February 29 2024, 12:00:00"},
         {"year 2000 written 19100", "D:191000101120000", "Saturday, January 1 2000, 12:00:00"},
+        {"a zone without the closing apostrophe", "D:20240305140309-01'00", "Yesterday, March 5 2024, 15:03:09"},
+        {"a zone without apostrophes", "D:20240305140309-0130", "Yesterday, March 5 2024, 15:33:09"},
+        {"a zone of hours alone", "D:20240305140309+02", "Yesterday, March 5 2024, 12:03:09"},
+        {"a zone of hours and one apostrophe", "D:20240305140309+02'", "Yesterday, March 5 2024, 12:03:09"},
+        {"a zone with three digits", "D:20240305140309+021", ""},
         {"empty", "", ""},
         {"not a date", "yesterday-ish", ""},
     };

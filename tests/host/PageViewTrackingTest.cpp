@@ -96,6 +96,26 @@ TEST(PageViewTracking, ATextDragCoversTheWordsBetweenAnchorAndPointer)
         EXPECT_EQ(run.first, c.run.first);
         EXPECT_EQ(run.count, c.run.count);
     }
+    // Two columns of three lines of two words, listed column by column as
+    // they are read: a drag down the right column keeps to it, although the
+    // left column's lines lie between its two lines as well.
+    std::vector<AVWordBounds> columns;
+    for (double left : {0.0, 200.0})
+        for (double bottom : {100.0, 80.0, 60.0})
+            for (double offset : {0.0, 50.0})
+                columns.push_back({left + offset, bottom + 12, left + offset + 40, bottom});
+    const Case columnCases[] = {
+        {"down the right column", 210, 86, 220, 66, {8, 3}},
+        {"up the right column", 220, 66, 210, 86, {8, 3}},
+        {"down the left column", 10, 106, 60, 66, {0, 6}},
+        {"from the left column into the right one", 60, 66, 210, 106, {5, 2}},
+    };
+    for (const Case& c : columnCases) {
+        SCOPED_TRACE(c.name);
+        const AVTextRun run = TextRunForDrag(columns, {Fx(c.ah), Fx(c.av)}, {Fx(c.ch), Fx(c.cv)});
+        EXPECT_EQ(run.first, c.run.first);
+        EXPECT_EQ(run.count, c.run.count);
+    }
     // A slanted quad's bounds: the outer corners across, the higher top,
     // the lower bottom.
     const ASFixedQuad quad{{Fx(0), Fx(12)}, {Fx(40), Fx(14)}, {Fx(2), Fx(0)}, {Fx(42), Fx(1)}};

@@ -97,7 +97,8 @@ TEST_F(PrintDialogTest, PrinterListDefaultAndStatus)
     std::vector<std::string> names;
     for (const PrinterInfo& p : m.Printers())
         names.push_back(p.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"D", "C", "B", "A"})) << "the reverse of the system's order";
+    EXPECT_EQ(names, (std::vector<std::string>{"D", "C", "B", "A", "Print to File"}))
+        << "the reverse of the system's order, then the file";
     EXPECT_EQ(m.ChosenPrinter(), 1) << "the default printer";
     EXPECT_EQ(m.StatusText(), "Ready");
     EXPECT_EQ(m.DriverText(), "Gamma");
@@ -118,27 +119,31 @@ TEST_F(PrintDialogTest, PrinterListDefaultAndStatus)
     }
 }
 
-TEST_F(PrintDialogTest, WithoutAPrinterNothingPrintsOrDivides)
+TEST_F(PrintDialogTest, WithoutAPrinterTheFileIsThePrinterAndThePreviewDraws)
 {
     printers.printers.clear();
     printers.defaultName.clear();
     CVqPrintDlgModel& m = Model();
-    EXPECT_FALSE(m.HasPrinter());
-    EXPECT_FALSE(m.OkEnabled());
-    EXPECT_FALSE(m.PreviewEnabled());
-    EXPECT_EQ(m.StatusText(), "");
-    EXPECT_EQ(m.DriverText(), "");
+    ASSERT_EQ(m.Printers().size(), 1u);
+    EXPECT_EQ(m.Printers()[0].name, "Print to File");
+    EXPECT_TRUE(m.FilePrinterChosen());
+    EXPECT_TRUE(m.OkEnabled());
+    EXPECT_TRUE(m.PreviewEnabled());
+    EXPECT_EQ(m.StatusText(), "Ready");
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 200, 200);
     cairo_t* cr = cairo_create(s);
     FakeRenderer::Get().log.clear();
     m.DrawPreview(cr, {0, 0, 200, 200});
     cairo_destroy(cr);
     cairo_surface_destroy(s);
-    EXPECT_EQ(m.PaperText(), "no printer");
-    EXPECT_EQ(FakeRenderer::Get().Count("render"), 0);
-    m.ShowPrinterProperties();
+    EXPECT_EQ(m.PaperText(), "8.3 x 11.7") << "A4, printable to the edge";
+    EXPECT_EQ(m.PrintableWidthText(), "8.27");
+    EXPECT_GT(FakeRenderer::Get().Count("render"), 0) << "the sheet is drawn";
+    // Without a file chosen nothing prints, and a cancelled choice is no error.
     EXPECT_FALSE(m.DoPrint());
-    EXPECT_EQ(Alerts(ui), "Please select a printer|Please select a printer|");
+    m.SetFileChooser([](std::string&) { return false; });
+    EXPECT_FALSE(m.DoPrint());
+    EXPECT_EQ(Alerts(ui), "");
     EXPECT_TRUE(printed.empty());
 }
 
@@ -473,6 +478,60 @@ TEST_F(PrintJobFileTest, TwoPagesPerSheet)
     // Each page sits at half size in its cell, centred: the sheet's top
     // quarter is white above page 1.
     EXPECT_EQ(colour(first, first.width / 4, first.height / 10), 7);
+}
+
+// Three pages that each say which they are.
+std::string NumberedTextPdf()
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [10 0 R 20 0 R 30 0 R] /Count 3 >>");
+    b.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    const char* words[] = {"Alpha", "Bravo", "Charlie"};
+    for (int i = 0; i < 3; ++i) {
+        const int n = 10 + 10 * i;
+        b.Object(n, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> "
+                    "/Contents " + std::to_string(n + 1) + " 0 R >>");
+        b.Stream(n + 1, "", std::string("BT /F1 24 Tf 72 700 Td (Page ") + words[i] + ") Tj ET");
+    }
+    b.Section("/Root 1 0 R");
+    return b.Bytes();
+}
+
+TEST_F(PrintJobFileTest, PrintToFileWritesTheChosenPagesAndNeverTheDocumentsOwnFile)
+{
+    printers.printers.clear();
+    const fs::path source = Write("words.pdf", NumberedTextPdf());
+    CVqAVDoc* d = Open(source);
+    ASSERT_NE(d, nullptr);
+    CVqPrintDlgModel m(*d, printers);
+    m.Initialise();
+    ASSERT_TRUE(m.FilePrinterChosen());
+    m.SetRangeChoice(CVqPrintDlgModel::kRangePages);
+    m.SetRangeText("1-2");
+    std::string suggested;
+    fs::path chosen = dir.path() / "out.pdf";
+    m.SetFileChooser([&](std::string& path) {
+        suggested = path;
+        path = chosen.string();
+        return true;
+    });
+    ASSERT_TRUE(m.DoPrint()) << Alerts(ui);
+    EXPECT_EQ(suggested, (dir.path() / "words (printed).pdf").string());
+    EXPECT_TRUE(printers.jobs.empty()) << "no printer was asked";
+    EXPECT_EQ(vqtest::CommandOutput("qpdf --check '" + chosen.string() + "' >/dev/null 2>&1; echo $?"), "0\n");
+    EXPECT_EQ(vqtest::CommandOutput("qpdf --show-npages '" + chosen.string() + "'"), "2\n");
+    const std::string text = vqtest::CommandOutput("pdftotext '" + chosen.string() + "' -");
+    EXPECT_NE(text.find("Page Alpha"), std::string::npos) << text;
+    EXPECT_NE(text.find("Page Bravo"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Page Charlie"), std::string::npos) << text;
+
+    // The document's own file is never written over.
+    const std::string before = vqtest::CommandOutput("md5sum < '" + source.string() + "'");
+    chosen = source;
+    EXPECT_FALSE(m.DoPrint());
+    EXPECT_EQ(Alerts(ui), "The document cannot be printed into its own file. Choose another name.|");
+    EXPECT_EQ(vqtest::CommandOutput("md5sum < '" + source.string() + "'"), before);
 }
 
 TEST_F(PrintJobFileTest, ThePrintCommandFollowsThePrintPermission)

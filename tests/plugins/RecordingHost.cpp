@@ -261,6 +261,16 @@ FakeRibbonElement* Modelled(const void* handle)
             return &e;
     return nullptr;
 }
+AVRibbonElement AddPanelElement(AVRibbonBar, ASAtom category, ASAtom panel, ASAtom element, AVRibbonKitElement kit);
+AVRibbonElement InsertPanelElement(ASInt32 index, AVRibbonBar bar, ASAtom category, ASAtom panel, ASAtom element,
+                                   AVRibbonKitElement kit)
+{
+    if (FakeRibbonElement* e = Modelled(kit); e && IsModelled(Name(panel)))
+        e->index = index;
+    else
+        Log("insert element " + Name(element) + " at " + std::to_string(index));
+    return AddPanelElement(bar, category, panel, element, kit);
+}
 AVRibbonElement AddPanelElement(AVRibbonBar, ASAtom category, ASAtom panel, ASAtom element, AVRibbonKitElement kit)
 {
     if (FakeRibbonElement* e = Modelled(kit); e && IsModelled(Name(panel))) {
@@ -313,6 +323,21 @@ AVRibbonKitElement ButtonNew(const char* text, ASBool showDescription, ASInt32)
     return NewKit("button", text, showDescription != 0);
 }
 AVRibbonKitElement LabelNew(const char* text) { return NewKit("label", text, false); }
+AVRibbonKitElement PaletteButtonNew(const char* text, ASInt32) { return NewKit("palette", text, false); }
+ASBool PaletteSetItems(AVRibbonKitElement gallery, AVRibbonImages images, const char* const* names,
+                       const ASInt32* sizes, ASInt32 count)
+{
+    FakeRibbonElement* e = Modelled(gallery);
+    if (!e || e->kind != "palette" || !images || count < 0)
+        return 0;
+    e->groups.clear();
+    e->groupSizes.clear();
+    for (ASInt32 i = 0; i < count; ++i) {
+        e->groups.push_back(names && names[i] ? names[i] : "");
+        e->groupSizes.push_back(sizes ? sizes[i] : 0);
+    }
+    return 1;
+}
 void ButtonDestroy(AVRibbonKitElement kit)
 {
     if (FakeRibbonElement* e = Modelled(kit))
@@ -322,7 +347,7 @@ AVRibbonElement AddSubItem(AVRibbonElement parent, ASAtom name, AVRibbonKitEleme
 {
     FakeRibbonElement* p = Modelled(parent);
     FakeRibbonElement* e = Modelled(kit);
-    if (!p || !e || p->kind != "button")
+    if (!p || !e || (p->kind != "button" && p->kind != "palette"))
         return nullptr;
     e->name = Name(name);
     e->panel = p->panel;
@@ -469,6 +494,20 @@ ASBool BeginUndoGroup(const char* title)
         return 0;
     Log(std::string("undo group ") + Quoted(title));
     State().undoGroups.push_back({title ? title : "", {}});
+    return 1;
+}
+ASBool CancelUndoGroup()
+{
+    auto& groups = State().undoGroups;
+    if (groups.empty())
+        return 0;
+    Log("cancel undo group " + Quoted(groups.back().title.c_str()));
+    const auto steps = groups.back().steps;
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+        if (it->undo)
+            it->undo(it->data);
+    groups.pop_back();
+    ++State().undoGroupsCancelled;
     return 1;
 }
 ASBool AddUndoDocStep(PDDoc, ASInt32 index)
@@ -1074,6 +1113,12 @@ void RecordingHost::Fill()
     av_[628] = H(&DocGetPropertyCab);
     av_[636] = H(&BeginUndoGroup);
     av_[646] = H(&AddUndoDocStep);
+    av_[637] = H(&CancelUndoGroup);
+    av_[572] = H(&InsertPanelElement);
+    av_[605] = H(&PaletteButtonNew);
+    av_[606] = H(&ButtonDestroy);
+    av_[608] = H(&AddLargeImage);
+    av_[610] = H(&PaletteSetItems);
     av_[15] = H(&GetDocProgressMonitor);
     av_[4] = H(&Alert);
     pd_[114] = H(&GetPermissions);

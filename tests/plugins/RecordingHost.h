@@ -26,7 +26,7 @@ namespace plugintest {
 // modelledPanels, kept as a model
 // (not logged line by line): what it shows and the procedures it runs.
 struct FakeRibbonElement {
-    std::string kind;  // "button" or "label"
+    std::string kind;  // "button", "label" or "palette"
     std::string category;     // the tab it was placed on
     std::string accelerator;  // "Ctrl+Shift+D"; empty without one
     std::string caption;
@@ -39,6 +39,10 @@ struct FakeRibbonElement {
     std::string tooltip;
     std::string description;
     std::string menu;  // the name of the menu it drops down
+    ASInt32 index = -1;  // the place it was inserted at; -1 when added last
+    // A palette's items: the group names and sizes of its last SetItems.
+    std::vector<std::string> groups;
+    std::vector<ASInt32> groupSizes;
     AVRibbonProc execute = nullptr;
     AVRibbonProc enabled = nullptr;
     AVRibbonProc marked = nullptr;
@@ -99,6 +103,9 @@ struct HostState {
         std::vector<UndoStep> steps;
     };
     std::vector<UndoGroup> undoGroups;
+    // Groups cancelled: their steps were undone, newest first, and the
+    // group dropped.
+    int undoGroupsCancelled = 0;
 
     // The status bar's progress monitor: none at all when progressMissing;
     // operations begun and ended, the last duration, the values and the

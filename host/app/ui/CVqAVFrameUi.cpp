@@ -14,6 +14,7 @@
 #include <wx/statbmp.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/textentry.h>
 #include <wx/statusbr.h>
 #include <wx/utils.h>
 
@@ -209,6 +210,14 @@ void CVqAVFrameUi::RouteCommands()
         if (!table || table->RouteOf(id) == AVCommandRoute::None) {
             e.Skip();
             return;
+        }
+        // Copy in a text box (the find box, a note) copies its text, not
+        // the document's selection.
+        if (id == CVqAVAppFrame::kCmdEditCopy) {
+            if (auto* entry = dynamic_cast<wxTextEntry*>(wxWindow::FindFocus()); entry && entry->CanCopy()) {
+                entry->Copy();
+                return;
+            }
         }
         table->Execute(id);
         UpdateCommands();

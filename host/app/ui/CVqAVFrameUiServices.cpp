@@ -75,6 +75,15 @@ bool CVqAVFrameUi::SetAccelerators(const std::vector<AVAccelerator>& table)
         if (a.flags & kAVAccelAlt)
             flags |= wxACCEL_ALT;
         entries.emplace_back(flags, a.key, vq::ui::WxId(a.command));
+        // The keyboard's other plus and minus keys: the keypad's, and plus
+        // where it is the shifted equals key (the toolkit names a key by
+        // its unshifted character).
+        if (a.key == '+') {
+            entries.emplace_back(flags | wxACCEL_SHIFT, '=', vq::ui::WxId(a.command));
+            entries.emplace_back(flags, WXK_NUMPAD_ADD, vq::ui::WxId(a.command));
+        } else if (a.key == '-') {
+            entries.emplace_back(flags, WXK_NUMPAD_SUBTRACT, vq::ui::WxId(a.command));
+        }
     }
     const wxAcceleratorTable accelerators(static_cast<int>(entries.size()), entries.data());
     if (!accelerators.IsOk())

@@ -1,6 +1,8 @@
 #include "host/dialogs/ui/CVqPrintDlg.h"
 
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -10,6 +12,7 @@
 #include <wx/textctrl.h>
 
 #include "host/app/VqAVStrings.h"
+#include "platform/ui/VqUiCommonDialogs.h"
 #include "platform/ui/VqUiIds.h"
 #include "platform/ui/VqUiPageView.h"
 
@@ -142,6 +145,23 @@ int CVqPrintDlg::Selection(int id) const
 
 bool CVqPrintDlg::OnInitDialog()
 {
+    // "Print to File" asks for its file in the desktop's save dialog.
+    mModel.SetFileChooser([this](std::string& path) {
+        FileDialogOptions options;
+        options.save = true;
+        options.overwritePrompt = true;
+        options.title = CVqPrintDlgModel::kFilePrinterName;
+        const std::size_t slash = path.find_last_of('/');
+        options.folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+        options.initialName = slash == std::string::npos ? path : path.substr(slash + 1);
+        options.defaultExtension = "pdf";
+        options.filter = "PDF Files (*.pdf)|*.pdf|PostScript Files (*.ps)|*.ps";
+        std::vector<std::string> paths;
+        if (!RunFileDialog(this, options, paths) || paths.empty())
+            return false;
+        path = paths.front();
+        return true;
+    });
     mModel.Initialise();
     auto fill = [this](int id, std::initializer_list<std::string> texts) {
         if (auto* list = As<wxChoice>(Item(id))) {

@@ -1,0 +1,155 @@
+// The program's modal dialogs under a real window manager: the question
+// whether it should be the default viewer at start-up, the alert of a file
+// that does not open, Document Properties and Print each come up above the
+// main window, belong to it and take the keys, so the program never sits
+// behind a dialog the user cannot reach. Each is kept as a screenshot
+// (VeltoPDF-front-*.png).
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include <wx/dialog.h>
+#include <wx/uiaction.h>
+
+#include "host/app/CVqAVAppFrame.h"
+#include "tests/gui/ProgramSupport.h"
+#include "tests/support/WindowManager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using guitest::ProgramRun;
+using vqtest::WindowManager;
+
+class MainProgramDialogsInFront : public guitest::ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        ASSERT_TRUE(wm.Running()) << "openbox did not start";
+    }
+
+    WindowManager wm;
+};
+
+// The shown modal dialog; null when none.
+wxDialog* ModalDialog()
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsShown() && d->IsModal())
+            return d;
+    return nullptr;
+}
+
+// What the window manager made of a modal dialog over the main frame of
+// the given title: where it stacks it, whom it belongs to, who has the
+// focus, and whether Escape typed on the display's keyboard reaches it.
+struct Seen {
+    bool checked = false;
+    bool above = false;
+    bool belongs = false;
+    bool active = false;
+    bool closedByKey = false;
+};
+
+// Waits (serving the display) until the manager has made the dialog of the
+// given title the active window, or a few seconds have passed.
+void AwaitActive(const std::string& title)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+        const unsigned long w = WindowManager::Titled(title, true);
+        if (w && WindowManager::Active() == w)
+            return;
+        guitest::Settle(50);
+    }
+}
+
+// The main frame's title as the window manager shows it: the first shown
+// top-level window that is not a dialog.
+std::string FrameTitle()
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (!dynamic_cast<wxDialog*>(w) && w->IsShown())
+            return w->GetLabel().utf8_string();
+    return {};
+}
+
+// One script step for the dialog that comes up next: looks at it, types
+// Escape, and if the key went elsewhere closes it itself so the test goes on.
+void ExpectInFront(guitest::Script& script, const std::string& shot, Seen& seen)
+{
+    script.Then([] { return static_cast<wxWindow*>(ModalDialog()); },
+                [&seen, shot](wxWindow* w) {
+                    auto* dialog = static_cast<wxDialog*>(w);
+                    const std::string title = dialog->GetTitle().utf8_string();
+                    AwaitActive(title);
+                    guitest::KeepScreenshot(shot);
+                    const unsigned long d = WindowManager::Titled(title, true);
+                    const unsigned long f = WindowManager::Titled(FrameTitle(), false);
+                    const std::vector<unsigned long> stack = WindowManager::Stacking();
+                    const auto at = [&](unsigned long x) { return std::find(stack.begin(), stack.end(), x) - stack.begin(); };
+                    seen.checked = d && f;
+                    seen.above = d && f && at(d) > at(f);
+                    seen.belongs = d && WindowManager::TransientFor(d) == f;
+                    seen.active = d && WindowManager::Active() == d;
+                    wxUIActionSimulator().Char(WXK_ESCAPE);
+                    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+                    while (dialog->IsModal() && std::chrono::steady_clock::now() < end)
+                        guitest::Settle(30);
+                    seen.closedByKey = !dialog->IsModal();
+                    if (dialog->IsModal())
+                        dialog->EndModal(wxID_CANCEL);
+                });
+}
+
+void ExpectSeen(const Seen& seen, const std::string& what)
+{
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(seen.checked) << "the dialog or the main window is not managed";
+    EXPECT_TRUE(seen.above) << "stacked below the main window";
+    EXPECT_TRUE(seen.belongs) << "not transient for the main window";
+    EXPECT_TRUE(seen.active) << "does not have the focus";
+    EXPECT_TRUE(seen.closedByKey) << "Escape did not reach it";
+}
+
+TEST_F(MainProgramDialogsInFront, StartUpQuestionAndOpenErrorAlert)
+{
+    // Real alerts, not the fixture's recorded ones.
+    vq::ui::SetMessageBoxHook({});
+    const fs::path broken = dir.path() / "broken.pdf";
+    std::ofstream(broken) << "%PDF-1.4\nthis is not a PDF file at all\n";
+
+    Seen alert, question;
+    guitest::Script script(91);
+    ExpectInFront(script, "VeltoPDF-front-open-error", alert);
+    ExpectInFront(script, "VeltoPDF-front-default-viewer", question);
+    {
+        ProgramRun run(dir.path(), {broken}, false);
+        EXPECT_TRUE(run.started);
+    }
+    EXPECT_TRUE(script.Done());
+    ExpectSeen(alert, "the alert of a file that does not open");
+    ExpectSeen(question, "the default-viewer question");
+}
+
+TEST_F(MainProgramDialogsInFront, DocumentPropertiesAndPrint)
+{
+    ProgramRun run(dir.path(), {VQ_SAMPLE_PDF});
+    ASSERT_TRUE(run.started);
+    Seen properties, print;
+    guitest::Script script(92);
+    ExpectInFront(script, "VeltoPDF-front-properties", properties);
+    run.Send(CVqAVAppFrame::kCmdDocumentProperties);
+    ExpectInFront(script, "VeltoPDF-front-print", print);
+    run.Send(CVqAVAppFrame::kCmdFilePrint);
+    EXPECT_TRUE(script.Done());
+    ExpectSeen(properties, "Document Properties");
+    ExpectSeen(print, "Print");
+}
+
+}  // namespace

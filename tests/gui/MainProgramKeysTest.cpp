@@ -1,0 +1,144 @@
+// The keys everyone knows, typed on the display's keyboard under a real
+// window manager: Ctrl+C copies the text selection, Ctrl+S saves, Ctrl+P
+// opens Print, Ctrl+F puts the caret in the find box so what is typed next
+// lands there, and Ctrl with plus, minus and the keypad's plus and minus
+// zooms (the find box with its typed word kept as
+// build-asan/screenshots/VeltoPDF-keys-find.png).
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <wx/uiaction.h>
+
+#include "core/hft/VqHFTCall.h"
+#include "host/app/CVqAVDoc.h"
+#include "host/dialogs/ui/CVqPrintDlg.h"
+#include "host/viewer/CVqAVPageView.h"
+#include "host/viewer/ui/CVqAVPageViewUi.h"
+#include "host/viewer/ui/CVqAVStatusBarUi.h"
+#include "platform/ui/VqUiServices.h"
+#include "tests/gui/ProgramSupport.h"
+#include "tests/support/CommandOutput.h"
+#include "tests/support/PdfBuilder.h"
+#include "tests/support/WindowManager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using guitest::ProgramRun;
+using namespace vq::hft;
+
+class MainProgramKeys : public guitest::ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        ASSERT_TRUE(wm.Running()) << "openbox did not start";
+    }
+    vqtest::WindowManager wm;
+};
+
+// Three pages, the first with a line of text at its top.
+std::string ThreePagesPdf()
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [10 0 R 11 0 R 12 0 R] /Count 3 >>");
+    b.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (int i = 0; i < 3; ++i)
+        b.Object(10 + i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> "
+                         ">> /Contents 20 0 R >>");
+    b.Stream(20, "", "BT /F1 24 Tf 72 700 Td (Keys everyone knows) Tj ET");
+    b.Section("/Root 1 0 R");
+    return b.Bytes();
+}
+
+TEST_F(MainProgramKeys, CopySavePrintFindAndZoomKeys)
+{
+    const fs::path pdf = dir.path() / "keys.pdf";
+    std::ofstream(pdf, std::ios::binary) << ThreePagesPdf();
+    ProgramRun run(dir.path(), {pdf});
+    ASSERT_TRUE(run.started);
+    CVqAVDoc* doc = run.app.ActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    CVqAVPageView& view = *doc->GetPageView();
+    auto* window = dynamic_cast<CVqAVPageViewUi*>(run.ui.TabOf(*doc));
+    ASSERT_NE(window, nullptr);
+    run.ui.Frame()->Raise();
+    window->Canvas()->SetFocus();
+    guitest::Settle(300);
+    wxUIActionSimulator person;
+    const auto press = [&](int key, int modifiers = wxMOD_CONTROL) {
+        person.Char(key, modifiers);
+        guitest::Settle(200);
+    };
+
+    // Ctrl+C: the page's words, selected, reach the clipboard.
+    ASFixedRect all{0, 792 << 16, 612 << 16, 0};
+    PDTextSelect words = VqPDDocCreateTextSelect(doc->GetPDDoc(), 0, &all);
+    ASSERT_NE(words, nullptr);
+    doc->SetSelection(VqASAtomFromString("Text"), words, 1);
+    vq::ui::SetClipboardText("nothing yet");
+    press('c');
+    std::string copied;
+    ASSERT_TRUE(vq::ui::GetClipboardText(copied));
+    EXPECT_EQ(copied.find("Keys everyone knows"), 0u) << copied << " (with ordinary spaces)";
+
+    // Ctrl+S saves the changed document.
+    VqPDDocSetInfo(doc->GetPDDoc(), "Title", "Saved by its key", 16);
+    ASSERT_TRUE(doc->IsModified());
+    press('s');
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_NE(vqtest::CommandOutput("pdfinfo '" + pdf.string() + "'").find("Saved by its key"), std::string::npos);
+
+    // Ctrl+P opens the Print dialog.
+    bool printShown = false;
+    guitest::Script script(93);
+    script.Then([] { return guitest::Shown<CVqPrintDlg>(); },
+                [&](wxWindow* w) {
+                    printShown = true;
+                    guitest::Press(w, vq::ui::kIdCancel);
+                });
+    press('p');
+    for (int i = 0; i < 40 && !script.Done(); ++i)
+        guitest::Settle(50);
+    EXPECT_TRUE(printShown);
+
+    // Ctrl+F: the caret goes to the find box, and the word typed lands there.
+    CVqAVStatusBarUi& status = *run.ui.StatusBarUi();
+    status.FindBox()->ChangeValue("");
+    window->Canvas()->SetFocus();
+    guitest::Settle(100);
+    press('f');
+    guitest::Settle(300);
+    person.Text("needle");
+    guitest::Settle(300);
+    EXPECT_EQ(status.FindBox()->GetValue().utf8_string(), "needle");
+    guitest::KeepScreenshot("VeltoPDF-keys-find");
+
+    // Ctrl with plus and minus, on the main keys and on the keypad.
+    window->Canvas()->SetFocus();
+    guitest::Settle(100);
+    struct Zoom {
+        const char* name;
+        int key;
+        bool in;
+    } const zooms[] = {{"plus", '+', true},
+                       {"minus", '-', false},
+                       {"equals (plus without Shift)", '=', true},
+                       {"keypad plus", WXK_NUMPAD_ADD, true},
+                       {"keypad minus", WXK_NUMPAD_SUBTRACT, false}};
+    for (const Zoom& z : zooms) {
+        SCOPED_TRACE(z.name);
+        const double before = view.GetZoom();
+        press(z.key);
+        if (z.in)
+            EXPECT_GT(view.GetZoom(), before);
+        else
+            EXPECT_LT(view.GetZoom(), before);
+    }
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+}  // namespace

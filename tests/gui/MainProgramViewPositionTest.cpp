@@ -1,0 +1,106 @@
+// Where the page view stands, as the user sees it: an open action whose
+// coordinates are left unset opens its page at the top (kept as
+// build-asan/screenshots/VeltoPDF-open-action.png), and after a Find jump
+// the scroll bars show the view's new position
+// (VeltoPDF-find-scroll-bars.png).
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "host/app/CVqAVDoc.h"
+#include "host/viewer/CVqAVFindText.h"
+#include "host/viewer/CVqAVPageView.h"
+#include "host/viewer/ui/CVqAVPageViewUi.h"
+#include "host/viewer/ui/CVqAVStatusBarUi.h"
+#include "tests/gui/ProgramSupport.h"
+#include "tests/support/PdfBuilder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using guitest::ProgramRun;
+using MainProgramViewPosition = guitest::ProgramFixture;
+
+// Pages 612 by 792 with a line at the top of each; "needle" only on the
+// seventh, near its foot; the catalog's extra entries (an open action).
+std::string PagesPdf(int count, const std::string& catalogExtra = "")
+{
+    vqtest::PdfBuilder b;
+    std::string kids;
+    for (int i = 0; i < count; ++i)
+        kids += std::to_string(10 + 2 * i) + " 0 R ";
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R " + catalogExtra + " >>");
+    b.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>");
+    b.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (int i = 0; i < count; ++i) {
+        const std::string extra = i == 6 ? " BT /F1 14 Tf 72 80 Td (A needle near the foot.) Tj ET" : "";
+        b.Object(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R "
+                             ">> >> /Contents " + std::to_string(11 + 2 * i) + " 0 R >>");
+        b.Stream(11 + 2 * i, "", "BT /F1 24 Tf 72 740 Td (Top of page " + std::to_string(i + 1) + ") Tj ET" + extra);
+    }
+    b.Section("/Root 1 0 R");
+    return b.Bytes();
+}
+
+TEST_F(MainProgramViewPosition, AnOpenActionWithUnsetCoordinatesOpensAtThePageTop)
+{
+    struct Case {
+        const char* name;
+        const char* dest;
+        bool shot;
+    } const cases[] = {
+        {"null left, top and zoom", "[12 0 R /XYZ null null 0]", true},
+        {"the -32768 the Initial View tab writes for unchanged", "[12 0 R /XYZ -32768 -32768 0]", false},
+        {"a top given as the page's top", "[12 0 R /XYZ 0 792 0]", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path pdf = dir.path() / (std::string("open-") + std::to_string(&c - cases) + ".pdf");
+        std::ofstream(pdf, std::ios::binary) << PagesPdf(3, std::string("/OpenAction << /S /GoTo /D ") + c.dest + " >>");
+        ProgramRun run(dir.path(), {pdf});
+        ASSERT_TRUE(run.started);
+        CVqAVDoc* doc = run.app.ActiveDocument();
+        ASSERT_NE(doc, nullptr);
+        CVqAVPageView& view = *doc->GetPageView();
+        guitest::Settle(200);
+        EXPECT_EQ(view.CurrentPage(), 1);
+        const PageViewPage& r = *view.Record(1);
+        EXPECT_LE(view.GetScrollPosition().y - r.y, 0) << "the second page's top is in sight";
+        if (c.shot)
+            guitest::KeepScreenshot("VeltoPDF-open-action");
+    }
+}
+
+TEST_F(MainProgramViewPosition, TheScrollBarsFollowAFindJump)
+{
+    const fs::path pdf = dir.path() / "needle.pdf";
+    std::ofstream(pdf, std::ios::binary) << PagesPdf(20);
+    ProgramRun run(dir.path(), {pdf});
+    ASSERT_TRUE(run.started);
+    CVqAVDoc* doc = run.app.ActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    CVqAVPageView& view = *doc->GetPageView();
+    auto* window = dynamic_cast<CVqAVPageViewUi*>(run.ui.TabOf(*doc));
+    ASSERT_NE(window, nullptr);
+    CVqAVStatusBarUi& status = *run.ui.StatusBarUi();
+    for (const ASInt32 layout : {kAVLayoutSinglePage, kAVLayoutOneColumn}) {
+        SCOPED_TRACE(layout == kAVLayoutSinglePage ? "single page" : "continuous");
+        view.SetLayoutMode(layout);
+        view.GoToPage(0);
+        guitest::Settle(100);
+        EXPECT_EQ(window->ThumbPosition(true), view.GetScrollPosition().y);
+        run.app.AppFrame().Find().Reset();
+        status.FindBox()->ChangeValue("needle");
+        run.Send(kCmdFindBox);
+        guitest::Settle(200);
+        ASSERT_EQ(run.app.AppFrame().Find().LastHit().page, 6);
+        EXPECT_GT(view.GetScrollPosition().y, 0);
+        EXPECT_EQ(window->ThumbPosition(true), view.GetScrollPosition().y) << "the vertical bar";
+        EXPECT_EQ(window->ThumbPosition(false), view.GetScrollPosition().x) << "the horizontal bar";
+        guitest::KeepScreenshot("VeltoPDF-find-scroll-bars");
+    }
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+#pragma once
+// A real window manager (openbox) on the test's display, and what it tells
+// about the windows it manages: their stacking, which one is active and
+// which window a dialog belongs to. Window tests under it see what a user's
+// desktop does with the program's windows.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace vqtest {
+
+class WindowManager {
+public:
+    // Starts the manager on $DISPLAY and waits until it manages the screen;
+    // Running() tells whether it came up.
+    WindowManager();
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    bool Running() const { return mRunning; }
+
+    // The managed top-level windows, bottom first, as the manager stacks them.
+    static std::vector<unsigned long> Stacking();
+    // The window the manager gave the focus to; 0 when none.
+    static unsigned long Active();
+    // The window a dialog declared itself transient for; 0 when none.
+    static unsigned long TransientFor(unsigned long window);
+    // The first managed window whose title is title, of the dialog type or
+    // not (a dialog may carry its main window's title); 0 when none.
+    static unsigned long Titled(const std::string& title, bool dialog);
+    static std::string Title(unsigned long window);
+
+private:
+    pid_t mPid = -1;
+    bool mRunning = false;
+};
+
+}  // namespace vqtest
