@@ -1,5 +1,6 @@
 #include "host/app/CVqAVAppFrame.h"
 
+#include "core/hft/VqBookmarkServices.h"
 #include "core/hft/VqHFTCall.h"
 #include "host/app/CVqAVApp.h"
 #include "host/app/CVqAVDoc.h"
@@ -22,9 +23,8 @@ constexpr const char* kFormProgramValue = "formexepath";
 constexpr const char* kFormProgramName = "Formwise";
 constexpr const char* kFormProgramFailed = "Failed to open the FormFiller...";
 
-// The bookmarks plug-in's table, and its slot that makes a bookmark.
-constexpr int kBookmarksEntry = 12;
-constexpr int kBookmarksNew = 2;
+constexpr int kBookmarksEntry = kBookmarkServicesEntry;
+constexpr int kBookmarksNew = kBookmarkAddFromHostSel;
 constexpr int kAVPageViewToViewDest = 126;
 
 // Document permissions that allow changing the document or its comments.
@@ -310,15 +310,16 @@ void CVqAVAppFrame::FillOutForm()
 
 void CVqAVAppFrame::AddBookmark()
 {
-    using NewBookmark = PDBookmark (*)(AVDoc doc, const char* title, ASInt32 length);
     using ToViewDest = PDViewDest (*)(AVPageView view, ASAtom fitType);
-    auto newBookmark = reinterpret_cast<NewBookmark>(Slot(kBookmarksEntry, kBookmarksNew));
+    auto newBookmark = reinterpret_cast<BookmarkAddFromHostProc>(Slot(kBookmarksEntry, kBookmarksNew));
     auto toViewDest = reinterpret_cast<ToViewDest>(Slot(kAVHFT, kAVPageViewToViewDest));
     CVqAVDoc* doc = mApp.ActiveDocument();
     if (!newBookmark || !toViewDest || !doc || !doc->GetPDDoc() || !doc->GetPageView())
         return;
     VqAVGuardedCall([&] {
         const PDBookmark bookmark = newBookmark(doc->Handle(), nullptr, 0);
+        if (VqCosObjGetType(bookmark) == CosNull)
+            return;  // the plug-in made none
         const PDViewDest dest = toViewDest(doc->GetPageView()->Handle(), VqASAtomFromString("XYZ"));
         const PDAction action = VqPDActionNewFromDest(doc->GetPDDoc(), dest, doc->GetPDDoc());
         VqPDBookmarkSetAction(bookmark, action);

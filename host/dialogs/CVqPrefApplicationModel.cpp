@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/hft/VqBookmarkServices.h"
 #include "core/hft/VqHFTCall.h"
 #include "host/app/CVqAVApp.h"
 #include "host/app/VqAVRaise.h"
@@ -14,10 +15,8 @@ using namespace vq::hft;
 
 constexpr const char* kClass = "CVqPrefApplicationDlg";
 
-// The bookmarks plug-in's table, and its slot that sets the panes' text
-// height.
-constexpr int kBookmarksEntry = 12;
-constexpr int kBookmarksTextSize = 3;
+constexpr int kBookmarksEntry = kBookmarkServicesEntry;
+constexpr int kBookmarksTextSize = kBookmarkSetTextHeightSel;
 
 // A list position as stored, or the panel's default when it is no position
 // of the list.
@@ -106,7 +105,7 @@ bool CVqPrefApplicationModel::Validate(const PrefApplication& v) const
         // The plug-in gives every open bookmarks pane the new height at once.
         if (HFTProc proc = Slot(kBookmarksEntry, kBookmarksTextSize)) {
             const ASInt32 height = BookmarkTextHeight(v.bookmarkTextSize);
-            VqAVGuardedCall([&] { reinterpret_cast<void (*)(ASInt32)>(proc)(height); });
+            VqAVGuardedCall([&] { reinterpret_cast<BookmarkSetTextHeightProc>(proc)(height); });
         }
         VqASCabPutInt(prefs, kPrefAppDefaultUnits, v.units);
     });

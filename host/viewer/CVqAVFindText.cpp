@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/hft/VqBookmarkServices.h"
 #include "core/hft/VqHFTCall.h"
 #include "host/app/CVqAVApp.h"
 #include "host/app/CVqAVDoc.h"
@@ -16,10 +17,6 @@ using namespace vq::hft;
 
 namespace {
 
-// The bookmarks plug-in's table (base entry 12): selector 1 shows a
-// bookmark.
-constexpr int kBookmarkEntry = 12;
-using ShowBookmarkProc = void (*)(AVDoc doc, CosObj* bookmark, ASInt32 flag);
 
 // Outline trees come from files: a walk that meets a bookmark twice, or
 // goes on past this many steps, stops.
@@ -591,7 +588,8 @@ bool CVqAVFindText::SearchBookmarks(bool forward)
                         mHit = Hit{HitKind::Bookmark, -1, -1, std::string(Trim(title))};
                         mLastBookmark = b;
                         SetHitSelection(nullptr);
-                        if (auto show = reinterpret_cast<ShowBookmarkProc>(Slot(kBookmarkEntry, 1)))
+                        if (auto show = reinterpret_cast<BookmarkSelectInPaneProc>(
+                                Slot(kBookmarkServicesEntry, kBookmarkSelectInPaneSel)))
                             show(doc->Handle(), &b, 1);
                         return true;
                     }

@@ -7,6 +7,7 @@
 
 #include <cairo.h>
 
+#include "core/hft/VqBookmarkServices.h"
 #include "core/hft/VqHFTCall.h"
 #include "host/app/CVqAVApp.h"
 #include "host/app/CVqAVCoreBinding.h"
@@ -39,7 +40,7 @@ constexpr ASInt32 kPermAnnotate = 0x20;
 // markup over a text selection), bookmarks (2 a new bookmark) and links (1
 // a link over a device rectangle).
 constexpr int kCommentsEntry = kCommentServicesEntry;
-constexpr int kBookmarksEntry = 12;
+constexpr int kBookmarksEntry = kBookmarkServicesEntry;
 constexpr int kLinksEntry = 15;
 
 ASInt32 gZoomMode = 1;
@@ -646,8 +647,7 @@ ASBool CollectText(void* clientData, PDFont, ASFixed, PDColorValue, const char* 
 
 void BookmarkFromSelection(void*)
 {
-    using NewBookmark = PDBookmark (*)(PDDoc, const char*, ASInt32);
-    auto newBookmark = reinterpret_cast<NewBookmark>(Slot(kBookmarksEntry, 2));
+    auto newBookmark = reinterpret_cast<BookmarkAddFromHostProc>(Slot(kBookmarksEntry, kBookmarkAddFromHostSel));
     CVqAVDoc* doc = App().ActiveDocument();
     if (!newBookmark || !doc || !doc->GetPDDoc() || !doc->GetPageView())
         return;
@@ -659,7 +659,10 @@ void BookmarkFromSelection(void*)
             return;
         title = BookmarkTitle(text);
     }
-    const PDBookmark bookmark = newBookmark(doc->GetPDDoc(), title.data(), static_cast<ASInt32>(title.size()));
+    // The service takes the viewer document, whose tree shows the bookmark.
+    const PDBookmark bookmark = newBookmark(doc->Handle(), title.data(), static_cast<ASInt32>(title.size()));
+    if (VqCosObjGetType(bookmark) == CosNull)
+        return;
     const CosObj dest = doc->GetPageView()->ToViewDest(VqASAtomFromString("XYZ"));
     const PDAction action = VqPDActionNewFromDest(doc->GetPDDoc(), dest, doc->GetPDDoc());
     VqPDBookmarkSetAction(bookmark, action);

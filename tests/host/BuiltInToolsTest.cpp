@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/hft/VqBookmarkServices.h"
 #include "host/app/CVqAVAppFrame.h"
 #include "host/dialogs/VqAVSelectionServers.h"
 #include "host/viewer/CVqAVMenu.h"
@@ -306,6 +307,33 @@ TEST_F(BuiltInTools, SelectToolSelectsWordsOrAnAreaAndOffersItsTwoMenus)
     ASSERT_NE(highlight, nullptr);
     EXPECT_TRUE(menus.IsEnabled(highlight));
     EXPECT_NE(sel->FindItemByName(VqASAtomFromString("Selection:Copy")), nullptr) << "the application's Copy item";
+
+    // Add Bookmark hands the bookmarks service the viewer document (whose
+    // tree shows the bookmark) and the selected text; a service that makes
+    // none leaves the document without an action to set.
+    {
+        static AVDoc given = nullptr;
+        static std::string title;
+        given = nullptr;
+        title.clear();
+        const BookmarkAddFromHostProc add = [](AVDoc d, const char* t, ASInt32 n) -> CosObj {
+            given = d;
+            title.assign(t ? t : "", t ? static_cast<std::size_t>(n) : 0);
+            return VqCosNewNull();
+        };
+        HFTProc table[kBookmarkServicesSize] = {nullptr, nullptr, reinterpret_cast<HFTProc>(add), nullptr};
+        CVqAVCoreBinding& binding = BoundCore::Get().binding;
+        HFT* base = binding.BaseTable();
+        const HFT saved = base[kBookmarkServicesEntry];
+        base[kBookmarkServicesEntry] = table;
+        binding.CopyPlugInEntries();
+        menus.Execute(sel->FindItemByName(VqASAtomFromString("AddBookmark")));
+        base[kBookmarkServicesEntry] = saved;
+        binding.CopyPlugInEntries();
+        EXPECT_EQ(given, doc->Handle());
+        EXPECT_FALSE(title.empty());
+        EXPECT_FALSE(VqPDBookmarkHasChildren(VqPDDocGetBookmarkRoot(doc->GetPDDoc())));
+    }
     doc->ClearSelection(1);
     EXPECT_FALSE(menus.IsEnabled(highlight)) << "needs a text selection";
 }

@@ -93,7 +93,14 @@ ASCab GetPreferenceSection(const char* name)
 }
 
 AVDoc GetActiveDoc() { return State().activeDoc; }
-PDDoc DocGetPDDoc(AVDoc doc) { return doc == State().activeDoc ? State().activePDDoc : nullptr; }
+PDDoc DocGetPDDoc(AVDoc doc)
+{
+    if (doc && doc == State().activeDoc)
+        return State().activePDDoc;
+    const auto found = State().docPDDocs.find(doc);
+    return found == State().docPDDocs.end() ? nullptr : found->second;
+}
+void DocPerformAction(AVDoc doc, CosObj action) { State().performed.emplace_back(doc, action); }
 ASInt32 GetPermissions(PDDoc) { return State().permissions; }
 
 ASBool RegisterSelectionServer(AVSelectionServer server)
@@ -981,6 +988,7 @@ void RecordingHost::Fill()
     av_[42] = H(&Unregister);
     av_[12] = H(&GetActiveDoc);
     av_[48] = H(&DocGetPDDoc);
+    av_[67] = H(&DocPerformAction);
     av_[553] = H(&GetPreferenceSection);
     av_[405] = H(&RegisterSelectionServer);
     av_[442] = H(&RegisterAnnotHandler);

@@ -127,6 +127,10 @@ struct HostState {
     // The active document and the permissions of every document.
     AVDoc activeDoc = nullptr;
     PDDoc activePDDoc = nullptr;
+    // The core documents of viewer documents other than the active one.
+    std::map<AVDoc, PDDoc> docPDDocs;
+    // The actions viewer documents were asked to perform, in order.
+    std::vector<std::pair<AVDoc, CosObj>> performed;
     ASInt32 permissions = -1;
 
     // The page view: its page, 612 by 792 units, drawn at viewZoom pixels a

@@ -1,0 +1,375 @@
+#include "plugins/V5Bookmarks/BookmarkTree.h"
+
+#include <algorithm>
+#include <set>
+
+#include "core/hft/CVqException.h"
+#include "core/hft/VqHFTCall.h"
+#include "platform/sys/VqSysPdfText.h"
+
+namespace bookmarks {
+
+using namespace vq::hft;
+using multitree::Item;
+
+namespace {
+
+// Outlines come from files: a chain that comes back to an item it met, or
+// runs on past this many items, ends there.
+constexpr std::size_t kMaxChain = 1000000;
+
+ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+
+bool IsNull(CosObj obj) { return VqCosObjGetType(obj) == CosNull; }
+
+CosObj DictEntry(CosObj dict, const char* key)
+{
+    if (VqCosObjGetType(dict) != CosDict)
+        return VqCosNewNull();
+    return VqCosDictGet(dict, Atom(key));
+}
+
+std::string StringBytes(CosObj str)
+{
+    if (VqCosObjGetType(str) != CosString)
+        return {};
+    ASInt32 length = 0;
+    const char* bytes = VqCosStringValue(str, &length);
+    return bytes && length > 0 ? std::string(bytes, static_cast<std::size_t>(length)) : std::string();
+}
+
+}  // namespace
+
+ASInt32 TextHeightOfSize(ASInt32 size)
+{
+    switch (size) {
+    case 0:
+        return 11;
+    case 1:
+        return 13;
+    case 2:
+        return 15;
+    default:
+        return kDefaultTextHeight;
+    }
+}
+
+std::string DecodeTitle(const std::string& bytes) { return vq::sys::PdfTextToUtf8(bytes); }
+
+ItemLook ReadLook(CosObj item)
+{
+    ItemLook look;
+    PDColorValue colour{};
+    if (VqPDBookmarkGetColor(item, &colour)) {
+        std::int32_t packed = 0;
+        for (int i = 0; i < 3; ++i) {
+            const double v = static_cast<double>(colour.value[i]) / 65536.0 * 255.0;
+            const int c = static_cast<int>(std::clamp(v, 0.0, 255.0));
+            packed |= c << (8 * i);
+        }
+        look.colour = packed;
+    }
+    const CosObj flags = DictEntry(item, "F");
+    const ASInt32 f = VqCosObjGetType(flags) == CosInteger ? VqCosIntegerValue(flags) : 0;
+    look.italic = (f & 0x1) != 0;
+    look.bold = (f & 0x2) != 0;
+    return look;
+}
+
+// ---- CBookmarkTree -------------------------------------------------------
+
+CBookmarkTree::CBookmarkTree(AVDoc doc) : mDoc(doc)
+{
+    const PDDoc pd = doc ? VqAVDocGetPDDoc(doc) : nullptr;
+    mCosDoc = pd ? VqPDDocGetCosDoc(pd) : nullptr;
+    ReadPermissions();
+    // A caret hidden by a collapse, or any change, reaches the window
+    // through the pane's view.
+}
+
+CBookmarkTree::~CBookmarkTree() { DeleteAllWithData(); }
+
+void CBookmarkTree::ReadPermissions()
+{
+    const PDDoc pd = mDoc ? VqAVDocGetPDDoc(mDoc) : nullptr;
+    mReadOnly = !pd || (static_cast<ASUns32>(VqPDDocGetPermissions(pd)) & 0x8u) == 0;
+}
+
+BookmarkItemData* CBookmarkTree::DataOf(Item item)
+{
+    return item ? dynamic_cast<BookmarkItemData*>(item->data) : nullptr;
+}
+
+void CBookmarkTree::Fill(CosObj first, Item parent)
+{
+    std::set<ASUns32> met;
+    CosObj item = first;
+    for (std::size_t n = 0; n < kMaxChain && VqCosObjGetType(item) == CosDict; ++n) {
+        if (VqCosObjIsIndirect(item) && !met.insert(VqCosObjGetID(item)).second)
+            break;
+        // An item without Title shows an empty label, so that its children
+        // stay reachable under it.
+        const std::string title = DecodeTitle(StringBytes(DictEntry(item, "Title")));
+        auto* data = new BookmarkItemData(item, true);
+        const Item added = InsertItem(parent, multitree::Place::Last, title, data);
+        const ItemLook look = ReadLook(item);
+        SetItemColor(added, look.colour);
+        SetItemItalic(added, look.italic);
+        SetItemBold(added, look.bold);
+        // Each item by its own Count: a sibling's says nothing of this one.
+        const CosObj countObj = DictEntry(item, "Count");
+        const ASInt32 count = VqCosObjGetType(countObj) == CosInteger ? VqCosIntegerValue(countObj) : 0;
+        const CosObj child = DictEntry(item, "First");
+        if (VqCosObjGetType(child) == CosDict) {
+            if (count < 1) {
+                data->loaded = false;
+                InsertItem(added, multitree::Place::Last, kPlaceholder);
+            } else {
+                Fill(child, added);
+                Expand(added, true);
+            }
+        }
+        item = DictEntry(item, "Next");
+    }
+}
+
+void CBookmarkTree::LoadChildren(Item item)
+{
+    BookmarkItemData* data = DataOf(item);
+    if (!data || data->loaded)
+        return;
+    while (Item child = GetChild(item))
+        DeleteItem(child);  // the placeholder has no data
+    data->loaded = true;
+    Fill(DictEntry(data->bookmark, "First"), item);
+}
+
+void CBookmarkTree::Refill()
+{
+    mScrollTop = nullptr;
+    DeleteAllWithData();
+    ReadPermissions();
+    FillFromOutline();
+}
+
+void CBookmarkTree::FillFromOutline()
+{
+    const PDDoc pd = mDoc ? VqAVDocGetPDDoc(mDoc) : nullptr;
+    if (!pd)
+        return;
+    // Asking for the root of a document without Outlines would make one,
+    // and a file just saved would count as changed.
+    const CosObj catalog = VqCosDocGetRoot(VqPDDocGetCosDoc(pd));
+    if (VqCosObjGetType(DictEntry(catalog, "Outlines")) != CosDict)
+        return;
+    const CosObj first = DictEntry(VqPDDocGetBookmarkRoot(pd), "First");
+    if (VqCosObjGetType(first) != CosDict)
+        return;
+    Fill(first, nullptr);
+    SetFocusItem(GetRoot());
+}
+
+Item CBookmarkTree::FindIn(Item first, CosObj bookmark) const
+{
+    for (Item i = first; i; i = GetNextSibling(i)) {
+        const BookmarkItemData* data = DataOf(i);
+        if (data && VqCosObjEqual(data->bookmark, bookmark))
+            return i;
+        if (data && data->loaded)
+            if (Item found = FindIn(GetChild(i), bookmark))
+                return found;
+    }
+    return nullptr;
+}
+
+Item CBookmarkTree::FindItem(CosObj bookmark, Item start) const
+{
+    return FindIn(start ? GetChild(start) : GetRoot(), bookmark);
+}
+
+bool CBookmarkTree::FindAndSelect(Item item, CosObj bookmark)
+{
+    for (Item i = item; i; i = GetNextSibling(i)) {
+        BookmarkItemData* data = DataOf(i);
+        if (!data)
+            continue;
+        if (VqCosObjEqual(data->bookmark, bookmark)) {
+            // What the window shows must hold the item: its branches open.
+            for (Item p = GetParent(i); p; p = GetParent(p))
+                Expand(p, true);
+            mScrollTop = i;
+            SetItemState(i, multitree::kSelectedBit, multitree::kSelectedBit);
+            SetFocusItem(i);
+            return true;
+        }
+        if (!data->loaded)
+            LoadChildren(i);
+        if (GetChild(i) && FindAndSelect(GetChild(i), bookmark))
+            return true;
+    }
+    return false;
+}
+
+Item CBookmarkTree::InsertOne(CosObj bookmark, int depth)
+{
+    if (VqCosObjGetType(bookmark) != CosDict || depth > 64)
+        return nullptr;
+    Item item = FindItem(bookmark);
+    if (!item) {
+        const CosObj parent = DictEntry(bookmark, "Parent");
+        Item parentItem = FindItem(parent);
+        if (parentItem) {
+            const BookmarkItemData* data = DataOf(parentItem);
+            if (!data || !data->loaded)
+                return nullptr;
+        }
+        const Item prevItem = FindItem(DictEntry(bookmark, "Prev"));
+        const std::string title = DecodeTitle(StringBytes(DictEntry(bookmark, "Title")));
+        auto* data = new BookmarkItemData(bookmark, true);
+        item = prevItem && GetParent(prevItem) == parentItem
+                   ? InsertAfter(parentItem, prevItem, title, data)
+                   : InsertItem(parentItem, multitree::Place::First, title, data);
+    }
+    std::set<ASUns32> met;
+    CosObj child = DictEntry(bookmark, "First");
+    for (std::size_t n = 0; n < kMaxChain && VqCosObjGetType(child) == CosDict; ++n) {
+        if (VqCosObjIsIndirect(child) && !met.insert(VqCosObjGetID(child)).second)
+            break;
+        InsertOne(child, depth + 1);
+        child = DictEntry(child, "Next");
+    }
+    return item;
+}
+
+void CBookmarkTree::InsertBookmarkItems(CosObj bookmark)
+{
+    if (Item item = InsertOne(bookmark, 0))
+        SetFocusItem(item);
+}
+
+void CBookmarkTree::RemoveBookmarkItem(CosObj bookmark)
+{
+    const Item item = FindItem(bookmark);
+    if (!item)
+        return;
+    DeleteItemData(item);
+    DeleteItem(item);
+}
+
+bool CBookmarkTree::PerformBookmarkAction(Item item)
+{
+    const BookmarkItemData* data = DataOf(item);
+    if (!data)
+        return false;
+    bool uri = false;
+    try {
+        const PDAction action = VqPDBookmarkGetAction(data->bookmark);
+        if (IsNull(action))
+            return false;
+        VqAVDocPerformAction(mDoc, action);
+        // The action and its Next chain (a dictionary or an array of them).
+        std::vector<CosObj> pending{action};
+        std::set<ASUns32> met;
+        for (std::size_t n = 0; !pending.empty() && n < kMaxChain; ++n) {
+            const CosObj a = pending.back();
+            pending.pop_back();
+            if (VqCosObjGetType(a) != CosDict)
+                continue;
+            if (VqCosObjIsIndirect(a) && !met.insert(VqCosObjGetID(a)).second)
+                continue;
+            const CosObj s = DictEntry(a, "S");
+            if (VqCosObjGetType(s) == CosName && VqCosNameValue(s) == Atom("URI"))
+                uri = true;
+            const CosObj next = DictEntry(a, "Next");
+            if (VqCosObjGetType(next) == CosArray) {
+                for (ASInt32 k = VqCosArrayLength(next) - 1; k >= 0; --k)
+                    pending.push_back(VqCosArrayGet(next, k));
+            } else {
+                pending.push_back(next);
+            }
+        }
+    } catch (const CVqException&) {
+        // A bookmark that goes nowhere leaves the view where it is.
+    }
+    return uri;
+}
+
+// ---- CBookmarksPane ------------------------------------------------------
+
+CBookmarkTree* CBookmarksPane::FindTree(AVDoc doc) const
+{
+    for (const Entry& e : mEntries)
+        if (e.doc == doc)
+            return e.tree.get();
+    return nullptr;
+}
+
+CBookmarkTree* CBookmarksPane::ShowDocumentTree(AVDoc doc)
+{
+    if (!doc)
+        return nullptr;
+    CBookmarkTree* tree = FindTree(doc);
+    if (!tree) {
+        auto made = std::make_unique<CBookmarkTree>(doc);
+        const ASCab prefs = VqAVAppGetPreferenceSection("kPreferences");
+        if (prefs && VqASCabKnown(prefs, "kPrefAppBookmarkTextSize"))
+            made->SetTextHeight(TextHeightOfSize(VqASCabGetInt(prefs, "kPrefAppBookmarkTextSize", -1)));
+        made->FillFromOutline();
+        tree = made.get();
+        mEntries.push_back(Entry{doc, std::move(made)});
+    }
+    mCurrent = tree;
+    if (mView)
+        mView->ShowTree(tree);
+    return tree;
+}
+
+std::vector<AVDoc> CBookmarksPane::Docs() const
+{
+    std::vector<AVDoc> out;
+    for (const Entry& e : mEntries)
+        out.push_back(e.doc);
+    return out;
+}
+
+void CBookmarksPane::RemoveDocumentTree(AVDoc doc)
+{
+    for (auto it = mEntries.begin(); it != mEntries.end(); ++it) {
+        if (it->doc != doc)
+            continue;
+        if (mView)
+            mView->TreeGoes(it->tree.get());
+        mEntries.erase(it);
+        mCurrent = nullptr;
+        if (mView)
+            mView->ShowTree(nullptr);
+        return;
+    }
+}
+
+void CBookmarksPane::RemoveAll()
+{
+    while (!mEntries.empty())
+        RemoveDocumentTree(mEntries.back().doc);
+}
+
+void CBookmarksPane::RefillTree(AVDoc doc)
+{
+    CBookmarkTree* tree = FindTree(doc);
+    if (!tree)
+        return;
+    tree->Refill();
+    if (mView)
+        mView->TreeChanged(tree);
+}
+
+void CBookmarksPane::SetTextHeight(ASInt32 height)
+{
+    for (Entry& e : mEntries) {
+        e.tree->SetTextHeight(height);
+        if (mView)
+            mView->TreeChanged(e.tree.get());
+    }
+}
+
+}  // namespace bookmarks

@@ -1,0 +1,403 @@
+#include "plugins/V5Bookmarks/BookmarkTreeWindow.h"
+
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/panel.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/timer.h>
+#include <wx/treectrl.h>
+#include <wx/utils.h>
+
+namespace bookmarks {
+
+namespace {
+
+using multitree::Item;
+
+class CBookmarksPaneWindow : public wxPanel, public PaneView {
+public:
+    CBookmarksPaneWindow(wxWindow* parent, const char* caption, CBookmarksPane* pane)
+        : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(200, 400)), mPane(pane), mTimer(this)
+    {
+        SetName(wxString::FromUTF8(caption));
+        SetSizer(new wxBoxSizer(wxVERTICAL));
+        Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnTimer(); });
+        mPane->SetView(this);
+    }
+    ~CBookmarksPaneWindow() override
+    {
+        mTimer.Stop();
+        if (mPane->View() == this)
+            mPane->SetView(nullptr);
+    }
+
+    // The control is made when the pane first shows a tree: a program
+    // without documents, or without a display, makes none.
+    void MakeControl()
+    {
+        if (mCtrl)
+            return;
+        // The generic control: its own drawing, its clicks ours.
+        mCtrl = new wxTreeCtrl(this, 1, wxDefaultPosition, wxDefaultSize,
+                               wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_MULTIPLE | wxTR_NO_LINES);
+        mCtrl->SetName("bookmarks-tree");
+        GetSizer()->Add(mCtrl, 1, wxEXPAND);
+        Layout();
+        mCtrl->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) { OnPress(e, true); });
+        mCtrl->Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) { OnPress(e, false); });
+        mCtrl->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& e) { OnPress(e, true); });
+        mCtrl->Bind(wxEVT_MOTION, [this](wxMouseEvent& e) { OnMotion(e.GetPosition()); });
+        mCtrl->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) { OnRelease(e, true); });
+        mCtrl->Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& e) { OnRelease(e, false); });
+        mCtrl->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { EndTracking(); });
+        mCtrl->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) { OnKey(e); });
+        mCtrl->Bind(wxEVT_TREE_ITEM_EXPANDING, [this](wxTreeEvent& e) { OnExpanding(e, true); });
+        mCtrl->Bind(wxEVT_TREE_ITEM_COLLAPSING, [this](wxTreeEvent& e) { OnExpanding(e, false); });
+    }
+
+    void ShowTree(CBookmarkTree* tree) override
+    {
+        mTree = tree;
+        if (tree)
+            MakeControl();
+        Rebuild();
+    }
+    void TreeGoes(CBookmarkTree* tree) override
+    {
+        if (mTree == tree) {
+            EndTracking();
+            mTree = nullptr;
+            Rebuild();
+        }
+    }
+    void TreeChanged(CBookmarkTree* tree) override
+    {
+        if (mTree == tree)
+            Sync();
+    }
+
+private:
+    // ---- Mirroring the model -------------------------------------------
+    static void Walk(const CBookmarkTree& tree, Item first, std::vector<Item>& out)
+    {
+        for (Item i = first; i; i = tree.GetNextSibling(i)) {
+            out.push_back(i);
+            Walk(tree, tree.GetChild(i), out);
+        }
+    }
+    std::vector<Item> Items() const
+    {
+        std::vector<Item> out;
+        if (mTree)
+            Walk(*mTree, mTree->GetRoot(), out);
+        return out;
+    }
+
+    void AddChildren(Item first, const wxTreeItemId& parent)
+    {
+        for (Item i = first; i; i = mTree->GetNextSibling(i)) {
+            const wxTreeItemId id = mCtrl->AppendItem(parent, wxString::FromUTF8(i->label));
+            mIds[i] = id;
+            mItems[id.GetID()] = i;
+            AddChildren(mTree->GetChild(i), id);
+        }
+    }
+
+    void Rebuild()
+    {
+        if (!mCtrl)
+            return;
+        mSyncing = true;
+        mCtrl->DeleteAllItems();
+        mIds.clear();
+        mItems.clear();
+        if (mTree) {
+            const wxTreeItemId root = mCtrl->AddRoot("");
+            AddChildren(mTree->GetRoot(), root);
+            mShape = Items();
+        } else {
+            mShape.clear();
+        }
+        mSyncing = false;
+        Sync();
+    }
+
+    // The look, expansion and selection of every item; a changed shape
+    // rebuilds the control first.
+    void Sync()
+    {
+        if (!mCtrl)
+            return;
+        if (!mTree) {
+            if (!mIds.empty())
+                Rebuild();
+            return;
+        }
+        if (Items() != mShape) {
+            Rebuild();
+            return;
+        }
+        mSyncing = true;
+        wxFont font = mCtrl->GetFont();
+        font.SetPixelSize(wxSize(0, mTree->TextHeight()));
+        if (mFontHeight != mTree->TextHeight()) {
+            mCtrl->SetFont(font);
+            mFontHeight = mTree->TextHeight();
+        }
+        for (const auto& [item, id] : mIds) {
+            mCtrl->SetItemText(id, wxString::FromUTF8(item->label));
+            const std::int32_t c = item->colour;
+            mCtrl->SetItemTextColour(id, c < 0 ? wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT)
+                                               : wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+            wxFont f = font;
+            f.SetWeight(item->bold ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
+            f.SetStyle(item->italic ? wxFONTSTYLE_ITALIC : wxFONTSTYLE_NORMAL);
+            mCtrl->SetItemFont(id, f);
+            if (item->expanded && !mCtrl->IsExpanded(id))
+                mCtrl->Expand(id);
+            else if (!item->expanded && mCtrl->IsExpanded(id))
+                mCtrl->Collapse(id);
+            if (mCtrl->IsSelected(id) != item->selected)
+                mCtrl->SelectItem(id, item->selected);
+        }
+        if (Item caret = mTree->GetCaret())
+            mCtrl->SetFocusedItem(mIds[caret]);
+        else
+            mCtrl->ClearFocusedItem();
+        if (Item top = mTree->TakeScrollTop())
+            ScrollToTop(mIds[top]);
+        mSyncing = false;
+        mCtrl->Refresh();
+    }
+
+    // The item becomes the first row the control shows.
+    void ScrollToTop(const wxTreeItemId& id)
+    {
+        mCtrl->ScrollTo(id);
+        wxRect row;
+        int unitX = 0, unitY = 0, viewX = 0, viewY = 0;
+        mCtrl->GetScrollPixelsPerUnit(&unitX, &unitY);
+        mCtrl->GetViewStart(&viewX, &viewY);
+        if (unitY > 0 && mCtrl->GetBoundingRect(id, row))
+            mCtrl->Scroll(-1, viewY + row.y / unitY);
+    }
+
+    Item At(const wxPoint& p, int* flags = nullptr) const
+    {
+        int f = 0;
+        const wxTreeItemId id = mCtrl->HitTest(p, f);
+        if (flags)
+            *flags = f;
+        if (!id.IsOk())
+            return nullptr;
+        const auto found = mItems.find(id.GetID());
+        return found == mItems.end() ? nullptr : found->second;
+    }
+
+    static multitree::Modifiers Keys(const wxKeyboardState& e) { return {e.ControlDown(), e.ShiftDown()}; }
+
+    // ---- Mouse ---------------------------------------------------------
+    void OnPress(wxMouseEvent& e, bool left)
+    {
+        if (!mTree)
+            return;
+        mCtrl->SetFocus();
+        int flags = 0;
+        Item item = At(e.GetPosition(), &flags);
+        if (item && (flags & wxTREE_HITTEST_ONITEMBUTTON)) {
+            mTree->Expand(item, !item->expanded);
+            Sync();
+            return;
+        }
+        EndTracking();
+        mStart = e.GetPosition();
+        mLeft = left;
+        mKeys = Keys(e);
+        const bool onRow = item && (flags & (wxTREE_HITTEST_ONITEMLABEL | wxTREE_HITTEST_ONITEMICON));
+        bool capture = true;
+        if (onRow) {
+            mPressed = item;
+            // The bookmark's target first, then the selection. A web
+            // address goes to another program, which may take the release:
+            // the tree keeps no hold on the mouse then.
+            if (left && mTree->PerformBookmarkAction(item))
+                capture = false;
+            mTree->PressItem(item, left, mKeys);
+        } else {
+            mPressed = nullptr;
+            mBand = true;
+            mTree->BeginBand(mKeys);
+            mTimer.Start(75);
+        }
+        Sync();
+        if (capture && !mCtrl->HasCapture())
+            mCtrl->CaptureMouse();
+    }
+
+    bool PastDragDistance(const wxPoint& p) const
+    {
+        const int dx = wxSystemSettings::GetMetric(wxSYS_DRAG_X, mCtrl);
+        const int dy = wxSystemSettings::GetMetric(wxSYS_DRAG_Y, mCtrl);
+        return std::abs(p.x - mStart.x) > (dx > 0 ? dx : 4) / 2 || std::abs(p.y - mStart.y) > (dy > 0 ? dy : 4) / 2;
+    }
+
+    void OnMotion(const wxPoint& p)
+    {
+        if (!mTree || !mCtrl->HasCapture())
+            return;
+        mLast = p;
+        if (mPressed && PastDragDistance(p)) {
+            Item item = mPressed;
+            mPressed = nullptr;
+            mTree->DragOutOfItem(item, mLeft);
+            mTree->CancelDrag();  // moving bookmarks comes with their editing
+            Sync();
+            EndTracking();
+            return;
+        }
+        if (!mBand)
+            return;
+        if (!mTree->BandStarted() && !PastDragDistance(p))
+            return;
+        const wxRect band = wxRect(mStart, p);
+        std::vector<Item> inside;
+        for (const auto& [item, id] : mIds) {
+            wxRect row;
+            if (mCtrl->IsVisible(id) && mCtrl->GetBoundingRect(id, row) && band.Intersects(wxRect(0, row.y, 1 << 20, row.height)))
+                inside.push_back(item);
+        }
+        mTree->ApplyBand(inside);
+        Sync();
+    }
+
+    void OnTimer()
+    {
+        // The pointer outside the control scrolls it a line and counts as a
+        // move there.
+        if (!mBand || !mCtrl->HasCapture())
+            return;
+        const wxPoint p = mCtrl->ScreenToClient(wxGetMousePosition());
+        const wxSize size = mCtrl->GetClientSize();
+        if (p.y < 0)
+            mCtrl->ScrollLines(-1);
+        else if (p.y > size.y)
+            mCtrl->ScrollLines(1);
+        else
+            return;
+        OnMotion(p);
+    }
+
+    void OnRelease(wxMouseEvent& e, bool left)
+    {
+        if (!mTree)
+            return;
+        if (mPressed) {
+            Item item = mPressed;
+            mPressed = nullptr;
+            mTree->ClickItem(item, left, Keys(e));
+        } else if (mBand) {
+            mBand = false;
+            mTree->EndBand(left);
+        }
+        EndTracking();
+        Sync();
+    }
+
+    void EndTracking()
+    {
+        mTimer.Stop();
+        if (!mCtrl)
+            return;
+        mPressed = nullptr;
+        if (mBand && mTree)
+            mTree->EndBand(mLeft);
+        mBand = false;
+        if (mCtrl->HasCapture())
+            mCtrl->ReleaseMouse();
+    }
+
+    // ---- Keys and expansion --------------------------------------------
+    void OnKey(wxKeyEvent& e)
+    {
+        if (!mTree) {
+            e.Skip();
+            return;
+        }
+        const multitree::Modifiers keys = Keys(e);
+        switch (e.GetKeyCode()) {
+        case WXK_RETURN:
+        case WXK_NUMPAD_ENTER:
+            mTree->PerformBookmarkAction(mTree->GetCaret());
+            break;
+        case WXK_UP:
+            mTree->KeyDown(multitree::Key::Up, keys);
+            break;
+        case WXK_DOWN:
+            mTree->KeyDown(multitree::Key::Down, keys);
+            break;
+        case WXK_ESCAPE:
+            if (mBand) {
+                mBand = false;
+                mTree->EscapeBand();
+                EndTracking();
+            }
+            break;
+        case 'A':
+            if (!mTree->KeyDown(multitree::Key::A, keys))
+                e.Skip();
+            break;
+        default:
+            e.Skip();
+            return;
+        }
+        Sync();
+    }
+
+    void OnExpanding(wxTreeEvent& e, bool expand)
+    {
+        if (mSyncing || !mTree)
+            return;
+        const auto found = mItems.find(e.GetItem().GetID());
+        if (found == mItems.end())
+            return;
+        // The model decides; the control follows at the next sync.
+        e.Veto();
+        mTree->Expand(found->second, expand);
+        CallAfter([this] { Sync(); });
+    }
+
+    CBookmarksPane* mPane;
+    CBookmarkTree* mTree = nullptr;
+    wxTreeCtrl* mCtrl = nullptr;
+    wxTimer mTimer;
+    std::map<Item, wxTreeItemId> mIds;
+    std::map<void*, Item> mItems;
+    std::vector<Item> mShape;
+    bool mSyncing = false;
+    ASInt32 mFontHeight = 0;
+    // The press being tracked: on an item, or the band from empty space.
+    Item mPressed = nullptr;
+    bool mBand = false;
+    bool mLeft = true;
+    multitree::Modifiers mKeys;
+    wxPoint mStart;
+    wxPoint mLast;
+};
+
+}  // namespace
+
+void* MakePaneWindow(void* parent, const char* caption, CBookmarksPane* pane)
+{
+    // A host without the toolkit running has no window to give it.
+    if (!parent || !pane || !wxTheApp)
+        return nullptr;
+    return new CBookmarksPaneWindow(static_cast<wxWindow*>(parent), caption, pane);
+}
+
+void DestroyPaneWindow(void*) {}
+
+}  // namespace bookmarks

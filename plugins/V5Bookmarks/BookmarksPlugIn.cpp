@@ -1,0 +1,567 @@
+#include "plugins/V5Bookmarks/BookmarksPlugIn.h"
+
+#include <vector>
+
+#include "core/hft/CVqException.h"
+#include "core/hft/VqHFTCall.h"
+#include "plugins/PlugInIcons.h"
+
+namespace bookmarks {
+
+namespace {
+
+using namespace vq::hft;
+
+constexpr const char* kPaneName = "VqBookmarks";
+constexpr const char* kInsertCategory = "AVRibbon:Categories:Insert";
+constexpr const char* kNavigationPanel = "AVRibbon:Panel:BookmarkLink";
+constexpr const char* kBookmarkButton = "AVRibbon:Insert:Bookmark";
+constexpr const char* kBookmarksText = "Bookmarks";
+constexpr const char* kBookmarkText = "Bookmark";
+
+struct Globals {
+    void* identity = nullptr;
+    HFT* base = nullptr;
+    void* paneWindow = nullptr;
+    AVMenu menu = nullptr;
+    ASAtom handlerType = ASAtomNull;
+    bool notificationsRegistered = false;
+    bool handlerRegistered = false;
+};
+Globals gGlobals;
+PaneWindowMaker gMakePane = nullptr;
+void (*gDestroyPane)(void*) = nullptr;
+CBookmarksPane gPane;
+navpane::CNavigationPane gNavigation("kUseOutlines", "UseOutlines");
+HFTProc gTable[kBookmarkServicesSize] = {};
+AVAnnotHandlerRec gHandler{};
+
+ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+
+// A host service that is not built answers as if what it looks up were
+// absent; every other error passes.
+template <class Call, class T>
+T OrIfMissing(Call&& call, T fallback)
+{
+    try {
+        return call();
+    } catch (const CVqException& e) {
+        if (e.Code() != kVqErrNotImplemented)
+            throw;
+        return fallback;
+    }
+}
+
+const AVRibbonImagesRec& SmallImages()
+{
+    static std::vector<AVIconRec> icons;
+    static AVRibbonImagesRec rec{sizeof(AVRibbonImagesRec), nullptr, 0};
+    if (icons.empty()) {
+        for (const char* name : {"bookmark", "bookmark-new", "bookmark-build", "bookmark-delete"}) {
+            const AVIcon icon = PlugInIcon(name);
+            icons.push_back(icon ? *icon : AVIconRec{sizeof(AVIconRec), nullptr, nullptr, 0});
+        }
+        rec.icons = icons.data();
+        rec.count = static_cast<ASInt32>(icons.size());
+    }
+    return rec;
+}
+const AVRibbonImagesRec& LargeImages()
+{
+    static std::vector<AVIconRec> icons;
+    static AVRibbonImagesRec rec{sizeof(AVRibbonImagesRec), nullptr, 0};
+    if (icons.empty()) {
+        const AVIcon icon = PlugInIcon("bookmark-large");
+        icons.push_back(icon ? *icon : AVIconRec{sizeof(AVIconRec), nullptr, nullptr, 0});
+        rec.icons = icons.data();
+        rec.count = 1;
+    }
+    return rec;
+}
+
+ASBool Never(void*) { return 0; }
+
+// The active document's tree, shown (made) when it has none; null without
+// a document or a tree.
+CBookmarkTree* ActiveTree(bool make)
+{
+    const AVDoc doc = VqAVAppGetActiveDoc();
+    if (!doc)
+        return nullptr;
+    if (CBookmarkTree* tree = gPane.FindTree(doc))
+        return tree;
+    return make ? gPane.ShowDocumentTree(doc) : nullptr;
+}
+
+// ---- Ribbon --------------------------------------------------------------
+
+AVRibbonPanel NavigationPanel(AVRibbonBar bar)
+{
+    const ASAtom insert = Atom(kInsertCategory);
+    if (!OrIfMissing([&] { return VqAVRibbonGetCategory(bar, insert); }, AVRibbonCategory{}))
+        return nullptr;
+    const ASAtom panel = Atom(kNavigationPanel);
+    if (const AVRibbonPanel existing = VqAVRibbonGetPanel(bar, insert, panel))
+        return existing;
+    // Shared with the links plug-in: whichever starts first makes it.
+    return VqAVRibbonAddPanel(bar, insert, panel, "Navigation", PlugInIcon("navigation-panel"));
+}
+
+struct SubItem {
+    const char* name;
+    const char* text;
+    const char* description;
+    ASInt32 image;
+};
+// The commands are built with the editing of bookmarks: until then the
+// button and its sub-items stay disabled.
+const SubItem kSubItems[] = {
+    {"AVRibbon:Insert:Bookmark:New", "New Bookmark", "Click to add a new bookmark label to the Bookmarks pane.", 1},
+    {"AVRibbon:Insert:Bookmark:Build", "Auto Build Bookmarks",
+     "Automatically build a set of bookmarks based on the headings and styles used in your document.", 2},
+    {"AVRibbon:Insert:Bookmark:Delete", "Delete All Bookmarks", "Click to remove all bookmarks from your document.",
+     3},
+};
+
+void AddBookmarkButton(AVRibbonBar bar)
+{
+    const ASAtom insert = Atom(kInsertCategory);
+    const ASAtom panel = Atom(kNavigationPanel);
+    const AVRibbonKitElement kit = VqAVRibbonButtonNew(kBookmarkText, 0, -1);
+    const AVRibbonElement button = VqAVRibbonAddPanelElement(bar, insert, panel, Atom(kBookmarkButton), kit);
+    if (!button) {
+        VqAVRibbonButtonDestroy(kit);
+        return;
+    }
+    VqAVRibbonElementAddSmallImage(kit, &SmallImages(), 0);
+    VqAVRibbonElementAddLargeImage(kit, &LargeImages(), 0);
+    VqAVRibbonElementSetComputeEnabledProc(button, &Never, nullptr);
+    VqAVRibbonElementAddAccelerator(button, 'B', 2);  // Ctrl+B
+    VqAVRibbonElementSetToolTipText(kit, kBookmarkText);
+    VqAVRibbonElementSetDescription(
+        kit, "Add a bookmark to the file to make it easier to navigate to this page in the document.");
+
+    const AVRibbonKitElement label = VqAVRibbonLabelNew(kBookmarkText);
+    VqAVRibbonElementAddSubItem(button, Atom("AVRibbon:Navigation:BookmarkLabel"), label);
+    for (const SubItem& s : kSubItems) {
+        const AVRibbonKitElement sub = VqAVRibbonButtonNew(s.text, 1, -1);
+        const AVRibbonElement element = VqAVRibbonElementAddSubItem(button, Atom(s.name), sub);
+        if (!element) {
+            VqAVRibbonButtonDestroy(sub);
+            continue;
+        }
+        VqAVRibbonElementAddSmallImage(sub, &SmallImages(), s.image);
+        VqAVRibbonElementSetComputeEnabledProc(element, &Never, nullptr);
+        VqAVRibbonElementSetToolTipText(sub, s.text);
+        VqAVRibbonElementSetDescription(sub, s.description);
+    }
+}
+
+// The tree's context menu; its items get their procedures each time the
+// tree shows it, with the editing of bookmarks.
+void BuildMenu()
+{
+    gGlobals.menu = VqAVMenuNew("Bookmark Menu", "AVBookmark:Menu", PlugInIdentity());
+    const struct {
+        const char* name;
+        const char* text;
+    } items[] = {{"AVBookmark:Menu:New", "New"},
+                 {"AVBookmark:Menu:Rename", "Rename"},
+                 {"AVBookmark:Menu:Delete", "Delete"},
+                 {"", "-"},
+                 {"AVBookmark:Menu:Properties", "Properties..."}};
+    ASInt32 index = 0;
+    for (const auto& i : items) {
+        const AVMenuItem item = VqAVMenuItemNew(i.text, i.name, nullptr, 0, 0,
+                                                index == 0 ? PlugInIcon("bookmark-new") : nullptr, PlugInIdentity());
+        VqAVMenuAddMenuItem(gGlobals.menu, item, index++);
+        VqAVMenuItemRelease(item);
+    }
+    VqAVAppAddMenu(gGlobals.menu, 0);
+}
+
+ASBool PaneToggleProc(void*)
+{
+    gNavigation.Toggle();
+    return 1;
+}
+void PaneToggleItem(void*) { gNavigation.Toggle(); }
+ASBool PaneShownProc(void*) { return gNavigation.IsShown(); }
+
+void AddPaneCheckBox(AVRibbonBar bar)
+{
+    const ASAtom home = Atom("AVRibbon:Categories:Home");
+    const ASAtom showHide = Atom("AVRibbon:Panel:ShowHide");
+    const ASAtom name = Atom(kPaneName);
+    if (!VqAVRibbonGetPanel(bar, home, showHide))
+        return;
+    AVRibbonElement element = VqAVRibbonGetPanelElement(bar, home, showHide, name);
+    if (!element) {
+        const AVRibbonKitElement box = VqAVRibbonCheckBoxNew(kBookmarksText, -1);
+        VqAVRibbonCheckBoxSetToolTipText(box, kBookmarksText);
+        VqAVRibbonCheckBoxSetDescription(
+            box, "Open the Bookmarks pane, which allows you to navigate a document via labeled, bookmarked links.");
+        element = VqAVRibbonAddPanelElement(bar, home, showHide, name, box);
+        if (!element) {
+            VqAVRibbonCheckBoxDestroy(box);
+            return;
+        }
+    }
+    VqAVRibbonElementSetExecuteProc(element, &PaneToggleProc, nullptr);
+    VqAVRibbonElementSetComputeEnabledProc(element, &HasActiveDocument, nullptr);
+    VqAVRibbonElementSetComputeMarkedProc(element, &PaneShownProc, nullptr);
+}
+
+void AddPaneMenuItem()
+{
+    const AVMenu menu = OrIfMissing([] { return VqAVAppGetMenuByName("AVOutlookBar:Menu"); }, AVMenu{});
+    if (!menu)
+        return;
+    const AVMenuItem item =
+        VqAVMenuItemNew(kBookmarksText, "AVOutlookBar:Bookmark:Menu", nullptr, 0, 0, nullptr, PlugInIdentity());
+    VqAVMenuItemSetExecuteProc(item, &PaneToggleItem, nullptr);
+    VqAVMenuItemSetComputeEnabledProc(item, &HasActiveDocument, nullptr);
+    VqAVMenuItemSetComputeMarkedProc(item, &PaneShownProc, nullptr);
+    VqAVMenuAddMenuItem(menu, item, 0);
+    VqAVMenuItemRelease(item);
+    VqAVMenuRelease(menu);
+}
+
+bool CreatePane()
+{
+    const AVOutlookBar bar = OrIfMissing([] { return VqAVAppGetOutlookBar(); }, AVOutlookBar{});
+    if (!bar)
+        return false;
+    const ASAtom name = Atom(kPaneName);
+    if (VqAVOutlookBarGetPane(bar, name))
+        return true;
+    void* frame = OrIfMissing([] { return VqAVAppGetMainFrame(); }, static_cast<void*>(nullptr));
+    void* window = gMakePane ? gMakePane(frame, kBookmarksText, &gPane) : nullptr;
+    if (!window)
+        return false;
+    gGlobals.paneWindow = window;
+    const AVOutlookBarPane pane = VqAVOutlookBarAddPane(bar, name, window, kBookmarksText, PlugInIcon("bookmark"));
+    gNavigation.SetPane(bar, pane);
+    return true;
+}
+
+// ---- Notifications -------------------------------------------------------
+
+void ShowTreeOf(AVDoc doc, void*) { gPane.ShowDocumentTree(doc); }
+void DropTreeOf(AVDoc doc, void*) { gPane.RemoveDocumentTree(doc); }
+
+void SyncOnOpen(AVDoc doc, void*) { gNavigation.SyncOnOpen(doc); }
+void DropOnClose(AVDoc doc, void*) { gNavigation.DropOnClose(doc); }
+void SyncOnActivate(AVDoc doc, void*) { gNavigation.SyncOnActivate(doc); }
+
+// The tree of the document saved is read again; another document's tree,
+// even the active one's, stays as it is.
+void OnDocumentDidSave(PDDoc doc, ASInt32, void*)
+{
+    const AVDoc active = VqAVAppGetActiveDoc();
+    // The saved document's viewer document: the active one when it shows
+    // it, else any document that has a tree here.
+    if (active && VqAVDocGetPDDoc(active) == doc) {
+        gPane.RefillTree(active);
+        return;
+    }
+    for (AVDoc candidate : gPane.Docs())
+        if (VqAVDocGetPDDoc(candidate) == doc) {
+            gPane.RefillTree(candidate);
+            return;
+        }
+}
+
+CBookmarkTree* ActiveTreeOf(CosObj bookmark);
+
+// Colour, style and title changes show in the active tree, once whatever
+// the number of trees.
+void OnBookmarkDidChange(CosObj bookmark, ASAtom key, ASInt32 error, void*)
+{
+    if (error)
+        return;
+    CBookmarkTree* tree = ActiveTreeOf(bookmark);
+    if (!tree)
+        return;
+    const multitree::Item item = tree->FindItem(bookmark);
+    if (!item)
+        return;
+    if (key == Atom("C") || key == Atom("F")) {
+        const ItemLook look = ReadLook(bookmark);
+        tree->SetItemColor(item, look.colour);
+        tree->SetItemItalic(item, look.italic);
+        tree->SetItemBold(item, look.bold);
+    } else if (key == Atom("Title")) {
+        const CosObj title = VqCosDictGet(bookmark, Atom("Title"));
+        ASInt32 length = 0;
+        const char* bytes = VqCosObjGetType(title) == CosString ? VqCosStringValue(title, &length) : nullptr;
+        tree->SetItemText(item, DecodeTitle(bytes ? std::string(bytes, static_cast<std::size_t>(length)) : ""));
+    }
+    if (gPane.View())
+        gPane.View()->TreeChanged(tree);
+}
+
+// The active tree, when the bookmark belongs to its document: bookmarks
+// added to or taken from other documents change no tree.
+CBookmarkTree* ActiveTreeOf(CosObj bookmark)
+{
+    const AVDoc active = VqAVAppGetActiveDoc();
+    CBookmarkTree* tree = active ? gPane.FindTree(active) : nullptr;
+    return tree && VqCosObjGetDoc(bookmark) == tree->GetCosDoc() ? tree : nullptr;
+}
+
+void OnBookmarkInserted(CosObj bookmark, void*)
+{
+    if (CBookmarkTree* tree = ActiveTreeOf(bookmark)) {
+        tree->InsertBookmarkItems(bookmark);
+        if (gPane.View())
+            gPane.View()->TreeChanged(tree);
+    }
+}
+
+void OnBookmarkUnlinked(CosObj bookmark, void*)
+{
+    if (CBookmarkTree* tree = ActiveTreeOf(bookmark)) {
+        tree->RemoveBookmarkItem(bookmark);
+        if (gPane.View())
+            gPane.View()->TreeChanged(tree);
+    }
+}
+
+template <class Proc>
+VqAVNotificationProc P(Proc proc)
+{
+    return reinterpret_cast<VqAVNotificationProc>(proc);
+}
+struct Notification {
+    ASInt32 type;
+    VqAVNotificationProc proc;
+};
+const Notification kNotifications[] = {{1005, P(&SyncOnOpen)},
+                                       {1008, P(&DropOnClose)},
+                                       {1003, P(&SyncOnActivate)},
+                                       {19, P(&OnDocumentDidSave)},
+                                       {30, P(&OnBookmarkInserted)},
+                                       {60, P(&OnBookmarkUnlinked)},
+                                       {32, P(&OnBookmarkDidChange)}};
+
+// ---- The annotation handler ----------------------------------------------
+
+ASAtom HandlerGetType(AVAnnotHandler) { return gGlobals.handlerType; }
+
+// The properties page comes with the editing of bookmarks; an invalid
+// bookmark answers at once.
+ASBool HandlerProperties(AVAnnotHandler, CosObj bookmark, ASInt32)
+{
+    try {
+        return VqPDBookmarkIsValid(bookmark);
+    } catch (const CVqException&) {
+        return 0;
+    }
+}
+
+void RegisterBookmarkHandler()
+{
+    gGlobals.handlerType = Atom(kBookmarkText);
+    gHandler = AVAnnotHandlerRec{};
+    gHandler.size = sizeof(AVAnnotHandlerRec);
+    gHandler.GetType = &HandlerGetType;
+    gHandler.ShowProperties = reinterpret_cast<AVRecordProc>(&HandlerProperties);
+    gGlobals.handlerRegistered = VqAVAppRegisterAnnotHandler(&gHandler) != 0;
+}
+
+ASInt32 Pass() { return 1; }
+
+// Sets the document's state and shows its tree and the pane's tab, made
+// active.
+void ShowPaneFor(AVDoc doc)
+{
+    VqASCabPutBool(VqAVDocGetPropertyCab(doc), "kUseOutlines", 1);
+    gNavigation.SyncOnActivate(doc);
+}
+
+}  // namespace
+
+void* PlugInIdentity() { return gGlobals.identity; }
+CBookmarksPane& Pane() { return gPane; }
+navpane::CNavigationPane& NavigationPane() { return gNavigation; }
+
+void SetPaneWindowMaker(PaneWindowMaker make, void (*destroy)(void*))
+{
+    gMakePane = make;
+    gDestroyPane = destroy;
+}
+
+// ---- Services ------------------------------------------------------------
+
+void SelectBookmarksInPane(AVDoc doc, const CosObj* bookmarks, ASInt32 count)
+{
+    try {
+        CBookmarkTree* tree = doc ? gPane.ShowDocumentTree(doc) : nullptr;
+        if (!tree)
+            return;
+        tree->SelectAll(false);
+        for (ASInt32 i = 0; bookmarks && i < count; ++i)
+            tree->FindAndSelect(tree->GetRoot(), bookmarks[i]);
+        if (gPane.View())
+            gPane.View()->TreeChanged(tree);
+        ShowPaneFor(doc);
+    } catch (const CVqException&) {
+    }
+}
+
+CosObj AddBookmarkFromHost(AVDoc, const char*, ASInt32)
+{
+    // Comes with the editing of bookmarks; callers see that none was made.
+    return VqCosNewNull();
+}
+
+void SetBookmarkTextHeight(ASInt32 height)
+{
+    try {
+        gPane.SetTextHeight(height);
+    } catch (const CVqException&) {
+    }
+}
+
+ASInt32 PublishBookmarkServices()
+{
+    gTable[0] = nullptr;
+    gTable[kBookmarkSelectInPaneSel] =
+        reinterpret_cast<HFTProc>(static_cast<BookmarkSelectInPaneProc>(&SelectBookmarksInPane));
+    gTable[kBookmarkAddFromHostSel] =
+        reinterpret_cast<HFTProc>(static_cast<BookmarkAddFromHostProc>(&AddBookmarkFromHost));
+    gTable[kBookmarkSetTextHeightSel] =
+        reinterpret_cast<HFTProc>(static_cast<BookmarkSetTextHeightProc>(&SetBookmarkTextHeight));
+    vq::hft::gTables[kBookmarkServicesEntry] = vq::hft::TablePair{gTable, vq::hft::kHFTVersion};
+    if (gGlobals.base)
+        gGlobals.base[kBookmarkServicesEntry] = gTable;
+    return 1;
+}
+
+// ---- Enable rules --------------------------------------------------------
+
+ASBool HasActiveDocument(void*)
+{
+    try {
+        return VqAVAppGetActiveDoc() ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+ASBool CanAddBookmark(void*)
+{
+    try {
+        const CBookmarkTree* tree = ActiveTree(true);
+        return tree && !tree->ReadOnly() ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+ASBool CanBuildBookmarks(void*)
+{
+    try {
+        const AVDoc doc = VqAVAppGetActiveDoc();
+        const PDDoc pd = doc ? VqAVDocGetPDDoc(doc) : nullptr;
+        if (!pd || (static_cast<ASUns32>(VqPDDocGetPermissions(pd)) & 0x8u) == 0)
+            return 0;
+        return CanAddBookmark();
+    } catch (...) {
+        return 0;
+    }
+}
+
+ASBool CanDeleteAllBookmarks(void*)
+{
+    try {
+        const CBookmarkTree* tree = ActiveTree(false);
+        return tree && !tree->ReadOnly() && tree->GetRoot() ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+// ---- Start-up ------------------------------------------------------------
+
+ASBool SetupSDK(ASInt32 version, const VqPIHandshakeRec* handshake)
+{
+    if (version != kVqPISDKVersion || !handshake)
+        return 0;
+    gGlobals.identity = handshake->extension ? handshake->extension : handshake->module;
+    gGlobals.base = handshake->baseHFT;
+    Bind(handshake->baseHFT);
+    return 1;
+}
+
+ASInt32 PlugInMain(VqPIProcsRec* procs)
+{
+    if (!procs)
+        return 0;
+    procs->init = &Init;
+    procs->unload = &Unload;
+    procs->firstPass = &PublishBookmarkServices;
+    procs->secondPass = &Pass;
+    return 1;
+}
+
+ASInt32 Init()
+{
+    try {
+        const AVRibbonBar bar = OrIfMissing([] { return VqAVAppGetRibbonBar(); }, AVRibbonBar{});
+        if (!bar || !NavigationPanel(bar))
+            return 0;
+        AddBookmarkButton(bar);
+        BuildMenu();
+        if (!CreatePane())
+            return 0;
+        gNavigation.SetOperations(&ShowTreeOf, &DropTreeOf, nullptr);
+        AddPaneCheckBox(bar);
+        AddPaneMenuItem();
+        for (const Notification& n : kNotifications)
+            VqAVAppRegisterNotification(n.type, PlugInIdentity(), n.proc, nullptr);
+        gGlobals.notificationsRegistered = true;
+    } catch (const CVqException&) {
+    }
+    try {
+        RegisterBookmarkHandler();
+    } catch (const CVqException&) {
+    }
+    return 1;
+}
+
+void Unload()
+{
+    try {
+        if (gGlobals.notificationsRegistered)
+            for (const Notification& n : kNotifications)
+                VqAVAppUnregisterNotification(n.type, PlugInIdentity(), n.proc, nullptr);
+        gGlobals.notificationsRegistered = false;
+        if (gGlobals.menu)
+            VqAVMenuRelease(gGlobals.menu);
+        gGlobals.menu = nullptr;
+    } catch (...) {
+    }
+    gPane.RemoveAll();
+    gPane.SetView(nullptr);
+    // The table goes with the module: no caller may find it afterwards.
+    if (vq::hft::gTables[kBookmarkServicesEntry].table == gTable)
+        vq::hft::gTables[kBookmarkServicesEntry] = vq::hft::TablePair{};
+    if (gGlobals.base && gGlobals.base[kBookmarkServicesEntry] == gTable)
+        gGlobals.base[kBookmarkServicesEntry] = nullptr;
+    if (gGlobals.paneWindow && gDestroyPane)
+        gDestroyPane(gGlobals.paneWindow);
+    gGlobals.paneWindow = nullptr;
+    gNavigation.Forget();
+}
+
+void ResetPlugIn()
+{
+    gPane.RemoveAll();
+    gPane.SetView(nullptr);
+    gGlobals = Globals{};
+    gNavigation.Forget();
+}
+
+}  // namespace bookmarks

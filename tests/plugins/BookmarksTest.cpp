@@ -1,0 +1,490 @@
+// The bookmarks plug-in over the recording host: its start-up, the services
+// of base entry 12, the enable rules, the trees the pane keeps per
+// document, how a tree reads an outline (each item's own Count, titles,
+// colour and style) and what clicking a bookmark performs.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/hft/VqHFTCall.h"
+#include "plugins/V5Bookmarks/BookmarksPlugIn.h"
+#include "tests/plugins/RecordingHost.h"
+#include "tests/plugins/StartedPlugIn.h"
+#include "tests/support/PdfBuilder.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace plugintest;
+using namespace bookmarks;
+using multitree::Item;
+
+struct BookmarksProcs {
+    static void Reset()
+    {
+        bookmarks::ResetPlugIn();
+        // A stand-in for the pane's window: the tests make no windows.
+        bookmarks::SetPaneWindowMaker([](void*, const char*, CBookmarksPane*) -> void* { return &Window(); },
+                                      nullptr);
+    }
+    static ASBool Setup(ASInt32 version, const VqPIHandshakeRec* handshake)
+    {
+        return bookmarks::SetupSDK(version, handshake);
+    }
+    static int& Window()
+    {
+        static int window;
+        return window;
+    }
+};
+
+// A file of three pages whose outline is the catalog's extra entry and the
+// objects given (numbered from 20).
+class OutlineDoc {
+public:
+    OutlineDoc(const std::string& catalogExtra, const std::vector<std::string>& objects)
+    {
+        vqtest::PdfBuilder b;
+        b.Object(1, "<< /Type /Catalog /Pages 2 0 R " + catalogExtra + " >>");
+        b.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
+        for (int i = 3; i <= 5; ++i)
+            b.Object(i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+        for (std::size_t i = 0; i < objects.size(); ++i)
+            b.Object(20 + static_cast<int>(i), objects[i]);
+        b.Section("/Root 1 0 R");
+        const std::string path = dir.write("outline.pdf", b.Bytes()).string();
+        const VqASPathName name =
+            vq::hft::VqASFileSysCreatePathName(nullptr, vq::hft::VqASAtomFromString("Cstring"), path.c_str(), nullptr);
+        pd = vq::hft::VqPDDocOpen(name, nullptr, nullptr, 0);
+        vq::hft::VqASFileSysReleasePath(nullptr, name);
+    }
+    ~OutlineDoc()
+    {
+        if (pd)
+            vq::hft::VqPDDocClose(pd);
+    }
+    OutlineDoc(const OutlineDoc&) = delete;
+    OutlineDoc& operator=(const OutlineDoc&) = delete;
+
+    // The outline item reached from the root by the keys in turn
+    // ("First", "Next", ...).
+    CosObj Item(std::initializer_list<const char*> keys) const
+    {
+        CosObj obj = vq::hft::VqPDDocGetBookmarkRoot(pd);
+        for (const char* key : keys)
+            obj = vq::hft::VqCosDictGet(obj, vq::hft::VqASAtomFromString(key));
+        return obj;
+    }
+
+    vqtest::TempDir dir{"vq-bookmarks"};
+    PDDoc pd = nullptr;
+};
+
+// The outline of most tests:
+//   Closed (Count -2) > Level2 (Count -1) > Deep
+//   Quiet (no Count, after a closed one) > Q1
+//   Open (Count 3, red, bold italic) > "Überblick" (UTF-16BE), "•" (0x80)
+//   AfterOpen (no Count, after an open one) > A1
+//   (no Title, Count 1) > Orphan
+std::vector<std::string> StandardOutline()
+{
+    return {
+        "<< /Type /Outlines /First 21 0 R /Last 25 0 R /Count 5 >>",                                   // 20
+        "<< /Title (Closed) /Parent 20 0 R /Next 22 0 R /First 26 0 R /Last 26 0 R /Count -2 >>",      // 21
+        "<< /Title (Quiet) /Parent 20 0 R /Prev 21 0 R /Next 23 0 R /First 28 0 R /Last 28 0 R >>",    // 22
+        "<< /Title (Open) /Parent 20 0 R /Prev 22 0 R /Next 24 0 R /First 29 0 R /Last 30 0 R /Count 3"
+        " /C [1 0 0] /F 3 >>",                                                                         // 23
+        "<< /Title (AfterOpen) /Parent 20 0 R /Prev 23 0 R /Next 25 0 R /First 31 0 R /Last 31 0 R >>",  // 24
+        "<< /Parent 20 0 R /Prev 24 0 R /First 32 0 R /Last 32 0 R /Count 1 >>",                       // 25
+        "<< /Title (Level2) /Parent 21 0 R /First 27 0 R /Last 27 0 R /Count -1 >>",                   // 26
+        "<< /Title (Deep) /Parent 26 0 R /Dest [3 0 R /Fit] >>",                                       // 27
+        "<< /Title (Q1) /Parent 22 0 R >>",                                                            // 28
+        "<< /Title <FEFF00DC0062006500720062006C00690063006B> /Parent 23 0 R /Next 30 0 R"
+        " /A << /S /URI /URI (https://example.org/) >> >>",                                           // 29
+        "<< /Title (\\200) /Parent 23 0 R /Prev 29 0 R /A << /S /GoTo /D [4 0 R /Fit]"
+        " /Next [<< /S /Named /N /NextPage >> << /S /URI /URI (https://example.org/next) >>] >> >>",  // 30
+        "<< /Title (A1) /Parent 24 0 R >>",                                                            // 31
+        "<< /Title (Orphan) /Parent 25 0 R >>",                                                        // 32
+    };
+}
+
+class Bookmarks : public StartedPlugIn<BookmarksProcs> {
+protected:
+    void SetUp() override
+    {
+        StartedPlugIn<BookmarksProcs>::SetUp();
+        State().panels.insert("AVRibbon:Categories:Home|AVRibbon:Panel:ShowHide");
+        State().modelledPanels.insert("AVRibbon:Panel:BookmarkLink");
+    }
+
+    // The labels of a tree as "label" lines indented two spaces a level,
+    // "+" before an expanded item, "-" before a closed one with children.
+    static std::vector<std::string> Shape(const CBookmarkTree& tree, Item first = nullptr, int depth = 0)
+    {
+        std::vector<std::string> out;
+        for (Item i = first ? first : tree.GetRoot(); i; i = tree.GetNextSibling(i)) {
+            const char mark = i->children.empty() ? ' ' : (i->expanded ? '+' : '-');
+            out.push_back(std::string(2 * depth, ' ') + mark + i->label);
+            if (Item child = tree.GetChild(i)) {
+                const auto below = Shape(tree, child, depth + 1);
+                out.insert(out.end(), below.begin(), below.end());
+            }
+        }
+        return out;
+    }
+    static Item Find(const CBookmarkTree& tree, const std::string& label)
+    {
+        for (Item i = tree.GetRoot(); i;) {
+            if (i->label == label)
+                return i;
+            // Depth first through every item, loaded or not.
+            if (tree.GetChild(i)) {
+                i = tree.GetChild(i);
+                continue;
+            }
+            while (i && !tree.GetNextSibling(i))
+                i = tree.GetParent(i);
+            i = i ? tree.GetNextSibling(i) : nullptr;
+        }
+        return nullptr;
+    }
+    template <class... A>
+    static void Raise(ASInt32 type, A... args)
+    {
+        for (const auto& r : std::vector<HostState::Registration>(State().live))
+            if (r.type == type)
+                reinterpret_cast<void (*)(A..., void*)>(r.proc)(args..., r.data);
+    }
+    static std::vector<std::string> Logged(const std::string& prefix)
+    {
+        std::vector<std::string> out;
+        for (const std::string& line : State().log)
+            if (line.rfind(prefix, 0) == 0)
+                out.push_back(line);
+        return out;
+    }
+    using S = std::vector<std::string>;
+};
+
+TEST_F(Bookmarks, StartUpPublishesServicesAndPlacesTheButtonPaneAndHandler)
+{
+    ASSERT_EQ(PublishBookmarkServices(), 1);
+    EXPECT_NE(vq::hft::Slot(kBookmarkServicesEntry, kBookmarkSelectInPaneSel), nullptr);
+    EXPECT_NE(RecordingHost::Get().Base()[kBookmarkServicesEntry], nullptr);
+    ASSERT_EQ(bookmarks::Init(), 1);
+
+    const FakeRibbonElement* button = RibbonElement("AVRibbon:Insert:Bookmark");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->category, "AVRibbon:Categories:Insert");
+    EXPECT_EQ(button->caption, "Bookmark");
+    EXPECT_EQ(button->accelerator, "Ctrl+B");
+    EXPECT_GE(button->smallImage, 0);
+    EXPECT_GE(button->largeImage, 0);
+    std::vector<std::string> subs;
+    for (const FakeRibbonElement& e : State().ribbon)
+        if (e.parent == "AVRibbon:Insert:Bookmark") {
+            subs.push_back(e.kind + " " + e.caption);
+            if (e.kind == "button") {
+                EXPECT_TRUE(e.showDescription);
+                // Their commands come with the editing of bookmarks.
+                ASSERT_NE(e.enabled, nullptr);
+                EXPECT_FALSE(e.enabled(e.data));
+            }
+        }
+    EXPECT_EQ(subs, (S{"label Bookmark", "button New Bookmark", "button Auto Build Bookmarks",
+                       "button Delete All Bookmarks"}));
+    EXPECT_EQ(State().navigationPanes.count("VqBookmarks"), 1u);
+    EXPECT_EQ(Logged("add element VqBookmarks to AVRibbon:Panel:ShowHide").size(), 1u);
+    EXPECT_EQ(State().handlers.count(vq::hft::VqASAtomFromString("Bookmark")), 1u);
+    EXPECT_EQ(RecordingHost::Get().LiveTypes(), (std::vector<ASInt32>{1005, 1008, 1003, 19, 30, 60, 32}));
+    bookmarks::Unload();
+    EXPECT_TRUE(RecordingHost::Get().LiveTypes().empty());
+
+    // Without the Insert tab nothing is set up, not even the handler.
+    RecordingHost::Get().Reset();
+    bookmarks::ResetPlugIn();
+    State().missingCategories.insert("AVRibbon:Categories:Insert");
+    EXPECT_EQ(bookmarks::Init(), 0);
+    EXPECT_TRUE(State().handlers.empty());
+    EXPECT_TRUE(RecordingHost::Get().LiveTypes().empty());
+}
+
+TEST_F(Bookmarks, FillDecidesEachBranchByItsOwnCountAndLoadsClosedOnesOnExpand)
+{
+    OutlineDoc doc("/Outlines 20 0 R", StandardOutline());
+    State().activePDDoc = doc.pd;
+    CBookmarkTree* tree = Pane().ShowDocumentTree(State().activeDoc);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(Shape(*tree), (S{"-Closed", "  " + std::string(" ") + kPlaceholder, "-Quiet",
+                               "   " + std::string(kPlaceholder), "+Open", "   \xC3\x9C" "berblick",
+                               "   \xE2\x80\xA2", "-AfterOpen", "   " + std::string(kPlaceholder), "+",
+                               "   Orphan"}));
+    EXPECT_EQ(tree->GetCaret(), tree->GetRoot());
+
+    // The look of Open: red from C, bold and italic from F 3.
+    const Item open = Find(*tree, "Open");
+    EXPECT_EQ(tree->GetItemColor(open), 0x0000FF);
+    EXPECT_TRUE(tree->IsItemBold(open));
+    EXPECT_TRUE(tree->IsItemItalic(open));
+    EXPECT_EQ(tree->GetItemColor(Find(*tree, "Quiet")), 0);
+
+    // Expanding the closed branch reads its children: another closed one.
+    tree->Expand(tree->GetRoot(), true);
+    EXPECT_EQ(Shape(*tree, tree->GetChild(tree->GetRoot()), 1), (S{"  -Level2", "     " + std::string(kPlaceholder)}));
+    EXPECT_TRUE(CBookmarkTree::DataOf(tree->GetRoot())->loaded);
+}
+
+TEST_F(Bookmarks, TitlesDecodeToUtf8)
+{
+    struct Case {
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {std::string("\xFE\xFF\x00\xDC\x00\x62\x00\x65\x00\x72\x00\x62\x00\x6C\x00\x69\x00\x63\x00\x6B", 20),
+         "\xC3\x9C" "berblick"},
+        {"\x80", "\xE2\x80\xA2"},
+        {"Plain", "Plain"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DecodeTitle(c.bytes), c.text);
+}
+
+TEST_F(Bookmarks, SelectServiceFindsABookmarkTwoClosedLevelsDownAndShowsThePane)
+{
+    OutlineDoc doc("/Outlines 20 0 R", StandardOutline());
+    State().activePDDoc = doc.pd;
+    ASSERT_EQ(PublishBookmarkServices(), 1);
+    ASSERT_EQ(bookmarks::Init(), 1);
+    CBookmarkTree* tree = Pane().ShowDocumentTree(State().activeDoc);
+    tree->SelectItem(Find(*tree, "Open"));
+
+    const CosObj deep = doc.Item({"First", "First", "First"});
+    auto select = reinterpret_cast<BookmarkSelectInPaneProc>(
+        vq::hft::Slot(kBookmarkServicesEntry, kBookmarkSelectInPaneSel));
+    ASSERT_NE(select, nullptr);
+    select(State().activeDoc, &deep, 1);
+
+    const Item found = Find(*tree, "Deep");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(tree->GetSelectedList(), (std::vector<Item>{found}));
+    EXPECT_EQ(tree->GetCaret(), found);
+    EXPECT_EQ(tree->ScrollTop(), found);
+    EXPECT_TRUE(tree->GetParent(found)->expanded);
+    EXPECT_TRUE(NavigationPaneShown("VqBookmarks"));
+    EXPECT_TRUE(vq::hft::VqASCabGetBool(vq::hft::VqAVDocGetPropertyCab(State().activeDoc), "kUseOutlines", 0));
+}
+
+TEST_F(Bookmarks, PageModeDecidesEachDocumentsPaneAndTree)
+{
+    ASSERT_EQ(bookmarks::Init(), 1);
+    OutlineDoc outlines("/Outlines 20 0 R /PageMode /UseOutlines", StandardOutline());
+    OutlineDoc none("/Outlines 20 0 R /PageMode /UseNone", StandardOutline());
+    OutlineDoc unset("/Outlines 20 0 R", StandardOutline());
+    const AVDoc first = State().activeDoc;
+    const AVDoc second = SecondDoc();
+    State().docPDDocs[second] = none.pd;
+    struct Case {
+        const char* what;
+        PDDoc pd;
+        bool shown;
+        bool keyKnown;
+    } cases[] = {
+        {"UseOutlines", outlines.pd, true, true},
+        {"UseNone", none.pd, false, true},
+        {"no PageMode", unset.pd, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pane().RemoveAll();
+        for (auto& [d, cab] : State().docCabs)
+            vq::hft::VqASCabDestroy(cab);
+        State().docCabs.clear();
+        State().activeDoc = first;
+        State().activePDDoc = c.pd;
+        Raise(1005, first);
+        EXPECT_EQ(NavigationPaneShown("VqBookmarks"), c.shown);
+        EXPECT_EQ(Pane().FindTree(first) != nullptr, c.shown);
+        EXPECT_EQ(vq::hft::VqASCabKnown(vq::hft::VqAVDocGetPropertyCab(first), "kUseOutlines") != 0, c.keyKnown);
+    }
+    // The second document has the pane off; switching to it hides the tab,
+    // back to the first shows it again.
+    State().activePDDoc = outlines.pd;
+    Raise(1005, first);
+    State().activeDoc = second;
+    State().activePDDoc = none.pd;
+    Raise(1005, second);
+    Raise(1003, second);
+    EXPECT_FALSE(NavigationPaneShown("VqBookmarks"));
+    State().activeDoc = first;
+    State().activePDDoc = outlines.pd;
+    Raise(1003, first);
+    EXPECT_TRUE(NavigationPaneShown("VqBookmarks"));
+    EXPECT_EQ(Pane().CurrentTree(), Pane().FindTree(first));
+    // Closing the frame drops the tree.
+    Raise(1008, first);
+    EXPECT_EQ(Pane().FindTree(first), nullptr);
+    EXPECT_FALSE(NavigationPaneShown("VqBookmarks"));
+}
+
+TEST_F(Bookmarks, EnableRulesMakeTheTreeAndFollowPermissions)
+{
+    OutlineDoc empty("", {});
+    OutlineDoc full("/Outlines 20 0 R", StandardOutline());
+    struct Case {
+        const char* what;
+        PDDoc pd;  // null: no active document
+        ASInt32 permissions;
+        bool add, build, deleteAll;
+    } cases[] = {
+        {"no document", nullptr, -1, false, false, false},
+        {"read only", full.pd, static_cast<ASInt32>(0xFFFFFFF4u), false, false, false},
+        {"empty tree", empty.pd, -1, true, true, false},
+        {"bookmarks", full.pd, -1, true, true, true},
+    };
+    const AVDoc doc = State().activeDoc;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pane().RemoveAll();
+        State().activeDoc = c.pd ? doc : nullptr;
+        State().activePDDoc = c.pd;
+        State().permissions = c.permissions;
+        EXPECT_FALSE(CanDeleteAllBookmarks()) << "no tree yet";
+        EXPECT_EQ(CanAddBookmark() != 0, c.add);
+        EXPECT_EQ(Pane().FindTree(doc) != nullptr, c.pd != nullptr) << "asking makes the tree";
+        EXPECT_EQ(CanBuildBookmarks() != 0, c.build);
+        EXPECT_EQ(CanDeleteAllBookmarks() != 0, c.deleteAll);
+        EXPECT_EQ(HasActiveDocument() != 0, c.pd != nullptr);
+    }
+}
+
+TEST_F(Bookmarks, TextHeightReachesEveryTree)
+{
+    OutlineDoc doc("/Outlines 20 0 R", StandardOutline());
+    State().activePDDoc = doc.pd;
+    State().docPDDocs[SecondDoc()] = doc.pd;
+    // The preference decides the height of a new tree.
+    vq::hft::VqASCabPutInt(vq::hft::VqAVAppGetPreferenceSection("kPreferences"), "kPrefAppBookmarkTextSize", 2);
+    CBookmarkTree* first = Pane().ShowDocumentTree(State().activeDoc);
+    CBookmarkTree* second = Pane().ShowDocumentTree(SecondDoc());
+    EXPECT_EQ(first->TextHeight(), 15);
+    ASSERT_EQ(PublishBookmarkServices(), 1);
+    auto setHeight =
+        reinterpret_cast<BookmarkSetTextHeightProc>(vq::hft::Slot(kBookmarkServicesEntry, kBookmarkSetTextHeightSel));
+    for (ASInt32 height : {11, 13, 15}) {
+        setHeight(height);
+        EXPECT_EQ(first->TextHeight(), height);
+        EXPECT_EQ(second->TextHeight(), height);
+    }
+    // Until bookmarks can be edited, the host is told none was made.
+    auto add = reinterpret_cast<BookmarkAddFromHostProc>(vq::hft::Slot(kBookmarkServicesEntry, kBookmarkAddFromHostSel));
+    EXPECT_EQ(vq::hft::VqCosObjGetType(add(State().activeDoc, nullptr, 0)), CosNull);
+}
+
+TEST_F(Bookmarks, ClickingABookmarkPerformsItsActionAndTellsOfAUri)
+{
+    OutlineDoc doc("/Outlines 20 0 R", StandardOutline());
+    State().activePDDoc = doc.pd;
+    CBookmarkTree* tree = Pane().ShowDocumentTree(State().activeDoc);
+    tree->Expand(Find(*tree, "Closed"), true);
+    tree->Expand(Find(*tree, "Level2"), true);
+    tree->Expand(Find(*tree, "Quiet"), true);
+    struct Case {
+        std::string label;
+        bool performed;
+        bool uri;
+    } cases[] = {
+        {"Deep", true, false},                 // a destination
+        {"\xC3\x9C" "berblick", true, true},   // a URI
+        {"\xE2\x80\xA2", true, true},          // GoTo whose Next chain holds a URI
+        {"Q1", false, false},                  // goes nowhere
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        State().performed.clear();
+        const Item item = Find(*tree, c.label);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(tree->PerformBookmarkAction(item), c.uri);
+        EXPECT_EQ(State().performed.size(), c.performed ? 1u : 0u);
+        if (c.performed) {
+            EXPECT_EQ(State().performed[0].first, State().activeDoc);
+        }
+    }
+    EXPECT_FALSE(tree->PerformBookmarkAction(tree->GetChild(Find(*tree, "AfterOpen"))));  // the placeholder
+}
+
+TEST_F(Bookmarks, SavingRefillsTheSavedDocumentsTreeOnly)
+{
+    ASSERT_EQ(bookmarks::Init(), 1);
+    OutlineDoc saved("/Outlines 20 0 R", StandardOutline());
+    OutlineDoc other("/Outlines 20 0 R", StandardOutline());
+    State().activePDDoc = other.pd;
+    State().docPDDocs[SecondDoc()] = saved.pd;
+    CBookmarkTree* active = Pane().ShowDocumentTree(State().activeDoc);
+    CBookmarkTree* background = Pane().ShowDocumentTree(SecondDoc());
+    active->Expand(active->GetRoot(), true);
+    background->Expand(background->GetRoot(), true);
+    const S activeBefore = Shape(*active);
+    Raise(19, saved.pd, static_cast<ASInt32>(0));
+    EXPECT_EQ(Shape(*active), activeBefore);
+    EXPECT_FALSE(background->GetRoot()->expanded) << "read again from the outline";
+    EXPECT_EQ(background->GetCaret(), background->GetRoot());
+
+    // A document without an outline is not given one by the refill.
+    OutlineDoc bare("", {});
+    State().docPDDocs[SecondDoc()] = bare.pd;
+    Pane().RemoveDocumentTree(SecondDoc());
+    Pane().ShowDocumentTree(SecondDoc());
+    Raise(19, bare.pd, static_cast<ASInt32>(0));
+    const CosObj catalog = vq::hft::VqCosDocGetRoot(vq::hft::VqPDDocGetCosDoc(bare.pd));
+    EXPECT_FALSE(vq::hft::VqCosDictKnown(catalog, vq::hft::VqASAtomFromString("Outlines")));
+}
+
+TEST_F(Bookmarks, TitleAndLookChangesShowOnceInTheActiveTree)
+{
+    ASSERT_EQ(bookmarks::Init(), 1);
+    OutlineDoc doc("/Outlines 20 0 R", StandardOutline());
+    State().activePDDoc = doc.pd;
+    CBookmarkTree* tree = Pane().ShowDocumentTree(State().activeDoc);
+    const CosObj quiet = doc.Item({"First", "Next"});
+    vq::hft::VqPDBookmarkSetTitle(quiet, "Renamed", 7);
+    PDColorValue green{1, {0, 0x10000, 0, 0}};
+    vq::hft::VqPDBookmarkSetColor(quiet, &green);
+    const Item item = Find(*tree, "Renamed");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(tree->GetItemColor(item), 0x00FF00);
+    EXPECT_EQ(RecordingHost::Get().LiveTypes().size(), 7u) << "one registration for every tree";
+}
+
+TEST_F(Bookmarks, LinkedAndUnlinkedBookmarksFollowInTheActiveDocumentsTreeOnly)
+{
+    ASSERT_EQ(bookmarks::Init(), 1);
+    OutlineDoc doc("/Outlines 20 0 R", StandardOutline());
+    OutlineDoc other("/Outlines 20 0 R", StandardOutline());
+    State().activePDDoc = doc.pd;
+    State().docPDDocs[SecondDoc()] = other.pd;
+    CBookmarkTree* tree = Pane().ShowDocumentTree(State().activeDoc);
+    CBookmarkTree* background = Pane().ShowDocumentTree(SecondDoc());
+    const S backgroundBefore = Shape(*background);
+
+    const CosObj added = vq::hft::VqPDBookmarkAddNewSiblingEx(doc.Item({"First", "Next"}), "Added", 5);
+    vq::hft::VqPDBookmarkAddNewSiblingEx(other.Item({"First", "Next"}), "Elsewhere", 9);
+    const Item item = Find(*tree, "Added");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(tree->GetPrevSibling(item), Find(*tree, "Quiet"));
+    EXPECT_EQ(tree->GetCaret(), item);
+    EXPECT_EQ(Shape(*background), backgroundBefore);
+    // Under a branch not read yet nothing shows until it is expanded, and
+    // then once.
+    vq::hft::VqPDBookmarkAddNewChildEx(doc.Item({"First", "Next"}), "Later", 5);
+    EXPECT_EQ(Find(*tree, "Later"), nullptr);
+    tree->Expand(Find(*tree, "Quiet"), true);
+    EXPECT_EQ(Shape(*tree, tree->GetChild(Find(*tree, "Quiet")), 1), (S{"   Q1", "   Later"}));
+
+    vq::hft::VqPDBookmarkUnlink(added);
+    EXPECT_EQ(Find(*tree, "Added"), nullptr);
+}
+
+}  // namespace
