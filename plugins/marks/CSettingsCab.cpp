@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/hft/VqHFTCall.h"
+#include "plugins/marks/MarkText.h"
 
 namespace marks {
 
@@ -51,21 +52,7 @@ std::string Utf16ToUtf8(const char16_t* s)
             cp = 0x10000 + ((cp - 0xD800) << 10) + (s[1] - 0xDC00);
             ++s;
         }
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
+        AppendUtf8(out, cp);
     }
     return out;
 }

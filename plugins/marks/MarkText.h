@@ -5,10 +5,14 @@
 // "?". Symbol and ZapfDingbats keep their built-in encoding: characters
 // below 256 are written as that byte, others become "?".
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace marks {
+
+// Appends code point cp as UTF-8.
+void AppendUtf8(std::string& out, std::uint32_t cp);
 
 // The bytes of utf8 in the font's encoding. Control characters (CR, LF, tab)
 // stay as they are; bytes that are not UTF-8 become "?".
