@@ -9,6 +9,7 @@
 #include "plugins/V5PageEdit/PageCommands.h"
 #include "plugins/V5PageEdit/PageDialogsUi.h"
 #include "plugins/V5PageEdit/PageEditPlugIn.h"
+#include "plugins/V5PageEdit/PageTransfer.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ extern "C" VQ_VISIBLE ASBool PISetupSDK(ASInt32 version, VqPIHandshakeRec* hands
         pageedit::SetDeleteDialog(&pageedit::RunDeleteDialog);
         pageedit::SetRotateDialog(&pageedit::RunRotateDialog);
         pageedit::SetExtractDialog(&pageedit::RunExtractDialog);
+        pageedit::SetInsertDialog(&pageedit::RunInsertDialog);
+        pageedit::SetReplaceDialog(&pageedit::RunReplaceDialog);
         return pageedit::SetupSDK(version, handshake);
     } catch (...) {
         return 0;

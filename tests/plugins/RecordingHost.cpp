@@ -102,6 +102,14 @@ PDDoc DocGetPDDoc(AVDoc doc)
 }
 void DocPerformAction(AVDoc doc, CosObj action) { State().performed.emplace_back(doc, action); }
 ASInt32 GetPermissions(PDDoc) { return State().permissions; }
+AVDoc OpenFromPDDoc(PDDoc doc, void*)
+{
+    Log("new window");
+    if (State().refuseNewWindows)
+        return nullptr;
+    State().newWindows.push_back(doc);
+    return reinterpret_cast<AVDoc>(doc);
+}
 
 ASBool RegisterSelectionServer(AVSelectionServer server)
 {
@@ -1127,6 +1135,7 @@ void RecordingHost::Fill()
     av_[640] = H(&AddUndoClientStep);
     av_[643] = H(&AddUndoStepV);
     av_[644] = H(&AddUndoPageStep);
+    av_[486] = H(&OpenFromPDDoc);
 }
 
 void RecordingHost::Reset()
@@ -1171,6 +1180,13 @@ void RecordingHost::Release()
     }
     State().sections.clear();
     State().docCabs.clear();
+    for (PDDoc doc : State().newWindows) {
+        try {
+            VqPDDocClose(doc);
+        } catch (const CVqException&) {
+        }
+    }
+    State().newWindows.clear();
 }
 
 void RecordingHost::Unbuild(int selector) { av_[selector] = nullptr; }
