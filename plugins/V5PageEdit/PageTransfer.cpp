@@ -171,6 +171,34 @@ void* MainFrame()
     }
 }
 
+// The program's open dialog for a PDF file; the window layer's own where the
+// host has none. False when the person cancelled.
+bool AskSourcePath(std::string& path)
+{
+    const AVFileDialogRec dialog{sizeof(AVFileDialogRec), 0, 1, 0, nullptr, nullptr, kSourceFilter};
+    try {
+        char* chosen = VqAVAppChooseFile(&dialog);
+        if (!chosen)
+            return false;
+        path = chosen;
+        VqASMemFree(chosen);
+        return !path.empty();
+    } catch (const CVqException& e) {
+        if (e.Code() != kVqErrNotImplemented) {
+            ShowError(e.Code());
+            return false;
+        }
+    }
+    vq::ui::FileDialogOptions options;
+    options.mustExist = true;
+    options.filter = kSourceFilter;
+    std::vector<std::string> paths;
+    if (!vq::ui::RunFileDialog(static_cast<wxWindow*>(MainFrame()), options, paths) || paths.empty())
+        return false;
+    path = paths.front();
+    return true;
+}
+
 }  // namespace
 
 void SetInsertDialog(RequestDialog dialog) { gInsertDialog = dialog; }
@@ -184,13 +212,9 @@ std::string FileNameOf(const std::string& path)
 
 bool ChooseSourceFile(ASCab request)
 {
-    vq::ui::FileDialogOptions options;
-    options.mustExist = true;
-    options.filter = kSourceFilter;
-    std::vector<std::string> paths;
-    if (!vq::ui::RunFileDialog(static_cast<wxWindow*>(MainFrame()), options, paths) || paths.empty())
+    std::string path;
+    if (!AskSourcePath(path))
         return false;
-    const std::string& path = paths.front();
     const std::string name = FileNameOf(path);
     try {
         const SourceDoc source(path);

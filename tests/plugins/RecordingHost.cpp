@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 
 #include "core/hft/VqHFTCall.h"
+#include "platform/ui/VqUiCommonDialogs.h"
 #include "plugins/V5Annots/AnnotsNumbers.h"
 #include "tests/core/hft/CoreLibrary.h"
 
@@ -102,6 +104,22 @@ PDDoc DocGetPDDoc(AVDoc doc)
 }
 void DocPerformAction(AVDoc doc, CosObj action) { State().performed.emplace_back(doc, action); }
 ASInt32 GetPermissions(PDDoc) { return State().permissions; }
+// The program's file dialog, answered by the test's file-dialog hook.
+char* ChooseFile(const AVFileDialogRec* dialog)
+{
+    vq::ui::FileDialogOptions options;
+    options.save = dialog->save != 0;
+    options.mustExist = dialog->mustExist != 0;
+    options.overwritePrompt = dialog->overwritePrompt != 0;
+    options.filter = dialog->filter ? dialog->filter : "";
+    options.initialName = dialog->initialName ? dialog->initialName : "";
+    std::vector<std::string> paths;
+    if (!vq::ui::RunFileDialog(nullptr, options, paths) || paths.empty())
+        return nullptr;
+    auto* copy = static_cast<char*>(VqASMemAlloc(paths.front().size() + 1));
+    std::memcpy(copy, paths.front().c_str(), paths.front().size() + 1);
+    return copy;
+}
 AVDoc OpenFromPDDoc(PDDoc doc, void*)
 {
     Log("new window");
@@ -984,7 +1002,7 @@ RecordingHost::RecordingHost()
     gCoreNthCharStyle = pd_[244];
     av_.assign(660, nullptr);
     base_[kAVHFT] = av_.data();
-    reserved_.assign(11, nullptr);
+    reserved_.assign(12, nullptr);
     base_[kReservedHFT] = reserved_.data();
 }
 
@@ -1050,6 +1068,7 @@ void RecordingHost::Fill()
     reserved_[8] = H(&SetImageIndex);
     reserved_[9] = H(&GetResolution);
     reserved_[10] = H(&DrawPolyline);
+    reserved_[11] = H(&ChooseFile);
     av_[111] = H(&GetZoom);
     av_[397] = H(&RegisterDrawing);
     av_[137] = H(&UnregisterDrawing);
