@@ -344,5 +344,75 @@ TEST_F(WatermarkTest, AnImageThatCannotBeReadIsToldByItsPath)
     }
 }
 
+// The profile menus.
+
+TEST_F(WatermarkTest, ProfileMenusListTheirFoldersProfilesAndARebuildReplacesThem)
+{
+    State().dataDir = files.path().string();
+    const std::filesystem::path marksFolder = files.path() / "Watermarks and Backgrounds";
+    std::filesystem::create_directories(marksFolder / "Folder.vqp");  // a folder gets no item
+    for (const char* name : {"Draft.vqp", "Confidential.VQP", "notes.txt"})
+        WriteProfile((marksFolder / name).string(), {TextMark(name)});
+    watermarks::RebuildProfileMenus();
+    EXPECT_TRUE(std::filesystem::is_directory(files.path() / "Headers and Footers")) << "made when missing";
+
+    // Each item's number counts every folder entry seen before it.
+    std::vector<std::string> shown = MenuShows("AVRibbon:Insert:Graphics:MenuProfiles");
+    ASSERT_EQ(shown.size(), 2u);
+    std::set<std::string> titles;
+    std::set<std::string> names;
+    for (const std::string& line : shown) {
+        titles.insert(line.substr(0, line.find(" [")));
+        names.insert(line.substr(line.find('[') + 1, line.find(']') - line.find('[') - 1));
+        EXPECT_NE(line.find("with data"), std::string::npos) << line;
+    }
+    EXPECT_EQ(titles, (std::set<std::string>{"Draft", "Confidential"}));
+    for (const std::string& name : names)
+        EXPECT_EQ(name.rfind("AVRibbon:Insert:Graphics:Watermarks:Profile", 0), 0u) << name;
+    EXPECT_EQ(MenuShows("AVRibbon:Insert:Graphics:Menu:1"),
+              (std::vector<std::string>{
+                  "Manage Watermarks && Backgrounds [AVRibbon:Insert:Graphics:ManageWatermarks]",
+                  "Apply to document [AVRibbon:Insert:Graphics:ManageProfiles] > AVRibbon:Insert:Graphics:MenuProfiles"}));
+    // An empty folder: an Apply item with an empty submenu.
+    EXPECT_TRUE(MenuShows("AVRibbon:Insert:Text:Header:MenuProfiles").empty());
+    EXPECT_EQ(MenuShows("AVRibbon:Insert:Text:Header:ManageProfiles2"),
+              (std::vector<std::string>{
+                  "Manage Headers && Footers [AVRibbon:Insert:Text:Header:ManageHeaders]",
+                  "Apply to document [AVRibbon:Insert:Text:Header:ApplyProfiles] > "
+                  "AVRibbon:Insert:Text:Header:MenuProfiles"}));
+    EXPECT_TRUE(MenuItemEnabled("AVRibbon:Insert:Graphics:ManageWatermarks"));
+
+    // A rebuild makes new names and removes the old menu with its items.
+    const int live = LiveMenuItems();
+    watermarks::RebuildProfileMenus();
+    EXPECT_EQ(LiveMenuItems(), live);
+    EXPECT_TRUE(MenuShows("AVRibbon:Insert:Graphics:Menu:1").empty());
+    EXPECT_EQ(MenuShows("AVRibbon:Insert:Graphics:Menu:3").size(), 2u);
+    for (const std::string& line : MenuShows("AVRibbon:Insert:Graphics:MenuProfiles"))
+        EXPECT_EQ(names.count(line.substr(line.find('[') + 1, line.find(']') - line.find('[') - 1)), 0u) << line;
+    EXPECT_EQ(LogLines("remove menu"),
+              (std::vector<std::string>{"remove menu AVRibbon:Insert:Graphics:Menu:1",
+                                        "remove menu AVRibbon:Insert:Text:Header:ManageProfiles2"}));
+
+    // Choosing a profile applies it to the active document.
+    MarkedDoc doc(2);
+    State().activePDDoc = doc.pd;
+    ASSERT_TRUE(RunMenuItem("Draft"));
+    ASSERT_EQ(State().undoGroups.size(), 1u);
+    EXPECT_EQ(State().undoGroups[0].title, "Watermark: Draft");
+    EXPECT_NE(Joined(doc.pd)[1].find("(Draft.vqp)"), std::string::npos);
+
+    // Moving a profile to another name rebuilds the menu of its kind.
+    watermarks::CWatermarkProfile moved((marksFolder / "Draft.vqp").string().c_str());
+    ASSERT_TRUE(moved.MoveTo(CBPFileSpec((marksFolder / "Confidential.VQP").string().c_str())));
+    EXPECT_EQ(moved.GetName(), "Confidential_1");
+    titles.clear();
+    for (const std::string& line : MenuShows("AVRibbon:Insert:Graphics:MenuProfiles"))
+        titles.insert(line.substr(0, line.find(" [")));
+    EXPECT_EQ(titles, (std::set<std::string>{"Confidential", "Confidential_1"}));
+    EXPECT_TRUE(moved.DeleteFile());
+    EXPECT_FALSE(moved.DeleteFile());
+}
+
 }  // namespace
 }  // namespace plugintest
