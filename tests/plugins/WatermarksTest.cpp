@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/hft/VqHFTCall.h"
+#include "plugins/V5Watermarks/InsertImage.h"
 #include "plugins/V5Watermarks/ProfileMenus.h"
 #include "plugins/V5Watermarks/WatermarkEngine.h"
 #include "plugins/marks/CImageMarkWriter.h"
@@ -342,6 +344,53 @@ TEST_F(WatermarkTest, AnImageThatCannotBeReadIsToldByItsPath)
         EXPECT_EQ(doc.Streams(0), (std::vector<std::string>{""}));
         VqASCabDestroy(cab);
     }
+}
+
+// Insert Image.
+
+// The six numbers of the last "cm" on the page.
+std::vector<double> LastPlacement(const std::string& content)
+{
+    static const std::regex cm("(-?[0-9.]+) (-?[0-9.]+) (-?[0-9.]+) (-?[0-9.]+) (-?[0-9.]+) (-?[0-9.]+) cm");
+    std::vector<double> out;
+    for (auto it = std::sregex_iterator(content.begin(), content.end(), cm); it != std::sregex_iterator(); ++it) {
+        out.clear();
+        for (int k = 1; k <= 6; ++k)
+            out.push_back(std::stod((*it)[k]));
+    }
+    return out;
+}
+
+TEST_F(WatermarkTest, InsertedImagesTurnWithThePageShrinkToFitAndAreCentred)
+{
+    const struct {
+        const char* name;
+        int w, h;
+        const char* mediaBox;
+        int rotation;
+        std::vector<double> placed;
+    } cases[] = {
+        {"smaller than the page keeps its size", 200, 100, "0 0 612 792", 0, {200, 0, 0, 100, 206, 346}},
+        {"as wide as the page and not taller", 612, 100, "0 0 612 792", 0, {612, 0, 0, 100, 0, 346}},
+        {"wider than the page: 80 % of its width", 1000, 500, "0 0 612 792", 0, {489.6, 0, 0, 244.8, 61.2, 273.6}},
+        {"turned with a page of Rotate 90", 200, 100, "0 0 612 792", 90, {0, 200, -100, 0, 356, 296}},
+        {"a page smaller than the image", 200, 100, "0 0 100 100", 0, {80, 0, 0, 40, 10, 30}},
+        {"an offset crop box", 200, 100, "100 100 400 400", 0, {200, 0, 0, 100, 150, 200}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string jpeg = PaintImage(files, "insert.jpg", c.w, c.h);
+        MarkDoc doc({MarkPage("", "/Rotate " + std::to_string(c.rotation), c.mediaBox)});
+        ASSERT_TRUE(watermarks::InsertImageOnPage(doc.pd, 0, jpeg));
+        const std::vector<double> placed = LastPlacement(doc.Streams(0).back());
+        ASSERT_EQ(placed.size(), 6u) << doc.Streams(0).back();
+        for (int k = 0; k < 6; ++k)
+            EXPECT_NEAR(placed[k], c.placed[k], 0.01) << k;
+        EXPECT_TRUE(QpdfProblems(doc.Save()).empty());
+    }
+    MarkDoc doc({MarkPage("")});
+    EXPECT_FALSE(watermarks::InsertImageOnPage(doc.pd, 0, (files.path() / "none.jpg").string()));
+    EXPECT_EQ(doc.Streams(0), (std::vector<std::string>{""}));
 }
 
 // The profile menus.
