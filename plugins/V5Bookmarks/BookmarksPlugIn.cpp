@@ -50,7 +50,8 @@ AVAnnotHandlerRec gHandler{};
 
 const AVRibbonImagesRec& SmallImages()
 {
-    static const plugshell::ImageList list(&PlugInIcon, {"bookmark", "bookmark-new", "bookmark-build", "bookmark-delete"});
+    static const plugshell::ImageList list(&PlugInIcon,
+                                           {"bookmark", "bookmark-new", "bookmark-build", "bookmark-delete"});
     return list.Rec();
 }
 const AVRibbonImagesRec& LargeImages()
