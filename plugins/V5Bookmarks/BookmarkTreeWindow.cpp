@@ -403,8 +403,8 @@ private:
         bool menu = false;
         if (mTree->Dragging()) {
             EndDrag();
-            EndTracking();
             mTree->DropDragged();
+            EndTracking();
             Sync();
             return;
         }
