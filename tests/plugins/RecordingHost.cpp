@@ -600,8 +600,11 @@ AVMenuItem MenuItemNewWithCommand(const char* title, const char* name, AVMenu, c
 ASInt32 GetCommandIdByName(ASAtom name)
 {
     const std::string text = VqASAtomGetString(name);
-    for (const auto& [command, id] : {std::pair{"Properties", 109}, std::pair{"Delete", 110},
-                                      std::pair{"Toogle", 111}, std::pair{"ResetLocation", 113}})
+    for (const auto& [command, id] :
+         {std::pair{"Properties", 109}, std::pair{"Delete", 110}, std::pair{"Toogle", 111},
+          std::pair{"ResetLocation", 113}, std::pair{"AddNote", 32891}, std::pair{"AddBookmark", 115},
+          std::pair{"ZoomIn", 33013}, std::pair{"ZoomOut", 33014}, std::pair{"Print", 57607},
+          std::pair{"Search", 33091}})
         if (text == command)
             return id;
     return -1;
@@ -730,10 +733,36 @@ ASInt16 GetGrabHandle(const AVDevRect* r, ASBool midpoints, ASInt32 x, ASInt32 y
         return 0;
     return -1;
 }
-void SetColor(AVPageView, const PDColorValue*) {}
-void DrawOutline(AVPageView, const AVDevRect* d, ASInt32 width, const ASFixed*, ASInt32)
+void SetColor(AVPageView, const PDColorValue* c)
 {
-    Log("outline " + RectText(d) + " width " + std::to_string(width));
+    char colour[8];
+    auto byte = [](ASFixed v) { return static_cast<unsigned>(std::lround(std::clamp(v / 65536.0, 0.0, 1.0) * 255)); };
+    std::snprintf(colour, sizeof colour, "#%02x%02x%02x", byte(c->value[0]), byte(c->value[1]), byte(c->value[2]));
+    State().viewColors.push_back(colour);
+}
+void DrawOutline(AVPageView, const AVDevRect* d, ASInt32 width, const ASFixed* dashes, ASInt32 count)
+{
+    std::string dash;
+    for (ASInt32 i = 0; dashes && i < count; ++i) {
+        char n[16];
+        std::snprintf(n, sizeof n, "%g", dashes[i] / 65536.0);
+        dash += (i ? " " : " dashes ") + std::string(n);
+    }
+    Log("outline " + RectText(d) + " width " + std::to_string(width) + dash);
+}
+void FillRect(AVPageView, const AVDevRect* d) { Log("fill " + RectText(d)); }
+void InvertRect(AVPageView, const AVDevRect* d) { Log("invert " + RectText(d)); }
+void InvertRectOutline(AVPageView, const AVDevRect* d) { Log("invert outline " + RectText(d)); }
+void NudgeRectImage(AVPageView, const AVDevRect* d, ASBool down)
+{
+    Log("nudge " + RectText(d) + (down ? " down" : " back"));
+}
+ASBool MouseIsStillDown()
+{
+    if (State().mouseDownPolls <= 0)
+        return 0;
+    --State().mouseDownPolls;
+    return 1;
 }
 void DrawWithHandles(AVPageView, const AVDevRect* d, ASBool, ASBool, const ASFixed*, ASInt32)
 {
@@ -779,6 +808,15 @@ void* GetObjPropsDialog(ASAtom type, CosObj object, ASBool)
         return State().sheetVisible ? &gSheet : nullptr;
     Log("sheet " + Name(type) + " for " + ObjName(object));
     return &gSheet;
+}
+ASBool SheetAddPage(void*, void* panel, const char* title)
+{
+    Log(std::string("sheet page ") + Quoted(title) + (panel ? "" : " no window"));
+    return 1;
+}
+void SheetAddActionTab(void*, CosObj owner, CosObj action, ASAtom key)
+{
+    Log("sheet action tab of " + ObjName(owner) + " action " + ObjName(action) + " under " + Name(key));
 }
 void SheetShow(void*)
 {
@@ -1057,6 +1095,13 @@ void RecordingHost::Fill()
     av_[421] = H(&GetGrabHandle);
     av_[115] = H(&SetColor);
     av_[410] = H(&DrawOutline);
+    av_[411] = H(&FillRect);
+    av_[409] = H(&InvertRect);
+    av_[438] = H(&InvertRectOutline);
+    av_[416] = H(&NudgeRectImage);
+    av_[158] = H(&MouseIsStillDown);
+    av_[622] = H(&SheetAddActionTab);
+    av_[623] = H(&SheetAddPage);
     av_[422] = H(&DrawWithHandles);
     av_[642] = H(&InvalidateHandles);
     av_[267] = H(&AppearanceMatrix);

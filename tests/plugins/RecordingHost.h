@@ -149,6 +149,10 @@ struct HostState {
     ASInt32 mouseX = 0;
     ASInt32 mouseY = 0;
     bool sheetVisible = false;
+    // The colours the view was given to draw with ("#0000ff"), in order;
+    // how many times the mouse button still reads as held.
+    std::vector<std::string> viewColors;
+    int mouseDownPolls = 0;
 
     // The Review tab's elements in the order they were made, and the
     // category's image lists ("tool 5": image 5 of the tool images).
