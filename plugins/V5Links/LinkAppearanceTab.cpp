@@ -161,6 +161,10 @@ bool LinkAppearancePresenter::ApplyChange(LinkAppearanceChangeKind kind)
         BusyFlag busy;
         ModifyLinkStep* step = nullptr;
         try {
+            if (!mRecordsUndo) {
+                Write(kind);
+                return FinishApply(true);
+            }
             VqAVDocBeginUndoGroup(LinksString(kStrUndoModifyLink));
             step = BeginModifyLinkStep(mAnnot, kind);
             Write(kind);
@@ -173,7 +177,12 @@ bool LinkAppearancePresenter::ApplyChange(LinkAppearanceChangeKind kind)
                 FreeModifyLinkStep(step);
         }
     }
-    // The controls show what the link now holds.
+    return FinishApply(written);
+}
+
+// The controls show what the link now holds.
+bool LinkAppearancePresenter::FinishApply(bool written)
+{
     LoadFromAnnot(mAnnot);
     InvalidateAnnot();
     return written;

@@ -55,6 +55,9 @@ public:
     LinkAppearanceFields& EditFields() { return mFields; }
 
     void EnableControls(bool disableAll) { mDisableAll = disableAll; }
+    // Off for a link on no page yet (the create-link dialog): changes are
+    // written without undo groups.
+    void SetRecordsUndo(bool records) { mRecordsUndo = records; }
     LinkAppearanceEnabled Enabled() const;
 
     // Writes the change of kind into the link in a "modify link" group and
@@ -70,12 +73,14 @@ public:
 
 private:
     void Write(LinkAppearanceChangeKind kind);
+    bool FinishApply(bool written);
     void InvalidateAnnot();
 
     CosObj mAnnot{};
     bool mBound = false;
     bool mUnderline = false;
     bool mDisableAll = false;
+    bool mRecordsUndo = true;
     LinkAppearanceFields mFields;
     std::function<void()> mReload;
 };

@@ -4,6 +4,7 @@
 #include "plugins/PlugInIcons.h"
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5Links/LinkAnnotHandler.h"
+#include "plugins/V5Links/LinkTools.h"
 #include "plugins/V5Links/LinksStrings.h"
 
 namespace v5links {
@@ -34,15 +35,21 @@ const AVRibbonImagesRec& Images(bool large)
     return large ? big.Rec() : small.Rec();
 }
 
+ASBool ActivateLinkToolProc(void*)
+{
+    ActivateLinkTool();
+    return 1;
+}
+
 struct SubItem {
     const char* name;
     ASUns32 caption;
     ASUns32 description;
     ASInt32 image;
-    bool checks;  // checked as the Link button is
+    bool linkTool;  // runs and shows as the Link button does
 };
-// The tools come with the drawing of links, the bulk creators with their
-// own commands: until then each item stays disabled.
+// The bulk creators come with their own commands: until then their items
+// stay disabled.
 const SubItem kSubItems[] = {
     {"AVRibbon:Insert:Bookmark:NewLink", kStrNewLink, kStrNewLinkDescription, 1, true},
     {"AVRibbon:Insert:Link:WebLink", kStrCreateWebLinks, kStrWebLinksDescription, 4, false},
@@ -60,7 +67,8 @@ void AddLinkButton(AVRibbonBar bar)
         VqAVRibbonButtonDestroy(kit);
         return;
     }
-    VqAVRibbonElementSetComputeEnabledProc(button, &plugshell::Never, nullptr);
+    VqAVRibbonElementSetExecuteProc(button, &ActivateLinkToolProc, nullptr);
+    VqAVRibbonElementSetComputeEnabledProc(button, &CanEditLinks, nullptr);
     VqAVRibbonElementSetComputeMarkedProc(button, &IsLinkToolChecked, nullptr);
     VqAVRibbonElementAddSmallImage(kit, &Images(false), 0);
     VqAVRibbonElementAddLargeImage(kit, &Images(true), 0);
@@ -80,9 +88,13 @@ void AddLinkButton(AVRibbonBar bar)
             VqAVRibbonButtonDestroy(sub);
             continue;
         }
-        VqAVRibbonElementSetComputeEnabledProc(element, &plugshell::Never, nullptr);
-        if (s.checks)
+        if (s.linkTool) {
+            VqAVRibbonElementSetExecuteProc(element, &ActivateLinkToolProc, nullptr);
+            VqAVRibbonElementSetComputeEnabledProc(element, &CanEditLinks, nullptr);
             VqAVRibbonElementSetComputeMarkedProc(element, &IsLinkToolChecked, nullptr);
+        } else {
+            VqAVRibbonElementSetComputeEnabledProc(element, &plugshell::Never, nullptr);
+        }
         VqAVRibbonElementAddSmallImage(sub, &Images(false), s.image);
         VqAVRibbonElementAddLargeImage(sub, &Images(true), s.image);
         VqAVRibbonElementSetToolTipText(sub, caption);
@@ -164,8 +176,6 @@ ASInt32 PublishLinksHFT()
     return 1;
 }
 
-void CreateLinkFromRect(AVPageView, const AVDevRect*) {}
-
 ASInt32 Init()
 {
     try {
@@ -187,6 +197,7 @@ ASInt32 Init()
     }
     try {
         TakePreferences();
+        RegisterLinkTools();
         RegisterLinkAnnotHandler(gLinksPrefs);
     } catch (const CVqException&) {
     }
@@ -208,6 +219,7 @@ void Unload()
 
 void ResetPlugIn()
 {
+    ResetLinkTools();
     gHandshake = plugshell::Handshake{};
     gLinksPrefs = nullptr;
 }
@@ -220,6 +232,20 @@ ASBool CanEditLinks(void*)
         return pd && (static_cast<ASUns32>(VqPDDocGetPermissions(pd)) & 0x8u) ? 1 : 0;
     } catch (...) {
         return 0;
+    }
+}
+
+void ActivateLinkTool()
+{
+    try {
+        const AVDoc doc = VqAVAppGetActiveDoc();
+        if (!doc)
+            return;
+        VqAVDocSetActiveTool(doc, EditLinkTool(), 1);
+        if (VqAVDocGetActiveTool(doc) != EditLinkTool())
+            VqAVDocSetActiveTool(doc, EditLinkTool(), 1);
+        SetNewLinkPending(true);
+    } catch (const CVqException&) {
     }
 }
 

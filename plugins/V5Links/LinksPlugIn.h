@@ -26,8 +26,12 @@ void ResetPlugIn();
 // The preference section "kLinksPlugin" taken at init; null before.
 ASCab LinksPreferences();
 
-// Slot 1 of the links table; makes nothing until the link tools exist.
+// Slot 1 of the links table (LinkTools.cpp): a new link over the device
+// rectangle, through the Create Link dialog, in one "new link" group.
 void CreateLinkFromRect(AVPageView view, const AVDevRect* rect);
+// Ctrl+L, Link and New Link: "EditLink" becomes the active tool and its
+// next drag draws a new link.
+void ActivateLinkTool();
 
 // Ribbon procedures: the link commands need an active document whose core
 // document allows changes (permission bit 8); the Link button shows

@@ -11,6 +11,7 @@
 #include "core/hft/VqHFTCall.h"
 #include "core/hft/VqLinksServices.h"
 #include "plugins/V5Links/LinkAnnotHandler.h"
+#include "plugins/V5Links/LinkTools.h"
 #include "plugins/V5Links/LinksPlugIn.h"
 #include "tests/plugins/LinksFixture.h"
 
@@ -96,15 +97,30 @@ TEST_F(LinksShell, InitPutsTheLinkButtonInTheNavigationPanelItMakes)
         }
     }
 
-    // The commands come with the link tools and the bulk creators: until
-    // then every item is disabled, whatever the document allows.
-    State().activePDDoc = reinterpret_cast<PDDoc>(&State());
-    for (const FakeRibbonElement& e : State().ribbon)
-        if (e.kind == "button" && e.panel == kNavigation) {
-            SCOPED_TRACE(e.name);
-            EXPECT_TRUE(!e.enabled || !e.enabled(e.data));
-            EXPECT_EQ(e.execute, nullptr);
-        }
+    // Link and New Link make "EditLink" the active tool for a new link
+    // while the document allows changes; the bulk creators come with their
+    // own commands and stay disabled.
+    int pd = 0;
+    State().activePDDoc = reinterpret_cast<PDDoc>(&pd);
+    for (const FakeRibbonElement& e : State().ribbon) {
+        if (e.kind != "button" || e.panel != kNavigation)
+            continue;
+        SCOPED_TRACE(e.name);
+        const bool linkTool = e.name == "AVRibbon:Insert:BookmarkLink:Link" || e.name == "AVRibbon:Insert:Bookmark:NewLink";
+        State().permissions = -1;
+        EXPECT_EQ(e.enabled && e.enabled(e.data), linkTool);
+        State().permissions = 0;
+        EXPECT_FALSE(e.enabled && e.enabled(e.data));
+        EXPECT_EQ(e.execute != nullptr, linkTool);
+        if (!linkTool)
+            continue;
+        State().activeTool = nullptr;
+        v5links::SetNewLinkPending(false);
+        e.execute(e.data);
+        EXPECT_EQ(State().activeTool, v5links::EditLinkTool());
+        EXPECT_TRUE(v5links::NewLinkPending());
+        EXPECT_FALSE(e.marked(e.data)) << "checked only for the Link and page-link tools";
+    }
 }
 
 TEST_F(LinksShell, InitEdgeCases)

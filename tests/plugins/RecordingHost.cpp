@@ -775,6 +775,20 @@ void DrawForm(AVPageView, CosObj form, const AVDevRect* d, const ASFixedMatrix*)
     Log("draw " + ObjName(form) + " in " + RectText(d));
 }
 void DrawFormPlain(AVPageView view, CosObj form, const AVDevRect* d) { DrawForm(view, form, d, nullptr); }
+ASUns16 GetModifiers() { return State().modifiers; }
+ASBool FindAnnotAtPoint(AVPageView, ASInt32, ASInt32, ASAtom subtype, ASBool, CosObj* annot)
+{
+    if (!State().annotAtPoint || VqPDAnnotGetSubtype(State().atPoint) != subtype)
+        return 0;
+    *annot = State().atPoint;
+    return 1;
+}
+AVActionHandler GetActionHandlerByType(ASAtom type)
+{
+    const auto found = State().actionHandlers.find(type);
+    return found == State().actionHandlers.end() ? nullptr : found->second;
+}
+AVActionHandlerProcs ActionHandlerGetProcs(AVActionHandler entry) { return entry ? entry->procs : nullptr; }
 ASBool AnnotAtPoint(AVPageView, ASInt32, ASInt32, CosObj* annot)
 {
     if (State().annotAtPoint)
@@ -940,6 +954,10 @@ AVDoc DocFromPDDoc(PDDoc doc) { return doc && doc == State().viewPDDoc ? State()
 AVPageView DocGetPageView(AVDoc doc) { return doc ? FakeView() : nullptr; }
 void InvalidateRect(AVPageView, const AVDevRect* d)
 {
+    if (!d) {
+        Log("invalidate all");
+        return;
+    }
     Log("invalidate " + std::to_string(d->left) + " " + std::to_string(d->top) + " " + std::to_string(d->right) +
         " " + std::to_string(d->bottom));
 }
@@ -1100,6 +1118,10 @@ void RecordingHost::Fill()
     av_[438] = H(&InvertRectOutline);
     av_[416] = H(&NudgeRectImage);
     av_[158] = H(&MouseIsStillDown);
+    av_[157] = H(&GetModifiers);
+    av_[440] = H(&FindAnnotAtPoint);
+    av_[28] = H(&GetActionHandlerByType);
+    av_[3] = H(&ActionHandlerGetProcs);
     av_[622] = H(&SheetAddActionTab);
     av_[623] = H(&SheetAddPage);
     av_[422] = H(&DrawWithHandles);
