@@ -12,11 +12,14 @@
 #include <string>
 
 #include <wx/choice.h>
+#include <wx/radiobut.h>
 #include <wx/clrpicker.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include "Libraries/ZURid/Utilities/ui/CBPTabCtrl.h"
 #include "host/app/CVqAVAppFrame.h"
+#include "host/dialogs/ui/CVqActionDlgs.h"
 #include "host/dialogs/ui/CVqObjPropsDlg.h"
 #include "host/viewer/ui/CVqAVPageViewTooltip.h"
 #include "tests/gui/CommentToolCheck.h"
@@ -195,6 +198,87 @@ TEST_F(MainProgramLinks, HoverPropertiesUndoRedoSaveAndFollow)
     // A click on the GoTo link turns the view to its page.
     ASSERT_EQ(s.View().GetPageNum(), 0);
     s.Click(135, 652);
+    guitest::Settle(300);
+    EXPECT_EQ(s.View().GetPageNum(), 2);
+}
+
+// The dialog's OK (id 1) as a click on it sends it.
+void PressOk(wxWindow* dialog)
+{
+    wxCommandEvent e(wxEVT_BUTTON, vq::ui::WxId(1));
+    e.SetEventObject(dialog);
+    dialog->ProcessWindowEvent(e);
+}
+
+// A top-level window of that title holding the control id; null when none.
+wxWindow* ControlIn(const std::string& title, int id)
+{
+    for (wxWindow* top : wxTopLevelWindows)
+        if (top->IsShown() && top->GetLabel().utf8_string() == title)
+            if (wxWindow* w = wxWindow::FindWindowById(vq::ui::WxId(id), top))
+                return w;
+    return nullptr;
+}
+
+TEST_F(MainProgramLinks, ANewLinkDrawnOverAWordGoesToThePageChosen)
+{
+    ASSERT_TRUE(fs::exists(file)) << "Ghostscript wrote no links.pdf";
+    {
+        CommentSession s(dir.path(), file);
+        ASSERT_TRUE(s.Ready());
+        s.ShowTab("AVRibbon:Categories:Insert");
+        ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Insert", "AVRibbon:Panel:BookmarkLink",
+                               "AVRibbon:Insert:BookmarkLink:Link"));
+        EXPECT_EQ(s.ActiveTool(), "EditLink");
+
+        // The dialog takes "Go to a page view" (Next), the host's go-to
+        // editor page 3.
+        guitest::Script script(4373);
+        script.Then([] { return ControlIn("Create Link", 1007); },
+                    [](wxWindow* radio) {
+                        guitest::KeepScreenshot("VeltoPDF-create-link");
+                        EXPECT_TRUE(dynamic_cast<wxRadioButton*>(radio)->GetValue()) << "it starts on a page view";
+                        PressOk(wxGetTopLevelParent(radio));
+                    });
+        script.Then([] { return wxWindow::FindWindowById(vq::ui::WxId(CVqActionGoToDlg::kPage)); },
+                    [](wxWindow* page) {
+                        dynamic_cast<wxTextCtrl*>(page)->ChangeValue("3");
+                        PressOk(wxGetTopLevelParent(page));
+                    });
+        // Over the words "Page 1 links" (x 72 to 160, baseline 740).
+        s.Drag(70, 755, 165, 735);
+        for (int i = 0; i < 80 && !script.Done(); ++i)
+            guitest::Settle(50);
+        ASSERT_TRUE(script.Done());
+        PDPage page = VqPDDocAcquirePage(s.Doc()->GetPDDoc(), 0);
+        ASSERT_EQ(VqPDPageGetNumAnnots(page), 9);
+        const CosObj link = VqPDPageGetAnnot(page, 8);
+        VqPDPageRelease(page);
+
+        // Moved with an arrow key and undone: its Rect stays.
+        ASFixedRect before{};
+        VqPDAnnotGetRect(link, &before);
+        s.Click(135, 702);
+        s.Click(110, 745);
+        s.Key(WXK_RIGHT);
+        ASFixedRect moved{};
+        VqPDAnnotGetRect(link, &moved);
+        EXPECT_EQ(moved.left - before.left, 2 * ASFixedOne);
+        s.run.Send(CVqAVAppFrame::kCmdEditUndo);
+        ASFixedRect undone{};
+        VqPDAnnotGetRect(link, &undone);
+        EXPECT_EQ(undone.left, before.left);
+        EXPECT_EQ(undone.bottom, before.bottom);
+        ASSERT_TRUE(s.Save());
+    }
+    std::string said = vqtest::CommandOutput("qpdf --check '" + file.string() + "' 2>&1; echo exit $?");
+    EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
+
+    // A second run on the saved file: a click on the new link turns the
+    // view to page 3.
+    CommentSession s(dir.path(), file);
+    ASSERT_TRUE(s.Ready());
+    s.Click(110, 745);
     guitest::Settle(300);
     EXPECT_EQ(s.View().GetPageNum(), 2);
 }
