@@ -180,7 +180,7 @@ TEST_F(LinkHandler, PropertiesOpenTheSheetWithTheActionTabAndFollowTheFocus)
     LinkAnnotProperties(handler, link, FakeView());
     ASSERT_EQ(State().log.size(), 3u);
     EXPECT_EQ(State().log[0], "sheet Link for " + id);
-    EXPECT_EQ(State().log[1].rfind("sheet action tab of " + id + " action direct under A", 0), 0u) << State().log[1];
+    EXPECT_EQ(State().log[1], "sheet action tab for " + id + " key A");
     EXPECT_EQ(State().log[2], "sheet shown");
 
     // The focus moves to another link while the sheet shows: the sheet is

@@ -17,8 +17,11 @@ namespace {
 using namespace vq::hft;
 using v5annots::FloatToFixed;
 
+struct FakeItem;
 struct FakeMenu {
     std::string name;
+    std::vector<FakeItem*> items;  // in display order
+    bool removed = false;
 };
 struct FakeItem {
     std::string name;
@@ -30,6 +33,8 @@ struct FakeItem {
     AVComputeEnabledProc enabled = nullptr;
     AVComputeMarkedProc marked = nullptr;
     ASInt32 command = -1;  // a host command's id
+    FakeMenu* submenu = nullptr;
+    bool removed = false;
 };
 
 std::deque<FakeMenu>& Menus()
@@ -189,9 +194,11 @@ ASBool AddUndoPageStep(PDPage, ASInt32 index, CosObj)
 ASInt32 AcquireSpecialFolder(ASInt32 category, ASInt32 folder, ASBool create, VqASFileSys* fileSys,
                              VqASPathName* pathName)
 {
-    if (category != 0 || folder != 6 || State().dataDir.empty())
+    const char* sub = folder == 6 ? "Stamps/" : folder == 21 ? "Headers and Footers/"
+                      : folder == 22 ? "Watermarks and Backgrounds/" : nullptr;
+    if (category != 0 || !sub || State().dataDir.empty())
         return 1;
-    const std::string path = State().dataDir + "/Stamps/";
+    const std::string path = State().dataDir + "/" + sub;
     if (create)
         std::filesystem::create_directories(path);
     *fileSys = VqASFileSysGetDefault();
@@ -584,9 +591,10 @@ AVMenu MenuCopy(AVMenu menu)
     Menus().push_back(FakeMenu{M(menu).name});
     return reinterpret_cast<AVMenu>(&Menus().back());
 }
-AVMenuItem MenuItemNew(const char* title, const char* name, AVMenu, char, ASUns16 flags, AVIcon icon, void*)
+AVMenuItem MenuItemNew(const char* title, const char* name, AVMenu submenu, char, ASUns16 flags, AVIcon icon, void*)
 {
     Items().push_back(FakeItem{name ? name : "", title ? title : "", flags, icon != nullptr});
+    Items().back().submenu = submenu ? &M(submenu) : nullptr;
     return reinterpret_cast<AVMenuItem>(&Items().back());
 }
 AVMenuItem MenuItemNewWithCommand(const char* title, const char* name, AVMenu, char, ASUns16 flags, AVIcon icon,
@@ -611,7 +619,10 @@ ASInt32 GetCommandIdByName(ASAtom name)
 }
 AVMenuItem AddMenuItem(AVMenu menu, AVMenuItem item, ASInt32 index)
 {
-    const FakeItem& i = I(item);
+    FakeItem& i = I(item);
+    auto& items = M(menu).items;
+    items.insert(items.begin() + (index < 0 || static_cast<std::size_t>(index) > items.size() ? items.size() : index),
+                 &i);
     Log("add item " + i.name + " " + Quoted(i.title.c_str()) + " to " + M(menu).name + " at " +
         std::to_string(index) + " flags " + std::to_string(i.flags) + (i.icon ? " with icon" : "") +
         (i.execute ? " runs" : "") + (i.enabled ? " enabled" : "") + (i.marked ? " marked" : "") +
@@ -630,7 +641,29 @@ ASInt32 AppAddMenu(AVMenu menu, ASInt32 index)
     Log("add menu " + M(menu).name + " at " + std::to_string(index));
     return 0;
 }
+ASInt32 MenuDoPopUp(AVMenu menu, ASInt32, ASInt32)
+{
+    Log("pop up " + M(menu).name);
+    return 0;
+}
 void MenuRelease(AVMenu) {}
+// Removes the menu with its items and their submenus, as the host does.
+void MenuRemove(AVMenu menu)
+{
+    FakeMenu& m = M(menu);
+    Log("remove menu " + m.name);
+    std::vector<FakeMenu*> pending{&m};
+    while (!pending.empty()) {
+        FakeMenu* next = pending.back();
+        pending.pop_back();
+        next->removed = true;
+        for (FakeItem* i : next->items) {
+            i->removed = true;
+            if (i->submenu && !i->submenu->removed)
+                pending.push_back(i->submenu);
+        }
+    }
+}
 AVMenuItem ItemRelease(AVMenuItem item) { return item; }
 
 // The page view: page space to device pixels through the state's zoom and
@@ -823,14 +856,14 @@ void* GetObjPropsDialog(ASAtom type, CosObj object, ASBool)
     Log("sheet " + Name(type) + " for " + ObjName(object));
     return &gSheet;
 }
-ASBool SheetAddPage(void*, void* panel, const char* title)
+void SheetAddActionTab(void*, CosObj owner, CosObj, ASAtom key)
 {
-    Log(std::string("sheet page ") + Quoted(title) + (panel ? "" : " no window"));
-    return 1;
+    Log("sheet action tab for " + ObjName(owner) + " key " + Name(key));
 }
-void SheetAddActionTab(void*, CosObj owner, CosObj action, ASAtom key)
+ASBool SheetAddPage(void*, void*, const char* title)
 {
-    Log("sheet action tab of " + ObjName(owner) + " action " + ObjName(action) + " under " + Name(key));
+    Log(std::string("sheet page ") + (title ? title : ""));
+    return 1;
 }
 void SheetShow(void*)
 {
@@ -1079,6 +1112,7 @@ void RecordingHost::Fill()
     av_[551] = H(&AppAddMenu);
     av_[80] = H(&MenuRelease);
     av_[92] = H(&ItemRelease);
+    av_[81] = H(&MenuRemove);
     av_[110] = H(&ViewGetPage);
     av_[413] = H(&RectToDevice);
     av_[414] = H(&DeviceRectToPage);
@@ -1122,8 +1156,6 @@ void RecordingHost::Fill()
     av_[440] = H(&FindAnnotAtPoint);
     av_[28] = H(&GetActionHandlerByType);
     av_[3] = H(&ActionHandlerGetProcs);
-    av_[622] = H(&SheetAddActionTab);
-    av_[623] = H(&SheetAddPage);
     av_[422] = H(&DrawWithHandles);
     av_[642] = H(&InvalidateHandles);
     av_[267] = H(&AppearanceMatrix);
@@ -1145,6 +1177,9 @@ void RecordingHost::Fill()
     av_[655] = H(&HideTextBox);
     av_[621] = H(&GetObjPropsDialog);
     av_[624] = H(&SheetShow);
+    av_[622] = H(&SheetAddActionTab);
+    av_[623] = H(&SheetAddPage);
+    av_[460] = H(&MenuDoPopUp);
     av_[648] = H(&SheetReset);
     av_[128] = H(&FlushInvalidRects);
     av_[20] = H(&GetDefaultTool);
@@ -1374,15 +1409,37 @@ AVTool HostHandTool() { return &gHand; }
 bool MenuItemEnabled(const std::string& name)
 {
     for (const FakeItem& i : Items())
-        if (i.name == name)
+        if (i.name == name && !i.removed)
             return !i.enabled || i.enabled(nullptr);
     return false;
+}
+
+std::vector<std::string> MenuShows(const std::string& name)
+{
+    std::vector<std::string> out;
+    for (auto it = Menus().rbegin(); it != Menus().rend(); ++it) {
+        if (it->name != name || it->removed)
+            continue;
+        for (const FakeItem* i : it->items)
+            out.push_back(i->title + " [" + i->name + "]" + (i->submenu ? " > " + i->submenu->name : std::string()) +
+                          (i->executeData ? " with data" : ""));
+        break;
+    }
+    return out;
+}
+
+int LiveMenuItems()
+{
+    int n = 0;
+    for (const FakeItem& i : Items())
+        n += i.removed ? 0 : 1;
+    return n;
 }
 
 bool RunMenuItem(const std::string& title)
 {
     for (const FakeItem& i : Items())
-        if (i.title == title && i.execute) {
+        if (i.title == title && i.execute && !i.removed) {
             i.execute(i.executeData);
             return true;
         }

@@ -219,7 +219,8 @@ struct HostState {
     std::vector<ClientStep> clientSteps;
 
     // The user's data folder the host's special folders live in (the
-    // Stamps folder is its "Stamps/"); none when empty.
+    // Stamps folder is its "Stamps/", the profile folders "Headers and
+    // Footers/" and "Watermarks and Backgrounds/"); none when empty.
     std::string dataDir;
 };
 
@@ -252,8 +253,14 @@ AVDoc SecondDoc();
 // false when no such item was made.
 bool MenuItemEnabled(const std::string& name);
 // Runs the execute procedure of the first item titled title that has one;
-// false when there is none.
+// false when there is none. Removed items are skipped.
 bool RunMenuItem(const std::string& title);
+// The newest menu of that name that is not removed, item by item:
+// "title [name]", "> submenu" when it has one, "with data" when its
+// execute procedure has client data.
+std::vector<std::string> MenuShows(const std::string& name);
+// The menu items made and not removed with their menu.
+int LiveMenuItems();
 // A tool of the host's own ("Hand"), the default tool after Reset.
 AVTool HostHandTool();
 
