@@ -304,6 +304,32 @@ TEST_F(LinkTools, SelectingLinks)
     EXPECT_EQ(CurrentLinkSelection()->GetPageNum(), 2);
 }
 
+TEST_F(LinkTools, SelectionMarksDrawnByOneProcedureRegisteredOnce)
+{
+    for (int round = 0; round < 3; ++round) {
+        Press(kUriLink);
+        Press(kGoToLink, 1);
+        VqAVDocClearSelection(State().activeDoc, 1);
+    }
+    Press(kUriLink);
+    Press(kGoToLink, 1);
+    int registered = 0;
+    for (const auto& [proc, data] : State().drawProcs)
+        registered += proc == &DrawLinkSelection ? 1 : 0;
+    EXPECT_EQ(registered, 1);
+    State().log.clear();
+    State().viewColors.clear();
+    DrawLinkSelection(FakeView(), nullptr, nullptr);
+    EXPECT_EQ(State().log, (std::vector<std::string>{"outline 70 127 200 152 width 2", "fill 70 127 76 133",
+                                                     "fill 194 127 200 133", "fill 70 146 76 152",
+                                                     "fill 194 146 200 152", "outline 70 77 200 102 width 2",
+                                                     "fill 70 77 76 83", "fill 194 77 200 83", "fill 70 96 76 102",
+                                                     "fill 194 96 200 102"}))
+        << "a red frame and four blue corners per link, the last selected first";
+    EXPECT_EQ(State().viewColors.front(), "#ff0000");
+    EXPECT_EQ(State().viewColors[1], "#0000ff");
+}
+
 TEST_F(LinkTools, ArrowKeysMoveTheSelectionTwoUnitsAGroupAPress)
 {
     Press(kUriLink);
