@@ -7,9 +7,12 @@
 #include "core/hft/VqHFTCall.h"
 #include "platform/ui/VqUiDialog.h"
 #include "platform/ui/VqUiIds.h"
+#include "plugins/PlugInIcons.h"
 #include "plugins/Shared/PlugInShell.h"
+#include "plugins/Shared/PlugInShellUi.h"
 #include "plugins/V5Links/LinkAppearancePanel.h"
 #include "plugins/V5Links/LinkTools.h"
+#include "plugins/V5Links/LinksStrings.h"
 
 namespace v5links {
 
@@ -60,6 +63,8 @@ protected:
         for (int id : {kGoTo, kUri, kLaunch, kCustom})
             if (auto* radio = dynamic_cast<wxRadioButton*>(Item(id)))
                 radio->SetValue(id == selected);
+        plugshell::AttachDialogHeader(this, LinksString(kStrCreateLinkTitle), LinksString(kStrCreateLinkDescription),
+                                      plugshell::IconOf(PlugInIcon("link-large")));
         return true;
     }
     void OnOK() override

@@ -16,6 +16,8 @@ enum LinksStringId : ASUns32 {
     kStrPageLinksDescription = 1037,
     kStrKeywordLinksDescription = 1038,
     kStrLinkDescription = 1039,
+    kStrCreateLinkTitle = 1056,
+    kStrCreateLinkDescription = 1057,
     kStrUndoNewLink = 1066,
     kStrUndoDeleteLink = 1067,
     kStrUndoMoveLink = 1068,
