@@ -22,6 +22,7 @@
 #include "plugins/marks/MarkPreferences.h"
 #include "tests/plugins/MarkFixture.h"
 #include "tests/plugins/PageEditFixture.h"
+#include "tests/support/WatermarkChecks.h"
 
 namespace plugintest {
 namespace {
@@ -461,6 +462,26 @@ TEST_F(WatermarkTest, ProfileMenusListTheirFoldersProfilesAndARebuildReplacesThe
     EXPECT_EQ(titles, (std::set<std::string>{"Confidential", "Confidential_1"}));
     EXPECT_TRUE(moved.DeleteFile());
     EXPECT_FALSE(moved.DeleteFile());
+}
+
+// What outside readers see.
+
+TEST_F(WatermarkTest, OutsideReadersFindEveryMarkWhereTheProfileSaysOnEveryPage)
+{
+    const std::string input = (files.path() / "report.pdf").string();
+    std::ofstream(input, std::ios::binary) << vqtest::ReportPdf(10);
+    marks::CBPDoc doc;
+    ASSERT_TRUE(doc.OpenFile(input.c_str()));
+    State().activePDDoc = doc.GetPDDoc();
+    const std::string profilePath = (files.path() / "Draft.vqp").string();
+    ASSERT_TRUE(vqtest::WriteDraftProfile(profilePath, vqtest::GreenJpeg((files.path() / "logo.jpg").string(), 60, 30)));
+
+    watermarks::CWatermarkProfile profile(profilePath.c_str());
+    ASSERT_TRUE(watermarks::ApplyProfileToActiveDoc(&profile)) << marks::GetLastErrorText();
+    const std::string saved = (files.path() / "marked.pdf").string();
+    ASSERT_TRUE(doc.Save(saved.c_str()));
+    const std::string problems = vqtest::MarkedFileProblems(saved, 10, (files.path() / "page").string(), true);
+    EXPECT_TRUE(problems.empty()) << problems;
 }
 
 }  // namespace
