@@ -12,6 +12,8 @@
 #include <wx/treectrl.h>
 #include <wx/utils.h>
 
+#include "plugins/Shared/PlugInShell.h"
+
 namespace bookmarks {
 
 namespace {
@@ -393,7 +395,7 @@ private:
 void* MakePaneWindow(void* parent, const char* caption, CBookmarksPane* pane)
 {
     // A host without the toolkit running has no window to give it.
-    if (!parent || !pane || !wxTheApp)
+    if (!pane || !plugshell::CanMakeWindow(parent))
         return nullptr;
     return new CBookmarksPaneWindow(static_cast<wxWindow*>(parent), caption, pane);
 }
