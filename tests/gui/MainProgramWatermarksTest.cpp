@@ -51,17 +51,22 @@ std::vector<std::string> PageContents(PDDoc pd)
     return out;
 }
 
-// The command of the profile item titled title under the button's drop-down
-// menu (listed as menu), 0 when there is none.
-ASInt32 ProfileCommand(CVqAVApp& app, const char* menu, const char* title)
+// The command of the profile item titled title under a button's drop-down
+// menu, listed under a name that begins with menu (the module stays loaded
+// from run to run, so its menu numbers go on counting); 0 when none.
+ASInt32 ProfileCommand(CVqAVApp& app, const std::string& menu, const char* title)
 {
-    const AVMenu dropDown = app.Menus().FindMenu(vq::hft::VqASAtomFromString(menu));
-    const AVMenuItem apply = dropDown ? dropDown->GetItemAt(1) : nullptr;
-    if (!apply || !apply->submenu)
-        return 0;
-    for (AVMenuItem item : apply->submenu->items)
-        if (item->titleAtom == vq::hft::VqASAtomFromString(title))
-            return static_cast<ASInt32>(item->commandId);
+    for (ASInt32 i = 0; i < app.Menus().Count(); ++i) {
+        const AVMenu dropDown = app.Menus().At(i);
+        if (dropDown->nameText.rfind(menu, 0) != 0)
+            continue;
+        const AVMenuItem apply = dropDown->GetItemAt(1);
+        if (!apply || !apply->submenu)
+            continue;
+        for (AVMenuItem item : apply->submenu->items)
+            if (item->titleAtom == vq::hft::VqASAtomFromString(title))
+                return static_cast<ASInt32>(item->commandId);
+    }
     return 0;
 }
 
@@ -92,7 +97,7 @@ TEST_F(MainProgramWatermarks, ProfilesFromTheInsertTabMarkEveryPageAndUndoRedoAn
         ASSERT_TRUE(first.Ready());
         ASSERT_TRUE(fs::is_directory(watermarks));
         ASSERT_TRUE(fs::is_directory(headers));
-        EXPECT_EQ(ProfileCommand(first.run.app, "AVRibbon:Insert:Graphics:Menu:1", "Draft"), 0);
+        EXPECT_EQ(ProfileCommand(first.run.app, "AVRibbon:Insert:Graphics:Menu:", "Draft"), 0);
         ASSERT_TRUE(vqtest::WriteDraftProfile((watermarks / "Draft.vqp").string()));
         const ASCab footer = vq::hft::VqASCabNew();
         const ASCab mark = vq::hft::VqASCabNew();
@@ -118,12 +123,12 @@ TEST_F(MainProgramWatermarks, ProfilesFromTheInsertTabMarkEveryPageAndUndoRedoAn
 
     PDDoc pd = s.Doc()->GetPDDoc();
     const std::vector<std::string> original = PageContents(pd);
-    const ASInt32 draft = ProfileCommand(s.run.app, "AVRibbon:Insert:Graphics:Menu:1", "Draft");
+    const ASInt32 draft = ProfileCommand(s.run.app, "AVRibbon:Insert:Graphics:Menu:", "Draft");
     ASSERT_NE(draft, 0);
     s.run.Send(draft);
     guitest::Settle(300);
     const std::vector<std::string> watermarked = PageContents(pd);
-    const ASInt32 footer = ProfileCommand(s.run.app, "AVRibbon:Insert:Text:Header:ManageProfiles2", "Footer");
+    const ASInt32 footer = ProfileCommand(s.run.app, "AVRibbon:Insert:Text:Header:ManageProfiles", "Footer");
     ASSERT_NE(footer, 0);
     s.run.Send(footer);
     guitest::Settle(300);
