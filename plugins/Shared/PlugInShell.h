@@ -15,11 +15,10 @@
 //   after whatever the module sets before the handshake (window makers);
 // - its window makers begin with `if (!plugshell::CanMakeWindow(parent))
 //   return nullptr;` and its dialogs take `plugshell::MainFrame()` as parent
-//   and `AttachDialogHeader` for their header strip.
+//   and `AttachDialogHeader` (PlugInShellUi.h) for their header strip.
 
 #include <cstddef>
 #include <initializer_list>
-#include <string>
 #include <vector>
 
 #include "core/hft/CVqException.h"
@@ -178,10 +177,6 @@ void* MainFrame();
 // Whether a window can be made under parent: a host without the toolkit
 // running (tests) has no window to give.
 bool CanMakeWindow(const void* parent);
-// Puts the header strip with title, description and icon (null: none) over
-// dialog (a wxWindow), unless the preference "kPrefAppShowDlgHeaders" of
-// "kPreferences" is false; a doubled ampersand in title shows one. False
-// when there is no header.
-bool AttachDialogHeader(void* dialog, const std::string& title, const std::string& description, AVIcon icon);
+// The dialogs' header strip: PlugInShellUi.h.
 
 }  // namespace plugshell

@@ -1,8 +1,7 @@
-// The window side of the plug-in shell.
+#include "plugins/Shared/PlugInShellUi.h"
 
 #include <wx/app.h>
 #include <wx/bmpbndl.h>
-#include <wx/icon.h>
 
 #include "Libraries/ZURid/Utilities/ui/CBPDialogHeader.h"
 #include "core/hft/VqHFTCall.h"
@@ -12,9 +11,17 @@ namespace plugshell {
 
 bool CanMakeWindow(const void* parent) { return parent && wxTheApp; }
 
-bool AttachDialogHeader(void* dialog, const std::string& title, const std::string& description, AVIcon icon)
+wxIcon IconOf(AVIcon icon, int size)
 {
-    auto* window = static_cast<wxWindow*>(dialog);
+    wxIcon shown;
+    if (icon && icon->svg)
+        shown.CopyFromBitmap(wxBitmapBundle::FromSVG(icon->svg, wxSize(size, size)).GetBitmap(wxSize(size, size)));
+    return shown;
+}
+
+bool AttachDialogHeader(wxWindow* window, const std::string& title, const std::string& description,
+                        const wxIcon& icon)
+{
     if (!window)
         return false;
     try {
@@ -35,11 +42,8 @@ bool AttachDialogHeader(void* dialog, const std::string& title, const std::strin
         text.erase(at, 1);
     header->SetTitle(text);
     header->SetDescription(description);
-    if (icon && icon->svg) {
-        wxIcon shown;
-        shown.CopyFromBitmap(wxBitmapBundle::FromSVG(icon->svg, wxSize(32, 32)).GetBitmap(wxSize(32, 32)));
-        header->SetIcon(shown);
-    }
+    if (icon.IsOk())
+        header->SetIcon(icon);
     return true;
 }
 

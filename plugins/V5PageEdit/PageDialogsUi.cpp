@@ -15,6 +15,7 @@
 #include "platform/ui/VqUiIds.h"
 #include "plugins/PlugInIcons.h"
 #include "plugins/Shared/PlugInShell.h"
+#include "plugins/Shared/PlugInShellUi.h"
 #include "plugins/V5PageEdit/PageEditStrings.h"
 #include "plugins/V5PageEdit/PageRangeGroup.h"
 #include "plugins/V5PageEdit/PageRequests.h"
@@ -256,7 +257,8 @@ bool RunRotateDialog(ASCab request) { return Run<CPagesRotateDlg>(request); }
 
 bool AttachPageDialogHeader(wxWindow* dialog, ASUns32 title, ASUns32 description, const char* icon)
 {
-    return plugshell::AttachDialogHeader(dialog, PageEditString(title), PageEditString(description), PlugInIcon(icon));
+    return plugshell::AttachDialogHeader(dialog, PageEditString(title), PageEditString(description),
+                                         plugshell::IconOf(PlugInIcon(icon)));
 }
 
 void FitWindowText(wxWindow* window)

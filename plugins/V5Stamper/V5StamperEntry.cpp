@@ -1,6 +1,17 @@
 // The two names the plug-in exports.
 
 #include "plugins/Shared/PlugInShell.h"
+#include "plugins/V5Stamper/CBatesNumberingDlg.h"
 #include "plugins/V5Stamper/StamperPlugIn.h"
 
-VQ_PLUGIN_EXPORTS(stamper::SetupSDK, stamper::PlugInMain)
+namespace {
+
+ASBool Setup(ASInt32 version, const VqPIHandshakeRec* handshake)
+{
+    stamper::SetBatesDialog(&stamper::RunBatesDialog);
+    return stamper::SetupSDK(version, handshake);
+}
+
+}  // namespace
+
+VQ_PLUGIN_EXPORTS(Setup, stamper::PlugInMain)

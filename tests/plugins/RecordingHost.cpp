@@ -638,6 +638,11 @@ ASInt32 AppAddMenu(AVMenu menu, ASInt32 index)
     Log("add menu " + M(menu).name + " at " + std::to_string(index));
     return 0;
 }
+ASInt32 MenuDoPopUp(AVMenu menu, ASInt32, ASInt32)
+{
+    Log("pop up " + M(menu).name);
+    return 0;
+}
 void MenuRelease(AVMenu) {}
 // Removes the menu with its items and their submenus, as the host does.
 void MenuRemove(AVMenu menu)
@@ -807,6 +812,15 @@ void* GetObjPropsDialog(ASAtom type, CosObj object, ASBool)
         return State().sheetVisible ? &gSheet : nullptr;
     Log("sheet " + Name(type) + " for " + ObjName(object));
     return &gSheet;
+}
+void SheetAddActionTab(void*, CosObj owner, CosObj, ASAtom key)
+{
+    Log("sheet action tab for " + ObjName(owner) + " key " + Name(key));
+}
+ASBool SheetAddPage(void*, void*, const char* title)
+{
+    Log(std::string("sheet page ") + (title ? title : ""));
+    return 1;
 }
 void SheetShow(void*)
 {
@@ -1107,6 +1121,9 @@ void RecordingHost::Fill()
     av_[655] = H(&HideTextBox);
     av_[621] = H(&GetObjPropsDialog);
     av_[624] = H(&SheetShow);
+    av_[622] = H(&SheetAddActionTab);
+    av_[623] = H(&SheetAddPage);
+    av_[460] = H(&MenuDoPopUp);
     av_[648] = H(&SheetReset);
     av_[128] = H(&FlushInvalidRects);
     av_[20] = H(&GetDefaultTool);
