@@ -404,8 +404,8 @@ private:
         bool menu = false;
         if (mTree->Dragging()) {
             EndDrag();
-            EndTracking();
             mTree->DropDragged();
+            EndTracking();
             Sync();
             return;
         }

@@ -5,6 +5,7 @@
 #include "plugins/PlugInIcons.h"
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5Stamper/CApplyStamp.h"
+#include "plugins/V5Stamper/CStampAnnot.h"
 #include "plugins/V5Stamper/StamperStrings.h"
 #include "plugins/marks/MarkPreferences.h"
 
@@ -135,6 +136,7 @@ ASInt32 Init()
 
 void Unload()
 {
+    CStampAnnot::Instance().UninitializeMemoryRepository(false);
     marks::CStamperPreferences::Unbind();
 }
 

@@ -6,6 +6,8 @@
 #include <deque>
 #include <filesystem>
 
+#include <cairo.h>
+
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5Annots/AnnotsNumbers.h"
 #include "tests/core/hft/CoreLibrary.h"
@@ -204,6 +206,19 @@ ASInt32 AcquireSpecialFolder(ASInt32 category, ASInt32 folder, ASBool create, Vq
     *fileSys = VqASFileSysGetDefault();
     *pathName = VqASFileSysCreatePathName(*fileSys, VqASAtomFromString("Cstring"), path.c_str(), nullptr);
     return 0;
+}
+
+// Stands for drawing a form: fills the rectangle red.
+void DrawAnnotAppearanceToDC(CosObj, cairo_t* dc, ASInt32 left, ASInt32 top, ASInt32 right, ASInt32 bottom)
+{
+    State().drawnAppearances.push_back({left, top, right, bottom});
+    if (!dc)
+        return;
+    cairo_save(dc);
+    cairo_set_source_rgb(dc, 1, 0, 0);
+    cairo_rectangle(dc, left, top, right - left, bottom - top);
+    cairo_fill(dc);
+    cairo_restore(dc);
 }
 
 ASBool RegisterTool(AVTool tool)
@@ -1170,6 +1185,7 @@ void RecordingHost::Fill()
     pd_[114] = H(&GetPermissions);
     pd_[244] = H(&NthCharStyle);
     av_[335] = H(&AcquireSpecialFolder);
+    av_[630] = H(&DrawAnnotAppearanceToDC);
     av_[640] = H(&AddUndoClientStep);
     av_[643] = H(&AddUndoStepV);
     av_[644] = H(&AddUndoPageStep);

@@ -8,6 +8,7 @@
 // annotation notices call what a plug-in registered. A service can be left
 // unbuilt (its slot null), as the real host leaves services it lacks.
 
+#include <array>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -214,6 +215,11 @@ struct HostState {
     // Stamps folder is its "Stamps/", the profile folders "Headers and
     // Footers/" and "Watermarks and Backgrounds/"); none when empty.
     std::string dataDir;
+
+    // Every appearance drawn into a device context, as the rectangle it
+    // was drawn into (left, top, right, bottom); the host fills it red in
+    // place of drawing the form.
+    std::vector<std::array<ASInt32, 4>> drawnAppearances;
 };
 
 // Runs the undo procedure of every client step, the newest first, or the
