@@ -15,6 +15,7 @@
 #include <wx/utils.h>
 
 #include "plugins/PlugInIcons.h"
+#include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5Bookmarks/BookmarksPlugIn.h"
 
 namespace bookmarks {
@@ -537,7 +538,7 @@ private:
 void* MakePaneWindow(void* parent, const char* caption, CBookmarksPane* pane)
 {
     // A host without the toolkit running has no window to give it.
-    if (!parent || !pane || !wxTheApp)
+    if (!pane || !plugshell::CanMakeWindow(parent))
         return nullptr;
     return new CBookmarksPaneWindow(static_cast<wxWindow*>(parent), caption, pane);
 }
