@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include <cairo.h>
@@ -496,6 +497,100 @@ bool CStampAnnot::CreateAnnotFromPDF(const StampCreateParams& p)
         UpdateRecentlyUsedStamps(-1);
         UninitializeMemoryRepository(true);
         InitializeMemoryRepository();
+    }
+    return made;
+}
+
+bool CStampAnnot::CreateAnnotFromImage(const StampCreateParams& p)
+{
+    const bool repository = !p.target;
+    const PDDoc doc = repository ? mDoc : p.target;
+    if (!doc || !p.stampPage || !p.image)
+        return false;
+    std::string nm;
+    bool made = false;
+    try {
+        const CosDoc cos = VqPDDocGetCosDoc(doc);
+        const CosObj pageDict = VqPDPageGetCosObj(p.stampPage);
+        CosObj annots = VqCosDictGet(pageDict, Key("Annots"));
+        if (VqCosObjGetType(annots) != CosArray) {
+            annots = VqCosNewArray(cos, 0, 2);
+            VqCosDictPut(pageDict, Key("Annots"), annots);
+        }
+        const CosObj stamp = VqCosNewDict(cos, 1, 14);
+        CosObj image{};
+        if (p.image->GetImage())
+            VqPDEImageGetCosObj(p.image->GetImage(), &image);
+        if (VqCosObjGetType(image) != CosNull && VqCosObjGetDoc(image) != cos)
+            image = p.image->CopyToDocument(cos);
+        if (VqCosObjGetType(image) != CosStream)
+            VqASRaiseError(kVqErrBadParameter);
+        const CosObj imageDict = VqCosStreamDict(image);
+        const ASInt32 w = VqCosIntegerValue(VqCosDictGet(imageDict, Key("Width")));
+        const ASInt32 h = VqCosIntegerValue(VqCosDictGet(imageDict, Key("Height")));
+        char scale[96];
+        std::snprintf(scale, sizeof scale, "%f 0 0 %f 0 0 cm /VqIm0 Do", static_cast<double>(w),
+                      static_cast<double>(h));
+
+        const CosObj middle = [&] {
+            const CosObj images = VqCosNewDict(cos, 0, 1);
+            VqCosDictPut(images, Key("VqIm0"), image);
+            const CosObj resources = VqCosNewDict(cos, 0, 2);
+            VqCosDictPut(resources, Key("ProcSet"), Name(cos, "PDF"));
+            VqCosDictPut(resources, Key("XObject"), images);
+            const CosObj dict = VqCosNewDict(cos, 0, 4);
+            VqCosDictPut(dict, Key("BBox"), FixedArray(cos, {0, 0, (w + 1) * 65536, (h + 1) * 65536}));
+            VqCosDictPut(dict, Key("Resources"), resources);
+            VqCosDictPut(dict, Key("Type"), Name(cos, "XObject"));
+            VqCosDictPut(dict, Key("Subtype"), Name(cos, "Form"));
+            return NewStream(cos, dict, std::string("q ") + scale + " Q");
+        }();
+
+        // The page shows the picture itself.
+        const CosObj pageImages = VqCosNewDict(cos, 0, 1);
+        VqCosDictPut(pageImages, Key("VqIm0"), image);
+        const CosObj pageResources = VqCosNewDict(cos, 0, 1);
+        VqCosDictPut(pageResources, Key("XObject"), pageImages);
+        VqCosDictPut(pageDict, Key("Resources"), pageResources);
+        VqCosDictPut(pageDict, Key("Contents"), NewStream(cos, VqCosNewDict(cos, 0, 1), scale));
+
+        const CosObj outer = OuterForm(cos, middle, p.opacity, (w + 1) * 65536, (h + 1) * 65536);
+        nm = marks::MakeRandomStampName([&](const std::string& name) {
+            for (const StampData& r : mRecords)
+                if (r.nm == name)
+                    return true;
+            std::error_code ec;
+            return std::filesystem::exists(marks::GetStampRibbonFolder() + name + ".jpg", ec);
+        });
+        PutStampKeys(cos, stamp, outer, p, nm, w * 65536, h * 65536);
+        VqCosDictPut(stamp, Key("P"), pageDict);
+        const CosObj popup = VqCosNewDict(cos, 1, 6);
+        VqCosDictPut(stamp, Key("Popup"), popup);
+        VqCosDictPut(popup, Key("Rect"), FixedArray(cos, {0, 0, w * 65536, h * 65536}));
+        VqCosDictPut(popup, Key("Open"), VqCosNewBoolean(cos, 0, 0));
+        VqCosDictPut(popup, Key("F"), VqCosNewInteger(cos, 0, 28));
+        VqCosDictPut(popup, Key("Parent"), stamp);
+        VqCosDictPut(popup, Key("Type"), Name(cos, "Annot"));
+        VqCosDictPut(popup, Key("Subtype"), Name(cos, "Popup"));
+        const ASInt32 n = VqCosArrayLength(annots);
+        VqCosArrayPut(annots, n, stamp);
+        VqCosArrayPut(annots, n + 1, popup);
+        made = true;
+    } catch (const CVqException&) {
+        Report("Error: CreateAnnotFromImage", __LINE__);
+    }
+    if (repository) {
+        // The caller made the page and hands it over.
+        try {
+            VqPDPageRelease(p.stampPage);
+        } catch (const CVqException&) {
+        }
+    }
+    if (made && repository) {
+        UninitializeMemoryRepository(true);
+        InitializeMemoryRepository();
+        CreateRibbonImage(mDoc ? VqPDDocGetCosDoc(mDoc) : nullptr, nm, 0);
+        UpdateRecentlyUsedStamps(-1);
     }
     return made;
 }

@@ -9,6 +9,7 @@
 
 #include <wx/image.h>
 
+#include "Libraries/ZURid/Utilities/pdf/CBPImage.h"
 #include "core/hft/VqTypes.h"
 
 namespace stamper {
@@ -55,6 +56,8 @@ ASInt32 UpdatedRecentList(ASInt32 list, ASInt32 changed);
 struct StampCreateParams {
     PDDoc target = nullptr;  // null: the repository, which is then saved and reloaded
     std::string sourcePath;  // a PDF file (UTF-8)
+    PDPage stampPage = nullptr;  // an image stamp: the page of target it goes on
+    CBPImage* image = nullptr;   // an image stamp: the picture, borrowed
     ASInt32 page = 0;        // of the source, from 0
     std::string name;        // Subj
     double opacity = 1.0;
@@ -83,6 +86,9 @@ public:
     // of the target (the repository when none is given). False when the
     // source cannot be read or the stamp cannot be made.
     bool CreateAnnotFromPDF(const StampCreateParams& params);
+    // A stamp showing params.image (one point a pixel) on params.stampPage
+    // of the target (the repository's when none is given), with its pop-up.
+    bool CreateAnnotFromImage(const StampCreateParams& params);
     // Null outside the records.
     const wxImage* GetRibbonImage(ASInt32 index) const;
     // Takes page index out of the repository and reloads; false when there

@@ -13,8 +13,10 @@
 
 #include <wx/image.h>
 
+#include "Libraries/ZURid/Utilities/CBPFileSpec.h"
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5Stamper/CStampAnnot.h"
+#include "tests/plugins/AnnotFixture.h"
 #include "tests/plugins/MarkFixture.h"
 #include "tests/support/PdfBuilder.h"
 
@@ -300,6 +302,91 @@ TEST_F(StampRepository, AStampMadeInAScratchDocumentLeavesTheRepositoryAlone)
     EXPECT_FALSE(stamps.CreateAnnotFromPDF(p)) << "no such page";
     EXPECT_EQ(VqPDDocGetNumPages(scratch), 1);
     VqPDDocClose(scratch);
+}
+
+// The numbers of an array, as text.
+std::string Numbers(CosObj array)
+{
+    std::string out;
+    for (ASInt32 i = 0; i < VqCosArrayLength(array); ++i) {
+        char n[32];
+        std::snprintf(n, sizeof n, "%s%g", i ? " " : "", VqCosFixedValue(VqCosArrayGet(array, i)) / 65536.0);
+        out += n;
+    }
+    return out;
+}
+
+TEST_F(StampRepository, AnImageStampIsLaidOutAsItsExampleSays)
+{
+    const std::string jpeg = (data.path() / "picture.jpg").string();
+    {
+        wxLogNull quiet;
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG))
+            wxImage::AddHandler(new wxJPEGHandler);
+        wxImage picture(200, 100);
+        picture.SetRGB(wxRect(0, 0, 200, 100), 0, 128, 255);
+        ASSERT_TRUE(picture.SaveFile(wxString::FromUTF8(jpeg), wxBITMAP_TYPE_JPEG));
+    }
+    const PDDoc scratch = VqPDDocCreate();
+    ASFixedRect a4{0, static_cast<ASFixed>(841.89 * 65536), static_cast<ASFixed>(595.28 * 65536), 0};
+    const PDPage page = VqPDDocCreatePage(scratch, -1, a4);
+    CBPImage image(scratch);
+    CBPFileSpec file(jpeg.c_str());
+    ASSERT_TRUE(image.LoadFromFile(file, 0));
+
+    stamper::StampCreateParams p;
+    p.target = scratch;
+    p.stampPage = page;
+    p.image = &image;
+    p.name = "Blue";
+    p.opacity = 0.5;
+    p.color = 0x0000FF;
+    p.zoom = 1.5;
+    ASSERT_TRUE(stamper::CStampAnnot::Instance().CreateAnnotFromImage(p));
+
+    const CosObj pageDict = VqPDPageGetCosObj(page);
+    const CosObj annots = VqCosDictGet(pageDict, VqASAtomFromString("Annots"));
+    ASSERT_EQ(VqCosArrayLength(annots), 2);
+    const CosObj stamp = VqCosArrayGet(annots, 0);
+    auto get = [](CosObj dict, const char* key) { return VqCosDictGet(dict, VqASAtomFromString(key)); };
+    EXPECT_EQ(Numbers(get(stamp, "Rect")), "0 0 200 100");
+    EXPECT_EQ(Numbers(get(stamp, "C")), "1 0 0");
+    EXPECT_DOUBLE_EQ(VqCosFixedValue(get(stamp, "CA")) / 65536.0, 0.5);
+    EXPECT_DOUBLE_EQ(VqCosFixedValue(get(stamp, "VqZoom")) / 65536.0, 1.5);
+    const CosObj outer = get(get(stamp, "AP"), "N");
+    EXPECT_EQ(Numbers(get(VqCosStreamDict(outer), "BBox")), "0 0 201 101");
+    EXPECT_EQ(StreamData(outer), "/R0 gs /MWFOForm Do");
+    const CosObj middle = get(get(get(VqCosStreamDict(outer), "Resources"), "XObject"), "MWFOForm");
+    EXPECT_EQ(StreamData(middle), "q 200.000000 0 0 100.000000 0 0 cm /VqIm0 Do Q");
+    EXPECT_EQ(StreamData(get(pageDict, "Contents")), "200.000000 0 0 100.000000 0 0 cm /VqIm0 Do");
+    const CosObj popup = VqCosArrayGet(annots, 1);
+    EXPECT_EQ(Numbers(get(popup, "Rect")), "0 0 200 100");
+    EXPECT_TRUE(VqCosObjEqual(get(popup, "Parent"), stamp));
+    EXPECT_TRUE(VqCosObjEqual(get(stamp, "Popup"), popup));
+
+    const std::string saved = (data.path() / "image-stamp.pdf").string();
+    VqPDPageRelease(page);
+    marks::CBPDoc wrapper(scratch);
+    ASSERT_TRUE(wrapper.Save(saved.c_str()));
+    EXPECT_EQ(QpdfProblems(saved), "");
+    VqPDDocClose(scratch);
+
+    // Into the repository: the caller's new first page becomes stamp 0.
+    stamper::CStampAnnot& stamps = stamper::CStampAnnot::Instance();
+    stamps.InitializeMemoryRepository();
+    VqASCabPutInt(RecentCab(), "RecentlyUsedStamps", 0 | 0xFF << 8 | 0xFF << 16);
+    p.target = nullptr;
+    p.stampPage = VqPDDocCreatePage(stamps.Document(), -1, a4);
+    CBPImage stored(stamps.Document());
+    ASSERT_TRUE(stored.LoadFromFile(file, 0));
+    p.image = &stored;
+    ASSERT_TRUE(stamps.CreateAnnotFromImage(p));
+    ASSERT_EQ(stamps.Count(), 1);
+    EXPECT_EQ(stamps.At(0)->name, "Blue");
+    EXPECT_DOUBLE_EQ(stamps.At(0)->width, 200);
+    EXPECT_TRUE(fs::exists(stamps.At(0)->ribbonImagePath));
+    EXPECT_EQ(VqASCabGetInt(RecentCab(), "RecentlyUsedStamps", -1), 1 | 0xFF << 8 | 0xFF << 16);
+    EXPECT_EQ(QpdfProblems(repository), "");
 }
 
 }  // namespace
