@@ -12,10 +12,13 @@
 //
 // The ids of menu items and ribbon elements are drawn from these two ranges
 // and from nowhere else; once a range is used up, nothing more is made in
-// it, so an id never strays into the other range.
+// it, so an id never strays into the other range. Menu items hand their ids
+// back when destroyed, so menus rebuilt again and again never use the range
+// up.
 
 #include <functional>
 #include <map>
+#include <set>
 
 #include "core/hft/VqBaseTypes.h"
 
@@ -45,18 +48,35 @@ struct AVCommandUI {
 
 enum class AVCommandRoute { None, Fixed, RibbonElement, MenuItem };
 
-// Ids drawn in order from one plug-in range, never reused.
+// Ids drawn from one plug-in range: the lowest id handed back first, else
+// the next never drawn.
 class CVqAVCommandIdRange {
 public:
-    constexpr CVqAVCommandIdRange(ASInt32 first, ASInt32 last) : mNext(first), mLast(last) {}
+    CVqAVCommandIdRange(ASInt32 first, ASInt32 last) : mFirst(first), mNext(first), mLast(last) {}
     // The next id; 0 once the range is used up (nothing is drawn then).
-    ASInt32 Draw() { return mNext <= mLast ? mNext++ : 0; }
+    ASInt32 Draw()
+    {
+        if (!mReturned.empty()) {
+            const ASInt32 id = *mReturned.begin();
+            mReturned.erase(mReturned.begin());
+            return id;
+        }
+        return mNext <= mLast ? mNext++ : 0;
+    }
     // The id the next Draw gives, 0 when none is left.
-    ASInt32 Next() const { return mNext <= mLast ? mNext : 0; }
+    ASInt32 Next() const { return !mReturned.empty() ? *mReturned.begin() : mNext <= mLast ? mNext : 0; }
+    // Takes back an id drawn before, to be drawn again; others are ignored.
+    void Return(ASInt32 id)
+    {
+        if (id >= mFirst && id < mNext)
+            mReturned.insert(id);
+    }
 
 private:
+    ASInt32 mFirst;
     ASInt32 mNext;
     ASInt32 mLast;
+    std::set<ASInt32> mReturned;
 };
 
 class CVqAVCommandTable {

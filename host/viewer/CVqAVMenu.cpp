@@ -250,6 +250,8 @@ void CVqAVMenuList::DestroyItem(AVMenuItem item)
     if (item->submenu && IsMenu(item->submenu) && item->submenu->parentItem == item)
         item->submenu->parentItem = nullptr;
     mItems.erase(item);
+    // Its id may be drawn again: rebuilt menus never use the range up.
+    mApp.AppFrame().Commands().MenuItemIds().Return(static_cast<ASInt32>(item->identifier));
     delete[] item->nameText;
     delete item;
 }

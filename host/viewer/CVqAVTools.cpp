@@ -107,7 +107,7 @@ std::string BookmarkTitle(std::u16string_view text)
     std::string utf8;
     if (!vq::sys::Utf16ToUtf8(text, utf8))
         return {};
-    return vq::sys::Utf8ToPdfText(utf8);
+    return utf8;
 }
 
 ASInt32 TurnedRotation(ASInt32 degrees, ASInt32 angle)

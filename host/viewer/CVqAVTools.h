@@ -43,9 +43,8 @@ double BandZoom(double zoom, const AVDevRect& aperture, const AVDevRect& band);
 bool PermissionTest(bool hasDoc, ASInt32 perms, ASInt32 flags);
 bool SelectionTest(bool hasDoc, ASInt32 perms, bool hasTextSelection, ASInt32 flags);
 
-// The bytes of a bookmark title for text (UTF-16): PDFDocEncoding when every
-// character has a code there, else UTF-16BE behind FE FF; at most 1024
-// characters.
+// A bookmark title for text (UTF-16) in the host encoding (UTF-8), as the
+// bookmark service takes it; at most 1024 characters.
 std::string BookmarkTitle(std::u16string_view text);
 
 // The view's rotation turned by angle degrees, kept within 0 to 270.

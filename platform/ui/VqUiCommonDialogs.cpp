@@ -22,7 +22,15 @@ FolderDialogHook& FolderHook()
     return hook;
 }
 
+ColourDialogHook& ColourHook()
+{
+    static ColourDialogHook hook;
+    return hook;
+}
+
 }  // namespace
+
+void SetColourDialogHook(ColourDialogHook hook) { ColourHook() = std::move(hook); }
 
 void SetFileDialogHook(FileDialogHook hook) { Hook() = std::move(hook); }
 
@@ -87,6 +95,8 @@ bool RunFileDialog(wxWindow* parent, const FileDialogOptions& options, std::vect
 
 bool ChooseColour(wxWindow* parent, std::uint32_t& rgb)
 {
+    if (ColourHook())
+        return ColourHook()(rgb);
     wxColourData data;
     data.SetColour(wxColour((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
     wxColourDialog dialog(ModalParent(parent), &data);

@@ -31,6 +31,12 @@ bool RunFileDialog(wxWindow* parent, const FileDialogOptions& options, std::vect
 // colour: 0xRRGGBB, in and out; false when cancelled.
 bool ChooseColour(wxWindow* parent, std::uint32_t& rgb);
 
+// Given the colour the dialog would open on (0xRRGGBB); sets the chosen one
+// and answers true for OK. While set, ChooseColour calls it; an empty hook
+// restores the dialog.
+using ColourDialogHook = std::function<bool(std::uint32_t& rgb)>;
+void SetColourDialogHook(ColourDialogHook hook);
+
 struct FontChoice {
     std::string face;
     int points = 10;

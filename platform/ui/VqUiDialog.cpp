@@ -297,8 +297,13 @@ wxWindow* DataExchange::Control(int id) { return mDialog ? mDialog->FindWindow(W
 
 void DataExchange::Reject(int id, const std::string& message)
 {
-    mFailedId = id;
     MessageBox(wxGetTopLevelParent(mDialog), message, "", kMbOk | kMbIconWarning);
+    Fail(id);
+}
+
+void DataExchange::Fail(int id)
+{
+    mFailedId = id;
     if (wxWindow* w = Control(id)) {
         w->SetFocus();
         if (auto* edit = dynamic_cast<wxTextCtrl*>(w))

@@ -58,8 +58,13 @@ public:
     // The text of a combo box (the selected item's text for a drop-down list).
     void ComboText(int id, std::string& value);
 
-private:
+    // The dialog's control of the program id; null when it has none.
     wxWindow* Control(int id);
+    // Ends the exchange as refused at control id, whose message the caller
+    // has shown: the focus goes there, an edit's text selected.
+    void Fail(int id);
+
+private:
     bool Live() const { return mFailedId == 0; }
     void Reject(int id, const std::string& message);
 

@@ -6,6 +6,8 @@
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
 #include "platform/sys/VqSysPdfText.h"
+#include "plugins/V5Bookmarks/BookmarkUndo.h"
+#include "plugins/V5Bookmarks/BookmarksPlugIn.h"
 
 namespace bookmarks {
 
@@ -83,8 +85,19 @@ CBookmarkTree::CBookmarkTree(AVDoc doc) : mDoc(doc)
     const PDDoc pd = doc ? VqAVDocGetPDDoc(doc) : nullptr;
     mCosDoc = pd ? VqPDDocGetCosDoc(pd) : nullptr;
     ReadPermissions();
-    // A caret hidden by a collapse, or any change, reaches the window
-    // through the pane's view.
+    // An open properties sheet follows the selection.
+    notify = [this](const multitree::Notification& n) -> long {
+        if (n.code == multitree::kSelChanged && n.newItem)
+            BookmarkSelected(this, n.newItem);
+        return 0;
+    };
+    // A bookmark never goes inside itself; onto a label it becomes the
+    // last child, except of its own parent, where it already is.
+    dropPermission = [this](Item dragged, Item target, bool* allowed, bool* into) {
+        *into = mOverLabel;
+        *allowed = !mReadOnly && DataOf(dragged) && DataOf(target) && !IsDescendantOf(target, dragged) &&
+                   !(mOverLabel && target == GetParent(dragged));
+    };
 }
 
 CBookmarkTree::~CBookmarkTree() { DeleteAllWithData(); }
@@ -93,6 +106,7 @@ void CBookmarkTree::ReadPermissions()
 {
     const PDDoc pd = mDoc ? VqAVDocGetPDDoc(mDoc) : nullptr;
     mReadOnly = !pd || (static_cast<ASUns32>(VqPDDocGetPermissions(pd)) & 0x8u) == 0;
+    dragDropDisabled = mReadOnly;
 }
 
 BookmarkItemData* CBookmarkTree::DataOf(Item item)
@@ -138,8 +152,14 @@ void CBookmarkTree::LoadChildren(Item item)
     BookmarkItemData* data = DataOf(item);
     if (!data || data->loaded)
         return;
-    while (Item child = GetChild(item))
-        DeleteItem(child);  // the placeholder has no data
+    // The placeholder, and any item dropped here before the branch was
+    // read: reading it shows that one again.
+    while (Item child = GetChild(item)) {
+        if (IsDescendantOf(mEditItem, child))
+            mEditItem = nullptr;
+        DeleteItemData(child);
+        DeleteItem(child);
+    }
     data->loaded = true;
     Fill(DictEntry(data->bookmark, "First"), item);
 }
@@ -147,6 +167,8 @@ void CBookmarkTree::LoadChildren(Item item)
 void CBookmarkTree::Refill()
 {
     mScrollTop = nullptr;
+    mEditItem = nullptr;
+    mArmed = false;
     DeleteAllWithData();
     ReadPermissions();
     FillFromOutline();
@@ -243,17 +265,234 @@ Item CBookmarkTree::InsertOne(CosObj bookmark, int depth)
 
 void CBookmarkTree::InsertBookmarkItems(CosObj bookmark)
 {
-    if (Item item = InsertOne(bookmark, 0))
-        SetFocusItem(item);
+    // A move makes its own items.
+    if (mMoving)
+        return;
+    Item item = InsertOne(bookmark, 0);
+    if (!item)
+        return;
+    SetFocusItem(item);
+    if (mAdding) {
+        mAdding = false;
+        SelectItem(item);
+        mEditItem = item;
+    }
 }
 
 void CBookmarkTree::RemoveBookmarkItem(CosObj bookmark)
 {
+    if (mMoving)
+        return;
     const Item item = FindItem(bookmark);
     if (!item)
         return;
+    if (IsDescendantOf(mEditItem, item))
+        mEditItem = nullptr;
     DeleteItemData(item);
     DeleteItem(item);
+}
+
+// ---- Editing ---------------------------------------------------------------
+
+void ReportLastError(const char* fallback)
+{
+    try {
+        const ASErrorCode code = VqASGetLastErrorCode();
+        char text[256] = {};
+        if (code)
+            VqASGetErrorString(code, text, static_cast<ASInt32>(sizeof text) - 1);
+        VqAVAlertNote(text[0] ? text : fallback);
+    } catch (const CVqException&) {
+    }
+}
+
+std::string TitleFromHost(const char* bytes, ASInt32 length)
+{
+    if (!bytes || length <= 0)
+        return {};
+    const std::string given(bytes, static_cast<std::size_t>(length));
+    if (given.size() >= 2 && static_cast<unsigned char>(given[0]) == 0xFE &&
+        static_cast<unsigned char>(given[1]) == 0xFF)
+        return given;
+    return vq::sys::Utf8ToPdfText(given);
+}
+
+CosObj CBookmarkTree::NewBookmark(const std::string& titleBytes)
+{
+    const std::string title = titleBytes.empty() ? std::string("Untitled") : titleBytes;
+    const ASInt32 length = static_cast<ASInt32>(title.size());
+    mAdding = true;
+    CosObj added = VqCosNewNull();
+    Placement where;
+    Counts before;
+    try {
+        const PDDoc pd = VqAVDocGetPDDoc(mDoc);
+        Item after = GetCaret();
+        if (!DataOf(after)) {
+            after = nullptr;
+            for (Item i = GetRoot(); i; i = GetNextSibling(i))
+                if (DataOf(i))
+                    after = i;
+        }
+        where = after ? Placement{DataOf(after)->bookmark, Placement::After}
+                      : Placement{VqPDDocGetBookmarkRoot(pd), Placement::Child};
+        before = ReadCounts({ParentOf(where)});
+        if (where.kind == Placement::After)
+            added = VqPDBookmarkAddNewSiblingEx(where.reference, title.data(), length);
+        else
+            added = VqPDBookmarkAddNewChildEx(where.reference, title.data(), length);
+    } catch (const CVqException&) {
+        mAdding = false;
+        ReportLastError("Error");
+        return VqCosNewNull();
+    }
+    // A document that is not active shows no item for it.
+    mAdding = false;
+    UndoGroup(kAddTitle).AddAdd(added, where, before, ReadCounts({ParentOf(where)}));
+    return added;
+}
+
+bool CBookmarkTree::StartRename()
+{
+    const Item item = GetCaret();
+    if (mReadOnly || !DataOf(item))
+        return false;
+    mEditItem = item;
+    return true;
+}
+
+void CBookmarkTree::HideEditor()
+{
+    mEditItem = nullptr;
+    mArmed = false;
+}
+
+void CBookmarkTree::CommitRename(const std::string& utf8)
+{
+    const Item item = mEditItem;
+    HideEditor();
+    const BookmarkItemData* data = DataOf(item);
+    if (!data || utf8.empty())
+        return;
+    try {
+        const std::string from = TitleBytes(data->bookmark);
+        const std::string to = vq::sys::Utf8ToPdfText(utf8);
+        if (to == from)
+            return;
+        VqPDBookmarkSetTitle(data->bookmark, to.data(), static_cast<ASInt32>(to.size()));
+        UndoGroup(kPropertiesTitle).AddTitle(data->bookmark, to, from);
+    } catch (const CVqException&) {
+        ReportLastError("Error OnChangeBmktitle");
+    }
+}
+
+bool CBookmarkTree::PressArmsEditing(Item item, bool focused)
+{
+    mArmed = focused && !mReadOnly && item && item == GetCaret() && IsSelected(item) && DataOf(item);
+    return mArmed;
+}
+
+void CBookmarkTree::ClickEnded(Item item)
+{
+    const bool armed = mArmed;
+    mArmed = false;
+    if (armed && item && item == GetCaret())
+        StartRename();
+}
+
+void CBookmarkTree::DeleteSelected()
+{
+    if (mReadOnly)
+        return;
+    std::vector<Item> chosen;
+    for (Item i : VisibleItems())
+        if (i->selected && DataOf(i))
+            chosen.push_back(i);
+    std::vector<CosObj> bookmarks;
+    for (Item i : chosen)
+        bookmarks.push_back(DataOf(i)->bookmark);
+    UndoGroup group(kDeleteTitle);
+    bool failed = false;
+    for (auto it = bookmarks.rbegin(); it != bookmarks.rend(); ++it) {
+        try {
+            const Placement where = PlacementOf(*it);
+            const CosObj parent = ParentOf(where);
+            const Counts before = ReadCounts({parent});
+            VqPDBookmarkUnlink(*it);
+            group.AddDelete(*it, where, before, ReadCounts({parent}));
+        } catch (const CVqException&) {
+            if (!failed)
+                ReportLastError("Error");
+            failed = true;
+        }
+    }
+}
+
+void CBookmarkTree::OnItemMoved(Item item, Item parent, Item previous)
+{
+    const BookmarkItemData* data = DataOf(item);
+    if (!data || mMoveFailed)
+        return;
+    const CosObj bookmark = data->bookmark;
+    // Where the item now is, as the outline would say it.
+    Placement to;
+    if (const BookmarkItemData* p = DataOf(previous)) {
+        to = {p->bookmark, Placement::After};
+    } else if (const BookmarkItemData* n = DataOf(GetNextSibling(item)); n && !previous) {
+        to = {n->bookmark, Placement::Before};
+    } else if (const BookmarkItemData* up = DataOf(parent)) {
+        to = {up->bookmark, Placement::Child};
+    } else if (!parent) {
+        to = {VqPDDocGetBookmarkRoot(VqAVDocGetPDDoc(mDoc)), Placement::Child};
+    } else {
+        return;
+    }
+    const Placement from = PlacementOf(bookmark);
+    // The descendants a drop re-creates, and a drop back in place, stay.
+    const CosObj prev = VqCosDictGet(bookmark, Atom("Prev"));
+    const CosObj up = VqCosDictGet(bookmark, Atom("Parent"));
+    const bool samePrev = to.kind == Placement::After ? VqCosObjEqual(prev, to.reference) : IsNull(prev);
+    const CosObj wantedParent = to.kind == Placement::Child ? to.reference : VqCosDictGet(to.reference, Atom("Parent"));
+    if (samePrev && VqCosObjEqual(up, wantedParent) &&
+        (to.kind != Placement::Before || VqCosObjEqual(VqCosDictGet(bookmark, Atom("Next")), to.reference)))
+        return;
+    mMoving = true;
+    bool unlinked = false;
+    try {
+        const CosObj oldParent = up;
+        const Counts before = ReadCounts({oldParent, wantedParent});
+        VqPDBookmarkUnlink(bookmark);
+        unlinked = true;
+        LinkAt(bookmark, to);
+        mMoving = false;
+        UndoGroup(kMoveTitle).AddMove(bookmark, PlacementOf(bookmark), from, before,
+                                      ReadCounts({oldParent, wantedParent}));
+        return;
+    } catch (const CVqException&) {
+    }
+    // The bookmark goes back where it was, so that nothing is lost; the
+    // tree is read again once the drop is over.
+    if (unlinked) {
+        try {
+            LinkAt(bookmark, from);
+        } catch (const CVqException&) {
+        }
+    }
+    mMoving = false;
+    mMoveFailed = true;
+    ReportLastError("Error");
+}
+
+Item CBookmarkTree::DropDragged()
+{
+    mMoveFailed = false;
+    const Item added = Drop();
+    if (mMoveFailed) {
+        mMoveFailed = false;
+        Refill();
+        return nullptr;
+    }
+    return added;
 }
 
 bool CBookmarkTree::PerformBookmarkAction(Item item)
@@ -361,6 +600,15 @@ void CBookmarksPane::RefillTree(AVDoc doc)
     tree->Refill();
     if (mView)
         mView->TreeChanged(tree);
+}
+
+void CBookmarksPane::HideActiveEditor()
+{
+    if (!mCurrent)
+        return;
+    mCurrent->HideEditor();
+    if (mView)
+        mView->TreeChanged(mCurrent);
 }
 
 void CBookmarksPane::SetTextHeight(ASInt32 height)

@@ -86,8 +86,47 @@ public:
     multitree::Item FindItem(CosObj bookmark, multitree::Item start = nullptr) const;
     static BookmarkItemData* DataOf(multitree::Item item);
 
+    // ---- Editing: each change is made in the outline through the core,
+    // as a titled undo group whose steps are added once their change has
+    // succeeded; the items follow through the core's notifications.
+
+    // A new bookmark with the title's PDF text bytes, after the caret
+    // item's bookmark, else after the last top-level one, else as the
+    // first of an empty outline; its title opens for editing. The new
+    // bookmark, or the null object when the core refused (reported).
+    CosObj NewBookmark(const std::string& titleBytes);
+    // Opens the editor on the caret item; false for a read-only tree or
+    // without a caret.
+    bool StartRename();
+    // Ends editing: a non-empty UTF-8 text becomes the edited bookmark's
+    // title (PDFDocEncoding when every character fits, else UTF-16BE).
+    void CommitRename(const std::string& utf8);
+    void CancelRename() { HideEditor(); }
+    void HideEditor();
+    bool Editing() const { return mEditItem != nullptr; }
+    multitree::Item EditItem() const { return mEditItem; }
+    // A left press on an already selected caret item of the focused tree
+    // arms editing instead of following the bookmark; the click that ends
+    // the press then opens the editor. True when the press armed it.
+    bool PressArmsEditing(multitree::Item item, bool focused);
+    // The click that ended a press; opens the editor when it was armed.
+    void ClickEnded(multitree::Item item);
+    // Unlinks every selected visible bookmark with its subtree, the last
+    // first, in one group; an error is reported once and the others go on.
+    void DeleteSelected();
+    // Whether the pointer of a drag is over an item's label: a drop there
+    // makes the dragged bookmark the item's last child, elsewhere on the
+    // row its next sibling.
+    void SetOverLabel(bool over) { mOverLabel = over; }
+    // Ends a drag: the drop, or a beep when it is refused. The moved item,
+    // or null.
+    multitree::Item DropDragged();
+    bool Moving() const { return mMoving; }
+
 protected:
     void OnItemExpanding(multitree::Item item) override { LoadChildren(item); }
+    void OnDeleteSelection() override { DeleteSelected(); }
+    void OnItemMoved(multitree::Item item, multitree::Item parent, multitree::Item previous) override;
 
 private:
     void ReadPermissions();
@@ -99,7 +138,19 @@ private:
     bool mReadOnly = false;
     ASInt32 mTextHeight = kDefaultTextHeight;
     multitree::Item mScrollTop = nullptr;
+    multitree::Item mEditItem = nullptr;
+    bool mAdding = false;
+    bool mArmed = false;
+    bool mMoving = false;
+    bool mMoveFailed = false;
+    bool mOverLabel = false;
 };
+
+// Shows the last error's text, or the fallback when it has none.
+void ReportLastError(const char* fallback);
+// The PDF text bytes of a title given in the host encoding (UTF-8) or as
+// UTF-16BE behind FE FF, kept whole.
+std::string TitleFromHost(const char* bytes, ASInt32 length);
 
 // The window that shows the pane's trees; the tests run without one.
 class PaneView {
@@ -122,6 +173,8 @@ public:
     // Refills the tree of that document, when it has one.
     void RefillTree(AVDoc doc);
     void SetTextHeight(ASInt32 height);
+    // Closes the current tree's editor (undo of a new bookmark).
+    void HideActiveEditor();
     std::size_t TreeCount() const { return mEntries.size(); }
     std::vector<AVDoc> Docs() const;
     void SetView(PaneView* view) { mView = view; }

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/bmpbndl.h>
+#include <wx/cursor.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -12,11 +14,26 @@
 #include <wx/treectrl.h>
 #include <wx/utils.h>
 
+#include "plugins/PlugInIcons.h"
+#include "plugins/V5Bookmarks/BookmarksPlugIn.h"
+
 namespace bookmarks {
 
 namespace {
 
 using multitree::Item;
+
+// The drag cursors, drawn by us: a drop as the last child, or after.
+wxCursor DragCursor(const char* name)
+{
+    const AVIcon icon = PlugInIcon(name);
+    if (!icon || !icon->svg)
+        return wxCursor(wxCURSOR_ARROW);
+    wxImage image = wxBitmapBundle::FromSVG(icon->svg, wxSize(24, 24)).GetBitmap(wxSize(24, 24)).ConvertToImage();
+    image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X, 0);
+    image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y, 0);
+    return wxCursor(image);
+}
 
 class CBookmarksPaneWindow : public wxPanel, public PaneView {
 public:
@@ -43,7 +60,8 @@ public:
             return;
         // The generic control: its own drawing, its clicks ours.
         mCtrl = new wxTreeCtrl(this, 1, wxDefaultPosition, wxDefaultSize,
-                               wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_MULTIPLE | wxTR_NO_LINES);
+                               wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_MULTIPLE | wxTR_NO_LINES |
+                                   wxTR_EDIT_LABELS);
         mCtrl->SetName("bookmarks-tree");
         GetSizer()->Add(mCtrl, 1, wxEXPAND);
         Layout();
@@ -57,13 +75,23 @@ public:
         mCtrl->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) { OnKey(e); });
         mCtrl->Bind(wxEVT_TREE_ITEM_EXPANDING, [this](wxTreeEvent& e) { OnExpanding(e, true); });
         mCtrl->Bind(wxEVT_TREE_ITEM_COLLAPSING, [this](wxTreeEvent& e) { OnExpanding(e, false); });
+        mCtrl->Bind(wxEVT_MIDDLE_DOWN, [this](wxMouseEvent& e) { OnPress(e, true, true); });
+        mCtrl->Bind(wxEVT_MIDDLE_UP, [this](wxMouseEvent& e) { OnRelease(e, true); });
+        // The tree's own label editor, opened and closed by the model.
+        mCtrl->Bind(wxEVT_TREE_BEGIN_LABEL_EDIT, [this](wxTreeEvent& e) {
+            if (!mTree || !mTree->Editing())
+                e.Veto();
+        });
+        mCtrl->Bind(wxEVT_TREE_END_LABEL_EDIT, [this](wxTreeEvent& e) { OnEndEdit(e); });
     }
 
     void ShowTree(CBookmarkTree* tree) override
     {
         mTree = tree;
-        if (tree)
+        if (tree) {
             MakeControl();
+            tree->beep = [] { wxBell(); };
+        }
         Rebuild();
     }
     void TreeGoes(CBookmarkTree* tree) override
@@ -172,6 +200,39 @@ private:
             ScrollToTop(mIds[top]);
         mSyncing = false;
         mCtrl->Refresh();
+        SyncEditor();
+    }
+
+    // The editor shows while the model edits an item.
+    void SyncEditor()
+    {
+        const bool open = mCtrl->GetEditControl() != nullptr;
+        if (mTree && mTree->Editing() && !open) {
+            const auto found = mIds.find(mTree->EditItem());
+            if (found == mIds.end())
+                return;
+            mEditId = found->second;
+            mCtrl->EnsureVisible(mEditId);
+            mCtrl->EditLabel(mEditId);
+        } else if ((!mTree || !mTree->Editing()) && open && mEditId.IsOk()) {
+            mClosing = true;
+            mCtrl->EndEditLabel(mEditId, true);
+            mClosing = false;
+        }
+    }
+
+    void OnEndEdit(wxTreeEvent& e)
+    {
+        // The label changes when the core says the title did.
+        e.Veto();
+        mEditId = wxTreeItemId();
+        if (mClosing || !mTree || !mTree->Editing())
+            return;
+        if (e.IsEditCancelled())
+            mTree->CancelRename();
+        else
+            mTree->CommitRename(e.GetLabel().utf8_string());
+        CallAfter([this] { Sync(); });
     }
 
     // The item becomes the first row the control shows.
@@ -201,10 +262,12 @@ private:
     static multitree::Modifiers Keys(const wxKeyboardState& e) { return {e.ControlDown(), e.ShiftDown()}; }
 
     // ---- Mouse ---------------------------------------------------------
-    void OnPress(wxMouseEvent& e, bool left)
+    void OnPress(wxMouseEvent& e, bool left, bool middle = false)
     {
         if (!mTree)
             return;
+        const bool focused = mCtrl->HasFocus();
+        // A press anywhere commits a title being typed.
         mCtrl->SetFocus();
         int flags = 0;
         Item item = At(e.GetPosition(), &flags);
@@ -215,7 +278,8 @@ private:
         }
         EndTracking();
         mStart = e.GetPosition();
-        mLeft = left;
+        mLeft = left && !middle;
+        mMayDrag = left || middle;
         mKeys = Keys(e);
         const bool onRow = item && (flags & (wxTREE_HITTEST_ONITEMLABEL | wxTREE_HITTEST_ONITEMICON));
         bool capture = true;
@@ -224,7 +288,9 @@ private:
             // The bookmark's target first, then the selection. A web
             // address goes to another program, which may take the release:
             // the tree keeps no hold on the mouse then.
-            if (left && mTree->PerformBookmarkAction(item))
+            // A second press on the selected caret item edits its title.
+            const bool arms = left && !middle && !mKeys.ctrl && !mKeys.shift && mTree->PressArmsEditing(item, focused);
+            if (left && !middle && !arms && mTree->PerformBookmarkAction(item))
                 capture = false;
             mTree->PressItem(item, left, mKeys);
         } else {
@@ -250,13 +316,22 @@ private:
         if (!mTree || !mCtrl->HasCapture())
             return;
         mLast = p;
+        if (mTree->Dragging()) {
+            DragOver(p);
+            return;
+        }
         if (mPressed && PastDragDistance(p)) {
             Item item = mPressed;
             mPressed = nullptr;
-            mTree->DragOutOfItem(item, mLeft);
-            mTree->CancelDrag();  // moving bookmarks comes with their editing
+            mTree->ClickEnded(nullptr);
+            // Only the left or middle button drags.
+            if (mMayDrag)
+                mTree->DragOutOfItem(item, true);
             Sync();
-            EndTracking();
+            if (!mTree->Dragging())
+                EndTracking();
+            else
+                DragOver(p);
             return;
         }
         if (!mBand)
@@ -291,20 +366,70 @@ private:
         OnMotion(p);
     }
 
+    // The drop target under the pointer, and the cursor that tells what a
+    // drop would do.
+    void DragOver(const wxPoint& p)
+    {
+        int flags = 0;
+        Item target = At(p, &flags);
+        mTree->SetOverLabel(target && (flags & wxTREE_HITTEST_ONITEMLABEL));
+        bool into = false;
+        const bool allowed = mTree->DragOver(target, &into);
+        if (mDropId.IsOk())
+            mCtrl->SetItemDropHighlight(mDropId, false);
+        mDropId = wxTreeItemId();
+        if (target && mIds.count(target)) {
+            mDropId = mIds[target];
+            mCtrl->SetItemDropHighlight(mDropId, true);
+        }
+        static const wxCursor child = DragCursor("drag-child");
+        static const wxCursor after = DragCursor("drag-after");
+        mCtrl->SetCursor(allowed ? (into ? child : after) : wxCursor(wxCURSOR_NO_ENTRY));
+    }
+
+    void EndDrag()
+    {
+        if (mDropId.IsOk())
+            mCtrl->SetItemDropHighlight(mDropId, false);
+        mDropId = wxTreeItemId();
+        mCtrl->SetCursor(wxNullCursor);
+    }
+
     void OnRelease(wxMouseEvent& e, bool left)
     {
         if (!mTree)
             return;
+        Item menuFor = nullptr;
+        bool menu = false;
+        if (mTree->Dragging()) {
+            EndDrag();
+            EndTracking();
+            mTree->DropDragged();
+            Sync();
+            return;
+        }
         if (mPressed) {
             Item item = mPressed;
             mPressed = nullptr;
             mTree->ClickItem(item, left, Keys(e));
+            if (left)
+                mTree->ClickEnded(item);
+            else
+                menu = true, menuFor = item;
         } else if (mBand) {
             mBand = false;
             mTree->EndBand(left);
+            menu = !left;
+        } else if (!left) {
+            menu = true;
         }
         EndTracking();
         Sync();
+        if (menu) {
+            const wxPoint at = mCtrl->ClientToScreen(e.GetPosition());
+            ShowTreeMenu(mTree, menuFor, at.x, at.y);
+            Sync();
+        }
     }
 
     void EndTracking()
@@ -312,6 +437,10 @@ private:
         mTimer.Stop();
         if (!mCtrl)
             return;
+        if (mTree && mTree->Dragging()) {
+            mTree->CancelDrag();
+            EndDrag();
+        }
         mPressed = nullptr;
         if (mBand && mTree)
             mTree->EndBand(mLeft);
@@ -333,6 +462,12 @@ private:
         case WXK_NUMPAD_ENTER:
             mTree->PerformBookmarkAction(mTree->GetCaret());
             break;
+        case WXK_DELETE:
+            mTree->KeyDown(multitree::Key::Delete, keys);
+            break;
+        case WXK_F2:
+            mTree->StartRename();
+            break;
         case WXK_UP:
             mTree->KeyDown(multitree::Key::Up, keys);
             break;
@@ -340,7 +475,9 @@ private:
             mTree->KeyDown(multitree::Key::Down, keys);
             break;
         case WXK_ESCAPE:
-            if (mBand) {
+            if (mTree->Dragging()) {
+                EndTracking();
+            } else if (mBand) {
                 mBand = false;
                 mTree->EscapeBand();
                 EndTracking();
@@ -383,6 +520,10 @@ private:
     Item mPressed = nullptr;
     bool mBand = false;
     bool mLeft = true;
+    bool mMayDrag = false;
+    wxTreeItemId mDropId;
+    wxTreeItemId mEditId;
+    bool mClosing = false;
     multitree::Modifiers mKeys;
     wxPoint mStart;
     wxPoint mLast;

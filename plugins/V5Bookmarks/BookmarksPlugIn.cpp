@@ -1,10 +1,12 @@
 #include "plugins/V5Bookmarks/BookmarksPlugIn.h"
 
+#include <utility>
 #include <vector>
 
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
 #include "plugins/PlugInIcons.h"
+#include "plugins/V5Bookmarks/BookmarkProperties.h"
 
 namespace bookmarks {
 
@@ -27,6 +29,12 @@ struct Globals {
     ASAtom handlerType = ASAtomNull;
     bool notificationsRegistered = false;
     bool handlerRegistered = false;
+    bool pageShutdownRegistered = false;
+    // The context menu's items by position (3 is the separator), and the
+    // tree whose menu was shown last with the item it was shown for.
+    AVMenuItem menuItems[5] = {};
+    CBookmarkTree* menuTree = nullptr;
+    multitree::Item menuItem = nullptr;
 };
 Globals gGlobals;
 PaneWindowMaker gMakePane = nullptr;
@@ -107,20 +115,35 @@ AVRibbonPanel NavigationPanel(AVRibbonBar bar)
     return VqAVRibbonAddPanel(bar, insert, panel, "Navigation", PlugInIcon("navigation-panel"));
 }
 
+ASBool NewCommandProc(void*)
+{
+    NewBookmarkCommand();
+    return 1;
+}
+ASBool DeleteAllCommandProc(void*)
+{
+    DeleteAllBookmarksCommand();
+    return 1;
+}
+
 struct SubItem {
     const char* name;
     const char* text;
     const char* description;
     ASInt32 image;
+    AVRibbonProc execute;
+    AVRibbonProc enabled;
 };
-// The commands are built with the editing of bookmarks: until then the
-// button and its sub-items stay disabled.
+// The builder comes with its own issue: until then its item stays
+// disabled.
 const SubItem kSubItems[] = {
-    {"AVRibbon:Insert:Bookmark:New", "New Bookmark", "Click to add a new bookmark label to the Bookmarks pane.", 1},
+    {"AVRibbon:Insert:Bookmark:New", "New Bookmark", "Click to add a new bookmark label to the Bookmarks pane.", 1,
+     &NewCommandProc, &CanAddBookmark},
     {"AVRibbon:Insert:Bookmark:Build", "Auto Build Bookmarks",
-     "Automatically build a set of bookmarks based on the headings and styles used in your document.", 2},
+     "Automatically build a set of bookmarks based on the headings and styles used in your document.", 2, nullptr,
+     &Never},
     {"AVRibbon:Insert:Bookmark:Delete", "Delete All Bookmarks", "Click to remove all bookmarks from your document.",
-     3},
+     3, &DeleteAllCommandProc, &CanDeleteAllBookmarks},
 };
 
 void AddBookmarkButton(AVRibbonBar bar)
@@ -135,7 +158,8 @@ void AddBookmarkButton(AVRibbonBar bar)
     }
     VqAVRibbonElementAddSmallImage(kit, &SmallImages(), 0);
     VqAVRibbonElementAddLargeImage(kit, &LargeImages(), 0);
-    VqAVRibbonElementSetComputeEnabledProc(button, &Never, nullptr);
+    VqAVRibbonElementSetExecuteProc(button, &NewCommandProc, nullptr);
+    VqAVRibbonElementSetComputeEnabledProc(button, &CanAddBookmark, nullptr);
     VqAVRibbonElementAddAccelerator(button, 'B', 2);  // Ctrl+B
     VqAVRibbonElementSetToolTipText(kit, kBookmarkText);
     VqAVRibbonElementSetDescription(
@@ -151,14 +175,16 @@ void AddBookmarkButton(AVRibbonBar bar)
             continue;
         }
         VqAVRibbonElementAddSmallImage(sub, &SmallImages(), s.image);
-        VqAVRibbonElementSetComputeEnabledProc(element, &Never, nullptr);
+        if (s.execute)
+            VqAVRibbonElementSetExecuteProc(element, s.execute, nullptr);
+        VqAVRibbonElementSetComputeEnabledProc(element, s.enabled, nullptr);
         VqAVRibbonElementSetToolTipText(sub, s.text);
         VqAVRibbonElementSetDescription(sub, s.description);
     }
 }
 
 // The tree's context menu; its items get their procedures each time the
-// tree shows it, with the editing of bookmarks.
+// tree shows it, since they act on the tree that was clicked.
 void BuildMenu()
 {
     gGlobals.menu = VqAVMenuNew("Bookmark Menu", "AVBookmark:Menu", PlugInIdentity());
@@ -174,8 +200,8 @@ void BuildMenu()
     for (const auto& i : items) {
         const AVMenuItem item = VqAVMenuItemNew(i.text, i.name, nullptr, 0, 0,
                                                 index == 0 ? PlugInIcon("bookmark-new") : nullptr, PlugInIdentity());
-        VqAVMenuAddMenuItem(gGlobals.menu, item, index++);
-        VqAVMenuItemRelease(item);
+        VqAVMenuAddMenuItem(gGlobals.menu, item, index);
+        gGlobals.menuItems[index++] = item;
     }
     VqAVAppAddMenu(gGlobals.menu, 0);
 }
@@ -349,14 +375,49 @@ const Notification kNotifications[] = {{1005, P(&SyncOnOpen)},
 
 ASAtom HandlerGetType(AVAnnotHandler) { return gGlobals.handlerType; }
 
-// The properties page comes with the editing of bookmarks; an invalid
-// bookmark answers at once.
+void DestroyPropertiesPanel(void*)
+{
+    try {
+        VqAVAppUnregisterNotification(1002, PlugInIdentity(), reinterpret_cast<VqAVNotificationProc>(&DestroyPropertiesPanel), nullptr);
+    } catch (const CVqException&) {
+    }
+    gGlobals.pageShutdownRegistered = false;
+    DestroyPropertiesPage();
+}
+
+// The sheet of type "Bookmark" with the page "Properties" and the host's
+// action tab for the bookmark's A.
 ASBool HandlerProperties(AVAnnotHandler, CosObj bookmark, ASInt32)
 {
     try {
-        return VqPDBookmarkIsValid(bookmark);
+        if (!VqPDBookmarkIsValid(bookmark))
+            return 0;
+        void* sheet = VqAVAppGetObjPropsDialog(Atom(kBookmarkText), bookmark, 0);
+        if (!sheet)
+            return 0;
+        if (void* page = PropertiesPage(sheet, bookmark)) {
+            if (!gGlobals.pageShutdownRegistered) {
+                VqAVAppRegisterNotification(1002, PlugInIdentity(),
+                                            reinterpret_cast<VqAVNotificationProc>(&DestroyPropertiesPanel), nullptr);
+                gGlobals.pageShutdownRegistered = true;
+            }
+            VqAVObjPropsDlgAddPage(sheet, page, "Properties");
+        }
+        VqAVObjPropsDlgAddActionTab(sheet, bookmark, VqPDBookmarkGetAction(bookmark), Atom("A"));
+        VqAVObjPropsDlgShow(sheet);
+        return 1;
     } catch (const CVqException&) {
         return 0;
+    }
+}
+
+// An open sheet follows the tree's selection.
+void HandlerSelected(AVAnnotHandler handler, CosObj bookmark, ASInt32 flag)
+{
+    try {
+        if (VqAVAppGetObjPropsDialog(static_cast<ASAtom>(0xFFFF), CosObj{}, 0))
+            HandlerProperties(handler, bookmark, flag);
+    } catch (const CVqException&) {
     }
 }
 
@@ -367,6 +428,8 @@ void RegisterBookmarkHandler()
     gHandler.size = sizeof(AVAnnotHandlerRec);
     gHandler.GetType = &HandlerGetType;
     gHandler.ShowProperties = reinterpret_cast<AVRecordProc>(&HandlerProperties);
+    // The focus procedure is the handler's "selected".
+    gHandler.GetFocus = reinterpret_cast<AVRecordProc>(&HandlerSelected);
     gGlobals.handlerRegistered = VqAVAppRegisterAnnotHandler(&gHandler) != 0;
 }
 
@@ -410,10 +473,170 @@ void SelectBookmarksInPane(AVDoc doc, const CosObj* bookmarks, ASInt32 count)
     }
 }
 
-CosObj AddBookmarkFromHost(AVDoc, const char*, ASInt32)
+CosObj AddBookmarkFromHost(AVDoc doc, const char* title, ASInt32 length)
 {
-    // Comes with the editing of bookmarks; callers see that none was made.
-    return VqCosNewNull();
+    try {
+        CBookmarkTree* tree = doc ? gPane.ShowDocumentTree(doc) : nullptr;
+        if (!tree || tree->ReadOnly())
+            return VqCosNewNull();
+        ShowPaneFor(doc);
+        const CosObj added = tree->NewBookmark(TitleFromHost(title, length));
+        if (gPane.View())
+            gPane.View()->TreeChanged(tree);
+        return added;
+    } catch (const CVqException&) {
+        return VqCosNewNull();
+    }
+}
+
+// ---- Commands --------------------------------------------------------------
+
+void NewBookmarkCommand()
+{
+    try {
+        const AVDoc doc = VqAVAppGetActiveDoc();
+        CBookmarkTree* tree = doc ? gPane.FindTree(doc) : nullptr;
+        if (!tree || tree->ReadOnly())
+            return;
+        ShowPaneFor(doc);
+        tree->NewBookmark({});
+        if (gPane.View())
+            gPane.View()->TreeChanged(tree);
+    } catch (const CVqException&) {
+    }
+}
+
+void DeleteAllBookmarksCommand()
+{
+    try {
+        CBookmarkTree* tree = ActiveTree(false);
+        if (!tree || tree->ReadOnly())
+            return;
+        if (tree->Editing()) {
+            VqAVAlertNote("not allowed in edit mode...");
+            return;
+        }
+        if (!VqAVAlertConfirm("Are you sure you want to delete all bookmarks from this document?"))
+            return;
+        // The visible items; closed branches go with their parents.
+        tree->SelectAll(true);
+        tree->DeleteSelected();
+        if (gPane.View())
+            gPane.View()->TreeChanged(tree);
+    } catch (const CVqException&) {
+    }
+}
+
+bool DestroyOutline(PDDoc doc)
+{
+    if (!doc)
+        return false;
+    try {
+        VqPDBookmarkDestroy(VqPDDocGetBookmarkRoot(doc));
+        return true;
+    } catch (const CVqException&) {
+        return false;
+    }
+}
+
+// ---- The tree's context menu ---------------------------------------------
+
+namespace {
+
+bool MenuItemEditable() { return gGlobals.menuTree && !gGlobals.menuTree->ReadOnly() && gGlobals.menuItem; }
+ASBool MenuNewEnabled(void*) { return gGlobals.menuTree && !gGlobals.menuTree->ReadOnly(); }
+ASBool MenuItemEnabledProc(void*) { return MenuItemEditable(); }
+void Changed(CBookmarkTree* tree)
+{
+    if (gPane.View())
+        gPane.View()->TreeChanged(tree);
+}
+void MenuNew(void*)
+{
+    if (CBookmarkTree* tree = gGlobals.menuTree; tree && !tree->ReadOnly()) {
+        try {
+            tree->NewBookmark({});
+        } catch (const CVqException&) {
+        }
+        Changed(tree);
+    }
+}
+void MenuRename(void*)
+{
+    if (CBookmarkTree* tree = gGlobals.menuTree; tree && MenuItemEditable()) {
+        tree->StartRename();
+        Changed(tree);
+    }
+}
+void MenuDelete(void*)
+{
+    if (CBookmarkTree* tree = gGlobals.menuTree; tree && MenuItemEditable()) {
+        try {
+            tree->DeleteSelected();
+        } catch (const CVqException&) {
+        }
+        Changed(tree);
+    }
+}
+void MenuProperties(void*)
+{
+    if (CBookmarkTree* tree = gGlobals.menuTree; tree && MenuItemEditable())
+        ShowBookmarkProperties(tree, gGlobals.menuItem);
+}
+
+}  // namespace
+
+void ShowTreeMenu(CBookmarkTree* tree, multitree::Item item, ASInt32 x, ASInt32 y)
+{
+    if (!tree || !gGlobals.menu)
+        return;
+    gGlobals.menuTree = tree;
+    gGlobals.menuItem = CBookmarkTree::DataOf(item) ? item : nullptr;
+    try {
+        const struct {
+            int index;
+            AVExecuteProc execute;
+            AVComputeEnabledProc enabled;
+        } procs[] = {{0, &MenuNew, &MenuNewEnabled},
+                     {1, &MenuRename, &MenuItemEnabledProc},
+                     {2, &MenuDelete, &MenuItemEnabledProc},
+                     {4, &MenuProperties, &MenuItemEnabledProc}};
+        for (const auto& p : procs) {
+            if (!gGlobals.menuItems[p.index])
+                continue;
+            VqAVMenuItemSetExecuteProc(gGlobals.menuItems[p.index], p.execute, nullptr);
+            VqAVMenuItemSetComputeEnabledProc(gGlobals.menuItems[p.index], p.enabled, nullptr);
+        }
+        VqAVMenuDoPopUp(gGlobals.menu, x, y);
+    } catch (const CVqException&) {
+    }
+}
+
+void ShowBookmarkProperties(CBookmarkTree* tree, multitree::Item item)
+{
+    const BookmarkItemData* data = CBookmarkTree::DataOf(item);
+    if (!tree || !data)
+        return;
+    try {
+        const AVAnnotHandler handler = VqAVAppGetAnnotHandlerByType(Atom(kBookmarkText));
+        if (handler && handler->ShowProperties)
+            reinterpret_cast<ASBool (*)(AVAnnotHandler, CosObj, ASInt32)>(handler->ShowProperties)(
+                handler, data->bookmark, 0);
+    } catch (const CVqException&) {
+    }
+}
+
+void BookmarkSelected(CBookmarkTree* tree, multitree::Item item)
+{
+    const BookmarkItemData* data = CBookmarkTree::DataOf(item);
+    if (!tree || !data)
+        return;
+    try {
+        const AVAnnotHandler handler = VqAVAppGetAnnotHandlerByType(Atom(kBookmarkText));
+        if (handler && handler->GetFocus)
+            reinterpret_cast<void (*)(AVAnnotHandler, CosObj, ASInt32)>(handler->GetFocus)(handler, data->bookmark, 1);
+    } catch (const CVqException&) {
+    }
 }
 
 void SetBookmarkTextHeight(ASInt32 height)
@@ -541,6 +764,9 @@ void Unload()
         if (gGlobals.menu)
             VqAVMenuRelease(gGlobals.menu);
         gGlobals.menu = nullptr;
+        for (AVMenuItem& item : gGlobals.menuItems)
+            if (item)
+                VqAVMenuItemRelease(std::exchange(item, nullptr));
     } catch (...) {
     }
     gPane.RemoveAll();

@@ -38,6 +38,21 @@ void SelectBookmarksInPane(AVDoc doc, const CosObj* bookmarks, ASInt32 count);
 CosObj AddBookmarkFromHost(AVDoc doc, const char* title, ASInt32 length);
 void SetBookmarkTextHeight(ASInt32 height);
 
+// The commands: a new bookmark in the active document's tree; every
+// bookmark of it, asked first.
+void NewBookmarkCommand();
+void DeleteAllBookmarksCommand();
+// The whole outline of the document goes, with no undo step (the builder
+// overwriting the bookmarks); false for a null document or a core error.
+bool DestroyOutline(PDDoc doc);
+
+// The tree's context menu at the screen point, for the item right-clicked
+// (null: empty space); the Properties sheet of an item; the sheet, when
+// open, following the selection.
+void ShowTreeMenu(CBookmarkTree* tree, multitree::Item item, ASInt32 x, ASInt32 y);
+void ShowBookmarkProperties(CBookmarkTree* tree, multitree::Item item);
+void BookmarkSelected(CBookmarkTree* tree, multitree::Item item);
+
 // Enable rules over the active document.
 ASBool HasActiveDocument(void* data = nullptr);
 ASBool CanAddBookmark(void* data = nullptr);

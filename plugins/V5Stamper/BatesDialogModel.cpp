@@ -5,6 +5,7 @@
 
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
+#include "plugins/marks/CMarkFontWriter.h"
 #include "plugins/marks/CPageRangeList.h"
 #include "plugins/marks/CSettingsCab.h"
 #include "plugins/marks/MarkColors.h"
@@ -226,6 +227,8 @@ BatesCheck CheckBatesFields(BatesFields& f, ASInt32 pageCount)
         return {false, invalidRange, kIdFromPage, true};
     return check;
 }
+
+std::vector<std::string> InstalledFontNames() { return marks::CMarkFontWriter::SystemFontNames(); }
 
 ASInt32 ActiveDocPageCount()
 {

@@ -27,6 +27,27 @@ enum BatesControl : int {
     kIdFromPage = 1047,
     kIdEvery = 1049,
     kIdStartAt = 1051,
+    kIdCounter = 1052,
+    kIdType = 1022,
+    kIdEmbed = 1026,
+    kIdColor = 1027,
+    kIdUnit = 1028,
+    kIdHorizontalFrom = 1031,
+    kIdHorizontalUnit = 1032,
+    kIdVerticalUnit = 1034,
+    kIdVerticalFrom = 1036,
+    kIdUnderlay = 1041,
+    kIdStampOnRadio = 1042,
+    kIdStampOn = 1043,
+    kIdPagesRadio = 1044,
+    kIdFromPageRadio = 1046,
+    kIdEveryLabel = 1048,
+    kIdPagesLabel = 1050,
+    kIdSizeSpin = 1053,
+    kIdHorizontalSpin = 1054,
+    kIdVerticalSpin = 1035,
+    kIdRotationSpin = 1038,
+    kIdOpacitySpin = 1040,
 };
 
 struct BatesFields {
@@ -79,6 +100,9 @@ struct BatesCheck {
 // with "," as ".", an empty start as "000001"). pageCount: the active
 // document's pages.
 BatesCheck CheckBatesFields(BatesFields& fields, ASInt32 pageCount);
+
+// The installed fonts' names for the system-font list.
+std::vector<std::string> InstalledFontNames();
 
 // The active document's page count; 100000 without one or when it cannot
 // be read.

@@ -6,6 +6,7 @@
 #include "core/hft/VqHFTCall.h"
 #include "plugins/PlugInIcons.h"
 #include "plugins/V5Stamper/CApplyStamp.h"
+#include "plugins/V5Stamper/CStampAnnot.h"
 #include "plugins/V5Stamper/StamperStrings.h"
 #include "plugins/marks/MarkPreferences.h"
 
@@ -200,6 +201,7 @@ ASInt32 Init()
 
 void Unload()
 {
+    CStampAnnot::Instance().UninitializeMemoryRepository(false);
     marks::CStamperPreferences::Unbind();
 }
 

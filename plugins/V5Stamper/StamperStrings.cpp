@@ -25,6 +25,8 @@ const char* StamperString(int id)
     case kStrBatesHeaderDescription:
         return "To start, use the Prefix, Suffix, and Start at boxes to design your Bates numbering scheme.";
     case kStrUndoBates: return "Bates numbering";
+    case kStrRepositoryInUse:
+        return "Could not update stamp.\nThe stamp repository is in use by another process.";
     case kStrBatesCaption: return "Bates Numbering";
     default: return "";
     }

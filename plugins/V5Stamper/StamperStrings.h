@@ -12,7 +12,7 @@ enum StamperStringId : int {
     kStrCreateNewStamp = 1015,
     kStrRecentlyUsed = 1016,
     kStrCollection = 1019,
-    kStrComment = 1020,
+    kStrRepositoryInUse = 1020,
     kStrBatesDescription = 1029,
     kStrStampDescription = 1030,
     kStrNoPermission = 1031,
@@ -20,6 +20,8 @@ enum StamperStringId : int {
     kStrBatesHeaderDescription = 1034,
     kStrUndoBates = 1035,
     kStrBatesCaption = 1036,
+    // Texts without a resource of their own.
+    kStrComment = 2000,
 };
 
 // The text of id; "" for an unknown id.

@@ -3,11 +3,13 @@
 
 #include "core/hft/CVqException.h"
 #include "core/hft/VqTypes.h"
+#include "plugins/V5Stamper/CBatesNumberingDlg.h"
 #include "plugins/V5Stamper/StamperPlugIn.h"
 
 extern "C" VQ_VISIBLE ASBool PISetupSDK(ASInt32 version, VqPIHandshakeRec* handshake)
 {
     try {
+        stamper::SetBatesDialog(&stamper::RunBatesDialog);
         return stamper::SetupSDK(version, handshake);
     } catch (...) {
         return 0;

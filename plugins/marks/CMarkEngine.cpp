@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "Libraries/ZURid/Utilities/pdf/CBPProgress.h"
 #include "core/hft/VqHFTCall.h"
+#include "plugins/marks/CBPAction.h"
 #include "plugins/marks/CSettingsCab.h"
 #include "plugins/marks/CTextMarkWriter.h"
 #include "plugins/marks/DynamicText.h"
@@ -26,9 +29,11 @@ namespace {
 constexpr int kTextCannotStamp = 1011;
 constexpr int kTextCorruptedResources = 1013;
 constexpr int kTextStandardFont = 1014;
+constexpr int kTextSystemFont = 61;
 constexpr int kTextPageRange = 1017;
 constexpr int kTextCancelled = 1021;
 constexpr int kTextAddingBates = 1032;
+constexpr int kTextCannotSetAction = 55;
 
 const CMarkPolicy gStamperPolicy;
 const CMarkPolicy* gPolicy = &gStamperPolicy;
@@ -56,6 +61,7 @@ void ColorOf(ASInt32 color, double* r, double* g, double* b)
 }  // namespace
 
 std::string CMarkPolicy::ProgressText() const { return MarkString(kTextAddingBates); }
+std::string CMarkPolicy::CannotMarkText() const { return MarkString(kTextCannotStamp); }
 
 const CMarkPolicy& MarkPolicy() { return *gPolicy; }
 void SetMarkPolicy(const CMarkPolicy* policy) { gPolicy = policy ? policy : &gStamperPolicy; }
@@ -80,7 +86,9 @@ CMarkEngine::~CMarkEngine()
 
 void CMarkEngine::ReleaseAll()
 {
+    // The writer borrows the action.
     mWriter.reset();
+    mAction.reset();
     mState.reset();
     mPages.reset();
     mDoc.reset();
@@ -125,8 +133,9 @@ bool CMarkEngine::Prepare(PDDoc doc)
     mSuccess = true;
     if (!mWriter)
         return false;
+    bool result = true;
     mWriter->SetRecordUndo(mRecordUndo);
-    mErrorText = MarkString(kTextCannotStamp);
+    mErrorText = MarkPolicy().CannotMarkText();
     try {
         mDoc = std::make_unique<CBPDoc>(doc);
         mState = std::make_unique<CTextState>();
@@ -137,7 +146,7 @@ bool CMarkEngine::Prepare(PDDoc doc)
         if (rotation != 0)
             mState->SetRotation(-static_cast<double>(rotation));
         mWriter->SetOpacity(VqASCabGetInt(mCab, "kOpacityS", 0) / 100.0);
-        mState->usePageRotation = true;
+        mState->usePageRotation = MarkPolicy().UsePageRotation();
 
         ASInt32 unit = VqASCabGetInt(mCab, "kUnitC", 0);
         if (unit < 0 || unit > 2)
@@ -155,6 +164,9 @@ bool CMarkEngine::Prepare(PDDoc doc)
             mWriter->SetBorderColor(r, g, b);
             mWriter->SetBorderWidth(VqASCabGetDouble(mCab, "kWeightC", 0));
         }
+        // An action that cannot be used leaves the mark without a link.
+        if (MarkPolicy().ReadsMarkAction() && !PrepareAction(doc))
+            result = false;
 
         mPages = std::make_unique<CPageRangeList>(mPageCountOverride >= 1 ? mPageCountOverride
                                                                           : VqPDDocGetNumPages(doc));
@@ -180,22 +192,67 @@ bool CMarkEngine::Prepare(PDDoc doc)
         Fail(mErrorText);
         ReleaseAll();
     }
-    return mSuccess;
+    return mSuccess && result;
+}
+
+bool CMarkEngine::PrepareAction(PDDoc doc)
+{
+    std::string tempPath;
+    PDDoc actionDoc = nullptr;
+    bool ok = true;
+    try {
+        actionDoc = CSettingsCab(mCab).ExtractFileEntry("kActionC", tempPath);
+        if (actionDoc) {
+            const PDBookmark first = VqPDBookmarkGetFirstChild(VqPDDocGetBookmarkRoot(actionDoc));
+            if (VqCosObjGetType(first) != CosNull && VqPDBookmarkIsValid(first)) {
+                const PDAction action = VqPDBookmarkGetAction(first);
+                if (VqCosObjGetType(action) != CosNull && VqPDActionIsValid(action)) {
+                    const CosObj copy = VqCosObjCopy(VqPDActionGetCosObj(action), VqPDDocGetCosDoc(doc), 1);
+                    auto link = std::make_unique<CBPAction>(doc);
+                    if (link->Attach(VqPDActionFromCosObj(copy), doc) && link->RebuildGoTo()) {
+                        mAction = std::move(link);
+                        mWriter->SetLinkAction(mAction.get());
+                    } else {
+                        ok = false;
+                    }
+                }
+            }
+        }
+    } catch (const CVqException&) {
+        ok = false;
+    }
+    if (!ok)
+        SetLastErrorText(MarkString(kTextCannotSetAction));
+    if (actionDoc) {
+        try {
+            VqPDDocClose(actionDoc);
+        } catch (const CVqException&) {
+        }
+    }
+    if (!tempPath.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(tempPath, ec);
+    }
+    return ok;
+}
+
+bool CMarkEngine::MarkPage(PDDoc doc, ASInt32 k)
+{
+    PreparePage(doc, k);
+    if (mWriter->WriteToPage(k))
+        return true;
+    Fail(FormatMarkString(kTextCorruptedResources, {GetStampName()}));
+    return false;
 }
 
 bool CMarkEngine::PreparePage(PDDoc, ASInt32) { return true; }
 
 bool CMarkEngine::ApplyToPage(PDDoc doc, ASInt32 pageIndex)
 {
-    mErrorText = MarkString(kTextCannotStamp);
+    mErrorText = MarkPolicy().CannotMarkText();
     if (!mWriter)
         return false;
-    PreparePage(doc, pageIndex);
-    if (!mWriter->WriteToPage(pageIndex)) {
-        Fail(FormatMarkString(kTextCorruptedResources, {GetStampName()}));
-        return false;
-    }
-    return true;
+    return MarkPage(doc, pageIndex);
 }
 
 bool CMarkEngine::ApplyToDocument(PDDoc doc, bool showProgress)
@@ -205,7 +262,7 @@ bool CMarkEngine::ApplyToDocument(PDDoc doc, bool showProgress)
     bool result = Prepare(doc);
     if (!mSuccess)
         return false;
-    mErrorText = MarkString(kTextCannotStamp);
+    mErrorText = MarkPolicy().CannotMarkText();
 
     long long total = 0;
     for (ASInt32 i = 0; i < mPages->GetCount(); ++i) {
@@ -237,9 +294,7 @@ bool CMarkEngine::ApplyToDocument(PDDoc doc, bool showProgress)
         const ASInt32 low = std::min(r->GetFirst(), r->GetLast()) - 1;
         const ASInt32 high = std::max(r->GetFirst(), r->GetLast()) - 1;
         for (ASInt32 k = low; k <= high; ++k) {
-            PreparePage(doc, k);
-            if (!mWriter->WriteToPage(k)) {
-                Fail(FormatMarkString(kTextCorruptedResources, {GetStampName()}));
+            if (!MarkPage(doc, k)) {
                 failed = true;
                 break;
             }
@@ -259,6 +314,84 @@ bool CMarkEngine::ApplyToDocument(PDDoc doc, bool showProgress)
         progress.End();
     ReleaseAll();
     return failed ? false : result;
+}
+
+bool CMarkEngine::ApplyToDocument(PDDoc doc, bool recordUndo, CBPProgress& progress)
+{
+    mRecordUndo = recordUndo;
+    const bool result = Prepare(doc);
+    if (!mSuccess)
+        return false;
+    mErrorText = MarkPolicy().CannotMarkText();
+    if (mPages->GetCount() > 0)
+        Bates().firstPage = mPages->GetAt(0)->GetFirst() - 1;
+    bool failed = false;
+    for (ASInt32 i = 0; i < mPages->GetCount() && !failed; ++i) {
+        const CPageRangeItem* r = mPages->GetAt(i);
+        const ASInt32 low = std::min(r->GetFirst(), r->GetLast()) - 1;
+        const ASInt32 high = std::max(r->GetFirst(), r->GetLast()) - 1;
+        for (ASInt32 k = low; k <= high; ++k) {
+            if (!MarkPage(doc, k)) {
+                failed = true;
+                break;
+            }
+            progress.Advance(1);
+        }
+    }
+    ReleaseAll();
+    return result && !failed;
+}
+
+bool CMarkEngine::ApplyTextKeys(CTextMarkWriter& w, bool nameSystemFont)
+{
+    bool result = true;
+    const ASInt32 spacing = VqASCabGetInt(mCab, "kLineSpacingC", 0);
+    w.SetLineSpacing(spacing == 1 ? 1.5 : spacing == 2 ? 2.0 : 1.0);
+    w.SetWordWrap(VqASCabGetBool(mCab, "kWordWrapCH", 0) != 0);
+    w.SetUnderline(VqASCabGetInt(mCab, "kUnderlineC", 0));
+
+    double r = 0, g = 0, b = 0;
+    int mode = -1;
+    const ASInt32 glyphs = VqASCabGetInt(mCab, "kColorFontC", -1);
+    if (glyphs >= 0) {
+        ColorOf(glyphs, &r, &g, &b);
+        w.SetTextColor(r, g, b);
+        mode = 0;
+    }
+    if (VqASCabGetInt(mCab, "kColorC", -1) >= 0)
+        mode = mode == -1 ? 1 : 2;
+    else if (mode == -1)
+        mode = 4;
+    w.SetRenderMode(mode);
+    const ASInt32 fill = VqASCabGetInt(mCab, "kFillColorC", -1);
+    if (fill >= 0) {
+        ColorOf(fill, &r, &g, &b);
+        w.SetFillColor(r, g, b);
+    }
+    const ASInt32 size = VqASCabGetInt(mCab, "kSizeE", 12);
+    mState->SetFontSize(size, size);
+
+    const bool embed = VqASCabGetBool(mCab, "kEmbedCH", 0) != 0;
+    if (VqASCabGetInt(mCab, "kTypeC", 0) != 0) {
+        const char* name = CSettingsCab(mCab).GetString("kStyleSystemC");
+        if (!w.SetSystemFont(name ? name : "", embed)) {
+            if (nameSystemFont)
+                Fail(FormatMarkString(kTextSystemFont, {name ? name : ""}));
+            result = false;
+        }
+    } else {
+        // An index outside the table names no font: refused as a font
+        // that cannot be made.
+        const ASInt32 index = VqASCabGetInt(mCab, "kStyleStandardC", 0);
+        const bool known = index >= 0 && index < kStandardFontCount;
+        if (!known || !w.SetStandardFont(kStandardFontNames[index])) {
+            Fail(FormatMarkString(kTextStandardFont,
+                                  {known ? std::string(kStandardFontNames[index]) : std::to_string(index)}));
+            result = false;
+        }
+    }
+    w.SetOutline(VqASCabGetBool(mCab, "kOutlineCH", 0) != 0);
+    return result;
 }
 
 void CBatesMarkEngine::BeginBatesRun(PDDoc doc)
@@ -290,49 +423,8 @@ bool CBatesMarkEngine::Prepare(PDDoc doc)
     mErrorText = MarkString(kTextCannotStamp);
     try {
         CTextMarkWriter& w = *mTextWriter;
-        const ASInt32 spacing = VqASCabGetInt(mCab, "kLineSpacingC", 0);
-        w.SetLineSpacing(spacing == 1 ? 1.5 : spacing == 2 ? 2.0 : 1.0);
-        w.SetWordWrap(VqASCabGetBool(mCab, "kWordWrapCH", 0) != 0);
-        w.SetUnderline(VqASCabGetInt(mCab, "kUnderlineC", 0));
-
-        double r = 0, g = 0, b = 0;
-        int mode = -1;
-        const ASInt32 glyphs = VqASCabGetInt(mCab, "kColorFontC", -1);
-        if (glyphs >= 0) {
-            ColorOf(glyphs, &r, &g, &b);
-            w.SetTextColor(r, g, b);
-            mode = 0;
-        }
-        if (VqASCabGetInt(mCab, "kColorC", -1) >= 0)
-            mode = mode == -1 ? 1 : 2;
-        else if (mode == -1)
-            mode = 4;
-        w.SetRenderMode(mode);
-        const ASInt32 fill = VqASCabGetInt(mCab, "kFillColorC", -1);
-        if (fill >= 0) {
-            ColorOf(fill, &r, &g, &b);
-            w.SetFillColor(r, g, b);
-        }
-        const ASInt32 size = VqASCabGetInt(mCab, "kSizeE", 12);
-        mState->SetFontSize(size, size);
-
-        const bool embed = VqASCabGetBool(mCab, "kEmbedCH", 0) != 0;
-        if (VqASCabGetInt(mCab, "kTypeC", 0) != 0) {
-            const char* name = CSettingsCab(mCab).GetString("kStyleSystemC");
-            if (!w.SetSystemFont(name ? name : "", embed))
-                result = false;
-        } else {
-            // An index outside the table names no font: refused as a font
-            // that cannot be made.
-            const ASInt32 index = VqASCabGetInt(mCab, "kStyleStandardC", 0);
-            const bool known = index >= 0 && index < kStandardFontCount;
-            if (!known || !w.SetStandardFont(kStandardFontNames[index])) {
-                Fail(FormatMarkString(kTextStandardFont,
-                                      {known ? std::string(kStandardFontNames[index]) : std::to_string(index)}));
-                result = false;
-            }
-        }
-        w.SetOutline(VqASCabGetBool(mCab, "kOutlineCH", 0) != 0);
+        if (!ApplyTextKeys(w, false))
+            result = false;
         const char* text = CSettingsCab(mCab).GetString("kTextE");
         mText = text ? text : "";
         w.SetText(mText.c_str());

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "Libraries/ZURid/Utilities/pdf/CBPProgress.h"
 #include "core/hft/VqTypes.h"
 #include "plugins/marks/CBPDoc.h"
 #include "plugins/marks/CMarkWriter.h"
@@ -17,6 +18,7 @@
 
 namespace marks {
 
+class CBPAction;
 class CTextMarkWriter;
 
 // What differs between the builds of the mark plug-ins.
@@ -29,6 +31,14 @@ public:
     virtual bool CanCancel() const { return true; }
     // The digit count Bates tokens are padded to where a caller pads them.
     virtual int BatesDigits() const { return 6; }
+    // Whether the Bates tokens of dynamic text are padded to BatesDigits.
+    virtual bool PadsBatesTokens() const { return false; }
+    // The text of a mark that could not be written.
+    virtual std::string CannotMarkText() const;
+    // Whether marks are aligned in the page's displayed orientation.
+    virtual bool UsePageRotation() const { return true; }
+    // Whether a mark's kActionC document puts a link over the mark.
+    virtual bool ReadsMarkAction() const { return false; }
 };
 // The policy in force (the stamp plug-in's unless set); borrowed.
 const CMarkPolicy& MarkPolicy();
@@ -61,6 +71,9 @@ public:
 
     // Prepares, then marks every selected page.
     virtual bool ApplyToDocument(PDDoc doc, bool showProgress);
+    // The same as one step of a longer run: the caller's progress advances
+    // by one a page; no cancel, and the pages marked are not counted.
+    bool ApplyToDocument(PDDoc doc, bool recordUndo, CBPProgress& progress);
     // Marks one page with the writer a Prepare made.
     virtual bool ApplyToPage(PDDoc doc, ASInt32 pageIndex);
     virtual bool IsPageSelected(ASInt32 pageIndex) const;
@@ -85,10 +98,19 @@ public:
     CMarkWriter* GetWriter() const { return mWriter.get(); }
     CTextState* GetTextState() const { return mState.get(); }
     const CPageRangeList* GetPageList() const { return mPages.get(); }
+    bool Succeeded() const { return mSuccess; }
+    // The link action a Prepare read from kActionC; null without one.
+    CBPAction* GetAction() const { return mAction.get(); }
 
 protected:
     // Records a failure's text as the error and the last-error text.
     void Fail(const std::string& text);
+    // The text keys (spacing, colours, size, font, outline) into w; false
+    // when the font cannot be made. A refused system font is named in the
+    // error only when nameSystemFont is set.
+    bool ApplyTextKeys(CTextMarkWriter& w, bool nameSystemFont);
+    // Marks page k with the prepared writer; false with the error recorded.
+    bool MarkPage(PDDoc doc, ASInt32 k);
 
     ASCab mCab = nullptr;
     bool mOwned = false;
@@ -101,7 +123,13 @@ protected:
     std::unique_ptr<CMarkWriter> mWriter;
     std::unique_ptr<CTextState> mState;
     std::unique_ptr<CPageRangeList> mPages;
+    std::unique_ptr<CBPAction> mAction;
     CMarkProgress* mProgress = nullptr;
+
+private:
+    // The link of kActionC, when the policy reads it; false when an action
+    // document holds an action that cannot be used.
+    bool PrepareAction(PDDoc doc);
 };
 
 class CBatesMarkEngine : public CMarkEngine {

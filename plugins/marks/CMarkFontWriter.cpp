@@ -208,6 +208,22 @@ std::string CMarkFontWriter::GetSystemFontName(ASInt32 index) const
     return {};
 }
 
+std::vector<std::string> CMarkFontWriter::SystemFontNames()
+{
+    std::vector<std::string> names;
+    try {
+        VqPDEnumSysFonts(
+            [](PDSysFont font, void* data) -> ASBool {
+                static_cast<std::vector<std::string>*>(data)->emplace_back(
+                    VqASAtomGetString(VqPDSysFontGetName(font)));
+                return 1;
+            },
+            &names);
+    } catch (const CVqException&) {
+    }
+    return names;
+}
+
 bool CMarkFontWriter::MeasureText(const std::string& bytes, ASFixedRect* box, double size)
 {
     if (!box || !mFont || bytes.empty())

@@ -40,6 +40,9 @@ public:
     ASInt32 CountSystemFonts() const;
     // "" past the end.
     std::string GetSystemFontName(ASInt32 index) const;
+    // Every installed font's name in the enumeration's order, read in one
+    // pass (naming them one index at a time walks the list once per name).
+    static std::vector<std::string> SystemFontNames();
     // The box of bytes (in the font's encoding) drawn at size, with its
     // baseline at 0. Answers true even when measuring failed (the box then
     // stays as it was).

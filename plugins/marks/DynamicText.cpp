@@ -1,5 +1,6 @@
 #include "plugins/marks/DynamicText.h"
 
+#include <algorithm>
 #include <cctype>
 #include <iomanip>
 #include <locale>
@@ -7,6 +8,7 @@
 
 #include "core/hft/VqHFTCall.h"
 #include "plugins/marks/CBPDoc.h"
+#include "plugins/marks/CMarkEngine.h"
 #include "plugins/marks/CPageRangeList.h"
 #include "plugins/marks/MarkPreferences.h"
 #include "plugins/marks/MarkNumbers.h"
@@ -135,10 +137,17 @@ std::string GetDynamicTextValue(int index)
         switch (index) {
         case 0: return NumberText(0LL + s.currentPage + s.startOffset - s.firstPage + 1);
         case 1: return NumberText(s.totalPages);
-        case 2:
-        case 4: return NumberText(0LL + s.currentPage + s.batchOffset + s.startOffset - s.firstPage + 1);
-        case 3:
-        case 5: return NumberText(s.batchTotal);
+        case 2: return NumberText(0LL + s.currentPage + s.batchOffset + s.startOffset - s.firstPage + 1);
+        case 3: return NumberText(s.batchTotal);
+        case 4:
+        case 5: {
+            std::string n = NumberText(index == 4 ? 0LL + s.currentPage + s.batchOffset + s.startOffset - s.firstPage + 1
+                                                  : 0LL + s.batchTotal);
+            const std::size_t digits = static_cast<std::size_t>(std::max(0, MarkPolicy().BatesDigits()));
+            if (MarkPolicy().PadsBatesTokens() && n.size() < digits)
+                n.insert(0, digits - n.size(), '0');
+            return n;
+        }
         case 6:
         case 7: {
             if (!s.currentDoc)

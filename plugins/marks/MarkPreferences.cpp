@@ -30,6 +30,8 @@ struct MarkText {
 };
 // Sorted by id.
 constexpr MarkText kMarkTexts[] = {
+    {55, "Cannot set the selected action"},
+    {61, "Error in creating the system font %s"},
     {1011, "Cannot stamp this document with the selected PDF"},
     {1013, "%s is referencing a page that has corrupted resources"},
     {1014, "Error in creating the standard font %s"},

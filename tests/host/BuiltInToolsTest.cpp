@@ -72,12 +72,12 @@ TEST(BuiltInToolLogic, ZoomStepsBandsRotationAndPermissions)
     vq::tools::SetZoomToolMode(1);
 }
 
-TEST(BuiltInToolLogic, BookmarkTitlesArePdfDocEncodingOrUtf16WithTheMark)
+TEST(BuiltInToolLogic, BookmarkTitlesAreTheHostEncoding)
 {
-    EXPECT_EQ(vq::tools::BookmarkTitle(u"Caf\u00E9 \u00FCber"), "Caf\xE9 \xFC" "ber");
-    EXPECT_EQ(vq::tools::BookmarkTitle(u"\u03B1\u03B2"), std::string("\xFE\xFF\x03\xB1\x03\xB2", 6));
+    EXPECT_EQ(vq::tools::BookmarkTitle(u"Caf\u00E9 \u00FCber"), "Caf\xC3\xA9 \xC3\xBC" "ber");
+    EXPECT_EQ(vq::tools::BookmarkTitle(u"\u03B1\u03B2"), "\xCE\xB1\xCE\xB2");
     const std::string longTitle = vq::tools::BookmarkTitle(std::u16string(1500, u'\u03B1'));
-    EXPECT_EQ(longTitle.size(), 2u + 2 * 1024) << "cut to 1024 characters";
+    EXPECT_EQ(longTitle.size(), 2u * 1024) << "cut to 1024 characters";
 }
 
 // Two pages of words ("aaa bbb" high on each, "ccc" lower), the first with a

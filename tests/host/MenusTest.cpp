@@ -354,6 +354,38 @@ TEST_F(Menus, TheIdentifierRangeEndsBeforeTheRibbonsAndThenRefuses)
     EXPECT_EQ(app.AppFrame().Commands().RouteOf(21000), AVCommandRoute::RibbonElement);
 }
 
+TEST_F(Menus, DestroyedItemsGiveTheirIdentifiersBackForMenusRebuiltOverAndOver)
+{
+    // A plug-in's drop-down menu replaced again and again, as profile menus
+    // are: a new menu with a submenu, shown, then the old one removed.
+    AVMenu shown = nullptr;
+    std::vector<ASUns32> identifiers;
+    for (int i = 0; i < 2000; ++i) {
+        const AVMenu profiles = VqAVMenuNew("Profiles", "Test:Profiles", nullptr);
+        for (const char* title : {"One", "Two", "Three"})
+            VqAVMenuAddMenuItem(profiles, NewItem(title, "Test:Profile"), 0);
+        const AVMenu menu = VqAVMenuNew("Menu", ("Test:Menu:" + std::to_string(i)).c_str(), nullptr);
+        VqAVMenuAddMenuItem(menu, NewItem("Manage", "Test:Manage"), 0);
+        const AVMenuItem apply = VqAVMenuAddMenuItem(menu, NewItem("Apply", "Test:Apply", -1, profiles), 1);
+        ASSERT_NE(apply, nullptr) << "rebuild " << i;
+        VqAVAppAddMenu(menu, 0);
+        if (shown)
+            VqAVMenuRemove(shown);
+        shown = menu;
+        if (i == 0 || i == 1999) {
+            identifiers.clear();
+            for (ASInt32 k = 0; k < VqAVMenuGetNumMenuItems(profiles); ++k)
+                identifiers.push_back(VqAVMenuAcquireMenuItemByIndex(profiles, k)->identifier);
+        }
+    }
+    // Two menus' worth of ids at most are in use, the lowest drawn again.
+    for (const ASUns32 id : identifiers)
+        EXPECT_LT(id, 20010u);
+    EXPECT_LT(app.AppFrame().Commands().MenuItemIds().Next(), 20010);
+    EXPECT_EQ(app.AppFrame().Commands().RouteOf(static_cast<ASInt32>(identifiers[0])), AVCommandRoute::MenuItem);
+    EXPECT_NE(app.Menus().FindItemById(identifiers[0]), nullptr) << "the id reaches the item that holds it now";
+}
+
 TEST_F(Menus, TheListFindsMenusAndLeafItemsByName)
 {
     AVMenu a = VqAVMenuNew("A", "FakeA", nullptr);

@@ -8,79 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "core/hft/VqHFTCall.h"
-#include "plugins/V5Bookmarks/BookmarksPlugIn.h"
-#include "tests/plugins/RecordingHost.h"
-#include "tests/plugins/StartedPlugIn.h"
-#include "tests/support/PdfBuilder.h"
-#include "tests/support/TempDir.h"
+#include "tests/plugins/BookmarksFixture.h"
 
 namespace {
 
-using namespace plugintest;
-using namespace bookmarks;
-using multitree::Item;
-
-struct BookmarksProcs {
-    static void Reset()
-    {
-        bookmarks::ResetPlugIn();
-        // A stand-in for the pane's window: the tests make no windows.
-        bookmarks::SetPaneWindowMaker([](void*, const char*, CBookmarksPane*) -> void* { return &Window(); },
-                                      nullptr);
-    }
-    static ASBool Setup(ASInt32 version, const VqPIHandshakeRec* handshake)
-    {
-        return bookmarks::SetupSDK(version, handshake);
-    }
-    static int& Window()
-    {
-        static int window;
-        return window;
-    }
-};
-
-// A file of three pages whose outline is the catalog's extra entry and the
-// objects given (numbered from 20).
-class OutlineDoc {
-public:
-    OutlineDoc(const std::string& catalogExtra, const std::vector<std::string>& objects)
-    {
-        vqtest::PdfBuilder b;
-        b.Object(1, "<< /Type /Catalog /Pages 2 0 R " + catalogExtra + " >>");
-        b.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
-        for (int i = 3; i <= 5; ++i)
-            b.Object(i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
-        for (std::size_t i = 0; i < objects.size(); ++i)
-            b.Object(20 + static_cast<int>(i), objects[i]);
-        b.Section("/Root 1 0 R");
-        const std::string path = dir.write("outline.pdf", b.Bytes()).string();
-        const VqASPathName name =
-            vq::hft::VqASFileSysCreatePathName(nullptr, vq::hft::VqASAtomFromString("Cstring"), path.c_str(), nullptr);
-        pd = vq::hft::VqPDDocOpen(name, nullptr, nullptr, 0);
-        vq::hft::VqASFileSysReleasePath(nullptr, name);
-    }
-    ~OutlineDoc()
-    {
-        if (pd)
-            vq::hft::VqPDDocClose(pd);
-    }
-    OutlineDoc(const OutlineDoc&) = delete;
-    OutlineDoc& operator=(const OutlineDoc&) = delete;
-
-    // The outline item reached from the root by the keys in turn
-    // ("First", "Next", ...).
-    CosObj Item(std::initializer_list<const char*> keys) const
-    {
-        CosObj obj = vq::hft::VqPDDocGetBookmarkRoot(pd);
-        for (const char* key : keys)
-            obj = vq::hft::VqCosDictGet(obj, vq::hft::VqASAtomFromString(key));
-        return obj;
-    }
-
-    vqtest::TempDir dir{"vq-bookmarks"};
-    PDDoc pd = nullptr;
-};
+using namespace bookmarkstest;
 
 // The outline of most tests:
 //   Closed (Count -2) > Level2 (Count -1) > Deep
@@ -110,63 +42,7 @@ std::vector<std::string> StandardOutline()
     };
 }
 
-class Bookmarks : public StartedPlugIn<BookmarksProcs> {
-protected:
-    void SetUp() override
-    {
-        StartedPlugIn<BookmarksProcs>::SetUp();
-        State().panels.insert("AVRibbon:Categories:Home|AVRibbon:Panel:ShowHide");
-        State().modelledPanels.insert("AVRibbon:Panel:BookmarkLink");
-    }
 
-    // The labels of a tree as "label" lines indented two spaces a level,
-    // "+" before an expanded item, "-" before a closed one with children.
-    static std::vector<std::string> Shape(const CBookmarkTree& tree, Item first = nullptr, int depth = 0)
-    {
-        std::vector<std::string> out;
-        for (Item i = first ? first : tree.GetRoot(); i; i = tree.GetNextSibling(i)) {
-            const char mark = i->children.empty() ? ' ' : (i->expanded ? '+' : '-');
-            out.push_back(std::string(2 * depth, ' ') + mark + i->label);
-            if (Item child = tree.GetChild(i)) {
-                const auto below = Shape(tree, child, depth + 1);
-                out.insert(out.end(), below.begin(), below.end());
-            }
-        }
-        return out;
-    }
-    static Item Find(const CBookmarkTree& tree, const std::string& label)
-    {
-        for (Item i = tree.GetRoot(); i;) {
-            if (i->label == label)
-                return i;
-            // Depth first through every item, loaded or not.
-            if (tree.GetChild(i)) {
-                i = tree.GetChild(i);
-                continue;
-            }
-            while (i && !tree.GetNextSibling(i))
-                i = tree.GetParent(i);
-            i = i ? tree.GetNextSibling(i) : nullptr;
-        }
-        return nullptr;
-    }
-    template <class... A>
-    static void Raise(ASInt32 type, A... args)
-    {
-        for (const auto& r : std::vector<HostState::Registration>(State().live))
-            if (r.type == type)
-                reinterpret_cast<void (*)(A..., void*)>(r.proc)(args..., r.data);
-    }
-    static std::vector<std::string> Logged(const std::string& prefix)
-    {
-        std::vector<std::string> out;
-        for (const std::string& line : State().log)
-            if (line.rfind(prefix, 0) == 0)
-                out.push_back(line);
-        return out;
-    }
-    using S = std::vector<std::string>;
-};
 
 TEST_F(Bookmarks, StartUpPublishesServicesAndPlacesTheButtonPaneAndHandler)
 {
@@ -188,7 +64,7 @@ TEST_F(Bookmarks, StartUpPublishesServicesAndPlacesTheButtonPaneAndHandler)
             subs.push_back(e.kind + " " + e.caption);
             if (e.kind == "button") {
                 EXPECT_TRUE(e.showDescription);
-                // Their commands come with the editing of bookmarks.
+                // Without a document nothing is offered.
                 ASSERT_NE(e.enabled, nullptr);
                 EXPECT_FALSE(e.enabled(e.data));
             }
@@ -378,9 +254,6 @@ TEST_F(Bookmarks, TextHeightReachesEveryTree)
         EXPECT_EQ(first->TextHeight(), height);
         EXPECT_EQ(second->TextHeight(), height);
     }
-    // Until bookmarks can be edited, the host is told none was made.
-    auto add = reinterpret_cast<BookmarkAddFromHostProc>(vq::hft::Slot(kBookmarkServicesEntry, kBookmarkAddFromHostSel));
-    EXPECT_EQ(vq::hft::VqCosObjGetType(add(State().activeDoc, nullptr, 0)), CosNull);
 }
 
 TEST_F(Bookmarks, ClickingABookmarkPerformsItsActionAndTellsOfAUri)

@@ -6,6 +6,8 @@
 #include <deque>
 #include <filesystem>
 
+#include <cairo.h>
+
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5Annots/AnnotsNumbers.h"
 #include "tests/core/hft/CoreLibrary.h"
@@ -17,8 +19,11 @@ namespace {
 using namespace vq::hft;
 using v5annots::FloatToFixed;
 
+struct FakeItem;
 struct FakeMenu {
     std::string name;
+    std::vector<FakeItem*> items;  // in display order
+    bool removed = false;
 };
 struct FakeItem {
     std::string name;
@@ -30,6 +35,8 @@ struct FakeItem {
     AVComputeEnabledProc enabled = nullptr;
     AVComputeMarkedProc marked = nullptr;
     ASInt32 command = -1;  // a host command's id
+    FakeMenu* submenu = nullptr;
+    bool removed = false;
 };
 
 std::deque<FakeMenu>& Menus()
@@ -189,14 +196,29 @@ ASBool AddUndoPageStep(PDPage, ASInt32 index, CosObj)
 ASInt32 AcquireSpecialFolder(ASInt32 category, ASInt32 folder, ASBool create, VqASFileSys* fileSys,
                              VqASPathName* pathName)
 {
-    if (category != 0 || folder != 6 || State().dataDir.empty())
+    const char* sub = folder == 6 ? "Stamps/" : folder == 21 ? "Headers and Footers/"
+                      : folder == 22 ? "Watermarks and Backgrounds/" : nullptr;
+    if (category != 0 || !sub || State().dataDir.empty())
         return 1;
-    const std::string path = State().dataDir + "/Stamps/";
+    const std::string path = State().dataDir + "/" + sub;
     if (create)
         std::filesystem::create_directories(path);
     *fileSys = VqASFileSysGetDefault();
     *pathName = VqASFileSysCreatePathName(*fileSys, VqASAtomFromString("Cstring"), path.c_str(), nullptr);
     return 0;
+}
+
+// Stands for drawing a form: fills the rectangle red.
+void DrawAnnotAppearanceToDC(CosObj, cairo_t* dc, ASInt32 left, ASInt32 top, ASInt32 right, ASInt32 bottom)
+{
+    State().drawnAppearances.push_back({left, top, right, bottom});
+    if (!dc)
+        return;
+    cairo_save(dc);
+    cairo_set_source_rgb(dc, 1, 0, 0);
+    cairo_rectangle(dc, left, top, right - left, bottom - top);
+    cairo_fill(dc);
+    cairo_restore(dc);
 }
 
 ASBool RegisterTool(AVTool tool)
@@ -584,9 +606,10 @@ AVMenu MenuCopy(AVMenu menu)
     Menus().push_back(FakeMenu{M(menu).name});
     return reinterpret_cast<AVMenu>(&Menus().back());
 }
-AVMenuItem MenuItemNew(const char* title, const char* name, AVMenu, char, ASUns16 flags, AVIcon icon, void*)
+AVMenuItem MenuItemNew(const char* title, const char* name, AVMenu submenu, char, ASUns16 flags, AVIcon icon, void*)
 {
     Items().push_back(FakeItem{name ? name : "", title ? title : "", flags, icon != nullptr});
+    Items().back().submenu = submenu ? &M(submenu) : nullptr;
     return reinterpret_cast<AVMenuItem>(&Items().back());
 }
 AVMenuItem MenuItemNewWithCommand(const char* title, const char* name, AVMenu, char, ASUns16 flags, AVIcon icon,
@@ -608,7 +631,10 @@ ASInt32 GetCommandIdByName(ASAtom name)
 }
 AVMenuItem AddMenuItem(AVMenu menu, AVMenuItem item, ASInt32 index)
 {
-    const FakeItem& i = I(item);
+    FakeItem& i = I(item);
+    auto& items = M(menu).items;
+    items.insert(items.begin() + (index < 0 || static_cast<std::size_t>(index) > items.size() ? items.size() : index),
+                 &i);
     Log("add item " + i.name + " " + Quoted(i.title.c_str()) + " to " + M(menu).name + " at " +
         std::to_string(index) + " flags " + std::to_string(i.flags) + (i.icon ? " with icon" : "") +
         (i.execute ? " runs" : "") + (i.enabled ? " enabled" : "") + (i.marked ? " marked" : "") +
@@ -627,7 +653,29 @@ ASInt32 AppAddMenu(AVMenu menu, ASInt32 index)
     Log("add menu " + M(menu).name + " at " + std::to_string(index));
     return 0;
 }
+ASInt32 MenuDoPopUp(AVMenu menu, ASInt32, ASInt32)
+{
+    Log("pop up " + M(menu).name);
+    return 0;
+}
 void MenuRelease(AVMenu) {}
+// Removes the menu with its items and their submenus, as the host does.
+void MenuRemove(AVMenu menu)
+{
+    FakeMenu& m = M(menu);
+    Log("remove menu " + m.name);
+    std::vector<FakeMenu*> pending{&m};
+    while (!pending.empty()) {
+        FakeMenu* next = pending.back();
+        pending.pop_back();
+        next->removed = true;
+        for (FakeItem* i : next->items) {
+            i->removed = true;
+            if (i->submenu && !i->submenu->removed)
+                pending.push_back(i->submenu);
+        }
+    }
+}
 AVMenuItem ItemRelease(AVMenuItem item) { return item; }
 
 // The page view: page space to device pixels through the state's zoom and
@@ -779,6 +827,15 @@ void* GetObjPropsDialog(ASAtom type, CosObj object, ASBool)
         return State().sheetVisible ? &gSheet : nullptr;
     Log("sheet " + Name(type) + " for " + ObjName(object));
     return &gSheet;
+}
+void SheetAddActionTab(void*, CosObj owner, CosObj, ASAtom key)
+{
+    Log("sheet action tab for " + ObjName(owner) + " key " + Name(key));
+}
+ASBool SheetAddPage(void*, void*, const char* title)
+{
+    Log(std::string("sheet page ") + (title ? title : ""));
+    return 1;
 }
 void SheetShow(void*)
 {
@@ -1023,6 +1080,7 @@ void RecordingHost::Fill()
     av_[551] = H(&AppAddMenu);
     av_[80] = H(&MenuRelease);
     av_[92] = H(&ItemRelease);
+    av_[81] = H(&MenuRemove);
     av_[110] = H(&ViewGetPage);
     av_[413] = H(&RectToDevice);
     av_[414] = H(&DeviceRectToPage);
@@ -1078,6 +1136,9 @@ void RecordingHost::Fill()
     av_[655] = H(&HideTextBox);
     av_[621] = H(&GetObjPropsDialog);
     av_[624] = H(&SheetShow);
+    av_[622] = H(&SheetAddActionTab);
+    av_[623] = H(&SheetAddPage);
+    av_[460] = H(&MenuDoPopUp);
     av_[648] = H(&SheetReset);
     av_[128] = H(&FlushInvalidRects);
     av_[20] = H(&GetDefaultTool);
@@ -1124,6 +1185,7 @@ void RecordingHost::Fill()
     pd_[114] = H(&GetPermissions);
     pd_[244] = H(&NthCharStyle);
     av_[335] = H(&AcquireSpecialFolder);
+    av_[630] = H(&DrawAnnotAppearanceToDC);
     av_[640] = H(&AddUndoClientStep);
     av_[643] = H(&AddUndoStepV);
     av_[644] = H(&AddUndoPageStep);
@@ -1307,15 +1369,37 @@ AVTool HostHandTool() { return &gHand; }
 bool MenuItemEnabled(const std::string& name)
 {
     for (const FakeItem& i : Items())
-        if (i.name == name)
+        if (i.name == name && !i.removed)
             return !i.enabled || i.enabled(nullptr);
     return false;
+}
+
+std::vector<std::string> MenuShows(const std::string& name)
+{
+    std::vector<std::string> out;
+    for (auto it = Menus().rbegin(); it != Menus().rend(); ++it) {
+        if (it->name != name || it->removed)
+            continue;
+        for (const FakeItem* i : it->items)
+            out.push_back(i->title + " [" + i->name + "]" + (i->submenu ? " > " + i->submenu->name : std::string()) +
+                          (i->executeData ? " with data" : ""));
+        break;
+    }
+    return out;
+}
+
+int LiveMenuItems()
+{
+    int n = 0;
+    for (const FakeItem& i : Items())
+        n += i.removed ? 0 : 1;
+    return n;
 }
 
 bool RunMenuItem(const std::string& title)
 {
     for (const FakeItem& i : Items())
-        if (i.title == title && i.execute) {
+        if (i.title == title && i.execute && !i.removed) {
             i.execute(i.executeData);
             return true;
         }

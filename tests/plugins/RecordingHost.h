@@ -8,6 +8,7 @@
 // annotation notices call what a plug-in registered. A service can be left
 // unbuilt (its slot null), as the real host leaves services it lacks.
 
+#include <array>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -211,8 +212,14 @@ struct HostState {
     std::vector<ClientStep> clientSteps;
 
     // The user's data folder the host's special folders live in (the
-    // Stamps folder is its "Stamps/"); none when empty.
+    // Stamps folder is its "Stamps/", the profile folders "Headers and
+    // Footers/" and "Watermarks and Backgrounds/"); none when empty.
     std::string dataDir;
+
+    // Every appearance drawn into a device context, as the rectangle it
+    // was drawn into (left, top, right, bottom); the host fills it red in
+    // place of drawing the form.
+    std::vector<std::array<ASInt32, 4>> drawnAppearances;
 };
 
 // Runs the undo procedure of every client step, the newest first, or the
@@ -244,8 +251,14 @@ AVDoc SecondDoc();
 // false when no such item was made.
 bool MenuItemEnabled(const std::string& name);
 // Runs the execute procedure of the first item titled title that has one;
-// false when there is none.
+// false when there is none. Removed items are skipped.
 bool RunMenuItem(const std::string& title);
+// The newest menu of that name that is not removed, item by item:
+// "title [name]", "> submenu" when it has one, "with data" when its
+// execute procedure has client data.
+std::vector<std::string> MenuShows(const std::string& name);
+// The menu items made and not removed with their menu.
+int LiveMenuItems();
 // A tool of the host's own ("Hand"), the default tool after Reset.
 AVTool HostHandTool();
 

@@ -13,6 +13,7 @@
 #include "plugins/V5Stamper/CApplyStamp.h"
 #include "plugins/V5Stamper/StamperPlugIn.h"
 #include "plugins/marks/CMarkEngine.h"
+#include "plugins/marks/CMarkFontWriter.h"
 #include "plugins/marks/DynamicText.h"
 #include "plugins/marks/MarkColors.h"
 #include "tests/plugins/PageEditFixture.h"
@@ -280,6 +281,19 @@ TEST(BatesDialogModel, ColourComboEntries)
     stamper::BatesFields f;
     f.colorIndex = 0;
     EXPECT_EQ(stamper::BatesFieldColor(f), -1);
+}
+
+TEST_F(StamperTest, TheSystemFontListNamesTheInstalledFontsInOnePass)
+{
+    const std::vector<std::string> names = stamper::InstalledFontNames();
+    marks::CMarkFontWriter writer;
+    ASSERT_EQ(static_cast<ASInt32>(names.size()), writer.CountSystemFonts());
+    ASSERT_FALSE(names.empty()) << "fontconfig finds the build's fonts";
+    for (std::size_t i = 0; i < names.size(); i += std::max<std::size_t>(1, names.size() / 7)) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(names[i], writer.GetSystemFontName(static_cast<ASInt32>(i)));
+        EXPECT_FALSE(names[i].empty());
+    }
 }
 
 // Bates numbers on a document.

@@ -1,0 +1,90 @@
+#pragma once
+// The user's stamps: the repository "Stamps.pdf" (one stamp per page, its
+// first annotation the stamp), held open with one StampData per page, the
+// gallery and preview pictures beside it named after each stamp's NM, and
+// the list of recently used stamps.
+
+#include <string>
+#include <vector>
+
+#include <wx/image.h>
+
+#include "core/hft/VqTypes.h"
+
+namespace stamper {
+
+struct StampData {
+    std::string name;       // Subj
+    double zoom = 0;        // VqZoom
+    double opacity = 1.0;   // CA
+    ASInt32 color = 0;      // C as 0x00BBGGRR
+    double width = 0;       // of Rect, in points
+    double height = 0;
+    wxImage ribbonImage;
+    std::string ribbonImagePath;
+    std::string previewImagePath;
+};
+
+inline constexpr int kRibbonImageWidth = 80;
+inline constexpr int kRibbonImageHeight = 34;
+// The preview has a pixel a point, but no side longer than this: a stamp of
+// a huge page is drawn scaled down rather than into a huge picture.
+inline constexpr int kMaxPreviewSide = 2000;
+
+struct PictureRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool operator==(const PictureRect&) const = default;
+};
+// Where a stamp of that size is drawn in the gallery picture: fitted to
+// 80 x 34 keeping its proportions, centred. False for a size that is not
+// above 0 (nothing to fit).
+bool RibbonImageRect(double width, double height, PictureRect* rect);
+// The preview picture's size for a stamp of that size; 0 x 0 for one that
+// is not above 0.
+wxSize PreviewImageSize(double width, double height);
+
+// The recently used list (byte 0 newest, 0xFF empty) after a stamp was
+// inserted before the first page (changed -1) or stamp changed deleted.
+ASInt32 UpdatedRecentList(ASInt32 list, ASInt32 changed);
+
+// The repository index of the stamp the stamp tool places; -1 none.
+ASInt32& CurrentStampIndex();
+
+class CStampAnnot {
+public:
+    static CStampAnnot& Instance();
+
+    // Opens the repository and loads a record per page.
+    void InitializeMemoryRepository();
+    // Saves first when asked, forgets the records, closes the document.
+    void UninitializeMemoryRepository(bool save);
+    // An incremental save into its own file; false (after telling the user)
+    // when it failed.
+    bool SaveRepository();
+    bool LoadStampData(StampData& record, ASInt32 index);
+    void CreatePreviewImage(CosDoc cosDoc, const std::string& nm, ASInt32 index);
+    void CreateRibbonImage(CosDoc cosDoc, const std::string& nm, ASInt32 index);
+    // Null outside the records.
+    const wxImage* GetRibbonImage(ASInt32 index) const;
+    // Takes page index out of the repository and reloads; false when there
+    // is no such page or deleting it failed.
+    bool DeleteStamp(ASInt32 index);
+    // Keeps "RecentlyUsedStamps" of "AnnotStamp" in step with a page move.
+    static void UpdateRecentlyUsedStamps(ASInt32 changed);
+
+    ASInt32 Count() const { return static_cast<ASInt32>(mRecords.size()); }
+    const StampData* At(ASInt32 index) const
+    {
+        return index >= 0 && index < Count() ? &mRecords[index] : nullptr;
+    }
+    PDDoc Document() const { return mDoc; }
+
+private:
+    std::vector<StampData> mRecords;
+    PDDoc mDoc = nullptr;
+};
+
+}  // namespace stamper

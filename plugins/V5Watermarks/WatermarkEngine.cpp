@@ -1,0 +1,337 @@
+#include "plugins/V5Watermarks/WatermarkEngine.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/hft/VqHFTCall.h"
+#include "plugins/V5Watermarks/WatermarkStrings.h"
+#include "plugins/V5Watermarks/ProfileMenus.h"
+#include "plugins/marks/CBPDoc.h"
+#include "plugins/marks/CImageMarkWriter.h"
+#include "plugins/marks/CPageMarkWriter.h"
+#include "plugins/marks/CSettingsCab.h"
+#include "plugins/marks/CTextMarkWriter.h"
+#include "plugins/marks/DynamicText.h"
+#include "plugins/marks/MarkPreferences.h"
+
+namespace watermarks {
+
+using namespace vq::hft;
+
+namespace {
+
+int gProfileKind = kWatermarkProfiles;
+
+constexpr ASUns32 kModifyContentsBit = 8;
+
+bool FileExists(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+}  // namespace
+
+int GetProfileKind() { return gProfileKind; }
+void SetProfileKind(int kind) { gProfileKind = kind; }
+
+std::string CWatermarkPolicy::ProgressText() const
+{
+    return WatermarkString(gProfileKind == kHeaderProfiles ? kStrAddingHeader : kStrAddingWatermark);
+}
+
+std::string CWatermarkPolicy::CannotMarkText() const { return WatermarkString(kStrCannotWatermark); }
+
+// The preference's name reads inverted: set, marks follow the page as
+// displayed.
+bool CWatermarkPolicy::UsePageRotation() const { return marks::CStamperPreferences::GetIgnorePageRotations(); }
+
+const CWatermarkPolicy& WatermarkPolicy()
+{
+    static const CWatermarkPolicy policy;
+    return policy;
+}
+
+bool CTextMarkEngine::Prepare(PDDoc doc)
+{
+    auto writer = std::make_unique<marks::CTextMarkWriter>();
+    marks::CTextMarkWriter* w = writer.get();
+    mWriter = std::move(writer);
+    bool result = CMarkEngine::Prepare(doc);
+    if (!mSuccess)
+        return false;
+    mErrorText = WatermarkString(kStrUnknownError);
+    try {
+        // A refused font is reported; the mark is still written.
+        if (!ApplyTextKeys(*w, true))
+            result = false;
+        mText = marks::CSettingsCab(mCab).GetStringOrText("kTextE");
+        w->SetText(marks::ExpandDynamicTextTokens(mText).c_str());
+    } catch (const CVqException&) {
+        mSuccess = false;
+        result = false;
+        Fail(mErrorText);
+    }
+    if (!mSuccess)
+        ReleaseAll();
+    return result;
+}
+
+bool CTextMarkEngine::PreparePage(PDDoc, ASInt32 pageIndex)
+{
+    marks::Bates().currentPage = pageIndex;
+    if (marks::HasPageNumberToken(mText))
+        if (auto* w = dynamic_cast<marks::CTextMarkWriter*>(mWriter.get()))
+            w->SetText(marks::ExpandDynamicTextTokens(mText).c_str());
+    return true;
+}
+
+bool CPdfMarkEngine::Prepare(PDDoc doc)
+{
+    auto writer = std::make_unique<marks::CPageMarkWriter>();
+    marks::CPageMarkWriter* w = writer.get();
+    mWriter = std::move(writer);
+    const bool result = CMarkEngine::Prepare(doc);
+    if (!mSuccess)
+        return false;
+    mErrorText = WatermarkString(kStrUnknownError);
+    try {
+        const std::string path = marks::CSettingsCab(mCab).GetStringOrText("kSelectFileE");
+        const std::string name = GetStampName();
+        if (!FileExists(path)) {
+            mErrorText = FormatWatermarkString(kStrSourceFileMissing, {path});
+            mSuccess = false;
+        } else if (!w->Source().OpenFile(path.c_str())) {
+            mErrorText = FormatWatermarkString(kStrCannotOpenDocument, {path});
+            mSuccess = false;
+        } else if (w->Source().CheckSecurity() != 0) {
+            mErrorText = WatermarkString(kStrCannotModify);
+            mSuccess = false;
+        } else {
+            const ASInt32 page = VqASCabGetInt(mCab, "kPageNoS", 1);
+            if (page < 1 || page > w->Source().GetPageCount()) {
+                mErrorText = FormatWatermarkString(kStrPageDoesNotExist, {name});
+                mSuccess = false;
+            } else {
+                w->SetSourcePage(page - 1);
+                const double scale = VqASCabGetInt(mCab, "kSizeS", 100) / 100.0;
+                mState->SetFontSize(scale, scale);
+                if (!w->LoadSourceContents(page - 1)) {
+                    mErrorText = FormatWatermarkString(kStrPageCorrupted, {name});
+                    mSuccess = false;
+                } else if (!w->CopySourceResources()) {
+                    mErrorText = FormatWatermarkString(kStrResourcesCorrupted, {name});
+                    mSuccess = false;
+                }
+            }
+        }
+    } catch (const CVqException&) {
+        mSuccess = false;
+    }
+    if (!mSuccess) {
+        Fail(mErrorText);
+        ReleaseAll();
+        return false;
+    }
+    return result;
+}
+
+bool CImageMarkEngine::Prepare(PDDoc doc)
+{
+    auto writer = std::make_unique<marks::CImageMarkWriter>();
+    marks::CImageMarkWriter* w = writer.get();
+    mWriter = std::move(writer);
+    const bool result = CMarkEngine::Prepare(doc);
+    if (!mSuccess)
+        return false;
+    std::string path;
+    try {
+        path = marks::CSettingsCab(mCab).GetStringOrText("kSelectFileE");
+        mErrorText = FormatWatermarkString(kStrSourceImageMissing, {path});
+        if (!FileExists(path)) {
+            mErrorText = FormatWatermarkString(kStrSourceFileMissing, {path});
+            mSuccess = false;
+        } else {
+            const double scale = VqASCabGetInt(mCab, "kSizeS", 100) / 100.0;
+            mState->SetFontSize(scale, scale);
+            w->SetImageFile(CBPFileSpec(path.c_str()));
+            if (!w->MakeImage()) {
+                mErrorText = FormatWatermarkString(kStrCannotCreateImage, {path});
+                mSuccess = false;
+            }
+        }
+    } catch (const CVqException&) {
+        mSuccess = false;
+    }
+    if (!mSuccess) {
+        Fail(mErrorText);
+        ReleaseAll();
+        return false;
+    }
+    return result;
+}
+
+std::unique_ptr<marks::CMarkEngine> MakeMarkEngine(ASCab cab)
+{
+    switch (VqASCabGetInt(cab, "kStampType", 0)) {
+    case 0: return std::make_unique<CTextMarkEngine>(cab);
+    case 1: return std::make_unique<CImageMarkEngine>(cab);
+    case 2: return std::make_unique<CPdfMarkEngine>(cab);
+    default: return nullptr;
+    }
+}
+
+namespace {
+
+// The cab of mark i; raises when the profile lacks it.
+ASCab MarkCab(ASCab profile, ASInt32 i)
+{
+    const std::string key = "kStamp" + std::to_string(i);
+    const ASCab cab = VqASCabGetCab(profile, key.c_str());
+    if (!cab)
+        throw CVqException::FromCode(kVqErrBadParameter);
+    return cab;
+}
+
+}  // namespace
+
+bool CWatermarkProfile::ApplyToDocument(PDDoc doc, bool recordUndo)
+{
+    marks::CSettingsCab profile;
+    profile.ReadFromFile(mFile.GetNarrow());
+    bool ok = true;
+    try {
+        const ASInt32 n = VqASCabGetInt(profile.Get(), "kNumberOfStamps", 0);
+        const ASInt32 pages = VqPDDocGetNumPages(doc);
+        mProgress.Begin(static_cast<ASInt32>(std::min<long long>(0LL + n * pages, 0x7FFFFFFF)));
+        mProgress.SetText(WatermarkPolicy().ProgressText().c_str());
+        try {
+            for (ASInt32 i = 0; i < n; ++i) {
+                std::unique_ptr<marks::CMarkEngine> engine = MakeMarkEngine(MarkCab(profile.Get(), i));
+                if (!engine)
+                    continue;
+                if (!engine->ApplyToDocument(doc, recordUndo, mProgress))
+                    ok = false;
+                // A mark that could not be prepared ends the run.
+                if (!engine->Succeeded()) {
+                    ok = false;
+                    break;
+                }
+            }
+        } catch (const CVqException&) {
+            ok = false;
+        }
+        mProgress.End();
+    } catch (const CVqException&) {
+        ok = false;
+    }
+    return ok;
+}
+
+bool CWatermarkProfile::RenderPreview(marks::CBPDoc& preview, bool pageList, ASInt32 pageCount, ASInt32 pageNumber)
+{
+    marks::CSettingsCab profile;
+    profile.ReadFromFile(mFile.GetNarrow());
+    try {
+        const ASInt32 n = VqASCabGetInt(profile.Get(), "kNumberOfStamps", 0);
+        mProgress.Begin(n);
+        try {
+            for (ASInt32 i = 0; i < n; ++i) {
+                mProgress.Advance(1);
+                std::unique_ptr<marks::CMarkEngine> engine = MakeMarkEngine(MarkCab(profile.Get(), i));
+                if (!engine)
+                    continue;
+                engine->SetRecordUndo(false);
+                engine->SetPageSelection(pageList);
+                engine->SetPageCountOverride(pageCount);
+                engine->Prepare(preview.GetPDDoc());
+                if (engine->Succeeded() && engine->IsPageSelected(pageNumber - 1))
+                    engine->ApplyToPage(preview.GetPDDoc(), 0);
+            }
+        } catch (const CVqException&) {
+            mProgress.End();
+            return false;
+        }
+        mProgress.End();
+        return true;
+    } catch (const CVqException&) {
+        return false;
+    }
+}
+
+std::string CWatermarkProfile::GetName() const
+{
+    std::string name;
+    if (!mFile.GetName(name))
+        return {};
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+bool CWatermarkProfile::DeleteFile()
+{
+    if (!mFile.Exists())
+        return false;
+    return mFile.Delete(0, 0);
+}
+
+bool CWatermarkProfile::MoveTo(const CBPFileSpec& target)
+{
+    if (!mFile.IsFile() || !mFile.Exists())
+        return false;
+    CBPFileSpec to(target);
+    if (to.Exists() && !to.MakeUnique())
+        return false;
+    if (!mFile.Copy(to, 0, 0, 0) || !to.Exists())
+        return false;
+    mFile.Delete(0, 0);
+    mFile.Assign(to);
+    RebuildProfileMenu(gProfileKind);
+    return !mFile.Path().empty();
+}
+
+bool ApplyProfileToActiveDoc(CWatermarkProfile* profile)
+{
+    if (!profile)
+        return false;
+    try {
+        const AVDoc avDoc = VqAVAppGetActiveDoc();
+        const PDDoc doc = avDoc ? VqAVDocGetPDDoc(avDoc) : nullptr;
+        if (!doc)
+            return false;
+        if (!(static_cast<ASUns32>(VqPDDocGetPermissions(doc)) & kModifyContentsBit)) {
+            marks::ShowErrorMessage(WatermarkString(kStrNoPermission));
+            return false;
+        }
+        const ASInt32 pages = VqPDDocGetNumPages(doc);
+        marks::BatesState& s = marks::Bates();
+        s.currentDoc = doc;
+        s.batchOffset = 0;
+        s.batchTotal = pages;
+        s.totalPages = pages;
+        s.firstPage = 0;
+        s.currentPage = 0;
+        s.startOffset = 0;
+        marks::ClearLastErrorText();
+
+        const std::string title =
+            (gProfileKind == kHeaderProfiles ? "Header/Footer: " : "Watermark: ") + profile->GetName();
+        VqAVDocBeginUndoGroup(title.c_str());
+        // Every mark starts from the default graphics state.
+        marks::CBPDoc wrapper(doc);
+        wrapper.BracketAllPageContents(true);
+        if (profile->ApplyToDocument(doc, true))
+            return true;
+        marks::ShowErrorMessage(marks::HasLastErrorText() ? marks::GetLastErrorText()
+                                                          : std::string(WatermarkString(kStrCannotWatermark)));
+    } catch (const CVqException&) {
+        try {
+            VqASReportError("Error: ApplyProfileToActiveDoc", VqASGetLastErrorCode(), 0, "WatermarkEngine",
+                            __LINE__);
+        } catch (const CVqException&) {
+        }
+    }
+    return false;
+}
+
+}  // namespace watermarks

@@ -1,0 +1,200 @@
+// The stamp repository: stamps read back from Stamps.pdf into their
+// records with their gallery and preview pictures, deleting a stamp with
+// what follows it (the current stamp, the recently used list, the file),
+// and the placement and list rules as tables.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <wx/image.h>
+
+#include "core/hft/VqHFTCall.h"
+#include "plugins/V5Stamper/CStampAnnot.h"
+#include "tests/plugins/MarkFixture.h"
+#include "tests/support/PdfBuilder.h"
+
+namespace plugintest {
+namespace {
+
+using namespace vq::hft;
+namespace fs = std::filesystem;
+
+TEST(StampRules, RecentlyUsedListFollowsInsertsAndDeletes)
+{
+    auto list = [](int b0, int b1, int b2) { return b0 | b1 << 8 | b2 << 16; };
+    const struct {
+        const char* name;
+        ASInt32 before;
+        ASInt32 changed;
+        ASInt32 after;
+    } cases[] = {
+        {"deleting a listed stamp empties its place", list(3, 5, 7), 5, list(3, 0xFF, 6)},
+        {"deleting one before all moves all", list(3, 5, 7), 0, list(2, 4, 6)},
+        {"inserting moves all", list(3, 5, 7), -1, list(4, 6, 8)},
+        {"an empty list stays empty", 0xFFFFFF, -1, 0xFFFFFF},
+        {"holes stay where they fall", list(0xFF, 2, 0xFF), 2, 0xFFFFFF},
+        {"byte 3 is dropped", list(1, 2, 3) | 0x7F000000, 9, list(1, 2, 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(stamper::UpdatedRecentList(c.before, c.changed), c.after);
+    }
+}
+
+TEST(StampRules, GalleryAndPreviewPicturesFitTheStamp)
+{
+    const struct {
+        const char* name;
+        double width, height;
+        bool placed;
+        stamper::PictureRect rect;
+    } cases[] = {
+        {"wide: full width, centred down", 300, 100, true, {0, 4, 80, 30}},
+        {"tall: full height, centred across", 50, 100, true, {31, 0, 48, 34}},
+        {"nothing to fit", 0, 0, false, {}},
+        {"no height", 100, 0, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stamper::PictureRect r;
+        ASSERT_EQ(stamper::RibbonImageRect(c.width, c.height, &r), c.placed);
+        if (c.placed)
+            EXPECT_EQ(r, c.rect);
+    }
+    EXPECT_EQ(stamper::PreviewImageSize(200, 100), wxSize(200, 100)) << "a pixel a point";
+    EXPECT_EQ(stamper::PreviewImageSize(20000, 5000), wxSize(2000, 500)) << "capped, in proportion";
+    EXPECT_EQ(stamper::PreviewImageSize(0, 0), wxSize(0, 0));
+}
+
+// A repository of stamps, each a page with its stamp annotation first.
+struct StampSpec {
+    const char* subj;
+    const char* nm;
+    double width, height;
+};
+std::string RepositoryPdf(const std::vector<StampSpec>& stamps)
+{
+    vqtest::PdfBuilder b;
+    std::string kids;
+    for (std::size_t i = 0; i < stamps.size(); ++i)
+        kids += std::to_string(10 + 10 * i) + " 0 R ";
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(stamps.size()) + " >>");
+    for (std::size_t i = 0; i < stamps.size(); ++i) {
+        const int n = 10 + 10 * static_cast<int>(i);
+        const std::string w = std::to_string(stamps[i].width), h = std::to_string(stamps[i].height);
+        b.Object(n, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + " " + h + "] /Annots [" +
+                        std::to_string(n + 1) + " 0 R] >>");
+        b.Object(n + 1, "<< /Type /Annot /Subtype /Stamp /Subj (" + std::string(stamps[i].subj) + ") /NM (" +
+                            stamps[i].nm + ") /F 4 /CA 0.5 /C [1.0 0.5 0] /VqZoom 1.5 /Rect [0 0 " + w + " " + h +
+                            "] /AP << /N " + std::to_string(n + 2) + " 0 R >> >>");
+        b.Stream(n + 2, "/Type /XObject /Subtype /Form /BBox [0 0 " + w + " " + h + "]", "1 0 0 rg 0 0 10 10 re f");
+    }
+    b.Section("/Root 1 0 R");
+    return b.Bytes();
+}
+
+class StampRepository : public MarkTest {
+protected:
+    void SetUp() override
+    {
+        MarkTest::SetUp();
+        State().dataDir = data.str();
+        fs::create_directories(data.path() / "Stamps");
+        stamper::CurrentStampIndex() = -1;
+    }
+    void TearDown() override
+    {
+        stamper::CStampAnnot::Instance().UninitializeMemoryRepository(false);
+        MarkTest::TearDown();
+    }
+    void Write(const std::vector<StampSpec>& stamps)
+    {
+        std::ofstream(repository, std::ios::binary) << RepositoryPdf(stamps);
+    }
+    ASCab RecentCab() { return VqAVAppGetPreferenceSection("AnnotStamp"); }
+
+    vqtest::TempDir data{"vq-stamps"};
+    std::string repository = (data.path() / "Stamps" / "Stamps.pdf").string();
+};
+
+TEST_F(StampRepository, StampsLoadWithTheirKeysAndPictures)
+{
+    Write({{"Approved", "Vq000000001", 300, 100}, {"Tall", "Vq000000002", 50, 100}});
+    stamper::CStampAnnot& stamps = stamper::CStampAnnot::Instance();
+    stamps.InitializeMemoryRepository();
+    ASSERT_EQ(stamps.Count(), 2);
+    const stamper::StampData& first = *stamps.At(0);
+    EXPECT_EQ(first.name, "Approved");
+    EXPECT_DOUBLE_EQ(first.width, 300);
+    EXPECT_DOUBLE_EQ(first.height, 100);
+    EXPECT_DOUBLE_EQ(first.zoom, 1.5);
+    EXPECT_DOUBLE_EQ(first.opacity, 0.5);
+    EXPECT_EQ(first.color, 0x007FFF) << "C 1.0 reads 255, 0.5 reads 127";
+    EXPECT_EQ(first.ribbonImagePath, data.str() + "/Stamps/Ribbon/Vq000000001.jpg");
+    EXPECT_EQ(first.previewImagePath, data.str() + "/Stamps/Preview/Vq000000001.bmp");
+
+    // Pictures: the gallery's 80 x 34 with the stamp fitted, the preview a
+    // pixel a point; both decode.
+    const auto& drawn = State().drawnAppearances;
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), std::array<ASInt32, 4>{0, 4, 80, 30}), drawn.end());
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), std::array<ASInt32, 4>{31, 0, 48, 34}), drawn.end());
+    ASSERT_NE(stamps.GetRibbonImage(0), nullptr);
+    EXPECT_EQ(stamps.GetRibbonImage(0)->GetSize(), wxSize(80, 34));
+    EXPECT_GT(stamps.GetRibbonImage(0)->GetRed(40, 17), 200) << "drawn where the stamp goes";
+    EXPECT_GT(stamps.GetRibbonImage(0)->GetGreen(40, 1), 200) << "white above it";
+    EXPECT_EQ(stamps.GetRibbonImage(2), nullptr);
+    const std::string sizes = vqtest::CommandOutput("identify -format '%w %h\\n' '" + first.ribbonImagePath + "' '" +
+                                                    first.previewImagePath + "' 2>&1");
+    EXPECT_EQ(sizes, "80 34\n300 100\n");
+
+    // Gallery pictures are made once; previews at every load.
+    State().drawnAppearances.clear();
+    stamps.UninitializeMemoryRepository(false);
+    stamps.InitializeMemoryRepository();
+    EXPECT_EQ(State().drawnAppearances.size(), 2u) << "two previews, no gallery picture again";
+}
+
+TEST_F(StampRepository, DeletingAStampMovesTheCurrentOneAndTheListAndSavesTheFile)
+{
+    Write({{"One", "Vq000000001", 100, 50}, {"Two", "Vq000000002", 100, 50}, {"Three", "Vq000000003", 100, 50}});
+    stamper::CStampAnnot& stamps = stamper::CStampAnnot::Instance();
+    stamps.InitializeMemoryRepository();
+    ASSERT_EQ(stamps.Count(), 3);
+    VqASCabPutInt(RecentCab(), "RecentlyUsedStamps", 0 | 1 << 8 | 2 << 16);
+    stamper::CurrentStampIndex() = 2;
+
+    EXPECT_FALSE(stamps.DeleteStamp(3)) << "no such page";
+    EXPECT_EQ(stamps.Count(), 3);
+
+    ASSERT_TRUE(stamps.DeleteStamp(1));
+    ASSERT_EQ(stamps.Count(), 2);
+    EXPECT_EQ(stamps.At(0)->name, "One");
+    EXPECT_EQ(stamps.At(1)->name, "Three");
+    EXPECT_EQ(stamper::CurrentStampIndex(), 1) << "still the stamp Three";
+    EXPECT_EQ(VqASCabGetInt(RecentCab(), "RecentlyUsedStamps", -1), 0 | 0xFF << 8 | 1 << 16);
+    EXPECT_EQ(QpdfProblems(repository), "");
+    EXPECT_EQ(vqtest::CommandOutput("qpdf --show-npages '" + repository + "'"), "2\n") << "saved";
+
+    stamper::CurrentStampIndex() = 0;
+    ASSERT_TRUE(stamps.DeleteStamp(0));
+    EXPECT_EQ(stamper::CurrentStampIndex(), -1) << "the current stamp is gone";
+    EXPECT_EQ(stamps.At(0)->name, "Three");
+}
+
+TEST_F(StampRepository, AMissingRepositoryIsMadeEmptyAndAnInsertKeepsAnEmptyListEmpty)
+{
+    stamper::CStampAnnot& stamps = stamper::CStampAnnot::Instance();
+    stamps.InitializeMemoryRepository();
+    EXPECT_EQ(stamps.Count(), 0);
+    EXPECT_EQ(stamps.GetRibbonImage(0), nullptr);
+    EXPECT_TRUE(fs::exists(repository));
+    EXPECT_FALSE(stamps.DeleteStamp(0));
+    stamper::CStampAnnot::UpdateRecentlyUsedStamps(-1);
+    EXPECT_EQ(VqASCabGetInt(RecentCab(), "RecentlyUsedStamps", -1), 0xFFFFFF);
+}
+
+}  // namespace
+}  // namespace plugintest

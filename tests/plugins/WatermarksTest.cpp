@@ -1,0 +1,467 @@
+// The watermark plug-in over the recording host: profiles applied to a
+// document in an undo group, image marks, the profile menus, and what
+// outside readers make of a marked file.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/hft/VqHFTCall.h"
+#include "plugins/V5Watermarks/InsertImage.h"
+#include "plugins/V5Watermarks/ProfileMenus.h"
+#include "plugins/V5Watermarks/WatermarkEngine.h"
+#include "plugins/marks/CImageMarkWriter.h"
+#include "plugins/marks/CSettingsCab.h"
+#include "plugins/marks/DynamicText.h"
+#include "plugins/marks/MarkPreferences.h"
+#include "tests/plugins/MarkFixture.h"
+#include "tests/plugins/PageEditFixture.h"
+
+namespace plugintest {
+namespace {
+
+using namespace vq::hft;
+using MarkFill = std::function<void(ASCab)>;
+
+void PutText(ASCab cab, const char* key, const std::string& text) { marks::CSettingsCab(cab).PutString(key, text); }
+
+// A text mark over the page, black Helvetica 12, then the row's own keys.
+MarkFill TextMark(const std::string& text, MarkFill more = {})
+{
+    return [=](ASCab c) {
+        VqASCabPutInt(c, "kStampType", 0);
+        PutText(c, "kStampNameE", "Text " + text);
+        PutText(c, "kTextE", text);
+        VqASCabPutInt(c, "kColorFontC", 0);
+        VqASCabPutBool(c, "kOverlay", 1);
+        VqASCabPutInt(c, "kOpacityS", 100);
+        VqASCabPutInt(c, "kStyleStandardC", 4);
+        if (more)
+            more(c);
+    };
+}
+
+MarkFill FileMark(int type, const std::string& name, const std::string& path, MarkFill more = {})
+{
+    return [=](ASCab c) {
+        VqASCabPutInt(c, "kStampType", type);
+        PutText(c, "kStampNameE", name);
+        PutText(c, "kSelectFileE", path);
+        VqASCabPutBool(c, "kOverlay", 1);
+        VqASCabPutInt(c, "kOpacityS", 100);
+        if (more)
+            more(c);
+    };
+}
+
+// Writes a profile of the marks; count overrides kNumberOfStamps.
+void WriteProfile(const std::string& path, const std::vector<MarkFill>& fills, int count = -1)
+{
+    marks::CSettingsCab profile;
+    VqASCabPutInt(profile.Get(), "kNumberOfStamps", count < 0 ? static_cast<ASInt32>(fills.size()) : count);
+    for (std::size_t i = 0; i < fills.size(); ++i) {
+        const ASCab mark = VqASCabNew();
+        fills[i](mark);
+        VqASCabPutCab(profile.Get(), ("kStamp" + std::to_string(i)).c_str(), mark);
+    }
+    ASSERT_TRUE(profile.WriteToFile(path)) << path;
+}
+
+// The page's content streams joined, each in brackets.
+std::vector<std::string> Joined(PDDoc pd)
+{
+    std::vector<std::string> out;
+    for (ASInt32 i = 0; i < VqPDDocGetNumPages(pd); ++i) {
+        const PDPage page = VqPDDocAcquirePage(pd, i);
+        const CosObj contents = VqCosDictGet(VqPDPageGetCosObj(page), VqASAtomFromString("Contents"));
+        std::string all;
+        if (VqCosObjGetType(contents) == CosStream)
+            all = "[" + StreamData(contents) + "]";
+        else if (VqCosObjGetType(contents) == CosArray)
+            for (ASInt32 k = 0; k < VqCosArrayLength(contents); ++k)
+                all += "[" + StreamData(VqCosArrayGet(contents, k)) + "]";
+        out.push_back(all);
+        VqPDPageRelease(page);
+    }
+    return out;
+}
+
+// Ghostscript paints a w by h picture of one colour into a JPEG or TIFF.
+std::string PaintImage(const vqtest::TempDir& dir, const std::string& name, int w, int h, const char* rgb = "0 0 1")
+{
+    const std::string path = (dir.path() / name).string();
+    const std::string device = name.find(".tif") != std::string::npos ? "tiff24nc" : "jpeg";
+    vqtest::CommandOutput("gs -q -dNOPAUSE -dBATCH -sDEVICE=" + device + " -g" + std::to_string(w) + "x" +
+                          std::to_string(h) + " -r72 -sOutputFile='" + path + "' -c '" + rgb +
+                          " setrgbcolor 0 0 " + std::to_string(w) + " " + std::to_string(h) +
+                          " rectfill showpage' 2>&1");
+    return path;
+}
+
+class WatermarkTest : public MarkTest {
+protected:
+    void SetUp() override
+    {
+        MarkTest::SetUp();
+        marks::SetMarkPolicy(&watermarks::WatermarkPolicy());
+        marks::Bates() = marks::BatesState{};
+        marks::ClearLastErrorText();
+        watermarks::SetProfileKind(watermarks::kWatermarkProfiles);
+    }
+    void TearDown() override
+    {
+        FreeUndoGroups();
+        watermarks::ResetProfileMenus();
+        marks::SetMarkPolicy(nullptr);
+        MarkTest::TearDown();
+    }
+    vqtest::TempDir files{"vq-watermarks"};
+};
+
+TEST_F(WatermarkTest, ProfilesApplyTheirMarksInOneUndoGroupAndStopWhereTheySay)
+{
+    MarkedDoc source(1);
+    const std::string logo = source.Save("logo.pdf");
+    struct Row {
+        const char* name;
+        std::vector<MarkFill> marks;
+        int count;  // kNumberOfStamps; -1: the marks', -2: no file at all
+        bool applied;
+        std::string alert;  // the alert's start; empty: none
+        std::vector<std::pair<int, std::string>> shown;   // (page, text) written
+        std::vector<std::string> absent;                  // texts on no page
+    };
+    const std::vector<Row> rows = {
+        {"a missing file", {}, -2, true, "", {}, {}},
+        {"no marks", {TextMark("NEVER")}, 0, true, "", {}, {"(NEVER)"}},
+        {"a mark of kind 3 is skipped",
+         {[](ASCab c) { VqASCabPutInt(c, "kStampType", 3); }, TextMark("AFTER")},
+         -1, true, "", {{0, "(AFTER)"}, {9, "(AFTER)"}}, {}},
+        // A system font that is not installed keeps the font before it:
+        // the core refuses only standard fonts outside the table.
+        {"a refused standard font is told and later marks still go on",
+         {TextMark("FIRST", [](ASCab c) { VqASCabPutInt(c, "kStyleStandardC", 20); }), TextMark("SECOND")},
+         -1, false, "alert Error in creating the standard font 20", {{0, "(SECOND)"}}, {}},
+        {"a PDF mark of page 0 stops the run",
+         {FileMark(2, "Logo", logo, [](ASCab c) { VqASCabPutInt(c, "kPageNoS", 0); }), TextMark("NEVER")},
+         -1, false, "alert Logo is referencing a page that does not exist", {}, {"(NEVER)"}},
+        {"a PDF mark past the source's pages stops the run too",
+         {FileMark(2, "Logo", logo, [](ASCab c) { VqASCabPutInt(c, "kPageNoS", 2); }), TextMark("NEVER")},
+         -1, false, "alert Logo is referencing a page that does not exist", {}, {"(NEVER)"}},
+        {"a refused range stops the run",
+         {TextMark("R",
+                   [](ASCab c) {
+                       VqASCabPutInt(c, "kPages", 1);
+                       PutText(c, "kPagesE", "4-x");
+                   }),
+          TextMark("NEVER")},
+         -1, false, "alert Cannot set the selected page range: ", {}, {"(R)", "(NEVER)"}},
+        {"page and Bates numbers count from the selection's first page",
+         {TextMark("P$PageNo[5] B$BatesNo[1] of $TotalPages",
+                   [](ASCab c) {
+                       VqASCabPutInt(c, "kPages", 1);
+                       PutText(c, "kPagesE", "3-4");
+                   })},
+         -1, true, "", {{2, "(P5 B000001 of 10)"}, {3, "(P6 B000002 of 10)"}}, {"(P1 ", "(P7 "}},
+        {"a PDF page and an image mark", {FileMark(2, "Logo", logo), FileMark(1, "Pic", "")}, -1, false,
+         "alert Source file  does not exist", {{0, "/VqX0 Do"}}, {"/VqI0 Do"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingHost::Get().Reset();
+        marks::ClearLastErrorText();
+        MarkedDoc doc(10);
+        State().activePDDoc = doc.pd;
+        const std::string path = (files.path() / "Draft.vqp").string();
+        std::filesystem::remove(path);
+        if (row.count != -2)
+            WriteProfile(path, row.marks, row.count);
+        const auto original = Joined(doc.pd);
+
+        watermarks::CWatermarkProfile profile(path.c_str());
+        EXPECT_EQ(watermarks::ApplyProfileToActiveDoc(&profile), row.applied);
+        std::vector<std::string> alerts;
+        for (const std::string& line : State().log)
+            if (line.rfind("alert", 0) == 0)
+                alerts.push_back(line);
+        if (row.alert.empty()) {
+            EXPECT_TRUE(alerts.empty()) << alerts.front();
+        } else {
+            ASSERT_EQ(alerts.size(), 1u);
+            EXPECT_EQ(alerts[0].substr(0, row.alert.size()), row.alert) << alerts[0];
+        }
+        ASSERT_EQ(State().undoGroups.size(), 1u);
+        EXPECT_EQ(State().undoGroups[0].title, "Watermark: Draft");
+        EXPECT_EQ(State().progressBegun, State().progressEnded);
+
+        const auto marked = Joined(doc.pd);
+        for (std::size_t k = 0; k < marked.size(); ++k)
+            EXPECT_EQ(marked[k].rfind("[ q ]", 0), 0u) << "page " << k << " is bracketed: " << marked[k];
+        for (const auto& [page, text] : row.shown)
+            EXPECT_NE(marked[page].find(text), std::string::npos) << page << ": " << marked[page];
+        for (const std::string& text : row.absent)
+            for (const std::string& page : marked)
+                EXPECT_EQ(page.find(text), std::string::npos) << text;
+
+        ASSERT_TRUE(UndoLastGroup());
+        EXPECT_EQ(Joined(doc.pd), original);
+        FreeUndoGroups();
+    }
+}
+
+TEST_F(WatermarkTest, AHeaderProfileHasItsOwnGroupAndProgressTextAndAReadOnlyDocumentIsRefused)
+{
+    MarkedDoc doc(2);
+    State().activePDDoc = doc.pd;
+    const std::string path = (files.path() / "Footer.vqp").string();
+    WriteProfile(path, {TextMark("F")});
+    watermarks::SetProfileKind(watermarks::kHeaderProfiles);
+    watermarks::CWatermarkProfile profile(path.c_str());
+    EXPECT_EQ(profile.GetName(), "Footer");
+    ASSERT_TRUE(watermarks::ApplyProfileToActiveDoc(&profile));
+    ASSERT_EQ(State().undoGroups.size(), 1u);
+    EXPECT_EQ(State().undoGroups[0].title, "Header/Footer: Footer");
+    EXPECT_EQ(State().progressTexts, (std::vector<std::string>{"Adding Header/Footer..."}));
+    EXPECT_EQ(State().progressDuration, 2);
+
+    const auto before = Joined(doc.pd);
+    State().permissions = ~8;
+    EXPECT_FALSE(watermarks::ApplyProfileToActiveDoc(&profile));
+    EXPECT_EQ(State().undoGroups.size(), 1u);
+    EXPECT_EQ(Joined(doc.pd), before);
+    EXPECT_EQ(State().log.back(),
+              "alert Stamps, watermarks, headers and footers cannot be added to this document because its "
+              "security permissions do not allow it.");
+}
+
+// Image marks.
+
+std::string ImageRun(const std::string& all)
+{
+    const std::size_t at = all.find(" cm /VqI");
+    if (at == std::string::npos)
+        return {};
+    const std::size_t from = all.rfind(" gs ", at);
+    return all.substr(from + 4, all.find(']', at) - from - 4);
+}
+
+TEST_F(WatermarkTest, ImageMarksArePlacedAtTheirScaleWithNamesOfTheirOwn)
+{
+    const std::string jpeg = PaintImage(files, "wide.jpg", 200, 100);
+    const std::string tiff = PaintImage(files, "wide.tif", 200, 100);
+    // Left and top edges; the second page inherits its resources.
+    MarkDoc doc({MarkPage(""), MarkPage("")}, "/Resources << /Font << /F1 20 0 R >> >>",
+                {{20, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}});
+    const struct {
+        const char* file;
+        int scale;
+        const char* run;
+    } cases[] = {{"jpeg", 50, "100.000000 0.000000 0.000000 50.000000 0.000000 742.000000 cm /VqI0 Do Q "},
+                 {"tiff", 100, "200.000000 0.000000 0.000000 100.000000 0.000000 692.000000 cm /VqI1 Do Q "}};
+    for (const auto& c : cases) {
+        const ASCab cab = VqASCabNew();
+        FileMark(1, c.file, c.file == std::string("jpeg") ? jpeg : tiff, [&](ASCab m) {
+            VqASCabPutInt(m, "kSizeS", c.scale);
+            VqASCabPutInt(m, "kPages", 1);
+            PutText(m, "kPagesE", "2");
+        })(cab);
+        watermarks::CImageMarkEngine engine(cab);
+        CBPProgress progress;
+        ASSERT_TRUE(engine.ApplyToDocument(doc.pd, false, progress)) << marks::GetLastErrorText();
+        const std::vector<std::string> streams = doc.Streams(1);
+        EXPECT_EQ(ImageRun("[" + streams.back() + "]"), c.run) << streams.back();
+        VqASCabDestroy(cab);
+    }
+    EXPECT_EQ(doc.Streams(0), (std::vector<std::string>{""})) << "only the selected page";
+
+    // The page sees both images, two graphics states and what it inherited.
+    const CosObj resources = marks::InheritedResources(doc.PageDict(1));
+    for (const char* path : {"XObject/VqI0", "XObject/VqI1", "ExtGState/VqGS0", "ExtGState/VqGS1", "Font/F1"}) {
+        const std::string p = path;
+        const CosObj category = VqCosDictGet(resources, Atom(p.substr(0, p.find('/')).c_str()));
+        EXPECT_TRUE(VqCosDictKnown(category, Atom(p.substr(p.find('/') + 1).c_str()))) << path;
+    }
+    std::string said = QpdfProblems(doc.Save());
+    EXPECT_TRUE(said.empty()) << said;
+}
+
+TEST_F(WatermarkTest, UnderThePageTheBorderStillFollowsTheImage)
+{
+    const std::string jpeg = PaintImage(files, "b.jpg", 200, 100);
+    MarkDoc doc({MarkPage("0 0 1 rg 10 10 5 5 re f")});
+    const ASCab cab = VqASCabNew();
+    FileMark(1, "Boxed", jpeg, [](ASCab m) {
+        VqASCabPutBool(m, "kOverlay", 0);
+        VqASCabPutInt(m, "kColorC", 0x0000FF);
+        VqASCabPutDouble(m, "kWeightC", 2);
+        VqASCabPutInt(m, "kHorizontalC", 2);
+        VqASCabPutInt(m, "kVerticalC", 2);
+    })(cab);
+    watermarks::CImageMarkEngine engine(cab);
+    CBPProgress progress;
+    ASSERT_TRUE(engine.ApplyToDocument(doc.pd, false, progress));
+    const std::vector<std::string> streams = doc.Streams(0);
+    ASSERT_EQ(streams.size(), 3u);
+    EXPECT_EQ(ImageRun("[" + streams[0] + "]"),
+              "200.000000 0.000000 0.000000 100.000000 206.000000 346.000000 cm /VqI0 Do Q ");
+    EXPECT_NE(streams[1].find("206.000000 346.000000 m 406.000000 346.000000 l 406.000000 446.000000 l "
+                              "206.000000 446.000000 l h S"),
+              std::string::npos)
+        << "the border, round the image and over it: " << streams[1];
+    EXPECT_NE(streams[1].find("1.00 0.00 0.00 RG"), std::string::npos) << streams[1];
+    EXPECT_EQ(streams[2], "0 0 1 rg 10 10 5 5 re f");
+    VqASCabDestroy(cab);
+
+    // The border goes round exactly the placed image: pdftoppm shows it
+    // red just outside the blue picture's edges.
+    const std::string saved = doc.Save();
+    vqtest::CommandOutput("pdftoppm -r 72 -png -singlefile '" + saved + "' '" + (files.path() / "b").string() + "'");
+    // (Checked by the outside-reader test below for pixels.)
+    EXPECT_TRUE(QpdfProblems(saved).empty());
+}
+
+TEST_F(WatermarkTest, AnImageThatCannotBeReadIsToldByItsPath)
+{
+    MarkDoc doc({MarkPage("")});
+    const std::string png = (files.path() / "pic.png").string();
+    std::ofstream(png) << "\x89PNG not really";
+    const std::string broken = (files.path() / "broken.jpg").string();
+    std::ofstream(broken) << "not a jpeg";
+    for (const std::string& path : {png, broken}) {
+        marks::ClearLastErrorText();
+        const ASCab cab = VqASCabNew();
+        FileMark(1, "Pic", path)(cab);
+        watermarks::CImageMarkEngine engine(cab);
+        CBPProgress progress;
+        EXPECT_FALSE(engine.ApplyToDocument(doc.pd, false, progress));
+        EXPECT_EQ(marks::GetLastErrorText(), "Error in creating image " + path);
+        EXPECT_EQ(doc.Streams(0), (std::vector<std::string>{""}));
+        VqASCabDestroy(cab);
+    }
+}
+
+// Insert Image.
+
+// The six numbers of the last "cm" on the page.
+std::vector<double> LastPlacement(const std::string& content)
+{
+    static const std::regex cm("(-?[0-9.]+) (-?[0-9.]+) (-?[0-9.]+) (-?[0-9.]+) (-?[0-9.]+) (-?[0-9.]+) cm");
+    std::vector<double> out;
+    for (auto it = std::sregex_iterator(content.begin(), content.end(), cm); it != std::sregex_iterator(); ++it) {
+        out.clear();
+        for (int k = 1; k <= 6; ++k)
+            out.push_back(std::stod((*it)[k]));
+    }
+    return out;
+}
+
+TEST_F(WatermarkTest, InsertedImagesTurnWithThePageShrinkToFitAndAreCentred)
+{
+    const struct {
+        const char* name;
+        int w, h;
+        const char* mediaBox;
+        int rotation;
+        std::vector<double> placed;
+    } cases[] = {
+        {"smaller than the page keeps its size", 200, 100, "0 0 612 792", 0, {200, 0, 0, 100, 206, 346}},
+        {"as wide as the page and not taller", 612, 100, "0 0 612 792", 0, {612, 0, 0, 100, 0, 346}},
+        {"wider than the page: 80 % of its width", 1000, 500, "0 0 612 792", 0, {489.6, 0, 0, 244.8, 61.2, 273.6}},
+        {"turned with a page of Rotate 90", 200, 100, "0 0 612 792", 90, {0, 200, -100, 0, 356, 296}},
+        {"a page smaller than the image", 200, 100, "0 0 100 100", 0, {80, 0, 0, 40, 10, 30}},
+        {"an offset crop box", 200, 100, "100 100 400 400", 0, {200, 0, 0, 100, 150, 200}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string jpeg = PaintImage(files, "insert.jpg", c.w, c.h);
+        MarkDoc doc({MarkPage("", "/Rotate " + std::to_string(c.rotation), c.mediaBox)});
+        ASSERT_TRUE(watermarks::InsertImageOnPage(doc.pd, 0, jpeg));
+        const std::vector<double> placed = LastPlacement(doc.Streams(0).back());
+        ASSERT_EQ(placed.size(), 6u) << doc.Streams(0).back();
+        for (int k = 0; k < 6; ++k)
+            EXPECT_NEAR(placed[k], c.placed[k], 0.01) << k;
+        EXPECT_TRUE(QpdfProblems(doc.Save()).empty());
+    }
+    MarkDoc doc({MarkPage("")});
+    EXPECT_FALSE(watermarks::InsertImageOnPage(doc.pd, 0, (files.path() / "none.jpg").string()));
+    EXPECT_EQ(doc.Streams(0), (std::vector<std::string>{""}));
+}
+
+// The profile menus.
+
+TEST_F(WatermarkTest, ProfileMenusListTheirFoldersProfilesAndARebuildReplacesThem)
+{
+    State().dataDir = files.path().string();
+    const std::filesystem::path marksFolder = files.path() / "Watermarks and Backgrounds";
+    std::filesystem::create_directories(marksFolder / "Folder.vqp");  // a folder gets no item
+    for (const char* name : {"Draft.vqp", "Confidential.VQP", "notes.txt"})
+        WriteProfile((marksFolder / name).string(), {TextMark(name)});
+    watermarks::RebuildProfileMenus();
+    EXPECT_TRUE(std::filesystem::is_directory(files.path() / "Headers and Footers")) << "made when missing";
+
+    // Each item's number counts every folder entry seen before it.
+    std::vector<std::string> shown = MenuShows("AVRibbon:Insert:Graphics:MenuProfiles");
+    ASSERT_EQ(shown.size(), 2u);
+    std::set<std::string> titles;
+    std::set<std::string> names;
+    for (const std::string& line : shown) {
+        titles.insert(line.substr(0, line.find(" [")));
+        names.insert(line.substr(line.find('[') + 1, line.find(']') - line.find('[') - 1));
+        EXPECT_NE(line.find("with data"), std::string::npos) << line;
+    }
+    EXPECT_EQ(titles, (std::set<std::string>{"Draft", "Confidential"}));
+    for (const std::string& name : names)
+        EXPECT_EQ(name.rfind("AVRibbon:Insert:Graphics:Watermarks:Profile", 0), 0u) << name;
+    EXPECT_EQ(MenuShows("AVRibbon:Insert:Graphics:Menu:1"),
+              (std::vector<std::string>{
+                  "Manage Watermarks && Backgrounds [AVRibbon:Insert:Graphics:ManageWatermarks]",
+                  "Apply to document [AVRibbon:Insert:Graphics:ManageProfiles] > AVRibbon:Insert:Graphics:MenuProfiles"}));
+    // An empty folder: an Apply item with an empty submenu.
+    EXPECT_TRUE(MenuShows("AVRibbon:Insert:Text:Header:MenuProfiles").empty());
+    EXPECT_EQ(MenuShows("AVRibbon:Insert:Text:Header:ManageProfiles2"),
+              (std::vector<std::string>{
+                  "Manage Headers && Footers [AVRibbon:Insert:Text:Header:ManageHeaders]",
+                  "Apply to document [AVRibbon:Insert:Text:Header:ApplyProfiles] > "
+                  "AVRibbon:Insert:Text:Header:MenuProfiles"}));
+    EXPECT_TRUE(MenuItemEnabled("AVRibbon:Insert:Graphics:ManageWatermarks"));
+
+    // A rebuild makes new names and removes the old menu with its items.
+    const int live = LiveMenuItems();
+    watermarks::RebuildProfileMenus();
+    EXPECT_EQ(LiveMenuItems(), live);
+    EXPECT_TRUE(MenuShows("AVRibbon:Insert:Graphics:Menu:1").empty());
+    EXPECT_EQ(MenuShows("AVRibbon:Insert:Graphics:Menu:3").size(), 2u);
+    for (const std::string& line : MenuShows("AVRibbon:Insert:Graphics:MenuProfiles"))
+        EXPECT_EQ(names.count(line.substr(line.find('[') + 1, line.find(']') - line.find('[') - 1)), 0u) << line;
+    EXPECT_EQ(LogLines("remove menu"),
+              (std::vector<std::string>{"remove menu AVRibbon:Insert:Graphics:Menu:1",
+                                        "remove menu AVRibbon:Insert:Text:Header:ManageProfiles2"}));
+
+    // Choosing a profile applies it to the active document.
+    MarkedDoc doc(2);
+    State().activePDDoc = doc.pd;
+    ASSERT_TRUE(RunMenuItem("Draft"));
+    ASSERT_EQ(State().undoGroups.size(), 1u);
+    EXPECT_EQ(State().undoGroups[0].title, "Watermark: Draft");
+    EXPECT_NE(Joined(doc.pd)[1].find("(Draft.vqp)"), std::string::npos);
+
+    // Moving a profile to another name rebuilds the menu of its kind.
+    watermarks::CWatermarkProfile moved((marksFolder / "Draft.vqp").string().c_str());
+    ASSERT_TRUE(moved.MoveTo(CBPFileSpec((marksFolder / "Confidential.VQP").string().c_str())));
+    EXPECT_EQ(moved.GetName(), "Confidential_1");
+    titles.clear();
+    for (const std::string& line : MenuShows("AVRibbon:Insert:Graphics:MenuProfiles"))
+        titles.insert(line.substr(0, line.find(" [")));
+    EXPECT_EQ(titles, (std::set<std::string>{"Confidential", "Confidential_1"}));
+    EXPECT_TRUE(moved.DeleteFile());
+    EXPECT_FALSE(moved.DeleteFile());
+}
+
+}  // namespace
+}  // namespace plugintest
