@@ -9,7 +9,10 @@
 //   Bates:      the mark engine numbering every page (ABC000001, ...),
 //               beside qpdf --overlay of a one-page mark;
 //   Bates over 20 files of 50 pages, the counter carried from file to
-//               file, each saved, beside qpdf --overlay on each file.
+//               file, each saved, beside qpdf --overlay on each file;
+//   profile:    a watermark profile (a rotated text watermark and a
+//               footer "Page $PageNo[1] of $TotalPages") applied to every
+//               page, beside qpdf --overlay of a one-page mark.
 // Ours opens, marks and saves in full; each time is the best of three
 // runs; every output is checked with qpdf --check.
 //
@@ -18,7 +21,7 @@
 //                                        DIR/letterhead.pdf)
 //        bench_marks --text IN OUT      (one run of ours, for a timer that
 //        bench_marks --letterhead IN LETTERHEAD OUT   measures the whole
-//                                        process)
+//        bench_marks --profile IN PROFILE OUT          process)
 
 #include <chrono>
 #include <cstdio>
@@ -34,6 +37,7 @@
 #include "bench/LargePdfGenerator.h"
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5Stamper/CApplyStamp.h"
+#include "plugins/V5Watermarks/WatermarkEngine.h"
 #include "plugins/marks/CBPDoc.h"
 #include "plugins/marks/CMarkEngine.h"
 #include "plugins/marks/CPageMarkWriter.h"
@@ -128,6 +132,11 @@ void Make(const std::filesystem::path& dir, int pages)
     std::ofstream(dir / "letterhead.pdf", std::ios::binary) << LetterheadPdf();
 }
 
+void WriteProfile(const std::string& path);
+
+// The profile needs the core's cabs: written once the core runs.
+void MakeProfile(const std::filesystem::path& dir) { WriteProfile((dir / "profile.vqp").string()); }
+
 // Open, page 1 of the letterhead under every page, save in full.
 bool Letterhead(const std::string& in, const std::string& letterhead, const std::string& out)
 {
@@ -201,6 +210,54 @@ bool Ours(const std::string& in, const std::string& out)
     return doc.Save(out.c_str());
 }
 
+// A profile of two marks: "DRAFT" turned 45 degrees at the centre, half
+// opaque, and the page-number footer at the bottom right.
+void WriteProfile(const std::string& path)
+{
+    marks::CSettingsCab profile;
+    const auto mark = [&](int i, const char* text, ASInt32 size, ASInt32 h, ASInt32 v, double offset,
+                          ASInt32 rotation, ASInt32 opacity) {
+        const ASCab c = VqASCabNew();
+        VqASCabPutCab(profile.Get(), ("kStamp" + std::to_string(i)).c_str(), c);
+        marks::CSettingsCab cab(c);
+        cab.PutString("kTextE", text);
+        VqASCabPutInt(c, "kSizeE", size);
+        VqASCabPutInt(c, "kColorFontC", 0x0000FF);
+        VqASCabPutInt(c, "kHorizontalC", h);
+        VqASCabPutInt(c, "kVerticalC", v);
+        VqASCabPutInt(c, "kUnitC", 3);
+        VqASCabPutDouble(c, "kHorizontalS", offset);
+        VqASCabPutDouble(c, "kVerticalS", offset);
+        VqASCabPutInt(c, "kRotationS", rotation);
+        VqASCabPutInt(c, "kOpacityS", opacity);
+        VqASCabPutBool(c, "kOverlay", 1);
+    };
+    mark(0, "DRAFT", 96, 2, 2, 0, 45, 50);
+    mark(1, "Page $PageNo[1] of $TotalPages", 10, 1, 1, 36, 0, 100);
+    VqASCabPutInt(profile.Get(), "kNumberOfStamps", 2);
+    profile.WriteToFile(path);
+}
+
+// Open, the profile on every page as the Watermark command applies it
+// (without undo: no viewer here), save in full.
+bool ApplyProfile(const std::string& in, const std::string& profilePath, const std::string& out)
+{
+    marks::SetMarkPolicy(&watermarks::WatermarkPolicy());
+    marks::CBPDoc doc;
+    if (!doc.OpenFile(in.c_str()))
+        return false;
+    marks::BatesState& s = marks::Bates();
+    s = marks::BatesState{};
+    s.currentDoc = doc.GetPDDoc();
+    s.batchTotal = s.totalPages = doc.GetPageCount();
+    if (!doc.BracketAllPageContents(false))
+        return false;
+    watermarks::CWatermarkProfile profile(profilePath.c_str());
+    if (!profile.ApplyToDocument(doc.GetPDDoc(), false))
+        return false;
+    return doc.Save(out.c_str());
+}
+
 const char* Check(const std::string& path)
 {
     const int status = std::system(("qpdf --check '" + path + "' > /dev/null 2>&1").c_str());
@@ -220,6 +277,16 @@ int main(int argc, char** argv)
         return 1;
     if (argc == 4 && std::strcmp(argv[1], "--text") == 0) {
         const bool ok = Ours(argv[2], argv[3]);
+        std::filesystem::remove_all(dir);
+        return ok ? 0 : 1;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--make-profile") == 0) {
+        MakeProfile(argv[2]);
+        std::filesystem::remove_all(dir);
+        return 0;
+    }
+    if (argc == 5 && std::strcmp(argv[1], "--profile") == 0) {
+        const bool ok = ApplyProfile(argv[2], argv[3], argv[4]);
         std::filesystem::remove_all(dir);
         return ok ? 0 : 1;
     }
@@ -287,6 +354,10 @@ int main(int argc, char** argv)
     compare(
         "page 1 of a letterhead under every page", [&] { return Letterhead(in, letterhead, ours); },
         "qpdf --underlay '" + letterhead + "' --from=1 --repeat=1 -- '" + in + "' '" + theirs + "'", {ours, theirs});
+    MakeProfile(dir);
+    compare(
+        "a watermark profile: rotated DRAFT and \"Page n of N\" on every page",
+        [&] { return ApplyProfile(in, (dir / "profile.vqp").string(), ours); }, overlay, {ours, theirs});
     const std::string bates = (dir / "bates").string();
     compare(
         "Bates numbers on every page", [&] { return NumberFiles({in}, bates); }, overlay, {bates + "0.pdf", theirs});

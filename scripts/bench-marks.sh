@@ -17,4 +17,8 @@ if command -v farm-bench >/dev/null; then
   echo "text mark on every page, whole processes (ours, then qpdf --overlay):"
   farm-bench -n 5 --vs "qpdf --overlay $dir/mark.pdf --repeat=1 -- $dir/in.pdf $dir/qpdf.pdf" \
     -- build/bin/bench_marks --text "$dir/in.pdf" "$dir/ours.pdf"
+  build/bin/bench_marks --make-profile "$dir"
+  echo "watermark profile on every page, whole processes (ours, then qpdf --overlay):"
+  farm-bench -n 5 --vs "qpdf --overlay $dir/mark.pdf --repeat=1 -- $dir/in.pdf $dir/qpdf.pdf" \
+    -- build/bin/bench_marks --profile "$dir/in.pdf" "$dir/profile.vqp" "$dir/ours.pdf"
 fi

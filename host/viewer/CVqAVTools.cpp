@@ -9,6 +9,7 @@
 
 #include "core/hft/VqBookmarkServices.h"
 #include "core/hft/VqHFTCall.h"
+#include "core/hft/VqLinksServices.h"
 #include "host/app/CVqAVApp.h"
 #include "host/app/CVqAVCoreBinding.h"
 #include "host/app/CVqAVDoc.h"
@@ -41,7 +42,7 @@ constexpr ASInt32 kPermAnnotate = 0x20;
 // a link over a device rectangle).
 constexpr int kCommentsEntry = kCommentServicesEntry;
 constexpr int kBookmarksEntry = kBookmarkServicesEntry;
-constexpr int kLinksEntry = 15;
+constexpr int kLinksEntry = kLinksServicesEntry;
 
 ASInt32 gZoomMode = 1;
 // Where the last right click fell, relative to the active page; the note
@@ -620,8 +621,7 @@ void MarkupCommand(void* data)
 
 void LinkFromSelection(void*)
 {
-    using NewLink = void (*)(AVPageView, const AVDevRect*);
-    auto newLink = reinterpret_cast<NewLink>(Slot(kLinksEntry, 1));
+    auto newLink = reinterpret_cast<CreateLinkFromRectProc>(Slot(kLinksEntry, kLinksCreateLinkFromRectSel));
     CVqAVDoc* doc = App().ActiveDocument();
     if (!newLink || !doc || !doc->GetPageView())
         return;

@@ -24,38 +24,19 @@ namespace v5annots {
 namespace {
 
 using namespace vq::hft;
+using plugshell::Atom;
+using plugshell::OrIfMissing;
 
-HandshakeWords gHandshake;
+plugshell::Handshake gHandshake;
 AnnotsGlobals gGlobals;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
-
-// A host service that is not built yet answers as if what it looks up were
-// absent: its helper raises kVqErrNotImplemented, which becomes fallback.
-// Every other error passes.
-template <class Call, class T>
-T OrIfMissing(Call&& call, T fallback)
-{
-    try {
-        return call();
-    } catch (const CVqException& e) {
-        if (e.Code() != kVqErrNotImplemented)
-            throw;
-        return fallback;
-    }
-}
-
-// The notification procedures of start-up step 16, in their order.
-struct ShellNotification {
-    ASInt32 type;
-    VqAVNotificationProc proc;
-};
 template <class Proc>
 VqAVNotificationProc P(Proc proc)
 {
-    return reinterpret_cast<VqAVNotificationProc>(proc);
+    return plugshell::NotificationProc(proc);
 }
-const ShellNotification kShellNotifications[] = {
+// The notification procedures of start-up step 16, in their order.
+const plugshell::Notification kShellNotifications[] = {
     {1005, P(&OnDocumentOpened)},    {1008, P(&OnDocumentClosing)},        {1003, P(&OnDocumentActivated)},
     {27, P(&OnAnnotDidChange)},      {1028, P(&OnFocusAnnotChanged)},      {22, P(&OnAnnotAdded)},
     {23, P(&OnAnnotWillBeRemoved)},  {24, P(&OnAnnotRemoved)},             {1007, P(&OnDocumentDeactivated)},
@@ -64,11 +45,9 @@ const ShellNotification kShellNotifications[] = {
 };
 
 constexpr const char* kReviewCategory = "AVRibbon:Categories:Review";
-constexpr const char* kHomeCategory = "AVRibbon:Categories:Home";
 constexpr const char* kToolsPanel = "AVRibbon:Panel:Tools";
 constexpr const char* kCommentPanel = "AVRibbon:Review:Comment";
 constexpr const char* kReviewPanel = "AVRibbon:Review:Review";
-constexpr const char* kShowHidePanel = "AVRibbon:Panel:ShowHide";
 constexpr const char* kCommentsPaneName = "VqComments";
 
 // Step 3: the appearance writer of shapes, its shut-down, the vertex editor.
@@ -175,28 +154,9 @@ bool CreateCommentsPane()
 // Step 14: the "Comments" check box of the Home tab's Show/Hide panel.
 void AddCommentsCheckBox(AVRibbonBar bar)
 {
-    const AVRibbonKitElement box = VqAVRibbonCheckBoxNew("Comments", -1);
-    VqAVRibbonCheckBoxSetToolTipText(box, AnnotsString(kStrComments));
-    VqAVRibbonCheckBoxSetDescription(box, AnnotsString(kStrCommentsDescription));
-    const ASAtom home = Atom(kHomeCategory);
-    const ASAtom showHide = Atom(kShowHidePanel);
-    const ASAtom name = Atom(kCommentsPaneName);
-    if (!VqAVRibbonGetPanel(bar, home, showHide))
-        VqAVRibbonAddPanel(bar, home, showHide, "Show&Hide", nullptr);
-    // The check box is the plug-in's until the ribbon takes it.
-    AVRibbonElement element = VqAVRibbonGetPanelElement(bar, home, showHide, name);
-    bool placed = false;
-    if (!element) {
-        element = VqAVRibbonAddPanelElement(bar, home, showHide, name, box);
-        placed = element != nullptr;
-    }
-    if (!placed)
-        VqAVRibbonCheckBoxDestroy(box);
-    if (!element)
-        return;
-    VqAVRibbonElementSetExecuteProc(element, &CommentsPaneToggle, nullptr);
-    VqAVRibbonElementSetComputeEnabledProc(element, &CommentsPaneStateEnabled, nullptr);
-    VqAVRibbonElementSetComputeMarkedProc(element, &CommentsPaneChecked, nullptr);
+    plugshell::AddShowHideCheckBox(bar, kCommentsPaneName, "Comments", AnnotsString(kStrComments),
+                                   AnnotsString(kStrCommentsDescription),
+                                   {&CommentsPaneToggle, &CommentsPaneStateEnabled, &CommentsPaneChecked});
 }
 
 // Step 15: "Comments" first in the review bar's menu.
@@ -220,38 +180,29 @@ void AddReviewBarMenuItem()
 
 void RegisterShellNotifications()
 {
-    for (const ShellNotification& n : kShellNotifications)
-        VqAVAppRegisterNotification(n.type, PlugInIdentity(), n.proc, nullptr);
+    plugshell::RegisterNotifications(kShellNotifications, PlugInIdentity());
     gGlobals.shellNotificationsRegistered = true;
 }
 
 }  // namespace
 
-const HandshakeWords& Handshake() { return gHandshake; }
+const plugshell::Handshake& Handshake() { return gHandshake; }
 
-void* PlugInIdentity() { return gHandshake.resourceModule; }
+void* PlugInIdentity() { return gHandshake.Identity(); }
 
 AnnotsGlobals& Globals() { return gGlobals; }
 
 ASBool SetupSDK(ASInt32 version, const VqPIHandshakeRec* handshake)
 {
-    if (version != kVqPISDKVersion || !handshake)
+    if (!plugshell::TakeHandshake(version, handshake, gHandshake))
         return 0;
-    gHandshake = HandshakeWords{handshake->mainWindow, handshake->module, handshake->baseHFT, handshake->extension};
-    Bind(handshake->baseHFT);
     RegisterAnnotsStrings();
     return 1;
 }
 
 ASInt32 PlugInMain(VqPIProcsRec* procs)
 {
-    if (!procs)
-        return 0;
-    procs->init = &Init;
-    procs->unload = &Unload;
-    procs->firstPass = &FirstPass;
-    procs->secondPass = &SecondPass;
-    return 1;
+    return plugshell::GiveProcs(procs, &Init, &Unload, &FirstPass, &SecondPass);
 }
 
 ASInt32 FirstPass()
@@ -295,12 +246,7 @@ ASInt32 Init()
 void Unload()
 {
     if (gGlobals.shellNotificationsRegistered) {
-        for (const ShellNotification& n : kShellNotifications) {
-            try {
-                VqAVAppUnregisterNotification(n.type, PlugInIdentity(), n.proc, nullptr);
-            } catch (const CVqException&) {
-            }
-        }
+        plugshell::UnregisterNotifications(kShellNotifications, PlugInIdentity());
         gGlobals.shellNotificationsRegistered = false;
     }
     if (gGlobals.commentsPane && gGlobals.commentsPane->reviewBarMenu) {
@@ -326,7 +272,7 @@ void ResetPlugIn()
     // Its outline belongs to a host that may be gone.
     ForgetVertexEditor();
     gGlobals = AnnotsGlobals{};
-    gHandshake = HandshakeWords{};
+    gHandshake = plugshell::Handshake{};
     ForgetMarkupPageTexts();
     ResetPolygonTools();
     ResetPencilTool();

@@ -7,19 +7,14 @@
 #include <memory>
 
 #include "core/hft/VqTypes.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace v5annots {
 
 class CVqCommentsPane;
 
 // The handshake words kept for the whole run.
-struct HandshakeWords {
-    void* mainWindow = nullptr;
-    void* module = nullptr;
-    HFT* base = nullptr;
-    void* resourceModule = nullptr;  // also the plug-in's identity as an owner
-};
-const HandshakeWords& Handshake();
+const plugshell::Handshake& Handshake();
 // The owner of the plug-in's registrations and menus.
 void* PlugInIdentity();
 

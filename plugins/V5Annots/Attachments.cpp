@@ -9,6 +9,7 @@
 #include "platform/sys/VqSysFile.h"
 #include "platform/sys/VqSysPath.h"
 #include "platform/sys/VqSysShell.h"
+#include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5Annots/CommentOps.h"
 
 namespace v5annots {
@@ -314,14 +315,7 @@ void SaveAttachmentCommand(void*)
     }
 }
 
-ASBool AttachmentCommandEnabled(void*)
-{
-    try {
-        return VqAVAppGetActiveDoc() ? 1 : 0;
-    } catch (const CVqException&) {
-        return 0;
-    }
-}
+ASBool AttachmentCommandEnabled(void* data) { return plugshell::HasActiveDocument(data); }
 
 ASErrorCode GetContentType(const char* path, std::string& mimeType)
 {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "plugins/PlugInIcons.h"
+#include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5Annots/AnnotsPlugIn.h"
 #include "plugins/V5Annots/CommentOps.h"
 #include "plugins/V5Annots/CommentsList.h"
@@ -309,7 +310,7 @@ private:
 
 void* MakeCommentsPaneWindow(void* mainFrame, const char*, const AVDevRect& rect)
 {
-    if (!mainFrame)
+    if (!plugshell::CanMakeWindow(mainFrame))
         return nullptr;
     auto* panel = new CommentsPanel(static_cast<wxWindow*>(mainFrame));
     panel->SetSize(rect.right - rect.left, rect.bottom - rect.top);

@@ -16,6 +16,7 @@
 
 #include "Libraries/ZURid/Utilities/ui/CBPTabCtrl.h"
 #include "core/hft/VqHFTCall.h"
+#include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5Annots/AnnotProperties.h"
 #include "plugins/V5Annots/AnnotsHooks.h"
 #include "platform/ui/VqUiIds.h"
@@ -513,7 +514,7 @@ void AddPropertyPages(void* sheet, CosObj annot, ASInt32 appearancePage)
     // Pages are windows: without the toolkit running (a host without
     // windows) the sheet gets none.
     auto* window = static_cast<wxWindow*>(sheet);
-    if (!window || !wxTheApp)
+    if (!plugshell::CanMakeWindow(window))
         return;
     Tabs& tabs = Kept();
     CVqObjPropsTabTextGeneralDlg* general = Ensure(tabs.general, window);

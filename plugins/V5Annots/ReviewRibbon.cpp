@@ -6,6 +6,7 @@
 
 #include "core/hft/VqHFTCall.h"
 #include "plugins/PlugInIcons.h"
+#include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5Annots/AnnotsHooks.h"
 #include "plugins/V5Annots/AnnotsPlugIn.h"
 #include "plugins/V5Annots/AnnotsStrings.h"
@@ -30,35 +31,22 @@ constexpr const char* kCommentPanel = "AVRibbon:Review:Comment";
 // The image lists, by the positions the elements name: the tool images, the
 // review images and the Attach File image. A position no element shows
 // stays blank.
-struct ImageList {
-    std::vector<AVIconRec> icons;
-    AVRibbonImagesRec rec{sizeof(AVRibbonImagesRec), nullptr, 0};
-
-    explicit ImageList(std::initializer_list<const char*> names)
-    {
-        for (const char* name : names) {
-            const AVIcon icon = name ? PlugInIcon(name) : nullptr;
-            icons.push_back(icon ? *icon : AVIconRec{sizeof(AVIconRec), nullptr, nullptr, 0});
-        }
-        rec.icons = icons.data();
-        rec.count = static_cast<ASInt32>(icons.size());
-    }
-};
+using plugshell::ImageList;
 const ImageList& ToolImages()
 {
-    static const ImageList list{"sticky-note", "highlight", "cross-out", "underline", "oval", "rectangle",
-                                "line", "polygon-line", "polygon", "cloud", nullptr, "arrow",
-                                nullptr, nullptr, "pencil", "eraser"};
+    static const ImageList list(&PlugInIcon, {"sticky-note", "highlight", "cross-out", "underline", "oval",
+                                              "rectangle", "line", "polygon-line", "polygon", "cloud", nullptr,
+                                              "arrow", nullptr, nullptr, "pencil", "eraser"});
     return list;
 }
 const ImageList& ReviewImages()
 {
-    static const ImageList list{"comments-pane", "my-identity", "migrate"};
+    static const ImageList list(&PlugInIcon, {"comments-pane", "my-identity", "migrate"});
     return list;
 }
 const ImageList& AttachImages()
 {
-    static const ImageList list{"attach-file"};
+    static const ImageList list(&PlugInIcon, {"attach-file"});
     return list;
 }
 
@@ -67,8 +55,8 @@ enum ImageSizes { kSmallAndLarge, kLargeOnly };
 void AddImages(AVRibbonKitElement kit, const ImageList& list, ASInt32 index, ImageSizes sizes = kSmallAndLarge)
 {
     if (sizes == kSmallAndLarge)
-        VqAVRibbonElementAddSmallImage(kit, &list.rec, index);
-    VqAVRibbonElementAddLargeImage(kit, &list.rec, index);
+        VqAVRibbonElementAddSmallImage(kit, &list.Rec(), index);
+    VqAVRibbonElementAddLargeImage(kit, &list.Rec(), index);
 }
 
 // What an element runs, when it is enabled and when it is checked.
@@ -300,7 +288,7 @@ void FillReviewPanel(AVRibbonBar bar)
     // Open Pane: its caption says what it does next; the large image only.
     if (const AVRibbonKitElement open = AddButton(bar, kReviewPanel, "AVRibbon:Review:Review:OpenClose", "Open Pane",
                                                   {&CommentsPaneToggle, &CommentsPaneStateEnabled})) {
-        VqAVRibbonElementAddLargeImage(open, &ReviewImages().rec, 0);
+        VqAVRibbonElementAddLargeImage(open, &ReviewImages().Rec(), 0);
         Globals().openPaneButton = open;
     }
     if (const AVRibbonKitElement identity =
@@ -456,13 +444,6 @@ ASBool AnnotatingAllowedProc(void*)
     }
 }
 
-ASBool DocumentOpenProc(void*)
-{
-    try {
-        return VqAVAppGetActiveDoc() ? 1 : 0;
-    } catch (const CVqException&) {
-        return 0;
-    }
-}
+ASBool DocumentOpenProc(void* data) { return plugshell::HasActiveDocument(data); }
 
 }  // namespace v5annots

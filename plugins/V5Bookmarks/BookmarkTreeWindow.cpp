@@ -15,6 +15,7 @@
 #include <wx/utils.h>
 
 #include "plugins/PlugInIcons.h"
+#include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5Bookmarks/BookmarksPlugIn.h"
 
 namespace bookmarks {
@@ -403,8 +404,8 @@ private:
         bool menu = false;
         if (mTree->Dragging()) {
             EndDrag();
-            EndTracking();
             mTree->DropDragged();
+            EndTracking();
             Sync();
             return;
         }
@@ -534,7 +535,7 @@ private:
 void* MakePaneWindow(void* parent, const char* caption, CBookmarksPane* pane)
 {
     // A host without the toolkit running has no window to give it.
-    if (!parent || !pane || !wxTheApp)
+    if (!pane || !plugshell::CanMakeWindow(parent))
         return nullptr;
     return new CBookmarksPaneWindow(static_cast<wxWindow*>(parent), caption, pane);
 }

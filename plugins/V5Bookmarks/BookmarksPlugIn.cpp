@@ -6,6 +6,7 @@
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
 #include "plugins/PlugInIcons.h"
+#include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5Bookmarks/BookmarkProperties.h"
 
 namespace bookmarks {
@@ -13,6 +14,10 @@ namespace bookmarks {
 namespace {
 
 using namespace vq::hft;
+using plugshell::Atom;
+using plugshell::Never;
+using plugshell::Notification;
+using plugshell::OrIfMissing;
 
 constexpr const char* kPaneName = "VqBookmarks";
 constexpr const char* kInsertCategory = "AVRibbon:Categories:Insert";
@@ -22,8 +27,7 @@ constexpr const char* kBookmarksText = "Bookmarks";
 constexpr const char* kBookmarkText = "Bookmark";
 
 struct Globals {
-    void* identity = nullptr;
-    HFT* base = nullptr;
+    plugshell::Handshake handshake;
     void* paneWindow = nullptr;
     AVMenu menu = nullptr;
     ASAtom handlerType = ASAtomNull;
@@ -44,50 +48,17 @@ navpane::CNavigationPane gNavigation("kUseOutlines", "UseOutlines");
 HFTProc gTable[kBookmarkServicesSize] = {};
 AVAnnotHandlerRec gHandler{};
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
-
-// A host service that is not built answers as if what it looks up were
-// absent; every other error passes.
-template <class Call, class T>
-T OrIfMissing(Call&& call, T fallback)
-{
-    try {
-        return call();
-    } catch (const CVqException& e) {
-        if (e.Code() != kVqErrNotImplemented)
-            throw;
-        return fallback;
-    }
-}
-
 const AVRibbonImagesRec& SmallImages()
 {
-    static std::vector<AVIconRec> icons;
-    static AVRibbonImagesRec rec{sizeof(AVRibbonImagesRec), nullptr, 0};
-    if (icons.empty()) {
-        for (const char* name : {"bookmark", "bookmark-new", "bookmark-build", "bookmark-delete"}) {
-            const AVIcon icon = PlugInIcon(name);
-            icons.push_back(icon ? *icon : AVIconRec{sizeof(AVIconRec), nullptr, nullptr, 0});
-        }
-        rec.icons = icons.data();
-        rec.count = static_cast<ASInt32>(icons.size());
-    }
-    return rec;
+    static const plugshell::ImageList list(&PlugInIcon,
+                                           {"bookmark", "bookmark-new", "bookmark-build", "bookmark-delete"});
+    return list.Rec();
 }
 const AVRibbonImagesRec& LargeImages()
 {
-    static std::vector<AVIconRec> icons;
-    static AVRibbonImagesRec rec{sizeof(AVRibbonImagesRec), nullptr, 0};
-    if (icons.empty()) {
-        const AVIcon icon = PlugInIcon("bookmark-large");
-        icons.push_back(icon ? *icon : AVIconRec{sizeof(AVIconRec), nullptr, nullptr, 0});
-        rec.icons = icons.data();
-        rec.count = 1;
-    }
-    return rec;
+    static const plugshell::ImageList list(&PlugInIcon, {"bookmark-large"});
+    return list.Rec();
 }
-
-ASBool Never(void*) { return 0; }
 
 // The active document's tree, shown (made) when it has none; null without
 // a document or a tree.
@@ -103,16 +74,11 @@ CBookmarkTree* ActiveTree(bool make)
 
 // ---- Ribbon --------------------------------------------------------------
 
+// Shared with the links plug-in: whichever starts first makes it.
 AVRibbonPanel NavigationPanel(AVRibbonBar bar)
 {
-    const ASAtom insert = Atom(kInsertCategory);
-    if (!OrIfMissing([&] { return VqAVRibbonGetCategory(bar, insert); }, AVRibbonCategory{}))
-        return nullptr;
-    const ASAtom panel = Atom(kNavigationPanel);
-    if (const AVRibbonPanel existing = VqAVRibbonGetPanel(bar, insert, panel))
-        return existing;
-    // Shared with the links plug-in: whichever starts first makes it.
-    return VqAVRibbonAddPanel(bar, insert, panel, "Navigation", PlugInIcon("navigation-panel"));
+    return plugshell::FindOrMakePanel(bar, kInsertCategory, kNavigationPanel, "Navigation",
+                                      PlugInIcon("navigation-panel"));
 }
 
 ASBool NewCommandProc(void*)
@@ -216,41 +182,16 @@ ASBool PaneShownProc(void*) { return gNavigation.IsShown(); }
 
 void AddPaneCheckBox(AVRibbonBar bar)
 {
-    const ASAtom home = Atom("AVRibbon:Categories:Home");
-    const ASAtom showHide = Atom("AVRibbon:Panel:ShowHide");
-    const ASAtom name = Atom(kPaneName);
-    if (!VqAVRibbonGetPanel(bar, home, showHide))
-        return;
-    AVRibbonElement element = VqAVRibbonGetPanelElement(bar, home, showHide, name);
-    if (!element) {
-        const AVRibbonKitElement box = VqAVRibbonCheckBoxNew(kBookmarksText, -1);
-        VqAVRibbonCheckBoxSetToolTipText(box, kBookmarksText);
-        VqAVRibbonCheckBoxSetDescription(
-            box, "Open the Bookmarks pane, which allows you to navigate a document via labeled, bookmarked links.");
-        element = VqAVRibbonAddPanelElement(bar, home, showHide, name, box);
-        if (!element) {
-            VqAVRibbonCheckBoxDestroy(box);
-            return;
-        }
-    }
-    VqAVRibbonElementSetExecuteProc(element, &PaneToggleProc, nullptr);
-    VqAVRibbonElementSetComputeEnabledProc(element, &HasActiveDocument, nullptr);
-    VqAVRibbonElementSetComputeMarkedProc(element, &PaneShownProc, nullptr);
+    plugshell::AddShowHideCheckBox(
+        bar, kPaneName, kBookmarksText, kBookmarksText,
+        "Open the Bookmarks pane, which allows you to navigate a document via labeled, bookmarked links.",
+        {&PaneToggleProc, &HasActiveDocument, &PaneShownProc}, false);
 }
 
 void AddPaneMenuItem()
 {
-    const AVMenu menu = OrIfMissing([] { return VqAVAppGetMenuByName("AVOutlookBar:Menu"); }, AVMenu{});
-    if (!menu)
-        return;
-    const AVMenuItem item =
-        VqAVMenuItemNew(kBookmarksText, "AVOutlookBar:Bookmark:Menu", nullptr, 0, 0, nullptr, PlugInIdentity());
-    VqAVMenuItemSetExecuteProc(item, &PaneToggleItem, nullptr);
-    VqAVMenuItemSetComputeEnabledProc(item, &HasActiveDocument, nullptr);
-    VqAVMenuItemSetComputeMarkedProc(item, &PaneShownProc, nullptr);
-    VqAVMenuAddMenuItem(menu, item, 0);
-    VqAVMenuItemRelease(item);
-    VqAVMenuRelease(menu);
+    plugshell::AddNavigationMenuItem(kBookmarksText, "AVOutlookBar:Bookmark:Menu", PlugInIdentity(),
+                                     &PaneToggleItem, &HasActiveDocument, &PaneShownProc);
 }
 
 bool CreatePane()
@@ -357,12 +298,8 @@ void OnBookmarkUnlinked(CosObj bookmark, void*)
 template <class Proc>
 VqAVNotificationProc P(Proc proc)
 {
-    return reinterpret_cast<VqAVNotificationProc>(proc);
+    return plugshell::NotificationProc(proc);
 }
-struct Notification {
-    ASInt32 type;
-    VqAVNotificationProc proc;
-};
 const Notification kNotifications[] = {{1005, P(&SyncOnOpen)},
                                        {1008, P(&DropOnClose)},
                                        {1003, P(&SyncOnActivate)},
@@ -433,8 +370,6 @@ void RegisterBookmarkHandler()
     gGlobals.handlerRegistered = VqAVAppRegisterAnnotHandler(&gHandler) != 0;
 }
 
-ASInt32 Pass() { return 1; }
-
 // Sets the document's state and shows its tree and the pane's tab, made
 // active.
 void ShowPaneFor(AVDoc doc)
@@ -445,7 +380,7 @@ void ShowPaneFor(AVDoc doc)
 
 }  // namespace
 
-void* PlugInIdentity() { return gGlobals.identity; }
+void* PlugInIdentity() { return gGlobals.handshake.Identity(); }
 CBookmarksPane& Pane() { return gPane; }
 navpane::CNavigationPane& NavigationPane() { return gNavigation; }
 
@@ -657,21 +592,14 @@ ASInt32 PublishBookmarkServices()
     gTable[kBookmarkSetTextHeightSel] =
         reinterpret_cast<HFTProc>(static_cast<BookmarkSetTextHeightProc>(&SetBookmarkTextHeight));
     vq::hft::gTables[kBookmarkServicesEntry] = vq::hft::TablePair{gTable, vq::hft::kHFTVersion};
-    if (gGlobals.base)
-        gGlobals.base[kBookmarkServicesEntry] = gTable;
+    if (HFT* base = gGlobals.handshake.base)
+        base[kBookmarkServicesEntry] = gTable;
     return 1;
 }
 
 // ---- Enable rules --------------------------------------------------------
 
-ASBool HasActiveDocument(void*)
-{
-    try {
-        return VqAVAppGetActiveDoc() ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
-}
+ASBool HasActiveDocument(void* data) { return plugshell::HasActiveDocument(data); }
 
 ASBool CanAddBookmark(void*)
 {
@@ -710,23 +638,12 @@ ASBool CanDeleteAllBookmarks(void*)
 
 ASBool SetupSDK(ASInt32 version, const VqPIHandshakeRec* handshake)
 {
-    if (version != kVqPISDKVersion || !handshake)
-        return 0;
-    gGlobals.identity = handshake->extension ? handshake->extension : handshake->module;
-    gGlobals.base = handshake->baseHFT;
-    Bind(handshake->baseHFT);
-    return 1;
+    return plugshell::TakeHandshake(version, handshake, gGlobals.handshake);
 }
 
 ASInt32 PlugInMain(VqPIProcsRec* procs)
 {
-    if (!procs)
-        return 0;
-    procs->init = &Init;
-    procs->unload = &Unload;
-    procs->firstPass = &PublishBookmarkServices;
-    procs->secondPass = &Pass;
-    return 1;
+    return plugshell::GiveProcs(procs, &Init, &Unload, &PublishBookmarkServices);
 }
 
 ASInt32 Init()
@@ -742,8 +659,7 @@ ASInt32 Init()
         gNavigation.SetOperations(&ShowTreeOf, &DropTreeOf, nullptr);
         AddPaneCheckBox(bar);
         AddPaneMenuItem();
-        for (const Notification& n : kNotifications)
-            VqAVAppRegisterNotification(n.type, PlugInIdentity(), n.proc, nullptr);
+        plugshell::RegisterNotifications(kNotifications, PlugInIdentity());
         gGlobals.notificationsRegistered = true;
     } catch (const CVqException&) {
     }
@@ -758,8 +674,7 @@ void Unload()
 {
     try {
         if (gGlobals.notificationsRegistered)
-            for (const Notification& n : kNotifications)
-                VqAVAppUnregisterNotification(n.type, PlugInIdentity(), n.proc, nullptr);
+            plugshell::UnregisterNotifications(kNotifications, PlugInIdentity());
         gGlobals.notificationsRegistered = false;
         if (gGlobals.menu)
             VqAVMenuRelease(gGlobals.menu);
@@ -774,8 +689,8 @@ void Unload()
     // The table goes with the module: no caller may find it afterwards.
     if (vq::hft::gTables[kBookmarkServicesEntry].table == gTable)
         vq::hft::gTables[kBookmarkServicesEntry] = vq::hft::TablePair{};
-    if (gGlobals.base && gGlobals.base[kBookmarkServicesEntry] == gTable)
-        gGlobals.base[kBookmarkServicesEntry] = nullptr;
+    if (HFT* base = gGlobals.handshake.base; base && base[kBookmarkServicesEntry] == gTable)
+        base[kBookmarkServicesEntry] = nullptr;
     if (gGlobals.paneWindow && gDestroyPane)
         gDestroyPane(gGlobals.paneWindow);
     gGlobals.paneWindow = nullptr;

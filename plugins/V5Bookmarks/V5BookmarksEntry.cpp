@@ -1,26 +1,17 @@
-// The two names the plug-in exports. Nothing may leave them as a C++
-// exception: the host calls them across the module boundary.
+// The two names the plug-in exports.
 
-#include "core/hft/CVqException.h"
-#include "core/hft/VqTypes.h"
+#include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5Bookmarks/BookmarkTreeWindow.h"
 #include "plugins/V5Bookmarks/BookmarksPlugIn.h"
 
-extern "C" VQ_VISIBLE ASBool PISetupSDK(ASInt32 version, VqPIHandshakeRec* handshake)
+namespace {
+
+ASBool Setup(ASInt32 version, const VqPIHandshakeRec* handshake)
 {
-    try {
-        bookmarks::SetPaneWindowMaker(&bookmarks::MakePaneWindow, &bookmarks::DestroyPaneWindow);
-        return bookmarks::SetupSDK(version, handshake);
-    } catch (...) {
-        return 0;
-    }
+    bookmarks::SetPaneWindowMaker(&bookmarks::MakePaneWindow, &bookmarks::DestroyPaneWindow);
+    return bookmarks::SetupSDK(version, handshake);
 }
 
-extern "C" VQ_VISIBLE ASInt32 VeltoPlugInMain(VqPIProcsRec* procs)
-{
-    try {
-        return bookmarks::PlugInMain(procs);
-    } catch (...) {
-        return 0;
-    }
-}
+}  // namespace
+
+VQ_PLUGIN_EXPORTS(Setup, bookmarks::PlugInMain)

@@ -4,19 +4,18 @@
 #include <iterator>
 
 #include <wx/checkbox.h>
-#include <wx/bmpbndl.h>
 #include <wx/choice.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "Libraries/ZURid/Utilities/ui/CBPDialogHeader.h"
-#include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
 #include "platform/ui/VqUiCommonDialogs.h"
 #include "platform/ui/VqUiDialog.h"
 #include "platform/ui/VqUiIds.h"
 #include "plugins/PlugInIcons.h"
+#include "plugins/Shared/PlugInShell.h"
+#include "plugins/Shared/PlugInShellUi.h"
 #include "plugins/V5PageEdit/PageEditStrings.h"
 #include "plugins/V5PageEdit/PageRangeGroup.h"
 #include "plugins/V5PageEdit/PageRequests.h"
@@ -236,15 +235,6 @@ protected:
     }
 };
 
-wxWindow* MainFrame()
-{
-    try {
-        return static_cast<wxWindow*>(vq::hft::VqAVAppGetMainFrame());
-    } catch (const CVqException&) {
-        return nullptr;
-    }
-}
-
 template <class Dialog>
 bool Run(ASCab request)
 {
@@ -253,7 +243,7 @@ bool Run(ASCab request)
     if (own)
         request = vq::hft::VqASCabNew();
     Dialog dialog(request);
-    const bool ok = dialog.RunModal(MainFrame()) == kIdOk;
+    const bool ok = dialog.RunModal(static_cast<wxWindow*>(plugshell::MainFrame())) == kIdOk;
     if (own)
         vq::hft::VqASCabDestroy(request);
     return ok;
@@ -267,31 +257,8 @@ bool RunRotateDialog(ASCab request) { return Run<CPagesRotateDlg>(request); }
 
 bool AttachPageDialogHeader(wxWindow* dialog, ASUns32 title, ASUns32 description, const char* icon)
 {
-    try {
-        const ASCab preferences = vq::hft::VqAVAppGetPreferenceSection("kPreferences");
-        if (preferences && !vq::hft::VqASCabGetBool(preferences, "kPrefAppShowDlgHeaders", 1))
-            return false;
-    } catch (const CVqException&) {
-    }
-    auto* header = new zurid::CBPDialogHeader;
-    header->AttachToDialog(dialog);
-    if (!header->GetHandle()) {
-        delete header;
-        return false;
-    }
-    header->ShiftDialogControls(dialog);
-    // A doubled ampersand shows one.
-    std::string text = PageEditString(title);
-    for (std::size_t at = text.find("&&"); at != std::string::npos; at = text.find("&&", at + 1))
-        text.erase(at, 1);
-    header->SetTitle(text);
-    header->SetDescription(PageEditString(description));
-    if (const AVIcon image = PlugInIcon(icon); image && image->svg) {
-        wxIcon shown;
-        shown.CopyFromBitmap(wxBitmapBundle::FromSVG(image->svg, wxSize(32, 32)).GetBitmap(wxSize(32, 32)));
-        header->SetIcon(shown);
-    }
-    return true;
+    return plugshell::AttachDialogHeader(dialog, PageEditString(title), PageEditString(description),
+                                         plugshell::IconOf(PlugInIcon(icon)));
 }
 
 void FitWindowText(wxWindow* window)

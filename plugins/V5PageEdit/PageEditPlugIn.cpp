@@ -5,6 +5,7 @@
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
 #include "plugins/PlugInIcons.h"
+#include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5PageEdit/PageCommands.h"
 #include "plugins/V5PageEdit/PageEditStrings.h"
 
@@ -13,10 +14,15 @@ namespace pageedit {
 namespace {
 
 using namespace vq::hft;
+using plugshell::ActivePermissions;
+using plugshell::Atom;
+using plugshell::ImageList;
+using plugshell::Never;
+using plugshell::Notification;
+using plugshell::OrIfMissing;
 
 struct Globals {
-    void* identity = nullptr;
-    HFT* base = nullptr;
+    plugshell::Handshake handshake;
     void* paneWindow = nullptr;
     AVMenu shortMenu = nullptr;
     AVMenu longMenu = nullptr;
@@ -29,65 +35,22 @@ void (*gDestroyPane)(void*) = nullptr;
 constexpr const char* kPaneName = "VqThumbnails";
 navpane::CNavigationPane gPane("kUseThumbs", "UseThumbs");
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
-
-// A host service that is not built answers as if what it looks up were
-// absent; every other error passes.
-template <class Call, class T>
-T OrIfMissing(Call&& call, T fallback)
-{
-    try {
-        return call();
-    } catch (const CVqException& e) {
-        if (e.Code() != kVqErrNotImplemented)
-            throw;
-        return fallback;
-    }
-}
-
 // The assemble test (bit 11 and every bit from 13 up) and the modify test
 // (bits 4, 6, 9 and every bit from 13 up), bits counted from 1.
 constexpr ASUns32 kAssembleBits = 0xFFFFF400u;
 constexpr ASUns32 kModifyBits = 0xFFFFF128u;
 
-// The active document's permission word; false without a document.
-bool ActivePermissions(ASUns32& p)
-{
-    try {
-        const AVDoc doc = VqAVAppGetActiveDoc();
-        const PDDoc pdDoc = doc ? VqAVDocGetPDDoc(doc) : nullptr;
-        if (!pdDoc)
-            return false;
-        p = static_cast<ASUns32>(VqPDDocGetPermissions(pdDoc));
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 // The image lists of the buttons: small images by the positions the
 // buttons name, the large one of Insert.
-struct ImageList {
-    std::vector<AVIconRec> icons;
-    AVRibbonImagesRec rec{sizeof(AVRibbonImagesRec), nullptr, 0};
-    explicit ImageList(std::initializer_list<const char*> names)
-    {
-        for (const char* name : names) {
-            const AVIcon icon = PlugInIcon(name);
-            icons.push_back(icon ? *icon : AVIconRec{sizeof(AVIconRec), nullptr, nullptr, 0});
-        }
-        rec.icons = icons.data();
-        rec.count = static_cast<ASInt32>(icons.size());
-    }
-};
 const ImageList& SmallImages()
 {
-    static const ImageList list{"pages-panel", "crop", "insert", "delete", "rotate", "extract", "split", "replace"};
+    static const ImageList list(&PlugInIcon,
+                                {"pages-panel", "crop", "insert", "delete", "rotate", "extract", "split", "replace"});
     return list;
 }
 const ImageList& LargeImages()
 {
-    static const ImageList list{"insert-large"};
+    static const ImageList list(&PlugInIcon, {"insert-large"});
     return list;
 }
 
@@ -101,8 +64,6 @@ ASBool RunRotate(void*)
     RotateCommand();
     return 1;
 }
-ASBool Never(void*) { return 0; }
-
 struct Button {
     const char* name;
     ASUns32 caption;
@@ -153,21 +114,9 @@ bool CreatePagesPane()
 // category or every anchor is missing, or the panel cannot be made.
 AVRibbonPanel PagesPanel(AVRibbonBar bar)
 {
-    const ASAtom insert = Atom(kInsertCategory);
-    if (!OrIfMissing([&] { return VqAVRibbonGetCategory(bar, insert); }, AVRibbonCategory{}))
-        return nullptr;
-    const ASAtom panelName = Atom(kPageEditPanel);
-    if (const AVRibbonPanel existing = VqAVRibbonGetPanel(bar, insert, panelName))
-        return existing;
-    for (const char* anchor : {"AVRibbon:Insert:Graphics", "AVRibbon:Insert:Text", "AVRibbon:Panel:Tools"}) {
-        const AVRibbonPanel found = VqAVRibbonGetPanel(bar, insert, Atom(anchor));
-        if (!found)
-            continue;
-        const ASInt32 index = VqAVRibbonPanelGetIndex(found) + 1;
-        return VqAVRibbonInsertPanel(index, bar, insert, panelName, PageEditString(kStrPages),
-                                     PlugInIcon("pages-panel"));
-    }
-    return nullptr;
+    return plugshell::FindOrMakePanel(bar, kInsertCategory, kPageEditPanel, PageEditString(kStrPages),
+                                      PlugInIcon("pages-panel"),
+                                      {"AVRibbon:Insert:Graphics", "AVRibbon:Insert:Text", "AVRibbon:Panel:Tools"});
 }
 
 // Step 4: the seven buttons, accelerators Ctrl+Shift and the letter.
@@ -182,9 +131,9 @@ void AddButtons(AVRibbonBar bar)
             VqAVRibbonButtonDestroy(kit);
             continue;
         }
-        VqAVRibbonElementAddSmallImage(kit, &SmallImages().rec, b.smallImage);
+        VqAVRibbonElementAddSmallImage(kit, &SmallImages().Rec(), b.smallImage);
         if (b.largeImage)
-            VqAVRibbonElementAddLargeImage(kit, &LargeImages().rec, 0);
+            VqAVRibbonElementAddLargeImage(kit, &LargeImages().Rec(), 0);
         if (b.execute)
             VqAVRibbonElementSetExecuteProc(element, b.execute, nullptr);
         VqAVRibbonElementSetComputeEnabledProc(element, b.execute ? b.enabled : &Never, nullptr);
@@ -262,44 +211,16 @@ ASBool PaneShownProc(void*) { return gPane.IsShown(); }
 // Step 8: the "Pages" check box of the Home tab's Show/Hide panel.
 void AddPaneCheckBox(AVRibbonBar bar)
 {
-    const AVRibbonKitElement box = VqAVRibbonCheckBoxNew(PageEditString(kStrPages), -1);
-    VqAVRibbonCheckBoxSetToolTipText(box, PageEditString(kStrPages));
-    VqAVRibbonCheckBoxSetDescription(box, PageEditString(kStrPagesDescription));
-    const ASAtom home = Atom("AVRibbon:Categories:Home");
-    const ASAtom showHide = Atom("AVRibbon:Panel:ShowHide");
-    const ASAtom name = Atom(kPaneName);
-    if (!VqAVRibbonGetPanel(bar, home, showHide))
-        VqAVRibbonAddPanel(bar, home, showHide, "Show&Hide", nullptr);
-    // The check box is the plug-in's until the ribbon takes it.
-    AVRibbonElement element = VqAVRibbonGetPanelElement(bar, home, showHide, name);
-    bool placed = false;
-    if (!element) {
-        element = VqAVRibbonAddPanelElement(bar, home, showHide, name, box);
-        placed = element != nullptr;
-    }
-    if (!placed)
-        VqAVRibbonCheckBoxDestroy(box);
-    if (!element)
-        return;
-    VqAVRibbonElementSetExecuteProc(element, &PaneToggleProc, nullptr);
-    VqAVRibbonElementSetComputeEnabledProc(element, &HasActiveDocument, nullptr);
-    VqAVRibbonElementSetComputeMarkedProc(element, &PaneShownProc, nullptr);
+    plugshell::AddShowHideCheckBox(bar, kPaneName, PageEditString(kStrPages), PageEditString(kStrPages),
+                                   PageEditString(kStrPagesDescription),
+                                   {&PaneToggleProc, &HasActiveDocument, &PaneShownProc});
 }
 
 // Step 9: the navigation bar's menu item, when the menu is there.
 void AddPaneMenuItem()
 {
-    const AVMenu menu = OrIfMissing([] { return VqAVAppGetMenuByName("AVOutlookBar:Menu"); }, AVMenu{});
-    if (!menu)
-        return;
-    const AVMenuItem item =
-        VqAVMenuItemNew(PageEditString(kStrPages), "AVOutlookBar:Thumb:Menu", nullptr, 0, 0, nullptr, PlugInIdentity());
-    VqAVMenuItemSetExecuteProc(item, &PaneToggleItem, nullptr);
-    VqAVMenuItemSetComputeEnabledProc(item, &HasActiveDocument, nullptr);
-    VqAVMenuItemSetComputeMarkedProc(item, &PaneShownProc, nullptr);
-    VqAVMenuAddMenuItem(menu, item, 0);
-    VqAVMenuItemRelease(item);
-    VqAVMenuRelease(menu);
+    plugshell::AddNavigationMenuItem(PageEditString(kStrPages), "AVOutlookBar:Thumb:Menu", PlugInIdentity(),
+                                     &PaneToggleItem, &HasActiveDocument, &PaneShownProc);
 }
 
 void SyncOnOpen(AVDoc doc, void*) { gPane.SyncOnOpen(doc); }
@@ -312,20 +233,14 @@ void OnPagesDidChange(PDDoc, ASInt32, ASInt32, ASInt32, ASErrorCode, void*) {}
 template <class Proc>
 VqAVNotificationProc P(Proc proc)
 {
-    return reinterpret_cast<VqAVNotificationProc>(proc);
+    return plugshell::NotificationProc(proc);
 }
-struct Notification {
-    ASInt32 type;
-    VqAVNotificationProc proc;
-};
 const Notification kNotifications[] = {
     {1005, P(&SyncOnOpen)}, {1008, P(&DropOnClose)}, {1003, P(&SyncOnActivate)}, {10, P(&OnPagesDidChange)}};
 
-ASInt32 Pass() { return 1; }
-
 }  // namespace
 
-void* PlugInIdentity() { return gGlobals.identity; }
+void* PlugInIdentity() { return gGlobals.handshake.Identity(); }
 
 navpane::CNavigationPane& PagesPane() { return gPane; }
 
@@ -335,14 +250,7 @@ void SetPaneWindowMaker(PaneWindowMaker make, void (*destroy)(void*))
     gDestroyPane = destroy;
 }
 
-ASBool HasActiveDocument(void*)
-{
-    try {
-        return VqAVAppGetActiveDoc() ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
-}
+ASBool HasActiveDocument(void* data) { return plugshell::HasActiveDocument(data); }
 
 ASBool CanEditPages(void*)
 {
@@ -364,24 +272,10 @@ ASBool CanExtractPages(void*)
 
 ASBool SetupSDK(ASInt32 version, const VqPIHandshakeRec* handshake)
 {
-    if (version != kVqPISDKVersion || !handshake)
-        return 0;
-    gGlobals.identity = handshake->extension ? handshake->extension : handshake->module;
-    gGlobals.base = handshake->baseHFT;
-    Bind(handshake->baseHFT);
-    return 1;
+    return plugshell::TakeHandshake(version, handshake, gGlobals.handshake);
 }
 
-ASInt32 PlugInMain(VqPIProcsRec* procs)
-{
-    if (!procs)
-        return 0;
-    procs->init = &Init;
-    procs->unload = &Unload;
-    procs->firstPass = &Pass;
-    procs->secondPass = &Pass;
-    return 1;
-}
+ASInt32 PlugInMain(VqPIProcsRec* procs) { return plugshell::GiveProcs(procs, &Init, &Unload); }
 
 ASInt32 Init()
 {
@@ -395,8 +289,7 @@ ASInt32 Init()
         BuildMenus();
         AddPaneCheckBox(bar);
         AddPaneMenuItem();
-        for (const Notification& n : kNotifications)
-            VqAVAppRegisterNotification(n.type, PlugInIdentity(), n.proc, nullptr);
+        plugshell::RegisterNotifications(kNotifications, PlugInIdentity());
         gGlobals.notificationsRegistered = true;
         return 1;
     } catch (const CVqException&) {
@@ -408,8 +301,7 @@ void Unload()
 {
     try {
         if (gGlobals.notificationsRegistered)
-            for (const Notification& n : kNotifications)
-                VqAVAppUnregisterNotification(n.type, PlugInIdentity(), n.proc, nullptr);
+            plugshell::UnregisterNotifications(kNotifications, PlugInIdentity());
         gGlobals.notificationsRegistered = false;
         for (AVMenu* menu : {&gGlobals.shortMenu, &gGlobals.longMenu}) {
             if (*menu)

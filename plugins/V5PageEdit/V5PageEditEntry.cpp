@@ -1,11 +1,8 @@
-// The two names the plug-in exports. Nothing may leave them as a C++
-// exception: the host calls them across the module boundary.
+// The two names the plug-in exports.
 
-#include <wx/app.h>
 #include <wx/panel.h>
 
-#include "core/hft/CVqException.h"
-#include "core/hft/VqTypes.h"
+#include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5PageEdit/PageCommands.h"
 #include "plugins/V5PageEdit/PageDialogsUi.h"
 #include "plugins/V5PageEdit/PageEditPlugIn.h"
@@ -17,7 +14,7 @@ namespace {
 // the toolkit running has no window to give it.
 void* MakePaneWindow(void* parent, const char* caption)
 {
-    if (!parent || !wxTheApp)
+    if (!plugshell::CanMakeWindow(parent))
         return nullptr;
     auto* panel = new wxPanel(static_cast<wxWindow*>(parent), wxID_ANY, wxDefaultPosition, wxSize(200, 400));
     panel->SetName(wxString::FromUTF8(caption));
@@ -26,26 +23,15 @@ void* MakePaneWindow(void* parent, const char* caption)
 
 void DestroyPaneWindow(void*) {}
 
+ASBool Setup(ASInt32 version, const VqPIHandshakeRec* handshake)
+{
+    pageedit::SetPaneWindowMaker(&MakePaneWindow, &DestroyPaneWindow);
+    pageedit::SetDeleteDialog(&pageedit::RunDeleteDialog);
+    pageedit::SetRotateDialog(&pageedit::RunRotateDialog);
+    pageedit::SetExtractDialog(&pageedit::RunExtractDialog);
+    return pageedit::SetupSDK(version, handshake);
+}
+
 }  // namespace
 
-extern "C" VQ_VISIBLE ASBool PISetupSDK(ASInt32 version, VqPIHandshakeRec* handshake)
-{
-    try {
-        pageedit::SetPaneWindowMaker(&MakePaneWindow, &DestroyPaneWindow);
-        pageedit::SetDeleteDialog(&pageedit::RunDeleteDialog);
-        pageedit::SetRotateDialog(&pageedit::RunRotateDialog);
-        pageedit::SetExtractDialog(&pageedit::RunExtractDialog);
-        return pageedit::SetupSDK(version, handshake);
-    } catch (...) {
-        return 0;
-    }
-}
-
-extern "C" VQ_VISIBLE ASInt32 VeltoPlugInMain(VqPIProcsRec* procs)
-{
-    try {
-        return pageedit::PlugInMain(procs);
-    } catch (...) {
-        return 0;
-    }
-}
+VQ_PLUGIN_EXPORTS(Setup, pageedit::PlugInMain)

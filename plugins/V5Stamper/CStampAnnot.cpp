@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include <cairo.h>
@@ -10,6 +11,8 @@
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5Stamper/StamperStrings.h"
+#include "plugins/marks/CBPDoc.h"
+#include "plugins/marks/CPageMarkWriter.h"
 #include "plugins/marks/MarkPreferences.h"
 
 namespace stamper {
@@ -94,6 +97,115 @@ wxImage DrawPicture(CosObj form, wxSize size, const PictureRect* rect)
         }
     cairo_surface_destroy(surface);
     return image;
+}
+
+
+ASFixed FloatToFixed(double v) { return static_cast<ASFixed>(v * 65536.0 + (v < 0 ? -0.5 : 0.5)); }
+
+CosObj Name(CosDoc doc, const char* name) { return VqCosNewName(doc, 0, Key(name)); }
+
+CosObj FixedArray(CosDoc doc, std::initializer_list<ASFixed> values)
+{
+    const CosObj array = VqCosNewArray(doc, 0, static_cast<ASInt32>(values.size()));
+    ASInt32 i = 0;
+    for (ASFixed v : values)
+        VqCosArrayPut(array, i++, VqCosNewFixed(doc, 0, v));
+    return array;
+}
+
+// An indirect stream of text (not yet encoded) with the entries of dict.
+CosObj NewStream(CosDoc doc, CosObj dict, const std::string& text)
+{
+    const auto length = static_cast<ASInt32>(text.size());
+    VqCosDictPut(dict, Key("Length"), VqCosNewInteger(doc, 0, length));
+    VqASStm source = VqASMemStmOpen(text.data(), length);
+    if (!source)
+        VqASRaiseError(kVqErrOutOfMemory);
+    CosObj stream{};
+    try {
+        stream = VqCosInitializeStream(doc, 1, source, 0, 0, dict, VqCosNewNull(), length);
+    } catch (const CVqException&) {
+        VqASStmClose(source);
+        throw;
+    }
+    VqASStmClose(source);
+    return stream;
+}
+
+// The entries every form of a stamp carries: Type, Subtype, FormType, BBox
+// and Matrix.
+CosObj FormDict(CosDoc doc, ASFixed width, ASFixed height, ASFixed dx = 0, ASFixed dy = 0)
+{
+    const CosObj dict = VqCosNewDict(doc, 0, 8);
+    VqCosDictPut(dict, Key("Type"), Name(doc, "XObject"));
+    VqCosDictPut(dict, Key("Subtype"), Name(doc, "Form"));
+    VqCosDictPut(dict, Key("FormType"), VqCosNewInteger(doc, 0, 1));
+    VqCosDictPut(dict, Key("BBox"), FixedArray(doc, {0, 0, width, height}));
+    VqCosDictPut(dict, Key("Matrix"), FixedArray(doc, {FloatToFixed(1), 0, 0, FloatToFixed(1), dx, dy}));
+    return dict;
+}
+
+// The current local time in the PDF date form.
+std::string DateText()
+{
+    const ASDate date = VqASDateNew();
+    std::string text;
+    try {
+        VqASDateSetToCurrentLocalTime(date);
+        if (const char* t = VqASDateGetTimeString(date, 1))
+            text = t;
+    } catch (const CVqException&) {
+    }
+    VqASDateDestroy(date);
+    return text;
+}
+
+CosObj NewString(CosDoc doc, const std::string& text)
+{
+    return VqCosNewString(doc, 0, text.data(), static_cast<ASInt32>(text.size()));
+}
+
+// The keys of a stamp annotation both makers write.
+void PutStampKeys(CosDoc doc, CosObj stamp, CosObj appearance, const StampCreateParams& p, const std::string& nm,
+                  ASFixed width, ASFixed height)
+{
+    VqCosDictPut(stamp, Key("VqZoom"), VqCosNewFixed(doc, 0, FloatToFixed(p.zoom)));
+    const CosObj ap = VqCosNewDict(doc, 0, 1);
+    VqCosDictPut(ap, Key("N"), appearance);
+    VqCosDictPut(stamp, Key("AP"), ap);
+    VqCosDictPut(stamp, Key("C"), FixedArray(doc, {FloatToFixed((p.color & 0xFF) / 255.0),
+                                                   FloatToFixed(((p.color >> 8) & 0xFF) / 255.0),
+                                                   FloatToFixed(((p.color >> 16) & 0xFF) / 255.0)}));
+    VqCosDictPut(stamp, Key("CA"), VqCosNewFixed(doc, 0, FloatToFixed(p.opacity)));
+    VqCosDictPut(stamp, Key("F"), VqCosNewInteger(doc, 0, 4));
+    VqCosDictPut(stamp, Key("M"), NewString(doc, DateText()));
+    VqCosDictPut(stamp, Key("NM"), NewString(doc, nm));
+    VqCosDictPut(stamp, Key("Rect"), FixedArray(doc, {0, 0, width, height}));
+    VqCosDictPut(stamp, Key("Subj"), NewString(doc, p.name));
+    VqCosDictPut(stamp, Key("Subtype"), Name(doc, "Stamp"));
+    VqCosDictPut(stamp, Key("T"), NewString(doc, "Users Name"));
+    VqCosDictPut(stamp, Key("Type"), Name(doc, "Annot"));
+}
+
+// The outer form of a stamp: the opacity through R0, then the middle form.
+CosObj OuterForm(CosDoc doc, CosObj middle, double opacity, ASFixed width, ASFixed height)
+{
+    const CosObj gstate = VqCosNewDict(doc, 0, 4);
+    VqCosDictPut(gstate, Key("AIS"), VqCosNewBoolean(doc, 0, 0));
+    VqCosDictPut(gstate, Key("CA"), VqCosNewFixed(doc, 0, FloatToFixed(opacity)));
+    VqCosDictPut(gstate, Key("Type"), Name(doc, "ExtGState"));
+    VqCosDictPut(gstate, Key("ca"), VqCosNewFixed(doc, 0, FloatToFixed(opacity)));
+    const CosObj states = VqCosNewDict(doc, 0, 1);
+    VqCosDictPut(states, Key("R0"), gstate);
+    const CosObj forms = VqCosNewDict(doc, 0, 1);
+    VqCosDictPut(forms, Key("MWFOForm"), middle);
+    const CosObj resources = VqCosNewDict(doc, 1, 3);
+    VqCosDictPut(resources, Key("XObject"), forms);
+    VqCosDictPut(resources, Key("ProcSet"), Name(doc, "PDF"));
+    VqCosDictPut(resources, Key("ExtGState"), states);
+    const CosObj dict = FormDict(doc, width, height);
+    VqCosDictPut(dict, Key("Resources"), resources);
+    return NewStream(doc, dict, "/R0 gs /MWFOForm Do");
 }
 
 }  // namespace
@@ -238,6 +350,7 @@ bool CStampAnnot::LoadStampData(StampData& record, ASInt32 index)
             for (int k = 0; k < 3; ++k)
                 record.color |= (static_cast<ASInt32>(Real(VqCosArrayGet(c, k)) * 255) & 0xFF) << (8 * k);
         const std::string nm = Text(VqCosDictGet(annot, Key("NM")));
+        record.nm = nm;
         const CosDoc cosDoc = VqPDDocGetCosDoc(mDoc);
         record.ribbonImagePath = marks::GetStampRibbonFolder() + nm + ".jpg";
         std::error_code ec;
@@ -293,6 +406,193 @@ void CStampAnnot::CreateRibbonImage(CosDoc cosDoc, const std::string& nm, ASInt3
     } catch (const CVqException&) {
         Report("Error: CreateRibbonImage", __LINE__);
     }
+}
+
+bool CStampAnnot::CreateAnnotFromPDF(const StampCreateParams& p)
+{
+    const bool repository = !p.target;
+    const PDDoc doc = repository ? mDoc : p.target;
+    if (!doc)
+        return false;
+    marks::CPageMarkWriter writer;
+    marks::CBPDoc target(doc);
+    PDPage page = nullptr;
+    bool made = false;
+    try {
+        if (!writer.Source().OpenFile(p.sourcePath.c_str()))
+            return false;
+        const PDDoc source = writer.Source().GetPDDoc();
+        if (p.page < 0 || p.page >= VqPDDocGetNumPages(source))
+            return false;
+        const PDPage sourcePage = VqPDDocAcquirePage(source, p.page);
+        ASFixedRect crop{};
+        VqPDPageGetCropBox(sourcePage, &crop);
+        VqPDPageRelease(sourcePage);
+        const ASFixed cw = crop.right - crop.left;
+        const ASFixed ch = crop.top - crop.bottom;
+        if (cw <= 0 || ch <= 0)
+            return false;
+        const CosDoc cos = VqPDDocGetCosDoc(doc);
+        writer.SetDocument(&target);
+        writer.SetSourcePage(p.page);
+        if (!writer.LoadSourceContents(p.page))
+            return false;
+        // Resources inherited through the page tree come along too.
+        writer.CopySourceResources();
+
+        ASFixedRect media{};
+        media.left = 0;
+        media.top = ch;
+        media.right = cw;
+        media.bottom = 0;
+        page = VqPDDocCreatePage(doc, -1, media);
+
+        // The page's content keeps its own coordinates: the form clips to
+        // the crop box there and moves its corner to the origin, so it shows
+        // the cropped region.
+        const CosObj pageForm = [&] {
+            const CosObj dict = FormDict(cos, cw, ch, -crop.left, -crop.bottom);
+            VqCosDictPut(dict, Key("BBox"), FixedArray(cos, {crop.left, crop.bottom, crop.right, crop.top}));
+            VqCosDictPut(dict, Key("Resources"), writer.GetSourceResources());
+            return NewStream(cos, dict, writer.GetContents(p.page));
+        }();
+        const CosObj middle = [&] {
+            const CosObj forms = VqCosNewDict(cos, 0, 1);
+            VqCosDictPut(forms, Key("PDFForm"), pageForm);
+            const CosObj resources = VqCosNewDict(cos, 0, 2);
+            VqCosDictPut(resources, Key("ProcSet"), Name(cos, "PDF"));
+            VqCosDictPut(resources, Key("XObject"), forms);
+            const CosObj group = VqCosNewDict(cos, 0, 1);
+            VqCosDictPut(group, Key("S"), Name(cos, "Transparency"));
+            const CosObj dict = FormDict(cos, cw, ch);
+            VqCosDictPut(dict, Key("Resources"), resources);
+            VqCosDictPut(dict, Key("Group"), group);
+            return NewStream(cos, dict, "/PDFForm Do");
+        }();
+        const CosObj outer = OuterForm(cos, middle, p.opacity, cw, ch);
+
+        const CosObj stamp = VqCosNewDict(cos, 1, 12);
+        // A name no stamp and no kept picture has: the pictures go by it.
+        const std::string nm = marks::MakeRandomStampName([&](const std::string& name) {
+            for (const StampData& r : mRecords)
+                if (r.nm == name)
+                    return true;
+            std::error_code ec;
+            return std::filesystem::exists(marks::GetStampRibbonFolder() + name + ".jpg", ec);
+        });
+        PutStampKeys(cos, stamp, outer, p, nm, cw, ch);
+        VqPDPageAddAnnot(page, -2, VqPDAnnotFromCosObj(stamp));
+        made = true;
+    } catch (const CVqException&) {
+        Report("Error: CreateAnnotFromPDF", __LINE__);
+    }
+    if (page) {
+        try {
+            VqPDPageRelease(page);
+        } catch (const CVqException&) {
+        }
+    }
+    writer.Source().Close();
+    if (made && repository) {
+        UpdateRecentlyUsedStamps(-1);
+        UninitializeMemoryRepository(true);
+        InitializeMemoryRepository();
+    }
+    return made;
+}
+
+bool CStampAnnot::CreateAnnotFromImage(const StampCreateParams& p)
+{
+    const bool repository = !p.target;
+    const PDDoc doc = repository ? mDoc : p.target;
+    if (!doc || !p.stampPage || !p.image)
+        return false;
+    std::string nm;
+    bool made = false;
+    try {
+        const CosDoc cos = VqPDDocGetCosDoc(doc);
+        const CosObj pageDict = VqPDPageGetCosObj(p.stampPage);
+        CosObj annots = VqCosDictGet(pageDict, Key("Annots"));
+        if (VqCosObjGetType(annots) != CosArray) {
+            annots = VqCosNewArray(cos, 0, 2);
+            VqCosDictPut(pageDict, Key("Annots"), annots);
+        }
+        const CosObj stamp = VqCosNewDict(cos, 1, 14);
+        CosObj image{};
+        if (p.image->GetImage())
+            VqPDEImageGetCosObj(p.image->GetImage(), &image);
+        if (VqCosObjGetType(image) != CosNull && VqCosObjGetDoc(image) != cos)
+            image = p.image->CopyToDocument(cos);
+        if (VqCosObjGetType(image) != CosStream)
+            VqASRaiseError(kVqErrBadParameter);
+        const CosObj imageDict = VqCosStreamDict(image);
+        const ASInt32 w = VqCosIntegerValue(VqCosDictGet(imageDict, Key("Width")));
+        const ASInt32 h = VqCosIntegerValue(VqCosDictGet(imageDict, Key("Height")));
+        char scale[96];
+        std::snprintf(scale, sizeof scale, "%f 0 0 %f 0 0 cm /VqIm0 Do", static_cast<double>(w),
+                      static_cast<double>(h));
+
+        const CosObj middle = [&] {
+            const CosObj images = VqCosNewDict(cos, 0, 1);
+            VqCosDictPut(images, Key("VqIm0"), image);
+            const CosObj resources = VqCosNewDict(cos, 0, 2);
+            VqCosDictPut(resources, Key("ProcSet"), Name(cos, "PDF"));
+            VqCosDictPut(resources, Key("XObject"), images);
+            const CosObj dict = VqCosNewDict(cos, 0, 4);
+            VqCosDictPut(dict, Key("BBox"), FixedArray(cos, {0, 0, (w + 1) * 65536, (h + 1) * 65536}));
+            VqCosDictPut(dict, Key("Resources"), resources);
+            VqCosDictPut(dict, Key("Type"), Name(cos, "XObject"));
+            VqCosDictPut(dict, Key("Subtype"), Name(cos, "Form"));
+            return NewStream(cos, dict, std::string("q ") + scale + " Q");
+        }();
+
+        // The page shows the picture itself.
+        const CosObj pageImages = VqCosNewDict(cos, 0, 1);
+        VqCosDictPut(pageImages, Key("VqIm0"), image);
+        const CosObj pageResources = VqCosNewDict(cos, 0, 1);
+        VqCosDictPut(pageResources, Key("XObject"), pageImages);
+        VqCosDictPut(pageDict, Key("Resources"), pageResources);
+        VqCosDictPut(pageDict, Key("Contents"), NewStream(cos, VqCosNewDict(cos, 0, 1), scale));
+
+        const CosObj outer = OuterForm(cos, middle, p.opacity, (w + 1) * 65536, (h + 1) * 65536);
+        nm = marks::MakeRandomStampName([&](const std::string& name) {
+            for (const StampData& r : mRecords)
+                if (r.nm == name)
+                    return true;
+            std::error_code ec;
+            return std::filesystem::exists(marks::GetStampRibbonFolder() + name + ".jpg", ec);
+        });
+        PutStampKeys(cos, stamp, outer, p, nm, w * 65536, h * 65536);
+        VqCosDictPut(stamp, Key("P"), pageDict);
+        const CosObj popup = VqCosNewDict(cos, 1, 6);
+        VqCosDictPut(stamp, Key("Popup"), popup);
+        VqCosDictPut(popup, Key("Rect"), FixedArray(cos, {0, 0, w * 65536, h * 65536}));
+        VqCosDictPut(popup, Key("Open"), VqCosNewBoolean(cos, 0, 0));
+        VqCosDictPut(popup, Key("F"), VqCosNewInteger(cos, 0, 28));
+        VqCosDictPut(popup, Key("Parent"), stamp);
+        VqCosDictPut(popup, Key("Type"), Name(cos, "Annot"));
+        VqCosDictPut(popup, Key("Subtype"), Name(cos, "Popup"));
+        const ASInt32 n = VqCosArrayLength(annots);
+        VqCosArrayPut(annots, n, stamp);
+        VqCosArrayPut(annots, n + 1, popup);
+        made = true;
+    } catch (const CVqException&) {
+        Report("Error: CreateAnnotFromImage", __LINE__);
+    }
+    if (repository) {
+        // The caller made the page and hands it over.
+        try {
+            VqPDPageRelease(p.stampPage);
+        } catch (const CVqException&) {
+        }
+    }
+    if (made && repository) {
+        UninitializeMemoryRepository(true);
+        InitializeMemoryRepository();
+        CreateRibbonImage(mDoc ? VqPDDocGetCosDoc(mDoc) : nullptr, nm, 0);
+        UpdateRecentlyUsedStamps(-1);
+    }
+    return made;
 }
 
 const wxImage* CStampAnnot::GetRibbonImage(ASInt32 index) const

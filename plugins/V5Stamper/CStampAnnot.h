@@ -9,12 +9,14 @@
 
 #include <wx/image.h>
 
+#include "Libraries/ZURid/Utilities/pdf/CBPImage.h"
 #include "core/hft/VqTypes.h"
 
 namespace stamper {
 
 struct StampData {
     std::string name;       // Subj
+    std::string nm;         // NM, the unique name the pictures carry
     double zoom = 0;        // VqZoom
     double opacity = 1.0;   // CA
     ASInt32 color = 0;      // C as 0x00BBGGRR
@@ -50,6 +52,19 @@ wxSize PreviewImageSize(double width, double height);
 // inserted before the first page (changed -1) or stamp changed deleted.
 ASInt32 UpdatedRecentList(ASInt32 list, ASInt32 changed);
 
+// What a new stamp is made of.
+struct StampCreateParams {
+    PDDoc target = nullptr;  // null: the repository, which is then saved and reloaded
+    std::string sourcePath;  // a PDF file (UTF-8)
+    PDPage stampPage = nullptr;  // an image stamp: the page of target it goes on
+    CBPImage* image = nullptr;   // an image stamp: the picture, borrowed
+    ASInt32 page = 0;        // of the source, from 0
+    std::string name;        // Subj
+    double opacity = 1.0;
+    ASInt32 color = 0;       // 0x00BBGGRR
+    double zoom = 1.0;
+};
+
 // The repository index of the stamp the stamp tool places; -1 none.
 ASInt32& CurrentStampIndex();
 
@@ -67,6 +82,13 @@ public:
     bool LoadStampData(StampData& record, ASInt32 index);
     void CreatePreviewImage(CosDoc cosDoc, const std::string& nm, ASInt32 index);
     void CreateRibbonImage(CosDoc cosDoc, const std::string& nm, ASInt32 index);
+    // A stamp showing page params.page of a PDF file, as a new first page
+    // of the target (the repository when none is given). False when the
+    // source cannot be read or the stamp cannot be made.
+    bool CreateAnnotFromPDF(const StampCreateParams& params);
+    // A stamp showing params.image (one point a pixel) on params.stampPage
+    // of the target (the repository's when none is given), with its pop-up.
+    bool CreateAnnotFromImage(const StampCreateParams& params);
     // Null outside the records.
     const wxImage* GetRibbonImage(ASInt32 index) const;
     // Takes page index out of the repository and reloads; false when there

@@ -1,10 +1,9 @@
 #include "plugins/V5Stamper/StamperPlugIn.h"
 
-#include <vector>
-
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
 #include "plugins/PlugInIcons.h"
+#include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5Stamper/CApplyStamp.h"
 #include "plugins/V5Stamper/CStampAnnot.h"
 #include "plugins/V5Stamper/StamperStrings.h"
@@ -15,15 +14,18 @@ namespace stamper {
 namespace {
 
 using namespace vq::hft;
+using plugshell::ActivePermissions;
+using plugshell::Atom;
+using plugshell::ImageList;
+using plugshell::Never;
+using plugshell::OrIfMissing;
 
 struct Globals {
-    void* identity = nullptr;
+    plugshell::Handshake handshake;
     AVRibbonKitElement gallery = nullptr;
 };
 Globals gGlobals;
 BatesDialog gBatesDialog = nullptr;
-
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
 
 constexpr const char* kInsertCategory = "AVRibbon:Categories:Insert";
 constexpr const char* kReviewCategory = "AVRibbon:Categories:Review";
@@ -33,73 +35,21 @@ constexpr const char* kBatesElement = "AVRibbon:Insert:Text:Bates";
 constexpr const char* kCommentPanel = "AVRibbon:Review:Comment";
 constexpr const char* kStampElement = "AVRibbon:Review:Comment:Stamp";
 
-// A host service that is not built answers as if what it looks up were
-// absent; every other error passes.
-template <class Call, class T>
-T OrIfMissing(Call&& call, T fallback)
-{
-    try {
-        return call();
-    } catch (const CVqException& e) {
-        if (e.Code() != kVqErrNotImplemented)
-            throw;
-        return fallback;
-    }
-}
-
-bool ActivePermissions(ASUns32& p)
-{
-    try {
-        const AVDoc doc = VqAVAppGetActiveDoc();
-        const PDDoc pdDoc = doc ? VqAVDocGetPDDoc(doc) : nullptr;
-        if (!pdDoc)
-            return false;
-        p = static_cast<ASUns32>(VqPDDocGetPermissions(pdDoc));
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-struct ImageList {
-    std::vector<AVIconRec> icons;
-    AVRibbonImagesRec rec{sizeof(AVRibbonImagesRec), nullptr, 0};
-    explicit ImageList(std::initializer_list<const char*> names)
-    {
-        for (const char* name : names) {
-            const AVIcon icon = PlugInIcon(name);
-            icons.push_back(icon ? *icon : AVIconRec{sizeof(AVIconRec), nullptr, nullptr, 0});
-        }
-        rec.icons = icons.data();
-        rec.count = static_cast<ASInt32>(icons.size());
-    }
-};
 // The large images by the positions the elements name: 2 Bates, 5 Stamp.
 const ImageList& LargeImages()
 {
-    static const ImageList list{"bates-large", "bates-large", "bates-large", "stamp-large", "stamp-large",
-                                "stamp-large"};
+    static const ImageList list(&PlugInIcon, {"bates-large", "bates-large", "bates-large", "stamp-large", "stamp-large",
+                                "stamp-large"});
     return list;
 }
 
-ASBool Never(void*) { return 0; }
-
 // The panel of category named panel, made after the category's tools panel
-// with caption and icon when missing; null when the category or its tools
-// panel is missing.
+// with caption and icon when missing; null when the category is missing, or
+// the panel and the tools panel are.
 AVRibbonPanel PanelAfterTools(AVRibbonBar bar, const char* category, const char* panel, const char* caption,
                               const char* icon)
 {
-    const ASAtom c = Atom(category);
-    if (!OrIfMissing([&] { return VqAVRibbonGetCategory(bar, c); }, AVRibbonCategory{}))
-        return nullptr;
-    const AVRibbonPanel tools = VqAVRibbonGetPanel(bar, c, Atom(kToolsPanel));
-    if (!tools)
-        return nullptr;
-    const ASInt32 index = VqAVRibbonPanelGetIndex(tools);
-    if (const AVRibbonPanel existing = VqAVRibbonGetPanel(bar, c, Atom(panel)))
-        return existing;
-    return VqAVRibbonInsertPanel(index + 1, bar, c, Atom(panel), caption, PlugInIcon(icon));
+    return plugshell::FindOrMakePanel(bar, category, panel, caption, PlugInIcon(icon), {kToolsPanel});
 }
 
 bool AddBatesButton(AVRibbonBar bar)
@@ -113,7 +63,7 @@ bool AddBatesButton(AVRibbonBar bar)
         VqAVRibbonButtonDestroy(kit);
         return true;
     }
-    VqAVRibbonElementAddLargeImage(kit, &LargeImages().rec, 2);
+    VqAVRibbonElementAddLargeImage(kit, &LargeImages().Rec(), 2);
     VqAVRibbonElementSetExecuteProc(element, &BatesNumberingCommand, nullptr);
     VqAVRibbonElementSetComputeEnabledProc(element, &CanModifyContents, nullptr);
     VqAVRibbonElementSetToolTipText(kit, StamperString(kStrBatesNumber));
@@ -135,12 +85,12 @@ bool AddStampGallery(AVRibbonBar bar)
         return false;
     }
     gGlobals.gallery = gallery;
-    VqAVRibbonPaletteButtonAddLargeImage(gallery, &LargeImages().rec, 5);
+    VqAVRibbonPaletteButtonAddLargeImage(gallery, &LargeImages().Rec(), 5);
     VqAVRibbonElementSetComputeEnabledProc(element, &Never, gallery);
     VqAVRibbonElementSetToolTipText(gallery, StamperString(kStrStamp));
     VqAVRibbonElementSetDescription(gallery, StamperString(kStrStampDescription));
-    static const ImageList items{"gallery-item"};
-    AVRibbonImagesRec none{sizeof(AVRibbonImagesRec), items.rec.icons, 0};
+    static const ImageList items(&PlugInIcon, {"gallery-item"});
+    AVRibbonImagesRec none{sizeof(AVRibbonImagesRec), items.Rec().icons, 0};
     const char* const groups[] = {StamperString(kStrRecentlyUsed), StamperString(kStrCollection)};
     const ASInt32 sizes[] = {0, 0};
     VqAVRibbonPaletteButtonSetItems(gallery, &none, groups, sizes, 2);
@@ -162,29 +112,14 @@ bool AddStampGallery(AVRibbonBar bar)
     return true;
 }
 
-ASInt32 Pass() { return 1; }
-
 }  // namespace
 
 ASBool SetupSDK(ASInt32 version, const VqPIHandshakeRec* handshake)
 {
-    if (version != kVqPISDKVersion || !handshake)
-        return 0;
-    gGlobals.identity = handshake->extension ? handshake->extension : handshake->module;
-    Bind(handshake->baseHFT);
-    return 1;
+    return plugshell::TakeHandshake(version, handshake, gGlobals.handshake);
 }
 
-ASInt32 PlugInMain(VqPIProcsRec* procs)
-{
-    if (!procs)
-        return 0;
-    procs->init = &Init;
-    procs->unload = &Unload;
-    procs->firstPass = &Pass;
-    procs->secondPass = &Pass;
-    return 1;
-}
+ASInt32 PlugInMain(VqPIProcsRec* procs) { return plugshell::GiveProcs(procs, &Init, &Unload); }
 
 ASInt32 Init()
 {

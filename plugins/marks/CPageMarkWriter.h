@@ -41,6 +41,8 @@ public:
     // Copies the source page's (own or inherited) Resources with all they
     // reference into the target document.
     bool CopySourceResources();
+    // The copy CopySourceResources made; the null object before or without.
+    CosObj GetSourceResources() const { return mSourceResources; }
     void ClearContents() { mContents.clear(); }
     bool WriteToPage(ASInt32 pageIndex) override;
 

@@ -10,9 +10,17 @@
 #include <string>
 #include <vector>
 
+#include <wx/choice.h>
+#include <wx/clrpicker.h>
+#include <wx/textctrl.h>
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
 
+#include <nlohmann/json.hpp>
+
+#include "Libraries/ZURid/Utilities/ui/CBPTabCtrl.h"
+#include "host/app/CVqAVAppFrame.h"
+#include "host/dialogs/ui/CVqObjPropsDlg.h"
 #include "host/viewer/CVqAVFindText.h"
 #include "host/viewer/ui/CVqAVStatusBarUi.h"
 #include "platform/ui/VqUiServices.h"
@@ -111,6 +119,44 @@ protected:
 
     fs::path file = dir.path() / "outline.pdf";
 };
+
+// The outline as the core holds it: a line per item, indented by depth,
+// with the title's bytes in hex, Count, C and F.
+std::vector<std::string> CoreOutline(PDDoc doc)
+{
+    using namespace vq::hft;
+    std::vector<std::string> out;
+    auto entry = [](CosObj item, const char* key) {
+        const CosObj v = VqCosDictGet(item, VqASAtomFromString(key));
+        switch (VqCosObjGetType(v)) {
+        case CosInteger:
+            return std::to_string(VqCosIntegerValue(v));
+        case CosArray: {
+            std::string a = "[";
+            for (ASInt32 i = 0; i < VqCosArrayLength(v); ++i)
+                a += std::to_string(VqCosFixedValue(VqCosArrayGet(v, i))) + " ";
+            return a + "]";
+        }
+        default:
+            return std::string("-");
+        }
+    };
+    std::function<void(CosObj, int)> walk = [&](CosObj item, int depth) {
+        for (int n = 0; VqCosObjGetType(item) == CosDict && n < 100; ++n) {
+            char title[1024] = {};
+            const ASInt32 length = VqPDBookmarkGetTitle(item, title, sizeof title);
+            std::string hex;
+            for (ASInt32 i = 0; i < length; ++i)
+                hex += "0123456789abcdef"[(title[i] >> 4) & 15], hex += "0123456789abcdef"[title[i] & 15];
+            out.push_back(std::string(2 * depth, ' ') + hex + " " + entry(item, "Count") + " " + entry(item, "C") + " " +
+                          entry(item, "F"));
+            walk(VqCosDictGet(item, VqASAtomFromString("First")), depth + 1);
+            item = VqCosDictGet(item, VqASAtomFromString("Next"));
+        }
+    };
+    walk(VqCosDictGet(VqPDDocGetBookmarkRoot(doc), VqASAtomFromString("First")), 0);
+    return out;
+}
 
 TEST_F(MainProgramBookmarks, TheTreeShowsTheOutlineAndClicksGoWhereTheBookmarksPoint)
 {
@@ -218,6 +264,165 @@ TEST_F(MainProgramBookmarks, TheTreeShowsTheOutlineAndClicksGoWhereTheBookmarksP
     EXPECT_EQ(tree->GetSelections(selected), 3u);
     guitest::Settle(200);
     EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-bookmarks-pane")));
+}
+
+TEST_F(MainProgramBookmarks, NewTypedDraggedStyledAndAddedUndoneRedoneAndSaved)
+{
+    CommentSession s(dir.path(), file);
+    ASSERT_TRUE(s.Ready());
+    s.ShowTab("AVRibbon:Categories:Home");
+    ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Home", "AVRibbon:Panel:ShowHide", "VqBookmarks"));
+    guitest::Settle(300);
+    wxTreeCtrl* tree = Tree();
+    ASSERT_NE(tree, nullptr);
+    const PDDoc pd = s.Doc()->GetPDDoc();
+    const std::vector<std::string> original = CoreOutline(pd);
+
+    // New, from the Insert tab: "Untitled" after the first item, its
+    // title open for typing.
+    s.ShowTab("AVRibbon:Categories:Insert");
+    ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Insert", "AVRibbon:Panel:BookmarkLink", "AVRibbon:Insert:Bookmark:New",
+                           "AVRibbon:Insert:Bookmark"));
+    guitest::Settle(300);
+    wxTextCtrl* editor = tree->GetEditControl();
+    ASSERT_NE(editor, nullptr) << "the editor is open";
+    EXPECT_EQ(editor->GetValue().utf8_string(), "Untitled");
+    wxUIActionSimulator person;
+    person.Text("Anhang ");
+    person.Char(0xDC);  // Ü
+    guitest::Settle(200);
+    if (editor->GetValue().utf8_string() != "Anhang \xC3\x9C") {
+        // A keyboard without the letter: it goes in as typed text would.
+        editor->SetInsertionPointEnd();
+        editor->WriteText(wxString::FromUTF8("\xC3\x9C"));
+    }
+    EXPECT_EQ(editor->GetValue().utf8_string(), "Anhang \xC3\x9C");
+    guitest::Settle(150);
+    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-bookmark-edit")));
+    person.Char(WXK_RETURN);
+    guitest::Settle(300);
+    EXPECT_EQ(tree->GetEditControl(), nullptr);
+    ASSERT_TRUE(Row(tree, "Anhang \xC3\x9C").IsOk());
+
+    // The display's mouse drags it onto the label of "Introduction".
+    {
+        wxRect from, to;
+        ASSERT_TRUE(tree->GetBoundingRect(Row(tree, "Anhang \xC3\x9C"), from, true));
+        ASSERT_TRUE(tree->GetBoundingRect(Row(tree, "Introduction"), to, true));
+        const wxPoint a = tree->ClientToScreen(wxPoint(from.x + from.width / 2, from.y + from.height / 2));
+        const wxPoint b = tree->ClientToScreen(wxPoint(to.x + to.width / 2, to.y + to.height / 2));
+        person.MouseMove(a);
+        guitest::Settle(100);
+        person.MouseDown();
+        guitest::Settle(100);
+        for (int step = 1; step <= 5; ++step) {
+            person.MouseMove(wxPoint(a.x + (b.x - a.x) * step / 5, a.y + (b.y - a.y) * step / 5));
+            guitest::Settle(80);
+        }
+        person.MouseUp();
+        guitest::Settle(300);
+    }
+    const wxTreeItemId moved = Row(tree, "Anhang \xC3\x9C");
+    ASSERT_TRUE(moved.IsOk());
+    EXPECT_EQ(tree->GetItemText(tree->GetItemParent(moved)).utf8_string(), "Introduction");
+    EXPECT_FALSE(tree->GetNextSibling(moved).IsOk()) << "the last child";
+
+    // Properties: bold, red.
+    const PDBookmark anhang = vq::hft::VqPDBookmarkGetByTitle(vq::hft::VqPDDocGetBookmarkRoot(pd), "Anhang \xDC", 8, -1);
+    ASSERT_EQ(vq::hft::VqCosObjGetType(anhang), CosDict);
+    AVAnnotHandler handler = s.run.app.Registries().GetAnnotHandlerByType(vq::hft::VqASAtomFromString("Bookmark"));
+    ASSERT_NE(handler, nullptr);
+    reinterpret_cast<ASBool (*)(AVAnnotHandler, CosObj, ASInt32)>(handler->ShowProperties)(handler, anhang, 0);
+    guitest::Settle(200);
+    void* sheet = vq::hft::VqAVAppGetObjPropsDialog(0xFFFF, CosObj{}, 0);
+    ASSERT_NE(sheet, nullptr) << "the sheet shows";
+    auto* dialog = static_cast<CVqObjPropsDlg*>(static_cast<wxWindow*>(sheet));
+    ASSERT_GE(dialog->Tabs()->GetPanelCount(), 2);
+    EXPECT_EQ(dialog->Tabs()->GetPageText(0).utf8_string(), "Properties");
+    dialog->Tabs()->ShowPanel(0);
+    wxWindow* page = dialog->Tabs()->GetCurrentPanel();
+    ASSERT_NE(page, nullptr);
+    wxChoice* style = nullptr;
+    wxColourPickerCtrl* colour = nullptr;
+    for (wxWindow* child : page->GetChildren()) {
+        style = style ? style : dynamic_cast<wxChoice*>(child);
+        colour = colour ? colour : dynamic_cast<wxColourPickerCtrl*>(child);
+    }
+    ASSERT_NE(style, nullptr);
+    ASSERT_NE(colour, nullptr);
+    style->SetSelection(2);
+    wxCommandEvent chosen(wxEVT_CHOICE, style->GetId());
+    chosen.SetEventObject(style);
+    chosen.SetInt(2);
+    style->ProcessWindowEvent(chosen);
+    colour->SetColour(*wxRED);
+    wxColourPickerEvent picked(colour, colour->GetId(), *wxRED);
+    colour->ProcessWindowEvent(picked);
+    guitest::Settle(150);
+    vq::hft::VqAVObjPropsDlgHide(sheet);
+    EXPECT_EQ(tree->GetItemFont(moved).GetWeight(), wxFONTWEIGHT_BOLD);
+    EXPECT_EQ(tree->GetItemTextColour(moved), *wxRED);
+
+    // The frame's Add Bookmark on page 5, after "Last page", clicked.
+    Click(tree, Row(tree, "Last page"));
+    s.View().GoToPage(4);
+    guitest::Settle(100);
+    s.run.Send(CVqAVAppFrame::kCmdAddBookmark);
+    guitest::Settle(300);
+    if (tree->GetEditControl())
+        person.Char(WXK_ESCAPE);
+    guitest::Settle(200);
+    const std::vector<std::string> edited = CoreOutline(pd);
+    EXPECT_EQ(edited.size(), original.size() + 2);
+
+    // Undo, through the host, gives the original back; Redo the edited
+    // outline, read through the core (a save empties the history).
+    int undos = 0;
+    while (CoreOutline(pd) != original && undos < 10) {
+        s.run.Send(CVqAVAppFrame::kCmdEditUndo);
+        guitest::Settle(150);
+        ++undos;
+    }
+    EXPECT_EQ(CoreOutline(pd), original);
+    EXPECT_EQ(undos, 6) << "new, title, move, style, colour, add";
+    for (int i = 0; i < undos; ++i) {
+        s.run.Send(CVqAVAppFrame::kCmdEditRedo);
+        guitest::Settle(150);
+    }
+    EXPECT_EQ(CoreOutline(pd), edited);
+
+    ASSERT_TRUE(s.Save());
+    EXPECT_TRUE(vqtest::CommandSucceeds("qpdf --check '" + file.string() + "'"));
+    const std::vector<OutlineRow> rows = MutoolOutline(file);
+    int last = -1;
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i)
+        if (rows[i].title == "Introduction" && rows[i].depth == 0)
+            for (int j = i + 1; j < static_cast<int>(rows.size()) && rows[j].depth > 0; ++j)
+                if (rows[j].depth == 1)
+                    last = j;
+    ASSERT_GT(last, 0);
+    EXPECT_EQ(rows[last].title, "Anhang \xC3\x9C") << "the last child of Introduction";
+    const nlohmann::json json =
+        nlohmann::json::parse(vqtest::CommandOutput("qpdf --json --json-key=qpdf '" + file.string() + "'"));
+    bool styled = false, onPage5 = false;
+    for (const auto& [key, object] : json["qpdf"][1].items()) {
+        const auto& v = object.contains("value") ? object["value"] : nlohmann::json();
+        if (!v.is_object() || !v.contains("/Title"))
+            continue;
+        if (v["/Title"] == "u:Anhang \xC3\x9C")
+            styled = v.value("/F", 0) == 2 && v["/C"] == nlohmann::json::parse("[1.0,0.0,0.0]");
+        if (v["/Title"] == "u:Untitled" && v.contains("/A")) {
+            const auto action = v["/A"].is_string() ? json["qpdf"][1]["obj:" + v["/A"].get<std::string>()]["value"]
+                                                   : v["/A"];
+            const auto d = action["/D"];
+            const std::string page5 = vqtest::CommandOutput("qpdf --show-pages '" + file.string() + "'");
+            const std::regex fifth("page 5: (\\d+ \\d+ R)");
+            std::smatch m;
+            onPage5 = d.is_array() && std::regex_search(page5, m, fifth) && d[0] == m[1].str();
+        }
+    }
+    EXPECT_TRUE(styled) << "F 2 and C [1 0 0]";
+    EXPECT_TRUE(onPage5) << "the added bookmark goes to page 5";
 }
 
 }  // namespace

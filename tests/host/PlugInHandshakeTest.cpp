@@ -3,9 +3,12 @@
 // procedures, and the start passes, the shut-down notice and the unload pass
 // run through without an exception reaching the host.
 
+#include <dlfcn.h>
+
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/hft/VqHFTCall.h"
 #include "tests/host/HostSupport.h"
@@ -51,6 +54,29 @@ TEST_F(PlugInHandshake, EveryBuiltPlugInTakesTheHandshakeAndStarts)
 
     base[kCommentServicesEntry] = nullptr;
     vq::hft::Bind(base);
+}
+
+// The stamp and watermark plug-ins both link the mark library: each module
+// keeps its own copy of its globals (the Bates counter, the mark policy, the
+// last error), since only the two entry points leave a module and modules
+// load with RTLD_LOCAL.
+TEST_F(PlugInHandshake, PlugInsThatShareTheMarkLibraryKeepTheirOwnGlobals)
+{
+    const std::filesystem::path folder = std::filesystem::path(VQ_TEST_BIN_DIR) / "plug_ins";
+    std::vector<void*> modules;
+    for (const char* name : {"V5Stamper.vpp", "V5Watermarks.vpp"}) {
+        void* module = dlopen((folder / name).c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(module, nullptr) << dlerror();
+        modules.push_back(module);
+        EXPECT_NE(dlsym(module, "PISetupSDK"), nullptr) << name;
+        EXPECT_NE(dlsym(module, "VeltoPlugInMain"), nullptr) << name;
+        // marks::Bates(), marks::MarkPolicy() and marks::GetLastErrorText().
+        for (const char* symbol : {"_ZN5marks5BatesEv", "_ZN5marks10MarkPolicyEv", "_ZN5marks16GetLastErrorTextB5cxx11Ev"})
+            EXPECT_EQ(dlsym(module, symbol), nullptr) << name << " exports " << symbol;
+    }
+    EXPECT_EQ(dlsym(RTLD_DEFAULT, "_ZN5marks5BatesEv"), nullptr);
+    for (void* module : modules)
+        dlclose(module);
 }
 
 }  // namespace

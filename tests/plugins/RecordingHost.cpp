@@ -623,8 +623,11 @@ AVMenuItem MenuItemNewWithCommand(const char* title, const char* name, AVMenu, c
 ASInt32 GetCommandIdByName(ASAtom name)
 {
     const std::string text = VqASAtomGetString(name);
-    for (const auto& [command, id] : {std::pair{"Properties", 109}, std::pair{"Delete", 110},
-                                      std::pair{"Toogle", 111}, std::pair{"ResetLocation", 113}})
+    for (const auto& [command, id] :
+         {std::pair{"Properties", 109}, std::pair{"Delete", 110}, std::pair{"Toogle", 111},
+          std::pair{"ResetLocation", 113}, std::pair{"AddNote", 32891}, std::pair{"AddBookmark", 115},
+          std::pair{"ZoomIn", 33013}, std::pair{"ZoomOut", 33014}, std::pair{"Print", 57607},
+          std::pair{"Search", 33091}})
         if (text == command)
             return id;
     return -1;
@@ -778,10 +781,36 @@ ASInt16 GetGrabHandle(const AVDevRect* r, ASBool midpoints, ASInt32 x, ASInt32 y
         return 0;
     return -1;
 }
-void SetColor(AVPageView, const PDColorValue*) {}
-void DrawOutline(AVPageView, const AVDevRect* d, ASInt32 width, const ASFixed*, ASInt32)
+void SetColor(AVPageView, const PDColorValue* c)
 {
-    Log("outline " + RectText(d) + " width " + std::to_string(width));
+    char colour[8];
+    auto byte = [](ASFixed v) { return static_cast<unsigned>(std::lround(std::clamp(v / 65536.0, 0.0, 1.0) * 255)); };
+    std::snprintf(colour, sizeof colour, "#%02x%02x%02x", byte(c->value[0]), byte(c->value[1]), byte(c->value[2]));
+    State().viewColors.push_back(colour);
+}
+void DrawOutline(AVPageView, const AVDevRect* d, ASInt32 width, const ASFixed* dashes, ASInt32 count)
+{
+    std::string dash;
+    for (ASInt32 i = 0; dashes && i < count; ++i) {
+        char n[16];
+        std::snprintf(n, sizeof n, "%g", dashes[i] / 65536.0);
+        dash += (i ? " " : " dashes ") + std::string(n);
+    }
+    Log("outline " + RectText(d) + " width " + std::to_string(width) + dash);
+}
+void FillRect(AVPageView, const AVDevRect* d) { Log("fill " + RectText(d)); }
+void InvertRect(AVPageView, const AVDevRect* d) { Log("invert " + RectText(d)); }
+void InvertRectOutline(AVPageView, const AVDevRect* d) { Log("invert outline " + RectText(d)); }
+void NudgeRectImage(AVPageView, const AVDevRect* d, ASBool down)
+{
+    Log("nudge " + RectText(d) + (down ? " down" : " back"));
+}
+ASBool MouseIsStillDown()
+{
+    if (State().mouseDownPolls <= 0)
+        return 0;
+    --State().mouseDownPolls;
+    return 1;
 }
 void DrawWithHandles(AVPageView, const AVDevRect* d, ASBool, ASBool, const ASFixed*, ASInt32)
 {
@@ -794,6 +823,20 @@ void DrawForm(AVPageView, CosObj form, const AVDevRect* d, const ASFixedMatrix*)
     Log("draw " + ObjName(form) + " in " + RectText(d));
 }
 void DrawFormPlain(AVPageView view, CosObj form, const AVDevRect* d) { DrawForm(view, form, d, nullptr); }
+ASUns16 GetModifiers() { return State().modifiers; }
+ASBool FindAnnotAtPoint(AVPageView, ASInt32, ASInt32, ASAtom subtype, ASBool, CosObj* annot)
+{
+    if (!State().annotAtPoint || VqPDAnnotGetSubtype(State().atPoint) != subtype)
+        return 0;
+    *annot = State().atPoint;
+    return 1;
+}
+AVActionHandler GetActionHandlerByType(ASAtom type)
+{
+    const auto found = State().actionHandlers.find(type);
+    return found == State().actionHandlers.end() ? nullptr : found->second;
+}
+AVActionHandlerProcs ActionHandlerGetProcs(AVActionHandler entry) { return entry ? entry->procs : nullptr; }
 ASBool AnnotAtPoint(AVPageView, ASInt32, ASInt32, CosObj* annot)
 {
     if (State().annotAtPoint)
@@ -959,6 +1002,10 @@ AVDoc DocFromPDDoc(PDDoc doc) { return doc && doc == State().viewPDDoc ? State()
 AVPageView DocGetPageView(AVDoc doc) { return doc ? FakeView() : nullptr; }
 void InvalidateRect(AVPageView, const AVDevRect* d)
 {
+    if (!d) {
+        Log("invalidate all");
+        return;
+    }
     Log("invalidate " + std::to_string(d->left) + " " + std::to_string(d->top) + " " + std::to_string(d->right) +
         " " + std::to_string(d->bottom));
 }
@@ -1115,6 +1162,15 @@ void RecordingHost::Fill()
     av_[421] = H(&GetGrabHandle);
     av_[115] = H(&SetColor);
     av_[410] = H(&DrawOutline);
+    av_[411] = H(&FillRect);
+    av_[409] = H(&InvertRect);
+    av_[438] = H(&InvertRectOutline);
+    av_[416] = H(&NudgeRectImage);
+    av_[158] = H(&MouseIsStillDown);
+    av_[157] = H(&GetModifiers);
+    av_[440] = H(&FindAnnotAtPoint);
+    av_[28] = H(&GetActionHandlerByType);
+    av_[3] = H(&ActionHandlerGetProcs);
     av_[422] = H(&DrawWithHandles);
     av_[642] = H(&InvalidateHandles);
     av_[267] = H(&AppearanceMatrix);

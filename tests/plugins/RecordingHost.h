@@ -150,6 +150,14 @@ struct HostState {
     ASInt32 mouseX = 0;
     ASInt32 mouseY = 0;
     bool sheetVisible = false;
+    // The colours the view was given to draw with ("#0000ff"), in order;
+    // how many times the mouse button still reads as held.
+    std::vector<std::string> viewColors;
+    int mouseDownPolls = 0;
+    // The modifier keys held (Shift 1, Control 2); the host's action
+    // handlers by type.
+    ASUns16 modifiers = 0;
+    std::map<ASAtom, AVActionHandler> actionHandlers;
 
     // The Review tab's elements in the order they were made, and the
     // category's image lists ("tool 5": image 5 of the tool images).

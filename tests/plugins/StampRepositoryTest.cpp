@@ -7,11 +7,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+
+#include <wx/log.h>
 
 #include <wx/image.h>
 
+#include "Libraries/ZURid/Utilities/CBPFileSpec.h"
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5Stamper/CStampAnnot.h"
+#include "tests/plugins/AnnotFixture.h"
 #include "tests/plugins/MarkFixture.h"
 #include "tests/support/PdfBuilder.h"
 
@@ -194,6 +199,194 @@ TEST_F(StampRepository, AMissingRepositoryIsMadeEmptyAndAnInsertKeepsAnEmptyList
     EXPECT_FALSE(stamps.DeleteStamp(0));
     stamper::CStampAnnot::UpdateRecentlyUsedStamps(-1);
     EXPECT_EQ(VqASCabGetInt(RecentCab(), "RecentlyUsedStamps", -1), 0xFFFFFF);
+}
+
+// Two pages: "FIRST" with its own resources; "APPROVED" with a font it
+// inherits from the page tree and a crop box [36 36 576 756] whose lower
+// left corner holds a red square and upper right corner a blue one.
+std::string SourcePdf()
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [10 0 R 12 0 R] /Count 2 /Resources << /Font << /F1 3 0 R >> >> >>");
+    b.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    b.Object(10, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 11 0 R "
+                 "/Resources << /Font << /F2 3 0 R >> >> >>");
+    b.Stream(11, "", "BT /F2 24 Tf 20 100 Td (FIRST) Tj ET");
+    b.Object(12, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /CropBox [36 36 576 756] /Contents 13 0 R >>");
+    b.Stream(13, "", "1 0 0 rg 36 36 100 100 re f 0 0 1 rg 476 656 100 100 re f "
+                     "0 g BT /F1 48 Tf 150 600 Td (APPROVED) Tj ET");
+    b.Section("/Root 1 0 R");
+    return b.Bytes();
+}
+
+TEST_F(StampRepository, APdfPageBecomesTheFirstStampShowingItsCroppedRegion)
+{
+    const std::string source = (data.path() / "source.pdf").string();
+    std::ofstream(source, std::ios::binary) << SourcePdf();
+    stamper::CStampAnnot& stamps = stamper::CStampAnnot::Instance();
+    stamps.InitializeMemoryRepository();
+    VqASCabPutInt(RecentCab(), "RecentlyUsedStamps", 0 | 0xFF << 8 | 0xFF << 16);
+
+    stamper::StampCreateParams p;
+    p.sourcePath = source;
+    p.page = 0;
+    p.name = "First";
+    ASSERT_TRUE(stamps.CreateAnnotFromPDF(p));
+    p.page = 1;
+    p.name = "Approved";
+    p.opacity = 0.5;
+    p.color = 0x0000FF;
+    p.zoom = 1.5;
+    ASSERT_TRUE(stamps.CreateAnnotFromPDF(p));
+
+    ASSERT_EQ(stamps.Count(), 2);
+    const stamper::StampData& made = *stamps.At(0);
+    EXPECT_EQ(made.name, "Approved") << "the newest stamp is first";
+    EXPECT_DOUBLE_EQ(made.width, 540);
+    EXPECT_DOUBLE_EQ(made.height, 720);
+    EXPECT_DOUBLE_EQ(made.opacity, 0.5);
+    EXPECT_DOUBLE_EQ(made.zoom, 1.5);
+    EXPECT_EQ(made.color, 0x0000FF);
+    EXPECT_TRUE(std::regex_match(made.nm, std::regex("Vq[0-9]{9}"))) << made.nm;
+    EXPECT_NE(made.nm, stamps.At(1)->nm) << "two stamps made within a second";
+    EXPECT_EQ(VqASCabGetInt(RecentCab(), "RecentlyUsedStamps", -1), 2 | 0xFF << 8 | 0xFF << 16);
+    EXPECT_TRUE(fs::exists(made.ribbonImagePath));
+    EXPECT_TRUE(fs::exists(made.previewImagePath));
+
+    // The saved repository, as poppler draws it: the red square of the
+    // crop's corner at the stamp's corner, and the inherited font's text.
+    EXPECT_EQ(QpdfProblems(repository), "");
+    const std::string ppm = (data.path() / "stamp").string();
+    vqtest::CommandOutput("pdftoppm -r 72 -f 1 -l 1 -png '" + repository + "' '" + ppm + "' 2>&1");
+    wxImage drawn;
+    {
+        wxLogNull quiet;
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+            wxImage::AddHandler(new wxPNGHandler);
+        ASSERT_TRUE(drawn.LoadFile(ppm + "-1.png", wxBITMAP_TYPE_PNG)) << ppm;
+    }
+    ASSERT_EQ(drawn.GetSize(), wxSize(540, 720));
+    EXPECT_GT(drawn.GetRed(20, 700), 200);
+    EXPECT_LT(drawn.GetGreen(20, 700), 200) << "red where the crop's corner is";
+    EXPECT_GT(drawn.GetGreen(120, 600), 200) << "white beside it";
+    EXPECT_GT(drawn.GetBlue(530, 10), 200);
+    EXPECT_LT(drawn.GetRed(530, 10), 200) << "blue in the far corner: the whole crop shows";
+    int dark = 0;
+    for (int y = 100; y < 200; ++y)
+        for (int x = 110; x < 400; ++x)
+            dark += drawn.GetRed(x, y) < 180 ? 1 : 0;  // black at half opacity
+    EXPECT_GT(dark, 500) << "the text drawn in the font the page inherits";
+}
+
+TEST_F(StampRepository, AStampMadeInAScratchDocumentLeavesTheRepositoryAlone)
+{
+    const std::string source = (data.path() / "source.pdf").string();
+    std::ofstream(source, std::ios::binary) << SourcePdf();
+    stamper::CStampAnnot& stamps = stamper::CStampAnnot::Instance();
+    stamps.InitializeMemoryRepository();
+    const auto before = fs::file_size(repository);
+    const PDDoc scratch = VqPDDocCreate();
+    stamper::StampCreateParams p;
+    p.target = scratch;
+    p.sourcePath = source;
+    ASSERT_TRUE(stamps.CreateAnnotFromPDF(p));
+    EXPECT_EQ(VqPDDocGetNumPages(scratch), 1);
+    EXPECT_EQ(stamps.Count(), 0);
+    EXPECT_EQ(fs::file_size(repository), before);
+    EXPECT_EQ(VqASCabGetInt(RecentCab(), "RecentlyUsedStamps", -1), -1) << "the list untouched";
+    p.sourcePath = (data.path() / "missing.pdf").string();
+    EXPECT_FALSE(stamps.CreateAnnotFromPDF(p));
+    p.sourcePath = source;
+    p.page = 2;
+    EXPECT_FALSE(stamps.CreateAnnotFromPDF(p)) << "no such page";
+    EXPECT_EQ(VqPDDocGetNumPages(scratch), 1);
+    VqPDDocClose(scratch);
+}
+
+// The numbers of an array, as text.
+std::string Numbers(CosObj array)
+{
+    std::string out;
+    for (ASInt32 i = 0; i < VqCosArrayLength(array); ++i) {
+        char n[32];
+        std::snprintf(n, sizeof n, "%s%g", i ? " " : "", VqCosFixedValue(VqCosArrayGet(array, i)) / 65536.0);
+        out += n;
+    }
+    return out;
+}
+
+TEST_F(StampRepository, AnImageStampIsLaidOutAsItsExampleSays)
+{
+    const std::string jpeg = (data.path() / "picture.jpg").string();
+    {
+        wxLogNull quiet;
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG))
+            wxImage::AddHandler(new wxJPEGHandler);
+        wxImage picture(200, 100);
+        picture.SetRGB(wxRect(0, 0, 200, 100), 0, 128, 255);
+        ASSERT_TRUE(picture.SaveFile(wxString::FromUTF8(jpeg), wxBITMAP_TYPE_JPEG));
+    }
+    const PDDoc scratch = VqPDDocCreate();
+    ASFixedRect a4{0, static_cast<ASFixed>(841.89 * 65536), static_cast<ASFixed>(595.28 * 65536), 0};
+    const PDPage page = VqPDDocCreatePage(scratch, -1, a4);
+    CBPImage image(scratch);
+    CBPFileSpec file(jpeg.c_str());
+    ASSERT_TRUE(image.LoadFromFile(file, 0));
+
+    stamper::StampCreateParams p;
+    p.target = scratch;
+    p.stampPage = page;
+    p.image = &image;
+    p.name = "Blue";
+    p.opacity = 0.5;
+    p.color = 0x0000FF;
+    p.zoom = 1.5;
+    ASSERT_TRUE(stamper::CStampAnnot::Instance().CreateAnnotFromImage(p));
+
+    const CosObj pageDict = VqPDPageGetCosObj(page);
+    const CosObj annots = VqCosDictGet(pageDict, VqASAtomFromString("Annots"));
+    ASSERT_EQ(VqCosArrayLength(annots), 2);
+    const CosObj stamp = VqCosArrayGet(annots, 0);
+    auto get = [](CosObj dict, const char* key) { return VqCosDictGet(dict, VqASAtomFromString(key)); };
+    EXPECT_EQ(Numbers(get(stamp, "Rect")), "0 0 200 100");
+    EXPECT_EQ(Numbers(get(stamp, "C")), "1 0 0");
+    EXPECT_DOUBLE_EQ(VqCosFixedValue(get(stamp, "CA")) / 65536.0, 0.5);
+    EXPECT_DOUBLE_EQ(VqCosFixedValue(get(stamp, "VqZoom")) / 65536.0, 1.5);
+    const CosObj outer = get(get(stamp, "AP"), "N");
+    EXPECT_EQ(Numbers(get(VqCosStreamDict(outer), "BBox")), "0 0 201 101");
+    EXPECT_EQ(StreamData(outer), "/R0 gs /MWFOForm Do");
+    const CosObj middle = get(get(get(VqCosStreamDict(outer), "Resources"), "XObject"), "MWFOForm");
+    EXPECT_EQ(StreamData(middle), "q 200.000000 0 0 100.000000 0 0 cm /VqIm0 Do Q");
+    EXPECT_EQ(StreamData(get(pageDict, "Contents")), "200.000000 0 0 100.000000 0 0 cm /VqIm0 Do");
+    const CosObj popup = VqCosArrayGet(annots, 1);
+    EXPECT_EQ(Numbers(get(popup, "Rect")), "0 0 200 100");
+    EXPECT_TRUE(VqCosObjEqual(get(popup, "Parent"), stamp));
+    EXPECT_TRUE(VqCosObjEqual(get(stamp, "Popup"), popup));
+
+    const std::string saved = (data.path() / "image-stamp.pdf").string();
+    VqPDPageRelease(page);
+    marks::CBPDoc wrapper(scratch);
+    ASSERT_TRUE(wrapper.Save(saved.c_str()));
+    EXPECT_EQ(QpdfProblems(saved), "");
+    VqPDDocClose(scratch);
+
+    // Into the repository: the caller's new first page becomes stamp 0.
+    stamper::CStampAnnot& stamps = stamper::CStampAnnot::Instance();
+    stamps.InitializeMemoryRepository();
+    VqASCabPutInt(RecentCab(), "RecentlyUsedStamps", 0 | 0xFF << 8 | 0xFF << 16);
+    p.target = nullptr;
+    p.stampPage = VqPDDocCreatePage(stamps.Document(), -1, a4);
+    CBPImage stored(stamps.Document());
+    ASSERT_TRUE(stored.LoadFromFile(file, 0));
+    p.image = &stored;
+    ASSERT_TRUE(stamps.CreateAnnotFromImage(p));
+    ASSERT_EQ(stamps.Count(), 1);
+    EXPECT_EQ(stamps.At(0)->name, "Blue");
+    EXPECT_DOUBLE_EQ(stamps.At(0)->width, 200);
+    EXPECT_TRUE(fs::exists(stamps.At(0)->ribbonImagePath));
+    EXPECT_EQ(VqASCabGetInt(RecentCab(), "RecentlyUsedStamps", -1), 1 | 0xFF << 8 | 0xFF << 16);
+    EXPECT_EQ(QpdfProblems(repository), "");
 }
 
 }  // namespace

@@ -16,12 +16,14 @@
 #include "plugins/V5Watermarks/InsertImage.h"
 #include "plugins/V5Watermarks/ProfileMenus.h"
 #include "plugins/V5Watermarks/WatermarkEngine.h"
+#include "plugins/V5Watermarks/WatermarksPlugIn.h"
 #include "plugins/marks/CImageMarkWriter.h"
 #include "plugins/marks/CSettingsCab.h"
 #include "plugins/marks/DynamicText.h"
 #include "plugins/marks/MarkPreferences.h"
 #include "tests/plugins/MarkFixture.h"
 #include "tests/plugins/PageEditFixture.h"
+#include "tests/support/WatermarkChecks.h"
 
 namespace plugintest {
 namespace {
@@ -238,6 +240,33 @@ TEST_F(WatermarkTest, AHeaderProfileHasItsOwnGroupAndProgressTextAndAReadOnlyDoc
     EXPECT_EQ(State().log.back(),
               "alert Stamps, watermarks, headers and footers cannot be added to this document because its "
               "security permissions do not allow it.");
+}
+
+// The preference's name reads inverted: set, marks follow the page as
+// displayed.
+TEST_F(WatermarkTest, IgnoringPageRotationsAlignsMarksAsThePageIsDisplayed)
+{
+    MarkDoc doc({MarkPage("", "/Rotate 90")});
+    const ASCab cab = VqASCabNew();
+    TextMark("TOPLEFT", [](ASCab c) { VqASCabPutInt(c, "kSizeE", 20); })(cab);
+    const ASCab prefs = VqAVAppGetPreferenceSection("kPreferences");
+    for (const bool set : {false, true}) {
+        VqASCabPutBool(prefs, "kPrefAppIgnorePageRotations", set);
+        watermarks::CTextMarkEngine engine(cab);
+        ASSERT_TRUE(engine.Prepare(doc.pd));
+        EXPECT_EQ(engine.GetTextState()->usePageRotation, set);
+    }
+    watermarks::CTextMarkEngine engine(cab);
+    CBPProgress progress;
+    ASSERT_TRUE(engine.ApplyToDocument(doc.pd, false, progress));
+    const std::string saved = doc.Save();
+    const std::vector<vqtest::WordBox> words = vqtest::PageWordBoxes(saved, 1);
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(words[0].text, "TOPLEFT");
+    EXPECT_LT(words[0].xMin, 5);
+    EXPECT_LT(words[0].yMin, 5) << "at the displayed page's top left";
+    EXPECT_LT(words[0].xMax - words[0].xMin, 120) << "and upright as displayed";
+    VqASCabDestroy(cab);
 }
 
 // Image marks.
@@ -461,6 +490,145 @@ TEST_F(WatermarkTest, ProfileMenusListTheirFoldersProfilesAndARebuildReplacesThe
     EXPECT_EQ(titles, (std::set<std::string>{"Confidential", "Confidential_1"}));
     EXPECT_TRUE(moved.DeleteFile());
     EXPECT_FALSE(moved.DeleteFile());
+}
+
+// What outside readers see.
+
+TEST_F(WatermarkTest, OutsideReadersFindEveryMarkWhereTheProfileSaysOnEveryPage)
+{
+    const std::string input = (files.path() / "report.pdf").string();
+    std::ofstream(input, std::ios::binary) << vqtest::ReportPdf(10);
+    marks::CBPDoc doc;
+    ASSERT_TRUE(doc.OpenFile(input.c_str()));
+    State().activePDDoc = doc.GetPDDoc();
+    const std::string profilePath = (files.path() / "Draft.vqp").string();
+    ASSERT_TRUE(vqtest::WriteDraftProfile(profilePath, vqtest::GreenJpeg((files.path() / "logo.jpg").string(), 60, 30)));
+
+    watermarks::CWatermarkProfile profile(profilePath.c_str());
+    ASSERT_TRUE(watermarks::ApplyProfileToActiveDoc(&profile)) << marks::GetLastErrorText();
+    const std::string saved = (files.path() / "marked.pdf").string();
+    ASSERT_TRUE(doc.Save(saved.c_str()));
+    const std::string problems = vqtest::MarkedFileProblems(saved, 10, (files.path() / "page").string(), true);
+    EXPECT_TRUE(problems.empty()) << problems;
+}
+
+// The shell.
+
+struct WatermarksProcs {
+    static void Reset() { watermarks::ResetPlugIn(); }
+    static ASBool Setup(ASInt32 version, const VqPIHandshakeRec* handshake)
+    {
+        return watermarks::SetupSDK(version, handshake);
+    }
+};
+
+class WatermarksShellTest : public StartedPlugIn<WatermarksProcs> {
+protected:
+    void SetUp() override
+    {
+        StartedPlugIn<WatermarksProcs>::SetUp();
+        for (const char* panel : {"AVRibbon:Insert:Text", "AVRibbon:Insert:Graphics"})
+            State().modelledPanels.insert(panel);
+        State().panels.insert("AVRibbon:Categories:Insert|AVRibbon:Panel:Tools");
+        State().dataDir = data.path().string();
+    }
+    void TearDown() override
+    {
+        FreeUndoGroups();
+        StartedPlugIn<WatermarksProcs>::TearDown();
+    }
+    vqtest::TempDir data{"vq-watermarks-data"};
+};
+
+TEST_F(WatermarksShellTest, InitPlacesTheThreeButtonsWithTheirProfileMenus)
+{
+    ASSERT_EQ(&marks::MarkPolicy(), &watermarks::WatermarkPolicy()) << "the handshake sets this build's policy";
+    ASSERT_EQ(watermarks::Init(), 1);
+    EXPECT_EQ(LogLines("insert panel"),
+              (std::vector<std::string>{"insert panel AVRibbon:Insert:Text at 3 \"Text\" with icon",
+                                        "insert panel AVRibbon:Insert:Graphics at 3 \"Graphics\" with icon"}));
+    const struct {
+        const char* name;
+        const char* caption;
+        const char* panel;
+        ASInt32 index;
+        bool small;
+        const char* tooltip;
+        const char* menu;
+    } buttons[] = {
+        {"AVRibbon:Insert:Text:Header", "Header && Footer", "AVRibbon:Insert:Text", 0, false, "Header & Footer",
+         "AVRibbon:Insert:Text:Header:ManageProfiles2"},
+        {"AVRibbon:Insert:Graphics:Image", "Image", "AVRibbon:Insert:Graphics", -1, true, "Image", ""},
+        {"AVRibbon:Insert:Graphics:Watermark", "Watermark", "AVRibbon:Insert:Graphics", -1, true, "Watermark",
+         "AVRibbon:Insert:Graphics:Menu:1"},
+    };
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.name);
+        const FakeRibbonElement* e = RibbonElement(b.name);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->caption, b.caption);
+        EXPECT_EQ(e->panel, b.panel);
+        EXPECT_EQ(e->index, b.index);
+        EXPECT_GE(e->largeImage, 0);
+        EXPECT_EQ(e->smallImage >= 0, b.small);
+        EXPECT_EQ(e->tooltip, b.tooltip);
+        EXPECT_FALSE(e->description.empty());
+        EXPECT_EQ(e->enabled, &watermarks::CanModifyContents);
+        EXPECT_EQ(e->menu, b.menu);
+    }
+    EXPECT_EQ(RibbonElement("AVRibbon:Insert:Graphics:Image")->execute, &watermarks::InsertImageOnCurrentPage);
+    // The start-up menus gave way to the profile menus.
+    EXPECT_EQ(LogLines("remove menu"),
+              (std::vector<std::string>{"remove menu AVRibbon:Insert:Graphics:Menu",
+                                        "remove menu AVRibbon:Insert:Text:Header:Menu"}));
+    EXPECT_EQ(watermarks::DynamicTextName(0), "Page No. []");
+    EXPECT_EQ(watermarks::DynamicTextName(19), "Keywords");
+
+    // Without the Insert tab's Tools panel nothing starts.
+    RecordingHost::Get().Reset();
+    watermarks::ResetPlugIn();
+    EXPECT_EQ(watermarks::Init(), 0);
+}
+
+TEST_F(WatermarksShellTest, TheButtonsNeedADocumentThatMayChange)
+{
+    MarkedDoc doc(1);
+    State().activePDDoc = doc.pd;
+    for (const auto& [permissions, enabled] : {std::pair{-1, true}, std::pair{8, true}, std::pair{~8, false}}) {
+        State().permissions = permissions;
+        EXPECT_EQ(watermarks::CanModifyContents() != 0, enabled) << permissions;
+    }
+    State().activeDoc = nullptr;
+    State().permissions = -1;
+    EXPECT_FALSE(watermarks::CanModifyContents());
+}
+
+std::string gChosenImage;
+bool ChooseImage(std::string& path)
+{
+    path = gChosenImage;
+    return !path.empty();
+}
+
+TEST_F(WatermarksShellTest, InsertImagePutsTheChosenFileOnTheViewsPage)
+{
+    MarkDoc doc({MarkPage(""), MarkPage("")});
+    State().activePDDoc = doc.pd;
+    State().viewPDDoc = doc.pd;
+    State().viewPage = VqPDDocAcquirePage(doc.pd, 1);
+    watermarks::SetImageFileChooser(&ChooseImage);
+    gChosenImage.clear();  // cancelled
+    EXPECT_TRUE(watermarks::InsertImageOnCurrentPage());
+    EXPECT_EQ(doc.Streams(1), (std::vector<std::string>{""}));
+
+    gChosenImage = PaintImage(data, "photo.tif", 300, 200);
+    EXPECT_TRUE(watermarks::InsertImageOnCurrentPage());
+    EXPECT_EQ(doc.Streams(0), (std::vector<std::string>{""}));
+    const std::vector<double> placed = LastPlacement(doc.Streams(1).back());
+    EXPECT_EQ(placed, (std::vector<double>{300, 0, 0, 200, 156, 296}));
+    VqPDPageRelease(State().viewPage);
+    State().viewPage = nullptr;
+    watermarks::SetImageFileChooser(nullptr);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ public:
     // corner; two empty texts make it empty at (0, 0).
     void SetText(const std::string& title, const std::string& body);
     const AVTextBoxLayout& Layout() const { return mLayout; }
+    const std::string& Title() const { return mTitle; }
+    const std::string& Body() const { return mBody; }
 
 private:
     void OnPaint(wxPaintEvent& event);

@@ -6,11 +6,11 @@
 #include <wx/slider.h>
 #include <wx/window.h>
 
-#include "Libraries/ZURid/Utilities/ui/CBPDialogHeader.h"
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
 #include "platform/ui/VqUiDialog.h"
 #include "platform/ui/VqUiMessageBox.h"
+#include "plugins/Shared/PlugInShellUi.h"
 #include "plugins/marks/MarkPreferences.h"
 #include "plugins/marks/ui/CColorComboBox.h"
 
@@ -81,24 +81,7 @@ void ShowDialogError(const std::string& text)
 bool AttachMarkDialogHeader(wxWindow* dialog, const std::string& title, const std::string& description,
                             const wxIcon& icon)
 {
-    try {
-        const ASCab preferences = vq::hft::VqAVAppGetPreferenceSection("kPreferences");
-        if (preferences && !vq::hft::VqASCabGetBool(preferences, "kPrefAppShowDlgHeaders", 1))
-            return false;
-    } catch (const CVqException&) {
-    }
-    auto* header = new CBPDialogHeader;
-    header->AttachToDialog(dialog);
-    if (!header->GetHandle()) {
-        delete header;
-        return false;
-    }
-    header->ShiftDialogControls(dialog);
-    header->SetTitle(title);
-    header->SetDescription(description);
-    if (icon.IsOk())
-        header->SetIcon(icon);
-    return true;
+    return plugshell::AttachDialogHeader(dialog, title, description, icon);
 }
 
 int SliderGetPos(const wxSlider* slider) { return slider ? slider->GetValue() : 0; }

@@ -1,0 +1,50 @@
+#include "plugins/Shared/PlugInShellUi.h"
+
+#include <wx/app.h>
+#include <wx/bmpbndl.h>
+
+#include "Libraries/ZURid/Utilities/ui/CBPDialogHeader.h"
+#include "core/hft/VqHFTCall.h"
+#include "plugins/Shared/PlugInShell.h"
+
+namespace plugshell {
+
+bool CanMakeWindow(const void* parent) { return parent && wxTheApp; }
+
+wxIcon IconOf(AVIcon icon, int size)
+{
+    wxIcon shown;
+    if (icon && icon->svg)
+        shown.CopyFromBitmap(wxBitmapBundle::FromSVG(icon->svg, wxSize(size, size)).GetBitmap(wxSize(size, size)));
+    return shown;
+}
+
+bool AttachDialogHeader(wxWindow* window, const std::string& title, const std::string& description,
+                        const wxIcon& icon)
+{
+    if (!window)
+        return false;
+    try {
+        const ASCab preferences = vq::hft::VqAVAppGetPreferenceSection("kPreferences");
+        if (preferences && !vq::hft::VqASCabGetBool(preferences, "kPrefAppShowDlgHeaders", 1))
+            return false;
+    } catch (const CVqException&) {
+    }
+    auto* header = new zurid::CBPDialogHeader;
+    header->AttachToDialog(window);
+    if (!header->GetHandle()) {
+        delete header;
+        return false;
+    }
+    header->ShiftDialogControls(window);
+    std::string text = title;
+    for (std::size_t at = text.find("&&"); at != std::string::npos; at = text.find("&&", at + 1))
+        text.erase(at, 1);
+    header->SetTitle(text);
+    header->SetDescription(description);
+    if (icon.IsOk())
+        header->SetIcon(icon);
+    return true;
+}
+
+}  // namespace plugshell

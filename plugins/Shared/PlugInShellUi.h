@@ -1,0 +1,25 @@
+#pragma once
+// The window side of the plug-in shell (library vq_plugin_shell): what the
+// plug-ins' dialogs share.
+
+#include <string>
+
+#include <wx/icon.h>
+
+#include "core/hft/VqAVTypes.h"
+
+class wxWindow;
+
+namespace plugshell {
+
+// A plug-in's SVG icon drawn size pixels square; not IsOk() without one.
+wxIcon IconOf(AVIcon icon, int size = 32);
+
+// Puts the header strip with title, description and icon (when IsOk()) over
+// dialog, unless the preference "kPrefAppShowDlgHeaders" of "kPreferences"
+// is false; a doubled ampersand in title shows one. False when there is no
+// header.
+bool AttachDialogHeader(wxWindow* dialog, const std::string& title, const std::string& description,
+                        const wxIcon& icon);
+
+}  // namespace plugshell

@@ -1,0 +1,196 @@
+#include "plugins/V5Links/LinkAppearancePanel.h"
+
+#include <iterator>
+
+#include <wx/app.h>
+#include <wx/choice.h>
+#include <wx/clrpicker.h>
+#include <wx/weakref.h>
+
+#include "Libraries/ZURid/Utilities/ui/CBPTabCtrl.h"
+#include "plugins/V5Links/LinkAnnotHandler.h"
+#include "platform/ui/VqUiIds.h"
+
+namespace v5links {
+
+namespace {
+
+using namespace vq::ui;
+using D = CVqObjPropsTabLinkAppearanceDlg;
+
+constexpr ControlTemplate kControls[] = {
+    {-1, ControlKind::Label, "&Link type:", {10, 12, 70, 8}, kStyleNone},
+    {D::kLinkType, ControlKind::DropDownList, "", {84, 10, 110, 14}, kStyleNone},
+    {-1, ControlKind::Label, "Highlight st&yle:", {10, 34, 70, 8}, kStyleNone},
+    {D::kHighlight, ControlKind::DropDownList, "", {84, 32, 110, 14}, kStyleNone},
+    {-1, ControlKind::Label, "Line thic&kness:", {10, 56, 70, 8}, kStyleNone},
+    {D::kThickness, ControlKind::DropDownList, "", {84, 54, 110, 14}, kStyleNone},
+    {-1, ControlKind::Label, "C&olor:", {10, 78, 70, 8}, kStyleNone},
+    {D::kColor, ControlKind::Custom, "", {84, 75, 50, 14}, kStyleNone},
+    {-1, ControlKind::Label, "Li&ne style:", {10, 100, 70, 8}, kStyleNone},
+    {D::kLineStyle, ControlKind::DropDownList, "", {84, 98, 110, 14}, kStyleNone},
+};
+constexpr DialogTemplate kAppearanceTemplate = {D::kTemplate, "", "Tahoma", 8, 259, 219, kDialogChild, kControls,
+                                      std::size(kControls)};
+
+template <class C>
+C* Get(const TemplatePanel& panel, int id)
+{
+    return dynamic_cast<C*>(panel.Item(id));
+}
+
+void Fill(wxChoice* choice, std::initializer_list<const char*> items)
+{
+    if (!choice)
+        return;
+    for (const char* item : items)
+        choice->Append(wxString::FromUTF8(item));
+}
+
+void Select(wxChoice* choice, int index)
+{
+    if (choice)
+        choice->SetSelection(index >= 0 && index < static_cast<int>(choice->GetCount()) ? index : wxNOT_FOUND);
+}
+
+int Selection(wxChoice* choice) { return choice ? choice->GetSelection() : -1; }
+
+}  // namespace
+
+bool CVqObjPropsTabLinkAppearanceDlg::Create() { return CreateFromTemplate(Parent(), kAppearanceTemplate); }
+
+wxWindow* CVqObjPropsTabLinkAppearanceDlg::CreateCustomControl(wxWindow* parent, const ControlTemplate& control,
+                                                               const wxRect& rect)
+{
+    // The toolkit's colour button; its chooser offers further colours.
+    return new wxColourPickerCtrl(parent, WxId(control.id), *wxBLUE, rect.GetPosition(), rect.GetSize());
+}
+
+bool CVqObjPropsTabLinkAppearanceDlg::OnInitDialog()
+{
+    Fill(Get<wxChoice>(*this, kLinkType), {"Visible rectangle", "Invisible rectangle"});
+    Fill(Get<wxChoice>(*this, kHighlight), {"None", "Invert", "Outline", "Inset"});
+    Fill(Get<wxChoice>(*this, kThickness), {"Thin", "Medium", "Thick"});
+    Fill(Get<wxChoice>(*this, kLineStyle), {"Solid", "Dashed", "Underline"});
+    mPresenter.SetOnReload([this] { Show(); });
+    auto on = [this](int id, LinkAppearanceChangeKind kind) {
+        if (auto* choice = Get<wxChoice>(*this, id))
+            choice->Bind(wxEVT_CHOICE, [this, kind](wxCommandEvent&) { Changed(kind); });
+    };
+    on(kHighlight, kLinkChangeHighlight);
+    on(kLinkType, kLinkChangeBorder);
+    on(kThickness, kLinkChangeBorder);
+    on(kLineStyle, kLinkChangeLineStyle);
+    if (auto* color = Get<wxColourPickerCtrl>(*this, kColor))
+        color->Bind(wxEVT_COLOURPICKER_CHANGED, [this](wxColourPickerEvent&) { Changed(kLinkChangeColor); });
+    Show();
+    return true;
+}
+
+void CVqObjPropsTabLinkAppearanceDlg::Changed(LinkAppearanceChangeKind kind)
+{
+    if (mLoading)
+        return;
+    LinkAppearanceFields& f = mPresenter.EditFields();
+    f.linkType = Selection(Get<wxChoice>(*this, kLinkType));
+    f.highlight = Selection(Get<wxChoice>(*this, kHighlight));
+    f.thickness = Selection(Get<wxChoice>(*this, kThickness));
+    f.lineStyle = Selection(Get<wxChoice>(*this, kLineStyle));
+    if (auto* color = Get<wxColourPickerCtrl>(*this, kColor)) {
+        const wxColour c = color->GetColour();
+        f.color = LinkColor{c.Red(), c.Green(), c.Blue()};
+    }
+    mPresenter.ApplyChange(kind);
+    Show();
+}
+
+void CVqObjPropsTabLinkAppearanceDlg::LoadFromAnnot(CosObj annot)
+{
+    mPresenter.LoadFromAnnot(annot);
+    Show();
+}
+
+void CVqObjPropsTabLinkAppearanceDlg::EnableControls(bool disableAll)
+{
+    mPresenter.EnableControls(disableAll);
+    ShowEnabled();
+}
+
+void CVqObjPropsTabLinkAppearanceDlg::ShowEnabled()
+{
+    const LinkAppearanceEnabled e = mPresenter.Enabled();
+    if (wxWindow* w = Item(kLinkType))
+        w->Enable(e.linkType);
+    for (int id : {kHighlight, kThickness, kColor, kLineStyle})
+        if (wxWindow* w = Item(id))
+            w->Enable(e.style);
+}
+
+void CVqObjPropsTabLinkAppearanceDlg::Show()
+{
+    mLoading = true;
+    const LinkAppearanceFields& f = mPresenter.Fields();
+    Select(Get<wxChoice>(*this, kLinkType), f.linkType);
+    Select(Get<wxChoice>(*this, kHighlight), f.highlight);
+    Select(Get<wxChoice>(*this, kThickness), f.thickness);
+    Select(Get<wxChoice>(*this, kLineStyle), f.lineStyle);
+    if (auto* color = Get<wxColourPickerCtrl>(*this, kColor))
+        color->SetColour(wxColour(f.color.red, f.color.green, f.color.blue));
+    ShowEnabled();
+    mLoading = false;
+}
+
+// ---------------------------------------------------------------------------
+// The one page the handler keeps
+
+namespace {
+
+wxWeakRef<CVqObjPropsTabLinkAppearanceDlg>& Kept()
+{
+    static wxWeakRef<CVqObjPropsTabLinkAppearanceDlg> page;
+    return page;
+}
+
+}  // namespace
+
+void* LinkAppearancePage(void* sheet, CosObj annot)
+{
+    // A window needs the toolkit: a host without windows gets none.
+    auto* window = static_cast<wxWindow*>(sheet);
+    if (!window || !wxTheApp)
+        return nullptr;
+    auto& kept = Kept();
+    // The sheet's window owns the page: a sheet that closed took it along.
+    if (!(kept && kept->GetParent() && wxGetTopLevelParent(kept.get()) == window)) {
+        if (kept)
+            kept->Destroy();
+        auto* page = new CVqObjPropsTabLinkAppearanceDlg(window);
+        if (!page->Create()) {
+            page->Destroy();
+            return nullptr;
+        }
+        kept = page;
+    }
+    kept->LoadFromAnnot(annot);
+    return static_cast<wxWindow*>(kept.get());
+}
+
+void DisableLinkAppearancePage()
+{
+    if (auto& kept = Kept())
+        kept->EnableControls(true);
+}
+
+void DestroyLinkAppearancePage()
+{
+    auto& kept = Kept();
+    if (!kept)
+        return;
+    // The sheet first lets go of its tabs, whose window this is.
+    if (auto* notebook = dynamic_cast<ZURID_NS::CBPTabCtrl*>(kept->GetParent()))
+        notebook->RemoveAllPanels();
+    kept->Destroy();
+    kept = nullptr;
+}
+
+}  // namespace v5links
