@@ -3,6 +3,7 @@
 #include <wx/colordlg.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
+#include <wx/filedlgcustomize.h>
 #include <wx/fontdlg.h>
 
 #include "platform/ui/VqUiMessageBox.h"
@@ -27,6 +28,20 @@ ColourDialogHook& ColourHook()
     static ColourDialogHook hook;
     return hook;
 }
+
+// The options' own button in the desktop's dialog.
+class ExtraButtonHook : public wxFileDialogCustomizeHook {
+public:
+    explicit ExtraButtonHook(const FileDialogOptions& options) : mOptions(options) {}
+    void AddCustomControls(wxFileDialogCustomize& customizer) override
+    {
+        wxFileDialogButton* button = customizer.AddButton(wxString::FromUTF8(mOptions.extraButton));
+        button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { mOptions.onExtraButton(); });
+    }
+
+private:
+    const FileDialogOptions& mOptions;
+};
 
 }  // namespace
 
@@ -73,6 +88,9 @@ bool RunFileDialog(wxWindow* parent, const FileDialogOptions& options, std::vect
                                                    : wxString::FromUTF8(options.filter);
     wxFileDialog dialog(ModalParent(parent), title, wxString::FromUTF8(options.folder), wxString::FromUTF8(options.initialName),
                         filter, style);
+    ExtraButtonHook extra(options);
+    if (!options.extraButton.empty() && options.onExtraButton)
+        dialog.SetCustomizeHook(extra);
     if (dialog.ShowModal() != wxID_OK)
         return false;
     wxArrayString chosen;

@@ -23,6 +23,11 @@ struct FileDialogOptions {
     std::string defaultExtension;   // without the dot; added to a name that has none
     // Filter pairs as the dialogs write them: "PDF Files (*.pdf)|*.pdf|All Files (*.*)|*.*".
     std::string filter;
+    // A button of the dialog's own (its text; empty: none) that runs
+    // onExtraButton while the dialog stays open. A test hook presses it by
+    // calling onExtraButton.
+    std::string extraButton;
+    std::function<void()> onExtraButton;
 };
 
 // The chosen paths (UTF-8); false when the user cancelled.

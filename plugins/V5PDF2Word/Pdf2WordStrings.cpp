@@ -10,14 +10,24 @@ namespace v5pdf2word {
 namespace {
 
 // Sorted by id; the texts users see, word for word. The document is a file
-// this plug-in writes itself, so no text names another program.
+// this plug-in writes itself: texts that named a program it would drive
+// name the file instead.
 constexpr BPStringEntry kPdf2WordStrings[] = {
+    {2, "&Options..."},
     {4, "An error occurred while saving the Word document."},
     {5, "Preparing the Word document..."},
     {6, "Unable to create a Word document."},
     {7, "Finalizing..."},
+    {1028, "Word Document (.docx)"},
+    {1029, "Create a Microsoft Word version of the PDF file."},
+    {1030, "PDF to Word"},
+    {1031, "Convert"},
     {1032, "Converting page %d..."},
     {1033, "Converting images..."},
+    {1035, "Converting PDF to a Word document"},
+    {1036, "Including images and using text boxes will increase the conversion time, but will create a more "
+           "accurate looking Word file."},
+    {1037, "The document does not have the required permissions for this operation."},
 };
 
 }  // namespace

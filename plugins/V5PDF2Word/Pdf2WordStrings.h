@@ -6,12 +6,20 @@
 namespace v5pdf2word {
 
 enum Pdf2WordStringId : ASUns32 {
+    kStrOptionsButton = 2,
     kStrSaveFailed = 4,
     kStrStarting = 5,
     kStrCannotCreate = 6,
     kStrFinalizing = 7,
     kStrConvertingPage = 1032,
     kStrConvertingImages = 1033,
+    kStrWordDocument = 1028,
+    kStrDescription = 1029,
+    kStrPdfToWord = 1030,
+    kStrConvert = 1031,
+    kStrOptionsTitle = 1035,
+    kStrOptionsDescription = 1036,
+    kStrNoPermission = 1037,
 };
 
 // The text of id from this plug-in's own table; "" when it has none.

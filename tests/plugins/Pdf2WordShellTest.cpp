@@ -1,0 +1,197 @@
+// The PDF-to-Word command over the recording host: the name it proposes,
+// the options it reads and hands on, what cancelling and Options change,
+// and its enable rule.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/hft/VqHFTCall.h"
+#include "platform/ui/VqUiCommonDialogs.h"
+#include "plugins/V5PDF2Word/Pdf2WordPlugIn.h"
+#include "tests/plugins/Pdf2WordFixture.h"
+
+namespace plugintest {
+namespace {
+
+using v5pdf2word::Pdf2WordOptions;
+
+class Pdf2WordShell : public Pdf2WordTest {
+protected:
+    void SetUp() override
+    {
+        Pdf2WordTest::SetUp();
+        v5pdf2word::ResetPlugIn();
+        handshake = VqPIHandshakeRec{nullptr, nullptr, RecordingHost::Get().Base(), nullptr, nullptr};
+        ASSERT_TRUE(v5pdf2word::SetupSDK(kVqPISDKVersion, &handshake));
+        v5pdf2word::SetConversionRunner([this](PDDoc doc, const Pdf2WordOptions& o, const std::string& path) {
+            runs.push_back({doc, o, path});
+        });
+        vq::ui::SetFileDialogHook([this](const vq::ui::FileDialogOptions& o, std::vector<std::string>& paths) {
+            asked.push_back(o);
+            if (pressOptions && o.onExtraButton)
+                o.onExtraButton();
+            if (!answer)
+                return false;
+            paths.push_back(*answer);
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        vq::ui::SetFileDialogHook(nullptr);
+        v5pdf2word::SetOptionsDialog(nullptr);
+        v5pdf2word::ResetPlugIn();
+        for (auto& [name, cab] : State().sections)
+            vq::hft::VqASCabDestroy(cab);
+        State().sections.clear();
+        Pdf2WordTest::TearDown();
+    }
+    void Activate(PDDoc doc)
+    {
+        State().activeDoc = reinterpret_cast<AVDoc>(&activeDocTag);
+        State().activePDDoc = doc;
+    }
+    ASCab Preferences()
+    {
+        ASCab& cab = State().sections["kPreferences"];
+        if (!cab)
+            cab = vq::hft::VqASCabNew();
+        return cab;
+    }
+
+    struct Run {
+        PDDoc doc;
+        Pdf2WordOptions options;
+        std::string path;
+    };
+    VqPIHandshakeRec handshake{};
+    std::vector<Run> runs;
+    std::vector<vq::ui::FileDialogOptions> asked;
+    std::optional<std::string> answer = std::string("/tmp/out.docx");
+    bool pressOptions = false;
+    int activeDocTag = 0;
+};
+
+TEST_F(Pdf2WordShell, TheProposedNameReplacesTheExtensionAfterTheLastDot)
+{
+    const struct {
+        const char* name;
+        const char* pdf;
+        const char* proposed;
+    } cases[] = {
+        {"pdf extension", "/d/report.pdf", "/d/report.docx"},
+        {"four-letter extension", "/d/report.pdfa", "/d/report.docx"},
+        {"capitals", "/d/a.PDF", "/d/a.docx"},
+        {"no extension", "/d/noext", "/d/noext.docx"},
+        {"dot in a folder only", "/d/x.y/z", "/d/x.y/z.docx"},
+        {"hidden file", "/d/.pdf", "/d/.pdf.docx"},
+        {"no file behind the document", "", "Untitled.docx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(v5pdf2word::ProposeWordFileName(c.pdf), c.proposed);
+    }
+}
+
+TEST_F(Pdf2WordShell, TheDialogProposesTheDocumentsOwnPathAsADocx)
+{
+    TextDoc doc({TextPage(Text(1, 12, 72, 700, "One"))});
+    ASSERT_NE(doc.pd, nullptr);
+    Activate(doc.pd);
+    v5pdf2word::ConvertToWordCommand();
+    ASSERT_EQ(asked.size(), 1u);
+    const std::string expected = doc.path.substr(0, doc.path.size() - 4) + ".docx";
+    EXPECT_EQ(asked[0].initialName, expected);
+    EXPECT_TRUE(asked[0].save);
+    EXPECT_TRUE(asked[0].overwritePrompt);
+    EXPECT_EQ(asked[0].defaultExtension, "docx");
+    EXPECT_EQ(asked[0].filter, "Word Documents (*.docx)|*.docx");
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].doc, doc.pd);
+    EXPECT_EQ(runs[0].path, "/tmp/out.docx");
+}
+
+TEST_F(Pdf2WordShell, PreferencesReachTheConversionAndEachKeyCounts)
+{
+    TextDoc doc({TextPage(Text(1, 12, 72, 700, "One"))});
+    Activate(doc.pd);
+    // Without a section the defaults hold.
+    v5pdf2word::ConvertToWordCommand();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].options, (Pdf2WordOptions{true, true, true, false, true}));
+
+    const struct {
+        const char* key;
+        bool value;
+        Pdf2WordOptions expected;
+    } cases[] = {
+        {"kPrefPdf2WordIncludeImages", false, {false, true, true, false, true}},
+        {"kPrefPdf2WordRetainSizeAndMargins", false, {true, false, true, false, true}},
+        {"kPrefPdf2WordUseWordTextBox", false, {true, true, false, false, true}},
+        {"kPrefPdf2WordSupportUnicode", true, {true, true, true, true, true}},
+        {"kPrefPdf2WordOpenInWord", false, {true, true, true, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const ASCab prefs = Preferences();
+        vq::hft::VqASCabPutBool(prefs, c.key, c.value);
+        runs.clear();
+        v5pdf2word::ConvertToWordCommand();
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].options, c.expected);
+        vq::hft::VqASCabRemove(prefs, c.key);
+    }
+}
+
+bool TurnImagesOff(Pdf2WordOptions& o)
+{
+    o.includeImages = false;
+    o.openInWord = false;
+    return true;
+}
+bool CancelOptions(Pdf2WordOptions& o)
+{
+    o.includeImages = false;
+    return false;
+}
+
+TEST_F(Pdf2WordShell, OptionsChangeOneConversionAndACancelledDialogStartsNothing)
+{
+    TextDoc doc({TextPage(Text(1, 12, 72, 700, "One"))});
+    Activate(doc.pd);
+    v5pdf2word::SetOptionsDialog(&TurnImagesOff);
+    pressOptions = true;
+    answer.reset();
+    v5pdf2word::ConvertToWordCommand();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].extraButton, "&Options...");
+    EXPECT_TRUE(runs.empty()) << "a cancelled save dialog converts nothing";
+
+    answer = "/tmp/a.docx";
+    v5pdf2word::ConvertToWordCommand();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].options, (Pdf2WordOptions{false, true, true, false, false}));
+
+    // The next command starts from the preferences again; an options dialog
+    // closed with Cancel changes nothing.
+    v5pdf2word::SetOptionsDialog(&CancelOptions);
+    v5pdf2word::ConvertToWordCommand();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1].options, (Pdf2WordOptions{true, true, true, false, true}));
+}
+
+TEST_F(Pdf2WordShell, WithoutADocumentTheEntriesAreOffAndTheCommandAsksNothing)
+{
+    State().activeDoc = nullptr;
+    EXPECT_FALSE(v5pdf2word::CanConvertToWord());
+    v5pdf2word::ConvertToWordCommand();
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(runs.empty());
+    TextDoc doc({TextPage(Text(1, 12, 72, 700, "One"))});
+    Activate(doc.pd);
+    EXPECT_TRUE(v5pdf2word::CanConvertToWord());
+}
+
+}  // namespace
+}  // namespace plugintest
