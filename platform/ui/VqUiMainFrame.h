@@ -95,9 +95,10 @@ public:
     RibbonBar* Ribbon() const { return mRibbon; }
     wxAuiManager& Docking() { return mDocking; }
 
-    // Lays the ribbon out after its pages and panels were added and gives it
-    // the height they need (the ribbon asks for that itself whenever its
-    // model changed or its panels were hidden or shown).
+    // Lays the ribbon out after its pages and panels were added (building
+    // those its model still owes it) and gives it the height they need (the
+    // ribbon asks for that itself whenever its model changed or its panels
+    // were hidden or shown).
     void RealizeRibbon();
     void AddDocument(wxWindow* document, const std::string& title);
     // A pane docked on side under name (the key of the saved layout).

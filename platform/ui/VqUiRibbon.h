@@ -94,6 +94,8 @@ public:
     KitBar* Model() const { return mModel; }
     // Shows the model's changes now; otherwise they show at idle time.
     void SyncNow();
+    // Whether changes of the model wait for idle time.
+    bool SyncPending() const { return mSyncPending; }
     // Runs whenever the bar's height may have changed.
     void SetResizeHandler(std::function<void()> handler) { mResized = std::move(handler); }
     // Builds the toolkit menu of a viewer menu handle (KitElement::Menu).

@@ -42,6 +42,13 @@ const AnnotHandlerSpec kSpecs[kAnnotHandlerCount] = {
 // addresses for the whole run.
 AVAnnotHandlerRec gRecords[kAnnotHandlerCount];
 ASAtom gTypes[kAnnotHandlerCount];
+// Carets are comments the plug-in neither makes nor edits; without a
+// handler the page view would not show them at all, so one only draws
+// their appearance.
+AVAnnotHandlerRec gCaretRecord;
+ASAtom gCaretType = ASAtomNull;
+
+ASAtom CaretGetType(AVAnnotHandler) { return gCaretType; }
 
 std::size_t IndexOf(AVAnnotHandler handler)
 {
@@ -232,7 +239,7 @@ AVAnnotHandler AnnotHandlerRecord(const char* subtype)
     for (std::size_t i = 0; i < kAnnotHandlerCount; ++i)
         if (std::strcmp(kSpecs[i].subtype, subtype) == 0)
             return &gRecords[i];
-    return nullptr;
+    return std::strcmp(subtype, "Caret") == 0 && gCaretRecord.size ? &gCaretRecord : nullptr;
 }
 
 ASAtom AnnotHandlerGetType(AVAnnotHandler handler) { return gTypes[IndexOf(handler)]; }
@@ -256,6 +263,12 @@ void RegisterAnnotHandlers()
         FillSlots(gRecords[i], subtype);
         VqAVAppRegisterAnnotHandler(&gRecords[i]);
     }
+    gCaretType = Atom("Caret");
+    gCaretRecord = AVAnnotHandlerRec{};
+    gCaretRecord.size = sizeof(AVAnnotHandlerRec);
+    gCaretRecord.GetType = &CaretGetType;
+    gCaretRecord.Draw = R(&AnnotCommonDraw);
+    VqAVAppRegisterAnnotHandler(&gCaretRecord);
 }
 
 void AnnotShowProperties(AVAnnotHandler handler, CosObj annot, AVPageView)

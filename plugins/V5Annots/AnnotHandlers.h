@@ -5,7 +5,8 @@
 // preference sections and their missing defaults, and the procedures the
 // records share in kind: the properties sheet, storing an annotation's
 // properties as its type's defaults and the double click that opens or
-// closes the pop-up. Subtypes outside the thirteen get no handler.
+// closes the pop-up. Of the other subtypes only Caret gets a record, which
+// draws its appearance and nothing more.
 
 #include <cstddef>
 
@@ -33,8 +34,8 @@ const AnnotHandlerSpec& AnnotHandlerSpecAt(std::size_t index);
 // The plug-in's record of the subtype; null for a subtype it has none for.
 AVAnnotHandler AnnotHandlerRecord(const char* subtype);
 
-// Writes the sections' missing defaults and registers the thirteen records
-// (the registration of init); raises what the host raises.
+// Writes the sections' missing defaults and registers the thirteen records,
+// then the Caret's (the registration of init); raises what the host raises.
 void RegisterAnnotHandlers();
 
 // Record slots every handler shares.

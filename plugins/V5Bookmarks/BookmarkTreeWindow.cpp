@@ -193,12 +193,15 @@ private:
             if (mCtrl->IsSelected(id) != item->selected)
                 mCtrl->SelectItem(id, item->selected);
         }
-        if (Item caret = mTree->GetCaret())
-            mCtrl->SetFocusedItem(mIds[caret]);
+        // Look-ups never add: an item the control lacks is left alone.
+        const auto caret = mIds.find(mTree->GetCaret());
+        if (caret != mIds.end())
+            mCtrl->SetFocusedItem(caret->second);
         else
             mCtrl->ClearFocusedItem();
-        if (Item top = mTree->TakeScrollTop())
-            ScrollToTop(mIds[top]);
+        const auto top = mIds.find(mTree->TakeScrollTop());
+        if (top != mIds.end())
+            ScrollToTop(top->second);
         mSyncing = false;
         mCtrl->Refresh();
         SyncEditor();

@@ -1,7 +1,9 @@
 // Annotations of every subtype the annotations plug-in handles, written by
 // MuPDF at test time, in the program's page view with the plug-in loaded:
 // the page with its annotations against poppler's drawing of it (kept as
-// build-asan/screenshots/VeltoPDF-annots.png).
+// build-asan/screenshots/VeltoPDF-annots.png); carets, whose Rect or
+// appearance BBox give their corners in either order, the same way
+// (VeltoPDF-carets.png).
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,7 +14,9 @@
 #include "host/viewer/CVqAVPageView.h"
 #include "host/viewer/ui/CVqAVPageViewUi.h"
 #include "platform/ui/VqUiPageView.h"
+#include "tests/gui/CommentToolCheck.h"
 #include "tests/gui/ProgramSupport.h"
+#include "tests/support/PdfBuilder.h"
 #include "tests/support/RenderCompare.h"
 
 namespace {
@@ -82,6 +86,57 @@ TEST_F(MainProgramAnnots, EverySubtypeIsDrawnFromItsAppearanceAsPopplerDrawsIt)
     EXPECT_GT(inked, 1500) << "the annotations show";
     const double share = static_cast<double>(vqtest::DifferingPixels(ours, part)) / (width * height);
     EXPECT_LE(share, 0.02) << share * 100 << " % of the pixels differ";
+}
+
+TEST_F(MainProgramAnnots, ACaretIsDrawnFromItsAppearanceWhicheverWayItsCornersRun)
+{
+    if (!vqtest::HavePdftoppm())
+        GTEST_SKIP() << "pdftoppm is not installed";
+    // Three carets with the same blue mark: one as most producers write it,
+    // one whose Rect runs from its upper right corner to its lower left, one
+    // whose appearance BBox does.
+    const std::string mark = "0 0 1 rg 10 10 m 50 90 l 90 10 l f";
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [10 0 R 11 0 R 12 0 R] >>");
+    b.Object(10, "<< /Type /Annot /Subtype /Caret /Rect [60 600 160 700] /C [0 0 1] /AP << /N 20 0 R >> >>");
+    b.Object(11, "<< /Type /Annot /Subtype /Caret /Rect [360 700 260 600] /C [0 0 1] /AP << /N 20 0 R >> >>");
+    b.Object(12, "<< /Type /Annot /Subtype /Caret /Rect [460 600 560 700] /C [0 0 1] /AP << /N 21 0 R >> >>");
+    b.Stream(20, "/Type /XObject /Subtype /Form /BBox [0 0 100 100]", mark);
+    b.Stream(21, "/Type /XObject /Subtype /Form /BBox [100 100 0 0]", mark);
+    b.Section("/Root 1 0 R");
+    const fs::path pdf = dir.path() / "carets.pdf";
+    std::ofstream(pdf, std::ios::binary) << b.Bytes();
+    guitest::InstallPlugIns(dir.path(), {"V5Annots"});
+
+    guitest::CommentSession s(dir.path(), pdf);
+    ASSERT_TRUE(s.Ready());
+    guitest::KeepScreenshot("VeltoPDF-carets");
+    const PDPage page = vq::hft::VqPDDocAcquirePage(s.Doc()->GetPDDoc(), 0);
+    const char* const names[] = {"corners in order", "Rect from its upper right corner", "BBox from its upper right corner"};
+    for (ASInt32 i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        const CosObj caret = vq::hft::VqPDPageGetAnnot(page, i);
+        const AVDevRect d = s.DeviceRectOf(caret, 3);
+        // The mark is drawn: blue pixels inside the rectangle.
+        s.Repaint();
+        const wxImage shown = s.Canvas()->Compose();
+        const PageViewPage& r = *s.View().Record(0);
+        const AVDevPoint scroll = s.View().GetScrollPosition();
+        int blue = 0;
+        for (int y = d.top; y < d.bottom; ++y)
+            for (int x = d.left; x < d.right; ++x) {
+                const int sx = r.x - scroll.x + x, sy = r.y - scroll.y + y;
+                blue += sx < shown.GetWidth() && sy < shown.GetHeight() && shown.GetBlue(sx, sy) > 200 &&
+                        shown.GetRed(sx, sy) < 60;
+            }
+        EXPECT_GT(blue, 1500) << "the caret's mark shows";
+        const double share = s.DifferingShareInside(d, pdf, dir.path() / ("poppler" + std::to_string(i)), true);
+        EXPECT_GE(share, 0);
+        EXPECT_LE(share, 0.02) << share * 100 << " % of the pixels differ from poppler's";
+    }
+    vq::hft::VqPDPageRelease(page);
 }
 
 }  // namespace

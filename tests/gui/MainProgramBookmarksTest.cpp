@@ -243,6 +243,23 @@ TEST_F(MainProgramBookmarks, TheTreeShowsTheOutlineAndClicksGoWhereTheBookmarksP
     Click(tree, Row(tree, "Web site"));
     EXPECT_EQ(opened, "https://example.org/bookmarks");
 
+    // A destination by name goes to the page pdfinfo gives for the name.
+    {
+        const std::string dests = vqtest::CommandOutput("pdfinfo -dests '" + file.string() + "' 2>/dev/null");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(dests, m, std::regex("(\\d+) \\[[^\\]]*\\] \"chapter3\""))) << dests;
+        s.View().GoToPage(11);
+        guitest::Settle(60);
+        Click(tree, Row(tree, "Chapter by name"));
+        EXPECT_EQ(s.View().GetPageNum() + 1, std::stoi(m[1].str()));
+    }
+    // The host has no handler for named actions: NextPage leaves the view
+    // where it is, and nothing fails.
+    s.View().GoToPage(5);
+    guitest::Settle(60);
+    Click(tree, Row(tree, "Next page"));
+    EXPECT_EQ(s.View().GetPageNum(), 5);
+
     // The find bar looks through the bookmarks too and shows the one it
     // found, selected, in the tree.
     const ASCab find = vq::hft::VqAVAppGetPreferenceSection(CVqAVFindText::kSection);
@@ -264,6 +281,17 @@ TEST_F(MainProgramBookmarks, TheTreeShowsTheOutlineAndClicksGoWhereTheBookmarksP
     EXPECT_EQ(tree->GetSelections(selected), 3u);
     guitest::Settle(200);
     EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-bookmarks-pane")));
+
+    // The file link opens the other file beside this one, as a second
+    // document.
+    fs::copy_file(file, dir.path() / "other.pdf");
+    CVqAVDoc* first = s.Doc();
+    Click(tree, Row(tree, "Other file"));
+    guitest::Settle(400);
+    EXPECT_EQ(s.run.app.Documents().size(), 2u);
+    ASSERT_NE(s.run.app.ActiveDocument(), nullptr);
+    EXPECT_NE(s.run.app.ActiveDocument(), first);
+    EXPECT_EQ(fs::path(s.run.app.ActiveDocument()->GetPathName()).filename(), "other.pdf");
 }
 
 TEST_F(MainProgramBookmarks, NewTypedDraggedStyledAndAddedUndoneRedoneAndSaved)

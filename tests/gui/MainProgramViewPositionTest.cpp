@@ -1,9 +1,10 @@
 // Where the page view stands, as the user sees it: an open action whose
 // coordinates are left unset opens its page at the top (kept as
 // build-asan/screenshots/VeltoPDF-open-action.png), and after a Find jump
-// the scroll bars show the view's new position
+// the scroll bars show the view's new position, the thumb drawn there too
 // (VeltoPDF-find-scroll-bars.png).
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "host/viewer/CVqAVPageView.h"
 #include "host/viewer/ui/CVqAVPageViewUi.h"
 #include "host/viewer/ui/CVqAVStatusBarUi.h"
+#include <wx/scrolbar.h>
 #include "tests/gui/ProgramSupport.h"
 #include "tests/support/PdfBuilder.h"
 
@@ -72,6 +74,30 @@ TEST_F(MainProgramViewPosition, AnOpenActionWithUnsetCoordinatesOpensAtThePageTo
     }
 }
 
+// Where the picture shows the vertical bar's thumb, as the part of its way
+// down the bar it has gone (0 at the top, 1 at the foot): the dark run down
+// the bar's middle. -1 when there is none.
+double DrawnThumbPlace(const wxImage& shot, wxScrollBar* bar)
+{
+    const wxRect r = bar->GetScreenRect();
+    const int x = r.x + r.width / 2;
+    int top = -1;
+    int bottom = r.GetBottom();
+    for (int y = r.y; y <= r.GetBottom() && y < shot.GetHeight(); ++y) {
+        const bool dark = shot.GetRed(x, y) < 0x98 && shot.GetGreen(x, y) < 0x98 && shot.GetBlue(x, y) < 0x98;
+        if (dark && top < 0)
+            top = y;
+        if (!dark && top >= 0) {
+            bottom = y;
+            break;
+        }
+    }
+    if (top < 0)
+        return -1;
+    const int travel = r.height - (bottom - top);
+    return travel > 0 ? static_cast<double>(top - r.y) / travel : 0;
+}
+
 TEST_F(MainProgramViewPosition, TheScrollBarsFollowAFindJump)
 {
     const fs::path pdf = dir.path() / "needle.pdf";
@@ -98,7 +124,13 @@ TEST_F(MainProgramViewPosition, TheScrollBarsFollowAFindJump)
         EXPECT_GT(view.GetScrollPosition().y, 0);
         EXPECT_EQ(window->ThumbPosition(true), view.GetScrollPosition().y) << "the vertical bar";
         EXPECT_EQ(window->ThumbPosition(false), view.GetScrollPosition().x) << "the horizontal bar";
-        guitest::KeepScreenshot("VeltoPDF-find-scroll-bars");
+        // What the user sees: the thumb drawn where the position puts it.
+        wxScrollBar* bar = window->Bar(true);
+        const double wanted =
+            static_cast<double>(bar->GetThumbPosition()) / std::max(1, bar->GetRange() - bar->GetThumbSize());
+        const double drawn = DrawnThumbPlace(guitest::KeepScreenshot("VeltoPDF-find-scroll-bars"), bar);
+        EXPECT_GT(wanted, 0.1);
+        EXPECT_NEAR(drawn, wanted, 0.05) << "the vertical bar's thumb as drawn";
     }
     EXPECT_TRUE(messages.empty()) << messages.front();
 }

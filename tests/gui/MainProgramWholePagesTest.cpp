@@ -47,17 +47,26 @@ struct Shown {
     int bottom = 0;
 };
 
-// How much of the view's canvas the user sees: down to the status bar, the
-// frame's edge and the screen's, whichever comes first.
+// The canvas's top in the frame's client area, from the windows' own
+// places (the toolkit's screen origins of child windows can lag a move).
+int CanvasTopInFrame(CommentSession& s)
+{
+    int top = 0;
+    for (wxWindow* w = s.Canvas(); w && w != s.run.ui.Frame(); w = w->GetParent())
+        top += w->GetPosition().y;
+    return top;
+}
+
+// How much of the view's canvas the user sees: down to the foot of the
+// frame's client area (the status bar lies below it) and the screen's,
+// whichever comes first.
 int VisibleHeight(CommentSession& s)
 {
-    const wxRect canvas = s.Canvas()->GetScreenRect();
     wxFrame* frame = s.run.ui.Frame();
-    int bottom = std::min(canvas.GetBottom() + 1, frame->GetScreenRect().GetBottom() + 1);
-    if (wxStatusBar* bar = frame->GetStatusBar(); bar && bar->IsShown())
-        bottom = std::min(bottom, bar->GetScreenRect().GetTop());
-    bottom = std::min(bottom, wxGetDisplaySize().y);
-    return bottom - canvas.GetTop();
+    const int top = CanvasTopInFrame(s);
+    int bottom = std::min(top + s.Canvas()->GetClientSize().y, frame->GetClientSize().y);
+    bottom = std::min(bottom, wxGetDisplaySize().y - frame->ClientToScreen(wxPoint(0, 0)).y);
+    return bottom - top;
 }
 
 // Steps through the first page until the view turns to the second and
@@ -90,11 +99,7 @@ void ExpectWholePage(const std::vector<Shown>& shown, int pageHeight, const char
     EXPECT_GE(shown.back().bottom, pageHeight) << "the page's foot was never shown";
 }
 
-// Disabled: after a restart the page view's window is at times taller than
-// the part of it the user sees (its foot lies under the status bar), so
-// the view turns the page about 150 pixels early; the cause in the restored
-// layout is not found yet. Run it with --gtest_also_run_disabled_tests.
-TEST_F(MainProgramWholePages, DISABLED_DownPageDownAndTheWheelShowThePageFootBeforeTheNextPage)
+TEST_F(MainProgramWholePages, DownPageDownAndTheWheelShowThePageFootBeforeTheNextPage)
 {
     const fs::path pdf = dir.path() / "tall.pdf";
     std::ofstream(pdf, std::ios::binary) << TallPdf();
@@ -108,6 +113,9 @@ TEST_F(MainProgramWholePages, DISABLED_DownPageDownAndTheWheelShowThePageFootBef
     }
     CommentSession s(dir.path(), pdf);
     ASSERT_TRUE(s.Ready());
+    // The restored layout puts the view's window under the ribbon at once:
+    // its foot is not below the part of the frame the user sees.
+    EXPECT_LE(CanvasTopInFrame(s) + s.Canvas()->GetClientSize().y, s.run.ui.Frame()->GetClientSize().y);
     CVqAVPageView& view = s.View();
     // The default layout at 100 %, in a window the window manager placed.
     view.ZoomTo(kAVFitNone, 1.0);
@@ -130,10 +138,11 @@ TEST_F(MainProgramWholePages, DISABLED_DownPageDownAndTheWheelShowThePageFootBef
             footSeen = true;
             s.Repaint();
             const wxImage shot = guitest::KeepScreenshot("VeltoPDF-page-foot");
-            const wxRect canvas = s.Canvas()->GetScreenRect();
-            for (int y = canvas.GetTop(); y < canvas.GetTop() + VisibleHeight(s) && !footOnScreen; ++y) {
+            const wxPoint canvas = s.run.ui.Frame()->ClientToScreen(wxPoint(0, CanvasTopInFrame(s)));
+            const int right = canvas.x + s.Canvas()->GetClientSize().x;
+            for (int y = canvas.y; y < canvas.y + VisibleHeight(s) && y < shot.GetHeight() && !footOnScreen; ++y) {
                 int run = 0;
-                for (int x = canvas.GetLeft(); x < canvas.GetRight() && x < shot.GetWidth(); ++x) {
+                for (int x = std::max(0, canvas.x); x < right && x < shot.GetWidth(); ++x) {
                     run = shot.GetRed(x, y) < 40 && shot.GetGreen(x, y) < 40 ? run + 1 : 0;
                     footOnScreen = footOnScreen || run >= 200;
                 }

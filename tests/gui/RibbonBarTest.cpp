@@ -201,6 +201,28 @@ TEST_F(RibbonBarTest, ShowsEveryCategoryPanelAndElementOfTheModel)
     EXPECT_LE(ribbon->TabRect(1).GetRight(), ribbon->TabRowTools()->GetRect().x);
 }
 
+TEST_F(RibbonBarTest, AFrameShownRightAfterItsModelWasSetLaysItsDocumentsOutOnce)
+{
+    // A start sets the model and shows the frame before the bar's idle
+    // time: the documents lie under the ribbon's real height from the
+    // first layout on, not under a bar of one pixel that grows later.
+    KitBar second;
+    KitPanel* tools = second.AddCategory("Home")->AddPanel("Tools", {});
+    Add(tools, Button(21001, "Hand"));
+    Add(tools, Button(21002, "Zoom"));
+    auto* other = new MainFrame("Velto PDF Professional", wxSize(900, 600));
+    other->Ribbon()->SetModel(&second);
+    other->RealizeRibbon();
+    const int placed = other->Documents()->GetPosition().y;
+    other->Show();
+    guitest::Settle(200);
+    EXPECT_GT(other->Ribbon()->GetSize().y, 60) << "the panels show";
+    EXPECT_EQ(other->Documents()->GetPosition().y, placed) << "the documents did not move down after showing";
+    other->Ribbon()->SetModel(nullptr);
+    other->Destroy();
+    guitest::Settle(50);
+}
+
 TEST_F(RibbonBarTest, ClicksDropDownsAndGalleriesSendTheirCommands)
 {
     wxRibbonButtonBar* bar = FindRibbonButtonBar(frame, 33093);

@@ -64,9 +64,18 @@ TEST_F(AnnotHandlers, ThirteenRecordsAreRegisteredInOrderWithTheirSlots)
             registered.push_back(line.substr(19));
     EXPECT_EQ(registered, (std::vector<std::string>{"Circle", "FileAttachment", "FreeText", "Highlight", "Ink", "Line",
                                                     "Polygon", "PolyLine", "Square", "StrikeOut", "Underline", "Text",
-                                                    "Stamp"}));
+                                                    "Stamp", "Caret"}));
     EXPECT_EQ(AnnotHandlerRecord("Squiggly"), nullptr);
-    EXPECT_EQ(AnnotHandlerRecord("Caret"), nullptr);
+    // The Caret's record draws its appearance; everything else is the host's.
+    const AVAnnotHandler caret = AnnotHandlerRecord("Caret");
+    ASSERT_NE(caret, nullptr);
+    EXPECT_EQ(caret->GetType(caret), Atom("Caret"));
+    EXPECT_EQ(caret->Draw, reinterpret_cast<AVRecordProc>(&AnnotCommonDraw));
+    for (const AVRecordProc slot : {caret->LoseFocus, caret->GetFocus, caret->MouseEnter, caret->MouseLeave,
+                                    caret->KeyDown, caret->AdjustCursor, caret->HitTest, caret->GetViewRect,
+                                    caret->ShowProperties, caret->Click, caret->RightClick, caret->MakeDefault,
+                                    caret->GetPrintAppearance})
+        EXPECT_EQ(slot, nullptr);
 
     const auto common = [](auto proc) { return reinterpret_cast<AVRecordProc>(proc); };
     for (std::size_t i = 0; i < kAnnotHandlerCount; ++i) {

@@ -113,6 +113,9 @@ protected:
     void TearDown() override
     {
         stamper::CStampAnnot::Instance().UninitializeMemoryRepository(false);
+        // The program's application object frees the image encoders at its
+        // end; this process has none.
+        wxImage::CleanUpHandlers();
         MarkTest::TearDown();
     }
     void Write(const std::vector<StampSpec>& stamps)

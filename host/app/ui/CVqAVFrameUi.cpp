@@ -316,6 +316,9 @@ void CVqAVFrameUi::CloseMainFrame()
 
 void CVqAVFrameUi::ShowMainFrame()
 {
+    // The ribbon takes its height before the frame shows, so the documents'
+    // area is laid out once, at its place under it.
+    mFrame->RealizeRibbon();
     mFrame->Show();
     mFrame->Layout();
     mFrame->Refresh();

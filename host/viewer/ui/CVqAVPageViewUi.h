@@ -88,6 +88,7 @@ private:
     wxTimer mTimers[2];
     int mWheel = 0;  // wheel rotation not yet a whole notch
     bool mInEvent = false;
+    bool mBarRedrawPending[2] = {false, false};  // horizontal, vertical
     wxPoint mEventPoint;
     vq::ui::MouseLoopInput mLoopInput;
 };
