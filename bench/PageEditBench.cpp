@@ -1,11 +1,17 @@
-// The page-editing plug-in's Delete and Rotate on a generated 1,000-page
-// file, each followed by a full save, against qpdf doing the same in one
-// command, timed in one run on the same file:
-//   delete: ours deletes every odd page through the plug-in's operation
-//           (one undo step a page, as in the program) and saves;
-//           qpdf --empty --pages in.pdf 1-z:even -- out.pdf
-//   rotate: ours turns every page by 90 degrees and saves;
-//           qpdf --rotate=+90 in.pdf out.pdf
+// The page-editing plug-in's operations on a generated 1,000-page file,
+// each followed by a full save, against qpdf doing the same in one command,
+// timed in one run on the same file:
+//   delete:  ours deletes every odd page through the plug-in's operation
+//            (one undo step a page, as in the program) and saves;
+//            qpdf --empty --pages in.pdf 1-z:even -- out.pdf
+//   rotate:  ours turns every page by 90 degrees and saves;
+//            qpdf --rotate=+90 in.pdf out.pdf
+//   insert:  ours inserts a second generated file of as many pages after
+//            page 500 and saves;
+//            qpdf a.pdf --pages a.pdf 1-500 b.pdf a.pdf 501-z -- out.pdf
+//   extract: ours copies every odd page into a new document (as the
+//            program's new window gets it) and saves that;
+//            qpdf --empty --pages in.pdf 1-z:odd -- out.pdf
 // Each time is the best of a few runs; every output is checked with
 // qpdf --check and its page count.
 //
@@ -29,6 +35,7 @@
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5PageEdit/PageCommands.h"
 #include "plugins/V5PageEdit/PageRequests.h"
+#include "plugins/V5PageEdit/PageTransfer.h"
 
 namespace {
 
@@ -59,6 +66,18 @@ ASInt32 Alert(const char* text)
 {
     std::fprintf(stderr, "alert: %s\n", text);
     return 0;
+}
+// The new window of an extraction: its document is saved where the run
+// says and closed, as a person would save the new window.
+std::string gNewWindowPath;
+AVDoc SaveNewWindow(PDDoc doc, void*)
+{
+    const VqASPathName to =
+        VqASFileSysCreatePathName(nullptr, VqASAtomFromString("Cstring"), gNewWindowPath.c_str(), nullptr);
+    VqPDDocSaveWithFlags(doc, kPDSaveFull | kPDSaveCollectGarbage, to, nullptr, nullptr, nullptr);
+    VqASFileSysReleasePath(nullptr, to);
+    VqPDDocClose(doc);
+    return ActiveDoc();
 }
 void FreeSteps()
 {
@@ -126,6 +145,46 @@ double Ours(const std::string& in, const std::string& out, const char* range, AS
     return ok ? t : -1;
 }
 
+// Inserts the whole of source after page 500 of in and saves out.
+double OursInsert(const std::string& in, const std::string& source, const std::string& out)
+{
+    bool ok = true;
+    const double t = Seconds([&] {
+        const VqASPathName name = Path(in);
+        const PDDoc doc = VqPDDocOpen(name, nullptr, nullptr, 0);
+        VqASFileSysReleasePath(nullptr, name);
+        const ASCab request = VqASCabNew();
+        pageedit::PutRequestText(request, pageedit::kPageKeySourceFilePath, source);
+        VqASCabPutInt(request, pageedit::kPageKeyDestPage, 499);
+        ok = pageedit::InsertPages(doc, request);
+        VqASCabDestroy(request);
+        const VqASPathName to = Path(out);
+        VqPDDocSaveWithFlags(doc, kPDSaveFull | kPDSaveCollectGarbage, to, nullptr, nullptr, nullptr);
+        VqASFileSysReleasePath(nullptr, to);
+        VqPDDocClose(doc);
+    });
+    return ok ? t : -1;
+}
+
+// Extracts every odd page of in; the new document is saved as out.
+double OursExtract(const std::string& in, const std::string& out)
+{
+    bool ok = true;
+    gNewWindowPath = out;
+    const double t = Seconds([&] {
+        const VqASPathName name = Path(in);
+        const PDDoc doc = VqPDDocOpen(name, nullptr, nullptr, 0);
+        VqASFileSysReleasePath(nullptr, name);
+        const ASCab request = VqASCabNew();
+        VqASCabPutInt(request, pageedit::kPageKeyDestPagesCount, VqPDDocGetNumPages(doc));
+        pageedit::PutRequestText(request, pageedit::kPageKeyPageRange, "odd");
+        ok = pageedit::ExtractPages(doc, request);
+        VqASCabDestroy(request);
+        VqPDDocClose(doc);
+    });
+    return ok ? t : -1;
+}
+
 void Check(const char* what, const std::string& file, int pages)
 {
     const bool checks = Quiet("qpdf --check '" + file + "'");
@@ -155,6 +214,7 @@ int main(int argc, char** argv)
     av[15] = reinterpret_cast<HFTProc>(&NoMonitor);
     av[636] = reinterpret_cast<HFTProc>(&BeginGroup);
     av[640] = reinterpret_cast<HFTProc>(&AddClientStep);
+    av[486] = reinterpret_cast<HFTProc>(&SaveNewWindow);
     HFT base[kCopiedEntryCount] = {};
     for (int i = 0; i < kCopiedEntryCount; ++i)
         base[i] = gTables[i].table;
@@ -188,14 +248,45 @@ int main(int argc, char** argv)
     const double rotateQpdf =
         Best([&] { return Seconds([&] { Quiet("qpdf --rotate=+90 '" + in + "' '" + qpdfTurned + "'"); }); }, 3);
 
-    std::printf("  delete every odd page and save: ours %.3f s, qpdf %.3f s, ratio %.2f\n", deleteOurs, deleteQpdf,
+    const std::string second = (dir / "second.pdf").string();
+    std::ofstream(second, std::ios::binary) << vqbench::GenerateLargePdf(pages);
+    const std::string oursInserted = (dir / "ours-inserted.pdf").string();
+    const std::string qpdfInserted = (dir / "qpdf-inserted.pdf").string();
+    const double insertOurs = Best([&] { return OursInsert(in, second, oursInserted); }, 3);
+    const double insertQpdf = Best(
+        [&] {
+            return Seconds([&] {
+                Quiet("qpdf '" + in + "' --pages '" + in + "' 1-500 '" + second + "' '" + in + "' 501-z -- '" +
+                      qpdfInserted + "'");
+            });
+        },
+        3);
+
+    const std::string oursExtracted = (dir / "ours-extracted.pdf").string();
+    const std::string qpdfExtracted = (dir / "qpdf-extracted.pdf").string();
+    const double extractOurs = Best([&] { return OursExtract(in, oursExtracted); }, 3);
+    const double extractQpdf = Best(
+        [&] {
+            return Seconds([&] { Quiet("qpdf --empty --pages '" + in + "' 1-z:odd -- '" + qpdfExtracted + "'"); });
+        },
+        3);
+
+    std::printf("  delete every odd page and save:  ours %.3f s, qpdf %.3f s, ratio %.2f\n", deleteOurs, deleteQpdf,
                 deleteOurs / deleteQpdf);
-    std::printf("  rotate every page and save:     ours %.3f s, qpdf %.3f s, ratio %.2f\n", rotateOurs, rotateQpdf,
+    std::printf("  rotate every page and save:      ours %.3f s, qpdf %.3f s, ratio %.2f\n", rotateOurs, rotateQpdf,
                 rotateOurs / rotateQpdf);
+    std::printf("  insert a file after page 500:    ours %.3f s, qpdf %.3f s, ratio %.2f\n", insertOurs, insertQpdf,
+                insertOurs / insertQpdf);
+    std::printf("  extract every odd page and save: ours %.3f s, qpdf %.3f s, ratio %.2f\n", extractOurs,
+                extractQpdf, extractOurs / extractQpdf);
     Check("ours, deleted", oursDeleted, pages - (pages + 1) / 2);
     Check("qpdf, deleted", qpdfDeleted, pages / 2);
     Check("ours, rotated", oursTurned, pages);
     Check("qpdf, rotated", qpdfTurned, pages);
+    Check("ours, inserted", oursInserted, 2 * pages);
+    Check("qpdf, inserted", qpdfInserted, 2 * pages);
+    Check("ours, extracted", oursExtracted, (pages + 1) / 2);
+    Check("qpdf, extracted", qpdfExtracted, (pages + 1) / 2);
     fs::remove_all(dir);
-    return deleteOurs < 0 || rotateOurs < 0 ? 1 : 0;
+    return deleteOurs < 0 || rotateOurs < 0 || insertOurs < 0 || extractOurs < 0 ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the release tree and times deleting every odd page and rotating
-# every page of a generated 1,000-page file through the page-editing
+# Builds the release tree and times deleting every odd page, rotating
+# every page, inserting a second file and extracting every odd page of a
+# generated 1,000-page file through the page-editing
 # plug-in, each saved, against qpdf doing the same. Arguments go to
 # bench_pageedit ([pages]).
 set -euo pipefail

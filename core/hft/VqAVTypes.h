@@ -481,6 +481,19 @@ struct AVIconRec {
 static_assert(sizeof(AVIconRec) == 32);
 typedef const AVIconRec* AVIcon;
 
+// A file dialog a plug-in asks the program to show (VqAVAppChooseFile).
+struct AVFileDialogRec {
+    ASSize_t size;  // sizeof(AVFileDialogRec)
+    ASBool save;
+    ASBool mustExist;        // open: the file must exist
+    ASBool overwritePrompt;  // save: ask before replacing a file
+    const char* title;        // null: the desktop's own
+    const char* initialName;  // null: none
+    // Filter pairs: "PDF Files (*.pdf)|*.pdf|All Files (*.*)|*.*"; null: any file.
+    const char* filter;
+};
+static_assert(sizeof(AVFileDialogRec) == 40);
+
 typedef struct AVMenuRec* AVMenu;
 typedef struct AVMenuItemRec* AVMenuItem;
 

@@ -127,6 +127,8 @@ public:
     virtual bool RunWebLinkDialog(ASCab cab) { return false; }
     virtual bool RunGoToRemoteDialog(CosObj action) { return false; }
     virtual bool ChooseFileToLaunch(std::string& path) { return false; }
+    // A plug-in's file dialog; false when cancelled.
+    virtual bool ChooseFileForPlugIn(const AVFileDialogRec& dialog, std::string& path) { return false; }
     // The properties sheet's window, made on first use when create; null
     // without one.
     virtual CVqObjPropsSheetWindow* ObjPropsSheet(bool create) { return nullptr; }

@@ -4,6 +4,9 @@
 // (host/viewer/VqAVModelessDialogs.h). Each runs on the application object
 // of the process; without one it raises 0x40000001.
 
+#include <cstring>
+
+#include "core/hft/VqHFTCall.h"
 #include "host/app/CVqAVApp.h"
 #include "host/app/VqAVRaise.h"
 #include "host/app/VqAVServices.h"
@@ -207,3 +210,19 @@ void VqAVAppShowPreferences(ASInt32 panel)
 ASInt32 VqAVAppRegisterDialogWindow(void* window) { return AddModelessDialogHook(window); }
 
 ASInt32 VqAVAppUnregisterDialogWindow(void* window) { return RemoveModelessDialogHook(window); }
+
+char* VqAVAppChooseFile(const AVFileDialogRec* dialog)
+{
+    return VqAVService([&]() -> char* {
+        if (!dialog || dialog->size != sizeof(AVFileDialogRec))
+            VqAVRaise(kVqErrBadParameter);
+        std::string path;
+        if (!App().Ui().ChooseFileForPlugIn(*dialog, path))
+            return nullptr;
+        auto* copy = static_cast<char*>(vq::hft::VqASMemAlloc(path.size() + 1));
+        if (!copy)
+            VqAVRaise(kVqErrOutOfMemory);
+        std::memcpy(copy, path.c_str(), path.size() + 1);
+        return copy;
+    });
+}

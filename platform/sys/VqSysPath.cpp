@@ -376,6 +376,23 @@ bool Exists(const std::string& path)
     return ::stat(p.c_str(), &st) == 0 || FailErrnoForPath(errno, SysOp::Stat, p);
 }
 
+bool SameFile(const std::string& a, const std::string& b, bool& same)
+{
+    same = false;
+    std::string pa;
+    std::string pb;
+    if (!PreparePath(a, pa) || !PreparePath(b, pb))
+        return false;
+    struct stat sa;
+    struct stat sb;
+    if (::stat(pa.c_str(), &sa) != 0)
+        return FailErrnoForPath(errno, SysOp::Stat, pa);
+    if (::stat(pb.c_str(), &sb) != 0)
+        return FailErrnoForPath(errno, SysOp::Stat, pb);
+    same = sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return true;
+}
+
 namespace {
 
 bool IsExecutableFile(const std::string& path)

@@ -44,6 +44,11 @@ struct ItemInfo {
 };
 bool GetItemInfo(const std::string& path, ItemInfo& info);
 bool Exists(const std::string& path);
+// Whether the two paths name one file (same device and inode), so that a
+// symbolic link, a hard link or another spelling of a file is caught. Fails
+// (with the error of the stat) when either cannot be looked at; same is then
+// false.
+bool SameFile(const std::string& a, const std::string& b, bool& same);
 // The file that starting program would run: program itself when it holds a
 // '/', else the first of $PATH's folders that holds it. Fails with 2 when
 // that is no regular file this user may execute.

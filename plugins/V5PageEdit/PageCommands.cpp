@@ -7,6 +7,7 @@
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5PageEdit/PageEditGlobal.h"
 #include "plugins/V5PageEdit/PageEditStrings.h"
+#include "plugins/V5PageEdit/PageProgress.h"
 #include "plugins/V5PageEdit/PageRequests.h"
 
 namespace pageedit {
@@ -19,48 +20,6 @@ RequestDialog gDeleteDialog = nullptr;
 RequestDialog gRotateDialog = nullptr;
 RequestDialog gExtractDialog = nullptr;
 PaneSelection gPaneSelection = nullptr;
-
-// The status bar's progress for one operation: begun with its text and
-// duration, ended however the operation leaves.
-class Progress {
-public:
-    Progress(ASUns32 text, ASInt32 duration)
-    {
-        try {
-            mMonitor = VqAVAppGetDocProgressMonitor(&mData);
-        } catch (const CVqException&) {
-            mMonitor = nullptr;
-        }
-        if (!mMonitor)
-            return;
-        if (mMonitor->setDuration)
-            mMonitor->setDuration(duration, mData);
-        if (mMonitor->beginOperation)
-            mMonitor->beginOperation(mData);
-        if (mMonitor->setText) {
-            const ASText t = VqASTextFromScriptString(PageEditString(text), 0);
-            mMonitor->setText(t, mData);
-            VqASTextDestroy(t);
-        }
-    }
-    ~Progress()
-    {
-        if (mMonitor && mMonitor->endOperation)
-            mMonitor->endOperation(mData);
-    }
-    Progress(const Progress&) = delete;
-    Progress& operator=(const Progress&) = delete;
-
-    void Set(ASInt32 value)
-    {
-        if (mMonitor && mMonitor->setCurrValue)
-            mMonitor->setCurrValue(value, mData);
-    }
-
-private:
-    ASProgressMonitor mMonitor = nullptr;
-    void* mData = nullptr;
-};
 
 // A deleted page: its dictionary, read before the deletion, goes back at
 // its index on Undo. The document is named by its Cos document, looked up
@@ -133,10 +92,15 @@ bool ReadRequest(PDDoc doc, ASCab request, RequestPages& pages)
     return false;
 }
 
-// The entries of Delete and Rotate: the section with the page count, the
-// current page and the pane's selection, then the dialog and on OK the
-// operation.
-void RunCommand(const char* section, RequestDialog dialog, bool (*operation)(PDDoc, ASCab))
+}  // namespace
+
+void SetDeleteDialog(RequestDialog dialog) { gDeleteDialog = dialog; }
+void SetRotateDialog(RequestDialog dialog) { gRotateDialog = dialog; }
+void SetExtractDialog(RequestDialog dialog) { gExtractDialog = dialog; }
+RequestDialog ExtractDialog() { return gExtractDialog; }
+void SetPaneSelection(PaneSelection selection) { gPaneSelection = selection; }
+
+void RunPageCommand(const char* section, RequestDialog dialog, bool (*operation)(PDDoc, ASCab))
 {
     try {
         const AVDoc doc = VqAVAppGetActiveDoc();
@@ -163,16 +127,8 @@ void RunCommand(const char* section, RequestDialog dialog, bool (*operation)(PDD
     }
 }
 
-}  // namespace
-
-void SetDeleteDialog(RequestDialog dialog) { gDeleteDialog = dialog; }
-void SetRotateDialog(RequestDialog dialog) { gRotateDialog = dialog; }
-void SetExtractDialog(RequestDialog dialog) { gExtractDialog = dialog; }
-RequestDialog ExtractDialog() { return gExtractDialog; }
-void SetPaneSelection(PaneSelection selection) { gPaneSelection = selection; }
-
-void DeleteCommand(void*) { RunCommand(kSectionDelete, gDeleteDialog, &DeletePages); }
-void RotateCommand(void*) { RunCommand(kSectionRotate, gRotateDialog, &RotatePages); }
+void DeleteCommand(void*) { RunPageCommand(kSectionDelete, gDeleteDialog, &DeletePages); }
+void RotateCommand(void*) { RunPageCommand(kSectionRotate, gRotateDialog, &RotatePages); }
 
 bool DeletePages(PDDoc doc, ASCab request)
 {
@@ -186,7 +142,7 @@ bool DeletePages(PDDoc doc, ASCab request)
     }
     const std::vector<ASInt32> order = DistinctPagesDescending(pages);
     VqAVDocBeginUndoGroup(PageEditString(kStrUndoDelete));
-    Progress progress(kStrDeletingPages, static_cast<ASInt32>(order.size()));
+    PageProgress progress(kStrDeletingPages, static_cast<ASInt32>(order.size()));
     ASInt32 visited = 0;
     try {
         const CosDoc cosDoc = VqPDDocGetCosDoc(doc);
@@ -239,7 +195,7 @@ bool RotatePages(PDDoc doc, ASCab request)
             if (seen.insert(*page).second)
                 order.push_back(*page);
     VqAVDocBeginUndoGroup(PageEditString(kStrUndoRotate));
-    Progress progress(kStrRotatingPages, static_cast<ASInt32>(order.size()));
+    PageProgress progress(kStrRotatingPages, static_cast<ASInt32>(order.size()));
     ASInt32 visited = 0;
     try {
         for (ASInt32 index : order) {

@@ -22,6 +22,11 @@ RequestDialog ExtractDialog();
 using PaneSelection = bool (*)(AVDoc doc, std::vector<ASInt32>& selected);
 void SetPaneSelection(PaneSelection selection);
 
+// The entry of a command on a preference section: the page count, the
+// current page and the pane's selection go into the section, then the
+// dialog shows and on OK the operation runs.
+void RunPageCommand(const char* section, RequestDialog dialog, bool (*operation)(PDDoc, ASCab));
+
 // The execute procedures of the buttons and menu items.
 void DeleteCommand(void* data = nullptr);
 void RotateCommand(void* data = nullptr);

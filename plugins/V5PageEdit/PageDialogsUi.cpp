@@ -19,6 +19,8 @@
 #include "plugins/V5PageEdit/PageEditStrings.h"
 #include "plugins/V5PageEdit/PageRangeGroup.h"
 #include "plugins/V5PageEdit/PageRequests.h"
+#include "plugins/V5PageEdit/PageSourceDialogs.h"
+#include "plugins/V5PageEdit/PageTransfer.h"
 
 namespace pageedit {
 
@@ -27,6 +29,8 @@ namespace {
 using namespace vq::ui;
 
 enum : int {
+    kIdBrowseInsert = 1001,
+    kIdLocation = 1003,
     kIdCheckDeleteAfter = 1004,
     kIdDirection = 1006,
     kIdRangeBox = 1009,
@@ -40,6 +44,24 @@ enum : int {
     kIdLast = 1093,
     kIdSelection = 1094,
     kIdPages = 1095,
+    kIdDestPageBox = 1010,
+    kIdDestCount = 1011,
+    kIdSourceCountInsert = 1012,
+    kIdFromBox = 1036,
+    kIdToBox = 1037,
+    kIdSourceNameInsert = 1055,
+    kIdDestFirst = 1100,
+    kIdDestLast = 1101,
+    kIdDestPage = 1102,
+    kIdReplaceFirst = 1016,
+    kIdReplaceLast = 1017,
+    kIdDocumentName = 1018,
+    kIdReplacementFirst = 1019,
+    kIdSourceCountReplace = 1022,
+    kIdReplacementLast = 1030,
+    kIdDocumentCount = 1031,
+    kIdBrowseReplace = 1051,
+    kIdSourceNameReplace = 1054,
 };
 
 // The radio of each range choice code, 0 to 5.
@@ -102,6 +124,61 @@ constexpr ControlTemplate kRotateControls[] = {
 constexpr DialogTemplate kRotateTemplate = {1002, "Rotate Pages", "MS Shell Dlg", 8, 199, 148,
                                             kDialogModalFrame | kDialogSysMenu, kRotateControls,
                                             std::size(kRotateControls)};
+
+constexpr ControlTemplate kInsertControls[] = {
+    {-1, ControlKind::Label, "Insert file:", {7, 9, 40, 8}, kStyleNone},
+    {kIdSourceNameInsert, ControlKind::Edit, "", {50, 7, 106, 13}, kStyleReadOnly},
+    {kIdBrowseInsert, ControlKind::Button, "&Browse...", {160, 6, 50, 14}, kStyleNone},
+    {-1, ControlKind::GroupBox, "Page range", {7, 26, 203, 50}, kStyleNone},
+    {kIdAll, ControlKind::RadioButton, "&All", {14, 38, 60, 10}, kStyleGroup},
+    {kIdPages, ControlKind::RadioButton, "&Page from:", {14, 56, 50, 10}, kStyleNone},
+    {kIdFromBox, ControlKind::Edit, "", {66, 54, 30, 13}, kStyleNumber},
+    {-1, ControlKind::Label, "to", {100, 56, 10, 8}, kStyleNone},
+    {kIdToBox, ControlKind::Edit, "", {112, 54, 30, 13}, kStyleNumber},
+    {-1, ControlKind::Label, "of", {146, 56, 10, 8}, kStyleNone},
+    {kIdSourceCountInsert, ControlKind::Label, "", {158, 56, 44, 8}, kStyleNone},
+    {-1, ControlKind::GroupBox, "Place at", {7, 82, 203, 76}, kStyleNone},
+    {-1, ControlKind::Label, "L&ocation:", {14, 96, 40, 8}, kStyleNone},
+    {kIdLocation, ControlKind::DropDownList, "", {56, 93, 80, 40}, kStyleNone},
+    {kIdDestFirst, ControlKind::RadioButton, "&First page", {14, 112, 60, 10}, kStyleGroup},
+    {kIdDestLast, ControlKind::RadioButton, "&Last page", {14, 126, 60, 10}, kStyleNone},
+    {kIdDestPage, ControlKind::RadioButton, "Pa&ge:", {14, 141, 40, 10}, kStyleNone},
+    {kIdDestPageBox, ControlKind::Edit, "", {56, 139, 30, 13}, kStyleNumber},
+    {-1, ControlKind::Label, "of", {90, 141, 10, 8}, kStyleNone},
+    {kIdDestCount, ControlKind::Label, "", {102, 141, 44, 8}, kStyleNone},
+    {kIdOk, ControlKind::DefaultButton, "Insert", {106, 165, 50, 14}, kStyleNone},
+    {kIdCancel, ControlKind::Button, "Cancel", {160, 165, 50, 14}, kStyleNone},
+};
+constexpr DialogTemplate kInsertTemplate = {129, "Insert Pages", "Tahoma", 8, 216, 185,
+                                            kDialogModalFrame | kDialogSysMenu, kInsertControls,
+                                            std::size(kInsertControls)};
+
+constexpr ControlTemplate kReplaceControls[] = {
+    {-1, ControlKind::GroupBox, "Select pages to replace", {7, 7, 244, 36}, kStyleNone},
+    {-1, ControlKind::Label, "&Replace pages:", {14, 22, 54, 8}, kStyleNone},
+    {kIdReplaceFirst, ControlKind::Edit, "", {70, 20, 28, 13}, kStyleNumber},
+    {-1, ControlKind::Label, "to:", {102, 22, 12, 8}, kStyleNone},
+    {kIdReplaceLast, ControlKind::Edit, "", {116, 20, 28, 13}, kStyleNumber},
+    {-1, ControlKind::Label, "of", {148, 22, 10, 8}, kStyleNone},
+    {kIdDocumentCount, ControlKind::Label, "", {160, 22, 20, 8}, kStyleNone},
+    {-1, ControlKind::Label, "in", {182, 22, 8, 8}, kStyleNone},
+    {kIdDocumentName, ControlKind::Label, "Original File Name", {192, 22, 56, 8}, kStyleNone},
+    {-1, ControlKind::GroupBox, "Select replacement pages", {7, 48, 244, 62}, kStyleNone},
+    {-1, ControlKind::Label, "Select file:", {14, 63, 44, 8}, kStyleNone},
+    {kIdSourceNameReplace, ControlKind::Edit, "", {60, 61, 132, 13}, kStyleReadOnly},
+    {kIdBrowseReplace, ControlKind::Button, "Browse...", {196, 60, 50, 14}, kStyleNone},
+    {-1, ControlKind::Label, "Replace &with pages:", {14, 88, 72, 8}, kStyleNone},
+    {kIdReplacementFirst, ControlKind::Edit, "", {88, 86, 28, 13}, kStyleNumber},
+    {-1, ControlKind::Label, "to:", {120, 88, 12, 8}, kStyleNone},
+    {kIdReplacementLast, ControlKind::Label, "to page", {134, 88, 28, 8}, kStyleNone},
+    {-1, ControlKind::Label, "of", {164, 88, 10, 8}, kStyleNone},
+    {kIdSourceCountReplace, ControlKind::Label, "", {176, 88, 40, 8}, kStyleNone},
+    {kIdOk, ControlKind::DefaultButton, "Replace", {146, 117, 50, 14}, kStyleNone},
+    {kIdCancel, ControlKind::Button, "Cancel", {201, 117, 50, 14}, kStyleNone},
+};
+constexpr DialogTemplate kReplaceTemplate = {131, "Replace Pages", "Tahoma", 8, 258, 138,
+                                             kDialogModalFrame | kDialogSysMenu, kReplaceControls,
+                                             std::size(kReplaceControls)};
 
 // A dialog with the page-range group: the window shows the group's state
 // and collects it back; the dialog's own logic answers OK.
@@ -235,6 +312,182 @@ protected:
     }
 };
 
+void SetText(wxWindow* window, const std::string& text)
+{
+    if (auto* box = dynamic_cast<wxTextCtrl*>(window))
+        box->ChangeValue(wxString::FromUTF8(text));
+    else if (window)
+        window->SetLabel(wxString::FromUTF8(text));
+}
+
+std::string TextOf(wxWindow* window)
+{
+    if (auto* box = dynamic_cast<wxTextCtrl*>(window))
+        return box->GetValue().utf8_string();
+    return window ? window->GetLabel().utf8_string() : std::string();
+}
+
+bool RadioSet(wxWindow* window)
+{
+    auto* radio = dynamic_cast<wxRadioButton*>(window);
+    return radio && radio->GetValue();
+}
+
+void SetRadio(wxWindow* window, bool on)
+{
+    if (auto* radio = dynamic_cast<wxRadioButton*>(window))
+        radio->SetValue(on);
+}
+
+// The source's name in its box, shortened to fit, the whole name in the
+// box's tooltip.
+void ShowSourceName(wxWindow* box, const std::string& name)
+{
+    if (!box)
+        return;
+    box->SetToolTip(wxString::FromUTF8(name));
+    SetText(box, name);
+    FitWindowText(box);
+}
+
+class CPagesInsertDlg : public TemplateDialog {
+public:
+    explicit CPagesInsertDlg(ASCab request) : TemplateDialog(kInsertTemplate), mRequest(request) {}
+
+protected:
+    bool OnInitDialog() override
+    {
+        const InsertDialogState s = InitInsertDialog(mRequest);
+        if (auto* location = dynamic_cast<wxChoice*>(Item(kIdLocation))) {
+            location->Append("After");
+            location->Append("Before");
+            location->SetSelection(s.before ? 1 : 0);
+        }
+        ShowSource(s);
+        SetText(Item(kIdDestCount), s.destCount);
+        SetText(Item(kIdFromBox), s.fromText);
+        SetText(Item(kIdToBox), s.toText);
+        SetText(Item(kIdDestPageBox), s.destText);
+        SetRadio(Item(kIdAll), !s.someSourcePages);
+        SetRadio(Item(kIdPages), s.someSourcePages);
+        SetRadio(Item(kIdDestFirst), s.destination == kDestFirst);
+        SetRadio(Item(kIdDestLast), s.destination == kDestLast);
+        SetRadio(Item(kIdDestPage), s.destination == kDestPage);
+        UpdateControls();
+        Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { UpdateControls(); });
+        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Browse(); }, WxId(kIdBrowseInsert));
+        return true;
+    }
+
+    void OnOK() override
+    {
+        switch (InsertDialogOk(mRequest, Collect())) {
+        case DialogAnswer::Ok: EndDialog(kIdOk); break;
+        case DialogAnswer::StayInRange:
+            if (wxWindow* box = Item(kIdDestPageBox))
+                box->SetFocus();
+            break;
+        default: break;
+        }
+    }
+
+private:
+    void ShowSource(const InsertDialogState& s)
+    {
+        ShowSourceName(Item(kIdSourceNameInsert), s.sourceName);
+        SetText(Item(kIdSourceCountInsert), s.sourceCount);
+    }
+    void Browse()
+    {
+        if (!ChooseSourceFile(mRequest))
+            return;
+        InsertDialogState s;
+        ShowInsertSource(mRequest, s);
+        ShowSource(s);
+    }
+    void UpdateControls()
+    {
+        if (wxWindow* box = Item(kIdDestPageBox))
+            box->Enable(RadioSet(Item(kIdDestPage)));
+        const bool some = RadioSet(Item(kIdPages));
+        for (int id : {kIdFromBox, kIdToBox})
+            if (wxWindow* box = Item(id))
+                box->Enable(some);
+    }
+    InsertDialogState Collect() const
+    {
+        InsertDialogState s;
+        auto* location = dynamic_cast<wxChoice*>(Item(kIdLocation));
+        s.before = location && location->GetSelection() == 1;
+        s.someSourcePages = RadioSet(Item(kIdPages));
+        s.fromText = TextOf(Item(kIdFromBox));
+        s.toText = TextOf(Item(kIdToBox));
+        s.destination = RadioSet(Item(kIdDestFirst)) ? kDestFirst
+                        : RadioSet(Item(kIdDestPage)) ? kDestPage
+                                                      : kDestLast;
+        s.destText = TextOf(Item(kIdDestPageBox));
+        return s;
+    }
+
+    ASCab mRequest;
+};
+
+class CPagesReplaceDlg : public TemplateDialog {
+public:
+    explicit CPagesReplaceDlg(ASCab request) : TemplateDialog(kReplaceTemplate), mModel(request), mRequest(request)
+    {
+    }
+
+protected:
+    bool OnInitDialog() override
+    {
+        SetText(Item(kIdDocumentName), mModel.DocumentName());
+        SetText(Item(kIdDocumentCount), mModel.DocumentCountLabel());
+        const std::pair<int, void (ReplaceDialogModel::*)(const std::string&)> boxes[] = {
+            {kIdReplacementFirst, &ReplaceDialogModel::SetFirstReplacement},
+            {kIdReplaceFirst, &ReplaceDialogModel::SetFirstToReplace},
+            {kIdReplaceLast, &ReplaceDialogModel::SetLastToReplace}};
+        for (const auto& [id, set] : boxes) {
+            SetText(Item(id), "1");
+            (mModel.*set)("1");
+            Bind(wxEVT_TEXT, [this, id = id, set = set](wxCommandEvent&) {
+                (mModel.*set)(TextOf(Item(id)));
+                ShowEnd();
+            }, WxId(id));
+        }
+        ShowSource();
+        ShowEnd();
+        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Browse(); }, WxId(kIdBrowseReplace));
+        AttachPageDialogHeader(this, kStrReplaceHeaderTitle, kStrReplaceHeaderDescription, "replace");
+        return true;
+    }
+
+    void OnOK() override
+    {
+        if (mModel.Ok() == DialogAnswer::Ok)
+            EndDialog(kIdOk);
+        else
+            ShowEnd();
+    }
+
+private:
+    void Browse()
+    {
+        mModel.SourceChosen(ChooseSourceFile(mRequest));
+        ShowSource();
+        ShowEnd();
+    }
+    void ShowSource()
+    {
+        ShowSourceName(Item(kIdSourceNameReplace), mModel.SourceName());
+        SetText(Item(kIdSourceCountReplace), mModel.SourceCountLabel());
+    }
+    void ShowEnd() { SetText(Item(kIdReplacementLast), mModel.EndLabel()); }
+
+    ReplaceDialogModel mModel;
+    ASCab mRequest;
+};
+
 template <class Dialog>
 bool Run(ASCab request)
 {
@@ -254,6 +507,18 @@ bool Run(ASCab request)
 bool RunDeleteDialog(ASCab request) { return Run<CPagesDeleteDlg>(request); }
 bool RunExtractDialog(ASCab request) { return Run<CPagesExtractDlg>(request); }
 bool RunRotateDialog(ASCab request) { return Run<CPagesRotateDlg>(request); }
+bool RunReplaceDialog(ASCab request) { return Run<CPagesReplaceDlg>(request); }
+
+bool RunInsertDialog(ASCab request)
+{
+    // The dialog opens only on a source that passed the checks.
+    if (!request || !ChooseSourceFile(request))
+        return false;
+    if (!vq::hft::VqASCabKnown(request, kPageKeySourceFilePath) ||
+        !vq::hft::VqASCabKnown(request, kPageKeySourceFileName))
+        return false;
+    return Run<CPagesInsertDlg>(request);
+}
 
 bool AttachPageDialogHeader(wxWindow* dialog, ASUns32 title, ASUns32 description, const char* icon)
 {
@@ -266,13 +531,17 @@ void FitWindowText(wxWindow* window)
     if (!window || !window->GetFont().IsOk())
         return;
     const int room = window->GetClientSize().GetWidth() - 5;
-    wxString text = window->GetLabel();
+    auto* box = dynamic_cast<wxTextCtrl*>(window);
+    wxString text = box ? box->GetValue() : window->GetLabel();
     wxString shown = text;
     while (!text.empty() && window->GetTextExtent(shown).GetWidth() > room) {
         text.RemoveLast();
         shown = text + "...";
     }
-    window->SetLabel(shown);
+    if (box)
+        box->ChangeValue(shown);
+    else
+        window->SetLabel(shown);
 }
 
 bool BrowseForFolder(std::string& path, wxWindow* owner) { return vq::ui::RunFolderDialog(owner, "", path); }

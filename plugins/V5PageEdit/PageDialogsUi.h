@@ -1,5 +1,5 @@
 #pragma once
-// The windows of the page dialogs (delete, extract, rotate) over their
+// The windows of the page dialogs (delete, extract, rotate, insert, replace) over their
 // window-free logic, and the dialog helpers the page dialogs share: the
 // header strip, shortening a label to its width, and choosing a folder.
 
@@ -15,6 +15,9 @@ namespace pageedit {
 bool RunDeleteDialog(ASCab request);
 bool RunExtractDialog(ASCab request);
 bool RunRotateDialog(ASCab request);
+// Asks for the source first; the dialog shows only when one passed.
+bool RunInsertDialog(ASCab request);
+bool RunReplaceDialog(ASCab request);
 
 // Puts the header strip with the title and description (string ids) and an
 // icon of the plug-in over the dialog, unless the preference

@@ -8,6 +8,7 @@
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5PageEdit/PageCommands.h"
 #include "plugins/V5PageEdit/PageEditStrings.h"
+#include "plugins/V5PageEdit/PageTransfer.h"
 
 namespace pageedit {
 
@@ -64,6 +65,22 @@ ASBool RunRotate(void*)
     RotateCommand();
     return 1;
 }
+ASBool RunInsert(void*)
+{
+    InsertCommand();
+    return 1;
+}
+ASBool RunExtract(void*)
+{
+    ExtractCommand();
+    return 1;
+}
+ASBool RunReplace(void*)
+{
+    ReplaceCommand();
+    return 1;
+}
+
 struct Button {
     const char* name;
     ASUns32 caption;
@@ -76,11 +93,11 @@ struct Button {
 };
 
 const Button kButtons[] = {
-    {"AVRibbon:Panel:PageEdit:Insert", kStrInsert, 2, true, nullptr, &CanEditPages, 'I', kStrInsertDescription},
+    {"AVRibbon:Panel:PageEdit:Insert", kStrInsert, 2, true, &RunInsert, &CanEditPages, 'I', kStrInsertDescription},
     {"AVRibbon:Panel:PageEdit:Delete", kStrDelete, 3, false, &RunDelete, &CanEditPages, 'D', kStrDeleteDescription},
-    {"AVRibbon:Panel:PageEdit:Extract", kStrExtract, 5, false, nullptr, &CanExtractPages, 'E',
+    {"AVRibbon:Panel:PageEdit:Extract", kStrExtract, 5, false, &RunExtract, &CanExtractPages, 'E',
      kStrExtractDescription},
-    {"AVRibbon:Panel:PageEdit:Replace", kStrReplace, 7, false, nullptr, &CanEditPages, 0, kStrReplaceDescription},
+    {"AVRibbon:Panel:PageEdit:Replace", kStrReplace, 7, false, &RunReplace, &CanEditPages, 0, kStrReplaceDescription},
     {"AVRibbon:Panel:PageEdit:Rotate", kStrRotate, 4, false, &RunRotate, &CanEditPages, 'R', kStrRotateDescription},
     {"AVRibbon:Panel:PageEdit:Split", kStrSplit, 6, false, nullptr, &CanEditPages, 'P', kStrSplitDescription},
     {"AVRibbon:Panel:PageEdit:CropTool", kStrCrop, 1, false, nullptr, &CanEditPages, 'T', kStrCropDescription},
@@ -153,6 +170,9 @@ struct Item {
 
 void RunDeleteItem(void*) { DeleteCommand(); }
 void RunRotateItem(void*) { RotateCommand(); }
+void RunInsertItem(void*) { InsertCommand(); }
+void RunReplaceItem(void*) { ReplaceCommand(); }
+void RunExtractItem(void*) { ExtractCommand(); }
 
 // Steps 6 and 7: the pane's context menus; items not built yet stay
 // disabled.
@@ -177,9 +197,9 @@ AVMenu BuildMenu(const char* name, const char* title, const std::vector<Item>& i
 void BuildMenus()
 {
     gGlobals.longMenu = BuildMenu("Thumb:LongMenu", "LongThumbMenu",
-                                  {{"Thumb:Large:Insert", kStrMenuInsert, nullptr, &CanEditPages},
-                                   {"Thumb:Large:Replace", kStrMenuReplace, nullptr, &CanEditPages},
-                                   {"Thumb:Large:Extract", kStrMenuExtract, nullptr, &CanExtractPages},
+                                  {{"Thumb:Large:Insert", kStrMenuInsert, &RunInsertItem, &CanEditPages},
+                                   {"Thumb:Large:Replace", kStrMenuReplace, &RunReplaceItem, &CanEditPages},
+                                   {"Thumb:Large:Extract", kStrMenuExtract, &RunExtractItem, &CanExtractPages},
                                    {"Thumb:Large:Delete", kStrMenuDelete, &RunDeleteItem, &CanEditPages},
                                    {"Thumb:Long:Sep1", 0, nullptr, nullptr},
                                    {"Thumb:Large:Crop", kStrMenuCrop, nullptr, &CanEditPages},

@@ -23,6 +23,7 @@ constexpr Entry kStrings[] = {
     {16, "Pages"},
     {17, "Rotate"},
     {27, "An invalid string operation is selected."},
+    {31, "The file \"%s\" is protected. It cannot be used for this command."},
     {33, "Split"},
     {42, "Single page documents cannot be split. "},
     {43, "Crop"},
@@ -37,6 +38,9 @@ constexpr Entry kStrings[] = {
     {51, "Drag and select the area of the page to crop to and then double-click on the crop area and specify which "
          "pages to crop."},
     {52, "Open the Pages pane, which you can use to navigate a long document through small pictures of each page."},
+    {54, "Replacing pages..."},
+    {55, "Inserting new pages..."},
+    {56, "Extracting pages..."},
     {58, "Deleting pages..."},
     {59, "Cropping pages..."},
     {60, "Rotating Pages..."},
@@ -61,6 +65,7 @@ constexpr Entry kStrings[] = {
     {82, "Crop pages"},
     {83, "Delete pages"},
     {86, "The selected file is an unsupported file type or corrupt."},
+    {88, "Velto PDF Professional"},
     {100, "Unknown error."},
     {101, "All pages cannot be deleted. One page must remain  in the document."},
     {102, "Are you sure you want to delete the selected pages from the document?"},
@@ -75,6 +80,17 @@ constexpr Entry kStrings[] = {
     {116, "No page number %s exists in this document."},
     {117, "The page range '%s' must be well defined."},
     {118, "Decimal numbers cannot be used to specific a page range."},
+    {120, "There is no page number '%d' in the source document."},
+    {121, "The starting page number must be less or the same as the ending page number."},
+    {122, "The number you have entered is out of range. Document has %d pages."},
+    {123, "No document was selected."},
+    {124, "A document cannot be replaced by itself. Please select a different document."},
+    {125, "Are you sure you want to replace pages %d to %d in %s"},
+    {126, "The original document does not contain a page numbered %d."},
+    {127, "The document you have selected to take replacement pages from does not contain a page numbered %d."},
+    {128, "<no file selected>"},
+    {129, "These pages could not be extracted: %s."},
+    {130, "These pages could not be extracted and stay in the document: %s."},
 };
 
 }  // namespace

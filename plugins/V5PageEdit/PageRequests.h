@@ -26,6 +26,16 @@ inline constexpr const char* kPageKeyEvenPage = "kPageKeyEvenPage";
 inline constexpr const char* kPageKeyOddPage = "kPageKeyOddPage";
 inline constexpr const char* kPageKeyRotateAngle = "kPageKeyRotateAngle";
 inline constexpr const char* kPageKeyDeleteAfterExtract = "kPageKeyDeleteAfterExtract";
+inline constexpr const char* kPageKeySourceFilePath = "kPageKeySourceFilePath";
+inline constexpr const char* kPageKeySourceFileName = "kPageKeySourceFileName";
+inline constexpr const char* kPageKeySourcePagesCount = "kPageKeySourcePagesCount";
+inline constexpr const char* kPageKeyBeforePage = "kPageKeyBeforePage";
+inline constexpr const char* kPageKeyDestPage = "kPageKeyDestPage";
+inline constexpr const char* kPageKeyFromPage = "kPageKeyFromPage";
+inline constexpr const char* kPageKeyToPage = "kPageKeyToPage";
+inline constexpr const char* kPageKeyPagesCount = "kPageKeyPagesCount";
+inline constexpr const char* kPageKeyLastSelDestPageRB = "kPageKeyLastSelDestPageRB";
+inline constexpr const char* kPageKeyCurrentFileName = "kPageKeyCurrentFileName";
 
 // The page-range choices kept under kPageKeyLastSelPageRangeRB.
 enum RangeChoice : ASInt32 {

@@ -6,6 +6,7 @@
 #include "plugins/V5PageEdit/PageCommands.h"
 #include "plugins/V5PageEdit/PageDialogsUi.h"
 #include "plugins/V5PageEdit/PageEditPlugIn.h"
+#include "plugins/V5PageEdit/PageTransfer.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ ASBool Setup(ASInt32 version, const VqPIHandshakeRec* handshake)
     pageedit::SetDeleteDialog(&pageedit::RunDeleteDialog);
     pageedit::SetRotateDialog(&pageedit::RunRotateDialog);
     pageedit::SetExtractDialog(&pageedit::RunExtractDialog);
+    pageedit::SetInsertDialog(&pageedit::RunInsertDialog);
+    pageedit::SetReplaceDialog(&pageedit::RunReplaceDialog);
     return pageedit::SetupSDK(version, handshake);
 }
 

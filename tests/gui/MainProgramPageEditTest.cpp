@@ -1,18 +1,21 @@
-// Deleting and rotating pages in the program's own windows: the Insert
-// tab's Pages panel runs the command, the person answers the dialog, and
-// the saved file is read by poppler and qpdf; the rotated page is drawn by
-// our view and by poppler alike.
+// Deleting, rotating, inserting and extracting pages in the program's own
+// windows: the Insert tab's Pages panel runs the command, the person answers
+// the dialog (and the file chooser), and the saved files are read by poppler
+// and qpdf; the rotated page is drawn by our view and by poppler alike.
 
 #include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+#include "host/app/CVqAVAppFrame.h"
+#include "platform/ui/VqUiCommonDialogs.h"
 #include "platform/ui/VqUiDialog.h"
 #include "platform/ui/VqUiIds.h"
 #include "tests/gui/CommentToolCheck.h"
@@ -43,6 +46,33 @@ std::string MarkedPdf()
     }
     b.Section("/Root 1 0 R");
     return b.Bytes();
+}
+
+// Five pages of another file, page n showing "Source n".
+std::string OtherPdf()
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [10 0 R 12 0 R 14 0 R 16 0 R 18 0 R] /Count 5 >>");
+    b.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    for (int i = 0; i < 5; ++i) {
+        b.Object(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
+                                 std::to_string(11 + 2 * i) + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
+        b.Stream(11 + 2 * i, "", "BT /F1 36 Tf 72 600 Td (Source " + std::to_string(i + 1) + ") Tj ET");
+    }
+    b.Section("/Root 1 0 R");
+    return b.Bytes();
+}
+
+// What poppler reads page by page: "S2" for "Source 2", "3" for "Marker 3".
+std::vector<std::string> Sequence(const fs::path& pdf)
+{
+    const std::string text = vqtest::CommandOutput("pdftotext '" + pdf.string() + "' - 2>&1");
+    std::vector<std::string> out;
+    const std::regex word("(Marker|Source) (\\d+)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator(); ++it)
+        out.push_back(((*it)[1] == "Source" ? "S" : "") + (*it)[2].str());
+    return out;
 }
 
 std::vector<int> Markers(const fs::path& pdf)
@@ -184,6 +214,119 @@ TEST_F(MainProgramPageEdit, RotateTurnsEachNamedPageOnceAndDrawsLikePoppler)
     const double share = s.DifferingShareInside(AVDevRect{40, 40, 520, 300}, file, dir.path() / "poppler", true, 1);
     EXPECT_GE(share, 0);
     EXPECT_LE(share, 0.02) << share * 100 << " % of the pixels differ";
+}
+
+TEST_F(MainProgramPageEdit, InsertPagesOfAnotherFileBeforeTheFirstPage)
+{
+    const fs::path other = dir.path() / "OTHER.pdf";
+    std::ofstream(other, std::ios::binary) << OtherPdf();
+    int asked = 0;
+    vq::ui::SetFileDialogHook([&](const vq::ui::FileDialogOptions& o, std::vector<std::string>& paths) {
+        ++asked;
+        EXPECT_FALSE(o.save);
+        EXPECT_EQ(o.filter, "PDF Files (*.pdf)|*.pdf|All Files (*.*)|*.*");
+        paths = {other.string()};
+        return true;
+    });
+    CommentSession s(dir.path(), file);
+    ASSERT_TRUE(s.Ready());
+    s.ShowTab(kInsert);
+    {
+        guitest::Script script(4383);
+        script.Then([] { return Dialog("Insert Pages"); },
+                    [](wxWindow* dialog) {
+                        const auto item = [dialog](int id) { return dialog->FindWindow(vq::ui::WxId(id)); };
+                        auto* name = dynamic_cast<wxTextCtrl*>(item(1055));
+                        ASSERT_NE(name, nullptr);
+                        EXPECT_EQ(name->GetValue().utf8_string(), "OTHER.pdf");
+                        auto* count = item(1012);
+                        ASSERT_NE(count, nullptr);
+                        EXPECT_EQ(count->GetLabel().utf8_string(), "5");
+                        auto* some = dynamic_cast<wxRadioButton*>(item(1095));
+                        auto* from = dynamic_cast<wxTextCtrl*>(item(1036));
+                        auto* to = dynamic_cast<wxTextCtrl*>(item(1037));
+                        auto* location = dynamic_cast<wxChoice*>(item(1003));
+                        auto* first = dynamic_cast<wxRadioButton*>(item(1100));
+                        ASSERT_TRUE(some && from && to && location && first);
+                        some->SetValue(true);
+                        from->Enable(true);
+                        to->Enable(true);
+                        from->SetValue("2");
+                        to->SetValue("3");
+                        location->SetSelection(1);
+                        first->SetValue(true);
+                        guitest::Settle(100);
+                        EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-pageedit-insert")));
+                        guitest::Press(dialog, vq::ui::kIdOk);
+                    });
+        ASSERT_TRUE(Run(s, "AVRibbon:Panel:PageEdit:Insert", script));
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(vq::hft::VqPDDocGetNumPages(s.Doc()->GetPDDoc()), 7);
+    ASSERT_TRUE(s.Save());
+    std::string said;
+    EXPECT_TRUE(QpdfChecks(file, &said)) << said;
+    EXPECT_EQ(Sequence(file), (std::vector<std::string>{"S2", "S3", "1", "2", "3", "4", "5"}));
+}
+
+TEST_F(MainProgramPageEdit, ExtractWithDeleteOpensTheCopyInANewWindow)
+{
+    CommentSession s(dir.path(), file);
+    ASSERT_TRUE(s.Ready());
+    s.ShowTab(kInsert);
+    {
+        guitest::Script script(4384);
+        script.Then([] { return Dialog("Extract Pages"); },
+                    [](wxWindow* dialog) {
+                        const auto item = [dialog](int id) { return dialog->FindWindow(vq::ui::WxId(id)); };
+                        auto* pages = dynamic_cast<wxRadioButton*>(item(1095));
+                        auto* box = dynamic_cast<wxTextCtrl*>(item(1047));
+                        auto* remove = dynamic_cast<wxCheckBox*>(item(1004));
+                        ASSERT_TRUE(pages && box && remove);
+                        pages->SetValue(true);
+                        box->Enable(true);
+                        box->SetValue("2-3");
+                        remove->SetValue(true);
+                        guitest::Press(dialog, vq::ui::kIdOk);
+                    });
+        ASSERT_TRUE(Run(s, "AVRibbon:Panel:PageEdit:Extract", script));
+    }
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    CVqAVApp& app = s.run.app;
+    ASSERT_EQ(app.Documents().size(), 2u);
+    CVqAVDoc* extracted = app.ActiveDocument();
+    ASSERT_NE(extracted, nullptr);
+    ASSERT_NE(extracted->GetPDDoc(), nullptr);
+    EXPECT_EQ(vq::hft::VqPDDocGetNumPages(extracted->GetPDDoc()), 2);
+
+    const fs::path copy = dir.path() / "extracted.pdf";
+    vq::ui::SetFileDialogHook([&](const vq::ui::FileDialogOptions& o, std::vector<std::string>& paths) {
+        EXPECT_TRUE(o.save);
+        paths = {copy.string()};
+        return true;
+    });
+    s.run.Send(CVqAVAppFrame::kCmdFileSaveAs);
+    guitest::Settle(200);
+    ASSERT_TRUE(fs::exists(copy));
+    std::string said;
+    EXPECT_TRUE(QpdfChecks(copy, &said)) << said;
+    EXPECT_EQ(Markers(copy), (std::vector<int>{2, 3}));
+    EXPECT_NE(vqtest::CommandOutput("pdfinfo '" + copy.string() + "'").find("Creator:         Velto PDF Professional\n"),
+              std::string::npos);
+
+    // The source, made active again, lost the two pages.
+    CVqAVDoc* source = nullptr;
+    for (AVDoc d : app.Documents())
+        if (CVqAVDoc* doc = app.DocTemplate().Find(d); doc && doc != extracted)
+            source = doc;
+    ASSERT_NE(source, nullptr);
+    s.run.ui.ActivateDocumentFrame(*source);
+    guitest::Settle(100);
+    ASSERT_EQ(app.ActiveDocument(), source);
+    ASSERT_TRUE(s.Save());
+    EXPECT_TRUE(QpdfChecks(file, &said)) << said;
+    EXPECT_EQ(Markers(file), (std::vector<int>{1, 4, 5}));
 }
 
 }  // namespace

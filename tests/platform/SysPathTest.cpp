@@ -177,6 +177,38 @@ TEST(SysPath, ItemInfoOfFilesAndFolders)
     EXPECT_EQ(GetLastError(), vq::sys::kErrPathNotFound);
 }
 
+TEST(SysPath, SameFileSeesThroughLinksAndSpellingsButNotCopies)
+{
+    vqtest::TempDir dir;
+    const fs::path file = dir.write("doc.pdf", "%PDF-1.4");
+    fs::create_directory(dir.path() / "sub");
+    fs::create_symlink(file, dir.path() / "link.pdf");
+    fs::create_hard_link(file, dir.path() / "hard.pdf");
+    fs::copy_file(file, dir.path() / "copy.pdf");
+    struct Case {
+        const char* name;
+        std::string other;
+        bool same;
+    } cases[] = {
+        {"the same path", file.string(), true},
+        {"another spelling", dir.str() + "/sub/../doc.pdf", true},
+        {"backslashes", dir.str() + "\\doc.pdf", true},
+        {"a symbolic link", (dir.path() / "link.pdf").string(), true},
+        {"a hard link", (dir.path() / "hard.pdf").string(), true},
+        {"a copy", (dir.path() / "copy.pdf").string(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool same = !c.same;
+        ASSERT_TRUE(vq::sys::SameFile(file.string(), c.other, same));
+        EXPECT_EQ(same, c.same);
+    }
+    bool same = true;
+    EXPECT_FALSE(vq::sys::SameFile(file.string(), dir.str() + "/missing.pdf", same));
+    EXPECT_FALSE(same);
+    EXPECT_EQ(GetLastError(), vq::sys::kErrFileNotFound);
+}
+
 TEST(SysPath, TempFolderAndUniqueTempFiles)
 {
     const char* saved = std::getenv("TMPDIR");

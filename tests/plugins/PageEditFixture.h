@@ -13,6 +13,7 @@
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5PageEdit/PageCommands.h"
 #include "plugins/V5PageEdit/PageEditPlugIn.h"
+#include "plugins/V5PageEdit/PageTransfer.h"
 #include "tests/plugins/RecordingHost.h"
 #include "tests/plugins/StartedPlugIn.h"
 #include "tests/support/CommandOutput.h"
@@ -28,6 +29,8 @@ struct PageEditProcs {
         pageedit::SetDeleteDialog(nullptr);
         pageedit::SetRotateDialog(nullptr);
         pageedit::SetExtractDialog(nullptr);
+        pageedit::SetInsertDialog(nullptr);
+        pageedit::SetReplaceDialog(nullptr);
         pageedit::SetPaneSelection(nullptr);
         // A stand-in for the pane's window: the tests make no windows.
         pageedit::SetPaneWindowMaker([](void*, const char*) -> void* { return &PaneWindow(); }, nullptr);

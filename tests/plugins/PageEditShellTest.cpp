@@ -39,8 +39,8 @@ TEST_F(PageEditShell, StartUpPutsThePagesPanelAfterTheToolsPanelWithSevenButtons
         const char* accelerator;
         bool built;
     } rows[] = {
-        {"Insert", "Insert", "Ctrl+Shift+I", false}, {"Delete", "Delete", "Ctrl+Shift+D", true},
-        {"Extract", "Extract", "Ctrl+Shift+E", false}, {"Replace", "Replace", "", false},
+        {"Insert", "Insert", "Ctrl+Shift+I", true},   {"Delete", "Delete", "Ctrl+Shift+D", true},
+        {"Extract", "Extract", "Ctrl+Shift+E", true}, {"Replace", "Replace", "", true},
         {"Rotate", "Rotate", "Ctrl+Shift+R", true},  {"Split", "Split", "Ctrl+Shift+P", false},
         {"CropTool", "Crop", "Ctrl+Shift+T", false},
     };
@@ -85,6 +85,8 @@ TEST_F(PageEditShell, StartUpRegistersFourNotificationsAndUnloadTakesThemBack)
     State().activePDDoc = doc.pd;
     EXPECT_TRUE(MenuItemEnabled("Thumb:Large:Delete"));
     EXPECT_TRUE(MenuItemEnabled("Thumb:Large:Rotate"));
+    for (const char* item : {"Thumb:Large:Insert", "Thumb:Large:Replace", "Thumb:Large:Extract"})
+        EXPECT_TRUE(MenuItemEnabled(item)) << item;
     EXPECT_FALSE(MenuItemEnabled("Thumb:Large:Embed"));
     EXPECT_FALSE(MenuItemEnabled("Thumb:Short:Embed"));
     pageedit::Unload();

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 
 #include <cairo.h>
 
 #include "core/hft/VqHFTCall.h"
+#include "platform/ui/VqUiCommonDialogs.h"
 #include "plugins/V5Annots/AnnotsNumbers.h"
 #include "tests/core/hft/CoreLibrary.h"
 
@@ -109,6 +111,30 @@ PDDoc DocGetPDDoc(AVDoc doc)
 }
 void DocPerformAction(AVDoc doc, CosObj action) { State().performed.emplace_back(doc, action); }
 ASInt32 GetPermissions(PDDoc) { return State().permissions; }
+// The program's file dialog, answered by the test's file-dialog hook.
+char* ChooseFile(const AVFileDialogRec* dialog)
+{
+    vq::ui::FileDialogOptions options;
+    options.save = dialog->save != 0;
+    options.mustExist = dialog->mustExist != 0;
+    options.overwritePrompt = dialog->overwritePrompt != 0;
+    options.filter = dialog->filter ? dialog->filter : "";
+    options.initialName = dialog->initialName ? dialog->initialName : "";
+    std::vector<std::string> paths;
+    if (!vq::ui::RunFileDialog(nullptr, options, paths) || paths.empty())
+        return nullptr;
+    auto* copy = static_cast<char*>(VqASMemAlloc(paths.front().size() + 1));
+    std::memcpy(copy, paths.front().c_str(), paths.front().size() + 1);
+    return copy;
+}
+AVDoc OpenFromPDDoc(PDDoc doc, void*)
+{
+    Log("new window");
+    if (State().refuseNewWindows)
+        return nullptr;
+    State().newWindows.push_back(doc);
+    return reinterpret_cast<AVDoc>(doc);
+}
 
 ASBool RegisterSelectionServer(AVSelectionServer server)
 {
@@ -1080,7 +1106,7 @@ RecordingHost::RecordingHost()
     gCoreNthCharStyle = pd_[244];
     av_.assign(660, nullptr);
     base_[kAVHFT] = av_.data();
-    reserved_.assign(11, nullptr);
+    reserved_.assign(12, nullptr);
     base_[kReservedHFT] = reserved_.data();
 }
 
@@ -1147,6 +1173,7 @@ void RecordingHost::Fill()
     reserved_[8] = H(&SetImageIndex);
     reserved_[9] = H(&GetResolution);
     reserved_[10] = H(&DrawPolyline);
+    reserved_[11] = H(&ChooseFile);
     av_[111] = H(&GetZoom);
     av_[397] = H(&RegisterDrawing);
     av_[137] = H(&UnregisterDrawing);
@@ -1245,6 +1272,7 @@ void RecordingHost::Fill()
     av_[640] = H(&AddUndoClientStep);
     av_[643] = H(&AddUndoStepV);
     av_[644] = H(&AddUndoPageStep);
+    av_[486] = H(&OpenFromPDDoc);
 }
 
 void RecordingHost::Reset()
@@ -1289,6 +1317,13 @@ void RecordingHost::Release()
     }
     State().sections.clear();
     State().docCabs.clear();
+    for (PDDoc doc : State().newWindows) {
+        try {
+            VqPDDocClose(doc);
+        } catch (const CVqException&) {
+        }
+    }
+    State().newWindows.clear();
 }
 
 void RecordingHost::Unbuild(int selector) { av_[selector] = nullptr; }

@@ -219,6 +219,11 @@ struct HostState {
     };
     std::vector<ClientStep> clientSteps;
 
+    // The core documents plug-ins opened in windows of their own, in order
+    // (the host closes them at Release); refuseNewWindows answers null.
+    std::vector<PDDoc> newWindows;
+    bool refuseNewWindows = false;
+
     // The user's data folder the host's special folders live in (the
     // Stamps folder is its "Stamps/", the profile folders "Headers and
     // Footers/" and "Watermarks and Backgrounds/"); none when empty.

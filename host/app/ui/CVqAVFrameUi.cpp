@@ -784,6 +784,22 @@ bool CVqAVFrameUi::ChooseFileToLaunch(std::string& path)
     return true;
 }
 
+bool CVqAVFrameUi::ChooseFileForPlugIn(const AVFileDialogRec& dialog, std::string& path)
+{
+    vq::ui::FileDialogOptions options;
+    options.save = dialog.save != 0;
+    options.mustExist = dialog.mustExist != 0;
+    options.overwritePrompt = dialog.overwritePrompt != 0;
+    options.title = dialog.title ? dialog.title : "";
+    options.initialName = dialog.initialName ? dialog.initialName : "";
+    options.filter = dialog.filter ? dialog.filter : "";
+    std::vector<std::string> paths;
+    if (!vq::ui::RunFileDialog(mFrame, options, paths) || paths.empty())
+        return false;
+    path = paths.front();
+    return true;
+}
+
 std::string CVqAVFrameUi::FrameLayout() { return mFrame ? mFrame->SaveLayout() : std::string(); }
 
 void CVqAVFrameUi::LoadFrameLayout(const std::string& text)

@@ -1,0 +1,436 @@
+#include "plugins/V5PageEdit/PageTransfer.h"
+
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "core/hft/CVqException.h"
+#include "core/hft/VqHFTCall.h"
+#include "platform/ui/VqUiCommonDialogs.h"
+#include "plugins/V5PageEdit/PageEditGlobal.h"
+#include "plugins/V5PageEdit/PageEditStrings.h"
+#include "plugins/V5PageEdit/PageProgress.h"
+#include "plugins/V5PageEdit/PageRequests.h"
+
+namespace pageedit {
+
+using namespace vq::hft;
+
+namespace {
+
+RequestDialog gInsertDialog = nullptr;
+RequestDialog gReplaceDialog = nullptr;
+
+constexpr const char* kSourceFilter = "PDF Files (*.pdf)|*.pdf|All Files (*.*)|*.*";
+// Copy the page's annotations and, with bit 1, the source's bookmarks.
+constexpr ASUns16 kCopyPage = 0;
+constexpr ASUns16 kCopyPageAndOutline = 3;
+
+// A source file opened for one operation: the path and the document are
+// given back however the operation leaves. Files that need a password do
+// not open.
+class SourceDoc {
+public:
+    explicit SourceDoc(const std::string& path)
+    {
+        mPath = VqASFileSysCreatePathName(nullptr, VqASAtomFromString("Cstring"), path.c_str(), nullptr);
+        if (!mPath)
+            throw CVqException::FromCode(kVqErrInternalError);
+        try {
+            mDoc = VqPDDocOpenEx(mPath, nullptr, &NoPasswordAuth, nullptr, 0);
+        } catch (...) {
+            Release();
+            throw;
+        }
+        if (!mDoc) {
+            Release();
+            throw CVqException::FromCode(kVqErrInternalError);
+        }
+    }
+    ~SourceDoc() { Release(); }
+    SourceDoc(const SourceDoc&) = delete;
+    SourceDoc& operator=(const SourceDoc&) = delete;
+
+    PDDoc Doc() const { return mDoc; }
+
+private:
+    void Release()
+    {
+        try {
+            if (mPath)
+                VqASFileSysReleasePath(nullptr, mPath);
+        } catch (...) {
+        }
+        try {
+            if (mDoc)
+                VqPDDocClose(mDoc);
+        } catch (...) {
+        }
+        mPath = nullptr;
+        mDoc = nullptr;
+    }
+
+    VqASPathName mPath = nullptr;
+    PDDoc mDoc = nullptr;
+};
+
+// A request cab of one use, destroyed afterwards.
+class OwnedCab {
+public:
+    OwnedCab() : mCab(VqASCabNew()) {}
+    ~OwnedCab()
+    {
+        try {
+            if (mCab)
+                VqASCabDestroy(mCab);
+        } catch (...) {
+        }
+    }
+    OwnedCab(const OwnedCab&) = delete;
+    OwnedCab& operator=(const OwnedCab&) = delete;
+    ASCab Get() const { return mCab; }
+
+private:
+    ASCab mCab;
+};
+
+// Where pages inserted after `after` begin: -1 is the front, -2 the end.
+ASInt32 InsertionIndex(ASInt32 after, ASInt32 count) { return after == -1 ? 0 : after == -2 ? count : after + 1; }
+
+// Inserts the source's pages, or none: pages a failed copy left behind are
+// taken out again before the error goes on, so the document is as it was.
+void InsertAllOrNothing(PDDoc doc, ASInt32 after, PDDoc source, ASInt32 from, ASInt32 count, ASUns16 flags,
+                        const PageProgress* progress)
+{
+    const ASInt32 before = VqPDDocGetNumPages(doc);
+    try {
+        VqPDDocInsertPages(doc, after, source, from, count, flags, progress ? progress->Monitor() : nullptr,
+                           progress ? progress->Data() : nullptr, nullptr, nullptr);
+    } catch (...) {
+        try {
+            const ASInt32 added = VqPDDocGetNumPages(doc) - before;
+            if (added > 0) {
+                const ASInt32 at = InsertionIndex(after, before);
+                VqPDDocDeletePages(doc, at, at + added - 1, nullptr, nullptr);
+            }
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+std::string Formatted(ASUns32 format, const std::string& text)
+{
+    const char* f = PageEditString(format);
+    std::vector<char> buffer(std::strlen(f) + text.size() + 1);
+    std::snprintf(buffer.data(), buffer.size(), f, text.c_str());
+    return buffer.data();
+}
+
+// One-based page numbers, "2, 5, 7".
+std::string PageList(const std::vector<ASInt32>& pages)
+{
+    std::string out;
+    for (ASInt32 page : pages)
+        out += (out.empty() ? "" : ", ") + std::to_string(page + 1);
+    return out;
+}
+
+// The display form of the document's file; empty when it has none.
+std::string DocumentDisplayPath(PDDoc doc)
+{
+    try {
+        const VqASFile file = VqPDDocGetFile(doc);
+        if (!file)
+            return std::string();
+        const VqASPathName path = VqASFileAcquirePathName(file);
+        if (!path)
+            return std::string();
+        std::string text;
+        try {
+            if (char* display = VqASFileSysDisplayStringFromPath(VqASFileGetFileSys(file), path)) {
+                text = display;
+                VqASMemFree(display);
+            }
+        } catch (const CVqException&) {
+            text.clear();
+        }
+        VqASFileSysReleasePath(nullptr, path);
+        return text;
+    } catch (const CVqException&) {
+        return std::string();
+    }
+}
+
+void* MainFrame()
+{
+    try {
+        return VqAVAppGetMainFrame();
+    } catch (const CVqException&) {
+        return nullptr;
+    }
+}
+
+// The program's open dialog for a PDF file; the window layer's own where the
+// host has none. False when the person cancelled.
+bool AskSourcePath(std::string& path)
+{
+    const AVFileDialogRec dialog{sizeof(AVFileDialogRec), 0, 1, 0, nullptr, nullptr, kSourceFilter};
+    try {
+        char* chosen = VqAVAppChooseFile(&dialog);
+        if (!chosen)
+            return false;
+        path = chosen;
+        VqASMemFree(chosen);
+        return !path.empty();
+    } catch (const CVqException& e) {
+        if (e.Code() != kVqErrNotImplemented) {
+            ShowError(e.Code());
+            return false;
+        }
+    }
+    vq::ui::FileDialogOptions options;
+    options.mustExist = true;
+    options.filter = kSourceFilter;
+    std::vector<std::string> paths;
+    if (!vq::ui::RunFileDialog(static_cast<wxWindow*>(MainFrame()), options, paths) || paths.empty())
+        return false;
+    path = paths.front();
+    return true;
+}
+
+}  // namespace
+
+void SetInsertDialog(RequestDialog dialog) { gInsertDialog = dialog; }
+void SetReplaceDialog(RequestDialog dialog) { gReplaceDialog = dialog; }
+
+std::string FileNameOf(const std::string& path)
+{
+    const std::size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+bool ChooseSourceFile(ASCab request)
+{
+    std::string path;
+    if (!AskSourcePath(path))
+        return false;
+    const std::string name = FileNameOf(path);
+    try {
+        const SourceDoc source(path);
+        if ((VqPDDocGetPermissions(source.Doc()) & 2) == 0) {
+            VqAVAlertNote(Formatted(kStrSourceProtected, name).c_str());
+            return false;
+        }
+        const ASInt32 count = VqPDDocGetNumPages(source.Doc());
+        // Only a file that passed goes into the request: a refused choice
+        // leaves the source the dialog shows as it was.
+        PutRequestText(request, kPageKeySourceFilePath, path);
+        PutRequestText(request, kPageKeySourceFileName, name);
+        VqASCabPutInt(request, kPageKeySourcePagesCount, count);
+        return true;
+    } catch (const CVqException& e) {
+        ShowError(e.Code());
+    } catch (...) {
+        ShowError(0);
+    }
+    return false;
+}
+
+void InsertCommand(void*)
+{
+    try {
+        const AVDoc doc = VqAVAppGetActiveDoc();
+        const PDDoc pdDoc = doc ? VqAVDocGetPDDoc(doc) : nullptr;
+        if (!pdDoc)
+            return;
+        const ASCab request = VqAVAppGetPreferenceSection(kSectionInsert);
+        if (!request)
+            return;
+        VqASCabPutInt(request, kPageKeyDestPagesCount, VqPDDocGetNumPages(pdDoc));
+        if (gInsertDialog && gInsertDialog(request))
+            InsertPages(pdDoc, request);
+    } catch (const CVqException& e) {
+        ShowError(e.Code());
+    } catch (...) {
+        ShowError(0);
+    }
+}
+
+void ReplaceCommand(void*)
+{
+    try {
+        const AVDoc doc = VqAVAppGetActiveDoc();
+        const PDDoc pdDoc = doc ? VqAVDocGetPDDoc(doc) : nullptr;
+        if (!pdDoc)
+            return;
+        // Nothing of a replacement is remembered.
+        const OwnedCab request;
+        VqASCabPutInt(request.Get(), kPageKeyDestPagesCount, VqPDDocGetNumPages(pdDoc));
+        PutRequestText(request.Get(), kPageKeyCurrentFileName, DocumentDisplayPath(pdDoc));
+        if (gReplaceDialog && gReplaceDialog(request.Get()))
+            ReplacePages(pdDoc, request.Get());
+    } catch (const CVqException& e) {
+        ShowError(e.Code());
+    } catch (...) {
+        ShowError(0);
+    }
+}
+
+void ExtractCommand(void*) { RunPageCommand(kSectionExtract, ExtractDialog(), &ExtractPages); }
+
+bool InsertPages(PDDoc doc, ASCab request)
+{
+    try {
+        const SourceDoc source(RequestText(request, kPageKeySourceFilePath));
+        ASInt32 after = VqASCabGetInt(request, kPageKeyDestPage, -1);
+        const bool before = VqASCabGetBool(request, kPageKeyBeforePage, 0) != 0;
+        const ASInt32 from = VqASCabGetInt(request, kPageKeyFromPage, 0);
+        const ASInt32 count = VqASCabGetInt(request, kPageKeyPagesCount, VqPDDocGetNumPages(source.Doc()));
+        // Before page n is after page n - 1; before the first page is the
+        // front.
+        if (before && after != -1)
+            after -= 1;
+        if (after < 0 && after != -2)
+            after = -1;
+        const PageProgress progress(kStrInsertingPages, count);
+        InsertAllOrNothing(doc, after, source.Doc(), from, count, kCopyPageAndOutline, &progress);
+        return true;
+    } catch (const CVqException& e) {
+        ShowError(e.Code());
+    } catch (...) {
+        ShowError(0);
+    }
+    return false;
+}
+
+bool ReplacePages(PDDoc doc, ASCab request)
+{
+    try {
+        const SourceDoc source(RequestText(request, kPageKeySourceFilePath));
+        const ASInt32 dest = VqASCabGetInt(request, kPageKeyDestPage, 0);
+        const ASInt32 from = VqASCabGetInt(request, kPageKeyFromPage, 0);
+        const ASInt32 n = VqASCabGetInt(request, kPageKeyPagesCount, VqPDDocGetNumPages(source.Doc()));
+        if (dest < 0 || n < 1 || dest > VqPDDocGetNumPages(doc) - n)
+            throw CVqException::FromCode(kVqErrBadParameter);
+        const PageProgress progress(kStrReplacingPages, n);
+        // The new pages go in behind the run first: when their copy fails
+        // the run is still there, and the document is as it was.
+        InsertAllOrNothing(doc, dest + n - 1, source.Doc(), from, n, kCopyPageAndOutline, &progress);
+        VqPDDocDeletePages(doc, dest, dest + n - 1, progress.Monitor(), progress.Data());
+        return true;
+    } catch (const CVqException& e) {
+        ShowError(e.Code());
+    } catch (...) {
+        ShowError(0);
+    }
+    return false;
+}
+
+bool ExtractPages(PDDoc doc, ASCab request)
+{
+    RequestPages pages;
+    bool deleteAfter = false;
+    PDDoc extracted = nullptr;
+    try {
+        pages = SelectedPages(request, VqPDDocGetNumPages(doc));
+        if (!pages.message.empty()) {
+            VqAVAlertNote(pages.message.c_str());
+            return false;
+        }
+        deleteAfter = VqASCabGetBool(request, kPageKeyDeleteAfterExtract, 0) != 0;
+        extracted = VqPDDocCreate();
+    } catch (const CVqException& e) {
+        ShowError(e.Code());
+        return false;
+    }
+    ASInt32 duration = 0;
+    for (const auto& item : pages.items)
+        duration += static_cast<ASInt32>(item.size());
+
+    // The pages in the order written; the source's outline comes along once,
+    // with the last page of the first item (or, should that copy fail, the
+    // next page copied).
+    std::set<ASInt32> copied;
+    std::set<ASInt32> failed;
+    try {
+        PageProgress progress(kStrExtractingPages, duration);
+        ASInt32 done = 0;
+        bool outlineDue = false;
+        bool outlineDone = false;
+        bool firstItem = true;
+        for (const auto& item : pages.items) {
+            for (std::size_t i = 0; i < item.size(); ++i) {
+                const ASInt32 page = item[i];
+                progress.Set(done++);
+                if (firstItem && i + 1 == item.size())
+                    outlineDue = true;
+                const bool withOutline = outlineDue && !outlineDone;
+                try {
+                    InsertAllOrNothing(extracted, -2, doc, page, 1, withOutline ? kCopyPageAndOutline : kCopyPage,
+                                       nullptr);
+                    copied.insert(page);
+                    outlineDone = outlineDone || withOutline;
+                } catch (const CVqException&) {
+                    failed.insert(page);
+                }
+            }
+            if (!item.empty())
+                firstItem = false;
+        }
+    } catch (const CVqException& e) {
+        ShowError(e.Code());
+    }
+    // A page copied once and refused another time is in the new document.
+    for (ASInt32 page : copied)
+        failed.erase(page);
+
+    if (deleteAfter && !copied.empty()) {
+        try {
+            PageProgress progress(kStrExtractingPages, duration);
+            ASInt32 done = 0;
+            // Highest first, each page once, so every deletion removes the
+            // page the request named; only pages that reached the new
+            // document leave this one.
+            for (auto page = copied.rbegin(); page != copied.rend(); ++page) {
+                progress.Set(done++);
+                try {
+                    VqPDDocDeletePages(doc, *page, *page, nullptr, nullptr);
+                } catch (const CVqException&) {
+                }
+            }
+        } catch (const CVqException& e) {
+            ShowError(e.Code());
+        }
+    }
+    if (!failed.empty()) {
+        const std::string list = PageList(std::vector<ASInt32>(failed.begin(), failed.end()));
+        try {
+            VqAVAlertNote(Formatted(deleteAfter ? kStrPagesNotExtractedKept : kStrPagesNotExtracted, list).c_str());
+        } catch (const CVqException&) {
+        }
+    }
+
+    try {
+        if (copied.empty()) {
+            VqPDDocClose(extracted);
+            return false;
+        }
+        const char* product = PageEditString(kStrProductName);
+        VqPDDocSetInfo(extracted, "Creator", product, static_cast<ASInt32>(std::strlen(product)));
+        if (!VqAVDocOpenFromPDDoc(extracted, nullptr)) {
+            VqPDDocClose(extracted);
+            return false;
+        }
+    } catch (const CVqException& e) {
+        ShowError(e.Code());
+        try {
+            VqPDDocClose(extracted);
+        } catch (...) {
+        }
+        return false;
+    }
+    return failed.empty();
+}
+
+}  // namespace pageedit
