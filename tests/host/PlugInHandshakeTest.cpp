@@ -65,7 +65,9 @@ TEST_F(PlugInHandshake, PlugInsThatShareTheMarkLibraryKeepTheirOwnGlobals)
     const std::filesystem::path folder = std::filesystem::path(VQ_TEST_BIN_DIR) / "plug_ins";
     std::vector<void*> modules;
     for (const char* name : {"V5Stamper.vpp", "V5Watermarks.vpp"}) {
-        void* module = dlopen((folder / name).c_str(), RTLD_NOW | RTLD_LOCAL);
+        // Kept mapped after dlclose: the toolkit the modules bring keeps
+        // allocations in their data, which the leak check must still see.
+        void* module = dlopen((folder / name).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         ASSERT_NE(module, nullptr) << dlerror();
         modules.push_back(module);
         EXPECT_NE(dlsym(module, "PISetupSDK"), nullptr) << name;

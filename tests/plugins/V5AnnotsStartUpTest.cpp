@@ -83,7 +83,8 @@ std::vector<std::string> WithoutItems(const std::vector<std::string>& log, std::
     return out;
 }
 
-// What registering the thirteen annotation handlers logs.
+// What registering the thirteen annotation handlers and the caret's drawing
+// record logs.
 // Each text markup handler and the free-text handler first register their
 // appearance writer (27) and the shut-down notice that takes it down (1002);
 // the note handler the icon writer of notes and attachments (27), the reply
@@ -97,7 +98,7 @@ const std::vector<std::string> kHandlerLines = {
     "section SquareAnnots",  "annotation handler Square",    "notify 27", "notify 1002", "annotation handler StrikeOut",
     "notify 27", "notify 1002", "annotation handler Underline", "notify 27", "notify 23", "notify 24",
     "notify 1002", "annotation handler Text", "section MarkupAnnots",
-    "annotation handler Stamp"};
+    "annotation handler Stamp", "annotation handler Caret"};
 // The registrations start-up leaves to the host's shut-down notice.
 const std::vector<ASInt32> kUntilShutdown = {27, 1002, 1015, 27, 1002, 27, 1002, 27, 1002, 27, 1002, 27, 23, 24, 1002};
 
