@@ -8,6 +8,7 @@
 #include "plugins/marks/CTextState.h"
 #include "plugins/marks/MarkNumbers.h"
 #include "plugins/marks/MarkPreferences.h"
+#include "plugins/marks/TouchedPage.h"
 
 namespace marks {
 
@@ -16,31 +17,6 @@ using namespace vq::hft;
 namespace {
 
 ASAtom Key(const char* name) { return VqASAtomFromString(name); }
-
-// The page, released with the contents-changed notice on every path.
-class TouchedPage {
-public:
-    TouchedPage(PDDoc doc, ASInt32 index) : mPage(VqPDDocAcquirePage(doc, index)) {}
-    ~TouchedPage()
-    {
-        if (!mPage)
-            return;
-        try {
-            VqPDPageNotifyContentsDidChange(mPage);
-        } catch (const CVqException&) {
-        }
-        try {
-            VqPDPageRelease(mPage);
-        } catch (const CVqException&) {
-        }
-    }
-    TouchedPage(const TouchedPage&) = delete;
-    TouchedPage& operator=(const TouchedPage&) = delete;
-    PDPage get() const { return mPage; }
-
-private:
-    PDPage mPage;
-};
 
 bool IsNull(CosObj obj)
 {

@@ -3,6 +3,7 @@
 #include "core/hft/VqHFTCall.h"
 #include "plugins/marks/CTextState.h"
 #include "plugins/marks/MarkNumbers.h"
+#include "plugins/marks/TouchedPage.h"
 
 namespace marks {
 
@@ -11,32 +12,6 @@ using namespace vq::hft;
 namespace {
 
 ASAtom Key(const char* name) { return VqASAtomFromString(name); }
-
-// Releases an acquired page on every path, with the contents-changed
-// notice the writers raise for every page they touched.
-class TouchedPage {
-public:
-    TouchedPage(PDDoc doc, ASInt32 index) : mPage(VqPDDocAcquirePage(doc, index)) {}
-    ~TouchedPage()
-    {
-        if (!mPage)
-            return;
-        try {
-            VqPDPageNotifyContentsDidChange(mPage);
-        } catch (const CVqException&) {
-        }
-        try {
-            VqPDPageRelease(mPage);
-        } catch (const CVqException&) {
-        }
-    }
-    TouchedPage(const TouchedPage&) = delete;
-    TouchedPage& operator=(const TouchedPage&) = delete;
-    PDPage get() const { return mPage; }
-
-private:
-    PDPage mPage;
-};
 
 const std::string kEmpty;
 
