@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include <nlohmann/json.hpp>
 #include <wx/dialog.h>
 
 #include "host/app/CVqAVAppFrame.h"
@@ -81,11 +82,23 @@ wxWindow* PropertiesDialog()
     return nullptr;
 }
 
-// The first page's annotations.
-ASInt32 AnnotCount(PDDoc pd)
+// The first page's Stamp annotations (the program gives each a pop-up of
+// its own besides), the first of them in stamp.
+ASInt32 StampCount(PDDoc pd, CosObj* stamp = nullptr)
 {
     const CosObj annots = VqCosDictGet(VqPDDocGetPageObjByNum(pd, 0), VqASAtomFromString("Annots"));
-    return VqCosObjGetType(annots) == CosArray ? VqCosArrayLength(annots) : 0;
+    ASInt32 count = 0;
+    for (ASInt32 i = 0; VqCosObjGetType(annots) == CosArray && i < VqCosArrayLength(annots); ++i) {
+        const CosObj annot = VqCosArrayGet(annots, i);
+        const CosObj subtype = VqCosDictGet(annot, VqASAtomFromString("Subtype"));
+        if (VqCosObjGetType(subtype) == CosName &&
+            VqCosNameValue(subtype) == VqASAtomFromString("Stamp")) {
+            if (stamp && count == 0)
+                *stamp = annot;
+            ++count;
+        }
+    }
+    return count;
 }
 
 class MainProgramStamps : public guitest::ProgramFixture {
@@ -138,9 +151,8 @@ TEST_F(MainProgramStamps, AGalleryPickPlacesTheStampWhereClickedAndUndoRedoAndSa
 
     s.Click(300, 400);
     EXPECT_EQ(s.ActiveTool(), "Hand") << "one click, one stamp";
-    ASSERT_EQ(AnnotCount(pd), 1);
-    const CosObj stamp =
-        VqCosArrayGet(VqCosDictGet(VqPDDocGetPageObjByNum(pd, 0), VqASAtomFromString("Annots")), 0);
+    CosObj stamp{};
+    ASSERT_EQ(StampCount(pd, &stamp), 1);
     ASFixedRect rect{};
     VqPDAnnotGetRect(stamp, &rect);
     EXPECT_NEAR(rect.left / 65536.0, 300, 1.5);
@@ -153,26 +165,33 @@ TEST_F(MainProgramStamps, AGalleryPickPlacesTheStampWhereClickedAndUndoRedoAndSa
     // The host empties the undo history at every save: Undo and Redo first.
     s.run.Send(CVqAVAppFrame::kCmdEditUndo);
     guitest::Settle(200);
-    EXPECT_EQ(AnnotCount(pd), 0);
+    EXPECT_EQ(StampCount(pd), 0);
     s.run.Send(CVqAVAppFrame::kCmdEditRedo);
     guitest::Settle(200);
-    EXPECT_EQ(AnnotCount(pd), 1);
+    ASSERT_EQ(StampCount(pd, &stamp), 1);
 
     ASSERT_TRUE(s.Save());
     const std::string check = vqtest::CommandOutput("qpdf --check '" + file.string() + "' 2>&1; echo exit $?");
     EXPECT_NE(check.find("exit 0"), std::string::npos) << check;
-    const std::string json = vqtest::CommandOutput("qpdf --json --json-key=objects '" + file.string() + "' 2>&1");
-    for (const char* key : {"\"/Subtype\": \"/Stamp\"", "\"/AP\"", "\"/P\"", "\"/T\"", "\"/F\": 4", "\"/NM\""})
-        EXPECT_NE(json.find(key), std::string::npos) << key;
+    const nlohmann::json objects = nlohmann::json::parse(
+        vqtest::CommandOutput("qpdf --json=1 --json-key=objects '" + file.string() + "' 2>/dev/null"))["objects"];
+    int stamped = 0;
+    for (const auto& [id, object] : objects.items()) {
+        if (!object.is_object() || object.value("/Subtype", "") != "/Stamp")
+            continue;
+        ++stamped;
+        for (const char* key : {"/AP", "/P", "/T", "/NM", "/M"})
+            EXPECT_TRUE(object.contains(key)) << key;
+        EXPECT_EQ(object.value("/F", 0), 4);
+    }
+    EXPECT_EQ(stamped, 1);
     const std::string text =
         vqtest::CommandOutput("pdftotext -f 1 -l 1 '" + file.string() + "' - 2>&1");
     EXPECT_NE(text.find("APPROVED"), std::string::npos) << text;
     EXPECT_NE(text.find("Marker 1"), std::string::npos) << text;
 
-    const AVDevRect inside = s.DeviceRectOf(
-        VqCosArrayGet(VqCosDictGet(VqPDDocGetPageObjByNum(s.Doc()->GetPDDoc(), 0), VqASAtomFromString("Annots")),
-                      0),
-        0);
+    ASSERT_EQ(StampCount(s.Doc()->GetPDDoc(), &stamp), 1);
+    const AVDevRect inside = s.DeviceRectOf(stamp, 0);
     const double share = s.DifferingShareInside(inside, file, dir.path() / "poppler", true);
     EXPECT_GE(share, 0);
     EXPECT_LE(share, 0.02) << share * 100 << " % of the pixels differ";
