@@ -131,8 +131,9 @@ constexpr ControlTemplate kPropertiesControls[] = {
     {kIdBrowse, ControlKind::Button, "Browse...", {176, 24, 44, 14}, kStyleNone},
     {-1, ControlKind::Label, "Si&ze:", {7, 46, 50, 8}, kStyleNone},
     {kIdSize, ControlKind::Edit, "", {60, 43, 32, 13}, kStyleNumber},
-    {kIdSizeSpin, ControlKind::Custom, "", {92, 43, 20, 13}, kStyleNone},
-    {-1, ControlKind::Label, "%", {115, 46, 10, 8}, kStyleNone},
+    // The toolkit's spin buttons lie side by side and need the room of two.
+    {kIdSizeSpin, ControlKind::Custom, "", {92, 43, 38, 13}, kStyleNone},
+    {-1, ControlKind::Label, "%", {133, 46, 10, 8}, kStyleNone},
     {-1, ControlKind::Label, "&Opacity:", {7, 64, 50, 8}, kStyleNone},
     {kIdOpacity, ControlKind::Slider, "", {58, 60, 130, 16}, kStyleNone},
     {kIdOpacityLabel, ControlKind::Label, "100%", {192, 64, 28, 8}, kStyleNone},
