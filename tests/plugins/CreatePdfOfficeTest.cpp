@@ -1,0 +1,141 @@
+// Office files through LibreOffice (label office): documents made by
+// soffice itself from flat text fixtures, converted by the plug-in, read
+// back with qpdf, pdftotext and pdfinfo beside LibreOffice's own export. One
+// test, since every soffice start costs seconds.
+
+#include <filesystem>
+
+#include "tests/plugins/CreatePdfFixture.h"
+
+namespace plugintest {
+namespace {
+
+const char* const kFlatText = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2"
+ office:mimetype="application/vnd.oasis.opendocument.text">
+ <office:body><office:text>
+  <text:p>Dear reader alpha</text:p>
+  <text:p>the middle bravo</text:p>
+  <text:p>yours truly charlie</text:p>
+ </office:text></office:body>
+</office:document>
+)";
+
+const char* const kFlatSheet = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2"
+ office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+ <office:body><office:spreadsheet><table:table table:name="Sheet1">
+  <table:table-row><table:table-cell office:value-type="string"><text:p>apples</text:p></table:table-cell>
+   <table:table-cell office:value-type="string"><text:p>pears</text:p></table:table-cell></table:table-row>
+  <table:table-row><table:table-cell office:value-type="string"><text:p>plums</text:p></table:table-cell></table:table-row>
+ </table:table></office:spreadsheet></office:body>
+</office:document>
+)";
+
+const char* const kFlatSlides = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
+ xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2"
+ office:mimetype="application/vnd.oasis.opendocument.presentation">
+ <office:body><office:presentation>
+  <draw:page draw:name="one"><draw:frame svg:x="2cm" svg:y="2cm" svg:width="20cm" svg:height="3cm">
+   <draw:text-box><text:p>first slide delta</text:p></draw:text-box></draw:frame></draw:page>
+  <draw:page draw:name="two"><draw:frame svg:x="2cm" svg:y="2cm" svg:width="20cm" svg:height="3cm">
+   <draw:text-box><text:p>second slide echo</text:p></draw:text-box></draw:frame></draw:page>
+ </office:presentation></office:body>
+</office:document>
+)";
+
+const char* const kPage = "<html><head><title>t</title></head><body><h1>Heading foxtrot</h1>"
+                          "<p>Paragraph golf</p><p>Closing hotel</p></body></html>";
+
+int PageCount(const std::string& pdf)
+{
+    const std::string out = vqtest::CommandOutput("pdfinfo " + Q(pdf) + " 2>/dev/null");
+    const std::size_t at = out.find("Pages:");
+    return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 6);
+}
+
+void ExpectWordsInOrder(const std::string& pdf, const std::vector<std::string>& words)
+{
+    const std::string text = vqtest::CommandOutput("pdftotext " + Q(pdf) + " - 2>/dev/null");
+    std::size_t at = 0;
+    for (const std::string& word : words) {
+        const std::size_t found = text.find(word, at);
+        EXPECT_NE(found, std::string::npos) << word << " missing or out of order in " << text;
+        if (found != std::string::npos)
+            at = found;
+    }
+}
+
+TEST_F(CreatePdfTest, OfficeFilesConvertLikeLibreOfficesOwnExport)
+{
+    if (!ToolAvailable("soffice"))
+        GTEST_SKIP() << "soffice is not installed (package libreoffice-writer-nogui): office files are not tested";
+    UseRealConverter();
+    const std::string profile = "-env:UserInstallation=file://" + dir.str() + "/profile";
+    auto soffice = [&](const std::string& args) {
+        return vqtest::CommandSucceeds("cd " + Q(dir.str()) + " && soffice " + profile +
+                                       " --headless --norestore " + args);
+    };
+    dir.write("letter.fodt", kFlatText);
+    dir.write("sheet.fods", kFlatSheet);
+    dir.write("deck.fodp", kFlatSlides);
+    dir.write("page.html", kPage);
+    ASSERT_TRUE(soffice("--convert-to docx letter.fodt"));
+    ASSERT_TRUE(soffice("--convert-to xlsx sheet.fods"));
+    ASSERT_TRUE(soffice("--convert-to pptx deck.fodp"));
+    // LibreOffice's own export, for the page counts.
+    ASSERT_TRUE(soffice("--convert-to pdf --outdir own letter.docx sheet.xlsx deck.pptx page.html"));
+
+    struct Case {
+        const char* file;
+        std::vector<std::string> words;
+    };
+    const std::vector<Case> cases = {
+        {"letter.docx", {"alpha", "bravo", "charlie"}},
+        {"sheet.xlsx", {"apples", "pears", "plums"}},
+        {"deck.pptx", {"delta", "echo"}},
+        {"page.html", {"foxtrot", "golf", "hotel"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        State().log.clear();
+        const std::string input = dir.str() + "/" + c.file;
+        const std::string pdf = input + ".pdf";
+        {
+            v5createpdf::CCreatePDF_Converter converter(1);
+            converter.ConvertFile(input, pdf);
+        }
+        EXPECT_TRUE(Alerts().empty());
+        EXPECT_NE(vqtest::CommandOutput("qpdf --check " + Q(pdf) + " 2>&1").find("No syntax or stream encoding errors"),
+                  std::string::npos);
+        ExpectWordsInOrder(pdf, c.words);
+        const std::string stem = std::string(c.file).substr(0, std::string(c.file).rfind('.'));
+        EXPECT_EQ(PageCount(pdf), PageCount(dir.str() + "/own/" + stem + ".pdf"));
+        EXPECT_EQ(vqtest::CommandOutput("qpdf --show-attachment=' ' " + Q(pdf)), vqtest::ReadFile(input));
+    }
+
+    // A broken document: the description and LibreOffice's own last line,
+    // and no file.
+    State().log.clear();
+    const std::string broken = dir.write("broken.docx", std::string("PK\x03\x04 not a package", 20)).string();
+    {
+        v5createpdf::CCreatePDF_Converter converter(2);
+        converter.SetAttachSource(0);
+        converter.ConvertFile(broken, broken + ".pdf");
+    }
+    const std::vector<std::string> alerts = Alerts();
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[0], "The file could not be converted to PDF.");
+    EXPECT_EQ(alerts[1].rfind("Conversion Result: ", 0), 0u);
+    EXPECT_GT(alerts[1].size(), std::string("Conversion Result: ").size());
+    EXPECT_FALSE(std::filesystem::exists(broken + ".pdf"));
+}
+
+}  // namespace
+}  // namespace plugintest
