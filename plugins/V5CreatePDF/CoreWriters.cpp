@@ -1,12 +1,15 @@
 // The converter's writers that need the core: image files to one page per
 // image, and merging two PDF files through the core's page copy.
 
+#include <wx/app.h>
 #include <wx/image.h>
 #include <wx/log.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <climits>
+#include <cstdint>
 
 #include "Libraries/ZURid/Utilities/CBPFileSpec.h"
 #include "Libraries/ZURid/Utilities/pdf/CBPContent.h"
@@ -137,6 +140,55 @@ void AddJpegPage(PDDoc doc, const std::string& input)
     AddImagePage(doc, image.GetImage(), width, height);
 }
 
+// Metric resolutions (PNG and BMP store pixels per metre) are whole dots
+// per inch written in a rounded unit: 150 dpi is stored as 5906 per metre.
+double DotsPerInch(double perMetre)
+{
+    const double dpi = perMetre * 0.0254;
+    return std::fabs(dpi - std::round(dpi)) < 0.1 ? std::round(dpi) : dpi;
+}
+
+std::uint32_t BigEndian32(const unsigned char* p)
+{
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// The resolution a PNG (pHYs in metres) or BMP header states; false
+// without one.
+bool StatedResolution(const std::string& path, double& x, double& y)
+{
+    std::string head;
+    if (!vq::sys::ReadWholeFile(path, head, 64 * 1024 * 1024))
+        return false;
+    const auto* b = reinterpret_cast<const unsigned char*>(head.data());
+    if (head.size() >= 46 && head.compare(0, 2, "BM") == 0) {
+        const auto le = [&](std::size_t at) {
+            return static_cast<std::int32_t>(std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8) |
+                                             (std::uint32_t{b[at + 2]} << 16) | (std::uint32_t{b[at + 3]} << 24));
+        };
+        if (le(14) < 40 || le(38) <= 0 || le(42) <= 0)
+            return false;
+        x = DotsPerInch(le(38));
+        y = DotsPerInch(le(42));
+        return true;
+    }
+    if (head.size() < 8 || head.compare(1, 3, "PNG") != 0)
+        return false;
+    for (std::size_t at = 8; at + 12 <= head.size();) {
+        const std::uint32_t length = BigEndian32(b + at);
+        if (head.compare(at + 4, 4, "IDAT") == 0 || length > head.size() - at - 12)
+            break;
+        if (head.compare(at + 4, 4, "pHYs") == 0 && length >= 9 && b[at + 16] == 1 && BigEndian32(b + at + 8) > 0 &&
+            BigEndian32(b + at + 12) > 0) {
+            x = DotsPerInch(BigEndian32(b + at + 8));
+            y = DotsPerInch(BigEndian32(b + at + 12));
+            return true;
+        }
+        at += 12 + length;
+    }
+    return false;
+}
+
 double ResolutionOf(const wxImage& image, const wxString& option)
 {
     if (!image.HasOption(option))
@@ -149,7 +201,7 @@ double ResolutionOf(const wxImage& image, const wxString& option)
 
 // One image of a file the toolkit's readers take, as an 8-bit RGB image
 // XObject (transparent parts on white) drawn over a page of its size.
-void AddDecodedPage(PDDoc doc, const wxImage& image)
+void AddDecodedPage(PDDoc doc, const wxImage& image, double xResolution, double yResolution)
 {
     const int w = image.GetWidth();
     const int h = image.GetHeight();
@@ -183,8 +235,8 @@ void AddDecodedPage(PDDoc doc, const wxImage& image)
     }
     VqASStmClose(stm);
 
-    const double width = PointsOf(w, ResolutionOf(image, wxIMAGE_OPTION_RESOLUTIONX));
-    const double height = PointsOf(h, ResolutionOf(image, wxIMAGE_OPTION_RESOLUTIONY));
+    const double width = PointsOf(w, xResolution > 0 ? xResolution : ResolutionOf(image, wxIMAGE_OPTION_RESOLUTIONX));
+    const double height = PointsOf(h, yResolution > 0 ? yResolution : ResolutionOf(image, wxIMAGE_OPTION_RESOLUTIONY));
     const ASFixedMatrix m{VqFixedFromDouble(width), 0, 0, VqFixedFromDouble(height), 0, 0};
     const PDEImage made = VqPDEImageCreateFromCosObj(&xobject, &m, nullptr, nullptr);
     if (!made)
@@ -198,23 +250,81 @@ void AddDecodedPage(PDDoc doc, const wxImage& image)
     VqPDERelease(reinterpret_cast<PDEObject>(made));
 }
 
+// An uncompressed 24- or 32-bit BMP file (what screens and the clipboard
+// give); false for any other, which the toolkit's reader then takes.
+bool ReadPlainBmp(const std::string& path, wxImage& image)
+{
+    std::string data;
+    if (!vq::sys::ReadWholeFile(path, data, 512 * 1024 * 1024) || data.size() < 54 || data.compare(0, 2, "BM") != 0)
+        return false;
+    const auto* b = reinterpret_cast<const unsigned char*>(data.data());
+    const auto le32 = [&](std::size_t at) {
+        return static_cast<std::int32_t>(std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8) |
+                                         (std::uint32_t{b[at + 2]} << 16) | (std::uint32_t{b[at + 3]} << 24));
+    };
+    const std::int32_t offset = le32(10);
+    const std::int32_t width = le32(18);
+    const std::int32_t rawHeight = le32(22);
+    const int bits = b[28] | (b[29] << 8);
+    const std::int32_t compression = le32(30);
+    if (le32(14) < 40 || width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN || (bits != 24 && bits != 32) ||
+        !(compression == 0 || (compression == 3 && bits == 32)) || offset < 0)
+        return false;
+    const std::int64_t height = rawHeight < 0 ? -static_cast<std::int64_t>(rawHeight) : rawHeight;
+    const std::int64_t rowBytes = ((static_cast<std::int64_t>(width) * bits / 8) + 3) & ~std::int64_t{3};
+    if (width > 100000 || height > 100000 || offset + rowBytes * height > static_cast<std::int64_t>(data.size()))
+        return false;
+    image.Create(width, static_cast<int>(height), false);
+    unsigned char* rgb = image.GetData();
+    for (std::int64_t y = 0; y < height; ++y) {
+        const std::int64_t fileRow = rawHeight < 0 ? y : height - 1 - y;
+        const unsigned char* p = b + offset + fileRow * rowBytes;
+        for (std::int32_t x = 0; x < width; ++x, p += bits / 8) {
+            *rgb++ = p[2];
+            *rgb++ = p[1];
+            *rgb++ = p[0];
+        }
+    }
+    return true;
+}
+
 void AddDecodedPages(PDDoc doc, const std::string& input)
 {
-    static const bool handlers = [] {
-        wxInitAllImageHandlers();
-        return true;
-    }();
-    (void)handlers;
+    // The toolkit's readers; without its application (a tool, a test) they
+    // are taken away again afterwards, since nothing else would free them.
+    struct Handlers {
+        Handlers() : own(!wxTheApp && !wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        {
+            if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+                wxInitAllImageHandlers();
+        }
+        ~Handlers()
+        {
+            if (own)
+                wxImage::CleanUpHandlers();
+        }
+        bool own;
+    } handlers;
     const wxLogNull quiet;  // a file the readers refuse is reported once, below
     const wxString name = wxString::FromUTF8(input);
     const std::string ext = LowerExtension(input);
     // Every page of a TIFF file; the first picture of any other.
     const int count = ext == ".tif" || ext == ".tiff" ? wxImage::GetImageCount(name, wxBITMAP_TYPE_TIFF) : 1;
+    double x = 0;
+    double y = 0;
+    StatedResolution(input, x, y);
+    if (ext == ".bmp" || ext == ".dib") {
+        wxImage image;
+        if (ReadPlainBmp(input, image)) {
+            AddDecodedPage(doc, image, x, y);
+            return;
+        }
+    }
     for (int index = 0; index < std::max(count, 1); ++index) {
         wxImage image;
         if (!image.LoadFile(name, wxBITMAP_TYPE_ANY, index) || !image.IsOk())
             throw ConvertError(vq::convert::kConverterFailed, "The image could not be read: " + input);
-        AddDecodedPage(doc, image);
+        AddDecodedPage(doc, image, x, y);
     }
 }
 

@@ -19,7 +19,7 @@ struct CreatePdfConverterCase {
     const char* name;
     const char* file;
     ASInt16 preset;
-    // Preference keys of "kPreferences": ints when text is null.
+    // Preference keys of "kPreferences": flags, and the slide layout.
     std::vector<std::pair<const char*, ASInt32>> ints;
     std::vector<std::pair<const char*, const char*>> texts;
     std::vector<std::string> calls;  // from "job" on, before ConvertFile
@@ -83,10 +83,16 @@ TEST_F(CreatePdfTest, FilesTakeTheirJobAndOptionsInOrder)
     }
     for (const CreatePdfConverterCase& c : all) {
         SCOPED_TRACE(std::string(c.name) + " " + c.file);
+        for (auto& [name, cab] : State().sections)
+            VqASCabDestroy(cab);
         State().sections.clear();
         const ASCab prefs = VqAVAppGetPreferenceSection("kPreferences");
-        for (const auto& [key, value] : c.ints)
-            VqASCabPutInt(prefs, key, value);
+        for (const auto& [key, value] : c.ints) {
+            if (std::string(key).find("SlideLayout") != std::string::npos)
+                VqASCabPutInt(prefs, key, value);
+            else
+                VqASCabPutBool(prefs, key, value);
+        }
         for (const auto& [key, text] : c.texts) {
             // The cab takes the block over.
             char* block = static_cast<char*>(VqASMemAlloc(std::strlen(text) + 1));
@@ -262,10 +268,12 @@ TEST_F(CreatePdfTest, SourceIsEmbeddedOnceWithItsFacts)
 TEST_F(CreatePdfTest, AttachingToAMissingPdfReportsAndKeepsNothingOpen)
 {
     const std::string source = dir.write("memo.txt", "memo").string();
+    // The core cannot open what is not there: its error is shown and
+    // nothing is written.
     v5createpdf::AttachSourceFile(source, dir.str() + "/none.pdf");
-    // The core cannot open what is not there: nothing is written, and a
-    // missing source afterwards is reported as the core's error.
+    EXPECT_EQ(Alerts().size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "none.pdf"));
+    State().log.clear();
     const std::string pdf = dir.write("report.pdf", SmallPdf({"report"})).string();
     const std::string before = vqtest::ReadFile(pdf);
     v5createpdf::AttachSourceFile(dir.str() + "/gone.doc", pdf);
@@ -311,7 +319,7 @@ TEST_F(CreatePdfTest, ImagesBecomePagesAtTheirResolution)
             CCreatePDF_Converter converter(2);
             converter.ConvertFile(image, pdf);
         }
-        EXPECT_TRUE(Alerts().empty());
+        EXPECT_EQ(Alerts(), std::vector<std::string>{});
         EXPECT_NE(vqtest::CommandOutput("qpdf --check " + Q(pdf) + " 2>&1").find("No syntax or stream encoding errors"),
                   std::string::npos);
         EXPECT_EQ(PageSizes(pdf), c.sizes);

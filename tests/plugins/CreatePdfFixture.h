@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -78,13 +79,9 @@ inline std::vector<std::string> PageSizes(const std::string& pdf)
 {
     const std::string out = vqtest::CommandOutput("pdfinfo -f 1 -l 999 " + Q(pdf) + " 2>/dev/null");
     std::vector<std::string> sizes;
-    std::size_t at = 0;
-    while ((at = out.find(" size:", at)) != std::string::npos) {
-        const std::size_t start = out.find_first_not_of(' ', at + 6);
-        const std::size_t end = out.find(" pts", start);
-        sizes.push_back(out.substr(start, end - start));
-        at = end;
-    }
+    const std::regex line("Page +[0-9]+ size: +([0-9.]+ x [0-9.]+) pts");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it)
+        sizes.push_back((*it)[1].str());
     return sizes;
 }
 
