@@ -50,7 +50,7 @@ const char* const kFlatSlides = R"(<?xml version="1.0" encoding="UTF-8"?>
 </office:document>
 )";
 
-const char* const kPage = "<html><head><title>t</title></head><body><h1>Heading foxtrot</h1>"
+const char* const kPage = "<html><head><title>t</title></head><body><p><b>Heading foxtrot</b></p>"
                           "<p>Paragraph golf</p><p>Closing hotel</p></body></html>";
 
 int PageCount(const std::string& pdf)
@@ -62,7 +62,8 @@ int PageCount(const std::string& pdf)
 
 void ExpectWordsInOrder(const std::string& pdf, const std::vector<std::string>& words)
 {
-    const std::string text = vqtest::CommandOutput("pdftotext " + Q(pdf) + " - 2>/dev/null");
+    // In reading order of the layout: a sheet's rows, not its columns.
+    const std::string text = vqtest::CommandOutput("pdftotext -layout " + Q(pdf) + " - 2>/dev/null");
     std::size_t at = 0;
     for (const std::string& word : words) {
         const std::size_t found = text.find(word, at);
