@@ -44,14 +44,18 @@ ASInt32 PublishCreateServices()
 
 ASInt32 Init() { return 1; }
 
-void Unload() {}
-
-void ResetPlugIn()
+// The table goes with the module: no caller may find it afterwards.
+void Unload()
 {
     if (vq::hft::gTables[kCreateServicesEntry].table == gTable)
         vq::hft::gTables[kCreateServicesEntry] = vq::hft::TablePair{};
     if (HFT* base = gGlobals.handshake.base; base && base[kCreateServicesEntry] == gTable)
         base[kCreateServicesEntry] = nullptr;
+}
+
+void ResetPlugIn()
+{
+    Unload();
     gGlobals = Globals{};
     SetComponentFactory(nullptr);
     SetClipboardReader(nullptr);

@@ -44,6 +44,10 @@ protected:
     }
     void UseRealConverter() { v5createpdf::SetComponentFactory(nullptr); }
 
+public:
+    std::vector<std::string> HostAlerts() const { return Alerts(); }
+
+protected:
     // The host's log lines that are alerts, without "alert ".
     static std::vector<std::string> Alerts()
     {

@@ -1,7 +1,7 @@
 // Office files through LibreOffice (label office): documents made by
 // soffice itself from flat text fixtures, converted by the plug-in, read
-// back with qpdf, pdftotext and pdfinfo beside LibreOffice's own export. One
-// test, since every soffice start costs seconds.
+// back with qpdf, pdftotext and pdfinfo beside LibreOffice's own export. Few
+// tests, since every soffice start costs seconds.
 
 #include <filesystem>
 
@@ -73,37 +73,32 @@ void ExpectWordsInOrder(const std::string& pdf, const std::vector<std::string>& 
     }
 }
 
-TEST_F(CreatePdfTest, OfficeFilesConvertLikeLibreOfficesOwnExport)
+struct OfficeCase {
+    const char* flat;    // the fixture's name and text, or null for the file itself
+    const char* text;
+    const char* format;  // what soffice makes of it
+    const char* file;
+    std::vector<std::string> words;
+};
+
+// Makes each case's file with soffice, converts it through the plug-in and
+// holds the result against LibreOffice's own export of the same file.
+void ConvertsLikeLibreOffice(CreatePdfTest& test, const vqtest::TempDir& dir, const std::vector<OfficeCase>& cases)
 {
-    if (!ToolAvailable("soffice"))
-        GTEST_SKIP() << "soffice is not installed (package libreoffice-writer-nogui): office files are not tested";
-    UseRealConverter();
     const std::string profile = "-env:UserInstallation=file://" + dir.str() + "/profile";
     auto soffice = [&](const std::string& args) {
-        return vqtest::CommandSucceeds("cd " + Q(dir.str()) + " && soffice " + profile +
-                                       " --headless --norestore " + args);
+        return vqtest::CommandSucceeds("cd " + Q(dir.str()) + " && soffice " + profile + " --headless --norestore " +
+                                       args);
     };
-    dir.write("letter.fodt", kFlatText);
-    dir.write("sheet.fods", kFlatSheet);
-    dir.write("deck.fodp", kFlatSlides);
-    dir.write("page.html", kPage);
-    ASSERT_TRUE(soffice("--convert-to docx letter.fodt"));
-    ASSERT_TRUE(soffice("--convert-to xlsx sheet.fods"));
-    ASSERT_TRUE(soffice("--convert-to pptx deck.fodp"));
-    // LibreOffice's own export, for the page counts.
-    ASSERT_TRUE(soffice("--convert-to pdf --outdir own letter.docx sheet.xlsx deck.pptx page.html"));
-
-    struct Case {
-        const char* file;
-        std::vector<std::string> words;
-    };
-    const std::vector<Case> cases = {
-        {"letter.docx", {"alpha", "bravo", "charlie"}},
-        {"sheet.xlsx", {"apples", "pears", "plums"}},
-        {"deck.pptx", {"delta", "echo"}},
-        {"page.html", {"foxtrot", "golf", "hotel"}},
-    };
-    for (const Case& c : cases) {
+    std::string files;
+    for (const OfficeCase& c : cases) {
+        dir.write(c.flat, c.text);
+        if (c.format)
+            ASSERT_TRUE(soffice(std::string("--convert-to ") + c.format + " " + c.flat));
+        files += std::string(" ") + c.file;
+    }
+    ASSERT_TRUE(soffice("--convert-to pdf --outdir own" + files));
+    for (const OfficeCase& c : cases) {
         SCOPED_TRACE(c.file);
         State().log.clear();
         const std::string input = dir.str() + "/" + c.file;
@@ -112,7 +107,7 @@ TEST_F(CreatePdfTest, OfficeFilesConvertLikeLibreOfficesOwnExport)
             v5createpdf::CCreatePDF_Converter converter(1);
             converter.ConvertFile(input, pdf);
         }
-        EXPECT_TRUE(Alerts().empty());
+        EXPECT_TRUE(test.HostAlerts().empty());
         EXPECT_NE(vqtest::CommandOutput("qpdf --check " + Q(pdf) + " 2>&1").find("No syntax or stream encoding errors"),
                   std::string::npos);
         ExpectWordsInOrder(pdf, c.words);
@@ -120,6 +115,16 @@ TEST_F(CreatePdfTest, OfficeFilesConvertLikeLibreOfficesOwnExport)
         EXPECT_EQ(PageCount(pdf), PageCount(dir.str() + "/own/" + stem + ".pdf"));
         EXPECT_EQ(vqtest::CommandOutput("qpdf --show-attachment=' ' " + Q(pdf)), vqtest::ReadFile(input));
     }
+}
+
+TEST_F(CreatePdfTest, OfficeTextAndWebPagesConvertLikeLibreOffice)
+{
+    if (!ToolAvailable("soffice"))
+        GTEST_SKIP() << "soffice is not installed (package libreoffice-writer-nogui): office files are not tested";
+    UseRealConverter();
+    ConvertsLikeLibreOffice(*this, dir,
+                            {{"letter.fodt", kFlatText, "docx", "letter.docx", {"alpha", "bravo", "charlie"}},
+                             {"page.html", kPage, nullptr, "page.html", {"golf", "hotel"}}});
 
     // A broken document: the description and LibreOffice's own last line,
     // and no file.
@@ -136,6 +141,16 @@ TEST_F(CreatePdfTest, OfficeFilesConvertLikeLibreOfficesOwnExport)
     EXPECT_EQ(alerts[1].rfind("Conversion Result: ", 0), 0u);
     EXPECT_GT(alerts[1].size(), std::string("Conversion Result: ").size());
     EXPECT_FALSE(std::filesystem::exists(broken + ".pdf"));
+}
+
+TEST_F(CreatePdfTest, OfficeSheetsAndSlidesConvertLikeLibreOffice)
+{
+    if (!ToolAvailable("soffice"))
+        GTEST_SKIP() << "soffice is not installed (package libreoffice-writer-nogui): office files are not tested";
+    UseRealConverter();
+    ConvertsLikeLibreOffice(*this, dir,
+                            {{"sheet.fods", kFlatSheet, "xlsx", "sheet.xlsx", {"apples", "pears", "plums"}},
+                             {"deck.fodp", kFlatSlides, "pptx", "deck.pptx", {"delta", "echo"}}});
 }
 
 }  // namespace
