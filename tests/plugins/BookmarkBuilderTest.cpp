@@ -494,6 +494,61 @@ std::vector<BoxWord> PageWords(const fs::path& pdf, int page, double* height)
     return out;
 }
 
+
+// The outline qpdf reads: titles indented by depth, with " p" and the
+// destination's page when asked.
+S QpdfTree(const fs::path& pdf, bool pages = false)
+{
+    const json outlines =
+        json::parse(vqtest::CommandOutput("qpdf --json --json-key=outlines '" + pdf.string() + "'"))["outlines"];
+    S read;
+    std::function<void(const json&, int)> walk = [&](const json& items, int depth) {
+        for (const json& o : items) {
+            read.push_back(std::string(2 * static_cast<std::size_t>(depth), ' ') + o["title"].get<std::string>() +
+                           (pages ? " p" + o["destpageposfrom1"].dump() : ""));
+            walk(o["kids"], depth + 1);
+        }
+    };
+    walk(outlines, 0);
+    return read;
+}
+
+// Each title's destination: an XYZ on a page whose words, as pdftotext
+// reads them, hold the title, its top within the first word's box (2 pt
+// allowed) and its left at the word's.
+void ExpectTitlesAtDestinations(PDDoc pd, const fs::path& saved, const S& tree)
+{
+    for (const std::string& line : tree) {
+        const std::string title = line.substr(line.find_first_not_of(' '));
+        SCOPED_TRACE(title);
+        const Target t = TargetOf(pd, ByTitle(pd, title));
+        ASSERT_GE(t.page, 0);
+        EXPECT_EQ(t.fit, "XYZ");
+        ASSERT_EQ(t.numbers.size(), 3u);
+        EXPECT_NEAR(t.numbers[2], 1, 1e-3) << "the zoom";
+        std::vector<std::string> parts;
+        std::istringstream in(title);
+        for (std::string w; in >> w;)
+            parts.push_back(w);
+        double height = 0;
+        const std::vector<BoxWord> words = PageWords(saved, t.page + 1, &height);
+        bool found = false;
+        for (std::size_t i = 0; i + parts.size() <= words.size() && !found; ++i) {
+            bool all = true;
+            for (std::size_t k = 0; k < parts.size(); ++k)
+                all = all && words[i + k].text == parts[k];
+            if (!all)
+                continue;
+            found = true;
+            const double top = height - t.numbers[1];
+            EXPECT_GE(top, words[i].yMin - 2);
+            EXPECT_LE(top, words[i].yMax + 2);
+            EXPECT_NEAR(t.numbers[0], words[i].xMin, 2);
+        }
+        EXPECT_TRUE(found) << "page " << t.page + 1;
+    }
+}
+
 TEST_F(BookmarkBuilder, TheReportBuildsItsHeadingTreeWhereTheHeadingsAre)
 {
     const fs::path report = Report();
@@ -519,41 +574,10 @@ TEST_F(BookmarkBuilder, TheReportBuildsItsHeadingTreeWhereTheHeadingsAre)
     EXPECT_EQ(State().progressTexts.back(), "Building page 14 of 14...");
 
     // Saved, qpdf reads the same tree; each destination's page holds the
-    // title's first word, and the destination's top lies in its box.
+    // title, and the destination's top lies in its first word's box.
     const fs::path saved = Save(pd, "built.pdf");
-    const json outlines =
-        json::parse(vqtest::CommandOutput("qpdf --json --json-key=outlines '" + saved.string() + "'"))["outlines"];
-    S read;
-    std::function<void(const json&, int)> walk = [&](const json& items, int depth) {
-        for (const json& o : items) {
-            read.push_back(std::string(2 * static_cast<std::size_t>(depth), ' ') + o["title"].get<std::string>());
-            walk(o["kids"], depth + 1);
-        }
-    };
-    walk(outlines, 0);
-    EXPECT_EQ(read, kReportTree);
-    for (const std::string& line : kReportTree) {
-        const std::string title = line.substr(line.find_first_not_of(' '));
-        SCOPED_TRACE(title);
-        const Target t = TargetOf(pd, ByTitle(pd, title));
-        ASSERT_GE(t.page, 0);
-        EXPECT_EQ(t.fit, "XYZ");
-        ASSERT_EQ(t.numbers.size(), 3u);
-        EXPECT_NEAR(t.numbers[2], 1, 1e-3) << "the zoom";
-        const std::string first = title.substr(0, title.find(' ')), second = title.substr(title.find(' ') + 1);
-        bool found = false;
-        double height = 0;
-        const std::vector<BoxWord> words = PageWords(saved, t.page + 1, &height);
-        for (std::size_t i = 0; i + 1 < words.size(); ++i)
-            if (words[i].text == first && words[i + 1].text == second.substr(0, second.find(' '))) {
-                found = true;
-                const double top = height - t.numbers[1];
-                EXPECT_GE(top, words[i].yMin - 2);
-                EXPECT_LE(top, words[i].yMax + 2);
-                EXPECT_NEAR(t.numbers[0], words[i].xMin, 2);
-            }
-        EXPECT_TRUE(found) << "page " << t.page + 1;
-    }
+    EXPECT_EQ(QpdfTree(saved), kReportTree);
+    ExpectTitlesAtDestinations(pd, saved, kReportTree);
 
     // The name with the file's own prefix matches too; another prefix
     // does not.
@@ -569,6 +593,35 @@ TEST_F(BookmarkBuilder, TheReportBuildsItsHeadingTreeWhereTheHeadingsAre)
         BuildForActiveDocument(cab);
         EXPECT_EQ(Titles(pd), tree) << name;
     }
+}
+
+// A Writer document with headings in three fonts (tests/fixtures/builder/
+// writer-headings.fodt), exported by LibreOffice 7.4 without an outline
+// (writer-headings.pdf: soffice --headless --convert-to 'pdf:writer_pdf_
+// Export:{"ExportBookmarks":{"type":"boolean","value":"false"}}') and with
+// one (writer-headings-outline.pdf: --convert-to pdf): the build on the
+// first gives the outline LibreOffice made for the second.
+TEST_F(BookmarkBuilder, AWriterExportGetsTheOutlineLibreOfficeGaveIt)
+{
+    const fs::path fixtures = fs::path(VQ_TEST_FIXTURES) / "builder";
+    fs::copy_file(fixtures / "writer-headings.pdf", dir.path() / "writer.pdf");
+    const PDDoc pd = Active(dir.path() / "writer.pdf");
+    ASSERT_NE(pd, nullptr);
+    Level chapter, section, subsection;
+    chapter.size = 18;
+    chapter.font = "LiberationSans-Bold";
+    section.size = 14;
+    section.font = "LiberationSerif-Bold";
+    subsection.size = 11;
+    subsection.font = "DejaVuSans-Oblique";
+    PutLevels(cab, {chapter, section, subsection});
+    VqASCabPutInt(cab, "mmagnification", 1);
+    BuildForActiveDocument(cab);
+    const fs::path saved = Save(pd, "writer-built.pdf");
+    const S theirs = QpdfTree(fixtures / "writer-headings-outline.pdf", true);
+    ASSERT_EQ(theirs.size(), 15u);
+    EXPECT_EQ(QpdfTree(saved, true), theirs);
+    ExpectTitlesAtDestinations(pd, saved, QpdfTree(saved));
 }
 
 TEST_F(BookmarkBuilder, OneUndoTakesTheBuildAwayAndGivesAnOverwrittenOutlineBackExactly)

@@ -17,6 +17,13 @@
 
 namespace plugintest {
 
+// The reserved table's size, from its slot list, so a new selector needs no edit here.
+#define VQ_TABLE(name, base, capacity) constexpr int kReservedCapacity = capacity;
+#define VQ_HOST_SLOT(selector, name, result, params)
+#include "core/hft/tables/ReservedHFT.def"
+#undef VQ_TABLE
+#undef VQ_HOST_SLOT
+
 namespace {
 
 using namespace vq::hft;
@@ -127,6 +134,18 @@ char* ChooseFile(const AVFileDialogRec* dialog)
     auto* copy = static_cast<char*>(VqASMemAlloc(paths.front().size() + 1));
     std::memcpy(copy, paths.front().c_str(), paths.front().size() + 1);
     return copy;
+}
+// Opening a file in a viewer window: the path is recorded, nothing opens.
+AVDoc OpenFromFile(VqASPathName path, VqASFileSys fileSys, void*)
+{
+    std::string text;
+    if (char* di = path ? VqASFileSysDIPathFromPath(fileSys, path, nullptr) : nullptr) {
+        text = di;
+        VqASMemFree(di);
+    }
+    Log("open file " + text);
+    State().openedFiles.push_back(text);
+    return nullptr;
 }
 AVDoc OpenFromPDDoc(PDDoc doc, void*)
 {
@@ -334,6 +353,14 @@ AVRibbonElement AddPanelElement(AVRibbonBar, ASAtom category, ASAtom panel, ASAt
     State().elements.insert(Name(category) + "|" + Name(panel) + "|" + Name(element));
     return reinterpret_cast<AVRibbonElement>(&gElement);
 }
+// The application menu holds only what a test placed there.
+AVRibbonElement FindAppMenuElement(AVRibbonBar, ASAtom element)
+{
+    for (FakeRibbonElement& e : State().ribbon)
+        if (e.panel == "AVRibbon:Main" && e.name == Name(element) && !e.destroyed)
+            return reinterpret_cast<AVRibbonElement>(&e);
+    return nullptr;
+}
 // Keeps a procedure of a modelled element; false for the others.
 bool KeepProc(AVRibbonElement element, AVRibbonProc FakeRibbonElement::*slot, AVRibbonProc proc, void* data)
 {
@@ -468,6 +495,13 @@ void SetText(AVRibbonKitElement kit, const char* text)
 {
     if (FakeRibbonElement* e = Modelled(kit))
         e->caption = text ? text : "";
+}
+void SetKeyTip(AVRibbonKitElement kit, const char* keyTip, const char* menuKeyTip)
+{
+    if (FakeRibbonElement* e = Modelled(kit)) {
+        e->keyTip = keyTip ? keyTip : "";
+        e->menuKeyTip = menuKeyTip ? menuKeyTip : "";
+    }
 }
 void SetToolTip(AVRibbonKitElement kit, const char* text)
 {
@@ -967,6 +1001,11 @@ void SheetReset(void*)
     State().sheetVisible = false;
 }
 ASInt32 GetPageNum(AVPageView) { return State().viewPageNum; }
+ASInt32 SetPageNum(AVPageView, ASInt32 page)
+{
+    Log("page " + std::to_string(page));
+    return std::exchange(State().viewPageNum, page);
+}
 void GetPageBox(AVPageView, AVDevRect* box)
 {
     const ASFixedRect page{0, 792 * ASFixedOne, 612 * ASFixedOne, 0};
@@ -1162,7 +1201,7 @@ RecordingHost::RecordingHost()
     gCoreNthCharStyle = pd_[244];
     av_.assign(660, nullptr);
     base_[kAVHFT] = av_.data();
-    reserved_.assign(17, nullptr);
+    reserved_.assign(kReservedCapacity + 1, nullptr);
     base_[kReservedHFT] = reserved_.data();
 }
 
@@ -1187,6 +1226,7 @@ void RecordingHost::Fill()
     av_[567] = H(&PanelGetIndex);
     av_[568] = H(&GetPanelElement);
     av_[570] = H(&AddPanelElement);
+    av_[573] = H(&FindAppMenuElement);
     av_[577] = H(&ElementSetExecute);
     av_[578] = H(&ElementSetEnabled);
     av_[579] = H(&ElementSetMarked);
@@ -1216,6 +1256,7 @@ void RecordingHost::Fill()
     av_[408] = H(&InvalidateRect);
     av_[358] = H(&DocFromPDDoc);
     av_[113] = H(&GetPageNum);
+    av_[223] = H(&SetPageNum);
     av_[419] = H(&GetPageBox);
     av_[425] = H(&DragRect);
     av_[162] = H(&GetCursor);
@@ -1230,6 +1271,7 @@ void RecordingHost::Fill()
     reserved_[9] = H(&GetResolution);
     reserved_[10] = H(&DrawPolyline);
     reserved_[11] = H(&ChooseFile);
+    reserved_[12] = H(&SetKeyTip);
     reserved_[13] = H(&PaletteGetSelected);
     reserved_[14] = H(&PaletteSetSelected);
     reserved_[15] = H(&CursorFromImage);
@@ -1335,6 +1377,7 @@ void RecordingHost::Fill()
     av_[643] = H(&AddUndoStepV);
     av_[644] = H(&AddUndoPageStep);
     av_[486] = H(&OpenFromPDDoc);
+    av_[485] = H(&OpenFromFile);
 }
 
 void RecordingHost::Reset()
@@ -1557,6 +1600,15 @@ bool RunMenuItem(const std::string& title)
             return true;
         }
     return false;
+}
+
+FakeRibbonElement* AddAppMenuElement(const std::string& name, const std::string& caption)
+{
+    FakeRibbonElement* e = Modelled(NewKit("button", caption.c_str(), false));
+    e->name = name;
+    e->panel = "AVRibbon:Main";
+    e->category = "AVRibbon:Main";
+    return e;
 }
 
 FakeRibbonElement* RibbonElement(const std::string& name)
