@@ -939,6 +939,11 @@ void SheetReset(void*)
     State().sheetVisible = false;
 }
 ASInt32 GetPageNum(AVPageView) { return State().viewPageNum; }
+ASInt32 SetPageNum(AVPageView, ASInt32 page)
+{
+    Log("page " + std::to_string(page));
+    return std::exchange(State().viewPageNum, page);
+}
 void GetPageBox(AVPageView, AVDevRect* box)
 {
     const ASFixedRect page{0, 792 * ASFixedOne, 612 * ASFixedOne, 0};
@@ -1183,6 +1188,7 @@ void RecordingHost::Fill()
     av_[408] = H(&InvalidateRect);
     av_[358] = H(&DocFromPDDoc);
     av_[113] = H(&GetPageNum);
+    av_[223] = H(&SetPageNum);
     av_[419] = H(&GetPageBox);
     av_[425] = H(&DragRect);
     av_[162] = H(&GetCursor);
