@@ -1,5 +1,5 @@
 // The two names the plug-in exports, after what only the module sets: the
-// desktop's file dialog for Insert Image.
+// desktop's file dialog for Insert Image and the profiles dialog.
 
 #include <string>
 #include <vector>
@@ -7,7 +7,10 @@
 #include "core/hft/VqHFTCall.h"
 #include "platform/ui/VqUiCommonDialogs.h"
 #include "plugins/Shared/PlugInShell.h"
+#include "plugins/V5Watermarks/CMarkDesignDlg.h"
+#include "plugins/V5Watermarks/CProfilesDlg.h"
 #include "plugins/V5Watermarks/InsertImage.h"
+#include "plugins/V5Watermarks/ProfileMenus.h"
 #include "plugins/V5Watermarks/WatermarksPlugIn.h"
 
 namespace {
@@ -27,6 +30,8 @@ bool ChooseImageFile(std::string& path)
 ASBool Setup(ASInt32 version, VqPIHandshakeRec* handshake)
 {
     watermarks::SetImageFileChooser(&ChooseImageFile);
+    watermarks::SetProfilesDialog(&watermarks::RunProfilesDialog);
+    watermarks::SetDesignDialogOpener(&watermarks::OpenMarkDesignDialog);
     return watermarks::SetupSDK(version, handshake);
 }
 
