@@ -99,33 +99,33 @@ std::vector<ControlTemplate> SharedControls(int y)
     return {
         {-1, ControlKind::GroupBox, "Layout", {7, y, 210, 96}, kStyleNone},
         {-1, ControlKind::Label, "&Units:", {14, y + 14, 40, 8}, kStyleNone},
-        {kIdUnit, ControlKind::DropDownList, "", {56, y + 12, 50, 40}, kStyleNone},
+        {kIdUnit, ControlKind::DropDownList, "", {56, y + 12, 50, 14}, kStyleNone},
         {-1, ControlKind::Label, "&Horizontal:", {14, y + 31, 40, 8}, kStyleNone},
         {kIdHorizontal, ControlKind::Edit, "", {56, y + 29, 32, 13}, kStyleNone},
-        {kIdHorizontalSpin, ControlKind::Custom, "", {88, y + 29, 20, 13}, kStyleNone},
-        {kIdHorizontalUnit, ControlKind::Label, "", {110, y + 31, 18, 8}, kStyleNone},
-        {kIdHorizontalFrom, ControlKind::DropDownList, "", {130, y + 29, 80, 40}, kStyleNone},
+        {kIdHorizontalSpin, ControlKind::Custom, "", {88, y + 29, 30, 13}, kStyleNone},
+        {kIdHorizontalUnit, ControlKind::Label, "", {120, y + 31, 18, 8}, kStyleNone},
+        {kIdHorizontalFrom, ControlKind::DropDownList, "", {140, y + 29, 72, 14}, kStyleNone},
         {-1, ControlKind::Label, "&Vertical:", {14, y + 48, 40, 8}, kStyleNone},
         {kIdVertical, ControlKind::Edit, "", {56, y + 46, 32, 13}, kStyleNone},
-        {kIdVerticalSpin, ControlKind::Custom, "", {88, y + 46, 20, 13}, kStyleNone},
-        {kIdVerticalUnit, ControlKind::Label, "", {110, y + 48, 18, 8}, kStyleNone},
-        {kIdVerticalFrom, ControlKind::DropDownList, "", {130, y + 46, 80, 40}, kStyleNone},
+        {kIdVerticalSpin, ControlKind::Custom, "", {88, y + 46, 30, 13}, kStyleNone},
+        {kIdVerticalUnit, ControlKind::Label, "", {120, y + 48, 18, 8}, kStyleNone},
+        {kIdVerticalFrom, ControlKind::DropDownList, "", {140, y + 46, 72, 14}, kStyleNone},
         {-1, ControlKind::Label, "&Rotation:", {14, y + 65, 40, 8}, kStyleNone},
         {kIdRotation, ControlKind::Edit, "", {56, y + 63, 32, 13}, kStyleNone},
-        {kIdRotationSpin, ControlKind::Custom, "", {88, y + 63, 20, 13}, kStyleNone},
-        {-1, ControlKind::Label, "degrees clockwise", {110, y + 65, 70, 8}, kStyleNone},
+        {kIdRotationSpin, ControlKind::Custom, "", {88, y + 63, 30, 13}, kStyleNone},
+        {-1, ControlKind::Label, "degrees clockwise", {120, y + 65, 70, 8}, kStyleNone},
         {-1, ControlKind::Label, "&Opacity:", {14, y + 82, 40, 8}, kStyleNone},
         {kIdOpacity, ControlKind::Edit, "", {56, y + 80, 32, 13}, kStyleNumber},
-        {kIdOpacitySpin, ControlKind::Custom, "", {88, y + 80, 20, 13}, kStyleNone},
-        {-1, ControlKind::Label, "%", {110, y + 82, 10, 8}, kStyleNone},
-        {kIdOverlay, ControlKind::RadioButton, "Over&lay", {124, y + 72, 44, 10}, kStyleGroup},
-        {kIdUnderlay, ControlKind::RadioButton, "Underla&y", {124, y + 84, 44, 10}, kStyleNone},
+        {kIdOpacitySpin, ControlKind::Custom, "", {88, y + 80, 30, 13}, kStyleNone},
+        {-1, ControlKind::Label, "%", {120, y + 82, 10, 8}, kStyleNone},
+        {kIdOverlay, ControlKind::RadioButton, "Over&lay", {130, y + 80, 38, 10}, kStyleGroup},
+        {kIdUnderlay, ControlKind::RadioButton, "Underla&y", {168, y + 80, 46, 10}, kStyleNone},
 
         {-1, ControlKind::GroupBox, "Pages", {221, y, 195, 60}, kStyleNone},
         {kIdApplyOn, ControlKind::RadioButton, "&Apply on:", {228, y + 14, 50, 10}, kStyleGroup},
         {kIdPagesRadio, ControlKind::RadioButton, "&Pages:", {228, y + 30, 50, 10}, kStyleNone},
         {kIdFromRadio, ControlKind::RadioButton, "Fro&m page:", {228, y + 46, 50, 10}, kStyleNone},
-        {kIdStampOn, ControlKind::DropDownList, "", {280, y + 12, 130, 60}, kStyleNone},
+        {kIdStampOn, ControlKind::DropDownList, "", {280, y + 12, 130, 14}, kStyleNone},
         {kIdPagesText, ControlKind::Edit, "", {280, y + 28, 130, 13}, kStyleNone},
         {kIdFromPage, ControlKind::Edit, "", {280, y + 44, 30, 13}, kStyleNumber},
         {kIdEveryLabel, ControlKind::Label, "every", {314, y + 46, 22, 8}, kStyleNone},
@@ -140,32 +140,32 @@ std::vector<ControlTemplate> SharedControls(int y)
         {kIdDashedLabel, ControlKind::Label, "&Dashed:", {228, y + 94, 30, 8}, kStyleNone},
         {kIdDashed, ControlKind::Custom, "", {260, y + 92, 70, 14}, kStyleNone},
         {-1, ControlKind::Label, "&Type:", {228, y + 112, 30, 8}, kStyleNone},
-        {kIdAction, ControlKind::DropDownList, "", {260, y + 110, 150, 60}, kStyleNone},
+        {kIdAction, ControlKind::DropDownList, "", {260, y + 110, 150, 14}, kStyleNone},
     };
 }
 
 std::vector<ControlTemplate> TextControls()
 {
     std::vector<ControlTemplate> c = {
-        {kIdTextNameLabel, ControlKind::Label, "Watermark name:", {7, 9, 66, 8}, kStyleNone},
-        {kIdName, ControlKind::Edit, "", {76, 7, 180, 13}, kStyleNone},
+        {kIdTextNameLabel, ControlKind::Label, "Watermark name:", {7, 9, 76, 8}, kStyleNone},
+        {kIdName, ControlKind::Edit, "", {86, 7, 180, 13}, kStyleNone},
         {-1, ControlKind::GroupBox, "Text", {7, 24, 409, 112}, kStyleNone},
         {-1, ControlKind::Label, "Te&xt:", {14, 36, 30, 8}, kStyleNone},
         {kIdText, ControlKind::Edit, "", {14, 46, 236, 46}, kStyleMultiLine | kStyleVScroll},
         {-1, ControlKind::Label, "Dynamic text:", {256, 36, 60, 8}, kStyleNone},
-        {kIdDynamicText, ControlKind::DropDownList, "", {256, 46, 110, 120}, kStyleNone},
+        {kIdDynamicText, ControlKind::DropDownList, "", {256, 46, 110, 14}, kStyleNone},
         {kIdInsert, ControlKind::Button, "&Insert", {370, 45, 40, 14}, kStyleNone},
         {-1, ControlKind::Label, "Line &spacing:", {256, 64, 50, 8}, kStyleNone},
-        {kIdLineSpacing, ControlKind::DropDownList, "", {310, 62, 56, 40}, kStyleNone},
+        {kIdLineSpacing, ControlKind::DropDownList, "", {310, 62, 56, 14}, kStyleNone},
         {kIdWordWrap, ControlKind::CheckBox, "Word Wrap", {256, 80, 60, 10}, kStyleNone},
         {-1, ControlKind::Label, "Type:", {14, 100, 24, 8}, kStyleNone},
-        {kIdFontType, ControlKind::DropDownList, "", {40, 98, 56, 40}, kStyleNone},
+        {kIdFontType, ControlKind::DropDownList, "", {40, 98, 56, 14}, kStyleNone},
         {-1, ControlKind::Label, "Si&ze:", {100, 100, 18, 8}, kStyleNone},
         {kIdFontSize, ControlKind::Edit, "", {120, 98, 22, 13}, kStyleNumber},
-        {kIdSizeSpin, ControlKind::Custom, "", {142, 98, 20, 13}, kStyleNone},
-        {kIdStandardFont, ControlKind::DropDownList, "", {166, 98, 110, 120}, kStyleNone},
-        {kIdSystemFont, ControlKind::DropDownList, "", {166, 98, 110, 120}, kStyleHidden},
-        {kIdEmbed, ControlKind::CheckBox, "Embed", {280, 100, 36, 10}, kStyleHidden},
+        {kIdSizeSpin, ControlKind::Custom, "", {142, 98, 30, 13}, kStyleNone},
+        {kIdStandardFont, ControlKind::DropDownList, "", {176, 98, 110, 14}, kStyleNone},
+        {kIdSystemFont, ControlKind::DropDownList, "", {176, 98, 110, 14}, kStyleHidden},
+        {kIdEmbed, ControlKind::CheckBox, "Embed", {290, 100, 36, 10}, kStyleHidden},
         {-1, ControlKind::Label, "Color:", {14, 118, 24, 8}, kStyleNone},
         {kIdFontColor, ControlKind::Custom, "", {40, 116, 70, 14}, kStyleNone},
         {-1, ControlKind::Label, "Underline:", {114, 118, 36, 8}, kStyleNone},
@@ -184,19 +184,19 @@ std::vector<ControlTemplate> TextControls()
 std::vector<ControlTemplate> FileControls()
 {
     std::vector<ControlTemplate> c = {
-        {kIdFileNameLabel, ControlKind::Label, "Watermark name:", {7, 9, 66, 8}, kStyleNone},
-        {kIdName, ControlKind::Edit, "", {76, 7, 180, 13}, kStyleNone},
+        {kIdFileNameLabel, ControlKind::Label, "Watermark name:", {7, 9, 76, 8}, kStyleNone},
+        {kIdName, ControlKind::Edit, "", {86, 7, 180, 13}, kStyleNone},
         {-1, ControlKind::GroupBox, "Source", {7, 24, 409, 50}, kStyleNone},
         {-1, ControlKind::Label, "Select &file:", {14, 38, 44, 8}, kStyleNone},
         {kIdPath, ControlKind::Edit, "", {60, 36, 290, 13}, kStyleNone},
         {kIdBrowse, ControlKind::Button, "Browse...", {354, 35, 56, 14}, kStyleNone},
         {-1, ControlKind::Label, "Si&ze:", {14, 56, 44, 8}, kStyleNone},
         {kIdSize, ControlKind::Edit, "", {60, 54, 32, 13}, kStyleNumber},
-        {kIdSizeSpin, ControlKind::Custom, "", {92, 54, 20, 13}, kStyleNone},
-        {-1, ControlKind::Label, "%", {114, 56, 10, 8}, kStyleNone},
+        {kIdSizeSpin, ControlKind::Custom, "", {92, 54, 30, 13}, kStyleNone},
+        {-1, ControlKind::Label, "%", {124, 56, 10, 8}, kStyleNone},
         {kIdPageNumberLabel, ControlKind::Label, "Page &number:", {150, 56, 50, 8}, kStyleNone},
         {kIdPageNumber, ControlKind::Edit, "", {202, 54, 32, 13}, kStyleNumber},
-        {kIdPageSpin, ControlKind::Custom, "", {234, 54, 20, 13}, kStyleNone},
+        {kIdPageSpin, ControlKind::Custom, "", {234, 54, 30, 13}, kStyleNone},
     };
     for (const ControlTemplate& s : SharedControls(78))
         c.push_back(s);
@@ -396,8 +396,7 @@ protected:
             SetTitle(wxString::FromUTF8(WatermarkString(header ? kStrDesignTextHeader : kStrDesignTextWatermark)));
             if (wxWindow* label = Item(kIdTextNameLabel))
                 label->SetLabel(wxString::FromUTF8(WatermarkString(header ? kStrHeaderFooterName : kStrWatermarkName)));
-            if (auto* text = Get<wxTextCtrl>(kIdText))
-                text->SetMaxLength(4000);
+            // A multi-line edit takes no length limit here: Save checks it.
         } else {
             BindSpin(kIdSizeSpin, kIdSize, 1, 4800);
             BindSpin(kIdPageSpin, kIdPageNumber, 1, 1000000000);
@@ -740,7 +739,7 @@ constexpr ControlTemplate kGoToControls[] = {
     {-1, ControlKind::Label, "&Page number:", {7, 9, 56, 8}, kStyleNone},
     {kIdDestPage, ControlKind::Edit, "", {66, 7, 40, 13}, kStyleNumber},
     {-1, ControlKind::Label, "&Magnification:", {7, 27, 56, 8}, kStyleNone},
-    {kIdDestFit, ControlKind::DropDownList, "", {66, 25, 90, 120}, kStyleNone},
+    {kIdDestFit, ControlKind::DropDownList, "", {66, 25, 90, 14}, kStyleNone},
     {kIdDestZoom, ControlKind::Edit, "", {160, 25, 30, 13}, kStyleNone},
     {-1, ControlKind::Label, "%", {193, 27, 10, 8}, kStyleNone},
     {kIdOk, ControlKind::DefaultButton, "OK", {100, 48, 50, 14}, kStyleNone},
@@ -756,7 +755,7 @@ constexpr ControlTemplate kRemoteControls[] = {
     {-1, ControlKind::Label, "&Page number:", {7, 27, 56, 8}, kStyleNone},
     {kIdDestRemotePage, ControlKind::Edit, "", {66, 25, 40, 13}, kStyleNumber},
     {-1, ControlKind::Label, "&Magnification:", {7, 45, 56, 8}, kStyleNone},
-    {kIdDestFit, ControlKind::DropDownList, "", {66, 43, 90, 120}, kStyleNone},
+    {kIdDestFit, ControlKind::DropDownList, "", {66, 43, 90, 14}, kStyleNone},
     {kIdDestZoom, ControlKind::Edit, "", {160, 43, 30, 13}, kStyleNone},
     {-1, ControlKind::Label, "%", {193, 45, 10, 8}, kStyleNone},
     {kIdOk, ControlKind::DefaultButton, "OK", {100, 66, 50, 14}, kStyleNone},

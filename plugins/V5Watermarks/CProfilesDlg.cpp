@@ -75,9 +75,10 @@ constexpr ControlTemplate kControls[] = {
     {kIdExport, ControlKind::Button, "E&xport...", {173, 145, 58, 14}, kStyleNone},
     {kIdPreviewGroup, ControlKind::GroupBox, "Preview", {237, 3, 143, 210}, kStyleNone},
     {kIdPreviewOn, ControlKind::CheckBox, "P&review on", {243, 15, 60, 10}, kStyleNone},
-    {-1, ControlKind::Label, "&Page:", {306, 16, 20, 8}, kStyleNone},
-    {kIdPage, ControlKind::Edit, "", {326, 13, 26, 13}, kStyleNumber},
-    {kIdPageSpin, ControlKind::Custom, "", {352, 13, 22, 13}, kStyleNone},
+    {-1, ControlKind::Label, "&Page:", {296, 16, 20, 8}, kStyleNone},
+    {kIdPage, ControlKind::Edit, "", {316, 13, 24, 13}, kStyleNumber},
+    // The toolkit's spin buttons lie side by side and need the room of two.
+    {kIdPageSpin, ControlKind::Custom, "", {340, 13, 34, 13}, kStyleNone},
     {kIdPlaceholder, ControlKind::Label, "", {243, 31, 131, 176}, kStyleHidden},
     {kIdPreview, ControlKind::Custom, "", {243, 31, 131, 176}, kStyleNone},
     {kIdApply, ControlKind::Button, "&Apply", {276, 217, 50, 14}, kStyleNone},
@@ -592,6 +593,12 @@ protected:
 
         Button(kIdNewProfile, [this] { NewProfile(); });
         Button(kIdAdd, [this] { ShowAddMenu(); });
+        const struct {
+            int command;
+            int kind;
+        } adds[] = {{kCmdText, 0}, {kCmdImage, 1}, {kCmdPdf, 2}};
+        for (const auto& a : adds)
+            Bind(wxEVT_MENU, [this, kind = a.kind](wxCommandEvent&) { AddMark(kind); }, WxId(a.command));
         Button(kIdEdit, [this] {
             mModel.EditMark();
             UpdateButtons();
@@ -746,14 +753,17 @@ private:
     void ShowAddMenu()
     {
         wxMenu menu;
-        menu.Append(kCmdText, "Text");
-        menu.Append(kCmdImage, "Image");
-        menu.Append(kCmdPdf, "PDF");
-        wxWindow* button = Item(kIdAdd);
-        const int chosen = button ? button->GetPopupMenuSelectionFromUser(menu, wxPoint(0, button->GetSize().y))
-                                  : wxID_NONE;
-        const int kind = chosen == kCmdText ? 0 : chosen == kCmdImage ? 1 : chosen == kCmdPdf ? 2 : -1;
-        if (kind < 0)
+        menu.Append(WxId(kCmdText), "Text");
+        menu.Append(WxId(kCmdImage), "Image");
+        menu.Append(WxId(kCmdPdf), "PDF");
+        if (wxWindow* button = Item(kIdAdd))
+            PopupMenu(&menu, button->GetPosition() + wxPoint(0, button->GetSize().y));
+    }
+
+    // The Add button's commands.
+    void AddMark(int kind)
+    {
+        if (mModel.DesignOpen())
             return;
         mModel.AddMark(kind);
         mTree->Sync();

@@ -431,7 +431,8 @@ void CProfilesModel::OnMarkEditCancelled()
 
 bool CProfilesModel::Rename(Item item, const std::string& text)
 {
-    if (!item || text.empty() || text.size() > kMaxName)
+    // An edit that ends on the name there is changes nothing.
+    if (!item || text.empty() || text.size() > kMaxName || text == item->label)
         return false;
     if (!mTree.GetParent(item)) {
         CProfileItem* profile = ProfileOf(item);

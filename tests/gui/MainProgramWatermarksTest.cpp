@@ -6,10 +6,12 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
@@ -450,6 +452,124 @@ TEST_F(MainProgramWatermarks, BatesRunsAndBatesTokensOfProfilesCountApart)
         const std::string text = pageText(*r.pdf, r.page);
         EXPECT_NE(text.find(r.shown), std::string::npos) << r.shown << " on page " << r.page << ": " << text;
     }
+}
+
+// A header designed in the program: a new profile, New Text answered in the
+// design dialog ("Page " and the page number, a Go To View to page 3),
+// Apply, Save; every page shows its number and links to page 3.
+TEST_F(MainProgramWatermarks, ATextMarkDesignedWithAnActionMarksAndLinksEveryPage)
+{
+    CommentSession s(dir.path(), file);
+    ASSERT_TRUE(s.Ready());
+    const ASInt32 manage = MenuItemCommand(s.run.app, "AVRibbon:Insert:Text:Header:ManageHeaders");
+    ASSERT_NE(manage, 0);
+    const auto profiles = [] { return ShownDialog("Manage Headers & Footers"); };
+    const auto design = [] { return ShownDialog("Design Your Text Header/Footer"); };
+    const auto goTo = [] { return ShownDialog("Go To Page"); };
+    guitest::Script script(4491);
+    script.Then(profiles, [](wxWindow* dialog) {
+        guitest::Press(dialog, 1002);  // New Profile
+        guitest::Settle(200);
+        // New Text from the Add button's menu, chosen with the keyboard
+        // once the menu shows.
+        vq::ui::SetTimer(4492, 400, [](unsigned) {
+            vq::ui::KillTimer(4492);
+            wxUIActionSimulator person;
+            person.Char(WXK_DOWN);
+            guitest::Settle(100);
+            person.Char(WXK_RETURN);
+        });
+        guitest::Press(dialog, 1003);
+    });
+    script.Then(design, [](wxWindow* dialog) {
+        auto* text = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(vq::ui::WxId(1069)));
+        auto* tokens = dynamic_cast<wxChoice*>(dialog->FindWindow(vq::ui::WxId(1072)));
+        auto* action = dynamic_cast<wxChoice*>(dialog->FindWindow(vq::ui::WxId(1038)));
+        ASSERT_TRUE(text && tokens && action);
+        text->SetValue("Page ");
+        text->SetInsertionPointEnd();
+        tokens->SetSelection(1);  // "Page No. []"
+        guitest::Press(dialog, 1073);
+        EXPECT_EQ(text->GetValue(), "Page $PageNo[1]");
+        const int view = action->FindString("Go To View");
+        ASSERT_NE(view, wxNOT_FOUND);
+        action->SetSelection(view);
+        wxCommandEvent chosen(wxEVT_CHOICE, vq::ui::WxId(1038));
+        chosen.SetInt(view);
+        chosen.SetEventObject(action);
+        wxPostEvent(action, chosen);
+    });
+    script.Then(goTo, [](wxWindow* dialog) {
+        auto* page = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(vq::ui::WxId(1014)));
+        ASSERT_NE(page, nullptr);
+        page->SetValue("3");
+        guitest::Settle(100);
+        guitest::KeepScreenshot("Mark-goto-dialog");
+        guitest::Press(dialog, vq::ui::kIdOk);
+    });
+    script.Then(design, [](wxWindow* dialog) {
+        guitest::Settle(100);
+        guitest::KeepScreenshot("Mark-text-dialog");
+        guitest::Press(dialog, vq::ui::kIdOk);  // Save
+    });
+    script.Then(profiles, [](wxWindow* dialog) {
+        if (dialog->IsEnabled())
+            guitest::Press(dialog, 1091);  // Apply
+    });
+    // Should a window not come, the dialogs are closed so the test ends.
+    vq::ui::SetTimer(4493, 60000, [&](unsigned) {
+        vq::ui::KillTimer(4493);
+        for (const std::function<wxWindow*()>& find : {std::function<wxWindow*()>(goTo), std::function<wxWindow*()>(design), std::function<wxWindow*()>(profiles)})
+            if (wxWindow* w = find())
+                guitest::Press(w, vq::ui::kIdCancel);
+    });
+    s.run.Send(manage);
+    for (int i = 0; i < 400 && !script.Done(); ++i)
+        guitest::Settle(50);
+    vq::ui::KillTimer(4493);
+    ASSERT_TRUE(script.Done());
+    guitest::Settle(300);
+    EXPECT_EQ(profiles(), nullptr);
+    EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
+
+    ASSERT_TRUE(s.Save());
+    const std::string check = vqtest::CommandOutput("qpdf --check '" + file.string() + "' 2>&1; echo exit $?");
+    EXPECT_NE(check.find("exit 0"), std::string::npos) << check;
+    for (int k = 1; k <= 10; ++k) {
+        const std::string text = vqtest::CommandOutput("pdftotext -f " + std::to_string(k) + " -l " +
+                                                       std::to_string(k) + " '" + file.string() + "' - 2>&1");
+        EXPECT_NE(text.find("Page " + std::to_string(k)), std::string::npos) << k << ": " << text;
+    }
+    // Each page's link goes to the page that shows "Centre line 3".
+    using namespace vq::hft;
+    const PDDoc pd = s.Doc()->GetPDDoc();
+    const PDPage third = VqPDDocAcquirePage(pd, 2);
+    const CosObj thirdDict = VqPDPageGetCosObj(third);
+    VqPDPageRelease(third);
+    for (ASInt32 k = 0; k < VqPDDocGetNumPages(pd); ++k) {
+        SCOPED_TRACE(k + 1);
+        const PDPage page = VqPDDocAcquirePage(pd, k);
+        const CosObj annots = VqCosDictGet(VqPDPageGetCosObj(page), VqASAtomFromString("Annots"));
+        VqPDPageRelease(page);
+        ASSERT_EQ(VqCosObjGetType(annots), CosArray);
+        bool linked = false;
+        for (ASInt32 i = 0; i < VqCosArrayLength(annots); ++i) {
+            const CosObj annot = VqCosArrayGet(annots, i);
+            const CosObj action = VqCosDictGet(annot, VqASAtomFromString("A"));
+            if (VqCosObjGetType(action) != CosDict)
+                continue;
+            const CosObj dest = VqCosDictGet(action, VqASAtomFromString("D"));
+            if (VqCosObjGetType(dest) == CosArray && VqCosObjEqual(VqCosArrayGet(dest, 0), thirdDict))
+                linked = true;
+        }
+        EXPECT_TRUE(linked);
+    }
+    EXPECT_NE(vqtest::CommandOutput("pdftotext -f 3 -l 3 '" + file.string() + "' - 2>&1").find("Centre line 3"),
+              std::string::npos);
+    // The header, where our view draws it and poppler too.
+    const double share = s.DifferingShareInside(AVDevRect{0, 0, 200, 40}, file, dir.path() / "poppler", true, 0);
+    EXPECT_GE(share, 0);
+    EXPECT_LE(share, 0.02) << share * 100 << " % of the pixels differ";
 }
 
 }  // namespace
