@@ -59,8 +59,11 @@ std::string Utf8OfWord(PDWord word)
     unsigned char buffer[2052] = {};
     VqPDWordGetString(word, reinterpret_cast<char*>(buffer), 2048);
     std::u16string units;
-    for (std::size_t i = 0; i + 1 < 2048 && (buffer[i] || buffer[i + 1]); i += 2)
-        units.push_back(static_cast<char16_t>(buffer[i] | (buffer[i + 1] << 8)));
+    // The blank after a word comes as U+00A0: it ends an address as a space.
+    for (std::size_t i = 0; i + 1 < 2048 && (buffer[i] || buffer[i + 1]); i += 2) {
+        const char16_t u = static_cast<char16_t>(buffer[i] | (buffer[i + 1] << 8));
+        units.push_back(u == 0xA0 ? u' ' : u);
+    }
     std::string out;
     if (!vq::sys::Utf16ToUtf8(units, out)) {
         out.clear();
