@@ -406,6 +406,7 @@ TEST_F(MainProgramLinks, PageNumbersOfTheContentsDraggedOverBecomeLinksToTheirPa
         if (top->IsShown() && top->GetLabel().utf8_string() == "Auto Page Links")
             dialog = top;
     ASSERT_NE(dialog, nullptr);
+    guitest::KeepScreenshot("VeltoPDF-page-links-dialog");
     Send(dialog, 1);  // Create Links: the current page
     guitest::Settle(300);
     EXPECT_NE(s.ActiveTool(), "CreatePageLink") << "the default tool again";
@@ -451,6 +452,7 @@ TEST_F(MainProgramLinks, WebAddressesOfAllPagesBecomeLinksAsTheTextHasThem)
     guitest::Script script(4375);
     script.Then([] { return ControlIn("Create Weblinks", 20021); },
                 [](wxWindow* all) {
+                    guitest::KeepScreenshot("VeltoPDF-web-links");
                     EXPECT_TRUE(dynamic_cast<wxRadioButton*>(all)->GetValue());
                     PressOk(wxGetTopLevelParent(all));
                 });
