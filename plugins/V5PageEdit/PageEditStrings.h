@@ -26,6 +26,7 @@ enum PageEditStringId : ASUns32 {
     kStrReplaceDescription = 47,
     kStrRotateDescription = 48,
     kStrSplitDescription = 49,
+    kStrConfirmRemoveThumbs = 50,
     kStrCropDescription = 51,
     kStrPagesDescription = 52,
     kStrReplacingPages = 54,
@@ -53,6 +54,7 @@ enum PageEditStringId : ASUns32 {
     kStrUndoRotate = 81,
     kStrUndoCrop = 82,
     kStrUndoDelete = 83,
+    kStrUndoMove = 84,
     kStrUnsupportedFile = 86,
     kStrProductName = 88,
     kStrUnknownError = 100,
@@ -80,6 +82,7 @@ enum PageEditStringId : ASUns32 {
     kStrNoFileSelected = 128,
     kStrPagesNotExtracted = 129,
     kStrPagesNotExtractedKept = 130,
+    kStrPagesNotCropped = 131,
 };
 
 // The text of id; an empty text when the table has none.
