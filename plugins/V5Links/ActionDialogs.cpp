@@ -91,7 +91,7 @@ constexpr ControlTemplate kGoToControls[] = {
     {kGoToPage, ControlKind::Edit, "", {100, 20, 50, 14}, kStyleNumber},
     {kGoToOf, ControlKind::Label, "", {156, 22, 70, 8}, kStyleNone},
     {kGoToNamedRadio, ControlKind::RadioButton, "&Named destination:", {14, 44, 80, 10}, kStyleNone},
-    {kGoToNames, ControlKind::ComboBox, "", {100, 42, 126, 80}, kStyleVScroll},
+    {kGoToNames, ControlKind::ComboBox, "", {100, 42, 126, 14}, kStyleVScroll},
     {1, ControlKind::DefaultButton, "OK", {128, 76, 50, 14}, kStyleNone},
     {2, ControlKind::Button, "Cancel", {183, 76, 50, 14}, kStyleNone},
 };
@@ -170,7 +170,7 @@ constexpr ControlTemplate kGoToRControls[] = {
     {kRPage, ControlKind::Edit, "", {100, 39, 50, 14}, kStyleNumber},
     {kROf, ControlKind::Label, "", {156, 41, 70, 8}, kStyleNone},
     {kRNamedRadio, ControlKind::RadioButton, "&Named destination:", {14, 63, 80, 10}, kStyleNone},
-    {kRNames, ControlKind::ComboBox, "", {100, 61, 126, 80}, kStyleVScroll | kStyleSorted},
+    {kRNames, ControlKind::ComboBox, "", {100, 61, 126, 14}, kStyleVScroll | kStyleSorted},
     {1, ControlKind::DefaultButton, "OK", {128, 95, 50, 14}, kStyleNone},
     {2, ControlKind::Button, "Cancel", {183, 95, 50, 14}, kStyleNone},
 };
@@ -245,7 +245,7 @@ private:
 constexpr int kUriBox = 1052;
 constexpr ControlTemplate kUriControls[] = {
     {-1, ControlKind::Label, "Enter a &URL for this link:", {7, 7, 200, 8}, kStyleNone},
-    {kUriBox, ControlKind::ComboBox, "", {7, 18, 246, 80}, kStyleVScroll},
+    {kUriBox, ControlKind::ComboBox, "", {7, 18, 246, 14}, kStyleVScroll},
     {1, ControlKind::DefaultButton, "OK", {148, 40, 50, 14}, kStyleNone},
     {2, ControlKind::Button, "Cancel", {203, 40, 50, 14}, kStyleNone},
 };
