@@ -44,6 +44,9 @@ public:
             e.Skip();
         });
         Bind(wxEVT_LEFT_DOWN, &CPageThumbView::OnLeftDown, this);
+        // A press soon after a click comes as a double click: it starts a
+        // drag all the same.
+        Bind(wxEVT_LEFT_DCLICK, &CPageThumbView::OnLeftDown, this);
         Bind(wxEVT_LEFT_UP, &CPageThumbView::OnLeftUp, this);
         Bind(wxEVT_MOTION, &CPageThumbView::OnMotion, this);
         Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { CancelDrag(); });
