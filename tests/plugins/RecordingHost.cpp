@@ -134,6 +134,18 @@ char* ChooseFile(const AVFileDialogRec* dialog)
     std::memcpy(copy, paths.front().c_str(), paths.front().size() + 1);
     return copy;
 }
+// Opening a file in a viewer window: the path is recorded, nothing opens.
+AVDoc OpenFromFile(VqASPathName path, VqASFileSys fileSys, void*)
+{
+    std::string text;
+    if (char* di = path ? VqASFileSysDIPathFromPath(fileSys, path, nullptr) : nullptr) {
+        text = di;
+        VqASMemFree(di);
+    }
+    Log("open file " + text);
+    State().openedFiles.push_back(text);
+    return nullptr;
+}
 AVDoc OpenFromPDDoc(PDDoc doc, void*)
 {
     Log("new window");
@@ -1309,6 +1321,7 @@ void RecordingHost::Fill()
     av_[643] = H(&AddUndoStepV);
     av_[644] = H(&AddUndoPageStep);
     av_[486] = H(&OpenFromPDDoc);
+    av_[485] = H(&OpenFromFile);
 }
 
 void RecordingHost::Reset()
