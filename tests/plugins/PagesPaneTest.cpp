@@ -220,7 +220,7 @@ TEST_F(PagesPane, SizeLadderPermissionAndDeleteOnTheSelection)
     ThumbnailsPane().Press(x, y, 0);
     ThumbnailsPane().Release(x, y);
     EXPECT_EQ(list.model.Selection(), std::vector<ASInt32>{1});
-    EXPECT_EQ(LogLines("go to"), std::vector<std::string>{"go to 1"});
+    EXPECT_EQ(LogLines("go to"), std::vector<std::string>{"go to page 1"});
     const auto [tx, ty] = On(list, 4, true);
     EXPECT_FALSE(ThumbnailsPane().DropAt(tx, ty));
     EXPECT_EQ(doc.PageMarkers(), (std::vector<int>{1, 2, 3, 4, 5, 6}));

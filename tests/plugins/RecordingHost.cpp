@@ -951,11 +951,6 @@ void SheetReset(void*)
     State().sheetVisible = false;
 }
 ASInt32 GetPageNum(AVPageView) { return State().viewPageNum; }
-void GoToPage(AVPageView, ASInt32 page)
-{
-    Log("go to " + std::to_string(page));
-    State().viewPageNum = page;
-}
 ASInt32 SetPageNum(AVPageView, ASInt32 page)
 {
     Log("page " + std::to_string(page));
@@ -1213,7 +1208,6 @@ void RecordingHost::Fill()
     av_[358] = H(&DocFromPDDoc);
     av_[113] = H(&GetPageNum);
     av_[223] = H(&SetPageNum);
-    av_[118] = H(&GoToPage);
     av_[419] = H(&GetPageBox);
     av_[425] = H(&DragRect);
     av_[162] = H(&GetCursor);
