@@ -11,6 +11,7 @@
 #include <cairo.h>
 
 #include "core/hft/VqHFTCall.h"
+#include "host/app/ui/VqAVFileDialogOptions.h"
 #include "platform/ui/VqUiCommonDialogs.h"
 #include "plugins/V5Annots/AnnotsNumbers.h"
 #include "tests/core/hft/CoreLibrary.h"
@@ -122,12 +123,7 @@ ASInt32 GetPermissions(PDDoc) { return State().permissions; }
 // The program's file dialog, answered by the test's file-dialog hook.
 char* ChooseFile(const AVFileDialogRec* dialog)
 {
-    vq::ui::FileDialogOptions options;
-    options.save = dialog->save != 0;
-    options.mustExist = dialog->mustExist != 0;
-    options.overwritePrompt = dialog->overwritePrompt != 0;
-    options.filter = dialog->filter ? dialog->filter : "";
-    options.initialName = dialog->initialName ? dialog->initialName : "";
+    const vq::ui::FileDialogOptions options = FileDialogOptionsOf(*dialog);
     std::vector<std::string> paths;
     if (!vq::ui::RunFileDialog(nullptr, options, paths) || paths.empty())
         return nullptr;
@@ -1125,6 +1121,13 @@ void InvalidateRect(AVPageView, const AVDevRect* d)
         " " + std::to_string(d->bottom));
 }
 void FlushInvalidRects(AVPageView) { Log("flush"); }
+// The view turns to a page and scrolls within it.
+void ViewGoTo(AVPageView, ASInt32 page)
+{
+    State().viewPageNum = page;
+    Log("go to page " + std::to_string(page));
+}
+void ViewScrollTo(AVPageView, ASInt32 x, ASInt32 y) { Log("scroll to " + std::to_string(x) + "," + std::to_string(y)); }
 
 // Tools and the document's view.
 AVToolRec gHand;
@@ -1328,6 +1331,8 @@ void RecordingHost::Fill()
     av_[460] = H(&MenuDoPopUp);
     av_[648] = H(&SheetReset);
     av_[128] = H(&FlushInvalidRects);
+    av_[118] = H(&ViewGoTo);
+    av_[394] = H(&ViewScrollTo);
     av_[20] = H(&GetDefaultTool);
     av_[537] = H(&DocGetActiveTool);
     av_[538] = H(&DocSetActiveTool);
