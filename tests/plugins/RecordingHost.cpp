@@ -127,6 +127,16 @@ char* ChooseFile(const AVFileDialogRec* dialog)
     std::memcpy(copy, paths.front().c_str(), paths.front().size() + 1);
     return copy;
 }
+// The program's folder dialog, answered by the test's folder-dialog hook.
+char* ChooseFolder(const char* title, const char* start)
+{
+    std::string path = start ? start : "";
+    if (!vq::ui::RunFolderDialog(nullptr, title ? title : "", path))
+        return nullptr;
+    auto* copy = static_cast<char*>(VqASMemAlloc(path.size() + 1));
+    std::memcpy(copy, path.c_str(), path.size() + 1);
+    return copy;
+}
 AVDoc OpenFromPDDoc(PDDoc doc, void*)
 {
     Log("new window");
@@ -1106,7 +1116,7 @@ RecordingHost::RecordingHost()
     gCoreNthCharStyle = pd_[244];
     av_.assign(660, nullptr);
     base_[kAVHFT] = av_.data();
-    reserved_.assign(12, nullptr);
+    reserved_.assign(13, nullptr);
     base_[kReservedHFT] = reserved_.data();
 }
 
@@ -1174,6 +1184,7 @@ void RecordingHost::Fill()
     reserved_[9] = H(&GetResolution);
     reserved_[10] = H(&DrawPolyline);
     reserved_[11] = H(&ChooseFile);
+    reserved_[12] = H(&ChooseFolder);
     av_[111] = H(&GetZoom);
     av_[397] = H(&RegisterDrawing);
     av_[137] = H(&UnregisterDrawing);
