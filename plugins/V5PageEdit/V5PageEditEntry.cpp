@@ -7,6 +7,8 @@
 #include "plugins/V5PageEdit/PageDialogsUi.h"
 #include "plugins/V5PageEdit/PageEditPlugIn.h"
 #include "plugins/V5PageEdit/PageTransfer.h"
+#include "plugins/V5PageEdit/SplitCommand.h"
+#include "plugins/V5PageEdit/SplitDialogUi.h"
 
 namespace {
 
@@ -32,6 +34,7 @@ ASBool Setup(ASInt32 version, const VqPIHandshakeRec* handshake)
     pageedit::SetExtractDialog(&pageedit::RunExtractDialog);
     pageedit::SetInsertDialog(&pageedit::RunInsertDialog);
     pageedit::SetReplaceDialog(&pageedit::RunReplaceDialog);
+    pageedit::SetSplitDialog(&pageedit::RunSplitDialog);
     return pageedit::SetupSDK(version, handshake);
 }
 
