@@ -439,6 +439,14 @@ void VqAVRibbonElementSetText(AVRibbonKitElement element, const char* text)
     });
 }
 
+void VqAVRibbonElementSetKeyTip(AVRibbonKitElement element, const char* keyTip, const char* menuKeyTip)
+{
+    RibbonService([&](CVqAVRibbonBar&) {
+        if (KitElement* kit = Kit(element))
+            kit->SetKeyTip(keyTip ? keyTip : "", menuKeyTip ? menuKeyTip : "");
+    });
+}
+
 ASInt32 VqAVRibbonElementGetImageIndex(AVRibbonKitElement element, ASBool large)
 {
     return RibbonService<ASInt32>(-1, [&](CVqAVRibbonBar&) -> ASInt32 {

@@ -91,6 +91,13 @@ T OrIfMissing(Call&& call, T fallback)
     }
 }
 
+// The same for a service that gives nothing back: skipped when missing.
+template <class Call>
+void OrIfMissing(Call&& call)
+{
+    OrIfMissing([&] { call(); return 0; }, 0);
+}
+
 // The active document's permission word; false without a document or on an
 // error. Never raises.
 bool ActivePermissions(ASUns32& permissions);

@@ -218,7 +218,9 @@ UndoGroup::Colour ReadColour(CosObj bookmark)
     return c;
 }
 
-Counts ReadCounts(std::initializer_list<CosObj> parents)
+Counts ReadCounts(std::initializer_list<CosObj> parents) { return ReadCounts(std::vector<CosObj>(parents)); }
+
+Counts ReadCounts(const std::vector<CosObj>& parents)
 {
     Counts counts;
     std::vector<CosObj> dicts(parents);
@@ -317,6 +319,15 @@ bool UndoGroup::AddStyle(CosObj bookmark, const Style& to, const Style& from)
 bool UndoGroup::AddTitle(CosObj bookmark, const std::string& to, const std::string& from)
 {
     return Open() && Add(&UndoTitle, &RedoTitle, &FreeTitle, new TitleStep{bookmark, to, from});
+}
+
+bool UndoGroup::AddClient(AVUndoProc undo, AVUndoProc redo, AVUndoFreeProc free, void* data)
+{
+    if (Open() && VqAVDocAddUndoClientStep(undo, redo, free, data))
+        return true;
+    if (free)
+        free(data);
+    return false;
 }
 
 }  // namespace bookmarks

@@ -37,6 +37,7 @@ struct Counts {
     std::vector<Entry> entries;
 };
 Counts ReadCounts(std::initializer_list<CosObj> parents);
+Counts ReadCounts(const std::vector<CosObj>& parents);
 void WriteCounts(const Counts& counts);
 // The parent a placement links into.
 CosObj ParentOf(const Placement& place);
@@ -71,6 +72,9 @@ public:
     bool AddStyle(CosObj bookmark, const Style& to, const Style& from);
     // Titles as their exact bytes.
     bool AddTitle(CosObj bookmark, const std::string& to, const std::string& from);
+    // A step of the caller's own; its data is freed by free when it is not
+    // added.
+    bool AddClient(AVUndoProc undo, AVUndoProc redo, AVUndoFreeProc free, void* data);
 
 private:
     bool Open();

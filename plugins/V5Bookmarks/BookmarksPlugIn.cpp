@@ -7,6 +7,7 @@
 #include "core/hft/VqHFTCall.h"
 #include "plugins/PlugInIcons.h"
 #include "plugins/Shared/PlugInShell.h"
+#include "plugins/V5Bookmarks/BookmarkBuilder.h"
 #include "plugins/V5Bookmarks/BookmarkProperties.h"
 
 namespace bookmarks {
@@ -15,7 +16,6 @@ namespace {
 
 using namespace vq::hft;
 using plugshell::Atom;
-using plugshell::Never;
 using plugshell::Notification;
 using plugshell::OrIfMissing;
 
@@ -91,6 +91,11 @@ ASBool DeleteAllCommandProc(void*)
     DeleteAllBookmarksCommand();
     return 1;
 }
+ASBool BuildCommandProc(void*)
+{
+    BuildBookmarksCommand();
+    return 1;
+}
 
 struct SubItem {
     const char* name;
@@ -100,14 +105,12 @@ struct SubItem {
     AVRibbonProc execute;
     AVRibbonProc enabled;
 };
-// The builder comes with its own issue: until then its item stays
-// disabled.
 const SubItem kSubItems[] = {
     {"AVRibbon:Insert:Bookmark:New", "New Bookmark", "Click to add a new bookmark label to the Bookmarks pane.", 1,
      &NewCommandProc, &CanAddBookmark},
     {"AVRibbon:Insert:Bookmark:Build", "Auto Build Bookmarks",
-     "Automatically build a set of bookmarks based on the headings and styles used in your document.", 2, nullptr,
-     &Never},
+     "Automatically build a set of bookmarks based on the headings and styles used in your document.", 2,
+     &BuildCommandProc, &CanBuildBookmarks},
     {"AVRibbon:Insert:Bookmark:Delete", "Delete All Bookmarks", "Click to remove all bookmarks from your document.",
      3, &DeleteAllCommandProc, &CanDeleteAllBookmarks},
 };
@@ -457,6 +460,18 @@ void DeleteAllBookmarksCommand()
         tree->SelectAll(true);
         tree->DeleteSelected();
         if (gPane.View())
+            gPane.View()->TreeChanged(tree);
+    } catch (const CVqException&) {
+    }
+}
+
+void BuildBookmarksCommand()
+{
+    try {
+        if (!CanBuildBookmarks())
+            return;
+        BuildForActiveDocument(VqAVAppGetPreferenceSection(kBuilderSection));
+        if (CBookmarkTree* tree = ActiveTree(false); tree && gPane.View())
             gPane.View()->TreeChanged(tree);
     } catch (const CVqException&) {
     }

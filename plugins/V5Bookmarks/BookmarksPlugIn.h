@@ -42,6 +42,9 @@ void SetBookmarkTextHeight(ASInt32 height);
 // bookmark of it, asked first.
 void NewBookmarkCommand();
 void DeleteAllBookmarksCommand();
+// The builder on the active document with the stored settings (section
+// "kBookmarkBuilder").
+void BuildBookmarksCommand();
 // The whole outline of the document goes, with no undo step (the builder
 // overwriting the bookmarks); false for a null document or a core error.
 bool DestroyOutline(PDDoc doc);

@@ -98,6 +98,8 @@ void AddSaveAsEntry(AVRibbonBar bar)
     const AVRibbonKitElement kit = VqAVRibbonButtonNew(Pdf2WordText(kStrWordDocument), 1, -1);
     VqAVRibbonElementSetDescription(kit, Pdf2WordText(kStrDescription));
     VqAVRibbonElementSetToolTipText(kit, Pdf2WordText(kStrWordDocument));
+    // An older program without the key-tip service still gets the entry.
+    OrIfMissing([&] { VqAVRibbonElementSetKeyTip(kit, "W", nullptr); });
     const AVRibbonElement element =
         VqAVRibbonElementAddSubItem(saveAs, Atom("AVRibbon:Main:FileSaveAs:SaveAsWord"), kit);
     if (!element) {

@@ -548,7 +548,7 @@ bool BrowseForFolder(std::string& path, wxWindow* owner)
 {
     // The program shows the dialog when it offers one: this module's copy of
     // the window layer is not the program's.
-    if (vq::hft::Slot(vq::hft::kReservedHFT, 12)) {
+    if (vq::hft::Slot(vq::hft::kReservedHFT, 13)) {
         char* chosen = nullptr;
         try {
             chosen = vq::hft::VqAVAppChooseFolder("", path.c_str());

@@ -4,6 +4,8 @@
 // view goes where the bookmark points; a web address goes to the desktop;
 // the find bar shows a bookmark it found in the tree.
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <regex>
 #include <sstream>
@@ -451,6 +453,118 @@ TEST_F(MainProgramBookmarks, NewTypedDraggedStyledAndAddedUndoneRedoneAndSaved)
     }
     EXPECT_TRUE(styled) << "F 2 and C [1 0 0]";
     EXPECT_TRUE(onPage5) << "the added bookmark goes to page 5";
+}
+
+// The builder on Ghostscript's report: the stored settings, Build from the
+// Insert tab, the tree the pane shows and where its clicks go; Undo empties
+// the pane and Redo fills it again; the saved outline as mutool reads it.
+TEST_F(MainProgramBookmarks, TheBuilderTurnsTheReportsHeadingsIntoBookmarksThatUndoTakesAway)
+{
+    const fs::path report = dir.path() / "report.pdf";
+    const std::string ps = std::string(VQ_TEST_FIXTURES) + "/builder/report.ps";
+    ASSERT_TRUE(vqtest::CommandSucceeds("gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -dPDFSETTINGS=/prepress "
+                                        "-sOutputFile='" + report.string() + "' '" + ps + "'"));
+    CommentSession s(dir.path(), report);
+    ASSERT_TRUE(s.Ready());
+    {
+        using namespace vq::hft;
+        const ASCab section = VqAVAppGetPreferenceSection("kBookmarkBuilder");
+        ASSERT_NE(section, nullptr);
+        auto text = [&](const std::string& key, const char* value) {
+            char* copy = static_cast<char*>(VqASMemAlloc(static_cast<ASUns32>(std::strlen(value) + 1)));
+            std::strcpy(copy, value);
+            VqASCabPutString(section, key.c_str(), copy);
+        };
+        // Chapters by size and colour over two lines, sections by size and
+        // indent, subsections by font, size and indent.
+        const struct {
+            double size, left;
+            const char* font;
+            bool blue, multiline;
+        } levels[] = {{18, -1, nullptr, true, true}, {13, 72, nullptr, false, false}, {11, 90, "Times-Italic", false, false}};
+        for (int n = 1; n <= 3; ++n) {
+            const auto& l = levels[n - 1];
+            const std::string d = std::to_string(n);
+            VqASCabPutInt(section, ("mtype" + d).c_str(), 0);
+            VqASCabPutBool(section, ("misFontSize" + d).c_str(), 1);
+            VqASCabPutDouble(section, ("mfontSize" + d).c_str(), l.size);
+            VqASCabPutDouble(section, ("mfontSizeTol" + d).c_str(), 0.5);
+            VqASCabPutBool(section, ("misFontRectLeft" + d).c_str(), l.left >= 0);
+            VqASCabPutDouble(section, ("mrectLeft" + d).c_str(), l.left);
+            VqASCabPutDouble(section, ("mrectLeftTol" + d).c_str(), 4);
+            VqASCabPutBool(section, ("misFontName" + d).c_str(), l.font != nullptr);
+            if (l.font)
+                text("mfontName" + d, l.font);
+            VqASCabPutBool(section, ("misFontColor" + d).c_str(), l.blue);
+            VqASCabPutInt(section, ("mfontColorSpace" + d).c_str(), 1);
+            VqASCabPutDouble(section, ("mfontColorValue2" + d).c_str(), l.blue ? 0.5 : 0);
+            VqASCabPutBool(section, ("mMultiline" + d).c_str(), l.multiline);
+        }
+        VqASCabPutInt(section, "mtype4", -1);
+        VqASCabPutInt(section, "mbuilderInsertion", 0);
+        VqASCabPutBool(section, "mbuilderColapse", 0);
+        VqASCabPutInt(section, "mmagnification", 1);
+        VqASCabPutBool(section, "mIsBatch", 0);
+    }
+    s.ShowTab("AVRibbon:Categories:Home");
+    ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Home", "AVRibbon:Panel:ShowHide", "VqBookmarks"));
+    guitest::Settle(300);
+    wxTreeCtrl* tree = Tree();
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(Rows(tree).empty());
+    s.ShowTab("AVRibbon:Categories:Insert");
+    ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Insert", "AVRibbon:Panel:BookmarkLink",
+                           "AVRibbon:Insert:Bookmark:Build", "AVRibbon:Insert:Bookmark"));
+    guitest::Settle(400);
+
+    const std::vector<std::pair<int, std::string>> expected = {
+        {0, "1 Introduction"},  {1, "1.1 Purpose"}, {2, "1.1.1 Audience"}, {1, "1.2 Scope"},
+        {0, "2 Background"},    {1, "2.1 History"}, {2, "2.1.1 Early Work"}, {2, "2.1.2 Recent Work"},
+        {1, "2.2 Related Studies"}, {0, "3 Methods and Materials"}, {1, "3.1 Design"}, {1, "3.2 Sampling"},
+        {2, "3.2.1 Criteria"},  {0, "4 Results"},   {1, "4.1 Findings"}, {1, "4.2 Analysis"},
+        {2, "4.2.1 Tables"},    {2, "4.2.2 Figures"}, {0, "5 Discussion"}, {1, "5.1 Limits"},
+        {1, "5.2 Outlook"},     {0, "6 Conclusion"}, {0, "A Appendix"}, {1, "A.1 Data"}};
+    auto shown = [&] {
+        std::vector<std::pair<int, std::string>> out;
+        for (const auto& [depth, id] : Rows(tree))
+            out.emplace_back(depth, tree->GetItemText(id).utf8_string());
+        return out;
+    };
+    EXPECT_EQ(shown(), expected);
+
+    // Each click lands on the page that holds the heading.
+    auto words = [](std::string text) {
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        return std::regex_replace(text, std::regex("\\s+"), " ");
+    };
+    for (const auto& [depth, title] : expected) {
+        SCOPED_TRACE(title);
+        s.View().GoToPage(title == "A.1 Data" ? 0 : 13);
+        guitest::Settle(60);
+        Click(tree, Row(tree, title));
+        const int page = s.View().GetPageNum() + 1;
+        const std::string text = vqtest::CommandOutput("pdftotext -f " + std::to_string(page) + " -l " +
+                                                       std::to_string(page) + " '" + report.string() + "' -");
+        EXPECT_NE(words(text).find(title), std::string::npos) << "page " << page;
+    }
+    Click(tree, Row(tree, "2.1 History"));
+    guitest::Settle(200);
+    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-builder-outline")));
+
+    // One Undo empties the pane, Redo fills it again.
+    s.run.Send(CVqAVAppFrame::kCmdEditUndo);
+    guitest::Settle(300);
+    EXPECT_TRUE(Rows(tree).empty());
+    s.run.Send(CVqAVAppFrame::kCmdEditRedo);
+    guitest::Settle(300);
+    EXPECT_EQ(shown(), expected);
+
+    ASSERT_TRUE(s.Save());
+    EXPECT_TRUE(vqtest::CommandSucceeds("qpdf --check '" + report.string() + "'"));
+    std::vector<std::pair<int, std::string>> saved;
+    for (const OutlineRow& r : MutoolOutline(report))
+        saved.emplace_back(r.depth, r.title);
+    EXPECT_EQ(saved, expected);
 }
 
 }  // namespace

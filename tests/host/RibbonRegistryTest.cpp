@@ -518,7 +518,7 @@ TEST_F(Ribbon, ImagesGoIntoTheCategoryOfAPlacedElement)
 
 // A split button that shows the tool chosen last: a label heads its drop-
 // down, and its caption and images change after it was placed.
-TEST_F(Ribbon, APlacedButtonChangesItsCaptionAndImagesAndTakesALabel)
+TEST_F(Ribbon, APlacedButtonChangesItsCaptionImagesAndKeyTipsAndTakesALabel)
 {
     const AVIconRec icons[] = {{sizeof(AVIconRec), "hand", nullptr, 0}, {sizeof(AVIconRec), "note", nullptr, 0}};
     const AVRibbonImagesRec list{sizeof(AVRibbonImagesRec), icons, 2};
@@ -554,6 +554,14 @@ TEST_F(Ribbon, APlacedButtonChangesItsCaptionAndImagesAndTakesALabel)
     VqAVRibbonElementSetText(nullptr, "Oval");
     VqAVRibbonElementSetText(loose, nullptr);
     EXPECT_EQ(K(loose)->Text(), "");
+
+    VqAVRibbonElementSetKeyTip(loose, "W", "D");
+    EXPECT_EQ(K(loose)->KeyTip(), "W");
+    EXPECT_EQ(K(loose)->MenuKeyTip(), "D");
+    VqAVRibbonElementSetKeyTip(loose, nullptr, nullptr);
+    EXPECT_EQ(K(loose)->KeyTip(), "");
+    EXPECT_EQ(K(loose)->MenuKeyTip(), "");
+    VqAVRibbonElementSetKeyTip(nullptr, "W", nullptr);
 }
 
 ASBool Refill(void* data)

@@ -2,6 +2,7 @@
 // the options it reads and hands on, what cancelling and Options change,
 // and its enable rule.
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -191,6 +192,93 @@ TEST_F(Pdf2WordShell, WithoutADocumentTheEntriesAreOffAndTheCommandAsksNothing)
     TextDoc doc({TextPage(Text(1, 12, 72, 700, "One"))});
     Activate(doc.pd);
     EXPECT_TRUE(v5pdf2word::CanConvertToWord());
+}
+
+// Init against the recording ribbon: the button on Home's Convert panel (made
+// after Tools, or the one another plug-in made), the Word entry under Save As
+// with its key tip, and a missing Home tab failing the start.
+TEST_F(Pdf2WordShell, InitPlacesBothEntriesWithTheirImagesTipsAndKeyTip)
+{
+    const std::string home = "AVRibbon:Categories:Home";
+    State().modelledPanels.insert("AVRibbon:Panel:Convert");
+    State().panels.insert(home + "|AVRibbon:Panel:Tools");
+    FakeRibbonElement* saveAs = AddAppMenuElement("AVRibbon:Main:FileSaveAs", "Save As...");
+    ASSERT_EQ(v5pdf2word::Init(), 1);
+
+    EXPECT_EQ(HostLines("insert panel AVRibbon:Panel:Convert").size(), 1u);
+    const FakeRibbonElement* button = RibbonElement("AVRibbon:Panel:Convert:PDFToWord");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->category, home);
+    EXPECT_EQ(button->caption, "PDF to Word");
+    EXPECT_FALSE(button->tooltip.empty());
+    EXPECT_GE(button->smallImage, 0);
+    EXPECT_GE(button->largeImage, 0);
+    EXPECT_TRUE(button->execute && button->enabled);
+
+    const FakeRibbonElement* label = RibbonElement("AVRibbon:Main:FileSaveAs:SaveAsLabel");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->kind, "label");
+    const FakeRibbonElement* word = RibbonElement("AVRibbon:Main:FileSaveAs:SaveAsWord");
+    ASSERT_NE(word, nullptr);
+    EXPECT_EQ(word->parent, saveAs->name);
+    EXPECT_EQ(word->keyTip, "W");
+    EXPECT_EQ(word->caption, "Word Document (.docx)");
+    EXPECT_EQ(word->tooltip, word->caption);
+    EXPECT_GE(word->smallImage, 0);
+    EXPECT_GE(word->largeImage, 0);
+    EXPECT_TRUE(word->execute && word->enabled);
+    v5pdf2word::Unload();
+
+    // A second start where another plug-in made the Convert panel reuses it;
+    // a ribbon without Save As still gets the Home button.
+    RecordingHost::Get().Reset();
+    v5pdf2word::ResetPlugIn();
+    ASSERT_TRUE(v5pdf2word::SetupSDK(kVqPISDKVersion, &handshake));
+    State().modelledPanels.insert("AVRibbon:Panel:Convert");
+    State().panels.insert(home + "|AVRibbon:Panel:Tools");
+    State().panels.insert(home + "|AVRibbon:Panel:Convert");
+    ASSERT_EQ(v5pdf2word::Init(), 1);
+    EXPECT_TRUE(HostLines("insert panel").empty());
+    EXPECT_TRUE(HostLines("add panel").empty());
+    EXPECT_NE(RibbonElement("AVRibbon:Panel:Convert:PDFToWord"), nullptr);
+    EXPECT_EQ(RibbonElement("AVRibbon:Main:FileSaveAs:SaveAsWord"), nullptr);
+    v5pdf2word::Unload();
+
+    RecordingHost::Get().Reset();
+    v5pdf2word::ResetPlugIn();
+    ASSERT_TRUE(v5pdf2word::SetupSDK(kVqPISDKVersion, &handshake));
+    State().missingCategories.insert(home);
+    EXPECT_EQ(v5pdf2word::Init(), 0);
+}
+
+// Offers the user password once, as the program's password dialog would.
+ASBool OfferUserPassword(PDDoc doc, void*)
+{
+    char password[] = "u";
+    return vq::hft::VqPDDocAuthorize(doc, 0, password) != 0 ? 1 : 0;
+}
+
+// A document opened with its user password whose owner forbade extracting
+// its content: the command tells so and neither asks for a name nor writes.
+TEST_F(Pdf2WordShell, ADocumentForbiddingExtractionIsRefusedWithItsMessage)
+{
+    TextDoc plain({TextPage(Text(1, 12, 72, 700, "Secret"))});
+    const std::string locked = plain.Path("locked.pdf");
+    const std::string command = "qpdf --encrypt u o 128 --use-aes=y --extract=n -- '" + plain.path + "' '" + locked + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const VqASPathName name =
+        vq::hft::VqASFileSysCreatePathName(nullptr, vq::hft::VqASAtomFromString("Cstring"), locked.c_str(), nullptr);
+    const PDDoc doc = vq::hft::VqPDDocOpenEx(name, nullptr, &OfferUserPassword, nullptr, 0);
+    vq::hft::VqASFileSysReleasePath(nullptr, name);
+    ASSERT_NE(doc, nullptr);
+
+    Activate(doc);
+    v5pdf2word::ConvertToWordCommand();
+    EXPECT_EQ(HostLines("alert "),
+              std::vector<std::string>{"alert The document does not have the required permissions for this operation."});
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(runs.empty());
+    vq::hft::VqPDDocClose(doc);
 }
 
 }  // namespace

@@ -16,6 +16,13 @@
 
 namespace plugintest {
 
+// The reserved table's size, from its slot list, so a new selector needs no edit here.
+#define VQ_TABLE(name, base, capacity) constexpr int kReservedCapacity = capacity;
+#define VQ_HOST_SLOT(selector, name, result, params)
+#include "core/hft/tables/ReservedHFT.def"
+#undef VQ_TABLE
+#undef VQ_HOST_SLOT
+
 namespace {
 
 using namespace vq::hft;
@@ -342,6 +349,14 @@ AVRibbonElement AddPanelElement(AVRibbonBar, ASAtom category, ASAtom panel, ASAt
     State().elements.insert(Name(category) + "|" + Name(panel) + "|" + Name(element));
     return reinterpret_cast<AVRibbonElement>(&gElement);
 }
+// The application menu holds only what a test placed there.
+AVRibbonElement FindAppMenuElement(AVRibbonBar, ASAtom element)
+{
+    for (FakeRibbonElement& e : State().ribbon)
+        if (e.panel == "AVRibbon:Main" && e.name == Name(element) && !e.destroyed)
+            return reinterpret_cast<AVRibbonElement>(&e);
+    return nullptr;
+}
 // Keeps a procedure of a modelled element; false for the others.
 bool KeepProc(AVRibbonElement element, AVRibbonProc FakeRibbonElement::*slot, AVRibbonProc proc, void* data)
 {
@@ -457,6 +472,13 @@ void SetText(AVRibbonKitElement kit, const char* text)
 {
     if (FakeRibbonElement* e = Modelled(kit))
         e->caption = text ? text : "";
+}
+void SetKeyTip(AVRibbonKitElement kit, const char* keyTip, const char* menuKeyTip)
+{
+    if (FakeRibbonElement* e = Modelled(kit)) {
+        e->keyTip = keyTip ? keyTip : "";
+        e->menuKeyTip = menuKeyTip ? menuKeyTip : "";
+    }
 }
 void SetToolTip(AVRibbonKitElement kit, const char* text)
 {
@@ -1116,7 +1138,7 @@ RecordingHost::RecordingHost()
     gCoreNthCharStyle = pd_[244];
     av_.assign(660, nullptr);
     base_[kAVHFT] = av_.data();
-    reserved_.assign(13, nullptr);
+    reserved_.assign(kReservedCapacity + 1, nullptr);
     base_[kReservedHFT] = reserved_.data();
 }
 
@@ -1141,6 +1163,7 @@ void RecordingHost::Fill()
     av_[567] = H(&PanelGetIndex);
     av_[568] = H(&GetPanelElement);
     av_[570] = H(&AddPanelElement);
+    av_[573] = H(&FindAppMenuElement);
     av_[577] = H(&ElementSetExecute);
     av_[578] = H(&ElementSetEnabled);
     av_[579] = H(&ElementSetMarked);
@@ -1184,7 +1207,8 @@ void RecordingHost::Fill()
     reserved_[9] = H(&GetResolution);
     reserved_[10] = H(&DrawPolyline);
     reserved_[11] = H(&ChooseFile);
-    reserved_[12] = H(&ChooseFolder);
+    reserved_[12] = H(&SetKeyTip);
+    reserved_[13] = H(&ChooseFolder);
     av_[111] = H(&GetZoom);
     av_[397] = H(&RegisterDrawing);
     av_[137] = H(&UnregisterDrawing);
@@ -1506,6 +1530,15 @@ bool RunMenuItem(const std::string& title)
             return true;
         }
     return false;
+}
+
+FakeRibbonElement* AddAppMenuElement(const std::string& name, const std::string& caption)
+{
+    FakeRibbonElement* e = Modelled(NewKit("button", caption.c_str(), false));
+    e->name = name;
+    e->panel = "AVRibbon:Main";
+    e->category = "AVRibbon:Main";
+    return e;
 }
 
 FakeRibbonElement* RibbonElement(const std::string& name)

@@ -39,6 +39,8 @@ struct FakeRibbonElement {
     ASInt32 largeImage = -1;
     std::string tooltip;
     std::string description;
+    std::string keyTip;
+    std::string menuKeyTip;
     std::string menu;  // the name of the menu it drops down
     ASInt32 index = -1;  // the place it was inserted at; -1 when added last
     // A palette's items: the group names and sizes of its last SetItems.
@@ -245,6 +247,8 @@ int RedoClientSteps();
 // are due.
 void FireTimers();
 
+// A button of the application menu, found by slot 573 under its name.
+FakeRibbonElement* AddAppMenuElement(const std::string& name, const std::string& caption);
 // The Review tab's element placed under name; null when there is none.
 FakeRibbonElement* RibbonElement(const std::string& name);
 // Undoes, or redoes, the last undo group as the host's Undo does (its steps
