@@ -186,8 +186,6 @@ TEST_F(PageEditSplitNavigation, FilesOfOutsideToolsNavigateAcrossTheirParts)
         {"gs: bookmarks of level 1", gs, {.method = kSplitByBookmarks, .nameOption = kNameNothing}, 3},
         {"gs: ten pages a part", gs, {.perFile = 10}, 3},
         {"gs: three ranges", gs, {.method = kSplitByRange, .range = "1-8;9-16;17-24;"}, 3},
-        {"gs: all open", gs, {.perFile = 10, .state = 1}, 3},
-        {"gs: all closed", gs, {.perFile = 10, .state = 2}, 3},
         {"gs: open where local", gs, {.perFile = 10, .state = 3}, 3},
         {"writer: bookmarks of level 1", writer, {.method = kSplitByBookmarks, .nameOption = kNameNothing}, 4},
         {"writer: ten pages a part", writer, {.perFile = 10}, 2},

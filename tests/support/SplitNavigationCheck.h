@@ -313,14 +313,20 @@ private:
         return std::nullopt;
     }
 
+    // A page's text; each file is read once (pdftotext ends each page with
+    // a form feed).
     std::string PageText(const std::string& file, int page)
     {
-        const std::string key = file + "#" + std::to_string(page);
-        auto found = mTexts.find(key);
-        if (found != mTexts.end())
-            return found->second;
-        const std::string n = std::to_string(page + 1);
-        return mTexts[key] = CommandOutput("pdftotext -f " + n + " -l " + n + " '" + file + "' - 2>/dev/null");
+        auto found = mTexts.find(file);
+        if (found == mTexts.end()) {
+            std::vector<std::string> pages;
+            const std::string text = CommandOutput("pdftotext '" + file + "' - 2>/dev/null");
+            std::size_t start = 0;
+            for (std::size_t ff; (ff = text.find('\f', start)) != std::string::npos; start = ff + 1)
+                pages.push_back(text.substr(start, ff - start));
+            found = mTexts.emplace(file, std::move(pages)).first;
+        }
+        return page >= 0 && page < static_cast<int>(found->second.size()) ? found->second[page] : std::string();
     }
 
     int SourcePageOf(const Doc& source, const Doc& part, int page)
@@ -359,7 +365,7 @@ private:
     std::string mSource;
     std::vector<std::string> mParts;
     std::map<std::string, Doc> mDocs;
-    std::map<std::string, std::string> mTexts;
+    std::map<std::string, std::vector<std::string>> mTexts;
 };
 
 }  // namespace vqtest
