@@ -7,6 +7,8 @@
 #include "plugins/PlugInIcons.h"
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5PageEdit/PageCommands.h"
+#include "plugins/V5PageEdit/PageCrop.h"
+#include "plugins/V5PageEdit/PageCropTool.h"
 #include "plugins/V5PageEdit/PageEditStrings.h"
 #include "plugins/V5PageEdit/PageTransfer.h"
 #include "plugins/V5PageEdit/SplitCommand.h"
@@ -86,6 +88,11 @@ ASBool RunSplitButton(void*)
     SplitCommand();
     return 1;
 }
+ASBool RunCropTool(void*)
+{
+    ActivateCropTool();
+    return 1;
+}
 
 struct Button {
     const char* name;
@@ -106,7 +113,7 @@ const Button kButtons[] = {
     {"AVRibbon:Panel:PageEdit:Replace", kStrReplace, 7, false, &RunReplace, &CanEditPages, 0, kStrReplaceDescription},
     {"AVRibbon:Panel:PageEdit:Rotate", kStrRotate, 4, false, &RunRotate, &CanEditPages, 'R', kStrRotateDescription},
     {"AVRibbon:Panel:PageEdit:Split", kStrSplit, 6, false, &RunSplitButton, &CanEditPages, 'P', kStrSplitDescription},
-    {"AVRibbon:Panel:PageEdit:CropTool", kStrCrop, 1, false, nullptr, &CanEditPages, 'T', kStrCropDescription},
+    {"AVRibbon:Panel:PageEdit:CropTool", kStrCrop, 1, false, &RunCropTool, &CanEditPages, 'T', kStrCropDescription},
 };
 
 constexpr const char* kInsertCategory = "AVRibbon:Categories:Insert";
@@ -179,6 +186,7 @@ void RunRotateItem(void*) { RotateCommand(); }
 void RunInsertItem(void*) { InsertCommand(); }
 void RunReplaceItem(void*) { ReplaceCommand(); }
 void RunExtractItem(void*) { ExtractCommand(); }
+void RunCropItem(void*) { CropCommand(); }
 
 // Steps 6 and 7: the pane's context menus; items not built yet stay
 // disabled.
@@ -208,7 +216,7 @@ void BuildMenus()
                                    {"Thumb:Large:Extract", kStrMenuExtract, &RunExtractItem, &CanExtractPages},
                                    {"Thumb:Large:Delete", kStrMenuDelete, &RunDeleteItem, &CanEditPages},
                                    {"Thumb:Long:Sep1", 0, nullptr, nullptr},
-                                   {"Thumb:Large:Crop", kStrMenuCrop, nullptr, &CanEditPages},
+                                   {"Thumb:Large:Crop", kStrMenuCrop, &RunCropItem, &CanEditPages},
                                    {"Thumb:Large:Rotate", kStrMenuRotate, &RunRotateItem, &CanEditPages},
                                    {"Thumb:Long:Sep2", 0, nullptr, nullptr},
                                    {"Thumb:Large:Embed", kStrMenuEmbed, nullptr, &Never},
@@ -312,6 +320,7 @@ ASInt32 Init()
         if (!bar || !PagesPanel(bar))
             return 0;
         AddButtons(bar);
+        RegisterCropTool();
         BuildMenus();
         AddPaneCheckBox(bar);
         AddPaneMenuItem();
@@ -329,6 +338,7 @@ void Unload()
         if (gGlobals.notificationsRegistered)
             plugshell::UnregisterNotifications(kNotifications, PlugInIdentity());
         gGlobals.notificationsRegistered = false;
+        UnregisterCropTool();
         for (AVMenu* menu : {&gGlobals.shortMenu, &gGlobals.longMenu}) {
             if (*menu)
                 VqAVMenuRelease(*menu);
@@ -345,6 +355,7 @@ void Unload()
 void ResetPlugIn()
 {
     gGlobals = Globals{};
+    ResetCropTool();
     gPane.Forget();
 }
 

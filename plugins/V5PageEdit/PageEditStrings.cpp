@@ -45,6 +45,7 @@ constexpr Entry kStrings[] = {
     {48, "Rotate one or more pages in your PDF file."},
     {49, "Extract a range of pages from your PDF file.\n\nSplit the document via groups of pages, page ranges, "
          "bookmarks and more."},
+    {50, "Are you sure want to remove all embedded page images from the document?"},
     {51, "Drag and select the area of the page to crop to and then double-click on the crop area and specify which "
          "pages to crop."},
     {52, "Open the Pages pane, which you can use to navigate a long document through small pictures of each page."},
@@ -75,6 +76,7 @@ constexpr Entry kStrings[] = {
     {81, "Rotate pages"},
     {82, "Crop pages"},
     {83, "Delete pages"},
+    {84, "Move pages"},
     {86, "The selected file is an unsupported file type or corrupt."},
     {88, "Velto PDF Professional"},
     {100, "Unknown error."},
@@ -102,6 +104,7 @@ constexpr Entry kStrings[] = {
     {128, "<no file selected>"},
     {129, "These pages could not be extracted: %s."},
     {130, "These pages could not be extracted and stay in the document: %s."},
+    {131, "The crop box of these pages could not be set: %s."},
 };
 
 }  // namespace

@@ -36,6 +36,7 @@ enum PageEditStringId : ASUns32 {
     kStrReplaceDescription = 47,
     kStrRotateDescription = 48,
     kStrSplitDescription = 49,
+    kStrConfirmRemoveThumbs = 50,
     kStrCropDescription = 51,
     kStrPagesDescription = 52,
     kStrReplacingPages = 54,
@@ -64,6 +65,7 @@ enum PageEditStringId : ASUns32 {
     kStrUndoRotate = 81,
     kStrUndoCrop = 82,
     kStrUndoDelete = 83,
+    kStrUndoMove = 84,
     kStrUnsupportedFile = 86,
     kStrProductName = 88,
     kStrUnknownError = 100,
@@ -91,6 +93,7 @@ enum PageEditStringId : ASUns32 {
     kStrNoFileSelected = 128,
     kStrPagesNotExtracted = 129,
     kStrPagesNotExtractedKept = 130,
+    kStrPagesNotCropped = 131,
 };
 
 // The text of id; an empty text when the table has none.

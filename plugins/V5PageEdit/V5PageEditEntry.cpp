@@ -4,6 +4,8 @@
 
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5PageEdit/PageCommands.h"
+#include "plugins/V5PageEdit/PageCrop.h"
+#include "plugins/V5PageEdit/PageCropUi.h"
 #include "plugins/V5PageEdit/PageDialogsUi.h"
 #include "plugins/V5PageEdit/PageEditPlugIn.h"
 #include "plugins/V5PageEdit/PageTransfer.h"
@@ -35,6 +37,7 @@ ASBool Setup(ASInt32 version, const VqPIHandshakeRec* handshake)
     pageedit::SetInsertDialog(&pageedit::RunInsertDialog);
     pageedit::SetReplaceDialog(&pageedit::RunReplaceDialog);
     pageedit::SetSplitDialog(&pageedit::RunSplitDialog);
+    pageedit::SetCropDialog(&pageedit::RunCropDialog);
     return pageedit::SetupSDK(version, handshake);
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5PageEdit/PageCommands.h"
+#include "plugins/V5PageEdit/PageCrop.h"
 #include "plugins/V5PageEdit/PageEditPlugIn.h"
 #include "plugins/V5PageEdit/PageTransfer.h"
 #include "plugins/V5PageEdit/SplitCommand.h"
@@ -33,6 +34,7 @@ struct PageEditProcs {
         pageedit::SetInsertDialog(nullptr);
         pageedit::SetReplaceDialog(nullptr);
         pageedit::SetSplitDialog(nullptr);
+        pageedit::SetCropDialog(nullptr);
         pageedit::SetPaneSelection(nullptr);
         // A stand-in for the pane's window: the tests make no windows.
         pageedit::SetPaneWindowMaker([](void*, const char*) -> void* { return &PaneWindow(); }, nullptr);

@@ -144,6 +144,18 @@ char* ChooseFolder(const char* title, const char* start)
     std::memcpy(copy, path.c_str(), path.size() + 1);
     return copy;
 }
+// Opening a file in a viewer window: the path is recorded, nothing opens.
+AVDoc OpenFromFile(VqASPathName path, VqASFileSys fileSys, void*)
+{
+    std::string text;
+    if (char* di = path ? VqASFileSysDIPathFromPath(fileSys, path, nullptr) : nullptr) {
+        text = di;
+        VqASMemFree(di);
+    }
+    Log("open file " + text);
+    State().openedFiles.push_back(text);
+    return nullptr;
+}
 AVDoc OpenFromPDDoc(PDDoc doc, void*)
 {
     Log("new window");
@@ -949,6 +961,11 @@ void SheetReset(void*)
     State().sheetVisible = false;
 }
 ASInt32 GetPageNum(AVPageView) { return State().viewPageNum; }
+ASInt32 SetPageNum(AVPageView, ASInt32 page)
+{
+    Log("page " + std::to_string(page));
+    return std::exchange(State().viewPageNum, page);
+}
 void GetPageBox(AVPageView, AVDevRect* box)
 {
     const ASFixedRect page{0, 792 * ASFixedOne, 612 * ASFixedOne, 0};
@@ -1193,6 +1210,7 @@ void RecordingHost::Fill()
     av_[408] = H(&InvalidateRect);
     av_[358] = H(&DocFromPDDoc);
     av_[113] = H(&GetPageNum);
+    av_[223] = H(&SetPageNum);
     av_[419] = H(&GetPageBox);
     av_[425] = H(&DragRect);
     av_[162] = H(&GetCursor);
@@ -1308,6 +1326,7 @@ void RecordingHost::Fill()
     av_[643] = H(&AddUndoStepV);
     av_[644] = H(&AddUndoPageStep);
     av_[486] = H(&OpenFromPDDoc);
+    av_[485] = H(&OpenFromFile);
 }
 
 void RecordingHost::Reset()

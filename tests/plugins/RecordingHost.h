@@ -225,6 +225,8 @@ struct HostState {
     // (the host closes them at Release); refuseNewWindows answers null.
     std::vector<PDDoc> newWindows;
     bool refuseNewWindows = false;
+    // The files plug-ins asked to open in viewer windows (UTF-8 paths).
+    std::vector<std::string> openedFiles;
 
     // The user's data folder the host's special folders live in (the
     // Stamps folder is its "Stamps/", the profile folders "Headers and
