@@ -10,7 +10,9 @@
 #include "core/hft/VqHFTCall.h"
 #include "platform/ui/VqUiDialog.h"
 #include "platform/ui/VqUiIds.h"
+#include "plugins/PlugInIcons.h"
 #include "plugins/Shared/PlugInShell.h"
+#include "plugins/Shared/PlugInShellUi.h"
 #include "plugins/V5PageEdit/PageDialogsUi.h"
 #include "plugins/V5PageEdit/PageEditStrings.h"
 #include "plugins/V5PageEdit/SplitDialog.h"
@@ -131,7 +133,9 @@ protected:
         Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { UpdateControls(); }, WxId(kIdUseFileName));
         Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { UpdateControls(); }, WxId(kIdNameOption));
         Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Browse(); }, WxId(kIdBrowse));
-        AttachPageDialogHeader(this, kStrSplitHeaderTitle, kStrSplitHeaderDescription, "split");
+        plugshell::AttachDialogHeader(this, PageEditString(kStrSplitHeaderTitle),
+                                      PageEditString(kStrSplitHeaderDescription),
+                                      plugshell::IconOf(PlugInIcon("split")));
         return true;
     }
 
