@@ -9,6 +9,7 @@
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5Bookmarks/BookmarkBuilder.h"
 #include "plugins/V5Bookmarks/BookmarkProperties.h"
+#include "plugins/V5Bookmarks/RectangleTool.h"
 
 namespace bookmarks {
 
@@ -682,6 +683,7 @@ ASInt32 Init()
         RegisterBookmarkHandler();
     } catch (const CVqException&) {
     }
+    RegisterRectangleTool();
     return 1;
 }
 
