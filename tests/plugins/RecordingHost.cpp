@@ -1085,6 +1085,13 @@ void InvalidateRect(AVPageView, const AVDevRect* d)
         " " + std::to_string(d->bottom));
 }
 void FlushInvalidRects(AVPageView) { Log("flush"); }
+// The view turns to a page and scrolls within it.
+void ViewGoTo(AVPageView, ASInt32 page)
+{
+    State().viewPageNum = page;
+    Log("go to page " + std::to_string(page));
+}
+void ViewScrollTo(AVPageView, ASInt32 x, ASInt32 y) { Log("scroll to " + std::to_string(x) + "," + std::to_string(y)); }
 
 // Tools and the document's view.
 AVToolRec gHand;
@@ -1277,6 +1284,8 @@ void RecordingHost::Fill()
     av_[460] = H(&MenuDoPopUp);
     av_[648] = H(&SheetReset);
     av_[128] = H(&FlushInvalidRects);
+    av_[118] = H(&ViewGoTo);
+    av_[394] = H(&ViewScrollTo);
     av_[20] = H(&GetDefaultTool);
     av_[537] = H(&DocGetActiveTool);
     av_[538] = H(&DocSetActiveTool);
