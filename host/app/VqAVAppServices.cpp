@@ -214,7 +214,7 @@ ASInt32 VqAVAppUnregisterDialogWindow(void* window) { return RemoveModelessDialo
 char* VqAVAppChooseFile(const AVFileDialogRec* dialog)
 {
     return VqAVService([&]() -> char* {
-        if (!dialog || dialog->size != sizeof(AVFileDialogRec))
+        if (!dialog || (dialog->size != sizeof(AVFileDialogRec) && dialog->size != kAVFileDialogRecFirstSize))
             VqAVRaise(kVqErrBadParameter);
         std::string path;
         if (!App().Ui().ChooseFileForPlugIn(*dialog, path))

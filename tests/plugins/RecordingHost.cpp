@@ -10,6 +10,7 @@
 #include <cairo.h>
 
 #include "core/hft/VqHFTCall.h"
+#include "host/app/ui/VqAVFileDialogOptions.h"
 #include "platform/ui/VqUiCommonDialogs.h"
 #include "plugins/V5Annots/AnnotsNumbers.h"
 #include "tests/core/hft/CoreLibrary.h"
@@ -121,12 +122,7 @@ ASInt32 GetPermissions(PDDoc) { return State().permissions; }
 // The program's file dialog, answered by the test's file-dialog hook.
 char* ChooseFile(const AVFileDialogRec* dialog)
 {
-    vq::ui::FileDialogOptions options;
-    options.save = dialog->save != 0;
-    options.mustExist = dialog->mustExist != 0;
-    options.overwritePrompt = dialog->overwritePrompt != 0;
-    options.filter = dialog->filter ? dialog->filter : "";
-    options.initialName = dialog->initialName ? dialog->initialName : "";
+    const vq::ui::FileDialogOptions options = FileDialogOptionsOf(*dialog);
     std::vector<std::string> paths;
     if (!vq::ui::RunFileDialog(nullptr, options, paths) || paths.empty())
         return nullptr;

@@ -1,4 +1,5 @@
 #include "host/app/ui/CVqAVFrameUi.h"
+#include "host/app/ui/VqAVFileDialogOptions.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -786,15 +787,8 @@ bool CVqAVFrameUi::ChooseFileToLaunch(std::string& path)
 
 bool CVqAVFrameUi::ChooseFileForPlugIn(const AVFileDialogRec& dialog, std::string& path)
 {
-    vq::ui::FileDialogOptions options;
-    options.save = dialog.save != 0;
-    options.mustExist = dialog.mustExist != 0;
-    options.overwritePrompt = dialog.overwritePrompt != 0;
-    options.title = dialog.title ? dialog.title : "";
-    options.initialName = dialog.initialName ? dialog.initialName : "";
-    options.filter = dialog.filter ? dialog.filter : "";
     std::vector<std::string> paths;
-    if (!vq::ui::RunFileDialog(mFrame, options, paths) || paths.empty())
+    if (!vq::ui::RunFileDialog(mFrame, FileDialogOptionsOf(dialog), paths) || paths.empty())
         return false;
     path = paths.front();
     return true;
