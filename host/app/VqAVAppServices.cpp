@@ -226,3 +226,17 @@ char* VqAVAppChooseFile(const AVFileDialogRec* dialog)
         return copy;
     });
 }
+
+char* VqAVAppChooseFolder(const char* title, const char* start)
+{
+    return VqAVService([&]() -> char* {
+        std::string path = start ? start : "";
+        if (!App().Ui().ChooseFolderForPlugIn(title ? title : "", path))
+            return nullptr;
+        auto* copy = static_cast<char*>(vq::hft::VqASMemAlloc(path.size() + 1));
+        if (!copy)
+            VqAVRaise(kVqErrOutOfMemory);
+        std::memcpy(copy, path.c_str(), path.size() + 1);
+        return copy;
+    });
+}

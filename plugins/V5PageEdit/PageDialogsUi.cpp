@@ -462,6 +462,24 @@ void FitWindowText(wxWindow* window)
         window->SetLabel(shown);
 }
 
-bool BrowseForFolder(std::string& path, wxWindow* owner) { return vq::ui::RunFolderDialog(owner, "", path); }
+bool BrowseForFolder(std::string& path, wxWindow* owner)
+{
+    // The program shows the dialog when it offers one: this module's copy of
+    // the window layer is not the program's.
+    if (vq::hft::Slot(vq::hft::kReservedHFT, 13)) {
+        char* chosen = nullptr;
+        try {
+            chosen = vq::hft::VqAVAppChooseFolder("", path.c_str());
+        } catch (...) {
+            return false;
+        }
+        if (!chosen)
+            return false;
+        path = chosen;
+        vq::hft::VqASMemFree(chosen);
+        return true;
+    }
+    return vq::ui::RunFolderDialog(owner, "", path);
+}
 
 }  // namespace pageedit

@@ -12,6 +12,7 @@
 #include "plugins/V5PageEdit/PageEditStrings.h"
 #include "plugins/V5PageEdit/PageTransfer.h"
 #include "plugins/V5PageEdit/PagesPane.h"
+#include "plugins/V5PageEdit/SplitCommand.h"
 
 namespace pageedit {
 
@@ -83,6 +84,11 @@ ASBool RunReplace(void*)
     ReplaceCommand();
     return 1;
 }
+ASBool RunSplitButton(void*)
+{
+    SplitCommand();
+    return 1;
+}
 ASBool RunCropTool(void*)
 {
     ActivateCropTool();
@@ -107,7 +113,7 @@ const Button kButtons[] = {
      kStrExtractDescription},
     {"AVRibbon:Panel:PageEdit:Replace", kStrReplace, 7, false, &RunReplace, &CanEditPages, 0, kStrReplaceDescription},
     {"AVRibbon:Panel:PageEdit:Rotate", kStrRotate, 4, false, &RunRotate, &CanEditPages, 'R', kStrRotateDescription},
-    {"AVRibbon:Panel:PageEdit:Split", kStrSplit, 6, false, nullptr, &CanEditPages, 'P', kStrSplitDescription},
+    {"AVRibbon:Panel:PageEdit:Split", kStrSplit, 6, false, &RunSplitButton, &CanEditPages, 'P', kStrSplitDescription},
     {"AVRibbon:Panel:PageEdit:CropTool", kStrCrop, 1, false, &RunCropTool, &CanEditPages, 'T', kStrCropDescription},
 };
 

@@ -8,6 +8,8 @@
 #include "plugins/V5PageEdit/PageEditPlugIn.h"
 #include "plugins/V5PageEdit/PageTransfer.h"
 #include "plugins/V5PageEdit/PagesPaneUi.h"
+#include "plugins/V5PageEdit/SplitCommand.h"
+#include "plugins/V5PageEdit/SplitDialogUi.h"
 
 namespace {
 
@@ -20,6 +22,7 @@ ASBool Setup(ASInt32 version, const VqPIHandshakeRec* handshake)
     pageedit::SetExtractDialog(&pageedit::RunExtractDialog);
     pageedit::SetInsertDialog(&pageedit::RunInsertDialog);
     pageedit::SetReplaceDialog(&pageedit::RunReplaceDialog);
+    pageedit::SetSplitDialog(&pageedit::RunSplitDialog);
     pageedit::SetCropDialog(&pageedit::RunCropDialog);
     return pageedit::SetupSDK(version, handshake);
 }

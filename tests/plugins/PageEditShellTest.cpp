@@ -41,7 +41,7 @@ TEST_F(PageEditShell, StartUpPutsThePagesPanelAfterTheToolsPanelWithSevenButtons
     } rows[] = {
         {"Insert", "Insert", "Ctrl+Shift+I", true},   {"Delete", "Delete", "Ctrl+Shift+D", true},
         {"Extract", "Extract", "Ctrl+Shift+E", true}, {"Replace", "Replace", "", true},
-        {"Rotate", "Rotate", "Ctrl+Shift+R", true},  {"Split", "Split", "Ctrl+Shift+P", false},
+        {"Rotate", "Rotate", "Ctrl+Shift+R", true},  {"Split", "Split", "Ctrl+Shift+P", true},
         {"CropTool", "Crop", "Ctrl+Shift+T", true},
     };
     State().permissions = -1;

@@ -131,6 +131,16 @@ char* ChooseFile(const AVFileDialogRec* dialog)
     std::memcpy(copy, paths.front().c_str(), paths.front().size() + 1);
     return copy;
 }
+// The program's folder dialog, answered by the test's folder-dialog hook.
+char* ChooseFolder(const char* title, const char* start)
+{
+    std::string path = start ? start : "";
+    if (!vq::ui::RunFolderDialog(nullptr, title ? title : "", path))
+        return nullptr;
+    auto* copy = static_cast<char*>(VqASMemAlloc(path.size() + 1));
+    std::memcpy(copy, path.c_str(), path.size() + 1);
+    return copy;
+}
 // Opening a file in a viewer window: the path is recorded, nothing opens.
 AVDoc OpenFromFile(VqASPathName path, VqASFileSys fileSys, void*)
 {
@@ -1275,10 +1285,11 @@ void RecordingHost::Fill()
     reserved_[10] = H(&DrawPolyline);
     reserved_[11] = H(&ChooseFile);
     reserved_[12] = H(&SetKeyTip);
-    reserved_[13] = H(&PaletteGetSelected);
-    reserved_[14] = H(&PaletteSetSelected);
-    reserved_[15] = H(&CursorFromImage);
-    reserved_[16] = H(&ReleaseCursor);
+    reserved_[13] = H(&ChooseFolder);
+    reserved_[14] = H(&PaletteGetSelected);
+    reserved_[15] = H(&PaletteSetSelected);
+    reserved_[16] = H(&CursorFromImage);
+    reserved_[17] = H(&ReleaseCursor);
     av_[585] = H(&ElementSetDropDown);
     av_[652] = H(&ViewGetRotation);
     av_[111] = H(&GetZoom);

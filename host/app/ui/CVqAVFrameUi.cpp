@@ -844,6 +844,11 @@ bool CVqAVFrameUi::ChooseFileForPlugIn(const AVFileDialogRec& dialog, std::strin
     return true;
 }
 
+bool CVqAVFrameUi::ChooseFolderForPlugIn(const std::string& title, std::string& path)
+{
+    return vq::ui::RunFolderDialog(mFrame, title, path);
+}
+
 std::string CVqAVFrameUi::FrameLayout() { return mFrame ? mFrame->SaveLayout() : std::string(); }
 
 void CVqAVFrameUi::LoadFrameLayout(const std::string& text)

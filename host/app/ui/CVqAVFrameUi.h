@@ -127,6 +127,7 @@ public:
     bool RunGoToRemoteDialog(CosObj action) override;
     bool ChooseFileToLaunch(std::string& path) override;
     bool ChooseFileForPlugIn(const AVFileDialogRec& dialog, std::string& path) override;
+    bool ChooseFolderForPlugIn(const std::string& title, std::string& path) override;
     CVqObjPropsSheetWindow* ObjPropsSheet(bool create) override;
     std::string FrameLayout() override;
     void LoadFrameLayout(const std::string& text) override;
