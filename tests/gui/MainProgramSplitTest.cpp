@@ -1,0 +1,190 @@
+// Splitting in the program's own windows: the Insert tab's Split button, the
+// split dialog answered as a person would (the folder chosen through the
+// program's folder dialog), and the part files as qpdf and poppler read
+// them; a part opened in the program shows its first page.
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/dialog.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+
+#include "platform/ui/VqUiCommonDialogs.h"
+#include "platform/ui/VqUiDialog.h"
+#include "platform/ui/VqUiIds.h"
+#include "tests/gui/CommentToolCheck.h"
+#include "tests/support/CommandOutput.h"
+#include "tests/support/PdfBuilder.h"
+#include "tests/support/ScreenCapture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using guitest::CommentSession;
+
+constexpr const char* kInsert = "AVRibbon:Categories:Insert";
+constexpr const char* kPanel = "AVRibbon:Panel:PageEdit";
+
+std::string Ref(int page) { return std::to_string(100 + 2 * page) + " 0 R"; }
+
+// Twenty pages, page n showing "Marker n", with two chapters and their
+// sections in the outline.
+std::string OutlinedPdf()
+{
+    vqtest::PdfBuilder b;
+    std::string kids;
+    for (int i = 1; i <= 20; ++i)
+        kids += Ref(i) + " ";
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 50 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count 20 >>");
+    b.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    for (int i = 1; i <= 20; ++i) {
+        b.Object(100 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
+                                  std::to_string(101 + 2 * i) + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
+        b.Stream(101 + 2 * i, "", "BT /F1 36 Tf 72 680 Td (Marker " + std::to_string(i) + ") Tj ET");
+    }
+    b.Object(50, "<< /Type /Outlines /First 51 0 R /Last 54 0 R /Count 5 >>");
+    b.Object(51, "<< /Title (Chapter 1) /Parent 50 0 R /Next 54 0 R /First 52 0 R /Last 53 0 R /Count 2 /Dest [" +
+                     Ref(1) + " /Fit] >>");
+    b.Object(52, "<< /Title (Section 1.1) /Parent 51 0 R /Next 53 0 R /Dest [" + Ref(4) + " /Fit] >>");
+    b.Object(53, "<< /Title (Section 1.2) /Parent 51 0 R /Prev 52 0 R /Dest [" + Ref(9) + " /Fit] >>");
+    b.Object(54, "<< /Title (Chapter 2) /Parent 50 0 R /Prev 51 0 R /First 55 0 R /Last 55 0 R /Count 1 /Dest [" +
+                     Ref(12) + " /Fit] >>");
+    b.Object(55, "<< /Title (Section 2.1) /Parent 54 0 R /Dest [" + Ref(16) + " /Fit] >>");
+    b.Section("/Root 1 0 R");
+    return b.Bytes();
+}
+
+std::vector<int> Markers(const fs::path& pdf)
+{
+    const std::string text = vqtest::CommandOutput("pdftotext '" + pdf.string() + "' - 2>&1");
+    std::vector<int> out;
+    const std::regex marker("Marker (\\d+)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), marker); it != std::sregex_iterator(); ++it)
+        out.push_back(std::stoi((*it)[1]));
+    return out;
+}
+
+wxWindow* Dialog(const char* title)
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsShown() && d->GetTitle() == title)
+            return d;
+    return nullptr;
+}
+
+// The words of a page of the document, as the core's word finder reads them.
+std::string PageWords(PDDoc doc, ASInt32 page)
+{
+    using namespace vq::hft;
+    const PDWordFinder finder = VqPDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, 4, nullptr);
+    std::string words;
+    VqPDWordFinderEnumWords(
+        finder, page,
+        [](PDWordFinder, PDWord word, ASInt32, void* data) -> ASBool {
+            char buffer[256] = {};
+            VqPDWordGetString(word, buffer, sizeof buffer - 1);
+            auto* out = static_cast<std::string*>(data);
+            *out += (out->empty() ? "" : " ") + std::string(buffer);
+            return 1;
+        },
+        &words);
+    VqPDWordFinderDestroy(finder);
+    return words;
+}
+
+class MainProgramSplit : public guitest::ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        guitest::InstallPlugIns(dir.path(), {"V5PageEdit"});
+        std::ofstream(file, std::ios::binary) << OutlinedPdf();
+        fs::create_directories(parts);
+    }
+    fs::path file = dir.path() / "book.pdf";
+    fs::path parts = dir.path() / "parts";
+};
+
+TEST_F(MainProgramSplit, IntoFilesOfSevenPagesThroughTheInsertTab)
+{
+    int asked = 0;
+    vq::ui::SetFolderDialogHook([&](const std::string&, std::string& chosen) {
+        ++asked;
+        chosen = parts.string() + "/";
+        return true;
+    });
+    CommentSession s(dir.path(), file);
+    ASSERT_TRUE(s.Ready());
+    s.ShowTab(kInsert);
+    {
+        guitest::Script script(4391);
+        script.Then([] { return Dialog("Split Pages"); },
+                    [](wxWindow* dialog) {
+                        const auto item = [dialog](int id) { return dialog->FindWindow(vq::ui::WxId(id)); };
+                        auto* byPages = dynamic_cast<wxRadioButton*>(item(1080));
+                        auto* pages = dynamic_cast<wxTextCtrl*>(item(1030));
+                        auto* naming = dynamic_cast<wxChoice*>(item(1063));
+                        auto* other = dynamic_cast<wxRadioButton*>(item(1011));
+                        auto* folder = dynamic_cast<wxTextCtrl*>(item(1012));
+                        ASSERT_TRUE(byPages && pages && naming && other && folder);
+                        byPages->SetValue(true);
+                        pages->Enable(true);
+                        pages->SetValue("7");
+                        naming->SetSelection(2);
+                        other->SetValue(true);
+                        wxCommandEvent radio(wxEVT_RADIOBUTTON, vq::ui::WxId(1011));
+                        radio.SetEventObject(other);
+                        dialog->GetEventHandler()->ProcessEvent(radio);
+                        EXPECT_TRUE(folder->IsEnabled());
+                        guitest::Press(dialog, 1013);
+                        EXPECT_EQ(folder->GetValue().utf8_string().rfind("/parts/"),
+                                  folder->GetValue().utf8_string().size() - 7);
+                        guitest::Settle(100);
+                        EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-split-dialog")));
+                        guitest::Press(dialog, vq::ui::kIdOk);
+                    });
+        ASSERT_TRUE(s.ChooseIn(kInsert, kPanel, "AVRibbon:Panel:PageEdit:Split"));
+        for (int i = 0; i < 200 && !script.Done(); ++i)
+            guitest::Settle(50);
+        guitest::Settle(200);
+        ASSERT_TRUE(script.Done());
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+
+    const std::vector<std::vector<int>> expected = {
+        {1, 2, 3, 4, 5, 6, 7}, {8, 9, 10, 11, 12, 13, 14}, {15, 16, 17, 18, 19, 20}};
+    for (int part = 1; part <= 3; ++part) {
+        SCOPED_TRACE(part);
+        const fs::path pdf = parts / ("book_" + std::to_string(part) + ".pdf");
+        ASSERT_TRUE(fs::exists(pdf));
+        const std::string said = vqtest::CommandOutput("qpdf --check '" + pdf.string() + "' 2>&1; echo exit $?");
+        EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
+        EXPECT_EQ(vqtest::CommandOutput("qpdf --show-npages '" + pdf.string() + "'"),
+                  std::to_string(expected[part - 1].size()) + "\n");
+        EXPECT_EQ(Markers(pdf), expected[part - 1]);
+        EXPECT_NE(vqtest::CommandOutput("pdfinfo '" + pdf.string() + "'").find("Creator:         Velto PDF Professional\n"),
+                  std::string::npos);
+    }
+
+    // Part 2 opened in the program begins with the source's page 8.
+    const AVDoc avDoc = s.run.app.OpenDocumentFile((parts / "book_2.pdf").string());
+    ASSERT_NE(avDoc, nullptr);
+    CVqAVDoc* opened = s.run.app.DocTemplate().Find(avDoc);
+    ASSERT_NE(opened, nullptr);
+    guitest::Settle(200);
+    ASSERT_EQ(s.run.app.ActiveDocument(), opened);
+    ASSERT_NE(opened->GetPDDoc(), nullptr);
+    EXPECT_EQ(vq::hft::VqPDDocGetNumPages(opened->GetPDDoc()), 7);
+    EXPECT_EQ(opened->GetPageView()->GetPageNum(), 0);
+    EXPECT_EQ(PageWords(opened->GetPDDoc(), 0), "Marker 8");
+}
+
+}  // namespace
