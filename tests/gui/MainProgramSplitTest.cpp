@@ -3,6 +3,7 @@
 // program's folder dialog), and the part files as qpdf and poppler read
 // them; a part opened in the program shows its first page.
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -185,6 +186,83 @@ TEST_F(MainProgramSplit, IntoFilesOfSevenPagesThroughTheInsertTab)
     EXPECT_EQ(vq::hft::VqPDDocGetNumPages(opened->GetPDDoc()), 7);
     EXPECT_EQ(opened->GetPageView()->GetPageNum(), 0);
     EXPECT_EQ(PageWords(opened->GetPDDoc(), 0), "Marker 8");
+}
+
+TEST_F(MainProgramSplit, PartsSplitAtChaptersOpenEachOtherFromLinksAndBookmarks)
+{
+    guitest::InstallPlugIns(dir.path(), {"V5PageEdit", "V5Links"});
+    const fs::path chapters = dir.path() / "chapters.pdf";
+    ASSERT_EQ(std::system(("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile='" + chapters.string() +
+                           "' '" VQ_TEST_FIXTURES "/split/chapters.ps' > /dev/null 2>&1")
+                              .c_str()),
+              0);
+    vq::ui::SetFolderDialogHook([&](const std::string&, std::string& chosen) {
+        chosen = parts.string();
+        return true;
+    });
+    CommentSession s(dir.path(), chapters);
+    ASSERT_TRUE(s.Ready());
+    s.ShowTab(kInsert);
+    {
+        guitest::Script script(4392);
+        script.Then([] { return Dialog("Split Pages"); },
+                    [](wxWindow* dialog) {
+                        const auto item = [dialog](int id) { return dialog->FindWindow(vq::ui::WxId(id)); };
+                        auto* byBookmarks = dynamic_cast<wxRadioButton*>(item(1081));
+                        auto* lower = dynamic_cast<wxTextCtrl*>(item(1051));
+                        auto* upper = dynamic_cast<wxTextCtrl*>(item(1052));
+                        auto* naming = dynamic_cast<wxChoice*>(item(1063));
+                        auto* other = dynamic_cast<wxRadioButton*>(item(1011));
+                        ASSERT_TRUE(byBookmarks && lower && upper && naming && other);
+                        byBookmarks->SetValue(true);
+                        lower->SetValue("1");
+                        upper->SetValue("1");
+                        naming->SetSelection(0);
+                        other->SetValue(true);
+                        guitest::Press(dialog, 1013);
+                        guitest::Press(dialog, vq::ui::kIdOk);
+                    });
+        ASSERT_TRUE(s.ChooseIn(kInsert, kPanel, "AVRibbon:Panel:PageEdit:Split"));
+        for (int i = 0; i < 300 && !script.Done(); ++i)
+            guitest::Settle(50);
+        guitest::Settle(300);
+        ASSERT_TRUE(script.Done());
+    }
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    const fs::path one = parts / "chapters_Chapter 1_ Opening.pdf";
+    const fs::path three = parts / "chapters_Chapter 3_ Closing.pdf";
+    ASSERT_TRUE(fs::exists(one));
+    ASSERT_TRUE(fs::exists(three));
+
+    // Part 1 open: the link of its page 2 to chapter 3 opens part 3 where
+    // the chapter begins.
+    const AVDoc first = s.run.app.OpenDocumentFile(one.string());
+    ASSERT_NE(first, nullptr);
+    guitest::Settle(200);
+    s.View().GoToPage(1);
+    s.Repaint();
+    s.Click(135, 605);
+    guitest::Settle(500);
+    CVqAVDoc* active = s.run.app.ActiveDocument();
+    ASSERT_NE(active, nullptr);
+    ASSERT_NE(active->GetPDDoc(), nullptr);
+    EXPECT_EQ(active->GetPDDoc() ? vq::hft::VqPDDocGetNumPages(active->GetPDDoc()) : 0, 8);
+    const ASInt32 page = active->GetPageView()->GetPageNum();
+    EXPECT_NE(PageWords(active->GetPDDoc(), page).find("Chapter 3: Closing"), std::string::npos)
+        << PageWords(active->GetPDDoc(), page);
+    s.Repaint();
+    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-split-part2")));
+
+    // Its bookmark to chapter 1 brings part 1 back.
+    using namespace vq::hft;
+    const CosObj root = VqCosDictGet(VqCosDocGetRoot(VqPDDocGetCosDoc(active->GetPDDoc())), VqASAtomFromString("Outlines"));
+    const CosObj chapter1 = VqPDBookmarkGetFirstChild(root);
+    ASSERT_EQ(VqCosObjGetType(chapter1), CosDict);
+    VqAVDocPerformAction(active->Handle(), VqPDBookmarkGetAction(chapter1));
+    guitest::Settle(300);
+    ASSERT_NE(s.run.app.ActiveDocument(), nullptr);
+    EXPECT_EQ(s.run.app.ActiveDocument(), s.run.app.DocTemplate().Find(first));
+    EXPECT_EQ(s.run.app.ActiveDocument()->GetPageView()->GetPageNum(), 0);
 }
 
 }  // namespace
