@@ -24,7 +24,8 @@
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/ScreenCapture.h"
 
-namespace {
+// A named namespace: the unity build compiles other files beside this one.
+namespace mainprogramsplittest {
 
 namespace fs = std::filesystem;
 using guitest::CommentSession;
@@ -92,7 +93,10 @@ std::string PageWords(PDDoc doc, ASInt32 page)
             char buffer[256] = {};
             VqPDWordGetString(word, buffer, sizeof buffer - 1);
             auto* out = static_cast<std::string*>(data);
-            *out += (out->empty() ? "" : " ") + std::string(buffer);
+            std::string w(buffer);
+            while (!w.empty() && w.back() == ' ')
+                w.pop_back();
+            *out += (out->empty() ? "" : " ") + w;
             return 1;
         },
         &words);
@@ -265,4 +269,4 @@ TEST_F(MainProgramSplit, PartsSplitAtChaptersOpenEachOtherFromLinksAndBookmarks)
     EXPECT_EQ(s.run.app.ActiveDocument()->GetPageView()->GetPageNum(), 0);
 }
 
-}  // namespace
+}  // namespace mainprogramsplittest
