@@ -94,6 +94,10 @@ public:
     // Makes cursor current; the cursor that was.
     virtual AVCursor SetCursor(AVCursor cursor) { return nullptr; }
     virtual AVCursor CurrentCursor() { return nullptr; }
+    // A cursor of a plug-in's picture (RGBA rows); null when refused.
+    // Releasing the current cursor leaves it in place until another is set.
+    virtual AVCursor CursorFromImage(const ASUns8* rgba, int width, int height, int hotX, int hotY) { return nullptr; }
+    virtual void ReleaseCursor(AVCursor cursor) {}
 
     // What the application shows of the active document on the main frame:
     // the caption, the information bar of forms (kind 1 fields, 2 an

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -274,6 +275,7 @@ void DrawAnnotAppearanceToDC(CosObj, cairo_t* dc, ASInt32 left, ASInt32 top, ASI
 
 ASBool RegisterTool(AVTool tool)
 {
+    State().tools[tool->GetType(tool)] = tool;
     Log("tool " + Name(tool->GetType(tool)));
     return 1;
 }
@@ -379,6 +381,25 @@ void ElementSetExecute(AVRibbonElement element, AVRibbonProc proc, void* data)
 {
     if (!KeepProc(element, &FakeRibbonElement::execute, proc, data))
         Log(proc ? "element execute" : "element execute null");
+}
+void ElementSetDropDown(AVRibbonElement element, AVRibbonProc proc, void* data)
+{
+    if (FakeRibbonElement* e = Modelled(element)) {
+        e->dropDown = proc;
+        e->dropDownData = data;
+    } else {
+        Log(proc ? "element drop-down" : "element drop-down null");
+    }
+}
+ASInt32 PaletteGetSelected(AVRibbonKitElement gallery)
+{
+    FakeRibbonElement* e = Modelled(gallery);
+    return e && e->kind == "palette" ? e->selected : -1;
+}
+void PaletteSetSelected(AVRibbonKitElement gallery, ASInt32 index)
+{
+    if (FakeRibbonElement* e = Modelled(gallery); e && e->kind == "palette")
+        e->selected = index < 0 ? -1 : index;
 }
 void ElementSetEnabled(AVRibbonElement element, AVRibbonProc proc, void* data)
 {
@@ -750,6 +771,7 @@ AVMenuItem ItemRelease(AVMenuItem item) { return item; }
 // The page view: page space to device pixels through the state's zoom and
 // rotation (y down from the page's top).
 PDPage ViewGetPage(AVPageView) { return State().viewPage; }
+ASInt32 ViewGetRotation(AVPageView) { return State().viewRotation; }
 void DeviceToPage(double dx, double dy, double* x, double* y)
 {
     const double z = State().viewZoom;
@@ -824,8 +846,36 @@ ASBool SetFocusAnnot(AVPageView, CosObj annot, ASInt32)
 }
 int gCursors[1000];
 AVCursor GetStandardCursor(ASInt32 id) { return reinterpret_cast<AVCursor>(&gCursors[id % 1000]); }
+int gPictureCursors[256];
+// The picture cursor's number; -1 for any other cursor.
+long PictureCursorNumber(AVCursor cursor)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(cursor);
+    const auto first = reinterpret_cast<std::uintptr_t>(&gPictureCursors[0]);
+    if (at < first || at >= first + sizeof gPictureCursors)
+        return -1;
+    return static_cast<long>((at - first) / sizeof(int));
+}
+AVCursor CursorFromImage(const ASUns8* rgba, ASInt32 w, ASInt32 h, ASInt32 hotX, ASInt32 hotY)
+{
+    auto& made = State().pictureCursors;
+    if (!rgba || w <= 0 || h <= 0 || w > State().maxCursorSide || h > State().maxCursorSide || made.size() >= 256)
+        return nullptr;
+    made.push_back({w, h, hotX, hotY});
+    return reinterpret_cast<AVCursor>(&gPictureCursors[made.size() - 1]);
+}
+void ReleaseCursor(AVCursor cursor)
+{
+    const long k = PictureCursorNumber(cursor);
+    if (k >= 0 && static_cast<std::size_t>(k) < State().pictureCursors.size())
+        State().pictureCursors[static_cast<std::size_t>(k)].released = true;
+}
 AVCursor SetCursor(AVCursor cursor)
 {
+    if (const long k = PictureCursorNumber(cursor); k >= 0) {
+        Log("cursor picture " + std::to_string(k));
+        return cursor;
+    }
     Log("cursor " + std::to_string(reinterpret_cast<int*>(cursor) - gCursors));
     return cursor;
 }
@@ -1101,7 +1151,13 @@ ASBool DocSetActiveTool(AVDoc, AVTool tool, ASBool persistent)
     State().activeTool = tool;
     return 1;
 }
-AVTool GetToolByType(ASAtom type) { return type == VqASAtomFromString("Hand") ? &gHand : nullptr; }
+AVTool GetToolByType(ASAtom type)
+{
+    if (type == VqASAtomFromString("Hand"))
+        return &gHand;
+    const auto found = State().tools.find(type);
+    return found == State().tools.end() ? nullptr : found->second;
+}
 ASAtom ToolGetType(AVTool tool) { return tool && tool->GetType ? tool->GetType(tool) : static_cast<ASAtom>(-1); }
 void ClearFocusAnnot(AVPageView)
 {
@@ -1230,6 +1286,12 @@ void RecordingHost::Fill()
     reserved_[11] = H(&ChooseFile);
     reserved_[12] = H(&SetKeyTip);
     reserved_[13] = H(&ChooseFolder);
+    reserved_[14] = H(&PaletteGetSelected);
+    reserved_[15] = H(&PaletteSetSelected);
+    reserved_[16] = H(&CursorFromImage);
+    reserved_[17] = H(&ReleaseCursor);
+    av_[585] = H(&ElementSetDropDown);
+    av_[652] = H(&ViewGetRotation);
     av_[111] = H(&GetZoom);
     av_[397] = H(&RegisterDrawing);
     av_[137] = H(&UnregisterDrawing);

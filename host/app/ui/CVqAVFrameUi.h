@@ -94,6 +94,8 @@ public:
     AVCursor Cursor(const AVCursorSpec& spec) override;
     AVCursor SetCursor(AVCursor cursor) override;
     AVCursor CurrentCursor() override;
+    AVCursor CursorFromImage(const ASUns8* rgba, int width, int height, int hotX, int hotY) override;
+    void ReleaseCursor(AVCursor cursor) override;
 
     std::unique_ptr<UpdateProgressWindow> OpenUpdateProgress() override;
     void ShowUpdateOffer(const UpdateOffer& offer, ASCab preferences) override;
@@ -168,6 +170,9 @@ private:
     std::map<int, wxCursor*> mCursorByShape;
     std::map<std::string, wxCursor*> mCursorByIcon;
     wxCursor* mCurrentCursor = nullptr;
+    // Plug-ins' picture cursors released while current, dropped when
+    // another cursor is set.
+    std::vector<wxCursor*> mReleasedCursors;
 };
 
 // The union of count rectangles as a region; false when a union failed (the
