@@ -3,6 +3,7 @@
 // program's folder dialog), and the part files as qpdf and poppler read
 // them; a part opened in the program shows its first page.
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,8 @@
 #include <wx/dialog.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
+#include <wx/treectrl.h>
+#include <wx/uiaction.h>
 
 #include "platform/ui/VqUiCommonDialogs.h"
 #include "platform/ui/VqUiDialog.h"
@@ -23,6 +26,7 @@
 #include "tests/support/CommandOutput.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/ScreenCapture.h"
+#include "tests/support/SplitNavigationCheck.h"
 
 // A named namespace: the unity build compiles other files beside this one.
 namespace mainprogramsplittest {
@@ -102,6 +106,36 @@ std::string PageWords(PDDoc doc, ASInt32 page)
         &words);
     VqPDWordFinderDestroy(finder);
     return words;
+}
+
+// The bookmarks pane's tree on screen, null when none shows.
+wxTreeCtrl* ShownBookmarkTree()
+{
+    for (wxWindow* top : wxTopLevelWindows) {
+        std::vector<wxWindow*> todo{top};
+        while (!todo.empty()) {
+            wxWindow* w = todo.back();
+            todo.pop_back();
+            if (auto* tree = dynamic_cast<wxTreeCtrl*>(w); tree && w->GetName() == "bookmarks-tree" && w->IsShownOnScreen())
+                return tree;
+            for (wxWindow* child : w->GetChildren())
+                todo.push_back(child);
+        }
+    }
+    return nullptr;
+}
+
+// The row of the tree with that title, depth first.
+wxTreeItemId TreeRow(wxTreeCtrl* tree, const wxTreeItemId& parent, const std::string& title)
+{
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId id = tree->GetFirstChild(parent, cookie); id.IsOk(); id = tree->GetNextChild(parent, cookie)) {
+        if (tree->GetItemText(id).utf8_string() == title)
+            return id;
+        if (const wxTreeItemId below = TreeRow(tree, id, title); below.IsOk())
+            return below;
+    }
+    return {};
 }
 
 class MainProgramSplit : public guitest::ProgramFixture {
@@ -194,7 +228,7 @@ TEST_F(MainProgramSplit, IntoFilesOfSevenPagesThroughTheInsertTab)
 
 TEST_F(MainProgramSplit, PartsSplitAtChaptersOpenEachOtherFromLinksAndBookmarks)
 {
-    guitest::InstallPlugIns(dir.path(), {"V5PageEdit", "V5Links"});
+    guitest::InstallPlugIns(dir.path(), {"V5PageEdit", "V5Links", "V5Bookmarks"});
     const fs::path chapters = dir.path() / "chapters.pdf";
     ASSERT_EQ(std::system(("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile='" + chapters.string() +
                            "' '" VQ_TEST_FIXTURES "/split/chapters.ps' > /dev/null 2>&1")
@@ -237,6 +271,15 @@ TEST_F(MainProgramSplit, PartsSplitAtChaptersOpenEachOtherFromLinksAndBookmarks)
     const fs::path three = parts / "chapters_Chapter 3_ Closing.pdf";
     ASSERT_TRUE(fs::exists(one));
     ASSERT_TRUE(fs::exists(three));
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(parts))
+        written.push_back(entry.path().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written.size(), 3u);
+    // Every part passes qpdf, and its links and bookmarks reach the pages
+    // their source counterparts reached, in this part or a sibling.
+    for (const std::string& problem : vqtest::SplitNavigationCheck(chapters.string(), written).Problems())
+        ADD_FAILURE() << problem;
 
     // Part 1 open: the link of its page 2 to chapter 3 opens part 3 where
     // the chapter begins.
@@ -257,13 +300,25 @@ TEST_F(MainProgramSplit, PartsSplitAtChaptersOpenEachOtherFromLinksAndBookmarks)
     s.Repaint();
     EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-split-part2")));
 
-    // Its bookmark to chapter 1 brings part 1 back.
-    using namespace vq::hft;
-    const CosObj root = VqCosDictGet(VqCosDocGetRoot(VqPDDocGetCosDoc(active->GetPDDoc())), VqASAtomFromString("Outlines"));
-    const CosObj chapter1 = VqPDBookmarkGetFirstChild(root);
-    ASSERT_EQ(VqCosObjGetType(chapter1), CosDict);
-    VqAVDocPerformAction(active->Handle(), VqPDBookmarkGetAction(chapter1));
-    guitest::Settle(300);
+    // Its bookmark to chapter 1, clicked in the bookmarks pane, brings part 1
+    // back.
+    wxTreeCtrl* tree = ShownBookmarkTree();
+    if (!tree) {
+        s.ShowTab("AVRibbon:Categories:Home");
+        ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Home", "AVRibbon:Panel:ShowHide", "VqBookmarks"));
+        guitest::Settle(300);
+        tree = ShownBookmarkTree();
+    }
+    ASSERT_NE(tree, nullptr);
+    const wxTreeItemId chapter1 = TreeRow(tree, tree->GetRootItem(), "Chapter 1: Opening");
+    ASSERT_TRUE(chapter1.IsOk());
+    wxRect row;
+    ASSERT_TRUE(tree->GetBoundingRect(chapter1, row, true));
+    wxUIActionSimulator person;
+    person.MouseMove(tree->ClientToScreen(wxPoint(row.x + row.width / 2, row.y + row.height / 2)));
+    guitest::Settle(60);
+    person.MouseClick();
+    guitest::Settle(400);
     ASSERT_NE(s.run.app.ActiveDocument(), nullptr);
     EXPECT_EQ(s.run.app.ActiveDocument(), s.run.app.DocTemplate().Find(first));
     EXPECT_EQ(s.run.app.ActiveDocument()->GetPageView()->GetPageNum(), 0);
