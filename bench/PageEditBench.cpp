@@ -12,6 +12,10 @@
 //   extract: ours copies every odd page into a new document (as the
 //            program's new window gets it) and saves that;
 //            qpdf --empty --pages in.pdf 1-z:odd -- out.pdf
+//   crop:    ours sets the crop box of every page by 72-point margins
+//            (one undo step a page, the progress monitor moved a page at a
+//            time) and saves; beside qpdf --rotate=+90 in.pdf out.pdf, the
+//            nearest per-page rewrite an outside tool makes
 // Each time is the best of a few runs; every output is checked with
 // qpdf --check and its page count.
 //
@@ -34,6 +38,7 @@
 #include "core/hft/VqHFT.h"
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5PageEdit/PageCommands.h"
+#include "plugins/V5PageEdit/PageCrop.h"
 #include "plugins/V5PageEdit/PageRequests.h"
 #include "plugins/V5PageEdit/PageTransfer.h"
 
@@ -57,10 +62,19 @@ ASBool AddClientStep(AVUndoProc, AVUndoProc, AVUndoFreeProc free, void* data)
     gSteps.push_back({free, data});
     return 1;
 }
-ASProgressMonitor NoMonitor(void** data)
+// The status bar's progress: the pages it was moved through, counted.
+long gProgressValues = 0;
+ASBool MonitorBegin(void*) { return 1; }
+void MonitorEnd(void*) {}
+void MonitorDuration(ASInt32, void*) {}
+void MonitorValue(ASInt32, void*) { ++gProgressValues; }
+void MonitorText(ASText, void*) {}
+ASProgressMonitorRec gMonitor{sizeof(ASProgressMonitorRec), &MonitorBegin, &MonitorEnd, &MonitorDuration,
+                              &MonitorValue, nullptr, nullptr, &MonitorText};
+ASProgressMonitor Monitor(void** data)
 {
     *data = nullptr;
-    return nullptr;
+    return &gMonitor;
 }
 ASInt32 Alert(const char* text)
 {
@@ -134,6 +148,9 @@ double Ours(const std::string& in, const std::string& out, const char* range, AS
         VqASCabPutInt(request, pageedit::kPageKeyDestPagesCount, VqPDDocGetNumPages(doc));
         pageedit::PutRequestText(request, pageedit::kPageKeyPageRange, range);
         VqASCabPutInt(request, pageedit::kPageKeyRotateAngle, angle);
+        for (const char* key : {pageedit::kPageKeyCropTop, pageedit::kPageKeyCropBottom, pageedit::kPageKeyCropLeft,
+                                pageedit::kPageKeyCropRight})
+            VqASCabPutInt(request, key, 72 * 65536);
         ok = operation(doc, request);
         VqASCabDestroy(request);
         const VqASPathName to = Path(out);
@@ -211,7 +228,7 @@ int main(int argc, char** argv)
     static HFTProc av[700] = {};
     av[12] = reinterpret_cast<HFTProc>(&ActiveDoc);
     av[5] = reinterpret_cast<HFTProc>(&Alert);
-    av[15] = reinterpret_cast<HFTProc>(&NoMonitor);
+    av[15] = reinterpret_cast<HFTProc>(&Monitor);
     av[636] = reinterpret_cast<HFTProc>(&BeginGroup);
     av[640] = reinterpret_cast<HFTProc>(&AddClientStep);
     av[486] = reinterpret_cast<HFTProc>(&SaveNewWindow);
@@ -271,6 +288,11 @@ int main(int argc, char** argv)
         },
         3);
 
+    const std::string oursCropped = (dir / "ours-cropped.pdf").string();
+    gProgressValues = 0;
+    const double cropOurs = Best([&] { return Ours(in, oursCropped, "", 0, &pageedit::CropPages); }, 3);
+    const long cropProgress = gProgressValues / 3;
+
     std::printf("  delete every odd page and save:  ours %.3f s, qpdf %.3f s, ratio %.2f\n", deleteOurs, deleteQpdf,
                 deleteOurs / deleteQpdf);
     std::printf("  rotate every page and save:      ours %.3f s, qpdf %.3f s, ratio %.2f\n", rotateOurs, rotateQpdf,
@@ -279,6 +301,9 @@ int main(int argc, char** argv)
                 insertOurs / insertQpdf);
     std::printf("  extract every odd page and save: ours %.3f s, qpdf %.3f s, ratio %.2f\n", extractOurs,
                 extractQpdf, extractOurs / extractQpdf);
+    std::printf("  crop every page and save:        ours %.3f s, qpdf --rotate %.3f s, ratio %.2f"
+                " (progress moved %ld times a run)\n",
+                cropOurs, rotateQpdf, cropOurs / rotateQpdf, cropProgress);
     Check("ours, deleted", oursDeleted, pages - (pages + 1) / 2);
     Check("qpdf, deleted", qpdfDeleted, pages / 2);
     Check("ours, rotated", oursTurned, pages);
@@ -287,6 +312,10 @@ int main(int argc, char** argv)
     Check("qpdf, inserted", qpdfInserted, 2 * pages);
     Check("ours, extracted", oursExtracted, (pages + 1) / 2);
     Check("qpdf, extracted", qpdfExtracted, (pages + 1) / 2);
+    Check("ours, cropped", oursCropped, pages);
+    const std::string box = Output("pdfinfo -box -f " + std::to_string(pages) + " -l " + std::to_string(pages) + " '" +
+                                   oursCropped + "' | grep CropBox");
+    std::printf("  ours, cropped: last page %s", box.c_str());
     fs::remove_all(dir);
-    return deleteOurs < 0 || rotateOurs < 0 || insertOurs < 0 || extractOurs < 0 ? 1 : 0;
+    return deleteOurs < 0 || rotateOurs < 0 || insertOurs < 0 || extractOurs < 0 || cropOurs < 0 ? 1 : 0;
 }

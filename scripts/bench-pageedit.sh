@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release tree and times deleting every odd page, rotating
-# every page, inserting a second file and extracting every odd page of a
+# every page, inserting a second file, extracting every odd page and
+# cropping every page of a
 # generated 1,000-page file through the page-editing
 # plug-in, each saved, against qpdf doing the same. Arguments go to
 # bench_pageedit ([pages]).

@@ -22,6 +22,9 @@ packages=(
   imagemagick  # the resampling benchmark runs beside ImageMagick's convert
   poppler-data  # predefined CMaps and the Unicode of CJK character collections
   locales  # tests compile a locale that writes numbers with a decimal comma
+  # Office, HTML and text files become PDF files through LibreOffice.
+  libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
+  img2pdf  # the create benchmark runs beside img2pdf
 )
 
 # What scripts/bench-produced.sh makes its files with, on request only: the

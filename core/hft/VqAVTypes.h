@@ -491,8 +491,16 @@ struct AVFileDialogRec {
     const char* initialName;  // null: none
     // Filter pairs: "PDF Files (*.pdf)|*.pdf|All Files (*.*)|*.*"; null: any file.
     const char* filter;
+    // Records of the first 40 bytes end here. Then: the extension added to a
+    // name typed without one, and a button of the caller's beside the dialog's
+    // own ("&Options...") with what it runs while the dialog stays open.
+    const char* defaultExtension = nullptr;
+    const char* extraButton = nullptr;
+    void (*onExtraButton)(void* clientData) = nullptr;
+    void* extraButtonData = nullptr;
 };
-static_assert(sizeof(AVFileDialogRec) == 40);
+static_assert(sizeof(AVFileDialogRec) == 72);
+inline constexpr ASSize_t kAVFileDialogRecFirstSize = 40;
 
 typedef struct AVMenuRec* AVMenu;
 typedef struct AVMenuItemRec* AVMenuItem;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "core/hft/VqCreateServices.h"
 #include "core/hft/VqHFTCall.h"
 #include "host/app/CVqAVCommandLine.h"
 #include "host/app/CVqAVDoc.h"
@@ -40,7 +41,6 @@ Fn PlugInSlot(int entry, int selector)
     return reinterpret_cast<Fn>(vq::hft::Slot(entry, selector));
 }
 
-constexpr int kCreatePDFEntry = 13;
 constexpr int kAVDocOpenFromPDDoc = 486;
 constexpr int kAVDocSetActiveTool = 538;
 
@@ -678,9 +678,8 @@ void CVqAVApp::OpenRecentFile(std::size_t index)
 
 bool CVqAVApp::ConvertAndOpen(const std::string& path)
 {
-    using Convert = PDDoc (*)(const char*);
     using OpenFromPDDoc = AVDoc (*)(PDDoc, void*);
-    auto convert = PlugInSlot<Convert>(kCreatePDFEntry, 1);
+    auto convert = PlugInSlot<CreateConvertFileProc>(kCreateServicesEntry, kCreateConvertFileSel);
     if (!convert)
         return false;
     auto open = reinterpret_cast<OpenFromPDDoc>(vq::hft::Slot(vq::hft::kAVHFT, kAVDocOpenFromPDDoc));
@@ -706,8 +705,7 @@ bool CVqAVApp::ConvertAndOpen(const std::string& path)
 void CVqAVApp::CombineFiles(const std::vector<std::string>& paths)
 {
     // The create-PDF plug-in takes the list as an array of path texts.
-    using Combine = void (*)(const char* const* paths, ASInt32 count);
-    auto combine = PlugInSlot<Combine>(kCreatePDFEntry, 2);
+    auto combine = PlugInSlot<CreateCombineFilesProc>(kCreateServicesEntry, kCreateCombineFilesSel);
     if (!combine)
         return;
     std::vector<const char*> list;

@@ -94,6 +94,10 @@ public:
     // Makes cursor current; the cursor that was.
     virtual AVCursor SetCursor(AVCursor cursor) { return nullptr; }
     virtual AVCursor CurrentCursor() { return nullptr; }
+    // A cursor of a plug-in's picture (RGBA rows); null when refused.
+    // Releasing the current cursor leaves it in place until another is set.
+    virtual AVCursor CursorFromImage(const ASUns8* rgba, int width, int height, int hotX, int hotY) { return nullptr; }
+    virtual void ReleaseCursor(AVCursor cursor) {}
 
     // What the application shows of the active document on the main frame:
     // the caption, the information bar of forms (kind 1 fields, 2 an
@@ -129,6 +133,8 @@ public:
     virtual bool ChooseFileToLaunch(std::string& path) { return false; }
     // A plug-in's file dialog; false when cancelled.
     virtual bool ChooseFileForPlugIn(const AVFileDialogRec& dialog, std::string& path) { return false; }
+    // A plug-in's folder dialog starting at path; false when cancelled.
+    virtual bool ChooseFolderForPlugIn(const std::string& title, std::string& path) { return false; }
     // The properties sheet's window, made on first use when create; null
     // without one.
     virtual CVqObjPropsSheetWindow* ObjPropsSheet(bool create) { return nullptr; }

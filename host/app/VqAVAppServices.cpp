@@ -214,10 +214,24 @@ ASInt32 VqAVAppUnregisterDialogWindow(void* window) { return RemoveModelessDialo
 char* VqAVAppChooseFile(const AVFileDialogRec* dialog)
 {
     return VqAVService([&]() -> char* {
-        if (!dialog || dialog->size != sizeof(AVFileDialogRec))
+        if (!dialog || (dialog->size != sizeof(AVFileDialogRec) && dialog->size != kAVFileDialogRecFirstSize))
             VqAVRaise(kVqErrBadParameter);
         std::string path;
         if (!App().Ui().ChooseFileForPlugIn(*dialog, path))
+            return nullptr;
+        auto* copy = static_cast<char*>(vq::hft::VqASMemAlloc(path.size() + 1));
+        if (!copy)
+            VqAVRaise(kVqErrOutOfMemory);
+        std::memcpy(copy, path.c_str(), path.size() + 1);
+        return copy;
+    });
+}
+
+char* VqAVAppChooseFolder(const char* title, const char* start)
+{
+    return VqAVService([&]() -> char* {
+        std::string path = start ? start : "";
+        if (!App().Ui().ChooseFolderForPlugIn(title ? title : "", path))
             return nullptr;
         auto* copy = static_cast<char*>(vq::hft::VqASMemAlloc(path.size() + 1));
         if (!copy)

@@ -162,6 +162,16 @@ AVCursor VqAVSysSetCursor(AVCursor cursor)
     });
 }
 
+AVCursor VqAVSysCursorFromImage(const ASUns8* rgba, ASInt32 width, ASInt32 height, ASInt32 hotX, ASInt32 hotY)
+{
+    return VqAVService([&] { return App().Ui().CursorFromImage(rgba, width, height, hotX, hotY); });
+}
+
+void VqAVSysReleaseCursor(AVCursor cursor)
+{
+    VqAVService([&] { App().Ui().ReleaseCursor(cursor); });
+}
+
 AVCursor VqAVSysGetCursor()
 {
     return VqAVService([&] { return DocApp().Ui().CurrentCursor(); });

@@ -20,6 +20,7 @@ constexpr CursorRow kCursors[] = {
     {212, {AVCursorShape::Icon, "zoom-out", 12, 12}},
     {213, {AVCursorShape::Arrow}},
     {215, {AVCursorShape::Arrow}},
+    {218, {AVCursorShape::Cross}},  // drawing a rectangle to keep
     {221, {AVCursorShape::Cross}},
     {225, {AVCursorShape::Icon, "hand-closed", 12, 12}},
     {226, {AVCursorShape::SizeAll}},

@@ -61,43 +61,6 @@ std::string_view Trim(std::string_view s)
     return s;
 }
 
-char32_t FoldChar(char32_t c)
-{
-    if (c < 0x80)
-        return c >= 'A' && c <= 'Z' ? c + 0x20 : c;
-    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7))
-        return c + 0x20;
-    if (c >= 0x100 && c <= 0x137)
-        return c | 1;
-    if (c >= 0x139 && c <= 0x148)
-        return (c & 1) ? c + 1 : c;
-    if (c >= 0x14A && c <= 0x177)
-        return c | 1;
-    if (c == 0x178)
-        return 0xFF;
-    if (c >= 0x179 && c <= 0x17E)
-        return (c & 1) ? c + 1 : c;
-    // Greek: capitals, capitals with tonos, and final sigma.
-    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2)
-        return c + 0x20;
-    if (c == 0x386)
-        return 0x3AC;
-    if (c >= 0x388 && c <= 0x38A)
-        return c + 0x25;
-    if (c == 0x38C)
-        return 0x3CC;
-    if (c == 0x38E || c == 0x38F)
-        return c + 0x3F;
-    if (c == 0x3C2)
-        return 0x3C3;
-    // Cyrillic.
-    if (c >= 0x410 && c <= 0x42F)
-        return c + 0x20;
-    if (c >= 0x400 && c <= 0x40F)
-        return c + 0x50;
-    return c;
-}
-
 // UTF-16 units in the host's order to UTF-8; a lone surrogate becomes
 // U+FFFD (the text comes from a file).
 void Utf16ToUtf8Lenient(const char16_t* units, std::size_t count, std::string& out)
@@ -139,41 +102,7 @@ std::string StringEntry(CosObj dict, const char* key)
 
 }  // namespace
 
-std::string FoldCase(std::string_view utf8)
-{
-    std::string out;
-    out.reserve(utf8.size());
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        if (b < 0x80) {
-            out += static_cast<char>(b >= 'A' && b <= 'Z' ? b + 0x20 : b);
-            ++i;
-            continue;
-        }
-        const int n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-        if (n == 1 || i + static_cast<std::size_t>(n) > utf8.size()) {
-            out += static_cast<char>(b);
-            ++i;
-            continue;
-        }
-        char32_t c = b & (0x7F >> n);
-        bool valid = true;
-        for (int k = 1; k < n; ++k) {
-            const auto t = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
-            valid = valid && (t & 0xC0) == 0x80;
-            c = (c << 6) | (t & 0x3F);
-        }
-        if (!valid) {
-            out += static_cast<char>(b);
-            ++i;
-            continue;
-        }
-        vq::sys::AppendUtf8(out, FoldChar(c));
-        i += static_cast<std::size_t>(n);
-    }
-    return out;
-}
+std::string FoldCase(std::string_view utf8) { return vq::sys::FoldCase(utf8); }
 
 std::string PrepareFindText(std::string_view text, const AVFindOptions& options)
 {

@@ -93,6 +93,8 @@ CVqAVRibbonButton::CVqAVRibbonButton(int id, const std::string& text, int smallI
 CVqAVRibbonPaletteButton::CVqAVRibbonPaletteButton(int id, const std::string& text)
     : KitElement(KitClass::PaletteButton, id, text)
 {
+    // A plug-in's gallery shows pictures 80 pixels wide (the stamps').
+    PaletteImages() = vq::ui::KitImageList(80);
 }
 
 void CVqAVRibbonPaletteButton::OnShowPopupMenu()

@@ -398,6 +398,23 @@ AVRibbonImages VqAVRibbonPaletteButtonGetImages(AVRibbonKitElement gallery)
     });
 }
 
+ASInt32 VqAVRibbonPaletteButtonGetSelected(AVRibbonKitElement gallery)
+{
+    return RibbonService<ASInt32>(-1, [&](CVqAVRibbonBar&) -> ASInt32 {
+        KitElement* kit = Kit(gallery);
+        return kit && kit->Class() == KitClass::PaletteButton ? kit->Selected() : -1;
+    });
+}
+
+void VqAVRibbonPaletteButtonSetSelected(AVRibbonKitElement gallery, ASInt32 index)
+{
+    RibbonService([&](CVqAVRibbonBar&) {
+        KitElement* kit = Kit(gallery);
+        if (kit && kit->Class() == KitClass::PaletteButton)
+            kit->SetSelected(index < 0 ? -1 : index);
+    });
+}
+
 ASBool VqAVRibbonPaletteButtonSetItems(AVRibbonKitElement gallery, AVRibbonImages images,
                                        const char* const* groupNames, const ASInt32* groupSizes, ASInt32 groupCount)
 {

@@ -165,16 +165,29 @@ std::string FindProgram(const std::string& name)
 }
 
 int RunProgram(const std::string& program, const std::vector<std::string>& args, std::string* output,
-               int timeoutMs)
+               int timeoutMs, std::string* errors)
 {
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+    int outFds[2];
+    int errFds[2] = {-1, -1};
+    if (::pipe2(outFds, O_CLOEXEC) != 0)
         return -1;
+    if (errors && ::pipe2(errFds, O_CLOEXEC) != 0) {
+        ::close(outFds[0]);
+        ::close(outFds[1]);
+        return -1;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outFds[1], 1);
+    if (errors)
+        posix_spawn_file_actions_adddup2(&actions, errFds[1], 2);
+    else
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -182,11 +195,16 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
+    posix_spawnattr_destroy(&attributes);
+    ::close(outFds[1]);
+    if (errors)
+        ::close(errFds[1]);
     if (spawned != 0) {
-        ::close(pipeFds[0]);
+        ::close(outFds[0]);
+        if (errors)
+            ::close(errFds[0]);
         return -1;
     }
 
@@ -198,22 +216,39 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
     };
     bool timedOut = false;
     char buffer[4096];
-    for (;;) {
-        struct pollfd p = {pipeFds[0], POLLIN, 0};
-        const int ready = ::poll(&p, 1, remainingMs());
+    struct Stream {
+        int fd;
+        std::string* text;
+    };
+    std::vector<Stream> open = {{outFds[0], output}};
+    if (errors)
+        open.push_back({errFds[0], errors});
+    while (!open.empty()) {
+        std::vector<struct pollfd> polled;
+        for (const Stream& s : open)
+            polled.push_back({s.fd, POLLIN, 0});
+        const int ready = ::poll(polled.data(), polled.size(), remainingMs());
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0) {
             timedOut = ready == 0;
             break;
         }
-        const ssize_t got = RetryEintr([&] { return ::read(pipeFds[0], buffer, sizeof buffer); });
-        if (got <= 0)
-            break;  // the end of its output
-        if (output && output->size() < kMaxOutput)
-            output->append(buffer, static_cast<std::size_t>(got));
+        for (std::size_t i = polled.size(); i-- > 0;) {
+            if (polled[i].revents == 0)
+                continue;
+            const ssize_t got = RetryEintr([&] { return ::read(polled[i].fd, buffer, sizeof buffer); });
+            if (got <= 0) {  // the end of that stream
+                ::close(open[i].fd);
+                open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+                continue;
+            }
+            if (open[i].text && open[i].text->size() < kMaxOutput)
+                open[i].text->append(buffer, static_cast<std::size_t>(got));
+        }
     }
-    ::close(pipeFds[0]);
+    for (const Stream& s : open)
+        ::close(s.fd);
 
     // The output has ended; the program may still be on its way out.
     int status = 0;
@@ -224,13 +259,36 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
         if (done < 0)
             return -1;
         if (timedOut || remainingMs() == 0) {
-            ::kill(pid, SIGKILL);
+            ::kill(-pid, SIGKILL);
             RetryEintr([&] { return ::waitpid(pid, &status, 0); });
             return -1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    if (timedOut) {
+        // The program ended but something it started still held the output.
+        ::kill(-pid, SIGKILL);
+        return -1;
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string LastLine(const std::string& text)
+{
+    std::size_t end = text.size();
+    while (end > 0) {
+        const std::size_t start = text.rfind('\n', end - 1);
+        const std::size_t from = start == std::string::npos ? 0 : start + 1;
+        std::string line = text.substr(from, end - from);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.pop_back();
+        if (line.find_first_not_of(" \t") != std::string::npos)
+            return line;
+        if (start == std::string::npos)
+            break;
+        end = start;
+    }
+    return {};
 }
 
 }  // namespace vq::sys

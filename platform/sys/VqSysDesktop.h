@@ -36,10 +36,16 @@ std::string FindProgram(const std::string& name);
 
 // Runs program (a path) with the arguments (argv[1]...), without a shell,
 // with standard input empty, and waits at most timeoutMs for it to end; its
-// standard output goes to output (when given), its errors are dropped. The
-// exit code; -1 when it could not be started, ended by a signal, or was
-// still running after timeoutMs (it is then killed).
+// standard output goes to output and its error output to errors (each when
+// given, else dropped). The child leads a process group of its own, so a
+// timeout kills whatever it started too (a script's helper that would
+// outlive it). The exit code; -1 when it could not be started, ended by a
+// signal, or was still running after timeoutMs.
 int RunProgram(const std::string& program, const std::vector<std::string>& args, std::string* output,
-               int timeoutMs);
+               int timeoutMs, std::string* errors = nullptr);
+
+// The last line of a program's error output that holds more than blanks;
+// empty when there is none.
+std::string LastLine(const std::string& text);
 
 }  // namespace vq::sys

@@ -250,6 +250,26 @@ bool GetClipboardImageSize(int& width, int& height)
     return true;
 }
 
+bool GetClipboardImage(int& width, int& height, std::vector<std::uint32_t>& pixels)
+{
+    wxClipboardLocker lock;
+    if (!lock || !wxTheClipboard->IsSupported(wxDF_BITMAP))
+        return false;
+    wxBitmapDataObject data;
+    if (!wxTheClipboard->GetData(data) || !data.GetBitmap().IsOk())
+        return false;
+    const wxImage image = data.GetBitmap().ConvertToImage();
+    if (!image.IsOk() || image.GetWidth() <= 0 || image.GetHeight() <= 0)
+        return false;
+    width = image.GetWidth();
+    height = image.GetHeight();
+    pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    const unsigned char* rgb = image.GetData();
+    for (std::size_t i = 0; i < pixels.size(); ++i, rgb += 3)
+        pixels[i] = (std::uint32_t{rgb[0]} << 16) | (std::uint32_t{rgb[1]} << 8) | rgb[2];
+    return true;
+}
+
 bool SendDeleteKeyToFocus()
 {
     wxWindow* focus = wxWindow::FindFocus();

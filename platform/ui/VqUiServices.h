@@ -4,6 +4,7 @@
 // state, the beep, clipboard text, opening an address and starting a program.
 // Everything runs on the user-interface thread.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -73,6 +74,10 @@ bool GetClipboardText(std::string& text);
 bool SetClipboardImage(int width, int height, const unsigned char* pixels, int stride);
 // The size of the image the clipboard holds; false when it holds none.
 bool GetClipboardImageSize(int& width, int& height);
+// The image the clipboard holds as rows of 32-bit pixels 0x00RRGGBB, width * 4
+// bytes apart (the layout SetClipboardImage takes); the clipboard keeps it.
+// False when it holds none.
+bool GetClipboardImage(int& width, int& height, std::vector<std::uint32_t>& pixels);
 // A Delete key press to the window that has the keyboard focus; false when
 // no window has it.
 bool SendDeleteKeyToFocus();

@@ -135,6 +135,24 @@ void AddNavigationMenuItem(const char* title, const char* name, void* owner, AVE
     VqAVMenuRelease(menu);
 }
 
+bool AddNavigationPane(const char* name, const char* title, AVIcon icon, PaneWindowMake make, void* data,
+                       NavigationPaneStart& out)
+{
+    out = NavigationPaneStart{};
+    out.bar = OrIfMissing([] { return VqAVAppGetOutlookBar(); }, AVOutlookBar{});
+    if (!out.bar)
+        return false;
+    const ASAtom atom = Atom(name);
+    if (VqAVOutlookBarGetPane(out.bar, atom))
+        return true;
+    void* frame = OrIfMissing([] { return VqAVAppGetMainFrame(); }, static_cast<void*>(nullptr));
+    out.window = make ? make(frame, data) : nullptr;
+    if (!out.window)
+        return false;
+    out.pane = VqAVOutlookBarAddPane(out.bar, atom, out.window, title, icon);
+    return true;
+}
+
 void RegisterNotifications(const Notification* list, std::size_t count, void* owner)
 {
     for (std::size_t i = 0; i < count; ++i)

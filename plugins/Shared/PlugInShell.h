@@ -150,6 +150,22 @@ void AddShowHideCheckBox(AVRibbonBar bar, const char* name, const char* caption,
 void AddNavigationMenuItem(const char* title, const char* name, void* owner, AVExecuteProc toggle,
                            AVComputeEnabledProc enabled, AVComputeMarkedProc shown);
 
+// ---- Navigation-bar panes ------------------------------------------------
+
+// What a plug-in's pane in the navigation bar got at start-up.
+struct NavigationPaneStart {
+    AVOutlookBar bar = nullptr;
+    AVOutlookBarPane pane = nullptr;  // null when another module's pane is there
+    void* window = nullptr;           // the window made, null when none was
+};
+// Makes the pane's window under the main frame with make(frame, data) and
+// adds it to the navigation bar under name with title and icon, unless the
+// bar holds a pane of that name already. False when there is no bar or the
+// window cannot be made.
+using PaneWindowMake = void* (*)(void* frame, void* data);
+bool AddNavigationPane(const char* name, const char* title, AVIcon icon, PaneWindowMake make, void* data,
+                       NavigationPaneStart& out);
+
 // ---- Notifications -------------------------------------------------------
 
 struct Notification {

@@ -9,6 +9,7 @@
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5Bookmarks/BookmarkBuilder.h"
 #include "plugins/V5Bookmarks/BookmarkProperties.h"
+#include "plugins/V5Bookmarks/RectangleTool.h"
 
 namespace bookmarks {
 
@@ -197,21 +198,16 @@ void AddPaneMenuItem()
                                      &PaneToggleItem, &HasActiveDocument, &PaneShownProc);
 }
 
+void* MakePane(void* frame, void*) { return gMakePane ? gMakePane(frame, kBookmarksText, &gPane) : nullptr; }
+
 bool CreatePane()
 {
-    const AVOutlookBar bar = OrIfMissing([] { return VqAVAppGetOutlookBar(); }, AVOutlookBar{});
-    if (!bar)
+    plugshell::NavigationPaneStart start;
+    if (!plugshell::AddNavigationPane(kPaneName, kBookmarksText, PlugInIcon("bookmark"), &MakePane, nullptr, start))
         return false;
-    const ASAtom name = Atom(kPaneName);
-    if (VqAVOutlookBarGetPane(bar, name))
-        return true;
-    void* frame = OrIfMissing([] { return VqAVAppGetMainFrame(); }, static_cast<void*>(nullptr));
-    void* window = gMakePane ? gMakePane(frame, kBookmarksText, &gPane) : nullptr;
-    if (!window)
-        return false;
-    gGlobals.paneWindow = window;
-    const AVOutlookBarPane pane = VqAVOutlookBarAddPane(bar, name, window, kBookmarksText, PlugInIcon("bookmark"));
-    gNavigation.SetPane(bar, pane);
+    gGlobals.paneWindow = start.window;
+    if (start.pane)
+        gNavigation.SetPane(start.bar, start.pane);
     return true;
 }
 
@@ -682,6 +678,7 @@ ASInt32 Init()
         RegisterBookmarkHandler();
     } catch (const CVqException&) {
     }
+    RegisterRectangleTool();
     return 1;
 }
 

@@ -3,9 +3,13 @@
 #include "core/hft/VqHFTCall.h"
 #include "plugins/PlugInIcons.h"
 #include "plugins/Shared/PlugInShell.h"
+#include "plugins/V5Links/KeywordLinksDialog.h"
 #include "plugins/V5Links/LinkAnnotHandler.h"
 #include "plugins/V5Links/LinkTools.h"
 #include "plugins/V5Links/LinksStrings.h"
+#include "plugins/V5Links/PageLinks.h"
+#include "plugins/V5Links/PageLinksDialog.h"
+#include "plugins/V5Links/WebLinks.h"
 
 namespace v5links {
 
@@ -41,20 +45,36 @@ ASBool ActivateLinkToolProc(void*)
     return 1;
 }
 
+ASBool AutoKeywordLinksProc(void*)
+{
+    AutoKeywordLinksCommand();
+    return 1;
+}
+ASBool AutoPageLinksProc(void*)
+{
+    AutoPageLinksCommand();
+    return 1;
+}
+ASBool CreateWebLinksProc(void*)
+{
+    CreateWebLinksCommand();
+    return 1;
+}
+
 struct SubItem {
     const char* name;
     ASUns32 caption;
     ASUns32 description;
     ASInt32 image;
-    bool linkTool;  // runs and shows as the Link button does
+    bool linkTool;        // runs and shows as the Link button does
+    AVRibbonProc command;  // otherwise its command; none: disabled
 };
-// The bulk creators come with their own commands: until then their items
-// stay disabled.
 const SubItem kSubItems[] = {
-    {"AVRibbon:Insert:Bookmark:NewLink", kStrNewLink, kStrNewLinkDescription, 1, true},
-    {"AVRibbon:Insert:Link:WebLink", kStrCreateWebLinks, kStrWebLinksDescription, 4, false},
-    {"AVRibbon:Insert:Link:PageLink", kStrAutoPageLinks, kStrPageLinksDescription, 2, false},
-    {"AVRibbon:Insert:Link:KeywordLink", kStrAutoKeywordLinks, kStrKeywordLinksDescription, 3, false},
+    {"AVRibbon:Insert:Bookmark:NewLink", kStrNewLink, kStrNewLinkDescription, 1, true, nullptr},
+    {"AVRibbon:Insert:Link:WebLink", kStrCreateWebLinks, kStrWebLinksDescription, 4, false, &CreateWebLinksProc},
+    {"AVRibbon:Insert:Link:PageLink", kStrAutoPageLinks, kStrPageLinksDescription, 2, false, &AutoPageLinksProc},
+    {"AVRibbon:Insert:Link:KeywordLink", kStrAutoKeywordLinks, kStrKeywordLinksDescription, 3, false,
+     &AutoKeywordLinksProc},
 };
 
 void AddLinkButton(AVRibbonBar bar)
@@ -92,6 +112,10 @@ void AddLinkButton(AVRibbonBar bar)
             VqAVRibbonElementSetExecuteProc(element, &ActivateLinkToolProc, nullptr);
             VqAVRibbonElementSetComputeEnabledProc(element, &CanEditLinks, nullptr);
             VqAVRibbonElementSetComputeMarkedProc(element, &IsLinkToolChecked, nullptr);
+        } else if (s.command) {
+            VqAVRibbonElementSetExecuteProc(element, s.command, nullptr);
+            VqAVRibbonElementSetComputeEnabledProc(element, &CanEditLinks, nullptr);
+            VqAVRibbonElementSetComputeMarkedProc(element, &plugshell::Never, nullptr);
         } else {
             VqAVRibbonElementSetComputeEnabledProc(element, &plugshell::Never, nullptr);
         }
@@ -199,6 +223,7 @@ ASInt32 Init()
         TakePreferences();
         RegisterLinkTools();
         RegisterLinkAnnotHandler(gLinksPrefs);
+        RegisterPageLinkTool();
     } catch (const CVqException&) {
     }
     return 1;
@@ -208,6 +233,9 @@ void Unload()
 {
     try {
         DestroyLinkAppearancePage();
+        DestroyKeywordLinksDialog();
+        DestroyPageLinksDialog();
+        ResetWebLinks();
     } catch (...) {
     }
     // The table goes with the module: no caller may find it afterwards.
@@ -220,6 +248,8 @@ void Unload()
 void ResetPlugIn()
 {
     ResetLinkTools();
+    ResetWebLinks();
+    ResetPageLinkRegion();
     gHandshake = plugshell::Handshake{};
     gLinksPrefs = nullptr;
 }
@@ -245,6 +275,14 @@ void ActivateLinkTool()
         if (VqAVDocGetActiveTool(doc) != EditLinkTool())
             VqAVDocSetActiveTool(doc, EditLinkTool(), 1);
         SetNewLinkPending(true);
+    } catch (const CVqException&) {
+    }
+}
+
+void AutoKeywordLinksCommand()
+{
+    try {
+        ShowKeywordLinksDialog(gLinksPrefs ? VqASCabGetCab(gLinksPrefs, "KW") : nullptr);
     } catch (const CVqException&) {
     }
 }

@@ -32,6 +32,9 @@ void CreateLinkFromRect(AVPageView view, const AVDevRect* rect);
 // Ctrl+L, Link and New Link: "EditLink" becomes the active tool and its
 // next drag draws a new link.
 void ActivateLinkTool();
+// "Auto Keyword Links...": the one keyword links window, made on first use
+// over the "KW" cab, shown and activated.
+void AutoKeywordLinksCommand();
 
 // Ribbon procedures: the link commands need an active document whose core
 // document allows changes (permission bit 8); the Link button shows

@@ -4,7 +4,6 @@
 
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
-#include "platform/ui/VqUiCommonDialogs.h"
 #include "plugins/PlugInIcons.h"
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5PDF2Word/Pdf2WordConverter.h"
@@ -211,25 +210,27 @@ bool AskWordFileName(PDDoc doc, Pdf2WordOptions& options, std::string& path)
 {
     if (!doc)
         return false;
-    vq::ui::FileDialogOptions dialog;
-    dialog.save = true;
-    dialog.overwritePrompt = true;
+    const std::string name = ProposeWordFileName(DocumentPath(doc));
+    AVFileDialogRec dialog{sizeof(AVFileDialogRec), 1, 0, 1, nullptr, name.c_str(), "Word Documents (*.docx)|*.docx"};
     dialog.defaultExtension = "docx";
-    dialog.filter = "Word Documents (*.docx)|*.docx";
-    dialog.initialName = ProposeWordFileName(DocumentPath(doc));
+    const std::string optionsButton = gOptionsDialog ? Pdf2WordText(kStrOptionsButton) : std::string();
     if (gOptionsDialog) {
-        dialog.extraButton = Pdf2WordText(kStrOptionsButton);
-        dialog.onExtraButton = [&options] {
-            Pdf2WordOptions changed = options;
+        dialog.extraButton = optionsButton.c_str();
+        dialog.onExtraButton = [](void* data) {
+            auto& chosen = *static_cast<Pdf2WordOptions*>(data);
+            Pdf2WordOptions changed = chosen;
             if (gOptionsDialog(changed))
-                options = changed;
+                chosen = changed;
         };
+        dialog.extraButtonData = &options;
     }
-    std::vector<std::string> paths;
-    if (!vq::ui::RunFileDialog(static_cast<wxWindow*>(plugshell::MainFrame()), dialog, paths) || paths.empty())
+    // The program shows the dialog, so its file-dialog hook answers it too.
+    char* chosen = VqAVAppChooseFile(&dialog);
+    if (!chosen)
         return false;
-    path = paths.front();
-    return true;
+    path = chosen;
+    VqASMemFree(chosen);
+    return !path.empty();
 }
 
 ASBool ConvertToWordCommand(void*)

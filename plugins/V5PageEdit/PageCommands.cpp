@@ -99,6 +99,11 @@ void SetRotateDialog(RequestDialog dialog) { gRotateDialog = dialog; }
 void SetExtractDialog(RequestDialog dialog) { gExtractDialog = dialog; }
 RequestDialog ExtractDialog() { return gExtractDialog; }
 void SetPaneSelection(PaneSelection selection) { gPaneSelection = selection; }
+bool PaneSelectionOf(AVDoc doc, std::vector<ASInt32>& selected)
+{
+    selected.clear();
+    return gPaneSelection && gPaneSelection(doc, selected);
+}
 
 void RunPageCommand(const char* section, RequestDialog dialog, bool (*operation)(PDDoc, ASCab))
 {

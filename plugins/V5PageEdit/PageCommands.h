@@ -21,6 +21,9 @@ RequestDialog ExtractDialog();
 // current list is that document's (false otherwise).
 using PaneSelection = bool (*)(AVDoc doc, std::vector<ASInt32>& selected);
 void SetPaneSelection(PaneSelection selection);
+// The pane's selection for the document; false when the pane's current list
+// is not that document's.
+bool PaneSelectionOf(AVDoc doc, std::vector<ASInt32>& selected);
 
 // The entry of a command on a preference section: the page count, the
 // current page and the pane's selection go into the section, then the

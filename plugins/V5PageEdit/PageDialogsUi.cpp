@@ -17,6 +17,7 @@
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/Shared/PlugInShellUi.h"
 #include "plugins/V5PageEdit/PageEditStrings.h"
+#include "plugins/V5PageEdit/PageRangeDlgUi.h"
 #include "plugins/V5PageEdit/PageRangeGroup.h"
 #include "plugins/V5PageEdit/PageRequests.h"
 #include "plugins/V5PageEdit/PageSourceDialogs.h"
@@ -63,9 +64,6 @@ enum : int {
     kIdBrowseReplace = 1051,
     kIdSourceNameReplace = 1054,
 };
-
-// The radio of each range choice code, 0 to 5.
-constexpr int kChoiceRadios[] = {kIdAll, kIdFirst, kIdLast, kIdSelection, kIdCurrent, kIdPages};
 
 constexpr ControlTemplate kDeleteControls[] = {
     {kIdRangeGroup, ControlKind::GroupBox, "Page range", {7, 7, 191, 62}, kStyleNone},
@@ -179,82 +177,6 @@ constexpr ControlTemplate kReplaceControls[] = {
 constexpr DialogTemplate kReplaceTemplate = {131, "Replace Pages", "Tahoma", 8, 258, 138,
                                              kDialogModalFrame | kDialogSysMenu, kReplaceControls,
                                              std::size(kReplaceControls)};
-
-// A dialog with the page-range group: the window shows the group's state
-// and collects it back; the dialog's own logic answers OK.
-class CPageRangeDlg : public TemplateDialog {
-public:
-    CPageRangeDlg(const DialogTemplate& tmpl, PageDialog kind, ASCab request, int rangeBox)
-        : TemplateDialog(tmpl), mKind(kind), mRequest(request), mRangeBox(rangeBox)
-    {
-    }
-
-protected:
-    bool OnInitDialog() override
-    {
-        const RangeGroupState g = InitRangeGroup(mKind, mRequest);
-        if (auto* parity = dynamic_cast<wxChoice*>(Item(kIdParity))) {
-            for (const char* item : {"Even and odd pages", "Odd pages", "Even pages"})
-                parity->Append(wxString::FromUTF8(item));
-            parity->SetSelection(g.parity);
-        }
-        if (wxWindow* count = Item(kIdPageCount))
-            count->SetLabel(wxString::FromUTF8(g.pageCountLabel));
-        if (wxWindow* selection = Item(kIdSelection))
-            selection->Enable(g.selectionEnabled);
-        for (int code = 0; code < 6; ++code)
-            if (auto* radio = dynamic_cast<wxRadioButton*>(Item(kChoiceRadios[code])))
-                radio->SetValue(code == g.choice);
-        if (auto* box = dynamic_cast<wxTextCtrl*>(Item(mRangeBox)))
-            box->ChangeValue(wxString::FromUTF8(g.rangeText));
-        UpdateRangeBox();
-        Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { UpdateRangeBox(); });
-        return InitOwn();
-    }
-
-    // The dialog's own controls.
-    virtual bool InitOwn() { return true; }
-    virtual DialogAnswer Decide(const RangeGroupState& group) = 0;
-
-    void OnOK() override
-    {
-        switch (Decide(Collect())) {
-        case DialogAnswer::Ok: EndDialog(kIdOk); break;
-        case DialogAnswer::Cancel: EndDialog(kIdCancel); break;
-        case DialogAnswer::StayInRange:
-            if (wxWindow* box = Item(mRangeBox))
-                box->SetFocus();
-            break;
-        case DialogAnswer::StayOpen: break;
-        }
-    }
-
-    ASCab Request() const { return mRequest; }
-
-private:
-    RangeGroupState Collect() const
-    {
-        RangeGroupState g;
-        for (int code = 0; code < 6; ++code)
-            if (auto* radio = dynamic_cast<wxRadioButton*>(Item(kChoiceRadios[code])); radio && radio->GetValue())
-                g.choice = code;
-        if (auto* parity = dynamic_cast<wxChoice*>(Item(kIdParity)))
-            g.parity = std::max(0, parity->GetSelection());
-        if (auto* box = dynamic_cast<wxTextCtrl*>(Item(mRangeBox)))
-            g.rangeText = box->GetValue().utf8_string();
-        return g;
-    }
-    void UpdateRangeBox()
-    {
-        auto* pages = dynamic_cast<wxRadioButton*>(Item(kIdPages));
-        if (wxWindow* box = Item(mRangeBox))
-            box->Enable(pages && pages->GetValue());
-    }
-
-    PageDialog mKind;
-    ASCab mRequest;
-    int mRangeBox;
-};
 
 class CPagesDeleteDlg : public CPageRangeDlg {
 public:
@@ -458,7 +380,9 @@ protected:
         ShowSource();
         ShowEnd();
         Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Browse(); }, WxId(kIdBrowseReplace));
-        AttachPageDialogHeader(this, kStrReplaceHeaderTitle, kStrReplaceHeaderDescription, "replace");
+        plugshell::AttachDialogHeader(this, PageEditString(kStrReplaceHeaderTitle),
+                                      PageEditString(kStrReplaceHeaderDescription),
+                                      plugshell::IconOf(PlugInIcon("replace")));
         return true;
     }
 
@@ -520,12 +444,6 @@ bool RunInsertDialog(ASCab request)
     return Run<CPagesInsertDlg>(request);
 }
 
-bool AttachPageDialogHeader(wxWindow* dialog, ASUns32 title, ASUns32 description, const char* icon)
-{
-    return plugshell::AttachDialogHeader(dialog, PageEditString(title), PageEditString(description),
-                                         plugshell::IconOf(PlugInIcon(icon)));
-}
-
 void FitWindowText(wxWindow* window)
 {
     if (!window || !window->GetFont().IsOk())
@@ -544,6 +462,24 @@ void FitWindowText(wxWindow* window)
         window->SetLabel(shown);
 }
 
-bool BrowseForFolder(std::string& path, wxWindow* owner) { return vq::ui::RunFolderDialog(owner, "", path); }
+bool BrowseForFolder(std::string& path, wxWindow* owner)
+{
+    // The program shows the dialog when it offers one: this module's copy of
+    // the window layer is not the program's.
+    if (vq::hft::Slot(vq::hft::kReservedHFT, 13)) {
+        char* chosen = nullptr;
+        try {
+            chosen = vq::hft::VqAVAppChooseFolder("", path.c_str());
+        } catch (...) {
+            return false;
+        }
+        if (!chosen)
+            return false;
+        path = chosen;
+        vq::hft::VqASMemFree(chosen);
+        return true;
+    }
+    return vq::ui::RunFolderDialog(owner, "", path);
+}
 
 }  // namespace pageedit

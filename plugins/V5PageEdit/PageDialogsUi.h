@@ -1,7 +1,7 @@
 #pragma once
 // The windows of the page dialogs (delete, extract, rotate, insert, replace) over their
-// window-free logic, and the dialog helpers the page dialogs share: the
-// header strip, shortening a label to its width, and choosing a folder.
+// window-free logic, and the dialog helpers the page dialogs share:
+// shortening a label to its width and choosing a folder.
 
 #include <string>
 
@@ -18,12 +18,6 @@ bool RunRotateDialog(ASCab request);
 // Asks for the source first; the dialog shows only when one passed.
 bool RunInsertDialog(ASCab request);
 bool RunReplaceDialog(ASCab request);
-
-// Puts the header strip with the title and description (string ids) and an
-// icon of the plug-in over the dialog, unless the preference
-// kPrefAppShowDlgHeaders of "kPreferences" is false; false when there is
-// no header.
-bool AttachPageDialogHeader(wxWindow* dialog, ASUns32 title, ASUns32 description, const char* icon);
 
 // Shortens the window's text, ending it with "...", until it fits the
 // window's width less 5 pixels in the window's font.

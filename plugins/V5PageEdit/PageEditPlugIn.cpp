@@ -7,8 +7,12 @@
 #include "plugins/PlugInIcons.h"
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5PageEdit/PageCommands.h"
+#include "plugins/V5PageEdit/PageCrop.h"
+#include "plugins/V5PageEdit/PageCropTool.h"
 #include "plugins/V5PageEdit/PageEditStrings.h"
 #include "plugins/V5PageEdit/PageTransfer.h"
+#include "plugins/V5PageEdit/PagesPane.h"
+#include "plugins/V5PageEdit/SplitCommand.h"
 
 namespace pageedit {
 
@@ -80,6 +84,16 @@ ASBool RunReplace(void*)
     ReplaceCommand();
     return 1;
 }
+ASBool RunSplitButton(void*)
+{
+    SplitCommand();
+    return 1;
+}
+ASBool RunCropTool(void*)
+{
+    ActivateCropTool();
+    return 1;
+}
 
 struct Button {
     const char* name;
@@ -99,31 +113,26 @@ const Button kButtons[] = {
      kStrExtractDescription},
     {"AVRibbon:Panel:PageEdit:Replace", kStrReplace, 7, false, &RunReplace, &CanEditPages, 0, kStrReplaceDescription},
     {"AVRibbon:Panel:PageEdit:Rotate", kStrRotate, 4, false, &RunRotate, &CanEditPages, 'R', kStrRotateDescription},
-    {"AVRibbon:Panel:PageEdit:Split", kStrSplit, 6, false, nullptr, &CanEditPages, 'P', kStrSplitDescription},
-    {"AVRibbon:Panel:PageEdit:CropTool", kStrCrop, 1, false, nullptr, &CanEditPages, 'T', kStrCropDescription},
+    {"AVRibbon:Panel:PageEdit:Split", kStrSplit, 6, false, &RunSplitButton, &CanEditPages, 'P', kStrSplitDescription},
+    {"AVRibbon:Panel:PageEdit:CropTool", kStrCrop, 1, false, &RunCropTool, &CanEditPages, 'T', kStrCropDescription},
 };
 
 constexpr const char* kInsertCategory = "AVRibbon:Categories:Insert";
 constexpr const char* kPageEditPanel = "AVRibbon:Panel:PageEdit";
 
+void* MakePane(void* frame, void*) { return gMakePane ? gMakePane(frame, "Thumbnails") : nullptr; }
+
 // Step 2: the pane window in the navigation bar, unless a pane of the name
 // is there already. False when the window cannot be made.
 bool CreatePagesPane()
 {
-    const AVOutlookBar bar = OrIfMissing([] { return VqAVAppGetOutlookBar(); }, AVOutlookBar{});
-    if (!bar)
+    plugshell::NavigationPaneStart start;
+    if (!plugshell::AddNavigationPane(kPaneName, PageEditString(kStrPages), PlugInIcon("pages-pane"), &MakePane, nullptr,
+                                      start))
         return false;
-    const ASAtom name = Atom(kPaneName);
-    if (VqAVOutlookBarGetPane(bar, name))
-        return true;
-    void* frame = OrIfMissing([] { return VqAVAppGetMainFrame(); }, static_cast<void*>(nullptr));
-    void* window = gMakePane ? gMakePane(frame, "Thumbnails") : nullptr;
-    if (!window)
-        return false;
-    gGlobals.paneWindow = window;
-    const AVOutlookBarPane pane =
-        VqAVOutlookBarAddPane(bar, name, window, PageEditString(kStrPages), PlugInIcon("pages-pane"));
-    gPane.SetPane(bar, pane);
+    gGlobals.paneWindow = start.window;
+    if (start.pane)
+        gPane.SetPane(start.bar, start.pane);
     return true;
 }
 
@@ -173,6 +182,12 @@ void RunRotateItem(void*) { RotateCommand(); }
 void RunInsertItem(void*) { InsertCommand(); }
 void RunReplaceItem(void*) { ReplaceCommand(); }
 void RunExtractItem(void*) { ExtractCommand(); }
+void RunCropItem(void*) { CropCommand(); }
+void RunRemoveItem(void*) { ThumbnailsPane().RemoveThumbs(); }
+void RunEnlargeItem(void*) { ThumbnailsPane().Enlarge(); }
+void RunReduceItem(void*) { ThumbnailsPane().Reduce(); }
+ASBool CanEnlarge(void*) { return ThumbnailsPane().CanEnlarge() ? 1 : 0; }
+ASBool CanReduce(void*) { return ThumbnailsPane().CanReduce() ? 1 : 0; }
 
 // Steps 6 and 7: the pane's context menus; items not built yet stay
 // disabled.
@@ -202,20 +217,20 @@ void BuildMenus()
                                    {"Thumb:Large:Extract", kStrMenuExtract, &RunExtractItem, &CanExtractPages},
                                    {"Thumb:Large:Delete", kStrMenuDelete, &RunDeleteItem, &CanEditPages},
                                    {"Thumb:Long:Sep1", 0, nullptr, nullptr},
-                                   {"Thumb:Large:Crop", kStrMenuCrop, nullptr, &CanEditPages},
+                                   {"Thumb:Large:Crop", kStrMenuCrop, &RunCropItem, &CanEditPages},
                                    {"Thumb:Large:Rotate", kStrMenuRotate, &RunRotateItem, &CanEditPages},
                                    {"Thumb:Long:Sep2", 0, nullptr, nullptr},
                                    {"Thumb:Large:Embed", kStrMenuEmbed, nullptr, &Never},
-                                   {"Thumb:Large:Remove", kStrMenuRemove, nullptr, &CanEditPages},
+                                   {"Thumb:Large:Remove", kStrMenuRemove, &RunRemoveItem, &CanEditPages},
                                    {"Thumb:Long:Sep3", 0, nullptr, nullptr},
-                                   {"Thumb:Large:Enlarge", kStrMenuEnlarge, nullptr, nullptr},
-                                   {"Thumb:Large:Reduce", kStrMenuReduce, nullptr, nullptr}});
+                                   {"Thumb:Large:Enlarge", kStrMenuEnlarge, &RunEnlargeItem, &CanEnlarge},
+                                   {"Thumb:Large:Reduce", kStrMenuReduce, &RunReduceItem, &CanReduce}});
     gGlobals.shortMenu = BuildMenu("Thumb:ShortMenu", "ShortThumbMenu",
                                    {{"Thumb:Short:Embed", kStrMenuEmbed, nullptr, &Never},
-                                    {"Thumb:Short:Remove", kStrMenuRemove, nullptr, &CanEditPages},
+                                    {"Thumb:Short:Remove", kStrMenuRemove, &RunRemoveItem, &CanEditPages},
                                     {"Thumb:Short:Sep1", 0, nullptr, nullptr},
-                                    {"Thumb:Short:Enlarge", kStrMenuEnlarge, nullptr, nullptr},
-                                    {"Thumb:Short:Reduce", kStrMenuReduce, nullptr, nullptr}});
+                                    {"Thumb:Short:Enlarge", kStrMenuEnlarge, &RunEnlargeItem, &CanEnlarge},
+                                    {"Thumb:Short:Reduce", kStrMenuReduce, &RunReduceItem, &CanReduce}});
     VqAVAppAddMenu(gGlobals.shortMenu, 0);
     VqAVAppAddMenu(gGlobals.longMenu, 1);
 }
@@ -246,9 +261,20 @@ void AddPaneMenuItem()
 void SyncOnOpen(AVDoc doc, void*) { gPane.SyncOnOpen(doc); }
 void DropOnClose(AVDoc doc, void*) { gPane.DropOnClose(doc); }
 void SyncOnActivate(AVDoc doc, void*) { gPane.SyncOnActivate(doc); }
-// The pages pane's page lists take the changes; until the pane shows pages
-// there is nothing to update.
-void OnPagesDidChange(PDDoc, ASInt32, ASInt32, ASInt32, ASErrorCode, void*) {}
+// The pages pane's current list takes the changes of its document.
+void OnPagesDidChange(PDDoc doc, ASInt32 change, ASInt32 a, ASInt32 b, ASErrorCode error, void*)
+{
+    try {
+        ThumbnailsPane().PagesChanged(doc, change, a, b, error);
+    } catch (...) {
+    }
+}
+void ShowPagesOf(AVDoc doc, void*) { ThumbnailsPane().SelectDocument(doc); }
+void DropPagesOf(AVDoc doc, void*) { ThumbnailsPane().DropDocument(doc); }
+bool PaneSelectionProc(AVDoc doc, std::vector<ASInt32>& selected)
+{
+    return ThumbnailsPane().SelectionOf(doc, selected);
+}
 
 template <class Proc>
 VqAVNotificationProc P(Proc proc)
@@ -263,6 +289,8 @@ const Notification kNotifications[] = {
 void* PlugInIdentity() { return gGlobals.handshake.Identity(); }
 
 navpane::CNavigationPane& PagesPane() { return gPane; }
+
+AVMenu ThumbMenu(bool onThumbnail) { return onThumbnail ? gGlobals.longMenu : gGlobals.shortMenu; }
 
 void SetPaneWindowMaker(PaneWindowMaker make, void (*destroy)(void*))
 {
@@ -302,10 +330,13 @@ ASInt32 Init()
     try {
         if (!CreatePagesPane())
             return 0;
+        gPane.SetOperations(&ShowPagesOf, &DropPagesOf, nullptr);
+        SetPaneSelection(&PaneSelectionProc);
         const AVRibbonBar bar = OrIfMissing([] { return VqAVAppGetRibbonBar(); }, AVRibbonBar{});
         if (!bar || !PagesPanel(bar))
             return 0;
         AddButtons(bar);
+        RegisterCropTool();
         BuildMenus();
         AddPaneCheckBox(bar);
         AddPaneMenuItem();
@@ -323,6 +354,7 @@ void Unload()
         if (gGlobals.notificationsRegistered)
             plugshell::UnregisterNotifications(kNotifications, PlugInIdentity());
         gGlobals.notificationsRegistered = false;
+        UnregisterCropTool();
         for (AVMenu* menu : {&gGlobals.shortMenu, &gGlobals.longMenu}) {
             if (*menu)
                 VqAVMenuRelease(*menu);
@@ -334,12 +366,17 @@ void Unload()
         gDestroyPane(gGlobals.paneWindow);
     gGlobals.paneWindow = nullptr;
     gPane.Forget();
+    ThumbnailsPane().DropAll();
+    ThumbnailsPane().SetWindow(nullptr);
 }
 
 void ResetPlugIn()
 {
     gGlobals = Globals{};
+    ResetCropTool();
     gPane.Forget();
+    ThumbnailsPane().DropAll();
+    ThumbnailsPane().SetWindow(nullptr);
 }
 
 }  // namespace pageedit

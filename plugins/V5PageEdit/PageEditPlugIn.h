@@ -29,6 +29,8 @@ void SetPaneWindowMaker(PaneWindowMaker make, void (*destroy)(void* window));
 
 // The pages pane's show and hide procedures over the navigation bar.
 navpane::CNavigationPane& PagesPane();
+// The pane's context menu: on a thumbnail, else outside every thumbnail.
+AVMenu ThumbMenu(bool onThumbnail);
 
 // The enable procedures of the page commands, over the active document's
 // permission word.

@@ -3,6 +3,8 @@
 // duration, ended however the operation leaves. The core's page services
 // take the same monitor, so their pages move the same bar.
 
+#include <string>
+
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5PageEdit/PageEditStrings.h"
@@ -43,6 +45,19 @@ public:
     {
         if (mMonitor && mMonitor->setCurrValue)
             mMonitor->setCurrValue(value, mData);
+    }
+    void Duration(ASInt32 duration)
+    {
+        if (mMonitor && mMonitor->setDuration)
+            mMonitor->setDuration(duration, mData);
+    }
+    void Text(const std::string& text)
+    {
+        if (!mMonitor || !mMonitor->setText)
+            return;
+        const ASText t = vq::hft::VqASTextFromScriptString(text.c_str(), 0);
+        mMonitor->setText(t, mData);
+        vq::hft::VqASTextDestroy(t);
     }
     // For the core's page services; null without a status bar.
     ASProgressMonitor Monitor() const { return mMonitor; }

@@ -14,6 +14,13 @@ using namespace vq::hft;
 
 namespace {
 
+void WriteParity(ASCab request, const RangeGroupState& group)
+{
+    VqASCabPutInt(request, kPageKeyLastSelRangeType, group.parity);
+    VqASCabPutBool(request, kPageKeyOddPage, group.parity != kEvenOnly);
+    VqASCabPutBool(request, kPageKeyEvenPage, group.parity != kOddOnly);
+}
+
 // The range text of a choice on OK. Page counts are 32-bit in every dialog.
 std::string ChoiceText(PageDialog dialog, ASCab request, const RangeGroupState& group)
 {
@@ -38,9 +45,8 @@ std::string CollectGroup(PageDialog dialog, ASCab request, const RangeGroupState
     const std::string text = ChoiceText(dialog, request, group);
     if (group.choice >= 0)
         VqASCabPutInt(request, kPageKeyLastSelPageRangeRB, group.choice);
-    VqASCabPutInt(request, kPageKeyLastSelRangeType, group.parity);
-    VqASCabPutBool(request, kPageKeyOddPage, group.parity != kEvenOnly);
-    VqASCabPutBool(request, kPageKeyEvenPage, group.parity != kOddOnly);
+    if (dialog != PageDialog::Crop)
+        WriteParity(request, group);
     PutRequestText(request, kPageKeyPageRange, text);
     return text;
 }
@@ -183,6 +189,16 @@ DialogAnswer RotateDialogOk(ASCab request, const RangeGroupState& group, int ang
     if (!ParseChecked(request, text, list))
         return DialogAnswer::StayInRange;
     return VqAVAlertConfirm(PageEditString(kStrConfirmRotate)) ? DialogAnswer::Ok : DialogAnswer::StayOpen;
+}
+
+DialogAnswer CropRangeOk(ASCab request, const RangeGroupState& group)
+{
+    const std::string text = CollectGroup(PageDialog::Crop, request, group);
+    CPageRangeList list(0, PageEditRangeMessages());
+    if (!ParseChecked(request, text, list))
+        return DialogAnswer::StayInRange;
+    WriteParity(request, group);
+    return DialogAnswer::Ok;
 }
 
 }  // namespace pageedit

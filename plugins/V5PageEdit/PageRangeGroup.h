@@ -41,5 +41,8 @@ int RotateAngleIndex(ASCab request);
 DialogAnswer DeleteDialogOk(ASCab request, const RangeGroupState& group);
 DialogAnswer ExtractDialogOk(ASCab request, const RangeGroupState& group, bool deleteAfter);
 DialogAnswer RotateDialogOk(ASCab request, const RangeGroupState& group, int angleIndex);
+// The crop dialog's group: the odd/even keys are written only once the
+// range passed.
+DialogAnswer CropRangeOk(ASCab request, const RangeGroupState& group);
 
 }  // namespace pageedit

@@ -36,6 +36,12 @@ inline constexpr const char* kPageKeyToPage = "kPageKeyToPage";
 inline constexpr const char* kPageKeyPagesCount = "kPageKeyPagesCount";
 inline constexpr const char* kPageKeyLastSelDestPageRB = "kPageKeyLastSelDestPageRB";
 inline constexpr const char* kPageKeyCurrentFileName = "kPageKeyCurrentFileName";
+inline constexpr const char* kPageKeyCropLeft = "kPageKeyCropLeft";
+inline constexpr const char* kPageKeyCropTop = "kPageKeyCropTop";
+inline constexpr const char* kPageKeyCropRight = "kPageKeyCropRight";
+inline constexpr const char* kPageKeyCropBottom = "kPageKeyCropBottom";
+inline constexpr const char* kPageKeyCropToolUsed = "kPageKeyCropToolUsed";
+inline constexpr const char* kPageKeyPageToPreview = "kPageKeyPageToPreview";
 
 // The page-range choices kept under kPageKeyLastSelPageRangeRB.
 enum RangeChoice : ASInt32 {

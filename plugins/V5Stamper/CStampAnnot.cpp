@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include <cairo.h>
@@ -10,6 +11,9 @@
 
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
+#include "platform/sys/VqSysDesktop.h"
+#include "plugins/V5Stamper/CApplyStamp.h"
+#include "plugins/V5Stamper/StamperPlugIn.h"
 #include "plugins/V5Stamper/StamperStrings.h"
 #include "plugins/marks/CBPDoc.h"
 #include "plugins/marks/CPageMarkWriter.h"
@@ -261,6 +265,45 @@ ASInt32 UpdatedRecentList(ASInt32 list, ASInt32 changed)
     return out;
 }
 
+wxImage DrawFormPicture(CosObj form, wxSize size)
+{
+    if (size.x <= 0 || size.y <= 0)
+        return {};
+    const PictureRect whole{0, 0, size.x, size.y};
+    return DrawPicture(form, size, &whole);
+}
+
+StampPlacement PlaceStamp(ASFixed x, ASFixed y, ASFixed w0, ASFixed h0, double zoom, ASInt32 rotation)
+{
+    StampPlacement p;
+    const auto W = static_cast<ASFixed>(w0 * zoom);
+    const auto H = static_cast<ASFixed>(h0 * zoom);
+    const ASFixed one = FloatToFixed(1);
+    auto matrix = [&](ASFixed a, ASFixed b, ASFixed c, ASFixed d, ASFixed e, ASFixed f) {
+        p.turned = true;
+        const ASFixed m[6] = {a, b, c, d, e, f};
+        std::copy(m, m + 6, p.matrix);
+    };
+    switch (rotation) {
+    case 90:
+        p.rect = ASFixedRect{x, y + W, x + H, y};
+        matrix(0, one, -one, 0, h0, 0);
+        break;
+    case 180:
+        p.rect = ASFixedRect{x - W, y + H, x, y};
+        matrix(-one, 0, 0, -one, w0, h0);
+        break;
+    case 270:
+        p.rect = ASFixedRect{x - H, y, x, y - W};
+        matrix(0, -one, one, 0, 0, w0);
+        break;
+    default:
+        p.rect = ASFixedRect{x, y, x + W, y - H};
+        break;
+    }
+    return p;
+}
+
 ASInt32& CurrentStampIndex()
 {
     static ASInt32 index = -1;
@@ -489,6 +532,9 @@ bool CStampAnnot::CreateAnnotFromPDF(const StampCreateParams& p)
     if (page) {
         try {
             VqPDPageRelease(page);
+            // A page without its stamp would be a stamp without a picture.
+            if (!made)
+                VqPDDocDeletePages(doc, 0, 0, nullptr, nullptr);
         } catch (const CVqException&) {
         }
     }
@@ -497,6 +543,7 @@ bool CStampAnnot::CreateAnnotFromPDF(const StampCreateParams& p)
         UpdateRecentlyUsedStamps(-1);
         UninitializeMemoryRepository(true);
         InitializeMemoryRepository();
+        RefreshStampGallery();
     }
     return made;
 }
@@ -591,8 +638,195 @@ bool CStampAnnot::CreateAnnotFromImage(const StampCreateParams& p)
         InitializeMemoryRepository();
         CreateRibbonImage(mDoc ? VqPDDocGetCosDoc(mDoc) : nullptr, nm, 0);
         UpdateRecentlyUsedStamps(-1);
+        RefreshStampGallery();
     }
     return made;
+}
+
+wxImage CStampAnnot::StampPicture(ASInt32 index, wxSize size) const
+{
+    if (!mDoc || !At(index) || size.x <= 0 || size.y <= 0)
+        return {};
+    const PictureRect whole{0, 0, size.x, size.y};
+    return DrawPicture(NormalAppearance(StampAnnotOf(mDoc, index)), size, &whole);
+}
+
+bool CStampAnnot::ApplyStamp(PDPage page, ASFixed x, ASFixed y, ASFixedRect* rect, bool useSizeFactor,
+                             ASInt32 rotation)
+{
+    if (rect)
+        *rect = ASFixedRect{};
+    PDPage stampPage = nullptr;
+    try {
+        const PDDoc target = VqPDPageGetDoc(page);
+        const bool intoRepository = target == mDoc;
+        if (!intoRepository && !(static_cast<ASUns32>(VqPDDocGetPermissions(target)) & kAddAnnotationsBit)) {
+            VqAVAlertNote(StamperString(kStrNoPermission));
+            return false;
+        }
+        const ASInt32 current = CurrentStampIndex();
+        if (!mDoc || current < 0 || current >= VqPDDocGetNumPages(mDoc))
+            return false;
+        stampPage = VqPDDocAcquirePage(mDoc, current);
+        const CosObj source = StampAnnotOf(mDoc, current);
+        if (VqCosObjGetType(source) != CosDict)
+            VqASRaiseError(kVqErrBadParameter);
+        const CosDoc cos = VqPDDocGetCosDoc(target);
+        const CosObj pageDict = VqPDPageGetCosObj(page);
+
+        // The page and the pop-up stay behind: the copy gets its own page,
+        // and a placed stamp has no pop-up.
+        const CosObj p = VqCosDictGet(source, Key("P"));
+        const CosObj popup = VqCosDictGet(source, Key("Popup"));
+        const bool hadP = VqCosObjGetType(p) != CosNull;
+        const bool hadPopup = VqCosObjGetType(popup) != CosNull;
+        if (hadP)
+            VqCosDictRemove(source, Key("P"));
+        if (hadPopup)
+            VqCosDictRemove(source, Key("Popup"));
+        CosObj copy{};
+        try {
+            copy = VqCosObjCopy(source, cos, 1);
+        } catch (const CVqException&) {
+            if (hadP)
+                VqCosDictPut(source, Key("P"), p);
+            if (hadPopup)
+                VqCosDictPut(source, Key("Popup"), popup);
+            throw;
+        }
+        if (hadP)
+            VqCosDictPut(source, Key("P"), p);
+        if (hadPopup)
+            VqCosDictPut(source, Key("Popup"), popup);
+        VqCosDictPut(copy, Key("P"), pageDict);
+
+        const CosObj sourceRect = VqCosDictGet(source, Key("Rect"));
+        if (VqCosObjGetType(VqCosDictGet(copy, Key("Rect"))) == CosArray && VqCosArrayLength(sourceRect) >= 4) {
+            double zoom = 1.0;
+            if (useSizeFactor) {
+                const CosObj z = VqCosDictGet(source, Key("VqZoom"));
+                zoom = VqCosObjGetType(z) == CosNull ? 1.0 : Real(z);
+            }
+            const ASFixed w0 = VqCosFixedValue(VqCosArrayGet(sourceRect, 2));
+            const ASFixed h0 = VqCosFixedValue(VqCosArrayGet(sourceRect, 3));
+            const ASInt32 turn = rotation == kPageOwnRotation ? ((VqPDPageGetRotate(page) % 360) + 360) % 360 : rotation;
+            const StampPlacement placed = PlaceStamp(x, y, w0, h0, zoom, turn);
+            const ASFixedRect& r = placed.rect;
+            VqCosDictPut(copy, Key("Rect"), FixedArray(cos, {r.left, r.bottom, r.right, r.top}));
+            if (rect)
+                *rect = r;
+            if (placed.turned) {
+                const CosObj n = NormalAppearance(copy);
+                if (VqCosObjGetType(n) == CosStream)
+                    VqCosDictPut(VqCosStreamDict(n), Key("Matrix"),
+                                 FixedArray(cos, {placed.matrix[0], placed.matrix[1], placed.matrix[2],
+                                                  placed.matrix[3], placed.matrix[4], placed.matrix[5]}));
+                VqCosDictPut(copy, Key("Rotate"), VqCosNewInteger(cos, 0, turn));
+            } else {
+                VqCosDictRemove(copy, Key("Rotate"));
+            }
+        }
+        VqCosDictPut(copy, Key("M"), NewString(cos, DateText()));
+        std::string user = vq::sys::CurrentUserName();
+        VqCosDictPut(copy, Key("T"), NewString(cos, user.empty() ? std::string("Guest") : user));
+        if (VqCosObjGetType(VqCosDictGet(pageDict, Key("Annots"))) != CosArray)
+            VqCosDictPut(pageDict, Key("Annots"), VqCosNewArray(cos, 0, 1));
+
+        const std::string title = "Stamp: " + Text(VqCosDictGet(copy, Key("Subj")));
+        const PDAnnot annot = VqPDAnnotFromCosObj(copy);
+        VqPDAnnotSetFlags(annot, 4);
+        VqPDPageAddAnnot(page, -2, annot);
+        if (!intoRepository) {
+            VqAVDocBeginUndoGroup(title.c_str());
+            VqAVDocAddUndoPageStep(page, -2, copy);
+        }
+        VqPDPageRelease(stampPage);
+        return true;
+    } catch (const CVqException&) {
+        if (stampPage) {
+            try {
+                VqPDPageRelease(stampPage);
+            } catch (const CVqException&) {
+            }
+        }
+        Report("Error: ApplyStamp", __LINE__);
+        try {
+            VqAVAlertNote(StamperString(kStrApplyFailed));
+        } catch (const CVqException&) {
+        }
+        return false;
+    }
+}
+
+bool CStampAnnot::UpdateStampProperties(const StampEditParams& e)
+{
+    if (!mDoc || e.index < 0 || e.index >= VqPDDocGetNumPages(mDoc))
+        return false;
+    bool copied = false;
+    bool inserted = false;
+    const ASInt32 kept = CurrentStampIndex() + 1;
+    try {
+        const ASFixedRect a4{0, FloatToFixed(841.89), FloatToFixed(595.28), 0};
+        const PDPage page = VqPDDocCreatePage(mDoc, -1, a4);
+        inserted = true;
+        // The stamp now sits one page further on.
+        CurrentStampIndex() = e.index + 1;
+        ASFixedRect rect{};
+        try {
+            copied = ApplyStamp(page, 0, FloatToFixed(841.89), &rect, false, kPageOwnRotation);
+        } catch (const CVqException&) {
+        }
+        CurrentStampIndex() = kept;
+        VqPDPageRelease(page);
+        if (!copied) {
+            VqPDDocDeletePages(mDoc, 0, 0, nullptr, nullptr);
+            CurrentStampIndex() = kept - 1;
+            return false;
+        }
+        const CosDoc cos = VqPDDocGetCosDoc(mDoc);
+        const CosObj copy = StampAnnotOf(mDoc, 0);
+        VqCosDictPut(copy, Key("Subj"), NewString(cos, e.name));
+        VqCosDictPut(copy, Key("CA"), VqCosNewFixed(cos, 0, FloatToFixed(e.opacity)));
+        const CosObj n = NormalAppearance(copy);
+        if (VqCosObjGetType(n) == CosStream) {
+            const CosObj gstate = VqCosNewDict(cos, 0, 4);
+            VqCosDictPut(gstate, Key("AIS"), VqCosNewBoolean(cos, 0, 0));
+            VqCosDictPut(gstate, Key("CA"), VqCosNewFixed(cos, 0, FloatToFixed(e.opacity)));
+            VqCosDictPut(gstate, Key("Type"), Name(cos, "ExtGState"));
+            VqCosDictPut(gstate, Key("ca"), VqCosNewFixed(cos, 0, FloatToFixed(e.opacity)));
+            const CosObj states = VqCosNewDict(cos, 0, 1);
+            VqCosDictPut(states, Key("R0"), gstate);
+            CosObj resources = VqCosDictGet(VqCosStreamDict(n), Key("Resources"));
+            if (VqCosObjGetType(resources) != CosDict) {
+                resources = VqCosNewDict(cos, 0, 1);
+                VqCosDictPut(VqCosStreamDict(n), Key("Resources"), resources);
+            }
+            VqCosDictPut(resources, Key("ExtGState"), states);
+        }
+        VqCosDictPut(copy, Key("C"), FixedArray(cos, {FloatToFixed((e.color & 0xFF) / 255.0),
+                                                      FloatToFixed(((e.color >> 8) & 0xFF) / 255.0),
+                                                      FloatToFixed(((e.color >> 16) & 0xFF) / 255.0)}));
+        const CosObj r = VqCosDictGet(copy, Key("Rect"));
+        const ASFixed w = VqCosFixedValue(VqCosArrayGet(r, 2)) - VqCosFixedValue(VqCosArrayGet(r, 0));
+        const ASFixed h = VqCosFixedValue(VqCosArrayGet(r, 3)) - VqCosFixedValue(VqCosArrayGet(r, 1));
+        VqCosDictPut(copy, Key("Rect"), FixedArray(cos, {0, 0, std::abs(w), std::abs(h)}));
+        VqCosDictPut(copy, Key("VqZoom"), VqCosNewFixed(cos, 0, FloatToFixed(e.zoom)));
+    } catch (const CVqException&) {
+        Report("Couldn't uninitialize stamps memory repository.", __LINE__);
+        if (inserted && !copied) {
+            try {
+                VqPDDocDeletePages(mDoc, 0, 0, nullptr, nullptr);
+            } catch (const CVqException&) {
+            }
+            CurrentStampIndex() = kept - 1;
+            return false;
+        }
+    }
+    UpdateRecentlyUsedStamps(-1);
+    UninitializeMemoryRepository(true);
+    InitializeMemoryRepository();
+    RefreshStampGallery();
+    return true;
 }
 
 const wxImage* CStampAnnot::GetRibbonImage(ASInt32 index) const
@@ -616,6 +850,7 @@ bool CStampAnnot::DeleteStamp(ASInt32 index)
     UpdateRecentlyUsedStamps(index);
     UninitializeMemoryRepository(true);
     InitializeMemoryRepository();
+    RefreshStampGallery();
     return true;
 }
 

@@ -65,6 +65,33 @@ struct StampCreateParams {
     double zoom = 1.0;
 };
 
+// What an edit changes of stamp index.
+struct StampEditParams {
+    ASInt32 index = -1;
+    std::string name;
+    double opacity = 1.0;
+    ASInt32 color = 0;
+    double zoom = 1.0;
+};
+
+// Where a stamp w0 x h0 (fixed) at size factor zoom goes when its top-left
+// corner on screen is the click (x, y) and it is turned by rotation (0, 90,
+// 180, 270): the rectangle, and for a turned stamp the Matrix its
+// appearance gets (six fixed numbers).
+struct StampPlacement {
+    ASFixedRect rect{};
+    bool turned = false;
+    ASFixed matrix[6] = {};
+};
+StampPlacement PlaceStamp(ASFixed x, ASFixed y, ASFixed w0, ASFixed h0, double zoom, ASInt32 rotation);
+
+// Rotation value that stands for "the page's own rotation".
+inline constexpr ASInt32 kPageOwnRotation = 111;
+
+// A form drawn into a white picture of size (the stamps' pictures and
+// previews); an empty image when it cannot be made.
+wxImage DrawFormPicture(CosObj form, wxSize size);
+
 // The repository index of the stamp the stamp tool places; -1 none.
 ASInt32& CurrentStampIndex();
 
@@ -89,6 +116,21 @@ public:
     // A stamp showing params.image (one point a pixel) on params.stampPage
     // of the target (the repository's when none is given), with its pop-up.
     bool CreateAnnotFromImage(const StampCreateParams& params);
+    // Copies the current stamp onto page with its top-left corner at the
+    // page point (x, y), sized by its VqZoom when useSizeFactor, turned by
+    // rotation (kPageOwnRotation: the page's); the rectangle it took goes to
+    // rect. On a viewer document's page it is one undo group; a document
+    // that may not get annotations is refused with a note. False when
+    // nothing was placed.
+    bool ApplyStamp(PDPage page, ASFixed x, ASFixed y, ASFixedRect* rect, bool useSizeFactor, ASInt32 rotation);
+    // Stamp index's picture drawn into a white image of size; an empty
+    // image without the stamp.
+    wxImage StampPicture(ASInt32 index, wxSize size) const;
+    // Stamp params.index with a new name, opacity, colour and size factor:
+    // a copy of it becomes the first page (the old one is then at index + 1
+    // for the caller to delete). False, with the repository as it was, when
+    // the copy could not be made.
+    bool UpdateStampProperties(const StampEditParams& params);
     // Null outside the records.
     const wxImage* GetRibbonImage(ASInt32 index) const;
     // Takes page index out of the repository and reloads; false when there

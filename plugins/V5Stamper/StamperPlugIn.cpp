@@ -4,6 +4,10 @@
 #include "core/hft/VqHFTCall.h"
 #include "plugins/PlugInIcons.h"
 #include "plugins/Shared/PlugInShell.h"
+#include <cstdio>
+#include <vector>
+
+#include "plugins/V5Stamper/CAVToolStamp.h"
 #include "plugins/V5Stamper/CApplyStamp.h"
 #include "plugins/V5Stamper/CStampAnnot.h"
 #include "plugins/V5Stamper/StamperStrings.h"
@@ -17,15 +21,28 @@ using namespace vq::hft;
 using plugshell::ActivePermissions;
 using plugshell::Atom;
 using plugshell::ImageList;
-using plugshell::Never;
 using plugshell::OrIfMissing;
 
 struct Globals {
     plugshell::Handshake handshake;
     AVRibbonKitElement gallery = nullptr;
+    AVRibbonElement galleryElement = nullptr;
+    // The "Recently Used" count of the last build; the repository loaded.
+    ASInt32 recentCount = 0;
+    bool stampsLoaded = false;
 };
 Globals gGlobals;
 BatesDialog gBatesDialog = nullptr;
+ManageStampsDialog gManageDialog = nullptr;
+StampPropertiesDialog gPropertiesDialog = nullptr;
+
+void ReportError(const char* what, long line)
+{
+    try {
+        VqASReportError(what, VqASGetLastErrorCode(), 0, "StamperPlugIn", line);
+    } catch (const CVqException&) {
+    }
+}
 
 constexpr const char* kInsertCategory = "AVRibbon:Categories:Insert";
 constexpr const char* kReviewCategory = "AVRibbon:Categories:Review";
@@ -71,8 +88,8 @@ bool AddBatesButton(AVRibbonBar bar)
     return true;
 }
 
-// The gallery, empty, with its two groups and its two sub-items. Placing
-// stamps is not built yet: the gallery and its items stay disabled.
+// The gallery, empty, with its two groups and its two sub-items; it fills
+// itself the first time it opens.
 bool AddStampGallery(AVRibbonBar bar)
 {
     if (!PanelAfterTools(bar, kReviewCategory, kCommentPanel, StamperString(kStrComment), "comment-panel"))
@@ -85,8 +102,11 @@ bool AddStampGallery(AVRibbonBar bar)
         return false;
     }
     gGlobals.gallery = gallery;
+    gGlobals.galleryElement = element;
     VqAVRibbonPaletteButtonAddLargeImage(gallery, &LargeImages().Rec(), 5);
-    VqAVRibbonElementSetComputeEnabledProc(element, &Never, gallery);
+    VqAVRibbonElementSetExecuteProc(element, &ApplySelectedStampCommand, gallery);
+    VqAVRibbonElementSetComputeEnabledProc(element, &CanAddAnnotations, gallery);
+    VqAVRibbonElementSetDropDownProc(element, &EnsureStampsLoaded, gallery);
     VqAVRibbonElementSetToolTipText(gallery, StamperString(kStrStamp));
     VqAVRibbonElementSetDescription(gallery, StamperString(kStrStampDescription));
     static const ImageList items(&PlugInIcon, {"gallery-item"});
@@ -98,8 +118,9 @@ bool AddStampGallery(AVRibbonBar bar)
     const struct {
         const char* name;
         int caption;
-    } subItems[] = {{"AVRibbon:Review:Comment:Stamp:ManageStamps", kStrManageStamps},
-                    {"AVRibbon:Review:Comment:Stamp:CreateNew", kStrCreateNewStamp}};
+        AVRibbonProc command;
+    } subItems[] = {{"AVRibbon:Review:Comment:Stamp:ManageStamps", kStrManageStamps, &ManageStampsCommand},
+                    {"AVRibbon:Review:Comment:Stamp:CreateNew", kStrCreateNewStamp, &CreateNewStampCommand}};
     for (const auto& s : subItems) {
         const AVRibbonKitElement kit = VqAVRibbonButtonNew(StamperString(s.caption), 0, -1);
         const AVRibbonElement sub = VqAVRibbonElementAddSubItem(element, Atom(s.name), kit);
@@ -107,7 +128,8 @@ bool AddStampGallery(AVRibbonBar bar)
             VqAVRibbonButtonDestroy(kit);
             continue;
         }
-        VqAVRibbonElementSetComputeEnabledProc(sub, &Never, nullptr);
+        VqAVRibbonElementSetExecuteProc(sub, s.command, nullptr);
+        VqAVRibbonElementSetComputeEnabledProc(sub, &CanAddAnnotations, nullptr);
     }
     return true;
 }
@@ -128,7 +150,10 @@ ASInt32 Init()
         const AVRibbonBar bar = OrIfMissing([] { return VqAVAppGetRibbonBar(); }, AVRibbonBar{});
         if (!bar || !AddBatesButton(bar))
             return 0;
-        return AddStampGallery(bar) ? 1 : 0;
+        if (!AddStampGallery(bar))
+            return 0;
+        AVToolStamp_Initialize();
+        return 1;
     } catch (const CVqException&) {
         return 0;
     }
@@ -142,11 +167,22 @@ void Unload()
 
 void ResetPlugIn()
 {
+    CStampAnnot::Instance().UninitializeMemoryRepository(false);
+    ResetStampTool();
+    CurrentStampIndex() = -1;
     gGlobals = Globals{};
     marks::CStamperPreferences::Unbind();
 }
 
 void SetBatesDialog(BatesDialog dialog) { gBatesDialog = dialog; }
+
+void SetStampDialogs(ManageStampsDialog manage, StampPropertiesDialog properties)
+{
+    gManageDialog = manage;
+    gPropertiesDialog = properties;
+}
+
+void* PlugInIdentity() { return gGlobals.handshake.Identity(); }
 
 ASBool CanModifyContents(void*)
 {
@@ -183,5 +219,146 @@ ASBool BatesNumberingCommand(void*)
 }
 
 AVRibbonKitElement StampGallery() { return gGlobals.gallery; }
+
+std::string PictureSvg(const wxImage& picture)
+{
+    if (!picture.IsOk())
+        return {};
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" shape-rendering=\"crispEdges\" width=\"" +
+                      std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" viewBox=\"0 0 " +
+                      std::to_string(w) + " " + std::to_string(h) + "\"><rect width=\"" + std::to_string(w) +
+                      "\" height=\"" + std::to_string(h) + "\" fill=\"#fff\"/>";
+    // Colours to 4 bits a channel: the runs grow long, the picture is
+    // gallery-sized.
+    auto colour = [&](int x, int y) {
+        auto q = [](unsigned char c) { return (c + 8) / 17; };
+        return q(picture.GetRed(x, y)) << 8 | q(picture.GetGreen(x, y)) << 4 | q(picture.GetBlue(x, y));
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w;) {
+            const int c = colour(x, y);
+            int end = x + 1;
+            while (end < w && colour(end, y) == c)
+                ++end;
+            if (c != 0xFFF) {
+                char rect[96];
+                std::snprintf(rect, sizeof rect, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"1\" fill=\"#%03x\"/>",
+                              x, y, end - x, c);
+                svg += rect;
+            }
+            x = end;
+        }
+    return svg + "</svg>";
+}
+
+void RefreshStampGallery()
+{
+    try {
+        const AVRibbonKitElement gallery = gGlobals.gallery;
+        if (!gallery || !gGlobals.galleryElement)
+            return;
+        const CStampAnnot& stamps = CStampAnnot::Instance();
+        const ASInt32 n = stamps.Count();
+        if (n < 1)
+            return;
+        const ASCab cab = VqAVAppGetPreferenceSection("AnnotStamp");
+        const ASInt32 list = cab ? VqASCabGetInt(cab, "RecentlyUsedStamps", -1) : -1;
+        std::vector<ASInt32> order;
+        for (int b : ShownRecentBytes(list, n))
+            order.push_back((list >> (8 * b)) & 0xFF);
+        const auto recent = static_cast<ASInt32>(order.size());
+        for (ASInt32 i = 0; i < n; ++i)
+            order.push_back(i);
+        std::vector<std::string> svgs;
+        svgs.reserve(order.size());
+        for (ASInt32 index : order) {
+            const wxImage* image = stamps.GetRibbonImage(index);
+            svgs.push_back(image ? PictureSvg(*image) : std::string());
+        }
+        std::vector<AVIconRec> icons(svgs.size(), AVIconRec{});
+        for (std::size_t i = 0; i < svgs.size(); ++i) {
+            icons[i].size = sizeof(AVIconRec);
+            if (!svgs[i].empty()) {
+                icons[i].svg = svgs[i].c_str();
+                icons[i].svgLength = static_cast<ASSize_t>(svgs[i].size());
+            }
+        }
+        AVRibbonImagesRec images{sizeof(AVRibbonImagesRec), icons.data(), static_cast<ASInt32>(icons.size())};
+        std::vector<const char*> names;
+        std::vector<ASInt32> sizes;
+        if (recent > 0) {
+            names.push_back(StamperString(kStrRecentlyUsed));
+            sizes.push_back(recent);
+        }
+        names.push_back(StamperString(kStrCollection));
+        sizes.push_back(n);
+        VqAVRibbonPaletteButtonSetItems(gallery, &images, names.data(), sizes.data(),
+                                        static_cast<ASInt32>(names.size()));
+        const ASInt32 selected = VqAVRibbonPaletteButtonGetSelected(gallery);
+        const ASInt32 moved = GallerySelectionAfterRefresh(selected, recent, gGlobals.recentCount);
+        if (moved != selected)
+            VqAVRibbonPaletteButtonSetSelected(gallery, moved);
+        gGlobals.recentCount = recent;
+    } catch (const CVqException&) {
+        ReportError("Error: RefreshStampGallery", __LINE__);
+    }
+}
+
+ASBool EnsureStampsLoaded(void*)
+{
+    try {
+        if (gGlobals.stampsLoaded)
+            return 1;
+        gGlobals.stampsLoaded = true;
+        CStampAnnot::Instance().InitializeMemoryRepository();
+        RefreshStampGallery();
+    } catch (const CVqException&) {
+        ReportError("Error: EnsureStampsLoaded", __LINE__);
+    }
+    return 1;
+}
+
+ASBool ApplySelectedStampCommand(void*)
+{
+    try {
+        EnsureStampsLoaded();
+        const ASInt32 s = gGlobals.gallery ? VqAVRibbonPaletteButtonGetSelected(gGlobals.gallery) : -1;
+        const bool picked = s < gGlobals.recentCount ? SelectStamp(s, false) : SelectStamp(s - gGlobals.recentCount, true);
+        if (!picked)
+            return 1;
+        const AVDoc doc = VqAVAppGetActiveDoc();
+        const AVTool tool = VqAVAppGetToolByType(VqASAtomFromString("Stamp"));
+        if (doc && tool)
+            VqAVDocSetActiveTool(doc, tool, 1);
+    } catch (const CVqException&) {
+        ReportError("Error: ApplySelectedStampCommand", __LINE__);
+    }
+    return 1;
+}
+
+ASBool ManageStampsCommand(void*)
+{
+    try {
+        EnsureStampsLoaded();
+        if (VqAVAppGetActiveDoc() && gManageDialog)
+            gManageDialog();
+    } catch (const CVqException&) {
+        ReportError("Error: ManageStampsCommand", __LINE__);
+    }
+    return 1;
+}
+
+ASBool CreateNewStampCommand(void*)
+{
+    try {
+        EnsureStampsLoaded();
+        if (gPropertiesDialog)
+            gPropertiesDialog(-1);
+    } catch (const CVqException&) {
+        ReportError("Error: CreateNewStampCommand", __LINE__);
+    }
+    return 1;
+}
 
 }  // namespace stamper

@@ -5,6 +5,10 @@
 // stamp repository once stamps can be placed), with their commands and
 // enable rules.
 
+#include <string>
+
+#include <wx/image.h>
+
 #include "core/hft/VqTypes.h"
 
 namespace stamper {
@@ -34,5 +38,29 @@ ASBool BatesNumberingCommand(void* data = nullptr);
 
 // The gallery kept from start-up; null before.
 AVRibbonKitElement StampGallery();
+// The owner of the plug-in's registrations.
+void* PlugInIdentity();
+
+// The gallery: the first time it opens or is clicked the repository is
+// loaded and the gallery filled; after every change of the repository it is
+// rebuilt ("Recently Used" up to three, then the "Collection").
+ASBool EnsureStampsLoaded(void* data = nullptr);
+void RefreshStampGallery();
+// The gallery's command: the chosen item's stamp becomes current and the
+// stamp tool the active document's tool.
+ASBool ApplySelectedStampCommand(void* data = nullptr);
+ASBool ManageStampsCommand(void* data = nullptr);
+ASBool CreateNewStampCommand(void* data = nullptr);
+
+// The two stamp dialogs, modal over the main frame: the manage dialog, and
+// the properties dialog for stamp index (-1 a new stamp), true when closed
+// with Save. The program shows the windows; tests answer for them.
+using ManageStampsDialog = void (*)();
+using StampPropertiesDialog = bool (*)(ASInt32 index);
+void SetStampDialogs(ManageStampsDialog manage, StampPropertiesDialog properties);
+
+// A picture as an image the ribbon takes: SVG of its pixels, row runs of
+// like colours (the ribbon's image records carry icon names or SVG).
+std::string PictureSvg(const wxImage& picture);
 
 }  // namespace stamper

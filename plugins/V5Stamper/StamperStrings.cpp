@@ -28,6 +28,19 @@ const char* StamperString(int id)
     case kStrRepositoryInUse:
         return "Could not update stamp.\nThe stamp repository is in use by another process.";
     case kStrBatesCaption: return "Bates Numbering";
+    case kStrCursorFailed: return "An error occurred during stamp cursor creation.";
+    case kStrApplyClickFailed: return "An error occurred while applying the stamp.";
+    case kStrUnsupportedFile: return "Unsupported file";
+    case kStrFileMissing: return "The specified file does not exist.";
+    case kStrApplyFailed: return "An error ocurred while stamping the document.";
+    case kStrSpecifyFile: return "Please specify an input stamp file.";
+    case kStrSizeRange: return "Stamp size must be within %d%% to %d%% of its original size.";
+    case kStrSpecifyName: return "Please specify the stamp name.";
+    case kStrStampProperties: return "Stamp Properties";
+    case kStrManageStampsCaption: return "Manage Stamps";
+    case kStrConfirmDelete: return "Are you sure you want to delete this stamp?";
+    case kStrConfirmDeleteCaption: return "Confirm Stamp Deletion";
+    case kStrMakeFailed: return "The stamp could not be made. The stamps are as they were.";
     default: return "";
     }
 }

@@ -2,6 +2,7 @@
 
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5Stamper/CBatesNumberingDlg.h"
+#include "plugins/V5Stamper/CStampDialogs.h"
 #include "plugins/V5Stamper/StamperPlugIn.h"
 
 namespace {
@@ -9,6 +10,7 @@ namespace {
 ASBool Setup(ASInt32 version, const VqPIHandshakeRec* handshake)
 {
     stamper::SetBatesDialog(&stamper::RunBatesDialog);
+    stamper::SetStampDialogs(&stamper::RunManageStampsDialog, &stamper::RunStampPropertiesDialog);
     return stamper::SetupSDK(version, handshake);
 }
 

@@ -205,6 +205,7 @@ const CBPFileSpec* CProfileFolders::Headers() { return gGlobals.folders[1].get()
 const CBPFileSpec* CProfileFolders::Of(int kind) { return gGlobals.folders[Slot(kind)].get(); }
 
 void SetMenuOwner(void* identity) { gGlobals.owner = identity; }
+void* MenuOwner() { return gGlobals.owner; }
 
 void SetProfileButtons(AVRibbonKitElement header, AVRibbonKitElement watermark)
 {

@@ -28,6 +28,8 @@ public:
 
 // Who owns the menus, and the buttons whose menus the rebuilds replace.
 void SetMenuOwner(void* identity);
+// The plug-in's identity, for its registrations.
+void* MenuOwner();
 void SetProfileButtons(AVRibbonKitElement header, AVRibbonKitElement watermark);
 // The icon of the menus' items; null is allowed.
 void SetProfileMenuIcon(AVIcon icon);

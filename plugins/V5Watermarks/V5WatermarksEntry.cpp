@@ -1,32 +1,41 @@
 // The two names the plug-in exports, after what only the module sets: the
-// desktop's file dialog for Insert Image.
+// program's file dialog for Insert Image, the profiles dialog and the mark
+// design dialogs.
 
 #include <string>
-#include <vector>
 
 #include "core/hft/VqHFTCall.h"
-#include "platform/ui/VqUiCommonDialogs.h"
 #include "plugins/Shared/PlugInShell.h"
+#include "plugins/V5Watermarks/CMarkDesignDlg.h"
+#include "plugins/V5Watermarks/CProfilesDlg.h"
 #include "plugins/V5Watermarks/InsertImage.h"
+#include "plugins/V5Watermarks/ProfileMenus.h"
 #include "plugins/V5Watermarks/WatermarksPlugIn.h"
 
 namespace {
 
+// The program shows the dialog, so tests answer it.
 bool ChooseImageFile(std::string& path)
 {
-    vq::ui::FileDialogOptions options;
-    options.mustExist = true;
-    options.filter = "All supported Images ( *.jpg;*tif)|*.jpg;*.tif";
-    std::vector<std::string> paths;
-    if (!vq::ui::RunFileDialog(static_cast<wxWindow*>(plugshell::MainFrame()), options, paths) || paths.empty())
+    const AVFileDialogRec dialog{sizeof(AVFileDialogRec), 0, 1, 0, nullptr, nullptr,
+                                 "All supported Images ( *.jpg;*tif)|*.jpg;*.tif"};
+    try {
+        char* chosen = vq::hft::VqAVAppChooseFile(&dialog);
+        if (!chosen)
+            return false;
+        path = chosen;
+        vq::hft::VqASMemFree(chosen);
+        return !path.empty();
+    } catch (const CVqException&) {
         return false;
-    path = paths.front();
-    return true;
+    }
 }
 
 ASBool Setup(ASInt32 version, VqPIHandshakeRec* handshake)
 {
     watermarks::SetImageFileChooser(&ChooseImageFile);
+    watermarks::SetProfilesDialog(&watermarks::RunProfilesDialog);
+    watermarks::SetDesignDialogOpener(&watermarks::OpenMarkDesignDialog);
     return watermarks::SetupSDK(version, handshake);
 }
 

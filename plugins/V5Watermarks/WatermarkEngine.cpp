@@ -79,11 +79,20 @@ bool CTextMarkEngine::Prepare(PDDoc doc)
 
 bool CTextMarkEngine::PreparePage(PDDoc, ASInt32 pageIndex)
 {
-    marks::Bates().currentPage = pageIndex;
+    marks::Bates().currentPage = mShownPage >= 0 ? mShownPage : pageIndex;
     if (marks::HasPageNumberToken(mText))
         if (auto* w = dynamic_cast<marks::CTextMarkWriter*>(mWriter.get()))
             w->SetText(marks::ExpandDynamicTextTokens(mText).c_str());
     return true;
+}
+
+bool CPdfMarkEngine::FinishPrepare(bool result)
+{
+    if (mSuccess)
+        return result;
+    Fail(mErrorText);
+    ReleaseAll();
+    return false;
 }
 
 bool CPdfMarkEngine::Prepare(PDDoc doc)
@@ -128,12 +137,7 @@ bool CPdfMarkEngine::Prepare(PDDoc doc)
     } catch (const CVqException&) {
         mSuccess = false;
     }
-    if (!mSuccess) {
-        Fail(mErrorText);
-        ReleaseAll();
-        return false;
-    }
-    return result;
+    return FinishPrepare(result);
 }
 
 bool CImageMarkEngine::Prepare(PDDoc doc)
@@ -163,12 +167,7 @@ bool CImageMarkEngine::Prepare(PDDoc doc)
     } catch (const CVqException&) {
         mSuccess = false;
     }
-    if (!mSuccess) {
-        Fail(mErrorText);
-        ReleaseAll();
-        return false;
-    }
-    return result;
+    return FinishPrepare(result);
 }
 
 std::unique_ptr<marks::CMarkEngine> MakeMarkEngine(ASCab cab)
@@ -195,68 +194,87 @@ ASCab MarkCab(ASCab profile, ASInt32 i)
 
 }  // namespace
 
-bool CWatermarkProfile::ApplyToDocument(PDDoc doc, bool recordUndo)
+void PreviewMark(marks::CMarkEngine& mark, marks::CBPDoc& preview, bool pageList, ASInt32 pageCount,
+                 ASInt32 pageNumber)
+{
+    mark.SetRecordUndo(false);
+    mark.SetPageSelection(pageList);
+    mark.SetPageCountOverride(pageCount);
+    if (auto* text = dynamic_cast<CTextMarkEngine*>(&mark))
+        text->ShowAsPage(pageNumber - 1);
+    mark.Prepare(preview.GetPDDoc());
+    if (mark.Succeeded() && mark.IsPageSelected(pageNumber - 1))
+        mark.ApplyToPage(preview.GetPDDoc(), 0);
+    mark.ReleaseAll();
+    if (auto* text = dynamic_cast<CTextMarkEngine*>(&mark))
+        text->ShowAsPage(-1);
+}
+
+template <class Begin, class Visit>
+void CWatermarkProfile::ForEachMark(Begin begin, Visit visit)
 {
     marks::CSettingsCab profile;
     profile.ReadFromFile(mFile.GetNarrow());
+    const ASInt32 n = VqASCabGetInt(profile.Get(), "kNumberOfStamps", 0);
+    begin(n);
+    for (ASInt32 i = 0; i < n; ++i) {
+        std::unique_ptr<marks::CMarkEngine> engine = MakeMarkEngine(MarkCab(profile.Get(), i));
+        if (engine && !visit(*engine))
+            break;
+    }
+}
+
+bool CWatermarkProfile::ApplyToDocument(PDDoc doc, bool recordUndo)
+{
     bool ok = true;
+    bool begun = false;
     try {
-        const ASInt32 n = VqASCabGetInt(profile.Get(), "kNumberOfStamps", 0);
-        const ASInt32 pages = VqPDDocGetNumPages(doc);
-        mProgress.Begin(static_cast<ASInt32>(std::min<long long>(0LL + n * pages, 0x7FFFFFFF)));
-        mProgress.SetText(WatermarkPolicy().ProgressText().c_str());
-        try {
-            for (ASInt32 i = 0; i < n; ++i) {
-                std::unique_ptr<marks::CMarkEngine> engine = MakeMarkEngine(MarkCab(profile.Get(), i));
-                if (!engine)
-                    continue;
-                if (!engine->ApplyToDocument(doc, recordUndo, mProgress))
+        ForEachMark(
+            [&](ASInt32 n) {
+                const ASInt32 pages = VqPDDocGetNumPages(doc);
+                mProgress.Begin(static_cast<ASInt32>(std::min<long long>(0LL + n * pages, 0x7FFFFFFF)));
+                mProgress.SetText(WatermarkPolicy().ProgressText().c_str());
+                begun = true;
+            },
+            [&](marks::CMarkEngine& engine) {
+                if (!engine.ApplyToDocument(doc, recordUndo, mProgress))
                     ok = false;
                 // A mark that could not be prepared ends the run.
-                if (!engine->Succeeded()) {
+                if (!engine.Succeeded()) {
                     ok = false;
-                    break;
+                    return false;
                 }
-            }
-        } catch (const CVqException&) {
-            ok = false;
-        }
-        mProgress.End();
+                return true;
+            });
     } catch (const CVqException&) {
         ok = false;
     }
+    if (begun)
+        mProgress.End();
     return ok;
 }
 
 bool CWatermarkProfile::RenderPreview(marks::CBPDoc& preview, bool pageList, ASInt32 pageCount, ASInt32 pageNumber)
 {
-    marks::CSettingsCab profile;
-    profile.ReadFromFile(mFile.GetNarrow());
+    bool begun = false;
+    bool ok = true;
     try {
-        const ASInt32 n = VqASCabGetInt(profile.Get(), "kNumberOfStamps", 0);
-        mProgress.Begin(n);
-        try {
-            for (ASInt32 i = 0; i < n; ++i) {
+        ForEachMark(
+            [&](ASInt32 n) {
+                mProgress.Begin(n);
+                begun = true;
+            },
+            [&](marks::CMarkEngine& engine) {
                 mProgress.Advance(1);
-                std::unique_ptr<marks::CMarkEngine> engine = MakeMarkEngine(MarkCab(profile.Get(), i));
-                if (!engine)
-                    continue;
-                engine->SetRecordUndo(false);
-                engine->SetPageSelection(pageList);
-                engine->SetPageCountOverride(pageCount);
-                engine->Prepare(preview.GetPDDoc());
-                if (engine->Succeeded() && engine->IsPageSelected(pageNumber - 1))
-                    engine->ApplyToPage(preview.GetPDDoc(), 0);
-            }
-        } catch (const CVqException&) {
-            mProgress.End();
-            return false;
-        }
-        mProgress.End();
-        return true;
+                PreviewMark(engine, preview, pageList, pageCount, pageNumber);
+                return true;
+            });
     } catch (const CVqException&) {
-        return false;
+        ok = false;
     }
+    if (begun)
+        mProgress.End();
+    return ok;
 }
 
 std::string CWatermarkProfile::GetName() const

@@ -43,9 +43,13 @@ public:
     explicit CTextMarkEngine(ASCab cab) : CMarkEngine(cab) {}
     bool Prepare(PDDoc doc) override;
     bool PreparePage(PDDoc doc, ASInt32 pageIndex) override;
+    // The page whose numbers the text shows, whatever page it is written
+    // on (a preview); -1: the page written.
+    void ShowAsPage(ASInt32 pageIndex) { mShownPage = pageIndex; }
 
 private:
     std::string mText;
+    ASInt32 mShownPage = -1;
 };
 
 // A page of another PDF file.
@@ -57,6 +61,9 @@ public:
 
 protected:
     CPdfMarkEngine(ASInt32 type, int) : CMarkEngine(type) {}
+    // The end of a Prepare: a failure is recorded and what it made
+    // dropped.
+    bool FinishPrepare(bool result);
 };
 
 // A JPEG or TIFF image file.
@@ -70,6 +77,12 @@ public:
 // The engine of a mark cab's kind (0 text, 1 image, 2 PDF page) on the
 // cab, not owning it; null for any other kind.
 std::unique_ptr<marks::CMarkEngine> MakeMarkEngine(ASCab cab);
+
+// Draws mark onto page 0 of preview as it shows on one-based page
+// pageNumber of a document of pageCount pages; with pageList off every mark
+// shows.
+void PreviewMark(marks::CMarkEngine& mark, marks::CBPDoc& preview, bool pageList, ASInt32 pageCount,
+                 ASInt32 pageNumber);
 
 // A profile file: "kNumberOfStamps" and one mark cab per "kStamp<i>".
 class CWatermarkProfile {
@@ -92,6 +105,12 @@ public:
     const CBPFileSpec& GetFile() const { return mFile; }
 
 private:
+    // begin with the file's mark count, then visit with each mark of the
+    // known kinds in order until it answers false; a missing mark cab
+    // raises.
+    template <class Begin, class Visit>
+    void ForEachMark(Begin begin, Visit visit);
+
     CBPFileSpec mFile;
     CBPProgress mProgress;
 };

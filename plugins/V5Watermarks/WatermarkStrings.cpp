@@ -9,6 +9,39 @@ const char* WatermarkString(int id)
     if (id >= kStrFirstDynamicTextName && id < kStrFirstDynamicTextName + marks::kDynamicTokenCount)
         return marks::kDynamicTokenNames[id - kStrFirstDynamicTextName];
     switch (id) {
+    case kStrWatermarkProfilesFilter: return "Watermark Profiles (*.vqp)|*.vqp||";
+    case kStrOpenProfile: return "Open Profile";
+    case kStrNewProfile: return "New Profile";
+    case kStrMarkText: return "Text";
+    case kStrMarkImage: return "Image";
+    case kStrMarkPdf: return "PDF";
+    case kStrDeleteSelectedWatermarks: return "Are you sure you want to delete all selected watermarks?";
+    case kStrDeleteWatermark: return "Are you sure you want to delete this watermark?";
+    case kStrDeleteWatermarkProfile:
+        return "Are you sure you want to delete this profile and corresponding watermarks?";
+    case kStrInsertMarkName: return "Please insert watermark name";
+    case kStrSelectSourcePdf: return "Please select source PDF";
+    case kStrInsertText: return "Please insert text";
+    case kStrInsertSourceImage: return "Please insert source image";
+    case kStrOpenSourceForActions: return "Please open a source file to work with actions";
+    case kStrNone: return "(none)";
+    case kStrImportProfile: return "Import Profile";
+    case kStrImportOf: return "Import of ";
+    case kStrExportProfile: return "Export Profile";
+    case kStrDesignTextHeader: return "Design Your Text Header/Footer";
+    case kStrDesignTextWatermark: return "Design Your Text Watermark/Background";
+    case kStrDesignImageHeader: return "Design Your Image Header/Footer";
+    case kStrDesignImageWatermark: return "Design Your Image Watermark/Background";
+    case kStrDesignPdfHeader: return "Design Your PDF Header/Footer";
+    case kStrDesignPdfWatermark: return "Design Your PDF Watermark/Background";
+    case kStrDeleteSelectedHeaders: return "Are you sure you want to delete all selected Headers/Footers?";
+    case kStrDeleteHeader: return "Are you sure you want to delete this Header/Footer?";
+    case kStrDeleteHeaderProfile:
+        return "Are you sure you want to delete this profile and corresponding Headers/Footers?";
+    case kStrHeaderProfilesFilter: return "Header/Footer Profiles (*.vqp)|*.vqp||";
+    case kStrManageHeadersCaption: return "Manage Headers & Footers";
+    case kStrHeaderFooterName: return "Header/Footer name:";
+    case kStrWatermarkName: return "Watermark name:";
     case kStrSourceImageMissing: return "Source image file %s does not exist";
     case kStrSourceFileMissing: return "Source file %s does not exist";
     case kStrPageDoesNotExist: return "%s is referencing a page that does not exist";

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/radiobut.h>
 #include <wx/clrpicker.h>
@@ -281,6 +282,193 @@ TEST_F(MainProgramLinks, ANewLinkDrawnOverAWordGoesToThePageChosen)
     s.Click(110, 745);
     guitest::Settle(300);
     EXPECT_EQ(s.View().GetPageNum(), 2);
+}
+
+// A command of a dialog's control as a click or a choice sends it.
+void Send(wxWindow* dialog, int id, wxEventType type = wxEVT_BUTTON, int selection = -1)
+{
+    wxWindow* control = wxWindow::FindWindowById(vq::ui::WxId(id), dialog);
+    if (auto* choice = dynamic_cast<wxChoice*>(control))
+        choice->SetSelection(selection);
+    wxCommandEvent e(type, vq::ui::WxId(id));
+    e.SetEventObject(control ? control : dialog);
+    e.SetInt(selection);
+    (control ? control : dialog)->ProcessWindowEvent(e);
+}
+
+TEST_F(MainProgramLinks, KeywordLinksMadeAllAtOnceLeadToThePageChosen)
+{
+    const fs::path keywords = dir.path() / "keywords.pdf";
+    vqtest::CommandOutput("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile='" + keywords.string() +
+                          "' '" + std::string(VQ_TEST_FIXTURES) + "/links/keywords.ps' 2>&1");
+    ASSERT_TRUE(fs::exists(keywords)) << "Ghostscript wrote no keywords.pdf";
+    CommentSession s(dir.path(), keywords);
+    ASSERT_TRUE(s.Ready());
+    s.ShowTab("AVRibbon:Categories:Insert");
+    ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Insert", "AVRibbon:Panel:BookmarkLink",
+                           "AVRibbon:Insert:Link:KeywordLink", "AVRibbon:Insert:BookmarkLink:Link"));
+    guitest::Settle(300);
+    auto* dialog = guitest::Shown<vq::ui::TemplateDialog>();
+    ASSERT_NE(dialog, nullptr) << "the modeless window shows";
+    EXPECT_EQ(dialog->GetLabel().utf8_string(), "Auto Keyword Links");
+
+    dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowById(vq::ui::WxId(1043), dialog))->SetValue("Chapter Two");
+    // "Go to a page in this document": its dialog takes page 7.
+    guitest::Script script(4374);
+    script.Then([] { return ControlIn("Go to Page in This Document", 1138); },
+                [](wxWindow* page) {
+                    dynamic_cast<wxTextCtrl*>(page)->ChangeValue("7");
+                    PressOk(wxGetTopLevelParent(page));
+                });
+    Send(dialog, 1028, wxEVT_CHOICE, 0);
+    ASSERT_TRUE(script.Done());
+    EXPECT_EQ(guitest::Text(dialog, 1047), "Go to Page 7");
+
+    // Find Next: the view turns to page 2 and the occurrence blinks.
+    Send(dialog, 1);
+    EXPECT_EQ(s.View().GetPageNum(), 1);
+    EXPECT_TRUE(wxWindow::FindWindowById(vq::ui::WxId(1083), dialog)->IsEnabled()) << "Create takes the one shown";
+    s.Repaint();
+    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-keyword-links")));
+
+    Send(dialog, 1082);  // Create All
+    guitest::Settle(300);
+    ASSERT_TRUE(s.Save());
+    std::string said = vqtest::CommandOutput("qpdf --check '" + keywords.string() + "' 2>&1; echo exit $?");
+    EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
+    PDDoc pd = s.Doc()->GetPDDoc();
+    int made = 0;
+    for (ASInt32 p = 0; p < VqPDDocGetNumPages(pd); ++p) {
+        PDPage page = VqPDDocAcquirePage(pd, p);
+        made += VqPDPageGetNumAnnots(page);
+        VqPDPageRelease(page);
+    }
+    EXPECT_EQ(made, 5) << "pages 2, 4 (twice), 7 and 8";
+
+    // A click on the link of page 2 turns the view to page 7.
+    PDPage page = VqPDDocAcquirePage(pd, 1);
+    ASFixedRect r{};
+    VqPDAnnotGetRect(VqPDPageGetAnnot(page, 0), &r);
+    VqPDPageRelease(page);
+    // pdftotext finds "Chapter Two" under it (its y counts from the top of
+    // the page), and its destination is page 7.
+    const std::string xml = vqtest::CommandOutput("pdftotext -bbox -f 2 -l 2 '" + keywords.string() + "' -");
+    double height = 0;
+    std::sscanf(xml.c_str() + xml.find("height=\""), "height=\"%lf\"", &height);
+    std::string under;
+    for (std::size_t at = 0; (at = xml.find("<word ", at)) != std::string::npos;) {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        std::sscanf(xml.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &x0, &y0, &x1,
+                    &y1);
+        at = xml.find('>', at) + 1;
+        const double cx = (x0 + x1) / 2, cy = height - (y0 + y1) / 2;
+        if (cx * 65536 > r.left && cx * 65536 < r.right && cy * 65536 > r.bottom && cy * 65536 < r.top)
+            under += (under.empty() ? "" : " ") + xml.substr(at, xml.find('<', at) - at);
+    }
+    EXPECT_EQ(under, "Chapter Two");
+
+    Send(dialog, 2);  // Close
+    s.View().SetPageNum(1);
+    s.Repaint();
+    s.Click((r.left + r.right) / 131072.0, (r.top + r.bottom) / 131072.0);
+    guitest::Settle(300);
+    EXPECT_EQ(s.View().GetPageNum(), 6);
+}
+
+// A file of the links fixtures made by Ghostscript in the test's folder.
+fs::path MadeFromFixture(const fs::path& folder, const std::string& name)
+{
+    const fs::path pdf = folder / (name + ".pdf");
+    vqtest::CommandOutput("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile='" + pdf.string() + "' '" +
+                          std::string(VQ_TEST_FIXTURES) + "/links/" + name + ".ps' 2>&1");
+    return pdf;
+}
+
+TEST_F(MainProgramLinks, PageNumbersOfTheContentsDraggedOverBecomeLinksToTheirPages)
+{
+    const fs::path toc = MadeFromFixture(dir.path(), "toc");
+    ASSERT_TRUE(fs::exists(toc)) << "Ghostscript wrote no toc.pdf";
+    CommentSession s(dir.path(), toc);
+    ASSERT_TRUE(s.Ready());
+    s.ShowTab("AVRibbon:Categories:Insert");
+    ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Insert", "AVRibbon:Panel:BookmarkLink",
+                           "AVRibbon:Insert:Link:PageLink", "AVRibbon:Insert:BookmarkLink:Link"));
+    guitest::Settle(300);
+    EXPECT_EQ(s.ActiveTool(), "CreatePageLink");
+
+    // The display's mouse drags over the numbers of the contents; they
+    // blink and the window shows.
+    s.Drag(390, 715, 460, 550);
+    guitest::KeepScreenshot("VeltoPDF-page-links");
+    guitest::Settle(300);
+    wxWindow* dialog = nullptr;
+    for (wxWindow* top : wxTopLevelWindows)
+        if (top->IsShown() && top->GetLabel().utf8_string() == "Auto Page Links")
+            dialog = top;
+    ASSERT_NE(dialog, nullptr);
+    guitest::KeepScreenshot("VeltoPDF-page-links-dialog");
+    Send(dialog, 1);  // Create Links: the current page
+    guitest::Settle(300);
+    EXPECT_NE(s.ActiveTool(), "CreatePageLink") << "the default tool again";
+    ASSERT_TRUE(s.Save());
+    std::string said = vqtest::CommandOutput("qpdf --check '" + toc.string() + "' 2>&1; echo exit $?");
+    EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
+
+    // Each link leads to the page whose heading its line names.
+    PDDoc pd = s.Doc()->GetPDDoc();
+    PDPage contents = VqPDDocAcquirePage(pd, 0);
+    ASSERT_EQ(VqPDPageGetNumAnnots(contents), 5) << "2, 5, 7, 12. and 20; not 0, 21 or xii";
+    const char* titles[] = {"Introduction", "Getting started", "Chapter Seven", "Details", "Appendix"};
+    ASFixedRect seven{};
+    for (ASInt32 i = 0; i < 5; ++i) {
+        const CosObj link = VqPDPageGetAnnot(contents, i);
+        const PDViewDest dest = VqPDActionGetDest(VqPDLinkAnnotGetAction(link));
+        ASInt32 target = -1;
+        ASAtom fit = 0;
+        ASFixedRect r{};
+        ASFixed zoom = 0;
+        VqPDViewDestGetAttr(dest, &target, &fit, &r, &zoom);
+        const std::string text = vqtest::CommandOutput("pdftotext -f " + std::to_string(target + 1) + " -l " +
+                                                       std::to_string(target + 1) + " '" + toc.string() + "' -");
+        EXPECT_EQ(text.rfind(titles[i], 0), 0u) << titles[i] << ": " << text;
+        if (i == 2)
+            VqPDAnnotGetRect(link, &seven);
+    }
+    VqPDPageRelease(contents);
+
+    // A click on "7" turns the view to page 7.
+    s.Click((seven.left + seven.right) / 131072.0, (seven.top + seven.bottom) / 131072.0);
+    guitest::Settle(300);
+    EXPECT_EQ(s.View().GetPageNum(), 6);
+}
+
+TEST_F(MainProgramLinks, WebAddressesOfAllPagesBecomeLinksAsTheTextHasThem)
+{
+    const fs::path webs = MadeFromFixture(dir.path(), "webs");
+    ASSERT_TRUE(fs::exists(webs)) << "Ghostscript wrote no webs.pdf";
+    CommentSession s(dir.path(), webs);
+    ASSERT_TRUE(s.Ready());
+    s.ShowTab("AVRibbon:Categories:Insert");
+    guitest::Script script(4375);
+    script.Then([] { return ControlIn("Create Weblinks", 20021); },
+                [](wxWindow* all) {
+                    guitest::KeepScreenshot("VeltoPDF-web-links");
+                    EXPECT_TRUE(dynamic_cast<wxRadioButton*>(all)->GetValue());
+                    PressOk(wxGetTopLevelParent(all));
+                });
+    ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Insert", "AVRibbon:Panel:BookmarkLink",
+                           "AVRibbon:Insert:Link:WebLink", "AVRibbon:Insert:BookmarkLink:Link"));
+    for (int i = 0; i < 80 && !script.Done(); ++i)
+        guitest::Settle(50);
+    ASSERT_TRUE(script.Done());
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "6 weblinks were added to this document."), messages.end());
+    ASSERT_TRUE(s.Save());
+    std::string said = vqtest::CommandOutput("qpdf --check '" + webs.string() + "' 2>&1; echo exit $?");
+    EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
+    const std::string listed = vqtest::CommandOutput("pdfinfo -url '" + webs.string() + "' 2>/dev/null");
+    for (const char* uri : {"www.x", "HTTP://Example.COM/Path?Q=A", "https://example.org/a.", "https://example.org/very/",
+                            "mailto:someone@example.org", "ftp://files.example.net/pub"})
+        EXPECT_NE(listed.find(std::string(uri) + "\n"), std::string::npos) << uri << " in\n" << listed;
 }
 
 }  // namespace

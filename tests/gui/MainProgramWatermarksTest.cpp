@@ -4,9 +4,17 @@
 // one undo group, Undo and Redo follow, and the saved file is read by qpdf,
 // pdftotext and pdftoppm.
 
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/textctrl.h>
+#include <wx/treectrl.h>
+#include <wx/uiaction.h>
 
 #include "core/hft/VqHFTCall.h"
 #include "host/viewer/CVqAVMenu.h"
@@ -68,6 +76,76 @@ ASInt32 ProfileCommand(CVqAVApp& app, const std::string& menu, const char* title
                 return static_cast<ASInt32>(item->commandId);
     }
     return 0;
+}
+
+// The command of a drop-down menu's item of that name; 0 when none.
+ASInt32 MenuItemCommand(CVqAVApp& app, const char* name)
+{
+    const ASAtom wanted = vq::hft::VqASAtomFromString(name);
+    for (ASInt32 i = 0; i < app.Menus().Count(); ++i) {
+        const AVMenu menu = app.Menus().At(i);
+        for (AVMenuItem item : menu->items)
+            if (item->nameAtom == wanted)
+                return static_cast<ASInt32>(item->commandId);
+    }
+    return 0;
+}
+
+wxWindow* ShownDialog(const char* title)
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsShown() && d->GetTitle() == title)
+            return d;
+    return nullptr;
+}
+
+wxWindow* ProfilesDialog() { return ShownDialog("Manage Watermarks & Backgrounds"); }
+
+// The tree item labelled text under parent (the hidden root when not
+// valid).
+wxTreeItemId TreeItem(wxTreeCtrl* tree, const std::string& text, wxTreeItemId parent = {})
+{
+    if (!parent.IsOk())
+        parent = tree->GetRootItem();
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId i = tree->GetFirstChild(parent, cookie); i.IsOk(); i = tree->GetNextChild(parent, cookie))
+        if (tree->GetItemText(i).utf8_string() == text)
+            return i;
+    return {};
+}
+
+std::vector<std::string> TreeLabels(wxTreeCtrl* tree, wxTreeItemId parent)
+{
+    std::vector<std::string> out;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId i = tree->GetFirstChild(parent, cookie); i.IsOk(); i = tree->GetNextChild(parent, cookie))
+        out.push_back(tree->GetItemText(i).utf8_string());
+    return out;
+}
+
+// The screen point at the middle of an item's label.
+wxPoint ItemPoint(wxTreeCtrl* tree, const wxTreeItemId& item)
+{
+    wxRect r;
+    tree->GetBoundingRect(item, r, true);
+    return tree->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+}
+
+// The mark names of a profile file in order, read through the core.
+std::vector<std::string> ProfileMarks(const fs::path& path)
+{
+    using namespace vq::hft;
+    std::vector<std::string> out;
+    const ASCab cab = VqASCabNew();
+    VqASCabReadFromFile(cab, path.c_str());
+    const ASInt32 n = VqASCabGetInt(cab, "kNumberOfStamps", -1);
+    for (ASInt32 i = 0; i < n; ++i) {
+        const ASCab mark = VqASCabGetCab(cab, ("kStamp" + std::to_string(i)).c_str());
+        const char* name = mark ? VqASCabGetString(mark, "kStampNameE") : nullptr;
+        out.push_back(name ? name : "?");
+    }
+    VqASCabDestroy(cab);
+    return out;
 }
 
 class MainProgramWatermarks : public guitest::ProgramFixture {
@@ -162,6 +240,336 @@ TEST_F(MainProgramWatermarks, ProfilesFromTheInsertTabMarkEveryPageAndUndoRedoAn
     EXPECT_TRUE(problems.empty()) << problems;
     const std::string text = vqtest::CommandOutput("pdftotext -f 7 -l 7 '" + file.string() + "' - 2>&1");
     EXPECT_NE(text.find("Reviewed copy"), std::string::npos) << text;
+}
+
+// The profiles dialog on the second of two copies of the report: Draft's
+// preview of page 4 as poppler draws the first copy once Draft is applied;
+// Draft's footer dragged onto the second profile with the display's mouse;
+// after a reopen, Apply of the second profile, and the saved file.
+TEST_F(MainProgramWatermarks, TheProfilesDialogPreviewsMovesAMarkAndAppliesTheOtherProfile)
+{
+    const fs::path watermarks = Folder("Watermarks and Backgrounds");
+    const fs::path fresh = dir.path() / "fresh.pdf";
+    std::ofstream(fresh, std::ios::binary) << vqtest::ReportPdf(10);
+    {
+        // The profiles go in before the run whose menus list them.
+        CommentSession first(dir.path(), file);
+        ASSERT_TRUE(first.Ready());
+        ASSERT_TRUE(vqtest::WriteDraftProfile((watermarks / "Draft.vqp").string()));
+        const ASCab profile = vq::hft::VqASCabNew();
+        const ASCab mark = vq::hft::VqASCabNew();
+        vqtest::PutMarkText(mark, "kStampNameE", "Stamp");
+        vqtest::PutMarkText(mark, "kTextE", "Second profile");
+        vq::hft::VqASCabPutInt(mark, "kColorFontC", 0);
+        vq::hft::VqASCabPutBool(mark, "kOverlay", 1);
+        vq::hft::VqASCabPutCab(profile, "kStamp0", mark);
+        vq::hft::VqASCabPutInt(profile, "kNumberOfStamps", 1);
+        vq::hft::VqASCabWriteToFile(profile, (watermarks / "Second.vqp").c_str());
+        vq::hft::VqASCabDestroy(profile);
+    }
+    CommentSession s(dir.path(), file);
+    ASSERT_TRUE(s.Ready());
+    // The first copy with Draft applied, as poppler draws its page 4.
+    const ASInt32 draftCommand = ProfileCommand(s.run.app, "AVRibbon:Insert:Graphics:Menu:", "Draft");
+    ASSERT_NE(draftCommand, 0);
+    s.run.Send(draftCommand);
+    guitest::Settle(300);
+    ASSERT_TRUE(s.Save());
+    ASSERT_NE(s.run.app.OpenDocumentFile(fresh.string()), nullptr);
+    guitest::Settle(300);
+    const ASInt32 manage = MenuItemCommand(s.run.app, "AVRibbon:Insert:Graphics:ManageWatermarks");
+    ASSERT_NE(manage, 0);
+
+    double differing = -1;
+    std::vector<std::string> draftAfterDrag, secondAfterDrag;
+    {
+        guitest::Script script(4471);
+        script.Then(&ProfilesDialog, [&](wxWindow* dialog) {
+            auto* tree = dynamic_cast<wxTreeCtrl*>(wxWindow::FindWindowByName("profiles-tree", dialog));
+            ASSERT_NE(tree, nullptr);
+            const wxTreeItemId draft = TreeItem(tree, "Draft");
+            ASSERT_TRUE(draft.IsOk());
+            wxUIActionSimulator person;
+            person.MouseMove(ItemPoint(tree, draft));
+            guitest::Settle(100);
+            person.MouseClick();
+            guitest::Settle(200);
+            auto* page = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(vq::ui::WxId(1012)));
+            ASSERT_NE(page, nullptr);
+            page->SetValue("4");
+            guitest::Settle(500);
+            wxWindow* preview = wxWindow::FindWindowByName("profiles-preview", dialog);
+            ASSERT_TRUE(preview && preview->IsShown());
+            guitest::KeepScreenshot("Profiles-dialog");
+            const wxRect area = preview->GetScreenRect();
+            const wxImage shown = vqtest::CaptureScreen(area);
+            vqtest::RgbImage ours, theirs;
+            ours.width = shown.GetWidth();
+            ours.height = shown.GetHeight();
+            ours.pixels.assign(shown.GetData(), shown.GetData() + ours.width * ours.height * 3);
+            ASSERT_TRUE(vqtest::RenderPage(file.string(), 4, 72, (dir.path() / "poppler").string(), &theirs,
+                                           "-scale-to-x " + std::to_string(ours.width) + " -scale-to-y " +
+                                               std::to_string(ours.height)));
+            ASSERT_EQ(theirs.width, ours.width);
+            ASSERT_EQ(theirs.height, ours.height);
+            vqtest::EqualPartlyCovered(&ours, &theirs);
+            differing = static_cast<double>(vqtest::DifferingPixels(ours, theirs)) / (ours.width * ours.height);
+
+            // Draft opened, its footer dragged onto the second profile.
+            tree->Expand(draft);
+            guitest::Settle(200);
+            const wxTreeItemId footer = TreeItem(tree, "Mark 2", TreeItem(tree, "Draft"));
+            const wxTreeItemId second = TreeItem(tree, "Second");
+            ASSERT_TRUE(footer.IsOk() && second.IsOk());
+            const wxPoint from = ItemPoint(tree, footer), to = ItemPoint(tree, second);
+            person.MouseMove(from);
+            guitest::Settle(100);
+            person.MouseDown();
+            guitest::Settle(100);
+            person.MouseMove(wxPoint(from.x, (from.y + to.y) / 2));
+            guitest::Settle(100);
+            person.MouseMove(to);
+            guitest::Settle(100);
+            person.MouseUp();
+            guitest::Settle(300);
+            draftAfterDrag = ProfileMarks(watermarks / "Draft.vqp");
+            secondAfterDrag = ProfileMarks(watermarks / "Second.vqp");
+            guitest::Press(dialog, vq::ui::kIdCancel);
+        });
+        s.run.Send(manage);
+        for (int i = 0; i < 200 && !script.Done(); ++i)
+            guitest::Settle(50);
+        ASSERT_TRUE(script.Done());
+    }
+    EXPECT_GE(differing, 0);
+    EXPECT_LE(differing, 0.02) << differing * 100 << " % of the preview's pixels differ from poppler's";
+    EXPECT_EQ(draftAfterDrag, (std::vector<std::string>{"Mark 0", "Mark 1"}));
+    EXPECT_EQ(secondAfterDrag, (std::vector<std::string>{"Stamp", "Mark 2"}));
+
+    // Opened again: the mark sits in its new profile; Apply of that profile.
+    {
+        guitest::Script script(4472);
+        script.Then(&ProfilesDialog, [&](wxWindow* dialog) {
+            auto* tree = dynamic_cast<wxTreeCtrl*>(wxWindow::FindWindowByName("profiles-tree", dialog));
+            ASSERT_NE(tree, nullptr);
+            const wxTreeItemId second = TreeItem(tree, "Second");
+            ASSERT_TRUE(second.IsOk());
+            tree->Expand(second);
+            tree->Expand(TreeItem(tree, "Draft"));
+            guitest::Settle(200);
+            EXPECT_EQ(TreeLabels(tree, TreeItem(tree, "Second")), (std::vector<std::string>{"Stamp", "Mark 2"}));
+            EXPECT_EQ(TreeLabels(tree, TreeItem(tree, "Draft")), (std::vector<std::string>{"Mark 0", "Mark 1"}));
+            wxUIActionSimulator person;
+            person.MouseMove(ItemPoint(tree, TreeItem(tree, "Second")));
+            guitest::Settle(100);
+            person.MouseClick();
+            guitest::Settle(200);
+            guitest::Press(dialog, 1091);
+        });
+        s.run.Send(manage);
+        for (int i = 0; i < 200 && !script.Done(); ++i)
+            guitest::Settle(50);
+        ASSERT_TRUE(script.Done());
+    }
+    guitest::Settle(300);
+    EXPECT_EQ(ProfilesDialog(), nullptr) << "Apply closes the dialog";
+    ASSERT_TRUE(s.Save());
+    const std::string check = vqtest::CommandOutput("qpdf --check '" + fresh.string() + "' 2>&1; echo exit $?");
+    EXPECT_NE(check.find("exit 0"), std::string::npos) << check;
+    const std::string text = vqtest::CommandOutput("pdftotext -f 4 -l 4 '" + fresh.string() + "' - 2>&1");
+    EXPECT_NE(text.find("Page 4 of 10"), std::string::npos) << text;
+    EXPECT_NE(text.find("Second profile"), std::string::npos) << text;
+}
+
+// The stamp and watermark plug-ins each compile the mark library in and
+// keep their own counters: Bates numbers with the counter kept, then a
+// profile showing $BatesNo, then Bates numbers on a second document.
+TEST_F(MainProgramWatermarks, BatesRunsAndBatesTokensOfProfilesCountApart)
+{
+    guitest::InstallPlugIns(dir.path(), {"V5Stamper"});
+    const fs::path second = dir.path() / "second.pdf";
+    std::ofstream(second, std::ios::binary) << vqtest::ReportPdf(10);
+    {
+        CommentSession first(dir.path(), file);
+        ASSERT_TRUE(first.Ready());
+        const ASCab profile = vq::hft::VqASCabNew();
+        const ASCab mark = vq::hft::VqASCabNew();
+        vqtest::PutMarkText(mark, "kStampNameE", "Number");
+        vqtest::PutMarkText(mark, "kTextE", "W$BatesNo[1]");
+        vq::hft::VqASCabPutInt(mark, "kColorFontC", 0);
+        vq::hft::VqASCabPutInt(mark, "kHorizontalC", 2);
+        vq::hft::VqASCabPutInt(mark, "kVerticalC", 1);
+        vq::hft::VqASCabPutBool(mark, "kOverlay", 1);
+        vq::hft::VqASCabPutCab(profile, "kStamp0", mark);
+        vq::hft::VqASCabPutInt(profile, "kNumberOfStamps", 1);
+        vq::hft::VqASCabWriteToFile(profile, (Folder("Watermarks and Backgrounds") / "Numbers.vqp").c_str());
+        vq::hft::VqASCabDestroy(profile);
+    }
+    CommentSession s(dir.path(), file);
+    ASSERT_TRUE(s.Ready());
+    s.ShowTab(kInsert);
+    const auto bates = [&](const char* prefix) {
+        guitest::Script script(4481);
+        script.Then([] { return ShownDialog("Bates Numbering"); },
+                    [&](wxWindow* dialog) {
+                        auto* text = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(vq::ui::WxId(1019)));
+                        auto* counter = dynamic_cast<wxCheckBox*>(dialog->FindWindow(vq::ui::WxId(1052)));
+                        ASSERT_TRUE(text && counter);
+                        text->SetValue(prefix);
+                        counter->SetValue(true);
+                        guitest::Press(dialog, vq::ui::kIdOk);
+                    });
+        if (!s.ChooseIn(kInsert, "AVRibbon:Insert:Text", "AVRibbon:Insert:Text:Bates"))
+            return false;
+        for (int i = 0; i < 200 && !script.Done(); ++i)
+            guitest::Settle(50);
+        guitest::Settle(300);
+        return script.Done();
+    };
+    const auto pageText = [](const fs::path& pdf, int k) {
+        return vqtest::CommandOutput("pdftotext -f " + std::to_string(k) + " -l " + std::to_string(k) + " '" +
+                                     pdf.string() + "' - 2>&1");
+    };
+
+    ASSERT_TRUE(bates("S"));
+    const ASInt32 numbers = ProfileCommand(s.run.app, "AVRibbon:Insert:Graphics:Menu:", "Numbers");
+    ASSERT_NE(numbers, 0);
+    s.run.Send(numbers);
+    guitest::Settle(300);
+    ASSERT_TRUE(s.Save());
+    ASSERT_NE(s.run.app.OpenDocumentFile(second.string()), nullptr);
+    guitest::Settle(300);
+    ASSERT_TRUE(bates("S"));
+    ASSERT_TRUE(s.Save());
+
+    const struct {
+        const fs::path* pdf;
+        int page;
+        const char* shown;
+    } rows[] = {{&file, 1, "S000001"},   {&file, 10, "S000010"},   {&file, 1, "W000001"},
+                {&file, 10, "W000010"},  {&second, 1, "S000011"}, {&second, 10, "S000020"}};
+    for (const auto& r : rows) {
+        const std::string text = pageText(*r.pdf, r.page);
+        EXPECT_NE(text.find(r.shown), std::string::npos) << r.shown << " on page " << r.page << ": " << text;
+    }
+}
+
+// A header designed in the program: a new profile, New Text answered in the
+// design dialog ("Page " and the page number, a Go To View to page 3),
+// Apply, Save; every page shows its number and links to page 3.
+TEST_F(MainProgramWatermarks, ATextMarkDesignedWithAnActionMarksAndLinksEveryPage)
+{
+    CommentSession s(dir.path(), file);
+    ASSERT_TRUE(s.Ready());
+    const ASInt32 manage = MenuItemCommand(s.run.app, "AVRibbon:Insert:Text:Header:ManageHeaders");
+    ASSERT_NE(manage, 0);
+    const auto profiles = [] { return ShownDialog("Manage Headers & Footers"); };
+    const auto design = [] { return ShownDialog("Design Your Text Header/Footer"); };
+    const auto goTo = [] { return ShownDialog("Go To Page"); };
+    guitest::Script script(4491);
+    script.Then(profiles, [](wxWindow* dialog) {
+        guitest::Press(dialog, 1002);  // New Profile
+        guitest::Settle(200);
+        // New Text from the Add button's menu, chosen with the keyboard
+        // once the menu shows.
+        vq::ui::SetTimer(4492, 400, [](unsigned) {
+            vq::ui::KillTimer(4492);
+            wxUIActionSimulator person;
+            person.Char(WXK_DOWN);
+            guitest::Settle(100);
+            person.Char(WXK_RETURN);
+        });
+        guitest::Press(dialog, 1003);
+    });
+    script.Then(design, [](wxWindow* dialog) {
+        auto* text = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(vq::ui::WxId(1069)));
+        auto* tokens = dynamic_cast<wxChoice*>(dialog->FindWindow(vq::ui::WxId(1072)));
+        auto* action = dynamic_cast<wxChoice*>(dialog->FindWindow(vq::ui::WxId(1038)));
+        ASSERT_TRUE(text && tokens && action);
+        text->SetValue("Page ");
+        text->SetInsertionPointEnd();
+        tokens->SetSelection(1);  // "Page No. []"
+        guitest::Press(dialog, 1073);
+        EXPECT_EQ(text->GetValue(), "Page $PageNo[1]");
+        const int view = action->FindString("Go To View");
+        ASSERT_NE(view, wxNOT_FOUND);
+        action->SetSelection(view);
+        wxCommandEvent chosen(wxEVT_CHOICE, vq::ui::WxId(1038));
+        chosen.SetInt(view);
+        chosen.SetEventObject(action);
+        wxPostEvent(action, chosen);
+    });
+    script.Then(goTo, [](wxWindow* dialog) {
+        auto* page = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(vq::ui::WxId(1014)));
+        ASSERT_NE(page, nullptr);
+        page->SetValue("3");
+        guitest::Settle(100);
+        guitest::KeepScreenshot("Mark-goto-dialog");
+        guitest::Press(dialog, vq::ui::kIdOk);
+    });
+    script.Then(design, [](wxWindow* dialog) {
+        guitest::Settle(100);
+        guitest::KeepScreenshot("Mark-text-dialog");
+        guitest::Press(dialog, vq::ui::kIdOk);  // Save
+    });
+    script.Then(profiles, [](wxWindow* dialog) {
+        if (dialog->IsEnabled())
+            guitest::Press(dialog, 1091);  // Apply
+    });
+    // Should a window not come, the dialogs are closed so the test ends.
+    vq::ui::SetTimer(4493, 60000, [&](unsigned) {
+        vq::ui::KillTimer(4493);
+        for (const std::function<wxWindow*()>& find : {std::function<wxWindow*()>(goTo), std::function<wxWindow*()>(design), std::function<wxWindow*()>(profiles)})
+            if (wxWindow* w = find())
+                guitest::Press(w, vq::ui::kIdCancel);
+    });
+    s.run.Send(manage);
+    for (int i = 0; i < 400 && !script.Done(); ++i)
+        guitest::Settle(50);
+    vq::ui::KillTimer(4493);
+    ASSERT_TRUE(script.Done());
+    guitest::Settle(300);
+    EXPECT_EQ(profiles(), nullptr);
+    EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
+
+    ASSERT_TRUE(s.Save());
+    const std::string check = vqtest::CommandOutput("qpdf --check '" + file.string() + "' 2>&1; echo exit $?");
+    EXPECT_NE(check.find("exit 0"), std::string::npos) << check;
+    for (int k = 1; k <= 10; ++k) {
+        const std::string text = vqtest::CommandOutput("pdftotext -f " + std::to_string(k) + " -l " +
+                                                       std::to_string(k) + " '" + file.string() + "' - 2>&1");
+        EXPECT_NE(text.find("Page " + std::to_string(k)), std::string::npos) << k << ": " << text;
+    }
+    // Each page's link goes to the page that shows "Centre line 3".
+    using namespace vq::hft;
+    const PDDoc pd = s.Doc()->GetPDDoc();
+    const PDPage third = VqPDDocAcquirePage(pd, 2);
+    const CosObj thirdDict = VqPDPageGetCosObj(third);
+    VqPDPageRelease(third);
+    for (ASInt32 k = 0; k < VqPDDocGetNumPages(pd); ++k) {
+        SCOPED_TRACE(k + 1);
+        const PDPage page = VqPDDocAcquirePage(pd, k);
+        const CosObj annots = VqCosDictGet(VqPDPageGetCosObj(page), VqASAtomFromString("Annots"));
+        VqPDPageRelease(page);
+        ASSERT_EQ(VqCosObjGetType(annots), CosArray);
+        bool linked = false;
+        for (ASInt32 i = 0; i < VqCosArrayLength(annots); ++i) {
+            const CosObj annot = VqCosArrayGet(annots, i);
+            const CosObj action = VqCosDictGet(annot, VqASAtomFromString("A"));
+            if (VqCosObjGetType(action) != CosDict)
+                continue;
+            const CosObj dest = VqCosDictGet(action, VqASAtomFromString("D"));
+            if (VqCosObjGetType(dest) == CosArray && VqCosObjEqual(VqCosArrayGet(dest, 0), thirdDict))
+                linked = true;
+        }
+        EXPECT_TRUE(linked);
+    }
+    EXPECT_NE(vqtest::CommandOutput("pdftotext -f 3 -l 3 '" + file.string() + "' - 2>&1").find("Centre line 3"),
+              std::string::npos);
+    // The header, where our view draws it and poppler too.
+    const double share = s.DifferingShareInside(AVDevRect{0, 0, 200, 40}, file, dir.path() / "poppler", true, 0);
+    EXPECT_GE(share, 0);
+    EXPECT_LE(share, 0.02) << share * 100 << " % of the pixels differ";
 }
 
 }  // namespace

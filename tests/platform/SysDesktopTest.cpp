@@ -3,8 +3,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/sys/VqSysDesktop.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -78,6 +80,47 @@ TEST_F(SysDesktop, RunsAHelperToItsEndOrItsTimeLimit)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
     EXPECT_EQ(vq::sys::RunProgram("/no/such/program", {}, nullptr, 1000), -1);
     EXPECT_EQ(vq::sys::FindProgram("no-such-program-here"), "");
+}
+
+// Whether the process is gone: no such process, or a zombie nobody reaped.
+bool ProcessEnded(long pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+TEST_F(SysDesktop, TimeoutEndsTheHelpersChildrenAndKeepsItsErrorOutput)
+{
+    // A script that starts a child of its own, as soffice starts soffice.bin,
+    // and that still holds the output pipe when the script is killed.
+    const std::string sh = vq::sys::FindProgram("sh");
+    ASSERT_FALSE(sh.empty());
+    const vqtest::TempDir folder("vq-run");
+    const std::string pidFile = folder.str() + "/child";
+    std::string errors;
+    const std::string script = "echo 'first line' >&2; printf 'the last line\\n\\n' >&2; sleep 60 & echo $! > '" +
+                               pidFile + "'; sleep 60";
+    EXPECT_EQ(vq::sys::RunProgram(sh, {"-c", script}, nullptr, 500, &errors), -1);
+    EXPECT_EQ(vq::sys::LastLine(errors), "the last line");
+    std::ifstream in(pidFile);
+    long child = 0;
+    ASSERT_TRUE(in >> child);
+    // The kill reaches the group at once; the reaper may take a moment.
+    for (int i = 0; i < 200 && !ProcessEnded(child); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(ProcessEnded(child)) << "the helper's child outlived the timeout";
+
+    // Output and errors apart, for a helper that ends by itself.
+    std::string output;
+    errors.clear();
+    EXPECT_EQ(vq::sys::RunProgram(sh, {"-c", "echo out; echo err >&2; exit 2"}, &output, 5000, &errors), 2);
+    EXPECT_EQ(output, "out\n");
+    EXPECT_EQ(errors, "err\n");
+    EXPECT_EQ(vq::sys::LastLine(" \n\t\n"), "");
 }
 
 }  // namespace

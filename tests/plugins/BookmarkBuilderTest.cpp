@@ -15,6 +15,8 @@
 
 #include "plugins/V5Bookmarks/BookmarkBuilder.h"
 #include "plugins/V5Bookmarks/BookmarkUndo.h"
+#include "plugins/V5Bookmarks/BuilderDialogModel.h"
+#include "plugins/V5Bookmarks/RectangleTool.h"
 #include "plugins/V5Bookmarks/PatternMatcher.h"
 #include "tests/plugins/BookmarksFixture.h"
 #include "tests/support/CommandOutput.h"
@@ -157,7 +159,12 @@ fs::path TextPdf(const fs::path& path, const std::vector<Page>& pages, const std
     b.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
     b.Object(3, "<< /F1 4 0 R /F2 5 0 R /F3 6 0 R >>");
     b.Object(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-    b.Object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Helvetica-Bold /Encoding /WinAnsiEncoding >>");
+    // A subset name, and widths without a font box: its words have no height.
+    std::string widths;
+    for (int c = 32; c <= 126; ++c)
+        widths += "600 ";
+    b.Object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Helvetica-Bold /Encoding /WinAnsiEncoding "
+                "/FirstChar 32 /LastChar 126 /Widths [" + widths + "] >>");
     b.Object(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>");
     if (!outline.empty())
         b.Object(20, "<< /Type /Outlines " + outline.substr(0, outline.find('\x01')) + " >>");
@@ -818,6 +825,301 @@ TEST_F(BookmarkBuilder, ViewsGiveTheirFitTypesAndAStopEndsBetweenPagesKeepingWha
     // Nothing without settings or a document.
     EXPECT_EQ(BuildBookmarks(nullptr, pd).pagesDone, 0);
     EXPECT_EQ(BuildBookmarks(cab, nullptr).pagesDone, 0);
+}
+
+}  // namespace buildertest
+
+namespace buildertest {
+
+// ---- The dialogs' settings, without windows ------------------------------
+
+class BuilderSettingsModel : public BookmarkBuilder {
+protected:
+    void TearDown() override
+    {
+        SetCurrentLengthUnit(kShownMillimetres);
+        SetExampleReceiver(nullptr);
+        BookmarkBuilder::TearDown();
+    }
+    // The cab's text, as a settings file holds it.
+    std::string Text(ASCab settings)
+    {
+        const fs::path file = dir.path() / ("text" + std::to_string(++texts) + ".inb");
+        std::string message;
+        EXPECT_TRUE(ExportSettings(settings, file.string(), &message)) << message;
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    int texts = 0;
+};
+
+TEST_F(BuilderSettingsModel, TheDialogsDefaultsUnitsAndLimitsReachTheEngineAsStored)
+{
+    // An empty cab: the dialogs' defaults, and the engine's.
+    const BuilderOptions options = LoadBuilderOptions(cab);
+    EXPECT_EQ(options.view, 1);
+    EXPECT_EQ(options.zoom, 100);
+    EXPECT_EQ(options.insertion, 0);
+    EXPECT_TRUE(options.collapse);
+    EXPECT_FALSE(options.exactText);
+    const LevelValues fresh = LoadLevel(cab, 1);
+    EXPECT_TRUE(fresh.isFontName && fresh.isFontSize);
+    EXPECT_FALSE(fresh.isColor || fresh.isLeft || fresh.isMask || fresh.isKeywords);
+    EXPECT_EQ(fresh.size, 12.0);
+    EXPECT_EQ(fresh.sizeTolerance, 0.5);
+    EXPECT_EQ(fresh.left, 0.0);
+    EXPECT_NEAR(fresh.leftTolerance, 5.0, 1e-9) << "5 of the current unit";
+    EXPECT_TRUE(fresh.include && fresh.ignoreRepeated);
+    const BuilderSettings engine = LoadBuilderSettings(cab);
+    EXPECT_TRUE(engine.levels.empty());
+    EXPECT_TRUE(engine.batch);
+
+    // Accepted as shown, the engine reads what the dialog showed; the
+    // stored options are no batch and the zoom within its limits.
+    LevelValues level = fresh;
+    level.fontName = "Helvetica-Bold";
+    StoreLevel(cab, 1, level);
+    BuilderOptions o = options;
+    o.zoom = 2000;
+    StoreBuilderOptions(cab, o);
+    const BuilderSettings read = LoadBuilderSettings(cab);
+    ASSERT_EQ(read.levels.size(), 1u);
+    EXPECT_EQ(read.levels[0].fontName, "Helvetica-Bold");
+    EXPECT_EQ(read.levels[0].fontSize, 12 << 16);
+    EXPECT_EQ(read.levels[0].fontSizeTolerance, 1 << 15);
+    EXPECT_FALSE(read.batch);
+    EXPECT_EQ(VqASAtomGetString(read.fitType), std::string("XYZ"));
+    EXPECT_EQ(read.zoom, 16 << 16);
+    EXPECT_EQ(ClampZoom(5), 12);
+    EXPECT_EQ(ClampZoom(2000), 1600);
+    EXPECT_EQ(ClampZoom(250), 250);
+
+    // A name of one character is not stored; the earlier name stays.
+    level.fontName = "H";
+    StoreLevel(cab, 1, level);
+    EXPECT_EQ(LoadLevel(cab, 1).fontName, "Helvetica-Bold");
+
+    // Inches: 1 is stored as 72 points and shown as 1 again.
+    SetCurrentLengthUnit(kShownInches);
+    level.isLeft = true;
+    level.left = 1;
+    StoreLevel(cab, 1, level);
+    EXPECT_DOUBLE_EQ(VqASCabGetDouble(cab, "mrectLeft1", 0), 72.0);
+    EXPECT_DOUBLE_EQ(LoadLevel(cab, 1).left, 1.0);
+    // Points to millimetres: 72 becomes 25.4.
+    SetCurrentLengthUnit(kShownPoints);
+    LevelValues shown = LoadLevel(cab, 1);
+    EXPECT_DOUBLE_EQ(shown.left, 72.0);
+    ChangeUnit(shown, kShownMillimetres);
+    EXPECT_NEAR(shown.left, 25.4, 1e-9);
+    EXPECT_EQ(CurrentLengthUnit(), kShownMillimetres);
+    const S names = {"mm", "cm", "In", "pt"};
+    for (int unit : {kShownMillimetres, kShownCentimetres, kShownInches, kShownPoints})
+        EXPECT_EQ(ShownUnitName(unit), names[static_cast<std::size_t>(unit)]);
+
+    // Range checks in the dialog's order; the texts' limit.
+    LevelValues bad = fresh;
+    EXPECT_EQ(CheckLevel(bad), "");
+    bad.size = 1001;
+    EXPECT_EQ(CheckLevel(bad), "Please enter a number between 0 and 1000.");
+    bad = fresh;
+    bad.left = -10001;
+    EXPECT_EQ(CheckLevel(bad), "Please enter a number between -10000 and 10000.");
+    bad = fresh;
+    bad.mask = std::string(256, 'a');
+    EXPECT_EQ(CheckLevel(bad), "Please enter no more than 255 characters.");
+
+    // Clear on level 2 leaves level 1 alone for the engine; a level whose
+    // summary repeats an earlier one is disabled in the dialog only.
+    LevelValues second = fresh;
+    second.fontName = "Times-Roman";
+    StoreLevel(cab, 2, second);
+    StoreLevel(cab, 3, fresh);
+    EXPECT_EQ(ValidLevels(cab), (std::array<bool, 5>{true, true, true, false, false}));
+    StoreLevel(cab, 3, second);
+    EXPECT_EQ(ValidLevels(cab), (std::array<bool, 5>{true, true, false, false, false}));
+    EXPECT_EQ(LoadBuilderSettings(cab).levels.size(), 3u);
+    ClearLevel(cab, 2);
+    EXPECT_EQ(ValidLevels(cab), (std::array<bool, 5>{true, false, false, false, false}));
+    EXPECT_EQ(LoadBuilderSettings(cab).levels.size(), 1u);
+}
+
+TEST_F(BuilderSettingsModel, LevelSummariesNameColoursUnitsPatternsAndKeywords)
+{
+    struct Case {
+        std::function<void(LevelValues&)> set;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {[](LevelValues& v) { v.fontName = "Helvetica"; }, "Helvetica Size:12.00 "},
+        {[](LevelValues& v) { v.isFontName = false; v.size = 13.5; }, "Size:13.50 "},
+        {[](LevelValues& v) { v.isFontName = v.isFontSize = false; v.isLeft = true; v.left = 25.4; },
+         "Indent:25.40 mm "},
+        {[](LevelValues& v) { v.isFontName = v.isFontSize = false; v.isMask = true; v.mask = "^Chapter"; },
+         "Mask:^Chapter "},
+        {[](LevelValues& v) { v.isFontName = v.isFontSize = false; v.isColor = true; }, "Color GRAY Black "},
+        {[](LevelValues& v) { v.isFontName = v.isFontSize = false; v.isColor = true; v.color[0] = 1; },
+         "Color GRAY White "},
+        {[](LevelValues& v) { v.isFontName = v.isFontSize = false; v.isColor = true; v.color[0] = 0.5; },
+         "Color GRAY:127 "},
+        {[](LevelValues& v) { v.isFontName = v.isFontSize = false; v.isColor = true; PickColour(v, 0xFF0000); },
+         "Color RGB Blue "},
+        {[](LevelValues& v) { v.isFontName = v.isFontSize = false; v.isColor = true; PickColour(v, 0x7F7F7F); },
+         "Color RGB Grey "},
+        {[](LevelValues& v) { v.isFontName = v.isFontSize = false; v.isColor = true; PickColour(v, 0x102030); },
+         "Color RGB:48,32,16 "},
+        {[](LevelValues& v) {
+             v.isFontName = v.isFontSize = false;
+             v.isColor = true;
+             v.colorSpace = 2;
+             v.color[3] = 1;
+         },
+         "Color CMYK:0,0,0,255 "},
+        {[](LevelValues& v) { v.isFontName = v.isFontSize = false; v.isKeywords = true; v.keywords = "intro\nsummary"; },
+         "Keyword list:intro summary"},
+    };
+    for (const Case& c : cases) {
+        const ASCab fresh = VqASCabNew();
+        LevelValues v = LoadLevel(fresh, 1);
+        c.set(v);
+        StoreLevel(fresh, 1, v);
+        EXPECT_EQ(LevelSummary(fresh, 1), c.summary);
+        StoreLevel(cab, 1, v);
+        VqASCabDestroy(fresh);
+    }
+    ClearLevel(cab, 1);
+    EXPECT_EQ(LevelSummary(cab, 1), "");
+    // The button shows CMYK as RGB.
+    LevelValues cmyk;
+    cmyk.colorSpace = 2;
+    cmyk.color[0] = 1;
+    cmyk.color[3] = 0.2;
+    EXPECT_EQ(ButtonColour(cmyk), 0xCCCC00u) << "red none, green and blue 204";
+}
+
+TEST_F(BuilderSettingsModel, SettingsFilesGoBackAndForthAndBadOnesChangeNothing)
+{
+    LevelValues v = LoadLevel(cab, 1);
+    v.fontName = "\xC3\x9C" "bersicht-Bold";
+    v.isKeywords = true;
+    v.keywords = "\xC3\xBC" "berblick\nkapitel";
+    StoreLevel(cab, 1, v);
+    StoreBuilderOptions(cab, BuilderOptions{});
+    const std::string settings = Text(cab);
+    const fs::path file = dir.path() / "levels.inb";
+    std::string message;
+    ASSERT_TRUE(ExportSettings(cab, file.string(), &message)) << message;
+    const ASCab other = VqASCabNew();
+    VqASCabPutInt(other, "mtype4", 0);
+    ASSERT_TRUE(ImportSettings(other, file.string(), &message)) << message;
+    EXPECT_EQ(Text(other), settings) << "the same cab";
+    EXPECT_EQ(LoadLevel(other, 1).keywords, v.keywords);
+
+    // A missing, a truncated and a garbled file: the settings stay, and
+    // each says so.
+    std::ifstream in(file, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const fs::path truncated = dir.write("truncated.inb", whole.substr(0, whole.size() / 2));
+    const fs::path garbled = dir.write("garbled.inb", "\x01\x02 not a settings file");
+    for (const fs::path& bad : {dir.path() / "missing.inb", truncated, garbled}) {
+        SCOPED_TRACE(bad.string());
+        message.clear();
+        EXPECT_FALSE(ImportSettings(other, bad.string(), &message));
+        EXPECT_NE(message.find(bad.string()), std::string::npos) << message;
+        EXPECT_EQ(Text(other), settings);
+    }
+    // A file that cannot be written: a folder that is not there, a folder
+    // in the file's place, and (for a user other than root) a folder
+    // without the right to write.
+    std::vector<fs::path> unwritable = {dir.path() / "no-such-folder" / "levels.inb", dir.path()};
+    if (geteuid() != 0) {
+        fs::create_directories(dir.path() / "locked");
+        fs::permissions(dir.path() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+        unwritable.push_back(dir.path() / "locked" / "levels.inb");
+    }
+    for (const fs::path& bad : unwritable) {
+        SCOPED_TRACE(bad.string());
+        message.clear();
+        EXPECT_FALSE(ExportSettings(cab, bad.string(), &message));
+        EXPECT_NE(message.find(bad.string()), std::string::npos) << message;
+    }
+    if (geteuid() != 0)
+        fs::permissions(dir.path() / "locked", fs::perms::owner_all);
+    VqASCabDestroy(other);
+}
+
+TEST_F(BuilderSettingsModel, TheRectangleToolPicksTheFirstWordUnderTheDraggedRectangle)
+{
+    // Zero-height words (fonts without a box); the rectangle over both
+    // picks the one the word finder gives first.
+    const std::vector<Page> pages = {{{"F2", 18, 150, 600, "Second", "0 0 1 rg"}, {"F3", 10, 72, 700, "First"}}};
+    const PDDoc pd = Active(TextPdf(dir.path() / "tool.pdf", pages));
+    std::string first;
+    {
+        const PDWordFinder finder = VqPDDocCreateWordFinder(pd, nullptr, nullptr, nullptr, 0, 4, nullptr);
+        PDWord* words = nullptr;
+        ASInt32 count = 0;
+        VqPDWordFinderAcquireWordList(finder, 0, nullptr, &words, nullptr, &count);
+        ASSERT_EQ(count, 2);
+        char text[64] = {};
+        VqPDWordGetString(words[0], text, sizeof text - 1);
+        first = std::string(text).substr(0, std::string(text).find_first_of(" \xA0"));
+        VqPDWordFinderReleaseWordList(finder, 0);
+        VqPDWordFinderDestroy(finder);
+    }
+    RegisterRectangleTool();
+    std::vector<std::pair<std::string, double>> got;
+    SetExampleReceiver([&](PDWordFinder finder, PDWord word, ASFixed left) {
+        char text[64] = {};
+        VqPDWordGetString(word, text, sizeof text - 1);
+        got.emplace_back(text, left / 65536.0);
+        LevelValues v;
+        v.isLeft = false;
+        FillFromExample(v, finder, word, left);
+        const bool second = std::string(text).rfind("Second", 0) == 0;
+        EXPECT_EQ(v.fontName, second ? "ABCDEF+Helvetica-Bold" : "Times-Roman");
+        EXPECT_EQ(v.size, second ? 18 : 10);
+        EXPECT_EQ(v.colorSpace, second ? 1 : 0);
+        EXPECT_EQ(v.color[second ? 2 : 0], second ? 1.0 : 0.0);
+        EXPECT_FALSE(v.isLeft) << "the switches stay";
+        EXPECT_NEAR(v.left, PointsToShown(left / 65536.0, CurrentLengthUnit()), 1e-9);
+    });
+    auto device = [](double x, double y) {
+        double dx, dy;
+        PageToDevice(x, y, &dx, &dy);
+        return std::pair<ASInt32, ASInt32>(static_cast<ASInt32>(dx), static_cast<ASInt32>(dy));
+    };
+    const struct {
+        const char* what;
+        bool band;
+        double x1, y1, x2, y2;  // page space
+        std::vector<std::pair<std::string, double>> picked;
+    } cases[] = {
+        {"a click without dragging fills nothing", false, 160, 600, 160, 600, {}},
+        {"nothing under the rectangle", true, 300, 300, 400, 400, {}},
+        {"both words: the finder's first", true, 50, 550, 400, 720, {{"", 50}}},
+        {"a word of no height counts; the left is the rectangle's", true, 140, 590, 160, 610, {{"Second", 140}}},
+        {"another word alone", true, 60, 690, 80, 710, {{"First", 60}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        got.clear();
+        const auto [l, t] = device(c.x1, c.y2);
+        const auto [r, b] = device(c.x2, c.y1);
+        State().hasBand = c.band;
+        State().band = AVDevRect{l, t, r, b};
+        const auto [px, py] = device(c.x1, c.y1);
+        EXPECT_EQ(RectangleToolClick(RectangleTool(), FakeView(), px, py, 0, 1), 1);
+        ASSERT_EQ(got.size(), c.picked.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            const std::string want = c.picked[i].first.empty() ? first : c.picked[i].first;
+            EXPECT_EQ(got[i].first.substr(0, want.size()), want);
+            EXPECT_NEAR(got[i].second, c.picked[i].second, 1.5);
+        }
+    }
+    // Without a document the click does nothing and says so.
+    State().activeDoc = nullptr;
+    EXPECT_EQ(RectangleToolClick(RectangleTool(), FakeView(), 0, 0, 0, 1), 0);
 }
 
 }  // namespace buildertest

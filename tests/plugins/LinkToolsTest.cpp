@@ -122,7 +122,7 @@ TEST_F(LinkTools, ToolsAndServerAreRegistered)
             line.rfind("annotation handler", 0) == 0)
             registered.push_back(line);
     EXPECT_EQ(registered, (std::vector<std::string>{"tool Link", "tool EditLink", "selection server LinkSelectionServer",
-                                                    "annotation handler Link"}));
+                                                    "annotation handler Link", "tool CreatePageLink"}));
     EXPECT_EQ(EditLinkTool()->size, sizeof(AVToolRec));
     ASSERT_NE(EditLinkTool()->GetSelectionServer, nullptr);
     EXPECT_EQ(EditLinkTool()->GetSelectionServer(EditLinkTool(), State().activeDoc), State().servers.back());

@@ -48,10 +48,11 @@ enum FixtureLink {
 class LinksDoc {
 public:
     LinksDoc() = default;
-    void Make()
+    // name: the fixture's base name (tests/fixtures/links/<name>.ps).
+    void Make(const std::string& name = "links")
     {
-        const std::string ps = std::string(VQ_TEST_FIXTURES) + "/links/links.ps";
-        path_ = (dir.path() / "links.pdf").string();
+        const std::string ps = std::string(VQ_TEST_FIXTURES) + "/links/" + name + ".ps";
+        path_ = (dir.path() / (name + ".pdf")).string();
         made_ = vqtest::CommandSucceeds("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile='" + path_ +
                                         "' '" + ps + "'");
         if (!made_)
@@ -76,6 +77,7 @@ public:
     LinksDoc& operator=(const LinksDoc&) = delete;
 
     bool Made() const { return made_ && pd && page; }
+    const std::string& Path() const { return path_; }
     CosObj Link(int i) const { return vq::hft::VqPDPageGetAnnot(page, i); }
     ASInt32 Count() const { return vq::hft::VqPDPageGetNumAnnots(page); }
 
@@ -166,7 +168,7 @@ class QpdfObjects {
 public:
     explicit QpdfObjects(const std::string& pdf)
     {
-        json_ = vqtest::CommandOutput("qpdf --json=2 --json-key=qpdf '" + pdf + "' 2>/dev/null");
+        json_ = vqtest::CommandOutput("qpdf --json=2 --json-key=qpdf --json-key=pages '" + pdf + "' 2>/dev/null");
         std::string compact;
         bool quoted = false;
         for (std::size_t i = 0; i < json_.size(); ++i) {
@@ -195,16 +197,54 @@ public:
     std::vector<std::map<std::string, std::string>> PageAnnots() const
     {
         std::vector<std::map<std::string, std::string>> out;
-        const std::size_t at = json_.find("\"/Annots\":[");
+        std::size_t at = json_.find("\"/Annots\":");
+        while (at != std::string::npos && json_[at + 10] != '[' && json_[at + 10] != '"')
+            at = json_.find("\"/Annots\":", at + 1);
         if (at == std::string::npos)
             return out;
-        const std::string list = Balanced(json_, at + 10);
+        const std::string list = Resolved(json_[at + 10] == '['
+                                              ? Balanced(json_, at + 10)
+                                              : json_.substr(at + 10, json_.find('"', at + 11) - at - 9));
         for (std::size_t i = 0; (i = list.find('"', i)) != std::string::npos;) {
             const std::size_t end = list.find('"', i + 1);
             out.push_back(JsonEntries(Value(list.substr(i + 1, end - i - 1))));
             i = end + 1;
         }
         return out;
+    }
+
+    // The page objects ("N 0 R") in page order.
+    std::vector<std::string> PageRefs() const
+    {
+        std::vector<std::string> out;
+        const std::size_t at = json_.find("\"pages\":[");
+        if (at == std::string::npos)
+            return out;
+        const std::string list = Balanced(json_, at + 8);
+        const std::string key = "\"object\":\"";
+        for (std::size_t i = 0; (i = list.find(key, i)) != std::string::npos;) {
+            const std::size_t start = i + key.size();
+            const std::size_t end = list.find('"', start);
+            out.push_back(list.substr(start, end - start));
+            i = end;
+        }
+        return out;
+    }
+    // An indirect value ("N 0 R" quoted) as the object's value; any other
+    // as it stands.
+    std::string Resolved(const std::string& value) const
+    {
+        if (value.size() > 2 && value.front() == '"' && value.find(" R\"") != std::string::npos)
+            return Value(value.substr(1, value.size() - 2));
+        return value;
+    }
+    // The entries of an object given as "N 0 R" (quoted or not) or inline.
+    std::map<std::string, std::string> Entries(const std::string& value) const
+    {
+        std::string v = value;
+        if (v.size() > 2 && v.front() == '"' && v.find(" R\"") != std::string::npos)
+            v = Value(v.substr(1, v.size() - 2));
+        return v.empty() || v.front() != '{' ? std::map<std::string, std::string>{} : JsonEntries(v);
     }
 
 private:

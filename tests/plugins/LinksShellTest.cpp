@@ -97,9 +97,8 @@ TEST_F(LinksShell, InitPutsTheLinkButtonInTheNavigationPanelItMakes)
         }
     }
 
-    // Link and New Link make "EditLink" the active tool for a new link
-    // while the document allows changes; the bulk creators come with their
-    // own commands and stay disabled.
+    // Every item runs a command while the document allows changes; Link
+    // and New Link make "EditLink" the active tool for a new link.
     int pd = 0;
     State().activePDDoc = reinterpret_cast<PDDoc>(&pd);
     for (const FakeRibbonElement& e : State().ribbon) {
@@ -108,10 +107,10 @@ TEST_F(LinksShell, InitPutsTheLinkButtonInTheNavigationPanelItMakes)
         SCOPED_TRACE(e.name);
         const bool linkTool = e.name == "AVRibbon:Insert:BookmarkLink:Link" || e.name == "AVRibbon:Insert:Bookmark:NewLink";
         State().permissions = -1;
-        EXPECT_EQ(e.enabled && e.enabled(e.data), linkTool);
+        EXPECT_TRUE(e.enabled && e.enabled(e.data));
         State().permissions = 0;
         EXPECT_FALSE(e.enabled && e.enabled(e.data));
-        EXPECT_EQ(e.execute != nullptr, linkTool);
+        EXPECT_NE(e.execute, nullptr);
         if (!linkTool)
             continue;
         State().activeTool = nullptr;

@@ -12,8 +12,10 @@
 
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5PageEdit/PageCommands.h"
+#include "plugins/V5PageEdit/PageCrop.h"
 #include "plugins/V5PageEdit/PageEditPlugIn.h"
 #include "plugins/V5PageEdit/PageTransfer.h"
+#include "plugins/V5PageEdit/SplitCommand.h"
 #include "tests/plugins/RecordingHost.h"
 #include "tests/plugins/StartedPlugIn.h"
 #include "tests/support/CommandOutput.h"
@@ -31,6 +33,8 @@ struct PageEditProcs {
         pageedit::SetExtractDialog(nullptr);
         pageedit::SetInsertDialog(nullptr);
         pageedit::SetReplaceDialog(nullptr);
+        pageedit::SetSplitDialog(nullptr);
+        pageedit::SetCropDialog(nullptr);
         pageedit::SetPaneSelection(nullptr);
         // A stand-in for the pane's window: the tests make no windows.
         pageedit::SetPaneWindowMaker([](void*, const char*) -> void* { return &PaneWindow(); }, nullptr);

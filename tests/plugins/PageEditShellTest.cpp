@@ -41,8 +41,8 @@ TEST_F(PageEditShell, StartUpPutsThePagesPanelAfterTheToolsPanelWithSevenButtons
     } rows[] = {
         {"Insert", "Insert", "Ctrl+Shift+I", true},   {"Delete", "Delete", "Ctrl+Shift+D", true},
         {"Extract", "Extract", "Ctrl+Shift+E", true}, {"Replace", "Replace", "", true},
-        {"Rotate", "Rotate", "Ctrl+Shift+R", true},  {"Split", "Split", "Ctrl+Shift+P", false},
-        {"CropTool", "Crop", "Ctrl+Shift+T", false},
+        {"Rotate", "Rotate", "Ctrl+Shift+R", true},  {"Split", "Split", "Ctrl+Shift+P", true},
+        {"CropTool", "Crop", "Ctrl+Shift+T", true},
     };
     State().permissions = -1;
     MarkedDoc doc(2);
@@ -75,7 +75,8 @@ TEST_F(PageEditShell, StartUpPutsThePagesPanelAfterTheToolsPanelWithSevenButtons
 TEST_F(PageEditShell, StartUpRegistersFourNotificationsAndUnloadTakesThemBack)
 {
     ASSERT_EQ(pageedit::Init(), 1);
-    EXPECT_EQ(RecordingHost::Get().LiveTypes(), (std::vector<ASInt32>{1005, 1008, 1003, 10}));
+    // The crop tool's two, then the shell's four.
+    EXPECT_EQ(RecordingHost::Get().LiveTypes(), (std::vector<ASInt32>{1008, 1002, 1005, 1008, 1003, 10}));
     EXPECT_EQ(LogLines("add menu "),
               (std::vector<std::string>{"add menu Thumb:ShortMenu at 0", "add menu Thumb:LongMenu at 1"}));
     EXPECT_EQ(LogLines("check box \"Pages\"").size(), 1u);
@@ -85,6 +86,7 @@ TEST_F(PageEditShell, StartUpRegistersFourNotificationsAndUnloadTakesThemBack)
     State().activePDDoc = doc.pd;
     EXPECT_TRUE(MenuItemEnabled("Thumb:Large:Delete"));
     EXPECT_TRUE(MenuItemEnabled("Thumb:Large:Rotate"));
+    EXPECT_TRUE(MenuItemEnabled("Thumb:Large:Crop"));
     for (const char* item : {"Thumb:Large:Insert", "Thumb:Large:Replace", "Thumb:Large:Extract"})
         EXPECT_TRUE(MenuItemEnabled(item)) << item;
     EXPECT_FALSE(MenuItemEnabled("Thumb:Large:Embed"));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <cairo.h>
 
 #include "core/hft/VqHFTCall.h"
+#include "host/app/ui/VqAVFileDialogOptions.h"
 #include "platform/ui/VqUiCommonDialogs.h"
 #include "plugins/V5Annots/AnnotsNumbers.h"
 #include "tests/core/hft/CoreLibrary.h"
@@ -121,18 +123,35 @@ ASInt32 GetPermissions(PDDoc) { return State().permissions; }
 // The program's file dialog, answered by the test's file-dialog hook.
 char* ChooseFile(const AVFileDialogRec* dialog)
 {
-    vq::ui::FileDialogOptions options;
-    options.save = dialog->save != 0;
-    options.mustExist = dialog->mustExist != 0;
-    options.overwritePrompt = dialog->overwritePrompt != 0;
-    options.filter = dialog->filter ? dialog->filter : "";
-    options.initialName = dialog->initialName ? dialog->initialName : "";
+    const vq::ui::FileDialogOptions options = FileDialogOptionsOf(*dialog);
     std::vector<std::string> paths;
     if (!vq::ui::RunFileDialog(nullptr, options, paths) || paths.empty())
         return nullptr;
     auto* copy = static_cast<char*>(VqASMemAlloc(paths.front().size() + 1));
     std::memcpy(copy, paths.front().c_str(), paths.front().size() + 1);
     return copy;
+}
+// The program's folder dialog, answered by the test's folder-dialog hook.
+char* ChooseFolder(const char* title, const char* start)
+{
+    std::string path = start ? start : "";
+    if (!vq::ui::RunFolderDialog(nullptr, title ? title : "", path))
+        return nullptr;
+    auto* copy = static_cast<char*>(VqASMemAlloc(path.size() + 1));
+    std::memcpy(copy, path.c_str(), path.size() + 1);
+    return copy;
+}
+// Opening a file in a viewer window: the path is recorded, nothing opens.
+AVDoc OpenFromFile(VqASPathName path, VqASFileSys fileSys, void*)
+{
+    std::string text;
+    if (char* di = path ? VqASFileSysDIPathFromPath(fileSys, path, nullptr) : nullptr) {
+        text = di;
+        VqASMemFree(di);
+    }
+    Log("open file " + text);
+    State().openedFiles.push_back(text);
+    return nullptr;
 }
 AVDoc OpenFromPDDoc(PDDoc doc, void*)
 {
@@ -256,6 +275,7 @@ void DrawAnnotAppearanceToDC(CosObj, cairo_t* dc, ASInt32 left, ASInt32 top, ASI
 
 ASBool RegisterTool(AVTool tool)
 {
+    State().tools[tool->GetType(tool)] = tool;
     Log("tool " + Name(tool->GetType(tool)));
     return 1;
 }
@@ -361,6 +381,25 @@ void ElementSetExecute(AVRibbonElement element, AVRibbonProc proc, void* data)
 {
     if (!KeepProc(element, &FakeRibbonElement::execute, proc, data))
         Log(proc ? "element execute" : "element execute null");
+}
+void ElementSetDropDown(AVRibbonElement element, AVRibbonProc proc, void* data)
+{
+    if (FakeRibbonElement* e = Modelled(element)) {
+        e->dropDown = proc;
+        e->dropDownData = data;
+    } else {
+        Log(proc ? "element drop-down" : "element drop-down null");
+    }
+}
+ASInt32 PaletteGetSelected(AVRibbonKitElement gallery)
+{
+    FakeRibbonElement* e = Modelled(gallery);
+    return e && e->kind == "palette" ? e->selected : -1;
+}
+void PaletteSetSelected(AVRibbonKitElement gallery, ASInt32 index)
+{
+    if (FakeRibbonElement* e = Modelled(gallery); e && e->kind == "palette")
+        e->selected = index < 0 ? -1 : index;
 }
 void ElementSetEnabled(AVRibbonElement element, AVRibbonProc proc, void* data)
 {
@@ -732,6 +771,7 @@ AVMenuItem ItemRelease(AVMenuItem item) { return item; }
 // The page view: page space to device pixels through the state's zoom and
 // rotation (y down from the page's top).
 PDPage ViewGetPage(AVPageView) { return State().viewPage; }
+ASInt32 ViewGetRotation(AVPageView) { return State().viewRotation; }
 void DeviceToPage(double dx, double dy, double* x, double* y)
 {
     const double z = State().viewZoom;
@@ -806,8 +846,36 @@ ASBool SetFocusAnnot(AVPageView, CosObj annot, ASInt32)
 }
 int gCursors[1000];
 AVCursor GetStandardCursor(ASInt32 id) { return reinterpret_cast<AVCursor>(&gCursors[id % 1000]); }
+int gPictureCursors[256];
+// The picture cursor's number; -1 for any other cursor.
+long PictureCursorNumber(AVCursor cursor)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(cursor);
+    const auto first = reinterpret_cast<std::uintptr_t>(&gPictureCursors[0]);
+    if (at < first || at >= first + sizeof gPictureCursors)
+        return -1;
+    return static_cast<long>((at - first) / sizeof(int));
+}
+AVCursor CursorFromImage(const ASUns8* rgba, ASInt32 w, ASInt32 h, ASInt32 hotX, ASInt32 hotY)
+{
+    auto& made = State().pictureCursors;
+    if (!rgba || w <= 0 || h <= 0 || w > State().maxCursorSide || h > State().maxCursorSide || made.size() >= 256)
+        return nullptr;
+    made.push_back({w, h, hotX, hotY});
+    return reinterpret_cast<AVCursor>(&gPictureCursors[made.size() - 1]);
+}
+void ReleaseCursor(AVCursor cursor)
+{
+    const long k = PictureCursorNumber(cursor);
+    if (k >= 0 && static_cast<std::size_t>(k) < State().pictureCursors.size())
+        State().pictureCursors[static_cast<std::size_t>(k)].released = true;
+}
 AVCursor SetCursor(AVCursor cursor)
 {
+    if (const long k = PictureCursorNumber(cursor); k >= 0) {
+        Log("cursor picture " + std::to_string(k));
+        return cursor;
+    }
     Log("cursor " + std::to_string(reinterpret_cast<int*>(cursor) - gCursors));
     return cursor;
 }
@@ -939,6 +1007,11 @@ void SheetReset(void*)
     State().sheetVisible = false;
 }
 ASInt32 GetPageNum(AVPageView) { return State().viewPageNum; }
+ASInt32 SetPageNum(AVPageView, ASInt32 page)
+{
+    Log("page " + std::to_string(page));
+    return std::exchange(State().viewPageNum, page);
+}
 void GetPageBox(AVPageView, AVDevRect* box)
 {
     const ASFixedRect page{0, 792 * ASFixedOne, 612 * ASFixedOne, 0};
@@ -1058,6 +1131,13 @@ void InvalidateRect(AVPageView, const AVDevRect* d)
         " " + std::to_string(d->bottom));
 }
 void FlushInvalidRects(AVPageView) { Log("flush"); }
+// The view turns to a page and scrolls within it.
+void ViewGoTo(AVPageView, ASInt32 page)
+{
+    State().viewPageNum = page;
+    Log("go to page " + std::to_string(page));
+}
+void ViewScrollTo(AVPageView, ASInt32 x, ASInt32 y) { Log("scroll to " + std::to_string(x) + "," + std::to_string(y)); }
 
 // Tools and the document's view.
 AVToolRec gHand;
@@ -1071,7 +1151,13 @@ ASBool DocSetActiveTool(AVDoc, AVTool tool, ASBool persistent)
     State().activeTool = tool;
     return 1;
 }
-AVTool GetToolByType(ASAtom type) { return type == VqASAtomFromString("Hand") ? &gHand : nullptr; }
+AVTool GetToolByType(ASAtom type)
+{
+    if (type == VqASAtomFromString("Hand"))
+        return &gHand;
+    const auto found = State().tools.find(type);
+    return found == State().tools.end() ? nullptr : found->second;
+}
 ASAtom ToolGetType(AVTool tool) { return tool && tool->GetType ? tool->GetType(tool) : static_cast<ASAtom>(-1); }
 void ClearFocusAnnot(AVPageView)
 {
@@ -1183,6 +1269,7 @@ void RecordingHost::Fill()
     av_[408] = H(&InvalidateRect);
     av_[358] = H(&DocFromPDDoc);
     av_[113] = H(&GetPageNum);
+    av_[223] = H(&SetPageNum);
     av_[419] = H(&GetPageBox);
     av_[425] = H(&DragRect);
     av_[162] = H(&GetCursor);
@@ -1198,6 +1285,13 @@ void RecordingHost::Fill()
     reserved_[10] = H(&DrawPolyline);
     reserved_[11] = H(&ChooseFile);
     reserved_[12] = H(&SetKeyTip);
+    reserved_[13] = H(&ChooseFolder);
+    reserved_[14] = H(&PaletteGetSelected);
+    reserved_[15] = H(&PaletteSetSelected);
+    reserved_[16] = H(&CursorFromImage);
+    reserved_[17] = H(&ReleaseCursor);
+    av_[585] = H(&ElementSetDropDown);
+    av_[652] = H(&ViewGetRotation);
     av_[111] = H(&GetZoom);
     av_[397] = H(&RegisterDrawing);
     av_[137] = H(&UnregisterDrawing);
@@ -1248,6 +1342,8 @@ void RecordingHost::Fill()
     av_[460] = H(&MenuDoPopUp);
     av_[648] = H(&SheetReset);
     av_[128] = H(&FlushInvalidRects);
+    av_[118] = H(&ViewGoTo);
+    av_[394] = H(&ViewScrollTo);
     av_[20] = H(&GetDefaultTool);
     av_[537] = H(&DocGetActiveTool);
     av_[538] = H(&DocSetActiveTool);
@@ -1297,6 +1393,7 @@ void RecordingHost::Fill()
     av_[643] = H(&AddUndoStepV);
     av_[644] = H(&AddUndoPageStep);
     av_[486] = H(&OpenFromPDDoc);
+    av_[485] = H(&OpenFromFile);
 }
 
 void RecordingHost::Reset()

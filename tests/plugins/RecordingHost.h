@@ -50,6 +50,11 @@ struct FakeRibbonElement {
     AVRibbonProc enabled = nullptr;
     AVRibbonProc marked = nullptr;
     void* data = nullptr;
+    // A gallery's procedure run before its drop-down opens, and the item
+    // it shows as chosen (-1 none).
+    AVRibbonProc dropDown = nullptr;
+    void* dropDownData = nullptr;
+    ASInt32 selected = -1;
     bool destroyed = false;
 };
 
@@ -171,6 +176,8 @@ struct HostState {
     // rubber band a drag gives (none: the press point alone).
     AVTool defaultTool = nullptr;
     AVTool activeTool = nullptr;
+    // The tools plug-ins registered, by type.
+    std::map<ASAtom, AVTool> tools;
     bool hasBand = false;
     AVDevRect band{};
 
@@ -225,6 +232,8 @@ struct HostState {
     // (the host closes them at Release); refuseNewWindows answers null.
     std::vector<PDDoc> newWindows;
     bool refuseNewWindows = false;
+    // The files plug-ins asked to open in viewer windows (UTF-8 paths).
+    std::vector<std::string> openedFiles;
 
     // The user's data folder the host's special folders live in (the
     // Stamps folder is its "Stamps/", the profile folders "Headers and
@@ -235,6 +244,15 @@ struct HostState {
     // was drawn into (left, top, right, bottom); the host fills it red in
     // place of drawing the form.
     std::vector<std::array<ASInt32, 4>> drawnAppearances;
+    // The picture cursors made (width, height, hot spot) and released, in
+    // order; the window system refuses pictures wider or taller than
+    // maxCursorSide.
+    struct PictureCursor {
+        ASInt32 width, height, hotX, hotY;
+        bool released = false;
+    };
+    std::vector<PictureCursor> pictureCursors;
+    ASInt32 maxCursorSide = 1000;
 };
 
 // Runs the undo procedure of every client step, the newest first, or the

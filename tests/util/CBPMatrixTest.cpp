@@ -108,11 +108,11 @@ TEST_F(Matrices, LengthsConvertBetweenUnits)
         SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
         EXPECT_DOUBLE_EQ(ConvertLength(c.from, c.value, c.to), c.expected);
     }
-    EXPECT_EQ(GetUnitName(kBPUnitMillimetre), "mm");
-    EXPECT_EQ(GetUnitName(kBPUnitCentimetre), "cm");
-    EXPECT_EQ(GetUnitName(kBPUnitPoint), "pt");
-    EXPECT_EQ(GetUnitName(kBPUnitInch), "In");
-    EXPECT_EQ(GetUnitName(4), "");
+    EXPECT_EQ(LengthUnitName(kBPUnitMillimetre), "mm");
+    EXPECT_EQ(LengthUnitName(kBPUnitCentimetre), "cm");
+    EXPECT_EQ(LengthUnitName(kBPUnitPoint), "pt");
+    EXPECT_EQ(LengthUnitName(kBPUnitInch), "In");
+    EXPECT_EQ(LengthUnitName(4), "");
 }
 
 }  // namespace

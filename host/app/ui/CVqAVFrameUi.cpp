@@ -1,4 +1,5 @@
 #include "host/app/ui/CVqAVFrameUi.h"
+#include "host/app/ui/VqAVFileDialogOptions.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -645,11 +646,61 @@ AVCursor CVqAVFrameUi::SetCursor(AVCursor cursor)
     if (!known)
         return previous;
     mCurrentCursor = wanted;
+    if (!mReleasedCursors.empty()) {
+        // Released while they were current: now they can go.
+        const bool wantedReleased =
+            std::find(mReleasedCursors.begin(), mReleasedCursors.end(), wanted) != mReleasedCursors.end();
+        std::erase_if(mCursors, [&](const auto& c) {
+            return c.get() != wanted &&
+                   std::find(mReleasedCursors.begin(), mReleasedCursors.end(), c.get()) != mReleasedCursors.end();
+        });
+        mReleasedCursors.clear();
+        if (wantedReleased)
+            mReleasedCursors.push_back(wanted);
+    }
     if (wxWindow* tab = mActive ? TabOf(*mActive) : nullptr)
         tab->SetCursor(*wanted);
     else if (mFrame)
         mFrame->SetCursor(*wanted);
     return previous;
+}
+
+AVCursor CVqAVFrameUi::CursorFromImage(const ASUns8* rgba, int width, int height, int hotX, int hotY)
+{
+    if (!rgba || width <= 0 || height <= 0 || width > 4096 || height > 4096)
+        return nullptr;
+    wxImage image(width, height);
+    image.InitAlpha();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const ASUns8* p = rgba + (static_cast<std::size_t>(y) * width + x) * 4;
+            image.SetRGB(x, y, p[0], p[1], p[2]);
+            image.SetAlpha(x, y, p[3]);
+        }
+    image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X, std::clamp(hotX, 0, width - 1));
+    image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y, std::clamp(hotY, 0, height - 1));
+    auto cursor = std::make_unique<wxCursor>(image);
+    if (!cursor->IsOk())
+        return nullptr;
+    mCursors.push_back(std::move(cursor));
+    return reinterpret_cast<AVCursor>(mCursors.back().get());
+}
+
+void CVqAVFrameUi::ReleaseCursor(AVCursor cursor)
+{
+    auto* wanted = reinterpret_cast<wxCursor*>(cursor);
+    // The stock and icon cursors are kept for the whole run.
+    for (const auto& [shape, kept] : mCursorByShape)
+        if (kept == wanted)
+            return;
+    for (const auto& [icon, kept] : mCursorByIcon)
+        if (kept == wanted)
+            return;
+    if (wanted == mCurrentCursor) {
+        mReleasedCursors.push_back(wanted);
+        return;
+    }
+    std::erase_if(mCursors, [&](const auto& c) { return c.get() == wanted; });
 }
 
 AVCursor CVqAVFrameUi::CurrentCursor()
@@ -786,18 +837,16 @@ bool CVqAVFrameUi::ChooseFileToLaunch(std::string& path)
 
 bool CVqAVFrameUi::ChooseFileForPlugIn(const AVFileDialogRec& dialog, std::string& path)
 {
-    vq::ui::FileDialogOptions options;
-    options.save = dialog.save != 0;
-    options.mustExist = dialog.mustExist != 0;
-    options.overwritePrompt = dialog.overwritePrompt != 0;
-    options.title = dialog.title ? dialog.title : "";
-    options.initialName = dialog.initialName ? dialog.initialName : "";
-    options.filter = dialog.filter ? dialog.filter : "";
     std::vector<std::string> paths;
-    if (!vq::ui::RunFileDialog(mFrame, options, paths) || paths.empty())
+    if (!vq::ui::RunFileDialog(mFrame, FileDialogOptionsOf(dialog), paths) || paths.empty())
         return false;
     path = paths.front();
     return true;
+}
+
+bool CVqAVFrameUi::ChooseFolderForPlugIn(const std::string& title, std::string& path)
+{
+    return vq::ui::RunFolderDialog(mFrame, title, path);
 }
 
 std::string CVqAVFrameUi::FrameLayout() { return mFrame ? mFrame->SaveLayout() : std::string(); }

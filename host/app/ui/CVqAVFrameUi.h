@@ -94,6 +94,8 @@ public:
     AVCursor Cursor(const AVCursorSpec& spec) override;
     AVCursor SetCursor(AVCursor cursor) override;
     AVCursor CurrentCursor() override;
+    AVCursor CursorFromImage(const ASUns8* rgba, int width, int height, int hotX, int hotY) override;
+    void ReleaseCursor(AVCursor cursor) override;
 
     std::unique_ptr<UpdateProgressWindow> OpenUpdateProgress() override;
     void ShowUpdateOffer(const UpdateOffer& offer, ASCab preferences) override;
@@ -125,6 +127,7 @@ public:
     bool RunGoToRemoteDialog(CosObj action) override;
     bool ChooseFileToLaunch(std::string& path) override;
     bool ChooseFileForPlugIn(const AVFileDialogRec& dialog, std::string& path) override;
+    bool ChooseFolderForPlugIn(const std::string& title, std::string& path) override;
     CVqObjPropsSheetWindow* ObjPropsSheet(bool create) override;
     std::string FrameLayout() override;
     void LoadFrameLayout(const std::string& text) override;
@@ -167,6 +170,9 @@ private:
     std::map<int, wxCursor*> mCursorByShape;
     std::map<std::string, wxCursor*> mCursorByIcon;
     wxCursor* mCurrentCursor = nullptr;
+    // Plug-ins' picture cursors released while current, dropped when
+    // another cursor is set.
+    std::vector<wxCursor*> mReleasedCursors;
 };
 
 // The union of count rectangles as a region; false when a union failed (the

@@ -116,7 +116,7 @@ double ConvertLength(ASInt32 from, double value, ASInt32 to)
     }
 }
 
-std::string GetUnitName(ASInt32 unit)
+std::string LengthUnitName(ASInt32 unit)
 {
     if (unit < kBPUnitMillimetre || unit > kBPUnitInch)
         return {};

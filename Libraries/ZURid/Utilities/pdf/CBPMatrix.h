@@ -54,11 +54,11 @@ void FixedMatrixScale(CBPMatrix& matrix, double sx, double sy);
 // the units are the same or either is not a unit code.
 double ConvertLength(ASInt32 from, double value, ASInt32 to);
 // The unit's short name from the library's strings; "" for other codes.
-std::string GetUnitName(ASInt32 unit);
+std::string LengthUnitName(ASInt32 unit);
 
 }  // namespace ZURID_NS
 
 using ZURID_NS::CBPMatrix;
 using ZURID_NS::ConvertLength;
 using ZURID_NS::FixedMatrixScale;
-using ZURID_NS::GetUnitName;
+using ZURID_NS::LengthUnitName;

@@ -1,0 +1,114 @@
+// Creating PDF files from other files, whole runs for timing beside outside
+// tools (scripts/bench-create.sh):
+//
+//   bench_create --make-pdfs n pages folder   writes n files of pages pages
+//   bench_create --images folder              each folder/*.jpg to its own
+//                                             folder/*.jpg.pdf (our image writer)
+//   bench_create --office folder              each folder/*.docx to a PDF
+//                                             through the converter (LibreOffice)
+//   bench_create --merge out folder           folder/*.pdf in name order merged
+//                                             pairwise into out
+//
+// The converter runs without attaching the source, as the tools beside it do.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/CoreLibraryBench.h"
+#include "bench/LargePdfGenerator.h"
+#include "platform/convert/VqConvert.h"
+#include "plugins/V5CreatePDF/CreatePDFConverter.h"
+
+namespace {
+
+std::vector<std::string> FilesEndingWith(const std::string& folder, const std::string& ending)
+{
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string path = entry.path().string();
+        if (path.size() > ending.size() && path.compare(path.size() - ending.size(), ending.size(), ending) == 0)
+            files.push_back(path);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+int Images(const std::string& folder)
+{
+    for (const std::string& jpg : FilesEndingWith(folder, ".jpg"))
+        v5createpdf::WriteImagesToPdf(jpg, jpg + ".pdf");
+    return 0;
+}
+
+int Office(const std::string& folder)
+{
+    // The converter without the core's writers: every file here is an
+    // office file.
+    const std::unique_ptr<vq::convert::Converter> converter = vq::convert::MakeOfficeConverter({});
+    std::string reason;
+    const std::unique_ptr<vq::convert::Printer> printer = converter->CreatePrinter("a.docx", reason);
+    if (!printer) {
+        std::fprintf(stderr, "%s\n", reason.c_str());
+        return 1;
+    }
+    for (const std::string& docx : FilesEndingWith(folder, ".docx")) {
+        const auto job = printer->GetJob(vq::convert::JobKind::Word);
+        job->GetOutputSettings().SetFixedValue(85);
+        job->GetOutputSettings().SetPresetValue(150);
+        job->ConvertFile(docx, docx + ".pdf");
+    }
+    return 0;
+}
+
+int Merge(const std::string& out, const std::string& folder)
+{
+    const std::vector<std::string> files = FilesEndingWith(folder, ".pdf");
+    if (files.size() < 2)
+        return 1;
+    const auto merger = v5createpdf::MakeCoreMergeProcessor();
+    merger->MergeFiles(files[0], files[1], out);
+    for (std::size_t i = 2; i < files.size(); ++i)
+        merger->MergeFiles(out, files[i], out);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "";
+    const std::filesystem::path dir = vqbench::StartCoreLibrary("create");
+    if (dir.empty())
+        return 1;
+    int status = 2;
+    try {
+        if (mode == "--make-pdfs" && argc == 5) {
+            const int n = std::atoi(argv[2]);
+            const std::string pdf = vqbench::GenerateTextImagePdf(std::atoi(argv[3]));
+            for (int i = 0; i < n; ++i) {
+                char name[32];
+                std::snprintf(name, sizeof name, "/part%03d.pdf", i);
+                std::ofstream(std::string(argv[4]) + name, std::ios::binary) << pdf;
+            }
+            status = 0;
+        } else if (mode == "--images" && argc == 3) {
+            status = Images(argv[2]);
+        } else if (mode == "--office" && argc == 3) {
+            status = Office(argv[2]);
+        } else if (mode == "--merge" && argc == 4) {
+            status = Merge(argv[2], argv[3]);
+        } else {
+            std::fprintf(stderr, "usage: see bench/CreateBench.cpp\n");
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "failed: %s\n", e.what());
+        status = 1;
+    }
+    std::filesystem::remove_all(dir);
+    return status;
+}

@@ -1,0 +1,292 @@
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <utility>
+
+#include "platform/convert/VqConvert.h"
+#include "platform/sys/VqSysDesktop.h"
+#include "platform/sys/VqSysPath.h"
+#include "platform/sys/VqSysShell.h"
+
+namespace vq::convert {
+
+namespace {
+
+std::string LowerExtension(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string ext = path.substr(dot);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+std::string BaseName(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    return name;
+}
+
+class Settings : public OutputSettings {
+public:
+    void SetEnabledFlag(std::int16_t value) override { enabled = value; }
+    void SetPresetValue(std::int32_t value) override { resolution = value; }
+    void SetObjectReference(void* object) override { reference = object; }
+    void SetFixedValue(std::int32_t value) override { quality = value; }
+
+    std::int16_t enabled = 0;
+    std::int32_t resolution = 0;
+    std::int32_t quality = 0;
+    void* reference = nullptr;
+};
+
+class Layout : public PageLayout {
+public:
+    void CommitLayout() override {}
+    void SetHeaderText(const std::string& text) override { header = text; }
+    void SetFooterText(const std::string& text) override { footer = text; }
+    void SetIncludeBackground(bool include) override { background = include; }
+
+    std::string header;
+    std::string footer;
+    bool background = true;
+};
+
+// The process's private folders for LibreOffice (under vq::sys::TempDir,
+// which only this user may enter): one profile for every conversion, since
+// making one takes LibreOffice many seconds, and a fresh output folder for
+// every conversion, since soffice names its output after the input.
+class WorkFolders {
+public:
+    bool Ready(std::string& reason)
+    {
+        root_ = vq::sys::TempDir();
+        if (root_.empty())
+            reason = "The temporary folder cannot be used.";
+        return !root_.empty();
+    }
+    std::string Profile() const { return root_ + "office-profile"; }
+    std::string NewOutputFolder()
+    {
+        for (;;) {
+            const std::string folder = root_ + "office-out" + std::to_string(++count_) + "/";
+            if (vq::sys::CreateFolder(folder))
+                return folder;
+            if (count_ > 1000000)
+                throw ConvertError(kConverterFailed, "The temporary folder cannot be used.");
+        }
+    }
+
+private:
+    std::string root_;
+    int count_ = 0;
+};
+
+class OfficeJob : public ConversionJob {
+public:
+    OfficeJob(JobKind kind, std::shared_ptr<WorkFolders> folders, const CoreWriters& writers,
+              const OfficeSettings& settings)
+        : kind_(kind), folders_(std::move(folders)), writers_(writers), settings_(settings)
+    {
+    }
+
+    JobKind Kind() const override { return kind_; }
+    OutputSettings& GetOutputSettings() override { return settings; }
+    std::int32_t GetResultCode() override { return resultCode_; }
+    std::string GetConversionResultText() override { return conversionText_; }
+    std::string GetPrinterResultText() override { return printerText_; }
+
+    // Options LibreOffice's export has no counterpart for: kept, not used.
+    void SetConvertHyperlinks(bool v) override { Only(JobKind::Word, "ConvertHyperlinks", v); }
+    void SetIncludeRevisions(bool v) override { Only(JobKind::Word, "IncludeRevisions", v); }
+    void SetIncludeAllSheets(bool v) override { Only(JobKind::Excel, "IncludeAllSheets", v); }
+    void SetFitSlideToPage(bool v) override { Only(JobKind::Slide, "FitSlideToPage", v); }
+    void SetApplyFrame(bool v) override { Only(JobKind::Slide, "ApplyFrame", v); }
+    void SetSlideLayout(std::int32_t v) override { Only(JobKind::Slide, "SlideLayout", v); }
+    PageLayout& GetPageLayout() override
+    {
+        if (kind_ != JobKind::WebPage)
+            NoSuchInterface();
+        return layout;
+    }
+
+    void ConvertFile(const std::string& input, const std::string& output) override
+    {
+        resultCode_ = 0;
+        conversionText_.clear();
+        printerText_.clear();
+        if (IsImageFile(input) && writers_.writeImages) {
+            writers_.writeImages(input, output);
+            return;
+        }
+        const std::string soffice =
+            vq::sys::FindProgram(settings_.soffice.empty() ? std::string("soffice") : settings_.soffice);
+        if (soffice.empty())
+            Fail(kResultProgramFailed, "soffice was not found",
+                 std::string("LibreOffice is not installed (package ") + kOfficePackage + ").");
+        std::string reason;
+        if (!folders_->Ready(reason))
+            throw ConvertError(kConverterFailed, reason);
+        std::string full;
+        const std::string source = vq::sys::FullPath(input, full) ? full : input;
+        const std::string outFolder = folders_->NewOutputFolder();
+        std::string errors;
+        const int status = vq::sys::RunProgram(
+            soffice,
+            {"-env:UserInstallation=file://" + folders_->Profile(), "--headless", "--norestore", "--convert-to",
+             ConvertToArgument(ExportFilterFor(kind_, source), settings.resolution, settings.quality), "--outdir",
+             outFolder, source},
+            nullptr, settings_.timeoutMs, &errors);
+        const std::string lastLine = vq::sys::LastLine(errors);
+        if (status != 0)
+            Fail(kResultProgramFailed, lastLine,
+                 status < 0 ? "soffice did not finish" : "soffice exit status " + std::to_string(status));
+        const std::string written = outFolder + BaseName(source) + ".pdf";
+        if (!vq::sys::Exists(written))
+            Fail(kResultNotConverted, lastLine.empty() ? "No PDF file was written." : lastLine,
+                 "soffice exit status 0");
+        if (!vq::sys::MoveFile(written, output, true))
+            throw ConvertError(kConverterFailed, "The PDF file could not be written: " + output);
+        vq::sys::RemoveFolder(outFolder);
+    }
+
+    // The options set on this job, in order, for those LibreOffice cannot
+    // take ("IncludeRevisions=1").
+    std::vector<std::string> recorded;
+    Settings settings;
+    Layout layout;
+
+private:
+    template <class T>
+    void Only(JobKind kind, const char* name, T value)
+    {
+        if (kind_ != kind)
+            NoSuchInterface();
+        recorded.push_back(std::string(name) + "=" + std::to_string(value));
+    }
+
+    [[noreturn]] void Fail(std::int32_t code, const std::string& conversionText, const std::string& printerText)
+    {
+        resultCode_ = code;
+        conversionText_ = conversionText;
+        printerText_ = printerText;
+        throw ConvertError(kConversionFailed, "The file could not be converted to PDF.");
+    }
+
+    JobKind kind_;
+    std::shared_ptr<WorkFolders> folders_;
+    CoreWriters writers_;
+    OfficeSettings settings_;
+    std::int32_t resultCode_ = 0;
+    std::string conversionText_;
+    std::string printerText_;
+};
+
+class OfficePrinter : public Printer {
+public:
+    OfficePrinter(const CoreWriters& writers, const OfficeSettings& settings)
+        : folders_(std::make_shared<WorkFolders>()), writers_(writers), settings_(settings)
+    {
+    }
+    std::shared_ptr<ConversionJob> GetJob(JobKind kind) override
+    {
+        return std::make_shared<OfficeJob>(kind, folders_, writers_, settings_);
+    }
+
+private:
+    // Shared by the printer's jobs: LibreOffice's profile is made once.
+    std::shared_ptr<WorkFolders> folders_;
+    CoreWriters writers_;
+    OfficeSettings settings_;
+};
+
+class OfficeConverter : public Converter {
+public:
+    OfficeConverter(CoreWriters writers, OfficeSettings settings)
+        : writers_(std::move(writers)), settings_(std::move(settings))
+    {
+    }
+    std::unique_ptr<Printer> CreatePrinter(const std::string& input, std::string& reason) override
+    {
+        const bool imageOnly = IsImageFile(input) && writers_.writeImages;
+        if (!imageOnly &&
+            vq::sys::FindProgram(settings_.soffice.empty() ? std::string("soffice") : settings_.soffice).empty()) {
+            reason = std::string("LibreOffice is not installed (package ") + kOfficePackage + ").";
+            return nullptr;
+        }
+        return std::make_unique<OfficePrinter>(writers_, settings_);
+    }
+    std::unique_ptr<MergeProcessor> CreateProcessor(std::string& reason) override
+    {
+        std::unique_ptr<MergeProcessor> processor = writers_.makeProcessor ? writers_.makeProcessor() : nullptr;
+        if (!processor)
+            reason = "Merging is not available.";
+        return processor;
+    }
+
+private:
+    CoreWriters writers_;
+    OfficeSettings settings_;
+};
+
+}  // namespace
+
+bool IsImageFile(const std::string& path)
+{
+    static const char* const kImages[] = {".bmp", ".dib", ".gif", ".jpg", ".jpeg", ".jpe", ".png", ".tif", ".tiff"};
+    const std::string ext = LowerExtension(path);
+    return std::any_of(std::begin(kImages), std::end(kImages), [&](const char* e) { return ext == e; });
+}
+
+std::string ExportFilterFor(JobKind kind, const std::string& path)
+{
+    switch (kind) {
+    case JobKind::Word:
+        return "writer_pdf_Export";
+    case JobKind::Excel:
+        return "calc_pdf_Export";
+    case JobKind::Slide:
+        return "impress_pdf_Export";
+    case JobKind::WebPage:
+        return "writer_web_pdf_Export";
+    case JobKind::Generic:
+        break;
+    }
+    // Other files by what LibreOffice opens them with.
+    static const std::map<std::string, std::string> kByExtension = {
+        {".csv", "calc_pdf_Export"},    {".ods", "calc_pdf_Export"},    {".xlsm", "calc_pdf_Export"},
+        {".odp", "impress_pdf_Export"}, {".pps", "impress_pdf_Export"}, {".ppsx", "impress_pdf_Export"},
+        {".wmf", "draw_pdf_Export"},    {".emf", "draw_pdf_Export"},    {".svg", "draw_pdf_Export"},
+        {".vsd", "draw_pdf_Export"},    {".vsdx", "draw_pdf_Export"},   {".odg", "draw_pdf_Export"},
+        {".pub", "draw_pdf_Export"},
+    };
+    const auto found = kByExtension.find(LowerExtension(path));
+    return found == kByExtension.end() ? "writer_pdf_Export" : found->second;
+}
+
+std::string ConvertToArgument(const std::string& filter, std::int32_t resolution, std::int32_t quality)
+{
+    std::string options;
+    auto add = [&options](const std::string& entry) { options += (options.empty() ? "" : ",") + entry; };
+    if (resolution > 0) {
+        add(R"("ReduceImageResolution":{"type":"boolean","value":"true"})");
+        add(R"("MaxImageResolution":{"type":"long","value":")" + std::to_string(resolution) + "\"}");
+    }
+    if (quality > 0)
+        add(R"("Quality":{"type":"long","value":")" + std::to_string(quality) + "\"}");
+    return "pdf:" + filter + (options.empty() ? std::string() : ":{" + options + "}");
+}
+
+std::unique_ptr<Converter> MakeOfficeConverter(CoreWriters writers, OfficeSettings settings)
+{
+    return std::make_unique<OfficeConverter>(std::move(writers), std::move(settings));
+}
+
+}  // namespace vq::convert

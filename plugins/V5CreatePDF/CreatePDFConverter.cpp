@@ -1,0 +1,420 @@
+#include "plugins/V5CreatePDF/CreatePDFConverter.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+
+#include "core/cos/security/VqMD5.h"
+#include "core/hft/CVqException.h"
+#include "core/hft/VqHFTCall.h"
+#include "platform/sys/VqSysFile.h"
+#include "platform/sys/VqSysPath.h"
+#include "plugins/Shared/PlugInShell.h"
+
+namespace v5createpdf {
+
+namespace {
+
+using namespace vq::hft;
+using plugshell::Atom;
+using plugshell::OrIfMissing;
+using vq::convert::ConvertError;
+using vq::convert::JobKind;
+
+ComponentFactory gFactory;
+
+void Alert(const std::string& text)
+{
+    try {
+        VqAVAlertNote(text.c_str());
+    } catch (const CVqException&) {
+    }
+}
+
+std::string LowerExtension(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string ext = path.substr(dot);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+ASCab Preferences()
+{
+    return OrIfMissing([] { return VqAVAppGetPreferenceSection("kPreferences"); }, ASCab{});
+}
+
+bool PrefBool(ASCab cab, const char* key, bool fallback)
+{
+    return cab ? VqASCabGetBool(cab, key, fallback ? 1 : 0) != 0 : fallback;
+}
+
+std::string PrefString(ASCab cab, const char* key)
+{
+    if (!cab || !VqASCabKnown(cab, key))
+        return {};
+    const char* text = VqASCabGetString(cab, key);
+    return text ? text : "";
+}
+
+}  // namespace
+
+void SetComponentFactory(ComponentFactory factory) { gFactory = std::move(factory); }
+
+std::unique_ptr<vq::convert::Converter> MakeComponent()
+{
+    if (gFactory)
+        return gFactory();
+    vq::convert::CoreWriters writers;
+    writers.writeImages = &WriteImagesToPdf;
+    writers.makeProcessor = &MakeCoreMergeProcessor;
+    return vq::convert::MakeOfficeConverter(std::move(writers));
+}
+
+ASInt32 ConversionKindOf(const std::string& path)
+{
+    const std::string ext = LowerExtension(path);
+    if (ext == ".doc" || ext == ".docx")
+        return 0;
+    if (ext == ".xls" || ext == ".xlsx")
+        return 1;
+    if (ext == ".ppt" || ext == ".pptx")
+        return 2;
+    if (ext == ".htm" || ext == ".html")
+        return 3;
+    return 4;
+}
+
+CCreatePDF_Converter::CCreatePDF_Converter(ASInt16 preset) : mPreset(preset) {}
+
+CCreatePDF_Converter::~CCreatePDF_Converter()
+{
+    mSettings = nullptr;
+    mProcessor.reset();
+    mJob.reset();
+    mPrinter.reset();
+}
+
+ASInt16 CCreatePDF_Converter::StartPrinter(const std::string& input)
+{
+    mSettings = nullptr;
+    mJob.reset();
+    mPrinter.reset();
+    try {
+        if (!mComponent)
+            mComponent = MakeComponent();
+        std::string reason;
+        if (mComponent)
+            mPrinter = mComponent->CreatePrinter(input, reason);
+        if (!mPrinter) {
+            Alert(reason.empty() ? std::string("CreateInstance failed!") : "CreateInstance failed!\n" + reason);
+            return 0;
+        }
+        return 1;
+    } catch (const ConvertError& e) {
+        ReportComError(e);
+        return 0;
+    }
+}
+
+ASInt16 CCreatePDF_Converter::StartProcessor()
+{
+    try {
+        if (!mComponent)
+            mComponent = MakeComponent();
+        std::string reason;
+        if (mComponent)
+            mProcessor = mComponent->CreateProcessor(reason);
+        if (!mProcessor) {
+            Alert(reason.empty() ? std::string("CreateInstance failed!") : "CreateInstance failed!\n" + reason);
+            return 0;
+        }
+        return 1;
+    } catch (const ConvertError& e) {
+        ReportComError(e);
+        return 0;
+    }
+}
+
+ASInt16 CCreatePDF_Converter::SetJobOptions(ASInt32 kind)
+{
+    if (!mPrinter)
+        return 0;
+    try {
+        const ASCab prefs = Preferences();
+        mSettings = nullptr;
+        switch (kind) {
+        case 0:
+            mJob = mPrinter->GetJob(JobKind::Word);
+            mJob->SetConvertHyperlinks(PrefBool(prefs, "kPrefCreatePDFWordConvertHyperlinks", true));
+            mJob->SetIncludeRevisions(PrefBool(prefs, "kPrefCreatePDFWordIncludeDocumentRevisions", false));
+            break;
+        case 1:
+            mJob = mPrinter->GetJob(JobKind::Excel);
+            mJob->SetIncludeAllSheets(PrefBool(prefs, "kPrefCreatePDFExcelIncludeAllSheets", false));
+            break;
+        case 2: {
+            mJob = mPrinter->GetJob(JobKind::Slide);
+            mJob->SetFitSlideToPage(PrefBool(prefs, "kPrefCreatePDFPowerPointFitSlideToPage", true));
+            mJob->SetApplyFrame(PrefBool(prefs, "kPrefCreatePDFPowerPointApplyFrameToSlides", false));
+            // Single slides, two and six slide handouts, notes.
+            static const ASInt32 kLayouts[] = {0, 2, 5, 7};
+            const ASInt32 layout = prefs ? VqASCabGetInt(prefs, "kPrefCreatePDFPowerPointSlideLayout", 0) : 0;
+            if (layout >= 0 && layout < 4)
+                mJob->SetSlideLayout(kLayouts[layout]);
+            break;
+        }
+        case 3: {
+            mJob = mPrinter->GetJob(JobKind::WebPage);
+            vq::convert::PageLayout& layout = mJob->GetPageLayout();
+            layout.SetIncludeBackground(PrefBool(prefs, "kPrefCreatePDFHTMLIncludeBackgroundColor", true));
+            if (PrefBool(prefs, "kPrefCreatePDFHTMLDisplayHeaderAndFooter", false)) {
+                layout.SetHeaderText(PrefString(prefs, "kPrefCreatePDFHTMLHeader"));
+                layout.SetFooterText(PrefString(prefs, "kPrefCreatePDFHTMLFooter"));
+            } else {
+                layout.SetHeaderText("");
+                layout.SetFooterText("");
+            }
+            layout.CommitLayout();
+            break;
+        }
+        default:
+            mJob = mPrinter->GetJob(JobKind::Generic);
+            break;
+        }
+        if (!mJob)
+            throw ConvertError(vq::convert::kNoSuchInterface, "");
+        mSettings = &mJob->GetOutputSettings();
+        mSettings->SetObjectReference(nullptr);
+        mSettings->SetFixedValue(85);
+        mSettings->SetEnabledFlag(1);
+        static const ASInt32 kResolutions[] = {75, 150, 300};
+        if (mPreset >= 0 && mPreset < 3)
+            mSettings->SetPresetValue(kResolutions[mPreset]);
+        return 1;
+    } catch (const ConvertError& e) {
+        ReportComError(e);
+        return 0;
+    } catch (const CVqException&) {
+        return 0;
+    }
+}
+
+void CCreatePDF_Converter::ReportComError(const ConvertError& error)
+{
+    Alert(error.what());
+    if (error.Code() != vq::convert::kConversionFailed || !mJob)
+        return;
+    try {
+        Alert("Conversion Result: " + mJob->GetConversionResultText());
+        const std::int32_t code = mJob->GetResultCode();
+        if (code == -4 || code == -5 || code == -6)
+            Alert("Printer Result: " + mJob->GetPrinterResultText());
+    } catch (const ConvertError&) {
+    }
+}
+
+void CCreatePDF_Converter::ConvertFile(const std::string& input, const std::string& output)
+{
+    const ASInt32 kind = ConversionKindOf(input);
+    if (!mPrinterReady && !StartPrinter(input))
+        return;
+    if (!SetJobOptions(kind))
+        return;
+    mPrinterReady = 1;
+    try {
+        mJob->ConvertFile(input, output);
+    } catch (const ConvertError& e) {
+        ReportComError(e);
+    } catch (const std::exception& e) {
+        ReportComError(ConvertError(vq::convert::kConverterFailed, e.what()));
+    }
+    if (mAttachSource)
+        AttachSourceFile(input, output);
+}
+
+void CCreatePDF_Converter::MergeFiles(const std::string& first, const std::string& second, const std::string& output)
+{
+    if (!mProcessorReady) {
+        if (!StartProcessor())
+            return;
+        mProcessorReady = 1;
+    }
+    try {
+        mProcessor->MergeFiles(first, second, output);
+    } catch (const ConvertError& e) {
+        ReportComError(e);
+    } catch (const std::exception& e) {
+        ReportComError(ConvertError(vq::convert::kConverterFailed, e.what()));
+    }
+}
+
+// ---- Attaching the source ------------------------------------------------
+
+std::string LocalPdfDate(double seconds)
+{
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    if (!localtime_r(&t, &tm))
+        return {};
+    char text[40];
+    std::strftime(text, sizeof text, "D:%Y%m%d%H%M%S", &tm);
+    std::string date = text;
+    const long offset = tm.tm_gmtoff;
+    if (offset == 0)
+        return date + "Z";
+    const long minutes = (offset < 0 ? -offset : offset) / 60;
+    std::snprintf(text, sizeof text, "%c%02ld'%02ld'", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+    return date + text;
+}
+
+namespace {
+
+CosObj TextObj(CosDoc cos, const std::string& text)
+{
+    return VqCosNewString(cos, 0, text.data(), static_cast<ASInt32>(text.size()));
+}
+
+// The MD5 of the file's bytes; false when it cannot be read.
+bool FileDigest(const std::string& path, ASUns8 digest[kMD5DigestLength])
+{
+    vq::sys::File file;
+    if (!file.Open(path, vq::sys::File::kRead))
+        return false;
+    MD5Context md5;
+    MD5Init(&md5);
+    std::string block(64 * 1024, '\0');
+    for (;;) {
+        std::size_t got = 0;
+        if (!file.Read(block.data(), block.size(), got))
+            return false;
+        if (got == 0)
+            break;
+        MD5Update(&md5, reinterpret_cast<const ASUns8*>(block.data()), static_cast<ASInt64>(got));
+    }
+    MD5Final(&md5, digest);
+    return true;
+}
+
+VqASPathName PathNameOf(const std::string& path)
+{
+    return VqASFileSysCreatePathName(nullptr, Atom("Cstring"), path.c_str(), nullptr);
+}
+
+// What AttachSourceFile holds, let go of on every way out.
+struct AttachHold {
+    VqASPathName outputPath = nullptr;
+    VqASPathName inputPath = nullptr;
+    VqASFile file = nullptr;
+    PDDoc doc = nullptr;
+    ~AttachHold()
+    {
+        try {
+            if (file)
+                VqASFileClose(file);
+        } catch (const CVqException&) {
+        }
+        try {
+            if (doc)
+                VqPDDocClose(doc);
+        } catch (const CVqException&) {
+        }
+        for (VqASPathName p : {inputPath, outputPath}) {
+            try {
+                if (p)
+                    VqASFileSysReleasePath(nullptr, p);
+            } catch (const CVqException&) {
+            }
+        }
+    }
+};
+
+}  // namespace
+
+void AttachSourceFile(const std::string& input, const std::string& output)
+{
+    AttachHold hold;
+    try {
+        hold.outputPath = PathNameOf(output);
+        hold.doc = hold.outputPath ? VqPDDocOpen(hold.outputPath, nullptr, nullptr, 0) : nullptr;
+        if (!hold.doc)
+            return;
+        const CosDoc cos = VqPDDocGetCosDoc(hold.doc);
+        if (!cos)
+            return;
+
+        vq::sys::ItemInfo info;
+        const bool found = vq::sys::GetItemInfo(input, info) && !info.isFolder;
+        const ASInt32 size = found ? static_cast<ASInt32>(static_cast<ASUns32>(info.size & 0xFFFFFFFF)) : 0;
+        const std::string created = LocalPdfDate(found ? info.creationTime : 0);
+        const std::string modified = LocalPdfDate(found ? info.lastWriteTime : 0);
+        const std::size_t cut = input.find_last_of("/\\");
+        const std::string fileName = cut == std::string::npos ? input : input.substr(cut + 1);
+
+        hold.inputPath = PathNameOf(input);
+        if (!hold.inputPath)
+            VqASRaiseError(0x40000001);
+        const ASErrorCode opened = VqASFileSysOpenFile(nullptr, hold.inputPath, 1, &hold.file);
+        if (opened != 0 || !hold.file) {
+            hold.file = nullptr;
+            VqASRaiseError(opened != 0 ? opened : 0x40000001);
+        }
+
+        const ASAtom embedded = Atom("EmbeddedFiles");
+        CosObj tree = VqPDDocGetNameTree(hold.doc, embedded);
+        if (!VqPDNameTreeIsValid(tree))
+            tree = VqPDDocCreateNameTree(hold.doc, embedded);
+
+        ASUns8 digest[kMD5DigestLength] = {};
+        const bool digested = FileDigest(input, digest);
+        const CosObj params = VqCosNewDict(cos, 0, 4);
+        VqCosDictPut(params, Atom("CheckSum"),
+                     VqCosNewString(cos, 0, reinterpret_cast<const char*>(digest), digested ? kMD5DigestLength : 0));
+        VqCosDictPut(params, Atom("CreationDate"), TextObj(cos, created));
+        VqCosDictPut(params, Atom("ModDate"), TextObj(cos, modified));
+        VqCosDictPut(params, Atom("Size"), VqCosNewInteger(cos, 0, size));
+
+        const CosObj streamDict = VqCosNewDict(cos, 0, 0);
+        VqCosDictPut(streamDict, Atom("Filter"), VqCosNewName(cos, 0, Atom("FlateDecode")));
+        VqCosDictPut(streamDict, Atom("Subtype"), VqCosNewName(cos, 0, Atom("")));
+        VqCosDictPut(streamDict, Atom("DL"), VqCosNewInteger(cos, 0, size));
+        VqCosDictPut(streamDict, Atom("Params"), params);
+
+        const VqASStm stm = VqASFileStmOpen(hold.file, 0);
+        CosObj stream{};
+        try {
+            stream = VqCosInitializeStream(cos, 1, stm, -1, 1, streamDict, VqCosNewNull(), -1);
+        } catch (...) {
+            VqASStmClose(stm);
+            throw;
+        }
+        VqASStmClose(stm);
+
+        const CosObj spec = VqCosNewDict(cos, 1, 3);
+        VqCosDictPut(spec, Atom("F"), TextObj(cos, fileName));
+        VqCosDictPut(spec, Atom("Type"), VqCosNewName(cos, 0, Atom("Filespec")));
+        const CosObj ef = VqCosNewDict(cos, 0, 1);
+        VqCosDictPut(ef, Atom("F"), stream);
+        VqCosDictPut(spec, Atom("EF"), ef);
+        VqPDNameTreePut(tree, TextObj(cos, " "), spec);
+
+        VqPDDocSaveWithFlags(hold.doc, 0, nullptr, nullptr, nullptr, nullptr);
+    } catch (const CVqException& e) {
+        char text[256] = {};
+        try {
+            const ASErrorCode code = e.Code() != 0 ? e.Code() : VqASGetLastErrorCode();
+            VqASGetErrorString(code, text, 255);
+        } catch (const CVqException&) {
+            text[0] = '\0';
+        }
+        Alert(text[0] ? text : "Could not open the file");
+    }
+}
+
+}  // namespace v5createpdf

@@ -1,0 +1,76 @@
+#pragma once
+// Turns a file that is not a PDF into a PDF and merges two PDF files, over
+// the converter of platform/convert: which files take which kind of job,
+// which options are set from which preferences and in which order, how
+// errors reach the user, and the source file embedded in the new PDF.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/hft/VqTypes.h"
+#include "platform/convert/VqConvert.h"
+
+namespace v5createpdf {
+
+// Where the converter's component comes from; by default LibreOffice and the
+// core's image and merge writers. Tests put a recording one in its place
+// (null restores the default).
+using ComponentFactory = std::function<std::unique_ptr<vq::convert::Converter>()>;
+void SetComponentFactory(ComponentFactory factory);
+std::unique_ptr<vq::convert::Converter> MakeComponent();
+
+// The kind of conversion a file takes by its extension: 0 Word, 1 Excel,
+// 2 PowerPoint, 3 HTML, 4 any other.
+ASInt32 ConversionKindOf(const std::string& path);
+
+class CCreatePDF_Converter {
+public:
+    // preset: 0 Web ready, 1 Office ready, 2 Print ready.
+    explicit CCreatePDF_Converter(ASInt16 preset);
+    ~CCreatePDF_Converter();
+    CCreatePDF_Converter(const CCreatePDF_Converter&) = delete;
+    CCreatePDF_Converter& operator=(const CCreatePDF_Converter&) = delete;
+
+    void SetAttachSource(ASInt32 flag) { mAttachSource = static_cast<ASUns8>(flag); }
+
+    // Converts input into a PDF at output, then embeds input when the
+    // attach flag is set. Errors are shown to the user; none passes.
+    void ConvertFile(const std::string& input, const std::string& output);
+    // Writes at output the pages of first followed by those of second.
+    void MergeFiles(const std::string& first, const std::string& second, const std::string& output);
+
+    ASInt16 StartPrinter(const std::string& input);
+    ASInt16 StartProcessor();
+    ASInt16 SetJobOptions(ASInt32 kind);
+    void ReportComError(const vq::convert::ConvertError& error);
+
+private:
+    // In the order they are let go.
+    vq::convert::OutputSettings* mSettings = nullptr;
+    std::unique_ptr<vq::convert::MergeProcessor> mProcessor;
+    std::shared_ptr<vq::convert::ConversionJob> mJob;
+    std::unique_ptr<vq::convert::Printer> mPrinter;
+    std::unique_ptr<vq::convert::Converter> mComponent;
+    ASInt16 mPrinterReady = 0;
+    ASInt16 mProcessorReady = 0;
+    ASInt16 mPreset;
+    ASUns8 mAttachSource = 1;
+};
+
+// Embeds the file at input in the PDF at output as its one embedded file
+// " " (name, dates, size, MD5), saved incrementally into output. Errors
+// are shown to the user; the file and the document are closed on every
+// path.
+void AttachSourceFile(const std::string& input, const std::string& output);
+
+// A PDF date of seconds since the epoch in local time with the local
+// offset: "D:20070503140509+02'00'", "Z" for UTC.
+std::string LocalPdfDate(double seconds);
+
+// The writers the converter needs the core for: one page per image of an
+// image file at its resolution, and merging through the core's page copy.
+void WriteImagesToPdf(const std::string& input, const std::string& output);
+std::unique_ptr<vq::convert::MergeProcessor> MakeCoreMergeProcessor();
+
+}  // namespace v5createpdf

@@ -1,0 +1,330 @@
+#include "plugins/V5Links/PageLinksDialog.h"
+
+#include <iterator>
+
+#include <wx/choice.h>
+#include <wx/clrpicker.h>
+#include <wx/radiobut.h>
+#include <wx/spinbutt.h>
+#include <wx/textctrl.h>
+#include <wx/weakref.h>
+
+#include "core/hft/CVqException.h"
+#include "core/hft/VqHFTCall.h"
+#include "platform/ui/VqUiDialog.h"
+#include "platform/ui/VqUiIds.h"
+#include "plugins/PlugInIcons.h"
+#include "plugins/Shared/PlugInShell.h"
+#include "plugins/Shared/PlugInShellUi.h"
+#include "plugins/V5Links/LinkStyleAction.h"
+#include "plugins/V5Links/LinksPlugIn.h"
+#include "plugins/V5Links/LinksStrings.h"
+#include "plugins/V5Links/PageLinks.h"
+
+namespace v5links {
+
+namespace {
+
+using namespace vq::ui;
+using namespace vq::hft;
+
+constexpr int kLinkType = 1024, kWidth = 1025, kStyle = 1027, kColor = 1001, kMagnification = 1026, kZoom = 1035,
+              kSpin = 1008, kScan = 1030, kDefined = 1033, kRangeRadio = 1031, kRange = 1034;
+
+constexpr ControlTemplate kControls[] = {
+    {-1, ControlKind::GroupBox, "Link properties", {7, 7, 226, 112}, kStyleNone},
+    {-1, ControlKind::Label, "Li&nk type:", {14, 22, 60, 8}, kStyleNone},
+    {kLinkType, ControlKind::DropDownList, "", {80, 20, 146, 14}, kStyleNone},
+    {-1, ControlKind::Label, "&Line thickness:", {14, 40, 60, 8}, kStyleNone},
+    {kWidth, ControlKind::DropDownList, "", {80, 38, 146, 14}, kStyleNone},
+    {-1, ControlKind::Label, "&Style:", {14, 58, 60, 8}, kStyleNone},
+    {kStyle, ControlKind::DropDownList, "", {80, 56, 146, 14}, kStyleNone},
+    {-1, ControlKind::Label, "&Color:", {14, 76, 60, 8}, kStyleNone},
+    {kColor, ControlKind::Custom, "", {80, 73, 50, 14}, kStyleNone},
+    {-1, ControlKind::Label, "&Magnification:", {14, 96, 60, 8}, kStyleNone},
+    {kMagnification, ControlKind::DropDownList, "", {80, 94, 86, 14}, kStyleNone},
+    {kZoom, ControlKind::Edit, "", {170, 94, 36, 14}, kStyleNone},
+    {kSpin, ControlKind::Custom, "", {206, 94, 10, 14}, kStyleNone},
+    {-1, ControlKind::Label, "%", {218, 96, 10, 8}, kStyleNone},
+    {-1, ControlKind::GroupBox, "Pages", {7, 124, 226, 52}, kStyleNone},
+    {kScan, ControlKind::RadioButton, "Sc&an:", {14, 139, 50, 10}, kStyleGroup},
+    {kDefined, ControlKind::DropDownList, "", {80, 137, 146, 14}, kStyleNone},
+    {kRangeRadio, ControlKind::RadioButton, "Ran&ge:", {14, 158, 50, 10}, kStyleNone},
+    {kRange, ControlKind::Edit, "", {80, 156, 70, 14}, kStyleNone},
+    {-1, ControlKind::Label, "(E.g. 1,4-6,8-9)", {154, 158, 72, 8}, kStyleNone},
+    {1, ControlKind::DefaultButton, "C&reate Links", {118, 184, 56, 14}, kStyleNone},
+    {2, ControlKind::Button, "&Cancel", {178, 184, 55, 14}, kStyleNone},
+};
+constexpr DialogTemplate kTemplate = {1013, "Auto Page Links", "Tahoma", 8, 240, 206,
+                                      kDialogModalFrame | kDialogSysMenu, kControls, std::size(kControls)};
+
+template <class C>
+C* Get(const TemplateDialog& d, int id)
+{
+    return dynamic_cast<C*>(d.Item(id));
+}
+
+void Fill(wxChoice* choice, std::initializer_list<const char*> items)
+{
+    for (const char* item : items)
+        choice->Append(wxString::FromUTF8(item));
+}
+
+void Select(wxChoice* choice, int index)
+{
+    choice->SetSelection(index >= 0 && index < static_cast<int>(choice->GetCount()) ? index : 0);
+}
+
+void MakeDefaultTool()
+{
+    try {
+        const AVDoc av = VqAVAppGetActiveDoc();
+        if (av)
+            VqAVDocSetActiveTool(av, VqAVAppGetDefaultTool(), 1);
+    } catch (const CVqException&) {
+    }
+}
+
+class CCreatePageLinksDlg;
+wxWeakRef<CCreatePageLinksDlg>& Kept();
+
+void OnDeactivated(AVDoc, void*);
+void OnActivated(AVDoc doc, void*);
+void OnShutdown(void*);
+const plugshell::Notification kNotifications[] = {
+    {1002, plugshell::NotificationProc(&OnShutdown)},
+    {1007, plugshell::NotificationProc(&OnDeactivated)},
+    {1006, plugshell::NotificationProc(&OnActivated)},
+};
+
+class CCreatePageLinksDlg : public TemplateDialog {
+public:
+    explicit CCreatePageLinksDlg(ASCab cab) : TemplateDialog(kTemplate), mCab(cab)
+    {
+        if (!mCab) {
+            mCab = VqASCabNew();
+            mOwnsCab = true;
+        }
+    }
+    ~CCreatePageLinksDlg() override
+    {
+        try {
+            const wxPoint at = GetPosition();
+            VqASCabPutInt(mCab, kKeyWindowX, at.x);
+            VqASCabPutInt(mCab, kKeyWindowY, at.y);
+            VqAVAppUnregisterDialogWindow(static_cast<wxWindow*>(this));
+            plugshell::UnregisterNotifications(kNotifications, PlugInIdentity());
+            if (mOwnsCab)
+                VqASCabDestroy(mCab);
+        } catch (const CVqException&) {
+        }
+    }
+
+protected:
+    wxWindow* CreateCustomControl(wxWindow* parent, const ControlTemplate& control, const wxRect& rect) override
+    {
+        if (control.id == kSpin) {
+            auto* spin = new wxSpinButton(parent, WxId(kSpin), rect.GetPosition(), rect.GetSize(), wxSP_VERTICAL);
+            spin->SetRange(12, 6400);
+            return spin;
+        }
+        return new wxColourPickerCtrl(parent, WxId(control.id), *wxBLACK, rect.GetPosition(), rect.GetSize());
+    }
+    bool OnInitDialog() override
+    {
+        try {
+            VqAVAppRegisterDialogWindow(static_cast<wxWindow*>(this));
+            plugshell::RegisterNotifications(kNotifications, PlugInIdentity());
+        } catch (const CVqException&) {
+        }
+        Fill(Get<wxChoice>(*this, kLinkType), {"Invisible rectangle", "Visible rectangle"});
+        Fill(Get<wxChoice>(*this, kWidth), {"Thin", "Medium", "Thick"});
+        Fill(Get<wxChoice>(*this, kStyle), {"Solid", "Dashed", "Underline"});
+        Fill(Get<wxChoice>(*this, kMagnification),
+             {"Inherit zoom", "Zoom", "Fit width", "Fit height", "Fit page", "Fit visible"});
+        Fill(Get<wxChoice>(*this, kDefined),
+             {"All pages", "Odd pages", "Even pages", "First page", "Last page", "Current page"});
+        const PageLinksFields f = LoadPageLinksFields(mCab);
+        Select(Get<wxChoice>(*this, kLinkType), f.styleType);
+        Select(Get<wxChoice>(*this, kWidth), f.width);
+        Select(Get<wxChoice>(*this, kStyle), f.style);
+        Select(Get<wxChoice>(*this, kMagnification), f.magnification);
+        Select(Get<wxChoice>(*this, kDefined), f.defined);
+        Get<wxTextCtrl>(*this, kZoom)->ChangeValue(wxString::Format("%d", f.zoom));
+        Get<wxRadioButton>(*this, kScan)->SetValue(f.defType == 0);
+        Get<wxRadioButton>(*this, kRangeRadio)->SetValue(f.defType != 0);
+        Get<wxTextCtrl>(*this, kRange)->ChangeValue(wxString::FromUTF8(f.range.c_str()));
+        Get<wxColourPickerCtrl>(*this, kColor)->SetColour(wxColour(f.color.red, f.color.green, f.color.blue));
+        if (auto* spin = Get<wxSpinButton>(*this, kSpin)) {
+            spin->SetValue(std::clamp(f.zoom, 12, 6400));
+            spin->Bind(wxEVT_SPIN, [this](wxSpinEvent& e) {
+                Get<wxTextCtrl>(*this, kZoom)->ChangeValue(wxString::Format("%d", e.GetPosition()));
+            });
+        }
+        for (int id : {kLinkType, kMagnification})
+            Get<wxChoice>(*this, id)->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { UpdateControls(); });
+        Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { UpdateControls(); });
+        Get<wxTextCtrl>(*this, kZoom)->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+            auto* zoom = Get<wxTextCtrl>(*this, kZoom);
+            double value = 0;
+            if (!zoom->GetValue().ToCDouble(&value))
+                value = 0;
+            zoom->ChangeValue(wxString::FromCDouble(ClampKeywordZoom(value)));
+            e.Skip();
+        });
+        Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCancel(); });
+        UpdateControls();
+        plugshell::AttachDialogHeader(this, LinksString(kStrPageLinksTitle), LinksString(kStrPageLinksDescription2),
+                                      plugshell::IconOf(PlugInIcon("link-page-large")));
+        return true;
+    }
+    // "Create Links".
+    void OnOK() override
+    {
+        SaveSettings();
+        Hide();
+        try {
+            const AVDoc av = VqAVAppGetActiveDoc();
+            if (const PDDoc doc = av ? VqAVDocGetPDDoc(av) : nullptr)
+                CreatePageLinks(doc, mCab);
+        } catch (const CVqException&) {
+        }
+        MakeDefaultTool();
+    }
+    void OnCancel() override
+    {
+        Hide();
+        MakeDefaultTool();
+    }
+
+private:
+    void SaveSettings()
+    {
+        PageLinksFields f;
+        f.styleType = Get<wxChoice>(*this, kLinkType)->GetSelection();
+        f.width = Get<wxChoice>(*this, kWidth)->GetSelection();
+        f.style = Get<wxChoice>(*this, kStyle)->GetSelection();
+        f.magnification = Get<wxChoice>(*this, kMagnification)->GetSelection();
+        double zoom = 0;
+        f.zoom = Get<wxTextCtrl>(*this, kZoom)->GetValue().ToCDouble(&zoom) ? static_cast<int>(zoom) : 0;
+        f.defType = Get<wxRadioButton>(*this, kScan)->GetValue() ? 0 : 1;
+        f.defined = Get<wxChoice>(*this, kDefined)->GetSelection();
+        f.range = Get<wxTextCtrl>(*this, kRange)->GetValue().utf8_string();
+        const wxColour c = Get<wxColourPickerCtrl>(*this, kColor)->GetColour();
+        f.color = {c.Red(), c.Green(), c.Blue()};
+        SavePageLinksFields(mCab, f);
+    }
+    void UpdateControls()
+    {
+        const bool visible = Get<wxChoice>(*this, kLinkType)->GetSelection() == 1;
+        for (int id : {kWidth, kStyle, kColor})
+            Item(id)->Enable(visible);
+        const bool zoom = Get<wxChoice>(*this, kMagnification)->GetSelection() == 1;
+        Item(kZoom)->Enable(zoom);
+        Item(kSpin)->Enable(zoom);
+        Item(kRange)->Enable(!Get<wxRadioButton>(*this, kScan)->GetValue());
+    }
+
+    ASCab mCab;
+    bool mOwnsCab = false;
+};
+
+wxWeakRef<CCreatePageLinksDlg>& Kept()
+{
+    static wxWeakRef<CCreatePageLinksDlg> dialog;
+    return dialog;
+}
+
+void OnDeactivated(AVDoc, void*)
+{
+    if (Kept() && Kept()->IsShown())
+        Kept()->Hide();
+}
+
+void OnActivated(AVDoc doc, void*)
+{
+    try {
+        const AVTool tool = doc ? VqAVDocGetActiveTool(doc) : nullptr;
+        if (Kept() && tool && VqAVToolGetType(tool) == VqASAtomFromString("CreatePageLink"))
+            Kept()->Show();
+    } catch (const CVqException&) {
+    }
+}
+
+void OnShutdown(void*) { DestroyPageLinksDialog(); }
+
+}  // namespace
+
+PageLinksFields LoadPageLinksFields(ASCab cab)
+{
+    PageLinksFields f;
+    if (!cab)
+        return f;
+    f.styleType = VqASCabGetInt(cab, kKeyStyleType, 1);
+    f.width = VqASCabGetInt(cab, kKeyStyleWidth, 0);
+    f.style = VqASCabGetInt(cab, kKeyStyleStyle, 0);
+    f.color = ColorFromCab(cab, true);
+    f.magnification = VqASCabGetInt(cab, kKeyMagnification, 0);
+    f.zoom = VqASCabGetInt(cab, kKeyZoom, 100);
+    f.defType = VqASCabGetInt(cab, "kPILPagesDefType", 0);
+    f.defined = VqASCabGetInt(cab, "kPILPagesDefined", 5);
+    if (const char* range = VqASCabGetString(cab, "kPILPagesRange"))
+        f.range = range;
+    return f;
+}
+
+void SavePageLinksFields(ASCab cab, const PageLinksFields& f)
+{
+    VqASCabMakeEmpty(cab);
+    VqASCabPutInt(cab, kKeyStyleType, f.styleType);
+    VqASCabPutInt(cab, kKeyStyleWidth, f.width);
+    VqASCabPutInt(cab, kKeyStyleStyle, f.style);
+    VqASCabPutInt(cab, kKeyMagnification, f.magnification);
+    VqASCabPutInt(cab, kKeyZoom, f.zoom);
+    VqASCabPutInt(cab, "kPILPagesDefType", f.defType);
+    VqASCabPutInt(cab, "kPILPagesDefined", f.defined);
+    if (!f.range.empty())
+        VqASCabPutString(cab, "kPILPagesRange", CabText(f.range));
+    VqASCabPutInt(cab, kKeyColorSpace, 1);
+    VqASCabPutDouble(cab, kKeyColorValue[0], f.color.red / 255.0);
+    VqASCabPutDouble(cab, kKeyColorValue[1], f.color.green / 255.0);
+    VqASCabPutDouble(cab, kKeyColorValue[2], f.color.blue / 255.0);
+    VqASCabPutDouble(cab, kKeyColorValue[3], 0);
+}
+
+void ShowPageLinksDialog()
+{
+    auto& kept = Kept();
+    if (!kept) {
+        void* frame = plugshell::MainFrame();
+        if (!plugshell::CanMakeWindow(frame))
+            return;
+        const ASCab prefs = LinksPreferences();
+        auto* dialog = new CCreatePageLinksDlg(prefs ? VqASCabGetCab(prefs, "PL") : nullptr);
+        if (!dialog->CreateFromTemplate(nullptr)) {
+            dialog->Destroy();
+            return;
+        }
+        kept = dialog;
+    }
+    kept->Show();
+    kept->Raise();
+}
+
+void HidePageLinksDialog()
+{
+    if (Kept())
+        Kept()->Hide();
+}
+
+void* PageLinksWindow() { return static_cast<wxWindow*>(Kept().get()); }
+
+void DestroyPageLinksDialog()
+{
+    if (auto& kept = Kept()) {
+        kept->Destroy();
+        kept = nullptr;
+    }
+}
+
+}  // namespace v5links

@@ -1,0 +1,149 @@
+// The pages pane in the program's own windows: shown by the Pages check
+// box, thumbnails 1 and 2 chosen with the display's mouse and dragged onto
+// the right half of thumbnail 4; Undo, the same drag again, and the saved
+// file as poppler and qpdf read it.
+
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <wx/uiaction.h>
+
+#include "tests/gui/CommentToolCheck.h"
+#include "tests/support/CommandOutput.h"
+#include "tests/support/PdfBuilder.h"
+#include "tests/support/ScreenCapture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using guitest::CommentSession;
+
+// Six pages, page n showing "Marker n" large.
+std::string SixPagePdf()
+{
+    vqtest::PdfBuilder b;
+    std::string kids;
+    for (int i = 0; i < 6; ++i)
+        kids += std::to_string(10 + 2 * i) + " 0 R ";
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count 6 >>");
+    b.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    for (int i = 0; i < 6; ++i) {
+        b.Object(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
+                                 std::to_string(11 + 2 * i) + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
+        b.Stream(11 + 2 * i, "", "BT /F1 60 Tf 60 600 Td (Marker " + std::to_string(i + 1) + ") Tj ET "
+                                 "0 0 1 rg 60 100 " + std::to_string(80 * (i + 1)) + " 300 re f");
+    }
+    b.Section("/Root 1 0 R");
+    return b.Bytes();
+}
+
+std::vector<int> Markers(const fs::path& pdf)
+{
+    const std::string text = vqtest::CommandOutput("pdftotext '" + pdf.string() + "' - 2>&1");
+    std::vector<int> out;
+    const std::regex marker("Marker (\\d+)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), marker); it != std::sregex_iterator(); ++it)
+        out.push_back(std::stoi((*it)[1]));
+    return out;
+}
+
+// The pane's list window, shown.
+wxWindow* PagesList()
+{
+    std::vector<wxWindow*> pending(wxTopLevelWindows.begin(), wxTopLevelWindows.end());
+    while (!pending.empty()) {
+        wxWindow* w = pending.back();
+        pending.pop_back();
+        if (w->GetName() == "Thumbnails" && w->IsShownOnScreen())
+            return w;
+        for (wxWindow* child : w->GetChildren())
+            pending.push_back(child);
+    }
+    return nullptr;
+}
+
+// Where the list lays out item's 96-pixel thumbnail, on the screen: icons
+// of size + 10 across and size + 30 down, 5 pixels in.
+wxPoint ThumbnailPoint(wxWindow* list, int item, double across)
+{
+    const int size = 96;
+    const int columns = std::max(1, list->GetClientSize().x / (size + 10));
+    const int left = (item % columns) * (size + 10) + 5;
+    const int top = (item / columns) * (size + 30) + 5;
+    return list->ClientToScreen(wxPoint(left + static_cast<int>(across * size), top + size / 2));
+}
+
+class MainProgramPagesPane : public guitest::ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        guitest::InstallPlugIns(dir.path(), {"V5PageEdit"});
+        std::ofstream(file, std::ios::binary) << SixPagePdf();
+    }
+    // Thumbnail 1 clicked, thumbnail 2 Control-clicked, then both dragged
+    // from 2 onto the right half of 4; with a picture name the screen is
+    // kept while the marker shows.
+    static void DragOneAndTwoAfterFour(wxWindow* list, const std::string& picture)
+    {
+        wxUIActionSimulator person;
+        person.MouseMove(ThumbnailPoint(list, 0, 0.5));
+        guitest::Settle(100);
+        person.MouseClick();
+        guitest::Settle(200);
+        person.MouseMove(ThumbnailPoint(list, 1, 0.5));
+        guitest::Settle(100);
+        person.KeyDown(WXK_CONTROL);
+        person.MouseClick();
+        person.KeyUp(WXK_CONTROL);
+        guitest::Settle(200);
+        person.MouseDown();
+        guitest::Settle(100);
+        const wxPoint from = ThumbnailPoint(list, 1, 0.5), to = ThumbnailPoint(list, 3, 0.8);
+        for (int step = 1; step <= 6; ++step) {
+            person.MouseMove(from + (to - from) * step / 6);
+            guitest::Settle(60);
+        }
+        if (!picture.empty()) {
+            guitest::Settle(200);
+            EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot(picture)));
+        }
+        person.MouseUp();
+        guitest::Settle(300);
+    }
+    fs::path file = dir.path() / "six.pdf";
+};
+
+TEST_F(MainProgramPagesPane, DraggedThumbnailsMoveTheirPagesWithOneUndo)
+{
+    if (vqtest::CommandOutput("qpdf --version 2>/dev/null").empty())
+        GTEST_SKIP() << "qpdf is not installed";
+    CommentSession s(dir.path(), file);
+    ASSERT_TRUE(s.Ready());
+    s.ShowTab("AVRibbon:Categories:Home");
+    ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Home", "AVRibbon:Panel:ShowHide", "VqThumbnails"));
+    guitest::Settle(300);
+    wxWindow* list = PagesList();
+    ASSERT_NE(list, nullptr);
+    // Thumbnails are drawn at idle time.
+    for (int i = 0; i < 40; ++i)
+        guitest::Settle(50);
+
+    DragOneAndTwoAfterFour(list, "VeltoPDF-pages-pane");
+    // The host empties the undo history at every save: Undo comes first.
+    s.run.Send(57643);
+    guitest::Settle(300);
+    ASSERT_TRUE(s.Save());
+    EXPECT_EQ(Markers(file), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+
+    DragOneAndTwoAfterFour(list, "");
+    ASSERT_TRUE(s.Save());
+    const std::string said = vqtest::CommandOutput("qpdf --check '" + file.string() + "' 2>&1; echo exit $?");
+    EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
+    EXPECT_EQ(Markers(file), (std::vector<int>{3, 4, 1, 2, 5, 6}));
+}
+
+}  // namespace

@@ -1,0 +1,383 @@
+// The converter of the create-PDF plug-in: which job a file takes, the
+// options it sets from the preferences and in which order, one start of
+// the printer, and the alerts of a failure; the source embedded in the new
+// PDF; images written as pages at their resolution.
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/cos/security/VqMD5.h"
+#include "tests/plugins/CreatePdfFixture.h"
+
+namespace plugintest {
+namespace {
+
+using namespace vq::hft;
+using v5createpdf::CCreatePDF_Converter;
+
+struct CreatePdfConverterCase {
+    const char* name;
+    const char* file;
+    ASInt16 preset;
+    // Preference keys of "kPreferences": flags, and the slide layout.
+    std::vector<std::pair<const char*, ASInt32>> ints;
+    std::vector<std::pair<const char*, const char*>> texts;
+    std::vector<std::string> calls;  // from "job" on, before ConvertFile
+};
+
+TEST_F(CreatePdfTest, FilesTakeTheirJobAndOptionsInOrder)
+{
+    const std::vector<std::string> settings75 = {"GetOutputSettings", "SetObjectReference null", "SetFixedValue 85",
+                                                 "SetEnabledFlag 1", "SetPresetValue 75"};
+    auto with = [](std::vector<std::string> head, const std::vector<std::string>& tail) {
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    auto settings = [](int preset) {
+        return std::vector<std::string>{"GetOutputSettings", "SetObjectReference null", "SetFixedValue 85",
+                                        "SetEnabledFlag 1", "SetPresetValue " + std::to_string(preset)};
+    };
+    const std::vector<CreatePdfConverterCase> cases = {
+        {"an upper-case .DOCX is a Word job", "Report.DOCX", 0, {}, {},
+         with({"job Word", "SetConvertHyperlinks 1", "SetIncludeRevisions 0"}, settings75)},
+        {"Word options from the preferences", "letter.doc", 1,
+         {{"kPrefCreatePDFWordConvertHyperlinks", 0}, {"kPrefCreatePDFWordIncludeDocumentRevisions", 1}}, {},
+         with({"job Word", "SetConvertHyperlinks 0", "SetIncludeRevisions 1"}, settings(150))},
+        {"a spreadsheet", "sheet.xlsx", 2, {{"kPrefCreatePDFExcelIncludeAllSheets", 1}}, {},
+         with({"job Excel", "SetIncludeAllSheets 1"}, settings(300))},
+        {"HTML without header and footer", "page.HTM", 2, {}, {},
+         with({"job WebPage", "GetPageLayout", "SetIncludeBackground 1", "SetHeaderText \"\"", "SetFooterText \"\"",
+               "CommitLayout"},
+              settings(300))},
+        {"HTML with a header and no footer key", "page.html", 2,
+         {{"kPrefCreatePDFHTMLDisplayHeaderAndFooter", 1}, {"kPrefCreatePDFHTMLIncludeBackgroundColor", 0}},
+         {{"kPrefCreatePDFHTMLHeader", "Top"}},
+         with({"job WebPage", "GetPageLayout", "SetIncludeBackground 0", "SetHeaderText \"Top\"",
+               "SetFooterText \"\"", "CommitLayout"},
+              settings(300))},
+        {"HTML with a footer and no header key", "page.htm", 2, {{"kPrefCreatePDFHTMLDisplayHeaderAndFooter", 1}},
+         {{"kPrefCreatePDFHTMLFooter", "Bottom"}},
+         with({"job WebPage", "GetPageLayout", "SetIncludeBackground 1", "SetHeaderText \"\"",
+               "SetFooterText \"Bottom\"", "CommitLayout"},
+              settings(300))},
+        {"stored header and footer unused while not displayed", "page.htm", 2, {},
+         {{"kPrefCreatePDFHTMLHeader", "Top"}, {"kPrefCreatePDFHTMLFooter", "Bottom"}},
+         with({"job WebPage", "GetPageLayout", "SetIncludeBackground 1", "SetHeaderText \"\"", "SetFooterText \"\"",
+               "CommitLayout"},
+              settings(300))},
+        {"data.csv is generic", "data.csv", 2, {}, {}, with({"job Generic"}, settings(300))},
+        {"photo.jpg is generic", "photo.jpg", 1, {}, {}, with({"job Generic"}, settings(150))},
+        {"a file without extension is generic", "README", 0, {}, {}, with({"job Generic"}, settings75)},
+        {"an unknown preset sets no resolution", "notes.txt", 7, {}, {},
+         {"job Generic", "GetOutputSettings", "SetObjectReference null", "SetFixedValue 85", "SetEnabledFlag 1"}},
+    };
+    // Slide layouts 0 to 3 pass 0, 2, 5, 7; any other makes no call.
+    std::vector<CreatePdfConverterCase> all = cases;
+    const std::pair<ASInt32, const char*> layouts[] = {{0, "0"}, {1, "2"}, {2, "5"}, {3, "7"}, {4, nullptr}};
+    for (const auto& [layout, passed] : layouts) {
+        std::vector<std::string> calls = {"job Slide", "SetFitSlideToPage 1", "SetApplyFrame 0"};
+        if (passed)
+            calls.push_back(std::string("SetSlideLayout ") + passed);
+        all.push_back({"slide layout", "deck.pptx", 0, {{"kPrefCreatePDFPowerPointSlideLayout", layout}}, {},
+                       with(calls, settings75)});
+    }
+    for (const CreatePdfConverterCase& c : all) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.file);
+        for (auto& [name, cab] : State().sections)
+            VqASCabDestroy(cab);
+        State().sections.clear();
+        const ASCab prefs = VqAVAppGetPreferenceSection("kPreferences");
+        for (const auto& [key, value] : c.ints) {
+            if (std::string(key).find("SlideLayout") != std::string::npos)
+                VqASCabPutInt(prefs, key, value);
+            else
+                VqASCabPutBool(prefs, key, value);
+        }
+        for (const auto& [key, text] : c.texts) {
+            // The cab takes the block over.
+            char* block = static_cast<char*>(VqASMemAlloc(std::strlen(text) + 1));
+            std::memcpy(block, text, std::strlen(text) + 1);
+            VqASCabPutString(prefs, key, block);
+        }
+        log->lines.clear();
+        {
+            CCreatePDF_Converter converter(c.preset);
+            converter.SetAttachSource(0);
+            converter.ConvertFile(dir.str() + "/" + c.file, dir.str() + "/out.pdf");
+        }
+        std::vector<std::string> expected = {std::string("printer ") + c.file};
+        expected.insert(expected.end(), c.calls.begin(), c.calls.end());
+        expected.push_back(std::string("ConvertFile ") + c.file + " -> out.pdf");
+        EXPECT_EQ(log->lines, expected);
+        EXPECT_TRUE(Alerts().empty());
+    }
+}
+
+TEST_F(CreatePdfTest, PrinterStartsOnceAndAgainOnlyAfterARefusal)
+{
+    {
+        CCreatePDF_Converter converter(2);
+        converter.SetAttachSource(0);
+        converter.ConvertFile(dir.str() + "/a.docx", dir.str() + "/a.pdf");
+        converter.ConvertFile(dir.str() + "/b.xlsx", dir.str() + "/b.pdf");
+    }
+    EXPECT_EQ(log->printers, 1);
+
+    // Refused: the alert names what is missing, nothing is converted, and
+    // the next file tries to start it again.
+    log->lines.clear();
+    log->refusePrinter = true;
+    log->refuseReason = "LibreOffice is not installed (package libreoffice-writer-nogui).";
+    {
+        CCreatePDF_Converter converter(2);
+        converter.ConvertFile(dir.str() + "/a.docx", dir.str() + "/a2.pdf");
+        converter.ConvertFile(dir.str() + "/b.docx", dir.str() + "/b2.pdf");
+    }
+    EXPECT_EQ(log->lines, (std::vector<std::string>{"printer a.docx", "printer b.docx"}));
+    EXPECT_EQ(Alerts(), (std::vector<std::string>(
+                            2, "CreateInstance failed!\nLibreOffice is not installed (package libreoffice-writer-nogui).")));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "a2.pdf"));
+}
+
+TEST_F(CreatePdfTest, FailedConversionShowsItsResultTexts)
+{
+    struct Case {
+        const char* name;
+        std::int32_t code;
+        std::int32_t result;
+        std::vector<std::string> alerts;
+    };
+    const std::vector<Case> cases = {
+        {"the program failed", vq::convert::kConversionFailed, -5,
+         {"Conversion failed: sheet.xlsx", "Conversion Result: the document could not be loaded",
+          "Printer Result: exit status 81"}},
+        {"the document failed", vq::convert::kConversionFailed, -3,
+         {"Conversion failed: sheet.xlsx", "Conversion Result: the document could not be loaded"}},
+        {"another error shows its description only", vq::convert::kConverterFailed, -5,
+         {"Conversion failed: sheet.xlsx"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        State().log.clear();
+        log->failing = {"sheet.xlsx"};
+        log->failCode = c.code;
+        log->failResult = c.result;
+        CCreatePDF_Converter converter(1);
+        converter.SetAttachSource(0);
+        converter.ConvertFile(dir.str() + "/sheet.xlsx", dir.str() + "/sheet.pdf");
+        EXPECT_EQ(Alerts(), c.alerts);
+    }
+}
+
+// ---- Attaching the source ------------------------------------------------
+
+std::string CreatePdfMd5Of(const std::string& data)
+{
+    MD5Context md5;
+    MD5Init(&md5);
+    MD5Update(&md5, reinterpret_cast<const ASUns8*>(data.data()), static_cast<ASInt64>(data.size()));
+    ASUns8 digest[kMD5DigestLength];
+    MD5Final(&md5, digest);
+    return std::string(reinterpret_cast<const char*>(digest), kMD5DigestLength);
+}
+
+std::string CreatePdfStringOf(CosObj obj)
+{
+    ASInt32 length = 0;
+    const char* text = VqCosStringValue(obj, &length);
+    return std::string(text, static_cast<std::size_t>(length));
+}
+
+// A time zone for the test's life.
+class CreatePdfZoneFor {
+public:
+    explicit CreatePdfZoneFor(const char* zone)
+    {
+        if (const char* old = std::getenv("TZ"))
+            old_ = old;
+        had_ = std::getenv("TZ") != nullptr;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~CreatePdfZoneFor()
+    {
+        had_ ? setenv("TZ", old_.c_str(), 1) : unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::string old_;
+    bool had_ = false;
+};
+
+TEST_F(CreatePdfTest, SourceIsEmbeddedOnceWithItsFacts)
+{
+    struct Case {
+        const char* zone;
+        std::string data;
+        const char* modDate;
+    };
+    // 3 May 2007 12:05:09 UTC.
+    const std::time_t written = 1178193909;
+    const std::vector<Case> cases = {
+        {"Europe/Berlin", "the report's bytes\n\x01\x02", "D:20070503140509+02'00'"},
+        {"UTC", "", "D:20070503120509Z"},
+        {"America/St_Johns", std::string(70000, 'x'), "D:20070503093509-02'30'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        const CreatePdfZoneFor zone(c.zone);
+        State().log.clear();
+        const std::string source = dir.write("sub/report.doc", c.data).string();
+        std::filesystem::last_write_time(source, std::filesystem::file_time_type::clock::from_sys(
+                                                     std::chrono::system_clock::from_time_t(written)));
+        const std::string pdf = dir.write("report.pdf", SmallPdf({"report"})).string();
+        const std::string before = vqtest::ReadFile(pdf);
+
+        v5createpdf::AttachSourceFile(source, pdf);
+        EXPECT_TRUE(Alerts().empty());
+
+        const std::string after = vqtest::ReadFile(pdf);
+        EXPECT_EQ(after.substr(0, before.size()), before) << "not an incremental update";
+        EXPECT_NE(vqtest::CommandOutput("qpdf --check " + Q(pdf) + " 2>&1").find("No syntax or stream encoding errors"),
+                  std::string::npos);
+        EXPECT_EQ(vqtest::CommandOutput("qpdf --show-attachment=' ' " + Q(pdf)), c.data);
+
+        const VqASPathName path = VqASFileSysCreatePathName(nullptr, VqASAtomFromString("Cstring"), pdf.c_str(), nullptr);
+        const PDDoc doc = VqPDDocOpen(path, nullptr, nullptr, 0);
+        VqASFileSysReleasePath(nullptr, path);
+        const CosObj tree = VqPDDocGetNameTree(doc, VqASAtomFromString("EmbeddedFiles"));
+        int entries = 0;
+        VqPDNameTreeEnum(tree, [](CosObj, CosObj, void* n) -> ASBool { ++*static_cast<int*>(n); return 1; }, &entries);
+        EXPECT_EQ(entries, 1);
+        CosObj spec{};
+        ASSERT_TRUE(VqPDNameTreeGet(tree, " ", 1, &spec));
+        EXPECT_EQ(CreatePdfStringOf(VqCosDictGet(spec, VqASAtomFromString("F"))), "report.doc");
+        const CosObj stream = VqCosDictGet(VqCosDictGet(spec, VqASAtomFromString("EF")), VqASAtomFromString("F"));
+        const CosObj dict = VqCosStreamDict(stream);
+        const CosObj params = VqCosDictGet(dict, VqASAtomFromString("Params"));
+        EXPECT_EQ(VqCosIntegerValue(VqCosDictGet(dict, VqASAtomFromString("DL"))), static_cast<ASInt32>(c.data.size()));
+        EXPECT_EQ(VqCosIntegerValue(VqCosDictGet(params, VqASAtomFromString("Size"))),
+                  static_cast<ASInt32>(c.data.size()));
+        EXPECT_EQ(CreatePdfStringOf(VqCosDictGet(params, VqASAtomFromString("CheckSum"))), CreatePdfMd5Of(c.data));
+        EXPECT_EQ(CreatePdfStringOf(VqCosDictGet(params, VqASAtomFromString("ModDate"))), c.modDate);
+        VqPDDocClose(doc);
+    }
+}
+
+TEST_F(CreatePdfTest, AttachingToAMissingPdfReportsAndKeepsNothingOpen)
+{
+    const std::string source = dir.write("memo.txt", "memo").string();
+    // The core cannot open what is not there: its error is shown and
+    // nothing is written.
+    v5createpdf::AttachSourceFile(source, dir.str() + "/none.pdf");
+    EXPECT_EQ(Alerts().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "none.pdf"));
+    State().log.clear();
+    const std::string pdf = dir.write("report.pdf", SmallPdf({"report"})).string();
+    const std::string before = vqtest::ReadFile(pdf);
+    v5createpdf::AttachSourceFile(dir.str() + "/gone.doc", pdf);
+    ASSERT_EQ(Alerts().size(), 1u);
+    EXPECT_FALSE(Alerts()[0].empty());
+    EXPECT_EQ(vqtest::ReadFile(pdf), before);
+    // The document was closed on the error path: the file can be replaced
+    // and attached to again.
+    v5createpdf::AttachSourceFile(source, pdf);
+    EXPECT_EQ(vqtest::CommandOutput("qpdf --show-attachment=' ' " + Q(pdf)), "memo");
+}
+
+// ---- Images --------------------------------------------------------------
+
+TEST_F(CreatePdfTest, ImagesBecomePagesAtTheirResolution)
+{
+    if (!ToolAvailable("convert"))
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    UseRealConverter();
+    struct Case {
+        const char* name;
+        const char* made;  // convert's arguments, the output file last
+        const char* file;
+        std::vector<std::string> sizes;
+    };
+    const std::vector<Case> cases = {
+        {"a PNG at 150 dpi", "-size 300x150 xc:red -units PixelsPerInch -density 150", "red.png", {"144 x 72"}},
+        {"a JPEG at 300 dpi", "-size 600x300 xc:blue -units PixelsPerInch -density 300", "blue.jpg", {"144 x 72"}},
+        {"a BMP in pixels per centimetre", "-size 200x100 xc:green -units PixelsPerCentimeter -density 39.37",
+         "green.bmp", {"144 x 72"}},
+        {"a GIF has no resolution: a point a pixel", "-size 120x60 xc:yellow", "yellow.gif", {"120 x 60"}},
+        {"a TIFF of two pages",
+         "-units PixelsPerInch -density 100 -size 200x100 xc:cyan -size 100x200 xc:magenta", "two.tif",
+         {"144 x 72", "72 x 144"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        State().log.clear();
+        const std::string image = dir.str() + "/" + c.file;
+        ASSERT_TRUE(vqtest::CommandSucceeds(std::string("convert ") + c.made + " " + Q(image)));
+        const std::string pdf = image + ".pdf";
+        {
+            CCreatePDF_Converter converter(2);
+            converter.ConvertFile(image, pdf);
+        }
+        EXPECT_EQ(Alerts(), std::vector<std::string>{});
+        EXPECT_NE(vqtest::CommandOutput("qpdf --check " + Q(pdf) + " 2>&1").find("No syntax or stream encoding errors"),
+                  std::string::npos);
+        EXPECT_EQ(PageSizes(pdf), c.sizes);
+        EXPECT_EQ(ImageCount(pdf), static_cast<int>(c.sizes.size()));
+        // The source rides along.
+        EXPECT_EQ(vqtest::CommandOutput("qpdf --show-attachment=' ' " + Q(pdf)), vqtest::ReadFile(image));
+    }
+
+    // A file that is no image is reported and leaves no PDF.
+    State().log.clear();
+    const std::string bad = dir.write("broken.png", "not a picture").string();
+    {
+        CCreatePDF_Converter converter(2);
+        converter.SetAttachSource(0);
+        converter.ConvertFile(bad, bad + ".pdf");
+    }
+    EXPECT_EQ(Alerts(), (std::vector<std::string>{"The image could not be read: " + bad}));
+    EXPECT_FALSE(std::filesystem::exists(bad + ".pdf"));
+}
+
+TEST_F(CreatePdfTest, MergingAppendsTheSecondFilesPages)
+{
+    UseRealConverter();
+    const std::string a = dir.write("a.pdf", SmallPdf({"alpha", "beta"})).string();
+    const std::string b = dir.write("b.pdf", SmallPdf({"gamma"})).string();
+    const std::string c = dir.write("c.pdf", SmallPdf({"delta", "epsilon"})).string();
+    const std::string out = dir.str() + "/binder.pdf";
+    {
+        CCreatePDF_Converter converter(0);
+        converter.MergeFiles(a, b, out);
+        converter.MergeFiles(out, c, out);  // into its own first input
+    }
+    EXPECT_TRUE(Alerts().empty());
+    EXPECT_NE(vqtest::CommandOutput("qpdf --check " + Q(out) + " 2>&1").find("No syntax or stream encoding errors"),
+              std::string::npos);
+    const std::string text = vqtest::CommandOutput("pdftotext " + Q(out) + " - 2>/dev/null");
+    std::size_t at = 0;
+    for (const char* word : {"alpha", "beta", "gamma", "delta", "epsilon"}) {
+        const std::size_t found = text.find(word, at);
+        EXPECT_NE(found, std::string::npos) << word << " missing or out of order";
+        at = found == std::string::npos ? at : found;
+    }
+    EXPECT_EQ(PageSizes(out).size(), 5u);
+
+    // A second file that cannot be read is reported; the output stays.
+    const std::string kept = vqtest::ReadFile(out);
+    {
+        CCreatePDF_Converter converter(0);
+        converter.MergeFiles(out, dir.str() + "/missing.pdf", out);
+    }
+    EXPECT_EQ(Alerts().size(), 1u);
+    EXPECT_EQ(vqtest::ReadFile(out), kept);
+    // No temporary file is left beside it.
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        files += entry.path().filename().string().rfind(".vqpdf-", 0) == 0;
+    EXPECT_EQ(files, 0);
+}
+
+}  // namespace
+}  // namespace plugintest

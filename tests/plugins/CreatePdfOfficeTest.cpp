@@ -1,0 +1,157 @@
+// Office files through LibreOffice (label office): documents made by
+// soffice itself from flat text fixtures, converted by the plug-in, read
+// back with qpdf, pdftotext and pdfinfo beside LibreOffice's own export. Few
+// tests, since every soffice start costs seconds.
+
+#include <filesystem>
+
+#include "tests/plugins/CreatePdfFixture.h"
+
+namespace plugintest {
+namespace {
+
+const char* const kFlatText = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2"
+ office:mimetype="application/vnd.oasis.opendocument.text">
+ <office:body><office:text>
+  <text:p>Dear reader alpha</text:p>
+  <text:p>the middle bravo</text:p>
+  <text:p>yours truly charlie</text:p>
+ </office:text></office:body>
+</office:document>
+)";
+
+const char* const kFlatSheet = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2"
+ office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+ <office:body><office:spreadsheet><table:table table:name="Sheet1">
+  <table:table-row><table:table-cell office:value-type="string"><text:p>apples</text:p></table:table-cell>
+   <table:table-cell office:value-type="string"><text:p>pears</text:p></table:table-cell></table:table-row>
+  <table:table-row><table:table-cell office:value-type="string"><text:p>plums</text:p></table:table-cell></table:table-row>
+ </table:table></office:spreadsheet></office:body>
+</office:document>
+)";
+
+const char* const kFlatSlides = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
+ xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2"
+ office:mimetype="application/vnd.oasis.opendocument.presentation">
+ <office:body><office:presentation>
+  <draw:page draw:name="one"><draw:frame svg:x="2cm" svg:y="2cm" svg:width="20cm" svg:height="3cm">
+   <draw:text-box><text:p>first slide delta</text:p></draw:text-box></draw:frame></draw:page>
+  <draw:page draw:name="two"><draw:frame svg:x="2cm" svg:y="2cm" svg:width="20cm" svg:height="3cm">
+   <draw:text-box><text:p>second slide echo</text:p></draw:text-box></draw:frame></draw:page>
+ </office:presentation></office:body>
+</office:document>
+)";
+
+const char* const kPage = "<html><head><title>t</title></head><body><p><b>Heading foxtrot</b></p>"
+                          "<p>Paragraph golf</p><p>Closing hotel</p></body></html>";
+
+int PageCount(const std::string& pdf)
+{
+    const std::string out = vqtest::CommandOutput("pdfinfo " + Q(pdf) + " 2>/dev/null");
+    const std::size_t at = out.find("Pages:");
+    return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 6);
+}
+
+void ExpectWordsInOrder(const std::string& pdf, const std::vector<std::string>& words)
+{
+    // In reading order of the layout: a sheet's rows, not its columns.
+    const std::string text = vqtest::CommandOutput("pdftotext -layout " + Q(pdf) + " - 2>/dev/null");
+    std::size_t at = 0;
+    for (const std::string& word : words) {
+        const std::size_t found = text.find(word, at);
+        EXPECT_NE(found, std::string::npos) << word << " missing or out of order in " << text;
+        if (found != std::string::npos)
+            at = found;
+    }
+}
+
+struct OfficeCase {
+    const char* flat;    // the fixture's name and text, or null for the file itself
+    const char* text;
+    const char* format;  // what soffice makes of it
+    const char* file;
+    std::vector<std::string> words;
+};
+
+// Makes each case's file with soffice, converts it through the plug-in and
+// holds the result against LibreOffice's own export of the same file.
+void ConvertsLikeLibreOffice(CreatePdfTest& test, const vqtest::TempDir& dir, const std::vector<OfficeCase>& cases)
+{
+    const std::string profile = "-env:UserInstallation=file://" + dir.str() + "/profile";
+    auto soffice = [&](const std::string& args) {
+        return vqtest::CommandSucceeds("cd " + Q(dir.str()) + " && soffice " + profile + " --headless --norestore " +
+                                       args);
+    };
+    std::string files;
+    for (const OfficeCase& c : cases) {
+        dir.write(c.flat, c.text);
+        if (c.format)
+            ASSERT_TRUE(soffice(std::string("--convert-to ") + c.format + " " + c.flat));
+        files += std::string(" ") + c.file;
+    }
+    ASSERT_TRUE(soffice("--convert-to pdf --outdir own" + files));
+    for (const OfficeCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        State().log.clear();
+        const std::string input = dir.str() + "/" + c.file;
+        const std::string pdf = input + ".pdf";
+        {
+            v5createpdf::CCreatePDF_Converter converter(1);
+            converter.ConvertFile(input, pdf);
+        }
+        EXPECT_TRUE(test.HostAlerts().empty());
+        EXPECT_NE(vqtest::CommandOutput("qpdf --check " + Q(pdf) + " 2>&1").find("No syntax or stream encoding errors"),
+                  std::string::npos);
+        ExpectWordsInOrder(pdf, c.words);
+        const std::string stem = std::string(c.file).substr(0, std::string(c.file).rfind('.'));
+        EXPECT_EQ(PageCount(pdf), PageCount(dir.str() + "/own/" + stem + ".pdf"));
+        EXPECT_EQ(vqtest::CommandOutput("qpdf --show-attachment=' ' " + Q(pdf)), vqtest::ReadFile(input));
+    }
+}
+
+TEST_F(CreatePdfTest, OfficeTextAndWebPagesConvertLikeLibreOffice)
+{
+    if (!ToolAvailable("soffice"))
+        GTEST_SKIP() << "soffice is not installed (package libreoffice-writer-nogui): office files are not tested";
+    UseRealConverter();
+    ConvertsLikeLibreOffice(*this, dir,
+                            {{"letter.fodt", kFlatText, "docx", "letter.docx", {"alpha", "bravo", "charlie"}},
+                             {"page.html", kPage, nullptr, "page.html", {"golf", "hotel"}}});
+
+    // A broken document: the description and LibreOffice's own last line,
+    // and no file.
+    State().log.clear();
+    const std::string broken = dir.write("broken.docx", std::string("PK\x03\x04 not a package", 20)).string();
+    {
+        v5createpdf::CCreatePDF_Converter converter(2);
+        converter.SetAttachSource(0);
+        converter.ConvertFile(broken, broken + ".pdf");
+    }
+    const std::vector<std::string> alerts = Alerts();
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[0], "The file could not be converted to PDF.");
+    EXPECT_EQ(alerts[1].rfind("Conversion Result: ", 0), 0u);
+    EXPECT_GT(alerts[1].size(), std::string("Conversion Result: ").size());
+    EXPECT_FALSE(std::filesystem::exists(broken + ".pdf"));
+}
+
+TEST_F(CreatePdfTest, OfficeSheetsAndSlidesConvertLikeLibreOffice)
+{
+    if (!ToolAvailable("soffice"))
+        GTEST_SKIP() << "soffice is not installed (package libreoffice-writer-nogui): office files are not tested";
+    UseRealConverter();
+    ConvertsLikeLibreOffice(*this, dir,
+                            {{"sheet.fods", kFlatSheet, "xlsx", "sheet.xlsx", {"apples", "pears", "plums"}},
+                             {"deck.fodp", kFlatSlides, "pptx", "deck.pptx", {"delta", "echo"}}});
+}
+
+}  // namespace
+}  // namespace plugintest

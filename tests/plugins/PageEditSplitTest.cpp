@@ -1,0 +1,646 @@
+// Splitting a document into part files: the names the parts get, the page
+// ranges' grammar and the page maps it fills, the parts themselves (their
+// pages and outline as poppler and qpdf read them), and what a failing
+// insert, a failing save or a part named like the source leave behind.
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/hft/CVqException.h"
+#include "core/hft/VqHFTCall.h"
+#include "plugins/V5PageEdit/PageEditStrings.h"
+#include "plugins/V5PageEdit/SplitCommand.h"
+#include "plugins/V5PageEdit/SplitDialog.h"
+#include "plugins/V5PageEdit/SplitEngine.h"
+#include "plugins/V5PageEdit/SplitEngineByRange.h"
+#include "tests/plugins/PageEditFixture.h"
+
+namespace pageeditsplittest {
+
+namespace fs = std::filesystem;
+using namespace plugintest;
+using namespace pageedit;
+using vq::hft::VqASCabPutBool;
+using vq::hft::VqASCabPutInt;
+
+// The options of one split, put into a cab of the test's own.
+struct Split {
+    ASInt32 method = kSplitByPages;
+    ASInt32 perFile = 1;
+    std::string range;
+    ASInt32 nameOption = kNameNumber;
+    ASInt32 first = 1;
+    std::string base = "Report";
+    std::string folder;
+    bool useFileName = false;
+    bool sameAsSource = false;
+    bool fastWebView = true;
+    bool updateTitle = false;
+    bool pageByPage = false;
+};
+
+class Cab {
+public:
+    explicit Cab(const Split& s) : cab(vq::hft::VqASCabNew())
+    {
+        VqASCabPutInt(cab, kOLMPSMSplitOperation, s.method);
+        VqASCabPutInt(cab, kOLMPSMPagesPerFile, s.perFile);
+        PutRequestText(cab, kOLMPSMPageRange, s.range);
+        VqASCabPutInt(cab, kOLMPSMOutputFilenameOptions, s.nameOption);
+        VqASCabPutInt(cab, kOLMPSMFirstFileNumber, s.first);
+        PutRequestText(cab, kOLMPSMBaseFileName, s.base);
+        PutRequestText(cab, kOLMPSMTargetFolderName, s.folder);
+        VqASCabPutBool(cab, kOLMPUseFileNameAsBase, s.useFileName);
+        VqASCabPutBool(cab, kOLMPSMSameAsSource, s.sameAsSource);
+        VqASCabPutBool(cab, kOLMPSMFastWebView, s.fastWebView);
+        VqASCabPutBool(cab, kOLMPSMUpdateTitle, s.updateTitle);
+        VqASCabPutBool(cab, kOLMPSMPageByPageCopy, s.pageByPage);
+    }
+    ~Cab() { vq::hft::VqASCabDestroy(cab); }
+    Cab(const Cab&) = delete;
+    Cab& operator=(const Cab&) = delete;
+    ASCab cab;
+};
+
+// The engine of the method, as the command makes it.
+std::unique_ptr<SplitEngine> Engine(ASInt32 method)
+{
+    if (method == kSplitByRange)
+        return std::make_unique<SplitEngineByRange>();
+    return std::make_unique<SplitEngineByPages>();
+}
+
+// The names of the parts, without their folder.
+std::vector<std::string> Names(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> out;
+    for (const std::string& p : paths)
+        out.push_back(fs::path(p).filename().string());
+    return out;
+}
+
+std::vector<std::string> Alerts()
+{
+    std::vector<std::string> out;
+    for (const std::string& line : State().log)
+        if (line.rfind("alert ", 0) == 0)
+            out.push_back(line);
+    return out;
+}
+
+// The part files in the folder, sorted.
+std::vector<std::string> PartFiles(const fs::path& folder)
+{
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".pdf")
+            out.push_back(entry.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class PageEditSplit : public PageEditTest {
+protected:
+    void Open(MarkedDoc& doc)
+    {
+        State().activePDDoc = doc.pd;
+        State().viewPDDoc = doc.pd;
+    }
+    vqtest::TempDir out{"vq-split-out"};
+};
+
+TEST_F(PageEditSplit, PartNamesForEachNamingOption)
+{
+    const std::string folder = out.path().string() + "/";
+    // Stands for the source's own folder.
+    const std::string sourceFolder = "{source}/";
+    struct Row {
+        const char* name;
+        ASInt32 pages;  // of the document
+        Split split;
+        std::map<int, std::string> expected;  // part number: its path
+        std::size_t count;
+    } rows[] = {
+        {"padded nine parts take one digit", 9, {.nameOption = kNamePadded, .folder = folder},
+         {{1, folder + "Report_1.pdf"}, {9, folder + "Report_9.pdf"}}, 9},
+        {"padded ten parts take two digits", 10, {.nameOption = kNamePadded, .folder = folder},
+         {{1, folder + "Report_01.pdf"}, {10, folder + "Report_10.pdf"}}, 10},
+        {"padded from five: the last number's digits", 9, {.nameOption = kNamePadded, .first = 5, .folder = folder},
+         {{1, folder + "Report_05.pdf"}, {9, folder + "Report_13.pdf"}}, 9},
+        {"padded from zero with one part: no padding", 1, {.perFile = 1, .nameOption = kNamePadded, .first = 0,
+                                                           .folder = folder},
+         {{1, folder + "Report_0.pdf"}}, 1},
+        {"letters run z, aa, bb", 28, {.nameOption = kNameLetters, .folder = folder},
+         {{1, folder + "Report_a.pdf"}, {26, folder + "Report_z.pdf"}, {27, folder + "Report_aa.pdf"},
+          {28, folder + "Report_bb.pdf"}}, 28},
+        {"number from zero", 2, {.nameOption = kNameNumber, .first = 0, .folder = folder},
+         {{1, folder + "Report_0.pdf"}, {2, folder + "Report_1.pdf"}}, 2},
+        {"page ranges", 10, {.perFile = 3, .nameOption = kNamePageRange, .folder = folder},
+         {{1, folder + "Report_p1-p3.pdf"}, {4, folder + "Report_p10-p10.pdf"}}, 4},
+        {"a base name ending in .PDF gets no second ending", 2, {.base = "Report.PDF", .folder = folder},
+         {{1, folder + "Report_1.pdf"}, {2, folder + "Report_2.pdf"}}, 2},
+        {"the source's name as base", 2, {.folder = folder, .useFileName = true},
+         {{1, folder + "marked_1.pdf"}, {2, folder + "marked_2.pdf"}}, 2},
+        {"the source's folder", 2, {.base = "b", .sameAsSource = true},
+         {{1, sourceFolder + "b_1.pdf"}}, 2},
+        {"a folder typed with backslashes and no final one", 2,
+         {.folder = out.path().string() + "\\sub"},
+         {{1, out.path().string() + "/sub/Report_1.pdf"}}, 2},
+        {"two parts named alike are told apart", 2, {.nameOption = kNameNothing, .folder = folder},
+         {{1, folder + "Report.pdf"}, {2, folder + "Report-2.pdf"}}, 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        MarkedDoc doc(r.pages);
+        Open(doc);
+        Cab cab(r.split);
+        auto engine = Engine(r.split.method);
+        ASSERT_TRUE(engine->Init(cab.cab, doc.pd));
+        ASSERT_TRUE(engine->Prepare());
+        ASSERT_EQ(engine->PartPaths().size(), r.count);
+        for (auto [part, path] : r.expected) {
+            if (path.rfind(sourceFolder, 0) == 0)
+                path = doc.dir.path().string() + "/" + path.substr(sourceFolder.size());
+            EXPECT_EQ(engine->PartPath(part), path) << "part " << part;
+        }
+    }
+}
+
+TEST_F(PageEditSplit, RangeTextsMapPagesAndBuildTheirParts)
+{
+    MarkedDoc doc(10);
+    Open(doc);
+    using Parts = std::vector<std::vector<int>>;
+    struct Row {
+        const char* text;
+        Parts parts;            // the markers of each part file, in order
+        std::vector<int> part;  // page-to-part of pages 1 to 10 (0: none)
+        std::vector<int> index; // page-to-index (-1: none)
+        bool invalid = false;   // the range message, no part saved
+    } rows[] = {
+        {"1-3;4-6;", {{1, 2, 3}, {4, 5, 6}}, {1, 1, 1, 2, 2, 2, 0, 0, 0, 0}, {0, 1, 2, 0, 1, 2, -1, -1, -1, -1}},
+        {"5-3;", {{5, 4, 3}}, {0, 0, 1, 1, 1, 0, 0, 0, 0, 0}, {-1, -1, 2, 1, 0, -1, -1, -1, -1, -1}},
+        {"1-10 EVENS;", {{2, 4, 6, 8, 10}}, {0, 1, 0, 1, 0, 1, 0, 1, 0, 1}, {-1, 0, -1, 1, -1, 2, -1, 3, -1, 4}},
+        {"10-1 odds;", {{9, 7, 5, 3, 1}}, {1, 0, 1, 0, 1, 0, 1, 0, 1, 0}, {4, -1, 3, -1, 2, -1, 1, -1, 0, -1}},
+        {"1-10 EE;", {{2, 4, 6, 8, 10}}, {0, 1, 0, 1, 0, 1, 0, 1, 0, 1}, {-1, 0, -1, 1, -1, 2, -1, 3, -1, 4}},
+        {"1-3,2;", {{1, 2, 3, 2}}, {1, 1, 1, 0, 0, 0, 0, 0, 0, 0}, {0, 3, 2, -1, -1, -1, -1, -1, -1, -1}},
+        {"1 - 3 ;", {{1, 2, 3}}, {1, 1, 1, 0, 0, 0, 0, 0, 0, 0}, {0, 1, 2, -1, -1, -1, -1, -1, -1, -1}},
+        {"3,1;", {{3, 1}}, {1, 0, 1, 0, 0, 0, 0, 0, 0, 0}, {1, -1, 0, -1, -1, -1, -1, -1, -1, -1}},
+        {"1-3;;4-6", {{1, 2, 3}, {4, 5, 6}}, {1, 1, 1, 2, 2, 2, 0, 0, 0, 0}, {0, 1, 2, 0, 1, 2, -1, -1, -1, -1}},
+        {";1-3;4-6", {{1, 2, 3}, {4, 5, 6}}, {1, 1, 1, 2, 2, 2, 0, 0, 0, 0}, {0, 1, 2, 0, 1, 2, -1, -1, -1, -1}},
+        {"1-3;2-4;", {{1, 2, 3}, {2, 3, 4}}, {1, 2, 2, 2, 0, 0, 0, 0, 0, 0}, {0, 0, 1, 2, -1, -1, -1, -1, -1, -1}},
+        {"1-3,\n4-6;", {}, {1, 1, 1, 0, 0, 0, 0, 0, 0, 0}, {0, 1, 2, -1, -1, -1, -1, -1, -1, -1}, true},
+        {"1-10 EVENS EVENS;", {}, {0, 1, 0, 1, 0, 1, 0, 1, 0, 1}, {-1, 0, -1, 1, -1, 2, -1, 3, -1, 4}, true},
+        {"1-3;99;", {{1, 2, 3}}, {1, 1, 1, 0, 0, 0, 0, 0, 0, 0}, {0, 1, 2, -1, -1, -1, -1, -1, -1, -1}, true},
+    };
+    int run = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::PrintToString(std::string(r.text)));
+        State().log.clear();
+        const fs::path folder = out.path() / std::to_string(++run);
+        fs::create_directories(folder);
+        Split s{.method = kSplitByRange, .range = r.text, .folder = folder.string()};
+        Cab cab(s);
+        SplitEngineByRange maps;
+        ASSERT_TRUE(maps.Init(cab.cab, doc.pd));
+        ASSERT_TRUE(maps.Prepare());
+        std::vector<int> part;
+        for (ASInt32 p : maps.PageToPart())
+            part.push_back(p < 1 ? 0 : p);
+        EXPECT_EQ(part, r.part);
+        EXPECT_EQ(maps.PageToIndex(), r.index);
+
+        SplitEngineByRange engine;
+        ASSERT_TRUE(engine.Init(cab.cab, doc.pd));
+        EXPECT_EQ(engine.Run(), !r.invalid);
+        const std::vector<std::string> files = PartFiles(folder);
+        ASSERT_EQ(files.size(), r.parts.size());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            EXPECT_EQ(files[i], "Report_" + std::to_string(i + 1) + ".pdf");
+            EXPECT_EQ(Markers((folder / files[i]).string()), r.parts[i]);
+        }
+        const bool told = Alerts() == std::vector<std::string>{std::string("alert ") +
+                                                               PageEditString(kStrInvalidSplitRange)};
+        EXPECT_EQ(told, r.invalid);
+    }
+}
+
+// Twenty marked pages with an outline: chapters, sections below them, one
+// section given by a named destination, a deep item and a web address.
+class OutlinedDoc {
+public:
+    OutlinedDoc()
+    {
+        vqtest::PdfBuilder b;
+        std::string kids;
+        for (int i = 0; i < kPages; ++i)
+            kids += std::to_string(Page(i + 1)) + " 0 R ";
+        b.Object(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 100 0 R /Dests << /S12 [" + Ref(8) +
+                        " /XYZ 0 700 0] >> >>");
+        b.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>");
+        b.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+        for (int i = 1; i <= kPages; ++i) {
+            b.Object(Page(i), "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
+                                  std::to_string(Page(i) + 1) + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
+            b.Stream(Page(i) + 1, "", "BT /F1 24 Tf 72 700 Td (Marker " + std::to_string(i) + ") Tj ET");
+        }
+        const auto item = [&](int n, const std::string& title, int parent, const std::string& links,
+                              const std::string& target) {
+            b.Object(n, "<< /Title (" + title + ") /Parent " + std::to_string(parent) + " 0 R " + links + " " +
+                            target + " >>");
+        };
+        b.Object(100, "<< /Type /Outlines /First 101 0 R /Last 106 0 R /Count 6 >>");
+        item(101, "Chapter 1", 100, "/Next 104 0 R /First 102 0 R /Last 103 0 R /Count 2",
+             "/Dest [" + Ref(1) + " /Fit]");
+        item(102, "Section 1.1", 101, "/Next 103 0 R", "/A << /S /GoTo /D [" + Ref(3) + " /XYZ 0 700 0] >>");
+        item(103, "Section 1.2", 101, "/Prev 102 0 R", "/Dest /S12");
+        item(104, "Chapter 2", 100, "/Prev 101 0 R /Next 106 0 R /First 105 0 R /Last 105 0 R /Count -2",
+             "/Dest [" + Ref(10) + " /Fit]");
+        item(105, "Section 2.1", 104, "/First 107 0 R /Last 107 0 R /Count 1", "/Dest [" + Ref(15) + " /FitH 700]");
+        item(107, "Deep", 105, "", "/Dest [" + Ref(20) + " /Fit]");
+        item(106, "Web", 100, "/Prev 104 0 R", "/A << /S /URI /URI (https://example.org/) >>");
+        b.Section("/Root 1 0 R");
+        path = dir.write("outlined.pdf", b.Bytes()).string();
+        const VqASPathName name =
+            vq::hft::VqASFileSysCreatePathName(nullptr, vq::hft::VqASAtomFromString("Cstring"), path.c_str(), nullptr);
+        pd = vq::hft::VqPDDocOpen(name, nullptr, nullptr, 0);
+        vq::hft::VqASFileSysReleasePath(nullptr, name);
+    }
+    ~OutlinedDoc()
+    {
+        if (pd)
+            vq::hft::VqPDDocClose(pd);
+    }
+    OutlinedDoc(const OutlinedDoc&) = delete;
+    OutlinedDoc& operator=(const OutlinedDoc&) = delete;
+
+    static constexpr int kPages = 20;
+    static int Page(int n) { return 200 + 2 * n; }
+    static std::string Ref(int n) { return std::to_string(Page(n)) + " 0 R"; }
+
+    vqtest::TempDir dir{"vq-split-src"};
+    std::string path;
+    PDDoc pd = nullptr;
+};
+
+// The outline as qpdf reads it, item by item in order: the title and the
+// page it leads to (0: none).
+std::vector<std::pair<std::string, int>> QpdfOutline(const std::string& pdf)
+{
+    using json = nlohmann::json;
+    const json root =
+        json::parse(vqtest::CommandOutput("qpdf --json --json-key=outlines '" + pdf + "'"), nullptr, false);
+    std::vector<std::pair<std::string, int>> out;
+    EXPECT_FALSE(root.is_discarded());
+    if (root.is_discarded())
+        return out;
+    std::function<void(const json&)> walk = [&](const json& items) {
+        for (const json& item : items) {
+            const json& page = item["destpageposfrom1"];
+            out.emplace_back(item["title"].get<std::string>(), page.is_number() ? page.get<int>() : 0);
+            walk(item["kids"]);
+        }
+    };
+    walk(root["outlines"]);
+    return out;
+}
+
+// The outline as poppler reads it: titles with the page each leads to.
+std::vector<std::pair<std::string, int>> PopplerOutline(const std::string& pdf)
+{
+    const std::string xml = vqtest::CommandOutput("pdftohtml -xml -i -stdout -q '" + pdf + "'");
+    std::vector<std::pair<std::string, int>> out;
+    const std::regex item("<item(?: page=\"(\\d+)\")?>([^<]*)</item>");
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), item); it != std::sregex_iterator(); ++it)
+        out.emplace_back((*it)[2].str(), (*it)[1].matched ? std::stoi((*it)[1]) : 0);
+    return out;
+}
+
+TEST_F(PageEditSplit, TwentyPagesBySevenKeepTheirPagesAndOneOutlineEach)
+{
+    OutlinedDoc doc;
+    ASSERT_NE(doc.pd, nullptr);
+    State().activePDDoc = doc.pd;
+    Split s{.perFile = 7, .folder = out.path().string(), .updateTitle = true};
+    Cab cab(s);
+    SplitEngineByPages engine;
+    ASSERT_TRUE(engine.Init(cab.cab, doc.pd));
+    ASSERT_TRUE(engine.Run());
+    EXPECT_TRUE(Alerts().empty()) << Alerts().front();
+    ASSERT_EQ(PartFiles(out.path()), (std::vector<std::string>{"Report_1.pdf", "Report_2.pdf", "Report_3.pdf"}));
+
+    // Where each source item leads in the source, by title.
+    const std::map<std::string, int> sourcePage = {{"Chapter 1", 1},   {"Section 1.1", 3}, {"Section 1.2", 8},
+                                                   {"Chapter 2", 10},  {"Section 2.1", 15}, {"Deep", 20}};
+    const std::vector<std::string> titles = {"Chapter 1",   "Section 1.1", "Section 1.2", "Chapter 2",
+                                             "Section 2.1", "Deep",        "Web"};
+    for (int part = 1; part <= 3; ++part) {
+        SCOPED_TRACE(part);
+        const std::string pdf = (out.path() / ("Report_" + std::to_string(part) + ".pdf")).string();
+        std::string said;
+        EXPECT_TRUE(QpdfChecks(pdf, &said)) << said;
+        std::vector<int> expected;
+        for (int page = (part - 1) * 7 + 1; page <= std::min(part * 7, 20); ++page)
+            expected.push_back(page);
+        const std::vector<int> markers = Markers(pdf);
+        EXPECT_EQ(markers, expected);
+        const std::string info = vqtest::CommandOutput("pdfinfo '" + pdf + "'");
+        EXPECT_NE(info.find("Creator:         Velto PDF Professional\n"), std::string::npos) << info;
+        EXPECT_NE(info.find("Title:           Report_" + std::to_string(part) + "\n"), std::string::npos) << info;
+
+        for (const auto& reader : {&QpdfOutline, &PopplerOutline}) {
+            const auto outline = reader(pdf);
+            std::vector<std::string> seen;
+            for (const auto& [title, page] : outline) {
+                seen.push_back(title);
+                const auto found = sourcePage.find(title);
+                const bool inPart = found != sourcePage.end() && (found->second - 1) / 7 + 1 == part;
+                if (!inPart) {
+                    EXPECT_EQ(page, 0) << title << " leads nowhere in this part";
+                    continue;
+                }
+                ASSERT_GE(page, 1) << title << "\n" << vqtest::CommandOutput("qpdf --json --json-key=outlines '" + pdf + "'");
+                ASSERT_LE(page, static_cast<int>(markers.size())) << title;
+                EXPECT_EQ(markers[page - 1], found->second) << title << " reaches the page its source item reached";
+            }
+            EXPECT_EQ(seen, titles) << "every source item once, in order";
+        }
+    }
+    // The open states: Chapter 1 open, Chapter 2 closed, as in the source.
+    const std::string json = vqtest::CommandOutput("qpdf --json --json-key=outlines '" +
+                                                   (out.path() / "Report_1.pdf").string() + "'");
+    EXPECT_NE(json.find("\"open\": true"), std::string::npos);
+    EXPECT_NE(json.find("\"open\": false"), std::string::npos);
+}
+
+// The core's save and insert services failing where a test says.
+HFTProc gCoreSave = nullptr;
+HFTProc gCoreInsert = nullptr;
+std::string gFailSaveOf;
+int gSaves = 0;
+ASInt32 gFailInsertAt = -1;
+
+void FailingSave(PDDoc doc, ASUns16 flags, VqASPathName path, VqASFileSys fs, ASProgressMonitor m, void* d)
+{
+    ++gSaves;
+    char* text = vq::hft::VqASFileSysDisplayStringFromPath(nullptr, path);
+    const std::string name = text ? text : "";
+    vq::hft::VqASMemFree(text);
+    if (!gFailSaveOf.empty() && name.find(gFailSaveOf) != std::string::npos)
+        throw CVqException::FromCode(kVqErrInternalError);
+    using Fn = void (*)(PDDoc, ASUns16, VqASPathName, VqASFileSys, ASProgressMonitor, void*);
+    reinterpret_cast<Fn>(gCoreSave)(doc, flags, path, fs, m, d);
+}
+
+void FailingInsert(PDDoc doc, ASInt32 after, PDDoc src, ASInt32 first, ASInt32 count, ASUns16 flags,
+                   ASProgressMonitor monitor, void* data, PDCancelProc cancel, void* cancelData)
+{
+    using Fn = void (*)(PDDoc, ASInt32, PDDoc, ASInt32, ASInt32, ASUns16, ASProgressMonitor, void*, PDCancelProc,
+                        void*);
+    // The core copies the pages before the failing one, as a copy that
+    // breaks half-way does.
+    if (gFailInsertAt >= first && gFailInsertAt < first + count) {
+        if (gFailInsertAt > first)
+            reinterpret_cast<Fn>(gCoreInsert)(doc, after, src, first, gFailInsertAt - first, flags, monitor, data,
+                                              cancel, cancelData);
+        throw CVqException::FromCode(kVqErrInternalError);
+    }
+    reinterpret_cast<Fn>(gCoreInsert)(doc, after, src, first, count, flags, monitor, data, cancel, cancelData);
+}
+
+TEST_F(PageEditSplit, AFailedSaveKeepsTheEarlierPartsAndBuildsNoLaterOne)
+{
+    MarkedDoc doc(10);
+    Open(doc);
+    gSaves = 0;
+    gFailSaveOf = "Report_2.pdf";
+    gCoreSave = RecordingHost::Get().ReplacePD(70, reinterpret_cast<HFTProc>(&FailingSave));
+    Split s{.perFile = 2, .folder = out.path().string()};
+    Cab cab(s);
+    SplitEngineByPages engine;
+    ASSERT_TRUE(engine.Init(cab.cab, doc.pd));
+    EXPECT_FALSE(engine.Run());
+    EXPECT_EQ(PartFiles(out.path()), std::vector<std::string>{"Report_1.pdf"});
+    EXPECT_EQ(gSaves, 3) << "part 1 once, part 2 linearized and once more without";
+    const auto alerts = Alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].rfind("alert 2 Error: ", 0), 0u) << alerts[0];
+    EXPECT_NE(alerts[0].find("\r0x0\rFragment, line 242\r"), std::string::npos) << alerts[0];
+    EXPECT_EQ(State().progressBegun, 1);
+    EXPECT_EQ(State().progressEnded, 1);
+    EXPECT_EQ(State().progressDuration, 6) << "the working copy and five parts";
+    EXPECT_EQ(State().progressValues.back(), 2);
+}
+
+TEST_F(PageEditSplit, APartWhosePagesDidNotAllCopyIsNotSaved)
+{
+    MarkedDoc doc(10);
+    Open(doc);
+    for (bool pageByPage : {false, true}) {
+        SCOPED_TRACE(pageByPage);
+        State().log.clear();
+        const fs::path folder = out.path() / (pageByPage ? "one-by-one" : "at-once");
+        fs::create_directories(folder);
+        gFailInsertAt = 6;  // the second page of part 2
+        gCoreInsert = RecordingHost::Get().ReplacePD(88, reinterpret_cast<HFTProc>(&FailingInsert));
+        Split s{.perFile = 5, .folder = folder.string(), .pageByPage = pageByPage};
+        Cab cab(s);
+        SplitEngineByPages engine;
+        ASSERT_TRUE(engine.Init(cab.cab, doc.pd));
+        EXPECT_FALSE(engine.Run());
+        RecordingHost::Get().ReplacePD(88, gCoreInsert);
+        EXPECT_EQ(PartFiles(folder), std::vector<std::string>{"Report_1.pdf"});
+        EXPECT_EQ(Markers((folder / "Report_1.pdf").string()), (std::vector<int>{1, 2, 3, 4, 5}));
+        const auto alerts = Alerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_NE(alerts[0].find("Fragment, line"), std::string::npos) << alerts[0];
+    }
+}
+
+TEST_F(PageEditSplit, APartNamedAsTheOpenSourceThroughALinkIsRefused)
+{
+    MarkedDoc doc(4);
+    Open(doc);
+    const fs::path source = doc.dir.path() / "marked.pdf";
+    const auto before = fs::file_size(source);
+    fs::create_symlink(source, out.path() / "link_1.pdf");
+    Split s{.perFile = 2, .base = "link", .folder = out.path().string()};
+    Cab cab(s);
+    SplitEngineByPages engine;
+    ASSERT_TRUE(engine.Init(cab.cab, doc.pd));
+    EXPECT_FALSE(engine.Run());
+    const auto alerts = Alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].find("would replace the document being split"), std::string::npos) << alerts[0];
+    EXPECT_FALSE(fs::exists(out.path() / "link_2.pdf")) << "nothing is written";
+    EXPECT_EQ(fs::file_size(source), before);
+    EXPECT_EQ(Markers(source.string()), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(State().progressBegun, 0);
+}
+
+TEST_F(PageEditSplit, APathOverTheSystemsLimitIsRefused)
+{
+    MarkedDoc doc(2);
+    Open(doc);
+    Split s{.base = std::string(5000, 'x'), .folder = out.path().string()};
+    Cab cab(s);
+    SplitEngineByPages engine;
+    EXPECT_FALSE(engine.Init(cab.cab, doc.pd));
+    ASSERT_EQ(Alerts().size(), 1u);
+    EXPECT_NE(Alerts()[0].find("longer than the system allows"), std::string::npos);
+    EXPECT_TRUE(PartFiles(out.path()).empty());
+}
+
+TEST_F(PageEditSplit, CommandRefusesOnePageAndUnknownMethods)
+{
+    {
+        MarkedDoc doc(1);
+        Open(doc);
+        SetSplitDialog([](ASCab) { return ADD_FAILURE() << "no dialog for one page", false; });
+        SplitCommand();
+        EXPECT_EQ(Alerts(), std::vector<std::string>{"alert Single page documents cannot be split. "});
+    }
+    State().log.clear();
+    MarkedDoc doc(3);
+    Open(doc);
+    SetSplitDialog([](ASCab request) {
+        vq::hft::VqASCabPutInt(request, kOLMPSMSplitOperation, 1);
+        return true;
+    });
+    SplitCommand();
+    SetSplitDialog(nullptr);
+    EXPECT_EQ(Alerts(), std::vector<std::string>{"alert 2 An invalid string operation is selected."});
+}
+
+TEST_F(PageEditSplit, DialogChecksAndWritesTheOptions)
+{
+    MarkedDoc doc(12);
+    Open(doc);
+    const std::string folder = out.path().string();
+    struct Row {
+        const char* name;
+        std::function<void(SplitDialogState&)> edit;
+        SplitAnswer answer;
+        const char* alert;  // empty: none
+        std::map<std::string, std::string> written;  // key: value as text
+    } rows[] = {
+        {"Nothing with pages is refused", [](SplitDialogState& s) { s.nameOption = 0; }, SplitAnswer::FocusNameList,
+         "File name option \"Nothing\" is allowed only with split by bookmarks.", {}},
+        {"Nothing with bookmarks is taken",
+         [](SplitDialogState& s) {
+             s.method = 2;
+             s.nameOption = 0;
+             s.lowerBox = "2";
+             s.upperBox = "3";
+         },
+         SplitAnswer::Ok, "",
+         {{kOLMPSMSplitOperation, "2"}, {kOLMPSMOutputFilenameOptions, "0"}, {kOLMPSMBookmarkLowerLevel, "2"},
+          {kOLMPSMBookmarkUpperLevel, "3"}, {kOLMPSMPagesPerFile, "1"}}},
+        {"13 pages a file of 12 is refused whatever the method",
+         [](SplitDialogState& s) {
+             s.method = 2;
+             s.pagesBox = "13";
+         },
+         SplitAnswer::FocusPages, "The number 13 must be between 1 and 12", {}},
+        {"0 pages a file is refused", [](SplitDialogState& s) { s.pagesBox = "0"; }, SplitAnswer::FocusPages,
+         "The number 0 must be between 1 and 12", {}},
+        {"a leading number is read", [](SplitDialogState& s) { s.pagesBox = "12abc"; }, SplitAnswer::Ok, "",
+         {{kOLMPSMPagesPerFile, "12"}, {kOLMPSMSplitOperation, "0"}}},
+        {"a range gets its final semicolon",
+         [](SplitDialogState& s) {
+             s.method = 3;
+             s.rangeBox = "1-3;4-6";
+         },
+         SplitAnswer::Ok, "", {{kOLMPSMPageRange, "1-3;4-6;"}, {kOLMPSMSplitOperation, "3"}}},
+        {"a range that has one keeps it",
+         [](SplitDialogState& s) {
+             s.method = 3;
+             s.rangeBox = "1-3;";
+         },
+         SplitAnswer::Ok, "", {{kOLMPSMPageRange, "1-3;"}}},
+        {"the same folder with a folder left in the box",
+         [](SplitDialogState& s) {
+             s.otherFolder = false;
+             s.folder = "/out/";
+         },
+         SplitAnswer::Ok, "", {{kOLMPSMSameAsSource, "1"}, {kOLMPSMTargetFolderName, "/out"}}},
+        {"a folder that does not exist is refused",
+         [](SplitDialogState& s) {
+             s.otherFolder = true;
+             s.folder = "/no/such/folder";
+         },
+         SplitAnswer::FocusFolder, "Destination folder selected does not exist.", {}},
+        {"an existing folder, typed with a final backslash",
+         [folder](SplitDialogState& s) {
+             s.otherFolder = true;
+             s.folder = folder + "\\";
+         },
+         SplitAnswer::Ok, "", {{kOLMPSMSameAsSource, "0"}, {kOLMPSMTargetFolderName, folder}}},
+        {"the check boxes and lists",
+         [](SplitDialogState& s) {
+             s.fastWebView = false;
+             s.updateNavigation = false;
+             s.updateTitle = true;
+             s.bookmarkState = 3;
+             s.useFileName = false;
+             s.baseName = "Book";
+             s.nameOption = 3;
+             s.firstNumber = "7";
+         },
+         SplitAnswer::Ok, "",
+         {{kOLMPSMFastWebView, "0"}, {kOLMPSMUpdateNavigationalElements, "0"}, {kOLMPSMUpdateTitle, "1"},
+          {kOLMPSMBookmarkState, "3"}, {kOLMPUseFileNameAsBase, "0"}, {kOLMPSMBaseFileName, "Book"},
+          {kOLMPSMOutputFilenameOptions, "3"}, {kOLMPSMFirstFileNumber, "7"}}},
+    };
+    const auto text = [](ASCab cab, const std::string& key) -> std::string {
+        if (!vq::hft::VqASCabKnown(cab, key.c_str()))
+            return "(missing)";
+        if (const char* t = vq::hft::VqASCabGetString(cab, key.c_str()))
+            return t;
+        return std::to_string(vq::hft::VqASCabGetInt(cab, key.c_str(), vq::hft::VqASCabGetBool(cab, key.c_str(), 0)));
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        State().log.clear();
+        Cab cab(Split{});
+        vq::hft::VqASCabMakeEmpty(cab.cab);
+        SplitDialogState s = InitSplitDialog(cab.cab);
+        EXPECT_EQ(s.method, 0);
+        EXPECT_EQ(s.pagesBox, "1");
+        EXPECT_EQ(s.nameOption, 2);
+        EXPECT_TRUE(s.useFileName);
+        s.pagesBox = s.method == 0 ? s.pagesBox : "";
+        r.edit(s);
+        EXPECT_EQ(SplitDialogOk(cab.cab, s), r.answer);
+        const auto alerts = Alerts();
+        if (*r.alert)
+            EXPECT_EQ(alerts, std::vector<std::string>{std::string("alert ") + r.alert});
+        else
+            EXPECT_TRUE(alerts.empty()) << alerts.front();
+        if (r.answer != SplitAnswer::Ok)
+            EXPECT_EQ(text(cab.cab, kOLMPSMSplitOperation), "(missing)") << "nothing is written";
+        for (const auto& [key, value] : r.written)
+            EXPECT_EQ(text(cab.cab, key), value) << key;
+    }
+
+    // A stored bookmark split opens with its levels and nothing else filled.
+    Cab stored(Split{.method = kSplitByBookmarks});
+    VqASCabPutInt(stored.cab, kOLMPSMBookmarkLowerLevel, 2);
+    const SplitDialogState s = InitSplitDialog(stored.cab);
+    EXPECT_EQ(s.method, 2);
+    EXPECT_TRUE(s.LevelsEnabled());
+    EXPECT_FALSE(s.PagesEnabled());
+    EXPECT_EQ(s.lowerBox, "2");
+    EXPECT_EQ(s.upperBox, "1");
+    EXPECT_EQ(s.pagesBox, "");
+}
+
+}  // namespace pageeditsplittest
