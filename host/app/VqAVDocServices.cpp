@@ -164,12 +164,12 @@ AVCursor VqAVSysSetCursor(AVCursor cursor)
 
 AVCursor VqAVSysCursorFromImage(const ASUns8* rgba, ASInt32 width, ASInt32 height, ASInt32 hotX, ASInt32 hotY)
 {
-    return VqAVService([&] { return App().Ui().CursorFromImage(rgba, width, height, hotX, hotY); });
+    return VqAVService([&] { return DocApp().Ui().CursorFromImage(rgba, width, height, hotX, hotY); });
 }
 
 void VqAVSysReleaseCursor(AVCursor cursor)
 {
-    VqAVService([&] { App().Ui().ReleaseCursor(cursor); });
+    VqAVService([&] { DocApp().Ui().ReleaseCursor(cursor); });
 }
 
 AVCursor VqAVSysGetCursor()
