@@ -114,11 +114,11 @@ int Combine(const std::string& out, const std::string& folder)
     static HFTProc reserved[40] = {};
     av[553] = reinterpret_cast<HFTProc>(&PreferenceSection);
     reserved[13] = reinterpret_cast<HFTProc>(&ChooseFolder);
-    HFT base[kCopiedEntryCount] = {};
-    for (int i = 0; i < kCopiedEntryCount; ++i)
+    HFT base[vq::hft::kCopiedEntryCount] = {};
+    for (int i = 0; i < vq::hft::kCopiedEntryCount; ++i)
         base[i] = vq::hft::gTables[i].table;
-    base[kAVHFT] = av;
-    base[kReservedHFT] = reserved;
+    base[vq::hft::kAVHFT] = av;
+    base[vq::hft::kReservedHFT] = reserved;
     vq::hft::Bind(base);
     gSection = vq::hft::VqASCabNew();
     gOutFolder = out;
