@@ -249,10 +249,14 @@ void CVqAVPageViewUi::HideTextBox()
 
 void CVqAVPageViewUi::OnMouse(wxMouseEvent& event)
 {
-    event.Skip();
+    const wxEventType type = event.GetEventType();
+    // A left press is the view's own: it takes the focus itself before the
+    // tool runs. Passed on, the toolkit would focus this window again after
+    // the tool, taking the tab back from a document the click opened.
+    if (type != wxEVT_LEFT_DOWN && type != wxEVT_LEFT_DCLICK)
+        event.Skip();
     if (!mView)
         return;
-    const wxEventType type = event.GetEventType();
     // A press inside a modal loop of the view (another window's message
     // reaching it) starts nothing.
     if (mView->IsTracking())
