@@ -18,6 +18,7 @@
 #include "platform/sys/VqSysPath.h"
 #include "platform/sys/VqSysText.h"
 #include "platform/sys/VqSysSettings.h"
+#include "host/app/VqAVAtom.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ constexpr CommandName kCommandNames[] = {
 
 using namespace vq::hft;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using vq::host::Atom;
 
 // The catalog of a document's core document.
 CosObj CatalogOf(const CVqAVDoc& doc) { return VqCosDocGetRoot(VqPDDocGetCosDoc(doc.GetPDDoc())); }

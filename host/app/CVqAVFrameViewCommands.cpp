@@ -21,8 +21,8 @@ using namespace vq::hft;
 
 namespace {
 
-constexpr ASInt32 kPermChange = 0x08;
-constexpr ASInt32 kPermComment = 0x20;
+constexpr ASInt32 kViewPermChange = 0x08;
+constexpr ASInt32 kViewPermComment = 0x20;
 constexpr int kCommentsEntry = kCommentServicesEntry;
 
 struct ToolRow {
@@ -73,7 +73,7 @@ bool FocusAnnot(CVqAVDoc* doc, CosObj& annot)
     return valid;
 }
 
-ASFixed ToFixed(double v) { return static_cast<ASFixed>(v * 65536.0); }
+ASFixed TruncToFixed(double v) { return static_cast<ASFixed>(v * 65536.0); }
 
 }  // namespace
 
@@ -90,7 +90,7 @@ void TogglePopup(CVqAVPageView& v, CosObj annot)
         VqPDPageGetCropBox(page, &crop);
         VqPDAnnotGetRect(annot, &rect);
         const double right = crop.right / 65536.0, top = rect.top / 65536.0;
-        ASFixedRect box{ToFixed(right - 180.0), ToFixed(top), ToFixed(right), ToFixed(top - 100.0)};
+        ASFixedRect box{TruncToFixed(right - 180.0), TruncToFixed(top), TruncToFixed(right), TruncToFixed(top - 100.0)};
         const CosObj made = VqPDPageCreateAnnot(page, popupKey, &box);
         VqPDAnnotSetFlags(made, 0x1C);
         VqCosDictPut(dict, popupKey, made);
@@ -172,7 +172,7 @@ void CVqAVAppFrame::BindViewCommands()
             CosObj annot{};
             const bool d = doc != nullptr, f = d && FocusAnnot(doc, annot);
             const ASInt32 perms = d ? PermissionsOf(doc) : 0;
-            const bool p = perms == -1 || (perms & (kPermChange | kPermComment));
+            const bool p = perms == -1 || (perms & (kViewPermChange | kViewPermComment));
             switch (ui.id) {
             case kCmdAnnotProperties:
             case kCmdAnnotDelete:
@@ -273,7 +273,7 @@ void CVqAVAppFrame::BindViewCommands()
             CVqAVDoc* doc = app.ActiveDocument();
             AVTool tool = row ? app.Registries().GetToolByType(VqASAtomFromString(row->type)) : nullptr;
             const ASInt32 perms = doc ? PermissionsOf(doc) : 0;
-            ui.Enable(doc && tool && (!row->needsChange || perms == -1 || (perms & kPermChange)));
+            ui.Enable(doc && tool && (!row->needsChange || perms == -1 || (perms & kViewPermChange)));
             ui.SetCheck(doc && tool && TypeOf(doc->GetActiveTool()) == VqASAtomFromString(row->type));
         });
     auto zoomCommand = [](ASInt32 id) { return id == kCmdZoomToolButton ? gLastZoomCommand : id; };

@@ -18,7 +18,7 @@
 
 namespace {
 
-CVqAVApp& App()
+CVqAVApp& DocApp()
 {
     CVqAVApp* app = CVqAVApp::Current();
     if (!app)
@@ -28,7 +28,7 @@ CVqAVApp& App()
 
 CVqAVDoc& Doc(AVDoc handle)
 {
-    CVqAVDoc* doc = App().DocTemplate().Find(handle);
+    CVqAVDoc* doc = DocApp().DocTemplate().Find(handle);
     if (!doc)
         VqAVRaise(kVqErrViewerBadRecord);
     return *doc;
@@ -37,14 +37,14 @@ CVqAVDoc& Doc(AVDoc handle)
 // The undo history of the active document, null without one.
 CVqAVUndoManager* ActiveUndo()
 {
-    CVqAVDoc* doc = App().ActiveDocument();
+    CVqAVDoc* doc = DocApp().ActiveDocument();
     return doc ? &doc->GetUndoManager() : nullptr;
 }
 
 // Whether page is a page of the active document's core document.
 bool OfActiveDoc(PDPage page)
 {
-    CVqAVDoc* doc = App().ActiveDocument();
+    CVqAVDoc* doc = DocApp().ActiveDocument();
     return doc && page && vq::hft::VqPDPageGetDoc(page) == doc->GetPDDoc();
 }
 
@@ -53,20 +53,20 @@ bool OfActiveDoc(PDPage page)
 AVDoc VqAVAppGetActiveDoc()
 {
     return VqAVService([&]() -> AVDoc {
-        CVqAVDoc* doc = App().ActiveDocument();
+        CVqAVDoc* doc = DocApp().ActiveDocument();
         return doc ? doc->Handle() : nullptr;
     });
 }
 
 ASProgressMonitor VqAVAppGetDocProgressMonitor(void** clientData)
 {
-    return VqAVService([&] { return App().DocProgressMonitor(clientData); });
+    return VqAVService([&] { return DocApp().DocProgressMonitor(clientData); });
 }
 
 AVTool VqAVAppGetActiveTool()
 {
     return VqAVService([&]() -> AVTool {
-        CVqAVDoc* doc = App().ActiveDocument();
+        CVqAVDoc* doc = DocApp().ActiveDocument();
         return doc ? doc->GetActiveTool() : nullptr;
     });
 }
@@ -74,7 +74,7 @@ AVTool VqAVAppGetActiveTool()
 AVTool VqAVAppGetLastActiveTool()
 {
     return VqAVService([&]() -> AVTool {
-        CVqAVDoc* doc = App().ActiveDocument();
+        CVqAVDoc* doc = DocApp().ActiveDocument();
         return doc ? doc->GetPrevTool() : nullptr;
     });
 }
@@ -82,10 +82,10 @@ AVTool VqAVAppGetLastActiveTool()
 ASBool VqAVDocClose(AVDoc handle)
 {
     return VqAVService([&]() -> ASBool {
-        CVqAVDoc* doc = App().DocTemplate().Find(handle);
+        CVqAVDoc* doc = DocApp().DocTemplate().Find(handle);
         if (!doc)
             return false;
-        App().DocTemplate().CloseDocument(*doc);
+        DocApp().DocTemplate().CloseDocument(*doc);
         return true;
     });
 }
@@ -130,31 +130,31 @@ void VqAVDocPerformAction(AVDoc doc, CosObj action)
 
 ASUns16 VqAVSysGetModifiers()
 {
-    return VqAVService([&] { return ModifierMask(App().Ui().ModifierKeys()); });
+    return VqAVService([&] { return ModifierMask(DocApp().Ui().ModifierKeys()); });
 }
 
 ASBool VqAVSysMouseIsStillDown()
 {
-    return VqAVService([&]() -> ASBool { return App().Ui().MouseIsDown() || App().Ui().MiddleButtonIsDown(); });
+    return VqAVService([&]() -> ASBool { return DocApp().Ui().MouseIsDown() || DocApp().Ui().MiddleButtonIsDown(); });
 }
 
 void VqAVSysBeep(ASInt32)
 {
-    VqAVService([&] { App().Ui().Beep(); });
+    VqAVService([&] { DocApp().Ui().Beep(); });
 }
 
 AVCursor VqAVSysGetStandardCursor(ASInt32 cursorId)
 {
     return VqAVService([&]() -> AVCursor {
         const AVCursorSpec spec = StandardCursorSpec(cursorId);
-        return spec.shape == AVCursorShape::None ? nullptr : App().Ui().Cursor(spec);
+        return spec.shape == AVCursorShape::None ? nullptr : DocApp().Ui().Cursor(spec);
     });
 }
 
 AVCursor VqAVSysSetCursor(AVCursor cursor)
 {
     return VqAVService([&]() -> AVCursor {
-        CVqAVAppUi& ui = App().Ui();
+        CVqAVAppUi& ui = DocApp().Ui();
         AVCursor current = ui.CurrentCursor();
         if (!cursor || cursor == current)
             return current;
@@ -164,17 +164,17 @@ AVCursor VqAVSysSetCursor(AVCursor cursor)
 
 AVCursor VqAVSysCursorFromImage(const ASUns8* rgba, ASInt32 width, ASInt32 height, ASInt32 hotX, ASInt32 hotY)
 {
-    return VqAVService([&] { return App().Ui().CursorFromImage(rgba, width, height, hotX, hotY); });
+    return VqAVService([&] { return DocApp().Ui().CursorFromImage(rgba, width, height, hotX, hotY); });
 }
 
 void VqAVSysReleaseCursor(AVCursor cursor)
 {
-    VqAVService([&] { App().Ui().ReleaseCursor(cursor); });
+    VqAVService([&] { DocApp().Ui().ReleaseCursor(cursor); });
 }
 
 AVCursor VqAVSysGetCursor()
 {
-    return VqAVService([&] { return App().Ui().CurrentCursor(); });
+    return VqAVService([&] { return DocApp().Ui().CurrentCursor(); });
 }
 
 AVDoc VqAVDocFromPDDoc(PDDoc pdDoc)
@@ -186,7 +186,7 @@ AVDoc VqAVDocFromPDDoc(PDDoc pdDoc)
         } walk{pdDoc, nullptr};
         if (!pdDoc)
             return nullptr;
-        App().EnumDocs(
+        DocApp().EnumDocs(
             [](AVDoc doc, void* data) -> ASBool {
                 auto* w = static_cast<Walk*>(data);
                 CVqAVDoc* d = CVqAVApp::Current()->DocTemplate().Find(doc);
@@ -210,7 +210,7 @@ AVDoc VqAVDocOpenFromFile(VqASPathName path, VqASFileSys fileSys, void*)
         const std::string text = display ? display : "";
         if (display)
             vq::hft::VqASMemFree(display);
-        return App().OpenDocumentFile(text);
+        return DocApp().OpenDocumentFile(text);
     });
 }
 
@@ -222,7 +222,7 @@ AVDoc VqAVDocOpenFromPDDoc(PDDoc pdDoc, void*)
         // A core document that is shown already keeps its one viewer.
         if (AVDoc shown = VqAVDocFromPDDoc(pdDoc))
             return shown;
-        CVqAVApp& app = App();
+        CVqAVApp& app = DocApp();
         CVqAVDocTemplate& docs = app.DocTemplate();
         VqASPathName path = nullptr;
         bool temporary = false;
@@ -291,7 +291,7 @@ ASInt32 VqAVAppGetCommandIdByName(ASAtom name)
 void VqAVDocProgressSetState(ASBool textOnly)
 {
     VqAVService([&] {
-        if (CVqAVDoc* doc = App().ActiveDocument())
+        if (CVqAVDoc* doc = DocApp().ActiveDocument())
             doc->GetProgressBar().SetTextOnly(textOnly != 0);
     });
 }
@@ -299,7 +299,7 @@ void VqAVDocProgressSetState(ASBool textOnly)
 void VqAVDocProgressSetInfiniteMode(ASBool infinite)
 {
     VqAVService([&] {
-        if (CVqAVDoc* doc = App().ActiveDocument())
+        if (CVqAVDoc* doc = DocApp().ActiveDocument())
             doc->GetProgressBar().SetInfinite(infinite != 0);
     });
 }
@@ -367,7 +367,7 @@ ASBool VqAVDocAddUndoPageStep(PDPage page, ASInt32 index, CosObj annot)
 ASBool VqAVDocAddUndoDocStep(PDDoc pdDoc, ASInt32 pageIndex)
 {
     return VqAVService([&]() -> ASBool {
-        CVqAVDoc* doc = App().ActiveDocument();
+        CVqAVDoc* doc = DocApp().ActiveDocument();
         if (!doc || !pdDoc || pdDoc != doc->GetPDDoc())
             return 0;
         return doc->GetUndoManager().AddPageDeletedStep(pdDoc, pageIndex);

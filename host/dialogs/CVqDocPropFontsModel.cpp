@@ -5,12 +5,13 @@
 #include "core/hft/VqHFTCall.h"
 #include "platform/sys/VqSysCodePage.h"
 #include "platform/sys/VqSysText.h"
+#include "host/app/VqAVAtom.h"
 
 namespace {
 
 using namespace vq::hft;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using vq::host::Atom;
 
 std::string NameOf(CosObj name)
 {

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "core/hft/VqHFTCall.h"
+#include "host/app/VqAVAtom.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ constexpr const char* kCheckKeys[] = {"FitWindow", "CenterWindow", nullptr, "Hid
                                       "HideWindowUI"};
 constexpr const char* kNamedZooms[] = {"Page width", "Page height", "Visible content", "Default"};
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using vq::host::Atom;
 
 std::string NameAt(CosObj dict, const char* key)
 {
@@ -81,7 +82,7 @@ std::string Trimmed(const std::string& text)
 }
 
 // A whole number at the start of text, as atoi reads it; 0 when none.
-long LeadingNumber(const std::string& text)
+long LeadingPageNumber(const std::string& text)
 {
     const std::string t = Trimmed(text);
     long value = 0;
@@ -102,7 +103,7 @@ bool WholeNumber(const std::string& text, double& value)
     return result.ec == std::errc() && result.ptr == t.c_str() + t.size();
 }
 
-ASFixed ToFixed(double value) { return static_cast<ASFixed>(value * 65536.0 + (value < 0 ? -0.5 : 0.5)); }
+ASFixed RoundToFixed(double value) { return static_cast<ASFixed>(value * 65536.0 + (value < 0 ? -0.5 : 0.5)); }
 
 // The open action's destination: the D of a GoTo action, or a destination
 // given directly as OpenAction.
@@ -125,7 +126,7 @@ void WriteOpenAction(PDDoc doc, CosObj catalog, const std::string& pageText, con
     if (zoom == "Default" && pageText == "1")
         return;
     CosDoc cos = VqPDDocGetCosDoc(doc);
-    PDPage page = VqPDDocAcquirePage(doc, static_cast<ASInt32>(LeadingNumber(pageText) - 1));
+    PDPage page = VqPDDocAcquirePage(doc, static_cast<ASInt32>(LeadingPageNumber(pageText) - 1));
     try {
         const CosObj action = VqCosNewDict(cos, false, 2);
         VqCosDictPut(catalog, Atom("OpenAction"), action);
@@ -145,7 +146,7 @@ void WriteOpenAction(PDDoc doc, CosObj catalog, const std::string& pageText, con
             VqCosArrayPut(dest, 1, name("XYZ"));
             VqCosArrayPut(dest, 2, VqCosNewNull());
             VqCosArrayPut(dest, 3, VqCosNewNull());
-            VqCosArrayPut(dest, 4, VqCosNewFixed(cos, false, ToFixed(percent / 100)));
+            VqCosArrayPut(dest, 4, VqCosNewFixed(cos, false, RoundToFixed(percent / 100)));
         }
         VqCosDictPut(action, Atom("D"), dest);
         VqCosDictPut(action, Atom("S"), name("GoTo"));
@@ -187,7 +188,7 @@ std::string CVqDocPropInitialViewModel::ZoomText(const char* fitType, ASFixed zo
 
 bool CVqDocPropInitialViewModel::PageTextValid(const std::string& text, ASInt32 pageCount)
 {
-    const long n = LeadingNumber(text);
+    const long n = LeadingPageNumber(text);
     return n >= 1 && n <= pageCount;
 }
 

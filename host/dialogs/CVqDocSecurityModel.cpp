@@ -7,6 +7,7 @@
 #include "core/hft/VqSecurityTypes.h"
 #include "host/app/CVqAVApp.h"
 #include "host/app/VqAVStrings.h"
+#include "host/app/VqAVAtom.h"
 
 using namespace vq::hft;
 
@@ -327,7 +328,7 @@ void ReleaseRecipientCab()
 
 namespace {
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using vq::host::Atom;
 
 void Alert(ASUns32 id)
 {

@@ -10,12 +10,13 @@
 #include "host/app/VqAVRaise.h"
 #include "host/app/VqAVServices.h"
 #include "host/dialogs/VqAVActionHandlers.h"
+#include "host/app/VqAVAtom.h"
 
 using namespace vq::hft;
 
 namespace {
 
-ASAtom Atom(const char* s) { return VqASAtomFromString(s); }
+using vq::host::Atom;
 
 
 void Alert(const std::string& text)

@@ -7,12 +7,13 @@
 #include "core/hft/VqHFTCall.h"
 #include "host/app/VqAVRaise.h"
 #include "host/app/VqAVServices.h"
+#include "host/app/VqAVAtom.h"
 
 using namespace vq::hft;
 
 namespace {
 
-ASAtom Atom(const char* s) { return VqASAtomFromString(s); }
+using vq::host::Atom;
 
 bool IsDict(CosObj obj)
 {

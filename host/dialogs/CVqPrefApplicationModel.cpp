@@ -15,7 +15,7 @@ using namespace vq::hft;
 
 constexpr const char* kClass = "CVqPrefApplicationDlg";
 
-constexpr int kBookmarksEntry = kBookmarkServicesEntry;
+constexpr int kPrefBookmarksEntry = kBookmarkServicesEntry;
 constexpr int kBookmarksTextSize = kBookmarkSetTextHeightSel;
 
 // A list position as stored, or the panel's default when it is no position
@@ -103,7 +103,7 @@ bool CVqPrefApplicationModel::Validate(const PrefApplication& v) const
         VqASCabPutInt(prefs, kPrefAppDefaultPageLayout, v.pageLayout);
         VqASCabPutInt(prefs, kPrefAppBookmarkTextSize, v.bookmarkTextSize);
         // The plug-in gives every open bookmarks pane the new height at once.
-        if (HFTProc proc = Slot(kBookmarksEntry, kBookmarksTextSize)) {
+        if (HFTProc proc = Slot(kPrefBookmarksEntry, kBookmarksTextSize)) {
             const ASInt32 height = BookmarkTextHeight(v.bookmarkTextSize);
             VqAVGuardedCall([&] { reinterpret_cast<BookmarkSetTextHeightProc>(proc)(height); });
         }

@@ -17,6 +17,7 @@
 #include "host/app/VqAVRaise.h"
 #include "host/app/VqAVServices.h"
 #include "host/dialogs/CVqDocPropFacts.h"
+#include "host/app/VqAVAtom.h"
 
 using namespace vq::hft;
 
@@ -25,7 +26,7 @@ namespace {
 constexpr ASFixed kUnset = static_cast<ASFixed>(0x80000000u);
 constexpr ASFixed kZoomPresets[4] = {16384, 32768, 49152, 65536};
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using vq::host::Atom;
 
 bool IsFit(ASAtom fit, const char* name) { return fit == Atom(name); }
 
@@ -62,7 +63,7 @@ std::string StringBytes(CosObj obj)
     return bytes && length > 0 ? std::string(bytes, static_cast<std::size_t>(length)) : std::string{};
 }
 
-bool IsDict(CosObj obj) { return obj.doc && VqCosObjGetType(obj) == CosDict; }
+bool IsValidDict(CosObj obj) { return obj.doc && VqCosObjGetType(obj) == CosDict; }
 
 PDDoc CoreDocOf(AVDoc doc) { return doc ? VqAVDocGetPDDoc(doc) : nullptr; }
 
@@ -132,7 +133,7 @@ const char* FitWording(ASAtom fit)
     return "Custom";
 }
 
-CVqAVAppUi* Ui()
+CVqAVAppUi* ActionUi()
 {
     CVqAVApp* app = CVqAVApp::Current();
     return app ? &app->Ui() : nullptr;
@@ -140,7 +141,7 @@ CVqAVAppUi* Ui()
 
 bool OpenWithDesktop(const std::string& target)
 {
-    CVqAVAppUi* ui = Ui();
+    CVqAVAppUi* ui = ActionUi();
     return ui && ui->OpenWithDesktop(target);
 }
 
@@ -184,14 +185,14 @@ CosObj SpareObj() { return CosObj{}; }
 
 ASBool GoToEditEx(void*, AVDoc doc, CosObj* action, ASInt16)
 {
-    CVqAVAppUi* ui = Ui();
+    CVqAVAppUi* ui = ActionUi();
     if (!ui || !action)
         return 0;
     WorkCab work;
     const ASCab cab = work.cab;
     AVDoc active = VqAVAppGetActiveDoc();
     VqASCabPutInt(cab, "MaxPage", active ? VqPDDocGetNumPages(CoreDocOf(active)) : 0);
-    if (IsDict(*action)) {
+    if (IsValidDict(*action)) {
         const CosObj d = VqCosDictGet(*action, Atom("D"));
         if (d.doc && VqCosObjGetType(d) == CosArray) {
             try {
@@ -205,7 +206,7 @@ ASBool GoToEditEx(void*, AVDoc doc, CosObj* action, ASInt16)
     }
     if (!ui->RunGoToDialog(cab))
         return 0;
-    if (VqASCabGetType(cab, "NumPage") != kASCabTypeInt || !IsDict(*action))
+    if (VqASCabGetType(cab, "NumPage") != kASCabTypeInt || !IsValidDict(*action))
         return 1;
     if (!VqCosDictKnown(*action, Atom("S")))
         PutSubtype(*action, "GoTo");
@@ -290,13 +291,13 @@ void GoToRPerform(void*, CosObj action, AVDoc)
 
 void GoToREdit(void*, CosObj action, AVDoc)
 {
-    if (CVqAVAppUi* ui = Ui())
+    if (CVqAVAppUi* ui = ActionUi())
         ui->RunGoToRemoteDialog(action);
 }
 
 ASBool GoToREditEx(void*, AVDoc, CosObj* action, ASInt16)
 {
-    CVqAVAppUi* ui = Ui();
+    CVqAVAppUi* ui = ActionUi();
     return ui && action && ui->RunGoToRemoteDialog(*action) ? 1 : 0;
 }
 
@@ -342,7 +343,7 @@ void LaunchPerform(void*, CosObj action, AVDoc)
     }
     if (!path)
         return;
-    CVqAVAppUi* ui = Ui();
+    CVqAVAppUi* ui = ActionUi();
     if (!ui)
         return;
     if (IsProgramOrScript(*path)) {
@@ -362,11 +363,11 @@ void LaunchPerform(void*, CosObj action, AVDoc)
 
 ASBool LaunchEditEx(void*, AVDoc, CosObj* action, ASInt16)
 {
-    CVqAVAppUi* ui = Ui();
+    CVqAVAppUi* ui = ActionUi();
     std::string chosen;
     if (!ui || !action || !ui->ChooseFileToLaunch(chosen))
         return 0;
-    if (!IsDict(*action))
+    if (!IsValidDict(*action))
         return 1;
     // The specification goes into the action's own document, whichever
     // document is active.
@@ -403,7 +404,7 @@ void URIPerform(void*, CosObj action, AVDoc)
         if (address[0] == '.') {
             const CosObj catalog = VqCosDocGetRoot(VqCosObjGetDoc(action));
             const CosObj uriDict = VqCosDictGet(catalog, Atom("URI"));
-            if (IsDict(uriDict)) {
+            if (IsValidDict(uriDict)) {
                 const CosObj base = VqCosDictGet(uriDict, Atom("Base"));
                 if (base.doc && VqCosObjGetType(base) == CosString)
                     address = JoinUriBase(StringBytes(base), address);
@@ -423,12 +424,12 @@ void URIPerform(void*, CosObj action, AVDoc)
 
 ASBool URIEditEx(void*, AVDoc, CosObj* action, ASInt16 flag)
 {
-    CVqAVAppUi* ui = Ui();
+    CVqAVAppUi* ui = ActionUi();
     if (flag != 1 || !ui || !action)
         return 0;
     WorkCab work;
     const ASCab cab = work.cab;
-    if (IsDict(*action)) {
+    if (IsValidDict(*action)) {
         const CosObj uri = VqCosDictGet(*action, Atom("URI"));
         if (uri.doc && VqCosObjGetType(uri) == CosString)
             AddStringLine(cab, "URI", StringBytes(uri));
@@ -436,7 +437,7 @@ ASBool URIEditEx(void*, AVDoc, CosObj* action, ASInt16 flag)
     if (!ui->RunWebLinkDialog(cab))
         return 0;
     const char* text = VqASCabGetString(cab, "URI");
-    if (text && IsDict(*action))
+    if (text && IsValidDict(*action))
         VqCosDictPut(*action, Atom("URI"),
                      VqCosNewString(VqCosObjGetDoc(*action), 0, text, static_cast<ASInt32>(std::strlen(text))));
     return 1;
@@ -545,7 +546,7 @@ std::optional<std::string> ResolveFileReference(const std::string& docPath, cons
 std::string ActionFileReference(CosObj action, bool specOnly)
 {
     CosObj f = VqCosDictGet(action, Atom("F"));
-    if (IsDict(f)) {
+    if (IsValidDict(f)) {
         f = VqCosDictGet(f, Atom("F"));
     } else if (specOnly) {
         VqAVRaise(kVqErrSys4BadAction);

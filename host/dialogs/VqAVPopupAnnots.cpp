@@ -28,7 +28,7 @@ bool Valid(CosObj annot)
     }
 }
 
-bool Same(CosObj a, CosObj b)
+bool SameAnnot(CosObj a, CosObj b)
 {
     try {
         return VqCosObjEqual(a, b) != 0;
@@ -50,22 +50,22 @@ CosObj DictValue(CosObj dict, const char* key)
 
 double Fixed(ASFixed v) { return v / 65536.0; }
 
-ASFixed ToFixed(double v) { return static_cast<ASFixed>(v * 65536.0 + (v < 0 ? -0.5 : 0.5)); }
+ASFixed ToPopupFixed(double v) { return static_cast<ASFixed>(v * 65536.0 + (v < 0 ? -0.5 : 0.5)); }
 
-CVqAVApp* App() { return CVqAVApp::Current(); }
+CVqAVApp* PopupApp() { return CVqAVApp::Current(); }
 
-CVqAVDoc* ActiveDoc() { return App() ? App()->ActiveDocument() : nullptr; }
+CVqAVDoc* ActiveDoc() { return PopupApp() ? PopupApp()->ActiveDocument() : nullptr; }
 
 // The viewer document that shows pd: the active one when it does.
 CVqAVDoc* DocOfPDDoc(PDDoc pd)
 {
-    if (!pd || !App())
+    if (!pd || !PopupApp())
         return nullptr;
     if (CVqAVDoc* active = ActiveDoc(); active && active->GetPDDoc() == pd)
         return active;
     AVDoc found = nullptr;
     VqAVGuardedCall([&] { found = VqAVDocFromPDDoc(pd); });
-    return found ? App()->DocTemplate().Find(found) : nullptr;
+    return found ? PopupApp()->DocTemplate().Find(found) : nullptr;
 }
 
 // ---- The list of open notes, oldest first.
@@ -232,8 +232,8 @@ ASFixedRect PopupAnchorRect(const ASFixedRect& crop, const ASFixedRect& annot, A
     ASFixedRect r{};
     r.left = x;
     r.top = y;
-    r.right = ToFixed(Fixed(x) + 16560 / dpiX);
-    r.bottom = ToFixed(Fixed(y) - 10800 / dpiY);
+    r.right = ToPopupFixed(Fixed(x) + 16560 / dpiX);
+    r.bottom = ToPopupFixed(Fixed(y) - 10800 / dpiY);
     return r;
 }
 
@@ -334,7 +334,7 @@ OpenPopupEntry* FindPopupWindow(CVqAVDoc* doc, CosObj popup)
     auto& list = List();
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         CVqPopupView* w = (*it)->window.get();
-        if (w && &w->GetDoc() == doc && Same(w->GetAnnot(), popup))
+        if (w && &w->GetDoc() == doc && SameAnnot(w->GetAnnot(), popup))
             return it->get();
     }
     return nullptr;
@@ -366,7 +366,7 @@ void RemoveWhere(Match&& match, bool newestOnly)
 
 void RemovePopupWindow(CVqAVDoc* doc, CosObj popup)
 {
-    RemoveWhere([&](CVqPopupView& w) { return &w.GetDoc() == doc && Same(w.GetAnnot(), popup); }, true);
+    RemoveWhere([&](CVqPopupView& w) { return &w.GetDoc() == doc && SameAnnot(w.GetAnnot(), popup); }, true);
 }
 
 void RemovePopupWindowsOfDoc(CVqAVDoc* doc)
@@ -469,7 +469,7 @@ void DrawPopupConnector(CosObj annot, CVqAVPageView& view)
         const bool isPopup = VqPDAnnotGetSubtype(annot) == Key("Popup");
         const CosObj other = isPopup ? GetAnnotParent(annot) : GetAnnotPopup(annot);
         ConnectorState& c = Connector();
-        if (c.shown && c.view == &view && Same(c.annot, annot))
+        if (c.shown && c.view == &view && SameAnnot(c.annot, annot))
             return;
         if (c.shown)
             ErasePopupConnector(c.view ? *c.view : view, false);
@@ -522,7 +522,7 @@ void DrawPopupConnector(CosObj annot, CVqAVPageView& view)
 
 namespace {
 
-CVqAVPageView* ActiveView()
+CVqAVPageView* ActivePopupView()
 {
     CVqAVDoc* doc = ActiveDoc();
     return doc ? doc->GetPageView() : nullptr;
@@ -533,7 +533,7 @@ void OnExit(void*) { UnregisterPopupNotifications(); }
 void OnDocFrameClosing(AVDoc handle, void*)
 {
     VqAVGuardedCall([&] {
-        CVqAVDoc* doc = App() ? App()->DocTemplate().Find(handle) : nullptr;
+        CVqAVDoc* doc = PopupApp() ? PopupApp()->DocTemplate().Find(handle) : nullptr;
         if (!doc)
             return;
         if (Connector().view == doc->GetPageView())
@@ -616,7 +616,7 @@ void OnAnnotRemoved(PDPage page, ASInt32, ASErrorCode error, void*)
                 VqCosDictRemove(p.markup, Key("Popup"));
             if (VqCosDictKnown(p.popup, Key("Parent")))
                 VqCosDictRemove(p.popup, Key("Parent"));
-            if (CVqAVApp* app = App())
+            if (CVqAVApp* app = PopupApp())
                 for (AVDoc handle : std::vector<AVDoc>(app->Documents()))
                     if (CVqAVDoc* doc = app->DocTemplate().Find(handle); doc && doc->GetPDDoc() == VqPDPageGetDoc(page))
                         RemovePopupWindow(doc, p.popup);
@@ -636,10 +636,10 @@ void OnAnnotChanged(CosObj annot, ASAtom key, ASErrorCode, void*)
     VqAVGuardedCall([&] {
         if (key != Key("Rect") && key != Key("InkList"))
             return;
-        if (!Connector().shown && !Same(Connector().annot, annot))
+        if (!Connector().shown && !SameAnnot(Connector().annot, annot))
             return;
-        if (Same(Connector().annot, annot))
-            if (CVqAVPageView* view = ActiveView())
+        if (SameAnnot(Connector().annot, annot))
+            if (CVqAVPageView* view = ActivePopupView())
                 ErasePopupConnector(*view, true);
     });
 }
@@ -719,7 +719,7 @@ AVAnnotHandler PopupAnnotHandler() { return &gHandler; }
 
 AVMenu BuildPopupContextMenu()
 {
-    CVqAVApp* app = App();
+    CVqAVApp* app = PopupApp();
     if (!app)
         return nullptr;
     CVqAVMenuList& menus = app->Menus();

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string Printf(const char* format, double value)
+std::string FormatNumber(const char* format, double value)
 {
     char buffer[512];
     const int n = std::snprintf(buffer, sizeof buffer, format, value);
@@ -85,12 +85,12 @@ CSpinNumberModel::CSpinNumberModel()
 
 std::string CSpinNumberModel::FormatValue(double value) const
 {
-    const std::string general = Printf("%g", value);
+    const std::string general = FormatNumber("%g", value);
     if (mDecimals < 0)
         return general;
     const bool exponent = general.find('e') != std::string::npos;
     const std::string format = std::string("%.") + std::to_string(mDecimals) + (exponent ? "e" : "f");
-    std::string text = Printf(format.c_str(), value);
+    std::string text = FormatNumber(format.c_str(), value);
     if (!mTrim)
         return text;
     if (exponent) {
@@ -105,7 +105,7 @@ std::string CSpinNumberModel::FormatValue(double value) const
 
 std::string CSpinNumberModel::Text(double value) const
 {
-    return mFormat.empty() ? FormatValue(value) : Printf(mFormat.c_str(), value);
+    return mFormat.empty() ? FormatValue(value) : FormatNumber(mFormat.c_str(), value);
 }
 
 double CSpinNumberModel::ParseValue(const std::string& text) { return std::strtod(text.c_str(), nullptr); }

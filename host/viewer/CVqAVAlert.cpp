@@ -108,7 +108,7 @@ ASInt32 RunAlert(CVqAVApp& app, const AVAlertRequest& request, bool beep)
 
 namespace {
 
-CVqAVApp& App()
+CVqAVApp& AlertApp()
 {
     CVqAVApp* app = CVqAVApp::Current();
     if (!app)
@@ -122,7 +122,7 @@ ASInt32 VqAVAlert(ASInt32 iconType, const char* message, const char* button1, co
                   const char* button3, ASBool beep)
 {
     return VqAVService(
-        [&] { return RunAlert(App(), AlertRequest(iconType, message, button1, button2, button3), beep != 0); });
+        [&] { return RunAlert(AlertApp(), AlertRequest(iconType, message, button1, button2, button3), beep != 0); });
 }
 
 ASInt32 VqAVAlertNote(const char* message) { return VqAVAlert(kAVAlertIconWarning, message, "OK", nullptr, nullptr, 1); }
@@ -138,6 +138,6 @@ ASInt32 VqAVAlertWithParams(AVAlertParams* params)
         if (!params)
             VqAVRaise(kVqErrViewerBadRecord);
         CompleteAlertParams(*params);
-        return RunAlert(App(), AlertRequestFromParams(*params), params->beep != 0);
+        return RunAlert(AlertApp(), AlertRequestFromParams(*params), params->beep != 0);
     });
 }

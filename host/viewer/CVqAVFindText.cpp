@@ -12,6 +12,7 @@
 #include "host/viewer/CVqAVStatusBar.h"
 #include "platform/sys/VqSysPdfText.h"
 #include "platform/sys/VqSysText.h"
+#include "host/app/VqAVAtom.h"
 
 using namespace vq::hft;
 
@@ -77,9 +78,9 @@ void Utf16ToUtf8Lenient(const char16_t* units, std::size_t count, std::string& o
     }
 }
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using vq::host::Atom;
 
-bool IsNull(CosObj obj)
+bool IsNullObj(CosObj obj)
 {
     try {
         return VqCosObjGetType(obj) == CosNull;
@@ -293,7 +294,7 @@ bool CVqAVFindText::StartRun(CVqAVDoc& doc, const std::string& text, const AVFin
 
 bool CVqAVFindText::BookmarkInProgress() const
 {
-    if (!mOptions.bookmarks || IsNull(mLastBookmark) || !mDoc)
+    if (!mOptions.bookmarks || IsNullObj(mLastBookmark) || !mDoc)
         return false;
     try {
         CVqAVDoc* doc = SearchedDoc();
@@ -501,7 +502,7 @@ bool CVqAVFindText::SearchBookmarks(bool forward)
     } catch (...) {
         return false;
     }
-    CosObj b = IsNull(mLastBookmark) ? root : mLastBookmark;
+    CosObj b = IsNullObj(mLastBookmark) ? root : mLastBookmark;
     bool climbing = false;
     std::set<ASUns32> entered;
     for (std::size_t steps = 0; steps < kMaxBookmarkSteps; ++steps) {
@@ -525,19 +526,19 @@ bool CVqAVFindText::SearchBookmarks(bool forward)
                 }
                 if (VqPDBookmarkHasChildren(b)) {
                     b = forward ? VqPDBookmarkGetFirstChild(b) : VqPDBookmarkGetLastChild(b);
-                    if (IsNull(b))
+                    if (IsNullObj(b))
                         return false;
                     continue;
                 }
             }
             const CosObj sibling = forward ? VqPDBookmarkGetNext(b) : VqPDBookmarkGetPrev(b);
-            if (!IsNull(sibling)) {
+            if (!IsNullObj(sibling)) {
                 b = sibling;
                 climbing = false;
             } else {
                 b = VqPDBookmarkGetParent(b);
                 climbing = true;
-                if (IsNull(b))
+                if (IsNullObj(b))
                     return false;
             }
         } catch (...) {

@@ -25,7 +25,7 @@ constexpr ASInt32 kHandleSize = 6;
 using AnnotFocusProc = void (*)(AVAnnotHandler handler, CosObj annot, AVPageView view);
 
 // A colour component 0..1 in 16.16 as a byte, truncated.
-double Channel(ASFixed value)
+double ColorChannel(ASFixed value)
 {
     const double v = std::trunc(std::clamp(value / 65536.0, 0.0, 1.0) * 255.0);
     return v / 255.0;
@@ -106,9 +106,9 @@ public:
     void UseColor(const PDColorValue& c) const
     {
         if (c.space == 0)
-            cairo_set_source_rgb(mCr, Channel(c.value[0]), Channel(c.value[0]), Channel(c.value[0]));
+            cairo_set_source_rgb(mCr, ColorChannel(c.value[0]), ColorChannel(c.value[0]), ColorChannel(c.value[0]));
         else if (c.space == 1)
-            cairo_set_source_rgb(mCr, Channel(c.value[0]), Channel(c.value[1]), Channel(c.value[2]));
+            cairo_set_source_rgb(mCr, ColorChannel(c.value[0]), ColorChannel(c.value[1]), ColorChannel(c.value[2]));
         else
             cairo_set_source_rgb(mCr, 0, 0, 0);
     }

@@ -19,7 +19,7 @@ using namespace vq::hft;
 
 namespace {
 
-void Require(const void* pointer)
+void RequireNavigable(const void* pointer)
 {
     if (!pointer)
         VqAVRaise(kVqErrViewerBadRecord);
@@ -65,8 +65,8 @@ void CVqAVPageView::GoTo(ASInt32 page)
 
 bool CVqAVPageView::GetRotationMatrix(const ASFixedRect* rect, ASFixedMatrix* out)
 {
-    Require(rect);
-    Require(out);
+    RequireNavigable(rect);
+    RequireNavigable(out);
     const PageViewPage* r = Record(m_activePage);
     if (!r)
         return false;
@@ -237,8 +237,8 @@ CosObj CVqAVPageView::ToViewDest(ASAtom fitType)
 
 void CVqAVPageView::DevicePointToWindow(ASInt32 x, ASInt32 y, ASInt32* wx, ASInt32* wy)
 {
-    Require(wx);
-    Require(wy);
+    RequireNavigable(wx);
+    RequireNavigable(wy);
     const PageViewPage* r = Record(m_activePage);
     if (!r)
         return;
@@ -249,8 +249,8 @@ void CVqAVPageView::DevicePointToWindow(ASInt32 x, ASInt32 y, ASInt32* wx, ASInt
 
 void CVqAVPageView::WindowPointToDevice(ASInt32 x, ASInt32 y, ASInt32* dx, ASInt32* dy)
 {
-    Require(dx);
-    Require(dy);
+    RequireNavigable(dx);
+    RequireNavigable(dy);
     const PageViewPage* r = Record(m_activePage);
     if (!r)
         return;
@@ -261,8 +261,8 @@ void CVqAVPageView::WindowPointToDevice(ASInt32 x, ASInt32 y, ASInt32* dx, ASInt
 
 void CVqAVPageView::DeviceRectToWindow(const AVDevRect* rect, AVDevRect* out)
 {
-    Require(rect);
-    Require(out);
+    RequireNavigable(rect);
+    RequireNavigable(out);
     const PageViewPage* r = Record(m_activePage);
     if (!r)
         return;
@@ -274,8 +274,8 @@ void CVqAVPageView::DeviceRectToWindow(const AVDevRect* rect, AVDevRect* out)
 
 void CVqAVPageView::WindowRectToDevice(const AVDevRect* rect, AVDevRect* out)
 {
-    Require(rect);
-    Require(out);
+    RequireNavigable(rect);
+    RequireNavigable(out);
     const PageViewPage* r = Record(m_activePage);
     if (!r)
         return;
@@ -287,7 +287,7 @@ void CVqAVPageView::WindowRectToDevice(const AVDevRect* rect, AVDevRect* out)
 
 void CVqAVPageView::InvalidateRectEdges(const AVDevRect* rect, ASInt32 w)
 {
-    Require(rect);
+    RequireNavigable(rect);
     const AVDevRect r = *rect;
     const AVDevRect strips[] = {
         {r.left, r.top, r.left + w, r.bottom},
@@ -301,7 +301,7 @@ void CVqAVPageView::InvalidateRectEdges(const AVDevRect* rect, ASInt32 w)
 
 void CVqAVPageView::InvalidateRectHandles(const AVDevRect* rect, ASInt32 w, bool midpoints)
 {
-    Require(rect);
+    RequireNavigable(rect);
     const AVDevRect r = *rect;
     // Handles are 6 pixels, a pixel inside the rectangle's edge.
     const AVDevRect corners[] = {

@@ -18,7 +18,7 @@ using namespace vq::hft;
 
 namespace {
 
-constexpr double kGround = 100.0 / 255.0;
+constexpr double kPaperGround = 100.0 / 255.0;
 constexpr ASInt32 kAnnotHidden = 2;
 constexpr ASInt32 kAnnotNoView = 32;
 
@@ -57,7 +57,7 @@ bool CVqAVPageView::OnDraw(cairo_t* dc)
             if (const PageViewPage* r = Record(i))
                 cairo_rectangle(dc, r->x - scroll.x, r->y - scroll.y, r->cx, r->cy);
         cairo_set_fill_rule(dc, CAIRO_FILL_RULE_EVEN_ODD);
-        cairo_set_source_rgb(dc, kGround, kGround, kGround);
+        cairo_set_source_rgb(dc, kPaperGround, kPaperGround, kPaperGround);
         cairo_fill(dc);
         cairo_restore(dc);
         for (ASInt32 i = m_firstVisible; i >= 0 && i <= m_lastVisible; ++i)

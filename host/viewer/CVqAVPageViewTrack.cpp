@@ -22,8 +22,8 @@ using namespace vq::hft;
 
 namespace {
 
-constexpr ASInt32 kAnnotHidden = 2;
-constexpr ASInt32 kAnnotNoView = 32;
+constexpr ASInt32 kTrackAnnotHidden = 2;
+constexpr ASInt32 kTrackAnnotNoView = 32;
 // While the pointer is held above or below the window during a move, the
 // view scrolls one wheel notch this often.
 constexpr unsigned kAutoScrollMs = 50;
@@ -32,7 +32,7 @@ constexpr ASInt32 kTextScrollStep = 16;
 // The most words a text run can name (its index and count are 16 bits).
 constexpr ASInt32 kMaxRunWords = 65535;
 
-void Require(const void* pointer)
+void RequireTracked(const void* pointer)
 {
     if (!pointer)
         VqAVRaise(kVqErrViewerBadRecord);
@@ -137,7 +137,7 @@ void CVqAVPageView::DragRectFeedback(const AVDevRect* draw, const AVDevRect* era
 
 void CVqAVPageView::TrackRubberBand(ASInt32 x, ASInt32 y, AVDevRect* out)
 {
-    Require(out);
+    RequireTracked(out);
     *out = {x, y, x, y};
     const ASInt32 page = m_activePage;
     if (!Record(page) || !mWindow)
@@ -191,7 +191,7 @@ AVTrackMouseEnd CVqAVPageView::TrackMouse(AVTrackMouseProc proc, void* data)
 
 void CVqAVPageView::ToggleOutline(const ASInt32* points, ASInt32 count, bool closed)
 {
-    Require(points);
+    RequireTracked(points);
     if (count < 2)
         VqAVRaise(kVqErrViewerBadRecord);
     std::vector<ASInt32> key(points, points + 2 * count);
@@ -220,7 +220,7 @@ void CVqAVPageView::ToggleOutline(const ASInt32* points, ASInt32 count, bool clo
 
 void CVqAVPageView::DrawPolyline(const ASInt32* points, ASInt32 count, ASInt32 width, ASUns32 rgb, ASInt32 style)
 {
-    Require(points);
+    RequireTracked(points);
     if (count < 1 || width < 1 || (style != kAVPolylineSolid && style != kAVPolylineStippled))
         VqAVRaise(kVqErrViewerBadRecord);
     if (!Record(m_activePage) || !mWindow)
@@ -242,8 +242,8 @@ void CVqAVPageView::DrawPolyline(const ASInt32* points, ASInt32 count, ASInt32 w
 
 void CVqAVPageView::GetResolution(ASInt32* dpiX, ASInt32* dpiY) const
 {
-    Require(dpiX);
-    Require(dpiY);
+    RequireTracked(dpiX);
+    RequireTracked(dpiY);
     *dpiX = Dpi(true);
     *dpiY = Dpi(false);
 }
@@ -320,16 +320,16 @@ bool CVqAVPageView::RunRectDrag(const AVDevRect& start, AVDevRect* out, ASInt32 
 
 AVDevRect* CVqAVPageView::DragRect(const AVDevRect* start, AVDevRect* out, ASInt32 kind, const AVDevRect* bounds)
 {
-    Require(start);
-    Require(out);
+    RequireTracked(start);
+    RequireTracked(out);
     RunRectDrag(*start, out, kind, bounds, false);
     return out;
 }
 
 void CVqAVPageView::DragRectSnapped(const AVDevRect* start, AVDevRect* out, ASInt32 handle, const AVDevRect* bounds)
 {
-    Require(start);
-    Require(out);
+    RequireTracked(start);
+    RequireTracked(out);
     if (!Record(m_activePage))
         return;
     RunRectDrag(*start, out, handle, bounds, true);
@@ -337,7 +337,7 @@ void CVqAVPageView::DragRectSnapped(const AVDevRect* start, AVDevRect* out, ASIn
 
 bool CVqAVPageView::GetAnnotRect(CosObj annot, AVDevRect* out)
 {
-    Require(out);
+    RequireTracked(out);
     AVAnnotHandler handler = App().Registries().GetAnnotHandlerByType(VqPDAnnotGetSubtype(annot));
     if (handler && handler->GetViewRect)
         return reinterpret_cast<AVAnnotHandlerGetViewRectProc>(handler->GetViewRect)(handler, Handle(), annot, out) != 0;
@@ -360,12 +360,12 @@ bool CVqAVPageView::HitAnnot(CosObj annot, ASInt32 x, ASInt32 y, bool& byHandler
 
 bool CVqAVPageView::IsAnnotAtPoint(ASInt32 x, ASInt32 y, CosObj* out)
 {
-    Require(out);
+    RequireTracked(out);
     const PageViewPage* r = Record(m_activePage);
     if (!r || !r->page)
         return false;
     auto hit = [&](CosObj annot) {
-        if (!VqPDAnnotIsValid(annot) || (VqPDAnnotGetFlags(annot) & (kAnnotHidden | kAnnotNoView)))
+        if (!VqPDAnnotIsValid(annot) || (VqPDAnnotGetFlags(annot) & (kTrackAnnotHidden | kTrackAnnotNoView)))
             return false;
         bool byHandler = false;
         return HitAnnot(annot, x, y, byHandler);
@@ -389,7 +389,7 @@ bool CVqAVPageView::IsAnnotAtPoint(ASInt32 x, ASInt32 y, CosObj* out)
 
 bool CVqAVPageView::FindAnnotAtPoint(ASInt32 x, ASInt32 y, ASAtom subtype, bool deeper, CosObj* out)
 {
-    Require(out);
+    RequireTracked(out);
     const PageViewPage* r = Record(m_activePage);
     if (!r || !r->page)
         return false;

@@ -11,7 +11,7 @@
 namespace vq::ui {
 namespace {
 
-FileDialogHook& Hook()
+FileDialogHook& FileHook()
 {
     static FileDialogHook hook;
     return hook;
@@ -47,7 +47,7 @@ private:
 
 void SetColourDialogHook(ColourDialogHook hook) { ColourHook() = std::move(hook); }
 
-void SetFileDialogHook(FileDialogHook hook) { Hook() = std::move(hook); }
+void SetFileDialogHook(FileDialogHook hook) { FileHook() = std::move(hook); }
 
 void SetFolderDialogHook(FolderDialogHook hook) { FolderHook() = std::move(hook); }
 
@@ -74,8 +74,8 @@ bool RunFolderDialog(wxWindow* parent, const std::string& title, std::string& pa
 bool RunFileDialog(wxWindow* parent, const FileDialogOptions& options, std::vector<std::string>& paths)
 {
     paths.clear();
-    if (Hook())
-        return Hook()(options, paths);
+    if (FileHook())
+        return FileHook()(options, paths);
     long style = options.save ? wxFD_SAVE : wxFD_OPEN;
     if (options.mustExist && !options.save)
         style |= wxFD_FILE_MUST_EXIST;

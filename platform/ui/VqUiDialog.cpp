@@ -132,7 +132,7 @@ wxWindow* CreateControl(wxWindow* parent, const ControlTemplate& c, const wxRect
     return nullptr;
 }
 
-MessageBoxHook& Hook()
+MessageBoxHook& MessageHook()
 {
     static MessageBoxHook hook;
     return hook;
@@ -239,14 +239,14 @@ wxWindow* ModalParent(wxWindow* parent)
 
 // ---- message boxes
 
-void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
+void SetMessageBoxHook(MessageBoxHook hook) { MessageHook() = std::move(hook); }
 
-bool MessageBoxHookSet() { return static_cast<bool>(Hook()); }
+bool MessageBoxHookSet() { return static_cast<bool>(MessageHook()); }
 
 int MessageBox(wxWindow* parent, const std::string& text, const std::string& caption, unsigned type)
 {
-    if (Hook())
-        return Hook()(text, caption, type);
+    if (MessageHook())
+        return MessageHook()(text, caption, type);
     const unsigned buttons = type & kMbButtonMask;
     long style = 0;
     switch (buttons) {

@@ -13,7 +13,7 @@
 namespace vq::ui {
 namespace {
 
-wxColour Colour(std::uint32_t rgb) { return wxColour((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+wxColour ViewColour(std::uint32_t rgb) { return wxColour((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
 wxRect Normalised(const OverlayShape& s)
 {
@@ -24,7 +24,7 @@ wxRect Normalised(const OverlayShape& s)
 
 void DrawShape(wxDC& dc, const OverlayShape& s)
 {
-    wxPen pen(Colour(s.rgb), std::max(1, s.penWidth), s.kind == OverlayKind::DottedFrame ? wxPENSTYLE_DOT : wxPENSTYLE_SOLID);
+    wxPen pen(ViewColour(s.rgb), std::max(1, s.penWidth), s.kind == OverlayKind::DottedFrame ? wxPENSTYLE_DOT : wxPENSTYLE_SOLID);
     dc.SetPen(pen);
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     switch (s.kind) {

@@ -36,7 +36,7 @@ constexpr int kSmallIcon = 16;
 constexpr int kRowsPerColumn = 3;
 constexpr int kDefaultBoxWidth = 100;
 
-wxString Utf8(const char* text) { return text ? wxString::FromUTF8(text) : wxString(); }
+wxString RibbonText(const char* text) { return text ? wxString::FromUTF8(text) : wxString(); }
 
 bool IsButton(RibbonKind kind)
 {
@@ -77,7 +77,7 @@ void AddButton(wxRibbonButtonBar* bar, const RibbonElement& e)
     case RibbonKind::SplitButton: kind = wxRIBBON_BUTTON_HYBRID; break;
     default: break;
     }
-    bar->AddButton(id, Utf8(e.text), large, small, wxNullBitmap, wxNullBitmap, kind, wxEmptyString);
+    bar->AddButton(id, RibbonText(e.text), large, small, wxNullBitmap, wxNullBitmap, kind, wxEmptyString);
     // The button's name is its text; the help describes it, shown with the
     // name by extended tooltips.
     if (auto* tips = dynamic_cast<RibbonButtonBar*>(bar))
@@ -91,13 +91,13 @@ wxWindow* NewControl(wxWindow* parent, const RibbonElement& e)
     wxWindow* control = nullptr;
     switch (e.kind) {
     case RibbonKind::CheckBox: {
-        auto* box = new wxCheckBox(parent, id, Utf8(e.text));
+        auto* box = new wxCheckBox(parent, id, RibbonText(e.text));
         box->Bind(wxEVT_CHECKBOX, [box](wxCommandEvent& ev) { Report(box, ev.GetId(), ev.GetInt()); });
         control = box;
         break;
     }
     case RibbonKind::ComboBox: {
-        auto* box = new wxComboBox(parent, id, Utf8(e.text), wxDefaultPosition, size, 0, nullptr,
+        auto* box = new wxComboBox(parent, id, RibbonText(e.text), wxDefaultPosition, size, 0, nullptr,
                                    wxTE_PROCESS_ENTER);
         auto send = [box](wxCommandEvent& ev) { Report(box, ev.GetId(), box->GetSelection(), box->GetValue()); };
         box->Bind(wxEVT_COMBOBOX, send);
@@ -114,19 +114,19 @@ wxWindow* NewControl(wxWindow* parent, const RibbonElement& e)
         break;
     }
     case RibbonKind::EditBox: {
-        auto* box = new wxTextCtrl(parent, id, Utf8(e.text), wxDefaultPosition, size, wxTE_PROCESS_ENTER);
+        auto* box = new wxTextCtrl(parent, id, RibbonText(e.text), wxDefaultPosition, size, wxTE_PROCESS_ENTER);
         box->Bind(wxEVT_TEXT_ENTER, [box](wxCommandEvent& ev) { Report(box, ev.GetId(), 0, box->GetValue()); });
         control = box;
         break;
     }
     case RibbonKind::Label:
-        control = new wxStaticText(parent, id, Utf8(e.text));
+        control = new wxStaticText(parent, id, RibbonText(e.text));
         break;
     default:
         return nullptr;
     }
     if (e.help)
-        control->SetToolTip(Utf8(e.help));
+        control->SetToolTip(RibbonText(e.help));
     return control;
 }
 
@@ -144,7 +144,7 @@ wxRibbonGallery* NewGallery(wxRibbonPanel* panel, const RibbonElement& e)
         Report(gallery, gallery->GetId(), index);
     });
     if (e.help)
-        gallery->SetToolTip(Utf8(e.help));
+        gallery->SetToolTip(RibbonText(e.help));
     return gallery;
 }
 

@@ -11,6 +11,7 @@
 #include "plugins/V5Annots/AnnotsPlugIn.h"
 #include "plugins/V5Annots/CommentOps.h"
 #include "plugins/V5Annots/VertexEditor.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace v5annots {
 
@@ -18,7 +19,7 @@ namespace {
 
 using namespace vq::hft;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using plugshell::Atom;
 
 bool Is(ASAtom subtype, std::initializer_list<const char*> names)
 {

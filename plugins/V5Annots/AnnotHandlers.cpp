@@ -13,6 +13,7 @@
 #include "plugins/V5Annots/ShapeHandlers.h"
 #include "plugins/V5Annots/StampHandler.h"
 #include "plugins/V5Annots/TextMarkup.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace v5annots {
 
@@ -20,7 +21,7 @@ namespace {
 
 using namespace vq::hft;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using plugshell::Atom;
 
 const AnnotHandlerSpec kSpecs[kAnnotHandlerCount] = {
     {"Circle", "Oval", PropertyPage::Square, DefaultKind::Shape, kCircleSection},

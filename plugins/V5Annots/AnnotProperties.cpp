@@ -5,6 +5,7 @@
 
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5Annots/AnnotsNumbers.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace v5annots {
 
@@ -12,7 +13,7 @@ namespace {
 
 using namespace vq::hft;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using plugshell::Atom;
 
 // The dash arrays of styles 1 to 6.
 const std::vector<ASInt32> kDashes[] = {

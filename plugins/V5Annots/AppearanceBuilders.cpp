@@ -10,6 +10,7 @@
 #include "plugins/V5Annots/AnnotsNumbers.h"
 #include "plugins/V5Annots/ContentFormat.h"
 #include "plugins/V5Annots/IconTemplates.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace v5annots {
 
@@ -17,7 +18,7 @@ namespace {
 
 using namespace vq::hft;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using plugshell::Atom;
 
 // Dash arrays longer than this are cut: no border style has more than four.
 constexpr ASInt32 kMaxDashElements = 32;

@@ -18,7 +18,7 @@ namespace {
 
 using namespace vq::hft;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using plugshell::Atom;
 
 constexpr std::size_t kCopyBlock = 64 * 1024;
 

@@ -12,6 +12,7 @@
 #include "plugins/V5Annots/CommentOps.h"
 #include "plugins/V5Annots/CommentsPane.h"
 #include "plugins/V5Annots/ReviewRibbon.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace v5annots {
 
@@ -19,7 +20,7 @@ namespace {
 
 using namespace vq::hft;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using plugshell::Atom;
 
 // A reply is a strip this high along the top of its parent.
 constexpr double kReplyHeight = 18;
@@ -33,7 +34,7 @@ bool FocusAnnot(AVPageView* view, CosObj* annot)
     return *view && VqAVPageViewGetFocusAnnot(*view, annot);
 }
 
-double NumberAt(CosObj array, ASInt32 index)
+double MenuNumberAt(CosObj array, ASInt32 index)
 {
     const CosObj n = VqCosArrayGet(array, index);
     return VqCosObjGetType(n) == CosInteger ? VqCosIntegerValue(n) : FixedToDouble(VqCosFixedValue(n));
@@ -96,9 +97,9 @@ CosObj ReplyToFocusAnnot()
         if (!FocusAnnot(&view, &parent) || !AnnotatingAllowed())
             return VqCosNewNull();
         const CosObj box = VqCosDictGet(parent, Atom("Rect"));
-        const double left = NumberAt(box, 0);
-        const double right = NumberAt(box, 2);
-        const double top = NumberAt(box, 3);
+        const double left = MenuNumberAt(box, 0);
+        const double right = MenuNumberAt(box, 2);
+        const double top = MenuNumberAt(box, 3);
         ASFixedRect rect{FloatToFixed(left), FloatToFixed(top), FloatToFixed(right),
                          FloatToFixed(top - kReplyHeight)};
         const PDPage page = VqAVPageViewGetPage(view);

@@ -7,6 +7,7 @@
 #include "core/hft/VqHFTCall.h"
 #include "platform/sys/VqSysDesktop.h"
 #include "platform/sys/VqSysPdfText.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace v5annots {
 
@@ -14,7 +15,7 @@ namespace {
 
 using namespace vq::hft;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using plugshell::Atom;
 
 // A copy of text in the core's heap; null when it cannot be allocated.
 char* CoreCopy(const std::string& text)

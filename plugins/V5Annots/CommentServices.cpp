@@ -13,6 +13,7 @@
 #include "plugins/V5Annots/CommentsPane.h"
 #include "plugins/V5Annots/MarkupTools.h"
 #include "plugins/V5Annots/TextMarkup.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace v5annots {
 
@@ -20,7 +21,7 @@ namespace {
 
 using namespace vq::hft;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using plugshell::Atom;
 
 // A new note's Rect, in page units from the clicked point (its top-left
 // corner).

@@ -23,7 +23,7 @@ namespace {
 
 using namespace vq::hft;
 
-const CommentToolSpec kSpecs[kCommentToolCount] = {
+const CommentToolSpec kCommentToolsSpecs[kCommentToolCount] = {
     {"Highlight", kHighlightSection},
     {"Text", kTextSection},
     {"Underline", kUnderlineSection},
@@ -41,21 +41,21 @@ const CommentToolSpec kSpecs[kCommentToolCount] = {
     {"FreeText", kFreeTextSection},
 };
 
-// One record per tool, in the order of kSpecs; the host keeps their
+// One record per tool, in the order of kCommentToolsSpecs; the host keeps their
 // addresses for the whole run.
-AVToolRec gRecords[kCommentToolCount];
-ASAtom gTypes[kCommentToolCount];
+AVToolRec gToolRecords[kCommentToolCount];
+ASAtom gToolTypes[kCommentToolCount];
 
 std::ptrdiff_t IndexOfType(const char* type)
 {
     for (std::size_t i = 0; type && i < kCommentToolCount; ++i)
-        if (std::strcmp(kSpecs[i].type, type) == 0)
+        if (std::strcmp(kCommentToolsSpecs[i].type, type) == 0)
             return static_cast<std::ptrdiff_t>(i);
     return -1;
 }
 
 template <class Proc>
-AVRecordProc R(Proc proc)
+AVRecordProc ToolProc(Proc proc)
 {
     return reinterpret_cast<AVRecordProc>(proc);
 }
@@ -112,86 +112,86 @@ void FillSlots(AVToolRec& rec, const char* type)
     rec = AVToolRec{};
     rec.size = sizeof(AVToolRec);
     rec.GetType = &CommentToolGetType;
-    rec.DoRightClick = R(&AnnotShowContextMenu);
+    rec.DoRightClick = ToolProc(&AnnotShowContextMenu);
     const auto is = [type](const char* name) { return std::strcmp(type, name) == 0; };
     if (is("Highlight") || is("Underline") || is("StrikeOut") || is("Text"))
-        rec.DoKeyDown = R(&CommentToolDeleteKey);
+        rec.DoKeyDown = ToolProc(&CommentToolDeleteKey);
     if (is("Highlight") || is("Underline") || is("StrikeOut")) {
         rec.Deactivate = &MarkupToolDeactivate;
-        rec.AdjustCursor = R(&MarkupToolAdjustCursor);
-        rec.DoClick = R(&MarkupToolClick);
+        rec.AdjustCursor = ToolProc(&MarkupToolAdjustCursor);
+        rec.DoClick = ToolProc(&MarkupToolClick);
     }
     if (is("Text") || is("FileAttachment") || is("Eraser") || is("FreeText")) {
         rec.Activate = &CommentToolNothing;
         rec.Deactivate = &CommentToolNoDeactivate;
     }
     if (is("Text")) {
-        rec.AdjustCursor = R(&NoteToolCursor);
-        rec.DoClick = R(&NoteToolClick);
+        rec.AdjustCursor = ToolProc(&NoteToolCursor);
+        rec.DoClick = ToolProc(&NoteToolClick);
     }
     if (is("FileAttachment")) {
-        rec.AdjustCursor = R(&AttachmentToolCursor);
-        rec.DoClick = R(&AttachmentToolClick);
+        rec.AdjustCursor = ToolProc(&AttachmentToolCursor);
+        rec.DoClick = ToolProc(&AttachmentToolClick);
     }
     if (is("FreeText")) {
-        rec.AdjustCursor = R(&TextBoxToolCursor);
-        rec.DoClick = R(&TextBoxToolClick);
-        rec.DoKeyDown = R(&TextBoxToolKey);
+        rec.AdjustCursor = ToolProc(&TextBoxToolCursor);
+        rec.DoClick = ToolProc(&TextBoxToolClick);
+        rec.DoKeyDown = ToolProc(&TextBoxToolKey);
     }
     if (is("Polygon") || is("Cloud") || is("PolyLine")) {
         rec.Activate = &PolygonToolActivate;
         rec.Deactivate = &PolygonToolDeactivate;
-        rec.DoClick = R(&PolygonToolClick);
-        rec.DoRightClick = R(&PolygonToolRightClick);
-        rec.AdjustCursor = R(&PolygonToolAdjustCursor);
+        rec.DoClick = ToolProc(&PolygonToolClick);
+        rec.DoRightClick = ToolProc(&PolygonToolRightClick);
+        rec.AdjustCursor = ToolProc(&PolygonToolAdjustCursor);
     }
     if (is("Ink")) {
         rec.Activate = &PencilToolActivate;
         rec.Deactivate = &PencilToolDeactivate;
-        rec.DoClick = R(&PencilToolClick);
-        rec.DoRightClick = R(&PencilToolRightClick);
-        rec.AdjustCursor = R(&PencilToolAdjustCursor);
-        rec.DoKeyDown = R(&PencilToolKeyDown);
+        rec.DoClick = ToolProc(&PencilToolClick);
+        rec.DoRightClick = ToolProc(&PencilToolRightClick);
+        rec.AdjustCursor = ToolProc(&PencilToolAdjustCursor);
+        rec.DoKeyDown = ToolProc(&PencilToolKeyDown);
     }
     if (is("Eraser")) {
-        rec.DoClick = R(&EraserToolClick);
-        rec.DoRightClick = R(&EraserToolRightClick);
-        rec.AdjustCursor = R(&CommentToolCrossCursor);
+        rec.DoClick = ToolProc(&EraserToolClick);
+        rec.DoRightClick = ToolProc(&EraserToolRightClick);
+        rec.AdjustCursor = ToolProc(&CommentToolCrossCursor);
     }
     if (is("Square") || is("Circle") || is("Line") || is("Arrow")) {
         rec.Activate = &CommentToolNothing;
         rec.Deactivate = &CommentToolNoDeactivate;
-        rec.AdjustCursor = R(&CommentToolCrossCursor);
-        rec.DoClick = is("Square") || is("Circle") ? R(&RectangleToolClick) : R(&LineToolClick);
+        rec.AdjustCursor = ToolProc(&CommentToolCrossCursor);
+        rec.DoClick = is("Square") || is("Circle") ? ToolProc(&RectangleToolClick) : ToolProc(&LineToolClick);
     }
 }
 
 }  // namespace
 
-const CommentToolSpec& CommentToolSpecAt(std::size_t index) { return kSpecs[index]; }
+const CommentToolSpec& CommentToolSpecAt(std::size_t index) { return kCommentToolsSpecs[index]; }
 
 void RegisterCommentTools()
 {
     for (std::size_t i = 0; i < kCommentToolCount; ++i) {
-        const CommentToolSpec& spec = kSpecs[i];
+        const CommentToolSpec& spec = kCommentToolsSpecs[i];
         if (spec.section)
             WriteMissingDefaults(spec.section);
-        gTypes[i] = VqASAtomFromString(spec.type);
-        FillSlots(gRecords[i], spec.type);
-        VqAVAppRegisterTool(&gRecords[i]);
+        gToolTypes[i] = VqASAtomFromString(spec.type);
+        FillSlots(gToolRecords[i], spec.type);
+        VqAVAppRegisterTool(&gToolRecords[i]);
     }
 }
 
 AVTool CommentToolRecord(const char* type)
 {
     const std::ptrdiff_t i = IndexOfType(type);
-    return i < 0 ? nullptr : &gRecords[i];
+    return i < 0 ? nullptr : &gToolRecords[i];
 }
 
 ASAtom CommentToolAtom(const char* type)
 {
     const std::ptrdiff_t i = IndexOfType(type);
-    return i < 0 ? ASAtomNull : gTypes[i];
+    return i < 0 ? ASAtomNull : gToolTypes[i];
 }
 
 bool IsCommentTool(AVTool tool, const char* type)
@@ -204,8 +204,8 @@ bool IsCommentTool(AVTool tool, const char* type)
 
 ASAtom CommentToolGetType(AVTool tool)
 {
-    const std::ptrdiff_t i = tool - gRecords;
-    return i >= 0 && i < static_cast<std::ptrdiff_t>(kCommentToolCount) ? gTypes[i] : ASAtomNull;
+    const std::ptrdiff_t i = tool - gToolRecords;
+    return i >= 0 && i < static_cast<std::ptrdiff_t>(kCommentToolCount) ? gToolTypes[i] : ASAtomNull;
 }
 
 void CommentToolNothing(AVTool, ASBool) {}

@@ -16,6 +16,7 @@
 #include "plugins/V5Annots/AnnotsStrings.h"
 #include "plugins/V5Annots/CommentOps.h"
 #include "platform/ui/VqUiCommonDialogs.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace v5annots {
 
@@ -23,7 +24,7 @@ namespace {
 
 using namespace vq::hft;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using plugshell::Atom;
 
 constexpr ASUns16 kWriteCreate = kVqASFileModeWrite | kVqASFileModeCreate;  // 6
 constexpr ASUns32 kFullSaveNoGarbage = 2;

@@ -18,7 +18,7 @@ using namespace vq::hft;
 
 constexpr ASUns32 kCaretPeriodMs = 500;
 
-bool IsNull(CosObj obj) { return VqCosObjGetType(obj) == CosNull; }
+bool IsNullObj(CosObj obj) { return VqCosObjGetType(obj) == CosNull; }
 
 ASAtom gSelectionType = ASAtomNull;
 AVSelectionServerRec gServer;
@@ -343,7 +343,7 @@ bool FreeTextEditSession::GrowWidth()
 
 void FreeTextEditSession::ReloadMeasuringText()
 {
-    if (IsNull(form_))
+    if (IsNullObj(form_))
         return;
     try {
         const CosObj resources = VqCosDictGet(form_, VqASAtomFromString("Resources"));
@@ -444,7 +444,7 @@ void FreeTextEditSession::DrawForm()
 {
     if (!view_)
         return;
-    if (IsNull(form_)) {
+    if (IsNullObj(form_)) {
         GrowHeight();
         BuildAppearance();
         ReloadMeasuringText();

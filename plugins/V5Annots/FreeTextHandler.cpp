@@ -8,6 +8,7 @@
 #include "plugins/V5Annots/AppearanceBuilders.h"
 #include "plugins/V5Annots/CommentOps.h"
 #include "plugins/V5Annots/FreeTextSession.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace v5annots {
 
@@ -15,7 +16,7 @@ namespace {
 
 using namespace vq::hft;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using plugshell::Atom;
 
 bool IsFreeText(CosObj annot) { return VqPDAnnotGetSubtype(annot) == Atom("FreeText"); }
 

@@ -6,6 +6,7 @@
 #include "plugins/V5Annots/AnnotsNumbers.h"
 #include "plugins/V5Annots/AppearanceBuilders.h"
 #include "plugins/V5Annots/ContentFormat.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace v5annots {
 
@@ -13,8 +14,8 @@ namespace {
 
 using namespace vq::hft;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
-bool IsNull(CosObj obj) { return VqCosObjGetType(obj) == CosNull; }
+using plugshell::Atom;
+bool IsNullSession(CosObj obj) { return VqCosObjGetType(obj) == CosNull; }
 
 // A host service the host lacks answers as if absent.
 template <class Call, class T>
@@ -142,9 +143,9 @@ void FreeTextEditSession::LoadFromAnnot(CosObj annot)
     // Every refresh loads a session: the font the appearance holds is taken
     // again rather than another copy of it made each time.
     font_ = AppearanceFont(annot);
-    if (IsNull(font_))
+    if (IsNullSession(font_))
         font_ = FindArialFontDict(cos_);
-    if (IsNull(font_))
+    if (IsNullSession(font_))
         VqASRaiseError(kVqErrBadParameter);
     font_ = IndirectCopy(font_, cos_);
 
@@ -216,7 +217,7 @@ CosObj FreeTextEditSession::BuildAppearance()
     // one and ends typing), so it goes now, not at the next save.
     const CosObj previous = form_;
     form_ = form;
-    if (!IsNull(previous)) {
+    if (!IsNullSession(previous)) {
         ReleaseMeasuring();
         bool attached = false;
         try {
@@ -238,7 +239,7 @@ void FreeTextEditSession::Commit()
 {
     if (!modified_)
         return;
-    if (IsNull(form_))
+    if (IsNullSession(form_))
         BuildAppearance();
     VqPDAnnotSetRect(annot_, &rect_);
     const ASAtom apKey = Atom("AP");

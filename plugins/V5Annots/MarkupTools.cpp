@@ -10,6 +10,7 @@
 #include "plugins/V5Annots/AnnotsPreferences.h"
 #include "plugins/V5Annots/AppearanceBuilders.h"
 #include "plugins/V5Annots/CommentTools.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace v5annots {
 
@@ -17,7 +18,7 @@ namespace {
 
 using namespace vq::hft;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using plugshell::Atom;
 
 // The host's cursors of the tools: the plain arrow over a markup
 // annotation, the text beam over text, the beam in a dotted frame elsewhere.

@@ -13,6 +13,7 @@
 #include "plugins/V5Annots/AppearanceBuilders.h"
 #include "plugins/V5Annots/Attachments.h"
 #include "plugins/V5Annots/CommentOps.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace v5annots {
 
@@ -20,14 +21,14 @@ namespace {
 
 using namespace vq::hft;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using plugshell::Atom;
 
 constexpr ASInt32 kNoteBoxWidth = 32;
 constexpr ASInt32 kNoteBoxHeight = 28;
 
 bool IsIconSubtype(ASAtom subtype) { return subtype == Atom("Text") || subtype == Atom("FileAttachment"); }
 
-bool SameRect(const AVDevRect& a, const AVDevRect& b)
+bool SameNoteRect(const AVDevRect& a, const AVDevRect& b)
 {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
@@ -131,16 +132,16 @@ struct NoteNotification {
 };
 
 template <class Proc>
-VqAVNotificationProc P(Proc proc)
+VqAVNotificationProc NoteProc(Proc proc)
 {
     return reinterpret_cast<VqAVNotificationProc>(proc);
 }
 
 const NoteNotification kNotifications[] = {
-    {27, P(&IconDidChange)},
-    {23, P(&AnnotWillBeRemoved)},
-    {24, P(&AnnotRemoved)},
-    {1002, P(&UnregisterNoteNotifications)},
+    {27, NoteProc(&IconDidChange)},
+    {23, NoteProc(&AnnotWillBeRemoved)},
+    {24, NoteProc(&AnnotRemoved)},
+    {1002, NoteProc(&UnregisterNoteNotifications)},
 };
 
 void UnregisterNoteNotifications(void*)
@@ -370,7 +371,7 @@ void DragAnnot(CosObj annot, AVPageView view, ASInt32 x, ASInt32 y, ASInt32 hand
     else
         VqAVPageViewDragRect(view, x, y, &start, &end, handle, &bounds);
     const ASInt32 pageAfter = VqAVPageViewGetPageNum(view);
-    if (SameRect(start, end) && pageBefore == pageAfter)
+    if (SameNoteRect(start, end) && pageBefore == pageAfter)
         return;
 
     ASFixedRect moved{};

@@ -14,6 +14,7 @@
 #include "plugins/V5Annots/CommentServices.h"
 #include "plugins/V5Annots/CommentTools.h"
 #include "plugins/V5Annots/FreeTextSession.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace v5annots {
 
@@ -21,7 +22,7 @@ namespace {
 
 using namespace vq::hft;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using plugshell::Atom;
 
 double CabDouble(ASCab cab, const char* key, double fallback)
 {
@@ -72,7 +73,7 @@ ASBool OwnSubtypeCursor(AVPageView view, ASInt32 x, ASInt32 y, const char* subty
     return 1;
 }
 
-OpenFileNameAsker& Asker()
+OpenFileNameAsker& NoteAsker()
 {
     static OpenFileNameAsker asker;
     return asker;
@@ -121,7 +122,7 @@ std::string BaseName(const std::string& path)
 
 }  // namespace
 
-void SetOpenFileNameAsker(OpenFileNameAsker asker) { Asker() = std::move(asker); }
+void SetOpenFileNameAsker(OpenFileNameAsker asker) { NoteAsker() = std::move(asker); }
 
 ASBool NoteToolCursor(AVTool, AVPageView view, ASInt32 x, ASInt32 y) { return OwnSubtypeCursor(view, x, y, "Text"); }
 
@@ -161,7 +162,7 @@ ASBool AttachmentToolClick(AVTool, AVPageView view, ASInt32 x, ASInt32 y, ASInt1
     }
 
     std::string path;
-    if (!Asker() || !Asker()(path) || path.empty())
+    if (!NoteAsker() || !NoteAsker()(path) || path.empty())
         return 1;
 
     try {

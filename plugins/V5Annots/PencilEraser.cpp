@@ -10,6 +10,7 @@
 #include "plugins/V5Annots/CommentOps.h"
 #include "plugins/V5Annots/InkPath.h"
 #include "plugins/V5Annots/PencilTool.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace v5annots {
 
@@ -17,7 +18,7 @@ namespace {
 
 using namespace vq::hft;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using plugshell::Atom;
 
 // A point is taken when the pointer comes this near (page units).
 constexpr double kEraseReach = 10;

@@ -11,6 +11,7 @@
 #include "plugins/V5Annots/AnnotsPlugIn.h"
 #include "plugins/V5Annots/AnnotsPreferences.h"
 #include "plugins/V5Annots/CommentTools.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace v5annots {
 
@@ -18,12 +19,12 @@ namespace {
 
 using namespace vq::hft;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using plugshell::Atom;
 
 CosObj gCurrent{};
-bool gWatching = false;
+bool gPencilWatching = false;
 
-bool IsNull(CosObj obj) { return VqCosObjGetType(obj) == CosNull; }
+bool IsNullInk(CosObj obj) { return VqCosObjGetType(obj) == CosNull; }
 
 VqAVNotificationProc WillBeRemovedProc() { return reinterpret_cast<VqAVNotificationProc>(&PencilAnnotWillBeRemoved); }
 
@@ -33,7 +34,7 @@ VqAVNotificationProc WillBeRemovedProc() { return reinterpret_cast<VqAVNotificat
 // another page's space).
 CosObj ReusableCurrent(PDPage page)
 {
-    if (IsNull(gCurrent))
+    if (IsNullInk(gCurrent))
         return gCurrent;
     try {
         if (VqPDAnnotIsValid(gCurrent) && VqPDPageGetAnnotIndex(page, gCurrent) >= 0)
@@ -56,7 +57,7 @@ Pen StrokePen(AVPageView view, CosObj current)
     ASCab temporary = nullptr;
     try {
         ASCab source = nullptr;
-        if (!IsNull(current)) {
+        if (!IsNullInk(current)) {
             temporary = VqASCabNew();
             AnnotReadAppearanceProps(current, temporary);
             source = temporary;
@@ -126,18 +127,18 @@ void AddStroke(AVPageView view, CosObj current, const std::vector<ASFixedPoint>&
 {
     const PDPage page = VqAVPageViewGetPage(view);
     ASFixedRect box{points[0].h, points[0].v, points[0].h, points[0].v};
-    if (!IsNull(current))
+    if (!IsNullInk(current))
         VqPDAnnotGetRect(current, &box);
     for (const ASFixedPoint& p : points)
         Widen(box, p);
-    const CosDoc cos = IsNull(current) ? VqPDDocGetCosDoc(VqPDPageGetDoc(page)) : VqCosObjGetDoc(current);
+    const CosDoc cos = IsNullInk(current) ? VqPDDocGetCosDoc(VqPDPageGetDoc(page)) : VqCosObjGetDoc(current);
     const CosObj path = VqCosNewArray(cos, 0, static_cast<ASInt32>(2 * points.size()));
     ASInt32 i = 0;
     for (const ASFixedPoint& p : points) {
         VqCosArrayPut(path, i++, VqCosNewFixed(cos, 0, p.h));
         VqCosArrayPut(path, i++, VqCosNewFixed(cos, 0, p.v));
     }
-    if (!IsNull(current)) {
+    if (!IsNullInk(current)) {
         const CosObj list = VqCosDictGet(current, Atom("InkList"));
         VqCosArrayPut(list, VqCosArrayLength(list), path);
         // The Rect's change notice rewrites the appearance with every path.
@@ -175,10 +176,10 @@ ASInt32 ViewPenWidth(AVPageView view, double thickness)
 void PencilToolActivate(AVTool, ASBool)
 {
     // Registered once, however often the tool is activated.
-    if (!gWatching) {
+    if (!gPencilWatching) {
         try {
             VqAVAppRegisterNotification(23, PlugInIdentity(), WillBeRemovedProc(), nullptr);
-            gWatching = true;
+            gPencilWatching = true;
         } catch (const CVqException&) {
         }
     }
@@ -187,8 +188,8 @@ void PencilToolActivate(AVTool, ASBool)
 
 void PencilToolDeactivate(AVTool)
 {
-    if (gWatching) {
-        gWatching = false;
+    if (gPencilWatching) {
+        gPencilWatching = false;
         try {
             VqAVAppUnregisterNotification(23, PlugInIdentity(), WillBeRemovedProc(), nullptr);
         } catch (const CVqException&) {
@@ -299,7 +300,7 @@ CosObj CurrentPencilAnnot() { return gCurrent; }
 void ResetPencilTool()
 {
     gCurrent = CosObj{};
-    gWatching = false;
+    gPencilWatching = false;
 }
 
 }  // namespace v5annots

@@ -11,6 +11,7 @@
 #include "plugins/V5Annots/AnnotsPreferences.h"
 #include "plugins/V5Annots/AnnotsStrings.h"
 #include "plugins/V5Annots/CommentTools.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace v5annots {
 
@@ -18,7 +19,7 @@ namespace {
 
 using namespace vq::hft;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using plugshell::Atom;
 
 struct DevicePoint {
     ASInt32 x = 0;

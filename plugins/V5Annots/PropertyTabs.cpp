@@ -13,6 +13,7 @@
 #include "plugins/V5Annots/AppearanceBuilders.h"
 #include "plugins/V5Annots/CommentOps.h"
 #include "platform/sys/VqSysPdfText.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace v5annots {
 
@@ -20,7 +21,7 @@ namespace {
 
 using namespace vq::hft;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using plugshell::Atom;
 
 constexpr ASInt32 kLocked = 0x80;
 

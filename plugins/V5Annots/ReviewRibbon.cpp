@@ -22,11 +22,11 @@ namespace {
 using namespace vq::hft;
 using SplitButton = AnnotsGlobals::SplitButton;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using plugshell::Atom;
 
-constexpr const char* kReviewCategory = "AVRibbon:Categories:Review";
-constexpr const char* kReviewPanel = "AVRibbon:Review:Review";
-constexpr const char* kCommentPanel = "AVRibbon:Review:Comment";
+constexpr const char* kRibbonReviewCategory = "AVRibbon:Categories:Review";
+constexpr const char* kRibbonReviewPanel = "AVRibbon:Review:Review";
+constexpr const char* kRibbonCommentPanel = "AVRibbon:Review:Comment";
 
 // The image lists, by the positions the elements name: the tool images, the
 // review images and the Attach File image. A position no element shows
@@ -87,8 +87,8 @@ AVRibbonElement Place(AVRibbonBar bar, const char* panel, const char* name, AVRi
     AVRibbonElement element = nullptr;
     if (parent)
         element = VqAVRibbonElementAddSubItem(parent, Atom(name), kit);
-    else if (!VqAVRibbonGetPanelElement(bar, Atom(kReviewCategory), Atom(panel), Atom(name)))
-        element = VqAVRibbonAddPanelElement(bar, Atom(kReviewCategory), Atom(panel), Atom(name), kit);
+    else if (!VqAVRibbonGetPanelElement(bar, Atom(kRibbonReviewCategory), Atom(panel), Atom(name)))
+        element = VqAVRibbonAddPanelElement(bar, Atom(kRibbonReviewCategory), Atom(panel), Atom(name), kit);
     if (!element)
         VqAVRibbonButtonDestroy(kit);
     return element;
@@ -194,7 +194,7 @@ const GroupTool* FindTool(const Group& group, ASAtom type)
 void BuildGroup(AVRibbonBar bar, const Group& g)
 {
     const AVRibbonKitElement kit = VqAVRibbonButtonNew(AnnotsString(g.caption), 0, -1);
-    const AVRibbonElement button = Place(bar, kCommentPanel, g.element, kit);
+    const AVRibbonElement button = Place(bar, kRibbonCommentPanel, g.element, kit);
     if (!button)
         return;
     // The group's images sit together: the button's own first, then the
@@ -220,7 +220,7 @@ void BuildGroup(AVRibbonBar bar, const Group& g)
     for (std::size_t i = 0; i < g.count; ++i) {
         const GroupTool& t = g.tools[i];
         const AVRibbonKitElement item = VqAVRibbonButtonNew(AnnotsString(t.caption), 1, -1);
-        const AVRibbonElement element = Place(bar, kCommentPanel, t.element, item, button);
+        const AVRibbonElement element = Place(bar, kRibbonCommentPanel, t.element, item, button);
         if (!element)
             continue;
         AddImages(item, ToolImages(), t.image);
@@ -286,18 +286,18 @@ void BuildMigrateMenu(AVRibbonKitElement button)
 void FillReviewPanel(AVRibbonBar bar)
 {
     // Open Pane: its caption says what it does next; the large image only.
-    if (const AVRibbonKitElement open = AddButton(bar, kReviewPanel, "AVRibbon:Review:Review:OpenClose", "Open Pane",
+    if (const AVRibbonKitElement open = AddButton(bar, kRibbonReviewPanel, "AVRibbon:Review:Review:OpenClose", "Open Pane",
                                                   {&CommentsPaneToggle, &CommentsPaneStateEnabled})) {
         VqAVRibbonElementAddLargeImage(open, &ReviewImages().Rec(), 0);
         Globals().openPaneButton = open;
     }
     if (const AVRibbonKitElement identity =
-            AddButton(bar, kReviewPanel, "AVRibbon:Review:Review:MyIdentity", AnnotsString(kStrMyIdentity),
+            AddButton(bar, kRibbonReviewPanel, "AVRibbon:Review:Review:MyIdentity", AnnotsString(kStrMyIdentity),
                       {&Preferences, &DocumentOpenProc})) {
         AddImages(identity, ReviewImages(), 1);
         Describe(identity, kStrMyIdentity, 1110);
     }
-    if (const AVRibbonKitElement migrate = AddButton(bar, kReviewPanel, "AVRibbon:Review:Review:Migrate", "Migrate",
+    if (const AVRibbonKitElement migrate = AddButton(bar, kRibbonReviewPanel, "AVRibbon:Review:Review:Migrate", "Migrate",
                                                      {&Export, &AnnotatingAllowedProc})) {
         AddImages(migrate, ReviewImages(), 2);
         Describe(migrate, kStrMigrate, 1095);
@@ -308,7 +308,7 @@ void FillReviewPanel(AVRibbonBar bar)
 void FillCommentPanel(AVRibbonBar bar)
 {
     if (const AVRibbonKitElement note =
-            AddButton(bar, kCommentPanel, "AVRibbon:Review:Comment:Note", AnnotsString(kStrStickyNote),
+            AddButton(bar, kRibbonCommentPanel, "AVRibbon:Review:Comment:Note", AnnotsString(kStrStickyNote),
                       {&MarkupToolCommand, &AnnotatingAllowedProc, &MarkupToolMarked, ToolNameData("Text")})) {
         AddImages(note, ToolImages(), 0);
         Describe(note, kStrStickyNote, 1046);
@@ -316,7 +316,7 @@ void FillCommentPanel(AVRibbonBar bar)
     for (const Group& g : kGroups)
         BuildGroup(bar, g);
     if (const AVRibbonKitElement attach = AddButton(
-            bar, kCommentPanel, "AVRibbon:Review:Comment:AttachFile", AnnotsString(kStrAttachFile),
+            bar, kRibbonCommentPanel, "AVRibbon:Review:Comment:AttachFile", AnnotsString(kStrAttachFile),
             {&MarkupToolCommand, &AnnotatingAllowedProc, &MarkupToolMarked, ToolNameData("FileAttachment")})) {
         AddImages(attach, AttachImages(), 0);
         Describe(attach, kStrAttachFile, 1048);

@@ -15,6 +15,7 @@
 #include "plugins/V5Annots/CurveGeometry.h"
 #include "plugins/V5Annots/InkPath.h"
 #include "plugins/V5Annots/LineEndings.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace v5annots {
 
@@ -22,11 +23,11 @@ namespace {
 
 using namespace vq::hft;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
-bool Known(CosObj dict, const char* key) { return VqCosDictKnown(dict, Atom(key)); }
-CosObj Get(CosObj dict, const char* key) { return VqCosDictGet(dict, Atom(key)); }
+using plugshell::Atom;
+bool KnownKey(CosObj dict, const char* key) { return VqCosDictKnown(dict, Atom(key)); }
+CosObj GetKey(CosObj dict, const char* key) { return VqCosDictGet(dict, Atom(key)); }
 ASInt32 TypeOf(CosObj obj) { return VqCosObjGetType(obj); }
-bool IsNumber(CosObj obj) { return TypeOf(obj) == CosInteger || TypeOf(obj) == CosFixed; }
+bool IsNumberObj(CosObj obj) { return TypeOf(obj) == CosInteger || TypeOf(obj) == CosFixed; }
 
 // Fixed-point sums that stop at the ends of the range: a hostile rectangle
 // near the range's ends must not wrap round.
@@ -45,7 +46,7 @@ ASFixed IntToFixed(int value) { return FloatToFixed(static_cast<double>(value));
 // Runs one step of the rebuild; the core's errors (and a number the content
 // cannot hold) end that step only.
 template <class Step>
-void Guarded(Step&& step)
+void GuardedShape(Step&& step)
 {
     try {
         step();
@@ -110,15 +111,15 @@ ASFixedRect ReadRectDiffs(CosObj annot)
 {
     ASFixedRect diffs{};
     try {
-        if (!Known(annot, "RD"))
+        if (!KnownKey(annot, "RD"))
             return diffs;
-        const CosObj rd = Get(annot, "RD");
+        const CosObj rd = GetKey(annot, "RD");
         if (TypeOf(rd) != CosArray || VqCosArrayLength(rd) != 4)
             return diffs;
         ASFixed v[4];
         for (ASInt32 i = 0; i < 4; ++i) {
             const CosObj n = VqCosArrayGet(rd, i);
-            if (!IsNumber(n))
+            if (!IsNumberObj(n))
                 return diffs;
             v[i] = VqCosFixedValue(n);
         }
@@ -158,7 +159,7 @@ ViewRect RememberViewRect(CosObj annot)
     ViewRect r;
     r.view = ViewOfAnnot(annot);
     if (r.view && Slot(kAVHFT, 412))
-        Guarded([&] { r.known = VqAVPageViewGetAnnotRect(r.view, annot, &r.rect); });
+        GuardedShape([&] { r.known = VqAVPageViewGetAnnotRect(r.view, annot, &r.rect); });
     return r;
 }
 
@@ -166,7 +167,7 @@ void RepaintViewRects(CosObj annot, const ViewRect& old)
 {
     if (!old.view || !Slot(kAVHFT, 408) || !Slot(kAVHFT, 128))
         return;
-    Guarded([&] {
+    GuardedShape([&] {
         if (old.known)
             VqAVPageViewInvalidateRect(old.view, &old.rect);
         AVDevRect now{};
@@ -180,23 +181,23 @@ void RepaintViewRects(CosObj annot, const ViewRect& old)
 // object too, unless the annotation's AP still uses it.
 void RemoveStrayNormal(CosObj annot)
 {
-    if (!Known(annot, "N"))
+    if (!KnownKey(annot, "N"))
         return;
-    const CosObj stray = Get(annot, "N");
+    const CosObj stray = GetKey(annot, "N");
     VqCosDictRemove(annot, Atom("N"));
     if (!VqCosObjIsIndirect(stray))
         return;
-    if (Known(annot, "AP")) {
-        const CosObj ap = Get(annot, "AP");
+    if (KnownKey(annot, "AP")) {
+        const CosObj ap = GetKey(annot, "AP");
         if (TypeOf(ap) == CosDict)
             for (const char* key : {"N", "D", "R"})
-                if (Known(ap, key) && VqCosObjEqual(Get(ap, key), stray))
+                if (KnownKey(ap, key) && VqCosObjEqual(GetKey(ap, key), stray))
                     return;
     }
     VqCosObjDestroy(stray);
 }
 
-CosObj FixedArray(CosDoc doc, std::initializer_list<ASFixed> values)
+CosObj FixedNumberArray(CosDoc doc, std::initializer_list<ASFixed> values)
 {
     const CosObj array = VqCosNewArray(doc, 0, static_cast<ASInt32>(values.size()));
     ASInt32 i = 0;
@@ -220,9 +221,9 @@ bool IsShapeAnnotSubtype(ASAtom subtype)
 
 bool AppendLinePath(CosObj annot, std::string& text, std::vector<ASFixedPoint>& points, int w, ASFixedRect& rect)
 {
-    if (!Known(annot, "L"))
+    if (!KnownKey(annot, "L"))
         return false;
-    const CosObj l = Get(annot, "L");
+    const CosObj l = GetKey(annot, "L");
     const ASFixedPoint p1{VqCosFixedValue(VqCosArrayGet(l, 0)), VqCosFixedValue(VqCosArrayGet(l, 1))};
     const ASFixedPoint p2{VqCosFixedValue(VqCosArrayGet(l, 2)), VqCosFixedValue(VqCosArrayGet(l, 3))};
     const ASFixedPoint both[] = {p1, p2};
@@ -236,9 +237,9 @@ bool AppendLinePath(CosObj annot, std::string& text, std::vector<ASFixedPoint>& 
 bool AppendPolygonPath(CosObj annot, std::string& text, std::vector<ASFixedPoint>& points, bool fill, int w,
                        ASFixedRect& rect, bool closed, bool draw)
 {
-    if (!Known(annot, "Vertices"))
+    if (!KnownKey(annot, "Vertices"))
         return false;
-    const std::vector<ASFixedPoint> vertices = PointsOf(Get(annot, "Vertices"));
+    const std::vector<ASFixedPoint> vertices = PointsOf(GetKey(annot, "Vertices"));
     if (vertices.empty())
         return false;
     points.insert(points.end(), vertices.begin(), vertices.end());
@@ -258,9 +259,9 @@ bool AppendPolygonPath(CosObj annot, std::string& text, std::vector<ASFixedPoint
 
 bool AppendInkPath(CosObj annot, std::string& text, std::vector<ASFixedPoint>& /*points*/, int w, ASFixedRect& rect)
 {
-    if (!Known(annot, "InkList"))
+    if (!KnownKey(annot, "InkList"))
         return false;
-    const CosObj inkList = Get(annot, "InkList");
+    const CosObj inkList = GetKey(annot, "InkList");
     std::vector<ASFixedPoint> all;
     std::string path;
     const ASInt32 strokes = VqCosArrayLength(inkList);
@@ -325,16 +326,16 @@ ShapeAppearance ComposeShapeAppearance(CosObj annot)
     ShapeAppearance out;
     std::string& text = out.content;
     ASAtom subtype = ASAtomNull;
-    Guarded([&] { subtype = VqPDAnnotGetSubtype(annot); });
+    GuardedShape([&] { subtype = VqPDAnnotGetSubtype(annot); });
     const std::string kind = SubtypeName(subtype);
 
     AppendStrokeColor(annot, text);
 
     bool fill = false;
-    Guarded([&] {
-        if (!Known(annot, "IC"))
+    GuardedShape([&] {
+        if (!KnownKey(annot, "IC"))
             return;
-        const CosObj ic = Get(annot, "IC");
+        const CosObj ic = GetKey(annot, "IC");
         const double r = D(VqCosFixedValue(VqCosArrayGet(ic, 0)));
         const double g = D(VqCosFixedValue(VqCosArrayGet(ic, 1)));
         const double b = D(VqCosFixedValue(VqCosArrayGet(ic, 2)));
@@ -343,18 +344,18 @@ ShapeAppearance ComposeShapeAppearance(CosObj annot)
     });
 
     int w = 1;
-    Guarded([&] {
-        if (!Known(annot, "BS"))
+    GuardedShape([&] {
+        if (!KnownKey(annot, "BS"))
             return;
-        const CosObj bs = Get(annot, "BS");
-        if (Known(bs, "W")) {
-            w = VqCosIntegerValue(Get(bs, "W"));
+        const CosObj bs = GetKey(annot, "BS");
+        if (KnownKey(bs, "W")) {
+            w = VqCosIntegerValue(GetKey(bs, "W"));
             Append(text, "%d w\n", {static_cast<ASInt32>(w)});
         }
-        if (Known(bs, "D")) {
+        if (KnownKey(bs, "D")) {
             // Built whole before it is appended, so an unreadable element
             // never leaves half a dash operator in the content.
-            const CosObj dash = Get(bs, "D");
+            const CosObj dash = GetKey(bs, "D");
             std::string op = "[";
             const ASInt32 n = VqCosArrayLength(dash);
             for (ASInt32 k = 0; k < n; ++k)
@@ -364,10 +365,10 @@ ShapeAppearance ComposeShapeAppearance(CosObj annot)
         }
     });
 
-    Guarded([&] {
-        if (!Known(annot, "CA"))
+    GuardedShape([&] {
+        if (!KnownKey(annot, "CA"))
             return;
-        VqCosFixedValue(Get(annot, "CA"));
+        VqCosFixedValue(GetKey(annot, "CA"));
         text += "/R0 gs\n";
         out.opacity = true;
     });
@@ -375,22 +376,22 @@ ShapeAppearance ComposeShapeAppearance(CosObj annot)
     // A cloud is drawn for intensities 1 and 2 only; any other intensity
     // draws the straight shape, so the annotation never loses its outline.
     int intensity = -1;
-    Guarded([&] {
-        if (!Known(annot, "BE"))
+    GuardedShape([&] {
+        if (!KnownKey(annot, "BE"))
             return;
-        const CosObj be = Get(annot, "BE");
-        if (!Known(be, "S") || !Known(be, "I"))
+        const CosObj be = GetKey(annot, "BE");
+        if (!KnownKey(be, "S") || !KnownKey(be, "I"))
             return;
-        const CosObj s = Get(be, "S");
+        const CosObj s = GetKey(be, "S");
         if (TypeOf(s) != CosName || std::strcmp(VqASAtomGetString(VqCosNameValue(s)), "C") != 0)
             return;
-        const ASInt32 c = VqCosIntegerValue(Get(be, "I"));
+        const ASInt32 c = VqCosIntegerValue(GetKey(be, "I"));
         if (c == 1 || c == 2)
             intensity = c;
     });
 
     ASFixedRect rect{};
-    Guarded([&] { VqPDAnnotGetRect(annot, &rect); });
+    GuardedShape([&] { VqPDAnnotGetRect(annot, &rect); });
     // A rectangle written upside down is taken the right way up.
     if (rect.top < rect.bottom)
         std::swap(rect.top, rect.bottom);
@@ -402,7 +403,7 @@ ShapeAppearance ComposeShapeAppearance(CosObj annot)
             Add(rect.bottom, diffs.bottom)};
 
     std::vector<ASFixedPoint> points;
-    Guarded([&] {
+    GuardedShape([&] {
         if (kind == "Line") {
             AppendLinePath(annot, text, points, w, rect);
         } else if (kind == "Polygon") {
@@ -426,10 +427,10 @@ ShapeAppearance ComposeShapeAppearance(CosObj annot)
 
     text += " ";
 
-    Guarded([&] {
-        if (!Known(annot, "LE") || points.size() < 2)
+    GuardedShape([&] {
+        if (!KnownKey(annot, "LE") || points.size() < 2)
             return;
-        const CosObj le = Get(annot, "LE");
+        const CosObj le = GetKey(annot, "LE");
         const std::string start = VqASAtomGetString(VqCosNameValue(VqCosArrayGet(le, 0)));
         const std::string end = VqASAtomGetString(VqCosNameValue(VqCosArrayGet(le, 1)));
         const ASFixedPoint& p0 = points[0];
@@ -440,7 +441,7 @@ ShapeAppearance ComposeShapeAppearance(CosObj annot)
         AppendLineEnding(text, end, D(last.h), D(last.v), D(before.h), D(before.v), fill, w, rect);
     });
 
-    Guarded([&] {
+    GuardedShape([&] {
         if (intensity != -1 && points.size() > 1)
             AppendCloudPath(text, points, fill, w, rect, diffs, intensity, subtype);
     });
@@ -453,47 +454,47 @@ ShapeAppearance ComposeShapeAppearance(CosObj annot)
 void AnnotRefreshShapeAppearance(CosObj annot)
 {
     const ViewRect old = RememberViewRect(annot);
-    Guarded([&] { RemoveStrayNormal(annot); });
+    GuardedShape([&] { RemoveStrayNormal(annot); });
 
     const ShapeAppearance shape = ComposeShapeAppearance(annot);
     const ASFixedRect& r = shape.rect;
     CosDoc doc = nullptr;
-    Guarded([&] { doc = VqCosObjGetDoc(annot); });
+    GuardedShape([&] { doc = VqCosObjGetDoc(annot); });
     if (!doc)
         return;
 
-    Guarded([&] {
+    GuardedShape([&] {
         const ASFixedMatrix matrix{ASFixedOne, 0, 0, ASFixedOne, Sub(0, r.left), Sub(0, r.bottom)};
         CosObj ap = VqCosNewNull();
-        if (Known(annot, "AP"))
-            ap = Get(annot, "AP");
+        if (KnownKey(annot, "AP"))
+            ap = GetKey(annot, "AP");
         if (TypeOf(ap) != CosDict) {
             ap = VqCosNewDict(doc, 0, 1);
             VqCosDictPut(annot, Atom("AP"), ap);
         }
         const CosObj form = BuildFormXObject(doc, r, matrix, shape.content);
         if (shape.opacity)
-            Guarded([&] { VqCosDictPut(Get(form, "Resources"), Atom("ExtGState"), BuildOpacityExtGState(annot)); });
+            GuardedShape([&] { VqCosDictPut(GetKey(form, "Resources"), Atom("ExtGState"), BuildOpacityExtGState(annot)); });
         VqCosDictPut(ap, Atom("N"), form);
     });
 
-    Guarded([&] {
+    GuardedShape([&] {
         const std::string kind = SubtypeName(VqPDAnnotGetSubtype(annot));
         if (kind != "Square" && kind != "Circle")
             return;
         const ASFixedRect& d = shape.diffs;
-        if (Known(annot, "RD"))
+        if (KnownKey(annot, "RD"))
             VqCosDictRemove(annot, Atom("RD"));
-        VqCosDictPut(annot, Atom("RD"), FixedArray(doc, {d.left, d.top, d.right, d.bottom}));
+        VqCosDictPut(annot, Atom("RD"), FixedNumberArray(doc, {d.left, d.top, d.right, d.bottom}));
     });
 
-    Guarded([&] {
-        if (Known(annot, "Rect"))
+    GuardedShape([&] {
+        if (KnownKey(annot, "Rect"))
             VqCosDictRemove(annot, Atom("Rect"));
-        VqCosDictPut(annot, Atom("Rect"), FixedArray(doc, {r.left, r.bottom, r.right, r.top}));
+        VqCosDictPut(annot, Atom("Rect"), FixedNumberArray(doc, {r.left, r.bottom, r.right, r.top}));
     });
 
-    Guarded([&] {
+    GuardedShape([&] {
         const ASDate date = VqASDateNew();
         try {
             VqASDateSetToCurrentLocalTime(date);

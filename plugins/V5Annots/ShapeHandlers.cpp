@@ -10,6 +10,7 @@
 #include "plugins/V5Annots/AnnotsNumbers.h"
 #include "plugins/V5Annots/CommentOps.h"
 #include "plugins/V5Annots/VertexEditor.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace v5annots {
 
@@ -17,7 +18,7 @@ namespace {
 
 using namespace vq::hft;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using plugshell::Atom;
 
 // Windows' point-in-rectangle: right and bottom are outside.
 bool Contains(const AVDevRect& r, ASInt32 x, ASInt32 y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }

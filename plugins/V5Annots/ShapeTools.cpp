@@ -7,6 +7,7 @@
 #include "plugins/V5Annots/AnnotsPreferences.h"
 #include "plugins/V5Annots/CommentTools.h"
 #include "plugins/V5Annots/VertexEditor.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace v5annots {
 
@@ -14,7 +15,7 @@ namespace {
 
 using namespace vq::hft;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using plugshell::Atom;
 
 // The vertex editor of no annotation drags the new end; the drag's end
 // tells a cancelled drag from one that came back where it began.

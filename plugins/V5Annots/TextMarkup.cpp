@@ -9,6 +9,7 @@
 #include "plugins/V5Annots/AppearanceBuilders.h"
 #include "plugins/V5Annots/CommentOps.h"
 #include "plugins/V5Annots/ContentFormat.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace v5annots {
 
@@ -16,7 +17,7 @@ namespace {
 
 using namespace vq::hft;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using plugshell::Atom;
 
 constexpr const char* kHighlightPattern =
     "%f %f %f rg\n%f w\n%f %f m\n%f %f %f %f %f %f c\n%f %f l\n%f %f %f %f %f %f c\nf ";

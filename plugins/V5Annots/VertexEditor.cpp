@@ -33,7 +33,7 @@ std::vector<VertexPoint> ArrowHead(const std::vector<VertexPoint>& points)
     return {at(head[1]), at(head[0]), at(head[2])};
 }
 
-void SetCursor(ASInt32 id)
+void SetVertexCursor(ASInt32 id)
 {
     if (Slot(kAVHFT, 160) && Slot(kAVHFT, 161))
         VqAVSysSetCursor(VqAVSysGetStandardCursor(id));
@@ -179,11 +179,11 @@ ASBool VertexEditor::AdjustCursor(ASInt32 x, ASInt32 y)
 {
     try {
         if (!IsFor(view_, annot_)) {
-            SetCursor(kCursorNothing);
+            SetVertexCursor(kCursorNothing);
             return 1;
         }
         const ASInt32 hit = HitTest(x, y);
-        SetCursor(hit == kVertexSegment ? 250 : hit == kVertexNone ? kCursorNothing : kCursorMoveAll);
+        SetVertexCursor(hit == kVertexSegment ? 250 : hit == kVertexNone ? kCursorNothing : kCursorMoveAll);
     } catch (...) {
     }
     return 1;
@@ -248,7 +248,7 @@ ASBool VertexEditor::Drag(ASInt32 x, ASInt32 y, ASInt32 kind, bool arrow)
         previous = VqAVSysGetCursor();
     } catch (...) {
     }
-    SetCursor(kCursorDragCross);
+    SetVertexCursor(kCursorDragCross);
 
     DragState s{this, kind, hitIndex_, {x, y}, &points_, points_, {}, arrow, false, {}, {}};
     s.toggle = [this](const std::vector<VertexPoint>& points, const std::vector<VertexPoint>& head) {

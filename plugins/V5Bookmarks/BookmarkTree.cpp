@@ -1,6 +1,7 @@
 #include "plugins/V5Bookmarks/BookmarkTree.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "core/hft/CVqException.h"
@@ -19,6 +20,8 @@ namespace {
 // Outlines come from files: a chain that comes back to an item it met, or
 // runs on past this many items, ends there.
 constexpr std::size_t kMaxChain = 1000000;
+// Levels of the tree below the root; deeper items are left out.
+constexpr int kMaxDepth = 64;
 
 ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
 
@@ -116,35 +119,56 @@ BookmarkItemData* CBookmarkTree::DataOf(Item item)
 
 void CBookmarkTree::Fill(CosObj first, Item parent)
 {
-    std::set<ASUns32> met;
-    CosObj item = first;
-    for (std::size_t n = 0; n < kMaxChain && VqCosObjGetType(item) == CosDict; ++n) {
-        if (VqCosObjIsIndirect(item) && !met.insert(VqCosObjGetID(item)).second)
-            break;
-        // An item without Title shows an empty label, so that its children
-        // stay reachable under it.
-        const std::string title = DecodeTitle(StringBytes(DictEntry(item, "Title")));
-        auto* data = new BookmarkItemData(item, true);
-        const Item added = InsertItem(parent, multitree::Place::Last, title, data);
-        const ItemLook look = ReadLook(item);
-        SetItemColor(added, look.colour);
-        SetItemItalic(added, look.italic);
-        SetItemBold(added, look.bold);
-        // Each item by its own Count: a sibling's says nothing of this one.
-        const CosObj countObj = DictEntry(item, "Count");
-        const ASInt32 count = VqCosObjGetType(countObj) == CosInteger ? VqCosIntegerValue(countObj) : 0;
-        const CosObj child = DictEntry(item, "First");
-        if (VqCosObjGetType(child) == CosDict) {
-            if (count < 1) {
-                data->loaded = false;
-                InsertItem(added, multitree::Place::Last, kPlaceholder);
-            } else {
-                Fill(child, added);
-                Expand(added, true);
+    // The bookmarks shown above this level. An outline comes from a file: a
+    // First that leads back to one of them, or a chain deeper than anyone
+    // writes, would fill the tree until the stack ran out.
+    std::set<ASUns32> above;
+    int depth = 0;
+    for (Item i = parent; i; i = GetParent(i), ++depth)
+        if (const BookmarkItemData* d = DataOf(i); d && VqCosObjIsIndirect(d->bookmark))
+            above.insert(VqCosObjGetID(d->bookmark));
+    const auto isAbove = [&above](CosObj obj) {
+        return VqCosObjIsIndirect(obj) && above.count(VqCosObjGetID(obj)) != 0;
+    };
+
+    const std::function<void(CosObj, Item, int)> fillLevel = [&](CosObj item, Item under, int level) {
+        std::set<ASUns32> met;
+        for (std::size_t n = 0; n < kMaxChain && VqCosObjGetType(item) == CosDict && !isAbove(item); ++n) {
+            if (VqCosObjIsIndirect(item) && !met.insert(VqCosObjGetID(item)).second)
+                break;
+            // An item without Title shows an empty label, so that its children
+            // stay reachable under it.
+            const std::string title = DecodeTitle(StringBytes(DictEntry(item, "Title")));
+            auto* data = new BookmarkItemData(item, true);
+            const Item added = InsertItem(under, multitree::Place::Last, title, data);
+            const ItemLook look = ReadLook(item);
+            SetItemColor(added, look.colour);
+            SetItemItalic(added, look.italic);
+            SetItemBold(added, look.bold);
+            // Each item by its own Count: a sibling's says nothing of this one.
+            const CosObj countObj = DictEntry(item, "Count");
+            const ASInt32 count = VqCosObjGetType(countObj) == CosInteger ? VqCosIntegerValue(countObj) : 0;
+            const CosObj child = DictEntry(item, "First");
+            const bool indirect = VqCosObjIsIndirect(item);
+            const ASUns32 id = indirect ? VqCosObjGetID(item) : 0;
+            const bool looped = indirect && VqCosObjIsIndirect(child) && VqCosObjGetID(child) == id;
+            if (VqCosObjGetType(child) == CosDict && !looped && !isAbove(child) && level + 1 < kMaxDepth) {
+                if (count < 1) {
+                    data->loaded = false;
+                    InsertItem(added, multitree::Place::Last, kPlaceholder);
+                } else {
+                    if (indirect)
+                        above.insert(id);
+                    fillLevel(child, added, level + 1);
+                    if (indirect)
+                        above.erase(id);
+                    Expand(added, true);
+                }
             }
+            item = DictEntry(item, "Next");
         }
-        item = DictEntry(item, "Next");
-    }
+    };
+    fillLevel(first, parent, depth);
 }
 
 void CBookmarkTree::LoadChildren(Item item)
@@ -234,7 +258,7 @@ bool CBookmarkTree::FindAndSelect(Item item, CosObj bookmark)
 
 Item CBookmarkTree::InsertOne(CosObj bookmark, int depth)
 {
-    if (VqCosObjGetType(bookmark) != CosDict || depth > 64)
+    if (VqCosObjGetType(bookmark) != CosDict || depth > kMaxDepth)
         return nullptr;
     Item item = FindItem(bookmark);
     if (!item) {

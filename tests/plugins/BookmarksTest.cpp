@@ -112,6 +112,81 @@ TEST_F(Bookmarks, FillDecidesEachBranchByItsOwnCountAndLoadsClosedOnesOnExpand)
     EXPECT_TRUE(CBookmarkTree::DataOf(tree->GetRoot())->loaded);
 }
 
+// Outlines that lead back into themselves, or down past any real depth: the
+// tree shows each item once on its way down, expands and searches without end.
+TEST_F(Bookmarks, LoopedAndBottomlessOutlinesFillAndSearchToAnEnd)
+{
+    ASSERT_EQ(PublishBookmarkServices(), 1);
+    ASSERT_EQ(bookmarks::Init(), 1);
+    auto select = reinterpret_cast<BookmarkSelectInPaneProc>(
+        vq::hft::Slot(kBookmarkServicesEntry, kBookmarkSelectInPaneSel));
+    ASSERT_NE(select, nullptr);
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> objects;
+        S shape;
+    } cases[] = {
+        {"an open item that is its own first child",
+         {"<< /First 21 0 R /Last 22 0 R /Count 2 >>",
+          "<< /Title (A) /Parent 20 0 R /First 21 0 R /Last 21 0 R /Count 5 /Next 22 0 R >>",
+          "<< /Title (B) /Parent 20 0 R /Prev 21 0 R /Next 21 0 R >>"},
+         {" A", " B"}},
+        {"a closed item that is its own first child",
+         {"<< /First 21 0 R /Last 22 0 R /Count 2 >>",
+          "<< /Title (A) /Parent 20 0 R /First 21 0 R /Last 21 0 R /Count -1 /Next 22 0 R >>",
+          "<< /Title (B) /Parent 20 0 R /Prev 21 0 R >>"},
+         {" A", " B"}},
+        {"a grandchild whose first child is its grandparent",
+         {"<< /First 21 0 R /Last 23 0 R /Count 3 >>",
+          "<< /Title (A) /Parent 20 0 R /First 22 0 R /Last 22 0 R /Count 1 /Next 23 0 R >>",
+          "<< /Title (C) /Parent 21 0 R /First 21 0 R /Last 21 0 R /Count -1 >>",
+          "<< /Title (B) /Parent 20 0 R /Prev 21 0 R >>"},
+         {"+A", "   C", " B"}},
+        {"the root as an item's child",
+         {"<< /First 21 0 R /Last 22 0 R /Count 2 >>",
+          "<< /Title (A) /Parent 20 0 R /First 20 0 R /Last 20 0 R /Count 1 /Next 22 0 R >>",
+          "<< /Title (B) /Parent 20 0 R /Prev 21 0 R >>"},
+         {"+A", "   ", " B"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OutlineDoc doc("/Outlines 20 0 R", c.objects);
+        State().activePDDoc = doc.pd;
+        CBookmarkTree* tree = Pane().ShowDocumentTree(State().activeDoc);
+        ASSERT_NE(tree, nullptr);
+        for (Item i = tree->GetRoot(); i; i = tree->GetNextSibling(i))
+            tree->Expand(i, true);
+        // Selecting the last item walks past the looped one first.
+        const CosObj last = doc.Item({"Last"});
+        select(State().activeDoc, &last, 1);
+        const Item b = Find(*tree, "B");
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(tree->GetSelectedList(), (std::vector<Item>{b}));
+        EXPECT_EQ(Shape(*tree), c.shape);
+        Pane().RemoveDocumentTree(State().activeDoc);
+    }
+
+    // A chain of 5,000 open levels shows the first 64 of them.
+    std::vector<std::string> objects{"<< /First 21 0 R /Last 21 0 R /Count 5000 >>"};
+    constexpr int kLevels = 5000;
+    for (int i = 0; i < kLevels; ++i) {
+        const int id = 21 + i;
+        std::string item = "<< /Title (L" + std::to_string(i) + ") /Parent " + std::to_string(id - 1) + " 0 R /Count 1";
+        if (i + 1 < kLevels)
+            item += " /First " + std::to_string(id + 1) + " 0 R /Last " + std::to_string(id + 1) + " 0 R";
+        objects.push_back(item + " >>");
+    }
+    OutlineDoc deep("/Outlines 20 0 R", objects);
+    State().activePDDoc = deep.pd;
+    CBookmarkTree* tree = Pane().ShowDocumentTree(State().activeDoc);
+    ASSERT_NE(tree, nullptr);
+    int levels = 0;
+    for (Item i = tree->GetRoot(); i; i = tree->GetChild(i))
+        ++levels;
+    EXPECT_EQ(levels, 64);
+}
+
 TEST_F(Bookmarks, TitlesDecodeToUtf8)
 {
     struct Case {

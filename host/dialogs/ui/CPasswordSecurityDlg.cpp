@@ -22,7 +22,7 @@ namespace {
 using namespace vq::ui;
 using namespace secdlg;
 
-constexpr ControlTemplate kControls[] = {
+constexpr ControlTemplate kPasswordSecurityControls[] = {
     {2000, ControlKind::GroupBox, "Open password", {7, 7, 265, 72}, kStyleNone},
     {kRequireOpen, ControlKind::CheckBox, "&Require a password to open the document", {15, 20, 250, 10}, kStyleNone},
     {-1, ControlKind::Label, "&Password:", {15, 37, 80, 8}, kStyleNone},
@@ -58,13 +58,13 @@ constexpr ControlTemplate kControls[] = {
     {kEncryptLabel, ControlKind::Label, "Encr&ypt:", {15, 296, 50, 8}, kStyleNone},
     {kEncrypt, ControlKind::DropDownList, nullptr, {70, 294, 194, 14}, kStyleNone},
 };
-constexpr DialogTemplate kTemplate = {1999,         nullptr, "MS Shell Dlg", 8, 279, 318,
-                                      kDialogModalFrame | kDialogSysMenu, kControls, std::size(kControls)};
+constexpr DialogTemplate kPasswordSecurityTemplate = {1999,         nullptr, "MS Shell Dlg", 8, 279, 318,
+                                      kDialogModalFrame | kDialogSysMenu, kPasswordSecurityControls, std::size(kPasswordSecurityControls)};
 
 }  // namespace
 
 CPasswordSecurityDlg::CPasswordSecurityDlg(ASCab settings, wxWindow* parent)
-    : TemplateDialog(kTemplate), mSettings(settings), mParent(parent)
+    : TemplateDialog(kPasswordSecurityTemplate), mSettings(settings), mParent(parent)
 {
 }
 

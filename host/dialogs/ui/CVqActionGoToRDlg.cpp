@@ -21,7 +21,7 @@ namespace {
 using namespace vq::ui;
 using R = CVqActionGoToRDlg;
 
-constexpr ControlTemplate kControls[] = {
+constexpr ControlTemplate kActionGoToRControls[] = {
     {R::kFilePanel, ControlKind::Custom, "", {7, 7, 260, 16}, kStyleNone},
     {R::kPreview, ControlKind::Custom, "", {7, 28, 120, 140}, kStyleNone},
     {-1, ControlKind::Label, "&Zoom:", {137, 32, 40, 8}, kStyleNone},
@@ -37,20 +37,20 @@ constexpr ControlTemplate kControls[] = {
     {kIdOk, ControlKind::DefaultButton, "OK", {163, 175, 50, 14}, kStyleNone},
     {kIdCancel, ControlKind::Button, "Cancel", {217, 175, 50, 14}, kStyleNone},
 };
-constexpr DialogTemplate kTemplate = {359,
+constexpr DialogTemplate kActionGoToRTemplate = {359,
                                       "Set Action - Go to Page in Another Document",
                                       "MS Shell Dlg",
                                       8,
                                       274,
                                       196,
                                       kDialogModalFrame | kDialogSysMenu,
-                                      kControls,
-                                      std::size(kControls)};
+                                      kActionGoToRControls,
+                                      std::size(kActionGoToRControls)};
 
 }  // namespace
 
 CVqActionGoToRDlg::CVqActionGoToRDlg(CosObj action, wxWindow* parent)
-    : TemplateDialog(kTemplate), mModel(action), mParent(parent)
+    : TemplateDialog(kActionGoToRTemplate), mModel(action), mParent(parent)
 {
 }
 

@@ -17,33 +17,32 @@
 namespace {
 
 using namespace vq::ui;
-using D = CVqDocPropCustomValueDlg;
 
-constexpr ControlTemplate kControls[] = {
+constexpr ControlTemplate kDocPropCustomValueControls[] = {
     {-1, ControlKind::Label, "&Name:", {7, 9, 40, 8}, kStyleNone},
-    {D::kName, ControlKind::Edit, "", {48, 7, 150, 12}, kStyleNone},
+    {CVqDocPropCustomValueDlg::kName, ControlKind::Edit, "", {48, 7, 150, 12}, kStyleNone},
     {-1, ControlKind::Label, "&Value:", {7, 27, 40, 8}, kStyleNone},
-    {D::kValue, ControlKind::Edit, "", {48, 25, 150, 12}, kStyleNone},
-    {D::kAdd, ControlKind::Button, "&Add", {206, 6, 50, 14}, kStyleDisabled},
-    {D::kDelete, ControlKind::Button, "&Delete", {206, 24, 50, 14}, kStyleDisabled},
-    {D::kList, ControlKind::Custom, nullptr, {7, 45, 376, 120}, kStyleNone},
+    {CVqDocPropCustomValueDlg::kValue, ControlKind::Edit, "", {48, 25, 150, 12}, kStyleNone},
+    {CVqDocPropCustomValueDlg::kAdd, ControlKind::Button, "&Add", {206, 6, 50, 14}, kStyleDisabled},
+    {CVqDocPropCustomValueDlg::kDelete, ControlKind::Button, "&Delete", {206, 24, 50, 14}, kStyleDisabled},
+    {CVqDocPropCustomValueDlg::kList, ControlKind::Custom, nullptr, {7, 45, 376, 120}, kStyleNone},
     {kIdOk, ControlKind::DefaultButton, "OK", {279, 173, 50, 14}, kStyleNone},
     {kIdCancel, ControlKind::Button, "Cancel", {333, 173, 50, 14}, kStyleNone},
 };
-constexpr DialogTemplate kTemplate = {322,
+constexpr DialogTemplate kDocPropCustomValueTemplate = {322,
                                       "Custom Values",
                                       "MS Shell Dlg",
                                       8,
                                       390,
                                       194,
                                       kDialogModalFrame | kDialogSysMenu,
-                                      kControls,
-                                      std::size(kControls)};
+                                      kDocPropCustomValueControls,
+                                      std::size(kDocPropCustomValueControls)};
 
 }  // namespace
 
 CVqDocPropCustomValueDlg::CVqDocPropCustomValueDlg(DocPropCustomList& list, wxWindow* parent)
-    : TemplateDialog(kTemplate), mValues(list), mEntries(list), mParent(parent)
+    : TemplateDialog(kDocPropCustomValueTemplate), mValues(list), mEntries(list), mParent(parent)
 {
 }
 

@@ -16,16 +16,15 @@
 namespace {
 
 using namespace vq::ui;
-using S = CVqObjPropsDlg;
 using T = CVqObjPropsTabAction;
 
-constexpr ControlTemplate kSheetControls[] = {
-    {S::kTabs, ControlKind::Custom, "", {7, 7, 270, 228}, kStyleNone},
-    {S::kLocked, ControlKind::CheckBox, "Locked", {7, 244, 80, 10}, kStyleNone},
+constexpr ControlTemplate kObjPropsSheetControls[] = {
+    {CVqObjPropsDlg::kTabs, ControlKind::Custom, "", {7, 7, 270, 228}, kStyleNone},
+    {CVqObjPropsDlg::kLocked, ControlKind::CheckBox, "Locked", {7, 244, 80, 10}, kStyleNone},
     {kIdCancel, ControlKind::Button, "Close", {227, 242, 50, 14}, kStyleNone},
 };
-constexpr DialogTemplate kSheetTemplate = {347,     "",  "MS Shell Dlg", 8, 284, 263, kDialogModalFrame | kDialogSysMenu,
-                                           kSheetControls, std::size(kSheetControls)};
+constexpr DialogTemplate kObjPropsSheetTemplate = {347,     "",  "MS Shell Dlg", 8, 284, 263, kDialogModalFrame | kDialogSysMenu,
+                                           kObjPropsSheetControls, std::size(kObjPropsSheetControls)};
 
 constexpr ControlTemplate kTabControls[] = {
     {-1, ControlKind::GroupBox, "Add Action", {7, 4, 245, 52}, kStyleNone},
@@ -157,7 +156,7 @@ void CVqObjPropsTabAction::UpdateButtons()
     enable(kEdit, index >= 0 && mList.Items()[static_cast<std::size_t>(index)].editable);
 }
 
-CVqObjPropsDlg::CVqObjPropsDlg() : TemplateDialog(kSheetTemplate) {}
+CVqObjPropsDlg::CVqObjPropsDlg() : TemplateDialog(kObjPropsSheetTemplate) {}
 
 CVqObjPropsDlg::~CVqObjPropsDlg()
 {

@@ -10,27 +10,25 @@ namespace {
 
 using namespace vq::ui;
 
-using D = CVqPrefApplicationDlg;
-
 constexpr ControlTemplate kGeneralControls[] = {
     {-1, ControlKind::GroupBox, "General", {0, 0, 245, 180}, kStyleNone},
-    {D::kDefaultViewer, ControlKind::CheckBox, "&Set as default PDF viewer", {10, 14, 225, 10}, kStyleNone},
-    {D::kDefaultViewerQuestion, ControlKind::CheckBox, "Show &message if not the default PDF viewer",
+    {CVqPrefApplicationDlg::kDefaultViewer, ControlKind::CheckBox, "&Set as default PDF viewer", {10, 14, 225, 10}, kStyleNone},
+    {CVqPrefApplicationDlg::kDefaultViewerQuestion, ControlKind::CheckBox, "Show &message if not the default PDF viewer",
      {10, 28, 225, 10}, kStyleNone},
-    {D::kExtendedTooltips, ControlKind::CheckBox, "Sho&w extended tooltips", {10, 42, 225, 10}, kStyleNone},
-    {D::kDialogHeaders, ControlKind::CheckBox, "Show e&xplanatory text at the top of dialogs", {10, 56, 225, 10},
+    {CVqPrefApplicationDlg::kExtendedTooltips, ControlKind::CheckBox, "Sho&w extended tooltips", {10, 42, 225, 10}, kStyleNone},
+    {CVqPrefApplicationDlg::kDialogHeaders, ControlKind::CheckBox, "Show e&xplanatory text at the top of dialogs", {10, 56, 225, 10},
      kStyleNone},
-    {D::kIgnorePageRotations, ControlKind::CheckBox, "&Ignore page rotations for headers, footers and watermarks",
+    {CVqPrefApplicationDlg::kIgnorePageRotations, ControlKind::CheckBox, "&Ignore page rotations for headers, footers and watermarks",
      {10, 70, 225, 10}, kStyleNone},
-    {D::kLogErrors, ControlKind::CheckBox, "&Log errors to a log file", {10, 84, 225, 10}, kStyleNone},
+    {CVqPrefApplicationDlg::kLogErrors, ControlKind::CheckBox, "&Log errors to a log file", {10, 84, 225, 10}, kStyleNone},
     {-1, ControlKind::Label, "&Color scheme:", {10, 104, 85, 8}, kStyleNone},
-    {D::kColorScheme, ControlKind::DropDownList, nullptr, {100, 102, 135, 14}, kStyleNone},
+    {CVqPrefApplicationDlg::kColorScheme, ControlKind::DropDownList, nullptr, {100, 102, 135, 14}, kStyleNone},
     {-1, ControlKind::Label, "&Default page view:", {10, 122, 85, 8}, kStyleNone},
-    {D::kPageLayout, ControlKind::DropDownList, nullptr, {100, 120, 135, 14}, kStyleNone},
+    {CVqPrefApplicationDlg::kPageLayout, ControlKind::DropDownList, nullptr, {100, 120, 135, 14}, kStyleNone},
     {-1, ControlKind::Label, "&Bookmark text size:", {10, 140, 85, 8}, kStyleNone},
-    {D::kBookmarkTextSize, ControlKind::DropDownList, nullptr, {100, 138, 135, 14}, kStyleNone},
+    {CVqPrefApplicationDlg::kBookmarkTextSize, ControlKind::DropDownList, nullptr, {100, 138, 135, 14}, kStyleNone},
     {-1, ControlKind::Label, "D&efault units:", {10, 158, 85, 8}, kStyleNone},
-    {D::kUnits, ControlKind::DropDownList, nullptr, {100, 156, 135, 14}, kStyleNone},
+    {CVqPrefApplicationDlg::kUnits, ControlKind::DropDownList, nullptr, {100, 156, 135, 14}, kStyleNone},
 };
 constexpr DialogTemplate kGeneralTemplate = {392, nullptr, "MS Shell Dlg", 8, 245, 180, kDialogChild,
                                              kGeneralControls, std::size(kGeneralControls)};

@@ -19,7 +19,7 @@ namespace {
 
 using namespace vq::ui;
 
-constexpr ControlTemplate kUpdateControls[] = {
+constexpr ControlTemplate kUpdateDialogControls[] = {
     {-1, ControlKind::GroupBox, "Update available", {7, 7, 266, 52}, kStyleNone},
     {-1, ControlKind::Label, "Installed version:", {15, 20, 70, 8}, kStyleNone},
     {CVqUpdateDlg::kInstalledVersion, ControlKind::Label, "", {88, 20, 178, 8}, kStyleNone},
@@ -35,15 +35,15 @@ constexpr ControlTemplate kUpdateControls[] = {
     {kIdOk, ControlKind::DefaultButton, "Download &Update...", {133, 188, 80, 14}, kStyleNone},
     {kIdCancel, ControlKind::Button, "&Close", {218, 188, 55, 14}, kStyleNone},
 };
-constexpr DialogTemplate kUpdateTemplate = {349,
+constexpr DialogTemplate kUpdateDialogTemplate = {349,
                                             "Check for Updates",
                                             "MS Shell Dlg",
                                             8,
                                             280,
                                             209,
                                             kDialogModalFrame | kDialogSysMenu,
-                                            kUpdateControls,
-                                            std::size(kUpdateControls)};
+                                            kUpdateDialogControls,
+                                            std::size(kUpdateDialogControls)};
 
 constexpr ControlTemplate kNoUpdateControls[] = {
     {CVqNoUpdateDlg::kMessage, ControlKind::Label, "", {7, 7, 206, 26}, kStyleMultiLine},
@@ -97,7 +97,7 @@ void SetControlText(wxWindow* control, const std::string& text)
 }  // namespace
 
 CVqUpdateDlg::CVqUpdateDlg(ASCab preferences, wxWindow* parent)
-    : TemplateDialog(kUpdateTemplate), mPreferences(preferences), mParent(parent)
+    : TemplateDialog(kUpdateDialogTemplate), mPreferences(preferences), mParent(parent)
 {
 }
 

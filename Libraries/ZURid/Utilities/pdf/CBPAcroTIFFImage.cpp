@@ -35,7 +35,7 @@ ASAtom Atom(const char* name)
     return hft::VqASAtomFromString(name);
 }
 
-ASInt32 Clamped(std::int64_t value)
+ASInt32 ClampedTiff(std::int64_t value)
 {
     return static_cast<ASInt32>(std::min<std::int64_t>(value, std::numeric_limits<ASInt32>::max()));
 }
@@ -457,7 +457,7 @@ bool CBPAcroTIFFImage::WriteImageFile(CosObj image, CBPProgress* progress, doubl
         std::vector<unsigned char> buffer(static_cast<std::size_t>(stripSize));
         const VqASStm data = stream.Open(kBPStreamDecoded);
         if (progress) {
-            progress->Begin(Clamped(static_cast<std::int64_t>(strips) * stripSize));
+            progress->Begin(ClampedTiff(static_cast<std::int64_t>(strips) * stripSize));
             progressBegun = true;
         }
         for (std::uint32_t s = 0; s < strips; ++s) {
@@ -477,7 +477,7 @@ bool CBPAcroTIFFImage::WriteImageFile(CosObj image, CBPProgress* progress, doubl
             if (TIFFWriteEncodedStrip(tiff, s, buffer.data(), size) < 0)
                 BPThrow(kBPErrCreate);
             if (progress)
-                progress->SetValue(Clamped(static_cast<std::int64_t>(s + 1) * stripSize));
+                progress->SetValue(ClampedTiff(static_cast<std::int64_t>(s + 1) * stripSize));
         }
         stream.CBPASStream::Close();
         if (!TIFFFlush(tiff))

@@ -15,7 +15,7 @@ constexpr ASFixed kA4Height = 841 << 16;
 constexpr ASInt32 kNeedsFullSave = 2;  // document flag: save in full to its own path
 constexpr std::size_t kFileNameBytes = 1020;
 
-ASAtom Key(const char* name)
+ASAtom DocKey(const char* name)
 {
     return hft::VqASAtomFromString(name);
 }
@@ -24,7 +24,7 @@ ASAtom Key(const char* name)
 class PathHolder {
 public:
     explicit PathHolder(const char* path)
-        : mPath(hft::VqASFileSysCreatePathName(VqASFileSys{}, Key("Cstring"), path, nullptr))
+        : mPath(hft::VqASFileSysCreatePathName(VqASFileSys{}, DocKey("Cstring"), path, nullptr))
     {
     }
     ~PathHolder()
@@ -300,7 +300,7 @@ bool CBPDoc::GetPageResources(ASInt32 index, CosObj& out)
     try {
         const BPPageHolder page(hft::VqPDDocAcquirePage(mDoc, index));
         const CosObj pageDict = hft::VqPDPageGetCosObj(page.Get());
-        const ASAtom resourcesKey = Key("Resources");
+        const ASAtom resourcesKey = DocKey("Resources");
         CosObj found = BPFindPageResources(pageDict);
         if (hft::VqCosObjGetType(found) == CosNull) {
             const CosObj made = hft::VqCosNewDict(hft::VqPDDocGetCosDoc(mDoc), 0, 4);

@@ -19,7 +19,7 @@ namespace hft = vq::hft;
 
 namespace {
 
-ASInt32 Clamped(ASInt64 value)
+ASInt32 ClampedStrip(ASInt64 value)
 {
     return static_cast<ASInt32>(std::min<ASInt64>(value, std::numeric_limits<ASInt32>::max()));
 }
@@ -82,7 +82,7 @@ void CBPTiffStripStream::Open(TIFF* tiff)
     }
     mMustRead = true;
     if (mProgress) {
-        mProgress->Begin(Clamped(static_cast<ASInt64>(mStripCount) * stripSize));
+        mProgress->Begin(ClampedStrip(static_cast<ASInt64>(mStripCount) * stripSize));
         mProgressBegun = true;
     }
     mCurrentStrip = 0;
@@ -152,7 +152,7 @@ ASInt32 CBPTiffStripStream::Serve(char* buffer, ASInt32 count)
     }
     mTotal += static_cast<ASInt64>(delivered);
     if (mProgress)
-        mProgress->SetValue(Clamped(mTotal));
+        mProgress->SetValue(ClampedStrip(mTotal));
     return static_cast<ASInt32>(delivered);
 }
 

@@ -14,7 +14,7 @@ CBPUndoManager gBPUndoManager;
 
 namespace {
 
-PDEObject AsObject(PDEElement element)
+PDEObject AsUndoObject(PDEElement element)
 {
     return reinterpret_cast<PDEObject>(element);
 }
@@ -26,7 +26,7 @@ void ReleaseElement(PDEElement& element)
     const PDEElement held = element;
     element = nullptr;
     try {
-        hft::VqPDERelease(AsObject(held));
+        hft::VqPDERelease(AsUndoObject(held));
     } catch (const CVqException&) {
     }
 }
@@ -127,7 +127,7 @@ void CBPUndoActionContent::Set(ASInt32 kind, const std::string& title, PDDoc doc
         PDEElement wanted[3] = {element, oldElement, newElement};
         for (int i = 0; i < 3; ++i) {
             if (wanted[i]) {
-                hft::VqPDEAcquire(AsObject(wanted[i]));
+                hft::VqPDEAcquire(AsUndoObject(wanted[i]));
                 held[i] = wanted[i];
             }
         }

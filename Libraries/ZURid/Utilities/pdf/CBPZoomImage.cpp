@@ -34,7 +34,7 @@ double Sinc(double x)
     return std::sin(x) / x;
 }
 
-ASAtom Key(const char* name)
+ASAtom ZoomKey(const char* name)
 {
     return hft::VqASAtomFromString(name);
 }
@@ -364,14 +364,14 @@ PDEImage CBPZoomImage::ResampleImage(CosDoc doc, ASUns32 filter, ASInt32 newWidt
     CBPCosDict sourceDict(doc, hft::VqCosStreamDict(image));
     // Objects the dictionary refers to are shared within one document.
     CBPCosDict copy(doc, sourceDict.Copy(false, sourceDoc == doc));
-    copy.Remove(Key("Length"), false);
-    copy.Remove(Key("Width"), false);
-    copy.Remove(Key("Height"), false);
+    copy.Remove(ZoomKey("Length"), false);
+    copy.Remove(ZoomKey("Width"), false);
+    copy.Remove(ZoomKey("Height"), false);
     // The new data are encoded without a predictor: the source's decode
     // parameters would misread them.
-    copy.Remove(Key("DecodeParms"), false);
-    copy.PutInteger(Key("Width"), newWidth, false);
-    copy.PutInteger(Key("Height"), newHeight, false);
+    copy.Remove(ZoomKey("DecodeParms"), false);
+    copy.PutInteger(ZoomKey("Width"), newWidth, false);
+    copy.PutInteger(ZoomKey("Height"), newHeight, false);
 
     mSource.Attach(hft::VqCosStreamOpenStm(image, kBPStreamDecoded));
     if (!mSource.GetStm())
@@ -383,7 +383,7 @@ PDEImage CBPZoomImage::ResampleImage(CosDoc doc, ASUns32 filter, ASInt32 newWidt
         mProgress->Begin(attrs.width + attrs.height);
     try {
         Setup(newWidth, newHeight, attrs.width, attrs.height, components,
-              copy.GetInteger(Key("BitsPerComponent"), false));
+              copy.GetInteger(ZoomKey("BitsPerComponent"), false));
     } catch (...) {
         if (mProgress)
             mProgress->End();
@@ -399,7 +399,7 @@ PDEImage CBPZoomImage::ResampleImage(CosDoc doc, ASUns32 filter, ASInt32 newWidt
     const CosObj parms = MakeDecodeParms(copy);
     CBPCosStream made(doc, memory.GetStm(), 0, true, copy.GetObj(), parms, length);
     try {
-        const CosObj spaceObj = copy.Get(Key("ColorSpace"), false);
+        const CosObj spaceObj = copy.Get(ZoomKey("ColorSpace"), false);
         const BPPDEReference newSpace = BPPDEReference::Adopt(hft::VqPDEColorSpaceCreateFromCosObj(&spaceObj));
         ASFixedMatrix matrix{};
         hft::VqPDEElementGetMatrix(reinterpret_cast<PDEElement>(mElement), &matrix);

@@ -15,7 +15,7 @@ namespace hft = vq::hft;
 
 namespace {
 
-ASAtom Key(const char* name)
+ASAtom StreamKey(const char* name)
 {
     return hft::VqASAtomFromString(name);
 }
@@ -54,7 +54,7 @@ void CBPSubsamplingSource::SetUp(CBPCosDict& attributes)
 {
     mSource.Open(kBPStreamDecoded);
     CBPCosDict& dict = *mSource.GetDict();
-    mBitsPerComponent = dict.GetInteger(Key("BitsPerComponent"), true);
+    mBitsPerComponent = dict.GetInteger(StreamKey("BitsPerComponent"), true);
     const ASInt32 code = GetColorSpaceCode(dict);
     mComponents = GetComponentCount(code, dict);
     if (mComponents <= 0)
@@ -104,10 +104,10 @@ void CBPSubsamplingSource::SetUp(CBPCosDict& attributes)
     if (!mStm)
         BPThrow(kBPErrStreamOpen);
 
-    attributes.Remove(Key("Width"), true);
-    attributes.PutInteger(Key("Width"), mOutWidth, false);
-    attributes.Remove(Key("Height"), true);
-    attributes.PutInteger(Key("Height"), mOutHeight, false);
+    attributes.Remove(StreamKey("Width"), true);
+    attributes.PutInteger(StreamKey("Width"), mOutWidth, false);
+    attributes.Remove(StreamKey("Height"), true);
+    attributes.PutInteger(StreamKey("Height"), mOutHeight, false);
 }
 
 bool CBPSubsamplingSource::ReadSourceRow()
@@ -216,16 +216,16 @@ void CCosSubsampledStream::Create(CBPCosStream& source, ASInt32 newWidth, ASInt3
             BPThrow(kBPErrCreate);
         CBPCosDict attributes(mDoc, sourceDict->Copy(false, false));
         attributesObj = attributes.GetObj();
-        attributes.Remove(Key("Length"), true);
-        attributes.Remove(Key("Width"), true);
-        attributes.Remove(Key("Height"), true);
+        attributes.Remove(StreamKey("Length"), true);
+        attributes.Remove(StreamKey("Width"), true);
+        attributes.Remove(StreamKey("Height"), true);
         // The new data are encoded by the core without a predictor: the
         // source's decode parameters would misread them.
-        attributes.Remove(Key("DecodeParms"), true);
-        attributes.PutInteger(Key("Width"), newWidth, false);
-        attributes.PutInteger(Key("Height"), newHeight, false);
-        const ASInt32 srcHeight = sourceDict->GetInteger(Key("Height"), true);
-        const ASInt32 srcWidth = sourceDict->GetInteger(Key("Width"), true);
+        attributes.Remove(StreamKey("DecodeParms"), true);
+        attributes.PutInteger(StreamKey("Width"), newWidth, false);
+        attributes.PutInteger(StreamKey("Height"), newHeight, false);
+        const ASInt32 srcHeight = sourceDict->GetInteger(StreamKey("Height"), true);
+        const ASInt32 srcWidth = sourceDict->GetInteger(StreamKey("Width"), true);
 
         CBPSubsamplingSource sampler(source, attributes, srcWidth, srcHeight, newWidth, newHeight);
         const CosObj encodeParms = MakeDecodeParms(attributes);
