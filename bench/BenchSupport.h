@@ -43,7 +43,10 @@ inline PDDoc OpenDoc(const std::string& path)
         VqASPathName name;
         ~Release() { VqASFileSysReleasePath(nullptr, name); }
     } release{name};
-    return VqPDDocOpen(name, nullptr, nullptr, 0);
+    // As the program opens files: an empty user password is tried first, and
+    // a file that needs another one is refused instead of read undecrypted.
+    const PDAuthProc noPassword = [](PDDoc, void*) -> ASBool { return 0; };
+    return VqPDDocOpenEx(name, nullptr, noPassword, nullptr, 0);
 }
 
 // Runs an outside command with its output dropped; whether it succeeded.

@@ -8,12 +8,17 @@
 //                                             through the converter (LibreOffice)
 //   bench_create --merge out folder           folder/*.pdf in name order merged
 //                                             pairwise into out
+//   bench_create --combine out folder         folder/*.pdf and folder/*.jpg in
+//                                             name order through Combine Files
+//                                             (its dialogs scripted) into
+//                                             out/binder.pdf
 //
 // The converter runs without attaching the source, as the tools beside it do.
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,6 +27,8 @@
 #include "bench/CoreLibraryBench.h"
 #include "bench/LargePdfGenerator.h"
 #include "platform/convert/VqConvert.h"
+#include "plugins/V5CreatePDF/CreateDialog.h"
+#include "plugins/V5CreatePDF/CreateFlow.h"
 #include "plugins/V5CreatePDF/CreatePDFConverter.h"
 
 namespace {
@@ -77,6 +84,59 @@ int Merge(const std::string& out, const std::string& folder)
     return 0;
 }
 
+// The program's services the flow reaches: its preference section and the
+// folder dialog, answered with the output folder.
+ASCab gSection = nullptr;
+std::string gOutFolder;
+ASCab PreferenceSection(const char*) { return gSection; }
+char* ChooseFolder(const char*, const char*)
+{
+    char* copy = static_cast<char*>(vq::hft::VqASMemAlloc(gOutFolder.size() + 1));
+    std::memcpy(copy, gOutFolder.c_str(), gOutFolder.size() + 1);
+    return copy;
+}
+
+class NoProgress : public v5createpdf::CreateProgress {
+public:
+    void SetRange(int, int) override {}
+    int SetPos(int) override { return 0; }
+    void SetText(const std::string&) override {}
+    bool CheckStop() override { return false; }
+};
+
+int Combine(const std::string& out, const std::string& folder)
+{
+    std::vector<std::string> files = FilesEndingWith(folder, ".pdf");
+    for (const std::string& jpg : FilesEndingWith(folder, ".jpg"))
+        files.push_back(jpg);
+    std::sort(files.begin(), files.end());
+    static HFTProc av[700] = {};
+    static HFTProc reserved[40] = {};
+    av[553] = reinterpret_cast<HFTProc>(&PreferenceSection);
+    reserved[13] = reinterpret_cast<HFTProc>(&ChooseFolder);
+    HFT base[vq::hft::kCopiedEntryCount] = {};
+    for (int i = 0; i < vq::hft::kCopiedEntryCount; ++i)
+        base[i] = vq::hft::gTables[i].table;
+    base[vq::hft::kAVHFT] = av;
+    base[vq::hft::kReservedHFT] = reserved;
+    vq::hft::Bind(base);
+    gSection = vq::hft::VqASCabNew();
+    gOutFolder = out;
+    // The files converted for combining stay in the temporary folder: one
+    // inside out, removed with it.
+    std::filesystem::create_directories(std::filesystem::path(out) / "tmp");
+    setenv("TMPDIR", (std::filesystem::path(out) / "tmp").c_str(), 1);
+    v5createpdf::SetProgressMaker([] { return std::make_unique<NoProgress>(); });
+    v5createpdf::SetCreateDialogRunner([](v5createpdf::CreateDialogModel& model) {
+        model.Init();
+        model.SelectPlace(1);
+        model.OnBrowse();
+        return model.OnCreate();
+    });
+    v5createpdf::CreateOrCombineFiles(true, files);
+    return std::filesystem::exists(std::filesystem::path(out) / "binder.pdf") ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -102,6 +162,8 @@ int main(int argc, char** argv)
             status = Office(argv[2]);
         } else if (mode == "--merge" && argc == 4) {
             status = Merge(argv[2], argv[3]);
+        } else if (mode == "--combine" && argc == 4) {
+            status = Combine(argv[2], argv[3]);
         } else {
             std::fprintf(stderr, "usage: see bench/CreateBench.cpp\n");
         }

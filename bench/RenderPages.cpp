@@ -95,7 +95,11 @@ int main(int argc, char** argv)
     int status = 0;
     try {
         VqASPathName path = VqASFileSysCreatePathName(nullptr, VqASAtomFromString("Cstring"), file.c_str(), nullptr);
-        PDDoc doc = VqPDDocOpen(path, nullptr, nullptr, 1);
+        // As the program opens files: an empty user password is tried first,
+        // and a file that needs another one is refused instead of drawn from
+        // undecrypted content.
+        const PDAuthProc noPassword = [](PDDoc, void*) -> ASBool { return 0; };
+        PDDoc doc = VqPDDocOpenEx(path, nullptr, noPassword, nullptr, 1);
         VqASFileSysReleasePath(nullptr, path);
         VFRDocument rd = loadDocument(VqPDDocGetCosDoc(doc));
         const int pages = VqPDDocGetNumPages(doc);

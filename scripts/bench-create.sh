@@ -4,7 +4,9 @@
 # - 100 JPEGs, one PDF each: our image writer beside one img2pdf per file;
 # - 20 .docx files through the converter beside one soffice per file and one
 #   soffice for all 20 (skipped without soffice);
-# - 50 PDFs of 20 pages merged pairwise beside qpdf --empty --pages.
+# - 50 PDFs of 20 pages merged pairwise beside qpdf --empty --pages;
+# - Combine Files of 30 PDFs of 20 pages and 30 JPEGs (its dialogs scripted)
+#   beside img2pdf of the JPEGs followed by qpdf --empty --pages of all 60.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,7 +18,7 @@ bench=build/bin/bench_create
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/jpg" "$work/docx" "$work/pdf"
+mkdir -p "$work/jpg" "$work/docx" "$work/pdf" "$work/mixed" "$work/img"
 
 for i in $(seq -w 1 100); do
   convert -size 1200x900 "plasma:red-blue" -units PixelsPerInch -density 150 -quality 85 "$work/jpg/photo$i.jpg"
@@ -31,6 +33,15 @@ files=$(ls "$work/pdf"/*.pdf | tr '\n' ' ')
 echo "50 PDFs of 20 pages merged: ours pairwise, then qpdf --empty --pages:"
 farm-bench -n 5 --timeout 900 --vs "qpdf --empty --pages $files -- $work/qpdf-merged.pdf" -- \
   "$bench" --merge "$work/merged.pdf" "$work/pdf"
+
+"$bench" --make-pdfs 30 20 "$work/mixed"
+for i in $(seq -w 1 30); do cp "$work/jpg/photo0$i.jpg" "$work/mixed/photo$i.jpg"; done
+mixed=$(ls "$work/mixed"/*.pdf | tr '\n' ' ')
+images=$(for f in "$work/mixed"/*.jpg; do printf '%s ' "$work/img/$(basename "$f").pdf"; done)
+echo "Combine Files of 30 PDFs and 30 JPEGs: ours, then img2pdf per JPEG and qpdf --empty --pages of all 60:"
+farm-bench -n 5 --timeout 900 \
+  --vs "sh -c 'for f in $work/mixed/*.jpg; do img2pdf \"\$f\" -o \"$work/img/\$(basename \"\$f\").pdf\"; done; qpdf --empty --pages $mixed $images -- $work/qpdf-combined.pdf'" -- \
+  sh -c "rm -rf '$work/combined'; exec '$bench' --combine '$work/combined' '$work/mixed'"
 
 if command -v soffice >/dev/null; then
   cat > "$work/letter.fodt" <<'EOF'

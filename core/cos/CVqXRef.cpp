@@ -59,6 +59,20 @@ bool ScanTwo(const char* text, ASInt64* a, ASInt64* b)
 
 bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
+// Some writers put the first subsection's header on the keyword's line
+// ("xref 0 6"): that rest of the line, moved to the start, is read as the
+// next header. False when the line holds the keyword alone.
+bool HeaderAfterKeyword(char* line)
+{
+    const char* p = line + 4;
+    while (*p && IsSpace(*p))
+        ++p;
+    if (!*p || *p == '%')
+        return false;
+    std::memmove(line, p, std::strlen(p) + 1);
+    return true;
+}
+
 // base + offset when the offset is not negative and the sum stays within
 // limit; offsets read from a file may be anything up to 64 bits.
 bool Within(ASInt64 base, ASInt64 offset, ASInt64 limit, ASInt64* sum)
@@ -538,9 +552,9 @@ bool CVqXRef::FindTrailer(ASInt64 offset)
         VQ_REPORT("XRef: 'xref' string is missing", kVqErrSyntaxMissingXRef, 0);
         return false;
     }
-    for (;;) {
+    for (bool pending = HeaderAfterKeyword(line);; pending = false) {
         const ASInt64 noted = s->Tell();
-        if (s->ReadLine(line, 29) < 0) {
+        if (!pending && s->ReadLine(line, 29) < 0) {
             VQ_REPORT("XRef: readline error.", kVqErrSyntaxNoTrailer, 0);
             return false;
         }
@@ -662,8 +676,8 @@ bool CVqXRef::ReadSection(ASInt64 offset)
         return false;
     }
     char block[kEntriesPerBlock * (kEntryBytes + 1)];
-    for (;;) {
-        if (s->ReadLine(line, 29) < 0) {
+    for (bool pending = HeaderAfterKeyword(line);; pending = false) {
+        if (!pending && s->ReadLine(line, 29) < 0) {
             VQ_REPORT("XRef: cannot read xref line (partial)", kVqErrSyntaxMissingXRef, 0);
             return false;
         }

@@ -133,6 +133,8 @@ public:
     virtual bool ChooseFileToLaunch(std::string& path) { return false; }
     // A plug-in's file dialog; false when cancelled.
     virtual bool ChooseFileForPlugIn(const AVFileDialogRec& dialog, std::string& path) { return false; }
+    // Several files of an open dialog, in the order the dialog gives them.
+    virtual bool ChooseFilesForPlugIn(const AVFileDialogRec& dialog, std::vector<std::string>& paths) { return false; }
     // A plug-in's folder dialog starting at path; false when cancelled.
     virtual bool ChooseFolderForPlugIn(const std::string& title, std::string& path) { return false; }
     // The properties sheet's window, made on first use when create; null

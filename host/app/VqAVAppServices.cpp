@@ -5,6 +5,8 @@
 // of the process; without one it raises 0x40000001.
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/hft/VqHFTCall.h"
 #include "host/app/CVqAVApp.h"
@@ -223,6 +225,30 @@ char* VqAVAppChooseFile(const AVFileDialogRec* dialog)
         if (!copy)
             VqAVRaise(kVqErrOutOfMemory);
         std::memcpy(copy, path.c_str(), path.size() + 1);
+        return copy;
+    });
+}
+
+char* VqAVAppChooseFiles(const AVFileDialogRec* dialog)
+{
+    return VqAVService([&]() -> char* {
+        if (!dialog || (dialog->size != sizeof(AVFileDialogRec) && dialog->size != kAVFileDialogRecFirstSize) ||
+            dialog->save)
+            VqAVRaise(kVqErrBadParameter);
+        std::vector<std::string> paths;
+        if (!App().Ui().ChooseFilesForPlugIn(*dialog, paths) || paths.empty())
+            return nullptr;
+        std::string block;
+        for (const std::string& p : paths)
+            if (!p.empty())
+                block.append(p).push_back('\0');
+        if (block.empty())
+            return nullptr;
+        auto* copy = static_cast<char*>(vq::hft::VqASMemAlloc(block.size() + 1));
+        if (!copy)
+            VqAVRaise(kVqErrOutOfMemory);
+        std::memcpy(copy, block.data(), block.size());
+        copy[block.size()] = '\0';
         return copy;
     });
 }

@@ -1,8 +1,15 @@
 #include "platform/crypto/VqCryptoOpenSsl.h"
 
-#include <openssl/provider.h>
+#include <dlfcn.h>
 
 namespace vq::crypto {
+
+void* OpenSslSymbol(const char* name)
+{
+    // The major version find_package asked for names the library.
+    static void* const library = ::dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
+    return library ? ::dlsym(library, name) : nullptr;
+}
 
 namespace {
 

@@ -7,13 +7,130 @@
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/objects.h>
 #include <openssl/pem.h>
+#include <openssl/pkcs7.h>
+#include <openssl/provider.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "platform/crypto/VqCryptoCertificate.h"
+
+namespace vq::crypto {
+
+// OpenSSL is loaded when the layer is first used, not with the core: its
+// loading and relocation cost every process that opens a file several
+// times what drawing a page of plain text does, and only certificates and
+// envelopes need it. The address of one of its functions, or null when the
+// library cannot be loaded.
+void* OpenSslSymbol(const char* name);
+
+template <class F>
+struct OpenSslFunction;
+
+template <class R, class... A>
+struct OpenSslFunction<R (*)(A...)> {
+    // Without the library every call fails as OpenSSL reports failure:
+    // zero or null, and an empty error queue.
+    static R Missing(A...)
+    {
+        if constexpr (!std::is_void_v<R>)
+            return R{};
+    }
+    static R (*Get(const char* name))(A...)
+    {
+        void* p = OpenSslSymbol(name);
+        return p ? reinterpret_cast<R (*)(A...)>(p) : &Missing;
+    }
+};
+
+}  // namespace vq::crypto
+
+// Each OpenSSL function the layer calls, through OpenSslSymbol; the name
+// inside its own macro is not replaced again, so decltype sees the
+// library's declaration.
+#define VQ_OPENSSL(name)                                                                                  \
+    ([] {                                                                                                 \
+        static const auto f = ::vq::crypto::OpenSslFunction<decltype(&::name)>::Get(#name);               \
+        return f;                                                                                         \
+    }())
+#define ASN1_OBJECT_free VQ_OPENSSL(ASN1_OBJECT_free)
+#define ASN1_STRING_get0_data VQ_OPENSSL(ASN1_STRING_get0_data)
+#define ASN1_STRING_length VQ_OPENSSL(ASN1_STRING_length)
+#define ASN1_STRING_to_UTF8 VQ_OPENSSL(ASN1_STRING_to_UTF8)
+#define ASN1_TIME_to_tm VQ_OPENSSL(ASN1_TIME_to_tm)
+#define BIO_ctrl VQ_OPENSSL(BIO_ctrl)
+#define BIO_free VQ_OPENSSL(BIO_free)
+#define BIO_new VQ_OPENSSL(BIO_new)
+#define BIO_new_mem_buf VQ_OPENSSL(BIO_new_mem_buf)
+#define BIO_s_mem VQ_OPENSSL(BIO_s_mem)
+#define CMS_ContentInfo_free VQ_OPENSSL(CMS_ContentInfo_free)
+#define CMS_ContentInfo_new_ex VQ_OPENSSL(CMS_ContentInfo_new_ex)
+#define CMS_decrypt VQ_OPENSSL(CMS_decrypt)
+#define CMS_encrypt_ex VQ_OPENSSL(CMS_encrypt_ex)
+#define CMS_get0_type VQ_OPENSSL(CMS_get0_type)
+#define CRYPTO_free VQ_OPENSSL(CRYPTO_free)
+#define ERR_clear_error VQ_OPENSSL(ERR_clear_error)
+#define ERR_error_string_n VQ_OPENSSL(ERR_error_string_n)
+#define ERR_get_error VQ_OPENSSL(ERR_get_error)
+#define EVP_CIPHER_fetch VQ_OPENSSL(EVP_CIPHER_fetch)
+#define EVP_CIPHER_free VQ_OPENSSL(EVP_CIPHER_free)
+#define EVP_DigestFinal_ex VQ_OPENSSL(EVP_DigestFinal_ex)
+#define EVP_DigestInit_ex VQ_OPENSSL(EVP_DigestInit_ex)
+#define EVP_DigestUpdate VQ_OPENSSL(EVP_DigestUpdate)
+#define EVP_MD_CTX_free VQ_OPENSSL(EVP_MD_CTX_free)
+#define EVP_MD_CTX_new VQ_OPENSSL(EVP_MD_CTX_new)
+#define EVP_MD_fetch VQ_OPENSSL(EVP_MD_fetch)
+#define EVP_MD_free VQ_OPENSSL(EVP_MD_free)
+#define EVP_PKEY_free VQ_OPENSSL(EVP_PKEY_free)
+#define EVP_PKEY_get_bits VQ_OPENSSL(EVP_PKEY_get_bits)
+#define OBJ_obj2nid VQ_OPENSSL(OBJ_obj2nid)
+#define OBJ_obj2txt VQ_OPENSSL(OBJ_obj2txt)
+#define OBJ_txt2obj VQ_OPENSSL(OBJ_txt2obj)
+#define OPENSSL_sk_free VQ_OPENSSL(OPENSSL_sk_free)
+#define OPENSSL_sk_new_null VQ_OPENSSL(OPENSSL_sk_new_null)
+#define OPENSSL_sk_num VQ_OPENSSL(OPENSSL_sk_num)
+#define OPENSSL_sk_push VQ_OPENSSL(OPENSSL_sk_push)
+#define OPENSSL_sk_value VQ_OPENSSL(OPENSSL_sk_value)
+#define OSSL_LIB_CTX_free VQ_OPENSSL(OSSL_LIB_CTX_free)
+#define OSSL_LIB_CTX_new VQ_OPENSSL(OSSL_LIB_CTX_new)
+#define OSSL_PROVIDER_load VQ_OPENSSL(OSSL_PROVIDER_load)
+#define OSSL_PROVIDER_unload VQ_OPENSSL(OSSL_PROVIDER_unload)
+#define PEM_read_bio_PKCS7 VQ_OPENSSL(PEM_read_bio_PKCS7)
+#define PEM_read_bio_PrivateKey_ex VQ_OPENSSL(PEM_read_bio_PrivateKey_ex)
+#define PEM_read_bio_X509 VQ_OPENSSL(PEM_read_bio_X509)
+#define PEM_write_bio_PKCS8PrivateKey VQ_OPENSSL(PEM_write_bio_PKCS8PrivateKey)
+#define PEM_write_bio_X509 VQ_OPENSSL(PEM_write_bio_X509)
+#define PKCS7_free VQ_OPENSSL(PKCS7_free)
+#define X509_NAME_ENTRY_get_data VQ_OPENSSL(X509_NAME_ENTRY_get_data)
+#define X509_NAME_get_entry VQ_OPENSSL(X509_NAME_get_entry)
+#define X509_NAME_get_index_by_OBJ VQ_OPENSSL(X509_NAME_get_index_by_OBJ)
+#define X509_NAME_print_ex VQ_OPENSSL(X509_NAME_print_ex)
+#define X509_PUBKEY_get0_param VQ_OPENSSL(X509_PUBKEY_get0_param)
+#define X509_check_private_key VQ_OPENSSL(X509_check_private_key)
+#define X509_free VQ_OPENSSL(X509_free)
+#define X509_get0_notAfter VQ_OPENSSL(X509_get0_notAfter)
+#define X509_get0_notBefore VQ_OPENSSL(X509_get0_notBefore)
+#define X509_get0_pubkey VQ_OPENSSL(X509_get0_pubkey)
+#define X509_get0_serialNumber VQ_OPENSSL(X509_get0_serialNumber)
+#define X509_get_X509_PUBKEY VQ_OPENSSL(X509_get_X509_PUBKEY)
+#define X509_get_extension_flags VQ_OPENSSL(X509_get_extension_flags)
+#define X509_get_issuer_name VQ_OPENSSL(X509_get_issuer_name)
+#define X509_get_key_usage VQ_OPENSSL(X509_get_key_usage)
+#define X509_get_subject_name VQ_OPENSSL(X509_get_subject_name)
+#define X509_get_version VQ_OPENSSL(X509_get_version)
+#define X509_new_ex VQ_OPENSSL(X509_new_ex)
+#define d2i_CMS_bio VQ_OPENSSL(d2i_CMS_bio)
+#define d2i_PKCS7 VQ_OPENSSL(d2i_PKCS7)
+#define d2i_X509 VQ_OPENSSL(d2i_X509)
+#define i2d_ASN1_INTEGER VQ_OPENSSL(i2d_ASN1_INTEGER)
+#define i2d_CMS_bio VQ_OPENSSL(i2d_CMS_bio)
+#define i2d_X509 VQ_OPENSSL(i2d_X509)
+#define i2d_X509_NAME VQ_OPENSSL(i2d_X509_NAME)
 
 namespace vq::crypto {
 

@@ -13,6 +13,8 @@
 #include <list>
 #include <unordered_map>
 
+#include <unistd.h>
+
 #include "Libraries/PdfSyntax/CVqCMapReader.h"
 #include "Libraries/PdfSyntax/VqEncodingRecords.h"
 #include "Libraries/PdfSyntax/VqGlyphNames.h"
@@ -215,7 +217,37 @@ bool Match(FcConfig* config, const StandIn& s, const char* family, std::pair<std
     return ok;
 }
 
-// The installed file of a stand-in, found through fontconfig; cached.
+// The file of a URW stand-in where the suite's font package installs it,
+// or "" when it is not there. A page in the standard fonts then needs no
+// fontconfig configuration at all: building even the small one maps the
+// caches of every font folder, which costs a short file more than its text.
+std::string KnownStandInFile(const StandIn& s)
+{
+    static const struct {
+        const char* family;
+        const char* stem;
+        bool styled;  // Regular, Bold, Italic and BoldItalic faces
+    } kFiles[] = {
+        {"Nimbus Sans", "NimbusSans", true},
+        {"Nimbus Roman", "NimbusRoman", true},
+        {"Nimbus Mono PS", "NimbusMonoPS", true},
+        {"Standard Symbols PS", "StandardSymbolsPS", false},
+        {"D050000L", "D050000L", false},
+    };
+    for (const auto& f : kFiles) {
+        if (s.family != f.family)
+            continue;
+        std::string name = f.stem;
+        if (f.styled)
+            name += s.bold && s.italic ? "-BoldItalic" : s.bold ? "-Bold" : s.italic ? "-Italic" : "-Regular";
+        const std::string path = "/usr/share/fonts/opentype/urw-base35/" + name + ".otf";
+        return access(path.c_str(), R_OK) == 0 ? path : std::string();
+    }
+    return {};
+}
+
+// The installed file of a stand-in, found where the font package puts it
+// or through fontconfig; cached.
 bool FindInstalled(const StandIn& s, std::string& file, int& index)
 {
     auto& cache = StandInFiles();
@@ -225,6 +257,10 @@ bool FindInstalled(const StandIn& s, std::string& file, int& index)
         std::pair<std::string, int> found{"", 0};
         bool matched = false;
         if (s.named.empty()) {
+            found.first = KnownStandInFile(s);
+            matched = !found.first.empty();
+        }
+        if (!matched && s.named.empty()) {
             if (!FoldersConfig())
                 FoldersConfig() = LoadFoldersConfig();
             matched = Match(FoldersConfig(), s, s.family.c_str(), found);

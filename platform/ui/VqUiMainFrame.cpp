@@ -354,6 +354,20 @@ MainFrame::MainFrame(const std::string& title, const wxSize& size)
         PlaceStatusWindows();
         e.Skip();
     });
+    // While the toolkit allocates the frame, a size event can report the
+    // client area without the status bar (its height not yet settled), and
+    // the panes are laid out under it; no later size event need come. Once
+    // the round is over the panes are checked against the client area.
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+        e.Skip();
+        if (mFollowPending)
+            return;
+        mFollowPending = true;
+        CallAfter([this] {
+            mFollowPending = false;
+            FollowClientArea();
+        });
+    });
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
         if (mRibbon->HandleKey(e.GetKeyCode(), e.GetModifiers()))
             return;
@@ -400,6 +414,25 @@ void MainFrame::FitRibbon()
         return;
     pane.MinSize(-1, best.y).BestSize(-1, best.y);
     mDocking.Update();
+}
+
+void MainFrame::FollowClientArea()
+{
+    const wxSize client = GetClientSize();
+    int right = 0, bottom = 0;
+    wxAuiPaneInfoArray& panes = mDocking.GetAllPanes();
+    for (size_t i = 0; i < panes.GetCount(); ++i) {
+        const wxAuiPaneInfo& pane = panes.Item(i);
+        if (!pane.IsShown() || !pane.IsDocked() || !pane.window || !pane.window->IsShown())
+            continue;
+        const wxRect r = pane.window->GetRect();
+        right = std::max(right, r.GetRight() + 1);
+        bottom = std::max(bottom, r.GetBottom() + 1);
+    }
+    // The docked panes reach the client area's edges, less a pane border.
+    constexpr int kBorder = 4;
+    if (right > client.x || bottom > client.y || right < client.x - kBorder || bottom < client.y - kBorder)
+        mDocking.Update();
 }
 
 void MainFrame::AddDocument(wxWindow* document, const std::string& title)

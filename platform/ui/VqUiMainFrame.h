@@ -132,11 +132,14 @@ public:
 private:
     void PlaceStatusWindows();
     void FitRibbon();
+    // Lays the panes out again when they no longer fill the client area.
+    void FollowClientArea();
 
     wxAuiManager mDocking;
     DocumentTabs* mDocuments = nullptr;
     RibbonBar* mRibbon = nullptr;
     std::vector<wxWindow*> mStatusWindows;
+    bool mFollowPending = false;
     ColorScheme mScheme = ColorScheme::Blue;
     std::function<bool(int)> mKeyFilter;
     FileDropHandler mFileDropHandler;

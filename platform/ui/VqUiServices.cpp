@@ -215,8 +215,21 @@ bool GetClipboardText(std::string& text)
     return true;
 }
 
+namespace {
+
+// The toolkit hands pictures to and from the clipboard as PNG, which it
+// cannot do until the PNG handler is registered.
+void NeedPngHandler()
+{
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+}
+
+}  // namespace
+
 bool SetClipboardImage(int width, int height, const unsigned char* pixels, int stride)
 {
+    NeedPngHandler();
     if (width <= 0 || height <= 0 || !pixels || stride < width * 4)
         return false;
     wxImage image(width, height, false);
@@ -239,6 +252,7 @@ bool SetClipboardImage(int width, int height, const unsigned char* pixels, int s
 
 bool GetClipboardImageSize(int& width, int& height)
 {
+    NeedPngHandler();
     wxClipboardLocker lock;
     if (!lock || !wxTheClipboard->IsSupported(wxDF_BITMAP))
         return false;
@@ -252,6 +266,7 @@ bool GetClipboardImageSize(int& width, int& height)
 
 bool GetClipboardImage(int& width, int& height, std::vector<std::uint32_t>& pixels)
 {
+    NeedPngHandler();
     wxClipboardLocker lock;
     if (!lock || !wxTheClipboard->IsSupported(wxDF_BITMAP))
         return false;

@@ -12,6 +12,13 @@ ASInt32 PlugInMain(VqPIProcsRec* procs);
 ASInt32 PublishCreateServices();
 ASInt32 Init();
 void Unload();
+
+// The commands and enable rules of the ribbon entries.
+ASBool AlwaysEnabled(void* data);
+ASBool ClipboardHasBitmap(void* data);
+ASBool OpenCreateDialog(void* data);
+ASBool OpenCombineDialog(void* data);
+ASBool CreateFromClipboardCommand(void* data);
 // Forgets everything start-up made, as a fresh load (tests).
 void ResetPlugIn();
 

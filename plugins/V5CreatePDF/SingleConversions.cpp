@@ -139,6 +139,17 @@ void PutLe(std::string& out, std::uint32_t value, int bytes)
 
 void SetClipboardReader(ClipboardReader reader) { gClipboardReader = reader; }
 
+bool ClipboardHoldsPicture()
+{
+    int width = 0;
+    int height = 0;
+    if (gClipboardReader) {
+        std::vector<std::uint32_t> pixels;
+        return gClipboardReader(width, height, pixels);
+    }
+    return vq::ui::GetClipboardImageSize(width, height) && width > 0 && height > 0;
+}
+
 std::string TakeTempPdfName(const std::string& stem, int first)
 {
     const std::string folder = vq::sys::TempDir();

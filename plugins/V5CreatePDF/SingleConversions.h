@@ -25,6 +25,8 @@ void CreatePDFFromClipboard();
 // (null restores the toolkit's). False when it holds no picture.
 using ClipboardReader = bool (*)(int& width, int& height, std::vector<std::uint32_t>& pixels);
 void SetClipboardReader(ClipboardReader reader);
+// Whether the clipboard holds a picture (text or files do not count).
+bool ClipboardHoldsPicture();
 
 // The first free name of the temporary folder "<stem><n>.pdf" for n = first,
 // first + 1, ... ("<stem>.pdf" when first is 0), taken by creating it empty

@@ -1,21 +1,70 @@
-// The program started with "c" and a picture: the create-PDF plug-in
-// converts it without a dialog and the program shows it; saved through
-// Save As, the file is read back by qpdf and poppler.
+// The create-PDF plug-in in the program's own windows: started with "c" and
+// a picture it converts without a dialog and the program shows the result;
+// started with "m" it lists the files in the Combine Files dialog, which the
+// person answers, and the combined file opens; From Clipboard makes a PDF of
+// the clipboard's picture. What is written is read back by qpdf and poppler.
 
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/dialog.h>
+#include <wx/listctrl.h>
+
 #include "host/app/CVqAVAppFrame.h"
 #include "platform/ui/VqUiCommonDialogs.h"
+#include "platform/ui/VqUiServices.h"
 #include "tests/gui/CommentToolCheck.h"
 #include "tests/support/CommandOutput.h"
+#include "tests/support/PdfBuilder.h"
 #include "tests/support/RenderCompare.h"
 #include "tests/support/ScreenCapture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// count pages, page n showing "<word> n".
+std::string MarkerPdf(const std::string& word, int count)
+{
+    vqtest::PdfBuilder b;
+    std::string kids;
+    for (int i = 0; i < count; ++i)
+        kids += std::to_string(10 + 2 * i) + " 0 R ";
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>");
+    b.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    for (int i = 0; i < count; ++i) {
+        b.Object(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
+                                 std::to_string(11 + 2 * i) + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
+        b.Stream(11 + 2 * i, "", "BT /F1 36 Tf 72 680 Td (" + word + " " + std::to_string(i + 1) + ") Tj ET");
+    }
+    b.Section("/Root 1 0 R");
+    return b.Bytes();
+}
+
+std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+
+std::string PageText(const fs::path& pdf, int page)
+{
+    const std::string k = std::to_string(page);
+    std::string text = vqtest::CommandOutput("pdftotext -f " + k + " -l " + k + " " + Quote(pdf) + " - 2>/dev/null");
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\f' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+// The dialog shown whose title is title; null when none.
+wxDialog* ShownDialog(const std::string& title)
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsShown() && d->GetTitle().utf8_string() == title)
+            return d;
+    return nullptr;
+}
 
 class MainProgramCreatePDF : public guitest::ProgramFixture {
 protected:
@@ -78,6 +127,183 @@ TEST_F(MainProgramCreatePDF, CommandLinePictureOpensAndSavesWithItsSource)
     ASSERT_EQ(page.width, picture.width);
     ASSERT_EQ(page.height, picture.height);
     EXPECT_EQ(vqtest::DifferingPixels(page, picture), 0);
+}
+
+TEST_F(MainProgramCreatePDF, CombineFromTheCommandLineOpensTheFilesMergedInListOrder)
+{
+    if (!vqtest::CommandSucceeds("command -v convert") || !vqtest::HavePdftoppm())
+        GTEST_SKIP() << "ImageMagick's convert or poppler is missing";
+    const fs::path two = dir.path() / "in" / "two.pdf";
+    const fs::path three = dir.path() / "in" / "three.pdf";
+    const fs::path png = dir.path() / "in" / "picture.png";
+    const fs::path out = dir.path() / "out";
+    fs::create_directories(two.parent_path());
+    fs::create_directories(out);
+    std::ofstream(two, std::ios::binary) << MarkerPdf("Alpha", 2);
+    std::ofstream(three, std::ios::binary) << MarkerPdf("Beta", 3);
+    ASSERT_TRUE(vqtest::CommandSucceeds("convert -size 200x100 xc:orange " + Quote(png)));
+    vq::ui::SetFolderDialogHook([&](const std::string&, std::string& chosen) {
+        chosen = out.string();
+        return true;
+    });
+
+    int rows = -1;
+    guitest::Script script(4396);
+    script.Then([] { return ShownDialog("Combine Files"); },
+                [&](wxWindow* dialog) {
+                    auto* list = dynamic_cast<wxListCtrl*>(dialog->FindWindow(vq::ui::WxId(1003)));
+                    rows = list ? list->GetItemCount() : -1;
+                    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("CreatePDF-combine")));
+                    auto* place = dynamic_cast<wxChoice*>(dialog->FindWindow(vq::ui::WxId(1012)));
+                    ASSERT_NE(place, nullptr);
+                    place->SetSelection(1);
+                    wxCommandEvent changed(wxEVT_CHOICE, place->GetId());
+                    changed.SetEventObject(place);
+                    changed.SetInt(1);
+                    place->GetEventHandler()->ProcessEvent(changed);
+                    guitest::Press(dialog, 1013);
+                    if (auto* open = dynamic_cast<wxCheckBox*>(dialog->FindWindow(vq::ui::WxId(1014))))
+                        open->SetValue(true);
+                    guitest::Press(dialog, 1);
+                });
+
+    guitest::ProgramRun run(dir.path(), {"m", two, three, png});
+    ASSERT_TRUE(run.started);
+    for (int i = 0; i < 100 && !script.Done(); ++i)
+        guitest::Settle(50);
+    ASSERT_TRUE(script.Done());
+    guitest::Settle(300);
+    EXPECT_EQ(rows, 3);
+
+    const fs::path binder = out / "binder.pdf";
+    ASSERT_TRUE(fs::exists(binder));
+    ASSERT_EQ(run.app.Documents().size(), 1u);
+    ASSERT_NE(run.app.ActiveDocument(), nullptr);
+    EXPECT_EQ(vq::hft::VqPDDocGetNumPages(run.app.ActiveDocument()->GetPDDoc()), 6);
+    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("CreatePDF-combined")));
+    const std::string check = vqtest::CommandOutput("qpdf --check " + Quote(binder) + " 2>&1; echo exit $?");
+    EXPECT_NE(check.find("exit 0"), std::string::npos) << check;
+    EXPECT_EQ(vqtest::CommandOutput("qpdf --show-npages " + Quote(binder)), "6\n");
+    const std::vector<std::string> pages = {"Alpha 1", "Alpha 2", "Beta 1", "Beta 2", "Beta 3", ""};
+    for (std::size_t k = 0; k < pages.size(); ++k)
+        EXPECT_EQ(PageText(binder, static_cast<int>(k + 1)), pages[k]) << "page " << k + 1;
+    const std::string images = vqtest::CommandOutput("pdfimages -list " + Quote(binder));
+    EXPECT_TRUE(std::regex_search(images, std::regex("\n +6 +0 +image +200 +100 "))) << images;
+    // Only the sources and what was asked for: nothing written beside them.
+    EXPECT_EQ(vqtest::CommandOutput("ls " + Quote(out)), "binder.pdf\n");
+}
+
+TEST_F(MainProgramCreatePDF, StopInTheProgressWindowEndsTheRunAndOpensNothing)
+{
+    if (!vqtest::CommandSucceeds("command -v convert"))
+        GTEST_SKIP() << "ImageMagick's convert is missing";
+    std::vector<fs::path> args = {"m"};
+    for (int i = 0; i < 12; ++i) {
+        const fs::path png = dir.path() / "in" / ("picture" + std::to_string(i) + ".png");
+        fs::create_directories(png.parent_path());
+        ASSERT_TRUE(vqtest::CommandSucceeds("convert -size 1200x900 plasma:fractal -seed " + std::to_string(i) + " " +
+                                            Quote(png)));
+        args.push_back(png);
+    }
+    const fs::path out = dir.path() / "out";
+    fs::create_directories(out);
+    vq::ui::SetFolderDialogHook([&](const std::string&, std::string& chosen) {
+        chosen = out.string();
+        return true;
+    });
+    guitest::Script script(4397);
+    script.Then([] { return ShownDialog("Combine Files"); },
+                [&](wxWindow* dialog) {
+                    auto* place = dynamic_cast<wxChoice*>(dialog->FindWindow(vq::ui::WxId(1012)));
+                    ASSERT_NE(place, nullptr);
+                    place->SetSelection(1);
+                    wxCommandEvent changed(wxEVT_CHOICE, place->GetId());
+                    changed.SetEventObject(place);
+                    place->GetEventHandler()->ProcessEvent(changed);
+                    guitest::Press(dialog, 1013);
+                    if (auto* open = dynamic_cast<wxCheckBox*>(dialog->FindWindow(vq::ui::WxId(1014))))
+                        open->SetValue(true);
+                    guitest::Press(dialog, 1);
+                });
+    // The progress window pumps between files: the first look at it once a
+    // file is done keeps the screen and presses Stop.
+    std::string shownText;
+    std::string shownPercent;
+    bool stopped = false;
+    vq::ui::SetTimer(4398, 20, [&](unsigned) {
+        wxDialog* progress = ShownDialog("Please Wait...");
+        if (stopped || !progress)
+            return;
+        const std::string percent = guitest::Text(progress, 20007);
+        if (percent.empty() || percent == "0%" || percent == " 0 %")
+            return;
+        stopped = true;
+        shownText = guitest::Text(progress, 20008);
+        shownPercent = percent;
+        EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("CreatePDF-progress")));
+        // Every other window waits while the files are made.
+        for (wxWindow* w : wxTopLevelWindows)
+            if (w != progress && w->IsShown())
+                EXPECT_FALSE(w->IsEnabled()) << w->GetLabel();
+        guitest::Press(progress, 2);
+    });
+
+    guitest::ProgramRun run(dir.path(), args);
+    vq::ui::KillTimer(4398);
+    ASSERT_TRUE(run.started);
+    guitest::Settle(200);
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(shownText.rfind("Converting file ", 0), 0u) << shownText;
+    // 1 of 12 is 8%, 2 of 12 16%...
+    EXPECT_NE(shownText.find(" of 12 to PDF: picture"), std::string::npos) << shownText;
+    EXPECT_TRUE(shownPercent.size() >= 2 && shownPercent.back() == '%') << shownPercent;
+    EXPECT_EQ(ShownDialog("Please Wait..."), nullptr);
+    EXPECT_TRUE(run.app.Documents().empty());
+    EXPECT_FALSE(fs::exists(out / "binder.pdf"));
+    EXPECT_TRUE(run.ui.Frame()->IsEnabled());
+}
+
+TEST_F(MainProgramCreatePDF, FromClipboardMakesAPdfOfThePicture)
+{
+    if (!vqtest::HavePdftoppm())
+        GTEST_SKIP() << "poppler's pdftoppm is missing";
+    const fs::path file = dir.path() / "page.pdf";
+    std::ofstream(file, std::ios::binary) << MarkerPdf("Page", 1);
+    guitest::CommentSession s(dir.path(), file);
+    ASSERT_TRUE(s.Ready());
+    // 60 x 40: left half red, right half blue.
+    const int w = 60;
+    const int h = 40;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
+    vqtest::RgbImage picture;
+    picture.width = w;
+    picture.height = h;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool red = x < w / 2;
+            pixels[static_cast<std::size_t>(y) * w + x] = red ? 0xFF0000u : 0x0000FFu;
+            picture.pixels.insert(picture.pixels.end(), {static_cast<unsigned char>(red ? 255 : 0), 0,
+                                                         static_cast<unsigned char>(red ? 0 : 255)});
+        }
+    ASSERT_TRUE(vq::ui::SetClipboardImage(w, h, reinterpret_cast<const unsigned char*>(pixels.data()), w * 4));
+    s.ShowTab("AVRibbon:Categories:Home");
+    ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Home", "AVRibbon:Panel:Convert",
+                           "AVRibbon:Convert:Create:PDFFromClipboard", "AVRibbon:Panel:Convert:Create"));
+    guitest::Settle(300);
+    ASSERT_EQ(s.run.app.Documents().size(), 2u);
+    ASSERT_NE(s.Doc(), nullptr);
+    const fs::path made = s.Doc()->GetPathName();
+    EXPECT_EQ(made.filename(), "Untitled1.pdf");
+    const std::string check = vqtest::CommandOutput("qpdf --check " + Quote(made) + " 2>&1; echo exit $?");
+    EXPECT_NE(check.find("exit 0"), std::string::npos) << check;
+    // At the picture's own 96 dots an inch poppler draws the picture.
+    vqtest::RgbImage page;
+    ASSERT_TRUE(vqtest::RenderPage(made.string(), 1, 96, (dir.path() / "clip").string(), &page));
+    ASSERT_EQ(page.width, w);
+    ASSERT_EQ(page.height, h);
+    // Poppler may blend the one column where red meets blue; a picture
+    // turned, mirrored or moved differs in half its pixels.
+    EXPECT_LE(vqtest::DifferingPixels(page, picture), h);
 }
 
 }  // namespace

@@ -99,10 +99,13 @@ void ExpectWholePage(const std::vector<Shown>& shown, int pageHeight, const char
     EXPECT_GE(shown.back().bottom, pageHeight) << "the page's foot was never shown";
 }
 
-// Passes alone and after restarts, but with the whole window suite sharing one
-// display the view still ended 43 px below the frame once: kept off until
-// that is found, so the run says nothing it cannot stand by.
-TEST_F(MainProgramWholePages, DISABLED_DownPageDownAndTheWheelShowThePageFootBeforeTheNextPage)
+// Whether the view's window ends inside the frame's client area.
+bool ViewInsideFrame(CommentSession& s)
+{
+    return CanvasTopInFrame(s) + s.Canvas()->GetClientSize().y <= s.run.ui.Frame()->GetClientSize().y;
+}
+
+TEST_F(MainProgramWholePages, DownPageDownAndTheWheelShowThePageFootBeforeTheNextPage)
 {
     const fs::path pdf = dir.path() / "tall.pdf";
     std::ofstream(pdf, std::ios::binary) << TallPdf();
@@ -116,8 +119,12 @@ TEST_F(MainProgramWholePages, DISABLED_DownPageDownAndTheWheelShowThePageFootBef
     }
     CommentSession s(dir.path(), pdf);
     ASSERT_TRUE(s.Ready());
-    // The restored layout puts the view's window under the ribbon at once:
-    // its foot is not below the part of the frame the user sees.
+    // Once the window manager has placed the frame and the toolkit has laid
+    // it out, the view's foot is not below the part of the frame the user
+    // sees (the status bar lies under it). A layout left under the status
+    // bar stays so: the wait ends after 200 rounds of events.
+    for (int i = 0; i < 200 && !ViewInsideFrame(s); ++i)
+        guitest::Settle(20);
     EXPECT_LE(CanvasTopInFrame(s) + s.Canvas()->GetClientSize().y, s.run.ui.Frame()->GetClientSize().y);
     CVqAVPageView& view = s.View();
     // The default layout at 100 %, in a window the window manager placed.

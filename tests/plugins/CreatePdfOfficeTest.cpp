@@ -5,6 +5,9 @@
 
 #include <filesystem>
 
+#include "platform/ui/VqUiCommonDialogs.h"
+#include "plugins/V5CreatePDF/CreateDialog.h"
+#include "plugins/V5CreatePDF/CreateFlow.h"
 #include "tests/plugins/CreatePdfFixture.h"
 
 namespace plugintest {
@@ -151,6 +154,46 @@ TEST_F(CreatePdfTest, OfficeSheetsAndSlidesConvertLikeLibreOffice)
     ConvertsLikeLibreOffice(*this, dir,
                             {{"sheet.fods", kFlatSheet, "xlsx", "sheet.xlsx", {"apples", "pears", "plums"}},
                              {"deck.fodp", kFlatSlides, "pptx", "deck.pptx", {"delta", "echo"}}});
+}
+
+// Combine Files with a Word document between two PDF files: its pages land
+// between theirs.
+TEST_F(CreatePdfTest, OfficeDocumentInACombinedListLandsInItsPlace)
+{
+    if (!ToolAvailable("soffice"))
+        GTEST_SKIP() << "soffice is not installed (package libreoffice-writer-nogui): office files are not tested";
+    UseRealConverter();
+    dir.write("letter.fodt", kFlatText);
+    ASSERT_TRUE(vqtest::CommandSucceeds("cd " + Q(dir.str()) + " && soffice -env:UserInstallation=file://" + dir.str() +
+                                        "/profile --headless --norestore --convert-to docx letter.fodt"));
+    const std::string before = dir.write("before.pdf", SmallPdf({"beforepage"})).string();
+    const std::string after = dir.write("after.pdf", SmallPdf({"afterpage"})).string();
+    const std::string binder = dir.str() + "/binder.pdf";
+    v5createpdf::SetProgressMaker([] { return std::unique_ptr<v5createpdf::CreateProgress>(); });
+    v5createpdf::SetCreateDialogRunner([&](v5createpdf::CreateDialogModel& model) {
+        model.Init();
+        model.SelectPlace(0);
+        return model.OnCreate();
+    });
+    vq::ui::SetFileDialogHook([&](const vq::ui::FileDialogOptions&, std::vector<std::string>& paths) {
+        paths = {binder};
+        return true;
+    });
+    v5createpdf::CreateOrCombineFiles(true, {before, dir.str() + "/letter.docx", after});
+    vq::ui::SetFileDialogHook(nullptr);
+
+    EXPECT_TRUE(Alerts().empty());
+    EXPECT_NE(vqtest::CommandOutput("qpdf --check " + Q(binder) + " 2>&1").find("No syntax or stream encoding errors"),
+              std::string::npos);
+    const int pages = PageCount(binder);
+    ASSERT_GE(pages, 3);
+    auto page = [&](int k) {
+        return vqtest::CommandOutput("pdftotext -f " + std::to_string(k) + " -l " + std::to_string(k) + " " +
+                                     Q(binder) + " - 2>/dev/null");
+    };
+    EXPECT_NE(page(1).find("beforepage"), std::string::npos);
+    EXPECT_NE(page(2).find("alpha"), std::string::npos);
+    EXPECT_NE(page(pages).find("afterpage"), std::string::npos);
 }
 
 }  // namespace

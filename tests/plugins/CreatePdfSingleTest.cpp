@@ -31,8 +31,7 @@ TEST_F(CreatePdfTest, CommandLineConversionTakesFreshNamesAndMarksTheCreator)
     const auto convert = reinterpret_cast<CreateConvertFileProc>(
         gTables[kCreateServicesEntry].table[kCreateConvertFileSel]);
     ASSERT_NE(convert, nullptr);
-    // Combining comes with the dialog.
-    EXPECT_EQ(gTables[kCreateServicesEntry].table[kCreateCombineFilesSel], nullptr);
+    EXPECT_NE(gTables[kCreateServicesEntry].table[kCreateCombineFilesSel], nullptr);
 
     const std::string memo = dir.write("memo.docx", "PK memo bytes").string();
     const std::string temp = vq::sys::TempDir();

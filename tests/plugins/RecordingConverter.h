@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -27,6 +28,8 @@ struct ConverterLog {
     std::int32_t failCode = vq::convert::kConversionFailed;
     std::int32_t failResult = -5;
     int printers = 0;
+    // Merges for real when set; otherwise a merge is only logged.
+    std::function<void(const std::string&, const std::string&, const std::string&)> merge;
 };
 
 inline std::string FileNameOf(const std::string& path)
@@ -180,6 +183,8 @@ private:
         void MergeFiles(const std::string& a, const std::string& b, const std::string& out) override
         {
             log_->lines.push_back("MergeFiles " + FileNameOf(a) + " " + FileNameOf(b) + " -> " + FileNameOf(out));
+            if (log_->merge)
+                log_->merge(a, b, out);
         }
 
     private:

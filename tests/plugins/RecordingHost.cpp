@@ -131,6 +131,22 @@ char* ChooseFile(const AVFileDialogRec* dialog)
     std::memcpy(copy, paths.front().c_str(), paths.front().size() + 1);
     return copy;
 }
+// The program's open dialog for several files, answered by the same hook.
+char* ChooseFiles(const AVFileDialogRec* dialog)
+{
+    vq::ui::FileDialogOptions options = FileDialogOptionsOf(*dialog);
+    options.multiple = true;
+    std::vector<std::string> paths;
+    if (!vq::ui::RunFileDialog(nullptr, options, paths) || paths.empty())
+        return nullptr;
+    std::string block;
+    for (const std::string& p : paths)
+        block.append(p).push_back('\0');
+    auto* copy = static_cast<char*>(VqASMemAlloc(block.size() + 1));
+    std::memcpy(copy, block.data(), block.size());
+    copy[block.size()] = '\0';
+    return copy;
+}
 // The program's folder dialog, answered by the test's folder-dialog hook.
 char* ChooseFolder(const char* title, const char* start)
 {
@@ -318,8 +334,14 @@ AVRibbonPanel AddPanel(AVRibbonBar, ASAtom category, ASAtom panel, const char* t
     State().panels.insert(Name(category) + "|" + Name(panel));
     return reinterpret_cast<AVRibbonPanel>(&gPanel);
 }
+// A modelled element placed under that name is itself (an element another
+// plug-in made first); the others are a stand-in.
 AVRibbonElement GetPanelElement(AVRibbonBar, ASAtom category, ASAtom panel, ASAtom element)
 {
+    for (FakeRibbonElement& e : State().ribbon)
+        if (!e.destroyed && e.parent.empty() && e.name == Name(element) && e.panel == Name(panel) &&
+            e.category == Name(category))
+            return reinterpret_cast<AVRibbonElement>(&e);
     return State().elements.count(Name(category) + "|" + Name(panel) + "|" + Name(element))
                ? reinterpret_cast<AVRibbonElement>(&gElement)
                : nullptr;
@@ -1290,6 +1312,7 @@ void RecordingHost::Fill()
     reserved_[15] = H(&PaletteSetSelected);
     reserved_[16] = H(&CursorFromImage);
     reserved_[17] = H(&ReleaseCursor);
+    reserved_[18] = H(&ChooseFiles);
     av_[585] = H(&ElementSetDropDown);
     av_[652] = H(&ViewGetRotation);
     av_[111] = H(&GetZoom);

@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <unistd.h>
 
 #include "tests/render/RenderCompare.h"
 #include "tests/render/RenderFixtures.h"
@@ -149,6 +151,67 @@ TEST_F(RenderPage, DirectFontNamedLineAfterLineIsReadOnce)
     for (std::size_t i = 0; i < ours.rgb.size(); i += 3)
         dark += ours.rgb[i] < 128;
     EXPECT_GT(dark, 1000);
+}
+
+// Whether fontconfig has read the font folders' caches in this process: a
+// configuration keeps each cache it read mapped.
+bool FontconfigCachesMapped()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("fontconfig") != std::string::npos && line.find(".cache-") != std::string::npos)
+            return true;
+    return false;
+}
+
+// A page in the standard fonts takes their stand-ins from the folder the
+// font package installs them in, without fontconfig's configuration and
+// caches, which cost a one-page drawing more than its text; a font without
+// such a stand-in is still looked up through fontconfig. Each case runs in
+// a fresh process, where no font was looked up before.
+TEST_F(RenderPage, StandardFontsAreFoundWithoutReadingFontconfig)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto font = [](const char* key, const char* subtype, const char* base) {
+        return std::string("/") + key + " << /Type /Font /Subtype /" + subtype + " /BaseFont /" + base +
+               " /Encoding /WinAnsiEncoding >> ";
+    };
+    const struct {
+        const char* name;
+        std::string fonts;
+        bool readsFontconfig;
+    } cases[] = {
+        {"standard fonts",
+         font("F1", "Type1", "Helvetica") + font("F2", "Type1", "Times-BoldItalic") + font("F3", "Type1", "Courier-Oblique") +
+             font("F4", "Type1", "Symbol"),
+         false},
+        {"fonts by their own family",
+         font("F1", "TrueType", "DejaVuSans") + font("F2", "TrueType", "DejaVuSerif,Bold") +
+             font("F3", "TrueType", "DejaVuSansMono") + font("F4", "TrueType", "DejaVuSans"),
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PageFixture f{"fonts", "BT /F1 20 Tf 10 70 Td (Plain) Tj /F2 20 Tf (text) Tj ET "
+                                     "BT /F3 20 Tf 10 30 Td (in four) Tj /F4 20 Tf (abc) Tj ET",
+                            "<< /Font << " + c.fonts + ">> >>", {}, "/MediaBox [0 0 300 100]"};
+        const std::string file = dir_.write("fonts.pdf", PdfOf(f)).string();
+        const auto drawAndLook = [&] {
+            PDDoc doc = OpenFile(file);
+            if (!doc)
+                _exit(3);
+            const RgbImage img = RenderOurs(doc, 0, 72);
+            VqPDDocClose(doc);
+            int dark = 0;
+            for (std::size_t i = 0; i < img.rgb.size(); i += 3)
+                dark += img.rgb[i] < 128;
+            if (dark < 300)
+                _exit(2);
+            _exit(FontconfigCachesMapped() == c.readsFontconfig ? 0 : 1);
+        };
+        EXPECT_EXIT(drawAndLook(), testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST_F(RenderPage, PageThatCannotBeReadRaisesWithText)

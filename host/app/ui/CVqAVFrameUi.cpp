@@ -844,6 +844,13 @@ bool CVqAVFrameUi::ChooseFileForPlugIn(const AVFileDialogRec& dialog, std::strin
     return true;
 }
 
+bool CVqAVFrameUi::ChooseFilesForPlugIn(const AVFileDialogRec& dialog, std::vector<std::string>& paths)
+{
+    vq::ui::FileDialogOptions options = FileDialogOptionsOf(dialog);
+    options.multiple = true;
+    return vq::ui::RunFileDialog(mFrame, options, paths) && !paths.empty();
+}
+
 bool CVqAVFrameUi::ChooseFolderForPlugIn(const std::string& title, std::string& path)
 {
     return vq::ui::RunFolderDialog(mFrame, title, path);

@@ -127,6 +127,7 @@ public:
     bool RunGoToRemoteDialog(CosObj action) override;
     bool ChooseFileToLaunch(std::string& path) override;
     bool ChooseFileForPlugIn(const AVFileDialogRec& dialog, std::string& path) override;
+    bool ChooseFilesForPlugIn(const AVFileDialogRec& dialog, std::vector<std::string>& paths) override;
     bool ChooseFolderForPlugIn(const std::string& title, std::string& path) override;
     CVqObjPropsSheetWindow* ObjPropsSheet(bool create) override;
     std::string FrameLayout() override;

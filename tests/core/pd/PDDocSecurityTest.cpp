@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/cos/security/CVqSecurity.h"
+#include "platform/crypto/VqCryptoDigest.h"
 #include "platform/crypto/VqCryptoStore.h"
 #include "tests/core/pd/PDDocTestSupport.h"
 #include "tests/support/CryptoTestSupport.h"
@@ -123,6 +128,46 @@ TEST_F(PDDocSecurityTest, NewPasswordsForTheSaveNeverChangeTheKeyTheDocumentIsRe
         ExpectFixtureContents(VqPDDocGetCosDoc(again));
         VqPDDocClose(again);
     }
+}
+
+// Whether OpenSSL's library is mapped into this process.
+bool OpenSslLoaded()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("libcrypto.so") != std::string::npos)
+            return true;
+    return false;
+}
+
+// OpenSSL is loaded when certificates, envelopes or hashes first need it:
+// opening plain and password-secured documents and reading them leaves it
+// out, which spares every short process its loading. Runs in a fresh
+// process, where nothing needed it before.
+TEST_F(PDDocSecurityTest, OpenSslIsLoadedOnlyWhenFirstNeeded)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto openThenHash = [this] {
+        const std::pair<const char*, const char*> files[] = {
+            {"plain.pdf", ""}, {"r4-aes-128.pdf", "user"}, {"r3-rc4-128.pdf", "user"}};
+        for (const auto& [file, password] : files) {
+            PasswordScript script{{password}};
+            PDDoc d = TryOpen(CopyFixture(file), &script);
+            if (!d)
+                _exit(2);
+            if (vqtest::PageContent(VqPDDocGetCosDoc(d)) != vqtest::kFixtureContent)
+                _exit(3);
+            VqPDDocClose(d);
+        }
+        if (OpenSslLoaded())
+            _exit(1);
+        vq::crypto::Sha1Digest digest{};
+        if (!vq::crypto::Sha1Of("abc", 3, digest) || digest[0] != 0xA9 || digest[19] != 0x9D)
+            _exit(4);
+        _exit(OpenSslLoaded() ? 0 : 5);
+    };
+    EXPECT_EXIT(openThenHash(), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(PDDocSecurityTest, SecurityServicesOnAPlainAndAnEncryptedDocument)

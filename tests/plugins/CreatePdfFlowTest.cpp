@@ -1,0 +1,376 @@
+// Create PDF and Combine Files over the recording host: a scripted dialog,
+// a recording progress window and a converter that writes small real PDF
+// files; the combined files are merged for real and read back with qpdf and
+// pdftotext.
+
+#include <filesystem>
+#include <optional>
+
+#include "core/hft/VqCreateServices.h"
+#include "platform/sys/VqSysShell.h"
+#include "platform/ui/VqUiCommonDialogs.h"
+#include "plugins/V5CreatePDF/CreateDialog.h"
+#include "plugins/V5CreatePDF/CreateFlow.h"
+#include "tests/plugins/CreatePdfFixture.h"
+
+namespace plugintest {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vq::hft;
+using v5createpdf::CreateDialogModel;
+
+struct ProgressLog {
+    std::vector<std::string> lines;
+    int checks = 0;
+    int stopAtCheck = 0;  // the CheckStop that answers Stop; 0 never
+    bool destroyed = false;
+};
+
+class RecordingProgress : public v5createpdf::CreateProgress {
+public:
+    explicit RecordingProgress(std::shared_ptr<ProgressLog> log) : mLog(std::move(log)) {}
+    ~RecordingProgress() override { mLog->destroyed = true; }
+    void SetRange(int low, int high) override
+    {
+        mLog->lines.push_back("range " + std::to_string(low) + ".." + std::to_string(high));
+    }
+    int SetPos(int pos) override
+    {
+        mLog->lines.push_back("pos " + std::to_string(pos));
+        return 0;
+    }
+    void SetText(const std::string& text) override { mLog->lines.push_back(text); }
+    bool CheckStop() override { return ++mLog->checks == mLog->stopAtCheck; }
+
+private:
+    std::shared_ptr<ProgressLog> mLog;
+};
+
+class CreatePdfFlow : public CreatePdfTest {
+protected:
+    void SetUp() override
+    {
+        CreatePdfTest::SetUp();
+        log->merge = [](const std::string& a, const std::string& b, const std::string& out) {
+            v5createpdf::MakeCoreMergeProcessor()->MergeFiles(a, b, out);
+        };
+        progress = std::make_shared<ProgressLog>();
+        v5createpdf::SetProgressMaker([p = progress] { return std::make_unique<RecordingProgress>(p); });
+        v5createpdf::SetCreateDialogRunner([this](CreateDialogModel& model) {
+            model.Init();
+            listed = model.Rows().size();
+            if (place >= 0)
+                model.SelectPlace(place);
+            model.SetOpenAfter(openAfter);
+            if (browseTo)
+                model.OnBrowse();
+            return model.OnCreate();
+        });
+        vq::ui::SetFileDialogHook([this](const vq::ui::FileDialogOptions& o, std::vector<std::string>& paths) {
+            saveDialogs.push_back(o);
+            if (saveAnswers.empty() || !saveAnswers.front()) {
+                if (!saveAnswers.empty())
+                    saveAnswers.erase(saveAnswers.begin());
+                return false;
+            }
+            paths.push_back(*saveAnswers.front());
+            saveAnswers.erase(saveAnswers.begin());
+            return true;
+        });
+        vq::ui::SetFolderDialogHook([this](const std::string&, std::string& chosen) {
+            chosen = *browseTo;
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        vq::ui::SetFileDialogHook(nullptr);
+        vq::ui::SetFolderDialogHook(nullptr);
+        CreatePdfTest::TearDown();
+    }
+
+    void Run(bool combine, const std::vector<std::string>& files)
+    {
+        v5createpdf::CreateOrCombineFiles(combine, files);
+    }
+    std::string Path(const std::string& relative) const { return (dir.path() / relative).string(); }
+    std::string MakePdf(const std::string& relative, const std::vector<std::string>& texts)
+    {
+        return dir.write(relative, SmallPdf(texts)).string();
+    }
+    std::vector<std::string> Opened() const { return State().openedFiles; }
+    // The converter's conversions and merges, in order.
+    std::vector<std::string> Work() const
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : log->lines)
+            if (line.rfind("ConvertFile ", 0) == 0 || line.rfind("MergeFiles ", 0) == 0)
+                lines.push_back(line);
+        return lines;
+    }
+    std::string PageText(const std::string& pdf, int page) const
+    {
+        const std::string k = std::to_string(page);
+        std::string text = vqtest::CommandOutput("pdftotext -f " + k + " -l " + k + " " + Q(pdf) + " - 2>/dev/null");
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\f' || text.back() == ' '))
+            text.pop_back();
+        return text;
+    }
+
+    std::shared_ptr<ProgressLog> progress;
+    int place = -1;  // -1: as stored
+    bool openAfter = true;
+    std::optional<std::string> browseTo;
+    std::vector<std::optional<std::string>> saveAnswers;
+    std::vector<vq::ui::FileDialogOptions> saveDialogs;
+    std::size_t listed = 0;
+};
+
+TEST_F(CreatePdfFlow, EachOutputPlaceWritesAndOpensTheRightFiles)
+{
+    struct Case {
+        const char* name;
+        int place;
+        std::vector<std::optional<std::string>> answers;  // Save As, one per file asked
+        std::vector<std::string> opened;                  // relative to the test folder
+        std::vector<std::string> conversions;
+    };
+    const Case cases[] = {
+        // An Out/scan.pdf there already is kept; the copy takes a new name.
+        {"specific folder", 1, {}, {"Out/letter.pdf", "Out/scan(1).pdf"}, {"ConvertFile letter.docx -> letter.pdf"}},
+        // A listed PDF is its own result: nothing is copied onto it.
+        {"same folder", 2, {}, {"Docs/letter.pdf", "Docs/scan.pdf"}, {"ConvertFile letter.docx -> letter.pdf"}},
+        // Save As cancelled for the PDF skips that file only.
+        {"ask", 0, {std::string("Out/mine.pdf"), std::nullopt}, {"Out/mine.pdf"},
+         {"ConvertFile letter.docx -> mine.pdf"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.path() / "Out");
+        fs::remove_all(dir.path() / "Docs");
+        const std::string letter = dir.write("Docs/letter.docx", "PK letter").string();
+        const std::string scan = MakePdf("Docs/scan.pdf", {"scanned"});
+        dir.write("Out/scan.pdf", "already here");
+        State().openedFiles.clear();
+        log->lines.clear();
+        place = c.place;
+        browseTo = c.place == 1 ? std::optional<std::string>(Path("Out")) : std::nullopt;
+        saveAnswers.clear();
+        for (const auto& a : c.answers)
+            saveAnswers.push_back(a ? std::optional<std::string>(Path(*a)) : std::nullopt);
+        saveDialogs.clear();
+
+        Run(false, {letter, scan});
+
+        std::vector<std::string> expected;
+        for (const std::string& o : c.opened)
+            expected.push_back(Path(o));
+        EXPECT_EQ(Opened(), expected);
+        EXPECT_EQ(LogFrom("ConvertFile"), c.conversions);
+        EXPECT_EQ(vqtest::CommandOutput("cat " + Q(Path("Out/scan.pdf"))), "already here");
+        EXPECT_FALSE(fs::exists(dir.path() / "Docs/scan(1).pdf"));
+        for (const std::string& o : c.opened)
+            EXPECT_TRUE(vqtest::CommandSucceeds("qpdf --check " + Q(Path(o)) + " >/dev/null 2>&1")) << o;
+        EXPECT_TRUE(Alerts().empty());
+        EXPECT_TRUE(progress->destroyed);
+        if (c.place == 0) {
+            ASSERT_EQ(saveDialogs.size(), 2u);
+            EXPECT_TRUE(saveDialogs[0].save);
+            EXPECT_FALSE(saveDialogs[0].overwritePrompt);
+            EXPECT_EQ(saveDialogs[0].initialName, "letter.pdf");
+            EXPECT_EQ(saveDialogs[1].initialName, "scan.pdf");
+        }
+    }
+}
+
+TEST_F(CreatePdfFlow, CombiningConvertsIntoTheTemporaryFolderAndMergesInListOrder)
+{
+    const std::string temp = vq::sys::TempDir();
+    for (const char* name : {"report.pdf", "report(1).pdf", "report(2).pdf"})
+        fs::remove(temp + name);
+    const std::string doc = dir.write("Docs/report.docx", "PK doc").string();
+    const std::string xls = dir.write("Docs/report.xlsx", "PK xls").string();
+    const std::string scan = MakePdf("Docs/scan.pdf", {"scanpageone", "scanpagetwo"});
+    dir.write("Out/binder.pdf", "someone else's binder");
+    place = 1;
+    browseTo = Path("Out");
+
+    Run(true, {doc, scan, xls});
+
+    EXPECT_EQ(Work(), (std::vector<std::string>{"ConvertFile report.docx -> report.pdf",
+                                                "ConvertFile report.xlsx -> report(1).pdf",
+                                                "MergeFiles report.pdf scan.pdf -> binder(1).pdf",
+                                                "MergeFiles binder(1).pdf report(1).pdf -> binder(1).pdf"}));
+    EXPECT_TRUE(fs::exists(temp + "report.pdf"));
+    EXPECT_TRUE(fs::exists(temp + "report(1).pdf"));
+    EXPECT_EQ(Opened(), (std::vector<std::string>{Path("Out/binder(1).pdf")}));
+    EXPECT_EQ(vqtest::CommandOutput("cat " + Q(Path("Out/binder.pdf"))), "someone else's binder");
+    // The listed PDF is merged where it is: no copy of it anywhere.
+    EXPECT_FALSE(fs::exists(temp + "scan.pdf"));
+    EXPECT_FALSE(fs::exists(dir.path() / "Out/scan.pdf"));
+
+    const std::string binder = Path("Out/binder(1).pdf");
+    EXPECT_TRUE(vqtest::CommandSucceeds("qpdf --check " + Q(binder) + " >/dev/null 2>&1"));
+    EXPECT_EQ(vqtest::CommandOutput("qpdf --show-npages " + Q(binder)), "4\n");
+    const std::vector<std::string> pages = {"report-docx", "scanpageone", "scanpagetwo", "report-xlsx"};
+    for (std::size_t k = 0; k < pages.size(); ++k)
+        EXPECT_EQ(PageText(binder, static_cast<int>(k + 1)), pages[k]) << "page " << k + 1;
+
+    EXPECT_EQ(progress->lines,
+              (std::vector<std::string>{"range 0..3", "pos 0", "Converting file 1 of 3 to PDF: report.docx", "pos 1",
+                                        "Converting file 3 of 3 to PDF: report.xlsx", "pos 3", "range 0..3",
+                                        "pos 0", "Combining files...", "pos 1", "Combining files...", "pos 2"}));
+    EXPECT_TRUE(Alerts().empty());
+}
+
+TEST_F(CreatePdfFlow, CombiningOnlyPdfFilesConvertsAndCopiesNothing)
+{
+    const std::string a = MakePdf("In/a.pdf", {"alpha1", "alpha2"});
+    const std::string b = MakePdf("In/b.PDF", {"beta1", "beta2", "beta3"});
+    place = 0;
+    saveAnswers = {Path("Out/all.pdf")};
+    fs::create_directories(dir.path() / "Out");
+
+    Run(true, {a, b});
+
+    EXPECT_EQ(log->lines, (std::vector<std::string>{"processor", "MergeFiles a.pdf b.PDF -> all.pdf"}));
+    ASSERT_EQ(saveDialogs.size(), 1u);
+    EXPECT_EQ(saveDialogs[0].initialName, "");
+    EXPECT_EQ(vqtest::CommandOutput("qpdf --show-npages " + Q(Path("Out/all.pdf"))), "5\n");
+    EXPECT_EQ(vqtest::CommandOutput("ls " + Q(Path("In")) + " " + Q(Path("Out"))),
+              Path("In") + ":\na.pdf\nb.PDF\n\n" + Path("Out") + ":\nall.pdf\n");
+}
+
+TEST_F(CreatePdfFlow, AFailedFileIsLeftOutOfTheMergeAndNamed)
+{
+    const std::string temp = vq::sys::TempDir();
+    for (const char* name : {"first.pdf", "broken.pdf", "last.pdf"})
+        fs::remove(temp + name);
+    const std::string first = dir.write("first.txt", "one").string();
+    const std::string broken = dir.write("broken.docx", "x").string();
+    const std::string last = dir.write("last.txt", "three").string();
+    log->failing = {"broken.docx"};
+    log->failCode = vq::convert::kConverterFailed;
+    place = 0;
+    saveAnswers = {Path("binder.pdf")};
+
+    Run(true, {first, broken, last});
+
+    EXPECT_EQ(Work(), (std::vector<std::string>{"ConvertFile first.txt -> first.pdf",
+                                                "ConvertFile broken.docx -> broken.pdf",
+                                                "ConvertFile last.txt -> last.pdf",
+                                                "MergeFiles first.pdf last.pdf -> binder.pdf"}));
+    EXPECT_EQ(vqtest::CommandOutput("qpdf --show-npages " + Q(Path("binder.pdf"))), "2\n");
+    const std::vector<std::string> alerts = Alerts();
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[0], "Conversion failed: broken.docx");
+    EXPECT_EQ(alerts[1], "These files could not be made into PDF files:\nbroken.docx");
+    EXPECT_EQ(Opened(), (std::vector<std::string>{Path("binder.pdf")}));
+}
+
+TEST_F(CreatePdfFlow, StopBeforeTheSecondFileKeepsTheFirstAndOpensNothing)
+{
+    const std::string a = dir.write("a.txt", "a").string();
+    const std::string b = dir.write("b.txt", "b").string();
+    place = 2;
+    progress->stopAtCheck = 2;
+
+    Run(false, {a, b});
+
+    EXPECT_TRUE(fs::exists(dir.path() / "a.pdf"));
+    EXPECT_FALSE(fs::exists(dir.path() / "b.pdf"));
+    EXPECT_TRUE(Opened().empty());
+    EXPECT_TRUE(progress->destroyed);
+}
+
+TEST_F(CreatePdfFlow, CancelledDialogDoesNothingAndTheModeIsStored)
+{
+    const std::string a = dir.write("a.txt", "a").string();
+    v5createpdf::SetCreateDialogRunner([this](CreateDialogModel& model) {
+        model.Init();
+        listed = model.Rows().size();
+        return false;
+    });
+    for (bool combine : {true, false}) {
+        Run(combine, {a});
+        EXPECT_EQ(VqASCabGetBool(State().sections["kCreatePDF"], "kCreatePDFCombineFiles", 7), combine ? 1 : 0);
+        EXPECT_EQ(listed, 1u);
+    }
+    EXPECT_TRUE(log->lines.empty());
+    EXPECT_TRUE(progress->lines.empty());
+}
+
+TEST_F(CreatePdfFlow, CommandLineCombineListsTheFilesThroughSlotTwo)
+{
+    ASSERT_EQ(v5createpdf::PublishCreateServices(), 1);
+    const auto combine = reinterpret_cast<CreateCombineFilesProc>(
+        gTables[kCreateServicesEntry].table[kCreateCombineFilesSel]);
+    ASSERT_NE(combine, nullptr);
+    const std::string a = dir.write("a.docx", "PK").string();
+    const std::string b = MakePdf("b.pdf", {"b"});
+    std::vector<std::string> rows;
+    bool combineMode = false;
+    v5createpdf::SetCreateDialogRunner([&](CreateDialogModel& model) {
+        model.Init();
+        combineMode = model.Combine();
+        for (const auto& row : model.Rows())
+            rows.push_back(row.path);
+        return false;
+    });
+    const char* const paths[] = {a.c_str(), b.c_str()};
+    combine(paths, 2);
+    EXPECT_TRUE(combineMode);
+    EXPECT_EQ(rows, (std::vector<std::string>{a, b}));
+    EXPECT_TRUE(log->lines.empty());
+}
+
+TEST(CreatePdfNames, MakeUniqueNameCountsPastTakenNames)
+{
+    vqtest::TempDir dir("unique");
+    const struct {
+        const char* wanted;
+        std::vector<const char*> taken;
+        const char* got;
+    } cases[] = {
+        {"a.pdf", {}, "a.pdf"},
+        {"a.pdf", {"a.pdf"}, "a(1).pdf"},
+        {"a.pdf", {"a.pdf", "a(1).pdf"}, "a(2).pdf"},
+        {"my.report.v2.pdf", {"my.report.v2.pdf"}, "my.report.v2(1).pdf"},
+        {"README", {"README"}, "README(1)"},
+        {"dir.d/notes", {"dir.d/notes"}, "dir.d/notes(1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wanted);
+        fs::remove_all(dir.path());
+        fs::create_directories(dir.path() / "dir.d");
+        for (const char* t : c.taken)
+            dir.write(t, "x");
+        std::string path = (dir.path() / c.wanted).string();
+        v5createpdf::MakeUniqueName(path);
+        EXPECT_EQ(path, (dir.path() / c.got).string());
+    }
+}
+
+TEST(CreatePdfProgress, PercentageAndTheStopLatch)
+{
+    v5createpdf::ProgressCounter counter;
+    counter.SetRange(0, 5);
+    const struct {
+        int pos;
+        const char* text;
+    } cases[] = {{0, "0%"}, {2, "40%"}, {5, "100%"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(counter.PercentText(c.pos), c.text) << c.pos;
+    counter.SetRange(3, 3);
+    EXPECT_EQ(counter.PercentText(3), "0%");
+
+    EXPECT_FALSE(counter.TakeStop());
+    counter.RequestStop();
+    counter.RequestStop();
+    EXPECT_TRUE(counter.TakeStop());
+    EXPECT_FALSE(counter.TakeStop());
+}
+
+}  // namespace
+}  // namespace plugintest
