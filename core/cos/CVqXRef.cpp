@@ -65,7 +65,7 @@ bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text
 bool HeaderAfterKeyword(char* line)
 {
     const char* p = line + 4;
-    while (*p && IsSpace(*p))
+    while (*p && IsXRefSpace(*p))
         ++p;
     if (!*p || *p == '%')
         return false;
