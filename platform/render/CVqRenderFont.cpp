@@ -9,6 +9,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <list>
 #include <unordered_map>
@@ -180,6 +181,41 @@ std::map<std::string, std::pair<std::string, int>>& StandInFiles()
     return files;
 }
 
+// Family names compared as fontconfig compares them: blanks and case aside
+// ("TimesNewRoman" is "Times New Roman").
+bool SameFamily(const char* a, const char* b)
+{
+    for (;;) {
+        while (*a == ' ')
+            ++a;
+        while (*b == ' ')
+            ++b;
+        if (!*a || !*b)
+            return !*a && !*b;
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+            return false;
+        ++a, ++b;
+    }
+}
+
+// The metric-compatible family installed for a common office font, as
+// the system's configuration aliases it; null for other families.
+const char* AlikeFamily(const std::string& named)
+{
+    static const struct {
+        const char* family;
+        const char* alike;
+    } kAlike[] = {
+        {"Arial", "Liberation Sans"},
+        {"Times New Roman", "Liberation Serif"},
+        {"Courier New", "Liberation Mono"},
+    };
+    for (const auto& a : kAlike)
+        if (SameFamily(named.c_str(), a.family))
+            return a.alike;
+    return nullptr;
+}
+
 // The file fontconfig matches to a stand-in in `config`; with `family`
 // set, only a face of that family.
 bool Match(FcConfig* config, const StandIn& s, const char* family, std::pair<std::string, int>& found)
@@ -204,7 +240,7 @@ bool Match(FcConfig* config, const StandIn& s, const char* family, std::pair<std
         FcChar8* matched = nullptr;
         bool sameFamily = !family;
         for (int i = 0; family && FcPatternGetString(match, FC_FAMILY, i, &matched) == FcResultMatch; ++i)
-            sameFamily = sameFamily || FcStrCmpIgnoreCase(matched, reinterpret_cast<const FcChar8*>(family)) == 0;
+            sameFamily = sameFamily || SameFamily(reinterpret_cast<const char*>(matched), family);
         if (sameFamily && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) {
             int idx = 0;
             FcPatternGetInteger(match, FC_INDEX, 0, &idx);
@@ -264,6 +300,21 @@ bool FindInstalled(const StandIn& s, std::string& file, int& index)
             if (!FoldersConfig())
                 FoldersConfig() = LoadFoldersConfig();
             matched = Match(FoldersConfig(), s, s.family.c_str(), found);
+        }
+        // A font asked for by its own family: that family, else its
+        // metric-compatible one, from the font folders alone; the whole
+        // configuration, with every alias and the user's choices, only for
+        // the rest (reading it costs a short file most of its time).
+        if (!matched && !s.named.empty()) {
+            if (!FoldersConfig())
+                FoldersConfig() = LoadFoldersConfig();
+            matched = Match(FoldersConfig(), s, s.named.c_str(), found);
+            if (const char* alike = matched ? nullptr : AlikeFamily(s.named)) {
+                StandIn t = s;
+                t.named.clear();
+                t.family = alike;
+                matched = Match(FoldersConfig(), t, alike, found);
+            }
         }
         if (!matched) {
             if (!Config())

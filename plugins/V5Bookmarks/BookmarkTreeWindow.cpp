@@ -7,6 +7,8 @@
 #include <wx/app.h>
 #include <wx/bmpbndl.h>
 #include <wx/cursor.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -17,6 +19,7 @@
 #include "plugins/PlugInIcons.h"
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5Bookmarks/BookmarksPlugIn.h"
+#include "plugins/V5Bookmarks/LabelLook.h"
 
 namespace bookmarks {
 
@@ -35,6 +38,133 @@ wxCursor DragCursor(const char* name)
     image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y, 0);
     return wxCursor(image);
 }
+
+// The generic tree control drawing into a bitmap first, its labels then
+// painted over in the pane's own look (colour, bold and italic per item;
+// the selection shown only while the tree has the focus), and the updated
+// box copied to the screen in one go, so that nothing flickers.
+class CBookmarkTreeCtrl : public wxTreeCtrl {
+public:
+    CBookmarkTreeCtrl(wxWindow* parent, wxWindowID id, long style)
+        : wxTreeCtrl(parent, id, wxDefaultPosition, wxDefaultSize, style)
+    {
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) { OnPaint(); });
+        // The selection's look depends on the focus.
+        Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
+            Refresh(false);
+            e.Skip();
+        });
+        Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+            Refresh(false);
+            e.Skip();
+        });
+    }
+
+private:
+    void OnPaint()
+    {
+        wxPaintDC screen(this);
+        const wxSize size = GetClientSize();
+        if (size.x <= 0 || size.y <= 0)
+            return;
+        if (!mBuffer.IsOk() || mBuffer.GetSize() != size)
+            mBuffer.Create(size);
+        wxRect box = GetUpdateClientRect();
+        if (box.IsEmpty())
+            box = wxRect(size);
+        {
+            wxMemoryDC memory(mBuffer);
+            memory.SetDeviceClippingRegion(wxRegion(box));
+            memory.SetBackground(wxBrush(GetBackgroundColour()));
+            memory.Clear();
+            PaintControl(memory);
+            PaintLabels(memory);
+        }
+        wxMemoryDC memory(mBuffer);
+        screen.Blit(box.GetPosition(), box.GetSize(), &memory, box.GetPosition());
+    }
+
+    // What the control's own paint handler draws (lines, buttons, labels),
+    // into the bitmap.
+    void PaintControl(wxDC& dc)
+    {
+        if (!m_anchor)
+            return;
+        PrepareDC(dc);
+        dc.SetFont(m_normalFont);
+        dc.SetPen(m_dottedPen);
+        int y = 2;
+        PaintLevel(m_anchor, dc, 0, y);
+        dc.SetDeviceOrigin(0, 0);
+    }
+
+    // The rows in view, top to bottom: the items under expanded parents.
+    void RowsInView(const wxTreeItemId& parent, std::vector<wxTreeItemId>& out, std::size_t most) const
+    {
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId id = GetFirstChild(parent, cookie); id.IsOk() && out.size() < most;
+             id = GetNextChild(parent, cookie)) {
+            wxRect row;
+            if (GetBoundingRect(id, row, true) && row.GetBottom() >= 0) {
+                if (row.y > GetClientSize().y)
+                    return;
+                out.push_back(id);
+            }
+            if (ItemHasChildren(id) && IsExpanded(id))
+                RowsInView(id, out, most);
+        }
+    }
+
+    void PaintLabels(wxDC& dc)
+    {
+        const wxTreeItemId root = GetRootItem();
+        if (!root.IsOk())
+            return;
+        std::vector<wxTreeItemId> rows;
+        // As many rows as fit in the window, and the one cut at its bottom.
+        RowsInView(root, rows, static_cast<std::size_t>(GetClientSize().y / std::max(m_lineHeight, 1)) + 1u);
+        const bool focused = HasFocus();
+        const wxTreeItemId caret = GetFocusedItem();
+        dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        for (const wxTreeItemId& id : rows) {
+            wxRect r;
+            if (!GetBoundingRect(id, r, true))
+                continue;
+            const wxFont font = GetItemFont(id).IsOk() ? GetItemFont(id) : GetFont();
+            dc.SetFont(font);
+            const wxString text = GetItemText(id);
+            const wxSize extent = dc.GetTextExtent(text);
+            const LabelBox label{r.x, r.y, std::max(r.width, extent.x + 4), r.height};
+            dc.SetBrush(*wxWHITE_BRUSH);
+            dc.DrawRectangle(label.x, label.y, label.width, label.height);
+            const LabelLook look = LookOfLabel(focused, IsSelected(id), caret.IsOk() && id == caret);
+            const LabelBox band = BandOfLabel(label, extent.y);
+            wxColour fill, ink = GetItemTextColour(id);
+            if (!ink.IsOk())
+                ink = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
+            if (GetItemBackgroundColour(id).IsOk()) {
+                // The drop target while an item is dragged.
+                fill = GetItemBackgroundColour(id);
+            } else if (look.band == LabelBand::Highlight) {
+                fill = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+            } else if (look.band == LabelBand::InactiveBorder) {
+                fill = wxSystemSettings::GetColour(wxSYS_COLOUR_INACTIVEBORDER);
+            }
+            if (look.highlightText)
+                ink = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+            if (fill.IsOk()) {
+                dc.SetBrush(wxBrush(fill));
+                dc.DrawRectangle(band.x, band.y, band.width, band.height);
+            }
+            dc.SetTextForeground(ink);
+            dc.DrawText(text, label.x + 2, band.y + (band.height - extent.y) / 2);
+        }
+    }
+
+    wxBitmap mBuffer;
+};
 
 class CBookmarksPaneWindow : public wxPanel, public PaneView {
 public:
@@ -60,9 +190,9 @@ public:
         if (mCtrl)
             return;
         // The generic control: its own drawing, its clicks ours.
-        mCtrl = new wxTreeCtrl(this, 1, wxDefaultPosition, wxDefaultSize,
-                               wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_MULTIPLE | wxTR_NO_LINES |
-                                   wxTR_EDIT_LABELS);
+        mCtrl = new CBookmarkTreeCtrl(this, 1,
+                                      wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_MULTIPLE |
+                                          wxTR_NO_LINES | wxTR_EDIT_LABELS);
         mCtrl->SetName("bookmarks-tree");
         GetSizer()->Add(mCtrl, 1, wxEXPAND);
         Layout();

@@ -9,6 +9,7 @@
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5Bookmarks/BookmarkBuilder.h"
 #include "plugins/V5Bookmarks/BookmarkProperties.h"
+#include "plugins/V5Bookmarks/BuilderDialogs.h"
 #include "plugins/V5Bookmarks/RectangleTool.h"
 
 namespace bookmarks {
@@ -466,8 +467,20 @@ void BuildBookmarksCommand()
     try {
         if (!CanBuildBookmarks())
             return;
-        BuildForActiveDocument(VqAVAppGetPreferenceSection(kBuilderSection));
-        if (CBookmarkTree* tree = ActiveTree(false); tree && gPane.View())
+    } catch (const CVqException&) {
+        return;
+    }
+    ShowBuilderDialog();
+}
+
+void RefillActiveTree()
+{
+    try {
+        const AVDoc doc = VqAVAppGetActiveDoc();
+        if (!doc)
+            return;
+        gPane.RefillTree(doc);
+        if (CBookmarkTree* tree = gPane.FindTree(doc); tree && gPane.View())
             gPane.View()->TreeChanged(tree);
     } catch (const CVqException&) {
     }
@@ -684,6 +697,7 @@ ASInt32 Init()
 
 void Unload()
 {
+    DestroyBuilderDialogs();
     try {
         if (gGlobals.notificationsRegistered)
             plugshell::UnregisterNotifications(kNotifications, PlugInIdentity());

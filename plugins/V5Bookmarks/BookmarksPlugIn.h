@@ -42,9 +42,11 @@ void SetBookmarkTextHeight(ASInt32 height);
 // bookmark of it, asked first.
 void NewBookmarkCommand();
 void DeleteAllBookmarksCommand();
-// The builder on the active document with the stored settings (section
-// "kBookmarkBuilder").
+// "Auto Build Bookmarks": the builder window over the stored settings
+// (section "kBookmarkBuilder").
 void BuildBookmarksCommand();
+// The active document's tree read again from its outline and shown.
+void RefillActiveTree();
 // The whole outline of the document goes, with no undo step (the builder
 // overwriting the bookmarks); false for a null document or a core error.
 bool DestroyOutline(PDDoc doc);

@@ -6,14 +6,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/clrpicker.h>
+#include <wx/combobox.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
@@ -25,6 +28,8 @@
 #include "host/dialogs/ui/CVqObjPropsDlg.h"
 #include "host/viewer/CVqAVFindText.h"
 #include "host/viewer/ui/CVqAVStatusBarUi.h"
+#include "platform/ui/VqUiCommonDialogs.h"
+#include "platform/ui/VqUiMessageBox.h"
 #include "platform/ui/VqUiServices.h"
 #include "tests/gui/CommentToolCheck.h"
 #include "tests/support/CommandOutput.h"
@@ -118,6 +123,37 @@ protected:
             person.KeyUp(WXK_CONTROL);
         guitest::Settle(150);
     }
+
+    // The builder's windows, by the names they carry; null when none.
+    static wxWindow* BuilderWindow() { return wxWindow::FindWindowByName("bookmark-builder"); }
+    static wxWindow* AttributesWindow() { return wxWindow::FindWindowByName("bookmark-attributes"); }
+    // A button of a dialog pressed as its click sends it.
+    static void Press(wxWindow* dialog, int id)
+    {
+        wxWindow* button = dialog ? dialog->FindWindow(vq::ui::WxId(id)) : nullptr;
+        ASSERT_NE(button, nullptr) << id;
+        ASSERT_TRUE(button->IsEnabled()) << id;
+        wxCommandEvent e(wxEVT_BUTTON, button->GetId());
+        e.SetEventObject(button);
+        button->ProcessWindowEvent(e);
+        guitest::Settle(100);
+    }
+    // The dialog moved to the screen's top right, off the page's left
+    // where the examples lie (a person drags it aside the same way).
+    static void OutOfTheWay(wxWindow* dialog)
+    {
+        dialog->Move(wxGetDisplaySize().x - dialog->GetSize().x, 0);
+        guitest::Settle(150);
+    }
+    static bool Enabled(wxWindow* dialog, int id)
+    {
+        wxWindow* w = dialog->FindWindow(vq::ui::WxId(id));
+        return w && w->IsEnabled();
+    }
+
+    // The builder dialog's buttons.
+    static constexpr int kExport = 1002, kImport = 1003, kLevel1 = 1009, kView = 1020, kZoom = 1022, kBuild = 1069,
+                         kClear1 = 1059, kSummary1 = 1064, kClose = 1130;
 
     fs::path file = dir.path() / "outline.pdf";
 };
@@ -470,6 +506,7 @@ TEST_F(MainProgramBookmarks, TheBuilderTurnsTheReportsHeadingsIntoBookmarksThatU
         using namespace vq::hft;
         const ASCab section = VqAVAppGetPreferenceSection("kBookmarkBuilder");
         ASSERT_NE(section, nullptr);
+        VqASCabMakeEmpty(section);
         auto text = [&](const std::string& key, const char* value) {
             char* copy = static_cast<char*>(VqASMemAlloc(static_cast<ASUns32>(std::strlen(value) + 1)));
             std::strcpy(copy, value);
@@ -515,6 +552,10 @@ TEST_F(MainProgramBookmarks, TheBuilderTurnsTheReportsHeadingsIntoBookmarksThatU
     s.ShowTab("AVRibbon:Categories:Insert");
     ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Insert", "AVRibbon:Panel:BookmarkLink",
                            "AVRibbon:Insert:Bookmark:Build", "AVRibbon:Insert:Bookmark"));
+    guitest::Settle(200);
+    wxWindow* builder = BuilderWindow();
+    ASSERT_NE(builder, nullptr) << "the command opens the builder";
+    Press(builder, kBuild);
     guitest::Settle(400);
 
     const std::vector<std::pair<int, std::string>> expected = {
@@ -565,6 +606,349 @@ TEST_F(MainProgramBookmarks, TheBuilderTurnsTheReportsHeadingsIntoBookmarksThatU
     for (const OutlineRow& r : MutoolOutline(report))
         saved.emplace_back(r.depth, r.title);
     EXPECT_EQ(saved, expected);
+}
+
+
+// The outline of a saved file as qpdf reads it: depth, title, the page
+// (from 1) and the fit type of each destination.
+struct QpdfOutlineRow {
+    int depth;
+    std::string title;
+    int page;
+    std::string fit;
+    bool operator==(const QpdfOutlineRow&) const = default;
+};
+std::vector<QpdfOutlineRow> QpdfOutline(const fs::path& pdf)
+{
+    const nlohmann::json json =
+        nlohmann::json::parse(vqtest::CommandOutput("qpdf --json --json-key=outlines '" + pdf.string() + "'"));
+    std::vector<QpdfOutlineRow> out;
+    std::function<void(const nlohmann::json&, int)> walk = [&](const nlohmann::json& items, int depth) {
+        for (const auto& item : items) {
+            const auto& dest = item["dest"];
+            out.push_back({depth, item["title"].get<std::string>(),
+                           item["destpageposfrom1"].is_number() ? item["destpageposfrom1"].get<int>() : 0,
+                           dest.is_array() && dest.size() > 1 ? dest[1].get<std::string>() : std::string()});
+            walk(item["kids"], depth + 1);
+        }
+    };
+    walk(json["outlines"], 0);
+    return out;
+}
+
+fs::path WriteReport(const fs::path& folder)
+{
+    const fs::path report = folder / "report.pdf";
+    const std::string ps = std::string(VQ_TEST_FIXTURES) + "/builder/report.ps";
+    EXPECT_TRUE(vqtest::CommandSucceeds("gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -dPDFSETTINGS=/prepress "
+                                        "-sOutputFile='" + report.string() + "' '" + ps + "'"));
+    return report;
+}
+
+// The levels picked from examples on the page: Insert's Build opens the
+// builder; Level 1 opens the attributes with the rectangle tool active;
+// the display's mouse drags over a chapter title and the dialog takes its
+// font, size and colour; the same for a section as level 2; Build with
+// "Fit visible" fills the pane; the saved file's outline holds the chapters
+// with their sections, each going to its title's page with FitBH.
+TEST_F(MainProgramBookmarks, LevelsPickedFromTheReportsHeadingsBuildItsChaptersAndSections)
+{
+    const fs::path report = WriteReport(dir.path());
+    CommentSession s(dir.path(), report);
+    ASSERT_TRUE(s.Ready());
+    // The program keeps its preferences for the whole process.
+    vq::hft::VqASCabMakeEmpty(vq::hft::VqAVAppGetPreferenceSection("kBookmarkBuilder"));
+    s.ShowTab("AVRibbon:Categories:Home");
+    ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Home", "AVRibbon:Panel:ShowHide", "VqBookmarks"));
+    s.ShowTab("AVRibbon:Categories:Insert");
+    ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Insert", "AVRibbon:Panel:BookmarkLink",
+                           "AVRibbon:Insert:Bookmark:Build", "AVRibbon:Insert:Bookmark"));
+    guitest::Settle(300);
+    wxWindow* builder = BuilderWindow();
+    ASSERT_NE(builder, nullptr);
+    EXPECT_TRUE(builder->IsShown());
+    EXPECT_FALSE(Enabled(builder, kBuild)) << "no level yet";
+    EXPECT_FALSE(Enabled(builder, kLevel1 + 1));
+
+    // Level n: drag over an example, tick what the test asks, OK.
+    const std::string defaultTool = s.ActiveTool();
+    auto pickLevel = [&](int level, double x1, double y1, double x2, double y2, bool multiline) {
+        SCOPED_TRACE(level);
+        Press(builder, kLevel1 + level - 1);
+        guitest::Settle(300);
+        wxWindow* attributes = AttributesWindow();
+        ASSERT_NE(attributes, nullptr);
+        EXPECT_TRUE(attributes->IsShown());
+        OutOfTheWay(attributes);
+        EXPECT_FALSE(builder->IsShown()) << "the builder waits hidden";
+        EXPECT_EQ(s.ActiveTool(), "NORM_RectangleSelection");
+        s.Drag(x1, y1, x2, y2);
+        guitest::Settle(200);
+        if (multiline) {
+            auto* box = dynamic_cast<wxCheckBox*>(attributes->FindWindow(vq::ui::WxId(1160)));
+            ASSERT_NE(box, nullptr);
+            box->SetValue(true);
+        }
+        if (level == 1) {
+            // No window manager keeps the dialog over the frame here.
+            attributes->Raise();
+            guitest::Settle(200);
+        }
+        if (level == 1)
+            EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-builder-attributes")));
+        Press(attributes, vq::ui::kIdOk);
+        guitest::Settle(300);
+        EXPECT_EQ(AttributesWindow(), nullptr);
+        EXPECT_TRUE(builder->IsShown());
+        EXPECT_EQ(s.ActiveTool(), defaultTool) << "the default tool comes back";
+    };
+
+    // An empty click over the chapter fills nothing: the size stays 12.
+    Press(builder, kLevel1);
+    guitest::Settle(300);
+    ASSERT_NE(AttributesWindow(), nullptr);
+    OutOfTheWay(AttributesWindow());
+    s.Click(100, 725);
+    EXPECT_EQ(guitest::Text(AttributesWindow(), 1014), "12");
+    // The drag over "1 Introduction" (18 pt at 72, 720) from 68.
+    s.Drag(68, 740, 110, 716);
+    guitest::Settle(200);
+    EXPECT_EQ(guitest::Text(AttributesWindow(), 1014), "18") << "shown to the hundredth";
+    auto* fontName = dynamic_cast<wxComboBox*>(AttributesWindow()->FindWindow(vq::ui::WxId(1070)));
+    ASSERT_NE(fontName, nullptr);
+    EXPECT_NE(fontName->GetValue().utf8_string().find("Helvetica-Bold"), std::string::npos);
+    if (auto* colour = dynamic_cast<wxColourPickerCtrl*>(AttributesWindow()->FindWindow(vq::ui::WxId(1019))))
+        EXPECT_EQ(colour->GetColour(), wxColour(0, 0, 127)) << "dark blue, an exact half going down";
+    // Cancel keeps nothing.
+    Press(AttributesWindow(), vq::ui::kIdCancel);
+    guitest::Settle(300);
+    EXPECT_FALSE(Enabled(builder, kBuild));
+
+    pickLevel(1, 68, 740, 110, 716, true);
+    const std::string summary1 = guitest::Text(builder, kSummary1);
+    EXPECT_NE(summary1.find("Helvetica-Bold Size:18.00"), std::string::npos) << summary1;
+    EXPECT_TRUE(Enabled(builder, kBuild));
+    // "1.1 Purpose": 13 pt at 72, 694.
+    pickLevel(2, 68, 708, 110, 690, false);
+    EXPECT_NE(guitest::Text(builder, kSummary1 + 1).find("Size:13.00"), std::string::npos);
+    EXPECT_TRUE(Enabled(builder, kLevel1 + 2));
+    EXPECT_FALSE(Enabled(builder, kLevel1 + 3));
+
+    auto* view = dynamic_cast<wxChoice*>(builder->FindWindow(vq::ui::WxId(kView)));
+    ASSERT_NE(view, nullptr);
+    if (auto* collapse = dynamic_cast<wxCheckBox*>(builder->FindWindow(vq::ui::WxId(1133))))
+        collapse->SetValue(false);
+    view->SetSelection(5);
+    wxCommandEvent chosen(wxEVT_CHOICE, view->GetId());
+    chosen.SetEventObject(view);
+    view->ProcessWindowEvent(chosen);
+    EXPECT_FALSE(Enabled(builder, kZoom));
+    guitest::Settle(200);
+    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-builder-dialog")));
+    Press(builder, kBuild);
+    guitest::Settle(400);
+
+    const std::vector<std::pair<int, std::string>> expected = {
+        {0, "1 Introduction"}, {1, "1.1 Purpose"}, {1, "1.2 Scope"},
+        {0, "2 Background"}, {1, "2.1 History"}, {1, "2.2 Related Studies"},
+        {0, "3 Methods and Materials"}, {1, "3.1 Design"}, {1, "3.2 Sampling"},
+        {0, "4 Results"}, {1, "4.1 Findings"}, {1, "4.2 Analysis"},
+        {0, "5 Discussion"}, {1, "5.1 Limits"}, {1, "5.2 Outlook"},
+        {0, "6 Conclusion"}, {0, "A Appendix"}, {1, "A.1 Data"}};
+    wxTreeCtrl* tree = Tree();
+    ASSERT_NE(tree, nullptr);
+    std::vector<std::pair<int, std::string>> shown;
+    for (const auto& [depth, id] : Rows(tree))
+        shown.emplace_back(depth, tree->GetItemText(id).utf8_string());
+    EXPECT_EQ(shown, expected);
+
+    Press(builder, kClose);
+    guitest::Settle(200);
+    EXPECT_EQ(BuilderWindow(), nullptr);
+    ASSERT_TRUE(s.Save());
+    EXPECT_TRUE(vqtest::CommandSucceeds("qpdf --check '" + report.string() + "'"));
+    std::vector<std::pair<int, std::string>> saved;
+    for (const OutlineRow& r : MutoolOutline(report))
+        saved.emplace_back(r.depth, r.title);
+    EXPECT_EQ(saved, expected);
+    auto words = [](std::string text) {
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        return std::regex_replace(text, std::regex("\\s+"), " ");
+    };
+    const std::vector<QpdfOutlineRow> outline = QpdfOutline(report);
+    ASSERT_EQ(outline.size(), expected.size());
+    for (const QpdfOutlineRow& row : outline) {
+        SCOPED_TRACE(row.title);
+        EXPECT_EQ(row.fit, "/FitBH") << "Fit visible";
+        const std::string text = vqtest::CommandOutput("pdftotext -f " + std::to_string(row.page) + " -l " +
+                                                       std::to_string(row.page) + " '" + report.string() + "' -");
+        EXPECT_NE(words(text).find(row.title), std::string::npos) << "page " << row.page;
+    }
+}
+
+// The builder window over stored levels: Clear, the zoom's bounds, the
+// settings files (exported, imported after No and Yes, a garbled file and
+// an unwritable place reported with the levels kept), and a build stopped
+// from the window after two pages, whose bookmarks one Undo takes away.
+TEST_F(MainProgramBookmarks, TheBuilderWindowClearsBoundsZoomKeepsSettingsFilesAndStopsABuild)
+{
+    const fs::path report = WriteReport(dir.path());
+    CommentSession s(dir.path(), report);
+    ASSERT_TRUE(s.Ready());
+    // The program keeps its preferences for the whole process.
+    vq::hft::VqASCabMakeEmpty(vq::hft::VqAVAppGetPreferenceSection("kBookmarkBuilder"));
+    {
+        using namespace vq::hft;
+        const ASCab section = VqAVAppGetPreferenceSection("kBookmarkBuilder");
+        ASSERT_NE(section, nullptr);
+        const double sizes[] = {18, 13, 11};
+        for (int n = 1; n <= 3; ++n) {
+            const std::string d = std::to_string(n);
+            VqASCabPutInt(section, ("mtype" + d).c_str(), 0);
+            VqASCabPutBool(section, ("misFontName" + d).c_str(), 0);
+            VqASCabPutBool(section, ("misFontSize" + d).c_str(), 1);
+            VqASCabPutDouble(section, ("mfontSize" + d).c_str(), sizes[n - 1]);
+            VqASCabPutDouble(section, ("mfontSizeTol" + d).c_str(), 0.5);
+        }
+        VqASCabPutInt(section, "mtype4", -1);
+    }
+    s.ShowTab("AVRibbon:Categories:Home");
+    ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Home", "AVRibbon:Panel:ShowHide", "VqBookmarks"));
+    s.ShowTab("AVRibbon:Categories:Insert");
+    ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Insert", "AVRibbon:Panel:BookmarkLink",
+                           "AVRibbon:Insert:Bookmark:Build", "AVRibbon:Insert:Bookmark"));
+    guitest::Settle(300);
+    wxWindow* builder = BuilderWindow();
+    ASSERT_NE(builder, nullptr);
+    EXPECT_EQ(guitest::Text(builder, kSummary1 + 1), "Size:13.00 ");
+    const struct {
+        int id;
+        bool enabled;
+    } start[] = {{kLevel1, true},      {kLevel1 + 1, true},  {kLevel1 + 2, true},     {kLevel1 + 3, true},
+                 {kLevel1 + 4, false}, {kSummary1 + 2, true}, {kSummary1 + 3, false}, {kClear1 + 2, true},
+                 {kClear1 + 3, false}, {kBuild, true},        {kZoom, true}};
+    for (const auto& c : start)
+        EXPECT_EQ(Enabled(builder, c.id), c.enabled) << c.id;
+
+    // Clear on level 2 leaves level 1 alone in use.
+    Press(builder, kClear1 + 1);
+    for (int id : {kSummary1 + 1, kSummary1 + 2, kClear1 + 1, kLevel1 + 2, kLevel1 + 3})
+        EXPECT_FALSE(Enabled(builder, id)) << id;
+    EXPECT_TRUE(Enabled(builder, kLevel1 + 1));
+    EXPECT_TRUE(Enabled(builder, kBuild));
+
+    // The zoom is taken between 12 and 1600 when the field is left.
+    auto* view = dynamic_cast<wxChoice*>(builder->FindWindow(vq::ui::WxId(kView)));
+    auto* zoom = dynamic_cast<wxTextCtrl*>(builder->FindWindow(vq::ui::WxId(kZoom)));
+    ASSERT_TRUE(view && zoom);
+    view->SetSelection(1);
+    wxCommandEvent choice(wxEVT_CHOICE, view->GetId());
+    choice.SetEventObject(view);
+    view->ProcessWindowEvent(choice);
+    EXPECT_TRUE(zoom->IsEnabled());
+    for (const auto& [typed, kept] : {std::pair<const char*, const char*>{"5", "12"}, {"2000", "1600"}, {"250", "250"}}) {
+        zoom->ChangeValue(typed);
+        wxFocusEvent leave(wxEVT_KILL_FOCUS, zoom->GetId());
+        leave.SetEventObject(zoom);
+        zoom->ProcessWindowEvent(leave);
+        EXPECT_EQ(zoom->GetValue().utf8_string(), kept) << typed;
+    }
+
+    // Export, clear level 1, import: No keeps the settings, Yes brings the
+    // exported ones back.
+    const fs::path levels = dir.path() / "levels.inb";
+    std::vector<vq::ui::FileDialogOptions> asked;
+    fs::path answer = levels;
+    vq::ui::SetFileDialogHook([&](const vq::ui::FileDialogOptions& o, std::vector<std::string>& paths) {
+        asked.push_back(o);
+        paths = {answer.string()};
+        return true;
+    });
+    // The alert's buttons by number: 1 Yes, 2 No.
+    int yes = 1;
+    vq::ui::SetMessageBoxHook([&](const std::string& text, const std::string&, unsigned) {
+        messages.push_back(text);
+        return yes;
+    });
+    Press(builder, kExport);
+    ASSERT_TRUE(fs::exists(levels));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].save);
+    EXPECT_EQ(asked[0].defaultExtension, "inb") << "the filter's extension";
+    EXPECT_NE(asked[0].filter.find("*.inb"), std::string::npos);
+    Press(builder, kClear1);
+    EXPECT_FALSE(Enabled(builder, kBuild));
+    yes = 2;
+    Press(builder, kImport);
+    EXPECT_FALSE(Enabled(builder, kBuild)) << "No keeps the settings";
+    yes = 1;
+    Press(builder, kImport);
+    EXPECT_TRUE(Enabled(builder, kBuild));
+    EXPECT_EQ(guitest::Text(builder, kSummary1), "Size:18.00 ");
+    EXPECT_EQ(zoom->GetValue().utf8_string(), "250");
+
+    // A garbled file and a folder that is not there: reported, settings kept.
+    const fs::path garbled = dir.path() / "garbled.inb";
+    {
+        std::ofstream out(garbled);
+        out << "<< /mtype1 0 /mfontSize1 [";
+    }
+    const struct {
+        int button;
+        fs::path path;
+    } failing[] = {{kImport, garbled}, {kImport, dir.path() / "missing.inb"}, {kExport, dir.path() / "no" / "x.inb"}};
+    for (const auto& f : failing) {
+        SCOPED_TRACE(f.path.string());
+        messages.clear();
+        answer = f.path;
+        Press(builder, f.button);
+        ASSERT_FALSE(messages.empty());
+        EXPECT_NE(messages.back().find(f.path.string()), std::string::npos) << messages.back();
+        EXPECT_EQ(guitest::Text(builder, kSummary1), "Size:18.00 ");
+        EXPECT_TRUE(Enabled(builder, kBuild));
+    }
+
+    // Bring all three levels back and build, open; Close after two pages
+    // stops.
+    answer = levels;
+    if (auto* collapse = dynamic_cast<wxCheckBox*>(builder->FindWindow(vq::ui::WxId(1133))))
+        collapse->SetValue(false);
+    view->SetSelection(0);
+    view->ProcessWindowEvent(choice);
+    {
+        using namespace vq::hft;
+        VqASCabPutInt(VqAVAppGetPreferenceSection("kBookmarkBuilder"), "mtype2", 0);
+    }
+    constexpr unsigned kStopTimer = 4391;
+    CVqASProgressMonitor& progress = s.Doc()->GetProgressBar();
+    bool buildDisabled = false, closeEnabled = false, pressed = false;
+    vq::ui::SetTimer(kStopTimer, 10, [&](unsigned) {
+        if (pressed || progress.Value() < 2)
+            return;
+        pressed = true;
+        buildDisabled = !Enabled(builder, kBuild);
+        closeEnabled = Enabled(builder, kClose);
+        Press(builder, kClose);
+    });
+    Press(builder, kBuild);
+    vq::ui::KillTimer(kStopTimer);
+    guitest::Settle(300);
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(buildDisabled && closeEnabled) << "only Close answers during a build";
+    EXPECT_FALSE(progress.InProgress()) << "the progress ended";
+    ASSERT_NE(BuilderWindow(), nullptr) << "Close during a build only stops it";
+    EXPECT_TRUE(Enabled(builder, kBuild));
+    // Page 2 holds no heading, so the build ends with those of page 1.
+    const std::vector<std::string> firstPages = {"1 Introduction", "1.1 Purpose", "1.1.1 Audience", "1.2 Scope"};
+    wxTreeCtrl* tree = Tree();
+    ASSERT_NE(tree, nullptr);
+    std::vector<std::string> built;
+    for (const auto& [depth, id] : Rows(tree))
+        built.push_back(tree->GetItemText(id).utf8_string());
+    EXPECT_EQ(built, firstPages) << "the headings of pages 1 and 2";
+    s.run.Send(CVqAVAppFrame::kCmdEditUndo);
+    guitest::Settle(300);
+    EXPECT_TRUE(Rows(tree).empty()) << "one Undo takes the build away";
 }
 
 }  // namespace

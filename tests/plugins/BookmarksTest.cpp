@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "plugins/V5Bookmarks/LabelLook.h"
 #include "tests/plugins/BookmarksFixture.h"
 
 namespace {
@@ -436,3 +437,47 @@ TEST_F(Bookmarks, LinkedAndUnlinkedBookmarksFollowInTheActiveDocumentsTreeOnly)
 }
 
 }  // namespace
+
+// The look of a painted label: the selection shows only while the tree has
+// the focus; the caret alone gets the quiet band, focused or not.
+TEST(BookmarkLabelLook, SelectionShowsOnlyWithTheFocusAndTheCaretKeepsItsBand)
+{
+    using bookmarks::LabelBand;
+    using bookmarks::LabelLook;
+    const struct {
+        bool focused, selected, caret;
+        LabelLook look;
+    } cases[] = {
+        {true, true, false, {LabelBand::Highlight, true}},
+        {true, true, true, {LabelBand::Highlight, true}},
+        {true, false, true, {LabelBand::InactiveBorder, false}},
+        {true, false, false, {LabelBand::None, false}},
+        {false, true, false, {LabelBand::None, false}},
+        {false, true, true, {LabelBand::InactiveBorder, false}},
+        {false, false, true, {LabelBand::InactiveBorder, false}},
+        {false, false, false, {LabelBand::None, false}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(bookmarks::LookOfLabel(c.focused, c.selected, c.caret), c.look)
+            << c.focused << c.selected << c.caret;
+}
+
+// The band leaves four pixels above and below a tall label, less where the
+// text would be cut, and never more than the label.
+TEST(BookmarkLabelLook, TheBandKeepsTheTextWhole)
+{
+    using bookmarks::LabelBox;
+    const struct {
+        LabelBox label;
+        int textHeight;
+        LabelBox band;
+    } cases[] = {
+        {{10, 20, 80, 26}, 15, {10, 24, 80, 18}},
+        {{10, 20, 80, 19}, 15, {10, 22, 80, 15}},
+        {{10, 20, 80, 15}, 15, {10, 20, 80, 15}},
+        {{10, 20, 80, 12}, 15, {10, 20, 80, 12}},
+        {{0, 0, 40, 30}, 0, {0, 4, 40, 22}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(bookmarks::BandOfLabel(c.label, c.textHeight), c.band) << c.label.height << "/" << c.textHeight;
+}

@@ -244,29 +244,48 @@ TEST_F(CreatePdfFlow, CombiningOnlyPdfFilesConvertsAndCopiesNothing)
 
 TEST_F(CreatePdfFlow, AFailedFileIsLeftOutOfTheMergeAndNamed)
 {
+    const struct {
+        const char* name;
+        std::vector<std::string> files;
+        std::vector<std::string> work;
+        const char* pages;
+    } cases[] = {
+        {"middle of three",
+         {"first.txt", "broken.docx", "last.txt"},
+         {"ConvertFile first.txt -> first.pdf", "ConvertFile broken.docx -> broken.pdf",
+          "ConvertFile last.txt -> last.pdf", "MergeFiles first.pdf last.pdf -> binder.pdf"},
+         "2\n"},
+        // One file left: it is the combined file, nothing to merge.
+        {"one of two", {"broken.docx", "last.txt"},
+         {"ConvertFile broken.docx -> broken.pdf", "ConvertFile last.txt -> last.pdf"}, "1\n"},
+    };
     const std::string temp = vq::sys::TempDir();
-    for (const char* name : {"first.pdf", "broken.pdf", "last.pdf"})
-        fs::remove(temp + name);
-    const std::string first = dir.write("first.txt", "one").string();
-    const std::string broken = dir.write("broken.docx", "x").string();
-    const std::string last = dir.write("last.txt", "three").string();
     log->failing = {"broken.docx"};
     log->failCode = vq::convert::kConverterFailed;
     place = 0;
-    saveAnswers = {Path("binder.pdf")};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"first.pdf", "broken.pdf", "last.pdf"})
+            fs::remove(temp + name);
+        fs::remove(dir.path() / "binder.pdf");
+        State().log.clear();
+        State().openedFiles.clear();
+        log->lines.clear();
+        std::vector<std::string> files;
+        for (const std::string& f : c.files)
+            files.push_back(dir.write(f, "text of " + f).string());
+        saveAnswers = {Path("binder.pdf")};
 
-    Run(true, {first, broken, last});
+        Run(true, files);
 
-    EXPECT_EQ(Work(), (std::vector<std::string>{"ConvertFile first.txt -> first.pdf",
-                                                "ConvertFile broken.docx -> broken.pdf",
-                                                "ConvertFile last.txt -> last.pdf",
-                                                "MergeFiles first.pdf last.pdf -> binder.pdf"}));
-    EXPECT_EQ(vqtest::CommandOutput("qpdf --show-npages " + Q(Path("binder.pdf"))), "2\n");
-    const std::vector<std::string> alerts = Alerts();
-    ASSERT_EQ(alerts.size(), 2u);
-    EXPECT_EQ(alerts[0], "Conversion failed: broken.docx");
-    EXPECT_EQ(alerts[1], "These files could not be made into PDF files:\nbroken.docx");
-    EXPECT_EQ(Opened(), (std::vector<std::string>{Path("binder.pdf")}));
+        EXPECT_EQ(Work(), c.work);
+        EXPECT_EQ(vqtest::CommandOutput("qpdf --show-npages " + Q(Path("binder.pdf"))), c.pages);
+        EXPECT_EQ(PageText(Path("binder.pdf"), std::stoi(c.pages)), "last-txt");
+        EXPECT_FALSE(fs::exists(temp + "broken.pdf"));
+        EXPECT_EQ(Alerts(), (std::vector<std::string>{"Conversion failed: broken.docx",
+                                                      "These files could not be made into PDF files:\nbroken.docx"}));
+        EXPECT_EQ(Opened(), (std::vector<std::string>{Path("binder.pdf")}));
+    }
 }
 
 TEST_F(CreatePdfFlow, StopBeforeTheSecondFileKeepsTheFirstAndOpensNothing)

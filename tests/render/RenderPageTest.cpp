@@ -181,6 +181,7 @@ TEST_F(RenderPage, StandardFontsAreFoundWithoutReadingFontconfig)
         const char* name;
         std::string fonts;
         bool readsFontconfig;
+        bool withoutSystemConfiguration = false;  // FONTCONFIG_FILE names one that knows no font
     } cases[] = {
         {"standard fonts",
          font("F1", "Type1", "Helvetica") + font("F2", "Type1", "Times-BoldItalic") + font("F3", "Type1", "Courier-Oblique") +
@@ -190,7 +191,19 @@ TEST_F(RenderPage, StandardFontsAreFoundWithoutReadingFontconfig)
          font("F1", "TrueType", "DejaVuSans") + font("F2", "TrueType", "DejaVuSerif,Bold") +
              font("F3", "TrueType", "DejaVuSansMono") + font("F4", "TrueType", "DejaVuSans"),
          true},
+        // Found by their metric-compatible families from the font folders,
+        // without the system's whole configuration.
+        {"office fonts",
+         font("F1", "TrueType", "Arial") + font("F2", "TrueType", "TimesNewRomanPS-BoldMT") +
+             font("F3", "TrueType", "CourierNewPSMT") + font("F4", "TrueType", "Arial,Italic"),
+         true, true},
     };
+    const std::string noFonts = (dir_.path() / "no-fonts").string();
+    std::filesystem::create_directories(noFonts);
+    const std::string emptyConfiguration =
+        dir_.write("empty-fonts.conf", "<?xml version=\"1.0\"?><fontconfig><dir>" + noFonts + "</dir><cachedir>" +
+                                           noFonts + "</cachedir></fontconfig>")
+            .string();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const PageFixture f{"fonts", "BT /F1 20 Tf 10 70 Td (Plain) Tj /F2 20 Tf (text) Tj ET "
@@ -198,6 +211,8 @@ TEST_F(RenderPage, StandardFontsAreFoundWithoutReadingFontconfig)
                             "<< /Font << " + c.fonts + ">> >>", {}, "/MediaBox [0 0 300 100]"};
         const std::string file = dir_.write("fonts.pdf", PdfOf(f)).string();
         const auto drawAndLook = [&] {
+            if (c.withoutSystemConfiguration)
+                setenv("FONTCONFIG_FILE", emptyConfiguration.c_str(), 1);
             PDDoc doc = OpenFile(file);
             if (!doc)
                 _exit(3);
