@@ -19,12 +19,12 @@ ASTimeSpan NewSpan()
     return span;
 }
 
-ASInt64 WrapAdd(ASInt64 a, ASInt64 b)
+ASInt64 SpanWrapAdd(ASInt64 a, ASInt64 b)
 {
     return static_cast<ASInt64>(static_cast<ASUns64>(a) + static_cast<ASUns64>(b));
 }
 
-ASInt64 WrapSub(ASInt64 a, ASInt64 b)
+ASInt64 SpanWrapSub(ASInt64 a, ASInt64 b)
 {
     return static_cast<ASInt64>(static_cast<ASUns64>(a) - static_cast<ASUns64>(b));
 }
@@ -114,7 +114,7 @@ void VqASTimeSpanAdd(ASTimeSpan a, ASTimeSpan b, ASTimeSpan result)
     VQ_SERVICE("VqASTimeSpanAdd", [&]() {
         if (!a || !b || !result)
             VQ_BAD_PARAM("VqASTimeSpanAdd");
-        result->SetSeconds(WrapAdd(a->Seconds(), b->Seconds()));
+        result->SetSeconds(SpanWrapAdd(a->Seconds(), b->Seconds()));
     });
 }
 
@@ -123,7 +123,7 @@ void VqASTimeSpanDiff(ASTimeSpan a, ASTimeSpan b, ASTimeSpan result)
     VQ_SERVICE("VqASTimeSpanDiff", [&]() {
         if (!a || !b || !result)
             VQ_BAD_PARAM("VqASTimeSpanDiff");
-        result->SetSeconds(WrapSub(b->Seconds(), a->Seconds()));
+        result->SetSeconds(SpanWrapSub(b->Seconds(), a->Seconds()));
     });
 }
 
@@ -144,6 +144,6 @@ void VqASTimeSpanNegate(ASTimeSpan span)
     VQ_SERVICE("VqASTimeSpanNegate", [&]() {
         if (!span)
             VQ_BAD_PARAM("VqASTimeSpanNegate");
-        span->SetSeconds(WrapSub(0, span->Seconds()));
+        span->SetSeconds(SpanWrapSub(0, span->Seconds()));
     });
 }

@@ -10,6 +10,7 @@
 
 #include "core/hft/VqHFT.h"
 #include "core/hft/VqServices.h"
+#include "core/as/VqCoreHelpers.h"
 
 namespace {
 
@@ -37,8 +38,8 @@ ASFixed Mul(ASFixed a, ASFixed b) { return VqASFixedMul(a, b); }
 ASFixed Sum(ASFixed x, ASFixed y) { return Saturate(std::int64_t{x} + y); }
 ASFixed Sum(ASFixed x, ASFixed y, ASFixed z) { return Saturate(std::int64_t{x} + y + z); }
 
-double ToDouble(ASFixed f) { return ASFixedToDouble(&f); }
-ASFixed ToFixed(double d) { return ASDoubleToFixed(&d); }
+using vq::core::ToDouble;
+using vq::core::ToFixed;
 
 double DMul(double a, double b) { return VqASDoubleMul(a, b); }
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr ASUns32 kRegisteredSystem = 12;
+constexpr ASUns32 kLibRegisteredSystem = 12;
 constexpr const char* kSettingsKey = "Software\\BOLM PDF\\Velto PDF Professional";
 
 // The code of the last raise, as three 16-bit fields; empty when loaded.
@@ -102,7 +102,7 @@ void CVqLibError::Report(const char* description, ASErrorCode code, ASInt32 syst
         auto record = std::make_unique<CVqLibErrorData>(code, systemError, VqErrorText(code),
                                                         description ? description : "", std::move(file), line);
 
-        WriteLog(*record, SystemOf(code) == kRegisteredSystem || pluginFlag ? "PluginLog" : "VeltoLog");
+        WriteLog(*record, SystemOf(code) == kLibRegisteredSystem || pluginFlag ? "PluginLog" : "VeltoLog");
 
         if (const ASErrorWindow* window = gErrorWindow) {
             const ASErrorReport view = record->AsReport();

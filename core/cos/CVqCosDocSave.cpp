@@ -23,10 +23,11 @@
 #include "core/hft/VqServices.h"
 #include "platform/sys/VqSysError.h"
 #include "platform/sys/VqSysPath.h"
+#include "core/as/VqCoreHelpers.h"
 
 namespace {
 
-ASAtom Atom(VqPredefinedAtom which) { return VqAtom(which); }
+using vq::core::Atom;
 
 // The progress monitor of a save; every call is skipped without a monitor
 // or without that procedure.

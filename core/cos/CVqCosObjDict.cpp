@@ -89,7 +89,7 @@ bool ReserveEntry(DictAccess& d)
 // What the dictionary stores for `value`: the value itself, or a new
 // reference element when the value is a reference something holds already.
 // The stored object is then contained by the dictionary.
-bool TakeValue(CosObj dict, CosObj value, CosObj* stored)
+bool TakeDictValue(CosObj dict, CosObj value, CosObj* stored)
 {
     *stored = value;
     try {
@@ -151,7 +151,7 @@ bool Put(CosObj obj, ASAtom key, CosObj keyObject, CosObj value, const char* res
         }
     }
     CosObj stored;
-    if (!TakeValue(d.dict, value, &stored)) {
+    if (!TakeDictValue(d.dict, value, &stored)) {
         if (index < 0)
             CosObjSetOwner(newKey, CosObj{});
         return false;

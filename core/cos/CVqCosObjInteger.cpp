@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr ASUns32 kNumbers = CosTypeBit(CosInteger) | CosTypeBit(CosFixed);
+constexpr ASUns32 kIntegerNumbers = CosTypeBit(CosInteger) | CosTypeBit(CosFixed);
 
 // The nearest integer of a 16.16 value, halves rounded upward.
 ASInt32 FixedToInteger(ASUns32 word)
@@ -21,7 +21,7 @@ ASBool CosIntegerGetValue(CosObj obj, ASInt32* value)
 {
     CosObj target;
     const CosElement* element =
-        CosObjTypedElement(obj, kNumbers, "Cannot get value from integer object, due the preview error.",
+        CosObjTypedElement(obj, kIntegerNumbers, "Cannot get value from integer object, due the preview error.",
                            "This cos object is not integer type.", kVqErrCosExpectedNumber, &target);
     if (!element)
         return false;
@@ -33,7 +33,7 @@ ASBool CosIntegerGetLowBits(CosObj obj, ASUns32* bits)
 {
     CosObj target;
     const CosElement* element =
-        CosObjTypedElement(obj, kNumbers, "Cannot get value from integer object, due the preview error.",
+        CosObjTypedElement(obj, kIntegerNumbers, "Cannot get value from integer object, due the preview error.",
                            "This cos object is not integer type.", kVqErrCosExpectedNumber, &target);
     if (!element)
         return false;
@@ -47,7 +47,7 @@ ASBool CosIntegerSetValue(CosObj obj, ASInt32 value)
 {
     CosObj target;
     CosElement* element =
-        CosObjTypedElement(obj, kNumbers, "Cannot set value to integer object, due the preview error.",
+        CosObjTypedElement(obj, kIntegerNumbers, "Cannot set value to integer object, due the preview error.",
                            "This cos object is not integer type.", kVqErrCosExpectedNumber, &target);
     if (!element)
         return false;

@@ -19,6 +19,7 @@
 #include "core/cos/filters/CVqFlateDecodeStream.h"
 #include "core/cos/filters/CVqLZWDecodeStream.h"
 #include "core/hft/VqServices.h"
+#include "core/as/VqCoreHelpers.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ const char* const kNotStreamMessage = "This cos object is not stream type.";
 
 CosStreamDecryptProc gDecryptProc = nullptr;
 
-ASAtom Atom(VqPredefinedAtom which) { return VqAtom(which); }
+using vq::core::Atom;
 
 bool SameObject(CosObj a, CosObj b) { return a.id == b.id && a.doc == b.doc; }
 

@@ -18,7 +18,7 @@ constexpr ASUns32 kStrings = CosTypeBit(CosString);
 
 // The record of a string element, made (empty) when it has none yet. The
 // pointer is valid until the next record of the store is made.
-CosStringRecord* RecordOf(CosObj target, CosElement* element)
+CosStringRecord* StringRecordOf(CosObj target, CosElement* element)
 {
     CVqCosManagement* store = CosDocStore(target.doc);
     if (!store)
@@ -67,7 +67,7 @@ ASBool CosStringGetValue(CosObj obj, const char** bytes, ASInt32* length)
                                              "This cos object is not string type.", kVqErrCosExpectedString, &target);
     if (!element)
         return false;
-    CosStringRecord* record = RecordOf(target, element);
+    CosStringRecord* record = StringRecordOf(target, element);
     if (!record)
         return false;
     if (record->encrypted) {
@@ -124,7 +124,7 @@ ASBool CosStringSetValue(CosObj obj, const char* bytes, ASInt32 length)
                                              "This cos object is not string type.", kVqErrCosExpectedString, &target);
     if (!element)
         return false;
-    CosStringRecord* record = RecordOf(target, element);
+    CosStringRecord* record = StringRecordOf(target, element);
     if (!record)
         return false;
     CVqCosManagement* store = CosDocStore(target.doc);
@@ -165,7 +165,7 @@ ASBool CosStringGetHexFlag(CosObj obj, ASBool* hex)
                            "This cos object is not string type.", kVqErrCosExpectedString, &target);
     if (!element)
         return false;
-    const CosStringRecord* record = RecordOf(target, element);
+    const CosStringRecord* record = StringRecordOf(target, element);
     if (!record)
         return false;
     *hex = record->hex;
@@ -179,7 +179,7 @@ ASBool CosStringSetHexFlag(CosObj obj, ASBool hex)
                                              "This cos object is not string type.", kVqErrCosExpectedString, &target);
     if (!element)
         return false;
-    CosStringRecord* record = RecordOf(target, element);
+    CosStringRecord* record = StringRecordOf(target, element);
     if (!record)
         return false;
     record->hex = hex;
@@ -193,7 +193,7 @@ ASBool CosStringSetEncrypted(CosObj obj, ASBool encrypted)
                                              "This cos object is not string type.", kVqErrCosExpectedString, &target);
     if (!element)
         return false;
-    CosStringRecord* record = RecordOf(target, element);
+    CosStringRecord* record = StringRecordOf(target, element);
     if (!record)
         return false;
     record->encrypted = encrypted;

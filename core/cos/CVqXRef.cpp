@@ -13,6 +13,7 @@
 #include "core/cos/CVqCosObj.h"
 #include "core/cos/CVqCosObjReference.h"
 #include "core/hft/VqServices.h"
+#include "core/as/VqCoreHelpers.h"
 
 namespace {
 
@@ -20,13 +21,13 @@ namespace {
 constexpr int kEntriesPerBlock = 50;
 constexpr int kEntryBytes = 20;
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool IsXRefSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
 // An integer as "%ld" reads one: white space, a sign, digits (at least one).
 // Values beyond 64 bits saturate.
 bool ScanLong(const char*& p, const char* end, ASInt64* value)
 {
-    while (p < end && IsSpace(*p))
+    while (p < end && IsXRefSpace(*p))
         ++p;
     bool negative = false;
     if (p < end && (*p == '-' || *p == '+')) {
@@ -64,7 +65,7 @@ bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text
 bool HeaderAfterKeyword(char* line)
 {
     const char* p = line + 4;
-    while (*p && IsSpace(*p))
+    while (*p && IsXRefSpace(*p))
         ++p;
     if (!*p || *p == '%')
         return false;
@@ -90,7 +91,7 @@ ASUns32 BigEndian(const unsigned char* p, int width)
     return v;
 }
 
-ASAtom Atom(VqPredefinedAtom which) { return VqAtom(which); }
+using vq::core::Atom;
 
 // Closes a stream when it goes out of scope.
 struct StmCloser {
@@ -522,10 +523,10 @@ ASInt64 CVqXRef::EntryWidth(ASInt64 at)
     // "oooooooooo ggggg n" (18 bytes) and the entry's line end.
     constexpr int kFields = 18;
     int start = 0;
-    while (start < 2 && IsSpace(probe[start]))
+    while (start < 2 && IsXRefSpace(probe[start]))
         ++start;
     int end = start + kFields;
-    while (end < got && end - start < kEntryBytes + 2 && IsSpace(probe[end]))
+    while (end < got && end - start < kEntryBytes + 2 && IsXRefSpace(probe[end]))
         ++end;
     const int width = end - start;
     return width >= kEntryBytes - 1 && width <= kEntryBytes + 1 ? width : kEntryBytes;
@@ -713,7 +714,7 @@ bool CVqXRef::ReadSection(ASInt64 offset)
                     VQ_REPORT("XRef: wrong XRef entry", kVqErrSyntaxBadXRefEntry, 0);
                     return false;
                 }
-                while (p < end && IsSpace(*p))
+                while (p < end && IsXRefSpace(*p))
                     ++p;
                 if (p >= end) {
                     VQ_REPORT("XRef: wrong XRef entry", kVqErrSyntaxBadXRefEntry, 0);

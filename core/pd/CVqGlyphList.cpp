@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr ASUns16 kNoBreakSpace = 0x00A0;
+constexpr ASUns16 kGlyphNoBreakSpace = 0x00A0;
 
 }  // namespace
 
@@ -22,7 +22,7 @@ ASInt32 FindUnicodeByGlyphName(const char* name, ASUns16* buffer, ASInt32 length
     }
     vq::syntax::GlyphText text = vq::syntax::GlyphNameText(name);
     if (text.count == 0) {
-        text.units[0] = kNoBreakSpace;
+        text.units[0] = kGlyphNoBreakSpace;
         text.count = 1;
     }
     if (buffer) {

@@ -15,6 +15,7 @@
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDDoc.h"
 #include "core/pd/CVqPDDocManagement.h"
+#include "core/as/VqCoreHelpers.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ constexpr ASInt32 kPermOpCopy = 5;
 // free one.
 constexpr int kMaxPasteNameTries = 10000;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using vq::core::Atom;
 ASAtom DKey() { return VqAtom(VqPredefinedAtom::D); }
 
 bool IsDestType(CosType type) { return type == CosArray || type == CosString || type == CosName; }

@@ -14,6 +14,7 @@
 #include "core/as/VqServiceGuard.h"
 #include "core/cos/CVqCosObj.h"
 #include "core/hft/VqServices.h"
+#include "core/as/VqCoreHelpers.h"
 
 namespace {
 
@@ -21,8 +22,8 @@ constexpr ASUns16 kSpaceRGB = 1;
 // The longest date text read from M.
 constexpr std::size_t kMaxDateText = 31;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
-ASAtom Key(VqPredefinedAtom which) { return VqAtom(which); }
+using vq::core::Atom;
+using vq::core::Key;
 
 void RemoveKey(PDAnnot annot, ASAtom key)
 {

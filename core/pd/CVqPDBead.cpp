@@ -30,7 +30,7 @@ void Replace(CosObj dict, ASAtom key, CosObj value)
     VqCosDictPut(dict, key, value);
 }
 
-bool IsDict(CosObj obj) { return CosObjIsValid(obj) && VqCosObjGetType(obj) == CosDict; }
+bool IsBeadDict(CosObj obj) { return CosObjIsValid(obj) && VqCosObjGetType(obj) == CosDict; }
 
 // A neighbour read from N or V, or the bead itself when it has none.
 CosObj Neighbour(PDBead bead, PDBead link)
@@ -48,7 +48,7 @@ void PutRect(CosDoc doc, CosObj array, const ASFixedRect& rect)
 
 bool ThreadFirstIs(CosObj thread, PDBead bead)
 {
-    return IsDict(thread) && VqCosDictKnown(thread, KeyF()) && VqCosObjEqual(VqCosDictGet(thread, KeyF()), bead);
+    return IsBeadDict(thread) && VqCosDictKnown(thread, KeyF()) && VqCosObjEqual(VqCosDictGet(thread, KeyF()), bead);
 }
 
 // The thread whose F names `bead`: the bead's T, else one of the catalog's
@@ -61,7 +61,7 @@ CosObj ThreadEnteredAt(PDBead bead)
             return thread;
     }
     const CosObj root = VqCosDocGetRoot(VqCosObjGetDoc(bead));
-    if (!IsDict(root))
+    if (!IsBeadDict(root))
         return CosObj{};
     const CosObj threads = VqCosDictGet(root, VqAtom(VqPredefinedAtom::Threads));
     if (VqCosObjGetType(threads) != CosArray)

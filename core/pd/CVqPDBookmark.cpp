@@ -20,6 +20,7 @@
 #include "core/pd/CVqPDDoc.h"
 #include "core/pd/CVqPDDocManagement.h"
 #include "core/pd/VqPDBookmarkCount.h"
+#include "core/as/VqCoreHelpers.h"
 
 namespace {
 
@@ -33,10 +34,10 @@ constexpr ASInt32 kNotifyUnlinked = 60;
 constexpr ASInt32 kNotifyWillSetOpen = 72;
 constexpr ASInt32 kNotifyDidSetOpen = 73;
 
-constexpr ASUns16 kSpaceRGB = 1;
+constexpr ASUns16 kBookmarkSpaceRGB = 1;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
-ASAtom Key(VqPredefinedAtom which) { return VqAtom(which); }
+using vq::core::Atom;
+using vq::core::Key;
 ASAtom CountKey() { return Key(VqPredefinedAtom::Count); }
 ASAtom ParentKey() { return Atom("Parent"); }
 ASAtom FirstKey() { return Atom("First"); }
@@ -44,7 +45,7 @@ ASAtom LastKey() { return Atom("Last"); }
 ASAtom NextKey() { return Atom("Next"); }
 ASAtom PrevKey() { return Atom("Prev"); }
 
-bool IsDict(CosObj obj) { return !CosObjIsNull(obj) && VqCosObjGetType(obj) == CosDict; }
+bool IsBookmarkDict(CosObj obj) { return !CosObjIsNull(obj) && VqCosObjGetType(obj) == CosDict; }
 
 using ItemKey = std::pair<CosDoc, ASUns32>;
 ItemKey KeyOf(CosObj obj)
@@ -55,19 +56,19 @@ ItemKey KeyOf(CosObj obj)
     return {direct.doc, direct.id};
 }
 
-CosObj Entry(CosObj dict, ASAtom key) { return IsDict(dict) ? VqCosDictGet(dict, key) : CosObj{}; }
+CosObj Entry(CosObj dict, ASAtom key) { return IsBookmarkDict(dict) ? VqCosDictGet(dict, key) : CosObj{}; }
 
 // The catalog's Outlines entry, without creating one.
 CosObj CatalogOutlines(CosObj item)
 {
     const CosObj catalog = VqCosDocGetRoot(VqCosObjGetDoc(item));
-    return IsDict(catalog) ? VqCosDictGet(catalog, Key(VqPredefinedAtom::Outlines)) : CosObj{};
+    return IsBookmarkDict(catalog) ? VqCosDictGet(catalog, Key(VqPredefinedAtom::Outlines)) : CosObj{};
 }
 
 bool IsOutlineRoot(CosObj item)
 {
     const CosObj outlines = CatalogOutlines(item);
-    return IsDict(outlines) && VqCosObjEqual(outlines, item);
+    return IsBookmarkDict(outlines) && VqCosObjEqual(outlines, item);
 }
 
 // Whether the item's Cos document belongs to an open PD document: only then
@@ -158,7 +159,7 @@ PDBookmark FindByTitle(PDBookmark start, const char* title, ASInt32 length, ASIn
     std::vector<Level> levels{{Entry(start, FirstKey()), maxDepth}};
     while (!levels.empty()) {
         const CosObj child = levels.back().child;
-        if (!IsDict(child) || !seen.insert(KeyOf(child)).second) {
+        if (!IsBookmarkDict(child) || !seen.insert(KeyOf(child)).second) {
             levels.pop_back();
             continue;
         }
@@ -178,7 +179,7 @@ PDBookmark FindByTitle(PDBookmark start, const char* title, ASInt32 length, ASIn
 
 ASBool VqPDBookmarkIsValid(PDBookmark bookmark)
 {
-    return VQ_SERVICE("VqPDBookmarkIsValid", [&]() -> ASBool { return IsDict(bookmark) ? 1 : 0; });
+    return VQ_SERVICE("VqPDBookmarkIsValid", [&]() -> ASBool { return IsBookmarkDict(bookmark) ? 1 : 0; });
 }
 
 ASBool VqPDBookmarkEqual(PDBookmark a, PDBookmark b)
@@ -218,7 +219,7 @@ PDBookmark VqPDBookmarkGetPrev(PDBookmark bookmark)
 ASBool VqPDBookmarkHasChildren(PDBookmark bookmark)
 {
     return VQ_SERVICE("VqPDBookmarkHasChildren",
-                      [&]() -> ASBool { return IsDict(bookmark) && VqCosDictKnown(bookmark, FirstKey()); });
+                      [&]() -> ASBool { return IsBookmarkDict(bookmark) && VqCosDictKnown(bookmark, FirstKey()); });
 }
 
 ASInt32 VqPDBookmarkGetDepth(PDBookmark bookmark)
@@ -226,7 +227,7 @@ ASInt32 VqPDBookmarkGetDepth(PDBookmark bookmark)
     return VQ_SERVICE("VqPDBookmarkGetDepth", [&]() -> ASInt32 {
         std::set<ItemKey> seen{KeyOf(bookmark)};
         ASInt32 ancestors = 0;
-        for (CosObj parent = Entry(bookmark, ParentKey()); IsDict(parent) && seen.insert(KeyOf(parent)).second;
+        for (CosObj parent = Entry(bookmark, ParentKey()); IsBookmarkDict(parent) && seen.insert(KeyOf(parent)).second;
              parent = Entry(parent, ParentKey()))
             ++ancestors;
         return ancestors - 1;
@@ -294,7 +295,7 @@ namespace {
 bool IsSelfOrAncestor(CosObj item, CosObj of)
 {
     std::set<ItemKey> seen;
-    for (CosObj at = of; IsDict(at) && seen.insert(KeyOf(at)).second; at = Entry(at, ParentKey())) {
+    for (CosObj at = of; IsBookmarkDict(at) && seen.insert(KeyOf(at)).second; at = Entry(at, ParentKey())) {
         if (VqCosObjEqual(at, item)) {
             VQ_REPORT("A bookmark cannot be placed inside itself.", kVqErrPDBadBookmarks, 0);
             return true;
@@ -308,18 +309,18 @@ bool IsSelfOrAncestor(CosObj item, CosObj of)
 void VqPDBookmarkAddChild(PDBookmark parent, PDBookmark bookmark)
 {
     VQ_SERVICE("VqPDBookmarkAddChild", [&]() {
-        if (!IsDict(parent)) {
+        if (!IsBookmarkDict(parent)) {
             VQ_REPORT("The parent bookmark cos object is not a dictionary.", kVqErrPDBadBookmarks, 0);
             return;
         }
-        if (!IsDict(bookmark)) {
+        if (!IsBookmarkDict(bookmark)) {
             VQ_REPORT("The bookmark cos object is not a dictionary.", kVqErrPDBadBookmarks, 0);
             return;
         }
         if (IsSelfOrAncestor(bookmark, parent))
             return;
         const CosObj last = VqCosDictGet(parent, LastKey());
-        if (IsDict(last)) {
+        if (IsBookmarkDict(last)) {
             VqCosDictPut(bookmark, ParentKey(), parent);
             VqCosDictPut(last, NextKey(), bookmark);
             VqCosDictPut(bookmark, PrevKey(), last);
@@ -347,7 +348,7 @@ void AddSibling(PDBookmark target, PDBookmark bookmark, bool forward)
     const ASAtom endKey = forward ? LastKey() : FirstKey();
     const CosObj neighbour = VqCosDictGet(target, outward);
     const CosObj parent = VqCosDictGet(target, ParentKey());
-    if (!IsDict(parent)) {
+    if (!IsBookmarkDict(parent)) {
         // The outline root has no siblings.
         VQ_REPORT("The parent bookmark cos object is not a dictionary.", kVqErrPDBadBookmarks, 0);
         return;
@@ -355,11 +356,11 @@ void AddSibling(PDBookmark target, PDBookmark bookmark, bool forward)
     if (IsSelfOrAncestor(bookmark, target))
         return;
     const CosObj end = VqCosDictGet(parent, endKey);
-    if (IsDict(neighbour))
+    if (IsBookmarkDict(neighbour))
         VqCosDictPut(bookmark, outward, neighbour);
     VqCosDictPut(target, outward, bookmark);
     VqCosDictPut(bookmark, inward, target);
-    if (IsDict(neighbour))
+    if (IsBookmarkDict(neighbour))
         VqCosDictPut(neighbour, inward, bookmark);
     VqCosDictPut(bookmark, ParentKey(), parent);
     if (VqCosObjEqual(end, target))
@@ -385,7 +386,7 @@ void VqPDBookmarkUnlink(PDBookmark bookmark)
 {
     VQ_SERVICE("VqPDBookmarkUnlink", [&]() {
         const CosObj parent = Entry(bookmark, ParentKey());
-        if (!IsDict(parent)) {
+        if (!IsBookmarkDict(parent)) {
             // Only the outline root itself takes the outline with it; an item
             // that is already out of the tree stays as it is.
             if (IsOutlineRoot(bookmark))
@@ -396,8 +397,8 @@ void VqPDBookmarkUnlink(PDBookmark bookmark)
         AdjustRootCount(bookmark, false, false);
         const CosObj prev = VqCosDictGet(bookmark, PrevKey());
         const CosObj next = VqCosDictGet(bookmark, NextKey());
-        const bool hasPrev = IsDict(prev);
-        const bool hasNext = IsDict(next);
+        const bool hasPrev = IsBookmarkDict(prev);
+        const bool hasNext = IsBookmarkDict(next);
         if (VqCosObjEqual(VqCosDictGet(parent, FirstKey()), bookmark)) {
             if (hasNext) {
                 VqCosDictPut(parent, FirstKey(), next);
@@ -519,7 +520,7 @@ ASBool VqPDBookmarkGetColor(PDBookmark bookmark, PDColorValue* color)
         if (!color)
             VQ_BAD_PARAM("VqPDBookmarkGetColor");
         *color = PDColorValue{};
-        color->space = kSpaceRGB;
+        color->space = kBookmarkSpaceRGB;
         const CosObj c = VqCosDictGet(bookmark, Atom("C"));
         if (CosObjIsNull(c))
             return 0;
@@ -532,7 +533,7 @@ ASBool VqPDBookmarkGetColor(PDBookmark bookmark, PDColorValue* color)
 void VqPDBookmarkSetColor(PDBookmark bookmark, const PDColorValue* color)
 {
     VQ_SERVICE("VqPDBookmarkSetColor", [&]() {
-        if (!color || color->space != kSpaceRGB)
+        if (!color || color->space != kBookmarkSpaceRGB)
             VQ_BAD_PARAM("VqPDBookmarkSetColor");
         const ASAtom key = Atom("C");
         ChangeKey(bookmark, key, [&]() {

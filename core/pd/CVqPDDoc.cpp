@@ -12,6 +12,7 @@
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDDocManagement.h"
 #include "core/pd/CVqPDPage.h"
+#include "core/as/VqCoreHelpers.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ constexpr ASInt32 kNotifyDidClose = 55;
             VQ_BAD_PARAM(serviceName);                             \
     } while (0)
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using vq::core::Atom;
 
 // A new registered document with its Cos document opened from params, after
 // the authorization step when `authorize`. Nothing stays registered or open

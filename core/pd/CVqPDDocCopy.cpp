@@ -20,6 +20,7 @@
 #include "core/pd/CVqPDDoc.h"
 #include "core/pd/CVqPDDocManagement.h"
 #include "core/pd/CVqPDPage.h"
+#include "core/as/VqCoreHelpers.h"
 
 namespace {
 
@@ -30,10 +31,10 @@ constexpr int kMaxCopyDepth = 256;
 constexpr ASInt32 kMaxGoToStringKey = 1000;
 constexpr ASInt32 kMaxGoToRStringKey = 1024;
 
-ASAtom Key(VqPredefinedAtom which) { return VqAtom(which); }
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using vq::core::Key;
+using vq::core::Atom;
 
-[[noreturn]] void Raise(const char* message, ASErrorCode code)
+[[noreturn]] void RaiseCopy(const char* message, ASErrorCode code)
 {
     VQ_REPORT(message, code, 0);
     VqRaise(code);
@@ -112,7 +113,7 @@ std::string FreeKey(const std::string& base, Taken&& taken, const char* exhauste
         if (!taken(candidate))
             return candidate;
     }
-    Raise(exhausted, kVqErrInternalError);
+    RaiseCopy(exhausted, kVqErrInternalError);
 }
 
 void ActionCopier::CopyNamedDest(PDAction copy, CosObj d)
@@ -146,7 +147,7 @@ void ActionCopier::CopyStringDest(PDAction copy, CosObj d)
     ASInt32 length = 0;
     const char* bytes = VqCosStringValue(d, &length);
     if (length > kMaxGoToStringKey)
-        Raise("String is too big for D in GoTo action.", kVqErrInternalError);
+        RaiseCopy("String is too big for D in GoTo action.", kVqErrInternalError);
     const std::string base(bytes, static_cast<std::size_t>(length));
     const std::string chosen = FreeKey(
         base,
@@ -180,7 +181,7 @@ PDAction ActionCopier::CopyGoToAction(PDAction action)
             VqCosDictPut(copy, Key(VqPredefinedAtom::D), CVqPDDoc::CopyDest(d, target->GetCosDoc(), pages, 1));
             break;
         default:
-            Raise("Not know D in GoTo action. D not copyed.", kVqWarnCosOperationNotPossible);
+            RaiseCopy("Not know D in GoTo action. D not copyed.", kVqWarnCosOperationNotPossible);
         }
     } catch (const CVqException&) {
         VQ_REPORT("Cannot copy D in GoTo action,", kVqWarnPDInvalidAction, 0);
@@ -209,7 +210,7 @@ PDAction ActionCopier::CopyGoToRAction(PDAction action)
             ASInt32 length = 0;
             const char* bytes = VqCosStringValue(d, &length);
             if (length > kMaxGoToRStringKey)
-                Raise("String is too big for D in GoToR action.", kVqErrInternalError);
+                RaiseCopy("String is too big for D in GoToR action.", kVqErrInternalError);
             value = VqCosNewString(targetCos, 0, bytes, length);
             break;
         }
@@ -218,7 +219,7 @@ PDAction ActionCopier::CopyGoToRAction(PDAction action)
             value = CVqPDDoc::CopyDest(d, targetCos, CopiedPageList{}, 0);
             break;
         default:
-            Raise("Not know D in GoToR action. D not copyed.", kVqWarnCosOperationNotPossible);
+            RaiseCopy("Not know D in GoToR action. D not copyed.", kVqWarnCosOperationNotPossible);
         }
         VqCosDictPut(copy, Key(VqPredefinedAtom::D), value);
     } catch (const CVqException&) {
@@ -267,7 +268,7 @@ PDAction ActionCopier::Copy(PDAction action, int depth)
                 return it->second;
         }
         if (depth > kMaxCopyDepth)
-            Raise("Action chain is too long to copy.", kVqErrTooComplex);
+            RaiseCopy("Action chain is too long to copy.", kVqErrTooComplex);
         const ASAtom typeKey = Key(VqPredefinedAtom::Type);
         if (Has(action, typeKey)) {
             const CosObj type = VqCosDictGet(action, typeKey);
@@ -429,7 +430,7 @@ CosObj AnnotCopier::Copy(CosObj annot, int depth)
                     return rec.copy;
         }
         if (depth > kMaxCopyDepth)
-            Raise("Annotation chain is too long to copy.", kVqErrTooComplex);
+            RaiseCopy("Annotation chain is too long to copy.", kVqErrTooComplex);
         const CosObj copy = VqCosNewDict(target->GetCosDoc(), 1, 8);
         if (indirect) {
             // Recorded before any key is copied, so Popup and Parent links
@@ -503,7 +504,7 @@ bool BookmarkCopier::CopyBookmarkChildren(PDBookmark source, PDBookmark target, 
 {
     try {
         if (depth > kMaxCopyDepth)
-            Raise("Bookmark tree is too deep to copy.", kVqErrTooComplex);
+            RaiseCopy("Bookmark tree is too deep to copy.", kVqErrTooComplex);
         for (PDBookmark child = VqPDBookmarkGetFirstChild(source); VqPDBookmarkIsValid(child);
              child = VqPDBookmarkGetNext(child)) {
             if (VqCosObjIsIndirect(child) && !seen_.insert(NumberKey(child)).second)

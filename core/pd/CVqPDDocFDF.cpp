@@ -17,20 +17,21 @@
 #include "core/pd/CVqPDDoc.h"
 #include "core/pd/CVqPDDocManagement.h"
 #include "core/pd/CVqPDPage.h"
+#include "core/as/VqCoreHelpers.h"
 
 namespace {
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using vq::core::Atom;
 ASAtom PairingKey() { return Atom("VQ_ID"); }
 
-bool IsDict(CosObj obj) { return VqCosObjGetType(obj) == CosDict; }
+bool IsFdfDict(CosObj obj) { return VqCosObjGetType(obj) == CosDict; }
 
 // Index of the first dictionary of `array` whose VQ_ID is `number`, or -1.
 ASInt32 FindAnnotByPairingKey(CosObj array, ASUns32 number)
 {
     for (ASInt32 i = 0, n = VqCosArrayLength(array); i < n; ++i) {
         const CosObj item = VqCosArrayGet(array, i);
-        if (!IsDict(item))
+        if (!IsFdfDict(item))
             continue;
         const CosObj id = VqCosDictGet(item, PairingKey());
         if (VqCosObjGetType(id) == CosInteger && static_cast<ASUns32>(VqCosIntegerValue(id)) == number)
@@ -43,7 +44,7 @@ void RemovePairingKeys(CosObj array)
 {
     for (ASInt32 i = 0, n = VqCosArrayLength(array); i < n; ++i) {
         const CosObj item = VqCosArrayGet(array, i);
-        if (IsDict(item) && VqCosDictKnown(item, PairingKey()))
+        if (IsFdfDict(item) && VqCosDictKnown(item, PairingKey()))
             VqCosDictRemove(item, PairingKey());
     }
 }
@@ -153,7 +154,7 @@ CosDoc VqPDDocExportAnnotsToFDF(PDDoc doc, void*, void*, void*, void*, PDDocExpo
         CosObj annots;
         try {
             const CosObj root = VqCosDocGetRoot(fdf);
-            if (!IsDict(root)) {
+            if (!IsFdfDict(root)) {
                 VqCosDocClose(fdf);
                 return nullptr;
             }
@@ -209,8 +210,8 @@ ASInt32 VqPDDocImportAnnotsFromFDF(PDDoc doc, CosDoc fdf, void*, void*, void*, v
         if (!CVqPDDocManagement::Instance().IsValidDoc(doc))
             VQ_BAD_PARAM("VqPDDocImportAnnotsFromFDF");
         const CosObj root = VqCosDocGetRoot(fdf);
-        const CosObj fdfDict = IsDict(root) ? VqCosDictGet(root, Atom("FDF")) : CosObj{};
-        if (!IsDict(fdfDict))
+        const CosObj fdfDict = IsFdfDict(root) ? VqCosDictGet(root, Atom("FDF")) : CosObj{};
+        if (!IsFdfDict(fdfDict))
             return -1;
         const CosObj annots = VqCosDictGet(fdfDict, VqAtom(VqPredefinedAtom::Annots));
         if (VqCosObjGetType(annots) != CosArray)
@@ -228,7 +229,7 @@ ASInt32 VqPDDocImportAnnotsFromFDF(PDDoc doc, CosDoc fdf, void*, void*, void*, v
         try {
             for (ASInt32 i = 0, n = VqCosArrayLength(annots); i < n; ++i) {
                 const CosObj element = VqCosArrayGet(annots, i);
-                if (!IsDict(element))
+                if (!IsFdfDict(element))
                     continue;
                 const ASUns32 number = VqCosObjIsIndirect(element) ? VqCosObjGetID(element) : 0;
                 const CosObj copy = CopyWithoutIndirects(element, cosDoc);

@@ -29,6 +29,7 @@
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDDoc.h"
 #include "core/pd/CVqPDDocManagement.h"
+#include "core/as/VqCoreHelpers.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ constexpr ASInt32 kNotifyWillSave = 18;
 constexpr ASInt32 kNotifySaveParams = 38;
 constexpr ASInt32 kNotifyDidSave = 19;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using vq::core::Atom;
 
 // Thrown inside the save to end it because the caller cancelled.
 struct SaveCancelled {};

@@ -20,6 +20,7 @@
 #include "core/pd/CVqPDDocManagement.h"
 #include "platform/crypto/VqCryptoStore.h"
 #include "platform/sys/VqSysRandom.h"
+#include "core/as/VqCoreHelpers.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ namespace {
 constexpr ASInt32 kRequestOwner = 2;
 constexpr ASInt32 kRequestUser = 1;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using vq::core::Atom;
 
 bool IsStandard(const CVqSecurity* handler) { return dynamic_cast<const CVqStandardSecurity*>(handler) != nullptr; }
 

@@ -11,6 +11,7 @@
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDDoc.h"
 #include "core/pd/CVqPDDocManagement.h"
+#include "core/as/VqCoreHelpers.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ namespace {
 // walked at most once per lookup, and no deeper than this.
 constexpr int kMaxNumTreeDepth = 256;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using vq::core::Atom;
 
 // The catalog as the document keeps it, read again when the kept object
 // went stale.

@@ -14,10 +14,11 @@
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDDoc.h"
 #include "core/pd/CVqPDDocManagement.h"
+#include "core/as/VqCoreHelpers.h"
 
 namespace {
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using vq::core::Atom;
 
 // The path a spec names: a string spec's own bytes, a dictionary's F.
 std::string DIPathOf(PDFileSpec spec)

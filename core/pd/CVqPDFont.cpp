@@ -15,12 +15,14 @@
 #include "core/pd/CVqPDDocManagement.h"
 #include "core/pd/CVqPDFontManagement.h"
 #include "core/pd/VqStandardFontMetrics.h"
+#include "core/as/VqCoreHelpers.h"
 
 namespace {
 
-using Atom = VqPredefinedAtom;
+using vq::core::Atom;
 
-ASAtom A(Atom which) { return VqAtom(which); }
+using Predef = VqPredefinedAtom;
+
 
 bool IsType(CosObj obj, CosType type) { return VqCosObjGetType(obj) == type; }
 
@@ -31,13 +33,13 @@ ASFixed FixedOfInt(ASInt32 value) { return static_cast<ASFixed>(static_cast<ASUn
 const CVqEncodingTable* BuiltinTable(ASAtom name)
 {
     using Tables = CVqBuiltinEncodingTables;
-    if (name == A(Atom::WinAnsiEncoding))
+    if (name == Atom(Predef::WinAnsiEncoding))
         return &Tables::WinAnsi();
-    if (name == A(Atom::MacRomanEncoding) || name == A(Atom::MacExpertEncoding))
+    if (name == Atom(Predef::MacRomanEncoding) || name == Atom(Predef::MacExpertEncoding))
         return &Tables::MacRoman();
-    if (name == A(Atom::StandardEncoding))
+    if (name == Atom(Predef::StandardEncoding))
         return &Tables::Standard();
-    if (name == A(Atom::PDFDocEncoding))
+    if (name == Atom(Predef::PDFDocEncoding))
         return &Tables::PDFDoc();
     return nullptr;
 }
@@ -107,8 +109,8 @@ CVqPDFont::~CVqPDFont()
 ASBool CVqPDFont::IsValid() const
 {
     try {
-        const CosObj type = VqCosDictGet(dict_, A(Atom::Type));
-        return IsType(type, CosName) && VqCosNameValue(type) == A(Atom::Font);
+        const CosObj type = VqCosDictGet(dict_, Atom(Predef::Type));
+        return IsType(type, CosName) && VqCosNameValue(type) == Atom(Predef::Font);
     } catch (const CVqException&) {
         return false;
     }
@@ -119,7 +121,7 @@ ASBool CVqPDFont::GetSubtype()
     if (subtype_ != ASAtomNull)
         return true;
     try {
-        const CosObj subtype = VqCosDictGet(dict_, A(Atom::Subtype));
+        const CosObj subtype = VqCosDictGet(dict_, Atom(Predef::Subtype));
         if (!IsType(subtype, CosName)) {
             VQ_REPORT("Cannot get SubType of PDFont, due the preview error", kVqErrPDBadFont, 0);
             return false;
@@ -136,12 +138,12 @@ ASBool CVqPDFont::GetDescendant()
 {
     if (descendant_)
         return true;
-    if (!GetSubtype() || subtype_ != A(Atom::Type0)) {
+    if (!GetSubtype() || subtype_ != Atom(Predef::Type0)) {
         VQ_REPORT("Cannot get descendant font, due font is not Type0 font.", kVqErrBadParameter, 0);
         return false;
     }
     try {
-        const CosObj first = VqCosArrayGet(VqCosDictGet(dict_, A(Atom::DescendantFonts)), 0);
+        const CosObj first = VqCosArrayGet(VqCosDictGet(dict_, Atom(Predef::DescendantFonts)), 0);
         descendant_ = PDFontFromCosObj(first);
     } catch (const CVqException&) {
         descendant_ = nullptr;
@@ -156,8 +158,8 @@ ASBool CVqPDFont::GetDescendant()
 ASBool CVqPDFont::GetWorkingDict(CosObj* dict)
 {
     // A font whose Subtype cannot be read is not a Type0 font.
-    const CosObj subtype = VqCosDictGet(dict_, A(Atom::Subtype));
-    if (IsType(subtype, CosName) && VqCosNameValue(subtype) == A(Atom::Type0)) {
+    const CosObj subtype = VqCosDictGet(dict_, Atom(Predef::Subtype));
+    if (IsType(subtype, CosName) && VqCosNameValue(subtype) == Atom(Predef::Type0)) {
         if (!GetDescendant())
             return false;
         *dict = descendant_->dict_;
@@ -177,7 +179,7 @@ ASBool CVqPDFont::GetName()
             VQ_REPORT_PREVIOUS("Cannot get Name of PDFont, due the preview error.");
             return false;
         }
-        const ASAtom key = VqCosDictKnown(dict, A(Atom::BaseFont)) ? A(Atom::BaseFont) : A(Atom::Name);
+        const ASAtom key = VqCosDictKnown(dict, Atom(Predef::BaseFont)) ? Atom(Predef::BaseFont) : Atom(Predef::Name);
         const CosObj value = VqCosDictGet(dict, key);
         if (!IsType(value, CosName)) {
             VQ_REPORT("Cannot get Name of PDFont, due the preview error.", kVqErrPDBadFont, 0);
@@ -207,9 +209,9 @@ ASBool CVqPDFont::GetBBox()
             VQ_REPORT_PREVIOUS("Cannot get FontBBox of PDFont, due the preview error");
             return false;
         }
-        const CosObj descriptor = VqCosDictGet(dict, A(Atom::FontDescriptor));
-        if (IsType(descriptor, CosDict) && VqCosDictKnown(descriptor, A(Atom::FontBBox))) {
-            const CosObj box = VqCosDictGet(descriptor, A(Atom::FontBBox));
+        const CosObj descriptor = VqCosDictGet(dict, Atom(Predef::FontDescriptor));
+        if (IsType(descriptor, CosDict) && VqCosDictKnown(descriptor, Atom(Predef::FontBBox))) {
+            const CosObj box = VqCosDictGet(descriptor, Atom(Predef::FontBBox));
             ASFixed v[4];
             for (ASInt32 i = 0; i < 4; ++i)
                 v[i] = VqCosFixedValue(VqCosArrayGet(box, i));
@@ -257,7 +259,7 @@ ASBool CVqPDFont::GetWidths(const ASInt16** widths)
         }
         CVqPDFont* working = (dict.id == dict_.id && dict.doc == dict_.doc) ? this : descendant_;
         const ASAtom subtype = working->GetSubtype() ? working->Subtype() : ASAtomNull;
-        if (subtype == A(Atom::CIDFontType0) || subtype == A(Atom::CIDFontType2)) {
+        if (subtype == Atom(Predef::CIDFontType0) || subtype == Atom(Predef::CIDFontType2)) {
             // CIDs that W leaves out, or all of them without W, are DW wide
             // (1000 when DW is missing), as the file means them.
             const ASAtom dwKey = VqASAtomFromString("DW");
@@ -265,8 +267,8 @@ ASBool CVqPDFont::GetWidths(const ASInt16** widths)
             const ASInt32 defaultWidth =
                 IsType(dw, CosInteger) || IsType(dw, CosFixed) ? VqCosIntegerValue(dw) : 1000;
             std::fill(work.begin(), work.end(), static_cast<ASInt16>(std::clamp(defaultWidth, -32768, 32767)));
-            if (VqCosDictKnown(dict, A(Atom::W))) {
-                const CosObj w = VqCosDictGet(dict, A(Atom::W));
+            if (VqCosDictKnown(dict, Atom(Predef::W))) {
+                const CosObj w = VqCosDictGet(dict, Atom(Predef::W));
                 const ASInt32 length = VqCosArrayLength(w);
                 for (ASInt32 i = 0; i < length;) {
                     const ASInt64 first = VqCosIntegerValue(VqCosArrayGet(w, i));
@@ -289,13 +291,13 @@ ASBool CVqPDFont::GetWidths(const ASInt16** widths)
                     }
                 }
             }
-        } else if (!VqCosDictKnown(dict, A(Atom::Widths))) {
+        } else if (!VqCosDictKnown(dict, Atom(Predef::Widths))) {
             if (!StandardWidths(work.data(), "Font does not containt Widths array."))
                 return false;
         } else {
-            const ASInt64 first = VqCosIntegerValue(VqCosDictGet(dict, A(Atom::FirstChar)));
-            const ASInt64 last = std::min<ASInt64>(VqCosIntegerValue(VqCosDictGet(dict, A(Atom::LastChar))), 255);
-            const CosObj array = VqCosDictGet(dict, A(Atom::Widths));
+            const ASInt64 first = VqCosIntegerValue(VqCosDictGet(dict, Atom(Predef::FirstChar)));
+            const ASInt64 last = std::min<ASInt64>(VqCosIntegerValue(VqCosDictGet(dict, Atom(Predef::LastChar))), 255);
+            const CosObj array = VqCosDictGet(dict, Atom(Predef::Widths));
             // Every element is read, so a short array fails whatever FirstChar says.
             for (ASInt64 code = first; code <= last; ++code) {
                 const ASInt32 value = VqCosIntegerValue(VqCosArrayGet(array, static_cast<ASInt32>(code - first)));
@@ -331,12 +333,12 @@ ASBool CVqPDFont::SetWidths(ASInt32 first, ASInt32 last, const ASInt16* widths)
         return true;
     try {
         const CosDoc doc = VqCosObjGetDoc(dict_);
-        VqCosDictPut(dict_, A(Atom::FirstChar), VqCosNewInteger(doc, false, first));
-        VqCosDictPut(dict_, A(Atom::LastChar), VqCosNewInteger(doc, false, last));
+        VqCosDictPut(dict_, Atom(Predef::FirstChar), VqCosNewInteger(doc, false, first));
+        VqCosDictPut(dict_, Atom(Predef::LastChar), VqCosNewInteger(doc, false, last));
         const CosObj array = VqCosNewArray(doc, false, last - first + 1);
         for (ASInt32 k = 0; k <= last - first; ++k)
             VqCosArrayPut(array, k, VqCosNewInteger(doc, false, widths[first + k]));
-        VqCosDictPut(dict_, A(Atom::Widths), array);
+        VqCosDictPut(dict_, Atom(Predef::Widths), array);
     } catch (const CVqException&) {
         VQ_REPORT("Cannot set widths for this PDFont, due the preview error.", VqASGetLastErrorCode(), 0);
         return false;
@@ -354,17 +356,17 @@ ASBool CVqPDFont::IsEmbedded(ASBool* embedded)
             VQ_REPORT_PREVIOUS("Cannot obtain if is font embedded, due the preview error.");
             return false;
         }
-        if (!VqCosDictKnown(dict, A(Atom::FontDescriptor))) {
+        if (!VqCosDictKnown(dict, Atom(Predef::FontDescriptor))) {
             *embedded = false;
             return true;
         }
-        const CosObj descriptor = VqCosDictGet(dict, A(Atom::FontDescriptor));
+        const CosObj descriptor = VqCosDictGet(dict, Atom(Predef::FontDescriptor));
         if (!IsType(descriptor, CosDict)) {
             VQ_REPORT("Font not containts FontDescriptor.", kVqErrPDBadFont, 0);
             return false;
         }
-        *embedded = VqCosDictKnown(descriptor, A(Atom::FontFile)) || VqCosDictKnown(descriptor, A(Atom::FontFile2)) ||
-                    VqCosDictKnown(descriptor, A(Atom::FontFile3));
+        *embedded = VqCosDictKnown(descriptor, Atom(Predef::FontFile)) || VqCosDictKnown(descriptor, Atom(Predef::FontFile2)) ||
+                    VqCosDictKnown(descriptor, Atom(Predef::FontFile3));
         return true;
     } catch (const CVqException&) {
         VQ_REPORT("Cannot obtain if is font embedded, due the preview error.", VqASGetLastErrorCode(), 0);
@@ -385,7 +387,7 @@ ASUns16* CVqPDFont::AcquireUnicodeTable()
         return nullptr;
     };
     try {
-        const CosObj encoding = VqCosDictGet(dict_, A(Atom::Encoding));
+        const CosObj encoding = VqCosDictGet(dict_, Atom(Predef::Encoding));
         const CosType type = VqCosObjGetType(encoding);
         const CVqEncodingTable* base = &CVqBuiltinEncodingTables::Standard();
         CosObj differences{};
@@ -395,13 +397,13 @@ ASUns16* CVqPDFont::AcquireUnicodeTable()
                 return refuse("Cannot acquire encoding table for this PDFont, due Encoding not contains standart "
                               "encoding.");
         } else if (type == CosDict) {
-            if (VqCosDictKnown(encoding, A(Atom::BaseEncoding))) {
-                base = BuiltinTable(VqCosNameValue(VqCosDictGet(encoding, A(Atom::BaseEncoding))));
+            if (VqCosDictKnown(encoding, Atom(Predef::BaseEncoding))) {
+                base = BuiltinTable(VqCosNameValue(VqCosDictGet(encoding, Atom(Predef::BaseEncoding))));
                 if (!base)
                     return refuse("Cannot acquire encoding table for this PDFont, due BaseEncoding not contains "
                                   "standart encoding.");
             }
-            differences = VqCosDictGet(encoding, A(Atom::Differences));
+            differences = VqCosDictGet(encoding, Atom(Predef::Differences));
         } else if (type != CosNull) {
             return refuse("Cannot acquire encoding table for this PDFont, due Encoding is not name or dictionary.");
         }
@@ -451,13 +453,13 @@ PDFont PDFontFromCosObj(CosObj dict)
     return VQ_SERVICE("PDFontFromCosObj", [&]() -> PDFont {
         ASAtom type = ASAtomNull;
         try {
-            type = VqCosNameValue(VqCosDictGet(dict, A(Atom::Type)));
+            type = VqCosNameValue(VqCosDictGet(dict, Atom(Predef::Type)));
         } catch (const CVqException&) {
             VQ_REPORT("fontObj in function PDFontFromCosObj is invalid, due cannot determine Type of CosObj.",
                       kVqErrBadParameter, 0);
             VqRaise(kVqErrBadParameter);
         }
-        if (type != A(Atom::Font)) {
+        if (type != Atom(Predef::Font)) {
             VQ_REPORT("fontObj in function PDFontFromCosObj is invalid.", kVqErrBadParameter, 0);
             VqRaise(kVqErrBadParameter);
         }

@@ -11,10 +11,11 @@
 #include "core/cos/CVqCosObj.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDAnnot.h"
+#include "core/as/VqCoreHelpers.h"
 
 namespace {
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using vq::core::Atom;
 ASAtom ActionKey() { return Atom("A"); }
 ASAtom DestKey() { return VqAtom(VqPredefinedAtom::Dest); }
 ASAtom BorderKey() { return Atom("Border"); }

@@ -40,7 +40,7 @@ int CompareKeys(std::string_view a, std::string_view b)
 }
 
 // The bytes of a string object; raises for anything else.
-std::string_view StringBytes(CosObj str)
+std::string_view NameStringBytes(CosObj str)
 {
     ASInt32 length = 0;
     const char* bytes = VqCosStringValue(str, &length);
@@ -50,11 +50,11 @@ std::string_view StringBytes(CosObj str)
 // Whether an element of Names is a string holding exactly `key`.
 bool MatchesExactly(CosObj element, std::string_view key)
 {
-    return VqCosObjGetType(element) == CosString && StringBytes(element) == key;
+    return VqCosObjGetType(element) == CosString && NameStringBytes(element) == key;
 }
 
 // The nodes an operation has entered, by element.
-class Walk {
+class NameTreeWalk {
 public:
     // False (reported with the operation's loop message) for a node seen
     // before or one too deep.
@@ -98,8 +98,8 @@ bool InLimits(CosObj node, std::string_view key)
     const CosObj limits = VqCosDictGet(node, LimitsKey());
     if (CosObjIsNull(limits))
         return true;
-    return CompareKeys(key, StringBytes(VqCosArrayGet(limits, 0))) >= 0 &&
-           CompareKeys(key, StringBytes(VqCosArrayGet(limits, 1))) <= 0;
+    return CompareKeys(key, NameStringBytes(VqCosArrayGet(limits, 0))) >= 0 &&
+           CompareKeys(key, NameStringBytes(VqCosArrayGet(limits, 1))) <= 0;
 }
 
 // The steps every walk but insertion takes at a node: the validity test and
@@ -108,7 +108,7 @@ bool InLimits(CosObj node, std::string_view key)
 // only when `key` (if given) lies within the node's Limits. Failures of the
 // Cos layer are reported with the operation's messages.
 template <class Leaf, class Kid>
-void WalkNode(CosObj node, Walk& walk, int depth, const char* readFailure, const char* loopFailure,
+void WalkNode(CosObj node, NameTreeWalk& walk, int depth, const char* readFailure, const char* loopFailure,
               const std::string_view* key, Leaf&& leaf, Kid&& kid)
 {
     if (!NodeIsValid(node) || !walk.Enter(node, depth, loopFailure))
@@ -146,7 +146,7 @@ void WalkNode(CosObj node, Walk& walk, int depth, const char* readFailure, const
     }
 }
 
-bool Lookup(CosObj node, std::string_view key, CosObj* value, Walk& walk, int depth)
+bool Lookup(CosObj node, std::string_view key, CosObj* value, NameTreeWalk& walk, int depth)
 {
     bool found = false;
     WalkNode(
@@ -222,9 +222,9 @@ void WidenLimits(CosObj node, CosDoc doc, std::string_view key)
     const CosObj limits = VqCosDictGet(node, LimitsKey());
     if (CosObjIsNull(limits))
         return;
-    if (CompareKeys(key, StringBytes(VqCosArrayGet(limits, 0))) < 0)
+    if (CompareKeys(key, NameStringBytes(VqCosArrayGet(limits, 0))) < 0)
         SetLimit(limits, 0, doc, key);
-    if (CompareKeys(key, StringBytes(VqCosArrayGet(limits, 1))) > 0)
+    if (CompareKeys(key, NameStringBytes(VqCosArrayGet(limits, 1))) > 0)
         SetLimit(limits, 1, doc, key);
 }
 
@@ -264,14 +264,14 @@ void PutInLeaf(CosObj node, CosObj names, ASInt32 length, CosDoc doc, CosObj key
 {
     const CosObj limits = VqCosDictGet(node, LimitsKey());
     const bool hasLimits = !CosObjIsNull(limits);
-    const std::string_view low = StringBytes(hasLimits ? VqCosArrayGet(limits, 0) : VqCosArrayGet(names, 0));
+    const std::string_view low = NameStringBytes(hasLimits ? VqCosArrayGet(limits, 0) : VqCosArrayGet(names, 0));
     const std::string_view high =
-        StringBytes(hasLimits ? VqCosArrayGet(limits, 1) : VqCosArrayGet(names, length - 2));
+        NameStringBytes(hasLimits ? VqCosArrayGet(limits, 1) : VqCosArrayGet(names, length - 2));
     // Before the first key above the new one: the leaf stays sorted even
     // where its Limits were narrower than its keys.
     ASInt32 at = length;
     for (ASInt32 i = 0; i < length; i += 2) {
-        if (CompareKeys(StringBytes(VqCosArrayGet(names, i)), bytes) > 0) {
+        if (CompareKeys(NameStringBytes(VqCosArrayGet(names, i)), bytes) > 0) {
             at = i;
             break;
         }
@@ -288,8 +288,8 @@ void PutInLeaf(CosObj node, CosObj names, ASInt32 length, CosDoc doc, CosObj key
     } else if (!isRoot) {
         const CosObj made = VqCosNewArray(doc, 0, 2);
         VqCosDictPut(node, LimitsKey(), made);
-        VqCosArrayPut(made, 0, KeyCopy(doc, StringBytes(VqCosArrayGet(names, 0))));
-        VqCosArrayPut(made, 1, KeyCopy(doc, StringBytes(VqCosArrayGet(names, length))));
+        VqCosArrayPut(made, 0, KeyCopy(doc, NameStringBytes(VqCosArrayGet(names, 0))));
+        VqCosArrayPut(made, 1, KeyCopy(doc, NameStringBytes(VqCosArrayGet(names, length))));
     }
 }
 
@@ -301,18 +301,18 @@ bool KidHigh(CosObj kid, std::string_view* high)
         return false;
     const CosObj limits = VqCosDictGet(kid, LimitsKey());
     if (VqCosObjGetType(limits) == CosArray && VqCosArrayLength(limits) >= 2) {
-        *high = StringBytes(VqCosArrayGet(limits, 1));
+        *high = NameStringBytes(VqCosArrayGet(limits, 1));
         return true;
     }
     const CosObj names = VqCosDictGet(kid, NamesKey());
     if (VqCosObjGetType(names) == CosArray && VqCosArrayLength(names) >= 2) {
-        *high = StringBytes(VqCosArrayGet(names, VqCosArrayLength(names) - 2));
+        *high = NameStringBytes(VqCosArrayGet(names, VqCosArrayLength(names) - 2));
         return true;
     }
     return false;
 }
 
-bool Put(CosObj node, CosDoc doc, CosObj key, std::string_view bytes, CosObj value, bool isRoot, Walk& walk,
+bool Put(CosObj node, CosDoc doc, CosObj key, std::string_view bytes, CosObj value, bool isRoot, NameTreeWalk& walk,
          int depth)
 {
     constexpr const char* kLoop = "Error in VqPDNameTreePut(): something wrong in searching loop.";
@@ -373,7 +373,7 @@ bool Put(CosObj node, CosDoc doc, CosObj key, std::string_view bytes, CosObj val
     return true;
 }
 
-void Remove(CosObj node, std::string_view key, Walk& walk, int depth)
+void Remove(CosObj node, std::string_view key, NameTreeWalk& walk, int depth)
 {
     WalkNode(
         node, walk, depth, "Error in VqPDNameRemove(): cannot get array or length of array.",
@@ -394,7 +394,7 @@ void Remove(CosObj node, std::string_view key, Walk& walk, int depth)
         });
 }
 
-void Enumerate(CosObj node, VqPDNameTreeEnumProc proc, void* clientData, Walk& walk, int depth)
+void Enumerate(CosObj node, VqPDNameTreeEnumProc proc, void* clientData, NameTreeWalk& walk, int depth)
 {
     WalkNode(
         node, walk, depth, "Error in VqPDNameEnum(): cannot get array or length of array.",
@@ -422,7 +422,7 @@ void VqPDNameTreePut(CosObj tree, CosObj key, CosObj value)
 {
     VQ_SERVICE("VqPDNameTreePut", [&]() {
         // Kept apart from the key object: new strings may move its bytes.
-        const std::string bytes(StringBytes(key));
+        const std::string bytes(NameStringBytes(key));
         if (!NodeIsValid(tree))
             return;
         CosDoc doc = nullptr;
@@ -435,7 +435,7 @@ void VqPDNameTreePut(CosObj tree, CosObj key, CosObj value)
         const CosObj stored = VqCosObjIsIndirect(value)   ? value
                               : VqCosObjGetDoc(value) == doc ? CopyKeepingReferences(value, doc, 0)
                                                              : VqCosObjCopy(value, doc, 0);
-        Walk walk;
+        NameTreeWalk walk;
         Put(tree, doc, key, bytes, stored, true, walk, 0);
     });
 }
@@ -446,7 +446,7 @@ ASBool VqPDNameTreeGet(CosObj tree, const char* key, ASInt32 keyLen, CosObj* val
         if (!NodeIsValid(tree) || !key || keyLen <= 0)
             return 0;
         CosObj found;
-        Walk walk;
+        NameTreeWalk walk;
         if (!Lookup(tree, std::string_view(key, static_cast<std::size_t>(keyLen)), &found, walk, 0))
             return 0;
         if (value)
@@ -460,7 +460,7 @@ void VqPDNameTreeRemove(CosObj tree, const char* key, ASInt32 keyLen)
     VQ_SERVICE("VqPDNameTreeRemove", [&]() {
         if (!key || keyLen <= 0)
             return;
-        Walk walk;
+        NameTreeWalk walk;
         Remove(tree, std::string_view(key, static_cast<std::size_t>(keyLen)), walk, 0);
     });
 }
@@ -470,7 +470,7 @@ void VqPDNameTreeEnum(CosObj tree, VqPDNameTreeEnumProc proc, void* clientData)
     VQ_SERVICE("VqPDNameTreeEnum", [&]() {
         if (!proc)
             VQ_BAD_PARAM("VqPDNameTreeEnum");
-        Walk walk;
+        NameTreeWalk walk;
         Enumerate(tree, proc, clientData, walk, 0);
     });
 }

@@ -15,6 +15,7 @@
 #include "core/pd/CVqPDDoc.h"
 #include "core/pd/CVqPDDocManagement.h"
 #include "core/pd/CVqPDPageTree.h"
+#include "core/as/VqCoreHelpers.h"
 
 // The page of a table service's argument, refused unless an open document
 // made it: the address is looked up before anything is read through it.
@@ -37,7 +38,7 @@ constexpr ASInt32 kArtBoxChanged = 13;
 // The smallest crop box side, in raw 16.16 units.
 constexpr ASInt64 kMinCropSide = 72;
 
-ASAtom Atom(VqPredefinedAtom which) { return VqAtom(which); }
+using vq::core::Atom;
 
 // The node from the page up that has `key`, or the null object; a Parent
 // chain that loops ends in the page-tree error.
@@ -130,7 +131,7 @@ bool WriteThroughLink(PDEContent content, CosDoc cosDoc, std::vector<char>* byte
 
 CVqPDPage::ContentWriterProc gContentWriter = &WriteThroughLink;
 
-void RemoveKey(CosObj dict, ASAtom key)
+void RemovePageKey(CosObj dict, ASAtom key)
 {
     if (VqCosDictKnown(dict, key))
         VqCosDictRemove(dict, key);
@@ -368,10 +369,10 @@ ASBool CVqPDPage::SetPDEContent(ASUns32 flags)
         if (changing) {
             // The page keeps the contents and resources it had.
             try {
-                RemoveKey(dict, contentsKey);
+                RemovePageKey(dict, contentsKey);
                 if (VqCosObjGetType(oldContents) != CosNull)
                     VqCosDictPut(dict, contentsKey, oldContents);
-                RemoveKey(dict, resourcesKey);
+                RemovePageKey(dict, resourcesKey);
                 if (VqCosObjGetType(oldResources) != CosNull)
                     VqCosDictPut(dict, resourcesKey, oldResources);
             } catch (const CVqException&) {
@@ -719,7 +720,7 @@ void VqPDPageRemoveContents(PDPage page)
     VQ_SERVICE("VqPDPageRemoveContents", [&]() {
         VQ_CHECK_PAGE(page, "VqPDPageRemoveContents");
         AnnouncedChange(page, kContentsRemoved,
-                        [&]() { RemoveKey(page->GetCosObj(), Atom(VqPredefinedAtom::Contents)); });
+                        [&]() { RemovePageKey(page->GetCosObj(), Atom(VqPredefinedAtom::Contents)); });
     });
 }
 
@@ -766,7 +767,7 @@ void VqPDPageRemoveResource(PDPage page, const char* category, const char* name)
                 return;
             const CosObj categoryDict = VqCosDictGet(resources, VqASAtomFromString(category));
             if (VqCosObjGetType(categoryDict) == CosDict)
-                RemoveKey(categoryDict, VqASAtomFromString(name));
+                RemovePageKey(categoryDict, VqASAtomFromString(name));
         });
     });
 }

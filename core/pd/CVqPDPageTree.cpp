@@ -13,10 +13,11 @@
 #include "core/pd/CVqPDDoc.h"
 #include "core/pd/CVqPDDocManagement.h"
 #include "core/pd/CVqPDPage.h"
+#include "core/as/VqCoreHelpers.h"
 
 namespace {
 
-ASAtom Atom(VqPredefinedAtom which) { return VqAtom(which); }
+using vq::core::Atom;
 
 constexpr const char* kIncrementFailure = "Cannot increment counts in parent nodes, due preview error.";
 constexpr const char* kDecrementFailure = "Cannot decrement counts in parent nodes, due preview error.";

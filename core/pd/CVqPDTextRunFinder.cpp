@@ -11,11 +11,12 @@
 #include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDContentLink.h"
+#include "core/as/VqCoreHelpers.h"
 
 namespace {
 
-double D(ASFixed value) { return ASFixedToDouble(&value); }
-ASFixed F(double value) { return ASDoubleToFixed(&value); }
+using vq::core::D;
+using vq::core::F;
 
 }  // namespace
 

@@ -85,7 +85,7 @@ bool CVqPDTextSelect::SetToWordsInRect(const ASFixedRect& rect)
 
 namespace {
 
-void Refuse() { VqRaise(kVqErrBadParameter); }
+void RefuseSelect() { VqRaise(kVqErrBadParameter); }
 
 PDTextSelect NewSelect(PDPage page, std::vector<PDTextSelectRange> ranges, ASInt16 option)
 {
@@ -98,7 +98,7 @@ PDTextSelect NewSelect(PDPage page, std::vector<PDTextSelectRange> ranges, ASInt
 PDTextSelect CreateShort(PDPage page, const PDTextSelectShortRange* ranges, ASInt32 count, ASInt16 option)
 {
     if (!CVqPDPage::FindDoc(page) || !ranges || count <= 0)
-        Refuse();
+        RefuseSelect();
     std::vector<PDTextSelectRange> full;
     full.reserve(static_cast<size_t>(count));
     for (ASInt32 i = 0; i < count; ++i)
@@ -109,7 +109,7 @@ PDTextSelect CreateShort(PDPage page, const PDTextSelectShortRange* ranges, ASIn
 PDTextSelect CreateFull(PDPage page, const PDTextSelectRange* ranges, ASInt32 count, ASInt16 option)
 {
     if (!CVqPDPage::FindDoc(page) || !ranges || count <= 0)
-        Refuse();
+        RefuseSelect();
     return NewSelect(page, std::vector<PDTextSelectRange>(ranges, ranges + count), option);
 }
 
@@ -214,7 +214,7 @@ void VqPDTextSelectDestroy(PDTextSelect select)
 {
     VQ_SERVICE("VqPDTextSelectDestroy", [&]() {
         if (!select)
-            Refuse();
+            RefuseSelect();
         delete select;
     });
 }
@@ -223,7 +223,7 @@ ASInt32 VqPDTextSelectGetPageNumber(PDTextSelect select)
 {
     return VQ_SERVICE("VqPDTextSelectGetPageNumber", [&]() -> ASInt32 {
         if (!select)
-            Refuse();
+            RefuseSelect();
         return VqPDPageGetNumber(select->Page());
     });
 }
@@ -232,7 +232,7 @@ ASInt32 VqPDTextSelectGetNumRanges(PDTextSelect select)
 {
     return VQ_SERVICE("VqPDTextSelectGetNumRanges", [&]() -> ASInt32 {
         if (!select)
-            Refuse();
+            RefuseSelect();
         return static_cast<ASInt32>(select->Ranges().size());
     });
 }
@@ -241,7 +241,7 @@ void VqPDTextSelectGetRange(PDTextSelect select, ASInt32 index, PDTextSelectRang
 {
     VQ_SERVICE("VqPDTextSelectGetRange", [&]() {
         if (!select || !range || index < 0 || index >= static_cast<ASInt32>(select->Ranges().size()))
-            Refuse();
+            RefuseSelect();
         *range = select->Ranges()[static_cast<size_t>(index)];
     });
 }
@@ -250,7 +250,7 @@ PDTextSelect VqPDTextSelectSetToWordsInRect(PDTextSelect select, const ASFixedRe
 {
     return VQ_SERVICE("VqPDTextSelectSetToWordsInRect", [&]() -> PDTextSelect {
         if (!select || !rect)
-            Refuse();
+            RefuseSelect();
         if (select->SetToWordsInRect(*rect))
             return select;
         delete select;
@@ -262,7 +262,7 @@ void VqPDTextSelectEnumQuads(PDTextSelect select, PDTextSelectEnumQuadProc proc,
 {
     VQ_SERVICE("VqPDTextSelectEnumQuads", [&]() {
         if (!select || !proc)
-            Refuse();
+            RefuseSelect();
         select->GetWords();
         const ASInt32 pageNum = select->PageNumber();
         for (ASInt32 i = 0; i < select->NumWords(); ++i) {
@@ -283,7 +283,7 @@ void VqPDTextSelectEnumText(PDTextSelect select, PDTextSelectEnumTextProc proc, 
 {
     VQ_SERVICE("VqPDTextSelectEnumText", [&]() {
         if (!select || !proc)
-            Refuse();
+            RefuseSelect();
         EnumText(select, proc, clientData, false);
     });
 }
@@ -292,7 +292,7 @@ void VqPDTextSelectEnumTextUCS(PDTextSelect select, PDTextSelectEnumTextProc pro
 {
     VQ_SERVICE("VqPDTextSelectEnumTextUCS", [&]() {
         if (!select || !proc)
-            Refuse();
+            RefuseSelect();
         EnumText(select, proc, clientData, true);
     });
 }
@@ -301,7 +301,7 @@ ASBool VqPDTextSelectEnumWords(PDTextSelect select, PDTextSelectEnumWordProc pro
 {
     return VQ_SERVICE("VqPDTextSelectEnumWords", [&]() -> ASBool {
         if (!select || !proc)
-            Refuse();
+            RefuseSelect();
         select->GetWords();
         for (ASInt32 i = 0; i < select->NumWords(); ++i)
             if (select->FindRange(i) && !proc(clientData, select->Word(i)))
@@ -314,7 +314,7 @@ void VqPDTextSelectGetBoundingRect(PDTextSelect select, ASFixedRect* rect)
 {
     VQ_SERVICE("VqPDTextSelectGetBoundingRect", [&]() {
         if (!select || !rect)
-            Refuse();
+            RefuseSelect();
         select->GetWords();
         bool first = true;
         for (ASInt32 i = 0; i < select->NumWords(); ++i) {

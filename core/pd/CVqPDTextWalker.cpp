@@ -11,12 +11,14 @@
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDContentLink.h"
 #include "core/pd/CVqPDStyle.h"
+#include "core/as/VqCoreHelpers.h"
 
 namespace {
 
-ASAtom A(VqPredefinedAtom which) { return VqAtom(which); }
-double D(ASFixed value) { return ASFixedToDouble(&value); }
-ASFixed F(double value) { return ASDoubleToFixed(&value); }
+using vq::core::Atom;
+
+using vq::core::D;
+using vq::core::F;
 
 // `first` then `second`.
 ASFixedMatrix Then(const ASFixedMatrix& first, const ASFixedMatrix& second)
@@ -26,7 +28,7 @@ ASFixedMatrix Then(const ASFixedMatrix& first, const ASFixedMatrix& second)
     return r;
 }
 
-bool IsDict(CosObj obj) { return VqCosObjGetType(obj) == CosDict; }
+bool IsWalkerDict(CosObj obj) { return VqCosObjGetType(obj) == CosDict; }
 
 }  // namespace
 
@@ -166,9 +168,9 @@ void CVqPDTextWalker::ReadOffGroups()
     offGroups_.clear();
     try {
         const CosObj root = VqCosDocGetRoot(VqPDDocGetCosDoc(doc_));
-        const CosObj properties = IsDict(root) ? VqCosDictGet(root, VqASAtomFromString("OCProperties")) : CosObj{};
-        const CosObj config = IsDict(properties) ? VqCosDictGet(properties, VqASAtomFromString("D")) : CosObj{};
-        const CosObj off = IsDict(config) ? VqCosDictGet(config, VqASAtomFromString("OFF")) : CosObj{};
+        const CosObj properties = IsWalkerDict(root) ? VqCosDictGet(root, VqASAtomFromString("OCProperties")) : CosObj{};
+        const CosObj config = IsWalkerDict(properties) ? VqCosDictGet(properties, VqASAtomFromString("D")) : CosObj{};
+        const CosObj off = IsWalkerDict(config) ? VqCosDictGet(config, VqASAtomFromString("OFF")) : CosObj{};
         if (VqCosObjGetType(off) != CosArray)
             return;
         for (ASInt32 i = 0, n = std::min<ASInt32>(VqCosArrayLength(off), 1 << 16); i < n; ++i) {
@@ -183,13 +185,13 @@ void CVqPDTextWalker::ReadOffGroups()
 
 bool CVqPDTextWalker::IsOff(CosObj oc) const
 {
-    if (offGroups_.empty() || !IsDict(oc))
+    if (offGroups_.empty() || !IsWalkerDict(oc))
         return false;
     auto off = [&](CosObj group) {
         return VqCosObjIsIndirect(group) &&
                std::find(offGroups_.begin(), offGroups_.end(), VqCosObjGetID(group)) != offGroups_.end();
     };
-    const CosObj type = VqCosDictGet(oc, A(VqPredefinedAtom::Type));
+    const CosObj type = VqCosDictGet(oc, Atom(VqPredefinedAtom::Type));
     if (VqCosObjGetType(type) != CosName || VqCosNameValue(type) != VqASAtomFromString("OCMD"))
         return off(oc);
     // A membership dictionary: shown when any of its groups is on, unless
@@ -199,7 +201,7 @@ bool CVqPDTextWalker::IsOff(CosObj oc) const
     if (VqCosObjGetType(groups) == CosArray) {
         for (ASInt32 i = 0, n = std::min<ASInt32>(VqCosArrayLength(groups), 256); i < n; ++i)
             members.push_back(VqCosArrayGet(groups, i));
-    } else if (IsDict(groups)) {
+    } else if (IsWalkerDict(groups)) {
         members.push_back(groups);
     }
     if (members.empty())
@@ -333,8 +335,8 @@ ASBool CVqPDTextWalker::OpSetTextRise() { return PopNumber(&style_->rise); }
 CosObj CVqPDTextWalker::FindResource(ASAtom type, const char* name) const
 {
     const CosObj resources = Resources();
-    const CosObj category = IsDict(resources) ? VqCosDictGet(resources, type) : CosObj{};
-    if (IsDict(category)) {
+    const CosObj category = IsWalkerDict(resources) ? VqCosDictGet(resources, type) : CosObj{};
+    if (IsWalkerDict(category)) {
         const CosObj found = VqCosDictGet(category, VqASAtomFromString(name));
         if (VqCosObjGetType(found) != CosNull)
             return found;
@@ -349,7 +351,7 @@ CosObj CVqPDTextWalker::GetFromResources(ASAtom type, const char* name)
         if (VqCosObjGetType(found) != CosNull)
             return found;
         const CosObj resources = Resources();
-        if (!IsDict(resources) || !IsDict(VqCosDictGet(resources, type)))
+        if (!IsWalkerDict(resources) || !IsWalkerDict(VqCosDictGet(resources, type)))
             VQ_REPORT("The resource type is missing.", kVqErrInternalError, 0);
         else
             VQ_REPORT("The resorce name is missing.", kVqErrInternalError, 0);
@@ -363,9 +365,9 @@ CosObj CVqPDTextWalker::GetFromResources(ASAtom type, const char* name)
 bool CVqPDTextWalker::ScaleType3Widths(CosObj dict, FontInfo* info)
 {
     try {
-        if (!IsDict(dict))
+        if (!IsWalkerDict(dict))
             return false;
-        const CosObj subtype = VqCosDictGet(dict, A(VqPredefinedAtom::Subtype));
+        const CosObj subtype = VqCosDictGet(dict, Atom(VqPredefinedAtom::Subtype));
         if (VqCosObjGetType(subtype) != CosName || VqCosNameValue(subtype) != VqASAtomFromString("Type3"))
             return false;
         auto number = [](CosObj n, double fallback) {
@@ -381,10 +383,10 @@ bool CVqPDTextWalker::ScaleType3Widths(CosObj dict, FontInfo* info)
         const CosObj matrix = VqCosDictGet(dict, VqASAtomFromString("FontMatrix"));
         if (VqCosObjGetType(matrix) == CosArray && VqCosArrayLength(matrix) == 6)
             scale = number(VqCosArrayGet(matrix, 0), 0.001);
-        const CosObj widths = VqCosDictGet(dict, A(VqPredefinedAtom::Widths));
+        const CosObj widths = VqCosDictGet(dict, Atom(VqPredefinedAtom::Widths));
         if (VqCosObjGetType(widths) != CosArray)
             return false;
-        const ASInt32 first = static_cast<ASInt32>(number(VqCosDictGet(dict, A(VqPredefinedAtom::FirstChar)), 0));
+        const ASInt32 first = static_cast<ASInt32>(number(VqCosDictGet(dict, Atom(VqPredefinedAtom::FirstChar)), 0));
         const ASInt32 count = VqCosArrayLength(widths);
         for (ASInt32 i = 0; i < count && first + i < 256; ++i) {
             if (first + i < 0)
@@ -419,8 +421,8 @@ CVqPDTextWalker::FontInfo* CVqPDTextWalker::MakeFontInfo(PDEFont font, const cha
     CosObj dict{};
     try {
         if (link.GetFontDict(font, &dict)) {
-            const CosObj subtype = VqCosDictGet(dict, A(VqPredefinedAtom::Subtype));
-            composite = VqCosObjGetType(subtype) == CosName && VqCosNameValue(subtype) == A(VqPredefinedAtom::Type0);
+            const CosObj subtype = VqCosDictGet(dict, Atom(VqPredefinedAtom::Subtype));
+            composite = VqCosObjGetType(subtype) == CosName && VqCosNameValue(subtype) == Atom(VqPredefinedAtom::Type0);
         }
     } catch (const CVqException&) {
         composite = true;
@@ -482,7 +484,7 @@ ASBool CVqPDTextWalker::OpSetFont()
     }
     // Until a font that can be read is set, text is passed over.
     style_->SetFont(nullptr);
-    const CosObj dict = GetFromResources(A(VqPredefinedAtom::Font), name);
+    const CosObj dict = GetFromResources(Atom(VqPredefinedAtom::Font), name);
     if (VqCosObjGetType(dict) == CosNull)
         return false;
     PDEFont font = nullptr;
@@ -781,17 +783,17 @@ bool CVqPDTextWalker::LookUpXObject(FormToWalk* walk)
     const char* name = nullptr;
     if (!PopName(&name))
         return false;
-    const CosObj obj = GetFromResources(A(VqPredefinedAtom::XObject), name);
+    const CosObj obj = GetFromResources(Atom(VqPredefinedAtom::XObject), name);
     if (VqCosObjGetType(obj) == CosNull)
         return false;
     try {
-        if (VqCosObjGetType(obj) != CosStream || !IsDict(VqCosStreamDict(obj))) {
+        if (VqCosObjGetType(obj) != CosStream || !IsWalkerDict(VqCosStreamDict(obj))) {
             VQ_REPORT("WordFinder:It's not possible to read a XObject.", kVqErrInternalError, 0);
             return false;
         }
         const CosObj dict = VqCosStreamDict(obj);
-        const CosObj subtype = VqCosDictGet(dict, A(VqPredefinedAtom::Subtype));
-        if (VqCosObjGetType(subtype) != CosName || VqCosNameValue(subtype) != A(VqPredefinedAtom::Form))
+        const CosObj subtype = VqCosDictGet(dict, Atom(VqPredefinedAtom::Subtype));
+        if (VqCosObjGetType(subtype) != CosName || VqCosNameValue(subtype) != Atom(VqPredefinedAtom::Form))
             return true;
         // A form in hidden content, or in optional content of its own that
         // is off, shows nothing.
@@ -806,10 +808,10 @@ bool CVqPDTextWalker::LookUpXObject(FormToWalk* walk)
             return true;
         }
         walk->form = obj;
-        const CosObj own = VqCosDictGet(dict, A(VqPredefinedAtom::Resources));
-        walk->resources = IsDict(own) ? own : Resources();
+        const CosObj own = VqCosDictGet(dict, Atom(VqPredefinedAtom::Resources));
+        walk->resources = IsWalkerDict(own) ? own : Resources();
         ASFixedMatrix matrix = kVqIdentityMatrix;
-        const CosObj array = VqCosDictGet(dict, A(VqPredefinedAtom::Matrix));
+        const CosObj array = VqCosDictGet(dict, Atom(VqPredefinedAtom::Matrix));
         if (VqCosObjGetType(array) == CosArray && VqCosArrayLength(array) == 6) {
             ASFixed* fields[6] = {&matrix.a, &matrix.b, &matrix.c, &matrix.d, &matrix.h, &matrix.v};
             for (ASInt32 i = 0; i < 6; ++i) {

@@ -19,11 +19,11 @@
 
 namespace {
 
-ASAtom KeyF() { return VqAtom(VqPredefinedAtom::F); }
-ASAtom KeyT() { return VqAtom(VqPredefinedAtom::T); }
+ASAtom ThreadKeyF() { return VqAtom(VqPredefinedAtom::F); }
+ASAtom ThreadKeyT() { return VqAtom(VqPredefinedAtom::T); }
 ASAtom KeyI() { return VqASAtomFromString("I"); }
 
-bool IsDict(CosObj obj) { return CosObjIsValid(obj) && VqCosObjGetType(obj) == CosDict; }
+bool IsThreadDict(CosObj obj) { return CosObjIsValid(obj) && VqCosObjGetType(obj) == CosDict; }
 
 }  // namespace
 
@@ -63,11 +63,11 @@ void VqPDThreadDestroy(PDThread thread)
     VQ_SERVICE("VqPDThreadDestroy", [&]() {
         try {
             // The first bead must not go on naming a thread that is gone.
-            if (IsDict(thread) && VqCosDictKnown(thread, KeyF())) {
-                const CosObj first = VqCosDictGet(thread, KeyF());
-                if (IsDict(first) && VqCosDictKnown(first, KeyT()) &&
-                    VqCosObjEqual(VqCosDictGet(first, KeyT()), thread))
-                    VqCosDictRemove(first, KeyT());
+            if (IsThreadDict(thread) && VqCosDictKnown(thread, ThreadKeyF())) {
+                const CosObj first = VqCosDictGet(thread, ThreadKeyF());
+                if (IsThreadDict(first) && VqCosDictKnown(first, ThreadKeyT()) &&
+                    VqCosObjEqual(VqCosDictGet(first, ThreadKeyT()), thread))
+                    VqCosDictRemove(first, ThreadKeyT());
             }
             VqCosObjDestroy(thread);
         } catch (const CVqException& e) {
@@ -80,9 +80,9 @@ PDBead VqPDThreadGetFirstBead(PDThread thread)
 {
     return VQ_SERVICE("VqPDThreadGetFirstBead", [&]() -> PDBead {
         try {
-            if (!VqCosDictKnown(thread, KeyF()))
+            if (!VqCosDictKnown(thread, ThreadKeyF()))
                 return CosObj{};
-            return VqCosDictGet(thread, KeyF());
+            return VqCosDictGet(thread, ThreadKeyF());
         } catch (const CVqException& e) {
             VQ_REPORT("Error in VqPDThreadGetFirstBead(): cannot get first bead of thread.", e.Code(), 0);
             return CosObj{};
@@ -96,17 +96,17 @@ void VqPDThreadSetFirstBead(PDThread thread, PDBead bead)
         try {
             // The first bead names its thread (T), so that destroying it can
             // move F on; the bead that was first no longer does.
-            const CosObj old = VqCosDictKnown(thread, KeyF()) ? VqCosDictGet(thread, KeyF()) : CosObj{};
+            const CosObj old = VqCosDictKnown(thread, ThreadKeyF()) ? VqCosDictGet(thread, ThreadKeyF()) : CosObj{};
             if (!CosObjIsNull(old)) {
-                if (IsDict(old) && VqCosDictKnown(old, KeyT()) && VqCosObjEqual(VqCosDictGet(old, KeyT()), thread))
-                    VqCosDictRemove(old, KeyT());
-                VqCosDictRemove(thread, KeyF());
+                if (IsThreadDict(old) && VqCosDictKnown(old, ThreadKeyT()) && VqCosObjEqual(VqCosDictGet(old, ThreadKeyT()), thread))
+                    VqCosDictRemove(old, ThreadKeyT());
+                VqCosDictRemove(thread, ThreadKeyF());
             }
-            VqCosDictPut(thread, KeyF(), bead);
-            if (IsDict(bead) && VqCosObjIsIndirect(thread)) {
-                if (VqCosDictKnown(bead, KeyT()))
-                    VqCosDictRemove(bead, KeyT());
-                VqCosDictPut(bead, KeyT(), thread);
+            VqCosDictPut(thread, ThreadKeyF(), bead);
+            if (IsThreadDict(bead) && VqCosObjIsIndirect(thread)) {
+                if (VqCosDictKnown(bead, ThreadKeyT()))
+                    VqCosDictRemove(bead, ThreadKeyT());
+                VqCosDictPut(bead, ThreadKeyT(), thread);
             }
         } catch (const CVqException& e) {
             VQ_REPORT("Error in VqPDThreadSetFirstBead(): cannot to add a new first bead of thread.", e.Code(), 0);

@@ -11,13 +11,14 @@
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDDocManagement.h"
 #include "core/pd/CVqPDPage.h"
+#include "core/as/VqCoreHelpers.h"
 
 namespace {
 
 // "No value" in a rectangle field or the zoom.
 constexpr ASFixed kNoValue = static_cast<ASFixed>(0x80000000u);
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using vq::core::Atom;
 
 bool IsFit(ASAtom fit, const char* name) { return fit == Atom(name); }
 

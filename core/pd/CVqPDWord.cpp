@@ -9,11 +9,12 @@
 #include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDStyle.h"
+#include "core/as/VqCoreHelpers.h"
 
 namespace {
 
-ASFixed ToFixed(double value) { return ASDoubleToFixed(&value); }
-double ToDouble(ASFixed value) { return ASFixedToDouble(&value); }
+using vq::core::ToFixed;
+using vq::core::ToDouble;
 
 // The user-space image of the text-space point (x, y) under `m`.
 ASFixedPoint Transform(const ASFixedMatrix& m, double x, double y)

@@ -15,10 +15,11 @@
 #include "core/pd/CVqPDPage.h"
 #include "core/pd/CVqPDStyle.h"
 #include "core/pd/CVqPDWord.h"
+#include "core/as/VqCoreHelpers.h"
 
 namespace {
 
-double D(ASFixed value) { return ASFixedToDouble(&value); }
+using vq::core::D;
 
 constexpr WordFinderOptions kDefaultOptions{sizeof(WordFinderOptions), {0, 0, 0, 1, 1, 1, 0, 1, 1, 1, 0, 1, 1}, 0, {}};
 

@@ -14,7 +14,7 @@
 namespace {
 
 // Font descriptor flags.
-constexpr ASInt32 kFixedPitch = 1;
+constexpr ASInt32 kTrueTypeFixedPitch = 1;
 constexpr ASInt32 kSerif = 2;
 constexpr ASInt32 kSymbolic = 4;
 constexpr ASInt32 kNonsymbolic = 32;
@@ -125,7 +125,7 @@ ASBool CVqTrueTypeFont::GetFlags(ASInt32* flags)
     if (mFlags == 0 && IsCreated()) {
         ASInt32 computed = 0;
         if (FT_IS_FIXED_WIDTH(mFace))
-            computed |= kFixedPitch;
+            computed |= kTrueTypeFixedPitch;
         const auto* pclt = static_cast<const TT_PCLT*>(FT_Get_Sfnt_Table(mFace, FT_SFNT_PCLT));
         if (pclt && pclt->SerifStyle != 0)
             computed |= kSerif;

@@ -12,7 +12,7 @@ namespace {
 
 // An object as its document and element, references followed, to tell the
 // items of a walk apart.
-std::pair<CosDoc, ASUns32> ItemKey(CosObj obj)
+std::pair<CosDoc, ASUns32> CountItemKey(CosObj obj)
 {
     CosObj direct;
     if (!CosObjResolve(obj, &direct))
@@ -30,7 +30,7 @@ CosObj OutlineRoot(CosObj bookmark)
 ASBool PDBookmarkIsVisible(CosObj bookmark)
 {
     const CosObj root = OutlineRoot(bookmark);
-    std::set<std::pair<CosDoc, ASUns32>> seen{ItemKey(bookmark)};
+    std::set<std::pair<CosDoc, ASUns32>> seen{CountItemKey(bookmark)};
     CosObj current = bookmark;
     for (;;) {
         current = VqPDBookmarkGetParent(current);
@@ -38,7 +38,7 @@ ASBool PDBookmarkIsVisible(CosObj bookmark)
             return 0;
         if (VqPDBookmarkEqual(current, root))
             return 1;
-        if (!VqPDBookmarkIsOpen(current) || !seen.insert(ItemKey(current)).second)
+        if (!VqPDBookmarkIsOpen(current) || !seen.insert(CountItemKey(current)).second)
             return 0;
     }
 }
@@ -49,14 +49,14 @@ ASInt32 PDBookmarkCountVisibleDescendants(CosObj bookmark)
         return 0;
     // An explicit stack of open items whose children are still to count: a
     // deep outline does not deepen the call stack.
-    std::set<std::pair<CosDoc, ASUns32>> seen{ItemKey(bookmark)};
+    std::set<std::pair<CosDoc, ASUns32>> seen{CountItemKey(bookmark)};
     std::vector<CosObj> open{bookmark};
     ASInt32 total = 0;
     while (!open.empty()) {
         const CosObj item = open.back();
         open.pop_back();
         for (CosObj child = VqPDBookmarkGetFirstChild(item);
-             VqPDBookmarkIsValid(child) && seen.insert(ItemKey(child)).second; child = VqPDBookmarkGetNext(child)) {
+             VqPDBookmarkIsValid(child) && seen.insert(CountItemKey(child)).second; child = VqPDBookmarkGetNext(child)) {
             ++total;
             if (VqPDBookmarkIsOpen(child))
                 open.push_back(child);

@@ -18,7 +18,7 @@ namespace {
 // An embedded CMap or font program larger than this is not read for text.
 constexpr std::size_t kMaxStreamBytes = 64u << 20;
 
-CosObj Get(CosObj dict, const char* key)
+CosObj GetEntry(CosObj dict, const char* key)
 {
     return VqCosObjGetType(dict) == CosDict ? VqCosDictGet(dict, VqASAtomFromString(key)) : CosObj{};
 }
@@ -87,7 +87,7 @@ void CVqPDECodeMap::Load(CosObj type0)
     collect.space = &codeSpace_;
     collect.cids = &cids_;
     try {
-        const CosObj encoding = Get(type0, "Encoding");
+        const CosObj encoding = GetEntry(type0, "Encoding");
         const std::string name = NameOf(encoding);
         if (name == "Identity-H" || name == "Identity-V") {
             identity_ = true;
@@ -101,10 +101,10 @@ void CVqPDECodeMap::Load(CosObj type0)
             if (ReadStream(encoding, &bytes))
                 vq::syntax::ReadCMap({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, collect);
             // An embedded CMap may build on Identity-H, as writers do.
-            if (NameOf(Get(encoding, "UseCMap")).rfind("Identity-", 0) == 0 && cids_.empty())
+            if (NameOf(GetEntry(encoding, "UseCMap")).rfind("Identity-", 0) == 0 && cids_.empty())
                 identity_ = true;
         }
-        const CosObj descendants = Get(type0, "DescendantFonts");
+        const CosObj descendants = GetEntry(type0, "DescendantFonts");
         if (VqCosObjGetType(descendants) == CosArray && VqCosArrayLength(descendants) > 0)
             LoadDescendant(VqCosArrayGet(descendants, 0));
     } catch (const CVqException&) {
@@ -116,16 +116,16 @@ void CVqPDECodeMap::Load(CosObj type0)
 
 void CVqPDECodeMap::LoadDescendant(CosObj descendant)
 {
-    const CosObj info = Get(descendant, "CIDSystemInfo");
-    const std::string registry = StringOf(Get(info, "Registry"));
-    const std::string ordering = StringOf(Get(info, "Ordering"));
+    const CosObj info = GetEntry(descendant, "CIDSystemInfo");
+    const std::string registry = StringOf(GetEntry(info, "Registry"));
+    const std::string ordering = StringOf(GetEntry(info, "Ordering"));
     if (registry == "Adobe" && (ordering == "Japan1" || ordering == "GB1" || ordering == "CNS1" ||
                                 ordering == "Korea1" || ordering == "KR"))
         collection_ = Collection(registry + "-" + (ordering == "KR" ? "Korea1" : ordering));
-    if (NameOf(Get(descendant, "Subtype")) != "CIDFontType2")
+    if (NameOf(GetEntry(descendant, "Subtype")) != "CIDFontType2")
         return;
-    program_ = Get(Get(descendant, "FontDescriptor"), "FontFile2");
-    const CosObj map = Get(descendant, "CIDToGIDMap");
+    program_ = GetEntry(GetEntry(descendant, "FontDescriptor"), "FontFile2");
+    const CosObj map = GetEntry(descendant, "CIDToGIDMap");
     if (VqCosObjGetType(map) == CosStream) {
         std::vector<std::uint8_t> bytes;
         if (ReadStream(map, &bytes)) {

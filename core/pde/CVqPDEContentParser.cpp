@@ -24,14 +24,15 @@
 
 #include "core/pde/CVqPDEText.h"
 #include "core/pde/CVqPDEXObject.h"
+#include "core/as/VqCoreHelpers.h"
 
 namespace {
 
-using A = VqPredefinedAtom;
+using Predef = VqPredefinedAtom;
 
-constexpr ASFixedMatrix kIdentity = {ASFixedOne, 0, 0, ASFixedOne, 0, 0};
+using vq::core::kIdentity;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using vq::core::Atom;
 
 // Runs a handler body that calls table services, which raise: a raise
 // becomes false, the service having reported.
@@ -48,8 +49,8 @@ ASBool Guarded(Body&& body)
     }
 }
 
-double ToDouble(ASFixed f) { return ASFixedToDouble(&f); }
-ASFixed ToFixed(double d) { return ASDoubleToFixed(&d); }
+using vq::core::ToDouble;
+using vq::core::ToFixed;
 
 // The long form of an inline image's abbreviated key or name.
 const char* Expand(const char* name, bool isKey)
@@ -219,11 +220,11 @@ CVqPDEObject* CVqPDEContentParser::ColorSpaceNamed(ASAtom name)
     if (CVqPDEObject* found = FindCached(colorSpaces_, name))
         return found;
     PDEColorSpace space = nullptr;
-    if (name == VqAtom(A::DeviceGray) || name == VqAtom(A::DeviceRGB) || name == VqAtom(A::DeviceCMYK) ||
-        name == VqAtom(A::Pattern)) {
+    if (name == VqAtom(Predef::DeviceGray) || name == VqAtom(Predef::DeviceRGB) || name == VqAtom(Predef::DeviceCMYK) ||
+        name == VqAtom(Predef::Pattern)) {
         space = VqPDEColorSpaceCreateFromName(name);
     } else {
-        const CosObj obj = GetFromResources(VqAtom(A::ColorSpace), name);
+        const CosObj obj = GetFromResources(VqAtom(Predef::ColorSpace), name);
         if (VqCosObjGetType(obj) == CosNull)
             return nullptr;
         space = VqPDEColorSpaceCreateFromCosObj(&obj);
@@ -487,7 +488,7 @@ ASBool CVqPDEContentParser::OpSetExtGState()
         const ASAtom atom = Atom(name);
         CVqPDEObject* gs = FindCached(extGStates_, atom);
         if (!gs) {
-            const CosObj obj = GetFromResources(VqAtom(A::ExtGState), atom);
+            const CosObj obj = GetFromResources(VqAtom(Predef::ExtGState), atom);
             if (VqCosObjGetType(obj) == CosNull)
                 return false;
             gs = reinterpret_cast<CVqPDEObject*>(VqPDEExtGStateCreate(&obj));
@@ -554,7 +555,7 @@ ASBool CVqPDEContentParser::OpSetFont()
         const ASAtom atom = Atom(name);
         CVqPDEObject* font = FindCached(fonts_, atom);
         if (!font) {
-            const CosObj obj = GetFromResources(VqAtom(A::Font), atom);
+            const CosObj obj = GetFromResources(VqAtom(Predef::Font), atom);
             if (VqCosObjGetType(obj) == CosNull)
                 return false;
             font = reinterpret_cast<CVqPDEObject*>(VqPDEFontCreateFromCosObj(&obj));
@@ -749,9 +750,9 @@ bool CVqPDEContentParser::SetColorSpace(ASAtom name, bool stroke)
         PDEColorValue value{};
         ASAtom family = ASAtomNull;
         space->GetName(&family);
-        if (family == VqAtom(A::DeviceCMYK)) {
+        if (family == VqAtom(Predef::DeviceCMYK)) {
             value.color[3] = ASFixedOne;
-        } else if (family == VqAtom(A::Separation) || family == VqAtom(A::DeviceN)) {
+        } else if (family == VqAtom(Predef::Separation) || family == VqAtom(Predef::DeviceN)) {
             std::fill(value.color, value.color + 7, ASFixedOne);
         }
         const ASUns32 flags = state_->GState().setFlags;
@@ -796,14 +797,14 @@ bool CVqPDEContentParser::SetColorN(bool stroke)
         if (!spec.space->GetName(&family))
             return false;
         PDEGState& g = state_->EditGState();
-        if (family == VqAtom(A::Pattern)) {
+        if (family == VqAtom(Predef::Pattern)) {
             const char* name = nullptr;
             if (!PopName(&name))
                 return false;
             const ASAtom atom = Atom(name);
             CVqPDEObject* pattern = FindCached(patterns_, atom);
             if (!pattern) {
-                const CosObj obj = GetFromResources(VqAtom(A::Pattern), atom);
+                const CosObj obj = GetFromResources(VqAtom(Predef::Pattern), atom);
                 if (VqCosObjGetType(obj) != CosNull) {
                     pattern = reinterpret_cast<CVqPDEObject*>(VqPDEPatternCreate(&obj));
                     if (!CacheResource(patterns_, atom, pattern))
@@ -818,7 +819,7 @@ bool CVqPDEContentParser::SetColorN(bool stroke)
             ASInt32 count = 0;
             if (!spec.space->GetNumComps(&count) || count < 0)
                 return false;
-            if (family == VqAtom(A::DeviceN)) {
+            if (family == VqAtom(Predef::DeviceN)) {
                 std::vector<ASFixed> values(static_cast<std::size_t>(count));
                 if (count < 1 || !PopNumbers(values.data(), count))
                     return false;
@@ -846,7 +847,7 @@ bool CVqPDEContentParser::SetColorN(bool stroke)
 
 bool CVqPDEContentParser::SetDeviceColor(bool stroke, int components)
 {
-    const A family = components == 1 ? A::DeviceGray : components == 3 ? A::DeviceRGB : A::DeviceCMYK;
+    const Predef family = components == 1 ? Predef::DeviceGray : components == 3 ? Predef::DeviceRGB : Predef::DeviceCMYK;
     if (!SetColorSpace(VqAtom(family), stroke))
         return false;
     const PDEColorSpec& spec = stroke ? state_->GState().strokeColorSpec : state_->GState().fillColorSpec;
@@ -959,7 +960,7 @@ ASBool CVqPDEContentParser::OpPaintShading()
     if (!PopName(&name))
         return false;
     return Guarded([&]() -> ASBool {
-        const CosObj obj = GetFromResources(VqAtom(A::Shading), Atom(name));
+        const CosObj obj = GetFromResources(VqAtom(Predef::Shading), Atom(name));
         if (VqCosObjGetType(obj) == CosNull)
             return false;
         PDEShading shading = VqPDEShadingCreateFromCosObj(&obj, &state_->CTM());
@@ -977,26 +978,26 @@ ASBool CVqPDEContentParser::OpDoXObject()
     if (!PopName(&name))
         return false;
     return Guarded([&]() -> ASBool {
-        const CosObj obj = GetFromResources(VqAtom(A::XObject), Atom(name));
+        const CosObj obj = GetFromResources(VqAtom(Predef::XObject), Atom(name));
         if (VqCosObjGetType(obj) == CosNull)
             return false;
         if (VqCosObjGetType(obj) != CosStream) {
             VQ_REPORT("It's not possible to read an XObject.", kVqErrInternalError, 0);
             return false;
         }
-        const CosObj subtype = VqCosDictGet(VqCosStreamDict(obj), VqAtom(A::Subtype));
+        const CosObj subtype = VqCosDictGet(VqCosStreamDict(obj), VqAtom(Predef::Subtype));
         const ASAtom kind = VqCosObjGetType(subtype) == CosName ? VqCosNameValue(subtype) : ASAtomNull;
         CVqPDEElement* element = nullptr;
-        if (kind == VqAtom(A::Image)) {
+        if (kind == VqAtom(Predef::Image)) {
             PDEImage image = VqPDEImageCreateFromCosObj(&obj, &state_->CTM(), nullptr, nullptr);
             element = image;
             if (!TakeGState(image)) {
                 CVqPDEObject::ReleaseRef(image);
                 return false;
             }
-        } else if (kind == VqAtom(A::PS)) {
+        } else if (kind == VqAtom(Predef::PS)) {
             element = VqPDEPSCreateFromCosObj(&obj);
-        } else if (kind == VqAtom(A::Form)) {
+        } else if (kind == VqAtom(Predef::Form)) {
             PDEForm form = VqPDEFormCreateFromCosObj(&obj, nullptr, &state_->CTM());
             element = form;
             if (!TakeGState(form)) {
@@ -1025,7 +1026,7 @@ bool CVqPDEContentParser::PopProperties(CosObj* dict, ASBool* isInline)
     *dict = CosObj{};
     *isInline = 1;
     if (token.type == kTokenName) {
-        const CosObj found = GetFromResources(VqAtom(A::Properties), Atom(token.name));
+        const CosObj found = GetFromResources(VqAtom(Predef::Properties), Atom(token.name));
         if (VqCosObjGetType(found) != CosNull) {
             *dict = found;
             *isInline = 0;
@@ -1108,8 +1109,8 @@ bool CVqPDEContentParser::BuildInlineImageDict(CosObj* dict)
 {
     const CosDoc doc = CVqPDEDefaults::Instance().GetScratchCosDoc();
     *dict = VqCosNewDict(doc, false, 8);
-    VqCosDictPut(*dict, VqAtom(A::Type), VqCosNewName(doc, false, VqAtom(A::XObject)));
-    VqCosDictPut(*dict, VqAtom(A::Subtype), VqCosNewName(doc, false, VqAtom(A::Image)));
+    VqCosDictPut(*dict, VqAtom(Predef::Type), VqCosNewName(doc, false, VqAtom(Predef::XObject)));
+    VqCosDictPut(*dict, VqAtom(Predef::Subtype), VqCosNewName(doc, false, VqAtom(Predef::Image)));
     const ASInt32 count = GetStackTop();
     std::vector<ContentToken> tokens;
     for (ASInt32 i = 0; i < count; ++i)
@@ -1137,8 +1138,8 @@ bool CVqPDEContentParser::BuildInlineImageDict(CosObj* dict)
             continue;
         if (std::strcmp(full, "ColorSpace") == 0 && tokens[static_cast<std::size_t>(valueAt)].type == kTokenName) {
             const ASAtom name = Atom(tokens[static_cast<std::size_t>(valueAt)].name);
-            if (name != VqAtom(A::DeviceGray) && name != VqAtom(A::DeviceRGB) && name != VqAtom(A::DeviceCMYK) &&
-                name != VqAtom(A::Indexed)) {
+            if (name != VqAtom(Predef::DeviceGray) && name != VqAtom(Predef::DeviceRGB) && name != VqAtom(Predef::DeviceCMYK) &&
+                name != VqAtom(Predef::Indexed)) {
                 // A colour space of the resources.
                 auto* space = reinterpret_cast<PDEColorSpace>(ColorSpaceNamed(name));
                 if (!space || !space->GetCosObj(&value))

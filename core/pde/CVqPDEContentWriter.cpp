@@ -32,16 +32,16 @@
 
 namespace {
 
-using A = VqPredefinedAtom;
+using Predef = VqPredefinedAtom;
 
 struct KindInfo {
-    A key;
+    Predef key;
     const char* prefix;
 };
 
 constexpr KindInfo kKinds[CVqPDEContentWriter::kKindCount] = {
-    {A::ExtGState, "GS"}, {A::ColorSpace, "CS"}, {A::Pattern, "P"},     {A::Shading, "S"},
-    {A::XObject, "X"},    {A::Font, "F"},        {A::Properties, "Prop"},
+    {Predef::ExtGState, "GS"}, {Predef::ColorSpace, "CS"}, {Predef::Pattern, "P"},     {Predef::Shading, "S"},
+    {Predef::XObject, "X"},    {Predef::Font, "F"},        {Predef::Properties, "Prop"},
 };
 
 bool IsRegularNameChar(unsigned char c)
@@ -151,9 +151,9 @@ bool Invertible(const ASFixedMatrix& m)
     return det != 0.0 && largest / std::abs(det) < 32767.0;
 }
 
-bool IsOneOf(ASAtom family, std::initializer_list<A> list)
+bool IsOneOf(ASAtom family, std::initializer_list<Predef> list)
 {
-    for (A a : list)
+    for (Predef a : list)
         if (family == VqAtom(a))
             return true;
     return false;
@@ -666,7 +666,7 @@ void CVqPDEContentWriter::KeepFormNamesResolvable(CosObj form)
         VqCosObjGetDoc(form) != VqCosObjGetDoc(original))
         return;
     const CosObj dict = VqCosStreamDict(form);
-    const ASAtom key = VqAtom(A::Resources);
+    const ASAtom key = VqAtom(Predef::Resources);
     CosObj own = VqCosDictGet(dict, key);
     if (VqCosObjGetType(own) != CosDict) {
         own = VqCosNewDict(VqCosObjGetDoc(form), 0, 4);
@@ -714,7 +714,7 @@ ASBool CVqPDEContentWriter::CompareColorSpecs(const PDEColorSpec& a, const PDECo
         ASInt32 n = 0;
         if (!a.space)
             return a.value.deviceNColors == b.value.deviceNColors && a.value.pattern == b.value.pattern;
-        if (FamilyOf(a.space) == VqAtom(A::Indexed)) {
+        if (FamilyOf(a.space) == VqAtom(Predef::Indexed)) {
             if (!a.space->GetBaseNumComps(&n))
                 VqRaise(kVqErrInternalError);
         } else if (!a.space->GetNumComps(&n)) {
@@ -741,15 +741,15 @@ ASBool CVqPDEContentWriter::WriteColorSpec(ASInt32 flags, const PDEColorSpec& sp
                 WriteFixed(spec.value.color[i]);
         };
         struct Device {
-            std::initializer_list<A> families;
+            std::initializer_list<Predef> families;
             ASInt32 count;
             const char* fill;
             const char* stroke;
         };
         const Device devices[] = {
-            {{A::DeviceGray, A::DefaultGray}, 1, "g\n", "G\n"},
-            {{A::DeviceRGB, A::DefaultRGB}, 3, "rg\n", "RG\n"},
-            {{A::DeviceCMYK, A::DefaultCMYK}, 4, "k\n", "K\n"},
+            {{Predef::DeviceGray, Predef::DefaultGray}, 1, "g\n", "G\n"},
+            {{Predef::DeviceRGB, Predef::DefaultRGB}, 3, "rg\n", "RG\n"},
+            {{Predef::DeviceCMYK, Predef::DefaultCMYK}, 4, "k\n", "K\n"},
         };
         for (const Device& d : devices) {
             if (!IsOneOf(family, d.families))
@@ -761,8 +761,8 @@ ASBool CVqPDEContentWriter::WriteColorSpec(ASInt32 flags, const PDEColorSpec& sp
             }
         }
         if (flags & 5) {
-            if (IsOneOf(family, {A::Pattern, A::DeviceGray, A::DeviceRGB, A::DeviceCMYK, A::DefaultGray, A::DefaultRGB,
-                                 A::DefaultCMYK})) {
+            if (IsOneOf(family, {Predef::Pattern, Predef::DeviceGray, Predef::DeviceRGB, Predef::DeviceCMYK, Predef::DefaultGray, Predef::DefaultRGB,
+                                 Predef::DefaultCMYK})) {
                 WriteAtomName(family);
             } else {
                 CosObj obj;
@@ -778,8 +778,8 @@ ASBool CVqPDEContentWriter::WriteColorSpec(ASInt32 flags, const PDEColorSpec& sp
             ASInt32 n = 0;
             if (!spec.space->GetNumComps(&n))
                 VqRaise(kVqErrInternalError);
-            const bool pattern = family == VqAtom(A::Pattern);
-            if (IsOneOf(family, {A::CalRGB, A::CalGray, A::Lab, A::Indexed})) {
+            const bool pattern = family == VqAtom(Predef::Pattern);
+            if (IsOneOf(family, {Predef::CalRGB, Predef::CalGray, Predef::Lab, Predef::Indexed})) {
                 values(n);
                 out_ += (flags & 8) ? "SC" : "sc";
             } else if (pattern && !spec.value.pattern) {

@@ -9,10 +9,11 @@
 #include "core/pde/CVqPDEClip.h"
 #include "core/pde/CVqPDEDefaults.h"
 #include "core/pde/VqPDEGState.h"
+#include "core/as/VqCoreHelpers.h"
 
 namespace {
 
-constexpr ASFixedMatrix kIdentity = {ASFixedOne, 0, 0, ASFixedOne, 0, 0};
+using vq::core::kIdentity;
 
 bool IsOneOf(ASInt32 type, std::initializer_list<ASInt32> kinds)
 {

@@ -19,10 +19,12 @@
 #include "core/pde/CVqPDEDefaults.h"
 #include "Libraries/PdfSyntax/VqGlyphNames.h"
 #include "platform/sys/VqSysText.h"
+#include "core/as/VqCoreHelpers.h"
 
 namespace {
 
-ASAtom A(VqPredefinedAtom which) { return VqAtom(which); }
+using vq::core::Atom;
+
 
 // Runs a step that signals failure by raising; false, with `message`
 // reported under the raised code, when it raised.
@@ -44,16 +46,16 @@ ASBool Guarded(const char* message, Step&& step, ASErrorCode code = 0)
 // The first six bytes are a subset tag when the seventh is "+".
 const char* WithoutSubsetTag(const char* name) { return std::strlen(name) > 7 && name[6] == '+' ? name + 7 : name; }
 
-ASFixed ToFixed(double value)
+ASFixed ClampedToFixed(double value)
 {
     return static_cast<ASFixed>(std::lround(std::clamp(value * 65536.0, -2147483648.0, 2147483647.0)));
 }
 
 bool IsBuiltinEncoding(ASAtom name)
 {
-    return name == A(VqPredefinedAtom::WinAnsiEncoding) || name == A(VqPredefinedAtom::MacRomanEncoding) ||
-           name == A(VqPredefinedAtom::MacExpertEncoding) || name == A(VqPredefinedAtom::StandardEncoding) ||
-           name == A(VqPredefinedAtom::PDFDocEncoding);
+    return name == Atom(VqPredefinedAtom::WinAnsiEncoding) || name == Atom(VqPredefinedAtom::MacRomanEncoding) ||
+           name == Atom(VqPredefinedAtom::MacExpertEncoding) || name == Atom(VqPredefinedAtom::StandardEncoding) ||
+           name == Atom(VqPredefinedAtom::PDFDocEncoding);
 }
 
 bool IsNamed(CosObj obj) { return VqCosObjGetType(obj) == CosName; }
@@ -70,13 +72,13 @@ void CVqPDEFont::ReadKind()
         return;
     kind_ = Kind::kSimple;
     const CosObj dict = PDFontGetCosObj(docFont_);
-    const CosObj subtype = VqCosDictGet(dict, A(VqPredefinedAtom::Subtype));
-    const CosObj toUnicode = VqCosDictGet(dict, A(VqPredefinedAtom::ToUnicode));
+    const CosObj subtype = VqCosDictGet(dict, Atom(VqPredefinedAtom::Subtype));
+    const CosObj toUnicode = VqCosDictGet(dict, Atom(VqPredefinedAtom::ToUnicode));
     if (IsNamed(toUnicode)) {
         const std::string name = VqASAtomGetString(VqCosNameValue(toUnicode));
         identityToUnicode_ = name == "Identity-H" || name == "Identity-V";
     }
-    if (IsNamed(subtype) && VqCosNameValue(subtype) == A(VqPredefinedAtom::Type0)) {
+    if (IsNamed(subtype) && VqCosNameValue(subtype) == Atom(VqPredefinedAtom::Type0)) {
         kind_ = Kind::kComposite;
         codeMap_ = std::make_unique<CVqPDECodeMap>();
         codeMap_->Load(dict);
@@ -87,12 +89,12 @@ void CVqPDEFont::ReadBuiltinEncoding()
 {
     builtinRead_ = true;
     const CosObj dict = PDFontGetCosObj(docFont_);
-    const CosObj encoding = VqCosDictGet(dict, A(VqPredefinedAtom::Encoding));
+    const CosObj encoding = VqCosDictGet(dict, Atom(VqPredefinedAtom::Encoding));
     const CosType type = VqCosObjGetType(encoding);
     // Differences over no base encoding lie over the program's own; a base
     // encoding or a named encoding leaves nothing to the program.
     if (type == CosName || type == CosStream ||
-        (type == CosDict && VqCosDictKnown(encoding, A(VqPredefinedAtom::BaseEncoding))))
+        (type == CosDict && VqCosDictKnown(encoding, Atom(VqPredefinedAtom::BaseEncoding))))
         return;
     if (type != CosNull && type != CosDict)
         return;
@@ -181,32 +183,32 @@ ASBool CVqPDEFont::CreateFromAttributes(const PDEFontAttributes& attrs, ASInt32 
         auto name = [&](ASAtom atom) { return VqCosNewName(doc, false, atom); };
         auto integer = [&](ASInt32 value) { return VqCosNewInteger(doc, false, value); };
         dict = VqCosNewDict(doc, true, 8);
-        VqCosDictPut(dict, A(VqPredefinedAtom::Type), name(A(VqPredefinedAtom::Font)));
-        VqCosDictPut(dict, A(VqPredefinedAtom::Subtype), name(attrs.subtype));
-        VqCosDictPut(dict, A(VqPredefinedAtom::BaseFont), name(attrs.name));
+        VqCosDictPut(dict, Atom(VqPredefinedAtom::Type), name(Atom(VqPredefinedAtom::Font)));
+        VqCosDictPut(dict, Atom(VqPredefinedAtom::Subtype), name(attrs.subtype));
+        VqCosDictPut(dict, Atom(VqPredefinedAtom::BaseFont), name(attrs.name));
         const bool standard = CVqPDSysFontManagement::IsStandardFontName(attrs.name);
         // The caller's array starts at code 0: a negative first code has no width there.
         if (!standard && widths && first >= 0 && first <= last) {
-            VqCosDictPut(dict, A(VqPredefinedAtom::FirstChar), integer(first));
-            VqCosDictPut(dict, A(VqPredefinedAtom::LastChar), integer(last));
+            VqCosDictPut(dict, Atom(VqPredefinedAtom::FirstChar), integer(first));
+            VqCosDictPut(dict, Atom(VqPredefinedAtom::LastChar), integer(last));
             const CosObj array = VqCosNewArray(doc, true, last - first + 1);
             for (ASInt32 i = 0; i <= last - first; ++i)
                 VqCosArrayInsert(array, i, integer(widths[first + i]));
-            VqCosDictPut(dict, A(VqPredefinedAtom::Widths), array);
+            VqCosDictPut(dict, Atom(VqPredefinedAtom::Widths), array);
         }
         if (encoding != 0xFFFF)
-            VqCosDictPut(dict, A(VqPredefinedAtom::Encoding), name(encoding));
+            VqCosDictPut(dict, Atom(VqPredefinedAtom::Encoding), name(encoding));
         if (standard)
             return;
         const CosObj fd = VqCosNewDict(doc, true, 16);
-        VqCosDictPut(fd, A(VqPredefinedAtom::Type), name(A(VqPredefinedAtom::FontDescriptor)));
-        VqCosDictPut(fd, A(VqPredefinedAtom::FontName), name(attrs.name));
-        VqCosDictPut(fd, A(VqPredefinedAtom::Flags), integer(attrs.flags));
+        VqCosDictPut(fd, Atom(VqPredefinedAtom::Type), name(Atom(VqPredefinedAtom::FontDescriptor)));
+        VqCosDictPut(fd, Atom(VqPredefinedAtom::FontName), name(attrs.name));
+        VqCosDictPut(fd, Atom(VqPredefinedAtom::Flags), integer(attrs.flags));
         const CosObj box = VqCosNewArray(doc, false, 4);
         const ASFixed corners[4] = {attrs.bbox.left, attrs.bbox.bottom, attrs.bbox.right, attrs.bbox.top};
         for (int i = 0; i < 4; ++i)
             VqCosArrayInsert(box, i, VqCosNewFixed(doc, false, corners[i]));
-        VqCosDictPut(fd, A(VqPredefinedAtom::FontBBox), box);
+        VqCosDictPut(fd, Atom(VqPredefinedAtom::FontBBox), box);
         const std::pair<VqPredefinedAtom, ASInt16> metrics[] = {
             {VqPredefinedAtom::ItalicAngle, attrs.italicAngle}, {VqPredefinedAtom::Ascent, attrs.ascent},
             {VqPredefinedAtom::Descent, attrs.descent},         {VqPredefinedAtom::Leading, attrs.leading},
@@ -215,40 +217,40 @@ ASBool CVqPDEFont::CreateFromAttributes(const PDEFontAttributes& attrs, ASInt32 
             {VqPredefinedAtom::AvgWidth, attrs.avgWidth},       {VqPredefinedAtom::MaxWidth, attrs.maxWidth},
             {VqPredefinedAtom::MissingWidth, attrs.missingWidth}};
         for (const auto& [key, value] : metrics)
-            VqCosDictPut(fd, A(key), integer(value));
+            VqCosDictPut(fd, Atom(key), integer(value));
         if (stm) {
             const CosObj program = VqCosInitializeStream(doc, true, stm, 0, false, VqCosNewDict(doc, false, 4),
                                                          VqCosNewNull(), -1);
             const CosObj programDict = VqCosStreamDict(program);
             const ASAtom subtype = attrs.subtype;
             const ASAtom kind = attrs.programKind;
-            if (subtype == A(VqPredefinedAtom::Type1) || subtype == A(VqPredefinedAtom::MMType1)) {
-                if (kind == A(VqPredefinedAtom::Type1C)) {
+            if (subtype == Atom(VqPredefinedAtom::Type1) || subtype == Atom(VqPredefinedAtom::MMType1)) {
+                if (kind == Atom(VqPredefinedAtom::Type1C)) {
                     // A compact program names its kind on its own stream.
-                    VqCosDictPut(programDict, A(VqPredefinedAtom::Subtype), name(kind));
-                    VqCosDictPut(fd, A(VqPredefinedAtom::FontFile3), program);
+                    VqCosDictPut(programDict, Atom(VqPredefinedAtom::Subtype), name(kind));
+                    VqCosDictPut(fd, Atom(VqPredefinedAtom::FontFile3), program);
                 } else {
-                    VqCosDictPut(programDict, A(VqPredefinedAtom::Length1), integer(length1));
-                    VqCosDictPut(programDict, A(VqPredefinedAtom::Length2), integer(length2));
-                    VqCosDictPut(programDict, A(VqPredefinedAtom::Length3), integer(length3));
-                    VqCosDictPut(fd, A(VqPredefinedAtom::FontFile), program);
+                    VqCosDictPut(programDict, Atom(VqPredefinedAtom::Length1), integer(length1));
+                    VqCosDictPut(programDict, Atom(VqPredefinedAtom::Length2), integer(length2));
+                    VqCosDictPut(programDict, Atom(VqPredefinedAtom::Length3), integer(length3));
+                    VqCosDictPut(fd, Atom(VqPredefinedAtom::FontFile), program);
                 }
-            } else if (subtype == A(VqPredefinedAtom::TrueType)) {
-                VqCosDictPut(programDict, A(VqPredefinedAtom::Length1), integer(length1));
-                VqCosDictPut(fd, A(VqPredefinedAtom::FontFile2), program);
-            } else if (subtype == A(VqPredefinedAtom::Type0)) {
-                if (kind == A(VqPredefinedAtom::CIDFontType0)) {
+            } else if (subtype == Atom(VqPredefinedAtom::TrueType)) {
+                VqCosDictPut(programDict, Atom(VqPredefinedAtom::Length1), integer(length1));
+                VqCosDictPut(fd, Atom(VqPredefinedAtom::FontFile2), program);
+            } else if (subtype == Atom(VqPredefinedAtom::Type0)) {
+                if (kind == Atom(VqPredefinedAtom::CIDFontType0)) {
                     // FontFile3 of a CID-keyed compact program is named CIDFontType0C.
-                    VqCosDictPut(programDict, A(VqPredefinedAtom::Subtype),
+                    VqCosDictPut(programDict, Atom(VqPredefinedAtom::Subtype),
                                  name(VqASAtomFromString("CIDFontType0C")));
-                    VqCosDictPut(fd, A(VqPredefinedAtom::FontFile3), program);
-                } else if (kind == A(VqPredefinedAtom::CIDFontType2)) {
-                    VqCosDictPut(programDict, A(VqPredefinedAtom::Length1), integer(length1));
-                    VqCosDictPut(fd, A(VqPredefinedAtom::FontFile2), program);
+                    VqCosDictPut(fd, Atom(VqPredefinedAtom::FontFile3), program);
+                } else if (kind == Atom(VqPredefinedAtom::CIDFontType2)) {
+                    VqCosDictPut(programDict, Atom(VqPredefinedAtom::Length1), integer(length1));
+                    VqCosDictPut(fd, Atom(VqPredefinedAtom::FontFile2), program);
                 }
             }
         }
-        VqCosDictPut(dict, A(VqPredefinedAtom::FontDescriptor), fd);
+        VqCosDictPut(dict, Atom(VqPredefinedAtom::FontDescriptor), fd);
     });
     return built && AttachCosObj(dict);
 }
@@ -268,7 +270,7 @@ ASBool CVqPDEFont::GetAttributes(PDEFontAttributes* attrs)
     attrs->reserved = 0xFFFF;
     attrs->encoding = 0xFFFF;
     if (!Guarded("Cannot determine encoding of font, due the preview error.", [&] {
-            const CosObj encoding = VqCosDictGet(PDFontGetCosObj(docFont_), A(VqPredefinedAtom::Encoding));
+            const CosObj encoding = VqCosDictGet(PDFontGetCosObj(docFont_), Atom(VqPredefinedAtom::Encoding));
             if (IsNamed(encoding))
                 attrs->encoding = VqCosNameValue(encoding);
         }, kVqErrPDEFontAttributes))
@@ -335,9 +337,9 @@ ASBool CVqPDEFont::EmbedNow()
         VQ_REPORT("Cannot embed font.", kVqErrPDEFontLicensed, 0);
         return false;
     }
-    const ASAtom unimplemented[] = {A(VqPredefinedAtom::Type0),        A(VqPredefinedAtom::Type1),
-                                    A(VqPredefinedAtom::MMType1),      A(VqPredefinedAtom::CIDFontType0),
-                                    A(VqPredefinedAtom::CIDFontType2), A(VqPredefinedAtom::Type3)};
+    const ASAtom unimplemented[] = {Atom(VqPredefinedAtom::Type0),        Atom(VqPredefinedAtom::Type1),
+                                    Atom(VqPredefinedAtom::MMType1),      Atom(VqPredefinedAtom::CIDFontType0),
+                                    Atom(VqPredefinedAtom::CIDFontType2), Atom(VqPredefinedAtom::Type3)};
     VqASStm memory = nullptr;
     ASBool done = false;
     Guarded("Cannot embed font, due the preview error.", [&] {
@@ -348,14 +350,14 @@ ASBool CVqPDEFont::EmbedNow()
         const CosObj stream =
             VqCosInitializeStream(doc, true, memory, 0, false, VqCosNewDict(doc, false, 2), VqCosNewNull(), -1);
         const ASAtom kind = VqPDFontGetSubtype(docFont_);
-        if (kind == A(VqPredefinedAtom::TrueType)) {
-            const CosObj fd = VqCosDictGet(dict, A(VqPredefinedAtom::FontDescriptor));
+        if (kind == Atom(VqPredefinedAtom::TrueType)) {
+            const CosObj fd = VqCosDictGet(dict, Atom(VqPredefinedAtom::FontDescriptor));
             if (VqCosObjGetType(fd) != CosDict) {
                 // Nothing to hang the program on: refused rather than dropped silently.
                 VQ_REPORT("Cannot embed font, due font has no font descriptor.", kVqErrPDCannotEmbed, 0);
                 return;
             }
-            VqCosDictPut(fd, A(VqPredefinedAtom::FontFile2), stream);
+            VqCosDictPut(fd, Atom(VqPredefinedAtom::FontFile2), stream);
             done = true;
         } else if (std::find(std::begin(unimplemented), std::end(unimplemented), kind) != std::end(unimplemented)) {
             VQ_REPORT("Cannot embed font, due embeding this type of font is not implemented.", kVqErrNotImplemented,
@@ -437,7 +439,7 @@ ASInt32 CVqPDEFont::GetCodeLength(const ASUns8* bytes, ASInt32 length)
             return;
         }
         if (hasToUnicode_ < 0)
-            hasToUnicode_ = VqCosDictKnown(PDFontGetCosObj(docFont_), A(VqPredefinedAtom::ToUnicode)) ? 1 : 0;
+            hasToUnicode_ = VqCosDictKnown(PDFontGetCosObj(docFont_), Atom(VqPredefinedAtom::ToUnicode)) ? 1 : 0;
         if (!hasToUnicode_ || identityToUnicode_) {
             // An unknown CMap: two-byte codes, as most are.
             n = std::min<ASInt32>(length, 2);
@@ -468,7 +470,7 @@ CVqToUnicodeTable* CVqPDEFont::GetToUnicodeTable()
         return nullptr;
     }
     Guarded("Cannot get ToUnicode table, due the preview error.", [&] {
-        const CosObj stream = VqCosDictGet(PDFontGetCosObj(docFont_), A(VqPredefinedAtom::ToUnicode));
+        const CosObj stream = VqCosDictGet(PDFontGetCosObj(docFont_), Atom(VqPredefinedAtom::ToUnicode));
         if (VqCosObjGetType(stream) != CosStream)
             return;
         VqASStm stm = VqCosStreamOpenStm(stream, 2);
@@ -497,7 +499,7 @@ bool CVqPDEFont::CodeText(const ASUns8* bytes, ASInt32 length, std::u16string* t
     text->clear();
     const CosObj dict = PDFontGetCosObj(docFont_);
     if (hasToUnicode_ < 0)
-        hasToUnicode_ = VqCosDictKnown(dict, A(VqPredefinedAtom::ToUnicode)) ? 1 : 0;
+        hasToUnicode_ = VqCosDictKnown(dict, Atom(VqPredefinedAtom::ToUnicode)) ? 1 : 0;
     std::uint32_t code = 0;
     for (ASInt32 i = 0; i < length; ++i)
         code = code << 8 | bytes[i];
@@ -547,7 +549,7 @@ bool CVqPDEFont::CodeText(const ASUns8* bytes, ASInt32 length, std::u16string* t
         text->append(reinterpret_cast<const char16_t*>(glyph.units), static_cast<size_t>(glyph.count));
         return true;
     }
-    const CosObj encoding = VqCosDictGet(dict, A(VqPredefinedAtom::Encoding));
+    const CosObj encoding = VqCosDictGet(dict, Atom(VqPredefinedAtom::Encoding));
     bool known = false;
     switch (VqCosObjGetType(encoding)) {
     case CosNull:
@@ -557,7 +559,7 @@ bool CVqPDEFont::CodeText(const ASUns8* bytes, ASInt32 length, std::u16string* t
         known = IsBuiltinEncoding(VqCosNameValue(encoding));
         break;
     case CosDict: {
-        const CosObj base = VqCosDictGet(encoding, A(VqPredefinedAtom::BaseEncoding));
+        const CosObj base = VqCosDictGet(encoding, Atom(VqPredefinedAtom::BaseEncoding));
         known = VqCosObjGetType(base) == CosNull || (IsNamed(base) && IsBuiltinEncoding(VqCosNameValue(base)));
         break;
     }
@@ -615,7 +617,7 @@ void CVqPDEFont::ReadDifferences()
 {
     differencesRead_ = true;
     try {
-        const CosObj encoding = VqCosDictGet(PDFontGetCosObj(docFont_), A(VqPredefinedAtom::Encoding));
+        const CosObj encoding = VqCosDictGet(PDFontGetCosObj(docFont_), Atom(VqPredefinedAtom::Encoding));
         if (VqCosObjGetType(encoding) != CosDict)
             return;
         const CosObj differences = VqCosDictGet(encoding, VqASAtomFromString("Differences"));
@@ -686,12 +688,12 @@ ASBool CVqPDEFont::OpenEmbeddedFace()
 {
     CosObj program{};
     if (!Guarded("Cannot make SumBBoxes, due the preview error.", [&] {
-            const CosObj fd = VqCosDictGet(PDFontGetCosObj(docFont_), A(VqPredefinedAtom::FontDescriptor));
+            const CosObj fd = VqCosDictGet(PDFontGetCosObj(docFont_), Atom(VqPredefinedAtom::FontDescriptor));
             if (VqCosObjGetType(fd) != CosDict)
                 return;
             for (VqPredefinedAtom key :
                  {VqPredefinedAtom::FontFile, VqPredefinedAtom::FontFile2, VqPredefinedAtom::FontFile3}) {
-                const CosObj entry = VqCosDictGet(fd, A(key));
+                const CosObj entry = VqCosDictGet(fd, Atom(key));
                 if (VqCosObjGetType(entry) == CosStream) {
                     program = entry;
                     return;
@@ -766,10 +768,10 @@ ASBool CVqPDEFont::SumBBoxes(const ASUns8* bytes, ASInt32 length, ASFixedRect* r
         ASInt32 box[4];
         if (!(face_ ? GetCharBBox(bytes[i], box) : sysFont_->GetCharBBox(bytes[i], box)))
             continue;
-        rect->left = std::min(rect->left, ToFixed(box[0] * 0.001));
-        rect->top = std::max(rect->top, ToFixed(box[1] * 0.001));
-        rect->right = std::max(rect->right, ToFixed(box[2] * 0.001));
-        rect->bottom = std::min(rect->bottom, ToFixed(box[3] * 0.001));
+        rect->left = std::min(rect->left, ClampedToFixed(box[0] * 0.001));
+        rect->top = std::max(rect->top, ClampedToFixed(box[1] * 0.001));
+        rect->right = std::max(rect->right, ClampedToFixed(box[2] * 0.001));
+        rect->bottom = std::min(rect->bottom, ClampedToFixed(box[3] * 0.001));
     }
     return true;
 }
@@ -857,7 +859,7 @@ PDEFont PDEFontCreateFromSysFont(PDSysFont sysFont)
         if (const ASInt16* glyphWidths = sysFont->GetWidths())
             std::copy(glyphWidths, glyphWidths + 256, widths);
         return VqPDEFontCreate(&attrs, sizeof attrs, 0, 255, widths, nullptr,
-                               A(VqPredefinedAtom::WinAnsiEncoding), nullptr, 0, 0, 0);
+                               Atom(VqPredefinedAtom::WinAnsiEncoding), nullptr, 0, 0, 0);
     });
 }
 

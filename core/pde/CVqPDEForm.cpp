@@ -7,14 +7,15 @@
 #include "core/pde/CVqPDEColorSpace.h"
 #include "core/pde/CVqPDEContent.h"
 #include "core/pde/CVqPDEContentWriter.h"
+#include "core/as/VqCoreHelpers.h"
 
 namespace {
 
-using A = VqPredefinedAtom;
+using Predef = VqPredefinedAtom;
 
-ASAtom Key(const char* name) { return VqASAtomFromString(name); }
+using vq::core::Key;
 
-void RemoveKey(CosObj dict, ASAtom key)
+void RemoveFormKey(CosObj dict, ASAtom key)
 {
     if (VqCosDictKnown(dict, key))
         VqCosDictRemove(dict, key);
@@ -60,7 +61,7 @@ ASBool CVqPDEForm::CreateFromCosObj(CosObj stream, const CosObj* resources, cons
     try {
         if (resources && VqCosObjGetType(*resources) != CosNull) {
             const CosObj dict = VqCosStreamDict(stream);
-            const ASAtom key = VqAtom(A::Resources);
+            const ASAtom key = VqAtom(Predef::Resources);
             if (!VqCosDictKnown(dict, key))
                 VqCosDictPut(dict, key, *resources);
         }
@@ -82,7 +83,7 @@ CVqPDEContent* CVqPDEForm::GetContent()
         return content_;
     try {
         const CosObj dict = Dict();
-        const CosObj resources = VqCosDictGet(dict, VqAtom(A::Resources));
+        const CosObj resources = VqCosDictGet(dict, VqAtom(Predef::Resources));
         const CosObj stream = CosObject();
         // A new content's one owner reference is the form's.
         content_ = VqPDEContentCreateFromCosObj(&stream, &resources);
@@ -108,17 +109,17 @@ ASBool CVqPDEForm::SetContent(CVqPDEContent* content)
         if (!writer.Init(content, VqPDDocFromCosDoc(cosDoc)) || !writer.Write(0, nullptr, nullptr))
             CVqLibError::RaiseLast();
         const CosObj dict = VqCosObjCopy(VqCosStreamDict(old), cosDoc, 0);
-        VqCosDictPut(dict, VqAtom(A::Resources), writer.Resources());
-        RemoveKey(dict, VqAtom(A::Length));
+        VqCosDictPut(dict, VqAtom(Predef::Resources), writer.Resources());
+        RemoveFormKey(dict, VqAtom(Predef::Length));
         // The new bytes are encoded as the old ones were where the layer
         // can: a single Flate filter without parameters. Anything else is
         // stored plain rather than labelled with filters it does not have.
-        const CosObj filter = VqCosDictGet(dict, VqAtom(A::Filter));
-        const bool flate = VqCosObjGetType(filter) == CosName && VqCosNameValue(filter) == VqAtom(A::FlateDecode) &&
-                           VqCosObjGetType(VqCosDictGet(dict, VqAtom(A::DecodeParms))) == CosNull;
+        const CosObj filter = VqCosDictGet(dict, VqAtom(Predef::Filter));
+        const bool flate = VqCosObjGetType(filter) == CosName && VqCosNameValue(filter) == VqAtom(Predef::FlateDecode) &&
+                           VqCosObjGetType(VqCosDictGet(dict, VqAtom(Predef::DecodeParms))) == CosNull;
         if (!flate) {
-            RemoveKey(dict, VqAtom(A::Filter));
-            RemoveKey(dict, VqAtom(A::DecodeParms));
+            RemoveFormKey(dict, VqAtom(Predef::Filter));
+            RemoveFormKey(dict, VqAtom(Predef::DecodeParms));
         }
         VqASStm source = writer.NewStream();
         if (!source)
@@ -173,7 +174,7 @@ ASBool CVqPDEForm::SetXGroup(CVqPDEXGroup* group)
 {
     try {
         const CosObj dict = Dict();
-        RemoveKey(dict, Key("Group"));
+        RemoveFormKey(dict, Key("Group"));
         if (group) {
             CosObj groupDict;
             group->GetCosObj(&groupDict);
@@ -193,8 +194,8 @@ ASBool CVqPDEForm::GetBBox(ASFixedRect* rect)
         ASFixed box[4];
         ReadNumbers(dict, Key("BBox"), box, 4);
         ASFixedMatrix formMatrix = {ASFixedOne, 0, 0, ASFixedOne, 0, 0};
-        if (VqCosDictKnown(dict, VqAtom(A::Matrix)))
-            ReadNumbers(dict, VqAtom(A::Matrix), &formMatrix.a, 6);
+        if (VqCosDictKnown(dict, VqAtom(Predef::Matrix)))
+            ReadNumbers(dict, VqAtom(Predef::Matrix), &formMatrix.a, 6);
         ASFixedMatrix combined;
         VqASFixedMatrixConcat(&combined, &Matrix(), &formMatrix);
         const ASFixedRect r = {box[0], box[3], box[2], box[1]};
@@ -216,7 +217,7 @@ ASBool CVqPDEXGroup::Create(CosDoc doc, ASInt32 subtype)
     }
     try {
         dict_ = VqCosNewDict(doc, 1, 2);
-        VqCosDictPut(dict_, VqAtom(A::Type), VqCosNewName(doc, 0, Key("Group")));
+        VqCosDictPut(dict_, VqAtom(Predef::Type), VqCosNewName(doc, 0, Key("Group")));
         VqCosDictPut(dict_, Key("S"), VqCosNewName(doc, 0, Key("Transparency")));
         return true;
     } catch (const CVqException& e) {
@@ -247,7 +248,7 @@ ASBool CVqPDEXGroup::GetIsolated(ASBool* value)
 
 ASBool CVqPDEXGroup::GetKnockout(ASBool* value)
 {
-    return GetFlag(VqAtom(A::K), "GetKnockout error, due the preview error.", value);
+    return GetFlag(VqAtom(Predef::K), "GetKnockout error, due the preview error.", value);
 }
 
 ASBool CVqPDEXGroup::AcquireColorSpace(PDEColorSpace* space)
@@ -267,7 +268,7 @@ ASBool CVqPDEXGroup::AcquireColorSpace(PDEColorSpace* space)
 ASBool CVqPDEXGroup::SetFlag(ASAtom key, ASBool value, const char* message)
 {
     try {
-        RemoveKey(dict_, key);
+        RemoveFormKey(dict_, key);
         VqCosDictPut(dict_, key, VqCosNewBoolean(VqCosObjGetDoc(dict_), 0, value ? 1 : 0));
         return true;
     } catch (const CVqException& e) {
@@ -283,7 +284,7 @@ ASBool CVqPDEXGroup::SetIsolated(ASBool value)
 
 ASBool CVqPDEXGroup::SetKnockout(ASBool value)
 {
-    return SetFlag(VqAtom(A::K), value, "SetKnockout error, due the preview error.");
+    return SetFlag(VqAtom(Predef::K), value, "SetKnockout error, due the preview error.");
 }
 
 ASBool CVqPDEXGroup::SetColorSpace(PDEColorSpace space)
@@ -296,7 +297,7 @@ ASBool CVqPDEXGroup::SetColorSpace(PDEColorSpace space)
         const CosDoc doc = VqCosObjGetDoc(dict_);
         if (VqCosObjGetType(cs) != CosName && VqCosObjGetDoc(cs) != doc)
             cs = VqCosObjCopy(cs, doc, 1);
-        RemoveKey(dict_, Key("CS"));
+        RemoveFormKey(dict_, Key("CS"));
         VqCosDictPut(dict_, Key("CS"), cs);
         return true;
     } catch (const CVqException& e) {

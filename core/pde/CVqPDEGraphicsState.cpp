@@ -7,10 +7,11 @@
 #include "core/pde/CVqPDEClip.h"
 #include "core/pde/CVqPDEDefaults.h"
 #include "core/pde/VqPDEGState.h"
+#include "core/as/VqCoreHelpers.h"
 
 namespace {
 
-constexpr ASFixedMatrix kIdentity = {ASFixedOne, 0, 0, ASFixedOne, 0, 0};
+using vq::core::kIdentity;
 constexpr ASDoubleMatrix kExactIdentity = {1, 0, 0, 1, 0, 0};
 constexpr ASFixed kFullScaling = 100 * ASFixedOne;
 

@@ -14,11 +14,11 @@
 
 namespace {
 
-using A = VqPredefinedAtom;
+using Predef = VqPredefinedAtom;
 
 CosDoc Scratch() { return CVqPDEDefaults::Instance().GetScratchCosDoc(); }
 
-CosObj Entry(CosObj dict, A key) { return VqCosDictGet(dict, VqAtom(key)); }
+CosObj Entry(CosObj dict, Predef key) { return VqCosDictGet(dict, VqAtom(key)); }
 
 bool IsTrue(CosObj obj) { return VqCosObjGetType(obj) == CosBoolean && VqCosBooleanValue(obj); }
 
@@ -50,31 +50,31 @@ ASBool CVqPDEImage::Create(const PDEImageAttrs& attrs, const ASFixedMatrix* matr
     try {
         const CosDoc doc = Scratch();
         const CosObj dict = VqCosNewDict(doc, false, 8);
-        VqCosDictPut(dict, VqAtom(A::Type), VqCosNewName(doc, false, VqAtom(A::XObject)));
-        VqCosDictPut(dict, VqAtom(A::Subtype), VqCosNewName(doc, false, VqAtom(A::Image)));
-        VqCosDictPut(dict, VqAtom(A::Width), VqCosNewInteger(doc, false, attrs.width));
-        VqCosDictPut(dict, VqAtom(A::Height), VqCosNewInteger(doc, false, attrs.height));
-        VqCosDictPut(dict, VqAtom(A::BitsPerComponent), VqCosNewInteger(doc, false, attrs.bitsPerComponent));
+        VqCosDictPut(dict, VqAtom(Predef::Type), VqCosNewName(doc, false, VqAtom(Predef::XObject)));
+        VqCosDictPut(dict, VqAtom(Predef::Subtype), VqCosNewName(doc, false, VqAtom(Predef::Image)));
+        VqCosDictPut(dict, VqAtom(Predef::Width), VqCosNewInteger(doc, false, attrs.width));
+        VqCosDictPut(dict, VqAtom(Predef::Height), VqCosNewInteger(doc, false, attrs.height));
+        VqCosDictPut(dict, VqAtom(Predef::BitsPerComponent), VqCosNewInteger(doc, false, attrs.bitsPerComponent));
         if (attrs.intent != ASAtomNull)
-            VqCosDictPut(dict, VqAtom(A::Intent), VqCosNewName(doc, false, attrs.intent));
+            VqCosDictPut(dict, VqAtom(Predef::Intent), VqCosNewName(doc, false, attrs.intent));
         if (space) {
             CosObj cs;
             if (space->GetCosObj(&cs))
-                VqCosDictPut(dict, VqAtom(A::ColorSpace), cs);
+                VqCosDictPut(dict, VqAtom(Predef::ColorSpace), cs);
         }
         if (attrs.flags & 0x08) {
             const CosObj decode = VqCosNewArray(doc, false, 8);
             for (ASInt32 i = 0; i < 8; ++i)
                 VqCosArrayInsert(decode, i, VqCosNewFixed(doc, false, attrs.decode[i]));
-            VqCosDictPut(dict, VqAtom(A::Decode), decode);
+            VqCosDictPut(dict, VqAtom(Predef::Decode), decode);
         }
         if (attrs.flags & 0x04)
-            VqCosDictPut(dict, VqAtom(A::Interpolate), VqCosNewBoolean(doc, false, 1));
+            VqCosDictPut(dict, VqAtom(Predef::Interpolate), VqCosNewBoolean(doc, false, 1));
         const ASInt32 count = filters ? filters->count : 0;
         if (count == 1) {
             if (VqCosObjGetType(filters->specs[0].decodeParms) != CosNull)
-                VqCosDictPut(dict, VqAtom(A::DecodeParms), filters->specs[0].decodeParms);
-            VqCosDictPut(dict, VqAtom(A::Filter), VqCosNewName(doc, false, filters->specs[0].name));
+                VqCosDictPut(dict, VqAtom(Predef::DecodeParms), filters->specs[0].decodeParms);
+            VqCosDictPut(dict, VqAtom(Predef::Filter), VqCosNewName(doc, false, filters->specs[0].name));
         } else if (count > 1) {
             const CosObj parms = VqCosNewArray(doc, false, count);
             const CosObj names = VqCosNewArray(doc, false, count);
@@ -82,8 +82,8 @@ ASBool CVqPDEImage::Create(const PDEImageAttrs& attrs, const ASFixedMatrix* matr
                 VqCosArrayInsert(parms, i, filters->specs[i].decodeParms);
                 VqCosArrayInsert(names, i, VqCosNewName(doc, false, filters->specs[i].name));
             }
-            VqCosDictPut(dict, VqAtom(A::DecodeParms), parms);
-            VqCosDictPut(dict, VqAtom(A::Filter), names);
+            VqCosDictPut(dict, VqAtom(Predef::DecodeParms), parms);
+            VqCosDictPut(dict, VqAtom(Predef::Filter), names);
         }
         CosObj stream;
         if (data) {
@@ -152,25 +152,25 @@ ASBool CVqPDEImage::ReadAttrs(PDEImageAttrs* attrs) const
 {
     *attrs = PDEImageAttrs{};
     const CosObj dict = VqCosStreamDict(CosObject());
-    const CosObj width = Entry(dict, A::Width), height = Entry(dict, A::Height);
+    const CosObj width = Entry(dict, Predef::Width), height = Entry(dict, Predef::Height);
     if (VqCosObjGetType(width) != CosInteger || VqCosObjGetType(height) != CosInteger)
         VqRaise(kVqErrCosExpectedNumber);
     attrs->width = VqCosIntegerValue(width);
     attrs->height = VqCosIntegerValue(height);
-    const CosObj bits = Entry(dict, A::BitsPerComponent);
+    const CosObj bits = Entry(dict, Predef::BitsPerComponent);
     if (VqCosObjGetType(bits) == CosInteger)
         attrs->bitsPerComponent = VqCosIntegerValue(bits);
-    const CosObj subtype = Entry(dict, A::Subtype);
-    if (VqCosObjGetType(subtype) == CosName && VqCosNameValue(subtype) == VqAtom(A::Image))
+    const CosObj subtype = Entry(dict, Predef::Subtype);
+    if (VqCosObjGetType(subtype) == CosName && VqCosNameValue(subtype) == VqAtom(Predef::Image))
         attrs->flags |= 0x01;
     const bool mask = IsTrue(VqCosDictGet(dict, VqASAtomFromString("ImageMask")));
     if (mask) {
         attrs->flags |= 0x02 | 0x20;
         attrs->bitsPerComponent = 1;
     }
-    if (IsTrue(Entry(dict, A::Interpolate)))
+    if (IsTrue(Entry(dict, Predef::Interpolate)))
         attrs->flags |= 0x04;
-    const CosObj decode = Entry(dict, A::Decode);
+    const CosObj decode = Entry(dict, Predef::Decode);
     if (VqCosObjGetType(decode) != CosNull) {
         attrs->flags |= 0x08;
         if (VqCosObjGetType(decode) == CosArray) {
@@ -183,16 +183,16 @@ ASBool CVqPDEImage::ReadAttrs(PDEImageAttrs* attrs) const
     const CosType maskType = VqCosObjGetType(VqCosDictGet(dict, VqASAtomFromString("Mask")));
     if (maskType != CosNull && !(maskType == CosBoolean && !IsTrue(VqCosDictGet(dict, VqASAtomFromString("Mask")))))
         attrs->flags |= 0x40;
-    const CosObj intent = Entry(dict, A::Intent);
+    const CosObj intent = Entry(dict, Predef::Intent);
     attrs->intent = VqCosObjGetType(intent) == CosName ? VqCosNameValue(intent)
                                                        : static_cast<ASAtom>(GState().renderIntent);
-    const CosObj cs = Entry(dict, A::ColorSpace);
+    const CosObj cs = Entry(dict, Predef::ColorSpace);
     if (VqCosObjGetType(cs) != CosNull) {
         PDEColorSpace space = VqPDEColorSpaceCreateFromCosObj(&cs);
         ASAtom family = ASAtomNull;
         space->GetName(&family);
         ReleaseRef(space);
-        if (family == VqAtom(A::Indexed))
+        if (family == VqAtom(Predef::Indexed))
             attrs->flags |= 0x10;
     }
     return true;
@@ -229,7 +229,7 @@ ASBool CVqPDEImage::GetColorSpace(PDEColorSpace* space) const
             *space = fill;
             return true;
         }
-        const CosObj cs = Entry(VqCosStreamDict(CosObject()), A::ColorSpace);
+        const CosObj cs = Entry(VqCosStreamDict(CosObject()), Predef::ColorSpace);
         *space = VqPDEColorSpaceCreateFromCosObj(&cs);
         return true;
     } catch (const CVqException&) {
@@ -242,7 +242,7 @@ ASBool CVqPDEImage::GetDecodeArray(ASFixed* buffer, ASInt32 size, ASInt32* count
 {
     *count = 0;
     try {
-        const CosObj decode = Entry(VqCosStreamDict(CosObject()), A::Decode);
+        const CosObj decode = Entry(VqCosStreamDict(CosObject()), Predef::Decode);
         if (VqCosObjGetType(decode) != CosArray)
             return true;
         *count = VqCosArrayLength(decode);
@@ -301,8 +301,8 @@ PDEImage VqPDEImageCreateFromCosObj(const CosObj* obj, const ASFixedMatrix* matr
         if (!obj || VqCosObjGetType(*obj) == CosNull)
             VQ_BAD_PARAM("VqPDEImageCreateFromCosObj");
         const CosObj subtype =
-            VqCosObjGetType(*obj) == CosStream ? Entry(VqCosStreamDict(*obj), A::Subtype) : CosObj{};
-        if (VqCosObjGetType(subtype) != CosName || VqCosNameValue(subtype) != VqAtom(A::Image)) {
+            VqCosObjGetType(*obj) == CosStream ? Entry(VqCosStreamDict(*obj), Predef::Subtype) : CosObj{};
+        if (VqCosObjGetType(subtype) != CosName || VqCosNameValue(subtype) != VqAtom(Predef::Image)) {
             VQ_REPORT("CreateFromCosObj error.", kVqErrPDEWrongType, 0);
             VqRaise(kVqErrPDEWrongType);
         }

@@ -9,11 +9,12 @@
 #include "core/as/CVqFixed.h"
 #include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
+#include "core/as/VqCoreHelpers.h"
 
 namespace {
 
-double D(ASFixed value) { return ASFixedToDouble(&value); }
-ASFixed F(double value) { return ASDoubleToFixed(&value); }
+using vq::core::D;
+using vq::core::F;
 
 bool ByRun(ASUns32 flags) { return flags == kPDETextRun; }
 

@@ -7,11 +7,12 @@
 #include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 #include "core/pde/CVqPDEFont.h"
+#include "core/as/VqCoreHelpers.h"
 
 namespace {
 
-double D(ASFixed value) { return ASFixedToDouble(&value); }
-ASFixed F(double value) { return ASDoubleToFixed(&value); }
+using vq::core::D;
+using vq::core::F;
 
 ASDoubleMatrix ToDouble(const ASFixedMatrix& m) { return {D(m.a), D(m.b), D(m.c), D(m.d), D(m.h), D(m.v)}; }
 

@@ -21,6 +21,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include "platform/ui/VqUiCommonDialogs.h"
 #include "platform/ui/VqUiIcons.h"
@@ -30,6 +31,13 @@
 
 namespace vq::ui {
 namespace {
+
+// A label as the bar shows it: its texts follow the menus' rule, "&&"
+// showing one "&" and a single "&" marking the key, not shown.
+std::string RibbonLabelShown(const std::string& text)
+{
+    return wxStripMenuCodes(wxString::FromUTF8(text), wxStrip_Mnemonics).utf8_string();
+}
 
 constexpr int kLargeIcon = 32;
 constexpr int kSmallIcon = 16;
@@ -77,11 +85,12 @@ void AddButton(wxRibbonButtonBar* bar, const RibbonElement& e)
     case RibbonKind::SplitButton: kind = wxRIBBON_BUTTON_HYBRID; break;
     default: break;
     }
-    bar->AddButton(id, RibbonText(e.text), large, small, wxNullBitmap, wxNullBitmap, kind, wxEmptyString);
+    bar->AddButton(id, wxString::FromUTF8(RibbonLabelShown(e.text ? e.text : "")), large, small, wxNullBitmap, wxNullBitmap,
+                   kind, wxEmptyString);
     // The button's name is its text; the help describes it, shown with the
     // name by extended tooltips.
     if (auto* tips = dynamic_cast<RibbonButtonBar*>(bar))
-        tips->SetButtonTooltip(id, e.text ? e.text : "", e.help ? e.help : "");
+        tips->SetButtonTooltip(id, RibbonLabelShown(e.text ? e.text : ""), e.help ? e.help : "");
 }
 
 wxWindow* NewControl(wxWindow* parent, const RibbonElement& e)
@@ -268,7 +277,7 @@ bool ShowsAsButton(KitClass c)
 // none) and, in the extended style, its description below.
 std::string TipOf(const KitElement& e)
 {
-    return TooltipText(e.ToolTip().empty() ? e.Text() : e.ToolTip(), e.Description());
+    return TooltipText(e.ToolTip().empty() ? RibbonLabelShown(e.Text()) : e.ToolTip(), e.Description());
 }
 
 // The colour as the kit passes it (0x00BBGGRR) and as the toolkit takes it.
@@ -655,7 +664,7 @@ void RibbonBar::ShowColourMenu(KitElement& element, wxWindow* from, const wxPoin
 void RibbonBar::BuildPanel(wxWindow* page, KitPanel& model)
 {
     const wxBitmap icon = model.Icon().IsBlank() ? wxNullBitmap : Image(model.Icon(), 16);
-    auto* panel = new wxRibbonPanel(page, wxID_ANY, wxString::FromUTF8(model.Title()), icon);
+    auto* panel = new wxRibbonPanel(page, wxID_ANY, wxString::FromUTF8(RibbonLabelShown(model.Title())), icon);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     panel->SetSizer(row);
     wxRibbonButtonBar* buttons = nullptr;
@@ -702,10 +711,10 @@ void RibbonBar::BuildPanel(wxWindow* page, KitPanel& model)
                 withColour.SetRGB(wxRect(2, 26, 28, 5), c.Red(), c.Green(), c.Blue());
                 big = wxBitmap(withColour);
             }
-            buttons->AddButton(id, wxString::FromUTF8(e.Text()), big, small, wxNullBitmap, wxNullBitmap, kind,
+            buttons->AddButton(id, wxString::FromUTF8(RibbonLabelShown(e.Text())), big, small, wxNullBitmap, wxNullBitmap, kind,
                                wxEmptyString);
             static_cast<RibbonButtonBar*>(buttons)->SetButtonTooltip(
-                id, e.ToolTip().empty() ? e.Text() : e.ToolTip(), e.Description());
+                id, e.ToolTip().empty() ? RibbonLabelShown(e.Text()) : e.ToolTip(), e.Description());
             // An element with a large image shows large, as the kit's did
             // while its panel has room (a panel without room folds whole).
             buttons->SetButtonMinSizeClass(id, large ? wxRIBBON_BUTTONBAR_BUTTON_LARGE : wxRIBBON_BUTTONBAR_BUTTON_SMALL);
@@ -811,7 +820,7 @@ void RibbonBar::Rebuild(bool structure)
     ClearPages();
     if (mModel) {
         for (const auto& category : mModel->Categories()) {
-            auto* page = new wxRibbonPage(this, wxID_ANY, wxString::FromUTF8(category->Title()));
+            auto* page = new wxRibbonPage(this, wxID_ANY, wxString::FromUTF8(RibbonLabelShown(category->Title())));
             for (const auto& panel : category->Panels())
                 BuildPanel(page, *panel);
         }
@@ -824,14 +833,14 @@ void RibbonBar::Rebuild(bool structure)
         for (int command : mModel->QuickAccessCommands()) {
             const KitElement* e = mModel->FindById(command);
             quick.push_back({command, e ? ElementImage(*e, false) : wxBitmap(),
-                             e ? (e->ToolTip().empty() ? e->Text() : e->ToolTip()) : std::string(),
+                             e ? (e->ToolTip().empty() ? RibbonLabelShown(e->Text()) : e->ToolTip()) : std::string(),
                              e ? e->Description() : std::string(), true,
                              e && e->Class() == KitClass::UndoButton});
         }
         mQuickAccess->SetTools(std::move(quick));
         std::vector<RibbonToolStrip::Tool> tabs;
         for (const auto& e : mModel->TabElements())
-            tabs.push_back({e->Id(), ElementImage(*e, false), e->ToolTip().empty() ? e->Text() : e->ToolTip(),
+            tabs.push_back({e->Id(), ElementImage(*e, false), e->ToolTip().empty() ? RibbonLabelShown(e->Text()) : e->ToolTip(),
                             e->Description()});
         mTabTools->SetTools(std::move(tabs));
     } else {

@@ -5,9 +5,11 @@
 // model's changes and state following the window both ways.
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include <wx/artprov.h>
 #include <wx/combobox.h>
 #include <wx/menu.h>
 #include <wx/ribbon/buttonbar.h>
@@ -20,6 +22,7 @@
 #include "platform/ui/VqUiMainFrame.h"
 #include "platform/ui/VqUiRibbon.h"
 #include "platform/ui/VqUiRibbonMenu.h"
+#include "platform/ui/VqUiTooltips.h"
 #include "tests/gui/GuiTestSupport.h"
 
 namespace {
@@ -446,6 +449,51 @@ TEST_F(RibbonBarTest, TheWindowFollowsTheModelAndTheModelTheWindow)
     ribbon->SetModel(nullptr);
     ribbon->SyncNow();
     EXPECT_EQ(ribbon->GetPageCount(), 0u);
+}
+
+// Texts are written for menus, where "&&" shows one "&" and a single "&"
+// marks the key: tabs, panel titles, button labels and the tooltips made
+// from them show them the same way, never the doubled sign.
+TEST_F(RibbonBarTest, AmpersandsInTextsShowAsInMenus)
+{
+    KitCategory* insert = model.AddCategory("Insert && Edit");
+    for (const KitImage& i : images) {
+        insert->SmallImages().Add(i);
+        insert->LargeImages().Add(i);
+    }
+    KitPanel* text = insert->AddPanel("Text && Graphics", {});
+    Add(text, Button(21060, "Header && Footer", 0));
+    Add(text, Button(21061, "&Watermark", 1));
+    guitest::Settle(50);
+    ASSERT_EQ(ribbon->GetPageCount(), 3u);
+    EXPECT_EQ(Page(2)->GetLabel(), "Insert & Edit");
+    ribbon->SetActivePage(2);
+    guitest::Settle(50);
+    std::vector<std::string> panels;
+    for (wxWindow* child : Page(2)->GetChildren())
+        if (auto* panel = dynamic_cast<wxRibbonPanel*>(child))
+            panels.push_back(panel->GetLabel().utf8_string());
+    EXPECT_EQ(panels, (std::vector<std::string>{"Text & Graphics"}));
+
+    auto* bar = dynamic_cast<RibbonButtonBar*>(FindRibbonButtonBar(frame, 21060));
+    ASSERT_NE(bar, nullptr);
+    const struct {
+        int command;
+        const char* shown;
+    } rows[] = {{21060, "Header & Footer"}, {21061, "Watermark"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.shown);
+        EXPECT_EQ(bar->TooltipOf(WxId(r.command)).substr(0, std::strlen(r.shown)), r.shown);
+        // The label takes the room of the shown text: as wide as a button
+        // the toolkit was given that text for.
+        bar->AddButton(WxId(29000 + r.command), wxString::FromUTF8(r.shown),
+                       wxArtProvider::GetBitmap(wxART_FIND, wxART_TOOLBAR, wxSize(32, 32)),
+                       wxArtProvider::GetBitmap(wxART_FIND, wxART_TOOLBAR, wxSize(16, 16)));
+        bar->SetButtonMinSizeClass(WxId(29000 + r.command), wxRIBBON_BUTTONBAR_BUTTON_LARGE);
+        bar->Realize();
+        guitest::Settle(20);
+        EXPECT_EQ(bar->GetItemRect(WxId(r.command)).width, bar->GetItemRect(WxId(29000 + r.command)).width);
+    }
 }
 
 }  // namespace

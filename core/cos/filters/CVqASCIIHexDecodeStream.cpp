@@ -26,7 +26,7 @@ struct HexClasses {
 constexpr HexClasses kHex;
 
 constexpr char kDigits[] = "0123456789abcdef";
-constexpr std::size_t kEncodeBlock = 8192;
+constexpr std::size_t kHexEncodeBlock = 8192;
 
 }  // namespace
 
@@ -79,11 +79,11 @@ void CVqASCIIHexDecodeStream::WriteFailed()
 
 ASInt64 CVqASCIIHexDecodeStream::Encode(const char* data, ASInt64 count)
 {
-    char block[kEncodeBlock];
+    char block[kHexEncodeBlock];
     ASInt64 done = 0;
     while (done < count) {
         std::size_t n = 0;
-        for (; n + 2 <= kEncodeBlock && done < count; ++done) {
+        for (; n + 2 <= kHexEncodeBlock && done < count; ++done) {
             const unsigned char b = static_cast<unsigned char>(data[done]);
             block[n++] = kDigits[b >> 4];
             block[n++] = kDigits[b & 15];

@@ -10,7 +10,7 @@ namespace {
 
 // zlib counts in 32 bits; larger requests go in pieces of this size.
 constexpr ASInt64 kZlibChunk = 1 << 30;
-constexpr std::size_t kEncodeBlock = 16384;
+constexpr std::size_t kFlateEncodeBlock = 16384;
 
 const char* const kInflateFailed = "An unexpected error while reading a stream (Flatdecode).";
 
@@ -27,7 +27,7 @@ CVqFlateDecodeStream::CVqFlateDecodeStream(VqASStm stm, ASInt32 mode, const VqFl
         if (GetMode() == kDecode) {
             r = inflateInit(mZ);
         } else {
-            mOut = new (std::nothrow) unsigned char[kEncodeBlock];
+            mOut = new (std::nothrow) unsigned char[kFlateEncodeBlock];
             r = mOut ? deflateInit(mZ, Z_DEFAULT_COMPRESSION) : Z_MEM_ERROR;
         }
     }
@@ -112,13 +112,13 @@ ASInt64 CVqFlateDecodeStream::Deflate(int flush, const char* errorMessage)
     ASInt64 written = 0;
     for (;;) {
         mZ->next_out = mOut;
-        mZ->avail_out = static_cast<uInt>(kEncodeBlock);
+        mZ->avail_out = static_cast<uInt>(kFlateEncodeBlock);
         const int r = deflate(mZ, flush);
         if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) {
             VQ_REPORT(errorMessage, 0, 0);
             VqRaise(kVqErrInternalError);
         }
-        const ASInt64 produced = static_cast<ASInt64>(kEncodeBlock - mZ->avail_out);
+        const ASInt64 produced = static_cast<ASInt64>(kFlateEncodeBlock - mZ->avail_out);
         if (!WriteToSource(reinterpret_cast<const char*>(mOut), produced)) {
             VQ_REPORT("Error writing data to a stream (Flatdecode).", 0, 0);
             VqRaise(kVqErrInternalError);

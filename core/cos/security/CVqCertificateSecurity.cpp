@@ -16,6 +16,7 @@
 #include "platform/crypto/VqCryptoEnvelope.h"
 #include "platform/crypto/VqCryptoError.h"
 #include "platform/sys/VqSysRandom.h"
+#include "core/as/VqCoreHelpers.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ constexpr std::size_t kDigestLength = 20;
 constexpr std::size_t kObjectKeyBlock = 48;
 constexpr ASUns8 kMetadataInPlain[4] = {0xFF, 0xFF, 0xFF, 0xFF};
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using vq::core::Atom;
 
 [[noreturn]] void Raise(const char* message, ASErrorCode code)
 {

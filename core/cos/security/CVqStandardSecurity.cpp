@@ -10,6 +10,7 @@
 #include "core/cos/security/VqCosCrypt.h"
 #include "core/hft/VqServices.h"
 #include "platform/sys/VqSysRandom.h"
+#include "core/as/VqCoreHelpers.h"
 
 using vq::stdsec::Block32;
 
@@ -22,7 +23,7 @@ constexpr ASUns32 kVersion16 = 0x00010006;
 constexpr std::size_t kNewIDLength = 32;
 constexpr std::size_t kIDElementLength = 16;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using vq::core::Atom;
 
 std::string_view FieldText(const char* field, std::size_t size) { return {field, strnlen(field, size)}; }
 
@@ -37,7 +38,7 @@ void Store32(char* field, std::size_t fieldSize, const ASUns8* bytes, std::size_
         std::memcpy(field, bytes, std::min(length, std::min<std::size_t>(fieldSize, 32)));
 }
 
-struct MemFree {
+struct StandardMemFree {
     void operator()(char* block) const { VqASMemFree(block); }
 };
 
@@ -242,7 +243,7 @@ bool CVqStandardSecurity::ReadDocumentID(CosDoc doc, std::vector<ASUns8>* id)
     ASInt32 length = 0;
     if (!VqCosDocGetID(doc, nullptr, &first, nullptr, &length))
         return false;
-    const std::unique_ptr<char, MemFree> owned(first);
+    const std::unique_ptr<char, StandardMemFree> owned(first);
     const auto* bytes = reinterpret_cast<const ASUns8*>(first);
     id->assign(bytes, bytes + std::max(length, 0));
     return true;
@@ -548,9 +549,9 @@ char* CVqStandardSecurity::GetPasswordText()
 
 namespace {
 
-constexpr ASUns8 kStateMagic[4] = {'V', 'Q', 'S', 'S'};
+constexpr ASUns8 kStandardStateMagic[4] = {'V', 'Q', 'S', 'S'};
 
-class StateWriter {
+class StandardStateWriter {
 public:
     void Bytes(const void* p, std::size_t n)
     {
@@ -572,9 +573,9 @@ private:
     std::vector<ASUns8> out_;
 };
 
-class StateReader {
+class StandardStateReader {
 public:
-    StateReader(const ASUns8* p, std::size_t n) : p_(p), end_(p + n) {}
+    StandardStateReader(const ASUns8* p, std::size_t n) : p_(p), end_(p + n) {}
     bool Bytes(void* out, std::size_t n)
     {
         if (static_cast<std::size_t>(end_ - p_) < n)
@@ -613,13 +614,13 @@ constexpr ASUns32 kMaxStateID = 0x10000;
 
 bool CVqStandardSecurity::IsStandardState(const ASUns8* bytes, std::size_t size)
 {
-    return bytes && size >= sizeof(kStateMagic) && std::memcmp(bytes, kStateMagic, sizeof(kStateMagic)) == 0;
+    return bytes && size >= sizeof(kStandardStateMagic) && std::memcmp(bytes, kStandardStateMagic, sizeof(kStandardStateMagic)) == 0;
 }
 
 std::vector<ASUns8> CVqStandardSecurity::SaveState() const
 {
-    StateWriter w;
-    w.Bytes(kStateMagic, 4);
+    StandardStateWriter w;
+    w.Bytes(kStandardStateMagic, 4);
     w.U16(decrypt_);
     w.U16(owner_);
     w.Bytes(paddedUser_, 32);
@@ -645,12 +646,12 @@ std::vector<ASUns8> CVqStandardSecurity::SaveState() const
 bool CVqStandardSecurity::LoadState(const ASUns8* bytes, std::size_t size)
 {
     CVqStandardSecurity loaded;
-    StateReader r(bytes, bytes ? size : 0);
+    StandardStateReader r(bytes, bytes ? size : 0);
     ASUns8 magic[4] = {};
     ASUns16 v16 = 0;
     ASUns32 permissions = 0, vread = 0, keyLength = 0, idLength = 0;
     char text[kMaxPasswordText + 1] = {};
-    bool ok = r.Bytes(magic, 4) && std::memcmp(magic, kStateMagic, 4) == 0 && r.U16(&loaded.decrypt_) &&
+    bool ok = r.Bytes(magic, 4) && std::memcmp(magic, kStandardStateMagic, 4) == 0 && r.U16(&loaded.decrypt_) &&
               r.U16(&loaded.owner_) && r.Bytes(loaded.paddedUser_, 32) && r.Bytes(loaded.ownerPassword_, 32) &&
               r.U16(&loaded.keepPasswords_) && r.U16(&loaded.envelopeOpen_) && r.U32(&permissions) &&
               r.Bytes(text, sizeof(text)) && r.Bytes(&loaded.data_, sizeof(loaded.data_)) &&
