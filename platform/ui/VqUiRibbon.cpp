@@ -157,6 +157,50 @@ wxRibbonGallery* NewGallery(wxRibbonPanel* panel, const RibbonElement& e)
     return gallery;
 }
 
+
+// Small and medium buttons a third of a large one high. The toolkit stacks
+// them in a column until one ends at or past the large button's foot, so
+// rows that do not divide that height put a fourth one in the column, cut
+// off by the bar's edge.
+class RibbonArt : public wxRibbonDefaultArtProvider {
+public:
+    wxRibbonArtProvider* Clone() const override
+    {
+        auto* copy = new RibbonArt;
+        CloneTo(copy);
+        return copy;
+    }
+    bool GetButtonBarButtonSize(wxDC& dc, wxWindow* wnd, wxRibbonButtonKind kind, wxRibbonButtonBarButtonState size,
+                                const wxString& label, wxCoord textMinWidth, wxSize bitmapLarge, wxSize bitmapSmall,
+                                wxSize* buttonSize, wxRect* normal, wxRect* dropdown) override
+    {
+        if (!wxRibbonDefaultArtProvider::GetButtonBarButtonSize(dc, wnd, kind, size, label, textMinWidth, bitmapLarge,
+                                                                bitmapSmall, buttonSize, normal, dropdown))
+            return false;
+        wxSize large;
+        wxRect n, d;
+        if (!wxRibbonDefaultArtProvider::GetButtonBarButtonSize(dc, wnd, wxRIBBON_BUTTON_NORMAL,
+                                                                wxRIBBON_BUTTONBAR_BUTTON_LARGE, "X", 0, bitmapLarge,
+                                                                bitmapSmall, &large, &n, &d))
+            return true;
+        const int row = (large.y + 2) / 3;
+        if (size == wxRIBBON_BUTTONBAR_BUTTON_LARGE) {
+            const int grow = 3 * row - buttonSize->y;
+            if (grow > 0) {
+                buttonSize->y += grow;
+                normal->height += grow;
+            }
+        } else if (buttonSize->y < row) {
+            const int grow = row - buttonSize->y;
+            buttonSize->y = row;
+            normal->height += grow;
+            if (!dropdown->IsEmpty())
+                dropdown->height += grow;
+        }
+        return true;
+    }
+};
+
 }  // namespace
 
 void AddRibbonElements(wxRibbonPanel* panel, const RibbonElement* elements, std::size_t count)
@@ -337,6 +381,7 @@ std::set<RibbonBar*>& PagesToLayOut()
 
 RibbonBar::RibbonBar(wxWindow* parent, long style) : wxRibbonBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, style)
 {
+    SetArtProvider(new RibbonArt);
     SchemeChanged();
     mDisplayMode = static_cast<int>(GetDisplayMode());
     mAppButton = new AppButton(this);

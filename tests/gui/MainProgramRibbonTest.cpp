@@ -14,6 +14,9 @@
 #include "platform/sys/VqSysSettings.h"
 #include "platform/ui/VqUiRibbon.h"
 #include "platform/ui/VqUiRibbonMenu.h"
+#include <wx/ribbon/buttonbar.h>
+#include <wx/ribbon/page.h>
+#include "tests/gui/CommentToolCheck.h"
 #include "tests/gui/ProgramSupport.h"
 
 namespace {
@@ -122,6 +125,63 @@ TEST_F(MainProgramRibbon, TheTabAndHiddenPanelsComeBackInTheNextRun)
     vq::ui::RibbonBar* ribbon = second.ui.Frame()->Ribbon();
     EXPECT_EQ(ribbon->GetActivePage(), 4);
     EXPECT_EQ(ribbon->GetDisplayMode(), wxRIBBON_BAR_MINIMIZED);
+}
+
+// Every tab as the plug-ins fill it: each button bar shows whole inside the
+// ribbon, its stacked small buttons included.
+TEST_F(MainProgramRibbon, EveryTabShowsItsButtonsWholeInsideTheRibbon)
+{
+    guitest::InstallPlugIns(dir.path(), {"V5PageEdit", "V5Bookmarks", "V5Links", "V5Stamper", "V5Watermarks"});
+    const fs::path sample = dir.path() / "sample.pdf";
+    fs::copy_file(VQ_SAMPLE_PDF, sample);
+    ProgramRun run(dir.path(), {sample});
+    ASSERT_TRUE(run.started);
+    vq::ui::RibbonBar* ribbon = run.ui.Frame()->Ribbon();
+    // An earlier test of this process may have left the panels hidden.
+    ribbon->ShowPanels(wxRIBBON_BAR_PINNED);
+    guitest::Settle(300);
+    for (size_t i = 0; i < ribbon->GetPageCount(); ++i) {
+        wxRibbonPage* page = ribbon->GetPage(i);
+        SCOPED_TRACE(page->GetLabel().utf8_string());
+        ribbon->SetActivePage(i);
+        wxRibbonBarEvent changed(wxEVT_RIBBONBAR_PAGE_CHANGED, ribbon->GetId(), page);
+        changed.SetEventObject(ribbon);
+        ribbon->ProcessWindowEvent(changed);
+        guitest::Settle(300);
+        // The page clips what it holds, and the documents lie under the ribbon.
+        wxRect inside = page->GetScreenRect();
+        const int documentsTop = run.ui.Frame()->Documents()->GetScreenRect().GetTop();
+        inside.SetBottom(std::min(inside.GetBottom(), documentsTop - 1));
+        std::vector<wxWindow*> pending{page};
+        int bars = 0;
+        while (!pending.empty()) {
+            wxWindow* w = pending.back();
+            pending.pop_back();
+            for (wxWindow* child : w->GetChildren())
+                pending.push_back(child);
+            auto* buttons = dynamic_cast<wxRibbonButtonBar*>(w);
+            if (!buttons || !buttons->IsShownOnScreen())
+                continue;
+            ++bars;
+            EXPECT_GE(buttons->GetSize().y, buttons->GetMinSize().y) << "a bar lower than its layouts";
+            EXPECT_LE(buttons->GetScreenRect().GetBottom(), inside.GetBottom())
+                << "a bar past the ribbon's edge: " << buttons->GetScreenRect().GetBottom() << " page "
+                << page->GetScreenRect().GetBottom() << " ribbon " << ribbon->GetScreenRect().GetBottom()
+                << " documents " << documentsTop << " panel " << buttons->GetParent()->GetScreenRect().GetBottom();
+            for (size_t n = 0; n < buttons->GetButtonCount(); ++n) {
+                const int id = buttons->GetItemId(buttons->GetItem(n));
+                EXPECT_LE(buttons->GetItemRect(id).GetBottom(), buttons->GetClientSize().y - 1)
+                    << "button " << id << " cut off by its bar";
+            }
+        }
+        EXPECT_GT(bars, 0);
+    }
+    ribbon->SetActivePage(static_cast<size_t>(1));
+    wxRibbonBarEvent changed(wxEVT_RIBBONBAR_PAGE_CHANGED, ribbon->GetId(), ribbon->GetPage(1));
+    changed.SetEventObject(ribbon);
+    ribbon->ProcessWindowEvent(changed);
+    guitest::Settle(300);
+    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-ribbon-insert")));
 }
 
 }  // namespace

@@ -226,6 +226,50 @@ TEST_F(RibbonBarTest, AFrameShownRightAfterItsModelWasSetLaysItsDocumentsOutOnce
     guitest::Settle(50);
 }
 
+TEST_F(RibbonBarTest, EveryTabsPanelsFitUnderTheTabsWithoutClipping)
+{
+    // Small buttons stack in columns as high as the panel's large button
+    // allows, which can be taller than any panel of the first tab: after a
+    // switch to that tab the lowest one was cut off by the ribbon's edge.
+    KitBar bar;
+    KitCategory* first = bar.AddCategory("Home");
+    KitCategory* second = bar.AddCategory("Insert");
+    for (KitCategory* c : {first, second})
+        for (const KitImage& i : images) {
+            c->SmallImages().Add(i);
+            c->LargeImages().Add(i);
+        }
+    Add(first->AddPanel("Tools", {}), Button(21001, "Hand", 0));
+    KitPanel* pages = second->AddPanel("Pages", {});
+    Add(pages, Button(21010, "Insert", 1));
+    int id = 21011;
+    for (const char* text : {"Delete", "Extract", "Replace", "Rotate", "Split", "Crop"}) {
+        auto* small = new KitElement(KitClass::Button, id++, text);
+        small->SetSmallImage(2);
+        Add(pages, small);
+    }
+    auto* other = new MainFrame("Velto PDF Professional", wxSize(900, 600));
+    other->Ribbon()->SetModel(&bar);
+    other->RealizeRibbon();
+    other->Show();
+    guitest::Settle(200);
+    const int shownHeight = other->Ribbon()->GetSize().y;
+    bar.SetActiveCategory(1);
+    guitest::Settle(200);
+    ASSERT_EQ(other->Ribbon()->GetActivePage(), 1);
+    EXPECT_EQ(other->Ribbon()->GetSize().y, shownHeight) << "the ribbon keeps its height from tab to tab";
+    const wxRect ribbonArea = other->Ribbon()->GetScreenRect();
+    for (int small = 21011; small < id; ++small) {
+        wxRibbonButtonBar* buttons = FindRibbonButtonBar(other, small);
+        ASSERT_NE(buttons, nullptr);
+        EXPECT_GE(buttons->GetSize().y, buttons->GetMinSize().y) << "the bar has the height of its layouts";
+        EXPECT_LE(buttons->GetScreenRect().GetBottom(), ribbonArea.GetBottom()) << "inside the ribbon";
+    }
+    other->Ribbon()->SetModel(nullptr);
+    other->Destroy();
+    guitest::Settle(50);
+}
+
 TEST_F(RibbonBarTest, ClicksDropDownsAndGalleriesSendTheirCommands)
 {
     wxRibbonButtonBar* bar = FindRibbonButtonBar(frame, 33093);
