@@ -137,8 +137,10 @@ private:
             const wxString text = GetItemText(id);
             const wxSize extent = dc.GetTextExtent(text);
             const LabelBox label{r.x, r.y, std::max(r.width, extent.x + 4), r.height};
+            // The control's own highlight starts a few pixels left of the text
+            // rectangle: white over it too, or a strip of it shows.
             dc.SetBrush(*wxWHITE_BRUSH);
-            dc.DrawRectangle(label.x, label.y, label.width, label.height);
+            dc.DrawRectangle(label.x - 4, label.y, label.width + 4, label.height);
             const LabelLook look = LookOfLabel(focused, IsSelected(id), caret.IsOk() && id == caret);
             const LabelBox band = BandOfLabel(label, extent.y);
             wxColour fill, ink = GetItemTextColour(id);
