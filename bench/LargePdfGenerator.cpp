@@ -248,4 +248,54 @@ std::string GenerateTextPdf(int pages, const std::string& lastPageWord) { return
 
 std::string GenerateTextImagePdf(int pages) { return TextPdf(pages, {}, true); }
 
+std::string GenerateLinkedPdf(int pages, int linksPerPage)
+{
+    // 1 catalog, 2 page tree, 3 outline root, 4 font; per page p: page,
+    // content, outline item, then its links.
+    const int perPage = 3 + linksPerPage;
+    auto page = [&](int p) { return 5 + perPage * p; };
+    std::string out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<long long> offsets(static_cast<size_t>(5 + perPage * pages), -1);
+    auto object = [&](int n, const std::string& body) {
+        offsets[static_cast<size_t>(n)] = static_cast<long long>(out.size());
+        out += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    object(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R >>");
+    std::string kids;
+    for (int p = 0; p < pages; ++p)
+        kids += std::to_string(page(p)) + " 0 R ";
+    object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    object(3, "<< /Type /Outlines /First " + std::to_string(page(0) + 2) + " 0 R /Last " +
+                  std::to_string(page(pages - 1) + 2) + " 0 R /Count " + std::to_string(pages) + " >>");
+    object(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (int p = 0; p < pages; ++p) {
+        const int n = page(p);
+        std::string annots;
+        for (int k = 0; k < linksPerPage; ++k)
+            annots += std::to_string(n + 3 + k) + " 0 R ";
+        object(n, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + std::to_string(n + 1) +
+                      " 0 R /Resources << /Font << /F1 4 0 R >> >> /Annots [" + annots + "] >>");
+        const std::string text = "BT /F1 24 Tf 72 700 Td (Page " + std::to_string(p + 1) + ") Tj ET";
+        object(n + 1, "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
+        std::string item = "<< /Title (Page " + std::to_string(p + 1) + ") /Parent 3 0 R /Dest [" +
+                           std::to_string(n) + " 0 R /Fit]";
+        if (p > 0)
+            item += " /Prev " + std::to_string(page(p - 1) + 2) + " 0 R";
+        if (p + 1 < pages)
+            item += " /Next " + std::to_string(page(p + 1) + 2) + " 0 R";
+        object(n + 2, item + " >>");
+        for (int k = 0; k < linksPerPage; ++k) {
+            const int target = (p * 7 + 131 * (k + 1)) % pages;
+            object(n + 3 + k, "<< /Type /Annot /Subtype /Link /Rect [72 " + std::to_string(600 - 30 * k) + " 300 " +
+                                  std::to_string(620 - 30 * k) + "] /Border [0 0 0] /Dest [" +
+                                  std::to_string(page(target)) + " 0 R /Fit] >>");
+        }
+    }
+    const long long xref = static_cast<long long>(out.size());
+    AppendXrefTable(out, offsets);
+    out += "trailer\n<< /Size " + std::to_string(offsets.size()) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
 }  // namespace vqbench

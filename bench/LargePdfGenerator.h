@@ -31,5 +31,9 @@ std::string GenerateTextPdf(int pages, const std::string& lastPageWord = {});
 // The same text pages, each with a Flate-compressed RGB picture of its own
 // (120 x 80 samples shown 240 x 160 points) below the text.
 std::string GenerateTextImagePdf(int pages);
+// Pages of one line of text, each with linksPerPage Link annotations going
+// to pages spread over the file, and an outline item per page: a file whose
+// split has navigation to repair. Classic cross-reference table.
+std::string GenerateLinkedPdf(int pages, int linksPerPage);
 
 }  // namespace vqbench

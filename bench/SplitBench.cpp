@@ -1,6 +1,7 @@
 // The split engine on a generated file, one process a run, for timing whole
 // processes beside qpdf with farm-bench (scripts/bench-split.sh):
-//   bench_split make PAGES OUT            writes the generated file
+//   bench_split make PAGES OUT [LINKS]    writes the generated file; with
+//                                         LINKS, that many links a page
 //   bench_split pages IN FOLDER N         parts of N pages into FOLDER
 //   bench_split ranges IN FOLDER TEXT     the page ranges of TEXT ("1-200;...")
 // Each run opens IN, splits it (every part saved, not linearized) and ends;
@@ -51,11 +52,13 @@ int main(int argc, char** argv)
 {
     const std::string step = argc >= 4 ? argv[1] : "";
     if (step == "make") {
-        std::ofstream(argv[3], std::ios::binary) << vqbench::GenerateLargePdf(std::atoi(argv[2]));
+        const int pages = std::atoi(argv[2]);
+        std::ofstream(argv[3], std::ios::binary)
+            << (argc > 4 ? vqbench::GenerateLinkedPdf(pages, std::atoi(argv[4])) : vqbench::GenerateLargePdf(pages));
         return 0;
     }
     if ((step != "pages" && step != "ranges") || argc != 5) {
-        std::fprintf(stderr, "usage: bench_split make PAGES OUT | pages IN FOLDER N | ranges IN FOLDER TEXT\n");
+        std::fprintf(stderr, "usage: bench_split make PAGES OUT [LINKS] | pages IN FOLDER N | ranges IN FOLDER TEXT\n");
         return 2;
     }
     const fs::path dir = vqbench::StartCoreLibrary("split");

@@ -2,7 +2,9 @@
 # Builds the release tree and times the split engine on a generated
 # 1,000-page file, whole processes side by side with farm-bench: parts of
 # 10 pages beside qpdf --split-pages=10, and five page ranges beside five
-# qpdf --empty --pages runs. Prints farm-bench's reports (A/B is ours over
+# qpdf --empty --pages runs; then files of 1,000 and 2,000 pages with five
+# links a page and an outline item a page, whose parts get their links and
+# bookmarks repaired, beside qpdf --split-pages=10. Prints farm-bench's reports (A/B is ours over
 # qpdf) and checks the parts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,3 +32,13 @@ echo "== five ranges: ours (A) beside five qpdf --empty --pages runs (B)"
 farm-bench -n 5 --timeout 600 --vs "sh -c '$qpdf_ranges'" -- "$bench" ranges "$work/in.pdf" "$work/ours-ranges" "$ranges"
 echo "parts: ours $(ls "$work/ours-ranges" | wc -l), qpdf $(ls "$work/qpdf-ranges" | wc -l)"
 qpdf --check "$work/ours-ranges/out_5.pdf" > /dev/null && echo "ours out_5.pdf passes qpdf --check"
+
+for pages in 1000 2000; do
+  "$bench" make $pages "$work/linked-$pages.pdf" 5
+  mkdir -p "$work/ours-linked-$pages" "$work/qpdf-linked-$pages"
+  echo "== $pages pages, $((pages * 5)) links, $pages outline items, parts of 10 with the navigation repaired: ours (A) beside qpdf --split-pages=10 (B)"
+  farm-bench -n 3 --timeout 900 --vs "qpdf --split-pages=10 $work/linked-$pages.pdf $work/qpdf-linked-$pages/out-%d.pdf" -- \
+    "$bench" pages "$work/linked-$pages.pdf" "$work/ours-linked-$pages" 10
+  qpdf --check "$work/ours-linked-$pages/out_$((pages / 10)).pdf" > /dev/null &&
+    echo "ours out_$((pages / 10)).pdf passes qpdf --check"
+done
