@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/bmpbndl.h>
+#include <wx/choice.h>
 
 #include "Libraries/ZURid/Utilities/ui/CBPDialogHeader.h"
 #include "core/hft/VqHFTCall.h"
@@ -45,6 +46,14 @@ bool AttachDialogHeader(wxWindow* window, const std::string& title, const std::s
     if (icon.IsOk())
         header->SetIcon(icon);
     return true;
+}
+
+void AppendChoices(wxChoice* choice, std::initializer_list<const char*> items)
+{
+    if (!choice)
+        return;
+    for (const char* item : items)
+        choice->Append(wxString::FromUTF8(item));
 }
 
 }  // namespace plugshell

@@ -2,12 +2,14 @@
 // The window side of the plug-in shell (library vq_plugin_shell): what the
 // plug-ins' dialogs share.
 
+#include <initializer_list>
 #include <string>
 
 #include <wx/icon.h>
 
 #include "core/hft/VqAVTypes.h"
 
+class wxChoice;
 class wxWindow;
 
 namespace plugshell {
@@ -21,5 +23,16 @@ wxIcon IconOf(AVIcon icon, int size = 32);
 // header.
 bool AttachDialogHeader(wxWindow* dialog, const std::string& title, const std::string& description,
                         const wxIcon& icon);
+
+// The control of a template dialog or panel by its id, as its class; null
+// when it is missing or of another class.
+template <class C, class Template>
+C* ControlOf(const Template& window, int id)
+{
+    return dynamic_cast<C*>(window.Item(id));
+}
+
+// Appends the UTF-8 texts to a drop-down list; nothing without one.
+void AppendChoices(wxChoice* choice, std::initializer_list<const char*> items);
 
 }  // namespace plugshell

@@ -36,6 +36,9 @@ namespace bookmarks {
 
 namespace {
 
+using plugshell::AppendChoices;
+using plugshell::ControlOf;
+
 using namespace vq::ui;
 using namespace vq::hft;
 
@@ -167,20 +170,6 @@ constexpr const char* kStandardFonts[] = {
     "Helvetica-Bold", "Helvetica-BoldOblique", "Helvetica-Oblique", "Symbol",    "Times-Bold",
     "Times-BoldItalic", "Times-Italic", "Times-Roman",         "ZapfDingbats"};
 
-template <class C>
-C* Get(const TemplateDialog& d, int id)
-{
-    return dynamic_cast<C*>(d.Item(id));
-}
-
-void Fill(wxChoice* choice, std::initializer_list<const char*> items)
-{
-    if (!choice)
-        return;
-    for (const char* item : items)
-        choice->Append(wxString::FromUTF8(item));
-}
-
 // The filter as the program's file dialog reads it: without the trailing
 // bars that end the list.
 std::string FilterPairs(std::string filter)
@@ -246,8 +235,8 @@ wxSpinButton* MakeSpin(wxWindow* parent, int id, const wxRect& rect, int low, in
 
 void BindSpin(TemplateDialog& dialog, int spinId, int editId)
 {
-    auto* spin = Get<wxSpinButton>(dialog, spinId);
-    auto* edit = Get<wxTextCtrl>(dialog, editId);
+    auto* spin = ControlOf<wxSpinButton>(dialog, spinId);
+    auto* edit = ControlOf<wxTextCtrl>(dialog, editId);
     if (!spin || !edit)
         return;
     auto follow = [spin, edit] {
@@ -295,7 +284,7 @@ public:
         mExactText = o.exactText ? 1 : 0;
         UpdateData(false);
         for (int n = 1; n <= kBuilderLevels; ++n)
-            if (auto* summary = Get<wxTextCtrl>(*this, kIdSummary1 + n - 1))
+            if (auto* summary = ControlOf<wxTextCtrl>(*this, kIdSummary1 + n - 1))
                 summary->ChangeValue(wxString::FromUTF8(LevelSummary(mCab, n)));
         UpdateBuilderControls();
     }
@@ -308,8 +297,8 @@ protected:
             VqAVAppRegisterDialogWindow(static_cast<wxWindow*>(this));
         } catch (const CVqException&) {
         }
-        Fill(Get<wxChoice>(*this, kIdView), {"Inherit zoom", "Zoom", "Fit width", "Fit height", "Fit page", "Fit visible"});
-        Fill(Get<wxChoice>(*this, kIdInsertion), {"Overwrite", "After", "Before"});
+        AppendChoices(ControlOf<wxChoice>(*this, kIdView), {"Inherit zoom", "Zoom", "Fit width", "Fit height", "Fit page", "Fit visible"});
+        AppendChoices(ControlOf<wxChoice>(*this, kIdInsertion), {"Overwrite", "After", "Before"});
         LoadBuilderDialog();
         StoreBuilderDialog();
         for (int n = 0; n < kBuilderLevels; ++n) {
@@ -317,7 +306,7 @@ protected:
             Bind(wxEVT_BUTTON, [this, n](wxCommandEvent&) { Clear(n + 1); }, WxId(kIdClear1 + n));
         }
         Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { UpdateBuilderControls(); }, WxId(kIdView));
-        if (auto* zoom = Get<wxTextCtrl>(*this, kIdZoom))
+        if (auto* zoom = ControlOf<wxTextCtrl>(*this, kIdZoom))
             zoom->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
                 UpdateBuilderControls();
                 e.Skip();
@@ -373,8 +362,8 @@ private:
 
     void UpdateBuilderControls()
     {
-        auto* view = Get<wxChoice>(*this, kIdView);
-        auto* zoom = Get<wxTextCtrl>(*this, kIdZoom);
+        auto* view = ControlOf<wxChoice>(*this, kIdView);
+        auto* zoom = ControlOf<wxTextCtrl>(*this, kIdZoom);
         if (zoom) {
             zoom->Enable(!mBuilding && view && view->GetSelection() == 1);
             long percent = 0;
@@ -545,16 +534,16 @@ protected:
             VqAVAppRegisterDialogWindow(static_cast<wxWindow*>(this));
         } catch (const CVqException&) {
         }
-        if (auto* fonts = Get<wxComboBox>(*this, kIdFontName)) {
+        if (auto* fonts = ControlOf<wxComboBox>(*this, kIdFontName)) {
             const wxString name = fonts->GetValue();
             for (const char* font : kStandardFonts)
                 fonts->Append(font);
             fonts->ChangeValue(name);
         }
-        Fill(Get<wxChoice>(*this, kIdUnit), {"mm", "cm", "inch", "points"});
-        Fill(Get<wxChoice>(*this, kIdLeadingNumbers), {"Leave as is", "Add", "Remove"});
+        AppendChoices(ControlOf<wxChoice>(*this, kIdUnit), {"mm", "cm", "inch", "points"});
+        AppendChoices(ControlOf<wxChoice>(*this, kIdLeadingNumbers), {"Leave as is", "Add", "Remove"});
         UpdateData(false);
-        if (auto* unit = Get<wxChoice>(*this, kIdUnit))
+        if (auto* unit = ControlOf<wxChoice>(*this, kIdUnit))
             unit->SetSelection(CurrentLengthUnit());
         ShowUnitName();
         ShowColour();
@@ -668,7 +657,7 @@ private:
     void UpdateAttributeControls()
     {
         auto on = [this](int id) {
-            auto* box = Get<wxCheckBox>(*this, id);
+            auto* box = ControlOf<wxCheckBox>(*this, id);
             return box && box->GetValue();
         };
         const bool name = on(kIdIsFontName), size = on(kIdIsSize), colour = on(kIdIsColour), left = on(kIdIsLeft),
@@ -689,19 +678,19 @@ private:
     void ShowColour()
     {
         const ASUns32 rgb = ButtonColour(mValues);
-        if (auto* picker = Get<wxColourPickerCtrl>(*this, kIdColour))
+        if (auto* picker = ControlOf<wxColourPickerCtrl>(*this, kIdColour))
             picker->SetColour(wxColour(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
     }
 
     void ShowUnitName()
     {
-        if (auto* label = Get<wxStaticText>(*this, kIdUnitName))
+        if (auto* label = ControlOf<wxStaticText>(*this, kIdUnitName))
             label->SetLabel(wxString::FromUTF8(ShownUnitName(CurrentLengthUnit())));
     }
 
     void ChangeUnitTo()
     {
-        auto* unit = Get<wxChoice>(*this, kIdUnit);
+        auto* unit = ControlOf<wxChoice>(*this, kIdUnit);
         if (!unit || unit->GetSelection() == wxNOT_FOUND)
             return;
         UpdateData(true);
@@ -722,7 +711,7 @@ private:
         if (!doc)
             return;
         wxBusyCursor busy;
-        auto* fonts = Get<wxComboBox>(*this, kIdFontName);
+        auto* fonts = ControlOf<wxComboBox>(*this, kIdFontName);
         if (!fonts)
             return;
         const wxString typed = fonts->GetValue();
@@ -752,7 +741,7 @@ private:
     {
         const std::string path = ChooseFile(false, "Text files (*.txt)|*.txt||", "txt");
         if (!path.empty())
-            if (auto* keywords = Get<wxTextCtrl>(*this, kIdKeywords))
+            if (auto* keywords = ControlOf<wxTextCtrl>(*this, kIdKeywords))
                 keywords->ChangeValue(wxString::FromUTF8(path));
     }
 

@@ -1,3 +1,4 @@
+#include "plugins/Shared/PlugInShellUi.h"
 #include "plugins/V5Links/ActionDialogs.h"
 
 #include <cstdio>
@@ -22,14 +23,10 @@ namespace v5links {
 
 namespace {
 
+using plugshell::ControlOf;
+
 using namespace vq::ui;
 using namespace vq::hft;
-
-template <class C>
-C* Get(const TemplateDialog& d, int id)
-{
-    return dynamic_cast<C*>(d.Item(id));
-}
 
 wxString Wx(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
 std::string Utf8(const wxString& s) { return s.utf8_string(); }
@@ -112,25 +109,25 @@ protected:
         } catch (const CVqException&) {
         }
         const bool named = mCab && VqASCabGetBool(mCab, kKeyNamedDest, 0);
-        Get<wxRadioButton>(*this, kGoToNamedRadio)->SetValue(named);
-        Get<wxRadioButton>(*this, kGoToPageRadio)->SetValue(!named);
+        ControlOf<wxRadioButton>(*this, kGoToNamedRadio)->SetValue(named);
+        ControlOf<wxRadioButton>(*this, kGoToPageRadio)->SetValue(!named);
         const int page = mCab ? VqASCabGetInt(mCab, kKeyActionPage, 0) + 1 : 1;
-        Get<wxTextCtrl>(*this, kGoToPage)->ChangeValue(wxString::Format("%d", named ? 1 : page));
-        FillNames(Get<wxComboBox>(*this, kGoToNames), mDoc);
+        ControlOf<wxTextCtrl>(*this, kGoToPage)->ChangeValue(wxString::Format("%d", named ? 1 : page));
+        FillNames(ControlOf<wxComboBox>(*this, kGoToNames), mDoc);
         if (named && VqASCabGetString(mCab, kKeyActionName))
-            Get<wxComboBox>(*this, kGoToNames)->SetValue(Wx(VqASCabGetString(mCab, kKeyActionName)));
+            ControlOf<wxComboBox>(*this, kGoToNames)->SetValue(Wx(VqASCabGetString(mCab, kKeyActionName)));
         Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { Enable(); });
-        Get<wxComboBox>(*this, kGoToNames)->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
-            OnNamePicked(this, Get<wxComboBox>(*this, kGoToNames), mDoc, answer.name);
+        ControlOf<wxComboBox>(*this, kGoToNames)->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
+            OnNamePicked(this, ControlOf<wxComboBox>(*this, kGoToNames), mDoc, answer.name);
         });
         Enable();
         return true;
     }
     void OnOK() override
     {
-        answer.pageChosen = Get<wxRadioButton>(*this, kGoToPageRadio)->GetValue();
-        answer.page = IntOf(Get<wxTextCtrl>(*this, kGoToPage)->GetValue());
-        answer.name = Utf8(Get<wxComboBox>(*this, kGoToNames)->GetValue());
+        answer.pageChosen = ControlOf<wxRadioButton>(*this, kGoToPageRadio)->GetValue();
+        answer.page = IntOf(ControlOf<wxTextCtrl>(*this, kGoToPage)->GetValue());
+        answer.name = Utf8(ControlOf<wxComboBox>(*this, kGoToNames)->GetValue());
         if (answer.pageChosen) {
             if (answer.page >= 1 && answer.page <= mPageCount) {
                 EndDialog(kIdOk);
@@ -150,7 +147,7 @@ protected:
 private:
     void Enable()
     {
-        const bool page = Get<wxRadioButton>(*this, kGoToPageRadio)->GetValue();
+        const bool page = ControlOf<wxRadioButton>(*this, kGoToPageRadio)->GetValue();
         Item(kGoToPage)->Enable(page);
         Item(kGoToNames)->Enable(!page);
     }
@@ -186,30 +183,30 @@ public:
 protected:
     bool OnInitDialog() override
     {
-        Get<wxRadioButton>(*this, kRPageRadio)->SetValue(true);
+        ControlOf<wxRadioButton>(*this, kRPageRadio)->SetValue(true);
         if (!mOther.Open(answer.path)) {
             answer.path.clear();
             CallAfter([this] { EndDialog(kIdCancel); });
             return true;
         }
-        Get<wxTextCtrl>(*this, kRFile)->ChangeValue(Wx(answer.path));
-        Get<wxTextCtrl>(*this, kRPage)->ChangeValue("1");
+        ControlOf<wxTextCtrl>(*this, kRFile)->ChangeValue(Wx(answer.path));
+        ControlOf<wxTextCtrl>(*this, kRPage)->ChangeValue("1");
         char of[64];
         std::snprintf(of, sizeof of, LinksString(kStrOfPages), mOther.PageCount());
         Item(kROf)->SetLabel(Wx(of));
-        FillNames(Get<wxComboBox>(*this, kRNames), mOther.Doc());
+        FillNames(ControlOf<wxComboBox>(*this, kRNames), mOther.Doc());
         Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { Enable(); });
-        Get<wxComboBox>(*this, kRNames)->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
-            OnNamePicked(this, Get<wxComboBox>(*this, kRNames), mOther.Doc(), answer.name);
+        ControlOf<wxComboBox>(*this, kRNames)->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
+            OnNamePicked(this, ControlOf<wxComboBox>(*this, kRNames), mOther.Doc(), answer.name);
         });
         Enable();
         return true;
     }
     void OnOK() override
     {
-        answer.named = Get<wxRadioButton>(*this, kRNamedRadio)->GetValue();
+        answer.named = ControlOf<wxRadioButton>(*this, kRNamedRadio)->GetValue();
         if (answer.named) {
-            answer.name = Utf8(Get<wxComboBox>(*this, kRNames)->GetValue());
+            answer.name = Utf8(ControlOf<wxComboBox>(*this, kRNames)->GetValue());
             if (answer.name.empty()) {
                 Item(kRNames)->SetFocus();
                 return;
@@ -217,7 +214,7 @@ protected:
             EndDialog(kIdOk);
             return;
         }
-        answer.page = IntOf(Get<wxTextCtrl>(*this, kRPage)->GetValue());
+        answer.page = IntOf(ControlOf<wxTextCtrl>(*this, kRPage)->GetValue());
         if (answer.page < 1 || answer.page > mOther.PageCount()) {
             Alert(NoPageText(answer.page));
             Item(kRPage)->SetFocus();
@@ -230,7 +227,7 @@ private:
     void Enable()
     {
         const bool doc = mOther.Doc() != nullptr;
-        const bool page = Get<wxRadioButton>(*this, kRPageRadio)->GetValue();
+        const bool page = ControlOf<wxRadioButton>(*this, kRPageRadio)->GetValue();
         for (int id : {kRPageRadio, kRNamedRadio, 1})
             Item(id)->Enable(doc);
         Item(kRPage)->Enable(doc && page);
@@ -267,7 +264,7 @@ protected:
                 answer.stored = s;
         }
         mList = SplitStoredUrls(answer.stored);
-        auto* box = Get<wxComboBox>(*this, kUriBox);
+        auto* box = ControlOf<wxComboBox>(*this, kUriBox);
         for (const std::string& item : mList)
             box->Append(Wx(item));
         box->SetValue(Wx(answer.address));
@@ -275,7 +272,7 @@ protected:
     }
     void OnOK() override
     {
-        answer.address = Utf8(Get<wxComboBox>(*this, kUriBox)->GetValue());
+        answer.address = Utf8(ControlOf<wxComboBox>(*this, kUriBox)->GetValue());
         if (answer.address.empty()) {
             Item(kUriBox)->SetFocus();
             return;
@@ -310,7 +307,7 @@ protected:
     bool OnInitDialog() override
     {
         int selected = 0;
-        auto* list = Get<wxListBox>(*this, kDestList);
+        auto* list = ControlOf<wxListBox>(*this, kDestList);
         for (const std::string& n : AllNamedDests(mDoc, name, &selected))
             list->Append(Wx(n));
         if (list->GetCount())
@@ -320,7 +317,7 @@ protected:
     void OnOK() override
     {
         // Without names there is nothing to take: the name stays as it came.
-        auto* list = Get<wxListBox>(*this, kDestList);
+        auto* list = ControlOf<wxListBox>(*this, kDestList);
         if (list->GetSelection() >= 0)
             name = Utf8(list->GetString(list->GetSelection()));
         EndDialog(kIdOk);

@@ -27,6 +27,9 @@ namespace v5links {
 
 namespace {
 
+using plugshell::AppendChoices;
+using plugshell::ControlOf;
+
 using namespace vq::ui;
 using namespace vq::hft;
 
@@ -67,18 +70,6 @@ constexpr ControlTemplate kControls[] = {
 constexpr DialogTemplate kTemplate = {1015, "Auto Keyword Links", "Tahoma", 8, 294, 206,
                                       kDialogModalFrame | kDialogSysMenu, kControls, std::size(kControls)};
 
-template <class C>
-C* Get(const TemplateDialog& d, int id)
-{
-    return dynamic_cast<C*>(d.Item(id));
-}
-
-void Fill(wxChoice* choice, std::initializer_list<const char*> items)
-{
-    for (const char* item : items)
-        choice->Append(wxString::FromUTF8(item));
-}
-
 void Select(wxChoice* choice, int index)
 {
     choice->SetSelection(index >= 0 && index < static_cast<int>(choice->GetCount()) ? index : 0);
@@ -112,42 +103,42 @@ protected:
             VqAVAppRegisterDialogWindow(static_cast<wxWindow*>(this));
         } catch (const CVqException&) {
         }
-        Fill(Get<wxChoice>(*this, kAction), {"Go to a page in this document", "Go to a page in another document",
+        AppendChoices(ControlOf<wxChoice>(*this, kAction), {"Go to a page in this document", "Go to a page in another document",
                                              "Open a web link", "Go to next instance", "No action"});
-        Fill(Get<wxChoice>(*this, kLinkType), {"Invisible rectangle", "Visible rectangle"});
-        Fill(Get<wxChoice>(*this, kWidth), {"Thin", "Medium", "Thick"});
-        Fill(Get<wxChoice>(*this, kStyle), {"Solid", "Dashed", "Underline"});
-        Fill(Get<wxChoice>(*this, kMagnification),
+        AppendChoices(ControlOf<wxChoice>(*this, kLinkType), {"Invisible rectangle", "Visible rectangle"});
+        AppendChoices(ControlOf<wxChoice>(*this, kWidth), {"Thin", "Medium", "Thick"});
+        AppendChoices(ControlOf<wxChoice>(*this, kStyle), {"Solid", "Dashed", "Underline"});
+        AppendChoices(ControlOf<wxChoice>(*this, kMagnification),
              {"Inherit zoom", "Zoom", "Fit width", "Fit height", "Fit page", "Fit visible"});
-        Get<wxTextCtrl>(*this, kFind)->SetMaxLength(kMaxFindChars);
+        ControlOf<wxTextCtrl>(*this, kFind)->SetMaxLength(kMaxFindChars);
 
         const KeywordFields f = LoadKeywordFields(mEngine.Cab());
-        Get<wxTextCtrl>(*this, kFind)->ChangeValue(wxString::FromUTF8(f.find.c_str()));
-        Get<wxCheckBox>(*this, kExact)->SetValue(f.exact);
-        Select(Get<wxChoice>(*this, kAction), f.actionType);
-        Select(Get<wxChoice>(*this, kLinkType), f.styleType);
-        Select(Get<wxChoice>(*this, kStyle), f.style);
-        Select(Get<wxChoice>(*this, kWidth), f.width);
-        Select(Get<wxChoice>(*this, kMagnification), f.magnification);
-        Get<wxTextCtrl>(*this, kZoom)->ChangeValue(wxString::Format("%d", f.zoom));
-        if (auto* spin = Get<wxSpinButton>(*this, kSpin)) {
+        ControlOf<wxTextCtrl>(*this, kFind)->ChangeValue(wxString::FromUTF8(f.find.c_str()));
+        ControlOf<wxCheckBox>(*this, kExact)->SetValue(f.exact);
+        Select(ControlOf<wxChoice>(*this, kAction), f.actionType);
+        Select(ControlOf<wxChoice>(*this, kLinkType), f.styleType);
+        Select(ControlOf<wxChoice>(*this, kStyle), f.style);
+        Select(ControlOf<wxChoice>(*this, kWidth), f.width);
+        Select(ControlOf<wxChoice>(*this, kMagnification), f.magnification);
+        ControlOf<wxTextCtrl>(*this, kZoom)->ChangeValue(wxString::Format("%d", f.zoom));
+        if (auto* spin = ControlOf<wxSpinButton>(*this, kSpin)) {
             spin->SetValue(std::clamp(f.zoom, 9, 1600));
             spin->Bind(wxEVT_SPIN, [this](wxSpinEvent& e) {
-                Get<wxTextCtrl>(*this, kZoom)->ChangeValue(wxString::Format("%d", e.GetPosition()));
+                ControlOf<wxTextCtrl>(*this, kZoom)->ChangeValue(wxString::Format("%d", e.GetPosition()));
             });
         }
-        Get<wxColourPickerCtrl>(*this, kColor)->SetColour(wxColour(f.color.red, f.color.green, f.color.blue));
+        ControlOf<wxColourPickerCtrl>(*this, kColor)->SetColour(wxColour(f.color.red, f.color.green, f.color.blue));
 
         Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCreate(); }, WxId(kCreate));
         Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCreateAll(); }, WxId(kCreateAll));
-        Get<wxChoice>(*this, kAction)->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnActionTypeChange(); });
-        Get<wxChoice>(*this, kLinkType)->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { UpdateControls(); });
-        Get<wxChoice>(*this, kMagnification)->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { UpdateControls(); });
-        Get<wxTextCtrl>(*this, kFind)->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        ControlOf<wxChoice>(*this, kAction)->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnActionTypeChange(); });
+        ControlOf<wxChoice>(*this, kLinkType)->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { UpdateControls(); });
+        ControlOf<wxChoice>(*this, kMagnification)->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { UpdateControls(); });
+        ControlOf<wxTextCtrl>(*this, kFind)->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
             mEngine.FindTextChanged();
             UpdateControls();
         });
-        Get<wxTextCtrl>(*this, kZoom)->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+        ControlOf<wxTextCtrl>(*this, kZoom)->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
             OnZoomKillFocus();
             e.Skip();
         });
@@ -187,16 +178,16 @@ private:
     void SaveSettings()
     {
         KeywordFields f;
-        f.find = Get<wxTextCtrl>(*this, kFind)->GetValue().utf8_string();
-        f.exact = Get<wxCheckBox>(*this, kExact)->GetValue();
-        f.styleType = Get<wxChoice>(*this, kLinkType)->GetSelection();
-        f.width = Get<wxChoice>(*this, kWidth)->GetSelection();
-        f.style = Get<wxChoice>(*this, kStyle)->GetSelection();
-        const wxColour c = Get<wxColourPickerCtrl>(*this, kColor)->GetColour();
+        f.find = ControlOf<wxTextCtrl>(*this, kFind)->GetValue().utf8_string();
+        f.exact = ControlOf<wxCheckBox>(*this, kExact)->GetValue();
+        f.styleType = ControlOf<wxChoice>(*this, kLinkType)->GetSelection();
+        f.width = ControlOf<wxChoice>(*this, kWidth)->GetSelection();
+        f.style = ControlOf<wxChoice>(*this, kStyle)->GetSelection();
+        const wxColour c = ControlOf<wxColourPickerCtrl>(*this, kColor)->GetColour();
         f.color = {c.Red(), c.Green(), c.Blue()};
-        f.magnification = Get<wxChoice>(*this, kMagnification)->GetSelection();
+        f.magnification = ControlOf<wxChoice>(*this, kMagnification)->GetSelection();
         long zoom = 0;
-        f.zoom = Get<wxTextCtrl>(*this, kZoom)->GetValue().ToLong(&zoom) ? static_cast<int>(zoom) : 0;
+        f.zoom = ControlOf<wxTextCtrl>(*this, kZoom)->GetValue().ToLong(&zoom) ? static_cast<int>(zoom) : 0;
         SaveKeywordFields(mEngine.Cab(), f);
     }
     void OnCreate()
@@ -209,7 +200,7 @@ private:
     }
     void OnCreateAll()
     {
-        if (Get<wxTextCtrl>(*this, kFind)->IsEmpty())
+        if (ControlOf<wxTextCtrl>(*this, kFind)->IsEmpty())
             return;
         SaveSettings();
         mEngine.CreateAll();
@@ -225,15 +216,15 @@ private:
             pages = doc ? VqPDDocGetNumPages(doc) : 0;
         } catch (const CVqException&) {
         }
-        const int selection = Get<wxChoice>(*this, kAction)->GetSelection();
+        const int selection = ControlOf<wxChoice>(*this, kAction)->GetSelection();
         if (!ChooseKeywordAction(cab, selection, pages, WindowActionDialogs(this)))
-            Select(Get<wxChoice>(*this, kAction), VqASCabGetInt(cab, kKeyActionType, kActionNone));
+            Select(ControlOf<wxChoice>(*this, kAction), VqASCabGetInt(cab, kKeyActionType, kActionNone));
         UpdateControls();
         ShowDestination();
     }
     void OnZoomKillFocus()
     {
-        auto* zoom = Get<wxTextCtrl>(*this, kZoom);
+        auto* zoom = ControlOf<wxTextCtrl>(*this, kZoom);
         double value = 0;
         if (!zoom->GetValue().ToCDouble(&value))
             return;
@@ -241,18 +232,18 @@ private:
     }
     void UpdateControls()
     {
-        const bool visible = Get<wxChoice>(*this, kLinkType)->GetSelection() == 1;
+        const bool visible = ControlOf<wxChoice>(*this, kLinkType)->GetSelection() == 1;
         for (int id : {kWidth, kStyle, kColor})
             Item(id)->Enable(visible);
-        const bool zoom = Get<wxChoice>(*this, kMagnification)->GetSelection() == 1;
+        const bool zoom = ControlOf<wxChoice>(*this, kMagnification)->GetSelection() == 1;
         Item(kZoom)->Enable(zoom);
         Item(kSpin)->Enable(zoom);
         Item(kCreate)->Enable(mEngine.CanCreate());
-        Item(kCreateAll)->Enable(!Get<wxTextCtrl>(*this, kFind)->IsEmpty());
+        Item(kCreateAll)->Enable(!ControlOf<wxTextCtrl>(*this, kFind)->IsEmpty());
     }
     void ShowDestination()
     {
-        Get<wxTextCtrl>(*this, kDestination)->ChangeValue(wxString::FromUTF8(DestinationText(mEngine.Cab()).c_str()));
+        ControlOf<wxTextCtrl>(*this, kDestination)->ChangeValue(wxString::FromUTF8(DestinationText(mEngine.Cab()).c_str()));
     }
 
     KeywordLinksController mEngine;

@@ -1,3 +1,4 @@
+#include "plugins/Shared/PlugInShellUi.h"
 #include "plugins/V5Links/LinkAppearancePanel.h"
 
 #include <iterator>
@@ -14,6 +15,9 @@
 namespace v5links {
 
 namespace {
+
+using plugshell::AppendChoices;
+using plugshell::ControlOf;
 
 using namespace vq::ui;
 using D = CVqObjPropsTabLinkAppearanceDlg;
@@ -32,20 +36,6 @@ constexpr ControlTemplate kControls[] = {
 };
 constexpr DialogTemplate kAppearanceTemplate = {D::kTemplate, "", "Tahoma", 8, 259, 219, kDialogChild, kControls,
                                       std::size(kControls)};
-
-template <class C>
-C* Get(const TemplatePanel& panel, int id)
-{
-    return dynamic_cast<C*>(panel.Item(id));
-}
-
-void Fill(wxChoice* choice, std::initializer_list<const char*> items)
-{
-    if (!choice)
-        return;
-    for (const char* item : items)
-        choice->Append(wxString::FromUTF8(item));
-}
 
 void Select(wxChoice* choice, int index)
 {
@@ -68,20 +58,20 @@ wxWindow* CVqObjPropsTabLinkAppearanceDlg::CreateCustomControl(wxWindow* parent,
 
 bool CVqObjPropsTabLinkAppearanceDlg::OnInitDialog()
 {
-    Fill(Get<wxChoice>(*this, kLinkType), {"Visible rectangle", "Invisible rectangle"});
-    Fill(Get<wxChoice>(*this, kHighlight), {"None", "Invert", "Outline", "Inset"});
-    Fill(Get<wxChoice>(*this, kThickness), {"Thin", "Medium", "Thick"});
-    Fill(Get<wxChoice>(*this, kLineStyle), {"Solid", "Dashed", "Underline"});
+    AppendChoices(ControlOf<wxChoice>(*this, kLinkType), {"Visible rectangle", "Invisible rectangle"});
+    AppendChoices(ControlOf<wxChoice>(*this, kHighlight), {"None", "Invert", "Outline", "Inset"});
+    AppendChoices(ControlOf<wxChoice>(*this, kThickness), {"Thin", "Medium", "Thick"});
+    AppendChoices(ControlOf<wxChoice>(*this, kLineStyle), {"Solid", "Dashed", "Underline"});
     mPresenter.SetOnReload([this] { Show(); });
     auto on = [this](int id, LinkAppearanceChangeKind kind) {
-        if (auto* choice = Get<wxChoice>(*this, id))
+        if (auto* choice = ControlOf<wxChoice>(*this, id))
             choice->Bind(wxEVT_CHOICE, [this, kind](wxCommandEvent&) { Changed(kind); });
     };
     on(kHighlight, kLinkChangeHighlight);
     on(kLinkType, kLinkChangeBorder);
     on(kThickness, kLinkChangeBorder);
     on(kLineStyle, kLinkChangeLineStyle);
-    if (auto* color = Get<wxColourPickerCtrl>(*this, kColor))
+    if (auto* color = ControlOf<wxColourPickerCtrl>(*this, kColor))
         color->Bind(wxEVT_COLOURPICKER_CHANGED, [this](wxColourPickerEvent&) { Changed(kLinkChangeColor); });
     Show();
     return true;
@@ -92,11 +82,11 @@ void CVqObjPropsTabLinkAppearanceDlg::Changed(LinkAppearanceChangeKind kind)
     if (mLoading)
         return;
     LinkAppearanceFields& f = mPresenter.EditFields();
-    f.linkType = Selection(Get<wxChoice>(*this, kLinkType));
-    f.highlight = Selection(Get<wxChoice>(*this, kHighlight));
-    f.thickness = Selection(Get<wxChoice>(*this, kThickness));
-    f.lineStyle = Selection(Get<wxChoice>(*this, kLineStyle));
-    if (auto* color = Get<wxColourPickerCtrl>(*this, kColor)) {
+    f.linkType = Selection(ControlOf<wxChoice>(*this, kLinkType));
+    f.highlight = Selection(ControlOf<wxChoice>(*this, kHighlight));
+    f.thickness = Selection(ControlOf<wxChoice>(*this, kThickness));
+    f.lineStyle = Selection(ControlOf<wxChoice>(*this, kLineStyle));
+    if (auto* color = ControlOf<wxColourPickerCtrl>(*this, kColor)) {
         const wxColour c = color->GetColour();
         f.color = LinkColor{c.Red(), c.Green(), c.Blue()};
     }
@@ -130,11 +120,11 @@ void CVqObjPropsTabLinkAppearanceDlg::Show()
 {
     mLoading = true;
     const LinkAppearanceFields& f = mPresenter.Fields();
-    Select(Get<wxChoice>(*this, kLinkType), f.linkType);
-    Select(Get<wxChoice>(*this, kHighlight), f.highlight);
-    Select(Get<wxChoice>(*this, kThickness), f.thickness);
-    Select(Get<wxChoice>(*this, kLineStyle), f.lineStyle);
-    if (auto* color = Get<wxColourPickerCtrl>(*this, kColor))
+    Select(ControlOf<wxChoice>(*this, kLinkType), f.linkType);
+    Select(ControlOf<wxChoice>(*this, kHighlight), f.highlight);
+    Select(ControlOf<wxChoice>(*this, kThickness), f.thickness);
+    Select(ControlOf<wxChoice>(*this, kLineStyle), f.lineStyle);
+    if (auto* color = ControlOf<wxColourPickerCtrl>(*this, kColor))
         color->SetColour(wxColour(f.color.red, f.color.green, f.color.blue));
     ShowEnabled();
     mLoading = false;

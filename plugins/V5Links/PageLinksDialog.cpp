@@ -25,6 +25,9 @@ namespace v5links {
 
 namespace {
 
+using plugshell::AppendChoices;
+using plugshell::ControlOf;
+
 using namespace vq::ui;
 using namespace vq::hft;
 
@@ -57,18 +60,6 @@ constexpr ControlTemplate kControls[] = {
 };
 constexpr DialogTemplate kTemplate = {1013, "Auto Page Links", "Tahoma", 8, 240, 206,
                                       kDialogModalFrame | kDialogSysMenu, kControls, std::size(kControls)};
-
-template <class C>
-C* Get(const TemplateDialog& d, int id)
-{
-    return dynamic_cast<C*>(d.Item(id));
-}
-
-void Fill(wxChoice* choice, std::initializer_list<const char*> items)
-{
-    for (const char* item : items)
-        choice->Append(wxString::FromUTF8(item));
-}
 
 void Select(wxChoice* choice, int index)
 {
@@ -137,35 +128,35 @@ protected:
             plugshell::RegisterNotifications(kNotifications, PlugInIdentity());
         } catch (const CVqException&) {
         }
-        Fill(Get<wxChoice>(*this, kLinkType), {"Invisible rectangle", "Visible rectangle"});
-        Fill(Get<wxChoice>(*this, kWidth), {"Thin", "Medium", "Thick"});
-        Fill(Get<wxChoice>(*this, kStyle), {"Solid", "Dashed", "Underline"});
-        Fill(Get<wxChoice>(*this, kMagnification),
+        AppendChoices(ControlOf<wxChoice>(*this, kLinkType), {"Invisible rectangle", "Visible rectangle"});
+        AppendChoices(ControlOf<wxChoice>(*this, kWidth), {"Thin", "Medium", "Thick"});
+        AppendChoices(ControlOf<wxChoice>(*this, kStyle), {"Solid", "Dashed", "Underline"});
+        AppendChoices(ControlOf<wxChoice>(*this, kMagnification),
              {"Inherit zoom", "Zoom", "Fit width", "Fit height", "Fit page", "Fit visible"});
-        Fill(Get<wxChoice>(*this, kDefined),
+        AppendChoices(ControlOf<wxChoice>(*this, kDefined),
              {"All pages", "Odd pages", "Even pages", "First page", "Last page", "Current page"});
         const PageLinksFields f = LoadPageLinksFields(mCab);
-        Select(Get<wxChoice>(*this, kLinkType), f.styleType);
-        Select(Get<wxChoice>(*this, kWidth), f.width);
-        Select(Get<wxChoice>(*this, kStyle), f.style);
-        Select(Get<wxChoice>(*this, kMagnification), f.magnification);
-        Select(Get<wxChoice>(*this, kDefined), f.defined);
-        Get<wxTextCtrl>(*this, kZoom)->ChangeValue(wxString::Format("%d", f.zoom));
-        Get<wxRadioButton>(*this, kScan)->SetValue(f.defType == 0);
-        Get<wxRadioButton>(*this, kRangeRadio)->SetValue(f.defType != 0);
-        Get<wxTextCtrl>(*this, kRange)->ChangeValue(wxString::FromUTF8(f.range.c_str()));
-        Get<wxColourPickerCtrl>(*this, kColor)->SetColour(wxColour(f.color.red, f.color.green, f.color.blue));
-        if (auto* spin = Get<wxSpinButton>(*this, kSpin)) {
+        Select(ControlOf<wxChoice>(*this, kLinkType), f.styleType);
+        Select(ControlOf<wxChoice>(*this, kWidth), f.width);
+        Select(ControlOf<wxChoice>(*this, kStyle), f.style);
+        Select(ControlOf<wxChoice>(*this, kMagnification), f.magnification);
+        Select(ControlOf<wxChoice>(*this, kDefined), f.defined);
+        ControlOf<wxTextCtrl>(*this, kZoom)->ChangeValue(wxString::Format("%d", f.zoom));
+        ControlOf<wxRadioButton>(*this, kScan)->SetValue(f.defType == 0);
+        ControlOf<wxRadioButton>(*this, kRangeRadio)->SetValue(f.defType != 0);
+        ControlOf<wxTextCtrl>(*this, kRange)->ChangeValue(wxString::FromUTF8(f.range.c_str()));
+        ControlOf<wxColourPickerCtrl>(*this, kColor)->SetColour(wxColour(f.color.red, f.color.green, f.color.blue));
+        if (auto* spin = ControlOf<wxSpinButton>(*this, kSpin)) {
             spin->SetValue(std::clamp(f.zoom, 12, 6400));
             spin->Bind(wxEVT_SPIN, [this](wxSpinEvent& e) {
-                Get<wxTextCtrl>(*this, kZoom)->ChangeValue(wxString::Format("%d", e.GetPosition()));
+                ControlOf<wxTextCtrl>(*this, kZoom)->ChangeValue(wxString::Format("%d", e.GetPosition()));
             });
         }
         for (int id : {kLinkType, kMagnification})
-            Get<wxChoice>(*this, id)->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { UpdateControls(); });
+            ControlOf<wxChoice>(*this, id)->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { UpdateControls(); });
         Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { UpdateControls(); });
-        Get<wxTextCtrl>(*this, kZoom)->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
-            auto* zoom = Get<wxTextCtrl>(*this, kZoom);
+        ControlOf<wxTextCtrl>(*this, kZoom)->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+            auto* zoom = ControlOf<wxTextCtrl>(*this, kZoom);
             double value = 0;
             if (!zoom->GetValue().ToCDouble(&value))
                 value = 0;
@@ -201,28 +192,28 @@ private:
     void SaveSettings()
     {
         PageLinksFields f;
-        f.styleType = Get<wxChoice>(*this, kLinkType)->GetSelection();
-        f.width = Get<wxChoice>(*this, kWidth)->GetSelection();
-        f.style = Get<wxChoice>(*this, kStyle)->GetSelection();
-        f.magnification = Get<wxChoice>(*this, kMagnification)->GetSelection();
+        f.styleType = ControlOf<wxChoice>(*this, kLinkType)->GetSelection();
+        f.width = ControlOf<wxChoice>(*this, kWidth)->GetSelection();
+        f.style = ControlOf<wxChoice>(*this, kStyle)->GetSelection();
+        f.magnification = ControlOf<wxChoice>(*this, kMagnification)->GetSelection();
         double zoom = 0;
-        f.zoom = Get<wxTextCtrl>(*this, kZoom)->GetValue().ToCDouble(&zoom) ? static_cast<int>(zoom) : 0;
-        f.defType = Get<wxRadioButton>(*this, kScan)->GetValue() ? 0 : 1;
-        f.defined = Get<wxChoice>(*this, kDefined)->GetSelection();
-        f.range = Get<wxTextCtrl>(*this, kRange)->GetValue().utf8_string();
-        const wxColour c = Get<wxColourPickerCtrl>(*this, kColor)->GetColour();
+        f.zoom = ControlOf<wxTextCtrl>(*this, kZoom)->GetValue().ToCDouble(&zoom) ? static_cast<int>(zoom) : 0;
+        f.defType = ControlOf<wxRadioButton>(*this, kScan)->GetValue() ? 0 : 1;
+        f.defined = ControlOf<wxChoice>(*this, kDefined)->GetSelection();
+        f.range = ControlOf<wxTextCtrl>(*this, kRange)->GetValue().utf8_string();
+        const wxColour c = ControlOf<wxColourPickerCtrl>(*this, kColor)->GetColour();
         f.color = {c.Red(), c.Green(), c.Blue()};
         SavePageLinksFields(mCab, f);
     }
     void UpdateControls()
     {
-        const bool visible = Get<wxChoice>(*this, kLinkType)->GetSelection() == 1;
+        const bool visible = ControlOf<wxChoice>(*this, kLinkType)->GetSelection() == 1;
         for (int id : {kWidth, kStyle, kColor})
             Item(id)->Enable(visible);
-        const bool zoom = Get<wxChoice>(*this, kMagnification)->GetSelection() == 1;
+        const bool zoom = ControlOf<wxChoice>(*this, kMagnification)->GetSelection() == 1;
         Item(kZoom)->Enable(zoom);
         Item(kSpin)->Enable(zoom);
-        Item(kRange)->Enable(!Get<wxRadioButton>(*this, kScan)->GetValue());
+        Item(kRange)->Enable(!ControlOf<wxRadioButton>(*this, kScan)->GetValue());
     }
 
     ASCab mCab;
