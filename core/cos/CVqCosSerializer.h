@@ -15,6 +15,7 @@
 // objects made in memory can exhaust the call stack.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,7 +53,7 @@ public:
     bool Write(std::string_view text) { return Write(text.data(), text.size()); }
     bool Put(char c)
     {
-        if (used_ < buffer_.size()) {
+        if (used_ < kBufferBytes) {
             buffer_[used_++] = c;
             return !failed_;
         }
@@ -72,7 +73,9 @@ private:
 
     VqASFile file_;
     ASInt64 flushed_;  // file position of buffer_[0]
-    std::vector<char> buffer_;
+    // Not zeroed: a save writes each byte before it is flushed, and a part
+    // of a split is far smaller than the buffer.
+    std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
     bool failed_ = false;
 };
