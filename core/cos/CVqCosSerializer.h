@@ -43,7 +43,9 @@ inline constexpr ASInt32 kCosCryptCodeAES = 4;
 // is recorded and sticks: every later call fails too.
 class CVqCosOutput {
 public:
-    static constexpr std::size_t kBufferBytes = 1u << 20;
+    // Small enough to come from the heap and be used again by the next save
+    // without fresh pages; a write a buffer costs little beside the encoding.
+    static constexpr std::size_t kBufferBytes = 1u << 16;
 
     CVqCosOutput(VqASFile file, ASInt64 start);
     CVqCosOutput(const CVqCosOutput&) = delete;
@@ -73,8 +75,7 @@ private:
 
     VqASFile file_;
     ASInt64 flushed_;  // file position of buffer_[0]
-    // Not zeroed: a save writes each byte before it is flushed, and a part
-    // of a split is far smaller than the buffer.
+    // Not zeroed: a save writes each byte before it is flushed.
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
     bool failed_ = false;
