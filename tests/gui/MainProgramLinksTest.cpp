@@ -121,8 +121,7 @@ TEST_F(MainProgramLinks, HoverPropertiesUndoRedoSaveAndFollow)
         answered = true;
     });
     person.MouseClick(wxMOUSE_BTN_RIGHT);
-    for (int i = 0; i < 60 && !answered; ++i)
-        guitest::Settle(50);
+    guitest::WaitWhile([&] { return !answered; });
     guitest::Settle(300);
     vq::ui::KillTimer(4371);
     ASSERT_TRUE(answered);
@@ -160,8 +159,7 @@ TEST_F(MainProgramLinks, HoverPropertiesUndoRedoSaveAndFollow)
                     wxColourPickerEvent e(colour, colour->GetId(), *wxRED);
                     colour->ProcessWindowEvent(e);
                 });
-    for (int i = 0; i < 80 && !script.Done(); ++i)
-        guitest::Settle(50);
+    guitest::WaitWhile([&] { return !script.Done(); });
     ASSERT_TRUE(script.Done());
     // The sheet aside, so that the picture shows the link too.
     dialog->Move(s.ScreenOf(260, 760).x, dialog->GetPosition().y);
@@ -248,8 +246,7 @@ TEST_F(MainProgramLinks, ANewLinkDrawnOverAWordGoesToThePageChosen)
                     });
         // Over the words "Page 1 links" (x 72 to 160, baseline 740).
         s.Drag(70, 755, 165, 735);
-        for (int i = 0; i < 80 && !script.Done(); ++i)
-            guitest::Settle(50);
+        guitest::WaitWhile([&] { return !script.Done(); });
         ASSERT_TRUE(script.Done());
         PDPage page = VqPDDocAcquirePage(s.Doc()->GetPDDoc(), 0);
         ASSERT_EQ(VqPDPageGetNumAnnots(page), 9);
@@ -475,8 +472,7 @@ TEST_F(MainProgramLinks, WebAddressesOfAllPagesBecomeLinksAsTheTextHasThem)
                 });
     ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Insert", "AVRibbon:Panel:BookmarkLink",
                            "AVRibbon:Insert:Link:WebLink", "AVRibbon:Insert:BookmarkLink:Link"));
-    for (int i = 0; i < 80 && !script.Done(); ++i)
-        guitest::Settle(50);
+    guitest::WaitWhile([&] { return !script.Done(); });
     ASSERT_TRUE(script.Done());
     EXPECT_NE(std::find(messages.begin(), messages.end(), "6 weblinks were added to this document."), messages.end());
     ASSERT_TRUE(s.Save());

@@ -440,6 +440,24 @@ std::vector<PageFixture> Fixtures()
                      " EI Q\n",
                  "<< /ColorSpace << /Ix [/Indexed /DeviceRGB 3 <FF000000FF000000FF000000>] >> >>", {}});
 
+    // Fonts the file names but does not carry, with widths narrower (all
+    // codes as wide as a digit, and far narrower) and wider than the
+    // installed stand-in's: its glyphs keep their shapes, narrowed as a
+    // whole where the file's m is narrower.
+    const auto standIn = [](int width) {
+        std::string w;
+        for (int c = 32; c <= 126; ++c)
+            w += " " + std::to_string(width);
+        return "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /Encoding /WinAnsiEncoding /FirstChar 32 "
+               "/LastChar 126 /Widths [" + w + "] /FontDescriptor << /Type /FontDescriptor /FontName /Arial "
+               "/Flags 32 /FontBBox [-665 -325 2000 1006] /ItalicAngle 0 /Ascent 905 /Descent -212 "
+               "/CapHeight 716 /StemV 80 >> >>";
+    };
+    f.push_back({"stand-in-font-widths",
+                 "BT /N 16 Tf 5 170 Td (Milling lilies) Tj /S 16 Tf 0 -40 Td (Milling lilies in a little mill) Tj "
+                 "/W 16 Tf 0 -40 Td (Milling lilies) Tj /N 9 Tf 0 -40 Td (illicit ill will, minimal) Tj ET\n",
+                 "<< /Font << /N " + standIn(556) + " /S " + standIn(300) + " /W " + standIn(1000) + " >> >>", {}});
+
     f.push_back({"crop-box",
                  "0 0 1 rg 0 0 200 200 re f 1 0 0 rg 50 50 50 50 re f 0 g 60 60 10 30 re f\n", "<< >>", {},
                  "/MediaBox [0 0 200 200] /CropBox [40 30 160 190]"});
