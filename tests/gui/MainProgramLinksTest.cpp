@@ -381,6 +381,23 @@ fs::path MadeFromFixture(const fs::path& folder, const std::string& name)
     return pdf;
 }
 
+// A file of PDF 1.1 names its destinations in the catalog's Dests: a click
+// on its link turns the view to the page named, with no message.
+TEST_F(MainProgramLinks, ALinkByNameInAFileOfPdf11GoesToItsPage)
+{
+    const fs::path pdf = dir.path() / "catalog-dests.pdf";
+    vqtest::CommandOutput("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dCompatibilityLevel=1.1 -sOutputFile='" +
+                          pdf.string() + "' '" + std::string(VQ_TEST_FIXTURES) + "/links/catalog-dests.ps' 2>&1");
+    ASSERT_TRUE(fs::exists(pdf)) << "Ghostscript wrote no catalog-dests.pdf";
+    CommentSession s(dir.path(), pdf);
+    ASSERT_TRUE(s.Ready());
+    ASSERT_EQ(s.View().GetPageNum(), 0);
+    s.Click(145, 702);
+    guitest::Settle(300);
+    EXPECT_EQ(s.View().GetPageNum(), 2);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
 TEST_F(MainProgramLinks, PageNumbersOfTheContentsDraggedOverBecomeLinksToTheirPages)
 {
     const fs::path toc = MadeFromFixture(dir.path(), "toc");
