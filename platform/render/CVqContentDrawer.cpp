@@ -597,18 +597,22 @@ void CVqContentDrawer::Operator(const std::string& name)
             SetExtGState(operands_[0].text);
         break;
     case Op::m:
+        ++pathParts_;
         if (HaveNumbers(2))
             cairo_move_to(cr_, Num(0), Num(1));
         break;
     case Op::l:
+        ++pathParts_;
         if (HaveNumbers(2))
             cairo_line_to(cr_, Num(0), Num(1));
         break;
     case Op::c:
+        pathParts_ += 100;
         if (HaveNumbers(6))
             cairo_curve_to(cr_, Num(0), Num(1), Num(2), Num(3), Num(4), Num(5));
         break;
     case Op::v:
+        pathParts_ += 100;
         if (HaveNumbers(4) && cairo_has_current_point(cr_)) {
             double x, y;
             cairo_get_current_point(cr_, &x, &y);
@@ -616,6 +620,7 @@ void CVqContentDrawer::Operator(const std::string& name)
         }
         break;
     case Op::y:
+        pathParts_ += 100;
         if (HaveNumbers(4))
             cairo_curve_to(cr_, Num(0), Num(1), Num(2), Num(3), Num(2), Num(3));
         break;
@@ -624,6 +629,7 @@ void CVqContentDrawer::Operator(const std::string& name)
             cairo_close_path(cr_);
         break;
     case Op::re:
+        pathParts_ += 4;
         if (HaveNumbers(4)) {
             // Written as the file gives it, so a negative size keeps its winding.
             cairo_move_to(cr_, Num(0), Num(1));
@@ -996,6 +1002,7 @@ void CVqContentDrawer::PaintPath(bool fill, bool evenOdd, bool stroke)
         pendingClip_ = 0;
     }
     cairo_new_path(cr_);
+    pathParts_ = 0;
 }
 
 bool CVqContentDrawer::SetSource(const Colour& colour, double alpha, bool& needGroup)
@@ -1096,9 +1103,80 @@ void CVqContentDrawer::EndPaint(double alpha)
     cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
 }
 
+// A fill of one rectangle upright on a raster device covers whole pixels:
+// its edges go to the nearest pixel edge, and one thinner than a pixel takes
+// the pixel after its first edge's. Rules and cell backgrounds stay sharp, and strips
+// that abut (gradients written as many thin rectangles) meet without the
+// light seams their anti-aliased edges would leave. Swaps the path for the
+// snapped one and hands back the original, for the stroke and clip after.
+bool CVqContentDrawer::SnapRectangle(cairo_path_t** original)
+{
+    if (pathParts_ > 6 || cairo_surface_get_type(cairo_get_target(cr_)) != CAIRO_SURFACE_TYPE_IMAGE)
+        return false;
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_path_t* path = cairo_copy_path(cr_);
+    cairo_restore(cr_);
+    // Corners in device space: a move, three or four lines back to the
+    // start, and a close.
+    double px[6], py[6];
+    int points = 0;
+    bool ok = path->status == CAIRO_STATUS_SUCCESS;
+    for (int i = 0; ok && i < path->num_data; i += path->data[i].header.length) {
+        const cairo_path_data_t* d = &path->data[i];
+        if (d->header.type == CAIRO_PATH_MOVE_TO && points > 0) {
+            // cairo repeats the start after a close; another subpath is no rectangle.
+            ok = i + d->header.length >= path->num_data && px[0] == d[1].point.x && py[0] == d[1].point.y;
+        } else if ((d->header.type == CAIRO_PATH_MOVE_TO) == (points == 0) && d->header.type != CAIRO_PATH_CURVE_TO &&
+                   d->header.type != CAIRO_PATH_CLOSE_PATH) {
+            ok = points < 6;
+            if (ok) {
+                px[points] = d[1].point.x;
+                py[points] = d[1].point.y;
+                ++points;
+            }
+        } else {
+            ok = d->header.type == CAIRO_PATH_CLOSE_PATH && points > 0;
+        }
+    }
+    if (ok && points == 5 && px[4] == px[0] && py[4] == py[0])
+        points = 4;
+    ok = ok && points == 4;
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    if (ok) {
+        // Sides alternate between horizontal and vertical.
+        const bool firstHorizontal = py[1] == py[0];
+        for (int k = 0; k < 4 && ok; ++k) {
+            const int n = (k + 1) % 4;
+            ok = (k % 2 == 0) == firstHorizontal ? py[n] == py[k] && px[n] != px[k] : px[n] == px[k] && py[n] != py[k];
+        }
+        x0 = std::min(px[0], px[2]), x1 = std::max(px[0], px[2]);
+        y0 = std::min(py[0], py[2]), y1 = std::max(py[0], py[2]);
+        ok = ok && std::fabs(x0) < 1e6 && std::fabs(x1) < 1e6 && std::fabs(y0) < 1e6 && std::fabs(y1) < 1e6;
+    }
+    if (!ok) {
+        cairo_path_destroy(path);
+        return false;
+    }
+    double sx0 = std::floor(x0 + 0.5), sx1 = std::floor(x1 + 0.5);
+    double sy0 = std::floor(y0 + 0.5), sy1 = std::floor(y1 + 0.5);
+    sx1 = std::max(sx1, sx0 + 1);
+    sy1 = std::max(sy1, sy0 + 1);
+    *original = cairo_copy_path(cr_);
+    cairo_path_destroy(path);
+    cairo_new_path(cr_);
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_rectangle(cr_, sx0, sy0, sx1 - sx0, sy1 - sy0);
+    cairo_restore(cr_);
+    return true;
+}
+
 void CVqContentDrawer::FillPath(bool evenOdd)
 {
     cairo_set_fill_rule(cr_, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_path_t* original = nullptr;
+    SnapRectangle(&original);
     BeginPaint();
     bool group = false;
     const bool masked = PaintsInGroup();
@@ -1113,6 +1191,11 @@ void CVqContentDrawer::FillPath(bool evenOdd)
         }
     }
     EndPaint(masked ? gs_->fillAlpha : 1.0);
+    if (original) {
+        cairo_new_path(cr_);
+        cairo_append_path(cr_, original);
+        cairo_path_destroy(original);
+    }
 }
 
 void CVqContentDrawer::StrokePath()

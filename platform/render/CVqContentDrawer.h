@@ -112,6 +112,7 @@ private:
     bool PaintsInGroup() const;
     bool SetSource(const Colour& colour, double alpha, bool& needGroup);
     void FillPath(bool evenOdd);
+    bool SnapRectangle(cairo_path_t** original);
     void StrokePath();
     cairo_surface_t* SoftMaskSurface();
 
@@ -150,6 +151,7 @@ private:
     std::unique_ptr<GState> gs_;
     cairo_matrix_t baseCtm_;  // the content's default space, for patterns
     int pendingClip_ = 0;     // 1 W, 2 W*
+    int pathParts_ = 0;       // segments of the path being built, curves counting many
     bool fixedColour_ = false;
     vr::Rgb fixed_;
     // In a knockout group: the group's backdrop as it started, against
