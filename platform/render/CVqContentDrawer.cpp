@@ -906,7 +906,8 @@ void CVqContentDrawer::ApplyLineState()
     double dx = gs_->lineWidth, dy = 0, ex = 0, ey = gs_->lineWidth;
     cairo_user_to_device_distance(cr_, &dx, &dy);
     cairo_user_to_device_distance(cr_, &ex, &ey);
-    const bool thin = std::max(std::hypot(dx, dy), std::hypot(ex, ey)) < 1;
+    thinWidth_ = std::max(std::hypot(dx, dy), std::hypot(ex, ey));
+    const bool thin = thinWidth_ < 1;
     cairo_set_line_width(cr_, thin ? 1 : gs_->lineWidth);
     // Thin lines are whole pixels, not a grey smear across two.
     cairo_set_antialias(cr_, thin ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
@@ -1198,20 +1199,67 @@ void CVqContentDrawer::FillPath(bool evenOdd)
     }
 }
 
+// Whether every segment of the current path runs along a device axis.
+bool CVqContentDrawer::UprightSegments()
+{
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_path_t* path = cairo_copy_path(cr_);
+    cairo_restore(cr_);
+    bool upright = path->status == CAIRO_STATUS_SUCCESS;
+    double sx = 0, sy = 0, x = 0, y = 0;
+    const auto along = [](double x0, double y0, double x1, double y1) {
+        return std::fabs(x1 - x0) < 1e-3 || std::fabs(y1 - y0) < 1e-3;
+    };
+    for (int i = 0; upright && i < path->num_data; i += path->data[i].header.length) {
+        const cairo_path_data_t* d = &path->data[i];
+        switch (d->header.type) {
+        case CAIRO_PATH_MOVE_TO:
+            sx = x = d[1].point.x;
+            sy = y = d[1].point.y;
+            break;
+        case CAIRO_PATH_LINE_TO:
+            upright = along(x, y, d[1].point.x, d[1].point.y);
+            x = d[1].point.x;
+            y = d[1].point.y;
+            break;
+        case CAIRO_PATH_CURVE_TO:
+            upright = false;
+            break;
+        case CAIRO_PATH_CLOSE_PATH:
+            upright = along(x, y, sx, sy);
+            x = sx;
+            y = sy;
+            break;
+        }
+    }
+    cairo_path_destroy(path);
+    return upright;
+}
+
 void CVqContentDrawer::StrokePath()
 {
     ApplyLineState();
-    // A thin line is drawn without anti-aliasing on the pixels its
-    // coordinates fall in (half a pixel on, so a line on a pixel edge takes
-    // the pixel after it); the path stays as it was for a clip.
+    // A thin line of upright segments is drawn without anti-aliasing on the
+    // pixels its coordinates fall in (half a pixel on, so a line on a pixel
+    // edge takes the pixel after it). One with curves or slanted segments
+    // is anti-aliased at its own width (a width of 0 at one pixel, none
+    // fainter than a fifth): whole pixels would break it into dashes and
+    // draw it as black as a line several times wider. The path stays as it
+    // was for a clip.
     cairo_path_t* original = nullptr;
     if (cairo_get_antialias(cr_) == CAIRO_ANTIALIAS_NONE) {
         original = cairo_copy_path(cr_);
         cairo_matrix_t ctm, shifted;
         cairo_get_matrix(cr_, &ctm);
         shifted = ctm;
-        shifted.x0 += 0.5;
-        shifted.y0 += 0.5;
+        if (UprightSegments()) {
+            shifted.x0 += 0.5;
+            shifted.y0 += 0.5;
+        } else {
+            cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
+            cairo_set_line_width(cr_, gs_->lineWidth > 0 ? std::max(thinWidth_, 0.2) : 1.0);
+        }
         cairo_new_path(cr_);
         cairo_save(cr_);
         cairo_set_matrix(cr_, &shifted);

@@ -458,6 +458,25 @@ std::vector<PageFixture> Fixtures()
                  "/W 16 Tf 0 -40 Td (Milling lilies) Tj /N 9 Tf 0 -40 Td (illicit ill will, minimal) Tj ET\n",
                  "<< /Font << /N " + standIn(556) + " /S " + standIn(300) + " /W " + standIn(1000) + " >> >>", {}});
 
+    // Thin curves and slanted lines (as diagram tools and office exports
+    // draw them): anti-aliased at their own width, unbroken, as faint as
+    // they are thin; an upright rule of the same width stays one whole pixel.
+    {
+        std::string thin = "0 G 1 J 1 j\n";
+        const auto n = [](double v) { return std::to_string(v) + " "; };
+        for (int k = 0; k < 8; ++k) {
+            const double r = 12 + 10 * k, q = 0.55 * r, c = 100;
+            thin += n(0.1 + 0.1 * (k % 4)) + "w " + n(c + r) + n(c) + "m " + n(c + r) + n(c - q) + n(c + q) + n(c - r) +
+                    n(c) + n(c - r) + "c " + n(c - q) + n(c - r) + n(c - r) + n(c - q) + n(c - r) + n(c) + "c " +
+                    n(c - r) + n(c + q) + n(c - q) + n(c + r) + n(c) + n(c + r) + "c " + n(c + q) + n(c + r) +
+                    n(c + r) + n(c + q) + n(c + r) + n(c) + "c s\n";
+        }
+        for (int k = 0; k < 10; ++k)
+            thin += "0.3 w 5 " + std::to_string(5 + 3 * k) + " m 195 " + std::to_string(15 + 4 * k) + " l S\n";
+        thin += "0.3 w 5 196.3 m 195 196.3 l S\n";
+        f.push_back({"thin-curves-and-slants", thin, "<< >>", {}});
+    }
+
     // Rectangles on a raster device: a ruled table of rules thinner than a
     // pixel, cells with edges between pixels, a gradient written as abutting
     // strips (as office exports do), the same under a quarter turn, and what
