@@ -541,6 +541,15 @@ struct FontLoader {
             font.resources = vr::Get(dict, "Resources");
         }
 
+        // The code of the letter m, whose width sets how much a stand-in
+        // is narrowed.
+        int mCode = -1;
+        for (unsigned code = 0; code < 256 && mCode < 0; ++code)
+            if (names[code] == "m")
+                mCode = static_cast<int>(code);
+        if (mCode < 0 && names['m'].empty())
+            mCode = 'm';
+        double fileM = 0, ownM = 0;
         for (unsigned code = 0; code < 256; ++code) {
             RenderGlyph g;
             const std::string& name = names[code];
@@ -557,11 +566,19 @@ struct FontLoader {
             } else {
                 const double own = ft ? Advance(ft, g.gid) : 0;
                 g.width = hasWidth ? widths[static_cast<std::size_t>(wi)] : (missing > 0 ? missing : own);
-                // A stand-in is stretched to the width the file gives.
-                if (font.substituted && hasWidth && own > 0 && g.width > 0)
-                    g.stretch = std::clamp(g.width / own, 0.5, 2.0);
+                if (static_cast<int>(code) == mCode && hasWidth && g.gid)
+                    fileM = g.width, ownM = own;
             }
             font.simple_[code] = g;
+        }
+        // A stand-in wider than the file's font is narrowed as a whole so
+        // its text keeps to the file's widths without overlapping; glyph by
+        // glyph stretching would distort the shapes (a fat i beside a thin
+        // m), and a narrower stand-in is left as it is.
+        if (font.substituted && subtype != "Type3" && fileM > 0 && ownM > 0 && fileM < 0.9 * ownM) {
+            const double narrow = std::max(fileM / ownM, 0.05);
+            for (RenderGlyph& g : font.simple_)
+                g.stretch = narrow;
         }
     }
 
