@@ -1,7 +1,8 @@
 // A mixed set of files made by outside programs (cairo's PDF surface,
-// Ghostscript's pdfwrite, LibreOffice's export, scanned-style pages with
-// CCITT data from Ghostscript and libtiff, JBIG2 data from the test tree's
-// encoder) and the heavy shapes the renderer must not be slow on (a soft
+// Ghostscript's pdfwrite, LibreOffice's writer, spreadsheet and drawing
+// exports, groff's PDF and its PostScript through Ghostscript,
+// scanned-style pages with CCITT data from Ghostscript and libtiff, JBIG2
+// data from the test tree's encoder) and the heavy shapes the renderer must not be slow on (a soft
 // mask shared by forty images, huge fax pages, a Type 3 font drawn
 // thousands of times). Each file's first three pages are drawn at 72 dpi by
 // bench_render_pages, pdftoppm and mutool draw, one process per file and
@@ -542,6 +543,70 @@ void MakeLibreOffice(const fs::path& dir)
     fs::remove_all(dir / ".cache");
 }
 
+// LibreOffice's spreadsheet (a table read from CSV) and drawing (an SVG
+// picture: a gradient, translucent shapes, thin lines) modules.
+void MakeLibreOfficeCalcAndDraw(const fs::path& dir)
+{
+    if (!Run("command -v soffice >/dev/null 2>&1"))
+        return;
+    std::string csv = "Item,Quantity,Price,Total\n";
+    for (int i = 1; i <= 90; ++i)
+        csv += "Article " + std::to_string(i) + "," + std::to_string(i * 3) + "," + std::to_string(i * 7) + ".50," +
+               std::to_string(i * 21) + ".00\n";
+    Write(dir / "libreoffice-calc.csv", csv);
+    Write(dir / "libreoffice-draw.svg",
+          "<svg xmlns='http://www.w3.org/2000/svg' width='600' height='800'>"
+          "<defs><linearGradient id='g' x1='0' x2='1'><stop offset='0' stop-color='#c03'/>"
+          "<stop offset='1' stop-color='#36c'/></linearGradient></defs>"
+          "<rect x='40' y='40' width='520' height='120' fill='url(#g)'/>"
+          "<circle cx='150' cy='300' r='90' fill='#3a6' fill-opacity='0.5' stroke='#000' stroke-width='3'/>"
+          "<circle cx='230' cy='300' r='90' fill='#fc0' fill-opacity='0.5'/>"
+          "<path d='M 320 220 L 560 260 L 480 420 Z' fill='none' stroke='#236' stroke-width='6' stroke-linejoin='round'/>"
+          "<g stroke='#000' stroke-width='0.3'><line x1='40' y1='460' x2='560' y2='460'/>"
+          "<line x1='40' y1='470' x2='560' y2='490'/><line x1='40' y1='480' x2='560' y2='520'/></g>"
+          "<text x='40' y='600' font-family='DejaVu Sans' font-size='24'>LibreOffice Draw from SVG</text>"
+          "<text x='40' y='640' font-family='Liberation Serif' font-size='14'>Shapes, a gradient, translucent fills "
+          "and thin lines.</text></svg>");
+    Run("cd '" + dir.string() + "' && HOME='" + dir.string() +
+        "' soffice --headless --convert-to pdf libreoffice-calc.csv libreoffice-draw.svg >/dev/null 2>&1");
+    fs::remove(dir / "libreoffice-calc.csv");
+    fs::remove(dir / "libreoffice-draw.svg");
+    fs::remove_all(dir / ".config");
+    fs::remove_all(dir / ".cache");
+}
+
+// ---------------------------------------------------------------------------
+// groff: its own PDF output (the standard fonts named, not embedded) and its
+// PostScript through Ghostscript, of a document with headings, running text,
+// a table and a diagram.
+
+void MakeGroff(const fs::path& dir)
+{
+    if (!Run("command -v groff >/dev/null 2>&1"))
+        return;
+    std::string ms = ".TL\nA document set by groff\n.AU\nThe benchmark\n";
+    for (int section = 1; section <= 5; ++section) {
+        ms += ".NH\nSection " + std::to_string(section) + "\n";
+        for (int para = 0; para < 4; ++para) {
+            ms += ".PP\n";
+            for (int k = 0; k < 6; ++k)
+                ms += "Running text that groff fills and justifies, with \\fIitalic\\fP and \\fBbold\\fP words, "
+                      "hyphenation and kerning across the lines of a paragraph.\n";
+        }
+        ms += ".TS\ncenter box;\nl | n | n.\nItem\tCount\tAmount\n_\n";
+        for (int r = 0; r < 5; ++r)
+            ms += "Row " + std::to_string(r) + "\t" + std::to_string(r * 17) + "\t" + std::to_string(r * 311) + ".00\n";
+        ms += ".TE\n.PS\nbox \"input\"; arrow; circle \"step\"; arrow; ellipse \"output\"; "
+              "line dashed from last ellipse.s down 0.3\n.PE\n";
+    }
+    Write(dir / "in.ms", ms);
+    const std::string in = "'" + (dir / "in.ms").string() + "'";
+    Run("groff -ms -t -p -Tpdf " + in + " > '" + (dir / "groff-pdf.pdf").string() + "' 2>/dev/null");
+    Run("groff -ms -t -p -Tps " + in + " 2>/dev/null | gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -o '" +
+        (dir / "groff-ps-gs.pdf").string() + "' - >/dev/null 2>&1");
+    fs::remove(dir / "in.ms");
+}
+
 // ---------------------------------------------------------------------------
 // Measuring.
 
@@ -718,6 +783,8 @@ int main(int argc, char** argv)
     MakeCairo(dir);
     MakeGhostscript(dir);
     MakeLibreOffice(dir);
+    MakeLibreOfficeCalcAndDraw(dir);
+    MakeGroff(dir);
     MakeScans(dir);
     MakeHeavy(dir);
     const int status = Measure(dir, ours);

@@ -1,8 +1,9 @@
 // View destinations: an explicit destination is an array [page fit numbers];
-// a named one is a string or a name that the document's Dests tree maps to
-// an explicit one. A destination is nothing but its Cos object.
+// a named one is a string or a name that the document's Dests tree (or, in
+// older files, the catalog's Dests dictionary) maps to an explicit one. A destination is nothing but its Cos object.
 
 #include <cstring>
+#include <string>
 
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
@@ -27,6 +28,30 @@ ASFixed NumberOr(CosObj array, ASInt32 index, ASFixed ifNull)
 {
     const CosObj element = VqCosArrayGet(array, index);
     return VqCosObjGetType(element) == CosNull ? ifNull : VqCosFixedValue(element);
+}
+
+// The destination that the catalog's Dests dictionary, where files of PDF
+// 1.1 keep their named destinations, gives a name, or a string by its bytes;
+// the null object when it has none.
+CosObj CatalogDest(PDDoc doc, CosObj dest, const char* name, ASInt32 length)
+{
+    const CosObj root = VqCosDocGetRoot(VqPDDocGetCosDoc(doc));
+    if (VqCosObjGetType(root) != CosDict)
+        return CosObj{};
+    const CosObj dests = VqCosDictGet(root, VqAtom(VqPredefinedAtom::Dests));
+    if (VqCosObjGetType(dests) != CosDict)
+        return CosObj{};
+    ASAtom key = ASAtomNull;
+    if (VqCosObjGetType(dest) == CosName) {
+        key = VqCosNameValue(dest);
+    } else {
+        // A name holds no zero byte, and a key is an atom already made:
+        // looking up makes no atom of every string a file holds.
+        const std::string bytes(name ? name : "", name ? static_cast<std::size_t>(length) : 0);
+        if (bytes.find('\0') != std::string::npos || !VqASAtomExistsForString(bytes.c_str(), &key))
+            return CosObj{};
+    }
+    return VqCosDictGet(dests, key);
 }
 
 }  // namespace
@@ -147,6 +172,8 @@ PDViewDest VqPDViewDestResolve(PDViewDest dest, PDDoc doc)
         const CosObj tree = VqPDDocGetNameTree(doc, VqAtom(VqPredefinedAtom::Dests));
         CosObj value;
         if (!VqPDNameTreeIsValid(tree) || !VqPDNameTreeGet(tree, name, length, &value))
+            value = CatalogDest(doc, dest, name, length);
+        if (CosObjIsNull(value))
             VqRaise(kVqErrSys4BadAction);
         const CosType valueType = VqCosObjGetType(value);
         if (valueType == CosArray)

@@ -29,6 +29,7 @@ namespace {
 
 using plugshell::AppendChoices;
 using plugshell::ControlOf;
+using plugshell::SelectOrFirst;
 
 using namespace vq::ui;
 using namespace vq::hft;
@@ -37,7 +38,7 @@ constexpr int kFind = 1043, kAction = 1028, kExact = 1045, kDestination = 1047, 
               kStyle = 1077, kColor = 1001, kMagnification = 1080, kZoom = 1081, kSpin = 1011, kCreateAll = 1082,
               kCreate = 1083;
 
-constexpr ControlTemplate kControls[] = {
+constexpr ControlTemplate kKeywordLinksControls[] = {
     {-1, ControlKind::Label, "Fi&nd:", {10, 10, 28, 8}, kStyleNone},
     {kFind, ControlKind::Edit, "", {40, 8, 170, 14}, kStyleNone},
     {kExact, ControlKind::CheckBox, "E&xact phrase", {216, 10, 70, 10}, kStyleNone},
@@ -67,17 +68,12 @@ constexpr ControlTemplate kControls[] = {
     {1, ControlKind::DefaultButton, "&Find Next", {155, 184, 62, 14}, kStyleNone},
     {2, ControlKind::Button, "Clo&se", {225, 184, 62, 14}, kStyleNone},
 };
-constexpr DialogTemplate kTemplate = {1015, "Auto Keyword Links", "Tahoma", 8, 294, 206,
-                                      kDialogModalFrame | kDialogSysMenu, kControls, std::size(kControls)};
-
-void Select(wxChoice* choice, int index)
-{
-    choice->SetSelection(index >= 0 && index < static_cast<int>(choice->GetCount()) ? index : 0);
-}
+constexpr DialogTemplate kKeywordLinksTemplate = {1015, "Auto Keyword Links", "Tahoma", 8, 294, 206,
+                                      kDialogModalFrame | kDialogSysMenu, kKeywordLinksControls, std::size(kKeywordLinksControls)};
 
 class CKeywordLinksDlg : public TemplateDialog {
 public:
-    explicit CKeywordLinksDlg(ASCab cab) : TemplateDialog(kTemplate), mEngine(cab) {}
+    explicit CKeywordLinksDlg(ASCab cab) : TemplateDialog(kKeywordLinksTemplate), mEngine(cab) {}
     ~CKeywordLinksDlg() override
     {
         try {
@@ -115,11 +111,11 @@ protected:
         const KeywordFields f = LoadKeywordFields(mEngine.Cab());
         ControlOf<wxTextCtrl>(*this, kFind)->ChangeValue(wxString::FromUTF8(f.find.c_str()));
         ControlOf<wxCheckBox>(*this, kExact)->SetValue(f.exact);
-        Select(ControlOf<wxChoice>(*this, kAction), f.actionType);
-        Select(ControlOf<wxChoice>(*this, kLinkType), f.styleType);
-        Select(ControlOf<wxChoice>(*this, kStyle), f.style);
-        Select(ControlOf<wxChoice>(*this, kWidth), f.width);
-        Select(ControlOf<wxChoice>(*this, kMagnification), f.magnification);
+        SelectOrFirst(ControlOf<wxChoice>(*this, kAction), f.actionType);
+        SelectOrFirst(ControlOf<wxChoice>(*this, kLinkType), f.styleType);
+        SelectOrFirst(ControlOf<wxChoice>(*this, kStyle), f.style);
+        SelectOrFirst(ControlOf<wxChoice>(*this, kWidth), f.width);
+        SelectOrFirst(ControlOf<wxChoice>(*this, kMagnification), f.magnification);
         ControlOf<wxTextCtrl>(*this, kZoom)->ChangeValue(wxString::Format("%d", f.zoom));
         if (auto* spin = ControlOf<wxSpinButton>(*this, kSpin)) {
             spin->SetValue(std::clamp(f.zoom, 9, 1600));
@@ -218,7 +214,7 @@ private:
         }
         const int selection = ControlOf<wxChoice>(*this, kAction)->GetSelection();
         if (!ChooseKeywordAction(cab, selection, pages, WindowActionDialogs(this)))
-            Select(ControlOf<wxChoice>(*this, kAction), VqASCabGetInt(cab, kKeyActionType, kActionNone));
+            SelectOrFirst(ControlOf<wxChoice>(*this, kAction), VqASCabGetInt(cab, kKeyActionType, kActionNone));
         UpdateControls();
         ShowDestination();
     }
@@ -249,7 +245,7 @@ private:
     KeywordLinksController mEngine;
 };
 
-wxWeakRef<CKeywordLinksDlg>& Kept()
+wxWeakRef<CKeywordLinksDlg>& KeptKeywordLinksDialog()
 {
     static wxWeakRef<CKeywordLinksDlg> dialog;
     return dialog;
@@ -259,7 +255,7 @@ wxWeakRef<CKeywordLinksDlg>& Kept()
 
 void ShowKeywordLinksDialog(ASCab cab)
 {
-    auto& kept = Kept();
+    auto& kept = KeptKeywordLinksDialog();
     if (!kept) {
         void* frame = plugshell::MainFrame();
         if (!plugshell::CanMakeWindow(frame))
@@ -276,11 +272,11 @@ void ShowKeywordLinksDialog(ASCab cab)
     kept->SetFocus();
 }
 
-void* KeywordLinksWindow() { return static_cast<wxWindow*>(Kept().get()); }
+void* KeywordLinksWindow() { return static_cast<wxWindow*>(KeptKeywordLinksDialog().get()); }
 
 void DestroyKeywordLinksDialog()
 {
-    if (auto& kept = Kept()) {
+    if (auto& kept = KeptKeywordLinksDialog()) {
         kept->Destroy();
         kept = nullptr;
     }

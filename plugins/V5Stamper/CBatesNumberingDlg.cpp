@@ -23,6 +23,7 @@
 #include "plugins/marks/MarkColors.h"
 #include "plugins/marks/ui/CColorComboBox.h"
 #include "plugins/marks/ui/MarkDialogs.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace stamper {
 
@@ -463,15 +464,6 @@ private:
     BatesFields mFields;
 };
 
-wxWindow* MainFrame()
-{
-    try {
-        return static_cast<wxWindow*>(vq::hft::VqAVAppGetMainFrame());
-    } catch (const CVqException&) {
-        return nullptr;
-    }
-}
-
 }  // namespace
 
 bool RunBatesDialog(ASCab cab)
@@ -479,7 +471,7 @@ bool RunBatesDialog(ASCab cab)
     if (!wxTheApp)
         return false;
     CBatesNumberingDlg dialog(cab);
-    return dialog.RunModal(MainFrame()) == kIdOk;
+    return dialog.RunModal(static_cast<wxWindow*>(plugshell::MainFrame())) == kIdOk;
 }
 
 }  // namespace stamper

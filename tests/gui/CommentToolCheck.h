@@ -154,8 +154,7 @@ public:
             }
         });
         run.ui.Frame()->Ribbon()->DropDown(element);
-        for (int i = 0; i < 40 && !shown; ++i)
-            Settle(50);
+        WaitWhile([&] { return !shown; });
         vq::ui::KillTimer(kStepTimer);
         Settle(200);
         return shown;
@@ -200,8 +199,7 @@ public:
                 person.MouseUp();
         });
         person.MouseDown();
-        for (int i = 0; i < 100 && (ticks < 7 || Canvas()->HasCapture()); ++i)
-            Settle(50);
+        WaitWhile([&] { return (ticks < 7 || Canvas()->HasCapture()); });
         vq::ui::KillTimer(kStepTimer);
         Repaint();
     }

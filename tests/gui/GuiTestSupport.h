@@ -150,6 +150,25 @@ private:
     int mTicks = 0;
 };
 
+// The most a window test waits for a state it needs (a window shown, a
+// script played, a file written): far beyond what a busy machine takes, so
+// that only a state that never comes ends the wait.
+inline constexpr std::chrono::seconds kPatience{240};
+
+// Serves the display while waiting() holds, for at most kPatience; true
+// when the wait ended because waiting() stopped holding.
+template <class Waiting>
+bool WaitWhile(Waiting waiting, int stepMs = 50)
+{
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    while (waiting()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        Settle(stepMs);
+    }
+    return true;
+}
+
 class GuiTest : public ::testing::Test {
 protected:
     void SetUp() override

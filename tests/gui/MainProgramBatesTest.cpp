@@ -131,8 +131,7 @@ static void PressOrCancel(wxWindow* dialog, int id)
     {
         if (!s.ChooseIn(kInsert, kPanel, kBates))
             return false;
-        for (int i = 0; i < 200 && !script.Done(); ++i)
-            guitest::Settle(50);
+        guitest::WaitWhile([&] { return !script.Done(); });
         guitest::Settle(200);
         return script.Done();
     }

@@ -169,8 +169,7 @@ TEST_F(MainProgramCreatePDF, CombineFromTheCommandLineOpensTheFilesMergedInListO
 
     guitest::ProgramRun run(dir.path(), {"m", two, three, png});
     ASSERT_TRUE(run.started);
-    for (int i = 0; i < 100 && !script.Done(); ++i)
-        guitest::Settle(50);
+    guitest::WaitWhile([&] { return !script.Done(); });
     ASSERT_TRUE(script.Done());
     guitest::Settle(300);
     EXPECT_EQ(rows, 3);

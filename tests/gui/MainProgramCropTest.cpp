@@ -120,8 +120,7 @@ TEST_F(MainProgramCrop, ToolRectangleDoubleClickedCropsTheCurrentPageWithOneUndo
         guitest::Settle(100);
         person.MouseDblClick();
     }
-    for (int i = 0; i < 100 && !script.Done(); ++i)
-        guitest::Settle(50);
+    guitest::WaitWhile([&] { return !script.Done(); });
     guitest::Settle(200);
     ASSERT_TRUE(script.Done());
     EXPECT_EQ(margins, (std::vector<std::string>{"2.5", "2.5", "2.5", "2.5"}));

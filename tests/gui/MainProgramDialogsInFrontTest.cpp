@@ -57,16 +57,14 @@ struct Seen {
 };
 
 // Waits (serving the display) until the manager has made the dialog of the
-// given title the active window, or a few seconds have passed.
+// given title the active window; one it never activates ends the wait
+// after the tests' patience.
 void AwaitActive(const std::string& title)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end) {
+    guitest::WaitWhile([&] {
         const unsigned long w = WindowManager::Titled(title, true);
-        if (w && WindowManager::Active() == w)
-            return;
-        guitest::Settle(50);
-    }
+        return !(w && WindowManager::Active() == w);
+    });
 }
 
 // The main frame's title as the window manager shows it: the first shown
@@ -98,9 +96,7 @@ void ExpectInFront(guitest::Script& script, const std::string& shot, Seen& seen)
                     seen.belongs = d && WindowManager::TransientFor(d) == f;
                     seen.active = d && WindowManager::Active() == d;
                     wxUIActionSimulator().Char(WXK_ESCAPE);
-                    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-                    while (dialog->IsModal() && std::chrono::steady_clock::now() < end)
-                        guitest::Settle(30);
+                    guitest::WaitWhile([&] { return dialog->IsModal(); }, 30);
                     seen.closedByKey = !dialog->IsModal();
                     if (dialog->IsModal())
                         dialog->EndModal(wxID_CANCEL);

@@ -101,8 +101,7 @@ TEST_F(MainProgramKeys, CopySavePrintFindAndZoomKeys)
                     guitest::Press(w, vq::ui::kIdCancel);
                 });
     press('p');
-    for (int i = 0; i < 40 && !script.Done(); ++i)
-        guitest::Settle(50);
+    guitest::WaitWhile([&] { return !script.Done(); });
     EXPECT_TRUE(printShown);
 
     // Ctrl+F: the caret goes to the find box, and the word typed lands there.

@@ -121,8 +121,7 @@ TEST_F(MainProgramLinks, HoverPropertiesUndoRedoSaveAndFollow)
         answered = true;
     });
     person.MouseClick(wxMOUSE_BTN_RIGHT);
-    for (int i = 0; i < 60 && !answered; ++i)
-        guitest::Settle(50);
+    guitest::WaitWhile([&] { return !answered; });
     guitest::Settle(300);
     vq::ui::KillTimer(4371);
     ASSERT_TRUE(answered);
@@ -160,8 +159,7 @@ TEST_F(MainProgramLinks, HoverPropertiesUndoRedoSaveAndFollow)
                     wxColourPickerEvent e(colour, colour->GetId(), *wxRED);
                     colour->ProcessWindowEvent(e);
                 });
-    for (int i = 0; i < 80 && !script.Done(); ++i)
-        guitest::Settle(50);
+    guitest::WaitWhile([&] { return !script.Done(); });
     ASSERT_TRUE(script.Done());
     // The sheet aside, so that the picture shows the link too.
     dialog->Move(s.ScreenOf(260, 760).x, dialog->GetPosition().y);
@@ -248,8 +246,7 @@ TEST_F(MainProgramLinks, ANewLinkDrawnOverAWordGoesToThePageChosen)
                     });
         // Over the words "Page 1 links" (x 72 to 160, baseline 740).
         s.Drag(70, 755, 165, 735);
-        for (int i = 0; i < 80 && !script.Done(); ++i)
-            guitest::Settle(50);
+        guitest::WaitWhile([&] { return !script.Done(); });
         ASSERT_TRUE(script.Done());
         PDPage page = VqPDDocAcquirePage(s.Doc()->GetPDDoc(), 0);
         ASSERT_EQ(VqPDPageGetNumAnnots(page), 9);
@@ -384,6 +381,23 @@ fs::path MadeFromFixture(const fs::path& folder, const std::string& name)
     return pdf;
 }
 
+// A file of PDF 1.1 names its destinations in the catalog's Dests: a click
+// on its link turns the view to the page named, with no message.
+TEST_F(MainProgramLinks, ALinkByNameInAFileOfPdf11GoesToItsPage)
+{
+    const fs::path pdf = dir.path() / "catalog-dests.pdf";
+    vqtest::CommandOutput("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dCompatibilityLevel=1.1 -sOutputFile='" +
+                          pdf.string() + "' '" + std::string(VQ_TEST_FIXTURES) + "/links/catalog-dests.ps' 2>&1");
+    ASSERT_TRUE(fs::exists(pdf)) << "Ghostscript wrote no catalog-dests.pdf";
+    CommentSession s(dir.path(), pdf);
+    ASSERT_TRUE(s.Ready());
+    ASSERT_EQ(s.View().GetPageNum(), 0);
+    s.Click(145, 702);
+    guitest::Settle(300);
+    EXPECT_EQ(s.View().GetPageNum(), 2);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
 TEST_F(MainProgramLinks, PageNumbersOfTheContentsDraggedOverBecomeLinksToTheirPages)
 {
     const fs::path toc = MadeFromFixture(dir.path(), "toc");
@@ -458,8 +472,7 @@ TEST_F(MainProgramLinks, WebAddressesOfAllPagesBecomeLinksAsTheTextHasThem)
                 });
     ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Insert", "AVRibbon:Panel:BookmarkLink",
                            "AVRibbon:Insert:Link:WebLink", "AVRibbon:Insert:BookmarkLink:Link"));
-    for (int i = 0; i < 80 && !script.Done(); ++i)
-        guitest::Settle(50);
+    guitest::WaitWhile([&] { return !script.Done(); });
     ASSERT_TRUE(script.Done());
     EXPECT_NE(std::find(messages.begin(), messages.end(), "6 weblinks were added to this document."), messages.end());
     ASSERT_TRUE(s.Save());

@@ -115,8 +115,7 @@ TEST_F(MainProgramMenus, APlugInsMenuPopsUpAndItsCommandShowsAnAlert)
 
     kill(pid, SIGTERM);
     int status = 0;
-    for (int i = 0; i < 1200 && waitpid(pid, &status, WNOHANG) == 0; ++i)
-        guitest::Settle(50);
+    guitest::WaitWhile([&] { return waitpid(pid, &status, WNOHANG) == 0; });
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 

@@ -190,8 +190,7 @@ TEST_F(MainProgramNotesStamps, StampDraggedPastTheBottomMovesToTheNextPageWithIt
                 person.MouseUp();
         });
         person.MouseDown();
-        for (int i = 0; i < 200 && (ticks < 45 || s.Canvas()->HasCapture()); ++i)
-            guitest::Settle(50);
+        guitest::WaitWhile([&] { return (ticks < 45 || s.Canvas()->HasCapture()); });
         vq::ui::KillTimer(4364);
         s.Repaint();
 

@@ -138,8 +138,7 @@ protected:
     {
         if (!s.ChooseIn(kInsert, kPanel, element))
             return false;
-        for (int i = 0; i < 100 && !script.Done(); ++i)
-            guitest::Settle(50);
+        guitest::WaitWhile([&] { return !script.Done(); });
         guitest::Settle(200);
         return script.Done();
     }

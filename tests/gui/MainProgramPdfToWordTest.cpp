@@ -134,8 +134,7 @@ TEST_F(MainProgramPdfToWord, TheHomeCommandWritesADocxThatLibreOfficeReadsAsTheS
         guitest::Press(dialog, vq::ui::kIdOk);
     });
     ASSERT_TRUE(s.ChooseIn(kHome, kConvertPanel, kConvertButton));
-    for (int i = 0; i < 400 && !(script.Done() && fs::exists(out)); ++i)
-        guitest::Settle(50);
+    guitest::WaitWhile([&] { return !(script.Done() && fs::exists(out)); });
     guitest::Settle(200);
 
     ASSERT_EQ(asked.size(), 1u);

@@ -42,10 +42,10 @@ TEST_F(MainProgramSelection, APlugInsLineShowsSelectedAndItsChangeIsUndoneFromTh
     setenv("VQ_FAKE_PLUGIN_LOG", log.c_str(), 1);
     ProgramRun run(dir.path(), {fs::path(VQ_SAMPLE_PDF)});
     ASSERT_TRUE(run.started);
-    for (int i = 0; i < 100 && ReadAll(log).find("selected and moved") == std::string::npos; ++i) {
-        guitest::Settle(50);
+    guitest::WaitWhile([&] {
         run.app.OnIdle();
-    }
+        return ReadAll(log).find("selected and moved") == std::string::npos;
+    });
     unsetenv("VQ_FAKE_PLUGIN_LOG");
     ASSERT_NE(ReadAll(log).find("selected and moved"), std::string::npos) << ReadAll(log);
 

@@ -190,8 +190,7 @@ TEST_F(MainProgramSplit, IntoFilesOfSevenPagesThroughTheInsertTab)
                         guitest::Press(dialog, vq::ui::kIdOk);
                     });
         ASSERT_TRUE(s.ChooseIn(kInsert, kPanel, "AVRibbon:Panel:PageEdit:Split"));
-        for (int i = 0; i < 200 && !script.Done(); ++i)
-            guitest::Settle(50);
+        guitest::WaitWhile([&] { return !script.Done(); });
         guitest::Settle(200);
         ASSERT_TRUE(script.Done());
     }
@@ -261,8 +260,7 @@ TEST_F(MainProgramSplit, PartsSplitAtChaptersOpenEachOtherFromLinksAndBookmarks)
                         guitest::Press(dialog, vq::ui::kIdOk);
                     });
         ASSERT_TRUE(s.ChooseIn(kInsert, kPanel, "AVRibbon:Panel:PageEdit:Split"));
-        for (int i = 0; i < 300 && !script.Done(); ++i)
-            guitest::Settle(50);
+        guitest::WaitWhile([&] { return !script.Done(); });
         guitest::Settle(300);
         ASSERT_TRUE(script.Done());
     }

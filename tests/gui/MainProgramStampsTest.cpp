@@ -213,8 +213,7 @@ TEST_F(MainProgramStamps, TheNewStampDialogShowsItsDefaults)
         guitest::Press(dialog, vq::ui::kIdCancel);
     });
     ASSERT_TRUE(s.Choose(kPanel, "AVRibbon:Review:Comment:Stamp:CreateNew", kGallery));
-    for (int i = 0; i < 200 && !script.Done(); ++i)
-        guitest::Settle(50);
+    guitest::WaitWhile([&] { return !script.Done(); });
     ASSERT_TRUE(script.Done());
     EXPECT_EQ(name, "Untitled");
     EXPECT_FALSE(saveEnabled) << "no source file yet";

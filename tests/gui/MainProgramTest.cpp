@@ -37,6 +37,8 @@ pid_t Spawn(const fs::path& program, std::vector<std::string> args)
     return posix_spawn(&pid, program.c_str(), nullptr, nullptr, raw.data(), environ) == 0 ? pid : -1;
 }
 
+constexpr int kWaitMs = std::chrono::milliseconds(guitest::kPatience).count();
+
 // Exit status; -1 (and the process killed) when it has not ended within ms.
 // The display keeps being served meanwhile.
 int Wait(pid_t pid, int ms)
@@ -108,30 +110,27 @@ TEST_F(MainProgram, StartsTakesASecondStartsFilesAndShutsDownInOrder)
     } reaper{first};
     // The plug-in hears 1001 when start-up is nearly done; a second start any
     // earlier could reach the channel before the first one does.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     auto started = [&] {
         for (const std::string& line : ReadLines(dir.path() / "plugin.log"))
             if (line.find("notify 1001") != std::string::npos)
                 return true;
         return false;
     };
-    while (!started() && std::chrono::steady_clock::now() < end)
-        guitest::Settle(50);
-    ASSERT_TRUE(started());
+    ASSERT_TRUE(guitest::WaitWhile([&] { return !started(); }));
 
     // The second start waits for the first to finish starting, hands over its
     // command line and ends; the first converts the file through the table the
     // plug-in published.
     const pid_t second = Spawn(program, {"c", "/tmp/some report.doc"});
     ASSERT_GT(second, 0);
-    EXPECT_EQ(Wait(second, 60000), 0);
+    EXPECT_EQ(Wait(second, kWaitMs), 0);
     guitest::Settle(1500);
 
     // What a user sees, kept with the build for a look; something was drawn.
     EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-main")));
 
     kill(first, SIGTERM);
-    EXPECT_EQ(Wait(first, 60000), 0);
+    EXPECT_EQ(Wait(first, kWaitMs), 0);
 
     std::vector<std::string> events;
     for (const std::string& line : ReadLines(dir.path() / "plugin.log"))

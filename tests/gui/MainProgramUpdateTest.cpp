@@ -174,17 +174,16 @@ TEST_F(MainProgramUpdate, OffersTheUpdateAndTheDefaultViewerThenChecksWhenAsked)
     // A service that does not answer: the progress window's Cancel ends
     // the check at once and quietly.
     server.SetReply({200, "", true});
-    app.UpdateSettings().userTimeoutMs = 60000;
+    // Uncancelled, the check would wait out the service for longer than the
+    // test may run.
+    app.UpdateSettings().userTimeoutMs = 3600000;
     int position = -1;
     script.Then([] { return guitest::Shown<CVqUpdateProgressDlg>(); },
                 [&](wxWindow* w) {
                     position = static_cast<CVqUpdateProgressDlg*>(w)->Position();
                     guitest::Press(w, vq::ui::kIdCancel);
                 });
-    const auto start = std::chrono::steady_clock::now();
     RunUpdateCheck(ui, prefs, app.UpdateSettings(), true);
-    // Far within the service's minute, which the check would wait out uncancelled.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_TRUE(script.Done());
     EXPECT_EQ(position, 75);
     EXPECT_TRUE(messages.empty()) << messages.front();

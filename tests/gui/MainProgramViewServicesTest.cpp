@@ -37,10 +37,10 @@ TEST_F(MainProgramViewServices, APlugInTurnsAndZoomsTheViewKeepingItsCentre)
     ProgramRun run(dir.path(), {fs::path(VQ_SAMPLE_PDF)});
     ASSERT_TRUE(run.started);
     // The program's main loop runs the plug-ins' timers when it is idle.
-    for (int i = 0; i < 100 && ReadFileText(log).find("view turned") == std::string::npos; ++i) {
-        guitest::Settle(50);
+    guitest::WaitWhile([&] {
         run.app.OnIdle();
-    }
+        return ReadFileText(log).find("view turned") == std::string::npos;
+    });
     unsetenv("VQ_FAKE_PLUGIN_LOG");
     const std::string text = ReadFileText(log);
     std::smatch m;

@@ -337,8 +337,7 @@ TEST_F(MainProgramWatermarks, TheProfilesDialogPreviewsMovesAMarkAndAppliesTheOt
             guitest::Press(dialog, vq::ui::kIdCancel);
         });
         s.run.Send(manage);
-        for (int i = 0; i < 200 && !script.Done(); ++i)
-            guitest::Settle(50);
+        guitest::WaitWhile([&] { return !script.Done(); });
         ASSERT_TRUE(script.Done());
     }
     EXPECT_GE(differing, 0);
@@ -367,8 +366,7 @@ TEST_F(MainProgramWatermarks, TheProfilesDialogPreviewsMovesAMarkAndAppliesTheOt
             guitest::Press(dialog, 1091);
         });
         s.run.Send(manage);
-        for (int i = 0; i < 200 && !script.Done(); ++i)
-            guitest::Settle(50);
+        guitest::WaitWhile([&] { return !script.Done(); });
         ASSERT_TRUE(script.Done());
     }
     guitest::Settle(300);
@@ -421,8 +419,7 @@ TEST_F(MainProgramWatermarks, BatesRunsAndBatesTokensOfProfilesCountApart)
                     });
         if (!s.ChooseIn(kInsert, "AVRibbon:Insert:Text", "AVRibbon:Insert:Text:Bates"))
             return false;
-        for (int i = 0; i < 200 && !script.Done(); ++i)
-            guitest::Settle(50);
+        guitest::WaitWhile([&] { return !script.Done(); });
         guitest::Settle(300);
         return script.Done();
     };
@@ -517,15 +514,14 @@ TEST_F(MainProgramWatermarks, ATextMarkDesignedWithAnActionMarksAndLinksEveryPag
             guitest::Press(dialog, 1091);  // Apply
     });
     // Should a window not come, the dialogs are closed so the test ends.
-    vq::ui::SetTimer(4493, 60000, [&](unsigned) {
+    vq::ui::SetTimer(4493, std::chrono::milliseconds(guitest::kPatience).count(), [&](unsigned) {
         vq::ui::KillTimer(4493);
         for (const std::function<wxWindow*()>& find : {std::function<wxWindow*()>(goTo), std::function<wxWindow*()>(design), std::function<wxWindow*()>(profiles)})
             if (wxWindow* w = find())
                 guitest::Press(w, vq::ui::kIdCancel);
     });
     s.run.Send(manage);
-    for (int i = 0; i < 400 && !script.Done(); ++i)
-        guitest::Settle(50);
+    guitest::WaitWhile([&] { return !script.Done(); });
     vq::ui::KillTimer(4493);
     ASSERT_TRUE(script.Done());
     guitest::Settle(300);

@@ -123,8 +123,7 @@ TEST_F(MainProgramWholePages, DownPageDownAndTheWheelShowThePageFootBeforeTheNex
     // it out, the view's foot is not below the part of the frame the user
     // sees (the status bar lies under it). A layout left under the status
     // bar stays so: the wait ends after 200 rounds of events.
-    for (int i = 0; i < 200 && !ViewInsideFrame(s); ++i)
-        guitest::Settle(20);
+    guitest::WaitWhile([&] { return !ViewInsideFrame(s); }, 20);
     EXPECT_LE(CanvasTopInFrame(s) + s.Canvas()->GetClientSize().y, s.run.ui.Frame()->GetClientSize().y);
     CVqAVPageView& view = s.View();
     // The default layout at 100 %, in a window the window manager placed.

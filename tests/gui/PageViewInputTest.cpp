@@ -248,8 +248,7 @@ TEST_F(MainProgramRubberBand, TheDisplaysMouseAndKeysReachTheView)
         std::ifstream in(log);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     };
-    for (int i = 0; i < 100 && logged().find("band") == std::string::npos; ++i)
-        guitest::Settle(50);
+    guitest::WaitWhile([&] { return logged().find("band") == std::string::npos; });
     vq::ui::KillTimer(kStepTimer);
     unsetenv("VQ_FAKE_PLUGIN_LOG");
     EXPECT_NE(logged().find("FakeTool band 60,80,200,150"), std::string::npos) << logged();
@@ -276,8 +275,7 @@ TEST_F(MainProgramRubberBand, TheDisplaysMouseAndKeysReachTheView)
         }
     });
     person.MouseClick(wxMOUSE_BTN_RIGHT);
-    for (int i = 0; i < 60 && !shown; ++i)
-        guitest::Settle(50);
+    guitest::WaitWhile([&] { return !shown; });
     guitest::Settle(200);
     vq::ui::KillTimer(kStepTimer);
     EXPECT_TRUE(shown);

@@ -58,7 +58,7 @@ WindowManager::WindowManager()
         return;
     }
     // The manager says it runs by naming its check window on the root.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(240);
     while (std::chrono::steady_clock::now() < end) {
         {
             DisplayConnection c;

@@ -153,6 +153,79 @@ TEST_F(Destinations, NamedDestinationsResolveThroughTheDestsTree)
     EXPECT_EQ(VqPDViewDestIsValid(gone), 0);
 }
 
+// Files of PDF 1.1 keep their named destinations in the catalog's Dests
+// dictionary; a name tree, where there is one, is asked first.
+TEST_F(Destinations, NamedDestinationsOfOlderFilesResolveThroughTheCatalogsDests)
+{
+    const std::string catalogDests =
+        "<< /Chap [5 0 R /FitH 30] /Intro << /D [4 0 R /Fit] >> /Odd 7 /Both [3 0 R /Fit] >>";
+    PDDoc old = Open(vqtest::FileWith(3, "/Dests 10 0 R", {catalogDests}, 10));
+    PDDoc both = Open(vqtest::FileWith(3, "/Dests 10 0 R /Names << /Dests 11 0 R >>",
+                                       {catalogDests, "<< /Names [(Both) [5 0 R /Fit] (Only) [4 0 R /Fit]] >>"}, 10));
+    PDDoc notADict = Open(vqtest::FileWith(3, "/Dests [/Chap [5 0 R /Fit]]"));
+    const auto name = [](PDDoc doc, const char* text) {
+        return VqCosNewName(doc->GetCosDoc(), 0, VqASAtomFromString(text));
+    };
+    struct Case {
+        const char* what;
+        PDDoc doc;
+        CosObj dest;
+        const char* resolved;  // null: raises kBadDest
+    };
+    const Case cases[] = {
+        {"a name to an array", old, name(old, "Chap"), "[page#5 /FitH 30]"},
+        {"a name to a dictionary with D", old, name(old, "Intro"), "[page#4 /Fit]"},
+        {"a string by its bytes", old, Str(old, "Chap"), "[page#5 /FitH 30]"},
+        {"the tree before the dictionary", both, Str(both, "Both"), "[page#5 /Fit]"},
+        {"the dictionary where the tree lacks the name", both, name(both, "Intro"), "[page#4 /Fit]"},
+        {"the tree alone", both, name(both, "Only"), "[page#4 /Fit]"},
+        {"a name neither has", both, name(both, "Missing"), nullptr},
+        {"a value no destination", old, name(old, "Odd"), nullptr},
+        {"a string with a zero byte", old, Str(old, std::string("Chap\0x", 6)), nullptr},
+        {"a string no name was made of", old, Str(old, "NeverAnAtom-7f3c"), nullptr},
+        {"a Dests that is no dictionary", notADict, name(notADict, "Chap"), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.resolved)
+            EXPECT_EQ(CosText(VqPDViewDestResolve(c.dest, c.doc)), c.resolved);
+        else
+            EXPECT_EQ(RaisedCode([&] { VqPDViewDestResolve(c.dest, c.doc); }), kBadDest);
+    }
+    ASAtom made = ASAtomNull;
+    EXPECT_FALSE(VqASAtomExistsForString("NeverAnAtom-7f3c", &made)) << "looking a string up makes no atom";
+}
+
+// The link of a file Ghostscript writes as PDF 1.1 names its destination;
+// the name leads to page 3.
+TEST_F(Destinations, TheLinkOfAGhostscriptFileOfPdf11LeadsToItsNamedPage)
+{
+    if (!vqtest::Succeeds("gs --version"))
+        GTEST_SKIP() << "no Ghostscript";
+    const std::string pdf = (dir_.path() / "catalog-dests.pdf").string();
+    ASSERT_TRUE(vqtest::Succeeds("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dCompatibilityLevel=1.1 "
+                                 "-sOutputFile='" + pdf + "' '" + std::string(VQ_TEST_FIXTURES) +
+                                 "/links/catalog-dests.ps'"));
+    PDDoc doc = OpenPath(pdf);
+    ASSERT_NE(doc, nullptr);
+    const PDPage first = VqPDDocAcquirePage(doc, 0);
+    ASSERT_EQ(VqPDPageGetNumAnnots(first), 1);
+    const PDViewDest dest = VqPDActionGetDest(VqPDLinkAnnotGetAction(VqPDPageGetAnnot(first, 0)));
+    VqPDPageRelease(first);
+    EXPECT_EQ(VqCosObjGetType(dest), CosName) << "a name, as PDF 1.1 writes it";
+    const PDViewDest resolved = VqPDViewDestResolve(dest, doc);
+    ASInt32 page = -1;
+    ASAtom fit = ASAtomNull;
+    ASFixedRect rect{};
+    ASFixed zoom = 0;
+    VqPDViewDestGetAttr(resolved, &page, &fit, &rect, &zoom);
+    EXPECT_EQ(page, 2);
+    EXPECT_STREQ(VqASAtomGetString(fit), "Fit");
+    VqPDViewDestGetAttr(VqPDViewDestResolve(Str(doc, "Intro"), doc), &page, &fit, &rect, &zoom);
+    EXPECT_EQ(page, 1);
+    EXPECT_STREQ(VqASAtomGetString(fit), "XYZ");
+}
+
 TEST_F(Destinations, FileSpecificationPathsFitTheirBuffers)
 {
     PDDoc doc = Open(vqtest::PageTreeFile(1, 4));
