@@ -5,7 +5,6 @@
 #include <wx/choice.h>
 #include <wx/clrpicker.h>
 #include <wx/radiobut.h>
-#include <wx/spinbutt.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
@@ -16,6 +15,7 @@
 #include "plugins/PlugInIcons.h"
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/Shared/PlugInShellUi.h"
+#include "plugins/V5Links/LinkPropertyRows.h"
 #include "plugins/V5Links/LinkStyleAction.h"
 #include "plugins/V5Links/LinksPlugIn.h"
 #include "plugins/V5Links/LinksStrings.h"
@@ -33,6 +33,8 @@ using namespace vq::hft;
 
 constexpr int kLinkType = 1024, kWidth = 1025, kStyle = 1027, kColor = 1001, kMagnification = 1026, kZoom = 1035,
               kSpin = 1008, kScan = 1030, kDefined = 1033, kRangeRadio = 1031, kRange = 1034;
+constexpr LinkPropertyIds kPropertyIds = {kLinkType, kWidth, kStyle, kColor, kMagnification, kZoom, kSpin};
+constexpr int kZoomLow = 12, kZoomHigh = 6400;
 
 constexpr ControlTemplate kControls[] = {
     {-1, ControlKind::GroupBox, "Link properties", {7, 7, 226, 112}, kStyleNone},
@@ -114,12 +116,7 @@ public:
 protected:
     wxWindow* CreateCustomControl(wxWindow* parent, const ControlTemplate& control, const wxRect& rect) override
     {
-        if (control.id == kSpin) {
-            auto* spin = new wxSpinButton(parent, WxId(kSpin), rect.GetPosition(), rect.GetSize(), wxSP_VERTICAL);
-            spin->SetRange(12, 6400);
-            return spin;
-        }
-        return new wxColourPickerCtrl(parent, WxId(control.id), *wxBLACK, rect.GetPosition(), rect.GetSize());
+        return MakeLinkPropertyControl(parent, control, rect, kPropertyIds, kZoomLow, kZoomHigh);
     }
     bool OnInitDialog() override
     {
@@ -128,30 +125,15 @@ protected:
             plugshell::RegisterNotifications(kNotifications, PlugInIdentity());
         } catch (const CVqException&) {
         }
-        AppendChoices(ControlOf<wxChoice>(*this, kLinkType), {"Invisible rectangle", "Visible rectangle"});
-        AppendChoices(ControlOf<wxChoice>(*this, kWidth), {"Thin", "Medium", "Thick"});
-        AppendChoices(ControlOf<wxChoice>(*this, kStyle), {"Solid", "Dashed", "Underline"});
-        AppendChoices(ControlOf<wxChoice>(*this, kMagnification),
-             {"Inherit zoom", "Zoom", "Fit width", "Fit height", "Fit page", "Fit visible"});
         AppendChoices(ControlOf<wxChoice>(*this, kDefined),
              {"All pages", "Odd pages", "Even pages", "First page", "Last page", "Current page"});
         const PageLinksFields f = LoadPageLinksFields(mCab);
-        Select(ControlOf<wxChoice>(*this, kLinkType), f.styleType);
-        Select(ControlOf<wxChoice>(*this, kWidth), f.width);
-        Select(ControlOf<wxChoice>(*this, kStyle), f.style);
-        Select(ControlOf<wxChoice>(*this, kMagnification), f.magnification);
+        ShowLinkProperties(*this, kPropertyIds, {f.styleType, f.width, f.style, f.color, f.magnification, f.zoom},
+                           kZoomLow, kZoomHigh);
         Select(ControlOf<wxChoice>(*this, kDefined), f.defined);
-        ControlOf<wxTextCtrl>(*this, kZoom)->ChangeValue(wxString::Format("%d", f.zoom));
         ControlOf<wxRadioButton>(*this, kScan)->SetValue(f.defType == 0);
         ControlOf<wxRadioButton>(*this, kRangeRadio)->SetValue(f.defType != 0);
         ControlOf<wxTextCtrl>(*this, kRange)->ChangeValue(wxString::FromUTF8(f.range.c_str()));
-        ControlOf<wxColourPickerCtrl>(*this, kColor)->SetColour(wxColour(f.color.red, f.color.green, f.color.blue));
-        if (auto* spin = ControlOf<wxSpinButton>(*this, kSpin)) {
-            spin->SetValue(std::clamp(f.zoom, 12, 6400));
-            spin->Bind(wxEVT_SPIN, [this](wxSpinEvent& e) {
-                ControlOf<wxTextCtrl>(*this, kZoom)->ChangeValue(wxString::Format("%d", e.GetPosition()));
-            });
-        }
         for (int id : {kLinkType, kMagnification})
             ControlOf<wxChoice>(*this, id)->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { UpdateControls(); });
         Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { UpdateControls(); });
@@ -207,12 +189,7 @@ private:
     }
     void UpdateControls()
     {
-        const bool visible = ControlOf<wxChoice>(*this, kLinkType)->GetSelection() == 1;
-        for (int id : {kWidth, kStyle, kColor})
-            Item(id)->Enable(visible);
-        const bool zoom = ControlOf<wxChoice>(*this, kMagnification)->GetSelection() == 1;
-        Item(kZoom)->Enable(zoom);
-        Item(kSpin)->Enable(zoom);
+        EnableLinkProperties(*this, kPropertyIds);
         Item(kRange)->Enable(!ControlOf<wxRadioButton>(*this, kScan)->GetValue());
     }
 
