@@ -424,6 +424,8 @@ ASBool CosDocLoadObject(CosDoc doc, ASUns32 number, ASUns16 generation, CosObj* 
 ASBool CosDocSetObject(CosDoc doc, ASUns32 number, ASUns16 generation, CosObj obj)
 {
     CVqXRef* xref = TableOf(doc);
+    if (CVqCosManagement* store = CosDocStore(doc))
+        store->NoteEdit();
     return xref && xref->SetObject(number, generation, obj);
 }
 

@@ -310,6 +310,8 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
         VQ_REPORT("Cannot save CosDoc, due it is not open.", kVqErrInternalError, 0);
         return false;
     }
+    // A save may renumber and relink objects: indexes kept of them go stale.
+    store->NoteEdit();
     try {
         ASUns32 rootNumber = 0, rootGeneration = 0, infoNumber = 0, infoGeneration = 0;
         ReferenceOf(VqCosDictGet(trailer_, Atom(VqPredefinedAtom::Root)), &rootNumber, &rootGeneration);

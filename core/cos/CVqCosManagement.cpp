@@ -7,6 +7,12 @@
 #include "core/as/CVqLibError.h"
 #include "core/hft/VqServices.h"
 
+ASUns64 CVqCosManagement::NextSerial()
+{
+    static ASUns64 last = 0;
+    return ++last;
+}
+
 CVqCosManagement::~CVqCosManagement()
 {
     if (IsCreated())
@@ -105,6 +111,7 @@ ASBool CVqCosManagement::DestroyObject(CosObj obj)
         record.reset();
     }
     *element = CosElement{};
+    NoteEdit();
     return true;
 }
 

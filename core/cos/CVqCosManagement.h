@@ -59,6 +59,15 @@ public:
 
     CosDoc GetOwner() const { return owner_; }
 
+    // What lets the layers above keep indexes of the store's objects: a
+    // number no other store of this process has, and a count raised by every
+    // change of an object or of the object table.
+    ASUns64 GetSerial() const { return serial_; }
+    ASUns64 GetEditCount() const { return edits_; }
+    void NoteEdit() { ++edits_; }
+    // For a load from the file, which edits nothing.
+    void RestoreEditCount(ASUns64 count) { edits_ = count; }
+
     // The object parser (CVqCosParser): one object from `source` (null: the
     // document's file stream) as direct objects of this store, marked
     // unchanged. With `endMark`, ">>" and "]" met where an object was
@@ -89,6 +98,9 @@ private:
     void CloseSpill();
 
     CosDoc owner_;
+    ASUns64 serial_ = NextSerial();
+    ASUns64 edits_ = 0;
+    static ASUns64 NextSerial();
     VqASFile spillFile_ = nullptr;
     VqASStm spillStm_ = nullptr;
     // Slot 0 stands for "no record"; destroyed streams leave null slots.

@@ -210,9 +210,10 @@ ASBool CosObjMarkChanged(CosObj obj)
     if (!element)
         return false;
     element->changed = 1;
+    CVqCosManagement* store = StoreOf(obj);
+    store->NoteEdit();
     // Every put refuses a container inside the object, so the owner chain
     // ends; the bound only guards against a damaged store.
-    CVqCosManagement* store = StoreOf(obj);
     const ASUns32 limit = store->GetElementCount();
     ASUns32 p = element->owner;
     for (ASUns32 steps = 0; p != 0 && p != kCosAnchorOwner && steps <= limit; ++steps) {

@@ -43,21 +43,21 @@ CVqSecurity::SaveKey MakeSaveKey(const CosWriteKey& key, ASInt32 methodCode)
 // ---------------------------------------------------------------------------
 // Output
 
-CVqCosOutput::CVqCosOutput(VqASFile file, ASInt64 start) : file_(file), flushed_(start), buffer_(kBufferBytes) {}
+CVqCosOutput::CVqCosOutput(VqASFile file, ASInt64 start) : file_(file), flushed_(start), buffer_(new char[kBufferBytes]) {}
 
 bool CVqCosOutput::Write(const char* bytes, std::size_t count)
 {
     if (failed_)
         return false;
-    if (count <= buffer_.size() - used_) {
-        std::memcpy(buffer_.data() + used_, bytes, count);
+    if (count <= kBufferBytes - used_) {
+        std::memcpy(buffer_.get() + used_, bytes, count);
         used_ += count;
         return true;
     }
     if (!Flush())
         return false;
-    if (count < buffer_.size()) {
-        std::memcpy(buffer_.data(), bytes, count);
+    if (count < kBufferBytes) {
+        std::memcpy(buffer_.get(), bytes, count);
         used_ = count;
         return true;
     }
@@ -81,7 +81,7 @@ bool CVqCosOutput::Flush()
         return false;
     if (used_ == 0)
         return true;
-    if (!WriteThrough(buffer_.data(), used_))
+    if (!WriteThrough(buffer_.get(), used_))
         return false;
     flushed_ += static_cast<ASInt64>(used_);
     used_ = 0;

@@ -15,6 +15,7 @@
 // objects made in memory can exhaust the call stack.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,7 +43,9 @@ inline constexpr ASInt32 kCosCryptCodeAES = 4;
 // is recorded and sticks: every later call fails too.
 class CVqCosOutput {
 public:
-    static constexpr std::size_t kBufferBytes = 1u << 20;
+    // Small enough to come from the heap and be used again by the next save
+    // without fresh pages; a write a buffer costs little beside the encoding.
+    static constexpr std::size_t kBufferBytes = 1u << 16;
 
     CVqCosOutput(VqASFile file, ASInt64 start);
     CVqCosOutput(const CVqCosOutput&) = delete;
@@ -52,7 +55,7 @@ public:
     bool Write(std::string_view text) { return Write(text.data(), text.size()); }
     bool Put(char c)
     {
-        if (used_ < buffer_.size()) {
+        if (used_ < kBufferBytes) {
             buffer_[used_++] = c;
             return !failed_;
         }
@@ -72,7 +75,8 @@ private:
 
     VqASFile file_;
     ASInt64 flushed_;  // file position of buffer_[0]
-    std::vector<char> buffer_;
+    // Not zeroed: a save writes each byte before it is flushed.
+    std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
     bool failed_ = false;
 };

@@ -230,6 +230,13 @@ ASBool CVqXRef::LoadFromFile(ASUns32 number, XRefEntry& found, CosObj* out)
                 xref.entries_[number].loading = 0;
         }
     } loading(*this, number);
+    // Reading an object from the file changes nothing a reader could see:
+    // indexes kept of the store stay valid.
+    struct SameEditCount {
+        CVqCosManagement* store;
+        ASUns64 count;
+        ~SameEditCount() { store->RestoreEditCount(count); }
+    } sameEditCount{store, store->GetEditCount()};
 
     const bool inObjStm = found.inObjStm != 0;
     const ASUns16 generation = found.generation;

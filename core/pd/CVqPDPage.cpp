@@ -440,17 +440,13 @@ ASInt32 VqPDPageNumberFromCosObj(CosObj pageDict)
                 VqRaise(kVqErrPDBadPageTreeNode);
             }
             const CosObj kids = VqCosDictGet(parent, Atom(VqPredefinedAtom::Kids));
-            const ASInt32 position = PageTreeFindKid(kids, node);
+            ASInt64 before = 0;
+            const ASInt32 position = PageTreeKidPosition(kids, node, &before);
             if (position < 0) {
                 VQ_REPORT("Kid is not found in his Parent.", kVqErrPDBadPageTreeNode, 0);
                 VqRaise(kVqErrPDBadPageTreeNode);
             }
-            for (ASInt32 i = 0; i < position; ++i) {
-                const CosObj kid = VqCosArrayGet(kids, i);
-                total += PageTreeNodeType(kid) == Atom(VqPredefinedAtom::Page)
-                             ? 1
-                             : VqCosIntegerValue(VqCosDictGet(kid, Atom(VqPredefinedAtom::Count)));
-            }
+            total += before;
             node = parent;
             parent = VqCosDictGet(node, Atom(VqPredefinedAtom::Parent));
         }

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <new>
+#include <unordered_map>
+#include <vector>
 
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
 #include "core/as/VqServiceGuard.h"
 #include "core/cos/CVqCosDoc.h"
 #include "core/cos/CVqCosObj.h"
+#include "core/cos/CVqCosObjReference.h"
 #include "core/cos/CVqXRef.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDDoc.h"
@@ -524,6 +527,127 @@ ASInt32 PageTreeFindKid(CosObj kids, CosObj node)
     }
     return -1;
 }
+
+namespace {
+
+// Shorter Kids arrays are scanned: their index would cost more than it saves.
+constexpr ASInt32 kIndexedKids = 32;
+// Indexes kept at once; the least recently used gives way.
+constexpr std::size_t kKidsIndexes = 8;
+
+// One Kids array of one state of its document: where each referenced kid
+// first stands, and the pages before each position, filled as far as asked.
+struct KidsIndex {
+    CosObj kids{};
+    ASUns64 serial = 0;
+    ASUns64 edits = 0;
+    ASUns64 used = 0;
+    std::unordered_map<ASUns64, ASInt32> positions;
+    std::vector<ASInt64> before;
+};
+
+struct KidsIndexes {
+    std::vector<KidsIndex> slots;
+    ASUns64 clock = 0;
+    ASUns64 read = 0;
+};
+
+KidsIndexes& Indexes()
+{
+    static KidsIndexes indexes;
+    return indexes;
+}
+
+ASUns64 ReferenceKey(ASUns32 number, ASUns32 generation) { return static_cast<ASUns64>(number) << 32 | generation; }
+
+// The pages a kid holds, as the page-number walk counts them.
+ASInt64 PagesOfKid(CosObj kid)
+{
+    return PageTreeNodeType(kid) == Atom(VqPredefinedAtom::Page)
+               ? 1
+               : VqCosIntegerValue(VqCosDictGet(kid, Atom(VqPredefinedAtom::Count)));
+}
+
+// The index of kids in the document's present state, made when missing.
+KidsIndex& IndexOf(CosObj kids, ASInt32 length, const CVqCosManagement& store)
+{
+    KidsIndexes& all = Indexes();
+    KidsIndex* slot = nullptr;
+    for (KidsIndex& at : all.slots)
+        if (at.serial == store.GetSerial() && at.kids.id == kids.id && at.kids.doc == kids.doc)
+            slot = &at;
+    if (slot && slot->edits != store.GetEditCount())
+        slot->serial = 0;
+    if (!slot || slot->serial == 0) {
+        if (!slot) {
+            if (all.slots.size() < kKidsIndexes)
+                slot = &all.slots.emplace_back();
+            else
+                slot = &*std::min_element(all.slots.begin(), all.slots.end(),
+                                          [](const KidsIndex& a, const KidsIndex& b) { return a.used < b.used; });
+        }
+        slot->serial = 0;
+        slot->positions.clear();
+        slot->before.assign(1, 0);
+        slot->positions.reserve(static_cast<std::size_t>(length));
+        for (ASInt32 i = 0; i < length; ++i) {
+            const CosObj kid = VqCosArrayGet(kids, i);
+            CosType type = CosNull;
+            ASUns32 number = 0;
+            ASUns32 generation = 0;
+            if (CosObjGetOwnType(kid, &type) && type == CosReference && CosReferenceGetValue(kid, &number, &generation))
+                slot->positions.emplace(ReferenceKey(number, generation), i);
+        }
+        all.read += static_cast<ASUns64>(length);
+        slot->kids = kids;
+        slot->serial = store.GetSerial();
+        slot->edits = store.GetEditCount();
+    }
+    slot->used = ++all.clock;
+    return *slot;
+}
+
+}  // namespace
+
+ASInt32 PageTreeKidPosition(CosObj kids, CosObj node, ASInt64* before)
+{
+    *before = 0;
+    KidsIndexes& all = Indexes();
+    const ASInt32 length = VqCosArrayLength(kids);
+    const CVqCosManagement* store = CosDocStore(kids.doc);
+    ASUns32 number = 0;
+    ASUns32 generation = 0;
+    // A direct dictionary, a short array or a store that cannot be asked: the
+    // kids are read one by one.
+    if (length < kIndexedKids || !store || !VqCosObjIsIndirect(node) ||
+        !CosReferenceGetValue(node, &number, &generation)) {
+        const ASInt32 position = PageTreeFindKid(kids, node);
+        all.read += static_cast<ASUns64>(position < 0 ? length : position + 1);
+        for (ASInt32 i = 0; i < position; ++i)
+            *before += PagesOfKid(VqCosArrayGet(kids, i));
+        all.read += static_cast<ASUns64>(std::max<ASInt32>(position, 0));
+        return position;
+    }
+    if (node.doc != kids.doc)
+        return -1;
+    KidsIndex& index = IndexOf(kids, length, *store);
+    const auto found = index.positions.find(ReferenceKey(number, generation));
+    if (found == index.positions.end())
+        return -1;
+    const ASInt32 position = found->second;
+    // Earlier siblings are read the first time a later kid is asked for, as
+    // the walk without an index reads them, so a damaged one fails the same.
+    while (static_cast<ASInt32>(index.before.size()) <= position) {
+        const ASInt32 i = static_cast<ASInt32>(index.before.size()) - 1;
+        const ASInt64 pages = PagesOfKid(VqCosArrayGet(kids, i));
+        index.before.push_back(index.before.back() + pages);
+        ++all.read;
+    }
+    *before = index.before[static_cast<std::size_t>(position)];
+    return position;
+}
+
+ASUns64 PageTreeKidsRead() { return Indexes().read; }
 
 ASBool PageTreeFindInherited(CosObj dict, ASAtom key, CosObj* node)
 {

@@ -86,6 +86,15 @@ private:
 ASAtom PageTreeNodeType(CosObj node);
 // The position of `node` in a Kids array, or -1.
 ASInt32 PageTreeFindKid(CosObj kids, CosObj node);
+// The position of `node` in a Kids array (-1 when absent) and, in *before,
+// the pages its earlier siblings hold (a page 1, a Pages node its Count).
+// Long arrays are indexed once per state of their document (any change to
+// it drops the index), so numbering every page of a flat tree takes time
+// linear in its pages, not quadratic.
+ASInt32 PageTreeKidPosition(CosObj kids, CosObj node, ASInt64* before);
+// Kids entries PageTreeKidPosition has read in this process: the work that
+// tests hold against the number of pages.
+ASUns64 PageTreeKidsRead();
 // The first node from `dict` up its Parent chain that has `key`, or the null
 // object when the chain ends first (no Parent, or one that is no
 // dictionary). False when the chain goes beyond kMaxPageTreeDepth: it loops.

@@ -597,18 +597,22 @@ void CVqContentDrawer::Operator(const std::string& name)
             SetExtGState(operands_[0].text);
         break;
     case Op::m:
+        ++pathParts_;
         if (HaveNumbers(2))
             cairo_move_to(cr_, Num(0), Num(1));
         break;
     case Op::l:
+        ++pathParts_;
         if (HaveNumbers(2))
             cairo_line_to(cr_, Num(0), Num(1));
         break;
     case Op::c:
+        pathParts_ += 100;
         if (HaveNumbers(6))
             cairo_curve_to(cr_, Num(0), Num(1), Num(2), Num(3), Num(4), Num(5));
         break;
     case Op::v:
+        pathParts_ += 100;
         if (HaveNumbers(4) && cairo_has_current_point(cr_)) {
             double x, y;
             cairo_get_current_point(cr_, &x, &y);
@@ -616,6 +620,7 @@ void CVqContentDrawer::Operator(const std::string& name)
         }
         break;
     case Op::y:
+        pathParts_ += 100;
         if (HaveNumbers(4))
             cairo_curve_to(cr_, Num(0), Num(1), Num(2), Num(3), Num(2), Num(3));
         break;
@@ -624,6 +629,7 @@ void CVqContentDrawer::Operator(const std::string& name)
             cairo_close_path(cr_);
         break;
     case Op::re:
+        pathParts_ += 4;
         if (HaveNumbers(4)) {
             // Written as the file gives it, so a negative size keeps its winding.
             cairo_move_to(cr_, Num(0), Num(1));
@@ -900,7 +906,8 @@ void CVqContentDrawer::ApplyLineState()
     double dx = gs_->lineWidth, dy = 0, ex = 0, ey = gs_->lineWidth;
     cairo_user_to_device_distance(cr_, &dx, &dy);
     cairo_user_to_device_distance(cr_, &ex, &ey);
-    const bool thin = std::max(std::hypot(dx, dy), std::hypot(ex, ey)) < 1;
+    thinWidth_ = std::max(std::hypot(dx, dy), std::hypot(ex, ey));
+    const bool thin = thinWidth_ < 1;
     cairo_set_line_width(cr_, thin ? 1 : gs_->lineWidth);
     // Thin lines are whole pixels, not a grey smear across two.
     cairo_set_antialias(cr_, thin ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
@@ -996,6 +1003,7 @@ void CVqContentDrawer::PaintPath(bool fill, bool evenOdd, bool stroke)
         pendingClip_ = 0;
     }
     cairo_new_path(cr_);
+    pathParts_ = 0;
 }
 
 bool CVqContentDrawer::SetSource(const Colour& colour, double alpha, bool& needGroup)
@@ -1096,9 +1104,80 @@ void CVqContentDrawer::EndPaint(double alpha)
     cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
 }
 
+// A fill of one rectangle upright on a raster device covers whole pixels:
+// its edges go to the nearest pixel edge, and one thinner than a pixel takes
+// the pixel after its first edge's. Rules and cell backgrounds stay sharp, and strips
+// that abut (gradients written as many thin rectangles) meet without the
+// light seams their anti-aliased edges would leave. Swaps the path for the
+// snapped one and hands back the original, for the stroke and clip after.
+bool CVqContentDrawer::SnapRectangle(cairo_path_t** original)
+{
+    if (pathParts_ > 6 || cairo_surface_get_type(cairo_get_target(cr_)) != CAIRO_SURFACE_TYPE_IMAGE)
+        return false;
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_path_t* path = cairo_copy_path(cr_);
+    cairo_restore(cr_);
+    // Corners in device space: a move, three or four lines back to the
+    // start, and a close.
+    double px[6], py[6];
+    int points = 0;
+    bool ok = path->status == CAIRO_STATUS_SUCCESS;
+    for (int i = 0; ok && i < path->num_data; i += path->data[i].header.length) {
+        const cairo_path_data_t* d = &path->data[i];
+        if (d->header.type == CAIRO_PATH_MOVE_TO && points > 0) {
+            // cairo repeats the start after a close; another subpath is no rectangle.
+            ok = i + d->header.length >= path->num_data && px[0] == d[1].point.x && py[0] == d[1].point.y;
+        } else if ((d->header.type == CAIRO_PATH_MOVE_TO) == (points == 0) && d->header.type != CAIRO_PATH_CURVE_TO &&
+                   d->header.type != CAIRO_PATH_CLOSE_PATH) {
+            ok = points < 6;
+            if (ok) {
+                px[points] = d[1].point.x;
+                py[points] = d[1].point.y;
+                ++points;
+            }
+        } else {
+            ok = d->header.type == CAIRO_PATH_CLOSE_PATH && points > 0;
+        }
+    }
+    if (ok && points == 5 && px[4] == px[0] && py[4] == py[0])
+        points = 4;
+    ok = ok && points == 4;
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    if (ok) {
+        // Sides alternate between horizontal and vertical.
+        const bool firstHorizontal = py[1] == py[0];
+        for (int k = 0; k < 4 && ok; ++k) {
+            const int n = (k + 1) % 4;
+            ok = (k % 2 == 0) == firstHorizontal ? py[n] == py[k] && px[n] != px[k] : px[n] == px[k] && py[n] != py[k];
+        }
+        x0 = std::min(px[0], px[2]), x1 = std::max(px[0], px[2]);
+        y0 = std::min(py[0], py[2]), y1 = std::max(py[0], py[2]);
+        ok = ok && std::fabs(x0) < 1e6 && std::fabs(x1) < 1e6 && std::fabs(y0) < 1e6 && std::fabs(y1) < 1e6;
+    }
+    if (!ok) {
+        cairo_path_destroy(path);
+        return false;
+    }
+    double sx0 = std::floor(x0 + 0.5), sx1 = std::floor(x1 + 0.5);
+    double sy0 = std::floor(y0 + 0.5), sy1 = std::floor(y1 + 0.5);
+    sx1 = std::max(sx1, sx0 + 1);
+    sy1 = std::max(sy1, sy0 + 1);
+    *original = cairo_copy_path(cr_);
+    cairo_path_destroy(path);
+    cairo_new_path(cr_);
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_rectangle(cr_, sx0, sy0, sx1 - sx0, sy1 - sy0);
+    cairo_restore(cr_);
+    return true;
+}
+
 void CVqContentDrawer::FillPath(bool evenOdd)
 {
     cairo_set_fill_rule(cr_, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_path_t* original = nullptr;
+    SnapRectangle(&original);
     BeginPaint();
     bool group = false;
     const bool masked = PaintsInGroup();
@@ -1113,22 +1192,74 @@ void CVqContentDrawer::FillPath(bool evenOdd)
         }
     }
     EndPaint(masked ? gs_->fillAlpha : 1.0);
+    if (original) {
+        cairo_new_path(cr_);
+        cairo_append_path(cr_, original);
+        cairo_path_destroy(original);
+    }
+}
+
+// Whether every segment of the current path runs along a device axis.
+bool CVqContentDrawer::UprightSegments()
+{
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_path_t* path = cairo_copy_path(cr_);
+    cairo_restore(cr_);
+    bool upright = path->status == CAIRO_STATUS_SUCCESS;
+    double sx = 0, sy = 0, x = 0, y = 0;
+    const auto along = [](double x0, double y0, double x1, double y1) {
+        return std::fabs(x1 - x0) < 1e-3 || std::fabs(y1 - y0) < 1e-3;
+    };
+    for (int i = 0; upright && i < path->num_data; i += path->data[i].header.length) {
+        const cairo_path_data_t* d = &path->data[i];
+        switch (d->header.type) {
+        case CAIRO_PATH_MOVE_TO:
+            sx = x = d[1].point.x;
+            sy = y = d[1].point.y;
+            break;
+        case CAIRO_PATH_LINE_TO:
+            upright = along(x, y, d[1].point.x, d[1].point.y);
+            x = d[1].point.x;
+            y = d[1].point.y;
+            break;
+        case CAIRO_PATH_CURVE_TO:
+            upright = false;
+            break;
+        case CAIRO_PATH_CLOSE_PATH:
+            upright = along(x, y, sx, sy);
+            x = sx;
+            y = sy;
+            break;
+        }
+    }
+    cairo_path_destroy(path);
+    return upright;
 }
 
 void CVqContentDrawer::StrokePath()
 {
     ApplyLineState();
-    // A thin line is drawn without anti-aliasing on the pixels its
-    // coordinates fall in (half a pixel on, so a line on a pixel edge takes
-    // the pixel after it); the path stays as it was for a clip.
+    // A thin line of upright segments is drawn without anti-aliasing on the
+    // pixels its coordinates fall in (half a pixel on, so a line on a pixel
+    // edge takes the pixel after it). One with curves or slanted segments
+    // is anti-aliased at its own width (a width of 0 at one pixel, none
+    // fainter than a fifth): whole pixels would break it into dashes and
+    // draw it as black as a line several times wider. The path stays as it
+    // was for a clip.
     cairo_path_t* original = nullptr;
     if (cairo_get_antialias(cr_) == CAIRO_ANTIALIAS_NONE) {
         original = cairo_copy_path(cr_);
         cairo_matrix_t ctm, shifted;
         cairo_get_matrix(cr_, &ctm);
         shifted = ctm;
-        shifted.x0 += 0.5;
-        shifted.y0 += 0.5;
+        if (UprightSegments()) {
+            shifted.x0 += 0.5;
+            shifted.y0 += 0.5;
+        } else {
+            cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
+            cairo_set_line_width(cr_, gs_->lineWidth > 0 ? std::max(thinWidth_, 0.2) : 1.0);
+        }
         cairo_new_path(cr_);
         cairo_save(cr_);
         cairo_set_matrix(cr_, &shifted);

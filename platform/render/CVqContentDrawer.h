@@ -112,7 +112,9 @@ private:
     bool PaintsInGroup() const;
     bool SetSource(const Colour& colour, double alpha, bool& needGroup);
     void FillPath(bool evenOdd);
+    bool SnapRectangle(cairo_path_t** original);
     void StrokePath();
+    bool UprightSegments();
     cairo_surface_t* SoftMaskSurface();
 
     // Colours.
@@ -150,6 +152,8 @@ private:
     std::unique_ptr<GState> gs_;
     cairo_matrix_t baseCtm_;  // the content's default space, for patterns
     int pendingClip_ = 0;     // 1 W, 2 W*
+    int pathParts_ = 0;       // segments of the path being built, curves counting many
+    double thinWidth_ = 1;    // the line width on the device, along its wider axis
     bool fixedColour_ = false;
     vr::Rgb fixed_;
     // In a knockout group: the group's backdrop as it started, against

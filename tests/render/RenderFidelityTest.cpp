@@ -458,6 +458,46 @@ std::vector<PageFixture> Fixtures()
                  "/W 16 Tf 0 -40 Td (Milling lilies) Tj /N 9 Tf 0 -40 Td (illicit ill will, minimal) Tj ET\n",
                  "<< /Font << /N " + standIn(556) + " /S " + standIn(300) + " /W " + standIn(1000) + " >> >>", {}});
 
+    // Thin curves and slanted lines (as diagram tools and office exports
+    // draw them): anti-aliased at their own width, unbroken, as faint as
+    // they are thin; an upright rule of the same width stays one whole pixel.
+    {
+        std::string thin = "0 G 1 J 1 j\n";
+        const auto n = [](double v) { return std::to_string(v) + " "; };
+        for (int k = 0; k < 8; ++k) {
+            const double r = 12 + 10 * k, q = 0.55 * r, c = 100;
+            thin += n(0.1 + 0.1 * (k % 4)) + "w " + n(c + r) + n(c) + "m " + n(c + r) + n(c - q) + n(c + q) + n(c - r) +
+                    n(c) + n(c - r) + "c " + n(c - q) + n(c - r) + n(c - r) + n(c - q) + n(c - r) + n(c) + "c " +
+                    n(c - r) + n(c + q) + n(c - q) + n(c + r) + n(c) + n(c + r) + "c " + n(c + q) + n(c + r) +
+                    n(c + r) + n(c + q) + n(c + r) + n(c) + "c s\n";
+        }
+        for (int k = 0; k < 10; ++k)
+            thin += "0.3 w 5 " + std::to_string(5 + 3 * k) + " m 195 " + std::to_string(15 + 4 * k) + " l S\n";
+        thin += "0.3 w 5 196.3 m 195 196.3 l S\n";
+        f.push_back({"thin-curves-and-slants", thin, "<< >>", {}});
+    }
+
+    // Rectangles on a raster device: a ruled table of rules thinner than a
+    // pixel, cells with edges between pixels, a gradient written as abutting
+    // strips (as office exports do), the same under a quarter turn, and what
+    // is no upright rectangle (a zero-height one, a slanted one, two in one
+    // path) left as it is.
+    {
+        std::string table = "0 g\n";
+        for (int k = 0; k <= 14; ++k)
+            table += "10.2 " + std::to_string(20.6 + 10.3 * k) + " 120.4 0.3 re f\n";
+        for (int k = 0; k <= 6; ++k)
+            table += std::to_string(10.2 + 20.06 * k) + " 20.6 0.3 144.2 re f\n";
+        table += "0.8 0.2 0.2 rg 30.6 41.2 19.7 9.6 re f 70.4 82.45 40.2 9.8 re f\n";
+        for (int k = 0; k < 40; ++k)
+            table += std::to_string(0.2 + k * 0.02) + " 0.3 " + std::to_string(1 - k * 0.02) + " rg " +
+                     std::to_string(135.3 + k * 1.63) + " 20.4 1.65 70.3 re f\n";
+        table += "q 0 1 -1 0 200 0 cm 0 0 1 rg 100.3 10.6 30.4 0.4 re f 140.7 5.2 0.2 20.5 re f Q\n"
+                 "0 0.5 0 rg 10.5 180.5 40 0 re f 60.3 175.2 m 100.6 178.4 l 100.6 190.2 l 60.3 187.1 l h f\n"
+                 "110.3 175.3 20.4 15.2 re 140.6 175.3 20.4 15.2 re f\n";
+        f.push_back({"rectangles-on-pixel-grid", table, "<< >>", {}});
+    }
+
     f.push_back({"crop-box",
                  "0 0 1 rg 0 0 200 200 re f 1 0 0 rg 50 50 50 50 re f 0 g 60 60 10 30 re f\n", "<< >>", {},
                  "/MediaBox [0 0 200 200] /CropBox [40 30 160 190]"});

@@ -426,6 +426,38 @@ TEST_F(PageTree, APageKeepsItsNumberWhilePagesGoInBeforeIt)
     EXPECT_EQ(VqPDPageRelease(page), 1);
 }
 
+// A page's number from its dictionary, for every page of a flat tree (one
+// Kids array, as many writers make it): the kids read grow with the pages,
+// not with their square. Changes made straight to the Kids array, past the
+// page tree, are seen by the next look-up.
+TEST_F(PageTree, NumberingEveryPageOfAFlatTreeReadsItsKidsOnceAndFollowsEdits)
+{
+    for (const int pages : {300, 600}) {
+        SCOPED_TRACE(pages);
+        PDDoc doc = Open(PageTreeFile(pages, pages));
+        std::vector<CosObj> dicts;
+        for (int i = 0; i < pages; ++i)
+            dicts.push_back(VqPDDocGetPageObjByNum(doc, i));
+        const ASUns64 before = PageTreeKidsRead();
+        for (int pass = 0; pass < 2; ++pass)
+            for (int i = pages - 1; i >= 0; --i)
+                ASSERT_EQ(VqPDPageNumberFromCosObj(dicts[i]), i);
+        EXPECT_LE(PageTreeKidsRead() - before, static_cast<ASUns64>(3 * pages));
+
+        // The first page moved to the end by hand.
+        const CosObj kids = VqCosDictGet(PagesRoot(doc), VqAtom(VqPredefinedAtom::Kids));
+        const CosObj first = VqCosArrayGet(kids, 0);
+        VqCosArrayInsert(kids, pages, first);
+        VqCosArrayRemoveNth(kids, 0);
+        EXPECT_EQ(VqPDPageNumberFromCosObj(dicts[0]), pages - 1);
+        EXPECT_EQ(VqPDPageNumberFromCosObj(dicts[1]), 0);
+        EXPECT_EQ(VqPDPageNumberFromCosObj(dicts[pages - 1]), pages - 2);
+        // Taken out by hand: no longer a kid of its parent.
+        VqCosArrayRemoveNth(kids, pages - 1);
+        EXPECT_EQ(RaisedCode([&] { VqPDPageNumberFromCosObj(dicts[0]); }), kCorruptTree);
+    }
+}
+
 TEST_F(PageTree, PageValidityAndNewPageDictionaries)
 {
     vqtest::PdfBuilder b;
