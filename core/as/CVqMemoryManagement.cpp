@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <new>
 
 #include "core/as/CVqLibError.h"
@@ -17,6 +18,65 @@ constexpr ASInt32 kSysInvalidParameter = static_cast<ASInt32>(vq::sys::kErrInval
 
 // A zero-size block still gets a distinct address, as a heap gives one.
 std::size_t StorageSize(std::size_t size) { return size == 0 ? 1 : size; }
+
+// Freed blocks of the sizes of a Cos store's element chunks and data pools,
+// kept for the next heap up to kKeptBytes in all: every document (each part
+// of a split) makes a store of its own, and blocks fresh from the system
+// cost a page fault for every page on first use.
+constexpr std::size_t kKeptSmallest = 64 * 1024;
+constexpr std::size_t kKeptLargest = 256 * 1024;
+constexpr std::size_t kKeptBytes = 8 * 1024 * 1024;
+
+struct KeptBlocks {
+    std::mutex lock;
+    std::multimap<std::size_t, void*> bySize;
+    std::size_t bytes = 0;
+};
+
+// Never destroyed: heaps may still give blocks back while the process ends.
+KeptBlocks& Kept()
+{
+    static KeptBlocks* kept = new KeptBlocks();
+    return *kept;
+}
+
+// A kept block of exactly `size` bytes, zero-filled; null when none is kept.
+void* TakeKept(std::size_t size)
+{
+    if (size < kKeptSmallest || size > kKeptLargest)
+        return nullptr;
+    void* block = nullptr;
+    {
+        KeptBlocks& kept = Kept();
+        const std::lock_guard<std::mutex> guard(kept.lock);
+        const auto it = kept.bySize.find(size);
+        if (it == kept.bySize.end())
+            return nullptr;
+        block = it->second;
+        kept.bySize.erase(it);
+        kept.bytes -= size;
+    }
+    std::memset(block, 0, size);
+    return block;
+}
+
+// Keeps a freed block for TakeKept when there is room, else frees it.
+void GiveBack(void* block, std::size_t size)
+{
+    if (size >= kKeptSmallest && size <= kKeptLargest) {
+        KeptBlocks& kept = Kept();
+        const std::lock_guard<std::mutex> guard(kept.lock);
+        if (kept.bytes + size <= kKeptBytes) {
+            try {
+                kept.bySize.emplace(size, block);
+                kept.bytes += size;
+                return;
+            } catch (const std::bad_alloc&) {
+            }
+        }
+    }
+    std::free(block);
+}
 
 }  // namespace
 
@@ -57,7 +117,7 @@ ASBool CVqMemoryManagement::DestroyHeap()
         return false;
     }
     for (const auto& [address, size] : heap_->blocks)
-        std::free(reinterpret_cast<void*>(address));
+        GiveBack(reinterpret_cast<void*>(address), StorageSize(size));
     delete heap_;
     heap_ = nullptr;
     return true;
@@ -71,7 +131,9 @@ void* CVqMemoryManagement::Alloc(std::size_t size)
         VQ_REPORT("Heap was not previously created.", kVqErrInternalError, 0);
         return nullptr;
     }
-    void* block = size <= kMaxBlockSize ? std::calloc(1, StorageSize(size)) : nullptr;
+    void* block = size <= kMaxBlockSize ? TakeKept(StorageSize(size)) : nullptr;
+    if (!block && size <= kMaxBlockSize)
+        block = std::calloc(1, StorageSize(size));
     if (!block) {
         VQ_REPORT("Cannot allocate memory on heap.", kVqErrOutOfMemory, 0);
         return nullptr;
@@ -129,8 +191,9 @@ ASBool CVqMemoryManagement::Free(void* block)
         VQ_REPORT("Cannot free memory on heap.", kVqErrOutOfMemory, kSysInvalidParameter);
         return false;
     }
+    const std::size_t size = it->second;
     heap_->blocks.erase(it);
-    std::free(block);
+    GiveBack(block, StorageSize(size));
     return true;
 }
 

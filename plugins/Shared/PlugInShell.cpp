@@ -30,6 +30,23 @@ ASInt32 GiveProcs(VqPIProcsRec* procs, VqPIStartProc init, VqPIUnloadProc unload
 }
 
 ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+bool IsNull(CosObj obj) { return VqCosObjGetType(obj) == CosNull; }
+
+void AlertNote(const char* text)
+{
+    try {
+        VqAVAlertNote(text);
+    } catch (const CVqException&) {
+    }
+}
+
+void ReportLastError(const char* what, const char* module, long line)
+{
+    try {
+        VqASReportError(what, VqASGetLastErrorCode(), 0, module, line);
+    } catch (const CVqException&) {
+    }
+}
 
 bool ActivePermissions(ASUns32& permissions)
 {

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "core/hft/CVqException.h"
@@ -75,6 +76,13 @@ ASInt32 GiveProcs(VqPIProcsRec* procs, VqPIStartProc init, VqPIUnloadProc unload
 // ---- Guarded table calls -------------------------------------------------
 
 ASAtom Atom(const char* name);
+bool IsNull(CosObj obj);
+// Reports the last error to the host as raised by what in module at line;
+// never raises.
+void ReportLastError(const char* what, const char* module, long line);
+// Shows text in the host's note alert; never raises.
+void AlertNote(const char* text);
+inline void AlertNote(const std::string& text) { AlertNote(text.c_str()); }
 
 // A host service that is not built answers as if what it looks up were
 // absent: its helper raises kVqErrNotImplemented, which becomes fallback.
@@ -96,6 +104,17 @@ template <class Call>
 void OrIfMissing(Call&& call)
 {
     OrIfMissing([&] { call(); return 0; }, 0);
+}
+
+// Runs f and drops any error it raises: for clean-up and look-ups whose
+// failure changes nothing.
+template <class F>
+void Quietly(F&& f)
+{
+    try {
+        f();
+    } catch (...) {
+    }
 }
 
 // The active document's permission word; false without a document or on an

@@ -56,4 +56,9 @@ void AppendChoices(wxChoice* choice, std::initializer_list<const char*> items)
         choice->Append(wxString::FromUTF8(item));
 }
 
+void SelectOrFirst(wxChoice* choice, int index)
+{
+    choice->SetSelection(index >= 0 && index < static_cast<int>(choice->GetCount()) ? index : 0);
+}
+
 }  // namespace plugshell

@@ -58,5 +58,8 @@ C* ControlOf(const Template& window, int id)
 
 // Appends the UTF-8 texts to a drop-down list; nothing without one.
 void AppendChoices(wxChoice* choice, std::initializer_list<const char*> items);
+// Selects item index of a drop-down list, the first item when index is out
+// of its range.
+void SelectOrFirst(wxChoice* choice, int index);
 
 }  // namespace plugshell

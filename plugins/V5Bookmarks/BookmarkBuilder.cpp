@@ -16,6 +16,7 @@
 #include "plugins/V5Bookmarks/BookmarkUndo.h"
 #include "plugins/V5Bookmarks/BookmarksPlugIn.h"
 #include "plugins/V5Bookmarks/PatternMatcher.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace bookmarks {
 
@@ -29,8 +30,8 @@ constexpr int kCounters = 20;
 
 bool gIdle = true;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
-bool IsNull(CosObj obj) { return VqCosObjGetType(obj) == CosNull; }
+using plugshell::Atom;
+using plugshell::IsNull;
 
 ASFixed Abs(ASFixed v) { return v < 0 ? -v : v; }
 

@@ -9,6 +9,7 @@
 #include "platform/sys/VqSysPdfText.h"
 #include "plugins/V5Bookmarks/BookmarkUndo.h"
 #include "plugins/V5Bookmarks/BookmarksPlugIn.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace bookmarks {
 
@@ -23,9 +24,9 @@ constexpr std::size_t kMaxChain = 1000000;
 // Levels of the tree below the root; deeper items are left out.
 constexpr int kMaxDepth = 64;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using plugshell::Atom;
 
-bool IsNull(CosObj obj) { return VqCosObjGetType(obj) == CosNull; }
+using plugshell::IsNull;
 
 CosObj DictEntry(CosObj dict, const char* key)
 {

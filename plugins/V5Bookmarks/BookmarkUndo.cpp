@@ -3,6 +3,7 @@
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5Bookmarks/BookmarksPlugIn.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace bookmarks {
 
@@ -10,7 +11,7 @@ using namespace vq::hft;
 
 namespace {
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using plugshell::Atom;
 bool IsDict(CosObj obj) { return VqCosObjGetType(obj) == CosDict; }
 
 // A step answers 0 when the core raised; the host then stops there.

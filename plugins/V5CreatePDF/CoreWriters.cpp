@@ -29,18 +29,6 @@ using namespace vq::hft;
 using plugshell::Atom;
 using vq::convert::ConvertError;
 
-std::string LowerExtension(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of("/\\");
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    std::string ext = path.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
-}
-
 std::string CoreErrorText(const CVqException& e)
 {
     char text[256] = {};
@@ -52,7 +40,7 @@ std::string CoreErrorText(const CVqException& e)
     return text[0] ? text : "The PDF core reported error " + std::to_string(e.Code()) + ".";
 }
 
-VqASPathName PathNameOf(const std::string& path)
+VqASPathName PathNameOrRaise(const std::string& path)
 {
     const VqASPathName name = VqASFileSysCreatePathName(nullptr, Atom("Cstring"), path.c_str(), nullptr);
     if (!name)
@@ -95,7 +83,7 @@ void SaveReplacing(PDDoc doc, const std::string& target)
         throw ConvertError(vq::convert::kConverterFailed, "The PDF file could not be written: " + target);
     try {
         DocHold name;
-        name.path = PathNameOf(temp);
+        name.path = PathNameOrRaise(temp);
         VqPDDocSaveWithFlags(doc, kPDSaveFull | kPDSaveCollectGarbage, name.path, nullptr, nullptr, nullptr);
     } catch (...) {
         vq::sys::DeleteFile(temp);
@@ -334,10 +322,10 @@ public:
     {
         try {
             DocHold a;
-            a.path = PathNameOf(first);
+            a.path = PathNameOrRaise(first);
             a.doc = VqPDDocOpen(a.path, nullptr, nullptr, 0);
             DocHold b;
-            b.path = PathNameOf(second);
+            b.path = PathNameOrRaise(second);
             b.doc = VqPDDocOpen(b.path, nullptr, nullptr, 0);
             const ASInt32 pages = VqPDDocGetNumPages(b.doc);
             if (pages > 0)

@@ -37,13 +37,7 @@ constexpr const char* kFilterNoPdf =
     "Windows Metafile (*.wmf, *.emf)|*.wmf;*.emf|";
 constexpr const char* kFilterPdf = "PDF Files (*.pdf)|*.pdf|";
 
-void Alert(const std::string& text)
-{
-    try {
-        VqAVAlertNote(text.c_str());
-    } catch (const CVqException&) {
-    }
-}
+using plugshell::AlertNote;
 
 bool CabBool(ASCab cab, const char* key, bool fallback)
 {
@@ -168,7 +162,7 @@ bool CreateDialogModel::AddFileRow(const std::string& path)
     vq::sys::ItemInfo info;
     if (path.empty() || !vq::sys::GetItemInfo(path, info) || info.isFolder || info.special ||
         !file.Open(path, vq::sys::File::kRead)) {
-        Alert("Cannot open the file " + path + ".");
+        AlertNote("Cannot open the file " + path + ".");
         return false;
     }
     CreateFileRow row;
@@ -269,7 +263,7 @@ void CreateDialogModel::OnBrowse()
 bool CreateDialogModel::OnCreate()
 {
     if (!mFolderChosen && mPlace == 1) {
-        Alert(CreatePDFText(kStrNoFolder));
+        AlertNote(CreatePDFText(kStrNoFolder));
         return false;
     }
     mFiles.clear();

@@ -28,13 +28,7 @@ ProgressMaker gProgressMaker;
 constexpr const char* kSaveFilter = "PDF Files (*.pdf)|*.pdf|All Files (*.*)|*.*";
 constexpr const char* kOpenFailed = "Error openning created file";
 
-void Alert(const std::string& text)
-{
-    try {
-        VqAVAlertNote(text.c_str());
-    } catch (const CVqException&) {
-    }
-}
+using plugshell::AlertNote;
 
 struct SplitPath {
     std::string folder;  // with its trailing separator; empty for a bare name
@@ -201,7 +195,7 @@ void CreateOrCombineFiles(bool combineRequested, const std::vector<std::string>&
 
     const std::string folder = combine ? vq::sys::TempDir() : place == 1 ? model.Folder() : std::string();
     if (combine && folder.empty()) {
-        Alert("The temporary folder cannot be used: no file was combined.");
+        AlertNote("The temporary folder cannot be used: no file was combined.");
         return;
     }
     const int count = static_cast<int>(files.size());
@@ -266,7 +260,7 @@ void CreateOrCombineFiles(bool combineRequested, const std::vector<std::string>&
         std::string text = "These files could not be made into PDF files:";
         for (const std::string& name : failed)
             text += "\n" + name;
-        Alert(text);
+        AlertNote(text);
     }
 
     std::string combined;
@@ -285,7 +279,7 @@ void CreateOrCombineFiles(bool combineRequested, const std::vector<std::string>&
         if (r == 1) {
             // One file left of the list: it is the combined file.
             if (!vq::sys::CopyFile(results.front(), combined, true)) {
-                Alert("Could not write " + combined + ".");
+                AlertNote("Could not write " + combined + ".");
                 return;
             }
         } else {
@@ -316,7 +310,7 @@ void CreateOrCombineFiles(bool combineRequested, const std::vector<std::string>&
     }
     for (const std::string& result : results)
         if (!OpenInViewer(result))
-            Alert(kOpenFailed);
+            AlertNote(kOpenFailed);
 }
 
 void CombineListedFiles(const char* const* paths, ASInt32 count)

@@ -25,25 +25,7 @@ using vq::convert::JobKind;
 
 ComponentFactory gFactory;
 
-void Alert(const std::string& text)
-{
-    try {
-        VqAVAlertNote(text.c_str());
-    } catch (const CVqException&) {
-    }
-}
-
-std::string LowerExtension(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of("/\\");
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    std::string ext = path.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
-}
+using plugshell::AlertNote;
 
 ASCab Preferences()
 {
@@ -64,6 +46,18 @@ std::string PrefString(ASCab cab, const char* key)
 }
 
 }  // namespace
+
+std::string LowerExtension(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string ext = path.substr(dot);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
 
 void SetComponentFactory(ComponentFactory factory) { gFactory = std::move(factory); }
 
@@ -113,7 +107,7 @@ ASInt16 CCreatePDF_Converter::StartPrinter(const std::string& input)
         if (mComponent)
             mPrinter = mComponent->CreatePrinter(input, reason);
         if (!mPrinter) {
-            Alert(reason.empty() ? std::string("CreateInstance failed!") : "CreateInstance failed!\n" + reason);
+            AlertNote(reason.empty() ? std::string("CreateInstance failed!") : "CreateInstance failed!\n" + reason);
             return 0;
         }
         return 1;
@@ -132,7 +126,7 @@ ASInt16 CCreatePDF_Converter::StartProcessor()
         if (mComponent)
             mProcessor = mComponent->CreateProcessor(reason);
         if (!mProcessor) {
-            Alert(reason.empty() ? std::string("CreateInstance failed!") : "CreateInstance failed!\n" + reason);
+            AlertNote(reason.empty() ? std::string("CreateInstance failed!") : "CreateInstance failed!\n" + reason);
             return 0;
         }
         return 1;
@@ -208,14 +202,14 @@ ASInt16 CCreatePDF_Converter::SetJobOptions(ASInt32 kind)
 
 void CCreatePDF_Converter::ReportComError(const ConvertError& error)
 {
-    Alert(error.what());
+    AlertNote(error.what());
     if (error.Code() != vq::convert::kConversionFailed || !mJob)
         return;
     try {
-        Alert("Conversion Result: " + mJob->GetConversionResultText());
+        AlertNote("Conversion Result: " + mJob->GetConversionResultText());
         const std::int32_t code = mJob->GetResultCode();
         if (code == -4 || code == -5 || code == -6)
-            Alert("Printer Result: " + mJob->GetPrinterResultText());
+            AlertNote("Printer Result: " + mJob->GetPrinterResultText());
     } catch (const ConvertError&) {
     }
 }
@@ -413,7 +407,7 @@ void AttachSourceFile(const std::string& input, const std::string& output)
         } catch (const CVqException&) {
             text[0] = '\0';
         }
-        Alert(text[0] ? text : "Could not open the file");
+        AlertNote(text[0] ? text : "Could not open the file");
     }
 }
 

@@ -23,6 +23,8 @@ std::unique_ptr<vq::convert::Converter> MakeComponent();
 // The kind of conversion a file takes by its extension: 0 Word, 1 Excel,
 // 2 PowerPoint, 3 HTML, 4 any other.
 ASInt32 ConversionKindOf(const std::string& path);
+// The path's extension from its dot, in lower case; empty without one.
+std::string LowerExtension(const std::string& path);
 
 class CCreatePDF_Converter {
 public:

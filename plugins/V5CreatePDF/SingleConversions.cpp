@@ -25,13 +25,7 @@ constexpr ASInt16 kPrintReady = 2;
 
 ClipboardReader gClipboardReader = nullptr;
 
-void Alert(const char* text)
-{
-    try {
-        VqAVAlertNote(text);
-    } catch (const CVqException&) {
-    }
-}
+using plugshell::AlertNote;
 
 std::string BaseNameOf(const std::string& path)
 {
@@ -240,7 +234,7 @@ PDDoc ConvertFileToTempDoc(const char* input)
             }
         }
         doc = nullptr;
-        Alert("Error openning created file");
+        AlertNote("Error openning created file");
     }
     if (path) {
         try {

@@ -22,7 +22,7 @@ using namespace vq::ui;
 
 constexpr int kAppearanceGroup = 1011, kGoTo = 1007, kUri = 1008, kLaunch = 1009, kCustom = 1010;
 
-constexpr ControlTemplate kControls[] = {
+constexpr ControlTemplate kCreateLinkControls[] = {
     {kAppearanceGroup, ControlKind::GroupBox, "Link appearance", {7, 7, 266, 138}, kStyleNone},
     {-1, ControlKind::GroupBox, "Link action", {7, 150, 266, 48}, kStyleNone},
     {kGoTo, ControlKind::RadioButton, "&Go to a page view", {16, 164, 120, 10}, kStyleGroup},
@@ -32,14 +32,14 @@ constexpr ControlTemplate kControls[] = {
     {1, ControlKind::DefaultButton, "Next", {162, 206, 50, 14}, kStyleNone},
     {2, ControlKind::Button, "Cancel", {218, 206, 50, 14}, kStyleNone},
 };
-constexpr DialogTemplate kTemplate = {1011, "Create Link", "Tahoma", 8, 280, 228,
-                                      kDialogModalFrame | kDialogSysMenu, kControls, std::size(kControls)};
+constexpr DialogTemplate kCreateLinkTemplate = {1011, "Create Link", "Tahoma", 8, 280, 228,
+                                      kDialogModalFrame | kDialogSysMenu, kCreateLinkControls, std::size(kCreateLinkControls)};
 
-ASAtom Atom(const char* name) { return vq::hft::VqASAtomFromString(name); }
+using plugshell::Atom;
 
 class CCreateLinkDlg : public TemplateDialog {
 public:
-    CCreateLinkDlg(CosObj link, ASAtom action) : TemplateDialog(kTemplate), mLink(link), mAction(action) {}
+    CCreateLinkDlg(CosObj link, ASAtom action) : TemplateDialog(kCreateLinkTemplate), mLink(link), mAction(action) {}
     ASAtom Action() const { return mAction; }
 
 protected:

@@ -29,6 +29,7 @@ namespace {
 
 using plugshell::AppendChoices;
 using plugshell::ControlOf;
+using plugshell::SelectOrFirst;
 
 using namespace vq::ui;
 using namespace vq::hft;
@@ -36,10 +37,10 @@ using namespace vq::hft;
 constexpr int kFind = 1043, kAction = 1028, kExact = 1045, kDestination = 1047, kLinkType = 1076, kWidth = 1078,
               kStyle = 1077, kColor = 1001, kMagnification = 1080, kZoom = 1081, kSpin = 1011, kCreateAll = 1082,
               kCreate = 1083;
-constexpr LinkPropertyIds kPropertyIds = {kLinkType, kWidth, kStyle, kColor, kMagnification, kZoom, kSpin};
-constexpr int kZoomLow = 9, kZoomHigh = 1600;
+constexpr LinkPropertyIds kKeywordLinkProperties = {kLinkType, kWidth, kStyle, kColor, kMagnification, kZoom, kSpin};
+constexpr int kKeywordLinkZoomLow = 9, kKeywordLinkZoomHigh = 1600;
 
-constexpr ControlTemplate kControls[] = {
+constexpr ControlTemplate kKeywordLinksControls[] = {
     {-1, ControlKind::Label, "Fi&nd:", {10, 10, 28, 8}, kStyleNone},
     {kFind, ControlKind::Edit, "", {40, 8, 170, 14}, kStyleNone},
     {kExact, ControlKind::CheckBox, "E&xact phrase", {216, 10, 70, 10}, kStyleNone},
@@ -69,17 +70,12 @@ constexpr ControlTemplate kControls[] = {
     {1, ControlKind::DefaultButton, "&Find Next", {155, 184, 62, 14}, kStyleNone},
     {2, ControlKind::Button, "Clo&se", {225, 184, 62, 14}, kStyleNone},
 };
-constexpr DialogTemplate kTemplate = {1015, "Auto Keyword Links", "Tahoma", 8, 294, 206,
-                                      kDialogModalFrame | kDialogSysMenu, kControls, std::size(kControls)};
-
-void Select(wxChoice* choice, int index)
-{
-    choice->SetSelection(index >= 0 && index < static_cast<int>(choice->GetCount()) ? index : 0);
-}
+constexpr DialogTemplate kKeywordLinksTemplate = {1015, "Auto Keyword Links", "Tahoma", 8, 294, 206,
+                                      kDialogModalFrame | kDialogSysMenu, kKeywordLinksControls, std::size(kKeywordLinksControls)};
 
 class CKeywordLinksDlg : public TemplateDialog {
 public:
-    explicit CKeywordLinksDlg(ASCab cab) : TemplateDialog(kTemplate), mEngine(cab) {}
+    explicit CKeywordLinksDlg(ASCab cab) : TemplateDialog(kKeywordLinksTemplate), mEngine(cab) {}
     ~CKeywordLinksDlg() override
     {
         try {
@@ -91,7 +87,7 @@ public:
 protected:
     wxWindow* CreateCustomControl(wxWindow* parent, const ControlTemplate& control, const wxRect& rect) override
     {
-        return MakeLinkPropertyControl(parent, control, rect, kPropertyIds, kZoomLow, kZoomHigh);
+        return MakeLinkPropertyControl(parent, control, rect, kKeywordLinkProperties, kKeywordLinkZoomLow, kKeywordLinkZoomHigh);
     }
 
     bool OnInitDialog() override
@@ -107,9 +103,9 @@ protected:
         const KeywordFields f = LoadKeywordFields(mEngine.Cab());
         ControlOf<wxTextCtrl>(*this, kFind)->ChangeValue(wxString::FromUTF8(f.find.c_str()));
         ControlOf<wxCheckBox>(*this, kExact)->SetValue(f.exact);
-        Select(ControlOf<wxChoice>(*this, kAction), f.actionType);
-        ShowLinkProperties(*this, kPropertyIds, {f.styleType, f.width, f.style, f.color, f.magnification, f.zoom},
-                           kZoomLow, kZoomHigh);
+        SelectOrFirst(ControlOf<wxChoice>(*this, kAction), f.actionType);
+        ShowLinkProperties(*this, kKeywordLinkProperties, {f.styleType, f.width, f.style, f.color, f.magnification, f.zoom},
+                           kKeywordLinkZoomLow, kKeywordLinkZoomHigh);
 
         Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCreate(); }, WxId(kCreate));
         Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCreateAll(); }, WxId(kCreateAll));
@@ -200,7 +196,7 @@ private:
         }
         const int selection = ControlOf<wxChoice>(*this, kAction)->GetSelection();
         if (!ChooseKeywordAction(cab, selection, pages, WindowActionDialogs(this)))
-            Select(ControlOf<wxChoice>(*this, kAction), VqASCabGetInt(cab, kKeyActionType, kActionNone));
+            SelectOrFirst(ControlOf<wxChoice>(*this, kAction), VqASCabGetInt(cab, kKeyActionType, kActionNone));
         UpdateControls();
         ShowDestination();
     }
@@ -214,7 +210,7 @@ private:
     }
     void UpdateControls()
     {
-        EnableLinkProperties(*this, kPropertyIds);
+        EnableLinkProperties(*this, kKeywordLinkProperties);
         Item(kCreate)->Enable(mEngine.CanCreate());
         Item(kCreateAll)->Enable(!ControlOf<wxTextCtrl>(*this, kFind)->IsEmpty());
     }
@@ -226,7 +222,7 @@ private:
     KeywordLinksController mEngine;
 };
 
-wxWeakRef<CKeywordLinksDlg>& Kept()
+wxWeakRef<CKeywordLinksDlg>& KeptKeywordLinksDialog()
 {
     static wxWeakRef<CKeywordLinksDlg> dialog;
     return dialog;
@@ -236,7 +232,7 @@ wxWeakRef<CKeywordLinksDlg>& Kept()
 
 void ShowKeywordLinksDialog(ASCab cab)
 {
-    auto& kept = Kept();
+    auto& kept = KeptKeywordLinksDialog();
     if (!kept) {
         void* frame = plugshell::MainFrame();
         if (!plugshell::CanMakeWindow(frame))
@@ -253,11 +249,11 @@ void ShowKeywordLinksDialog(ASCab cab)
     kept->SetFocus();
 }
 
-void* KeywordLinksWindow() { return static_cast<wxWindow*>(Kept().get()); }
+void* KeywordLinksWindow() { return static_cast<wxWindow*>(KeptKeywordLinksDialog().get()); }
 
 void DestroyKeywordLinksDialog()
 {
-    if (auto& kept = Kept()) {
+    if (auto& kept = KeptKeywordLinksDialog()) {
         kept->Destroy();
         kept = nullptr;
     }

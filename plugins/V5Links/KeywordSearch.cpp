@@ -11,6 +11,7 @@
 #include "plugins/V5Links/LinkStyleAction.h"
 #include "plugins/V5Links/LinksPlugIn.h"
 #include "plugins/V5Links/LinksStrings.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace v5links {
 
@@ -18,7 +19,7 @@ namespace {
 
 using namespace vq::hft;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using plugshell::Atom;
 
 KeywordHit gKeywordHit;
 bool gKeywordSearchStop = false;

@@ -17,12 +17,6 @@ namespace {
 
 using namespace vq::hft;
 
-std::string StringOf(ASCab cab, const char* key)
-{
-    const char* text = VqASCabGetString(cab, key);
-    return text ? text : "";
-}
-
 int Byte(double value, bool round)
 {
     const int v = static_cast<int>(value * 255 + (round ? 0.5 : 0.0));

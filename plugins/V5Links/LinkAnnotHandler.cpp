@@ -6,6 +6,7 @@
 
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5Links/LinkAppearance.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace v5links {
 
@@ -13,8 +14,6 @@ namespace {
 
 using namespace vq::hft;
 
-constexpr const char* kLinkMenu = "AVAnnotHandlerLinkMenu";
-constexpr ASAtom kVisibleSheet = 0xFFFF;
 constexpr ASInt32 kHandCursor = 240;
 
 struct HandlerState {
@@ -26,7 +25,7 @@ struct HandlerState {
 HandlerState gState;
 AVAnnotHandlerRec gHandler{};
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using plugshell::Atom;
 
 ASAtom GetType(AVAnnotHandler) { return gState.type; }
 
@@ -37,14 +36,7 @@ AVRecordProc R(P proc)
 }
 
 // The host calls these across the module boundary: nothing leaves them.
-template <class F>
-void Quietly(F&& f)
-{
-    try {
-        f();
-    } catch (...) {
-    }
-}
+using plugshell::Quietly;
 
 void InvalidateEdges(CosObj annot, AVPageView view)
 {

@@ -10,6 +10,11 @@
 
 namespace v5links {
 
+// The handler's context menu, and the properties sheet asked for the one
+// that is showing.
+inline constexpr const char* kLinkMenu = "AVAnnotHandlerLinkMenu";
+inline constexpr ASAtom kVisibleSheet = 0xFFFF;
+
 // Puts the default look into "kDefaultProperties" of the section (made
 // when missing), takes the atom and the hand cursor and registers the
 // handler (registering again replaces it). The section is kept.

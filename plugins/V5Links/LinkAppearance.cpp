@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/hft/VqHFTCall.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace v5links {
 
@@ -11,7 +12,7 @@ namespace {
 
 using namespace vq::hft;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using plugshell::Atom;
 
 // The cab takes the block over and frees it when the entry is replaced.
 void PutLetter(ASCab cab, const char* key, char letter)

@@ -22,7 +22,7 @@ using plugshell::ControlOf;
 using namespace vq::ui;
 using D = CVqObjPropsTabLinkAppearanceDlg;
 
-constexpr ControlTemplate kControls[] = {
+constexpr ControlTemplate kAppearanceControls[] = {
     {-1, ControlKind::Label, "&Link type:", {10, 12, 70, 8}, kStyleNone},
     {D::kLinkType, ControlKind::DropDownList, "", {84, 10, 110, 14}, kStyleNone},
     {-1, ControlKind::Label, "Highlight st&yle:", {10, 34, 70, 8}, kStyleNone},
@@ -34,10 +34,10 @@ constexpr ControlTemplate kControls[] = {
     {-1, ControlKind::Label, "Li&ne style:", {10, 100, 70, 8}, kStyleNone},
     {D::kLineStyle, ControlKind::DropDownList, "", {84, 98, 110, 14}, kStyleNone},
 };
-constexpr DialogTemplate kAppearanceTemplate = {D::kTemplate, "", "Tahoma", 8, 259, 219, kDialogChild, kControls,
-                                      std::size(kControls)};
+constexpr DialogTemplate kAppearanceTemplate = {D::kTemplate, "", "Tahoma", 8, 259, 219, kDialogChild, kAppearanceControls,
+                                      std::size(kAppearanceControls)};
 
-void Select(wxChoice* choice, int index)
+void SelectOrNone(wxChoice* choice, int index)
 {
     if (choice)
         choice->SetSelection(index >= 0 && index < static_cast<int>(choice->GetCount()) ? index : wxNOT_FOUND);
@@ -120,10 +120,10 @@ void CVqObjPropsTabLinkAppearanceDlg::Show()
 {
     mLoading = true;
     const LinkAppearanceFields& f = mPresenter.Fields();
-    Select(ControlOf<wxChoice>(*this, kLinkType), f.linkType);
-    Select(ControlOf<wxChoice>(*this, kHighlight), f.highlight);
-    Select(ControlOf<wxChoice>(*this, kThickness), f.thickness);
-    Select(ControlOf<wxChoice>(*this, kLineStyle), f.lineStyle);
+    SelectOrNone(ControlOf<wxChoice>(*this, kLinkType), f.linkType);
+    SelectOrNone(ControlOf<wxChoice>(*this, kHighlight), f.highlight);
+    SelectOrNone(ControlOf<wxChoice>(*this, kThickness), f.thickness);
+    SelectOrNone(ControlOf<wxChoice>(*this, kLineStyle), f.lineStyle);
     if (auto* color = ControlOf<wxColourPickerCtrl>(*this, kColor))
         color->SetColour(wxColour(f.color.red, f.color.green, f.color.blue));
     ShowEnabled();
@@ -135,7 +135,7 @@ void CVqObjPropsTabLinkAppearanceDlg::Show()
 
 namespace {
 
-wxWeakRef<CVqObjPropsTabLinkAppearanceDlg>& Kept()
+wxWeakRef<CVqObjPropsTabLinkAppearanceDlg>& KeptAppearancePanel()
 {
     static wxWeakRef<CVqObjPropsTabLinkAppearanceDlg> page;
     return page;
@@ -146,7 +146,7 @@ wxWeakRef<CVqObjPropsTabLinkAppearanceDlg>& Kept()
 void* LinkAppearancePage(void* sheet, CosObj annot)
 {
     // A window needs the toolkit: a host without windows gets none.
-    auto* page = plugshell::KeptSheetPage(Kept(), static_cast<wxWindow*>(sheet));
+    auto* page = plugshell::KeptSheetPage(KeptAppearancePanel(), static_cast<wxWindow*>(sheet));
     if (!page)
         return nullptr;
     page->LoadFromAnnot(annot);
@@ -155,13 +155,13 @@ void* LinkAppearancePage(void* sheet, CosObj annot)
 
 void DisableLinkAppearancePage()
 {
-    if (auto& kept = Kept())
+    if (auto& kept = KeptAppearancePanel())
         kept->EnableControls(true);
 }
 
 void DestroyLinkAppearancePage()
 {
-    auto& kept = Kept();
+    auto& kept = KeptAppearancePanel();
     if (!kept)
         return;
     // The sheet first lets go of its tabs, whose window this is.

@@ -7,6 +7,7 @@
 #include "plugins/V5Links/LinkAppearance.h"
 #include "plugins/V5Links/LinksPlugIn.h"
 #include "plugins/V5Links/LinksStrings.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace v5links {
 
@@ -16,7 +17,7 @@ using namespace vq::hft;
 
 bool gBusy = false;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using plugshell::Atom;
 
 std::set<LinkAppearancePresenter*>& Live()
 {

@@ -15,15 +15,7 @@ namespace v5links {
 
 using plugshell::AppendChoices;
 using plugshell::ControlOf;
-
-namespace {
-
-void SelectOrFirst(wxChoice* choice, int index)
-{
-    choice->SetSelection(index >= 0 && index < static_cast<int>(choice->GetCount()) ? index : 0);
-}
-
-}  // namespace
+using plugshell::SelectOrFirst;
 
 wxWindow* MakeLinkPropertyControl(wxWindow* parent, const vq::ui::ControlTemplate& control, const wxRect& rect,
                                   const LinkPropertyIds& ids, int low, int high)

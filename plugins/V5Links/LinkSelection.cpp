@@ -15,13 +15,6 @@ using namespace vq::hft;
 
 constexpr ASInt32 kHandle = 6;
 
-AVDevRect DeviceRect(AVPageView view, const ASFixedRect& r)
-{
-    AVDevRect d{};
-    VqAVPageViewRectToDevice(view, &r, &d);
-    return d;
-}
-
 }  // namespace
 
 void CornerHandleRects(const AVDevRect& r, AVDevRect out[4])

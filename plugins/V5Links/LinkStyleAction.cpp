@@ -8,6 +8,7 @@
 #include "plugins/Shared/CActionMaker.h"
 #include "plugins/V5Links/KeywordSearch.h"
 #include "plugins/V5Links/LinkAppearance.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace v5links {
 
@@ -15,7 +16,7 @@ namespace {
 
 using namespace vq::hft;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using plugshell::Atom;
 
 bool Known(ASCab cab, const char* key) { return VqASCabKnown(cab, key) != 0; }
 
@@ -37,12 +38,6 @@ Fit FitOf(ASInt32 magnification, ASInt32 zoomPercent)
     case 5: return {Atom("FitBH"), 0};
     default: return {Atom("XYZ"), 0};
     }
-}
-
-std::string StringOf(ASCab cab, const char* key)
-{
-    const char* text = VqASCabGetString(cab, key);
-    return text ? text : "";
 }
 
 // The document's own file as a path; empty for a document without one.
@@ -78,6 +73,12 @@ bool NextInstance(CActionMaker& maker, PDDoc doc, ASCab cab)
 }
 
 }  // namespace
+
+std::string StringOf(ASCab cab, const char* key)
+{
+    const char* text = VqASCabGetString(cab, key);
+    return text ? text : "";
+}
 
 ASBool ApplyLinkStyle(PDAnnot link, ASCab cab)
 {

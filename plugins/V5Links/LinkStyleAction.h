@@ -2,6 +2,8 @@
 // The look and the action of a link made in bulk (keyword links, page
 // links), read from a settings cab with the keyword dialog's keys.
 
+#include <string>
+
 #include "core/hft/VqTypes.h"
 
 namespace v5links {
@@ -47,5 +49,8 @@ ASBool ApplyLinkStyle(PDAnnot link, ASCab settings);
 // The action of kKWActionType with the magnification of kPILPLinkMagnif;
 // the link keeps no action when none can be made.
 ASBool SetLinkActionFromSettings(PDDoc doc, PDAnnot link, ASCab settings);
+
+// The cab's text at key; empty when it has none.
+std::string StringOf(ASCab cab, const char* key);
 
 }  // namespace v5links

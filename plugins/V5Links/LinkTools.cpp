@@ -9,6 +9,7 @@
 #include "plugins/V5Links/LinkUndo.h"
 #include "plugins/V5Links/LinksPlugIn.h"
 #include "plugins/V5Links/LinksStrings.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace v5links {
 
@@ -19,7 +20,6 @@ using namespace vq::hft;
 constexpr ASFixed kNudge = 2 * ASFixedOne;
 constexpr ASInt32 kTolerance = 3;
 constexpr const char* kEditLinkMenu = "AVToolEditLinkMenu";
-constexpr ASAtom kVisibleSheet = 0xFFFF;
 
 struct ToolsState {
     LinkSelection* editSelection = nullptr;  // made by "EditLink"
@@ -33,36 +33,16 @@ ToolsState gTools;
 AVToolRec gEditTool{};
 AVToolRec gLinkTool{};
 AVSelectionServerRec gServer{};
-CreateLinkDialogProc gDialog = nullptr;
+CreateLinkDialogProc gCreateLinkDialog = nullptr;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using plugshell::Atom;
 ASAtom ServerType() { return Atom("LinkSelectionServer"); }
 
-template <class F>
-void Quietly(F&& f)
-{
-    try {
-        f();
-    } catch (...) {
-    }
-}
-
-AVDevRect DeviceRect(AVPageView view, const ASFixedRect& r)
-{
-    AVDevRect d{};
-    VqAVPageViewRectToDevice(view, &r, &d);
-    return d;
-}
+using plugshell::Quietly;
 
 bool IsLink(CosObj annot)
 {
     return VqCosObjGetType(annot) != CosNull && VqPDAnnotIsValid(annot) && VqPDAnnotGetSubtype(annot) == Atom("Link");
-}
-
-void Repaint(AVPageView view, const AVDevRect& r)
-{
-    VqAVPageViewInvalidateRect(view, &r);
-    VqAVPageViewFlushInvalidRects(view);
 }
 
 // ---- Frames of borderless links while a link tool is active
@@ -398,7 +378,7 @@ void BuildLinkMenus()
 
 }  // namespace
 
-void SetCreateLinkDialog(CreateLinkDialogProc dialog) { gDialog = dialog; }
+void SetCreateLinkDialog(CreateLinkDialogProc dialog) { gCreateLinkDialog = dialog; }
 AVTool EditLinkTool() { return &gEditTool; }
 AVTool LinkTool() { return &gLinkTool; }
 void SetNewLinkPending(bool pending) { gTools.newLinkPending = pending; }
@@ -687,7 +667,7 @@ void CreateLinkFromRect(AVPageView view, const AVDevRect* rect)
         // The dialog writes its look straight into the link, which is on no
         // page yet: no undo step names it until it is added.
         ASAtom action = Atom("GoTo");
-        if (!gDialog || !gDialog(link, &action)) {
+        if (!gCreateLinkDialog || !gCreateLinkDialog(link, &action)) {
             VqCosObjDestroy(link);
             return;
         }

@@ -1,6 +1,7 @@
 #include "plugins/V5Links/LinkUndo.h"
 
 #include "core/hft/VqHFTCall.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace v5links {
 
@@ -10,9 +11,9 @@ using namespace vq::hft;
 
 LinkLookChangedProc gLookChanged = nullptr;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using plugshell::Atom;
 
-bool IsNull(CosObj obj) { return VqCosObjGetType(obj) == CosNull; }
+using plugshell::IsNull;
 
 // The page of the active document whose dictionary is pageDict; null
 // without an active document. The caller releases it.
@@ -45,12 +46,6 @@ AVPageView ActiveView()
 {
     const AVDoc doc = VqAVAppGetActiveDoc();
     return doc ? VqAVDocGetPageView(doc) : nullptr;
-}
-
-void Repaint(AVPageView view, const AVDevRect& r)
-{
-    VqAVPageViewInvalidateRect(view, &r);
-    VqAVPageViewFlushInvalidRects(view);
 }
 
 void RepaintAnnotInActiveView(CosObj link)
@@ -185,6 +180,19 @@ bool Add(Step* step, AVUndoProc undo, AVUndoProc redo, AVUndoFreeProc free)
 }  // namespace
 
 void SetLinkLookChangedProc(LinkLookChangedProc proc) { gLookChanged = proc; }
+
+AVDevRect DeviceRect(AVPageView view, const ASFixedRect& r)
+{
+    AVDevRect d{};
+    VqAVPageViewRectToDevice(view, &r, &d);
+    return d;
+}
+
+void Repaint(AVPageView view, const AVDevRect& r)
+{
+    VqAVPageViewInvalidateRect(view, &r);
+    VqAVPageViewFlushInvalidRects(view);
+}
 
 const char* const* ModifiedKeys(LinkAppearanceChangeKind kind)
 {

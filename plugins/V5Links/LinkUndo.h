@@ -79,4 +79,9 @@ void FreeModifyLinkStep(void* step);
 using LinkLookChangedProc = void (*)(CosObj link);
 void SetLinkLookChangedProc(LinkLookChangedProc proc);
 
+// A page rectangle in view's device space, and a device rectangle of view
+// redrawn now.
+AVDevRect DeviceRect(AVPageView view, const ASFixedRect& r);
+void Repaint(AVPageView view, const AVDevRect& r);
+
 }  // namespace v5links

@@ -22,7 +22,6 @@ using plugshell::OrIfMissing;
 constexpr const char* kInsertCategory = "AVRibbon:Categories:Insert";
 constexpr const char* kNavigationPanel = "AVRibbon:Panel:BookmarkLink";
 constexpr const char* kLinkButton = "AVRibbon:Insert:BookmarkLink:Link";
-constexpr const char* kLinkMenu = "AVAnnotHandlerLinkMenu";
 constexpr const char* kLinksSection = "kLinksPlugin";
 
 plugshell::Handshake gHandshake;

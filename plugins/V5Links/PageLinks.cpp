@@ -14,6 +14,7 @@
 #include "plugins/V5Links/LinksStrings.h"
 #include "plugins/V5Links/PageLinksDialog.h"
 #include "plugins/V5Links/WebLinks.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace v5links {
 
@@ -21,7 +22,7 @@ namespace {
 
 using namespace vq::hft;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using plugshell::Atom;
 
 ASFixedRect gRegion{};
 AVToolRec gPageLinkTool{};

@@ -27,29 +27,30 @@ namespace {
 
 using plugshell::AppendChoices;
 using plugshell::ControlOf;
+using plugshell::SelectOrFirst;
 
 using namespace vq::ui;
 using namespace vq::hft;
 
-constexpr int kLinkType = 1024, kWidth = 1025, kStyle = 1027, kColor = 1001, kMagnification = 1026, kZoom = 1035,
-              kSpin = 1008, kScan = 1030, kDefined = 1033, kRangeRadio = 1031, kRange = 1034;
-constexpr LinkPropertyIds kPropertyIds = {kLinkType, kWidth, kStyle, kColor, kMagnification, kZoom, kSpin};
-constexpr int kZoomLow = 12, kZoomHigh = 6400;
+constexpr int kPageLinkType = 1024, kPageLinkWidth = 1025, kPageLinkStyle = 1027, kPageLinkColor = 1001, kPageLinkMagnification = 1026, kPageLinkZoom = 1035,
+              kPageLinkSpin = 1008, kScan = 1030, kDefined = 1033, kRangeRadio = 1031, kRange = 1034;
+constexpr LinkPropertyIds kPageLinkProperties = {kPageLinkType, kPageLinkWidth, kPageLinkStyle, kPageLinkColor, kPageLinkMagnification, kPageLinkZoom, kPageLinkSpin};
+constexpr int kPageLinkZoomLow = 12, kPageLinkZoomHigh = 6400;
 
-constexpr ControlTemplate kControls[] = {
+constexpr ControlTemplate kPageLinksControls[] = {
     {-1, ControlKind::GroupBox, "Link properties", {7, 7, 226, 112}, kStyleNone},
     {-1, ControlKind::Label, "Li&nk type:", {14, 22, 60, 8}, kStyleNone},
-    {kLinkType, ControlKind::DropDownList, "", {80, 20, 146, 14}, kStyleNone},
+    {kPageLinkType, ControlKind::DropDownList, "", {80, 20, 146, 14}, kStyleNone},
     {-1, ControlKind::Label, "&Line thickness:", {14, 40, 60, 8}, kStyleNone},
-    {kWidth, ControlKind::DropDownList, "", {80, 38, 146, 14}, kStyleNone},
+    {kPageLinkWidth, ControlKind::DropDownList, "", {80, 38, 146, 14}, kStyleNone},
     {-1, ControlKind::Label, "&Style:", {14, 58, 60, 8}, kStyleNone},
-    {kStyle, ControlKind::DropDownList, "", {80, 56, 146, 14}, kStyleNone},
+    {kPageLinkStyle, ControlKind::DropDownList, "", {80, 56, 146, 14}, kStyleNone},
     {-1, ControlKind::Label, "&Color:", {14, 76, 60, 8}, kStyleNone},
-    {kColor, ControlKind::Custom, "", {80, 73, 50, 14}, kStyleNone},
+    {kPageLinkColor, ControlKind::Custom, "", {80, 73, 50, 14}, kStyleNone},
     {-1, ControlKind::Label, "&Magnification:", {14, 96, 60, 8}, kStyleNone},
-    {kMagnification, ControlKind::DropDownList, "", {80, 94, 86, 14}, kStyleNone},
-    {kZoom, ControlKind::Edit, "", {170, 94, 36, 14}, kStyleNone},
-    {kSpin, ControlKind::Custom, "", {206, 94, 10, 14}, kStyleNone},
+    {kPageLinkMagnification, ControlKind::DropDownList, "", {80, 94, 86, 14}, kStyleNone},
+    {kPageLinkZoom, ControlKind::Edit, "", {170, 94, 36, 14}, kStyleNone},
+    {kPageLinkSpin, ControlKind::Custom, "", {206, 94, 10, 14}, kStyleNone},
     {-1, ControlKind::Label, "%", {218, 96, 10, 8}, kStyleNone},
     {-1, ControlKind::GroupBox, "Pages", {7, 124, 226, 52}, kStyleNone},
     {kScan, ControlKind::RadioButton, "Sc&an:", {14, 139, 50, 10}, kStyleGroup},
@@ -60,13 +61,8 @@ constexpr ControlTemplate kControls[] = {
     {1, ControlKind::DefaultButton, "C&reate Links", {118, 184, 56, 14}, kStyleNone},
     {2, ControlKind::Button, "&Cancel", {178, 184, 55, 14}, kStyleNone},
 };
-constexpr DialogTemplate kTemplate = {1013, "Auto Page Links", "Tahoma", 8, 240, 206,
-                                      kDialogModalFrame | kDialogSysMenu, kControls, std::size(kControls)};
-
-void Select(wxChoice* choice, int index)
-{
-    choice->SetSelection(index >= 0 && index < static_cast<int>(choice->GetCount()) ? index : 0);
-}
+constexpr DialogTemplate kPageLinksTemplate = {1013, "Auto Page Links", "Tahoma", 8, 240, 206,
+                                      kDialogModalFrame | kDialogSysMenu, kPageLinksControls, std::size(kPageLinksControls)};
 
 void MakeDefaultTool()
 {
@@ -79,7 +75,7 @@ void MakeDefaultTool()
 }
 
 class CCreatePageLinksDlg;
-wxWeakRef<CCreatePageLinksDlg>& Kept();
+wxWeakRef<CCreatePageLinksDlg>& KeptPageLinksDialog();
 
 void OnDeactivated(AVDoc, void*);
 void OnActivated(AVDoc doc, void*);
@@ -92,7 +88,7 @@ const plugshell::Notification kNotifications[] = {
 
 class CCreatePageLinksDlg : public TemplateDialog {
 public:
-    explicit CCreatePageLinksDlg(ASCab cab) : TemplateDialog(kTemplate), mCab(cab)
+    explicit CCreatePageLinksDlg(ASCab cab) : TemplateDialog(kPageLinksTemplate), mCab(cab)
     {
         if (!mCab) {
             mCab = VqASCabNew();
@@ -116,7 +112,7 @@ public:
 protected:
     wxWindow* CreateCustomControl(wxWindow* parent, const ControlTemplate& control, const wxRect& rect) override
     {
-        return MakeLinkPropertyControl(parent, control, rect, kPropertyIds, kZoomLow, kZoomHigh);
+        return MakeLinkPropertyControl(parent, control, rect, kPageLinkProperties, kPageLinkZoomLow, kPageLinkZoomHigh);
     }
     bool OnInitDialog() override
     {
@@ -128,17 +124,17 @@ protected:
         AppendChoices(ControlOf<wxChoice>(*this, kDefined),
              {"All pages", "Odd pages", "Even pages", "First page", "Last page", "Current page"});
         const PageLinksFields f = LoadPageLinksFields(mCab);
-        ShowLinkProperties(*this, kPropertyIds, {f.styleType, f.width, f.style, f.color, f.magnification, f.zoom},
-                           kZoomLow, kZoomHigh);
-        Select(ControlOf<wxChoice>(*this, kDefined), f.defined);
+        ShowLinkProperties(*this, kPageLinkProperties, {f.styleType, f.width, f.style, f.color, f.magnification, f.zoom},
+                           kPageLinkZoomLow, kPageLinkZoomHigh);
+        SelectOrFirst(ControlOf<wxChoice>(*this, kDefined), f.defined);
         ControlOf<wxRadioButton>(*this, kScan)->SetValue(f.defType == 0);
         ControlOf<wxRadioButton>(*this, kRangeRadio)->SetValue(f.defType != 0);
         ControlOf<wxTextCtrl>(*this, kRange)->ChangeValue(wxString::FromUTF8(f.range.c_str()));
-        for (int id : {kLinkType, kMagnification})
+        for (int id : {kPageLinkType, kPageLinkMagnification})
             ControlOf<wxChoice>(*this, id)->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { UpdateControls(); });
         Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { UpdateControls(); });
-        ControlOf<wxTextCtrl>(*this, kZoom)->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
-            auto* zoom = ControlOf<wxTextCtrl>(*this, kZoom);
+        ControlOf<wxTextCtrl>(*this, kPageLinkZoom)->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+            auto* zoom = ControlOf<wxTextCtrl>(*this, kPageLinkZoom);
             double value = 0;
             if (!zoom->GetValue().ToCDouble(&value))
                 value = 0;
@@ -174,22 +170,22 @@ private:
     void SaveSettings()
     {
         PageLinksFields f;
-        f.styleType = ControlOf<wxChoice>(*this, kLinkType)->GetSelection();
-        f.width = ControlOf<wxChoice>(*this, kWidth)->GetSelection();
-        f.style = ControlOf<wxChoice>(*this, kStyle)->GetSelection();
-        f.magnification = ControlOf<wxChoice>(*this, kMagnification)->GetSelection();
+        f.styleType = ControlOf<wxChoice>(*this, kPageLinkType)->GetSelection();
+        f.width = ControlOf<wxChoice>(*this, kPageLinkWidth)->GetSelection();
+        f.style = ControlOf<wxChoice>(*this, kPageLinkStyle)->GetSelection();
+        f.magnification = ControlOf<wxChoice>(*this, kPageLinkMagnification)->GetSelection();
         double zoom = 0;
-        f.zoom = ControlOf<wxTextCtrl>(*this, kZoom)->GetValue().ToCDouble(&zoom) ? static_cast<int>(zoom) : 0;
+        f.zoom = ControlOf<wxTextCtrl>(*this, kPageLinkZoom)->GetValue().ToCDouble(&zoom) ? static_cast<int>(zoom) : 0;
         f.defType = ControlOf<wxRadioButton>(*this, kScan)->GetValue() ? 0 : 1;
         f.defined = ControlOf<wxChoice>(*this, kDefined)->GetSelection();
         f.range = ControlOf<wxTextCtrl>(*this, kRange)->GetValue().utf8_string();
-        const wxColour c = ControlOf<wxColourPickerCtrl>(*this, kColor)->GetColour();
+        const wxColour c = ControlOf<wxColourPickerCtrl>(*this, kPageLinkColor)->GetColour();
         f.color = {c.Red(), c.Green(), c.Blue()};
         SavePageLinksFields(mCab, f);
     }
     void UpdateControls()
     {
-        EnableLinkProperties(*this, kPropertyIds);
+        EnableLinkProperties(*this, kPageLinkProperties);
         Item(kRange)->Enable(!ControlOf<wxRadioButton>(*this, kScan)->GetValue());
     }
 
@@ -197,7 +193,7 @@ private:
     bool mOwnsCab = false;
 };
 
-wxWeakRef<CCreatePageLinksDlg>& Kept()
+wxWeakRef<CCreatePageLinksDlg>& KeptPageLinksDialog()
 {
     static wxWeakRef<CCreatePageLinksDlg> dialog;
     return dialog;
@@ -205,16 +201,16 @@ wxWeakRef<CCreatePageLinksDlg>& Kept()
 
 void OnDeactivated(AVDoc, void*)
 {
-    if (Kept() && Kept()->IsShown())
-        Kept()->Hide();
+    if (KeptPageLinksDialog() && KeptPageLinksDialog()->IsShown())
+        KeptPageLinksDialog()->Hide();
 }
 
 void OnActivated(AVDoc doc, void*)
 {
     try {
         const AVTool tool = doc ? VqAVDocGetActiveTool(doc) : nullptr;
-        if (Kept() && tool && VqAVToolGetType(tool) == VqASAtomFromString("CreatePageLink"))
-            Kept()->Show();
+        if (KeptPageLinksDialog() && tool && VqAVToolGetType(tool) == VqASAtomFromString("CreatePageLink"))
+            KeptPageLinksDialog()->Show();
     } catch (const CVqException&) {
     }
 }
@@ -262,7 +258,7 @@ void SavePageLinksFields(ASCab cab, const PageLinksFields& f)
 
 void ShowPageLinksDialog()
 {
-    auto& kept = Kept();
+    auto& kept = KeptPageLinksDialog();
     if (!kept) {
         void* frame = plugshell::MainFrame();
         if (!plugshell::CanMakeWindow(frame))
@@ -281,15 +277,15 @@ void ShowPageLinksDialog()
 
 void HidePageLinksDialog()
 {
-    if (Kept())
-        Kept()->Hide();
+    if (KeptPageLinksDialog())
+        KeptPageLinksDialog()->Hide();
 }
 
-void* PageLinksWindow() { return static_cast<wxWindow*>(Kept().get()); }
+void* PageLinksWindow() { return static_cast<wxWindow*>(KeptPageLinksDialog().get()); }
 
 void DestroyPageLinksDialog()
 {
-    if (auto& kept = Kept()) {
+    if (auto& kept = KeptPageLinksDialog()) {
         kept->Destroy();
         kept = nullptr;
     }

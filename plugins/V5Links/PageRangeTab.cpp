@@ -23,7 +23,7 @@ namespace {
 
 using namespace vq::hft;
 
-std::string Format(ASUns32 id, const char* arg)
+std::string RangeErrorText(ASUns32 id, const char* arg)
 {
     char text[512];
     std::snprintf(text, sizeof text, LinksString(id), arg);
@@ -57,9 +57,9 @@ bool ValidatePageRange(int choice, const std::string& text, int pageCount, std::
         list.ParseRanges(text.c_str());
         message = list.Message();
         if (message.empty() && !text.empty() && text.front() == ',')
-            message = Format(kStrRangeFirstNotValid, ",");
+            message = RangeErrorText(kStrRangeFirstNotValid, ",");
         if (message.empty() && !text.empty() && text.back() == ',')
-            message = Format(kStrRangeLastNotValid, ",");
+            message = RangeErrorText(kStrRangeLastNotValid, ",");
         if (message.empty() && text.find_first_not_of("0123456789,-") != std::string::npos)
             message = LinksString(kStrRangeIllegalCharacter);
     }

@@ -14,6 +14,7 @@
 #include "plugins/V5Links/LinksPlugIn.h"
 #include "plugins/V5Links/LinksStrings.h"
 #include "plugins/V5Links/WebLinksDialog.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace v5links {
 
@@ -26,7 +27,7 @@ namespace {
 
 using namespace vq::hft;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using plugshell::Atom;
 
 struct Candidate {
     std::string text;

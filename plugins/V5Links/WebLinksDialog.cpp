@@ -16,20 +16,20 @@ namespace {
 using namespace vq::ui;
 using namespace vq::hft;
 
-WebLinksDialogProc gDialog = nullptr;
+WebLinksDialogProc gWebLinksDialog = nullptr;
 
 constexpr int kFrame = 1016;
-constexpr ControlTemplate kControls[] = {
+constexpr ControlTemplate kWebLinksControls[] = {
     {kFrame, ControlKind::GroupBox, "", {7, 7, 196, 62}, kStyleNone},
     {1, ControlKind::DefaultButton, "Create", {98, 76, 50, 14}, kStyleNone},
     {2, ControlKind::Button, "Cancel", {153, 76, 50, 14}, kStyleNone},
 };
-constexpr DialogTemplate kTemplate = {1036, "Create Weblinks", "Tahoma", 8, 210, 97,
-                                      kDialogModalFrame | kDialogSysMenu, kControls, std::size(kControls)};
+constexpr DialogTemplate kWebLinksTemplate = {1036, "Create Weblinks", "Tahoma", 8, 210, 97,
+                                      kDialogModalFrame | kDialogSysMenu, kWebLinksControls, std::size(kWebLinksControls)};
 
 class CWebLinksDlg : public TemplateDialog {
 public:
-    explicit CWebLinksDlg(ASCab cab) : TemplateDialog(kTemplate), mCab(cab) {}
+    explicit CWebLinksDlg(ASCab cab) : TemplateDialog(kWebLinksTemplate), mCab(cab) {}
 
 protected:
     bool OnInitDialog() override
@@ -62,7 +62,7 @@ private:
 
 }  // namespace
 
-void SetWebLinksDialog(WebLinksDialogProc dialog) { gDialog = dialog; }
+void SetWebLinksDialog(WebLinksDialogProc dialog) { gWebLinksDialog = dialog; }
 
 bool RunWebLinksDialog(ASCab& cab)
 {
@@ -81,8 +81,8 @@ bool RunWebLinksDialog(ASCab& cab)
         return false;
     }
     bool create = false;
-    if (gDialog) {
-        create = gDialog(cab);
+    if (gWebLinksDialog) {
+        create = gWebLinksDialog(cab);
     } else {
         void* frame = plugshell::MainFrame();
         if (plugshell::CanMakeWindow(frame)) {

@@ -10,6 +10,7 @@
 #include "plugins/V5PageEdit/PageEditGlobal.h"
 #include "plugins/V5PageEdit/PageEditStrings.h"
 #include "plugins/V5PageEdit/SplitEngine.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace pageedit {
 
@@ -30,9 +31,9 @@ constexpr long kLineInfo = 1190;
 // service (its bit 1 would copy the source's whole outline a second time).
 constexpr ASUns16 kInsertFlags = 2;
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using plugshell::Atom;
 
-bool IsNull(CosObj obj) { return VqCosObjGetType(obj) == CosNull; }
+using plugshell::IsNull;
 
 // The catalog's outline root of a document, without making one.
 CosObj OutlineRoot(PDDoc doc)

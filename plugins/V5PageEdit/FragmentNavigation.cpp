@@ -14,6 +14,7 @@
 #include "plugins/V5PageEdit/Fragment.h"
 #include "plugins/V5PageEdit/PageEditGlobal.h"
 #include "plugins/V5PageEdit/SplitEngine.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace pageedit {
 
@@ -21,7 +22,7 @@ using namespace vq::hft;
 
 namespace {
 
-constexpr const char* kSourceName = "Fragment";
+constexpr const char* kNavigationErrorSource = "Fragment";
 constexpr long kLineGetDest = 1347;
 constexpr long kLineResolve = 1357;
 constexpr long kLineAttr = 1407;
@@ -43,9 +44,9 @@ constexpr ASErrorCode kErrNoPage = static_cast<ASErrorCode>(0x2001000e);
 // A named destination the document does not hold.
 constexpr ASErrorCode kErrDestNotFound = static_cast<ASErrorCode>(0x4004002E);
 
-ASAtom Atom(const char* name) { return VqASAtomFromString(name); }
+using plugshell::Atom;
 CosType TypeOf(CosObj obj) { return VqCosObjGetType(obj); }
-bool IsNull(CosObj obj) { return TypeOf(obj) == CosNull; }
+using plugshell::IsNull;
 
 bool SameTextIgnoringCase(const std::string& a, const std::string& b)
 {
@@ -164,7 +165,7 @@ bool Fragment::FixGoTo(PDAction source, PDAction target, CosObj& replacement)
     try {
         dest = VqPDActionGetDest(source);
     } catch (const CVqException&) {
-        ShowErrorBox(kSourceName, kLineGetDest, 0);
+        ShowErrorBox(kNavigationErrorSource, kLineGetDest, 0);
         return false;
     }
     PDViewDest resolved;
@@ -175,7 +176,7 @@ bool Fragment::FixGoTo(PDAction source, PDAction target, CosObj& replacement)
         // nowhere before the split either: it stays as it is.
         if (e.Code() == kErrNoPage || e.Code() == kErrDestNotFound)
             return true;
-        ShowErrorBox(kSourceName, kLineResolve, 0);
+        ShowErrorBox(kNavigationErrorSource, kLineResolve, 0);
         return false;
     }
     if (IsNull(resolved))
@@ -187,7 +188,7 @@ bool Fragment::FixGoTo(PDAction source, PDAction target, CosObj& replacement)
     try {
         VqPDViewDestGetAttr(resolved, &page, &fit, &rect, &zoom);
     } catch (const CVqException&) {
-        ShowErrorBox(kSourceName, kLineAttr, 0);
+        ShowErrorBox(kNavigationErrorSource, kLineAttr, 0);
         return false;
     }
     if (page < 0 || page >= mEngine.PageCount())
@@ -212,7 +213,7 @@ bool Fragment::FixGoTo(PDAction source, PDAction target, CosObj& replacement)
             return true;
         }
     } catch (const CVqException&) {
-        ShowErrorBox(kSourceName, kLineNewAction, 0);
+        ShowErrorBox(kNavigationErrorSource, kLineNewAction, 0);
         return true;
     }
     try {
@@ -224,7 +225,7 @@ bool Fragment::FixGoTo(PDAction source, PDAction target, CosObj& replacement)
         }
         MakeRemote(action, part);
     } catch (const CVqException&) {
-        ShowErrorBox(kSourceName, kLineRemote, 0);
+        ShowErrorBox(kNavigationErrorSource, kLineRemote, 0);
     }
     return true;
 }
@@ -235,7 +236,7 @@ bool Fragment::FixNamedAction(PDAction source, PDAction target)
     try {
         n = VqCosDictGet(VqPDActionGetCosObj(source), Atom("N"));
     } catch (const CVqException&) {
-        ShowErrorBox(kSourceName, kLineNamed, 0);
+        ShowErrorBox(kNavigationErrorSource, kLineNamed, 0);
         return false;
     }
     if (TypeOf(n) != CosName)
@@ -271,7 +272,7 @@ bool Fragment::FixNamedAction(PDAction source, PDAction target)
         VqCosDictPut(action, Atom("D"), d);
         MakeRemote(action, part);
     } catch (const CVqException&) {
-        ShowErrorBox(kSourceName, kLineNamedWrite, 0);
+        ShowErrorBox(kNavigationErrorSource, kLineNamedWrite, 0);
     }
     return true;
 }
@@ -304,7 +305,7 @@ void Fragment::CopyRootData()
             if (!IsNull(VqCosDictGet(source, Atom(key))))
                 CopyDictEntry(key, source, target);
     } catch (const CVqException&) {
-        ShowErrorBox(kSourceName, kLineRootData, 0);
+        ShowErrorBox(kNavigationErrorSource, kLineRootData, 0);
     }
 }
 
@@ -327,7 +328,7 @@ void Fragment::CopyDests()
             VqCosDictPut(target, Atom("Dests"), targetDests);
         }
     } catch (const CVqException&) {
-        ShowErrorBox(kSourceName, kLineDests, 0);
+        ShowErrorBox(kNavigationErrorSource, kLineDests, 0);
         return;
     }
     struct Walk {
@@ -395,7 +396,7 @@ void Fragment::CopyNames()
         VqCosDictPut(names, Atom("Dests"), dests);
         CopyNameTreeNode(VqCosDictGet(sourceNames, Atom("Dests")), dests, 0);
     } catch (const CVqException&) {
-        ShowErrorBox(kSourceName, kLineNames, 0);
+        ShowErrorBox(kNavigationErrorSource, kLineNames, 0);
     }
 }
 
@@ -481,7 +482,7 @@ bool Fragment::RemoveBeads()
                 VqCosDictRemove(dict, Atom("B"));
         }
     } catch (const CVqException&) {
-        ShowErrorBox(kSourceName, kLineBeads, 0);
+        ShowErrorBox(kNavigationErrorSource, kLineBeads, 0);
         return false;
     }
     return true;
@@ -555,7 +556,7 @@ void Fragment::FixBookmarks()
         w = TypeOf(root) == CosDict ? VqCosDictGet(root, Atom("Outlines")) : VqCosNewNull();
         d = VqPDDocGetBookmarkRoot(mDoc);
     } catch (const CVqException&) {
-        ShowErrorBox(kSourceName, kLineBookmarks, 0);
+        ShowErrorBox(kNavigationErrorSource, kLineBookmarks, 0);
         return;
     }
     if (TypeOf(w) != CosDict)
@@ -569,7 +570,7 @@ void Fragment::FixBookmarks()
         bool local = false;
         WalkOutline(w, d, 0, local);
     } catch (const CVqException&) {
-        ShowErrorBox(kSourceName, kLineWalk, 0);
+        ShowErrorBox(kNavigationErrorSource, kLineWalk, 0);
     }
 }
 
@@ -638,7 +639,7 @@ void Fragment::FixBookmarkAction(CosObj s, CosObj t)
             VqPDBookmarkSetAction(t, replacement);
         }
     } catch (const CVqException&) {
-        ShowErrorBox(kSourceName, kLineBookmarkAction, 0);
+        ShowErrorBox(kNavigationErrorSource, kLineBookmarkAction, 0);
     }
 }
 

@@ -25,7 +25,7 @@ namespace {
 using namespace vq::ui;
 
 enum : int {
-    kIdRangeBox = 1009,
+    kIdCropRangeBox = 1009,
     kIdTopSpin = 1012,
     kIdTop = 1013,
     kIdLeftSpin = 1014,
@@ -36,7 +36,7 @@ enum : int {
     kIdRight = 1024,
     kIdPreviewGroup = 1033,
     kIdSizeLabel = 1038,
-    kIdRangeGroup = 1046,
+    kIdCropRangeGroup = 1046,
     kIdPreview = 1047,
 };
 
@@ -70,14 +70,14 @@ constexpr ControlTemplate kCropControls[] = {
     {kIdRight, ControlKind::Edit, "", {139, 40, 26, 13}, kStyleNone},
     {kIdRightSpin, ControlKind::Custom, "", {165, 40, 34, 13}, kStyleNone},
     {1026, ControlKind::Label, "cm", {200, 42, 10, 8}, kStyleNone},
-    {kIdRangeGroup, ControlKind::GroupBox, "Page range", {7, 74, 206, 74}, kStyleNone},
+    {kIdCropRangeGroup, ControlKind::GroupBox, "Page range", {7, 74, 206, 74}, kStyleNone},
     {1090, ControlKind::RadioButton, "&All", {14, 86, 64, 10}, kStyleGroup},
     {1091, ControlKind::RadioButton, "&Current page", {14, 99, 64, 10}, kStyleNone},
     {1094, ControlKind::RadioButton, "&Selection", {14, 112, 64, 10}, kStyleDisabled},
     {1092, ControlKind::RadioButton, "F&irst page", {104, 86, 64, 10}, kStyleNone},
     {1093, ControlKind::RadioButton, "&Last page", {104, 99, 64, 10}, kStyleNone},
     {1095, ControlKind::RadioButton, "&Pages:", {14, 129, 38, 10}, kStyleNone},
-    {kIdRangeBox, ControlKind::Edit, "", {54, 127, 80, 13}, kStyleDisabled},
+    {kIdCropRangeBox, ControlKind::Edit, "", {54, 127, 80, 13}, kStyleDisabled},
     {-1, ControlKind::Label, "of", {138, 129, 10, 8}, kStyleNone},
     {1020, ControlKind::Label, "PageCount", {150, 129, 56, 8}, kStyleNone},
     {-1, ControlKind::Label, "Cr&op:", {7, 159, 36, 8}, kStyleNone},
@@ -120,7 +120,7 @@ void Rect(cairo_t* cr, const std::array<int, 4>& r)
 class CPagesCropDlg : public CPageRangeDlg {
 public:
     CPagesCropDlg(ASCab request, PDDoc doc)
-        : CPageRangeDlg(kCropTemplate, PageDialog::Crop, request, kIdRangeBox), mModel(request, doc), mDoc(doc)
+        : CPageRangeDlg(kCropTemplate, PageDialog::Crop, request, kIdCropRangeBox), mModel(request, doc), mDoc(doc)
     {
     }
     ~CPagesCropDlg() override

@@ -34,9 +34,9 @@ enum : int {
     kIdLocation = 1003,
     kIdCheckDeleteAfter = 1004,
     kIdDirection = 1006,
-    kIdRangeBox = 1009,
+    kIdPagesRangeBox = 1009,
     kIdPageCount = 1020,
-    kIdRangeGroup = 1046,
+    kIdPagesRangeGroup = 1046,
     kIdExtractRangeBox = 1047,
     kIdParity = 1048,
     kIdAll = 1090,
@@ -66,13 +66,13 @@ enum : int {
 };
 
 constexpr ControlTemplate kDeleteControls[] = {
-    {kIdRangeGroup, ControlKind::GroupBox, "Page range", {7, 7, 191, 62}, kStyleNone},
+    {kIdPagesRangeGroup, ControlKind::GroupBox, "Page range", {7, 7, 191, 62}, kStyleNone},
     {kIdCurrent, ControlKind::RadioButton, "&Current page", {14, 19, 64, 10}, kStyleGroup},
     {kIdSelection, ControlKind::RadioButton, "&Selection", {14, 32, 64, 10}, kStyleDisabled},
     {kIdFirst, ControlKind::RadioButton, "F&irst page", {96, 19, 64, 10}, kStyleNone},
     {kIdLast, ControlKind::RadioButton, "&Last page", {96, 32, 64, 10}, kStyleNone},
     {kIdPages, ControlKind::RadioButton, "&Pages:", {14, 50, 38, 10}, kStyleNone},
-    {kIdRangeBox, ControlKind::Edit, "", {54, 48, 80, 13}, kStyleNone},
+    {kIdPagesRangeBox, ControlKind::Edit, "", {54, 48, 80, 13}, kStyleNone},
     {-1, ControlKind::Label, "of", {138, 50, 10, 8}, kStyleNone},
     {kIdPageCount, ControlKind::Label, "PageCount", {150, 50, 44, 8}, kStyleNone},
     {-1, ControlKind::Label, "&Delete:", {7, 80, 36, 8}, kStyleNone},
@@ -85,7 +85,7 @@ constexpr DialogTemplate kDeleteTemplate = {132, "Delete Pages", "Tahoma", 8, 20
                                             std::size(kDeleteControls)};
 
 constexpr ControlTemplate kExtractControls[] = {
-    {kIdRangeGroup, ControlKind::GroupBox, "Page range", {7, 7, 185, 44}, kStyleNone},
+    {kIdPagesRangeGroup, ControlKind::GroupBox, "Page range", {7, 7, 185, 44}, kStyleNone},
     {kIdCurrent, ControlKind::RadioButton, "&Current page", {14, 19, 70, 10}, kStyleGroup},
     {kIdPages, ControlKind::RadioButton, "&Pages:", {14, 33, 38, 10}, kStyleNone},
     {kIdExtractRangeBox, ControlKind::Edit, "", {54, 31, 76, 13}, kStyleNone},
@@ -104,14 +104,14 @@ constexpr DialogTemplate kExtractTemplate = {130, "Extract Pages", "Tahoma", 8, 
 constexpr ControlTemplate kRotateControls[] = {
     {-1, ControlKind::Label, "&Direction:", {7, 10, 40, 8}, kStyleNone},
     {kIdDirection, ControlKind::DropDownList, "", {50, 6, 142, 14}, kStyleNone},
-    {kIdRangeGroup, ControlKind::GroupBox, "Page range", {7, 28, 185, 72}, kStyleNone},
+    {kIdPagesRangeGroup, ControlKind::GroupBox, "Page range", {7, 28, 185, 72}, kStyleNone},
     {kIdAll, ControlKind::RadioButton, "&All", {14, 40, 64, 10}, kStyleGroup},
     {kIdCurrent, ControlKind::RadioButton, "&Current page", {14, 53, 64, 10}, kStyleNone},
     {kIdSelection, ControlKind::RadioButton, "&Selection", {14, 66, 64, 10}, kStyleDisabled},
     {kIdFirst, ControlKind::RadioButton, "F&irst page", {96, 40, 64, 10}, kStyleNone},
     {kIdLast, ControlKind::RadioButton, "&Last page", {96, 53, 64, 10}, kStyleNone},
     {kIdPages, ControlKind::RadioButton, "&Pages:", {14, 82, 38, 10}, kStyleNone},
-    {kIdRangeBox, ControlKind::Edit, "", {54, 80, 76, 13}, kStyleDisabled},
+    {kIdPagesRangeBox, ControlKind::Edit, "", {54, 80, 76, 13}, kStyleDisabled},
     {-1, ControlKind::Label, "of", {134, 82, 10, 8}, kStyleNone},
     {kIdPageCount, ControlKind::Label, "PageCount", {146, 82, 42, 8}, kStyleNone},
     {-1, ControlKind::Label, "R&otate:", {7, 110, 36, 8}, kStyleNone},
@@ -181,7 +181,7 @@ constexpr DialogTemplate kReplaceTemplate = {131, "Replace Pages", "Tahoma", 8, 
 class CPagesDeleteDlg : public CPageRangeDlg {
 public:
     explicit CPagesDeleteDlg(ASCab request)
-        : CPageRangeDlg(kDeleteTemplate, PageDialog::Delete, request, kIdRangeBox)
+        : CPageRangeDlg(kDeleteTemplate, PageDialog::Delete, request, kIdPagesRangeBox)
     {
     }
 
@@ -213,7 +213,7 @@ protected:
 class CPagesRotateDlg : public CPageRangeDlg {
 public:
     explicit CPagesRotateDlg(ASCab request)
-        : CPageRangeDlg(kRotateTemplate, PageDialog::Rotate, request, kIdRangeBox)
+        : CPageRangeDlg(kRotateTemplate, PageDialog::Rotate, request, kIdPagesRangeBox)
     {
     }
 

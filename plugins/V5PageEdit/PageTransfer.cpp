@@ -75,10 +75,10 @@ private:
 };
 
 // A request cab of one use, destroyed afterwards.
-class OwnedCab {
+class OwnedNewCab {
 public:
-    OwnedCab() : mCab(VqASCabNew()) {}
-    ~OwnedCab()
+    OwnedNewCab() : mCab(VqASCabNew()) {}
+    ~OwnedNewCab()
     {
         try {
             if (mCab)
@@ -86,8 +86,8 @@ public:
         } catch (...) {
         }
     }
-    OwnedCab(const OwnedCab&) = delete;
-    OwnedCab& operator=(const OwnedCab&) = delete;
+    OwnedNewCab(const OwnedNewCab&) = delete;
+    OwnedNewCab& operator=(const OwnedNewCab&) = delete;
     ASCab Get() const { return mCab; }
 
 private:
@@ -128,7 +128,7 @@ std::string Formatted(ASUns32 format, const std::string& text)
 }
 
 // One-based page numbers, "2, 5, 7".
-std::string PageList(const std::vector<ASInt32>& pages)
+std::string PageListText(const std::vector<ASInt32>& pages)
 {
     std::string out;
     for (ASInt32 page : pages)
@@ -265,7 +265,7 @@ void ReplaceCommand(void*)
         if (!pdDoc)
             return;
         // Nothing of a replacement is remembered.
-        const OwnedCab request;
+        const OwnedNewCab request;
         VqASCabPutInt(request.Get(), kPageKeyDestPagesCount, VqPDDocGetNumPages(pdDoc));
         PutRequestText(request.Get(), kPageKeyCurrentFileName, DocumentDisplayPath(pdDoc));
         if (gReplaceDialog && gReplaceDialog(request.Get()))
@@ -404,7 +404,7 @@ bool ExtractPages(PDDoc doc, ASCab request)
         }
     }
     if (!failed.empty()) {
-        const std::string list = PageList(std::vector<ASInt32>(failed.begin(), failed.end()));
+        const std::string list = PageListText(std::vector<ASInt32>(failed.begin(), failed.end()));
         try {
             VqAVAlertNote(Formatted(deleteAfter ? kStrPagesNotExtractedKept : kStrPagesNotExtracted, list).c_str());
         } catch (const CVqException&) {

@@ -8,6 +8,7 @@
 #include "plugins/V5Stamper/CStampAnnot.h"
 #include "plugins/V5Stamper/StamperPlugIn.h"
 #include "plugins/V5Stamper/StamperStrings.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace stamper {
 
@@ -32,13 +33,7 @@ struct ToolState {
 };
 ToolState gTool;
 
-void Report(const char* what, long line)
-{
-    try {
-        VqASReportError(what, VqASGetLastErrorCode(), 0, "CAVToolStamp", line);
-    } catch (const CVqException&) {
-    }
-}
+void ReportToolError(const char* what, long line) { plugshell::ReportLastError(what, "CAVToolStamp", line); }
 
 void Alert(int text)
 {
@@ -203,7 +198,7 @@ void AVToolStamp_Initialize()
         gTool.record.AdjustCursor = reinterpret_cast<AVRecordProc>(&StampToolAdjustCursor);
         VqAVAppRegisterTool(&gTool.record);
     } catch (const CVqException&) {
-        Report("Error: During AVToolStamp_Initialize", __LINE__);
+        ReportToolError("Error: During AVToolStamp_Initialize", __LINE__);
     }
 }
 
@@ -249,7 +244,7 @@ bool SelectStamp(ASInt32 position, bool isRepositoryIndex)
             SetCursor(VqAVSysGetStandardCursor(kCrossCursor), false);
         return true;
     } catch (const CVqException&) {
-        Report(StamperString(kStrCursorFailed), __LINE__);
+        ReportToolError(StamperString(kStrCursorFailed), __LINE__);
         Alert(kStrCursorFailed);
         return false;
     }
@@ -284,7 +279,7 @@ ASBool StampToolClick(AVTool, AVPageView view, ASInt32 x, ASInt32 y, ASInt16, AS
             VqAVPageViewFlushInvalidRects(view);
         }
     } catch (const CVqException&) {
-        Report("Error: During applying stamp error occurred. (AVToolStamp_DoClick)", __LINE__);
+        ReportToolError("Error: During applying stamp error occurred. (AVToolStamp_DoClick)", __LINE__);
         Alert(kStrApplyClickFailed);
     }
     return 1;

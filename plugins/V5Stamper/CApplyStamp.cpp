@@ -6,6 +6,7 @@
 #include "plugins/marks/CBPDoc.h"
 #include "plugins/marks/CMarkEngine.h"
 #include "plugins/marks/MarkPreferences.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace stamper {
 
@@ -53,13 +54,7 @@ bool MayModifyContents(PDDoc doc)
     }
 }
 
-void ReportError(long line)
-{
-    try {
-        VqASReportError("Error: ApplyStamp", VqASGetLastErrorCode(), 0, "CApplyStamp", line);
-    } catch (const CVqException&) {
-    }
-}
+void ReportApplyError(long line) { plugshell::ReportLastError("Error: ApplyStamp", "CApplyStamp", line); }
 
 }  // namespace
 
@@ -86,7 +81,7 @@ bool CApplyStamp::ApplyStamp(PDDoc doc, ASCab cab, bool showProgress, marks::CMa
             wrapper.BracketAllPageContents(true);
             result = engine.ApplyToDocument(doc, showProgress);
         } catch (const CVqException&) {
-            ReportError(__LINE__);
+            ReportApplyError(__LINE__);
             result = false;
         }
     }

@@ -23,6 +23,7 @@
 #include "plugins/marks/MarkColors.h"
 #include "plugins/marks/ui/CColorComboBox.h"
 #include "plugins/marks/ui/MarkDialogs.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace stamper {
 
@@ -456,15 +457,6 @@ private:
     BatesFields mFields;
 };
 
-wxWindow* MainFrame()
-{
-    try {
-        return static_cast<wxWindow*>(vq::hft::VqAVAppGetMainFrame());
-    } catch (const CVqException&) {
-        return nullptr;
-    }
-}
-
 }  // namespace
 
 bool RunBatesDialog(ASCab cab)
@@ -472,7 +464,7 @@ bool RunBatesDialog(ASCab cab)
     if (!wxTheApp)
         return false;
     CBatesNumberingDlg dialog(cab);
-    return dialog.RunModal(MainFrame()) == kIdOk;
+    return dialog.RunModal(static_cast<wxWindow*>(plugshell::MainFrame())) == kIdOk;
 }
 
 }  // namespace stamper

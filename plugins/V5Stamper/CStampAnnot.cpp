@@ -18,6 +18,7 @@
 #include "plugins/marks/CBPDoc.h"
 #include "plugins/marks/CPageMarkWriter.h"
 #include "plugins/marks/MarkPreferences.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace stamper {
 
@@ -27,13 +28,7 @@ namespace {
 
 constexpr ASInt32 kEmptyRecentList = 0xFFFFFF;
 
-void Report(const char* what, long line)
-{
-    try {
-        VqASReportError(what, VqASGetLastErrorCode(), 0, "CStampAnnot", line);
-    } catch (const CVqException&) {
-    }
-}
+void ReportStampError(const char* what, long line) { plugshell::ReportLastError(what, "CStampAnnot", line); }
 
 ASAtom Key(const char* name) { return VqASAtomFromString(name); }
 
@@ -329,7 +324,7 @@ void CStampAnnot::InitializeMemoryRepository()
             LoadStampData(mRecords.back(), i);
         }
     } catch (const CVqException&) {
-        Report("Couldn't initialize stamps memory repository.", __LINE__);
+        ReportStampError("Couldn't initialize stamps memory repository.", __LINE__);
     }
 }
 
@@ -343,7 +338,7 @@ void CStampAnnot::UninitializeMemoryRepository(bool save)
         mDoc = nullptr;
         marks::CloseStampRepository(doc, false);
     } catch (const CVqException&) {
-        Report("Couldn't uninitialize stamps memory repository.", __LINE__);
+        ReportStampError("Couldn't uninitialize stamps memory repository.", __LINE__);
     }
 }
 
@@ -360,7 +355,7 @@ bool CStampAnnot::SaveRepository()
             VqAVAlertNote(text);
         } catch (const CVqException&) {
         }
-        Report(text, __LINE__);
+        ReportStampError(text, __LINE__);
         return false;
     }
 }
@@ -406,7 +401,7 @@ bool CStampAnnot::LoadStampData(StampData& record, ASInt32 index)
         CreatePreviewImage(cosDoc, nm, index);
         return true;
     } catch (const CVqException&) {
-        Report("Error: LoadStampData", __LINE__);
+        ReportStampError("Error: LoadStampData", __LINE__);
         return false;
     }
 }
@@ -427,9 +422,9 @@ void CStampAnnot::CreatePreviewImage(CosDoc cosDoc, const std::string& nm, ASInt
         wxLogNull quiet;
         if (!image.IsOk() || !EnsureHandler(wxBITMAP_TYPE_BMP) ||
             !image.SaveFile(wxString::FromUTF8(record.previewImagePath), wxBITMAP_TYPE_BMP))
-            Report("Error: CreatePreviewImage", __LINE__);
+            ReportStampError("Error: CreatePreviewImage", __LINE__);
     } catch (const CVqException&) {
-        Report("Error: CreatePreviewImage", __LINE__);
+        ReportStampError("Error: CreatePreviewImage", __LINE__);
     }
 }
 
@@ -445,9 +440,9 @@ void CStampAnnot::CreateRibbonImage(CosDoc cosDoc, const std::string& nm, ASInt3
         wxLogNull quiet;
         if (!image.IsOk() || !EnsureHandler(wxBITMAP_TYPE_JPEG) ||
             !image.SaveFile(wxString::FromUTF8(marks::GetStampRibbonFolder() + nm + ".jpg"), wxBITMAP_TYPE_JPEG))
-            Report("Error: CreateRibbonImage", __LINE__);
+            ReportStampError("Error: CreateRibbonImage", __LINE__);
     } catch (const CVqException&) {
-        Report("Error: CreateRibbonImage", __LINE__);
+        ReportStampError("Error: CreateRibbonImage", __LINE__);
     }
 }
 
@@ -527,7 +522,7 @@ bool CStampAnnot::CreateAnnotFromPDF(const StampCreateParams& p)
         VqPDPageAddAnnot(page, -2, VqPDAnnotFromCosObj(stamp));
         made = true;
     } catch (const CVqException&) {
-        Report("Error: CreateAnnotFromPDF", __LINE__);
+        ReportStampError("Error: CreateAnnotFromPDF", __LINE__);
     }
     if (page) {
         try {
@@ -624,7 +619,7 @@ bool CStampAnnot::CreateAnnotFromImage(const StampCreateParams& p)
         VqCosArrayPut(annots, n + 1, popup);
         made = true;
     } catch (const CVqException&) {
-        Report("Error: CreateAnnotFromImage", __LINE__);
+        ReportStampError("Error: CreateAnnotFromImage", __LINE__);
     }
     if (repository) {
         // The caller made the page and hands it over.
@@ -749,7 +744,7 @@ bool CStampAnnot::ApplyStamp(PDPage page, ASFixed x, ASFixed y, ASFixedRect* rec
             } catch (const CVqException&) {
             }
         }
-        Report("Error: ApplyStamp", __LINE__);
+        ReportStampError("Error: ApplyStamp", __LINE__);
         try {
             VqAVAlertNote(StamperString(kStrApplyFailed));
         } catch (const CVqException&) {
@@ -812,7 +807,7 @@ bool CStampAnnot::UpdateStampProperties(const StampEditParams& e)
         VqCosDictPut(copy, Key("Rect"), FixedArray(cos, {0, 0, std::abs(w), std::abs(h)}));
         VqCosDictPut(copy, Key("VqZoom"), VqCosNewFixed(cos, 0, FloatToFixed(e.zoom)));
     } catch (const CVqException&) {
-        Report("Couldn't uninitialize stamps memory repository.", __LINE__);
+        ReportStampError("Couldn't uninitialize stamps memory repository.", __LINE__);
         if (inserted && !copied) {
             try {
                 VqPDDocDeletePages(mDoc, 0, 0, nullptr, nullptr);
@@ -842,7 +837,7 @@ bool CStampAnnot::DeleteStamp(ASInt32 index)
             return false;
         VqPDDocDeletePages(mDoc, index, index, nullptr, nullptr);
     } catch (const CVqException&) {
-        Report("Error: DeleteStamp", __LINE__);
+        ReportStampError("Error: DeleteStamp", __LINE__);
         return false;
     }
     if (index <= CurrentStampIndex())
@@ -863,7 +858,7 @@ void CStampAnnot::UpdateRecentlyUsedStamps(ASInt32 changed)
         const ASInt32 list = VqASCabGetInt(cab, "RecentlyUsedStamps", kEmptyRecentList);
         VqASCabPutInt(cab, "RecentlyUsedStamps", UpdatedRecentList(list, changed));
     } catch (const CVqException&) {
-        Report("Error: Update recently used stamps list - The stamps order couldn't be stored to repository", __LINE__);
+        ReportStampError("Error: Update recently used stamps list - The stamps order couldn't be stored to repository", __LINE__);
     }
 }
 

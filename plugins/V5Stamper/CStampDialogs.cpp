@@ -24,6 +24,7 @@
 #include "plugins/V5Stamper/StamperStrings.h"
 #include "plugins/marks/ui/CColorComboBox.h"
 #include "plugins/marks/ui/MarkDialogs.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace stamper {
 
@@ -32,22 +33,7 @@ namespace {
 using namespace vq::ui;
 using namespace vq::hft;
 
-void Report(const char* what, const char* module, long line)
-{
-    try {
-        VqASReportError(what, VqASGetLastErrorCode(), 0, module, line);
-    } catch (const CVqException&) {
-    }
-}
-
-wxWindow* MainFrame()
-{
-    try {
-        return static_cast<wxWindow*>(VqAVAppGetMainFrame());
-    } catch (const CVqException&) {
-        return nullptr;
-    }
-}
+using plugshell::ReportLastError;
 
 // The paper sheet with the stamp on it at its size relative to the paper.
 class CPreviewViewWnd : public wxPanel {
@@ -101,7 +87,7 @@ private:
             if (picture.IsOk())
                 dc.DrawBitmap(wxBitmap(picture), l.stamp.left, l.stamp.top);
         } catch (const CVqException&) {
-            Report("Error: CPreviewViewWnd::OnPaint", "CPreviewViewWnd", __LINE__);
+            ReportLastError("Error: CPreviewViewWnd::OnPaint", "CPreviewViewWnd", __LINE__);
         }
     }
 
@@ -417,7 +403,7 @@ public:
 bool RunConfirmDeletion(wxWindow* parent)
 {
     CDeleteStampConfirmDlg dialog;
-    return dialog.RunModal(parent ? parent : MainFrame()) == kIdOk;
+    return dialog.RunModal(parent ? parent : static_cast<wxWindow*>(plugshell::MainFrame())) == kIdOk;
 }
 
 bool RunStampPropertiesDialog(ASInt32 index)
@@ -425,7 +411,7 @@ bool RunStampPropertiesDialog(ASInt32 index)
     if (!wxTheApp)
         return false;
     CStampPropertiesDlg dialog(index);
-    return dialog.RunModal(MainFrame()) == kIdOk;
+    return dialog.RunModal(static_cast<wxWindow*>(plugshell::MainFrame())) == kIdOk;
 }
 
 void RunManageStampsDialog()
@@ -433,7 +419,7 @@ void RunManageStampsDialog()
     if (!wxTheApp)
         return;
     CManageStampsDlg dialog;
-    dialog.RunModal(MainFrame());
+    dialog.RunModal(static_cast<wxWindow*>(plugshell::MainFrame()));
 }
 
 }  // namespace stamper

@@ -17,6 +17,7 @@
 #include "plugins/V5Stamper/CStampAnnot.h"
 #include "plugins/V5Stamper/StamperStrings.h"
 #include "plugins/marks/CBPDoc.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace stamper {
 
@@ -34,13 +35,7 @@ const ASFixedRect& A4()
     return a4;
 }
 
-void Report(const char* what, const char* module, long line)
-{
-    try {
-        VqASReportError(what, VqASGetLastErrorCode(), 0, module, line);
-    } catch (const CVqException&) {
-    }
-}
+using plugshell::ReportLastError;
 
 void EnsureImageHandlers()
 {
@@ -460,7 +455,7 @@ bool StampPropertiesModel::Save()
                 VqAVDocSetActiveTool(doc, tool, 0);
         }
     } catch (const CVqException&) {
-        Report("Error: Creating/Editing stamp", "CStampPropertiesDlg", __LINE__);
+        ReportLastError("Error: Creating/Editing stamp", "CStampPropertiesDlg", __LINE__);
         Alert(StamperString(kStrMakeFailed));
         return false;
     }
@@ -477,7 +472,7 @@ void ManageStampsModel::LoadStampAnnots()
     for (ASInt32 i = 0; i < stamps.Count(); ++i) {
         const StampData* record = stamps.At(i);
         if (!record) {
-            Report("Error: CManageStampsDlg::LoadStampAnnots ... lStampDataP == NULL", "CManageStampsDlg", __LINE__);
+            ReportLastError("Error: CManageStampsDlg::LoadStampAnnots ... lStampDataP == NULL", "CManageStampsDlg", __LINE__);
             continue;
         }
         mNames.push_back(record->name);
@@ -522,7 +517,7 @@ void ManageStampsModel::Delete(const std::function<bool()>& confirm)
     else
         mSelected = mNames.empty() ? -1 : 0;
     if (!stamps.DeleteStamp(i))
-        Report("Error during deleting stamp", "CManageStampsDlg", __LINE__);
+        ReportLastError("Error during deleting stamp", "CManageStampsDlg", __LINE__);
     // The list follows the repository, whatever happened.
     const int keep = mSelected;
     LoadStampAnnots();

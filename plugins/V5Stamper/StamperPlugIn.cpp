@@ -36,13 +36,7 @@ BatesDialog gBatesDialog = nullptr;
 ManageStampsDialog gManageDialog = nullptr;
 StampPropertiesDialog gPropertiesDialog = nullptr;
 
-void ReportError(const char* what, long line)
-{
-    try {
-        VqASReportError(what, VqASGetLastErrorCode(), 0, "StamperPlugIn", line);
-    } catch (const CVqException&) {
-    }
-}
+void ReportPlugInError(const char* what, long line) { plugshell::ReportLastError(what, "StamperPlugIn", line); }
 
 constexpr const char* kInsertCategory = "AVRibbon:Categories:Insert";
 constexpr const char* kReviewCategory = "AVRibbon:Categories:Review";
@@ -301,7 +295,7 @@ void RefreshStampGallery()
             VqAVRibbonPaletteButtonSetSelected(gallery, moved);
         gGlobals.recentCount = recent;
     } catch (const CVqException&) {
-        ReportError("Error: RefreshStampGallery", __LINE__);
+        ReportPlugInError("Error: RefreshStampGallery", __LINE__);
     }
 }
 
@@ -314,7 +308,7 @@ ASBool EnsureStampsLoaded(void*)
         CStampAnnot::Instance().InitializeMemoryRepository();
         RefreshStampGallery();
     } catch (const CVqException&) {
-        ReportError("Error: EnsureStampsLoaded", __LINE__);
+        ReportPlugInError("Error: EnsureStampsLoaded", __LINE__);
     }
     return 1;
 }
@@ -332,7 +326,7 @@ ASBool ApplySelectedStampCommand(void*)
         if (doc && tool)
             VqAVDocSetActiveTool(doc, tool, 1);
     } catch (const CVqException&) {
-        ReportError("Error: ApplySelectedStampCommand", __LINE__);
+        ReportPlugInError("Error: ApplySelectedStampCommand", __LINE__);
     }
     return 1;
 }
@@ -344,7 +338,7 @@ ASBool ManageStampsCommand(void*)
         if (VqAVAppGetActiveDoc() && gManageDialog)
             gManageDialog();
     } catch (const CVqException&) {
-        ReportError("Error: ManageStampsCommand", __LINE__);
+        ReportPlugInError("Error: ManageStampsCommand", __LINE__);
     }
     return 1;
 }
@@ -356,7 +350,7 @@ ASBool CreateNewStampCommand(void*)
         if (gPropertiesDialog)
             gPropertiesDialog(-1);
     } catch (const CVqException&) {
-        ReportError("Error: CreateNewStampCommand", __LINE__);
+        ReportPlugInError("Error: CreateNewStampCommand", __LINE__);
     }
     return 1;
 }

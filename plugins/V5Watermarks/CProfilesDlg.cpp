@@ -50,7 +50,7 @@ enum : int {
     kIdExport = 1009,
     kIdPreviewOn = 1011,
     kIdPage = 1012,
-    kIdPageSpin = 1018,
+    kIdPreviewPageSpin = 1018,
     kIdPlaceholder = 1062,
     kIdPreview = 1063,
     kIdPreviewGroup = 1085,
@@ -78,7 +78,7 @@ constexpr ControlTemplate kControls[] = {
     {-1, ControlKind::Label, "&Page:", {296, 16, 20, 8}, kStyleNone},
     {kIdPage, ControlKind::Edit, "", {316, 13, 24, 13}, kStyleNumber},
     // The toolkit's spin buttons lie side by side and need the room of two.
-    {kIdPageSpin, ControlKind::Custom, "", {340, 13, 34, 13}, kStyleNone},
+    {kIdPreviewPageSpin, ControlKind::Custom, "", {340, 13, 34, 13}, kStyleNone},
     {kIdPlaceholder, ControlKind::Label, "", {243, 31, 131, 176}, kStyleHidden},
     {kIdPreview, ControlKind::Custom, "", {243, 31, 131, 176}, kStyleNone},
     {kIdApply, ControlKind::Button, "&Apply", {276, 217, 50, 14}, kStyleNone},
@@ -553,7 +553,7 @@ protected:
 
     bool OnInitDialog() override
     {
-        if (auto* spin = Get<wxSpinButton>(kIdPageSpin)) {
+        if (auto* spin = Get<wxSpinButton>(kIdPreviewPageSpin)) {
             spin->SetRange(1, 1000000000);
             spin->Bind(wxEVT_SPIN, [this, spin](wxSpinEvent&) { SetText(kIdPage, std::to_string(spin->GetValue())); });
         }
@@ -699,7 +699,7 @@ private:
             bool on;
         } rules[] = {{kIdEdit, b.edit},        {kIdMoveUp, b.edit}, {kIdMoveDown, b.edit},
                      {kIdDelete, b.remove},    {kIdAdd, b.add},     {kIdExport, b.exportProfile},
-                     {kIdApply, b.apply},      {kIdPage, b.page},   {kIdPageSpin, b.page}};
+                     {kIdApply, b.apply},      {kIdPage, b.page},   {kIdPreviewPageSpin, b.page}};
         for (const auto& r : rules)
             if (wxWindow* w = Item(r.id))
                 w->Enable(r.on);
@@ -722,7 +722,7 @@ private:
         if (!mModel.RenderPreview(doc))
             return;
         SetText(kIdPage, mModel.pageField);
-        if (auto* spin = Get<wxSpinButton>(kIdPageSpin)) {
+        if (auto* spin = Get<wxSpinButton>(kIdPreviewPageSpin)) {
             spin->SetRange(1, std::max<ASInt32>(1, mModel.PreviewPageCount()));
             spin->SetValue(std::atoi(mModel.pageField.c_str()));
         }

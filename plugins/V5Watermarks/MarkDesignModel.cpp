@@ -17,6 +17,9 @@
 #include "plugins/marks/DynamicText.h"
 #include "plugins/marks/ui/LineCombos.h"
 #include "plugins/marks/ui/MarkDialogs.h"
+#include "plugins/V5Watermarks/MarkDesignIds.h"
+#include "plugins/V5Watermarks/WatermarkEngine.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace watermarks {
 
@@ -26,27 +29,6 @@ namespace {
 
 constexpr const char* kActionKey = "kActionC";
 constexpr const char* kActionBookmark = "ActionBookmark";
-
-// The dialogs' control ids a refused value takes the focus to.
-enum : int {
-    kIdName = 1014,
-    kIdPath = 1015,
-    kIdSize = 1016,
-    kIdPageNumber = 1017,
-    kIdHorizontal = 1019,
-    kIdVertical = 1023,
-    kIdRotation = 1024,
-    kIdOpacity = 1025,
-    kIdPagesText = 1032,
-    kIdFromPage = 1033,
-    kIdEvery = 1034,
-    kIdText = 1069,
-    kIdFontSize = 1078,
-    kIdDestPage = 1014,
-    kIdDestRemotePage = 1015,
-    kIdDestZoom = 1080,
-    kIdDestFile = 1014,
-};
 
 std::string Format(double v)
 {
@@ -117,19 +99,7 @@ bool IsNull(CosObj obj) { return VqCosObjGetType(obj) == CosNull; }
 // A copy inside one document may be the object itself.
 bool SameObject(CosObj a, CosObj b) { return !IsNull(a) && !IsNull(b) && VqCosObjEqual(a, b); }
 
-void Report(const char* what, int line)
-{
-    try {
-        VqASReportError(what, VqASGetLastErrorCode(), 0, "CMarkDesignDlg", line);
-    } catch (const CVqException&) {
-    }
-}
-
-bool FileExists(const std::string& path)
-{
-    std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(path, ec);
-}
+void ReportDesignError(const char* what, int line) { plugshell::ReportLastError(what, "CMarkDesignDlg", line); }
 
 }  // namespace
 
@@ -210,7 +180,7 @@ void CMarkDesignModel::LoadFromCab(const std::vector<std::string>& systemFonts)
             f.pageNumber = std::to_string(VqASCabGetInt(cab, "kPageNoS", 1));
         }
     } catch (const CVqException&) {
-        Report("CMarkDesignDlg::LoadFromCab", __LINE__);
+        ReportDesignError("CMarkDesignDlg::LoadFromCab", __LINE__);
     }
 
     // The action document: the stored one, or a blank page.
@@ -221,7 +191,7 @@ void CMarkDesignModel::LoadFromCab(const std::vector<std::string>& systemFonts)
             ReadAction();
         }
     } catch (const CVqException&) {
-        Report("CMarkDesignDlg::LoadFromCab", __LINE__);
+        ReportDesignError("CMarkDesignDlg::LoadFromCab", __LINE__);
     }
     if (!mActionDoc.GetPDDoc())
         mActionDoc.CreateNew();
@@ -278,7 +248,7 @@ void CMarkDesignModel::SaveToCab()
             ReadAction();
         }
     } catch (const CVqException&) {
-        Report("CMarkDesignDlg::SaveToCab", __LINE__);
+        ReportDesignError("CMarkDesignDlg::SaveToCab", __LINE__);
     }
 }
 
@@ -389,7 +359,7 @@ bool CMarkDesignModel::ChooseActionType(const std::string& type, const ActionEdi
             SetCurrentAction(PDAction{});
             return had;
         } catch (const CVqException&) {
-            Report("CMarkDesignDlg::OnActionTypeChange", __LINE__);
+            ReportDesignError("CMarkDesignDlg::OnActionTypeChange", __LINE__);
             return false;
         }
     }
@@ -442,7 +412,7 @@ bool CMarkDesignModel::ChooseActionType(const std::string& type, const ActionEdi
             }
         }
     } catch (const CVqException&) {
-        Report("CMarkDesignDlg::OnActionTypeChange", __LINE__);
+        ReportDesignError("CMarkDesignDlg::OnActionTypeChange", __LINE__);
         edited = false;
     }
     if (enableDialog)
@@ -460,7 +430,7 @@ bool CMarkDesignModel::ChooseActionType(const std::string& type, const ActionEdi
         SetCurrentAction(working);
         return true;
     } catch (const CVqException&) {
-        Report("CMarkDesignDlg::OnActionTypeChange", __LINE__);
+        ReportDesignError("CMarkDesignDlg::OnActionTypeChange", __LINE__);
         return false;
     }
 }

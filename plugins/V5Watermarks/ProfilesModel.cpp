@@ -10,6 +10,7 @@
 #include "plugins/marks/CSettingsCab.h"
 #include "plugins/marks/DynamicText.h"
 #include "plugins/marks/MarkPreferences.h"
+#include "plugins/Shared/PlugInShell.h"
 
 namespace watermarks {
 
@@ -37,13 +38,7 @@ bool SameName(const std::string& a, const std::string& b)
            });
 }
 
-void Report(const char* what, int line)
-{
-    try {
-        VqASReportError(what, VqASGetLastErrorCode(), 0, "CProfilesDlg", line);
-    } catch (const CVqException&) {
-    }
-}
+void ReportProfilesError(const char* what, int line) { plugshell::ReportLastError(what, "CProfilesDlg", line); }
 
 void DestroyCab(ASCab cab)
 {
@@ -210,7 +205,7 @@ Item CProfilesModel::LoadProfile(const CBPFileSpec& file)
             if (!mark) {
                 const std::string message =
                     "CProfilesDlg::LoadProfile ... The cab doesn't contains cab named: " + key;
-                Report(message.c_str(), __LINE__);
+                ReportProfilesError(message.c_str(), __LINE__);
                 continue;
             }
             const ASInt32 kind = VqASCabGetInt(mark, "kStampType", 0);
@@ -224,7 +219,7 @@ Item CProfilesModel::LoadProfile(const CBPFileSpec& file)
             ++known;
         }
     } catch (const CVqException&) {
-        Report("CProfilesDlg::LoadProfile", __LINE__);
+        ReportProfilesError("CProfilesDlg::LoadProfile", __LINE__);
     }
     mTree.SelectItem(item);
     return item;
@@ -260,7 +255,7 @@ bool CProfilesModel::SaveProfile(Item item)
         CBPFileSpec path(profile->profile.GetFile());
         return cab.WriteToFile(path.GetNarrow());
     } catch (const CVqException&) {
-        Report("CProfilesDlg::SaveProfile", __LINE__);
+        ReportProfilesError("CProfilesDlg::SaveProfile", __LINE__);
         return false;
     }
 }
@@ -359,7 +354,7 @@ Item CProfilesModel::AddMark(int kind)
     try {
         mDesign.added = CreateMark(profile, kind);
     } catch (const CVqException&) {
-        Report("CProfilesDlg::AddMark", __LINE__);
+        ReportProfilesError("CProfilesDlg::AddMark", __LINE__);
         return nullptr;
     }
     mDesign.open = true;
@@ -396,7 +391,7 @@ Item CProfilesModel::OnMarkAdded()
     try {
         item = InsertMarkItem(std::move(mark), profile, IsMarkItem(mTree, caret) ? caret : nullptr);
     } catch (const CVqException&) {
-        Report("CProfilesDlg::OnMarkAdded", __LINE__);
+        ReportProfilesError("CProfilesDlg::OnMarkAdded", __LINE__);
         return nullptr;
     }
     SaveProfile(profile);
@@ -502,7 +497,7 @@ void CProfilesModel::DeleteSelection()
             mTree.DeleteItemData(*it);
             mTree.DeleteItem(*it);
         } catch (const CVqException&) {
-            Report("CProfilesDlg::DeleteSelection", __LINE__);
+            ReportProfilesError("CProfilesDlg::DeleteSelection", __LINE__);
         }
     }
     SaveAllProfiles();
@@ -538,7 +533,7 @@ Item CProfilesModel::Import(const std::string& path)
             return nullptr;
         return LoadProfile(target);
     } catch (const CVqException&) {
-        Report("CProfilesDlg::Import", __LINE__);
+        ReportProfilesError("CProfilesDlg::Import", __LINE__);
         return nullptr;
     }
 }
@@ -557,7 +552,7 @@ bool CProfilesModel::Export(const std::string& path)
             target.Set((path + ".vqp").c_str());
         return profile->profile.GetFile().Copy(target, 1, 0, 0) && target.Exists();
     } catch (const CVqException&) {
-        Report("CProfilesDlg::Export", __LINE__);
+        ReportProfilesError("CProfilesDlg::Export", __LINE__);
         return false;
     }
 }
@@ -675,7 +670,7 @@ bool CProfilesModel::RenderPreview(AVDoc doc)
             else if (CProfileItem* profile = ProfileOf(*it))
                 profile->profile.RenderPreview(mPreview, source, count, p);
         } catch (const CVqException&) {
-            Report("CProfilesDlg::RenderPreview", __LINE__);
+            ReportProfilesError("CProfilesDlg::RenderPreview", __LINE__);
         }
     }
     return true;
@@ -698,7 +693,7 @@ bool CProfilesModel::Apply()
         SetProfileKind(Kind());
         return ApplyProfileToActiveDoc(&chosen);
     } catch (const CVqException&) {
-        Report("CProfilesDlg::Apply", __LINE__);
+        ReportProfilesError("CProfilesDlg::Apply", __LINE__);
         return false;
     }
 }
@@ -715,7 +710,7 @@ void CProfilesModel::Close()
         marks::CStamperPreferences::SetPreviewPageNumber(
             static_cast<ASInt32>(std::clamp<long long>(page, 1, 1000000000)));
     } catch (const CVqException&) {
-        Report("CProfilesDlg::Close", __LINE__);
+        ReportProfilesError("CProfilesDlg::Close", __LINE__);
     }
     mTree.DeleteAllWithData();
 }

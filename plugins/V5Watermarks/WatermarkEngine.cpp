@@ -22,15 +22,13 @@ namespace {
 
 int gProfileKind = kWatermarkProfiles;
 
-constexpr ASUns32 kModifyContentsBit = 8;
+}  // namespace
 
 bool FileExists(const std::string& path)
 {
     std::error_code ec;
     return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
-
-}  // namespace
 
 int GetProfileKind() { return gProfileKind; }
 void SetProfileKind(int kind) { gProfileKind = kind; }

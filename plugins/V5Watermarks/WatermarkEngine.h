@@ -23,6 +23,11 @@ enum ProfileKind : int { kHeaderProfiles = 1, kWatermarkProfiles = 2 };
 int GetProfileKind();
 void SetProfileKind(int kind);
 
+// The permission bit that allows changing a document's contents.
+inline constexpr ASUns32 kModifyContentsBit = 8;
+// Whether path names an existing regular file.
+bool FileExists(const std::string& path);
+
 // What the watermark build does differently from the stamp plug-in's.
 class CWatermarkPolicy : public marks::CMarkPolicy {
 public:

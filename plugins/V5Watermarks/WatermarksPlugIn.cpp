@@ -19,16 +19,15 @@ using plugshell::Atom;
 using plugshell::ImageList;
 using plugshell::OrIfMissing;
 
-struct Globals {
+struct PlugInGlobals {
     plugshell::Handshake handshake;
 };
-Globals gGlobals;
+PlugInGlobals gPlugIn;
 
 constexpr const char* kInsertCategory = "AVRibbon:Categories:Insert";
 constexpr const char* kToolsPanel = "AVRibbon:Panel:Tools";
 constexpr const char* kTextPanel = "AVRibbon:Insert:Text";
 constexpr const char* kGraphicsPanel = "AVRibbon:Insert:Graphics";
-constexpr ASUns32 kModifyContentsBit = 8;
 
 // The images by the positions the elements name: 1 Header & Footer, 3
 // Image, 4 Watermark.
@@ -74,7 +73,7 @@ void AddManageMenu(AVRibbonKitElement button, int kind, const char* menuName, co
 {
     if (!button)
         return;
-    void* owner = gGlobals.handshake.Identity();
+    void* owner = gPlugIn.handshake.Identity();
     const AVMenu menu = VqAVMenuNew(title, menuName, owner);
     if (!menu)
         return;
@@ -94,11 +93,11 @@ void AddManageMenu(AVRibbonKitElement button, int kind, const char* menuName, co
 
 ASBool SetupSDK(ASInt32 version, const VqPIHandshakeRec* handshake)
 {
-    if (!plugshell::TakeHandshake(version, handshake, gGlobals.handshake))
+    if (!plugshell::TakeHandshake(version, handshake, gPlugIn.handshake))
         return 0;
     // This plug-in's build of the mark engine.
     marks::SetMarkPolicy(&WatermarkPolicy());
-    SetMenuOwner(gGlobals.handshake.Identity());
+    SetMenuOwner(gPlugIn.handshake.Identity());
     return 1;
 }
 
@@ -146,7 +145,7 @@ void Unload() { CProfileFolders::Free(); }
 
 void ResetPlugIn()
 {
-    gGlobals = Globals{};
+    gPlugIn = PlugInGlobals{};
     ResetProfileMenus();
     SetProfileKind(kWatermarkProfiles);
     marks::SetMarkPolicy(nullptr);

@@ -488,6 +488,47 @@ TEST_F(PageEditSplitNavigation, BookmarksStartTheParts)
     EXPECT_EQ(name.substr(0, 2), "\xC3\xA9");
 }
 
+// A split by bookmarks that finds nowhere to cut says why, writes no part and
+// leaves no working copy.
+TEST_F(PageEditSplitNavigation, BookmarkSplitsWithNowhereToCutSayWhyAndLeaveNothing)
+{
+    const struct {
+        const char* name;
+        std::string catalog;
+        std::map<int, std::string> objects;
+        const char* says;
+    } rows[] = {
+        {"no outline", "", {}, "Document has no bookmarks, so you cannot split by bookmarks."},
+        {"an outline without items", "/Outlines 100 0 R", {{100, "<< /Type /Outlines >>"}},
+         "Document has no bookmarks, so you cannot split by bookmarks."},
+        {"no item leads to a page",
+         "/Outlines 100 0 R",
+         {{100, "<< /First 101 0 R /Last 101 0 R >>"},
+          {101, "<< /Title (Web) /Parent 100 0 R /A << /S /URI /URI (https://example.org/) >> >>"}},
+         "None of the bookmarks point to pages in this file.  Cannot split by bookmarks."},
+    };
+    int run = 0;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        State().log.clear();
+        const std::string path = (fixtures.path() / ("nowhere" + std::to_string(++run) + ".pdf")).string();
+        std::ofstream(path, std::ios::binary) << MarkedPdf(4, r.catalog, {}, r.objects);
+        const PDDoc doc = OpenPdf(path);
+        ASSERT_NE(doc, nullptr);
+        State().activePDDoc = doc;
+        Cab cab({.method = kSplitByBookmarks}, out.path().string());
+        SplitEngineBookmarks engine;
+        ASSERT_TRUE(engine.Init(cab.cab, doc));
+        EXPECT_FALSE(engine.Run());
+        const std::vector<std::string> alerts = Alerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_NE(alerts[0].find(r.says), std::string::npos) << alerts[0];
+        EXPECT_TRUE(PartFiles(out.path()).empty());
+        EXPECT_TRUE(PartFiles(temp.path()).empty());
+        vq::hft::VqPDDocClose(doc);
+    }
+}
+
 TEST_F(PageEditSplitNavigation, AnUntitledDocumentIsRefusedAndLeavesNothing)
 {
     const PDDoc doc = vq::hft::VqPDDocCreate();

@@ -146,4 +146,37 @@ TEST(CVqMemoryManagement, BlocksOfOneHeapAreNotFreedByAnother)
     EXPECT_TRUE(second.DestroyHeap());
 }
 
+// Large blocks freed by one heap, one by one or with the heap, may serve the
+// next heap: whichever block it gets reads as zero, as a new block must (an
+// element chunk's unused slots must read as free).
+TEST(CVqMemoryManagement, BlocksGivenBackComeZeroFilledToTheNextHeap)
+{
+    for (const bool wholeHeap : {false, true}) {
+        for (const std::size_t size : {std::size_t{64 * 1024}, std::size_t{256 * 1024}}) {
+            SCOPED_TRACE(std::to_string(size) + (wholeHeap ? " with the heap" : " one by one"));
+            CVqMemoryManagement first;
+            ASSERT_TRUE(first.CreateHeap());
+            for (int i = 0; i < 4; ++i) {
+                void* block = first.Alloc(size);
+                ASSERT_NE(block, nullptr);
+                std::memset(block, 0xAB, size);
+                if (!wholeHeap)
+                    EXPECT_TRUE(first.Free(block));
+            }
+            EXPECT_TRUE(first.DestroyHeap());
+            CVqMemoryManagement second;
+            ASSERT_TRUE(second.CreateHeap());
+            for (int i = 0; i < 4; ++i) {
+                const auto* bytes = static_cast<const unsigned char*>(second.Alloc(size));
+                ASSERT_NE(bytes, nullptr);
+                std::size_t nonZero = 0;
+                for (std::size_t k = 0; k < size; ++k)
+                    nonZero += bytes[k] != 0;
+                EXPECT_EQ(nonZero, 0u);
+            }
+            EXPECT_TRUE(second.DestroyHeap());
+        }
+    }
+}
+
 }  // namespace
