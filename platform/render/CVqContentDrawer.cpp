@@ -1105,11 +1105,12 @@ void CVqContentDrawer::EndPaint(double alpha)
 }
 
 // A fill of one rectangle upright on a raster device covers whole pixels:
-// its edges go to the nearest pixel edge, and one thinner than a pixel takes
-// the pixel after its first edge's. Rules and cell backgrounds stay sharp, and strips
-// that abut (gradients written as many thin rectangles) meet without the
-// light seams their anti-aliased edges would leave. Swaps the path for the
-// snapped one and hands back the original, for the stroke and clip after.
+// its edges go to the nearest pixel edge, and one thinner than a pixel
+// takes the pixel after its first edge. Rules and cell backgrounds stay
+// sharp, and strips that abut (gradients written as many thin rectangles)
+// meet without the light seams their anti-aliased edges would leave. Swaps
+// the path for the snapped one and hands back the original, for the stroke
+// and clip after.
 bool CVqContentDrawer::SnapRectangle(cairo_path_t** original)
 {
     if (pathParts_ > 6 || cairo_surface_get_type(cairo_get_target(cr_)) != CAIRO_SURFACE_TYPE_IMAGE)

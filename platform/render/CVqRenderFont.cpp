@@ -94,6 +94,7 @@ std::string StripSubset(const std::string& name)
 struct StandIn {
     std::string named;   // the file's family, tried first
     std::string family;  // the URW family for the standard fonts or by the font's flags
+    std::string lang;    // for a CJK font: the language its glyphs must cover
     bool bold = false, italic = false;
 };
 
@@ -227,7 +228,10 @@ bool Match(FcConfig* config, const StandIn& s, const char* family, std::pair<std
         return false;
     if (!s.named.empty())
         FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(s.named.c_str()));
-    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(s.family.c_str()));
+    if (!s.family.empty())
+        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(s.family.c_str()));
+    if (!s.lang.empty())
+        FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>(s.lang.c_str()));
     FcPatternAddInteger(pat, FC_WEIGHT, s.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pat, FC_SLANT, s.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcConfigSubstitute(config, pat, FcMatchPattern);
@@ -287,11 +291,18 @@ std::string KnownStandInFile(const StandIn& s)
 bool FindInstalled(const StandIn& s, std::string& file, int& index)
 {
     auto& cache = StandInFiles();
-    const std::string key = s.named + "/" + s.family + (s.bold ? "/b" : "/") + (s.italic ? "i" : "");
+    const std::string key = s.named + "/" + s.family + "/" + s.lang + (s.bold ? "/b" : "/") + (s.italic ? "i" : "");
     auto it = cache.find(key);
     if (it == cache.end()) {
         std::pair<std::string, int> found{"", 0};
         bool matched = false;
+        // A CJK font: its own family if installed, else any face of its
+        // language, from the font folders.
+        if (!s.lang.empty()) {
+            if (!FoldersConfig())
+                FoldersConfig() = LoadFoldersConfig();
+            matched = Match(FoldersConfig(), s, nullptr, found);
+        }
         if (s.named.empty()) {
             found.first = KnownStandInFile(s);
             matched = !found.first.empty();
@@ -450,7 +461,7 @@ struct FontLoader {
     FT_Face ft = nullptr;
 
     // The program of a font descriptor, or an installed stand-in.
-    void LoadProgram(CosObj descriptor, const std::string& baseFont, bool composite)
+    void LoadProgram(CosObj descriptor, const std::string& baseFont, bool composite, const std::string& lang = "")
     {
         std::unique_ptr<FaceHolder> holder;
         for (const char* key : {"FontFile", "FontFile2", "FontFile3"}) {
@@ -466,9 +477,13 @@ struct FontLoader {
         if (!holder) {
             font.substituted = true;
             const int flags = vr::IntOr(vr::Get(descriptor, "Flags"), 0);
-            const StandIn s = ChooseStandIn(StripSubset(baseFont), flags,
-                                            vr::NumberOr(vr::Get(descriptor, "FontWeight"), 400),
-                                            vr::NumberOr(vr::Get(descriptor, "ItalicAngle"), 0));
+            StandIn s = ChooseStandIn(StripSubset(baseFont), flags,
+                                      vr::NumberOr(vr::Get(descriptor, "FontWeight"), 400),
+                                      vr::NumberOr(vr::Get(descriptor, "ItalicAngle"), 0));
+            if (!lang.empty()) {
+                s.lang = lang;
+                s.family.clear();
+            }
             std::string file;
             int index = 0;
             if (FindInstalled(s, file, index))
@@ -696,9 +711,31 @@ struct FontLoader {
         std::string baseFont = vr::NameOf(vr::Get(cid, "BaseFont"));
         if (baseFont.empty())
             baseFont = vr::NameOf(vr::Get(dict, "BaseFont"));
-        LoadProgram(descriptor, baseFont, true);
+        // A CJK font the file does not carry is drawn in an installed face
+        // of its language; with a Unicode CMap its codes are the text.
+        const std::string cmap = vr::NameOf(vr::Get(dict, "Encoding"));
+        std::string ordering;
+        vr::StringBytes(vr::Get(vr::Get(cid, "CIDSystemInfo"), "Ordering"), &ordering);
+        const auto either = [&](const char* order, std::initializer_list<const char*> names) {
+            if (ordering == order)
+                return true;
+            for (const char* n : names)
+                if (cmap.find(n) != std::string::npos)
+                    return true;
+            return false;
+        };
+        const char* lang = either("Japan1", {"JIS", "RKSJ", "EUC-H", "EUC-V", "Hojo"}) ? "ja"
+                           : either("Korea1", {"KS", "UHC"})                            ? "ko"
+                           : either("GB1", {"GB"})                                       ? "zh-cn"
+                           : either("CNS1", {"CNS", "B5", "ETen", "HKscs"})             ? "zh-tw"
+                                                                                         : "";
+        LoadProgram(descriptor, baseFont, true, lang);
         if (font.substituted && ft)
             MapByText(vr::Get(dict, "ToUnicode"));
+        if (font.substituted && ft && font.codeToGid_.empty() && *lang && cmap.rfind("Uni", 0) == 0 &&
+            (cmap.find("UCS2") != std::string::npos || cmap.find("UTF16") != std::string::npos) &&
+            SelectEncoding(ft, FT_ENCODING_UNICODE))
+            font.unicodeCodes_ = true;
 
         const CosObj map = vr::Get(cid, "CIDToGIDMap");
         if (vr::TypeOf(map) == CosStream) {
@@ -852,7 +889,9 @@ void RenderFont::Decode(const std::string& bytes, std::vector<Code>& out) const
                 }
         }
         RenderGlyph g = CidGlyph(cid);
-        if (!codeToGid_.empty()) {
+        if (unicodeCodes_) {
+            g.gid = FT_Get_Char_Index(static_cast<FT_Face>(ftFace_), code);
+        } else if (!codeToGid_.empty()) {
             const auto it = codeToGid_.find(code);
             g.gid = it == codeToGid_.end() ? 0 : it->second;
         }

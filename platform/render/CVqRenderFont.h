@@ -81,6 +81,7 @@ private:
     std::map<std::uint32_t, std::array<double, 3>> cidVertical_;
     // A stand-in for a composite font picks glyphs by the text (ToUnicode).
     std::map<std::uint32_t, unsigned> codeToGid_;
+    bool unicodeCodes_ = false;  // a stand-in for a CJK font whose CMap's codes are UTF-16
     double defaultWidth_ = 1000;
     double defaultVy_ = 880, defaultW1_ = -1000;
     void* ftFace_ = nullptr;  // FT_Face, for widths of stand-ins

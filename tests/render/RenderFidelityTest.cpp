@@ -529,4 +529,40 @@ TEST_F(RenderFidelity, FixturePagesMatchPoppler)
     }
 }
 
+// A CJK font the file names but does not carry, with a Unicode CMap: its
+// text is drawn in an installed face of its language, as poppler draws it,
+// where it drew nothing. Needs a Japanese font (the corpus packages).
+TEST_F(RenderFidelity, CjkFontsNotEmbeddedDrawInAFaceOfTheirLanguage)
+{
+    if (std::system("fc-list :lang=ja 2>/dev/null | grep -q .") != 0)
+        GTEST_SKIP() << "no Japanese font installed";
+    const std::string japanese = "<< /Type /Font /Subtype /Type0 /BaseFont /Mincho /Encoding /UniJIS-UTF16-H "
+                                 "/DescendantFonts [<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Mincho "
+                                 "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 4 >> "
+                                 "/FontDescriptor << /Type /FontDescriptor /FontName /Mincho /Flags 4 "
+                                 "/FontBBox [0 -141 1000 859] /ItalicAngle 0 /Ascent 859 /Descent -141 /CapHeight 700 "
+                                 "/StemV 80 >> /DW 1000 >>] >>";
+    PageFixture fixture{"cjk-not-embedded",
+                        "BT /J 24 Tf 10 150 Td <65E5672C8A9E306E65878A18> Tj /J 14 Tf 0 -50 Td "
+                        "<6771590C90FD53434EE3753057335E02> Tj 0 -40 Td <306F66F4308C3067305930023002> Tj ET\n",
+                        "<< /Font << /J " + japanese + " >> >>", {}};
+    const auto file = dir_.write(fixture.name + ".pdf", PdfOf(fixture));
+    PDDoc doc = OpenFile(file.string());
+    ASSERT_NE(doc, nullptr);
+    const RgbImage ours = RenderOurs(doc, 0, 72);
+    vq::hft::VqPDDocClose(doc);
+    const RgbImage theirs = RenderPoppler(file.string(), 1, 72, dir_.str());
+    ASSERT_GT(theirs.width, 0) << "pdftoppm failed";
+    std::size_t ink = 0;
+    for (std::size_t i = 0; i < ours.rgb.size(); i += 3)
+        ink += ours.rgb[i] < 128;
+    EXPECT_GT(ink, 300u) << "the text was not drawn";
+    const double share = MismatchShare(ours, theirs);
+    if (share > kMaxMismatch) {
+        const std::string png = std::filesystem::temp_directory_path() / "vqrender-cjk-not-embedded.png";
+        WriteSideBySide(ours, theirs, png);
+        ADD_FAILURE() << share * 100 << " % differ; see " << png;
+    }
+}
+
 }  // namespace
