@@ -253,7 +253,7 @@ TEST_F(PageEditSplitNavigation, OpenStatesFollowTheChosenState)
 // gives, as object bodies after the pages (objects 10 + 2 (n - 1) are the
 // pages).
 std::string MarkedPdf(int pages, const std::string& catalogExtra, const std::map<int, std::string>& pageExtra,
-                      const std::map<int, std::string>& objects)
+                      const std::map<int, std::string>& objects, const std::string& trailerExtra = "")
 {
     vqtest::PdfBuilder b;
     std::string kids;
@@ -271,7 +271,7 @@ std::string MarkedPdf(int pages, const std::string& catalogExtra, const std::map
     }
     for (const auto& [n, body] : objects)
         b.Object(n, body);
-    b.Section("/Root 1 0 R");
+    b.Section("/Root 1 0 R " + trailerExtra);
     return b.Bytes();
 }
 
@@ -486,6 +486,45 @@ TEST_F(PageEditSplitNavigation, BookmarksStartTheParts)
     const std::string name = BookmarkFileName(utf16);
     EXPECT_EQ(name.size(), 50u * 2 + 4);
     EXPECT_EQ(name.substr(0, 2), "\xC3\xA9");
+}
+
+// Every part carries the source's document information and its catalog's
+// page layout, page mode, base URI and viewer preferences.
+TEST_F(PageEditSplitNavigation, PartsCarryTheInformationAndCatalogEntriesOfTheSource)
+{
+    const std::string path = (fixtures.path() / "info.pdf").string();
+    std::ofstream(path, std::ios::binary) << MarkedPdf(
+        20,
+        "/PageLayout /TwoColumnLeft /PageMode /UseOutlines /URI << /Base (https://example.org/) >> "
+        "/ViewerPreferences << /HideToolbar true /Direction /R2L >>",
+        {}, {{90, "<< /Author (Ann Writer) /Subject (Parts) /Keywords (split test) >>"}}, "/Info 90 0 R");
+    const PDDoc doc = OpenPdf(path);
+    ASSERT_NE(doc, nullptr);
+    const std::vector<std::string> parts = SplitInto(doc, {.perFile = 10}, "info");
+    ASSERT_EQ(parts.size(), 2u);
+    for (const std::string& part : parts) {
+        SCOPED_TRACE(part);
+        json all = json::parse(vqtest::CommandOutput("qpdf --json --json-key=qpdf '" + part + "'"), nullptr, false);
+        ASSERT_FALSE(all.is_discarded());
+        json objects = all["qpdf"][1];
+        const auto deref = [&](const json& v) -> json {
+            if (v.is_string() && objects.contains("obj:" + v.get<std::string>()))
+                return objects["obj:" + v.get<std::string>()]["value"];
+            return v;
+        };
+        const json info = deref(objects["trailer"]["value"]["/Info"]);
+        EXPECT_EQ(info.value("/Author", json()), "u:Ann Writer");
+        EXPECT_EQ(info.value("/Subject", json()), "u:Parts");
+        EXPECT_EQ(info.value("/Keywords", json()), "u:split test");
+        const json root = deref(objects["trailer"]["value"]["/Root"]);
+        EXPECT_EQ(root.value("/PageLayout", json()), "/TwoColumnLeft");
+        EXPECT_EQ(root.value("/PageMode", json()), "/UseOutlines");
+        EXPECT_EQ(deref(root.value("/URI", json())).value("/Base", json()), "u:https://example.org/");
+        const json preferences = deref(root.value("/ViewerPreferences", json()));
+        EXPECT_EQ(preferences.value("/HideToolbar", json()), true);
+        EXPECT_EQ(preferences.value("/Direction", json()), "/R2L");
+    }
+    vq::hft::VqPDDocClose(doc);
 }
 
 // A split by bookmarks that finds nowhere to cut says why, writes no part and
