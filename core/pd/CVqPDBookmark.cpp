@@ -5,6 +5,7 @@
 // remember what they have visited, so an outline whose links loop ends.
 
 #include <cstring>
+#include <climits>
 #include <set>
 #include <utility>
 #include <vector>
@@ -85,6 +86,10 @@ bool InOpenDoc(CosObj item)
     return false;
 }
 
+// A Count's size; a file's -2147483648 has none in 32 bits and counts as
+// the largest.
+ASInt32 CountSize(ASInt32 n) { return n >= 0 ? n : n == INT_MIN ? INT_MAX : -n; }
+
 void AdjustRootCount(CosObj item, bool add, bool descendantsOnly)
 {
     if (InOpenDoc(item))
@@ -100,7 +105,8 @@ void CountChildAdded(CosObj parent)
         return;
     const CosObj count = VqCosDictGet(parent, CountKey());
     const ASInt32 n = VqCosObjGetType(count) == CosInteger ? VqCosIntegerValue(count) : 0;
-    VqCosDictPut(parent, CountKey(), VqCosNewInteger(VqCosObjGetDoc(parent), 0, n >= 0 ? n + 1 : n - 1));
+    const ASInt32 moved = n >= 0 ? (n < INT_MAX ? n + 1 : n) : (n > INT_MIN ? n - 1 : n);
+    VqCosDictPut(parent, CountKey(), VqCosNewInteger(VqCosObjGetDoc(parent), 0, moved));
 }
 
 // Runs one change of a key between notifications 31 and 32; a failure is
@@ -240,8 +246,7 @@ ASInt32 VqPDBookmarkGetCount(PDBookmark bookmark)
         const CosObj count = Entry(bookmark, CountKey());
         if (VqCosObjGetType(count) != CosInteger)
             return 0;
-        const ASInt32 n = VqCosIntegerValue(count);
-        return n < 0 ? -n : n;
+        return CountSize(VqCosIntegerValue(count));
     });
 }
 
@@ -268,7 +273,7 @@ void VqPDBookmarkSetOpen(PDBookmark bookmark, ASBool open)
                     return;
                 }
                 const ASInt32 n = VqCosIntegerValue(count);
-                const ASInt32 size = n < 0 ? -n : n;
+                const ASInt32 size = CountSize(n);
                 const ASInt32 value = open ? size : -size;
                 // The root's visible total follows only a real change of state,
                 // counted while the item's descendants are shown.

@@ -1,5 +1,7 @@
 #include "core/pd/VqPDBookmarkCount.h"
 
+#include <algorithm>
+#include <climits>
 #include <set>
 #include <utility>
 #include <vector>
@@ -73,7 +75,8 @@ void PDBookmarkAdjustRootCount(CosObj bookmark, ASBool add, ASBool descendantsOn
     const ASInt32 amount = (descendantsOnly ? 0 : 1) + PDBookmarkCountVisibleDescendants(bookmark);
     const ASAtom countKey = VqAtom(VqPredefinedAtom::Count);
     const CosObj stored = VqCosDictGet(root, countKey);
-    ASInt32 value = VqCosObjGetType(stored) == CosInteger ? VqCosIntegerValue(stored) : 0;
-    value = add ? value + amount : value - amount;
-    VqCosDictPut(root, countKey, VqCosNewInteger(VqCosObjGetDoc(bookmark), 0, value));
+    const ASInt64 value = VqCosObjGetType(stored) == CosInteger ? VqCosIntegerValue(stored) : 0;
+    // A file's Count may already stand at either end of 32 bits.
+    const ASInt64 moved = std::clamp<ASInt64>(add ? value + amount : value - amount, INT_MIN, INT_MAX);
+    VqCosDictPut(root, countKey, VqCosNewInteger(VqCosObjGetDoc(bookmark), 0, static_cast<ASInt32>(moved)));
 }

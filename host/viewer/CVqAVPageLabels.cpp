@@ -9,12 +9,21 @@
 
 using namespace vq::hft;
 
+namespace {
+
+// A label's text is shown in the page box on every page change: a start
+// value from a hostile file (St 2147483647) would otherwise make millions
+// of letters. A number whose text runs longer has no text, as one below 0.
+constexpr ASInt32 kMaxLabelText = 1000;
+
+}  // namespace
+
 void PageNumberText::ToRoman()
 {
     static const char* const kUnits[] = {"", "i", "ii", "iii", "iv", "v", "vi", "vii", "viii", "ix"};
     mText.clear();
     ASInt32 n = mNumber;
-    if (n <= 0)
+    if (n <= 0 || n / 1000 > kMaxLabelText)
         return;
     mText.append(static_cast<std::size_t>(n / 1000), 'm');
     n %= 1000;
@@ -53,6 +62,8 @@ void PageNumberText::ToLetters()
         r = 26;
         --q;
     }
+    if (q >= kMaxLabelText)
+        return;
     mText.assign(static_cast<std::size_t>(q) + 1, static_cast<char>('a' + r - 1));
 }
 

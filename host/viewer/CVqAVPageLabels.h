@@ -12,10 +12,11 @@ class PageNumberText {
 public:
     explicit PageNumberText(ASInt32 number = 0) : mNumber(number) {}
     // Lower-case Roman numerals; 0 (and below) gives an empty text, every
-    // thousand an "m".
+    // thousand an "m"; a number of more than a thousand "m" an empty text.
     void ToRoman();
     // Lower-case letters: 1 a, 26 z, 27 aa, 52 zz, 53 aaa; 0 gives a single
-    // space, a number below 0 an empty text.
+    // space, a number below 0 or of more than a thousand letters an empty
+    // text.
     void ToLetters();
     std::string GetText() const { return mText; }
 

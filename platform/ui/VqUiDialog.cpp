@@ -1,6 +1,7 @@
 #include "platform/ui/VqUiDialog.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -16,6 +17,7 @@
 #include <wx/radiobut.h>
 #include <wx/settings.h>
 #include <wx/slider.h>
+#include <wx/spinbutt.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -185,9 +187,74 @@ DialogBaseUnits MeasureBaseUnits(const wxFont& font)
     return BaseUnitsFromExtent(sample.x, dc.GetCharHeight());
 }
 
+namespace {
+
+// GTK draws a spin button's two halves side by side with the theme's padding
+// and needs some 70 pixels, and its hidden text some 32 in height; templates
+// laid out for narrow arrows give it less and it shows cut. Such a spin
+// takes the template's height and thin halves, and at least GTK's width
+// then: from its edit where that can spare it, else the controls after it
+// on its row move along, so that none is covered.
+#ifdef __WXGTK3__
+struct SpinStyle : wxSpinButton {
+    static void Apply(wxSpinButton* spin, const char* css)
+    {
+        const auto apply = static_cast<void (wxWindowGTK::*)(const char*)>(&SpinStyle::GTKApplyCssStyle);
+        (spin->*apply)(css);
+        spin->InvalidateBestSize();
+    }
+};
+#endif
+
+void FitSpinButtons(const std::vector<wxWindow*>& made)
+{
+    for (wxWindow* w : made) {
+        auto* spin = dynamic_cast<wxSpinButton*>(w);
+        if (!spin)
+            continue;
+        const wxRect rect = spin->GetRect();
+        const bool narrow = rect.width < spin->GetBestSize().x;
+#ifdef __WXGTK3__
+        SpinStyle::Apply(spin, narrow ? "entry, button { min-height: 0; } button { padding-left: 1px; "
+                                        "padding-right: 1px; min-width: 0; }"
+                                      : "entry, button { min-height: 0; }");
+#endif
+        if (!narrow)
+            continue;
+        const int grow = spin->GetBestSize().x - rect.width;
+        if (grow <= 0)
+            continue;
+        const auto sibling = [&](wxWindow* other) {
+            return other != spin && other->GetParent() == spin->GetParent() && !dynamic_cast<wxStaticBox*>(other);
+        };
+        const auto onRow = [&](const wxRect& r) { return r.y <= rect.GetBottom() && r.GetBottom() >= rect.y; };
+        // The edit it serves, on its left, gives the room while it keeps
+        // two thirds of its width: nothing else moves.
+        wxWindow* buddy = nullptr;
+        for (wxWindow* other : made)
+            if (sibling(other) && onRow(other->GetRect()) && other->GetRect().GetRight() + 1 == rect.x)
+                buddy = other;
+        if (buddy && (buddy->GetSize().x - grow) * 3 >= buddy->GetSize().x * 2) {
+            const wxRect b = buddy->GetRect();
+            buddy->SetSize(b.x, b.y, b.width - grow, b.height);
+            spin->SetSize(rect.x - grow, rect.y, rect.width + grow, rect.height);
+            continue;
+        }
+        spin->SetSize(rect.x, rect.y, rect.width + grow, rect.height);
+        for (wxWindow* other : made) {
+            const wxRect r = other->GetRect();
+            if (sibling(other) && onRow(r) && r.x > rect.GetRight())
+                other->Move(r.x + grow, r.y);
+        }
+    }
+}
+
+}  // namespace
+
 void CreateTemplateControls(wxWindow* parent, const DialogTemplate& tmpl, const DialogBaseUnits& base,
                             const wxFont& font, const CustomControlFactory& create)
 {
+    std::vector<wxWindow*> made;
     ControlKind previous = ControlKind::Label;
     for (std::size_t i = 0; i < tmpl.controlCount; ++i) {
         const ControlTemplate& c = tmpl.controls[i];
@@ -209,7 +276,9 @@ void CreateTemplateControls(wxWindow* parent, const DialogTemplate& tmpl, const 
             w->Disable();
         if (c.style & kStyleHidden)
             w->Hide();
+        made.push_back(w);
     }
+    FitSpinButtons(made);
 }
 
 // ---- owners of modal windows

@@ -5,7 +5,10 @@
 #include <initializer_list>
 #include <string>
 
+#include <wx/app.h>
 #include <wx/icon.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
 
 #include "core/hft/VqAVTypes.h"
 
@@ -23,6 +26,27 @@ wxIcon IconOf(AVIcon icon, int size = 32);
 // header.
 bool AttachDialogHeader(wxWindow* dialog, const std::string& title, const std::string& description,
                         const wxIcon& icon);
+
+// The one page of its kind inside a property sheet's window: made there once
+// (Create() true), and made again for a sheet made anew or after the sheet
+// that held it closed. Null without a window or when it cannot be made.
+template <class Page>
+Page* KeptSheetPage(wxWeakRef<Page>& kept, wxWindow* sheet)
+{
+    if (!sheet || !wxTheApp)
+        return nullptr;
+    if (!(kept && kept->GetParent() && wxGetTopLevelParent(kept.get()) == sheet)) {
+        if (kept)
+            kept->Destroy();
+        auto* page = new Page(sheet);
+        if (!page->Create()) {
+            page->Destroy();
+            return nullptr;
+        }
+        kept = page;
+    }
+    return kept.get();
+}
 
 // The control of a template dialog or panel by its id, as its class; null
 // when it is missing or of another class.

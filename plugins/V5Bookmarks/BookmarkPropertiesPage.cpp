@@ -13,6 +13,7 @@
 #include "Libraries/ZURid/Utilities/ui/CBPTabPanel.h"
 #include "core/hft/CVqException.h"
 #include "platform/ui/VqUiIds.h"
+#include "plugins/Shared/PlugInShellUi.h"
 #include "plugins/V5Bookmarks/BookmarkProperties.h"
 
 namespace bookmarks {
@@ -107,23 +108,11 @@ wxWeakRef<CBPTABPanelProperties>& Kept()
 
 void* PropertiesPage(void* sheet, CosObj bookmark)
 {
-    auto* window = static_cast<wxWindow*>(sheet);
-    if (!window || !wxTheApp)
+    auto* page = plugshell::KeptSheetPage(Kept(), static_cast<wxWindow*>(sheet));
+    if (!page)
         return nullptr;
-    auto& kept = Kept();
-    // Made once inside the sheet; a sheet made again gets a new one.
-    if (!kept || wxGetTopLevelParent(kept.get()) != window) {
-        if (kept)
-            kept->Destroy();
-        auto* page = new CBPTABPanelProperties(window);
-        if (!page->Create()) {
-            page->Destroy();
-            return nullptr;
-        }
-        kept = page;
-    }
-    kept->SetBookmark(bookmark);
-    return static_cast<wxWindow*>(kept.get());
+    page->SetBookmark(bookmark);
+    return static_cast<wxWindow*>(page);
 }
 
 void DestroyPropertiesPage()

@@ -132,8 +132,11 @@ void CBookmarkTree::Fill(CosObj first, Item parent)
         return VqCosObjIsIndirect(obj) && above.count(VqCosObjGetID(obj)) != 0;
     };
 
+    // Every item this fill showed: a Next that loops, or children that open
+    // items share, end their level rather than fill the same items again
+    // (doubling at every shared level).
+    std::set<ASUns32> met;
     const std::function<void(CosObj, Item, int)> fillLevel = [&](CosObj item, Item under, int level) {
-        std::set<ASUns32> met;
         for (std::size_t n = 0; n < kMaxChain && VqCosObjGetType(item) == CosDict && !isAbove(item); ++n) {
             if (VqCosObjIsIndirect(item) && !met.insert(VqCosObjGetID(item)).second)
                 break;

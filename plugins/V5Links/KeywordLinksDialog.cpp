@@ -5,7 +5,6 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/clrpicker.h>
-#include <wx/spinbutt.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
@@ -20,6 +19,7 @@
 #include "plugins/V5Links/KeywordLinks.h"
 #include "plugins/V5Links/KeywordSearch.h"
 #include "plugins/V5Links/KeywordSettings.h"
+#include "plugins/V5Links/LinkPropertyRows.h"
 #include "plugins/V5Links/LinkStyleAction.h"
 #include "plugins/V5Links/LinksStrings.h"
 
@@ -37,6 +37,8 @@ using namespace vq::hft;
 constexpr int kFind = 1043, kAction = 1028, kExact = 1045, kDestination = 1047, kLinkType = 1076, kWidth = 1078,
               kStyle = 1077, kColor = 1001, kMagnification = 1080, kZoom = 1081, kSpin = 1011, kCreateAll = 1082,
               kCreate = 1083;
+constexpr LinkPropertyIds kKeywordLinkProperties = {kLinkType, kWidth, kStyle, kColor, kMagnification, kZoom, kSpin};
+constexpr int kKeywordLinkZoomLow = 9, kKeywordLinkZoomHigh = 1600;
 
 constexpr ControlTemplate kKeywordLinksControls[] = {
     {-1, ControlKind::Label, "Fi&nd:", {10, 10, 28, 8}, kStyleNone},
@@ -85,12 +87,7 @@ public:
 protected:
     wxWindow* CreateCustomControl(wxWindow* parent, const ControlTemplate& control, const wxRect& rect) override
     {
-        if (control.id == kSpin) {
-            auto* spin = new wxSpinButton(parent, WxId(kSpin), rect.GetPosition(), rect.GetSize(), wxSP_VERTICAL);
-            spin->SetRange(9, 1600);
-            return spin;
-        }
-        return new wxColourPickerCtrl(parent, WxId(control.id), *wxBLACK, rect.GetPosition(), rect.GetSize());
+        return MakeLinkPropertyControl(parent, control, rect, kKeywordLinkProperties, kKeywordLinkZoomLow, kKeywordLinkZoomHigh);
     }
 
     bool OnInitDialog() override
@@ -101,29 +98,14 @@ protected:
         }
         AppendChoices(ControlOf<wxChoice>(*this, kAction), {"Go to a page in this document", "Go to a page in another document",
                                              "Open a web link", "Go to next instance", "No action"});
-        AppendChoices(ControlOf<wxChoice>(*this, kLinkType), {"Invisible rectangle", "Visible rectangle"});
-        AppendChoices(ControlOf<wxChoice>(*this, kWidth), {"Thin", "Medium", "Thick"});
-        AppendChoices(ControlOf<wxChoice>(*this, kStyle), {"Solid", "Dashed", "Underline"});
-        AppendChoices(ControlOf<wxChoice>(*this, kMagnification),
-             {"Inherit zoom", "Zoom", "Fit width", "Fit height", "Fit page", "Fit visible"});
         ControlOf<wxTextCtrl>(*this, kFind)->SetMaxLength(kMaxFindChars);
 
         const KeywordFields f = LoadKeywordFields(mEngine.Cab());
         ControlOf<wxTextCtrl>(*this, kFind)->ChangeValue(wxString::FromUTF8(f.find.c_str()));
         ControlOf<wxCheckBox>(*this, kExact)->SetValue(f.exact);
         SelectOrFirst(ControlOf<wxChoice>(*this, kAction), f.actionType);
-        SelectOrFirst(ControlOf<wxChoice>(*this, kLinkType), f.styleType);
-        SelectOrFirst(ControlOf<wxChoice>(*this, kStyle), f.style);
-        SelectOrFirst(ControlOf<wxChoice>(*this, kWidth), f.width);
-        SelectOrFirst(ControlOf<wxChoice>(*this, kMagnification), f.magnification);
-        ControlOf<wxTextCtrl>(*this, kZoom)->ChangeValue(wxString::Format("%d", f.zoom));
-        if (auto* spin = ControlOf<wxSpinButton>(*this, kSpin)) {
-            spin->SetValue(std::clamp(f.zoom, 9, 1600));
-            spin->Bind(wxEVT_SPIN, [this](wxSpinEvent& e) {
-                ControlOf<wxTextCtrl>(*this, kZoom)->ChangeValue(wxString::Format("%d", e.GetPosition()));
-            });
-        }
-        ControlOf<wxColourPickerCtrl>(*this, kColor)->SetColour(wxColour(f.color.red, f.color.green, f.color.blue));
+        ShowLinkProperties(*this, kKeywordLinkProperties, {f.styleType, f.width, f.style, f.color, f.magnification, f.zoom},
+                           kKeywordLinkZoomLow, kKeywordLinkZoomHigh);
 
         Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCreate(); }, WxId(kCreate));
         Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCreateAll(); }, WxId(kCreateAll));
@@ -228,12 +210,7 @@ private:
     }
     void UpdateControls()
     {
-        const bool visible = ControlOf<wxChoice>(*this, kLinkType)->GetSelection() == 1;
-        for (int id : {kWidth, kStyle, kColor})
-            Item(id)->Enable(visible);
-        const bool zoom = ControlOf<wxChoice>(*this, kMagnification)->GetSelection() == 1;
-        Item(kZoom)->Enable(zoom);
-        Item(kSpin)->Enable(zoom);
+        EnableLinkProperties(*this, kKeywordLinkProperties);
         Item(kCreate)->Enable(mEngine.CanCreate());
         Item(kCreateAll)->Enable(!ControlOf<wxTextCtrl>(*this, kFind)->IsEmpty());
     }

@@ -146,23 +146,11 @@ wxWeakRef<CVqObjPropsTabLinkAppearanceDlg>& KeptAppearancePanel()
 void* LinkAppearancePage(void* sheet, CosObj annot)
 {
     // A window needs the toolkit: a host without windows gets none.
-    auto* window = static_cast<wxWindow*>(sheet);
-    if (!window || !wxTheApp)
+    auto* page = plugshell::KeptSheetPage(KeptAppearancePanel(), static_cast<wxWindow*>(sheet));
+    if (!page)
         return nullptr;
-    auto& kept = KeptAppearancePanel();
-    // The sheet's window owns the page: a sheet that closed took it along.
-    if (!(kept && kept->GetParent() && wxGetTopLevelParent(kept.get()) == window)) {
-        if (kept)
-            kept->Destroy();
-        auto* page = new CVqObjPropsTabLinkAppearanceDlg(window);
-        if (!page->Create()) {
-            page->Destroy();
-            return nullptr;
-        }
-        kept = page;
-    }
-    kept->LoadFromAnnot(annot);
-    return static_cast<wxWindow*>(kept.get());
+    page->LoadFromAnnot(annot);
+    return static_cast<wxWindow*>(page);
 }
 
 void DisableLinkAppearancePage()

@@ -5,7 +5,6 @@
 #include <wx/choice.h>
 #include <wx/clrpicker.h>
 #include <wx/radiobut.h>
-#include <wx/spinbutt.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
@@ -16,6 +15,7 @@
 #include "plugins/PlugInIcons.h"
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/Shared/PlugInShellUi.h"
+#include "plugins/V5Links/LinkPropertyRows.h"
 #include "plugins/V5Links/LinkStyleAction.h"
 #include "plugins/V5Links/LinksPlugIn.h"
 #include "plugins/V5Links/LinksStrings.h"
@@ -34,6 +34,8 @@ using namespace vq::hft;
 
 constexpr int kPageLinkType = 1024, kPageLinkWidth = 1025, kPageLinkStyle = 1027, kPageLinkColor = 1001, kPageLinkMagnification = 1026, kPageLinkZoom = 1035,
               kPageLinkSpin = 1008, kScan = 1030, kDefined = 1033, kRangeRadio = 1031, kRange = 1034;
+constexpr LinkPropertyIds kPageLinkProperties = {kPageLinkType, kPageLinkWidth, kPageLinkStyle, kPageLinkColor, kPageLinkMagnification, kPageLinkZoom, kPageLinkSpin};
+constexpr int kPageLinkZoomLow = 12, kPageLinkZoomHigh = 6400;
 
 constexpr ControlTemplate kPageLinksControls[] = {
     {-1, ControlKind::GroupBox, "Link properties", {7, 7, 226, 112}, kStyleNone},
@@ -110,12 +112,7 @@ public:
 protected:
     wxWindow* CreateCustomControl(wxWindow* parent, const ControlTemplate& control, const wxRect& rect) override
     {
-        if (control.id == kPageLinkSpin) {
-            auto* spin = new wxSpinButton(parent, WxId(kPageLinkSpin), rect.GetPosition(), rect.GetSize(), wxSP_VERTICAL);
-            spin->SetRange(12, 6400);
-            return spin;
-        }
-        return new wxColourPickerCtrl(parent, WxId(control.id), *wxBLACK, rect.GetPosition(), rect.GetSize());
+        return MakeLinkPropertyControl(parent, control, rect, kPageLinkProperties, kPageLinkZoomLow, kPageLinkZoomHigh);
     }
     bool OnInitDialog() override
     {
@@ -124,30 +121,15 @@ protected:
             plugshell::RegisterNotifications(kNotifications, PlugInIdentity());
         } catch (const CVqException&) {
         }
-        AppendChoices(ControlOf<wxChoice>(*this, kPageLinkType), {"Invisible rectangle", "Visible rectangle"});
-        AppendChoices(ControlOf<wxChoice>(*this, kPageLinkWidth), {"Thin", "Medium", "Thick"});
-        AppendChoices(ControlOf<wxChoice>(*this, kPageLinkStyle), {"Solid", "Dashed", "Underline"});
-        AppendChoices(ControlOf<wxChoice>(*this, kPageLinkMagnification),
-             {"Inherit zoom", "Zoom", "Fit width", "Fit height", "Fit page", "Fit visible"});
         AppendChoices(ControlOf<wxChoice>(*this, kDefined),
              {"All pages", "Odd pages", "Even pages", "First page", "Last page", "Current page"});
         const PageLinksFields f = LoadPageLinksFields(mCab);
-        SelectOrFirst(ControlOf<wxChoice>(*this, kPageLinkType), f.styleType);
-        SelectOrFirst(ControlOf<wxChoice>(*this, kPageLinkWidth), f.width);
-        SelectOrFirst(ControlOf<wxChoice>(*this, kPageLinkStyle), f.style);
-        SelectOrFirst(ControlOf<wxChoice>(*this, kPageLinkMagnification), f.magnification);
+        ShowLinkProperties(*this, kPageLinkProperties, {f.styleType, f.width, f.style, f.color, f.magnification, f.zoom},
+                           kPageLinkZoomLow, kPageLinkZoomHigh);
         SelectOrFirst(ControlOf<wxChoice>(*this, kDefined), f.defined);
-        ControlOf<wxTextCtrl>(*this, kPageLinkZoom)->ChangeValue(wxString::Format("%d", f.zoom));
         ControlOf<wxRadioButton>(*this, kScan)->SetValue(f.defType == 0);
         ControlOf<wxRadioButton>(*this, kRangeRadio)->SetValue(f.defType != 0);
         ControlOf<wxTextCtrl>(*this, kRange)->ChangeValue(wxString::FromUTF8(f.range.c_str()));
-        ControlOf<wxColourPickerCtrl>(*this, kPageLinkColor)->SetColour(wxColour(f.color.red, f.color.green, f.color.blue));
-        if (auto* spin = ControlOf<wxSpinButton>(*this, kPageLinkSpin)) {
-            spin->SetValue(std::clamp(f.zoom, 12, 6400));
-            spin->Bind(wxEVT_SPIN, [this](wxSpinEvent& e) {
-                ControlOf<wxTextCtrl>(*this, kPageLinkZoom)->ChangeValue(wxString::Format("%d", e.GetPosition()));
-            });
-        }
         for (int id : {kPageLinkType, kPageLinkMagnification})
             ControlOf<wxChoice>(*this, id)->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { UpdateControls(); });
         Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { UpdateControls(); });
@@ -203,12 +185,7 @@ private:
     }
     void UpdateControls()
     {
-        const bool visible = ControlOf<wxChoice>(*this, kPageLinkType)->GetSelection() == 1;
-        for (int id : {kPageLinkWidth, kPageLinkStyle, kPageLinkColor})
-            Item(id)->Enable(visible);
-        const bool zoom = ControlOf<wxChoice>(*this, kPageLinkMagnification)->GetSelection() == 1;
-        Item(kPageLinkZoom)->Enable(zoom);
-        Item(kPageLinkSpin)->Enable(zoom);
+        EnableLinkProperties(*this, kPageLinkProperties);
         Item(kRange)->Enable(!ControlOf<wxRadioButton>(*this, kScan)->GetValue());
     }
 

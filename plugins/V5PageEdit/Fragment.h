@@ -69,7 +69,7 @@ public:
     void FixBookmarks();
     // Drops the action of items whose local destination is no page of the
     // part; one item's error does not end the pass.
-    void CleanBookmarkActions(CosObj item, int depth = 0);
+    void CleanBookmarkActions(CosObj item);
 
 private:
     void RebuildOutline();
@@ -86,10 +86,15 @@ private:
     // Makes target (a dictionary) a GoToR to part's file.
     void MakeRemote(CosObj target, ASInt32 part);
     void CopyRootData();
-    void CopyNameTreeNode(CosObj source, CosObj target, int depth);
+    // A node met before (Kids shared or looping) is copied as null: the
+    // part's tree is a tree, each source node copied once.
+    void CopyNameTreeNode(CosObj source, CosObj target, int depth, std::set<ASUns32>& copied);
     bool RemoveBeads();
     bool RepairLinks();
-    void WalkOutline(CosObj source, CosObj target, int depth, bool& local);
+    // walked holds every source item met, as RebuildItem's visited does:
+    // items sharing children are walked once, in the order they were built.
+    void WalkOutline(CosObj source, CosObj target, int depth, bool& local, std::set<ASUns32>& walked);
+    void CleanBookmarkItem(CosObj item, int depth, std::set<ASUns32>& walked);
     void FixBookmarkAction(CosObj source, CosObj target);
     bool LeadsIntoPart(CosObj item);
     // The action of an item whose GoToR leads into this part: a GoTo to its

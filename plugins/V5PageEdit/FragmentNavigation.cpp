@@ -394,16 +394,19 @@ void Fragment::CopyNames()
         }
         const CosObj dests = VqCosNewDict(mCosDoc, 1, 1);
         VqCosDictPut(names, Atom("Dests"), dests);
-        CopyNameTreeNode(VqCosDictGet(sourceNames, Atom("Dests")), dests, 0);
+        std::set<ASUns32> copied;
+        CopyNameTreeNode(VqCosDictGet(sourceNames, Atom("Dests")), dests, 0, copied);
     } catch (const CVqException&) {
         ShowErrorBox(kNavigationErrorSource, kLineNames, 0);
     }
 }
 
-void Fragment::CopyNameTreeNode(CosObj source, CosObj target, int depth)
+void Fragment::CopyNameTreeNode(CosObj source, CosObj target, int depth, std::set<ASUns32>& copied)
 {
     if (TypeOf(source) != CosDict || TypeOf(target) != CosDict || depth >= kMaxOutlineDepth)
         return;
+    if (VqCosObjIsIndirect(source))
+        copied.insert(VqCosObjGetID(source));
     const CosObj kids = VqCosDictGet(source, Atom("Kids"));
     if (TypeOf(kids) == CosArray) {
         const ASInt32 n = VqCosArrayLength(kids);
@@ -411,13 +414,13 @@ void Fragment::CopyNameTreeNode(CosObj source, CosObj target, int depth)
         VqCosDictPut(target, Atom("Kids"), copy);
         for (ASInt32 i = 0; i < n; ++i) {
             const CosObj kid = VqCosArrayGet(kids, i);
-            if (TypeOf(kid) != CosDict) {
+            if (TypeOf(kid) != CosDict || (VqCosObjIsIndirect(kid) && copied.count(VqCosObjGetID(kid)))) {
                 VqCosArrayInsert(copy, i, VqCosNewNull());
                 continue;
             }
             const CosObj node = VqCosNewDict(mCosDoc, 1, 2);
             VqCosArrayInsert(copy, i, node);
-            CopyNameTreeNode(kid, node, depth + 1);
+            CopyNameTreeNode(kid, node, depth + 1, copied);
         }
     }
     const CosObj limits = VqCosDictGet(source, Atom("Limits"));
@@ -568,13 +571,14 @@ void Fragment::FixBookmarks()
         if (TypeOf(wFirst) != CosDict || TypeOf(dFirst) != CosDict)
             return;
         bool local = false;
-        WalkOutline(w, d, 0, local);
+        std::set<ASUns32> walked;
+        WalkOutline(w, d, 0, local, walked);
     } catch (const CVqException&) {
         ShowErrorBox(kNavigationErrorSource, kLineWalk, 0);
     }
 }
 
-void Fragment::WalkOutline(CosObj s, CosObj t, int depth, bool& local)
+void Fragment::WalkOutline(CosObj s, CosObj t, int depth, bool& local, std::set<ASUns32>& walked)
 {
     ++mOutlineCounter;
     if (TypeOf(s) != CosDict || TypeOf(t) != CosDict || depth >= kMaxOutlineDepth)
@@ -602,17 +606,16 @@ void Fragment::WalkOutline(CosObj s, CosObj t, int depth, bool& local)
         else if (state == 2 || state == 3)
             VqPDBookmarkSetOpen(t, 0);
     }
-    std::set<ASUns32> visited;
     CosObj ct = VqPDBookmarkGetFirstChild(t);
     for (CosObj cs = VqPDBookmarkGetFirstChild(s); TypeOf(cs) == CosDict; cs = VqPDBookmarkGetNext(cs)) {
-        if (VqCosObjIsIndirect(cs) && !visited.insert(VqCosObjGetID(cs)).second)
+        if (VqCosObjIsIndirect(cs) && !walked.insert(VqCosObjGetID(cs)).second)
             break;
         if (TypeOf(ct) != CosDict) {
             ShowMessageBox(mismatch);
             return;
         }
         bool childLocal = false;
-        WalkOutline(cs, ct, depth + 1, childLocal);
+        WalkOutline(cs, ct, depth + 1, childLocal, walked);
         local = local || childLocal;
         ct = VqPDBookmarkGetNext(ct);
     }
@@ -663,7 +666,13 @@ bool Fragment::LeadsIntoPart(CosObj item)
     }
 }
 
-void Fragment::CleanBookmarkActions(CosObj item, int depth)
+void Fragment::CleanBookmarkActions(CosObj item)
+{
+    std::set<ASUns32> walked;
+    CleanBookmarkItem(item, 0, walked);
+}
+
+void Fragment::CleanBookmarkItem(CosObj item, int depth, std::set<ASUns32>& walked)
 {
     if (TypeOf(item) != CosDict || depth >= kMaxOutlineDepth)
         return;
@@ -685,12 +694,11 @@ void Fragment::CleanBookmarkActions(CosObj item, int depth)
         }
     } catch (const CVqException&) {
     }
-    std::set<ASUns32> visited;
     for (CosObj child = VqPDBookmarkGetFirstChild(item); TypeOf(child) == CosDict;
          child = VqPDBookmarkGetNext(child)) {
-        if (VqCosObjIsIndirect(child) && !visited.insert(VqCosObjGetID(child)).second)
+        if (VqCosObjIsIndirect(child) && !walked.insert(VqCosObjGetID(child)).second)
             break;
-        CleanBookmarkActions(child, depth + 1);
+        CleanBookmarkItem(child, depth + 1, walked);
     }
 }
 

@@ -81,8 +81,8 @@ void FreeTurn(void* data)
     delete t;
 }
 
-// The request checked before anything changes: the parser's message is
-// shown and nothing happens.
+}  // namespace
+
 bool ReadRequest(PDDoc doc, ASCab request, RequestPages& pages)
 {
     pages = SelectedPages(request, VqPDDocGetNumPages(doc));
@@ -91,8 +91,6 @@ bool ReadRequest(PDDoc doc, ASCab request, RequestPages& pages)
     VqAVAlertNote(pages.message.c_str());
     return false;
 }
-
-}  // namespace
 
 void SetDeleteDialog(RequestDialog dialog) { gDeleteDialog = dialog; }
 void SetRotateDialog(RequestDialog dialog) { gRotateDialog = dialog; }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/hft/VqTypes.h"
+#include "plugins/V5PageEdit/PageRequests.h"
 
 namespace pageedit {
 
@@ -24,6 +25,10 @@ void SetPaneSelection(PaneSelection selection);
 // The pane's selection for the document; false when the pane's current list
 // is not that document's.
 bool PaneSelectionOf(AVDoc doc, std::vector<ASInt32>& selected);
+
+// The pages of the request, checked before anything changes: false, with
+// the parser's message shown, when its range is refused.
+bool ReadRequest(PDDoc doc, ASCab request, RequestPages& pages);
 
 // The entry of a command on a preference section: the page count, the
 // current page and the pane's selection go into the section, then the

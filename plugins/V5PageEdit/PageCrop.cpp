@@ -12,6 +12,7 @@
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
 #include "platform/ui/model/VqUiDataExchange.h"
+#include "plugins/V5PageEdit/PageCommands.h"
 #include "plugins/V5PageEdit/PageEditGlobal.h"
 #include "plugins/V5PageEdit/PageEditStrings.h"
 #include "plugins/V5PageEdit/PageProgress.h"
@@ -173,11 +174,8 @@ bool CropPages(PDDoc doc, ASCab request)
     RequestPages pages;
     std::array<ASFixed, 4> margins{};
     try {
-        pages = SelectedPages(request, VqPDDocGetNumPages(doc));
-        if (!pages.message.empty()) {
-            VqAVAlertNote(pages.message.c_str());
+        if (!ReadRequest(doc, request, pages))
             return false;
-        }
         for (int side = 0; side < 4; ++side)
             margins[side] = MarginOf(request, kMarginKeys[side]);
     } catch (const CVqException& e) {

@@ -55,8 +55,10 @@ CosObj OutlineRootOf(PDDoc doc)
     return VqCosObjGetType(root) == CosDict ? VqCosDictGet(root, VqASAtomFromString("Outlines")) : VqCosNewNull();
 }
 
-// The working copy's items open as the source's, pair by pair.
-void CopyOpenStates(CosObj source, CosObj working, int depth)
+// The working copy's items open as the source's, pair by pair. walked holds
+// every source item met: items that share children, or lead back to an
+// ancestor, are walked once.
+void CopyOpenStates(CosObj source, CosObj working, int depth, std::set<ASUns32>& walked)
 {
     if (VqCosObjGetType(source) != CosDict || VqCosObjGetType(working) != CosDict || depth >= 256)
         return;
@@ -65,12 +67,11 @@ void CopyOpenStates(CosObj source, CosObj working, int depth)
     if (depth > 0)
         VqPDBookmarkSetOpen(working, VqPDBookmarkIsOpen(source));
     CosObj w = VqPDBookmarkGetFirstChild(working);
-    std::set<ASUns32> visited;
     for (CosObj s = VqPDBookmarkGetFirstChild(source);
          VqCosObjGetType(s) == CosDict && VqCosObjGetType(w) == CosDict; s = VqPDBookmarkGetNext(s)) {
-        if (VqCosObjIsIndirect(s) && !visited.insert(VqCosObjGetID(s)).second)
+        if (VqCosObjIsIndirect(s) && !walked.insert(VqCosObjGetID(s)).second)
             break;
-        CopyOpenStates(s, w, depth + 1);
+        CopyOpenStates(s, w, depth + 1, walked);
         w = VqPDBookmarkGetNext(w);
     }
 }
@@ -437,7 +438,8 @@ bool SplitEngine::OpenWorkingCopy()
     }
     if (mOptions.bookmarkState == 0) {
         try {
-            CopyOpenStates(OutlineRootOf(mSource), OutlineRootOf(mWorking), 0);
+            std::set<ASUns32> walked;
+            CopyOpenStates(OutlineRootOf(mSource), OutlineRootOf(mWorking), 0, walked);
         } catch (const CVqException&) {
             ShowErrorBox("SplitEngine", 878, 0);
         }

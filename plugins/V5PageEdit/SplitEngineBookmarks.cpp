@@ -138,26 +138,19 @@ bool SplitEngineBookmarks::HasBookmarks()
     return true;
 }
 
-void SplitEngineBookmarks::Walk(CosObj item, int depth, std::vector<ASUns32>& path)
+void SplitEngineBookmarks::Walk(CosObj item, int depth, std::set<ASUns32>& walked)
 {
     if (VqCosObjGetType(item) != CosDict || depth > kMaxOutlineDepth)
         return;
     if (depth > 0 && depth >= mOptions.lowerLevel && depth <= mOptions.upperLevel)
         Process(item);
-    std::set<ASUns32> visited;
     for (CosObj child = VqPDBookmarkGetFirstChild(item); VqCosObjGetType(child) == CosDict;
          child = VqPDBookmarkGetNext(child)) {
-        if (VqCosObjIsIndirect(child)) {
-            const ASUns32 id = VqCosObjGetID(child);
-            // An item that leads back to itself or an ancestor ends its level.
-            if (!visited.insert(id).second || std::find(path.begin(), path.end(), id) != path.end())
-                break;
-            path.push_back(id);
-            Walk(child, depth + 1, path);
-            path.pop_back();
-        } else {
-            Walk(child, depth + 1, path);
-        }
+        // An item met before (itself, an ancestor, or one whose children
+        // another item shares) ends its level.
+        if (VqCosObjIsIndirect(child) && !walked.insert(VqCosObjGetID(child)).second)
+            break;
+        Walk(child, depth + 1, walked);
     }
 }
 
@@ -195,8 +188,8 @@ bool SplitEngineBookmarks::ComputeParts()
     mEntries.clear();
     try {
         const CosObj root = VqCosDocGetRoot(VqPDDocGetCosDoc(mSource));
-        std::vector<ASUns32> path;
-        Walk(VqCosDictGet(root, VqASAtomFromString("Outlines")), 0, path);
+        std::set<ASUns32> walked;
+        Walk(VqCosDictGet(root, VqASAtomFromString("Outlines")), 0, walked);
     } catch (const CVqException&) {
         ShowErrorBox("SplitEngineBookmarks", 600, 0);
         return false;

@@ -3,6 +3,7 @@
 // chosen levels (top-level bookmarks are level 1) and runs to the page
 // before the next; the bookmark's title names the part.
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,9 @@ protected:
 
 private:
     bool HasBookmarks();
-    void Walk(CosObj item, int depth, std::vector<ASUns32>& path);
+    // walked holds every item met so far: an outline whose items share
+    // children is walked as a tree, each item once.
+    void Walk(CosObj item, int depth, std::set<ASUns32>& walked);
     void Process(CosObj bookmark);
     ASInt32 PartFirstPage(std::size_t i) const;
     ASInt32 PartLastPage(std::size_t i) const;

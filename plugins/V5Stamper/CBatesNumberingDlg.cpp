@@ -158,15 +158,8 @@ protected:
         Limit(kIdStartAt, 32);
         Limit(kIdSuffix, 255);
         Limit(kIdPreview, 4000);
-        for (const auto& s : kSpins) {
-            if (auto* spin = Get<wxSpinButton>(s.spin)) {
-                spin->SetRange(s.low, s.high);
-                const int edit = s.edit;
-                spin->Bind(wxEVT_SPIN, [this, spin, edit](wxSpinEvent&) {
-                    SetText(edit, std::to_string(spin->GetValue()));
-                });
-            }
-        }
+        for (const auto& s : kSpins)
+            marks::BindNumberSpin(*this, s.spin, s.edit, s.low, s.high);
         if (wxWindow* counter = Item(kIdCounter))
             counter->Show(mShowCounter);
         SetUserData();

@@ -254,15 +254,6 @@ protected:
         return new wxSpinButton(parent, WxId(control.id), rect.GetPosition(), rect.GetSize(),
                                 wxSP_VERTICAL | wxSP_ARROW_KEYS);
     }
-    void BindSpin(int spinId, int editId, int low, int high)
-    {
-        if (auto* spin = Get<wxSpinButton>(spinId)) {
-            spin->SetRange(low, high);
-            spin->Bind(wxEVT_SPIN, [this, spin, editId](wxSpinEvent&) {
-                SetText(editId, std::to_string(spin->GetValue()));
-            });
-        }
-    }
 };
 
 // ---- The design dialog -------------------------------------------------
@@ -320,7 +311,7 @@ protected:
         const bool header = GetProfileKind() == kHeaderProfiles;
         const int kind = mModel.Kind();
         for (const auto& s : kSpins)
-            BindSpin(s.spin, s.edit, s.low, s.high);
+            marks::BindNumberSpin(*this, s.spin, s.edit, s.low, s.high);
         Fill(kIdUnit, {std::begin(kUnits), std::end(kUnits)});
         Fill(kIdHorizontalFrom, {"From left", "From right", "From center"});
         Fill(kIdVerticalFrom, {"From top", "From bottom", "From center"});
@@ -336,14 +327,14 @@ protected:
             Fill(kIdDynamicText, tokens);
             Fill(kIdFontType, {"Standard", "System"});
             Fill(kIdLineSpacing, {"Single", "1 1/2", "Double"});
-            BindSpin(kIdSizeSpin, kIdFontSize, 6, 72);
+            marks::BindNumberSpin(*this, kIdSizeSpin, kIdFontSize, 6, 72);
             SetTitle(wxString::FromUTF8(WatermarkString(header ? kStrDesignTextHeader : kStrDesignTextWatermark)));
             if (wxWindow* label = Item(kIdTextNameLabel))
                 label->SetLabel(wxString::FromUTF8(WatermarkString(header ? kStrHeaderFooterName : kStrWatermarkName)));
             // A multi-line edit takes no length limit here: Save checks it.
         } else {
-            BindSpin(kIdSizeSpin, kIdSize, 1, 4800);
-            BindSpin(kIdPageSpin, kIdPageNumber, 1, 1000000000);
+            marks::BindNumberSpin(*this, kIdSizeSpin, kIdSize, 1, 4800);
+            marks::BindNumberSpin(*this, kIdPageSpin, kIdPageNumber, 1, 1000000000);
             const int title = kind == 1 ? (header ? kStrDesignImageHeader : kStrDesignImageWatermark)
                                         : (header ? kStrDesignPdfHeader : kStrDesignPdfWatermark);
             SetTitle(wxString::FromUTF8(WatermarkString(title)));

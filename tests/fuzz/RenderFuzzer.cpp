@@ -85,8 +85,9 @@ void DrawPage(PDDoc doc, VFRDocument rd, int index)
     try {
         ASFixedRect box{};
         VqPDPageGetCropBox(page, &box);
-        const double w = std::abs(box.right - box.left) / 65536.0 * kScale;
-        const double h = std::abs(box.top - box.bottom) / 65536.0 * kScale;
+        // In double: a box across the whole fixed range overflows an int.
+        const double w = std::abs(double(box.right) - box.left) / 65536.0 * kScale;
+        const double h = std::abs(double(box.top) - box.bottom) / 65536.0 * kScale;
         const int width = static_cast<int>(std::min(w, 2000.0)) + 1;
         const int height = static_cast<int>(std::min(h, 2000.0)) + 1;
         rp = gRenderer.loadPage(rd, page);

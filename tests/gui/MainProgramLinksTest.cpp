@@ -14,6 +14,8 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/radiobut.h>
+#include <wx/spinbutt.h>
+#include <wx/statbox.h>
 #include <wx/clrpicker.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -293,6 +295,20 @@ void Send(wxWindow* dialog, int id, wxEventType type = wxEVT_BUTTON, int selecti
     (control ? control : dialog)->ProcessWindowEvent(e);
 }
 
+// The zoom's spin button shows whole: as wide as GTK asks at the least,
+// within its window, over no other control.
+void ExpectSpinShowsWhole(wxWindow* dialog, int id)
+{
+    auto* spin = dynamic_cast<wxSpinButton*>(wxWindow::FindWindowById(vq::ui::WxId(id), dialog));
+    ASSERT_NE(spin, nullptr);
+    const wxRect rect = spin->GetRect();
+    EXPECT_GE(rect.width, spin->GetBestSize().x);
+    EXPECT_LE(rect.GetRight(), spin->GetParent()->GetClientSize().x);
+    for (wxWindow* other : spin->GetParent()->GetChildren())
+        if (other != spin && other->IsShown() && !dynamic_cast<wxStaticBox*>(other))
+            EXPECT_FALSE(other->GetRect().Intersects(rect)) << other->GetLabel() << " lies under the spin";
+}
+
 TEST_F(MainProgramLinks, KeywordLinksMadeAllAtOnceLeadToThePageChosen)
 {
     const fs::path keywords = dir.path() / "keywords.pdf";
@@ -308,6 +324,7 @@ TEST_F(MainProgramLinks, KeywordLinksMadeAllAtOnceLeadToThePageChosen)
     auto* dialog = guitest::Shown<vq::ui::TemplateDialog>();
     ASSERT_NE(dialog, nullptr) << "the modeless window shows";
     EXPECT_EQ(dialog->GetLabel().utf8_string(), "Auto Keyword Links");
+    ExpectSpinShowsWhole(dialog, 1011);
 
     dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowById(vq::ui::WxId(1043), dialog))->SetValue("Chapter Two");
     // "Go to a page in this document": its dialog takes page 7.
@@ -421,6 +438,7 @@ TEST_F(MainProgramLinks, PageNumbersOfTheContentsDraggedOverBecomeLinksToTheirPa
             dialog = top;
     ASSERT_NE(dialog, nullptr);
     guitest::KeepScreenshot("VeltoPDF-page-links-dialog");
+    ExpectSpinShowsWhole(dialog, 1008);
     Send(dialog, 1);  // Create Links: the current page
     guitest::Settle(300);
     EXPECT_NE(s.ActiveTool(), "CreatePageLink") << "the default tool again";

@@ -19,6 +19,7 @@
 #include "platform/ui/VqUiDialog.h"
 #include "platform/ui/VqUiIds.h"
 #include "tests/gui/CommentToolCheck.h"
+#include "tests/gui/PageEditProgram.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/ScreenCapture.h"
@@ -28,8 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using guitest::CommentSession;
 
-constexpr const char* kInsert = "AVRibbon:Categories:Insert";
-constexpr const char* kPanel = "AVRibbon:Panel:PageEdit";
 
 // Five pages, page n showing "Marker n".
 std::string MarkedPdf()
@@ -75,31 +74,12 @@ std::vector<std::string> Sequence(const fs::path& pdf)
     return out;
 }
 
-std::vector<int> Markers(const fs::path& pdf)
-{
-    const std::string text = vqtest::CommandOutput("pdftotext '" + pdf.string() + "' - 2>&1");
-    std::vector<int> out;
-    const std::regex marker("Marker (\\d+)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), marker); it != std::sregex_iterator(); ++it)
-        out.push_back(std::stoi((*it)[1]));
-    return out;
-}
-
-// The page dialog of that title, shown.
-wxWindow* Dialog(const char* title)
-{
-    for (wxWindow* w : wxTopLevelWindows)
-        if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsShown() && d->GetTitle() == title)
-            return d;
-    return nullptr;
-}
-
 // The person chooses "Pages:", types the range and presses the default
 // button; with a picture name the screen is kept first.
 void AnswerRange(guitest::Script& script, const char* title, const std::string& range, const std::string& picture,
                  int direction = -1)
 {
-    script.Then([title] { return Dialog(title); },
+    script.Then([title] { return guitest::ShownDialog(title); },
                 [range, picture, direction](wxWindow* dialog) {
                     auto* pages = dynamic_cast<wxRadioButton*>(dialog->FindWindow(vq::ui::WxId(1095)));
                     auto* box = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(vq::ui::WxId(1009)));
@@ -136,7 +116,7 @@ protected:
     // is missing or the script did not end.
     static bool Run(CommentSession& s, const char* element, guitest::Script& script)
     {
-        if (!s.ChooseIn(kInsert, kPanel, element))
+        if (!s.ChooseIn(guitest::kInsertTab, guitest::kPageEditPanel, element))
             return false;
         guitest::WaitWhile([&] { return !script.Done(); });
         guitest::Settle(200);
@@ -150,8 +130,8 @@ TEST_F(MainProgramPageEdit, DeleteUndoDeleteAndSaveThroughTheInsertTab)
 {
     CommentSession s(dir.path(), file);
     ASSERT_TRUE(s.Ready());
-    s.ShowTab(kInsert);
-    ASSERT_NE(s.KitOf(kPanel, "AVRibbon:Panel:PageEdit:Delete", kInsert), nullptr);
+    s.ShowTab(guitest::kInsertTab);
+    ASSERT_NE(s.KitOf(guitest::kPageEditPanel, "AVRibbon:Panel:PageEdit:Delete", guitest::kInsertTab), nullptr);
     {
         guitest::Script script(4381);
         AnswerRange(script, "Delete Pages", "2,4", "VeltoPDF-pageedit-delete");
@@ -165,7 +145,7 @@ TEST_F(MainProgramPageEdit, DeleteUndoDeleteAndSaveThroughTheInsertTab)
     s.run.Send(57643);
     guitest::Settle(200);
     ASSERT_TRUE(s.Save());
-    EXPECT_EQ(Markers(file), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(guitest::Markers(file), (std::vector<int>{1, 2, 3, 4, 5}));
 
     {
         guitest::Script script(4381);
@@ -176,7 +156,7 @@ TEST_F(MainProgramPageEdit, DeleteUndoDeleteAndSaveThroughTheInsertTab)
     std::string said;
     EXPECT_TRUE(QpdfChecks(file, &said)) << said;
     EXPECT_EQ(vqtest::CommandOutput("qpdf --show-npages '" + file.string() + "'"), "3\n");
-    EXPECT_EQ(Markers(file), (std::vector<int>{1, 3, 5}));
+    EXPECT_EQ(guitest::Markers(file), (std::vector<int>{1, 3, 5}));
 }
 
 TEST_F(MainProgramPageEdit, RotateTurnsEachNamedPageOnceAndDrawsLikePoppler)
@@ -184,7 +164,7 @@ TEST_F(MainProgramPageEdit, RotateTurnsEachNamedPageOnceAndDrawsLikePoppler)
     {
         CommentSession s(dir.path(), file);
         ASSERT_TRUE(s.Ready());
-        s.ShowTab(kInsert);
+        s.ShowTab(guitest::kInsertTab);
         guitest::Script script(4382);
         AnswerRange(script, "Rotate Pages", "1-3,2", "VeltoPDF-pageedit-rotate", 0);
         ASSERT_TRUE(Run(s, "AVRibbon:Panel:PageEdit:Rotate", script));
@@ -229,10 +209,10 @@ TEST_F(MainProgramPageEdit, InsertPagesOfAnotherFileBeforeTheFirstPage)
     });
     CommentSession s(dir.path(), file);
     ASSERT_TRUE(s.Ready());
-    s.ShowTab(kInsert);
+    s.ShowTab(guitest::kInsertTab);
     {
         guitest::Script script(4383);
-        script.Then([] { return Dialog("Insert Pages"); },
+        script.Then([] { return guitest::ShownDialog("Insert Pages"); },
                     [](wxWindow* dialog) {
                         const auto item = [dialog](int id) { return dialog->FindWindow(vq::ui::WxId(id)); };
                         auto* name = dynamic_cast<wxTextCtrl*>(item(1055));
@@ -273,10 +253,10 @@ TEST_F(MainProgramPageEdit, ExtractWithDeleteOpensTheCopyInANewWindow)
 {
     CommentSession s(dir.path(), file);
     ASSERT_TRUE(s.Ready());
-    s.ShowTab(kInsert);
+    s.ShowTab(guitest::kInsertTab);
     {
         guitest::Script script(4384);
-        script.Then([] { return Dialog("Extract Pages"); },
+        script.Then([] { return guitest::ShownDialog("Extract Pages"); },
                     [](wxWindow* dialog) {
                         const auto item = [dialog](int id) { return dialog->FindWindow(vq::ui::WxId(id)); };
                         auto* pages = dynamic_cast<wxRadioButton*>(item(1095));
@@ -310,7 +290,7 @@ TEST_F(MainProgramPageEdit, ExtractWithDeleteOpensTheCopyInANewWindow)
     ASSERT_TRUE(fs::exists(copy));
     std::string said;
     EXPECT_TRUE(QpdfChecks(copy, &said)) << said;
-    EXPECT_EQ(Markers(copy), (std::vector<int>{2, 3}));
+    EXPECT_EQ(guitest::Markers(copy), (std::vector<int>{2, 3}));
     EXPECT_NE(vqtest::CommandOutput("pdfinfo '" + copy.string() + "'").find("Creator:         Velto PDF Professional\n"),
               std::string::npos);
 
@@ -325,7 +305,7 @@ TEST_F(MainProgramPageEdit, ExtractWithDeleteOpensTheCopyInANewWindow)
     ASSERT_EQ(app.ActiveDocument(), source);
     ASSERT_TRUE(s.Save());
     EXPECT_TRUE(QpdfChecks(file, &said)) << said;
-    EXPECT_EQ(Markers(file), (std::vector<int>{1, 4, 5}));
+    EXPECT_EQ(guitest::Markers(file), (std::vector<int>{1, 4, 5}));
 }
 
 }  // namespace

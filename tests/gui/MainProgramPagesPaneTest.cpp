@@ -11,6 +11,7 @@
 #include <wx/uiaction.h>
 
 #include "tests/gui/CommentToolCheck.h"
+#include "tests/gui/PageEditProgram.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/ScreenCapture.h"
@@ -38,16 +39,6 @@ std::string SixPagePdf()
     }
     b.Section("/Root 1 0 R");
     return b.Bytes();
-}
-
-std::vector<int> Markers(const fs::path& pdf)
-{
-    const std::string text = vqtest::CommandOutput("pdftotext '" + pdf.string() + "' - 2>&1");
-    std::vector<int> out;
-    const std::regex marker("Marker (\\d+)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), marker); it != std::sregex_iterator(); ++it)
-        out.push_back(std::stoi((*it)[1]));
-    return out;
 }
 
 // The pane's list window, shown.
@@ -137,13 +128,13 @@ TEST_F(MainProgramPagesPane, DraggedThumbnailsMoveTheirPagesWithOneUndo)
     s.run.Send(57643);
     guitest::Settle(300);
     ASSERT_TRUE(s.Save());
-    EXPECT_EQ(Markers(file), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(guitest::Markers(file), (std::vector<int>{1, 2, 3, 4, 5, 6}));
 
     DragOneAndTwoAfterFour(list, "");
     ASSERT_TRUE(s.Save());
     const std::string said = vqtest::CommandOutput("qpdf --check '" + file.string() + "' 2>&1; echo exit $?");
     EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
-    EXPECT_EQ(Markers(file), (std::vector<int>{3, 4, 1, 2, 5, 6}));
+    EXPECT_EQ(guitest::Markers(file), (std::vector<int>{3, 4, 1, 2, 5, 6}));
 }
 
 }  // namespace

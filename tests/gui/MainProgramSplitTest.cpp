@@ -23,6 +23,7 @@
 #include "platform/ui/VqUiDialog.h"
 #include "platform/ui/VqUiIds.h"
 #include "tests/gui/CommentToolCheck.h"
+#include "tests/gui/PageEditProgram.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/ScreenCapture.h"
@@ -34,8 +35,6 @@ namespace mainprogramsplittest {
 namespace fs = std::filesystem;
 using guitest::CommentSession;
 
-constexpr const char* kInsert = "AVRibbon:Categories:Insert";
-constexpr const char* kPanel = "AVRibbon:Panel:PageEdit";
 
 std::string Ref(int page) { return std::to_string(100 + 2 * page) + " 0 R"; }
 
@@ -65,24 +64,6 @@ std::string OutlinedPdf()
     b.Object(55, "<< /Title (Section 2.1) /Parent 54 0 R /Dest [" + Ref(16) + " /Fit] >>");
     b.Section("/Root 1 0 R");
     return b.Bytes();
-}
-
-std::vector<int> Markers(const fs::path& pdf)
-{
-    const std::string text = vqtest::CommandOutput("pdftotext '" + pdf.string() + "' - 2>&1");
-    std::vector<int> out;
-    const std::regex marker("Marker (\\d+)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), marker); it != std::sregex_iterator(); ++it)
-        out.push_back(std::stoi((*it)[1]));
-    return out;
-}
-
-wxWindow* Dialog(const char* title)
-{
-    for (wxWindow* w : wxTopLevelWindows)
-        if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsShown() && d->GetTitle() == title)
-            return d;
-    return nullptr;
 }
 
 // The words of a page of the document, as the core's word finder reads them.
@@ -161,10 +142,10 @@ TEST_F(MainProgramSplit, IntoFilesOfSevenPagesThroughTheInsertTab)
     });
     CommentSession s(dir.path(), file);
     ASSERT_TRUE(s.Ready());
-    s.ShowTab(kInsert);
+    s.ShowTab(guitest::kInsertTab);
     {
         guitest::Script script(4391);
-        script.Then([] { return Dialog("Split Pages"); },
+        script.Then([] { return guitest::ShownDialog("Split Pages"); },
                     [](wxWindow* dialog) {
                         const auto item = [dialog](int id) { return dialog->FindWindow(vq::ui::WxId(id)); };
                         auto* byPages = dynamic_cast<wxRadioButton*>(item(1080));
@@ -189,7 +170,7 @@ TEST_F(MainProgramSplit, IntoFilesOfSevenPagesThroughTheInsertTab)
                         EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-split-dialog")));
                         guitest::Press(dialog, vq::ui::kIdOk);
                     });
-        ASSERT_TRUE(s.ChooseIn(kInsert, kPanel, "AVRibbon:Panel:PageEdit:Split"));
+        ASSERT_TRUE(s.ChooseIn(guitest::kInsertTab, guitest::kPageEditPanel, "AVRibbon:Panel:PageEdit:Split"));
         guitest::WaitWhile([&] { return !script.Done(); });
         guitest::Settle(200);
         ASSERT_TRUE(script.Done());
@@ -207,7 +188,7 @@ TEST_F(MainProgramSplit, IntoFilesOfSevenPagesThroughTheInsertTab)
         EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
         EXPECT_EQ(vqtest::CommandOutput("qpdf --show-npages '" + pdf.string() + "'"),
                   std::to_string(expected[part - 1].size()) + "\n");
-        EXPECT_EQ(Markers(pdf), expected[part - 1]);
+        EXPECT_EQ(guitest::Markers(pdf), expected[part - 1]);
         EXPECT_NE(vqtest::CommandOutput("pdfinfo '" + pdf.string() + "'").find("Creator:         Velto PDF Professional\n"),
                   std::string::npos);
     }
@@ -239,10 +220,10 @@ TEST_F(MainProgramSplit, PartsSplitAtChaptersOpenEachOtherFromLinksAndBookmarks)
     });
     CommentSession s(dir.path(), chapters);
     ASSERT_TRUE(s.Ready());
-    s.ShowTab(kInsert);
+    s.ShowTab(guitest::kInsertTab);
     {
         guitest::Script script(4392);
-        script.Then([] { return Dialog("Split Pages"); },
+        script.Then([] { return guitest::ShownDialog("Split Pages"); },
                     [](wxWindow* dialog) {
                         const auto item = [dialog](int id) { return dialog->FindWindow(vq::ui::WxId(id)); };
                         auto* byBookmarks = dynamic_cast<wxRadioButton*>(item(1081));
@@ -259,7 +240,7 @@ TEST_F(MainProgramSplit, PartsSplitAtChaptersOpenEachOtherFromLinksAndBookmarks)
                         guitest::Press(dialog, 1013);
                         guitest::Press(dialog, vq::ui::kIdOk);
                     });
-        ASSERT_TRUE(s.ChooseIn(kInsert, kPanel, "AVRibbon:Panel:PageEdit:Split"));
+        ASSERT_TRUE(s.ChooseIn(guitest::kInsertTab, guitest::kPageEditPanel, "AVRibbon:Panel:PageEdit:Split"));
         guitest::WaitWhile([&] { return !script.Done(); });
         guitest::Settle(300);
         ASSERT_TRUE(script.Done());

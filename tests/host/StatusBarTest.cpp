@@ -183,13 +183,16 @@ TEST(PageLabels, RomanNumeralsAndLetters)
 {
     const std::pair<ASInt32, const char*> roman[] = {{0, ""},         {4, "iv"},       {8, "viii"},
                                                      {14, "xiv"},     {49, "xlix"},    {944, "cmxliv"},
-                                                     {1999, "mcmxcix"}, {4000, "mmmm"}, {-3, ""}};
+                                                     {1999, "mcmxcix"}, {4000, "mmmm"}, {-3, ""},
+                                                     // A hostile start value makes no text of millions of letters.
+                                                     {2147483647, ""}};
     for (const auto& [n, text] : roman) {
         PageNumberText t(n);
         t.ToRoman();
         EXPECT_EQ(t.GetText(), text) << n;
     }
-    const std::pair<ASInt32, const char*> letters[] = {{0, " "}, {1, "a"}, {26, "z"}, {27, "aa"}, {52, "zz"}, {53, "aaa"}};
+    const std::pair<ASInt32, const char*> letters[] = {{0, " "},  {1, "a"},   {26, "z"},         {27, "aa"},
+                                                       {52, "zz"}, {53, "aaa"}, {2147483647, ""}};
     for (const auto& [n, text] : letters) {
         PageNumberText t(n);
         t.ToLetters();

@@ -33,8 +33,12 @@ CVqPredictor::Setup CVqPredictor::Init(const VqPredictorParams& params)
     if (!mPng && params.bitsPerComponent > 16)
         return Setup::kBadGeometry;
     const ASInt64 pixelBits = static_cast<ASInt64>(params.colors) * params.bitsPerComponent;
+    // Checked before the row is multiplied out: a huge pixel times a huge
+    // column count would overflow.
+    if (pixelBits > kMaxRowBytes * 8 || params.columns > kMaxRowBytes * 8 / pixelBits)
+        return Setup::kBadGeometry;
     const ASInt64 rowBytes = (pixelBits * params.columns + 7) / 8;
-    if (rowBytes <= 0 || rowBytes > kMaxRowBytes || (pixelBits + 7) / 8 > kMaxRowBytes)
+    if (rowBytes <= 0 || rowBytes > kMaxRowBytes)
         return Setup::kBadGeometry;
     mBytesPerPixel = static_cast<std::size_t>((pixelBits + 7) / 8);
     if (mBytesPerPixel == 0)

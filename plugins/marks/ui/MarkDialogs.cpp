@@ -1,9 +1,12 @@
 #include "plugins/marks/ui/MarkDialogs.h"
 
 #include <cstdio>
+#include <string>
 
 #include <wx/icon.h>
 #include <wx/slider.h>
+#include <wx/spinbutt.h>
+#include <wx/textctrl.h>
 #include <wx/window.h>
 
 #include "core/hft/CVqException.h"
@@ -23,6 +26,18 @@ wxWindow* gMessageParent = nullptr;
 constexpr ASInt32 kAlertIconError = 1;
 
 }  // namespace
+
+void BindNumberSpin(const vq::ui::TemplateDialog& dialog, int spinId, int editId, int low, int high)
+{
+    auto* spin = dynamic_cast<wxSpinButton*>(dialog.Item(spinId));
+    if (!spin)
+        return;
+    spin->SetRange(low, high);
+    spin->Bind(wxEVT_SPIN, [&dialog, spin, editId](wxSpinEvent&) {
+        if (auto* edit = dynamic_cast<wxTextCtrl*>(dialog.Item(editId)))
+            edit->ChangeValue(wxString::FromUTF8(std::to_string(spin->GetValue())));
+    });
+}
 
 std::string RangeMessage(const std::string& minimum, const std::string& maximum)
 {

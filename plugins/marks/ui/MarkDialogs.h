@@ -15,9 +15,14 @@ class wxWindow;
 
 namespace vq::ui {
 class DataExchange;
+class TemplateDialog;
 }
 
 namespace marks {
+
+// A spin button beside its number edit: over low..high, each step writes
+// the spin's value into the edit. Nothing without the spin.
+void BindNumberSpin(const vq::ui::TemplateDialog& dialog, int spinId, int editId, int low, int high);
 
 // When the exchange saves: the colour of the colour combo id's selected
 // entry. It loads nothing (the dialog selects the colour itself).

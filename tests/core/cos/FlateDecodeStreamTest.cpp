@@ -214,7 +214,9 @@ TEST(FlatePredictorTest, UnusableRowGeometryFailsTheRead)
 {
     const std::string encoded = Deflate("abcdef");
     for (const VqFlateParams& p : {Params(12, 1, 8, 0), Params(12, 0, 8, 4), Params(2, 1, 32, 4),
-                                   Params(12, 1, 8, 0x7FFFFFFF)}) {
+                                   Params(12, 1, 8, 0x7FFFFFFF),
+                                   // A row of pixels too large to multiply out.
+                                   Params(15, 0x7FFFFFFF, 16, 0x7FFFFFFF), Params(2, 0x7FFFFFFF, 16, 0x7FFFFFFF)}) {
         const Decoded d = Inflate(encoded, &p);
         EXPECT_TRUE(d.failed);
         EXPECT_EQ(vqtest::LastReport(), "Cannot use filter to data in FlateDecode stream.");

@@ -1,0 +1,65 @@
+#include "plugins/V5Links/LinkPropertyRows.h"
+
+#include <algorithm>
+
+#include <wx/choice.h>
+#include <wx/clrpicker.h>
+#include <wx/spinbutt.h>
+#include <wx/textctrl.h>
+
+#include "platform/ui/VqUiDialog.h"
+#include "platform/ui/VqUiIds.h"
+#include "plugins/Shared/PlugInShellUi.h"
+
+namespace v5links {
+
+using plugshell::AppendChoices;
+using plugshell::ControlOf;
+using plugshell::SelectOrFirst;
+
+wxWindow* MakeLinkPropertyControl(wxWindow* parent, const vq::ui::ControlTemplate& control, const wxRect& rect,
+                                  const LinkPropertyIds& ids, int low, int high)
+{
+    if (control.id == ids.spin) {
+        auto* spin =
+            new wxSpinButton(parent, vq::ui::WxId(ids.spin), rect.GetPosition(), rect.GetSize(), wxSP_VERTICAL);
+        spin->SetRange(low, high);
+        return spin;
+    }
+    return new wxColourPickerCtrl(parent, vq::ui::WxId(control.id), *wxBLACK, rect.GetPosition(), rect.GetSize());
+}
+
+void ShowLinkProperties(const vq::ui::TemplateDialog& dialog, const LinkPropertyIds& ids, const LinkPropertyValues& values, int low,
+                        int high)
+{
+    AppendChoices(ControlOf<wxChoice>(dialog, ids.linkType), {"Invisible rectangle", "Visible rectangle"});
+    AppendChoices(ControlOf<wxChoice>(dialog, ids.width), {"Thin", "Medium", "Thick"});
+    AppendChoices(ControlOf<wxChoice>(dialog, ids.style), {"Solid", "Dashed", "Underline"});
+    AppendChoices(ControlOf<wxChoice>(dialog, ids.magnification),
+                  {"Inherit zoom", "Zoom", "Fit width", "Fit height", "Fit page", "Fit visible"});
+    SelectOrFirst(ControlOf<wxChoice>(dialog, ids.linkType), values.styleType);
+    SelectOrFirst(ControlOf<wxChoice>(dialog, ids.width), values.width);
+    SelectOrFirst(ControlOf<wxChoice>(dialog, ids.style), values.style);
+    SelectOrFirst(ControlOf<wxChoice>(dialog, ids.magnification), values.magnification);
+    ControlOf<wxTextCtrl>(dialog, ids.zoom)->ChangeValue(wxString::Format("%d", values.zoom));
+    ControlOf<wxColourPickerCtrl>(dialog, ids.color)
+        ->SetColour(wxColour(values.color.red, values.color.green, values.color.blue));
+    if (auto* spin = ControlOf<wxSpinButton>(dialog, ids.spin)) {
+        spin->SetValue(std::clamp(values.zoom, low, high));
+        spin->Bind(wxEVT_SPIN, [&dialog, zoom = ids.zoom](wxSpinEvent& e) {
+            ControlOf<wxTextCtrl>(dialog, zoom)->ChangeValue(wxString::Format("%d", e.GetPosition()));
+        });
+    }
+}
+
+void EnableLinkProperties(const vq::ui::TemplateDialog& dialog, const LinkPropertyIds& ids)
+{
+    const bool visible = ControlOf<wxChoice>(dialog, ids.linkType)->GetSelection() == 1;
+    for (int id : {ids.width, ids.style, ids.color})
+        ControlOf<wxWindow>(dialog, id)->Enable(visible);
+    const bool zoom = ControlOf<wxChoice>(dialog, ids.magnification)->GetSelection() == 1;
+    ControlOf<wxWindow>(dialog, ids.zoom)->Enable(zoom);
+    ControlOf<wxWindow>(dialog, ids.spin)->Enable(zoom);
+}
+
+}  // namespace v5links
