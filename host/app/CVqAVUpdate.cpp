@@ -24,7 +24,7 @@ constexpr int kProgressStep = 25;
 
 // The leading number of text as the C library reads one (blanks, a sign,
 // digits); 0 when there is none.
-long LeadingNumber(const std::string& text)
+long LeadingInteger(const std::string& text)
 {
     std::size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
@@ -219,7 +219,7 @@ std::string UpdateChecker::FormatReleaseDate(const std::string& date)
     const std::string month = date.substr(0, first);
     const std::string day = date.substr(first + 1, second - first - 1);
     const std::string year = date.substr(second + 1);
-    const long m = LeadingNumber(month);
+    const long m = LeadingInteger(month);
     std::string out = day + "-";
     if (m >= 1 && m <= 12)
         out += kMonths[m - 1];

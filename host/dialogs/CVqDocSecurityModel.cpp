@@ -330,7 +330,7 @@ namespace {
 
 using vq::host::Atom;
 
-void Alert(ASUns32 id)
+void AlertById(ASUns32 id)
 {
     if (CVqAVApp* app = CVqAVApp::Current())
         app->Ui().AlertNote(AVLoadString(id));
@@ -393,7 +393,7 @@ bool CVqDocPropSecurityModel::MayChangeSecurity(PDDoc doc)
         rights = VqPDDocGetPermissions(doc);
         type = VqPDDocGetSecurityType(doc);
     } catch (...) {
-        Alert(kAVStrNoSecurityPermission);
+        AlertById(kAVStrNoSecurityPermission);
         return false;
     }
     if (rights & 0x2)
@@ -413,7 +413,7 @@ bool CVqDocPropSecurityModel::MayChangeSecurity(PDDoc doc)
             }
         }
     }
-    Alert(kAVStrNoSecurityPermission);
+    AlertById(kAVStrNoSecurityPermission);
     return false;
 }
 

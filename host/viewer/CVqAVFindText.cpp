@@ -52,7 +52,7 @@ std::size_t SpaceAtBack(std::string_view s)
     return 0;
 }
 
-std::string_view Trim(std::string_view s)
+std::string_view TrimSpaces(std::string_view s)
 {
     while (std::size_t n = SpaceAtFront(s))
         s.remove_prefix(n);
@@ -106,7 +106,7 @@ std::string FoldCase(std::string_view utf8) { return vq::sys::FoldCase(utf8); }
 
 std::string PrepareFindText(std::string_view text, const AVFindOptions& options)
 {
-    const std::string_view trimmed = Trim(text);
+    const std::string_view trimmed = TrimSpaces(text);
     return options.caseSensitive ? std::string(trimmed) : FoldCase(trimmed);
 }
 
@@ -114,7 +114,7 @@ bool FindTextMatches(std::string_view candidate, std::string_view findFolded, co
 {
     if (candidate.empty() || findFolded.empty())
         return false;
-    const std::string_view trimmed = Trim(candidate);
+    const std::string_view trimmed = TrimSpaces(candidate);
     if (options.caseSensitive) {
         return options.wholeWords ? trimmed == findFolded : trimmed.find(findFolded) != std::string_view::npos;
     }
@@ -419,7 +419,7 @@ bool CVqAVFindText::SearchWords(bool forward)
             continue;
         }
         if (FindTextMatches(text, mPrepared, mOptions)) {
-            mHit = Hit{HitKind::Word, mCurPage, i, std::string(Trim(text))};
+            mHit = Hit{HitKind::Word, mCurPage, i, std::string(TrimSpaces(text))};
             ShowWord(i);
             return true;
         }
@@ -467,7 +467,7 @@ bool CVqAVFindText::SearchComments(bool forward)
             // The contents read whole: a UTF-16 text holds zero bytes.
             const std::string text = StringEntry(VqPDAnnotGetCosObj(annot), "Contents");
             if (FindTextMatches(text, mPrepared, mOptions)) {
-                mHit = Hit{HitKind::Comment, mCurPage, i, std::string(Trim(text))};
+                mHit = Hit{HitKind::Comment, mCurPage, i, std::string(TrimSpaces(text))};
                 ShowComment(annot, i);
                 return true;
             }
@@ -515,7 +515,7 @@ bool CVqAVFindText::SearchBookmarks(bool forward)
                 if (!VqPDBookmarkEqual(b, mLastBookmark)) {
                     const std::string title = StringEntry(VqPDBookmarkGetCosObj(b), "Title");
                     if (FindTextMatches(title, mPrepared, mOptions)) {
-                        mHit = Hit{HitKind::Bookmark, -1, -1, std::string(Trim(title))};
+                        mHit = Hit{HitKind::Bookmark, -1, -1, std::string(TrimSpaces(title))};
                         mLastBookmark = b;
                         SetHitSelection(nullptr);
                         if (auto show = reinterpret_cast<BookmarkSelectInPaneProc>(

@@ -25,7 +25,7 @@ constexpr ASInt32 kRotate = 4;
 constexpr ASInt32 kCropBox = 5;
 
 // The view showing a core document, null when none.
-CVqAVPageView* ViewOf(PDDoc pd)
+CVqAVPageView* ViewOfDoc(PDDoc pd)
 {
     CVqAVApp* app = CVqAVApp::Current();
     if (!app || !pd)
@@ -42,7 +42,7 @@ CVqAVPageView* ViewOfPage(PDPage page)
 {
     PDDoc pd = nullptr;
     VqAVGuardedCall([&] { pd = VqPDPageGetDoc(page); });
-    return ViewOf(pd);
+    return ViewOfDoc(pd);
 }
 
 void OnContents(PDPage page, ASUns16 redraw, void*)
@@ -61,19 +61,19 @@ void OnFrameWillClose(AVDoc handle, void*)
 
 void OnWillChange(PDDoc pd, ASUns16 code, ASInt32 first, ASInt32 last, void*)
 {
-    if (CVqAVPageView* view = ViewOf(pd))
+    if (CVqAVPageView* view = ViewOfDoc(pd))
         VqAVGuardedCall([&] { view->OnPagesWillChange(code, first, last); });
 }
 
 void OnDidChange(PDDoc pd, ASUns16 code, ASInt32 first, ASInt32 last, ASErrorCode error, void*)
 {
-    if (CVqAVPageView* view = ViewOf(pd))
+    if (CVqAVPageView* view = ViewOfDoc(pd))
         VqAVGuardedCall([&] { view->OnPagesDidChange(code, first, last, error); });
 }
 
 void OnWillSave(PDDoc pd, void*)
 {
-    if (CVqAVPageView* view = ViewOf(pd))
+    if (CVqAVPageView* view = ViewOfDoc(pd))
         VqAVGuardedCall([&] { view->OnDocWillSave(); });
 }
 
@@ -81,7 +81,7 @@ void OnWillSaveWithParams(PDDoc pd, void*, void* clientData) { OnWillSave(pd, cl
 
 void OnDidSave(PDDoc pd, ASErrorCode, void*)
 {
-    if (CVqAVPageView* view = ViewOf(pd))
+    if (CVqAVPageView* view = ViewOfDoc(pd))
         VqAVGuardedCall([&] { view->OnDocDidSave(); });
 }
 

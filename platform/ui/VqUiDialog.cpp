@@ -47,7 +47,7 @@ bool IsWindowsUiFace(const std::string& face)
     return false;
 }
 
-wxString Utf8(const char* text) { return text ? wxString::FromUTF8(text) : wxString(); }
+wxString Utf8OrEmpty(const char* text) { return text ? wxString::FromUTF8(text) : wxString(); }
 
 long TextStyle(std::uint32_t style)
 {
@@ -68,7 +68,7 @@ long TextStyle(std::uint32_t style)
 wxWindow* CreateControl(wxWindow* parent, const ControlTemplate& c, const wxRect& r, bool radioGroupStart)
 {
     const int id = WxId(c.id);
-    const wxString text = Utf8(c.text);
+    const wxString text = Utf8OrEmpty(c.text);
     const wxPoint pos = r.GetPosition();
     const wxSize size = r.GetSize();
     switch (c.kind) {
@@ -544,7 +544,7 @@ bool TemplateDialog::CreateFromTemplate(wxWindow* parent)
     long style = wxDEFAULT_DIALOG_STYLE;
     if (!(mTemplate.style & kDialogSysMenu))
         style &= ~wxSYSTEM_MENU;
-    if (!wxDialog::Create(parent, wxID_ANY, Utf8(mTemplate.caption), wxDefaultPosition, wxDefaultSize, style))
+    if (!wxDialog::Create(parent, wxID_ANY, Utf8OrEmpty(mTemplate.caption), wxDefaultPosition, wxDefaultSize, style))
         return false;
     const wxFont font = DialogFont(mTemplate.fontFace, mTemplate.fontPoints);
     SetFont(font);

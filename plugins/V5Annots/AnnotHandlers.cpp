@@ -117,7 +117,7 @@ void PrepareSections(const char* subtype)
 // Step 4: the slots. Where a subtype's own procedure is still to come, the
 // slot holds the shared one that does its part, or stays null so the host
 // applies its own default (hit tests and view rectangles by Rect).
-void FillSlots(AVAnnotHandlerRec& rec, const char* s)
+void FillHandlerSlots(AVAnnotHandlerRec& rec, const char* s)
 {
     rec = AVAnnotHandlerRec{};
     rec.size = sizeof(AVAnnotHandlerRec);
@@ -261,7 +261,7 @@ void RegisterAnnotHandlers()
         // step with their colour and removes the replies of what is removed.
         if (std::strcmp(subtype, "Text") == 0)
             RegisterNoteNotifications();
-        FillSlots(gRecords[i], subtype);
+        FillHandlerSlots(gRecords[i], subtype);
         VqAVAppRegisterAnnotHandler(&gRecords[i]);
     }
     gCaretType = Atom("Caret");

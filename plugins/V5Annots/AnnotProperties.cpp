@@ -63,7 +63,7 @@ bool Write(CosObj annot, const char* key, bool notify, Body&& body)
     return true;
 }
 
-CosObj FixedArray(CosDoc doc, std::initializer_list<double> values)
+CosObj RealArray(CosDoc doc, std::initializer_list<double> values)
 {
     const CosObj array = VqCosNewArray(doc, 0, static_cast<ASInt32>(values.size()));
     ASInt32 i = 0;
@@ -208,7 +208,7 @@ bool AnnotWriteFillColor(CosObj annot, ASCab cab, bool notify)
 {
     return Write(annot, "IC", notify, [&](CosDoc doc) {
         if (VqASCabGetBool(cab, kPropFillColor, false)) {
-            const CosObj array = FixedArray(doc, {VqASCabGetDouble(cab, kPropFillRed, 1.0),
+            const CosObj array = RealArray(doc, {VqASCabGetDouble(cab, kPropFillRed, 1.0),
                                                   VqASCabGetDouble(cab, kPropFillGreen, 1.0),
                                                   VqASCabGetDouble(cab, kPropFillBlue, 0.0)});
             VqCosDictPut(annot, Atom("IC"), array);

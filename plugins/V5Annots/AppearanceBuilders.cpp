@@ -24,7 +24,7 @@ using plugshell::Atom;
 constexpr ASInt32 kMaxDashElements = 32;
 
 bool Known(CosObj dict, const char* key) { return VqCosDictKnown(dict, Atom(key)); }
-CosObj Get(CosObj dict, const char* key) { return VqCosDictGet(dict, Atom(key)); }
+CosObj DictGet(CosObj dict, const char* key) { return VqCosDictGet(dict, Atom(key)); }
 void Put(CosObj dict, const char* key, CosObj value) { VqCosDictPut(dict, Atom(key), value); }
 bool IsNull(CosObj obj) { return VqCosObjGetType(obj) == CosNull; }
 
@@ -83,7 +83,7 @@ CosObj OpacityState(CosDoc doc, bool multiply, std::optional<double> opacity)
 
 CosObj ExtGStateR0(CosObj form)
 {
-    return Get(Get(Get(form, "Resources"), "ExtGState"), "R0");
+    return DictGet(DictGet(DictGet(form, "Resources"), "ExtGState"), "R0");
 }
 
 void SetStateOpacity(CosObj form, double opacity)
@@ -97,7 +97,7 @@ void SetStateOpacity(CosObj form, double opacity)
 // The value of a form's entry copied into doc; fallback when it has none.
 CosObj CopiedOr(CosObj form, const char* key, CosDoc doc, CosObj fallback)
 {
-    return Known(form, key) ? VqCosObjCopy(Get(form, key), doc, 1) : fallback;
+    return Known(form, key) ? VqCosObjCopy(DictGet(form, key), doc, 1) : fallback;
 }
 
 double NumberAt(CosObj array, ASInt32 index) { return FixedToDouble(VqCosFixedValue(VqCosArrayGet(array, index))); }
@@ -114,11 +114,11 @@ void WrapAppearance(CosObj apDict, ASAtom key, std::optional<double> opacity, bo
     if (VqCosObjGetType(old) != CosStream)
         VqASRaiseError(kVqErrBadParameter);
     const CosDoc doc = VqCosObjGetDoc(old);
-    const CosObj bbox = Get(old, "BBox");
+    const CosObj bbox = DictGet(old, "BBox");
     const double box[4] = {NumberAt(bbox, 0), NumberAt(bbox, 1), NumberAt(bbox, 2), NumberAt(bbox, 3)};
     double m[6] = {1, 0, 0, 1, 0, 0};
     if (Known(old, "Matrix")) {
-        const CosObj matrix = Get(old, "Matrix");
+        const CosObj matrix = DictGet(old, "Matrix");
         for (ASInt32 i = 0; i < 6; ++i)
             m[i] = NumberAt(matrix, i);
     }
@@ -197,7 +197,7 @@ void AnnotColor(CosObj annot, double rgb[3])
     }
 }
 
-bool IsNumber(std::string_view token, double* value)
+bool ParseNumber(std::string_view token, double* value)
 {
     if (!token.empty() && token.front() == '+')
         token.remove_prefix(1);
@@ -238,7 +238,7 @@ bool AnnotBuildOpacityForm(CosObj apDict, ASAtom key, const ASFixedRect& bbox, c
 
     const CosObj outer = BuildFormXObject(doc, frame, kIdentityMatrix, "/R0 gs\n/VQForm Do");
     VqCosDictPut(apDict, key, outer);
-    const CosObj outerRes = Get(outer, "Resources");
+    const CosObj outerRes = DictGet(outer, "Resources");
     const CosObj outerXObjects = VqCosNewDict(doc, 0, 1);
     Put(outerRes, "XObject", outerXObjects);
     const CosObj states = VqCosNewDict(doc, 0, 1);
@@ -248,7 +248,7 @@ bool AnnotBuildOpacityForm(CosObj apDict, ASAtom key, const ASFixedRect& bbox, c
     const CosObj middle = BuildFormXObject(doc, frame, kIdentityMatrix, "/Form Do");
     Put(outerXObjects, "VQForm", middle);
     const CosObj middleXObjects = VqCosNewDict(doc, 0, 1);
-    Put(Get(middle, "Resources"), "XObject", middleXObjects);
+    Put(DictGet(middle, "Resources"), "XObject", middleXObjects);
     const CosObj group = VqCosNewDict(doc, 0, 1);
     Put(group, "S", Name(doc, "Transparency"));
     Put(middle, "Group", group);
@@ -262,11 +262,11 @@ bool HasOpacityExtGState(CosObj form)
     try {
         if (!Known(form, "Resources"))
             return false;
-        const CosObj resources = Get(form, "Resources");
+        const CosObj resources = DictGet(form, "Resources");
         if (!Known(resources, "ExtGState"))
             return false;
-        const CosObj states = Get(resources, "ExtGState");
-        return Known(states, "R0") && VqCosObjGetType(Get(states, "R0")) == CosDict;
+        const CosObj states = DictGet(resources, "ExtGState");
+        return Known(states, "R0") && VqCosObjGetType(DictGet(states, "R0")) == CosDict;
     } catch (const CVqException&) {
         return false;
     }
@@ -277,10 +277,10 @@ bool AnnotSetAppearanceOpacity(CosObj annot, double opacity)
     try {
         if (!Known(annot, "AP"))
             return false;
-        const CosObj ap = Get(annot, "AP");
-        if (!Known(ap, "N") || VqCosObjGetType(Get(ap, "N")) != CosStream)
+        const CosObj ap = DictGet(annot, "AP");
+        if (!Known(ap, "N") || VqCosObjGetType(DictGet(ap, "N")) != CosStream)
             return false;
-        const CosObj normal = Get(ap, "N");
+        const CosObj normal = DictGet(ap, "N");
         if (HasOpacityExtGState(normal))
             SetStateOpacity(normal, opacity);
         else
@@ -317,7 +317,7 @@ bool AnnotBuildIconAppearance(CosObj annot, ASAtom key, std::optional<double> op
 {
     if (!Known(annot, "AP"))
         return false;
-    const CosObj ap = Get(annot, "AP");
+    const CosObj ap = DictGet(annot, "AP");
     if (!VqCosDictKnown(ap, key))
         return false;
     const CosObj entry = VqCosDictGet(ap, key);
@@ -347,7 +347,7 @@ bool AnnotBuildIconAppearance(CosObj annot, ASAtom key, std::optional<double> op
 CosObj BuildOpacityExtGState(CosObj annot)
 {
     const CosDoc doc = VqCosObjGetDoc(annot);
-    const double opacity = FixedToDouble(VqCosFixedValue(Get(annot, "CA")));
+    const double opacity = FixedToDouble(VqCosFixedValue(DictGet(annot, "CA")));
     const CosObj states = VqCosNewDict(doc, 0, 1);
     Put(states, "R0", OpacityState(doc, false, opacity));
     return states;
@@ -410,14 +410,14 @@ std::string BorderStyleOperators(CosObj annot, double* halfWidth)
     ASInt32 width = 1;
     try {
         if (Known(annot, "BS")) {
-            const CosObj bs = Get(annot, "BS");
+            const CosObj bs = DictGet(annot, "BS");
             if (Known(bs, "W")) {
-                const ASInt32 w = VqCosIntegerValue(Get(bs, "W"));
+                const ASInt32 w = VqCosIntegerValue(DictGet(bs, "W"));
                 text += FormatContent("%d w\n", {w});
                 width = w;
             }
             if (Known(bs, "D")) {
-                const CosObj dashes = Get(bs, "D");
+                const CosObj dashes = DictGet(bs, "D");
                 const ASInt32 count = std::min(VqCosArrayLength(dashes), kMaxDashElements);
                 std::string pattern = "[";
                 for (ASInt32 i = 0; i < count; ++i)
@@ -434,10 +434,10 @@ std::string BorderStyleOperators(CosObj annot, double* halfWidth)
 
 std::string AnnotDAColorAsStrokeOp(CosObj annot, ASUns32* rgb)
 {
-    if (!Known(annot, "DA") || VqCosObjGetType(Get(annot, "DA")) != CosString)
+    if (!Known(annot, "DA") || VqCosObjGetType(DictGet(annot, "DA")) != CosString)
         return {};
     ASInt32 length = 0;
-    const char* bytes = VqCosStringValue(Get(annot, "DA"), &length);
+    const char* bytes = VqCosStringValue(DictGet(annot, "DA"), &length);
     const std::string_view da(bytes ? bytes : "", bytes ? static_cast<std::size_t>(length) : 0);
 
     std::vector<std::string_view> tokens;
@@ -457,7 +457,7 @@ std::string AnnotDAColorAsStrokeOp(CosObj annot, ASUns32* rgb)
     const std::string_view green = rg[-2];
     const std::string_view blue = rg[-1];
     double values[3];
-    if (!IsNumber(red, &values[0]) || !IsNumber(green, &values[1]) || !IsNumber(blue, &values[2]))
+    if (!ParseNumber(red, &values[0]) || !ParseNumber(green, &values[1]) || !ParseNumber(blue, &values[2]))
         return {};
     if (rgb) {
         *rgb = 0;

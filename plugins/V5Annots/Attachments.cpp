@@ -127,7 +127,7 @@ SaveFileNameAsker& Asker()
     return asker;
 }
 
-bool FocusAnnot(CosObj* annot)
+bool FocusAnnotOfActiveView(CosObj* annot)
 {
     const AVDoc doc = VqAVAppGetActiveDoc();
     const AVPageView view = doc ? VqAVDocGetPageView(doc) : nullptr;
@@ -294,7 +294,7 @@ void OpenAttachmentCommand(void*)
 {
     try {
         CosObj annot{};
-        if (FocusAnnot(&annot))
+        if (FocusAnnotOfActiveView(&annot))
             OpenAttachment(annot, kNoAssociationOpenCommand);
     } catch (const CVqException&) {
     }
@@ -306,7 +306,7 @@ void SaveAttachmentCommand(void*)
         CosObj annot{};
         CosObj stream{};
         std::string name;
-        if (!FocusAnnot(&annot) || !GetAttachedFile(annot, &stream, &name))
+        if (!FocusAnnotOfActiveView(&annot) || !GetAttachedFile(annot, &stream, &name))
             return;
         name = SafeAttachmentFileName(name);
         if (AskSaveFileName(name))

@@ -25,7 +25,7 @@ using plugshell::Atom;
 // A reply is a strip this high along the top of its parent.
 constexpr double kReplyHeight = 18;
 
-bool FocusAnnot(AVPageView* view, CosObj* annot)
+bool FocusAnnotAndView(AVPageView* view, CosObj* annot)
 {
     const AVDoc doc = VqAVAppGetActiveDoc();
     if (!doc)
@@ -94,7 +94,7 @@ CosObj ReplyToFocusAnnot()
     try {
         AVPageView view = nullptr;
         CosObj parent{};
-        if (!FocusAnnot(&view, &parent) || !AnnotatingAllowed())
+        if (!FocusAnnotAndView(&view, &parent) || !AnnotatingAllowed())
             return VqCosNewNull();
         const CosObj box = VqCosDictGet(parent, Atom("Rect"));
         const double left = MenuNumberAt(box, 0);
@@ -145,7 +145,7 @@ void MakeDefaultCommand(void*)
     try {
         AVPageView view = nullptr;
         CosObj annot{};
-        if (!FocusAnnot(&view, &annot) || !VqPDAnnotIsValid(annot))
+        if (!FocusAnnotAndView(&view, &annot) || !VqPDAnnotIsValid(annot))
             return;
         const AVAnnotHandler handler = VqAVAppGetAnnotHandlerByType(VqPDAnnotGetSubtype(annot));
         if (handler && handler->MakeDefault)

@@ -107,7 +107,7 @@ void WriteMissingDefaults(const char* section)
 // The procedures of a record. The note, attachment, polygon, pencil, eraser
 // and text box clicks and cursors are not built yet: their fields stay null
 // and the host passes the event on.
-void FillSlots(AVToolRec& rec, const char* type)
+void FillToolSlots(AVToolRec& rec, const char* type)
 {
     rec = AVToolRec{};
     rec.size = sizeof(AVToolRec);
@@ -177,7 +177,7 @@ void RegisterCommentTools()
         if (spec.section)
             WriteMissingDefaults(spec.section);
         gToolTypes[i] = VqASAtomFromString(spec.type);
-        FillSlots(gToolRecords[i], spec.type);
+        FillToolSlots(gToolRecords[i], spec.type);
         VqAVAppRegisterTool(&gToolRecords[i]);
     }
 }

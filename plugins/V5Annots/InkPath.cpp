@@ -41,7 +41,7 @@ std::vector<std::size_t> TurningPoints(std::span<const ASFixedPoint> p)
     return turns;
 }
 
-bool Near(DPoint a, DPoint b)
+bool NearPoints(DPoint a, DPoint b)
 {
     const DPoint d = Absolute(a - b);
     return d.x <= kInkThinning && d.y <= kInkThinning;
@@ -56,7 +56,7 @@ std::vector<KeptPoint> Thin(std::span<const ASFixedPoint> p, const std::vector<s
         const DPoint turnPoint = ToDPoint(p[turn]);
         for (; candidate < turn; ++candidate) {
             const DPoint c = ToDPoint(p[candidate]);
-            if (!Near(c, kept.back().at) && !Near(c, turnPoint))
+            if (!NearPoints(c, kept.back().at) && !NearPoints(c, turnPoint))
                 kept.push_back({c, static_cast<std::int32_t>(candidate)});
         }
         kept.push_back({turnPoint, static_cast<std::int32_t>(turn)});

@@ -136,7 +136,7 @@ void ReportError()
     }
 }
 
-void Repaint(AVPageView view, const AVDevRect& rect)
+void RepaintRect(AVPageView view, const AVDevRect& rect)
 {
     VqAVPageViewInvalidateRect(view, &rect);
     VqAVPageViewFlushInvalidRects(view);
@@ -277,7 +277,7 @@ CosObj CreateMarkupAnnot(MarkupKind kind, AVPageView view, PDPage page, PDTextSe
     // The change notice of C writes the appearance from QuadPoints.
     VqPDAnnotSetColor(annot, &color);
     if (kind != MarkupKind::Highlight)
-        Repaint(view, textOnView);
+        RepaintRect(view, textOnView);
     WriteNewCommentEntries(annot, subject, print);
     VqPDPageAddAnnot(page, -2, annot);
 
@@ -289,7 +289,7 @@ CosObj CreateMarkupAnnot(MarkupKind kind, AVPageView view, PDPage page, PDTextSe
     if (kind == MarkupKind::Highlight) {
         AVDevRect onView{};
         VqAVPageViewGetAnnotRect(view, annot, &onView);
-        Repaint(view, onView);
+        RepaintRect(view, onView);
     }
     return annot;
 }

@@ -33,7 +33,7 @@ bool SameNoteRect(const AVDevRect& a, const AVDevRect& b)
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-void Repaint(AVPageView view, const AVDevRect& a, const AVDevRect& b)
+void RepaintBoth(AVPageView view, const AVDevRect& a, const AVDevRect& b)
 {
     VqAVPageViewInvalidateRect(view, &a);
     VqAVPageViewInvalidateRect(view, &b);
@@ -391,7 +391,7 @@ void DragAnnot(CosObj annot, AVPageView view, ASInt32 x, ASInt32 y, ASInt32 hand
         const PDDoc doc = VqAVDocGetPDDoc(VqAVPageViewGetAVDoc(view));
         MoveAnnotToPage(doc, pageBefore, pageAfter, annot);
     }
-    Repaint(view, start, end);
+    RepaintBoth(view, start, end);
 }
 
 void RegisterNoteNotifications()

@@ -28,7 +28,7 @@ constexpr ASUns32 kMarkColour = 0xFFFFFF;
 // Flattened marks follow their curve to within this many pixels a piece.
 constexpr double kMarkPieceLength = 6;
 
-bool IsNumber(CosObj obj)
+bool IsCosNumber(CosObj obj)
 {
     const CosType type = VqCosObjGetType(obj);
     return type == CosInteger || type == CosFixed;
@@ -161,7 +161,7 @@ bool PrepareEraserRecord(EraserRecord& record)
         // nearest whole unit (1.5 is 2).
         if (VqCosObjGetType(bs) == CosDict && VqCosDictKnown(bs, Atom("W"))) {
             const CosObj w = VqCosDictGet(bs, Atom("W"));
-            if (IsNumber(w))
+            if (IsCosNumber(w))
                 record.width = VqCosIntegerValue(w);
         }
         const CosObj list = VqCosDictGet(annot, Atom("InkList"));
@@ -177,7 +177,7 @@ bool PrepareEraserRecord(EraserRecord& record)
             for (ASInt32 i = 0; i + 1 < VqCosArrayLength(numbers); i += 2) {
                 const CosObj x = VqCosArrayGet(numbers, i);
                 const CosObj y = VqCosArrayGet(numbers, i + 1);
-                if (!IsNumber(x) || !IsNumber(y))
+                if (!IsCosNumber(x) || !IsCosNumber(y))
                     return false;
                 points.push_back(ASFixedPoint{VqCosFixedValue(x), VqCosFixedValue(y)});
             }

@@ -20,6 +20,7 @@
 #include "plugins/V5Annots/AnnotProperties.h"
 #include "plugins/V5Annots/AnnotsHooks.h"
 #include "platform/ui/VqUiIds.h"
+#include "plugins/Shared/PlugInShellUi.h"
 
 namespace v5annots {
 
@@ -130,11 +131,7 @@ wxWindow* MakeCustom(wxWindow* parent, const ControlTemplate& control, const wxR
     return new wxColourPickerCtrl(parent, WxId(control.id), *wxBLACK, rect.GetPosition(), rect.GetSize());
 }
 
-template <class C>
-C* Get(const TemplatePanel& panel, int id)
-{
-    return dynamic_cast<C*>(panel.Item(id));
-}
+using plugshell::ControlOf;
 
 void FillStyles(wxChoice* choice, int count)
 {
@@ -170,7 +167,7 @@ bool CVqObjPropsTabTextGeneralDlg::Create() { return CreateFromTemplate(Parent()
 bool CVqObjPropsTabTextGeneralDlg::OnInitDialog()
 {
     auto onLeave = [this](int id, void (GeneralPagePresenter::*left)(const std::string&)) {
-        if (auto* edit = Get<wxTextCtrl>(*this, id))
+        if (auto* edit = ControlOf<wxTextCtrl>(*this, id))
             edit->Bind(wxEVT_KILL_FOCUS, [this, edit, left](wxFocusEvent& e) {
                 e.Skip();
                 if (vq::hft::VqCosObjGetType(mPresenter.Annot()) != CosNull)
@@ -194,9 +191,9 @@ void CVqObjPropsTabTextGeneralDlg::Show()
 {
     const GeneralFields& f = mPresenter.Fields();
     auto text = [this](int id, const std::string& value) {
-        if (auto* edit = Get<wxTextCtrl>(*this, id))
+        if (auto* edit = ControlOf<wxTextCtrl>(*this, id))
             edit->ChangeValue(wxString::FromUTF8(value));
-        else if (auto* label = Get<wxStaticText>(*this, id))
+        else if (auto* label = ControlOf<wxStaticText>(*this, id))
             label->SetLabel(wxString::FromUTF8(value));
     };
     text(kAuthor, f.author);
@@ -231,45 +228,45 @@ wxWindow* CVqObjPropsTabTextAppearanceDlg::CreateCustomControl(wxWindow* parent,
 
 bool CVqObjPropsTabTextAppearanceDlg::OnInitDialog()
 {
-    FillStyles(Get<wxChoice>(*this, kStyle), 7);
-    if (auto* slider = Get<wxSlider>(*this, kSlider)) {
+    FillStyles(ControlOf<wxChoice>(*this, kStyle), 7);
+    if (auto* slider = ControlOf<wxSlider>(*this, kSlider)) {
         slider->SetRange(0, 100);
         slider->Bind(wxEVT_SCROLL_CHANGED, [this, slider](wxScrollEvent&) {
             Guarded([&] { mPresenter.SliderReleased(slider->GetValue()); });
             Show();
         });
     }
-    if (auto* opacity = Get<wxTextCtrl>(*this, kOpacity))
+    if (auto* opacity = ControlOf<wxTextCtrl>(*this, kOpacity))
         opacity->Bind(wxEVT_TEXT, [this, opacity](wxCommandEvent&) {
             if (mLoading)
                 return;
             Guarded([&] { mPresenter.OpacityTextChanged(opacity->GetValue().utf8_string()); });
             Show();
         });
-    if (auto* color = Get<wxColourPickerCtrl>(*this, kColor))
+    if (auto* color = ControlOf<wxColourPickerCtrl>(*this, kColor))
         color->Bind(wxEVT_COLOURPICKER_CHANGED, [this](wxColourPickerEvent& e) {
             Guarded([&] { mPresenter.ColorChanged(FromColour(e.GetColour())); });
         });
-    if (auto* border = Get<wxColourPickerCtrl>(*this, kBorderColor))
+    if (auto* border = ControlOf<wxColourPickerCtrl>(*this, kBorderColor))
         border->Bind(wxEVT_COLOURPICKER_CHANGED, [this](wxColourPickerEvent& e) {
             Guarded([&] { mPresenter.BorderColorChanged(FromColour(e.GetColour())); });
         });
     auto border = [this] {
         if (mLoading)
             return;
-        auto* style = Get<wxChoice>(*this, kStyle);
+        auto* style = ControlOf<wxChoice>(*this, kStyle);
         Guarded([&] {
             mPresenter.BorderChanged(style ? std::max(style->GetSelection(), 0) : 0,
-                                     IntOf(Get<wxTextCtrl>(*this, kThickness)));
+                                     IntOf(ControlOf<wxTextCtrl>(*this, kThickness)));
         });
     };
-    if (auto* style = Get<wxChoice>(*this, kStyle))
+    if (auto* style = ControlOf<wxChoice>(*this, kStyle))
         style->Bind(wxEVT_CHOICE, [border](wxCommandEvent&) { border(); });
-    if (auto* thickness = Get<wxTextCtrl>(*this, kThickness))
+    if (auto* thickness = ControlOf<wxTextCtrl>(*this, kThickness))
         thickness->Bind(wxEVT_TEXT, [border](wxCommandEvent&) { border(); });
-    if (auto* spin = Get<wxSpinButton>(*this, kSpin))
+    if (auto* spin = ControlOf<wxSpinButton>(*this, kSpin))
         spin->Bind(wxEVT_SPIN, [this, spin](wxSpinEvent&) {
-            if (auto* thickness = Get<wxTextCtrl>(*this, kThickness))
+            if (auto* thickness = ControlOf<wxTextCtrl>(*this, kThickness))
                 thickness->SetValue(wxString::Format("%d", spin->GetValue()));
         });
     return true;
@@ -285,23 +282,23 @@ void CVqObjPropsTabTextAppearanceDlg::Show()
 {
     mLoading = true;
     const TextFields& f = mPresenter.Fields();
-    if (auto* color = Get<wxColourPickerCtrl>(*this, kColor))
+    if (auto* color = ControlOf<wxColourPickerCtrl>(*this, kColor))
         color->SetColour(ToColour(f.color));
-    if (auto* slider = Get<wxSlider>(*this, kSlider))
+    if (auto* slider = ControlOf<wxSlider>(*this, kSlider))
         slider->SetValue(f.opacity);
-    if (auto* opacity = Get<wxTextCtrl>(*this, kOpacity); opacity && opacity->GetValue().utf8_string() != f.opacityText)
+    if (auto* opacity = ControlOf<wxTextCtrl>(*this, kOpacity); opacity && opacity->GetValue().utf8_string() != f.opacityText)
         opacity->ChangeValue(wxString::FromUTF8(f.opacityText));
     for (int id : {kStyleLabel, kThicknessLabel, kStyle, kThickness, kSpin, kBorderColorLabel, kBorderColor})
         if (wxWindow* w = Item(id))
             w->Show(f.borderShown);
     if (f.borderShown) {
-        if (auto* style = Get<wxChoice>(*this, kStyle))
+        if (auto* style = ControlOf<wxChoice>(*this, kStyle))
             style->SetSelection(std::clamp(f.style, 0, 6));
-        if (auto* thickness = Get<wxTextCtrl>(*this, kThickness))
+        if (auto* thickness = ControlOf<wxTextCtrl>(*this, kThickness))
             thickness->ChangeValue(wxString::Format("%d", f.thickness));
-        if (auto* spin = Get<wxSpinButton>(*this, kSpin))
+        if (auto* spin = ControlOf<wxSpinButton>(*this, kSpin))
             spin->SetValue(f.thickness);
-        if (auto* border = Get<wxColourPickerCtrl>(*this, kBorderColor))
+        if (auto* border = ControlOf<wxColourPickerCtrl>(*this, kBorderColor))
             border->SetColour(ToColour(f.borderColor));
     }
     EnableInputs();
@@ -350,9 +347,9 @@ wxWindow* CVqObjPropsTabShapeAppearanceDlg::CreateCustomControl(wxWindow* parent
 
 bool CVqObjPropsTabShapeAppearanceDlg::OnInitDialog()
 {
-    FillStyles(Get<wxChoice>(*this, kStyle), mPresenter.Kind() == ShapePageKind::Square ? 9 : 7);
+    FillStyles(ControlOf<wxChoice>(*this, kStyle), mPresenter.Kind() == ShapePageKind::Square ? 9 : 7);
     for (int id : {kStart, kEnd})
-        if (auto* ending = Get<wxChoice>(*this, id))
+        if (auto* ending = ControlOf<wxChoice>(*this, id))
             for (int i = 0; i < kLineEndingCount; ++i)
                 ending->Append(wxString::FromUTF8(LineEndingLabel(i)));
 
@@ -374,7 +371,7 @@ bool CVqObjPropsTabShapeAppearanceDlg::OnInitDialog()
     on(Item(kColor), wxEVT_COLOURPICKER_CHANGED, &ShapePagePresenter::ColorChanged);
     on(Item(kFillColor), wxEVT_COLOURPICKER_CHANGED, &ShapePagePresenter::FillColorChanged);
     on(Item(kFill), wxEVT_CHECKBOX, &ShapePagePresenter::FillBoxClicked);
-    if (auto* opacity = Get<wxTextCtrl>(*this, kOpacity))
+    if (auto* opacity = ControlOf<wxTextCtrl>(*this, kOpacity))
         opacity->Bind(wxEVT_TEXT, [this, opacity](wxCommandEvent&) {
             if (mLoading)
                 return;
@@ -382,10 +379,10 @@ bool CVqObjPropsTabShapeAppearanceDlg::OnInitDialog()
             const int percent = IntOf(opacity);
             bool accepted = false;
             Guarded([&] { accepted = mPresenter.OpacityEdited(percent); });
-            if (auto* slider = Get<wxSlider>(*this, kSlider); slider && accepted)
+            if (auto* slider = ControlOf<wxSlider>(*this, kSlider); slider && accepted)
                 slider->SetValue(percent);
         });
-    if (auto* slider = Get<wxSlider>(*this, kSlider)) {
+    if (auto* slider = ControlOf<wxSlider>(*this, kSlider)) {
         slider->SetRange(0, 100);
         slider->Bind(wxEVT_SCROLL_CHANGED, [this, slider](wxScrollEvent&) {
             ReadControls();
@@ -393,9 +390,9 @@ bool CVqObjPropsTabShapeAppearanceDlg::OnInitDialog()
             Show();
         });
     }
-    if (auto* spin = Get<wxSpinButton>(*this, kSpin))
+    if (auto* spin = ControlOf<wxSpinButton>(*this, kSpin))
         spin->Bind(wxEVT_SPIN, [this, spin](wxSpinEvent&) {
-            if (auto* thickness = Get<wxTextCtrl>(*this, kThickness))
+            if (auto* thickness = ControlOf<wxTextCtrl>(*this, kThickness))
                 thickness->SetValue(wxString::Format("%d", spin->GetValue()));
         });
     return true;
@@ -404,20 +401,20 @@ bool CVqObjPropsTabShapeAppearanceDlg::OnInitDialog()
 void CVqObjPropsTabShapeAppearanceDlg::ReadControls()
 {
     ShapeFields& f = mPresenter.EditFields();
-    f.thickness = std::clamp(IntOf(Get<wxTextCtrl>(*this, kThickness)), 0, 40);
-    if (auto* style = Get<wxChoice>(*this, kStyle))
+    f.thickness = std::clamp(IntOf(ControlOf<wxTextCtrl>(*this, kThickness)), 0, 40);
+    if (auto* style = ControlOf<wxChoice>(*this, kStyle))
         f.style = std::max(style->GetSelection(), 0);
-    if (auto* start = Get<wxChoice>(*this, kStart))
+    if (auto* start = ControlOf<wxChoice>(*this, kStart))
         f.start = std::max(start->GetSelection(), 0);
-    if (auto* end = Get<wxChoice>(*this, kEnd))
+    if (auto* end = ControlOf<wxChoice>(*this, kEnd))
         f.end = std::max(end->GetSelection(), 0);
-    if (auto* color = Get<wxColourPickerCtrl>(*this, kColor))
+    if (auto* color = ControlOf<wxColourPickerCtrl>(*this, kColor))
         f.color = FromColour(color->GetColour());
-    if (auto* fill = Get<wxCheckBox>(*this, kFill))
+    if (auto* fill = ControlOf<wxCheckBox>(*this, kFill))
         f.fill = fill->GetValue();
-    if (auto* fillColor = Get<wxColourPickerCtrl>(*this, kFillColor))
+    if (auto* fillColor = ControlOf<wxColourPickerCtrl>(*this, kFillColor))
         f.fillColor = FromColour(fillColor->GetColour());
-    const int opacity = IntOf(Get<wxTextCtrl>(*this, kOpacity));
+    const int opacity = IntOf(ControlOf<wxTextCtrl>(*this, kOpacity));
     if (opacity >= 0 && opacity <= 100)
         f.opacity = opacity;
 }
@@ -432,25 +429,25 @@ void CVqObjPropsTabShapeAppearanceDlg::Show()
 {
     mLoading = true;
     const ShapeFields& f = mPresenter.Fields();
-    if (auto* thickness = Get<wxTextCtrl>(*this, kThickness))
+    if (auto* thickness = ControlOf<wxTextCtrl>(*this, kThickness))
         thickness->ChangeValue(wxString::Format("%d", f.thickness));
-    if (auto* spin = Get<wxSpinButton>(*this, kSpin))
+    if (auto* spin = ControlOf<wxSpinButton>(*this, kSpin))
         spin->SetValue(f.thickness);
-    if (auto* style = Get<wxChoice>(*this, kStyle))
+    if (auto* style = ControlOf<wxChoice>(*this, kStyle))
         style->SetSelection(std::min<int>(f.style, static_cast<int>(style->GetCount()) - 1));
-    if (auto* start = Get<wxChoice>(*this, kStart))
+    if (auto* start = ControlOf<wxChoice>(*this, kStart))
         start->SetSelection(f.start);
-    if (auto* end = Get<wxChoice>(*this, kEnd))
+    if (auto* end = ControlOf<wxChoice>(*this, kEnd))
         end->SetSelection(f.end);
-    if (auto* color = Get<wxColourPickerCtrl>(*this, kColor))
+    if (auto* color = ControlOf<wxColourPickerCtrl>(*this, kColor))
         color->SetColour(ToColour(f.color));
-    if (auto* fill = Get<wxCheckBox>(*this, kFill))
+    if (auto* fill = ControlOf<wxCheckBox>(*this, kFill))
         fill->SetValue(f.fill);
-    if (auto* fillColor = Get<wxColourPickerCtrl>(*this, kFillColor))
+    if (auto* fillColor = ControlOf<wxColourPickerCtrl>(*this, kFillColor))
         fillColor->SetColour(ToColour(f.fillColor));
-    if (auto* opacity = Get<wxTextCtrl>(*this, kOpacity))
+    if (auto* opacity = ControlOf<wxTextCtrl>(*this, kOpacity))
         opacity->ChangeValue(wxString::Format("%d", f.opacity));
-    if (auto* slider = Get<wxSlider>(*this, kSlider))
+    if (auto* slider = ControlOf<wxSlider>(*this, kSlider))
         slider->SetValue(f.opacity);
     EnableControls(false);
     mLoading = false;

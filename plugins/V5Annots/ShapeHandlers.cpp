@@ -71,7 +71,7 @@ bool ReadRD(CosObj annot, ASFixed (&d)[4])
     return true;
 }
 
-void Repaint(AVPageView view, std::initializer_list<AVDevRect> rects)
+void RepaintRects(AVPageView view, std::initializer_list<AVDevRect> rects)
 {
     for (const AVDevRect& r : rects)
         VqAVPageViewInvalidateRect(view, &r);
@@ -162,7 +162,7 @@ ASBool ShapeClick(AVAnnotHandler, CosObj annot, AVPageView view, AVMouseEvent ev
         }
         const AVDevRect old = DeviceRect(view, annot);
         VqPDAnnotSetRect(annot, &r);
-        Repaint(view, {old});
+        RepaintRects(view, {old});
     } catch (...) {
     }
     return 1;
@@ -352,7 +352,7 @@ ASBool VertexClick(AVAnnotHandler, CosObj annot, AVPageView view, AVMouseEvent e
     } catch (...) {
     }
     try {
-        Repaint(view, {kept, DeviceRect(view, annot)});
+        RepaintRects(view, {kept, DeviceRect(view, annot)});
     } catch (...) {
     }
     return 1;

@@ -17,7 +17,7 @@ constexpr ASInt32 kHandleSlack = 6;
 constexpr ASInt32 kNudge = 2;
 constexpr ASInt32 kCursorIBeam = 239;
 
-bool Near(ASInt32 a, ASInt32 b) { return std::abs(a - b) <= kHandleSlack; }
+bool NearCoord(ASInt32 a, ASInt32 b) { return std::abs(a - b) <= kHandleSlack; }
 
 AVDevRect RectOnView(AVPageView view, CosObj annot)
 {
@@ -34,21 +34,21 @@ ASInt32 StampHandleAt(const AVDevRect& r, ASInt32 x, ASInt32 y)
 {
     const ASInt32 midY = (r.top + r.bottom) / 2;
     const ASInt32 midX = (r.left + r.right) / 2;
-    if (Near(x, r.left) && Near(y, r.top))
+    if (NearCoord(x, r.left) && NearCoord(y, r.top))
         return 1;
-    if (Near(x, r.right) && Near(y, r.top))
+    if (NearCoord(x, r.right) && NearCoord(y, r.top))
         return 2;
-    if (Near(x, r.left) && Near(y, r.bottom))
+    if (NearCoord(x, r.left) && NearCoord(y, r.bottom))
         return 4;
-    if (Near(x, r.right) && Near(y, r.bottom))
+    if (NearCoord(x, r.right) && NearCoord(y, r.bottom))
         return 3;
-    if (Near(x, r.left) && Near(y, midY))
+    if (NearCoord(x, r.left) && NearCoord(y, midY))
         return 8;
-    if (Near(x, r.right) && Near(y, midY))
+    if (NearCoord(x, r.right) && NearCoord(y, midY))
         return 6;
-    if (Near(x, midX) && Near(y, r.top))
+    if (NearCoord(x, midX) && NearCoord(y, r.top))
         return 5;
-    if (Near(x, midX) && Near(y, r.bottom))
+    if (NearCoord(x, midX) && NearCoord(y, r.bottom))
         return 7;
     return 0;
 }

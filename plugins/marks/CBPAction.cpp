@@ -5,6 +5,7 @@
 #include "core/hft/VqHFTCall.h"
 #include "plugins/marks/CBPDoc.h"
 #include "plugins/marks/MarkNumbers.h"
+#include "plugins/marks/MarkKeys.h"
 
 namespace marks {
 
@@ -13,8 +14,6 @@ using namespace vq::hft;
 const char* const kFitTypeNames[kFitTypeCount] = {"XYZ", "XYZ", "FitH", "FitV", "Fit", "FitB", "FitR", "FitBH", "FitBV"};
 
 namespace {
-
-ASAtom Key(const char* name) { return VqASAtomFromString(name); }
 
 // Longest device-independent path read back from a file specification.
 constexpr ASInt32 kMaxPath = 4096;

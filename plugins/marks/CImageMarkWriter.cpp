@@ -9,14 +9,13 @@
 #include "plugins/marks/MarkNumbers.h"
 #include "plugins/marks/MarkPreferences.h"
 #include "plugins/marks/TouchedPage.h"
+#include "plugins/marks/MarkKeys.h"
 
 namespace marks {
 
 using namespace vq::hft;
 
 namespace {
-
-ASAtom Key(const char* name) { return VqASAtomFromString(name); }
 
 bool IsNull(CosObj obj)
 {

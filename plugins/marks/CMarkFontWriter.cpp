@@ -5,14 +5,13 @@
 #include "core/hft/VqHFTCall.h"
 #include "plugins/marks/CBPDoc.h"
 #include "plugins/marks/MarkNumbers.h"
+#include "plugins/marks/MarkKeys.h"
 
 namespace marks {
 
 using namespace vq::hft;
 
 namespace {
-
-ASAtom Key(const char* name) { return VqASAtomFromString(name); }
 
 // An indirect dictionary holding copies of a direct one's entries, so that
 // every page can name it; other objects as they are.

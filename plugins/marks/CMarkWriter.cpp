@@ -7,6 +7,7 @@
 #include "plugins/marks/CBPAction.h"
 #include "plugins/marks/CBPDoc.h"
 #include "plugins/marks/MarkNumbers.h"
+#include "plugins/marks/MarkKeys.h"
 
 namespace marks {
 
@@ -18,8 +19,6 @@ namespace {
 constexpr int kMaxParentDepth = 64;
 // Resource names end in 0 to this.
 constexpr int kMaxResourceNumber = 9999;
-
-ASAtom Key(const char* name) { return VqASAtomFromString(name); }
 
 // Puts stream into the page's Contents before (kBehind) or after
 // (kInFront) what is there.

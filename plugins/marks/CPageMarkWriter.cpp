@@ -4,14 +4,13 @@
 #include "plugins/marks/CTextState.h"
 #include "plugins/marks/MarkNumbers.h"
 #include "plugins/marks/TouchedPage.h"
+#include "plugins/marks/MarkKeys.h"
 
 namespace marks {
 
 using namespace vq::hft;
 
 namespace {
-
-ASAtom Key(const char* name) { return VqASAtomFromString(name); }
 
 const std::string kEmpty;
 
