@@ -50,17 +50,13 @@ protected:
         guitest::InstallProgram(dir.path() / "bin", fs::path(VQ_FAKE_WINDOWS_PLUGIN_DIR) / "FakeMenus.vpp");
     }
 
-    // Serves the display until the plug-in has logged event, at most ms.
-    bool WaitFor(const std::string& event, int ms)
+    // Serves the display until the plug-in has logged event.
+    bool WaitFor(const std::string& event)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
+        return guitest::WaitWhile([&] {
             const std::vector<std::string> events = Events(log);
-            if (std::find(events.begin(), events.end(), event) != events.end())
-                return true;
-            guitest::Settle(50);
-        }
-        return false;
+            return std::find(events.begin(), events.end(), event) == events.end();
+        });
     }
 
     vqtest::TempDir dir{"vqtest-program-menus"};
@@ -92,7 +88,7 @@ TEST_F(MainProgramMenus, APlugInsMenuPopsUpAndItsCommandShowsAnAlert)
     } reaper{pid};
 
     // The plug-in made its menu at start-up and popped it up at 1001.
-    ASSERT_TRUE(WaitFor("pop up", 60000));
+    ASSERT_TRUE(WaitFor("pop up"));
     guitest::Settle(800);
     EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-menu")));
 
@@ -101,7 +97,7 @@ TEST_F(MainProgramMenus, APlugInsMenuPopsUpAndItsCommandShowsAnAlert)
     for (int i = 0; i < 3; ++i)
         person.Char(WXK_DOWN);
     person.Char(WXK_RETURN);
-    ASSERT_TRUE(WaitFor("menu run", 20000)) << "the display took no keys";
+    ASSERT_TRUE(WaitFor("menu run")) << "the display took no keys";
     guitest::Settle(800);
     guitest::KeepScreenshot("VeltoPDF-alert");
 
@@ -111,7 +107,7 @@ TEST_F(MainProgramMenus, APlugInsMenuPopsUpAndItsCommandShowsAnAlert)
     person.MouseMove(width / 2, height / 2);
     guitest::Settle(100);
     person.Char(WXK_ESCAPE);
-    EXPECT_TRUE(WaitFor("alert 3", 20000)) << "Escape answers the cancel button of Yes, No, Cancel";
+    EXPECT_TRUE(WaitFor("alert 3")) << "Escape answers the cancel button of Yes, No, Cancel";
 
     kill(pid, SIGTERM);
     int status = 0;

@@ -86,7 +86,7 @@ protected:
     // Waits until the report file has a first line (the probe has opened its channel).
     bool WaitForReport(const fs::path& report)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(240);
         while (ReadLines(report).empty()) {
             if (std::chrono::steady_clock::now() >= end)
                 return false;

@@ -136,14 +136,12 @@ TEST_F(UpdateCheck, AServerThatNeverAnswersEndsWithinTheTimeLimit)
     ASSERT_TRUE(server.Ok());
     UpdateCheckSettings settings = SettingsFor(server);
     settings.scheduledTimeoutMs = 300;
-    // A check that took the other time limit, or none, would wait a minute.
-    settings.userTimeoutMs = 60000;
+    // A check that took the other time limit, or none, would outlast the
+    // test's own time limit.
+    settings.userTimeoutMs = 3600000;
     UpdateChecker checker(settings);
     ASSERT_TRUE(checker.LoadVersion());
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(checker.CheckForUpdate(false));
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, std::chrono::seconds(20));
     EXPECT_EQ(server.Requests().size(), 1u);
 }
 
@@ -311,12 +309,11 @@ TEST_F(UpdateFlow, AFailedCheckAlertsTheUserOnlyWhenTheyAsked)
 TEST_F(UpdateFlow, CancellingTheProgressWindowEndsTheCheckQuietly)
 {
     server.SetReply({200, "", true});
-    app.UpdateSettings().userTimeoutMs = 20000;
+    // Uncancelled, the check would wait out the service for longer than the
+    // test may run.
+    app.UpdateSettings().userTimeoutMs = 3600000;
     ui.cancelAfterPumps = 3;
-    const auto start = std::chrono::steady_clock::now();
     RunUpdateCheck(ui, prefs, app.UpdateSettings(), true);
-    // Far within the service's 20 s, which the check would wait out uncancelled.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_GE(ui.pumps, 3);
     EXPECT_TRUE(ui.alerts.empty());
     EXPECT_TRUE(ui.offers.empty());

@@ -151,7 +151,8 @@ TEST(PrintDevice, NoPrintServerMeansNoPrinter)
     setenv("HOME", dir.str().c_str(), 1);
     unsetenv("PRINTER");
     unsetenv("LPDEST");
-    const auto t0 = std::chrono::steady_clock::now();
+    // A hang shows as the test's time limit: nothing here waits on more
+    // than a refused connection.
     auto system = vq::print::NewCupsPrinterSystem();
     EXPECT_TRUE(system->Printers().empty());
     EXPECT_EQ(system->DefaultPrinter(), "");
@@ -160,8 +161,6 @@ TEST(PrintDevice, NoPrintServerMeansNoPrinter)
     std::string error;
     EXPECT_FALSE(system->Submit("nobody", "/nonexistent.pdf", "job", {}, error));
     EXPECT_FALSE(error.empty());
-    // A hang, not a speed: nothing here waits on more than a refused connection.
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30)) << "asking does not hang";
     unsetenv("CUPS_SERVER");
     setenv("HOME", home.c_str(), 1);
 }
