@@ -16,6 +16,7 @@
 #include <wx/choice.h>
 
 #include "core/hft/CVqException.h"
+#include "host/dialogs/ui/CPasswordDlg.h"
 #include "host/dialogs/ui/CVqPrintDlg.h"
 #include "tests/gui/CommentToolCheck.h"
 #include "tests/host/PrintSupport.h"
@@ -57,8 +58,18 @@ TEST_F(MainProgramHostileFiles, EachFileOpensPagesPrintsAndSavesOrIsRefused)
                 ADD_FAILURE() << name << " raised 0x" << std::hex << e.Code();
             }
         };
+        // A file that asks for a password is not known: the prompt is
+        // cancelled, as a person without the password does.
+        vq::ui::SetTimer(92, 50, [](unsigned) {
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* prompt = dynamic_cast<CPasswordDlg*>(w); prompt && prompt->IsModal()) {
+                    guitest::Press(prompt, vq::ui::kIdCancel);
+                    return;
+                }
+        });
         std::unique_ptr<CommentSession> session;
         step("open", [&] { session = std::make_unique<CommentSession>(dir.path(), copy); });
+        vq::ui::KillTimer(92);
         if (!session || !session->Ready())
             continue;  // refused, with its message
         CommentSession& s = *session;
