@@ -619,10 +619,12 @@ TEST_F(RenderFidelity, CjkTextUnderPredefinedCMapsMatchesPoppler)
                         "BT /J 20 Tf 10 150 Td <C6FCCBDCB8ECA4CEA5C6A5ADA5B9A5C8> Tj 0 -40 Td (ABC) Tj ET\n",
                         "<< /Font << /J " + CjkFont("EUC-H", "Japan1", "CIDFontType0", halfWidths) + " >> >>", {}});
     fixtures.push_back({"cjk-90ms-RKSJ-V",
-                        // 縦書きの「テキスト」。 down the page
-                        "BT /J 16 Tf 100 190 Td <8F638F9182AB82CC81758365834C8358836781768142> Tj ET\n",
+                        // 縦書き「（ー）」、。 and 『テスト』〜…ー down the page: brackets,
+                        // dashes and stops take their vertical forms
+                        "BT /J 18 Tf 70 190 Td <8F638F9182AB81758169815B816A817681418142> Tj ET "
+                        "BT /J 18 Tf 30 190 Td <8177836583588367817881608163815B> Tj ET\n",
                         "<< /Font << /J " + CjkFont("90ms-RKSJ-V", "Japan1", "CIDFontType2", halfWidths) + " >> >>",
-                        {}});
+                        {}, "/MediaBox [0 0 100 200]"});
     {
         // One program carried three times over: IPA Gothic with the glyphs
         // of each collection's CIDs, under a Japanese, a Chinese and a
