@@ -502,6 +502,11 @@ std::vector<PageFixture> Fixtures()
     f.push_back({"crop-box",
                  "0 0 1 rg 0 0 200 200 re f 1 0 0 rg 50 50 50 50 re f 0 g 60 60 10 30 re f\n", "<< >>", {},
                  "/MediaBox [0 0 200 200] /CropBox [40 30 160 190]"});
+    // A small turned page whose crop box is a fractional number of pixels,
+    // its content running past it: the last row and column show the content.
+    f.push_back({"crop-box-fractional-pixels",
+                 "0 0 1 rg 0 0 80 60 re f 1 0 0 rg 10 8 20 12 re f 0 g 0.8 w 0 0 m 80 60 l S\n", "<< >>", {},
+                 "/MediaBox [0 0 80 60] /CropBox [0.5 0.25 50.7 30.6] /Rotate 90"});
     return f;
 }
 
