@@ -1,9 +1,12 @@
 #include "Libraries/PdfSyntax/VqPredefinedCMaps.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 
 namespace vq::syntax {
 
@@ -103,6 +106,112 @@ bool ReadPredefinedCMap(std::string_view name, CMapHandler& handler, const CMapO
     return ReadChain(name, handler, options, 0);
 }
 
+bool CodeCidMap::CodeSpace(std::uint32_t low, std::uint32_t high, int bytes)
+{
+    if (bytes < 1 || bytes > 4 || space_.size() >= kMaxCodeSpaceRanges)
+        return true;
+    SpaceRange r{{}, {}, bytes};
+    for (int i = 0; i < bytes; ++i) {
+        const int shift = 8 * (bytes - 1 - i);
+        r.low[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(low >> shift);
+        r.high[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(high >> shift);
+        // A range whose byte runs backwards holds no code.
+        if (r.low[static_cast<std::size_t>(i)] > r.high[static_cast<std::size_t>(i)])
+            return true;
+    }
+    space_.push_back(r);
+    return true;
+}
+
+bool CodeCidMap::Cids(std::uint32_t low, std::uint32_t high, int bytes, std::uint32_t cid)
+{
+    if (bytes >= 1 && bytes <= 4 && low <= high)
+        read_.push_back({std::uint64_t{low} | std::uint64_t(bytes) << 32, std::uint64_t{high} | std::uint64_t(bytes) << 32,
+                         cid});
+    return true;
+}
+
+void CodeCidMap::Finish()
+{
+    // From the last range read to the first, each keeps the codes no later
+    // one took: `covered` holds the codes taken so far as merged runs, so
+    // every range costs a few steps however the ranges overlap.
+    std::map<std::uint64_t, std::uint64_t> covered;
+    pieces_.clear();
+    for (auto r = read_.rbegin(); r != read_.rend(); ++r) {
+        std::uint64_t from = r->low;
+        std::uint64_t runLow = r->low, runHigh = r->high;
+        auto it = covered.upper_bound(r->low);
+        if (it != covered.begin() && std::prev(it)->second + 1 >= r->low)
+            --it;
+        while (it != covered.end() && it->first <= r->high + 1) {
+            if (it->first > from)
+                pieces_.push_back({from, std::min(r->high, it->first - 1), r->cid + (from - r->low)});
+            from = std::max(from, it->second + 1);
+            runLow = std::min(runLow, it->first);
+            runHigh = std::max(runHigh, it->second);
+            it = covered.erase(it);
+        }
+        if (from <= r->high)
+            pieces_.push_back({from, r->high, r->cid + (from - r->low)});
+        covered[runLow] = runHigh;
+    }
+    std::sort(pieces_.begin(), pieces_.end(), [](const Piece& a, const Piece& b) { return a.low < b.low; });
+    read_.clear();
+    read_.shrink_to_fit();
+}
+
+int CodeCidMap::CodeLength(const std::uint8_t* bytes, std::size_t size) const
+{
+    if (space_.empty() || size == 0)
+        return 0;
+    for (int n = 1; n <= 4 && static_cast<std::size_t>(n) <= size; ++n)
+        for (const SpaceRange& r : space_) {
+            if (r.bytes != n)
+                continue;
+            int i = 0;
+            while (i < n && bytes[i] >= r.low[static_cast<std::size_t>(i)] && bytes[i] <= r.high[static_cast<std::size_t>(i)])
+                ++i;
+            if (i == n)
+                return n;
+        }
+    int partial = 5, shortest = 5;
+    for (const SpaceRange& r : space_) {
+        shortest = std::min(shortest, r.bytes);
+        if (bytes[0] >= r.low[0] && bytes[0] <= r.high[0])
+            partial = std::min(partial, r.bytes);
+    }
+    return static_cast<int>(std::min<std::size_t>(partial < 5 ? partial : shortest, size));
+}
+
+std::uint32_t CodeCidMap::Cid(std::uint32_t code, int bytes) const
+{
+    const std::uint64_t key = std::uint64_t{code} | std::uint64_t(bytes) << 32;
+    auto it = std::upper_bound(pieces_.begin(), pieces_.end(), key, [](std::uint64_t k, const Piece& p) { return k < p.low; });
+    if (it == pieces_.begin())
+        return 0;
+    --it;
+    if (key > it->high)
+        return 0;
+    const std::uint64_t cid = std::uint64_t{it->cid} + (key - it->low);
+    return cid > 0xFFFF ? 0 : static_cast<std::uint32_t>(cid);
+}
+
+std::shared_ptr<const CodeCidMap> PredefinedCodeCidMap(std::string_view name)
+{
+    static std::mutex lock;
+    static std::map<std::string, std::shared_ptr<const CodeCidMap>, std::less<>> maps;
+    std::lock_guard<std::mutex> hold(lock);
+    if (const auto it = maps.find(name); it != maps.end())
+        return it->second;
+    auto map = std::make_shared<CodeCidMap>();
+    if (!ReadPredefinedCMap(name, *map))
+        return nullptr;  // not kept: a hostile file could name any number
+    map->Finish();
+    maps.emplace(std::string(name), map);
+    return map;
+}
+
 std::vector<char32_t> ReadCidToUnicode(std::string_view collection)
 {
     std::vector<char32_t> table;
@@ -135,6 +244,49 @@ std::vector<char32_t> ReadCidToUnicode(std::string_view collection)
     }
     if (digits && table.size() < kMaxCids)
         table.push_back(value < 0x110000 ? value : 0);
+    return table;
+}
+
+std::shared_ptr<const std::vector<char32_t>> SharedCidToUnicode(std::string_view collection)
+{
+    static std::mutex lock;
+    static std::map<std::string, std::shared_ptr<const std::vector<char32_t>>, std::less<>> tables;
+    std::lock_guard<std::mutex> hold(lock);
+    if (const auto it = tables.find(collection); it != tables.end())
+        return it->second;
+    auto table = std::make_shared<const std::vector<char32_t>>(ReadCidToUnicode(collection));
+    if (table->empty())
+        return nullptr;
+    tables.emplace(std::string(collection), table);
+    return table;
+}
+
+std::shared_ptr<const std::vector<char32_t>> SharedCidToUcs2(std::string_view collection)
+{
+    static std::mutex lock;
+    static std::map<std::string, std::shared_ptr<const std::vector<char32_t>>, std::less<>> tables;
+    std::lock_guard<std::mutex> hold(lock);
+    if (const auto it = tables.find(collection); it != tables.end())
+        return it->second;
+    struct ByCid final : CMapHandler {
+        std::vector<char32_t> table;
+        bool Text(std::uint32_t cid, int bytes, const std::u16string& text) override
+        {
+            if (bytes != 2 || text.empty() || cid >= kMaxCids)
+                return true;
+            char32_t c = text[0];
+            if (c >= 0xD800 && c < 0xDC00 && text.size() >= 2 && text[1] >= 0xDC00 && text[1] <= 0xDFFF)
+                c = 0x10000 + ((c - 0xD800) << 10) + (text[1] - 0xDC00u);
+            if (table.size() <= cid)
+                table.resize(cid + 1, 0);
+            table[cid] = c;
+            return true;
+        }
+    } byCid;
+    if (!ReadPredefinedCMap(std::string(collection) + "-UCS2", byCid) || byCid.table.empty())
+        return nullptr;
+    auto table = std::make_shared<const std::vector<char32_t>>(std::move(byCid.table));
+    tables.emplace(std::string(collection), table);
     return table;
 }
 

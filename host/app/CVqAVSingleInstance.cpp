@@ -25,9 +25,10 @@ void SingleInstanceChannel::SetFlag(std::uint32_t value)
         FlagWord(mChannel.Data()).store(value);
 }
 
-SingleInstanceChannel::Outcome SingleInstanceChannel::StartAsFirst()
+SingleInstanceChannel::Outcome SingleInstanceChannel::StartAsFirst(bool gaveUp)
 {
     mFirst = true;
+    mGaveUp = gaveUp;
     mChannel.BecomeOwner();
     SetFlag(0);
     std::memset(mChannel.Data(), 0, kTextSize);
@@ -41,7 +42,7 @@ SingleInstanceChannel::Outcome SingleInstanceChannel::Open(const std::string& co
 
 SingleInstanceChannel::Outcome SingleInstanceChannel::Open(const std::string& commandLine, const Timeouts& timeouts)
 {
-    mFirst = false;
+    mFirst = mGaveUp = false;
     if (!mChannel.Open(kName, kLockName, kBlockSize)) {
         mFirst = true;
         return Outcome::Failed;
@@ -49,7 +50,7 @@ SingleInstanceChannel::Outcome SingleInstanceChannel::Open(const std::string& co
     // A first instance that does not let go in time is taken for hung: this
     // process runs as a first instance rather than wait for ever.
     if (!mChannel.Lock(timeouts.lockMs))
-        return StartAsFirst();
+        return StartAsFirst(true);
 
     // A longer line would be cut, and a cut file name may name another file.
     if (commandLine.size() >= kTextSize) {
@@ -64,10 +65,11 @@ SingleInstanceChannel::Outcome SingleInstanceChannel::Open(const std::string& co
     // wait) or does not answer in time will never take the line.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeouts.ackMs);
     while (Flag() == 1) {
-        if (!mChannel.OwnerAlive() || std::chrono::steady_clock::now() >= end) {
-            // Keep the lock and start as the first.
-            return StartAsFirst();
-        }
+        // Keep the lock and start as the first.
+        if (!mChannel.OwnerAlive())
+            return StartAsFirst(false);
+        if (std::chrono::steady_clock::now() >= end)
+            return StartAsFirst(true);
         vq::sys::SleepMs(20);
     }
     mChannel.Unlock();

@@ -37,6 +37,10 @@ public:
     void Close() { mChannel.Close(); }
 
     bool IsFirstInstance() const { return mFirst; }
+    // True when Open ran as the first instance only because a wait ran out
+    // (a first instance held the lock or did not answer), not because it
+    // found none running.
+    bool GaveUpWaiting() const { return mGaveUp; }
     // Lets later instances through (end of the first instance's start-up).
     void ReleaseLock() { mChannel.Unlock(); }
 
@@ -47,8 +51,9 @@ public:
 private:
     std::uint32_t Flag() const;
     void SetFlag(std::uint32_t value);
-    Outcome StartAsFirst();
+    Outcome StartAsFirst(bool gaveUp);
 
     vq::sys::InstanceChannel mChannel;
     bool mFirst = false;
+    bool mGaveUp = false;
 };

@@ -7,6 +7,7 @@
 #include FT_ADVANCES_H
 #include FT_CID_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 
 #include <algorithm>
 #include <cctype>
@@ -17,9 +18,11 @@
 #include <unistd.h>
 
 #include "Libraries/PdfSyntax/CVqCMapReader.h"
+#include "Libraries/PdfSyntax/VqPredefinedCMaps.h"
 #include "Libraries/PdfSyntax/VqEncodingRecords.h"
 #include "Libraries/PdfSyntax/VqGlyphNames.h"
 #include "platform/render/VqRenderCore.h"
+#include "platform/render/VqVerticalGlyphs.h"
 #include "platform/render/paint/VqPaintCos.h"
 
 namespace vq::render {
@@ -31,6 +34,7 @@ using vq::syntax::EncodingRecord;
 constexpr std::size_t kMaxFontProgram = 64u << 20;
 constexpr std::size_t kMaxCMapBytes = 8u << 20;
 constexpr int kMaxCMapEntries = 1 << 20;
+constexpr FT_ULong kMaxGsubBytes = 16u << 20;
 
 // The entries a font's CMap may hand over, ranges and codes of bfranges.
 vq::syntax::CMapOptions CMapLimits()
@@ -649,33 +653,25 @@ struct FontLoader {
         const std::string name = vr::NameOf(encoding);
         if (!name.empty()) {
             font.vertical = name.size() > 2 && name.compare(name.size() - 2, 2, "-V") == 0;
-            font.codeSpace_ = {{0, 0xFFFF, 2}};
-            return;  // Identity-H/V, and any other named CMap read as two-byte CIDs
+            // Identity-H/V, and a name no resource holds, read as two-byte CIDs.
+            if (name != "Identity-H" && name != "Identity-V")
+                font.cmap_ = vq::syntax::PredefinedCodeCidMap(name);
+            return;
         }
         font.vertical = vr::IntOr(vr::Get(encoding, "WMode"), 0) == 1;
         std::vector<std::uint8_t> bytes;
         std::string error;
-        if (vr::TypeOf(encoding) != CosStream || !vr::ReadStream(encoding, true, kMaxCMapBytes, &bytes, &error)) {
-            font.codeSpace_ = {{0, 0xFFFF, 2}};
+        if (vr::TypeOf(encoding) != CosStream || !vr::ReadStream(encoding, true, kMaxCMapBytes, &bytes, &error))
             return;
-        }
-        struct Ranges final : vq::syntax::CMapHandler {
-            RenderFont& font;
-            explicit Ranges(RenderFont& f) : font(f) {}
-            bool CodeSpace(std::uint32_t low, std::uint32_t high, int bytes) override
-            {
-                font.codeSpace_.push_back({low, high, bytes});
-                return true;
-            }
-            bool Cids(std::uint32_t low, std::uint32_t high, int bytes, std::uint32_t cid) override
-            {
-                font.cidRanges_.push_back({low, high, cid, bytes});
-                return true;
-            }
-        } ranges(font);
-        vq::syntax::ReadCMap({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, ranges, CMapLimits());
-        if (font.codeSpace_.empty())
-            font.codeSpace_ = {{0, 0xFFFF, 2}};
+        auto map = std::make_shared<vq::syntax::CodeCidMap>();
+        // An embedded CMap may build on a predefined one; its own entries
+        // come after, and win.
+        const std::string used = vr::NameOf(vr::Get(encoding, "UseCMap"));
+        if (!used.empty() && used.rfind("Identity-", 0) != 0)
+            vq::syntax::ReadPredefinedCMap(used, *map, CMapLimits());
+        vq::syntax::ReadCMap({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, *map, CMapLimits());
+        map->Finish();
+        font.cmap_ = std::move(map);
     }
 
     // Code to glyph of a stand-in through the ToUnicode CMap's text.
@@ -736,6 +732,31 @@ struct FontLoader {
             (cmap.find("UCS2") != std::string::npos || cmap.find("UTF16") != std::string::npos) &&
             SelectEncoding(ft, FT_ENCODING_UNICODE))
             font.unicodeCodes_ = true;
+        // Under any other CMap the codes select CIDs of the collection,
+        // whose Unicode picks the stand-in's glyphs.
+        if (font.substituted && ft && font.codeToGid_.empty() && *lang && !font.unicodeCodes_ &&
+            SelectEncoding(ft, FT_ENCODING_UNICODE)) {
+            std::string registry;
+            vr::StringBytes(vr::Get(vr::Get(cid, "CIDSystemInfo"), "Registry"), &registry);
+            const bool known = registry == "Adobe" &&
+                               (ordering == "Japan1" || ordering == "GB1" || ordering == "CNS1" || ordering == "Korea1");
+            const std::string lg = lang;
+            const std::string collection = known            ? "Adobe-" + ordering
+                                           : lg == "ja"     ? "Adobe-Japan1"
+                                           : lg == "ko"     ? "Adobe-Korea1"
+                                           : lg == "zh-cn"  ? "Adobe-GB1"
+                                                            : "Adobe-CNS1";
+            font.cidUcs2_ = vq::syntax::SharedCidToUcs2(collection);
+            font.cidUnicode_ = vq::syntax::SharedCidToUnicode(collection);
+        }
+        if (font.vertical && font.substituted && ft && (font.unicodeCodes_ || font.cidUcs2_ || font.cidUnicode_)) {
+            FT_ULong length = 0;
+            if (FT_Load_Sfnt_Table(ft, TTAG_GSUB, 0, nullptr, &length) == 0 && length > 0 && length < kMaxGsubBytes) {
+                std::string gsub(length, '\0');
+                if (FT_Load_Sfnt_Table(ft, TTAG_GSUB, 0, reinterpret_cast<FT_Byte*>(gsub.data()), &length) == 0)
+                    font.verticalGlyphs_ = VerticalGlyphs(gsub);
+            }
+        }
 
         const CosObj map = vr::Get(cid, "CIDToGIDMap");
         if (vr::TypeOf(map) == CosStream) {
@@ -852,6 +873,17 @@ RenderGlyph RenderFont::CidGlyph(std::uint32_t cid) const
     return g;
 }
 
+unsigned RenderFont::CollectionGlyph(std::uint32_t cid) const
+{
+    // A character the face lacks may have another (U+2002 for a
+    // half-width space, U+00A0 by the other table).
+    for (const auto* table : {cidUcs2_.get(), cidUnicode_.get()})
+        if (table && cid < table->size() && (*table)[cid])
+            if (const FT_UInt gid = FT_Get_Char_Index(static_cast<FT_Face>(ftFace_), (*table)[cid]))
+                return gid;
+    return 0;
+}
+
 void RenderFont::Decode(const std::string& bytes, std::vector<Code>& out) const
 {
     out.clear();
@@ -860,41 +892,33 @@ void RenderFont::Decode(const std::string& bytes, std::vector<Code>& out) const
             out.push_back({SimpleGlyph(c), c == 32});
         return;
     }
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto ft = static_cast<FT_Face>(ftFace_);
     std::size_t i = 0;
     while (i < bytes.size()) {
-        // The shortest code-space range that holds the next bytes.
-        int length = 0;
-        std::uint32_t code = 0;
-        for (int n = 1; n <= 4 && i + static_cast<std::size_t>(n) <= bytes.size() && !length; ++n) {
-            const std::uint32_t c = BytesToCode(bytes.substr(i, static_cast<std::size_t>(n)));
-            for (const Range& r : codeSpace_)
-                if (r.bytes == n && c >= r.low && c <= r.high) {
-                    length = n;
-                    code = c;
-                    break;
-                }
-        }
-        if (!length) {
+        // Without a code space (the Identity CMaps), codes of two bytes.
+        int length = cmap_ ? cmap_->CodeLength(data + i, bytes.size() - i) : 0;
+        if (!length)
             length = std::min<int>(2, static_cast<int>(bytes.size() - i));
-            code = BytesToCode(bytes.substr(i, static_cast<std::size_t>(length)));
-        }
-        std::uint32_t cid = code;
-        if (!cidRanges_.empty()) {
-            // Of ranges that overlap, the one the CMap gives last counts.
-            cid = 0;
-            for (auto r = cidRanges_.rbegin(); r != cidRanges_.rend(); ++r)
-                if (r->bytes == length && code >= r->low && code <= r->high) {
-                    cid = r->cid + (code - r->low);
-                    break;
-                }
-        }
+        const std::uint32_t code = BytesToCode(bytes.substr(i, static_cast<std::size_t>(length)));
+        const std::uint32_t cid = cmap_ && cmap_->HasCids() ? cmap_->Cid(code, length) : code;
         RenderGlyph g = CidGlyph(cid);
         if (unicodeCodes_) {
-            g.gid = FT_Get_Char_Index(static_cast<FT_Face>(ftFace_), code);
+            std::uint32_t uni = code;
+            if (length == 4) {
+                const std::uint16_t units[2] = {static_cast<std::uint16_t>(code >> 16), static_cast<std::uint16_t>(code)};
+                uni = FirstCodePoint(units, 2);
+            }
+            g.gid = FT_Get_Char_Index(ft, uni);
+        } else if (cidUcs2_ || cidUnicode_) {
+            g.gid = CollectionGlyph(cid);
         } else if (!codeToGid_.empty()) {
             const auto it = codeToGid_.find(code);
             g.gid = it == codeToGid_.end() ? 0 : it->second;
         }
+        if (!verticalGlyphs_.empty())
+            if (const auto it = verticalGlyphs_.find(static_cast<std::uint16_t>(g.gid)); it != verticalGlyphs_.end())
+                g.gid = it->second;
         out.push_back({g, length == 1 && code == 32});
         i += static_cast<std::size_t>(length);
     }

@@ -12,9 +12,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/hft/VqCosTypes.h"
+
+namespace vq::syntax {
+class CodeCidMap;
+}
 
 namespace vq::render {
 
@@ -60,21 +65,14 @@ public:
 private:
     friend std::shared_ptr<RenderFont> LoadFont(CosObj fontDict, const void* docKey);
     friend struct FontLoader;
-    struct Range {
-        std::uint32_t low, high;
-        int bytes;
-    };
-    struct CidRange {
-        std::uint32_t low, high, cid;
-        int bytes;
-    };
     RenderGlyph SimpleGlyph(unsigned code) const;
     RenderGlyph CidGlyph(std::uint32_t cid) const;
+    unsigned CollectionGlyph(std::uint32_t cid) const;
 
     std::array<RenderGlyph, 256> simple_{};
-    // Composite: the CMap (code space, code to CID) and the CID font.
-    std::vector<Range> codeSpace_;
-    std::vector<CidRange> cidRanges_;  // empty for the Identity CMaps
+    // Composite: the CMap (code space, code to CID; null for the Identity
+    // CMaps) and the CID font.
+    std::shared_ptr<const vq::syntax::CodeCidMap> cmap_;
     std::vector<std::uint16_t> cidToGid_;
     bool cidIdentity_ = true;
     std::map<std::uint32_t, double> cidWidths_;
@@ -82,6 +80,12 @@ private:
     // A stand-in for a composite font picks glyphs by the text (ToUnicode).
     std::map<std::uint32_t, unsigned> codeToGid_;
     bool unicodeCodes_ = false;  // a stand-in for a CJK font whose CMap's codes are UTF-16
+    // A stand-in for a CJK font under another CMap: the Unicode of its
+    // collection's CIDs.
+    std::shared_ptr<const std::vector<char32_t>> cidUnicode_;
+    std::shared_ptr<const std::vector<char32_t>> cidUcs2_;  // the plain characters of variant forms, tried first
+    // A stand-in drawing vertical text: its glyphs' vertical forms.
+    std::unordered_map<std::uint16_t, std::uint16_t> verticalGlyphs_;
     double defaultWidth_ = 1000;
     double defaultVy_ = 880, defaultW1_ = -1000;
     void* ftFace_ = nullptr;  // FT_Face, for widths of stand-ins

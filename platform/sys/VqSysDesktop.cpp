@@ -23,20 +23,10 @@ namespace vq::sys {
 
 namespace {
 
+using detail::Env;
+using detail::IsExecutableFile;
 using detail::RetryEintr;
-
-std::string Env(const char* name)
-{
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
-std::string WithSlash(std::string folder)
-{
-    if (folder.empty() || folder.back() != '/')
-        folder.push_back('/');
-    return folder;
-}
+using detail::WithSlash;
 
 std::vector<std::string> FolderList(const char* variable, std::vector<std::string> fallback)
 {
@@ -51,12 +41,6 @@ std::vector<std::string> FolderList(const char* variable, std::vector<std::strin
         start = end + 1;
     }
     return folders.empty() ? fallback : folders;
-}
-
-bool IsExecutableFile(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
 // A program's output is a line or two; anything past this is dropped.

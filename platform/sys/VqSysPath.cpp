@@ -26,6 +26,25 @@ using detail::SyncFolder;
 
 namespace detail {
 
+std::string Env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+std::string WithSlash(std::string folder)
+{
+    if (folder.empty() || folder.back() != '/')
+        folder.push_back('/');
+    return folder;
+}
+
+bool IsExecutableFile(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
 bool PreparePath(const std::string& in, std::string& out)
 {
     if (in.empty())
@@ -393,22 +412,12 @@ bool SameFile(const std::string& a, const std::string& b, bool& same)
     return true;
 }
 
-namespace {
-
-bool IsExecutableFile(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
-}  // namespace
-
 bool FindProgram(const std::string& program, std::string& out)
 {
     out.clear();
     if (!program.empty() && program.find('\0') == std::string::npos) {
         if (program.find('/') != std::string::npos) {
-            if (IsExecutableFile(program)) {
+            if (detail::IsExecutableFile(program)) {
                 out = program;
                 return true;
             }
@@ -425,7 +434,7 @@ bool FindProgram(const std::string& program, std::string& out)
                 if (folder.empty())
                     folder = ".";
                 const std::string candidate = folder + "/" + program;
-                if (IsExecutableFile(candidate)) {
+                if (detail::IsExecutableFile(candidate)) {
                     out = candidate;
                     return true;
                 }

@@ -32,4 +32,13 @@ int RenameNoReplace(const std::string& from, const std::string& to);
 // Flushes a folder's entries, so a rename inside it is on disk. Best effort.
 void SyncFolder(const std::string& folder);
 
+// An environment variable's value; "" when it is not set.
+std::string Env(const char* name);
+
+// folder ending with one '/'.
+std::string WithSlash(std::string folder);
+
+// A regular file this process may run.
+bool IsExecutableFile(const std::string& path);
+
 }  // namespace vq::sys::detail

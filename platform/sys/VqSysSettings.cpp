@@ -425,18 +425,8 @@ bool Parse(std::string_view text, Key& root)
 
 // ---- The hive's files ----
 
-std::string Env(const char* name)
-{
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
-std::string WithSlash(std::string folder)
-{
-    if (folder.empty() || folder.back() != '/')
-        folder.push_back('/');
-    return folder;
-}
+using detail::Env;
+using detail::WithSlash;
 
 // Creates folder and its missing parents.
 bool MakeFolders(const std::string& folder)

@@ -184,7 +184,7 @@ struct Compiler {
                 *flags &= ~kHasWidth;
             *flags |= f & kSpStart;
         }
-        const int ender = Node(paren ? static_cast<unsigned char>(kClose + group) : kEnd);
+        const int ender = Node(paren ? static_cast<unsigned char>(kClose + group) : static_cast<unsigned char>(kEnd));
         Tail(ret, ender);
         if (emit)
             for (int b = ret; b >= 0; b = Next(b))

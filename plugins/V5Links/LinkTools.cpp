@@ -113,7 +113,7 @@ ASBool ServerDelete(AVDoc, void*) { return 0; }
 // ---- Moving the selection
 
 struct MoveDrag {
-    AVPageView view;
+    AVPageView view = nullptr;
     ASFixedPoint start{};
     ASFixed dx = 0;
     ASFixed dy = 0;
@@ -151,7 +151,8 @@ bool DragSelectedLinks(AVPageView view, ASInt32 x, ASInt32 y)
     LinkSelection* list = gTools.current;
     if (!list || list->Count() == 0)
         return false;
-    MoveDrag d{view};
+    MoveDrag d;
+    d.view = view;
     for (const LinkNode& n : list->Nodes())
         d.rects.push_back(n.rect);
     VqAVPageViewDevicePointToPage(view, x, y, &d.start);

@@ -9,6 +9,7 @@
 #include "plugins/V5PageEdit/PageEditStrings.h"
 #include "plugins/V5PageEdit/PageProgress.h"
 #include "plugins/V5PageEdit/PageRequests.h"
+#include "plugins/V5PageEdit/PageValueStep.h"
 
 namespace pageedit {
 
@@ -52,34 +53,10 @@ ASBool RedoDelete(void* data)
 }
 void FreeDelete(void* data) { delete static_cast<DeletedPage*>(data); }
 
-// A turned page: the page stays acquired by the step.
-struct TurnedPage {
-    PDPage page;
-    ASInt16 before;
-    ASInt16 after;
+struct SetRotate {
+    void operator()(PDPage page, ASInt16 angle) const { VqPDPageSetRotate(page, angle); }
 };
-
-ASBool SetTurn(void* data, bool undo)
-{
-    try {
-        const auto* t = static_cast<const TurnedPage*>(data);
-        VqPDPageSetRotate(t->page, undo ? t->before : t->after);
-        return 1;
-    } catch (...) {
-        return 0;
-    }
-}
-ASBool UndoTurn(void* data) { return SetTurn(data, true); }
-ASBool RedoTurn(void* data) { return SetTurn(data, false); }
-void FreeTurn(void* data)
-{
-    auto* t = static_cast<TurnedPage*>(data);
-    try {
-        VqPDPageRelease(t->page);
-    } catch (...) {
-    }
-    delete t;
-}
+using TurnedPage = PageValueStep<ASInt16, SetRotate>;
 
 }  // namespace
 
@@ -212,7 +189,7 @@ bool RotatePages(PDDoc doc, ASCab request)
                 VqPDPageRelease(step->page);
                 throw;
             }
-            if (VqAVDocAddUndoClientStep(&UndoTurn, &RedoTurn, &FreeTurn, step.get()))
+            if (VqAVDocAddUndoClientStep(&TurnedPage::Undo, &TurnedPage::Redo, &TurnedPage::Free, step.get()))
                 step.release();
             else
                 VqPDPageRelease(step->page);

@@ -17,6 +17,7 @@
 #include "plugins/V5PageEdit/PageEditStrings.h"
 #include "plugins/V5PageEdit/PageProgress.h"
 #include "plugins/V5PageEdit/PageRequests.h"
+#include "plugins/V5PageEdit/PageValueStep.h"
 
 namespace pageedit {
 
@@ -28,34 +29,10 @@ CropDialog gCropDialog = nullptr;
 
 constexpr const char* kMarginKeys[4] = {kPageKeyCropTop, kPageKeyCropBottom, kPageKeyCropLeft, kPageKeyCropRight};
 
-// A changed crop box: the page stays acquired by the step.
-struct CroppedPage {
-    PDPage page;
-    ASFixedRect before;
-    ASFixedRect after;
+struct SetCrop {
+    void operator()(PDPage page, const ASFixedRect& box) const { VqPDPageSetCropBox(page, box); }
 };
-
-ASBool SetCrop(void* data, bool undo)
-{
-    try {
-        const auto* c = static_cast<const CroppedPage*>(data);
-        VqPDPageSetCropBox(c->page, undo ? c->before : c->after);
-        return 1;
-    } catch (...) {
-        return 0;
-    }
-}
-ASBool UndoCrop(void* data) { return SetCrop(data, true); }
-ASBool RedoCrop(void* data) { return SetCrop(data, false); }
-void FreeCrop(void* data)
-{
-    auto* c = static_cast<CroppedPage*>(data);
-    try {
-        VqPDPageRelease(c->page);
-    } catch (...) {
-    }
-    delete c;
-}
+using CroppedPage = PageValueStep<ASFixedRect, SetCrop>;
 
 bool SameBox(const ASFixedRect& a, const ASFixedRect& b)
 {
@@ -221,7 +198,7 @@ bool CropPages(PDDoc doc, ASCab request)
                         // The step follows the change, built from the box read
                         // before: Undo restores exactly what was there.
                         auto step = std::make_unique<CroppedPage>(CroppedPage{page, before, box});
-                        if (VqAVDocAddUndoClientStep(&UndoCrop, &RedoCrop, &FreeCrop, step.get())) {
+                        if (VqAVDocAddUndoClientStep(&CroppedPage::Undo, &CroppedPage::Redo, &CroppedPage::Free, step.get())) {
                             step.release();
                             page = nullptr;
                         }

@@ -22,6 +22,7 @@
 #include "plugins/marks/CMarkEngine.h"
 #include "plugins/marks/MarkColors.h"
 #include "plugins/marks/ui/CColorComboBox.h"
+#include "plugins/marks/ui/MarkDialogBase.h"
 #include "plugins/marks/ui/MarkDialogs.h"
 #include "plugins/Shared/PlugInShell.h"
 
@@ -113,9 +114,9 @@ constexpr struct {
     {kIdSizeSpin, kIdSize, 6, 72},
 };
 
-class CBatesNumberingDlg : public TemplateDialog {
+class CBatesNumberingDlg : public marks::MarkDialogBase {
 public:
-    explicit CBatesNumberingDlg(ASCab cab) : TemplateDialog(kTemplate), mCab(cab)
+    explicit CBatesNumberingDlg(ASCab cab) : MarkDialogBase(kTemplate), mCab(cab)
     {
         if (!mCab) {
             mCab = vq::hft::VqASCabNew();
@@ -212,12 +213,6 @@ protected:
     }
 
 private:
-    template <class C>
-    C* Get(int id) const
-    {
-        return dynamic_cast<C*>(Item(id));
-    }
-
     static void Report(const char* what, int line)
     {
         try {
@@ -226,53 +221,10 @@ private:
         }
     }
 
-    void Fill(int id, const std::vector<std::string>& items)
-    {
-        if (auto* list = Get<wxChoice>(id)) {
-            wxArrayString all;
-            for (const std::string& item : items)
-                all.Add(wxString::FromUTF8(item));
-            list->Append(all);
-        }
-    }
     void Limit(int id, unsigned long chars)
     {
         if (auto* edit = Get<wxTextCtrl>(id))
             edit->SetMaxLength(chars);
-    }
-    std::string Text(int id) const
-    {
-        auto* edit = Get<wxTextCtrl>(id);
-        return edit ? edit->GetValue().utf8_string() : std::string();
-    }
-    void SetText(int id, const std::string& text)
-    {
-        if (auto* edit = Get<wxTextCtrl>(id))
-            edit->ChangeValue(wxString::FromUTF8(text));
-    }
-    int Selection(int id) const
-    {
-        auto* list = Get<wxChoice>(id);
-        return list ? list->GetSelection() : -1;
-    }
-    void Select(int id, int index)
-    {
-        if (auto* list = Get<wxChoice>(id))
-            list->SetSelection(index >= 0 && index < static_cast<int>(list->GetCount()) ? index : 0);
-    }
-    bool Checked(int id) const
-    {
-        if (auto* box = Get<wxCheckBox>(id))
-            return box->GetValue();
-        auto* radio = Get<wxRadioButton>(id);
-        return radio && radio->GetValue();
-    }
-    void SetChecked(int id, bool on)
-    {
-        if (auto* box = Get<wxCheckBox>(id))
-            box->SetValue(on);
-        else if (auto* radio = Get<wxRadioButton>(id))
-            radio->SetValue(on);
     }
     // The spin beside an edit rests on the whole part of its number.
     void SetSpin(int spinId, const std::string& text)

@@ -25,6 +25,7 @@
 #include "plugins/marks/DynamicText.h"
 #include "plugins/marks/ui/CColorComboBox.h"
 #include "plugins/marks/ui/LineCombos.h"
+#include "plugins/marks/ui/MarkDialogBase.h"
 #include "plugins/marks/ui/MarkDialogs.h"
 #include "plugins/V5Watermarks/MarkDesignIds.h"
 
@@ -166,72 +167,12 @@ constexpr struct {
     {kIdRotationSpin, kIdRotation, -360, 360},         {kIdOpacitySpin, kIdOpacity, 0, 100},
 };
 
-// A dialog from a template with the helpers the mark dialogs share.
-class CMarkDialogBase : public TemplateDialog {
+// The mark dialogs' base with the calls only this plug-in's dialogs make.
+class CMarkDialogBase : public marks::MarkDialogBase {
 public:
-    using TemplateDialog::TemplateDialog;
+    using MarkDialogBase::MarkDialogBase;
 
 protected:
-    template <class C>
-    C* Get(int id) const
-    {
-        return dynamic_cast<C*>(Item(id));
-    }
-    std::string Text(int id) const
-    {
-        auto* edit = Get<wxTextCtrl>(id);
-        return edit ? edit->GetValue().utf8_string() : std::string();
-    }
-    void SetText(int id, const std::string& text)
-    {
-        if (auto* edit = Get<wxTextCtrl>(id))
-            edit->ChangeValue(wxString::FromUTF8(text));
-    }
-    void Fill(int id, const std::vector<std::string>& items)
-    {
-        if (auto* list = Get<wxChoice>(id))
-            for (const std::string& item : items)
-                list->Append(wxString::FromUTF8(item));
-    }
-    int Selection(int id) const
-    {
-        if (auto* list = Get<wxChoice>(id))
-            return list->GetSelection();
-        if (auto* combo = Get<wxOwnerDrawnComboBox>(id))
-            return combo->GetSelection();
-        return -1;
-    }
-    void Select(int id, int index)
-    {
-        if (auto* list = Get<wxChoice>(id))
-            list->SetSelection(index >= 0 && index < static_cast<int>(list->GetCount()) ? index : 0);
-        else if (auto* combo = Get<wxOwnerDrawnComboBox>(id))
-            combo->SetSelection(index >= 0 && index < static_cast<int>(combo->GetCount()) ? index : 0);
-    }
-    bool Checked(int id) const
-    {
-        if (auto* box = Get<wxCheckBox>(id))
-            return box->GetValue();
-        auto* radio = Get<wxRadioButton>(id);
-        return radio && radio->GetValue();
-    }
-    void SetChecked(int id, bool on)
-    {
-        if (auto* box = Get<wxCheckBox>(id))
-            box->SetValue(on);
-        else if (auto* radio = Get<wxRadioButton>(id))
-            radio->SetValue(on);
-    }
-    void EnableItem(int id, bool on)
-    {
-        if (wxWindow* w = Item(id))
-            w->Enable(on);
-    }
-    void ShowItem(int id, bool on)
-    {
-        if (wxWindow* w = Item(id))
-            w->Show(on);
-    }
     // A refused value: its message, and the focus on its field.
     void Refuse(const DesignCheck& check)
     {

@@ -96,30 +96,8 @@ bool CImageMarkWriter::WriteToPage(ASInt32 pageIndex)
             xobjects = VqCosNewDict(cos, 0, 1);
         if (!FindFreeResourceName(mImageName, "VqI", xobjects))
             throw CVqException::FromCode(kVqErrBadParameter);
-        VqPDPageAddResource(page.get(), "XObject", mImageName.c_str(), mImage);
-        if (mRecordUndo) {
-            try {
-                VqAVDocAddUndoStepV(page.get(), "XObject", mImageName.c_str(), mImage);
-            } catch (const CVqException&) {
-            }
-        }
-        CosObj states = VqCosDictGet(InheritedResources(dict), Key("ExtGState"));
-        if (VqCosObjGetType(states) != CosDict)
-            states = VqCosNewDict(cos, 0, 1);
-        if (!FindFreeResourceName(mGStateName, "VqGS", states))
-            throw CVqException::FromCode(kVqErrBadParameter);
-        const CosObj state = VqCosNewDict(cos, 1, 4);
-        VqCosDictPut(state, Key("Type"), VqCosNewName(cos, 0, Key("ExtGState")));
-        VqCosDictPut(state, Key("TR2"), VqCosNewName(cos, 0, Key("Default")));
-        VqCosDictPut(state, Key("ca"), VqCosNewFixed(cos, 0, FloatToFixed(mFillOpacity)));
-        VqCosDictPut(state, Key("CA"), VqCosNewFixed(cos, 0, FloatToFixed(mStrokeOpacity)));
-        VqPDPageAddResource(page.get(), "ExtGState", mGStateName.c_str(), state);
-        if (mRecordUndo) {
-            try {
-                VqAVDocAddUndoStepV(page.get(), "ExtGState", mGStateName.c_str(), state);
-            } catch (const CVqException&) {
-            }
-        }
+        AddPageResource(page.get(), "XObject", mImageName, mImage);
+        PutOpacityGState(page.get());
 
         // The mark box at its scale places the mark; the border and the link
         // go round the unscaled box through that matrix.

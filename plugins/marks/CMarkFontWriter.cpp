@@ -284,14 +284,8 @@ bool CMarkFontWriter::AddFontResource(ASInt32 pageIndex)
             mCopiedFont = font;
             mCopiedFontDoc = cos;
         }
-        VqPDPageAddResource(page, "Font", name.c_str(), font);
+        AddPageResource(page, "Font", name, font);
         mFontName = name;
-        if (mRecordUndo) {
-            try {
-                VqAVDocAddUndoStepV(page, "Font", name.c_str(), font);
-            } catch (const CVqException&) {
-            }
-        }
         try {
             VqPDPageNotifyContentsDidChange(page);
         } catch (const CVqException&) {

@@ -419,26 +419,42 @@ bool CMarkWriter::AddOpacityGState(ASInt32 pageIndex)
 bool CMarkWriter::AddOpacityGState(PDPage page)
 {
     try {
-        const CosObj dict = VqPDPageGetCosObj(page);
-        const CosDoc cos = VqCosObjGetDoc(dict);
-        // Named among what the page sees (its own or inherited resources);
-        // adding through the page keeps whatever it inherited.
-        CosObj states = VqCosDictGet(InheritedResources(dict), Key("ExtGState"));
-        if (VqCosObjGetType(states) != CosDict)
-            states = VqCosNewDict(cos, 0, 1);
-        std::string name;
-        if (!FindFreeResourceName(name, "VqGS", states))
-            return false;
-        const CosObj state = VqCosNewDict(cos, 1, 4);
-        VqCosDictPut(state, Key("Type"), VqCosNewName(cos, 0, Key("ExtGState")));
-        VqCosDictPut(state, Key("TR2"), VqCosNewName(cos, 0, Key("Default")));
-        VqCosDictPut(state, Key("CA"), VqCosNewFixed(cos, 0, FloatToFixed(mStrokeOpacity)));
-        VqCosDictPut(state, Key("ca"), VqCosNewFixed(cos, 0, FloatToFixed(mFillOpacity)));
-        VqPDPageAddResource(page, "ExtGState", name.c_str(), state);
-        mGStateName = name;
+        PutOpacityGState(page);
         return true;
     } catch (const CVqException&) {
         return false;
+    }
+}
+
+void CMarkWriter::PutOpacityGState(PDPage page)
+{
+    const CosObj dict = VqPDPageGetCosObj(page);
+    const CosDoc cos = VqCosObjGetDoc(dict);
+    // Named among what the page sees (its own or inherited resources);
+    // adding through the page keeps whatever it inherited.
+    CosObj states = VqCosDictGet(InheritedResources(dict), Key("ExtGState"));
+    if (VqCosObjGetType(states) != CosDict)
+        states = VqCosNewDict(cos, 0, 1);
+    std::string name;
+    if (!FindFreeResourceName(name, "VqGS", states))
+        throw CVqException::FromCode(kVqErrBadParameter);
+    const CosObj state = VqCosNewDict(cos, 1, 4);
+    VqCosDictPut(state, Key("Type"), VqCosNewName(cos, 0, Key("ExtGState")));
+    VqCosDictPut(state, Key("TR2"), VqCosNewName(cos, 0, Key("Default")));
+    VqCosDictPut(state, Key("CA"), VqCosNewFixed(cos, 0, FloatToFixed(mStrokeOpacity)));
+    VqCosDictPut(state, Key("ca"), VqCosNewFixed(cos, 0, FloatToFixed(mFillOpacity)));
+    AddPageResource(page, "ExtGState", name, state);
+    mGStateName = name;
+}
+
+void CMarkWriter::AddPageResource(PDPage page, const char* category, const std::string& name, CosObj obj)
+{
+    VqPDPageAddResource(page, category, name.c_str(), obj);
+    if (mRecordUndo) {
+        try {
+            VqAVDocAddUndoStepV(page, category, name.c_str(), obj);
+        } catch (const CVqException&) {
+        }
     }
 }
 

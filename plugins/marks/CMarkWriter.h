@@ -106,6 +106,11 @@ protected:
     // The opacity graphics state added to page, named among its effective
     // resources.
     bool AddOpacityGState(PDPage page);
+    // The same, raising the error instead.
+    void PutOpacityGState(PDPage page);
+    // Puts obj among page's resources of category under name, with an undo
+    // step when the writer records them.
+    void AddPageResource(PDPage page, const char* category, const std::string& name, CosObj obj);
     // The message of an error code, kept as the error text (at most 255
     // bytes).
     void KeepError(ASErrorCode code);

@@ -182,31 +182,9 @@ bool CPageMarkWriter::WriteToPage(ASInt32 pageIndex)
         std::string formName;
         if (!FindFreeResourceName(formName, "VqX", xobjects))
             throw CVqException::FromCode(kVqErrBadParameter);
-        VqPDPageAddResource(page.get(), "XObject", formName.c_str(), stream);
+        AddPageResource(page.get(), "XObject", formName, stream);
         mFormName = formName;
-        if (mRecordUndo) {
-            try {
-                VqAVDocAddUndoStepV(page.get(), "XObject", formName.c_str(), stream);
-            } catch (const CVqException&) {
-            }
-        }
-        CosObj states = VqCosDictGet(InheritedResources(dict), Key("ExtGState"));
-        if (VqCosObjGetType(states) != CosDict)
-            states = VqCosNewDict(cos, 0, 1);
-        if (!FindFreeResourceName(mGStateName, "VqGS", states))
-            throw CVqException::FromCode(kVqErrBadParameter);
-        const CosObj state = VqCosNewDict(cos, 1, 4);
-        VqCosDictPut(state, Key("Type"), VqCosNewName(cos, 0, Key("ExtGState")));
-        VqCosDictPut(state, Key("TR2"), VqCosNewName(cos, 0, Key("Default")));
-        VqCosDictPut(state, Key("ca"), VqCosNewFixed(cos, 0, FloatToFixed(mFillOpacity)));
-        VqCosDictPut(state, Key("CA"), VqCosNewFixed(cos, 0, FloatToFixed(mStrokeOpacity)));
-        VqPDPageAddResource(page.get(), "ExtGState", mGStateName.c_str(), state);
-        if (mRecordUndo) {
-            try {
-                VqAVDocAddUndoStepV(page.get(), "ExtGState", mGStateName.c_str(), state);
-            } catch (const CVqException&) {
-            }
-        }
+        PutOpacityGState(page.get());
 
         std::string border;
         DrawBox(border, crop, m, mBorderWidth, mBorderDash, mBorderColor[0], mBorderColor[1], mBorderColor[2],

@@ -35,20 +35,9 @@ constexpr const char* kBates = "AVRibbon:Insert:Text:Bates";
 // Ten pages, page n showing "Marker n".
 std::string TenPagesPdf()
 {
-    vqtest::PdfBuilder b;
-    std::string kids;
-    for (int i = 0; i < 10; ++i)
-        kids += std::to_string(10 + 2 * i) + " 0 R ";
-    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    b.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count 10 >>");
-    b.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-    for (int i = 0; i < 10; ++i) {
-        b.Object(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
-                                 std::to_string(11 + 2 * i) + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
-        b.Stream(11 + 2 * i, "", "BT /F1 36 Tf 72 680 Td (Marker " + std::to_string(i + 1) + ") Tj ET");
-    }
-    b.Section("/Root 1 0 R");
-    return b.Bytes();
+    return vqtest::HelveticaPagesPdf(10, [](int n) {
+        return "BT /F1 36 Tf 72 680 Td (Marker " + std::to_string(n) + ") Tj ET";
+    });
 }
 
 // Each page's Contents as the objects it names: "11" for one stream,

@@ -217,7 +217,7 @@ TEST_F(MainProgramBookmarks, TheTreeShowsTheOutlineAndClicksGoWhereTheBookmarksP
 
     // Open branches as the Count signs say; closed ones open on expanding.
     for (const OutlineRow& r : outline) {
-        if (r.mark == '|' || r.depth > 0 && !Row(tree, r.title).IsOk())
+        if (r.mark == '|' || (r.depth > 0 && !Row(tree, r.title).IsOk()))
             continue;
         SCOPED_TRACE(r.title);
         const wxTreeItemId id = Row(tree, r.title);
@@ -694,8 +694,9 @@ TEST_F(MainProgramBookmarks, LevelsPickedFromTheReportsHeadingsBuildItsChaptersA
             attributes->Raise();
             guitest::Settle(200);
         }
-        if (level == 1)
+        if (level == 1) {
             EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-builder-attributes")));
+        }
         Press(attributes, vq::ui::kIdOk);
         guitest::Settle(300);
         EXPECT_EQ(AttributesWindow(), nullptr);
@@ -717,8 +718,9 @@ TEST_F(MainProgramBookmarks, LevelsPickedFromTheReportsHeadingsBuildItsChaptersA
     auto* fontName = dynamic_cast<wxComboBox*>(AttributesWindow()->FindWindow(vq::ui::WxId(1070)));
     ASSERT_NE(fontName, nullptr);
     EXPECT_NE(fontName->GetValue().utf8_string().find("Helvetica-Bold"), std::string::npos);
-    if (auto* colour = dynamic_cast<wxColourPickerCtrl*>(AttributesWindow()->FindWindow(vq::ui::WxId(1019))))
+    if (auto* colour = dynamic_cast<wxColourPickerCtrl*>(AttributesWindow()->FindWindow(vq::ui::WxId(1019)))) {
         EXPECT_EQ(colour->GetColour(), wxColour(0, 0, 127)) << "dark blue, an exact half going down";
+    }
     // Cancel keeps nothing.
     Press(AttributesWindow(), vq::ui::kIdCancel);
     guitest::Settle(300);

@@ -242,8 +242,9 @@ TEST_F(MainProgramCreatePDF, StopInTheProgressWindowEndsTheRunAndOpensNothing)
         EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("CreatePDF-progress")));
         // Every other window waits while the files are made.
         for (wxWindow* w : wxTopLevelWindows)
-            if (w != progress && w->IsShown())
+            if (w != progress && w->IsShown()) {
                 EXPECT_FALSE(w->IsEnabled()) << w->GetLabel();
+            }
         guitest::Press(progress, 2);
     });
 

@@ -32,18 +32,9 @@ constexpr const char* kPanel = "AVRibbon:Panel:PageEdit";
 // Two pages 612 by 792, each with a marker line and a blue box.
 std::string TwoPagePdf()
 {
-    vqtest::PdfBuilder b;
-    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    b.Object(2, "<< /Type /Pages /Kids [10 0 R 12 0 R] /Count 2 >>");
-    b.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-    for (int i = 0; i < 2; ++i) {
-        b.Object(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
-                                 std::to_string(11 + 2 * i) + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
-        b.Stream(11 + 2 * i, "", "BT /F1 36 Tf 90 650 Td (Marker " + std::to_string(i + 1) + ") Tj ET "
-                                 "0 0 1 rg 100 300 200 120 re f");
-    }
-    b.Section("/Root 1 0 R");
-    return b.Bytes();
+    return vqtest::HelveticaPagesPdf(2, [](int n) {
+        return "BT /F1 36 Tf 90 650 Td (Marker " + std::to_string(n) + ") Tj ET 0 0 1 rg 100 300 200 120 re f";
+    });
 }
 
 wxWindow* Dialog(const char* title)

@@ -305,8 +305,9 @@ void ExpectSpinShowsWhole(wxWindow* dialog, int id)
     EXPECT_GE(rect.width, spin->GetBestSize().x);
     EXPECT_LE(rect.GetRight(), spin->GetParent()->GetClientSize().x);
     for (wxWindow* other : spin->GetParent()->GetChildren())
-        if (other != spin && other->IsShown() && !dynamic_cast<wxStaticBox*>(other))
+        if (other != spin && other->IsShown() && !dynamic_cast<wxStaticBox*>(other)) {
             EXPECT_FALSE(other->GetRect().Intersects(rect)) << other->GetLabel() << " lies under the spin";
+        }
 }
 
 TEST_F(MainProgramLinks, KeywordLinksMadeAllAtOnceLeadToThePageChosen)

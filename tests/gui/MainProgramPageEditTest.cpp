@@ -33,18 +33,9 @@ using guitest::CommentSession;
 // Five pages, page n showing "Marker n".
 std::string MarkedPdf()
 {
-    vqtest::PdfBuilder b;
-    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    b.Object(2, "<< /Type /Pages /Kids [10 0 R 12 0 R 14 0 R 16 0 R 18 0 R] /Count 5 >>");
-    b.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-    for (int i = 0; i < 5; ++i) {
-        b.Object(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
-                                 std::to_string(11 + 2 * i) + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
-        b.Stream(11 + 2 * i, "", "BT /F1 36 Tf 72 680 Td (Marker " + std::to_string(i + 1) + ") Tj ET "
-                                 "0 0 1 rg 72 300 200 120 re f");
-    }
-    b.Section("/Root 1 0 R");
-    return b.Bytes();
+    return vqtest::HelveticaPagesPdf(5, [](int n) {
+        return "BT /F1 36 Tf 72 680 Td (Marker " + std::to_string(n) + ") Tj ET 0 0 1 rg 72 300 200 120 re f";
+    });
 }
 
 // Five pages of another file, page n showing "Source n".

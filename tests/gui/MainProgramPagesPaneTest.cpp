@@ -24,21 +24,10 @@ using guitest::CommentSession;
 // Six pages, page n showing "Marker n" large.
 std::string SixPagePdf()
 {
-    vqtest::PdfBuilder b;
-    std::string kids;
-    for (int i = 0; i < 6; ++i)
-        kids += std::to_string(10 + 2 * i) + " 0 R ";
-    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    b.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count 6 >>");
-    b.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-    for (int i = 0; i < 6; ++i) {
-        b.Object(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
-                                 std::to_string(11 + 2 * i) + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
-        b.Stream(11 + 2 * i, "", "BT /F1 60 Tf 60 600 Td (Marker " + std::to_string(i + 1) + ") Tj ET "
-                                 "0 0 1 rg 60 100 " + std::to_string(80 * (i + 1)) + " 300 re f");
-    }
-    b.Section("/Root 1 0 R");
-    return b.Bytes();
+    return vqtest::HelveticaPagesPdf(6, [](int n) {
+        return "BT /F1 60 Tf 60 600 Td (Marker " + std::to_string(n) + ") Tj ET 0 0 1 rg 60 100 " +
+               std::to_string(80 * n) + " 300 re f";
+    });
 }
 
 // The pane's list window, shown.

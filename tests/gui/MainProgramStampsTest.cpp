@@ -31,20 +31,9 @@ constexpr const char* kGallery = "AVRibbon:Review:Comment:Stamp";
 
 std::string TenPagesPdf()
 {
-    vqtest::PdfBuilder b;
-    std::string kids;
-    for (int i = 0; i < 10; ++i)
-        kids += std::to_string(10 + 2 * i) + " 0 R ";
-    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    b.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count 10 >>");
-    b.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-    for (int i = 0; i < 10; ++i) {
-        b.Object(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
-                                 std::to_string(11 + 2 * i) + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
-        b.Stream(11 + 2 * i, "", "BT /F1 36 Tf 72 680 Td (Marker " + std::to_string(i + 1) + ") Tj ET");
-    }
-    b.Section("/Root 1 0 R");
-    return b.Bytes();
+    return vqtest::HelveticaPagesPdf(10, [](int n) {
+        return "BT /F1 36 Tf 72 680 Td (Marker " + std::to_string(n) + ") Tj ET";
+    });
 }
 
 // One stamp, laid out as one made from a PDF page: its appearance draws a

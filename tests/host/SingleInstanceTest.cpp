@@ -29,6 +29,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// How long a probe may take to get through what it does on a busy machine;
+// only a hang reaches it.
+constexpr int kPatienceMs = 240000;
+
 std::vector<std::string> ReadLines(const fs::path& path)
 {
     std::vector<std::string> lines;
@@ -86,7 +90,7 @@ protected:
     // Waits until the report file has a first line (the probe has opened its channel).
     bool WaitForReport(const fs::path& report)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
         while (ReadLines(report).empty()) {
             if (std::chrono::steady_clock::now() >= end)
                 return false;
@@ -108,9 +112,9 @@ TEST_F(SingleInstance, LaterStartForwardsItsCommandLineAndEnds)
     ASSERT_TRUE(WaitForReport(first));
     const pid_t b = Start(second, 0, 0, {"c", "/tmp/a file.doc", "B.PDF"});
     ASSERT_GT(b, 0);
-    EXPECT_EQ(Wait(b, 8000), 0);
+    EXPECT_EQ(Wait(b, kPatienceMs), 0);
     EXPECT_EQ(ReadLines(second), (std::vector<std::string>{"forwarded"}));
-    EXPECT_EQ(Wait(a, 8000), 0);
+    EXPECT_EQ(Wait(a, kPatienceMs), 0);
     const auto lines = ReadLines(first);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "first");
@@ -125,14 +129,13 @@ TEST_F(SingleInstance, LaterStartRunsAsFirstWhenTheFirstHasDied)
     ASSERT_GT(a, 0);
     ASSERT_TRUE(WaitForReport(first));
     kill(a, SIGKILL);
-    Wait(a, 2000);
+    Wait(a, kPatienceMs);
     // Without a running first instance the later one does not wait for an
-    // acknowledgement that never comes.
-    const auto start = std::chrono::steady_clock::now();
+    // acknowledgement that never comes: it says "first", not "first after
+    // waiting".
     const pid_t b = Start(second, 0, 0, {"x.pdf"});
-    EXPECT_EQ(Wait(b, 8000), 0);
-    // Far within the 10 s a wait for the acknowledgement takes.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+    ASSERT_GT(b, 0);
+    EXPECT_EQ(Wait(b, kPatienceMs), 0);
     EXPECT_EQ(ReadLines(second), (std::vector<std::string>{"first"}));
 }
 
@@ -152,7 +155,9 @@ TEST_F(SingleInstance, WaitsAreBoundedAndLongLinesRefused)
         return vqtest::RunBounded(
             [&]() -> std::string {
                 SingleInstanceChannel later;
-                return later.Open(line, quick) == Outcome::First ? "" : "it did not run as a first instance";
+                if (later.Open(line, quick) != Outcome::First)
+                    return "it did not run as a first instance";
+                return later.GaveUpWaiting() ? "" : "it took a running first instance for ended";
             },
             {10000, 256, 10000});
     };
@@ -171,7 +176,7 @@ TEST_F(SingleInstance, WaitsAreBoundedAndLongLinesRefused)
     const std::string longest = "VeltoPDF " + std::string(2047 - 9, 'y');
     Outcome outcome{};
     std::thread later([&] { outcome = fits.Open(longest, SingleInstanceChannel::Timeouts{}); });
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
     while (!first.HasForwardedCommandLine() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(first.ForwardedCommandLine(), longest);
@@ -215,9 +220,13 @@ TEST_F(SingleInstance, LaterStartStopsWaitingWhenTheFirstEndsWithoutAnswering)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             first.Close();
             t.join();
-            return later == Outcome::First ? std::string() : std::string("the later start did not run as first");
+            if (later != Outcome::First)
+                return std::string("the later start did not run as first");
+            // Not after its whole wait: it saw the first end.
+            return laterStart.GaveUpWaiting() ? std::string("the later start waited for the answer")
+                                              : std::string();
         },
-        {10000, 256, 10000});
+        {10000, 256, 60000});
     EXPECT_EQ(outcome, "");
 }
 

@@ -96,8 +96,9 @@ void ConvertsLikeLibreOffice(CreatePdfTest& test, const vqtest::TempDir& dir, co
     std::string files;
     for (const OfficeCase& c : cases) {
         dir.write(c.flat, c.text);
-        if (c.format)
+        if (c.format) {
             ASSERT_TRUE(soffice(std::string("--convert-to ") + c.format + " " + c.flat));
+        }
         files += std::string(" ") + c.file;
     }
     ASSERT_TRUE(soffice("--convert-to pdf --outdir own" + files));

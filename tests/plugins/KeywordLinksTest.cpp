@@ -358,8 +358,9 @@ TEST_F(KeywordLinks, StyleAndActionFromTheSettingsAsQpdfReadsThem)
         const std::string d = action.at("/D");
         EXPECT_EQ(action.at("/S"), "\"/GoTo\"");
         EXPECT_EQ(d.find("[\"" + pages[6] + "\",\"" + fits[m] + "\""), 0u) << d;
-        if (m == 1)
+        if (m == 1) {
             EXPECT_EQ(Numbers(d.substr(d.find("XYZ") + 4)).back(), 1.5) << d;
+        }
     }
     auto actionOf = [&](int i) { return q.Entries(annots[static_cast<std::size_t>(i)].count("/A")
                                                       ? annots[static_cast<std::size_t>(i)].at("/A")
@@ -568,8 +569,9 @@ TEST_F(KeywordLinks, NamedDestinationListsHoldTwoHundredNamesThenMore)
         ASSERT_NE(pd, nullptr);
         const std::vector<std::string> list = NamedDestChoices(pd);
         EXPECT_EQ(list.size(), c.listed);
-        if (!list.empty())
+        if (!list.empty()) {
             EXPECT_EQ(list.front(), "dest001");
+        }
         EXPECT_EQ(!list.empty() && list.back() == "More...", c.more);
         if (c.names == 250) {
             int selected = -1;

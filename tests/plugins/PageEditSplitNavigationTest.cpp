@@ -38,7 +38,7 @@ using vq::hft::VqASCabPutInt;
 struct Options {
     ASInt32 method = kSplitByPages;
     ASInt32 perFile = 10;
-    std::string range;
+    std::string range{};
     ASInt32 lower = 1;
     ASInt32 upper = 1;
     ASInt32 state = 0;

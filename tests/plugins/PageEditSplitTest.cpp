@@ -35,11 +35,11 @@ using vq::hft::VqASCabPutInt;
 struct Split {
     ASInt32 method = kSplitByPages;
     ASInt32 perFile = 1;
-    std::string range;
+    std::string range{};
     ASInt32 nameOption = kNameNumber;
     ASInt32 first = 1;
     std::string base = "Report";
-    std::string folder;
+    std::string folder{};
     bool useFileName = false;
     bool sameAsSource = false;
     bool fastWebView = true;
@@ -625,8 +625,9 @@ TEST_F(PageEditSplit, DialogChecksAndWritesTheOptions)
             EXPECT_EQ(alerts, std::vector<std::string>{std::string("alert ") + r.alert});
         else
             EXPECT_TRUE(alerts.empty()) << alerts.front();
-        if (r.answer != SplitAnswer::Ok)
+        if (r.answer != SplitAnswer::Ok) {
             EXPECT_EQ(text(cab.cab, kOLMPSMSplitOperation), "(missing)") << "nothing is written";
+        }
         for (const auto& [key, value] : r.written)
             EXPECT_EQ(text(cab.cab, key), value) << key;
     }

@@ -559,7 +559,7 @@ TEST_F(PageEditSourceDialogs, InsertDialogRefusesPagesOutsideEitherDocument)
         InsertAnswer answer;
         std::string alert;  // empty: OK
         DialogAnswer result;
-        ASInt32 dest, from, to, count;
+        ASInt32 dest = 0, from = 0, to = 0, count = 0;
     } cases[] = {
         {"after page 10 of 10", {false, false, "", "", kDestPage, "10"}, "", DialogAnswer::Ok, 9, 0, 4, 5},
         {"page 11 of 10", {false, false, "", "", kDestPage, "11"},

@@ -33,7 +33,7 @@ using v5annots::FloatToFixed;
 struct FakeItem;
 struct FakeMenu {
     std::string name;
-    std::vector<FakeItem*> items;  // in display order
+    std::vector<FakeItem*> items{};  // in display order
     bool removed = false;
 };
 struct FakeItem {

@@ -65,8 +65,9 @@ TEST(StampRules, GalleryAndPreviewPicturesFitTheStamp)
         SCOPED_TRACE(c.name);
         stamper::PictureRect r;
         ASSERT_EQ(stamper::RibbonImageRect(c.width, c.height, &r), c.placed);
-        if (c.placed)
+        if (c.placed) {
             EXPECT_EQ(r, c.rect);
+        }
     }
     EXPECT_EQ(stamper::PreviewImageSize(200, 100), wxSize(200, 100)) << "a pixel a point";
     EXPECT_EQ(stamper::PreviewImageSize(20000, 5000), wxSize(2000, 500)) << "capped, in proportion";

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "tests/render/RenderCompare.h"
 #include "tests/render/RenderFixtures.h"
@@ -501,6 +502,11 @@ std::vector<PageFixture> Fixtures()
     f.push_back({"crop-box",
                  "0 0 1 rg 0 0 200 200 re f 1 0 0 rg 50 50 50 50 re f 0 g 60 60 10 30 re f\n", "<< >>", {},
                  "/MediaBox [0 0 200 200] /CropBox [40 30 160 190]"});
+    // A small turned page whose crop box is a fractional number of pixels,
+    // its content running past it: the last row and column show the content.
+    f.push_back({"crop-box-fractional-pixels",
+                 "0 0 1 rg 0 0 80 60 re f 1 0 0 rg 10 8 20 12 re f 0 g 0.8 w 0 0 m 80 60 l S\n", "<< >>", {},
+                 "/MediaBox [0 0 80 60] /CropBox [0.5 0.25 50.7 30.6] /Rotate 90"});
     return f;
 }
 
@@ -562,6 +568,126 @@ TEST_F(RenderFidelity, CjkFontsNotEmbeddedDrawInAFaceOfTheirLanguage)
         const std::string png = std::filesystem::temp_directory_path() / "vqrender-cjk-not-embedded.png";
         WriteSideBySide(ours, theirs, png);
         ADD_FAILURE() << share * 100 << " % differ; see " << png;
+    }
+}
+
+
+// A Type0 font of an Adobe collection under a predefined CMap; its CID font
+// carries `program` (an object number) or, without one, no program at all.
+std::string CjkFont(const std::string& cmap, const std::string& ordering, const std::string& subtype,
+                    const std::string& extra, int program = 0)
+{
+    return "<< /Type /Font /Subtype /Type0 /BaseFont /CJK /Encoding /" + cmap +
+           " /DescendantFonts [<< /Type /Font /Subtype /" + subtype + " /BaseFont /CJK /CIDSystemInfo << /Registry (Adobe) "
+           "/Ordering (" + ordering + ") /Supplement 2 >> /FontDescriptor << /Type /FontDescriptor /FontName /CJK "
+           "/Flags 4 /FontBBox [0 -141 1000 859] /ItalicAngle 0 /Ascent 859 /Descent -141 /CapHeight 700 /StemV 80" +
+           (program ? " /FontFile2 " + std::to_string(program) + " 0 R" : std::string()) + " >> /DW 1000 " + extra + " >>] >>";
+}
+
+// The CID of a character in a collection, by the collection's Unicode table
+// (a line a CID); 0 when it has none.
+unsigned CidOf(const std::string& collection, unsigned unicode)
+{
+    std::ifstream in("/usr/share/poppler/cidToUnicode/" + collection);
+    std::string line;
+    for (unsigned cid = 0; std::getline(in, line); ++cid)
+        if (!line.empty() && std::stoul(line, nullptr, 16) == unicode)
+            return cid;
+    return 0;
+}
+
+// CJK text under the predefined CMaps of real Japanese, Chinese and Korean
+// files (Shift-JIS and EUC codes of one and two bytes, GBK, UHC, vertical),
+// in fonts the file does not carry (drawn in an installed face of the
+// language through the collection's Unicode) and in one it carries (codes
+// to CIDs by the CMap, to glyphs by the CIDToGIDMap). Their text was not
+// drawn, or drawn with the wrong glyphs, where poppler shows it.
+TEST_F(RenderFidelity, CjkTextUnderPredefinedCMapsMatchesPoppler)
+{
+    if (!std::filesystem::exists("/usr/share/poppler/cMap/Adobe-Japan1/90ms-RKSJ-H"))
+        GTEST_SKIP() << "needs poppler-data";
+    const std::string ipa = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+    if (std::system("fc-list :lang=ja 2>/dev/null | grep -q .") != 0 || !std::filesystem::exists(ipa))
+        GTEST_SKIP() << "needs a Japanese font (fonts-ipafont-gothic)";
+    // Half-width Roman and kana (CIDs 231 to 632 of Adobe-Japan1) are half
+    // as wide as the rest.
+    const std::string halfWidths = "/W [231 632 500]";
+    std::vector<PageFixture> fixtures;
+    fixtures.push_back({"cjk-90ms-RKSJ-H",
+                        // 日本語のテキスト, ABC xyz 123, 漢字とｶﾅ
+                        "BT /J 20 Tf 10 150 Td <93FA967B8CEA82CC8365834C83588367> Tj 0 -40 Td (ABC xyz 123) Tj "
+                        "0 -40 Td <8ABF8E9A82C6B6C5> Tj ET\n",
+                        "<< /Font << /J " + CjkFont("90ms-RKSJ-H", "Japan1", "CIDFontType2", halfWidths) + " >> >>",
+                        {}});
+    fixtures.push_back({"cjk-EUC-H",
+                        // 日本語のテキスト, ABC: the Roman of EUC-H builds on another CMap
+                        "BT /J 20 Tf 10 150 Td <C6FCCBDCB8ECA4CEA5C6A5ADA5B9A5C8> Tj 0 -40 Td (ABC) Tj ET\n",
+                        "<< /Font << /J " + CjkFont("EUC-H", "Japan1", "CIDFontType0", halfWidths) + " >> >>", {}});
+    fixtures.push_back({"cjk-90ms-RKSJ-V",
+                        // 縦書き「（ー）」、。 and 『テスト』〜…ー down the page: brackets,
+                        // dashes and stops take their vertical forms
+                        "BT /J 18 Tf 70 190 Td <8F638F9182AB81758169815B816A817681418142> Tj ET "
+                        "BT /J 18 Tf 30 190 Td <8177836583588367817881608163815B> Tj ET\n",
+                        "<< /Font << /J " + CjkFont("90ms-RKSJ-V", "Japan1", "CIDFontType2", halfWidths) + " >> >>",
+                        {}, "/MediaBox [0 0 100 200]"});
+    {
+        // One program carried three times over: IPA Gothic with the glyphs
+        // of each collection's CIDs, under a Japanese, a Chinese and a
+        // Korean CMap.
+        const std::string program = ReadFileBytes(ipa);
+        FT_Library lib = nullptr;
+        FT_Face face = nullptr;
+        ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+        ASSERT_EQ(FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte*>(program.data()),
+                                     static_cast<FT_Long>(program.size()), 0, &face), 0);
+        const auto cidToGid = [&](const std::string& collection, const std::u32string& text) {
+            std::string map;
+            for (char32_t c : text) {
+                const unsigned cid = CidOf(collection, c), gid = FT_Get_Char_Index(face, c);
+                EXPECT_NE(cid, 0u) << collection << " " << static_cast<unsigned>(c);
+                EXPECT_NE(gid, 0u) << static_cast<unsigned>(c);
+                if (map.size() < 2 * (cid + 1))
+                    map.resize(2 * (cid + 1), '\0');
+                map[2 * cid] = static_cast<char>(gid >> 8);
+                map[2 * cid + 1] = static_cast<char>(gid);
+            }
+            return map;
+        };
+        fixtures.push_back(
+            {"cjk-embedded",
+             // 日本語のテキスト; 中文字本; 韓國語
+             "BT /J 20 Tf 10 150 Td <93FA967B8CEA82CC8365834C83588367> Tj /C 20 Tf 0 -40 Td <D6D0CEC4D7D6B1BE> Tj "
+             "/K 20 Tf 0 -40 Td <F9DBCFD0E5DE> Tj ET\n",
+             "<< /Font << /J " + CjkFont("90ms-RKSJ-H", "Japan1", "CIDFontType2", "/CIDToGIDMap 6 0 R", 5) +
+                 " /C " + CjkFont("GBK-EUC-H", "GB1", "CIDFontType2", "/CIDToGIDMap 7 0 R", 5) + " /K " +
+                 CjkFont("KSCms-UHC-H", "Korea1", "CIDFontType2", "/CIDToGIDMap 8 0 R", 5) + " >> >>",
+             {Stream(5, "/Length1 " + std::to_string(program.size()), program),
+              Stream(6, "", cidToGid("Adobe-Japan1", U"日本語のテキスト")),
+              Stream(7, "", cidToGid("Adobe-GB1", U"中文字本")),
+              Stream(8, "", cidToGid("Adobe-Korea1", U"韓國語"))}});
+        FT_Done_Face(face);
+        FT_Done_FreeType(lib);
+    }
+    for (const PageFixture& fixture : fixtures) {
+        SCOPED_TRACE(fixture.name);
+        const auto file = dir_.write(fixture.name + ".pdf", PdfOf(fixture));
+        PDDoc doc = OpenFile(file.string());
+        ASSERT_NE(doc, nullptr);
+        const RgbImage ours = RenderOurs(doc, 0, 72);
+        vq::hft::VqPDDocClose(doc);
+        const RgbImage theirs = RenderPoppler(file.string(), 1, 72, dir_.str());
+        ASSERT_GT(theirs.width, 0) << "pdftoppm failed";
+        std::size_t ink = 0;
+        for (std::size_t i = 0; i < ours.rgb.size(); i += 3)
+            ink += ours.rgb[i] < 128;
+        EXPECT_GT(ink, 300u) << "the text was not drawn";
+        const double share = MismatchShare(ours, theirs);
+        std::printf("%-30s %.3f %% of the pixels differ\n", fixture.name.c_str(), share * 100);
+        if (share > kMaxMismatch || std::getenv("VQ_RENDER_KEEP")) {
+            const std::string png = std::filesystem::temp_directory_path() / ("vqrender-" + fixture.name + ".png");
+            WriteSideBySide(ours, theirs, png);
+            EXPECT_LE(share, kMaxMismatch) << share * 100 << " % differ; see " << png;
+        }
     }
 }
 

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -179,5 +180,26 @@ private:
     std::vector<long long> sections_;
     int maxCompressed_ = 0;
 };
+
+// A file of pages 612 by 792, page n (from 1) drawing content(n) with
+// Helvetica as /F1. The catalog is object 1, the page tree 2, the font 3,
+// page n object 10 + 2 (n - 1) and its content the object after it.
+inline std::string HelveticaPagesPdf(int pages, const std::function<std::string(int)>& content)
+{
+    PdfBuilder b;
+    std::string kids;
+    for (int i = 0; i < pages; ++i)
+        kids += std::to_string(10 + 2 * i) + " 0 R ";
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    b.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    for (int i = 0; i < pages; ++i) {
+        b.Object(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
+                                 std::to_string(11 + 2 * i) + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
+        b.Stream(11 + 2 * i, "", content(i + 1));
+    }
+    b.Section("/Root 1 0 R");
+    return b.Bytes();
+}
 
 }  // namespace vqtest

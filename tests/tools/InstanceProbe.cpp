@@ -1,7 +1,8 @@
 // A stand-in for a start of the main program that only runs its
 // single-instance channel, so tests can start real processes against it.
 // Usage: vq_instance_probe <report file> <serve ms> <hold ms> [arguments...]
-// It writes "first", "forwarded", "toolong" or "failed" to the report; as
+// It writes "first", "first after waiting" (a wait ran out), "forwarded",
+// "toolong" or "failed" to the report; as
 // the first instance it holds the lock for <hold ms> (its start-up), then
 // takes forwarded command lines for <serve ms>, writing "line <text>" for each.
 
@@ -33,7 +34,8 @@ int main(int argc, char** argv)
     timeouts.lockMs = 5000;
     timeouts.ackMs = 3000;
     const auto outcome = channel.Open(JoinCommandLine(args), timeouts);
-    const char* word = outcome == SingleInstanceChannel::Outcome::First       ? "first"
+    const char* word = outcome == SingleInstanceChannel::Outcome::First
+                           ? (channel.GaveUpWaiting() ? "first after waiting" : "first")
                        : outcome == SingleInstanceChannel::Outcome::Forwarded ? "forwarded"
                        : outcome == SingleInstanceChannel::Outcome::TooLong   ? "toolong"
                                                                               : "failed";

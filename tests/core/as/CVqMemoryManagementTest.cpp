@@ -160,8 +160,9 @@ TEST(CVqMemoryManagement, BlocksGivenBackComeZeroFilledToTheNextHeap)
                 void* block = first.Alloc(size);
                 ASSERT_NE(block, nullptr);
                 std::memset(block, 0xAB, size);
-                if (!wholeHeap)
+                if (!wholeHeap) {
                     EXPECT_TRUE(first.Free(block));
+                }
             }
             EXPECT_TRUE(first.DestroyHeap());
             CVqMemoryManagement second;
