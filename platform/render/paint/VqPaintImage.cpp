@@ -954,13 +954,15 @@ void PaintImage(cairo_t* cr, const DecodedImage& image)
     cairo_matrix_init(&flip, 1.0 / image.width, 0, 0, -1.0 / image.height, 0, 1);
     cairo_transform(cr, &flip);
     cairo_pattern_t* p = cairo_pattern_create_for_surface(image.surface);
-    // Padding keeps the edges sharp under the clip; upscaled images keep
-    // their samples square unless the file asks for interpolation.
+    // Padding keeps the edges sharp under the clip. An image enlarged less
+    // than four times is smoothed (as poppler does it); from four device
+    // pixels a sample on, samples stay square unless the file asks for
+    // interpolation.
     cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
     double ux = 1, uy = 0, vx = 0, vy = 1;
     cairo_user_to_device_distance(cr, &ux, &uy);
     cairo_user_to_device_distance(cr, &vx, &vy);
-    const bool upscaled = std::hypot(ux, uy) > 1.5 && std::hypot(vx, vy) > 1.5;
+    const bool upscaled = std::hypot(ux, uy) >= 4 || std::hypot(vx, vy) >= 4;
     cairo_pattern_set_filter(p, upscaled && !image.interpolate ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
     if (image.stencil) {
         cairo_mask(cr, p);
