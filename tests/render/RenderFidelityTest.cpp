@@ -499,6 +499,40 @@ std::vector<PageFixture> Fixtures()
         f.push_back({"rectangles-on-pixel-grid", table, "<< >>", {}});
     }
 
+    // Upright images whose edges fall inside pixels (as an image's placement
+    // in points mostly does): their edge rows and columns show the image, and
+    // strips that abut leave no light seam; the same under a quarter turn.
+    {
+        std::string dark;
+        for (int i = 0; i < 16; ++i)
+            dark += "\x10\x20\x60";
+        f.push_back({"images-on-pixel-grid",
+                     "q 30.5 0 0 20.5 3.5 5.25 cm /D Do Q q 35.3 0 0 10.4 40.2 5.3 cm /D Do Q "
+                     "q 35.3 0 0 10.4 40.2 15.7 cm /D Do Q q 0 20.6 -30.3 0 36.7 30.2 cm /D Do Q "
+                     "q 0 -12.2 15.6 0 50.4 55.3 cm /D Do Q\n",
+                     "<< /XObject << /D 5 0 R >> >>",
+                     {Stream(5, "/Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceRGB "
+                                "/BitsPerComponent 8", dark)},
+                     "/MediaBox [0 0 80 60]"});
+    }
+
+    // Images drawn at two and at 1.8 device pixels a sample are smoothed;
+    // from four pixels a sample on, samples stay square.
+    {
+        std::string noisy;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                noisy += {static_cast<char>((x * 37 + y * 91) % 256), static_cast<char>((x * x * 13 + y * 7) % 256),
+                          static_cast<char>((x * y * 29) % 256)};
+        f.push_back({"images-upscaled",
+                     "q 80 0 0 80 10 110 cm /N Do Q q 72 0 0 72 110 110 cm /N Do Q q 18 0 0 18 10 10 cm /S Do Q\n",
+                     "<< /XObject << /N 5 0 R /S 6 0 R >> >>",
+                     {Stream(5, "/Type /XObject /Subtype /Image /Width 40 /Height 40 /ColorSpace /DeviceRGB "
+                                "/BitsPerComponent 8", noisy),
+                      Stream(6, "/Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceRGB "
+                                "/BitsPerComponent 8", noisy.substr(0, 48))}});
+    }
+
     f.push_back({"crop-box",
                  "0 0 1 rg 0 0 200 200 re f 1 0 0 rg 50 50 50 50 re f 0 g 60 60 10 30 re f\n", "<< >>", {},
                  "/MediaBox [0 0 200 200] /CropBox [40 30 160 190]"});
