@@ -152,8 +152,9 @@ void DrawPage(cairo_t* cr, const VqRenderPage& page, int left, int top, int widt
     cairo_save(cr);
     cairo_transform(cr, &m);
     const ASFixedRect& b = page.cropBox;
-    cairo_rectangle(cr, FixedToDouble(b.left), FixedToDouble(b.bottom), FixedToDouble(b.right - b.left),
-                    FixedToDouble(b.top - b.bottom));
+    // In doubles: a box across the whole fixed range is wider than a fixed.
+    cairo_rectangle(cr, FixedToDouble(b.left), FixedToDouble(b.bottom), FixedToDouble(b.right) - FixedToDouble(b.left),
+                    FixedToDouble(b.top) - FixedToDouble(b.bottom));
     ClipToPage(cr);
     Draw(cr, *page.doc, resources, content, CosObj{});
     cairo_restore(cr);
