@@ -117,6 +117,10 @@ int main(int argc, char** argv)
             cairo_t* cr = cairo_create(s);
             cairo_set_source_rgb(cr, 1, 1, 1);
             cairo_paint(cr);
+            // A page whose size in pixels is fractional fills only that much
+            // of the last pixel, as in pdftoppm, instead of being stretched
+            // onto whole pixels (up to a pixel's drift across an A4 page).
+            cairo_scale(cr, (turns % 2 ? bh : bw) / w, (turns % 2 ? bw : bh) / h);
             try {
                 renderPage(cr, rp, 0, 0, w, h, 0, 0);
             } catch (const CVqException&) {
@@ -131,8 +135,10 @@ int main(int argc, char** argv)
         }
         closeDocument(rd);
         VqPDDocClose(doc);
-    } catch (const CVqException&) {
-        std::fprintf(stderr, "%s cannot be opened\n", file.c_str());
+    } catch (const CVqException& e) {
+        char text[256] = "";
+        VqASGetErrorString(e.Code(), text, sizeof text - 1);
+        std::fprintf(stderr, "%s cannot be opened: %s\n", file.c_str(), text);
         return 1;
     }
     // The process ends here; the modules' caches go with it, as pdftoppm's do.

@@ -261,4 +261,33 @@ std::shared_ptr<const std::vector<char32_t>> SharedCidToUnicode(std::string_view
     return table;
 }
 
+std::shared_ptr<const std::vector<char32_t>> SharedCidToUcs2(std::string_view collection)
+{
+    static std::mutex lock;
+    static std::map<std::string, std::shared_ptr<const std::vector<char32_t>>, std::less<>> tables;
+    std::lock_guard<std::mutex> hold(lock);
+    if (const auto it = tables.find(collection); it != tables.end())
+        return it->second;
+    struct ByCid final : CMapHandler {
+        std::vector<char32_t> table;
+        bool Text(std::uint32_t cid, int bytes, const std::u16string& text) override
+        {
+            if (bytes != 2 || text.empty() || cid >= kMaxCids)
+                return true;
+            char32_t c = text[0];
+            if (c >= 0xD800 && c < 0xDC00 && text.size() >= 2 && text[1] >= 0xDC00 && text[1] <= 0xDFFF)
+                c = 0x10000 + ((c - 0xD800) << 10) + (text[1] - 0xDC00u);
+            if (table.size() <= cid)
+                table.resize(cid + 1, 0);
+            table[cid] = c;
+            return true;
+        }
+    } byCid;
+    if (!ReadPredefinedCMap(std::string(collection) + "-UCS2", byCid) || byCid.table.empty())
+        return nullptr;
+    auto table = std::make_shared<const std::vector<char32_t>>(std::move(byCid.table));
+    tables.emplace(std::string(collection), table);
+    return table;
+}
+
 }  // namespace vq::syntax

@@ -76,5 +76,10 @@ std::shared_ptr<const CodeCidMap> PredefinedCodeCidMap(std::string_view name);
 std::vector<char32_t> ReadCidToUnicode(std::string_view collection);
 // The same read once a process and shared; null when not known.
 std::shared_ptr<const std::vector<char32_t>> SharedCidToUnicode(std::string_view collection);
+// The Unicode of each CID by the collection's own CMap to UCS-2
+// (Adobe-Japan1-UCS2), which gives vertical, proportional and other
+// variant forms their plain character, for a face to draw them from; read
+// once a process, null when not known.
+std::shared_ptr<const std::vector<char32_t>> SharedCidToUcs2(std::string_view collection);
 
 }  // namespace vq::syntax

@@ -208,6 +208,8 @@ ASBool CVqContentParser::Open(const CosObj* content, const CosObj* resources)
     compatDepth_ = 0;
     skipped_ = 0;
     stopRequested_ = false;
+    delivered_ = 0;
+    tooLong_ = false;
     lexer_.reset();
     isArray_ = false;
     streamCount_ = streamIndex_ = 0;
@@ -294,7 +296,7 @@ ASBool CVqContentParser::Close()
 
 std::string_view CVqContentParser::NextBlock()
 {
-    if (!stream_)
+    if (!stream_ || tooLong_)
         return {};
     ASInt32 size = 0;
     try {
@@ -317,6 +319,12 @@ std::string_view CVqContentParser::NextBlock()
         bool ok = true;
         CloseStream(&ok);
     }
+    if (delivered_ + size > kMaxContentBytes) {
+        // Content past the bound is not lexed: the parse ends as too complex.
+        tooLong_ = true;
+        return {};
+    }
+    delivered_ += size;
     return {reinterpret_cast<const char*>(buffer_.data()), static_cast<std::size_t>(size)};
 }
 
@@ -768,6 +776,8 @@ bool CVqContentParser::Keyword(std::string_view run)
 
 bool CVqContentParser::Dispatch(Slot slot)
 {
+    if (slot != kOpen)
+        ++operators_;
     switch (slot) {
     case kOpen:
         return true;  // a keyword, or a spelling that is ignored
@@ -811,7 +821,14 @@ ASBool CVqContentParser::Parse()
     if (!lexer_)
         return true;
     Token token;
+    operators_ = 0;
+    const auto tooComplex = [] {
+        VQ_REPORT("The content is too complex.", kVqErrTooComplex, 0);
+        return false;
+    };
     while (lexer_->Next(token)) {
+        if (operators_ > kMaxOperators || tooLong_)
+            return tooComplex();
         bool ok = true;
         switch (token.kind) {
         case TokenKind::kNumber:
@@ -859,5 +876,5 @@ ASBool CVqContentParser::Parse()
             ClearStack();
         }
     }
-    return true;
+    return tooLong_ ? tooComplex() : true;
 }

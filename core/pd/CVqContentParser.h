@@ -90,6 +90,11 @@ public:
     static constexpr ASInt32 kBufferSize = 16000;
     // Operators skipped (see skipFailures_) before the parse fails.
     static constexpr ASInt32 kMaxSkipped = 10000;
+    // The work one parse may do, as the renderer bounds a drawing: past
+    // either, the content is refused as too complex (a Flate bomb of tiny
+    // operators would otherwise build an element tree for hours).
+    static constexpr ASInt64 kMaxOperators = 20'000'000;
+    static constexpr ASInt64 kMaxContentBytes = 256 << 20;
 
     // Handler slots, in table order.
     enum Slot : ASInt32 {
@@ -120,6 +125,8 @@ public:
     // Runs the tokenizer over the whole content: true at its end, false when
     // a token or a handler failed.
     ASBool Parse();
+    // Operators the last Parse dispatched (the work it did).
+    ASInt64 OperatorCount() const { return operators_; }
 
     // Operator handlers: each takes its operands from the stack; false stops
     // Parse. The defaults empty the stack.
@@ -299,4 +306,9 @@ private:
     // Depth of BX ... EX sections: unknown operators inside are skipped.
     ASInt32 compatDepth_ = 0;
     bool stopRequested_ = false;
+    ASInt64 operators_ = 0;
+    // Bytes NextBlock handed to the lexer, and whether it stopped at the
+    // bound.
+    ASInt64 delivered_ = 0;
+    bool tooLong_ = false;
 };

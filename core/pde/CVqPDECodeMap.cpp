@@ -70,39 +70,29 @@ CVqPDECodeMap::~CVqPDECodeMap() = default;
 
 void CVqPDECodeMap::Load(CosObj type0)
 {
-    struct Collect final : vq::syntax::CMapHandler {
-        std::vector<Range>* space;
-        std::vector<Range>* cids;
-        bool CodeSpace(std::uint32_t low, std::uint32_t high, int bytes) override
-        {
-            space->push_back({low, high, bytes, 0});
-            return true;
-        }
-        bool Cids(std::uint32_t low, std::uint32_t high, int bytes, std::uint32_t cid) override
-        {
-            cids->push_back({low, high, bytes, cid});
-            return true;
-        }
-    } collect;
-    collect.space = &codeSpace_;
-    collect.cids = &cids_;
     try {
         const CosObj encoding = GetEntry(type0, "Encoding");
         const std::string name = NameOf(encoding);
         if (name == "Identity-H" || name == "Identity-V") {
             identity_ = true;
-            codeSpace_.push_back({0, 0xFFFF, 2, 0});
+            auto identity = std::make_shared<vq::syntax::CodeCidMap>();
+            identity->CodeSpace(0, 0xFFFF, 2);
+            map_ = std::move(identity);
         } else if (!name.empty()) {
-            if (!vq::syntax::ReadPredefinedCMap(name, collect))
+            map_ = vq::syntax::PredefinedCodeCidMap(name);
+            if (!map_)
                 VQ_REPORT("The font's CMap is not known: its codes are read by its ToUnicode map.",
                           kVqWarnInternalError, 0);
         } else if (VqCosObjGetType(encoding) == CosStream) {
+            auto map = std::make_shared<vq::syntax::CodeCidMap>();
             std::vector<std::uint8_t> bytes;
             if (ReadStream(encoding, &bytes))
-                vq::syntax::ReadCMap({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, collect);
+                vq::syntax::ReadCMap({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, *map);
+            map->Finish();
             // An embedded CMap may build on Identity-H, as writers do.
-            if (NameOf(GetEntry(encoding, "UseCMap")).rfind("Identity-", 0) == 0 && cids_.empty())
+            if (NameOf(GetEntry(encoding, "UseCMap")).rfind("Identity-", 0) == 0 && !map->HasCids())
                 identity_ = true;
+            map_ = std::move(map);
         }
         const CosObj descendants = GetEntry(type0, "DescendantFonts");
         if (VqCosObjGetType(descendants) == CosArray && VqCosArrayLength(descendants) > 0)
@@ -139,34 +129,14 @@ void CVqPDECodeMap::LoadDescendant(CosObj descendant)
 
 int CVqPDECodeMap::CodeLength(const ASUns8* bytes, int length) const
 {
-    if (codeSpace_.empty() || length <= 0)
-        return 0;
-    int shortest = 4;
-    for (int n = 1; n <= 4 && n <= length; ++n) {
-        std::uint32_t code = 0;
-        for (int i = 0; i < n; ++i)
-            code = code << 8 | bytes[i];
-        for (const Range& r : codeSpace_) {
-            if (r.bytes == n && code >= r.low && code <= r.high)
-                return n;
-        }
-    }
-    // A code outside every range takes as many bytes as the shortest
-    // range's codes, as readers do.
-    for (const Range& r : codeSpace_)
-        shortest = std::min(shortest, r.bytes);
-    return std::min(shortest, length);
+    return map_ && length > 0 ? map_->CodeLength(bytes, static_cast<std::size_t>(length)) : 0;
 }
 
 std::uint32_t CVqPDECodeMap::Cid(std::uint32_t code, int count) const
 {
     if (identity_)
         return code;
-    for (auto r = cids_.rbegin(); r != cids_.rend(); ++r) {
-        if (r->bytes == count && code >= r->low && code <= r->high)
-            return r->cid + (code - r->low);
-    }
-    return 0;
+    return map_ ? map_->Cid(code, count) : 0;
 }
 
 void CVqPDECodeMap::LoadProgramUnicode()

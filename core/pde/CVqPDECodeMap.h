@@ -11,10 +11,15 @@
 #include FT_FREETYPE_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/hft/VqTypes.h"
+
+namespace vq::syntax {
+class CodeCidMap;
+}
 
 class CVqPDECodeMap {
 public:
@@ -39,18 +44,12 @@ public:
     bool Identity() const { return identity_; }
 
 private:
-    struct Range {
-        std::uint32_t low, high;
-        int bytes;
-        std::uint32_t cid;
-    };
     void LoadDescendant(CosObj descendant);
     void LoadProgramUnicode();
 
     bool identity_ = false;
-    std::vector<Range> codeSpace_;
-    // In the order the CMap gave them: a later range wins.
-    std::vector<Range> cids_;
+    // The code space and the codes' CIDs, shared with the renderer's reading.
+    std::shared_ptr<const vq::syntax::CodeCidMap> map_;
     const std::vector<char32_t>* collection_ = nullptr;
     // TrueType program: CID to glyph (empty for Identity) and glyph to
     // Unicode, made on first need.

@@ -246,7 +246,7 @@ bool CVqPDEContentParser::AttachClip(CVqPDEElement* element)
 bool CVqPDEContentParser::Insert(CVqPDEElement* element)
 {
     CVqPDEElement* top = elements_->Top();
-    const bool ok = AttachClip(element) && top && top->InsertChild(CVqPDEElement::kLastIndex, element);
+    const bool ok = CountElement() && AttachClip(element) && top && top->InsertChild(CVqPDEElement::kLastIndex, element);
     CVqPDEObject::ReleaseRef(element);
     return ok;
 }
@@ -265,6 +265,16 @@ bool CVqPDEContentParser::CountClipCopy()
     state_->Clip()->GetChildCount(&members);
     clipCopies_ += members;
     if (clipCopies_ > kMaxClipCopies) {
+        VQ_REPORT("The content is too complex.", kVqErrTooComplex, 0);
+        RequestStop();
+        return false;
+    }
+    return true;
+}
+
+bool CVqPDEContentParser::CountElement()
+{
+    if (++elementCount_ > maxElements_) {
         VQ_REPORT("The content is too complex.", kVqErrTooComplex, 0);
         RequestStop();
         return false;
@@ -678,7 +688,7 @@ bool CVqPDEContentParser::ShowString(const ContentStringToken* string)
             }
             text = made;
         }
-        bool ok = AttachClip(run) && text->InsertChild(CVqPDEElement::kLastIndex, run);
+        bool ok = CountElement() && AttachClip(run) && text->InsertChild(CVqPDEElement::kLastIndex, run);
         // Text in a clipping render mode clips what follows its text
         // object: a run of its own goes to the clip made at ET.
         if (ok && t.renderMode >= 4 && t.renderMode <= 7) {

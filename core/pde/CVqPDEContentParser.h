@@ -25,6 +25,11 @@ public:
     // elements hold) beyond this refuse the content: each copy costs the
     // clip's length, so a hostile page could otherwise take hours.
     static constexpr ASInt64 kMaxClipCopies = 1000000;
+    // Elements and text runs one parse makes beyond this refuse the content:
+    // each holds a copy of the graphics state, so a Flate bomb of small
+    // paths would otherwise take gigabytes before the parser's bound of
+    // operators.
+    static constexpr ASInt64 kMaxElements = 2000000;
 
     // content: the content object the elements go to; borrowed.
     explicit CVqPDEContentParser(CVqPDEContent* content);
@@ -36,6 +41,10 @@ public:
     // matrix) and parses the whole content. Containers still open at the end
     // are closed and attached.
     ASBool ParseContent(ASInt32 rotation, const ASFixedRect* box, const ASFixedMatrix* matrix);
+    // Elements and runs made so far (the work the bound counts).
+    ASInt64 ElementCount() const { return elementCount_; }
+    // Lowers the bound of elements (tests).
+    void SetMaxElements(ASInt64 bound) { maxElements_ = bound; }
 
     ASBool OpSaveGState() override;
     ASBool OpRestoreGState() override;
@@ -130,6 +139,8 @@ private:
     bool AddToClip(CVqPDEElement* path);
     // Counts a copy of the current clip; false, reported, past the limit.
     bool CountClipCopy();
+    // Counts one more element or run; false, reported, past the bound.
+    bool CountElement();
     bool FinishPath(ASInt32 paint);
     void AppendSegment(ASInt32 code, const ASFixed* operands, int count);
     bool PopNumbers(ASFixed* values, int count);
@@ -168,4 +179,6 @@ private:
     // Containers open above the content.
     ASInt32 openContainers_ = 0;
     ASInt64 clipCopies_ = 0;
+    ASInt64 elementCount_ = 0;
+    ASInt64 maxElements_ = kMaxElements;
 };

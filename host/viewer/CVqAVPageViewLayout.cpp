@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/hft/VqHFTCall.h"
 #include "host/app/VqAVRaise.h"
@@ -26,6 +27,10 @@ ASFixed FixedOf(double value)
     const double f = value * 65536.0;
     return static_cast<ASFixed>(std::clamp(f < 0 ? f - 0.5 : f + 0.5, -2147483648.0, 2147483647.0));
 }
+
+// -v, the lowest value (an edge at the end of the fixed range) giving the
+// highest.
+ASFixed NegatedEdge(ASFixed v) { return v == std::numeric_limits<ASFixed>::min() ? std::numeric_limits<ASFixed>::max() : -v; }
 
 bool Meets(const PageViewPage& r, const AVDevRect& v)
 {
@@ -94,16 +99,16 @@ void CVqAVPageView::ComputePageMatrix(PageViewPage& record)
     ASFixedMatrix m{};
     switch (turn) {
     case 90:  // x' = sx (y - b), y' = sy (x - l)
-        m = {0, sy, sx, 0, VqASFixedMul(sx, -b), VqASFixedMul(sy, -l)};
+        m = {0, sy, sx, 0, VqASFixedMul(sx, NegatedEdge(b)), VqASFixedMul(sy, NegatedEdge(l))};
         break;
     case 180:  // x' = sx (r - x), y' = sy (y - b)
-        m = {-sx, 0, 0, sy, VqASFixedMul(sx, r), VqASFixedMul(sy, -b)};
+        m = {-sx, 0, 0, sy, VqASFixedMul(sx, r), VqASFixedMul(sy, NegatedEdge(b))};
         break;
     case 270:  // x' = sx (t - y), y' = sy (r - x)
         m = {0, -sy, -sx, 0, VqASFixedMul(sx, t), VqASFixedMul(sy, r)};
         break;
     default:  // x' = sx (x - l), y' = sy (t - y)
-        m = {sx, 0, 0, -sy, VqASFixedMul(sx, -l), VqASFixedMul(sy, t)};
+        m = {sx, 0, 0, -sy, VqASFixedMul(sx, NegatedEdge(l)), VqASFixedMul(sy, t)};
         break;
     }
     record.pageToDevice = m;

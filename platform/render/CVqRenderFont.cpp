@@ -7,6 +7,7 @@
 #include FT_ADVANCES_H
 #include FT_CID_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 
 #include <algorithm>
 #include <cctype>
@@ -21,6 +22,7 @@
 #include "Libraries/PdfSyntax/VqEncodingRecords.h"
 #include "Libraries/PdfSyntax/VqGlyphNames.h"
 #include "platform/render/VqRenderCore.h"
+#include "platform/render/VqVerticalGlyphs.h"
 #include "platform/render/paint/VqPaintCos.h"
 
 namespace vq::render {
@@ -32,6 +34,7 @@ using vq::syntax::EncodingRecord;
 constexpr std::size_t kMaxFontProgram = 64u << 20;
 constexpr std::size_t kMaxCMapBytes = 8u << 20;
 constexpr int kMaxCMapEntries = 1 << 20;
+constexpr FT_ULong kMaxGsubBytes = 16u << 20;
 
 // The entries a font's CMap may hand over, ranges and codes of bfranges.
 vq::syntax::CMapOptions CMapLimits()
@@ -743,7 +746,16 @@ struct FontLoader {
                                            : lg == "ko"     ? "Adobe-Korea1"
                                            : lg == "zh-cn"  ? "Adobe-GB1"
                                                             : "Adobe-CNS1";
+            font.cidUcs2_ = vq::syntax::SharedCidToUcs2(collection);
             font.cidUnicode_ = vq::syntax::SharedCidToUnicode(collection);
+        }
+        if (font.vertical && font.substituted && ft && (font.unicodeCodes_ || font.cidUcs2_ || font.cidUnicode_)) {
+            FT_ULong length = 0;
+            if (FT_Load_Sfnt_Table(ft, TTAG_GSUB, 0, nullptr, &length) == 0 && length > 0 && length < kMaxGsubBytes) {
+                std::string gsub(length, '\0');
+                if (FT_Load_Sfnt_Table(ft, TTAG_GSUB, 0, reinterpret_cast<FT_Byte*>(gsub.data()), &length) == 0)
+                    font.verticalGlyphs_ = VerticalGlyphs(gsub);
+            }
         }
 
         const CosObj map = vr::Get(cid, "CIDToGIDMap");
@@ -861,6 +873,17 @@ RenderGlyph RenderFont::CidGlyph(std::uint32_t cid) const
     return g;
 }
 
+unsigned RenderFont::CollectionGlyph(std::uint32_t cid) const
+{
+    // A character the face lacks may have another (U+2002 for a
+    // half-width space, U+00A0 by the other table).
+    for (const auto* table : {cidUcs2_.get(), cidUnicode_.get()})
+        if (table && cid < table->size() && (*table)[cid])
+            if (const FT_UInt gid = FT_Get_Char_Index(static_cast<FT_Face>(ftFace_), (*table)[cid]))
+                return gid;
+    return 0;
+}
+
 void RenderFont::Decode(const std::string& bytes, std::vector<Code>& out) const
 {
     out.clear();
@@ -887,12 +910,15 @@ void RenderFont::Decode(const std::string& bytes, std::vector<Code>& out) const
                 uni = FirstCodePoint(units, 2);
             }
             g.gid = FT_Get_Char_Index(ft, uni);
-        } else if (cidUnicode_) {
-            g.gid = cid < cidUnicode_->size() && (*cidUnicode_)[cid] ? FT_Get_Char_Index(ft, (*cidUnicode_)[cid]) : 0;
+        } else if (cidUcs2_ || cidUnicode_) {
+            g.gid = CollectionGlyph(cid);
         } else if (!codeToGid_.empty()) {
             const auto it = codeToGid_.find(code);
             g.gid = it == codeToGid_.end() ? 0 : it->second;
         }
+        if (!verticalGlyphs_.empty())
+            if (const auto it = verticalGlyphs_.find(static_cast<std::uint16_t>(g.gid)); it != verticalGlyphs_.end())
+                g.gid = it->second;
         out.push_back({g, length == 1 && code == 32});
         i += static_cast<std::size_t>(length);
     }

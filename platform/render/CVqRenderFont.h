@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/hft/VqCosTypes.h"
@@ -66,6 +67,7 @@ private:
     friend struct FontLoader;
     RenderGlyph SimpleGlyph(unsigned code) const;
     RenderGlyph CidGlyph(std::uint32_t cid) const;
+    unsigned CollectionGlyph(std::uint32_t cid) const;
 
     std::array<RenderGlyph, 256> simple_{};
     // Composite: the CMap (code space, code to CID; null for the Identity
@@ -81,6 +83,9 @@ private:
     // A stand-in for a CJK font under another CMap: the Unicode of its
     // collection's CIDs.
     std::shared_ptr<const std::vector<char32_t>> cidUnicode_;
+    std::shared_ptr<const std::vector<char32_t>> cidUcs2_;  // the plain characters of variant forms, tried first
+    // A stand-in drawing vertical text: its glyphs' vertical forms.
+    std::unordered_map<std::uint16_t, std::uint16_t> verticalGlyphs_;
     double defaultWidth_ = 1000;
     double defaultVy_ = 880, defaultW1_ = -1000;
     void* ftFace_ = nullptr;  // FT_Face, for widths of stand-ins

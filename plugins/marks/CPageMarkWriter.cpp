@@ -141,10 +141,12 @@ bool CPageMarkWriter::WriteToPage(ASInt32 pageIndex)
         VqPDPageGetDefaultMatrix(sourcePage.get(), &sourceView);
         ASFixedRect shown{};
         VqASFixedMatrixTransformRect(&shown, &sourceView, &crop);
-        const ASFixedMatrix toOrigin{ASFixedOne, 0, 0, ASFixedOne, -shown.left, -shown.bottom};
+        const ASFixedMatrix toOrigin{ASFixedOne, 0, 0, ASFixedOne, SaturatedFixed(-static_cast<ASInt64>(shown.left)),
+                                     SaturatedFixed(-static_cast<ASInt64>(shown.bottom))};
         ASFixedMatrix upright{};
         VqASFixedMatrixConcat(&upright, &toOrigin, &sourceView);
-        const ASFixedRect displayed{0, shown.top - shown.bottom, shown.right - shown.left, 0};
+        const ASFixedRect displayed{0, SaturatedFixed(static_cast<ASInt64>(shown.top) - shown.bottom),
+                                    SaturatedFixed(static_cast<ASInt64>(shown.right) - shown.left), 0};
         ASFixedMatrix size{};
         ts.GetSizeMatrix(&size);
         VqASFixedMatrixTransformRect(&ts.markBox, &size, &displayed);

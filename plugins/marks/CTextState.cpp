@@ -52,7 +52,9 @@ bool CTextState::ComputeMatrix()
             VqPDPageGetDefaultMatrix(page, &pageMatrix);
             VqASFixedMatrixTransformRect(&viewCropBox, &pageMatrix, &pageCropBox);
         }
-        const ASFixed L = viewCropBox.left, T = viewCropBox.top, R = viewCropBox.right, B = viewCropBox.bottom;
+        // In 64 bits: a crop box across the whole fixed range is wider than
+        // a fixed; the place is brought back into the range at the end.
+        const ASInt64 L = viewCropBox.left, T = viewCropBox.top, R = viewCropBox.right, B = viewCropBox.bottom;
 
         const double theta = rotation * M_PI / 180.0;
         double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -66,14 +68,14 @@ bool CTextState::ComputeMatrix()
             x2 = std::cos(alpha - theta) * half;
             y2 = std::sin(alpha - theta) * half;
         }
-        const ASFixed hw = (R - L) / 2;
-        const ASFixed hh = (T - B) / 2;
-        const ASFixed ox = FloatToFixed(hOffset);
-        const ASFixed oy = FloatToFixed(vOffset);
+        const ASInt64 hw = (R - L) / 2;
+        const ASInt64 hh = (T - B) / 2;
+        const ASInt64 ox = FloatToFixed(hOffset);
+        const ASInt64 oy = FloatToFixed(vOffset);
         // Quadrant of the rotation, each inclusive at its upper end.
         const int q = rotation <= 90 ? 0 : rotation <= 180 ? 1 : rotation <= 270 ? 2 : 3;
 
-        ASFixed tx = 0;
+        ASInt64 tx = 0;
         if (hAlign == kLeft) {
             const double shift[4] = {x2 - x1, -2 * x1, -x1 - x2, 0};
             tx = L + FloatToFixed(shift[q]) + ox;
@@ -83,7 +85,7 @@ bool CTextState::ComputeMatrix()
         } else {
             tx = L + hw + ox - FloatToFixed(x1);
         }
-        ASFixed ty = 0;
+        ASInt64 ty = 0;
         if (vAlign == kBottom) {
             const double shift[4] = {0, -y1 - y2, -2 * y1, y2 - y1};
             ty = B + FloatToFixed(shift[q]) + oy;
@@ -96,7 +98,7 @@ bool CTextState::ComputeMatrix()
 
         const ASFixedMatrix rotate{FloatToFixed(std::cos(theta)), FloatToFixed(std::sin(theta)),
                                    FloatToFixed(std::sin(-theta)), FloatToFixed(std::cos(theta)), 0, 0};
-        const ASFixedMatrix translate{ASFixedOne, 0, 0, ASFixedOne, tx, ty};
+        const ASFixedMatrix translate{ASFixedOne, 0, 0, ASFixedOne, SaturatedFixed(tx), SaturatedFixed(ty)};
         ASFixedMatrix scale{};
         GetSizeMatrix(&scale);
         // Scale first, then rotate, then move (Concat applies its second
@@ -121,13 +123,13 @@ bool CTextState::CheckInsideCropBox(const ASFixedRect& b, ASFixedRect* overflow)
     ASFixedRect o{};
     const ASFixedRect& c = pageCropBox;
     if (b.left < c.left)
-        o.left = c.left - b.left;
+        o.left = SaturatedFixed(static_cast<ASInt64>(c.left) - b.left);
     if (b.right > c.right)
-        o.right = b.right - c.right;
+        o.right = SaturatedFixed(static_cast<ASInt64>(b.right) - c.right);
     if (b.top > c.top)
-        o.top = b.top - c.top;
+        o.top = SaturatedFixed(static_cast<ASInt64>(b.top) - c.top);
     if (b.bottom < c.bottom)
-        o.bottom = c.bottom - b.bottom;
+        o.bottom = SaturatedFixed(static_cast<ASInt64>(c.bottom) - b.bottom);
     if (overflow)
         *overflow = o;
     return o.left == 0 && o.top == 0 && o.right == 0 && o.bottom == 0;

@@ -1,9 +1,17 @@
 #include "plugins/marks/MarkNumbers.h"
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
 #include <cmath>
 
 namespace marks {
+
+ASFixed SaturatedFixed(ASInt64 value)
+{
+    return static_cast<ASFixed>(std::clamp<ASInt64>(value, std::numeric_limits<ASFixed>::min(),
+                                                        std::numeric_limits<ASFixed>::max()));
+}
 
 ASFixed FloatToFixed(double value)
 {

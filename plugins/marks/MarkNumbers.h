@@ -14,6 +14,10 @@ namespace marks {
 ASFixed FloatToFixed(double value);
 // value / 65536.
 double FixedToDouble(ASFixed value);
+// A sum or difference of fixed values, taken in 64 bits, brought back into
+// the 16.16 range: the edges of a box across the whole range are further
+// apart than a fixed holds.
+ASFixed SaturatedFixed(ASInt64 value);
 
 // "%f" of the C locale; a number that is not finite prints as 0, since a
 // content stream cannot hold it.

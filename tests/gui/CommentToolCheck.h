@@ -74,7 +74,9 @@ public:
         View().SetLayoutMode(kAVLayoutSinglePage);
         View().ZoomTo(kAVFitNone, 72.0 / dpi);
         Repaint();
-        View().SetPageNum(0);
+        // A document the program opened without pages has no page to go to.
+        if (View().PageCount() > 0)
+            View().SetPageNum(0);
     }
 
     bool Ready() { return run.started && Doc() && Window(); }

@@ -8,12 +8,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <wx/choice.h>
 
+#include "core/hft/CVqException.h"
+#include "host/dialogs/ui/CPasswordDlg.h"
 #include "host/dialogs/ui/CVqPrintDlg.h"
 #include "tests/gui/CommentToolCheck.h"
 #include "tests/host/PrintSupport.h"
@@ -46,17 +49,42 @@ TEST_F(MainProgramHostileFiles, EachFileOpensPagesPrintsAndSavesOrIsRefused)
         const fs::path copy = dir.path() / "in.pdf";
         fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
         messages.clear();
-        CommentSession s(dir.path(), copy);
-        if (!s.Ready())
+        // An error a step lets out fails the file by the step's name; the
+        // steps after it still run.
+        const auto step = [&](const char* name, const std::function<void()>& run) {
+            try {
+                run();
+            } catch (const CVqException& e) {
+                ADD_FAILURE() << name << " raised 0x" << std::hex << e.Code();
+            }
+        };
+        // A file that asks for a password is not known: the prompt is
+        // cancelled, as a person without the password does.
+        vq::ui::SetTimer(92, 50, [](unsigned) {
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* prompt = dynamic_cast<CPasswordDlg*>(w); prompt && prompt->IsModal()) {
+                    guitest::Press(prompt, vq::ui::kIdCancel);
+                    return;
+                }
+        });
+        std::unique_ptr<CommentSession> session;
+        step("open", [&] { session = std::make_unique<CommentSession>(dir.path(), copy); });
+        vq::ui::KillTimer(92);
+        if (!session || !session->Ready())
             continue;  // refused, with its message
-        s.ShowTab("AVRibbon:Categories:Home");
-        s.ChooseIn("AVRibbon:Categories:Home", "AVRibbon:Panel:ShowHide", "VqBookmarks");
-        s.ChooseIn("AVRibbon:Categories:Home", "AVRibbon:Panel:ShowHide", "VqThumbnails");
-        const ASInt32 pages = std::min<ASInt32>(vq::hft::VqPDDocGetNumPages(s.Doc()->GetPDDoc()), 6);
-        for (ASInt32 p = 0; p < pages; ++p) {
-            s.View().SetPageNum(p);
-            s.Repaint();
-        }
+        CommentSession& s = *session;
+        step("panes", [&] {
+            s.ShowTab("AVRibbon:Categories:Home");
+            s.ChooseIn("AVRibbon:Categories:Home", "AVRibbon:Panel:ShowHide", "VqBookmarks");
+            s.ChooseIn("AVRibbon:Categories:Home", "AVRibbon:Panel:ShowHide", "VqThumbnails");
+        });
+        step("paging", [&] {
+            const ASInt32 pages = std::min<ASInt32>(s.View().PageCount(), 6);
+            for (ASInt32 p = 0; p < pages; ++p) {
+                s.View().SetPageNum(p);
+                s.Repaint();
+            }
+        });
 
         s.run.app.SetPrinters(std::make_unique<hosttest::FakePrinters>());
         const fs::path printed = dir.path() / "printed.pdf";
@@ -65,18 +93,31 @@ TEST_F(MainProgramHostileFiles, EachFileOpensPagesPrintsAndSavesOrIsRefused)
             paths = {printed.string()};
             return true;
         });
-        guitest::Script script(91);
-        script.Then([] { return guitest::Shown<CVqPrintDlg>(); },
-                    [](wxWindow* w) { guitest::Press(w, vq::ui::kIdOk); });
-        s.run.Send(CVqAVAppFrame::kCmdFilePrint);
-        for (int i = 0; i < 100 && !script.Done(); ++i)
-            guitest::Settle(50);
+        step("print", [&] {
+            // The dialog runs inside the command. A job it refuses (a
+            // document without pages) keeps it open after its message: the
+            // user then cancels.
+            guitest::Script script(91);
+            std::size_t before = 0;
+            script.Then([] { return guitest::Shown<CVqPrintDlg>(); },
+                        [&](wxWindow* w) {
+                            before = messages.size();
+                            guitest::Press(w, vq::ui::kIdOk);
+                        });
+            script.Then([&]() -> wxWindow* { return messages.size() > before ? guitest::Shown<CVqPrintDlg>() : nullptr; },
+                        [](wxWindow* w) { guitest::Press(w, vq::ui::kIdCancel); });
+            s.run.Send(CVqAVAppFrame::kCmdFilePrint);
+        });
         vq::ui::SetFileDialogHook([&](const vq::ui::FileDialogOptions&, std::vector<std::string>& paths) {
             paths = {saved.string()};
             return true;
         });
-        s.Doc()->DoSaveAs();
-        guitest::Settle(50);
+        step("save as", [&] {
+            s.Doc()->DoSaveAs();
+            guitest::Settle(50);
+        });
+        for (const std::string& m : messages)
+            std::fprintf(stderr, "  message: %s\n", m.c_str());
         fs::remove(printed);
         fs::remove(saved);
     }

@@ -217,6 +217,58 @@ TEST_F(WatermarkTest, ProfilesApplyTheirMarksInOneUndoGroupAndStopWhereTheySay)
     }
 }
 
+// Pages whose boxes reach the ends of the fixed-point range (a damaged or
+// hostile file): every kind of mark, at every alignment, turned and framed,
+// is placed with finite numbers or refused; nothing overflows.
+TEST_F(WatermarkTest, PagesWhoseBoxesSpanTheFixedRangeAreMarkedWithFiniteNumbers)
+{
+    const std::string jpeg = PaintImage(files, "logo.jpg", 40, 20);
+    MarkDoc logoSource(MarkPages{MarkPage("0 0 10 10 re f", "", "-32768 -32768 32767 32767")}, "/Resources << >>");
+    const std::string logo = logoSource.Save("wide-logo.pdf");
+    ASSERT_FALSE(logo.empty());
+    const MarkPages pages = {
+        MarkPage("", "", "0 0 612 792"),
+        MarkPage("", "", "-32768 -32768 32767 32767"),
+        MarkPage("", "/Rotate 90", "32767 32767 -32768 -32768"),
+        MarkPage("", "/CropBox [-32768 -32768 32767 32767]", "0 0 612 792"),
+        MarkPage("", "/Rotate 270 /CropBox [-1000000000000000000000000000000 0 1000000000000000000000000000000 1000000000000000000000000000000]", "-1000000000000000000000000000000 -1000000000000000000000000000000 1000000000000000000000000000000 1000000000000000000000000000000"),
+        MarkPage("", "", "-32768 0 32767 0.001"),
+    };
+    const std::vector<std::pair<const char*, MarkFill>> kinds = {
+        {"text", TextMark("WIDE $PageNo")},
+        {"image", FileMark(1, "Pic", jpeg, [](ASCab c) { VqASCabPutInt(c, "kSizeS", 400); })},
+        {"PDF page", FileMark(2, "Logo", logo, [](ASCab c) { VqASCabPutInt(c, "kPageNoS", 1); })},
+    };
+    for (const auto& [kind, fill] : kinds)
+        for (ASInt32 h = 0; h < 3; ++h)
+            for (ASInt32 v = 0; v < 3; ++v) {
+                SCOPED_TRACE(std::string(kind) + " at " + std::to_string(h) + "," + std::to_string(v));
+                MarkDoc doc(pages, "/Resources << >>");
+                const ASCab cab = VqASCabNew();
+                fill(cab);
+                VqASCabPutInt(cab, "kHorizontalC", h);
+                VqASCabPutInt(cab, "kVerticalC", v);
+                VqASCabPutDouble(cab, "kHorizontalS", 30000);
+                VqASCabPutDouble(cab, "kVerticalS", -30000);
+                VqASCabPutInt(cab, "kUnitC", 7);
+                VqASCabPutInt(cab, "kRotationS", 45);
+                VqASCabPutInt(cab, "kColorC", 255);
+                VqASCabPutDouble(cab, "kWeightC", 2);
+                std::unique_ptr<marks::CMarkEngine> engine = watermarks::MakeMarkEngine(cab);
+                ASSERT_NE(engine, nullptr);
+                CBPProgress progress;
+                EXPECT_TRUE(engine->ApplyToDocument(doc.pd, false, progress)) << marks::GetLastErrorText();
+                for (ASInt32 k = 0; k < static_cast<ASInt32>(pages.size()); ++k) {
+                    const std::vector<std::string> streams = doc.Streams(k);
+                    ASSERT_GT(streams.size(), 1u) << "page " << k << " is marked";
+                    const std::string all = streams.front() + streams.back();
+                    EXPECT_EQ(all.find("nan"), std::string::npos) << all;
+                    EXPECT_EQ(all.find("inf"), std::string::npos) << all;
+                }
+                VqASCabDestroy(cab);
+            }
+}
+
 TEST_F(WatermarkTest, AHeaderProfileHasItsOwnGroupAndProgressTextAndAReadOnlyDocumentIsRefused)
 {
     MarkedDoc doc(2);

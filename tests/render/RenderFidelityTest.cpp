@@ -499,9 +499,48 @@ std::vector<PageFixture> Fixtures()
         f.push_back({"rectangles-on-pixel-grid", table, "<< >>", {}});
     }
 
+    // Upright images whose edges fall inside pixels (as an image's placement
+    // in points mostly does): their edge rows and columns show the image, and
+    // strips that abut leave no light seam; the same under a quarter turn.
+    {
+        std::string dark;
+        for (int i = 0; i < 16; ++i)
+            dark += "\x10\x20\x60";
+        f.push_back({"images-on-pixel-grid",
+                     "q 30.5 0 0 20.5 3.5 5.25 cm /D Do Q q 35.3 0 0 10.4 40.2 5.3 cm /D Do Q "
+                     "q 35.3 0 0 10.4 40.2 15.7 cm /D Do Q q 0 20.6 -30.3 0 36.7 30.2 cm /D Do Q "
+                     "q 0 -12.2 15.6 0 50.4 55.3 cm /D Do Q\n",
+                     "<< /XObject << /D 5 0 R >> >>",
+                     {Stream(5, "/Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceRGB "
+                                "/BitsPerComponent 8", dark)},
+                     "/MediaBox [0 0 80 60]"});
+    }
+
+    // Images drawn at two and at 1.8 device pixels a sample are smoothed;
+    // from four pixels a sample on, samples stay square.
+    {
+        std::string noisy;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                noisy += {static_cast<char>((x * 37 + y * 91) % 256), static_cast<char>((x * x * 13 + y * 7) % 256),
+                          static_cast<char>((x * y * 29) % 256)};
+        f.push_back({"images-upscaled",
+                     "q 80 0 0 80 10 110 cm /N Do Q q 72 0 0 72 110 110 cm /N Do Q q 18 0 0 18 10 10 cm /S Do Q\n",
+                     "<< /XObject << /N 5 0 R /S 6 0 R >> >>",
+                     {Stream(5, "/Type /XObject /Subtype /Image /Width 40 /Height 40 /ColorSpace /DeviceRGB "
+                                "/BitsPerComponent 8", noisy),
+                      Stream(6, "/Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceRGB "
+                                "/BitsPerComponent 8", noisy.substr(0, 48))}});
+    }
+
     f.push_back({"crop-box",
                  "0 0 1 rg 0 0 200 200 re f 1 0 0 rg 50 50 50 50 re f 0 g 60 60 10 30 re f\n", "<< >>", {},
                  "/MediaBox [0 0 200 200] /CropBox [40 30 160 190]"});
+    // A small turned page whose crop box is a fractional number of pixels,
+    // its content running past it: the last row and column show the content.
+    f.push_back({"crop-box-fractional-pixels",
+                 "0 0 1 rg 0 0 80 60 re f 1 0 0 rg 10 8 20 12 re f 0 g 0.8 w 0 0 m 80 60 l S\n", "<< >>", {},
+                 "/MediaBox [0 0 80 60] /CropBox [0.5 0.25 50.7 30.6] /Rotate 90"});
     return f;
 }
 
@@ -619,10 +658,12 @@ TEST_F(RenderFidelity, CjkTextUnderPredefinedCMapsMatchesPoppler)
                         "BT /J 20 Tf 10 150 Td <C6FCCBDCB8ECA4CEA5C6A5ADA5B9A5C8> Tj 0 -40 Td (ABC) Tj ET\n",
                         "<< /Font << /J " + CjkFont("EUC-H", "Japan1", "CIDFontType0", halfWidths) + " >> >>", {}});
     fixtures.push_back({"cjk-90ms-RKSJ-V",
-                        // 縦書きの「テキスト」。 down the page
-                        "BT /J 16 Tf 100 190 Td <8F638F9182AB82CC81758365834C8358836781768142> Tj ET\n",
+                        // 縦書き「（ー）」、。 and 『テスト』〜…ー down the page: brackets,
+                        // dashes and stops take their vertical forms
+                        "BT /J 18 Tf 70 190 Td <8F638F9182AB81758169815B816A817681418142> Tj ET "
+                        "BT /J 18 Tf 30 190 Td <8177836583588367817881608163815B> Tj ET\n",
                         "<< /Font << /J " + CjkFont("90ms-RKSJ-V", "Japan1", "CIDFontType2", halfWidths) + " >> >>",
-                        {}});
+                        {}, "/MediaBox [0 0 100 200]"});
     {
         // One program carried three times over: IPA Gothic with the glyphs
         // of each collection's CIDs, under a Japanese, a Chinese and a

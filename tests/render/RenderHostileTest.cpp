@@ -344,4 +344,32 @@ TEST_F(RenderHostile, CMapValuesOutOfRangeAreRefused)
     });
 }
 
+// CMaps of hostile files: 200,000 ranges under 100,000 codes of text (the
+// ranges searched for each code take minutes), and named
+// CMaps that are no resource or would leave the resource folder. The text
+// draws and the rest of the page shows.
+TEST_F(RenderHostile, CMapsOfManyRangesOrBadNamesDrawQuickly)
+{
+    // The text's codes are in the first range only.
+    std::string ranges = "begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                         "200001 begincidrange <0000> <FFFE> 1\n";
+    for (int i = 0; i < 200000; ++i)
+        ranges += "<FFFF> <FFFF> " + std::to_string(i % 1000) + "\n";
+    ranges += "endcidrange endcmap";
+    const auto type0 = [](const std::string& encoding) {
+        return Plain(5, "<< /Type /Font /Subtype /Type0 /BaseFont /CJK /Encoding " + encoding +
+                            " /DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /CJK /CIDSystemInfo "
+                            "<< /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> /DW 1000 >>] >>");
+    };
+    const std::string codes = "BT 3 Tr /F 1 Tf 0 0 Td <" + Repeat("8140", 100000) + "> Tj ET";
+    Check({
+        {"200,000 CMap ranges under 100,000 codes", codes, "<< /Font << /F 5 0 R >> >>",
+         {type0("6 0 R"), Stream(6, "/Type /CMap /CMapName /Many", ranges)}},
+        {"a CMap name leaving the resource folder", codes, "<< /Font << /F 5 0 R >> >>",
+         {type0("/..#2F..#2F..#2Fetc#2Fpasswd")}},
+        {"a CMap name no resource holds, and text cut within a code", "BT /F 10 Tf 0 0 Td <93FA81> Tj ET",
+         "<< /Font << /F 5 0 R >> >>", {type0("/90ms-RKSJ-Nothing")}},
+    });
+}
+
 }  // namespace

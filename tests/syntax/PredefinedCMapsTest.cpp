@@ -128,6 +128,13 @@ TEST(PredefinedCMaps, ReadWithTheirUseCMapChains)
     // The vertical CMap builds on the horizontal one: its own forms win.
     EXPECT_EQ(v->Cid(0x8141, 2), 7887u);
     EXPECT_EQ(v->Cid(0x93FA, 2), 3284u);
+    // A vertical form's CID reads as its plain character for a face to draw
+    // (the Unicode table gives the presentation form U+FE11).
+    const auto ucs2 = vq::syntax::SharedCidToUcs2("Adobe-Japan1");
+    ASSERT_TRUE(ucs2 && ucs2->size() > 7887);
+    EXPECT_EQ((*ucs2)[7887], U'\u3001');
+    EXPECT_EQ((*ucs2)[3284], U'\u65E5');
+    EXPECT_EQ(vq::syntax::SharedCidToUcs2("Adobe-Nothing"), nullptr);
     EXPECT_EQ(vq::syntax::PredefinedCodeCidMap("No-Such-CMap"), nullptr);
     EXPECT_EQ(vq::syntax::PredefinedCodeCidMap("../cidToUnicode/Adobe-Japan1"), nullptr);
 }

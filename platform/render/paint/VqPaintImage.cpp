@@ -906,11 +906,47 @@ bool DecodeImage(PaintCache& cache, const ImageInput& in, DecodedImage* out, std
     return false;
 }
 
+namespace {
+
+// On pixels, an upright image at least a pixel wide and high whose edges
+// fall inside pixels is stretched out to those pixels' outer edges: its edge
+// rows and columns show the image, not a faint blend with what lies under
+// it, and images that abut leave no seam. Edges on pixel boundaries stay.
+void GridFit(cairo_t* cr)
+{
+    if (cairo_surface_get_type(cairo_get_group_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE)
+        return;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const bool straight = m.xy == 0 && m.yx == 0, turned = m.xx == 0 && m.yy == 0;
+    if (!straight && !turned)
+        return;
+    // Device extents of the unit square.
+    const double ax = m.x0, bx = m.x0 + m.xx + m.xy, ay = m.y0, by = m.y0 + m.yx + m.yy;
+    const double width = std::abs(bx - ax), height = std::abs(by - ay);
+    if (!(width >= 1 && height >= 1 && width < 1e7 && height < 1e7))
+        return;
+    constexpr double kSlack = 1e-4;
+    const double left = std::floor(std::min(ax, bx) + kSlack), right = std::ceil(std::max(ax, bx) - kSlack);
+    const double top = std::floor(std::min(ay, by) + kSlack), bottom = std::ceil(std::max(ay, by) - kSlack);
+    const double x0 = bx > ax ? left : right, sx = bx > ax ? right - left : left - right;
+    const double y0 = by > ay ? top : bottom, sy = by > ay ? bottom - top : top - bottom;
+    cairo_matrix_t fitted;
+    if (straight)
+        cairo_matrix_init(&fitted, sx, 0, 0, sy, x0, y0);
+    else
+        cairo_matrix_init(&fitted, 0, sy, sx, 0, x0, y0);
+    cairo_set_matrix(cr, &fitted);
+}
+
+}  // namespace
+
 void PaintImage(cairo_t* cr, const DecodedImage& image)
 {
     if (!image.surface || image.width < 1 || image.height < 1)
         return;
     cairo_save(cr);
+    GridFit(cr);
     cairo_rectangle(cr, 0, 0, 1, 1);
     cairo_clip(cr);
     // Image space: the first row on top, one unit per sample.
@@ -918,13 +954,15 @@ void PaintImage(cairo_t* cr, const DecodedImage& image)
     cairo_matrix_init(&flip, 1.0 / image.width, 0, 0, -1.0 / image.height, 0, 1);
     cairo_transform(cr, &flip);
     cairo_pattern_t* p = cairo_pattern_create_for_surface(image.surface);
-    // Padding keeps the edges sharp under the clip; upscaled images keep
-    // their samples square unless the file asks for interpolation.
+    // Padding keeps the edges sharp under the clip. An image enlarged less
+    // than four times is smoothed (as poppler does it); from four device
+    // pixels a sample on, samples stay square unless the file asks for
+    // interpolation.
     cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
     double ux = 1, uy = 0, vx = 0, vy = 1;
     cairo_user_to_device_distance(cr, &ux, &uy);
     cairo_user_to_device_distance(cr, &vx, &vy);
-    const bool upscaled = std::hypot(ux, uy) > 1.5 && std::hypot(vx, vy) > 1.5;
+    const bool upscaled = std::hypot(ux, uy) >= 4 || std::hypot(vx, vy) >= 4;
     cairo_pattern_set_filter(p, upscaled && !image.interpolate ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
     if (image.stencil) {
         cairo_mask(cr, p);

@@ -10,6 +10,8 @@
 #include <iterator>
 #include <string>
 
+#include <zlib.h>
+
 #include "core/app/CVqCoreApp.h"
 #include "core/as/CVqLibError.h"
 #include "core/hft/VqErrorCodes.h"
@@ -344,6 +346,95 @@ TEST_F(ContentParser, ContentPastItsLimitsIsRefused)
         EXPECT_EQ(content, nullptr);
         EXPECT_EQ(reports, 1);
     }
+}
+
+// A Flate bomb (a few kilobytes that decode to tens of megabytes of tiny
+// operators, or to more bytes than any page holds) ends at the parser's
+// bound of work, with the same message, whatever its operators build.
+TEST_F(ContentParser, AFlateBombEndsAtTheBoundOfWork)
+{
+    // unit written times over, deflated a piece at a time.
+    const auto bomb = [](const std::string& unit, ASInt64 times) {
+        z_stream z{};
+        EXPECT_EQ(deflateInit(&z, 9), Z_OK);
+        std::string piece;
+        for (int i = 0; i < 65536; ++i)
+            piece += unit;
+        std::string packed;
+        char out[65536];
+        for (ASInt64 left = times; left > 0; left -= 65536) {
+            const std::size_t n = static_cast<std::size_t>(std::min<ASInt64>(left, 65536)) * unit.size();
+            z.next_in = reinterpret_cast<Bytef*>(piece.data());
+            z.avail_in = static_cast<uInt>(n);
+            const int flush = left <= 65536 ? Z_FINISH : Z_NO_FLUSH;
+            do {
+                z.next_out = reinterpret_cast<Bytef*>(out);
+                z.avail_out = sizeof out;
+                deflate(&z, flush);
+                packed.append(out, sizeof out - z.avail_out);
+            } while (z.avail_out == 0);
+        }
+        deflateEnd(&z);
+        return packed;
+    };
+    const struct {
+        const char* name;
+        std::string packed;
+        ASInt64 operators;  // the work done when the parse stopped
+    } cases[] = {
+        {"operators that build nothing", bomb("n\n", CVqContentParser::kMaxOperators + 5),
+         CVqContentParser::kMaxOperators + 1},
+        {"white space past the bound of bytes", bomb("               \n", (CVqContentParser::kMaxContentBytes >> 4) + 5),
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CosObj contents = Stream(c.packed, Dict({{"Filter", Name("FlateDecode")}}));
+        auto* content = new CVqPDEContent();
+        ASSERT_NE(content, nullptr);
+        ASInt64 operators = -1;
+        bool parsed = true;
+        const int reports = vqtest::CountReports("The content is too complex.", [&] {
+            CVqPDEContentParser parser(content);
+            ASSERT_TRUE(parser.Open(&contents, &resources_));
+            parsed = parser.ParseContent(0, nullptr, nullptr);
+            operators = parser.OperatorCount();
+            parser.Close();
+        });
+        EXPECT_FALSE(parsed);
+        EXPECT_EQ(reports, 1);
+        EXPECT_EQ(operators, c.operators);
+        CVqPDEObject::ReleaseRef(content);
+    }
+    // Each path and text run holds a graphics state: their bound comes far
+    // before the operators' (lowered here, so the test stays small).
+    for (const char* unit : {"0 0 1 1 re f\n", "BT /F1 1 Tf (a) Tj ET\n"}) {
+        SCOPED_TRACE(unit);
+        std::string bytes;
+        for (int i = 0; i < 1200; ++i)
+            bytes += unit;
+        const CosObj contents = Contents(bytes);
+        auto* content = new CVqPDEContent();
+        ASInt64 elements = -1;
+        bool parsed = true;
+        const int reports = vqtest::CountReports("The content is too complex.", [&] {
+            CVqPDEContentParser parser(content);
+            parser.SetMaxElements(1000);
+            ASSERT_TRUE(parser.Open(&contents, &resources_));
+            parsed = parser.ParseContent(0, nullptr, nullptr);
+            elements = parser.ElementCount();
+            parser.Close();
+        });
+        EXPECT_FALSE(parsed);
+        EXPECT_EQ(reports, 1);
+        EXPECT_EQ(elements, 1001);
+        CVqPDEObject::ReleaseRef(content);
+    }
+    // Through the table service the bomb is refused whole.
+    const CosObj contents = Stream(cases[0].packed, Dict({{"Filter", Name("FlateDecode")}}));
+    PDEContent content = nullptr;
+    EXPECT_NE(vqtest::RaisedCode([&] { content = VqPDEContentCreateFromCosObj(&contents, &resources_); }), 0);
+    EXPECT_EQ(content, nullptr);
 }
 
 TEST_F(ContentParser, ImageAttributesMarkAnyMask)
