@@ -176,7 +176,10 @@ bool CreateDialogModel::AddFileRow(const std::string& path)
 
 std::string CreateDialogModel::AddFilesFilter() const
 {
-    return mCombine ? std::string(kFilterNoPdf) + kFilterPdf : std::string(kFilterNoPdf);
+    std::string filter = kFilterNoPdf;
+    if (mCombine)
+        filter.append(kFilterPdf);
+    return filter;
 }
 
 void CreateDialogModel::OnAddFiles()

@@ -285,7 +285,7 @@ std::string SplitEngine::MakePartPath(ASInt32 part, const std::string& base) con
         if (lastNumber < 1)
             std::snprintf(buffer, sizeof buffer, "%ld", number);
         else
-            std::snprintf(buffer, sizeof buffer, "%0*ld", Digits(lastNumber), number);
+            std::snprintf(buffer, sizeof buffer, "%0*ld", std::min(Digits(lastNumber), 20), number);
         suffix = buffer;
         break;
     }

@@ -254,7 +254,9 @@ TEST(PreferenceEmail, AddressesTheIdentityPanelAcceptsAndRefuses)
     for (const Case& c : cases)
         EXPECT_EQ(IsValidEmailAddress(c.text), c.accepted) << c.text;
     for (char refused : std::string("~`!|#$%^,;: ()[]{}<>\"/\\")) {
-        const std::string text = std::string("an") + refused + "na@example.com";
+        std::string text = "an";
+        text += refused;
+        text += "na@example.com";
         EXPECT_FALSE(IsValidEmailAddress(text)) << text;
     }
 }

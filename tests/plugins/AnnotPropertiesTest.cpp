@@ -49,7 +49,10 @@ TEST_F(AnnotProperties, EveryStyleAndThicknessWritesExactBordersAndReadsBack)
         for (const ASInt32 thickness : {1, 3}) {
             SCOPED_TRACE("style " + std::to_string(style) + ", thickness " + std::to_string(thickness));
             // A cloudy effect and a stale dash array to begin with.
-            AnnotDoc doc({std::string(kSquare) + "/BS << /W 9 /S /D /D [1 1] >> /BE " + cloudy});
+            std::string annotBody = kSquare;
+            annotBody += "/BS << /W 9 /S /D /D [1 1] >> /BE ";
+            annotBody += cloudy;
+            AnnotDoc doc({annotBody});
             const CosObj annot = doc.Annot(0);
             VqASCabPutInt(cab, kPropStyle, style);
             VqASCabPutInt(cab, kPropThickness, thickness);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "tests/core/hft/CosTestSupport.h"
@@ -129,8 +130,10 @@ TEST_F(CosDocServices, AClosedOrForeignDocumentIsRefusedWithoutBeingRead)
     // Freed memory: under AddressSanitizer any read through it would fail
     // the run.
     char* freed = new char[256];
+    // Through a volatile, so the compiler does not take the test for a mistake.
+    volatile std::uintptr_t freedAddress = reinterpret_cast<std::uintptr_t>(freed);
     delete[] freed;
-    const CosDoc foreign = reinterpret_cast<CosDoc>(freed);
+    const CosDoc foreign = reinterpret_cast<CosDoc>(freedAddress);
 
     ReportCapture reports;
     for (const CosDoc bad : {closed, foreign}) {

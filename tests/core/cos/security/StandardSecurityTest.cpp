@@ -520,8 +520,8 @@ TEST_F(StandardSecurityTest, CopiedStateKeepsTheKeysAndRefusesForeignBytes)
     copy.SetSecurityData(doc, &record);
     EXPECT_EQ(copy.CheckUserPassword(f.user), 0);
 
-    auto cut = state;
-    cut.pop_back();
+    ASSERT_FALSE(state.empty());
+    std::vector<ASUns8> cut(state.begin(), state.end() - 1);
     auto foreign = state;
     foreign[0] = 'X';
     EXPECT_FALSE(CVqStandardSecurity::IsStandardState(foreign.data(), foreign.size()));
