@@ -1,5 +1,8 @@
 #include "plugins/Shared/CNamedDestList.h"
 
+#include <algorithm>
+#include <set>
+
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
 
@@ -18,23 +21,51 @@ CNamedDestList::CNamedDestList(PDDoc doc) : mDoc(doc)
 bool CNamedDestList::Load()
 {
     mNames.clear();
+    if (!mDoc)
+        return false;
+    bool found = false;
     try {
-        if (!mDoc || !VqPDNameTreeIsValid(mTree))
-            return false;
-        VqPDNameTreeEnum(
-            mTree,
-            [](CosObj key, CosObj, void* data) -> ASBool {
-                auto& names = *static_cast<std::vector<std::string>*>(data);
-                ASInt32 length = 0;
-                const char* bytes = VqCosObjGetType(key) == CosString ? VqCosStringValue(key, &length) : nullptr;
-                names.emplace_back(bytes && length > 0 ? std::string(bytes, static_cast<std::size_t>(length))
-                                                       : std::string());
-                return 1;
-            },
-            &mNames);
-        return true;
+        if (VqPDNameTreeIsValid(mTree)) {
+            found = true;
+            VqPDNameTreeEnum(
+                mTree,
+                [](CosObj key, CosObj, void* data) -> ASBool {
+                    auto& names = *static_cast<std::vector<std::string>*>(data);
+                    ASInt32 length = 0;
+                    const char* bytes = VqCosObjGetType(key) == CosString ? VqCosStringValue(key, &length) : nullptr;
+                    names.emplace_back(bytes && length > 0 ? std::string(bytes, static_cast<std::size_t>(length))
+                                                           : std::string());
+                    return 1;
+                },
+                &mNames);
+        }
     } catch (const CVqException&) {
         return false;
+    }
+    try {
+        const CosObj dests = VqCosDictGet(VqCosDocGetRoot(VqPDDocGetCosDoc(mDoc)), VqASAtomFromString("Dests"));
+        if (VqCosObjGetType(dests) != CosDict)
+            return found;
+        std::vector<std::string> keys;
+        VqCosObjEnum(
+            dests,
+            [](CosObj key, CosObj, void* data) -> ASBool {
+                if (VqCosObjGetType(key) == CosName)
+                    static_cast<std::vector<std::string>*>(data)->emplace_back(
+                        VqASAtomGetString(VqCosNameValue(key)));
+                return 1;
+            },
+            &keys);
+        std::sort(keys.begin(), keys.end());
+        // A name in both places is the tree's: the tree wins when a name is
+        // resolved.
+        const std::set<std::string> inTree(mNames.begin(), mNames.end());
+        for (std::string& key : keys)
+            if (!inTree.count(key))
+                mNames.push_back(std::move(key));
+        return true;
+    } catch (const CVqException&) {
+        return found;
     }
 }
 

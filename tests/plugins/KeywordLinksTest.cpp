@@ -21,6 +21,7 @@
 #include "plugins/V5Links/KeywordSettings.h"
 #include "plugins/V5Links/LinkStyleAction.h"
 #include "tests/plugins/LinksFixture.h"
+#include "tests/support/PdfBuilder.h"
 
 namespace plugintest {
 namespace keywordlinkstest {
@@ -579,6 +580,39 @@ TEST_F(KeywordLinks, NamedDestinationListsHoldTwoHundredNamesThenMore)
             EXPECT_EQ(all.size(), 250u);
             EXPECT_EQ(selected, 119) << "found without regard to case";
         }
+        VqPDDocClose(pd);
+    }
+}
+
+// Files of PDF 1.1 keep their names in the catalog's Dests dictionary; a
+// name in both places is listed once, as the tree's.
+TEST_F(KeywordLinks, NamedDestinationListsReadTheCatalogsDestsToo)
+{
+    struct Case {
+        const char* name;
+        const char* names;  // the Names dictionary of the catalog, or ""
+        std::vector<std::string> listed;
+    } cases[] = {
+        {"catalog only", "", {"chapter2", "intro", "zeta"}},
+        {"tree and catalog", "/Names << /Dests << /Names [(intro) [3 0 R /Fit] (tree-only) [3 0 R /Fit]] >> >>",
+         {"intro", "tree-only", "chapter2", "zeta"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vqtest::PdfBuilder b("%PDF-1.1");
+        b.Object(1, std::string("<< /Type /Catalog /Pages 2 0 R ") + c.names +
+                        " /Dests << /zeta [3 0 R /Fit] /intro [3 0 R /XYZ 0 792 0] /chapter2 << /D [3 0 R /Fit] >> >> >>");
+        b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+        b.Section("/Root 1 0 R");
+        const std::string path = (doc.dir.path() / "dests11.pdf").string();
+        std::ofstream(path, std::ios::binary) << b.Bytes();
+        const PDDoc pd = LinksDoc::Open(path);
+        ASSERT_NE(pd, nullptr);
+        EXPECT_EQ(NamedDestChoices(pd), c.listed);
+        int selected = -1;
+        EXPECT_EQ(AllNamedDests(pd, "ZETA", &selected), c.listed);
+        EXPECT_EQ(c.listed[static_cast<std::size_t>(selected)], "zeta");
         VqPDDocClose(pd);
     }
 }
