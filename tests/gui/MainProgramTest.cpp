@@ -124,9 +124,16 @@ TEST_F(MainProgram, StartsTakesASecondStartsFilesAndShutsDownInOrder)
     const pid_t second = Spawn(program, {"c", "/tmp/some report.doc"});
     ASSERT_GT(second, 0);
     EXPECT_EQ(Wait(second, kWaitMs), 0);
-    guitest::Settle(1500);
+    auto converted = [&] {
+        for (const std::string& line : ReadLines(dir.path() / "plugin.log"))
+            if (line.find("convert ") != std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(guitest::WaitWhile([&] { return !converted(); }));
 
     // What a user sees, kept with the build for a look; something was drawn.
+    EXPECT_TRUE(guitest::WaitWhile([] { return !vqtest::ShowsSomething(vqtest::CaptureScreen()); }, 200));
     EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-main")));
 
     kill(first, SIGTERM);
