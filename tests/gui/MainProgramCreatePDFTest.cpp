@@ -30,20 +30,9 @@ namespace fs = std::filesystem;
 // count pages, page n showing "<word> n".
 std::string MarkerPdf(const std::string& word, int count)
 {
-    vqtest::PdfBuilder b;
-    std::string kids;
-    for (int i = 0; i < count; ++i)
-        kids += std::to_string(10 + 2 * i) + " 0 R ";
-    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    b.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>");
-    b.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-    for (int i = 0; i < count; ++i) {
-        b.Object(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
-                                 std::to_string(11 + 2 * i) + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
-        b.Stream(11 + 2 * i, "", "BT /F1 36 Tf 72 680 Td (" + word + " " + std::to_string(i + 1) + ") Tj ET");
-    }
-    b.Section("/Root 1 0 R");
-    return b.Bytes();
+    return vqtest::HelveticaPagesPdf(count, [&](int n) {
+        return "BT /F1 36 Tf 72 680 Td (" + word + " " + std::to_string(n) + ") Tj ET";
+    });
 }
 
 std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }

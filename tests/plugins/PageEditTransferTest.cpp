@@ -36,20 +36,9 @@ using vq::hft::VqASCabPutInt;
 // Pages 612 by 792, page n showing "Source n".
 std::string SourcePdf(int pages)
 {
-    vqtest::PdfBuilder b;
-    std::string kids;
-    for (int i = 0; i < pages; ++i)
-        kids += std::to_string(10 + 2 * i) + " 0 R ";
-    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    b.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
-    b.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-    for (int i = 0; i < pages; ++i) {
-        b.Object(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
-                                 std::to_string(11 + 2 * i) + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
-        b.Stream(11 + 2 * i, "", "BT /F1 24 Tf 72 650 Td (Source " + std::to_string(i + 1) + ") Tj ET");
-    }
-    b.Section("/Root 1 0 R");
-    return b.Bytes();
+    return vqtest::HelveticaPagesPdf(pages, [&](int n) {
+        return "BT /F1 24 Tf 72 650 Td (Source " + std::to_string(n) + ") Tj ET";
+    });
 }
 
 // Three pages by Ghostscript: a two-level outline, a link to page 3 and a
