@@ -544,11 +544,14 @@ std::vector<PageFixture> Fixtures()
     return f;
 }
 
-class RenderFidelity : public RenderTest {};
-
-TEST_F(RenderFidelity, FixturePagesMatchPoppler)
-{
-    for (const PageFixture& fixture : Fixtures()) {
+class RenderFidelity : public RenderTest {
+protected:
+    // Draws the fixture's page with us and with pdftoppm at 72 dpi; the
+    // pixels must agree by the comparison's rule (with inked, the text must
+    // show in ours too). A page over the bar, or any with VQ_RENDER_KEEP
+    // set, is kept beside poppler's in the temporary folder.
+    void ExpectLikePoppler(const PageFixture& fixture, bool inked = false)
+    {
         SCOPED_TRACE(fixture.name);
         const auto file = dir_.write(fixture.name + ".pdf", PdfOf(fixture));
         PDDoc doc = OpenFile(file.string());
@@ -557,6 +560,12 @@ TEST_F(RenderFidelity, FixturePagesMatchPoppler)
         vq::hft::VqPDDocClose(doc);
         const RgbImage theirs = RenderPoppler(file.string(), 1, 72, dir_.str());
         ASSERT_GT(theirs.width, 0) << "pdftoppm failed";
+        if (inked) {
+            std::size_t ink = 0;
+            for (std::size_t i = 0; i < ours.rgb.size(); i += 3)
+                ink += ours.rgb[i] < 128;
+            EXPECT_GT(ink, 300u) << "the text was not drawn";
+        }
         const double share = MismatchShare(ours, theirs);
         std::printf("%-30s %.3f %% of the pixels differ\n", fixture.name.c_str(), share * 100);
         if (share > kMaxMismatch || std::getenv("VQ_RENDER_KEEP")) {
@@ -567,6 +576,12 @@ TEST_F(RenderFidelity, FixturePagesMatchPoppler)
             EXPECT_LE(share, kMaxMismatch) << fixture.name << ": " << share * 100 << " % differ; see " << png;
         }
     }
+};
+
+TEST_F(RenderFidelity, FixturePagesMatchPoppler)
+{
+    for (const PageFixture& fixture : Fixtures())
+        ExpectLikePoppler(fixture);
 }
 
 // A CJK font the file names but does not carry, with a Unicode CMap: its
@@ -586,23 +601,7 @@ TEST_F(RenderFidelity, CjkFontsNotEmbeddedDrawInAFaceOfTheirLanguage)
                         "BT /J 24 Tf 10 150 Td <65E5672C8A9E306E65878A18> Tj /J 14 Tf 0 -50 Td "
                         "<6771590C90FD53434EE3753057335E02> Tj 0 -40 Td <306F66F4308C3067305930023002> Tj ET\n",
                         "<< /Font << /J " + japanese + " >> >>", {}};
-    const auto file = dir_.write(fixture.name + ".pdf", PdfOf(fixture));
-    PDDoc doc = OpenFile(file.string());
-    ASSERT_NE(doc, nullptr);
-    const RgbImage ours = RenderOurs(doc, 0, 72);
-    vq::hft::VqPDDocClose(doc);
-    const RgbImage theirs = RenderPoppler(file.string(), 1, 72, dir_.str());
-    ASSERT_GT(theirs.width, 0) << "pdftoppm failed";
-    std::size_t ink = 0;
-    for (std::size_t i = 0; i < ours.rgb.size(); i += 3)
-        ink += ours.rgb[i] < 128;
-    EXPECT_GT(ink, 300u) << "the text was not drawn";
-    const double share = MismatchShare(ours, theirs);
-    if (share > kMaxMismatch) {
-        const std::string png = std::filesystem::temp_directory_path() / "vqrender-cjk-not-embedded.png";
-        WriteSideBySide(ours, theirs, png);
-        ADD_FAILURE() << share * 100 << " % differ; see " << png;
-    }
+    ExpectLikePoppler(fixture, true);
 }
 
 
@@ -702,27 +701,8 @@ TEST_F(RenderFidelity, CjkTextUnderPredefinedCMapsMatchesPoppler)
         FT_Done_Face(face);
         FT_Done_FreeType(lib);
     }
-    for (const PageFixture& fixture : fixtures) {
-        SCOPED_TRACE(fixture.name);
-        const auto file = dir_.write(fixture.name + ".pdf", PdfOf(fixture));
-        PDDoc doc = OpenFile(file.string());
-        ASSERT_NE(doc, nullptr);
-        const RgbImage ours = RenderOurs(doc, 0, 72);
-        vq::hft::VqPDDocClose(doc);
-        const RgbImage theirs = RenderPoppler(file.string(), 1, 72, dir_.str());
-        ASSERT_GT(theirs.width, 0) << "pdftoppm failed";
-        std::size_t ink = 0;
-        for (std::size_t i = 0; i < ours.rgb.size(); i += 3)
-            ink += ours.rgb[i] < 128;
-        EXPECT_GT(ink, 300u) << "the text was not drawn";
-        const double share = MismatchShare(ours, theirs);
-        std::printf("%-30s %.3f %% of the pixels differ\n", fixture.name.c_str(), share * 100);
-        if (share > kMaxMismatch || std::getenv("VQ_RENDER_KEEP")) {
-            const std::string png = std::filesystem::temp_directory_path() / ("vqrender-" + fixture.name + ".png");
-            WriteSideBySide(ours, theirs, png);
-            EXPECT_LE(share, kMaxMismatch) << share * 100 << " % differ; see " << png;
-        }
-    }
+    for (const PageFixture& fixture : fixtures)
+        ExpectLikePoppler(fixture, true);
 }
 
 }  // namespace
