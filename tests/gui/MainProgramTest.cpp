@@ -110,13 +110,13 @@ TEST_F(MainProgram, StartsTakesASecondStartsFilesAndShutsDownInOrder)
     } reaper{first};
     // The plug-in hears 1001 when start-up is nearly done; a second start any
     // earlier could reach the channel before the first one does.
-    auto started = [&] {
+    auto logged = [&](const char* event) {
         for (const std::string& line : ReadLines(dir.path() / "plugin.log"))
-            if (line.find("notify 1001") != std::string::npos)
+            if (line.find(event) != std::string::npos)
                 return true;
         return false;
     };
-    ASSERT_TRUE(guitest::WaitWhile([&] { return !started(); }));
+    ASSERT_TRUE(guitest::WaitWhile([&] { return !logged("notify 1001"); }));
 
     // The second start waits for the first to finish starting, hands over its
     // command line and ends; the first converts the file through the table the
@@ -124,13 +124,7 @@ TEST_F(MainProgram, StartsTakesASecondStartsFilesAndShutsDownInOrder)
     const pid_t second = Spawn(program, {"c", "/tmp/some report.doc"});
     ASSERT_GT(second, 0);
     EXPECT_EQ(Wait(second, kWaitMs), 0);
-    auto converted = [&] {
-        for (const std::string& line : ReadLines(dir.path() / "plugin.log"))
-            if (line.find("convert ") != std::string::npos)
-                return true;
-        return false;
-    };
-    EXPECT_TRUE(guitest::WaitWhile([&] { return !converted(); }));
+    EXPECT_TRUE(guitest::WaitWhile([&] { return !logged("convert "); }));
 
     // What a user sees, kept with the build for a look; something was drawn.
     EXPECT_TRUE(guitest::WaitWhile([] { return !vqtest::ShowsSomething(vqtest::CaptureScreen()); }, 200));
