@@ -516,6 +516,28 @@ std::vector<PageFixture> Fixtures()
                      "/MediaBox [0 0 80 60]"});
     }
 
+    // A 1-bit scan over the whole page, its far edges on pixel boundaries:
+    // poppler spreads it over one pixel more each way (the part past the
+    // page is cut off), so its content sits up to a pixel nearer the top
+    // left than where the exact placement puts it.
+    {
+        std::string scan;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; x += 8) {
+                int byte = 0;
+                for (int k = 0; k < 8; ++k) {
+                    const int c = x + k;
+                    const bool ink = c % 64 < 16 || y % 64 < 16 || (c + y) % 97 < 16;
+                    byte = byte << 1 | (ink ? 0 : 1);
+                }
+                scan += static_cast<char>(byte);
+            }
+        f.push_back({"scan-on-pixel-boundaries", "q 80 0 0 60 0 0 cm /S Do Q\n", "<< /XObject << /S 5 0 R >> >>",
+                     {Stream(5, "/Type /XObject /Subtype /Image /Width 320 /Height 240 /ColorSpace /DeviceGray "
+                                "/BitsPerComponent 1", scan)},
+                     "/MediaBox [0 0 80 60]"});
+    }
+
     // Images drawn at two and at 1.8 device pixels a sample are smoothed;
     // from four pixels a sample on, samples stay square.
     {

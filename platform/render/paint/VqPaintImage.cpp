@@ -908,35 +908,49 @@ bool DecodeImage(PaintCache& cache, const ImageInput& in, DecodedImage* out, std
 
 namespace {
 
-// On pixels, an upright image at least a pixel wide and high whose edges
-// fall inside pixels is stretched out to those pixels' outer edges: its edge
-// rows and columns show the image, not a faint blend with what lies under
-// it, and images that abut leave no seam. Edges on pixel boundaries stay.
-void GridFit(cairo_t* cr)
+// On pixels, an upright image at least a pixel wide and high covers every
+// pixel from the one its near edge falls in to the one its far edge falls
+// in, a far edge on a pixel boundary taking the pixel past it (as poppler
+// places images, scans above all). Left to right, the samples are spread
+// over those pixels; mirrored left to right or turned, they keep their place
+// and the edge samples fill the pixels left over. Sets *clip to the device
+// pixels to cover.
+bool GridFit(cairo_t* cr, double clip[4])
 {
     if (cairo_surface_get_type(cairo_get_group_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE)
-        return;
+        return false;
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     const bool straight = m.xy == 0 && m.yx == 0, turned = m.xx == 0 && m.yy == 0;
     if (!straight && !turned)
-        return;
+        return false;
     // Device extents of the unit square.
     const double ax = m.x0, bx = m.x0 + m.xx + m.xy, ay = m.y0, by = m.y0 + m.yx + m.yy;
     const double width = std::abs(bx - ax), height = std::abs(by - ay);
     if (!(width >= 1 && height >= 1 && width < 1e7 && height < 1e7))
-        return;
+        return false;
     constexpr double kSlack = 1e-4;
-    const double left = std::floor(std::min(ax, bx) + kSlack), right = std::ceil(std::max(ax, bx) - kSlack);
-    const double top = std::floor(std::min(ay, by) + kSlack), bottom = std::ceil(std::max(ay, by) - kSlack);
-    const double x0 = bx > ax ? left : right, sx = bx > ax ? right - left : left - right;
-    const double y0 = by > ay ? top : bottom, sy = by > ay ? bottom - top : top - bottom;
+    const double left = std::floor(std::min(ax, bx) + kSlack), top = std::floor(std::min(ay, by) + kSlack);
+    const double right = std::floor(std::max(ax, bx) + kSlack) + 1, bottom = std::floor(std::max(ay, by) + kSlack) + 1;
+    clip[0] = left;
+    clip[1] = top;
+    clip[2] = right;
+    clip[3] = bottom;
+    double l = left, r = right, t = top, b = bottom;
+    if (!straight || bx < ax) {
+        // Samples stay in place: edges inside pixels go out to those pixels' edges.
+        r = std::ceil(std::max(ax, bx) - kSlack);
+        b = std::ceil(std::max(ay, by) - kSlack);
+    }
+    const double x0 = bx > ax ? l : r, sx = bx > ax ? r - l : l - r;
+    const double y0 = by > ay ? t : b, sy = by > ay ? b - t : t - b;
     cairo_matrix_t fitted;
     if (straight)
         cairo_matrix_init(&fitted, sx, 0, 0, sy, x0, y0);
     else
         cairo_matrix_init(&fitted, 0, sy, sx, 0, x0, y0);
     cairo_set_matrix(cr, &fitted);
+    return true;
 }
 
 }  // namespace
@@ -946,8 +960,16 @@ void PaintImage(cairo_t* cr, const DecodedImage& image)
     if (!image.surface || image.width < 1 || image.height < 1)
         return;
     cairo_save(cr);
-    GridFit(cr);
-    cairo_rectangle(cr, 0, 0, 1, 1);
+    double pixels[4];
+    if (GridFit(cr, pixels)) {
+        cairo_matrix_t fitted;
+        cairo_get_matrix(cr, &fitted);
+        cairo_identity_matrix(cr);
+        cairo_rectangle(cr, pixels[0], pixels[1], pixels[2] - pixels[0], pixels[3] - pixels[1]);
+        cairo_set_matrix(cr, &fitted);
+    } else {
+        cairo_rectangle(cr, 0, 0, 1, 1);
+    }
     cairo_clip(cr);
     // Image space: the first row on top, one unit per sample.
     cairo_matrix_t flip;
