@@ -538,6 +538,29 @@ std::vector<PageFixture> Fixtures()
                      "/MediaBox [0 0 80 60]"});
     }
 
+    // Samples spread over the pixels as poppler spreads them: a stencil
+    // enlarged 2.5 times keeps hard edges (each sample two or three pixels),
+    // a 1-bit and an 8-bit image enlarged are blended from their first
+    // sample on, not from sample centres.
+    {
+        std::string bits;
+        for (int y = 0; y < 16; ++y)
+            bits += {static_cast<char>(0xB3 ^ (y * 0x11)), static_cast<char>(0x8F ^ (y * 0x05))};
+        std::string ramp;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 10; ++x)
+                ramp += static_cast<char>((x * 25 + y * 30) % 256);
+        f.push_back({"images-spread-sample-by-sample",
+                     "0 0 1 rg q 40 0 0 40 5 5 cm /M Do Q q 40 0 0 40 50 5 cm /G Do Q q 30 0 0 24 95 10 cm /R Do Q\n",
+                     "<< /XObject << /M 5 0 R /G 6 0 R /R 7 0 R >> >>",
+                     {Stream(5, "/Type /XObject /Subtype /Image /Width 16 /Height 16 /ImageMask true", bits),
+                      Stream(6, "/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceGray "
+                                "/BitsPerComponent 1", bits),
+                      Stream(7, "/Type /XObject /Subtype /Image /Width 10 /Height 8 /ColorSpace /DeviceGray "
+                                "/BitsPerComponent 8", ramp)},
+                     "/MediaBox [0 0 130 50]"});
+    }
+
     // Images drawn at two and at 1.8 device pixels a sample are smoothed;
     // from four pixels a sample on, samples stay square.
     {
