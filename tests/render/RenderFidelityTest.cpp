@@ -649,6 +649,33 @@ TEST_F(RenderFidelity, CjkFontsNotEmbeddedDrawInAFaceOfTheirLanguage)
     ExpectLikePoppler(fixture, true);
 }
 
+// Chinese (simplified and traditional) and Korean fonts the file does not
+// carry, under the collections' Unicode CMaps: each is drawn in an
+// installed face of its language, as poppler draws it (where the Japanese
+// face would show other shapes, or none for Hangul). Needs a Chinese and
+// Korean font (the corpus packages).
+TEST_F(RenderFidelity, ChineseAndKoreanFontsNotEmbeddedDrawInAFaceOfTheirLanguage)
+{
+    for (const char* lang : {"zh-cn", "zh-tw", "ko"})
+        if (std::system(("fc-list :lang=" + std::string(lang) + " 2>/dev/null | grep -q .").c_str()) != 0)
+            GTEST_SKIP() << "no font of language " << lang << " installed (scripts/setup.sh --corpus installs one)";
+    const auto font = [](const std::string& cmap, const std::string& ordering) {
+        return "<< /Type /Font /Subtype /Type0 /BaseFont /CJK /Encoding /" + cmap +
+               " /DescendantFonts [<< /Type /Font /Subtype /CIDFontType0 /BaseFont /CJK "
+               "/CIDSystemInfo << /Registry (Adobe) /Ordering (" + ordering + ") /Supplement 2 >> "
+               "/FontDescriptor << /Type /FontDescriptor /FontName /CJK /Flags 4 /FontBBox [0 -141 1000 859] "
+               "/ItalicAngle 0 /Ascent 859 /Descent -141 /CapHeight 700 /StemV 80 >> /DW 1000 >>] >>";
+    };
+    PageFixture fixture{"cjk-chinese-korean-not-embedded",
+                        "BT /G 16 Tf 10 160 Td <4E2D65876587672C76848D2891CF5F889AD83002> Tj ET\n"
+                        "BT /C 14 Tf 10 110 Td <7E419AD44E2D6587768465874EF654C18CEA5F889AD83002> Tj ET\n"
+                        "BT /K 14 Tf 10 60 Td <D55CAD6DC5B40020BB38C11CB2940020C774B807AC8C0020BCF4C785B2C8B2E4002E> Tj ET\n",
+                        "<< /Font << /G " + font("UniGB-UTF16-H", "GB1") + " /C " + font("UniCNS-UTF16-H", "CNS1") +
+                            " /K " + font("UniKS-UTF16-H", "Korea1") + " >> >>",
+                        {}};
+    ExpectLikePoppler(fixture, true);
+}
+
 
 // A Type0 font of an Adobe collection under a predefined CMap; its CID font
 // carries `program` (an object number) or, without one, no program at all.
