@@ -561,6 +561,29 @@ std::vector<PageFixture> Fixtures()
                      "/MediaBox [0 0 130 50]"});
     }
 
+    // Images thinner than a pixel (rules and bars drawn as images, glyph
+    // bitmaps at small sizes) cover the whole pixels they touch, as wide ones
+    // do, rather than a faint share of them.
+    {
+        std::string draw;
+        const double places[][4] = {{4.3, 5.5, 0.72, 30}, {8.0, 5.5, 0.72, 30}, {12.6, 5.2, 0.5, 30},
+                                    {16.1, 5.7, 0.3, 30}, {20.9, 5.2, 0.72, 30}, {26.4, 40.3, 40, 0.4},
+                                    {26.4, 44.7, 40, 0.6}, {26.4, 50.5, 40, 0.25}};
+        for (const auto& p : places) {
+            char m[96];
+            std::snprintf(m, sizeof m, "q %g 0 0 %g %g %g cm /M Do Q q %g 0 0 %g %g %g cm /G Do Q\n", p[2], p[3], p[0],
+                          p[1], p[2], p[3], p[0] + (p[3] > 1 ? 28 : 0), p[1] - (p[3] > 1 ? 0 : 20));
+            draw += m;
+        }
+        f.push_back({"images-thinner-than-a-pixel", "0 0 0.6 rg\n" + draw,
+                     "<< /XObject << /M 5 0 R /G 6 0 R >> >>",
+                     {Stream(5, "/Type /XObject /Subtype /Image /Width 4 /Height 4 /ImageMask true /Decode [1 0]",
+                             std::string(4, '\xff')),
+                      Stream(6, "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                                "/BitsPerComponent 8", std::string(4, '\x30'))},
+                     "/MediaBox [0 0 80 60]"});
+    }
+
     // Images drawn at two and at 1.8 device pixels a sample are smoothed;
     // from four pixels a sample on, samples stay square.
     {

@@ -908,7 +908,7 @@ bool DecodeImage(PaintCache& cache, const ImageInput& in, DecodedImage* out, std
 
 namespace {
 
-// On pixels, an upright image at least a pixel wide and high covers every
+// On pixels, an upright image (however thin) covers every whole
 // pixel from the one its near edge falls in to the one its far edge falls
 // in, a far edge on a pixel boundary taking the pixel past it (as poppler
 // places images, scans above all). Left to right, the samples are spread
@@ -927,7 +927,7 @@ bool GridFit(cairo_t* cr, double clip[4], bool* spread)
     // Device extents of the unit square.
     const double ax = m.x0, bx = m.x0 + m.xx + m.xy, ay = m.y0, by = m.y0 + m.yx + m.yy;
     const double width = std::abs(bx - ax), height = std::abs(by - ay);
-    if (!(width >= 1 && height >= 1 && width < 1e7 && height < 1e7))
+    if (!(width > 1e-3 && height > 1e-3 && width < 1e7 && height < 1e7))
         return false;
     constexpr double kSlack = 1e-4;
     const double left = std::floor(std::min(ax, bx) + kSlack), top = std::floor(std::min(ay, by) + kSlack);
