@@ -709,7 +709,11 @@ int Measure(const fs::path& dir, const std::string& ours)
         Run("mutool draw -q -r 72 -o '" + m + "-%d.ppm' " + f + " 1-" + last + " >/dev/null 2>&1");
         int agree = 0, agreeMu = 0;
         for (int page = 1; page <= pages; ++page) {
-            const Image theirs = ReadPpm(p + "-" + std::to_string(page) + ".ppm");
+            // pdftoppm pads page numbers to the digits of the document's page count.
+            std::string name = std::to_string(page);
+            while (name.size() < 6 && !fs::exists(p + "-" + name + ".ppm"))
+                name = "0" + name;
+            const Image theirs = ReadPpm(p + "-" + name + ".ppm");
             const bool ok = Agree(ReadPpm(o + "-" + std::to_string(page) + ".ppm"), theirs);
             agree += ok;
             agreeMu += Agree(ReadPpm(m + "-" + std::to_string(page) + ".ppm"), theirs);

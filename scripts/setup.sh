@@ -30,7 +30,8 @@ packages=(
 # What scripts/bench-produced.sh makes its files with, on request only: the
 # test run needs none of it.
 if [ "${1:-}" = "--corpus" ]; then
-  packages+=(python3 groff libreoffice-writer-nogui fonts-ipafont-gothic fonts-ipafont-mincho)
+  packages+=(python3 groff libreoffice-writer-nogui fonts-ipafont-gothic fonts-ipafont-mincho
+    fonts-wqy-microhei)  # Chinese and Korean faces for CJK fonts not embedded
 fi
 
 missing=()

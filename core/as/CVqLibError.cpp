@@ -1,5 +1,6 @@
 #include "core/as/CVqLibError.h"
 
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -39,16 +40,36 @@ bool OpenLog(const std::string& path, vq::sys::File& file)
     return vq::sys::GetLastError() == vq::sys::kErrFileExists && file.Open(path, File::kWrite | File::kAppend);
 }
 
+// The log files the settings name, read again only when the settings file
+// changes: a damaged document can raise thousands of reports.
+std::string LogPath(const char* valueName)
+{
+    static std::mutex guard;
+    static std::string version;
+    static bool known = false;
+    static std::string velto, plugin;
+    const std::lock_guard<std::mutex> hold(guard);
+    const std::string now = vq::sys::HiveVersion(vq::sys::Hive::CurrentUser);
+    if (!known || now != version) {
+        velto.clear();
+        plugin.clear();
+        vq::sys::ReadString(vq::sys::Hive::CurrentUser, kSettingsKey, "VeltoLog", velto);
+        vq::sys::ReadString(vq::sys::Hive::CurrentUser, kSettingsKey, "PluginLog", plugin);
+        version = now;
+        known = true;
+    }
+    return std::string(valueName) == "PluginLog" ? plugin : velto;
+}
+
 // Appends the record to the file that the settings value names, when it is
 // set. The operating system's last error is kept: callers read it after
 // reporting as well as before.
 void WriteLog(const CVqLibErrorData& record, const char* valueName)
 {
     const ASUns32 savedError = vq::sys::GetLastError();
-    std::string path;
+    const std::string path = LogPath(valueName);
     vq::sys::File file;
-    if (vq::sys::ReadString(vq::sys::Hive::CurrentUser, kSettingsKey, valueName, path) && !path.empty() &&
-        OpenLog(path, file)) {
+    if (!path.empty() && OpenLog(path, file)) {
         std::string text(30, '=');
         text += "\nError: " + record.Message() + "\n";
         text += "Internal description: " + record.Description() + "\n";

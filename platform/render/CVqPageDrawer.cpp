@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 
 #include "platform/render/CVqContentDrawer.h"
 #include "platform/render/CVqRenderCache.h"
 #include "platform/render/CVqRenderFont.h"
 #include "platform/render/VqRenderCore.h"
+#include "platform/render/VqRenderSyntax.h"
 #include "platform/render/paint/VqPaintCache.h"
 #include "platform/render/paint/VqPaintCos.h"
 
@@ -17,6 +20,13 @@ namespace vq::render {
 namespace {
 
 constexpr std::size_t kMaxPageContent = 256u << 20;
+// Operators a vector surface (printing) is given for one page, each form
+// counted at every use. cairo keeps about a kilobyte per painted path until
+// the page ends, so a page past this prints as an image.
+constexpr long long kMaxVectorOperators = 500'000;
+// Pixels of such an image: a Letter page at 300 dpi is 8.4 million.
+constexpr double kMaxPageImagePixels = 64e6;
+constexpr int kMaxFormNesting = 16;
 
 double FixedToDouble(ASFixed f)
 {
@@ -138,15 +148,91 @@ void ClipToPage(cairo_t* cr)
     cairo_clip(cr);
 }
 
-}  // namespace
 
-void DrawPage(cairo_t* cr, const VqRenderPage& page, int left, int top, int width, int height, int quarterTurns)
+// Counts a content's operators, each form drawn through Do with the
+// operators of its own content, up to limit (a little past it at most).
+class WorkCounter {
+public:
+    explicit WorkCounter(long long limit) : limit_(limit) {}
+
+    long long Count(const std::string& content, CosObj resources, int depth)
+    {
+        long long count = 0;
+        vq::syntax::CVqOperandReader reader(content, kDrawingSyntax);
+        Operand operand, last;
+        std::string op;
+        while (count <= limit_ && reader.Next(operand, op)) {
+            if (op.empty()) {
+                last = std::move(operand);
+                continue;
+            }
+            ++count;
+            if (op == "ID")
+                reader.InlineImageData();
+            else if (op == "Do" && last.kind == Operand::Name)
+                count += FormCount(vr::Get(vr::Get(resources, "XObject"), last.text.c_str()), resources, depth);
+            last = Operand();
+        }
+        return count;
+    }
+
+private:
+    long long FormCount(CosObj form, CosObj outer, int depth)
+    {
+        if (depth >= kMaxFormNesting || !IsFormXObject(form))
+            return 0;
+        std::uint32_t id = 0;
+        try {
+            if (vq::hft::VqCosObjIsIndirect(form))
+                id = vq::hft::VqCosObjGetID(form);
+        } catch (const CVqException&) {
+        }
+        if (id) {
+            const auto known = counted_.find(id);
+            if (known != counted_.end())
+                return known->second;
+            counted_[id] = 0;  // a form that draws itself is drawn once
+        }
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+        vr::ReadStream(form, true, kMaxPageContent, &bytes, &error);
+        const CosObj own = vr::Get(form, "Resources");
+        const long long n =
+            Count(std::string(bytes.begin(), bytes.end()), vr::IsNull(own) ? outer : own, depth + 1);
+        if (id)
+            counted_[id] = n;
+        return n;
+    }
+
+    long long limit_;
+    std::unordered_map<std::uint32_t, long long> counted_;
+};
+
+// Surfaces that keep what is drawn as vectors until the page ends.
+bool VectorTarget(cairo_t* cr)
 {
-    std::string content;
-    if (!PageContent(page.pageDict, content))
-        Raise(Failure::PageUnreadable);
-    const CosObj resources = vq::hft::VqPDPageGetResources(page.page);
+    switch (cairo_surface_get_type(cairo_get_target(cr))) {
+    case CAIRO_SURFACE_TYPE_PDF:
+    case CAIRO_SURFACE_TYPE_PS:
+    case CAIRO_SURFACE_TYPE_SVG:
+    case CAIRO_SURFACE_TYPE_SCRIPT:
+    case CAIRO_SURFACE_TYPE_RECORDING:
+        return true;
+    default:
+        return false;
+    }
+}
 
+struct SurfaceCloser {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+struct ContextCloser {
+    void operator()(cairo_t* c) const { cairo_destroy(c); }
+};
+
+void DrawPageContent(cairo_t* cr, const VqRenderPage& page, const std::string& content, CosObj resources,
+                     int left, int top, int width, int height, int quarterTurns)
+{
     const int turns = (((page.rotate / 90 + quarterTurns) % 4) + 4) % 4;
     const cairo_matrix_t m = PageMatrix(page.cropBox, turns, left, top, width, height);
     cairo_save(cr);
@@ -158,6 +244,59 @@ void DrawPage(cairo_t* cr, const VqRenderPage& page, int left, int top, int widt
     ClipToPage(cr);
     Draw(cr, *page.doc, resources, content, CosObj{});
     cairo_restore(cr);
+}
+
+// Draws the page into an image at the surface's fallback resolution (the
+// resolution cairo itself rasterises at) and paints that into the rectangle.
+void DrawPageAsImage(cairo_t* cr, const VqRenderPage& page, const std::string& content, CosObj resources, int left,
+                     int top, int width, int height, int quarterTurns)
+{
+    double resX = 300, resY = 300;
+    cairo_surface_get_fallback_resolution(cairo_get_target(cr), &resX, &resY);
+    double wx = width, wy = 0, hx = 0, hy = height;
+    cairo_user_to_device_distance(cr, &wx, &wy);
+    cairo_user_to_device_distance(cr, &hx, &hy);
+    double pw = std::hypot(wx, wy) * std::clamp(resX, 1.0, 2400.0) / 72;
+    double ph = std::hypot(hx, hy) * std::clamp(resY, 1.0, 2400.0) / 72;
+    if (!(pw * ph <= kMaxPageImagePixels)) {
+        const double shrink = std::sqrt(kMaxPageImagePixels / (pw * ph));
+        pw *= shrink;
+        ph *= shrink;
+    }
+    const int iw = static_cast<int>(std::clamp(std::ceil(pw), 1.0, 32767.0));
+    const int ih = static_cast<int>(std::clamp(std::ceil(ph), 1.0, 32767.0));
+    std::unique_ptr<cairo_surface_t, SurfaceCloser> image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, iw, ih));
+    if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS)
+        RaiseCode(kVqErrOutOfMemory);
+    {
+        std::unique_ptr<cairo_t, ContextCloser> ic(cairo_create(image.get()));
+        cairo_set_source_rgb(ic.get(), 1, 1, 1);
+        cairo_paint(ic.get());
+        DrawPageContent(ic.get(), page, content, resources, 0, 0, iw, ih, quarterTurns);
+    }
+    cairo_surface_flush(image.get());
+    cairo_save(cr);
+    cairo_translate(cr, left, top);
+    cairo_scale(cr, static_cast<double>(width) / iw, static_cast<double>(height) / ih);
+    cairo_set_source_surface(cr, image.get(), 0, 0);
+    cairo_rectangle(cr, 0, 0, iw, ih);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+}  // namespace
+
+void DrawPage(cairo_t* cr, const VqRenderPage& page, int left, int top, int width, int height, int quarterTurns)
+{
+    std::string content;
+    if (!PageContent(page.pageDict, content))
+        Raise(Failure::PageUnreadable);
+    const CosObj resources = vq::hft::VqPDPageGetResources(page.page);
+    if (width != 0 && height != 0 && VectorTarget(cr) &&
+        WorkCounter(kMaxVectorOperators).Count(content, resources, 0) > kMaxVectorOperators)
+        DrawPageAsImage(cr, page, content, resources, left, top, width, height, quarterTurns);
+    else
+        DrawPageContent(cr, page, content, resources, left, top, width, height, quarterTurns);
 }
 
 void DrawFormAt(cairo_t* cr, const VqRenderForm& form, const float m[6])

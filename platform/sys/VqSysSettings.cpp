@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -442,6 +443,9 @@ bool MakeFolders(const std::string& folder)
 }
 
 // Reads a whole file; a missing file (or folder) reads as empty.
+std::atomic<std::uint64_t> gLoads{0};
+std::atomic<std::uint64_t> gWrites{0};
+
 bool ReadWhole(const std::string& path, std::string& text)
 {
     text.clear();
@@ -512,6 +516,7 @@ bool LoadHive(Hive hive, Key& root, bool locked)
 {
     const std::string path = SettingsFile(hive);
     std::string text;
+    ++gLoads;
     if (!ReadWhole(path, text))
         return false;
     if (Parse(text, root))
@@ -565,6 +570,7 @@ bool ModifyHive(Hive hive, Change change)
         ::unlink(tmp.c_str());
         return Fail(err);
     }
+    ++gWrites;
     return true;
 }
 
@@ -596,6 +602,27 @@ std::string DataFolder()
 std::string SettingsFile(Hive hive)
 {
     return ConfigFolder(hive) + (hive == Hive::CurrentUser ? "user.settings" : "machine.settings");
+}
+
+std::string HiveVersion(Hive hive)
+{
+    const std::string path = SettingsFile(hive);
+    std::string version = path + '|' + std::to_string(gWrites.load());
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return version + "|none";
+    // Writers replace the file, so a change gives another inode or times.
+    for (const auto n : {static_cast<long long>(st.st_dev), static_cast<long long>(st.st_ino),
+                         static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+                         static_cast<long long>(st.st_mtim.tv_nsec), static_cast<long long>(st.st_ctim.tv_sec),
+                         static_cast<long long>(st.st_ctim.tv_nsec)})
+        version += '|' + std::to_string(n);
+    return version;
+}
+
+std::uint64_t HiveLoads()
+{
+    return gLoads.load();
 }
 
 bool ReadValue(Hive hive, const std::string& keyPath, const std::string& name, Value& out)

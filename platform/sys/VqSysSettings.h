@@ -46,6 +46,13 @@ std::string ConfigFolder(Hive hive);
 // VELTOPDF_DATA_DIR, or $XDG_DATA_HOME/VeltoPDF (or ~/.local/share/VeltoPDF).
 // Ends with '/'.
 std::string DataFolder();
+// A text that changes whenever the hive's file does (written by this
+// process or another), got without reading the file: a reader that keeps a
+// value reads it again only when this text changes.
+std::string HiveVersion(Hive hive);
+// How many times this process has read a hive's file.
+std::uint64_t HiveLoads();
+
 // The file that holds a hive: ConfigFolder plus "user.settings" or
 // "machine.settings".
 std::string SettingsFile(Hive hive);

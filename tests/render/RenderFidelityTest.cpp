@@ -516,6 +516,74 @@ std::vector<PageFixture> Fixtures()
                      "/MediaBox [0 0 80 60]"});
     }
 
+    // A 1-bit scan over the whole page, its far edges on pixel boundaries:
+    // poppler spreads it over one pixel more each way (the part past the
+    // page is cut off), so its content sits up to a pixel nearer the top
+    // left than where the exact placement puts it.
+    {
+        std::string scan;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; x += 8) {
+                int byte = 0;
+                for (int k = 0; k < 8; ++k) {
+                    const int c = x + k;
+                    const bool ink = c % 64 < 16 || y % 64 < 16 || (c + y) % 97 < 16;
+                    byte = byte << 1 | (ink ? 0 : 1);
+                }
+                scan += static_cast<char>(byte);
+            }
+        f.push_back({"scan-on-pixel-boundaries", "q 80 0 0 60 0 0 cm /S Do Q\n", "<< /XObject << /S 5 0 R >> >>",
+                     {Stream(5, "/Type /XObject /Subtype /Image /Width 320 /Height 240 /ColorSpace /DeviceGray "
+                                "/BitsPerComponent 1", scan)},
+                     "/MediaBox [0 0 80 60]"});
+    }
+
+    // Samples spread over the pixels as poppler spreads them: a stencil
+    // enlarged 2.5 times keeps hard edges (each sample two or three pixels),
+    // a 1-bit and an 8-bit image enlarged are blended from their first
+    // sample on, not from sample centres.
+    {
+        std::string bits;
+        for (int y = 0; y < 16; ++y)
+            bits += {static_cast<char>(0xB3 ^ (y * 0x11)), static_cast<char>(0x8F ^ (y * 0x05))};
+        std::string ramp;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 10; ++x)
+                ramp += static_cast<char>((x * 25 + y * 30) % 256);
+        f.push_back({"images-spread-sample-by-sample",
+                     "0 0 1 rg q 40 0 0 40 5 5 cm /M Do Q q 40 0 0 40 50 5 cm /G Do Q q 30 0 0 24 95 10 cm /R Do Q\n",
+                     "<< /XObject << /M 5 0 R /G 6 0 R /R 7 0 R >> >>",
+                     {Stream(5, "/Type /XObject /Subtype /Image /Width 16 /Height 16 /ImageMask true", bits),
+                      Stream(6, "/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceGray "
+                                "/BitsPerComponent 1", bits),
+                      Stream(7, "/Type /XObject /Subtype /Image /Width 10 /Height 8 /ColorSpace /DeviceGray "
+                                "/BitsPerComponent 8", ramp)},
+                     "/MediaBox [0 0 130 50]"});
+    }
+
+    // Images thinner than a pixel (rules and bars drawn as images, glyph
+    // bitmaps at small sizes) cover the whole pixels they touch, as wide ones
+    // do, rather than a faint share of them.
+    {
+        std::string draw;
+        const double places[][4] = {{4.3, 5.5, 0.72, 30}, {8.0, 5.5, 0.72, 30}, {12.6, 5.2, 0.5, 30},
+                                    {16.1, 5.7, 0.3, 30}, {20.9, 5.2, 0.72, 30}, {26.4, 40.3, 40, 0.4},
+                                    {26.4, 44.7, 40, 0.6}, {26.4, 50.5, 40, 0.25}};
+        for (const auto& p : places) {
+            char m[96];
+            std::snprintf(m, sizeof m, "q %g 0 0 %g %g %g cm /M Do Q q %g 0 0 %g %g %g cm /G Do Q\n", p[2], p[3], p[0],
+                          p[1], p[2], p[3], p[0] + (p[3] > 1 ? 28 : 0), p[1] - (p[3] > 1 ? 0 : 20));
+            draw += m;
+        }
+        f.push_back({"images-thinner-than-a-pixel", "0 0 0.6 rg\n" + draw,
+                     "<< /XObject << /M 5 0 R /G 6 0 R >> >>",
+                     {Stream(5, "/Type /XObject /Subtype /Image /Width 4 /Height 4 /ImageMask true /Decode [1 0]",
+                             std::string(4, '\xff')),
+                      Stream(6, "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                                "/BitsPerComponent 8", std::string(4, '\x30'))},
+                     "/MediaBox [0 0 80 60]"});
+    }
+
     // Images drawn at two and at 1.8 device pixels a sample are smoothed;
     // from four pixels a sample on, samples stay square.
     {
@@ -601,6 +669,33 @@ TEST_F(RenderFidelity, CjkFontsNotEmbeddedDrawInAFaceOfTheirLanguage)
                         "BT /J 24 Tf 10 150 Td <65E5672C8A9E306E65878A18> Tj /J 14 Tf 0 -50 Td "
                         "<6771590C90FD53434EE3753057335E02> Tj 0 -40 Td <306F66F4308C3067305930023002> Tj ET\n",
                         "<< /Font << /J " + japanese + " >> >>", {}};
+    ExpectLikePoppler(fixture, true);
+}
+
+// Chinese (simplified and traditional) and Korean fonts the file does not
+// carry, under the collections' Unicode CMaps: each is drawn in an
+// installed face of its language, as poppler draws it (where the Japanese
+// face would show other shapes, or none for Hangul). Needs a Chinese and
+// Korean font (the corpus packages).
+TEST_F(RenderFidelity, ChineseAndKoreanFontsNotEmbeddedDrawInAFaceOfTheirLanguage)
+{
+    for (const char* lang : {"zh-cn", "zh-tw", "ko"})
+        if (std::system(("fc-list :lang=" + std::string(lang) + " 2>/dev/null | grep -q .").c_str()) != 0)
+            GTEST_SKIP() << "no font of language " << lang << " installed (scripts/setup.sh --corpus installs one)";
+    const auto font = [](const std::string& cmap, const std::string& ordering) {
+        return "<< /Type /Font /Subtype /Type0 /BaseFont /CJK /Encoding /" + cmap +
+               " /DescendantFonts [<< /Type /Font /Subtype /CIDFontType0 /BaseFont /CJK "
+               "/CIDSystemInfo << /Registry (Adobe) /Ordering (" + ordering + ") /Supplement 2 >> "
+               "/FontDescriptor << /Type /FontDescriptor /FontName /CJK /Flags 4 /FontBBox [0 -141 1000 859] "
+               "/ItalicAngle 0 /Ascent 859 /Descent -141 /CapHeight 700 /StemV 80 >> /DW 1000 >>] >>";
+    };
+    PageFixture fixture{"cjk-chinese-korean-not-embedded",
+                        "BT /G 16 Tf 10 160 Td <4E2D65876587672C76848D2891CF5F889AD83002> Tj ET\n"
+                        "BT /C 14 Tf 10 110 Td <7E419AD44E2D6587768465874EF654C18CEA5F889AD83002> Tj ET\n"
+                        "BT /K 14 Tf 10 60 Td <D55CAD6DC5B40020BB38C11CB2940020C774B807AC8C0020BCF4C785B2C8B2E4002E> Tj ET\n",
+                        "<< /Font << /G " + font("UniGB-UTF16-H", "GB1") + " /C " + font("UniCNS-UTF16-H", "CNS1") +
+                            " /K " + font("UniKS-UTF16-H", "Korea1") + " >> >>",
+                        {}};
     ExpectLikePoppler(fixture, true);
 }
 

@@ -54,13 +54,14 @@ enum class Target { Image, Pdf, PostScript };
 
 cairo_status_t Discard(void*, const unsigned char*, unsigned int) { return CAIRO_STATUS_SUCCESS; }
 
-// Draws page 0 into a vector surface that writes nowhere; cairo works out
-// a vector page when the surface is finished.
-std::string DrawOnVectorSurface(PDDoc doc, Target target)
+// Draws page 0 into a vector surface that writes nowhere, or a PDF into
+// file; cairo works out a vector page when the surface is finished.
+std::string DrawOnVectorSurface(PDDoc doc, Target target, const char* file = nullptr)
 {
     auto& r = RenderLibrary::Get();
-    cairo_surface_t* s = target == Target::Pdf ? cairo_pdf_surface_create_for_stream(&Discard, nullptr, 100, 100)
-                                               : cairo_ps_surface_create_for_stream(&Discard, nullptr, 100, 100);
+    cairo_surface_t* s = file                  ? cairo_pdf_surface_create(file, 100, 100)
+                         : target == Target::Pdf ? cairo_pdf_surface_create_for_stream(&Discard, nullptr, 100, 100)
+                                                 : cairo_ps_surface_create_for_stream(&Discard, nullptr, 100, 100);
     cairo_t* cr = cairo_create(s);
     VFRDocument rd = r.loadDocument(VqPDDocGetCosDoc(doc));
     PDPage page = VqPDDocAcquirePage(doc, 0);
@@ -297,6 +298,34 @@ TEST_F(RenderHostile, HeavyPagesDrawWithinTheirBounds)
           Stream(6, "", "30 0 0 0 32 40 d1 q 32 0 0 40 0 0 cm BI /W 128 /H 160 /IM true /BPC 1 ID " + glyphBits + " EI Q")},
          Target::Image, {3500, 512}, {{80, 20, 0x0000FF}, {12, 40, 0x000000}, {30, 40, 0xFFFFFF}}},
     });
+}
+
+// A page of 400,000 small paths: cairo's vector surfaces keep each painted
+// path (about a kilobyte) until the page ends, so printed as vectors it takes
+// gigabytes and minutes. It prints as an image instead, and the image shows
+// the page: the paths in the lower left, the square at the upper right.
+TEST_F(RenderHostile, APageOfMillionsOfPathsPrintsAsAnImage)
+{
+    std::string paths = "0 g\n";
+    for (int i = 0; i < 400000; ++i)
+        paths += std::to_string(i % 800 * 0.05) + " " + std::to_string(i / 800 * 0.08) + " 0.5 0.5 re f\n";
+    PageFixture f{"paths", paths + "0 0 1 rg 60 60 40 40 re f\n", "<< >>", {}, "/MediaBox [0 0 100 100]"};
+    PDDoc doc = OpenFile(dir_.write("paths.pdf", PdfOf(f)).string());
+    ASSERT_NE(doc, nullptr);
+    const std::string printed = (dir_.path() / "printed.pdf").string();
+    EXPECT_EQ(RunBounded([&] { return DrawOnVectorSurface(doc, Target::Pdf, printed.c_str()); }, {20000, 256}), "");
+    VqPDDocClose(doc);
+    PDDoc out = OpenFile(printed);
+    ASSERT_NE(out, nullptr);
+    const RgbImage img = RenderOurs(out, 0, 72);
+    VqPDDocClose(out);
+    const auto at = [&](int x, int y) {
+        const std::uint8_t* px = &img.rgb[(static_cast<std::size_t>(y) * img.width + x) * 3];
+        return std::uint32_t(px[0]) << 16 | std::uint32_t(px[1]) << 8 | px[2];
+    };
+    EXPECT_EQ(at(20, 80), 0x000000u);
+    EXPECT_EQ(at(80, 20), 0x0000FFu);
+    EXPECT_EQ(at(80, 80), 0xFFFFFFu);
 }
 
 // The glyph of a character, by its Unicode value, in an installed font file.

@@ -908,35 +908,161 @@ bool DecodeImage(PaintCache& cache, const ImageInput& in, DecodedImage* out, std
 
 namespace {
 
-// On pixels, an upright image at least a pixel wide and high whose edges
-// fall inside pixels is stretched out to those pixels' outer edges: its edge
-// rows and columns show the image, not a faint blend with what lies under
-// it, and images that abut leave no seam. Edges on pixel boundaries stay.
-void GridFit(cairo_t* cr)
+// On pixels, an upright image (however thin) covers every whole
+// pixel from the one its near edge falls in to the one its far edge falls
+// in, a far edge on a pixel boundary taking the pixel past it (as poppler
+// places images, scans above all). Left to right, the samples are spread
+// over those pixels; mirrored left to right or turned, they keep their place
+// and the edge samples fill the pixels left over. Sets *clip to the device
+// pixels to cover, and *spread when the samples go over all of them.
+bool GridFit(cairo_t* cr, double clip[4], bool* spread)
 {
     if (cairo_surface_get_type(cairo_get_group_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE)
-        return;
+        return false;
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     const bool straight = m.xy == 0 && m.yx == 0, turned = m.xx == 0 && m.yy == 0;
     if (!straight && !turned)
-        return;
+        return false;
     // Device extents of the unit square.
     const double ax = m.x0, bx = m.x0 + m.xx + m.xy, ay = m.y0, by = m.y0 + m.yx + m.yy;
     const double width = std::abs(bx - ax), height = std::abs(by - ay);
-    if (!(width >= 1 && height >= 1 && width < 1e7 && height < 1e7))
-        return;
+    if (!(width > 1e-3 && height > 1e-3 && width < 1e7 && height < 1e7))
+        return false;
     constexpr double kSlack = 1e-4;
-    const double left = std::floor(std::min(ax, bx) + kSlack), right = std::ceil(std::max(ax, bx) - kSlack);
-    const double top = std::floor(std::min(ay, by) + kSlack), bottom = std::ceil(std::max(ay, by) - kSlack);
-    const double x0 = bx > ax ? left : right, sx = bx > ax ? right - left : left - right;
-    const double y0 = by > ay ? top : bottom, sy = by > ay ? bottom - top : top - bottom;
+    const double left = std::floor(std::min(ax, bx) + kSlack), top = std::floor(std::min(ay, by) + kSlack);
+    const double right = std::floor(std::max(ax, bx) + kSlack) + 1, bottom = std::floor(std::max(ay, by) + kSlack) + 1;
+    clip[0] = left;
+    clip[1] = top;
+    clip[2] = right;
+    clip[3] = bottom;
+    double l = left, r = right, t = top, b = bottom;
+    *spread = straight && bx > ax;
+    if (!*spread) {
+        // Samples stay in place: edges inside pixels go out to those pixels' edges.
+        r = std::ceil(std::max(ax, bx) - kSlack);
+        b = std::ceil(std::max(ay, by) - kSlack);
+    }
+    const double x0 = bx > ax ? l : r, sx = bx > ax ? r - l : l - r;
+    const double y0 = by > ay ? t : b, sy = by > ay ? b - t : t - b;
     cairo_matrix_t fitted;
     if (straight)
         cairo_matrix_init(&fitted, sx, 0, 0, sy, x0, y0);
     else
         cairo_matrix_init(&fitted, 0, sy, sx, 0, x0, y0);
     cairo_set_matrix(cr, &fitted);
+    return true;
+}
+
+// One device pixel's samples along an axis: `count` samples from `first`
+// averaged, or (count 1) the sample at `first` blended by `frac` with the
+// next.
+struct Tap {
+    int first = 0, count = 1;
+    double frac = 0;
+};
+
+// How `samples` go onto `pixels` along an axis, as poppler spreads them:
+// fewer pixels take whole runs of samples, the runs' lengths dealt out
+// evenly from the first sample on; more pixels repeat each sample (again
+// dealt out evenly) or, when smooth, blend the samples at i * samples /
+// pixels.
+std::vector<Tap> AxisTaps(int samples, int pixels, bool smooth)
+{
+    std::vector<Tap> taps(static_cast<std::size_t>(pixels));
+    if (pixels <= samples) {
+        const int q = samples / pixels, r = samples % pixels;
+        int at = 0, carry = 0;
+        for (Tap& tap : taps) {
+            tap.first = at;
+            tap.count = q;
+            if ((carry += r) >= pixels) {
+                carry -= pixels;
+                ++tap.count;
+            }
+            at += tap.count;
+        }
+    } else if (smooth) {
+        for (int i = 0; i < pixels; ++i) {
+            const double at = static_cast<double>(i) * samples / pixels;
+            const int k = std::min(static_cast<int>(at), samples - 1);
+            taps[static_cast<std::size_t>(i)].first = k;
+            taps[static_cast<std::size_t>(i)].frac = k + 1 < samples ? at - k : 0;
+        }
+    } else {
+        const int q = pixels / samples, r = pixels % samples;
+        int i = 0, carry = 0;
+        for (int k = 0; k < samples; ++k) {
+            int n = q;
+            if ((carry += r) >= samples) {
+                carry -= samples;
+                ++n;
+            }
+            for (; n > 0 && i < pixels; --n)
+                taps[static_cast<std::size_t>(i++)].first = k;
+        }
+    }
+    return taps;
+}
+
+// One channel of a line of pixels `step` bytes apart, through a tap.
+inline int Apply(const Tap& tap, const unsigned char* line, std::ptrdiff_t step, int c)
+{
+    if (tap.count > 1) {
+        int sum = 0;
+        for (int k = 0; k < tap.count; ++k)
+            sum += line[(tap.first + k) * step + c];
+        return sum / tap.count;
+    }
+    const int a = line[tap.first * step + c];
+    if (tap.frac == 0)
+        return a;
+    const int b = line[(tap.first + 1) * step + c];
+    return static_cast<int>(a + (b - a) * tap.frac + 0.5);
+}
+
+// The image resampled onto `wide` x `high` device pixels (rows in the
+// image's order, bottom up when `mirrored`), or null when too big.
+cairo_surface_t* Resample(const DecodedImage& image, int wide, int high, bool mirrored, bool smooth)
+{
+    constexpr double kMaxPixels = 16.0 * 1024 * 1024;
+    if (static_cast<double>(wide) * high > kMaxPixels || static_cast<double>(wide) * image.height > kMaxPixels)
+        return nullptr;
+    cairo_surface_t* src = image.surface;
+    const cairo_format_t format = cairo_image_surface_get_format(src);
+    if (format != CAIRO_FORMAT_A8 && format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24)
+        return nullptr;
+    const int channels = format == CAIRO_FORMAT_A8 ? 1 : 4;
+    cairo_surface_flush(src);
+    const unsigned char* sd = cairo_image_surface_get_data(src);
+    const int ss = cairo_image_surface_get_stride(src);
+    const int w = image.width, h = image.height;
+    const std::vector<Tap> xt = AxisTaps(w, wide, smooth), yt = AxisTaps(h, high, smooth);
+    // Across first, into rows of the device width; then down.
+    std::vector<unsigned char> across(static_cast<std::size_t>(wide) * h * channels);
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* line = sd + static_cast<std::ptrdiff_t>(y) * ss;
+        unsigned char* out = across.data() + static_cast<std::size_t>(y) * wide * channels;
+        for (int x = 0; x < wide; ++x)
+            for (int c = 0; c < channels; ++c)
+                out[x * channels + c] = static_cast<unsigned char>(Apply(xt[static_cast<std::size_t>(x)], line, channels, c));
+    }
+    cairo_surface_t* dst = cairo_image_surface_create(format, wide, high);
+    if (cairo_surface_status(dst) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(dst);
+        return nullptr;
+    }
+    unsigned char* dd = cairo_image_surface_get_data(dst);
+    const int ds = cairo_image_surface_get_stride(dst);
+    const std::ptrdiff_t rowStep = static_cast<std::ptrdiff_t>(wide) * channels;
+    for (int y = 0; y < high; ++y) {
+        const Tap& tap = yt[static_cast<std::size_t>(y)];
+        unsigned char* out = dd + static_cast<std::ptrdiff_t>(mirrored ? high - 1 - y : y) * ds;
+        for (std::ptrdiff_t i = 0; i < rowStep; ++i)
+            out[i] = static_cast<unsigned char>(Apply(tap, across.data() + i, rowStep, 0));
+    }
+    cairo_surface_mark_dirty(dst);
+    return dst;
 }
 
 }  // namespace
@@ -946,8 +1072,41 @@ void PaintImage(cairo_t* cr, const DecodedImage& image)
     if (!image.surface || image.width < 1 || image.height < 1)
         return;
     cairo_save(cr);
-    GridFit(cr);
-    cairo_rectangle(cr, 0, 0, 1, 1);
+    double pixels[4];
+    bool spread = false;
+    if (GridFit(cr, pixels, &spread)) {
+        // Decoded with every sample, the samples are spread sample by sample
+        // as poppler spreads them and drawn 1:1 on the pixels. (An image
+        // decoded at a reduced size is left to cairo's filter: spreading
+        // reduced samples again strays further from poppler.)
+        const bool whole = image.width == image.sourceWidth && image.height == image.sourceHeight;
+        if (spread && whole) {
+            cairo_matrix_t fitted;
+            cairo_get_matrix(cr, &fitted);
+            const int wide = static_cast<int>(pixels[2] - pixels[0]), high = static_cast<int>(pixels[3] - pixels[1]);
+            const bool upscaled = fitted.xx / image.width >= 4 || std::abs(fitted.yy) / image.height >= 4;
+            const bool smooth = !image.stencil && (!upscaled || image.interpolate);
+            if (cairo_surface_t* device = Resample(image, wide, high, fitted.yy > 0, smooth)) {
+                cairo_identity_matrix(cr);
+                if (image.stencil) {
+                    cairo_mask_surface(cr, device, pixels[0], pixels[1]);
+                } else {
+                    cairo_set_source_surface(cr, device, pixels[0], pixels[1]);
+                    cairo_paint(cr);
+                }
+                cairo_surface_destroy(device);
+                cairo_restore(cr);
+                return;
+            }
+        }
+        cairo_matrix_t fitted;
+        cairo_get_matrix(cr, &fitted);
+        cairo_identity_matrix(cr);
+        cairo_rectangle(cr, pixels[0], pixels[1], pixels[2] - pixels[0], pixels[3] - pixels[1]);
+        cairo_set_matrix(cr, &fitted);
+    } else {
+        cairo_rectangle(cr, 0, 0, 1, 1);
+    }
     cairo_clip(cr);
     // Image space: the first row on top, one unit per sample.
     cairo_matrix_t flip;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -158,6 +160,55 @@ TEST(CVqLibError, RegisteredCodesOfTheCoreGoToThePluginLog)
     EXPECT_EQ(vqtest::ReadFile(dir.path() / "velto.log"),
               rule + "\nError: No error.\nInternal description: core\nFile (cpp): CVqSomething.cpp\n"
                      "File (line): 4\nSystem error: 0\n");
+}
+
+// A damaged document raises reports by the thousand: the log's place is read
+// from the settings once, and again only after the settings file changed,
+// through this process's own writes or another's.
+TEST(CVqLibError, ReportsReadTheSettingsOnlyAfterTheyChange)
+{
+    constexpr const char* kKey = "Software\\BOLM PDF\\Velto PDF Professional";
+    vqtest::TempDir dir("vq-errlog");
+    vq::sys::Value value;
+    value.text = (dir.path() / "first.log").string();
+    ASSERT_TRUE(vq::sys::WriteValue(vq::sys::Hive::CurrentUser, kKey, "VeltoLog", value));
+    const auto records = [&](const char* name) {
+        const std::string text = vqtest::ReadFile(dir.path() / name);
+        std::size_t n = 0;
+        for (std::size_t at = text.find("Error:"); at != std::string::npos; at = text.find("Error:", at + 1))
+            ++n;
+        return n;
+    };
+
+    const std::uint64_t before = vq::sys::HiveLoads();
+    for (int i = 0; i < 500; ++i)
+        CVqLibError::Report("many", 0x40000000, 0, "CVqSomething.cpp", i);
+    EXPECT_LE(vq::sys::HiveLoads() - before, 2u);
+    EXPECT_EQ(records("first.log"), 500u);
+
+    // Written here: the next report goes to the new file.
+    value.text = (dir.path() / "second.log").string();
+    ASSERT_TRUE(vq::sys::WriteValue(vq::sys::Hive::CurrentUser, kKey, "VeltoLog", value));
+    CVqLibError::Report("after a write", 0x40000000, 0, "CVqSomething.cpp", 1);
+    EXPECT_EQ(records("second.log"), 1u);
+
+    // Replaced by another program (as the settings are written: a new file
+    // renamed over the old one), the same length of text.
+    const std::string file = vq::sys::SettingsFile(vq::sys::Hive::CurrentUser);
+    std::string text = vqtest::ReadFile(file);
+    const std::size_t at = text.find("second.log");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 10, "third.log_");
+    {
+        std::ofstream out(file + ".other", std::ios::binary);
+        out << text;
+    }
+    ASSERT_EQ(std::rename((file + ".other").c_str(), file.c_str()), 0);
+    CVqLibError::Report("after another's write", 0x40000000, 0, "CVqSomething.cpp", 2);
+    EXPECT_EQ(records("third.log_"), 1u);
+    EXPECT_EQ(records("second.log"), 1u);
+
+    vq::sys::DeleteValue(vq::sys::Hive::CurrentUser, kKey, "VeltoLog");
 }
 
 TEST(CVqLibError, ShutdownEmptiesTheListAndKeepsRegisteredTexts)
