@@ -6,6 +6,8 @@
 #include <cmath>
 #include <memory>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/render/CVqContentDrawer.h"
 #include "platform/render/CVqRenderCache.h"
@@ -155,6 +157,8 @@ class WorkCounter {
 public:
     explicit WorkCounter(long long limit) : limit_(limit) {}
 
+    long long CountForm(CosObj form) { return FormCount(form, CosObj{}, 0); }
+
     long long Count(const std::string& content, CosObj resources, int depth)
     {
         long long count = 0;
@@ -299,6 +303,65 @@ void DrawPage(cairo_t* cr, const VqRenderPage& page, int left, int top, int widt
         DrawPageContent(cr, page, content, resources, left, top, width, height, quarterTurns);
 }
 
+namespace {
+
+// Draws the form (whose space the context's matrix maps to the device) into
+// an image of the part of the device its box covers, at the surface's
+// fallback resolution, and paints that image there.
+void DrawFormAsImage(cairo_t* cr, const VqRenderForm& form)
+{
+    std::vector<double> box, mv;
+    if (!vr::Numbers(vr::Get(form.form, "BBox"), &box, 4) || box.size() != 4)
+        return;
+    cairo_matrix_t fm;
+    cairo_matrix_init_identity(&fm);
+    if (vr::Numbers(vr::Get(form.form, "Matrix"), &mv, 6) && mv.size() == 6)
+        cairo_matrix_init(&fm, mv[0], mv[1], mv[2], mv[3], mv[4], mv[5]);
+    cairo_matrix_t ctm, toDevice;
+    cairo_get_matrix(cr, &ctm);
+    cairo_matrix_multiply(&toDevice, &fm, &ctm);
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    for (const auto& [bx, by] : {std::pair{box[0], box[1]}, {box[2], box[1]}, {box[0], box[3]}, {box[2], box[3]}}) {
+        double x = bx, y = by;
+        cairo_matrix_transform_point(&toDevice, &x, &y);
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+    double resX = 300, resY = 300;
+    cairo_surface_get_fallback_resolution(cairo_get_target(cr), &resX, &resY);
+    double sx = std::clamp(resX, 1.0, 2400.0) / 72, sy = std::clamp(resY, 1.0, 2400.0) / 72;
+    const double w = (x1 - x0) * sx, h = (y1 - y0) * sy;
+    if (!(w >= 1 && h >= 1 && std::isfinite(w * h)))
+        return;
+    if (w * h > kMaxPageImagePixels) {
+        const double shrink = std::sqrt(kMaxPageImagePixels / (w * h));
+        sx *= shrink;
+        sy *= shrink;
+    }
+    const int iw = static_cast<int>(std::clamp(std::ceil((x1 - x0) * sx), 1.0, 32767.0));
+    const int ih = static_cast<int>(std::clamp(std::ceil((y1 - y0) * sy), 1.0, 32767.0));
+    std::unique_ptr<cairo_surface_t, SurfaceCloser> image(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, iw, ih));
+    if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS)
+        RaiseCode(kVqErrOutOfMemory);
+    {
+        std::unique_ptr<cairo_t, ContextCloser> ic(cairo_create(image.get()));
+        cairo_scale(ic.get(), sx, sy);
+        cairo_translate(ic.get(), -x0, -y0);
+        cairo_transform(ic.get(), &ctm);
+        Draw(ic.get(), *form.doc, vr::Get(form.form, "Resources"), std::string(), form.form);
+    }
+    cairo_surface_flush(image.get());
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_translate(cr, x0, y0);
+    cairo_scale(cr, 1 / sx, 1 / sy);
+    cairo_set_source_surface(cr, image.get(), 0, 0);
+    cairo_rectangle(cr, 0, 0, iw, ih);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+}  // namespace
+
 void DrawFormAt(cairo_t* cr, const VqRenderForm& form, const float m[6])
 {
     cairo_matrix_t cm;
@@ -308,7 +371,10 @@ void DrawFormAt(cairo_t* cr, const VqRenderForm& form, const float m[6])
         return;  // a form squeezed to nothing draws nothing
     cairo_save(cr);
     cairo_transform(cr, &cm);
-    Draw(cr, *form.doc, vr::Get(form.form, "Resources"), std::string(), form.form);
+    if (VectorTarget(cr) && WorkCounter(kMaxVectorOperators).CountForm(form.form) > kMaxVectorOperators)
+        DrawFormAsImage(cr, form);
+    else
+        Draw(cr, *form.doc, vr::Get(form.form, "Resources"), std::string(), form.form);
     cairo_restore(cr);
 }
 

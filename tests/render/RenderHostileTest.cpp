@@ -300,32 +300,59 @@ TEST_F(RenderHostile, HeavyPagesDrawWithinTheirBounds)
     });
 }
 
-// A page of 400,000 small paths: cairo's vector surfaces keep each painted
-// path (about a kilobyte) until the page ends, so printed as vectors it takes
-// gigabytes and minutes. It prints as an image instead, and the image shows
-// the page: the paths in the lower left, the square at the upper right.
-TEST_F(RenderHostile, APageOfMillionsOfPathsPrintsAsAnImage)
+// 300,000 small paths on a page, or in an annotation's appearance: cairo's
+// vector surfaces keep each painted path (about a kilobyte) until the page
+// ends, so printed as vectors they take gigabytes and minutes. They print as
+// an image instead, and the image shows them: the paths in the lower left,
+// the square at the upper right.
+TEST_F(RenderHostile, MillionsOfPathsPrintAsAnImage)
 {
     std::string paths = "0 g\n";
-    for (int i = 0; i < 400000; ++i)
+    for (int i = 0; i < 300000; ++i)
         paths += std::to_string(i % 800 * 0.05) + " " + std::to_string(i / 800 * 0.08) + " 0.5 0.5 re f\n";
-    PageFixture f{"paths", paths + "0 0 1 rg 60 60 40 40 re f\n", "<< >>", {}, "/MediaBox [0 0 100 100]"};
+    paths += "0 0 1 rg 60 60 40 40 re f\n";
+    // The page draws them through the form, counted at its use.
+    PageFixture f{"paths", "/F Do", "<< /XObject << /F 5 0 R >> >>",
+                  {Stream(5, "/Type /XObject /Subtype /Form /BBox [0 0 100 100]", paths)},
+                  "/MediaBox [0 0 100 100]"};
     PDDoc doc = OpenFile(dir_.write("paths.pdf", PdfOf(f)).string());
     ASSERT_NE(doc, nullptr);
-    const std::string printed = (dir_.path() / "printed.pdf").string();
-    EXPECT_EQ(RunBounded([&] { return DrawOnVectorSurface(doc, Target::Pdf, printed.c_str()); }, {20000, 256}), "");
+    for (const bool asForm : {false, true}) {
+        SCOPED_TRACE(asForm ? "appearance" : "page");
+        const std::string printed = (dir_.path() / "printed.pdf").string();
+        EXPECT_EQ(RunBounded(
+                      [&] {
+                          if (!asForm)
+                              return DrawOnVectorSurface(doc, Target::Pdf, printed.c_str());
+                          auto& r = RenderLibrary::Get();
+                          cairo_surface_t* s = cairo_pdf_surface_create(printed.c_str(), 100, 100);
+                          cairo_t* cr = cairo_create(s);
+                          VFRDocument rd = r.loadDocument(VqPDDocGetCosDoc(doc));
+                          const CosObj form = VqCosDocGetObjByID(VqPDDocGetCosDoc(doc), 5);
+                          VFRForm rf = r.loadForm(rd, &form);
+                          const float m[6] = {1, 0, 0, -1, 0, 100};
+                          r.renderForm(cr, rf, m);
+                          r.closeForm(rf);
+                          r.closeDocument(rd);
+                          cairo_destroy(cr);
+                          cairo_surface_destroy(s);
+                          return std::string();
+                      },
+                      {20000, 256}),
+                  "");
+        PDDoc out = OpenFile(printed);
+        ASSERT_NE(out, nullptr);
+        const RgbImage img = RenderOurs(out, 0, 72);
+        VqPDDocClose(out);
+        const auto at = [&](int x, int y) {
+            const std::uint8_t* px = &img.rgb[(static_cast<std::size_t>(y) * img.width + x) * 3];
+            return std::uint32_t(px[0]) << 16 | std::uint32_t(px[1]) << 8 | px[2];
+        };
+        EXPECT_EQ(at(20, 80), 0x000000u);
+        EXPECT_EQ(at(80, 20), 0x0000FFu);
+        EXPECT_EQ(at(80, 80), 0xFFFFFFu);
+    }
     VqPDDocClose(doc);
-    PDDoc out = OpenFile(printed);
-    ASSERT_NE(out, nullptr);
-    const RgbImage img = RenderOurs(out, 0, 72);
-    VqPDDocClose(out);
-    const auto at = [&](int x, int y) {
-        const std::uint8_t* px = &img.rgb[(static_cast<std::size_t>(y) * img.width + x) * 3];
-        return std::uint32_t(px[0]) << 16 | std::uint32_t(px[1]) << 8 | px[2];
-    };
-    EXPECT_EQ(at(20, 80), 0x000000u);
-    EXPECT_EQ(at(80, 20), 0x0000FFu);
-    EXPECT_EQ(at(80, 80), 0xFFFFFFu);
 }
 
 // The glyph of a character, by its Unicode value, in an installed font file.
