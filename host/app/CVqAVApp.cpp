@@ -725,6 +725,9 @@ void CVqAVApp::OnFileOpen()
 
 void CVqAVApp::RunForwardedCommandLine(const std::string& text)
 {
+    // The frame comes forward first: an alert or password prompt of the
+    // files would otherwise come up behind the window the user works in.
+    mUi.BringToFront();
     ProcessCommandLine(text);
     mUi.BringToFront();
 }

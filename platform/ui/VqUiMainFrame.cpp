@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
+#include <wx/apptrait.h>
+#include <wx/evtloop.h>
 #include <wx/menu.h>
 #include <wx/ribbon/art.h>
 #include <wx/ribbon/bar.h>
@@ -380,6 +384,13 @@ MainFrame::MainFrame(const std::string& title, const wxSize& size)
             mRibbon->HideKeyTips();
         e.Skip();
     });
+    // The toolkit reports the showing once it has asked for the window on
+    // the screen, also when it held the showing back.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
+        if (e.IsShown())
+            mOnScreen = true;
+        e.Skip();
+    });
     DragAcceptFiles(true);
     Bind(wxEVT_DROP_FILES, [this](wxDropFilesEvent& e) {
         if (!mFileDropHandler)
@@ -403,6 +414,32 @@ void MainFrame::RealizeRibbon()
         mRibbon->SyncNow();
     mRibbon->Realize();
     FitRibbon();
+}
+
+void MainFrame::ShowOnScreen()
+{
+    if (IsShown())
+        return;
+    Show();
+    // Outside a running loop (start-up, tests) a loop of our own dispatches.
+    std::unique_ptr<wxEventLoopBase> own;
+    std::unique_ptr<wxEventLoopActivator> activate;
+    if (!wxEventLoopBase::GetActive() && wxTheApp) {
+        own.reset(wxTheApp->GetTraits()->CreateEventLoop());
+        activate = std::make_unique<wxEventLoopActivator>(own.get());
+    }
+    // Only the window system's own events: no input or timer reaches the
+    // program before its frame is there. A manager that never answers holds
+    // the start no longer than this.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!mOnScreen && std::chrono::steady_clock::now() < end) {
+        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+        if (!loop)
+            break;
+        loop->YieldFor(wxEVT_CATEGORY_UI);
+        if (!mOnScreen)
+            wxMilliSleep(5);
+    }
 }
 
 void MainFrame::FitRibbon()

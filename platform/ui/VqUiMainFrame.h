@@ -100,6 +100,11 @@ public:
     // ribbon asks for that itself whenever its model changed or its panels
     // were hidden or shown).
     void RealizeRibbon();
+    // Shows the frame and returns once the toolkit has put it on the screen.
+    // The first showing of a window waits for the window manager to tell the
+    // border it draws, which a busy machine answers late; a dialog shown in
+    // the meantime would reach the screen first and end up below the frame.
+    void ShowOnScreen();
     void AddDocument(wxWindow* document, const std::string& title);
     // A pane docked on side under name (the key of the saved layout).
     void AddPane(wxWindow* pane, const std::string& name, const std::string& caption, DockSide side);
@@ -140,6 +145,7 @@ private:
     RibbonBar* mRibbon = nullptr;
     std::vector<wxWindow*> mStatusWindows;
     bool mFollowPending = false;
+    bool mOnScreen = false;
     ColorScheme mScheme = ColorScheme::Blue;
     std::function<bool(int)> mKeyFilter;
     FileDropHandler mFileDropHandler;

@@ -33,6 +33,8 @@ protected:
         ASSERT_TRUE(wm.Running()) << "openbox did not start";
     }
 
+    void StartOnABrokenFile(bool managerAnswersLate);
+
     WindowManager wm;
 };
 
@@ -113,7 +115,11 @@ void ExpectSeen(const Seen& seen, const std::string& what)
     EXPECT_TRUE(seen.closedByKey) << "Escape did not reach it";
 }
 
-TEST_F(MainProgramDialogsInFront, StartUpQuestionAndOpenErrorAlert)
+// Starts the program on a file that does not open, where it is not yet the
+// desktop's viewer: the alert comes first, then the question. A manager that
+// answers late is stopped through the start until the alert is up (or a
+// few seconds, should the start wait for the manager).
+void MainProgramDialogsInFront::StartOnABrokenFile(bool managerAnswersLate)
 {
     // Real alerts, not the fixture's recorded ones.
     vq::ui::SetMessageBoxHook({});
@@ -121,16 +127,35 @@ TEST_F(MainProgramDialogsInFront, StartUpQuestionAndOpenErrorAlert)
     std::ofstream(broken) << "%PDF-1.4\nthis is not a PDF file at all\n";
 
     Seen alert, question;
+    const std::string late = managerAnswersLate ? "-late-manager" : "";
     guitest::Script script(91);
-    ExpectInFront(script, "VeltoPDF-front-open-error", alert);
-    ExpectInFront(script, "VeltoPDF-front-default-viewer", question);
+    if (managerAnswersLate)
+        script.Then([] { return static_cast<wxWindow*>(ModalDialog()); }, [this](wxWindow*) { wm.Resume(); });
+    ExpectInFront(script, "VeltoPDF-front-open-error" + late, alert);
+    ExpectInFront(script, "VeltoPDF-front-default-viewer" + late, question);
+    if (managerAnswersLate)
+        ASSERT_TRUE(wm.Pause(std::chrono::seconds(5))) << "openbox does not answer";
     {
         ProgramRun run(dir.path(), {broken}, false);
         EXPECT_TRUE(run.started);
     }
+    wm.Resume();
     EXPECT_TRUE(script.Done());
     ExpectSeen(alert, "the alert of a file that does not open");
     ExpectSeen(question, "the default-viewer question");
+}
+
+TEST_F(MainProgramDialogsInFront, StartUpQuestionAndOpenErrorAlert)
+{
+    StartOnABrokenFile(false);
+}
+
+// As on a slow machine, the manager answers late while the program starts:
+// the frame's first showing waits for it, and the start's dialogs must still
+// come up over the frame once the manager catches up.
+TEST_F(MainProgramDialogsInFront, StartUpDialogsWhenTheWindowManagerAnswersLate)
+{
+    StartOnABrokenFile(true);
 }
 
 TEST_F(MainProgramDialogsInFront, DocumentPropertiesAndPrint)

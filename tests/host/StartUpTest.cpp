@@ -112,6 +112,22 @@ TEST_F(StartUp, SwitchesWithoutTheCreatePDFPlugInDoNothing)
     app.RegisterOwnNotifications(false);
 }
 
+TEST_F(StartUp, AForwardedLineBringsTheFrameForwardBeforeItsFilesOpen)
+{
+    app.RegisterOwnNotifications(true);
+    const fs::path pdf = dir.path() / "x.pdf";
+    fs::copy_file(fs::path(VQ_TEST_FIXTURES) / "security/plain.pdf", pdf);
+    int frontBeforeOpen = -1;
+    ui.onFrame = [&](CVqAVDoc&) { frontBeforeOpen = ui.broughtToFront; };
+    app.RunForwardedCommandLine("VeltoPDF " + pdf.string());
+    EXPECT_EQ(OpenPaths(app), (std::vector<std::string>{pdf.string()}));
+    EXPECT_GE(frontBeforeOpen, 1) << "the file opened behind other windows";
+    EXPECT_GT(ui.broughtToFront, frontBeforeOpen) << "the frame was not brought forward after the files";
+    ui.onFrame = nullptr;
+    app.DocTemplate().CloseAllDocuments();
+    app.RegisterOwnNotifications(false);
+}
+
 TEST_F(StartUp, ALineTooLongToForwardIsRefusedWithAMessage)
 {
     SingleInstanceChannel running;

@@ -48,6 +48,32 @@ std::vector<unsigned long> Windows(Display* d, Window window, const char* proper
     return out;
 }
 
+// Waits until the manager handles requests: it sets the border sizes a
+// window of ours asks for. While it starts it drops such requests, so the
+// question is asked again until answered.
+bool Answers(Display* d)
+{
+    const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+    XEvent ask{};
+    ask.xclient.type = ClientMessage;
+    ask.xclient.window = probe;
+    ask.xclient.message_type = XInternAtom(d, "_NET_REQUEST_FRAME_EXTENTS", False);
+    ask.xclient.format = 32;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    bool answered = false;
+    for (int tick = 0; !answered && std::chrono::steady_clock::now() < end; ++tick) {
+        if (tick % 25 == 0) {
+            XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &ask);
+            XFlush(d);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        answered = !Windows(d, probe, "_NET_FRAME_EXTENTS", XA_CARDINAL).empty();
+    }
+    XDestroyWindow(d, probe);
+    XFlush(d);
+    return answered;
+}
+
 }  // namespace
 
 WindowManager::WindowManager()
@@ -77,6 +103,7 @@ WindowManager::WindowManager()
 
 WindowManager::~WindowManager()
 {
+    Resume();
     if (mPid <= 0)
         return;
     kill(mPid, SIGTERM);
@@ -87,6 +114,40 @@ WindowManager::~WindowManager()
     }
     kill(mPid, SIGKILL);
     waitpid(mPid, nullptr, 0);
+}
+
+bool WindowManager::Pause(std::chrono::milliseconds longest)
+{
+    Resume();
+    if (mPid <= 0)
+        return false;
+    {
+        DisplayConnection c;
+        if (!c.d || !Answers(c.d))
+            return false;
+    }
+    kill(mPid, SIGSTOP);
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mPaused = true;
+    }
+    mResumer = std::thread([this, longest] {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mWake.wait_for(lock, longest, [this] { return !mPaused; });
+        kill(mPid, SIGCONT);
+    });
+    return true;
+}
+
+void WindowManager::Resume()
+{
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mPaused = false;
+    }
+    mWake.notify_all();
+    if (mResumer.joinable())
+        mResumer.join();
 }
 
 std::vector<unsigned long> WindowManager::Stacking()

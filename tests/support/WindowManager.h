@@ -6,7 +6,11 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vqtest {
@@ -22,6 +26,13 @@ public:
 
     bool Running() const { return mRunning; }
 
+    // Stops the manager, as a busy machine keeps it from answering, until
+    // Resume or for at most longest; it then handles what came meanwhile
+    // in order. False when it does not answer, so cannot be stopped at a
+    // known point.
+    bool Pause(std::chrono::milliseconds longest);
+    void Resume();
+
     // The managed top-level windows, bottom first, as the manager stacks them.
     static std::vector<unsigned long> Stacking();
     // The window the manager gave the focus to; 0 when none.
@@ -36,6 +47,10 @@ public:
 private:
     pid_t mPid = -1;
     bool mRunning = false;
+    std::mutex mMutex;
+    std::condition_variable mWake;
+    bool mPaused = false;
+    std::thread mResumer;
 };
 
 }  // namespace vqtest

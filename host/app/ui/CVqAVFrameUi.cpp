@@ -320,7 +320,7 @@ void CVqAVFrameUi::ShowMainFrame()
     // The ribbon takes its height before the frame shows, so the documents'
     // area is laid out once, at its place under it.
     mFrame->RealizeRibbon();
-    mFrame->Show();
+    mFrame->ShowOnScreen();
     mFrame->Layout();
     mFrame->Refresh();
 }
