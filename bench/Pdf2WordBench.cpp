@@ -5,6 +5,7 @@
 //                                       pages in-process, median of 3 runs
 //   bench_pdf2word --make pages file    writes the generated file
 //   bench_pdf2word --convert file out   one conversion, for whole-process timing
+//   bench_pdf2word --flow file out      the same with text flowing (no text boxes)
 //
 // The conversion runs with the command's default options: text boxes,
 // pictures, page size and margins.
@@ -35,7 +36,7 @@ PDDoc Open(const std::string& file)
     return doc;
 }
 
-bool Convert(const std::string& file, const std::string& out)
+bool Convert(const std::string& file, const std::string& out, bool textBoxes = true)
 {
     PDDoc doc = Open(file);
     if (!doc)
@@ -43,7 +44,7 @@ bool Convert(const std::string& file, const std::string& out)
     v5pdf2word::CPdf2WordConverter c(
         std::make_unique<v5pdf2word::DocxWriter>([](const std::string&) { return true; }));
     c.SetPump([] {});
-    c.SetOptions(true, true, true, false, false);
+    c.SetOptions(textBoxes, true, true, false, false);
     const bool ok = c.Run(doc, -1, out.c_str());
     VqPDDocClose(doc);
     return ok && std::filesystem::exists(out);
@@ -79,6 +80,8 @@ int main(int argc, char** argv)
         status = Write(argv[3], std::atoi(argv[2])) ? 0 : 1;
     } else if (mode == "--convert" && argc == 4) {
         status = Convert(argv[2], argv[3]) ? 0 : 1;
+    } else if (mode == "--flow" && argc == 4) {
+        status = Convert(argv[2], argv[3], false) ? 0 : 1;
     } else {
         const int pages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
         double first = 0;
