@@ -64,6 +64,10 @@ const ASUns8* HostCodes()
     return codes.get();
 }
 
+// Character spacing below this, in thousandths of the size, never parts
+// words.
+constexpr double kMinSpacedCharacters = 200;
+
 // The letters of the Latin ligatures U+FB00 to U+FB06, else null.
 const char* LigatureLetters(ASUns16 unit)
 {
@@ -250,10 +254,11 @@ CVqPDTextWalker::Shown CVqPDWordFinder::ShowString(const ASUns8* bytes, ASInt32 
 
     // A character spacing as wide as the adjustment that parts words (some
     // writers space words so, with no space character) makes each
-    // character a word.
+    // character a word; letters spaced out by a sixth of the size or less
+    // stay one word whatever the font's space.
     const double size = std::fabs(D(style_->fontSize));
-    const bool spaced =
-        size > 0 && D(style_->charSpacing) * 1000 / size > 2.0 / 3.0 * std::max<ASInt32>(font->spaceWidth, 1);
+    const bool spaced = size > 0 && D(style_->charSpacing) * 1000 / size >
+                                        std::max(2.0 / 3.0 * font->spaceWidth, kMinSpacedCharacters);
     spaced_ = spaced;
 
     ASInt32 at = 0;

@@ -283,20 +283,6 @@ private:
         return out;
     }
 
-    // Two words of the set, one wholly above the other.
-    bool TwoLines(const std::vector<std::size_t>& set) const
-    {
-        if (set.empty())
-            return false;
-        double lowestTop = Top(set[0]);
-        double highestBottom = Bottom(set[0]);
-        for (std::size_t i : set) {
-            lowestTop = std::min(lowestTop, Top(i));
-            highestBottom = std::max(highestBottom, Bottom(i));
-        }
-        return lowestTop <= highestBottom;
-    }
-
     void Cut(std::vector<std::size_t> region, int depth)
     {
         if (region.size() < 2 || depth >= kMaxBlockDepth) {
@@ -309,22 +295,51 @@ private:
             from = std::min(from, Left(i));
             to = std::max(to, Right(i));
         }
-        // Side by side: the widest gap that parts two columns.
-        std::vector<std::size_t> left, right;
+        // Side by side: the widest gap that parts two columns. The words
+        // left of a gap end before it and those right of it start after it:
+        // running extremes over the words by their right and by their left
+        // edges tell every gap's two sides apart without walking them.
+        const std::size_t n = region.size();
+        std::vector<std::size_t> byRight = region;
+        std::vector<std::size_t> byLeft = region;
+        std::sort(byRight.begin(), byRight.end(), [&](std::size_t a, std::size_t b) { return Right(a) < Right(b); });
+        std::sort(byLeft.begin(), byLeft.end(), [&](std::size_t a, std::size_t b) { return Left(a) < Left(b); });
+        // Lowest top and highest bottom of the first k words by right edge,
+        // and of the words from k on by left edge.
+        std::vector<double> leftTop(n + 1, 0), leftBottom(n + 1, 0), rightTop(n + 1, 0), rightBottom(n + 1, 0);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t i = byRight[k];
+            leftTop[k + 1] = k ? std::min(leftTop[k], Top(i)) : Top(i);
+            leftBottom[k + 1] = k ? std::max(leftBottom[k], Bottom(i)) : Bottom(i);
+            const std::size_t j = byLeft[n - 1 - k];
+            rightTop[n - 1 - k] = k ? std::min(rightTop[n - k], Top(j)) : Top(j);
+            rightBottom[n - 1 - k] = k ? std::max(rightBottom[n - k], Bottom(j)) : Bottom(j);
+        }
+        const double minWidth = kMinColumnShare * (to - from);
         double widest = 0;
+        double cut = 0;
         for (const Span& g : Free(region, from, to)) {
-            if (g.from <= from || g.to >= to || g.to - g.from <= widest)
+            if (g.from - from < minWidth || to - g.to < minWidth || g.to - g.from <= widest)
                 continue;
-            std::vector<std::size_t> l, r;
-            for (std::size_t i : region)
-                (Right(i) <= g.from ? l : r).push_back(i);
-            const double minWidth = kMinColumnShare * (to - from);
-            if (g.from - from < minWidth || to - g.to < minWidth || !TwoLines(l) || !TwoLines(r))
+            const std::size_t nl = static_cast<std::size_t>(
+                std::upper_bound(byRight.begin(), byRight.end(), g.from,
+                                 [&](double x, std::size_t i) { return x < Right(i); }) -
+                byRight.begin());
+            const std::size_t firstRight = static_cast<std::size_t>(
+                std::lower_bound(byLeft.begin(), byLeft.end(), g.to,
+                                 [&](std::size_t i, double x) { return Left(i) < x; }) -
+                byLeft.begin());
+            // Two words one wholly above the other on each side.
+            if (nl == 0 || firstRight >= n || leftTop[nl] > leftBottom[nl] ||
+                rightTop[firstRight] > rightBottom[firstRight])
                 continue;
             widest = g.to - g.from;
-            left = std::move(l);
-            right = std::move(r);
+            cut = g.from;
         }
+        std::vector<std::size_t> left, right;
+        if (widest > 0)
+            for (std::size_t i : region)
+                (Right(i) <= cut ? left : right).push_back(i);
         if (widest > 0) {
             Cut(std::move(left), depth + 1);
             Cut(std::move(right), depth + 1);
