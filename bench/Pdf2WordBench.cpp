@@ -5,6 +5,10 @@
 //                                       pages in-process, median of 3 runs
 //   bench_pdf2word --make pages file    writes the generated file
 //   bench_pdf2word --convert file out   one conversion, for whole-process timing
+//   bench_pdf2word --flow file out      the same with text flowing (no text boxes)
+//
+// After the timings, two pages of many small text runs (each word drawn on
+// its own, in four fonts) are converted in both layouts, seconds per page.
 //
 // The conversion runs with the command's default options: text boxes,
 // pictures, page size and margins.
@@ -13,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -35,7 +40,7 @@ PDDoc Open(const std::string& file)
     return doc;
 }
 
-bool Convert(const std::string& file, const std::string& out)
+bool Convert(const std::string& file, const std::string& out, bool textBoxes = true)
 {
     PDDoc doc = Open(file);
     if (!doc)
@@ -43,7 +48,7 @@ bool Convert(const std::string& file, const std::string& out)
     v5pdf2word::CPdf2WordConverter c(
         std::make_unique<v5pdf2word::DocxWriter>([](const std::string&) { return true; }));
     c.SetPump([] {});
-    c.SetOptions(true, true, true, false, false);
+    c.SetOptions(textBoxes, true, true, false, false);
     const bool ok = c.Run(doc, -1, out.c_str());
     VqPDDocClose(doc);
     return ok && std::filesystem::exists(out);
@@ -66,6 +71,56 @@ double Seconds(const std::string& file, const std::string& out)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Pages of small text runs: every word placed on its own, 3 points high,
+// lines 4 points apart, in four fonts taking turns.
+std::string SmallRunsPdf(int pages)
+{
+    static const char* const kWords[] = {"small", "runs", "of", "text", "each", "placed", "alone"};
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    std::string kids;
+    std::string fonts;
+    for (int f = 0; f < 4; ++f) {
+        static const char* const kFaces[] = {"Helvetica", "Times-Roman", "Courier", "Helvetica-Bold"};
+        objects.push_back(std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + kFaces[f] +
+                          " /Encoding /WinAnsiEncoding >>");
+        fonts += "/F" + std::to_string(f) + " " + std::to_string(objects.size()) + " 0 R ";
+    }
+    int k = 0;
+    for (int p = 0; p < pages; ++p) {
+        std::string content = "BT\n";
+        char op[128];
+        for (int y = 785; y > 8; y -= 4)
+            for (double x = 8; x < 590; k++) {
+                const char* w = kWords[k % 7];
+                std::snprintf(op, sizeof op, "/F%d 3 Tf 1 0 0 1 %.1f %d Tm (%s) Tj\n", k % 4, x, y, w);
+                content += op;
+                x += 1.8 * static_cast<double>(std::strlen(w)) + 2;
+            }
+        content += "ET\n";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << " + fonts +
+                          ">> >> /Contents " + std::to_string(objects.size() + 2) + " 0 R >>");
+        kids += std::to_string(objects.size()) + " 0 R ";
+        objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+    std::string out = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t o : offsets) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", o);
+        out += entry;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -79,6 +134,8 @@ int main(int argc, char** argv)
         status = Write(argv[3], std::atoi(argv[2])) ? 0 : 1;
     } else if (mode == "--convert" && argc == 4) {
         status = Convert(argv[2], argv[3]) ? 0 : 1;
+    } else if (mode == "--flow" && argc == 4) {
+        status = Convert(argv[2], argv[3], false) ? 0 : 1;
     } else {
         const int pages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
         double first = 0;
@@ -97,6 +154,16 @@ int main(int argc, char** argv)
             if (first > 0)
                 std::printf("%d pages take %.2f times as long as %d\n", n, median / first, pages);
             first = median;
+        }
+        const std::string runs = (dir / "small-runs.pdf").string();
+        std::ofstream(runs, std::ios::binary) << SmallRunsPdf(2);
+        for (bool boxes : {true, false}) {
+            const auto start = std::chrono::steady_clock::now();
+            if (!Convert(runs, (dir / "runs.docx").string(), boxes))
+                return 1;
+            const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            std::printf("2 pages of small text runs (%s): %.3f s per page\n", boxes ? "text boxes" : "flowing",
+                        s / 2);
         }
     }
     std::filesystem::remove_all(dir);

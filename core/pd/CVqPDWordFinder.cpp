@@ -1,6 +1,7 @@
 #include "core/pd/CVqPDWordFinder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -61,6 +62,17 @@ const ASUns8* HostCodes()
         return table;
     }();
     return codes.get();
+}
+
+// Character spacing below this, in thousandths of the size, never parts
+// words.
+constexpr double kMinSpacedCharacters = 200;
+
+// The letters of the Latin ligatures U+FB00 to U+FB06, else null.
+const char* LigatureLetters(ASUns16 unit)
+{
+    static const char* const kLetters[] = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
+    return unit >= 0xFB00 && unit <= 0xFB06 ? kLetters[unit - 0xFB00] : nullptr;
 }
 
 }  // namespace
@@ -159,12 +171,20 @@ bool CVqPDWordFinder::AddPiece(const ASUns8* bytes, ASInt32 count, const ASUns16
             hostBytes_[2 * i + 1] = static_cast<ASUns8>(units[i] >> 8);
         }
     } else {
-        hostBytes_.resize(static_cast<size_t>(unitCount));
+        hostBytes_.clear();
         const ASUns8* codes = HostCodes();
-        for (ASInt32 i = 0; i < unitCount; ++i)
-            hostBytes_[i] = codes[units[i]];
+        for (ASInt32 i = 0; i < unitCount; ++i) {
+            // The host encoding has no ligatures: their letters keep the
+            // word whole.
+            if (const char* letters = LigatureLetters(units[i]))
+                hostBytes_.insert(hostBytes_.end(), letters, letters + std::strlen(letters));
+            else
+                hostBytes_.push_back(codes[units[i]]);
+        }
     }
-    currentWord_->AddText(hostBytes_.data(), static_cast<ASInt32>(hostBytes_.size()), *style_, w);
+    // Spacing that parts words is no part of the word before it.
+    const double trailing = spaced_ ? D(style_->charSpacing) * D(style_->horizScaling) * 0.01 : 0;
+    currentWord_->AddText(hostBytes_.data(), static_cast<ASInt32>(hostBytes_.size()), *style_, w - trailing);
     AdvanceOrigin(w);
     return true;
 }
@@ -232,6 +252,15 @@ CVqPDTextWalker::Shown CVqPDWordFinder::ShowString(const ASUns8* bytes, ASInt32 
         return true;
     };
 
+    // A character spacing as wide as the adjustment that parts words (some
+    // writers space words so, with no space character) makes each
+    // character a word; letters spaced out by a sixth of the size or less
+    // stay one word whatever the font's space.
+    const double size = std::fabs(D(style_->fontSize));
+    const bool spaced = size > 0 && D(style_->charSpacing) * 1000 / size >
+                                        std::max(2.0 / 3.0 * font->spaceWidth, kMinSpacedCharacters);
+    spaced_ = spaced;
+
     ASInt32 at = 0;
     while (at < length) {
         ASInt32 split = -1;
@@ -255,7 +284,7 @@ CVqPDTextWalker::Shown CVqPDWordFinder::ShowString(const ASUns8* bytes, ASInt32 
                 if (!unitsOf(bytes + p, length - p, &n, &u, &count))
                     return Shown::kFailed;
                 const bool isBreak = count > 0 && IsWordBreakChar(u[count - 1]);
-                if (inBreak && count > 0 && !isBreak) {
+                if ((inBreak || (spaced && p > at)) && count > 0 && !isBreak) {
                     split = p;
                     break;
                 }

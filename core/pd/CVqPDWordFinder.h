@@ -65,6 +65,8 @@ private:
     // Work buffers of ShowString, kept between strings.
     std::vector<ASUns16> units_;
     std::vector<ASUns8> hostBytes_;
+    // The string being read has characters spaced apart as words.
+    bool spaced_ = false;
 };
 
 // The library entry without a table slot: a finder with UTF-16 output when

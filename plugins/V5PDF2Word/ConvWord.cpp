@@ -48,10 +48,10 @@ void ColourComponents(const PDColorValue& colour, ASInt32& red, ASInt32& green, 
     }
 }
 
-CConvWord::CConvWord(PDWordFinder finder_, PDWord word_, bool unicode_)
+CConvWord::CConvWord(PDWordFinder finder_, PDWord word_, bool unicode_, FontMatches* matches)
     : unicode(unicode_), finder(finder_), word(word_)
 {
-    Fill();
+    Fill(matches);
 }
 
 int CConvWord::GetRoundedSize() const { return static_cast<int>(size / 65536.0 + 0.5); }
@@ -83,7 +83,14 @@ void CConvWord::ReadText()
 void CConvWord::ReadFont(PDFont font)
 {
     char name[64] = {};
-    const ASInt32 length = font ? VqPDFontGetName(font, name, static_cast<ASInt32>(sizeof name)) : 0;
+    ASInt32 length = 0;
+    try {
+        length = font ? VqPDFontGetName(font, name, static_cast<ASInt32>(sizeof name)) : 0;
+    } catch (const CVqException&) {
+        // A font without a name of its own (a Type 3 font has none) matches
+        // no system font; its words keep the default face.
+        return;
+    }
     name[std::clamp<ASInt32>(length, 0, static_cast<ASInt32>(sizeof name) - 1)] = 0;
     const char* base = name;
     // A subset's name has a tag and "+" before the font's own name.
@@ -118,7 +125,7 @@ void CConvWord::ReadFont(PDFont font)
     VqPDSysFontReleasePlatformData(data);
 }
 
-void CConvWord::Fill()
+void CConvWord::Fill(FontMatches* matches)
 {
     text.clear();
     bold = false;
@@ -157,7 +164,17 @@ void CConvWord::Fill()
     }
     VqPDStyleGetColor(style, &colour);
     ColourComponents(colour, red, green, blue);
-    ReadFont(VqPDStyleGetFont(style));
+    const PDFont font = VqPDStyleGetFont(style);
+    if (!matches) {
+        ReadFont(font);
+    } else if (const auto known = matches->find(font); known != matches->end()) {
+        fontName = known->second.face;
+        bold = known->second.bold;
+        italic = known->second.italic;
+    } else {
+        ReadFont(font);
+        (*matches)[font] = FontMatch{fontName, bold, italic};
+    }
     size = VqPDStyleGetFontSize(style);
 }
 

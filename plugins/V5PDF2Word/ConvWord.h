@@ -4,17 +4,29 @@
 // character; and a line of words, by the indices of its first and last word
 // in reading order.
 
+#include <map>
 #include <string>
 
 #include "core/hft/VqTypes.h"
 
 namespace v5pdf2word {
 
+// What the search among the system fonts found for a document's font: the
+// search reads the system's font setup anew each time, so a conversion makes
+// it once per font, not once per word.
+struct FontMatch {
+    std::string face;
+    bool bold = false;
+    bool italic = false;
+};
+using FontMatches = std::map<PDFont, FontMatch>;
+
 class CConvWord {
 public:
-    // Reads the word at once (Fill). Raises what the core's word services
-    // raise for a bad word.
-    CConvWord(PDWordFinder finder, PDWord word, bool unicode);
+    // Reads the word at once (Fill), looking its font up in matches first
+    // when given (and keeping what it finds there). Raises what the core's
+    // word services raise for a bad word.
+    CConvWord(PDWordFinder finder, PDWord word, bool unicode, FontMatches* matches = nullptr);
     // A word its caller fills in.
     CConvWord() = default;
     CConvWord(const CConvWord&) = delete;
@@ -42,7 +54,7 @@ public:
     ASInt32 blue = 0;
 
 private:
-    void Fill();
+    void Fill(FontMatches* matches);
     void ReadText();
     void ReadFont(PDFont font);
 };

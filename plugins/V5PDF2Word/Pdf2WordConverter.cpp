@@ -174,18 +174,228 @@ bool CPdf2WordConverter::IsSameStyle(const CConvWord* a, const CConvWord* b)
            a->italic == b->italic && a->red == b->red && a->green == b->green && a->blue == b->blue;
 }
 
-void CPdf2WordConverter::InsertWordSorted(std::unique_ptr<CConvWord> word)
+void CPdf2WordConverter::InsertWordSorted(std::vector<std::unique_ptr<CConvWord>>& into,
+                                          std::unique_ptr<CConvWord> word)
 {
     const ASFixed mid = static_cast<ASFixed>((static_cast<ASInt64>(word->box.top) + word->box.bottom) / 2);
-    auto at = mWords.begin();
-    for (; at != mWords.end(); ++at) {
+    auto at = into.begin();
+    for (; at != into.end(); ++at) {
         const CConvWord& p = **at;
         // p lies below the new word's middle, or straddles it and starts to
         // the right of the new word.
         if (p.box.top < mid || (p.box.bottom <= mid && word->box.right < p.box.left))
             break;
     }
-    mWords.insert(at, std::move(word));
+    into.insert(at, std::move(word));
+}
+
+namespace {
+
+// Columns are told apart by a gap free of words from their top to their
+// bottom at least this many times the page's usual word height, with each
+// side at least this share of the text's width and two lines high.
+constexpr double kColumnGapHeights = 1.0;
+constexpr double kMinColumnShare = 0.2;
+// Columns within columns end here; what is left is one block.
+constexpr int kMaxBlockDepth = 16;
+
+struct Span {
+    double from;
+    double to;
+};
+
+class BlockCutter {
+public:
+    BlockCutter(const std::vector<std::unique_ptr<CConvWord>>& words) : words_(words)
+    {
+        std::vector<double> heights;
+        heights.reserve(words.size());
+        for (const auto& w : words)
+            heights.push_back(Top(w) - Bottom(w));
+        if (!heights.empty()) {
+            std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+            gap_ = std::max(heights[heights.size() / 2] * kColumnGapHeights, 1.0);
+        }
+    }
+
+    // Indices of the words, block by block in reading order.
+    std::vector<std::vector<std::size_t>> Blocks()
+    {
+        std::vector<std::size_t> all(words_.size());
+        for (std::size_t i = 0; i < all.size(); ++i)
+            all[i] = i;
+        Cut(std::move(all), 0);
+        return std::move(blocks_);
+    }
+
+private:
+    double Left(std::size_t i) const { return words_[i]->box.left / 65536.0; }
+    double Right(std::size_t i) const { return words_[i]->box.right / 65536.0; }
+    double Top(std::size_t i) const { return Top(words_[i]); }
+    double Bottom(std::size_t i) const { return Bottom(words_[i]); }
+    static double Top(const std::unique_ptr<CConvWord>& w) { return w->box.top / 65536.0; }
+    static double Bottom(const std::unique_ptr<CConvWord>& w) { return w->box.bottom / 65536.0; }
+
+    // Bands of words whose heights overlap, from the top down.
+    std::vector<std::vector<std::size_t>> Stripes(std::vector<std::size_t> region) const
+    {
+        std::sort(region.begin(), region.end(), [&](std::size_t a, std::size_t b) { return Top(a) > Top(b); });
+        std::vector<std::vector<std::size_t>> stripes;
+        double low = 0;
+        for (std::size_t i : region) {
+            if (stripes.empty() || Top(i) <= low) {
+                stripes.emplace_back();
+                low = Bottom(i);
+            }
+            stripes.back().push_back(i);
+            low = std::min(low, Bottom(i));
+        }
+        return stripes;
+    }
+
+    // The stretches of [from, to] that no word of the set covers, as wide as
+    // a column gap at least.
+    std::vector<Span> Free(std::vector<std::size_t> set, double from, double to) const
+    {
+        std::sort(set.begin(), set.end(), [&](std::size_t a, std::size_t b) { return Left(a) < Left(b); });
+        std::vector<Span> free;
+        double reach = from;
+        for (std::size_t i : set) {
+            if (Left(i) - reach >= gap_)
+                free.push_back({reach, Left(i)});
+            reach = std::max(reach, Right(i));
+        }
+        if (to - reach >= gap_)
+            free.push_back({reach, to});
+        return free;
+    }
+
+    // Where two sets of stretches, each in order, overlap by a gap's width.
+    std::vector<Span> Common(const std::vector<Span>& a, const std::vector<Span>& b) const
+    {
+        std::vector<Span> out;
+        for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+            const Span both{std::max(a[i].from, b[j].from), std::min(a[i].to, b[j].to)};
+            if (both.to - both.from >= gap_)
+                out.push_back(both);
+            (a[i].to < b[j].to ? i : j)++;
+        }
+        return out;
+    }
+
+    void Cut(std::vector<std::size_t> region, int depth)
+    {
+        if (region.size() < 2 || depth >= kMaxBlockDepth) {
+            Leaf(std::move(region));
+            return;
+        }
+        double from = Left(region[0]);
+        double to = Right(region[0]);
+        for (std::size_t i : region) {
+            from = std::min(from, Left(i));
+            to = std::max(to, Right(i));
+        }
+        // Side by side: the widest gap that parts two columns. The words
+        // left of a gap end before it and those right of it start after it:
+        // running extremes over the words by their right and by their left
+        // edges tell every gap's two sides apart without walking them.
+        const std::size_t n = region.size();
+        std::vector<std::size_t> byRight = region;
+        std::vector<std::size_t> byLeft = region;
+        std::sort(byRight.begin(), byRight.end(), [&](std::size_t a, std::size_t b) { return Right(a) < Right(b); });
+        std::sort(byLeft.begin(), byLeft.end(), [&](std::size_t a, std::size_t b) { return Left(a) < Left(b); });
+        // Lowest top and highest bottom of the first k words by right edge,
+        // and of the words from k on by left edge.
+        std::vector<double> leftTop(n + 1, 0), leftBottom(n + 1, 0), rightTop(n + 1, 0), rightBottom(n + 1, 0);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t i = byRight[k];
+            leftTop[k + 1] = k ? std::min(leftTop[k], Top(i)) : Top(i);
+            leftBottom[k + 1] = k ? std::max(leftBottom[k], Bottom(i)) : Bottom(i);
+            const std::size_t j = byLeft[n - 1 - k];
+            rightTop[n - 1 - k] = k ? std::min(rightTop[n - k], Top(j)) : Top(j);
+            rightBottom[n - 1 - k] = k ? std::max(rightBottom[n - k], Bottom(j)) : Bottom(j);
+        }
+        const double minWidth = kMinColumnShare * (to - from);
+        double widest = 0;
+        double cut = 0;
+        for (const Span& g : Free(region, from, to)) {
+            if (g.from - from < minWidth || to - g.to < minWidth || g.to - g.from <= widest)
+                continue;
+            const std::size_t nl = static_cast<std::size_t>(
+                std::upper_bound(byRight.begin(), byRight.end(), g.from,
+                                 [&](double x, std::size_t i) { return x < Right(i); }) -
+                byRight.begin());
+            const std::size_t firstRight = static_cast<std::size_t>(
+                std::lower_bound(byLeft.begin(), byLeft.end(), g.to,
+                                 [&](std::size_t i, double x) { return Left(i) < x; }) -
+                byLeft.begin());
+            // Two words one wholly above the other on each side.
+            if (nl == 0 || firstRight >= n || leftTop[nl] > leftBottom[nl] ||
+                rightTop[firstRight] > rightBottom[firstRight])
+                continue;
+            widest = g.to - g.from;
+            cut = g.from;
+        }
+        std::vector<std::size_t> left, right;
+        if (widest > 0)
+            for (std::size_t i : region)
+                (Right(i) <= cut ? left : right).push_back(i);
+        if (widest > 0) {
+            Cut(std::move(left), depth + 1);
+            Cut(std::move(right), depth + 1);
+            return;
+        }
+        // One above the other: runs of bands that share a gap apart from
+        // bands that do not (text across the page between columns).
+        std::vector<std::vector<std::size_t>> groups;
+        std::vector<Span> shared;
+        for (std::vector<std::size_t>& stripe : Stripes(std::move(region))) {
+            const std::vector<Span> free = Free(stripe, from, to);
+            if (!groups.empty()) {
+                std::vector<Span> both = Common(shared, free);
+                if ((!shared.empty() && !both.empty()) || (shared.empty() && free.empty())) {
+                    shared = std::move(both);
+                    groups.back().insert(groups.back().end(), stripe.begin(), stripe.end());
+                    continue;
+                }
+            }
+            shared = free;
+            groups.push_back(std::move(stripe));
+        }
+        if (groups.size() < 2) {
+            Leaf(groups.empty() ? std::vector<std::size_t>{} : std::move(groups[0]));
+            return;
+        }
+        for (std::vector<std::size_t>& group : groups)
+            Cut(std::move(group), depth + 1);
+    }
+
+    void Leaf(std::vector<std::size_t> region)
+    {
+        if (region.empty())
+            return;
+        // The finder's order within a block.
+        std::sort(region.begin(), region.end());
+        blocks_.push_back(std::move(region));
+    }
+
+    const std::vector<std::unique_ptr<CConvWord>>& words_;
+    double gap_ = 1.0;
+    std::vector<std::vector<std::size_t>> blocks_;
+};
+
+}  // namespace
+
+std::vector<std::vector<std::unique_ptr<CConvWord>>> CPdf2WordConverter::SplitIntoBlocks(
+    std::vector<std::unique_ptr<CConvWord>> words)
+{
+    std::vector<std::vector<std::unique_ptr<CConvWord>>> out;
+    for (const std::vector<std::size_t>& block : BlockCutter(words).Blocks()) {
+        out.emplace_back();
+        for (std::size_t i : block)
+            out.back().push_back(std::move(words[i]));
+    }
+    return out;
 }
 
 void CPdf2WordConverter::UpdateMargins(const ASFixedRect& box, bool first)
@@ -233,7 +443,7 @@ bool CPdf2WordConverter::ReadPageWords(ASInt32 pageIndex)
         PDWord word = table[i];
         if (!word || VqPDWordGetLength(word) == 0)
             continue;
-        auto conv = std::make_unique<CConvWord>(mFinder, word, mSupportUnicode);
+        auto conv = std::make_unique<CConvWord>(mFinder, word, mSupportUnicode, &mFontMatches);
         if (conv->text.empty())
             continue;
         conv->box = RotateWordBox(conv->box, mRotation, mCropBox);
@@ -248,8 +458,22 @@ void CPdf2WordConverter::SetPageWords(std::vector<std::unique_ptr<CConvWord>> wo
     FreeWords();
     FreeLines();
     mMargins = PageRect{kMaxMargin, kMaxMargin, kMaxMargin, kMaxMargin};
-    for (auto& word : words)
-        InsertWordSorted(std::move(word));
+    // Flowing text follows the columns; text boxes sit where the words are,
+    // in whatever order.
+    std::vector<std::size_t> blockStarts;
+    if (mUseWordTextBox) {
+        for (auto& word : words)
+            InsertWordSorted(mWords, std::move(word));
+    } else {
+        for (std::vector<std::unique_ptr<CConvWord>>& block : SplitIntoBlocks(std::move(words))) {
+            blockStarts.push_back(mWords.size());
+            std::vector<std::unique_ptr<CConvWord>> sorted;
+            for (auto& word : block)
+                InsertWordSorted(sorted, std::move(word));
+            for (auto& word : sorted)
+                mWords.push_back(std::move(word));
+        }
+    }
 
     ConvLine line;
     ASInt32 previousBottom = 0;
@@ -261,7 +485,8 @@ void CPdf2WordConverter::SetPageWords(std::vector<std::unique_ptr<CConvWord>> wo
         UpdateMargins(box, i == 0);
         // A word whose middle is not below the previous word's bottom (a
         // superscript, a slightly raised word) stays on its line.
-        if (i > 0 && (top + bottom) / 2 > previousBottom) {
+        const bool blockStart = std::binary_search(blockStarts.begin(), blockStarts.end(), static_cast<std::size_t>(i));
+        if (i > 0 && ((top + bottom) / 2 > previousBottom || blockStart)) {
             line.last = i - 1;
             mLines.push_back(line);
             line = ConvLine{i, i};
@@ -301,6 +526,7 @@ PageRect CPdf2WordConverter::GetLineBox(const ConvLine& line) const
 bool CPdf2WordConverter::Start(PDDoc doc)
 {
     mDoc = doc;
+    mFontMatches.clear();
     if (!CreateWordFinder())
         return false;
     PumpMessages();
@@ -342,8 +568,11 @@ bool CPdf2WordConverter::Run(PDDoc doc, ASInt32 pageIndex, const char* outputPat
         end = pageIndex + 1;
     }
     mProgress.Begin(end - first);
+    mLostPage = -1;
+    ASInt32 current = first;
     try {
         for (ASInt32 i = first; i < end; ++i) {
+            current = i;
             PumpMessages();
             if (mProgress.IsStopped())
                 break;
@@ -353,11 +582,19 @@ bool CPdf2WordConverter::Run(PDDoc doc, ASInt32 pageIndex, const char* outputPat
                 NewPage();
         }
     } catch (...) {
-        // What reached the document so far is kept and saved.
+        // What reached the document so far is kept and saved, but the
+        // pages from this one on are missing from it.
+        if (mLostPage < 0)
+            mLostPage = current;
     }
     mProgress.End();
     Finish(outputPath);
-    return true;
+    if (mLostPage < 0)
+        return true;
+    char text[160];
+    std::snprintf(text, sizeof text, Pdf2WordText(kStrTextLost), static_cast<int>(mLostPage + 1));
+    Alert(text);
+    return false;
 }
 
 void CPdf2WordConverter::NewPage() { mBuilder.NewPage(mUseWordTextBox); }
@@ -369,7 +606,8 @@ void CPdf2WordConverter::Finish(const char* path)
     PumpMessages();
     mProgress.Begin(1);
     mProgress.SetText(Pdf2WordText(kStrFinalizing));
-    bool show = mOpenInWord;
+    // A document that misses text is not shown as if it were the result.
+    bool show = mOpenInWord && mLostPage < 0;
     if (!mBuilder.SaveAs(mOutputPath)) {
         PumpMessages();
         Alert(Pdf2WordText(kStrSaveFailed));
@@ -431,7 +669,12 @@ void CPdf2WordConverter::ConvertPage(ASInt32 pageIndex)
         }
         ShowPageText();
     }
+    mTyped = 0;
     TypeLines();
+    // Words found on the page and none of their letters written: the
+    // conversion failed, whatever else it wrote.
+    if (!mWords.empty() && mTyped == 0 && mLostPage < 0)
+        mLostPage = pageIndex;
 }
 
 void CPdf2WordConverter::TypeLines()
@@ -494,7 +737,8 @@ void CPdf2WordConverter::TypeLines()
             if (mSupportUnicode) {
                 FlushText();
                 const std::u16string units = Units(w.text);
-                mBuilder.TypeUnicode(units.data(), static_cast<int>(units.size()));
+                if (mBuilder.TypeUnicode(units.data(), static_cast<int>(units.size())))
+                    mTyped += std::count_if(units.begin(), units.end(), [](char16_t u) { return u > u' '; });
             } else {
                 mPending += w.text;
             }
@@ -509,7 +753,8 @@ void CPdf2WordConverter::FlushText()
 {
     if (mPending.empty())
         return;
-    mBuilder.TypeText(mPending);
+    if (mBuilder.TypeText(mPending))
+        mTyped += std::count_if(mPending.begin(), mPending.end(), [](char c) { return c != ' ' && c != '\t'; });
     mPending.clear();
 }
 

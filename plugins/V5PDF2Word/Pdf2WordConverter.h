@@ -46,9 +46,11 @@ public:
     void SetOptions(bool useWordTextBox, bool includeImages, bool retainSizeAndMargins, bool supportUnicode,
                     bool openInWord);
     // The whole conversion of every page (pageIndex -1) or of one, saved to
-    // outputPath. False only when it could not start (no document, no Word
-    // document, or another conversion still running); a start that fails
-    // for the user's sake shows why.
+    // outputPath. False when it could not start (no document, no Word
+    // document, or another conversion still running), or when a page's text
+    // was found and not written (an error stopped the pages, or none of the
+    // page's words reached the document); a failure the user should know of
+    // shows why.
     bool Run(PDDoc doc, ASInt32 pageIndex, const char* outputPath);
 
     // What runs between steps to keep the program's windows painted; by
@@ -56,7 +58,11 @@ public:
     void SetPump(std::function<void()> pump) { mPump = std::move(pump); }
 
     // The page model, one page at a time.
-    void SetDocument(PDDoc doc) { mDoc = doc; }
+    void SetDocument(PDDoc doc)
+    {
+        mDoc = doc;
+        mFontMatches.clear();
+    }
     bool CreateWordFinder();
     void DestroyWordFinder();
     // Acquires the page and reads its rotation; ClosePage releases it.
@@ -78,6 +84,11 @@ public:
     static bool IsSameStyle(const CConvWord* a, const CConvWord* b);
     // A word's box moved into the upright page of that rotation.
     static ASFixedRect RotateWordBox(const ASFixedRect& box, ASInt16 rotation, const ASFixedRect& crop);
+    // The words in blocks in reading order: a block is a column of text, or
+    // text across the page between columns (a heading over two columns).
+    // The words of a block keep their order.
+    static std::vector<std::vector<std::unique_ptr<CConvWord>>> SplitIntoBlocks(
+        std::vector<std::unique_ptr<CConvWord>> words);
     static ASFixedRect TransposeBox(const ASFixedRect& box) { return {box.bottom, box.right, box.top, box.left}; }
 
     const std::vector<std::unique_ptr<CConvWord>>& Words() const { return mWords; }
@@ -108,7 +119,7 @@ private:
     };
     void CollectImages(PDEContent content, int depth, const ImageMatrix& m);
     void PlaceImage(PDEElement element, const ImageMatrix& m);
-    void InsertWordSorted(std::unique_ptr<CConvWord> word);
+    static void InsertWordSorted(std::vector<std::unique_ptr<CConvWord>>& into, std::unique_ptr<CConvWord> word);
     void UpdateMargins(const ASFixedRect& box, bool first);
     void ClampMargins();
     void ShowPageText();
@@ -124,6 +135,7 @@ private:
     ASInt32 mPageIndex = 0;
     ASInt16 mRotation = 0;
     PDWordFinder mFinder = nullptr;
+    FontMatches mFontMatches;  // of the document being converted
     std::vector<std::unique_ptr<CConvWord>> mWords;
     std::vector<ConvLine> mLines;
     ASFixedRect mCropBox{};
@@ -137,6 +149,10 @@ private:
     bool mSupportUnicode = false;
     bool mOpenInWord = true;
     std::string mOutputPath;
+    // Characters (other than blanks) the builder took on the current page.
+    std::size_t mTyped = 0;
+    // The first page whose text did not reach the document, or -1.
+    ASInt32 mLostPage = -1;
 };
 
 }  // namespace v5pdf2word

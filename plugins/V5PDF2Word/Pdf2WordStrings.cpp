@@ -28,6 +28,7 @@ constexpr BPStringEntry kPdf2WordStrings[] = {
     {1036, "Including images and using text boxes will increase the conversion time, but will create a more "
            "accurate looking Word file."},
     {1037, "The document does not have the required permissions for this operation."},
+    {1038, "The text of page %d could not be written to the Word document."},
 };
 
 }  // namespace

@@ -20,6 +20,7 @@ enum Pdf2WordStringId : ASUns32 {
     kStrOptionsTitle = 1035,
     kStrOptionsDescription = 1036,
     kStrNoPermission = 1037,
+    kStrTextLost = 1038,
 };
 
 // The text of id from this plug-in's own table; "" when it has none.

@@ -5,6 +5,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "plugins/V5PDF2Word/DocxWriter.h"
 #include "tests/plugins/Pdf2WordFixture.h"
 #include "tests/support/CommandOutput.h"
+#include "tests/support/TempDir.h"
 
 namespace plugintest {
 namespace {
@@ -231,6 +233,85 @@ TEST_F(Pdf2WordOffice, LibreOfficeReadsTheSameWordsOnPagesOfTheSameSizes)
         EXPECT_NEAR(sizes[i].first, expected[i].first, 0.5) << "page " << i + 1;
         EXPECT_NEAR(sizes[i].second, expected[i].second, 0.5) << "page " << i + 1;
     }
+}
+
+// Text as groff and Ghostscript write it, converted and read back by
+// LibreOffice: every word, in the order pdftotext reads the page (columns one
+// after the other under a title across both), with ligatures as letters;
+// the default layout (text boxes) keeps the same words.
+TEST_F(Pdf2WordOffice, MadeDocumentsKeepEveryWordInReadingOrder)
+{
+    if (!vqtest::CommandSucceeds("command -v groff && command -v ps2pdf"))
+        GTEST_SKIP() << "groff or Ghostscript is not installed";
+    vqtest::TempDir dir("pdf2word-made");
+    const std::string folder = dir.str();
+    const char* const vocabulary[] = {"office", "difficult", "flow", "affine", "fluffy", "reading", "the",
+                                      "column", "order", "of", "text", "page"};
+    // No hyphens: pdftotext joins a word split over two lines, the document
+    // keeps the two halves.
+    std::string ms = ".nr HY 0\n.nh\n.TL\nA Title Over Two Columns\n.2C\n";
+    for (int p = 0; p < 6; ++p) {
+        ms += ".PP\n";
+        for (int i = 0; i < 40; ++i)
+            ms += std::string(vocabulary[(p * 5 + i * 7 + i / 3) % std::size(vocabulary)]) + " ";
+        ms += "\n";
+    }
+    dir.write("columns.ms", ms);
+    // A Type 3 font of square glyphs: a font without a name.
+    dir.write("type3.ps",
+              "%!PS\n/T3 8 dict begin /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def "
+              "/FontBBox [0 0 600 700] def /Encoding StandardEncoding def /BuildChar { 600 0 0 0 500 700 "
+              "setcachedevice pop pop 50 0 moveto 450 0 lineto 450 600 lineto closepath fill } bind def "
+              "currentdict end definefont pop /T3 findfont 12 scalefont setfont\n"
+              "72 700 moveto (Words drawn in a Type three font) show 72 680 moveto (and a second line) show "
+              "showpage\n");
+    const std::string q = Quote(folder);
+    // groff's own PDF: unembedded Type 1 fonts re-encoded, ligature glyphs;
+    // through PostScript and Ghostscript: subset fonts, words parted by
+    // character spacing.
+    ASSERT_TRUE(vqtest::CommandSucceeds("cd " + q + " && groff -ms -Tpdf columns.ms > groff.pdf && " +
+                                        "groff -ms -Tps columns.ms > columns.ps && ps2pdf columns.ps ghostscript.pdf " +
+                                        "&& ps2pdf type3.ps type3.pdf"));
+    const auto convert = [&](const std::string& name, bool textBoxes) {
+        const std::string pdf = folder + "/" + name + ".pdf";
+        const VqASPathName path =
+            vq::hft::VqASFileSysCreatePathName(nullptr, vq::hft::VqASAtomFromString("Cstring"), pdf.c_str(), nullptr);
+        PDDoc pd = vq::hft::VqPDDocOpen(path, nullptr, nullptr, 0);
+        vq::hft::VqASFileSysReleasePath(nullptr, path);
+        CPdf2WordConverter c(std::make_unique<DocxWriter>([](const std::string&) { return true; }));
+        c.SetPump([] {});
+        c.SetOptions(textBoxes, true, true, false, false);
+        const bool ok = c.Run(pd, -1, (folder + "/" + name + (textBoxes ? "-boxes" : "") + ".docx").c_str());
+        vq::hft::VqPDDocClose(pd);
+        return ok;
+    };
+    const char* const names[] = {"groff", "ghostscript", "type3"};
+    std::string docx;
+    for (const char* name : names) {
+        EXPECT_TRUE(convert(name, false)) << name;
+        docx += " " + Quote(folder + "/" + name + ".docx");
+    }
+    EXPECT_TRUE(convert("groff", true));
+    // One LibreOffice run for each output type.
+    const std::string office = "soffice -env:UserInstallation=file://" + folder + "/profile --headless --convert-to ";
+    ASSERT_TRUE(vqtest::CommandSucceeds(office + "txt:Text --outdir " + Quote(folder + "/txt") + docx));
+    ASSERT_TRUE(vqtest::CommandSucceeds(office + "pdf --outdir " + Quote(folder + "/pdf") + " " +
+                                        Quote(folder + "/groff-boxes.docx")));
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        std::string text = TextDoc::ReadFile(folder + "/txt/" + name + ".txt");
+        if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+            text.erase(0, 3);
+        const std::vector<std::string> source =
+            Words(vqtest::CommandOutput("pdftotext -q " + Quote(folder + "/" + name + ".pdf") + " -"));
+        EXPECT_GT(source.size(), 8u);
+        EXPECT_EQ(Words(text), source);
+    }
+    std::vector<std::string> boxes = Words(vqtest::CommandOutput("pdftotext -q " + Quote(folder + "/pdf/groff-boxes.pdf") + " -"));
+    std::vector<std::string> source = Words(vqtest::CommandOutput("pdftotext -q " + Quote(folder + "/groff.pdf") + " -"));
+    std::sort(boxes.begin(), boxes.end());
+    std::sort(source.begin(), source.end());
+    EXPECT_EQ(boxes, source);
 }
 
 }  // namespace

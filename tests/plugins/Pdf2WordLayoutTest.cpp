@@ -274,6 +274,8 @@ TEST_F(Pdf2WordRun, ProgressEndsAndFailuresAreShown)
         {"converted", "", true, {}, 1},
         {"no document", "new document", false, {"alert Unable to create a Word document."}, 0},
         {"not saved", "save", true, {"alert An error occurred while saving the Word document."}, 1},
+        // Words found and none written: a failure, however much else went in.
+        {"text not written", "text", false, {"alert The text of page 1 could not be written to the Word document."}, 1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

@@ -60,6 +60,45 @@ TEST_F(Pdf2WordPage, WordsComeInReadingOrderAndARaisedWordJoinsItsLine)
     EXPECT_EQ(LineTexts(*c), (std::vector<std::string>{"Hello world 2", "second", "third"}));
 }
 
+TEST_F(Pdf2WordPage, FlowingTextReadsColumnByColumnUnderAHeadingAcrossThem)
+{
+    // A heading across the gap between two columns of three lines, drawn
+    // line by line across both columns.
+    std::string columns = Text(3, 14, 150, 740, "Heading across both columns");
+    for (int i = 0; i < 3; ++i) {
+        const double y = 700 - 14 * i;
+        const std::string n = std::to_string(i);
+        columns += Text(1, 10, 72, y, "left" + n + " one two three four five six") +
+                   Text(1, 10, 320, y, "right" + n + " one two three four five six");
+    }
+    // No columns: a line with a wide gap in it, and narrow labels beside
+    // their items.
+    std::string list = Text(1, 10, 72, 600, "name") + Text(1, 10, 400, 600, "value");
+    for (int i = 0; i < 3; ++i)
+        list += Text(1, 10, 72, 560 - 14 * i, "1.") + Text(1, 10, 100, 560 - 14 * i, "item" + std::to_string(i));
+    TextDoc doc({TextPage{columns}, TextPage{list}});
+    const auto firstWords = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> out;
+        for (const std::string& line : lines)
+            out.push_back(line.substr(0, line.find(' ')));
+        return out;
+    };
+    EXPECT_EQ(firstWords(LineTexts(*Read(doc, 0))),
+              (std::vector<std::string>{"Heading", "left0", "left1", "left2", "right0", "right1", "right2"}));
+    EXPECT_EQ(LineTexts(*Read(doc, 1)), (std::vector<std::string>{"name value", "1. item0", "1. item1", "1. item2"}));
+
+    // Text boxes go where the words are: lines across the page as drawn.
+    auto c = Converter();
+    c->SetOptions(true, false, true, false, false);
+    c->SetDocument(doc.pd);
+    ASSERT_TRUE(c->CreateWordFinder());
+    c->OpenPage(0);
+    ASSERT_TRUE(c->ReadPageWords(0));
+    ASSERT_GT(c->Lines().size(), 1u);
+    EXPECT_EQ(firstWords(LineTexts(*c))[1], "left0");
+    EXPECT_NE(LineTexts(*c)[1].find("right0"), std::string::npos);
+}
+
 TEST_F(Pdf2WordPage, MarginsAreMeasuredFromTheCropBoxAndClamped)
 {
     struct Case {

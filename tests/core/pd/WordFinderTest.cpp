@@ -66,6 +66,11 @@ TEST_F(WordFinderTest, CutsShownTextIntoWordsInContentOrder)
         {"the quote operator begins a new line", "BT /F1 12 Tf 14 TL 72 700 Td (One) Tj (Two) ' ET",
          {"One", "Two"}},
         {"text before any font is passed over", "BT 72 700 Td (lost) Tj /F1 12 Tf (kept) Tj ET", {"kept"}},
+        // Words parted by character spacing alone (Ghostscript writes
+        // them so): 3 points at size 12 are 250 units, a space 278.
+        {"a character spacing of most of a space", text("3 Tc (A T) Tj"), {"A ", "T"}},
+        {"a character spacing as wide as a word gap", text("3 Tc (AT) Tj 0 Tc (wo) Tj"), {"A", "Two"}},
+        {"a narrow character spacing", text("0.5 Tc (AT) Tj"), {"AT"}},
     };
     for (const CutCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -73,6 +78,18 @@ TEST_F(WordFinderTest, CutsShownTextIntoWordsInContentOrder)
         ASSERT_NE(doc, nullptr);
         EXPECT_EQ(HostWords(doc), c.words);
     }
+
+    // Ligature glyphs (by name or by their text) have no host code: their
+    // letters keep the word whole.
+    const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F3 20 0 R "
+                             "/F4 21 0 R >> >>";
+    PDDoc doc = Open(TextPageFile(
+        "/X1 Do", {{"X1", form, "BT /F3 12 Tf 72 700 Td (of\x8c" "ce \x8dow) Tj /F4 12 Tf (\x01) Tj ET"}}, "", "", "",
+        {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Type /Encoding "
+         "/BaseEncoding /WinAnsiEncoding /Differences [140 /fi /fl] >> >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Type /Encoding /Differences [1 /f_f_i] >> >>"}));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(HostWords(doc), (std::vector<std::string>{"office ", "flowffi"}));
 }
 
 TEST_F(WordFinderTest, WhatCannotBeReadLosesOnlyItsOwnText)
