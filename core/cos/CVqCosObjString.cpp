@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
 #include "core/as/VqServiceGuard.h"
 #include "core/cos/CVqCosDoc.h"
 #include "core/cos/CVqCosObj.h"
+#include "core/cos/CVqCosObjDict.h"
 #include "core/cos/CVqCosObjReference.h"
 #include "core/cos/security/CVqSecurity.h"
 #include "core/hft/VqServices.h"
@@ -198,6 +200,36 @@ ASBool CosStringSetEncrypted(CosObj obj, ASBool encrypted)
         return false;
     record->encrypted = encrypted;
     return CosObjMarkChanged(target);
+}
+
+bool CosStringIsSignatureContents(CosObj string)
+{
+    CosType type = CosNull;
+    CosObj dict;
+    if (!CosObjGetOwnType(string, &type) || type != CosString || !CosObjGetOwner(string, &dict) ||
+        !CosObjGetOwnType(dict, &type) || type != CosDict)
+        return false;
+    CosObj contents;
+    if (!CosDictGet(dict, VqAtom(VqPredefinedAtom::Contents), &contents) || contents.id != string.id)
+        return false;
+    // Names never read are not interned, and no dictionary can hold them.
+    CVqAtomManagement& atoms = CVqAtomManagement::Instance();
+    CosObj kind;
+    if (!CosDictGet(dict, VqAtom(VqPredefinedAtom::Type), &kind))
+        return false;
+    if (CosObjIsNull(kind)) {
+        // Type is optional for a signature; its ByteRange marks it then.
+        ASAtom byteRange = ASAtomNull;
+        ASBool known = 0;
+        return atoms.ExistsForString("ByteRange", &byteRange) && CosDictKnown(dict, byteRange, &known) && known;
+    }
+    if (!CosObjGetOwnType(kind, &type) || type != CosName)
+        return false;
+    const auto name = static_cast<ASAtom>(CosObjGetElement(kind)->value);
+    ASAtom sig = ASAtomNull;
+    ASAtom stamp = ASAtomNull;
+    return (atoms.ExistsForString("Sig", &sig) && name == sig) ||
+           (atoms.ExistsForString("DocTimeStamp", &stamp) && name == stamp);
 }
 
 // Table services.

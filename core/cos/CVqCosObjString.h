@@ -13,3 +13,9 @@ ASBool CosStringGetHexFlag(CosObj obj, ASBool* hex);
 ASBool CosStringSetHexFlag(CosObj obj, ASBool hex);
 // Set by the parser for strings of an encrypted document.
 ASBool CosStringSetEncrypted(CosObj obj, ASBool encrypted);
+// True for the Contents string held directly by a signature dictionary (Type
+// Sig or DocTimeStamp, or no Type and a ByteRange), which encrypted files keep
+// in plain:
+// the signed digest covers the file's bytes, so the writer cannot encrypt it.
+// Never reports; false for anything it cannot look at.
+bool CosStringIsSignatureContents(CosObj string);

@@ -12,6 +12,7 @@
 #include "core/cos/CVqCosDoc.h"
 #include "core/cos/CVqCosObj.h"
 #include "core/cos/CVqCosObjStream.h"
+#include "core/cos/CVqCosObjString.h"
 #include "core/cos/security/CVqSecurity.h"
 #include "core/hft/VqServices.h"
 
@@ -407,6 +408,8 @@ bool CVqCosParser::ParseDict(int depth, CosObj* out)
     };
     ASUns32 lengthValue = 0;  // element of the value under Length
     const ASAtom lengthAtom = VqAtom(VqPredefinedAtom::Length);
+    ASUns32 contentsValue = 0;  // element of the value under Contents
+    const ASAtom contentsAtom = VqAtom(VqPredefinedAtom::Contents);
 
     for (;;) {
         CosObj key;
@@ -454,8 +457,11 @@ bool CVqCosParser::ParseDict(int depth, CosObj* out)
     for (std::size_t i = from; i < scratch_.size(); i += 2) {
         if (scratch_[i + 1] == 0)
             continue;
-        if (static_cast<ASAtom>(store_.GetElement(scratch_[i])->value) == lengthAtom)
+        const auto key = static_cast<ASAtom>(store_.GetElement(scratch_[i])->value);
+        if (key == lengthAtom)
             lengthValue = scratch_[i + 1];
+        else if (key == contentsAtom)
+            contentsValue = scratch_[i + 1];
         scratch_[kept++] = scratch_[i];
         scratch_[kept++] = scratch_[i + 1];
     }
@@ -463,6 +469,10 @@ bool CVqCosParser::ParseDict(int depth, CosObj* out)
     CosObj dict;
     if (!NewList(CosDict, from, &dict, "cos: VqCosNewDict error"))
         return false;
+    if (markEncrypted_ && contentsValue != 0 && CosStringIsSignatureContents(CosObj{contentsValue, dict.doc})) {
+        // Written in plain by the signer; decrypting it would garble the signature.
+        store_.GetStringRecord(store_.GetElement(contentsValue)->value)->encrypted = 0;
+    }
     if (!fileSource_ || lengthValue == 0) {
         *out = dict;
         return true;

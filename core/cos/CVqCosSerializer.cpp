@@ -316,7 +316,7 @@ bool CVqCosSerializer::WriteString(ASUns32 index, CosElement* element)
     }
 
     std::vector<ASUns8> sealed;
-    if (key_) {
+    if (key_ && !CosStringIsSignatureContents(CosObj{index, doc_})) {
         CVqSecurity::CryptFailure failure = CVqSecurity::CryptFailure::kNone;
         if (!CVqSecurity::EncryptObjectData(MakeSaveKey(*key_, methodCode_), reinterpret_cast<const ASUns8*>(bytes),
                                             length, sealed, &failure)) {

@@ -87,6 +87,8 @@ public:
     }
 
     ASInt64 GetHeaderOffset() const { return headerOffset_; }
+    // The length of the file read at open; 0 for a document made in memory.
+    ASInt64 GetFileLength() const { return fileLength_; }
     ASInt64 GetXRefOffset() const { return xrefOffset_; }
     // The newest section's offset, which the next incremental save links
     // its Prev to; an incremental save sets it to the section it wrote.

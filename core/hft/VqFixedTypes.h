@@ -73,6 +73,16 @@ inline ASFixed VqFixedFromDouble(double value)
     return static_cast<ASFixed>(scaled);
 }
 
+// A sum or difference of fixed values, taken in 64 bits, brought back into
+// the 16.16 range: the edges of a box across the whole range (a page box or a
+// rectangle read from a file) are further apart than a fixed holds.
+inline constexpr ASFixed VqFixedSaturate(long long value)
+{
+    return value > ASFixedMax ? ASFixedMax : value < ASFixedMin ? ASFixedMin : static_cast<ASFixed>(value);
+}
+// to - from, saturated: the width or height of a box.
+inline constexpr ASFixed VqFixedSpan(ASFixed from, ASFixed to) { return VqFixedSaturate(static_cast<long long>(to) - from); }
+
 static_assert(sizeof(ASFixedPoint) == 8);
 static_assert(sizeof(ASFixedRect) == 16);
 static_assert(sizeof(ASFixedMatrix) == 24);

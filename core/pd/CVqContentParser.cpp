@@ -9,6 +9,8 @@
 #include "Libraries/PdfSyntax/CVqContentLexer.h"
 #include "core/as/CVqFixed.h"
 #include "core/as/CVqLibError.h"
+#include "core/cos/CVqCosDoc.h"
+#include "core/cos/CVqXRef.h"
 #include "core/hft/VqServices.h"
 
 namespace {
@@ -215,8 +217,15 @@ ASBool CVqContentParser::Open(const CosObj* content, const CosObj* resources)
     streamCount_ = streamIndex_ = 0;
     content_ = content ? *content : CosObj{};
     resources_ = resources ? *resources : CosObj{};
+    maxBytes_ = kMaxContentBytes;
     bool opened = false;
     try {
+        const ASInt64 fileLength = VqCosObjGetType(content_) != CosNull && content_.doc->GetXRef()
+                                       ? content_.doc->GetXRef()->GetFileLength()
+                                       : 0;
+        if (fileLength > 0)
+            maxBytes_ = std::clamp(std::min(fileLength, kMaxContentBytes) * kMaxExpansion, kMinContentBytes,
+                                   kMaxContentBytes);
         switch (VqCosObjGetType(content_)) {
         case CosNull:
             opened = true;
@@ -319,7 +328,7 @@ std::string_view CVqContentParser::NextBlock()
         bool ok = true;
         CloseStream(&ok);
     }
-    if (delivered_ + size > kMaxContentBytes) {
+    if (delivered_ + size > maxBytes_) {
         // Content past the bound is not lexed: the parse ends as too complex.
         tooLong_ = true;
         return {};

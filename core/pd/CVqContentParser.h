@@ -95,6 +95,13 @@ public:
     // operators would otherwise build an element tree for hours).
     static constexpr ASInt64 kMaxOperators = 20'000'000;
     static constexpr ASInt64 kMaxContentBytes = 256 << 20;
+    // Content read from a file is further bound by the file's length: one
+    // Flate stream expands at most about 1032 times, so more than this many
+    // decoded bytes per byte of the file are filters stacked or one stream
+    // drawn over and over, a bomb. Never below kMinContentBytes, which
+    // leaves room for content added to a small file in memory.
+    static constexpr ASInt64 kMaxExpansion = 1100;
+    static constexpr ASInt64 kMinContentBytes = 16 << 20;
 
     // Handler slots, in table order.
     enum Slot : ASInt32 {
@@ -310,5 +317,6 @@ private:
     // Bytes NextBlock handed to the lexer, and whether it stopped at the
     // bound.
     ASInt64 delivered_ = 0;
+    ASInt64 maxBytes_ = kMaxContentBytes;  // the bound of delivered_ for this content
     bool tooLong_ = false;
 };

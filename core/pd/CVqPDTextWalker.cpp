@@ -316,21 +316,23 @@ ASBool CVqPDTextWalker::OpBeginText()
     style_->lineMatrix = kVqIdentityMatrix;
     style_->ctmApplied = 0;
     breakPending_ = true;
+    spoiled_ = false;
     return ClearStack();
 }
 
 ASBool CVqPDTextWalker::OpEndText()
 {
     breakPending_ = true;
+    spoiled_ = false;
     return true;
 }
 
-ASBool CVqPDTextWalker::OpSetCharSpacing() { return PopNumber(&style_->charSpacing); }
-ASBool CVqPDTextWalker::OpSetWordSpacing() { return PopNumber(&style_->wordSpacing); }
-ASBool CVqPDTextWalker::OpSetHorizontalScaling() { return PopNumber(&style_->horizScaling); }
-ASBool CVqPDTextWalker::OpSetLeading() { return PopNumber(&style_->leading); }
-ASBool CVqPDTextWalker::OpSetTextRender() { return PopNumber(&style_->renderMode); }
-ASBool CVqPDTextWalker::OpSetTextRise() { return PopNumber(&style_->rise); }
+ASBool CVqPDTextWalker::OpSetCharSpacing() { return PopNumber(&style_->charSpacing) || Spoil(); }
+ASBool CVqPDTextWalker::OpSetWordSpacing() { return PopNumber(&style_->wordSpacing) || Spoil(); }
+ASBool CVqPDTextWalker::OpSetHorizontalScaling() { return PopNumber(&style_->horizScaling) || Spoil(); }
+ASBool CVqPDTextWalker::OpSetLeading() { return PopNumber(&style_->leading) || Spoil(); }
+ASBool CVqPDTextWalker::OpSetTextRender() { return PopNumber(&style_->renderMode) || Spoil(); }
+ASBool CVqPDTextWalker::OpSetTextRise() { return PopNumber(&style_->rise) || Spoil(); }
 
 CosObj CVqPDTextWalker::FindResource(ASAtom type, const char* name) const
 {
@@ -475,7 +477,7 @@ ASBool CVqPDTextWalker::OpSetFont()
 {
     const char* name = nullptr;
     if (!PopNumber(&style_->fontSize) || !PopName(&name))
-        return false;
+        return Spoil();
     for (FontInfo* info : fontCache_) {
         if (info->name == name) {
             style_->SetFont(info->font);
@@ -571,7 +573,7 @@ ASBool CVqPDTextWalker::OpMoveText()
     ASFixed tx = 0;
     ASFixed ty = 0;
     if (!PopNumber(&ty) || !PopNumber(&tx))
-        return false;
+        return Spoil();
     MoveText(D(tx), D(ty));
     return true;
 }
@@ -581,7 +583,7 @@ ASBool CVqPDTextWalker::OpMoveTextSetLeading()
     ASFixed tx = 0;
     ASFixed ty = 0;
     if (!PopNumber(&ty) || !PopNumber(&tx))
-        return false;
+        return Spoil();
     style_->leading = -ty;
     MoveText(D(tx), D(ty));
     return true;
@@ -597,7 +599,7 @@ ASBool CVqPDTextWalker::OpSetTextMatrix()
 {
     ASFixedMatrix m;
     if (!PopMatrix(&m))
-        return false;
+        return Spoil();
     const ASFixedMatrix next = Then(m, style_->ctm);
     // Both origins in user space: a move along the line, or across it by
     // more than the break distance (scaled as the text is), begins new text.

@@ -144,8 +144,16 @@ protected:
     // Moves the text matrix origin by the user-space image of (tx, 0).
     void AdvanceOrigin(double tx);
 
-    // Whether the text being shown is in optional content that is off.
-    bool Hidden() const { return hiddenDepth_ > 0; }
+    // Whether the text being shown is in optional content that is off, or
+    // follows a text operator refused for its operands in the same text
+    // object: readers skip that operator and leave its text undrawn.
+    bool Hidden() const { return hiddenDepth_ > 0 || spoiled_; }
+    // Marks the text object spoiled; false, as the refused operator gives.
+    ASBool Spoil()
+    {
+        spoiled_ = true;
+        return false;
+    }
     // Whether a character whose baseline runs from (x0, y0) to (x1, y1) in
     // page space stands in what the reader sees: the page's crop box and
     // the boxes of the forms that draw it.
@@ -190,6 +198,7 @@ private:
     // Per marked-content sequence open: whether it hid its content.
     std::vector<bool> marked_;
     int hiddenDepth_ = 0;
+    bool spoiled_ = false;  // until the text object ends
 
     // The walk of the content that draws this form, or null.
     const CVqPDTextWalker* parent_ = nullptr;

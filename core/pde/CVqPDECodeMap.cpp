@@ -211,10 +211,10 @@ char32_t CVqPDECodeMap::CidUnicode(std::uint32_t cid)
         gid = cid < cidToGid_.size() ? cidToGid_[cid] : 0;
     if (gid < glyphUnicode_.size() && glyphUnicode_[gid] != 0)
         return glyphUnicode_[gid];
-    // CIDs that a map of their own turns into glyphs are the writer's
-    // codes, most often Unicode: read as such, as readers do, when the
-    // program says nothing.
-    if (!cidToGidIdentity_ && cid >= 0x20 && (cid < 0xD800 || (cid >= 0xE000 && cid < 0xFFFE)))
+    // CIDs the program says nothing of (a font not embedded, a glyph no
+    // cmap reaches) read as Unicode, as readers do: the writer's codes are
+    // most often Unicode, and a map of their own then turns them into glyphs.
+    if (cid >= 0x20 && (cid < 0xD800 || (cid >= 0xE000 && cid < 0xFFFE)))
         return cid;
     return 0;
 }

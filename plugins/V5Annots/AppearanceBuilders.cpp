@@ -234,7 +234,7 @@ bool AnnotBuildOpacityForm(CosObj apDict, ASAtom key, const ASFixedRect& bbox, c
                            std::string_view content, bool noBlend, std::optional<double> opacity)
 {
     const CosDoc doc = VqCosObjGetDoc(apDict);
-    const ASFixedRect frame{0, bbox.top - bbox.bottom, bbox.right - bbox.left, 0};
+    const ASFixedRect frame{0, VqFixedSpan(bbox.bottom, bbox.top), VqFixedSpan(bbox.left, bbox.right), 0};
 
     const CosObj outer = BuildFormXObject(doc, frame, kIdentityMatrix, "/R0 gs\n/VQForm Do");
     VqCosDictPut(apDict, key, outer);

@@ -381,10 +381,10 @@ void DragAnnot(CosObj annot, AVPageView view, ASInt32 x, ASInt32 y, ASInt32 hand
         // follows the box's top-left corner.
         ASFixedRect rect{};
         VqPDAnnotGetRect(annot, &rect);
-        const ASFixed width = rect.right - rect.left;
-        const ASFixed height = rect.top - rect.bottom;
-        moved.right = moved.left + width;
-        moved.bottom = moved.top - height;
+        const ASFixed width = VqFixedSpan(rect.left, rect.right);
+        const ASFixed height = VqFixedSpan(rect.bottom, rect.top);
+        moved.right = VqFixedSaturate(static_cast<long long>(moved.left) + width);
+        moved.bottom = VqFixedSaturate(static_cast<long long>(moved.top) - height);
     }
     VqPDAnnotSetRect(annot, &moved);
     if (pageBefore != pageAfter) {

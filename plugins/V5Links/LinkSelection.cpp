@@ -220,12 +220,12 @@ namespace {
 // Moves a rectangle so that one of its edges lands at value, keeping its size.
 void PutLeft(ASFixedRect& r, ASFixed left)
 {
-    r.right = left + (r.right - r.left);
+    r.right = VqFixedSaturate(left + (static_cast<long long>(r.right) - r.left));
     r.left = left;
 }
 void PutBottom(ASFixedRect& r, ASFixed bottom)
 {
-    r.top = bottom + (r.top - r.bottom);
+    r.top = VqFixedSaturate(bottom + (static_cast<long long>(r.top) - r.bottom));
     r.bottom = bottom;
 }
 }  // namespace
@@ -271,13 +271,16 @@ void LinkSelection::Center(bool horizontally, bool vertically)
     VqPDPageRelease(page);
     const ASFixedRect b = GetBounds();
     VqAVDocBeginUndoGroup(LinksString(kStrUndoMoveLink));
-    const ASFixed ox = crop.left + (((crop.right - crop.left) - (b.right - b.left)) >> 1);
-    const ASFixed oy = crop.bottom + (((crop.top - crop.bottom) - (b.top - b.bottom)) >> 1);
+    // In 64 bits: a crop box across the whole fixed range is wider than a fixed.
+    const ASFixed ox = VqFixedSaturate(crop.left + ((static_cast<long long>(crop.right) - crop.left -
+                                                     (static_cast<long long>(b.right) - b.left)) >> 1));
+    const ASFixed oy = VqFixedSaturate(crop.bottom + ((static_cast<long long>(crop.top) - crop.bottom -
+                                                       (static_cast<long long>(b.top) - b.bottom)) >> 1));
     for (LinkNode& n : mNodes) {
         if (horizontally)
-            PutLeft(n.rect, n.rect.left - b.left + ox);
+            PutLeft(n.rect, VqFixedSaturate(static_cast<long long>(n.rect.left) - b.left + ox));
         if (vertically)
-            PutBottom(n.rect, n.rect.bottom - b.bottom + oy);
+            PutBottom(n.rect, VqFixedSaturate(static_cast<long long>(n.rect.bottom) - b.bottom + oy));
         ApplyNodeRect(n);
     }
 }

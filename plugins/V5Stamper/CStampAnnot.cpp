@@ -466,8 +466,8 @@ bool CStampAnnot::CreateAnnotFromPDF(const StampCreateParams& p)
         ASFixedRect crop{};
         VqPDPageGetCropBox(sourcePage, &crop);
         VqPDPageRelease(sourcePage);
-        const ASFixed cw = crop.right - crop.left;
-        const ASFixed ch = crop.top - crop.bottom;
+        const ASFixed cw = VqFixedSpan(crop.left, crop.right);
+        const ASFixed ch = VqFixedSpan(crop.bottom, crop.top);
         if (cw <= 0 || ch <= 0)
             return false;
         const CosDoc cos = VqPDDocGetCosDoc(doc);

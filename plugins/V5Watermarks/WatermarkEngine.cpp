@@ -40,9 +40,9 @@ std::string CWatermarkPolicy::ProgressText() const
 
 std::string CWatermarkPolicy::CannotMarkText() const { return WatermarkString(kStrCannotWatermark); }
 
-// The preference's name reads inverted: set, marks follow the page as
-// displayed.
-bool CWatermarkPolicy::UsePageRotation() const { return marks::CStamperPreferences::GetIgnorePageRotations(); }
+// Marks follow the page as displayed, as stamps do, unless the user asks to
+// ignore page rotations; then they sit in the page's unrotated coordinates.
+bool CWatermarkPolicy::UsePageRotation() const { return !marks::CStamperPreferences::GetIgnorePageRotations(); }
 
 const CWatermarkPolicy& WatermarkPolicy()
 {

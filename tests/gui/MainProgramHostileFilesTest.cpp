@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -43,7 +44,12 @@ using MainProgramHostileFiles = guitest::ProgramFixture;
 TEST_F(MainProgramHostileFiles, EachFileOpensPagesPrintsAndSavesOrIsRefused)
 {
     guitest::InstallPlugIns(dir.path(), {"V5Bookmarks", "V5PageEdit", "V5Links", "V5Annots"});
-    for (const fs::path& file : HostileFiles()) {
+    const std::vector<fs::path> files = HostileFiles();
+    ASSERT_FALSE(files.empty());
+    // Every file of the set must come to the end of its run: one that stops
+    // the loop would leave the rest of the set unchecked.
+    std::vector<std::string> finished;
+    for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
         std::fprintf(stderr, "hostile: %s\n", file.filename().c_str());
         const fs::path copy = dir.path() / "in.pdf";
@@ -56,6 +62,10 @@ TEST_F(MainProgramHostileFiles, EachFileOpensPagesPrintsAndSavesOrIsRefused)
                 run();
             } catch (const CVqException& e) {
                 ADD_FAILURE() << name << " raised 0x" << std::hex << e.Code();
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << name << " raised " << e.what();
+            } catch (...) {
+                ADD_FAILURE() << name << " raised an unknown exception";
             }
         };
         // A file that asks for a password is not known: the prompt is
@@ -70,8 +80,11 @@ TEST_F(MainProgramHostileFiles, EachFileOpensPagesPrintsAndSavesOrIsRefused)
         std::unique_ptr<CommentSession> session;
         step("open", [&] { session = std::make_unique<CommentSession>(dir.path(), copy); });
         vq::ui::KillTimer(92);
-        if (!session || !session->Ready())
-            continue;  // refused, with its message
+        if (!session || !session->Ready()) {
+            EXPECT_FALSE(messages.empty()) << "refused without a message";
+            finished.push_back(file.filename().string());
+            continue;
+        }
         CommentSession& s = *session;
         step("panes", [&] {
             s.ShowTab("AVRibbon:Categories:Home");
@@ -120,7 +133,11 @@ TEST_F(MainProgramHostileFiles, EachFileOpensPagesPrintsAndSavesOrIsRefused)
             std::fprintf(stderr, "  message: %s\n", m.c_str());
         fs::remove(printed);
         fs::remove(saved);
+        finished.push_back(file.filename().string());
     }
+    for (const fs::path& file : files)
+        EXPECT_NE(std::find(finished.begin(), finished.end(), file.filename().string()), finished.end())
+            << file.filename().string() << " never ran";
 }
 
 }  // namespace

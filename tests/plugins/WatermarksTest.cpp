@@ -294,30 +294,39 @@ TEST_F(WatermarkTest, AHeaderProfileHasItsOwnGroupAndProgressTextAndAReadOnlyDoc
               "security permissions do not allow it.");
 }
 
-// The preference's name reads inverted: set, marks follow the page as
-// displayed.
-TEST_F(WatermarkTest, IgnoringPageRotationsAlignsMarksAsThePageIsDisplayed)
+// Marks follow the page as displayed, unless the user asks to ignore page
+// rotations: then they sit in the unrotated page, turned with it on screen.
+TEST_F(WatermarkTest, IgnoringPageRotationsAlignsMarksInTheUnrotatedPage)
 {
-    MarkDoc doc({MarkPage("", "/Rotate 90")});
     const ASCab cab = VqASCabNew();
     TextMark("TOPLEFT", [](ASCab c) { VqASCabPutInt(c, "kSizeE", 20); })(cab);
     const ASCab prefs = VqAVAppGetPreferenceSection("kPreferences");
-    for (const bool set : {false, true}) {
-        VqASCabPutBool(prefs, "kPrefAppIgnorePageRotations", set);
+    for (const bool ignore : {false, true}) {
+        SCOPED_TRACE(ignore ? "rotations ignored" : "rotations followed");
+        MarkDoc doc({MarkPage("", "/Rotate 90")});
+        VqASCabPutBool(prefs, "kPrefAppIgnorePageRotations", ignore);
+        {
+            watermarks::CTextMarkEngine prepared(cab);
+            ASSERT_TRUE(prepared.Prepare(doc.pd));
+            EXPECT_EQ(prepared.GetTextState()->usePageRotation, !ignore);
+        }
         watermarks::CTextMarkEngine engine(cab);
-        ASSERT_TRUE(engine.Prepare(doc.pd));
-        EXPECT_EQ(engine.GetTextState()->usePageRotation, set);
+        CBPProgress progress;
+        ASSERT_TRUE(engine.ApplyToDocument(doc.pd, false, progress));
+        const std::string saved = doc.Save();
+        const std::vector<vqtest::WordBox> words = vqtest::PageWordBoxes(saved, 1);
+        ASSERT_EQ(words.size(), 1u);
+        EXPECT_EQ(words[0].text, "TOPLEFT");
+        EXPECT_LT(words[0].yMin, 5) << "at the top of the displayed page";
+        if (ignore) {
+            EXPECT_GT(words[0].xMax, 792 - 5) << "the unrotated top left shows at the right";
+            EXPECT_GT(words[0].yMax - words[0].yMin, words[0].xMax - words[0].xMin) << "turned with the page";
+        } else {
+            EXPECT_LT(words[0].xMin, 5) << "at the displayed page's left";
+            EXPECT_LT(words[0].xMax - words[0].xMin, 120) << "and upright as displayed";
+        }
     }
-    watermarks::CTextMarkEngine engine(cab);
-    CBPProgress progress;
-    ASSERT_TRUE(engine.ApplyToDocument(doc.pd, false, progress));
-    const std::string saved = doc.Save();
-    const std::vector<vqtest::WordBox> words = vqtest::PageWordBoxes(saved, 1);
-    ASSERT_EQ(words.size(), 1u);
-    EXPECT_EQ(words[0].text, "TOPLEFT");
-    EXPECT_LT(words[0].xMin, 5);
-    EXPECT_LT(words[0].yMin, 5) << "at the displayed page's top left";
-    EXPECT_LT(words[0].xMax - words[0].xMin, 120) << "and upright as displayed";
+    VqASCabPutBool(prefs, "kPrefAppIgnorePageRotations", false);
     VqASCabDestroy(cab);
 }
 

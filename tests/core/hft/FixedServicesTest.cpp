@@ -30,6 +30,29 @@ constexpr ASFixed Fx(int n) { return n * kOne; }
 
 constexpr ASFixedMatrix kIdentity{kOne, 0, 0, kOne, 0, 0};
 
+// The width and height of boxes read from files: a box across the whole
+// range is wider than a fixed holds, and the span stops at the range's end
+// rather than wrapping to a negative width.
+TEST(FixedSpan, BoxesAcrossTheWholeRangeSaturate)
+{
+    const struct {
+        const char* name;
+        ASFixed from, to, expected;
+    } cases[] = {
+        {"an ordinary width", Fx(10), Fx(622), Fx(612)},
+        {"a reversed box", Fx(612), Fx(0), Fx(-612)},
+        {"the whole range", kMin, kMax, kMax},
+        {"the whole range reversed", kMax, kMin, kMin},
+        {"one past the end", -1, kMax, kMax},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(VqFixedSpan(c.from, c.to), c.expected);
+    }
+    EXPECT_EQ(VqFixedSaturate(static_cast<long long>(kMax) + kMax), kMax);
+    EXPECT_EQ(VqFixedSaturate(static_cast<long long>(kMin) - 1), kMin);
+}
+
 TEST_F(FixedServices, MulAndDivRoundHalvesAwayFromZeroAndSaturate)
 {
     enum Op { kMul, kDiv };

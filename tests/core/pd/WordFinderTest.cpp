@@ -647,4 +647,80 @@ showpage
     }
 }
 
+// Pages of one cause each against pdftotext -raw: a composite TrueType font
+// under Identity-H or Identity-V that is not embedded and has no ToUnicode
+// (its CIDs read as Unicode), a content array drawing a word once in each
+// stream, invisible text (which pdftotext gives), and an operand in exponent
+// form, which is no number: its operator is refused, and the text it would
+// have placed is not drawn.
+TEST_F(WordFinderTest, WordsOfPagesOfEachCauseMatchPdftotext)
+{
+    if (!vqtest::Succeeds("command -v pdftotext"))
+        GTEST_SKIP() << "needs poppler's pdftotext";
+    const auto utf16 = [](const std::string& text) {
+        std::string hex;
+        char unit[8];
+        for (const char c : text) {
+            std::snprintf(unit, sizeof unit, "%04X", static_cast<unsigned char>(c));
+            hex += unit;
+        }
+        return "<" + hex + ">";
+    };
+    const auto composite = [](const char* cmap) {
+        return std::string("<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding /") + cmap +
+               " /DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /DejaVuSans"
+               " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
+               " /FontDescriptor << /Type /FontDescriptor /FontName /DejaVuSans /Flags 32"
+               " /FontBBox [-1021 -463 1793 1232] /ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 729"
+               " /StemV 80 >> /DW 600 >>] >>";
+    };
+    const struct {
+        const char* name;
+        std::string font;
+        std::vector<std::string> streams;
+        bool tokens;  // cut into the same words too, not only the same characters
+    } cases[] = {
+        {"Identity-H without ToUnicode", composite("Identity-H"),
+         {"BT /F1 14 Tf 20 700 Td " + utf16("Hello world") + " Tj ET"}, true},
+        {"Identity-V without ToUnicode", composite("Identity-V"),
+         {"BT /F1 14 Tf 300 700 Td " + utf16("Vertical") + " Tj ET"}, false},
+        {"a word once in each stream of the content array", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+         {"BT /F1 12 Tf 20 700 Td (twice) Tj ET", "BT /F1 12 Tf 20 700 Td (twice) Tj ET",
+          "BT /F1 12 Tf 20 650 Td (third) Tj ET"},
+         true},
+        {"invisible text", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+         {"BT /F1 12 Tf 20 700 Td (seen) Tj 3 Tr 0 -20 Td (invisible) Tj 0 Tr 0 -20 Td (again) Tj ET"}, true},
+        {"a move in exponent form", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+         {"BT /F1 12 Tf 20 700 Td (before) Tj 1e2 0 Td (moved) Tj ET"}, true},
+        {"a text matrix in exponent form", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+         {"BT /F1 12 Tf 20 700 Td (before) Tj ET BT 1e1 0 0 1e1 20 600 Tm /F1 1 Tf (matrix) Tj ET"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vqtest::PdfBuilder b;
+        std::string contents = "[";
+        for (std::size_t i = 0; i < c.streams.size(); ++i)
+            contents += std::to_string(10 + i) + " 0 R ";
+        contents += "]";
+        b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >>"
+                    " /Contents " + contents + " >>");
+        b.Object(4, c.font);
+        for (std::size_t i = 0; i < c.streams.size(); ++i)
+            b.Stream(static_cast<int>(10 + i), "", c.streams[i]);
+        b.Section("/Root 1 0 R");
+        const std::string path =
+            dir_.write(std::string("cause-") + std::to_string(&c - cases) + ".pdf", b.Bytes()).string();
+        PDDoc doc = OpenPath(path);
+        ASSERT_NE(doc, nullptr);
+        const std::string theirs = vqtest::Output("pdftotext -raw -enc UTF-8 '" + path + "' - 2>/dev/null");
+        ASSERT_FALSE(Characters(theirs).empty());
+        EXPECT_EQ(Characters(OurText(doc)), Characters(theirs));
+        if (c.tokens) {
+            EXPECT_EQ(Tokens(OurText(doc)), Tokens(theirs));
+        }
+    }
+}
+
 }  // namespace

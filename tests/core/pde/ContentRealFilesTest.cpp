@@ -8,8 +8,12 @@
 #include <fstream>
 #include <string>
 
+#include <zlib.h>
+
 #include "core/pd/CVqPDPage.h"
+#include "core/pd/CVqContentParser.h"
 #include "core/pde/CVqPDEContent.h"
+#include "tests/support/PdfBuilder.h"
 #include "tests/core/pd/PageTestSupport.h"
 
 namespace {
@@ -109,6 +113,59 @@ TEST_F(ContentRealFiles, FixturesParseOrFailWithoutHarm)
         SCOPED_TRACE(entry.path().string());
         bool opened = false;
         ParseEveryPage(entry.path().string(), &opened);
+    }
+}
+
+// Decoded content far beyond what a file's length can hold through one
+// filter (a stream deflated twice, or one stream named over and over in the
+// page's array) is a bomb: a small file stops at a bound of its own size,
+// long before the bound every content has.
+TEST_F(ContentRealFiles, ContentFarBeyondItsFilesLengthIsTooComplex)
+{
+    const auto deflate = [](const std::string& in) {
+        uLongf size = compressBound(static_cast<uLong>(in.size()));
+        std::string out(size, '\0');
+        EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(in.data()),
+                            static_cast<uLong>(in.size()), 9),
+                  Z_OK);
+        out.resize(size);
+        return out;
+    };
+    const std::string spaces(CVqContentParser::kMinContentBytes + (1 << 20), ' ');
+    const std::string twice = deflate(deflate(spaces));
+    const std::string once = deflate(std::string(1 << 20, ' '));
+    std::string named;
+    for (int i = 0; i < 20; ++i)
+        named += "4 0 R ";
+    const struct {
+        const char* name;
+        std::string contents, stream;
+    } cases[] = {
+        {"deflated twice", "4 0 R", "<< /Length " + std::to_string(twice.size()) +
+                                        " /Filter [/FlateDecode /FlateDecode] >>\nstream\n" + twice + "\nendstream"},
+        {"one stream named twenty times", "[" + named + "]",
+         "<< /Length " + std::to_string(once.size()) + " /Filter /FlateDecode >>\nstream\n" + once + "\nendstream"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vqtest::PdfBuilder b;
+        b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + c.contents + " >>");
+        b.Object(4, c.stream);
+        b.Section("/Root 1 0 R");
+        PDDoc doc = Open(b.Bytes());
+        ASSERT_NE(doc, nullptr);
+        PDPage page = VqPDDocAcquirePage(doc, 0);
+        ASErrorCode code = 0;
+        try {
+            VqPDPageAcquirePDEContent(page, nullptr);
+            VqPDPageReleasePDEContent(page, nullptr);
+        } catch (const CVqException& e) {
+            code = e.Code();
+        }
+        EXPECT_EQ(code, kVqErrTooComplex);
+        VqPDPageRelease(page);
     }
 }
 

@@ -299,8 +299,10 @@ TEST_F(PDEFontTest, WidthsAreSummedOverTwoByteCodesOfTheToUnicodeMap)
     VqCosDictPut(type0, Atom("Encoding"), Name("Identity-H"));
     const PDEFont noMap = Keep(VqPDEFontCreateFromCosObj(&type0));
     ASUns16 units[8] = {};
-    // Identity-H without a map has no text.
-    EXPECT_EQ(noMap->TranslateToUnicode(AsBytes("\x00\x41"), 2, units, 8), 0);
+    // Identity-H without a map or a program reads its CIDs as Unicode, as
+    // pdftotext does.
+    EXPECT_EQ(noMap->TranslateToUnicode(AsBytes("\x00\x41"), 2, units, 8), 1);
+    EXPECT_EQ(units[0], 0x41);
 
     VqCosDictPut(type0, Atom("ToUnicode"),
                  Stream("1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
