@@ -81,7 +81,14 @@ ZoomSlider::ZoomSlider(wxWindow* parent, int commandId)
 
 int ZoomSlider::GetSliderPos() const { return mSlider->GetValue(); }
 
-void ZoomSlider::SetSliderPos(int position) { mSlider->SetValue(position); }
+void ZoomSlider::SetSliderPos(int position)
+{
+    if (mSlider->GetValue() == position)
+        return;
+    mSlider->SetValue(position);
+    // The toolkit moves the thumb's value without drawing it again.
+    mSlider->Refresh();
+}
 
 void ZoomSlider::Send(int part)
 {
