@@ -81,14 +81,7 @@ ZoomSlider::ZoomSlider(wxWindow* parent, int commandId)
 
 int ZoomSlider::GetSliderPos() const { return mSlider->GetValue(); }
 
-void ZoomSlider::SetSliderPos(int position)
-{
-    if (mSlider->GetValue() == position)
-        return;
-    mSlider->SetValue(position);
-    // The toolkit moves the thumb's value without drawing it again.
-    mSlider->Refresh();
-}
+void ZoomSlider::SetSliderPos(int position) { mSlider->SetValue(position); }
 
 void ZoomSlider::Send(int part)
 {

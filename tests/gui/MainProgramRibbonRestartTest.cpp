@@ -204,8 +204,9 @@ TEST_F(MainProgramRibbonRestart, FilesNamedAtAStartShowWhateverTabGroupsTheLastR
                 ExpectPageShown(run, f);
             if (shown.empty())
                 continue;
-            // Maximised, the page view the user looks at grows with it.
-            auto* view = dynamic_cast<CVqAVPageViewUi*>(run.TabOf(shown.back().filename().string()));
+            // Maximised, the first group's view grows with the window (a
+            // group beside it keeps its saved width).
+            auto* view = dynamic_cast<CVqAVPageViewUi*>(run.TabOf(shown.front().filename().string()));
             ASSERT_NE(view, nullptr);
             const wxSize before = view->Canvas()->GetSize();
             run.ui.Frame()->Maximize(true);

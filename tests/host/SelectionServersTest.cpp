@@ -174,7 +174,9 @@ TEST_F(SelectionServersTest, CopyPutsASpaceWhereTypesetWordsArePartedByAGap)
     PDTextSelect all = WholePage(doc);
     ASSERT_NE(all, nullptr);
     std::u16string text;
-    ASSERT_TRUE(TextSelectionCopyText(all, text));
+    const bool copied = TextSelectionCopyText(all, text);
+    VqPDTextSelectDestroy(all);
+    ASSERT_TRUE(copied);
     EXPECT_EQ(Utf8(text), "Trace-based Just-in-Time Type\nSpecialization (a,b) end.");
     // What poppler reads there, as an outside word.
     EXPECT_EQ(vqtest::CommandOutput("pdftotext -q '" + file.string() + "' -"),
