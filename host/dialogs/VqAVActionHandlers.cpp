@@ -415,7 +415,10 @@ void URIPerform(void*, CosObj action, AVDoc)
             if (!VqAVAlertConfirm(question.c_str()))
                 return;
         }
-        OpenWithDesktop(address);
+        if (!OpenWithDesktop(address)) {
+            const std::string text = NoProgramCouldOpen(address);
+            VqAVGuardedCall([&] { VqAVAlertNote(text.c_str()); });
+        }
     } catch (const CVqException& e) {
         AlertErrorMessage(e.Code());
     } catch (...) {

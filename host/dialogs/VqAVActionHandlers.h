@@ -74,3 +74,8 @@ inline constexpr const char* kInvalidPageNumber = "Invalid page number";
 inline constexpr const char* kInvalidUrl = "The URL entered does not appear valid.";
 inline constexpr const char* kRemovedPage = "This item points to the page that was removed from this document.";
 inline constexpr const char* kNoAssociation = "There is no application associated with the given file name extension.";
+// The alert of an address or file the desktop found no program for.
+inline std::string NoProgramCouldOpen(const std::string& target)
+{
+    return "No program on this computer could open\n" + target;
+}

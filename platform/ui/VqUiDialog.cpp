@@ -23,7 +23,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
+#include <wx/toplevel.h>
 #include <wx/valtext.h>
+#include <wx/weakref.h>
 
 #include "platform/ui/VqUiIds.h"
 #include "platform/ui/VqUiMainFrame.h"
@@ -306,6 +308,34 @@ wxWindow* ModalParent(wxWindow* parent)
     return modal ? modal : frame;
 }
 
+// ---- the focus after a modal window
+
+namespace {
+
+// Gives the keyboard focus back to the window that had it before a modal
+// window. Once a dialog closed by a key goes, the window manager may leave
+// no window focused, and the program's keys would go nowhere until a click.
+class FocusReturn {
+public:
+    FocusReturn() : mFocus(wxWindow::FindFocus()) {}
+    ~FocusReturn()
+    {
+        wxWindow* w = mFocus.get();
+        if (!w || w->IsBeingDeleted() || !w->IsShownOnScreen())
+            return;
+        if (auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(w)); top && !top->IsActive())
+            top->Raise();
+        w->SetFocus();
+    }
+    FocusReturn(const FocusReturn&) = delete;
+    FocusReturn& operator=(const FocusReturn&) = delete;
+
+private:
+    wxWeakRef<wxWindow> mFocus;
+};
+
+}  // namespace
+
 // ---- message boxes
 
 void SetMessageBoxHook(MessageBoxHook hook) { MessageHook() = std::move(hook); }
@@ -350,7 +380,11 @@ int MessageBox(wxWindow* parent, const std::string& text, const std::string& cap
         box.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore");
     else if (buttons == kMbRetryCancel)
         box.SetOKCancelLabels("&Retry", "Cancel");
-    const int answer = box.ShowModal();
+    int answer = 0;
+    {
+        const FocusReturn focus;
+        answer = box.ShowModal();
+    }
     switch (answer) {
     case wxID_OK: return buttons == kMbRetryCancel ? kIdRetry : kIdOk;
     case wxID_YES: return buttons == kMbAbortRetryIgnore ? kIdAbort : kIdYes;
@@ -591,6 +625,7 @@ int TemplateDialog::RunModal(wxWindow* parent)
 {
     if (!GetHandle() && !CreateFromTemplate(ModalParent(parent)))
         return kIdCancel;
+    const FocusReturn focus;
     return ShowModal();
 }
 

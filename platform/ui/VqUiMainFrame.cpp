@@ -238,14 +238,14 @@ std::string GroupPaneName(std::size_t group) { return "group" + std::to_string(g
 
 wxAuiPaneInfo* DocumentTabs::PaneOf(wxAuiTabCtrl* ctrl)
 {
-    // Each group is a pane of the notebook's own docking manager, and its
-    // tab strip lies inside the pane's rectangle.
-    wxAuiPaneInfoArray& panes = m_mgr.GetAllPanes();
-    for (std::size_t i = 0; i < panes.GetCount(); ++i) {
-        if (panes[i].name != "dummy" && panes[i].rect.Contains(ctrl->GetPosition()))
-            return &panes[i];
-    }
-    return nullptr;
+    // Each group is a pane of the notebook's own docking manager, held by
+    // the group's frame. (Places cannot tell: before the first layout every
+    // pane's rectangle is empty.)
+    wxWindow* frame = ctrl ? GetTabFrameFromTabCtrl(ctrl) : nullptr;
+    if (!frame)
+        return nullptr;
+    wxAuiPaneInfo& pane = m_mgr.GetPane(frame);
+    return pane.IsOk() ? &pane : nullptr;
 }
 
 std::string DocumentTabs::SaveGroups(const std::function<std::string(wxWindow*)>& keyOf)
@@ -327,11 +327,19 @@ bool DocumentTabs::LoadGroups(const std::string& text, const std::function<wxWin
         built.emplace_back(g, ctrl);
     }
     m_mgr.Update();
-    for (const auto& [g, ctrl] : built) {
-        if (wxAuiPaneInfo* pane = PaneOf(ctrl))
-            pane->name = GroupPaneName(g);
+    // The saved places fit only when every saved group is here again: the
+    // manager hides each group the layout does not name, and would give a
+    // lone group the side and size it had beside others. Otherwise the
+    // groups keep the places the splits gave them.
+    std::vector<wxAuiPaneInfo*> panes;
+    for (const auto& [g, ctrl] : built)
+        panes.push_back(PaneOf(ctrl));
+    if (!built.empty() && built.size() == wanted.size() &&
+        std::find(panes.begin(), panes.end(), nullptr) == panes.end()) {
+        for (std::size_t i = 0; i < built.size(); ++i)
+            panes[i]->name = GroupPaneName(built[i].first);
+        m_mgr.LoadPerspective(wxString::FromUTF8(layoutLine.substr(std::strlen(kLayoutPrefix))), true);
     }
-    m_mgr.LoadPerspective(wxString::FromUTF8(layoutLine.substr(std::strlen(kLayoutPrefix))), true);
     DoSizing();
     for (wxAuiTabCtrl* ctrl : Groups()) {
         ctrl->DoShowHide();

@@ -8,6 +8,7 @@
 
 #include <gio/gio.h>
 
+#include <wx/process.h>
 #include <wx/app.h>
 #include <wx/apptrait.h>
 #include <wx/utils.h>
@@ -325,11 +326,42 @@ OpenWithDesktopHook& DesktopHook()
 
 void SetOpenWithDesktopHook(OpenWithDesktopHook hook) { DesktopHook() = std::move(hook); }
 
-bool OpenWithDesktop(const std::string& target)
+namespace {
+
+// The opener's end, reported once from the event loop; the toolkit keeps
+// the object until then.
+class OpenerProcess : public wxProcess {
+public:
+    explicit OpenerProcess(std::function<void()> failed) : mFailed(std::move(failed)) {}
+    void OnTerminate(int, int status) override
+    {
+        const std::function<void()> failed = std::move(mFailed);
+        delete this;
+        if (status != 0 && failed)
+            failed();
+    }
+
+private:
+    std::function<void()> mFailed;
+};
+
+}  // namespace
+
+bool OpenWithDesktop(const std::string& target, std::function<void()> failed)
 {
     if (DesktopHook())
         return DesktopHook()(target);
-    return StartProgram("xdg-open", {target});
+    if (!failed)
+        return StartProgram("xdg-open", {target});
+    std::string file;
+    if (!vq::sys::FindProgram("xdg-open", file))
+        return false;
+    const char* argv[] = {file.c_str(), target.c_str(), nullptr};
+    auto* process = new OpenerProcess(std::move(failed));
+    if (wxExecute(const_cast<char**>(argv), wxEXEC_ASYNC, process) > 0)
+        return true;
+    delete process;
+    return false;
 }
 
 namespace {

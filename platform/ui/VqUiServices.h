@@ -84,8 +84,10 @@ bool SendDeleteKeyToFocus();
 
 // Opens an address or a file with the desktop's handler (xdg-open), started
 // without a shell so no character of the address is interpreted; false when
-// the handler cannot be started.
-bool OpenWithDesktop(const std::string& target);
+// the handler cannot be started. The handler started, failed runs later, from
+// the event loop, if it ends with an error (it found no program to open the
+// target).
+bool OpenWithDesktop(const std::string& target, std::function<void()> failed = {});
 // While set, OpenWithDesktop calls the hook instead (tests); an empty hook
 // restores the desktop's handler.
 using OpenWithDesktopHook = std::function<bool(const std::string& target)>;

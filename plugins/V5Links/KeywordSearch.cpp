@@ -371,6 +371,29 @@ bool KeywordFindNext(PDDoc doc, ASInt32& searchPage, ASInt32 stopAfterFirst, ASI
     return result;
 }
 
+namespace {
+
+// Whether a Link of the page covers part of the rectangle. A keyword link
+// laid over it would take the clicks meant for the link already there.
+bool OverlapsALink(PDPage page, const ASFixedRect& rect)
+{
+    const ASInt32 n = VqPDPageGetNumAnnots(page);
+    for (ASInt32 i = 0; i < n; ++i) {
+        const CosObj annot = VqPDPageGetAnnot(page, i);
+        if (!VqPDAnnotIsValid(annot) || VqPDAnnotGetSubtype(annot) != Atom("Link"))
+            continue;
+        ASFixedRect r{};
+        VqPDAnnotGetRect(annot, &r);
+        const ASFixed left = std::min(r.left, r.right), right = std::max(r.left, r.right);
+        const ASFixed bottom = std::min(r.bottom, r.top), top = std::max(r.bottom, r.top);
+        if (left < rect.right && right > rect.left && bottom < rect.top && top > rect.bottom)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 ASInt16 CreateKeywordLink(PDDoc doc, ASInt32 page, ASInt32 hitWordIndex, ASCab cab)
 {
     if (!doc)
@@ -380,6 +403,10 @@ ASInt16 CreateKeywordLink(PDDoc doc, ASInt32 page, ASInt32 hitWordIndex, ASCab c
         const PDPage p = VqPDDocAcquirePage(doc, page);
         CosObj link{};
         try {
+            if (OverlapsALink(p, rect)) {
+                VqPDPageRelease(p);
+                return 1;
+            }
             link = VqPDPageCreateAnnot(p, Atom("Link"), &rect);
             VqPDPageAddAnnot(p, -2, link);
         } catch (const CVqException&) {

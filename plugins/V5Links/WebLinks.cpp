@@ -148,14 +148,17 @@ void FlushUrlCandidate()
                 rect = {std::min(rect.left, b.left), std::max(rect.top, b.top), std::max(rect.right, b.right),
                         std::min(rect.bottom, b.bottom)};
             }
+            // An address without a scheme is stored as a web address: a
+            // reader would take it for a file name.
+            const std::string address = Lower(c.text).rfind("www.", 0) == 0 ? "http://" + c.text : c.text;
             page = VqPDDocAcquirePage(gRun.finderDoc, gRun.wordPage);
-            if (!HasSameWebLink(page, rect, c.text)) {
+            if (!HasSameWebLink(page, rect, address) && !HasSameWebLink(page, rect, c.text)) {
                 const CosObj link = VqPDPageCreateAnnot(page, Atom("Link"), &rect);
                 const PDLinkAnnotBorder none{};
                 VqPDLinkAnnotSetBorder(link, &none);
                 CActionMaker maker;
                 maker.SetDocument(gRun.finderDoc);
-                if (maker.CreateURIAction(c.text.c_str()))
+                if (maker.CreateURIAction(address.c_str()))
                     VqPDLinkAnnotSetAction(link, maker.GetAction());
                 VqPDPageAddAnnot(page, -2, link);
                 ++gRun.count;

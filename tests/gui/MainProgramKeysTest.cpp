@@ -2,19 +2,23 @@
 // window manager: Ctrl+C copies the text selection, Ctrl+S saves, Ctrl+P
 // opens Print, Ctrl+F puts the caret in the find box so what is typed next
 // lands there, and Ctrl with plus, minus and the keypad's plus and minus
-// zooms (the find box with its typed word kept as
-// build-asan/screenshots/VeltoPDF-keys-find.png).
+// zooms with the status bar's slider taking each zoom (the find box with its typed
+// word kept as build-asan/screenshots/VeltoPDF-keys-find.png); and the keys
+// reach the document again once a question is answered with Return.
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include <wx/dialog.h>
 #include <wx/uiaction.h>
 
 #include "core/hft/VqHFTCall.h"
 #include "host/app/CVqAVDoc.h"
 #include "host/dialogs/ui/CVqPrintDlg.h"
+#include "host/viewer/CVqAVAlert.h"
 #include "host/viewer/CVqAVPageView.h"
+#include "host/viewer/CVqAVStatusBar.h"
 #include "host/viewer/ui/CVqAVPageViewUi.h"
 #include "host/viewer/ui/CVqAVStatusBarUi.h"
 #include "platform/ui/VqUiServices.h"
@@ -136,8 +140,58 @@ TEST_F(MainProgramKeys, CopySavePrintFindAndZoomKeys)
             EXPECT_GT(view.GetZoom(), before);
         else
             EXPECT_LT(view.GetZoom(), before);
+        EXPECT_EQ(status.GetSliderPos(), ZoomToSliderPos(view.GetZoom()));
     }
     EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// A question answered with Return: the window that had the keys has them
+// again, so Ctrl+S saves without a click first.
+TEST_F(MainProgramKeys, KeysReachTheDocumentAgainAfterAQuestionAnsweredWithReturn)
+{
+    vq::ui::SetMessageBoxHook({});
+    const fs::path pdf = dir.path() / "asked.pdf";
+    std::ofstream(pdf, std::ios::binary) << ThreePagesPdf();
+    ProgramRun run(dir.path(), {pdf});
+    ASSERT_TRUE(run.started);
+    CVqAVDoc* doc = run.app.ActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    auto* window = dynamic_cast<CVqAVPageViewUi*>(run.ui.TabOf(*doc));
+    ASSERT_NE(window, nullptr);
+    run.ui.Frame()->Raise();
+    window->Canvas()->SetFocus();
+    ASSERT_TRUE(guitest::WaitWhile([&] { return wxWindow::FindFocus() != window->Canvas(); }));
+
+    wxUIActionSimulator person;
+    bool answered = false;
+    guitest::Script script(94);
+    script.Then(
+        []() -> wxWindow* {
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsShown() && d->IsModal())
+                    return d;
+            return nullptr;
+        },
+        [&](wxWindow* w) {
+            auto* dialog = static_cast<wxDialog*>(w);
+            const std::string title = dialog->GetTitle().utf8_string();
+            guitest::WaitWhile([&] {
+                const unsigned long d = vqtest::WindowManager::Titled(title, true);
+                return !(d && vqtest::WindowManager::Active() == d);
+            });
+            person.Char(WXK_RETURN);
+            guitest::WaitWhile([&] { return dialog->IsModal(); });
+            answered = true;
+        });
+    run.ui.RunAlert(AlertRequest(kAVAlertIconQuestion, "Go on?", "Yes", "No", nullptr));
+    ASSERT_TRUE(answered);
+
+    EXPECT_TRUE(guitest::WaitWhile([&] { return wxWindow::FindFocus() != window->Canvas(); }))
+        << "the page view did not get the keys back";
+    VqPDDocSetInfo(doc->GetPDDoc(), "Title", "Saved after the question", 24);
+    ASSERT_TRUE(doc->IsModified());
+    person.Char('s', wxMOD_CONTROL);
+    EXPECT_TRUE(guitest::WaitWhile([&] { return doc->IsModified(); }, 100)) << "Ctrl+S went nowhere";
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <wx/button.h>
@@ -201,6 +204,28 @@ TEST_F(MainProgramLinks, HoverPropertiesUndoRedoSaveAndFollow)
     s.Click(135, 652);
     guitest::Settle(300);
     EXPECT_EQ(s.View().GetPageNum(), 2);
+}
+
+// The desktop's opener finds no program for the address (as xdg-open on a
+// desktop without a browser): the user is told which address did not open.
+TEST_F(MainProgramLinks, AWebLinkNoProgramCanOpenIsNamedInAnAlert)
+{
+    ASSERT_TRUE(fs::exists(file)) << "Ghostscript wrote no links.pdf";
+    const fs::path bin = dir.path() / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    {
+        CommentSession s(dir.path(), file);
+        ASSERT_TRUE(s.Ready());
+        s.Click(135, 702);
+        EXPECT_TRUE(guitest::WaitWhile([&] { return messages.empty(); })) << "no alert";
+    }
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("could open\nhttps://example.org/velto"), std::string::npos) << messages[0];
 }
 
 // The dialog's OK (id 1) as a click on it sends it.

@@ -4,9 +4,11 @@
 // folder each click every category's tab and show the same panels as the
 // first start did (each category kept as
 // build-asan/screenshots/VeltoPDF-restart-<n>-<category>.png), and the page
-// view takes the size of the maximised window.
+// view takes the size of the maximised window. Files named at a start show
+// in tabs whatever tab groups the last run left.
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 
 #include "host/app/CVqAVAppFrame.h"
 #include "host/app/CVqAVDoc.h"
+#include "platform/ui/VqUiIds.h"
 #include "host/viewer/ui/CVqAVPageViewUi.h"
 #include "platform/ui/VqUiPageView.h"
 #include "platform/ui/VqUiRibbon.h"
@@ -124,6 +127,98 @@ TEST_F(MainProgramRibbonRestart, EveryCategoryShowsItsPanelsAndTheViewFollowsThe
         guitest::Settle(300);
         run.Send(CVqAVAppFrame::kCmdAppExit);
         guitest::Settle(300);
+    }
+}
+
+// Whether the document's tab, brought to the front, shows its page: the
+// view on the screen, of a fair size, and not one colour.
+void ExpectPageShown(ProgramRun& run, const fs::path& file)
+{
+    const std::string name = file.filename().string();
+    SCOPED_TRACE(name);
+    auto* view = dynamic_cast<CVqAVPageViewUi*>(run.TabOf(name));
+    ASSERT_NE(view, nullptr) << "no tab";
+    run.Tabs()->SetSelection(static_cast<size_t>(run.Tabs()->GetPageIndex(view)));
+    guitest::Settle(300);
+    ASSERT_TRUE(view->Canvas()->IsShownOnScreen()) << "the page area is empty";
+    const wxRect area = view->Canvas()->GetScreenRect();
+    EXPECT_GT(area.width, 200);
+    EXPECT_GT(area.height, 200);
+    EXPECT_TRUE(vqtest::ShowsSomething(vqtest::CaptureScreen(area))) << "the view shows no page";
+}
+
+TEST_F(MainProgramRibbonRestart, FilesNamedAtAStartShowWhateverTabGroupsTheLastRunLeft)
+{
+    const auto copy = [&](const char* name) {
+        const fs::path to = dir.path() / "docs" / name;
+        fs::create_directories(to.parent_path());
+        fs::copy_file(VQ_SAMPLE_PDF, to, fs::copy_options::overwrite_existing);
+        return to;
+    };
+    const fs::path a = copy("a.pdf"), b = copy("b.pdf"), c = copy("c.pdf");
+    const struct End {
+        const char* name;
+        std::vector<fs::path> open;  // b goes into a group of its own
+    } ends[] = {{"ended with no document", {}}, {"ended with one", {a}}, {"ended with two in two groups", {a, b}}};
+    const struct Start {
+        const char* name;
+        std::vector<fs::path> files;
+        bool last;  // the files the last run ended with
+    } starts[] = {{"no file, then Open", {}, false},
+                  {"one file", {c}, false},
+                  {"two files", {b, c}, false},
+                  {"the files open at the end", {}, true}};
+    // Each case starts from settings of its own.
+    struct ConfigBack {
+        std::string saved = std::getenv("VELTOPDF_CONFIG_DIR") ? std::getenv("VELTOPDF_CONFIG_DIR") : "";
+        ~ConfigBack() { saved.empty() ? unsetenv("VELTOPDF_CONFIG_DIR") : setenv("VELTOPDF_CONFIG_DIR", saved.c_str(), 1); }
+    } const configBack;
+    int n = 0;
+    for (const End& end : ends) {
+        for (const Start& start : starts) {
+            SCOPED_TRACE(std::string(end.name) + ", started with " + start.name);
+            const fs::path config = dir.path() / ("config-" + std::to_string(n++));
+            fs::create_directories(config);
+            setenv("VELTOPDF_CONFIG_DIR", config.c_str(), 1);
+            {
+                ProgramRun run(dir.path(), end.open);
+                ASSERT_TRUE(run.started);
+                if (end.open.size() == 2) {
+                    run.Tabs()->SetSelection(static_cast<size_t>(run.Tabs()->GetPageIndex(run.TabOf("b.pdf"))));
+                    run.Send(vq::ui::kCmdNewVerticalTabGroup, run.Tabs());
+                    ASSERT_EQ(run.Tabs()->GroupCount(), 2);
+                }
+                run.Send(CVqAVAppFrame::kCmdAppExit);
+                guitest::Settle(300);
+            }
+            const std::vector<fs::path> files = start.last ? end.open : start.files;
+            ProgramRun run(dir.path(), files);
+            ASSERT_TRUE(run.started);
+            guitest::Settle(300);
+            std::vector<fs::path> shown = files;
+            if (files.empty() && !start.last) {
+                ASSERT_NE(run.app.OpenDocumentFile(c.string()), nullptr);
+                shown = {c};
+            }
+            for (const fs::path& f : shown)
+                ExpectPageShown(run, f);
+            if (shown.empty())
+                continue;
+            // Maximised, the first group's view grows with the window (a
+            // group beside it keeps its saved width).
+            auto* view = dynamic_cast<CVqAVPageViewUi*>(run.TabOf(shown.front().filename().string()));
+            ASSERT_NE(view, nullptr);
+            const wxSize before = view->Canvas()->GetSize();
+            run.ui.Frame()->Maximize(true);
+            ASSERT_TRUE(guitest::WaitWhile([&] { return !run.ui.Frame()->IsMaximized(); }));
+            guitest::Settle(500);
+            const wxSize after = view->Canvas()->GetSize();
+            EXPECT_GT(after.x, before.x);
+            EXPECT_GT(after.y, before.y);
+            EXPECT_TRUE(vqtest::ShowsSomething(vqtest::CaptureScreen(view->Canvas()->GetScreenRect())));
+            run.ui.Frame()->Maximize(false);
+            guitest::Settle(300);
+        }
     }
 }
 

@@ -270,6 +270,13 @@ TEST_F(ActionHandlers, AWebLinkAsksBeforeAnyOtherScheme)
         }
         EXPECT_EQ(ui.opened, c.opened ? std::vector<std::string>{c.opened} : std::vector<std::string>{});
     }
+
+    // No opener to start: the user is told which address did not open.
+    ui.alertRequests.clear();
+    ui.openSucceeds = false;
+    VqAVDocPerformAction(doc->Handle(), Uri("https://ex.org/b"));
+    ASSERT_EQ(ui.alertRequests.size(), 1u);
+    EXPECT_NE(ui.alertRequests[0].message.find("could open\nhttps://ex.org/b"), std::string::npos);
 }
 
 TEST_F(ActionHandlers, ARelativeWebLinkJoinsTheCatalogsBase)

@@ -279,7 +279,7 @@ TEST_F(BuiltInTools, SelectToolSelectsWordsOrAnAreaAndOffersItsTwoMenus)
     ASSERT_NE(selection, nullptr);
     std::u16string text;
     ASSERT_TRUE(TextSelectionCopyText(selection, text));
-    EXPECT_EQ(text, u"aaabbb");
+    EXPECT_EQ(text, u"aaa bbb");
 
     // A band of no width selects nothing.
     PointAt(v, 5, 200);

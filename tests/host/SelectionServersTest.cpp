@@ -12,6 +12,7 @@
 #include "host/dialogs/VqAVSelectionServers.h"
 #include "platform/sys/VqSysText.h"
 #include "tests/host/PageViewSupport.h"
+#include "tests/support/CommandOutput.h"
 
 namespace hosttest {
 namespace {
@@ -129,20 +130,20 @@ TEST_F(SelectionServersTest, SelectAllOnAPageWithoutWordsMakesNoSelection)
     EXPECT_EQ(DrawingProcs(), 0u);
 }
 
-TEST_F(SelectionServersTest, CopyRunsTheWordsOfALineTogetherAndBreaksBetweenLines)
+TEST_F(SelectionServersTest, CopyPartsTheWordsOfALineAndBreaksBetweenLines)
 {
     OpenView(TextPdf());
     PDTextSelect all = WholePage(doc);
     ASSERT_NE(all, nullptr);
     std::u16string text;
     ASSERT_TRUE(TextSelectionCopyText(all, text));
-    EXPECT_EQ(text, u"aaabbb\n\u03B1\u03B2\nddd");
+    EXPECT_EQ(text, u"aaa bbb\n\u03B1\u03B2\nddd");
 
     // Through the server the clipboard gets it as UTF-8, Greek and all.
     doc->SetSelection(VqASAtomFromString("Text"), all, 1);
     ASSERT_TRUE(Text()->CanCopy(doc->Handle(), all));
     doc->CopySelection();
-    EXPECT_EQ(ui.clipboard, "aaabbb\n\xCE\xB1\xCE\xB2\nddd");
+    EXPECT_EQ(ui.clipboard, "aaa bbb\n\xCE\xB1\xCE\xB2\nddd");
     EXPECT_EQ(Utf8(text), ui.clipboard);
 
     // Nothing to copy: no text, and the clipboard is left alone.
@@ -152,6 +153,34 @@ TEST_F(SelectionServersTest, CopyRunsTheWordsOfALineTogetherAndBreaksBetweenLine
     EXPECT_FALSE(Text()->CanCopy(doc->Handle(), nullptr));
     Text()->Copy(doc->Handle(), nullptr);
     EXPECT_EQ(ui.clipboard, "kept");
+}
+
+// Typeset text leaves gaps where the words part, with no space character:
+// a kern of a third of an em between words, a small kern inside one, and
+// punctuation where the finder splits a word that runs on.
+TEST_F(SelectionServersTest, CopyPutsASpaceWhereTypesetWordsArePartedByAGap)
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Resources << /Font << /F1 4 0 R >> >> "
+                "/Contents 5 0 R >>");
+    b.Object(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>");
+    b.Stream(5, "", "BT /F1 9 Tf 10 250 Td [(T)83(race-based)-333(Just-in-T)18(ime)-333(T)83(ype)] TJ "
+                    "0 -20 Td [(Spe)-20(cial)(ization)-333(\\(a,b\\))-333(end.)] TJ ET");
+    b.Section("/Root 1 0 R");
+    const fs::path file = Write("typeset.pdf", b.Bytes());
+    OpenView(b.Bytes());
+    PDTextSelect all = WholePage(doc);
+    ASSERT_NE(all, nullptr);
+    std::u16string text;
+    const bool copied = TextSelectionCopyText(all, text);
+    VqPDTextSelectDestroy(all);
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(Utf8(text), "Trace-based Just-in-Time Type\nSpecialization (a,b) end.");
+    // What poppler reads there, as an outside word.
+    EXPECT_EQ(vqtest::CommandOutput("pdftotext -q '" + file.string() + "' -"),
+              "Trace-based Just-in-Time Type\nSpecialization (a,b) end.\n\n\f");
 }
 
 TEST_F(SelectionServersTest, CopyIsOfferedWithoutSecurityOrWithTheCopyPermission)

@@ -424,6 +424,30 @@ TEST_F(KeywordLinks, CreateAllLinksEveryOccurrenceOverItsWordsToThePageChosen)
     EXPECT_NE(page7.find("Seventh page marker"), std::string::npos);
 }
 
+// A second Create All finds the same occurrences under the first run's
+// links: a link laid over them would take their clicks.
+TEST_F(KeywordLinks, CreateAllMakesNoLinkOverALinkAlreadyThere)
+{
+    PutText(cab, kKeyFind, "Chapter Two");
+    VqASCabPutBool(cab, kKeyMatchAll, 1);
+    VqASCabPutInt(cab, kKeyActionType, kActionGoTo);
+    VqASCabPutInt(cab, kKeyActionPage, 6);
+    const auto links = [&] {
+        ASInt32 n = 0;
+        for (ASInt32 p = 0; p < VqPDDocGetNumPages(doc.pd); ++p) {
+            const PDPage page = VqPDDocAcquirePage(doc.pd, p);
+            n += VqPDPageGetNumAnnots(page);
+            VqPDPageRelease(page);
+        }
+        return n;
+    };
+    KeywordLinksController engine(cab);
+    engine.CreateAll();
+    ASSERT_EQ(links(), 5);
+    engine.CreateAll();
+    EXPECT_EQ(links(), 5);
+}
+
 TEST_F(KeywordLinks, CreateIsRefusedAfterTheActiveDocumentChanged)
 {
     PutText(cab, kKeyFind, "Chapter Two");

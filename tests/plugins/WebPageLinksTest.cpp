@@ -151,7 +151,9 @@ TEST_F(WebPageLinks, AddressesBecomeLinksOverTheirWordsWithTheirCaseKept)
     std::string said;
     EXPECT_TRUE(QpdfPasses(saved, &said)) << said;
 
-    const std::set<std::string> expected = {"www.x",
+    // An address without a scheme is stored with http://, as readers take
+    // one without a scheme for a file.
+    const std::set<std::string> expected = {"http://www.x",
                                             "HTTP://Example.COM/Path?Q=A",
                                             "https://example.org/a.",
                                             "https://example.org/very/",
@@ -173,12 +175,12 @@ TEST_F(WebPageLinks, AddressesBecomeLinksOverTheirWordsWithTheirCaseKept)
             if (cx > l.rect[0] && cx < l.rect[2] && cy > l.rect[1] && cy < l.rect[3])
                 under += w.text;
         }
-        EXPECT_EQ(under, uri);
+        EXPECT_EQ(under, uri.rfind("http://www.", 0) == 0 ? uri.substr(7) : uri);
     }
     EXPECT_EQ(uris, expected);
     const std::string listed = vqtest::CommandOutput("pdfinfo -url '" + saved + "' 2>/dev/null");
     for (const std::string& uri : expected)
-        EXPECT_NE(listed.find(uri + "\n"), std::string::npos) << uri << " in\n" << listed;  // poppler shows www. with http://
+        EXPECT_NE(listed.find(uri + "\n"), std::string::npos) << uri << " in\n" << listed;
 }
 
 TEST_F(WebPageLinks, ASecondRunAddsNoneAndTheHostsCaseDoesNotMatter)

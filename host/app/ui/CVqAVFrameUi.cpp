@@ -26,6 +26,7 @@
 #include "host/app/VqAVRaise.h"
 #include "host/app/VqAVStrings.h"
 #include "host/viewer/CVqAVAlert.h"
+#include "host/dialogs/VqAVActionHandlers.h"
 #include "host/dialogs/ui/CVqActionDlgs.h"
 #include "host/dialogs/ui/CVqActionGoToRDlg.h"
 #include "host/dialogs/ui/CVqObjPropsDlg.h"
@@ -787,7 +788,9 @@ bool CVqAVFrameUi::StartProgram(const std::string& program, const std::vector<st
 
 bool CVqAVFrameUi::OpenWithDesktop(const std::string& target)
 {
-    return vq::ui::OpenWithDesktop(target);
+    // The desktop's opener reports on standard error alone when it finds
+    // no program for the target; the user hears it from us.
+    return vq::ui::OpenWithDesktop(target, [this, target] { AlertNote(NoProgramCouldOpen(target)); });
 }
 
 bool CVqAVFrameUi::RunGoToDialog(ASCab cab)
