@@ -634,8 +634,9 @@ TEST_F(PageEditSplit, APartWhosePagesDidNotAllCopyIsNotSaved)
             // Part 1 was whole, yet a failed split leaves no part behind.
             EXPECT_TRUE(FolderFiles(folder).empty());
             const auto alerts = Alerts();
-            ASSERT_EQ(alerts.size(), 1u);
-            EXPECT_EQ(alerts[0].find("line"), std::string::npos) << "no source line for the user: " << alerts[0];
+            EXPECT_EQ(alerts.size(), 1u);
+            if (!alerts.empty())
+                EXPECT_EQ(alerts[0].find("line"), std::string::npos) << "no source line for the user: " << alerts[0];
         }
 }
 
