@@ -1,7 +1,9 @@
 #include "plugins/V5PageEdit/Fragment.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/hft/CVqException.h"
@@ -30,6 +32,9 @@ constexpr long kLineInfo = 1190;
 // Pages only: the part's outline is built by the writer, not by the insert
 // service (its bit 1 would copy the source's whole outline a second time).
 constexpr ASUns16 kInsertFlags = 2;
+
+// How far a widget's chain of parent fields is followed.
+constexpr std::size_t kMaxFieldDepth = 64;
 
 using plugshell::Atom;
 
@@ -176,6 +181,8 @@ bool Fragment::UpdateNavigation()
         RebuildOutline();
         mOutlineStale = false;
     }
+    if (!mWholeCopy && mDoc)
+        CopyForm();
     if (!mEngine.NavigationOn() || !mDoc)
         return true;
     if (VqPDDocGetNumPages(mDoc) < 1 || mEngine.PageCount() < 1)
@@ -300,6 +307,123 @@ CosObj Fragment::PartAction(CosObj item)
     return VqPDActionGetCosObj(VqPDActionNewFromDest(mDoc, dest, mDoc));
 }
 
+void Fragment::CopyForm()
+{
+    try {
+        const CosObj sourceRoot = VqCosDocGetRoot(VqPDDocGetCosDoc(mEngine.Working()));
+        const CosObj form = VqCosObjGetType(sourceRoot) == CosDict ? VqCosDictGet(sourceRoot, Atom("AcroForm"))
+                                                                   : VqCosNewNull();
+        const CosObj root = VqCosDocGetRoot(mCosDoc);
+        if (VqCosObjGetType(form) != CosDict || VqCosObjGetType(root) != CosDict)
+            return;
+        const auto same = [](CosObj a, CosObj b) { return VqCosObjEqual(a, b) != 0; };
+        const auto has = [&](const std::vector<CosObj>& list, CosObj obj) {
+            return std::any_of(list.begin(), list.end(), [&](CosObj o) { return same(o, obj); });
+        };
+        // The page copy brought each widget's field chain along; what it
+        // copied of a field's Kids may name widgets of other pages, so the
+        // Kids are made again from the widgets the part holds. A field the
+        // copy made twice (pages copied one call each) is one field by its
+        // full name.
+        std::vector<CosObj> tops;
+        std::map<std::string, std::size_t> keys;
+        std::vector<CosObj> parents;
+        std::vector<std::vector<CosObj>> kids;
+        std::set<std::pair<std::size_t, ASUns32>> kidsListed;
+        std::set<ASUns32> topsListed;
+        const auto canonical = [&](CosObj node, const std::string& key) -> std::size_t {
+            const auto [it, added] = keys.emplace(key, parents.size());
+            if (added) {
+                parents.push_back(node);
+                kids.emplace_back();
+            }
+            return it->second;
+        };
+        for (ASInt32 i = 0; i < VqPDDocGetNumPages(mDoc); ++i) {
+            const PDPage page = VqPDDocAcquirePage(mDoc, i);
+            const CosObj annots = VqCosDictGet(VqPDPageGetCosObj(page), Atom("Annots"));
+            VqPDPageRelease(page);
+            if (VqCosObjGetType(annots) != CosArray)
+                continue;
+            for (ASInt32 k = 0; k < VqCosArrayLength(annots); ++k) {
+                const CosObj widget = VqCosArrayGet(annots, k);
+                if (VqCosObjGetType(widget) != CosDict || !IsCosName(VqCosDictGet(widget, Atom("Subtype")), "Widget"))
+                    continue;
+                std::vector<CosObj> chain{widget};
+                for (;;) {
+                    const CosObj parent = VqCosDictGet(chain.back(), Atom("Parent"));
+                    if (VqCosObjGetType(parent) != CosDict || !VqCosObjIsIndirect(parent) || has(chain, parent) ||
+                        chain.size() > kMaxFieldDepth) {
+                        // A chain that loops or runs too deep ends here.
+                        if (VqCosObjGetType(parent) != CosNull)
+                            VqCosDictRemove(chain.back(), Atom("Parent"));
+                        break;
+                    }
+                    chain.push_back(parent);
+                }
+                // Full names from the top down; a node without a name is
+                // known by its object.
+                std::vector<std::string> names(chain.size());
+                std::string prefix;
+                for (std::size_t j = chain.size(); j-- > 1;) {
+                    const CosObj t = VqCosDictGet(chain[j], Atom("T"));
+                    ASInt32 length = 0;
+                    const char* bytes = VqCosObjGetType(t) == CosString ? VqCosStringValue(t, &length) : nullptr;
+                    prefix = bytes ? prefix + std::string(bytes, static_cast<std::size_t>(std::max<ASInt32>(length, 0))) + "."
+                                   : prefix + "#" + std::to_string(VqCosObjGetID(chain[j])) + ".";
+                    names[j] = prefix;
+                }
+                CosObj child = widget;
+                for (std::size_t j = 1; j < chain.size(); ++j) {
+                    const std::size_t at = canonical(chain[j], names[j]);
+                    VqCosDictPut(child, Atom("Parent"), parents[at]);
+                    if (VqCosObjIsIndirect(child) ? kidsListed.emplace(at, VqCosObjGetID(child)).second
+                                                  : !has(kids[at], child))
+                        kids[at].push_back(child);
+                    child = parents[at];
+                }
+                if (VqCosObjIsIndirect(child) ? topsListed.insert(VqCosObjGetID(child)).second : !has(tops, child))
+                    tops.push_back(child);
+            }
+        }
+        if (tops.empty())
+            return;
+        for (std::size_t i = 0; i < parents.size(); ++i) {
+            const CosObj list = VqCosNewArray(mCosDoc, 0, static_cast<ASInt32>(kids[i].size()));
+            for (std::size_t k = 0; k < kids[i].size(); ++k)
+                VqCosArrayInsert(list, static_cast<ASInt32>(k), kids[i][k]);
+            VqCosDictPut(parents[i], Atom("Kids"), list);
+        }
+        const CosObj copy = VqCosNewDict(mCosDoc, 1, 8);
+        struct Walk {
+            CosObj copy;
+            CosDoc doc;
+        } walk{copy, mCosDoc};
+        VqCosObjEnum(
+            form,
+            [](CosObj key, CosObj value, void* data) -> ASBool {
+                auto* w = static_cast<Walk*>(data);
+                if (VqCosObjGetType(key) != CosName)
+                    return 1;
+                // Fields are the part's own; the calculation order and XFA
+                // name fields of the whole source.
+                const ASAtom name = VqCosNameValue(key);
+                if (name == Atom("Fields") || name == Atom("CO") || name == Atom("XFA"))
+                    return 1;
+                VqCosDictPut(w->copy, name, VqCosObjCopy(value, w->doc, 1));
+                return 1;
+            },
+            &walk);
+        const CosObj fields = VqCosNewArray(mCosDoc, 0, static_cast<ASInt32>(tops.size()));
+        for (std::size_t i = 0; i < tops.size(); ++i)
+            VqCosArrayInsert(fields, static_cast<ASInt32>(i), tops[i]);
+        VqCosDictPut(copy, Atom("Fields"), fields);
+        VqCosDictPut(root, Atom("AcroForm"), copy);
+    } catch (const CVqException&) {
+        ShowErrorBox(kSourceName, __LINE__, 0);
+    }
+}
+
 void Fragment::SetTitle(const std::string& path)
 {
     if (!mDoc || path.empty())
@@ -358,7 +482,9 @@ bool Fragment::Save(const std::string& path)
     if (mDoc && !mWholeCopy && mEngine.NavigationOn())
         FixBookmarks();
     mEngine.SetStep("Saving file", false);
-    ASUns16 flags = kPDSaveFull;
+    // Garbage collected: what the page copy brought along and the part does
+    // not use (the other widgets of a field it copied whole) stays out.
+    ASUns16 flags = mWholeCopy ? kPDSaveFull : static_cast<ASUns16>(kPDSaveFull | kPDSaveCollectGarbage);
     if (mEngine.Options().fastWebView)
         flags |= kPDSaveCosFlag4;
     if (!mDoc)

@@ -86,6 +86,10 @@ private:
     // Makes target (a dictionary) a GoToR to part's file.
     void MakeRemote(CosObj target, ASInt32 part);
     void CopyRootData();
+    // The part's form: the source's AcroForm (its NeedAppearances, DR, DA
+    // and the like) with the fields whose widgets are on the part's pages,
+    // each field's Kids cut to what the part holds.
+    void CopyForm();
     // A node met before (Kids shared or looping) is copied as null: the
     // part's tree is a tree, each source node copied once.
     void CopyNameTreeNode(CosObj source, CosObj target, int depth, std::set<ASUns32>& copied);

@@ -154,9 +154,12 @@ bool Fragment::FixAction(PDAction source, PDAction target, CosObj& replacement)
 void Fragment::MakeRemote(CosObj target, ASInt32 part)
 {
     VqCosDictPut(target, Atom("S"), VqCosNewName(mCosDoc, 0, Atom("GoToR")));
+    // The parts sit side by side in one folder: the name alone, relative to
+    // the part holding the link, still leads there once the folder moves.
     const std::string path = mEngine.PartPath(part);
-    VqCosDictPut(target, Atom("F"),
-                 VqCosNewString(mCosDoc, 0, path.data(), static_cast<ASInt32>(path.size())));
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    VqCosDictPut(target, Atom("F"), VqCosNewString(mCosDoc, 0, name.data(), static_cast<ASInt32>(name.size())));
 }
 
 bool Fragment::FixGoTo(PDAction source, PDAction target, CosObj& replacement)

@@ -26,18 +26,17 @@ std::string ErrorText(ASErrorCode code)
 
 }  // namespace
 
-void ShowErrorBox(const char* sourceFile, long line, unsigned long value)
+void ShowErrorBox(const char* /*sourceFile*/, long /*line*/, unsigned long /*value*/)
 {
     ASErrorCode code = 0;
     try {
         code = VqASGetLastErrorCode();
     } catch (const CVqException&) {
     }
-    char hex[32];
-    std::snprintf(hex, sizeof hex, "0x%lx", value);
-    const std::string text = "Error: " + ErrorText(code) + "\r" + hex + "\r" + (sourceFile ? sourceFile : "") +
-                             ", line " + std::to_string(line) + "\r";
-    ShowMessageBox(text.c_str());
+    std::string text = ErrorText(code);
+    if (text.empty())
+        text = PageEditString(kStrUnknownError);
+    ShowMessageBox(("Error: " + text).c_str());
 }
 
 ASInt32 ShowMessageBox(const char* text)

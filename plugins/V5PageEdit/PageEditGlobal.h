@@ -12,8 +12,8 @@ namespace pageedit {
 // The parser's error for a file that is not PDF.
 inline constexpr ASErrorCode kErrNotPdf = static_cast<ASErrorCode>(0x40020001);
 
-// "Error: <message of the last error>\r0x<value>\r<file>, line <line>\r" in
-// a message box.
+// "Error: <message of the last error>" in a message box. The caller's file
+// and line name the place in the code; they are not the user's to read.
 void ShowErrorBox(const char* sourceFile, long line, unsigned long value);
 // A host alert with one "OK" button; 0 and nothing shown for a null text.
 ASInt32 ShowMessageBox(const char* text);

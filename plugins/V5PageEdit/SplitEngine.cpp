@@ -218,8 +218,9 @@ bool SplitEngine::Run()
     bool written = false;
     try {
         if (OpenWorkingCopy() && PrepareWorkingCopy())
-            written = WriteParts();
+            written = WriteParts() && CommitParts();
     } catch (...) {
+        written = false;
         try {
             VqAVAlertNote("Split Error");
         } catch (...) {
@@ -424,7 +425,10 @@ bool SplitEngine::OpenWorkingCopy()
             VqASRaiseError(kVqErrInternalError);
         }
         try {
-            mWorking = VqPDDocOpen(temp, nullptr, nullptr, 0);
+            // Opened as the viewer opens a file: an encrypted copy is read
+            // with its empty user password, so its streams and strings come
+            // out plain (without it they stay noise).
+            mWorking = VqPDDocOpenEx(temp, nullptr, &NoPasswordAuth, nullptr, 0);
         } catch (...) {
             VqASFileSysReleasePath(nullptr, temp);
             throw;
@@ -476,8 +480,47 @@ void SplitEngine::CloseWorkingCopy()
     }
 }
 
+std::string SplitEngine::StagePart(ASInt32 part)
+{
+    const std::string path = PartPath(part);
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    std::string staged;
+    if (path.empty() || !vq::sys::CreateUniqueTempFile(folder, ".split-", staged)) {
+        const std::string text = "The split file cannot be written in its folder:\n" + path;
+        ShowMessageBox(text.c_str());
+        return {};
+    }
+    mStaged.emplace_back(staged, path);
+    return staged;
+}
+
+bool SplitEngine::CommitParts()
+{
+    for (std::size_t i = 0; i < mStaged.size(); ++i) {
+        if (vq::sys::ReplaceFile(mStaged[i].first, mStaged[i].second))
+            continue;
+        const std::string text = "The split file cannot be written:\n" + mStaged[i].second;
+        for (std::size_t k = 0; k < i; ++k)
+            vq::sys::DeleteFile(mStaged[k].second);
+        mStaged.erase(mStaged.begin(), mStaged.begin() + static_cast<std::ptrdiff_t>(i));
+        ShowMessageBox(text.c_str());
+        return false;
+    }
+    mStaged.clear();
+    return true;
+}
+
+void SplitEngine::DiscardParts()
+{
+    for (const auto& staged : mStaged)
+        vq::sys::DeleteFile(staged.first);
+    mStaged.clear();
+}
+
 void SplitEngine::Cleanup()
 {
+    DiscardParts();
     CloseWorkingCopy();
     mPageToPart.clear();
     mPageToIndex.clear();
@@ -498,7 +541,8 @@ bool SplitEngine::WritePart(ASInt32 part, const std::vector<std::pair<ASInt32, A
         if (added && writer.UpdateNavigation()) {
             if (mOptions.updateTitle)
                 writer.SetTitle(PartPath(part));
-            written = writer.Save(PartPath(part));
+            const std::string staged = StagePart(part);
+            written = !staged.empty() && writer.Save(staged);
         }
     }
     writer.Finish();

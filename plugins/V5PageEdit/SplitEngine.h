@@ -139,6 +139,15 @@ protected:
     // Builds one part of the source pages first..last (zero-based, in
     // order) with a writer of its own: false when the part was not saved.
     bool WritePart(ASInt32 part, const std::vector<std::pair<ASInt32, ASInt32>>& spans);
+    // Parts are saved into temporary files beside their own and put in
+    // place only once every part is whole, so a split that fails leaves no
+    // part behind. StagePart gives the file part n is saved into (empty,
+    // with the reason shown, when its folder takes no file); CommitParts
+    // renames them all into place (on failure it removes what it renamed);
+    // DiscardParts removes what is still staged.
+    std::string StagePart(ASInt32 part);
+    bool CommitParts();
+    void DiscardParts();
     void ShowStatus();
 
     SplitOptions mOptions;
@@ -154,6 +163,8 @@ protected:
     std::vector<std::string> mPartPaths;
     ASInt32 mCurrentPart = 1;
     std::string mTempPath;
+    // Staged parts: the temporary file and the part's own path.
+    std::vector<std::pair<std::string, std::string>> mStaged;
     std::unique_ptr<PageProgress> mProgress;
     std::string mStep;
     std::string mSubStep;

@@ -109,7 +109,7 @@ bool SplitEngineBookmarks::Run()
     bool written = false;
     try {
         if (OpenWorkingCopy() && PrepareWorkingCopy())
-            written = WriteParts();
+            written = WriteParts() && CommitParts();
     } catch (const CVqException&) {
         ShowErrorBox("SplitEngineBookmarks", 640, 0);
     } catch (...) {

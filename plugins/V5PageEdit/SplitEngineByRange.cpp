@@ -231,7 +231,8 @@ bool SplitEngineByRange::FinishPart()
     if (mWriter->UpdateNavigation()) {
         if (mOptions.updateTitle)
             mWriter->SetTitle(path);
-        saved = mWriter->Save(path);
+        const std::string staged = StagePart(mCurrentPart);
+        saved = !staged.empty() && mWriter->Save(staged);
     }
     const bool finished = mWriter->Finish();
     mWriter->Reset();

@@ -260,9 +260,15 @@ TEST_F(MainProgramSplit, PartsSplitAtChaptersOpenEachOtherFromLinksAndBookmarks)
     for (const std::string& problem : vqtest::SplitNavigationCheck(chapters.string(), written).Problems())
         ADD_FAILURE() << problem;
 
+    // The parts' folder moves: they lead to each other all the same.
+    const fs::path moved = dir.path() / "moved" / "parts";
+    fs::create_directories(moved.parent_path());
+    fs::rename(parts, moved);
+    ASSERT_FALSE(fs::exists(parts));
+
     // Part 1 open: the link of its page 2 to chapter 3 opens part 3 where
     // the chapter begins.
-    const AVDoc first = s.run.app.OpenDocumentFile(one.string());
+    const AVDoc first = s.run.app.OpenDocumentFile((moved / one.filename()).string());
     ASSERT_NE(first, nullptr);
     guitest::Settle(200);
     s.View().GoToPage(1);

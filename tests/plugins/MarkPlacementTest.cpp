@@ -227,6 +227,22 @@ TEST_F(MarkPlacement, UndoTakesOutOnlyItsOwnStreamAndRedoPutsItBack)
     EXPECT_EQ(single.Streams(0), (std::vector<std::string>{"only"})) << "the original Contents back";
     RecordingHost::Get().Release();
 
+    // A page of one stream gets that stream back, not an array around it.
+    MarkDoc lone(MarkPages{{"alone"}});
+    State().activePDDoc = lone.pd;
+    const CosObj lonePage = lone.PageDict(0);
+    const CosObj original = VqCosDictGet(lonePage, Atom("Contents"));
+    ASSERT_EQ(VqCosObjGetType(original), CosStream);
+    CMarkWriter mark;
+    mark.SetDocument(&lone.wrapper);
+    mark.SetRecordUndo(true);
+    ASSERT_TRUE(mark.AddContentStream(lone.cos, lonePage, "mark", CMarkWriter::kInFront));
+    EXPECT_EQ(UndoClientSteps(), 1);
+    const CosObj back = VqCosDictGet(lonePage, Atom("Contents"));
+    EXPECT_EQ(VqCosObjGetType(back), CosStream);
+    EXPECT_TRUE(VqCosObjEqual(back, original));
+    RecordingHost::Get().Release();
+
     // Without the flag, or on a document the viewer does not show, nothing
     // is recorded.
     State().activePDDoc = nullptr;

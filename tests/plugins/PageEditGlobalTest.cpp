@@ -86,7 +86,9 @@ TEST_F(PageEditGlobal, ErrorsReachTheUserInTheirOwnWords)
     const auto box = LogLines("alert 2 ");
     ASSERT_EQ(box.size(), 1u);
     EXPECT_EQ(box.front().rfind("alert 2 Error: ", 0), 0u);
-    EXPECT_NE(box.front().find("\r0x0\rFragment, line 85\r"), std::string::npos) << box.front();
+    EXPECT_GT(box.front().size(), std::string("alert 2 Error: ").size()) << "a message follows";
+    EXPECT_EQ(box.front().find("Fragment"), std::string::npos) << "no place in the code: " << box.front();
+    EXPECT_EQ(box.front().find("85"), std::string::npos) << box.front();
 }
 
 TEST_F(PageEditGlobal, DictionaryEntriesAreCopiedDeeplyIntoTheOtherDocument)

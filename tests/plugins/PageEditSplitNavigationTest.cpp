@@ -355,15 +355,15 @@ TEST_F(PageEditSplitNavigation, LinksBecomeRemoteGoTosToThePartOfTheirPage)
         json expected;
     } rows[] = {
         {"page 15 of 20 split by 10: position 4 of part 2", one.at("1@0"),
-         {{"/S", "/GoToR"}, {"/D", {4, "/XYZ", 10, 20, 0}}, {"/F", "u:" + parts[1]}}},
-        {"a name is kept", one.at("1@100"), {{"/S", "/GoToR"}, {"/D", "u:Far"}, {"/F", "u:" + parts[1]}}},
+         {{"/S", "/GoToR"}, {"/D", {4, "/XYZ", 10, 20, 0}}, {"/F", "u:" + fs::path(parts[1]).filename().string()}}},
+        {"a name is kept", one.at("1@100"), {{"/S", "/GoToR"}, {"/D", "u:Far"}, {"/F", "u:" + fs::path(parts[1]).filename().string()}}},
         // A page-navigation action that leads nowhere stays as it was; the
         // page copy keeps no Named action, so the part's link has none.
         {"PrevPage on the first page leads nowhere", one.at("1@200"), nullptr},
         {"a bare destination in its own part", one.at("1@300"),
-         {{"/S", "/GoToR"}, {"/D", {2, "/Fit"}}, {"/F", "u:" + parts[0]}}},
+         {{"/S", "/GoToR"}, {"/D", {2, "/Fit"}}, {"/F", "u:" + fs::path(parts[0]).filename().string()}}},
         {"LastPage", one.at("10@0"),
-         {{"/S", "/GoToR"}, {"/D", {9, "/XYZ", nullptr, nullptr, nullptr}}, {"/F", "u:" + parts[1]}}},
+         {{"/S", "/GoToR"}, {"/D", {9, "/XYZ", nullptr, nullptr, nullptr}}, {"/F", "u:" + fs::path(parts[1]).filename().string()}}},
         {"NextPage on the last page leads nowhere", two.at("10@0"), nullptr},
     };
     for (const Row& r : rows) {
@@ -384,8 +384,8 @@ TEST_F(PageEditSplitNavigation, EachPartKeepsTheNamesOfItsPages)
     const std::string path = (fixtures.path() / "names.pdf").string();
     std::ofstream(path, std::ios::binary) << MarkedPdf(
         40,
-        "/Names << /Dests << /Kids [90 0 R] >> >> /Dests << /Old [" + PageRef(5) + " /Fit] /Bad 7 /Late << /D [" +
-            PageRef(35) + " /Fit] >> >>",
+        "/Names << /Dests << /Kids [90 0 R] >> >> /Dests << /Old [" + PageRef(5) + " /Fit] /Bad 7 /Empty [] /Short [" +
+            PageRef(4) + " /FitR] /Late << /D [" + PageRef(35) + " /Fit] >> >>",
         {},
         {{90, "<< /Limits [(Bare) (Intro)] /Names [(Bare) [" + PageRef(12) + " /Fit] (Index) << /D [" + PageRef(40) +
                   " /Fit] >> (Intro) << /D [" + PageRef(3) + " /Fit] >>] >>"}});
@@ -406,10 +406,17 @@ TEST_F(PageEditSplitNavigation, EachPartKeepsTheNamesOfItsPages)
     };
     EXPECT_EQ(dests(parts[0]), (std::map<std::string, int>{{"Intro", 3}, {"Old", 5}}));
     EXPECT_EQ(dests(parts[1]), (std::map<std::string, int>{{"Bare", 2}}));
+    // Destinations that raise when read (no page, a FitR without its
+    // rectangle) are left out, and the names after them still come.
     EXPECT_EQ(dests(parts[3]), (std::map<std::string, int>{{"Index", 10}, {"Late", 5}}));
     // The tree keeps every key, those of other parts with a null value.
     const std::string json1 = vqtest::CommandOutput("qpdf --json --json-key=qpdf '" + parts[0] + "'");
     EXPECT_NE(json1.find("\"u:Index\""), std::string::npos);
+    for (const std::string& part : parts) {
+        const std::string objects = vqtest::CommandOutput("qpdf --json --json-key=qpdf '" + part + "'");
+        EXPECT_EQ(objects.find("\"/Short\""), std::string::npos) << part;
+        EXPECT_EQ(objects.find("\"/Empty\""), std::string::npos) << part;
+    }
     vq::hft::VqPDDocClose(doc);
 }
 
@@ -583,7 +590,7 @@ TEST_F(PageEditSplitNavigation, AnUntitledDocumentIsRefusedAndLeavesNothing)
     const std::vector<std::string> alerts = Alerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].rfind("alert 2 Error: ", 0), 0u) << alerts[0];
-    EXPECT_NE(alerts[0].find("SplitEngine, line"), std::string::npos) << alerts[0];
+    EXPECT_EQ(alerts[0].find("SplitEngine"), std::string::npos) << alerts[0];
     EXPECT_TRUE(PartFiles(out.path()).empty());
     EXPECT_EQ(State().progressBegun, State().progressEnded);
     vq::hft::VqPDDocClose(doc);

@@ -16,10 +16,12 @@
 
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
+#include "platform/sys/VqSysError.h"
 #include "plugins/V5PageEdit/PageEditStrings.h"
 #include "plugins/V5PageEdit/SplitCommand.h"
 #include "plugins/V5PageEdit/SplitDialog.h"
 #include "plugins/V5PageEdit/SplitEngine.h"
+#include "plugins/V5PageEdit/SplitEngineBookmarks.h"
 #include "plugins/V5PageEdit/SplitEngineByRange.h"
 #include "tests/plugins/PageEditFixture.h"
 
@@ -199,7 +201,8 @@ TEST_F(PageEditSplit, RangeTextsMapPagesAndBuildTheirParts)
         {"1-3;2-4;", {{1, 2, 3}, {2, 3, 4}}, {1, 2, 2, 2, 0, 0, 0, 0, 0, 0}, {0, 0, 1, 2, -1, -1, -1, -1, -1, -1}},
         {"1-3,\n4-6;", {}, {1, 1, 1, 0, 0, 0, 0, 0, 0, 0}, {0, 1, 2, -1, -1, -1, -1, -1, -1, -1}, true},
         {"1-10 EVENS EVENS;", {}, {0, 1, 0, 1, 0, 1, 0, 1, 0, 1}, {-1, 0, -1, 1, -1, 2, -1, 3, -1, 4}, true},
-        {"1-3;99;", {{1, 2, 3}}, {1, 1, 1, 0, 0, 0, 0, 0, 0, 0}, {0, 1, 2, -1, -1, -1, -1, -1, -1, -1}, true},
+        // Part 1 was whole, but a split that fails leaves no part.
+        {"1-3;99;", {}, {1, 1, 1, 0, 0, 0, 0, 0, 0, 0}, {0, 1, 2, -1, -1, -1, -1, -1, -1, -1}, true},
     };
     int run = 0;
     for (const Row& r : rows) {
@@ -234,23 +237,48 @@ TEST_F(PageEditSplit, RangeTextsMapPagesAndBuildTheirParts)
 }
 
 // Twenty marked pages with an outline: chapters, sections below them, one
-// section given by a named destination, a deep item and a web address.
+// section given by a named destination, a deep item and a web address; with
+// form, a form too: "Dish" (a field that is its own widget) on page 2, and
+// "Names", whose two widgets are on pages 9 and 16.
 class OutlinedDoc {
 public:
-    OutlinedDoc()
+    explicit OutlinedDoc(bool form = false)
     {
         vqtest::PdfBuilder b;
         std::string kids;
         for (int i = 0; i < kPages; ++i)
             kids += std::to_string(Page(i + 1)) + " 0 R ";
-        b.Object(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 100 0 R /Dests << /S12 [" + Ref(8) +
-                        " /XYZ 0 700 0] >> >>");
+        b.Object(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 100 0 R /Metadata 4 0 R /Dests << /S12 [" + Ref(8) +
+                        " /XYZ 0 700 0] >>" +
+                        (form ? " /AcroForm << /Fields [60 0 R 61 0 R] /NeedAppearances true /DA (/Helv 0 Tf 0 g) "
+                                "/DR << /Font << /Helv 3 0 R >> >> >>"
+                              : "") +
+                        " >>");
         b.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>");
         b.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+        b.Stream(4, "/Type /Metadata /Subtype /XML",
+                 "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+                 "</x:xmpmeta><?xpacket end='w'?>");
+        const auto widgetOn = [form](int page) {
+            return form && (page == 2 || page == 9 || page == 16) ? std::string(" /Annots [") +
+                                                                        std::to_string(page == 2 ? 60 : page == 9 ? 62 : 63) +
+                                                                        " 0 R]"
+                                                                  : std::string();
+        };
         for (int i = 1; i <= kPages; ++i) {
             b.Object(Page(i), "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
-                                  std::to_string(Page(i) + 1) + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
+                                  std::to_string(Page(i) + 1) + " 0 R /Resources << /Font << /F1 3 0 R >> >>" +
+                                  widgetOn(i) + " >>");
             b.Stream(Page(i) + 1, "", "BT /F1 24 Tf 72 700 Td (Marker " + std::to_string(i) + ") Tj ET");
+        }
+        if (form) {
+            const std::string look = " /Rect [72 600 272 630] /F 4 /AP << /N 64 0 R >> /DA (/Helv 12 Tf 0 g)";
+            b.Object(60, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Dish) /V (salad) /P " + Ref(2) + look + " >>");
+            b.Object(61, "<< /FT /Tx /T (Names) /V (kale) /Kids [62 0 R 63 0 R] >>");
+            b.Object(62, "<< /Type /Annot /Subtype /Widget /Parent 61 0 R /P " + Ref(9) + look + " >>");
+            b.Object(63, "<< /Type /Annot /Subtype /Widget /Parent 61 0 R /P " + Ref(16) + look + " >>");
+            b.Stream(64, "/Type /XObject /Subtype /Form /BBox [0 0 200 30] /Resources << /Font << /Helv 3 0 R >> >>",
+                     "/Tx BMC BT /Helv 12 Tf 2 10 Td (salad) Tj ET EMC");
         }
         const auto item = [&](int n, const std::string& title, int parent, const std::string& links,
                               const std::string& target) {
@@ -381,12 +409,130 @@ TEST_F(PageEditSplit, TwentyPagesBySevenKeepTheirPagesAndOneOutlineEach)
     EXPECT_NE(json.find("\"open\": false"), std::string::npos);
 }
 
+// A document opened as the viewer opens it: an encrypted file with its
+// empty user password.
+PDDoc OpenPdf(const std::string& path)
+{
+    const VqASPathName name =
+        vq::hft::VqASFileSysCreatePathName(nullptr, vq::hft::VqASAtomFromString("Cstring"), path.c_str(), nullptr);
+    PDDoc doc = nullptr;
+    try {
+        doc = vq::hft::VqPDDocOpenEx(name, nullptr, [](PDDoc, void*) -> ASBool { return 0; }, nullptr, 0);
+    } catch (const CVqException&) {
+    }
+    vq::hft::VqASFileSysReleasePath(nullptr, name);
+    return doc;
+}
+
+TEST_F(PageEditSplit, EncryptedFilesAndFormsSplitIntoWholeParts)
+{
+    OutlinedDoc plain;
+    OutlinedDoc form(true);
+    ASSERT_TRUE(plain.pd && form.pd);
+    const std::string rc4 = "--encrypt '' owner 128 --use-aes=n --";
+    const std::string aes = "--encrypt '' owner 128 --use-aes=y --";
+    struct Row {
+        const char* name;
+        std::string source;
+        std::string qpdf;  // how qpdf makes the file from source; empty: as it is
+        bool form;
+    } rows[] = {
+        {"rc4, empty user password", plain.path, rc4, false},
+        {"rc4, cleartext metadata", plain.path, "--encrypt '' owner 128 --use-aes=n --cleartext-metadata --", false},
+        {"aes-128", plain.path, aes, false},
+        {"a form", form.path, "", true},
+        {"a form, aes-128", form.path, aes, true},
+    };
+    const std::vector<std::string> titles = {"Chapter 1",   "Section 1.1", "Section 1.2", "Chapter 2",
+                                             "Section 2.1", "Deep",        "Web"};
+    const std::map<std::string, int> sourcePage = {{"Chapter 1", 1},  {"Section 1.1", 3},  {"Section 1.2", 8},
+                                                   {"Chapter 2", 10}, {"Section 2.1", 15}, {"Deep", 20}};
+    int run = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const fs::path folder = out.path() / ("run" + std::to_string(++run));
+        fs::create_directories(folder / "parts");
+        std::string source = (folder / "source.pdf").string();
+        if (r.qpdf.empty()) {
+            fs::copy_file(r.source, source);
+        } else {
+            const std::string said = vqtest::CommandOutput("qpdf --allow-weak-crypto " + r.qpdf + " '" + r.source +
+                                                           "' '" + source + "' 2>&1; echo $?");
+            ASSERT_EQ(said.substr(said.size() - 2), "0\n") << said;
+        }
+        const PDDoc doc = OpenPdf(source);
+        ASSERT_NE(doc, nullptr);
+        State().log.clear();
+        State().activePDDoc = doc;
+        Split s{.perFile = 7, .folder = (folder / "parts").string()};
+        Cab cab(s);
+        SplitEngineByPages engine;
+        ASSERT_TRUE(engine.Init(cab.cab, doc));
+        EXPECT_TRUE(engine.Run());
+        vq::hft::VqPDDocClose(doc);
+        EXPECT_TRUE(Alerts().empty()) << Alerts().front();
+        std::vector<std::string> written;
+        for (const auto& entry : fs::directory_iterator(folder / "parts"))
+            written.push_back(entry.path().filename().string());
+        std::sort(written.begin(), written.end());
+        ASSERT_EQ(written, (std::vector<std::string>{"Report_1.pdf", "Report_2.pdf", "Report_3.pdf"}))
+            << "the parts and nothing else";
+        for (int part = 1; part <= 3; ++part) {
+            SCOPED_TRACE(part);
+            const std::string pdf = (folder / "parts" / ("Report_" + std::to_string(part) + ".pdf")).string();
+            std::string said;
+            EXPECT_TRUE(QpdfChecks(pdf, &said)) << said;
+            std::vector<int> expected;
+            for (int page = (part - 1) * 7 + 1; page <= std::min(part * 7, 20); ++page)
+                expected.push_back(page);
+            const std::vector<int> markers = Markers(pdf);
+            EXPECT_EQ(markers, expected);
+            std::vector<std::string> seen;
+            for (const auto& [title, page] : QpdfOutline(pdf)) {
+                seen.push_back(title);
+                const auto found = sourcePage.find(title);
+                if (page >= 1 && page <= static_cast<int>(markers.size()) && found != sourcePage.end())
+                    EXPECT_EQ(markers[page - 1], found->second) << title;
+            }
+            EXPECT_EQ(seen, titles);
+            if (!r.form)
+                continue;
+            // The part's form: the fields with a widget on its pages, where
+            // those widgets are, and the form's own entries.
+            using json = nlohmann::json;
+            const json acro = json::parse(
+                vqtest::CommandOutput("qpdf --json --json-key=acroform '" + pdf + "'"), nullptr, false)["acroform"];
+            ASSERT_TRUE(acro.is_object()) << pdf;
+            EXPECT_EQ(acro["needappearances"], true);
+            std::vector<std::string> fields;
+            for (const json& f : acro["fields"])
+                fields.push_back(f["fullname"].get<std::string>() + "@" + std::to_string(f["pageposfrom1"].get<int>()) +
+                                 "=" + f["value"].dump());
+            const std::map<int, std::vector<std::string>> want = {
+                {1, {"Dish@2=\"u:salad\""}}, {2, {"Names@2=\"u:kale\""}}, {3, {"Names@2=\"u:kale\""}}};
+            EXPECT_EQ(fields, want.at(part));
+            // Every object of the file, used or not: the field's other
+            // widgets bring no page of another part along.
+            const std::string objects = vqtest::CommandOutput("qpdf --json --json-key=qpdf '" + pdf + "'");
+            std::size_t pages = 0;
+            for (std::size_t at = 0; (at = objects.find("\"/Type\": \"/Page\"", at)) != std::string::npos; ++at)
+                ++pages;
+            EXPECT_EQ(pages, markers.size());
+            EXPECT_NE(objects.find("\"/DA\": \"u:/Helv 0 Tf 0 g\""), std::string::npos);
+            EXPECT_NE(objects.find("\"/DR\""), std::string::npos);
+        }
+    }
+}
+
 // The core's save and insert services failing where a test says.
 HFTProc gCoreSave = nullptr;
 HFTProc gCoreInsert = nullptr;
-std::string gFailSaveOf;
+// Saves from this one on (counted from 1) fail; 0: none.
+int gFailSavesFrom = 0;
 int gSaves = 0;
 ASInt32 gFailInsertAt = -1;
+// The insert copies one page fewer than asked and returns as if whole.
+bool gShortInsert = false;
 
 void FailingSave(PDDoc doc, ASUns16 flags, VqASPathName path, VqASFileSys fs, ASProgressMonitor m, void* d)
 {
@@ -394,7 +540,7 @@ void FailingSave(PDDoc doc, ASUns16 flags, VqASPathName path, VqASFileSys fs, AS
     char* text = vq::hft::VqASFileSysDisplayStringFromPath(nullptr, path);
     const std::string name = text ? text : "";
     vq::hft::VqASMemFree(text);
-    if (!gFailSaveOf.empty() && name.find(gFailSaveOf) != std::string::npos)
+    if (gFailSavesFrom > 0 && gSaves >= gFailSavesFrom)
         throw CVqException::FromCode(kVqErrInternalError);
     using Fn = void (*)(PDDoc, ASUns16, VqASPathName, VqASFileSys, ASProgressMonitor, void*);
     reinterpret_cast<Fn>(gCoreSave)(doc, flags, path, fs, m, d);
@@ -408,6 +554,12 @@ void FailingInsert(PDDoc doc, ASInt32 after, PDDoc src, ASInt32 first, ASInt32 c
     // The core copies the pages before the failing one, as a copy that
     // breaks half-way does.
     if (gFailInsertAt >= first && gFailInsertAt < first + count) {
+        if (gShortInsert) {
+            if (count > 1)
+                reinterpret_cast<Fn>(gCoreInsert)(doc, after, src, first, count - 1, flags, monitor, data, cancel,
+                                                  cancelData);
+            return;
+        }
         if (gFailInsertAt > first)
             reinterpret_cast<Fn>(gCoreInsert)(doc, after, src, first, gFailInsertAt - first, flags, monitor, data,
                                               cancel, cancelData);
@@ -416,24 +568,40 @@ void FailingInsert(PDDoc doc, ASInt32 after, PDDoc src, ASInt32 first, ASInt32 c
     reinterpret_cast<Fn>(gCoreInsert)(doc, after, src, first, count, flags, monitor, data, cancel, cancelData);
 }
 
-TEST_F(PageEditSplit, AFailedSaveKeepsTheEarlierPartsAndBuildsNoLaterOne)
+// Every file in the folder, sorted: parts, and whatever else was left.
+std::vector<std::string> FolderFiles(const fs::path& folder)
+{
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(folder))
+        out.push_back(entry.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST_F(PageEditSplit, AFailedSaveLeavesNoPartBehindAndBuildsNoLaterOne)
 {
     MarkedDoc doc(10);
     Open(doc);
+    // A file of an earlier run stays as it was.
+    std::ofstream(out.path() / "Report_1.pdf") << "earlier";
     gSaves = 0;
-    gFailSaveOf = "Report_2.pdf";
+    gFailSavesFrom = 2;  // part 1 saves, part 2 does not
     gCoreSave = RecordingHost::Get().ReplacePD(70, reinterpret_cast<HFTProc>(&FailingSave));
     Split s{.perFile = 2, .folder = out.path().string()};
     Cab cab(s);
     SplitEngineByPages engine;
     ASSERT_TRUE(engine.Init(cab.cab, doc.pd));
     EXPECT_FALSE(engine.Run());
-    EXPECT_EQ(PartFiles(out.path()), std::vector<std::string>{"Report_1.pdf"});
+    RecordingHost::Get().ReplacePD(70, gCoreSave);
+    gFailSavesFrom = 0;
+    EXPECT_EQ(FolderFiles(out.path()), std::vector<std::string>{"Report_1.pdf"}) << "no part, no temporary file";
+    std::ifstream earlier(out.path() / "Report_1.pdf");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "earlier");
     EXPECT_EQ(gSaves, 3) << "part 1 once, part 2 linearized and once more without";
     const auto alerts = Alerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].rfind("alert 2 Error: ", 0), 0u) << alerts[0];
-    EXPECT_NE(alerts[0].find("\r0x0\rFragment, line 242\r"), std::string::npos) << alerts[0];
+    EXPECT_EQ(alerts[0].find("Fragment"), std::string::npos) << alerts[0];
     EXPECT_EQ(State().progressBegun, 1);
     EXPECT_EQ(State().progressEnded, 1);
     EXPECT_EQ(State().progressDuration, 6) << "the working copy and five parts";
@@ -444,25 +612,32 @@ TEST_F(PageEditSplit, APartWhosePagesDidNotAllCopyIsNotSaved)
 {
     MarkedDoc doc(10);
     Open(doc);
-    for (bool pageByPage : {false, true}) {
-        SCOPED_TRACE(pageByPage);
-        State().log.clear();
-        const fs::path folder = out.path() / (pageByPage ? "one-by-one" : "at-once");
-        fs::create_directories(folder);
-        gFailInsertAt = 6;  // the second page of part 2
-        gCoreInsert = RecordingHost::Get().ReplacePD(88, reinterpret_cast<HFTProc>(&FailingInsert));
-        Split s{.perFile = 5, .folder = folder.string(), .pageByPage = pageByPage};
-        Cab cab(s);
-        SplitEngineByPages engine;
-        ASSERT_TRUE(engine.Init(cab.cab, doc.pd));
-        EXPECT_FALSE(engine.Run());
-        RecordingHost::Get().ReplacePD(88, gCoreInsert);
-        EXPECT_EQ(PartFiles(folder), std::vector<std::string>{"Report_1.pdf"});
-        EXPECT_EQ(Markers((folder / "Report_1.pdf").string()), (std::vector<int>{1, 2, 3, 4, 5}));
-        const auto alerts = Alerts();
-        ASSERT_EQ(alerts.size(), 1u);
-        EXPECT_NE(alerts[0].find("Fragment, line"), std::string::npos) << alerts[0];
-    }
+    // A copy that raises half-way, and one that copies a page fewer than
+    // asked and says nothing: either way the part lacks a page it names.
+    for (bool shortCopy : {false, true})
+        for (bool pageByPage : {false, true}) {
+            SCOPED_TRACE(std::string(shortCopy ? "short" : "raising") + (pageByPage ? ", page by page" : ", at once"));
+            State().log.clear();
+            const fs::path folder =
+                out.path() / ((shortCopy ? "short-" : "raise-") + std::string(pageByPage ? "one-by-one" : "at-once"));
+            fs::create_directories(folder);
+            gFailInsertAt = 6;  // the second page of part 2
+            gShortInsert = shortCopy;
+            gCoreInsert = RecordingHost::Get().ReplacePD(88, reinterpret_cast<HFTProc>(&FailingInsert));
+            Split s{.perFile = 5, .folder = folder.string(), .pageByPage = pageByPage};
+            Cab cab(s);
+            SplitEngineByPages engine;
+            ASSERT_TRUE(engine.Init(cab.cab, doc.pd));
+            EXPECT_FALSE(engine.Run());
+            RecordingHost::Get().ReplacePD(88, gCoreInsert);
+            gShortInsert = false;
+            // Part 1 was whole, yet a failed split leaves no part behind.
+            EXPECT_TRUE(FolderFiles(folder).empty());
+            const auto alerts = Alerts();
+            EXPECT_EQ(alerts.size(), 1u);
+            if (!alerts.empty())
+                EXPECT_EQ(alerts[0].find("line"), std::string::npos) << "no source line for the user: " << alerts[0];
+        }
 }
 
 TEST_F(PageEditSplit, APartNamedAsTheOpenSourceThroughALinkIsRefused)
@@ -490,13 +665,50 @@ TEST_F(PageEditSplit, APathOverTheSystemsLimitIsRefused)
 {
     MarkedDoc doc(2);
     Open(doc);
-    Split s{.base = std::string(5000, 'x'), .folder = out.path().string()};
-    Cab cab(s);
-    SplitEngineByPages engine;
-    EXPECT_FALSE(engine.Init(cab.cab, doc.pd));
-    ASSERT_EQ(Alerts().size(), 1u);
-    EXPECT_NE(Alerts()[0].find("longer than the system allows"), std::string::npos);
-    EXPECT_TRUE(PartFiles(out.path()).empty());
+    {
+        Split s{.base = std::string(5000, 'x'), .folder = out.path().string()};
+        Cab cab(s);
+        SplitEngineByPages engine;
+        EXPECT_FALSE(engine.Init(cab.cab, doc.pd));
+        ASSERT_EQ(Alerts().size(), 1u);
+        EXPECT_NE(Alerts()[0].find("longer than the system allows"), std::string::npos);
+        EXPECT_TRUE(PartFiles(out.path()).empty());
+    }
+    // A base path exactly at the limit passes the set-up; each part's suffix
+    // takes its name past it, so the run refuses before it writes.
+    OutlinedDoc outlined;
+    ASSERT_NE(outlined.pd, nullptr);
+    const std::string folder = out.path().string() + "/";
+    const std::string base(vq::sys::kMaxPathBytes - folder.size() - 4, 'x');
+    struct Row {
+        const char* name;
+        ASInt32 method;
+        ASInt32 nameOption;
+    } rows[] = {
+        {"numbers", kSplitByPages, kNameNumber},
+        {"page ranges", kSplitByPages, kNamePageRange},
+        {"bookmark titles", kSplitByBookmarks, kNameNothing},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        State().log.clear();
+        State().progressBegun = 0;
+        State().activePDDoc = outlined.pd;
+        Split s{.method = r.method, .nameOption = r.nameOption, .base = base, .folder = out.path().string()};
+        Cab cab(s);
+        std::unique_ptr<SplitEngine> engine;
+        if (r.method == kSplitByBookmarks)
+            engine = std::make_unique<SplitEngineBookmarks>();
+        else
+            engine = std::make_unique<SplitEngineByPages>();
+        ASSERT_TRUE(engine->Init(cab.cab, outlined.pd));
+        EXPECT_EQ(engine->BasePath().size(), vq::sys::kMaxPathBytes);
+        EXPECT_FALSE(engine->Run());
+        ASSERT_EQ(Alerts().size(), 1u);
+        EXPECT_NE(Alerts()[0].find("longer than the system allows"), std::string::npos) << Alerts()[0];
+        EXPECT_TRUE(PartFiles(out.path()).empty());
+        EXPECT_EQ(State().progressBegun, 0);
+    }
 }
 
 TEST_F(PageEditSplit, CommandRefusesOnePageAndUnknownMethods)

@@ -4,8 +4,8 @@
 // on a page and an outline of the source's shape; every outline item and
 // every link whose source counterpart leads to a page leads, in the part,
 // to a page of the part (a local destination, a name the part lists) or of
-// another part (a GoToR whose F names an existing part file, absolute or
-// relative to the part's folder, and whose D is a page or a name there),
+// another part (a GoToR whose F names an existing part file relative to the
+// part's folder, and whose D is a page or a name there),
 // and that page shows the text of the page the source item led to.
 
 #include <filesystem>
@@ -355,6 +355,19 @@ private:
         if (reached->page < 0) {
             problems.push_back(where + ": " + why);
             return;
+        }
+        if (partAction.is_object() && Text(F(partAction, "/S")) == "GoToR") {
+            // Inside its own part an outline item goes there with a GoTo (a
+            // link keeps the GoToR its rewrite made); to a sibling the file is
+            // named from the part's folder, so the parts still find each
+            // other once the folder moves.
+            if (reached->file == part.path && where.find(": outline item ") != std::string::npos)
+                problems.push_back(where + ": a GoToR to its own file, not a GoTo");
+            std::string file = Text(Deref(part, F(partAction, "/F")));
+            if (Deref(part, F(partAction, "/F")).is_object())
+                file = Text(F(Deref(part, F(partAction, "/F")), "/F"));
+            if (!std::filesystem::path(file).is_relative())
+                problems.push_back(where + ": a GoToR to the absolute path " + file);
         }
         if (PageText(reached->file, reached->page) != PageText(source.path, wanted->page))
             problems.push_back(where + ": reaches page " + std::to_string(reached->page + 1) + " of " +
