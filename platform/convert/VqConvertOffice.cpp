@@ -124,9 +124,10 @@ public:
     bool Ready(std::string& reason)
     {
         root_ = vq::sys::TempDir();
-        if (root_.empty() || (!vq::sys::Exists(Temp()) && !vq::sys::CreateFolder(Temp())))
+        const bool ready = !root_.empty() && (vq::sys::Exists(Temp()) || vq::sys::CreateFolder(Temp()));
+        if (!ready)
             reason = "The temporary folder cannot be used.";
-        return reason.empty();
+        return ready;
     }
     std::string Profile() const { return root_ + "office-profile"; }
     std::string Temp() const { return root_ + "office-tmp"; }
