@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "plugins/V5PDF2Word/DocxWriter.h"
 #include "tests/plugins/Pdf2WordFixture.h"
 #include "tests/support/CommandOutput.h"
+#include "tests/support/ProcessEnd.h"
 
 namespace plugintest {
 namespace {
@@ -194,12 +196,13 @@ protected:
             GTEST_SKIP() << "LibreOffice is not installed";
     }
 
-    // soffice converting file into folder, with a profile of the test's own.
+    // soffice converting file into folder, with a profile of the test's own
+    // in the document's folder, which holds folder.
     static bool Office(const std::string& filter, const std::string& file, const std::string& folder)
     {
-        return vqtest::CommandSucceeds("soffice -env:UserInstallation=file://" + folder +
-                                       "/profile --headless --convert-to " + filter + " --outdir " + Quote(folder) +
-                                       " " + Quote(file));
+        const std::string work = std::filesystem::path(folder).parent_path().string();
+        return vqtest::CommandSucceeds(vqtest::OfficeCommand(work) + " --convert-to " + filter + " --outdir " +
+                                       Quote(folder) + " " + Quote(file));
     }
 };
 
