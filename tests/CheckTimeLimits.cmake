@@ -1,7 +1,20 @@
 # Lists the registered tests without running them and fails when one of them
 # carries no TIMEOUT property.
-execute_process(COMMAND ${CTEST} --show-only=json-v1 WORKING_DIRECTORY ${DIR}
+# ctest writes the log of what it did (Testing/Temporary/LastTest.log) in the
+# folder it runs in: listed from the build folder, the listing would replace
+# the log of the run this test is part of. So it lists from a copy of the
+# build folder's test files, which name the tests' files by absolute paths.
+string(RANDOM LENGTH 8 suffix)
+set(copy "${DIR}/Testing/time-limits-${suffix}")
+file(GLOB_RECURSE testfiles RELATIVE "${DIR}" "${DIR}/CTestTestfile.cmake")
+list(FILTER testfiles EXCLUDE REGEX "^Testing/")
+foreach(f ${testfiles})
+  get_filename_component(sub "${f}" DIRECTORY)
+  file(COPY "${DIR}/${f}" DESTINATION "${copy}/${sub}")
+endforeach()
+execute_process(COMMAND ${CTEST} --show-only=json-v1 WORKING_DIRECTORY ${copy}
                 OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
+file(REMOVE_RECURSE "${copy}")
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "ctest could not list the tests")
 endif()

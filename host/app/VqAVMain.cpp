@@ -10,6 +10,7 @@
 #include "host/app/ui/CVqAVFrameUi.h"
 #include "platform/sys/VqSysInstance.h"
 #include "platform/sys/VqSysPath.h"
+#include "platform/sys/VqSysShell.h"
 #include "platform/ui/VqUiMainFrame.h"
 #include "platform/ui/VqUiServices.h"
 
@@ -23,6 +24,8 @@ constexpr unsigned kTerminationTimerId = 4;
 int main(int argc, char** argv)
 {
     vq::sys::InstallTerminationWatch();
+    // Folders of earlier runs that were killed or crashed.
+    vq::sys::RemoveStaleTempDirs();
     CVqAVApp::Options options;
     for (int i = 0; i < argc; ++i)
         options.args.emplace_back(argv[i]);

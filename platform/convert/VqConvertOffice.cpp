@@ -1,7 +1,18 @@
+#include <dirent.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "platform/convert/VqConvert.h"
 #include "platform/sys/VqSysDesktop.h"
@@ -34,6 +45,50 @@ std::string BaseName(const std::string& path)
     return name;
 }
 
+std::int64_t SecondsNow()
+{
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec;
+}
+
+// LibreOffice keeps the socket that finds its running instance in /tmp
+// whatever TMPDIR says, and an instance killed at the time limit leaves it
+// there. Those of this user made since `since` that no instance listens on
+// any more go; one still listened on stays.
+void RemoveDeadOfficeSockets(std::int64_t since)
+{
+    const std::string prefix = "OSL_PIPE_" + std::to_string(::getuid()) + "_SingleOfficeIPC_";
+    DIR* dir = ::opendir("/tmp");
+    if (!dir)
+        return;
+    std::vector<std::string> dead;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string path = "/tmp/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::getuid() ||
+            st.st_mtime < since - 1)
+            continue;
+        sockaddr_un address {};
+        if (path.size() >= sizeof address.sun_path)
+            continue;
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            continue;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno == ECONNREFUSED)
+            dead.push_back(path);
+        ::close(fd);
+    }
+    ::closedir(dir);
+    for (const std::string& path : dead)
+        ::unlink(path.c_str());
+}
+
 class Settings : public OutputSettings {
 public:
     void SetEnabledFlag(std::int16_t value) override { enabled = value; }
@@ -60,19 +115,22 @@ public:
 };
 
 // The process's private folders for LibreOffice (under vq::sys::TempDir,
-// which only this user may enter): one profile for every conversion, since
-// making one takes LibreOffice many seconds, and a fresh output folder for
-// every conversion, since soffice names its output after the input.
+// which only this user may enter, and which goes when the process ends):
+// one profile for every conversion, since making one takes LibreOffice many
+// seconds, its temporary folder, and a fresh output folder for every
+// conversion, since soffice names its output after the input.
 class WorkFolders {
 public:
     bool Ready(std::string& reason)
     {
         root_ = vq::sys::TempDir();
-        if (root_.empty())
+        const bool ready = !root_.empty() && (vq::sys::Exists(Temp()) || vq::sys::CreateFolder(Temp()));
+        if (!ready)
             reason = "The temporary folder cannot be used.";
-        return !root_.empty();
+        return ready;
     }
     std::string Profile() const { return root_ + "office-profile"; }
+    std::string Temp() const { return root_ + "office-tmp"; }
     std::string NewOutputFolder()
     {
         for (;;) {
@@ -138,13 +196,16 @@ public:
         const std::string source = vq::sys::FullPath(input, full) ? full : input;
         const std::string outFolder = folders_->NewOutputFolder();
         std::string errors;
+        const std::int64_t started = SecondsNow();
         const int status = vq::sys::RunProgram(
             soffice,
             {"-env:UserInstallation=file://" + folders_->Profile(), "--headless", "--norestore", "--convert-to",
              ConvertToArgument(ExportFilterFor(kind_, source), settings.resolution, settings.quality), "--outdir",
              outFolder, source},
-            nullptr, settings_.timeoutMs, &errors);
+            nullptr, settings_.timeoutMs, &errors, {"TMPDIR=" + folders_->Temp()});
         const std::string lastLine = vq::sys::LastLine(errors);
+        if (status < 0)
+            RemoveDeadOfficeSockets(started);
         if (status != 0)
             Fail(kResultProgramFailed, lastLine,
                  status < 0 ? "soffice did not finish" : "soffice exit status " + std::to_string(status));

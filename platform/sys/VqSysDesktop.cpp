@@ -13,6 +13,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <string_view>
 #include <thread>
 
 #include "platform/sys/VqSysPosix.h"
@@ -149,7 +150,7 @@ std::string FindProgram(const std::string& name)
 }
 
 int RunProgram(const std::string& program, const std::vector<std::string>& args, std::string* output,
-               int timeoutMs, std::string* errors)
+               int timeoutMs, std::string* errors, const std::vector<std::string>& environment)
 {
     int outFds[2];
     int errFds[2] = {-1, -1};
@@ -178,8 +179,21 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& e : environment)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    for (char** e = environ; e && *e; ++e) {
+        const std::string_view entry = *e;
+        const std::string_view name = entry.substr(0, entry.find('='));
+        const bool replaced = std::any_of(environment.begin(), environment.end(), [&](const std::string& mine) {
+            return mine.size() > name.size() && mine.compare(0, name.size(), name) == 0 && mine[name.size()] == '=';
+        });
+        if (!replaced)
+            envp.push_back(*e);
+    }
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(outFds[1]);

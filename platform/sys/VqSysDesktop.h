@@ -39,10 +39,12 @@ std::string FindProgram(const std::string& name);
 // standard output goes to output and its error output to errors (each when
 // given, else dropped). The child leads a process group of its own, so a
 // timeout kills whatever it started too (a script's helper that would
-// outlive it). The exit code; -1 when it could not be started, ended by a
-// signal, or was still running after timeoutMs.
+// outlive it). environment holds "NAME=value" entries the child gets in
+// place of the process's own values of those names. The exit code; -1 when
+// it could not be started, ended by a signal, or was still running after
+// timeoutMs.
 int RunProgram(const std::string& program, const std::vector<std::string>& args, std::string* output,
-               int timeoutMs, std::string* errors = nullptr);
+               int timeoutMs, std::string* errors = nullptr, const std::vector<std::string>& environment = {});
 
 // The last line of a program's error output that holds more than blanks;
 // empty when there is none.

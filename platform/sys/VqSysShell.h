@@ -7,10 +7,21 @@
 
 namespace vq::sys {
 
-// A folder of this process alone, made once with mkdtemp (mode 0700) under
-// $TMPDIR (or /tmp) and kept for the rest of the run; ends with '/'. Empty
-// when it cannot be made (the last error says why).
+// A folder of this process alone, "VeltoPDF-<pid>-XXXXXX" made with mkdtemp
+// (mode 0700) under $TMPDIR (or /tmp) and kept for the rest of the run; ends
+// with '/'. Empty when it cannot be made (the last error says why). Every
+// module of the process (each links its own copy of this layer) finds the
+// one folder the first made. It goes, with everything in it, when the
+// process that made it ends through exit or a return from main; a child
+// forked from it keeps using it and leaves it to its parent. The process
+// holds a lock on the file ".lock" inside for as long as it runs.
 std::string TempDir();
+
+// Removes, with everything in them, the folders TempDir made for processes
+// of this user that no longer run (ended by a signal or _exit): those whose
+// lock is free. A start of a program calls it; TempDir does when it makes a
+// folder.
+void RemoveStaleTempDirs();
 
 // Writes data as the whole of path, a file of this user alone (mode 0600,
 // never executable); an existing file is truncated and its mode set so, a

@@ -10,6 +10,9 @@
 
 #include "core/hft/VqHFTCall.h"
 #include "core/hft/VqTypes.h"
+#ifdef FAKE_PUBLISH
+#include "platform/sys/VqSysShell.h"
+#endif
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -39,6 +42,11 @@ void AnnotsSlot() {}
 HFTProc gAnnots[2] = {nullptr, reinterpret_cast<HFTProc>(&AnnotsSlot)};
 PDDoc Convert(const char* path)
 {
+    // The work goes on in the process's temporary folder, as a real
+    // conversion's does.
+    const std::string folder = vq::sys::TempDir();
+    if (!folder.empty())
+        vq::sys::WritePrivateFile(folder + "converting.txt", path);
     Log(std::string("convert ") + path);
     return nullptr;
 }

@@ -133,8 +133,9 @@ void MainProgramDialogsInFront::StartOnABrokenFile(bool managerAnswersLate)
         script.Then([] { return static_cast<wxWindow*>(ModalDialog()); }, [this](wxWindow*) { wm.Resume(); });
     ExpectInFront(script, "VeltoPDF-front-open-error" + late, alert);
     ExpectInFront(script, "VeltoPDF-front-default-viewer" + late, question);
-    if (managerAnswersLate)
+    if (managerAnswersLate) {
         ASSERT_TRUE(wm.Pause(std::chrono::seconds(5))) << "openbox does not answer";
+    }
     {
         ProgramRun run(dir.path(), {broken}, false);
         EXPECT_TRUE(run.started);

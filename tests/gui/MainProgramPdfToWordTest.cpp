@@ -16,6 +16,7 @@
 #include "tests/gui/CommentToolCheck.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/PdfBuilder.h"
+#include "tests/support/ProcessEnd.h"
 #include "tests/support/ScreenCapture.h"
 
 // Named: the test sources are compiled together.
@@ -172,7 +173,8 @@ TEST_F(MainProgramPdfToWord, TheHomeCommandWritesADocxThatLibreOfficeReadsAsTheS
     const fs::path office = dir.path() / "office";
     fs::create_directories(office);
     const std::string converted = vqtest::CommandOutput(
-        "cd '" + office.string() + "' && HOME='" + office.string() + "' soffice --headless --convert-to pdf --outdir '" +
+        "cd '" + office.string() + "' && HOME='" + office.string() + "' " + vqtest::OfficeCommand(office.string()) +
+        " --convert-to pdf --outdir '" +
         office.string() + "' '" + out.string() + "' 2>&1");
     const fs::path pdf = office / "out.pdf";
     ASSERT_TRUE(fs::exists(pdf)) << converted;

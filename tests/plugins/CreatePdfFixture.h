@@ -17,7 +17,9 @@
 #include "plugins/V5CreatePDF/CreatePDFPlugIn.h"
 #include "tests/plugins/RecordingConverter.h"
 #include "tests/plugins/StartedPlugIn.h"
+#include "platform/sys/VqSysShell.h"
 #include "tests/support/CommandOutput.h"
+#include "tests/support/ProcessEnd.h"
 #include "tests/support/TempDir.h"
 
 namespace plugintest {
@@ -42,7 +44,15 @@ protected:
         log = std::make_shared<ConverterLog>();
         v5createpdf::SetComponentFactory([l = log] { return std::make_unique<RecordingConverter>(l); });
     }
-    void UseRealConverter() { v5createpdf::SetComponentFactory(nullptr); }
+    // The real one runs LibreOffice in the process's temporary folder, which
+    // goes with the office's socket however the test ends.
+    void UseRealConverter()
+    {
+        v5createpdf::SetComponentFactory(nullptr);
+        const std::string folder = vq::sys::TempDir();
+        if (!folder.empty())
+            vqtest::RemoveWhenProcessEnds({folder}, {"file://" + folder + "office-profile"});
+    }
 
 public:
     std::vector<std::string> HostAlerts() const { return Alerts(); }

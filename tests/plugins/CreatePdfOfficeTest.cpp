@@ -9,6 +9,7 @@
 #include "plugins/V5CreatePDF/CreateDialog.h"
 #include "plugins/V5CreatePDF/CreateFlow.h"
 #include "tests/plugins/CreatePdfFixture.h"
+#include "tests/support/ProcessEnd.h"
 
 namespace plugintest {
 namespace {
@@ -88,10 +89,8 @@ struct OfficeCase {
 // holds the result against LibreOffice's own export of the same file.
 void ConvertsLikeLibreOffice(CreatePdfTest& test, const vqtest::TempDir& dir, const std::vector<OfficeCase>& cases)
 {
-    const std::string profile = "-env:UserInstallation=file://" + dir.str() + "/profile";
     auto soffice = [&](const std::string& args) {
-        return vqtest::CommandSucceeds("cd " + Q(dir.str()) + " && soffice " + profile + " --headless --norestore " +
-                                       args);
+        return vqtest::CommandSucceeds("cd " + Q(dir.str()) + " && " + vqtest::OfficeCommand(dir.str()) + " " + args);
     };
     std::string files;
     for (const OfficeCase& c : cases) {
@@ -165,8 +164,8 @@ TEST_F(CreatePdfTest, OfficeDocumentInACombinedListLandsInItsPlace)
         GTEST_SKIP() << "soffice is not installed (package libreoffice-writer-nogui): office files are not tested";
     UseRealConverter();
     dir.write("letter.fodt", kFlatText);
-    ASSERT_TRUE(vqtest::CommandSucceeds("cd " + Q(dir.str()) + " && soffice -env:UserInstallation=file://" + dir.str() +
-                                        "/profile --headless --norestore --convert-to docx letter.fodt"));
+    ASSERT_TRUE(vqtest::CommandSucceeds("cd " + Q(dir.str()) + " && " + vqtest::OfficeCommand(dir.str()) +
+                                        " --convert-to docx letter.fodt"));
     const std::string before = dir.write("before.pdf", SmallPdf({"beforepage"})).string();
     const std::string after = dir.write("after.pdf", SmallPdf({"afterpage"})).string();
     const std::string binder = dir.str() + "/binder.pdf";

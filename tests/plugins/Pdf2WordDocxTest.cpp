@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "plugins/V5PDF2Word/DocxWriter.h"
 #include "tests/plugins/Pdf2WordFixture.h"
 #include "tests/support/CommandOutput.h"
+#include "tests/support/ProcessEnd.h"
 #include "tests/support/TempDir.h"
 
 namespace plugintest {
@@ -196,12 +198,13 @@ protected:
             GTEST_SKIP() << "LibreOffice is not installed";
     }
 
-    // soffice converting file into folder, with a profile of the test's own.
+    // soffice converting file into folder, with a profile of the test's own
+    // in the document's folder, which holds folder.
     static bool Office(const std::string& filter, const std::string& file, const std::string& folder)
     {
-        return vqtest::CommandSucceeds("soffice -env:UserInstallation=file://" + folder +
-                                       "/profile --headless --convert-to " + filter + " --outdir " + Quote(folder) +
-                                       " " + Quote(file));
+        const std::string work = std::filesystem::path(folder).parent_path().string();
+        return vqtest::CommandSucceeds(vqtest::OfficeCommand(work) + " --convert-to " + filter + " --outdir " +
+                                       Quote(folder) + " " + Quote(file));
     }
 };
 
@@ -293,7 +296,7 @@ TEST_F(Pdf2WordOffice, MadeDocumentsKeepEveryWordInReadingOrder)
     }
     EXPECT_TRUE(convert("groff", true));
     // One LibreOffice run for each output type.
-    const std::string office = "soffice -env:UserInstallation=file://" + folder + "/profile --headless --convert-to ";
+    const std::string office = vqtest::OfficeCommand(folder) + " --convert-to ";
     ASSERT_TRUE(vqtest::CommandSucceeds(office + "txt:Text --outdir " + Quote(folder + "/txt") + docx));
     ASSERT_TRUE(vqtest::CommandSucceeds(office + "pdf --outdir " + Quote(folder + "/pdf") + " " +
                                         Quote(folder + "/groff-boxes.docx")));

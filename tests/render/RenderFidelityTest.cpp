@@ -570,7 +570,7 @@ std::vector<PageFixture> Fixtures()
                                     {16.1, 5.7, 0.3, 30}, {20.9, 5.2, 0.72, 30}, {26.4, 40.3, 40, 0.4},
                                     {26.4, 44.7, 40, 0.6}, {26.4, 50.5, 40, 0.25}};
         for (const auto& p : places) {
-            char m[96];
+            char m[256];
             std::snprintf(m, sizeof m, "q %g 0 0 %g %g %g cm /M Do Q q %g 0 0 %g %g %g cm /G Do Q\n", p[2], p[3], p[0],
                           p[1], p[2], p[3], p[0] + (p[3] > 1 ? 28 : 0), p[1] - (p[3] > 1 ? 0 : 20));
             draw += m;

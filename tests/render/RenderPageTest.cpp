@@ -14,6 +14,7 @@
 #include "tests/render/RenderCompare.h"
 #include "tests/render/RenderFixtures.h"
 #include "tests/support/RaisedCode.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -172,6 +173,8 @@ bool FontconfigCachesMapped()
 // a fresh process, where no font was looked up before.
 TEST_F(RenderPage, StandardFontsAreFoundWithoutReadingFontconfig)
 {
+    // Its children end with _exit.
+    const vqtest::ChildrenTempFolder children;
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto font = [](const char* key, const char* subtype, const char* base) {
         return std::string("/") + key + " << /Type /Font /Subtype /" + subtype + " /BaseFont /" + base +

@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "tests/render/RenderCompare.h"
+#include "tests/support/ProcessEnd.h"
 
 namespace {
 
@@ -130,7 +131,8 @@ TEST_F(RenderProducedFiles, LibreOfficeExportWhenInstalled)
     if (std::system("command -v soffice >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "LibreOffice is not installed";
     const std::string text = dir_.write("in.txt", "LibreOffice export\n\nA second paragraph of plain text.\n").string();
-    const std::string cmd = "cd '" + dir_.str() + "' && soffice --headless --convert-to pdf '" + text + "' >/dev/null 2>&1";
+    const std::string cmd =
+        "cd '" + dir_.str() + "' && " + vqtest::OfficeCommand(dir_.str()) + " --convert-to pdf '" + text + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     ExpectEveryPageMatches((dir_.path() / "in.pdf").string(), 1);
 }

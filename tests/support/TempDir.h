@@ -49,6 +49,36 @@ private:
     std::filesystem::path path_;
 };
 
+// For children a test starts that may end without cleaning up (death tests
+// end with _exit, or run the test again in a process of their own and leave
+// its folders): while it lives TMPDIR names a folder of its own, so what
+// they leave in the temporary folder goes with it.
+class ChildrenTempFolder {
+public:
+    ChildrenTempFolder()
+    {
+        if (const char* old = std::getenv("TMPDIR")) {
+            hadOld_ = true;
+            old_ = old;
+        }
+        setenv("TMPDIR", dir_.str().c_str(), 1);
+    }
+    ~ChildrenTempFolder()
+    {
+        if (hadOld_)
+            setenv("TMPDIR", old_.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+    ChildrenTempFolder(const ChildrenTempFolder&) = delete;
+    ChildrenTempFolder& operator=(const ChildrenTempFolder&) = delete;
+
+private:
+    TempDir dir_{"vqtest-children"};  // goes after TMPDIR is restored
+    bool hadOld_ = false;
+    std::string old_;
+};
+
 inline std::string ReadFile(const std::filesystem::path& p)
 {
     std::ifstream in(p, std::ios::binary);

@@ -212,4 +212,34 @@ unsigned long WindowManager::Titled(const std::string& title, bool dialog)
     return 0;
 }
 
+unsigned long WindowManager::OfProcess(pid_t pid)
+{
+    DisplayConnection c;
+    if (!c.d)
+        return 0;
+    for (unsigned long w : Stacking()) {
+        const std::vector<unsigned long> owner = Windows(c.d, w, "_NET_WM_PID", XA_CARDINAL);
+        if (!owner.empty() && owner[0] == static_cast<unsigned long>(pid))
+            return w;
+    }
+    return 0;
+}
+
+void WindowManager::Close(unsigned long window)
+{
+    DisplayConnection c;
+    if (!c.d)
+        return;
+    XEvent ask{};
+    ask.xclient.type = ClientMessage;
+    ask.xclient.window = window;
+    ask.xclient.message_type = XInternAtom(c.d, "_NET_CLOSE_WINDOW", False);
+    ask.xclient.format = 32;
+    ask.xclient.data.l[0] = CurrentTime;
+    ask.xclient.data.l[1] = 2;  // from a pager or the like: the user's direct wish
+    XSendEvent(c.d, DefaultRootWindow(c.d), False, SubstructureRedirectMask | SubstructureNotifyMask, &ask);
+    XFlush(c.d);
+}
+
 }  // namespace vqtest
+

@@ -43,6 +43,10 @@ public:
     // not (a dialog may carry its main window's title); 0 when none.
     static unsigned long Titled(const std::string& title, bool dialog);
     static std::string Title(unsigned long window);
+    // The first managed window of the process pid; 0 when none.
+    static unsigned long OfProcess(pid_t pid);
+    // Asks the manager to close window, as its close button does.
+    static void Close(unsigned long window);
 
 private:
     pid_t mPid = -1;

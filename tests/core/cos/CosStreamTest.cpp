@@ -295,6 +295,8 @@ TEST_F(CosStreamTest, FailedInitializeLeavesNoTemporaryFile)
 
 TEST_F(CosStreamTest, TempFileThatCannotGrowFailsInsteadOfStoringGarbage)
 {
+    // Its children end with _exit.
+    const vqtest::ChildrenTempFolder children;
     // In a child whose files may not pass 64 KB, every write beyond fails;
     // the child's exit code tells whether the operation raised.
     const auto tryIt = [this](const char* filter) {
@@ -408,6 +410,8 @@ TEST_F(CosStreamTest, FiltersThatCannotBeReadFailOnlyInModeTwo)
 
 TEST_F(CosStreamTest, OpeningReadsTheFileAndLeavesItsPositionAlone)
 {
+    // Its children end with _exit.
+    const vqtest::ChildrenTempFolder children;
     const std::string content = "%PDF-1.4\nstream\n0123456789\nendstream\n";
     const ASInt64 at = content.find("0123");
     struct {
@@ -485,6 +489,8 @@ TEST_F(CosStreamTest, OpenedStreamIsIndependentOfTheObject)
 
 TEST_F(CosStreamTest, ThousandsOfWrittenStreamsStayWithinALowDescriptorLimit)
 {
+    // Its children end with _exit.
+    const vqtest::ChildrenTempFolder children;
     // In a child allowed 64 descriptors: small and large streams, plain and
     // encoded, all kept and all readable.
     const auto makeMany = [this] {

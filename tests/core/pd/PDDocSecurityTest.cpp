@@ -19,6 +19,7 @@
 #include "platform/crypto/VqCryptoStore.h"
 #include "tests/core/pd/PDDocTestSupport.h"
 #include "tests/support/CryptoTestSupport.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -147,6 +148,8 @@ bool OpenSslLoaded()
 // process, where nothing needed it before.
 TEST_F(PDDocSecurityTest, OpenSslIsLoadedOnlyWhenFirstNeeded)
 {
+    // Its children end with _exit.
+    const vqtest::ChildrenTempFolder children;
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto openThenHash = [this] {
         const std::pair<const char*, const char*> files[] = {

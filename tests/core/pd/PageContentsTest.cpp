@@ -18,6 +18,7 @@
 #include "tests/core/as/ReportSupport.h"
 #include "tests/core/pd/PageTestSupport.h"
 #include "tests/support/RenderCompare.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -518,6 +519,8 @@ TEST_F(ContentBridge, APageEditedThroughItsContentIsWrittenBackAndRenders)
 // allowed few descriptors.
 TEST_F(ContentBridge, TenThousandPagesWrittenBackStayWithinALowDescriptorLimit)
 {
+    // Its children end with _exit.
+    const vqtest::ChildrenTempFolder children;
     if (!HaveTools() || !vqtest::HavePdftoppm())
         GTEST_SKIP() << "qpdf, pdftotext or pdftoppm missing";
     const int pages = 10000;
