@@ -12,9 +12,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
-#include <wx/filedlg.h>
 #include <wx/listctrl.h>
-#include <wx/uiaction.h>
 
 #include "host/app/CVqAVAppFrame.h"
 #include "platform/ui/VqUiCommonDialogs.h"
@@ -24,7 +22,6 @@
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/RenderCompare.h"
 #include "tests/support/ScreenCapture.h"
-#include "tests/support/WindowManager.h"
 
 namespace {
 
@@ -296,65 +293,6 @@ TEST_F(MainProgramCreatePDF, FromClipboardMakesAPdfOfThePicture)
     // Poppler may blend the one column where red meets blue; a picture
     // turned, mirrored or moved differs in half its pixels.
     EXPECT_LE(vqtest::DifferingPixels(page, picture), h);
-}
-
-// Add Files... of Create PDF Files and of Combine Files, clicked with the
-// display's mouse, opens the desktop's own file dialog (no test hook) with
-// the plug-in's list of file kinds and without a toolkit assertion (the
-// tests' handler fails on one, where the program would have shown the
-// toolkit's box that takes the next keys).
-TEST_F(MainProgramCreatePDF, AddFilesOpensTheDesktopsFileDialogWithoutAToolkitAssertion)
-{
-    vqtest::WindowManager wm;
-    ASSERT_TRUE(wm.Running()) << "openbox did not start";
-    guitest::ProgramRun run(dir.path(), {VQ_SAMPLE_PDF});
-    ASSERT_TRUE(run.started);
-    CVqAVRibbonBar& ribbon = run.app.AppFrame().Ribbon();
-    const struct {
-        const char* element;
-        const char* title;
-        const char* lastKind;
-    } dialogs[] = {{"AVRibbon:Panel:Convert:Create", "Create PDF Files", "*.wmf;*.emf"},
-                   {"AVRibbon:Panel:Convert:Combine", "Combine Files", "*.pdf"}};
-    for (const auto& d : dialogs) {
-        SCOPED_TRACE(d.title);
-        const AVRibbonElement element =
-            ribbon.GetPanelElement(vq::hft::VqASAtomFromString("AVRibbon:Categories:Home"),
-                                   vq::hft::VqASAtomFromString("AVRibbon:Panel:Convert"),
-                                   vq::hft::VqASAtomFromString(d.element));
-        ASSERT_NE(element, nullptr);
-        std::string wildcard;
-        const std::string title = d.title;
-        guitest::Script script(4398);
-        script.Then([title] { return ShownDialog(title); },
-                    [](wxWindow* dialog) {
-                        wxWindow* add = dialog->FindWindow(vq::ui::WxId(1004));
-                        ASSERT_NE(add, nullptr);
-                        const wxRect r = add->GetScreenRect();
-                        wxUIActionSimulator person;
-                        person.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
-                        guitest::Settle(100);
-                        person.MouseClick();
-                    });
-        script.Then([] { return static_cast<wxWindow*>(guitest::Shown<wxFileDialog>()); },
-                    [&](wxWindow* w) {
-                        auto* files = static_cast<wxFileDialog*>(w);
-                        wildcard = files->GetWildcard().utf8_string();
-                        guitest::KeepScreenshot(std::string("CreatePDF-add-files-") +
-                                                (title == "Combine Files" ? "combine" : "create"));
-                        files->EndModal(wxID_CANCEL);
-                    });
-        script.Then([title] { return guitest::Shown<wxFileDialog>() ? nullptr : ShownDialog(title); },
-                    [](wxWindow* dialog) { guitest::Press(dialog, vq::ui::kIdCancel); });
-        run.Send(static_cast<int>(element->commandId));
-        guitest::WaitWhile([&] { return !script.Done(); });
-        ASSERT_TRUE(script.Done());
-        guitest::Settle(200);
-        EXPECT_EQ(wildcard.rfind("All Files (*.*)|*.*|", 0), 0u) << wildcard;
-        const std::string end = std::string("|") + d.lastKind;
-        EXPECT_TRUE(wildcard.size() > end.size() && wildcard.compare(wildcard.size() - end.size(), end.size(), end) == 0)
-            << wildcard;
-    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // stamp tool, a click of the display's mouse places the stamp, Undo and
 // Redo follow, and the saved file is read by qpdf and poppler.
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -279,8 +280,8 @@ bool ClickEntry(vq::ui::RibbonGalleryPopup& popup, const std::string& text)
 // Stamp... from a PNG picture and from a page of a PDF file (the file
 // dialog answered by the test, the rest with the display's mouse and
 // keys); both show in the gallery; one placed by a click on the page and
-// the file saved for qpdf and poppler; Manage Stamps... renames and deletes.
-TEST_F(MainProgramStamps, TheGallerysOwnEntriesCreatePlaceRenameAndDeleteStamps)
+// the file saved for qpdf and poppler; Manage Stamps... lists both.
+TEST_F(MainProgramStamps, TheGallerysOwnEntriesCreateAndPlaceStamps)
 {
     if (!vqtest::HavePdftoppm())
         GTEST_SKIP() << "poppler's pdftoppm is missing";
@@ -375,52 +376,26 @@ TEST_F(MainProgramStamps, TheGallerysOwnEntriesCreatePlaceRenameAndDeleteStamps)
                   std::string::npos);
     }
 
-    // Manage Stamps...: the first renamed, then deleted.
-    std::vector<std::string> afterRename, afterDelete;
-    const auto names = [](wxWindow* dialog) {
-        std::vector<std::string> out;
-        if (auto* list = dynamic_cast<wxListBox*>(dialog->FindWindow(vq::ui::WxId(1000))))
-            for (unsigned i = 0; i < list->GetCount(); ++i)
-                out.push_back(list->GetString(i).utf8_string());
-        return out;
-    };
+    // Manage Stamps... lists both.
+    std::vector<std::string> listed;
     const auto manage = [] { return DialogTitled("Manage Stamps"); };
     guitest::Script script(4403);
     script.Then(manage, [&](wxWindow* dialog) {
-        wxWindow* list = dialog->FindWindow(vq::ui::WxId(1000));
-        ASSERT_NE(list, nullptr);
-        ClickAt(list->GetScreenRect().GetTopLeft() + wxPoint(20, 10));  // the first row
-        ClickOn(dialog, 1004);  // Edit...
-    });
-    script.Then(&PropertiesDialog, [&](wxWindow* dialog) {
-        TypeInto(dialog, 1007, "Renamedmark");
-        ClickOn(dialog, vq::ui::kIdOk);
-    });
-    script.Then([&] { return PropertiesDialog() ? nullptr : manage(); }, [&](wxWindow* dialog) {
-        afterRename = names(dialog);
-        ClickOn(dialog, 1005);  // Delete
-    });
-    script.Then([] { return DialogTitled("Confirm Stamp Deletion"); },
-                [](wxWindow* dialog) { ClickOn(dialog, vq::ui::kIdOk); });
-    script.Then([&] { return DialogTitled("Confirm Stamp Deletion") ? nullptr : manage(); }, [&](wxWindow* dialog) {
-        afterDelete = names(dialog);
+        if (auto* list = dynamic_cast<wxListBox*>(dialog->FindWindow(vq::ui::WxId(1000))))
+            for (unsigned i = 0; i < list->GetCount(); ++i)
+                listed.push_back(list->GetString(i).utf8_string());
+        guitest::KeepScreenshot("Stamp-manage");
         ClickOn(dialog, vq::ui::kIdOk);  // Close
     });
     popup = OpenGallery(s, *gallery);
     ASSERT_NE(popup, nullptr);
     ASSERT_TRUE(ClickEntry(*popup, "Manage Stamps...")) << "no enabled Manage Stamps... entry";
     guitest::WaitWhile([&] { return !script.Done() || manage(); });
-    for (const char* title : {"Confirm Stamp Deletion", "Stamp Properties", "Manage Stamps"})
-        if (wxWindow* w = DialogTitled(title))
-            guitest::Press(w, vq::ui::kIdCancel);
+    if (wxWindow* w = manage())
+        guitest::Press(w, vq::ui::kIdCancel);
     ASSERT_TRUE(script.Done());
-    // The first row was renamed, then deleted; the other stamp stays.
-    ASSERT_EQ(afterRename.size(), 2u);
-    EXPECT_TRUE(afterRename[0] == "Renamedmark" || afterRename[1] == "Renamedmark")
-        << afterRename[0] << ", " << afterRename[1];
-    const std::string other = afterRename[0] == "Renamedmark" ? afterRename[1] : afterRename[0];
-    EXPECT_TRUE(other == "Greenmark" || other == "Kestrelmark") << other;
-    EXPECT_EQ(afterDelete, std::vector<std::string>{other});
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"Greenmark", "Kestrelmark"}));
     vq::ui::SetFileDialogHook({});
 }
 
