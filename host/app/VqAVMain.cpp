@@ -32,6 +32,7 @@ int main(int argc, char** argv)
     options.binFolder = vq::sys::ProgramFolder();
     options.plugInFolder = options.binFolder + "plug_ins/";
 
+    vq::ui::LogToolkitAssertions();
     int toolkitArgc = 1;  // the toolkit refuses arguments it does not know
     if (!vq::ui::StartToolkit(toolkitArgc, argv)) {
         std::fprintf(stderr, "VeltoPDF: the window toolkit cannot start (no display?)\n");
@@ -50,7 +51,7 @@ int main(int argc, char** argv)
             });
             vq::ui::SetTimer(kTerminationTimerId, 100, [&ui](unsigned) {
                 if (vq::sys::TerminationRequested() && ui.Frame())
-                    ui.Frame()->Close(true);
+                    ui.CloseForTermination();
             });
             wxTheApp->OnRun();
             vq::ui::KillTimer(kTerminationTimerId);

@@ -1,5 +1,8 @@
 #include "platform/ui/VqUiCommonDialogs.h"
 
+#include <string>
+#include <vector>
+
 #include <wx/colordlg.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
@@ -43,6 +46,33 @@ private:
     const FileDialogOptions& mOptions;
 };
 
+// The filter as the toolkit takes it: description and pattern pairs joined
+// by '|', with nothing after the last pattern. Filters written for the
+// other desktop end in "|" or "||", which the toolkit's parser asserts on;
+// pairs without a pattern are dropped.
+wxString ToolkitWildcard(const std::string& filter)
+{
+    if (filter.find('|') == std::string::npos)
+        return filter.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : wxString::FromUTF8(filter);
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t bar = filter.find('|', start);
+        parts.push_back(filter.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos)
+            break;
+        start = bar + 1;
+    }
+    std::string joined;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i + 1].empty())
+            continue;
+        if (!joined.empty())
+            joined += '|';
+        joined += (parts[i].empty() ? parts[i + 1] : parts[i]) + '|' + parts[i + 1];
+    }
+    return joined.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : wxString::FromUTF8(joined);
+}
+
 }  // namespace
 
 void SetColourDialogHook(ColourDialogHook hook) { ColourHook() = std::move(hook); }
@@ -84,8 +114,7 @@ bool RunFileDialog(wxWindow* parent, const FileDialogOptions& options, std::vect
     if (options.multiple && !options.save)
         style |= wxFD_MULTIPLE;
     const wxString title = options.title.empty() ? wxString(wxFileSelectorPromptStr) : wxString::FromUTF8(options.title);
-    const wxString filter = options.filter.empty() ? wxString(wxFileSelectorDefaultWildcardStr)
-                                                   : wxString::FromUTF8(options.filter);
+    const wxString filter = ToolkitWildcard(options.filter);
     wxFileDialog dialog(ModalParent(parent), title, wxString::FromUTF8(options.folder), wxString::FromUTF8(options.initialName),
                         filter, style);
     ExtraButtonHook extra(options);

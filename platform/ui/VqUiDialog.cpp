@@ -1,5 +1,7 @@
 #include "platform/ui/VqUiDialog.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -573,6 +575,29 @@ void DataExchange::ComboText(int id, std::string& value)
 
 TemplateDialog::TemplateDialog(const DialogTemplate& tmpl) : mTemplate(tmpl) {}
 
+namespace {
+
+// The toolkit's modal flag of a top-level window: a modal window takes the
+// input of the program's other windows while it is shown. The call is
+// looked up in the running program, which has the toolkit loaded.
+void SetToolkitModal(wxWindow* window, bool modal)
+{
+    using SetModal = void (*)(void*, int);
+    static const auto setModal = reinterpret_cast<SetModal>(dlsym(RTLD_DEFAULT, "gtk_window_set_modal"));
+    if (setModal && window->GetHandle())
+        setModal(window->GetHandle(), modal ? 1 : 0);
+}
+
+bool ModalDialogRuns(const wxWindow* besides)
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<wxDialog*>(w); d && d != besides && d->IsModal())
+            return true;
+    return false;
+}
+
+}  // namespace
+
 bool TemplateDialog::CreateFromTemplate(wxWindow* parent)
 {
     long style = wxDEFAULT_DIALOG_STYLE;
@@ -610,6 +635,11 @@ bool TemplateDialog::CreateFromTemplate(wxWindow* parent)
                 if (IsShown())
                     Raise();
             });
+        // A modeless dialog shown while a modal one runs takes the input
+        // above it until it is hidden: the toolkit would give every click
+        // and key to the modal dialog, and this one would sit there frozen.
+        if (!IsModal() && (!event.IsShown() || ModalDialogRuns(this)))
+            SetToolkitModal(this, event.IsShown());
         event.Skip();
     });
     // Controls keep their template places: the toolkit would otherwise

@@ -652,7 +652,30 @@ RibbonGalleryPopup::RibbonGalleryPopup(RibbonBar* bar, KitElement& gallery)
         if (count > 0)
             y += cell + 2;
     }
-    SetClientSize(kColumns * cell + 4, std::max(y, cell) + 2);
+    int width = kColumns * cell + 4;
+    y = std::max(y, cell);
+
+    // The sub-items under the images, as the rows of a menu.
+    constexpr int kItemHeight = 24;
+    for (const auto& owned : gallery.SubItems()) {
+        KitElement* sub = owned.get();
+        Item item;
+        if (sub->Class() == KitClass::Separator) {
+            item.rect = wxRect(0, y, 0, kSeparatorHeight);
+        } else {
+            item.element = sub;
+            item.text = sub->Text();
+            item.command = sub->Class() == KitClass::Label ? 0 : sub->Id();
+            item.enabled = item.command != 0 && CommandEnabled(bar, item.command);
+            item.rect = wxRect(0, y, 0, kItemHeight);
+            width = std::max(width, GetTextExtent(Utf8(item.text)).x + kPad * 2 + 28);
+        }
+        y += item.rect.height;
+        mItems.push_back(std::move(item));
+    }
+    for (Item& item : mItems)
+        item.rect.width = width;
+    SetClientSize(width, y + 2);
 
     Bind(wxEVT_PAINT, &RibbonGalleryPopup::OnPaint, this);
     Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
@@ -660,8 +683,13 @@ RibbonGalleryPopup::RibbonGalleryPopup(RibbonBar* bar, KitElement& gallery)
         for (const Cell& c : mCells)
             if (c.rect.Contains(e.GetPosition()))
                 hot = c.index;
-        if (hot != mHot) {
+        int hotItem = -1;
+        for (std::size_t i = 0; i < mItems.size(); ++i)
+            if (mItems[i].enabled && mItems[i].rect.Contains(e.GetPosition()))
+                hotItem = static_cast<int>(i);
+        if (hot != mHot || hotItem != mHotItem) {
             mHot = hot;
+            mHotItem = hotItem;
             Refresh();
         }
     });
@@ -671,7 +699,23 @@ RibbonGalleryPopup::RibbonGalleryPopup(RibbonBar* bar, KitElement& gallery)
                 Choose(c.index);
                 return;
             }
+        for (std::size_t i = 0; i < mItems.size(); ++i)
+            if (mItems[i].rect.Contains(e.GetPosition())) {
+                ChooseItem(i);
+                return;
+            }
     });
+}
+
+void RibbonGalleryPopup::ChooseItem(std::size_t index)
+{
+    if (index >= mItems.size() || !mItems[index].enabled || !mItems[index].command)
+        return;
+    // The drop-down closes first: the command may open a dialog.
+    RibbonBar* bar = mBar;
+    const int command = mItems[index].command;
+    DismissAndNotify();
+    bar->CallAfter([bar, command] { SendCommand(bar, command); });
 }
 
 void RibbonGalleryPopup::Choose(int index)
@@ -716,6 +760,27 @@ void RibbonGalleryPopup::OnPaint(wxPaintEvent&)
         }
         if (mImages[i].IsOk())
             dc.DrawBitmap(mImages[i], c.rect.x + 4, c.rect.y + 4, true);
+    }
+    dc.SetFont(GetFont());
+    for (std::size_t i = 0; i < mItems.size(); ++i) {
+        const Item& item = mItems[i];
+        if (!item.element) {
+            dc.SetPen(wxPen(kBorder));
+            const int middle = item.rect.y + item.rect.height / 2;
+            dc.DrawLine(item.rect.x + kPad, middle, item.rect.GetRight() - kPad, middle);
+            continue;
+        }
+        if (static_cast<int>(i) == mHotItem && item.enabled) {
+            dc.SetPen(wxPen(kHotBorder));
+            dc.SetBrush(wxBrush(kHot));
+            dc.DrawRectangle(wxRect(item.rect).Deflate(1));
+        }
+        const wxBitmap image = KitElement::IsLive(item.element) ? mBar->ElementImage(*item.element, false) : wxBitmap();
+        if (image.IsOk())
+            dc.DrawBitmap(item.enabled ? image : image.ConvertToDisabled(), item.rect.x + kPad,
+                          item.rect.y + (item.rect.height - image.GetHeight()) / 2, true);
+        dc.SetTextForeground(item.enabled ? *wxBLACK : kGreyText);
+        dc.DrawText(Utf8(item.text), item.rect.x + kPad + 22, item.rect.y + (item.rect.height - dc.GetCharHeight()) / 2);
     }
 }
 

@@ -135,6 +135,8 @@ private:
 
 // The drop-down of a gallery: its images in rows under the captions of
 // their groups; a click sends the gallery's command with the image's index.
+// The gallery's sub-items follow as menu rows, each enabled as its own
+// command says; a click on one sends that command.
 class RibbonGalleryPopup : public wxPopupTransientWindow {
 public:
     RibbonGalleryPopup(RibbonBar* bar, KitElement& gallery);
@@ -142,9 +144,19 @@ public:
         int index;
         wxRect rect;
     };
+    struct Item {
+        KitElement* element = nullptr;  // null: a separator
+        int command = 0;
+        std::string text;
+        wxRect rect;
+        bool enabled = true;
+    };
     const std::vector<Cell>& Cells() const { return mCells; }
     const std::vector<std::pair<std::string, wxRect>>& Captions() const { return mCaptions; }
+    const std::vector<Item>& Items() const { return mItems; }
     void Choose(int index);
+    // Sends the command of sub-item row index when it is enabled.
+    void ChooseItem(std::size_t index);
 
 private:
     void OnPaint(wxPaintEvent& event);
@@ -155,7 +167,9 @@ private:
     std::vector<Cell> mCells;
     std::vector<std::pair<std::string, wxRect>> mCaptions;
     std::vector<wxBitmap> mImages;
+    std::vector<Item> mItems;
     int mHot = -1;
+    int mHotItem = -1;
 };
 
 }  // namespace vq::ui

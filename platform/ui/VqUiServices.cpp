@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -13,6 +14,8 @@
 #include <wx/apptrait.h>
 #include <wx/utils.h>
 #include <wx/clipbrd.h>
+#include <wx/debug.h>
+#include <wx/dialog.h>
 #include <wx/dataobj.h>
 #include <wx/evtloop.h>
 #include <wx/bitmap.h>
@@ -76,6 +79,27 @@ bool StartToolkit(int& argc, char** argv)
     if (!wxEntryStart(argc, argv))
         return false;
     return wxTheApp->CallOnInit();
+}
+
+void LogToolkitAssertions()
+{
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
+                          const wxString& msg) {
+        std::fprintf(stderr, "toolkit assertion failed in %s (%s:%d): %s %s\n", func.utf8_string().c_str(),
+                     file.utf8_string().c_str(), line, cond.utf8_string().c_str(), msg.utf8_string().c_str());
+    });
+}
+
+bool EndNewestModalDialog()
+{
+    wxDialog* newest = nullptr;
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal())
+            newest = d;
+    if (!newest)
+        return false;
+    newest->EndModal(wxID_CANCEL);
+    return true;
 }
 
 void StopToolkit()

@@ -16,6 +16,16 @@ namespace vq::ui {
 bool StartToolkit(int& argc, char** argv);
 void StopToolkit();
 
+// A failed toolkit assertion is written to the diagnostic output with its
+// place, instead of the toolkit's dialog, which a user can do nothing with.
+void LogToolkitAssertions();
+
+// Ends the newest modal dialog that is shown, as its Cancel would, without
+// asking it; false when none is left. Its caller's loop returns at the
+// next turn, so windows can then be destroyed without destroying a dialog
+// that a caller still holds.
+bool EndNewestModalDialog();
+
 // Handles every event that is waiting, without waiting for more; true when
 // the application is quitting (the caller should stop its work).
 bool PumpPendingEvents();

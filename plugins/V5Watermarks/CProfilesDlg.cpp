@@ -687,13 +687,13 @@ private:
     void UpdateButtons()
     {
         const ProfileButtons b = mModel.UpdateButtons();
-        if (!b.all) {
-            for (wxWindow* child : GetChildren())
-                child->Enable(false);
-            return;
-        }
+        // The dialog's own controls only: the open design dialog is a child
+        // window too, and must stay usable while the controls wait for it.
         for (wxWindow* child : GetChildren())
-            child->Enable(true);
+            if (!child->IsTopLevel())
+                child->Enable(b.all);
+        if (!b.all)
+            return;
         const struct {
             int id;
             bool on;

@@ -3,13 +3,17 @@
 // stamp tool, a click of the display's mouse places the stamp, Undo and
 // Redo follow, and the saved file is read by qpdf and poppler.
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
 #include <wx/dialog.h>
+#include <wx/listbox.h>
+#include <wx/uiaction.h>
 
 #include "host/app/CVqAVAppFrame.h"
+#include "platform/ui/VqUiCommonDialogs.h"
 #include "platform/ui/VqUiDialog.h"
 #include "platform/ui/VqUiIds.h"
 #include "platform/ui/VqUiRibbon.h"
@@ -17,6 +21,7 @@
 #include "tests/gui/CommentToolCheck.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/PdfBuilder.h"
+#include "tests/support/RenderCompare.h"
 #include "tests/support/ScreenCapture.h"
 
 // Named: the test sources are compiled together.
@@ -206,6 +211,192 @@ TEST_F(MainProgramStamps, TheNewStampDialogShowsItsDefaults)
     ASSERT_TRUE(script.Done());
     EXPECT_EQ(name, "Untitled");
     EXPECT_FALSE(saveEnabled) << "no source file yet";
+}
+
+wxWindow* DialogTitled(const char* title)
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsShown() && d->GetTitle() == title)
+            return d;
+    return nullptr;
+}
+
+// A click of the display's mouse at a point of the screen.
+void ClickAt(const wxPoint& screen)
+{
+    wxUIActionSimulator person;
+    person.MouseMove(screen);
+    guitest::Settle(100);
+    person.MouseClick();
+    guitest::Settle(150);
+}
+
+void ClickOn(wxWindow* dialog, int id)
+{
+    wxWindow* control = dialog->FindWindow(vq::ui::WxId(id));
+    ASSERT_NE(control, nullptr) << id;
+    const wxRect r = control->GetScreenRect();
+    ClickAt(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+}
+
+// Replaces an edit's text with the display's keys.
+void TypeInto(wxWindow* dialog, int id, const std::string& text)
+{
+    ClickOn(dialog, id);
+    wxUIActionSimulator person;
+    person.Char('a', wxMOD_CONTROL);
+    person.Text(text.c_str());
+    guitest::Settle(150);
+}
+
+// The gallery's drop-down, opened as a click on its arrow opens it; null
+// when it does not show.
+vq::ui::RibbonGalleryPopup* OpenGallery(CommentSession& s, vq::ui::KitElement& gallery)
+{
+    vq::ui::RibbonBar* ribbon = s.run.ui.Frame()->Ribbon();
+    ribbon->DropDown(gallery);
+    guitest::Settle(300);
+    for (wxWindow* child : ribbon->GetChildren())
+        if (auto* p = dynamic_cast<vq::ui::RibbonGalleryPopup*>(child); p && p->IsShown())
+            return p;
+    return nullptr;
+}
+
+// Clicks the drop-down's entry of that text with the display's mouse;
+// false when it is missing or disabled.
+bool ClickEntry(vq::ui::RibbonGalleryPopup& popup, const std::string& text)
+{
+    for (const auto& item : popup.Items())
+        if (item.text == text) {
+            if (!item.enabled)
+                return false;
+            ClickAt(popup.ClientToScreen(wxPoint(item.rect.x + item.rect.width / 2, item.rect.y + item.rect.height / 2)));
+            return true;
+        }
+    return false;
+}
+
+// From an empty repository, with the gallery's own entries only: Create New
+// Stamp... from a PNG picture and from a page of a PDF file (the file
+// dialog answered by the test, the rest with the display's mouse and
+// keys); both show in the gallery; one placed by a click on the page and
+// the file saved for qpdf and poppler; Manage Stamps... lists both.
+TEST_F(MainProgramStamps, TheGallerysOwnEntriesCreateAndPlaceStamps)
+{
+    if (!vqtest::HavePdftoppm())
+        GTEST_SKIP() << "poppler's pdftoppm is missing";
+    fs::remove(stamps / "Stamps.pdf");
+    const fs::path png = dir.path() / "green.png";
+    vqtest::CommandOutput("gs -q -dNOPAUSE -dBATCH -sDEVICE=png16m -g120x40 -r72 -sOutputFile='" + png.string() +
+                          "' -c '0 0.8 0 setrgbcolor 0 0 120 40 rectfill showpage' 2>&1");
+    ASSERT_TRUE(fs::exists(png)) << "Ghostscript made no PNG";
+    const fs::path page = dir.path() / "kestrel.pdf";
+    std::ofstream(page, std::ios::binary) << vqtest::HelveticaPagesPdf(1, [](int) {
+        return std::string("BT /F1 48 Tf 72 700 Td (Kestrel) Tj ET");
+    });
+    std::string answer;
+    vq::ui::SetFileDialogHook([&](const vq::ui::FileDialogOptions&, std::vector<std::string>& paths) {
+        paths = {answer};
+        return true;
+    });
+
+    CommentSession s(dir.path(), file);
+    ASSERT_TRUE(s.Ready());
+    s.ShowReviewTab();
+    vq::ui::KitElement* gallery = s.KitOf(kPanel, kGallery);
+    ASSERT_NE(gallery, nullptr);
+
+    const struct {
+        const fs::path* source;
+        const char* name;
+    } made[] = {{&png, "Greenmark"}, {&page, "Kestrelmark"}};
+    for (const auto& m : made) {
+        SCOPED_TRACE(m.name);
+        vq::ui::RibbonGalleryPopup* popup = OpenGallery(s, *gallery);
+        ASSERT_NE(popup, nullptr);
+        if (m.source == &png)
+            guitest::KeepScreenshot("Stamp-gallery-empty");
+        answer = m.source->string();
+        guitest::Script script(4402);
+        script.Then(&PropertiesDialog, [&](wxWindow* dialog) {
+            ClickOn(dialog, 1015);  // Browse...
+            TypeInto(dialog, 1007, m.name);
+            ClickOn(dialog, vq::ui::kIdOk);
+        });
+        ASSERT_TRUE(ClickEntry(*popup, "Create New Stamp...")) << "no enabled Create New Stamp... entry";
+        guitest::WaitWhile([&] { return !script.Done() || PropertiesDialog(); });
+        ASSERT_TRUE(script.Done());
+    }
+
+    // Both in the gallery's collection, after the recently used ones; one
+    // of them placed where the page is clicked.
+    vq::ui::RibbonGalleryPopup* popup = OpenGallery(s, *gallery);
+    ASSERT_NE(popup, nullptr);
+    ASSERT_FALSE(popup->Captions().empty());
+    EXPECT_EQ(popup->Captions().back().first, "Collection");
+    ASSERT_GE(popup->Cells().size(), 2u);
+    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("Stamp-gallery-made")));
+    const wxRect cell = popup->Cells()[popup->Cells().size() - 2].rect;
+    ClickAt(popup->ClientToScreen(wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2)));
+    guitest::Settle(200);
+    EXPECT_EQ(s.ActiveTool(), "Stamp");
+    s.Click(300, 400);
+    const PDDoc pd = s.Doc()->GetPDDoc();
+    CosObj stamp{};
+    ASSERT_EQ(StampCount(pd, &stamp), 1);
+    const CosObj subject = VqCosDictGet(stamp, VqASAtomFromString("Subj"));
+    ASSERT_EQ(VqCosObjGetType(subject), CosString);
+    ASInt32 length = 0;
+    const char* said = VqCosStringValue(subject, &length);
+    const std::string placed(said, static_cast<std::size_t>(length));
+    ASSERT_TRUE(placed == "Greenmark" || placed == "Kestrelmark") << placed;
+    ASFixedRect rect{};
+    VqPDAnnotGetRect(stamp, &rect);
+    EXPECT_NEAR(rect.left / 65536.0, 300, 1.5);
+    EXPECT_NEAR(rect.top / 65536.0, 400, 1.5);
+    ASSERT_TRUE(s.Save());
+    const std::string check = vqtest::CommandOutput("qpdf --check '" + file.string() + "' 2>&1; echo exit $?");
+    EXPECT_NE(check.find("exit 0"), std::string::npos) << check;
+    vqtest::RgbImage shown;
+    ASSERT_TRUE(vqtest::RenderPage(file.string(), 1, 72, (dir.path() / "poppler").string(), &shown));
+    // Poppler draws the stamp's picture inside its box, which hangs from
+    // the click: green for the picture, the black word for the page.
+    int inked = 0;
+    const int left = static_cast<int>(rect.left / 65536.0), right = static_cast<int>(rect.right / 65536.0);
+    const int top = 792 - static_cast<int>(rect.top / 65536.0), bottom = 792 - static_cast<int>(rect.bottom / 65536.0);
+    for (int y = std::max(0, top); y < std::min(shown.height, bottom); ++y)
+        for (int x = std::max(0, left); x < std::min(shown.width, right); ++x) {
+            const unsigned char* p = shown.At(x, y);
+            inked += placed == "Greenmark" ? p[1] > 120 && p[1] - p[0] > 60 && p[1] - p[2] > 60
+                                           : p[0] < 80 && p[1] < 80 && p[2] < 80;
+        }
+    EXPECT_GT(inked, placed == "Greenmark" ? 1000 : 200) << placed << "'s picture is not at the click";
+    if (placed == "Kestrelmark") {
+        EXPECT_NE(vqtest::CommandOutput("pdftotext -f 1 -l 1 '" + file.string() + "' - 2>&1").find("Kestrel"),
+                  std::string::npos);
+    }
+
+    // Manage Stamps... lists both.
+    std::vector<std::string> listed;
+    const auto manage = [] { return DialogTitled("Manage Stamps"); };
+    guitest::Script script(4403);
+    script.Then(manage, [&](wxWindow* dialog) {
+        if (auto* list = dynamic_cast<wxListBox*>(dialog->FindWindow(vq::ui::WxId(1000))))
+            for (unsigned i = 0; i < list->GetCount(); ++i)
+                listed.push_back(list->GetString(i).utf8_string());
+        guitest::KeepScreenshot("Stamp-manage");
+        ClickOn(dialog, vq::ui::kIdOk);  // Close
+    });
+    popup = OpenGallery(s, *gallery);
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(ClickEntry(*popup, "Manage Stamps...")) << "no enabled Manage Stamps... entry";
+    guitest::WaitWhile([&] { return !script.Done() || manage(); });
+    if (wxWindow* w = manage())
+        guitest::Press(w, vq::ui::kIdCancel);
+    ASSERT_TRUE(script.Done());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"Greenmark", "Kestrelmark"}));
+    vq::ui::SetFileDialogHook({});
 }
 
 }  // namespace stamps_program

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <wx/checkbox.h>
+#include <wx/dialog.h>
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
@@ -20,8 +21,10 @@
 #include "host/viewer/CVqAVMenu.h"
 #include "tests/gui/CommentToolCheck.h"
 #include "tests/support/CommandOutput.h"
+#include "tests/support/PdfBuilder.h"
 #include "tests/support/ScreenCapture.h"
 #include "tests/support/WatermarkChecks.h"
+#include "tests/support/WindowManager.h"
 
 namespace {
 
@@ -566,6 +569,280 @@ TEST_F(MainProgramWatermarks, ATextMarkDesignedWithAnActionMarksAndLinksEveryPag
     const double share = s.DifferingShareInside(AVDevRect{0, 0, 200, 40}, file, dir.path() / "poppler", true, 0);
     EXPECT_GE(share, 0);
     EXPECT_LE(share, 0.02) << share * 100 << " % of the pixels differ";
+}
+
+// ---- Mark design dialogs driven by the person at the screen ------------
+
+wxDialog* DesignDialog()
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsShown() && d->GetTitle().StartsWith("Design Your"))
+            return d;
+    return nullptr;
+}
+
+// A click of the display's mouse in the middle of a dialog's control.
+void ClickOn(wxWindow* dialog, int id)
+{
+    wxWindow* control = dialog->FindWindow(vq::ui::WxId(id));
+    ASSERT_NE(control, nullptr) << id;
+    const wxRect r = control->GetScreenRect();
+    wxUIActionSimulator person;
+    person.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+    guitest::Settle(100);
+    person.MouseClick();
+    guitest::Settle(150);
+}
+
+// Serves the display until window is the one that takes the keys.
+void AwaitKeys(wxWindow* window)
+{
+    guitest::WaitWhile([&] {
+        wxWindow* active = wxGetActiveWindow();
+        return !active || wxGetTopLevelParent(active) != window;
+    });
+}
+
+// The text MuPDF finds on page k.
+std::string MuPdfText(const fs::path& pdf, int k)
+{
+    return vqtest::CommandOutput("mutool draw -q -F txt -o - '" + pdf.string() + "' " + std::to_string(k) + " 2>&1");
+}
+
+// Image lines of pdfimages -list on page k.
+int ImagesOn(const fs::path& pdf, int k)
+{
+    const std::string list = vqtest::CommandOutput("pdfimages -list -f " + std::to_string(k) + " -l " +
+                                                   std::to_string(k) + " '" + pdf.string() + "' 2>/dev/null");
+    int n = 0;
+    for (std::size_t at = 0; (at = list.find(" image ", at)) != std::string::npos; ++at)
+        ++n;
+    return n;
+}
+
+class MainProgramMarkDesign : public MainProgramWatermarks {
+protected:
+    void SetUp() override
+    {
+        MainProgramWatermarks::SetUp();
+        ASSERT_TRUE(wm.Running()) << "openbox did not start";
+    }
+    vqtest::WindowManager wm;
+};
+
+// Both plug-in kinds: a new profile named with the keys, a text, an image
+// and a PDF page mark each added from the Add button's menu, designed in
+// its dialog with the display's mouse and keys and saved there; the
+// profile applied, undone and the file saved (every word of its own kept,
+// no mark); then applied again from the button's drop-down, saved and read
+// by qpdf, MuPDF and poppler.
+TEST_F(MainProgramMarkDesign, EachDesignDialogTakesTheMouseAndKeysAndItsMarkGoesOnEveryPage)
+{
+    const fs::path image = vqtest::GreenJpeg((dir.path() / "logo.jpg").string(), 60, 30);
+    ASSERT_TRUE(fs::exists(image)) << "Ghostscript made no JPEG";
+    const struct {
+        const char* manage;
+        const char* profiles;
+        const char* folder;
+        const char* text;  // the text mark's
+        const char* page;  // the PDF page mark's own word
+        const char* menu;  // the drop-down listing the profiles
+    } kinds[] = {
+        {"AVRibbon:Insert:Graphics:ManageWatermarks", "Manage Watermarks & Backgrounds", "Watermarks and Backgrounds",
+         "Zebrawide", "Platypus", "AVRibbon:Insert:Graphics:Menu:"},
+        {"AVRibbon:Insert:Text:Header:ManageHeaders", "Manage Headers & Footers", "Headers and Footers", "Quokkahead",
+         "Wombat", "AVRibbon:Insert:Text:Header:ManageProfiles"},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.profiles);
+        const fs::path pdf = dir.path() / (std::string(kind.folder).substr(0, 7) + ".pdf");
+        std::ofstream(pdf, std::ios::binary) << vqtest::ReportPdf(4);
+        const fs::path source = dir.path() / (std::string(kind.page) + ".pdf");
+        std::ofstream(source, std::ios::binary) << vqtest::HelveticaPagesPdf(1, [&](int) {
+            return std::string("BT /F1 40 Tf 72 80 Td (") + kind.page + ") Tj ET";
+        });
+        CommentSession s(dir.path(), pdf);
+        ASSERT_TRUE(s.Ready());
+        const ASInt32 manage = MenuItemCommand(s.run.app, kind.manage);
+        ASSERT_NE(manage, 0);
+        const std::string title = kind.profiles;
+        const auto profiles = [title] { return ShownDialog(title.c_str()); };
+
+        // The Add button's menu: its row chosen with the keys once it shows.
+        int row = -1;
+        bool menuShown = false;
+        const auto addMark = [&](wxWindow* dialog, int choose) {
+            row = choose;
+            menuShown = false;
+            ClickOn(dialog, 1003);
+        };
+        const struct {
+            const char* what;
+            int row;
+            int field;
+            std::string typed;
+        } designs[] = {{"text", 0, 1069, kind.text}, {"image", 1, 1015, image.string()}, {"PDF page", 2, 1015, source.string()}};
+        std::vector<std::string> refused;
+
+        guitest::Script script(4494);
+        script.Then(profiles, [&](wxWindow* dialog) {
+            dialog->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+                menuShown = true;
+                e.Skip();
+            });
+            AwaitKeys(dialog);
+            ClickOn(dialog, 1002);  // New Profile: the name is typed into the tree
+            wxUIActionSimulator person;
+            person.Text("Mine");
+            person.Char(WXK_RETURN);
+            guitest::Settle(200);
+            addMark(dialog, designs[0].row);
+        });
+        for (std::size_t i = 0; i < std::size(designs); ++i) {
+            script.Then(&DesignDialog, [&, i](wxWindow* w) {
+                const auto& d = designs[i];
+                SCOPED_TRACE(d.what);
+                AwaitKeys(w);
+                wxWindow* save = w->FindWindow(vq::ui::WxId(vq::ui::kIdOk));
+                if (!w->IsEnabled() || !save || !save->IsEnabled()) {
+                    refused.push_back(std::string(d.what) + ": the design dialog opened disabled");
+                    guitest::Press(w, vq::ui::kIdCancel);
+                    return;
+                }
+                ClickOn(w, d.field);
+                wxUIActionSimulator person;
+                person.Char('a', wxMOD_CONTROL);
+                person.Text(d.typed.c_str());
+                guitest::Settle(200);
+                if (guitest::Text(w, d.field) != d.typed)
+                    refused.push_back(std::string(d.what) + ": typed '" + guitest::Text(w, d.field) + "'");
+                guitest::KeepScreenshot(std::string("Mark-design-") + (i == 0 ? "text" : i == 1 ? "image" : "pdf") +
+                                        "-" + std::string(kind.folder).substr(0, 7));
+                ClickOn(w, vq::ui::kIdOk);
+                guitest::WaitWhile([] { return DesignDialog() != nullptr; });
+                if (i + 1 < std::size(designs)) {
+                    if (wxWindow* p = profiles())
+                        addMark(p, designs[i + 1].row);
+                }
+            });
+        }
+        script.Then(profiles, [&](wxWindow* dialog) {
+            if (!refused.empty()) {
+                guitest::Press(dialog, vq::ui::kIdCancel);
+                return;
+            }
+            AwaitKeys(dialog);
+            ClickOn(dialog, 1091);  // Apply
+        });
+        // The menu's row, typed from inside the menu's own loop.
+        vq::ui::SetTimer(4495, 50, [&](unsigned) {
+            if (!menuShown || row < 0)
+                return;
+            menuShown = false;
+            guitest::Settle(100);
+            wxUIActionSimulator person;
+            for (int k = 0; k <= row; ++k)
+                person.Char(WXK_DOWN);
+            person.Char(WXK_RETURN);
+            row = -1;
+        });
+        s.run.Send(manage);
+        guitest::WaitWhile([&] { return !script.Done() || profiles(); });
+        vq::ui::KillTimer(4495);
+        for (const std::function<wxWindow*()>& find : {std::function<wxWindow*()>(&DesignDialog), std::function<wxWindow*()>(profiles)})
+            if (wxWindow* w = find())
+                guitest::Press(w, vq::ui::kIdCancel);
+        ASSERT_TRUE(script.Done());
+        ASSERT_TRUE(refused.empty()) << refused.front();
+        EXPECT_EQ(ProfileMarks(Folder(kind.folder) / "Mine.vqp").size(), 3u) << "the profile named with the keys";
+
+        // Undo takes the marks back (the saves empty the undo history, so
+        // it comes first): the file keeps every word of its own.
+        s.run.Send(CVqAVAppFrame::kCmdEditUndo);
+        guitest::Settle(200);
+        ASSERT_TRUE(s.Save());
+        for (int k = 1; k <= 4; ++k) {
+            SCOPED_TRACE(k);
+            const std::string text = MuPdfText(pdf, k);
+            EXPECT_EQ(text.find(kind.text), std::string::npos) << text;
+            EXPECT_EQ(text.find(kind.page), std::string::npos) << text;
+            for (const std::string& word : {"Centre line " + std::to_string(k), "Body " + std::to_string(k)})
+                EXPECT_NE(text.find(word), std::string::npos) << word << ": " << text;
+            EXPECT_EQ(ImagesOn(pdf, k), 0);
+        }
+
+        // The new profile, listed under the button's drop-down, applied
+        // again from there.
+        const ASInt32 apply = ProfileCommand(s.run.app, kind.menu, "Mine");
+        ASSERT_NE(apply, 0) << "the new profile is not listed";
+        s.run.Send(apply);
+        guitest::Settle(300);
+        ASSERT_TRUE(s.Save());
+        const std::string check = vqtest::CommandOutput("qpdf --check '" + pdf.string() + "' 2>&1; echo exit $?");
+        EXPECT_NE(check.find("exit 0"), std::string::npos) << check;
+        for (int k = 1; k <= 4; ++k) {
+            SCOPED_TRACE(k);
+            const std::string text = MuPdfText(pdf, k);
+            EXPECT_NE(text.find(kind.text), std::string::npos) << text;
+            EXPECT_NE(text.find(kind.page), std::string::npos) << text;
+            EXPECT_NE(text.find("Centre line " + std::to_string(k)), std::string::npos) << text;
+            EXPECT_GE(ImagesOn(pdf, k), 1);
+        }
+        EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
+    }
+}
+
+// Asked to end from outside (the program's answer to a termination signal)
+// while a design dialog is up over the modal profiles dialog: the dialogs
+// end as Cancel would, then the main window closes; nothing is destroyed
+// under a caller that still holds it.
+TEST_F(MainProgramMarkDesign, AnEndRequestWithADesignDialogUpEndsTheDialogsFirst)
+{
+    CommentSession s(dir.path(), file);
+    ASSERT_TRUE(s.Ready());
+    const ASInt32 manage = MenuItemCommand(s.run.app, "AVRibbon:Insert:Graphics:ManageWatermarks");
+    ASSERT_NE(manage, 0);
+    bool asked = false, closed = false;
+    guitest::Script script(4496);
+    bool menuShown = false;
+    script.Then(&ProfilesDialog, [&](wxWindow* dialog) {
+        dialog->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+            menuShown = true;
+            e.Skip();
+        });
+        AwaitKeys(dialog);
+        ClickOn(dialog, 1002);  // New Profile, its name as given
+        wxUIActionSimulator().Char(WXK_RETURN);
+        guitest::Settle(200);
+        ClickOn(dialog, 1003);  // Add, its first row: Text
+    });
+    vq::ui::SetTimer(4495, 50, [&](unsigned) {
+        if (!menuShown)
+            return;
+        menuShown = false;
+        guitest::Settle(100);
+        wxUIActionSimulator person;
+        person.Char(WXK_DOWN);
+        person.Char(WXK_RETURN);
+    });
+    script.Then(&DesignDialog, [&](wxWindow*) {
+        asked = true;
+        vq::ui::SetTimer(4497, 100, [&](unsigned) {
+            if (s.run.ui.CloseForTermination()) {
+                vq::ui::KillTimer(4497);
+                closed = true;
+            }
+        });
+    });
+    s.run.Send(manage);
+    guitest::WaitWhile([&] { return !closed; });
+    vq::ui::KillTimer(4497);
+    vq::ui::KillTimer(4495);
+    EXPECT_TRUE(asked) << "no design dialog came up";
+    EXPECT_TRUE(closed);
+    guitest::Settle(300);
+    EXPECT_EQ(DesignDialog(), nullptr);
+    EXPECT_EQ(ProfilesDialog(), nullptr);
 }
 
 }  // namespace

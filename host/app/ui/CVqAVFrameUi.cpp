@@ -309,6 +309,15 @@ void CVqAVFrameUi::OnFrameClose(bool canVeto, bool& veto)
 
 void* CVqAVFrameUi::MainWindow() { return mFrame; }
 
+bool CVqAVFrameUi::CloseForTermination()
+{
+    if (vq::ui::EndNewestModalDialog())
+        return false;
+    if (mFrame)
+        mFrame->Close(true);
+    return true;
+}
+
 void CVqAVFrameUi::CloseMainFrame()
 {
     // After the command that asked has returned.

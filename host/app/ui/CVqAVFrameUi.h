@@ -61,6 +61,11 @@ public:
     // Has the ribbon's elements ask the command table for their states now
     // (they ask at idle time otherwise).
     void UpdateCommands();
+    // Asked to end from outside (a termination signal): each call ends the
+    // newest modal dialog as its Cancel would; with none left it closes the
+    // frame without asking and answers true. The frame never goes while a
+    // modal dialog runs, since that would destroy a dialog its caller holds.
+    bool CloseForTermination();
 
     void AlertNote(const std::string& text) override;
     void MessageBox(const std::string& text, const std::string& caption, bool error) override;
