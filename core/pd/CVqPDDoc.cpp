@@ -272,9 +272,35 @@ CosObj CVqPDDoc::GetBookmarkRoot()
         VqCosDictPut(root, Atom("Type"), VqCosNewName(cosDoc_, 0, outlines));
         VqCosDictPut(root, Atom("Count"), VqCosNewInteger(cosDoc_, 0, 0));
         VqCosDictPut(catalog, outlines, root);
+        madeBookmarkRoot_ = root;
     }
     bookmarkRoot_ = root;
     return root;
+}
+
+void CVqPDDoc::PrepareCatalogForSave()
+{
+    const CosObj catalog = VqCosDocGetRoot(cosDoc_);
+    if (VqCosObjGetType(catalog) != CosDict)
+        return;
+    const ASAtom outlines = Atom("Outlines");
+    if (!CosObjIsNull(madeBookmarkRoot_) && CosObjIsValid(madeBookmarkRoot_)) {
+        const CosObj root = VqCosDictGet(catalog, outlines);
+        if (VqCosObjEqual(root, madeBookmarkRoot_) && VqCosObjGetType(root) == CosDict &&
+            VqCosObjGetType(VqCosDictGet(root, Atom("First"))) != CosDict) {
+            VqCosDictRemove(catalog, outlines);
+            bookmarkRoot_ = CosObj{};
+        }
+    }
+    madeBookmarkRoot_ = CosObj{};
+    const ASAtom pages = Atom("Pages");
+    if (VqCosObjGetType(VqCosDictGet(catalog, pages)) == CosNull) {
+        const CosObj tree = VqCosNewDict(cosDoc_, 1, 3);
+        VqCosDictPut(tree, Atom("Type"), VqCosNewName(cosDoc_, 0, pages));
+        VqCosDictPut(tree, Atom("Kids"), VqCosNewArray(cosDoc_, 0, 0));
+        VqCosDictPut(tree, Atom("Count"), VqCosNewInteger(cosDoc_, 0, 0));
+        VqCosDictPut(catalog, pages, tree);
+    }
 }
 
 void CVqPDDoc::RemoveNameTree(ASAtom kind)
@@ -294,6 +320,7 @@ void CVqPDDoc::DropCosCaches()
 {
     DropPageCache();
     bookmarkRoot_ = CosObj{};
+    madeBookmarkRoot_ = CosObj{};
     catalog_ = CosObj{};
     pageLabelsTree_ = CosObj{};
     // The fonts hold dictionaries of the old Cos document.

@@ -68,6 +68,11 @@ public:
     // The catalog's Outlines, made (Type Outlines, Count 0) when absent, and
     // kept; raises what the Cos layer raises.
     CosObj GetBookmarkRoot();
+    // Before a save: a root GetBookmarkRoot made that is still empty leaves
+    // the catalog (asking for the root is no edit, and an empty outline is
+    // nothing to write), and a catalog without a page tree gets an empty one,
+    // which every PDF must have. Raises what the Cos layer raises.
+    void PrepareCatalogForSave();
     // Removes the kind's entry of the catalog's Names dictionary; raises what
     // the Cos layer raises.
     void RemoveNameTree(ASAtom kind);
@@ -175,6 +180,8 @@ private:
     CosObj pageLabelsTree_{};
     CosObj catalog_{};
     CosObj bookmarkRoot_{};
+    // The root GetBookmarkRoot made itself, if it did.
+    CosObj madeBookmarkRoot_{};
     // Element 1 of the file identifier, with its own length.
     std::vector<ASUns8> fileIdCopy_;
     bool hasFileIdCopy_ = false;

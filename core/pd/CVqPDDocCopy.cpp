@@ -98,6 +98,7 @@ struct ActionCopier {
     PDAction CopyGoToAction(PDAction action);
     PDAction CopyGoToRAction(PDAction action);
     PDAction CopyURIAction(PDAction action);
+    PDAction CopyNamedAction(PDAction action);
     void CopyNamedDest(PDAction copy, CosObj d);
     void CopyStringDest(PDAction copy, CosObj d);
 };
@@ -259,6 +260,22 @@ PDAction ActionCopier::CopyURIAction(PDAction action)
     return copy;
 }
 
+// A viewer command (NextPage, FirstPage, Print...): it names no object, so
+// it does the same in any document.
+PDAction ActionCopier::CopyNamedAction(PDAction action)
+{
+    const CosDoc targetCos = target->GetCosDoc();
+    const PDAction copy = VqPDActionNew(target, Atom("Named"));
+    try {
+        const CosObj n = VqCosDictGet(action, Key(VqPredefinedAtom::N));
+        if (VqCosObjGetType(n) == CosName)
+            VqCosDictPut(copy, Key(VqPredefinedAtom::N), VqCosNewName(targetCos, 0, VqCosNameValue(n)));
+    } catch (const CVqException&) {
+        VQ_REPORT("Cannot copy N in Named action,", kVqWarnPDInvalidAction, 0);
+    }
+    return copy;
+}
+
 PDAction ActionCopier::Copy(PDAction action, int depth)
 {
     try {
@@ -285,6 +302,8 @@ PDAction ActionCopier::Copy(PDAction action, int depth)
             copy = CopyGoToRAction(action);
         } else if (subtype == Key(VqPredefinedAtom::URI)) {
             copy = CopyURIAction(action);
+        } else if (subtype == Atom("Named")) {
+            copy = CopyNamedAction(action);
         } else {
             VQ_REPORT("Don't know type of action, or this type of action is not supported. Action is not copyed.",
                       kVqWarnPDInvalidAction, 0);
@@ -456,34 +475,106 @@ CosObj AnnotCopier::Copy(CosObj annot, int depth)
 
 // --- Bookmarks ---
 
+// Where a bookmark of the source leads, which decides whether it comes along.
+enum class Lead {
+    CopiedPage,  // a page copied in this insertion
+    OtherPage,   // a page of the source left behind, or a destination that names none
+    Elsewhere,   // a web address, another file or a viewer command: the same from any document
+    Nowhere,     // no target, or one that is not copied
+};
+
+// A destination as a bookmark or GoTo action gives it (an array, a
+// dictionary with D, a name of the catalog's Dests or a string of the Dests
+// name tree), read to its array; the null object when it names nothing.
+CosObj ResolvedDestArray(PDDoc source, CosObj d)
+{
+    switch (VqCosObjGetType(d)) {
+    case CosName: {
+        const CosObj dests = VqCosDictGet(VqCosDocGetRoot(source->GetCosDoc()), Key(VqPredefinedAtom::Dests));
+        d = VqCosObjGetType(dests) == CosDict ? VqCosDictGet(dests, VqCosNameValue(d)) : CosObj{};
+        break;
+    }
+    case CosString: {
+        const CosObj tree = VqPDDocGetNameTree(source, Key(VqPredefinedAtom::Dests));
+        ASInt32 length = 0;
+        const char* bytes = VqCosStringValue(d, &length);
+        CosObj found;
+        d = !CosObjIsNull(tree) && VqPDNameTreeGet(tree, bytes, length, &found) ? found : CosObj{};
+        break;
+    }
+    default:
+        break;
+    }
+    if (VqCosObjGetType(d) == CosDict)
+        d = VqCosDictGet(d, Key(VqPredefinedAtom::D));
+    return VqCosObjGetType(d) == CosArray && VqCosArrayLength(d) > 0 ? d : CosObj{};
+}
+
 class BookmarkCopier {
 public:
-    explicit BookmarkCopier(const CopiedPageList& pages) : pages_(pages) {}
+    BookmarkCopier(PDDoc source, const CopiedPageList& pages) : source_(source), pages_(pages) {}
 
     bool CopyBookmarkChildren(PDBookmark source, PDBookmark target, int depth);
 
 private:
-    bool CopyOne(PDBookmark child, PDBookmark copy);
+    Lead LeadOf(PDBookmark child) const;
+    // withTarget false: the copy only holds bookmarks that came along, and
+    // keeps the look and title without the source's target.
+    bool CopyOne(PDBookmark child, PDBookmark copy, bool withTarget);
 
+    PDDoc source_;
     const CopiedPageList& pages_;
     // Every source item copied, so that an outline whose First or Next links
     // come back is copied once and the walk ends.
     std::unordered_set<ASUns64> seen_;
 };
 
-bool BookmarkCopier::CopyOne(PDBookmark child, PDBookmark copy)
+Lead BookmarkCopier::LeadOf(PDBookmark child) const
+{
+    try {
+        CosObj d;
+        if (Has(child, Key(VqPredefinedAtom::Dest)) && !Has(child, Key(VqPredefinedAtom::A))) {
+            d = VqCosDictGet(child, Key(VqPredefinedAtom::Dest));
+        } else {
+            const PDAction action = VqPDBookmarkGetAction(child);
+            if (VqCosObjGetType(action) != CosDict)
+                return Lead::Nowhere;
+            const ASAtom subtype = VqPDActionGetSubtype(action);
+            if (subtype == Key(VqPredefinedAtom::URI) || subtype == Key(VqPredefinedAtom::GoToR) ||
+                subtype == Atom("Named"))
+                return Lead::Elsewhere;
+            if (subtype != Key(VqPredefinedAtom::GoTo))
+                return Lead::Nowhere;
+            d = VqCosDictGet(action, Key(VqPredefinedAtom::D));
+        }
+        const CosObj array = ResolvedDestArray(source_, d);
+        if (CosObjIsNull(array))
+            return Lead::OtherPage;
+        const CosObj page = VqCosArrayGet(array, 0);
+        if (!VqCosObjIsIndirect(page))
+            return Lead::OtherPage;
+        for (const CopiedPageData& rec : pages_)
+            if (VqCosObjCompare(VqPDPageGetCosObj(rec.sourcePage), page) == 0)
+                return Lead::CopiedPage;
+        return Lead::OtherPage;
+    } catch (const CVqException&) {
+        return Lead::OtherPage;
+    }
+}
+
+bool BookmarkCopier::CopyOne(PDBookmark child, PDBookmark copy, bool withTarget)
 {
     const PDAction action = VqPDBookmarkGetAction(child);
-    const PDDoc sourceDoc = VqPDDocFromCosDoc(VqCosObjGetDoc(child));
     const PDDoc targetDoc = VqPDDocFromCosDoc(VqCosObjGetDoc(copy));
-    if (Has(child, Key(VqPredefinedAtom::Dest)) && !Has(child, Key(VqPredefinedAtom::A))) {
+    const bool byDest = Has(child, Key(VqPredefinedAtom::Dest)) && !Has(child, Key(VqPredefinedAtom::A));
+    if (withTarget && byDest) {
         // A target given as a destination is rebuilt like a link's.
         const CosObj dest = CVqPDDoc::CopyDest(VqCosDictGet(child, Key(VqPredefinedAtom::Dest)),
                                                targetDoc->GetCosDoc(), pages_, 1);
         if (!CosObjIsNull(dest))
             VqCosDictPut(copy, Key(VqPredefinedAtom::Dest), dest);
-    } else if (!CosObjIsNull(action)) {
-        const PDAction actionCopy = CVqPDDoc::CopyAction(action, sourceDoc, targetDoc, pages_);
+    } else if (withTarget && !CosObjIsNull(action)) {
+        const PDAction actionCopy = CVqPDDoc::CopyAction(action, source_, targetDoc, pages_);
         if (!CosObjIsNull(actionCopy))
             VqPDBookmarkSetAction(copy, actionCopy);
     }
@@ -514,7 +605,16 @@ bool BookmarkCopier::CopyBookmarkChildren(PDBookmark source, PDBookmark target, 
                 VQ_REPORT_PREVIOUS("Cannot copy childs of bookmark, due the preview error.");
                 return false;
             }
-            CopyOne(child, copy);
+            // Only bookmarks that lead to the copied pages (or somewhere any
+            // document can go) come along, and the headings above them: a
+            // bookmark to a page left behind would lead nowhere.
+            const Lead lead = LeadOf(child);
+            if (lead == Lead::CopiedPage || lead == Lead::Elsewhere)
+                CopyOne(child, copy, true);
+            else if (VqPDBookmarkHasChildren(copy))
+                CopyOne(child, copy, false);
+            else
+                VqPDBookmarkDestroy(copy);
         }
         return true;
     } catch (const CVqException&) {
@@ -625,7 +725,7 @@ ASBool CVqPDDoc::CopyBookmarksFrom(PDDoc source, const CopiedPageList& pages)
                       kVqErrPDBadOutlines, 0);
             return false;
         }
-        BookmarkCopier copier(pages);
+        BookmarkCopier copier(source, pages);
         if (!copier.CopyBookmarkChildren(sourceRoot, targetRoot, 0)) {
             VQ_REPORT_PREVIOUS("Cannot copy bookmarks, due the preview error.");
             return false;

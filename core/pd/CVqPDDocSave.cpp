@@ -260,6 +260,7 @@ void VqPDDocSave(PDDoc doc, PDDocSaveParams params)
             CosDoc cosDoc = doc->GetCosDoc();
             if (!keepDate)
                 SetModDate(cosDoc);
+            doc->PrepareCatalogForSave();
             check();
 
             // A path naming the document's own file saves into it.

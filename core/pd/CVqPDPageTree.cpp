@@ -265,6 +265,51 @@ ASBool CVqPDPageTree::ParentChain(CosObj pageDict, const char* cosFailure, std::
     }
 }
 
+void CVqPDPageTree::RepairParents()
+{
+    if (parentsRepaired_)
+        return;
+    parentsRepaired_ = true;
+    const ASAtom parentKey = Atom(VqPredefinedAtom::Parent);
+    const ASAtom pagesType = Atom(VqPredefinedAtom::Pages);
+    try {
+        const CosObj root = VqCosDictGet(VqCosDocGetRoot(GetCosDoc()), pagesType);
+        if (PageTreeNodeType(root) != pagesType)
+            return;
+        // A root that names a parent would make every climb go past it.
+        if (PageTreeNodeType(VqCosDictGet(root, parentKey)) == pagesType)
+            VqCosDictRemove(root, parentKey);
+        std::unordered_set<ASUns32> seen{VqCosObjGetID(root)};
+        std::vector<std::pair<CosObj, ASInt32>> pending{{root, 0}};
+        while (!pending.empty()) {
+            const auto [node, depth] = pending.back();
+            pending.pop_back();
+            const CosObj kids = VqCosDictGet(node, Atom(VqPredefinedAtom::Kids));
+            if (VqCosObjGetType(kids) != CosArray)
+                continue;
+            const ASInt32 length = VqCosArrayLength(kids);
+            for (ASInt32 i = 0; i < length; ++i) {
+                try {
+                    const CosObj kid = VqCosArrayGet(kids, i);
+                    // A kid listed twice keeps the first node that lists it.
+                    if (!VqCosObjIsIndirect(kid) || !seen.insert(VqCosObjGetID(kid)).second)
+                        continue;
+                    const ASAtom type = PageTreeNodeType(kid);
+                    if (type != pagesType && type != Atom(VqPredefinedAtom::Page))
+                        continue;
+                    if (!VqCosObjEqual(VqCosDictGet(kid, parentKey), node))
+                        VqCosDictPut(kid, parentKey, node);
+                    if (type == pagesType && depth + 1 < kMaxPageTreeDepth)
+                        pending.emplace_back(kid, depth + 1);
+                } catch (const CVqException&) {
+                }
+            }
+        }
+    } catch (const CVqException&) {
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 ASBool CVqPDPageTree::AddToCounts(const std::vector<Level>& chain, ASInt32 delta, const char* cosFailure)
 {
     try {
@@ -304,6 +349,7 @@ ASBool CVqPDPageTree::InsertPageInTree(CosObj pageDict, ASInt32 index)
     CosObj kids;
     ASInt32 position = 0;
     if (n > 0) {
+        RepairParents();
         PDPage neighbour = nullptr;
         if (!AcquirePageAt(before ? index : n - 1, &neighbour)) {
             VQ_REPORT_PREVIOUS("Cannot insert page, due cannot acquire page.");
@@ -378,6 +424,7 @@ ASBool CVqPDPageTree::RemovePageFromTree(ASInt32 index)
         VQ_REPORT_PREVIOUS("Cannot delete page, due cannot acquire page.");
         return false;
     }
+    RepairParents();
     std::vector<Level> chain;
     if (!ParentChain(page->GetCosObj(), kDecrementFailure, &chain) || chain.empty()) {
         if (chain.empty())
@@ -423,6 +470,7 @@ void CVqPDPageTree::ClearEntries()
 ASBool CVqPDPageTree::DropPageCache()
 {
     ClearEntries();
+    parentsRepaired_ = false;
     return true;
 }
 

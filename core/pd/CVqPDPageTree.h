@@ -73,9 +73,15 @@ private:
     // A Cos error is reported with `cosFailure`.
     ASBool ParentChain(CosObj pageDict, const char* cosFailure, std::vector<Level>* chain);
     ASBool AddToCounts(const std::vector<Level>& chain, ASInt32 delta, const char* cosFailure);
+    // Points the Parent of every node at the node whose Kids list it, once
+    // per cache: edits climb Parent links, and a file whose links disagree
+    // with its Kids (readers go by Kids) must still take them and be written
+    // consistent. Never fails; what cannot be read is left as it is.
+    void RepairParents();
 
     PDDoc doc_;  // not owned: the document that owns this tree
     std::vector<Entry> entries_;
+    bool parentsRepaired_ = false;
     std::unordered_set<CVqPDPage*> live_;  // owned: every page object not yet deleted
 };
 

@@ -23,6 +23,17 @@ namespace {
 // goes on past this many steps, stops.
 constexpr std::size_t kMaxBookmarkSteps = 1000000;
 
+// The document's outline root, or the null object when it has none: asking
+// the core for the root of a document without one would make it, and a
+// search must leave the document as it was.
+CosObj ExistingBookmarkRoot(PDDoc doc)
+{
+    const CosObj catalog = VqCosDocGetRoot(VqPDDocGetCosDoc(doc));
+    if (VqCosObjGetType(VqCosDictGet(catalog, VqASAtomFromString("Outlines"))) != CosDict)
+        return CosObj{};
+    return VqPDDocGetBookmarkRoot(doc);
+}
+
 bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
 // The length of a UTF-8 space character (ASCII white space, no-break space,
@@ -279,7 +290,7 @@ bool CVqAVFindText::StartRun(CVqAVDoc& doc, const std::string& text, const AVFin
     try {
         mDoc = doc.Handle();
         mPageCount = VqPDDocGetNumPages(doc.GetPDDoc());
-        mLastBookmark = VqPDDocGetBookmarkRoot(doc.GetPDDoc());
+        mLastBookmark = ExistingBookmarkRoot(doc.GetPDDoc());
         if (mPageCount <= 0)
             return false;
         mStartPage = std::clamp(page, 0, mPageCount - 1);
@@ -298,7 +309,7 @@ bool CVqAVFindText::BookmarkInProgress() const
         return false;
     try {
         CVqAVDoc* doc = SearchedDoc();
-        return doc && !VqPDBookmarkEqual(mLastBookmark, VqPDDocGetBookmarkRoot(doc->GetPDDoc()));
+        return doc && !VqPDBookmarkEqual(mLastBookmark, ExistingBookmarkRoot(doc->GetPDDoc()));
     } catch (...) {
         return false;
     }
@@ -498,10 +509,12 @@ bool CVqAVFindText::SearchBookmarks(bool forward)
         return false;
     CosObj root{};
     try {
-        root = VqPDDocGetBookmarkRoot(doc->GetPDDoc());
+        root = ExistingBookmarkRoot(doc->GetPDDoc());
     } catch (...) {
         return false;
     }
+    if (IsNullObj(root))
+        return false;
     CosObj b = IsNullObj(mLastBookmark) ? root : mLastBookmark;
     bool climbing = false;
     std::set<ASUns32> entered;

@@ -380,6 +380,25 @@ CosObj CBookmarkTree::NewBookmark(const std::string& titleBytes)
     return added;
 }
 
+CosObj CBookmarkTree::NewBookmarkAtView()
+{
+    const CosObj added = NewBookmark({});
+    if (VqCosObjGetType(added) == CosNull)
+        return added;
+    try {
+        const AVPageView view = VqAVDocGetPageView(mDoc);
+        const PDDoc pd = VqAVDocGetPDDoc(mDoc);
+        if (!view || !pd)
+            return added;
+        const CosObj dest = VqAVPageViewToViewDest(view, VqASAtomFromString("XYZ"));
+        if (VqCosObjGetType(dest) != CosNull)
+            VqPDBookmarkSetAction(added, VqPDActionNewFromDest(pd, dest, pd));
+    } catch (const CVqException&) {
+        // A host without views keeps the bookmark, with no target.
+    }
+    return added;
+}
+
 bool CBookmarkTree::StartRename()
 {
     const Item item = GetCaret();

@@ -95,6 +95,10 @@ public:
     // first of an empty outline; its title opens for editing. The new
     // bookmark, or the null object when the core refused (reported).
     CosObj NewBookmark(const std::string& titleBytes);
+    // A new "Untitled" bookmark, as NewBookmark, that leads to what the
+    // person is looking at: the page view's page, position and zoom (a
+    // GoTo action). Without a view to ask it has no action.
+    CosObj NewBookmarkAtView();
     // Opens the editor on the caret item; false for a read-only tree or
     // without a caret.
     bool StartRename();

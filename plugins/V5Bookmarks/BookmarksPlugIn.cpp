@@ -434,7 +434,7 @@ void NewBookmarkCommand()
         if (!tree || tree->ReadOnly())
             return;
         ShowPaneFor(doc);
-        tree->NewBookmark({});
+        tree->NewBookmarkAtView();
         if (gPane.View())
             gPane.View()->TreeChanged(tree);
     } catch (const CVqException&) {
@@ -514,7 +514,7 @@ void MenuNew(void*)
 {
     if (CBookmarkTree* tree = gGlobals.menuTree; tree && !tree->ReadOnly()) {
         try {
-            tree->NewBookmark({});
+            tree->NewBookmarkAtView();
         } catch (const CVqException&) {
         }
         Changed(tree);

@@ -1,5 +1,6 @@
 #include "plugins/V5PageEdit/PageTransfer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -350,7 +351,10 @@ bool ExtractPages(PDDoc doc, ASCab request)
 
     // The pages in the order written; the source's outline comes along once,
     // with the last page of the first item (or, should that copy fail, the
-    // next page copied).
+    // next page copied). The core brings only the bookmarks that lead to the
+    // pages of the copy that carries the outline, so a first item that is
+    // one run of pages goes over in one copy, with the outline; should that
+    // copy fail, its pages go one by one.
     std::set<ASInt32> copied;
     std::set<ASInt32> failed;
     try {
@@ -360,6 +364,22 @@ bool ExtractPages(PDDoc doc, ASCab request)
         bool outlineDone = false;
         bool firstItem = true;
         for (const auto& item : pages.items) {
+            const bool run = firstItem && item.size() > 1 &&
+                             std::adjacent_find(item.begin(), item.end(),
+                                                [](ASInt32 a, ASInt32 b) { return b != a + 1; }) == item.end();
+            if (run) {
+                try {
+                    progress.Set(done);
+                    InsertAllOrNothing(extracted, -2, doc, item.front(), static_cast<ASInt32>(item.size()),
+                                       kCopyPageAndOutline, nullptr);
+                    copied.insert(item.begin(), item.end());
+                    done += static_cast<ASInt32>(item.size());
+                    outlineDone = true;
+                    firstItem = false;
+                    continue;
+                } catch (const CVqException&) {
+                }
+            }
             for (std::size_t i = 0; i < item.size(); ++i) {
                 const ASInt32 page = item[i];
                 progress.Set(done++);

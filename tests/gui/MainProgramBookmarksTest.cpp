@@ -332,6 +332,53 @@ TEST_F(MainProgramBookmarks, TheTreeShowsTheOutlineAndClicksGoWhereTheBookmarksP
     EXPECT_EQ(fs::path(s.run.app.ActiveDocument()->GetPathName()).filename(), "other.pdf");
 }
 
+// A bookmark made from the Insert tab leads to the page in view: mutool
+// reads its page in the saved file, and a click on it goes back there.
+TEST_F(MainProgramBookmarks, ANewBookmarkLeadsToThePageInView)
+{
+    CommentSession s(dir.path(), file);
+    ASSERT_TRUE(s.Ready());
+    s.ShowTab("AVRibbon:Categories:Home");
+    ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Home", "AVRibbon:Panel:ShowHide", "VqBookmarks"));
+    guitest::Settle(300);
+    wxTreeCtrl* tree = Tree();
+    ASSERT_NE(tree, nullptr);
+    s.View().GoToPage(8);
+    s.Repaint();
+    ASSERT_EQ(s.View().GetPageNum(), 8);
+
+    s.ShowTab("AVRibbon:Categories:Insert");
+    ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Insert", "AVRibbon:Panel:BookmarkLink", "AVRibbon:Insert:Bookmark:New",
+                           "AVRibbon:Insert:Bookmark"));
+    guitest::Settle(300);
+    ASSERT_NE(tree->GetEditControl(), nullptr) << "the editor is open";
+    wxUIActionSimulator person;
+    person.Char(WXK_RETURN);
+    guitest::Settle(300);
+    const wxTreeItemId added = Row(tree, "Untitled");
+    ASSERT_TRUE(added.IsOk());
+
+    // Another bookmark first (a click on the selected item would open its
+    // title for editing), then the new one.
+    Click(tree, Row(tree, "Introduction"));
+    ASSERT_EQ(s.View().GetPageNum(), 0);
+    Click(tree, added);
+    EXPECT_EQ(s.View().GetPageNum(), 8) << "the click goes to the page the bookmark was made on";
+
+    const fs::path saved = dir.path() / "saved.pdf";
+    const VqASPathName to =
+        vq::hft::VqASFileSysCreatePathName(nullptr, vq::hft::VqASAtomFromString("Cstring"), saved.c_str(), nullptr);
+    vq::hft::VqPDDocSaveWithFlags(s.Doc()->GetPDDoc(), kPDSaveFull | kPDSaveCollectGarbage, to, nullptr, nullptr,
+                                  nullptr);
+    vq::hft::VqASFileSysReleasePath(nullptr, to);
+    int page = -1;
+    for (const OutlineRow& r : MutoolOutline(saved))
+        if (r.title == "Untitled")
+            page = r.page;
+    EXPECT_EQ(page, 9) << "mutool reads the new bookmark's page";
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
 TEST_F(MainProgramBookmarks, NewTypedDraggedStyledAndAddedUndoneRedoneAndSaved)
 {
     CommentSession s(dir.path(), file);

@@ -17,6 +17,7 @@
 #include <wx/textctrl.h>
 
 #include "core/hft/VqHFTCall.h"
+#include "host/app/CVqAVAppFrame.h"
 #include "host/app/CVqAVDoc.h"
 #include "host/viewer/CVqAVFindText.h"
 #include "host/viewer/CVqAVPageView.h"
@@ -25,6 +26,7 @@
 #include "host/viewer/ui/CVqAVStatusBarUi.h"
 #include "platform/ui/VqUiStatusPanes.h"
 #include "tests/gui/ProgramSupport.h"
+#include "tests/support/CommandOutput.h"
 #include "tests/support/PdfBuilder.h"
 
 namespace {
@@ -131,6 +133,31 @@ TEST_F(MainProgramStatusFind, ThePageBoxTheSliderAndTheFindBoxWorkOnARealDocumen
     EXPECT_FALSE(r.run.ui.Frame()->GetStatusBar()->IsShown());
     r.run.Send(kCmdStatusBar);
     EXPECT_TRUE(r.run.ui.Frame()->GetStatusBar()->IsShown());
+}
+
+// A search reads the document and nothing else: Exit asks no question and
+// the file keeps every byte (it once made an empty outline, and a Yes to
+// "Save changes?" wrote it).
+TEST_F(MainProgramStatusFind, ASearchLeavesTheDocumentAsItWas)
+{
+    const fs::path file = RomanPdf(dir.path());
+    const std::string before = vqtest::CommandOutput("cat '" + file.string() + "' | md5sum");
+    {
+        guitest::ProgramRun run(dir.path(), {file});
+        ASSERT_TRUE(run.started);
+        CVqAVDoc* doc = run.app.ActiveDocument();
+        ASSERT_NE(doc, nullptr);
+        CVqAVStatusBarUi& status = *run.ui.StatusBarUi();
+        ASSERT_TRUE(status.FindGroup()->IsShown());
+        status.FindBox()->ChangeValue("needle");
+        run.Send(kCmdFindBox);
+        ASSERT_EQ(run.app.AppFrame().Find().LastHit().page, 6);
+        EXPECT_FALSE(doc->IsModified());
+        run.Send(CVqAVAppFrame::kCmdAppExit);
+        guitest::Settle(200);
+    }
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(vqtest::CommandOutput("cat '" + file.string() + "' | md5sum"), before);
 }
 
 TEST_F(MainProgramStatusFind, PanesAddedThroughTheSlotsDockInBothBars)

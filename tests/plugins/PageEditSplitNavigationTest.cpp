@@ -357,14 +357,15 @@ TEST_F(PageEditSplitNavigation, LinksBecomeRemoteGoTosToThePartOfTheirPage)
         {"page 15 of 20 split by 10: position 4 of part 2", one.at("1@0"),
          {{"/S", "/GoToR"}, {"/D", {4, "/XYZ", 10, 20, 0}}, {"/F", "u:" + fs::path(parts[1]).filename().string()}}},
         {"a name is kept", one.at("1@100"), {{"/S", "/GoToR"}, {"/D", "u:Far"}, {"/F", "u:" + fs::path(parts[1]).filename().string()}}},
-        // A page-navigation action that leads nowhere stays as it was; the
-        // page copy keeps no Named action, so the part's link has none.
-        {"PrevPage on the first page leads nowhere", one.at("1@200"), nullptr},
+        // A page-navigation action that leads nowhere stays as it was.
+        {"PrevPage on the first page leads nowhere", one.at("1@200"),
+         {{"/S", "/Named"}, {"/N", "/PrevPage"}, {"/D", nullptr}}},
         {"a bare destination in its own part", one.at("1@300"),
          {{"/S", "/GoToR"}, {"/D", {2, "/Fit"}}, {"/F", "u:" + fs::path(parts[0]).filename().string()}}},
         {"LastPage", one.at("10@0"),
          {{"/S", "/GoToR"}, {"/D", {9, "/XYZ", nullptr, nullptr, nullptr}}, {"/F", "u:" + fs::path(parts[1]).filename().string()}}},
-        {"NextPage on the last page leads nowhere", two.at("10@0"), nullptr},
+        {"NextPage on the last page leads nowhere", two.at("10@0"),
+         {{"/S", "/Named"}, {"/N", "/NextPage"}, {"/D", nullptr}}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

@@ -378,21 +378,27 @@ TEST_F(PageEditLinkedSource, ExtractionBringsTheOutlineOnceWhateverTheItems)
     const std::string path = (dir.path() / "extracted.pdf").string();
     EXPECT_EQ(Saved(State().newWindows[0], "extracted.pdf"), (Seq{"S1", "S2", "S3", "S3"}));
     const std::string json = vqtest::CommandOutput("qpdf --json --json-key=outlines '" + path + "'");
-    for (const char* title : {"Chapter 1", "Section 1.1", "Section 1.2", "Chapter 2"}) {
+    // The outline comes with the first item, page 1: the bookmarks that
+    // lead there come once, those of pages copied later do not come.
+    const std::pair<const char*, std::size_t> titles[] = {
+        {"Chapter 1", 1}, {"Section 1.1", 1}, {"Section 1.2", 0}, {"Chapter 2", 0}};
+    for (const auto& [title, times] : titles) {
         const std::string key = std::string("\"title\": \"") + title + "\"";
         std::size_t n = 0;
         for (std::size_t at = json.find(key); at != std::string::npos; at = json.find(key, at + 1))
             ++n;
-        EXPECT_EQ(n, 1u) << title << "\n" << json;
+        EXPECT_EQ(n, times) << title << "\n" << json;
     }
     vq::hft::VqPDDocClose(doc);
 }
 
-// The core's page copy, refusing the call whose number is refuseAt; with
-// partly set, the refused call first copies one page as a copy that fails
-// half-way would.
+// The core's page copy, refusing the call whose number is refuseAt, or with
+// refusePage 0 or more every call whose pages hold that page; with partly
+// set, the refused call first copies one page as a copy that fails half-way
+// would.
 int gCopies = 0;
 int gRefuseAt = 0;
+int gRefusePage = -1;
 bool gPartly = false;
 HFTProc gCoreInsert = nullptr;
 using InsertProc = void (*)(PDDoc, ASInt32, PDDoc, ASInt32, ASInt32, ASUns16, ASProgressMonitor, void*, PDCancelProc,
@@ -401,7 +407,9 @@ void RefusingInsert(PDDoc doc, ASInt32 after, PDDoc src, ASInt32 first, ASInt32 
                     ASProgressMonitor monitor, void* data, PDCancelProc cancel, void* cancelData)
 {
     const auto core = reinterpret_cast<InsertProc>(gCoreInsert);
-    if (++gCopies == gRefuseAt) {
+    const bool refused =
+        gRefusePage >= 0 ? first <= gRefusePage && gRefusePage < first + count : ++gCopies == gRefuseAt;
+    if (refused) {
         if (gPartly)
             core(doc, after, src, first, 1, flags, monitor, data, cancel, cancelData);
         throw CVqException::FromCode(kVqErrBadParameter);
@@ -413,8 +421,8 @@ TEST_F(PageEditTransfer, ExtractWithDeleteKeepsThePageWhoseCopyFailedAndNamesIt)
 {
     MarkedDoc doc(5);
     Open(doc);
-    gCopies = 0;
-    gRefuseAt = 2;
+    // Page 2 does not copy, alone or in a run.
+    gRefusePage = 1;
     gPartly = false;
     gCoreInsert = RecordingHost::Get().ReplacePD(88, reinterpret_cast<HFTProc>(&RefusingInsert));
     gExtract = ExtractAnswer{"1-3", kEvenAndOdd, true};
@@ -445,6 +453,7 @@ TEST_F(PageEditTransfer, RefusedCopiesLeaveTheDocumentAsItWas)
         Open(doc);
         gCopies = 0;
         gRefuseAt = 1;
+        gRefusePage = -1;
         gPartly = c.partly;
         gCoreInsert = RecordingHost::Get().ReplacePD(88, reinterpret_cast<HFTProc>(&RefusingInsert));
         gReplace = ReplaceAnswer{"2", "3", "1"};

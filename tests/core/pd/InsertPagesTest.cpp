@@ -151,7 +151,8 @@ TEST_F(InsertPages, ActionsAndDestinationsAreRebuilt)
         {"<< /S /GoTo /D [3 0 R /XYZ 100 700 null] >>", "<< /S /GoTo /D [4 0 R /XYZ 100 700 null] >>",
          "<< /S /GoToR /F (other.pdf) /D [2 /FitH 10 1 2 3 4 5] /NewWindow true >>", "<< /S /Launch /F (x) >>",
          "<< /Type /Annot /S /GoTo /D [3 0 R /Fit] >>", "<< /S /GoTo /D (" + longKey + ") >>",
-         "<< /S /GoTo /D << /D [3 0 R /Fit] /Extra 1 >> >>", "<< /S /URI /URI (http://a/) /IsMap true /Other 1 >>"}));
+         "<< /S /GoTo /D << /D [3 0 R /Fit] /Extra 1 >> >>", "<< /S /URI /URI (http://a/) /IsMap true /Other 1 >>",
+         "<< /S /Named /N /NextPage /Other 1 >>"}));
     PDDoc doc = Open(vqtest::FileWith(1, ""));
     CopiedPageList pages{{VqPDDocAcquirePage(src, 0), VqPDDocAcquirePage(doc, 0)}};
     const std::string target = PageName(doc, 0);
@@ -174,6 +175,8 @@ TEST_F(InsertPages, ActionsAndDestinationsAreRebuilt)
         {"URI", 27, "URI", "(http://a/)"},
         {"URI map flag", 27, "IsMap", "true"},
         {"unknown keys dropped", 27, "Other", "null"},
+        {"viewer command", 28, "N", "/NextPage"},
+        {"viewer command's unknown keys dropped", 28, "Other", "null"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,7 +242,8 @@ TEST_F(InsertPages, LongActionChainsAreCut)
 ASBool StopFromSecondCall(void* data) { return ++*static_cast<int*>(data) >= 2 ? 1 : 0; }
 
 // A cancel leaves the pages in so far without their actions and
-// annotations; the outline is still copied and nothing is raised.
+// annotations; the outline is still copied (what leads to those pages) and
+// nothing is raised.
 TEST_F(InsertPages, CancelKeepsThePagesInSoFar)
 {
     PDDoc src = Open(SourceFile());
@@ -254,7 +258,10 @@ TEST_F(InsertPages, CancelKeepsThePagesInSoFar)
     EXPECT_EQ(CosText(Get(page, "MediaBox")), "[0 0 300 400]");
     EXPECT_FALSE(VqCosDictKnown(page, A("Annots")));
     EXPECT_FALSE(VqCosDictKnown(page, A("AA")));
-    EXPECT_TRUE(VqPDBookmarkHasChildren(VqPDDocGetBookmarkRoot(doc)));
+    // The outline was copied, without its one item: it leads to page 2, which
+    // did not come.
+    EXPECT_TRUE(VqCosDictKnown(VqCosDocGetRoot(doc->GetCosDoc()), A("Outlines")));
+    EXPECT_FALSE(VqPDBookmarkHasChildren(VqPDDocGetBookmarkRoot(doc)));
 }
 
 // Widths of the pages' MediaBoxes, which tell FileWith's pages apart.

@@ -524,3 +524,70 @@ TEST_F(PDDocSaveTest, AFullSaveInPlaceForgetsTheObjectsCachedBeforeIt)
 }
 
 }  // namespace
+
+namespace {
+
+// A save writes what every reader needs, and nothing the document did not
+// hold: a document of no pages gets an empty page tree, and an outline root
+// that was only asked for (an empty one the core made) stays out of the file.
+TEST_F(PDDocSaveTest, ASaveWritesAPageTreeAndNoOutlineThatWasOnlyAskedFor)
+{
+    using vqtest::CosText;
+    const auto onePage = [this](const std::string& name) {
+        vqtest::PdfBuilder b;
+        b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+        b.Section("/Root 1 0 R");
+        const std::string path = NewPath(name);
+        std::ofstream(path, std::ios::binary) << b.Bytes();
+        PasswordScript script{{""}};
+        return TryOpen(path, &script);
+    };
+    struct Case {
+        const char* name;
+        std::function<PDDoc()> make;
+        bool outlineWritten;
+    } const cases[] = {
+        {"a new document of no pages", [] { return VqPDDocCreate(); }, false},
+        {"a new document whose outline root was asked for",
+         [] {
+             const PDDoc d = VqPDDocCreate();
+             VqPDDocGetBookmarkRoot(d);
+             return d;
+         },
+         false},
+        {"an opened file whose outline root was asked for",
+         [&] {
+             const PDDoc d = onePage("asked.pdf");
+             VqPDDocGetBookmarkRoot(d);
+             return d;
+         },
+         false},
+        {"an outline that got a bookmark",
+         [&] {
+             const PDDoc d = onePage("marked.pdf");
+             VqPDBookmarkAddNewChild(VqPDDocGetBookmarkRoot(d), "Kept");
+             return d;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PDDoc doc = c.make();
+        ASSERT_NE(doc, nullptr);
+        const std::string path = NewPath("saved.pdf");
+        VqPDDocSaveWithFlags(doc, kPDSaveFull | kPDSaveCollectGarbage, Path(path), nullptr, nullptr, nullptr);
+        VqPDDocClose(doc);
+        ExpectQpdfClean(path, "");
+        PasswordScript script{{""}};
+        const PDDoc again = TryOpen(path, &script);
+        ASSERT_NE(again, nullptr);
+        const CosObj catalog = VqCosDocGetRoot(VqPDDocGetCosDoc(again));
+        EXPECT_EQ(VqCosObjGetType(VqCosDictGet(catalog, A("Pages"))), CosDict);
+        EXPECT_EQ(VqCosDictKnown(catalog, A("Outlines")) != 0, c.outlineWritten);
+        VqPDDocClose(again);
+    }
+}
+
+}  // namespace

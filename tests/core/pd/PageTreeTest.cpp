@@ -259,7 +259,7 @@ TEST_F(PageTree, LoopingAndVeryDeepTreesEndInPageTreeErrors)
 // directly. In the first the chain leaves the Kids behind (5 does not list 3);
 // in the second every parent lists its kid, so only the walks' own depth
 // bound ends them. Each walk runs in a child under a bound on its processor
-// time and memory.
+// time and memory. Edits take the root that lists the page as its parent.
 TEST_F(PageTree, ParentChainsThatLoopEndInPageTreeErrors)
 {
     struct Row {
@@ -293,11 +293,15 @@ TEST_F(PageTree, ParentChainsThatLoopEndInPageTreeErrors)
             expect("NumberFromCosObj", RaisedCode([&] { VqPDPageNumberFromCosObj(VqPDPageGetCosObj(page)); }));
             if (CVqPDPageTree::IsValidPageObj(VqPDPageGetCosObj(page)))
                 wrong += "the page is valid; ";
+            // Edits go by the node that lists the page, the root, whatever
+            // its Parent says; the loop is left behind.
             CVqPDPageTree& tree = doc->GetPageTree();
-            if (tree.InsertPageInTree(NewPage(doc), 0) || vqtest::LastReportCode() != kCorruptTree)
-                wrong += "an insertion did not fail with the tree error; ";
-            if (tree.RemovePageFromTree(0) || vqtest::LastReportCode() != kCorruptTree)
-                wrong += "a removal did not fail with the tree error; ";
+            if (!tree.InsertPageInTree(NewPage(doc), 0))
+                wrong += "an insertion failed; ";
+            if (!tree.RemovePageFromTree(0))
+                wrong += "a removal failed; ";
+            if (VqPDPageNumberFromCosObj(VqPDPageGetCosObj(page)) != 0)
+                wrong += "the page is not page 0 after the edits; ";
             if (VqPDPageRelease(page) != 1)
                 wrong += "the page was not released; ";
             return wrong;
