@@ -255,7 +255,10 @@ void CreateTemplateControls(wxWindow* parent, const DialogTemplate& tmpl, const 
                             const wxFont& font, const CustomControlFactory& create)
 {
     std::vector<wxWindow*> made;
-    ControlKind previous = ControlKind::Label;
+    // As the templates mean it, a group runs from a control marked as its
+    // start to the next one so marked: a label or an edit between two radio
+    // buttons leaves them in one group, so only one of them is ever on.
+    bool groupClosed = true;
     for (std::size_t i = 0; i < tmpl.controlCount; ++i) {
         const ControlTemplate& c = tmpl.controls[i];
         const Rect px = UnitsToPixels(c.units, base);
@@ -263,12 +266,13 @@ void CreateTemplateControls(wxWindow* parent, const DialogTemplate& tmpl, const 
         wxWindow* w = nullptr;
         if (create && (c.kind == ControlKind::TabControl || c.kind == ControlKind::Custom))
             w = create(parent, c, rect);
-        if (!w) {
-            // A radio button opens a group when marked or when it follows another kind.
-            const bool groupStart = (c.style & kStyleGroup) || previous != ControlKind::RadioButton || i == 0;
+        const bool groupStart = (c.style & kStyleGroup) || (c.kind == ControlKind::RadioButton && groupClosed);
+        if (c.kind == ControlKind::RadioButton)
+            groupClosed = false;
+        else if (c.style & kStyleGroup)
+            groupClosed = true;
+        if (!w)
             w = CreateControl(parent, c, rect, groupStart);
-        }
-        previous = c.kind;
         if (!w)
             continue;
         w->SetFont(font);
