@@ -1,6 +1,7 @@
 #include "platform/ui/VqUiDialog.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include <wx/button.h>
@@ -215,9 +216,16 @@ void FitSpinButtons(const std::vector<wxWindow*>& made)
         const wxRect rect = spin->GetRect();
         const bool narrow = rect.width < spin->GetBestSize().x;
 #ifdef __WXGTK3__
-        SpinStyle::Apply(spin, narrow ? "entry, button { min-height: 0; } button { padding-left: 1px; "
-                                        "padding-right: 1px; min-width: 0; }"
-                                      : "entry, button { min-height: 0; }");
+        // The spin's own text slot is a sliver GTK still writes its value
+        // in: beside the edit it serves it read as a second, other number.
+        // GTK draws that text in the spin's own colour.
+        const std::string css =
+            std::string("entry, button { min-height: 0; } ") +
+            (narrow ? "button { padding-left: 1px; padding-right: 1px; min-width: 0; } " : "") +
+            "spinbutton, spinbutton entry, spinbutton selection, spinbutton entry selection { color: transparent; "
+            "caret-color: transparent; } spinbutton selection, spinbutton entry selection { background-color: "
+            "transparent; }";
+        SpinStyle::Apply(spin, css.c_str());
 #endif
         if (!narrow)
             continue;
@@ -271,8 +279,14 @@ void CreateTemplateControls(wxWindow* parent, const DialogTemplate& tmpl, const 
             groupClosed = false;
         else if (c.style & kStyleGroup)
             groupClosed = true;
-        if (!w)
+        if (!w) {
             w = CreateControl(parent, c, rect, groupStart);
+            // A template's combo box is as tall as its dropped list; the
+            // toolkit's drops a list of its own, so the box keeps its height.
+            if (w && (c.kind == ControlKind::ComboBox || c.kind == ControlKind::DropDownList) &&
+                w->GetBestSize().y < rect.height)
+                w->SetSize(rect.x, rect.y, rect.width, w->GetBestSize().y);
+        }
         if (!w)
             continue;
         w->SetFont(font);
