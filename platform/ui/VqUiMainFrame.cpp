@@ -452,13 +452,11 @@ void MainFrame::FitWorkArea()
     const wxRect area = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
     if (area.IsEmpty())
         return;
+    // It is placed in the middle of that area: a manager left to place it
+    // puts it where it fits least badly, past the bottom on a small screen.
     const wxRect was = GetRect();
-    wxRect r(was.GetPosition(), wxSize(std::min(was.width, area.width), std::min(was.height, area.height)));
-    if (r.GetSize() == was.GetSize() && area.Contains(r))
-        return;
-    if (!area.Contains(r))
-        r = r.CenterIn(area);
-    SetSize(r);
+    const wxRect r(wxSize(std::min(was.width, area.width), std::min(was.height, area.height)));
+    SetSize(r.CenterIn(area));
 }
 
 void MainFrame::FitRibbon()
