@@ -736,6 +736,38 @@ private:
         } catch (const CVqException&) {
             // The list keeps what was found before the failure.
         }
+        // Pages that take their resources from the page tree's nodes (as
+        // groff and office suites write them) have no fonts of their own
+        // for the core's list; their inherited fonts are added here.
+        try {
+            const ASInt32 pages = VqPDDocGetNumPages(doc);
+            for (ASInt32 n = 0; n < pages; ++n) {
+                const PDPage page = VqPDDocAcquirePage(doc, n);
+                try {
+                    const CosObj resources = VqPDPageGetResources(page);
+                    const CosObj dict = VqCosObjGetType(resources) == CosDict
+                                            ? VqCosDictGet(resources, VqASAtomFromString("Font"))
+                                            : CosObj{};
+                    if (VqCosObjGetType(dict) == CosDict)
+                        VqCosObjEnum(
+                            dict,
+                            [](CosObj, CosObj value, void* data) -> ASBool {
+                                char name[254] = {};
+                                if (const PDFont font = PDFontFromCosObj(value))
+                                    VqPDFontGetName(font, name, sizeof name);
+                                auto* list = static_cast<wxComboBox*>(data);
+                                const wxString shown = wxString::FromUTF8(name);
+                                if (name[0] && list->FindString(shown, true) == wxNOT_FOUND)
+                                    list->Append(shown);
+                                return 1;
+                            },
+                            fonts);
+                } catch (const CVqException&) {
+                }
+                VqPDPageRelease(page);
+            }
+        } catch (const CVqException&) {
+        }
         if (fonts->GetCount() == 0)
             for (const char* font : kStandardFonts)
                 fonts->Append(font);
