@@ -100,11 +100,20 @@ wxWindow* CreateControl(wxWindow* parent, const ControlTemplate& c, const wxRect
         return new wxRadioButton(parent, id, text, pos, size, radioGroupStart ? wxRB_GROUP : 0);
     case ControlKind::GroupBox:
         return new wxStaticBox(parent, id, text, pos, size);
-    case ControlKind::ComboBox:
-        return new wxComboBox(parent, id, text, pos, size, 0, nullptr,
-                              (c.style & kStyleSorted) ? wxCB_SORT : 0);
-    case ControlKind::DropDownList:
-        return new wxChoice(parent, id, pos, size, 0, nullptr, (c.style & kStyleSorted) ? wxCB_SORT : 0);
+    // A template's combo box is as tall as its dropped list; the toolkit's
+    // drops a list of its own, so the box takes no more than its own height.
+    case ControlKind::ComboBox: {
+        auto* box = new wxComboBox(parent, id, text, pos, wxSize(size.x, wxDefaultCoord), 0, nullptr,
+                                   (c.style & kStyleSorted) ? wxCB_SORT : 0);
+        box->SetSize(size.x, std::min(size.y, box->GetSize().y));
+        return box;
+    }
+    case ControlKind::DropDownList: {
+        auto* list = new wxChoice(parent, id, pos, wxSize(size.x, wxDefaultCoord), 0, nullptr,
+                                  (c.style & kStyleSorted) ? wxCB_SORT : 0);
+        list->SetSize(size.x, std::min(size.y, list->GetSize().y));
+        return list;
+    }
     case ControlKind::ListBox:
         return new wxListBox(parent, id, pos, size, 0, nullptr,
                              wxLB_SINGLE | ((c.style & kStyleSorted) ? wxLB_SORT : 0));
@@ -279,14 +288,8 @@ void CreateTemplateControls(wxWindow* parent, const DialogTemplate& tmpl, const 
             groupClosed = false;
         else if (c.style & kStyleGroup)
             groupClosed = true;
-        if (!w) {
+        if (!w)
             w = CreateControl(parent, c, rect, groupStart);
-            // A template's combo box is as tall as its dropped list; the
-            // toolkit's drops a list of its own, so the box keeps its height.
-            if (w && (c.kind == ControlKind::ComboBox || c.kind == ControlKind::DropDownList) &&
-                w->GetBestSize().y < rect.height)
-                w->SetSize(rect.x, rect.y, rect.width, w->GetBestSize().y);
-        }
         if (!w)
             continue;
         w->SetFont(font);
