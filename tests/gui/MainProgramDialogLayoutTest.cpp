@@ -18,6 +18,7 @@
 #include <wx/display.h>
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
+#include <wx/spinbutt.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
@@ -152,6 +153,29 @@ void RadioFaults(wxWindow* parent, std::vector<std::string>& faults)
     }
 }
 
+// A spin button beside its edit shows arrows only: a number GTK writes in
+// its own text slot reads as a second value of the field ("2.5 | 25").
+// The slot is the spin's left fifth, where no dark text may show.
+void SpinFaults(wxWindow* parent, const wxImage& screen, std::vector<std::string>& faults)
+{
+    for (wxWindow* w : parent->GetChildren()) {
+        if (dynamic_cast<wxPanel*>(w))
+            SpinFaults(w, screen, faults);
+        auto* spin = dynamic_cast<wxSpinButton*>(w);
+        if (!spin || !spin->IsShown())
+            continue;
+        const wxRect r = spin->GetScreenRect();
+        int dark = 0;
+        for (int y = r.y + 3; y < r.GetBottom() - 2; ++y)
+            for (int x = r.x + 2; x < r.x + r.width / 5; ++x)
+                if (x >= 0 && y >= 0 && x < screen.GetWidth() && y < screen.GetHeight() &&
+                    std::max({screen.GetRed(x, y), screen.GetGreen(x, y), screen.GetBlue(x, y)}) < 110)
+                    ++dark;
+        if (dark > 3)
+            faults.push_back(Describe(spin) + " shows a number of its own");
+    }
+}
+
 // The main frame as the window manager knows it.
 unsigned long FrameWindow(CommentSession& s)
 {
@@ -175,7 +199,7 @@ void LookAt(wxDialog* dialog, const std::string& name, Seen& seen)
         return !(w && WindowManager::Active() == w);
     });
     guitest::Settle(150);
-    guitest::KeepScreenshot("VeltoPDF-layout-" + name);
+    const wxImage shot = guitest::KeepScreenshot("VeltoPDF-layout-" + name);
 
     const int index = wxDisplay::GetFromWindow(dialog);
     const wxRect screen = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetGeometry();
@@ -199,6 +223,7 @@ void LookAt(wxDialog* dialog, const std::string& name, Seen& seen)
     }
     ControlFaults(dialog, seen.faults);
     RadioFaults(dialog, seen.faults);
+    SpinFaults(dialog, shot, seen.faults);
 
     wxWeakRef<wxWindow> alive(dialog);
     wxUIActionSimulator().Char(WXK_ESCAPE);
