@@ -452,11 +452,10 @@ void MainFrame::FitWorkArea()
     const wxRect area = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
     if (area.IsEmpty())
         return;
-    // It is placed in the middle of that area: a manager left to place it
-    // puts it where it fits least badly, past the bottom on a small screen.
+    // It is placed at the area's top left: a manager left to place it puts
+    // it where it fits least badly, past the bottom on a small screen.
     const wxRect was = GetRect();
-    const wxRect r(wxSize(std::min(was.width, area.width), std::min(was.height, area.height)));
-    SetSize(r.CenterIn(area));
+    SetSize(area.x, area.y, std::min(was.width, area.width), std::min(was.height, area.height));
 }
 
 void MainFrame::FitRibbon()

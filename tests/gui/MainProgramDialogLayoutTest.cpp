@@ -249,6 +249,8 @@ protected:
         std::ofstream(other, std::ios::binary) << WordsPdf();
     }
 
+    void Walk(bool pageRows);
+
     WindowManager wm;
     fs::path file = dir.path() / "words.pdf";
     fs::path other = dir.path() / "other.pdf";
@@ -259,7 +261,10 @@ struct Row {
     std::function<void(CommentSession&)> open;
 };
 
-TEST_F(MainProgramDialogLayout, EveryPlugInDialogShowsWholeCentredAndClosesWithEscape)
+// The rows of the walk from first to last, in two runs of the program that
+// each stay well inside a window test's time on a busy machine: the page
+// commands' dialogs, then the others.
+void MainProgramDialogLayout::Walk(bool pageRows)
 {
     CommentSession s(dir.path(), file);
     ASSERT_TRUE(s.Ready());
@@ -334,8 +339,13 @@ TEST_F(MainProgramDialogLayout, EveryPlugInDialogShowsWholeCentredAndClosesWithE
                 "AVRibbon:Review:Comment:Stamp")},
         {"my-identity", ribbon(kReview, "AVRibbon:Review:Review", "AVRibbon:Review:Review:MyIdentity")},
     };
+    // The first seven rows are the page commands'.
+    constexpr std::size_t kPageRows = 7;
     unsigned timer = 4600;
-    for (const Row& row : rows) {
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        if ((i < kPageRows) != pageRows)
+            continue;
+        const Row& row = rows[i];
         SCOPED_TRACE(row.name);
         Seen seen;
         {
@@ -357,6 +367,16 @@ TEST_F(MainProgramDialogLayout, EveryPlugInDialogShowsWholeCentredAndClosesWithE
         guitest::Settle(100);
     }
     EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
+}
+
+TEST_F(MainProgramDialogLayout, PageDialogsShowWholeCentredAndCloseWithEscape)
+{
+    Walk(true);
+}
+
+TEST_F(MainProgramDialogLayout, OtherPlugInDialogsShowWholeCentredAndCloseWithEscape)
+{
+    Walk(false);
 }
 
 // A file that is no PDF at all: the alert names the header it lacks as the
