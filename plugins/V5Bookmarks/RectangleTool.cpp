@@ -105,14 +105,11 @@ ASBool RectangleToolClick(AVTool, AVPageView view, ASInt32 x, ASInt32 y, ASInt16
             page = VqPDDocAcquirePage(doc, pageNum);
             ASFixedMatrix matrix{};
             VqPDPageGetDefaultMatrix(page, &matrix);
-            // The indent is the heading's own left edge, not where the drag
-            // happened to start.
-            ASFixedRect word{box.left, box.bottom, box.right, box.top};
-            VqASFixedMatrixTransformRect(&word, &matrix, &word);
+            VqASFixedMatrixTransformRect(&example, &matrix, &example);
             VqPDPageRelease(page);
             page = nullptr;
             if (gReceiver)
-                gReceiver(finder, words[i], std::min(word.left, word.right));
+                gReceiver(finder, words[i], example.left);
             break;
         }
     } catch (const CVqException&) {

@@ -831,8 +831,9 @@ TEST_F(MainProgramBookmarks, ElevenPointHeadingsPickedByADragBuildTheirBookmarks
     guitest::Settle(200);
     EXPECT_EQ(guitest::Text(attributes, 1014), "11");
     EXPECT_EQ(fonts->GetValue().utf8_string(), "Times-Bold");
-    // The indent in the dialog's unit, millimetres: 72 points.
-    EXPECT_EQ(guitest::Text(attributes, 1016), "25.4");
+    // The indent in the dialog's unit, millimetres: the rectangle's left,
+    // 66 points.
+    EXPECT_EQ(guitest::Text(attributes, 1016), "23.28");
     if (auto* colour = dynamic_cast<wxColourPickerCtrl*>(attributes->FindWindow(vq::ui::WxId(1019)))) {
         EXPECT_EQ(colour->GetColour(), wxColour(0, 0, 0));
     }
