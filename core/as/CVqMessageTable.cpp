@@ -1,5 +1,7 @@
 // The core's message table: the text of every error code that has one, keyed
-// by system * 256 + code and sorted by key. Texts are used unformatted.
+// by system * 256 + code and sorted by key. Texts are used unformatted, so a
+// percent sign is written once ('%PDF-'), as the user is to read it; a "%s"
+// stays as a placeholder.
 
 #include "core/as/CVqMessageTable.h"
 
@@ -70,8 +72,8 @@ constexpr BPStringEntry kMessages[] = {
     {304, "Expected an object that was not compressed."},
     // System 2.
     {512, "No syntax error."},
-    {513, "File does not begin with '%%PDF-'."},
-    {514, "Missing %%EOF."},
+    {513, "File does not begin with '%PDF-'."},
+    {514, "Missing %EOF."},
     {515, "Could not find startxref address."},
     {516, "Value of startxref address not an integer."},
     {517, "Missing 'xref'."},

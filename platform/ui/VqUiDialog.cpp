@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include <wx/button.h>
@@ -103,11 +104,20 @@ wxWindow* CreateControl(wxWindow* parent, const ControlTemplate& c, const wxRect
         return new wxRadioButton(parent, id, text, pos, size, radioGroupStart ? wxRB_GROUP : 0);
     case ControlKind::GroupBox:
         return new wxStaticBox(parent, id, text, pos, size);
-    case ControlKind::ComboBox:
-        return new wxComboBox(parent, id, text, pos, size, 0, nullptr,
-                              (c.style & kStyleSorted) ? wxCB_SORT : 0);
-    case ControlKind::DropDownList:
-        return new wxChoice(parent, id, pos, size, 0, nullptr, (c.style & kStyleSorted) ? wxCB_SORT : 0);
+    // A template's combo box is as tall as its dropped list; the toolkit's
+    // drops a list of its own, so the box takes no more than its own height.
+    case ControlKind::ComboBox: {
+        auto* box = new wxComboBox(parent, id, text, pos, wxSize(size.x, wxDefaultCoord), 0, nullptr,
+                                   (c.style & kStyleSorted) ? wxCB_SORT : 0);
+        box->SetSize(size.x, std::min(size.y, box->GetSize().y));
+        return box;
+    }
+    case ControlKind::DropDownList: {
+        auto* list = new wxChoice(parent, id, pos, wxSize(size.x, wxDefaultCoord), 0, nullptr,
+                                  (c.style & kStyleSorted) ? wxCB_SORT : 0);
+        list->SetSize(size.x, std::min(size.y, list->GetSize().y));
+        return list;
+    }
     case ControlKind::ListBox:
         return new wxListBox(parent, id, pos, size, 0, nullptr,
                              wxLB_SINGLE | ((c.style & kStyleSorted) ? wxLB_SORT : 0));
@@ -219,9 +229,16 @@ void FitSpinButtons(const std::vector<wxWindow*>& made)
         const wxRect rect = spin->GetRect();
         const bool narrow = rect.width < spin->GetBestSize().x;
 #ifdef __WXGTK3__
-        SpinStyle::Apply(spin, narrow ? "entry, button { min-height: 0; } button { padding-left: 1px; "
-                                        "padding-right: 1px; min-width: 0; }"
-                                      : "entry, button { min-height: 0; }");
+        // The spin's own text slot is a sliver GTK still writes its value
+        // in: beside the edit it serves it read as a second, other number.
+        // GTK draws that text in the spin's own colour.
+        const std::string css =
+            std::string("entry, button { min-height: 0; } ") +
+            (narrow ? "button { padding-left: 1px; padding-right: 1px; min-width: 0; } " : "") +
+            "spinbutton, spinbutton entry, spinbutton selection, spinbutton entry selection { color: transparent; "
+            "caret-color: transparent; } spinbutton selection, spinbutton entry selection { background-color: "
+            "transparent; }";
+        SpinStyle::Apply(spin, css.c_str());
 #endif
         if (!narrow)
             continue;
@@ -259,7 +276,10 @@ void CreateTemplateControls(wxWindow* parent, const DialogTemplate& tmpl, const 
                             const wxFont& font, const CustomControlFactory& create)
 {
     std::vector<wxWindow*> made;
-    ControlKind previous = ControlKind::Label;
+    // As the templates mean it, a group runs from a control marked as its
+    // start to the next one so marked: a label or an edit between two radio
+    // buttons leaves them in one group, so only one of them is ever on.
+    bool groupClosed = true;
     for (std::size_t i = 0; i < tmpl.controlCount; ++i) {
         const ControlTemplate& c = tmpl.controls[i];
         const Rect px = UnitsToPixels(c.units, base);
@@ -267,12 +287,13 @@ void CreateTemplateControls(wxWindow* parent, const DialogTemplate& tmpl, const 
         wxWindow* w = nullptr;
         if (create && (c.kind == ControlKind::TabControl || c.kind == ControlKind::Custom))
             w = create(parent, c, rect);
-        if (!w) {
-            // A radio button opens a group when marked or when it follows another kind.
-            const bool groupStart = (c.style & kStyleGroup) || previous != ControlKind::RadioButton || i == 0;
+        const bool groupStart = (c.style & kStyleGroup) || (c.kind == ControlKind::RadioButton && groupClosed);
+        if (c.kind == ControlKind::RadioButton)
+            groupClosed = false;
+        else if (c.style & kStyleGroup)
+            groupClosed = true;
+        if (!w)
             w = CreateControl(parent, c, rect, groupStart);
-        }
-        previous = c.kind;
         if (!w)
             continue;
         w->SetFont(font);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include <wx/apptrait.h>
+#include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/menu.h>
 #include <wx/ribbon/art.h>
@@ -428,6 +429,7 @@ void MainFrame::ShowOnScreen()
 {
     if (IsShown())
         return;
+    FitWorkArea();
     Show();
     // Outside a running loop (start-up, tests) a loop of our own dispatches.
     std::unique_ptr<wxEventLoopBase> own;
@@ -448,6 +450,20 @@ void MainFrame::ShowOnScreen()
         if (!mOnScreen)
             wxMilliSleep(5);
     }
+}
+
+void MainFrame::FitWorkArea()
+{
+    // The screen's work area leaves out the desktop's panels: a frame taller
+    // than that hides its status bar under them or past the screen's edge.
+    const int index = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+    if (area.IsEmpty())
+        return;
+    // It is placed at the area's top left: a manager left to place it puts
+    // it where it fits least badly, past the bottom on a small screen.
+    const wxRect was = GetRect();
+    SetSize(area.x, area.y, std::min(was.width, area.width), std::min(was.height, area.height));
 }
 
 void MainFrame::FitRibbon()

@@ -137,6 +137,7 @@ public:
 private:
     void PlaceStatusWindows();
     void FitRibbon();
+    void FitWorkArea();
     // Lays the panes out again when they no longer fill the client area.
     void FollowClientArea();
 

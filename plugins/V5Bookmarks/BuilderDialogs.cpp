@@ -534,12 +534,9 @@ protected:
             VqAVAppRegisterDialogWindow(static_cast<wxWindow*>(this));
         } catch (const CVqException&) {
         }
-        if (auto* fonts = ControlOf<wxComboBox>(*this, kIdFontName)) {
-            const wxString name = fonts->GetValue();
-            for (const char* font : kStandardFonts)
-                fonts->Append(font);
-            fonts->ChangeValue(name);
-        }
+        // The fonts the headings can be in are the document's: a list of
+        // other fonts would offer names no word of it matches.
+        ListFonts(false);
         AppendChoices(ControlOf<wxChoice>(*this, kIdUnit), {"mm", "cm", "inch", "points"});
         AppendChoices(ControlOf<wxChoice>(*this, kIdLeadingNumbers), {"Leave as is", "Add", "Remove"});
         UpdateData(false);
@@ -560,7 +557,7 @@ protected:
             PickColour(mValues, static_cast<ASUns32>(c.Red()) | (static_cast<ASUns32>(c.Green()) << 8) |
                                     (static_cast<ASUns32>(c.Blue()) << 16));
         }, WxId(kIdColour));
-        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Refresh(); }, WxId(kIdRefresh));
+        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ListFonts(true); }, WxId(kIdRefresh));
         Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ChooseKeywordFile(); }, WxId(kIdKeywordFile));
         if (!mBatch) {
             try {
@@ -699,22 +696,30 @@ private:
         UpdateData(false);
     }
 
-    // The document's fonts by their names, in the order the core lists them.
-    void Refresh()
+    // The document's fonts by their names, in the order the core lists them;
+    // Refresh picks the first, the opening keeps the level's own name. With
+    // no document, or none listed, the standard fonts are offered.
+    void ListFonts(bool pickFirst)
     {
+        auto* fonts = ControlOf<wxComboBox>(*this, kIdFontName);
+        if (!fonts)
+            return;
+        const wxString typed = fonts->GetValue();
         PDDoc doc = nullptr;
         try {
             const AVDoc active = VqAVAppGetActiveDoc();
             doc = active ? VqAVDocGetPDDoc(active) : nullptr;
         } catch (const CVqException&) {
         }
-        if (!doc)
+        if (!doc) {
+            if (fonts->IsListEmpty()) {
+                for (const char* font : kStandardFonts)
+                    fonts->Append(font);
+                fonts->ChangeValue(typed);
+            }
             return;
+        }
         wxBusyCursor busy;
-        auto* fonts = ControlOf<wxComboBox>(*this, kIdFontName);
-        if (!fonts)
-            return;
-        const wxString typed = fonts->GetValue();
         fonts->Clear();
         try {
             const ASInt32 pages = VqPDDocGetNumPages(doc);
@@ -731,7 +736,42 @@ private:
         } catch (const CVqException&) {
             // The list keeps what was found before the failure.
         }
-        if (fonts->GetCount() > 0)
+        // Pages that take their resources from the page tree's nodes (as
+        // groff and office suites write them) have no fonts of their own
+        // for the core's list; their inherited fonts are added here.
+        try {
+            const ASInt32 pages = VqPDDocGetNumPages(doc);
+            for (ASInt32 n = 0; n < pages; ++n) {
+                const PDPage page = VqPDDocAcquirePage(doc, n);
+                try {
+                    const CosObj resources = VqPDPageGetResources(page);
+                    const CosObj dict = VqCosObjGetType(resources) == CosDict
+                                            ? VqCosDictGet(resources, VqASAtomFromString("Font"))
+                                            : CosObj{};
+                    if (VqCosObjGetType(dict) == CosDict)
+                        VqCosObjEnum(
+                            dict,
+                            [](CosObj, CosObj value, void* data) -> ASBool {
+                                char name[254] = {};
+                                if (const PDFont font = PDFontFromCosObj(value))
+                                    VqPDFontGetName(font, name, sizeof name);
+                                auto* list = static_cast<wxComboBox*>(data);
+                                const wxString shown = wxString::FromUTF8(name);
+                                if (name[0] && list->FindString(shown, true) == wxNOT_FOUND)
+                                    list->Append(shown);
+                                return 1;
+                            },
+                            fonts);
+                } catch (const CVqException&) {
+                }
+                VqPDPageRelease(page);
+            }
+        } catch (const CVqException&) {
+        }
+        if (fonts->GetCount() == 0)
+            for (const char* font : kStandardFonts)
+                fonts->Append(font);
+        if (pickFirst && fonts->GetCount() > 0)
             fonts->SetSelection(0);
         else
             fonts->ChangeValue(typed);

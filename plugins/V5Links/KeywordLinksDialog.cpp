@@ -238,7 +238,9 @@ void ShowKeywordLinksDialog(ASCab cab)
         if (!plugshell::CanMakeWindow(frame))
             return;
         auto* dialog = new CKeywordLinksDlg(cab);
-        if (!dialog->CreateFromTemplate(nullptr)) {
+        // Owned by the main window, as a dialog without a parent is: it
+        // stays over it and is centred on it.
+        if (!dialog->CreateFromTemplate(static_cast<wxWindow*>(frame))) {
             dialog->Destroy();
             return;
         }

@@ -265,7 +265,9 @@ void ShowPageLinksDialog()
             return;
         const ASCab prefs = LinksPreferences();
         auto* dialog = new CCreatePageLinksDlg(prefs ? VqASCabGetCab(prefs, "PL") : nullptr);
-        if (!dialog->CreateFromTemplate(nullptr)) {
+        // Owned by the main window, as a dialog without a parent is: it
+        // stays over it and is centred on it.
+        if (!dialog->CreateFromTemplate(static_cast<wxWindow*>(frame))) {
             dialog->Destroy();
             return;
         }

@@ -288,13 +288,13 @@ double CropDialogModel::Leading(CropSide side) const
     return v < 0 ? 0 : v;
 }
 
-std::pair<ASInt32, ASInt32> CropDialogModel::WholePageSize() const
+std::pair<double, double> CropDialogModel::WholePageSize() const
 {
     try {
         const ASFixedRect m = MediaBoxOf(mDoc, 0);
-        const auto width = (static_cast<long long>(m.right) - m.left) / kPointsPerUnit;
-        const auto height = (static_cast<long long>(m.top) - m.bottom) / kPointsPerUnit;
-        return {static_cast<ASInt32>(width < 0 ? -width : width), static_cast<ASInt32>(height < 0 ? -height : height)};
+        const double width = static_cast<double>(static_cast<long long>(m.right) - m.left) / kPointsPerUnit;
+        const double height = static_cast<double>(static_cast<long long>(m.top) - m.bottom) / kPointsPerUnit;
+        return {std::abs(width), std::abs(height)};
     } catch (const CVqException&) {
         return {0, 0};
     }

@@ -79,8 +79,9 @@ public:
 
 private:
     double Leading(CropSide side) const;
-    // The first page's size in whole units, width and height.
-    std::pair<ASInt32, ASInt32> WholePageSize() const;
+    // The first page's size in units, width and height, uncut: a page of
+    // 21.59 cm is not one of 21.
+    std::pair<double, double> WholePageSize() const;
 
     ASCab mRequest;
     PDDoc mDoc;

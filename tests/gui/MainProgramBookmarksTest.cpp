@@ -5,6 +5,7 @@
 // the find bar shows a bookmark it found in the tree.
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -833,6 +834,73 @@ TEST_F(MainProgramBookmarks, LevelsPickedFromTheReportsHeadingsBuildItsChaptersA
                                                        std::to_string(row.page) + " '" + report.string() + "' -");
         EXPECT_NE(words(text).find(row.title), std::string::npos) << "page " << row.page;
     }
+}
+
+// A paper groff set in 10 pt with 11 pt bold headings: the attributes offer
+// the document's fonts as they open, and a drag over a heading fills its
+// font, size, colour and indent, so the level builds the headings'
+// bookmarks with nothing typed.
+TEST_F(MainProgramBookmarks, ElevenPointHeadingsPickedByADragBuildTheirBookmarks)
+{
+    const fs::path source = dir.path() / "paper.ms";
+    std::ofstream(source) << ".nr PS 10\n.nr VS 12\n.de HD\n.sp 1\n.ps 11\n.ft B\n\\\\$1\n.ft R\n.ps 10\n.br\n..\n"
+                             ".LP\n.HD \"1 Introduction\"\nPlain words of the body follow the heading on this page.\n"
+                             ".HD \"2 Methods\"\nMore words of the body follow the second heading.\n.bp\n"
+                             ".HD \"3 Results\"\nThe third heading sits on the second page with its body.\n";
+    const fs::path paper = dir.path() / "paper.pdf";
+    ASSERT_EQ(std::system(("groff -ms -Tpdf '" + source.string() + "' > '" + paper.string() + "'").c_str()), 0);
+    CommentSession s(dir.path(), paper);
+    ASSERT_TRUE(s.Ready()) << (messages.empty() ? "" : messages.front());
+    vq::hft::VqASCabMakeEmpty(vq::hft::VqAVAppGetPreferenceSection("kBookmarkBuilder"));
+    s.ShowTab("AVRibbon:Categories:Home");
+    ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Home", "AVRibbon:Panel:ShowHide", "VqBookmarks"));
+    s.ShowTab("AVRibbon:Categories:Insert");
+    ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Insert", "AVRibbon:Panel:BookmarkLink",
+                           "AVRibbon:Insert:Bookmark:Build", "AVRibbon:Insert:Bookmark"));
+    guitest::Settle(300);
+    wxWindow* builder = BuilderWindow();
+    ASSERT_NE(builder, nullptr);
+    Press(builder, kLevel1);
+    guitest::Settle(300);
+    wxWindow* attributes = AttributesWindow();
+    ASSERT_NE(attributes, nullptr);
+    OutOfTheWay(attributes);
+    auto* fonts = dynamic_cast<wxComboBox*>(attributes->FindWindow(vq::ui::WxId(1070)));
+    ASSERT_NE(fonts, nullptr);
+    std::vector<std::string> listed;
+    for (const wxString& name : fonts->GetStrings())
+        listed.push_back(name.utf8_string());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"Times-Bold", "Times-Roman"})) << "the document's fonts";
+
+    // "1 Introduction": 11 pt from 72, its glyphs between 681.6 and 691.5.
+    s.Drag(66, 698, 150, 684);
+    guitest::Settle(200);
+    EXPECT_EQ(guitest::Text(attributes, 1014), "11");
+    EXPECT_EQ(fonts->GetValue().utf8_string(), "Times-Bold");
+    // The indent in the dialog's unit, millimetres: the rectangle's left,
+    // 66 points.
+    EXPECT_EQ(guitest::Text(attributes, 1016), "23.28");
+    if (auto* colour = dynamic_cast<wxColourPickerCtrl*>(attributes->FindWindow(vq::ui::WxId(1019)))) {
+        EXPECT_EQ(colour->GetColour(), wxColour(0, 0, 0));
+    }
+    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-builder-groff-heading")));
+    Press(attributes, vq::ui::kIdOk);
+    guitest::Settle(300);
+    EXPECT_NE(guitest::Text(builder, kSummary1).find("Times-Bold Size:11.00"), std::string::npos)
+        << guitest::Text(builder, kSummary1);
+    Press(builder, kBuild);
+    guitest::Settle(400);
+
+    const std::vector<std::pair<int, std::string>> expected = {
+        {0, "1 Introduction"}, {0, "2 Methods"}, {0, "3 Results"}};
+    wxTreeCtrl* tree = Tree();
+    ASSERT_NE(tree, nullptr);
+    std::vector<std::pair<int, std::string>> shown;
+    for (const auto& [depth, id] : Rows(tree))
+        shown.emplace_back(depth, tree->GetItemText(id).utf8_string());
+    EXPECT_EQ(shown, expected);
+    Press(builder, kClose);
 }
 
 // The builder window over stored levels: Clear, the zoom's bounds, the

@@ -353,10 +353,17 @@ TEST_F(MainProgramLinks, KeywordLinksMadeAllAtOnceLeadToThePageChosen)
     ExpectSpinShowsWhole(dialog, 1011);
 
     dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowById(vq::ui::WxId(1043), dialog))->SetValue("Chapter Two");
-    // "Go to a page in this document": its dialog takes page 7.
+    // "Go to a page in this document": its dialog takes page 7. Its page
+    // and name buttons are one group, only the page's on.
     guitest::Script script(4374);
     script.Then([] { return ControlIn("Go to Page in This Document", 1138); },
                 [](wxWindow* page) {
+                    const auto on = [&](int id) {
+                        auto* radio = dynamic_cast<wxRadioButton*>(page->GetParent()->FindWindow(vq::ui::WxId(id)));
+                        return radio && radio->GetValue();
+                    };
+                    EXPECT_TRUE(on(1137));
+                    EXPECT_FALSE(on(1139)) << "both radio buttons on";
                     dynamic_cast<wxTextCtrl*>(page)->ChangeValue("7");
                     PressOk(wxGetTopLevelParent(page));
                 });

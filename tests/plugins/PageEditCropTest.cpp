@@ -245,8 +245,10 @@ TEST_F(PageEditCrop, DialogShowsCentimetresAndHoldsMarginsToThePage)
     VqASCabPutInt(request, kPageKeyPageToPreview, 40);
     CropDialogModel model(request, doc);
     EXPECT_EQ(model.PreviewPage(), 4);
-    EXPECT_EQ(model.SizeLabel(), "20.00 x 29.00");
-    EXPECT_EQ(model.Limit(kCropTop), 29.0);
+    // Whole centimetres would show 20 x 29, not the A4 page.
+    EXPECT_EQ(model.SizeLabel(), "20.99 x 29.70");
+    const double a4Height = 842.0 * 65536 / CropDialogModel::kPointsPerUnit;
+    EXPECT_DOUBLE_EQ(model.Limit(kCropTop), a4Height);
 
     struct Case {
         const char* name;
@@ -258,18 +260,18 @@ TEST_F(PageEditCrop, DialogShowsCentimetresAndHoldsMarginsToThePage)
         {"text after it", "2.5x", "2.5", 2.5},
         {"a lone minus", "-", "2.5", 2.5},
         {"below zero", "-3", "0", 0},
-        {"above the page", "31", "29.0", 29.0},
+        {"above the page", "31", "29.7", a4Height},
         {"empty", "", "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(model.ChangeMargin(kCropTop, c.typed), c.shown);
-        EXPECT_EQ(model.Accepted(kCropTop), c.accepted);
+        EXPECT_DOUBLE_EQ(model.Accepted(kCropTop), c.accepted);
     }
     model.ChangeMargin(kCropTop, "2");
     model.ChangeMargin(kCropBottom, "3");
-    EXPECT_EQ(model.Limit(kCropTop), 26.0);
-    EXPECT_EQ(model.SizeLabel(), "20.00 x 24.00");
+    EXPECT_DOUBLE_EQ(model.Limit(kCropTop), a4Height - 3);
+    EXPECT_EQ(model.SizeLabel(), "20.99 x 24.70");
     EXPECT_EQ(model.SpinPosition(kCropTop), 20);
     // The arrows step from the value shown, and the box follows them.
     EXPECT_EQ(model.SpinTo(kCropLeft, 1), "0.1");

@@ -92,7 +92,7 @@ TEST_F(ErrorServices, GetErrorStringCopiesTheTextTerminatedWithinTheBuffer)
         {"one byte short", 0x40000002, 14, "Out of memory"},
         {"only the terminator fits", 0x40000002, 1, ""},
         {"Cos system", 0x40010002, 100, "Write error."},
-        {"parser text with percent signs kept", 0x40020001, 100, "File does not begin with '%%PDF-'."},
+        {"parser text with its percent sign once, as shown", 0x40020001, 100, "File does not begin with '%PDF-'."},
         {"document text with its typo", 0x40030069, 200,
          "The required Crypt Filter is not registed by the security handler plug-in."},
         {"system 5 starts at code 1", 0x40050001, 100, "No error."},

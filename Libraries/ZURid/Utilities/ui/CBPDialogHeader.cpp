@@ -58,14 +58,17 @@ void CBPDialogHeader::AttachToDialog(wxWindow* dialog)
     if (!dialog || !dialog->GetHandle() || GetHandle())
         return;
     CalcHeight(mHeaderHeight);
-    const wxSize outer = dialog->GetSize();
+    // The client area grows by the header: the window's outer size holds
+    // the manager's frame, whose size the toolkit only guesses before the
+    // window shows, and a wrong guess cut the dialog's bottom row off.
+    const wxSize client = dialog->GetClientSize();
     Redraw();
-    dialog->SetSize(outer.x, outer.y + mHeaderHeight);
+    dialog->SetClientSize(client.x, client.y + mHeaderHeight);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    if (!Create(dialog, 0, wxDefaultPosition, wxSize(outer.x, mHeaderHeight), wxTAB_TRAVERSAL))
+    if (!Create(dialog, 0, wxDefaultPosition, wxSize(client.x, mHeaderHeight), wxTAB_TRAVERSAL))
         return;
     // (-1, -1) is the toolkit's "default place" unless asked for literally.
-    SetSize(-1, -1, outer.x, mHeaderHeight, wxSIZE_ALLOW_MINUS_ONE);
+    SetSize(-1, -1, client.x, mHeaderHeight, wxSIZE_ALLOW_MINUS_ONE);
     Bind(wxEVT_PAINT, &CBPDialogHeader::OnPaint, this);
     Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
     Show();

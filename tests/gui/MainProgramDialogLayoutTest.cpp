@@ -1,0 +1,397 @@
+// The plug-ins' dialogs as a person meets them under a real window manager:
+// each ribbon entry that opens one is chosen on a document that enables it,
+// and the dialog is looked at as it shows: inside the screen and centred on
+// the window it belongs to, its controls whole and apart, one radio button
+// on in each group, Escape closing it and the keys going back to the main
+// window. Each is kept as a screenshot (VeltoPDF-layout-*.png).
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <wx/dialog.h>
+#include <wx/display.h>
+#include <wx/checkbox.h>
+#include <wx/radiobut.h>
+#include <wx/spinbutt.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/uiaction.h>
+#include <wx/weakref.h>
+
+#include "host/app/CVqAVAppFrame.h"
+#include "platform/ui/VqUiCommonDialogs.h"
+#include "platform/ui/VqUiIds.h"
+#include "tests/gui/CommentToolCheck.h"
+#include "tests/support/PdfBuilder.h"
+#include "tests/support/WindowManager.h"
+
+// Named, not anonymous: the window tests are compiled in unity groups.
+namespace dialog_layout {
+
+namespace fs = std::filesystem;
+using guitest::CommentSession;
+using vqtest::WindowManager;
+
+constexpr const char* kHome = "AVRibbon:Categories:Home";
+constexpr const char* kInsert = "AVRibbon:Categories:Insert";
+constexpr const char* kReview = "AVRibbon:Categories:Review";
+constexpr const char* kPages = "AVRibbon:Panel:PageEdit";
+constexpr const char* kBookmarkLink = "AVRibbon:Panel:BookmarkLink";
+constexpr const char* kConvert = "AVRibbon:Panel:Convert";
+
+// Three pages of words, headings and a web address, so that every entry of
+// the page, link, bookmark and mark commands is enabled.
+std::string WordsPdf()
+{
+    return vqtest::HelveticaPagesPdf(3, [](int n) {
+        return "BT /F1 20 Tf 72 700 Td (Chapter " + std::to_string(n) +
+               ") Tj /F1 11 Tf 0 -30 Td (See www.example.com for the words of page " + std::to_string(n) +
+               ".) Tj ET 0 0 1 rg 100 300 200 120 re f";
+    });
+}
+
+// The command of a menu item the plug-ins add, by its name; 0 when none.
+ASInt32 MenuCommand(CVqAVApp& app, const char* name)
+{
+    const ASAtom wanted = vq::hft::VqASAtomFromString(name);
+    for (ASInt32 i = 0; i < app.Menus().Count(); ++i)
+        for (AVMenuItem item : app.Menus().At(i)->items)
+            if (item->nameAtom == wanted)
+                return static_cast<ASInt32>(item->commandId);
+    return 0;
+}
+
+// The first shown dialog that was not among those given.
+wxDialog* NewDialog(const std::set<wxWindow*>& before)
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsShown() && !before.count(d))
+            return d;
+    return nullptr;
+}
+
+std::set<wxWindow*> ShownDialogs()
+{
+    std::set<wxWindow*> out;
+    for (wxWindow* w : wxTopLevelWindows)
+        if (dynamic_cast<wxDialog*>(w) && w->IsShown())
+            out.insert(w);
+    return out;
+}
+
+std::string Describe(wxWindow* w)
+{
+    const wxString label = w->GetLabel();
+    return wxString(w->GetClassInfo()->GetClassName()).utf8_string() + " " + std::to_string(vq::ui::ProgramId(w->GetId())) +
+           (label.empty() ? "" : " '" + label.utf8_string() + "'");
+}
+
+// What is wrong with the controls inside one window: two shown controls
+// that cover each other (a group box frames others and is left out), or a
+// control reaching past the window's client area. Panels are looked into;
+// the dialog header's strip (id 0) lies across the top edge by design.
+void ControlFaults(wxWindow* parent, std::vector<std::string>& faults)
+{
+    std::vector<wxWindow*> shown;
+    for (wxWindow* w : parent->GetChildren())
+        if (w->IsShown() && !w->IsTopLevel() && !dynamic_cast<wxStaticBox*>(w) && w->GetId() != 0)
+            shown.push_back(w);
+    const wxSize client = parent->GetClientSize();
+    // A label shows no more than its text, a check box or radio button its
+    // mark and text (GTK's measure of them adds padding nobody sees).
+    const auto seenRect = [](wxWindow* w) {
+        wxRect r = w->GetRect();
+        const bool marked = dynamic_cast<wxCheckBox*>(w) || dynamic_cast<wxRadioButton*>(w);
+        if (marked || dynamic_cast<wxStaticText*>(w))
+            r.width = std::min(r.width, w->GetTextExtent(wxControl::RemoveMnemonics(w->GetLabel())).x +
+                                            (marked ? 24 : 0));
+        return r;
+    };
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const wxRect r = seenRect(shown[i]);
+        if (r.x < 0 || r.y < 0 || r.GetRight() >= client.x || r.GetBottom() >= client.y)
+            faults.push_back(Describe(shown[i]) + " is cut off by the edge");
+        for (std::size_t j = i + 1; j < shown.size(); ++j) {
+            const wxRect both = r.Intersect(seenRect(shown[j]));
+            // Touching edges of a pixel are how GTK's frames meet.
+            if (both.width > 1 && both.height > 1)
+                faults.push_back(Describe(shown[i]) + " overlaps " + Describe(shown[j]) + " by " +
+                                 std::to_string(both.width) + " x " + std::to_string(both.height));
+        }
+        if (dynamic_cast<wxPanel*>(shown[i]))
+            ControlFaults(shown[i], faults);
+    }
+}
+
+// Radio groups as the toolkit keeps them: each needs one button on, and a
+// button alone in its group could never be turned off.
+void RadioFaults(wxWindow* parent, std::vector<std::string>& faults)
+{
+    std::set<wxRadioButton*> seen;
+    for (wxWindow* w : parent->GetChildren()) {
+        if (auto* panel = dynamic_cast<wxPanel*>(w))
+            RadioFaults(panel, faults);
+        auto* radio = dynamic_cast<wxRadioButton*>(w);
+        if (!radio || !radio->IsShown() || seen.count(radio))
+            continue;
+        int members = 0, on = 0;
+        for (wxRadioButton* b = radio->GetFirstInGroup(); b; b = b->GetNextInGroup()) {
+            seen.insert(b);
+            ++members;
+            on += b->GetValue() ? 1 : 0;
+        }
+        if (members < 2)
+            faults.push_back(Describe(radio) + " is a group of its own");
+        if (on != 1)
+            faults.push_back(Describe(radio) + "'s group has " + std::to_string(on) + " buttons on");
+    }
+}
+
+// A spin button beside its edit shows arrows only: a number GTK writes in
+// its own text slot reads as a second value of the field ("2.5 | 25").
+// The slot is the spin's left fifth, where no dark text may show.
+void SpinFaults(wxWindow* parent, const wxImage& screen, std::vector<std::string>& faults)
+{
+    for (wxWindow* w : parent->GetChildren()) {
+        if (dynamic_cast<wxPanel*>(w))
+            SpinFaults(w, screen, faults);
+        auto* spin = dynamic_cast<wxSpinButton*>(w);
+        if (!spin || !spin->IsShown())
+            continue;
+        const wxRect r = spin->GetScreenRect();
+        int dark = 0;
+        for (int y = r.y + 3; y < r.GetBottom() - 2; ++y)
+            for (int x = r.x + 2; x < r.x + r.width / 5; ++x)
+                if (x >= 0 && y >= 0 && x < screen.GetWidth() && y < screen.GetHeight() &&
+                    std::max({screen.GetRed(x, y), screen.GetGreen(x, y), screen.GetBlue(x, y)}) < 110)
+                    ++dark;
+        if (dark > 3)
+            faults.push_back(Describe(spin) + " shows a number of its own");
+    }
+}
+
+// The main frame as the window manager knows it.
+unsigned long FrameWindow(CommentSession& s)
+{
+    return WindowManager::Titled(s.run.ui.Frame()->GetTitle().utf8_string(), false);
+}
+
+struct Seen {
+    bool shown = false;
+    std::string title;
+    std::vector<std::string> faults;
+};
+
+// Looks at a dialog that just showed and closes it with the display's
+// Escape key.
+void LookAt(wxDialog* dialog, const std::string& name, Seen& seen)
+{
+    seen.shown = true;
+    seen.title = dialog->GetTitle().utf8_string();
+    guitest::WaitWhile([&] {
+        const unsigned long w = WindowManager::Titled(seen.title, true);
+        return !(w && WindowManager::Active() == w);
+    });
+    guitest::Settle(150);
+    const wxImage shot = guitest::KeepScreenshot("VeltoPDF-layout-" + name);
+
+    const int index = wxDisplay::GetFromWindow(dialog);
+    const wxRect screen = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetGeometry();
+    const wxRect box = dialog->GetScreenRect();
+    if (!screen.Contains(box))
+        seen.faults.push_back("reaches past the screen");
+    wxWindow* parent = dialog->GetParent() ? wxGetTopLevelParent(dialog->GetParent()) : nullptr;
+    if (!parent) {
+        seen.faults.push_back("belongs to no window");
+    } else {
+        const wxPoint c = box.GetPosition() + box.GetSize() / 2;
+        const wxRect p = parent->GetScreenRect();
+        const wxPoint pc = p.GetPosition() + p.GetSize() / 2;
+        // A dialog the screen's edge holds back from the centre is inside
+        // the screen all the same.
+        const bool held = box.x == screen.x || box.y == screen.y || box.GetRight() == screen.GetRight() ||
+                          box.GetBottom() == screen.GetBottom();
+        if (!held && (std::abs(c.x - pc.x) > 32 || std::abs(c.y - pc.y) > 32))
+            seen.faults.push_back("not centred on its window: " + std::to_string(c.x) + "," + std::to_string(c.y) +
+                                  " against " + std::to_string(pc.x) + "," + std::to_string(pc.y));
+    }
+    ControlFaults(dialog, seen.faults);
+    RadioFaults(dialog, seen.faults);
+    SpinFaults(dialog, shot, seen.faults);
+
+    wxWeakRef<wxWindow> alive(dialog);
+    wxUIActionSimulator().Char(WXK_ESCAPE);
+    guitest::WaitWhile([&] { return alive && alive->IsShown(); }, 30);
+    if (alive && alive->IsShown()) {
+        seen.faults.push_back("Escape did not close it");
+        if (dialog->IsModal())
+            dialog->EndModal(wxID_CANCEL);
+        else
+            dialog->Close(true);
+    }
+}
+
+class MainProgramDialogLayout : public guitest::ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        ASSERT_TRUE(wm.Running()) << "openbox did not start";
+        guitest::InstallPlugIns(dir.path(), {"V5Annots", "V5Bookmarks", "V5CreatePDF", "V5Links", "V5PDF2Word",
+                                             "V5PageEdit", "V5Stamper", "V5Watermarks"});
+        std::ofstream(file, std::ios::binary) << WordsPdf();
+        std::ofstream(other, std::ios::binary) << WordsPdf();
+    }
+
+    void Walk(bool pageRows);
+
+    WindowManager wm;
+    fs::path file = dir.path() / "words.pdf";
+    fs::path other = dir.path() / "other.pdf";
+};
+
+struct Row {
+    const char* name;
+    std::function<void(CommentSession&)> open;
+};
+
+// The rows of the walk from first to last, in two runs of the program that
+// each stay well inside a window test's time on a busy machine: the page
+// commands' dialogs, then the others.
+void MainProgramDialogLayout::Walk(bool pageRows)
+{
+    CommentSession s(dir.path(), file);
+    ASSERT_TRUE(s.Ready());
+    // The main window at its first start lies inside the screen's work area.
+    {
+        wxWindow* frame = s.run.ui.Frame();
+        const int index = wxDisplay::GetFromWindow(frame);
+        const wxRect area = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+        EXPECT_TRUE(area.Contains(frame->GetScreenRect()))
+            << "frame at " << frame->GetScreenRect().y << " to " << frame->GetScreenRect().GetBottom()
+            << ", work area to " << area.GetBottom();
+    }
+    // Files asked for are the other document; a save's options are looked
+    // at through its Options button, and the save is then cancelled.
+    vq::ui::SetFileDialogHook([&](const vq::ui::FileDialogOptions& o, std::vector<std::string>& paths) {
+        if (o.onExtraButton) {
+            o.onExtraButton();
+            return false;
+        }
+        if (o.save)
+            return false;
+        paths = {other.string()};
+        return true;
+    });
+    const auto ribbon = [](const char* category, const char* panel, const char* element, const char* parent = "") {
+        return [=](CommentSession& session) {
+            session.ShowTab(category);
+            EXPECT_TRUE(session.ChooseIn(category, panel, element, parent)) << element;
+        };
+    };
+    const auto menu = [](const char* name) {
+        return [=](CommentSession& session) {
+            const ASInt32 command = MenuCommand(session.run.app, name);
+            EXPECT_NE(command, 0) << name;
+            if (command)
+                session.run.Send(command);
+        };
+    };
+    // The text, image and page mark designs of the watermark and header
+    // plug-ins join this table once they no longer freeze the program.
+    const Row rows[] = {
+        {"insert-pages", ribbon(kInsert, kPages, "AVRibbon:Panel:PageEdit:Insert")},
+        {"delete-pages", ribbon(kInsert, kPages, "AVRibbon:Panel:PageEdit:Delete")},
+        {"extract-pages", ribbon(kInsert, kPages, "AVRibbon:Panel:PageEdit:Extract")},
+        {"replace-pages", ribbon(kInsert, kPages, "AVRibbon:Panel:PageEdit:Replace")},
+        {"rotate-pages", ribbon(kInsert, kPages, "AVRibbon:Panel:PageEdit:Rotate")},
+        {"split-document", ribbon(kInsert, kPages, "AVRibbon:Panel:PageEdit:Split")},
+        {"crop-pages",
+         [](CommentSession& session) {
+             session.ShowTab(kInsert);
+             EXPECT_TRUE(session.ChooseIn(kInsert, kPages, "AVRibbon:Panel:PageEdit:CropTool"));
+             guitest::Settle(100);
+             session.Drag(72, 720, 540, 72);
+             wxUIActionSimulator person;
+             person.MouseMove(session.ScreenOf(300, 400));
+             guitest::Settle(100);
+             person.MouseDblClick();
+         }},
+        {"build-bookmarks", ribbon(kInsert, kBookmarkLink, "AVRibbon:Insert:Bookmark:Build", "AVRibbon:Insert:Bookmark")},
+        {"web-links", ribbon(kInsert, kBookmarkLink, "AVRibbon:Insert:Link:WebLink", "AVRibbon:Insert:BookmarkLink:Link")},
+        {"keyword-links",
+         ribbon(kInsert, kBookmarkLink, "AVRibbon:Insert:Link:KeywordLink", "AVRibbon:Insert:BookmarkLink:Link")},
+        {"bates-numbering", ribbon(kInsert, "AVRibbon:Insert:Text", "AVRibbon:Insert:Text:Bates")},
+        {"manage-watermarks", menu("AVRibbon:Insert:Graphics:ManageWatermarks")},
+        {"manage-headers", menu("AVRibbon:Insert:Text:Header:ManageHeaders")},
+        {"create-pdf-files",
+         ribbon(kHome, kConvert, "AVRibbon:Convert:Create:PDFFromFile", "AVRibbon:Panel:Convert:Create")},
+        {"combine-files", ribbon(kHome, kConvert, "AVRibbon:Panel:Convert:Combine")},
+        {"pdf-to-word-options", ribbon(kHome, kConvert, "AVRibbon:Panel:Convert:PDFToWord")},
+        {"manage-stamps",
+         ribbon(kReview, "AVRibbon:Review:Comment", "AVRibbon:Review:Comment:Stamp:ManageStamps",
+                "AVRibbon:Review:Comment:Stamp")},
+        {"my-identity", ribbon(kReview, "AVRibbon:Review:Review", "AVRibbon:Review:Review:MyIdentity")},
+    };
+    // The first seven rows are the page commands'.
+    constexpr std::size_t kPageRows = 7;
+    unsigned timer = 4600;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        if ((i < kPageRows) != pageRows)
+            continue;
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        Seen seen;
+        {
+            const std::set<wxWindow*> before = ShownDialogs();
+            guitest::Script script(++timer);
+            script.Then([before] { return static_cast<wxWindow*>(NewDialog(before)); },
+                        [&](wxWindow* w) { LookAt(static_cast<wxDialog*>(w), row.name, seen); });
+            row.open(s);
+            guitest::WaitWhile([&] { return !script.Done(); });
+        }
+        ASSERT_TRUE(seen.shown) << "no dialog came up";
+        for (const std::string& fault : seen.faults)
+            ADD_FAILURE() << seen.title << ": " << fault;
+        // The keys go back to the main window.
+        const bool frameActive = guitest::WaitWhile([&] { return WindowManager::Active() != FrameWindow(s); });
+        EXPECT_TRUE(frameActive) << "the main window does not take the keys again";
+        // A tool a row chose gives way to the default one.
+        s.run.app.SetActiveTool(s.run.app.Registries().GetDefaultTool(), 1);
+        guitest::Settle(100);
+    }
+    EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
+}
+
+TEST_F(MainProgramDialogLayout, PageDialogsShowWholeCentredAndCloseWithEscape)
+{
+    Walk(true);
+}
+
+TEST_F(MainProgramDialogLayout, OtherPlugInDialogsShowWholeCentredAndCloseWithEscape)
+{
+    Walk(false);
+}
+
+// A file that is no PDF at all: the alert names the header it lacks as the
+// file would hold it, one percent sign and all.
+TEST_F(MainProgramDialogLayout, OpenErrorShowsTheHeaderAsWritten)
+{
+    const fs::path text = dir.path() / "notes.pdf";
+    std::ofstream(text) << "These are plain notes, not a PDF file.\n";
+    {
+        guitest::ProgramRun run(dir.path(), {text});
+        EXPECT_TRUE(run.started);
+    }
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.front().find("'%PDF-'"), std::string::npos) << messages.front();
+    EXPECT_EQ(messages.front().find("%%"), std::string::npos) << messages.front();
+}
+
+}  // namespace dialog_layout
