@@ -303,8 +303,8 @@ void MainProgramDialogLayout::Walk(bool pageRows)
                 session.run.Send(command);
         };
     };
-    // The text, image and page mark designs of the watermark and header
-    // plug-ins join this table once they no longer freeze the program.
+    // The text, image and page mark designs open from inside the profiles
+    // dialogs; MainProgramMarkDesign walks them with the mouse and keys.
     const Row rows[] = {
         {"insert-pages", ribbon(kInsert, kPages, "AVRibbon:Panel:PageEdit:Insert")},
         {"delete-pages", ribbon(kInsert, kPages, "AVRibbon:Panel:PageEdit:Delete")},
