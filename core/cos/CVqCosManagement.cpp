@@ -151,6 +151,10 @@ ASBool CVqCosManagement::SpillData(const char* bytes, ASInt64 count, VqASStm* st
         try {
             VqASPathName path = VqASFileSysGetTempPathName(nullptr, nullptr);
             const ASErrorCode err = path ? VqASFileSysOpenFile(nullptr, path, 0x27, &spillFile_) : -1;
+            // Nothing opens the spill by its name again: unnamed at once, it
+            // goes with the process however the process ends.
+            if (err == 0 && spillFile_)
+                VqASFileSysRemoveFile(nullptr, path);
             if (path)
                 VqASFileSysReleasePath(nullptr, path);
             if (err == 0 && spillFile_)

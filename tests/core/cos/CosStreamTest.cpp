@@ -272,13 +272,26 @@ TEST_F(CosStreamTest, FailedInitializeLeavesNoTemporaryFile)
     EXPECT_EQ(Raised([&] { Make("too few rows", Dict("DCTDecode"), 1, -1, params); }), 0x40000001);
     EXPECT_TRUE(std::filesystem::is_empty(tmp));
     // Small data stay in memory; larger data of every stream of a document
-    // share one file, which goes with the document, not with a stream.
+    // share one file, which goes with the document, not with a stream. It
+    // has no name from the start, so a process that dies leaves nothing;
+    // the descriptors this process holds in the folder show it.
+    const auto filesHeld = [&] {
+        int held = 0;
+        std::error_code ec;
+        for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+            const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+            if (!ec && target.rfind(tmp.string() + "/", 0) == 0)
+                ++held;
+        }
+        return held;
+    };
     const CosObj small = Make("kept", Dict(""));
-    EXPECT_TRUE(std::filesystem::is_empty(tmp));
+    EXPECT_EQ(filesHeld(), 0);
     const std::string large(CVqCosObjStream::kMaxMemoryData + 1, 'x');
     const CosObj first = Make(large, Dict(""));
     const CosObj second = Make(large + "y", Dict(""));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(filesHeld(), 1);
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
     EXPECT_EQ(Open(first, 0), large);
     EXPECT_EQ(Open(second, 0), large + "y");
     EXPECT_EQ(Open(small, 0), "kept");
@@ -286,6 +299,7 @@ TEST_F(CosStreamTest, FailedInitializeLeavesNoTemporaryFile)
     EXPECT_EQ(Open(second, 0), large + "y");
     VqCosDocClose(doc);
     doc = VqCosDocCreate(0);
+    EXPECT_EQ(filesHeld(), 0);
     EXPECT_TRUE(std::filesystem::is_empty(tmp));
     if (old)
         setenv("TMPDIR", saved.c_str(), 1);
