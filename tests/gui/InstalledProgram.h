@@ -3,6 +3,10 @@
 // program, core and renderer with one plug-in, and the environment a run
 // needs, put back when the test ends.
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -10,9 +14,37 @@
 #include <utility>
 #include <vector>
 
+extern char** environ;
+
 namespace guitest {
 
 namespace fs = std::filesystem;
+
+// The program started with args and this process's environment; -1 when it
+// could not start.
+inline pid_t SpawnProgram(const fs::path& program, std::vector<std::string> args)
+{
+    args.insert(args.begin(), program.string());
+    std::vector<char*> raw;
+    for (auto& a : args)
+        raw.push_back(a.data());
+    raw.push_back(nullptr);
+    pid_t pid = -1;
+    return posix_spawn(&pid, program.c_str(), nullptr, nullptr, raw.data(), environ) == 0 ? pid : -1;
+}
+
+// A failed check must not leave the program running: killed when the scope
+// ends, unless it has ended already.
+struct ProgramReaper {
+    pid_t pid;
+    ~ProgramReaper()
+    {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
 
 // The program finds the core, the renderer and its plug-ins beside itself,
 // so it runs from a folder of its own.

@@ -76,16 +76,7 @@ TEST_F(MainProgramMenus, APlugInsMenuPopsUpAndItsCommandShowsAnAlert)
     char* argv[] = {path.data(), nullptr};
     pid_t pid = -1;
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
-    struct Reaper {
-        pid_t pid;
-        ~Reaper()
-        {
-            if (waitpid(pid, nullptr, WNOHANG) == 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    } reaper{pid};
+    const guitest::ProgramReaper reaper{pid};
 
     // The plug-in made its menu at start-up and popped it up at 1001.
     ASSERT_TRUE(WaitFor("pop up"));

@@ -24,22 +24,9 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WindowManager.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
-
-pid_t SpawnProgram(const fs::path& program, std::vector<std::string> args)
-{
-    args.insert(args.begin(), program.string());
-    std::vector<char*> raw;
-    for (auto& a : args)
-        raw.push_back(a.data());
-    raw.push_back(nullptr);
-    pid_t pid = -1;
-    return posix_spawn(&pid, program.c_str(), nullptr, nullptr, raw.data(), environ) == 0 ? pid : -1;
-}
 
 // Exit status; -1 (and the process killed) when it has not ended in time.
 int WaitForEnd(pid_t pid)
@@ -138,25 +125,16 @@ TEST_F(MainProgramTempFolder, GoesHoweverTheProgramEndsAndAStartRemovesThoseOfEn
     for (const auto& c : ends) {
         SCOPED_TRACE(c.name);
         fs::remove(dir.path() / "plugin.log");
-        const pid_t first = SpawnProgram(program, {});
+        const pid_t first = guitest::SpawnProgram(program, {});
         ASSERT_GT(first, 0);
-        struct Reaper {
-            pid_t pid;
-            ~Reaper()
-            {
-                if (waitpid(pid, nullptr, WNOHANG) == 0) {
-                    kill(pid, SIGKILL);
-                    waitpid(pid, nullptr, 0);
-                }
-            }
-        } reaper{first};
+        const guitest::ProgramReaper reaper{first};
         ASSERT_TRUE(guitest::WaitWhile([&] { return !Logged("notify 1001"); }));
         EXPECT_FALSE(fs::exists(stale)) << "the folder of an ended run is left";
         EXPECT_TRUE(fs::exists(running / "last.pdf")) << "the folder of a running program was removed";
 
         // A second start hands its file over and ends; the first converts it
         // in its folder, which stays.
-        const pid_t second = SpawnProgram(program, {"c", "/tmp/report.doc"});
+        const pid_t second = guitest::SpawnProgram(program, {"c", "/tmp/report.doc"});
         ASSERT_GT(second, 0);
         EXPECT_EQ(WaitForEnd(second), 0);
         ASSERT_TRUE(guitest::WaitWhile([&] { return !Logged("convert "); }));

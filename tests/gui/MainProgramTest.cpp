@@ -20,22 +20,9 @@
 #include "tests/gui/InstalledProgram.h"
 #include "tests/support/TempDir.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
-
-pid_t Spawn(const fs::path& program, std::vector<std::string> args)
-{
-    args.insert(args.begin(), program.string());
-    std::vector<char*> raw;
-    for (auto& a : args)
-        raw.push_back(a.data());
-    raw.push_back(nullptr);
-    pid_t pid = -1;
-    return posix_spawn(&pid, program.c_str(), nullptr, nullptr, raw.data(), environ) == 0 ? pid : -1;
-}
 
 constexpr int kWaitMs = std::chrono::milliseconds(guitest::kPatience).count();
 
@@ -95,19 +82,9 @@ TEST_F(MainProgram, StartsTakesASecondStartsFilesAndShutsDownInOrder)
     FileAssociations::Settings earlier;
     earlier.programPath = "/opt/earlier/VeltoPDF";
     FileAssociations(earlier).SetPdfAssociation(true);
-    const pid_t first = Spawn(program, {});
+    const pid_t first = guitest::SpawnProgram(program, {});
     ASSERT_GT(first, 0);
-    // A failed check must not leave the program running.
-    struct Reaper {
-        pid_t pid;
-        ~Reaper()
-        {
-            if (waitpid(pid, nullptr, WNOHANG) == 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    } reaper{first};
+    const guitest::ProgramReaper reaper{first};
     // The plug-in hears 1001 when start-up is nearly done; a second start any
     // earlier could reach the channel before the first one does.
     auto logged = [&](const char* event) {
@@ -121,7 +98,7 @@ TEST_F(MainProgram, StartsTakesASecondStartsFilesAndShutsDownInOrder)
     // The second start waits for the first to finish starting, hands over its
     // command line and ends; the first converts the file through the table the
     // plug-in published.
-    const pid_t second = Spawn(program, {"c", "/tmp/some report.doc"});
+    const pid_t second = guitest::SpawnProgram(program, {"c", "/tmp/some report.doc"});
     ASSERT_GT(second, 0);
     EXPECT_EQ(Wait(second, kWaitMs), 0);
     EXPECT_TRUE(guitest::WaitWhile([&] { return !logged("convert "); }));
