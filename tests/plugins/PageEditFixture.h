@@ -154,4 +154,23 @@ inline std::vector<std::string> LogLines(const std::string& prefix)
 
 using PageEditTest = StartedPlugIn<PageEditProcs>;
 
+// A document opened from path with no password; null when it does not open.
+inline PDDoc OpenPdf(const std::string& path)
+{
+    const VqASPathName name =
+        vq::hft::VqASFileSysCreatePathName(nullptr, vq::hft::VqASAtomFromString("Cstring"), path.c_str(), nullptr);
+    const PDDoc doc = vq::hft::VqPDDocOpen(name, nullptr, nullptr, 0);
+    vq::hft::VqASFileSysReleasePath(nullptr, name);
+    return doc;
+}
+
+// Saved whole to path, unused objects left out.
+inline void SavePdf(PDDoc doc, const std::string& path)
+{
+    const VqASPathName name =
+        vq::hft::VqASFileSysCreatePathName(nullptr, vq::hft::VqASAtomFromString("Cstring"), path.c_str(), nullptr);
+    vq::hft::VqPDDocSaveWithFlags(doc, kPDSaveFull | kPDSaveCollectGarbage, name, nullptr, nullptr, nullptr);
+    vq::hft::VqASFileSysReleasePath(nullptr, name);
+}
+
 }  // namespace plugintest

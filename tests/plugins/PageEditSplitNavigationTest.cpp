@@ -97,15 +97,6 @@ std::vector<std::string> PartFiles(const fs::path& folder)
     return out;
 }
 
-PDDoc OpenPdf(const std::string& path)
-{
-    const VqASPathName name =
-        vq::hft::VqASFileSysCreatePathName(nullptr, vq::hft::VqASAtomFromString("Cstring"), path.c_str(), nullptr);
-    const PDDoc doc = vq::hft::VqPDDocOpen(name, nullptr, nullptr, 0);
-    vq::hft::VqASFileSysReleasePath(nullptr, name);
-    return doc;
-}
-
 // The open state of each outline item with children, by title.
 std::map<std::string, bool> OpenStates(const std::string& pdf)
 {

@@ -123,23 +123,6 @@ std::vector<std::string> LinkTargets(const std::string& pdf)
     return out;
 }
 
-PDDoc OpenPdf(const std::string& path)
-{
-    const VqASPathName name =
-        vq::hft::VqASFileSysCreatePathName(nullptr, vq::hft::VqASAtomFromString("Cstring"), path.c_str(), nullptr);
-    const PDDoc doc = vq::hft::VqPDDocOpen(name, nullptr, nullptr, 0);
-    vq::hft::VqASFileSysReleasePath(nullptr, name);
-    return doc;
-}
-
-void SavePdf(PDDoc doc, const std::string& path)
-{
-    const VqASPathName name =
-        vq::hft::VqASFileSysCreatePathName(nullptr, vq::hft::VqASAtomFromString("Cstring"), path.c_str(), nullptr);
-    vq::hft::VqPDDocSaveWithFlags(doc, kPDSaveFull | kPDSaveCollectGarbage, name, nullptr, nullptr, nullptr);
-    vq::hft::VqASFileSysReleasePath(nullptr, name);
-}
-
 // What the person answers in the dialogs.
 struct InsertAnswer {
     bool before = false;

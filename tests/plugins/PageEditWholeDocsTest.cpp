@@ -164,23 +164,6 @@ Lines NamedLinks(const std::string& pdf)
     return out;
 }
 
-PDDoc OpenPdf(const std::string& path)
-{
-    const VqASPathName name =
-        vq::hft::VqASFileSysCreatePathName(nullptr, vq::hft::VqASAtomFromString("Cstring"), path.c_str(), nullptr);
-    const PDDoc doc = vq::hft::VqPDDocOpen(name, nullptr, nullptr, 0);
-    vq::hft::VqASFileSysReleasePath(nullptr, name);
-    return doc;
-}
-
-void SavePdf(PDDoc doc, const std::string& path)
-{
-    const VqASPathName name =
-        vq::hft::VqASFileSysCreatePathName(nullptr, vq::hft::VqASAtomFromString("Cstring"), path.c_str(), nullptr);
-    vq::hft::VqPDDocSaveWithFlags(doc, kPDSaveFull | kPDSaveCollectGarbage, name, nullptr, nullptr, nullptr);
-    vq::hft::VqASFileSysReleasePath(nullptr, name);
-}
-
 // What the person answers: the range of Delete and Extract, and where
 // Insert puts which source pages (an empty from: all of them).
 struct Answer {
