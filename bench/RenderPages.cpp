@@ -17,6 +17,7 @@
 #include <string>
 
 #include "core/hft/VqHFTCall.h"
+#include "core/hft/VqPageDrawnBox.h"
 #include "platform/render/VqRenderApi.h"
 
 namespace {
@@ -106,7 +107,7 @@ int main(int argc, char** argv)
         for (int n = std::max(first, 1); n <= std::min(last, pages); ++n) {
             PDPage page = VqPDDocAcquirePage(doc, n - 1);
             ASFixedRect box{};
-            VqPDPageGetCropBox(page, &box);
+            vq::PageDrawnBox(page, &box);
             const int turns = ((VqPDPageGetRotate(page) / 90) % 4 + 4) % 4;
             const double bw = std::abs(box.right - box.left) / 65536.0 * dpi / 72;
             const double bh = std::abs(box.top - box.bottom) / 65536.0 * dpi / 72;

@@ -26,6 +26,7 @@ packages=(
   # Office, HTML and text files become PDF files through LibreOffice.
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   img2pdf  # the create benchmark runs beside img2pdf
+  jbig2dec  # JBIG2 fixtures written by the tests are checked by the reference decoder
 )
 
 # What scripts/bench-produced.sh makes its files with, on request only: the

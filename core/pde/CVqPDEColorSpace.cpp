@@ -279,7 +279,11 @@ ASInt32 CVqPDEColorSpace::BaseNumComps() const
         return 0;
     if (!Is(family, A::Indexed))
         Unknown();
-    CosObj base = IndexedElement(1);
+    return NumCompsOf(IndexedElement(1));
+}
+
+ASInt32 CVqPDEColorSpace::NumCompsOf(CosObj base)
+{
     PDEColorSpace space = nullptr;
     switch (VqCosObjGetType(base)) {
     case CosName:
@@ -299,6 +303,18 @@ ASInt32 CVqPDEColorSpace::BaseNumComps() const
     if (!space->GetNumComps(&count))
         Unknown();
     return count;
+}
+
+ASInt32 CVqPDEColorSpace::PatternColourComps() const
+{
+    try {
+        if (!Is(Family(), VqPredefinedAtom::Pattern) || VqCosObjGetType(cosObj_) != CosArray ||
+            VqCosArrayLength(cosObj_) < 2)
+            return 0;
+        return NumCompsOf(VqCosArrayGet(cosObj_, 1));
+    } catch (const CVqException&) {
+        return 0;
+    }
 }
 
 ASBool CVqPDEColorSpace::GetBaseNumComps(ASInt32* count) const

@@ -32,6 +32,10 @@ public:
     ASBool GetBase(ASAtom* name) const;
     // Indexed: the base space's component count; Pattern: 0.
     ASBool GetBaseNumComps(ASInt32* count) const;
+    // Pattern over a base ([/Pattern base]): the base's component count,
+    // the colour an uncoloured pattern is painted in. 0 for any other space
+    // or a base that cannot be read.
+    ASInt32 PatternColourComps() const;
     // Indexed: the highest index.
     ASBool GetHiVal(ASInt32* hiVal) const;
     // Indexed: the lookup table, at most (hival + 1) times the base space's
@@ -44,6 +48,8 @@ private:
     ASAtom Family() const;
     ASInt32 NumComps() const;
     ASInt32 BaseNumComps() const;
+    // The component count of the space `base` names or is.
+    static ASInt32 NumCompsOf(CosObj base);
     // Element `index` of an array form; raises for another form or family.
     CosObj IndexedElement(ASInt32 index) const;
 

@@ -825,6 +825,17 @@ bool CVqPDEContentParser::SetColorN(bool stroke)
             auto* p = reinterpret_cast<PDEPattern>(pattern);
             if (!(stroke ? state_->SetStrokePattern(p) : state_->SetFillPattern(p)))
                 return false;
+            // An uncoloured pattern is painted in the colour given before its
+            // name, in the space under the pattern space; without it the
+            // pattern would be written back in no colour at all.
+            const PDEColorSpec& now = stroke ? state_->GState().strokeColorSpec : state_->GState().fillColorSpec;
+            const ASInt32 colour = now.space ? now.space->PatternColourComps() : 0;
+            if (colour > 0 && colour <= 7) {
+                PDEColorValue value = now.value;
+                if (PopNumbers(value.color, colour) &&
+                    !(stroke ? state_->SetStrokeColor(value) : state_->SetFillColor(value)))
+                    return false;
+            }
         } else {
             ASInt32 count = 0;
             if (!spec.space->GetNumComps(&count) || count < 0)

@@ -717,6 +717,8 @@ ASBool CVqPDEContentWriter::CompareColorSpecs(const PDEColorSpec& a, const PDECo
         if (FamilyOf(a.space) == VqAtom(Predef::Indexed)) {
             if (!a.space->GetBaseNumComps(&n))
                 VqRaise(kVqErrInternalError);
+        } else if (FamilyOf(a.space) == VqAtom(Predef::Pattern)) {
+            n = a.space->PatternColourComps();
         } else if (!a.space->GetNumComps(&n)) {
             VqRaise(kVqErrInternalError);
         }
@@ -760,8 +762,11 @@ ASBool CVqPDEContentWriter::WriteColorSpec(ASInt32 flags, const PDEColorSpec& sp
                 return true;
             }
         }
+        // A pattern space over a base (for uncoloured patterns) is an array
+        // of the resources; a bare one is named as it stands.
+        const ASInt32 patternColour = family == VqAtom(Predef::Pattern) ? spec.space->PatternColourComps() : 0;
         if (flags & 5) {
-            if (IsOneOf(family, {Predef::Pattern, Predef::DeviceGray, Predef::DeviceRGB, Predef::DeviceCMYK, Predef::DefaultGray, Predef::DefaultRGB,
+            if (patternColour == 0 && IsOneOf(family, {Predef::Pattern, Predef::DeviceGray, Predef::DeviceRGB, Predef::DeviceCMYK, Predef::DefaultGray, Predef::DefaultRGB,
                                  Predef::DefaultCMYK})) {
                 WriteAtomName(family);
             } else {
@@ -798,7 +803,7 @@ ASBool CVqPDEContentWriter::WriteColorSpec(ASInt32 flags, const PDEColorSpec& sp
                               0);
                     VqRaise(kVqErrInternalError);
                 } else {
-                    values(n);
+                    values(pattern ? std::min<ASInt32>(patternColour, 7) : n);
                 }
                 if (pattern) {
                     CosObj obj;

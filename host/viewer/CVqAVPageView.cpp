@@ -8,6 +8,7 @@
 #include <set>
 
 #include "core/hft/VqHFTCall.h"
+#include "core/hft/VqPageDrawnBox.h"
 #include "host/app/CVqAVApp.h"
 #include "host/app/CVqAVDoc.h"
 #include "host/app/VqAVRaise.h"
@@ -234,7 +235,7 @@ bool CVqAVPageView::InitPageRecord(PageViewPage& record, ASInt32 index)
         return false;
     try {
         ASFixedRect box{};
-        VqPDPageGetCropBox(record.page, &box);
+        vq::PageDrawnBox(record.page, &box);
         const ASInt32 rotate = ((VqPDPageGetRotate(record.page) % 360) + 360) % 360;
         const double across = (static_cast<double>(box.right) - box.left) / 65536.0;
         const double down = (static_cast<double>(box.top) - box.bottom) / 65536.0;

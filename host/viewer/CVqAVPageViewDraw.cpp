@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/hft/VqHFTCall.h"
+#include "core/hft/VqPageDrawnBox.h"
 #include "host/app/CVqAVApp.h"
 #include "host/app/CVqAVDoc.h"
 #include "host/app/VqAVRaise.h"
@@ -475,7 +476,7 @@ void CVqAVPageView::DrawCosObjEx(CosObj form, const AVDevRect* rect, const ASFix
     try {
         const ASInt32 pageRotate = ((VqPDPageGetRotate(record->page) % 360) + 360) % 360;
         ASFixedRect crop{};
-        VqPDPageGetCropBox(record->page, &crop);
+        vq::PageDrawnBox(record->page, &crop);
         AVDevRect D{};
         PageRectToDevice(&crop, &D);
         const CosDoc formDoc = VqCosObjGetDoc(form);

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "core/hft/VqHFTCall.h"
+#include "core/hft/VqPageDrawnBox.h"
 #include "host/app/VqAVRaise.h"
 #include "host/viewer/CVqAVPageView.h"
 
@@ -90,7 +91,7 @@ void CVqAVPageView::ComputePageMatrix(PageViewPage& record)
     if (!record.page)
         return;
     ASFixedRect box{};
-    VqPDPageGetCropBox(record.page, &box);
+    vq::PageDrawnBox(record.page, &box);
     const ASInt32 pageRotate = ((VqPDPageGetRotate(record.page) % 360) + 360) % 360;
     const ASInt32 turn = (pageRotate + 90 * m_rotation) % 360;
     const ASFixed sx = VqASFixedMul(FixedOf(Dpi(true) / 72.0), FixedOf(m_zoom));

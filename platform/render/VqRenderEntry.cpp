@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "core/hft/VqPageDrawnBox.h"
 #include "platform/render/CVqPageDrawer.h"
 #include "platform/render/CVqRenderHandles.h"
 #include "platform/render/VqRenderApi.h"
@@ -100,7 +101,7 @@ VFRPage VFR_LoadPageEx(VFRDocument handle, PDPage page)
             Raise(Failure::BadParameter);
         rp->page = vq::hft::VqPDDocAcquirePage(pdDoc, vq::hft::VqPDPageGetNumber(page));
         rp->pageDict = vq::hft::VqPDPageGetCosObj(rp->page);
-        vq::hft::VqPDPageGetCropBox(rp->page, &rp->cropBox);
+        vq::PageDrawnBox(rp->page, &rp->cropBox);
         rp->rotate = vq::hft::VqPDPageGetRotate(rp->page);
         return reinterpret_cast<VFRPage>(AddPage(std::move(rp)));
     });

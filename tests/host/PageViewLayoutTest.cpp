@@ -308,6 +308,33 @@ TEST_F(PageViewTest, PagesWhoseCropBoxCannotBeReadCountAsAHundredPoints)
     EXPECT_DOUBLE_EQ(v.MaxPageHeight(), 600);
 }
 
+// A crop box that leaves nothing is reported as the file gives it; the view
+// lays out and maps the page by its media box, as readers show it.
+TEST_F(PageViewTest, APageWhoseCropBoxHasNoAreaIsShownByItsMediaBox)
+{
+    window.dpi = 72;
+    CVqAVPageView& v = OpenView(PagesPdf({{0, 0, "/MediaBox [0 0 200 300] /CropBox [40 50 40 250]"},
+                                          {0, 0, "/MediaBox [0 0 200 300] /CropBox [0 0 0 0] /Rotate 90"}}));
+    Arrange(v, kAVLayoutOneColumn);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const PageViewPage& r = *v.Record(i);
+        EXPECT_DOUBLE_EQ(r.widthPts, i ? 300 : 200);
+        EXPECT_DOUBLE_EQ(r.heightPts, i ? 200 : 300);
+        v.SetPageNum(i);
+        const ASFixedRect media{Fx(0), Fx(300), Fx(200), Fx(0)};
+        AVDevRect device{};
+        v.PageRectToDevice(&media, &device);
+        EXPECT_EQ(device.left, 0);
+        EXPECT_EQ(device.top, 0);
+        EXPECT_NEAR(device.right, r.cx, 1);
+        EXPECT_NEAR(device.bottom, r.cy, 1);
+        ASFixedRect crop{};
+        VqPDPageGetCropBox(r.page, &crop);
+        EXPECT_EQ(crop.left, crop.right);
+    }
+}
+
 TEST_F(PageViewTest, AViewFirstLaidOutWithoutASizeIsLaidOutAtItsFirstSize)
 {
     window.Resize({0, 0});

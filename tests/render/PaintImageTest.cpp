@@ -8,13 +8,19 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/render/paint/VqPaintCodecs.h"
 #include "platform/render/paint/VqPaintFunction.h"
 #include "platform/render/paint/VqPaintImage.h"
 #include "tests/render/PaintTestSupport.h"
 #include "tests/support/Bounded.h"
+#include "tests/support/CommandOutput.h"
+#include "tests/support/Jbig2Encoder.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -371,6 +377,121 @@ TEST_F(PaintImage, JpxAndJbig2DecodeInsideTheRenderer)
     EXPECT_FALSE(DecodeObject(9));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(DecodeObject(10));
+}
+
+// JBIG2 pages whose regions are refined or drawn from patterns decode to
+// the bitmaps they were written from. The reference decoder reads each
+// fixture first, so a fault of the fixture writer shows as such.
+TEST(Jbig2Pages, RefinedAndHalftonePagesDecodeToWhatWasWritten)
+{
+    namespace jb = vqtest::jbig2;
+    jb::Bitmap first(64, 48), whole(64, 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            first.Set(x, y, (x / 6 + y / 6) % 2);
+            whole.Set(x, y, (x - 30) * (x - 30) + (y - 20) * (y - 20) < 200 ? 1 : first.At(x, y));
+        }
+    std::vector<jb::Bitmap> symbols;
+    for (int k = 0; k < 3; ++k) {
+        jb::Bitmap sym(10 + k, 12);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < sym.width; ++x)
+                sym.Set(x, y, x < 2 || y < 2 || (x + y + k) % 4 == 0);
+        symbols.push_back(sym);
+    }
+    jb::Bitmap changed = symbols[1];
+    for (int y = 4; y < 10; ++y)
+        for (int x = 4; x < 9; ++x)
+            changed.Set(x, y, 1);
+    std::vector<jb::Placement> placements;
+    jb::Bitmap text(80, 40);
+    for (int i = 0; i < 6; ++i) {
+        jb::Placement p{i % 3, 2 + i * 13, 4 + (i / 3) * 18};
+        if (i % 3 == 1)
+            p.refined = &changed;
+        placements.push_back(p);
+        const jb::Bitmap& drawn = p.refined ? *p.refined : symbols[static_cast<std::size_t>(p.symbol)];
+        for (int y = 0; y < drawn.height; ++y)
+            for (int x = 0; x < drawn.width; ++x)
+                if (drawn.At(x, y))
+                    text.Set(p.x + x, p.y + y, 1);
+    }
+    // A turned grid reaching past the region on every side: the cells
+    // wholly outside are skipped when asked.
+    std::vector<jb::Bitmap> patterns;
+    for (int k = 0; k < 8; ++k) {
+        jb::Bitmap dot(4, 4);
+        for (int j = 0; j < 2 * k; ++j)
+            dot.Set(j % 4, j / 4, 1);
+        patterns.push_back(dot);
+    }
+    const jb::HalftoneGrid grid{14, 14, -12 * 256, 4 * 256, 3 * 256 + 128, 2 * 256};
+    std::vector<int> gray(14 * 14);
+    jb::Bitmap halftone(40, 36);
+    for (int m = 0; m < 14; ++m)
+        for (int n = 0; n < 14; ++n) {
+            const int x = (grid.x + m * grid.ry + n * grid.rx) >> 8, y = (grid.y + m * grid.rx - n * grid.ry) >> 8;
+            const bool outside = x + 4 <= 0 || x >= 40 || y + 4 <= 0 || y >= 36;
+            const int v = outside ? 0 : (m * 3 + n * 5) % 8;
+            gray[static_cast<std::size_t>(m) * 14 + n] = v;
+            for (int j = 0; j < 4; ++j)
+                for (int i = 0; i < 4; ++i)
+                    if (patterns[static_cast<std::size_t>(v)].At(i, j))
+                        halftone.Set(x + i, y + j, 1);
+        }
+    const auto coded = jb::SymbolPage(symbols, placements, 80, 40);
+    const auto skipped = jb::HalftonePage(patterns, grid, gray, 40, 36, true);
+    const auto dense = jb::HalftonePage(patterns, grid, gray, 40, 36, false);
+    struct Case {
+        const char* what;
+        std::string page, globals;
+        const jb::Bitmap& want;
+    };
+    const Case cases[] = {
+        {"a page refined from its generic region", jb::RefinedPage(first, whole, 0, 0), "", whole},
+        {"a text region with refined instances", coded.page, coded.globals, text},
+        {"a halftone region with skipped cells", skipped.page, skipped.globals, halftone},
+        {"a halftone region coding every cell", dense.page, dense.globals, halftone},
+    };
+    vqtest::TempDir dir("vq-jbig2");
+    const bool reference = vqtest::CommandSucceeds("jbig2dec --version");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto black = [&](const std::uint8_t* bits, int stride, int x, int y, bool oneIsBlack) {
+            const int bit = (bits[static_cast<std::size_t>(y) * stride + x / 8] >> (7 - x % 8)) & 1;
+            return oneIsBlack ? bit : 1 - bit;
+        };
+        const auto differing = [&](const std::uint8_t* bits, int stride, bool oneIsBlack) {
+            int n = 0;
+            for (int y = 0; y < c.want.height; ++y)
+                for (int x = 0; x < c.want.width; ++x)
+                    n += black(bits, stride, x, y, oneIsBlack) != c.want.At(x, y);
+            return n;
+        };
+        if (reference) {
+            const std::string page = dir.write("page.jb2", c.page).string();
+            const std::string globals = c.globals.empty() ? "" : dir.write("globals.jb2", c.globals).string();
+            const std::string pbm = dir.str() + "/out.pbm";
+            ASSERT_TRUE(vqtest::CommandSucceeds("jbig2dec -q -e -t pbm -o " + pbm + " " + globals + " " + page));
+            std::ifstream in(pbm, std::ios::binary);
+            const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const std::string head = "P4\n" + std::to_string(c.want.width) + " " + std::to_string(c.want.height) + "\n";
+            ASSERT_EQ(out.compare(0, head.size(), head), 0);
+            EXPECT_EQ(differing(reinterpret_cast<const std::uint8_t*>(out.data() + head.size()), (c.want.width + 7) / 8,
+                                true),
+                      0)
+                << "the fixture writer's output";
+        }
+        vr::Jbig2Page decoded;
+        std::string error;
+        const std::vector<std::uint8_t> globals(c.globals.begin(), c.globals.end());
+        ASSERT_TRUE(vr::DecodeJbig2(reinterpret_cast<const std::uint8_t*>(c.page.data()), c.page.size(), globals,
+                                    64u << 20, &decoded, &error))
+            << error;
+        ASSERT_EQ(decoded.width, c.want.width);
+        ASSERT_EQ(decoded.height, c.want.height);
+        EXPECT_EQ(differing(decoded.bits.data(), decoded.stride, false), 0);
+    }
 }
 
 TEST_F(PaintImage, BrokenImagesReportFailure)

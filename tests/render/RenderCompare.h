@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/hft/VqPageDrawnBox.h"
 #include "platform/render/VqRenderApi.h"
 #include "tests/render/RenderLibrary.h"
 
@@ -61,7 +62,7 @@ inline RgbImage RenderOurs(PDDoc doc, int page, int dpi, int quarterTurns = 0)
     RgbImage img;
     PDPage p = VqPDDocAcquirePage(doc, page);
     ASFixedRect box{};
-    VqPDPageGetCropBox(p, &box);
+    vq::PageDrawnBox(p, &box);
     const int turns = ((VqPDPageGetRotate(p) / 90 + quarterTurns) % 4 + 4) % 4;
     const double w = std::abs(box.right - box.left) / 65536.0 * dpi / 72;
     const double h = std::abs(box.top - box.bottom) / 65536.0 * dpi / 72;

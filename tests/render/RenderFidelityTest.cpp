@@ -355,6 +355,47 @@ std::vector<PageFixture> Fixtures()
                          jbig2::GenericPage(page))},
                  "/MediaBox [0 0 800 800]"});
 
+    // JBIG2 pages refined after a first coding: the whole page refined from
+    // its generic region, and a text region whose instances of one symbol
+    // are refined into another shape; a halftone region of a turned grid.
+    jbig2::Bitmap refined = page;
+    for (int y = 30; y < 70; ++y)
+        for (int x = 20; x < 80; ++x)
+            refined.Set(x, y, (x - 50) * (x - 50) / 4 + (y - 50) * (y - 50) < 300 ? 1 : (y % 7 == 0));
+    jbig2::Bitmap changed = symbols[1];
+    for (int y = 4; y < changed.height - 2; ++y)
+        for (int x = 4; x < changed.width - 3; ++x)
+            changed.Set(x, y, 1);
+    for (jbig2::Placement& p : placements)
+        if (p.symbol == 1)
+            p.refined = &changed;
+    const auto refinedText = jbig2::SymbolPage(symbols, placements, 100, 100);
+    std::vector<jbig2::Bitmap> patterns;
+    for (int k = 0; k < 8; ++k) {
+        jbig2::Bitmap dot(4, 4);
+        for (int j = 0; j < 2 * k; ++j)
+            dot.Set(j % 4, j / 4, 1);
+        patterns.push_back(dot);
+    }
+    const jbig2::HalftoneGrid grid{30, 30, 0, 0, 3 * 256 + 128, 0};
+    std::vector<int> gray(30 * 30);
+    for (int m = 0; m < 30; ++m)
+        for (int n = 0; n < 30; ++n)
+            gray[static_cast<std::size_t>(m) * 30 + n] = (m * 3 + n * 5) % 8;
+    const auto halftone = jbig2::HalftonePage(patterns, grid, gray, 100, 100, false);
+    const std::string image100 = "/Type /XObject /Subtype /Image /Width 100 /Height 100 /ColorSpace /DeviceGray "
+                                 "/BitsPerComponent 1 /Filter /JBIG2Decode";
+    f.push_back({"jbig2-refinement-and-halftone",
+                 "q 400 0 0 400 0 400 cm /Ref Do Q q 400 0 0 400 400 400 cm /Txt Do Q "
+                 "q 400 0 0 400 0 0 cm /Ht Do Q\n",
+                 "<< /XObject << /Ref 5 0 R /Txt 6 0 R /Ht 8 0 R >> >>",
+                 {Stream(5, image100, jbig2::RefinedPage(page, refined, 0, 0)),
+                  Stream(6, image100 + " /DecodeParms << /JBIG2Globals 7 0 R >>", refinedText.page),
+                  Stream(7, "", refinedText.globals),
+                  Stream(8, image100 + " /DecodeParms << /JBIG2Globals 9 0 R >>", halftone.page),
+                  Stream(9, "", halftone.globals)},
+                 "/MediaBox [0 0 800 800]"});
+
     // Blend modes inside a transparency group that sees its backdrop mix
     // with the page (a highlight's Multiply keeps the text under it), also
     // when the group as a whole is drawn at half alpha.

@@ -66,6 +66,25 @@ TEST_F(RenderPage, RotateAndViewTurnsAddUp)
     }
 }
 
+// A crop box that leaves nothing draws the whole media box, as MuPDF shows
+// it (pdftoppm's crop box output is then empty).
+TEST_F(RenderPage, ACropBoxOfNoAreaDrawsTheMediaBox)
+{
+    for (const char* crop : {"[0 0 0 0]", "[30 30 30 90]", "[50 40 150 40]"}) {
+        SCOPED_TRACE(crop);
+        PageFixture f{"nocrop", "1 0 0 rg 0 0 20 20 re f 0 0 1 rg 180 80 20 20 re f", "<< >>", {},
+                      std::string("/MediaBox [0 0 200 100] /CropBox ") + crop};
+        PDDoc doc = OpenFixture(f);
+        ASSERT_NE(doc, nullptr);
+        const RgbImage img = RenderOurs(doc, 0, 72);
+        ASSERT_EQ(img.width, 200);
+        ASSERT_EQ(img.height, 100);
+        EXPECT_EQ(PixelOf(img, 5, 94), 0xFF0000u);
+        EXPECT_EQ(PixelOf(img, 194, 5), 0x0000FFu);
+        VqPDDocClose(doc);
+    }
+}
+
 TEST_F(RenderPage, FormDrawnWithTheCallersMatrix)
 {
     PageFixture f{"form", "", "<< >>",

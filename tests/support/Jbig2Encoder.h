@@ -1,9 +1,11 @@
 #pragma once
 // A small JBIG2 encoder for fixtures, since no Debian package ships one: the
-// arithmetic (MQ) coder, immediate generic regions (template 0), symbol
-// dictionaries and text regions with arithmetic integer coding, written as
-// the segments of a PDF JBIG2Decode stream (no file header) and of its
-// JBIG2Globals stream. Bitmaps are 1 for black, as JBIG2 has them.
+// arithmetic (MQ) coder, immediate generic regions (template 0), generic
+// refinement regions (template 0), symbol dictionaries and text regions with
+// arithmetic integer coding (instances refined or not), pattern dictionaries
+// and halftone regions (skipped cells included), written as the segments of
+// a PDF JBIG2Decode stream (no file header) and of its JBIG2Globals stream.
+// Bitmaps are 1 for black, as JBIG2 has them.
 
 #include <algorithm>
 #include <cstdint>
@@ -137,21 +139,56 @@ private:
     std::vector<std::uint8_t> out_;
 };
 
-// Template 0 generic coding with the nominal adaptive pixels, over contexts
-// that callers share between bitmaps (as a symbol dictionary does).
-inline void EncodeGeneric(MqEncoder& mq, std::vector<std::uint8_t>& contexts, const Bitmap& b)
+// Template 0's adaptive pixels, as (x, y) offsets.
+struct AdaptivePixels {
+    int x[4] = {3, -3, 2, -2};
+    int y[4] = {-1, -1, -2, -2};
+};
+
+// Template 0 generic coding (the nominal adaptive pixels unless `at` says
+// otherwise), over contexts that callers share between bitmaps (as a symbol
+// dictionary does). Pixels where `skip` is 1 are not coded: the decoder
+// takes them as 0, so they must be 0 in `b`.
+inline void EncodeGeneric(MqEncoder& mq, std::vector<std::uint8_t>& contexts, const Bitmap& b,
+                          const AdaptivePixels& at = {}, const Bitmap* skip = nullptr)
 {
     contexts.resize(1 << 16);
     for (int y = 0; y < b.height; ++y)
         for (int x = 0; x < b.width; ++x) {
+            if (skip && skip->At(x, y))
+                continue;
             const unsigned cx = b.At(x - 1, y) | b.At(x - 2, y) << 1 | b.At(x - 3, y) << 2 | b.At(x - 4, y) << 3 |
-                                b.At(x + 3, y - 1) << 4 | b.At(x + 2, y - 1) << 5 | b.At(x + 1, y - 1) << 6 |
-                                b.At(x, y - 1) << 7 | b.At(x - 1, y - 1) << 8 | b.At(x - 2, y - 1) << 9 |
-                                b.At(x - 3, y - 1) << 10 | b.At(x + 2, y - 2) << 11 | b.At(x + 1, y - 2) << 12 |
-                                b.At(x, y - 2) << 13 | b.At(x - 1, y - 2) << 14 | b.At(x - 2, y - 2) << 15;
+                                b.At(x + at.x[0], y + at.y[0]) << 4 | b.At(x + 2, y - 1) << 5 |
+                                b.At(x + 1, y - 1) << 6 | b.At(x, y - 1) << 7 | b.At(x - 1, y - 1) << 8 |
+                                b.At(x - 2, y - 1) << 9 | b.At(x + at.x[1], y + at.y[1]) << 10 |
+                                b.At(x + at.x[2], y + at.y[2]) << 11 | b.At(x + 1, y - 2) << 12 |
+                                b.At(x, y - 2) << 13 | b.At(x - 1, y - 2) << 14 |
+                                b.At(x + at.x[3], y + at.y[3]) << 15;
             mq.Encode(contexts[cx], b.At(x, y));
         }
 }
+
+// Template 0 refinement coding of `b` against `ref`, whose pixel (x - dx,
+// y - dy) stands beside b's (x, y), with the nominal adaptive pixels
+// (-1, -1) in both; no typical prediction.
+inline void EncodeRefinement(MqEncoder& mq, std::vector<std::uint8_t>& contexts, const Bitmap& b, const Bitmap& ref,
+                             int dx = 0, int dy = 0)
+{
+    contexts.resize(1 << 13);
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x) {
+            const int rx = x - dx, ry = y - dy;
+            const unsigned cx = b.At(x - 1, y) | b.At(x + 1, y - 1) << 1 | b.At(x, y - 1) << 2 |
+                                b.At(x - 1, y - 1) << 3 | ref.At(rx + 1, ry + 1) << 4 | ref.At(rx, ry + 1) << 5 |
+                                ref.At(rx - 1, ry + 1) << 6 | ref.At(rx + 1, ry) << 7 | ref.At(rx, ry) << 8 |
+                                ref.At(rx - 1, ry) << 9 | ref.At(rx + 1, ry - 1) << 10 | ref.At(rx, ry - 1) << 11 |
+                                ref.At(rx - 1, ry - 1) << 12;
+            mq.Encode(contexts[cx], b.At(x, y));
+        }
+}
+
+// The refinement's nominal adaptive pixels: (-1,-1) in the bitmap and in the reference.
+inline const std::string kRefinementAt("\xff\xff\xff\xff", 4);
 
 // The arithmetic integer coder (IADH, IADW, ... of annex A): 512 contexts each.
 struct IntegerContexts {
@@ -230,25 +267,29 @@ inline std::string Segment(std::uint32_t number, int type, const std::vector<std
     return s + data;
 }
 
-inline std::string PageInfo(int width, int height)
+// `flags`: 0 for a white page whose regions are ORed on; 0x42 when a
+// region refines the page (refinement present, operators overridden).
+inline std::string PageInfo(int width, int height, int flags = 0)
 {
     std::string d;
     Put32(d, static_cast<std::uint32_t>(width));
     Put32(d, static_cast<std::uint32_t>(height));
     Put32(d, 0);
     Put32(d, 0);
-    d += std::string(3, '\0');  // flags (white default) and no striping
+    d += static_cast<char>(flags);
+    d += std::string(2, '\0');  // no striping
     return d;
 }
 
-inline std::string RegionInfo(int width, int height, int x, int y)
+// `op`: 0 OR onto the page, 4 REPLACE.
+inline std::string RegionInfo(int width, int height, int x, int y, int op = 0)
 {
     std::string d;
     Put32(d, static_cast<std::uint32_t>(width));
     Put32(d, static_cast<std::uint32_t>(height));
     Put32(d, static_cast<std::uint32_t>(x));
     Put32(d, static_cast<std::uint32_t>(y));
-    d += '\0';  // OR onto the page
+    d += static_cast<char>(op);
     return d;
 }
 
@@ -269,6 +310,7 @@ inline std::string GenericPage(const Bitmap& page)
 struct Placement {
     int symbol;  // index into the symbols
     int x, y;    // top left corner on the page
+    const Bitmap* refined = nullptr;  // the symbol's size: drawn refined from the symbol
 };
 
 struct SymbolCoded {
@@ -320,9 +362,10 @@ inline SymbolCoded SymbolPage(const std::vector<Bitmap>& symbols, std::vector<Pl
     int codeLength = 0;
     while ((std::size_t(1) << codeLength) < symbols.size())
         ++codeLength;
+    const bool refine = std::any_of(placements.begin(), placements.end(), [](const Placement& p) { return p.refined; });
     MqEncoder text;
-    IntegerContexts iadt, iafs, iads;
-    std::vector<std::uint8_t> iaid;
+    IntegerContexts iadt, iafs, iads, iari, iardw, iardh, iardx, iardy;
+    std::vector<std::uint8_t> iaid, gr;
     EncodeInteger(text, iadt, 0);
     int stripT = 0, firstS = 0;
     for (std::size_t i = 0; i < placements.size();) {
@@ -339,19 +382,134 @@ inline SymbolCoded SymbolPage(const std::vector<Bitmap>& symbols, std::vector<Pl
                 EncodeInteger(text, iads, p.x - curS);
             }
             EncodeId(text, iaid, static_cast<unsigned>(idOf[static_cast<std::size_t>(p.symbol)]), codeLength);
+            if (refine) {
+                EncodeInteger(text, iari, p.refined ? 1 : 0);
+                if (p.refined) {
+                    // No change of size or place: the symbol is the reference as it stands.
+                    for (IntegerContexts* c : {&iardw, &iardh, &iardx, &iardy})
+                        EncodeInteger(text, *c, 0);
+                    EncodeRefinement(text, gr, *p.refined, symbols[static_cast<std::size_t>(p.symbol)]);
+                }
+            }
             curS = p.x + symbols[static_cast<std::size_t>(p.symbol)].width - 1;
         }
         EncodeInteger(text, iads, 0, true);
     }
     std::string textData = RegionInfo(width, height, 0, 0);
+    // Arithmetic, one strip row, top left reference corner, OR; refinement
+    // with template 0 when an instance is refined.
     textData += '\0';
-    textData += '\x10';  // arithmetic, one strip row, top left reference corner, OR
+    textData += refine ? '\x12' : '\x10';
+    if (refine)
+        textData += kRefinementAt;
     Put32(textData, static_cast<std::uint32_t>(placements.size()));
     textData += text.Finish();
 
     SymbolCoded out;
     out.globals = Segment(0, 0, {}, 0, dictData);
-    out.page = Segment(1, 48, {}, 1, PageInfo(width, height)) + Segment(2, 6, {0}, 1, textData) +
+    out.page = Segment(1, 48, {}, 1, PageInfo(width, height, refine ? 0x02 : 0)) + Segment(2, 6, {0}, 1, textData) +
+               Segment(3, 49, {}, 1, "");
+    return out;
+}
+
+// A generic region drawing `first`, then an immediate refinement region
+// turning the page's part at (x, y) into `refined` (REPLACE).
+inline std::string RefinedPage(const Bitmap& first, const Bitmap& refined, int x, int y)
+{
+    MqEncoder mq;
+    std::vector<std::uint8_t> contexts;
+    EncodeGeneric(mq, contexts, first);
+    const std::string region = RegionInfo(first.width, first.height, 0, 0) + '\0' + kNominalAt + mq.Finish();
+    Bitmap reference(refined.width, refined.height);
+    for (int j = 0; j < refined.height; ++j)
+        for (int i = 0; i < refined.width; ++i)
+            reference.Set(i, j, first.At(x + i, y + j));
+    MqEncoder rq;
+    std::vector<std::uint8_t> gr;
+    EncodeRefinement(rq, gr, refined, reference);
+    const std::string refinement =
+        RegionInfo(refined.width, refined.height, x, y, 4) + '\0' + kRefinementAt + rq.Finish();
+    return Segment(0, 48, {}, 1, PageInfo(first.width, first.height, 0x42)) + Segment(1, 38, {}, 1, region) +
+           Segment(2, 42, {}, 1, refinement) + Segment(3, 49, {}, 1, "");
+}
+
+// A halftone grid: cell (m, n) (row m, column n) has its pattern's top left
+// corner at ((x + m * ry + n * rx) >> 8, (y + m * rx - n * ry) >> 8) in
+// the region.
+struct HalftoneGrid {
+    int columns, rows;
+    int x, y;    // 1/256 pixel
+    int rx, ry;  // 1/256 pixel
+};
+
+struct HalftoneCoded {
+    std::string globals;  // the pattern dictionary, segment 0
+    std::string page;     // page information, the halftone region, end of page
+};
+
+// A pattern dictionary of `patterns` (all of one size) in the globals and a
+// halftone region of `width` x `height` at the page's origin, drawing
+// pattern `gray[m * columns + n]` in each cell. With `skip`, cells wholly
+// outside the region are not coded (their value must then be 0).
+inline HalftoneCoded HalftonePage(const std::vector<Bitmap>& patterns, const HalftoneGrid& grid,
+                                  const std::vector<int>& gray, int width, int height, bool skip)
+{
+    const int pw = patterns[0].width, ph = patterns[0].height;
+    Bitmap collective(pw * static_cast<int>(patterns.size()), ph);
+    for (std::size_t k = 0; k < patterns.size(); ++k)
+        for (int y = 0; y < ph; ++y)
+            for (int x = 0; x < pw; ++x)
+                collective.Set(static_cast<int>(k) * pw + x, y, patterns[k].At(x, y));
+    AdaptivePixels patternAt;
+    patternAt.x[0] = -pw;
+    patternAt.y[0] = 0;
+    MqEncoder dict;
+    std::vector<std::uint8_t> gb;
+    EncodeGeneric(dict, gb, collective, patternAt);
+    std::string dictData;
+    dictData += '\0';  // arithmetic, template 0
+    dictData += static_cast<char>(pw);
+    dictData += static_cast<char>(ph);
+    Put32(dictData, static_cast<std::uint32_t>(patterns.size() - 1));
+    dictData += dict.Finish();
+
+    Bitmap skipped(grid.columns, grid.rows);
+    for (int m = 0; m < grid.rows; ++m)
+        for (int n = 0; n < grid.columns; ++n) {
+            const int x = (grid.x + m * grid.ry + n * grid.rx) >> 8;
+            const int y = (grid.y + m * grid.rx - n * grid.ry) >> 8;
+            skipped.Set(n, m, skip && (x + pw <= 0 || x >= width || y + ph <= 0 || y >= height));
+        }
+    int planes = 0;
+    while ((std::size_t(1) << planes) < patterns.size())
+        ++planes;
+    // Planes go most significant first, each Gray-coded against the one above.
+    MqEncoder mq;
+    std::vector<std::uint8_t> contexts;
+    for (int j = planes - 1; j >= 0; --j) {
+        Bitmap plane(grid.columns, grid.rows);
+        for (int m = 0; m < grid.rows; ++m)
+            for (int n = 0; n < grid.columns; ++n) {
+                const int v = gray[static_cast<std::size_t>(m) * grid.columns + n];
+                plane.Set(n, m, ((v >> j) ^ (j + 1 < planes ? v >> (j + 1) : 0)) & 1);
+            }
+        EncodeGeneric(mq, contexts, plane, {}, skip ? &skipped : nullptr);
+    }
+    std::string region = RegionInfo(width, height, 0, 0);
+    region += static_cast<char>(skip ? 0x08 : 0x00);  // arithmetic, template 0, OR, white
+    Put32(region, static_cast<std::uint32_t>(grid.columns));
+    Put32(region, static_cast<std::uint32_t>(grid.rows));
+    Put32(region, static_cast<std::uint32_t>(grid.x));
+    Put32(region, static_cast<std::uint32_t>(grid.y));
+    region += static_cast<char>((grid.rx >> 8) & 0xFF);
+    region += static_cast<char>(grid.rx & 0xFF);
+    region += static_cast<char>((grid.ry >> 8) & 0xFF);
+    region += static_cast<char>(grid.ry & 0xFF);
+    region += mq.Finish();
+
+    HalftoneCoded out;
+    out.globals = Segment(0, 16, {}, 0, dictData);
+    out.page = Segment(1, 48, {}, 1, PageInfo(width, height)) + Segment(2, 22, {0}, 1, region) +
                Segment(3, 49, {}, 1, "");
     return out;
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -154,6 +155,7 @@ TEST_F(Pages, MediaBoxAndRotateAsReadersTakeThem)
         std::string entries;
         ASFixedRect media;
         ASInt16 rotate;
+        std::optional<ASFixedRect> crop = {};  // the media box when not given
     };
     const ASFixedRect letter = Box(0, 792, 612, 0);
     const std::vector<PageCase> cases = {
@@ -169,6 +171,12 @@ TEST_F(Pages, MediaBoxAndRotateAsReadersTakeThem)
         {"Rotate 720", "/MediaBox [0 0 300 200] /Rotate 720", Box(0, 200, 300, 0), 0},
         {"Rotate 45", "/MediaBox [0 0 300 200] /Rotate 45", Box(0, 200, 300, 0), 0},
         {"Rotate 90.0, not an integer", "/MediaBox [0 0 300 200] /Rotate 90.0", Box(0, 200, 300, 0), 0},
+        // A crop box that leaves nothing is reported as the file gives it;
+        // what is drawn for it is the viewer's choice.
+        {"a CropBox of no area", "/MediaBox [0 0 300 200] /CropBox [0 0 0 0]", Box(0, 200, 300, 0), 0,
+         Box(0, 0, 0, 0)},
+        {"a CropBox without width", "/MediaBox [0 0 300 200] /CropBox [50 20 50 180]", Box(0, 200, 300, 0), 0,
+         Box(50, 180, 50, 20)},
     };
     for (const PageCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -184,7 +192,7 @@ TEST_F(Pages, MediaBoxAndRotateAsReadersTakeThem)
         VqPDPageGetMediaBox(page, &media);
         VqPDPageGetCropBox(page, &crop);
         EXPECT_EQ(Text(media), Text(c.media));
-        EXPECT_EQ(Text(crop), Text(c.media));
+        EXPECT_EQ(Text(crop), Text(c.crop.value_or(c.media)));
         EXPECT_EQ(VqPDPageGetRotate(page), c.rotate);
     }
 }

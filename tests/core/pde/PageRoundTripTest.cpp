@@ -189,7 +189,25 @@ TEST_F(PageShapesRoundTrip, WrittenBackRendersAsTheOriginal)
         std::string content;
         std::string form;  // dictionary entries and data of /Fm, when drawn
         std::string formData;
+        std::string resources = "";  // the page's resources, when not the usual ones
+        // Further streams from number 7 on: number, dictionary entries, data.
+        std::vector<std::tuple<int, std::string, std::string>> objects = {};
     };
+    // Each row of a 2 x 3 grid fills a square with one tiling pattern.
+    std::string tilings, tilingNames;
+    for (int k = 0; k < 6; ++k) {
+        const std::string name = "/T" + std::to_string(k);
+        tilings += "q " + std::string(k % 2 ? "/Cu cs 0.1 0.5 0.9 " : "/Pattern cs ") + name + " scn " +
+                   std::to_string(20 + (k % 2) * 140) + " " + std::to_string(20 + (k / 2) * 90) + " 120 80 re f Q\n";
+        tilingNames += name + " " + std::to_string(7 + k) + " 0 R ";
+    }
+    std::vector<std::tuple<int, std::string, std::string>> tilingObjects;
+    for (int k = 0; k < 6; ++k)
+        tilingObjects.emplace_back(
+            7 + k,
+            "/PatternType 1 /PaintType " + std::to_string(k % 2 + 1) + " /TilingType " + std::to_string(k / 2 + 1) +
+                " /BBox [0 0 14 10] /XStep 17 /YStep 13 /Matrix [0.9 0.3 -0.3 0.9 5 7] /Resources << >>",
+            k % 2 ? "0 0 7 5 re f 7 5 7 5 re f" : "1 0 0 rg 0 0 7 5 re f 0 0 1 rg 7 5 7 5 re f 0 g 0 0 m 14 10 l S");
     const std::vector<ShapeCase> cases = {
         {"text in clipping mode 7 clips the fill after ET",
          "q BT 7 Tr /F1 72 Tf 20 100 Td (CLIP) Tj ET 0 0 1 rg 0 0 300 300 re f Q", "", ""},
@@ -211,6 +229,49 @@ TEST_F(PageShapesRoundTrip, WrittenBackRendersAsTheOriginal)
          std::string("q 200 0 0 200 50 50 cm BI /W 2 /H 2 /BPC 8 /CS /Cs1 ID ") + std::string("\x00\x01\x02\x00", 4) +
              " EI Q",
          "", ""},
+        {"many inline images of every kind",
+         [] {
+             std::string c;
+             for (int i = 0; i < 120; ++i) {
+                 const int x = 10 + (i % 12) * 23, y = 10 + (i / 12) * 28;
+                 c += "q 20 0 0 20 " + std::to_string(x) + " " + std::to_string(y) + " cm ";
+                 switch (i % 5) {
+                 case 0: c += std::string("BI /W 2 /H 2 /BPC 8 /CS /RGB ID ") + std::string("\xff\x00\x00\x00\xff\x00\x00\x00\xff\x80\x80\x80", 12) + " EI"; break;
+                 case 1: c += "BI /W 2 /H 2 /BPC 8 /CS /G /F /AHx ID 00FF80C0> EI"; break;
+                 case 2: c += "0 0 1 rg BI /IM true /W 8 /H 2 /D [1 0] ID \x0f\xf0 EI"; break;
+                 case 3: c += "BI /W 2 /H 1 /BPC 1 /CS /G /I true ID \x80 EI"; break;
+                 default: c += "BI /W 1 /H 1 /BPC 8 /CS /CMYK ID " + std::string("\x00\xff\xff\x00", 4) + " EI"; break;
+                 }
+                 c += " Q\n";
+             }
+             return c;
+         }(),
+         "", ""},
+        {"tiling patterns of each paint and tiling type", tilings, "", "",
+         "<< /Pattern << " + tilingNames + ">> /ColorSpace << /Cu [/Pattern /DeviceRGB] >> >>", tilingObjects},
+        {"images with soft masks, alone and under a group's soft mask",
+         "0 0 1 rg 0 0 300 300 re f q 200 0 0 200 20 20 cm /Im Do Q q /Sm gs 200 0 0 200 80 80 cm /Im Do Q",
+         "", "", "<< /XObject << /Im 7 0 R >> /ExtGState << /Sm << /SMask << /S /Luminosity /G 9 0 R >> /ca 0.8 >> >> >>",
+         {{7, "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+              "/SMask 8 0 R",
+           std::string("\xff\x00\x00\x00\xff\x00\xff\xff\x00\x80\x00\x80", 12)},
+          {8, "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
+           std::string("\xff\x40\x00\xc0", 4)},
+          {9, "/Type /XObject /Subtype /Form /BBox [0 0 300 300] /Group << /S /Transparency /CS /DeviceGray >>",
+           "1 g 0 0 150 300 re f 0.5 g 150 0 150 300 re f"}}},
+        // As Ghostscript's PCLm pages: strips of one image, each in marked
+        // content that is never closed.
+        {"strips of a page image in marked content left open",
+         "/P <</MCID 0>> BDC q 300 0 0 100 0 200 cm /Fm Do Q\n/P <</MCID 0>> BDC q 300 0 0 100 0 100 cm /Fm Do Q\n"
+         "/P <</MCID 0>> BDC q 300 0 0 100 0 0 cm /Fm Do Q\n",
+         "/Type /XObject /Subtype /Image /Width 600 /Height 40 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+         "/Filter /AHx",
+         [] {
+             std::string hex;
+             for (int i = 0; i < 600 * 40; ++i)
+                 hex += i % 600 < 300 ? "C02040" : (i / 600) % 8 < 4 ? "2040C0" : "FFFFFF";
+             return hex + ">";
+         }()},
     };
     const std::string d = dir_.str();
     int n = 0;
@@ -219,12 +280,17 @@ TEST_F(PageShapesRoundTrip, WrittenBackRendersAsTheOriginal)
         vqtest::PdfBuilder b;
         b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
         b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-        b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R /Resources << /Font "
-                    "<< /F1 5 0 R >> /XObject << /Fm 6 0 R >> /ColorSpace << /Cs1 [/Indexed /DeviceRGB 2 "
-                    "<FF000000FF000000FF>] >> >> >>");
+        const std::string resources = c.resources.empty()
+                                          ? "<< /Font << /F1 5 0 R >> /XObject << /Fm 6 0 R >> /ColorSpace << /Cs1 "
+                                            "[/Indexed /DeviceRGB 2 <FF000000FF000000FF>] >> >>"
+                                          : c.resources;
+        b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R /Resources " + resources +
+                        " >>");
         b.Stream(4, "", c.content);
         b.Object(5, helvetica);
         b.Stream(6, c.form.empty() ? "/Type /XObject /Subtype /Form /BBox [0 0 1 1]" : c.form, c.formData);
+        for (const auto& [number, dict, data] : c.objects)
+            b.Stream(number, dict, data);
         b.Section("/Root 1 0 R");
         const std::string original = dir_.write("shape" + std::to_string(n) + ".pdf", b.Bytes());
         const std::string copy = d + "/shape" + std::to_string(n++) + "-copy.pdf";
