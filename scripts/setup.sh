@@ -26,6 +26,8 @@ packages=(
   # Office, HTML and text files become PDF files through LibreOffice.
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   img2pdf  # the create benchmark runs beside img2pdf
+  libsane-dev  # scanners through SANE
+  sane-utils libtiff-tools  # tests compare scans with scanimage's and read TIFF files back
 )
 
 # What scripts/bench-produced.sh makes its files with, on request only: the
