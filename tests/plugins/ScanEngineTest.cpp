@@ -329,7 +329,8 @@ TEST(ScanEngineScripted, MisbehavingSourcesEndTheirBatch)
             s->endPending = c.pending;
             RecordingScanClient client;
             CScanEngine engine(std::move(source), client);
-            if (!engine.StartScan())
+            std::vector<vq::scan::SourceIdentity> sources;
+            if (engine.EnumerateSources(sources) != 1 || !engine.StartScan())
                 return "the scan did not start";
             client.Pump(engine);
             std::string wrong;
