@@ -27,6 +27,8 @@ packages=(
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   img2pdf  # the create benchmark runs beside img2pdf
   jbig2dec  # JBIG2 fixtures written by the tests are checked by the reference decoder
+  libsane-dev  # scanners through SANE
+  sane-utils libtiff-tools  # tests compare scans with scanimage's and read TIFF files back
 )
 
 # What scripts/bench-produced.sh makes its files with, on request only: the

@@ -18,6 +18,15 @@
 #include "platform/ui/VqUiServices.h"
 #endif
 
+// SANE's test device, which the scanning tests drive, ends its reader
+// thread without freeing the thread's buffers when a page is cancelled or
+// fails on the way (tests/support/SaneTestDevice.h keeps it loaded, so it is
+// named).
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libsane-test.so\n";
+}
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
