@@ -13,6 +13,7 @@
 
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
+#include "platform/ui/VqUiCheckLabel.h"
 #include "platform/ui/VqUiDialog.h"
 #include "platform/ui/VqUiIds.h"
 #include "plugins/PlugInIcons.h"
@@ -127,6 +128,8 @@ protected:
         for (int id : {kIdOpenPassword, kIdOpenConfirm, kIdPermissionsPassword, kIdPermissionsConfirm})
             if (auto* box = ControlOf<wxTextCtrl>(*this, id))
                 box->SetMaxLength(CVqPasswordSecurityModel::kMaxPassword);
+        for (int id : {kIdRequirePermissions, kIdScreenReaders})
+            vq::ui::WrapCheckLabel(ControlOf<wxCheckBox>(*this, id));
         mModel.Load();
         ShowModel();
         const wxWindow* group = Item(kIdLevelGroup);
@@ -146,9 +149,10 @@ protected:
         for (int id : {kIdPrinting, kIdChanges, kIdEncrypt})
             Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { ReadControls(); }, WxId(id));
         Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+            auto* list = ControlOf<wxChoice>(*this, kIdAlgorithm);
+            const int chosen = list ? list->GetSelection() : -1;
             ReadControls();
-            if (auto* list = ControlOf<wxChoice>(*this, kIdAlgorithm))
-                mModel.SetAlgorithm(list->GetSelection());
+            mModel.SetAlgorithm(chosen);
             ShowModel();
         }, WxId(kIdAlgorithm));
         Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
@@ -312,10 +316,9 @@ protected:
             name->SetMaxLength(ProfilePageModel::kMaxText);
             name->ChangeValue(Wx(mModel.name));
         }
-        if (auto* description = ControlOf<wxTextCtrl>(*this, kIdDescription)) {
-            description->SetMaxLength(ProfilePageModel::kMaxText);
+        // A multi-line edit takes no length limit; Next cuts the text.
+        if (auto* description = ControlOf<wxTextCtrl>(*this, kIdDescription))
             description->ChangeValue(Wx(mModel.description));
-        }
         // Certificate profiles have no page of their own yet.
         if (wxWindow* certificates = Item(kIdUseCertificates))
             certificates->Enable(!mModel.PasswordKind());

@@ -240,6 +240,11 @@ TEST_F(SetSecurityTest, AStoredPasswordLongerThanTheRecordIsCutAndStillOpens)
     VqASCabPutInt(profile, kKeyEncryptMethod, 2);
     VqASCabPutInt(profile, docsec::kKeyRevision, 4);
     ASSERT_TRUE(ApplyProfile(ActiveDoc().pd, profile));
+    // Nothing ran over into the fields after the open password.
+    const StdSecurityData* pending = VqPDDocGetNewSecurityData(ActiveDoc().pd);
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(pending->hasOwnerPassword, 0);
+    EXPECT_EQ(pending->permissions, -3904);
     const std::string saved = ActiveDoc().Save("long.pdf");
     EXPECT_NE(Qpdf("--password=" + longPassword.substr(0, 255) + " --check '" + saved + "'").find("exit 0"),
               std::string::npos);
