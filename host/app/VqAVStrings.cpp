@@ -2,9 +2,11 @@
 
 #include <iterator>
 
+#include "Libraries/DocSecurity/DocSecurity.h"
 #include "Libraries/PageRange/CPageRangeList.h"
 #include "Libraries/ZURid/Utilities/BPStrings.h"
 #include "host/app/VqAVPageRangeTexts.h"
+#include "host/app/VqAVSecurityTexts.h"
 
 namespace {
 
@@ -204,4 +206,21 @@ const PageRangeMessages& AVPageRangeMessages()
         AVLoadString(200), AVLoadString(201), AVLoadString(202), nullptr,
     };
     return messages;
+}
+
+const docsec::SecurityTexts& AVSecurityTexts()
+{
+    static const docsec::SecurityTexts texts{
+        {AVLoadString(kAVStrPrintingNone), AVLoadString(2919), AVLoadString(2920)},
+        {AVLoadString(kAVStrChangesNone), AVLoadString(kAVStrChangesPages), AVLoadString(2901), AVLoadString(2902),
+         AVLoadString(2903)},
+        {AVLoadString(kAVStrAlgorithmAes), AVLoadString(2905), AVLoadString(2906)},
+        {AVLoadString(kAVStrEncryptAll), AVLoadString(2908), AVLoadString(kAVStrEncryptAttachments)},
+        AVLoadString(kAVStrSamePasswords),
+        AVLoadString(kAVStrNoOpenPassword),
+        AVLoadString(kAVStrUserPasswordMismatch),
+        AVLoadString(kAVStrNoPermissionsPassword),
+        AVLoadString(kAVStrOwnerPasswordMismatch),
+    };
+    return texts;
 }

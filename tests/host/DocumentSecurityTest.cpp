@@ -9,6 +9,7 @@
 #include "core/hft/VqHFTCall.h"
 #include "host/app/VqAVStrings.h"
 #include "host/dialogs/CVqCertificateSecurityModel.h"
+#include "host/app/VqAVSecurityTexts.h"
 #include "host/dialogs/CVqDocSecurityModel.h"
 #include "platform/crypto/VqCryptoStore.h"
 #include "tests/host/DocumentSupport.h"
@@ -139,7 +140,7 @@ TEST_F(PasswordSecurity, LoadShowsTheCabinet)
 {
     {
         Cab fresh;
-        CVqPasswordSecurityModel m;
+        CVqPasswordSecurityModel m(AVSecurityTexts());
         m.Load(fresh);
         EXPECT_FALSE(m.requireOpen);
         EXPECT_FALSE(m.requirePermissions);
@@ -156,7 +157,7 @@ TEST_F(PasswordSecurity, LoadShowsTheCabinet)
     VqASCabPutBool(cab, kKeyEncryptMetadata, false);
     VqASCabPutBool(cab, kKeyEncryptOnlyAttach, true);
     VqASCabPutInt(cab, kKeyPermissions, W(0xFFFFFBD4));  // high print, forms, copying
-    CVqPasswordSecurityModel m;
+    CVqPasswordSecurityModel m(AVSecurityTexts());
     m.Load(cab);
     EXPECT_TRUE(m.requireOpen && m.requirePermissions);
     EXPECT_FALSE(m.userPassChanged || m.ownerPassChanged);
@@ -203,7 +204,7 @@ TEST_F(PasswordSecurity, OkJudgesThePasswords)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Cab cab;
-        CVqPasswordSecurityModel m;
+        CVqPasswordSecurityModel m(AVSecurityTexts());
         m.Load(cab);
         if (c.open)
             m.SetRequireOpen(true);
@@ -218,7 +219,7 @@ TEST_F(PasswordSecurity, OkJudgesThePasswords)
         const auto ok = m.Ok(cab, doc);
         VqPDDocClose(doc);
         EXPECT_EQ(ok.close, c.close);
-        EXPECT_EQ(ok.message, c.message);
+        EXPECT_STREQ(ok.message, c.message ? AVLoadString(c.message) : nullptr);
         EXPECT_EQ(ok.focus, c.focus);
         EXPECT_EQ(VqASCabGetInt(cab, kKeySecurityType, -1), c.type);
         EXPECT_EQ(VqASCabGetBool(cab, kKeyHasUserPass, false), c.open);
@@ -248,7 +249,7 @@ protected:
     {
         return tab.ChangeSecurityMethod(doc, kMethodPassword, [&](int method, ASCab settings) {
             EXPECT_EQ(method, kMethodPassword);
-            CVqPasswordSecurityModel m;
+            CVqPasswordSecurityModel m(AVSecurityTexts());
             m.Load(settings);
             m.SetRequireOpen(true);
             m.SetRequirePermissions(true);
@@ -366,7 +367,7 @@ TEST_F(DocumentSecurity, UnchangedPasswordsKeepTheDocumentsOwn)
     tab.Load(pd);
     // Only the algorithm changes: both passwords stay as they were.
     ASSERT_TRUE(tab.ChangeSecurityMethod(pd, kMethodPassword, [&](int, ASCab settings) {
-        CVqPasswordSecurityModel m;
+        CVqPasswordSecurityModel m(AVSecurityTexts());
         m.Load(settings);
         EXPECT_TRUE(m.requireOpen && m.requirePermissions);
         m.SetAlgorithm(0);

@@ -264,7 +264,7 @@ ASBool AddUndoPageStep(PDPage, ASInt32 index, CosObj)
 ASInt32 AcquireSpecialFolder(ASInt32 category, ASInt32 folder, ASBool create, VqASFileSys* fileSys,
                              VqASPathName* pathName)
 {
-    const char* sub = folder == 6 ? "Stamps/" : folder == 21 ? "Headers and Footers/"
+    const char* sub = folder == 6 ? "Stamps/" : folder == 17 ? "Security/" : folder == 21 ? "Headers and Footers/"
                       : folder == 22 ? "Watermarks and Backgrounds/" : nullptr;
     if (category != 0 || !sub || State().dataDir.empty())
         return 1;
@@ -477,6 +477,16 @@ AVRibbonElement AddSubItem(AVRibbonElement parent, ASAtom name, AVRibbonKitEleme
     e->panel = p->panel;
     e->parent = p->name;
     return reinterpret_cast<AVRibbonElement>(e);
+}
+// The sub items of a modelled button go, as the program deletes them.
+void RemoveAllSubItems(AVRibbonElement element)
+{
+    FakeRibbonElement* p = Modelled(element);
+    if (!p)
+        return;
+    for (FakeRibbonElement& e : State().ribbon)
+        if (!e.destroyed && e.parent == p->name && e.panel == p->panel && &e != p)
+            e.destroyed = true;
 }
 ASBool AddAccelerator(AVRibbonElement element, char key, ASUns16 modifiers)
 {
@@ -1313,6 +1323,7 @@ void RecordingHost::Fill()
     reserved_[16] = H(&CursorFromImage);
     reserved_[17] = H(&ReleaseCursor);
     reserved_[18] = H(&ChooseFiles);
+    av_[650] = H(&RemoveAllSubItems);
     av_[585] = H(&ElementSetDropDown);
     av_[652] = H(&ViewGetRotation);
     av_[111] = H(&GetZoom);

@@ -87,7 +87,7 @@ struct HostState {
     // whose buttons are modelled.
     std::set<std::string> missingCategories;
     std::map<std::string, ASInt32> panelIndexes;
-    std::set<std::string> modelledPanels = {"AVRibbon:Panel:PageEdit"};
+    std::set<std::string> modelledPanels = {"AVRibbon:Panel:PageEdit", "AVRibbon:Panel:SecurePanel", "Digital IDs"};
 
     // The navigation bar (pages and bookmarks panes): built at all, its
     // panes by name with whether each tab is shown.

@@ -11,6 +11,7 @@
 #include "core/hft/VqHFTCall.h"
 #include "host/app/CVqAVApp.h"
 #include "host/app/CVqAVDoc.h"
+#include "host/app/VqAVSecurityTexts.h"
 #include "host/app/VqAVStrings.h"
 #include "host/dialogs/CVqPrefModel.h"
 #include "host/dialogs/ui/SecurityDlgSupport.h"
@@ -64,7 +65,7 @@ constexpr DialogTemplate kPasswordSecurityTemplate = {1999,         nullptr, "MS
 }  // namespace
 
 CPasswordSecurityDlg::CPasswordSecurityDlg(ASCab settings, wxWindow* parent)
-    : TemplateDialog(kPasswordSecurityTemplate), mSettings(settings), mParent(parent)
+    : TemplateDialog(kPasswordSecurityTemplate), mModel(AVSecurityTexts()), mSettings(settings), mParent(parent)
 {
 }
 
@@ -187,7 +188,7 @@ void CPasswordSecurityDlg::OnOK()
         return;
     }
     if (result.message && app)
-        app->Ui().AlertNote(AVLoadString(result.message));
+        app->Ui().AlertNote(result.message);
     if (result.focus)
         if (wxWindow* box = Item(result.focus))
             box->SetFocus();

@@ -10,6 +10,7 @@
 #include "host/app/CVqAVApp.h"
 #include "host/app/VqAVStrings.h"
 #include "host/dialogs/CVqDocSecurityModel.h"
+#include "platform/ui/VqUiCheckLabel.h"
 #include "host/dialogs/CVqPrefModel.h"
 #include "host/dialogs/ui/CPasswordSecurityDlg.h"
 #include "platform/ui/VqUiIcons.h"
@@ -132,29 +133,7 @@ void ShowLevelGroup(wxWindow* dialog, bool expanded, LevelLayout& layout, std::i
         button->SetLabel(wxString::FromUTF8(AVLoadString(expanded ? kAVStrLess : kAVStrMore)));
 }
 
-void WrapCheckLabel(wxWindow* dialog, int id)
-{
-    auto* box = dynamic_cast<wxCheckBox*>(Find(dialog, id));
-    if (!box)
-        return;
-    // Room for the box itself and its gap before the text.
-    const int room = box->GetSize().x - 28;
-    const wxString words = box->GetLabel();
-    wxString wrapped, line;
-    for (const wxString& word : wxSplit(words, ' ', '\0')) {
-        const wxString candidate = line.empty() ? word : line + " " + word;
-        wxString shown = candidate;
-        shown.Replace("&", "");
-        if (!line.empty() && box->GetTextExtent(shown).x > room) {
-            wrapped += line + "\n";
-            line = word;
-        } else {
-            line = candidate;
-        }
-    }
-    wrapped += line;
-    box->SetLabel(wrapped);
-}
+void WrapCheckLabel(wxWindow* dialog, int id) { vq::ui::WrapCheckLabel(dynamic_cast<wxCheckBox*>(Find(dialog, id))); }
 
 CBPDialogHeader* AttachSecurityHeader(wxWindow* dialog, ASUns32 title, ASUns32 description, const char* icon)
 {

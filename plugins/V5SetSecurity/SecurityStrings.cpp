@@ -1,0 +1,105 @@
+#include "plugins/V5SetSecurity/SecurityStrings.h"
+
+#include "Libraries/DocSecurity/DocSecurity.h"
+
+namespace setsecurity {
+
+const char* SecurityString(int id)
+{
+    switch (id) {
+    case kStrPasswordKindText:
+        return "Paswords are used to restrict opening or use specific documents functions (editing, copying, "
+               "printing, and content extraction)";
+    case kStrCertificateKindText:
+        return "User's digital ID certificates are used to encrypt documents so that only users selected by you "
+               "can access the document.";
+    case kStrPrintingNone: return "None";
+    case kStrPrintingLow: return "Low resolution";
+    case kStrPrintingHigh: return "High resolution";
+    case kStrChangesNone: return "None";
+    case kStrChangesPages: return "Creating, inserting, deleting and rotating pages";
+    case kStrChangesForms: return "Filling-in form fields and signing";
+    case kStrChangesComments: return "Commenting, filling-in form fields and signing";
+    case kStrChangesAny: return "Any except extract pages";
+    case kStrEncryptAll: return "All document content";
+    case kStrEncryptNoMetadata: return "All document content except metadata";
+    case kStrEncryptAttachments: return "Only file attachments";
+    case kStrUserPasswordMismatch: return "User password does not match or is empty.";
+    case kStrOwnerPasswordMismatch: return "Owner password does not match or is empty.";
+    case kStrPasswordSecurity: return "Password Security";
+    case kStrRequired: return "Required";
+    case kStrNotRequired: return "Not Required";
+    case kStrAllowed: return "Allowed";
+    case kStrNotAllowed: return "Not allowed";
+    case kStrCertificateSecurity: return "Certificate Security";
+    case kStrTrustedContacts: return "Trusted Contacts";
+    case kStrSecureDocument: return "Secure Document";
+    case kStrManagePolicies: return "Manage Policies";
+    case kStrEnterProfileName: return "Enter a profile name.";
+    case kStrTrustedContactsDescription:
+    case kStrManagePoliciesDescription: return "View, add, edit, and delete your security policies.";
+    case kStrPasswordSecurityDescription:
+        return "Display all existing password-based security profiles and select one to apply it to your "
+               "document.";
+    case kStrCertificateSecurityDescription:
+        return "Display all existing certificate-based security profiles and select one to apply it to your "
+               "document.";
+    case kStrDigitalIds: return "Digital IDs";
+    case kStrMyDigitalIds: return "My Digital IDs";
+    case kStrMyDigitalIdsDescription: return "Manage My Digital IDs.";
+    case kStrBlankProfileName: return "The profile name must not be a blank entry. ";
+    case kStrLess: return "Less";
+    case kStrMore: return "More";
+    case kStrPasswordPageTitle: return "Password Security";
+    case kStrPasswordPageDescription:
+        return "Open passwords require users to enter a password for access, where a permissions password "
+               "restricts what features are available to the user.";
+    case kStrProfilePageTitle: return "Security Profile";
+    case kStrProfilePageDescription:
+        return "Provide some general information for this Security Profile, and select the method to secure "
+               "your files with.";
+    case kStrManagerTitle: return "Your Security Profiles";
+    case kStrManagerDescription:
+        return "Security Profiles are settings you can save to use for encrypting files at a later date.";
+    case kStrProfileExists:
+        return "A profile with the name you specified already exists. Specify a different profile name.";
+    case kStrSamePasswords:
+        return "The Document Open and Permissions Passwords cannot be the same. Please enter a different password "
+               "in either the Document Open Password field or the Permissions Password field.";
+    case kStrDocumentHasSecurity:
+        return "This document already has security settings applied. Before you can apply this Security Policy "
+               "you must remove the existing security via the Document Properties dialog.";
+    case kStrInvalidProfileName: return "Profile name contains invalid characters.";
+    case kStrConfirmApply:
+        return "This will secure the current document using settings defined in the Security Profile <NAME>. "
+               "Continue?";
+    case kStrConfirmDelete: return "Are you sure want to delete the profile ";
+    case kStrUnknownError: return "Unknown error.";
+    case kStrManagerCaption: return "Security Profiles";
+    case kStrNewProfileCaption: return "New Security Profile";
+    case kStrProfileNotWritten: return "The security profile could not be saved.";
+    case kStrProfileNotDeleted: return "The security profile could not be deleted.";
+    case kStrNotBuiltYet: return "This command is not available yet.";
+    default: return "";
+    }
+}
+
+const docsec::SecurityTexts& PlugInSecurityTexts()
+{
+    // The algorithm list reads as the program's own Security tab does.
+    static const docsec::SecurityTexts texts{
+        {SecurityString(kStrPrintingNone), SecurityString(kStrPrintingLow), SecurityString(kStrPrintingHigh)},
+        {SecurityString(kStrChangesNone), SecurityString(kStrChangesPages), SecurityString(kStrChangesForms),
+         SecurityString(kStrChangesComments), SecurityString(kStrChangesAny)},
+        {"128-bit AES (PDF 1.6 and above)", "128-bit ARC4 (PDF 1.5 and above)", "128-bit ARC4 (PDF 1.4 and above)"},
+        {SecurityString(kStrEncryptAll), SecurityString(kStrEncryptNoMetadata), SecurityString(kStrEncryptAttachments)},
+        SecurityString(kStrSamePasswords),
+        SecurityString(kStrUserPasswordMismatch),
+        SecurityString(kStrUserPasswordMismatch),
+        SecurityString(kStrOwnerPasswordMismatch),
+        SecurityString(kStrOwnerPasswordMismatch),
+    };
+    return texts;
+}
+
+}  // namespace setsecurity
