@@ -431,6 +431,25 @@ std::vector<PageFixture> Fixtures()
                             "/Resources << /ExtGState << /M << /BM /Multiply >> >> >>",
                          "/M gs 1 1 0 rg 10 10 170 100 re f")}});
 
+    // Transparency groups inside a knockout group, drawn under a soft mask
+    // and without one: each is composited over what the knockout group
+    // holds, as poppler composites it (the first was erased by the second,
+    // whose result took in the backdrop all over).
+    for (const char* state : {"/Sm gs", ""}) {
+        f.push_back({std::string("knockout-group-of-groups") + (*state ? "-under-soft-mask" : ""),
+                     std::string("0.9 0.9 0.6 rg 0 0 200 200 re f ") + state + " /K Do\n",
+                     "<< /ExtGState << /Sm << /SMask << /S /Luminosity /G 6 0 R >> >> >> /XObject << /K 5 0 R >> >>",
+                     {Stream(5, "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /K true >> "
+                                "/Resources << /ExtGState << /A << /ca 0.6 >> >> /XObject << /R 7 0 R /B 8 0 R >> >>",
+                             "/A gs /R Do /B Do"),
+                      Stream(6, "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS /DeviceGray >>",
+                             "1 g 0 0 200 200 re f 0.5 g 0 0 60 200 re f"),
+                      Stream(7, "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >>",
+                             "1 0 0 rg 20 40 100 100 re f"),
+                      Stream(8, "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >>",
+                             "0 0 1 rg 80 80 100 100 re f")}});
+    }
+
     // A luminosity soft mask whose group covers part of the painted area,
     // with a transfer function and a backdrop colour; an alpha soft mask
     // drawn with alphas beyond 0 and 1; alphas beyond them in the state.
