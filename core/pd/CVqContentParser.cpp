@@ -765,17 +765,38 @@ bool CVqContentParser::ReadOperator(std::string_view run, Slot* slot, std::size_
     }
 }
 
+namespace {
+
+// Whether an array begun on the parser's stack is still open.
+bool InOpenArray(const CVqContentParser& parser)
+{
+    int closed = 0;
+    for (ASInt32 i = parser.GetStackTop() - 1; i >= 0; --i) {
+        const ContentTokenType type = parser.GetTokenType(i);
+        if (type == kTokenArrayEnd)
+            ++closed;
+        else if (type == kTokenArrayBegin && closed-- == 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool CVqContentParser::Keyword(std::string_view run)
 {
+    // What is no operand inside an array (a number in exponent form in a
+    // TJ array) is one bad element: readers drop it and keep the rest of
+    // the array, where failing the keyword would lose the whole operator.
     const ASUns8 first = static_cast<ASUns8>(run[0]);
     if (!(first == '\'' || first == '"' || (first <= 'y' && IsLetter(first)))) {
         // Inside BX ... EX an unknown operator is skipped with its operands.
-        return compatDepth_ > 0 && ClearStack();
+        return (skipFailures_ && InOpenArray(*this)) || (compatDepth_ > 0 && ClearStack());
     }
     Slot slot = kOpen;
     std::size_t used = run.size();
     if (!ReadOperator(run, &slot, &used))
-        return false;
+        return skipFailures_ && InOpenArray(*this);
     // The letters after the operator are read again as tokens of their own
     // (hS is h, then S), before the handler reads on (inline image data).
     if (used < run.size())

@@ -1634,6 +1634,11 @@ void CVqContentDrawer::DrawForm(CosObj form)
         child.gs_->maskSurface.reset();
         child.Run(content);
     } else if (transparency) {
+        // A group inside a knockout group is composited over what that group
+        // holds so far, as readers composite it: knocking out with its
+        // result, backdrop included, erased everything drawn before it.
+        const std::shared_ptr<cairo_surface_t> knockedOut = std::move(knockoutBackdrop_);
+        knockoutBackdrop_.reset();
         // The group is composited as a whole with the state's alpha, blend
         // mode and soft mask; inside, they start afresh.
         child.gs_->fillAlpha = child.gs_->strokeAlpha = 1;
@@ -1643,8 +1648,7 @@ void CVqContentDrawer::DrawForm(CosObj form)
         // A group that sees its backdrop starts from a copy of it on pixel
         // targets, so that blend modes inside mix with the page; its alpha
         // and soft mask then weigh the result against the backdrop.
-        // In a knockout group, the backdrop is that group's initial one.
-        cairo_surface_t* backdrop = knockoutBackdrop_ ? knockoutBackdrop_.get() : cairo_get_group_target(cr_);
+        cairo_surface_t* backdrop = cairo_get_group_target(cr_);
         const bool pixels = cairo_surface_get_type(cairo_get_group_target(cr_)) == CAIRO_SURFACE_TYPE_IMAGE;
         const bool withBackdrop = !isolated && gs_->blend == CAIRO_OPERATOR_OVER && pixels;
         BeginPaint();
@@ -1666,6 +1670,7 @@ void CVqContentDrawer::DrawForm(CosObj form)
         else
             cairo_paint_with_alpha(cr_, gs_->fillAlpha);
         EndPaint(gs_->fillAlpha);
+        knockoutBackdrop_ = knockedOut;
     } else {
         child.knockoutBackdrop_ = knockoutBackdrop_;
         child.Run(content);

@@ -410,6 +410,39 @@ bool SelectCharmap(FT_Face face, FT_UShort platform, FT_UShort encoding)
     return false;
 }
 
+bool HasCharmap(FT_Face face, FT_UShort platform, FT_UShort encoding)
+{
+    for (int i = 0; i < face->num_charmaps; ++i)
+        if (face->charmaps[i]->platform_id == platform && face->charmaps[i]->encoding_id == encoding)
+            return true;
+    return false;
+}
+
+// The Mac Roman code of a character, 0 for none.
+unsigned MacRomanCode(std::uint32_t unicode)
+{
+    for (unsigned code = 33; code < 256; ++code)
+        if (vq::syntax::kMacRomanEncoding.unicode[code] == unicode)
+            return code;
+    return unicode == 0x20 ? 0x20 : 0;
+}
+
+// The glyph list's name of a character, "" for none.
+const char* GlyphNameOf(std::uint32_t unicode)
+{
+    static const std::unordered_map<std::uint32_t, const char*> names = [] {
+        std::unordered_map<std::uint32_t, const char*> m;
+        for (int i = 0; i < vq::syntax::GlyphListCount(); ++i) {
+            const vq::syntax::GlyphListEntry& e = vq::syntax::GlyphListAt(i);
+            if (e.text[0] && !e.text[1])
+                m.emplace(e.text[0], e.name);
+        }
+        return m;
+    }();
+    const auto it = names.find(unicode);
+    return it == names.end() ? "" : it->second;
+}
+
 bool SelectEncoding(FT_Face face, FT_Encoding encoding)
 {
     for (int i = 0; i < face->num_charmaps; ++i)
@@ -514,7 +547,7 @@ struct FontLoader {
         else
             LoadProgram(descriptor, baseFont, false);
         const int flags = vr::IntOr(vr::Get(descriptor, "Flags"), 0);
-        const bool symbolic = (flags & 4) && !(flags & 32);
+        bool symbolic = (flags & 4) && !(flags & 32);
 
         // Code to name (Differences) and to Unicode (base encoding).
         std::array<std::string, 256> names;
@@ -541,6 +574,18 @@ struct FontLoader {
         }
         const bool trueType = ft && FT_IS_SFNT(ft) && !FT_HAS_GLYPH_NAMES(ft) ? true
                               : subtype == "TrueType";
+        // A TrueType program flagged symbolic, or given no Encoding, is
+        // read by the codes themselves through its (3,0) or (1,0) subtable.
+        // One that has neither (a subset with only a Unicode cmap) is read
+        // by the glyph names instead, WinAnsiEncoding's without an
+        // Encoding, as readers do: by the codes it would show no glyph.
+        const bool embeddedTrueType = trueType && ft && !font.substituted;
+        if (embeddedTrueType) {
+            const bool byCode = HasCharmap(ft, 3, 0) || HasCharmap(ft, 1, 0);
+            symbolic = (symbolic || vr::IsNull(enc)) && byCode;
+            if (!base && !symbolic)
+                base = &vq::syntax::kWinAnsiEncoding;
+        }
         if (!base && (!symbolic || font.substituted) && !(ft && !font.substituted && !trueType))
             base = &vq::syntax::kStandardEncoding;
         if (font.substituted && !symbolic && !base)
@@ -599,6 +644,52 @@ struct FontLoader {
             for (RenderGlyph& g : font.simple_)
                 g.stretch = narrow;
         }
+        if (widths.empty() && ft && !font.substituted && subtype != "Type3")
+            StandardWidths(descriptor, baseFont, flags, base, names);
+    }
+
+    // An embedded simple font without Widths is spaced by the standard font
+    // its flags point to (Times, Helvetica or Courier, bold or italic), as
+    // readers space it, not by the widths of its own program, which may be
+    // a wider design: each glyph takes the advance of its namesake there.
+    void StandardWidths(CosObj descriptor, const std::string& baseFont, int flags, const EncodingRecord* base,
+                        const std::array<std::string, 256>& names)
+    {
+        // A standard font's own name picks it; any other font's family goes
+        // by the flags alone (fixed pitch, serif, else sans), its weight and
+        // slant by the name as well.
+        const double weight = vr::NumberOr(vr::Get(descriptor, "FontWeight"), 400);
+        const double angle = vr::NumberOr(vr::Get(descriptor, "ItalicAngle"), 0);
+        const std::string stripped = StripSubset(baseFont);
+        const StandIn byName = ChooseStandIn(stripped, flags, weight, angle);
+        StandIn s = byName;
+        if (!byName.named.empty()) {
+            s = ChooseStandIn("", flags, weight, angle);
+            s.bold = byName.bold;
+            s.italic = byName.italic;
+        }
+        std::string file;
+        int index = 0;
+        if (!FindInstalled(s, file, index))
+            return;
+        const std::unique_ptr<FaceHolder> standard = OpenFileFace(file, index);
+        if (!standard || !FT_HAS_GLYPH_NAMES(standard->face))
+            return;
+        char own[64];
+        for (unsigned code = 0; code < 256; ++code) {
+            RenderGlyph& g = font.simple_[code];
+            if (!g.gid)
+                continue;
+            const char* name = names[code].c_str();
+            if (FT_HAS_GLYPH_NAMES(ft) && FT_Get_Glyph_Name(ft, g.gid, own, sizeof own) == 0 && *own)
+                name = own;
+            else if (!*name && base && base->unicode[code] && base->unicode[code] != 0xA0)
+                name = GlyphNameOf(base->unicode[code]);
+            else if (!*name && code == 32)
+                name = "space";
+            if (const FT_UInt gid = *name ? FT_Get_Name_Index(standard->face, const_cast<char*>(name)) : 0)
+                g.width = Advance(standard->face, gid);
+        }
     }
 
     unsigned PickGlyph(unsigned code, const std::string& name, const EncodingRecord* base, bool symbolic,
@@ -627,9 +718,20 @@ struct FontLoader {
         }
         if (uni && uni != 0xA0 && SelectEncoding(ft, FT_ENCODING_UNICODE) && (gid = FT_Get_Char_Index(ft, uni)))
             return gid;
-        if (!name.empty() && FT_HAS_GLYPH_NAMES(ft) &&
-            (gid = FT_Get_Name_Index(ft, const_cast<char*>(name.c_str()))))
-            return gid;
+        // Without a Unicode subtable, the name's Mac Roman code in the
+        // (1,0) one, then the name in the program's own glyph names.
+        // A program with a symbol subtable keeps to its codes below.
+        const bool defined = uni && uni != 0xA0;
+        if (trueType && !symbolic && defined && SelectCharmap(ft, 1, 0))
+            if (const unsigned mac = MacRomanCode(uni); mac && (gid = FT_Get_Char_Index(ft, mac)))
+                return gid;
+        if (FT_HAS_GLYPH_NAMES(ft)) {
+            const char* glyphName = !name.empty()                                       ? name.c_str()
+                                    : trueType && !symbolic && defined && !HasCharmap(ft, 3, 0) ? GlyphNameOf(uni)
+                                                                                                : "";
+            if (*glyphName && (gid = FT_Get_Name_Index(ft, const_cast<char*>(glyphName))))
+                return gid;
+        }
         // The program's own encoding; a (3,0) symbol cmap holds the codes
         // themselves or at 0xF000, 0xF100 or 0xF200 above them, whatever
         // the descriptor's flags claim.
@@ -643,6 +745,14 @@ struct FontLoader {
                     return gid;
         if (trueType && SelectCharmap(ft, 1, 0) && (gid = FT_Get_Char_Index(ft, code)))
             return gid;
+        // A code its subtable lacks, with no Encoding: the glyph of its
+        // WinAnsiEncoding name, if the program names its glyphs.
+        if (trueType && symbolic && !explicitEncoding && !font.substituted && FT_HAS_GLYPH_NAMES(ft)) {
+            const std::uint32_t win = vq::syntax::kWinAnsiEncoding.unicode[code];
+            if (const char* glyphName = win && win != 0xA0 ? GlyphNameOf(win) : "";
+                *glyphName && (gid = FT_Get_Name_Index(ft, const_cast<char*>(glyphName))))
+                return gid;
+        }
         if (trueType && !font.substituted && ft->num_charmaps == 0 && code < static_cast<unsigned>(ft->num_glyphs))
             return code;
         return 0;

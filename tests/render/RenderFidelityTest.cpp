@@ -195,6 +195,24 @@ std::vector<PageFixture> Fixtures()
                          t1),
                   Stream(10, "/Subtype /Type1C", cff)}});
 
+    // CFF programs of a wider design with no Widths: spaced by the standard
+    // font the flags name (Helvetica, Times), where the program's own
+    // widths spread the words.
+    {
+        const std::string wide = CffOfOpenType(ReadFileBytes(std::string(kFontDir) + "/opentype/urw-base35/C059-Roman.otf"));
+        const auto font = [](int number, int flags, int program) {
+            return Plain(number, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+C059-Roman /FontDescriptor << "
+                                 "/Type /FontDescriptor /FontName /ABCDEF+C059-Roman /Flags " + std::to_string(flags) +
+                                     " /FontBBox [-200 -300 1100 1000] /ItalicAngle 0 /Ascent 700 /Descent -200 "
+                                     "/CapHeight 700 /StemV 80 /FontFile3 " + std::to_string(program) + " 0 R >> >>");
+        };
+        f.push_back({"text-cff-without-widths",
+                     "BT /S 16 Tf 10 150 Td (Words spaced as the standard font) Tj "
+                     "/R 16 Tf 0 -50 Td (Serif words spaced as Times) Tj ET\n",
+                     "<< /Font << /S 5 0 R /R 6 0 R >> >>",
+                     {font(5, 32, 7), font(6, 34, 7), Stream(7, "/Subtype /Type1C", wide)}});
+    }
+
     f.push_back({"text-type3",
                  "BT /T3 40 Tf 20 100 Td 0 0 1 rg (abab) Tj ET\n"
                  "BT /T3 20 Tf 20 40 Td 1 0 0 rg (ba) Tj ET\n",
@@ -290,6 +308,39 @@ std::vector<PageFixture> Fixtures()
                            " /FontFile2 10 0 R >>"),
                   Stream(9, "/Length1 " + std::to_string(symbolF0.size()), symbolF0),
                   Stream(10, "/Length1 " + std::to_string(symbolPlain.size()), symbolPlain)}});
+
+    // Subset TrueType programs whose cmaps the descriptor's flag and the
+    // Encoding do not point to: flagged symbolic, with no Encoding and only
+    // a Unicode subtable (read by WinAnsiEncoding's names; every glyph was
+    // .notdef); nonsymbolic with only a (1,0) subtable, under WinAnsi and
+    // under Differences (names through their Mac Roman codes).
+    {
+        std::vector<std::pair<unsigned, char32_t>> unicode, macRoman;
+        for (unsigned c = 0x20; c < 0x7F; ++c) {
+            unicode.emplace_back(c, c);
+            macRoman.emplace_back(c, c);
+        }
+        unicode.insert(unicode.end(), {{0xE9, U'\u00E9'}, {0x2014, U'\u2014'}});
+        macRoman.insert(macRoman.end(), {{0x8E, U'\u00E9'}, {0xD1, U'\u2014'}});
+        const std::string unicodeOnly = TrueTypeWithCmaps(ttf, {{3, 1, unicode}}, false);
+        const std::string macOnly = TrueTypeWithCmaps(ttf, {{1, 0, macRoman}}, true);
+        const auto font = [&](int number, const std::string& encoding, int flags, int program) {
+            return Plain(number, "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+DejaVuSans " + encoding +
+                                     " /FirstChar 32 /LastChar 255 /Widths " + WidthsOf(ttf, 32, 255) +
+                                     " /FontDescriptor << /Type /FontDescriptor /FontName /ABCDEF+DejaVuSans /Flags " +
+                                     std::to_string(flags) + " " + dejavuDescriptor + " /FontFile2 " +
+                                     std::to_string(program) + " 0 R >> >>");
+        };
+        f.push_back({"text-truetype-cmap-choice",
+                     "BT /S 18 Tf 10 170 Td (Symbolic caf\xe9 \x97 ok) Tj /W 18 Tf 0 -40 Td (WinAnsi caf\xe9 \x97 ok) Tj "
+                     "/D 18 Tf 0 -40 Td (ABBA caf\xe9) Tj /Y 18 Tf 0 -40 Td (Flagged caf\xe9 \x97 ok) Tj ET\n",
+                     "<< /Font << /S 5 0 R /W 6 0 R /D 7 0 R /Y 8 0 R >> >>",
+                     {font(5, "", 4, 9), font(6, "/Encoding /WinAnsiEncoding", 32, 10),
+                      font(7, "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /B /A] >>", 32, 10),
+                      font(8, "/Encoding /WinAnsiEncoding", 4, 9),
+                      Stream(9, "/Length1 " + std::to_string(unicodeOnly.size()), unicodeOnly),
+                      Stream(10, "/Length1 " + std::to_string(macOnly.size()), macOnly)}});
+    }
 
     // A shading's BBox bounds it, in a shading pattern's fill as for sh.
     f.push_back({"shading-bbox",
@@ -420,6 +471,25 @@ std::vector<PageFixture> Fixtures()
                   Stream(6, "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >> "
                             "/Resources << /ExtGState << /M << /BM /Multiply >> >> >>",
                          "/M gs 1 1 0 rg 10 10 170 100 re f")}});
+
+    // Transparency groups inside a knockout group, drawn under a soft mask
+    // and without one: each is composited over what the knockout group
+    // holds, as poppler composites it (the first was erased by the second,
+    // whose result took in the backdrop all over).
+    for (const char* state : {"/Sm gs", ""}) {
+        f.push_back({std::string("knockout-group-of-groups") + (*state ? "-under-soft-mask" : ""),
+                     std::string("0.9 0.9 0.6 rg 0 0 200 200 re f ") + state + " /K Do\n",
+                     "<< /ExtGState << /Sm << /SMask << /S /Luminosity /G 6 0 R >> >> >> /XObject << /K 5 0 R >> >>",
+                     {Stream(5, "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /K true >> "
+                                "/Resources << /ExtGState << /A << /ca 0.6 >> >> /XObject << /R 7 0 R /B 8 0 R >> >>",
+                             "/A gs /R Do /B Do"),
+                      Stream(6, "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS /DeviceGray >>",
+                             "1 g 0 0 200 200 re f 0.5 g 0 0 60 200 re f"),
+                      Stream(7, "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >>",
+                             "1 0 0 rg 20 40 100 100 re f"),
+                      Stream(8, "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >>",
+                             "0 0 1 rg 80 80 100 100 re f")}});
+    }
 
     // A luminosity soft mask whose group covers part of the painted area,
     // with a transfer function and a backdrop colour; an alpha soft mask

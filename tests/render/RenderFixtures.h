@@ -234,4 +234,84 @@ inline std::string SymbolicTrueType(const std::string& ttf, unsigned first)
     return out + body;
 }
 
+// A TrueType program with its cmap replaced by the given subtables, each
+// mapping codes to the glyphs the program gives characters (code,
+// character pairs), and with its glyph names dropped when `nameless` (a
+// version 3 post table, as subsets carry).
+struct CmapSubtable {
+    unsigned platform, encoding;
+    std::vector<std::pair<unsigned, char32_t>> codes;
+};
+inline std::string TrueTypeWithCmaps(const std::string& ttf, const std::vector<CmapSubtable>& subtables, bool nameless)
+{
+    auto u16 = [&](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(ttf[at]) << 8 | static_cast<unsigned char>(ttf[at + 1]));
+    };
+    auto u32 = [&](std::size_t at) { return u16(at) << 16 | u16(at + 2); };
+    auto put16 = [](std::string& s, unsigned v) {
+        s += static_cast<char>(v >> 8);
+        s += static_cast<char>(v);
+    };
+    auto put32 = [&](std::string& s, unsigned v) {
+        put16(s, v >> 16);
+        put16(s, v & 0xFFFF);
+    };
+    FT_Library lib = nullptr;
+    FT_Face face = nullptr;
+    if (FT_Init_FreeType(&lib) || FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte*>(ttf.data()),
+                                                     static_cast<FT_Long>(ttf.size()), 0, &face))
+        return {};
+    FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+    // Format 4, a segment per code (by idDelta) and the closing one.
+    std::string cmap, subs;
+    put16(cmap, 0);
+    put16(cmap, static_cast<unsigned>(subtables.size()));
+    for (const CmapSubtable& t : subtables) {
+        std::vector<std::pair<unsigned, unsigned>> map;
+        for (const auto& [code, c] : t.codes)
+            map.emplace_back(code, FT_Get_Char_Index(face, c));
+        std::sort(map.begin(), map.end());
+        map.emplace_back(0xFFFF, 0xFFFF + 1);
+        const unsigned segments = static_cast<unsigned>(map.size());
+        std::string sub;
+        for (unsigned v : {4u, 16 + 8 * segments, 0u, 2 * segments, 0u, 0u, 0u})
+            put16(sub, v);
+        for (const auto& m : map)
+            put16(sub, m.first);
+        put16(sub, 0);
+        for (const auto& m : map)
+            put16(sub, m.first);
+        for (const auto& m : map)
+            put16(sub, (m.second - m.first) & 0xFFFF);
+        for (std::size_t i = 0; i < map.size(); ++i)
+            put16(sub, 0);
+        put16(cmap, t.platform);
+        put16(cmap, t.encoding);
+        put32(cmap, static_cast<unsigned>(4 + 8 * subtables.size() + subs.size()));
+        subs += sub;
+    }
+    cmap += subs;
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+    const unsigned tables = u16(4);
+    std::string out = ttf.substr(0, 12), body;
+    const std::size_t offset = 12 + 16 * tables;
+    for (unsigned t = 0; t < tables; ++t) {
+        const std::size_t rec = 12 + 16 * t;
+        const std::string tag = ttf.substr(rec, 4);
+        std::string data = tag == "cmap" ? cmap : ttf.substr(u32(rec + 8), u32(rec + 12));
+        if (tag == "post" && nameless && data.size() >= 32) {
+            data.resize(32);
+            data.replace(0, 4, std::string("\0\3\0\0", 4));
+        }
+        out += tag;
+        put32(out, 0);
+        put32(out, static_cast<unsigned>(offset + body.size()));
+        put32(out, static_cast<unsigned>(data.size()));
+        body += data;
+        body.append((4 - data.size() % 4) % 4, '\0');
+    }
+    return out + body;
+}
+
 }  // namespace vqtest

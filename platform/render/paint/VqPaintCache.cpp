@@ -124,7 +124,17 @@ void PaintCache::KeepSpace(CosObj obj, ColorSpacePtr space)
 
 std::shared_ptr<void> PaintCache::IccTransform(CosObj profile, int components)
 {
-    const auto key = std::make_pair(KeyOf(profile), components);
+    return Transform(profile, components, false);
+}
+
+std::shared_ptr<void> PaintCache::IccByteTransform(CosObj profile, int components)
+{
+    return Transform(profile, components, true);
+}
+
+std::shared_ptr<void> PaintCache::Transform(CosObj profile, int components, bool eight)
+{
+    const auto key = std::make_pair(KeyOf(profile), components + (eight ? 8 : 0));
     if (const auto it = impl_->transforms.find(key); it != impl_->transforms.end())
         return it->second;
     if (impl_->transforms.size() >= kMaxKeptTransforms)
@@ -138,12 +148,12 @@ std::shared_ptr<void> PaintCache::IccTransform(CosObj profile, int components)
             const cmsColorSpaceSignature sig = cmsGetColorSpace(in);
             cmsUInt32Number format = 0;
             if (sig == cmsSigGrayData && components == 1)
-                format = TYPE_GRAY_FLT;
+                format = eight ? TYPE_GRAY_8 : TYPE_GRAY_FLT;
             else if (sig == cmsSigRgbData && components == 3)
-                format = TYPE_RGB_FLT;
+                format = eight ? TYPE_RGB_8 : TYPE_RGB_FLT;
             else if (sig == cmsSigCmykData && components == 4)
-                format = TYPE_CMYK_FLT;
-            else if (sig == cmsSigLabData && components == 3)
+                format = eight ? TYPE_CMYK_8 : TYPE_CMYK_FLT;
+            else if (sig == cmsSigLabData && components == 3 && !eight)
                 format = TYPE_Lab_FLT;
             if (format) {
                 cmsHPROFILE srgb = cmsCreate_sRGBProfile();

@@ -27,6 +27,10 @@ public:
     // `profile` with `components` float inputs (an opaque cmsHTRANSFORM), or
     // null when LittleCMS cannot use the profile.
     std::shared_ptr<void> IccTransform(CosObj profile, int components);
+    // The same from 8-bit samples (gray, RGB, CMYK; null for Lab): LittleCMS
+    // precomputes it, where a float transform evaluates the curves for each
+    // sample, the most of a photograph's drawing.
+    std::shared_ptr<void> IccByteTransform(CosObj profile, int components);
 
     // Soft masks of images decoded for a drawn size: what images sharing
     // one mask reuse. At most kMaskBudget bytes, the least recently used
@@ -55,6 +59,7 @@ public:
     struct Impl;
 
 private:
+    std::shared_ptr<void> Transform(CosObj profile, int components, bool eight);
     std::unique_ptr<Impl> impl_;
 };
 

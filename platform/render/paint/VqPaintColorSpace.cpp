@@ -264,11 +264,14 @@ private:
 // An ICC profile through a LittleCMS transform to sRGB.
 class IccSpace : public ColorSpace {
 public:
-    IccSpace(std::shared_ptr<void> transform, int n, bool lab, std::vector<double> range)
-        : transform_(std::move(transform)), lab_(lab), range_(std::move(range))
+    IccSpace(std::shared_ptr<void> transform, std::shared_ptr<void> bytes, int n, bool lab, std::vector<double> range)
+        : transform_(std::move(transform)), bytes_(std::move(bytes)), lab_(lab), range_(std::move(range))
     {
         family_ = ColorFamily::ICCBased;
         components_ = n;
+        for (int i = 0; i < n && bytes_; ++i)
+            if (range_[2 * i] != 0 || range_[2 * i + 1] != 1)
+                bytes_.reset();
     }
     void Initial(double* c) const override
     {
@@ -291,6 +294,16 @@ public:
     }
     void RowToRgb(const float* c, int count, std::uint8_t* rgb) const override
     {
+        // Components of 0 to 1 go through the precomputed 8-bit transform:
+        // what is drawn has 8 bits a channel.
+        if (bytes_) {
+            std::vector<std::uint8_t> in(static_cast<std::size_t>(count) * components_);
+            for (std::size_t i = 0; i < in.size(); ++i)
+                in[i] = static_cast<std::uint8_t>(std::clamp(c[i], 0.f, 1.f) * 255.f + 0.5f);
+            cmsDoTransform(static_cast<cmsHTRANSFORM>(bytes_.get()), in.data(), rgb,
+                           static_cast<cmsUInt32Number>(count));
+            return;
+        }
         // LittleCMS reads CMYK floats in percent and Lab in its own units.
         std::vector<float> in(c, c + static_cast<std::size_t>(count) * components_);
         for (std::size_t i = 0; i < in.size(); ++i) {
@@ -305,7 +318,7 @@ public:
     }
 
 private:
-    std::shared_ptr<void> transform_;
+    std::shared_ptr<void> transform_, bytes_;
     bool lab_;
     std::vector<double> range_;
 };
@@ -587,7 +600,8 @@ struct Loader {
                     range.push_back(lab ? (i == 0 ? 100 : 127) : 1);
                 }
             }
-            return std::make_shared<IccSpace>(t, n, lab, std::move(range));
+            return std::make_shared<IccSpace>(t, lab ? nullptr : cache.IccByteTransform(stream, n), n, lab,
+                                              std::move(range));
         }
         const CosObj alternate = Get(stream, "Alternate");
         if (!IsNull(alternate)) {

@@ -652,7 +652,7 @@ showpage
 // (its CIDs read as Unicode), a content array drawing a word once in each
 // stream, invisible text (which pdftotext gives), and an operand in exponent
 // form, which is no number: its operator is refused, and the text it would
-// have placed is not drawn.
+// have placed is not drawn; in a TJ array only that element is dropped.
 TEST_F(WordFinderTest, WordsOfPagesOfEachCauseMatchPdftotext)
 {
     if (!vqtest::Succeeds("command -v pdftotext"))
@@ -694,6 +694,8 @@ TEST_F(WordFinderTest, WordsOfPagesOfEachCauseMatchPdftotext)
          {"BT /F1 12 Tf 20 700 Td (before) Tj 1e2 0 Td (moved) Tj ET"}, true},
         {"a text matrix in exponent form", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
          {"BT /F1 12 Tf 20 700 Td (before) Tj ET BT 1e1 0 0 1e1 20 600 Tm /F1 1 Tf (matrix) Tj ET"}, true},
+        {"a spacing in exponent form inside a TJ array", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+         {"BT /F1 12 Tf 20 700 Td [(kept) -2e3 ( whole) -400 (array)] TJ 0 -20 Td (next) Tj ET"}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
