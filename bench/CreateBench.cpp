@@ -4,8 +4,10 @@
 //   bench_create --make-pdfs n pages folder   writes n files of pages pages
 //   bench_create --images folder              each folder/*.jpg to its own
 //                                             folder/*.jpg.pdf (our image writer)
-//   bench_create --office folder              each folder/*.docx to a PDF
-//                                             through the converter (LibreOffice)
+//   bench_create --office folder              each office file of folder to
+//                                             a PDF through the converter
+//                                             (LibreOffice), converted ahead
+//                                             as Combine Files does
 //   bench_create --merge out folder           folder/*.pdf in name order merged
 //                                             pairwise into out
 //   bench_create --combine out folder         folder/*.pdf and folder/*.jpg in
@@ -55,21 +57,45 @@ int Images(const std::string& folder)
 int Office(const std::string& folder)
 {
     // The converter without the core's writers: every file here is an
-    // office file.
+    // office file. As Combine Files does: all converted ahead, then each
+    // taken.
     const std::unique_ptr<vq::convert::Converter> converter = vq::convert::MakeOfficeConverter({});
+    std::vector<std::string> files;
+    for (const char* ending : {".docx", ".xlsx", ".pptx", ".odt", ".html"})
+        for (const std::string& file : FilesEndingWith(folder, ending))
+            files.push_back(file);
+    std::sort(files.begin(), files.end());
+    if (files.empty())
+        return 1;
     std::string reason;
-    const std::unique_ptr<vq::convert::Printer> printer = converter->CreatePrinter("a.docx", reason);
+    const std::unique_ptr<vq::convert::Printer> printer = converter->CreatePrinter(files.front(), reason);
     if (!printer) {
         std::fprintf(stderr, "%s\n", reason.c_str());
         return 1;
     }
-    for (const std::string& docx : FilesEndingWith(folder, ".docx")) {
-        const auto job = printer->GetJob(vq::convert::JobKind::Word);
-        job->GetOutputSettings().SetFixedValue(85);
-        job->GetOutputSettings().SetPresetValue(150);
-        job->ConvertFile(docx, docx + ".pdf");
+    auto job = [&](const std::string& file) {
+        // The kinds number as the jobs do.
+        const auto made = printer->GetJob(static_cast<vq::convert::JobKind>(v5createpdf::ConversionKindOf(file)));
+        made->GetOutputSettings().SetFixedValue(85);
+        made->GetOutputSettings().SetPresetValue(150);
+        return made;
+    };
+    std::vector<std::vector<std::string>> byKind(5);
+    for (const std::string& file : files)
+        byKind[static_cast<std::size_t>(v5createpdf::ConversionKindOf(file))].push_back(file);
+    for (const auto& group : byKind)
+        if (!group.empty())
+            job(group.front())->ConvertAhead(group);
+    int failed = 0;
+    for (const std::string& file : files) {
+        try {
+            job(file)->ConvertFile(file, file + ".pdf");
+        } catch (const vq::convert::ConvertError& e) {
+            std::fprintf(stderr, "%s: %s\n", file.c_str(), e.what());
+            ++failed;
+        }
     }
-    return 0;
+    return failed == 0 ? 0 : 1;
 }
 
 int Merge(const std::string& out, const std::string& folder)
@@ -81,6 +107,7 @@ int Merge(const std::string& out, const std::string& folder)
     merger->MergeFiles(files[0], files[1], out);
     for (std::size_t i = 2; i < files.size(); ++i)
         merger->MergeFiles(out, files[i], out);
+    merger->Finish();
     return 0;
 }
 

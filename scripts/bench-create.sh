@@ -1,68 +1,84 @@
 #!/usr/bin/env bash
-# Builds the release tree and times creating PDF files beside outside tools,
-# each pair in one farm-bench run:
-# - 100 JPEGs, one PDF each: our image writer beside one img2pdf per file;
-# - 20 .docx files through the converter beside one soffice per file and one
-#   soffice for all 20 (skipped without soffice);
-# - 50 PDFs of 20 pages merged pairwise beside qpdf --empty --pages;
-# - Combine Files of 30 PDFs of 20 pages and 30 JPEGs (its dialogs scripted)
-#   beside img2pdf of the JPEGs followed by qpdf --empty --pages of all 60.
+# Times creating PDF files beside outside tools, each pair alternating in one
+# run, and prints the ratios (ours / theirs, of medians) and output sizes at
+# the end:
+# - Combine Files of 30 PDFs of 20 pages and 30 JPEGs (its dialogs
+#   scripted) beside img2pdf of the 30 JPEGs followed by
+#   qpdf --empty --pages of all;
+# - 10 office files through the converter (as Combine Files converts them)
+#   beside one soffice --headless --convert-to pdf over the same 10
+#   (skipped without soffice).
+# img2pdf is installed here when missing; nothing else needs it.
+# VQ_BENCH_BUILD names the release tree to use (default build-rel);
+# VQ_BENCH_NO_BUILD=1 uses it as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh
-jobs=${VQ_JOBS:-$(nproc 2>/dev/null || echo 2)}
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$jobs" --target bench_create
-bench=build/bin/bench_create
+. scripts/bench-alternate.sh
+if ! command -v img2pdf >/dev/null; then
+  apt-get install -y --no-install-recommends img2pdf >/dev/null
+fi
+tree=${VQ_BENCH_BUILD:-build-rel}
+jobs=${VQ_JOBS:-4}
+if [ -z "${VQ_BENCH_NO_BUILD:-}" ]; then
+  cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVQ_UNITY_BATCH=0 >/dev/null
+  cmake --build "$tree" -j "$jobs" --target bench_create >/dev/null
+fi
+bench=$PWD/$tree/bin/bench_create
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/jpg" "$work/docx" "$work/pdf" "$work/mixed" "$work/img"
+mkdir -p "$work/mixed" "$work/img" "$work/office" "$work/ours-tmp"
 
-for i in $(seq -w 1 100); do
-  convert -size 1200x900 "plasma:red-blue" -units PixelsPerInch -density 150 -quality 85 "$work/jpg/photo$i.jpg"
-done
-"$bench" --make-pdfs 50 20 "$work/pdf"
-
-echo "100 JPEGs to one PDF each: ours, then img2pdf per file:"
-farm-bench -n 5 --timeout 900 --vs "sh -c 'for f in $work/jpg/*.jpg; do img2pdf \"\$f\" -o \"\$f.i.pdf\"; done'" -- \
-  "$bench" --images "$work/jpg"
-
-files=$(ls "$work/pdf"/*.pdf | tr '\n' ' ')
-echo "50 PDFs of 20 pages merged: ours pairwise, then qpdf --empty --pages:"
-farm-bench -n 5 --timeout 900 --vs "qpdf --empty --pages $files -- $work/qpdf-merged.pdf" -- \
-  "$bench" --merge "$work/merged.pdf" "$work/pdf"
-
+# Photographs of 1200 x 900 at 150 dpi, as a camera's JPEG would be kept.
 "$bench" --make-pdfs 30 20 "$work/mixed"
-for i in $(seq -w 1 30); do cp "$work/jpg/photo0$i.jpg" "$work/mixed/photo$i.jpg"; done
-mixed=$(ls "$work/mixed"/*.pdf | tr '\n' ' ')
-images=$(for f in "$work/mixed"/*.jpg; do printf '%s ' "$work/img/$(basename "$f").pdf"; done)
-echo "Combine Files of 30 PDFs and 30 JPEGs: ours, then img2pdf per JPEG and qpdf --empty --pages of all 60:"
-farm-bench -n 5 --timeout 900 \
-  --vs "sh -c 'for f in $work/mixed/*.jpg; do img2pdf \"\$f\" -o \"$work/img/\$(basename \"\$f\").pdf\"; done; qpdf --empty --pages $mixed $images -- $work/qpdf-combined.pdf'" -- \
-  sh -c "rm -rf '$work/combined'; exec '$bench' --combine '$work/combined' '$work/mixed'"
+for i in $(seq -w 1 30); do
+  convert -size 1200x900 "plasma:red-blue" -units PixelsPerInch -density 150 -quality 85 "$work/mixed/photo$i.jpg"
+done
+pdfs=$(ls "$work/mixed"/*.pdf | tr '\n' ' ')
+jpgs=$(ls "$work/mixed"/*.jpg | tr '\n' ' ')
+
+echo "== Combine Files of 30 PDFs of 20 pages and 30 JPEGs: ours, then img2pdf + qpdf --empty --pages"
+alternate 5 "rm -rf '$work/combined'; TMPDIR='$work/ours-tmp' exec '$bench' --combine '$work/combined' '$work/mixed'" \
+  "img2pdf $jpgs -o $work/img/photos.pdf && qpdf --empty --pages $pdfs $work/img/photos.pdf -- $work/theirs-combined.pdf" \
+  | tee "$work/combine.txt"
+qpdf --check "$work/combined/binder.pdf" >/dev/null && echo "ours passes qpdf --check"
+printf 'combined size: ours %s bytes, theirs %s bytes (%s pages, %s pages)\n' \
+  "$(stat -c %s "$work/combined/binder.pdf")" "$(stat -c %s "$work/theirs-combined.pdf")" \
+  "$(qpdf --show-npages "$work/combined/binder.pdf")" "$(qpdf --show-npages "$work/theirs-combined.pdf")"
 
 if command -v soffice >/dev/null; then
-  cat > "$work/letter.fodt" <<'EOF'
-<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
- xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2"
- office:mimetype="application/vnd.oasis.opendocument.text">
- <office:body><office:text><text:p>A letter of a few words.</text:p></office:text></office:body>
-</office:document>
-EOF
+  # Ten office documents of a few paragraphs, made by soffice itself.
+  for i in $(seq -w 1 10); do
+    {
+      echo '<?xml version="1.0" encoding="UTF-8"?>'
+      echo '<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"'
+      echo ' xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2"'
+      echo ' office:mimetype="application/vnd.oasis.opendocument.text"><office:body><office:text>'
+      for p in $(seq 1 40); do echo "<text:p>Letter $i, paragraph $p: a few words of ordinary text to set.</text:p>"; done
+      echo '</office:text></office:body></office:document>'
+    } > "$work/office/letter$i.fodt"
+  done
   profile="-env:UserInstallation=file://$work/profile"
-  soffice "$profile" --headless --norestore --convert-to docx --outdir "$work" "$work/letter.fodt" >/dev/null 2>&1
-  for i in $(seq -w 1 20); do cp "$work/letter.docx" "$work/docx/letter$i.docx"; done
-  echo "20 .docx files through the converter, then one soffice per file:"
-  farm-bench -n 3 --timeout 3600 \
-    --vs "sh -c 'for f in $work/docx/*.docx; do soffice $profile --headless --norestore --convert-to pdf --outdir $work/own \"\$f\"; done'" -- \
-    "$bench" --office "$work/docx"
-  echo "20 .docx files through the converter, then one soffice for all 20:"
-  farm-bench -n 3 --timeout 3600 \
-    --vs "sh -c 'soffice $profile --headless --norestore --convert-to pdf --outdir $work/own $work/docx/*.docx'" -- \
-    "$bench" --office "$work/docx"
+  (cd "$work/office" && TMPDIR="$work/ours-tmp" soffice "$profile" --headless --norestore --convert-to docx \
+     --outdir "$work/office" "$work/office"/*.fodt >/dev/null 2>&1)
+  rm -f "$work/office"/*.fodt
+  docs=$(ls "$work/office"/*.docx | tr '\n' ' ')
+  echo "== 10 office files: ours (its own new LibreOffice profile each run), then one soffice over the 10"
+  alternate 3 "rm -f '$work/office'/*.pdf; TMPDIR='$work/ours-tmp' exec '$bench' --office '$work/office'" \
+    "TMPDIR=$work/ours-tmp exec soffice $profile --headless --norestore --convert-to pdf --outdir $work/theirs-office $docs" \
+    | tee "$work/office.txt"
+  ours=0; theirs=0
+  for f in "$work/office"/*.docx; do
+    ours=$((ours + $(stat -c %s "$f.pdf")))
+    theirs=$((theirs + $(stat -c %s "$work/theirs-office/$(basename "${f%.docx}").pdf")))
+  done
+  echo "office PDFs' size: ours $ours bytes, theirs $theirs bytes"
 else
   echo "soffice is not installed: no office comparison"
 fi
+
+echo
+echo "== Ratios (ours / theirs, medians)"
+echo "combine: $(tail -n 1 "$work/combine.txt")"
+if [ -f "$work/office.txt" ]; then echo "office: $(tail -n 1 "$work/office.txt")"; fi

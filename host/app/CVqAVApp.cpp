@@ -1,7 +1,9 @@
 #include "host/app/CVqAVApp.h"
+#include "host/app/VqAVStartTasks.h"
 #include "host/viewer/CVqAVTools.h"
 
 #include <algorithm>
+#include <utility>
 #include <string_view>
 
 #include "core/hft/VqCreateServices.h"
@@ -16,6 +18,7 @@
 #include "host/viewer/CVqAVPageView.h"
 #include "platform/sys/VqSysCodePage.h"
 #include "platform/sys/VqSysPath.h"
+#include "platform/sys/VqSysStartTrace.h"
 #include "platform/sys/VqSysText.h"
 #include "platform/sys/VqSysSettings.h"
 #include "host/app/VqAVAtom.h"
@@ -33,6 +36,26 @@ constexpr const char* kStaleKitKeys[] = {
 };
 
 constexpr const char* kBindCaption = "pimain; PISetupSDK(...)";
+
+// The start-up steps that can wait for the first page of the files a start
+// opened: the update check, then the default-viewer question. A question
+// shown first would hold the page's paint back and cover it; should no
+// page ever paint, they run after kStartTasksPatienceMs anyway.
+constexpr unsigned kStartTasksTimerId = 5;
+constexpr unsigned kStartTasksPatienceMs = 10000;
+bool gStartTasksPending = false;
+
+void RunStartTasks()
+{
+    if (!gApp)
+        return;
+    gApp->Ui().KillTimer(kStartTasksTimerId);
+    if (!std::exchange(gStartTasksPending, false))
+        return;
+    gApp->ScheduleUpdateCheck();
+    vq::sys::StartStep("update check scheduled");
+    gApp->CheckDefaultViewer();
+}
 
 // A plug-in service table's slot, null when the plug-in is absent.
 template <class Fn>
@@ -173,6 +196,7 @@ ASInt32 CVqAVApp::InitInstance(const Options& options)
     for (const char* key : kStaleKitKeys)
         vq::sys::DeleteKey(vq::sys::Hive::CurrentUser, key);
 
+    vq::sys::StartStep("single instance settled");
     std::string error;
     if (!mBinding.LoadCore(options.binFolder, &error)) {
         mUi.AlertNote("Cannot load vpdf.dll");
@@ -185,6 +209,7 @@ ASInt32 CVqAVApp::InitInstance(const Options& options)
         mUi.MessageBox(message, kBindCaption, true);
         return 0;
     }
+    vq::sys::StartStep("core loaded and bound");
     mBinding.FillAVHFT();
     mBinding.FillReservedHFT();
     RibbonInitCategoryAtoms();
@@ -195,14 +220,17 @@ ASInt32 CVqAVApp::InitInstance(const Options& options)
     }
     mRenderer.Bind();
 
+    vq::sys::StartStep("renderer loaded");
     mBinFolder = options.binFolder;
     if (!mUi.CreateMainFrame())
         return 0;
+    vq::sys::StartStep("frame made");
     // The frame is made with its standard ribbon, or not at all.
     bool built = false;
     VqAVGuardedCall([&] { built = mAppFrame.Ribbon().BuildStandardPanels(); });
     if (!built)
         return 0;
+    vq::sys::StartStep("standard ribbon built");
     LoadRecentFiles();
     mAppFrame.OnCreate();
     SetDefaultIcon();
@@ -227,6 +255,7 @@ ASInt32 CVqAVApp::InitInstance(const Options& options)
     CreateBarMenus(*this);
     mAppFrame.Find().RegisterDrawing(true);
 
+    vq::sys::StartStep("own tools, menus and preferences ready");
     VqAVGuardedCall([&] {
         mPlugIns.LoadPlugIns(options.plugInFolder, mUi.MainWindow(), mBinding.BaseTable(),
                              {[this] { mRegistries.BeginJournal(); },
@@ -239,22 +268,37 @@ ASInt32 CVqAVApp::InitInstance(const Options& options)
         mPlugIns.StartPlugIns();
     });
 
+    vq::sys::StartStep("plug-ins started");
     mAppFrame.LoadDockState();
     mUi.ShowMainFrame();
+    vq::sys::StartStep("frame shown");
     mBinding.CopyPlugInEntries();
     Broadcast(1037);
     RegisterOwnNotifications(true);
     VqAVGuardedCall([&] { mAppFrame.Ribbon().LoadState(); });
     Broadcast(1001);
+    vq::sys::StartStep("ribbon state loaded");
     ProcessCommandLine(JoinCommandLine(options.args));
+    vq::sys::StartStep("command line done");
     mAppFrame.RestoreTabGroups();
     mUi.SetTimer(kPollTimerId, 0, [this](unsigned id) { PollSingleInstance(id); });
     mPollTimerSet = true;
     mChannel.ReleaseLock();
-    ScheduleUpdateCheck();
     mInitialised = true;
-    CheckDefaultViewer();
+    vq::sys::StartStep("start-up done");
+    gStartTasksPending = true;
+    if (mDocuments.empty())
+        RunStartTasks();
+    else
+        mUi.SetTimer(kStartTasksTimerId, kStartTasksPatienceMs, [](unsigned) { RunStartTasks(); });
     return 1;
+}
+
+void VqAVFirstPagePainted()
+{
+    // Not inside the paint: a modal question runs a loop of its own.
+    if (gApp && gStartTasksPending)
+        gApp->Ui().SetTimer(kStartTasksTimerId, 0, [](unsigned) { RunStartTasks(); });
 }
 
 int CVqAVApp::ExitInstance()
@@ -277,6 +321,8 @@ int CVqAVApp::ExitInstance()
         mMenus.RemoveAll();
         if (mPollTimerSet)
             mUi.KillTimer(kPollTimerId);
+        if (std::exchange(gStartTasksPending, false))
+            mUi.KillTimer(kStartTasksTimerId);
         mPollTimerSet = false;
         mRenderer.Unbind();
         mBinding.CallTerminateApp();

@@ -5,6 +5,7 @@
 #include "host/app/VqAVRaise.h"
 #include "platform/sys/VqSysModule.h"
 #include "platform/sys/VqSysPath.h"
+#include "platform/sys/VqSysStartTrace.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ void CVqAVPlugInManager::LoadPlugIns(const std::string& folder, void* mainWindow
             hooks.end(true);
         if (setUp)
             mPlugIns.push_back(plugIn);
+        vq::sys::StartStep("plug-in loaded: " + name);
     }
 }
 
@@ -86,8 +88,11 @@ void CVqAVPlugInManager::StartPlugIns()
         CallStart(p.procs.firstPass);
     for (const PlugIn& p : mPlugIns)
         CallStart(p.procs.secondPass);
-    for (const PlugIn& p : mPlugIns)
+    vq::sys::StartStep("plug-ins' early passes done");
+    for (const PlugIn& p : mPlugIns) {
         CallStart(p.procs.init);
+        vq::sys::StartStep("plug-in started: " + p.name);
+    }
 }
 
 void CVqAVPlugInManager::UnloadPlugIns()

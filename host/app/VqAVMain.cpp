@@ -11,6 +11,7 @@
 #include "platform/sys/VqSysInstance.h"
 #include "platform/sys/VqSysPath.h"
 #include "platform/sys/VqSysShell.h"
+#include "platform/sys/VqSysStartTrace.h"
 #include "platform/ui/VqUiMainFrame.h"
 #include "platform/ui/VqUiServices.h"
 
@@ -32,12 +33,14 @@ int main(int argc, char** argv)
     options.binFolder = vq::sys::ProgramFolder();
     options.plugInFolder = options.binFolder + "plug_ins/";
 
+    vq::sys::StartStep("main");
     vq::ui::LogToolkitAssertions();
     int toolkitArgc = 1;  // the toolkit refuses arguments it does not know
     if (!vq::ui::StartToolkit(toolkitArgc, argv)) {
         std::fprintf(stderr, "VeltoPDF: the window toolkit cannot start (no display?)\n");
         return 1;
     }
+    vq::sys::StartStep("toolkit started");
     int code = 0;
     {
         CVqAVFrameUi ui;
@@ -53,6 +56,7 @@ int main(int argc, char** argv)
                 if (vq::sys::TerminationRequested() && ui.Frame())
                     ui.CloseForTermination();
             });
+            vq::sys::StartStep("event loop");
             wxTheApp->OnRun();
             vq::ui::KillTimer(kTerminationTimerId);
             vq::ui::SetIdleHook({});

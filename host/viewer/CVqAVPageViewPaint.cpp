@@ -6,13 +6,16 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/hft/VqHFTCall.h"
 #include "host/app/CVqAVApp.h"
 #include "host/app/CVqAVDoc.h"
 #include "host/app/VqAVRaise.h"
+#include "host/app/VqAVStartTasks.h"
 #include "host/viewer/CVqAVPageView.h"
+#include "platform/sys/VqSysStartTrace.h"
 
 using namespace vq::hft;
 
@@ -72,6 +75,12 @@ bool CVqAVPageView::OnDraw(cairo_t* dc)
         if (const PageViewPage* r = Record(i))
             onScreen.insert(r);
     mCache.Trim(onScreen, [this](PageViewPage& r) { DropRenderPage(r); });
+    if (!onScreen.empty()) {
+        static bool traced = false;
+        if (!std::exchange(traced, true))
+            vq::sys::StartStep("first page painted");
+        VqAVFirstPagePainted();
+    }
     App().Broadcast(1014, {Handle()});
     return true;
 }

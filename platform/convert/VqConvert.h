@@ -73,6 +73,12 @@ public:
     virtual JobKind Kind() const = 0;
     // Writes a PDF of input at output, or raises.
     virtual void ConvertFile(const std::string& input, const std::string& output) = 0;
+    // Converts inputs ahead with this job's settings, in as few runs of the
+    // converting program as it can; a later ConvertFile of one of them, by
+    // any job of the same printer with the same settings, takes what was
+    // made. A file not made is converted by its ConvertFile as any other.
+    // Reports nothing.
+    virtual void ConvertAhead(const std::vector<std::string>& inputs) { (void)inputs; }
     virtual OutputSettings& GetOutputSettings() = 0;
     // After a failed conversion: a result code and two texts that say why.
     virtual std::int32_t GetResultCode() = 0;
@@ -99,11 +105,15 @@ public:
 };
 
 // Writes at output a PDF with the pages of first followed by those of
-// second; output may be first itself.
+// second; output may be first itself. A processor may hold a chain of
+// merges into one output (each merge's first the last one's output) and
+// write it once: Finish writes what is held, and a processor that goes
+// writes it too (without a report). Both raise ConvertError.
 class MergeProcessor {
 public:
     virtual ~MergeProcessor() = default;
     virtual void MergeFiles(const std::string& first, const std::string& second, const std::string& output) = 0;
+    virtual void Finish() {}
 };
 
 // Where printers and processors come from. Null when one cannot be made,

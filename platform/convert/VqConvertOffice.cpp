@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -130,6 +131,22 @@ public:
         return ready;
     }
     std::string Profile() const { return root_ + "office-profile"; }
+    // What a run ahead made, by source and --convert-to argument.
+    void Made(const std::string& source, const std::string& argument, const std::string& pdf)
+    {
+        made_[{source, argument}] = pdf;
+    }
+    // The PDF made ahead for the source with that argument, handed out
+    // once; empty without one.
+    std::string TakeMade(const std::string& source, const std::string& argument)
+    {
+        const auto found = made_.find({source, argument});
+        if (found == made_.end())
+            return {};
+        std::string pdf = found->second;
+        made_.erase(found);
+        return vq::sys::Exists(pdf) ? pdf : std::string();
+    }
     std::string Temp() const { return root_ + "office-tmp"; }
     std::string NewOutputFolder()
     {
@@ -145,6 +162,7 @@ public:
 private:
     std::string root_;
     int count_ = 0;
+    std::map<std::pair<std::string, std::string>, std::string> made_;
 };
 
 class OfficeJob : public ConversionJob {
@@ -175,6 +193,60 @@ public:
         return layout;
     }
 
+    void ConvertAhead(const std::vector<std::string>& inputs) override
+    {
+        const std::string soffice =
+            vq::sys::FindProgram(settings_.soffice.empty() ? std::string("soffice") : settings_.soffice);
+        std::string reason;
+        if (soffice.empty() || !folders_->Ready(reason))
+            return;
+        // soffice takes one export filter a run and names each output after
+        // its input: a run per filter, and a name already in a run moves the
+        // file to another.
+        struct Run {
+            std::string argument;
+            std::vector<std::string> sources;
+            std::set<std::string> names;
+        };
+        std::vector<Run> runs;
+        for (const std::string& input : inputs) {
+            if (IsImageFile(input) && writers_.writeImages)
+                continue;
+            std::string full;
+            const std::string source = vq::sys::FullPath(input, full) ? full : input;
+            const std::string argument =
+                ConvertToArgument(ExportFilterFor(kind_, source), settings.resolution, settings.quality);
+            const std::string name = BaseName(source);
+            auto run = std::find_if(runs.begin(), runs.end(),
+                                    [&](const Run& r) { return r.argument == argument && !r.names.count(name); });
+            if (run == runs.end())
+                run = runs.insert(runs.end(), Run{argument, {}, {}});
+            run->sources.push_back(source);
+            run->names.insert(name);
+        }
+        for (const Run& run : runs) {
+            const std::string outFolder = folders_->NewOutputFolder();
+            std::vector<std::string> args{"-env:UserInstallation=file://" + folders_->Profile(), "--headless",
+                                          "--norestore", "--convert-to", run.argument, "--outdir", outFolder};
+            args.insert(args.end(), run.sources.begin(), run.sources.end());
+            // Each file's own limit, the run's in all.
+            const std::int64_t limit = static_cast<std::int64_t>(settings_.timeoutMs) *
+                                       static_cast<std::int64_t>(run.sources.size());
+            const std::int64_t started = SecondsNow();
+            const int status = vq::sys::RunProgram(soffice, args, nullptr,
+                                                   static_cast<int>(std::min<std::int64_t>(limit, 24LL * 3600000)),
+                                                   nullptr, {"TMPDIR=" + folders_->Temp()});
+            if (status < 0)
+                RemoveDeadOfficeSockets(started);
+            // A run that failed for one file still made the others.
+            for (const std::string& source : run.sources) {
+                const std::string written = outFolder + BaseName(source) + ".pdf";
+                if (vq::sys::Exists(written))
+                    folders_->Made(source, run.argument, written);
+            }
+        }
+    }
+
     void ConvertFile(const std::string& input, const std::string& output) override
     {
         resultCode_ = 0;
@@ -184,6 +256,8 @@ public:
             writers_.writeImages(input, output);
             return;
         }
+        if (TakeMadeAhead(input, output))
+            return;
         const std::string soffice =
             vq::sys::FindProgram(settings_.soffice.empty() ? std::string("soffice") : settings_.soffice);
         if (soffice.empty())
@@ -225,6 +299,22 @@ public:
     Layout layout;
 
 private:
+    // Puts what a run ahead made of input at output; false without it.
+    bool TakeMadeAhead(const std::string& input, const std::string& output)
+    {
+        std::string full;
+        const std::string source = vq::sys::FullPath(input, full) ? full : input;
+        const std::string made = folders_->TakeMade(
+            source, ConvertToArgument(ExportFilterFor(kind_, source), settings.resolution, settings.quality));
+        if (made.empty())
+            return false;
+        if (!vq::sys::MoveFile(made, output, true))
+            throw ConvertError(kConverterFailed, "The PDF file could not be written: " + output);
+        // The run's folder goes with the last file taken from it.
+        vq::sys::RemoveFolder(made.substr(0, made.find_last_of('/') + 1));
+        return true;
+    }
+
     template <class T>
     void Only(JobKind kind, const char* name, T value)
     {

@@ -10,11 +10,15 @@
 #include <cmath>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "Libraries/ZURid/Utilities/CBPFileSpec.h"
 #include "Libraries/ZURid/Utilities/pdf/CBPContent.h"
 #include "Libraries/ZURid/Utilities/pdf/CBPImage.h"
 #include "Libraries/ZURid/Utilities/pdf/CBPMatrix.h"
+#include "Libraries/ZURid/Utilities/pdf/ExifReader.h"
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
 #include "platform/sys/VqSysPath.h"
@@ -113,12 +117,176 @@ void AddImagePage(PDDoc doc, PDEImage image, double width, double height)
         throw ConvertError(vq::convert::kConverterFailed, "The image could not be placed on its page.");
 }
 
-// A JPEG file through the utility library's reader, at its resolution.
+// What a JPEG file's headers say, read without decoding a sample.
+struct JpegFacts {
+    int width = 0;
+    int height = 0;
+    int components = 0;
+    bool adobe = false;        // an Adobe APP14 segment: CMYK samples stored inverted
+    double xDensity = 0;       // the JFIF density in dots per inch, 0 without one
+    double yDensity = 0;
+};
+
+// The frame of a baseline, extended or progressive Huffman-coded JPEG of 8
+// bits per sample and 1, 3 or 4 components with its size in the frame
+// header: the files whose bytes a PDF reader's DCT decoder takes as they
+// are. False for anything else (12-bit samples, arithmetic or lossless
+// coding, a height given later by DNL, a damaged header), which is decoded
+// and written again instead.
+bool ReadJpegFacts(const std::string& data, JpegFacts& facts)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(data.data());
+    const std::size_t size = data.size();
+    if (size < 4 || b[0] != 0xFF || b[1] != 0xD8)
+        return false;
+    bool frame = false;
+    std::size_t at = 2;
+    while (at + 4 <= size) {
+        if (b[at] != 0xFF)
+            return false;
+        const unsigned char marker = b[at + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+            at += 2;
+            continue;
+        }
+        if (marker == 0xD9)
+            return false;
+        const std::size_t length = (std::size_t{b[at + 2]} << 8) | b[at + 3];
+        if (length < 2 || at + 2 + length > size)
+            return false;
+        const unsigned char* seg = b + at + 4;
+        const std::size_t segLength = length - 2;
+        if (marker == 0xDA)  // the scan: every header is read
+            return frame;
+        if (marker == 0xE0 && segLength >= 12 && std::memcmp(seg, "JFIF\0", 5) == 0) {
+            const int unit = seg[7];
+            const double x = (seg[8] << 8) | seg[9];
+            const double y = (seg[10] << 8) | seg[11];
+            if (unit == 1 || unit == 2) {
+                facts.xDensity = unit == 2 ? x * 2.54 : x;
+                facts.yDensity = unit == 2 ? y * 2.54 : y;
+            }
+        } else if (marker == 0xEE && segLength >= 5 && std::memcmp(seg, "Adobe", 5) == 0) {
+            facts.adobe = true;
+        } else if ((marker >= 0xC0 && marker <= 0xCF) && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            // Only Huffman-coded DCT frames: baseline, extended, progressive.
+            if (frame || !(marker == 0xC0 || marker == 0xC1 || marker == 0xC2) || segLength < 6)
+                return false;
+            facts.height = (seg[1] << 8) | seg[2];
+            facts.width = (seg[3] << 8) | seg[4];
+            facts.components = seg[5];
+            if (seg[0] != 8 || facts.width == 0 || facts.height == 0 ||
+                !(facts.components == 1 || facts.components == 3 || facts.components == 4) ||
+                segLength < 6 + 3 * static_cast<std::size_t>(facts.components))
+                return false;
+            frame = true;
+        }
+        at += 2 + length;
+    }
+    return false;
+}
+
+// The resolution of the file's Exif block, as the image readers take it;
+// false without one or when either direction is not above 0.
+bool ExifResolution(const std::string& path, double& x, double& y)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    bool found = false;
+    try {
+        ZURID_NS::ExifReader reader(nullptr);
+        reader.ScanSections(file);
+        const ZURID_NS::ExifInfo& info = reader.Info();
+        // Without a unit the values are dots per inch.
+        const double factor = info.resolutionUnit != 0 ? info.resolutionUnit : 1.0;
+        found = info.exifPresent && info.xResolution / factor > 0 && info.yResolution / factor > 0;
+        if (found) {
+            x = info.xResolution / factor;
+            y = info.yResolution / factor;
+        }
+    } catch (...) {
+        found = false;
+    }
+    std::fclose(file);
+    return found;
+}
+
+// A JPEG file kept as it is, under DCTDecode: its colour space and size
+// from its headers, its page size from its resolution (the Exif block's,
+// else the JFIF density, else one point a pixel). False, with nothing
+// added, when the file is not one a DCT decoder reads as it stands.
+bool AddJpegPageAsIs(PDDoc doc, const std::string& input)
+{
+    std::string data;
+    if (!vq::sys::ReadWholeFile(input, data, 1u << 30))
+        return false;
+    JpegFacts facts;
+    if (!ReadJpegFacts(data, facts))
+        return false;
+    double x = 0;
+    double y = 0;
+    if (!ExifResolution(input, x, y)) {
+        x = facts.xDensity;
+        y = facts.yDensity;
+    }
+    const double width = x > 0 ? facts.width * 72.0 / x : facts.width;
+    const double height = y > 0 ? facts.height * 72.0 / y : facts.height;
+
+    const CosDoc cos = VqPDDocGetCosDoc(doc);
+    const CosObj dict = VqCosNewDict(cos, 0, 8);
+    VqCosDictPut(dict, Atom("Type"), VqCosNewName(cos, 0, Atom("XObject")));
+    VqCosDictPut(dict, Atom("Subtype"), VqCosNewName(cos, 0, Atom("Image")));
+    VqCosDictPut(dict, Atom("Width"), VqCosNewInteger(cos, 0, facts.width));
+    VqCosDictPut(dict, Atom("Height"), VqCosNewInteger(cos, 0, facts.height));
+    const char* space = facts.components == 1 ? "DeviceGray" : facts.components == 3 ? "DeviceRGB" : "DeviceCMYK";
+    VqCosDictPut(dict, Atom("ColorSpace"), VqCosNewName(cos, 0, Atom(space)));
+    VqCosDictPut(dict, Atom("BitsPerComponent"), VqCosNewInteger(cos, 0, 8));
+    VqCosDictPut(dict, Atom("Filter"), VqCosNewName(cos, 0, Atom("DCTDecode")));
+    if (facts.components == 4 && facts.adobe) {
+        // Adobe's programs store CMYK inverted and mark the file so; a PDF
+        // DCT decoder hands the samples over as stored.
+        const CosObj decode = VqCosNewArray(cos, 0, 8);
+        for (int i = 0; i < 8; ++i)
+            VqCosArrayPut(decode, i, VqCosNewInteger(cos, 0, i % 2 == 0 ? 1 : 0));
+        VqCosDictPut(dict, Atom("Decode"), decode);
+    }
+    const VqASStm stm = VqASMemStmOpen(data.data(), static_cast<ASInt32>(data.size()));
+    CosObj xobject{};
+    try {
+        xobject = VqCosInitializeStream(cos, 1, stm, 0, 0, dict, VqCosNewNull(), static_cast<ASInt32>(data.size()));
+    } catch (...) {
+        VqASStmClose(stm);
+        throw;
+    }
+    VqASStmClose(stm);
+    const ASFixedMatrix m{VqFixedFromDouble(width), 0, 0, VqFixedFromDouble(height), 0, 0};
+    const PDEImage made = VqPDEImageCreateFromCosObj(&xobject, &m, nullptr, nullptr);
+    if (!made)
+        throw ConvertError(vq::convert::kConverterFailed, "The image could not be made.");
+    try {
+        AddImagePage(doc, made, width, height);
+    } catch (...) {
+        VqPDERelease(reinterpret_cast<PDEObject>(made));
+        throw;
+    }
+    VqPDERelease(reinterpret_cast<PDEObject>(made));
+    return true;
+}
+
+// A JPEG file through the utility library's reader, at its resolution:
+// decoded and kept under Flate, for the files no DCT decoder takes as they
+// are.
 void AddJpegPage(PDDoc doc, const std::string& input)
 {
+    if (AddJpegPageAsIs(doc, input))
+        return;
     CBPImage image(doc);
     CBPFileSpec spec(input.c_str());
-    // Flate keeps the decoded samples as they are: no second lossy pass.
     if (!image.LoadFromFile(spec, 0))
         throw ConvertError(vq::convert::kConverterFailed, "The image could not be read: " + input);
     double width = 0;
@@ -316,26 +484,87 @@ void AddDecodedPages(PDDoc doc, const std::string& input)
     }
 }
 
+// Holds the document a chain of merges builds and writes it once, when
+// the chain ends: a merge into another output, Finish, or the processor's
+// end. Each merge reads only its second file, so combining n files reads
+// each once and writes the result once.
 class CoreMergeProcessor : public vq::convert::MergeProcessor {
 public:
-    void MergeFiles(const std::string& first, const std::string& second, const std::string& output) override
+    CoreMergeProcessor() = default;
+    CoreMergeProcessor(const CoreMergeProcessor&) = delete;
+    CoreMergeProcessor& operator=(const CoreMergeProcessor&) = delete;
+    ~CoreMergeProcessor() override
     {
         try {
-            DocHold a;
-            a.path = PathNameOrRaise(first);
-            a.doc = VqPDDocOpen(a.path, nullptr, nullptr, 0);
+            Finish();
+        } catch (...) {
+        }
+    }
+
+    void MergeFiles(const std::string& first, const std::string& second, const std::string& output) override
+    {
+        ASInt32 before = -1;
+        try {
+            if (!mHeld || !mMerged || first != mOutput) {
+                Finish();
+                mHeld = std::make_unique<DocHold>();
+                mMerged = false;
+                mHeld->path = PathNameOrRaise(first);
+                mHeld->doc = VqPDDocOpen(mHeld->path, nullptr, nullptr, 0);
+            }
             DocHold b;
             b.path = PathNameOrRaise(second);
             b.doc = VqPDDocOpen(b.path, nullptr, nullptr, 0);
             const ASInt32 pages = VqPDDocGetNumPages(b.doc);
+            before = VqPDDocGetNumPages(mHeld->doc);
             if (pages > 0)
-                VqPDDocInsertPages(a.doc, VqPDDocGetNumPages(a.doc) - 1, b.doc, 0, pages, 0, nullptr, nullptr,
-                                   nullptr, nullptr);
-            SaveReplacing(a.doc, output);
+                VqPDDocInsertPages(mHeld->doc, before - 1, b.doc, 0, pages, 0, nullptr, nullptr, nullptr, nullptr);
+            mOutput = output;
+            mMerged = true;
+        } catch (const CVqException& e) {
+            Abandon(before);
+            throw ConvertError(vq::convert::kConverterFailed, CoreErrorText(e));
+        }
+    }
+
+    void Finish() override
+    {
+        if (!mHeld)
+            return;
+        const std::unique_ptr<DocHold> held = std::move(mHeld);
+        if (!mMerged)
+            return;
+        mMerged = false;
+        try {
+            SaveReplacing(held->doc, mOutput);
         } catch (const CVqException& e) {
             throw ConvertError(vq::convert::kConverterFailed, CoreErrorText(e));
         }
     }
+
+private:
+    // A failed merge adds nothing: pages it inserted go again, and a chain
+    // that merged nothing yet is let go (its output is not written).
+    void Abandon(ASInt32 before)
+    {
+        if (!mHeld || !mMerged) {
+            mHeld.reset();
+            mMerged = false;
+            return;
+        }
+        try {
+            const ASInt32 now = VqPDDocGetNumPages(mHeld->doc);
+            if (before >= 0 && now > before)
+                VqPDDocDeletePages(mHeld->doc, before, now - 1, nullptr, nullptr);
+        } catch (const CVqException&) {
+            mHeld.reset();
+            mMerged = false;
+        }
+    }
+
+    std::unique_ptr<DocHold> mHeld;
+    std::string mOutput;  // where the held chain is written
+    bool mMerged = false;  // the held document took a merge since it was read
 };
 
 }  // namespace

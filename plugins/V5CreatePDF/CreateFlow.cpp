@@ -203,6 +203,21 @@ void CreateOrCombineFiles(bool combineRequested, const std::vector<std::string>&
     progress->SetRange(0, std::max(count, 1));
     progress->SetPos(0);
 
+    // Office files in one run of the office program where their outputs
+    // are known without asking: it starts once, not once a file.
+    if (combine || place != 0) {
+        std::vector<std::string> others;
+        for (const std::string& path : files)
+            if (Lower(Split(path).extension) != ".pdf")
+                others.push_back(path);
+        if (others.size() > 1) {
+            const SplitPath s = Split(others.front());
+            const auto at = std::find(files.begin(), files.end(), others.front());
+            progress->SetText(Format1026(static_cast<int>(at - files.begin()) + 1, count, s.base + s.extension));
+            converter.ConvertAhead(others);
+        }
+    }
+
     std::vector<std::string> results;
     std::vector<std::string> failed;
     int i = 0;
@@ -290,13 +305,17 @@ void CreateOrCombineFiles(bool combineRequested, const std::vector<std::string>&
             progress->SetPos(counter);
             converter.MergeFiles(results[0], results[1], combined);
             for (std::size_t k = 2; k < results.size(); ++k) {
-                if (progress->CheckStop())
+                if (progress->CheckStop()) {
+                    // What was merged so far stays on disk.
+                    converter.FinishMerges();
                     return;
+                }
                 ++counter;
                 progress->SetText(CreatePDFText(kStrCombining));
                 progress->SetPos(counter);
                 converter.MergeFiles(combined, results[k], combined);
             }
+            converter.FinishMerges();
         }
     }
 

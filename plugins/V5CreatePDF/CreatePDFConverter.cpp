@@ -249,6 +249,61 @@ void CCreatePDF_Converter::MergeFiles(const std::string& first, const std::strin
     }
 }
 
+void CCreatePDF_Converter::FinishMerges()
+{
+    if (!mProcessor)
+        return;
+    try {
+        mProcessor->Finish();
+    } catch (const ConvertError& e) {
+        ReportComError(e);
+    } catch (const std::exception& e) {
+        ReportComError(ConvertError(vq::convert::kConverterFailed, e.what()));
+    }
+}
+
+void CCreatePDF_Converter::ConvertAhead(const std::vector<std::string>& inputs)
+{
+    // By kind, since each kind's job has its own options; in list order.
+    std::vector<std::vector<std::string>> byKind(5);
+    std::size_t office = 0;
+    for (const std::string& input : inputs) {
+        if (vq::convert::IsImageFile(input) || LowerExtension(input) == ".pdf")
+            continue;
+        byKind[static_cast<std::size_t>(ConversionKindOf(input))].push_back(input);
+        ++office;
+    }
+    // One file gains nothing from a run ahead.
+    if (office < 2)
+        return;
+    for (std::size_t kind = 0; kind < byKind.size(); ++kind) {
+        if (byKind[kind].empty())
+            continue;
+        if (!mPrinterReady && !mPrinter) {
+            // Quietly: a printer that cannot start is reported by the
+            // conversions themselves.
+            try {
+                if (!mComponent)
+                    mComponent = MakeComponent();
+                std::string reason;
+                if (mComponent)
+                    mPrinter = mComponent->CreatePrinter(byKind[kind].front(), reason);
+            } catch (const std::exception&) {
+            }
+            if (!mPrinter)
+                return;
+        }
+        if (!SetJobOptions(static_cast<ASInt32>(kind)))
+            return;
+        mPrinterReady = 1;
+        try {
+            mJob->ConvertAhead(byKind[kind]);
+        } catch (const std::exception&) {
+            // Each file's own conversion reports.
+        }
+    }
+}
+
 // ---- Attaching the source ------------------------------------------------
 
 std::string LocalPdfDate(double seconds)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/hft/VqTypes.h"
 #include "platform/convert/VqConvert.h"
@@ -39,8 +40,17 @@ public:
     // Converts input into a PDF at output, then embeds input when the
     // attach flag is set. Errors are shown to the user; none passes.
     void ConvertFile(const std::string& input, const std::string& output);
-    // Writes at output the pages of first followed by those of second.
+    // Writes at output the pages of first followed by those of second. A
+    // chain of merges into one output may be written only at FinishMerges
+    // (or when the converter goes).
     void MergeFiles(const std::string& first, const std::string& second, const std::string& output);
+    // Writes what the merges so far hold; errors are shown to the user.
+    void FinishMerges();
+    // Converts the office files of inputs ahead in as few runs of the
+    // office program as their kinds allow; ConvertFile of each then takes
+    // what was made. Nothing is reported here: a file not made is converted
+    // again, alone, by its ConvertFile.
+    void ConvertAhead(const std::vector<std::string>& inputs);
 
     ASInt16 StartPrinter(const std::string& input);
     ASInt16 StartProcessor();

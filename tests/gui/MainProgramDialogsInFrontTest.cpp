@@ -159,6 +159,22 @@ TEST_F(MainProgramDialogsInFront, StartUpDialogsWhenTheWindowManagerAnswersLate)
     StartOnABrokenFile(true);
 }
 
+// Started on a file, the question waits for the file's first page, and
+// still comes, in front, once the page is on screen.
+TEST_F(MainProgramDialogsInFront, StartUpQuestionComesAfterTheFirstPageOfAFile)
+{
+    Seen question;
+    guitest::Script script(93);
+    ExpectInFront(script, "VeltoPDF-front-default-viewer-over-page", question);
+    {
+        ProgramRun run(dir.path(), {VQ_SAMPLE_PDF}, false);
+        ASSERT_TRUE(run.started);
+        guitest::WaitWhile([&] { return !script.Done(); });
+    }
+    EXPECT_TRUE(script.Done());
+    ExpectSeen(question, "the default-viewer question");
+}
+
 TEST_F(MainProgramDialogsInFront, DocumentPropertiesAndPrint)
 {
     ProgramRun run(dir.path(), {VQ_SAMPLE_PDF});

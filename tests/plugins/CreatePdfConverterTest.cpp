@@ -4,10 +4,14 @@
 // PDF; images written as pages at their resolution.
 
 #include <filesystem>
+#include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <sstream>
 
 #include "core/cos/security/VqMD5.h"
 #include "tests/plugins/CreatePdfFixture.h"
+#include "tests/support/RenderCompare.h"
 
 namespace plugintest {
 namespace {
@@ -338,6 +342,133 @@ TEST_F(CreatePdfTest, ImagesBecomePagesAtTheirResolution)
     }
     EXPECT_EQ(Alerts(), (std::vector<std::string>{"The image could not be read: " + bad}));
     EXPECT_FALSE(std::filesystem::exists(bad + ".pdf"));
+}
+
+// An APP1 Exif segment of orientation and resolution (dots per inch),
+// put after the JFIF segment of a JPEG file's bytes.
+std::string WithExif(const std::string& jpeg, int orientation, int dpi)
+{
+    std::string tiff("MM\0*\0\0\0\x08", 8);
+    auto u16 = [&](int v) { tiff += static_cast<char>(v >> 8), tiff += static_cast<char>(v & 0xFF); };
+    auto u32 = [&](std::uint32_t v) { u16(static_cast<int>(v >> 16)), u16(static_cast<int>(v & 0xFFFF)); };
+    const std::uint32_t rationals = 8 + 2 + 4 * 12 + 4;
+    u16(4);
+    u16(274), u16(3), u32(1), u16(orientation), u16(0);
+    u16(282), u16(5), u32(1), u32(rationals);
+    u16(283), u16(5), u32(1), u32(rationals + 8);
+    u16(296), u16(3), u32(1), u16(2), u16(0);  // inches
+    u32(0);
+    u32(static_cast<std::uint32_t>(dpi)), u32(1), u32(static_cast<std::uint32_t>(dpi)), u32(1);
+    const std::string body = std::string("Exif\0\0", 6) + tiff;
+    std::string segment("\xFF\xE1", 2);
+    segment += static_cast<char>((body.size() + 2) >> 8);
+    segment += static_cast<char>((body.size() + 2) & 0xFF);
+    segment += body;
+    std::size_t at = 2;
+    if (jpeg.size() > 6 && static_cast<unsigned char>(jpeg[3]) == 0xE0)
+        at = 4 + ((static_cast<unsigned char>(jpeg[4]) << 8) | static_cast<unsigned char>(jpeg[5]));
+    return jpeg.substr(0, at) + segment + jpeg.substr(at);
+}
+
+// A P6 file as ImageMagick writes it.
+bool ReadPpm(const std::string& path, vqtest::RgbImage& image)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    in >> magic >> image.width >> image.height >> maxValue;
+    in.get();
+    if (!in || magic != "P6" || maxValue != 255)
+        return false;
+    image.pixels.assign(static_cast<std::size_t>(image.width) * image.height * 3, 0);
+    in.read(reinterpret_cast<char*>(image.pixels.data()), static_cast<std::streamsize>(image.pixels.size()));
+    return static_cast<bool>(in);
+}
+
+double MeanDifference(const vqtest::RgbImage& a, const vqtest::RgbImage& b)
+{
+    if (a.width != b.width || a.height != b.height || a.pixels.empty())
+        return 255;
+    double sum = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i)
+        sum += std::abs(static_cast<int>(a.pixels[i]) - static_cast<int>(b.pixels[i]));
+    return sum / static_cast<double>(a.pixels.size());
+}
+
+// A JPEG file becomes a page whose image is the file's own bytes under
+// DCTDecode, in the colour space and size its header gives, drawn as
+// ImageMagick decodes the file; a decode and a second compression would
+// change the bytes, a wrong colour space or a CMYK file taken the wrong
+// way round changes the picture.
+TEST_F(CreatePdfTest, JpegFilesAreKeptAsTheyAre)
+{
+    if (!ToolAvailable("convert") || !ToolAvailable("pdfimages") || !vqtest::HavePdftoppm())
+        GTEST_SKIP() << "ImageMagick's convert or poppler's tools are not installed";
+    UseRealConverter();
+    struct Case {
+        const char* name;
+        const char* made;  // convert's arguments before the output file
+        std::string exif;  // "6 144": orientation and dots per inch put in
+        const char* color;  // as pdfimages -list names it
+        const char* size;   // the page in points
+        int dpi;            // at which a pixel of the page is a sample
+        double tolerance;   // mean difference to ImageMagick's decode
+    };
+    const std::vector<Case> cases = {
+        {"grey", "-size 96x64 gradient:black-white -colorspace Gray -units PixelsPerInch -density 72", "", "gray",
+         "96 x 64", 72, 6},
+        {"RGB at 144 dpi", "-seed 7 -size 120x80 plasma:red-blue -units PixelsPerInch -density 144", "", "rgb",
+         "60 x 40", 144, 6},
+        {"progressive RGB", "-seed 9 -size 120x80 plasma:green-yellow -interlace JPEG", "", "rgb", "120 x 80", 72, 6},
+        // ImageMagick writes CMYK as Adobe's programs do: inverted, with
+        // the Adobe segment. Taken the wrong way round it is a negative.
+        {"Adobe CMYK", "-size 80x60 xc:'#E03020' -colorspace CMYK", "", "cmyk", "80 x 60", 72, 40},
+        // The Exif block's resolution before the JFIF density; the
+        // orientation changes nothing: the stored samples are the page.
+        {"Exif orientation and resolution", "-seed 3 -size 120x60 plasma:blue-white -units PixelsPerInch -density 72",
+         "6 144", "rgb", "60 x 30", 144, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        State().log.clear();
+        const std::string jpg = dir.str() + "/picture.jpg";
+        ASSERT_TRUE(vqtest::CommandSucceeds(std::string("convert ") + c.made + " -quality 80 " + Q(jpg)));
+        if (!c.exif.empty()) {
+            const int orientation = std::stoi(c.exif);
+            const int dpi = std::stoi(c.exif.substr(c.exif.find(' ') + 1));
+            const std::string withExif = WithExif(vqtest::ReadFile(jpg), orientation, dpi);
+            std::ofstream(jpg, std::ios::binary | std::ios::trunc) << withExif;
+        }
+        const std::string pdf = dir.str() + "/picture.pdf";
+        {
+            CCreatePDF_Converter converter(2);
+            converter.SetAttachSource(0);
+            converter.ConvertFile(jpg, pdf);
+        }
+        EXPECT_EQ(Alerts(), std::vector<std::string>{});
+        EXPECT_NE(vqtest::CommandOutput("qpdf --check " + Q(pdf) + " 2>&1").find("No syntax or stream encoding errors"),
+                  std::string::npos);
+        EXPECT_EQ(PageSizes(pdf), std::vector<std::string>{c.size});
+
+        // page num type width height color comp bpc enc ...
+        std::istringstream list(vqtest::CommandOutput("pdfimages -list " + Q(pdf) + " 2>/dev/null | tail -n +3"));
+        std::string page, num, type, width, height, color, comp, bpc, enc, interp, object;
+        list >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc >> interp >> object;
+        const std::string pixels = vqtest::CommandOutput("identify -format '%w %h' " + Q(jpg));
+        EXPECT_EQ(width + " " + height, pixels);
+        EXPECT_EQ(color, c.color);
+        EXPECT_EQ(enc, "jpeg");
+        EXPECT_EQ(vqtest::CommandOutput("qpdf --show-object=" + object + " --raw-stream-data " + Q(pdf)),
+                  vqtest::ReadFile(jpg));
+
+        vqtest::RgbImage ours;
+        vqtest::RgbImage decoded;
+        ASSERT_TRUE(vqtest::RenderPage(pdf, 1, c.dpi, dir.str() + "/page", &ours));
+        ASSERT_TRUE(vqtest::CommandSucceeds("convert " + Q(jpg) + " -colorspace sRGB -depth 8 " +
+                                            Q(dir.str() + "/decoded.ppm")));
+        ASSERT_TRUE(ReadPpm(dir.str() + "/decoded.ppm", decoded));
+        EXPECT_LE(MeanDifference(ours, decoded), c.tolerance);
+    }
 }
 
 TEST_F(CreatePdfTest, MergingAppendsTheSecondFilesPages)

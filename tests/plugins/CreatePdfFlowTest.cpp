@@ -218,10 +218,51 @@ TEST_F(CreatePdfFlow, CombiningConvertsIntoTheTemporaryFolderAndMergesInListOrde
         EXPECT_EQ(PageText(binder, static_cast<int>(k + 1)), pages[k]) << "page " << k + 1;
 
     EXPECT_EQ(progress->lines,
-              (std::vector<std::string>{"range 0..3", "pos 0", "Converting file 1 of 3 to PDF: report.docx", "pos 1",
+              (std::vector<std::string>{"range 0..3", "pos 0", "Converting file 1 of 3 to PDF: report.docx",
+                                        "Converting file 1 of 3 to PDF: report.docx", "pos 1",
                                         "Converting file 3 of 3 to PDF: report.xlsx", "pos 3", "range 0..3",
                                         "pos 0", "Combining files...", "pos 1", "Combining files...", "pos 2"}));
     EXPECT_TRUE(Alerts().empty());
+}
+
+// Combine Files of PDF and JPEG files through the real writers: the
+// combined file is whole when the flow ends (it is written once, at the end
+// of the merges), every page in list order, the photographs kept as JPEG.
+TEST_F(CreatePdfFlow, CombiningPdfAndJpegFilesWritesEveryPageInOrder)
+{
+    if (!ToolAvailable("convert") || !ToolAvailable("pdfimages"))
+        GTEST_SKIP() << "ImageMagick's convert or poppler's pdfimages is not installed";
+    UseRealConverter();
+    const std::string a = MakePdf("In/a.pdf", {"alphaone", "alphatwo"});
+    const std::string photo = Path("In/photo.jpg");
+    ASSERT_TRUE(vqtest::CommandSucceeds("convert -seed 5 -size 90x60 plasma:red-blue " + Q(photo)));
+    const std::string b = MakePdf("In/b.pdf", {"betaone"});
+    const std::string grey = Path("In/grey.jpg");
+    ASSERT_TRUE(vqtest::CommandSucceeds("convert -size 60x90 gradient:white-black -colorspace Gray " + Q(grey)));
+    const std::string c = MakePdf("In/c.pdf", {"gammaone"});
+    fs::create_directories(dir.path() / "Out");
+    place = 1;
+    browseTo = Path("Out");
+    openAfter = true;
+
+    Run(true, {a, photo, b, grey, c});
+
+    const std::string binder = Path("Out/binder.pdf");
+    EXPECT_TRUE(Alerts().empty());
+    EXPECT_EQ(Opened(), std::vector<std::string>{binder});
+    // Whole when it was opened.
+    ASSERT_TRUE(fs::exists(binder));
+    EXPECT_EQ(State().openedFileSizes, std::vector<std::uintmax_t>{fs::file_size(binder)});
+    EXPECT_NE(vqtest::CommandOutput("qpdf --check " + Q(binder) + " 2>&1").find("No syntax or stream encoding errors"),
+              std::string::npos);
+    EXPECT_EQ(vqtest::CommandOutput("qpdf --show-npages " + Q(binder)), "6\n");
+    const std::vector<std::string> texts = {"alphaone", "alphatwo", "", "betaone", "", "gammaone"};
+    for (std::size_t k = 0; k < texts.size(); ++k)
+        EXPECT_EQ(PageText(binder, static_cast<int>(k + 1)), texts[k]) << "page " << k + 1;
+    // page num type width height color comp bpc enc
+    EXPECT_EQ(vqtest::CommandOutput("pdfimages -list " + Q(binder) +
+                                    " 2>/dev/null | tail -n +3 | awk '{print $1, $4, $5, $6, $9}'"),
+              "3 90 60 rgb jpeg\n5 60 90 gray jpeg\n");
 }
 
 TEST_F(CreatePdfFlow, CombiningOnlyPdfFilesConvertsAndCopiesNothing)

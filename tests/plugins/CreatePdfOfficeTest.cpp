@@ -3,7 +3,9 @@
 // back with qpdf, pdftotext and pdfinfo beside LibreOffice's own export. Few
 // tests, since every soffice start costs seconds.
 
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "platform/ui/VqUiCommonDialogs.h"
 #include "plugins/V5CreatePDF/CreateDialog.h"
@@ -13,6 +15,8 @@
 
 namespace plugintest {
 namespace {
+
+namespace fs = std::filesystem;
 
 const char* const kFlatText = R"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
@@ -194,6 +198,73 @@ TEST_F(CreatePdfTest, OfficeDocumentInACombinedListLandsInItsPlace)
     EXPECT_NE(page(1).find("beforepage"), std::string::npos);
     EXPECT_NE(page(2).find("alpha"), std::string::npos);
     EXPECT_NE(page(pages).find("afterpage"), std::string::npos);
+}
+
+// Combine Files of office documents: LibreOffice starts once for the list
+// (each start costs seconds), a document it cannot read is converted again
+// alone, named to the user and left out, and the others are merged.
+TEST_F(CreatePdfTest, OfficeFilesOfAListConvertInOneRun)
+{
+    if (!ToolAvailable("soffice"))
+        GTEST_SKIP() << "soffice is not installed (package libreoffice-writer-nogui): office files are not tested";
+    UseRealConverter();
+    const char* const kMemo = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2"
+ office:mimetype="application/vnd.oasis.opendocument.text">
+ <office:body><office:text><text:p>memo kilo lima</text:p></office:text></office:body>
+</office:document>
+)";
+    dir.write("letter.fodt", kFlatText);
+    dir.write("memo.fodt", kMemo);
+    ASSERT_TRUE(vqtest::CommandSucceeds("cd " + Q(dir.str()) + " && " + vqtest::OfficeCommand(dir.str()) +
+                                        " --convert-to docx letter.fodt memo.fodt"));
+    const std::string broken = dir.write("broken.docx", std::string("PK\x03\x04 not a package", 20)).string();
+
+    // Every start of soffice, with its arguments, on a line of its own.
+    std::string real = vqtest::CommandOutput("command -v soffice");
+    while (!real.empty() && real.back() == '\n')
+        real.pop_back();
+    const std::string starts = dir.str() + "/starts.log";
+    const std::string wrapper = dir.write("bin/soffice", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> " + Q(starts) +
+                                                             "\nexec " + Q(real) + " \"$@\"\n")
+                                    .string();
+    fs::permissions(wrapper, fs::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (dir.str() + "/bin:" + oldPath).c_str(), 1);
+
+    const std::string binder = dir.str() + "/binder.pdf";
+    v5createpdf::SetProgressMaker([] { return std::unique_ptr<v5createpdf::CreateProgress>(); });
+    v5createpdf::SetCreateDialogRunner([&](v5createpdf::CreateDialogModel& model) {
+        model.Init();
+        model.SelectPlace(0);
+        return model.OnCreate();
+    });
+    vq::ui::SetFileDialogHook([&](const vq::ui::FileDialogOptions&, std::vector<std::string>& paths) {
+        paths = {binder};
+        return true;
+    });
+    v5createpdf::CreateOrCombineFiles(true, {dir.str() + "/letter.docx", broken, dir.str() + "/memo.docx"});
+    vq::ui::SetFileDialogHook(nullptr);
+    setenv("PATH", oldPath.c_str(), 1);
+
+    std::vector<std::string> runs;
+    std::istringstream lines(vqtest::ReadFile(starts));
+    for (std::string line; std::getline(lines, line);)
+        runs.push_back(line);
+    ASSERT_EQ(runs.size(), 2u) << vqtest::ReadFile(starts);
+    for (const char* name : {"/letter.docx", "/broken.docx", "/memo.docx"})
+        EXPECT_NE(runs[0].find(name), std::string::npos) << name;
+    EXPECT_NE(runs[1].find("/broken.docx"), std::string::npos);
+    EXPECT_EQ(runs[1].find("/letter.docx"), std::string::npos);
+
+    const std::vector<std::string> alerts = Alerts();
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_EQ(alerts.back(), "These files could not be made into PDF files:\nbroken.docx");
+    EXPECT_NE(vqtest::CommandOutput("qpdf --check " + Q(binder) + " 2>&1").find("No syntax or stream encoding errors"),
+              std::string::npos);
+    ASSERT_EQ(PageCount(binder), 2);
+    ExpectWordsInOrder(binder, {"alpha", "bravo", "charlie", "memo", "kilo", "lima"});
 }
 
 }  // namespace

@@ -167,6 +167,9 @@ AVDoc OpenFromFile(VqASPathName path, VqASFileSys fileSys, void*)
     }
     Log("open file " + text);
     State().openedFiles.push_back(text);
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(text, error);
+    State().openedFileSizes.push_back(error ? 0 : size);
     return nullptr;
 }
 AVDoc OpenFromPDDoc(PDDoc doc, void*)

@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <cstdint>
 #include <vector>
 
 #include "core/hft/VqTypes.h"
@@ -234,6 +235,8 @@ struct HostState {
     bool refuseNewWindows = false;
     // The files plug-ins asked to open in viewer windows (UTF-8 paths).
     std::vector<std::string> openedFiles;
+    // Their sizes in bytes at that moment (0 for none there).
+    std::vector<std::uintmax_t> openedFileSizes;
 
     // The user's data folder the host's special folders live in (the
     // Stamps folder is its "Stamps/", the profile folders "Headers and
