@@ -1,5 +1,5 @@
 // The split engine on a generated file, one process a run, for timing whole
-// processes beside qpdf with farm-bench (scripts/bench-split.sh):
+// processes beside qpdf (scripts/bench-split.sh):
 //   bench_split make PAGES OUT [LINKS]    writes the generated file; with
 //                                         LINKS, that many links a page
 //   bench_split pages IN FOLDER N         parts of N pages into FOLDER

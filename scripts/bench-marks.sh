@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release tree and times marking every page of a generated
 # 1,000-page file and saving it, beside qpdf --overlay of a one-page mark
-# PDF; then the same as whole processes, side by side, when a process timer
-# that pairs two commands is installed. Arguments go to bench_marks ([pages]).
+# PDF; then the same as whole processes, in turn (scripts/bench-alternate.sh).
+# Arguments go to bench_marks ([pages]).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,12 +13,10 @@ cmake --build build -j "$jobs" --target bench_marks
 build/bin/bench_marks "$@"
 dir=build/bench-marks
 build/bin/bench_marks --make "$dir" "${1:-1000}"
-if command -v farm-bench >/dev/null; then
-  echo "text mark on every page, whole processes (ours, then qpdf --overlay):"
-  farm-bench -n 5 --vs "qpdf --overlay $dir/mark.pdf --repeat=1 -- $dir/in.pdf $dir/qpdf.pdf" \
-    -- build/bin/bench_marks --text "$dir/in.pdf" "$dir/ours.pdf"
-  build/bin/bench_marks --make-profile "$dir"
-  echo "watermark profile on every page, whole processes (ours, then qpdf --overlay):"
-  farm-bench -n 5 --vs "qpdf --overlay $dir/mark.pdf --repeat=1 -- $dir/in.pdf $dir/qpdf.pdf" \
-    -- build/bin/bench_marks --profile "$dir/in.pdf" "$dir/profile.vqp" "$dir/ours.pdf"
-fi
+. scripts/bench-alternate.sh
+overlay="qpdf --overlay '$dir/mark.pdf' --repeat=1 -- '$dir/in.pdf' '$dir/qpdf.pdf'"
+echo "text mark on every page, whole processes (ours, then qpdf --overlay):"
+alternate 5 "build/bin/bench_marks --text '$dir/in.pdf' '$dir/ours.pdf'" "$overlay"
+build/bin/bench_marks --make-profile "$dir"
+echo "watermark profile on every page, whole processes (ours, then qpdf --overlay):"
+alternate 5 "build/bin/bench_marks --profile '$dir/in.pdf' '$dir/profile.vqp' '$dir/ours.pdf'" "$overlay"

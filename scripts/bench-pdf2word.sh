@@ -17,18 +17,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 pdf="$work/text-100.pdf"
 build/bin/bench_pdf2word --make "${1:-100}" "$pdf"
-if command -v farm-bench >/dev/null; then
-  echo "whole process, ours to .docx, then pdftotext:"
-  farm-bench -n 5 --timeout 600 --vs "pdftotext $pdf $work/out.txt" -- \
-    build/bin/bench_pdf2word --convert "$pdf" "$work/ours.docx"
-  if command -v soffice >/dev/null &&
-     soffice -env:UserInstallation="file://$work/profile" --headless --infilter=writer_pdf_import \
-       --convert-to docx --outdir "$work/office" "$pdf" >/dev/null 2>&1 &&
-     [ -s "$work/office/text-100.docx" ]; then
-    echo "whole process, ours to .docx, then soffice --infilter=writer_pdf_import --convert-to docx:"
-    farm-bench -n 3 --timeout 1200 --vs "soffice -env:UserInstallation=file://$work/profile --headless --infilter=writer_pdf_import --convert-to docx --outdir $work/office $pdf" -- \
-      build/bin/bench_pdf2word --convert "$pdf" "$work/ours.docx"
-  else
-    echo "LibreOffice or its PDF import is missing: no comparison with it"
-  fi
+. scripts/bench-alternate.sh
+ours="build/bin/bench_pdf2word --convert '$pdf' '$work/ours.docx'"
+echo "whole process, ours to .docx, then pdftotext:"
+alternate 5 "$ours" "pdftotext '$pdf' '$work/out.txt'"
+office="soffice -env:UserInstallation=file://$work/profile --headless --infilter=writer_pdf_import --convert-to docx --outdir '$work/office' '$pdf'"
+if command -v soffice >/dev/null && sh -c "$office" >/dev/null 2>&1 && [ -s "$work/office/text-100.docx" ]; then
+  echo "whole process, ours to .docx, then soffice --infilter=writer_pdf_import --convert-to docx:"
+  alternate 3 "$ours" "$office"
+else
+  echo "LibreOffice or its PDF import is missing: no comparison with it"
 fi

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release tree and times finding every word of a generated
 # 1,000-page text file against pdftotext -raw; then a process that finds the
-# words of a one-page file, start to end, beside pdftotext's (farm-bench).
+# words of a one-page file, start to end, beside pdftotext's, in turn.
 # Arguments go to bench_words ([pages] [file ...]).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +13,6 @@ cmake --build build -j "$jobs" --target bench_words
 build/bin/bench_words "$@"
 small=build/words-small.pdf
 build/bin/bench_words --small-file "$small"
-if command -v farm-bench >/dev/null; then
-  echo "one small file, a whole process each (ours, then pdftotext -raw):"
-  farm-bench -n 20 --vs "pdftotext -raw $small /dev/null" -- build/bin/bench_words --words "$small"
-fi
+. scripts/bench-alternate.sh
+echo "one small file, a whole process each (ours, then pdftotext -raw):"
+alternate 20 "build/bin/bench_words --words '$small'" "pdftotext -raw '$small' /dev/null"
