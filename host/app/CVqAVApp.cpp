@@ -178,8 +178,10 @@ CVqAVApp::~CVqAVApp()
 
 CVqAVApp* CVqAVApp::Current() { return gApp; }
 
-ASInt32 CVqAVApp::InitInstance(const Options& options)
+ASInt32 CVqAVApp::InitInstance(const Options& given)
 {
+    Options options = given;
+    options.args = WithAbsoluteFiles(given.args);
     switch (mChannel.Open(JoinCommandLine(options.args), options.timeouts)) {
     case SingleInstanceChannel::Outcome::Forwarded:
         mForwarded = true;

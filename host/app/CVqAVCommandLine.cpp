@@ -1,6 +1,7 @@
 #include "host/app/CVqAVCommandLine.h"
 
 #include "host/app/VqAVRaise.h"
+#include "platform/sys/VqSysPath.h"
 
 namespace {
 
@@ -104,6 +105,20 @@ std::vector<std::string> SplitCommandLine(const std::string& text)
     if (inArg)
         args.push_back(current);
     return args;
+}
+
+std::vector<std::string> WithAbsoluteFiles(const std::vector<std::string>& args)
+{
+    std::vector<std::string> out = args;
+    for (std::size_t i = 1; i < out.size(); ++i) {
+        std::string& arg = out[i];
+        if (arg.empty() || arg == "c" || arg == "m" || vq::sys::IsAbsolutePath(arg))
+            continue;
+        // A name the platform refuses stays as given and fails to open there.
+        if (std::string full; vq::sys::FullPath(arg, full))
+            arg = std::move(full);
+    }
+    return out;
 }
 
 void ProcessCommandLine(const std::string& text, const CommandLineActions& actions)

@@ -19,6 +19,14 @@ struct CommandLineActions {
     std::function<void(const std::vector<std::string>& paths)> combine;
 };
 
+// The arguments with each file named by a relative path made absolute
+// against the current folder (the program and the switches stay as they
+// are): a later start hands its line to the running program, whose current
+// folder is another, and a document keeps the path it was opened by in its
+// tab group and the recent files, read again from wherever the program
+// starts next.
+std::vector<std::string> WithAbsoluteFiles(const std::vector<std::string>& args);
+
 // Skips the first argument (the program). Each action is guarded: a file
 // whose action throws is skipped.
 void ProcessCommandLine(const std::string& text, const CommandLineActions& actions);

@@ -11,6 +11,7 @@
 #include "host/app/VqAVRaise.h"
 #include "host/dialogs/CVqAVUndoManager.h"
 #include "host/viewer/CVqAVPageView.h"
+#include "platform/sys/VqSysPath.h"
 
 namespace {
 
@@ -91,8 +92,11 @@ void CVqAVDoc::SetTemporary(bool temporary)
 
 void CVqAVDoc::SetPathName(const std::string& path)
 {
-    mPathName = path;
-    mTitle = FileNameOf(path);
+    // Kept absolute: the path goes into the tab groups and the recent
+    // files, and a relative one would name another file from another folder.
+    std::string full;
+    mPathName = !path.empty() && vq::sys::FullPath(path, full) ? full : path;
+    mTitle = FileNameOf(mPathName);
 }
 
 bool CVqAVDoc::OnOpenDocument(const std::string& path)

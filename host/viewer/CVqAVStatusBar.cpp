@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "core/hft/VqHFTCall.h"
 #include "host/app/CVqAVApp.h"
@@ -59,6 +60,14 @@ double SliderPosToZoom(ASInt32 position)
     if (a >= 90 && a <= 100)
         return a * 0.5 - 34;
     return -1;
+}
+
+ASInt32 SmallestZoomStepPositions()
+{
+    ASInt32 smallest = ZoomToSliderPos(kZoomSteps[std::size(kZoomSteps) - 1]);
+    for (std::size_t i = 1; i < std::size(kZoomSteps); ++i)
+        smallest = std::min(smallest, ZoomToSliderPos(kZoomSteps[i]) - ZoomToSliderPos(kZoomSteps[i - 1]));
+    return std::max<ASInt32>(smallest, 1);
 }
 
 std::optional<double> ZoomSliderStep(double zoom, ASInt32 part, ASInt32 sliderPos)

@@ -51,6 +51,8 @@ double SliderPosToZoom(ASInt32 position);
 // The zoom steps of the slider's buttons and the step keys.
 inline constexpr double kZoomSteps[] = {0.125, 0.25, 0.333, 0.5, 0.667, 0.75, 1, 1.25,
                                         1.5,   2,    3,     4,   6,   8,     12, 16};
+// The fewest slider positions between two neighbouring zoom steps.
+ASInt32 SmallestZoomStepPositions();
 // The zoom after the slider's part acted on zoom: the next step up or down
 // by whole percents, or the slider position's zoom for the thumb; none when
 // nothing changes. A zoom below the lowest step steps down to it.

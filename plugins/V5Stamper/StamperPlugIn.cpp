@@ -4,6 +4,7 @@
 #include "core/hft/VqHFTCall.h"
 #include "plugins/PlugInIcons.h"
 #include "plugins/Shared/PlugInShell.h"
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -253,9 +254,9 @@ void RefreshStampGallery()
         if (!gallery || !gGlobals.galleryElement)
             return;
         const CStampAnnot& stamps = CStampAnnot::Instance();
-        const ASInt32 n = stamps.Count();
-        if (n < 1)
-            return;
+        // An empty repository empties the gallery too: a stamp deleted last
+        // must not stay there to be picked.
+        const ASInt32 n = std::max<ASInt32>(stamps.Count(), 0);
         const ASCab cab = VqAVAppGetPreferenceSection("AnnotStamp");
         const ASInt32 list = cab ? VqASCabGetInt(cab, "RecentlyUsedStamps", -1) : -1;
         std::vector<ASInt32> order;

@@ -13,6 +13,7 @@
 #include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/listctrl.h>
+#include <wx/uiaction.h>
 
 #include "host/app/CVqAVAppFrame.h"
 #include "platform/ui/VqUiCommonDialogs.h"
@@ -22,6 +23,7 @@
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/RenderCompare.h"
 #include "tests/support/ScreenCapture.h"
+#include "tests/support/WindowManager.h"
 
 namespace {
 
@@ -293,6 +295,93 @@ TEST_F(MainProgramCreatePDF, FromClipboardMakesAPdfOfThePicture)
     // Poppler may blend the one column where red meets blue; a picture
     // turned, mirrored or moved differs in half its pixels.
     EXPECT_LE(vqtest::DifferingPixels(page, picture), h);
+}
+
+// The display's mouse clicks a dialog's control.
+void ClickControl(wxWindow* dialog, int id)
+{
+    wxWindow* control = dialog->FindWindow(vq::ui::WxId(id));
+    ASSERT_NE(control, nullptr) << id;
+    const wxRect r = control->GetScreenRect();
+    wxUIActionSimulator person;
+    person.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+    guitest::Settle(100);
+    person.MouseClick();
+    guitest::Settle(150);
+}
+
+// Add Files... of both list dialogs opens the desktop's own file dialog
+// with the keys (no toolkit assertion: the tests fail on one), where the
+// person types the file's path and Return; the file lands in the list.
+TEST_F(MainProgramCreatePDF, AddFilesTakesAPathTypedIntoTheDesktopsFileDialog)
+{
+    vqtest::WindowManager wm;
+    ASSERT_TRUE(wm.Running()) << "openbox did not start";
+    const fs::path file = dir.path() / "page.pdf";
+    std::ofstream(file, std::ios::binary) << MarkerPdf("Page", 1);
+    fs::create_directories(dir.path() / "in");
+    const fs::path picture = dir.path() / "in" / "picture.png";
+    vqtest::CommandOutput("gs -q -dNOPAUSE -dBATCH -sDEVICE=png16m -g60x40 -r72 -sOutputFile=" + Quote(picture) +
+                          " -c '1 0 0 setrgbcolor 0 0 60 40 rectfill showpage' 2>&1");
+    ASSERT_TRUE(fs::exists(picture)) << "Ghostscript made no PNG";
+    const fs::path other = dir.path() / "in" / "other.pdf";
+    std::ofstream(other, std::ios::binary) << MarkerPdf("Other", 2);
+
+    guitest::CommentSession s(dir.path(), file);
+    ASSERT_TRUE(s.Ready());
+    s.ShowTab("AVRibbon:Categories:Home");
+    const struct {
+        const char* title;
+        const char* element;
+        const char* parent;
+        const fs::path* chosen;
+    } cases[] = {
+        {"Create PDF Files", "AVRibbon:Convert:Create:PDFFromFile", "AVRibbon:Panel:Convert:Create", &picture},
+        {"Combine Files", "AVRibbon:Panel:Convert:Combine", "", &other},
+    };
+    unsigned timer = 4398;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const auto listDialog = [&]() -> wxWindow* { return ShownDialog(c.title); };
+        // The desktop's dialog is no window of ours: the window manager
+        // tells that it has the keys.
+        const auto fileDialog = [&]() -> wxWindow* {
+            const unsigned long active = vqtest::WindowManager::Active();
+            return active && vqtest::WindowManager::Title(active) == "Select a file" ? ShownDialog(c.title) : nullptr;
+        };
+        bool typed = false;
+        std::vector<std::string> rows;
+        guitest::Script script(++timer);
+        // Add Files... runs the file dialog's modal loop outside the
+        // script's step, whose timer would not fire again inside it.
+        script.Then(listDialog, [&](wxWindow* dialog) {
+            wxTheApp->CallAfter([dialog] { ClickControl(dialog, 1004); });
+        });
+        script.Then(fileDialog, [&](wxWindow*) {
+            typed = true;
+            guitest::KeepScreenshot(std::string("CreatePDF-add-files-") + (c.chosen == &picture ? "create" : "combine"));
+            wxUIActionSimulator person;
+            person.Text(c.chosen->string().c_str());
+            guitest::Settle(400);
+            person.Char(WXK_RETURN);
+            guitest::Settle(300);
+        });
+        script.Then([&]() -> wxWindow* { return fileDialog() ? nullptr : listDialog(); }, [&](wxWindow* dialog) {
+            if (auto* list = dynamic_cast<wxListCtrl*>(dialog->FindWindow(vq::ui::WxId(1003))))
+                for (long i = 0; i < list->GetItemCount(); ++i)
+                    rows.push_back(list->GetItemText(i, 2).utf8_string());
+            guitest::Press(dialog, vq::ui::kIdCancel);
+        });
+        EXPECT_TRUE(s.ChooseIn("AVRibbon:Categories:Home", "AVRibbon:Panel:Convert", c.element, c.parent));
+        guitest::WaitWhile([&] { return !script.Done() || listDialog(); });
+        if (wxWindow* left = listDialog())
+            guitest::Press(left, vq::ui::kIdCancel);
+        ASSERT_TRUE(script.Done());
+        EXPECT_TRUE(typed) << "the file dialog never had the keys";
+        ASSERT_FALSE(rows.empty()) << "nothing came into the list";
+        EXPECT_EQ(fs::path(rows.back()), *c.chosen);
+    }
+    EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
 }
 
 }  // namespace

@@ -2,15 +2,19 @@
 // window manager: Ctrl+C copies the text selection, Ctrl+S saves, Ctrl+P
 // opens Print, Ctrl+F puts the caret in the find box so what is typed next
 // lands there, and Ctrl with plus, minus and the keypad's plus and minus
-// zooms with the status bar's slider taking each zoom (the find box with its typed
-// word kept as build-asan/screenshots/VeltoPDF-keys-find.png); and the keys
-// reach the document again once a question is answered with Return.
+// zooms with the status bar's slider taking each zoom, its thumb moving in
+// sight at every step (the find box with its typed word kept as
+// build-asan/screenshots/VeltoPDF-keys-find.png); and the keys reach the
+// document again once a question is answered with Return.
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include <dlfcn.h>
+
 #include <wx/dialog.h>
+#include <wx/slider.h>
 #include <wx/uiaction.h>
 
 #include "core/hft/VqHFTCall.h"
@@ -21,6 +25,7 @@
 #include "host/viewer/CVqAVStatusBar.h"
 #include "host/viewer/ui/CVqAVPageViewUi.h"
 #include "host/viewer/ui/CVqAVStatusBarUi.h"
+#include "platform/ui/VqUiStatusPanes.h"
 #include "platform/ui/VqUiServices.h"
 #include "tests/gui/ProgramSupport.h"
 #include "tests/support/CommandOutput.h"
@@ -57,6 +62,25 @@ std::string ThreePagesPdf()
     b.Section("/Root 1 0 R");
     return b.Bytes();
 }
+
+// Where the toolkit draws the slider's thumb: its left edge in pixels of
+// the slider, as the toolkit reports it (looked up in the running program).
+struct SliderScale : wxSlider {
+    static void* Of(wxSlider* s) { return s->*(&SliderScale::m_scale); }
+};
+
+int ThumbStart(wxSlider* slider)
+{
+    using SliderRange = void (*)(void*, int*, int*);
+    static const auto range = reinterpret_cast<SliderRange>(dlsym(RTLD_DEFAULT, "gtk_range_get_slider_range"));
+    int start = -1, end = -1;
+    if (range && SliderScale::Of(slider))
+        range(SliderScale::Of(slider), &start, &end);
+    return start;
+}
+
+// The least move of the thumb a person notices at a glance.
+constexpr int kSeenPixels = 5;
 
 TEST_F(MainProgramKeys, CopySavePrintFindAndZoomKeys)
 {
@@ -142,6 +166,24 @@ TEST_F(MainProgramKeys, CopySavePrintFindAndZoomKeys)
             EXPECT_LT(view.GetZoom(), before);
         EXPECT_EQ(status.GetSliderPos(), ZoomToSliderPos(view.GetZoom()));
     }
+
+    // Each step from 12.5% up to 1600% and down again moves the slider's
+    // thumb on the screen far enough to be seen.
+    wxSlider* slider = status.Slider()->Slider();
+    for (int i = 0; i < 20 && view.GetZoom() > 0.126; ++i)
+        press('-');
+    ASSERT_NEAR(view.GetZoom(), 0.125, 0.001);
+    for (const bool in : {true, false}) {
+        for (int i = 0; i < 20 && (in ? view.GetZoom() < 15.99 : view.GetZoom() > 0.126); ++i) {
+            const int from = ThumbStart(slider);
+            const int percent = static_cast<int>(view.GetZoom() * 100);
+            press(in ? '+' : '-');
+            const int moved = ThumbStart(slider) - from;
+            EXPECT_GE(in ? moved : -moved, kSeenPixels)
+                << "from " << percent << "% to " << static_cast<int>(view.GetZoom() * 100) << "%";
+        }
+    }
+    EXPECT_NEAR(view.GetZoom(), 0.125, 0.001);
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 

@@ -280,7 +280,8 @@ bool ClickEntry(vq::ui::RibbonGalleryPopup& popup, const std::string& text)
 // Stamp... from a PNG picture and from a page of a PDF file (the file
 // dialog answered by the test, the rest with the display's mouse and
 // keys); both show in the gallery; one placed by a click on the page and
-// the file saved for qpdf and poppler; Manage Stamps... lists both.
+// the file saved for qpdf and poppler; Manage Stamps... lists both, renames
+// one and deletes both, and the gallery is empty again.
 TEST_F(MainProgramStamps, TheGallerysOwnEntriesCreateAndPlaceStamps)
 {
     if (!vqtest::HavePdftoppm())
@@ -376,26 +377,76 @@ TEST_F(MainProgramStamps, TheGallerysOwnEntriesCreateAndPlaceStamps)
                   std::string::npos);
     }
 
-    // Manage Stamps... lists both.
-    std::vector<std::string> listed;
-    const auto manage = [] { return DialogTitled("Manage Stamps"); };
-    guitest::Script script(4403);
-    script.Then(manage, [&](wxWindow* dialog) {
+    // Manage Stamps... lists both; Edit... renames the first through Stamp
+    // Properties, typed with the display's keys; Delete, answered Yes,
+    // takes one and then the other; the gallery is empty again.
+    const auto manage = [] { return PropertiesDialog() || DialogTitled("Confirm Stamp Deletion") ? nullptr
+                                                                                                 : DialogTitled("Manage Stamps"); };
+    const auto confirm = [] { return DialogTitled("Confirm Stamp Deletion"); };
+    const auto names = [](wxWindow* dialog) {
+        std::vector<std::string> out;
         if (auto* list = dynamic_cast<wxListBox*>(dialog->FindWindow(vq::ui::WxId(1000))))
             for (unsigned i = 0; i < list->GetCount(); ++i)
-                listed.push_back(list->GetString(i).utf8_string());
+                out.push_back(list->GetString(i).utf8_string());
+        return out;
+    };
+    std::vector<std::string> listed, renamed, afterOne, afterBoth;
+    bool editable = true;
+    // A click that opens a modal dialog runs its loop outside the script's
+    // step: the step's timer would not fire again inside it.
+    const auto clickLater = [](wxWindow* dialog, int id) {
+        wxTheApp->CallAfter([dialog, id] { ClickOn(dialog, id); });
+    };
+    guitest::Script script(4403);
+    script.Then(manage, [&](wxWindow* dialog) {
+        listed = names(dialog);
         guitest::KeepScreenshot("Stamp-manage");
+        clickLater(dialog, 1004);  // Edit... the first, selected as the dialog opens
+    });
+    script.Then(&PropertiesDialog, [&](wxWindow* dialog) {
+        TypeInto(dialog, 1007, "Meadowmark");
+        guitest::KeepScreenshot("Stamp-manage-edit");
+        ClickOn(dialog, vq::ui::kIdOk);
+    });
+    script.Then(manage, [&](wxWindow* dialog) {
+        renamed = names(dialog);
+        clickLater(dialog, 1005);  // Delete
+    });
+    script.Then(confirm, [&](wxWindow* dialog) { ClickOn(dialog, vq::ui::kIdOk); });
+    script.Then(manage, [&](wxWindow* dialog) {
+        afterOne = names(dialog);
+        clickLater(dialog, 1005);
+    });
+    script.Then(confirm, [&](wxWindow* dialog) { ClickOn(dialog, vq::ui::kIdOk); });
+    script.Then(manage, [&](wxWindow* dialog) {
+        afterBoth = names(dialog);
+        editable = dialog->FindWindow(vq::ui::WxId(1004))->IsEnabled() ||
+                   dialog->FindWindow(vq::ui::WxId(1005))->IsEnabled();
         ClickOn(dialog, vq::ui::kIdOk);  // Close
     });
     popup = OpenGallery(s, *gallery);
     ASSERT_NE(popup, nullptr);
     ASSERT_TRUE(ClickEntry(*popup, "Manage Stamps...")) << "no enabled Manage Stamps... entry";
-    guitest::WaitWhile([&] { return !script.Done() || manage(); });
-    if (wxWindow* w = manage())
-        guitest::Press(w, vq::ui::kIdCancel);
+    guitest::WaitWhile([&] { return !script.Done() || DialogTitled("Manage Stamps"); });
+    for (const char* title : {"Confirm Stamp Deletion", "Stamp Properties", "Manage Stamps"})
+        if (wxWindow* w = DialogTitled(title))
+            guitest::Press(w, vq::ui::kIdCancel);
     ASSERT_TRUE(script.Done());
-    std::sort(listed.begin(), listed.end());
-    EXPECT_EQ(listed, (std::vector<std::string>{"Greenmark", "Kestrelmark"}));
+    // The newest stamp comes first, and an edited one takes the first place.
+    ASSERT_EQ(listed.size(), 2u);
+    std::vector<std::string> sorted = listed;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<std::string>{"Greenmark", "Kestrelmark"}));
+    EXPECT_EQ(renamed, (std::vector<std::string>{"Meadowmark", listed[1]})) << "the typed name did not arrive";
+    EXPECT_EQ(afterOne, (std::vector<std::string>{listed[1]}));
+    EXPECT_TRUE(afterBoth.empty());
+    EXPECT_FALSE(editable) << "Edit and Delete stay enabled on an empty list";
+    popup = OpenGallery(s, *gallery);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->Cells().empty()) << "a deleted stamp stays in the gallery";
+    guitest::KeepScreenshot("Stamp-gallery-emptied");
+    popup->Dismiss();
+    guitest::Settle(200);
     vq::ui::SetFileDialogHook({});
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,19 @@ TEST(CommandLine, DroppedFilesAreFilesWhateverTheirNames)
     const std::vector<std::string> files = {"c", "/a \"b\" c.pdf", "", "/x/m", "fails.doc", "/y/notes.txt"};
     EXPECT_EQ(Process("", &files),
               (std::vector<std::string>{"convert c", "open /a \"b\" c.pdf", "convert /x/m", "convert /y/notes.txt"}));
+}
+
+// A later start hands its line to a program running in another folder:
+// files named relatively are made absolute first, switches stay switches.
+TEST(CommandLine, RelativeFilesBecomeAbsoluteBeforeTheLineLeaves)
+{
+    const std::string here = std::filesystem::current_path().string();
+    const std::string parent = std::filesystem::current_path().parent_path().string();
+    const std::vector<std::string> given = {"VeltoPDF", "paper.pdf", "/abs/olute.pdf", "c", "../notes.doc",
+                                            "m", "./in/a b.pdf", ""};
+    const std::vector<std::string> expected = {"VeltoPDF", here + "/paper.pdf", "/abs/olute.pdf", "c",
+                                               parent + "/notes.doc", "m", here + "/in/a b.pdf", ""};
+    EXPECT_EQ(WithAbsoluteFiles(given), expected);
 }
 
 }  // namespace

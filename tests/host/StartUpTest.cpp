@@ -1,9 +1,12 @@
 // Start-up that cannot bind the core stops with a message before anything
 // uses the tables, and loads no plug-in.
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "host/app/CVqAVCommandLine.h"
 #include "host/app/CVqAVDoc.h"
 #include "tests/host/HostSupport.h"
 #include "tests/support/TempDir.h"
@@ -126,6 +129,49 @@ TEST_F(StartUp, AForwardedLineBringsTheFrameForwardBeforeItsFilesOpen)
     ui.onFrame = nullptr;
     app.DocTemplate().CloseAllDocuments();
     app.RegisterOwnNotifications(false);
+}
+
+// A file named by a relative path is kept by its absolute path, as the
+// tab groups and the recent files store it; a later start forwards it so.
+TEST_F(StartUp, AFileNamedRelativelyIsKeptByItsAbsolutePath)
+{
+    app.RegisterOwnNotifications(true);
+    fs::create_directories(dir.path() / "papers");
+    const fs::path pdf = dir.path() / "papers" / "x.pdf";
+    fs::copy_file(fs::path(VQ_TEST_FIXTURES) / "security/plain.pdf", pdf);
+    struct Folder {
+        fs::path before = fs::current_path();
+        ~Folder() { fs::current_path(before); }
+    } back;
+    fs::current_path(dir.path() / "papers");
+    app.ProcessCommandLine("VeltoPDF x.pdf");
+    EXPECT_EQ(OpenPaths(app), (std::vector<std::string>{pdf.string()}));
+    app.DocTemplate().CloseAllDocuments();
+    app.RegisterOwnNotifications(false);
+
+    // The running program, answering on a thread of its own as its poll
+    // timer would.
+    SingleInstanceChannel running;
+    ASSERT_EQ(running.Open("VeltoPDF"), SingleInstanceChannel::Outcome::First);
+    running.ReleaseLock();
+    std::string forwarded;
+    std::thread first([&] {
+        for (int i = 0; i < 20000 && !running.HasForwardedCommandLine(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        forwarded = running.ForwardedCommandLine();
+        running.AcknowledgeForwarded();
+    });
+    hosttest::FakeUi laterUi;
+    CVqAVApp later(laterUi);
+    CVqAVApp::Options options = OptionsFor(VQ_TEST_BIN_DIR);
+    options.args.push_back("x.pdf");
+    const ASInt32 ran = later.InitInstance(options);
+    first.join();
+    if (ran != 0)
+        later.ExitInstance();
+    ASSERT_EQ(ran, 0) << "the later start ran as the first";
+    EXPECT_TRUE(later.Forwarded());
+    EXPECT_EQ(SplitCommandLine(forwarded), (std::vector<std::string>{"VeltoPDF", pdf.string()}));
 }
 
 TEST_F(StartUp, ALineTooLongToForwardIsRefusedWithAMessage)

@@ -8,6 +8,7 @@
 #include <wx/panel.h>
 #include <wx/richtooltip.h>
 #include <wx/sizer.h>
+#include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
@@ -143,7 +144,14 @@ CVqAVStatusBarUi::CVqAVStatusBarUi(vq::ui::MainFrame& frame) : mFrame(frame)
                               {kCmdZoomTo, "Zoom to...", false}});
     frame.SetStatusPaneWindow(kZoomPane, mZoomButton);
     mSlider = new vq::ui::ZoomSlider(bar, kCmdZoomSlider);
-    mSlider->SetMinSize(wxSize(100 + mSlider->StepUpButton()->GetBestSize().x * 2, -1));
+    // The track is long enough that the two closest zoom steps (100% and
+    // 125%, 25 of the 1,000 positions) lie a visible move of the thumb
+    // apart; on the kit's 100 pixels, less the thumb, they were 2 apart.
+    constexpr int kStepPixels = 5;
+    const int travel = vq::ui::ZoomSlider::kRange * kStepPixels / SmallestZoomStepPositions();
+    mSlider->SetMinSize(wxSize(travel + mSlider->Slider()->GetBestSize().x +
+                                   mSlider->StepUpButton()->GetBestSize().x * 2,
+                               -1));
     frame.SetStatusPaneWindow(kSliderPane, mSlider);
 
     bar->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
