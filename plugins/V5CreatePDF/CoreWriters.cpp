@@ -117,6 +117,22 @@ void AddImagePage(PDDoc doc, PDEImage image, double width, double height)
         throw ConvertError(vq::convert::kConverterFailed, "The image could not be placed on its page.");
 }
 
+// A new last page of the size, showing an image XObject over all of it.
+void AddImageXObjectPage(PDDoc doc, CosObj xobject, double width, double height)
+{
+    const ASFixedMatrix m{VqFixedFromDouble(width), 0, 0, VqFixedFromDouble(height), 0, 0};
+    const PDEImage made = VqPDEImageCreateFromCosObj(&xobject, &m, nullptr, nullptr);
+    if (!made)
+        throw ConvertError(vq::convert::kConverterFailed, "The image could not be made.");
+    try {
+        AddImagePage(doc, made, width, height);
+    } catch (...) {
+        VqPDERelease(reinterpret_cast<PDEObject>(made));
+        throw;
+    }
+    VqPDERelease(reinterpret_cast<PDEObject>(made));
+}
+
 // What a JPEG file's headers say, read without decoding a sample.
 struct JpegFacts {
     int width = 0;
@@ -264,17 +280,7 @@ bool AddJpegPageAsIs(PDDoc doc, const std::string& input)
         throw;
     }
     VqASStmClose(stm);
-    const ASFixedMatrix m{VqFixedFromDouble(width), 0, 0, VqFixedFromDouble(height), 0, 0};
-    const PDEImage made = VqPDEImageCreateFromCosObj(&xobject, &m, nullptr, nullptr);
-    if (!made)
-        throw ConvertError(vq::convert::kConverterFailed, "The image could not be made.");
-    try {
-        AddImagePage(doc, made, width, height);
-    } catch (...) {
-        VqPDERelease(reinterpret_cast<PDEObject>(made));
-        throw;
-    }
-    VqPDERelease(reinterpret_cast<PDEObject>(made));
+    AddImageXObjectPage(doc, xobject, width, height);
     return true;
 }
 
@@ -393,17 +399,7 @@ void AddDecodedPage(PDDoc doc, const wxImage& image, double xResolution, double 
 
     const double width = PointsOf(w, xResolution > 0 ? xResolution : ResolutionOf(image, wxIMAGE_OPTION_RESOLUTIONX));
     const double height = PointsOf(h, yResolution > 0 ? yResolution : ResolutionOf(image, wxIMAGE_OPTION_RESOLUTIONY));
-    const ASFixedMatrix m{VqFixedFromDouble(width), 0, 0, VqFixedFromDouble(height), 0, 0};
-    const PDEImage made = VqPDEImageCreateFromCosObj(&xobject, &m, nullptr, nullptr);
-    if (!made)
-        throw ConvertError(vq::convert::kConverterFailed, "The image could not be made.");
-    try {
-        AddImagePage(doc, made, width, height);
-    } catch (...) {
-        VqPDERelease(reinterpret_cast<PDEObject>(made));
-        throw;
-    }
-    VqPDERelease(reinterpret_cast<PDEObject>(made));
+    AddImageXObjectPage(doc, xobject, width, height);
 }
 
 // An uncompressed 24- or 32-bit BMP file (what screens and the clipboard
