@@ -31,19 +31,23 @@ bool DecryptStreamData(CosDoc doc, ASUns32 number, ASUns32 generation, std::vect
     CVqSecurity* handler = doc->GetSecurity();
     if (!handler || handler->GetDecryptFlag() != 1 || number == 0 || number == doc->GetEncryptObjectNumber())
         return true;
-    // With EncryptMetadata false, metadata streams were written in plain.
+    // Cross-reference streams are never encrypted; with EncryptMetadata
+    // false, neither are metadata streams.
     const StdSecurityData* security = handler->GetSecurityData();
-    if (security && !security->encryptMetadata) {
-        try {
-            const CosObj stream = VqCosDocGetObjByID(doc, number);
-            if (VqCosObjGetType(stream) == CosStream) {
-                const CosObj type = VqCosDictGet(VqCosStreamDict(stream), VqAtom(VqPredefinedAtom::Type));
-                if (VqCosObjGetType(type) == CosName && VqCosNameValue(type) == VqAtom(VqPredefinedAtom::Metadata))
+    const bool plainMetadata = security && !security->encryptMetadata;
+    try {
+        const CosObj stream = VqCosDocGetObjByID(doc, number);
+        if (VqCosObjGetType(stream) == CosStream) {
+            const CosObj type = VqCosDictGet(VqCosStreamDict(stream), VqAtom(VqPredefinedAtom::Type));
+            if (VqCosObjGetType(type) == CosName) {
+                const ASAtom name = VqCosNameValue(type);
+                if (name == VqAtom(VqPredefinedAtom::XRef) ||
+                    (plainMetadata && name == VqAtom(VqPredefinedAtom::Metadata)))
                     return true;
             }
-        } catch (const CVqException&) {
-            return false;  // the object cannot be looked at; recorded already
         }
+    } catch (const CVqException&) {
+        return false;  // the object cannot be looked at; recorded already
     }
     std::vector<ASUns8> plain;
     if (!handler->DecryptObjectData(number, generation, reinterpret_cast<const ASUns8*>(data.data()),
@@ -53,6 +57,38 @@ bool DecryptStreamData(CosDoc doc, ASUns32 number, ASUns32 generation, std::vect
     }
     data.assign(plain.begin(), plain.end());
     return true;
+}
+
+// The revision of the standard security of an encryption dictionary that
+// the handler cannot read: 256-bit AES (V 5, R 5 and 6) or a later one. 0
+// when it can.
+ASInt32 UnreadableRevision(CosObj encrypt)
+{
+    const auto number = [&](const char* key) -> ASInt32 {
+        const CosObj value = VqCosDictGet(encrypt, VqASAtomFromString(key));
+        return VqCosObjGetType(value) == CosInteger ? VqCosIntegerValue(value) : 0;
+    };
+    const ASInt32 r = number("R");
+    const ASInt32 v = number("V");
+    if (r > 4)
+        return r;
+    return v > 4 ? 5 : 0;
+}
+
+// The error of a document secured with 256-bit AES: its own text, so that
+// the person opening it learns why, rather than being asked for a password
+// that cannot help.
+ASErrorCode Aes256Error()
+{
+    static const ASErrorCode code = [] {
+        try {
+            return VqASRegisterErrorString(
+                4, "The document is secured with 256-bit AES encryption, which this program cannot open.");
+        } catch (const CVqException&) {
+            return kVqErrPDUnsupportedEncryption;
+        }
+    }();
+    return code;
 }
 
 }  // namespace
@@ -247,15 +283,24 @@ ASBool CVqCosDoc::Open(const CosDocOpenParamsRec* params)
     const ASInt64 headerOffset = ReadHeader();
     if (headerOffset < 0)
         return fail();
-    try {
-        xref_->ReadTrailer(&trailer_, headerOffset);
-        xref_->ReadSections();
-    } catch (const CVqException&) {
-        return fail();
-    } catch (const std::bad_alloc&) {
-        VQ_REPORT("Cannot read the cross-reference data, due cannot allocate memory.", kVqErrOutOfMemory, 0);
-        return fail();
+    // Offsets count from the header. Bytes put in front of a finished file
+    // leave them so; a writer that counted its own leading bytes gives
+    // offsets from the start of the file, tried when the first reading fails.
+    bool read = false;
+    for (int attempt = 0; attempt < (headerOffset > 0 ? 2 : 1) && !read; ++attempt) {
+        const ASInt64 base = attempt == 0 ? headerOffset : 0;
+        try {
+            xref_->ReadTrailer(&trailer_, base);
+            xref_->ReadSections();
+            read = true;
+        } catch (const CVqException&) {
+        } catch (const std::bad_alloc&) {
+            VQ_REPORT("Cannot read the cross-reference data, due cannot allocate memory.", kVqErrOutOfMemory, 0);
+            return fail();
+        }
     }
+    if (!read)
+        return fail();
 
     try {
         const ASAtom encryptKey = VqASAtomFromString("Encrypt");
@@ -277,6 +322,16 @@ ASBool CVqCosDoc::Open(const CosDocOpenParamsRec* params)
         // are known by its number and never decrypted.
         encryptNumber_ = VqCosObjGetID(encrypt);
         const bool standard = name == VqASAtomFromString("Standard");
+        if (standard) {
+            if (const ASInt32 revision = UnreadableRevision(encrypt); revision != 0) {
+                const bool aes256 = revision == 5 || revision == 6;
+                VQ_REPORT(aes256 ? "Cannot open CosDoc, due it is secured with 256-bit AES (revision 5 or 6)."
+                                 : "Cannot open CosDoc, due its revision of the standard security is unknown.",
+                          aes256 ? Aes256Error() : kVqErrPDUnsupportedEncryption, 0);
+                encryptNumber_ = 0;
+                return fail();
+            }
+        }
         CVqSecurity* handler = nullptr;
         if (standard)
             handler = new CVqStandardSecurity();

@@ -50,9 +50,11 @@ public:
 
     // The position of "%PDF-" among the first kHeaderBytes bytes of the file
     // (every offset of the file counts from it), setting the version word;
-    // -1 (recorded) when there is none.
+    // -1 (recorded) when there is none. Other readers take a header anywhere
+    // in the first kilobyte, after whatever a mailer or a web server left in
+    // front of it, and so do we.
     ASInt64 ReadHeader();
-    static constexpr ASInt64 kHeaderBytes = 20;
+    static constexpr ASInt64 kHeaderBytes = 1024;
 
     // The trailer's Root and Info values; the null object when absent.
     ASBool GetRoot(CosObj* root);

@@ -12,6 +12,7 @@
 #include "core/cos/CVqCosManagement.h"
 #include "core/cos/CVqCosObj.h"
 #include "core/cos/CVqCosObjReference.h"
+#include "core/cos/CVqCosParser.h"
 #include "core/hft/VqServices.h"
 #include "core/as/VqCoreHelpers.h"
 
@@ -604,10 +605,16 @@ void CVqXRef::ReadTrailer(CosObj* trailer, ASInt64 headerOffset)
     fileLength_ = length;
     const ASInt64 bound = length + 1 > kMinTableBound ? length + 1 : kMinTableBound;
     maxCount_ = bound < kMaxObjectCount ? static_cast<ASUns32>(bound) : kMaxObjectCount;
-    if (!FindStartXRef() || !FindTrailer(-1))
+    if (!FindStartXRef())
         CVqLibError::RaiseLast();
-    if (!store->ParseObject(trailer, nullptr, nullptr)) {
-        VQ_REPORT_PREVIOUS("XRef:Cannot read trailer");
+    if (ClassicSectionAt(xrefOffset_)) {
+        if (!FindTrailer(-1))
+            CVqLibError::RaiseLast();
+        if (!store->ParseObject(trailer, nullptr, nullptr)) {
+            VQ_REPORT_PREVIOUS("XRef:Cannot read trailer");
+            CVqLibError::RaiseLast();
+        }
+    } else if (!ReadStreamTrailer(xrefOffset_, trailer)) {
         CVqLibError::RaiseLast();
     }
     ASInt32 size = 0;
@@ -639,6 +646,12 @@ void CVqXRef::ReadSections()
     std::unordered_set<ASInt64> read;
     ASInt64 at = xrefOffset_;
     for (bool newest = true;; newest = false) {
+        if (!ClassicSectionAt(at) && StreamSectionAt(at, nullptr)) {
+            // A cross-reference stream and those its own Prev leads to end
+            // the chain; newer sections already decided their entries.
+            ReadXRefStream(at);
+            return;
+        }
         if (!newest && FindTrailer(at)) {
             CosObj older;
             if (!store->ParseObject(&older, nullptr, nullptr)) {
@@ -662,6 +675,67 @@ void CVqXRef::ReadSections()
             return;
         }
     }
+}
+
+bool CVqXRef::ClassicSectionAt(ASInt64 offset)
+{
+    CVqPDFStream* s = Stream();
+    ASInt64 at = 0;
+    char line[64];
+    if (!s || !Within(headerOffset_, offset, s->GetLength(), &at) || s->Seek(at, 1) != at ||
+        s->ReadLine(line, 29) < 0)
+        return true;
+    return StartsWith(line, "xref");
+}
+
+bool CVqXRef::StreamSectionAt(ASInt64 offset, CosObj* dict)
+{
+    CVqPDFStream* s = Stream();
+    CVqCosManagement* store = doc_ ? doc_->GetStore() : nullptr;
+    ASInt64 at = 0;
+    ASInt64 n = 0;
+    ASInt64 g = 0;
+    if (!s || !store || !Within(headerOffset_, offset, s->GetLength(), &at) || s->Seek(at, 1) != at ||
+        !s->ReadObjHeader(n, g))
+        return false;
+    // The dictionary alone: the entries in the stream's data are read with
+    // the sections.
+    CVqCosParser parser(*store, *s, false);
+    try {
+        CosObj parsed;
+        if (!parser.Parse(&parsed, nullptr) || VqCosObjGetType(parsed) != CosDict)
+            return false;
+        const CosObj type = VqCosDictGet(parsed, Atom(VqPredefinedAtom::Type));
+        if (VqCosObjGetType(type) != CosName || VqCosNameValue(type) != Atom(VqPredefinedAtom::XRef))
+            return false;
+        if (dict)
+            *dict = parsed;
+        return true;
+    } catch (const CVqException&) {
+        return false;
+    }
+}
+
+bool CVqXRef::ReadStreamTrailer(ASInt64 offset, CosObj* trailer)
+{
+    CosObj dict;
+    if (!StreamSectionAt(offset, &dict)) {
+        VQ_REPORT("XRef: 'xref' string is missing", kVqErrSyntaxMissingXRef, 0);
+        return false;
+    }
+    try {
+        // What describes the stream and its entries is no trailer's: a
+        // save writes the rest as the trailer of a classic table.
+        for (const char* key : {"Type", "Length", "Filter", "DecodeParms", "F", "FFilter", "FDecodeParms", "DL", "W",
+                                "Index", "XRefStm"})
+            VqCosDictRemove(dict, VqASAtomFromString(key));
+        CosObjSetChanged(dict, 0);
+    } catch (const CVqException&) {
+        VQ_REPORT_PREVIOUS("XRef:Cannot read trailer");
+        return false;
+    }
+    *trailer = dict;
+    return true;
 }
 
 bool CVqXRef::ReadSection(ASInt64 offset)

@@ -6,7 +6,10 @@
 // Reading: at open, ReadTrailer finds "startxref", parses the newest trailer
 // and sizes the table; ReadSections reads the classic section it names and
 // every older one reached through Prev, with the cross-reference streams that
-// trailers name through XRefStm (a hybrid file). Objects are read only when
+// trailers name through XRefStm (a hybrid file). A section may also be a
+// cross-reference stream alone, as most writers since PDF 1.5 make them: its
+// dictionary stands for the trailer, and the streams its Prev leads to are
+// read after it. Objects are read only when
 // first asked for (LoadObject), from their file offset or from the decoded
 // data of an object stream, and kept for the document's life.
 //
@@ -127,6 +130,16 @@ private:
     bool FindStartXRef();
     bool FindTrailer(ASInt64 offset);
     bool ReadSection(ASInt64 offset);
+    // Whether the section at `offset` is a classic table ("xref"); also true
+    // when nothing can be read there, so that the classic reader says why.
+    bool ClassicSectionAt(ASInt64 offset);
+    // Whether a cross-reference stream stands at `offset`, with its
+    // dictionary as read when dict is given; nothing recorded.
+    bool StreamSectionAt(ASInt64 offset, CosObj* dict);
+    // The dictionary of the cross-reference stream at `offset` as a trailer:
+    // a direct dictionary without the stream's own keys. False (recorded)
+    // when no cross-reference stream stands there.
+    bool ReadStreamTrailer(ASInt64 offset, CosObj* trailer);
     // The width of the entries of the subsection whose first entry starts
     // at `at`: 20 bytes, or 19 or 21 where a writer ended its lines with one
     // byte or three. The stream stands at `at` again.

@@ -391,6 +391,75 @@ ASBool CopyPageValueProc(CosObj key, CosObj value, void* clientData)
 constexpr VqPredefinedAtom kInheritable[] = {VqPredefinedAtom::Resources, VqPredefinedAtom::MediaBox,
                                              VqPredefinedAtom::CropBox, VqPredefinedAtom::Rotate};
 
+// Where a bookmark of the source leads, which decides whether it comes along.
+enum class Lead {
+    CopiedPage,  // a page copied in this insertion
+    OtherPage,   // a page of the source left behind, or a destination that names none
+    Elsewhere,   // a web address, another file or a viewer command: the same from any document
+    Nowhere,     // no target, or one that is not copied
+};
+
+// A destination as a bookmark or GoTo action gives it (an array, a
+// dictionary with D, a name of the catalog's Dests or a string of the Dests
+// name tree), read to its array; the null object when it names nothing.
+CosObj ResolvedDestArray(PDDoc source, CosObj d)
+{
+    switch (VqCosObjGetType(d)) {
+    case CosName: {
+        const CosObj dests = VqCosDictGet(VqCosDocGetRoot(source->GetCosDoc()), Key(VqPredefinedAtom::Dests));
+        d = VqCosObjGetType(dests) == CosDict ? VqCosDictGet(dests, VqCosNameValue(d)) : CosObj{};
+        break;
+    }
+    case CosString: {
+        const CosObj tree = VqPDDocGetNameTree(source, Key(VqPredefinedAtom::Dests));
+        ASInt32 length = 0;
+        const char* bytes = VqCosStringValue(d, &length);
+        CosObj found;
+        d = !CosObjIsNull(tree) && VqPDNameTreeGet(tree, bytes, length, &found) ? found : CosObj{};
+        break;
+    }
+    default:
+        break;
+    }
+    if (VqCosObjGetType(d) == CosDict)
+        d = VqCosDictGet(d, Key(VqPredefinedAtom::D));
+    return VqCosObjGetType(d) == CosArray && VqCosArrayLength(d) > 0 ? d : CosObj{};
+}
+
+// Where the Dest or the action of a bookmark or an annotation leads, read
+// against the pages of this copy.
+Lead LeadOfTarget(PDDoc source, const CopiedPageList& pages, CosObj holder, PDAction action)
+{
+    try {
+        CosObj d;
+        if (Has(holder, Key(VqPredefinedAtom::Dest)) && !Has(holder, Key(VqPredefinedAtom::A))) {
+            d = VqCosDictGet(holder, Key(VqPredefinedAtom::Dest));
+        } else {
+            if (VqCosObjGetType(action) != CosDict)
+                return Lead::Nowhere;
+            const ASAtom subtype = VqPDActionGetSubtype(action);
+            if (subtype == Key(VqPredefinedAtom::URI) || subtype == Key(VqPredefinedAtom::GoToR) ||
+                subtype == Atom("Named"))
+                return Lead::Elsewhere;
+            if (subtype != Key(VqPredefinedAtom::GoTo))
+                return Lead::Nowhere;
+            d = VqCosDictGet(action, Key(VqPredefinedAtom::D));
+        }
+        const CosObj array = ResolvedDestArray(source, d);
+        if (CosObjIsNull(array))
+            return Lead::OtherPage;
+        const CosObj page = VqCosArrayGet(array, 0);
+        if (!VqCosObjIsIndirect(page))
+            return Lead::OtherPage;
+        for (const CopiedPageData& rec : pages)
+            if (VqCosObjCompare(VqPDPageGetCosObj(rec.sourcePage), page) == 0)
+                return Lead::CopiedPage;
+        return Lead::OtherPage;
+    } catch (const CVqException&) {
+        return Lead::OtherPage;
+    }
+}
+
 // --- Annotations ---
 
 struct AnnotCopier {
@@ -407,6 +476,10 @@ struct AnnotValueContext {
     AnnotCopier* copier;
     CosObj copy;
     int depth;
+    // The annotation's Dest or action leads to a page this copy leaves
+    // behind: the copy goes without them rather than with a destination
+    // whose page is null.
+    bool deadTarget;
 };
 
 ASBool CopyAnnotValueProc(CosObj key, CosObj value, void* clientData)
@@ -415,6 +488,8 @@ ASBool CopyAnnotValueProc(CosObj key, CosObj value, void* clientData)
     AnnotCopier& c = *context->copier;
     const ASAtom name = VqCosNameValue(key);
     const CosDoc targetCos = c.target->GetCosDoc();
+    if (context->deadTarget && (name == Key(VqPredefinedAtom::Dest) || name == Key(VqPredefinedAtom::A)))
+        return 1;
     CosObj copy;
     if (name == Key(VqPredefinedAtom::P))
         copy = VqPDPageGetCosObj(c.newPage);
@@ -457,7 +532,11 @@ CosObj AnnotCopier::Copy(CosObj annot, int depth)
             annots.push_back(CopiedAnnotData{oldNum, oldGen, copy});
             recorded = true;
         }
-        AnnotValueContext context{this, copy, depth};
+        const ASAtom aKey = Key(VqPredefinedAtom::A);
+        const PDAction action = Has(annot, aKey) ? VqCosDictGet(annot, aKey) : CosObj{};
+        const bool dead = (Has(annot, Key(VqPredefinedAtom::Dest)) || !CosObjIsNull(action)) &&
+                          LeadOfTarget(source, pages, annot, action) == Lead::OtherPage;
+        AnnotValueContext context{this, copy, depth, dead};
         VqCosObjEnum(annot, &CopyAnnotValueProc, &context);
         return copy;
     } catch (const CVqException&) {
@@ -474,41 +553,6 @@ CosObj AnnotCopier::Copy(CosObj annot, int depth)
 }
 
 // --- Bookmarks ---
-
-// Where a bookmark of the source leads, which decides whether it comes along.
-enum class Lead {
-    CopiedPage,  // a page copied in this insertion
-    OtherPage,   // a page of the source left behind, or a destination that names none
-    Elsewhere,   // a web address, another file or a viewer command: the same from any document
-    Nowhere,     // no target, or one that is not copied
-};
-
-// A destination as a bookmark or GoTo action gives it (an array, a
-// dictionary with D, a name of the catalog's Dests or a string of the Dests
-// name tree), read to its array; the null object when it names nothing.
-CosObj ResolvedDestArray(PDDoc source, CosObj d)
-{
-    switch (VqCosObjGetType(d)) {
-    case CosName: {
-        const CosObj dests = VqCosDictGet(VqCosDocGetRoot(source->GetCosDoc()), Key(VqPredefinedAtom::Dests));
-        d = VqCosObjGetType(dests) == CosDict ? VqCosDictGet(dests, VqCosNameValue(d)) : CosObj{};
-        break;
-    }
-    case CosString: {
-        const CosObj tree = VqPDDocGetNameTree(source, Key(VqPredefinedAtom::Dests));
-        ASInt32 length = 0;
-        const char* bytes = VqCosStringValue(d, &length);
-        CosObj found;
-        d = !CosObjIsNull(tree) && VqPDNameTreeGet(tree, bytes, length, &found) ? found : CosObj{};
-        break;
-    }
-    default:
-        break;
-    }
-    if (VqCosObjGetType(d) == CosDict)
-        d = VqCosDictGet(d, Key(VqPredefinedAtom::D));
-    return VqCosObjGetType(d) == CosArray && VqCosArrayLength(d) > 0 ? d : CosObj{};
-}
 
 class BookmarkCopier {
 public:
@@ -531,35 +575,14 @@ private:
 
 Lead BookmarkCopier::LeadOf(PDBookmark child) const
 {
+    PDAction action;
     try {
-        CosObj d;
-        if (Has(child, Key(VqPredefinedAtom::Dest)) && !Has(child, Key(VqPredefinedAtom::A))) {
-            d = VqCosDictGet(child, Key(VqPredefinedAtom::Dest));
-        } else {
-            const PDAction action = VqPDBookmarkGetAction(child);
-            if (VqCosObjGetType(action) != CosDict)
-                return Lead::Nowhere;
-            const ASAtom subtype = VqPDActionGetSubtype(action);
-            if (subtype == Key(VqPredefinedAtom::URI) || subtype == Key(VqPredefinedAtom::GoToR) ||
-                subtype == Atom("Named"))
-                return Lead::Elsewhere;
-            if (subtype != Key(VqPredefinedAtom::GoTo))
-                return Lead::Nowhere;
-            d = VqCosDictGet(action, Key(VqPredefinedAtom::D));
-        }
-        const CosObj array = ResolvedDestArray(source_, d);
-        if (CosObjIsNull(array))
-            return Lead::OtherPage;
-        const CosObj page = VqCosArrayGet(array, 0);
-        if (!VqCosObjIsIndirect(page))
-            return Lead::OtherPage;
-        for (const CopiedPageData& rec : pages_)
-            if (VqCosObjCompare(VqPDPageGetCosObj(rec.sourcePage), page) == 0)
-                return Lead::CopiedPage;
-        return Lead::OtherPage;
+        if (!Has(child, Key(VqPredefinedAtom::Dest)) || Has(child, Key(VqPredefinedAtom::A)))
+            action = VqPDBookmarkGetAction(child);
     } catch (const CVqException&) {
         return Lead::OtherPage;
     }
+    return LeadOfTarget(source_, pages_, child, action);
 }
 
 bool BookmarkCopier::CopyOne(PDBookmark child, PDBookmark copy, bool withTarget)

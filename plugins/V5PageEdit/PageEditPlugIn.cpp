@@ -9,6 +9,7 @@
 #include "plugins/V5PageEdit/PageCommands.h"
 #include "plugins/V5PageEdit/PageCrop.h"
 #include "plugins/V5PageEdit/PageCropTool.h"
+#include "plugins/V5PageEdit/PageEditGlobal.h"
 #include "plugins/V5PageEdit/PageEditStrings.h"
 #include "plugins/V5PageEdit/PageTransfer.h"
 #include "plugins/V5PageEdit/PagesPane.h"
@@ -40,9 +41,8 @@ void (*gDestroyPane)(void*) = nullptr;
 constexpr const char* kPaneName = "VqThumbnails";
 navpane::CNavigationPane gPane("kUseThumbs", "UseThumbs");
 
-// The assemble test (bit 11 and every bit from 13 up) and the modify test
-// (bits 4, 6, 9 and every bit from 13 up), bits counted from 1.
-constexpr ASUns32 kAssembleBits = 0xFFFFF400u;
+// The modify test (bits 4, 6, 9 and every bit from 13 up), bits counted
+// from 1; the assemble test is AllowsAssembling.
 constexpr ASUns32 kModifyBits = 0xFFFFF128u;
 
 // The image lists of the buttons: small images by the positions the
@@ -315,7 +315,7 @@ ASBool CanExtractPages(void*)
         return 0;
     // Extracting assembles a new document: a word that allows assembling
     // allows it, whatever the modify bits say.
-    return p == 0xFFFFFFFFu || (p & kAssembleBits) == kAssembleBits ? 1 : 0;
+    return AllowsAssembling(p) ? 1 : 0;
 }
 
 ASBool SetupSDK(ASInt32 version, const VqPIHandshakeRec* handshake)

@@ -57,6 +57,8 @@ void SplitCommand(void*)
             VqAVAlertNote(PageEditString(kStrSinglePageSplit));
             return;
         }
+        if (!SplitAllowed(pdDoc))
+            return;
         OwnedCab own;
         ASCab request = VqAVAppGetPreferenceSection(kSectionSplit);
         if (!request)

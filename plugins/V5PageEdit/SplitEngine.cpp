@@ -110,6 +110,21 @@ SplitOptions ReadSplitOptions(ASCab cab)
     return o;
 }
 
+bool SplitAllowed(PDDoc doc)
+{
+    ASUns32 permissions = 0xFFFFFFFFu;
+    try {
+        permissions = static_cast<ASUns32>(VqPDDocGetPermissions(doc));
+    } catch (const CVqException&) {
+        permissions = 0;
+    }
+    if (AllowsAssembling(permissions))
+        return true;
+    ShowMessageBox("The document's security does not allow its pages to be assembled into other documents, so it "
+                   "cannot be split. No file was written.");
+    return false;
+}
+
 bool SourceFilePath(PDDoc doc, std::string& path)
 {
     path.clear();
@@ -205,7 +220,7 @@ bool SplitEngine::Prepare()
         ShowMessageBox("Engine not initialized");
         return false;
     }
-    return ComputeParts() && AllocateMaps() && AssignPages() && BuildPaths() && CheckPaths();
+    return SplitAllowed(mSource) && ComputeParts() && AllocateMaps() && AssignPages() && BuildPaths() && CheckPaths();
 }
 
 bool SplitEngine::Run()
@@ -425,10 +440,12 @@ bool SplitEngine::OpenWorkingCopy()
             VqASRaiseError(kVqErrInternalError);
         }
         try {
-            // Opened as the viewer opens a file: an encrypted copy is read
-            // with its empty user password, so its streams and strings come
-            // out plain (without it they stay noise).
-            mWorking = VqPDDocOpenEx(temp, nullptr, &NoPasswordAuth, nullptr, 0);
+            // Opened with what opened the document: an encrypted copy is read
+            // with its empty user password or with the password the person
+            // typed, so its streams and strings come out plain (without it
+            // they stay noise).
+            std::string password = OpenedWithPassword(mSource);
+            mWorking = VqPDDocOpenEx(temp, nullptr, &SamePasswordAuth, &password, 0);
         } catch (...) {
             VqASFileSysReleasePath(nullptr, temp);
             throw;

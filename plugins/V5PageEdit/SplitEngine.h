@@ -183,5 +183,8 @@ protected:
 // The source file's name and folder ("/docs/" for "/docs/a.pdf"): false when
 // the document has no file.
 bool SourceFilePath(PDDoc doc, std::string& path);
+// Whether the document's security lets its pages go into part files, which
+// are written without it; false with the reason shown when it does not.
+bool SplitAllowed(PDDoc doc);
 
 }  // namespace pageedit

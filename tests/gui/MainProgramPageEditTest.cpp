@@ -240,6 +240,58 @@ TEST_F(MainProgramPageEdit, InsertPagesOfAnotherFileBeforeTheFirstPage)
     EXPECT_EQ(Sequence(file), (std::vector<std::string>{"S2", "S3", "1", "2", "3", "4", "5"}));
 }
 
+// A LibreOffice export in view on its first page, no scrolling: the view
+// still shows a page after pages of another file go in at the end, and
+// after they go in at the front.
+TEST_F(MainProgramPageEdit, TheViewShowsAPageAfterPagesGoInAtTheEndAndAtTheFront)
+{
+    const fs::path writer = dir.path() / "writer.pdf";
+    fs::copy_file(fs::path(VQ_TEST_FIXTURES) / "builder" / "writer-headings.pdf", writer);
+    const fs::path other = dir.path() / "OTHER.pdf";
+    std::ofstream(other, std::ios::binary) << OtherPdf();
+    vq::ui::SetFileDialogHook([&](const vq::ui::FileDialogOptions&, std::vector<std::string>& paths) {
+        paths = {other.string()};
+        return true;
+    });
+    CommentSession s(dir.path(), writer);
+    ASSERT_TRUE(s.Ready());
+    s.ShowTab(guitest::kInsertTab);
+    const auto white = [](const wxImage& image) {
+        long n = 0;
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+                n += image.GetRed(x, y) == 255 && image.GetGreen(x, y) == 255 && image.GetBlue(x, y) == 255;
+        return n;
+    };
+    struct Row {
+        const char* name;
+        int destination;  // the radio button of where the pages go
+        int pages;        // in the document afterwards
+    } const rows[] = {{"at the end", 1101, 10}, {"at the front", 1100, 15}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        guitest::Script script(4384);
+        script.Then([] { return guitest::ShownDialog("Insert Pages"); },
+                    [row](wxWindow* dialog) {
+                        auto* where = dynamic_cast<wxRadioButton*>(dialog->FindWindow(vq::ui::WxId(row.destination)));
+                        auto* location = dynamic_cast<wxChoice*>(dialog->FindWindow(vq::ui::WxId(1003)));
+                        ASSERT_TRUE(where && location);
+                        where->SetValue(true);
+                        location->SetSelection(row.destination == 1100 ? 1 : 0);
+                        guitest::Press(dialog, vq::ui::kIdOk);
+                    });
+        ASSERT_TRUE(Run(s, "AVRibbon:Panel:PageEdit:Insert", script));
+        EXPECT_EQ(vq::hft::VqPDDocGetNumPages(s.Doc()->GetPDDoc()), row.pages);
+        guitest::Settle(300);
+        const wxImage screen = guitest::KeepScreenshot(std::string("VeltoPDF-pageedit-insert-") +
+                                                       (row.destination == 1100 ? "front" : "end"));
+        EXPECT_TRUE(vqtest::ShowsSomething(screen));
+        const wxImage shown = s.Canvas()->Compose();
+        EXPECT_GT(white(shown), static_cast<long>(shown.GetWidth()) * shown.GetHeight() / 4) << "a page in view";
+    }
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
 TEST_F(MainProgramPageEdit, ExtractWithDeleteOpensTheCopyInANewWindow)
 {
     CommentSession s(dir.path(), file);

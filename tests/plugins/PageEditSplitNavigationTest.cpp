@@ -364,10 +364,14 @@ TEST_F(PageEditSplitNavigation, LinksBecomeRemoteGoTosToThePartOfTheirPage)
     }
 
     // Pages in no part: a link to page 15 with only pages 1 to 10 split
-    // keeps its local destination.
+    // leads to no page of the part, so it comes without a target rather
+    // than with a destination whose page is null; a link within the part
+    // keeps its own.
     const std::vector<std::string> first = SplitInto(doc, {.method = kSplitByRange, .range = "1-10;"}, "range");
     ASSERT_EQ(first.size(), 1u);
-    EXPECT_EQ(LinkActions(first[0]).at("1@0")["/S"], "/GoTo");
+    const std::map<std::string, json> ranged = LinkActions(first[0]);
+    EXPECT_TRUE(ranged.at("1@0").is_null()) << ranged.at("1@0").dump();
+    EXPECT_FALSE(ranged.at("1@300").is_null());
     vq::hft::VqPDDocClose(doc);
 }
 

@@ -410,14 +410,20 @@ TEST_F(PageEditSplit, TwentyPagesBySevenKeepTheirPagesAndOneOutlineEach)
 }
 
 // A document opened as the viewer opens it: an encrypted file with its
-// empty user password.
-PDDoc OpenPdf(const std::string& path)
+// empty user password, or with the password the person types.
+PDDoc OpenPdf(const std::string& path, std::string password = "")
 {
     const VqASPathName name =
         vq::hft::VqASFileSysCreatePathName(nullptr, vq::hft::VqASAtomFromString("Cstring"), path.c_str(), nullptr);
     PDDoc doc = nullptr;
+    const auto typed = [](PDDoc d, void* data) -> ASBool {
+        auto* text = static_cast<std::string*>(data);
+        if (text->empty())
+            return 0;
+        return (vq::hft::VqPDDocAuthorize(d, 2, text->data()) & 2) || (vq::hft::VqPDDocAuthorize(d, 1, text->data()) & 1);
+    };
     try {
-        doc = vq::hft::VqPDDocOpenEx(name, nullptr, [](PDDoc, void*) -> ASBool { return 0; }, nullptr, 0);
+        doc = vq::hft::VqPDDocOpenEx(name, nullptr, typed, &password, 0);
     } catch (const CVqException&) {
     }
     vq::hft::VqASFileSysReleasePath(nullptr, name);
@@ -431,17 +437,31 @@ TEST_F(PageEditSplit, EncryptedFilesAndFormsSplitIntoWholeParts)
     ASSERT_TRUE(plain.pd && form.pd);
     const std::string rc4 = "--encrypt '' owner 128 --use-aes=n --";
     const std::string aes = "--encrypt '' owner 128 --use-aes=y --";
+    const std::string typed = "--encrypt user owner 128 --use-aes=y --";
+    const std::string streams = " --object-streams=generate";
+    const std::string junk = "From: someone@example.org\r\nContent-Type: application/pdf\r\n\r\n";
     struct Row {
         const char* name;
         std::string source;
         std::string qpdf;  // how qpdf makes the file from source; empty: as it is
         bool form;
+        std::string password = "";  // what the person types to open it
+        std::string leading = "";   // bytes before the file's header
+        bool refused = false;       // its security does not let it be split
     } rows[] = {
         {"rc4, empty user password", plain.path, rc4, false},
         {"rc4, cleartext metadata", plain.path, "--encrypt '' owner 128 --use-aes=n --cleartext-metadata --", false},
+        {"rc4, leading bytes", plain.path, rc4, false, "", junk},
+        {"rc4, object streams", plain.path, rc4 + streams, false},
         {"aes-128", plain.path, aes, false},
+        {"aes-128, object streams", plain.path, aes + streams, false},
+        {"object streams", plain.path, streams.substr(1), false},
+        {"a typed user password", plain.path, typed, false, "user"},
+        {"opened with the owner password", plain.path, typed, false, "owner"},
+        {"assembling not allowed", plain.path, "--encrypt '' owner 128 --assemble=n --", false, "", "", true},
         {"a form", form.path, "", true},
         {"a form, aes-128", form.path, aes, true},
+        {"a form, object streams", form.path, streams.substr(1), true},
     };
     const std::vector<std::string> titles = {"Chapter 1",   "Section 1.1", "Section 1.2", "Chapter 2",
                                              "Section 2.1", "Deep",        "Web"};
@@ -460,21 +480,38 @@ TEST_F(PageEditSplit, EncryptedFilesAndFormsSplitIntoWholeParts)
                                                            "' '" + source + "' 2>&1; echo $?");
             ASSERT_EQ(said.substr(said.size() - 2), "0\n") << said;
         }
-        const PDDoc doc = OpenPdf(source);
+        if (!r.leading.empty()) {
+            std::ifstream in(source, std::ios::binary);
+            const std::string bytes = r.leading + std::string(std::istreambuf_iterator<char>(in), {});
+            in.close();
+            std::ofstream(source, std::ios::binary | std::ios::trunc) << bytes;
+        }
+        const PDDoc doc = OpenPdf(source, r.password);
         ASSERT_NE(doc, nullptr);
         State().log.clear();
         State().activePDDoc = doc;
+        // The test host's permissions slot answers what the core gives such
+        // a file: qpdf's P without the assemble bit, opened as the user.
+        State().permissions = r.refused ? (-1028 | 1) : -1;
         Split s{.perFile = 7, .folder = (folder / "parts").string()};
         Cab cab(s);
         SplitEngineByPages engine;
         ASSERT_TRUE(engine.Init(cab.cab, doc));
-        EXPECT_TRUE(engine.Run());
+        EXPECT_EQ(engine.Run(), !r.refused);
+        State().permissions = -1;
         vq::hft::VqPDDocClose(doc);
-        EXPECT_TRUE(Alerts().empty()) << Alerts().front();
         std::vector<std::string> written;
         for (const auto& entry : fs::directory_iterator(folder / "parts"))
             written.push_back(entry.path().filename().string());
         std::sort(written.begin(), written.end());
+        if (r.refused) {
+            const auto alerts = Alerts();
+            ASSERT_EQ(alerts.size(), 1u);
+            EXPECT_NE(alerts[0].find("security does not allow"), std::string::npos) << alerts[0];
+            EXPECT_EQ(written, std::vector<std::string>{}) << "nothing written";
+            continue;
+        }
+        EXPECT_TRUE(Alerts().empty()) << Alerts().front();
         ASSERT_EQ(written, (std::vector<std::string>{"Report_1.pdf", "Report_2.pdf", "Report_3.pdf"}))
             << "the parts and nothing else";
         for (int part = 1; part <= 3; ++part) {

@@ -1,8 +1,8 @@
 // Page edits that keep documents whole: delete, insert and extract through
 // the commands on a page tree whose Parent links disagree with its Kids and
-// on a Ghostscript file with an outline and a viewer-command link, each
-// saved file checked by qpdf, read page by page by poppler, its Parent links
-// and its outline read back.
+// on a Ghostscript file with an outline and links, each saved file checked
+// by qpdf, read page by page by poppler, its Parent links, its outline and
+// its links read back.
 
 #include <filesystem>
 #include <regex>
@@ -49,8 +49,9 @@ std::string OddTreePdf()
     return b.Bytes();
 }
 
-// Three pages by Ghostscript: a two-level outline over them and, on page 1,
-// a link that runs the viewer's NextPage command.
+// Three pages by Ghostscript: a two-level outline over them, on page 1 a
+// link that runs the viewer's NextPage command, and on page 3 a link back to
+// page 1.
 const char* kOutlinedPostScript = R"(%!PS
 << /PageSize [612 792] >> setpagedevice
 /Helvetica findfont 24 scalefont setfont
@@ -64,6 +65,7 @@ showpage
 72 700 moveto (Source 2) show
 showpage
 72 700 moveto (Source 3) show
+[ /Rect [72 600 300 630] /Page 1 /View [/XYZ null null null] /Subtype /Link /ANN pdfmark
 showpage
 )";
 
@@ -135,8 +137,11 @@ Lines Outline(const std::string& pdf)
     return out;
 }
 
-// The viewer commands the file's link annotations run, "1: NextPage".
-Lines NamedLinks(const std::string& pdf)
+// Where the file's link annotations lead, page by page: "1: NextPage" runs
+// a viewer command, "3: -> 1" goes to page 1, "3: -> nowhere" has a
+// destination no page of the file answers (a dead link), "3: no target" has
+// none.
+Lines Links(const std::string& pdf)
 {
     const json d = QpdfJson(pdf, "--json-key=pages --json-key=qpdf");
     Lines out;
@@ -148,17 +153,34 @@ Lines NamedLinks(const std::string& pdf)
             return objects["obj:" + x.get<std::string>()]["value"];
         return x;
     };
-    int n = 0;
-    for (const json& p : d["pages"]) {
-        ++n;
-        const json page = value(p["object"]);
+    std::vector<std::string> pageObjects;
+    for (const json& p : d["pages"])
+        pageObjects.push_back(p["object"].get<std::string>());
+    const auto target = [&](const json& dest) -> std::string {
+        const json array = value(dest);
+        if (array.is_array() && !array.empty() && array[0].is_string())
+            for (std::size_t i = 0; i < pageObjects.size(); ++i)
+                if (pageObjects[i] == array[0].get<std::string>())
+                    return "-> " + std::to_string(i + 1);
+        return "-> nowhere";
+    };
+    for (std::size_t n = 1; n <= pageObjects.size(); ++n) {
+        const json page = value(json(pageObjects[n - 1]));
         if (!page.contains("/Annots"))
             continue;
         for (const json& entry : value(page["/Annots"])) {
             const json a = value(entry);
+            if (a.value("/Subtype", "") != "/Link")
+                continue;
             const json action = a.contains("/A") ? value(a["/A"]) : json();
+            std::string lead = "no target";
             if (action.is_object() && action.value("/S", "") == "/Named")
-                out.push_back(std::to_string(n) + ": " + value(action["/N"]).get<std::string>().substr(1));
+                lead = value(action["/N"]).get<std::string>().substr(1);
+            else if (action.is_object() && action.value("/S", "") == "/GoTo")
+                lead = target(action["/D"]);
+            else if (a.contains("/Dest"))
+                lead = target(a["/Dest"]);
+            out.push_back(std::to_string(n) + ": " + lead);
         }
     }
     return out;
@@ -243,7 +265,7 @@ TEST_F(PageEditWholeDocs, EachOperationWritesAWholeFile)
         bool insertOutlined;  // else the odd tree is the source
         Lines pages;
         Lines outline;
-        Lines namedLinks;
+        Lines links;
     } const cases[] = {
         {"delete the page whose Parent is wrong", true, Op::Delete, {"2"}, false, {"1", "3", "4"}, {}, {}},
         {"delete the page beside it", true, Op::Delete, {"1"}, false, {"2", "3", "4"}, {}, {}},
@@ -252,15 +274,18 @@ TEST_F(PageEditWholeDocs, EachOperationWritesAWholeFile)
         {"insert the outlined file's page 1: its bookmarks and its viewer command", true, Op::Insert,
          {"", "1", "1", false, kDestPage, "2"}, true, {"1", "2", "S1", "3", "4"},
          {"Chapter 1 -> 3", "  Section 1.1 -> 3"}, {"3: NextPage"}},
-        {"insert pages 2-3: bookmarks of page 1 stay behind, their heading comes", true, Op::Insert,
+        {"insert pages 2-3: bookmarks and the link of page 1 stay behind, their heading comes", true, Op::Insert,
          {"", "2", "3", false, kDestLast, ""}, true, {"1", "2", "3", "4", "S2", "S3"},
-         {"Chapter 1", "  Section 1.2 -> 5", "Chapter 2 -> 6"}, {}},
+         {"Chapter 1", "  Section 1.2 -> 5", "Chapter 2 -> 6"}, {"6: no target"}},
         {"insert all of the outlined file", true, Op::Insert, {"", "", "", true, kDestFirst, ""}, true,
          {"S1", "S2", "S3", "1", "2", "3", "4"},
-         {"Chapter 1 -> 1", "  Section 1.1 -> 1", "  Section 1.2 -> 2", "Chapter 2 -> 3"}, {"1: NextPage"}},
+         {"Chapter 1 -> 1", "  Section 1.1 -> 1", "  Section 1.2 -> 2", "Chapter 2 -> 3"},
+         {"1: NextPage", "3: -> 1"}},
         {"extract one run: the whole outline", false, Op::Extract, {"1-3"}, false, {"S1", "S2", "S3"},
-         {"Chapter 1 -> 1", "  Section 1.1 -> 1", "  Section 1.2 -> 2", "Chapter 2 -> 3"}, {"1: NextPage"}},
-        {"extract page 3 alone", false, Op::Extract, {"3"}, false, {"S3"}, {"Chapter 2 -> 1"}, {}},
+         {"Chapter 1 -> 1", "  Section 1.1 -> 1", "  Section 1.2 -> 2", "Chapter 2 -> 3"},
+         {"1: NextPage", "3: -> 1"}},
+        {"extract page 3 alone: its link to page 1 leads nowhere", false, Op::Extract, {"3"}, false, {"S3"},
+         {"Chapter 2 -> 1"}, {"1: no target"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -288,7 +313,7 @@ TEST_F(PageEditWholeDocs, EachOperationWritesAWholeFile)
         EXPECT_EQ(PageTexts(path), c.pages);
         EXPECT_EQ(WrongParents(path), Lines{});
         EXPECT_EQ(Outline(path), c.outline);
-        EXPECT_EQ(NamedLinks(path), c.namedLinks);
+        EXPECT_EQ(Links(path), c.links);
         vq::hft::VqPDDocClose(doc);
         RecordingHost::Get().Release();
     }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -358,33 +359,56 @@ TEST_F(CosDocSaveTest, AChangedObjectOfAnObjectStreamIsReadAfterTheSave)
     PdfBuilder::SectionOptions o;
     o.xrefStm = stm;
     b.Section("/Root 1 0 R /Info 4 0 R", o);
-    const std::string original = b.Bytes();
+    const std::string hybrid = b.Bytes();
+    // The same objects as qpdf writes them: a cross-reference stream alone,
+    // which the appended classic section's Prev then names.
+    const std::string streamedPath = NewPath();
+    const std::string generate =
+        "qpdf --warning-exit-0 --object-streams=generate '" + WriteFile(hybrid) + "' '" + streamedPath + "'";
+    ASSERT_EQ(std::system(generate.c_str()), 0) << generate;
+    struct Row {
+        const char* name;
+        std::string original;
+    } const rows[] = {{"hybrid", hybrid}, {"a cross-reference stream alone", ReadBytes(streamedPath)}};
+    // The page's number and the Info's Producer as the file gives them.
+    const auto pageNumber = [](CosDoc d) {
+        const CosObj kids = VqCosDictGet(VqCosDictGet(VqCosDocGetRoot(d), A("Pages")), A("Kids"));
+        return VqCosObjGetID(VqCosArrayGet(kids, 0));
+    };
+    const auto producer = [](CosDoc d) {
+        ASInt32 length = 0;
+        const char* text = VqCosStringValue(VqCosDictGet(VqCosDocGetInfoDict(d), A("Producer")), &length);
+        return std::string(text, static_cast<std::size_t>(length));
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Incremental: the new version is in the new section; the old stream
+        // entries still give the objects not changed.
+        const std::string path = WriteFile(row.original);
+        CosDoc d = TryOpenPath(path);
+        ASSERT_NE(d, nullptr);
+        const ASUns32 page = pageNumber(d);
+        VqCosDictPut(VqCosDocGetObjByID(d, page), A("Rotate"), VqCosNewInteger(d, 0, 180));
+        SaveInPlace(d, 0);
+        const std::string saved = ReadBytes(path);
+        EXPECT_EQ(Subsections(saved), std::to_string(page) + " 1");
+        EXPECT_EQ(TrailerText(saved).find("XRefStm"), std::string::npos) << "the old stream would win over the change";
+        EXPECT_QPDF_NO_WORSE(WriteFile(row.original), path);
+        CosDoc back = TryOpenPath(path);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(VqCosIntegerValue(VqCosDictGet(VqCosDocGetObjByID(back, page), A("Rotate"))), 180);
+        EXPECT_EQ(producer(back), "hybrid");
 
-    // Incremental: the new version is in the new section; the old stream
-    // entries still give the objects not changed.
-    const std::string path = WriteFile(original);
-    CosDoc d = TryOpenPath(path);
-    ASSERT_NE(d, nullptr);
-    VqCosDictPut(VqCosDocGetObjByID(d, 3), A("Rotate"), VqCosNewInteger(d, 0, 180));
-    SaveInPlace(d, 0);
-    const std::string saved = ReadBytes(path);
-    EXPECT_EQ(Subsections(saved), "3 1");
-    EXPECT_EQ(TrailerText(saved).find("XRefStm"), std::string::npos) << "the old stream would win over the change";
-    EXPECT_QPDF_NO_WORSE(WriteFile(original), path);
-    CosDoc back = TryOpenPath(path);
-    ASSERT_NE(back, nullptr);
-    EXPECT_EQ(Obj(back, 3), "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate 180>>");
-    EXPECT_EQ(Obj(back, 4), "<</Producer (hybrid)>>");
-
-    // Full: no position of the old file survives in the trailer.
-    const std::string fullPath = NewPath();
-    const std::string full = SaveAs(back, fullPath, kCosSaveFullSave);
-    EXPECT_EQ(TrailerText(full).find("XRefStm"), std::string::npos);
-    EXPECT_QPDF_CLEAN(fullPath);
-    CosDoc again = TryOpenPath(fullPath);
-    ASSERT_NE(again, nullptr);
-    EXPECT_EQ(Obj(again, 3), "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate 180>>");
-    EXPECT_EQ(Obj(again, 4), "<</Producer (hybrid)>>");
+        // Full: no position of the old file survives in the trailer.
+        const std::string fullPath = NewPath();
+        const std::string full = SaveAs(back, fullPath, kCosSaveFullSave);
+        EXPECT_EQ(TrailerText(full).find("XRefStm"), std::string::npos);
+        EXPECT_QPDF_CLEAN(fullPath);
+        CosDoc again = TryOpenPath(fullPath);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(VqCosIntegerValue(VqCosDictGet(VqCosDocGetObjByID(again, page), A("Rotate"))), 180);
+        EXPECT_EQ(producer(again), "hybrid");
+    }
 }
 
 TEST_F(CosDocSaveTest, AHeaderAfterOtherBytesStillOpensAfterAnIncrementalSave)

@@ -360,8 +360,20 @@ protected:
             const Json* stream = value.Find("stream");
             std::string where;
             if (key == "trailer") {
+                // qpdf gives a cross-reference stream's dictionary as the
+                // trailer; what describes the stream is no trailer's, and
+                // ours holds the rest.
+                Json expected = *v;
+                const Json* type = v->Find("/Type");
+                if (type && type->text == "/XRef")
+                    std::erase_if(expected.members, [](const auto& m) {
+                        for (const char* own : {"/Type", "/Length", "/Filter", "/DecodeParms", "/W", "/Index"})
+                            if (m.first == own)
+                                return true;
+                        return false;
+                    });
                 const CosObj trailer = VqCosObjGetOwner(VqCosDocGetRoot(d));
-                EXPECT_TRUE(Same(trailer, *v, "trailer", &where)) << where;
+                EXPECT_TRUE(Same(trailer, expected, "trailer", &where)) << where;
                 continue;
             }
             const ASUns32 number = static_cast<ASUns32>(std::stoul(key.substr(4)));
@@ -450,10 +462,13 @@ TEST_F(CosOpenServices, FilesWrittenByQpdfReadAsQpdfShowsThem)
         {"compressed, classic table", "--object-streams=disable --compress-streams=y"},
         {"QDF form", "--qdf --object-streams=disable"},
         {"linearized", "--linearize --object-streams=disable"},
+        // A cross-reference stream alone, objects in object streams.
+        {"object streams", "--object-streams=generate"},
+        {"object streams, linearized", "--linearize --object-streams=generate"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const std::string out = (dir.path() / (std::string(row.name).substr(0, 4) + ".pdf")).string();
+        const std::string out = (dir.path() / (std::string(row.name) + ".pdf")).string();
         // A deterministic identifier: random bytes are sometimes shown as
         // text in PDFDocEncoding, which the comparison does not model.
         ASSERT_EQ(std::system(("qpdf --deterministic-id " + std::string(row.options) + " '" + source + "' '" + out +
