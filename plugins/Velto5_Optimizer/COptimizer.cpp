@@ -4,6 +4,7 @@
 
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
+#include "plugins/Shared/CActionMaker.h"
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/Velto5_Optimizer/OptimizeSettings.h"
 #include "plugins/Velto5_Optimizer/OptimizerStrings.h"
@@ -112,6 +113,15 @@ bool COptimizer::Run()
             VqAVSysSetCursor(VqAVSysGetStandardCursor(kBusyCursor));
         });
     }
+    mNamedDests.reset();
+    if (Key(kKeyRemoveNamedDest) && Key(kKeyRemoveInvalid)) {
+        mNamedDests = std::make_unique<CNamedDestList>(mDoc);
+        if (mNamedDests->Load())
+            MarkReferencedNames();
+        else
+            mNamedDests.reset();
+    }
+    mImagesCollected = false;
     bool ok = true;
     try {
         if (!mBatch) {
@@ -148,6 +158,8 @@ bool COptimizer::Run()
         ok = false;
     }
     mCounting = false;
+    mNamedDests.reset();
+    mImagesCollected = false;
     if (!mBatch) {
         if (mMonitor && mMonitor->endOperation)
             Quietly([&] { mMonitor->endOperation(mMonitorData); });
@@ -323,10 +335,76 @@ bool COptimizer::CheckAction(PDAction action)
     }
 }
 
-bool COptimizer::CheckDestination(CosObj)
+bool COptimizer::CheckDestination(CosObj dest)
 {
-    // Destinations are kept until they are checked against the document.
-    return true;
+    if (mNamedDests)
+        mNamedDests->MarkUsed(CActionMaker::DestNameOf(dest));
+    if (!Key(kKeyRemoveInvalid))
+        return true;
+    const ASInt32 page = CActionMaker::DestPageIndex(mDoc, dest);
+    return page >= 0 && page < mWrapper.GetPageCount();
+}
+
+void COptimizer::MarkTarget(CosObj target)
+{
+    const CosType type = VqCosObjGetType(target);
+    if (type == CosString || type == CosName) {
+        mNamedDests->MarkUsed(CActionMaker::DestNameOf(target));
+        return;
+    }
+    if (type != CosDict)
+        return;
+    CActionMaker action;
+    action.SetDocument(mDoc);
+    action.SetAction(target);
+    mNamedDests->MarkUsed(action.GetDestName());
+}
+
+void COptimizer::MarkReferencedNames()
+{
+    try {
+        const CosObj catalog = VqCosDocGetRoot(VqPDDocGetCosDoc(mDoc));
+        MarkTarget(VqCosDictGet(catalog, Atom("OpenAction")));
+        // Every bookmark, parents as well, by an explicit stack that
+        // remembers what it met.
+        std::set<ASUns32> met;
+        std::vector<CosObj> items;
+        const CosObj outlines = VqCosDictGet(catalog, Atom("Outlines"));
+        if (VqCosObjGetType(outlines) == CosDict)
+            items.push_back(VqCosDictGet(outlines, Atom("First")));
+        while (!items.empty()) {
+            const CosObj item = items.back();
+            items.pop_back();
+            if (VqCosObjGetType(item) != CosDict || !met.insert(VqCosObjGetID(item)).second)
+                continue;
+            MarkTarget(VqCosDictGet(item, Atom("A")));
+            MarkTarget(VqCosDictGet(item, Atom("Dest")));
+            items.push_back(VqCosDictGet(item, Atom("Next")));
+            items.push_back(VqCosDictGet(item, Atom("First")));
+        }
+    } catch (const CVqException&) {
+    }
+    // Every annotation's action and destination, links and others alike.
+    const ASInt32 pages = mWrapper.GetPageCount();
+    for (ASInt32 p = 0; p < pages; ++p) {
+        try {
+            const PDPage page = VqPDDocAcquirePage(mDoc, p);
+            try {
+                const CosObj annots = VqCosDictGet(VqPDPageGetCosObj(page), Atom("Annots"));
+                const ASInt32 count = VqCosObjGetType(annots) == CosArray ? VqCosArrayLength(annots) : 0;
+                for (ASInt32 i = 0; i < count; ++i) {
+                    const CosObj annot = VqCosArrayGet(annots, i);
+                    if (VqCosObjGetType(annot) != CosDict)
+                        continue;
+                    MarkTarget(VqCosDictGet(annot, Atom("A")));
+                    MarkTarget(VqCosDictGet(annot, Atom("Dest")));
+                }
+            } catch (const CVqException&) {
+            }
+            VqPDPageRelease(page);
+        } catch (const CVqException&) {
+        }
+    }
 }
 
 bool COptimizer::UnembedFonts()
@@ -423,10 +501,20 @@ bool COptimizer::RemoveNamedDests()
 {
     if (!Key(kKeyRemoveNamedDest))
         return true;
-    // Removing only the unused names needs every reference checked first;
-    // until then such a run keeps all of them.
-    if (Key(kKeyRemoveInvalid))
+    if (Key(kKeyRemoveInvalid) && mNamedDests) {
+        // Only the names nothing goes to, and only the tree's: the
+        // catalog's Dests dictionary of old files stays as it is.
+        if (mCounting) {
+            Advance(mNamedDests->GetCount());
+            return true;
+        }
+        for (int i = 0; i < mNamedDests->GetCount(); ++i) {
+            if (mNamedDests->IsInTree(i))
+                mNamedDests->RemoveName(mNamedDests->GetName(i));
+            Advance();
+        }
         return true;
+    }
     if (mCounting) {
         Advance();
         return true;
@@ -442,7 +530,25 @@ bool COptimizer::RemoveNamedDests()
 
 bool COptimizer::DownsampleImages()
 {
-    // Images are kept as they are until they can be resampled.
+    ASInt32 percent = 100;
+    if (mSection)
+        Quietly([&] { percent = VqASCabGetInt(mSection, kKeyCompressionPercent, 100); });
+    if (percent >= 100)
+        return true;
+    if (!mImagesCollected) {
+        mImages.Collect(mDoc);
+        mImagesCollected = true;
+    }
+    if (mCounting) {
+        Advance(mImages.GetCount());
+        return true;
+    }
+    const double factor = percent / 100.0;
+    for (int i = 0; i < mImages.GetCount(); ++i) {
+        Advance();
+        // An image that cannot be sampled stays as it is.
+        mImages.Downsample(mImages.Get(i), factor);
+    }
     return true;
 }
 

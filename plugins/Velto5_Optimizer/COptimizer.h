@@ -8,11 +8,14 @@
 // A counting run first adds up the steps of every pass, so the status
 // bar's progress has a known length.
 
+#include <memory>
 #include <set>
 #include <string>
 
 #include "Libraries/ZURid/Utilities/pdf/CBPDoc.h"
 #include "core/hft/VqTypes.h"
+#include "plugins/Shared/CNamedDestList.h"
+#include "plugins/Velto5_Optimizer/CImageXObjectList.h"
 
 namespace optimizer {
 
@@ -54,8 +57,9 @@ public:
     // Whether a link or a bookmark stays, judged by its action or its
     // destination (item is its dictionary). A check that fails keeps it.
     bool CheckItem(CosObj item);
-    // Whether an action stays: false for an invalid action and for
-    // JavaScript when that goes; a check that fails keeps it.
+    // Whether an action stays: false for an invalid action, for JavaScript
+    // when that goes, and for a go-to that leads nowhere when invalid items
+    // go; a check that fails keeps it.
     bool CheckAction(PDAction action);
 
 private:
@@ -67,6 +71,10 @@ private:
     bool CheckDestination(CosObj dest);
     bool CheckBookmark(PDBookmark bookmark, int depth, bool isRoot);
     void RemoveOutlines();
+    // Takes every name that something in the document goes to out of the
+    // list of named destinations, so only unused ones remain.
+    void MarkReferencedNames();
+    void MarkTarget(CosObj target);
 
     ASCab mSection;
     PDDoc mDoc;
@@ -80,6 +88,10 @@ private:
     ASInt32 mCurrent = 0;
     // The bookmarks met in the current walk, so a looping outline ends.
     std::set<ASUns32> mVisited;
+    // The named destinations nothing uses, while only unused ones go.
+    std::unique_ptr<CNamedDestList> mNamedDests;
+    CImageXObjectList mImages;
+    bool mImagesCollected = false;
 };
 
 }  // namespace optimizer

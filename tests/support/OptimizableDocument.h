@@ -9,7 +9,7 @@
 // unused), embedded files and JavaScript; the catalog's additional
 // actions; a thumbnail on every page; a subset TrueType font with its font
 // file, which every page's body text uses; and an object nothing refers
-// to.
+// to. The form field can be left out.
 
 #include <fstream>
 #include <iterator>
@@ -24,6 +24,8 @@ struct OptimizableSpec {
     int embeddedFiles = 1;
     // Lines of body text per page.
     int lines = 1;
+    // The form field and its widget (whose value is text on the page).
+    bool formField = true;
 };
 
 inline const char* OptimizableFontFile() { return "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"; }
@@ -39,10 +41,10 @@ inline std::string OptimizablePdf(const OptimizableSpec& spec = {})
     const int pages = spec.pages < 3 ? 3 : spec.pages;
     auto pageRef = [](int i) { return std::to_string(100 + 3 * i) + " 0 R"; };
     PdfBuilder b;
-    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 40 0 R /Names 60 0 R"
-                " /OpenAction << /S /GoTo /D (chapter2) >>"
-                " /AcroForm << /Fields [30 0 R] /DA (/Helv 0 Tf 0 g) >>"
-                " /AA << /WC << /S /JavaScript /JS (app.alert\\(1\\)) >> >> >>");
+    b.Object(1, std::string("<< /Type /Catalog /Pages 2 0 R /Outlines 40 0 R /Names 60 0 R"
+                            " /OpenAction << /S /GoTo /D (chapter2) >>") +
+                    (spec.formField ? " /AcroForm << /Fields [30 0 R] /DA (/Helv 0 Tf 0 g) >>" : "") +
+                    " /AA << /WC << /S /JavaScript /JS (app.alert\\(1\\)) >> >> >>");
     std::string kids;
     for (int i = 0; i < pages; ++i)
         kids += pageRef(i) + " ";
@@ -72,7 +74,8 @@ inline std::string OptimizablePdf(const OptimizableSpec& spec = {})
     b.Object(25, "<< /Type /Annot /Subtype /Popup /Rect [320 600 500 700] /Parent 24 0 R >>");
     b.Object(26, "<< /Type /Annot /Subtype /FileAttachment /Rect [400 400 420 420] /FS 51 0 R"
                  " /Contents (attached) >>");
-    b.Object(30, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (value) /Rect [72 450 250 470] /P " +
+    if (spec.formField)
+        b.Object(30, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (value) /Rect [72 450 250 470] /P " +
                      pageRef(0) + " /DA (/Helv 10 Tf 0 g) >>");
 
     // The outline.
@@ -113,7 +116,9 @@ inline std::string OptimizablePdf(const OptimizableSpec& spec = {})
         b.Object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + std::to_string(page + 1) +
                            " 0 R /Resources << /Font << /F1 3 0 R /F2 4 0 R >> >> /Thumb " +
                            std::to_string(page + 2) + " 0 R" +
-                           (i == 0 ? " /Annots [20 0 R 21 0 R 22 0 R 23 0 R 24 0 R 25 0 R 26 0 R 30 0 R]" : "") +
+                           (i == 0 ? std::string(" /Annots [20 0 R 21 0 R 22 0 R 23 0 R 24 0 R 25 0 R 26 0 R") +
+                                         (spec.formField ? " 30 0 R]" : "]")
+                                   : std::string()) +
                            " >>");
         b.Stream(page + 1, "", content);
         std::string thumb;
