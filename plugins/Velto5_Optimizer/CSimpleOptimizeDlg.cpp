@@ -72,7 +72,6 @@ protected:
         const wxSize size = GetSize();
         const wxSize screen = wxGetDisplaySize();
         mSettings = LoadOptimizeSettings(mSection, {size.x, size.y, screen.x, screen.y});
-        Move(mSettings.x, mSettings.y);
         for (int i = 0; i < kOptimizeBoxCount; ++i)
             if (auto* box = plugshell::ControlOf<wxCheckBox>(*this, kOptimizeBoxes[i].controlId))
                 box->SetValue(mSettings.boxes[i]);
@@ -107,6 +106,12 @@ protected:
         mSettings.percent = percent;
     }
 
+public:
+    // Where the settings place the dialog on the screen; the template's
+    // creation centres it on its parent first.
+    void PlaceOnScreen() { Move(mSettings.x, mSettings.y); }
+
+protected:
     void OnOK() override
     {
         if (!UpdateData(true))
@@ -139,7 +144,11 @@ bool RunOptimizeDialog(ASCab section)
     if (!plugshell::CanMakeWindow(frame))
         return false;
     CSimpleOptimizeDlg dialog(section);
-    return dialog.RunModal(static_cast<wxWindow*>(frame)) == kIdOk;
+    auto* parent = static_cast<wxWindow*>(frame);
+    if (!dialog.CreateFromTemplate(parent))
+        return false;
+    dialog.PlaceOnScreen();
+    return dialog.RunModal(parent) == kIdOk;
 }
 
 }  // namespace optimizer
