@@ -5,7 +5,8 @@
 //                                         item a page, objects in object
 //                                         streams
 //   bench_optimize none|all IN OUT        copies IN to OUT and optimises OUT
-//                                         with every option off or on, as the
+//                                         with every option off or on (images
+//                                         at 50 %), as the
 //                                         program's driver does, and prints
 //                                         the progress steps it reported.
 
@@ -52,10 +53,12 @@ int Optimize(bool all, const std::string& in, const std::string& out)
     const PDDoc doc = VqPDDocOpen(path, nullptr, nullptr, 0);
     VqASFileSysReleasePath(nullptr, path);
     const ASCab section = VqASCabNew();
-    if (all)
+    if (all) {
         for (const optimizer::OptimizeBox& box : optimizer::kOptimizeBoxes)
             if (std::string(box.key) != optimizer::kKeyRemoveInvalid)
                 VqASCabPutBool(section, box.key, 1);
+        VqASCabPutInt(section, optimizer::kKeyCompressionPercent, 50);
+    }
     bool ok = false;
     {
         optimizer::COptimizer run(section, doc);

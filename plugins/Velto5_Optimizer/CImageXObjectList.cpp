@@ -124,7 +124,9 @@ CosObj CImageXObjectList::MakeForm(CosObj sampled)
     const CosDoc doc = mCosDoc;
     const CosObj dict = VqCosNewDict(doc, 0, 8);
     VqCosDictPut(dict, Atom("BBox"), FixedArray(doc, {0, 0, 100, 100}));
-    VqCosDictPut(dict, Atom("FormType"), VqCosNewFixed(doc, 0, 1 << 16));
+    // An integer, as readers require: poppler reports a real FormType as an
+    // unknown form type.
+    VqCosDictPut(dict, Atom("FormType"), VqCosNewInteger(doc, 0, 1));
     VqCosDictPut(dict, Atom("Matrix"), FixedArray(doc, {1, 0, 0, 1, 0, 0}));
     VqCosDictPut(dict, Atom("Subtype"), VqCosNewName(doc, 0, Atom("Form")));
     VqCosDictPut(dict, Atom("Type"), VqCosNewName(doc, 0, Atom("XObject")));

@@ -300,6 +300,7 @@ TEST_F(OptimizerTest, AnImageIsReplacedEverywhereByOneFormPaintingItsSample)
     const CosObj form = VqCosStreamDict(first);
     EXPECT_EQ(std::string(VqASAtomGetString(VqCosNameValue(Get(form, "Subtype")))), "Form");
     EXPECT_EQ(StreamData(first), "/VqIm0 Do");
+    EXPECT_EQ(VqCosObjGetType(Get(form, "FormType")), CosInteger);
     const CosObj sampled = Get(Get(Get(form, "Resources"), "XObject"), "VqIm0");
     ASSERT_EQ(VqCosObjGetType(sampled), CosStream);
     EXPECT_EQ(VqCosIntegerValue(Get(VqCosStreamDict(sampled), "Width")), 100);
