@@ -20,12 +20,12 @@ packages=(
   unzip  # tests read .docx packages back
   libmagic-dev  # the MIME type of attached files
   libcups2-dev  # printers, their state and paper, and print jobs
-  imagemagick  # the resampling benchmark runs beside ImageMagick's convert
+  imagemagick  # the resampling benchmark runs beside ImageMagick's convert; the optimizer benchmark draws its photograph
   poppler-data  # predefined CMaps and the Unicode of CJK character collections
   locales  # tests compile a locale that writes numbers with a decimal comma
   # Office, HTML and text files become PDF files through LibreOffice.
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
-  img2pdf  # the create benchmark runs beside img2pdf
+  img2pdf  # the create benchmark runs beside img2pdf; the optimizer benchmark makes its photograph pages with it
   jbig2dec  # JBIG2 fixtures written by the tests are checked by the reference decoder
   libsane-dev  # scanners through SANE
   sane-utils libtiff-tools  # tests compare scans with scanimage's and read TIFF files back

@@ -44,6 +44,87 @@ std::string CActionMaker::GetURI() const
     }
 }
 
+bool CActionMaker::IsValid() const
+{
+    try {
+        if (VqCosObjGetType(mAction) == CosNull)
+            return false;
+        return VqPDActionIsValid(mAction) != 0;
+    } catch (const CVqException&) {
+        return false;
+    }
+}
+
+ASInt32 CActionMaker::DestPageIndex(PDDoc doc, CosObj dest)
+{
+    if (!doc)
+        return -1;
+    try {
+        if (!VqPDViewDestIsValid(dest))
+            return -1;
+        const PDViewDest resolved = VqPDViewDestResolve(dest, doc);
+        if (!VqPDViewDestIsValid(resolved) || VqCosObjGetType(resolved) != CosArray)
+            return -1;
+        ASInt32 page = -1;
+        ASAtom fit = ASAtomNull;
+        ASFixedRect rect{};
+        ASFixed zoom = 0;
+        VqPDViewDestGetAttr(resolved, &page, &fit, &rect, &zoom);
+        return page;
+    } catch (const CVqException&) {
+        return -1;
+    }
+}
+
+ASInt32 CActionMaker::GetDestPageIndex() const
+{
+    if (!IsValid())
+        return 0;
+    try {
+        if (VqCosObjGetType(VqPDActionGetCosObj(mAction)) == CosNull)
+            return 0;
+        const ASAtom subtype = GetSubtype();
+        if (subtype != Atom("GoTo") && subtype != Atom("GoToR"))
+            return -1;
+        return DestPageIndex(mDoc, VqPDActionGetDest(mAction));
+    } catch (const CVqException&) {
+        return -1;
+    }
+}
+
+std::string CActionMaker::DestNameOf(CosObj dest)
+{
+    try {
+        const CosType type = VqCosObjGetType(dest);
+        if (type == CosString) {
+            ASInt32 length = 0;
+            const char* bytes = VqCosStringValue(dest, &length);
+            return bytes && length > 0 ? std::string(bytes, static_cast<std::size_t>(length)) : std::string();
+        }
+        if (type == CosName)
+            return VqASAtomGetString(VqCosNameValue(dest));
+    } catch (const CVqException&) {
+    }
+    return {};
+}
+
+std::string CActionMaker::GetDestName() const
+{
+    try {
+        const CosType type = VqCosObjGetType(mAction);
+        if (type == CosString || type == CosName)
+            return DestNameOf(mAction);
+        if (type != CosDict)
+            return {};
+        const ASAtom subtype = GetSubtype();
+        if (subtype != Atom("GoTo") && subtype != Atom("GoToR"))
+            return {};
+        return DestNameOf(VqCosDictGet(mAction, Atom("D")));
+    } catch (const CVqException&) {
+        return {};
+    }
+}
+
 bool CActionMaker::Fail(const CVqException& e)
 {
     char text[256] = {};

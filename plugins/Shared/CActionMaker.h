@@ -1,6 +1,7 @@
 #pragma once
 // Makes the actions of links: a go-to in this document, a go-to into another
-// file (by page or by name), a go-to by name and a web address. The links
+// file (by page or by name), a go-to by name and a web address; and checks
+// an action: where it goes, and by which name. The links
 // plug-in and the optimizer's link checks share it (library
 // vq_action_maker). Every Create answers whether an action was made; on a
 // failure the maker keeps the error's text and no new action.
@@ -23,6 +24,23 @@ public:
     // The action's URI string; "" when it is not a string.
     std::string GetURI() const;
     const std::string& ErrorText() const { return mError; }
+
+    // Checks of the action set (the optimizer's link checks).
+    // False for the null action, else whether the core takes it for one.
+    bool IsValid() const;
+    // The zero-based page of a GoTo or GoToR action's destination resolved
+    // in the maker's document; -1 when it does not resolve or for other
+    // subtypes; 0 for an action that is not valid.
+    ASInt32 GetDestPageIndex() const;
+    // The page a destination (an array, or a name or string looked up in
+    // doc's named destinations) leads to; -1 when it leads nowhere.
+    static ASInt32 DestPageIndex(PDDoc doc, CosObj dest);
+    // The name the action goes to: the action itself when it is a bare
+    // name or string, or the name or string D of a GoTo or GoToR; "" for
+    // any other.
+    std::string GetDestName() const;
+    // The name of a destination given as a name or a string; "" otherwise.
+    static std::string DestNameOf(CosObj dest);
 
     // page is zero-based; an all-zero rect stands for the page's media box.
     bool CreateGoTo(ASInt32 page, ASAtom fitType, ASFixed zoom, const ASFixedRect& rect);

@@ -21,6 +21,7 @@ CNamedDestList::CNamedDestList(PDDoc doc) : mDoc(doc)
 bool CNamedDestList::Load()
 {
     mNames.clear();
+    mInTree.clear();
     if (!mDoc)
         return false;
     bool found = false;
@@ -42,6 +43,7 @@ bool CNamedDestList::Load()
     } catch (const CVqException&) {
         return false;
     }
+    mInTree.assign(mNames.size(), true);
     try {
         const CosObj dests = VqCosDictGet(VqCosDocGetRoot(VqPDDocGetCosDoc(mDoc)), VqASAtomFromString("Dests"));
         if (VqCosObjGetType(dests) != CosDict)
@@ -61,8 +63,10 @@ bool CNamedDestList::Load()
         // resolved.
         const std::set<std::string> inTree(mNames.begin(), mNames.end());
         for (std::string& key : keys)
-            if (!inTree.count(key))
+            if (!inTree.count(key)) {
                 mNames.push_back(std::move(key));
+                mInTree.push_back(false);
+            }
         return true;
     } catch (const CVqException&) {
         return found;
@@ -72,4 +76,37 @@ bool CNamedDestList::Load()
 std::string CNamedDestList::GetName(int index) const
 {
     return index >= 0 && index < GetCount() ? mNames[static_cast<std::size_t>(index)] : std::string();
+}
+
+bool CNamedDestList::IsInTree(int index) const
+{
+    return index >= 0 && index < GetCount() && mInTree[static_cast<std::size_t>(index)];
+}
+
+void CNamedDestList::MarkUsed(const std::string& name)
+{
+    if (name.empty())
+        return;
+    const auto at = std::find(mNames.begin(), mNames.end(), name);
+    if (at == mNames.end())
+        return;
+    mInTree.erase(mInTree.begin() + (at - mNames.begin()));
+    mNames.erase(at);
+}
+
+void CNamedDestList::RemoveName(const std::string& name)
+{
+    if (!mDoc || name.empty())
+        return;
+    try {
+        const auto length = static_cast<ASInt32>(name.size());
+        VqPDNameTreeRemove(mTree, name.c_str(), length);
+        const CosObj key = VqCosNewString(VqPDDocGetCosDoc(mDoc), 1, name.c_str(), length);
+        try {
+            VqPDNameTreeNotifyNameRemoved(mTree, key);
+        } catch (const CVqException&) {
+        }
+        VqCosObjDestroy(key);
+    } catch (const CVqException&) {
+    }
 }

@@ -33,6 +33,8 @@ public:
     PDDoc GetPDDoc() const { return mDoc; }
     bool IsOwned() const { return mOwned; }
     ASUns16 GetSaveFlags() const { return mSaveFlags; }
+    // The flags word of the next save with a file name (kPDSave* bits).
+    void SetSaveFlags(ASUns16 flags) { mSaveFlags = flags; }
 
     // The open and create operations refuse (false) while a document is held.
     bool Attach(PDDoc doc, bool owned);
