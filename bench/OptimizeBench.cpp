@@ -1,5 +1,5 @@
 // The optimizer on one file, as one process, for timing beside Ghostscript
-// and qpdf (scripts/bench-optimize.sh runs it under farm-bench):
+// and qpdf (scripts/bench-optimize.sh):
 //   bench_optimize make-text PAGES OUT    a text file with two fonts a page
 //   bench_optimize make-annots PAGES OUT  two annotations and an outline
 //                                         item a page, objects in object

@@ -4,8 +4,8 @@
 # pdfwrite (/ebook) and qpdf's rewrite with object streams, on generated
 # files (1,000 pages of text and fonts, 100 pages of one large photograph
 # each, 5,000 pages of annotations and bookmarks) and on any PDF files
-# given as arguments. Prints farm-bench's reports, then a table of output
-# sizes; every output is checked with qpdf --check.
+# given as arguments. Prints each run and the ratios of the medians
+# (scripts/bench-alternate.sh), then a table of output sizes; every output is checked with qpdf --check.
 # BUILD_DIR (default build) and JOBS (default the processors) choose the
 # tree and the build's parallelism.
 set -euo pipefail
@@ -35,6 +35,7 @@ photos=()
 for _ in $(seq 100); do photos+=("$work/photo.jpg"); done
 img2pdf "${photos[@]}" -o "$work/photos.pdf"
 
+. scripts/bench-alternate.sh
 inputs=("$work/text.pdf" "$work/photos.pdf" "$work/annots.pdf" "$@")
 rows=()
 for in in "${inputs[@]}"; do
@@ -42,13 +43,11 @@ for in in "${inputs[@]}"; do
   out="$work/out-$name"
   mkdir -p "$out"
   echo "== $name: ours with everything on, beside gs -sDEVICE=pdfwrite -dPDFSETTINGS=/ebook"
-  farm-bench -n 3 --timeout 1200 \
-    --vs "gs -q -sDEVICE=pdfwrite -dPDFSETTINGS=/ebook -o $out/gs.pdf $in" \
-    -- "$bench" all "$in" "$out/all.pdf"
+  alternate 3 "'$bench' all '$in' '$out/all.pdf'" \
+    "gs -q -sDEVICE=pdfwrite -dPDFSETTINGS=/ebook -o '$out/gs.pdf' '$in'"
   echo "== $name: ours with everything off, beside qpdf --object-streams=generate --compress-streams=y"
-  farm-bench -n 3 --timeout 1200 \
-    --vs "qpdf --object-streams=generate --compress-streams=y $in $out/qpdf.pdf" \
-    -- "$bench" none "$in" "$out/none.pdf"
+  alternate 3 "'$bench' none '$in' '$out/none.pdf'" \
+    "qpdf --object-streams=generate --compress-streams=y '$in' '$out/qpdf.pdf'"
   for f in none all gs qpdf; do
     if ! qpdf --check "$out/$f.pdf" > /dev/null 2>&1; then
       echo "qpdf --check fails on $name/$f.pdf" >&2
