@@ -31,6 +31,18 @@ struct UnembedRun {
     void (*advance)(COptimizer*);
 };
 
+// A symbolic font without an Encoding reads its codes through the font
+// program's own tables (LibreOffice's TrueType subsets number their glyphs
+// from 0): no substitute draws them, so such a font keeps its program.
+bool CodesNeedTheProgram(CosObj fontDict, CosObj descriptor)
+{
+    constexpr ASInt32 kSymbolicFlag = 4;
+    if (VqCosDictKnown(fontDict, Atom("Encoding")))
+        return false;
+    const CosObj flags = VqCosDictGet(descriptor, Atom("Flags"));
+    return VqCosObjGetType(flags) == CosInteger && (VqCosIntegerValue(flags) & kSymbolicFlag) != 0;
+}
+
 void UnembedOneFont(PDFont font)
 {
     if (!VqPDFontIsEmbedded(font))
@@ -47,9 +59,11 @@ void UnembedOneFont(PDFont font)
     if (VqCosObjGetType(dict) != CosDict)
         return;
     const CosDoc cosDoc = VqCosObjGetDoc(dict);
+    const CosObj descriptor = VqCosDictGet(dict, Atom("FontDescriptor"));
+    if (VqCosObjGetType(descriptor) == CosDict && CodesNeedTheProgram(dict, descriptor))
+        return;
     if (renamed)
         VqCosDictPut(dict, Atom("BaseFont"), VqCosNewName(cosDoc, 0, Atom(shortName)));
-    const CosObj descriptor = VqCosDictGet(dict, Atom("FontDescriptor"));
     if (VqCosObjGetType(descriptor) != CosDict)
         return;
     if (renamed)

@@ -25,6 +25,7 @@
 #include "tests/gui/CommentToolCheck.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/OptimizableDocument.h"
+#include "tests/support/ProcessEnd.h"
 #include "tests/support/RenderCompare.h"
 #include "tests/support/ScreenCapture.h"
 
@@ -324,6 +325,71 @@ TEST_F(MainProgramOptimizer, PhotosShrinkToAQuarterAndOnlyTheBrokenLinkAndTheUnu
     for (auto it = std::sregex_iterator(objects.begin(), objects.end(), annotation); it != std::sregex_iterator(); ++it)
         ++count;
     EXPECT_EQ(count, 2u) << "only the link to page 8 goes";
+}
+
+// LibreOffice's TrueType subsets number their glyphs from 0 and carry no
+// Encoding: only the font program knows which glyph a code means. Unembed
+// fonts keeps those programs, so the copy still shows its words.
+TEST_F(MainProgramOptimizer, FontsWhoseCodesOnlyTheirProgramsReadStayEmbedded)
+{
+    const fs::path office = dir.path() / "office";
+    fs::create_directories(office);
+    const fs::path text = office / "letter.txt";
+    std::ofstream(text) << "Dear reader,\n\nThe quarterly figures rose by twelve percent.\n";
+    const std::string converted = vqtest::CommandOutput("cd '" + office.string() + "' && HOME='" + office.string() +
+                                                        "' " + vqtest::OfficeCommand(office.string()) +
+                                                        " --convert-to pdf --outdir '" + office.string() + "' '" +
+                                                        text.string() + "' 2>&1");
+    const fs::path letter = office / "letter.pdf";
+    ASSERT_TRUE(fs::exists(letter)) << converted;
+    CommentSession s(dir.path(), letter);
+    ASSERT_TRUE(s.Ready());
+    using vq::hft::VqASAtomFromString;
+    CVqAVRibbonBar& ribbon = s.run.app.AppFrame().Ribbon();
+    const AVRibbonElement button = ribbon.FindSubItemByName(
+        VqASAtomFromString("CBCGPRibbonButton"), ribbon.FindAppMenuElementByName(VqASAtomFromString("Prepare")));
+    ASSERT_NE(button, nullptr);
+    const fs::path out = dir.path() / "letter_opt.pdf";
+    vq::ui::SetFileDialogHook([&](const vq::ui::FileDialogOptions&, std::vector<std::string>& paths) {
+        paths = {out.string()};
+        return true;
+    });
+    guitest::Script script(4473);
+    script.Then(&OptimizeDialog, [&](wxWindow* dialog) {
+        auto* fonts = dynamic_cast<wxCheckBox*>(dialog->FindWindow(vq::ui::WxId(1065)));
+        ASSERT_NE(fonts, nullptr);
+        fonts->SetValue(true);
+        guitest::Press(dialog, vq::ui::kIdOk);
+    });
+    s.run.Send(static_cast<int>(button->commandId));
+    ASSERT_TRUE(guitest::WaitWhile([&] { return !(script.Done() && s.run.TabOf("letter_opt.pdf")); }));
+    guitest::Settle(200);
+    EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
+    s.Repaint();
+    guitest::KeepScreenshot("Optimizer-letter-copy");
+
+    const std::string check = vqtest::CommandOutput("qpdf --check '" + out.string() + "' 2>&1; echo exit $?");
+    EXPECT_NE(check.find("exit 0"), std::string::npos) << check;
+    // name, type, encoding, then emb: the subset keeps its program.
+    const std::string fonts = vqtest::CommandOutput("pdffonts '" + out.string() + "'");
+    std::istringstream lines(fonts);
+    bool sawFont = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("LiberationMono") == std::string::npos)
+            continue;
+        sawFont = true;
+        std::istringstream words(line);
+        std::string name, type, encoding, emb;
+        words >> name >> type >> encoding >> emb;
+        EXPECT_EQ(emb, "yes") << line;
+    }
+    EXPECT_TRUE(sawFont) << fonts;
+    // Poppler draws the copy's words as it draws the original's.
+    vqtest::RgbImage was;
+    vqtest::RgbImage now;
+    ASSERT_TRUE(vqtest::RenderPage(letter.string(), 1, 100, (dir.path() / "was").string(), &was));
+    ASSERT_TRUE(vqtest::RenderPage(out.string(), 1, 100, (dir.path() / "now").string(), &now));
+    EXPECT_LE(vqtest::DifferingPixels(now, was), 20);
 }
 
 }  // namespace optimizer_program
