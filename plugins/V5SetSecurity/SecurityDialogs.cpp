@@ -1,11 +1,13 @@
 #include "plugins/V5SetSecurity/SecurityDialogs.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/display.h>
 #include <wx/listbox.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
@@ -47,6 +49,18 @@ void SetText(wxWindow* w, const std::string& text)
 {
     if (w)
         w->SetLabel(Wx(text));
+}
+
+// A page that grows downwards moves up as far as its new height needs to
+// stay whole inside the screen's work area.
+void KeepPageOnScreen(wxWindow* page)
+{
+    const int index = wxDisplay::GetFromWindow(page);
+    const wxRect area = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+    const wxRect box = page->GetScreenRect();
+    if (area.IsEmpty() || box.GetBottom() <= area.GetBottom())
+        return;
+    page->Move(box.x, std::max(area.y, area.GetBottom() + 1 - box.height));
 }
 
 // ---- the password page ---------------------------------------------------
@@ -262,8 +276,11 @@ private:
         for (int id : {kIdLevelGroup, kIdAlgorithmLabel, kIdAlgorithm, kIdEncryptLabel, kIdEncrypt})
             if (wxWindow* w = Item(id))
                 w->Show(mExpanded);
-        if (mFullClient != wxDefaultSize)
+        if (mFullClient != wxDefaultSize) {
             SetClientSize(wxSize(mFullClient.x, mFullClient.y - (mExpanded ? 0 : mLevelHeight)));
+            if (mExpanded)
+                KeepPageOnScreen(this);
+        }
         if (wxWindow* button = Item(kIdLessMore))
             button->SetLabel(Wx(SecurityString(mExpanded ? kStrLess : kStrMore)));
         Refresh();

@@ -13,6 +13,7 @@
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/display.h>
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
 
@@ -211,6 +212,45 @@ TEST_F(MainProgramSecurityProfiles, AProfileMadeInTheManagerSecuresTheSavedFile)
     EXPECT_NE(std::system(("qpdf --password=x --check " + q + " > /dev/null 2>&1").c_str()), 0);
     EXPECT_EQ(vqtest::CommandOutput("pdftotext -upw u1 " + q + " - 2>&1"),
               vqtest::CommandOutput("pdftotext '" + file.string() + "' - 2>&1"));
+}
+
+// The main window low on the screen, as a window manager may place it: the
+// password page, centred on the wizard, grows by More past the screen's
+// bottom unless it moves up.
+TEST_F(MainProgramSecurityProfiles, ThePasswordPageGrownByMoreStaysWholeOnTheScreen)
+{
+    CommentSession s(dir.path(), file);
+    ASSERT_TRUE(s.Ready());
+    wxWindow* frame = s.run.ui.Frame();
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    frame->SetSize(screen.x, screen.GetBottom() + 1 - 700, 1000, 700);
+    guitest::Settle(200);
+    s.ShowTab(kSecure);
+
+    wxRect grown;
+    guitest::Script script(88);
+    script.Then([] { return DialogTitled("Security Profiles"); },
+                [](wxWindow* manager) { PressLater(manager, 1042); });
+    script.Then([] { return DialogTitled("New Security Profile"); },
+                [](wxWindow* page) {
+                    Type(page, 1104, "Tall");
+                    PressLater(page, 1042);
+                });
+    script.Then([] { return DialogTitled("Tall"); },
+                [&](wxWindow* page) {
+                    guitest::Press(page, 1075);
+                    guitest::Settle(200);
+                    grown = page->GetScreenRect();
+                    guitest::KeepScreenshot("V5SetSecurity-password-page-more");
+                    guitest::Press(page, vq::ui::kIdCancel);
+                });
+    script.Then([] { return DialogTitled("New Security Profile") ? nullptr : DialogTitled("Security Profiles"); },
+                [](wxWindow* manager) { guitest::Press(manager, vq::ui::kIdCancel); });
+    ASSERT_TRUE(s.ChooseIn(kSecure, kSecurePanel, "AVRibbon:Secure:Secure3"));
+    EXPECT_TRUE(guitest::WaitWhile([&] { return !script.Done(); }));
+    ASSERT_FALSE(grown.IsEmpty());
+    EXPECT_TRUE(screen.Contains(grown)) << "page from " << grown.y << " to " << grown.GetBottom() << ", screen to "
+                                        << screen.GetBottom();
 }
 
 }  // namespace
