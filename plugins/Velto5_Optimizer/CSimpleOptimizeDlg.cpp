@@ -69,6 +69,10 @@ protected:
             track->SetLineSize(1);
             track->SetTickFreq(10);
         }
+        // Measured with the header strip on: the settings centre the whole
+        // dialog on the screen.
+        plugshell::AttachDialogHeader(this, OptimizerText(kStrHeaderTitle), OptimizerText(kStrHeaderDescription),
+                                      plugshell::IconOf(PlugInIcon("optimize-large")));
         const wxSize size = GetSize();
         const wxSize screen = wxGetDisplaySize();
         mSettings = LoadOptimizeSettings(mSection, {size.x, size.y, screen.x, screen.y});
@@ -87,8 +91,6 @@ protected:
                     track && edit->GetValue().ToLong(&value))
                     track->SetValue(static_cast<int>(value));
             });
-        plugshell::AttachDialogHeader(this, OptimizerText(kStrHeaderTitle), OptimizerText(kStrHeaderDescription),
-                                      plugshell::IconOf(PlugInIcon("optimize-large")));
         return true;
     }
 
