@@ -1,9 +1,10 @@
 // The plug-ins' dialogs as a person meets them under a real window manager:
-// each ribbon entry that opens one is chosen on a document that enables it,
-// and the dialog is looked at as it shows: inside the screen and centred on
-// the window it belongs to, its controls whole and apart, one radio button
-// on in each group, Escape closing it and the keys going back to the main
-// window. Each is kept as a screenshot (VeltoPDF-layout-*.png).
+// each ribbon entry and context menu item that opens one is chosen on a
+// document that enables it, and the dialog is looked at as it shows: inside
+// the screen and centred on the window it belongs to, its controls whole
+// and apart, one radio button on in each group, Escape closing it and the
+// keys going back to the main window. Each is kept as a screenshot
+// (VeltoPDF-layout-*.png).
 
 #include <algorithm>
 #include <cmath>
@@ -14,19 +15,24 @@
 #include <string>
 #include <vector>
 
+#include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
-#include <wx/checkbox.h>
+#include <wx/eventfilter.h>
+#include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/spinbutt.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
+#include <wx/treectrl.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include "host/app/CVqAVAppFrame.h"
+#include "host/viewer/CVqAVRibbonBar.h"
 #include "platform/ui/VqUiCommonDialogs.h"
 #include "platform/ui/VqUiIds.h"
+#include "platform/ui/VqUiServices.h"
 #include "tests/gui/CommentToolCheck.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/WindowManager.h"
@@ -41,6 +47,7 @@ using vqtest::WindowManager;
 constexpr const char* kHome = "AVRibbon:Categories:Home";
 constexpr const char* kInsert = "AVRibbon:Categories:Insert";
 constexpr const char* kReview = "AVRibbon:Categories:Review";
+constexpr const char* kSecure = "AVRibbon:Categories:Secure";
 constexpr const char* kPages = "AVRibbon:Panel:PageEdit";
 constexpr const char* kBookmarkLink = "AVRibbon:Panel:BookmarkLink";
 constexpr const char* kConvert = "AVRibbon:Panel:Convert";
@@ -54,6 +61,135 @@ std::string WordsPdf()
                ") Tj /F1 11 Tf 0 -30 Td (See www.example.com for the words of page " + std::to_string(n) +
                ".) Tj ET 0 0 1 rg 100 300 200 120 re f";
     });
+}
+
+// The words' pages with a square comment (filled, so that a click inside
+// it is on the comment), a stamp and a web link on the first page and two
+// bookmarks, for the context menus of each.
+std::string CommentedPdf()
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 40 0 R /PageMode /UseOutlines >>");
+    b.Object(2, "<< /Type /Pages /Kids [10 0 R 12 0 R 14 0 R] /Count 3 >>");
+    b.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    for (int i = 0; i < 3; ++i) {
+        const std::string n = std::to_string(i + 1);
+        b.Object(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
+                                 std::to_string(11 + 2 * i) + " 0 R /Resources << /Font << /F1 3 0 R >> >>" +
+                                 (i == 0 ? " /Annots [30 0 R 31 0 R 33 0 R]" : "") + " >>");
+        b.Stream(11 + 2 * i, "", "BT /F1 20 Tf 72 700 Td (Chapter " + n + ") Tj /F1 11 Tf 0 -30 Td (Words of page " +
+                                     n + ".) Tj ET");
+    }
+    b.Object(30, "<< /Type /Annot /Subtype /Square /Rect [100 480 220 560] /C [1 0 0] /IC [1 1 0.6] /F 4 /T (Ann) "
+                 "/Contents (A square) /NM (layout-square) >>");
+    b.Object(31, "<< /Type /Annot /Subtype /Stamp /Rect [300 480 460 560] /F 4 /T (Ann) /Name /Approved "
+                 "/NM (layout-stamp) /AP << /N 32 0 R >> >>");
+    b.Stream(32, "/Type /XObject /Subtype /Form /BBox [0 0 160 80] /Resources << /Font << /F1 3 0 R >> >>",
+             "0 0.5 0 RG 3 w 2 2 156 76 re S BT /F1 24 Tf 12 30 Td (STAMPED) Tj ET");
+    b.Object(33, "<< /Type /Annot /Subtype /Link /Rect [72 380 300 410] /Border [0 0 1] /C [0 0 1] "
+                 "/A << /S /URI /URI (https://example.org/layout) >> >>");
+    b.Object(40, "<< /Type /Outlines /First 41 0 R /Last 42 0 R /Count 2 >>");
+    b.Object(41, "<< /Title (Chapter 1) /Parent 40 0 R /Next 42 0 R /Dest [10 0 R /XYZ 0 792 0] >>");
+    b.Object(42, "<< /Title (Chapter 2) /Parent 40 0 R /Prev 41 0 R /Dest [12 0 R /XYZ 0 792 0] >>");
+    b.Section("/Root 1 0 R");
+    return b.Bytes();
+}
+
+// The display's keys choose the item of a text from the next menu that
+// pops up: Down once for each enabled item up to it, then Return. The menu
+// is seen as it opens, whichever window pops it up.
+class MenuChoice : public wxEventFilter {
+public:
+    MenuChoice(unsigned timerId, std::string text) : mTimer(timerId), mText(std::move(text))
+    {
+        wxEvtHandler::AddFilter(this);
+        vq::ui::SetTimer(mTimer, 40, [this](unsigned) { Tick(); });
+    }
+    ~MenuChoice() override
+    {
+        vq::ui::KillTimer(mTimer);
+        wxEvtHandler::RemoveFilter(this);
+    }
+    MenuChoice(const MenuChoice&) = delete;
+    MenuChoice& operator=(const MenuChoice&) = delete;
+
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_MENU_OPEN && !mChosen)
+            if (wxMenu* menu = static_cast<wxMenuEvent&>(event).GetMenu())
+                mMenu = menu;
+        return Event_Skip;
+    }
+    bool Chosen() const { return mChosen; }
+    bool Found() const { return mFound; }
+
+private:
+    void Tick()
+    {
+        if (!mMenu || mChosen || ++mTicks < 6)
+            return;
+        mChosen = true;
+        int downs = 0;
+        for (wxMenuItem* item : mMenu->GetMenuItems()) {
+            if (item->IsSeparator() || !item->IsEnabled())
+                continue;
+            ++downs;
+            if (wxMenuItem::GetLabelText(item->GetItemLabel()).utf8_string() == mText) {
+                mFound = true;
+                break;
+            }
+        }
+        wxUIActionSimulator person;
+        if (!mFound) {
+            person.Char(WXK_ESCAPE);
+            return;
+        }
+        // A menu the screen's edge pushes up opens under the pointer, with
+        // the item there chosen; off the menu, Down starts at its first item.
+        person.MouseMove(wxPoint(0, 0));
+        guitest::Settle(60);
+        for (int i = 0; i < downs; ++i) {
+            person.Char(WXK_DOWN);
+            guitest::Settle(30);
+        }
+        person.Char(WXK_RETURN);
+    }
+
+    unsigned mTimer;
+    std::string mText;
+    wxMenu* mMenu = nullptr;
+    int mTicks = 0;
+    bool mChosen = false;
+    bool mFound = false;
+};
+
+// A right click of the display's mouse at a point of the screen, and the
+// item of that text chosen from the menu it pops up.
+void RightClickAndChoose(const wxPoint& at, const std::string& item)
+{
+    MenuChoice choice(4690, item);
+    wxUIActionSimulator person;
+    person.MouseMove(at);
+    guitest::Settle(150);
+    person.MouseClick(wxMOUSE_BTN_RIGHT);
+    guitest::WaitWhile([&] { return !choice.Chosen(); });
+    EXPECT_TRUE(choice.Found()) << "no enabled item " << item;
+    guitest::Settle(100);
+}
+
+// The shown window of that name, looked for among every window's children.
+wxWindow* ShownNamed(const std::string& name)
+{
+    std::vector<wxWindow*> pending(wxTopLevelWindows.begin(), wxTopLevelWindows.end());
+    while (!pending.empty()) {
+        wxWindow* w = pending.back();
+        pending.pop_back();
+        if (w->GetName() == name && w->IsShownOnScreen())
+            return w;
+        for (wxWindow* child : w->GetChildren())
+            pending.push_back(child);
+    }
+    return nullptr;
 }
 
 // The command of a menu item the plug-ins add, by its name; 0 when none.
@@ -189,8 +325,9 @@ struct Seen {
 };
 
 // Looks at a dialog that just showed and closes it with the display's
-// Escape key.
-void LookAt(wxDialog* dialog, const std::string& name, Seen& seen)
+// Escape key. A dialog its settings place on the screen starts centred on
+// the screen instead of on its window.
+void LookAt(wxDialog* dialog, const std::string& name, bool placedOnScreen, Seen& seen)
 {
     seen.shown = true;
     seen.title = dialog->GetTitle().utf8_string();
@@ -211,7 +348,7 @@ void LookAt(wxDialog* dialog, const std::string& name, Seen& seen)
         seen.faults.push_back("belongs to no window");
     } else {
         const wxPoint c = box.GetPosition() + box.GetSize() / 2;
-        const wxRect p = parent->GetScreenRect();
+        const wxRect p = placedOnScreen ? screen : parent->GetScreenRect();
         const wxPoint pc = p.GetPosition() + p.GetSize() / 2;
         // A dialog the screen's edge holds back from the centre is inside
         // the screen all the same.
@@ -237,6 +374,10 @@ void LookAt(wxDialog* dialog, const std::string& name, Seen& seen)
     }
 }
 
+// The walk in three runs of the program that each stay well inside a
+// window test's time on a busy machine.
+enum class Walked { PageCommands, OtherCommands, ContextMenus };
+
 class MainProgramDialogLayout : public guitest::ProgramFixture {
 protected:
     void SetUp() override
@@ -244,29 +385,34 @@ protected:
         ProgramFixture::SetUp();
         ASSERT_TRUE(wm.Running()) << "openbox did not start";
         guitest::InstallPlugIns(dir.path(), {"V5Annots", "V5Bookmarks", "V5CreatePDF", "V5Links", "V5PDF2Word",
-                                             "V5PageEdit", "V5Stamper", "V5Watermarks"});
+                                             "V5PageEdit", "V5SetSecurity", "V5Stamper", "V5Watermarks",
+                                             "Velto5_Optimizer"});
         std::ofstream(file, std::ios::binary) << WordsPdf();
         std::ofstream(other, std::ios::binary) << WordsPdf();
+        std::ofstream(marked, std::ios::binary) << CommentedPdf();
     }
 
-    void Walk(bool pageRows);
+    void Walk(Walked part);
 
     WindowManager wm;
     fs::path file = dir.path() / "words.pdf";
     fs::path other = dir.path() / "other.pdf";
+    fs::path marked = dir.path() / "marked.pdf";
 };
 
 struct Row {
     const char* name;
+    Walked part;
     std::function<void(CommentSession&)> open;
+    bool placedOnScreen = false;
 };
 
-// The rows of the walk from first to last, in two runs of the program that
-// each stay well inside a window test's time on a busy machine: the page
-// commands' dialogs, then the others.
-void MainProgramDialogLayout::Walk(bool pageRows)
+// The rows of the walk from first to last: the ribbon's page commands'
+// dialogs, the other ribbon entries', then what the plug-ins' context menus
+// open (on the page, in the thumbnails and in the bookmarks).
+void MainProgramDialogLayout::Walk(Walked part)
 {
-    CommentSession s(dir.path(), file);
+    CommentSession s(dir.path(), part == Walked::ContextMenus ? marked : file);
     ASSERT_TRUE(s.Ready());
     // The main window at its first start lies inside the screen's work area.
     {
@@ -303,16 +449,59 @@ void MainProgramDialogLayout::Walk(bool pageRows)
                 session.run.Send(command);
         };
     };
+    // File > Prepare's Optimize Document.
+    const auto prepare = [](CommentSession& session) {
+        using vq::hft::VqASAtomFromString;
+        CVqAVRibbonBar& bar = session.run.app.AppFrame().Ribbon();
+        const AVRibbonElement button = bar.FindSubItemByName(
+            VqASAtomFromString("CBCGPRibbonButton"), bar.FindAppMenuElementByName(VqASAtomFromString("Prepare")));
+        EXPECT_NE(button, nullptr) << "Optimize Document";
+        if (button)
+            session.run.Send(static_cast<int>(button->commandId));
+    };
+    const auto onPage = [](double x, double y, const char* item) {
+        return [=](CommentSession& session) { RightClickAndChoose(session.ScreenOf(x, y), item); };
+    };
+    // A pane of the Home tab's Show/Hide panel shown once, then its window.
+    const auto pane = [](CommentSession& session, const char* element, const char* window) {
+        if (!ShownNamed(window)) {
+            session.ShowTab(kHome);
+            EXPECT_TRUE(session.ChooseIn(kHome, "AVRibbon:Panel:ShowHide", element)) << element;
+            for (int i = 0; i < 20; ++i)
+                guitest::Settle(50);
+        }
+        return ShownNamed(window);
+    };
+    const auto onThumbnail = [pane](const char* item) {
+        return [=](CommentSession& session) {
+            wxWindow* list = pane(session, "VqThumbnails", "Thumbnails");
+            ASSERT_NE(list, nullptr) << "no thumbnails";
+            // The first thumbnail, 96 pixels, laid out 5 pixels in.
+            RightClickAndChoose(list->ClientToScreen(wxPoint(5 + 48, 5 + 48)), item);
+        };
+    };
+    const auto onBookmark = [pane](const char* item) {
+        return [=](CommentSession& session) {
+            auto* tree = dynamic_cast<wxTreeCtrl*>(pane(session, "VqBookmarks", "bookmarks-tree"));
+            ASSERT_NE(tree, nullptr) << "no bookmarks";
+            wxTreeItemIdValue cookie;
+            const wxTreeItemId first = tree->GetFirstChild(tree->GetRootItem(), cookie);
+            wxRect r;
+            ASSERT_TRUE(first.IsOk() && tree->GetBoundingRect(first, r, true));
+            RightClickAndChoose(tree->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2)), item);
+        };
+    };
     // The text, image and page mark designs open from inside the profiles
     // dialogs; MainProgramMarkDesign walks them with the mouse and keys.
+    const Walked kPage = Walked::PageCommands, kOther = Walked::OtherCommands, kMenu = Walked::ContextMenus;
     const Row rows[] = {
-        {"insert-pages", ribbon(kInsert, kPages, "AVRibbon:Panel:PageEdit:Insert")},
-        {"delete-pages", ribbon(kInsert, kPages, "AVRibbon:Panel:PageEdit:Delete")},
-        {"extract-pages", ribbon(kInsert, kPages, "AVRibbon:Panel:PageEdit:Extract")},
-        {"replace-pages", ribbon(kInsert, kPages, "AVRibbon:Panel:PageEdit:Replace")},
-        {"rotate-pages", ribbon(kInsert, kPages, "AVRibbon:Panel:PageEdit:Rotate")},
-        {"split-document", ribbon(kInsert, kPages, "AVRibbon:Panel:PageEdit:Split")},
-        {"crop-pages",
+        {"insert-pages", kPage, ribbon(kInsert, kPages, "AVRibbon:Panel:PageEdit:Insert")},
+        {"delete-pages", kPage, ribbon(kInsert, kPages, "AVRibbon:Panel:PageEdit:Delete")},
+        {"extract-pages", kPage, ribbon(kInsert, kPages, "AVRibbon:Panel:PageEdit:Extract")},
+        {"replace-pages", kPage, ribbon(kInsert, kPages, "AVRibbon:Panel:PageEdit:Replace")},
+        {"rotate-pages", kPage, ribbon(kInsert, kPages, "AVRibbon:Panel:PageEdit:Rotate")},
+        {"split-document", kPage, ribbon(kInsert, kPages, "AVRibbon:Panel:PageEdit:Split")},
+        {"crop-pages", kPage,
          [](CommentSession& session) {
              session.ShowTab(kInsert);
              EXPECT_TRUE(session.ChooseIn(kInsert, kPages, "AVRibbon:Panel:PageEdit:CropTool"));
@@ -323,36 +512,47 @@ void MainProgramDialogLayout::Walk(bool pageRows)
              guitest::Settle(100);
              person.MouseDblClick();
          }},
-        {"build-bookmarks", ribbon(kInsert, kBookmarkLink, "AVRibbon:Insert:Bookmark:Build", "AVRibbon:Insert:Bookmark")},
-        {"web-links", ribbon(kInsert, kBookmarkLink, "AVRibbon:Insert:Link:WebLink", "AVRibbon:Insert:BookmarkLink:Link")},
-        {"keyword-links",
+        {"build-bookmarks", kOther, ribbon(kInsert, kBookmarkLink, "AVRibbon:Insert:Bookmark:Build", "AVRibbon:Insert:Bookmark")},
+        {"web-links", kOther, ribbon(kInsert, kBookmarkLink, "AVRibbon:Insert:Link:WebLink", "AVRibbon:Insert:BookmarkLink:Link")},
+        {"keyword-links", kOther,
          ribbon(kInsert, kBookmarkLink, "AVRibbon:Insert:Link:KeywordLink", "AVRibbon:Insert:BookmarkLink:Link")},
-        {"bates-numbering", ribbon(kInsert, "AVRibbon:Insert:Text", "AVRibbon:Insert:Text:Bates")},
-        {"manage-watermarks", menu("AVRibbon:Insert:Graphics:ManageWatermarks")},
-        {"manage-headers", menu("AVRibbon:Insert:Text:Header:ManageHeaders")},
-        {"create-pdf-files",
+        {"bates-numbering", kOther, ribbon(kInsert, "AVRibbon:Insert:Text", "AVRibbon:Insert:Text:Bates")},
+        {"manage-watermarks", kOther, menu("AVRibbon:Insert:Graphics:ManageWatermarks")},
+        {"manage-headers", kOther, menu("AVRibbon:Insert:Text:Header:ManageHeaders")},
+        {"create-pdf-files", kOther,
          ribbon(kHome, kConvert, "AVRibbon:Convert:Create:PDFFromFile", "AVRibbon:Panel:Convert:Create")},
-        {"combine-files", ribbon(kHome, kConvert, "AVRibbon:Panel:Convert:Combine")},
-        {"pdf-to-word-options", ribbon(kHome, kConvert, "AVRibbon:Panel:Convert:PDFToWord")},
-        {"manage-stamps",
+        {"combine-files", kOther, ribbon(kHome, kConvert, "AVRibbon:Panel:Convert:Combine")},
+        {"pdf-to-word-options", kOther, ribbon(kHome, kConvert, "AVRibbon:Panel:Convert:PDFToWord")},
+        {"manage-stamps", kOther,
          ribbon(kReview, "AVRibbon:Review:Comment", "AVRibbon:Review:Comment:Stamp:ManageStamps",
                 "AVRibbon:Review:Comment:Stamp")},
-        {"my-identity", ribbon(kReview, "AVRibbon:Review:Review", "AVRibbon:Review:Review:MyIdentity")},
+        {"my-identity", kOther, ribbon(kReview, "AVRibbon:Review:Review", "AVRibbon:Review:Review:MyIdentity")},
+        {"security-profiles", kOther, ribbon(kSecure, "AVRibbon:Panel:SecurePanel", "AVRibbon:Secure:Secure3")},
+        {"optimize-document", kOther, prepare, true},
+        {"comment-properties", kMenu, onPage(160, 520, "Properties...")},
+        {"stamp-properties", kMenu, onPage(380, 520, "Properties...")},
+        {"link-properties", kMenu, onPage(180, 395, "Properties")},
+        // The file opens with its bookmarks shown; the thumbnails take
+        // their place in the navigation pane.
+        {"bookmark-properties", kMenu, onBookmark("Properties...")},
+        {"thumbnail-insert-pages", kMenu, onThumbnail("Insert Pages...")},
+        {"thumbnail-replace-pages", kMenu, onThumbnail("Replace Pages...")},
+        {"thumbnail-extract-pages", kMenu, onThumbnail("Extract Pages...")},
+        {"thumbnail-delete-pages", kMenu, onThumbnail("Delete Pages...")},
+        {"thumbnail-crop-pages", kMenu, onThumbnail("Crop Pages...")},
+        {"thumbnail-rotate-pages", kMenu, onThumbnail("Rotate Pages...")},
     };
-    // The first seven rows are the page commands'.
-    constexpr std::size_t kPageRows = 7;
     unsigned timer = 4600;
-    for (std::size_t i = 0; i < std::size(rows); ++i) {
-        if ((i < kPageRows) != pageRows)
+    for (const Row& row : rows) {
+        if (row.part != part)
             continue;
-        const Row& row = rows[i];
         SCOPED_TRACE(row.name);
         Seen seen;
         {
             const std::set<wxWindow*> before = ShownDialogs();
             guitest::Script script(++timer);
             script.Then([before] { return static_cast<wxWindow*>(NewDialog(before)); },
-                        [&](wxWindow* w) { LookAt(static_cast<wxDialog*>(w), row.name, seen); });
+                        [&](wxWindow* w) { LookAt(static_cast<wxDialog*>(w), row.name, row.placedOnScreen, seen); });
             row.open(s);
             guitest::WaitWhile([&] { return !script.Done(); });
         }
@@ -371,12 +571,17 @@ void MainProgramDialogLayout::Walk(bool pageRows)
 
 TEST_F(MainProgramDialogLayout, PageDialogsShowWholeCentredAndCloseWithEscape)
 {
-    Walk(true);
+    Walk(Walked::PageCommands);
 }
 
 TEST_F(MainProgramDialogLayout, OtherPlugInDialogsShowWholeCentredAndCloseWithEscape)
 {
-    Walk(false);
+    Walk(Walked::OtherCommands);
+}
+
+TEST_F(MainProgramDialogLayout, ContextMenuDialogsShowWholeCentredAndCloseWithEscape)
+{
+    Walk(Walked::ContextMenus);
 }
 
 // A file that is no PDF at all: the alert names the header it lacks as the
