@@ -80,22 +80,4 @@ private:
     std::string mError;
 };
 
-// Texts that describe a certificate.
-// "V1", "V2" or "V3"; empty for another version or none.
-std::string CertificateVersionText(const vq::crypto::Certificate& cert);
-// A moment as "year/day/month hour:minute:second" in local time, each
-// number without leading zeros.
-std::string CertificateTimeText(std::int64_t secondsSince1970);
-std::string CertificateValidFromText(const vq::crypto::Certificate& cert);
-std::string CertificateValidToText(const vq::crypto::Certificate& cert);
-// "CN=.., C=.., E=.., O=.., OU=.." of the issuer, empty parts left empty.
-std::string CertificateIssuerText(const vq::crypto::Certificate& cert);
-// "2048-bit RSA" for an RSA key, "Other algorithm." for anything else.
-std::string CertificateAlgorithmText(const vq::crypto::Certificate& cert);
-// The key usage bits by name, each followed by ", ".
-std::string CertificateKeyUsageText(const vq::crypto::Certificate& cert);
-std::string KeyUsageText(std::uint8_t bits);
-// The serial number's bytes, least significant first, in lower-case
-// hexadecimal without leading zeros, separated by blanks.
-std::string CertificateSerialText(const vq::crypto::Certificate& cert);
-std::string SerialText(const vq::crypto::Bytes& mostSignificantFirst);
+// The texts that describe a certificate are platform/crypto/VqCryptoTexts.h.

@@ -464,6 +464,14 @@ void VqAVRibbonElementSetKeyTip(AVRibbonKitElement element, const char* keyTip, 
     });
 }
 
+void VqAVRibbonButtonSetDefaultCommand(AVRibbonKitElement button, ASBool on)
+{
+    RibbonService([&](CVqAVRibbonBar&) {
+        if (KitElement* kit = Kit(button))
+            kit->SetDefaultCommand(on != 0);
+    });
+}
+
 ASInt32 VqAVRibbonElementGetImageIndex(AVRibbonKitElement element, ASBool large)
 {
     return RibbonService<ASInt32>(-1, [&](CVqAVRibbonBar&) -> ASInt32 {

@@ -62,4 +62,22 @@ bool Sha1Of(const void* data, std::size_t n, Sha1Digest& out)
     return hash.Update(data, n) && hash.Final(out);
 }
 
+bool DigestOf(const char* algorithm, const void* data, std::size_t n, std::vector<std::uint8_t>& out)
+{
+    out.clear();
+    OSSL_LIB_CTX* lib = LibContext();
+    EVP_MD* md = lib ? EVP_MD_fetch(lib, algorithm, nullptr) : nullptr;
+    EVP_MD_CTX* ctx = md ? EVP_MD_CTX_new() : nullptr;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    const bool ok = ctx && EVP_DigestInit_ex(ctx, md, nullptr) == 1 &&
+                    (n == 0 || EVP_DigestUpdate(ctx, data, n) == 1) && EVP_DigestFinal_ex(ctx, digest, &len) == 1;
+    EVP_MD_CTX_free(ctx);
+    EVP_MD_free(md);
+    if (!ok)
+        return Fail(std::string("cannot make a ") + algorithm + " digest");
+    out.assign(digest, digest + len);
+    return true;
+}
+
 }  // namespace vq::crypto

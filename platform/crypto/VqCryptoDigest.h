@@ -1,10 +1,11 @@
 #pragma once
-// SHA-1, incremental and in one call.
+// SHA-1, incremental and in one call; other digests in one call.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace vq::crypto {
 
@@ -31,5 +32,9 @@ private:
 };
 
 bool Sha1Of(const void* data, std::size_t n, Sha1Digest& out);
+
+// A digest of the layer's providers by name ("MD5", "SHA1", "SHA256") in one
+// call; false (LastErrorText) when the algorithm is not there.
+bool DigestOf(const char* algorithm, const void* data, std::size_t n, std::vector<std::uint8_t>& out);
 
 }  // namespace vq::crypto

@@ -288,11 +288,16 @@ bool ExportCertificate(const Certificate& cert, const std::string& path)
 {
     if (cert.IsNull())
         return Fail("no certificate to export");
+    const Bytes& der = cert.Der();
+    return WriteWholeFile(path, std::string(der.begin(), der.end()));
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes)
+{
     const std::string::size_type slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-    const Bytes& der = cert.Der();
     std::string temp;
-    if (!WriteTemp(folder, std::string(der.begin(), der.end()), temp))
+    if (!WriteTemp(folder, bytes, temp))
         return false;
     if (!vq::sys::ReplaceFile(temp, path)) {
         const bool failed = SysFail("cannot write " + path);

@@ -162,10 +162,11 @@ bool AddButton(AVRibbonBar bar, const ButtonRow& row, const ProfileNames& names)
     VqAVRibbonElementSetComputeEnabledProc(element, row.enabled, row.dialog);
     VqAVRibbonElementSetToolTipText(kit, SecurityString(row.caption));
     VqAVRibbonElementSetDescription(kit, SecurityString(row.description));
-    // A split button: its arrow drops the list down, its face opens the
-    // manager of its kind.
-    if (row.listKind >= 0)
+    // The face only drops the list down: the managers have their own button.
+    if (row.listKind >= 0) {
+        OrIfMissing([&] { VqAVRibbonButtonSetDefaultCommand(kit, 0); });
         BuildProfileSubItems(element, row.listKind == 1, names);
+    }
     return true;
 }
 

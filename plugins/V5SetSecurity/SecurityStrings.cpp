@@ -80,6 +80,36 @@ const char* SecurityString(int id)
     case kStrProfileNotWritten: return "The security profile could not be saved.";
     case kStrProfileNotDeleted: return "The security profile could not be deleted.";
     case kStrNotBuiltYet: return "This command is not available yet.";
+    case kStrWrongPassword: return "Wrong password";
+    case kStrDetailsTitle: return "Certificate Details";
+    case kStrDetailsDescription:
+        return "This certificate holds information on the person's identity, the expiry date of the valid "
+               "certificate and who issued the certificate.";
+    case kStrNewIdDescription:
+        return "Enter the identity information to be used when generating your self-signed digital ID.";
+    case kStrNewIdFinishNote:
+        return "You will find it in My Digital IDs, from where you can export its certificate for others.";
+    case kStrIdCreated: return "Your digital ID has been created.";
+    case kStrPasswordsMustMatch: return "Password fields must match. Please enter your password again.";
+    case kStrNewIdFileText:
+        return "Please select a file location and password for your new PKCS#12 digital ID file. This password "
+               "will protect others from using your digital ID in the case they obtain a copy somehow. You should "
+               "always keep a backup of your digital ID file.";
+    case kStrConfirmRemoveId:
+        return "Are you sure you wish to remove the digital ID '<NAME>'?\r\n\r\nNote: This digital ID will no "
+               "longer be available to Velto PDF Professional and you may not be able to open files encrypted for "
+               "this digital ID identity.";
+    case kStrNewIdTitle: return "New Digital ID";
+    case kStrEnterIdName: return "Please enter a name to identify this Digital ID.";
+    case kStrEnterFileName: return "Please enter a filename for exported certificate.";
+    case kStrIdNotCreated: return "The digital ID could not be created: ";
+    case kStrIdFileNotWritten: return "The digital ID was created, but its file could not be written: ";
+    case kStrIdGone: return "The selected digital ID is no longer in your certificate store.";
+    case kStrIdAmbiguous:
+        return "Two different certificates answer to the selected digital ID (the same issuer and serial "
+               "number). Nothing was done.";
+    case kStrCertificateNotWritten: return "The certificate could not be written: ";
+    case kStrIdNotRemoved: return "The digital ID could not be removed: ";
     default: return "";
     }
 }

@@ -43,6 +43,9 @@ enum SecurityStringId : int {
     kStrBlankProfileName = 145,
     kStrLess = 146,
     kStrMore = 147,
+    kStrWrongPassword = 150,
+    kStrDetailsTitle = 151,
+    kStrDetailsDescription = 152,
     kStrPasswordPageTitle = 157,
     kStrPasswordPageDescription = 158,
     kStrProfilePageTitle = 163,
@@ -53,6 +56,15 @@ enum SecurityStringId : int {
     kStrSamePasswords = 171,
     kStrDocumentHasSecurity = 172,
     kStrInvalidProfileName = 174,
+    kStrNewIdDescription = 184,
+    kStrNewIdFinishNote = 185,
+    kStrIdCreated = 186,
+    kStrPasswordsMustMatch = 187,
+    kStrNewIdFileText = 188,
+    kStrConfirmRemoveId = 189,
+    kStrNewIdTitle = 193,
+    kStrEnterIdName = 196,
+    kStrEnterFileName = 197,
     // Texts without a resource of their own.
     kStrConfirmApply = 2000,
     kStrConfirmDelete = 2001,
@@ -62,6 +74,12 @@ enum SecurityStringId : int {
     kStrProfileNotWritten = 2005,
     kStrProfileNotDeleted = 2006,
     kStrNotBuiltYet = 2007,
+    kStrIdNotCreated = 2008,
+    kStrIdFileNotWritten = 2009,
+    kStrIdGone = 2010,
+    kStrIdAmbiguous = 2011,
+    kStrCertificateNotWritten = 2012,
+    kStrIdNotRemoved = 2013,
 };
 
 // The text of id; "" for an unknown id.

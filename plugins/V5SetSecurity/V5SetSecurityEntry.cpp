@@ -1,6 +1,7 @@
 // The two names the plug-in exports.
 
 #include "plugins/Shared/PlugInShell.h"
+#include "plugins/V5SetSecurity/DigitalIdDialogs.h"
 #include "plugins/V5SetSecurity/SecurityDialogs.h"
 #include "plugins/V5SetSecurity/SecurityPlugIn.h"
 
@@ -8,7 +9,7 @@ namespace {
 
 ASBool Setup(ASInt32 version, const VqPIHandshakeRec* handshake)
 {
-    setsecurity::SetDialogs(&setsecurity::RunProfileManager, nullptr, nullptr);
+    setsecurity::SetDialogs(&setsecurity::RunProfileManager, &setsecurity::RunMyDigitalIds, nullptr);
     return setsecurity::SetupSDK(version, handshake);
 }
 

@@ -518,30 +518,4 @@ TEST_F(CertificateSecurity, AnIdentifierThatNamesTwoCertificatesIsRefused)
     EXPECT_EQ(VqASCabNumEntries(CurrentRecipientCab()), 0);
 }
 
-TEST(CertificateTexts, FormatsOfTheParts)
-{
-    EXPECT_EQ(SerialText({0x01, 0x0C, 0x05}), "5 c 1");
-    EXPECT_EQ(SerialText({0x00, 0xFF}), "ff 0");
-    EXPECT_EQ(KeyUsageText(0xA0), "CERT_DIGITAL_SIGNATURE_KEY_USAGE, CERT_KEY_ENCIPHERMENT_KEY_USAGE, ");
-    EXPECT_EQ(KeyUsageText(0), "");
-    // Year, day, month, in local time.
-    setenv("TZ", "UTC", 1);
-    tzset();
-    EXPECT_EQ(CertificateTimeText(1204898709), "2008/7/3 14:5:9");
-    unsetenv("TZ");
-    tzset();
-    if (!vqtest::OpenSslCommandAvailable())
-        GTEST_SKIP() << "the openssl command is not installed";
-    const auto carol = vqtest::Identity("Carol", "0x0102");
-    EXPECT_EQ(CertificateVersionText(carol.cert), "V3");
-    EXPECT_EQ(CertificateIssuerText(carol.cert), "CN=Carol, C=, E=, O=, OU=");
-    EXPECT_EQ(CertificateAlgorithmText(carol.cert), "2048-bit RSA");
-    EXPECT_EQ(CertificateSerialText(carol.cert), "2 1");
-    std::int64_t from = 0, to = 0;
-    ASSERT_TRUE(carol.cert.Validity(from, to));
-    EXPECT_EQ(CertificateValidFromText(carol.cert), CertificateTimeText(from));
-    EXPECT_EQ(CertificateVersionText(vq::crypto::Certificate()), "");
-    EXPECT_EQ(CertificateIssuerText(vq::crypto::Certificate()), "");
-}
-
 }  // namespace

@@ -562,6 +562,14 @@ TEST_F(Ribbon, APlacedButtonChangesItsCaptionImagesAndKeyTipsAndTakesALabel)
     EXPECT_EQ(K(loose)->KeyTip(), "");
     EXPECT_EQ(K(loose)->MenuKeyTip(), "");
     VqAVRibbonElementSetKeyTip(nullptr, "W", nullptr);
+
+    // A button whose face only drops its list down, and back.
+    EXPECT_TRUE(K(loose)->DefaultCommand());
+    VqAVRibbonButtonSetDefaultCommand(loose, 0);
+    EXPECT_FALSE(K(loose)->DefaultCommand());
+    VqAVRibbonButtonSetDefaultCommand(loose, 1);
+    EXPECT_TRUE(K(loose)->DefaultCommand());
+    VqAVRibbonButtonSetDefaultCommand(nullptr, 0);
 }
 
 ASBool Refill(void* data)

@@ -544,6 +544,11 @@ void SetKeyTip(AVRibbonKitElement kit, const char* keyTip, const char* menuKeyTi
         e->menuKeyTip = menuKeyTip ? menuKeyTip : "";
     }
 }
+void SetDefaultCommand(AVRibbonKitElement kit, ASBool on)
+{
+    if (FakeRibbonElement* e = Modelled(kit))
+        e->defaultCommand = on != 0;
+}
 void SetToolTip(AVRibbonKitElement kit, const char* text)
 {
     if (FakeRibbonElement* e = Modelled(kit))
@@ -1326,6 +1331,7 @@ void RecordingHost::Fill()
     reserved_[16] = H(&CursorFromImage);
     reserved_[17] = H(&ReleaseCursor);
     reserved_[18] = H(&ChooseFiles);
+    reserved_[19] = H(&SetDefaultCommand);
     av_[650] = H(&RemoveAllSubItems);
     av_[585] = H(&ElementSetDropDown);
     av_[652] = H(&ViewGetRotation);

@@ -43,6 +43,8 @@ struct FakeRibbonElement {
     std::string keyTip;
     std::string menuKeyTip;
     std::string menu;  // the name of the menu it drops down
+    // False when its face only drops its list down.
+    bool defaultCommand = true;
     ASInt32 index = -1;  // the place it was inserted at; -1 when added last
     // A palette's items: the group names and sizes of its last SetItems.
     std::vector<std::string> groups;

@@ -524,6 +524,8 @@ TEST_F(SetSecurityTest, TheSecureTabListsProfilesByKindAndItsItemsApplyThem)
         EXPECT_NE(e->execute, nullptr);
         EXPECT_EQ(ListedProfiles(true).empty() && b.list, false);
         EXPECT_EQ(e->category, "AVRibbon:Categories:Secure");
+        // A list button's face drops its list down; it runs no command.
+        EXPECT_EQ(e->defaultCommand, !b.list);
     }
     EXPECT_EQ(ListedProfiles(true), (std::vector<std::string>{"Archive", "Office"}));
     EXPECT_EQ(ListedProfiles(false), (std::vector<std::string>{"Team"}));

@@ -1,0 +1,127 @@
+#pragma once
+// What the digital ID dialogs show and do, without a window: My Digital IDs
+// (the user's IDs with a summary, New, View, Remove, Import, Export), the
+// new-ID wizard's two pages and the certificate details. The windows
+// (DigitalIdDialogs.cpp) only carry controls to and from these; questions,
+// notes and file dialogs go through the program.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/crypto/VqCryptoDigitalId.h"
+
+namespace setsecurity {
+
+// The summary of My Digital IDs, from the certificate's issuer as the
+// dialog has always shown it (an ID of ours is its own issuer).
+struct IdSummary {
+    std::string name, email, organizationUnit, organization, country, validFrom, validTo, usage;
+};
+IdSummary SummaryOf(const vq::crypto::Certificate& cert);
+
+// The texts of the certificate details dialog; all empty without one.
+struct CertificateDetails {
+    std::string name, validFrom, validTo, issuer, algorithm, usage, storage, serial, md5, sha1;
+};
+CertificateDetails DetailsOf(const vq::crypto::Certificate& cert);
+
+// The details dialog's Export: a ".p7b" the person chooses; false with a
+// note when it could not be written, false silently when cancelled.
+bool ExportCertificateAsPkcs7(const vq::crypto::Certificate& cert, const std::string& proposedName);
+
+// The country entries of the new-ID page ("DE   Germany"), sorted.
+const std::vector<std::string>& CountryEntries();
+
+// What the program's file dialog is asked for (ReservedHFT 11).
+struct FileChoice {
+    bool save = false;
+    std::string initialName;
+    std::string defaultExtension;  // without the dot
+    const char* filter = "";
+};
+using ChooseFileProc = std::function<std::string(const FileChoice&)>;
+// The program's file dialog for a choice; empty when cancelled.
+std::string ChooseFileInProgram(const FileChoice& choice);
+
+// The new-ID wizard's file page.
+struct NewIdFilePage {
+    std::string path;
+    std::string password;
+    std::string confirm;
+    // The message id to show before the page may close, 0 when it may.
+    int Finish() const;
+    static constexpr int kMaxPassword = 255;
+};
+
+class NewDigitalIdModel {
+public:
+    enum Storage { kInFile = 0, kInStore = 1 };
+    int storage = kInFile;
+    std::string name, email, organizationUnit, organization;
+    int country = 0;  // index into CountryEntries
+    int usage = 0;
+    int algorithm = 0;
+    static constexpr int kMaxText = 255;
+
+    vq::crypto::SubjectFields Subject() const;
+
+    // What Next does with the page's own answers and the file page's.
+    struct Outcome {
+        enum Result { kStay, kCancelled, kMade } result = kStay;
+        std::vector<std::string> notes;   // to show, in order
+        bool showFinish = false;          // the "created" page, for an ID in the store
+        vq::crypto::Certificate made;     // the ID made, when made
+    };
+    // filePage runs the file page for an ID in a file (nullopt: cancelled).
+    Outcome Next(const std::function<std::optional<NewIdFilePage>()>& filePage) const;
+};
+
+class DigitalIdsModel {
+public:
+    struct Entry {
+        vq::crypto::Certificate cert;
+        std::string label;  // the display name, told apart from an equal one
+    };
+    struct Hooks {
+        std::function<void(const std::string&)> note;
+        std::function<bool(const std::string&)> confirm;
+        ChooseFileProc chooseFile;
+        std::function<std::optional<std::string>()> askPassword;
+        // The wizard: the ID it made, or a null certificate.
+        std::function<vq::crypto::Certificate()> newId;
+        std::function<void(const vq::crypto::Certificate&)> showDetails;
+    };
+    explicit DigitalIdsModel(Hooks hooks) : mHooks(std::move(hooks)) {}
+
+    // Reads "MY" again; the selection stays on its certificate when it is
+    // still there, else goes to the first entry.
+    void Fill();
+    const std::vector<Entry>& Entries() const { return mEntries; }
+    int Selection() const { return mSelected; }
+    void Select(int index);
+    bool ButtonsEnabled() const { return !mEntries.empty(); }
+    // The summary of the chosen entry (the only one when nothing is
+    // chosen); empty without.
+    IdSummary Summary() const;
+
+    void New();
+    void View();
+    void Remove();
+    void Import();
+    void Export();
+
+private:
+    // The chosen entry's certificate as the store holds it now; a null one,
+    // with a note, when it is gone or two certificates answer to it.
+    vq::crypto::Certificate Resolve(const char* store) const;
+    const Entry* Chosen() const;
+    void SelectCertificate(const vq::crypto::Certificate& cert);
+
+    Hooks mHooks;
+    std::vector<Entry> mEntries;
+    int mSelected = -1;
+};
+
+}  // namespace setsecurity

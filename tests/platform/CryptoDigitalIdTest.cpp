@@ -1,0 +1,316 @@
+// Digital IDs made in process, PKCS#12 and PKCS#7 files, and the texts that
+// describe a certificate, each checked by the openssl command.
+
+#include "platform/crypto/VqCryptoDigitalId.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/crypto/VqCryptoError.h"
+#include "platform/crypto/VqCryptoStore.h"
+#include "platform/crypto/VqCryptoTexts.h"
+#include "tests/support/CommandOutput.h"
+#include "tests/support/CryptoTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vq::crypto;
+using vqtest::CommandOutput;
+using vqtest::CommandSucceeds;
+
+using DigitalIds = vqtest::CryptoStoreTest;
+
+std::string Quoted(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string Trimmed(std::string s)
+{
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+        s.pop_back();
+    return s;
+}
+
+// What the openssl command says of a certificate.
+std::string OpenSslX509(const Certificate& cert, const std::string& options, const vqtest::TempDir& dir)
+{
+    const fs::path file = dir.write("look.pem", cert.Pem());
+    return CommandOutput("openssl x509 -in " + Quoted(file.string()) + " " + options + " 2>&1");
+}
+
+DigitalId MakeOrFail(const SubjectFields& fields)
+{
+    DigitalId id;
+    EXPECT_TRUE(CreateSelfSignedId(fields, id)) << LastErrorText();
+    return id;
+}
+
+TEST_F(DigitalIds, AMadeIdIsKeptInMyWithAPrivateKeyAndShowsItsSubjectValidityAndUsage)
+{
+    DigitalId id;
+    ASSERT_TRUE(MakeDigitalId({"Ann O'Neil", "ann@example.org", "Sales", "Example AG", "DE", ""}, id))
+        << LastErrorText();
+    CertificateStore my;
+    ASSERT_TRUE(my.Open(kStoreMy));
+    std::vector<DigitalId> ids;
+    ASSERT_TRUE(my.ListDigitalIds(ids));
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_EQ(ids[0].certificate, id.certificate);
+    EXPECT_TRUE(ids[0].key.Matches(id.certificate));
+    Certificate found;
+    EXPECT_EQ(my.Find(CertificateIdentifier(id.certificate), found), LookupResult::Found);
+    EXPECT_EQ(found, id.certificate);
+    EXPECT_EQ(id.certificate.DisplayName(), "Ann O'Neil");
+    struct stat st {};
+    ASSERT_EQ(::stat((my.Folder() + id.certificate.Fingerprint() + ".key").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    const std::string text = OpenSslX509(id.certificate, "-noout -text", data_);
+    for (const char* line : {"Subject: CN = Ann O'Neil, O = Example AG, OU = Sales, emailAddress = ann@example.org, C = DE",
+                             "Issuer: CN = Ann O'Neil, O = Example AG, OU = Sales, emailAddress = ann@example.org, C = DE",
+                             "Public-Key: (2048 bit)", "X509v3 Extended Key Usage", "TLS Web Server Authentication",
+                             "Version: 3 (0x2)"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    // Sixty months to the day (the clock may pass a second meanwhile).
+    std::int64_t from = 0, to = 0;
+    ASSERT_TRUE(id.certificate.Validity(from, to));
+    EXPECT_LE(std::llabs(from - static_cast<std::int64_t>(std::time(nullptr))), 60);
+    std::time_t start = static_cast<std::time_t>(from);
+    std::tm t{};
+    gmtime_r(&start, &t);
+    t.tm_mon += 60;
+    EXPECT_EQ(to, static_cast<std::int64_t>(timegm(&t)));
+    // Two IDs of one name are two certificates.
+    DigitalId again;
+    ASSERT_TRUE(MakeDigitalId({"Ann O'Neil", "", "", "", "", ""}, again));
+    EXPECT_NE(CertificateIdentifier(again.certificate), CertificateIdentifier(id.certificate));
+    ASSERT_TRUE(my.ListDigitalIds(ids));
+    EXPECT_EQ(ids.size(), 2u);
+}
+
+TEST_F(DigitalIds, EveryFieldStaysOneAttributeWhateverItHolds)
+{
+    const struct {
+        const char* what;
+        SubjectFields fields;
+        const char* subject;  // openssl -nameopt RFC2253,-esc_msb; "" when refused
+    } cases[] = {
+        {"quotes and a comma", {"Ann \"Q\" O'Neil, Jr.", "", "", "", "DE", ""}, "C=DE,CN=Ann \\\"Q\\\" O'Neil\\, Jr."},
+        {"what a command line or a name string would split on",
+         {"x\";C=US;E=evil@x", "a=b@example.org", "OU+more", "O;L=Rome", "", ""},
+         "emailAddress=a=b@example.org,OU=OU\\+more,O=O\\;L=Rome,CN=x\\\"\\;C=US\\;E=evil@x"},
+        {"letters outside Latin", {"Анна Мюллер 李", "", "", "Ωmega", "GR", ""}, "C=GR,O=Ωmega,CN=Анна Мюллер 李"},
+        {"a locality only when given", {"Bo", "", "", "", "SE", "Malmö"}, "C=SE,L=Malmö,CN=Bo"},
+        {"no name", {"", "a@b.c", "", "", "DE", ""}, ""},
+        {"a country name instead of its code", {"Bo", "", "", "", "Germany", ""}, ""},
+        {"a country code in small letters", {"Bo", "", "", "", "de", ""}, ""},
+        {"an e-mail address outside ASCII", {"Bo", "bö@example.org", "", "", "", ""}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DigitalId id;
+        const bool made = CreateSelfSignedId(c.fields, id);
+        ASSERT_EQ(made, *c.subject != '\0') << LastErrorText();
+        if (!made) {
+            EXPECT_TRUE(id.certificate.IsNull());
+            EXPECT_FALSE(LastErrorText().empty());
+            continue;
+        }
+        EXPECT_EQ(Trimmed(OpenSslX509(id.certificate, "-noout -subject -nameopt RFC2253,-esc_msb", data_)),
+                  std::string("subject=") + c.subject);
+    }
+}
+
+TEST_F(DigitalIds, Pkcs12FilesWeWriteOpenWithTheirPasswordInOpenSsl)
+{
+    const DigitalId id = MakeOrFail({"Ann O'Neil", "ann@example.org", "", "", "DE", ""});
+    const std::string certPubkey = OpenSslX509(id.certificate, "-noout -pubkey", data_);
+    ASSERT_NE(certPubkey.find("BEGIN PUBLIC KEY"), std::string::npos);
+    const struct {
+        const char* what;
+        std::string password;
+    } cases[] = {{"empty", ""}, {"with a blank", "p w"}, {"255 characters", std::string(255, 'k')}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = (data_.path() / "id.pfx").string();
+        ASSERT_TRUE(ExportPkcs12(id, c.password, file)) << LastErrorText();
+        const std::string in = "openssl pkcs12 -in " + Quoted(file) + " -passin " + Quoted("pass:" + c.password);
+        const std::string cert = CommandOutput(in + " -nokeys 2>/dev/null");
+        Certificate back;
+        ASSERT_TRUE(Certificate::FromPem(cert, back)) << cert;
+        EXPECT_EQ(back, id.certificate);
+        EXPECT_NE(cert.find("friendlyName: Ann O'Neil"), std::string::npos) << cert;
+        const std::string keyPubkey =
+            CommandOutput(in + " -nocerts -nodes 2>/dev/null | openssl pkey -pubout 2>&1");
+        EXPECT_EQ(keyPubkey, certPubkey);
+        EXPECT_FALSE(CommandSucceeds("openssl pkcs12 -in " + Quoted(file) + " -passin pass:wrong -nokeys"));
+        fs::remove(file);
+    }
+    // Nothing to export without the key.
+    EXPECT_FALSE(ExportPkcs12({id.certificate, PrivateKey()}, "p", (data_.path() / "no.pfx").string()));
+    EXPECT_FALSE(fs::exists(data_.path() / "no.pfx"));
+}
+
+TEST_F(DigitalIds, Pkcs12FilesOfOpenSslImportOnceWithTheirKeyAndBadOnesSayWhy)
+{
+    const vqtest::TempDir work("vqtest-p12");
+    const std::string key = (work.path() / "k.pem").string(), cert = (work.path() / "c.pem").string();
+    ASSERT_TRUE(CommandSucceeds("openssl req -x509 -newkey rsa:2048 -nodes -days 30 -subj '/CN=Bea Ortiz/C=ES' -keyout " +
+                                Quoted(key) + " -out " + Quoted(cert)));
+    Certificate expected;
+    std::vector<Certificate> read;
+    ASSERT_TRUE(ReadCertificates(vqtest::ReadFile(cert), read));
+    expected = read.at(0);
+    const struct {
+        const char* what;
+        const char* options;
+        const char* password;
+    } files[] = {{"default ciphers", "", "p w"}, {"legacy RC2 and 3DES", "-legacy", "p w"}, {"empty password", "", ""}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.what);
+        vqtest::ScopedDataFolder fresh;
+        const std::string pfx = (work.path() / "bea.pfx").string();
+        ASSERT_TRUE(CommandSucceeds("openssl pkcs12 -export " + std::string(f.options) + " -in " + Quoted(cert) +
+                                    " -inkey " + Quoted(key) + " -passout " + Quoted(std::string("pass:") + f.password) +
+                                    " -out " + Quoted(pfx)));
+        CertificateStore my;
+        ASSERT_TRUE(my.Open(kStoreMy));
+        for (int round = 0; round < 2; ++round) {
+            DigitalId got;
+            ASSERT_EQ(ImportPkcs12(pfx, f.password, my, got), Pkcs12Result::Imported) << LastErrorText();
+            EXPECT_EQ(got.certificate, expected);
+            EXPECT_EQ(got.certificate.DisplayName(), "Bea Ortiz");
+            std::vector<DigitalId> ids;
+            ASSERT_TRUE(my.ListDigitalIds(ids));
+            ASSERT_EQ(ids.size(), 1u) << "round " << round;
+            EXPECT_TRUE(ids[0].key.Matches(expected));
+        }
+    }
+
+    vqtest::ScopedDataFolder fresh;
+    CertificateStore my;
+    ASSERT_TRUE(my.Open(kStoreMy));
+    const std::string pfx = (work.path() / "bea.pfx").string();
+    ASSERT_TRUE(CommandSucceeds("openssl pkcs12 -export -in " + Quoted(cert) + " -inkey " + Quoted(key) +
+                                " -passout pass:right -out " + Quoted(pfx)));
+    const struct {
+        const char* what;
+        std::string path;
+        const char* password;
+        Pkcs12Result result;
+    } bad[] = {
+        {"wrong password", pfx, "wrong", Pkcs12Result::WrongPassword},
+        {"no password for a file that has one", pfx, "", Pkcs12Result::WrongPassword},
+        {"a PEM certificate", cert, "right", Pkcs12Result::NotPkcs12},
+        {"no such file", (work.path() / "none.pfx").string(), "right", Pkcs12Result::CannotRead},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.what);
+        DigitalId got;
+        EXPECT_EQ(ImportPkcs12(b.path, b.password, my, got), b.result);
+        EXPECT_TRUE(got.certificate.IsNull());
+        std::vector<Certificate> held;
+        ASSERT_TRUE(my.List(held));
+        EXPECT_TRUE(held.empty());
+    }
+}
+
+TEST_F(DigitalIds, APkcs7FileHoldsExactlyTheCertificate)
+{
+    const DigitalId id = MakeOrFail({"Ann O'Neil", "", "", "", "DE", ""});
+    const std::string file = (data_.path() / "ann.p7b").string();
+    ASSERT_TRUE(ExportPkcs7(id.certificate, file)) << LastErrorText();
+    const std::string printed = CommandOutput("openssl pkcs7 -inform DER -in " + Quoted(file) + " -print_certs 2>&1");
+    std::vector<Certificate> back;
+    ASSERT_TRUE(ReadCertificates(printed, back)) << printed;
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0], id.certificate);
+    EXPECT_EQ(printed.find("PRIVATE KEY"), std::string::npos);
+    // And it reads back through the store's own import.
+    CertificateStore trusted;
+    ASSERT_TRUE(trusted.Open(kStoreTrusted));
+    std::vector<Certificate> added;
+    ASSERT_TRUE(trusted.Import(file, added));
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0], id.certificate);
+    EXPECT_FALSE(ExportPkcs7(Certificate(), (data_.path() / "none.p7b").string()));
+    EXPECT_FALSE(fs::exists(data_.path() / "none.p7b"));
+}
+
+TEST(CertificateTexts, FormatsOfTheDialogs)
+{
+    EXPECT_EQ(SerialText({0x01, 0x0C, 0x05}), "5 c 1");
+    EXPECT_EQ(SerialText({0x00, 0xFF}), "ff 0");
+    EXPECT_EQ(SerialText({0x01, 0x0A}), "a 1");
+    EXPECT_EQ(KeyUsageText(0xA0), "CERT_DIGITAL_SIGNATURE_KEY_USAGE, CERT_KEY_ENCIPHERMENT_KEY_USAGE, ");
+    EXPECT_EQ(KeyUsageText(0), "");
+    const struct {
+        std::uint8_t bits;
+        const char* text;
+    } usages[] = {{0x10, "encrypt document, "}, {0x80, "sign document, "}, {0x90, "encrypt document, sign document, "},
+                  {0x20, ""}, {0, ""}};
+    for (const auto& u : usages)
+        EXPECT_EQ(UsageText(u.bits), u.text) << int(u.bits);
+    EXPECT_EQ(ThumbprintText({0x05, 0xAB, 0x00, 0x10}), "  5 AB  0 10");
+    // Year, day, month, in local time.
+    setenv("TZ", "UTC", 1);
+    tzset();
+    EXPECT_EQ(CertificateTimeText(1204898709), "2008/7/3 14:5:9");
+    unsetenv("TZ");
+    tzset();
+    for (auto* text : {&CertificateVersionText, &CertificateIssuerText, &CertificateUsageText, &CertificateMd5Text,
+                       &CertificateSha1Text, &CertificateValidFromText})
+        EXPECT_EQ(text(Certificate()), "");
+}
+
+TEST_F(DigitalIds, TheTextsOfACertificateAgreeWithOpenSsl)
+{
+    const auto carol = vqtest::Identity("Carol", "0x0102");
+    EXPECT_EQ(CertificateVersionText(carol.cert), "V3");
+    // No e-mail attribute: its place stays, empty.
+    EXPECT_EQ(CertificateIssuerText(carol.cert), "CN=Carol, C=, E=, O=, OU=");
+    EXPECT_EQ(CertificateAlgorithmText(carol.cert), "2048-bit RSA");
+    EXPECT_EQ(CertificateSerialText(carol.cert), "2 1");
+    std::int64_t from = 0, to = 0;
+    ASSERT_TRUE(carol.cert.Validity(from, to));
+    EXPECT_EQ(CertificateValidFromText(carol.cert), CertificateTimeText(from));
+    EXPECT_EQ(CertificateValidToText(carol.cert), CertificateTimeText(to));
+
+    const DigitalId ann = MakeOrFail({"Ann", "ann@example.org", "", "Example", "DE", ""});
+    EXPECT_EQ(CertificateIssuerText(ann.certificate), "CN=Ann, C=DE, E=ann@example.org, O=Example, OU=");
+    // The made IDs carry no key usage, so no usage text.
+    EXPECT_EQ(CertificateUsageText(ann.certificate), "");
+    for (const char* digest : {"md5", "sha1"}) {
+        SCOPED_TRACE(digest);
+        // "md5 Fingerprint=05:AB:..." becomes "  5 AB ...".
+        std::string line = Trimmed(OpenSslX509(ann.certificate, std::string("-noout -fingerprint -") + digest, data_));
+        line = line.substr(line.find('=') + 1);
+        std::string expected;
+        for (std::size_t at = 0; at < line.size(); at += 3)
+            expected += (line[at] == '0' ? std::string("  ") + line[at + 1] : " " + line.substr(at, 2));
+        const std::string ours = std::string(digest) == "md5" ? CertificateMd5Text(ann.certificate)
+                                                              : CertificateSha1Text(ann.certificate);
+        EXPECT_EQ(ours, expected);
+        EXPECT_EQ(ours.size(), std::string(digest) == "md5" ? 48u : 60u);
+    }
+
+    // Twenty-byte serial numbers that differ only in their last byte, and
+    // whose joined decimal digits would read alike.
+    const auto one = vqtest::Identity("Dan", "0x0102030405060708090A0B0C0D0E0F1011121301");
+    const auto two = vqtest::Identity("Dan", "0x0102030405060708090A0B0C0D0E0F1011121302");
+    EXPECT_EQ(one.cert.SerialNumber().size(), 20u);
+    EXPECT_NE(CertificateIdentifier(one.cert), CertificateIdentifier(two.cert));
+}
+
+}  // namespace
