@@ -214,6 +214,23 @@ TEST_F(ObjectToolTest, MovesShiftMatricesAndDropAnImagesClip)
     std::string said;
     EXPECT_TRUE(ObjectToolDoc::QpdfChecks(saved, &said)) << said;
     EXPECT_EQ(doc.DifferingPixels(saved, wanted), 0);
+
+    // A line set upwards is keyed by its h: the move takes the key along, so
+    // the runs still belong to the line they are on.
+    ReleasePageObjectList();
+    {
+        ObjectToolDoc turned(ObjectPagePdf("BT /F1 12 Tf 0 1 -1 0 100 200 Tm (Up) Tj ET"));
+        ASSERT_TRUE(turned.Build());
+        CVqPageObject* up = turned.First(kTextLine);
+        ASSERT_NE(up, nullptr);
+        ASSERT_EQ(up->baseline, 100 << 16);
+        ASSERT_TRUE(up->Move(dx, dy));
+        EXPECT_EQ(up->baseline, (100 << 16) + dx);
+        ASFixedMatrix m{};
+        VqPDETextGetTextMatrix((*up->runs)[0].text, kPDETextRun, 0, &m);
+        EXPECT_EQ(m.h, up->baseline);
+        ReleasePageObjectList();
+    }
 }
 
 TEST_F(ObjectToolTest, ReorderPutsObjectsAtTheBackOrFrontOfThePage)
