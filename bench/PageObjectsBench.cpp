@@ -1,0 +1,154 @@
+// The object tool's page object list and its write-back on dense pages,
+// one process a step, for scripts/bench-page-objects.sh to time whole
+// beside poppler's and MuPDF's tools on the same files:
+//   make-text OUT    a page of 5,000 text runs (100 lines of 50 runs)
+//   make-paths OUT   a page of 20,000 paths (a map's strokes)
+//   list IN          the list of page 1 built and released
+//   commit IN OUT    the list built, the page written back with one undo
+//                    step (CommitPageContent), the file saved in full
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/CoreLibraryBench.h"
+#include "core/hft/VqHFT.h"
+#include "core/hft/VqHFTCall.h"
+#include "plugins/V5ObjectTool/ContentUndo.h"
+#include "plugins/V5ObjectTool/PageObjects.h"
+
+namespace {
+
+using namespace vq::hft;
+namespace fs = std::filesystem;
+
+// A one-page file around content, Helvetica as F1.
+std::string OnePage(const std::string& content)
+{
+    std::string out = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    const auto object = [&](const std::string& body) {
+        offsets.push_back(out.size());
+        out += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+           "/Resources << /Font << /F1 5 0 R >> >> >>");
+    object("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    const std::size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f\r\n";
+    for (std::size_t o : offsets) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010zu 00000 n\r\n", o);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+std::string TextPage()
+{
+    std::string c;
+    static const char* const kWords[] = {"alpha", "bravo", "delta", "gamma", "omega"};
+    for (int line = 0; line < 100; ++line) {
+        c += "BT /F1 5 Tf 20 " + std::to_string(780 - line * 7.5) + " Td";
+        for (int run = 0; run < 50; ++run)
+            c += std::string(run ? " 11.5 0 Td" : "") + " (" + kWords[(line + run) % 5] + ") Tj";
+        c += " ET\n";
+    }
+    return c;
+}
+
+std::string PathPage()
+{
+    std::string c = "0.3 w\n";
+    for (int i = 0; i < 20000; ++i) {
+        const int x = 10 + (i % 200) * 3, y = 20 + (i / 200) * 7;
+        c += std::to_string(x) + " " + std::to_string(y) + " m " + std::to_string(x + 2) + " " +
+             std::to_string(y + 3) + " l " + std::to_string(x + 1) + " " + std::to_string(y + 5) + " l S\n";
+    }
+    return c;
+}
+
+int gDoc;
+AVDoc ActiveDoc() { return reinterpret_cast<AVDoc>(&gDoc); }
+ASBool BeginGroup(const char*) { return 1; }
+std::vector<std::pair<AVUndoFreeProc, void*>> gSteps;
+ASBool AddClientStep(AVUndoProc, AVUndoProc, AVUndoFreeProc free, void* data)
+{
+    gSteps.emplace_back(free, data);
+    return 1;
+}
+ASBool ClearSelection(AVDoc, ASBool) { return 1; }
+
+PDDoc Open(const std::string& path)
+{
+    const VqASPathName name = VqASFileSysCreatePathName(nullptr, VqASAtomFromString("Cstring"), path.c_str(), nullptr);
+    const PDDoc doc = VqPDDocOpen(name, nullptr, nullptr, 0);
+    VqASFileSysReleasePath(nullptr, name);
+    return doc;
+}
+
+int Run(const std::string& step, const std::string& in, const std::string& out)
+{
+    const PDDoc doc = Open(in);
+    if (!v5objtool::BuildPageObjectListOf(doc, 0)) {
+        std::fprintf(stderr, "the list of %s was not built\n", in.c_str());
+        return 1;
+    }
+    std::printf("%zu entries\n", v5objtool::PageObjects().entries.size());
+    if (step == "commit") {
+        v5objtool::CommitPageContent("Drag Objects");
+        const VqASPathName to = VqASFileSysCreatePathName(nullptr, VqASAtomFromString("Cstring"), out.c_str(), nullptr);
+        VqPDDocSaveWithFlags(doc, kPDSaveFull, to, nullptr, nullptr, nullptr);
+        VqASFileSysReleasePath(nullptr, to);
+    }
+    v5objtool::ReleasePageObjectList();
+    for (const auto& [free, data] : gSteps)
+        free(data);
+    VqPDDocClose(doc);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string step = argc > 1 ? argv[1] : "";
+    if ((step == "make-text" || step == "make-paths") && argc == 3) {
+        std::ofstream(argv[2], std::ios::binary) << OnePage(step == "make-text" ? TextPage() : PathPage());
+        return 0;
+    }
+    if (!((step == "list" && argc == 3) || (step == "commit" && argc == 4))) {
+        std::fprintf(stderr, "usage: bench_page_objects make-text OUT | make-paths OUT | list IN | commit IN OUT\n");
+        return 2;
+    }
+    const fs::path dir = vqbench::StartCoreLibrary("page-objects");
+    if (dir.empty())
+        return 1;
+    // The core's tables with a small viewer table of the benchmark's own.
+    static HFTProc av[700] = {};
+    av[12] = reinterpret_cast<HFTProc>(&ActiveDoc);
+    av[60] = reinterpret_cast<HFTProc>(&ClearSelection);
+    av[636] = reinterpret_cast<HFTProc>(&BeginGroup);
+    av[640] = reinterpret_cast<HFTProc>(&AddClientStep);
+    HFT base[kCopiedEntryCount] = {};
+    for (int i = 0; i < kCopiedEntryCount; ++i)
+        base[i] = gTables[i].table;
+    base[kAVHFT] = av;
+    Bind(base);
+    int status = 1;
+    try {
+        status = Run(step, argv[2], argc > 3 ? argv[3] : "");
+    } catch (const CVqException& e) {
+        std::fprintf(stderr, "the core raised 0x%x\n", static_cast<unsigned>(e.Code()));
+    }
+    fs::remove_all(dir);
+    return status;
+}

@@ -1,0 +1,153 @@
+#include "plugins/V5ObjectTool/ContentUndo.h"
+
+#include <memory>
+
+#include "core/hft/VqHFTCall.h"
+#include "plugins/Shared/PlugInShell.h"
+#include "plugins/V5ObjectTool/PageObjects.h"
+
+namespace v5objtool {
+
+namespace {
+
+using namespace vq::hft;
+using plugshell::Atom;
+
+// Flags of the write-back: the page's new content stream and resources.
+constexpr ASUns32 kCommitWriteFlags = 0x160;
+
+// A page key set to value, or taken away when value is the null object (a
+// page that had no Contents, or inherited its Resources).
+void PutPageKey(CosObj page, const char* key, CosObj value)
+{
+    const ASAtom atom = Atom(key);
+    if (VqCosObjGetType(value) == CosNull) {
+        if (VqCosDictKnown(page, atom))
+            VqCosDictRemove(page, atom);
+        return;
+    }
+    VqCosDictPut(page, atom, value);
+}
+
+class PageFromDict {
+public:
+    explicit PageFromDict(CosObj dict) : mPage(VqPDPageFromCosObj(dict)) {}
+    ~PageFromDict()
+    {
+        if (mPage)
+            plugshell::Quietly([&] { VqPDPageRelease(mPage); });
+    }
+    PageFromDict(const PageFromDict&) = delete;
+    PageFromDict& operator=(const PageFromDict&) = delete;
+    PDPage get() const { return mPage; }
+
+private:
+    PDPage mPage;
+};
+
+bool SwapPageContents(const ContentUndoStep* step, bool after)
+{
+    if (!step)
+        return false;
+    try {
+        PutPageKey(step->page, "Contents", after ? step->contentsAfter : step->contentsBefore);
+        PutPageKey(step->page, "Resources", after ? step->resourcesAfter : step->resourcesBefore);
+        PageFromDict page(step->page);
+        VqPDPageNotifyContentsDidChange(page.get());
+        return true;
+    } catch (const CVqException&) {
+        return false;
+    }
+}
+
+bool RebuildTypedPage(const TypingUndoStep* step, bool after)
+{
+    if (!step)
+        return false;
+    PDEForm form = nullptr;
+    PDEContent content = nullptr;
+    try {
+        plugshell::Quietly([] {
+            if (const AVDoc active = VqAVAppGetActiveDoc())
+                VqAVDocClearSelection(active, 1);
+        });
+        const CosDoc cosDoc = VqCosObjGetDoc(step->page);
+        const CosObj formObj = after ? step->formAfter : step->formBefore;
+        PDEElement first = nullptr;
+        if (VqCosObjGetType(formObj) == CosStream) {
+            form = VqPDEFormCreateFromCosObj(&formObj, nullptr, nullptr);
+            const PDEContent inner = VqPDEFormGetContent(form);
+            if (inner && VqPDEContentGetNumElems(inner) > 0)
+                first = VqPDEContentGetElem(inner, 0);
+        }
+        PageFromDict page(step->page);
+        content = VqPDEContentCreateFromCosObj(&step->contents, &step->resources);
+        if (first && VqPDEGetType(reinterpret_cast<PDEObject>(first)) == 1 &&
+            VqPDETextGetNumRuns(reinterpret_cast<PDEText>(first)) > 0)
+            VqPDEContentAddElem(content, kToFront, first);
+        CosObj contents{};
+        CosObj resources{};
+        VqPDEContentToCosObj(content, 0, nullptr, 0, cosDoc, nullptr, &contents, &resources);
+        VqCosDictPut(step->page, Atom("Contents"), contents);
+        VqCosDictPut(step->page, Atom("Resources"), resources);
+        VqPDPageNotifyContentsDidChangeEx(page.get(), 0);
+        plugshell::Quietly([&] {
+            const AVDoc active = VqAVAppGetActiveDoc();
+            const AVPageView view = active ? VqAVDocGetPageView(active) : nullptr;
+            if (!view)
+                return;
+            AVDevRect device{};
+            VqAVPageViewRectToDevice(view, &step->repaint, &device);
+            VqAVPageViewInvalidateRect(view, &device);
+            VqAVPageViewFlushInvalidRects(view);
+        });
+    } catch (const CVqException&) {
+        if (content)
+            plugshell::Quietly([&] { VqPDERelease(reinterpret_cast<PDEObject>(content)); });
+        if (form)
+            plugshell::Quietly([&] { VqPDERelease(reinterpret_cast<PDEObject>(form)); });
+        return false;
+    }
+    plugshell::Quietly([&] { VqPDERelease(reinterpret_cast<PDEObject>(content)); });
+    if (form)
+        plugshell::Quietly([&] { VqPDERelease(reinterpret_cast<PDEObject>(form)); });
+    return true;
+}
+
+}  // namespace
+
+void CommitPageContent(const char* title)
+{
+    PageObjectList& list = PageObjects();
+    if (!list.Built() || !list.page)
+        VqASRaiseError(0);
+    const CosObj page = VqPDPageGetCosObj(list.page);
+    const CosObj contentsBefore = VqCosDictGet(page, Atom("Contents"));
+    const CosObj resourcesBefore = VqCosDictGet(page, Atom("Resources"));
+    if (!VqPDPageSetPDEContentWithFlags(list.page, kCommitWriteFlags))
+        VqASRaiseError(0);
+    auto step = std::make_unique<ContentUndoStep>(ContentUndoStep{page, contentsBefore, resourcesBefore,
+                                                                  VqCosDictGet(page, Atom("Contents")),
+                                                                  VqCosDictGet(page, Atom("Resources"))});
+    if (!VqAVDocBeginUndoGroup(title))
+        return;
+    // Once added the host's undo list owns the step.
+    if (VqAVDocAddUndoClientStep(&ContentStepUndo, &ContentStepRedo, &ContentStepFree, step.get()))
+        step.release();
+}
+
+ASBool ContentStepUndo(void* step) { return SwapPageContents(static_cast<ContentUndoStep*>(step), false); }
+ASBool ContentStepRedo(void* step) { return SwapPageContents(static_cast<ContentUndoStep*>(step), true); }
+void ContentStepFree(void* step) { delete static_cast<ContentUndoStep*>(step); }
+
+TypingUndoStep* NewTypingUndoStep(CosObj page, CosObj contents, CosObj resources, CosObj formBefore,
+                                  CosObj formAfter, const ASFixedRect& repaint)
+{
+    return new TypingUndoStep{page, contents, resources, formBefore, formAfter, repaint};
+}
+
+ASBool TypingStepUndo(void* step) { return RebuildTypedPage(static_cast<TypingUndoStep*>(step), false); }
+ASBool TypingStepRedo(void* step) { return RebuildTypedPage(static_cast<TypingUndoStep*>(step), true); }
+void TypingStepFree(void* step) { delete static_cast<TypingUndoStep*>(step); }
+
+}  // namespace v5objtool

@@ -1,0 +1,45 @@
+#pragma once
+// The undo steps of page edits. An edit of the object tool writes the page
+// object list's content into its page and records one undo group whose
+// client step swaps the page's Contents and Resources between before and
+// after; typing rebuilds the page from kept contents and the line's text in
+// a form. Steps name the page by its dictionary and hold Cos objects only,
+// never content elements, so they play after any rebuild of the page.
+
+#include "core/hft/VqTypes.h"
+
+namespace v5objtool {
+
+struct ContentUndoStep {
+    CosObj page;
+    CosObj contentsBefore;
+    CosObj resourcesBefore;
+    CosObj contentsAfter;
+    CosObj resourcesAfter;
+};
+
+struct TypingUndoStep {
+    CosObj page;
+    CosObj contents;    // kept by the text editing, without the edited line
+    CosObj resources;   // kept with them
+    CosObj formBefore;  // a form whose first element is the line's text before the change
+    CosObj formAfter;   // and after it
+    ASFixedRect repaint;  // page space
+};
+
+// Writes the page object list's content into its page and records one undo
+// group titled title. Raises when the content cannot be written (no group
+// is opened then) or the list is not built.
+void CommitPageContent(const char* title);
+
+ASBool ContentStepUndo(void* step);
+ASBool ContentStepRedo(void* step);
+void ContentStepFree(void* step);
+
+TypingUndoStep* NewTypingUndoStep(CosObj page, CosObj contents, CosObj resources, CosObj formBefore,
+                                  CosObj formAfter, const ASFixedRect& repaint);
+ASBool TypingStepUndo(void* step);
+ASBool TypingStepRedo(void* step);
+void TypingStepFree(void* step);
+
+}  // namespace v5objtool

@@ -1,0 +1,37 @@
+#include "plugins/V5ObjectTool/ObjectToolPlugIn.h"
+
+#include "plugins/Shared/PlugInShell.h"
+#include "plugins/V5ObjectTool/PageObjects.h"
+
+namespace v5objtool {
+
+namespace {
+
+plugshell::Handshake gObjectToolHandshake;
+
+}  // namespace
+
+void* PlugInIdentity() { return gObjectToolHandshake.Identity(); }
+
+ASBool SetupSDK(ASInt32 version, const VqPIHandshakeRec* handshake)
+{
+    return plugshell::TakeHandshake(version, handshake, gObjectToolHandshake);
+}
+
+ASInt32 PlugInMain(VqPIProcsRec* procs) { return plugshell::GiveProcs(procs, &Init, &Unload); }
+
+ASInt32 Init() { return 1; }
+
+void Unload()
+{
+    plugshell::Quietly([] { ReleasePageObjectList(); });
+}
+
+void ResetPlugIn()
+{
+    plugshell::Quietly([] { ReleasePageObjectList(); });
+    SetTextClipboardWriter(nullptr);
+    gObjectToolHandshake = plugshell::Handshake{};
+}
+
+}  // namespace v5objtool

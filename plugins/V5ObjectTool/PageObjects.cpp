@@ -1,0 +1,494 @@
+#include "plugins/V5ObjectTool/PageObjects.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "core/hft/VqHFTCall.h"
+#include "platform/ui/VqUiServices.h"
+#include "plugins/Shared/PlugInShell.h"
+#include "plugins/V5ObjectTool/FontText.h"
+#include "plugins/V5ObjectTool/ObjectToolPlugIn.h"
+
+namespace v5objtool {
+
+namespace {
+
+using namespace vq::hft;
+
+// Element types of the content layer that the list reads.
+enum : ASInt32 {
+    kContentElem = 0,
+    kTextElem = 1,
+    kPathElem = 2,
+    kImageElem = 3,
+    kFormElem = 4,
+    kContainerElem = 12,
+};
+
+// Forms inside forms deeper than this are not walked: a form that draws
+// itself would otherwise never end.
+constexpr int kMaxNestedContents = 32;
+
+TextClipboardWriter gTextClipboardWriter = nullptr;
+
+PDEObject AsObject(const void* p) { return reinterpret_cast<PDEObject>(const_cast<void*>(p)); }
+
+// a + b without leaving the fixed-point range.
+ASFixed AddFixed(ASFixed a, ASFixed b)
+{
+    const long long sum = static_cast<long long>(a) + b;
+    return static_cast<ASFixed>(std::clamp<long long>(sum, std::numeric_limits<ASFixed>::min(),
+                                                      std::numeric_limits<ASFixed>::max()));
+}
+
+// The element's index in content by identity; -1 when it is not there.
+ASInt32 IndexInContent(PDEContent content, PDEElement element)
+{
+    const ASInt32 count = VqPDEContentGetNumElems(content);
+    for (ASInt32 i = 0; i < count; ++i)
+        if (VqPDEContentGetElem(content, i) == element)
+            return i;
+    return -1;
+}
+
+void AddRun(PageObjectList& list, PDEText text, ASInt32 run, PDEContent parent)
+{
+    ASFixedMatrix m{};
+    VqPDETextGetTextMatrix(text, kPDETextRun, run, &m);
+    const ASFixed key = (m.a == 0 && m.d == 0) ? m.h : m.v;
+    ASFixedRect b{};
+    VqPDETextGetBBox(text, kPDETextRun, run, &b);
+    const TextRunRef ref{b, parent, text, run};
+    for (auto& entry : list.entries) {
+        if (entry->kind != kTextLine || entry->baseline != key)
+            continue;
+        if (!entry->runs)
+            entry->runs = std::make_unique<std::vector<TextRunRef>>();
+        entry->runs->push_back(ref);
+        entry->box.left = std::min(entry->box.left, b.left);
+        entry->box.right = std::max(entry->box.right, b.right);
+        entry->box.top = std::max(entry->box.top, b.top);
+        entry->box.bottom = std::min(entry->box.bottom, b.bottom);
+        return;
+    }
+    auto line = std::make_unique<CVqPageObject>();
+    line->kind = kTextLine;
+    line->baseline = key;
+    line->textMatrix = m;
+    line->box = b;
+    line->runs = std::make_unique<std::vector<TextRunRef>>(1, ref);
+    list.entries.push_back(std::move(line));
+}
+
+bool WalkContentTree(PageObjectList& list, PDEObject object, PDEContent parent, int depth)
+{
+    switch (VqPDEGetType(object)) {
+    case kContentElem: {
+        if (depth > kMaxNestedContents)
+            return true;
+        const auto content = reinterpret_cast<PDEContent>(object);
+        bool whole = true;
+        const ASInt32 count = VqPDEContentGetNumElems(content);
+        for (ASInt32 i = 0; i < count; ++i)
+            whole = WalkContentTree(list, AsObject(VqPDEContentGetElem(content, i)), content, depth + 1) && whole;
+        return whole;
+    }
+    case kTextElem:
+        return AddTextRuns(reinterpret_cast<PDEText>(object), parent);
+    case kPathElem:
+    case kImageElem: {
+        auto entry = std::make_unique<CVqPageObject>();
+        entry->kind = VqPDEGetType(object) == kPathElem ? kPathObject : kImageObject;
+        entry->element = reinterpret_cast<PDEElement>(object);
+        entry->parent = parent;
+        list.entries.push_back(std::move(entry));
+        return true;
+    }
+    case kFormElem:
+        return WalkContentTree(list, AsObject(VqPDEFormGetContent(reinterpret_cast<PDEForm>(object))), nullptr,
+                               depth + 1);
+    case kContainerElem:
+        return WalkContentTree(list, AsObject(VqPDEContainerGetContent(reinterpret_cast<PDEContainer>(object))),
+                               nullptr, depth + 1);
+    default:
+        return true;
+    }
+}
+
+bool WriteTextToClipboard(const std::string& utf8)
+{
+    if (gTextClipboardWriter)
+        return gTextClipboardWriter(utf8);
+    return vq::ui::SetClipboardText(utf8);
+}
+
+}  // namespace
+
+PageObjectList& PageObjects()
+{
+    static PageObjectList list;
+    return list;
+}
+
+void SetTextClipboardWriter(TextClipboardWriter writer) { gTextClipboardWriter = writer; }
+
+// ---- Entries ---------------------------------------------------------------
+
+CVqPageObject::CVqPageObject(ASFixed x, ASFixed y)
+    : kind(kTextLine),
+      box{x, AddFixed(y, 0x60000), AddFixed(x, 0x10000), AddFixed(y, -0x20000)},
+      baseline(y),
+      textMatrix{0x10000, 0, 0, 0x10000, x, y}
+{
+}
+
+CVqPageObject::~CVqPageObject() = default;
+
+bool CVqPageObject::GetBox(ASFixedRect* out) const
+{
+    if (!out)
+        return false;
+    try {
+        if (kind == kImageObject || kind == kPathObject)
+            VqPDEElementGetBBox(element, out);
+        else if (kind == kTextLine)
+            *out = box;
+        return true;
+    } catch (const CVqException&) {
+        return false;
+    }
+}
+
+bool CVqPageObject::ContainsPoint(ASFixed x, ASFixed y)
+{
+    if (kind == kImageObject || kind == kPathObject) {
+        try {
+            VqPDEElementGetBBox(element, &box);
+        } catch (const CVqException&) {
+            return false;
+        }
+    }
+    return box.left <= x && x <= box.right && box.bottom <= y && y <= box.top;
+}
+
+bool CVqPageObject::Move(ASFixed dx, ASFixed dy)
+{
+    if (kind < kImageObject || kind > kTextLine)
+        return false;
+    try {
+        if (kind == kTextLine) {
+            for (const TextRunRef& r : runs ? *runs : std::vector<TextRunRef>{}) {
+                ASFixedMatrix m{};
+                VqPDETextGetMatrix(r.text, kPDETextRun, r.runIndex, &m);
+                m.h = AddFixed(m.h, dx);
+                m.v = AddFixed(m.v, dy);
+                VqPDETextRunSetMatrix(r.text, r.runIndex, &m);
+            }
+        } else {
+            ASFixedMatrix m{};
+            VqPDEElementGetMatrix(element, &m);
+            m.h = AddFixed(m.h, dx);
+            m.v = AddFixed(m.v, dy);
+            VqPDEElementSetMatrix(element, &m);
+            if (const PDEClip clip = VqPDEElementGetClip(element))
+                VqPDEClipRemoveElems(clip, 0, VqPDEClipGetNumElems(clip));
+        }
+    } catch (const CVqException&) {
+        return false;
+    }
+    box.left = AddFixed(box.left, dx);
+    box.right = AddFixed(box.right, dx);
+    box.top = AddFixed(box.top, dy);
+    box.bottom = AddFixed(box.bottom, dy);
+    if (kind == kTextLine) {
+        // A vertical line is keyed by its h, which the move changes.
+        const bool vertical = textMatrix.a == 0 && textMatrix.d == 0;
+        baseline = AddFixed(baseline, vertical ? dx : dy);
+        textMatrix.h = AddFixed(textMatrix.h, dx);
+        textMatrix.v = AddFixed(textMatrix.v, dy);
+    }
+    return true;
+}
+
+bool CVqPageObject::Remove()
+{
+    if (kind < kImageObject)
+        return true;
+    try {
+        if (kind == kImageObject || kind == kPathObject) {
+            if (!parent)
+                VqASRaiseError(0);
+            const ASInt32 at = IndexInContent(parent, element);
+            if (at < 0)
+                VqASRaiseError(0);
+            VqPDEContentRemoveElem(parent, at);
+            element = nullptr;
+        } else if (kind == kTextLine) {
+            if (runs) {
+                for (auto r = runs->rbegin(); r != runs->rend(); ++r) {
+                    VqPDETextRemoveItems(r->text, r->runIndex, 1);
+                    RenumberRuns(r->text, r->runIndex);
+                }
+            }
+            runs.reset();
+        }
+        return true;
+    } catch (const CVqException&) {
+        return false;
+    }
+}
+
+bool CVqPageObject::Reorder(PDEContent pageContent, ASInt32 position)
+{
+    if (kind < kImageObject || kind > kTextLine)
+        return true;
+    try {
+        if (kind == kImageObject || kind == kPathObject) {
+            const ASInt32 at = parent ? IndexInContent(parent, element) : -1;
+            if (at < 0)
+                VqASRaiseError(0);
+            VqPDEAcquire(AsObject(element));
+            try {
+                VqPDEContentRemoveElem(parent, at);
+                VqPDEContentAddElem(pageContent, position, element);
+            } catch (...) {
+                VqPDERelease(AsObject(element));
+                throw;
+            }
+            VqPDERelease(AsObject(element));
+            parent = pageContent;
+            return true;
+        }
+        if (!runs || runs->empty())
+            return true;
+        const PDEText moved = VqPDETextCreate();
+        try {
+            ASInt32 j = 0;
+            for (const TextRunRef& r : *runs)
+                VqPDETextAddItem(moved, j++, VqPDETextGetItem(r.text, r.runIndex));
+            for (auto r = runs->rbegin(); r != runs->rend(); ++r) {
+                VqPDETextRemoveItems(r->text, r->runIndex, 1);
+                RenumberRuns(r->text, r->runIndex);
+            }
+            VqPDEContentAddElem(pageContent, position, reinterpret_cast<PDEElement>(moved));
+        } catch (...) {
+            VqPDERelease(AsObject(moved));
+            throw;
+        }
+        VqPDERelease(AsObject(moved));
+        ASInt32 j = 0;
+        for (TextRunRef& r : *runs)
+            r = TextRunRef{r.box, pageContent, moved, j++};
+        return true;
+    } catch (const CVqException&) {
+        return false;
+    }
+}
+
+PDEText CVqPageObject::CopyLine() const
+{
+    if (kind != kTextLine)
+        return nullptr;
+    PDEText copy = nullptr;
+    try {
+        copy = VqPDETextCreate();
+        VqPDEElementSetClip(reinterpret_cast<PDEElement>(copy), nullptr);
+        ASInt32 i = 0;
+        for (const TextRunRef& r : runs ? *runs : std::vector<TextRunRef>{})
+            VqPDETextAddItem(copy, i++, VqPDETextGetItem(r.text, r.runIndex));
+        return copy;
+    } catch (const CVqException&) {
+        if (copy)
+            plugshell::Quietly([&] { VqPDERelease(AsObject(copy)); });
+        return nullptr;
+    }
+}
+
+bool CVqPageObject::CopyTo(PDEContent clipboard)
+{
+    if (kind == kImageObject || kind == kPathObject) {
+        try {
+            if (clipboard)
+                VqPDEContentAddElem(clipboard, kToFront, element);
+            return true;
+        } catch (const CVqException&) {
+            return false;
+        }
+    }
+    if (kind != kTextLine)
+        return false;
+    if (clipboard) {
+        const PDEText copy = CopyLine();
+        if (!copy)
+            return false;
+        try {
+            VqPDEContentAddElem(clipboard, kToFront, reinterpret_cast<PDEElement>(copy));
+        } catch (const CVqException&) {
+            plugshell::Quietly([&] { VqPDERelease(AsObject(copy)); });
+            return false;
+        }
+        plugshell::Quietly([&] { VqPDERelease(AsObject(copy)); });
+    }
+    // An empty line leaves the system clipboard as it was.
+    const std::string text = GetUtf8Text();
+    if (text.empty())
+        return true;
+    return WriteTextToClipboard(text);
+}
+
+ASInt32 CVqPageObject::GetText(ASUns8* buffer) const
+{
+    if (kind != kTextLine || !runs)
+        return 0;
+    ASInt32 total = 0;
+    try {
+        for (const TextRunRef& r : *runs) {
+            const PDETextItem item = VqPDETextGetItem(r.text, r.runIndex);
+            const ASInt32 length = VqPDETextItemGetTextLen(item);
+            if (length <= 0)
+                continue;
+            if (buffer)
+                total += std::max<ASInt32>(0, VqPDETextItemCopyText(item, buffer + total, length));
+            else
+                total += length;
+        }
+    } catch (const CVqException&) {
+    }
+    return total;
+}
+
+std::string CVqPageObject::GetUtf8Text() const
+{
+    if (kind != kTextLine || !runs)
+        return {};
+    FontTextDecoder decoder;
+    std::string text;
+    std::vector<ASUns8> bytes;
+    try {
+        for (const TextRunRef& r : *runs) {
+            const PDETextItem item = VqPDETextGetItem(r.text, r.runIndex);
+            const ASInt32 length = VqPDETextItemGetTextLen(item);
+            if (length <= 0)
+                continue;
+            bytes.assign(static_cast<std::size_t>(length), 0);
+            const ASInt32 got = VqPDETextItemCopyText(item, bytes.data(), length);
+            text += decoder.Decode(VqPDETextItemGetFont(item), bytes.data(), std::clamp(got, 0, length));
+        }
+    } catch (const CVqException&) {
+    }
+    return text;
+}
+
+// ---- The list ----------------------------------------------------------------
+
+bool AddTextRuns(PDEText text, PDEContent parent)
+{
+    PageObjectList& list = PageObjects();
+    const ASInt32 count = VqPDETextGetNumRuns(text);
+    for (ASInt32 i = 0; i < count; ++i)
+        AddRun(list, text, i, parent);
+    return true;
+}
+
+ASInt32 RenumberRuns(PDEText text, ASInt32 removed)
+{
+    for (auto& entry : PageObjects().entries) {
+        if (!entry->runs)
+            continue;
+        for (TextRunRef& r : *entry->runs)
+            if (r.text == text && r.runIndex > removed)
+                --r.runIndex;
+    }
+    return -1;
+}
+
+PageObjectList& ReleasePageObjectList()
+{
+    PageObjectList& list = PageObjects();
+    plugshell::Quietly([] {
+        if (const AVDoc active = VqAVAppGetActiveDoc())
+            VqAVDocClearSelection(active, 1);
+    });
+    if (list.page && list.content)
+        plugshell::Quietly([&] { VqPDPageReleasePDEContent(list.page, PlugInIdentity()); });
+    if (list.page)
+        plugshell::Quietly([&] { VqPDPageRelease(list.page); });
+    list.page = nullptr;
+    list.content = nullptr;
+    list.entries.clear();
+    return list;
+}
+
+bool BuildPageObjectListOf(PDDoc doc, ASInt32 pageNum)
+{
+    PageObjectList& list = ReleasePageObjectList();
+    if (!doc)
+        return false;
+    try {
+        list.page = VqPDDocAcquirePage(doc, pageNum);
+        list.content = VqPDPageAcquirePDEContent(list.page, PlugInIdentity());
+        if (!list.content)
+            VqASRaiseError(0);
+        WalkContentTree(list, AsObject(list.content), nullptr, 0);
+        return true;
+    } catch (const CVqException&) {
+        ReleasePageObjectList();
+        return false;
+    } catch (const std::bad_alloc&) {
+        ReleasePageObjectList();
+        return false;
+    }
+}
+
+bool BuildPageObjectList(AVDoc doc, ASInt32 pageNum)
+{
+    if (!doc) {
+        ReleasePageObjectList();
+        return false;
+    }
+    PDDoc pd = nullptr;
+    try {
+        pd = VqAVDocGetPDDoc(doc);
+    } catch (const CVqException&) {
+        ReleasePageObjectList();
+        return false;
+    }
+    return BuildPageObjectListOf(pd, pageNum);
+}
+
+CVqPageObject* HitTestPageObjects(AVPageView view, ASInt32 x, ASInt32 y)
+{
+    try {
+        ASFixedPoint p{};
+        VqAVPageViewDevicePointToPage(view, x, y, &p);
+        auto& entries = PageObjects().entries;
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+            if (!*it)
+                VqASRaiseError(0);
+            if ((*it)->ContainsPoint(p.h, p.v))
+                return it->get();
+        }
+    } catch (const CVqException&) {
+    }
+    return nullptr;
+}
+
+CVqPageObject* PageObjectFromEnd(ASInt32 i)
+{
+    auto& entries = PageObjects().entries;
+    const auto count = static_cast<ASInt32>(entries.size());
+    if (i < 0 || i >= count)
+        return nullptr;
+    return entries[static_cast<std::size_t>(count - 1 - i)].get();
+}
+
+ASInt32 FindPageObject(const CVqPageObject* entry)
+{
+    auto& entries = PageObjects().entries;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].get() == entry)
+            return static_cast<ASInt32>(i);
+    return -1;
+}
+
+}  // namespace v5objtool

@@ -1,0 +1,120 @@
+#pragma once
+// The page object list: the object tool's view of one page, one entry for
+// every image, every path and every line of text (all runs of the page on
+// one baseline). Hit testing, selection and the edits work on entries;
+// the list holds the page and its content acquired until it is released,
+// and is built again when the tool next needs it.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/hft/VqTypes.h"
+
+namespace v5objtool {
+
+enum PageObjectKind : ASInt32 {
+    kNoObject = 0,  // a fresh entry; kinds below 2 never reach the list
+    kImageObject = 2,
+    kPathObject = 3,
+    kTextLine = 4,
+};
+
+// Where content positions go: before the first element (to the back) or
+// after the last (to the front).
+inline constexpr ASInt32 kToBack = -1;
+inline constexpr ASInt32 kToFront = 0x7FFFFFFE;
+
+// One run of a text line: its box in page space, the content that holds
+// its text element, the element (not acquired) and the run's index there.
+struct TextRunRef {
+    ASFixedRect box;
+    PDEContent parent;
+    PDEText text;
+    ASInt32 runIndex;
+};
+
+class CVqPageObject {
+public:
+    CVqPageObject() = default;
+    // A new, empty text line at a page point, as an insert-text click makes.
+    CVqPageObject(ASFixed x, ASFixed y);
+    virtual ~CVqPageObject();
+    CVqPageObject(const CVqPageObject&) = delete;
+    CVqPageObject& operator=(const CVqPageObject&) = delete;
+
+    // Every operation catches what the core raises and answers false.
+    // The box in page space: the element's for images and paths, the
+    // union of the runs for a line. Kinds below 2 leave out untouched.
+    bool GetBox(ASFixedRect* out) const;
+    // Edges included; images and paths refresh their box first.
+    bool ContainsPoint(ASFixed x, ASFixed y);
+    // Moves the object by (dx, dy) page units; an image or path loses its
+    // clip, as the content cannot say what the clip meant once moved.
+    bool Move(ASFixed dx, ASFixed dy);
+    // Takes the object out of its content (a line: its runs out of their
+    // text elements, other entries renumbered).
+    bool Remove();
+    // To the back (kToBack) or the front (kToFront) of the page content;
+    // objects inside forms and containers come to the page's top level.
+    bool Reorder(PDEContent pageContent, ASInt32 position);
+    // Appends the object to the object clipboard's content (when given);
+    // a line also puts its text on the system clipboard as UTF-8.
+    bool CopyTo(PDEContent clipboard);
+    // The line's bytes (font encodings, one byte a character): with a null
+    // buffer their count, else the bytes copied and their count. 0 for
+    // other kinds.
+    ASInt32 GetText(ASUns8* buffer) const;
+    // The line's text as UTF-8, each run read through its font.
+    std::string GetUtf8Text() const;
+    // A new text element holding the line's runs; the caller releases it.
+    // Null for other kinds or when the core raises.
+    PDEText CopyLine() const;
+
+    ASInt32 kind = kNoObject;
+    ASFixedRect box{};
+    PDEContent parent = nullptr;   // images and paths
+    PDEElement element = nullptr;  // images and paths; not acquired
+    ASFixed baseline = 0;          // lines: the v of the first run's matrix, or its h when vertical
+    ASFixedMatrix textMatrix{0x10000, 0, 0, 0x10000, 0, 0};
+    std::unique_ptr<std::vector<TextRunRef>> runs;  // lines only
+};
+
+struct PageObjectList {
+    std::vector<std::unique_ptr<CVqPageObject>> entries;  // in painting order
+    PDPage page = nullptr;                                // acquired
+    PDEContent content = nullptr;                         // acquired from the page
+    bool Built() const { return content != nullptr; }
+};
+
+// The plug-in's one list.
+PageObjectList& PageObjects();
+
+// Builds the list of a page of the viewer document's core document,
+// releasing the previous list first; false (list empty) when the core
+// raises or there is no document.
+bool BuildPageObjectList(AVDoc doc, ASInt32 pageNum);
+// The same for a core document, for callers without a viewer.
+bool BuildPageObjectListOf(PDDoc doc, ASInt32 pageNum);
+// Clears the active document's selection, gives back the content and the
+// page, and empties the list.
+PageObjectList& ReleasePageObjectList();
+
+// The topmost entry under a device point of the view, or null.
+CVqPageObject* HitTestPageObjects(AVPageView view, ASInt32 x, ASInt32 y);
+// The entry i places from the end; null past the list.
+CVqPageObject* PageObjectFromEnd(ASInt32 i);
+// The entry's index by identity, or -1.
+ASInt32 FindPageObject(const CVqPageObject* entry);
+// Adds every run of the text element to the list's lines.
+bool AddTextRuns(PDEText text, PDEContent parent);
+// After run `removed` of text left it: later runs of that element move
+// down one index in every line. Answers -1.
+ASInt32 RenumberRuns(PDEText text, ASInt32 removed);
+
+// Where a line's text goes; the GUI layer's clipboard unless a test sets
+// another (null restores it).
+using TextClipboardWriter = bool (*)(const std::string& utf8);
+void SetTextClipboardWriter(TextClipboardWriter writer);
+
+}  // namespace v5objtool

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the release tree and times, one whole process a step, building the
+# object tool's page object list of a page of 5,000 text runs and of a map
+# of 20,000 paths beside pdftotext -layout and mutool draw -F stext of the
+# same page, and one write-back of each page (CommitPageContent and a full
+# save) beside mutool clean -s of the file. Argument: runs a pair (default 5).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/bench-alternate.sh
+
+scripts/setup.sh
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$jobs" --target bench_page_objects
+runs=${1:-5}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+bench=build/bin/bench_page_objects
+"$bench" make-text "$work/text.pdf"
+"$bench" make-paths "$work/paths.pdf"
+for page in text paths; do
+  in="$work/$page.pdf"
+  echo "list, $page page, beside pdftotext -layout:"
+  alternate "$runs" "$bench list '$in'" "pdftotext -layout '$in' -"
+  echo "list, $page page, beside mutool draw -F stext:"
+  alternate "$runs" "$bench list '$in'" "mutool draw -F stext -o /dev/null '$in' 1"
+  echo "write-back, $page page, beside mutool clean -s:"
+  alternate "$runs" "$bench commit '$in' '$work/ours.pdf'" "mutool clean -s '$in' '$work/theirs.pdf'"
+  qpdf --check "$work/ours.pdf" > /dev/null
+done
