@@ -61,20 +61,35 @@ pid_t SpawnDesktopIn(const fs::path& folder, Args argv, const fs::path& output =
     return failed ? -1 : pid;
 }
 
-// The exit code once the process has ended, serving the display meanwhile;
-// -1 when it did not end within the tests' patience.
-int DesktopExitCode(pid_t pid)
-{
-    int status = 0;
-    bool ended = false;
-    guitest::WaitWhile([&] {
-        ended = waitpid(pid, &status, WNOHANG) == pid;
-        return !ended;
-    });
-    if (!ended)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+// A child of the test: whether it still runs (asked without blocking), and
+// its exit code once it has ended.
+class DesktopChild {
+public:
+    explicit DesktopChild(pid_t pid) : mPid(pid) {}
+    pid_t Pid() const { return mPid; }
+    bool Running()
+    {
+        if (!mEnded && mPid > 0 && waitpid(mPid, &mStatus, WNOHANG) == mPid)
+            mEnded = true;
+        return mPid > 0 && !mEnded;
+    }
+    // Serves the display meanwhile; -1 when it did not end within the tests'
+    // patience.
+    int ExitCode()
+    {
+        guitest::WaitWhile([&] { return Running(); });
+        if (!mEnded)
+            return -1;
+        return WIFEXITED(mStatus) ? WEXITSTATUS(mStatus) : 128 + WTERMSIG(mStatus);
+    }
+
+private:
+    pid_t mPid;
+    bool mEnded = false;
+    int mStatus = 0;
+};
+
+int DesktopExitCode(pid_t pid) { return DesktopChild(pid).ExitCode(); }
 
 std::string ExecutableOfProcess(pid_t pid)
 {
@@ -116,12 +131,11 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        for (const char* sub : {"runtime", "data", "config", "common", "files"})
+        for (const char* sub : {"runtime", "data", "config", "files"})
             fs::create_directories(dir.path() / sub);
         env.Set("XDG_RUNTIME_DIR", (dir.path() / "runtime").c_str());
         env.Set("XDG_DATA_HOME", (dir.path() / "data").c_str());
         env.Set("XDG_CONFIG_HOME", (dir.path() / "config").c_str());
-        env.Set("XDG_DATA_DIRS", (dir.path() / "common").c_str());
         env.Set("ASAN_OPTIONS", "detect_leaks=0");
         guitest::InstallProgram(bin, fs::path(VQ_TEST_BIN_DIR) / "plug_ins" / "V5CreatePDF.vpp");
         for (const char* name : {"veltopdf-shell", kVqProgramIconFile})
@@ -177,12 +191,22 @@ TEST_F(MainProgramDesktopActions, CombineFromEachFileManagerReachesTheProgramWit
     const pid_t first = SpawnDesktopIn(files, script);
     ASSERT_GT(first, 0);
     const guitest::ProgramReaper reaper{first};
-    ASSERT_TRUE(guitest::WaitWhile([&] { return ExecutableOfProcess(first) != (bin / "VeltoPDF").string(); }));
+    DesktopChild program(first);
+    // The process shows the program's arguments once its exec is through.
+    const std::string veltoPdf = (bin / "VeltoPDF").string();
+    guitest::WaitWhile([&] {
+        const Args now = CommandLineOfProcess(first);
+        return (ExecutableOfProcess(first) != veltoPdf || now.empty() || now.front() != veltoPdf) && program.Running();
+    });
+    ASSERT_EQ(ExecutableOfProcess(first), veltoPdf);
     EXPECT_EQ(CommandLineOfProcess(first),
-              (Args{(bin / "VeltoPDF").string(), "m", absolute[0], absolute[1], absolute[3]}));
+              (Args{veltoPdf, "m", absolute[0], absolute[1], absolute[3]}));
 
     unsigned long dialog = 0;
-    ASSERT_TRUE(guitest::WaitWhile([&] { return !(dialog = vqtest::WindowManager::Titled("Combine Files", true)); }));
+    guitest::WaitWhile([&] { return !(dialog = vqtest::WindowManager::Titled("Combine Files", true)) && program.Running(); });
+    ASSERT_NE(dialog, 0u) << "no Combine Files dialog";
+    // Drawn once it has the keys.
+    guitest::WaitWhile([&] { return vqtest::WindowManager::Active() != dialog && program.Running(); });
     guitest::Settle(500);
     EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("veltopdf-shell-combine")));
 
@@ -225,19 +249,25 @@ TEST_F(MainProgramDesktopActions, CombineFromEachFileManagerReachesTheProgramWit
         ASSERT_FALSE(argv.empty());
         EXPECT_EQ(DesktopExitCode(SpawnDesktopIn(files, argv)), 0);
         unsigned long again = 0;
-        ASSERT_TRUE(guitest::WaitWhile([&] { return !(again = vqtest::WindowManager::Titled("Combine Files", true)); }));
+        guitest::WaitWhile([&] { return !(again = vqtest::WindowManager::Titled("Combine Files", true)) && program.Running(); });
+        ASSERT_NE(again, 0u) << "the running program showed no Combine Files dialog";
         guitest::Settle(300);
         guitest::KeepScreenshot(std::string("veltopdf-shell-combine-") + e.name);
         ASSERT_TRUE(DisplayKeys("windowactivate --sync " + std::to_string(again) + " key --clearmodifiers Escape"));
         ASSERT_TRUE(guitest::WaitWhile([] { return vqtest::WindowManager::Titled("Combine Files", true) != 0; }));
     }
     kill(first, SIGTERM);
-    EXPECT_EQ(DesktopExitCode(first), 0);
+    EXPECT_EQ(program.ExitCode(), 0);
 
-    // Removing takes away what was installed and nothing else.
+    // Removing takes away what was installed and nothing else. The
+    // desktop's file dialog keeps its recent files and bookmarks there too.
     ASSERT_EQ(InstallDesktop("--remove"), 0);
-    EXPECT_EQ(DesktopTreeOf(data), dataBefore);
-    EXPECT_EQ(DesktopTreeOf(config), configBefore);
+    auto withoutTheDialogs = [](std::set<std::string> tree) {
+        std::erase_if(tree, [](const std::string& e) { return e == "recently-used.xbel" || e.rfind("gtk-3.0/", 0) == 0; });
+        return tree;
+    };
+    EXPECT_EQ(withoutTheDialogs(DesktopTreeOf(data)), dataBefore);
+    EXPECT_EQ(withoutTheDialogs(DesktopTreeOf(config)), configBefore);
     EXPECT_EQ(DesktopFileText(config / "mimeapps.list"), userList);
 }
 
@@ -266,12 +296,14 @@ TEST_F(MainProgramDesktopActions, SaveDialogLibraryAnswersAnOutsideProgram)
                                      output);
         ASSERT_GT(caller, 0);
         const guitest::ProgramReaper reaper{caller};
+        DesktopChild child(caller);
         unsigned long shown = 0;
-        ASSERT_TRUE(guitest::WaitWhile([&] {
+        guitest::WaitWhile([&] {
             const unsigned long active = vqtest::WindowManager::Active();
             shown = active && vqtest::WindowManager::Title(active) == title ? active : 0;
-            return shown == 0;
-        }));
+            return shown == 0 && child.Running();
+        });
+        ASSERT_NE(shown, 0u) << "no dialog; the caller printed: " << DesktopFileText(output);
         guitest::Settle(500);
         if (c.expected != "nothing") {
             EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("veltosd-save-dialog")));
@@ -281,7 +313,7 @@ TEST_F(MainProgramDesktopActions, SaveDialogLibraryAnswersAnOutsideProgram)
         if (c.expected != "nothing") {
             ASSERT_TRUE(DisplayKeys("key Return"));
         }
-        EXPECT_EQ(DesktopExitCode(caller), 0);
+        EXPECT_EQ(child.ExitCode(), 0);
         EXPECT_EQ(DesktopFileText(output), c.expected + "\n");
     }
 }
