@@ -29,6 +29,8 @@ packages=(
   jbig2dec  # JBIG2 fixtures written by the tests are checked by the reference decoder
   libsane-dev  # scanners through SANE
   sane-utils libtiff-tools  # tests compare scans with scanimage's and read TIFF files back
+  xdotool  # window tests answer dialogs of other processes with the display's keys
+  desktop-file-utils  # desktop-file-validate checks the program's desktop entry
 )
 
 # What scripts/bench-produced.sh makes its files with, on request only: the

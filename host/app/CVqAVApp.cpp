@@ -3,6 +3,7 @@
 #include "host/viewer/CVqAVTools.h"
 
 #include <algorithm>
+#include <deque>
 #include <utility>
 #include <string_view>
 
@@ -784,9 +785,25 @@ void CVqAVApp::PollSingleInstance(unsigned timerId)
 {
     if (timerId != kPollTimerId || !mChannel.HasForwardedCommandLine())
         return;
-    const std::string text = mChannel.ForwardedCommandLine();
-    VqAVGuardedCall([&] { RunForwardedCommandLine(text); });
+    // Taken and acknowledged at once: running a line can hold a dialog open
+    // (Combine Files) for as long as the user likes, and a later start waits
+    // only a bounded time before it starts as a program of its own. Lines
+    // that arrive while one runs (the poll timer fires inside its dialog)
+    // wait their turn instead of running inside it. One application runs
+    // per process, so the queue is the process's.
+    static std::deque<std::string> waiting;
+    static bool running = false;
+    waiting.push_back(mChannel.ForwardedCommandLine());
     mChannel.AcknowledgeForwarded();
+    if (running)
+        return;
+    running = true;
+    while (!waiting.empty()) {
+        const std::string text = std::move(waiting.front());
+        waiting.pop_front();
+        VqAVGuardedCall([&] { RunForwardedCommandLine(text); });
+    }
+    running = false;
 }
 
 void CVqAVApp::OnIdle() { mRegistries.RunPendingTimer(mUi.MouseIsDown()); }
