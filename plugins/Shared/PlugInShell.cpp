@@ -100,6 +100,46 @@ AVRibbonPanel FindOrMakePanel(AVRibbonBar bar, const char* category, const char*
     return nullptr;
 }
 
+AVRibbonElement FindOrMakeCreateButton(AVRibbonBar bar, const CreateButtonLook& look)
+{
+    constexpr const char* kHome = "AVRibbon:Categories:Home";
+    constexpr const char* kTools = "AVRibbon:Panel:Tools";
+    constexpr const char* kConvert = "AVRibbon:Panel:Convert";
+    const ASAtom home = Atom(kHome);
+    if (!OrIfMissing([&] { return VqAVRibbonGetCategory(bar, home); }, AVRibbonCategory{}))
+        return nullptr;
+    if (!VqAVRibbonGetPanel(bar, home, Atom(kTools)))
+        return nullptr;
+    if (!FindOrMakePanel(bar, kHome, kConvert, look.panelCaption, look.panelIcon, {kTools}))
+        return nullptr;
+    const ASAtom convert = Atom(kConvert);
+    const ASAtom name = Atom("AVRibbon:Panel:Convert:Create");
+    if (const AVRibbonElement found = VqAVRibbonGetPanelElement(bar, home, convert, name))
+        return found;
+    const AVRibbonKitElement kit = VqAVRibbonButtonNew(look.caption, 0, -1);
+    const AVRibbonElement create = VqAVRibbonAddPanelElement(bar, home, convert, name, kit);
+    if (!create) {
+        VqAVRibbonButtonDestroy(kit);
+        return nullptr;
+    }
+    if (look.smallImages)
+        VqAVRibbonElementAddSmallImage(kit, &look.smallImages->Rec(), look.imageIndex);
+    if (look.largeImages)
+        VqAVRibbonElementAddLargeImage(kit, &look.largeImages->Rec(), look.imageIndex);
+    if (look.execute)
+        VqAVRibbonElementSetExecuteProc(create, look.execute, nullptr);
+    if (look.enabled)
+        VqAVRibbonElementSetComputeEnabledProc(create, look.enabled, nullptr);
+    VqAVRibbonElementSetToolTipText(kit, look.caption);
+    if (look.description)
+        VqAVRibbonElementSetDescription(kit, look.description);
+    if (const AVRibbonKitElement label =
+            OrIfMissing([&] { return VqAVRibbonLabelNew(look.caption); }, AVRibbonKitElement{}))
+        if (!VqAVRibbonElementAddSubItem(create, Atom("AVRibbon:Convert:CreateLabel"), label))
+            VqAVRibbonButtonDestroy(label);
+    return create;
+}
+
 void AddShowHideCheckBox(AVRibbonBar bar, const char* name, const char* caption, const char* toolTip,
                          const char* description, const PaneSwitch& procs, bool makePanel)
 {

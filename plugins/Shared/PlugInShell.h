@@ -150,6 +150,26 @@ private:
 AVRibbonPanel FindOrMakePanel(AVRibbonBar bar, const char* category, const char* panel, const char* caption,
                               AVIcon icon, std::initializer_list<const char*> anchors = {});
 
+// The Home tab's "Create PDF" button that the create and scan plug-ins
+// share, on the Convert panel right after the Tools panel: found, or made
+// by whichever plug-in starts first (panel, button, images, texts, label),
+// so each only adds its sub items.
+struct CreateButtonLook {
+    const char* panelCaption = nullptr;  // "Convert"
+    AVIcon panelIcon = nullptr;
+    const char* caption = nullptr;  // "Create PDF"
+    const char* description = nullptr;
+    const ImageList* smallImages = nullptr;
+    const ImageList* largeImages = nullptr;
+    ASInt32 imageIndex = 0;
+    // Given only to a button made here.
+    AVRibbonProc execute = nullptr;
+    AVRibbonProc enabled = nullptr;
+};
+// Null when the Home tab, its Tools panel or the Convert panel is missing
+// or the button cannot be placed.
+AVRibbonElement FindOrMakeCreateButton(AVRibbonBar bar, const CreateButtonLook& look);
+
 // The procedures of a pane's check box or menu item.
 struct PaneSwitch {
     AVRibbonProc toggle = nullptr;

@@ -19,9 +19,7 @@ using plugshell::ImageList;
 using plugshell::OrIfMissing;
 
 constexpr const char* kHomeCategory = "AVRibbon:Categories:Home";
-constexpr const char* kToolsPanel = "AVRibbon:Panel:Tools";
 constexpr const char* kConvertPanel = "AVRibbon:Panel:Convert";
-constexpr const char* kCreateElement = "AVRibbon:Panel:Convert:Create";
 constexpr const char* kCombineElement = "AVRibbon:Panel:Convert:Combine";
 constexpr ASUns16 kControl = 2;
 constexpr ASUns16 kShift = 1;
@@ -66,35 +64,22 @@ void AddCreateItem(AVRibbonElement create, const char* name, ASUns32 text, ASUns
 // the Convert panel is missing or the Create element cannot be placed.
 bool AddRibbonEntries(AVRibbonBar bar)
 {
-    const ASAtom home = Atom(kHomeCategory);
-    if (!OrIfMissing([&] { return VqAVRibbonGetCategory(bar, home); }, AVRibbonCategory{}))
-        return false;
-    if (!VqAVRibbonGetPanel(bar, home, Atom(kToolsPanel)))
-        return false;
-    if (!plugshell::FindOrMakePanel(bar, kHomeCategory, kConvertPanel, CreatePDFText(kStrConvert),
-                                    PlugInIcon("convert-panel"), {kToolsPanel}))
-        return false;
-    const ASAtom convert = Atom(kConvertPanel);
-
+    plugshell::CreateButtonLook look;
+    look.panelCaption = CreatePDFText(kStrConvert);
+    look.panelIcon = PlugInIcon("convert-panel");
+    look.caption = CreatePDFText(kStrCreatePdf);
+    look.description = CreatePDFText(kStrCreateDescription);
+    look.smallImages = &SmallImages();
+    look.largeImages = &LargeImages();
+    look.imageIndex = 1;
+    look.enabled = &AlwaysEnabled;
     // The scanning plug-in builds the same button: whichever starts first
     // makes it, the other adds to it.
-    AVRibbonElement create = VqAVRibbonGetPanelElement(bar, home, convert, Atom(kCreateElement));
-    if (!create) {
-        const AVRibbonKitElement kit = VqAVRibbonButtonNew(CreatePDFText(kStrCreatePdf), 0, -1);
-        create = VqAVRibbonAddPanelElement(bar, home, convert, Atom(kCreateElement), kit);
-        if (!create) {
-            VqAVRibbonButtonDestroy(kit);
-            return false;
-        }
-        GiveImages(kit, 1);
-        VqAVRibbonElementSetComputeEnabledProc(create, &AlwaysEnabled, nullptr);
-        VqAVRibbonElementSetToolTipText(kit, CreatePDFText(kStrCreatePdf));
-        VqAVRibbonElementSetDescription(kit, CreatePDFText(kStrCreateDescription));
-        if (const AVRibbonKitElement label =
-                OrIfMissing([] { return VqAVRibbonLabelNew(CreatePDFText(kStrCreatePdf)); }, AVRibbonKitElement{}))
-            if (!VqAVRibbonElementAddSubItem(create, Atom("AVRibbon:Convert:CreateLabel"), label))
-                VqAVRibbonButtonDestroy(label);
-    }
+    const AVRibbonElement create = plugshell::FindOrMakeCreateButton(bar, look);
+    if (!create)
+        return false;
+    const ASAtom home = Atom(kHomeCategory);
+    const ASAtom convert = Atom(kConvertPanel);
     VqAVRibbonElementSetExecuteProc(create, &OpenCreateDialog, nullptr);
     VqAVRibbonElementAddAccelerator(create, 'N', kControl);
 

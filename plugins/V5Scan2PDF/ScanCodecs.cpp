@@ -509,6 +509,10 @@ bool WriteTiffBilevel(const std::uint8_t* dib, std::size_t size, const std::stri
                                                                    : COMPRESSION_CCITTFAX4;
     TIFFSetField(tiff.Get(), TIFFTAG_COMPRESSION, scheme);
     TIFFSetField(tiff.Get(), TIFFTAG_PHOTOMETRIC, photometric);
+    // Group 4 pages are one strip, so a PDF can take the coded data as it
+    // stands (strips of their own would each start from a white line).
+    if (scheme == COMPRESSION_CCITTFAX4)
+        TIFFSetField(tiff.Get(), TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(h.height));
     std::vector<std::uint8_t> line(static_cast<std::size_t>(stride));
     const std::uint8_t* pixels = dib + pixelOffset;
     for (int i = 0; i < h.height; ++i) {

@@ -119,7 +119,8 @@ bool WriteJpegGray(const std::string& path, const CScanImageBuffer& buffer, int 
 // image's resolution.
 std::uint64_t WriteTiffRgb(const std::string& path, const CScanImageBuffer& buffer, double dotsPerInch = 0);
 
-// A 1-bit TIFF file from a packed 1-bit bitmap, 8 rows a strip. Its colour
+// A 1-bit TIFF file from a packed 1-bit bitmap, 8 rows a strip (Group 4:
+// the whole page one strip). Its colour
 // table says which value is black: the file is min-is-black or
 // min-is-white to match, so the page never comes out inverted.
 bool WriteTiffBilevel(const std::uint8_t* dib, std::size_t size, const std::string& path, int compression,

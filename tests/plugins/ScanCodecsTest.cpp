@@ -383,7 +383,8 @@ TEST(ScanCodecs, BilevelTiffKeepsTheBitmapsBlack)
         EXPECT_EQ(t.width, std::uint32_t(width));
         EXPECT_EQ(t.height, std::uint32_t(height));
         EXPECT_EQ(t.bits, 1);
-        EXPECT_EQ(t.rowsPerStrip, 8u);
+        // Group 4 pages are one strip, which a PDF takes as it stands.
+        EXPECT_EQ(t.rowsPerStrip, c.tiffCompression == COMPRESSION_CCITTFAX4 ? std::uint32_t(height) : 8u);
         EXPECT_EQ(t.compression, c.tiffCompression);
         EXPECT_EQ(t.xResolution, 300.0f);
         for (int y = 0; y < height; ++y)

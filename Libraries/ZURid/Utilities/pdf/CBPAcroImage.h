@@ -41,6 +41,11 @@ enum BPImageCompression : ASInt32 {
     kBPCompressLZW = 3,
     kBPCompressRunLength = 4,
     kBPCompressNone = 5,
+    // The file's own coded data where a PDF filter reads it as it stands (a
+    // baseline grey or RGB JPEG file as DCTDecode, a TIFF of one CCITT Group
+    // 4 strip as CCITTFaxDecode): no second loss, no second encoding. Other
+    // files as kBPCompressFlate.
+    kBPCompressKeep = 6,
 };
 
 class CBPAcroImage {

@@ -179,6 +179,10 @@ CosObj CBPAcroJPEGImage::CreateImageXObject(PDDoc doc, ASInt32 compression)
     mHeaderRead = true;
 
     const char* space = mColor == kBPImageGray ? "DeviceGray" : mColor == kBPImageRGB ? "DeviceRGB" : "DeviceCMYK";
+    const bool keep = compression == kBPCompressKeep && (mColor == kBPImageGray || mColor == kBPImageRGB) &&
+                      !info->progressive_mode;
+    if (compression == kBPCompressKeep && !keep)
+        compression = kBPCompressFlate;
     CBPCosDict dict(cosDoc, false, 7);
     dict.PutName(hft::VqASAtomFromString("Type"), hft::VqASAtomFromString("XObject"), false);
     dict.PutName(hft::VqASAtomFromString("Subtype"), hft::VqASAtomFromString("Image"), false);
@@ -186,6 +190,29 @@ CosObj CBPAcroJPEGImage::CreateImageXObject(PDDoc doc, ASInt32 compression)
     dict.PutInteger(hft::VqASAtomFromString("Height"), mHeight, false);
     dict.PutName(hft::VqASAtomFromString("ColorSpace"), hft::VqASAtomFromString(space), false);
     dict.PutInteger(hft::VqASAtomFromString("BitsPerComponent"), 8, false);
+    if (keep) {
+        // The file's bytes as the stream's stored data, read from its start.
+        dict.PutName(hft::VqASAtomFromString("Filter"), hft::VqASAtomFromString("DCTDecode"), false);
+        std::vector<unsigned char> bytes;
+        if (!mFile->SetPosition(0, 0, kBPFileFromBegin))
+            BPThrow(kBPErrCreate);
+        unsigned char block[65536];
+        for (;;) {
+            std::size_t count = 0;
+            if (!mFile->GetHandle().Read(block, sizeof block, count))
+                BPThrow(kBPErrCreate);
+            if (count == 0)
+                break;
+            bytes.insert(bytes.end(), block, block + count);
+        }
+        jpeg_abort_decompress(info);
+        CBPASStream source(bytes.data(), static_cast<ASInt32>(bytes.size()));
+        CBPCosStream stream;
+        stream.SetDoc(cosDoc);
+        if (!stream.Create(source.GetStm(), 0, false, dict.GetObj(), CosObj{}, static_cast<ASInt32>(bytes.size())))
+            BPThrow(kBPErrCreate);
+        return stream.GetObj();
+    }
     if (compression != kBPCompressNone) {
         const ASAtom filter = GetFilterNameAtom(compression);
         if (filter != kBPNoFilter)

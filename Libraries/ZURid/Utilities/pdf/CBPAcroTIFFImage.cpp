@@ -287,6 +287,16 @@ CosObj CBPAcroTIFFImage::CreateImageXObject(PDDoc doc, ASInt32 compression)
         mHeaderRead = true;
         const CosDoc cosDoc = hft::VqPDDocGetCosDoc(doc);
 
+        if (compression == kBPCompressKeep) {
+            const CosObj kept = KeptGroup4XObject(cosDoc);
+            if (hft::VqCosObjGetType(kept) != CosNull) {
+                CloseTiff();
+                Reopen();
+                return kept;
+            }
+            compression = kBPCompressFlate;
+        }
+
         CBPTiffStripStream strips(mTiff, nullptr);
         std::uint16_t* maps[3] = {};
         if (mColor == kBPImagePalette) {
@@ -349,6 +359,53 @@ CosObj CBPAcroTIFFImage::CreateImageXObject(PDDoc doc, ASInt32 compression)
     CloseTiff();
     Reopen();
     return result;
+}
+
+CosObj CBPAcroTIFFImage::KeptGroup4XObject(CosDoc cosDoc)
+{
+    std::uint16_t scheme = 0;
+    std::uint16_t bits = 0;
+    std::uint16_t fill = FILLORDER_MSB2LSB;
+    std::uint32_t options = 0;
+    TIFFGetFieldDefaulted(mTiff, TIFFTAG_COMPRESSION, &scheme);
+    TIFFGetFieldDefaulted(mTiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(mTiff, TIFFTAG_FILLORDER, &fill);
+    if (scheme == COMPRESSION_CCITTFAX4)
+        TIFFGetFieldDefaulted(mTiff, TIFFTAG_GROUP4OPTIONS, &options);
+    // Strips of their own each start from a white line: only a single strip
+    // is one Group 4 stream.
+    if (scheme != COMPRESSION_CCITTFAX4 || bits != 1 || fill != FILLORDER_MSB2LSB || options != 0 ||
+        mColor != kBPImageGray || TIFFIsTiled(mTiff) || TIFFNumberOfStrips(mTiff) != 1)
+        return CosObj{};
+    const tmsize_t size = TIFFRawStripSize(mTiff, 0);
+    if (size <= 0 || size > std::numeric_limits<ASInt32>::max())
+        return CosObj{};
+    std::vector<unsigned char> data(static_cast<std::size_t>(size));
+    if (TIFFReadRawStrip(mTiff, 0, data.data(), size) != size)
+        return CosObj{};
+    CBPCosDict dict(cosDoc, false, 8);
+    dict.PutName(Atom("Type"), Atom("XObject"), false);
+    dict.PutName(Atom("Subtype"), Atom("Image"), false);
+    dict.PutInteger(Atom("Width"), mWidth, false);
+    dict.PutInteger(Atom("Height"), mHeight, false);
+    dict.PutInteger(Atom("BitsPerComponent"), 1, false);
+    dict.PutName(Atom("ColorSpace"), Atom("DeviceGray"), false);
+    dict.PutName(Atom("Filter"), Atom("CCITTFaxDecode"), false);
+    CBPCosDict parms(cosDoc, false, 4);
+    parms.PutInteger(Atom("K"), -1, false);
+    parms.PutInteger(Atom("Columns"), mWidth, false);
+    parms.PutInteger(Atom("Rows"), mHeight, false);
+    // The coder's white runs are the file's 0 bits; where 0 is black they
+    // are drawn black.
+    if (mPhotometric == PHOTOMETRIC_MINISBLACK)
+        parms.PutBoolean(Atom("BlackIs1"), true, false);
+    dict.Put(Atom("DecodeParms"), parms.GetObj());
+    CBPASStream source(data.data(), static_cast<ASInt32>(data.size()));
+    CBPCosStream image;
+    image.SetDoc(cosDoc);
+    if (!image.Create(source.GetStm(), 0, false, dict.GetObj(), CosObj{}, static_cast<ASInt32>(data.size())))
+        return CosObj{};
+    return image.GetObj();
 }
 
 bool CBPAcroTIFFImage::WriteImageFile(CosObj image, CBPProgress* progress, double resolution)

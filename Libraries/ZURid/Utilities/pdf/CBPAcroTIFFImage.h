@@ -47,6 +47,9 @@ private:
     // Size, sample layout and colour code of the open file, checked.
     void ReadImageTags();
     void ReadResolutionTags();
+    // The open file's single Group 4 strip as an image XObject with its
+    // coded data kept; the null object for any other file.
+    CosObj KeptGroup4XObject(CosDoc cosDoc);
 
     bool mHeaderRead = false;
     TIFF* mTiff = nullptr;

@@ -176,6 +176,14 @@ bool CBPDoc::Save(const char* fileName)
     }
 }
 
+PDDoc CBPDoc::Detach()
+{
+    const PDDoc doc = mDoc;
+    mDoc = nullptr;
+    mOwned = false;
+    return doc;
+}
+
 bool CBPDoc::Close()
 {
     if (!mDoc)

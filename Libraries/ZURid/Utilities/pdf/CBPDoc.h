@@ -52,6 +52,9 @@ public:
     // Closes the held document (owned or not); true when empty. A failure
     // keeps the handle and gives false.
     bool Close();
+    // Gives up the held document without closing it (its new owner closes
+    // it); the wrapper is empty afterwards.
+    PDDoc Detach();
 
     ASInt32 GetPageCount();
     // A page of 595 x 841 points (MediaBox and CropBox), rotation 0, after

@@ -1,0 +1,285 @@
+#include "plugins/V5Scan2PDF/ScanSettings.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Libraries/ZURid/Utilities/pdf/CBPDoc.h"
+#include "core/hft/VqHFTCall.h"
+#include "plugins/Shared/PlugInShell.h"
+#include "plugins/V5Scan2PDF/ScanMessages.h"
+#include "plugins/V5Scan2PDF/ScanRun.h"
+
+namespace v5scan2pdf {
+
+namespace {
+
+using namespace vq::hft;
+
+int ReadInt(ASCab cab, const char* key, int fallback)
+{
+    if (!cab)
+        return fallback;
+    int value = fallback;
+    plugshell::Quietly([&] { value = VqASCabGetInt(cab, key, fallback); });
+    return value;
+}
+
+std::string ReadText(ASCab cab, const char* key)
+{
+    std::string text;
+    if (cab)
+        plugshell::Quietly([&] {
+            if (const char* value = VqASCabGetString(cab, key))
+                text = value;
+        });
+    return text;
+}
+
+int InRange(int value, int last) { return value < 0 || value > last ? 0 : value; }
+
+}  // namespace
+
+std::string SourceLabel(const vq::scan::SourceIdentity& source)
+{
+    if (source.productName.empty())
+        return source.name;
+    return source.name.empty() ? source.productName : source.productName + " (" + source.name + ")";
+}
+
+ScanSettingsModel::ScanSettingsModel(ScanRun& run) : mRun(run) {}
+
+ASCab ScanSettingsModel::Section() const
+{
+    return plugshell::OrIfMissing([] { return VqAVAppGetPreferenceSection(kScanSection); }, ASCab{});
+}
+
+void ScanSettingsModel::Store(const char* key, int value) const
+{
+    if (const ASCab cab = Section())
+        plugshell::Quietly([&] { VqASCabPutInt(cab, key, value); });
+}
+
+void ScanSettingsModel::StoreText(const char* key, const std::string& value) const
+{
+    const ASCab cab = Section();
+    if (!cab)
+        return;
+    // The section keeps the block it is given: a copy from the core's heap.
+    plugshell::Quietly([&] {
+        auto* copy = static_cast<char*>(VqASMemAlloc(value.size() + 1));
+        if (!copy)
+            return;
+        std::memcpy(copy, value.c_str(), value.size() + 1);
+        VqASCabPutString(cab, key, copy);
+    });
+}
+
+std::string ScanSettingsModel::ActiveDocumentPath() const
+{
+    std::string path;
+    plugshell::Quietly([&] {
+        if (const AVDoc doc = VqAVAppGetActiveDoc()) {
+            CBPDoc wrapper(VqAVDocGetPDDoc(doc));
+            path = wrapper.GetDisplayPath();
+        }
+    });
+    return path;
+}
+
+void ScanSettingsModel::UpdateCompression()
+{
+    mView.compressionEnabled = mView.color != 0 || mView.monochrome != 0;
+}
+
+void ScanSettingsModel::Open()
+{
+    ScanOptions& options = mRun.Options();
+    CScanEngine& engine = mRun.Engine();
+    const ASCab cab = Section();
+    mView = SettingsView{};
+
+    mView.level = std::clamp(ReadInt(cab, kKeyLevel, 0), 0, 100);
+    options.quality = mView.level;
+
+    engine.GetDefaultSource();
+    options.resultPath = mRun.Pages().FrontPath();
+    mRun.Pages().ForgetRun();
+
+    mSources.clear();
+    const int count = engine.EnumerateSources(mSources);
+    engine.OpenSourceManager();
+    mHasSources = count >= 1;
+    if (!mHasSources) {
+        mSources.clear();
+        mView.scanners = {kTextNoScanner};
+        mView.scanEnabled = false;
+    } else {
+        for (const auto& source : mSources)
+            mView.scanners.push_back(SourceLabel(source));
+        mView.scanEnabled = true;
+    }
+    mView.scanner = 0;
+
+    mView.sheets = InRange(ReadInt(cab, kKeySheets, 0), 1);
+    options.sheets = mView.sheets;
+    // "Append to existing document" asks for its file anew each time.
+    mView.destination = ReadInt(cab, kKeyDestination, 0);
+    if (mView.destination != kDestinationCurrent)
+        mView.destination = kDestinationNew;
+    options.destination = mView.destination;
+
+    mView.color = InRange(ReadInt(cab, kKeyColor, 0), 1);
+    options.color = mView.color;
+    mView.monochrome = InRange(ReadInt(cab, kKeyMonochrome, 0), 3);
+    options.monochrome = mView.monochrome;
+    UpdateCompression();
+
+    engine.GetDefaultSource();
+    engine.SetManagerUsable(engine.Manager() != nullptr);
+
+    options.openAfter = ReadInt(cab, kKeyOpen, 1) == 1;
+    mView.openChecked = options.openAfter;
+
+    const bool active = plugshell::HasActiveDocument() != 0;
+    if (mView.destination == kDestinationCurrent) {
+        mView.openChecked = true;
+        mView.openEnabled = false;
+        mView.file = ReadText(cab, kKeyAppendToCurrent);
+        if (!active)
+            mView.scanEnabled = false;
+    }
+    if (active) {
+        mView.file = ActiveDocumentPath();
+        StoreText(kKeyAppendToCurrent, mView.file);
+    } else {
+        mView.file.clear();
+    }
+}
+
+void ScanSettingsModel::ScannerChanged(int index)
+{
+    if (!mHasSources || index < 0 || index >= static_cast<int>(mSources.size()))
+        return;
+    mView.scanner = index;
+    mRun.Engine().ChooseSource(mSources[static_cast<std::size_t>(index)]);
+    mView.scanEnabled = true;
+}
+
+void ScanSettingsModel::SheetsChanged(int index)
+{
+    if (index < 0 || index > 1)
+        return;
+    Store(kKeySheets, index);
+    mView.sheets = index;
+    mRun.Options().sheets = index;
+}
+
+void ScanSettingsModel::DestinationChanged(int index)
+{
+    if (index < 0 || index > 2)
+        return;
+    ScanOptions& options = mRun.Options();
+    Store(kKeyDestination, index);
+    mView.destination = index;
+    options.destination = index;
+    switch (index) {
+    case kDestinationCurrent:
+        mView.openChecked = true;
+        mView.openEnabled = false;
+        if (plugshell::HasActiveDocument()) {
+            mView.file = ActiveDocumentPath();
+            StoreText(kKeyAppendToCurrent, mView.file);
+            mView.scanEnabled = mHasSources;
+        } else {
+            mView.file.clear();
+            mView.scanEnabled = false;
+        }
+        break;
+    case kDestinationNew:
+        mView.openEnabled = true;
+        mView.openChecked = options.openAfter;
+        mView.scanEnabled = mHasSources;
+        mView.file.clear();
+        break;
+    case kDestinationExisting: {
+        mView.openEnabled = true;
+        mView.openChecked = options.openAfter;
+        const std::string last = ReadText(Section(), kKeyExistingFileName);
+        AVFileDialogRec dialog{};
+        dialog.size = sizeof dialog;
+        dialog.save = 0;
+        dialog.mustExist = 1;
+        dialog.initialName = last.empty() ? nullptr : last.c_str();
+        dialog.filter = kTextExistingFilter;
+        std::string chosen;
+        plugshell::Quietly([&] {
+            if (char* path = VqAVAppChooseFile(&dialog)) {
+                chosen = path;
+                VqASMemFree(path);
+            }
+        });
+        mView.scanEnabled = mHasSources;
+        if (chosen.empty()) {
+            mView.destination = kDestinationNew;
+            options.destination = kDestinationNew;
+            mView.file.clear();
+            break;
+        }
+        options.existingPath = chosen;
+        const std::size_t slash = chosen.find_last_of('/');
+        options.existingName = slash == std::string::npos ? chosen : chosen.substr(slash + 1);
+        mView.file = chosen;
+        StoreText(kKeyExistingFileName, chosen);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ScanSettingsModel::OpenClicked(bool checked)
+{
+    mRun.Options().openAfter = checked;
+    mView.openChecked = checked;
+    Store(kKeyOpen, checked ? 1 : 0);
+}
+
+void ScanSettingsModel::ColorChanged(int index)
+{
+    if (index < 0 || index > 1)
+        return;
+    Store(kKeyColor, index);
+    mView.color = index;
+    mRun.Options().color = index;
+    UpdateCompression();
+}
+
+void ScanSettingsModel::MonochromeChanged(int index)
+{
+    if (index < 0 || index > 3)
+        return;
+    Store(kKeyMonochrome, index);
+    mView.monochrome = index;
+    mRun.Options().monochrome = index;
+    UpdateCompression();
+}
+
+void ScanSettingsModel::LevelChanged(int level)
+{
+    level = std::clamp(level, 0, 100);
+    mView.level = level;
+    mRun.Options().quality = level;
+    Store(kKeyLevel, level);
+}
+
+bool ScanSettingsModel::Scan() { return mRun.Engine().StartScan(true); }
+
+void ScanSettingsModel::Cancel()
+{
+    mRun.Options().openAfter = false;
+    // What the run scanned so far is not wanted: its files go.
+    mRun.Pages().EndScanRun(false);
+    mRun.Engine().ResetTwain();
+}
+
+}  // namespace v5scan2pdf

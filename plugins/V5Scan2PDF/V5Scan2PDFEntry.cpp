@@ -1,0 +1,17 @@
+// The two names the plug-in exports.
+
+#include "plugins/Shared/PlugInShell.h"
+#include "plugins/V5Scan2PDF/ScanDialogs.h"
+#include "plugins/V5Scan2PDF/ScanPlugIn.h"
+
+namespace {
+
+ASBool Setup(ASInt32 version, const VqPIHandshakeRec* handshake)
+{
+    v5scan2pdf::SetScanWindows(v5scan2pdf::ProgramScanWindows());
+    return v5scan2pdf::SetupSDK(version, handshake);
+}
+
+}  // namespace
+
+VQ_PLUGIN_EXPORTS(Setup, v5scan2pdf::PlugInMain)
