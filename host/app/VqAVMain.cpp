@@ -46,23 +46,31 @@ int main(int argc, char** argv)
         CVqAVFrameUi ui;
         CVqAVApp app(ui);
         ui.Attach(app);
-        const bool running = app.InitInstance(options) != 0;
+        // Watched from the start on: a question or alert of the start runs a
+        // loop of its own, which a signal ends; the frame closes once the
+        // start is through.
+        bool running = false;
+        vq::ui::SetTimer(kTerminationTimerId, 100, [&ui, &running](unsigned) {
+            if (!vq::sys::TerminationRequested())
+                return;
+            if (!running)
+                vq::ui::EndNewestModalDialog();
+            else if (ui.Frame())
+                ui.CloseForTermination();
+        });
+        running = app.InitInstance(options) != 0;
         if (running) {
             vq::ui::SetIdleHook([&app, &ui] {
                 app.OnIdle();
                 ui.UpdateCommands();
             });
-            vq::ui::SetTimer(kTerminationTimerId, 100, [&ui](unsigned) {
-                if (vq::sys::TerminationRequested() && ui.Frame())
-                    ui.CloseForTermination();
-            });
             vq::sys::StartStep("event loop");
             wxTheApp->OnRun();
-            vq::ui::KillTimer(kTerminationTimerId);
             vq::ui::SetIdleHook({});
         } else if (!app.Forwarded()) {
             code = 1;
         }
+        vq::ui::KillTimer(kTerminationTimerId);
         app.ExitInstance();
         // After a run the frame has closed itself; a failed start may leave one.
         if (!running && ui.Frame())

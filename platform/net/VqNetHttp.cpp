@@ -7,6 +7,8 @@
 #include <chrono>
 #include <memory>
 
+#include "platform/sys/VqSysModule.h"
+
 namespace vq::net {
 
 namespace {
@@ -37,21 +39,63 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user)
     return n;
 }
 
+// libcurl, opened at the first request.
+struct CurlApi {
+    decltype(&curl_global_init) global_init = nullptr;
+    decltype(&curl_easy_init) easy_init = nullptr;
+    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&curl_slist_append) slist_append = nullptr;
+    decltype(&curl_slist_free_all) slist_free_all = nullptr;
+    decltype(&curl_multi_init) multi_init = nullptr;
+    decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
+    decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&curl_multi_perform) multi_perform = nullptr;
+    decltype(&curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&curl_multi_poll) multi_poll = nullptr;
+};
+
+const CurlApi* Curl()
+{
+    static CurlApi api;
+    static const bool ok = vq::sys::OpenSystemLibrary("libcurl.so.4", {
+        {"curl_global_init", reinterpret_cast<void**>(&api.global_init)},
+        {"curl_easy_init", reinterpret_cast<void**>(&api.easy_init)},
+        {"curl_easy_cleanup", reinterpret_cast<void**>(&api.easy_cleanup)},
+        {"curl_easy_setopt", reinterpret_cast<void**>(&api.easy_setopt)},
+        {"curl_easy_getinfo", reinterpret_cast<void**>(&api.easy_getinfo)},
+        {"curl_easy_strerror", reinterpret_cast<void**>(&api.easy_strerror)},
+        {"curl_slist_append", reinterpret_cast<void**>(&api.slist_append)},
+        {"curl_slist_free_all", reinterpret_cast<void**>(&api.slist_free_all)},
+        {"curl_multi_init", reinterpret_cast<void**>(&api.multi_init)},
+        {"curl_multi_cleanup", reinterpret_cast<void**>(&api.multi_cleanup)},
+        {"curl_multi_add_handle", reinterpret_cast<void**>(&api.multi_add_handle)},
+        {"curl_multi_remove_handle", reinterpret_cast<void**>(&api.multi_remove_handle)},
+        {"curl_multi_perform", reinterpret_cast<void**>(&api.multi_perform)},
+        {"curl_multi_info_read", reinterpret_cast<void**>(&api.multi_info_read)},
+        {"curl_multi_poll", reinterpret_cast<void**>(&api.multi_poll)},
+    });
+    return ok ? &api : nullptr;
+}
+
 struct EasyDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    void operator()(CURL* c) const { Curl()->easy_cleanup(c); }
 };
 struct MultiDeleter {
-    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+    void operator()(CURLM* m) const { Curl()->multi_cleanup(m); }
 };
 struct ListDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(curl_slist* l) const { Curl()->slist_free_all(l); }
 };
 
 }  // namespace
 
 bool InitHttp()
 {
-    static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    static const bool ok = Curl() && Curl()->global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     return ok;
 }
 
@@ -66,8 +110,8 @@ bool HttpSend(const HttpRequest& request, HttpReply& reply)
         reply.error = "the HTTP layer cannot start";
         return false;
     }
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    std::unique_ptr<CURL, EasyDeleter> easy(Curl()->easy_init());
+    std::unique_ptr<CURLM, MultiDeleter> multi(Curl()->multi_init());
     if (!easy || !multi) {
         reply.error = "out of memory";
         return false;
@@ -79,7 +123,7 @@ bool HttpSend(const HttpRequest& request, HttpReply& reply)
     std::unique_ptr<curl_slist, ListDeleter> headers;
     auto addHeader = [&](const std::string& line) {
         // Appending keeps the head of a list that has one.
-        curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+        curl_slist* grown = Curl()->slist_append(headers.get(), line.c_str());
         if (!grown)
             return false;
         static_cast<void>(headers.release());
@@ -96,24 +140,24 @@ bool HttpSend(const HttpRequest& request, HttpReply& reply)
         return false;
     }
 
-    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, "VeltoPDF");
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Collect);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+    Curl()->easy_setopt(c, CURLOPT_URL, request.url.c_str());
+    Curl()->easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl()->easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    Curl()->easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    Curl()->easy_setopt(c, CURLOPT_TIMEOUT_MS, timeoutMs);
+    Curl()->easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    Curl()->easy_setopt(c, CURLOPT_USERAGENT, "VeltoPDF");
+    Curl()->easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    Curl()->easy_setopt(c, CURLOPT_WRITEFUNCTION, &Collect);
+    Curl()->easy_setopt(c, CURLOPT_WRITEDATA, &sink);
     if (request.method == "POST") {
-        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-        curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+        Curl()->easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        Curl()->easy_setopt(c, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
     } else if (request.method != "GET") {
-        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        Curl()->easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
 
-    if (curl_multi_add_handle(multi.get(), c) != CURLM_OK) {
+    if (Curl()->multi_add_handle(multi.get(), c) != CURLM_OK) {
         reply.error = "the transfer cannot start";
         return false;
     }
@@ -124,12 +168,12 @@ bool HttpSend(const HttpRequest& request, HttpReply& reply)
     bool finished = false;
     for (;;) {
         int running = 0;
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+        if (Curl()->multi_perform(multi.get(), &running) != CURLM_OK) {
             reply.error = "the transfer failed";
             break;
         }
         int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+        while (CURLMsg* message = Curl()->multi_info_read(multi.get(), &queued)) {
             if (message->msg == CURLMSG_DONE && message->easy_handle == c) {
                 result = message->data.result;
                 finished = true;
@@ -146,9 +190,9 @@ bool HttpSend(const HttpRequest& request, HttpReply& reply)
             reply.error = "no answer in time";
             break;
         }
-        curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr);
+        Curl()->multi_poll(multi.get(), nullptr, 0, 50, nullptr);
     }
-    curl_multi_remove_handle(multi.get(), c);
+    Curl()->multi_remove_handle(multi.get(), c);
     if (!finished) {
         reply.body.clear();
         if (reply.error.empty())
@@ -156,12 +200,12 @@ bool HttpSend(const HttpRequest& request, HttpReply& reply)
         return false;
     }
     if (result != CURLE_OK) {
-        reply.error = sink.overflowed ? "the answer is too long" : curl_easy_strerror(result);
+        reply.error = sink.overflowed ? "the answer is too long" : Curl()->easy_strerror(result);
         reply.body.clear();
         return false;
     }
     long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    Curl()->easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     reply.status = status;
     return true;
 }

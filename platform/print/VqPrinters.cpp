@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/sys/VqSysModule.h"
 #include "platform/sys/VqSysPath.h"
 
 namespace vq::print {
@@ -14,9 +15,50 @@ namespace {
 constexpr int kCupsProcessing = 4;
 constexpr int kCupsStopped = 5;
 
+// libcups, opened when printers are first asked for; it brings the TLS,
+// Kerberos and service-discovery libraries.
+struct CupsApi {
+    decltype(&cupsGetOption) GetOption = nullptr;
+    decltype(&cupsGetNamedDest) GetNamedDest = nullptr;
+    decltype(&cupsCopyDestInfo) CopyDestInfo = nullptr;
+    decltype(&cupsFreeDestInfo) FreeDestInfo = nullptr;
+    decltype(&cupsFreeDests) FreeDests = nullptr;
+    decltype(&cupsGetDests2) GetDests2 = nullptr;
+    decltype(&cupsGetDefault2) GetDefault2 = nullptr;
+    decltype(&cupsGetDestMediaCount) GetDestMediaCount = nullptr;
+    decltype(&cupsGetDestMediaByIndex) GetDestMediaByIndex = nullptr;
+    decltype(&cupsGetDestMediaDefault) GetDestMediaDefault = nullptr;
+    decltype(&cupsAddOption) AddOption = nullptr;
+    decltype(&cupsPrintFile2) PrintFile2 = nullptr;
+    decltype(&cupsFreeOptions) FreeOptions = nullptr;
+    decltype(&cupsLastErrorString) LastErrorString = nullptr;
+};
+
+const CupsApi* Cups()
+{
+    static CupsApi api;
+    static const bool ok = vq::sys::OpenSystemLibrary("libcups.so.2", {
+        {"cupsGetOption", reinterpret_cast<void**>(&api.GetOption)},
+        {"cupsGetNamedDest", reinterpret_cast<void**>(&api.GetNamedDest)},
+        {"cupsCopyDestInfo", reinterpret_cast<void**>(&api.CopyDestInfo)},
+        {"cupsFreeDestInfo", reinterpret_cast<void**>(&api.FreeDestInfo)},
+        {"cupsFreeDests", reinterpret_cast<void**>(&api.FreeDests)},
+        {"cupsGetDests2", reinterpret_cast<void**>(&api.GetDests2)},
+        {"cupsGetDefault2", reinterpret_cast<void**>(&api.GetDefault2)},
+        {"cupsGetDestMediaCount", reinterpret_cast<void**>(&api.GetDestMediaCount)},
+        {"cupsGetDestMediaByIndex", reinterpret_cast<void**>(&api.GetDestMediaByIndex)},
+        {"cupsGetDestMediaDefault", reinterpret_cast<void**>(&api.GetDestMediaDefault)},
+        {"cupsAddOption", reinterpret_cast<void**>(&api.AddOption)},
+        {"cupsPrintFile2", reinterpret_cast<void**>(&api.PrintFile2)},
+        {"cupsFreeOptions", reinterpret_cast<void**>(&api.FreeOptions)},
+        {"cupsLastErrorString", reinterpret_cast<void**>(&api.LastErrorString)},
+    });
+    return ok ? &api : nullptr;
+}
+
 std::string Option(const cups_dest_t& dest, const char* name)
 {
-    const char* value = cupsGetOption(name, dest.num_options, dest.options);
+    const char* value = Cups()->GetOption(name, dest.num_options, dest.options);
     return value ? value : "";
 }
 
@@ -63,16 +105,18 @@ class Destination {
 public:
     explicit Destination(const std::string& name)
     {
-        mDest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
+        if (!Cups())
+            return;
+        mDest = Cups()->GetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
         if (mDest)
-            mInfo = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, mDest);
+            mInfo = Cups()->CopyDestInfo(CUPS_HTTP_DEFAULT, mDest);
     }
     ~Destination()
     {
         if (mInfo)
-            cupsFreeDestInfo(mInfo);
+            Cups()->FreeDestInfo(mInfo);
         if (mDest)
-            cupsFreeDests(1, mDest);
+            Cups()->FreeDests(1, mDest);
     }
     Destination(const Destination&) = delete;
     Destination& operator=(const Destination&) = delete;
@@ -91,8 +135,10 @@ public:
     std::vector<PrinterInfo> Printers() override
     {
         std::vector<PrinterInfo> out;
+        if (!Cups())
+            return out;
         cups_dest_t* dests = nullptr;
-        const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+        const int count = Cups()->GetDests2(CUPS_HTTP_DEFAULT, &dests);
         for (int i = 0; i < count; ++i) {
             // An instance is a set of saved options of a printer listed
             // already; the printer is listed once.
@@ -100,13 +146,13 @@ public:
                 continue;
             out.push_back({dests[i].name, Option(dests[i], "printer-make-and-model"), StatusOf(dests[i])});
         }
-        cupsFreeDests(count, dests);
+        Cups()->FreeDests(count, dests);
         return out;
     }
 
     std::string DefaultPrinter() override
     {
-        const char* name = cupsGetDefault2(CUPS_HTTP_DEFAULT);
+        const char* name = Cups() ? Cups()->GetDefault2(CUPS_HTTP_DEFAULT) : nullptr;
         return name ? name : "";
     }
 
@@ -116,10 +162,10 @@ public:
         Destination d(printer);
         if (!d.Ready())
             return out;
-        const int count = cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, d.Dest(), d.Info(), CUPS_MEDIA_FLAGS_DEFAULT);
+        const int count = Cups()->GetDestMediaCount(CUPS_HTTP_DEFAULT, d.Dest(), d.Info(), CUPS_MEDIA_FLAGS_DEFAULT);
         for (int i = 0; i < count; ++i) {
             cups_size_t size{};
-            if (cupsGetDestMediaByIndex(CUPS_HTTP_DEFAULT, d.Dest(), d.Info(), i, CUPS_MEDIA_FLAGS_DEFAULT, &size))
+            if (Cups()->GetDestMediaByIndex(CUPS_HTTP_DEFAULT, d.Dest(), d.Info(), i, CUPS_MEDIA_FLAGS_DEFAULT, &size))
                 out.push_back(PaperOf(size));
         }
         return out;
@@ -131,7 +177,7 @@ public:
         if (!d.Ready())
             return false;
         cups_size_t size{};
-        if (!cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, d.Dest(), d.Info(), CUPS_MEDIA_FLAGS_DEFAULT, &size))
+        if (!Cups()->GetDestMediaDefault(CUPS_HTTP_DEFAULT, d.Dest(), d.Info(), CUPS_MEDIA_FLAGS_DEFAULT, &size))
             return false;
         out = PaperOf(size);
         return out.widthMm > 0 && out.heightMm > 0;
@@ -140,15 +186,19 @@ public:
     bool Submit(const std::string& printer, const std::string& pdfPath, const std::string& title,
                 const JobOptions& options, std::string& error) override
     {
+        if (!Cups()) {
+            error = "The job could not be sent to " + printer + ": CUPS is not installed.";
+            return false;
+        }
         cups_option_t* list = nullptr;
         int count = 0;
         for (const auto& [name, value] : options)
-            count = cupsAddOption(name.c_str(), value.c_str(), count, &list);
-        const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.c_str(), pdfPath.c_str(), title.c_str(), count, list);
-        cupsFreeOptions(count, list);
+            count = Cups()->AddOption(name.c_str(), value.c_str(), count, &list);
+        const int job = Cups()->PrintFile2(CUPS_HTTP_DEFAULT, printer.c_str(), pdfPath.c_str(), title.c_str(), count, list);
+        Cups()->FreeOptions(count, list);
         if (job > 0)
             return true;
-        const char* why = cupsLastErrorString();
+        const char* why = Cups()->LastErrorString();
         error = "The job could not be sent to " + printer + (why && *why ? std::string(": ") + why : "") + ".";
         return false;
     }

@@ -81,4 +81,18 @@ void FreeModule(void* module)
         ::dlclose(module);
 }
 
+bool OpenSystemLibrary(const char* soname, std::initializer_list<SystemSymbol> symbols)
+{
+    void* library = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    bool all = library != nullptr;
+    for (const SystemSymbol& s : symbols) {
+        *s.slot = library ? ::dlsym(library, s.name) : nullptr;
+        all = all && *s.slot;
+    }
+    if (!all)
+        for (const SystemSymbol& s : symbols)
+            *s.slot = nullptr;
+    return all;
+}
+
 }  // namespace vq::sys

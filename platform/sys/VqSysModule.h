@@ -1,6 +1,7 @@
 #pragma once
 // Loading the suite's shared objects by the names the rest of the code uses.
 
+#include <initializer_list>
 #include <string>
 
 namespace vq::sys {
@@ -16,5 +17,16 @@ void* LoadModule(const std::string& folder, const std::string& specName, std::st
 void FreeModule(void* module);
 // Null (last error 127) when the module does not export name.
 void* FindSymbol(void* module, const char* name);
+
+// A system library the program needs only now and then (the update check's
+// HTTP and XML, the printers' CUPS) is opened at its first use, not at every
+// start with the dozens of libraries it brings. Each slot is filled with the
+// symbol of its name; false, with every slot null, when the library or one
+// of the symbols is missing. The library stays loaded.
+struct SystemSymbol {
+    const char* name;
+    void** slot;
+};
+bool OpenSystemLibrary(const char* soname, std::initializer_list<SystemSymbol> symbols);
 
 }  // namespace vq::sys

@@ -1,6 +1,7 @@
 // The real program on the virtual display: it starts with a plug-in, takes a
 // second start's command line, shows its main window (kept as a screenshot in
-// the build tree), and shuts down in order on a termination signal.
+// the build tree), and shuts down in order on a termination signal, also
+// while its start-up question is up.
 
 #include <signal.h>
 #include <spawn.h>
@@ -19,6 +20,7 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/InstalledProgram.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowManager.h"
 
 namespace {
 
@@ -120,6 +122,37 @@ TEST_F(MainProgram, StartsTakesASecondStartsFilesAndShutsDownInOrder)
     EXPECT_NE(entry.find("Exec=" + program.string() + " %F\n"), std::string::npos) << entry;
     // The preferences were written at shutdown.
     EXPECT_TRUE(fs::exists(fs::path(std::getenv("VELTOPDF_DATA_DIR")) / "Velto PDF/Professional/5.0/VeltoPDFApp.cnf"));
+}
+
+// The default-viewer question holds a loop of its own, at the end of a start
+// with no file and after the first page of a file: a termination signal
+// ends the question and the program, in order, either way.
+TEST_F(MainProgram, ATerminationSignalEndsTheProgramWhileItsStartUpQuestionIsUp)
+{
+    // The question's window and the window manager need the desktop's
+    // icons and themes.
+    env.Set("XDG_DATA_DIRS", (dir.path() / "common").string() + ":/usr/local/share:/usr/share");
+    vqtest::WindowManager wm;
+    ASSERT_TRUE(wm.Running()) << "openbox did not start";
+    const fs::path program = dir.path() / "bin/VeltoPDF";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+    } starts[] = {{"no file", {}}, {"a file", {VQ_SAMPLE_PDF}}};
+    for (const auto& c : starts) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir.path() / "plugin.log");
+        const pid_t pid = guitest::SpawnProgram(program, c.args);
+        ASSERT_GT(pid, 0);
+        const guitest::ProgramReaper reaper{pid};
+        ASSERT_TRUE(guitest::WaitWhile([] { return !vqtest::WindowManager::Titled("Velto PDF Professional", true); }))
+            << "the question did not come";
+        kill(pid, SIGTERM);
+        EXPECT_EQ(Wait(pid, kWaitMs), 0);
+        const std::vector<std::string> events = ReadLines(dir.path() / "plugin.log");
+        ASSERT_FALSE(events.empty());
+        EXPECT_NE(events.back().find("unload"), std::string::npos) << events.back();
+    }
 }
 
 }  // namespace

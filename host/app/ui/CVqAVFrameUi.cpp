@@ -26,6 +26,7 @@
 #include "host/app/VqAVRaise.h"
 #include "host/app/VqAVStrings.h"
 #include "host/viewer/CVqAVAlert.h"
+#include "platform/sys/VqSysStartTrace.h"
 #include "host/dialogs/VqAVActionHandlers.h"
 #include "host/dialogs/ui/CVqActionDlgs.h"
 #include "host/dialogs/ui/CVqActionGoToRDlg.h"
@@ -330,7 +331,9 @@ void CVqAVFrameUi::ShowMainFrame()
     // The ribbon takes its height before the frame shows, so the documents'
     // area is laid out once, at its place under it.
     mFrame->RealizeRibbon();
+    vq::sys::StartStep("ribbon realised");
     mFrame->ShowOnScreen();
+    vq::sys::StartStep("frame mapped");
     mFrame->Layout();
     mFrame->Refresh();
 }
