@@ -227,8 +227,6 @@ AttachmentGrid* AttachmentsPane::GridOfPD(PDDoc pd) const
     return nullptr;
 }
 
-AttachmentGrid* AttachmentsPane::WritableGrid(PDDoc pd) const { return GridOfPD(pd); }
-
 bool AttachmentsPane::ShowDocument(AVDoc doc)
 {
     AttachmentGrid* grid = GridOf(doc);
@@ -289,6 +287,22 @@ void AttachmentsPane::FillList(PDDoc doc, AttachmentGrid& grid)
 
 void AttachmentsPane::AddEmbeddedFileRow(CosObj key, CosObj value, AttachmentGrid& grid)
 {
+    AddEmbeddedFileRowAt(grid.Rows().size(), key, value, grid);
+}
+
+void AttachmentsPane::InsertEmbeddedFileRow(CosObj key, CosObj value, AttachmentGrid& grid)
+{
+    // After the last embedded file, so the list keeps embedded files first.
+    const auto& rows = grid.Rows();
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].kind == 1)
+            at = i + 1;
+    AddEmbeddedFileRowAt(at, key, value, grid);
+}
+
+void AttachmentsPane::AddEmbeddedFileRowAt(std::size_t at, CosObj key, CosObj value, AttachmentGrid& grid)
+{
     try {
         AttachmentRowData row;
         row.kind = 1;
@@ -298,7 +312,11 @@ void AttachmentsPane::AddEmbeddedFileRow(CosObj key, CosObj value, AttachmentGri
         FillFileCells(row);
         row.cells[kColDescription] = attachsvc::CosStringText(key);
         row.cells[kColLocation] = "Attachments pane";
-        grid.Rows().push_back(std::move(row));
+        auto& rows = grid.Rows();
+        at = std::min(at, rows.size());
+        rows.insert(rows.begin() + static_cast<long>(at), std::move(row));
+        if (grid.Focused() >= static_cast<ASInt32>(at))
+            grid.SetFocused(grid.Focused() + 1);
     } catch (const CVqException&) {
     }
 }
@@ -426,7 +444,7 @@ void AttachmentsPane::NameAdded(CosObj tree, CosObj key, CosObj value)
         if (VqPDDocGetCosDoc(pd) != VqCosObjGetDoc(tree))
             continue;
         if (VqCosObjEqual(VqPDDocGetNameTree(pd, Atom(kEmbeddedFiles)), tree)) {
-            AddEmbeddedFileRow(key, value, *e.grid);
+            InsertEmbeddedFileRow(key, value, *e.grid);
             Changed();
         }
         return;
@@ -553,7 +571,7 @@ void AttachmentsPane::AddAttachment()
         const CosObj key = NewString(cos, UniqueAttachmentKey(tree, name));
         VqPDNameTreePut(tree, key, spec);
         if (AttachmentGrid* grid = GridOfPD(pd)) {
-            AddEmbeddedFileRow(key, spec, *grid);
+            InsertEmbeddedFileRow(key, spec, *grid);
             Changed();
         }
     } catch (const CVqException& e) {

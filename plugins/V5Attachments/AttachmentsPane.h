@@ -96,7 +96,10 @@ public:
     ASInt32 CountSelectedRows() const { return mCurrent ? mCurrent->SelectedCount() : -1; }
 
     void FillList(PDDoc doc, AttachmentGrid& grid);
+    // The name tree's entry as the grid's last row (filling), or after its
+    // last embedded file (a file added later).
     void AddEmbeddedFileRow(CosObj key, CosObj value, AttachmentGrid& grid);
+    void InsertEmbeddedFileRow(CosObj key, CosObj value, AttachmentGrid& grid);
     void AddAnnotationRow(CosObj annot, ASInt32 pageIndex, AttachmentGrid& grid);
 
     // Selection from the window: the rows selected, the focused row.
@@ -140,7 +143,7 @@ private:
         AVDoc doc;
         std::unique_ptr<AttachmentGrid> grid;
     };
-    AttachmentGrid* WritableGrid(PDDoc pd) const;
+    void AddEmbeddedFileRowAt(std::size_t at, CosObj key, CosObj value, AttachmentGrid& grid);
     void Changed() const;
 
     std::vector<Entry> mEntries;

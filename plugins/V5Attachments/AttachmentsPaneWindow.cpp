@@ -183,8 +183,14 @@ private:
         wxPoint screen = e.GetPosition();
         if (screen == wxDefaultPosition)
             screen = mList->ClientToScreen(wxPoint(10, 10));
-        int flags = 0;
-        const long row = mList->HitTest(mList->ScreenToClient(screen), flags);
+        // The row under the point by the rows' own rectangles: the list's
+        // hit test counts from below its header.
+        const wxPoint at = mList->ScreenToClient(screen);
+        long row = -1;
+        wxRect rect;
+        for (long i = 0; i < mList->GetItemCount() && row < 0; ++i)
+            if (mList->GetItemRect(i, rect) && rect.Contains(at))
+                row = i;
         // A right click on a row that is not selected makes it the focus.
         if (row >= 0 && pane->CurrentGrid() && !(mList->GetItemState(row, wxLIST_STATE_SELECTED)))
             mList->SetItemState(row, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);

@@ -352,18 +352,26 @@ TEST_F(AttachmentsPaneTest, AddedFilesRoundTripByteForByteUnderKeysOfTheirOwn)
     EXPECT_EQ(v5attach::EmbeddedFileParamText(spec, "ModDate").substr(0, 2), "D:");
 }
 
-TEST_F(AttachmentsPaneTest, AFileThatCannotBeReadIsReportedAndAddsNothing)
+TEST_F(AttachmentsPaneTest, AddReportsUnreadableFilesAndListsNewFilesAboveThePages)
 {
-    OpenActive(AttachPdf(1, {}, ""));
+    OpenActive(AttachPdf(1, {{"/Subtype /FileAttachment /Rect [0 0 9 9] /FS << /F (on-page.txt) >>"}}, ""));
     ChooseFiles({dir.str() + "/missing.bin"});
     State().log.clear();
     Pane().Run(AttachmentsPane::kCmdAdd);
-    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(Column(kColName), (std::vector<std::string>{"on-page.txt"}));
     ASSERT_EQ(AttachLogLines("alert").size(), 1u);
     // Cancel: nothing asked, nothing added.
     ChooseFiles({});
     Pane().Run(AttachmentsPane::kCmdAdd);
-    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(Rows().size(), 1u);
+    // Added files join the embedded files, above the pages' attachments;
+    // the focused row stays on its attachment.
+    Select({0});
+    ChooseFiles({dir.write("one.txt", "1").string(), dir.write("two.txt", "2").string()});
+    Pane().Run(AttachmentsPane::kCmdAdd);
+    Pane().Run(AttachmentsPane::kCmdAdd);
+    EXPECT_EQ(Column(kColName), (std::vector<std::string>{"one.txt", "two.txt", "on-page.txt"}));
+    EXPECT_EQ(Pane().CurrentGrid()->Focused(), 2);
 }
 
 // ---- Descriptions --------------------------------------------------------------
