@@ -11,26 +11,16 @@
 #include <string_view>
 
 #include "core/hft/VqTypes.h"
+#include "plugins/Shared/AttachmentServices.h"
 
 namespace v5annots {
 
-// {Type /Filespec, F fileName, EF {F stream}} (indirect) whose indirect
-// embedded file stream holds filePath's bytes, FlateDecode, with DL and
-// Params {CheckSum (the 16-byte MD5 of the bytes), CreationDate, ModDate,
-// Size}. The dates and the length come from fileName looked up from the
-// current folder (zeros when it is not found); the bytes from filePath.
-// Makes the document's EmbeddedFiles name tree when it has none, without
-// entering the file in it. Raises when filePath cannot be read.
-CosObj BuildEmbeddedFileSpec(const char* fileName, const char* filePath, PDDoc doc);
-
-// Writes the decoded data of the stream as the whole of path; false on any
-// error (also when the object is not a stream).
-bool CosStreamSaveToFile(CosObj stream, const char* path);
-
-// The name an attachment's stored name may be written under in a folder:
-// its last component (after '/' or '\\'), control characters replaced by
-// '_', and "attachment" for what is left empty, ".", or "..".
-std::string SafeAttachmentFileName(std::string_view storedName);
+// The embedded-file builder, writing an embedded file back and the name it
+// may be written under are the shared attachment services.
+using attachsvc::BuildEmbeddedFileSpec;
+using attachsvc::CosStreamSaveToFile;
+using attachsvc::GetContentType;
+using attachsvc::SafeAttachmentFileName;
 
 // The attachment's embedded file stream and its name (UTF-8; a UTF-16 name
 // behind its byte-order mark is converted) from FS, its EF and F. False
@@ -49,9 +39,8 @@ bool ExtractAttachmentToTemp(CosObj annot, std::string& path);
 void OpenAttachment(CosObj annot, const char* noAssociation);
 
 // The save dialog: proposes name, and gives the chosen path in it; false
-// when the user cancels. The plug-in has no window layer of its own, so
-// the dialog is a hook the host side (or a test) sets; without one
-// nothing is saved.
+// when the user cancels. The program's save dialog (with its overwrite
+// prompt) unless a test set a hook of its own.
 using SaveFileNameAsker = std::function<bool(std::string& name)>;
 void SetSaveFileNameAsker(SaveFileNameAsker asker);
 bool AskSaveFileName(std::string& name);
@@ -62,17 +51,11 @@ void OpenAttachmentCommand(void* clientData);
 void SaveAttachmentCommand(void* clientData);
 ASBool AttachmentCommandEnabled(void* clientData);
 
-// The MIME type of a file from its first bytes; 0, or the error of opening
-// it.
-ASErrorCode GetContentType(const char* path, std::string& mimeType);
-
 // The messages of a missing association: the open command's and the
 // double click's.
-inline constexpr const char* kNoAssociationOpenCommand =
-    "This file cannot be opened because it does not have a program associated to it. Choose a program for "
-    "files of this type in the desktop's file manager or settings.";
+using attachsvc::kNoAssociationOpenCommand;
 inline constexpr const char* kNoAssociationDoubleClick =
     "There is no application associated with the given file name extension.";
-inline constexpr const char* kConfirmOpenAttachment = "Do you want to continue opening this file attachment?";
+using attachsvc::kConfirmOpenAttachment;
 
 }  // namespace v5annots

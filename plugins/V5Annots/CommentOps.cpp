@@ -71,33 +71,6 @@ const char* GetCommentTypeName(ASInt16 code)
     return kNames[code];
 }
 
-bool AnnotatingAllowed()
-{
-    try {
-        const AVDoc doc = VqAVAppGetActiveDoc();
-        if (!doc)
-            return false;
-        const PDDoc pdDoc = VqAVDocGetPDDoc(doc);
-        if (!pdDoc)
-            return false;
-        const ASInt32 permissions = VqPDDocGetPermissions(pdDoc);
-        return permissions == -1 || (permissions & 0x8) || (permissions & 0x20);
-    } catch (const CVqException&) {
-        return false;
-    }
-}
-
-bool AnnotIsEditable(CosObj annot)
-{
-    if (!AnnotatingAllowed())
-        return false;
-    try {
-        return (VqPDAnnotGetFlags(annot) & 0x80) == 0;
-    } catch (const CVqException&) {
-        return false;
-    }
-}
-
 bool AnnotIsReply(CosObj annot)
 {
     try {
@@ -137,13 +110,6 @@ void AnnotPutCurrentDate(CosObj annot, const char* key)
     VqASDateDestroy(date);
     const CosObj string = VqCosNewString(VqCosObjGetDoc(annot), 0, text.data(), static_cast<ASInt32>(text.size()));
     VqCosDictPut(annot, Atom(key), string);
-}
-
-char* CosStringToAnsi(CosObj string)
-{
-    ASInt32 length = 0;
-    const char* bytes = VqCosStringValue(string, &length);
-    return CoreCopy(vq::sys::PdfTextToUtf8(std::string_view(bytes ? bytes : "", bytes ? length : 0)));
 }
 
 PageTextSelection* GetPageTextSelection(PDDoc doc, PDPage page, PageTextSelection** listHead)

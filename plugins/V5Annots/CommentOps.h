@@ -6,6 +6,7 @@
 // the view. Annotations are passed as their dictionaries.
 
 #include "core/hft/VqTypes.h"
+#include "plugins/Shared/AttachmentServices.h"
 
 namespace v5annots {
 
@@ -41,10 +42,10 @@ const char* GetCommentTypeName(ASInt16 code);
 // Whether annotating is allowed on the active document: it has a core
 // document whose permissions are all granted (-1) or allow changes (0x8) or
 // annotations (0x20). False without an active document.
-bool AnnotatingAllowed();
+inline bool AnnotatingAllowed() { return attachsvc::DocAllowsAnnotating(); }
 // The one test before an annotation is changed by the user: annotating is
 // allowed and the annotation is not locked (flag 0x80).
-bool AnnotIsEditable(CosObj annot);
+using attachsvc::AnnotIsEditable;
 // Whether IRT is a dictionary that is a valid annotation; false on errors.
 bool AnnotIsReply(CosObj annot);
 
@@ -57,11 +58,8 @@ void AnnotSetAuthor(CosObj annot, const char* text);
 // key = the current local time as a PDF date string ("D:..."), put with the
 // object layer, so no change notice follows.
 void AnnotPutCurrentDate(CosObj annot, const char* key);
-// The UTF-8 text of a Cos string (UTF-16BE behind its byte-order mark,
-// PDFDocEncoding otherwise), zero-terminated, in a block of the core's heap
-// that the caller frees with VqASMemFree. Raises when the object is not a
-// string.
-char* CosStringToAnsi(CosObj string);
+// The UTF-8 text of a Cos string in a block of the core's heap.
+using attachsvc::CosStringToAnsi;
 
 // A page's words as one text selection, kept per document and page in a
 // list that the caller owns (newest first).

@@ -79,6 +79,25 @@ OpenFileNameAsker& NoteAsker()
     return asker;
 }
 
+// The test's hook, else the program's open dialog for any existing file.
+bool AskAttachmentFile(std::string& path)
+{
+    if (NoteAsker())
+        return NoteAsker()(path);
+    AVFileDialogRec dialog{sizeof(AVFileDialogRec), 0, 1, 0, nullptr, nullptr, "All Files (*.*)|*.*"};
+    char* chosen = nullptr;
+    try {
+        chosen = VqAVAppChooseFile(&dialog);
+    } catch (const CVqException&) {
+        return false;
+    }
+    if (!chosen)
+        return false;
+    path = chosen;
+    VqASMemFree(chosen);
+    return true;
+}
+
 // The note whose pop-up opens on the next idle turn.
 struct PendingNote {
     CosObj annot{};
@@ -162,7 +181,7 @@ ASBool AttachmentToolClick(AVTool, AVPageView view, ASInt32 x, ASInt32 y, ASInt1
     }
 
     std::string path;
-    if (!NoteAsker() || !NoteAsker()(path) || path.empty())
+    if (!AskAttachmentFile(path) || path.empty())
         return 1;
 
     try {

@@ -37,9 +37,8 @@ ASBool AttachmentToolClick(AVTool tool, AVPageView view, ASInt32 x, ASInt32 y, A
 ASBool AttachmentToolCursor(AVTool tool, AVPageView view, ASInt32 x, ASInt32 y);
 
 // The open dialog of the attachment tool: gives the chosen file's path;
-// false when the user cancels. The plug-in has no window layer of its own,
-// so the dialog is a hook the host side (or a test) sets; without one no
-// file is chosen.
+// false when the user cancels. The program's open dialog unless a test set
+// a hook of its own.
 using OpenFileNameAsker = std::function<bool(std::string& path)>;
 void SetOpenFileNameAsker(OpenFileNameAsker asker);
 

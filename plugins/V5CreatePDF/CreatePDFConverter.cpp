@@ -6,11 +6,11 @@
 #include <ctime>
 #include <exception>
 
-#include "core/cos/security/VqMD5.h"
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
 #include "platform/sys/VqSysFile.h"
 #include "platform/sys/VqSysPath.h"
+#include "plugins/Shared/AttachmentServices.h"
 #include "plugins/Shared/PlugInShell.h"
 
 namespace v5createpdf {
@@ -306,49 +306,11 @@ void CCreatePDF_Converter::ConvertAhead(const std::vector<std::string>& inputs)
 
 // ---- Attaching the source ------------------------------------------------
 
-std::string LocalPdfDate(double seconds)
-{
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm{};
-    if (!localtime_r(&t, &tm))
-        return {};
-    char text[40];
-    std::strftime(text, sizeof text, "D:%Y%m%d%H%M%S", &tm);
-    std::string date = text;
-    const long offset = tm.tm_gmtoff;
-    if (offset == 0)
-        return date + "Z";
-    const long minutes = (offset < 0 ? -offset : offset) / 60;
-    std::snprintf(text, sizeof text, "%c%02ld'%02ld'", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
-    return date + text;
-}
-
 namespace {
 
 CosObj TextObj(CosDoc cos, const std::string& text)
 {
     return VqCosNewString(cos, 0, text.data(), static_cast<ASInt32>(text.size()));
-}
-
-// The MD5 of the file's bytes; false when it cannot be read.
-bool FileDigest(const std::string& path, ASUns8 digest[kMD5DigestLength])
-{
-    vq::sys::File file;
-    if (!file.Open(path, vq::sys::File::kRead))
-        return false;
-    MD5Context md5;
-    MD5Init(&md5);
-    std::string block(64 * 1024, '\0');
-    for (;;) {
-        std::size_t got = 0;
-        if (!file.Read(block.data(), block.size(), got))
-            return false;
-        if (got == 0)
-            break;
-        MD5Update(&md5, reinterpret_cast<const ASUns8*>(block.data()), static_cast<ASInt64>(got));
-    }
-    MD5Final(&md5, digest);
-    return true;
 }
 
 VqASPathName PathNameOf(const std::string& path)
@@ -359,27 +321,18 @@ VqASPathName PathNameOf(const std::string& path)
 // What AttachSourceFile holds, let go of on every way out.
 struct AttachHold {
     VqASPathName outputPath = nullptr;
-    VqASPathName inputPath = nullptr;
-    VqASFile file = nullptr;
     PDDoc doc = nullptr;
     ~AttachHold()
     {
-        try {
-            if (file)
-                VqASFileClose(file);
-        } catch (const CVqException&) {
-        }
         try {
             if (doc)
                 VqPDDocClose(doc);
         } catch (const CVqException&) {
         }
-        for (VqASPathName p : {inputPath, outputPath}) {
-            try {
-                if (p)
-                    VqASFileSysReleasePath(nullptr, p);
-            } catch (const CVqException&) {
-            }
+        try {
+            if (outputPath)
+                VqASFileSysReleasePath(nullptr, outputPath);
+        } catch (const CVqException&) {
         }
     }
 };
@@ -398,60 +351,11 @@ void AttachSourceFile(const std::string& input, const std::string& output)
         if (!cos)
             return;
 
-        vq::sys::ItemInfo info;
-        const bool found = vq::sys::GetItemInfo(input, info) && !info.isFolder;
-        const ASInt32 size = found ? static_cast<ASInt32>(static_cast<ASUns32>(info.size & 0xFFFFFFFF)) : 0;
-        const std::string created = LocalPdfDate(found ? info.creationTime : 0);
-        const std::string modified = LocalPdfDate(found ? info.lastWriteTime : 0);
         const std::size_t cut = input.find_last_of("/\\");
         const std::string fileName = cut == std::string::npos ? input : input.substr(cut + 1);
-
-        hold.inputPath = PathNameOf(input);
-        if (!hold.inputPath)
-            VqASRaiseError(0x40000001);
-        const ASErrorCode opened = VqASFileSysOpenFile(nullptr, hold.inputPath, 1, &hold.file);
-        if (opened != 0 || !hold.file) {
-            hold.file = nullptr;
-            VqASRaiseError(opened != 0 ? opened : 0x40000001);
-        }
-
-        const ASAtom embedded = Atom("EmbeddedFiles");
-        CosObj tree = VqPDDocGetNameTree(hold.doc, embedded);
-        if (!VqPDNameTreeIsValid(tree))
-            tree = VqPDDocCreateNameTree(hold.doc, embedded);
-
-        ASUns8 digest[kMD5DigestLength] = {};
-        const bool digested = FileDigest(input, digest);
-        const CosObj params = VqCosNewDict(cos, 0, 4);
-        VqCosDictPut(params, Atom("CheckSum"),
-                     VqCosNewString(cos, 0, reinterpret_cast<const char*>(digest), digested ? kMD5DigestLength : 0));
-        VqCosDictPut(params, Atom("CreationDate"), TextObj(cos, created));
-        VqCosDictPut(params, Atom("ModDate"), TextObj(cos, modified));
-        VqCosDictPut(params, Atom("Size"), VqCosNewInteger(cos, 0, size));
-
-        const CosObj streamDict = VqCosNewDict(cos, 0, 0);
-        VqCosDictPut(streamDict, Atom("Filter"), VqCosNewName(cos, 0, Atom("FlateDecode")));
-        VqCosDictPut(streamDict, Atom("Subtype"), VqCosNewName(cos, 0, Atom("")));
-        VqCosDictPut(streamDict, Atom("DL"), VqCosNewInteger(cos, 0, size));
-        VqCosDictPut(streamDict, Atom("Params"), params);
-
-        const VqASStm stm = VqASFileStmOpen(hold.file, 0);
-        CosObj stream{};
-        try {
-            stream = VqCosInitializeStream(cos, 1, stm, -1, 1, streamDict, VqCosNewNull(), -1);
-        } catch (...) {
-            VqASStmClose(stm);
-            throw;
-        }
-        VqASStmClose(stm);
-
-        const CosObj spec = VqCosNewDict(cos, 1, 3);
-        VqCosDictPut(spec, Atom("F"), TextObj(cos, fileName));
-        VqCosDictPut(spec, Atom("Type"), VqCosNewName(cos, 0, Atom("Filespec")));
-        const CosObj ef = VqCosNewDict(cos, 0, 1);
-        VqCosDictPut(ef, Atom("F"), stream);
-        VqCosDictPut(spec, Atom("EF"), ef);
-        VqPDNameTreePut(tree, TextObj(cos, " "), spec);
+        const CosObj spec = attachsvc::BuildEmbeddedFileSpec(fileName.c_str(), input.c_str(), hold.doc);
+        // The converted document's one embedded file: its source under " ".
+        VqPDNameTreePut(VqPDDocGetNameTree(hold.doc, Atom("EmbeddedFiles")), TextObj(cos, " "), spec);
 
         VqPDDocSaveWithFlags(hold.doc, 0, nullptr, nullptr, nullptr, nullptr);
     } catch (const CVqException& e) {

@@ -11,6 +11,7 @@
 
 #include "core/hft/VqTypes.h"
 #include "platform/convert/VqConvert.h"
+#include "plugins/Shared/AttachmentServices.h"
 
 namespace v5createpdf {
 
@@ -78,7 +79,7 @@ void AttachSourceFile(const std::string& input, const std::string& output);
 
 // A PDF date of seconds since the epoch in local time with the local
 // offset: "D:20070503140509+02'00'", "Z" for UTC.
-std::string LocalPdfDate(double seconds);
+using attachsvc::LocalPdfDate;
 
 // The writers the converter needs the core for: one page per image of an
 // image file at its resolution, and merging through the core's page copy.

@@ -1,0 +1,327 @@
+#include "plugins/Shared/AttachmentServices.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <set>
+#include <utility>
+
+#include "core/hft/VqHFTCall.h"
+#include "platform/sys/VqSysError.h"
+#include "platform/sys/VqSysFile.h"
+#include "platform/sys/VqSysPath.h"
+#include "platform/sys/VqSysPdfText.h"
+#include "platform/sys/VqSysShell.h"
+#include "plugins/Shared/PlugInShell.h"
+
+namespace attachsvc {
+
+namespace {
+
+using namespace vq::hft;
+
+using plugshell::Atom;
+
+constexpr std::size_t kAttachCopyBlock = 64 * 1024;
+// A reply chain longer than this is taken as a loop the visited set missed.
+constexpr int kMaxReplyDepth = 10000;
+
+CosObj AttachTextObj(CosDoc cos, const std::string& text)
+{
+    return VqCosNewString(cos, 0, text.data(), static_cast<ASInt32>(text.size()));
+}
+
+// A copy of text in the core's heap; null when it cannot be allocated.
+char* AttachCoreCopy(const std::string& text)
+{
+    auto* block = static_cast<char*>(VqASMemAlloc(static_cast<ASSize_t>(text.size() + 2)));
+    if (block) {
+        std::memcpy(block, text.data(), text.size());
+        block[text.size()] = 0;
+        block[text.size() + 1] = 0;
+    }
+    return block;
+}
+
+// What the builder holds, let go of on every way out.
+struct EmbedHold {
+    VqASPathName path = nullptr;
+    VqASFile file = nullptr;
+    ~EmbedHold()
+    {
+        plugshell::Quietly([&] {
+            if (file)
+                VqASFileClose(file);
+        });
+        plugshell::Quietly([&] {
+            if (path)
+                VqASFileSysReleasePath(nullptr, path);
+        });
+    }
+};
+
+}  // namespace
+
+bool FileDigest(const std::string& path, ASUns8 digest[kMD5DigestLength])
+{
+    vq::sys::File file;
+    if (!file.Open(path, vq::sys::File::kRead))
+        return false;
+    MD5Context md5;
+    MD5Init(&md5);
+    std::string block(kAttachCopyBlock, '\0');
+    for (;;) {
+        std::size_t got = 0;
+        if (!file.Read(block.data(), block.size(), got))
+            return false;
+        if (got == 0)
+            break;
+        MD5Update(&md5, reinterpret_cast<const ASUns8*>(block.data()), static_cast<ASInt64>(got));
+    }
+    MD5Final(&md5, digest);
+    return true;
+}
+
+std::string LocalPdfDate(double seconds)
+{
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    if (!localtime_r(&t, &tm))
+        return {};
+    char text[40];
+    std::strftime(text, sizeof text, "D:%Y%m%d%H%M%S", &tm);
+    std::string date = text;
+    const long offset = tm.tm_gmtoff;
+    if (offset == 0)
+        return date + "Z";
+    const long minutes = (offset < 0 ? -offset : offset) / 60;
+    std::snprintf(text, sizeof text, "%c%02ld'%02ld'", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+    return date + text;
+}
+
+CosObj BuildEmbeddedFileSpec(const char* fileName, const char* filePath, PDDoc doc)
+{
+    const std::string source = filePath ? filePath : "";
+    vq::sys::ItemInfo info;
+    const bool found = !source.empty() && vq::sys::GetItemInfo(source, info) && !info.isFolder;
+    const CosDoc cos = VqPDDocGetCosDoc(doc);
+
+    const ASAtom embedded = Atom("EmbeddedFiles");
+    if (!VqPDNameTreeIsValid(VqPDDocGetNameTree(doc, embedded)))
+        VqPDDocCreateNameTree(doc, embedded);
+
+    EmbedHold hold;
+    hold.path = VqASFileSysCreatePathName(nullptr, Atom("Cstring"), source.c_str(), nullptr);
+    if (!hold.path)
+        VqASRaiseError(0x40000001);
+    const ASErrorCode err = VqASFileSysOpenFile(nullptr, hold.path, 1, &hold.file);
+    if (err != 0 || !hold.file) {
+        hold.file = nullptr;
+        VqASRaiseError(err != 0 ? err : 0x40000001);
+    }
+
+    // The checksum is of the bytes read below; the file is open, so a
+    // failure to digest it is one of reading, which the stream would meet too.
+    ASUns8 digest[kMD5DigestLength] = {};
+    if (!FileDigest(source, digest))
+        VqASRaiseError(0x40000001);
+    std::string mime;
+    if (GetContentType(source.c_str(), mime) != 0)
+        mime.clear();
+
+    const ASInt32 size = found ? static_cast<ASInt32>(static_cast<ASUns32>(info.size & 0xFFFFFFFF)) : 0;
+    const CosObj params = VqCosNewDict(cos, 0, 4);
+    VqCosDictPut(params, Atom("CheckSum"),
+                 VqCosNewString(cos, 0, reinterpret_cast<const char*>(digest), kMD5DigestLength));
+    VqCosDictPut(params, Atom("CreationDate"), AttachTextObj(cos, LocalPdfDate(found ? info.creationTime : 0)));
+    VqCosDictPut(params, Atom("ModDate"), AttachTextObj(cos, LocalPdfDate(found ? info.lastWriteTime : 0)));
+    VqCosDictPut(params, Atom("Size"), VqCosNewInteger(cos, 0, size));
+
+    const CosObj streamDict = VqCosNewDict(cos, 0, 4);
+    VqCosDictPut(streamDict, Atom("Filter"), VqCosNewName(cos, 0, Atom("FlateDecode")));
+    VqCosDictPut(streamDict, Atom("Subtype"), VqCosNewName(cos, 0, Atom(mime.c_str())));
+    VqCosDictPut(streamDict, Atom("DL"), VqCosNewInteger(cos, 0, size));
+    VqCosDictPut(streamDict, Atom("Params"), params);
+
+    CosObj stream{};
+    const VqASStm stm = VqASFileStmOpen(hold.file, 0);
+    try {
+        stream = VqCosInitializeStream(cos, 1, stm, -1, 1, streamDict, VqCosNewNull(), -1);
+    } catch (...) {
+        VqASStmClose(stm);
+        throw;
+    }
+    VqASStmClose(stm);
+
+    const CosObj spec = VqCosNewDict(cos, 1, 3);
+    const CosObj ef = VqCosNewDict(cos, 0, 1);
+    VqCosDictPut(ef, Atom("F"), stream);
+    VqCosDictPut(spec, Atom("EF"), ef);
+    VqCosDictPut(spec, Atom("F"), AttachTextObj(cos, fileName ? fileName : ""));
+    VqCosDictPut(spec, Atom("Type"), VqCosNewName(cos, 0, Atom("Filespec")));
+    return spec;
+}
+
+bool ReadStreamData(CosObj stream, std::string& data)
+{
+    try {
+        if (VqCosObjGetType(stream) != CosStream)
+            return false;
+        VqASStm stm = VqCosStreamOpenStm(stream, 2);
+        if (!stm)
+            return false;
+        std::string block(kAttachCopyBlock, '\0');
+        try {
+            for (;;) {
+                const ASUns32 got = VqASStmRead(block.data(), 1, static_cast<ASUns32>(block.size()), stm);
+                if (got < 1)
+                    break;
+                data.append(block.data(), got);
+            }
+        } catch (...) {
+            VqASStmClose(stm);
+            throw;
+        }
+        VqASStmClose(stm);
+        return true;
+    } catch (const CVqException&) {
+        return false;
+    }
+}
+
+bool CosStreamSaveToFile(CosObj stream, const char* path)
+{
+    std::string data;
+    if (!path || !*path || !ReadStreamData(stream, data))
+        return false;
+    return vq::sys::WriteFileReplacing(path, data);
+}
+
+std::string SafeAttachmentFileName(std::string_view storedName)
+{
+    const std::size_t cut = storedName.find_last_of("/\\");
+    std::string name(cut == std::string_view::npos ? storedName : storedName.substr(cut + 1));
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '_';
+    if (name.empty() || name == "." || name == "..")
+        name = "attachment";
+    return name;
+}
+
+bool ExtractToPrivateFolder(CosObj stream, std::string_view storedName, std::string& path)
+{
+    const std::string folder = vq::sys::TempDir();
+    if (folder.empty())
+        return false;
+    std::string data;
+    if (!ReadStreamData(stream, data))
+        return false;
+    const std::string target = folder + SafeAttachmentFileName(storedName);
+    if (!vq::sys::WritePrivateFile(target, data))
+        return false;
+    path = target;
+    return true;
+}
+
+bool GetEmbeddedFile(CosObj fileSpec, CosObj* stream, std::string* name)
+{
+    try {
+        if (VqCosObjGetType(fileSpec) != CosDict)
+            return false;
+        const CosObj ef = VqCosDictGet(fileSpec, Atom("EF"));
+        if (VqCosObjGetType(ef) != CosDict)
+            return false;
+        const CosObj data = VqCosDictGet(ef, Atom("F"));
+        if (VqCosObjGetType(data) != CosStream)
+            return false;
+        if (stream)
+            *stream = data;
+        if (name)
+            *name = CosStringText(VqCosDictGet(fileSpec, Atom("F")));
+        return true;
+    } catch (const CVqException&) {
+        return false;
+    }
+}
+
+ASErrorCode GetContentType(const char* path, std::string& mimeType)
+{
+    if (!path || !vq::sys::SniffMime(path, mimeType))
+        return static_cast<ASErrorCode>(vq::sys::GetLastError());
+    return 0;
+}
+
+char* CosStringToAnsi(CosObj string)
+{
+    ASInt32 length = 0;
+    const char* bytes = VqCosStringValue(string, &length);
+    return AttachCoreCopy(vq::sys::PdfTextToUtf8(std::string_view(bytes ? bytes : "", bytes ? length : 0)));
+}
+
+std::string CosStringText(CosObj string)
+{
+    try {
+        if (VqCosObjGetType(string) != CosString)
+            return {};
+        ASInt32 length = 0;
+        const char* bytes = VqCosStringValue(string, &length);
+        return vq::sys::PdfTextToUtf8(std::string_view(bytes ? bytes : "", bytes ? length : 0));
+    } catch (const CVqException&) {
+        return {};
+    }
+}
+
+bool DocAllowsAnnotating(AVDoc doc)
+{
+    try {
+        if (!doc)
+            doc = VqAVAppGetActiveDoc();
+        if (!doc)
+            return false;
+        const PDDoc pdDoc = VqAVDocGetPDDoc(doc);
+        if (!pdDoc)
+            return false;
+        const ASInt32 permissions = VqPDDocGetPermissions(pdDoc);
+        return permissions == -1 || (permissions & 0x8) || (permissions & 0x20);
+    } catch (const CVqException&) {
+        return false;
+    }
+}
+
+bool AnnotIsEditable(CosObj annot)
+{
+    if (!DocAllowsAnnotating())
+        return false;
+    try {
+        return (VqPDAnnotGetFlags(annot) & 0x80) == 0;
+    } catch (const CVqException&) {
+        return false;
+    }
+}
+
+CosObj AnnotFindIRTRoot(CosObj annot)
+{
+    const ASAtom irt = Atom("IRT");
+    // Annotations are indirect: their object numbers name them, whatever
+    // handle each look-up gives.
+    auto key = [](CosObj obj) { return std::make_pair(VqCosObjGetDoc(obj), VqCosObjGetID(obj)); };
+    std::set<std::pair<CosDoc, ASUns32>> visited;
+    CosObj current = annot;
+    try {
+        for (int depth = 0; depth < kMaxReplyDepth; ++depth) {
+            if (VqCosObjGetType(current) != CosDict || !visited.insert(key(current)).second)
+                break;
+            if (!VqCosDictKnown(current, irt))
+                break;
+            const CosObj parent = VqCosDictGet(current, irt);
+            if (VqCosObjGetType(parent) != CosDict || visited.count(key(parent)))
+                break;
+            current = parent;
+        }
+    } catch (const CVqException&) {
+    }
+    return current;
+}
+
+}  // namespace attachsvc
