@@ -84,6 +84,16 @@ protected:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;
 };
 
+// False once the process has ended (reaped or not).
+inline bool Running(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos || line.rfind(')') + 2 >= line.size())
+        return false;
+    return line[line.rfind(')') + 2] != 'Z';
+}
+
 // The probe (tests/tools/FormwiseProbe.cpp) as a process of its own, its
 // output read line by line; killed when the object goes, unless ended.
 class Probe {

@@ -163,11 +163,15 @@ TEST_F(FormwiseTest, AFirstInstanceKilledLeavesNoLockBehind)
 
 TEST_F(FormwiseTest, AStartThatFindsTheFirstGoneWhileWaitingBecomesTheFirst)
 {
+    EnableLog();
     // A first instance that holds the lock but does not listen yet.
     vq::sys::InstanceChannel starting;
     ASSERT_TRUE(starting.Open("Formwise", CFormwiseInstance::kLockName, 4));
     ASSERT_TRUE(starting.Lock(0));
     Probe later(VQ_TEST_BIN_DIR, 0, {"/x/c.pdf"});
+    // It ends while the later start waits for it.
+    while (LogText().find(" --- NOT 1st Instance - invoke pipe") == std::string::npos && formwisetest::Running(later.Pid()))
+        usleep(10000);
     starting.Close();
     int code = -1;
     ASSERT_EQ(later.End(5000, &code), "");
