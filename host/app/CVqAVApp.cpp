@@ -36,8 +36,6 @@ constexpr const char* kStaleKitKeys[] = {
     "Software\\Velto5\\Velto PDF Professional\\Settings\\BCGToolbarParameters",
 };
 
-constexpr const char* kBindCaption = "pimain; PISetupSDK(...)";
-
 // The start-up steps that can wait for the first page of the files a start
 // opened: the update check, then the default-viewer question. A question
 // shown first would hold the page's paint back and cover it; should no
@@ -209,7 +207,7 @@ ASInt32 CVqAVApp::InitInstance(const Options& given)
     std::string message;
     if (!mBinding.BindCoreTables(&message)) {
         // Nothing past this point may use the tables.
-        mUi.MessageBox(message, kBindCaption, true);
+        mUi.MessageBox(message, CVqCoreBinding::kBindCaption, true);
         return 0;
     }
     vq::sys::StartStep("core loaded and bound");

@@ -16,55 +16,11 @@ T Export(void* module, const char* name)
     return module ? reinterpret_cast<T>(vq::sys::FindSymbol(module, name)) : nullptr;
 }
 
-// Starts or stops a library through an entry point it may lack; whatever it
-// throws is dropped.
-ASInt32 CallLifecycle(void* module, const char* name)
-{
-    auto proc = Export<ASInt32 (*)()>(module, name);
-    ASInt32 result = 0;
-    if (proc)
-        VqAVGuardedCall([&] { result = proc(); });
-    return result;
-}
-
 }  // namespace
-
-bool CVqAVCoreBinding::LoadCore(const std::string& folder, std::string* error)
-{
-    mCore = vq::sys::LoadModule(folder, "vpdf.dll", error);
-    return mCore != nullptr;
-}
-
-ASInt32 CVqAVCoreBinding::CallInitializeApp() { return CallLifecycle(mCore, "InitializeApp"); }
-
-ASInt32 CVqAVCoreBinding::CallTerminateApp() { return CallLifecycle(mCore, "TerminateApp"); }
-
-bool CVqAVCoreBinding::BindCoreTables(std::string* message)
-{
-    auto provide = Export<ProvideCoreHFTProc>(mCore, "ProvideCoreHFT");
-    if (!provide) {
-        *message = "lProvideCoreHFT == NULL";
-        return false;
-    }
-    HFT* base = nullptr;
-    VqAVGuardedCall([&] { base = provide(); });
-    if (!base) {
-        *message = "gBaseHFT == NULL";
-        return false;
-    }
-    UseBaseTable(base);
-    return true;
-}
-
-void CVqAVCoreBinding::UseBaseTable(HFT* base)
-{
-    mBase = base;
-    vq::hft::Bind(base);
-}
 
 void CVqAVCoreBinding::FillAVHFT()
 {
-    HFT table = mBase ? mBase[vq::hft::kAVHFT] : nullptr;
+    HFT table = BaseTable() ? BaseTable()[vq::hft::kAVHFT] : nullptr;
     if (!table)
         return;
     // Filled a second time in one process (the core stays loaded), the
@@ -89,7 +45,7 @@ void CVqAVCoreBinding::FillAVHFT()
 
 void CVqAVCoreBinding::FillReservedHFT()
 {
-    HFT table = mBase ? mBase[vq::hft::kReservedHFT] : nullptr;
+    HFT table = BaseTable() ? BaseTable()[vq::hft::kReservedHFT] : nullptr;
     if (!table)
         return;
     for (int s = 1; s <= kVqReservedHFTCapacity; ++s)
@@ -105,7 +61,7 @@ void CVqAVCoreBinding::FillReservedHFT()
 void CVqAVCoreBinding::CopyPlugInEntries()
 {
     for (int i = vq::hft::kCoreTableCount; i < vq::hft::kCopiedEntryCount; ++i)
-        vq::hft::gTables[i] = vq::hft::TablePair{mBase ? mBase[i] : nullptr, vq::hft::kHFTVersion};
+        vq::hft::gTables[i] = vq::hft::TablePair{BaseTable() ? BaseTable()[i] : nullptr, vq::hft::kHFTVersion};
 }
 
 AVRecordProc CVqAVCoreBinding::CoreRegisterNotification() { return gCoreRegister; }

@@ -16,6 +16,7 @@
 #include "host/app/CVqAVApp.h"
 #include "host/app/CVqAVDoc.h"
 #include "host/app/ui/CVqAVFrameUi.h"
+#include "platform/sys/VqSysSettings.h"
 #include "platform/ui/VqUiIds.h"
 #include "platform/ui/VqUiMainFrame.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -129,11 +130,17 @@ TEST_F(ProgramFrame, EscapeDropsStatusBarAndInformationBar)
     ASSERT_TRUE(frame->Docking().GetPane(run.ui.InfoBar()).IsShown());
     wxMenu options;
     run.ui.BuildInfoOptionsMenu(options);
-    // No form program is installed beside the test's program: Fill In Form
-    // says so and the form stays open.
+    // The form program is installed where there is none (the build's own
+    // stands beside the test's program): Fill In Form says so and the form
+    // stays open.
     ASSERT_NE(options.FindItem(vq::ui::WxId(CVqAVAppFrame::kCmdFillOutForm)), nullptr);
-    EXPECT_FALSE(vq::ui::StartProgram((dir.path() / "no/Formwise").string(), {"x.pdf"}));
+    const std::string missing = (dir.path() / "no/Formwise").string();
+    EXPECT_FALSE(vq::ui::StartProgram(missing, {"x.pdf"}));
+    vq::sys::Value installed;
+    installed.text = missing;
+    ASSERT_TRUE(vq::sys::WriteValue(vq::sys::Hive::LocalMachine, CVqAVAppFrame::kInstallKey, "formexepath", installed));
     run.Send(CVqAVAppFrame::kCmdFillOutForm, run.ui.InfoOptionsButton());
+    vq::sys::DeleteValue(vq::sys::Hive::LocalMachine, CVqAVAppFrame::kInstallKey, "formexepath");
     EXPECT_EQ(messages, (std::vector<std::string>{"Failed to open the FormFiller..."}));
     EXPECT_EQ(run.app.DocTemplate().Count(), 2u);
     ASSERT_NE(run.app.ActiveDocument(), nullptr);
