@@ -180,10 +180,21 @@ TEST_F(SaneSource, InjectedFailuresAndSlowOrEndlessPages)
         std::vector<std::pair<std::string, std::string>> options;
         vq::scan::Result result;
     };
+    // The test device's reader thread is cancelled asynchronously; cancelled
+    // inside malloc it takes the allocator's lock with it and the next scan
+    // hangs. Failures injected at the first read therefore wait on the
+    // device's descriptor, so the reader is writing, not starting, when the
+    // failure cancels it.
+    const std::vector<std::pair<std::string, std::string>> waited = {{"non-blocking", "yes"}, {"select-fd", "yes"}};
+    auto injected = [&](const char* status) {
+        auto o = waited;
+        o.emplace_back("read-return-value", status);
+        return o;
+    };
     const std::vector<Case> cases = {
-        {"input-output error", {{"read-return-value", "SANE_STATUS_IO_ERROR"}}, vq::scan::Result::kFailure},
-        {"feeder jammed", {{"read-return-value", "SANE_STATUS_JAMMED"}}, vq::scan::Result::kFailure},
-        {"cancelled by the device", {{"read-return-value", "SANE_STATUS_CANCELLED"}}, vq::scan::Result::kCancel},
+        {"input-output error", injected("SANE_STATUS_IO_ERROR"), vq::scan::Result::kFailure},
+        {"feeder jammed", injected("SANE_STATUS_JAMMED"), vq::scan::Result::kFailure},
+        {"cancelled by the device", injected("SANE_STATUS_CANCELLED"), vq::scan::Result::kCancel},
         {"hand scanner", {{"hand-scanner", "yes"}}, vq::scan::Result::kTransferDone},
         {"non-blocking", {{"non-blocking", "yes"}}, vq::scan::Result::kTransferDone},
         {"non-blocking, limited", {{"non-blocking", "yes"}, {"read-limit", "yes"}, {"read-limit-size", "4000"}}, vq::scan::Result::kTransferDone},

@@ -742,7 +742,12 @@ TEST_F(ScanToPdf, AFailedOrCancelledBatchShowsTheSettingsAgainWithNoPage)
         bool alert;
     };
     const Case cases[] = {
-        {"a jammed page", {{"source", "Flatbed"}, {"read-return-value", "SANE_STATUS_JAMMED"}}, true, false, false},
+        // Waiting on the descriptor: the device's reader thread is then past its
+        // start when the jam cancels it (cancelled inside malloc, it would
+        // take the allocator's lock with it).
+        {"a jammed page",
+         {{"source", "Flatbed"}, {"non-blocking", "yes"}, {"select-fd", "yes"}, {"read-return-value", "SANE_STATUS_JAMMED"}},
+         true, false, false},
         {"the options cancelled", {{"source", "Flatbed"}}, false, false, false},
         {"an unwritable temporary folder", {{"source", "Flatbed"}, {"resolution", "30"}}, true, true, true},
     };
