@@ -181,11 +181,12 @@ TEST_F(SaneSource, InjectedFailuresAndSlowOrEndlessPages)
         vq::scan::Result result;
     };
     // The test device's reader thread is cancelled asynchronously; cancelled
-    // inside malloc it takes the allocator's lock with it and the next scan
-    // hangs. Failures injected at the first read therefore wait on the
-    // device's descriptor, so the reader is writing, not starting, when the
-    // failure cancels it.
-    const std::vector<std::pair<std::string, std::string>> waited = {{"non-blocking", "yes"}, {"select-fd", "yes"}};
+    // inside malloc or free it takes the allocator's lock with it and the
+    // next scan hangs. Failures injected at the first read therefore wait on
+    // the device's descriptor, on a page larger than a pipe holds: the reader
+    // is then blocked writing when the failure cancels it.
+    const std::vector<std::pair<std::string, std::string>> waited = {
+        {"non-blocking", "yes"}, {"select-fd", "yes"}, {"resolution", "150"}};
     auto injected = [&](const char* status) {
         auto o = waited;
         o.emplace_back("read-return-value", status);

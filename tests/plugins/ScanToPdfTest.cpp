@@ -742,11 +742,7 @@ TEST_F(ScanToPdf, AFailedOrCancelledBatchShowsTheSettingsAgainWithNoPage)
         bool alert;
     };
     const Case cases[] = {
-        // Waiting on the descriptor: the device's reader thread is then past its
-        // start when the jam cancels it (cancelled inside malloc, it would
-        // take the allocator's lock with it).
-        {"a jammed page",
-         {{"source", "Flatbed"}, {"non-blocking", "yes"}, {"select-fd", "yes"}, {"read-return-value", "SANE_STATUS_JAMMED"}},
+        {"a jammed page", {{"source", "Flatbed"}, {"resolution", "100"}, {"read-return-value", "SANE_STATUS_JAMMED"}},
          true, false, false},
         {"the options cancelled", {{"source", "Flatbed"}}, false, false, false},
         {"an unwritable temporary folder", {{"source", "Flatbed"}, {"resolution", "30"}}, true, true, true},
@@ -767,9 +763,20 @@ TEST_F(ScanToPdf, AFailedOrCancelledBatchShowsTheSettingsAgainWithNoPage)
             std::ofstream(locked.path() / "blocker") << "x";
             TheScanRun().Pages().SetFolder((locked.path() / "blocker").string());
         }
+        // The device's reader thread is cancelled asynchronously: cancelled
+        // inside malloc or free it takes the allocator's lock with it and the
+        // next scan hangs. So a jam waits on the device's descriptor, and its
+        // page is larger than a pipe holds: the reader is then blocked
+        // writing when the jam cancels it.
+        const bool jam = c.options.back().second == "SANE_STATUS_JAMMED";
+        if (jam)
+            std::ofstream(vqtest::SaneTestDevice::Dir() / "test.conf", std::ios::app) << "non-blocking true\nselect-fd true\n";
         Settings(0, 0);
         ScanCommandExecute(nullptr);
         TheScanRun().Pages().SetFolder("");
+        if (jam)
+            std::filesystem::copy_file("/etc/sane.d/test.conf", vqtest::SaneTestDevice::Dir() / "test.conf",
+                                       std::filesystem::copy_options::overwrite_existing);
         EXPECT_EQ(windows.shown, (std::vector<bool>{false, true})) << "hidden for the source, then shown again";
         EXPECT_TRUE(windows.prompts.empty());
         EXPECT_EQ(TheScanRun().Pages().FrontDocument(), nullptr);
