@@ -26,8 +26,9 @@ trap 'rm -rf "$work"' EXIT
 head -c $((200 * 1024 * 1024)) /dev/urandom > "$work/big.bin"
 printf '%s\n' '%PDF-1.4' '1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj' \
   '2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj' \
-  '3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >> endobj' > "$work/raw.pdf"
-qpdf "$work/raw.pdf" "$work/small.pdf" 2>/dev/null || true
+  '3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >> endobj' \
+  'trailer << /Size 4 /Root 1 0 R >>' > "$work/raw.pdf"
+qpdf "$work/raw.pdf" "$work/small.pdf" 2>/dev/null || [ $? -eq 3 ]
 "$bench" generate "$work/many.pdf"
 
 echo "Adding a 200 MB file and saving:"
