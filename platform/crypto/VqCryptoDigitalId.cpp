@@ -209,7 +209,7 @@ bool ExportPkcs12(const DigitalId& id, const std::string& password, const std::s
     BioPtr bio(BIO_new(BIO_s_mem()));
     if (!p12 || !bio || i2d_PKCS12_bio(bio.get(), p12.get()) != 1)
         return Fail("cannot make the PKCS#12 file");
-    return WriteWholeFile(path, BioText(bio.get()));
+    return WriteWholeFile(path, BioText(bio.get()), true);
 }
 
 Pkcs12Result ImportPkcs12(const std::string& path, const std::string& password, CertificateStore& store,

@@ -208,7 +208,7 @@ std::string BioText(BIO* bio);
 
 // Writes bytes to path through a temporary file of the same folder (mode
 // 0600) and a rename, so an old file is replaced only once the new one is
-// whole.
-bool WriteWholeFile(const std::string& path, const std::string& bytes);
+// whole. A new file holding a private key (secret) stays its owner's alone.
+bool WriteWholeFile(const std::string& path, const std::string& bytes, bool secret = false);
 
 }  // namespace vq::crypto

@@ -292,14 +292,14 @@ bool ExportCertificate(const Certificate& cert, const std::string& path)
     return WriteWholeFile(path, std::string(der.begin(), der.end()));
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& bytes)
+bool WriteWholeFile(const std::string& path, const std::string& bytes, bool secret)
 {
     const std::string::size_type slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
     std::string temp;
     if (!WriteTemp(folder, bytes, temp))
         return false;
-    if (!vq::sys::ReplaceFile(temp, path)) {
+    if (!vq::sys::ReplaceFile(temp, path, secret)) {
         const bool failed = SysFail("cannot write " + path);
         vq::sys::DeleteFile(temp);
         return failed;

@@ -532,7 +532,7 @@ bool MoveFile(const std::string& from, const std::string& to, bool replace)
     return true;
 }
 
-bool ReplaceFile(const std::string& tempPath, const std::string& target)
+bool ReplaceFile(const std::string& tempPath, const std::string& target, bool ownerOnly)
 {
     std::string src, dst;
     if (!PreparePath(tempPath, src) || !PreparePath(target, dst))
@@ -541,7 +541,8 @@ bool ReplaceFile(const std::string& tempPath, const std::string& target)
     if (!f.Open(src, File::kRead))
         return false;
     struct stat st;
-    const mode_t mode = ::stat(dst.c_str(), &st) == 0 ? (st.st_mode & 07777) : DefaultFileMode();
+    const mode_t fresh = ownerOnly ? (DefaultFileMode() & 0600) : DefaultFileMode();
+    const mode_t mode = ::stat(dst.c_str(), &st) == 0 ? (st.st_mode & 07777) : fresh;
     ::fchmod(f.Descriptor(), mode);  // best effort: a file of another owner keeps its bits
     if (!f.Flush() || !f.Close())
         return false;

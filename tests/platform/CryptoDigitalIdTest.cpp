@@ -145,6 +145,8 @@ TEST_F(DigitalIds, Pkcs12FilesWeWriteOpenWithTheirPasswordInOpenSsl)
         SCOPED_TRACE(c.what);
         const std::string file = (data_.path() / "id.pfx").string();
         ASSERT_TRUE(ExportPkcs12(id, c.password, file)) << LastErrorText();
+        // The file holds the private key: nobody else may read it.
+        EXPECT_EQ(fs::status(file).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
         const std::string in = "openssl pkcs12 -in " + Quoted(file) + " -passin " + Quoted("pass:" + c.password);
         const std::string cert = CommandOutput(in + " -nokeys 2>/dev/null");
         Certificate back;
