@@ -27,7 +27,7 @@ void OnDocumentOpened(AVDoc doc, void* clientData);                             
 void OnDocumentClosing(AVDoc doc, void* clientData);                               // 1008
 void OnDocumentActivated(AVDoc doc, void* clientData);                             // 1003
 void OnAnnotDidChange(PDAnnot annot, ASAtom key, ASErrorCode error, void* clientData);  // 27
-void OnFocusAnnotChanged(CosObj annot, ASUns32 losing, void* clientData);          // 1028
+void OnFocusAnnotChanged(AVPageView view, CosObj annot, ASInt16 lost, void* clientData);  // 1028
 void OnAnnotAdded(PDPage page, PDAnnot annot, ASErrorCode error, void* clientData);     // 22
 void OnAnnotWillBeRemoved(PDPage page, ASInt32 index, void* clientData);           // 23
 void OnAnnotRemoved(PDPage page, ASInt32 index, ASErrorCode error, void* clientData);   // 24

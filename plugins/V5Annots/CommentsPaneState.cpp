@@ -290,7 +290,7 @@ void OnAnnotDidChange(PDAnnot annot, ASAtom, ASErrorCode, void*)
     });
 }
 
-void OnFocusAnnotChanged(CosObj annot, ASUns32, void*)
+void OnFocusAnnotChanged(AVPageView, CosObj annot, ASInt16, void*)
 {
     if (gSuppressFocus)
         return;

@@ -111,6 +111,14 @@ TEST_F(CommentsPaneHooks, TheListFollowsTheCoresNotices)
     EXPECT_EQ(current.Row(reply).parent, current.RowOf(added));
     EXPECT_EQ(Text(VqCosDictGet(doc.Annot(1), Atom("Subj"))), "(Re: )");
 
+    // The view's focus moving to a comment selects its row; the view comes
+    // first in the notice, as the program sends it.
+    current.Select(v5annots::kNoRow);
+    for (const auto& r : std::vector(State().live))
+        if (r.type == 1028)
+            reinterpret_cast<void (*)(AVPageView, CosObj, ASInt16, void*)>(r.proc)(FakeView(), added, 0, r.data);
+    EXPECT_EQ(current.Selected(), current.RowOf(added));
+
     v5annots::CommentsPaneToggle(nullptr);
     EXPECT_FALSE(v5annots::CommentsPaneChecked(nullptr));
 }
