@@ -141,6 +141,9 @@ bool LoadFont(CosObj dict, const std::string& resourceName, AppearanceFont* font
     for (int code = 255; code >= 32; --code)
         if (table[code] != 0)
             font->codes[table[code]] = static_cast<unsigned char>(code);
+    // The built-in tables name the space glyph's character U+00A0.
+    if (!font->codes.count(U' ') && (table[32] == 0x20 || table[32] == 0xA0))
+        font->codes[U' '] = 32;
     VqPDFontXlateTableRelease(table);
     for (int i = 0; i < 256; ++i)
         font->widths[static_cast<std::size_t>(i)] = widths[static_cast<std::size_t>(i)];
