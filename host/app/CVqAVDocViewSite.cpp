@@ -242,7 +242,7 @@ void CVqAVPageView::RegisterNotifications(CVqAVApp& app, bool doRegister)
 
 void CVqAVPageView::BuildToolMenu()
 {
-    CVqAVMenuList& menus = App().Menus();
+    CVqAVMenuList& menus = Document().App().Menus();
     if (menus.FindMenu(VqASAtomFromString("AVTool")))
         return;
     struct Row {
@@ -261,14 +261,14 @@ void CVqAVPageView::BuildToolMenu()
         {"Sep4", 0, 0},                               {"Print", kAVStrToolMenuPrint, 57607},
         {"Find", kAVStrToolMenuFind, 57636},
     };
-    AVMenu menu = menus.NewMenu("AVTool", "AVTool", App().Owner());
+    AVMenu menu = menus.NewMenu("AVTool", "AVTool", Document().App().Owner());
     if (!menu)
         return;
     ASInt32 index = 0;
     for (const Row& row : kRows) {
         AVMenuItem item = row.title ? menus.NewItem(AVLoadString(row.title), row.name, nullptr, 0, 0, nullptr,
-                                                    App().Owner(), row.command)
-                                    : menus.NewItem("-", row.name, nullptr, 0, 0, nullptr, App().Owner(), -1);
+                                                    Document().App().Owner(), row.command)
+                                    : menus.NewItem("-", row.name, nullptr, 0, 0, nullptr, Document().App().Owner(), -1);
         if (!item)
             continue;
         menus.InsertItem(menu, item, index++);
