@@ -962,7 +962,7 @@ void CFormViewerControl::ShowFindDialog()
 
 std::string CFormViewerControl::PrintTo(vq::print::PrintDevice& device)
 {
-    if (!mPDDoc || !mRenderer.loadDocument || !mRenderer.loadPage || !mRenderer.renderPage)
+    if (!mPDDoc || !mRenderer.loadDocument || !mRenderer.loadPageEx || !mRenderer.renderPage)
         return "There is nothing to print.";
     const ASInt32 pages = VqPDDocGetNumPages(mPDDoc);
     std::vector<ASInt32> order;
@@ -987,7 +987,12 @@ std::string CFormViewerControl::PrintTo(vq::print::PrintDevice& device)
         b.h = b.rotate % 180 ? w : h;
         return b;
     };
-    VFRDocument rdoc = mRenderer.loadDocument(VqPDDocGetCosDoc(mPDDoc));
+    VFRDocument rdoc = nullptr;
+    try {
+        rdoc = mRenderer.loadDocument(VqPDDocGetCosDoc(mPDDoc));
+    } catch (...) {
+        return ViewerErrorText("The renderer cannot read the document.");
+    }
     const std::string name = mPath.substr(mPath.find_last_of('/') == std::string::npos ? 0 : mPath.find_last_of('/') + 1);
     const std::string result = printjob::RunJob(
         device, name, order,
@@ -1000,15 +1005,28 @@ std::string CFormViewerControl::PrintTo(vq::print::PrintDevice& device)
         },
         [&](ASInt32 sheet, cairo_t* cr, std::string& error) {
             const PageBox b = boxOf(sheet);
-            VFRPage rpage = mRenderer.loadPage(rdoc, sheet);
-            if (!rpage) {
-                error = "Page " + std::to_string(sheet + 1) + " could not be drawn.";
+            const bool drawn = VqAVGuardedCall([&] {
+                PDPage page = VqPDDocAcquirePage(mPDDoc, sheet);
+                VFRPage rpage = nullptr;
+                try {
+                    rpage = mRenderer.loadPageEx(rdoc, page);
+                    mRenderer.renderPage(cr, rpage, 0, 0, static_cast<ASInt32>(std::lround(b.w)),
+                                         static_cast<ASInt32>(std::lround(b.h)), 0, 0);
+                } catch (...) {
+                    if (rpage && mRenderer.closePage)
+                        mRenderer.closePage(rpage);
+                    VqPDPageRelease(page);
+                    throw;
+                }
+                if (mRenderer.closePage)
+                    mRenderer.closePage(rpage);
+                VqPDPageRelease(page);
+            });
+            if (!drawn) {
+                error = "Page " + std::to_string(sheet + 1) + " could not be drawn: " +
+                        ViewerErrorText("the renderer refused it.");
                 return false;
             }
-            mRenderer.renderPage(cr, rpage, 0, 0, static_cast<ASInt32>(std::lround(b.w)),
-                                 static_cast<ASInt32>(std::lround(b.h)), 0, 0);
-            if (mRenderer.closePage)
-                mRenderer.closePage(rpage);
             // The widgets' appearances over the page, unrotated pages only
             // turned by their Rotate as the page is.
             VqAVGuardedCall([&] {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formfiller/viewer/CFormViewerControl.h"
+#include "formfiller/viewer/fields/FormFields.h"
 #include "host/viewer/CVqAVPageView.h"
 #include "host/viewer/CVqAVRenderer.h"
 #include "tests/core/hft/CoreLibrary.h"
@@ -296,6 +297,107 @@ TEST_F(FormViewerControlTest, PasswordsOpenEncryptedFormsAndWrongOnesAreRefused)
         if (c.opens)
             EXPECT_TRUE(control_->GetHasFormFields());
     }
+}
+
+TEST_F(FormViewerControlTest, TheFieldToolFillsTheLibreOfficeFormByClicksAndKeys)
+{
+    namespace ff = vq::formfields;
+    const std::string form = (dir_.path() / "writer-form.pdf").string();
+    fs::copy_file(fs::path(VQ_TEST_FIXTURES) / "forms" / "writer-form.pdf", form);
+    ASSERT_TRUE(Open(form, ""));
+    ASSERT_TRUE(control_->SetCurrentTool("Annot Tool"));
+    CVqAVPageView& view = *control_->View();
+    view.ZoomTo(kAVFitNone, 1.0);
+    window_.Pump();
+    auto field = [&](const std::string& name) {
+        for (const ff::FieldWidget& w : ff::DocumentFieldWidgets(control_->Document()))
+            if (w.name == name)
+                return w;
+        ADD_FAILURE() << name;
+        return ff::FieldWidget{};
+    };
+    // A click at a page point, through the tool as the view hands it one.
+    auto click = [&](double x, double y) {
+        view.SetPageNum(0);
+        const ASFixedPoint p{static_cast<ASFixed>(x * 65536), static_cast<ASFixed>(y * 65536)};
+        ASInt32 dx = 0, dy = 0;
+        view.PagePointToDevice(&p, &dx, &dy);
+        return control_->FieldClick(dx, dy);
+    };
+    auto middle = [&](const std::string& name) {
+        const ff::FieldWidget w = field(name);
+        return click((w.rect.left + w.rect.right) / 2, (w.rect.bottom + w.rect.top) / 2);
+    };
+    auto type = [&](const std::u16string& text) {
+        for (char16_t c : text)
+            EXPECT_TRUE(control_->FieldKey(static_cast<ASUns16>(c)));
+    };
+
+    ASSERT_TRUE(middle("name"));
+    ASSERT_TRUE(control_->FocusField());
+    EXPECT_EQ(control_->FocusField()->name, "name");
+    type(u"Jane Doex");
+    EXPECT_TRUE(control_->FieldKey(8));  // Backspace
+    type(u" \u00e9");
+    EXPECT_EQ(field("name").value, "Jane Doe \xC3\xA9");
+    EXPECT_TRUE(control_->FieldKey(kAVKeyTab));
+    ASSERT_TRUE(control_->FocusField());
+    const std::string afterName = control_->FocusField()->name;
+    EXPECT_NE(afterName, "name");
+    // Shift-less Tab goes round the fields and back to the first.
+    for (int i = 0; i < 10 && control_->FocusField()->name != "name"; ++i)
+        control_->FieldKey(kAVKeyTab);
+    EXPECT_EQ(control_->FocusField()->name, "name");
+
+    EXPECT_TRUE(middle("agree"));
+    EXPECT_NE(field("agree").value, "Off");
+    EXPECT_TRUE(middle("agree"));
+    EXPECT_EQ(field("agree").value, "Off");
+    // A space ticks the focused box again.
+    EXPECT_TRUE(control_->FieldKey(' '));
+    EXPECT_NE(field("agree").value, "Off");
+
+    std::vector<ff::FieldWidget> radios;
+    for (const ff::FieldWidget& w : ff::DocumentFieldWidgets(control_->Document()))
+        if (w.name == "size")
+            radios.push_back(w);
+    ASSERT_EQ(radios.size(), 2u);
+    for (const ff::FieldWidget& r : radios) {
+        SCOPED_TRACE(r.onState);
+        EXPECT_TRUE(click((r.rect.left + r.rect.right) / 2, (r.rect.bottom + r.rect.top) / 2));
+        EXPECT_EQ(field("size").value, r.onState);
+    }
+
+    // The list's rows: 8-point text 1.15 apart inside a one-point border.
+    const ff::FieldWidget colour = field("colour");
+    ASSERT_EQ(colour.options.size(), 3u);
+    for (std::size_t row : {2u, 0u, 1u}) {
+        EXPECT_TRUE(click((colour.rect.left + colour.rect.right) / 2, colour.rect.top - 1 - (row + 0.5) * 8 * 1.15));
+        EXPECT_EQ(field("colour").value, colour.options[row].value) << row;
+    }
+    // Outside every field the focus goes.
+    EXPECT_FALSE(click(5, 5));
+    EXPECT_FALSE(control_->FocusField());
+
+    // Saved, the values are what readers see; reset and form data round trip.
+    const std::string out = (dir_.path() / "filled.pdf").string();
+    const std::string fdf = (dir_.path() / "filled.fdf").string();
+    control_->SaveDocumentAs(out);
+    EXPECT_EQ(control_->LastError(), "");
+    EXPECT_TRUE(vqtest::CommandSucceeds("qpdf --check '" + out + "' >/dev/null"));
+    EXPECT_NE(vqtest::CommandOutput("pdftotext '" + out + "' -").find("Jane Doe"), std::string::npos);
+    ASSERT_TRUE(control_->ExportFormData(fdf)) << control_->LastError();
+    EXPECT_EQ(control_->RunScript("this.resetForm();"), "");
+    EXPECT_EQ(field("name").value, "");
+    EXPECT_EQ(field("agree").value, "Off");
+    ASSERT_TRUE(control_->ImportFormData(fdf)) << control_->LastError();
+    EXPECT_EQ(field("name").value, "Jane Doe \xC3\xA9");
+    EXPECT_NE(field("agree").value, "Off");
+    EXPECT_EQ(field("colour").value, colour.options[1].value);
+    // Saved over itself, the file keeps the values.
+    control_->SaveDocument();
+    ASSERT_TRUE(Open(out, ""));
+    EXPECT_EQ(field("name").value, "Jane Doe \xC3\xA9");
 }
 
 }  // namespace

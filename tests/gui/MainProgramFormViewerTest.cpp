@@ -18,6 +18,7 @@
 #include "host/viewer/CVqAVRenderer.h"
 #include "host/viewer/ui/CVqAVPageViewUi.h"
 #include "platform/print/VqPrintDevice.h"
+#include "platform/ui/VqUiIds.h"
 #include "platform/ui/VqUiPageView.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/CommandOutput.h"
@@ -44,7 +45,7 @@ protected:
         renderer_.Bind();
         frame_ = new wxFrame(nullptr, wxID_ANY, "Form viewer", wxPoint(20, 20), wxSize(760, 900));
         control_ = new CFormViewerControlUi(renderer_);
-        ASSERT_TRUE(control_->Create("MyClassName", "MyWindowName", wxVISIBLE, frame_->GetClientRect(), frame_,
+        ASSERT_TRUE(control_->Create("MyClassName", "MyWindowName", 0, frame_->GetClientRect(), frame_,
                                      CFormViewerControl::kControlId));
         frame_->Bind(wxEVT_SIZE, [this](wxSizeEvent&) { control_->SetSize(frame_->GetClientSize()); });
         frame_->Show();
@@ -144,7 +145,7 @@ TEST_F(MainProgramFormViewer, FillsTheLibreOfficeFormWithMouseAndKeysAndEveryRea
 {
     const fs::path form = dir_.path() / "form.pdf";
     fs::copy_file(fs::path(VQ_TEST_FIXTURES) / "forms" / "writer-form.pdf", form);
-    ASSERT_EQ(control_->GetId(), CFormViewerControl::kControlId);
+    ASSERT_EQ(vq::ui::ProgramId(control_->GetId()), CFormViewerControl::kControlId);
     ASSERT_TRUE(Control().OpenDocument(form.string(), ""));
     ASSERT_TRUE(Control().GetHasFormFields());
     ASSERT_NE(control_->PageWindow(), nullptr);

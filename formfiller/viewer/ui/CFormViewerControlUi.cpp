@@ -10,6 +10,7 @@
 #include "host/viewer/ui/CVqAVPageViewUi.h"
 #include "platform/print/VqPrinters.h"
 #include "platform/ui/VqUiCommonDialogs.h"
+#include "platform/ui/VqUiIds.h"
 #include "platform/ui/VqUiMessageBox.h"
 #include "platform/ui/VqUiPageView.h"
 
@@ -47,8 +48,10 @@ CFormViewerControlUi::~CFormViewerControlUi()
 bool CFormViewerControlUi::Create(const std::string&, const std::string& windowName, long style, const wxRect& rect,
                                   wxWindow* parent, int id)
 {
-    if (!parent || !wxWindow::Create(parent, id, rect.GetPosition(), rect.GetSize(), style | wxCLIP_CHILDREN,
-                                     wxString::FromUTF8(windowName)))
+    // The toolkit's ids stop at 32767: the program's id is mapped as every
+    // command and control id of the program is (vq::ui::ProgramId gives it back).
+    if (!parent || !wxWindow::Create(parent, vq::ui::WxId(id), rect.GetPosition(), rect.GetSize(),
+                                     style | wxCLIP_CHILDREN, wxString::FromUTF8(windowName)))
         return false;
     mFindBar = new wxWindow(this, wxID_ANY);
     mFindText = new wxTextCtrl(mFindBar, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(220, -1),

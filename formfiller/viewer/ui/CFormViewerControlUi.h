@@ -21,9 +21,10 @@ public:
     explicit CFormViewerControlUi(CVqAVRenderer& renderer);
     ~CFormViewerControlUi() override;
 
-    // Makes the window a child of parent at rect with id; the class name is
-    // ignored and the window takes windowName as its name. False when the
-    // window could not be made.
+    // Makes the window a child of parent at rect with the program's id (the
+    // toolkit's is vq::ui::WxId of it); the class name is ignored and the
+    // window takes windowName as its name. False when the window could not
+    // be made.
     bool Create(const std::string& className, const std::string& windowName, long style, const wxRect& rect,
                 wxWindow* parent, int id);
 
