@@ -240,6 +240,7 @@ TEST_F(FormFieldsTest, TextAppearanceEscapesEncodesAndClipsTheValue)
         {"close parenthesis", "x)", "(x\\))", "x)"},
         {"backslash", "a\\b", "(a\\\\b)", "a\\b"},
         {"accented letter through WinAnsiEncoding", "caf\xC3\xA9", "(caf\\351)", "caf\xC3\xA9"},
+        {"character outside the font's encoding", "a\xE4\xB8\xAD" "b", "(a?b)", "a?b"},
         {"longer than the field", longValue, "(" + longValue + ")", ""},
         {"empty", "", "", ""},
     };
@@ -264,8 +265,9 @@ TEST_F(FormFieldsTest, TextAppearanceEscapesEncodesAndClipsTheValue)
         Save(doc, out);
         EXPECT_TRUE(vqtest::CommandSucceeds("qpdf --check '" + out + "'"));
         const std::string text = vqtest::CommandOutput("pdftotext '" + out + "' -");
-        if (!c.shown.empty())
+        if (!c.shown.empty()) {
             EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+        }
         if (c.value == longValue && vqtest::HavePdftoppm()) {
             // Nothing of the text lands right of the field.
             vqtest::RgbImage image;
@@ -309,6 +311,118 @@ std::string FormFile(const std::vector<std::string>& fields, const std::string& 
 std::string TextField(const std::string& name, const std::string& rect, const std::string& extra = "")
 {
     return "/Type /Annot /Subtype /Widget /FT /Tx /T (" + name + ") /Rect [" + rect + "] /P 3 0 R " + extra;
+}
+
+// The numbers before each operator `op` in content text, in order.
+std::vector<std::vector<double>> Operands(const std::string& content, const std::string& op)
+{
+    std::vector<std::vector<double>> found;
+    std::vector<double> numbers;
+    std::string token;
+    const auto flush = [&]() {
+        if (token.empty())
+            return;
+        char* end = nullptr;
+        const double value = std::strtod(token.c_str(), &end);
+        if (end && *end == '\0') {
+            numbers.push_back(value);
+        } else {
+            if (token == op)
+                found.push_back(numbers);
+            numbers.clear();
+        }
+        token.clear();
+    };
+    for (const char ch : content) {
+        if (ch == ' ' || ch == '\n' || ch == '\r')
+            flush();
+        else
+            token += ch;
+    }
+    flush();
+    return found;
+}
+
+TEST_F(FormFieldsTest, TextIsSizedAlignedWrappedAndTurnedAsTheFieldAsks)
+{
+    // A 200 by 20 box at (10, 10) unless the case says otherwise.
+    struct Case {
+        const char* name;
+        std::string extra;
+        std::string value;
+        std::function<void(const std::string& content)> check;
+    };
+    const auto xOf = [](const std::string& content) {
+        const auto tm = Operands(content, "Tm");
+        return tm.empty() || tm[0].size() < 6 ? -1.0 : tm[0][4];
+    };
+    const Case cases[] = {
+        {"left", "/Q 0 /DA (0 g /Helv 10 Tf)", "abc", [&](const std::string& c) {
+             EXPECT_DOUBLE_EQ(xOf(c), 2);
+         }},
+        {"centred", "/Q 1 /DA (0 g /Helv 10 Tf)", "abc", [&](const std::string& c) {
+             // (200 - 16.12) / 2
+             EXPECT_NEAR(xOf(c), 91.94, 0.01);
+         }},
+        {"right", "/Q 2 /DA (0 g /Helv 10 Tf)", "abc", [&](const std::string& c) {
+             // "abc" is 1.612 em of Helvetica: 16.12 points at size 10.
+             EXPECT_NEAR(xOf(c), 200 - 2 - 16.12, 0.01);
+         }},
+        {"auto size fits the height", "/DA (0 g /Helv 0 Tf)", "abc", [&](const std::string& c) {
+             const auto tf = Operands(c, "Tf");
+             ASSERT_EQ(tf.size(), 1u);
+             EXPECT_GT(tf[0].back(), 12);
+             EXPECT_LT(tf[0].back(), 20);
+         }},
+        {"auto size shrinks a long value to the width", "/DA (0 g /Helv 0 Tf)",
+         "A long value that would run far past the right edge of the box",
+         [&](const std::string& c) {
+             const auto tf = Operands(c, "Tf");
+             ASSERT_EQ(tf.size(), 1u);
+             EXPECT_LT(tf[0].back(), 8);
+             EXPECT_GE(tf[0].back(), 4);
+         }},
+        {"multiline wraps between words", "/Ff 4096 /DA (0 g /Helv 10 Tf) /Rect [10 10 60 100]",
+         "one two three four five six", [&](const std::string& c) {
+             const auto tm = Operands(c, "Tm");
+             ASSERT_GE(tm.size(), 2u);
+             EXPECT_GT(tm[0][5], tm[1][5]);
+             EXPECT_NE(c.find("(one two) Tj"), std::string::npos) << c;
+             EXPECT_NE(c.find("(three four) Tj"), std::string::npos) << c;
+         }},
+        {"comb spreads the characters over MaxLen cells", "/Ff 16777216 /MaxLen 5 /DA (0 g /Helv 10 Tf)", "12345",
+         [&](const std::string& c) {
+             const auto tm = Operands(c, "Tm");
+             ASSERT_EQ(tm.size(), 5u);
+             for (std::size_t i = 1; i < tm.size(); ++i)
+                 EXPECT_NEAR(tm[i][4] - tm[i - 1][4], 40, 0.01);
+         }},
+        {"font missing from DR falls back to the form's Helvetica", "/DA (1 0 0 rg /Nope 9 Tf)", "abc",
+         [&](const std::string& c) {
+             EXPECT_NE(c.find("1 0 0 rg /Helv 9 Tf"), std::string::npos) << c;
+         }},
+        {"turned a quarter by MK R", "/MK << /R 90 >> /DA (0 g /Helv 10 Tf)", "abc",
+         [&](const std::string& c) {
+             // The box is drawn 20 wide and 200 high, then turned.
+             EXPECT_NE(c.find("0 0 20 200 re W n"), std::string::npos) << c;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string extra = c.extra;
+        const std::string rect = extra.find("/Rect") == std::string::npos ? "10 10 210 30" : "";
+        std::string body = "/Type /Annot /Subtype /Widget /FT /Tx /T (f) /P 3 0 R " +
+                           (rect.empty() ? "" : "/Rect [" + rect + "] ") + extra;
+        PDDoc doc = Open(Write("layout.pdf", FormFile({body})));
+        ASSERT_NE(doc, nullptr);
+        std::string error;
+        ASSERT_TRUE(ff::SetTextValue(doc, Widget(doc, "f"), c.value, &error)) << error;
+        const ff::FieldWidget w = Widget(doc, "f");
+        c.check(Appearance(w.widget));
+        const std::string out = Path("layout-out.pdf");
+        Save(doc, out);
+        EXPECT_TRUE(vqtest::CommandSucceeds("qpdf --check '" + out + "'"));
+    }
 }
 
 TEST_F(FormFieldsTest, TabOrderFollowsThePagesTabsEntry)
