@@ -40,10 +40,14 @@ protected:
             VqPDDocClose(doc);
     }
 
-    PDDoc Open(const std::string& path)
+    // Encrypted files are opened with their user password.
+    PDDoc Open(const std::string& path, std::string password = "")
     {
         const VqASPathName name = VqASFileSysCreatePathName(nullptr, FieldAtom("Cstring"), path.c_str(), nullptr);
-        PDDoc doc = VqPDDocOpen(name, nullptr, nullptr, 0);
+        const PDAuthProc authorize = [](PDDoc d, void* data) -> ASBool {
+            return (VqPDDocAuthorize(d, 1, static_cast<std::string*>(data)->data()) & 1) ? 1 : 0;
+        };
+        PDDoc doc = VqPDDocOpenEx(name, nullptr, authorize, &password, 0);
         VqASFileSysReleasePath(nullptr, name);
         if (doc)
             opened_.push_back(doc);
@@ -90,9 +94,9 @@ protected:
     }
 
     // fullname -> value of each field as `qpdf --json --json-key=acroform` lists it.
-    static std::map<std::string, std::string> QpdfValues(const std::string& path)
+    static std::map<std::string, std::string> QpdfValues(const std::string& path, const std::string& options = "")
     {
-        const std::string json = vqtest::CommandOutput("qpdf --json --json-key=acroform '" + path + "'");
+        const std::string json = vqtest::CommandOutput("qpdf " + options + " --json --json-key=acroform '" + path + "'");
         std::map<std::string, std::string> values;
         const auto field = [&](std::size_t from, const char* key) {
             const std::string tag = std::string("\"") + key + "\": ";
@@ -224,6 +228,29 @@ TEST_F(FormFieldsTest, FilledLibreOfficeFormReadsBackInQpdfPdftotextAndPdftoppm)
     EXPECT_GT(DarkPixels(after, name.rect, kA4Height, 72), DarkPixels(before, name.rect, kA4Height, 72) + 20);
     EXPECT_GT(DarkPixels(after, large.rect, kA4Height, 72), 2);
     EXPECT_EQ(DarkPixels(after, small.rect, kA4Height, 72), DarkPixels(before, small.rect, kA4Height, 72));
+}
+
+TEST_F(FormFieldsTest, FilledEncryptedFormSavesValuesAndAppearancesReadersDecrypt)
+{
+    const std::string encrypted = Path("encrypted.pdf");
+    ASSERT_TRUE(vqtest::CommandSucceeds("qpdf --encrypt u owner 128 --use-aes=y -- '" + kWriterForm + "' '" +
+                                        encrypted + "'"));
+    PDDoc doc = Open(encrypted, "u");
+    ASSERT_NE(doc, nullptr);
+    std::string error;
+    ASSERT_TRUE(ff::SetTextValue(doc, Widget(doc, "name"), "Jane Doe", &error)) << error;
+    ASSERT_TRUE(ff::ChooseOption(doc, Widget(doc, "city"), 1, &error)) << error;
+    const std::string out = Path("encrypted-out.pdf");
+    Save(doc, out);
+    EXPECT_TRUE(vqtest::CommandSucceeds("qpdf --password=u --check '" + out + "'"));
+    EXPECT_NE(vqtest::CommandOutput("qpdf --password=u --show-encryption '" + out + "'").find("AESv2"),
+              std::string::npos);
+    const std::map<std::string, std::string> values = QpdfValues(out, "--password=u");
+    EXPECT_EQ(values.at("name"), "u:Jane Doe");
+    EXPECT_EQ(values.at("city"), "u:Paris");
+    const std::string text = vqtest::CommandOutput("pdftotext -upw u '" + out + "' -");
+    EXPECT_NE(text.find("Jane Doe"), std::string::npos) << text;
+    EXPECT_NE(text.find("Paris"), std::string::npos) << text;
 }
 
 TEST_F(FormFieldsTest, TextAppearanceEscapesEncodesAndClipsTheValue)
