@@ -519,6 +519,34 @@ TEST_F(FormFieldsTest, RefusedChangesSayWhyAndLeaveTheValue)
     EXPECT_NE(error.find("cannot be written"), std::string::npos) << error;
 }
 
+TEST_F(FormFieldsTest, CheckBoxWithoutAppearancesIsDrawnTickedAndClear)
+{
+    const std::vector<std::string> fields = {
+        "/Type /Annot /Subtype /Widget /FT /Btn /T (bare) /Rect [20 20 40 40] /P 3 0 R /MK << /BC [0] >>"};
+    PDDoc doc = Open(Write("bare.pdf", FormFile(fields)));
+    ASSERT_NE(doc, nullptr);
+    std::string error;
+    ASSERT_TRUE(ff::ToggleCheckBox(doc, Widget(doc, "bare"), &error)) << error;
+    const ff::FieldWidget w = Widget(doc, "bare");
+    EXPECT_EQ(w.value, "Yes");
+    EXPECT_TRUE(w.on);
+    const std::string out = Path("bare-out.pdf");
+    Save(doc, out);
+    EXPECT_TRUE(vqtest::CommandSucceeds("qpdf --check '" + out + "'"));
+    EXPECT_EQ(QpdfValues(out).at("bare"), "/Yes");
+    if (!vqtest::HavePdftoppm())
+        GTEST_SKIP() << "pdftoppm is missing";
+    // Inside the border, the tick shows; cleared again, it goes.
+    const ff::FieldRect inside{23, 23, 37, 37};
+    vqtest::RgbImage ticked, cleared;
+    ASSERT_TRUE(vqtest::RenderPage(out, 1, 72, Path("ticked"), &ticked));
+    EXPECT_GT(DarkPixels(ticked, inside, 400, 72), 5);
+    ASSERT_TRUE(ff::ToggleCheckBox(doc, Widget(doc, "bare"), &error)) << error;
+    Save(doc, out);
+    ASSERT_TRUE(vqtest::RenderPage(out, 1, 72, Path("cleared"), &cleared));
+    EXPECT_EQ(DarkPixels(cleared, inside, 400, 72), 0);
+}
+
 TEST_F(FormFieldsTest, ExportResetImportBringsEveryValueAndItsAppearanceBack)
 {
     PDDoc doc = Open(kWriterForm);
