@@ -513,6 +513,15 @@ TEST_F(FormFieldsTest, RefusedChangesSayWhyAndLeaveTheValue)
     std::string error;
     ASSERT_TRUE(ff::SetTextValue(doc, Widget(doc, "short"), "\xC3\xA9t\xC3\xA9 2024", &error)) << error;
     EXPECT_EQ(Widget(doc, "short").value, "\xC3\xA9t\xC3\xA9 2");
+    // The same text again (a key that changes nothing) keeps the appearance.
+    const auto appearanceNumber = [&]() {
+        return VqCosObjGetID(VqCosDictGet(VqCosDictGet(Widget(doc, "short").widget, FieldAtom("AP")), FieldAtom("N")));
+    };
+    const ASUns32 drawn = appearanceNumber();
+    ASSERT_TRUE(ff::SetTextValue(doc, Widget(doc, "short"), "\xC3\xA9t\xC3\xA9 2", &error)) << error;
+    EXPECT_EQ(appearanceNumber(), drawn);
+    ASSERT_TRUE(ff::SetTextValue(doc, Widget(doc, "short"), "\xC3\xA9t\xC3\xA9 3", &error)) << error;
+    EXPECT_NE(appearanceNumber(), drawn);
     EXPECT_FALSE(ff::ImportFormData(doc, Path("missing.fdf"), &error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(ff::ExportFormData(doc, Path("no-such-folder/out.fdf"), &error));

@@ -381,9 +381,25 @@ void SettleNeedAppearances(PDDoc doc)
 }
 
 // Stores V through the core's field service, then draws every widget.
+// Whether the field already holds this text and every widget shows one: a
+// viewer that stores the text at each key adds no object for keys that
+// change nothing.
+bool HoldsText(CosObj field, CosObj value)
+{
+    const CosObj current = Get(field, "V");
+    if (TypeOf(current) != CosString || TypeOf(value) != CosString || Bytes(current) != Bytes(value))
+        return false;
+    for (const CosObj widget : WidgetsOfField(field))
+        if (TypeOf(Get(Get(widget, "AP"), "N")) != CosStream || (!SameObj(widget, field) && Has(widget, "V")))
+            return false;
+    return true;
+}
+
 void StoreValue(PDDoc doc, const FieldWidget& widget, CosObj value)
 {
     SettleNeedAppearances(doc);
+    if (HoldsText(widget.field, value))
+        return;
     const PDField field = VqPDFieldFromCosObj(widget.field);
     if (!field)
         throw CVqException::FromCode(kVqErrBadParameter);
