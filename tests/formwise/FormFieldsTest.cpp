@@ -40,10 +40,14 @@ protected:
             VqPDDocClose(doc);
     }
 
-    PDDoc Open(const std::string& path)
+    // Encrypted files are opened with their user password.
+    PDDoc Open(const std::string& path, std::string password = "")
     {
         const VqASPathName name = VqASFileSysCreatePathName(nullptr, FieldAtom("Cstring"), path.c_str(), nullptr);
-        PDDoc doc = VqPDDocOpen(name, nullptr, nullptr, 0);
+        const PDAuthProc authorize = [](PDDoc d, void* data) -> ASBool {
+            return (VqPDDocAuthorize(d, 1, static_cast<std::string*>(data)->data()) & 1) ? 1 : 0;
+        };
+        PDDoc doc = VqPDDocOpenEx(name, nullptr, authorize, &password, 0);
         VqASFileSysReleasePath(nullptr, name);
         if (doc)
             opened_.push_back(doc);
@@ -90,9 +94,9 @@ protected:
     }
 
     // fullname -> value of each field as `qpdf --json --json-key=acroform` lists it.
-    static std::map<std::string, std::string> QpdfValues(const std::string& path)
+    static std::map<std::string, std::string> QpdfValues(const std::string& path, const std::string& options = "")
     {
-        const std::string json = vqtest::CommandOutput("qpdf --json --json-key=acroform '" + path + "'");
+        const std::string json = vqtest::CommandOutput("qpdf " + options + " --json --json-key=acroform '" + path + "'");
         std::map<std::string, std::string> values;
         const auto field = [&](std::size_t from, const char* key) {
             const std::string tag = std::string("\"") + key + "\": ";
@@ -226,6 +230,29 @@ TEST_F(FormFieldsTest, FilledLibreOfficeFormReadsBackInQpdfPdftotextAndPdftoppm)
     EXPECT_EQ(DarkPixels(after, small.rect, kA4Height, 72), DarkPixels(before, small.rect, kA4Height, 72));
 }
 
+TEST_F(FormFieldsTest, FilledEncryptedFormSavesValuesAndAppearancesReadersDecrypt)
+{
+    const std::string encrypted = Path("encrypted.pdf");
+    ASSERT_TRUE(vqtest::CommandSucceeds("qpdf --encrypt u owner 128 --use-aes=y -- '" + kWriterForm + "' '" +
+                                        encrypted + "'"));
+    PDDoc doc = Open(encrypted, "u");
+    ASSERT_NE(doc, nullptr);
+    std::string error;
+    ASSERT_TRUE(ff::SetTextValue(doc, Widget(doc, "name"), "Jane Doe", &error)) << error;
+    ASSERT_TRUE(ff::ChooseOption(doc, Widget(doc, "city"), 1, &error)) << error;
+    const std::string out = Path("encrypted-out.pdf");
+    Save(doc, out);
+    EXPECT_TRUE(vqtest::CommandSucceeds("qpdf --password=u --check '" + out + "'"));
+    EXPECT_NE(vqtest::CommandOutput("qpdf --password=u --show-encryption '" + out + "'").find("AESv2"),
+              std::string::npos);
+    const std::map<std::string, std::string> values = QpdfValues(out, "--password=u");
+    EXPECT_EQ(values.at("name"), "u:Jane Doe");
+    EXPECT_EQ(values.at("city"), "u:Paris");
+    const std::string text = vqtest::CommandOutput("pdftotext -upw u '" + out + "' -");
+    EXPECT_NE(text.find("Jane Doe"), std::string::npos) << text;
+    EXPECT_NE(text.find("Paris"), std::string::npos) << text;
+}
+
 TEST_F(FormFieldsTest, TextAppearanceEscapesEncodesAndClipsTheValue)
 {
     struct Case {
@@ -240,6 +267,7 @@ TEST_F(FormFieldsTest, TextAppearanceEscapesEncodesAndClipsTheValue)
         {"close parenthesis", "x)", "(x\\))", "x)"},
         {"backslash", "a\\b", "(a\\\\b)", "a\\b"},
         {"accented letter through WinAnsiEncoding", "caf\xC3\xA9", "(caf\\351)", "caf\xC3\xA9"},
+        {"character outside the font's encoding", "a\xE4\xB8\xAD" "b", "(a?b)", "a?b"},
         {"longer than the field", longValue, "(" + longValue + ")", ""},
         {"empty", "", "", ""},
     };
@@ -264,8 +292,9 @@ TEST_F(FormFieldsTest, TextAppearanceEscapesEncodesAndClipsTheValue)
         Save(doc, out);
         EXPECT_TRUE(vqtest::CommandSucceeds("qpdf --check '" + out + "'"));
         const std::string text = vqtest::CommandOutput("pdftotext '" + out + "' -");
-        if (!c.shown.empty())
+        if (!c.shown.empty()) {
             EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+        }
         if (c.value == longValue && vqtest::HavePdftoppm()) {
             // Nothing of the text lands right of the field.
             vqtest::RgbImage image;
@@ -309,6 +338,118 @@ std::string FormFile(const std::vector<std::string>& fields, const std::string& 
 std::string TextField(const std::string& name, const std::string& rect, const std::string& extra = "")
 {
     return "/Type /Annot /Subtype /Widget /FT /Tx /T (" + name + ") /Rect [" + rect + "] /P 3 0 R " + extra;
+}
+
+// The numbers before each operator `op` in content text, in order.
+std::vector<std::vector<double>> Operands(const std::string& content, const std::string& op)
+{
+    std::vector<std::vector<double>> found;
+    std::vector<double> numbers;
+    std::string token;
+    const auto flush = [&]() {
+        if (token.empty())
+            return;
+        char* end = nullptr;
+        const double value = std::strtod(token.c_str(), &end);
+        if (end && *end == '\0') {
+            numbers.push_back(value);
+        } else {
+            if (token == op)
+                found.push_back(numbers);
+            numbers.clear();
+        }
+        token.clear();
+    };
+    for (const char ch : content) {
+        if (ch == ' ' || ch == '\n' || ch == '\r')
+            flush();
+        else
+            token += ch;
+    }
+    flush();
+    return found;
+}
+
+TEST_F(FormFieldsTest, TextIsSizedAlignedWrappedAndTurnedAsTheFieldAsks)
+{
+    // A 200 by 20 box at (10, 10) unless the case says otherwise.
+    struct Case {
+        const char* name;
+        std::string extra;
+        std::string value;
+        std::function<void(const std::string& content)> check;
+    };
+    const auto xOf = [](const std::string& content) {
+        const auto tm = Operands(content, "Tm");
+        return tm.empty() || tm[0].size() < 6 ? -1.0 : tm[0][4];
+    };
+    const Case cases[] = {
+        {"left", "/Q 0 /DA (0 g /Helv 10 Tf)", "abc", [&](const std::string& c) {
+             EXPECT_DOUBLE_EQ(xOf(c), 2);
+         }},
+        {"centred", "/Q 1 /DA (0 g /Helv 10 Tf)", "abc", [&](const std::string& c) {
+             // (200 - 16.12) / 2
+             EXPECT_NEAR(xOf(c), 91.94, 0.01);
+         }},
+        {"right", "/Q 2 /DA (0 g /Helv 10 Tf)", "abc", [&](const std::string& c) {
+             // "abc" is 1.612 em of Helvetica: 16.12 points at size 10.
+             EXPECT_NEAR(xOf(c), 200 - 2 - 16.12, 0.01);
+         }},
+        {"auto size fits the height", "/DA (0 g /Helv 0 Tf)", "abc", [&](const std::string& c) {
+             const auto tf = Operands(c, "Tf");
+             ASSERT_EQ(tf.size(), 1u);
+             EXPECT_GT(tf[0].back(), 12);
+             EXPECT_LT(tf[0].back(), 20);
+         }},
+        {"auto size shrinks a long value to the width", "/DA (0 g /Helv 0 Tf)",
+         "A long value that would run far past the right edge of the box",
+         [&](const std::string& c) {
+             const auto tf = Operands(c, "Tf");
+             ASSERT_EQ(tf.size(), 1u);
+             EXPECT_LT(tf[0].back(), 8);
+             EXPECT_GE(tf[0].back(), 4);
+         }},
+        {"multiline wraps between words", "/Ff 4096 /DA (0 g /Helv 10 Tf) /Rect [10 10 60 100]",
+         "one two three four five six", [&](const std::string& c) {
+             const auto tm = Operands(c, "Tm");
+             ASSERT_GE(tm.size(), 2u);
+             EXPECT_GT(tm[0][5], tm[1][5]);
+             EXPECT_NE(c.find("(one two) Tj"), std::string::npos) << c;
+             EXPECT_NE(c.find("(three four) Tj"), std::string::npos) << c;
+         }},
+        {"comb spreads the characters over MaxLen cells", "/Ff 16777216 /MaxLen 5 /DA (0 g /Helv 10 Tf)", "12345",
+         [&](const std::string& c) {
+             const auto tm = Operands(c, "Tm");
+             ASSERT_EQ(tm.size(), 5u);
+             for (std::size_t i = 1; i < tm.size(); ++i)
+                 EXPECT_NEAR(tm[i][4] - tm[i - 1][4], 40, 0.01);
+         }},
+        {"font missing from DR falls back to the form's Helvetica", "/DA (1 0 0 rg /Nope 9 Tf)", "abc",
+         [&](const std::string& c) {
+             EXPECT_NE(c.find("1 0 0 rg /Helv 9 Tf"), std::string::npos) << c;
+         }},
+        {"turned a quarter by MK R", "/MK << /R 90 >> /DA (0 g /Helv 10 Tf)", "abc",
+         [&](const std::string& c) {
+             // The box is drawn 20 wide and 200 high, then turned.
+             EXPECT_NE(c.find("0 0 20 200 re W n"), std::string::npos) << c;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string extra = c.extra;
+        const std::string rect = extra.find("/Rect") == std::string::npos ? "10 10 210 30" : "";
+        std::string body = "/Type /Annot /Subtype /Widget /FT /Tx /T (f) /P 3 0 R " +
+                           (rect.empty() ? "" : "/Rect [" + rect + "] ") + extra;
+        PDDoc doc = Open(Write("layout.pdf", FormFile({body})));
+        ASSERT_NE(doc, nullptr);
+        std::string error;
+        ASSERT_TRUE(ff::SetTextValue(doc, Widget(doc, "f"), c.value, &error)) << error;
+        const ff::FieldWidget w = Widget(doc, "f");
+        c.check(Appearance(w.widget));
+        const std::string out = Path("layout-out.pdf");
+        Save(doc, out);
+        EXPECT_TRUE(vqtest::CommandSucceeds("qpdf --check '" + out + "'"));
+    }
 }
 
 TEST_F(FormFieldsTest, TabOrderFollowsThePagesTabsEntry)
@@ -372,10 +513,47 @@ TEST_F(FormFieldsTest, RefusedChangesSayWhyAndLeaveTheValue)
     std::string error;
     ASSERT_TRUE(ff::SetTextValue(doc, Widget(doc, "short"), "\xC3\xA9t\xC3\xA9 2024", &error)) << error;
     EXPECT_EQ(Widget(doc, "short").value, "\xC3\xA9t\xC3\xA9 2");
+    // The same text again (a key that changes nothing) keeps the appearance.
+    const auto appearanceNumber = [&]() {
+        return VqCosObjGetID(VqCosDictGet(VqCosDictGet(Widget(doc, "short").widget, FieldAtom("AP")), FieldAtom("N")));
+    };
+    const ASUns32 drawn = appearanceNumber();
+    ASSERT_TRUE(ff::SetTextValue(doc, Widget(doc, "short"), "\xC3\xA9t\xC3\xA9 2", &error)) << error;
+    EXPECT_EQ(appearanceNumber(), drawn);
+    ASSERT_TRUE(ff::SetTextValue(doc, Widget(doc, "short"), "\xC3\xA9t\xC3\xA9 3", &error)) << error;
+    EXPECT_NE(appearanceNumber(), drawn);
     EXPECT_FALSE(ff::ImportFormData(doc, Path("missing.fdf"), &error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(ff::ExportFormData(doc, Path("no-such-folder/out.fdf"), &error));
     EXPECT_NE(error.find("cannot be written"), std::string::npos) << error;
+}
+
+TEST_F(FormFieldsTest, CheckBoxWithoutAppearancesIsDrawnTickedAndClear)
+{
+    const std::vector<std::string> fields = {
+        "/Type /Annot /Subtype /Widget /FT /Btn /T (bare) /Rect [20 20 40 40] /P 3 0 R /MK << /BC [0] >>"};
+    PDDoc doc = Open(Write("bare.pdf", FormFile(fields)));
+    ASSERT_NE(doc, nullptr);
+    std::string error;
+    ASSERT_TRUE(ff::ToggleCheckBox(doc, Widget(doc, "bare"), &error)) << error;
+    const ff::FieldWidget w = Widget(doc, "bare");
+    EXPECT_EQ(w.value, "Yes");
+    EXPECT_TRUE(w.on);
+    const std::string out = Path("bare-out.pdf");
+    Save(doc, out);
+    EXPECT_TRUE(vqtest::CommandSucceeds("qpdf --check '" + out + "'"));
+    EXPECT_EQ(QpdfValues(out).at("bare"), "/Yes");
+    if (!vqtest::HavePdftoppm())
+        GTEST_SKIP() << "pdftoppm is missing";
+    // Inside the border, the tick shows; cleared again, it goes.
+    const ff::FieldRect inside{23, 23, 37, 37};
+    vqtest::RgbImage ticked, cleared;
+    ASSERT_TRUE(vqtest::RenderPage(out, 1, 72, Path("ticked"), &ticked));
+    EXPECT_GT(DarkPixels(ticked, inside, 400, 72), 5);
+    ASSERT_TRUE(ff::ToggleCheckBox(doc, Widget(doc, "bare"), &error)) << error;
+    Save(doc, out);
+    ASSERT_TRUE(vqtest::RenderPage(out, 1, 72, Path("cleared"), &cleared));
+    EXPECT_EQ(DarkPixels(cleared, inside, 400, 72), 0);
 }
 
 TEST_F(FormFieldsTest, ExportResetImportBringsEveryValueAndItsAppearanceBack)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstdlib>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
@@ -295,42 +297,52 @@ std::vector<std::string> WrapLines(const AppearanceFont& font, const std::string
             paragraphs.back() += utf8[i];
         }
     }
+    const auto measure = [&](const std::string& text) { return font.Width(font.Encode(text)) * size; };
+    const double space = measure(" ");
     std::vector<std::string> lines;
     for (const std::string& paragraph : paragraphs) {
         std::string line;
-        std::string word;
-        const auto fits = [&](const std::string& text) { return font.Width(font.Encode(text)) * size <= width; };
-        const auto placeWord = [&]() {
-            if (word.empty())
+        double lineWidth = 0;
+        const auto placeWord = [&](const std::string& word) {
+            const double wordWidth = measure(word);
+            if (!line.empty() && lineWidth + space + wordWidth <= width) {
+                line += " " + word;
+                lineWidth += space + wordWidth;
                 return;
-            const std::string joined = line.empty() ? word : line + " " + word;
-            if (fits(joined)) {
-                line = joined;
-            } else {
-                if (!line.empty())
-                    lines.push_back(line);
-                line.clear();
-                std::string piece;
-                for (const char32_t c : CodePoints(word)) {
-                    const std::string next = piece + Utf8Of(c);
-                    if (!piece.empty() && !fits(next)) {
-                        lines.push_back(piece);
-                        piece = Utf8Of(c);
-                    } else {
-                        piece = next;
-                    }
-                }
-                line = piece;
             }
-            word.clear();
+            if (!line.empty())
+                lines.push_back(line);
+            line.clear();
+            lineWidth = 0;
+            if (wordWidth <= width) {
+                line = word;
+                lineWidth = wordWidth;
+                return;
+            }
+            for (const char32_t c : CodePoints(word)) {
+                const std::string one = Utf8Of(c);
+                const double w = measure(one);
+                if (!line.empty() && lineWidth + w > width) {
+                    lines.push_back(line);
+                    line.clear();
+                    lineWidth = 0;
+                }
+                line += one;
+                lineWidth += w;
+            }
         };
+        std::string word;
         for (const char c : paragraph) {
-            if (c == ' ')
-                placeWord();
-            else
+            if (c == ' ') {
+                if (!word.empty())
+                    placeWord(word);
+                word.clear();
+            } else {
                 word += c;
+            }
         }
-        placeWord();
+        if (!word.empty())
+            placeWord(word);
         lines.push_back(line);
     }
     return lines;

@@ -103,8 +103,9 @@ ASInt32 FieldFlags(CosObj field)
 }
 
 // The on state of a button widget: the first name of its normal (or down)
-// appearances other than Off.
-std::string OnStateOf(CosObj widget)
+// appearances other than Off; a check box drawn by no appearance at all
+// takes the usual "Yes", and gets appearances for it when it changes.
+std::string OnStateOf(CosObj widget, FieldKind kind)
 {
     const CosObj ap = Get(widget, "AP");
     for (const char* key : {"N", "D"}) {
@@ -127,7 +128,7 @@ std::string OnStateOf(CosObj widget)
         if (!found.name.empty())
             return found.name;
     }
-    return {};
+    return kind == FieldKind::CheckBox && !IsDict(Get(ap, "N")) ? "Yes" : std::string();
 }
 
 FieldRect RectOf(CosObj widget)
@@ -236,7 +237,7 @@ bool ReadWidget(CosObj widget, ASInt32 page, ASInt32 annotIndex, FieldWidget* ou
     case FieldKind::CheckBox:
     case FieldKind::Radio:
         w.value = values.empty() ? "Off" : values.front();
-        w.onState = OnStateOf(widget);
+        w.onState = OnStateOf(widget, w.kind);
         w.on = !w.onState.empty() && NameOf(Get(widget, "AS")) == w.onState;
         break;
     case FieldKind::Combo:
@@ -380,9 +381,25 @@ void SettleNeedAppearances(PDDoc doc)
 }
 
 // Stores V through the core's field service, then draws every widget.
+// Whether the field already holds this text and every widget shows one: a
+// viewer that stores the text at each key adds no object for keys that
+// change nothing.
+bool HoldsText(CosObj field, CosObj value)
+{
+    const CosObj current = Get(field, "V");
+    if (TypeOf(current) != CosString || TypeOf(value) != CosString || Bytes(current) != Bytes(value))
+        return false;
+    for (const CosObj widget : WidgetsOfField(field))
+        if (TypeOf(Get(Get(widget, "AP"), "N")) != CosStream || (!SameObj(widget, field) && Has(widget, "V")))
+            return false;
+    return true;
+}
+
 void StoreValue(PDDoc doc, const FieldWidget& widget, CosObj value)
 {
     SettleNeedAppearances(doc);
+    if (HoldsText(widget.field, value))
+        return;
     const PDField field = VqPDFieldFromCosObj(widget.field);
     if (!field)
         throw CVqException::FromCode(kVqErrBadParameter);
@@ -661,7 +678,7 @@ bool ToggleCheckBox(PDDoc doc, const FieldWidget& widget, std::string* error)
     return Guarded(error, "The check box could not be changed.", [&]() {
         if (!Changeable(doc, widget, {FieldKind::CheckBox}, error))
             return false;
-        const std::string onState = OnStateOf(widget.widget);
+        const std::string onState = OnStateOf(widget.widget, widget.kind);
         if (onState.empty())
             return Fail(error, "The check box \"" + widget.name + "\" has no on state.");
         const std::vector<std::string> current = ValuesOf(Inherited(widget.field, "V"));
@@ -676,7 +693,7 @@ bool ChooseRadio(PDDoc doc, const FieldWidget& widget, std::string* error)
     return Guarded(error, "The radio button could not be chosen.", [&]() {
         if (!Changeable(doc, widget, {FieldKind::Radio}, error))
             return false;
-        const std::string onState = OnStateOf(widget.widget);
+        const std::string onState = OnStateOf(widget.widget, widget.kind);
         if (onState.empty())
             return Fail(error, "The radio button of \"" + widget.name + "\" has no on state.");
         StoreValue(doc, widget, NewName(VqPDDocGetCosDoc(doc), onState));
