@@ -102,16 +102,24 @@ protected:
     }
     std::string Value(const std::string& name) { return Field(name).value; }
 
-    // The share of pixels of a page rectangle (points, y up, on the first
-    // page at one pixel a point) where our view and poppler's drawing of
-    // file differ beyond anti-aliasing; -1 when poppler cannot draw it.
-    double DifferingShareInside(const ff::FieldRect& rect, const fs::path& file)
+    // A page rectangle (points, y up, on the first page at one pixel a
+    // point) in our view and in poppler's drawing of file: the share of
+    // pixels that differ beyond anti-aliasing (-1 when poppler cannot draw
+    // it), and the dark pixels of each, since the comparison forgives
+    // strokes a pixel wide, which is all small text and ticks are.
+    struct Compared {
+        double share = -1;
+        int oursInk = 0;
+        int theirsInk = 0;
+    };
+    Compared CompareInside(const ff::FieldRect& rect, const fs::path& file)
     {
+        Compared result;
         Repaint();
         const wxImage shown = Canvas()->Compose();
         vqtest::RgbImage theirs;
         if (!vqtest::RenderPage(file.string(), 1, 72, (dir_.path() / "poppler").string(), &theirs))
-            return -1;
+            return result;
         const PageViewPage& r = *View().Record(0);
         const AVDevPoint scroll = View().GetScrollPosition();
         const int left = static_cast<int>(std::floor(rect.left)) - 2, right = static_cast<int>(std::ceil(rect.right)) + 2;
@@ -125,13 +133,21 @@ protected:
                 const int sx = r.x - scroll.x + x, sy = r.y - scroll.y + y;
                 if (sx < 0 || sy < 0 || sx >= shown.GetWidth() || sy >= shown.GetHeight() || x < 0 || y < 0 ||
                     x >= theirs.width || y >= theirs.height)
-                    return -1;
+                    return result;
                 ours.pixels.insert(ours.pixels.end(), {shown.GetRed(sx, sy), shown.GetGreen(sx, sy), shown.GetBlue(sx, sy)});
                 const unsigned char* p = theirs.At(x, y);
                 part.pixels.insert(part.pixels.end(), {p[0], p[1], p[2]});
+                // Ink inside the border only: the border is the page's own.
+                const int inset = 4;
+                if (x < left + inset || x >= right - inset || y < top + inset || y >= bottom - inset)
+                    continue;
+                auto dark = [](int r, int g, int b) { return r + g + b < 3 * 128; };
+                result.oursInk += dark(shown.GetRed(sx, sy), shown.GetGreen(sx, sy), shown.GetBlue(sx, sy));
+                result.theirsInk += dark(p[0], p[1], p[2]);
             }
         vqtest::EqualPartlyCovered(&ours, &part);
-        return static_cast<double>(vqtest::DifferingPixels(ours, part)) / (ours.width * ours.height);
+        result.share = static_cast<double>(vqtest::DifferingPixels(ours, part)) / (ours.width * ours.height);
+        return result;
     }
 
     vqtest::TempDir dir_{"vqtest-form-viewer-window"};
@@ -198,9 +214,12 @@ TEST_F(MainProgramFormViewer, FillsTheLibreOfficeFormWithMouseAndKeysAndEveryRea
     Control().SetHighlightAlpha(0);
     for (const ff::FieldWidget& w : {Field("name"), Field("agree"), Field("colour")}) {
         SCOPED_TRACE(w.name);
-        const double share = DifferingShareInside(w.rect, out);
-        EXPECT_GE(share, 0);
-        EXPECT_LT(share, 0.03);
+        const Compared c = CompareInside(w.rect, out);
+        EXPECT_GE(c.share, 0);
+        EXPECT_LT(c.share, 0.03);
+        // The value's text or tick, about as much ink in both.
+        EXPECT_GT(c.theirsInk, 2);
+        EXPECT_NEAR(c.oursInk, c.theirsInk, 3 + c.theirsInk / 5);
     }
 
     // Printed to a file, the page carries the typed text.
