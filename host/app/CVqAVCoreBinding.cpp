@@ -3,18 +3,11 @@
 #include "core/hft/VqHFTCall.h"
 #include "host/app/VqAVServices.h"
 #include "host/app/VqAVRaise.h"
-#include "platform/sys/VqSysModule.h"
 
 namespace {
 
 AVRecordProc gCoreRegister = nullptr;
 AVRecordProc gCoreUnregister = nullptr;
-
-template <class T>
-T Export(void* module, const char* name)
-{
-    return module ? reinterpret_cast<T>(vq::sys::FindSymbol(module, name)) : nullptr;
-}
 
 }  // namespace
 
@@ -67,31 +60,3 @@ void CVqAVCoreBinding::CopyPlugInEntries()
 AVRecordProc CVqAVCoreBinding::CoreRegisterNotification() { return gCoreRegister; }
 AVRecordProc CVqAVCoreBinding::CoreUnregisterNotification() { return gCoreUnregister; }
 
-bool CVqAVRenderer::Load(const std::string& folder, std::string* error)
-{
-    mModule = vq::sys::LoadModule(folder, "vprender.dll", error);
-    return mModule != nullptr;
-}
-
-void CVqAVRenderer::Bind()
-{
-    initLibrary = Export<VFR_InitLibraryProc>(mModule, "VFR_InitLibrary");
-    exitLibrary = Export<VFR_ExitLibraryProc>(mModule, "VFR_ExitLibrary");
-    loadDocument = Export<VFR_LoadDocumentProc>(mModule, "VFR_LoadDocument");
-    closeDocument = Export<VFR_CloseDocumentProc>(mModule, "VFR_CloseDocument");
-    loadPage = Export<VFR_LoadPageProc>(mModule, "VFR_LoadPage");
-    loadPageEx = Export<VFR_LoadPageExProc>(mModule, "VFR_LoadPageEx");
-    closePage = Export<VFR_ClosePageProc>(mModule, "VFR_ClosePage");
-    renderPage = Export<VFR_RenderPageProc>(mModule, "VFR_RenderPage");
-    loadForm = Export<VFR_LoadFormProc>(mModule, "VFR_LoadForm");
-    renderForm = Export<VFR_RenderFormProc>(mModule, "VFR_RenderForm");
-    closeForm = Export<VFR_CloseFormProc>(mModule, "VFR_CloseForm");
-    if (initLibrary)
-        VqAVGuardedCall([this] { initLibrary(); });
-}
-
-void CVqAVRenderer::Unbind()
-{
-    if (exitLibrary)
-        VqAVGuardedCall(exitLibrary);
-}

@@ -13,12 +13,13 @@
 
 #include "core/hft/VqTypes.h"
 #include "host/app/CVqASProgressMonitor.h"
+#include "host/viewer/CVqAVPageViewSite.h"
 
 class CVqAVApp;
 class CVqAVPageView;
 class CVqAVUndoManager;
 
-class CVqAVDoc {
+class CVqAVDoc : public CVqAVPageViewSite {
 public:
     explicit CVqAVDoc(CVqAVApp& app);
     ~CVqAVDoc();
@@ -98,6 +99,28 @@ public:
     // prompt (client data: the CVqAVApp): up to four tries of the prompt,
     // each password tried for owner access, then for opening.
     static ASBool PasswordProc(PDDoc pdDoc, void* app);
+
+    // What its page view needs, from the application.
+    PDDoc ViewPDDoc() const override { return mPDDoc; }
+    CVqAVRenderer& ViewRenderer() override;
+    AVTool ViewActiveTool() const override { return mActiveTool; }
+    AVTool ViewDefaultTool() override;
+    void ViewSetActiveTool(AVTool tool) override { SetActiveTool(tool, 1); }
+    AVAnnotHandler ViewAnnotHandler(ASAtom subtype) override;
+    std::vector<PageViewProc> ViewProcs(PageViewProcKind kind) override;
+    void ViewBroadcast(ASInt32 number, std::initializer_list<VqNotificationValue> values) override;
+    void ViewRecordHistory(CVqAVPageView& view, ASInt32 reason) override;
+    void ViewHistoryStep(bool forward) override;
+    bool ViewIsFront() const override;
+    ASUns16 ViewModifiers() override;
+    bool ViewButtonDown() override;
+    void ViewSetArrowCursor() override;
+    AVMenuItem ViewTrackMenu(AVMenu menu, ASInt32 screenX, ASInt32 screenY) override;
+    void ViewContextMenu(CVqAVPageView& view, ASInt32 x, ASInt32 y) override;
+    void ViewInitialised(CVqAVPageView& view) override;
+    void ViewFirstPagePainted() override;
+    void ViewReportLater(CVqAVPageView& view, const std::string& text) override;
+    void ViewHoverConnector(CVqAVPageView& view, CosObj annot, bool show) override;
 
 private:
     void SaveInPlace();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/hft/VqTypes.h"
+#include "host/viewer/CVqAVPageViewSite.h"
 
 // The shapes the window layer draws a standard cursor with.
 enum class AVCursorShape {
@@ -44,7 +45,6 @@ struct AVModifierKeys {
     bool control = false;  // either Control key
     bool space = false;
 };
-enum AVModifier : ASUns16 { kAVModShift = 1, kAVModControl = 2, kAVModSpace = 64 };
 ASUns16 ModifierMask(const AVModifierKeys& keys);
 
 double FixedToDouble(const ASFixed* value);

@@ -9,9 +9,8 @@
 
 #include "core/hft/VqHFTCall.h"
 #include "core/hft/VqPageDrawnBox.h"
-#include "host/app/CVqAVApp.h"
-#include "host/app/CVqAVDoc.h"
 #include "host/app/VqAVRaise.h"
+#include "host/viewer/CVqAVRenderer.h"
 #include "platform/sys/VqSysSettings.h"
 
 using namespace vq::hft;
@@ -100,7 +99,7 @@ std::set<CVqAVPageView*>& LiveViews()
 
 }  // namespace
 
-CVqAVPageView::CVqAVPageView(CVqAVDoc& doc) : mDoc(doc)
+CVqAVPageView::CVqAVPageView(CVqAVPageViewSite& site) : mSite(site)
 {
     m_pages.SetComparator(new PageCellComparator());
     LiveViews().insert(this);
@@ -123,9 +122,7 @@ CVqAVPageView::~CVqAVPageView()
     }
 }
 
-CVqAVApp& CVqAVPageView::App() const { return mDoc.App(); }
-
-CVqAVRenderer& CVqAVPageView::Renderer() const { return mDoc.App().Renderer(); }
+CVqAVRenderer& CVqAVPageView::Renderer() const { return mSite.ViewRenderer(); }
 
 void CVqAVPageView::AttachWindow(CVqAVPageViewWindow* window)
 {
@@ -146,7 +143,7 @@ ASInt32 CVqAVPageView::Dpi(bool across) const
 
 void CVqAVPageView::OnInitialUpdate()
 {
-    if (m_initialized || !mDoc.GetPDDoc())
+    if (m_initialized || !mSite.ViewPDDoc())
         return;
     m_horzBar.SetOwner(this);
     m_vertBar.SetOwner(this);
@@ -155,8 +152,8 @@ void CVqAVPageView::OnInitialUpdate()
     VqAVGuardedCall([&] { BuildPageList(); });
     Relayout();
     m_initialized = true;
-    BuildToolMenu();
-    App().Broadcast(1031, {Handle()});
+    mSite.ViewInitialised(*this);
+    mSite.ViewBroadcast(1031, {Handle()});
     BroadcastViewChange(kAVViewCreated);
     RestartRepaintTimer();
     SetTimer(kHistoryTimer);
@@ -194,7 +191,7 @@ void CVqAVPageView::BuildPageList()
     // released first, so no page is listed twice.
     if (PageCount() > 0 || m_renderDoc)
         ReleasePages();
-    PDDoc pd = mDoc.GetPDDoc();
+    PDDoc pd = mSite.ViewPDDoc();
     if (!pd)
         return;
     CVqAVRenderer& renderer = Renderer();
@@ -227,7 +224,7 @@ bool CVqAVPageView::InitPageRecord(PageViewPage& record, ASInt32 index)
         ReleasePageRecord(record);
     record = PageViewPage{};
     try {
-        record.page = VqPDDocAcquirePage(mDoc.GetPDDoc(), index);
+        record.page = VqPDDocAcquirePage(mSite.ViewPDDoc(), index);
     } catch (...) {
         record.page = nullptr;
     }
@@ -350,7 +347,7 @@ void CVqAVPageView::BroadcastViewChange(ASUns16 flags)
 {
     if (m_suspendCount > 0)
         return;
-    App().Broadcast(1015, {Handle(), flags});
+    mSite.ViewBroadcast(1015, {Handle(), flags});
 }
 
 void CVqAVPageView::RecordViewHistory(ASInt32 reason)
@@ -358,7 +355,7 @@ void CVqAVPageView::RecordViewHistory(ASInt32 reason)
     // A pending history timer records the view when it fires.
     if (m_historyTimer)
         return;
-    App().History().Record(reason);
+    mSite.ViewRecordHistory(*this, reason);
 }
 
 void CVqAVPageView::SetLayoutMode(ASInt32 mode)

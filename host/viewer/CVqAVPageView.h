@@ -24,13 +24,13 @@
 #include "core/hft/VqTypes.h"
 #include "host/viewer/CVqAVPageCache.h"
 #include "host/viewer/CVqAVPageViewScrollBar.h"
+#include "host/viewer/CVqAVPageViewSite.h"
 #include "host/viewer/CVqAVPageViewWindow.h"
 #include "host/viewer/PageViewScroller.h"
 #include "platform/render/VqRenderApi.h"
 
 class CVqAVApp;
 class CVqAVDoc;
-class CVqAVRenderer;
 
 enum AVLayoutMode : ASInt32 {
     kAVLayoutSinglePage = 1,
@@ -92,13 +92,16 @@ public:
     // The vertical scroll bar's width and the horizontal one's height.
     static constexpr ASInt32 kBarSize = 16;
 
-    explicit CVqAVPageView(CVqAVDoc& doc);
+    explicit CVqAVPageView(CVqAVPageViewSite& site);
     ~CVqAVPageView();
     CVqAVPageView(const CVqAVPageView&) = delete;
     CVqAVPageView& operator=(const CVqAVPageView&) = delete;
 
     AVPageView Handle() { return reinterpret_cast<AVPageView>(this); }
-    CVqAVDoc& Document() const { return mDoc; }
+    CVqAVPageViewSite& Site() const { return mSite; }
+    // The main program's document of the view (its views are all made on
+    // one); defined by the main program.
+    CVqAVDoc& Document() const;
     // The live view of a handle; null for null or a view that is gone.
     static CVqAVPageView* Find(AVPageView handle);
 
@@ -283,7 +286,7 @@ public:
     bool IsTracking() const { return m_tracking; }
     CosObj HoverAnnot() const { return m_hoverAnnot; }
     // The view's "AVTool" menu, made once and listed first in the
-    // application's menus.
+    // application's menus; the main program's (it defines it).
     void BuildToolMenu();
 
     // Tracking and hit testing, in device coordinates of the active page.
@@ -341,7 +344,8 @@ public:
     void HideTextBox();
 
     // The notifications the views follow, registered once for all views
-    // (36, 1008, 9, 10, 38, 18, 19, 23) with the application as owner.
+    // (36, 1008, 9, 10, 38, 18, 19, 23) with the application as owner; the
+    // main program's (it defines it). Other programs call the handlers.
     static void RegisterNotifications(CVqAVApp& app, bool doRegister);
     // The handlers, callable with a view for tests.
     void OnPageContentsChanged(PDPage page, bool redraw);
@@ -352,7 +356,6 @@ public:
     void OnAnnotWillBeRemoved(PDPage page, ASInt32 index);
 
 private:
-    CVqAVApp& App() const;
     CVqAVRenderer& Renderer() const;
     // Steps of ZoomTo without the history entry; false when nothing changed.
     bool ZoomSteps(ASInt32 fitMode, double zoom);
@@ -418,7 +421,7 @@ private:
     // Centres a short column vertically and sets the extents.
     void FinishColumns(LayoutResult& r, double bottom, double width);
 
-    CVqAVDoc& mDoc;
+    CVqAVPageViewSite& mSite;
     CVqAVPageViewWindow* mWindow = nullptr;
 
     VFRDocument m_renderDoc = nullptr;

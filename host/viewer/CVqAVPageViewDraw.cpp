@@ -12,10 +12,9 @@
 
 #include "core/hft/VqHFTCall.h"
 #include "core/hft/VqPageDrawnBox.h"
-#include "host/app/CVqAVApp.h"
-#include "host/app/CVqAVDoc.h"
 #include "host/app/VqAVRaise.h"
 #include "host/viewer/CVqAVPageView.h"
+#include "host/viewer/CVqAVRenderer.h"
 
 using namespace vq::hft;
 
@@ -480,7 +479,7 @@ void CVqAVPageView::DrawCosObjEx(CosObj form, const AVDevRect* rect, const ASFix
         AVDevRect D{};
         PageRectToDevice(&crop, &D);
         const CosDoc formDoc = VqCosObjGetDoc(form);
-        const bool own = formDoc == VqPDDocGetCosDoc(mDoc.GetPDDoc());
+        const bool own = formDoc == VqPDDocGetCosDoc(mSite.ViewPDDoc());
         ASFixedRect bbox{};
         ASFixedMatrix formMatrix{};
         if (!GetFormBBoxAndMatrix(form, &bbox, &formMatrix))
@@ -650,7 +649,7 @@ bool CVqAVPageView::ClearFocusAnnot()
         if (!VqPDAnnotIsValid(m_focusAnnot))
             return false;
         const CosObj annot = m_focusAnnot;
-        AVAnnotHandler handler = App().Registries().GetAnnotHandlerByType(VqPDAnnotGetSubtype(annot));
+        AVAnnotHandler handler = mSite.ViewAnnotHandler(VqPDAnnotGetSubtype(annot));
         if (handler && handler->LoseFocus)
             reinterpret_cast<AnnotFocusProc>(handler->LoseFocus)(handler, annot, Handle());
         m_focusAnnot = VqCosNewNull();

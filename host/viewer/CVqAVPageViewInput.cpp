@@ -10,13 +10,7 @@
 #include <vector>
 
 #include "core/hft/VqHFTCall.h"
-#include "host/app/CVqAVApp.h"
-#include "host/app/CVqAVDoc.h"
 #include "host/app/VqAVRaise.h"
-#include "host/app/VqAVStrings.h"
-#include "host/app/VqAVSys.h"
-#include "host/dialogs/VqAVPopupAnnots.h"
-#include "host/viewer/CVqAVMenu.h"
 #include "host/viewer/CVqAVPageView.h"
 #include "host/viewer/PageViewTracking.h"
 
@@ -44,39 +38,22 @@ bool IsValidAnnot(CosObj annot)
     }
 }
 
-AVAnnotHandler HandlerOf(CVqAVApp& app, CosObj annot)
+AVAnnotHandler HandlerOf(CVqAVPageViewSite& site, CosObj annot)
 {
     try {
-        return app.Registries().GetAnnotHandlerByType(VqPDAnnotGetSubtype(annot));
+        return site.ViewAnnotHandler(VqPDAnnotGetSubtype(annot));
     } catch (...) {
         return nullptr;
     }
 }
 
-// An annotation whose connector shows while the pointer is over it: a
-// markup annotation whose pop-up is open, or a pop-up itself.
-bool ShowsConnector(CosObj annot)
-{
-    try {
-        const ASAtom subtype = VqPDAnnotGetSubtype(annot);
-        if (subtype == VqASAtomFromString("Popup"))
-            return true;
-        return IsMarkupAnnotSubtype(subtype) && VqPDAnnotIsOpen(annot);
-    } catch (...) {
-        return false;
-    }
-}
-
 }  // namespace
 
-ASInt16 CVqAVPageView::Modifiers() const { return static_cast<ASInt16>(ModifierMask(App().Ui().ModifierKeys())); }
+ASInt16 CVqAVPageView::Modifiers() const { return static_cast<ASInt16>(mSite.ViewModifiers()); }
 
 void CVqAVPageView::SetArrowCursor()
 {
-    CVqAVAppUi& ui = App().Ui();
-    AVCursor arrow = ui.Cursor(AVCursorSpec{AVCursorShape::Arrow});
-    if (arrow && arrow != ui.CurrentCursor())
-        ui.SetCursor(arrow);
+    mSite.ViewSetArrowCursor();
 }
 
 void CVqAVPageView::GetMousePosition(ASInt32* x, ASInt32* y)
@@ -108,7 +85,7 @@ void CVqAVPageView::PickActivePage(AVDevPoint client)
 
 ASAtom CVqAVPageView::ActiveToolType()
 {
-    AVTool tool = mDoc.GetActiveTool();
+    AVTool tool = mSite.ViewActiveTool();
     if (!tool || !tool->GetType)
         return ASAtomNull;
     return VqAVLoggedCall("A tool's type procedure failed", ASAtom(ASAtomNull), [&] { return tool->GetType(tool); });
@@ -117,12 +94,12 @@ ASAtom CVqAVPageView::ActiveToolType()
 ASInt32 CVqAVPageView::OnSetCursor()
 {
     if (m_initialized && m_firstVisible >= 0 && m_lastVisible >= 0 && mWindow) {
-        if (m_tracking || !mDoc.GetPDDoc())
+        if (m_tracking || !mSite.ViewPDDoc())
             return 0;
         PickActivePage(mWindow->PointerPosition());
         ASInt32 x = 0, y = 0;
         GetMousePosition(&x, &y);
-        AVTool tool = mDoc.GetActiveTool();
+        AVTool tool = mSite.ViewActiveTool();
         if (tool && tool->AdjustCursor) {
             const auto proc = reinterpret_cast<AVToolAdjustCursorProc>(tool->AdjustCursor);
             if (VqAVLoggedCall("A tool's cursor procedure failed", ASBool(0), [&] { return proc(tool, Handle(), x, y); }) == 1)
@@ -130,7 +107,7 @@ ASInt32 CVqAVPageView::OnSetCursor()
         }
         CosObj annot{};
         if (VqAVLoggedCall("The annotation hit test failed", false, [&] { return IsAnnotAtPoint(x, y, &annot); })) {
-            AVAnnotHandler handler = HandlerOf(App(), annot);
+            AVAnnotHandler handler = HandlerOf(mSite, annot);
             if (handler && handler->AdjustCursor) {
                 const auto proc = reinterpret_cast<AVAnnotHandlerAdjustCursorProc>(handler->AdjustCursor);
                 if (VqAVLoggedCall("An annotation handler's cursor procedure failed", ASBool(0),
@@ -149,7 +126,7 @@ bool CVqAVPageView::SetFocusAnnot(CosObj annot)
         return false;
     if (IsValidAnnot(m_focusAnnot)) {
         const CosObj old = m_focusAnnot;
-        AVAnnotHandler handler = HandlerOf(App(), old);
+        AVAnnotHandler handler = HandlerOf(mSite, old);
         if (handler && handler->LoseFocus) {
             const auto proc = reinterpret_cast<AVAnnotHandlerNotifyProc>(handler->LoseFocus);
             VqAVLoggedCall("An annotation handler's deselect procedure failed", 0, [&] {
@@ -157,10 +134,10 @@ bool CVqAVPageView::SetFocusAnnot(CosObj annot)
                 return 0;
             });
         }
-        App().Broadcast(1028, {Handle(), old, 1});
+        mSite.ViewBroadcast(1028, {Handle(), old, 1});
     }
     m_focusAnnot = annot;
-    AVAnnotHandler handler = HandlerOf(App(), annot);
+    AVAnnotHandler handler = HandlerOf(mSite, annot);
     if (handler && handler->GetFocus) {
         const auto proc = reinterpret_cast<AVAnnotHandlerNotifyProc>(handler->GetFocus);
         VqAVLoggedCall("An annotation handler's select procedure failed", 0, [&] {
@@ -168,7 +145,7 @@ bool CVqAVPageView::SetFocusAnnot(CosObj annot)
             return 0;
         });
     }
-    App().Broadcast(1028, {Handle(), annot, 0});
+    mSite.ViewBroadcast(1028, {Handle(), annot, 0});
     return true;
 }
 
@@ -182,7 +159,7 @@ bool CVqAVPageView::ClickAnnot(ASInt32 x, ASInt32 y, ASInt16 modifiers, ASInt16 
     if (!IsValidAnnot(annot))
         return false;
     SetFocusAnnot(annot);
-    AVAnnotHandler handler = HandlerOf(App(), annot);
+    AVAnnotHandler handler = HandlerOf(mSite, annot);
     AVRecordProc click = handler ? (right ? handler->RightClick : handler->Click) : nullptr;
     if (!click)
         return false;
@@ -202,23 +179,23 @@ void CVqAVPageView::LeftClick(ASInt16 clickCount)
 {
     if (mWindow)
         mWindow->TakeFocus();
-    if (!mDoc.GetPDDoc() || !Record(m_activePage))
+    if (!mSite.ViewPDDoc() || !Record(m_activePage))
         return;
     ASInt32 x = 0, y = 0;
     GetMousePosition(&x, &y);
     const ASInt16 m = Modifiers();
     // A copy: a procedure may unregister itself.
-    const std::vector<CVqAVRegistries::ViewProc> procs = App().Registries().ViewProcs(CVqAVRegistries::ViewProcKind::Click);
-    for (const CVqAVRegistries::ViewProc& p : procs) {
+    const std::vector<PageViewProc> procs = mSite.ViewProcs(PageViewProcKind::Click);
+    for (const PageViewProc& p : procs) {
         const auto proc = reinterpret_cast<AVPageViewClickProc>(p.proc);
         if (proc && VqAVLoggedCall("A page-view click procedure failed", ASBool(0),
                                    [&] { return proc(Handle(), x, y, m, clickCount, p.clientData); }))
             return;
     }
-    AVTool tool = mDoc.GetActiveTool();
+    AVTool tool = mSite.ViewActiveTool();
     if (tool && tool->DoClick) {
         if (clickCount == 1)
-            ErasePopupConnector(*this, false);
+            mSite.ViewHoverConnector(*this, CosObj{}, false);
         const auto proc = reinterpret_cast<AVToolClickProc>(tool->DoClick);
         const ASBool result = VqAVLoggedCall("A tool's click procedure failed", ASBool(0),
                                              [&] { return proc(tool, Handle(), x, y, m, clickCount); });
@@ -229,9 +206,8 @@ void CVqAVPageView::LeftClick(ASInt16 clickCount)
             ASInt32 nx = x, ny = y;
             GetMousePosition(&nx, &ny);
             CosObj annot{};
-            if (VqAVLoggedCall("The annotation hit test failed", false, [&] { return IsAnnotAtPoint(nx, ny, &annot); }) &&
-                ShowsConnector(annot))
-                DrawPopupConnector(annot, *this);
+            if (VqAVLoggedCall("The annotation hit test failed", false, [&] { return IsAnnotAtPoint(nx, ny, &annot); }))
+                mSite.ViewHoverConnector(*this, annot, true);
             return;
         }
     }
@@ -244,20 +220,19 @@ void CVqAVPageView::OnLButtonDblClk() { LeftClick(2); }
 
 void CVqAVPageView::OnRButtonDown()
 {
-    if (!mDoc.GetPDDoc() || !Record(m_activePage))
+    if (!mSite.ViewPDDoc() || !Record(m_activePage))
         return;
     ASInt32 x = 0, y = 0;
     GetMousePosition(&x, &y);
     const ASInt16 m = Modifiers();
-    const std::vector<CVqAVRegistries::ViewProc> procs =
-        App().Registries().ViewProcs(CVqAVRegistries::ViewProcKind::RightClick);
-    for (const CVqAVRegistries::ViewProc& p : procs) {
+    const std::vector<PageViewProc> procs = mSite.ViewProcs(PageViewProcKind::RightClick);
+    for (const PageViewProc& p : procs) {
         const auto proc = reinterpret_cast<AVPageViewClickProc>(p.proc);
         if (proc && VqAVLoggedCall("A page-view right-click procedure failed", ASBool(0),
                                    [&] { return proc(Handle(), x, y, m, 1, p.clientData); }))
             return;
     }
-    AVTool tool = mDoc.GetActiveTool();
+    AVTool tool = mSite.ViewActiveTool();
     if (tool && tool->DoRightClick) {
         const auto proc = reinterpret_cast<AVToolClickProc>(tool->DoRightClick);
         if (VqAVLoggedCall("A tool's right-click procedure failed", ASBool(0),
@@ -266,25 +241,17 @@ void CVqAVPageView::OnRButtonDown()
     }
     if (ClickAnnot(x, y, m, 1, true))
         return;
-    // The hand tool's menu; until a hand tool has made its menu, the view's own.
-    CVqAVMenuList& menus = App().Menus();
-    AVMenu menu = menus.FindMenu(VqASAtomFromString("AVToolHand"));
-    if (!menu)
-        menu = menus.FindMenu(VqASAtomFromString("AVTool"));
-    if (!menu)
-        return;
-    if (AVMenuItem chosen = DoPopupMenu(menu, x, y))
-        menus.Execute(chosen);
+    mSite.ViewContextMenu(*this, x, y);
 }
 
 void CVqAVPageView::OnMButtonDown()
 {
-    if (!mDoc.GetPDDoc() || !Record(m_activePage))
+    if (!mSite.ViewPDDoc() || !Record(m_activePage))
         return;
     ASInt32 x = 0, y = 0;
     GetMousePosition(&x, &y);
     // Whatever tool is active, the middle button pans with the first one.
-    AVTool tool = App().Registries().GetDefaultTool();
+    AVTool tool = mSite.ViewDefaultTool();
     if (!tool || !tool->DoClick)
         return;
     const ASInt16 m = Modifiers();
@@ -297,7 +264,7 @@ bool CVqAVPageView::OnKeyDown(ASInt32 virtualKey)
     const ASUns16 code = TranslateViewKey(virtualKey);
     const ASInt16 m = Modifiers();
     if (code != 0) {
-        AVTool tool = mDoc.GetActiveTool();
+        AVTool tool = mSite.ViewActiveTool();
         if (tool && tool->DoKeyDown) {
             const auto proc = reinterpret_cast<AVToolKeyDownProc>(tool->DoKeyDown);
             if (VqAVLoggedCall("A tool's key procedure failed", ASBool(0), [&] { return proc(tool, code, m); }))
@@ -305,7 +272,7 @@ bool CVqAVPageView::OnKeyDown(ASInt32 virtualKey)
         }
         if (IsValidAnnot(m_focusAnnot)) {
             const CosObj annot = m_focusAnnot;
-            AVAnnotHandler handler = HandlerOf(App(), annot);
+            AVAnnotHandler handler = HandlerOf(mSite, annot);
             if (handler && handler->KeyDown) {
                 const auto proc = reinterpret_cast<AVAnnotHandlerKeyDownProc>(handler->KeyDown);
                 if (VqAVLoggedCall("An annotation handler's key procedure failed", ASBool(0),
@@ -339,8 +306,8 @@ bool CVqAVPageView::OnKeyDown(ASInt32 virtualKey)
                 OnVScroll(kPageUp);
             break;
         case kVKEscape:
-            if (AVTool tool = App().Registries().GetDefaultTool())
-                mDoc.SetActiveTool(tool, 1);
+            if (AVTool tool = mSite.ViewDefaultTool())
+                mSite.ViewSetActiveTool(tool);
             break;
         case kVKEnd:
             if (c != n - 1)
@@ -366,12 +333,10 @@ bool CVqAVPageView::OnKeyDown(ASInt32 virtualKey)
             OnRButtonDown();
             break;
         case kVKBrowserBack:
-            if (App().History().CanGoBack())
-                App().History().GoBack();
+            mSite.ViewHistoryStep(false);
             break;
         case kVKBrowserForward:
-            if (App().History().CanGoForward())
-                App().History().GoForward();
+            mSite.ViewHistoryStep(true);
             break;
         default:
             used = false;
@@ -388,14 +353,14 @@ bool CVqAVPageView::OnChar(ASUns16 character)
         return false;
     const ASInt16 m = Modifiers();
     bool used = false;
-    AVTool tool = mDoc.GetActiveTool();
+    AVTool tool = mSite.ViewActiveTool();
     if (tool && tool->DoKeyDown) {
         const auto proc = reinterpret_cast<AVToolKeyDownProc>(tool->DoKeyDown);
         used = VqAVLoggedCall("A tool's key procedure failed", ASBool(0), [&] { return proc(tool, character, m); }) != 0;
     }
     if (!used && IsValidAnnot(m_focusAnnot)) {
         const CosObj annot = m_focusAnnot;
-        AVAnnotHandler handler = HandlerOf(App(), annot);
+        AVAnnotHandler handler = HandlerOf(mSite, annot);
         if (handler && handler->KeyDown) {
             const auto proc = reinterpret_cast<AVAnnotHandlerKeyDownProc>(handler->KeyDown);
             used = VqAVLoggedCall("An annotation handler's key procedure failed", ASBool(0),
@@ -420,11 +385,8 @@ void CVqAVPageView::OnMouseMove(ASInt32 cx, ASInt32 cy, ASUns16 keyState)
     CosObj annot{};
     const bool found =
         VqAVLoggedCall("The annotation hit test failed", false, [&] { return IsAnnotAtPoint(x, y, &annot); });
-    bool buttonDown = App().Ui().MouseIsDown() || App().Ui().MiddleButtonIsDown();
-    if (found && !buttonDown && ShowsConnector(annot))
-        DrawPopupConnector(annot, *this);
-    else
-        ErasePopupConnector(*this, false);
+    bool buttonDown = mSite.ViewButtonDown();
+    mSite.ViewHoverConnector(*this, found ? annot : CosObj{}, found && !buttonDown);
 
     bool same = false;
     if (found)
@@ -432,7 +394,7 @@ void CVqAVPageView::OnMouseMove(ASInt32 cx, ASInt32 cy, ASUns16 keyState)
     if (!same) {
         if (IsValidAnnot(m_hoverAnnot)) {
             const CosObj old = m_hoverAnnot;
-            AVAnnotHandler handler = HandlerOf(App(), old);
+            AVAnnotHandler handler = HandlerOf(mSite, old);
             if (handler && handler->MouseLeave) {
                 const auto proc = reinterpret_cast<AVAnnotHandlerNotifyProc>(handler->MouseLeave);
                 VqAVLoggedCall("An annotation handler's mouse-left procedure failed", 0, [&] {
@@ -445,7 +407,7 @@ void CVqAVPageView::OnMouseMove(ASInt32 cx, ASInt32 cy, ASUns16 keyState)
     }
     if (found && !same) {
         m_hoverAnnot = annot;
-        AVAnnotHandler handler = HandlerOf(App(), annot);
+        AVAnnotHandler handler = HandlerOf(mSite, annot);
         if (handler && handler->MouseEnter) {
             const auto proc = reinterpret_cast<AVAnnotHandlerNotifyProc>(handler->MouseEnter);
             VqAVLoggedCall("An annotation handler's mouse-entered procedure failed", 0, [&] {
@@ -458,7 +420,7 @@ void CVqAVPageView::OnMouseMove(ASInt32 cx, ASInt32 cy, ASUns16 keyState)
 
 void CVqAVPageView::OnMouseLeave()
 {
-    AVTool tool = mDoc.GetActiveTool();
+    AVTool tool = mSite.ViewActiveTool();
     if (tool && tool->MouseLeftView) {
         const auto proc = reinterpret_cast<AVToolMouseLeftViewProc>(tool->MouseLeftView);
         VqAVLoggedCall("A tool's mouse-left procedure failed", 0, [&] {
@@ -467,42 +429,4 @@ void CVqAVPageView::OnMouseLeave()
         });
     }
     m_activePage = m_currentPage;
-}
-
-void CVqAVPageView::BuildToolMenu()
-{
-    CVqAVMenuList& menus = App().Menus();
-    if (menus.FindMenu(VqASAtomFromString("AVTool")))
-        return;
-    struct Row {
-        const char* name;
-        ASUns32 title;  // 0: a separator
-        ASInt32 command;
-    };
-    // Select All and Deselect All send the selection commands.
-    static constexpr Row kRows[] = {
-        {"Add_Note", kAVStrToolMenuAddNote, 32891},   {"Add_Bookmark", kAVStrToolMenuAddBookmark, 115},
-        {"Sep1", 0, 0},                               {"Hand", kAVStrToolMenuHand, 33093},
-        {"Zoom_In", kAVStrToolMenuZoomIn, 33013},     {"Zoom_Out", kAVStrToolMenuZoomOut, 33014},
-        {"Sep2", 0, 0},                               {"Next_Page", kAVStrToolMenuNextPage, 32855},
-        {"Prev_Page", kAVStrToolMenuPrevPage, 32853}, {"Sep3", 0, 0},
-        {"Select_All", kAVStrToolMenuSelectAll, 57642}, {"Deselect_All", kAVStrToolMenuDeselectAll, 57632},
-        {"Sep4", 0, 0},                               {"Print", kAVStrToolMenuPrint, 57607},
-        {"Find", kAVStrToolMenuFind, 57636},
-    };
-    AVMenu menu = menus.NewMenu("AVTool", "AVTool", App().Owner());
-    if (!menu)
-        return;
-    ASInt32 index = 0;
-    for (const Row& row : kRows) {
-        AVMenuItem item = row.title ? menus.NewItem(AVLoadString(row.title), row.name, nullptr, 0, 0, nullptr,
-                                                    App().Owner(), row.command)
-                                    : menus.NewItem("-", row.name, nullptr, 0, 0, nullptr, App().Owner(), -1);
-        if (!item)
-            continue;
-        menus.InsertItem(menu, item, index++);
-        --item->refCount;
-    }
-    menus.Add(menu, 0);
-    --menu->refCount;
 }

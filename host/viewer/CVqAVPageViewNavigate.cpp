@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "core/hft/VqHFTCall.h"
-#include "host/app/CVqAVDoc.h"
 #include "host/app/VqAVRaise.h"
 #include "host/viewer/CVqAVPageView.h"
 
@@ -200,7 +199,7 @@ void CVqAVPageView::UseViewDefFit(const PageViewDef& def)
 
 void CVqAVPageView::UseDest(CosObj dest, ASFixed zoom)
 {
-    const PDViewDest resolved = VqPDViewDestResolve(dest, mDoc.GetPDDoc());
+    const PDViewDest resolved = VqPDViewDestResolve(dest, mSite.ViewPDDoc());
     if (VqPDViewDestIsValid(resolved)) {
         PageViewDef def{};
         def.size = sizeof def;
@@ -231,7 +230,7 @@ CosObj CVqAVPageView::ToViewDest(ASAtom fitType)
     GetAperture(&aperture);
     ASFixedRect rect{};
     DeviceRectToPage(&aperture, &rect);
-    const PDViewDest dest = VqPDViewDestCreate(mDoc.GetPDDoc(), GetPage(), fitType, rect, GetZoomFixed());
+    const PDViewDest dest = VqPDViewDestCreate(mSite.ViewPDDoc(), GetPage(), fitType, rect, GetZoomFixed());
     return VqPDViewDestGetCosObj(dest);
 }
 

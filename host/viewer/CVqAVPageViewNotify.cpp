@@ -1,16 +1,15 @@
-// How the page views follow their documents: rewritten page contents, pages
-// inserted, deleted, moved, turned or cropped, saves, closing frames and
-// removed annotations. The handlers are registered once for all views and
-// find the view from the document they are told about.
+// How a page view follows its document: rewritten page contents, pages
+// inserted, deleted, moved, turned or cropped, saves and removed
+// annotations. The program that shows the view calls these handlers when its
+// document tells of such changes.
 
 #include <algorithm>
 #include <memory>
 
 #include "core/hft/VqHFTCall.h"
-#include "host/app/CVqAVApp.h"
-#include "host/app/CVqAVDoc.h"
 #include "host/app/VqAVRaise.h"
 #include "host/viewer/CVqAVPageView.h"
+#include "host/viewer/CVqAVRenderer.h"
 
 using namespace vq::hft;
 
@@ -24,119 +23,11 @@ constexpr ASInt32 kMove = 3;
 constexpr ASInt32 kRotate = 4;
 constexpr ASInt32 kCropBox = 5;
 
-// The view showing a core document, null when none.
-CVqAVPageView* ViewOfDoc(PDDoc pd)
-{
-    CVqAVApp* app = CVqAVApp::Current();
-    if (!app || !pd)
-        return nullptr;
-    for (AVDoc handle : app->Documents()) {
-        CVqAVDoc* doc = app->DocTemplate().Find(handle);
-        if (doc && doc->GetPDDoc() == pd)
-            return doc->GetPageView();
-    }
-    return nullptr;
-}
-
-CVqAVPageView* ViewOfPage(PDPage page)
-{
-    PDDoc pd = nullptr;
-    VqAVGuardedCall([&] { pd = VqPDPageGetDoc(page); });
-    return ViewOfDoc(pd);
-}
-
-void OnContents(PDPage page, ASUns16 redraw, void*)
-{
-    if (CVqAVPageView* view = ViewOfPage(page))
-        VqAVGuardedCall([&] { view->OnPageContentsChanged(page, redraw != 0); });
-}
-
-void OnFrameWillClose(AVDoc handle, void*)
-{
-    CVqAVApp* app = CVqAVApp::Current();
-    CVqAVDoc* doc = app ? app->DocTemplate().Find(handle) : nullptr;
-    if (CVqAVPageView* view = doc ? doc->GetPageView() : nullptr)
-        VqAVGuardedCall([&] { view->ReleasePages(); });
-}
-
-void OnWillChange(PDDoc pd, ASUns16 code, ASInt32 first, ASInt32 last, void*)
-{
-    if (CVqAVPageView* view = ViewOfDoc(pd))
-        VqAVGuardedCall([&] { view->OnPagesWillChange(code, first, last); });
-}
-
-void OnDidChange(PDDoc pd, ASUns16 code, ASInt32 first, ASInt32 last, ASErrorCode error, void*)
-{
-    if (CVqAVPageView* view = ViewOfDoc(pd))
-        VqAVGuardedCall([&] { view->OnPagesDidChange(code, first, last, error); });
-}
-
-void OnWillSave(PDDoc pd, void*)
-{
-    if (CVqAVPageView* view = ViewOfDoc(pd))
-        VqAVGuardedCall([&] { view->OnDocWillSave(); });
-}
-
-void OnWillSaveWithParams(PDDoc pd, void*, void* clientData) { OnWillSave(pd, clientData); }
-
-void OnDidSave(PDDoc pd, ASErrorCode, void*)
-{
-    if (CVqAVPageView* view = ViewOfDoc(pd))
-        VqAVGuardedCall([&] { view->OnDocDidSave(); });
-}
-
-void OnAnnotWillGo(PDPage page, ASInt32 index, void*)
-{
-    if (CVqAVPageView* view = ViewOfPage(page))
-        VqAVGuardedCall([&] { view->OnAnnotWillBeRemoved(page, index); });
-}
-
 }  // namespace
 
-void CVqAVPageView::RegisterNotifications(CVqAVApp& app, bool doRegister)
-{
-    struct Row {
-        ASInt32 number;
-        VqAVNotificationProc proc;
-    };
-    // 38 comes with the document's saving but the core hands it to no
-    // procedure: 18, raised just before it, is where the view lets go of
-    // its pages before the document's file is replaced.
-    const Row rows[] = {
-        {36, reinterpret_cast<VqAVNotificationProc>(&OnContents)},
-        {1008, reinterpret_cast<VqAVNotificationProc>(&OnFrameWillClose)},
-        {9, reinterpret_cast<VqAVNotificationProc>(&OnWillChange)},
-        {10, reinterpret_cast<VqAVNotificationProc>(&OnDidChange)},
-        {38, reinterpret_cast<VqAVNotificationProc>(&OnWillSaveWithParams)},
-        {18, reinterpret_cast<VqAVNotificationProc>(&OnWillSave)},
-        {19, reinterpret_cast<VqAVNotificationProc>(&OnDidSave)},
-        {23, reinterpret_cast<VqAVNotificationProc>(&OnAnnotWillGo)},
-    };
-    for (const Row& r : rows)
-        VqAVGuardedCall([&] {
-            if (r.number > 1000) {
-                if (doRegister)
-                    app.Notifications().Register(r.number, app.Owner(), r.proc, nullptr);
-                else
-                    app.Notifications().Unregister(r.number, app.Owner(), r.proc, nullptr);
-            } else {
-                auto call = doRegister ? CVqAVCoreBinding::CoreRegisterNotification()
-                                       : CVqAVCoreBinding::CoreUnregisterNotification();
-                using Proc = ASBool (*)(ASInt32, void*, VqAVNotificationProc, void*);
-                if (call)
-                    reinterpret_cast<Proc>(call)(r.number, app.Owner(), r.proc, nullptr);
-            }
-        });
-}
-
-// A page keeps the number it was acquired with while anyone holds it: the
-// records behind a change of the page list let go of their pages and take
-// them again, so they and everyone acquiring them see their numbers now.
-// The renderer's pages hold the pages too and go with them; the pictures
-// stay, as the pages look as before.
 void CVqAVPageView::RefreshPageHandles(ASInt32 from, ASInt32 to)
 {
-    PDDoc pd = mDoc.GetPDDoc();
+    PDDoc pd = mSite.ViewPDDoc();
     for (ASInt32 i = std::max(from, 0); i <= to && Record(i); ++i) {
         PageViewPage& r = *Record(i);
         if (r.renderPage) {
@@ -183,7 +74,7 @@ PageViewPage* CVqAVPageView::RecordOfPage(PDPage page) const
 
 void CVqAVPageView::OnPageContentsChanged(PDPage page, bool redraw)
 {
-    if (VqPDPageGetDoc(page) != mDoc.GetPDDoc())
+    if (VqPDPageGetDoc(page) != mSite.ViewPDDoc())
         return;
     PageViewPage* r = RecordOfPage(page);
     if (!r)
@@ -196,7 +87,7 @@ void CVqAVPageView::OnPageContentsChanged(PDPage page, bool redraw)
     if (!r->renderPage && !r->image.Surface())
         return;
     DropRenderPage(*r);
-    if (redraw && App().ActiveDocument() == &mDoc && index >= m_firstVisible && index <= m_lastVisible && mWindow)
+    if (redraw && mSite.ViewIsFront() && index >= m_firstVisible && index <= m_lastVisible && mWindow)
         mWindow->RedrawNow();
 }
 
@@ -231,7 +122,7 @@ void CVqAVPageView::OnPagesDidChange(ASInt32 code, ASInt32 first, ASInt32 last, 
     if (code != kInsert && code != kDelete && code != kChanged && code != kMove && code != kRotate &&
         code != kCropBox)
         return;
-    const ASInt32 n = VqPDDocGetNumPages(mDoc.GetPDDoc());
+    const ASInt32 n = VqPDDocGetNumPages(mSite.ViewPDDoc());
     // A change that failed leaves the document as it was while the records
     // were already taken apart: the list is built again from the document.
     bool rebuild = error != 0;

@@ -10,11 +10,9 @@
 #include <vector>
 
 #include "core/hft/VqHFTCall.h"
-#include "host/app/CVqAVApp.h"
-#include "host/app/CVqAVDoc.h"
 #include "host/app/VqAVRaise.h"
-#include "host/app/VqAVStartTasks.h"
 #include "host/viewer/CVqAVPageView.h"
+#include "host/viewer/CVqAVRenderer.h"
 #include "platform/sys/VqSysStartTrace.h"
 
 using namespace vq::hft;
@@ -45,7 +43,7 @@ bool CVqAVPageView::OnDraw(cairo_t* dc)
 {
     if (m_repaintTimer || !dc || PageCount() == 0)
         return false;
-    App().Broadcast(1027, {Handle()});
+    mSite.ViewBroadcast(1027, {Handle()});
     const ASInt32 active = m_activePage;
     try {
         m_drawDC = dc;
@@ -79,9 +77,9 @@ bool CVqAVPageView::OnDraw(cairo_t* dc)
         static bool traced = false;
         if (!std::exchange(traced, true))
             vq::sys::StartStep("first page painted");
-        VqAVFirstPagePainted();
+        mSite.ViewFirstPagePainted();
     }
-    App().Broadcast(1014, {Handle()});
+    mSite.ViewBroadcast(1014, {Handle()});
     return true;
 }
 
@@ -186,11 +184,7 @@ void CVqAVPageView::ReportRenderFailure(ASInt32 index)
     const std::string text = LastErrorText();
     if (text.empty() || !mWindow)
         return;
-    CVqAVApp* app = &App();
-    mWindow->RunLater([app, text] {
-        if (CVqAVApp::Current() == app)
-            app->Ui().AlertNote(text);
-    });
+    mSite.ViewReportLater(*this, text);
 }
 
 bool CVqAVPageView::DrawPageAnnots(ASInt32 index)
@@ -211,7 +205,7 @@ bool CVqAVPageView::DrawPageAnnots(ASInt32 index)
                 return;
             if (VqPDAnnotGetFlags(annot) & (kAnnotHidden | kAnnotNoView))
                 return;
-            AVAnnotHandler handler = App().Registries().GetAnnotHandlerByType(VqPDAnnotGetSubtype(annot));
+            AVAnnotHandler handler = mSite.ViewAnnotHandler(VqPDAnnotGetSubtype(annot));
             if (handler && handler->Draw)
                 reinterpret_cast<AnnotDrawProc>(handler->Draw)(handler, annot, Handle(), &update);
         });
@@ -224,9 +218,8 @@ void CVqAVPageView::CallDrawingProcs()
     const AVDevSize client = ClientSize();
     AVDevRect update{0, 0, client.cx, client.cy};
     // A copy: a procedure may unregister itself.
-    const std::vector<CVqAVRegistries::ViewProc> procs =
-        App().Registries().ViewProcs(CVqAVRegistries::ViewProcKind::Drawing);
-    for (const CVqAVRegistries::ViewProc& p : procs) {
+    const std::vector<PageViewProc> procs = mSite.ViewProcs(PageViewProcKind::Drawing);
+    for (const PageViewProc& p : procs) {
         if (!p.proc)
             continue;
         VqAVGuardedCall([&] { reinterpret_cast<AVPageViewDrawProc>(p.proc)(Handle(), &update, p.clientData); });

@@ -11,10 +11,7 @@
 #include <vector>
 
 #include "core/hft/VqHFTCall.h"
-#include "host/app/CVqAVApp.h"
-#include "host/app/CVqAVDoc.h"
 #include "host/app/VqAVRaise.h"
-#include "host/viewer/CVqAVMenu.h"
 #include "host/viewer/CVqAVPageView.h"
 #include "host/viewer/PageViewTracking.h"
 
@@ -338,7 +335,7 @@ void CVqAVPageView::DragRectSnapped(const AVDevRect* start, AVDevRect* out, ASIn
 bool CVqAVPageView::GetAnnotRect(CosObj annot, AVDevRect* out)
 {
     RequireTracked(out);
-    AVAnnotHandler handler = App().Registries().GetAnnotHandlerByType(VqPDAnnotGetSubtype(annot));
+    AVAnnotHandler handler = mSite.ViewAnnotHandler(VqPDAnnotGetSubtype(annot));
     if (handler && handler->GetViewRect)
         return reinterpret_cast<AVAnnotHandlerGetViewRectProc>(handler->GetViewRect)(handler, Handle(), annot, out) != 0;
     ASFixedRect rect{};
@@ -349,7 +346,7 @@ bool CVqAVPageView::GetAnnotRect(CosObj annot, AVDevRect* out)
 
 bool CVqAVPageView::HitAnnot(CosObj annot, ASInt32 x, ASInt32 y, bool& byHandler)
 {
-    AVAnnotHandler handler = App().Registries().GetAnnotHandlerByType(VqPDAnnotGetSubtype(annot));
+    AVAnnotHandler handler = mSite.ViewAnnotHandler(VqPDAnnotGetSubtype(annot));
     byHandler = handler && handler->HitTest;
     if (byHandler)
         return reinterpret_cast<AVAnnotHandlerHitTestProc>(handler->HitTest)(handler, Handle(), annot, x, y) != 0;
@@ -466,7 +463,7 @@ AVMenuItem CVqAVPageView::DoPopupMenu(AVMenu menu, ASInt32 x, ASInt32 y)
         return nullptr;
     const AVDevRect at = DeviceToWindow({x, y, x, y});
     const AVDevPoint screen = mWindow->ClientToScreen({at.left, at.top});
-    return App().Menus().TrackPopup(menu, screen.x, screen.y);
+    return mSite.ViewTrackMenu(menu, screen.x, screen.y);
 }
 
 PDTextSelect CVqAVPageView::TrackText()
@@ -482,7 +479,7 @@ PDTextSelect CVqAVPageView::TrackText()
     DevicePointToPage(mx, my, &anchor);
     const ASInt32 pageNum = VqPDPageGetNumber(pdPage);
     // Errors of the word finder reach the caller; the words go with it.
-    PageWords words(mDoc.GetPDDoc(), pageNum);
+    PageWords words(mSite.ViewPDDoc(), pageNum);
     const std::vector<AVWordBounds> bounds = words.Bounds();
 
     AVTextRun run;

@@ -37,6 +37,7 @@
 #include "host/dialogs/ui/CVqDefaultViewerDlg.h"
 #include "host/dialogs/ui/CVqDocPropDlg.h"
 #include "host/dialogs/ui/CVqPrefDlg.h"
+#include "host/dialogs/ui/CVqPopupViewUi.h"
 #include "host/dialogs/ui/CVqUpdateDlg.h"
 #include "host/viewer/CVqAVPageView.h"
 #include "host/viewer/ui/CVqAVBarsUi.h"
@@ -46,6 +47,7 @@
 #include "platform/ui/VqUiIcons.h"
 #include "platform/ui/VqUiIds.h"
 #include "platform/ui/VqUiMainFrame.h"
+#include "platform/ui/VqUiPageView.h"
 #include "platform/ui/VqUiMessageBox.h"
 #include "platform/ui/VqUiRibbon.h"
 #include "platform/ui/VqUiServices.h"
@@ -55,6 +57,17 @@
 namespace {
 
 constexpr int kProgressElementId = 32870;
+
+// A document's page view window, over which its pop-up notes float on the
+// surface the page is painted on.
+class CVqAVDocPageViewUi : public CVqAVPageViewUi {
+public:
+    using CVqAVPageViewUi::CVqAVPageViewUi;
+    std::unique_ptr<CVqPopupViewWindow> CreatePopupWindow(CVqPopupView& note) override
+    {
+        return std::make_unique<CVqPopupViewUi>(Canvas(), note, LoopInput());
+    }
+};
 
 std::string ProductName() { return AVLoadString(kAVStrProductName); }
 
@@ -388,7 +401,7 @@ bool CVqAVFrameUi::CreateDocumentFrame(CVqAVDoc& doc)
     if (!mFrame || !view)
         return false;
     vq::ui::DocumentTabs* tabs = mFrame->Documents();
-    auto* window = new CVqAVPageViewUi(tabs, *view);
+    auto* window = new CVqAVDocPageViewUi(tabs, *view);
     mTabs[window] = &doc;
     mFrame->AddDocument(window, doc.GetTitle());
     SyncActiveFrame();

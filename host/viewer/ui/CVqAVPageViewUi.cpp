@@ -7,7 +7,6 @@
 #include <wx/weakref.h>
 
 #include "host/app/VqAVRaise.h"
-#include "host/dialogs/ui/CVqPopupViewUi.h"
 #include "host/viewer/CVqAVPageView.h"
 #include "host/viewer/ui/CVqAVPageViewTooltip.h"
 #include "platform/ui/VqUiPageView.h"
@@ -362,10 +361,4 @@ AVTrackEnd CVqAVPageViewUi::TrackMouse(const std::function<void(AVDevPoint clien
     case vq::ui::MouseLoopEnd::Escape: return AVTrackEnd::Escape;
     default: return AVTrackEnd::Quit;
     }
-}
-
-std::unique_ptr<CVqPopupViewWindow> CVqAVPageViewUi::CreatePopupWindow(CVqPopupView& note)
-{
-    // Notes float over the page, on the surface the page is painted on.
-    return std::make_unique<CVqPopupViewUi>(mCanvas, note, &mLoopInput);
 }

@@ -62,11 +62,15 @@ public:
     void TakeFocus() override;
     void PaintPending() override;
     AVTrackEnd TrackMouse(const std::function<void(AVDevPoint client)>& track, unsigned repeatMs) override;
-    std::unique_ptr<CVqPopupViewWindow> CreatePopupWindow(CVqPopupView& note) override;
 
     // Where the modal mouse loops read the buttons, Escape and the pointer;
     // empty members read the real ones (tests drive the loops through it).
     void SetMouseLoopInput(vq::ui::MouseLoopInput input) { mLoopInput = std::move(input); }
+
+protected:
+    // The modal loops' input, for windows that float over the page (the
+    // main program's pop-up notes).
+    vq::ui::MouseLoopInput* LoopInput() { return &mLoopInput; }
 
 private:
     void OnSize(wxSizeEvent& event);

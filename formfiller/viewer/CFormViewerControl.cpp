@@ -1,0 +1,1181 @@
+#include "formfiller/viewer/CFormViewerControl.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/hft/VqHFTCall.h"
+#include "host/app/CVqAVCorePath.h"
+#include "host/app/VqAVRaise.h"
+#include "host/dialogs/CVqPrintJob.h"
+#include "host/viewer/CVqAVPageView.h"
+#include "host/viewer/CVqAVRenderer.h"
+#include "platform/print/VqPrintDevice.h"
+#include "platform/print/VqPrinters.h"
+#include "platform/sys/VqSysText.h"
+
+using namespace vq::hft;
+namespace ff = vq::formfields;
+
+namespace {
+
+// The tools offered, by the names the form windows write.
+constexpr const char* kViewerToolNames[] = {"Hand Tool", "Select Text Tool", "ZoomIn Tool", "ZoomOut Tool",
+                                            "Annot Tool"};
+enum ViewerToolKind : int { kHandTool = 0, kSelectTool, kZoomInTool, kZoomOutTool, kAnnotTool };
+constexpr int kViewerToolCount = 5;
+
+constexpr ASInt32 kAuthRequestUser = 1;
+constexpr ASInt32 kAuthRequestOwner = 2;
+constexpr ASInt32 kAuthGrantedOpen = 1;
+constexpr ASInt32 kAuthGrantedOwner = 2;
+constexpr ASUns16 kSaveWhole = 0x01 | 0x20;  // full, without unreferenced objects
+constexpr double kZoomStep = 1.25;
+constexpr double kMinZoom = 0.0833;
+constexpr double kMaxZoom = 64.0;
+// The field appearance's text starts this far inside the border (points).
+constexpr double kFieldTextPadding = 2;
+constexpr double kFieldLineSpacing = 1.15;
+constexpr double kFieldAutoSize = 12;
+
+struct PasswordData {
+    std::string password;
+};
+
+ASBool AuthorizeWithPassword(PDDoc doc, void* clientData)
+{
+    auto* data = static_cast<PasswordData*>(clientData);
+    if (!data)
+        return false;
+    try {
+        if (VqPDDocAuthorize(doc, kAuthRequestOwner, data->password.data()) & kAuthGrantedOwner)
+            return true;
+        return (VqPDDocAuthorize(doc, kAuthRequestUser, data->password.data()) & kAuthGrantedOpen) != 0;
+    } catch (...) {
+        // A check the handler refuses counts as a wrong password.
+        return false;
+    }
+}
+
+std::string ViewerErrorText(const char* fallback)
+{
+    std::string text = VqAVLastErrorText();
+    return text.empty() ? fallback : text;
+}
+
+void AppendUtf8(std::string& out, std::uint32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// A text string of the document (UTF-16 with its mark, else PDFDocEncoding
+// read as Latin-1) as UTF-8.
+std::string InfoTextUtf8(const std::string& bytes)
+{
+    std::string out;
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF) {
+        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            std::uint32_t c = (static_cast<unsigned char>(bytes[i]) << 8) | static_cast<unsigned char>(bytes[i + 1]);
+            if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size()) {
+                const std::uint32_t low =
+                    (static_cast<unsigned char>(bytes[i + 2]) << 8) | static_cast<unsigned char>(bytes[i + 3]);
+                if (low >= 0xDC00 && low < 0xE000) {
+                    c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                    i += 2;
+                }
+            }
+            AppendUtf8(out, c);
+        }
+        return out;
+    }
+    for (unsigned char b : bytes)
+        AppendUtf8(out, b);
+    return out;
+}
+
+void DropLastUtf8(std::string& text)
+{
+    if (text.empty())
+        return;
+    std::size_t i = text.size() - 1;
+    while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+        --i;
+    text.erase(i);
+}
+
+bool SameObj(CosObj a, CosObj b)
+{
+    try {
+        return VqCosObjEqual(a, b) != 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+CosObj DictEntry(CosObj dict, const char* key)
+{
+    try {
+        if (VqCosObjGetType(dict) != CosDict && VqCosObjGetType(dict) != CosStream)
+            return VqCosNewNull();
+        return VqCosDictGet(dict, VqASAtomFromString(key));
+    } catch (...) {
+        return CosObj{};
+    }
+}
+
+// The appearance a widget shows now: its normal appearance, chosen by AS
+// when it has several states; a null object when it has none.
+CosObj NormalAppearance(CosObj annot)
+{
+    const CosObj n = DictEntry(DictEntry(annot, "AP"), "N");
+    try {
+        if (VqCosObjGetType(n) == CosStream)
+            return n;
+        if (VqCosObjGetType(n) == CosDict) {
+            const CosObj as = DictEntry(annot, "AS");
+            if (VqCosObjGetType(as) == CosName)
+                return DictEntry(n, VqASAtomGetString(VqCosNameValue(as)));
+        }
+    } catch (...) {
+    }
+    return CosObj{};
+}
+
+// The font size of a field's DA (its own, else the form's); 0 for auto.
+double FieldFontSize(PDDoc doc, CosObj field)
+{
+    std::string da;
+    for (CosObj f = field; da.empty();) {
+        const CosObj v = DictEntry(f, "DA");
+        try {
+            if (VqCosObjGetType(v) == CosString) {
+                ASInt32 n = 0;
+                const char* s = VqCosStringValue(v, &n);
+                da.assign(s, static_cast<std::size_t>(n));
+                break;
+            }
+        } catch (...) {
+        }
+        const CosObj parent = DictEntry(f, "Parent");
+        try {
+            if (VqCosObjGetType(parent) != CosDict)
+                break;
+        } catch (...) {
+            break;
+        }
+        f = parent;
+    }
+    if (da.empty()) {
+        try {
+            const CosObj root = VqCosDocGetRoot(VqPDDocGetCosDoc(doc));
+            const CosObj v = DictEntry(DictEntry(root, "AcroForm"), "DA");
+            if (VqCosObjGetType(v) == CosString) {
+                ASInt32 n = 0;
+                const char* s = VqCosStringValue(v, &n);
+                da.assign(s, static_cast<std::size_t>(n));
+            }
+        } catch (...) {
+        }
+    }
+    const std::size_t tf = da.find("Tf");
+    if (tf == std::string::npos)
+        return 0;
+    std::size_t end = da.find_last_not_of(" \t\r\n", tf == 0 ? 0 : tf - 1);
+    if (end == std::string::npos)
+        return 0;
+    std::size_t start = da.find_last_of(" \t\r\n", end);
+    start = start == std::string::npos ? 0 : start + 1;
+    const double size = std::atof(da.substr(start, end - start + 1).c_str());
+    return std::isfinite(size) && size > 0 && size < 1000 ? size : 0;
+}
+
+}  // namespace
+
+struct CFormViewerControl::Tool {
+    AVToolRec rec;  // first: the view hands the record back
+    CFormViewerControl* owner;
+    int kind;
+};
+
+struct CFormViewerControl::WidgetHandler {
+    AVAnnotHandlerRec rec;  // first: the view hands the record back
+    CFormViewerControl* owner;
+};
+
+std::string CFormDocumentInfo::Get(int item) const
+{
+    return item >= 1 && item <= 8 ? mTexts[item - 1] : std::string();
+}
+
+void CFormDocumentInfo::Set(int item, std::string text)
+{
+    if (item >= 1 && item <= 8)
+        mTexts[item - 1] = std::move(text);
+}
+
+CFormViewerControl::CFormViewerControl(CVqAVRenderer& renderer) : mRenderer(renderer) { MakeTools(); }
+
+CFormViewerControl::~CFormViewerControl() { CloseDocument(); }
+
+void CFormViewerControl::MakeTools()
+{
+    for (int kind = 0; kind < kViewerToolCount; ++kind) {
+        auto tool = std::make_unique<Tool>();
+        std::memset(&tool->rec, 0, sizeof tool->rec);
+        tool->rec.size = sizeof tool->rec;
+        tool->owner = this;
+        tool->kind = kind;
+        tool->rec.DoClick = reinterpret_cast<AVRecordProc>(
+            +[](AVTool t, AVPageView handle, ASInt32 x, ASInt32 y, ASInt16, ASInt16 clicks) -> ASBool {
+                Tool* self = reinterpret_cast<Tool*>(t);
+                CVqAVPageView* view = CVqAVPageView::Find(handle);
+                if (!view || clicks != 1)
+                    return self->kind == kAnnotTool ? self->owner->FieldClick(x, y) : false;
+                switch (self->kind) {
+                case kHandTool: {
+                    // The page follows the pointer: the scroll moves back by
+                    // what the pointer moved in the window.
+                    struct Pan {
+                        CVqAVPageView* view;
+                        AVDevPoint startScroll;
+                        ASInt32 wx, wy;
+                    } pan{view, view->GetScrollPosition(), 0, 0};
+                    view->DevicePointToWindow(x, y, &pan.wx, &pan.wy);
+                    view->TrackMouse(
+                        [](ASInt32 px, ASInt32 py, void* data) {
+                            auto* p = static_cast<Pan*>(data);
+                            ASInt32 wx = 0, wy = 0;
+                            p->view->DevicePointToWindow(px, py, &wx, &wy);
+                            p->view->ScrollToPoint({p->startScroll.x - (wx - p->wx), p->startScroll.y - (wy - p->wy)});
+                        },
+                        &pan);
+                    return true;
+                }
+                case kSelectTool:
+                    if (PDTextSelect selection = view->TrackText())
+                        VqAVGuardedCall([&] { VqPDTextSelectDestroy(selection); });
+                    return true;
+                case kZoomInTool:
+                case kZoomOutTool: {
+                    const double factor = self->kind == kZoomInTool ? kZoomStep : 1 / kZoomStep;
+                    view->ZoomTo(kAVFitNone, std::clamp(view->GetZoom() * factor, kMinZoom, kMaxZoom));
+                    return true;
+                }
+                default:
+                    return self->owner->FieldClick(x, y);
+                }
+            });
+        if (kind == kAnnotTool)
+            tool->rec.DoKeyDown = reinterpret_cast<AVRecordProc>(+[](AVTool t, ASUns16 key, ASInt16) -> ASBool {
+                return reinterpret_cast<Tool*>(t)->owner->FieldKey(key);
+            });
+        mTools.push_back(std::move(tool));
+    }
+    auto handler = std::make_unique<WidgetHandler>();
+    std::memset(&handler->rec, 0, sizeof handler->rec);
+    handler->rec.size = sizeof handler->rec;
+    handler->owner = this;
+    handler->rec.Draw = reinterpret_cast<AVRecordProc>(&CFormViewerControl::DrawWidget);
+    mWidgetHandler = std::move(handler);
+}
+
+// --- documents ---
+
+bool CFormViewerControl::OpenDocument(const std::string& path, const std::string& password)
+{
+    CloseDocument();
+    mLastError.clear();
+    PasswordData data{password};
+    try {
+        CVqAVCorePath name(path);
+        mPDDoc = VqPDDocOpenEx(name.Get(), nullptr, &AuthorizeWithPassword, &data, 1);
+    } catch (...) {
+        mLastError = ViewerErrorText("The document could not be opened.");
+        mPDDoc = nullptr;
+        return false;
+    }
+    if (!mPDDoc)
+        return false;
+    mPath = path;
+    mView = std::make_unique<CVqAVPageView>(*this);
+    if (mWindow)
+        mWindow->ShowView(mView.get());
+    mView->SetLayoutMode(kAVLayoutOneColumn);
+    mView->OnInitialUpdate();
+    mHistory.assign(1, Here());
+    mHistoryAt = 0;
+    mLastPage = mView->CurrentPage();
+    return true;
+}
+
+void CFormViewerControl::CloseDocument()
+{
+    mFocus.reset();
+    mFindPage = mFindWord = mFindHitPage = -1;
+    if (mView) {
+        if (mWindow)
+            mWindow->ShowView(nullptr);
+        mView.reset();
+    }
+    if (mPDDoc) {
+        VqAVGuardedCall([&] { VqPDDocClose(mPDDoc); });
+        mPDDoc = nullptr;
+    }
+    mHistory.clear();
+    mHistoryAt = 0;
+    mPath.clear();
+}
+
+bool CFormViewerControl::Save(const std::string& path, bool overItself)
+{
+    mLastError.clear();
+    if (!mPDDoc) {
+        mLastError = "No document is open.";
+        return false;
+    }
+    // The view lets go of its pages while the file is replaced, and takes
+    // them again from the saved document.
+    if (mView)
+        mView->OnDocWillSave();
+    bool ok = true;
+    try {
+        CVqAVCorePath name(path);
+        VqPDDocSaveWithFlags(mPDDoc, kSaveWhole, name.Get(), nullptr, nullptr, nullptr);
+        if (!overItself)
+            mPath = path;
+    } catch (...) {
+        mLastError = ViewerErrorText("The document could not be saved.");
+        ok = false;
+    }
+    if (mView)
+        mView->OnDocDidSave();
+    if (!ok && mWindow)
+        mWindow->Message(mLastError);
+    return ok;
+}
+
+void CFormViewerControl::SaveDocumentAs(const std::string& path) { Save(path, false); }
+
+void CFormViewerControl::SaveDocument()
+{
+    if (!mPath.empty())
+        Save(mPath, true);
+}
+
+CFormDocumentInfo CFormViewerControl::GetDocumentInfo() const
+{
+    CFormDocumentInfo info;
+    if (!mPDDoc)
+        return info;
+    static constexpr const char* kKeys[] = {"Title",   "Author",   "Subject",      "Keywords",
+                                            "Creator", "Producer", "CreationDate", "ModDate"};
+    try {
+        const CosObj dict = VqCosDocGetInfoDict(VqPDDocGetCosDoc(mPDDoc));
+        for (int i = 0; i < 8; ++i) {
+            const CosObj v = DictEntry(dict, kKeys[i]);
+            if (VqCosObjGetType(v) != CosString)
+                continue;
+            ASInt32 n = 0;
+            const char* s = VqCosStringValue(v, &n);
+            info.Set(i + 1, InfoTextUtf8(std::string(s, static_cast<std::size_t>(n))));
+        }
+    } catch (...) {
+    }
+    return info;
+}
+
+bool CFormViewerControl::GetHasFormFields() const { return mPDDoc && ff::DocumentHasFormFields(mPDDoc); }
+
+// --- pages, zoom, layout, rotation ---
+
+std::int32_t CFormViewerControl::GetPageCount() const { return mView ? mView->PageCount() : 0; }
+
+std::int32_t CFormViewerControl::GetCurrentPage() const { return mView ? std::max(0, mView->CurrentPage()) : 0; }
+
+void CFormViewerControl::GoToPageIndex(std::int32_t index)
+{
+    if (!mView || index < 0 || index >= mView->PageCount())
+        return;
+    VqAVGuardedCall([&] { mView->GoTo(index); });
+}
+
+void CFormViewerControl::SetRotation(std::int16_t quarterTurns)
+{
+    if (mView)
+        VqAVGuardedCall([&] { mView->SetRotation(((quarterTurns % 4) + 4) % 4 * 90); });
+}
+
+std::int32_t CFormViewerControl::GetZoomLevel() const
+{
+    if (!mView)
+        return 99;
+    return static_cast<std::int32_t>(std::lround(mView->GetZoom() * 100)) - 1;
+}
+
+void CFormViewerControl::SetZoomLevel(std::int32_t level)
+{
+    if (!mView)
+        return;
+    VqAVGuardedCall([&] {
+        switch (level) {
+        case 0: mView->ZoomTo(kAVFitNone, 1.0); break;
+        case 1: mView->ZoomTo(kAVFitPage, mView->GetZoom()); break;
+        case 2: mView->ZoomTo(kAVFitWidth, mView->GetZoom()); break;
+        default: mView->ZoomTo(kAVFitNone, std::clamp(level / 100.0, kMinZoom, kMaxZoom)); break;
+        }
+    });
+}
+
+void CFormViewerControl::SetPageLayout(std::int32_t continuous, std::int16_t columns)
+{
+    if (!mView)
+        return;
+    const bool flowing = continuous != 0;
+    const ASInt32 mode = columns >= 2 ? (flowing ? kAVLayoutTwoColumnLeft : kAVLayoutTwoPageLeft)
+                                      : (flowing ? kAVLayoutOneColumn : kAVLayoutSinglePage);
+    VqAVGuardedCall([&] { mView->SetLayoutMode(mode); });
+}
+
+// --- history ---
+
+CFormViewerControl::HistoryEntry CFormViewerControl::Here() const
+{
+    HistoryEntry e;
+    if (!mView)
+        return e;
+    e.page = std::max(0, mView->CurrentPage());
+    e.fitMode = mView->GetFitMode();
+    e.zoom = mView->GetZoom();
+    e.layout = mView->GetLayoutMode();
+    e.rotation = mView->GetRotationDegrees();
+    return e;
+}
+
+void CFormViewerControl::Apply(const HistoryEntry& e)
+{
+    mReplaying = true;
+    VqAVGuardedCall([&] {
+        mView->SetLayoutMode(e.layout);
+        mView->SetRotation(e.rotation);
+        mView->ZoomTo(e.fitMode, e.zoom);
+        mView->GoToPage(e.page);
+    });
+    mReplaying = false;
+}
+
+void CFormViewerControl::ViewRecordHistory(CVqAVPageView&, ASInt32 reason)
+{
+    if (mReplaying || !mView || mHistory.empty())
+        return;
+    const HistoryEntry here = Here();
+    if (here == mHistory[mHistoryAt])
+        return;
+    // Scrolls in a row are one step.
+    const bool scroll = reason == 3;
+    mHistory.resize(mHistoryAt + 1);
+    if (scroll && mHistoryAt > 0 && mHistory[mHistoryAt].page == here.page &&
+        mHistory[mHistoryAt].layout == here.layout && mHistory[mHistoryAt].zoom == here.zoom) {
+        mHistory[mHistoryAt] = here;
+        return;
+    }
+    mHistory.push_back(here);
+    mHistoryAt = mHistory.size() - 1;
+}
+
+bool CFormViewerControl::CanGoBackView() const { return mView && mHistoryAt > 0; }
+
+bool CFormViewerControl::CanGoForwardView() const { return mView && mHistoryAt + 1 < mHistory.size(); }
+
+bool CFormViewerControl::GoBackView()
+{
+    if (!CanGoBackView())
+        return false;
+    Apply(mHistory[--mHistoryAt]);
+    return true;
+}
+
+bool CFormViewerControl::GoForwardView()
+{
+    if (!CanGoForwardView())
+        return false;
+    Apply(mHistory[++mHistoryAt]);
+    return true;
+}
+
+void CFormViewerControl::ViewHistoryStep(bool forward) { forward ? GoForwardView() : GoBackView(); }
+
+// --- events ---
+
+void CFormViewerControl::Fire(int event)
+{
+    if (mSink)
+        VqAVGuardedCall([&] { mSink(event); });
+}
+
+void CFormViewerControl::ViewBroadcast(ASInt32 number, std::initializer_list<VqNotificationValue> values)
+{
+    if (number != 1015 || !mView)
+        return;
+    const ASInt32 page = mView->CurrentPage();
+    if (page != mLastPage) {
+        mLastPage = page;
+        Fire(kPageChanged);
+    }
+    const auto flags = values.size() > 1 ? static_cast<ASUns16>(values.begin()[1].Word()) : 0;
+    if (flags != kAVViewPageChanged)
+        Fire(kViewChanged);
+}
+
+void CFormViewerControl::ViewReportLater(CVqAVPageView& view, const std::string& text)
+{
+    CVqAVPageViewWindow* window = view.Window();
+    CFormViewerWindow* owner = mWindow;
+    if (window && owner)
+        window->RunLater([owner, text] { owner->Message(text); });
+}
+
+// --- tools ---
+
+std::int16_t CFormViewerControl::GetToolCount() const { return kViewerToolCount; }
+
+std::string CFormViewerControl::GetToolName(std::int16_t index) const
+{
+    return index >= 0 && index < kViewerToolCount ? kViewerToolNames[index] : std::string();
+}
+
+bool CFormViewerControl::SetCurrentTool(const std::string& name)
+{
+    for (int i = 0; i < kViewerToolCount; ++i)
+        if (name == kViewerToolNames[i]) {
+            if (i != kAnnotTool)
+                Focus(std::nullopt);
+            mToolName = name;
+            return true;
+        }
+    return false;
+}
+
+AVTool CFormViewerControl::ViewActiveTool() const
+{
+    for (int i = 0; i < kViewerToolCount; ++i)
+        if (mToolName == kViewerToolNames[i])
+            return reinterpret_cast<AVTool>(&mTools[static_cast<std::size_t>(i)]->rec);
+    return nullptr;
+}
+
+AVTool CFormViewerControl::ViewDefaultTool() { return reinterpret_cast<AVTool>(&mTools[kHandTool]->rec); }
+
+void CFormViewerControl::ViewSetActiveTool(AVTool tool)
+{
+    for (const auto& t : mTools)
+        if (reinterpret_cast<AVTool>(&t->rec) == tool)
+            mToolName = kViewerToolNames[t->kind];
+}
+
+AVAnnotHandler CFormViewerControl::ViewAnnotHandler(ASAtom subtype)
+{
+    // Every annotation shows its appearance; pop-ups belong to their notes,
+    // which draw none here.
+    static const ASAtom popup = VqASAtomFromString("Popup");
+    return subtype != popup ? reinterpret_cast<AVAnnotHandler>(&mWidgetHandler->rec) : nullptr;
+}
+
+std::vector<PageViewProc> CFormViewerControl::ViewProcs(PageViewProcKind kind)
+{
+    if (kind != PageViewProcKind::Drawing)
+        return {};
+    return {PageViewProc{reinterpret_cast<AVRecordProc>(&CFormViewerControl::DrawFocus), this}};
+}
+
+void CFormViewerControl::SetHighlightAlpha(std::int16_t alpha)
+{
+    mHighlightAlpha = std::clamp<std::int16_t>(alpha, 0, 255);
+    Repaint();
+}
+
+// --- drawing ---
+
+namespace {
+
+// A page rectangle of the record at index as a window rectangle.
+bool PageRectToWindowOf(const CVqAVPageView& view, ASInt32 index, const ff::FieldRect& r, double& x0, double& y0,
+                        double& x1, double& y1)
+{
+    const PageViewPage* record = view.Record(index);
+    if (!record)
+        return false;
+    const ASFixedMatrix& m = record->pageToDevice;
+    const AVDevPoint scroll = view.GetScrollPosition();
+    auto map = [&](double px, double py, double& wx, double& wy) {
+        wx = m.a / 65536.0 * px + m.c / 65536.0 * py + m.h / 65536.0 + record->x - scroll.x;
+        wy = m.b / 65536.0 * px + m.d / 65536.0 * py + m.v / 65536.0 + record->y - scroll.y;
+    };
+    double ax = 0, ay = 0, bx = 0, by = 0;
+    map(r.left, r.bottom, ax, ay);
+    map(r.right, r.top, bx, by);
+    x0 = std::min(ax, bx);
+    x1 = std::max(ax, bx);
+    y0 = std::min(ay, by);
+    y1 = std::max(ay, by);
+    return true;
+}
+
+double DevicePerPoint(const CVqAVPageView& view, ASInt32 index)
+{
+    const PageViewPage* record = view.Record(index);
+    if (!record)
+        return 1;
+    const ASFixedMatrix& m = record->pageToDevice;
+    return std::hypot(m.a / 65536.0, m.b / 65536.0);
+}
+
+}  // namespace
+
+void CFormViewerControl::DrawWidget(AVAnnotHandler handler, CosObj annot, AVPageView handle, void*)
+{
+    CVqAVPageView* view = CVqAVPageView::Find(handle);
+    if (!view)
+        return;
+    CFormViewerControl* self = reinterpret_cast<WidgetHandler*>(handler)->owner;
+    AVDevRect rect{};
+    if (!view->GetAnnotRect(annot, &rect))
+        return;
+    // The highlight of field widgets lies under the appearance, as in other
+    // readers.
+    const bool isField = [&] {
+        try {
+            return VqCosObjGetType(DictEntry(annot, "FT")) == CosName ||
+                   VqCosObjGetType(DictEntry(DictEntry(annot, "Parent"), "FT")) == CosName;
+        } catch (...) {
+            return false;
+        }
+    }();
+    if (self->mHighlightAlpha > 0 && isField) {
+        AVDevRect w{};
+        view->DeviceRectToWindow(&rect, &w);
+        AVMachinePort port = view->AcquireMachinePort();
+        if (auto* cr = static_cast<cairo_t*>(port ? port->deviceContext : nullptr)) {
+            cairo_save(cr);
+            cairo_set_source_rgba(cr, 0.8, 0.85, 1.0, self->mHighlightAlpha / 255.0);
+            cairo_rectangle(cr, std::min(w.left, w.right), std::min(w.top, w.bottom), std::abs(w.right - w.left),
+                            std::abs(w.bottom - w.top));
+            cairo_fill(cr);
+            cairo_restore(cr);
+        }
+        if (port)
+            view->ReleaseMachinePort(port);
+    }
+    const CosObj form = NormalAppearance(annot);
+    try {
+        if (VqCosObjGetType(form) == CosStream)
+            view->DrawCosObj(form, &rect);
+    } catch (...) {
+    }
+}
+
+void CFormViewerControl::DrawFocus(AVPageView handle, AVDevRect*, void* clientData)
+{
+    auto* self = static_cast<CFormViewerControl*>(clientData);
+    CVqAVPageView* view = CVqAVPageView::Find(handle);
+    if (!view)
+        return;
+    double hx0 = 0, hy0 = 0, hx1 = 0, hy1 = 0;
+    if (self->mFindHitPage >= view->FirstVisible() && self->mFindHitPage <= view->LastVisible() &&
+        PageRectToWindowOf(*view, self->mFindHitPage, self->mFindHit, hx0, hy0, hx1, hy1)) {
+        AVMachinePort port = view->AcquireMachinePort();
+        if (auto* cr = static_cast<cairo_t*>(port ? port->deviceContext : nullptr)) {
+            cairo_save(cr);
+            cairo_set_source_rgba(cr, 1.0, 0.85, 0.0, 0.45);
+            cairo_rectangle(cr, hx0, hy0, hx1 - hx0, hy1 - hy0);
+            cairo_fill(cr);
+            cairo_restore(cr);
+        }
+        if (port)
+            view->ReleaseMachinePort(port);
+    }
+    if (!self->mFocus)
+        return;
+    const ff::FieldWidget& f = *self->mFocus;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (f.page < view->FirstVisible() || f.page > view->LastVisible() ||
+        !PageRectToWindowOf(*view, f.page, f.rect, x0, y0, x1, y1))
+        return;
+    AVMachinePort port = view->AcquireMachinePort();
+    auto* cr = static_cast<cairo_t*>(port ? port->deviceContext : nullptr);
+    if (cr) {
+        cairo_save(cr);
+        cairo_set_line_width(cr, 1);
+        const double dash[] = {2, 2};
+        cairo_set_dash(cr, dash, 2, 0);
+        cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+        cairo_rectangle(cr, x0 + 0.5, y0 + 0.5, x1 - x0 - 1, y1 - y0 - 1);
+        cairo_stroke(cr);
+        if (f.kind == ff::FieldKind::Text || (f.kind == ff::FieldKind::Combo && f.editable)) {
+            // The caret after the text, measured in a sans face of the DA's size.
+            const double scale = DevicePerPoint(*view, f.page);
+            double size = FieldFontSize(self->mPDDoc, f.field);
+            if (size <= 0)
+                size = std::min(kFieldAutoSize, std::max(4.0, f.rect.Height() - 4));
+            cairo_select_font_face(cr, "Helvetica", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+            cairo_set_font_size(cr, size * scale);
+            const std::string shown = f.password ? std::string(f.value.size(), '*') : f.value;
+            const std::string lastLine = shown.substr(shown.find_last_of('\n') == std::string::npos
+                                                          ? 0
+                                                          : shown.find_last_of('\n') + 1);
+            cairo_text_extents_t ext{};
+            cairo_text_extents(cr, lastLine.c_str(), &ext);
+            const double left = x0 + (1 + kFieldTextPadding) * scale;
+            double cx = left + ext.x_advance;
+            if (f.quadding == 1)
+                cx = (x0 + x1) / 2 + ext.x_advance / 2;
+            else if (f.quadding == 2)
+                cx = x1 - (1 + kFieldTextPadding) * scale;
+            cx = std::min(cx, x1 - 2);
+            const double h = std::min(y1 - y0 - 4, size * scale * kFieldLineSpacing);
+            const double mid = (y0 + y1) / 2;
+            cairo_set_dash(cr, nullptr, 0, 0);
+            cairo_move_to(cr, std::floor(cx) + 0.5, mid - h / 2);
+            cairo_line_to(cr, std::floor(cx) + 0.5, mid + h / 2);
+            cairo_stroke(cr);
+        }
+        cairo_restore(cr);
+    }
+    if (port)
+        view->ReleaseMachinePort(port);
+}
+
+void CFormViewerControl::Repaint()
+{
+    if (mView && mView->Window())
+        mView->Window()->RedrawNow();
+}
+
+// --- the field tool ---
+
+void CFormViewerControl::Focus(std::optional<ff::FieldWidget> field)
+{
+    mFocus = std::move(field);
+    Repaint();
+}
+
+void CFormViewerControl::ValueChanged(const ff::FieldWidget& widget, bool ok, const std::string& error)
+{
+    if (!ok && mWindow && !error.empty())
+        mWindow->Message(error);
+    std::optional<ff::FieldWidget> now = ff::ReadFieldWidget(mPDDoc, widget);
+    mFocus = now ? now : std::optional<ff::FieldWidget>(widget);
+    Repaint();
+}
+
+bool CFormViewerControl::FieldClick(ASInt32 x, ASInt32 y)
+{
+    if (!mView || !mPDDoc)
+        return false;
+    ASFixedPoint p{};
+    mView->DevicePointToPage(x, y, &p);
+    const ASInt32 page = mView->GetPageNum();
+    const double px = p.h / 65536.0, py = p.v / 65536.0;
+    std::optional<ff::FieldWidget> hit = ff::FieldWidgetAt(mPDDoc, page, px, py);
+    if (!hit) {
+        Focus(std::nullopt);
+        return false;
+    }
+    const ff::FieldWidget w = *hit;
+    if (w.readOnly || w.kind == ff::FieldKind::PushButton || w.kind == ff::FieldKind::Signature) {
+        Focus(std::nullopt);
+        return true;
+    }
+    std::string error;
+    switch (w.kind) {
+    case ff::FieldKind::Text: Focus(w); break;
+    case ff::FieldKind::CheckBox: ValueChanged(w, ff::ToggleCheckBox(mPDDoc, w, &error), error); break;
+    case ff::FieldKind::Radio: ValueChanged(w, ff::ChooseRadio(mPDDoc, w, &error), error); break;
+    case ff::FieldKind::List: {
+        double size = FieldFontSize(mPDDoc, w.field);
+        if (size <= 0)
+            size = kFieldAutoSize;
+        const double row = size * kFieldLineSpacing;
+        // Rows run down from the top inside a one-point border, from the
+        // first row shown (TI).
+        ASInt32 top = 0;
+        try {
+            const CosObj ti = DictEntry(w.field, "TI");
+            if (VqCosObjGetType(ti) == CosInteger)
+                top = std::max<ASInt32>(0, VqCosIntegerValue(ti));
+        } catch (...) {
+        }
+        const auto index = static_cast<ASInt32>(std::floor((w.rect.top - 1 - py) / row)) + top;
+        if (index >= 0 && index < static_cast<ASInt32>(w.options.size()))
+            ValueChanged(w, ff::ChooseOption(mPDDoc, w, index, &error), error);
+        else
+            Focus(w);
+        break;
+    }
+    case ff::FieldKind::Combo: {
+        Focus(w);
+        if (!mWindow || w.options.empty())
+            break;
+        std::vector<std::string> texts;
+        for (const ff::FieldOption& o : w.options)
+            texts.push_back(o.text);
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        PageRectToWindowOf(*mView, w.page, w.rect, x0, y0, x1, y1);
+        const int chosen = mWindow->ChooseFromList(texts, {static_cast<ASInt32>(x0), static_cast<ASInt32>(y1)});
+        if (chosen >= 0)
+            ValueChanged(w, ff::ChooseOption(mPDDoc, w, chosen, &error), error);
+        break;
+    }
+    default: break;
+    }
+    return true;
+}
+
+void CFormViewerControl::FocusNext(bool backward)
+{
+    const std::vector<ff::FieldWidget> all = ff::DocumentFieldWidgets(mPDDoc);
+    std::vector<const ff::FieldWidget*> stops;
+    for (const ff::FieldWidget& w : all)
+        if (!w.readOnly && !w.hidden && w.kind != ff::FieldKind::PushButton && w.kind != ff::FieldKind::Signature)
+            stops.push_back(&w);
+    if (stops.empty())
+        return;
+    std::size_t at = backward ? stops.size() - 1 : 0;
+    if (mFocus)
+        for (std::size_t i = 0; i < stops.size(); ++i)
+            if (SameObj(stops[i]->widget, mFocus->widget)) {
+                at = backward ? (i + stops.size() - 1) % stops.size() : (i + 1) % stops.size();
+                break;
+            }
+    const ff::FieldWidget next = *stops[at];
+    if (mView && (next.page < mView->FirstVisible() || next.page > mView->LastVisible()))
+        GoToPageIndex(next.page);
+    Focus(next);
+}
+
+bool CFormViewerControl::FieldKey(ASUns16 key)
+{
+    if (!mFocus || !mPDDoc)
+        return false;
+    if (key == kAVKeyTab) {
+        FocusNext((ViewModifiers() & kAVModShift) != 0);
+        return true;
+    }
+    if (key == kAVKeyEscape) {
+        Focus(std::nullopt);
+        return true;
+    }
+    const ff::FieldWidget w = *mFocus;
+    std::string error;
+    if (w.kind == ff::FieldKind::CheckBox || w.kind == ff::FieldKind::Radio) {
+        if (key != ' ')
+            return false;
+        const bool ok = w.kind == ff::FieldKind::CheckBox ? ff::ToggleCheckBox(mPDDoc, w, &error)
+                                                          : ff::ChooseRadio(mPDDoc, w, &error);
+        ValueChanged(w, ok, error);
+        return true;
+    }
+    if (w.kind != ff::FieldKind::Text && !(w.kind == ff::FieldKind::Combo && w.editable))
+        return false;
+    std::string text = w.value;
+    if (key == 8) {
+        DropLastUtf8(text);
+    } else if (key == kAVKeyReturn) {
+        if (!w.multiline)
+            return false;
+        text += '\n';
+    } else if (key >= 0xD800 && key < 0xDC00) {
+        mPendingHigh = key;
+        return true;
+    } else if (key >= 0xDC00 && key < 0xE000) {
+        if (!mPendingHigh)
+            return true;
+        AppendUtf8(text, 0x10000 + ((mPendingHigh - 0xD800u) << 10) + (key - 0xDC00u));
+        mPendingHigh = 0;
+    } else if (key >= 0x20 && key != 0x7F) {
+        AppendUtf8(text, key);
+    } else {
+        return false;
+    }
+    ValueChanged(w, ff::SetTextValue(mPDDoc, w, text, &error), error);
+    return true;
+}
+
+// --- form data and scripts ---
+
+bool CFormViewerControl::ExportFormData(const std::string& fdfPath)
+{
+    mLastError.clear();
+    if (!mPDDoc)
+        return false;
+    return ff::ExportFormData(mPDDoc, fdfPath, &mLastError);
+}
+
+bool CFormViewerControl::ImportFormData(const std::string& fdfPath)
+{
+    mLastError.clear();
+    if (!mPDDoc)
+        return false;
+    const bool ok = ff::ImportFormData(mPDDoc, fdfPath, &mLastError);
+    if (mFocus)
+        mFocus = ff::ReadFieldWidget(mPDDoc, *mFocus);
+    Repaint();
+    return ok;
+}
+
+std::string CFormViewerControl::RunScript(const std::string& script)
+{
+    // The one script the form windows send; there is no script engine.
+    if (script == "this.resetForm();" && mPDDoc) {
+        mLastError.clear();
+        ff::ResetFormFields(mPDDoc, &mLastError);
+        if (mFocus)
+            mFocus = ff::ReadFieldWidget(mPDDoc, *mFocus);
+        Repaint();
+    }
+    return "";
+}
+
+void CFormViewerControl::ShowFindDialog()
+{
+    if (mWindow && mView)
+        mWindow->ShowFindBox();
+}
+
+// --- printing ---
+
+std::string CFormViewerControl::PrintTo(vq::print::PrintDevice& device)
+{
+    if (!mPDDoc || !mRenderer.loadDocument || !mRenderer.loadPageEx || !mRenderer.renderPage)
+        return "There is nothing to print.";
+    const ASInt32 pages = VqPDDocGetNumPages(mPDDoc);
+    std::vector<ASInt32> order;
+    for (ASInt32 i = 0; i < pages; ++i)
+        order.push_back(i);
+    struct PageBox {
+        double w = 612, h = 792;
+        ASInt32 rotate = 0;
+        ASFixedRect crop{};
+    };
+    auto boxOf = [&](ASInt32 index) {
+        PageBox b;
+        VqAVGuardedCall([&] {
+            PDPage page = VqPDDocAcquirePage(mPDDoc, index);
+            VqPDPageGetCropBox(page, &b.crop);
+            b.rotate = ((VqPDPageGetRotate(page) % 360) + 360) % 360;
+            VqPDPageRelease(page);
+        });
+        const double w = std::abs(b.crop.right - b.crop.left) / 65536.0;
+        const double h = std::abs(b.crop.top - b.crop.bottom) / 65536.0;
+        b.w = b.rotate % 180 ? h : w;
+        b.h = b.rotate % 180 ? w : h;
+        return b;
+    };
+    VFRDocument rdoc = nullptr;
+    try {
+        rdoc = mRenderer.loadDocument(VqPDDocGetCosDoc(mPDDoc));
+    } catch (...) {
+        return ViewerErrorText("The renderer cannot read the document.");
+    }
+    const std::string name = mPath.substr(mPath.find_last_of('/') == std::string::npos ? 0 : mPath.find_last_of('/') + 1);
+    const std::string result = printjob::RunJob(
+        device, name, order,
+        [&](ASInt32 sheet) {
+            const PageBox b = boxOf(sheet);
+            SheetGeometry g;
+            g.widthPt = b.w;
+            g.heightPt = b.h;
+            return g;
+        },
+        [&](ASInt32 sheet, cairo_t* cr, std::string& error) {
+            const PageBox b = boxOf(sheet);
+            const bool drawn = VqAVGuardedCall([&] {
+                PDPage page = VqPDDocAcquirePage(mPDDoc, sheet);
+                VFRPage rpage = nullptr;
+                try {
+                    rpage = mRenderer.loadPageEx(rdoc, page);
+                    mRenderer.renderPage(cr, rpage, 0, 0, static_cast<ASInt32>(std::lround(b.w)),
+                                         static_cast<ASInt32>(std::lround(b.h)), 0, 0);
+                } catch (...) {
+                    if (rpage && mRenderer.closePage)
+                        mRenderer.closePage(rpage);
+                    VqPDPageRelease(page);
+                    throw;
+                }
+                if (mRenderer.closePage)
+                    mRenderer.closePage(rpage);
+                VqPDPageRelease(page);
+            });
+            if (!drawn) {
+                error = "Page " + std::to_string(sheet + 1) + " could not be drawn: " +
+                        ViewerErrorText("the renderer refused it.");
+                return false;
+            }
+            // The widgets' appearances over the page, unrotated pages only
+            // turned by their Rotate as the page is.
+            VqAVGuardedCall([&] {
+                PDPage page = VqPDDocAcquirePage(mPDDoc, sheet);
+                const ASInt32 n = VqPDPageGetNumAnnots(page);
+                const double cl = std::min(b.crop.left, b.crop.right) / 65536.0;
+                const double cb = std::min(b.crop.bottom, b.crop.top) / 65536.0;
+                const double ct = std::max(b.crop.bottom, b.crop.top) / 65536.0;
+                const double cr_ = std::max(b.crop.left, b.crop.right) / 65536.0;
+                for (ASInt32 i = 0; i < n; ++i)
+                    VqAVGuardedCall([&] {
+                        const CosObj annot = VqPDPageGetAnnot(page, i);
+                        if (VqPDAnnotGetSubtype(annot) != VqASAtomFromString("Widget"))
+                            return;
+                        // Hidden (2) and no-print widgets stay off paper.
+                        if ((VqPDAnnotGetFlags(annot) & 2) || !(VqPDAnnotGetFlags(annot) & 4))
+                            return;
+                        const CosObj form = NormalAppearance(annot);
+                        if (VqCosObjGetType(form) != CosStream || !mRenderer.loadForm || !mRenderer.renderForm)
+                            return;
+                        ASFixedRect r{};
+                        VqPDAnnotGetRect(annot, &r);
+                        const CosObj bbox = DictEntry(form, "BBox");
+                        double bb[4] = {0, 0, 0, 0};
+                        for (int k = 0; k < 4; ++k)
+                            bb[k] = VqCosFixedValue(VqCosArrayGet(bbox, k)) / 65536.0;
+                        const double bw = std::abs(bb[2] - bb[0]), bh = std::abs(bb[3] - bb[1]);
+                        if (!(bw > 0) || !(bh > 0))
+                            return;
+                        const double rl = std::min(r.left, r.right) / 65536.0, rb = std::min(r.bottom, r.top) / 65536.0;
+                        const double sx = std::abs(r.right - r.left) / 65536.0 / bw;
+                        const double sy = std::abs(r.top - r.bottom) / 65536.0 / bh;
+                        // Form space to page space, then page space (y up) to the
+                        // sheet's points (y down), turned by the page's Rotate.
+                        const double fx = sx, fy = sy;
+                        const double fh = rl - std::min(bb[0], bb[2]) * sx, fv = rb - std::min(bb[1], bb[3]) * sy;
+                        double a = 0, bq = 0, c = 0, d = 0, h = 0, v = 0;
+                        switch (b.rotate) {
+                        case 90: a = 0; bq = fx; c = fy; d = 0; h = fv - cb; v = fh - cl; break;
+                        case 180: a = -fx; bq = 0; c = 0; d = fy; h = cr_ - fh; v = fv - cb; break;
+                        case 270: a = 0; bq = -fx; c = -fy; d = 0; h = ct - fv; v = cr_ - fh; break;
+                        default: a = fx; bq = 0; c = 0; d = -fy; h = fh - cl; v = ct - fv; break;
+                        }
+                        const float m[6] = {static_cast<float>(a), static_cast<float>(bq), static_cast<float>(c),
+                                            static_cast<float>(d), static_cast<float>(h), static_cast<float>(v)};
+                        VFRForm vf = mRenderer.loadForm(rdoc, &form);
+                        mRenderer.renderForm(cr, vf, m);
+                        if (mRenderer.closeForm)
+                            mRenderer.closeForm(vf);
+                    });
+                VqPDPageRelease(page);
+            });
+            return true;
+        });
+    if (mRenderer.closeDocument)
+        mRenderer.closeDocument(rdoc);
+    return result;
+}
+
+void CFormViewerControl::PrintDocument()
+{
+    if (!mPDDoc || !mWindow)
+        return;
+    std::string printer, path;
+    if (!mWindow->ChoosePrintTarget(printer, path))
+        return;
+    std::string result;
+    if (printer.empty()) {
+        vq::print::FileDevice device(path);
+        result = PrintTo(device);
+    } else {
+        std::unique_ptr<vq::print::PrinterSystem> cups = vq::print::NewCupsPrinterSystem();
+        vq::print::PrinterDevice device(*cups, printer, {});
+        result = PrintTo(device);
+    }
+    if (!result.empty())
+        mWindow->Message(result);
+}
+
+// --- find ---
+
+bool CFormViewerControl::FindNext(const std::string& text, bool forward)
+{
+    if (!mPDDoc || !mView || text.empty())
+        return false;
+    const std::string needle = vq::sys::FoldCase(text);
+    const ASInt32 pages = mView->PageCount();
+    if (pages <= 0)
+        return false;
+    if (needle != mFindText || mFindPage < 0 || mFindPage >= pages) {
+        mFindText = needle;
+        mFindPage = GetCurrentPage();
+        mFindWord = forward ? -1 : 0x7fffffff;
+    }
+    PDWordFinder finder = nullptr;
+    try {
+        finder = VqPDDocCreateWordFinderUCS(mPDDoc, 0, 2, nullptr);
+    } catch (...) {
+        return false;
+    }
+    bool found = false;
+    // Every page once, from the last hit on, then round to where it began.
+    for (ASInt32 step = 0; step <= pages && !found; ++step) {
+        const ASInt32 page = mFindPage;
+        PDWord* words = nullptr;
+        ASInt32 count = 0;
+        VqAVGuardedCall([&] {
+            VqPDWordFinderAcquireWordList(finder, page, nullptr, &words, nullptr, &count);
+            for (ASInt32 i = forward ? mFindWord + 1 : std::min(mFindWord - 1, count - 1);
+                 words && (forward ? i < count : i >= 0); forward ? ++i : --i) {
+                const ASInt32 length = std::min<ASInt32>(VqPDWordGetLength(words[i]), 254);
+                std::string bytes(static_cast<std::size_t>(length) + 2, '\0');
+                VqPDWordGetString(words[i], bytes.data(), length);
+                std::string word;
+                for (ASInt32 k = 0; k + 1 < length; k += 2)
+                    AppendUtf8(word, static_cast<unsigned char>(bytes[k]) |
+                                         (static_cast<unsigned char>(bytes[k + 1]) << 8));
+                if (vq::sys::FoldCase(word).find(needle) == std::string::npos)
+                    continue;
+                ASFixedQuad quad{};
+                if (VqPDWordGetNthQuad(words[i], 0, &quad)) {
+                    mFindHit = ff::FieldRect{
+                        std::min({quad.tl.h, quad.bl.h, quad.tr.h, quad.br.h}) / 65536.0,
+                        std::min({quad.tl.v, quad.bl.v, quad.tr.v, quad.br.v}) / 65536.0,
+                        std::max({quad.tl.h, quad.bl.h, quad.tr.h, quad.br.h}) / 65536.0,
+                        std::max({quad.tl.v, quad.bl.v, quad.tr.v, quad.br.v}) / 65536.0};
+                    mFindHitPage = page;
+                }
+                mFindWord = i;
+                found = true;
+                break;
+            }
+            VqPDWordFinderReleaseWordList(finder, page);
+        });
+        if (!found) {
+            mFindPage = (page + (forward ? 1 : pages - 1)) % pages;
+            mFindWord = forward ? -1 : 0x7fffffff;
+        }
+    }
+    VqAVGuardedCall([&] { VqPDWordFinderDestroy(finder); });
+    if (!found) {
+        mFindHitPage = -1;
+        mFindPage = -1;
+        Repaint();
+        return false;
+    }
+    if (mFindHitPage < mView->FirstVisible() || mFindHitPage > mView->LastVisible() ||
+        mFindHitPage != mView->CurrentPage())
+        GoToPageIndex(mFindHitPage);
+    Repaint();
+    return true;
+}

@@ -1,0 +1,217 @@
+#pragma once
+// Formwise's viewer control without its window: one open document shown by
+// the main program's page view (CVqAVPageView, its page cache and the
+// renderer), the members the form windows call and the two events they
+// follow. The field tool fills the form through vq::formfields, which sets
+// each value and writes its widgets' appearances. The window layer
+// (CFormViewerControlUi) gives the view its window and asks the user where
+// a window is needed; every member works without one.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/hft/VqTypes.h"
+#include "formfiller/viewer/fields/FormFields.h"
+#include "host/viewer/CVqAVPageViewSite.h"
+#include "host/viewer/CVqAVPageViewWindow.h"
+
+class CVqAVPageView;
+class CVqAVRenderer;
+
+namespace vq::print {
+class PrintDevice;
+}
+
+// The document-information object: eight texts, read by number 1 to 8.
+class CFormDocumentInfo {
+public:
+    enum Item : int { kTitle = 1, kAuthor, kSubject, kKeywords, kCreator, kProducer, kCreationDate, kModDate };
+    // The text of item 1 to 8; empty for any other number.
+    std::string Get(int item) const;
+    void Set(int item, std::string text);
+
+private:
+    std::string mTexts[8];
+};
+
+// What the control asks of its window.
+class CFormViewerWindow {
+public:
+    virtual ~CFormViewerWindow() = default;
+    // A window for the view, made when a document opens; null detaches it.
+    virtual void ShowView(CVqAVPageView* view) = 0;
+    virtual void ShowFindBox() = 0;
+    // Where to print: false when the user cancelled. Empty printer means
+    // a file, named by path.
+    virtual bool ChoosePrintTarget(std::string& printer, std::string& path) = 0;
+    virtual void Message(const std::string& text) = 0;
+    // A combo box's list at a window point: the index chosen, -1 for none.
+    virtual int ChooseFromList(const std::vector<std::string>& items, AVDevPoint client) = 0;
+};
+
+class CFormViewerControl : public CVqAVPageViewSite {
+public:
+    // The child window id the form windows bind the events by.
+    static constexpr int kControlId = 57682;
+    // Events, by their ids.
+    static constexpr int kViewChanged = 3;
+    static constexpr int kPageChanged = 4;
+
+    // The renderer must stay loaded while the control lives.
+    explicit CFormViewerControl(CVqAVRenderer& renderer);
+    ~CFormViewerControl() override;
+    CFormViewerControl(const CFormViewerControl&) = delete;
+    CFormViewerControl& operator=(const CFormViewerControl&) = delete;
+
+    void SetWindow(CFormViewerWindow* window) { mWindow = window; }
+    // Events 3 and 4 go to the sink (its answer is the events' BOOL result).
+    void SetEventSink(std::function<bool(int event)> sink) { mSink = std::move(sink); }
+
+    // The members.
+    std::int32_t GetPageCount() const;
+    std::int32_t GetCurrentPage() const;
+    void SetRotation(std::int16_t quarterTurns);
+    // The magnification in percent, less one: the caller adds the one back.
+    std::int32_t GetZoomLevel() const;
+    // 0 actual size, 1 fit page, 2 fit width, anything else percent.
+    void SetZoomLevel(std::int32_t level);
+    // Refused (false) for names the control does not offer.
+    bool SetCurrentTool(const std::string& name);
+    std::int16_t GetHighlightAlpha() const { return mHighlightAlpha; }
+    void SetHighlightAlpha(std::int16_t alpha);
+    CFormDocumentInfo GetDocumentInfo() const;
+    bool GetHasFormFields() const;
+    bool OpenDocument(const std::string& path, const std::string& password);
+    void SetViewSwitch17(std::int16_t) {}
+    void ShowBookmarksPane(std::int16_t show) { mBookmarksShown = show != 0; }
+    void SetViewSwitch19(std::int16_t) {}
+    void GoToPageIndex(std::int32_t index);
+    void CloseDocument();
+    bool GoForwardView();
+    bool GoBackView();
+    void SetPageLayout(std::int32_t continuous, std::int16_t columns);
+    void ShowFindDialog();
+    bool CanGoForwardView() const;
+    bool CanGoBackView() const;
+    void PrintDocument();
+    std::int16_t GetToolCount() const;
+    std::string GetToolName(std::int16_t index) const;
+    bool ExportFormData(const std::string& fdfPath);
+    bool ImportFormData(const std::string& fdfPath);
+    void SaveDocumentAs(const std::string& path);
+    void SaveDocument();
+    void SetViewSwitch53(std::int16_t) {}
+    void SetFormTitleBar(std::int16_t show) { mFormTitleBar = show != 0; }
+    std::string RunScript(const std::string& script);
+    void ShowDocumentScripts() {}
+    void ShowScriptConsole() {}
+
+    // Beyond the members: what the window and the tests reach.
+    PDDoc Document() const { return mPDDoc; }
+    CVqAVPageView* View() const { return mView.get(); }
+    const std::string& CurrentToolName() const { return mToolName; }
+    // Prints every page to device; empty when the job went through, else why.
+    std::string PrintTo(vq::print::PrintDevice& device);
+    // The last save's or form-data operation's failure, empty after success.
+    const std::string& LastError() const { return mLastError; }
+    // The field the field tool edits, and its text while typed.
+    const std::optional<vq::formfields::FieldWidget>& FocusField() const { return mFocus; }
+    // Looks for text from the page in view on; true when found (the word is
+    // selected and shown).
+    bool FindNext(const std::string& text, bool forward);
+
+    // The view's site.
+    PDDoc ViewPDDoc() const override { return mPDDoc; }
+    CVqAVRenderer& ViewRenderer() override { return mRenderer; }
+    AVTool ViewActiveTool() const override;
+    AVTool ViewDefaultTool() override;
+    void ViewSetActiveTool(AVTool tool) override;
+    AVAnnotHandler ViewAnnotHandler(ASAtom subtype) override;
+    std::vector<PageViewProc> ViewProcs(PageViewProcKind kind) override;
+    void ViewBroadcast(ASInt32 number, std::initializer_list<VqNotificationValue> values) override;
+    void ViewRecordHistory(CVqAVPageView& view, ASInt32 reason) override;
+    void ViewHistoryStep(bool forward) override;
+    bool ViewIsFront() const override { return true; }
+    ASUns16 ViewModifiers() override { return mModifiers ? mModifiers() : 0; }
+    bool ViewButtonDown() override { return mButtonDown ? mButtonDown() : false; }
+    void ViewSetArrowCursor() override {}
+    AVMenuItem ViewTrackMenu(AVMenu, ASInt32, ASInt32) override { return nullptr; }
+    void ViewContextMenu(CVqAVPageView&, ASInt32, ASInt32) override {}
+    void ViewInitialised(CVqAVPageView&) override {}
+    void ViewFirstPagePainted() override {}
+    void ViewReportLater(CVqAVPageView& view, const std::string& text) override;
+    void ViewHoverConnector(CVqAVPageView&, CosObj, bool) override {}
+
+    // The pointer's state, from the window layer.
+    void SetPointerState(std::function<ASUns16()> modifiers, std::function<bool()> buttonDown)
+    {
+        mModifiers = std::move(modifiers);
+        mButtonDown = std::move(buttonDown);
+    }
+
+    // The field tool's steps, as clicks and keys reach it (device
+    // coordinates of the view's active page).
+    bool FieldClick(ASInt32 x, ASInt32 y);
+    bool FieldKey(ASUns16 key);
+
+private:
+    struct Tool;
+    struct HistoryEntry {
+        ASInt32 page = 0;
+        ASInt32 fitMode = 0;
+        double zoom = 1;
+        ASInt32 layout = 0;
+        ASInt32 rotation = 0;
+        bool operator==(const HistoryEntry&) const = default;
+    };
+
+    void MakeTools();
+    HistoryEntry Here() const;
+    void Apply(const HistoryEntry& entry);
+    void Fire(int event);
+    // Sets the focus field (nullopt drops it) and repaints.
+    void Focus(std::optional<vq::formfields::FieldWidget> field);
+    void FocusNext(bool backward);
+    // After a value changed: the focus field read again and the page drawn.
+    void ValueChanged(const vq::formfields::FieldWidget& widget, bool ok, const std::string& error);
+    void Repaint();
+    bool Save(const std::string& path, bool full);
+    // The highlight behind each widget, and the focus frame with the caret.
+    static void DrawWidget(AVAnnotHandler handler, CosObj annot, AVPageView view, void* update);
+    static void DrawFocus(AVPageView view, AVDevRect* update, void* clientData);
+
+    CVqAVRenderer& mRenderer;
+    CFormViewerWindow* mWindow = nullptr;
+    std::function<bool(int)> mSink;
+    std::function<ASUns16()> mModifiers;
+    std::function<bool()> mButtonDown;
+
+    PDDoc mPDDoc = nullptr;
+    std::string mPath;
+    std::unique_ptr<CVqAVPageView> mView;
+    std::vector<std::unique_ptr<Tool>> mTools;
+    std::string mToolName = "Hand Tool";
+    struct WidgetHandler;
+    std::unique_ptr<WidgetHandler> mWidgetHandler;
+    std::int16_t mHighlightAlpha = 0;
+    bool mBookmarksShown = false;
+    bool mFormTitleBar = true;
+    std::string mLastError;
+
+    std::vector<HistoryEntry> mHistory;
+    std::size_t mHistoryAt = 0;
+    bool mReplaying = false;
+    ASInt32 mLastPage = -1;
+
+    std::optional<vq::formfields::FieldWidget> mFocus;
+    ASUns16 mPendingHigh = 0;  // the first half of a character beyond 16 bits
+    std::string mFindText;
+    ASInt32 mFindPage = -1;
+    ASInt32 mFindWord = -1;
+    ASInt32 mFindHitPage = -1;  // the word found, drawn marked
+    vq::formfields::FieldRect mFindHit;
+};

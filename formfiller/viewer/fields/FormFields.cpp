@@ -1,0 +1,811 @@
+#include "formfiller/viewer/fields/FormFields.h"
+
+#include <unistd.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "core/hft/VqHFTCall.h"
+#include "formfiller/viewer/fields/FieldAppearance.h"
+#include "formfiller/viewer/fields/FieldCos.h"
+
+namespace vq::formfields {
+
+using namespace vq::hft;
+using namespace detail;
+
+namespace {
+
+// Field flags (Ff) and annotation flags (F) the model reads.
+constexpr ASInt32 kFfReadOnly = 1 << 0;
+constexpr ASInt32 kFfRequired = 1 << 1;
+constexpr ASInt32 kFfMultiline = 1 << 12;
+constexpr ASInt32 kFfPassword = 1 << 13;
+constexpr ASInt32 kFfRadio = 1 << 15;
+constexpr ASInt32 kFfPushButton = 1 << 16;
+constexpr ASInt32 kFfCombo = 1 << 17;
+constexpr ASInt32 kFfEdit = 1 << 18;
+constexpr ASInt32 kFfMultiSelect = 1 << 21;
+constexpr ASInt32 kFfComb = 1 << 24;
+constexpr ASInt32 kAnnotHidden = 1 << 1;
+constexpr ASInt32 kAnnotNoView = 1 << 5;
+
+constexpr const char* kFdfHeader = "%FDF-1.2";
+
+// Releases a page acquired from the core.
+struct FieldPageHold {
+    PDPage page = nullptr;
+    ~FieldPageHold()
+    {
+        if (page) {
+            try {
+                VqPDPageRelease(page);
+            } catch (const CVqException&) {
+            }
+        }
+    }
+};
+
+std::string CoreErrorText(const CVqException& e, const char* fallback)
+{
+    std::vector<char> text(512, '\0');
+    try {
+        VqASGetErrorString(e.Code(), text.data(), static_cast<ASInt32>(text.size() - 1));
+    } catch (const CVqException&) {
+    }
+    return text[0] ? std::string(text.data()) : std::string(fallback);
+}
+
+bool Fail(std::string* error, const std::string& message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+// The terminal field a widget belongs to: the widget itself when it carries
+// a name or has no parent (a field and its only widget in one dictionary),
+// else its parent.
+CosObj FieldOfWidget(CosObj widget)
+{
+    if (Has(widget, "T") || !Has(widget, "Parent"))
+        return widget;
+    const CosObj parent = Get(widget, "Parent");
+    return IsDict(parent) ? parent : widget;
+}
+
+std::string FullName(CosObj field)
+{
+    std::vector<std::string> parts;
+    CosObj node = field;
+    for (int depth = 0; depth < kMaxFieldDepth && IsDict(node); ++depth) {
+        if (TypeOf(Get(node, "T")) == CosString)
+            parts.push_back(TextToUtf8(Bytes(Get(node, "T"))));
+        node = Get(node, "Parent");
+    }
+    std::string name;
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part)
+        name += (name.empty() ? "" : ".") + *part;
+    return name;
+}
+
+// The nearest Ff up the tree; 0 when none.
+ASInt32 FieldFlags(CosObj field)
+{
+    const CosObj ff = Inherited(field, "Ff");
+    return TypeOf(ff) == CosInteger ? VqCosIntegerValue(ff) : 0;
+}
+
+// The on state of a button widget: the first name of its normal (or down)
+// appearances other than Off; a check box drawn by no appearance at all
+// takes the usual "Yes", and gets appearances for it when it changes.
+std::string OnStateOf(CosObj widget, FieldKind kind)
+{
+    const CosObj ap = Get(widget, "AP");
+    for (const char* key : {"N", "D"}) {
+        const CosObj states = Get(ap, key);
+        if (!IsDict(states))
+            continue;
+        struct Found {
+            std::string name;
+        } found;
+        VqCosObjEnum(
+            states,
+            [](CosObj stateKey, CosObj, void* data) -> ASBool {
+                const std::string name = NameOf(stateKey);
+                if (name.empty() || name == "Off")
+                    return 1;
+                static_cast<Found*>(data)->name = name;
+                return 0;
+            },
+            &found);
+        if (!found.name.empty())
+            return found.name;
+    }
+    return kind == FieldKind::CheckBox && !IsDict(Get(ap, "N")) ? "Yes" : std::string();
+}
+
+FieldRect RectOf(CosObj widget)
+{
+    FieldRect r;
+    const CosObj rect = Get(widget, "Rect");
+    if (TypeOf(rect) != CosArray || VqCosArrayLength(rect) < 4)
+        return r;
+    const double x1 = Number(VqCosArrayGet(rect, 0)), y1 = Number(VqCosArrayGet(rect, 1));
+    const double x2 = Number(VqCosArrayGet(rect, 2)), y2 = Number(VqCosArrayGet(rect, 3));
+    r.left = std::min(x1, x2);
+    r.right = std::max(x1, x2);
+    r.bottom = std::min(y1, y2);
+    r.top = std::max(y1, y2);
+    return r;
+}
+
+std::vector<FieldOption> OptionsOf(CosObj field)
+{
+    std::vector<FieldOption> options;
+    const CosObj opt = Inherited(field, "Opt");
+    if (TypeOf(opt) != CosArray)
+        return options;
+    for (ASInt32 i = 0, n = VqCosArrayLength(opt); i < n; ++i) {
+        const CosObj item = VqCosArrayGet(opt, i);
+        FieldOption option;
+        if (TypeOf(item) == CosArray && VqCosArrayLength(item) >= 2) {
+            option.value = TextToUtf8(Bytes(VqCosArrayGet(item, 0)));
+            option.text = TextToUtf8(Bytes(VqCosArrayGet(item, 1)));
+        } else {
+            option.value = option.text = TextToUtf8(Bytes(item));
+        }
+        options.push_back(option);
+    }
+    return options;
+}
+
+// The values of V as text: a string or name, or each of an array of them.
+std::vector<std::string> ValuesOf(CosObj v)
+{
+    std::vector<std::string> values;
+    const auto one = [&](CosObj item) {
+        if (TypeOf(item) == CosString)
+            values.push_back(TextToUtf8(Bytes(item)));
+        else if (TypeOf(item) == CosName)
+            values.push_back(NameOf(item));
+    };
+    if (TypeOf(v) == CosArray) {
+        for (ASInt32 i = 0, n = VqCosArrayLength(v); i < n; ++i)
+            one(VqCosArrayGet(v, i));
+    } else {
+        one(v);
+    }
+    return values;
+}
+
+// The widget model of one widget annotation; false for an annotation that
+// is no field widget.
+bool ReadWidget(CosObj widget, ASInt32 page, ASInt32 annotIndex, FieldWidget* out)
+{
+    if (!IsDict(widget) || NameOf(Get(widget, "Subtype")) != "Widget")
+        return false;
+    const CosObj field = FieldOfWidget(widget);
+    const std::string type = NameOf(Inherited(field, "FT"));
+    if (type.empty())
+        return false;
+    FieldWidget w;
+    w.field = field;
+    w.widget = widget;
+    w.page = page;
+    w.annotIndex = annotIndex;
+    w.name = FullName(field);
+    w.rect = RectOf(widget);
+    const ASInt32 ff = FieldFlags(field);
+    if (type == "Tx")
+        w.kind = FieldKind::Text;
+    else if (type == "Btn")
+        w.kind = (ff & kFfPushButton) ? FieldKind::PushButton : (ff & kFfRadio) ? FieldKind::Radio : FieldKind::CheckBox;
+    else if (type == "Ch")
+        w.kind = (ff & kFfCombo) ? FieldKind::Combo : FieldKind::List;
+    else if (type == "Sig")
+        w.kind = FieldKind::Signature;
+    else
+        return false;
+    w.readOnly = ff & kFfReadOnly;
+    w.required = ff & kFfRequired;
+    w.multiline = w.kind == FieldKind::Text && (ff & kFfMultiline);
+    w.password = w.kind == FieldKind::Text && (ff & kFfPassword);
+    w.comb = w.kind == FieldKind::Text && (ff & kFfComb);
+    w.multiSelect = w.kind == FieldKind::List && (ff & kFfMultiSelect);
+    w.editable = w.kind == FieldKind::Combo && (ff & kFfEdit);
+    const CosObj f = Get(widget, "F");
+    const ASInt32 annotFlags = TypeOf(f) == CosInteger ? VqCosIntegerValue(f) : 0;
+    w.hidden = annotFlags & (kAnnotHidden | kAnnotNoView);
+    const CosObj maxLen = Inherited(field, "MaxLen");
+    w.maxLength = TypeOf(maxLen) == CosInteger ? std::max<ASInt32>(0, VqCosIntegerValue(maxLen)) : 0;
+    CosObj q = Get(widget, "Q");
+    if (TypeOf(q) != CosInteger)
+        q = Inherited(field, "Q");
+    if (TypeOf(q) != CosInteger)
+        q = Get(Get(VqCosDocGetRoot(VqCosObjGetDoc(widget)), "AcroForm"), "Q");
+    w.quadding = TypeOf(q) == CosInteger ? std::clamp<ASInt32>(VqCosIntegerValue(q), 0, 2) : 0;
+
+    const std::vector<std::string> values = ValuesOf(Inherited(field, "V"));
+    switch (w.kind) {
+    case FieldKind::CheckBox:
+    case FieldKind::Radio:
+        w.value = values.empty() ? "Off" : values.front();
+        w.onState = OnStateOf(widget, w.kind);
+        w.on = !w.onState.empty() && NameOf(Get(widget, "AS")) == w.onState;
+        break;
+    case FieldKind::Combo:
+    case FieldKind::List:
+        w.options = OptionsOf(field);
+        w.selected = values;
+        w.value = values.empty() ? std::string() : values.front();
+        break;
+    default:
+        w.value = values.empty() ? std::string() : values.front();
+        break;
+    }
+    *out = std::move(w);
+    return true;
+}
+
+CosObj AnnotsOf(PDPage page)
+{
+    const CosObj annots = Get(VqPDPageGetCosObj(page), "Annots");
+    return TypeOf(annots) == CosArray ? annots : CosObj{};
+}
+
+std::vector<FieldWidget> ReadPage(PDDoc doc, ASInt32 pageNumber)
+{
+    std::vector<FieldWidget> widgets;
+    if (!doc || pageNumber < 0 || pageNumber >= VqPDDocGetNumPages(doc))
+        return widgets;
+    FieldPageHold hold{VqPDDocAcquirePage(doc, pageNumber)};
+    const CosObj annots = AnnotsOf(hold.page);
+    for (ASInt32 i = 0, n = TypeOf(annots) == CosArray ? VqCosArrayLength(annots) : 0; i < n; ++i) {
+        FieldWidget w;
+        if (ReadWidget(VqCosArrayGet(annots, i), pageNumber, i, &w))
+            widgets.push_back(std::move(w));
+    }
+    const std::string tabs = NameOf(Get(VqPDPageGetCosObj(hold.page), "Tabs"));
+    if (tabs == "R")
+        std::stable_sort(widgets.begin(), widgets.end(), [](const FieldWidget& a, const FieldWidget& b) {
+            return a.rect.top != b.rect.top ? a.rect.top > b.rect.top : a.rect.left < b.rect.left;
+        });
+    else if (tabs == "C")
+        std::stable_sort(widgets.begin(), widgets.end(), [](const FieldWidget& a, const FieldWidget& b) {
+            return a.rect.left != b.rect.left ? a.rect.left < b.rect.left : a.rect.top > b.rect.top;
+        });
+    return widgets;
+}
+
+// The widgets of a terminal field: its kids, or the field itself.
+std::vector<CosObj> WidgetsOfField(CosObj field)
+{
+    std::vector<CosObj> widgets;
+    const CosObj kids = Get(field, "Kids");
+    if (TypeOf(kids) == CosArray) {
+        for (ASInt32 i = 0, n = VqCosArrayLength(kids); i < n; ++i) {
+            const CosObj kid = VqCosArrayGet(kids, i);
+            if (IsDict(kid) && NameOf(Get(kid, "Subtype")) == "Widget" && SameObj(FieldOfWidget(kid), field))
+                widgets.push_back(kid);
+        }
+    }
+    if (widgets.empty() && NameOf(Get(field, "Subtype")) == "Widget")
+        widgets.push_back(field);
+    return widgets;
+}
+
+// The page a widget lies on, from its P, else by looking through the pages.
+ASInt32 PageOfWidget(PDDoc doc, CosObj widget, ASInt32 hint, ASInt32* annotIndex)
+{
+    const ASInt32 pages = VqPDDocGetNumPages(doc);
+    const auto lookIn = [&](ASInt32 p) -> bool {
+        if (p < 0 || p >= pages)
+            return false;
+        FieldPageHold hold{VqPDDocAcquirePage(doc, p)};
+        const CosObj annots = AnnotsOf(hold.page);
+        for (ASInt32 i = 0, n = TypeOf(annots) == CosArray ? VqCosArrayLength(annots) : 0; i < n; ++i)
+            if (SameObj(VqCosArrayGet(annots, i), widget)) {
+                *annotIndex = i;
+                return true;
+            }
+        return false;
+    };
+    if (lookIn(hint))
+        return hint;
+    const CosObj p = Get(widget, "P");
+    if (IsDict(p)) {
+        try {
+            const ASInt32 number = VqPDPageNumberFromCosObj(p);
+            if (lookIn(number))
+                return number;
+        } catch (const CVqException&) {
+        }
+    }
+    for (ASInt32 i = 0; i < pages; ++i)
+        if (i != hint && lookIn(i))
+            return i;
+    *annotIndex = -1;
+    return hint;
+}
+
+// A value on a nameless widget below its field (the whole-tree reset puts
+// the default there) would hide the field's own from readers that look at
+// the widget first.
+void DropWidgetValue(CosObj widget, CosObj field)
+{
+    if (!SameObj(widget, field) && !Has(widget, "T") && Has(widget, "V"))
+        VqCosDictRemove(widget, Atom("V"));
+}
+
+void RewriteFieldWidgets(PDDoc doc, CosObj field, ASInt32 pageHint)
+{
+    for (const CosObj widget : WidgetsOfField(field)) {
+        DropWidgetValue(widget, field);
+        ASInt32 index = -1;
+        const ASInt32 page = PageOfWidget(doc, widget, pageHint, &index);
+        FieldWidget w;
+        if (ReadWidget(widget, page, index, &w))
+            WriteWidgetAppearance(doc, w);
+    }
+}
+
+void WriteEveryWidget(PDDoc doc)
+{
+    for (ASInt32 p = 0, pages = VqPDDocGetNumPages(doc); p < pages; ++p)
+        for (const FieldWidget& w : ReadPage(doc, p)) {
+            DropWidgetValue(w.widget, w.field);
+            WriteWidgetAppearance(doc, w);
+        }
+    const CosObj acroForm = Get(VqCosDocGetRoot(VqPDDocGetCosDoc(doc)), "AcroForm");
+    // Every widget now shows its value: readers need not draw them again.
+    if (Has(acroForm, "NeedAppearances"))
+        VqCosDictRemove(acroForm, Atom("NeedAppearances"));
+}
+
+// Before the first change of a form that asks readers to draw its fields,
+// every widget gets its appearance, so that no reader is left drawing some
+// fields from their values and others from ours.
+void SettleNeedAppearances(PDDoc doc)
+{
+    const CosObj acroForm = Get(VqCosDocGetRoot(VqPDDocGetCosDoc(doc)), "AcroForm");
+    const CosObj need = Get(acroForm, "NeedAppearances");
+    if (TypeOf(need) == CosBoolean && VqCosBooleanValue(need))
+        WriteEveryWidget(doc);
+}
+
+// Stores V through the core's field service, then draws every widget.
+// Whether the field already holds this text and every widget shows one: a
+// viewer that stores the text at each key adds no object for keys that
+// change nothing.
+bool HoldsText(CosObj field, CosObj value)
+{
+    const CosObj current = Get(field, "V");
+    if (TypeOf(current) != CosString || TypeOf(value) != CosString || Bytes(current) != Bytes(value))
+        return false;
+    for (const CosObj widget : WidgetsOfField(field))
+        if (TypeOf(Get(Get(widget, "AP"), "N")) != CosStream || (!SameObj(widget, field) && Has(widget, "V")))
+            return false;
+    return true;
+}
+
+void StoreValue(PDDoc doc, const FieldWidget& widget, CosObj value)
+{
+    SettleNeedAppearances(doc);
+    if (HoldsText(widget.field, value))
+        return;
+    const PDField field = VqPDFieldFromCosObj(widget.field);
+    if (!field)
+        throw CVqException::FromCode(kVqErrBadParameter);
+    try {
+        VqPDFieldSetValue(field, value);
+    } catch (...) {
+        VqASMemFree(field);
+        throw;
+    }
+    VqASMemFree(field);
+    // Rich text would show the old value in readers that prefer it.
+    if (Has(widget.field, "RV"))
+        VqCosDictRemove(widget.field, Atom("RV"));
+    RewriteFieldWidgets(doc, widget.field, widget.page);
+}
+
+// The checks every change makes before touching the document.
+bool Changeable(PDDoc doc, const FieldWidget& widget, std::initializer_list<FieldKind> kinds, std::string* error)
+{
+    if (!doc || !IsDict(widget.field) || !IsDict(widget.widget))
+        return Fail(error, "The field is not part of an open document.");
+    if (std::find(kinds.begin(), kinds.end(), widget.kind) == kinds.end())
+        return Fail(error, "The field \"" + widget.name + "\" does not take this kind of value.");
+    if (FieldFlags(widget.field) & kFfReadOnly)
+        return Fail(error, "The field \"" + widget.name + "\" is read-only.");
+    return true;
+}
+
+template <class Body>
+bool Guarded(std::string* error, const char* fallback, Body body)
+{
+    try {
+        return body();
+    } catch (const CVqException& e) {
+        return Fail(error, CoreErrorText(e, fallback));
+    } catch (const std::bad_alloc&) {
+        return Fail(error, "Not enough memory.");
+    }
+}
+
+VqASPathName FieldsPathName(const std::string& path)
+{
+    return VqASFileSysCreatePathName(nullptr, Atom("Cstring"), path.c_str(), nullptr);
+}
+
+// A new empty file beside target that only this process knows the name of;
+// empty when the folder refuses it.
+std::string FieldsTemporaryBeside(const std::string& target)
+{
+    const std::filesystem::path at(target);
+    std::string pattern = (at.parent_path() / ("." + at.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        return {};
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    ::close(fd);
+    return pattern;
+}
+
+void SaveFdfFile(CosDoc fdf, const std::string& path)
+{
+    const VqASPathName name = FieldsPathName(path);
+    VqASFile file = nullptr;
+    ASErrorCode opened = 0;
+    try {
+        opened = VqASFileSysOpenFile(nullptr, name, kVqASFileModeWrite | kVqASFileModeCreate, &file);
+    } catch (...) {
+        VqASFileSysReleasePath(nullptr, name);
+        throw;
+    }
+    VqASFileSysReleasePath(nullptr, name);
+    if (opened != 0 || !file)
+        throw CVqException::FromCode(opened != 0 ? opened : kVqErrCosWriteError);
+    CosDocSaveParamsRec params{};
+    params.size = sizeof(params);
+    params.header = kFdfHeader;
+    try {
+        VqCosDocSaveWithParams(fdf, file, kCosSaveFullSave, &params);
+    } catch (...) {
+        VqASFileClose(file);
+        throw;
+    }
+    const ASErrorCode closed = VqASFileClose(file);
+    if (closed != 0)
+        throw CVqException::FromCode(closed);
+}
+
+// The whole-form export writes a field with kids as its kids' entries only,
+// so a radio group (whose value sits on the parent, above nameless widgets)
+// would travel without it: its entry gets the parent's value.
+void AddGroupValues(PDDoc doc, CosDoc fdf)
+{
+    const CosObj entries = Get(Get(VqCosDocGetRoot(fdf), "FDF"), "Fields");
+    const CosObj fields = Get(Get(VqCosDocGetRoot(VqPDDocGetCosDoc(doc)), "AcroForm"), "Fields");
+    if (TypeOf(entries) != CosArray || TypeOf(fields) != CosArray)
+        return;
+    for (ASInt32 i = 0, n = VqCosArrayLength(entries); i < n; ++i) {
+        const CosObj entry = VqCosArrayGet(entries, i);
+        if (!IsDict(entry) || !Has(entry, "Kids") || Has(entry, "V") || TypeOf(Get(entry, "T")) != CosString)
+            continue;
+        const std::string name = Bytes(Get(entry, "T"));
+        for (ASInt32 k = 0, m = VqCosArrayLength(fields); k < m; ++k) {
+            const CosObj field = VqCosArrayGet(fields, k);
+            if (IsDict(field) && Has(field, "Kids") && Has(field, "V") && Bytes(Get(field, "T")) == name &&
+                TypeOf(Get(field, "T")) == CosString) {
+                VqCosDictPut(entry, Atom("V"), VqCosObjCopy(Get(field, "V"), fdf, 0));
+                break;
+            }
+        }
+    }
+}
+
+// The field whose full name is `name`, or the null object.
+CosObj FieldByFullName(PDDoc doc, const std::string& name)
+{
+    const CosObj fields = Get(Get(VqCosDocGetRoot(VqPDDocGetCosDoc(doc)), "AcroForm"), "Fields");
+    if (TypeOf(fields) != CosArray)
+        return CosObj{};
+    CosObj level = fields;
+    CosObj found{};
+    std::size_t start = 0;
+    for (int depth = 0; depth < kMaxFieldDepth; ++depth) {
+        const std::size_t dot = name.find('.', start);
+        const std::string part = name.substr(start, dot == std::string::npos ? dot : dot - start);
+        found = CosObj{};
+        for (ASInt32 i = 0, n = TypeOf(level) == CosArray ? VqCosArrayLength(level) : 0; i < n; ++i) {
+            const CosObj node = VqCosArrayGet(level, i);
+            if (IsDict(node) && TypeOf(Get(node, "T")) == CosString && TextToUtf8(Bytes(Get(node, "T"))) == part) {
+                found = node;
+                break;
+            }
+        }
+        if (!IsDict(found) || dot == std::string::npos)
+            return found;
+        level = Get(found, "Kids");
+        start = dot + 1;
+    }
+    return CosObj{};
+}
+
+// The values of the kids of FDF entries (fields below the top level), which
+// the core's import leaves out: each found by its full name.
+void ImportKidValues(PDDoc doc, CosObj entries, const std::string& prefix, int depth)
+{
+    if (depth > kMaxFieldDepth || TypeOf(entries) != CosArray)
+        return;
+    for (ASInt32 i = 0, n = VqCosArrayLength(entries); i < n; ++i) {
+        const CosObj entry = VqCosArrayGet(entries, i);
+        if (!IsDict(entry) || TypeOf(Get(entry, "T")) != CosString)
+            continue;
+        const std::string name = prefix + TextToUtf8(Bytes(Get(entry, "T")));
+        if (depth > 0 && Has(entry, "V")) {
+            const CosObj field = FieldByFullName(doc, name);
+            if (IsDict(field)) {
+                const PDField handle = VqPDFieldFromCosObj(field);
+                if (handle) {
+                    try {
+                        VqPDFieldSetValue(handle, VqCosObjCopy(Get(entry, "V"), VqPDDocGetCosDoc(doc), 0));
+                    } catch (...) {
+                        VqASMemFree(handle);
+                        throw;
+                    }
+                    VqASMemFree(handle);
+                }
+            }
+        }
+        ImportKidValues(doc, Get(entry, "Kids"), name + ".", depth + 1);
+    }
+}
+
+}  // namespace
+
+bool DocumentHasFormFields(PDDoc doc)
+{
+    if (!doc)
+        return false;
+    try {
+        const CosObj fields = Get(Get(VqCosDocGetRoot(VqPDDocGetCosDoc(doc)), "AcroForm"), "Fields");
+        if (TypeOf(fields) != CosArray)
+            return false;
+        for (ASInt32 i = 0, n = VqCosArrayLength(fields); i < n; ++i)
+            if (IsDict(VqCosArrayGet(fields, i)))
+                return true;
+    } catch (const CVqException&) {
+    }
+    return false;
+}
+
+std::vector<FieldWidget> PageFieldWidgets(PDDoc doc, ASInt32 page)
+{
+    try {
+        return ReadPage(doc, page);
+    } catch (const CVqException&) {
+        return {};
+    }
+}
+
+std::vector<FieldWidget> DocumentFieldWidgets(PDDoc doc)
+{
+    std::vector<FieldWidget> all;
+    try {
+        for (ASInt32 p = 0, pages = doc ? VqPDDocGetNumPages(doc) : 0; p < pages; ++p) {
+            std::vector<FieldWidget> page = ReadPage(doc, p);
+            all.insert(all.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
+        }
+    } catch (const CVqException&) {
+    }
+    return all;
+}
+
+int HitTest(const std::vector<FieldWidget>& widgets, double x, double y)
+{
+    int best = -1;
+    for (std::size_t i = 0; i < widgets.size(); ++i) {
+        const FieldWidget& w = widgets[i];
+        if (w.hidden || !w.rect.Contains(x, y))
+            continue;
+        if (best < 0 || w.annotIndex > widgets[static_cast<std::size_t>(best)].annotIndex)
+            best = static_cast<int>(i);
+    }
+    return best;
+}
+
+std::optional<FieldWidget> FieldWidgetAt(PDDoc doc, ASInt32 page, double x, double y)
+{
+    std::vector<FieldWidget> widgets = PageFieldWidgets(doc, page);
+    const int at = HitTest(widgets, x, y);
+    if (at < 0)
+        return std::nullopt;
+    return std::move(widgets[static_cast<std::size_t>(at)]);
+}
+
+std::optional<FieldWidget> ReadFieldWidget(PDDoc doc, const FieldWidget& widget)
+{
+    try {
+        ASInt32 index = -1;
+        const ASInt32 page = PageOfWidget(doc, widget.widget, widget.page, &index);
+        FieldWidget w;
+        if (index >= 0 && ReadWidget(widget.widget, page, index, &w))
+            return w;
+    } catch (const CVqException&) {
+    }
+    return std::nullopt;
+}
+
+bool SetTextValue(PDDoc doc, const FieldWidget& widget, const std::string& text, std::string* error)
+{
+    return Guarded(error, "The text could not be set.", [&]() {
+        if (!Changeable(doc, widget, {FieldKind::Text, FieldKind::Combo}, error))
+            return false;
+        if (widget.kind == FieldKind::Combo && !(FieldFlags(widget.field) & kFfEdit))
+            return Fail(error, "The field \"" + widget.name + "\" takes only one of its choices.");
+        std::string value = text;
+        const CosObj maxLen = Inherited(widget.field, "MaxLen");
+        if (widget.kind == FieldKind::Text && TypeOf(maxLen) == CosInteger && VqCosIntegerValue(maxLen) >= 0) {
+            const std::vector<char32_t> points = CodePoints(text);
+            const std::size_t limit = static_cast<std::size_t>(VqCosIntegerValue(maxLen));
+            if (points.size() > limit) {
+                value.clear();
+                for (std::size_t i = 0; i < limit; ++i)
+                    value += Utf8Of(points[i]);
+            }
+        }
+        const CosDoc cos = VqPDDocGetCosDoc(doc);
+        if (widget.kind == FieldKind::Combo && Has(widget.field, "I"))
+            VqCosDictRemove(widget.field, Atom("I"));
+        StoreValue(doc, widget, NewString(cos, Utf8ToText(value)));
+        return true;
+    });
+}
+
+bool ToggleCheckBox(PDDoc doc, const FieldWidget& widget, std::string* error)
+{
+    return Guarded(error, "The check box could not be changed.", [&]() {
+        if (!Changeable(doc, widget, {FieldKind::CheckBox}, error))
+            return false;
+        const std::string onState = OnStateOf(widget.widget, widget.kind);
+        if (onState.empty())
+            return Fail(error, "The check box \"" + widget.name + "\" has no on state.");
+        const std::vector<std::string> current = ValuesOf(Inherited(widget.field, "V"));
+        const bool on = !current.empty() && current.front() == onState;
+        StoreValue(doc, widget, NewName(VqPDDocGetCosDoc(doc), on ? "Off" : onState));
+        return true;
+    });
+}
+
+bool ChooseRadio(PDDoc doc, const FieldWidget& widget, std::string* error)
+{
+    return Guarded(error, "The radio button could not be chosen.", [&]() {
+        if (!Changeable(doc, widget, {FieldKind::Radio}, error))
+            return false;
+        const std::string onState = OnStateOf(widget.widget, widget.kind);
+        if (onState.empty())
+            return Fail(error, "The radio button of \"" + widget.name + "\" has no on state.");
+        StoreValue(doc, widget, NewName(VqPDDocGetCosDoc(doc), onState));
+        return true;
+    });
+}
+
+bool ChooseOption(PDDoc doc, const FieldWidget& widget, ASInt32 index, std::string* error)
+{
+    return Guarded(error, "The choice could not be made.", [&]() {
+        if (!Changeable(doc, widget, {FieldKind::List, FieldKind::Combo}, error))
+            return false;
+        const std::vector<FieldOption> options = OptionsOf(widget.field);
+        if (index < 0 || static_cast<std::size_t>(index) >= options.size())
+            return Fail(error, "The field \"" + widget.name + "\" has no choice " + std::to_string(index) + ".");
+        const CosDoc cos = VqPDDocGetCosDoc(doc);
+        // I names the chosen option by index, which two equal values cannot.
+        const CosObj indices = VqCosNewArray(cos, 0, 1);
+        VqCosArrayPut(indices, 0, VqCosNewInteger(cos, 0, index));
+        VqCosDictPut(widget.field, Atom("I"), indices);
+        StoreValue(doc, widget, NewString(cos, Utf8ToText(options[static_cast<std::size_t>(index)].value)));
+        return true;
+    });
+}
+
+bool WriteAllAppearances(PDDoc doc, std::string* error)
+{
+    return Guarded(error, "The fields could not be drawn.", [&]() {
+        if (!doc)
+            return Fail(error, "No document is open.");
+        WriteEveryWidget(doc);
+        return true;
+    });
+}
+
+bool ExportFormData(PDDoc doc, const std::string& fdfPath, std::string* error)
+{
+    if (!DocumentHasFormFields(doc))
+        return Fail(error, "The document has no form fields.");
+    CosDoc fdf = nullptr;
+    std::string temporary;
+    const bool done = Guarded(error, "The form data could not be exported.", [&]() {
+        fdf = VqPDDocExportFieldsToFDF(doc, CosObj{}, 0, 0, 0, 0, 0);
+        if (!fdf)
+            return Fail(error, "The form data could not be exported.");
+        AddGroupValues(doc, fdf);
+        temporary = FieldsTemporaryBeside(fdfPath);
+        if (temporary.empty())
+            return Fail(error, "The file \"" + fdfPath + "\" cannot be written: " + std::strerror(errno));
+        SaveFdfFile(fdf, temporary);
+        std::error_code renamed;
+        std::filesystem::rename(temporary, fdfPath, renamed);
+        if (renamed)
+            return Fail(error, "The file \"" + fdfPath + "\" cannot be written: " + renamed.message());
+        temporary.clear();
+        return true;
+    });
+    if (fdf) {
+        try {
+            VqCosDocClose(fdf);
+        } catch (const CVqException&) {
+        }
+    }
+    if (!temporary.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+    }
+    return done;
+}
+
+bool ImportFormData(PDDoc doc, const std::string& fdfPath, std::string* error)
+{
+    if (!DocumentHasFormFields(doc))
+        return Fail(error, "The document has no form fields.");
+    PDDoc fdf = nullptr;
+    const bool done = Guarded(error, "The form data could not be imported.", [&]() {
+        const VqASPathName name = FieldsPathName(fdfPath);
+        try {
+            fdf = VqPDDocOpen(name, nullptr, nullptr, 0);
+        } catch (...) {
+            VqASFileSysReleasePath(nullptr, name);
+            throw;
+        }
+        VqASFileSysReleasePath(nullptr, name);
+        if (!fdf)
+            return Fail(error, "The file \"" + fdfPath + "\" cannot be read.");
+        SettleNeedAppearances(doc);
+        const CosDoc fdfCos = VqPDDocGetCosDoc(fdf);
+        if (!VqPDDocImportFieldsFromFDF(doc, fdfCos))
+            return Fail(error, "The file \"" + fdfPath + "\" holds no form data.");
+        ImportKidValues(doc, Get(Get(VqCosDocGetRoot(fdfCos), "FDF"), "Fields"), "", 0);
+        WriteEveryWidget(doc);
+        return true;
+    });
+    if (fdf) {
+        try {
+            VqPDDocClose(fdf);
+        } catch (const CVqException&) {
+        }
+    }
+    return done;
+}
+
+bool ResetFormFields(PDDoc doc, std::string* error)
+{
+    return Guarded(error, "The form could not be reset.", [&]() {
+        if (!DocumentHasFormFields(doc))
+            return Fail(error, "The document has no form fields.");
+        VqPDDocResetFields(doc, CosObj{}, 0);
+        WriteEveryWidget(doc);
+        return true;
+    });
+}
+
+}  // namespace vq::formfields

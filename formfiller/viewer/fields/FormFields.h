@@ -1,0 +1,122 @@
+#pragma once
+// Filling the fields of an open form without a window: a page's field
+// widgets in tab order, hit testing, setting text, check box, radio and
+// choice values, and form data as FDF. Every change sets the field's value
+// and writes the appearance stream of each of its widgets, so that any
+// reader shows the value without rebuilding appearances itself.
+//
+// Everything goes through the core's tables (vq::hft), which the caller has
+// bound. Operations that change the document answer false with a message in
+// `error` and leave the value as it was when they cannot do what was asked;
+// they never let the core's exceptions out.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/hft/VqTypes.h"
+
+namespace vq::formfields {
+
+enum class FieldKind { Text, CheckBox, Radio, Combo, List, PushButton, Signature };
+
+// A rectangle in page space (default user space, before the page's rotation),
+// with left <= right and bottom <= top.
+struct FieldRect {
+    double left = 0;
+    double bottom = 0;
+    double right = 0;
+    double top = 0;
+
+    bool Contains(double x, double y) const { return x >= left && x <= right && y >= bottom && y <= top; }
+    double Width() const { return right - left; }
+    double Height() const { return top - bottom; }
+};
+
+// One entry of a list or combo box: the value stored in V and the text shown
+// (equal when the options array holds plain strings), both UTF-8.
+struct FieldOption {
+    std::string value;
+    std::string text;
+};
+
+// A widget of a terminal field as the page shows it. The Cos objects belong
+// to the document and are valid while it is open; a widget read before a
+// change still names the same objects afterwards, but its value members are
+// those of the moment it was read.
+struct FieldWidget {
+    FieldKind kind = FieldKind::Text;
+    std::string name;       // full name: the partial names from the root, joined by "."
+    CosObj field{};         // the terminal field dictionary, which holds V
+    CosObj widget{};        // the widget annotation (the field itself when merged)
+    ASInt32 page = 0;       // zero-based
+    ASInt32 annotIndex = -1;  // position in the page's Annots: later ones lie on top
+    FieldRect rect;
+
+    // Text and combo boxes: the text; single-choice lists: the chosen value;
+    // check boxes and radio buttons: the field's state name ("Off" when off).
+    std::string value;
+    std::vector<std::string> selected;   // lists and combos: the chosen values
+    std::vector<FieldOption> options;    // lists and combos
+    std::string onState;                 // check boxes and radio buttons: this widget's on state
+    bool on = false;                     // check boxes and radio buttons: this widget shows its on state
+
+    bool readOnly = false;
+    bool required = false;
+    bool multiline = false;
+    bool password = false;
+    bool comb = false;
+    bool multiSelect = false;
+    bool editable = false;  // combo boxes that take typed text
+    bool hidden = false;    // the annotation's hidden or no-view flag
+    ASInt32 maxLength = 0;  // text fields: 0 for no limit
+    ASInt32 quadding = 0;   // 0 left, 1 centred, 2 right
+};
+
+// True when the document's form has at least one field.
+bool DocumentHasFormFields(PDDoc doc);
+
+// The field widgets of a page (zero-based) in tab order: the page's Tabs
+// entry R sorts them in rows, C in columns, anything else keeps the order
+// of the page's Annots. Empty for a page without fields or out of range.
+std::vector<FieldWidget> PageFieldWidgets(PDDoc doc, ASInt32 page);
+
+// The widgets of every page, page after page, each page in tab order.
+std::vector<FieldWidget> DocumentFieldWidgets(PDDoc doc);
+
+// The index in `widgets` of the topmost visible widget under the page point
+// (x, y), or -1.
+int HitTest(const std::vector<FieldWidget>& widgets, double x, double y);
+
+// The topmost visible widget of a page under the page point (x, y).
+std::optional<FieldWidget> FieldWidgetAt(PDDoc doc, ASInt32 page, double x, double y);
+
+// The widget as the document holds it now (page, rect and value read again).
+std::optional<FieldWidget> ReadFieldWidget(PDDoc doc, const FieldWidget& widget);
+
+// Sets the text of a text field or an editable combo box (UTF-8). A text
+// longer than the field's maximum length is cut to it.
+bool SetTextValue(PDDoc doc, const FieldWidget& widget, const std::string& text, std::string* error = nullptr);
+
+// Turns a check box on (with this widget's on state) or off.
+bool ToggleCheckBox(PDDoc doc, const FieldWidget& widget, std::string* error = nullptr);
+
+// Makes this radio button the chosen one of its group.
+bool ChooseRadio(PDDoc doc, const FieldWidget& widget, std::string* error = nullptr);
+
+// Chooses the option with this index of a list or combo box (the only
+// choice, also for a list that allows several).
+bool ChooseOption(PDDoc doc, const FieldWidget& widget, ASInt32 index, std::string* error = nullptr);
+
+// Writes the appearances of every widget of the form from the fields'
+// values (after values were set by other means).
+bool WriteAllAppearances(PDDoc doc, std::string* error = nullptr);
+
+// Form data as FDF: the values of every field written to a file, read from
+// one (fields found by name), or reset to their defaults; appearances
+// follow the values.
+bool ExportFormData(PDDoc doc, const std::string& fdfPath, std::string* error = nullptr);
+bool ImportFormData(PDDoc doc, const std::string& fdfPath, std::string* error = nullptr);
+bool ResetFormFields(PDDoc doc, std::string* error = nullptr);
+
+}  // namespace vq::formfields

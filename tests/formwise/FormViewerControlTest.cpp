@@ -1,0 +1,403 @@
+// The form filler's viewer control without a window, over the real core and
+// renderer: its members on a small document of the test's own, passwords
+// of encrypted copies made by qpdf, and form data through the members.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "formfiller/viewer/CFormViewerControl.h"
+#include "formfiller/viewer/fields/FormFields.h"
+#include "host/viewer/CVqAVPageView.h"
+#include "host/viewer/CVqAVRenderer.h"
+#include "tests/core/hft/CoreLibrary.h"
+#include "tests/support/CommandOutput.h"
+#include "tests/support/PdfBuilder.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Three pages, the eight information texts (the title in UTF-16) and one
+// text field "who" on the first page.
+std::string ViewerMembersPdf()
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [7 0 R] /DA (/Helv 10 Tf 0 g) "
+                "/DR << /Font << /Helv 5 0 R >> >> >> >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R 8 0 R 9 0 R] /Count 3 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Annots [7 0 R] "
+                "/Resources << /Font << /F1 5 0 R >> >> >>");
+    b.Stream(4, "", "BT /F1 18 Tf 72 740 Td (First page) Tj ET");
+    b.Object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.Object(6, "<< /Title <FEFF0054006900740072006500200065> /Author (Ann Author) /Subject (A subject) "
+                "/Keywords (one two) /Creator (Writer) /Producer (Maker) /CreationDate (D:20240102030405Z) "
+                "/ModDate (D:20250102030405Z) >>");
+    b.Object(7, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (who) /Rect [72 600 272 620] /P 3 0 R /F 4 "
+                "/DA (/Helv 10 Tf 0 g) >>");
+    b.Object(8, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+    b.Object(9, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 792 612] >>");
+    b.Section("/Root 1 0 R /Info 6 0 R");
+    return b.Bytes();
+}
+
+// The page view's window, without a display: 600 by 800 pixels at 72 dpi,
+// timers kept until the test fires them.
+class ViewerTestPageWindow : public CVqAVPageViewWindow {
+public:
+    AVDevSize ClientSize() override { return {600, 800}; }
+    bool IsVisible() override { return true; }
+    ASInt32 DpiX() override { return 72; }
+    ASInt32 DpiY() override { return 72; }
+    void* Handle() override { return this; }
+    void PlaceScrollBar(bool, const AVDevRect&, bool) override {}
+    void PlaceCornerBox(const AVDevRect&, bool) override {}
+    void SetScrollInfo(bool, ASInt32, ASInt32, ASInt32, ASInt32) override {}
+    ASInt32 ThumbPosition(bool) override { return 0; }
+    void ScrollContents(ASInt32, ASInt32) override {}
+    void RedrawNow() override {}
+    void Invalidate(const std::vector<AVDevRect>&) override {}
+    void SetTimer(unsigned id, unsigned) override { timers.insert(id); }
+    void KillTimer(unsigned id) override { timers.erase(id); }
+    void RunLater(std::function<void()>) override {}
+    cairo_t* AcquireDrawContext() override { return nullptr; }
+    void ReleaseDrawContext(cairo_t*) override {}
+    void ToggleOverlay(const vq::ui::OverlayShape&) override {}
+    void AddOverlay(const vq::ui::OverlayShape&) override {}
+    AVDevPoint PointerPosition() override { return {0, 0}; }
+    AVDevPoint ClientToScreen(AVDevPoint client) override { return client; }
+    void TakeFocus() override {}
+    void PaintPending() override {}
+    AVTrackEnd TrackMouse(const std::function<void(AVDevPoint)>&, unsigned) override { return AVTrackEnd::Released; }
+    bool OpenTextBox(ASInt32, ASInt32, const std::string&, const std::string&) override { return false; }
+    void HideTextBox() override {}
+
+    std::set<unsigned> timers;
+};
+
+// The control's window: gives each view a test window.
+class ViewerTestWindow : public CFormViewerWindow {
+public:
+    void ShowView(CVqAVPageView* view) override
+    {
+        if (shown)
+            shown->AttachWindow(nullptr);
+        shown = view;
+        page = std::make_unique<ViewerTestPageWindow>();
+        if (view)
+            view->AttachWindow(page.get());
+    }
+    void ShowFindBox() override {}
+    bool ChoosePrintTarget(std::string&, std::string&) override { return false; }
+    void Message(const std::string& text) override { messages.push_back(text); }
+    int ChooseFromList(const std::vector<std::string>&, AVDevPoint) override { return -1; }
+
+    // Fires the view's pending timers, as the event loop would.
+    void Pump()
+    {
+        while (shown && page && !page->timers.empty()) {
+            const unsigned id = *page->timers.begin();
+            page->timers.erase(id);
+            shown->OnTimer(id);
+        }
+    }
+
+    CVqAVPageView* shown = nullptr;
+    std::unique_ptr<ViewerTestPageWindow> page;
+    std::vector<std::string> messages;
+};
+
+class FormViewerControlTest : public vqtest::CoreTablesTest {
+protected:
+    void SetUp() override
+    {
+        vq::hft::Bind(vqtest::CoreLibrary::Get().base());
+        std::string error;
+        ASSERT_TRUE(renderer_.Load(VQ_TEST_BIN_DIR, &error)) << error;
+        renderer_.Bind();
+        control_ = std::make_unique<CFormViewerControl>(renderer_);
+        control_->SetWindow(&window_);
+        control_->SetEventSink([this](int event) {
+            events_.push_back(event);
+            return true;
+        });
+        file_ = dir_.write("members.pdf", ViewerMembersPdf()).string();
+    }
+    void TearDown() override { control_.reset(); }
+    bool Open(const std::string& path, const std::string& password)
+    {
+        const bool opened = control_->OpenDocument(path, password);
+        window_.Pump();
+        return opened;
+    }
+    void Go(std::int32_t page)
+    {
+        control_->GoToPageIndex(page);
+        window_.Pump();
+    }
+
+    // What the form windows keep as the zoom: the value read plus one.
+    int ShownZoom() const { return control_->GetZoomLevel() + 1; }
+    int ViewPercent() const { return static_cast<int>(std::lround(control_->View()->GetZoom() * 100)); }
+
+    vqtest::TempDir dir_{"vqtest-form-viewer"};
+    CVqAVRenderer renderer_;
+    ViewerTestWindow window_;
+    std::unique_ptr<CFormViewerControl> control_;
+    std::vector<int> events_;
+    std::string file_;
+};
+
+TEST_F(FormViewerControlTest, MembersAnswerForTheOpenDocument)
+{
+    ASSERT_TRUE(Open(file_, ""));
+    EXPECT_EQ(control_->GetPageCount(), 3);
+    EXPECT_EQ(control_->GetCurrentPage(), 0);
+    EXPECT_TRUE(control_->GetHasFormFields());
+
+    events_.clear();
+    Go(2);
+    EXPECT_EQ(control_->GetCurrentPage(), 2);
+    EXPECT_NE(std::find(events_.begin(), events_.end(), CFormViewerControl::kPageChanged), events_.end());
+    // A page that is not there leaves the view where it was.
+    Go(3);
+    Go(-1);
+    EXPECT_EQ(control_->GetCurrentPage(), 2);
+
+    const CFormDocumentInfo info = control_->GetDocumentInfo();
+    const std::vector<std::string> texts = {"Titre e",     "Ann Author", "A subject",          "one two",
+                                            "Writer",      "Maker",      "D:20240102030405Z", "D:20250102030405Z"};
+    for (int item = 1; item <= 8; ++item)
+        EXPECT_EQ(info.Get(item), texts[item - 1]) << item;
+    EXPECT_EQ(info.Get(9), "");
+
+    control_->SetHighlightAlpha(128);
+    EXPECT_EQ(control_->GetHighlightAlpha(), 128);
+
+    // The tools offered, and only those.
+    const std::vector<std::string> tools = {"Hand Tool", "Select Text Tool", "ZoomIn Tool", "ZoomOut Tool",
+                                            "Annot Tool"};
+    ASSERT_EQ(control_->GetToolCount(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(control_->GetToolName(static_cast<std::int16_t>(i)), tools[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(control_->GetToolName(5), "");
+    EXPECT_TRUE(control_->SetCurrentTool("Annot Tool"));
+    EXPECT_FALSE(control_->SetCurrentTool("Text Field Tool"));
+    EXPECT_EQ(control_->CurrentToolName(), "Annot Tool");
+
+    EXPECT_EQ(control_->RunScript("app.alert('x');"), "");
+    EXPECT_EQ(control_->RunScript("this.resetForm();"), "");
+
+    control_->CloseDocument();
+    EXPECT_EQ(control_->GetPageCount(), 0);
+    EXPECT_FALSE(control_->GetHasFormFields());
+}
+
+TEST_F(FormViewerControlTest, ZoomReadsBackAsTheFormWindowsAddOneToIt)
+{
+    ASSERT_TRUE(Open(file_, ""));
+    struct Case {
+        const char* name;
+        std::int32_t written;
+        int shown;   // what the form window shows after adding one; 0: the view's fit
+        ASInt32 fit;
+    };
+    const Case cases[] = {
+        {"actual size", 0, 100, kAVFitNone}, {"fit page", 1, 0, kAVFitPage}, {"fit width", 2, 0, kAVFitWidth},
+        {"150 %", 150, 150, kAVFitNone},     {"12 %", 12, 12, kAVFitNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        control_->SetZoomLevel(c.written);
+        EXPECT_EQ(control_->View()->GetFitMode(), c.fit);
+        EXPECT_EQ(ShownZoom(), c.shown ? c.shown : ViewPercent());
+        EXPECT_EQ(ShownZoom(), ViewPercent());
+    }
+}
+
+TEST_F(FormViewerControlTest, RotationLayoutsAndHistory)
+{
+    ASSERT_TRUE(Open(file_, ""));
+    for (std::int16_t turns : {0, 1, 2, 3, 5}) {
+        control_->SetRotation(turns);
+        EXPECT_EQ(control_->View()->GetRotationDegrees(), turns % 4 * 90) << turns;
+    }
+    control_->SetRotation(0);
+
+    struct Layout {
+        const char* name;
+        std::int32_t continuous;
+        std::int16_t columns;
+        ASInt32 mode;
+    };
+    for (const Layout& l : {Layout{"single", 0, 1, kAVLayoutSinglePage}, Layout{"continuous", 1, 1, kAVLayoutOneColumn},
+                            Layout{"facing", 0, 2, kAVLayoutTwoPageLeft},
+                            Layout{"facing continuous", 1, 2, kAVLayoutTwoColumnLeft}}) {
+        control_->SetPageLayout(l.continuous, l.columns);
+        EXPECT_EQ(control_->View()->GetLayoutMode(), l.mode) << l.name;
+    }
+    control_->SetPageLayout(1, 1);
+    Go(0);
+
+    // A fresh document has nowhere to go back to.
+    ASSERT_TRUE(Open(file_, ""));
+    EXPECT_FALSE(control_->CanGoBackView());
+    EXPECT_FALSE(control_->CanGoForwardView());
+    EXPECT_FALSE(control_->GoBackView());
+    Go(1);
+    Go(2);
+    ASSERT_TRUE(control_->CanGoBackView());
+    EXPECT_TRUE(control_->GoBackView());
+    EXPECT_EQ(control_->GetCurrentPage(), 1);
+    EXPECT_TRUE(control_->GoBackView());
+    EXPECT_EQ(control_->GetCurrentPage(), 0);
+    EXPECT_FALSE(control_->CanGoBackView());
+    EXPECT_TRUE(control_->CanGoForwardView());
+    EXPECT_TRUE(control_->GoForwardView());
+    EXPECT_EQ(control_->GetCurrentPage(), 1);
+    // A new step drops the steps ahead.
+    control_->SetZoomLevel(200);
+    EXPECT_FALSE(control_->CanGoForwardView());
+    EXPECT_TRUE(control_->GoBackView());
+    EXPECT_EQ(ShownZoom(), ViewPercent());
+    EXPECT_EQ(control_->GetCurrentPage(), 1);
+}
+
+TEST_F(FormViewerControlTest, PasswordsOpenEncryptedFormsAndWrongOnesAreRefused)
+{
+    const std::string plain = dir_.write("plain.pdf", ViewerMembersPdf()).string();
+    const std::string aes128 = (dir_.path() / "aes128.pdf").string();
+    const std::string aes256 = (dir_.path() / "aes256.pdf").string();
+    ASSERT_TRUE(vqtest::CommandSucceeds("qpdf --encrypt u o 128 --use-aes=y -- '" + plain + "' '" + aes128 + "'"));
+    ASSERT_TRUE(vqtest::CommandSucceeds("qpdf --encrypt u o 256 -- '" + plain + "' '" + aes256 + "'"));
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* password;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"user password", aes128, "u", true},
+        {"owner password", aes128, "o", true},
+        {"wrong password", aes128, "x", false},
+        {"no password", aes128, "", false},
+        // The core reads revisions 2 to 4 only.
+        {"AES-256 refused", aes256, "u", false},
+        {"missing file", (dir_.path() / "none.pdf").string(), "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Open(c.path, c.password), c.opens);
+        EXPECT_EQ(control_->GetPageCount(), c.opens ? 3 : 0);
+        if (c.opens)
+            EXPECT_TRUE(control_->GetHasFormFields());
+    }
+}
+
+TEST_F(FormViewerControlTest, TheFieldToolFillsTheLibreOfficeFormByClicksAndKeys)
+{
+    namespace ff = vq::formfields;
+    const std::string form = (dir_.path() / "writer-form.pdf").string();
+    fs::copy_file(fs::path(VQ_TEST_FIXTURES) / "forms" / "writer-form.pdf", form);
+    ASSERT_TRUE(Open(form, ""));
+    ASSERT_TRUE(control_->SetCurrentTool("Annot Tool"));
+    CVqAVPageView& view = *control_->View();
+    view.ZoomTo(kAVFitNone, 1.0);
+    window_.Pump();
+    auto field = [&](const std::string& name) {
+        for (const ff::FieldWidget& w : ff::DocumentFieldWidgets(control_->Document()))
+            if (w.name == name)
+                return w;
+        ADD_FAILURE() << name;
+        return ff::FieldWidget{};
+    };
+    // A click at a page point, through the tool as the view hands it one.
+    auto click = [&](double x, double y) {
+        view.SetPageNum(0);
+        const ASFixedPoint p{static_cast<ASFixed>(x * 65536), static_cast<ASFixed>(y * 65536)};
+        ASInt32 dx = 0, dy = 0;
+        view.PagePointToDevice(&p, &dx, &dy);
+        return control_->FieldClick(dx, dy);
+    };
+    auto middle = [&](const std::string& name) {
+        const ff::FieldWidget w = field(name);
+        return click((w.rect.left + w.rect.right) / 2, (w.rect.bottom + w.rect.top) / 2);
+    };
+    auto type = [&](const std::u16string& text) {
+        for (char16_t c : text)
+            EXPECT_TRUE(control_->FieldKey(static_cast<ASUns16>(c)));
+    };
+
+    ASSERT_TRUE(middle("name"));
+    ASSERT_TRUE(control_->FocusField());
+    EXPECT_EQ(control_->FocusField()->name, "name");
+    type(u"Jane Doex");
+    EXPECT_TRUE(control_->FieldKey(8));  // Backspace
+    type(u" \u00e9");
+    EXPECT_EQ(field("name").value, "Jane Doe \xC3\xA9");
+    EXPECT_TRUE(control_->FieldKey(kAVKeyTab));
+    ASSERT_TRUE(control_->FocusField());
+    const std::string afterName = control_->FocusField()->name;
+    EXPECT_NE(afterName, "name");
+    // Shift-less Tab goes round the fields and back to the first.
+    for (int i = 0; i < 10 && control_->FocusField()->name != "name"; ++i)
+        control_->FieldKey(kAVKeyTab);
+    EXPECT_EQ(control_->FocusField()->name, "name");
+
+    EXPECT_TRUE(middle("agree"));
+    EXPECT_NE(field("agree").value, "Off");
+    EXPECT_TRUE(middle("agree"));
+    EXPECT_EQ(field("agree").value, "Off");
+    // A space ticks the focused box again.
+    EXPECT_TRUE(control_->FieldKey(' '));
+    EXPECT_NE(field("agree").value, "Off");
+
+    std::vector<ff::FieldWidget> radios;
+    for (const ff::FieldWidget& w : ff::DocumentFieldWidgets(control_->Document()))
+        if (w.name == "size")
+            radios.push_back(w);
+    ASSERT_EQ(radios.size(), 2u);
+    for (const ff::FieldWidget& r : radios) {
+        SCOPED_TRACE(r.onState);
+        EXPECT_TRUE(click((r.rect.left + r.rect.right) / 2, (r.rect.bottom + r.rect.top) / 2));
+        EXPECT_EQ(field("size").value, r.onState);
+    }
+
+    // The list's rows: 8-point text 1.15 apart inside a one-point border.
+    const ff::FieldWidget colour = field("colour");
+    ASSERT_EQ(colour.options.size(), 3u);
+    for (std::size_t row : {2u, 0u, 1u}) {
+        EXPECT_TRUE(click((colour.rect.left + colour.rect.right) / 2, colour.rect.top - 1 - (row + 0.5) * 8 * 1.15));
+        EXPECT_EQ(field("colour").value, colour.options[row].value) << row;
+    }
+    // Outside every field the focus goes.
+    EXPECT_FALSE(click(5, 5));
+    EXPECT_FALSE(control_->FocusField());
+
+    // Saved, the values are what readers see; reset and form data round trip.
+    const std::string out = (dir_.path() / "filled.pdf").string();
+    const std::string fdf = (dir_.path() / "filled.fdf").string();
+    control_->SaveDocumentAs(out);
+    EXPECT_EQ(control_->LastError(), "");
+    EXPECT_TRUE(vqtest::CommandSucceeds("qpdf --check '" + out + "' >/dev/null"));
+    EXPECT_NE(vqtest::CommandOutput("pdftotext '" + out + "' -").find("Jane Doe"), std::string::npos);
+    ASSERT_TRUE(control_->ExportFormData(fdf)) << control_->LastError();
+    EXPECT_EQ(control_->RunScript("this.resetForm();"), "");
+    EXPECT_EQ(field("name").value, "");
+    EXPECT_EQ(field("agree").value, "Off");
+    ASSERT_TRUE(control_->ImportFormData(fdf)) << control_->LastError();
+    EXPECT_EQ(field("name").value, "Jane Doe \xC3\xA9");
+    EXPECT_NE(field("agree").value, "Off");
+    EXPECT_EQ(field("colour").value, colour.options[1].value);
+    // Saved over itself, the file keeps the values.
+    control_->SaveDocument();
+    ASSERT_TRUE(Open(out, ""));
+    EXPECT_EQ(field("name").value, "Jane Doe \xC3\xA9");
+}
+
+}  // namespace
