@@ -375,16 +375,18 @@ TEST_F(ObjectEditsTest, EscapeAndDegenerateOutlinesLeaveFiniteMatrices)
     }
     // Images without width or height, lines and a dot: every handle, the
     // written page read back by the core and by qpdf.
+    // A path's axis without extent keeps its scale of 1 under any handle.
     const struct {
         const char* name;
         std::string content;
         ASInt32 kind;
+        bool keepsWidth, keepsHeight;
     } cases[] = {
-        {"an image 0 wide", "q 0 0 0 10 100 100 cm /Im0 Do Q", kImageObject},
-        {"an image 10 wide and 0 high", "q 10 0 0 0 100 100 cm /Im0 Do Q", kImageObject},
-        {"a horizontal line", "0 G 100 400 m 300 400 l S", kPathObject},
-        {"a vertical line", "0 G 100 200 m 100 400 l S", kPathObject},
-        {"a dot", "0 G 100 400 m 100 400 l S", kPathObject},
+        {"an image 0 wide", "q 0 0 0 10 100 100 cm /Im0 Do Q", kImageObject, false, false},
+        {"an image 10 wide and 0 high", "q 10 0 0 0 100 100 cm /Im0 Do Q", kImageObject, false, false},
+        {"a horizontal line", "0 G 0 w 100 400 m 300 400 l S", kPathObject, false, true},
+        {"a vertical line", "0 G 0 w 100 200 m 100 400 l S", kPathObject, true, false},
+        {"a dot", "0 G 0 w 100 400 m 100 400 l S", kPathObject, true, true},
     };
     for (const auto& c : cases) {
         for (ASInt32 code = kHitInside; code <= kHitRotation; ++code) {
@@ -413,6 +415,12 @@ TEST_F(ObjectEditsTest, EscapeAndDegenerateOutlinesLeaveFiniteMatrices)
             const DMatrix m = MatrixOf(entry);
             for (double v : {m.a, m.b, m.c, m.d, m.h, m.v})
                 EXPECT_TRUE(std::isfinite(v) && std::fabs(v) < 10000) << v;
+            if (code != kHitRotation) {
+                if (c.keepsWidth)
+                    EXPECT_EQ(m.a, 1);
+                if (c.keepsHeight)
+                    EXPECT_EQ(m.d, 1);
+            }
             const std::string saved = SaveChecked(doc, "degenerate.pdf");
             ReleasePageObjectList();
             const PDDoc reread = ObjectToolDoc::Open(saved);
