@@ -168,6 +168,18 @@ ASInt32 PasteClipboardInto(AVPageView view, PDEContent target, ASInt32 position)
     return added;
 }
 
+// A paste is undone as the other page edits are: otherwise the next Undo
+// would put back the contents from before an earlier edit and drop the
+// pasted objects with it.
+void RecordPaste(const ContentUndoStep& change)
+{
+    auto step = std::make_unique<ContentUndoStep>(change);
+    if (!VqAVDocBeginUndoGroup("Paste"))
+        return;
+    if (VqAVDocAddUndoClientStep(&ContentStepUndo, &ContentStepRedo, &ContentStepFree, step.get()))
+        step.release();
+}
+
 AVPageView EditView(AVDoc doc) { return doc ? VqAVDocGetPageView(doc) : nullptr; }
 
 // An empty object selection of the page takes the place of an image or
@@ -350,8 +362,14 @@ bool PasteObjects(AVDoc doc)
             try {
                 content = VqPDPageAcquirePDEContent(page, PlugInIdentity());
                 added = PasteClipboardInto(view, content, kToFront);
+                const CosObj dict = VqPDPageGetCosObj(page);
+                const CosObj contentsBefore = VqCosDictGet(dict, plugshell::Atom("Contents"));
+                const CosObj resourcesBefore = VqCosDictGet(dict, plugshell::Atom("Resources"));
                 if (!VqPDPageSetPDEContentWithFlags(page, kClipboardWriteFlags))
                     VqASRaiseError(0);
+                RecordPaste(ContentUndoStep{dict, contentsBefore, resourcesBefore,
+                                            VqCosDictGet(dict, plugshell::Atom("Contents")),
+                                            VqCosDictGet(dict, plugshell::Atom("Resources"))});
             } catch (...) {
                 if (content)
                     plugshell::Quietly([&] { VqPDPageReleasePDEContent(page, PlugInIdentity()); });

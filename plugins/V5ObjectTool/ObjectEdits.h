@@ -27,7 +27,8 @@ bool ChangeObjectOrder(AVDoc doc, ASInt32 position);
 // to the system clipboard too). No selection: true, clipboard kept.
 bool CopySelectedObjects(AVDoc doc);
 // Adds the clipboard's objects at the front of the view's page, each
-// paste 10 units further right and down, and selects them.
+// paste 10 units further right and down, selects them and records a
+// "Paste" undo group.
 bool PasteObjects(AVDoc doc);
 // Cut: copy, then delete when the copy succeeded.
 bool CutSelectedObjects(AVDoc doc);

@@ -252,13 +252,23 @@ TEST_F(ObjectEditsTest, CopiedObjectsPasteTenUnitsFurtherEachTimeIntoAnyDocument
         EXPECT_EQ(pasted->GetAt(0)->kind, kPathObject);
         EXPECT_DOUBLE_EQ(MatrixOf(pasted->GetAt(1)).h, 92);
         EXPECT_DOUBLE_EQ(MatrixOf(pasted->GetAt(1)).v, 480);
-        EXPECT_TRUE(State().undoGroups.empty()) << "a paste records no undo step";
+        EXPECT_EQ(GroupTitles(), (std::vector<std::string>{"Paste", "Paste"}));
         const std::string saved = SaveChecked(doc, "pasted.pdf");
         const std::string wanted = doc.Write(
             "wanted.pdf",
             ObjectPagePdf(std::string(kRedImage) + kBluePath + "q 100 0 0 100 82 490 cm /Im0 Do Q 0 0 1 rg 310 490 100 "
                           "80 re f q 100 0 0 100 92 480 cm /Im0 Do Q 320 480 100 80 re f\n"));
         EXPECT_EQ(doc.DifferingPixels(saved, wanted), 0);
+        // Each paste undoes alone: the first paste's copies stay.
+        ReleasePageObjectList();
+        ASSERT_TRUE(UndoLastGroup());
+        State().undoGroups.pop_back();
+        EXPECT_EQ(doc.DifferingPixels(
+                      SaveChecked(doc, "one.pdf"),
+                      doc.Write("one-wanted.pdf", ObjectPagePdf(std::string(kRedImage) + kBluePath +
+                                                                "q 100 0 0 100 82 490 cm /Im0 Do Q 0 0 1 rg 310 490 "
+                                                                "100 80 re f\n"))),
+                  0);
     }
     // The clipboard outlives its document: a paste into another lands at 30.
     {
