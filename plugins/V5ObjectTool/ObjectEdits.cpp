@@ -54,6 +54,14 @@ void InvalidateGrown(AVPageView view, const ASFixedRect& box, ASInt32 dx, ASInt3
     VqAVPageViewInvalidateRect(view, &r);
 }
 
+// The entry's box as it is now (an image's or path's from its element).
+void InvalidateEntry(AVPageView view, const CVqPageObject* entry, ASInt32 grow)
+{
+    ASFixedRect box{};
+    if (entry->GetBox(&box))
+        InvalidateGrown(view, box, grow, grow);
+}
+
 ASFixed ShiftFixed(ASFixed a, ASFixed b)
 {
     const long long s = static_cast<long long>(a) + b;
@@ -241,7 +249,7 @@ bool DeleteSelectedObjects(AVDoc doc)
                 CVqPageObject* entry = objects->GetAt(0);
                 if (!entry)
                     VqASRaiseError(0);
-                InvalidateGrown(view, entry->box, 2, 2);
+                InvalidateEntry(view, entry, 2);
                 const ASInt32 index = FindPageObject(entry);
                 if (index < 0)
                     VqASRaiseError(0);
@@ -290,7 +298,7 @@ bool ChangeObjectOrder(AVDoc doc, ASInt32 position)
             CVqPageObject* entry = objects->GetAt(i);
             if (!entry)
                 VqASRaiseError(0);
-            InvalidateGrown(view, entry->box, 2, 2);
+            InvalidateEntry(view, entry, 2);
             result = entry->Reorder(PageObjects().content, position) && result;
         }
         CommitPageContent("Change order");
@@ -431,9 +439,9 @@ bool DragSelectedObjects(AVPageView view, ASInt32 x, ASInt32 y)
         if (moved) {
             for (ASInt32 i = 0; i < objects->GetSize(); ++i) {
                 CVqPageObject* entry = objects->GetAt(i);
-                InvalidateGrown(view, entry->box, 2, 2);
+                InvalidateEntry(view, entry, 2);
                 entry->Move(drag.dx, drag.dy);
-                InvalidateGrown(view, entry->box, 2, 2);
+                InvalidateEntry(view, entry, 2);
             }
         }
         CommitPageContent("Drag Objects");
