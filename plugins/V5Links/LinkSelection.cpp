@@ -1,7 +1,6 @@
 #include "plugins/V5Links/LinkSelection.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5Links/LinkUndo.h"
@@ -40,19 +39,6 @@ void DrawLinkSelectionMarks(AVPageView view, const AVDevRect& r)
     CornerHandleRects(r, corners);
     for (const AVDevRect& c : corners)
         VqAVPageViewDrawRect(view, &c);
-}
-
-ASInt32 HitTestRectHandles(const AVDevRect& r, ASInt32 x, ASInt32 y, ASInt32 tolerance)
-{
-    const ASInt32 mx = (r.left + r.right) / 2, my = (r.top + r.bottom) / 2;
-    const struct {
-        ASInt32 handle, hx, hy;
-    } handles[] = {{1, r.left, r.top},    {2, r.right, r.top},   {4, r.left, r.bottom}, {3, r.right, r.bottom},
-                   {8, r.left, my},       {6, r.right, my},      {5, mx, r.top},        {7, mx, r.bottom}};
-    for (const auto& h : handles)
-        if (std::abs(x - h.hx) <= tolerance && std::abs(y - h.hy) <= tolerance)
-            return h.handle;
-    return 0;
 }
 
 LinkSelection::LinkSelection(AVDoc doc, ASInt32 page) : mDoc(doc), mPage(page)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/hft/VqTypes.h"
+#include "plugins/Shared/DragRects.h"
 
 namespace v5links {
 
@@ -87,9 +88,8 @@ void CornerHandleRects(const AVDevRect& r, AVDevRect out[4]);
 // Draws the marks of a selected link: a red frame 2 pixels wide and four
 // blue corner squares.
 void DrawLinkSelectionMarks(AVPageView view, const AVDevRect& r);
-// Which handle of a device rectangle holds the point: 1 top-left,
-// 2 top-right, 4 bottom-left, 3 bottom-right, 8 left middle, 6 right middle,
-// 5 top middle, 7 bottom middle (tested in that order), 0 none.
-ASInt32 HitTestRectHandles(const AVDevRect& r, ASInt32 x, ASInt32 y, ASInt32 tolerance);
+// Which handle of a device rectangle holds the point (the tools' shared
+// table).
+using plugshell::HitTestRectHandles;
 
 }  // namespace v5links

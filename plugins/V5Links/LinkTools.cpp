@@ -9,6 +9,7 @@
 #include "plugins/V5Links/LinkUndo.h"
 #include "plugins/V5Links/LinksPlugIn.h"
 #include "plugins/V5Links/LinksStrings.h"
+#include "plugins/Shared/DragRects.h"
 #include "plugins/Shared/PlugInShell.h"
 
 namespace v5links {
@@ -112,62 +113,17 @@ ASBool ServerDelete(AVDoc, void*) { return 0; }
 
 // ---- Moving the selection
 
-struct MoveDrag {
-    AVPageView view = nullptr;
-    ASFixedPoint start{};
-    ASFixed dx = 0;
-    ASFixed dy = 0;
-    std::vector<ASFixedRect> rects;
-    bool shown = false;
-};
-
-void ToggleMoveOutlines(MoveDrag& d)
-{
-    for (const ASFixedRect& r : d.rects) {
-        const ASFixedRect moved{r.left + d.dx, r.top + d.dy, r.right + d.dx, r.bottom + d.dy};
-        const AVDevRect dev = DeviceRect(d.view, moved);
-        const ASInt32 points[] = {dev.left, dev.top, dev.right, dev.top, dev.right, dev.bottom, dev.left, dev.bottom};
-        VqAVPageViewToggleOutline(d.view, points, 4, 1);
-    }
-    d.shown = !d.shown;
-}
-
-void MoveDragMoved(ASInt32 x, ASInt32 y, void* data)
-{
-    auto& d = *static_cast<MoveDrag*>(data);
-    ASFixedPoint p{};
-    VqAVPageViewDevicePointToPage(d.view, x, y, &p);
-    if (p.h - d.start.h == d.dx && p.v - d.start.v == d.dy)
-        return;
-    ToggleMoveOutlines(d);
-    d.dx = p.h - d.start.h;
-    d.dy = p.v - d.start.v;
-    ToggleMoveOutlines(d);
-}
-
 // Moves the selected links with the mouse; true when they moved.
 bool DragSelectedLinks(AVPageView view, ASInt32 x, ASInt32 y)
 {
     LinkSelection* list = gTools.current;
     if (!list || list->Count() == 0)
         return false;
-    MoveDrag d;
-    d.view = view;
+    std::vector<ASFixedRect> rects;
     for (const LinkNode& n : list->Nodes())
-        d.rects.push_back(n.rect);
-    VqAVPageViewDevicePointToPage(view, x, y, &d.start);
-    ASInt32 end = kAVTrackMouseQuit;
-    try {
-        ToggleMoveOutlines(d);
-        end = VqAVPageViewTrackMouse(view, &MoveDragMoved, &d);
-    } catch (...) {
-        end = kAVTrackMouseCancelled;
-    }
-    Quietly([&] {
-        if (d.shown)
-            ToggleMoveOutlines(d);
-    });
-    if (end == kAVTrackMouseCancelled || (d.dx == 0 && d.dy == 0))
+        rects.push_back(n.rect);
+    const plugshell::RectDrag d = plugshell::TrackDragRects(view, x, y, rects);
+    if (d.end != kAVTrackMouseReleased || (d.dx == 0 && d.dy == 0))
         return false;
     list->ShowMarks(false);
     list->MoveBy(d.dx, d.dy);

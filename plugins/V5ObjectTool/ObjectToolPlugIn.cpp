@@ -1,7 +1,11 @@
 #include "plugins/V5ObjectTool/ObjectToolPlugIn.h"
 
 #include "plugins/Shared/PlugInShell.h"
+#include "plugins/V5ObjectTool/ImageSelection.h"
+#include "plugins/V5ObjectTool/ObjectEdits.h"
+#include "plugins/V5ObjectTool/ObjectSelection.h"
 #include "plugins/V5ObjectTool/PageObjects.h"
+#include "plugins/V5ObjectTool/PathSelection.h"
 
 namespace v5objtool {
 
@@ -20,17 +24,25 @@ ASBool SetupSDK(ASInt32 version, const VqPIHandshakeRec* handshake)
 
 ASInt32 PlugInMain(VqPIProcsRec* procs) { return plugshell::GiveProcs(procs, &Init, &Unload); }
 
-ASInt32 Init() { return 1; }
+ASInt32 Init()
+{
+    RegisterObjectSelectionServer();
+    RegisterImageSelectionServer();
+    RegisterPathSelectionServer();
+    return 1;
+}
 
 void Unload()
 {
     plugshell::Quietly([] { ReleasePageObjectList(); });
+    FreeObjectClipboard();
 }
 
 void ResetPlugIn()
 {
     plugshell::Quietly([] { ReleasePageObjectList(); });
     SetTextClipboardWriter(nullptr);
+    FreeObjectClipboard();
     gObjectToolHandshake = plugshell::Handshake{};
 }
 

@@ -1159,6 +1159,24 @@ ASBool UnregisterDrawing(AVPageViewDrawProc proc)
         procs.erase(it);
     return 1;
 }
+// Polygons plug-ins fill or outline on the view, with the colour set last
+// ("polygon #ff0000: x,y ..." or "polygon outline ...").
+void DrawPolygonOn(AVPageView, const ASInt32* xs, const ASInt32* ys, ASInt32 count, bool outline)
+{
+    std::string text = std::string(outline ? "polygon outline " : "polygon ") +
+                       (State().viewColors.empty() ? std::string("#000000") : State().viewColors.back()) + ":";
+    for (ASInt32 i = 0; i < count; ++i)
+        text += " " + std::to_string(xs[i]) + "," + std::to_string(ys[i]);
+    State().drawn.push_back(text);
+}
+void DrawPolygonFilled(AVPageView view, const ASInt32* xs, const ASInt32* ys, ASInt32 count)
+{
+    DrawPolygonOn(view, xs, ys, count, false);
+}
+void DrawPolygonOutline(AVPageView view, const ASInt32* xs, const ASInt32* ys, ASInt32 count)
+{
+    DrawPolygonOn(view, xs, ys, count, true);
+}
 AVDoc DocFromPDDoc(PDDoc doc) { return doc && doc == State().viewPDDoc ? State().activeDoc : nullptr; }
 AVPageView DocGetPageView(AVDoc doc) { return doc ? FakeView() : nullptr; }
 void InvalidateRect(AVPageView, const AVDevRect* d)
@@ -1339,6 +1357,8 @@ void RecordingHost::Fill()
     av_[397] = H(&RegisterDrawing);
     av_[137] = H(&UnregisterDrawing);
     av_[49] = H(&DocGetPageView);
+    av_[523] = H(&DrawPolygonFilled);
+    av_[524] = H(&DrawPolygonOutline);
     av_[439] = H(&PointToDevice);
     av_[428] = H(&DevicePointToPage);
     av_[412] = H(&GetAnnotRect);

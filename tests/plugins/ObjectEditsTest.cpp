@@ -1,0 +1,608 @@
+// The object tool's selections and edits over the recording host: delete,
+// reorder, drag, copy, cut and paste of selected page objects, and the
+// transforms of a selected image or path by its handles, checked in the
+// element tree, the undo groups and in files saved and read by qpdf and
+// poppler.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/sys/VqSysShell.h"
+#include "plugins/Shared/DragRects.h"
+#include "plugins/V5ObjectTool/ContentUndo.h"
+#include "plugins/V5ObjectTool/ImageSelection.h"
+#include "plugins/V5ObjectTool/ObjectEdits.h"
+#include "plugins/V5ObjectTool/ObjectSelection.h"
+#include "plugins/V5ObjectTool/PathSelection.h"
+#include "plugins/V5ObjectTool/SelectionShapes.h"
+#include "tests/plugins/ObjectToolFixture.h"
+
+namespace plugintest::object_edits_test {
+
+using namespace v5objtool;
+using namespace vq::hft;
+
+namespace {
+
+PDEObject Obj(const void* p) { return reinterpret_cast<PDEObject>(const_cast<void*>(p)); }
+
+// The device point of a page point on the fake view.
+QuadPoint Device(double x, double y)
+{
+    double dx = 0, dy = 0;
+    PageToDevice(x, y, &dx, &dy);
+    return QuadPoint{static_cast<ASInt32>(std::lround(dx)), static_cast<ASInt32>(std::lround(dy))};
+}
+
+// The top-level element types of the list's content, in order.
+std::vector<ASInt32> TopLevelTypes()
+{
+    std::vector<ASInt32> out;
+    const PDEContent content = PageObjects().content;
+    for (ASInt32 i = 0; i < VqPDEContentGetNumElems(content); ++i)
+        out.push_back(VqPDEGetType(Obj(VqPDEContentGetElem(content, i))));
+    return out;
+}
+
+DMatrix MatrixOf(const CVqPageObject* e)
+{
+    ASFixedMatrix m{};
+    VqPDEElementGetMatrix(e->element, &m);
+    return DMatrix::Of(m);
+}
+
+// Undoes every group, the newest first, as the host's Undo pressed once
+// for each; false when a step failed.
+bool UndoAllGroups()
+{
+    bool all = true;
+    auto& groups = State().undoGroups;
+    for (auto g = groups.rbegin(); g != groups.rend(); ++g)
+        for (auto s = g->steps.rbegin(); s != g->steps.rend(); ++s)
+            if (s->undo && !s->undo(s->data))
+                all = false;
+    return all;
+}
+
+std::vector<std::string> GroupTitles()
+{
+    std::vector<std::string> out;
+    for (const auto& g : State().undoGroups)
+        out.push_back(g.title);
+    return out;
+}
+
+// Selects entries as the object tool's click does.
+CVqObjectSelection* SelectObjects(std::initializer_list<CVqPageObject*> entries)
+{
+    auto* selection = new CVqObjectSelection(State().activeDoc, 0);
+    for (CVqPageObject* e : entries)
+        selection->Add(e);
+    return SetObjectSelection(selection) ? selection : nullptr;
+}
+
+// Saves a complete copy of the document, which goes on as it was, and
+// checks it with qpdf; the copy's path.
+std::string SaveChecked(ObjectToolDoc& doc, const std::string& name)
+{
+    const std::string saved = (doc.dir.path() / name).string();
+    const VqASPathName path = VqASFileSysCreatePathName(nullptr, Atom("Cstring"), saved.c_str(), nullptr);
+    VqPDDocSaveWithFlags(doc.pd, kPDSaveCopy, path, nullptr, nullptr, nullptr);
+    VqASFileSysReleasePath(nullptr, path);
+    std::string said;
+    EXPECT_TRUE(ObjectToolDoc::QpdfChecks(saved, &said)) << name << ": " << said;
+    return saved;
+}
+
+constexpr const char* kOverlappingPath = "0 0 1 rg 122 520 100 40 re f\n";
+
+class ObjectEditsTest : public ObjectToolTest {
+protected:
+    void SetUp() override
+    {
+        ObjectToolTest::SetUp();
+        ASSERT_EQ(v5objtool::Init(), 1);
+    }
+};
+
+TEST_F(ObjectEditsTest, ReorderDragAndDeleteChangeThePageAndUndoGivesBackItsObjects)
+{
+    ObjectToolDoc doc(ObjectPagePdf(std::string(kRedImage) + kOverlappingPath + kHelloLine));
+    ASSERT_TRUE(doc.Build());
+    const ASUns32 originalContents = VqCosObjGetID(doc.PageKey("Contents"));
+    const std::string original = SaveChecked(doc, "original.pdf");
+    CVqPageObject* image = doc.First(kImageObject);
+    CVqPageObject* path = doc.First(kPathObject);
+    ASSERT_TRUE(image && path);
+
+    // Bring To Front of the path, then the image: the image ends on top.
+    ASSERT_NE(SelectObjects({path, image}), nullptr);
+    EXPECT_TRUE(ChangeObjectOrder(State().activeDoc, kToFront));
+    EXPECT_EQ(TopLevelTypes(), (std::vector<ASInt32>{1, 2, 3}));
+    const std::string front = SaveChecked(doc, "front.pdf");
+    EXPECT_EQ(doc.DifferingPixels(front, doc.Write("w1.pdf", ObjectPagePdf(std::string(kOverlappingPath) + kHelloLine +
+                                                                           kRedImage))),
+              0);
+    // Send To Back of the same two: the image, selected last, is backmost.
+    EXPECT_TRUE(ChangeObjectOrder(State().activeDoc, kToBack));
+    EXPECT_EQ(TopLevelTypes(), (std::vector<ASInt32>{3, 2, 1}));
+    EXPECT_EQ(doc.DifferingPixels(SaveChecked(doc, "back.pdf"), original), 0);
+
+    // A drag from inside the image 50 pixels right and 20 down moves both
+    // selected objects by (50, -20) in page space.
+    const DMatrix imageBefore = MatrixOf(image), pathBefore = MatrixOf(path);
+    const QuadPoint press = Device(100, 550);
+    State().trackPoints = {{press.x + 10, press.y}, {press.x + 50, press.y + 20}};
+    EXPECT_TRUE(DragSelectedObjects(FakeView(), press.x, press.y));
+    EXPECT_TRUE(State().outlines.empty()) << "the drag's outlines go with the loop";
+    EXPECT_DOUBLE_EQ(MatrixOf(image).h, imageBefore.h + 50);
+    EXPECT_DOUBLE_EQ(MatrixOf(image).v, imageBefore.v - 20);
+    EXPECT_DOUBLE_EQ(MatrixOf(path).h, pathBefore.h + 50);
+    EXPECT_DOUBLE_EQ(MatrixOf(path).v, pathBefore.v - 20);
+    EXPECT_EQ(doc.DifferingPixels(SaveChecked(doc, "dragged.pdf"),
+                                  doc.Write("w2.pdf", ObjectPagePdf("q 100 0 0 100 122 480 cm /Im0 Do Q 0 0 1 rg 172 500 "
+                                                                    "100 40 re f " + std::string(kHelloLine)))),
+              0);
+
+    // A press on a corner of the first object's box is not a drag; a click
+    // without a move still writes the page.
+    const QuadPoint corner = Device(172, 540);  // the moved path's top-left
+    EXPECT_FALSE(DragSelectedObjects(FakeView(), corner.x + 3, corner.y - 3));
+    State().trackPoints.clear();
+    EXPECT_FALSE(DragSelectedObjects(FakeView(), press.x + 50, press.y + 20));
+    EXPECT_DOUBLE_EQ(MatrixOf(image).h, imageBefore.h + 50);
+
+    // Delete: both gone from the page, the list and the selection, which
+    // stays current; the answer is false, so the host sends the Delete key.
+    EXPECT_FALSE(DeleteSelectedObjects(State().activeDoc));
+    CVqObjectSelection* selection = GetObjectSelection(State().activeDoc);
+    ASSERT_NE(selection, nullptr);
+    EXPECT_EQ(selection->GetSize(), 0);
+    EXPECT_EQ(doc.Entries().size(), 1u);
+    EXPECT_EQ(doc.First(kTextLine), doc.Entries()[0].get());
+    EXPECT_FALSE(ObjectSelectionServer()->CanDelete(State().activeDoc, selection));
+    EXPECT_FALSE(ObjectSelectionServer()->CanCut(State().activeDoc, nullptr));
+    EXPECT_EQ(doc.DifferingPixels(SaveChecked(doc, "deleted.pdf"),
+                                  doc.Write("w3.pdf", ObjectPagePdf(std::string("0 0 1 rg ") + kHelloLine))),
+              0);
+
+    EXPECT_EQ(GroupTitles(), (std::vector<std::string>{"Change order", "Change order", "Drag Objects",
+                                                         "Drag Objects", "Delete Objects"}));
+    // Undone, the page names its very Contents again.
+    ASSERT_TRUE(UndoAllGroups());
+    EXPECT_EQ(VqCosObjGetID(doc.PageKey("Contents")), originalContents);
+    EXPECT_EQ(doc.DifferingPixels(SaveChecked(doc, "undone.pdf"), original), 0);
+}
+
+TEST_F(ObjectEditsTest, NothingRefersToAnImageOrPathOnceDeletedOrCut)
+{
+    const struct {
+        const char* name;
+        ASInt32 kind;
+        bool cut;
+    } cases[] = {{"image deleted", kImageObject, false}, {"path cut", kPathObject, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectToolDoc doc(ObjectPagePdf(std::string(kRedImage) + kBluePath + kHelloLine));
+        ASSERT_TRUE(doc.Build());
+        CVqPageObject* entry = doc.First(c.kind);
+        ASSERT_NE(entry, nullptr);
+        ASFixedRect box{};
+        ASSERT_TRUE(entry->GetBox(&box));
+        const AVDoc av = State().activeDoc;
+        void* selection = c.kind == kImageObject ? static_cast<void*>(SelectImage(av, 0, entry))
+                                                 : static_cast<void*>(SelectPath(av, 0, entry));
+        ASSERT_NE(selection, nullptr);
+        const AVSelectionServer server = c.kind == kImageObject ? ImageSelectionServer() : PathSelectionServer();
+        ASSERT_TRUE(server->CanDelete(av, selection));
+        if (c.cut)
+            server->Cut(av, selection);
+        else
+            server->Delete(av, selection);
+
+        // An empty object selection took the place of the image's or path's.
+        EXPECT_EQ(GetImageSelection(av), nullptr);
+        EXPECT_EQ(GetPathSelection(av), nullptr);
+        ASSERT_NE(GetObjectSelection(av), nullptr);
+        EXPECT_EQ(GetObjectSelection(av)->GetSize(), 0);
+        EXPECT_EQ(doc.Entries().size(), 2u);
+        for (auto& e : doc.Entries())
+            EXPECT_NE(e->kind, c.kind);
+        // A click where it was and one on the line touch only live entries.
+        const QuadPoint where = Device((box.left + box.right) / 131072.0, (box.top + box.bottom) / 131072.0);
+        EXPECT_EQ(HitTestPageObjects(FakeView(), where.x, where.y), nullptr);
+        const QuadPoint onLine = Device(80, 705);
+        EXPECT_EQ(HitTestPageObjects(FakeView(), onLine.x, onLine.y), doc.First(kTextLine));
+        for (const auto& proc : std::vector<std::pair<AVPageViewDrawProc, void*>>(State().drawProcs))
+            proc.first(FakeView(), nullptr, proc.second);
+        EXPECT_EQ(GroupTitles(), std::vector<std::string>{"Delete Objects"});
+        // A paste after the cut goes through the object selection's server.
+        EXPECT_EQ(ObjectSelectionServer()->CanPaste(av) != 0, c.cut);
+        ReleasePageObjectList();
+        FreeObjectClipboard();
+    }
+}
+
+TEST_F(ObjectEditsTest, CopiedObjectsPasteTenUnitsFurtherEachTimeIntoAnyDocument)
+{
+    const AVDoc av = State().activeDoc;
+    std::string clipboardFile;
+    {
+        ObjectToolDoc doc(ObjectPagePdf(std::string(kRedImage) + kBluePath));
+        ASSERT_TRUE(doc.Build());
+        EXPECT_TRUE(CopySelectedObjects(av)) << "no selection: nothing to do";
+        EXPECT_FALSE(ObjectClipboardExists());
+        ASSERT_NE(SelectObjects({doc.First(kImageObject), doc.First(kPathObject)}), nullptr);
+        ASSERT_TRUE(CopySelectedObjects(av));
+        ASSERT_TRUE(ObjectClipboardExists());
+        clipboardFile = ObjectClipboardPath();
+        EXPECT_TRUE(std::filesystem::exists(clipboardFile));
+        EXPECT_EQ(clipboardFile.rfind(vq::sys::TempDir(), 0), 0u) << clipboardFile;
+
+        ASSERT_TRUE(PasteObjects(av));
+        ASSERT_TRUE(PasteObjects(av));
+        // The second paste's objects are selected, in the list's order.
+        CVqObjectSelection* pasted = GetObjectSelection(av);
+        ASSERT_NE(pasted, nullptr);
+        ASSERT_EQ(pasted->GetSize(), 2);
+        EXPECT_EQ(pasted->GetAt(0)->kind, kPathObject);
+        EXPECT_DOUBLE_EQ(MatrixOf(pasted->GetAt(1)).h, 92);
+        EXPECT_DOUBLE_EQ(MatrixOf(pasted->GetAt(1)).v, 480);
+        EXPECT_EQ(GroupTitles(), (std::vector<std::string>{"Paste", "Paste"}));
+        const std::string saved = SaveChecked(doc, "pasted.pdf");
+        const std::string wanted = doc.Write(
+            "wanted.pdf",
+            ObjectPagePdf(std::string(kRedImage) + kBluePath + "q 100 0 0 100 82 490 cm /Im0 Do Q 0 0 1 rg 310 490 100 "
+                          "80 re f q 100 0 0 100 92 480 cm /Im0 Do Q 320 480 100 80 re f\n"));
+        EXPECT_EQ(doc.DifferingPixels(saved, wanted), 0);
+        // Each paste undoes alone: the first paste's copies stay.
+        ReleasePageObjectList();
+        ASSERT_TRUE(UndoLastGroup());
+        State().undoGroups.pop_back();
+        EXPECT_EQ(doc.DifferingPixels(
+                      SaveChecked(doc, "one.pdf"),
+                      doc.Write("one-wanted.pdf", ObjectPagePdf(std::string(kRedImage) + kBluePath +
+                                                                "q 100 0 0 100 82 490 cm /Im0 Do Q 0 0 1 rg 310 490 "
+                                                                "100 80 re f\n"))),
+                  0);
+    }
+    // The clipboard outlives its document: a paste into another lands at 30.
+    {
+        ObjectToolDoc other(ObjectPagePdf(kHelloLine));
+        EXPECT_TRUE(ObjectSelectionServer()->CanPaste(av));
+        ObjectSelectionServer()->Paste(av);
+        ASSERT_NE(GetObjectSelection(av), nullptr);
+        EXPECT_EQ(GetObjectSelection(av)->GetSize(), 2);
+        EXPECT_EQ(other.DifferingPixels(
+                      SaveChecked(other, "other.pdf"),
+                      other.Write("wanted.pdf", ObjectPagePdf(std::string(kHelloLine) +
+                                                              "q 100 0 0 100 102 470 cm /Im0 Do Q 0 0 1 rg 330 470 100 "
+                                                              "80 re f\n"))),
+                  0);
+    }
+    // Cut, then undo: the page is as it was.
+    {
+        ObjectToolDoc doc(ObjectPagePdf(std::string(kRedImage) + kBluePath));
+        ASSERT_TRUE(doc.Build());
+        const std::string original = SaveChecked(doc, "original.pdf");
+        ASSERT_NE(SelectObjects({doc.First(kPathObject)}), nullptr);
+        EXPECT_TRUE(ObjectSelectionServer()->Cut(av, GetObjectSelection(av)) == 0) << "the delete answers false";
+        EXPECT_EQ(doc.First(kPathObject), nullptr);
+        EXPECT_FALSE(std::filesystem::exists(clipboardFile)) << "each copy replaces the last file";
+        clipboardFile = ObjectClipboardPath();
+        EXPECT_NE(doc.DifferingPixels(SaveChecked(doc, "cut.pdf"), original), 0);
+        ASSERT_TRUE(UndoLastGroup());
+        EXPECT_EQ(doc.DifferingPixels(SaveChecked(doc, "uncut.pdf"), original), 0);
+    }
+    ASSERT_TRUE(std::filesystem::exists(clipboardFile));
+    v5objtool::Unload();
+    EXPECT_FALSE(ObjectClipboardExists());
+    EXPECT_FALSE(std::filesystem::exists(clipboardFile)) << "unload takes the clipboard's file away";
+}
+
+// An image of 100 by 100 at (72, 500): a press on a handle dragged by
+// (dx, dy) device pixels gives the matrix [a b c d h v].
+TEST_F(ObjectEditsTest, ImageHandlesScaleRotateAndMoveAboutTheOppositeAnchor)
+{
+    const struct {
+        const char* name;
+        ASInt32 code;
+        double px, py;  // the press, page space
+        ASInt32 dx, dy;
+        DMatrix wanted;
+        ASInt32 cursor;
+    } cases[] = {
+        {"H1 bottom-left corner keeps the proportions", 2, 74, 502, -10, 30, {110, 0, 0, 110, 62, 490}, kSizeNeSwCursor},
+        {"H2 bottom edge", 3, 122, 502, 5, 20, {100, 0, 0, 120, 72, 480}, kSizeNsCursor},
+        {"H3 bottom-right corner", 4, 170, 502, 20, 20, {120, 0, 0, 120, 72, 480}, kSizeNwSeCursor},
+        {"H4 right edge changes the width only", 5, 170, 550, 30, 7, {130, 0, 0, 100, 72, 500}, kSizeWeCursor},
+        {"H5 top-right corner keeps the bottom-left", 6, 170, 598, 20, -20, {120, 0, 0, 120, 72, 500}, kSizeNeSwCursor},
+        {"H6 top edge", 7, 122, 598, 0, -10, {100, 0, 0, 110, 72, 500}, kSizeNsCursor},
+        {"H7 top-left corner", 8, 74, 598, -20, -20, {120, 0, 0, 120, 52, 500}, kSizeNwSeCursor},
+        {"H8 left edge", 9, 74, 550, -25, 0, {125, 0, 0, 100, 47, 500}, kSizeWeCursor},
+        {"rotation a quarter turn clockwise about the centre", 10, 122, 612, 100, 62, {0, -100, 100, 0, 72, 600}, -1},
+        {"inside moves", 1, 100, 550, 40, 10, {100, 0, 0, 100, 112, 490}, kSizeAllCursor},
+        {"inside without a move changes nothing", 1, 100, 550, 0, 0, {100, 0, 0, 100, 72, 500}, kSizeAllCursor},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectToolDoc doc(ObjectPagePdf(kRedImage));
+        ASSERT_TRUE(doc.Build());
+        const std::size_t drawn = State().drawn.size();
+        CVqImageSelection* s = SelectImage(State().activeDoc, 0, doc.First(kImageObject));
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(State().drawn.size() - drawn, 10u) << "eight handles, the rotation handle and the outline";
+        const QuadPoint press = Device(c.px, c.py);
+        ASSERT_EQ(s->HandleHitTest(press.x, press.y), c.code);
+        State().log.clear();
+        s->SetCursor(press.x, press.y);
+        if (c.cursor >= 0)
+            EXPECT_EQ(State().log, std::vector<std::string>{"cursor " + std::to_string(c.cursor)});
+        else
+            EXPECT_EQ(State().log, std::vector<std::string>{"cursor picture 0"});
+        State().mouseX = press.x;
+        State().mouseY = press.y;
+        State().trackPoints = {{press.x + c.dx, press.y + c.dy}};
+        const ASInt32 end = c.code == kHitRotation ? s->DragRotation(FakeView()) : s->DragHandle(FakeView(), c.code);
+        EXPECT_EQ(end, kAVTrackMouseReleased);
+        EXPECT_TRUE(State().outlines.empty());
+        s->ApplyTransform(FakeView(), c.code);
+        const DMatrix m = MatrixOf(doc.First(kImageObject));
+        const double slack = c.code == kHitRotation ? 1.0 : 0.01;  // the rubber band is whole pixels
+        EXPECT_NEAR(m.a, c.wanted.a, slack);
+        EXPECT_NEAR(m.b, c.wanted.b, slack);
+        EXPECT_NEAR(m.c, c.wanted.c, slack);
+        EXPECT_NEAR(m.d, c.wanted.d, slack);
+        EXPECT_NEAR(m.h, c.wanted.h, slack);
+        EXPECT_NEAR(m.v, c.wanted.v, slack);
+        EXPECT_EQ(GroupTitles(), std::vector<std::string>{"Transform Image"});
+        SaveChecked(doc, "transformed.pdf");
+    }
+}
+
+TEST_F(ObjectEditsTest, EscapeAndDegenerateOutlinesLeaveFiniteMatrices)
+{
+    // Escape in the middle of a drag: the outline springs back, and the
+    // transform changes nothing.
+    {
+        ObjectToolDoc doc(ObjectPagePdf(kRedImage));
+        ASSERT_TRUE(doc.Build());
+        CVqImageSelection* s = SelectImage(State().activeDoc, 0, doc.First(kImageObject));
+        ASSERT_NE(s, nullptr);
+        const QuadPoint press = Device(170, 598);
+        State().mouseX = press.x;
+        State().mouseY = press.y;
+        State().trackPoints = {{press.x + 40, press.y - 40}};
+        State().trackEnd = kAVTrackMouseCancelled;
+        EXPECT_EQ(s->DragHandle(FakeView(), 6), kAVTrackMouseCancelled);
+        EXPECT_EQ(s->outline, s->saved);
+        EXPECT_TRUE(State().outlines.empty());
+        State().trackEnd = kAVTrackMouseReleased;
+    }
+    // Images without width or height, lines and a dot: every handle, the
+    // written page read back by the core and by qpdf.
+    // A path's axis without extent keeps its scale of 1 under any handle.
+    const struct {
+        const char* name;
+        std::string content;
+        ASInt32 kind;
+        bool keepsWidth, keepsHeight;
+    } cases[] = {
+        {"an image 0 wide", "q 0 0 0 10 100 100 cm /Im0 Do Q", kImageObject, false, false},
+        {"an image 10 wide and 0 high", "q 10 0 0 0 100 100 cm /Im0 Do Q", kImageObject, false, false},
+        {"a horizontal line", "0 G 0 w 100 400 m 300 400 l S", kPathObject, false, true},
+        {"a vertical line", "0 G 0 w 100 200 m 100 400 l S", kPathObject, true, false},
+        {"a dot", "0 G 0 w 100 400 m 100 400 l S", kPathObject, true, true},
+    };
+    for (const auto& c : cases) {
+        for (ASInt32 code = kHitInside; code <= kHitRotation; ++code) {
+            SCOPED_TRACE(std::string(c.name) + " code " + std::to_string(code));
+            ObjectToolDoc doc(ObjectPagePdf(c.content));
+            ASSERT_TRUE(doc.Build());
+            CVqPageObject* entry = doc.First(c.kind);
+            ASSERT_NE(entry, nullptr);
+            ASFixedRect box{};
+            entry->GetBox(&box);
+            const QuadPoint at = Device(box.right / 65536.0, box.top / 65536.0);
+            State().mouseX = at.x;
+            State().mouseY = at.y;
+            State().trackPoints = {{at.x + 30, at.y - 20}};
+            if (c.kind == kImageObject) {
+                CVqImageSelection* s = SelectImage(State().activeDoc, 0, entry);
+                ASSERT_NE(s, nullptr);
+                code == kHitRotation ? s->DragRotation(FakeView()) : s->DragHandle(FakeView(), code);
+                s->ApplyTransform(FakeView(), code);
+            } else {
+                CVqPathSelection* s = SelectPath(State().activeDoc, 0, entry);
+                ASSERT_NE(s, nullptr);
+                code == kHitRotation ? s->DragRotation(FakeView()) : s->DragHandle(FakeView(), code);
+                s->ApplyTransform(FakeView(), code);
+            }
+            const DMatrix m = MatrixOf(entry);
+            for (double v : {m.a, m.b, m.c, m.d, m.h, m.v})
+                EXPECT_TRUE(std::isfinite(v) && std::fabs(v) < 10000) << v;
+            if (code != kHitRotation) {
+                if (c.keepsWidth)
+                    EXPECT_EQ(m.a, 1);
+                if (c.keepsHeight)
+                    EXPECT_EQ(m.d, 1);
+            }
+            const std::string saved = SaveChecked(doc, "degenerate.pdf");
+            ReleasePageObjectList();
+            const PDDoc reread = ObjectToolDoc::Open(saved);
+            ASSERT_NE(reread, nullptr);
+            EXPECT_TRUE(BuildPageObjectListOf(reread, 0));
+            EXPECT_EQ(PageObjects().entries.size(), 1u);
+            ReleasePageObjectList();
+            VqPDDocClose(reread);
+        }
+    }
+}
+
+TEST_F(ObjectEditsTest, PathHandlesScaleAboutTheOppositeEdgeAndRotateAboutTheCentre)
+{
+    const struct {
+        const char* name;
+        ASInt32 code;
+        double px, py;
+        ASInt32 dx, dy;
+        std::string wanted;  // the path as drawn after, over the same page
+    } cases[] = {
+        {"H4 right middle scales the width only, the left edge stays", 5, 398, 540, 100, 9,
+         "0 0 1 rg 300 500 200 80 re f"},
+        {"H5 top-right corner keeps the bottom-left", 6, 398, 578, 50, -20, "0 0 1 rg 300 500 150 120 re f"},
+        {"H1 bottom-left corner keeps the top-right", 2, 302, 502, -100, 0, "0 0 1 rg 200 420 200 160 re f"},
+        {"a move", 1, 350, 540, -50, 20, "0 0 1 rg 250 480 100 80 re f"},
+        {"a press on the rotation handle alone changes nothing", 10, 350, 590, 0, 0, kBluePath},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectToolDoc doc(ObjectPagePdf(kBluePath));
+        ASSERT_TRUE(doc.Build());
+        CVqPathSelection* s = SelectPath(State().activeDoc, 0, doc.First(kPathObject));
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->points.size(), 4u) << "a rectangle marks its four corners";
+        const QuadPoint press = Device(c.px, c.py);
+        ASSERT_EQ(s->HandleHitTest(press.x, press.y), c.code);
+        State().mouseX = press.x;
+        State().mouseY = press.y;
+        State().trackPoints = {{press.x + c.dx, press.y + c.dy}};
+        c.code == kHitRotation ? s->DragRotation(FakeView()) : s->DragHandle(FakeView(), c.code);
+        s->ApplyTransform(FakeView(), c.code);
+        EXPECT_EQ(GroupTitles(), std::vector<std::string>{"Transform Path"});
+        EXPECT_EQ(doc.DifferingPixels(SaveChecked(doc, "path.pdf"), doc.Write("w.pdf", ObjectPagePdf(c.wanted))), 0);
+    }
+    // A quarter turn about the box's centre (350, 540): the 100 by 80 box
+    // becomes 80 by 100 about the same centre.
+    ObjectToolDoc doc(ObjectPagePdf(kBluePath));
+    ASSERT_TRUE(doc.Build());
+    CVqPathSelection* s = SelectPath(State().activeDoc, 0, doc.First(kPathObject));
+    ASSERT_NE(s, nullptr);
+    const QuadPoint centre = Device(350, 540);
+    State().mouseX = centre.x;
+    State().mouseY = centre.y - 60;
+    State().trackPoints = {{centre.x + 60, centre.y}};
+    s->DragRotation(FakeView());
+    EXPECT_NEAR(s->angle, 3.141592653589793 / 2, 1e-9);
+    s->ApplyTransform(FakeView(), kHitRotation);
+    ASFixedRect box{};
+    ASSERT_TRUE(doc.First(kPathObject)->GetBox(&box));
+    EXPECT_NEAR(box.left / 65536.0, 310, 0.01);
+    EXPECT_NEAR(box.right / 65536.0, 390, 0.01);
+    EXPECT_NEAR(box.bottom / 65536.0, 490, 0.01);
+    EXPECT_NEAR(box.top / 65536.0, 590, 0.01);
+    SaveChecked(doc, "turned.pdf");
+}
+
+TEST_F(ObjectEditsTest, APathOfFiveThousandPointsKeepsThemAllWhenScaled)
+{
+    // A zig-zag band from x 100 to 300, 5,000 points, filled.
+    std::string path = "0 0 1 rg 100 300 m\n";
+    for (int i = 1; i < 4999; ++i)
+        path += std::to_string(100 + i * 200.0 / 4999) + (i % 2 ? " 500 l\n" : " 300 l\n");
+    path += "300 300 l h f\n";
+    ObjectToolDoc doc(ObjectPagePdf(path));
+    ASSERT_TRUE(doc.Build());
+    CVqPathSelection* s = SelectPath(State().activeDoc, 0, doc.First(kPathObject));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->points.size(), 4999u + 1u);
+    // The right middle handle 200 pixels out: twice as wide about x = 100.
+    const QuadPoint press = Device(298, 400);
+    ASSERT_EQ(s->HandleHitTest(press.x, press.y), 5);
+    State().mouseX = press.x;
+    State().mouseY = press.y;
+    State().trackPoints = {{press.x + 200, press.y}};
+    s->DragHandle(FakeView(), 5);
+    s->ApplyTransform(FakeView(), 5);
+    const std::string saved = SaveChecked(doc, "big.pdf");
+    const std::string wanted = doc.Write("wanted.pdf", ObjectPagePdf("q 2 0 0 1 -100 0 cm " + path + "Q\n"));
+    EXPECT_EQ(doc.DifferingPixels(saved, wanted), 0);
+}
+
+TEST(ObjectToolShapes, PolygonsHoldTheirEdgesByEitherRule)
+{
+    // A five-pointed star drawn in one stroke: its centre is inside by the
+    // winding rule and outside by even-odd.
+    const QuadPoint star[] = {{50, 0}, {79, 90}, {2, 35}, {98, 35}, {21, 90}};
+    const QuadPoint square[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    const QuadPoint line[] = {{0, 0}, {10, 10}};
+    const struct {
+        const char* name;
+        const QuadPoint* points;
+        int count;
+        ASInt32 x, y;
+        bool winding, evenOdd;
+    } cases[] = {
+        {"star centre", star, 5, 50, 50, true, false},
+        {"star point", star, 5, 50, 10, true, true},
+        {"outside the star", star, 5, 5, 80, false, false},
+        {"square inside", square, 4, 5, 5, true, true},
+        {"square corner", square, 4, 10, 10, true, true},
+        {"square edge", square, 4, 0, 7, true, true},
+        {"just outside the square", square, 4, 11, 5, false, false},
+        {"on a two-point polygon", line, 2, 5, 5, true, true},
+        {"beside it", line, 2, 5, 6, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PointInPolygon(c.points, c.count, c.x, c.y, FillRule::Winding), c.winding);
+        EXPECT_EQ(PointInPolygon(c.points, c.count, c.x, c.y, FillRule::EvenOdd), c.evenOdd);
+    }
+}
+
+TEST(ObjectToolShapes, CornerCursorsTurnWithTheOutlineIn45DegreeSectors)
+{
+    // The x edge from (0, 0) toward the angle (counter-clockwise on the
+    // screen), and the cursor of each handle H1 to H8.
+    const struct {
+        double degrees;
+        std::vector<ASInt32> cursors;
+    } cases[] = {
+        {0, {228, 230, 231, 229, 228, 230, 231, 229}},
+        {20, {228, 230, 231, 229, 228, 230, 231, 229}},
+        {30, {230, 231, 229, 228, 230, 231, 229, 228}},
+        {90, {231, 229, 228, 230, 231, 229, 228, 230}},
+        {135, {229, 228, 230, 231, 229, 228, 230, 231}},
+        {180, {228, 230, 231, 229, 228, 230, 231, 229}},
+        {-45, {229, 228, 230, 231, 229, 228, 230, 231}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        const double r = c.degrees * 3.141592653589793 / 180;
+        const QuadPoint c1{static_cast<ASInt32>(std::lround(1000 * std::cos(r))),
+                           static_cast<ASInt32>(std::lround(-1000 * std::sin(r)))};
+        std::vector<ASInt32> got;
+        for (ASInt32 code = 2; code <= 9; ++code)
+            got.push_back(HandleSizingCursor(QuadPoint{0, 0}, c1, code));
+        EXPECT_EQ(got, c.cursors);
+    }
+    EXPECT_EQ(HandleSizingCursor({0, 0}, {10, 0}, 1), kArrowCursor);
+}
+
+TEST_F(ObjectEditsTest, DraggedRectanglesFollowThePlayedMouseUntilReleaseOrEscape)
+{
+    const std::vector<ASFixedRect> rects = {{100 << 16, 200 << 16, 150 << 16, 150 << 16},
+                                            {300 << 16, 400 << 16, 320 << 16, 380 << 16}};
+    const QuadPoint press = Device(120, 180);
+    State().trackPoints = {{press.x + 5, press.y + 5}, {press.x + 30, press.y - 12}};
+    plugshell::RectDrag d = plugshell::TrackDragRects(FakeView(), press.x, press.y, rects);
+    EXPECT_EQ(d.end, kAVTrackMouseReleased);
+    EXPECT_EQ(d.dx, 30 << 16);
+    EXPECT_EQ(d.dy, 12 << 16);
+    EXPECT_TRUE(State().outlines.empty());
+
+    State().trackEnd = kAVTrackMouseCancelled;
+    d = plugshell::TrackDragRects(FakeView(), press.x, press.y, rects);
+    EXPECT_EQ(d.end, kAVTrackMouseCancelled);
+    EXPECT_EQ(d.dx, 0);
+    EXPECT_EQ(d.dy, 0);
+    EXPECT_TRUE(State().outlines.empty());
+}
+
+}  // namespace
+
+}  // namespace plugintest::object_edits_test
