@@ -545,6 +545,8 @@ protected:
         Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
             CertEnable(*this, kIdReqIds, CertChecked(*this, kIdReqInclude));
         }, WxId(kIdReqInclude));
+        if (wxWindow* name = Item(kIdReqName))
+            name->SetFocus();
         Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnNext(); }, WxId(kIdReqNext));
         return true;
     }
