@@ -22,34 +22,6 @@ std::array<ASUns32, 3> EncryptItems() { return {kAVStrEncryptAll, 2908, kAVStrEn
 
 using namespace docsec;
 
-// ---- the recipients cabinet
-
-namespace {
-
-ASCab gRecipientCab = nullptr;
-
-}  // namespace
-
-ASCab CurrentRecipientCab() { return gRecipientCab; }
-
-ASCab NewRecipientCab()
-{
-    ReleaseRecipientCab();
-    gRecipientCab = VqASCabNew();
-    return gRecipientCab;
-}
-
-void ReleaseRecipientCab()
-{
-    if (gRecipientCab) {
-        try {
-            VqASCabDestroy(gRecipientCab);
-        } catch (...) {
-        }
-    }
-    gRecipientCab = nullptr;
-}
-
 // ---- the Security tab
 
 namespace {

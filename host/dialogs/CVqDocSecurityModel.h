@@ -2,15 +2,16 @@
 // The program's side of document security without windows: the string ids
 // of the security dialogs' lists, and the Security tab's steps on the
 // document's pending security (owner authorization, removing, loading and
-// applying the settings cabinet). The permission word, the lists' choices
-// and the password dialog's model are shared with the security plug-in
-// (Libraries/DocSecurity/DocSecurity.h); the program's wording of them is
-// AVSecurityTexts (host/app/VqAVSecurityTexts.h).
+// applying the settings cabinet). The permission word, the lists' choices,
+// the password and certificate dialogs' models and the recipients cabinet
+// are shared with the security plug-in (Libraries/DocSecurity); the
+// program's wording of them is AVSecurityTexts (host/app/VqAVSecurityTexts.h).
 
 #include <array>
 #include <functional>
 #include <string>
 
+#include "Libraries/DocSecurity/CVqCertificateSecurityModel.h"
 #include "Libraries/DocSecurity/DocSecurity.h"
 #include "core/hft/VqTypes.h"
 
@@ -67,12 +68,3 @@ private:
     int mRemembered = docsec::kMethodNone;
     ASInt32 mShown = docsec::kPermissionsAll;
 };
-
-// The program's current recipients cabinet: one integer entry per
-// recipient, keyed by the decimal text of its certificate identifier, the
-// value its permission word. Each Security tab makes a new empty one; the
-// certificate dialog fills it and the tab hands it to the core.
-ASCab CurrentRecipientCab();
-ASCab NewRecipientCab();
-// Frees the current recipients cabinet (at exit and in tests).
-void ReleaseRecipientCab();

@@ -44,6 +44,36 @@ std::vector<std::string> FolderList(const char* variable, std::vector<std::strin
     return folders.empty() ? fallback : folders;
 }
 
+// The process's environment with the caller's "NAME=value" entries in place
+// of its own values of those names; null-terminated, pointing into both.
+std::vector<char*> MergedEnvironment(const std::vector<std::string>& environment)
+{
+    std::vector<char*> envp;
+    for (const std::string& e : environment)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    for (char** e = environ; e && *e; ++e) {
+        const std::string_view entry = *e;
+        const std::string_view name = entry.substr(0, entry.find('='));
+        const bool replaced = std::any_of(environment.begin(), environment.end(), [&](const std::string& mine) {
+            return mine.size() > name.size() && mine.compare(0, name.size(), name) == 0 && mine[name.size()] == '=';
+        });
+        if (!replaced)
+            envp.push_back(*e);
+    }
+    envp.push_back(nullptr);
+    return envp;
+}
+
+std::vector<char*> ArgumentVector(const std::string& program, const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
 // A program's output is a line or two; anything past this is dropped.
 constexpr std::size_t kMaxOutput = 1 << 20;
 
@@ -174,24 +204,8 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
 
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& e : environment)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    for (char** e = environ; e && *e; ++e) {
-        const std::string_view entry = *e;
-        const std::string_view name = entry.substr(0, entry.find('='));
-        const bool replaced = std::any_of(environment.begin(), environment.end(), [&](const std::string& mine) {
-            return mine.size() > name.size() && mine.compare(0, name.size(), name) == 0 && mine[name.size()] == '=';
-        });
-        if (!replaced)
-            envp.push_back(*e);
-    }
-    envp.push_back(nullptr);
+    std::vector<char*> argv = ArgumentVector(program, args);
+    std::vector<char*> envp = MergedEnvironment(environment);
     pid_t pid = -1;
     const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -269,6 +283,63 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
         return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool StartDetached(const std::string& program, const std::vector<std::string>& args,
+                   const std::vector<std::string>& environment)
+{
+    if (!IsExecutableFile(program))
+        return false;
+    // Everything the children need is made before the fork: between fork and
+    // exec only async-signal-safe calls are allowed (the toolkit runs threads).
+    std::vector<char*> argv = ArgumentVector(program, args);
+    std::vector<char*> envp = MergedEnvironment(environment);
+    // The grandchild writes its errno here when exec fails; a successful exec
+    // closes it, so the parent reads the end of the pipe.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return false;
+    const pid_t middle = ::fork();
+    if (middle < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return false;
+    }
+    if (middle == 0) {
+        ::close(report[0]);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::setsid();  // a session and a process group of its own
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            ::signal(SIGPIPE, SIG_DFL);
+            const int null = ::open("/dev/null", O_RDWR);
+            if (null >= 0) {
+                ::dup2(null, 0);
+                ::dup2(null, 1);
+                ::dup2(null, 2);
+                if (null > 2)
+                    ::close(null);
+            }
+            ::execve(program.c_str(), argv.data(), envp.data());
+            const int err = errno;
+            [[maybe_unused]] const ssize_t n = ::write(report[1], &err, sizeof err);
+            ::_exit(127);
+        }
+        if (child < 0) {
+            const int err = errno;
+            [[maybe_unused]] const ssize_t n = ::write(report[1], &err, sizeof err);
+        }
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    int status = 0;
+    RetryEintr([&] { return ::waitpid(middle, &status, 0); });
+    int err = 0;
+    const ssize_t got = RetryEintr([&] { return ::read(report[0], &err, sizeof err); });
+    ::close(report[0]);
+    return got == 0;
 }
 
 std::string LastLine(const std::string& text)

@@ -46,6 +46,16 @@ std::string FindProgram(const std::string& name);
 int RunProgram(const std::string& program, const std::vector<std::string>& args, std::string* output,
                int timeoutMs, std::string* errors = nullptr, const std::vector<std::string>& environment = {});
 
+// Starts program (a path) with the arguments, without a shell, and returns
+// without waiting: for helpers that may run as long as the user works with
+// what they opened (a mail client's compose window). The child leads a
+// process group of its own, its standard streams are /dev/null, and it is
+// the child of a short-lived intermediate process, so it is never left as
+// this process's zombie. environment as for RunProgram. False when it could
+// not be started (the program missing or not executable).
+bool StartDetached(const std::string& program, const std::vector<std::string>& args,
+                   const std::vector<std::string>& environment = {});
+
 // The last line of a program's error output that holds more than blanks;
 // empty when there is none.
 std::string LastLine(const std::string& text);

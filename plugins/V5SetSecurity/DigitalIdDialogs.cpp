@@ -16,6 +16,7 @@
 #include "plugins/PlugInIcons.h"
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/Shared/PlugInShellUi.h"
+#include "plugins/V5SetSecurity/CertificateDialogs.h"
 #include "plugins/V5SetSecurity/DigitalIdModels.h"
 #include "plugins/V5SetSecurity/SecurityStrings.h"
 
@@ -460,7 +461,8 @@ public:
                   [this](const vq::crypto::Certificate& cert) {
                       CCertificateDetailsDlg details(true, cert);
                       details.RunModal(this);
-                  }})
+                  },
+                  [this](const vq::crypto::Certificate& cert) { RunExportChoice(cert, this); }})
     {
     }
 
@@ -517,6 +519,12 @@ private:
 };
 
 }  // namespace
+
+void ShowCertificateDetails(const vq::crypto::Certificate& cert, bool hideExport, wxWindow* parent)
+{
+    CCertificateDetailsDlg details(hideExport, cert);
+    details.RunModal(parent);
+}
 
 void RunMyDigitalIds()
 {

@@ -9,3 +9,16 @@ namespace setsecurity {
 void RunMyDigitalIds();
 
 }  // namespace setsecurity
+
+class wxWindow;
+
+namespace vq::crypto {
+class Certificate;
+}
+
+namespace setsecurity {
+
+// The certificate details, with or without their Export button.
+void ShowCertificateDetails(const vq::crypto::Certificate& cert, bool hideExport, wxWindow* parent);
+
+}  // namespace setsecurity

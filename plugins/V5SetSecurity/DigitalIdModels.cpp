@@ -327,6 +327,10 @@ void DigitalIdsModel::Export()
     const Certificate cert = Resolve(kStoreMy);
     if (cert.IsNull())
         return;
+    if (mHooks.exportCertificate) {
+        mHooks.exportCertificate(cert);
+        return;
+    }
     const std::string path = mHooks.chooseFile ? mHooks.chooseFile({true, cert.DisplayName(), "p7b", kP7bFilter})
                                                : std::string();
     if (path.empty())

@@ -92,6 +92,9 @@ public:
         // The wizard: the ID it made, or a null certificate.
         std::function<vq::crypto::Certificate()> newId;
         std::function<void(const vq::crypto::Certificate&)> showDetails;
+        // Export's choice of a file or an e-mail; without it Export writes
+        // a ".p7b".
+        std::function<void(const vq::crypto::Certificate&)> exportCertificate;
     };
     explicit DigitalIdsModel(Hooks hooks) : mHooks(std::move(hooks)) {}
 

@@ -21,6 +21,7 @@
 #include "plugins/PlugInIcons.h"
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/Shared/PlugInShellUi.h"
+#include "plugins/V5SetSecurity/CertificateDialogs.h"
 #include "plugins/V5SetSecurity/ProfileDialogModels.h"
 #include "plugins/V5SetSecurity/SecurityStrings.h"
 
@@ -336,9 +337,6 @@ protected:
         // A multi-line edit takes no length limit; Next cuts the text.
         if (auto* description = ControlOf<wxTextCtrl>(*this, kIdDescription))
             description->ChangeValue(Wx(mModel.description));
-        // Certificate profiles have no page of their own yet.
-        if (wxWindow* certificates = Item(kIdUseCertificates))
-            certificates->Enable(!mModel.PasswordKind());
         ShowKind();
         plugshell::AttachDialogHeader(this, SecurityString(kStrProfilePageTitle),
                                       SecurityString(kStrProfilePageDescription),
@@ -378,10 +376,13 @@ private:
                 name->SetFocus();
             return;
         }
-        if (!mModel.PasswordKind())
-            return;
-        CPasswordSecurityDlg page(mCab);
-        const int result = page.RunModal(this);
+        int result = kIdCancel;
+        if (mModel.PasswordKind()) {
+            CPasswordSecurityDlg page(mCab);
+            result = page.RunModal(this);
+        } else {
+            result = RunCertificatePage(mCab, this);
+        }
         if (result == kIdOk || result == kIdCancel)
             EndDialog(result);
     }

@@ -7,6 +7,7 @@
 #include "core/hft/VqHFTCall.h"
 #include "plugins/PlugInIcons.h"
 #include "plugins/Shared/PlugInShell.h"
+#include "plugins/V5SetSecurity/CertificateExchange.h"
 #include "plugins/V5SetSecurity/SecurityProfiles.h"
 #include "plugins/V5SetSecurity/SecurityStrings.h"
 
@@ -199,7 +200,7 @@ ASInt32 Init()
     }
 }
 
-void Unload() {}
+void Unload() { RemovePlugInTempFolder(); }
 
 void ResetPlugIn() { gGlobals = Globals{}; }
 

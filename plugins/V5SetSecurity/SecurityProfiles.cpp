@@ -1,6 +1,7 @@
 #include "plugins/V5SetSecurity/SecurityProfiles.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -8,6 +9,7 @@
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
 #include "core/hft/VqSecurityTypes.h"
+#include "platform/crypto/VqCryptoStore.h"
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5SetSecurity/SecurityStrings.h"
 
@@ -356,21 +358,63 @@ bool ApplyPasswordProfile(PDDoc doc, ASCab profile)
     }
 }
 
+namespace {
+
+// Every recipient of a certificate list names exactly one certificate of the
+// stores, else the note that refuses the profile: the core would leave an
+// unknown recipient out and encrypt for the others, or for nobody.
+std::string UnresolvedRecipient(const std::vector<Recipient>& recipients)
+{
+    if (recipients.empty())
+        return SecurityString(kStrSelectCertificates);
+    vq::crypto::CertificateStore my, trusted;
+    my.Open(vq::crypto::kStoreMy);
+    trusted.Open(vq::crypto::kStoreTrusted);
+    for (const Recipient& r : recipients) {
+        std::uint32_t identifier = 0;
+        const auto [end, ec] = std::from_chars(r.id.data(), r.id.data() + r.id.size(), identifier);
+        vq::crypto::Certificate found;
+        const vq::crypto::LookupResult lookup =
+            ec == std::errc() && end == r.id.data() + r.id.size() && !r.id.empty()
+                ? vq::crypto::FindCertificate(identifier, {&my, &trusted}, found)
+                : vq::crypto::LookupResult::NotFound;
+        if (lookup == vq::crypto::LookupResult::Found)
+            continue;
+        std::string text = SecurityString(lookup == vq::crypto::LookupResult::Ambiguous ? kStrRecipientAmbiguous
+                                                                                       : kStrRecipientMissing);
+        text.replace(text.find("<NAME>"), 6, r.id);
+        return text;
+    }
+    return {};
+}
+
+}  // namespace
+
 bool ApplyCertificateProfile(PDDoc doc, ASCab profile)
 {
     if (VqASCabGetBool(profile, kKeyIsPasswordProfile, false))
         return false;
+    const std::vector<Recipient> list = ParseRecipientList(CabText(profile, kKeyCertificateList));
+    if (const std::string refused = UnresolvedRecipient(list); !refused.empty()) {
+        plugshell::AlertNote(refused);
+        return false;
+    }
     std::unique_ptr<PendingSecurity> before;
     RecordGuard record;
     ProfileCab recipients;
     try {
         before = std::make_unique<PendingSecurity>(doc);
         VqPDDocSetNewCryptHandler(doc, Atom("PubSec"));
-        for (const Recipient& r : ParseRecipientList(CabText(profile, kKeyCertificateList)))
+        for (const Recipient& r : list)
             VqASCabPutInt(recipients, r.id.c_str(), r.permissions);
         VqPDDocSetCertificates(doc, recipients);
         record.data = VqPDDocNewSecurityData(doc);
         FillCommonFields(record.data, profile);
+        // The envelopes stand for both passwords: without them the core
+        // grants every recipient the owner's full access, whatever the
+        // recipient's own permission word says.
+        record.data->hasUserPassword = 1;
+        record.data->hasOwnerPassword = 1;
         VqPDDocSetNewSecurityData(doc, record.data);
         return true;
     } catch (const CVqException&) {

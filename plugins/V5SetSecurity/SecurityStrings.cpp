@@ -13,6 +13,11 @@ const char* SecurityString(int id)
     case kStrCertificateKindText:
         return "User's digital ID certificates are used to encrypt documents so that only users selected by you "
                "can access the document.";
+    case kStrRequestSubject: return "Request for digital ID Certificate from <NAME>";
+    case kStrRequestBody:
+        return "<NAME> has requested a copy of your digital ID Certificate, \r\nwhich will allow them to encrypt "
+               "documents for you and \r\nverify documents signed by you. \r\n\r\nOpening the attachment file "
+               "will prompt you to confirm that you wish \r\nto send <NAME> your Certificate.";
     case kStrPrintingNone: return "None";
     case kStrPrintingLow: return "Low resolution";
     case kStrPrintingHigh: return "High resolution";
@@ -80,6 +85,51 @@ const char* SecurityString(int id)
     case kStrProfileNotWritten: return "The security profile could not be saved.";
     case kStrProfileNotDeleted: return "The security profile could not be deleted.";
     case kStrNotBuiltYet: return "This command is not available yet.";
+    case kStrCertificatePageTitle: return "Select Recipients && Secure";
+    case kStrCertificatePageDescription:
+        return "A PDF file can have different security permissions for each contact it's secured for. Highlight a "
+               "contact to select their permissions.";
+    case kStrContactsTitle: return "Trusted Contacts";
+    case kStrContactsDescription:
+        return "Trusted Contacts are people you've received a digital certificate from, and who you wish to "
+               "distribute secured documents to.";
+    case kStrRequestStep1Title: return "Request Contacts";
+    case kStrRequestStep1Description:
+        return "E-mail a person to ask for their certificate. Use their certificate to encrypt documents for them "
+               "and to verify documents they sign.";
+    case kStrRequestStep2Title: return "Request Contacts";
+    case kStrRequestStep2Description:
+        return "Send your request. This e-mail will be transferred to your default e-mail client application.";
+    case kStrConfirmDeleteContacts: return "Are you sure you want to delete the selected Trusted Contacts?";
+    case kStrNameAndEmailRequired: return "Both Name and E-mail are required";
+    case kStrMailDescription:
+        return "Enter the e-mail address of users you wish to send your public Certificate to. Clicking Send will "
+               "transfer this message to your default mail client.";
+    case kStrSendingFailed: return "Error occured during sending message to recipient.";
+    case kStrNothingExported: return "No public key of certificate was exported.";
+    case kStrNoMailProgram: return "MAPI32.dll was not found!";
+    case kStrExportFailed: return "Error occured during exporting selected certificate.";
+    case kStrMessageFailed: return "Error occured during creating or sending message.";
+    case kStrMailClientFailed:
+        return "Error emailing export data. Velto PDF Professional is unable to connect to your email program.";
+    case kStrExchangeSubject: return "Digital ID Certficate from <NAME>.";
+    case kStrExchangeBody:
+        return "Attached is a digital ID Certficate from <NAME>.\r\n\r\nThe file contains a copy of a certficate "
+               "that you can\r\nuse to verify signatures from and encrypt\r\ndocuments for <NAME>, once added "
+               "to your\r\nTrusted Identities.\r\n\r\nOpening this file launch Velto PDF Professional\r\nor "
+               "Adobe Acrobat to process the file.";
+    case kStrMailTitle: return "E-mail Certficate";
+    case kStrExportChoiceDescription: return "Export Certificate";
+    case kStrSelectCertificates: return "Please, select one or more certificates.";
+    case kStrRecipientMissing:
+        return "The security profile cannot be applied: its recipient <NAME> is neither among your digital IDs "
+               "nor among your trusted contacts.";
+    case kStrRecipientAmbiguous:
+        return "The security profile cannot be applied: two certificates of your digital IDs and trusted "
+               "contacts answer to its recipient <NAME>.";
+    case kStrRequestNotExported: return "Your certificate could not be attached, so no request was sent: ";
+    case kStrContactNotAdded: return "The file holds no certificate that could be added: ";
+    case kStrContactNotDeleted: return "The trusted contact could not be deleted: ";
     case kStrWrongPassword: return "Wrong password";
     case kStrDetailsTitle: return "Certificate Details";
     case kStrDetailsDescription:

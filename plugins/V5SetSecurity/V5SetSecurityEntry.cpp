@@ -1,6 +1,7 @@
 // The two names the plug-in exports.
 
 #include "plugins/Shared/PlugInShell.h"
+#include "plugins/V5SetSecurity/CertificateDialogs.h"
 #include "plugins/V5SetSecurity/DigitalIdDialogs.h"
 #include "plugins/V5SetSecurity/SecurityDialogs.h"
 #include "plugins/V5SetSecurity/SecurityPlugIn.h"
@@ -9,7 +10,8 @@ namespace {
 
 ASBool Setup(ASInt32 version, const VqPIHandshakeRec* handshake)
 {
-    setsecurity::SetDialogs(&setsecurity::RunProfileManager, &setsecurity::RunMyDigitalIds, nullptr);
+    setsecurity::SetDialogs(&setsecurity::RunProfileManager, &setsecurity::RunMyDigitalIds,
+                            &setsecurity::RunTrustedContacts);
     return setsecurity::SetupSDK(version, handshake);
 }
 

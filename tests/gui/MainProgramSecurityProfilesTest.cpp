@@ -14,10 +14,19 @@
 // same name in the store, told apart in the list (kept as
 // V5SetSecurity-digital-ids.png) and removed; then, in a fresh store, the
 // file imported twice and listed once.
+//
+// Certificate profiles: a profile for A (full access) and B (printing
+// only) made on the certificate page (kept as
+// V5SetSecurity-certificate-page.png), applied and saved; each envelope of
+// the file opened by openssl with its recipient's key, and the file opened
+// by the core with A's ID. Then Trusted Contacts (kept as
+// V5SetSecurity-contacts.png) > Export > e-mail on B, through a fake
+// xdg-email.
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -31,7 +40,10 @@
 #include <wx/uiaction.h>
 #include <wx/textctrl.h>
 
+#include "core/hft/VqHFTCall.h"
+#include "core/hft/VqSecurityTypes.h"
 #include "host/app/CVqAVAppFrame.h"
+#include "platform/crypto/VqCryptoStore.h"
 #include "platform/ui/VqUiRibbon.h"
 #include "platform/ui/VqUiServices.h"
 #include "tests/gui/CommentToolCheck.h"
@@ -445,10 +457,15 @@ TEST_F(MainProgramDigitalIds, AnIdMadeInAFileReadsInOpenSslAndImportsOnceIntoAFr
                     guitest::Press(details, vq::ui::kIdOk);
                 });
     script.Then([] { return DialogTitled("View Certificate") ? nullptr : DialogTitled("My Digital IDs"); },
-                [](wxWindow* ids) {
-                    guitest::Press(ids, 1045);
-                    PressLater(ids, 1042);
+                [](wxWindow* ids) { PressLater(ids, 1045); });
+    // Export asks whether to a file or by e-mail; a file is chosen.
+    script.Then([] { return DialogTitled("Export Certificate"); },
+                [](wxWindow* choice) {
+                    EXPECT_TRUE(Control<wxRadioButton>(choice, 1162)->GetValue());
+                    guitest::Press(choice, vq::ui::kIdOk);
                 });
+    script.Then([] { return DialogTitled("Export Certificate") ? nullptr : DialogTitled("My Digital IDs"); },
+                [](wxWindow* ids) { PressLater(ids, 1042); });
     script.Then([] { return DialogWith("New Digital ID", 1112); },
                 [](wxWindow* page) {
                     Type(page, 1112, "Ann O'Neil");
@@ -536,6 +553,308 @@ TEST_F(MainProgramDigitalIds, AnIdMadeInAFileReadsInOpenSslAndImportsOnceIntoAFr
     EXPECT_TRUE(guitest::WaitWhile([&] { return !again.Done(); }));
     EXPECT_TRUE(messages.empty()) << messages.front();
     vq::ui::SetFileDialogHook(nullptr);
+}
+
+
+// Certificate profiles: a data folder whose "MY" holds A's digital ID and
+// "Velto5Trusted" B's certificate, and a fake xdg-email first on PATH that
+// logs its arguments and keeps a copy of what it is given.
+class MainProgramCertificateProfiles : public MainProgramSecurityProfiles {
+protected:
+    void SetUp() override
+    {
+        MainProgramSecurityProfiles::SetUp();
+        if (!vqtest::OpenSslCommandAvailable())
+            GTEST_SKIP() << "the openssl command is not installed";
+        vq::crypto::CertificateStore my, trusted;
+        ASSERT_TRUE(my.Open(vq::crypto::kStoreMy));
+        ASSERT_TRUE(trusted.Open(vq::crypto::kStoreTrusted));
+        ASSERT_TRUE(my.Add(a.cert, a.key));
+        ASSERT_TRUE(trusted.Add(b.cert));
+        fs::create_directories(bin);
+        std::ofstream(bin / "xdg-email") << "#!/bin/sh\n"
+                                            "n=0; prev=\n"
+                                            "for a in \"$@\"; do printf '%s\\n' \"$a\"\n"
+                                            "  if [ \"$prev\" = --attach ]; then n=$((n+1)); cp \"$a\" \"$VQ_MAIL_LOG.$n\"; fi\n"
+                                            "  prev=$a; done > \"$VQ_MAIL_LOG\"\n";
+        fs::permissions(bin / "xdg-email", fs::perms::owner_all);
+        oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+        setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+        setenv("VQ_MAIL_LOG", mailLog.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (!oldPath.empty())
+            setenv("PATH", oldPath.c_str(), 1);
+        unsetenv("VQ_MAIL_LOG");
+        MainProgramSecurityProfiles::TearDown();
+    }
+
+    vqtest::ScopedDataFolder data;
+    const vqtest::ParsedIdentity a = vqtest::Identity("Alice Owner", "0x71");
+    const vqtest::ParsedIdentity b = vqtest::Identity("Bob Reader", "0x72");
+    fs::path bin = dir.path() / "bin";
+    std::string mailLog = (dir.path() / "mail").string();
+    std::string oldPath;
+};
+
+// The strings of a Cos array, as bytes.
+std::vector<std::string> CosStrings(CosObj array)
+{
+    std::vector<std::string> out;
+    if (vq::hft::VqCosObjGetType(array) != CosArray)
+        return out;
+    for (ASInt32 i = 0; i < vq::hft::VqCosArrayLength(array); ++i) {
+        ASInt32 length = 0;
+        const char* bytes = vq::hft::VqCosStringValue(vq::hft::VqCosArrayGet(array, i), &length);
+        out.emplace_back(bytes ? bytes : "", bytes ? static_cast<std::size_t>(length) : 0u);
+    }
+    return out;
+}
+
+// A file read by the core's Cos layer alone; what look finds in it.
+std::vector<std::string> ReadWithCos(const fs::path& path, const std::function<std::vector<std::string>(CosDoc)>& look)
+{
+    using namespace vq::hft;
+    const VqASPathName name = VqASFileSysCreatePathName(nullptr, VqASAtomFromString("Cstring"), path.c_str(), nullptr);
+    VqASFile file = nullptr;
+    VqASFileSysOpenFile(nullptr, name, kVqASFileModeRead, &file);
+    VqASFileSysReleasePath(nullptr, name);
+    if (!file)
+        return {};
+    CosDocOpenParamsRec params{};
+    params.size = sizeof(params);
+    params.file = file;
+    std::vector<std::string> found;
+    if (CosDoc doc = VqCosDocOpenWithParams(&params)) {
+        found = look(doc);
+        VqCosDocClose(doc);
+    }
+    VqASFileClose(file);
+    return found;
+}
+
+CosObj Get(CosObj dict, const char* key)
+{
+    return vq::hft::VqCosObjGetType(dict) == CosDict ? vq::hft::VqCosDictGet(dict, vq::hft::VqASAtomFromString(key))
+                                                     : CosObj{};
+}
+
+std::string Shell(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+int ItemIndex(wxWindow* dialog, int id, const std::string& text)
+{
+    const std::vector<std::string> items = ListItems(dialog, id);
+    const auto at = std::find(items.begin(), items.end(), text);
+    return at == items.end() ? -1 : static_cast<int>(at - items.begin());
+}
+
+void SelectItem(wxWindow* dialog, int id, int index)
+{
+    auto* list = Control<wxListBox>(dialog, id);
+    ASSERT_NE(list, nullptr) << id;
+    ASSERT_GE(index, 0);
+    list->SetSelection(index);
+    wxCommandEvent e(wxEVT_LISTBOX, list->GetId());
+    e.SetEventObject(list);
+    e.SetInt(index);
+    list->ProcessWindowEvent(e);
+}
+
+TEST_F(MainProgramCertificateProfiles, RecipientsOfAProfileEachOpenTheSavedFileAndAContactGoesOutAsAnExchangeFile)
+{
+    CommentSession s(dir.path(), file);
+    ASSERT_TRUE(s.Ready());
+    s.ShowTab(kSecure);
+
+    guitest::Script script(90);
+    script.Then([] { return DialogTitled("Security Profiles"); },
+                [](wxWindow* manager) { PressLater(manager, 1042); });
+    script.Then([] { return DialogTitled("New Security Profile"); },
+                [](wxWindow* page) {
+                    Type(page, 1104, "Team");
+                    ChooseRadio(page, 1197);
+                    PressLater(page, 1042);
+                });
+    script.Then([] { return DialogTitled("Team"); },
+                [](wxWindow* page) {
+                    EXPECT_EQ(ListItems(page, 1092), (std::vector<std::string>{"Alice Owner", "Bob Reader"}));
+                    EXPECT_TRUE(ListItems(page, 1029).empty());
+                    EXPECT_TRUE(Control<wxRadioButton>(page, 1068)->GetValue());
+                    // Finish with nobody chosen says so and stays.
+                    guitest::Press(page, vq::ui::kIdOk);
+                    SelectItem(page, 1092, ItemIndex(page, 1092, "Alice Owner"));
+                    guitest::Press(page, 1090);
+                    SelectItem(page, 1092, ItemIndex(page, 1092, "Bob Reader"));
+                    guitest::Press(page, 1090);
+                    EXPECT_EQ(ListItems(page, 1029), (std::vector<std::string>{"Alice Owner", "Bob Reader"}));
+                    // Bob, just added and chosen, may only print.
+                    ChooseRadio(page, 1069);
+                    Choose(page, 1072, 1);
+                    Choose(page, 1025, 0);
+                    SetBox(page, 1027, false);
+                    SetBox(page, 1071, false);
+                    // Alice kept full access; Bob shows his own again.
+                    SelectItem(page, 1029, 0);
+                    EXPECT_TRUE(Control<wxRadioButton>(page, 1068)->GetValue());
+                    EXPECT_FALSE(Control<wxWindow>(page, 1072)->IsEnabled());
+                    SelectItem(page, 1029, 1);
+                    EXPECT_TRUE(Control<wxRadioButton>(page, 1069)->GetValue());
+                    EXPECT_EQ(Control<wxChoice>(page, 1072)->GetSelection(), 1);
+                    guitest::Settle(100);
+                    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("V5SetSecurity-certificate-page")));
+                    guitest::Press(page, vq::ui::kIdOk);
+                });
+    script.Then([] { return DialogTitled("New Security Profile") ? nullptr : DialogTitled("Security Profiles"); },
+                [](wxWindow* manager) {
+                    EXPECT_EQ(ListItems(manager, 1029), (std::vector<std::string>{"Team"}));
+                    EXPECT_EQ(guitest::Text(manager, 1047), "Certificate Security");
+                    guitest::Press(manager, vq::ui::kIdCancel);
+                });
+    ASSERT_TRUE(s.ChooseIn(kSecure, kSecurePanel, "AVRibbon:Secure:Secure3"));
+    EXPECT_TRUE(guitest::WaitWhile([&] { return !script.Done(); }));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Please, select one or more certificates.");
+    messages.clear();
+
+    // The certificate list applies it; Save As writes b.pdf.
+    ASSERT_TRUE(s.ChooseIn(kSecure, kSecurePanel, "AVRibbon:Secure:Secure2:0", "AVRibbon:Secure:Secure2"));
+    ASSERT_EQ(messages.size(), 1u);
+    messages.clear();
+    const fs::path saved = dir.path() / "b.pdf";
+    vq::ui::SetFileDialogHook([&](const vq::ui::FileDialogOptions&, std::vector<std::string>& paths) {
+        paths = {saved.string()};
+        return true;
+    });
+    s.run.Send(CVqAVAppFrame::kCmdFileSaveAs);
+    guitest::Settle(200);
+    vq::ui::SetFileDialogHook(nullptr);
+    ASSERT_TRUE(fs::exists(saved));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+
+    // Each Recipients string opens with its recipient's key in openssl:
+    // one seed of 20 bytes, then that recipient's P.
+    const std::vector<std::string> envelopes = ReadWithCos(saved, [](CosDoc doc) {
+        for (ASUns32 n = 1; n < 100; ++n) {
+            const CosObj obj = vq::hft::VqCosDocGetObjByID(doc, n);
+            const CosObj filter = Get(obj, "Filter");
+            if (vq::hft::VqCosObjGetType(filter) != CosName ||
+                vq::hft::VqCosNameValue(filter) != vq::hft::VqASAtomFromString("Adobe.PubSec"))
+                continue;
+            const CosObj direct = Get(obj, "Recipients");
+            return CosStrings(vq::hft::VqCosObjGetType(direct) == CosArray
+                                  ? direct
+                                  : Get(Get(Get(obj, "CF"), "DefaultCryptFilter"), "Recipients"));
+        }
+        return std::vector<std::string>{};
+    });
+    ASSERT_EQ(envelopes.size(), 2u);
+    std::vector<std::string> seeds;
+    for (const auto& [who, word] : {std::pair{&a, -1}, std::pair{&b, -3900}}) {
+        SCOPED_TRACE(who->cert.DisplayName());
+        const fs::path key = dir.path() / "key.pem", cert = dir.path() / "cert.pem";
+        std::ofstream(key) << who->key.Pem();
+        std::ofstream(cert) << who->cert.Pem();
+        int opened = 0;
+        for (const std::string& envelope : envelopes) {
+            std::ofstream(dir.path() / "envelope", std::ios::binary) << envelope;
+            const std::string content = vqtest::CommandOutput(
+                "openssl cms -decrypt -provider legacy -provider default -inform DER -in " + Shell((dir.path() / "envelope").string()) + " -inkey " +
+                Shell(key.string()) + " -recip " + Shell(cert.string()) + " 2>/dev/null");
+            if (content.size() != 24)
+                continue;
+            ++opened;
+            seeds.push_back(content.substr(0, 20));
+            const auto* p = reinterpret_cast<const unsigned char*>(content.data() + 20);
+            EXPECT_EQ(static_cast<ASInt32>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<ASUns32>(p[3]) << 24), word);
+        }
+        EXPECT_EQ(opened, 1);
+    }
+    ASSERT_EQ(seeds.size(), 2u);
+    EXPECT_EQ(seeds[0], seeds[1]);
+
+    // The core opens b.pdf with A's ID; a copy without security reads as a.pdf.
+    {
+        using namespace vq::hft;
+        const VqASPathName name =
+            VqASFileSysCreatePathName(nullptr, VqASAtomFromString("Cstring"), saved.c_str(), nullptr);
+        const PDDoc pd = VqPDDocOpenEx(name, nullptr, [](PDDoc, void*) -> ASBool { return 0; }, nullptr, 0);
+        VqASFileSysReleasePath(nullptr, name);
+        ASSERT_NE(pd, nullptr);
+        ASSERT_NE(VqPDDocGetSecurityData(pd), nullptr);
+        EXPECT_EQ(VqPDDocGetSecurityData(pd)->permissions, -1);
+        VqPDDocSetNewCryptHandler(pd, ASAtomNull);
+        const fs::path copy = dir.path() / "copy.pdf";
+        const VqASPathName copyName =
+            VqASFileSysCreatePathName(nullptr, VqASAtomFromString("Cstring"), copy.c_str(), nullptr);
+        VqPDDocSaveWithFlags(pd, kPDSaveFull | kPDSaveCollectGarbage, copyName, nullptr, nullptr, nullptr);
+        VqASFileSysReleasePath(nullptr, copyName);
+        VqPDDocClose(pd);
+        EXPECT_NE(vqtest::CommandOutput("qpdf --check " + Shell(copy.string()) + " 2>&1; echo exit $?").find("exit 0"),
+                  std::string::npos);
+        EXPECT_EQ(vqtest::CommandOutput("pdftotext " + Shell(copy.string()) + " - 2>&1"),
+                  vqtest::CommandOutput("pdftotext " + Shell(file.string()) + " - 2>&1"));
+    }
+
+    // Trusted Contacts > Export > e-mail on B: the mail client is given an
+    // exchange FDF under B's name.
+    guitest::Script contacts(91);
+    contacts.Then([] { return DialogTitled("Manage Trusted Contacts"); },
+                  [](wxWindow* dialog) {
+                      EXPECT_EQ(ListItems(dialog, 1092), (std::vector<std::string>{"Bob Reader"}));
+                      EXPECT_FALSE(Control<wxWindow>(dialog, 1045)->IsEnabled());
+                      EXPECT_FALSE(Control<wxWindow>(dialog, 1047)->IsShown());
+                      SelectItem(dialog, 1092, 0);
+                      EXPECT_TRUE(Control<wxWindow>(dialog, 1045)->IsEnabled());
+                      guitest::Settle(100);
+                      EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("V5SetSecurity-contacts")));
+                      PressLater(dialog, 1045);
+                  });
+    contacts.Then([] { return DialogTitled("Export Certificate"); },
+                  [](wxWindow* choice) {
+                      ChooseRadio(choice, 1163);
+                      PressLater(choice, vq::ui::kIdOk);
+                  });
+    contacts.Then([] { return DialogTitled("E-mail Certificate"); },
+                  [](wxWindow* mail) {
+                      EXPECT_EQ(guitest::Text(mail, 1122), "Digital ID Certficate from Bob Reader.");
+                      Type(mail, 1167, "carol@example.org");
+                      guitest::Press(mail, vq::ui::kIdOk);
+                  });
+    contacts.Then([] { return DialogTitled("E-mail Certificate") || DialogTitled("Export Certificate")
+                                  ? nullptr
+                                  : DialogTitled("Manage Trusted Contacts"); },
+                  [](wxWindow* dialog) { guitest::Press(dialog, 8); });
+    ASSERT_TRUE(s.ChooseIn(kSecure, kDigitalIdsPanel, "AVRibbon:Secure:Secure4"));
+    EXPECT_TRUE(guitest::WaitWhile([&] { return !contacts.Done(); }));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_TRUE(guitest::WaitWhile([&] { return !fs::exists(mailLog + ".1"); }));
+    const std::string logged = vqtest::CommandOutput("cat " + Shell(mailLog));
+    EXPECT_NE(logged.find("--subject\nDigital ID Certficate from Bob Reader.\n"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("/Bob Reader\ncarol@example.org\n"), std::string::npos) << logged;
+    const fs::path attachment = mailLog + ".1";
+    EXPECT_EQ(vqtest::CommandOutput("head -c 8 " + Shell(attachment.string())), "%FDF-1.2");
+    const std::vector<std::string> certs = ReadWithCos(attachment, [](CosDoc doc) {
+        const CosObj import =
+            vq::hft::VqCosArrayGet(Get(Get(Get(vq::hft::VqCosDocGetRoot(doc), "FDF"), "PPK"), "Import"), 0);
+        return CosStrings(Get(import, "Certs"));
+    });
+    ASSERT_EQ(certs.size(), 1u);
+    std::ofstream(dir.path() / "certs.der", std::ios::binary) << certs[0];
+    const std::string shown = vqtest::CommandOutput("openssl x509 -inform DER -noout -fingerprint -sha1 -in " +
+                                                    Shell((dir.path() / "certs.der").string()));
+    std::string expected;
+    for (std::size_t i = 0; i < b.cert.Fingerprint().size(); i += 2)
+        expected += (i ? ":" : "") + b.cert.Fingerprint().substr(i, 2);
+    std::transform(expected.begin(), expected.end(), expected.begin(), [](unsigned char c) { return std::toupper(c); });
+    // OpenSSL 3 names the digest in small letters, older ones in capitals.
+    EXPECT_EQ(shown.substr(shown.find('=') + 1), expected + "\n") << shown;
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "core/hft/VqHFTCall.h"
 #include "host/app/VqAVStrings.h"
-#include "host/dialogs/CVqCertificateSecurityModel.h"
+#include "Libraries/DocSecurity/CVqCertificateSecurityModel.h"
 #include "host/app/VqAVSecurityTexts.h"
 #include "host/dialogs/CVqDocSecurityModel.h"
 #include "platform/crypto/VqCryptoStore.h"
@@ -429,9 +429,7 @@ TEST_F(CertificateSecurity, RecipientsKeepTheirOwnPermissionsUnderTheirIdentifie
         EXPECT_NE(m.Contacts()[0].label, m.Contacts()[1].label);
         EXPECT_EQ(m.Contacts()[2].label, "Sam");
         ASCab none = VqASCabNew();
-        ASUns32 message = 0;
-        EXPECT_FALSE(m.Ok(none, message));
-        EXPECT_EQ(message, kAVStrNoRecipient);
+        EXPECT_FALSE(m.Ok(none));
         VqASCabDestroy(none);
 
         // Each Pat gets permissions of their own.
@@ -466,7 +464,7 @@ TEST_F(CertificateSecurity, RecipientsKeepTheirOwnPermissionsUnderTheirIdentifie
         m.SelectRecipient(indexOf(m.Recipients(), second));
         EXPECT_EQ(m.ComputePermissions(), W(0xFFFFFBFC));
         m.SetAlgorithm(0);
-        EXPECT_TRUE(m.Ok(settings, message));
+        EXPECT_TRUE(m.Ok(settings));
         EXPECT_EQ(VqASCabGetInt(settings, kKeyCertificatesCount, 0), 2);
         return true;
     }));

@@ -187,11 +187,10 @@ void CCertificateSecurityDlg::OnLessMore()
 
 void CCertificateSecurityDlg::OnOK()
 {
-    ASUns32 message = 0;
-    if (mModel.Ok(mSettings, message)) {
+    if (mModel.Ok(mSettings)) {
         EndDialog(kIdOk);
         return;
     }
-    if (CVqAVApp* app = CVqAVApp::Current(); app && message)
-        app->Ui().AlertNote(AVLoadString(message));
+    if (CVqAVApp* app = CVqAVApp::Current())
+        app->Ui().AlertNote(AVLoadString(kAVStrNoRecipient));
 }

@@ -3,11 +3,11 @@
 // certificates of the stores "MY" and "Velto5Trusted", each with full access
 // or permissions of its own, and the encryption level. The recipients and
 // their words go into the program's recipients cabinet, the rest into the
-// settings cabinet (host/dialogs/CVqCertificateSecurityModel.h holds its
+// settings cabinet (Libraries/DocSecurity/CVqCertificateSecurityModel.h holds its
 // logic).
 
 #include "core/hft/VqTypes.h"
-#include "host/dialogs/CVqCertificateSecurityModel.h"
+#include "Libraries/DocSecurity/CVqCertificateSecurityModel.h"
 #include "host/dialogs/ui/SecurityDlgSupport.h"
 #include "platform/ui/VqUiDialog.h"
 

@@ -1,11 +1,10 @@
-#include "host/dialogs/CVqCertificateSecurityModel.h"
+#include "Libraries/DocSecurity/CVqCertificateSecurityModel.h"
 
 #include <algorithm>
 #include <ctime>
 #include <map>
 
 #include "core/hft/VqHFTCall.h"
-#include "host/app/VqAVStrings.h"
 #include "platform/crypto/VqCryptoError.h"
 #include "platform/crypto/VqCryptoStore.h"
 
@@ -23,6 +22,36 @@ bool OpenStores(vq::crypto::CertificateStore& my, vq::crypto::CertificateStore& 
 bool ByLabel(const CertificateEntry& a, const CertificateEntry& b) { return a.label < b.label; }
 
 }  // namespace
+
+// ---- the recipients cabinet
+
+namespace {
+
+ASCab gRecipientCab = nullptr;
+
+}  // namespace
+
+ASCab CurrentRecipientCab() { return gRecipientCab; }
+
+ASCab NewRecipientCab()
+{
+    ReleaseRecipientCab();
+    gRecipientCab = VqASCabNew();
+    return gRecipientCab;
+}
+
+void ReleaseRecipientCab()
+{
+    if (gRecipientCab) {
+        try {
+            VqASCabDestroy(gRecipientCab);
+        } catch (...) {
+        }
+    }
+    gRecipientCab = nullptr;
+}
+
+// ---- the dialog
 
 std::string CVqCertificateSecurityModel::RecipientKey(const Certificate& cert)
 {
@@ -144,7 +173,15 @@ void CVqCertificateSecurityModel::StoreSelected()
     VqASCabPutInt(cab, RecipientKey(mRecipients[mSelected].certificate).c_str(), ComputePermissions());
 }
 
-bool CVqCertificateSecurityModel::AddRecipient(int contact)
+int CVqCertificateSecurityModel::ContactOf(std::uint32_t identifier) const
+{
+    for (std::size_t i = 0; i < mContacts.size(); ++i)
+        if (mContacts[i].certificate.Identifier() == identifier)
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool CVqCertificateSecurityModel::AddRecipient(int contact, ASInt32 word)
 {
     mError.clear();
     if (contact < 0 || contact >= static_cast<int>(mContacts.size()))
@@ -165,12 +202,15 @@ bool CVqCertificateSecurityModel::AddRecipient(int contact)
         return false;
     }
     if (ASCab cab = CurrentRecipientCab())
-        VqASCabPutInt(cab, RecipientKey(cert).c_str(), kPermissionsAll);
+        VqASCabPutInt(cab, RecipientKey(cert).c_str(), word);
     mRecipients.push_back(mContacts[contact]);
     mContacts.erase(mContacts.begin() + contact);
     mSelected = static_cast<int>(mRecipients.size()) - 1;
     Relabel();
-    SetFullAccess(true);
+    if (word == kPermissionsAll)
+        SetFullAccess(true);
+    else
+        LoadPermissions(word);
     return true;
 }
 
@@ -201,14 +241,11 @@ void CVqCertificateSecurityModel::SelectRecipient(int recipient)
     LoadPermissions(cab ? VqASCabGetInt(cab, key.c_str(), kPermissionsAll) : kPermissionsAll);
 }
 
-bool CVqCertificateSecurityModel::Ok(ASCab settings, ASUns32& message)
+bool CVqCertificateSecurityModel::Ok(ASCab settings)
 {
-    message = 0;
     VqASCabPutInt(settings, kKeySecurityType, kMethodCertificate);
-    if (mRecipients.empty()) {
-        message = kAVStrNoRecipient;
+    if (mRecipients.empty())
         return false;
-    }
     VqASCabPutInt(settings, kKeyCertificatesCount, static_cast<ASInt32>(mRecipients.size()));
     const AlgorithmChoice choice = AlgorithmAt(algorithm);
     bool metadata = false, onlyAttach = false;

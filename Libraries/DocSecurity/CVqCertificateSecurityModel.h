@@ -1,17 +1,17 @@
 #pragma once
-// The certificate security dialog without its windows: the contacts of the
-// stores "MY" and "Velto5Trusted", the chosen recipients with a permission
-// word each (kept in the program's recipients cabinet under the
+// The certificate security dialogs without their windows, shared by the
+// program and the security plug-in (library vq_doc_security): the contacts
+// of the stores "MY" and "Velto5Trusted", the chosen recipients with a
+// permission word each (kept in the module's recipients cabinet under the
 // certificate's identifier, as the core's handler reads them), the
-// permission and encryption controls and OK; and the texts that describe a
-// certificate.
+// permission and encryption controls and OK.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/hft/VqTypes.h"
-#include "host/dialogs/CVqDocSecurityModel.h"
+#include "Libraries/DocSecurity/DocSecurity.h"
 #include "platform/crypto/VqCryptoCertificate.h"
 
 // One certificate as the lists show it.
@@ -35,10 +35,12 @@ public:
     // The chosen recipient, -1 for none.
     int SelectedRecipient() const { return mSelected; }
 
-    // Moves a contact to the recipients with full access and chooses it;
-    // false, with a message in Error(), when its identifier names two
-    // certificates of the stores or none.
-    bool AddRecipient(int contact);
+    // Moves a contact to the recipients with the permission word (full
+    // access unless told) and chooses it; false, with a message in Error(),
+    // when its identifier names two certificates of the stores or none.
+    bool AddRecipient(int contact, ASInt32 word = docsec::kPermissionsAll);
+    // The contact whose certificate has the identifier; -1 when none does.
+    int ContactOf(std::uint32_t identifier) const;
     // Moves a recipient back to the contacts and forgets its permissions;
     // the contact's index afterwards, -1 for none.
     int RemoveRecipient(int recipient);
@@ -62,9 +64,9 @@ public:
     // Shows a permission word: -1 full access.
     void LoadPermissions(ASInt32 word);
 
-    // OK: false with string 134 when there is no recipient; otherwise
-    // writes the cabinet.
-    bool Ok(ASCab settings, ASUns32& message);
+    // OK: false when there is no recipient (the caller says so); otherwise
+    // writes the settings cabinet.
+    bool Ok(ASCab settings);
 
     // The recipients cabinet's key of a certificate.
     static std::string RecipientKey(const vq::crypto::Certificate& cert);
@@ -80,4 +82,12 @@ private:
     std::string mError;
 };
 
-// The texts that describe a certificate are platform/crypto/VqCryptoTexts.h.
+// The module's current recipients cabinet: one integer entry per recipient,
+// keyed by the decimal text of its certificate identifier, the value its
+// permission word. Each module that links this library has its own. The
+// program's Security tab makes a new empty one and hands it to the core; the
+// plug-in's certificate page fills one from a profile.
+ASCab CurrentRecipientCab();
+ASCab NewRecipientCab();
+// Frees the current recipients cabinet (at exit and in tests).
+void ReleaseRecipientCab();
