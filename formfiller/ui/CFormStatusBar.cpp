@@ -131,11 +131,12 @@ CFormStatusBar::CFormStatusBar(vq::ui::MainFrame& frame, std::function<CChildVie
     frame.SetStatusPaneWindow(kZoomPane, mZoomButton);
     mSlider = new vq::ui::ZoomSlider(bar, kFwCmdSlider);
     mSlider->SetSliderPos(500);
-    // Long enough that the closest steps (25 positions apart) lie a visible
-    // move of the thumb apart.
-    const int travel = vq::ui::ZoomSlider::kRange * 5 / SmallestZoomStepPositions();
-    mSlider->SetMinSize(
-        wxSize(travel + mSlider->Slider()->GetBestSize().x + mSlider->StepUpButton()->GetBestSize().x * 2, -1));
+    // A track of 100 pixels leaves room for the page display and fit
+    // buttons beside the centred navigation group on a frame 1,024 wide.
+    constexpr int kFwSliderTrack = 100;
+    mSlider->SetMinSize(wxSize(kFwSliderTrack + mSlider->Slider()->GetBestSize().x +
+                                   mSlider->StepUpButton()->GetBestSize().x * 2,
+                               -1));
     frame.SetStatusPaneWindow(kSliderPane, mSlider);
 
     bar->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
