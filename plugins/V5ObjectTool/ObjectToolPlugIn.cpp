@@ -2,6 +2,7 @@
 
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5ObjectTool/PageObjects.h"
+#include "plugins/V5ObjectTool/TextSelectionServer.h"
 
 namespace v5objtool {
 
@@ -20,7 +21,11 @@ ASBool SetupSDK(ASInt32 version, const VqPIHandshakeRec* handshake)
 
 ASInt32 PlugInMain(VqPIProcsRec* procs) { return plugshell::GiveProcs(procs, &Init, &Unload); }
 
-ASInt32 Init() { return 1; }
+ASInt32 Init()
+{
+    plugshell::Quietly([] { RegisterTextEditServer(); });
+    return 1;
+}
 
 void Unload()
 {
@@ -31,6 +36,7 @@ void ResetPlugIn()
 {
     plugshell::Quietly([] { ReleasePageObjectList(); });
     SetTextClipboardWriter(nullptr);
+    ResetTextEditServer();
     gObjectToolHandshake = plugshell::Handshake{};
 }
 
