@@ -228,6 +228,7 @@ bool CVqTextSelection::BeginEditing()
         VqCosDictPut(dict, Atom("Subtype"), VqCosNewName(cosDoc, 0, Atom("Form")));
         VqCosDictPut(dict, Atom("FormType"), VqCosNewInteger(cosDoc, 0, 1));
         VqCosDictPut(dict, Atom("BBox"), FixedArray(cosDoc, {0, 0, EditD(media.right), EditD(media.top)}));
+        mFormBox = ASFixedRect{0, media.top, media.right, 0};
         VqCosDictPut(dict, Atom("Matrix"), FixedArray(cosDoc, {1, 0, 0, 1, 0, 0}));
         const VqASStm empty = VqASMemStmOpen("", 0);
         CosObj stream{};
@@ -666,10 +667,10 @@ bool CVqTextSelection::DrawSelection(bool on)
         }
         if (!ShowsPage(view))
             return false;
-        ASFixedRect formBox{};
-        VqPDEElementGetBBox(reinterpret_cast<PDEElement>(mForm), &formBox);
+        // The form's own box (the page's), which the view maps onto the
+        // rectangle: the element's box is its text's, which would shrink it.
         AVDevRect device{};
-        VqAVPageViewRectToDevice(view, &formBox, &device);
+        VqAVPageViewRectToDevice(view, &mFormBox, &device);
         VqAVPageViewDrawCosObj(view, FormObj(), &device);
         const ASFixedRect textBox = GetTextBBox(0, -1);
         VqAVPageViewRectToDevice(view, &textBox, &device);

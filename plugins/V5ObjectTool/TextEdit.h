@@ -128,6 +128,7 @@ private:
     QuadRegion mShownHighlight;
 
     PDEForm mForm = nullptr;
+    ASFixedRect mFormBox{};  // the form's BBox in page space
     PDEContent mContent = nullptr;
     // One run with the style typing uses: the character before the caret,
     // kept when the text is emptied.
