@@ -309,6 +309,9 @@ public:
     // count device points (x, y pairs) of the active page, back to the first
     // when closed: the plug-ins' XOR outlines.
     void ToggleOutline(const ASInt32* points, ASInt32 count, bool closed);
+    // The same for the union of count quads (four device points each, in
+    // order around the quad) inverted once: selected characters.
+    void ToggleInvertedQuads(const ASInt32* points, ASInt32 count);
     // Lines through count device points of the active page, width pixels
     // wide in colour rgb (0xRRGGBB) and style (AVPolylineStyle), drawn on
     // the view until it next repaints (a page or a drawing procedure draws
@@ -461,4 +464,6 @@ private:
     // that one is taken away where it was shown after a scroll or a change
     // of page.
     std::vector<std::pair<std::vector<ASInt32>, vq::ui::OverlayShape>> mOutlines;
+    // The inverted quads shown, kept the same way.
+    std::vector<std::pair<std::vector<ASInt32>, vq::ui::OverlayShape>> mInvertedQuads;
 };

@@ -215,6 +215,32 @@ void CVqAVPageView::ToggleOutline(const ASInt32* points, ASInt32 count, bool clo
     mOutlines.emplace_back(std::move(key), std::move(shape));
 }
 
+void CVqAVPageView::ToggleInvertedQuads(const ASInt32* points, ASInt32 count)
+{
+    RequireTracked(points);
+    if (count < 1)
+        VqAVRaise(kVqErrViewerBadRecord);
+    std::vector<ASInt32> key(points, points + 8 * static_cast<std::size_t>(count));
+    const auto shown =
+        std::find_if(mInvertedQuads.begin(), mInvertedQuads.end(), [&](const auto& q) { return q.first == key; });
+    if (shown != mInvertedQuads.end()) {
+        if (mWindow)
+            mWindow->ToggleOverlay(shown->second);
+        mInvertedQuads.erase(shown);
+        return;
+    }
+    if (!Record(m_activePage) || !mWindow)
+        return;
+    vq::ui::OverlayShape shape;
+    shape.kind = vq::ui::OverlayKind::InvertedQuads;
+    for (std::size_t i = 0; i + 1 < key.size(); i += 2) {
+        const AVDevRect w = DeviceToWindow({key[i], key[i + 1], key[i], key[i + 1]});
+        shape.points.push_back({w.left, w.top});
+    }
+    mWindow->ToggleOverlay(shape);
+    mInvertedQuads.emplace_back(std::move(key), std::move(shape));
+}
+
 void CVqAVPageView::DrawPolyline(const ASInt32* points, ASInt32 count, ASInt32 width, ASUns32 rgb, ASInt32 style)
 {
     RequireTracked(points);

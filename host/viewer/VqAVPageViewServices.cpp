@@ -113,6 +113,11 @@ void VqAVPageViewToggleOutline(AVPageView view, const ASInt32* points, ASInt32 c
     Serve(view, [&](CVqAVPageView& v) { v.ToggleOutline(points, count, closed != 0); });
 }
 
+void VqAVPageViewToggleInvertedQuads(AVPageView view, const ASInt32* points, ASInt32 quadCount)
+{
+    Serve(view, [&](CVqAVPageView& v) { v.ToggleInvertedQuads(points, quadCount); });
+}
+
 void VqAVPageViewGetResolution(AVPageView view, ASInt32* dpiX, ASInt32* dpiY)
 {
     Serve(view, [&](CVqAVPageView& v) { v.GetResolution(dpiX, dpiY); });

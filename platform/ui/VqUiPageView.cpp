@@ -49,6 +49,7 @@ void DrawShape(wxDC& dc, const OverlayShape& s)
     case OverlayKind::Inverted:
     case OverlayKind::InvertedRegion:
     case OverlayKind::InvertedPolygon:
+    case OverlayKind::InvertedQuads:
     case OverlayKind::TranslucentPolygon:
     case OverlayKind::StippledPolyline:
         break;  // done on the pixels before drawing
@@ -58,7 +59,8 @@ void DrawShape(wxDC& dc, const OverlayShape& s)
 bool OnPixels(OverlayKind kind)
 {
     return kind == OverlayKind::Inverted || kind == OverlayKind::InvertedRegion ||
-           kind == OverlayKind::InvertedPolygon || kind == OverlayKind::TranslucentPolygon ||
+           kind == OverlayKind::InvertedPolygon || kind == OverlayKind::InvertedQuads ||
+           kind == OverlayKind::TranslucentPolygon ||
            kind == OverlayKind::StippledPolyline;
 }
 
@@ -107,6 +109,34 @@ void FillGround(cairo_t* cr)
     cairo_paint(cr);
 }
 
+// Inverts the union of quads (points four a quad, in order around each)
+// once.
+void InvertQuadUnion(cairo_t* cr, const std::vector<OverlayPoint>& points)
+{
+    // Each quad fills its own mask alternately; the masks' union is then
+    // inverted once, however the quads overlap or turn.
+    cairo_save(cr);
+    cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    for (std::size_t i = 0; i + 3 < points.size(); i += 4) {
+        cairo_new_path(cr);
+        for (std::size_t k = 0; k < 4; ++k)
+            k == 0 ? cairo_move_to(cr, points[i].x, points[i].y)
+                   : cairo_line_to(cr, points[i + k].x, points[i + k].y);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    }
+    cairo_pattern_t* mask = cairo_pop_group(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_mask(cr, mask);
+    cairo_pattern_destroy(mask);
+    cairo_restore(cr);
+}
+
 }  // namespace
 
 void DrawInversions(cairo_t* cr, const OverlayList& list)
@@ -141,6 +171,9 @@ void DrawInversions(cairo_t* cr, const OverlayList& list)
                        : cairo_line_to(cr, s.points[i].x, s.points[i].y);
             cairo_close_path(cr);
             break;
+        case OverlayKind::InvertedQuads:
+            InvertQuadUnion(cr, s.points);
+            continue;
         default:
             continue;
         }

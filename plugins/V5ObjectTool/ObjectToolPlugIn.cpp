@@ -6,6 +6,7 @@
 #include "plugins/V5ObjectTool/ObjectSelection.h"
 #include "plugins/V5ObjectTool/PageObjects.h"
 #include "plugins/V5ObjectTool/PathSelection.h"
+#include "plugins/V5ObjectTool/TextSelectionServer.h"
 
 namespace v5objtool {
 
@@ -29,6 +30,7 @@ ASInt32 Init()
     RegisterObjectSelectionServer();
     RegisterImageSelectionServer();
     RegisterPathSelectionServer();
+    plugshell::Quietly([] { RegisterTextEditServer(); });
     return 1;
 }
 
@@ -43,6 +45,7 @@ void ResetPlugIn()
     plugshell::Quietly([] { ReleasePageObjectList(); });
     SetTextClipboardWriter(nullptr);
     FreeObjectClipboard();
+    ResetTextEditServer();
     gObjectToolHandshake = plugshell::Handshake{};
 }
 

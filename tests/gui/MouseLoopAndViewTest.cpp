@@ -124,6 +124,40 @@ TEST_F(MouseLoopTest, OverlaysAreDrawnOverTheImageAndToggleOff)
     EXPECT_EQ(shown.GetGreen(100, 125), 255);
 }
 
+TEST_F(MouseLoopTest, InvertedQuadsInvertTheirUnionOnceWhereverTheyOverlapOrTurn)
+{
+    wxBitmap page(400, 300, 24);
+    {
+        wxMemoryDC dc(page);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+    }
+    view->SetImage(page);
+    // Two glyph quads overlapping in x 20..30, and a quad turned by 45
+    // degrees, each in order around it.
+    OverlayShape quads{OverlayKind::InvertedQuads, 0, 0, 0, 0, {}, 0, 1};
+    quads.points = {{10, 10}, {30, 10}, {30, 30}, {10, 30}, {20, 10}, {40, 10},
+                    {40, 30}, {20, 30}, {70, 10}, {80, 20}, {70, 30}, {60, 20}};
+    EXPECT_TRUE(view->ToggleOverlay(quads));
+    wxImage shown = view->Compose();
+    const struct {
+        const char* name;
+        int x, y;
+        bool inverted;
+    } pixels[] = {
+        {"first quad alone", 12, 20, true},  {"where the two overlap", 25, 20, true},
+        {"second quad alone", 38, 20, true}, {"right of both", 45, 20, false},
+        {"above both", 25, 5, false},        {"the turned quad's middle", 70, 20, true},
+        {"outside its corner", 62, 12, false},
+    };
+    for (const auto& p : pixels)
+        EXPECT_EQ(shown.GetRed(p.x, p.y), p.inverted ? 0 : 255) << p.name;
+    EXPECT_FALSE(view->ToggleOverlay(quads)) << "toggled twice: the view as it was";
+    shown = view->Compose();
+    EXPECT_EQ(shown.GetRed(25, 20), 255);
+    EXPECT_TRUE(view->Overlays().Shapes().empty());
+}
+
 TEST_F(MouseLoopTest, DrawnShapesStayUntilThePictureIsPaintedAgainAndStippleEveryOtherPixel)
 {
     int paints = 0;

@@ -342,6 +342,29 @@ TEST_F(PageViewLoopTest, PlugInsTrackThePointerInDeviceUnitsAndToggleOutlinesWhe
     EXPECT_EQ(vqtest::RaisedCode([&] { VqAVPageViewToggleOutline(v.Handle(), points, 1, 0); }), kVqErrViewerBadRecord);
 }
 
+TEST_F(PageViewLoopTest, PlugInsToggleInvertedQuadsOnceOverTheirUnionWhereTheyWereShown)
+{
+    CVqAVPageView& v = OpenPages(UniformPdf(2));
+    // Two glyph quads overlapping in x 20..30, in order around each.
+    const ASInt32 points[] = {10, 10, 30, 10, 30, 30, 10, 30, 20, 10, 40, 10, 40, 30, 20, 30};
+    VqAVPageViewToggleInvertedQuads(v.Handle(), points, 2);
+    ASSERT_EQ(window.overlays.Shapes().size(), 1u);
+    const vq::ui::OverlayShape shown = window.overlays.Shapes()[0];
+    EXPECT_EQ(shown.kind, vq::ui::OverlayKind::InvertedQuads);
+    ASSERT_EQ(shown.points.size(), 8u);
+    const AVDevPoint first = At(v, 10, 10);
+    EXPECT_EQ(shown.points[0], (vq::ui::OverlayPoint{first.x, first.y}));
+
+    // After a scroll the same quads still go from where they were shown.
+    v.ScrollToPoint({0, 30});
+    VqAVPageViewToggleInvertedQuads(v.Handle(), points, 2);
+    EXPECT_TRUE(window.overlays.Shapes().empty());
+    EXPECT_EQ(vqtest::RaisedCode([&] { VqAVPageViewToggleInvertedQuads(v.Handle(), points, 0); }),
+              kVqErrViewerBadRecord);
+    EXPECT_EQ(vqtest::RaisedCode([&] { VqAVPageViewToggleInvertedQuads(v.Handle(), nullptr, 1); }),
+              kVqErrViewerBadRecord);
+}
+
 TEST_F(PageViewLoopTest, PlugInsDrawLinesUntilTheNextRepaintAndReadTheResolution)
 {
     CVqAVPageView& v = OpenPages(UniformPdf(2));

@@ -24,6 +24,13 @@ namespace plugintest {
 #include "core/hft/tables/ReservedHFT.def"
 #undef VQ_TABLE
 #undef VQ_HOST_SLOT
+#define VQ_TABLE(name, base, capacity) constexpr int kPageContentCapacity = capacity;
+#define VQ_SLOT(selector, name, result, params)
+#define VQ_PENDING(selector, name)
+#include "core/hft/tables/PDPageContentHFT.def"
+#undef VQ_TABLE
+#undef VQ_SLOT
+#undef VQ_PENDING
 
 namespace {
 
@@ -1131,6 +1138,16 @@ void ToggleOutline(AVPageView, const ASInt32* points, ASInt32 count, ASBool clos
     else
         shown.push_back(text);
 }
+void ToggleInvertedQuads(AVPageView, const ASInt32* points, ASInt32 count)
+{
+    const std::string text = OutlineText(points, 4 * count, 0);
+    auto& shown = State().invertedQuads;
+    const auto it = std::find(shown.begin(), shown.end(), text);
+    if (it != shown.end())
+        shown.erase(it);
+    else
+        shown.push_back(text);
+}
 ASFixed GetZoom(AVPageView) { return FloatToFixed(State().viewZoom); }
 void GetResolution(AVPageView, ASInt32* x, ASInt32* y)
 {
@@ -1189,6 +1206,7 @@ void InvalidateRect(AVPageView, const AVDevRect* d)
         " " + std::to_string(d->bottom));
 }
 void FlushInvalidRects(AVPageView) { Log("flush"); }
+void Beep(ASInt32) { Log("beep"); }
 // The view turns to a page and scrolls within it.
 void ViewGoTo(AVPageView, ASInt32 page)
 {
@@ -1269,6 +1287,9 @@ RecordingHost::RecordingHost()
     corePD_ = core.base()[kPDHFT];
     pd_.assign(corePD_, corePD_ + 549);
     base_[kPDHFT] = pd_.data();
+    corePageContent_ = core.base()[kPDPageContentHFT];
+    pageContent_.assign(corePageContent_, corePageContent_ + kPageContentCapacity + 1);
+    base_[kPDPageContentHFT] = pageContent_.data();
     gCoreNthCharStyle = pd_[244];
     av_.assign(660, nullptr);
     base_[kAVHFT] = av_.data();
@@ -1279,6 +1300,7 @@ RecordingHost::RecordingHost()
 void RecordingHost::Fill()
 {
     std::copy(corePD_, corePD_ + 549, pd_.begin());
+    std::copy(corePageContent_, corePageContent_ + kPageContentCapacity + 1, pageContent_.begin());
     std::fill(av_.begin(), av_.end(), nullptr);
     av_[41] = H(&Register);
     av_[42] = H(&Unregister);
@@ -1350,6 +1372,7 @@ void RecordingHost::Fill()
     reserved_[17] = H(&ReleaseCursor);
     reserved_[18] = H(&ChooseFiles);
     reserved_[19] = H(&SetDefaultCommand);
+    reserved_[20] = H(&ToggleInvertedQuads);
     av_[650] = H(&RemoveAllSubItems);
     av_[585] = H(&ElementSetDropDown);
     av_[652] = H(&ViewGetRotation);
@@ -1439,6 +1462,7 @@ void RecordingHost::Fill()
     av_[616] = H(&NavigationIsPaneActive);
     av_[628] = H(&DocGetPropertyCab);
     av_[636] = H(&BeginUndoGroup);
+    av_[159] = H(&Beep);
     av_[646] = H(&AddUndoDocStep);
     av_[637] = H(&CancelUndoGroup);
     av_[572] = H(&InsertPanelElement);
@@ -1516,6 +1540,12 @@ HFTProc RecordingHost::ReplacePD(int selector, HFTProc proc)
 {
     pd_[static_cast<std::size_t>(selector)] = proc;
     return corePD_[selector];
+}
+
+HFTProc RecordingHost::ReplacePageContent(int selector, HFTProc proc)
+{
+    pageContent_[static_cast<std::size_t>(selector)] = proc;
+    return corePageContent_[selector];
 }
 
 void RecordingHost::UnregisterAll()

@@ -198,6 +198,8 @@ struct HostState {
     ASInt32 trackEnd = 0;
     // Plug-in outlines shown (as "x,y x,y ..." with "closed" at the end).
     std::vector<std::string> outlines;
+    // Inverted quads shown ("x,y x,y ...", four points a quad).
+    std::vector<std::string> invertedQuads;
     // The annotation handlers registered, by subtype.
     std::map<ASAtom, AVAnnotHandler> handlers;
 
@@ -320,6 +322,8 @@ public:
     // Puts proc in a PDHFT slot (a core that fails on purpose) and answers
     // the core's own; Reset gives every slot back to the core.
     HFTProc ReplacePD(int selector, HFTProc proc);
+    // The same for a slot of the page content table.
+    HFTProc ReplacePageContent(int selector, HFTProc proc);
     // Takes back every notification still registered (the core's too).
     void UnregisterAll();
     // Ends a test: the registrations and the preference sections go.
@@ -339,6 +343,8 @@ private:
     std::vector<HFTProc> reserved_;
     std::vector<HFTProc> pd_;
     HFT corePD_ = nullptr;
+    std::vector<HFTProc> pageContent_;
+    HFT corePageContent_ = nullptr;
 };
 
 // The log lines from the first that begins with `from`, inclusive.

@@ -21,6 +21,9 @@ enum class OverlayKind : std::uint8_t {
     InvertedRegion,
     // Pixels inverted inside the polygon through points (alternate filling).
     InvertedPolygon,
+    // Pixels inverted once over the union of quadrilaterals, four points
+    // each, every one filled alternately (selected characters).
+    InvertedQuads,
     // The polygon through points filled with rgb at 150 of 255 over the
     // pixels beneath (alternate filling): the connector of a pop-up note.
     TranslucentPolygon,

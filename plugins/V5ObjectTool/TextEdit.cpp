@@ -1,0 +1,916 @@
+#include "plugins/V5ObjectTool/TextEdit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+#include "core/hft/VqHFTCall.h"
+#include "platform/ui/VqUiServices.h"
+#include "plugins/Shared/PlugInShell.h"
+#include "plugins/V5ObjectTool/ContentUndo.h"
+#include "plugins/V5ObjectTool/FontText.h"
+#include "plugins/V5ObjectTool/PageObjects.h"
+
+namespace v5objtool {
+
+namespace {
+
+using namespace vq::hft;
+using plugshell::Atom;
+
+// Flags of the page write-back: the page's new content stream and resources.
+constexpr ASUns32 kEditWriteFlags = 0x160;
+constexpr ASInt32 kEditTextElem = 1;
+constexpr ASInt32 kEditFormElem = 4;
+constexpr ASInt32 kEditContainerElem = 12;
+constexpr const char* kEditSource = "CVqTextSelection";
+
+EditClipboardWriter gEditClipboardWriter = nullptr;
+
+PDEObject EditObj(const void* p) { return reinterpret_cast<PDEObject>(const_cast<void*>(p)); }
+double EditD(ASFixed v) { return v / 65536.0; }
+ASFixed EditF(double v)
+{
+    const double scaled = v * 65536.0 + (v < 0 ? -0.5 : 0.5);
+    return static_cast<ASFixed>(std::clamp(scaled, -2147483647.0, 2147483647.0));
+}
+
+void ReleaseQuietly(const void* object)
+{
+    if (object)
+        plugshell::Quietly([&] { VqPDERelease(EditObj(object)); });
+}
+
+// Whether content holds element, in it or in the forms and containers
+// inside it, down to a fixed depth.
+bool EditHolds(PDEContent content, const void* element, int depth)
+{
+    if (!content || depth > 32)
+        return false;
+    const ASInt32 count = VqPDEContentGetNumElems(content);
+    for (ASInt32 i = 0; i < count; ++i) {
+        const PDEElement e = VqPDEContentGetElem(content, i);
+        if (e == element)
+            return true;
+        const ASInt32 type = VqPDEGetType(EditObj(e));
+        if (type == kEditFormElem && EditHolds(VqPDEFormGetContent(reinterpret_cast<PDEForm>(e)), element, depth + 1))
+            return true;
+        if (type == kEditContainerElem &&
+            EditHolds(VqPDEContainerGetContent(reinterpret_cast<PDEContainer>(e)), element, depth + 1))
+            return true;
+    }
+    return false;
+}
+
+// The index of the page's top-level element that holds element; the end
+// (to the front) when none does.
+ASInt32 TopLevelIndexOf(PDEContent content, const void* element)
+{
+    const ASInt32 count = VqPDEContentGetNumElems(content);
+    for (ASInt32 i = 0; i < count; ++i) {
+        const PDEElement e = VqPDEContentGetElem(content, i);
+        if (e == element)
+            return i;
+        const ASInt32 type = VqPDEGetType(EditObj(e));
+        if ((type == kEditFormElem && EditHolds(VqPDEFormGetContent(reinterpret_cast<PDEForm>(e)), element, 1)) ||
+            (type == kEditContainerElem &&
+             EditHolds(VqPDEContainerGetContent(reinterpret_cast<PDEContainer>(e)), element, 1)))
+            return i;
+    }
+    return kToFront;
+}
+
+// A page key set to value, or taken away when value is the null object.
+void PutEditPageKey(CosObj page, const char* key, CosObj value)
+{
+    const ASAtom atom = Atom(key);
+    if (VqCosObjGetType(value) == CosNull) {
+        if (VqCosDictKnown(page, atom))
+            VqCosDictRemove(page, atom);
+        return;
+    }
+    VqCosDictPut(page, atom, value);
+}
+
+CosObj FixedArray(CosDoc doc, std::initializer_list<double> values)
+{
+    const CosObj array = VqCosNewArray(doc, 0, static_cast<ASInt32>(values.size()));
+    ASInt32 i = 0;
+    for (double v : values)
+        VqCosArrayPut(array, i++, VqCosNewFixed(doc, 0, EditF(v)));
+    return array;
+}
+
+AVDevRect GrownDeviceRect(AVPageView view, const ASFixedRect& page)
+{
+    AVDevRect d{};
+    VqAVPageViewRectToDevice(view, &page, &d);
+    return AVDevRect{d.left - 2, d.top - 2, d.right + 2, d.bottom + 2};
+}
+
+void InvalidateDevice(AVPageView view, AVDevRect grown)
+{
+    VqAVPageViewInvalidateRect(view, &grown);
+    VqAVPageViewFlushInvalidRects(view);
+}
+
+bool WriteEditClipboard(const std::string& utf8)
+{
+    if (gEditClipboardWriter)
+        return gEditClipboardWriter(utf8);
+    return vq::ui::SetClipboardText(utf8);
+}
+
+}  // namespace
+
+double FixedMatrixYScale(const ASFixedMatrix& m)
+{
+    // (0, 1) goes to (c, d) + (h, v), (0, 0) to (h, v).
+    return std::hypot(EditD(m.c), EditD(m.d));
+}
+
+void SetEditClipboardWriter(EditClipboardWriter writer) { gEditClipboardWriter = writer; }
+
+namespace {
+
+struct TextDrag {
+    CVqTextSelection* edit;
+    AVPageView view;
+    ASInt32 pressed;
+};
+
+void TextDragMoved(ASInt32 x, ASInt32 y, void* data)
+{
+    auto* d = static_cast<TextDrag*>(data);
+    try {
+        ASFixedPoint p{};
+        VqAVPageViewDevicePointToPage(d->view, x, y, &p);
+        const ASInt32 at = d->edit->HitTest(p);
+        d->edit->SetSelection(std::min(d->pressed, at), std::max(d->pressed, at), at, false);
+    } catch (const CVqException&) {
+    }
+}
+
+}  // namespace
+
+void DragSelectText(CVqTextSelection& edit, AVPageView view, ASInt32 x, ASInt32 y)
+{
+    try {
+        ASFixedPoint p{};
+        VqAVPageViewDevicePointToPage(view, x, y, &p);
+        TextDrag drag{&edit, view, edit.HitTest(p)};
+        edit.SetSelection(drag.pressed, drag.pressed, -1, false);
+        if (VqAVPageViewTrackMouse(view, &TextDragMoved, &drag) == kAVTrackMouseCancelled)
+            edit.SetSelection(drag.pressed, drag.pressed, -1, false);
+    } catch (const CVqException&) {
+    }
+}
+
+CVqTextSelection* GetTextSelection(AVDoc doc)
+{
+    if (!doc)
+        return nullptr;
+    try {
+        if (VqAVDocGetSelectionType(doc) != Atom(kTextSelectionType))
+            return nullptr;
+        return static_cast<CVqTextSelection*>(VqAVDocGetSelection(doc));
+    } catch (const CVqException&) {
+        return nullptr;
+    }
+}
+
+// ---- Begin and end -----------------------------------------------------------
+
+CVqTextSelection::CVqTextSelection(AVDoc doc, ASInt32 pageNum, CVqPageObject* line)
+    : mDoc(doc), mPageNum(pageNum), mLine(line)
+{
+    BeginEditing();
+}
+
+CVqTextSelection::~CVqTextSelection()
+{
+    if (IsValid()) {
+        plugshell::Quietly([&] {
+            const AVPageView view = View();
+            if (mCaretDrawn && view)
+                VqAVPageViewToggleOutline(view, mCaretPoints, 2, 0);
+            mCaretDrawn = false;
+            mCaretSuppressed = true;
+            if (!mShownHighlight.Empty() && view)
+                ToggleQuadRegion(view, mShownHighlight);
+            mShownHighlight = {};
+        });
+        EndEditing();
+    }
+    ReleaseQuietly(mStyle);
+    mStyle = nullptr;
+}
+
+bool CVqTextSelection::BeginEditing()
+{
+    PageObjectList& list = PageObjects();
+    PDEText copy = nullptr;
+    bool removed = false;
+    try {
+        if (!mDoc || !mLine || mLine->kind != kTextLine || !list.Built() || !list.page || FindPageObject(mLine) < 0)
+            VqASRaiseError(0);
+        const PDDoc pd = VqAVDocGetPDDoc(mDoc);
+        const CosDoc cosDoc = VqPDDocGetCosDoc(pd);
+        mPage = VqPDPageGetCosObj(list.page);
+        mContentsBefore = VqCosDictGet(mPage, Atom("Contents"));
+        mResourcesBefore = VqCosDictGet(mPage, Atom("Resources"));
+
+        // The private form covers the page one to one.
+        ASFixedRect media{};
+        VqPDPageGetMediaBox(list.page, &media);
+        const CosObj dict = VqCosNewDict(cosDoc, 0, 5);
+        VqCosDictPut(dict, Atom("Type"), VqCosNewName(cosDoc, 0, Atom("XObject")));
+        VqCosDictPut(dict, Atom("Subtype"), VqCosNewName(cosDoc, 0, Atom("Form")));
+        VqCosDictPut(dict, Atom("FormType"), VqCosNewInteger(cosDoc, 0, 1));
+        VqCosDictPut(dict, Atom("BBox"), FixedArray(cosDoc, {0, 0, EditD(media.right), EditD(media.top)}));
+        mFormBox = ASFixedRect{0, media.top, media.right, 0};
+        VqCosDictPut(dict, Atom("Matrix"), FixedArray(cosDoc, {1, 0, 0, 1, 0, 0}));
+        const VqASStm empty = VqASMemStmOpen("", 0);
+        CosObj stream{};
+        try {
+            stream = VqCosInitializeStream(cosDoc, 1, empty, 0, 0, dict, CosObj{}, -1);
+        } catch (...) {
+            VqASStmClose(empty);
+            throw;
+        }
+        VqASStmClose(empty);
+        CosObj resources = VqPDPageGetResources(list.page);
+        if (VqCosObjGetType(resources) != CosNull)
+            resources = VqCosObjCopy(resources, cosDoc, 0);
+        mForm = VqPDEFormCreateFromCosObj(&stream, VqCosObjGetType(resources) == CosNull ? nullptr : &resources,
+                                          nullptr);
+        if (!mForm)
+            VqASRaiseError(0);
+        mContent = VqPDEContentCreate();
+        copy = mLine->CopyLine();
+        if (!copy)
+            VqASRaiseError(0);
+        VqPDEContentAddElem(mContent, kToFront, reinterpret_cast<PDEElement>(copy));
+        if (!VqPDEFormSetContent(mForm, mContent))
+            VqASRaiseError(0);
+
+        mLineBox = mLine->box;
+        mLineKey = mLine->baseline;
+        mLineMatrix = mLine->textMatrix;
+        mPutBackAfter =
+            mLine->runs && !mLine->runs->empty() ? TopLevelIndexOf(list.content, mLine->runs->front().text) : kToFront;
+        const AVPageView view = View();
+        const AVDevRect grown = view ? GrownDeviceRect(view, mLineBox) : AVDevRect{};
+
+        removed = true;
+        if (!mLine->Remove())
+            VqASRaiseError(0);
+        if (!VqPDPageSetPDEContentWithFlags(list.page, kEditWriteFlags))
+            VqASRaiseError(0);
+        if (view)
+            plugshell::Quietly([&] { InvalidateDevice(view, grown); });
+        ReadTypingStyle();
+    } catch (const CVqException&) {
+        // The runs left the page's content: they go back where they were,
+        // and the page keeps its Contents and Resources.
+        if (removed && copy) {
+            plugshell::Quietly([&] {
+                VqPDEContentAddElem(list.content, mPutBackAfter, reinterpret_cast<PDEElement>(copy));
+                AddTextRuns(copy, list.content);
+            });
+            RestorePage(false);
+        }
+        ReleaseQuietly(mContent);
+        mContent = nullptr;
+        ReleaseQuietly(mForm);
+        mForm = nullptr;
+    } catch (const std::bad_alloc&) {
+        ReleaseQuietly(mContent);
+        mContent = nullptr;
+        ReleaseQuietly(mForm);
+        mForm = nullptr;
+    }
+    ReleaseQuietly(copy);
+    return IsValid();
+}
+
+bool CVqTextSelection::EndEditing()
+{
+    bool ended = true;
+    try {
+        const PDEText text = Text();
+        const ASFixedRect box = GetTextBBox(0, -1);
+        PageObjectList& list = PageObjects();
+        const ASInt32 at = mLine ? FindPageObject(mLine) : -1;
+        if (at >= 0) {
+            mLine->Remove();
+            list.entries.erase(list.entries.begin() + at);
+        }
+        mLine = nullptr;
+        // An emptied text stays out: deleting every character deletes the line.
+        if (text && VqPDETextGetNumRuns(text) > 0) {
+            PutTextBack(text);
+            plugshell::Quietly([&] { InvalidatePageRect(box); });
+        }
+    } catch (const CVqException&) {
+        RestorePage(true);
+        ended = false;
+    } catch (const std::bad_alloc&) {
+        RestorePage(true);
+        ended = false;
+    }
+    ReleaseQuietly(mContent);
+    mContent = nullptr;
+    ReleaseQuietly(mForm);
+    mForm = nullptr;
+    return ended;
+}
+
+void CVqTextSelection::PutTextBack(PDEText text)
+{
+    PageObjectList& list = PageObjects();
+    ASInt32 after = mPutBackAfter;
+    const bool samePage =
+        list.Built() && list.page && VqCosObjEqual(VqPDPageGetCosObj(list.page), mPage) != 0;
+    if (!samePage) {
+        // The list went or moved to another page: read this one afresh.
+        if (!BuildPageObjectList(mDoc, mPageNum))
+            VqASRaiseError(0);
+        after = std::min(after, VqPDEContentGetNumElems(list.content) - 1);
+    }
+    VqPDEContentAddElem(list.content, after, reinterpret_cast<PDEElement>(text));
+    AddTextRuns(text, list.content);
+    if (!VqPDPageSetPDEContentWithFlags(list.page, kEditWriteFlags))
+        VqASRaiseError(0);
+}
+
+void CVqTextSelection::RestorePage(bool dropList)
+{
+    plugshell::Quietly([&] {
+        PutEditPageKey(mPage, "Contents", mContentsBefore);
+        PutEditPageKey(mPage, "Resources", mResourcesBefore);
+        const PDPage page = VqPDPageFromCosObj(mPage);
+        plugshell::Quietly([&] { VqPDPageNotifyContentsDidChange(page); });
+        VqPDPageRelease(page);
+    });
+    // The list's content no longer says what the page holds.
+    if (dropList)
+        plugshell::Quietly([] { ReleasePageObjectList(); });
+    plugshell::Quietly([&] {
+        if (const AVPageView view = View())
+            InvalidateDevice(view, GrownDeviceRect(view, mLineBox));
+    });
+}
+
+// ---- Reading the text ------------------------------------------------------
+
+PDEText CVqTextSelection::Text() const
+{
+    if (!mContent)
+        return nullptr;
+    try {
+        if (VqPDEContentGetNumElems(mContent) < 1)
+            return nullptr;
+        const PDEElement e = VqPDEContentGetElem(mContent, 0);
+        return VqPDEGetType(EditObj(e)) == kEditTextElem ? reinterpret_cast<PDEText>(e) : nullptr;
+    } catch (const CVqException&) {
+        return nullptr;
+    }
+}
+
+ASInt32 CVqTextSelection::NumBytes() const
+{
+    const PDEText text = Text();
+    if (!text)
+        return 0;
+    try {
+        return std::max<ASInt32>(0, VqPDETextGetNumBytes(text));
+    } catch (const CVqException&) {
+        return 0;
+    }
+}
+
+CosObj CVqTextSelection::FormObj() const
+{
+    CosObj obj{};
+    if (mForm)
+        plugshell::Quietly([&] { VqPDEFormGetCosObj(mForm, &obj); });
+    return obj;
+}
+
+void CVqTextSelection::GetRange(ASInt32* start, ASInt32* end) const
+{
+    if (start)
+        *start = mStart;
+    if (end)
+        *end = mEnd;
+}
+
+AVPageView CVqTextSelection::View() const
+{
+    try {
+        return mDoc ? VqAVDocGetPageView(mDoc) : nullptr;
+    } catch (const CVqException&) {
+        return nullptr;
+    }
+}
+
+bool CVqTextSelection::ShowsPage(AVPageView view) const
+{
+    try {
+        return view && VqAVPageViewGetPageNum(view) == mPageNum;
+    } catch (const CVqException&) {
+        return false;
+    }
+}
+
+ASFixedRect CVqTextSelection::GetTextBBox(ASInt32 from, ASInt32 to) const
+{
+    ASFixedRect r{};
+    const PDEText text = Text();
+    if (!text)
+        return r;
+    try {
+        const ASInt32 n = VqPDETextGetNumBytes(text);
+        if (to < 0)
+            to = n;
+        if (n == 0)
+            return mLineBox;
+        if (from >= n) {
+            VqPDETextGetBBox(text, kPDETextChar, n - 1, &r);
+            r.left = r.right;
+            return r;
+        }
+        if (from >= to) {
+            VqPDETextGetBBox(text, kPDETextChar, std::max(0, from), &r);
+            return r;
+        }
+        from = std::max(0, from);
+        to = std::min(to, n);
+        for (ASInt32 i = from; i < to; ++i) {
+            ASFixedRect c{};
+            VqPDETextGetBBox(text, kPDETextChar, i, &c);
+            if (i == from) {
+                r = c;
+                continue;
+            }
+            r.left = std::min(r.left, c.left);
+            r.right = std::max(r.right, c.right);
+            r.top = std::max(r.top, c.top);
+            r.bottom = std::min(r.bottom, c.bottom);
+        }
+    } catch (const CVqException&) {
+    }
+    return r;
+}
+
+ASInt32 CVqTextSelection::HitTestChar(ASFixed x, ASFixed y) const
+{
+    const PDEText text = Text();
+    if (!text)
+        return 0;
+    ASInt32 i = 0;
+    try {
+        // A character's box is its quad's (its advance), the box the caret
+        // and the highlight use: the core's glyph boxes are the font's box
+        // at each origin and overlap their neighbours.
+        const ASInt32 n = VqPDETextGetNumBytes(text);
+        for (; i < n; ++i) {
+            ASFixedRect b{};
+            VqPDETextGetBBox(text, kPDETextChar, i, &b);
+            if (b.left <= x && x <= b.right && b.bottom <= y && y <= b.top)
+                return i + (x >= b.left + (b.right - b.left) / 2 ? 1 : 0);
+        }
+    } catch (const CVqException&) {
+    }
+    return i;
+}
+
+// ---- Selection -------------------------------------------------------------
+
+void CVqTextSelection::BuildQuads(ASInt32 start, ASInt32 end)
+{
+    mQuads.clear();
+    const PDEText text = Text();
+    if (!text)
+        return;
+    try {
+        const ASInt32 n = VqPDETextGetNumBytes(text);
+        if (end < 0)
+            end = n;
+        if (n == 0)
+            return;
+        ASFixedQuad q{};
+        if (start == n) {
+            VqPDETextGetQuad(text, kPDETextChar, n - 1, &q);
+            mQuads.push_back(ASFixedQuad{q.tr, q.tr, q.br, q.br});
+        } else if (start == end) {
+            VqPDETextGetQuad(text, kPDETextChar, start, &q);
+            mQuads.push_back(q);
+        } else {
+            for (ASInt32 i = start; i < end; ++i) {
+                VqPDETextGetQuad(text, kPDETextChar, i, &q);
+                mQuads.push_back(q);
+            }
+        }
+    } catch (const CVqException&) {
+    }
+}
+
+void CVqTextSelection::ReadTypingStyle()
+{
+    const PDEText text = Text();
+    const ASInt32 n = NumBytes();
+    if (!text || n == 0)
+        return;  // an emptied text types as its last characters did
+    PDEText style = nullptr;
+    try {
+        const ASInt32 p = std::clamp(mEnd - 1, 0, n - 1);
+        style = VqPDETextCreate();
+        VqPDETextAddItem(style, 0, VqPDETextGetItem(text, VqPDETextGetRunForChar(text, p)));
+    } catch (const CVqException&) {
+        ReleaseQuietly(style);
+        return;
+    }
+    ReleaseQuietly(mStyle);
+    mStyle = style;
+}
+
+void CVqTextSelection::ShowHighlight(bool on)
+{
+    const AVPageView view = View();
+    QuadRegion wanted;
+    if (on && mEnd > mStart && ShowsPage(view))
+        wanted = RgnFromQuadList(view, mQuads);
+    if (wanted == mShownHighlight)
+        return;
+    // Shown regions are taken away where they were shown, then the new one
+    // goes on: the pixels of both are inverted exactly once.
+    if (!mShownHighlight.Empty() && view)
+        ToggleQuadRegion(view, mShownHighlight);
+    mShownHighlight = {};
+    if (!wanted.Empty()) {
+        ToggleQuadRegion(view, wanted);
+        mShownHighlight = wanted;
+    }
+}
+
+void CVqTextSelection::SetSelection(ASInt32 a, ASInt32 b, ASInt32 c, bool force)
+{
+    if (!IsValid())
+        return;
+    const ASInt32 n = NumBytes();
+    if (a < 0)
+        plugshell::Quietly([] { VqAVSysBeep(0); });
+    if (b > n)
+        plugshell::Quietly([] { VqAVSysBeep(0); });
+    if (a == mStart && b == mEnd && !force)
+        return;
+    if (!mInserting)
+        mTypingRun = false;
+    if (c == -1)
+        c = mStart == a ? b : a;
+    mCaretSuppressed = true;
+    BlinkCaret();
+    a = std::clamp(a, 0, n);
+    b = std::clamp(b, 0, n);
+    if (a > b)
+        a = b;
+    c = std::clamp(c, a, b);
+    mStart = a;
+    mEnd = b;
+    mCaret = c;
+    BuildQuads(a, b);
+    ReadTypingStyle();
+    plugshell::Quietly([&] { ShowHighlight(true); });
+    if (mEnd == mStart) {
+        mCaretSuppressed = false;
+        BlinkCaret();
+    }
+}
+
+void CVqTextSelection::ExtendSelection(ASInt32 count, ASInt32 direction)
+{
+    ASInt32 s = mStart, e = mEnd, c = mCaret;
+    for (ASInt32 k = 0; k < count; ++k) {
+        if (direction == 0) {
+            if (c == e)
+                ++e;
+            else if (c == s)
+                ++s;
+            else {
+                s = c;
+                e = c + 1;
+            }
+            ++c;
+        } else {
+            if (c == s)
+                --s;
+            else if (c == e)
+                --e;
+            else {
+                s = c - 1;
+                e = c;
+            }
+            --c;
+        }
+    }
+    SetSelection(s, e, c, false);
+}
+
+void CVqTextSelection::SelectAll()
+{
+    if (IsValid())
+        SetSelection(0, NumBytes(), -1, false);
+}
+
+// ---- Drawing -----------------------------------------------------------------
+
+void CVqTextSelection::BlinkCaret()
+{
+    mBlinkOn = !mBlinkOn;
+    const AVPageView view = View();
+    if (!view)
+        return;
+    try {
+        // The line shown last goes from where it was, wherever the caret is now.
+        if (mCaretDrawn) {
+            mCaretDrawn = false;
+            VqAVPageViewToggleOutline(view, mCaretPoints, 2, 0);
+        }
+        if (!mBlinkOn || mCaretSuppressed || mStart != mEnd || mQuads.size() != 1 || !ShowsPage(view))
+            return;
+        const ASFixedQuad& q = mQuads.front();
+        VqAVPageViewPointToDevice(view, &q.tl, &mCaretPoints[0], &mCaretPoints[1]);
+        VqAVPageViewPointToDevice(view, &q.bl, &mCaretPoints[2], &mCaretPoints[3]);
+        VqAVPageViewToggleOutline(view, mCaretPoints, 2, 0);
+        mCaretDrawn = true;
+    } catch (const CVqException&) {
+    }
+}
+
+bool CVqTextSelection::DrawSelection(bool on)
+{
+    const AVPageView view = View();
+    if (!IsValid() || !view)
+        return false;
+    try {
+        mCaretSuppressed = true;
+        if (!on) {
+            if (mCaretDrawn) {
+                mCaretDrawn = false;
+                VqAVPageViewToggleOutline(view, mCaretPoints, 2, 0);
+            }
+            ShowHighlight(false);
+            InvalidateDevice(view, GrownDeviceRect(view, GetTextBBox(0, -1)));
+            return true;
+        }
+        if (!ShowsPage(view))
+            return false;
+        // The form's own box (the page's), which the view maps onto the
+        // rectangle: the element's box is its text's, which would shrink it.
+        AVDevRect device{};
+        VqAVPageViewRectToDevice(view, &mFormBox, &device);
+        VqAVPageViewDrawCosObj(view, FormObj(), &device);
+        const ASFixedRect textBox = GetTextBBox(0, -1);
+        VqAVPageViewRectToDevice(view, &textBox, &device);
+        PDColorValue red{};
+        red.space = 1;
+        red.value[0] = 0x10000;
+        VqAVPageViewSetColor(view, &red);
+        const ASFixed dash = 2 * 0x10000;
+        VqAVPageViewDrawRectOutline(view, &device, 1, &dash, 1);
+        ShowHighlight(true);
+        if (mEnd <= mStart)
+            mCaretSuppressed = false;
+        return true;
+    } catch (const CVqException&) {
+        return false;
+    }
+}
+
+void CVqTextSelection::InvalidatePageRect(const ASFixedRect& rect) const
+{
+    const AVPageView view = View();
+    if (!view)
+        return;
+    AVDevRect d{};
+    VqAVPageViewRectToDevice(view, &rect, &d);
+    VqAVPageViewInvalidateRect(view, &d);
+    VqAVPageViewFlushInvalidRects(view);
+}
+
+// ---- Editing -----------------------------------------------------------------
+
+bool CVqTextSelection::InsertText(const std::string& bytes)
+{
+    const PDEText text = Text();
+    if (!IsValid() || !text || bytes.empty())
+        return true;
+    const ASInt32 start = std::clamp(mStart, 0, NumBytes());
+    const auto length = static_cast<ASInt32>(bytes.size());
+    const ASFixedRect before = GetTextBBox(0, -1);
+    try {
+        // Typed characters take the style of the one before the caret.
+        if (!mStyle)
+            VqASRaiseError(0);
+        const PDETextItem model = VqPDETextGetItem(mStyle, 0);
+        const PDEFont font = VqPDETextItemGetFont(model);
+        PDEGState gstate{};
+        VqPDETextItemGetGState(model, &gstate, sizeof gstate);
+        PDETextStateRecord state{};
+        VqPDETextItemGetTextState(model, &state, sizeof state);
+        ASFixedMatrix modelMatrix{};
+        VqPDETextItemGetMatrix(model, 0, &modelMatrix);
+        const double shownSize = EditD(state.fontSize) * FixedMatrixYScale(modelMatrix);
+
+        const ASInt32 n = VqPDETextGetNumBytes(text);
+        ASFixedMatrix m{};
+        if (n == 0) {
+            m = mLineMatrix;
+        } else if (start >= n) {
+            const PDETextItem last = VqPDETextGetItem(text, VqPDETextGetNumRuns(text) - 1);
+            VqPDETextItemGetMatrix(last, VqPDETextItemGetTextLen(last), &m);
+        } else {
+            VqPDETextGetMatrix(text, kPDETextChar, start, &m);
+        }
+        // The new run shows at the size of its model whatever scale the
+        // matrix at the insertion point has.
+        const double scale = FixedMatrixYScale(m);
+        if (scale > 0)
+            state.fontSize = EditF(shownSize / scale);
+        VqPDETextAdd(text, kPDETextChar, start, reinterpret_cast<const ASUns8*>(bytes.data()), length, font, &gstate,
+                     sizeof gstate, &state, sizeof state, &m, nullptr);
+
+        // The rest of the line moves on by the new run's advance.
+        const ASInt32 run = VqPDETextGetRunForChar(text, start);
+        ASFixedQuad quad{};
+        VqPDETextGetQuad(text, kPDETextRun, run, &quad);
+        const ASFixed dh = quad.br.h - quad.bl.h, dv = quad.br.v - quad.bl.v;
+        const ASInt32 runs = VqPDETextGetNumRuns(text);
+        for (ASInt32 r = run + 1; r < runs; ++r) {
+            ASFixedMatrix rm{};
+            VqPDETextItemGetMatrix(VqPDETextGetItem(text, r), 0, &rm);
+            rm.h += dh;
+            rm.v += dv;
+            VqPDETextRunSetMatrix(text, r, &rm);
+        }
+
+        const ASFixedRect after = GetTextBBox(0, -1);
+        const bool sameHeight = std::lround(EditD(before.top - before.bottom)) == std::lround(EditD(after.top - after.bottom));
+        InvalidatePageRect(sameHeight ? GetTextBBox(start, -1) : after);
+        mInserting = true;
+        SetSelection(start + length, start + length, -1, false);
+        mInserting = false;
+        RecordTyping(after);
+    } catch (const CVqException&) {
+        mInserting = false;
+        plugshell::ReportLastError("It's not possible to add new text.", kEditSource, 1358);
+    } catch (const std::bad_alloc&) {
+        mInserting = false;
+        plugshell::ReportLastError("It's not possible to add new text.", kEditSource, 1358);
+    }
+    return true;
+}
+
+void CVqTextSelection::RecordTyping(const ASFixedRect& repaint)
+{
+    const CosObj contents = VqCosDictGet(mPage, Atom("Contents"));
+    const CosObj resources = VqCosDictGet(mPage, Atom("Resources"));
+    const CosObj before = FormObj();
+    if (!VqPDEFormSetContent(mForm, mContent))
+        VqASRaiseError(0);
+    const CosObj after = FormObj();
+    TypingUndoStep* step = NewTypingUndoStep(mPage, contents, resources, before, after, repaint);
+    // A keystroke right after the last one joins its group while the host
+    // keeps that group open; anything else opens a new one.
+    bool added = false;
+    try {
+        if (mTypingRun)
+            added = VqAVDocAddUndoClientStep(&TypingStepUndo, &TypingStepRedo, &TypingStepFree, step) != 0;
+        if (!added && VqAVDocBeginUndoGroup("Typing"))
+            added = VqAVDocAddUndoClientStep(&TypingStepUndo, &TypingStepRedo, &TypingStepFree, step) != 0;
+    } catch (...) {
+        if (!added)
+            TypingStepFree(step);
+        throw;
+    }
+    if (!added)
+        TypingStepFree(step);
+    mTypingRun = added;
+}
+
+bool CVqTextSelection::DeleteText(ASInt32 a, ASInt32 count)
+{
+    const PDEText text = Text();
+    if (!IsValid() || !text)
+        return true;
+    const ASFixedRect old = GetTextBBox(a, -1);
+    try {
+        const ASInt32 n = VqPDETextGetNumBytes(text);
+        if (a < 0 || count <= 0 || a > n - count)
+            VqASRaiseError(0);
+        ASFixed dh = 0, dv = 0;
+        for (ASInt32 i = a; i < a + count; ++i) {
+            ASFixedQuad q{};
+            VqPDETextGetQuad(text, kPDETextChar, i, &q);
+            dh += q.br.h - q.bl.h;
+            dv += q.br.v - q.bl.v;
+        }
+        // The characters to delete come to fill whole runs.
+        if (a > 0)
+            VqPDETextSplitRunAt(text, a - 1);
+        if (a + count < n)
+            VqPDETextSplitRunAt(text, a + count - 1);
+        const ASInt32 r1 = VqPDETextGetRunForChar(text, a);
+        const ASInt32 r2 = VqPDETextGetRunForChar(text, a + count - 1);
+        for (ASInt32 k = r1; k <= r2; ++k)
+            VqPDETextRemove(text, kPDETextRun, r1, 1);
+        if (dh != 0 || dv != 0) {
+            const ASInt32 runs = VqPDETextGetNumRuns(text);
+            for (ASInt32 r = r1; r < runs; ++r) {
+                ASFixedMatrix m{};
+                VqPDETextItemGetMatrix(VqPDETextGetItem(text, r), 0, &m);
+                m.h -= dh;
+                m.v -= dv;
+                VqPDETextRunSetMatrix(text, r, &m);
+            }
+        }
+        if (!VqPDEFormSetContent(mForm, mContent))
+            VqASRaiseError(0);
+    } catch (const CVqException&) {
+        plugshell::ReportLastError("It's not possible to remove the selection.", kEditSource, 1443);
+    }
+    if (NumBytes() == 0) {
+        // A caret-sized box on the baseline, so the caret can still go there.
+        mLineBox.right = mLineBox.left + 0x10000;
+        mLineBox.top = mLineKey + 6 * 0x10000;
+        mLineBox.bottom = mLineKey - 2 * 0x10000;
+        if (mLine && FindPageObject(mLine) >= 0)
+            mLine->box = mLineBox;
+    }
+    SetSelection(a, a, -1, true);
+    plugshell::Quietly([&] { InvalidatePageRect(old); });
+    return true;
+}
+
+std::string CVqTextSelection::GetSelectedText(ASInt32 a, ASInt32 count) const
+{
+    std::string bytes;
+    const PDEText text = Text();
+    if (!text || count <= 0)
+        return bytes;
+    try {
+        for (ASInt32 i = 0; i < count; ++i) {
+            ASUns8 b = 0;
+            if (VqPDETextGetText(text, kPDETextChar, a + i, &b) != 1)
+                VqASRaiseError(0);
+            bytes.push_back(static_cast<char>(b));
+        }
+    } catch (const CVqException&) {
+        plugshell::ReportLastError("It's not possible to copy the text.", kEditSource, 1473);
+    }
+    return bytes;
+}
+
+std::string CVqTextSelection::GetSelectedUtf8(ASInt32 a, ASInt32 count) const
+{
+    std::string utf8;
+    const PDEText text = Text();
+    if (!text || count <= 0)
+        return utf8;
+    const std::string bytes = GetSelectedText(a, count);
+    FontTextDecoder decoder;
+    try {
+        // Characters of one font are read together.
+        std::size_t from = 0;
+        PDEFont font = nullptr;
+        for (std::size_t i = 0; i <= bytes.size(); ++i) {
+            const PDEFont at =
+                i < bytes.size() ? VqPDETextGetFont(text, kPDETextChar, a + static_cast<ASInt32>(i)) : nullptr;
+            if (i > 0 && (at != font || i == bytes.size())) {
+                utf8 += decoder.Decode(font, reinterpret_cast<const ASUns8*>(bytes.data()) + from,
+                                       static_cast<ASInt32>(i - from));
+                from = i;
+            }
+            font = at;
+        }
+    } catch (const CVqException&) {
+    }
+    return utf8;
+}
+
+bool CVqTextSelection::CopyTextToClipboard(ASInt32 a, ASInt32 count) const
+{
+    if (count <= 0)
+        return false;
+    try {
+        const std::string utf8 = GetSelectedUtf8(a, count);
+        return WriteEditClipboard(utf8);
+    } catch (...) {
+        plugshell::ReportLastError("It's not possible to copy the text.", kEditSource, 1517);
+        return false;
+    }
+}
+
+}  // namespace v5objtool

@@ -1,0 +1,158 @@
+#include "plugins/V5ObjectTool/TextSelectionServer.h"
+
+#include "core/hft/VqHFTCall.h"
+#include "plugins/Shared/PlugInShell.h"
+#include "plugins/V5ObjectTool/TextEdit.h"
+
+namespace v5objtool {
+
+namespace {
+
+using namespace vq::hft;
+
+constexpr ASUns32 kCaretBlinkMs = 500;
+
+AVSelectionServerRec gTextServer;
+ASAtom gTextSelectionAtom = ASAtomNull;
+
+CVqTextSelection* EditOf(void* data) { return static_cast<CVqTextSelection*>(data); }
+
+}  // namespace
+
+void RegisterTextEditServer()
+{
+    gTextServer = AVSelectionServerRec{};
+    gTextServer.size = sizeof(AVSelectionServerRec);
+    gTextServer.GetType = &TextSelGetType;
+    gTextServer.GettingSelection = &TextSelGaining;
+    gTextServer.LosingSelection = &TextSelLosing;
+    gTextServer.CanDelete = &TextSelCanDelete;
+    gTextServer.Delete = &TextSelDelete;
+    gTextServer.CanCopy = &TextSelCanCopy;
+    gTextServer.Copy = &TextSelCopy;
+    // Position 15: show the selection.
+    gTextServer.reserved60 = reinterpret_cast<AVRecordProc>(&TextSelShow);
+    gTextSelectionAtom = VqASAtomFromString(kTextSelectionType);
+    VqAVAppRegisterSelectionServer(&gTextServer);
+}
+
+void ResetTextEditServer()
+{
+    gTextServer = AVSelectionServerRec{};
+    gTextSelectionAtom = ASAtomNull;
+    SetEditClipboardWriter(nullptr);
+}
+
+ASAtom TextSelGetType()
+{
+    if (gTextSelectionAtom == ASAtomNull)
+        gTextSelectionAtom = VqASAtomFromString(kTextSelectionType);
+    return gTextSelectionAtom;
+}
+
+void TextSelGaining(AVDoc, void* selection, ASBool highlight)
+{
+    CVqTextSelection* edit = EditOf(selection);
+    if (!edit)
+        return;
+    if (highlight)
+        edit->DrawSelection(true);
+    plugshell::Quietly([&] { VqAVAppRegisterForPageViewDrawing(&TextSelDrawHook, edit); });
+    plugshell::Quietly([&] { VqAVAppRegisterTimerProc(&TextSelBlinkCaret, edit, kCaretBlinkMs); });
+}
+
+void TextSelLosing(AVDoc doc, void* selection, ASBool highlight)
+{
+    CVqTextSelection* edit = EditOf(selection);
+    plugshell::Quietly([&] { VqAVAppUnregisterTimerProc(&TextSelBlinkCaret, edit); });
+    if (edit && highlight) {
+        plugshell::Quietly([&] {
+            const AVPageView view = doc ? VqAVDocGetPageView(doc) : nullptr;
+            if (view && VqAVPageViewGetPageNum(view) == edit->PageNum())
+                edit->DrawSelection(false);
+        });
+    }
+    plugshell::Quietly([] { VqAVAppUnregisterForPageViewDrawing(&TextSelDrawHook); });
+    // Its end writes the text back into the page.
+    delete edit;
+}
+
+ASBool TextSelCanDelete(AVDoc, void* selection)
+{
+    const CVqTextSelection* edit = EditOf(selection);
+    return edit && edit->RangeLength() > 0 ? 1 : 0;
+}
+
+ASBool TextSelDelete(AVDoc, void* selection)
+{
+    CVqTextSelection* edit = EditOf(selection);
+    if (!edit)
+        return 0;
+    ASInt32 start = 0, end = 0;
+    edit->GetRange(&start, &end);
+    if (end > start)
+        edit->DeleteText(start, end - start);
+    return 1;
+}
+
+ASBool TextSelCanCopy(AVDoc, void* selection)
+{
+    const CVqTextSelection* edit = EditOf(selection);
+    return edit && edit->RangeLength() > 0 ? 1 : 0;
+}
+
+void TextSelCopy(AVDoc, void* selection)
+{
+    const CVqTextSelection* edit = EditOf(selection);
+    if (!edit)
+        return;
+    ASInt32 start = 0, end = 0;
+    edit->GetRange(&start, &end);
+    edit->CopyTextToClipboard(start, end - start);
+}
+
+void TextSelShow(AVDoc, void* selection)
+{
+    if (CVqTextSelection* edit = EditOf(selection))
+        edit->DrawSelection(true);
+}
+
+void TextSelDrawHook(AVPageView view, void*, void* selection)
+{
+    CVqTextSelection* edit = EditOf(selection);
+    if (!edit || !view)
+        return;
+    plugshell::Quietly([&] {
+        if (VqAVPageViewGetAVDoc(view) == edit->Doc() && VqAVPageViewGetPageNum(view) == edit->PageNum())
+            edit->DrawSelection(true);
+    });
+}
+
+void TextSelBlinkCaret(void* selection)
+{
+    CVqTextSelection* edit = EditOf(selection);
+    if (!edit || edit->RangeLength() > 0 || edit->Quads().size() != 1)
+        return;
+    edit->BlinkCaret();
+}
+
+CVqTextSelection* BeginTextEdit(AVDoc doc, ASInt32 pageNum, CVqPageObject* line, ASInt32 caret)
+{
+    auto* edit = new CVqTextSelection(doc, pageNum, line);
+    if (!edit->IsValid()) {
+        delete edit;
+        return nullptr;
+    }
+    try {
+        VqAVDocSetSelection(doc, TextSelGetType(), edit, 1);
+    } catch (const CVqException&) {
+        // Whether the host took it is unknown; it is the host's only if it is the selection now.
+        if (GetTextSelection(doc) != edit)
+            delete edit;
+        return nullptr;
+    }
+    edit->SetSelection(caret, caret, -1, false);
+    return edit;
+}
+
+}  // namespace v5objtool

@@ -1,0 +1,184 @@
+// In-place text editing on the real program's view, undo manager, clipboard
+// and core: the sample's first line lifted into an edit, "abc" typed at the
+// caret, two characters selected by a drag of the display's mouse, the
+// frame's Copy and Delete acting on them, the edit ended and the file
+// saved; then the same edit undone with the quick access toolbar's Undo.
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "platform/ui/VqUiServices.h"
+#include "plugins/V5ObjectTool/TextEdit.h"
+#include "plugins/V5ObjectTool/TextSelectionServer.h"
+#include "tests/gui/ObjectToolInProgram.h"
+#include "tests/support/CommandOutput.h"
+#include "tests/support/RenderCompare.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using guitest::ObjectToolSession;
+using namespace vq::hft;
+
+constexpr int kCopyCommand = 57634;
+constexpr int kDeleteCommand = 33105;
+
+double EditFx(ASFixed v) { return v / 65536.0; }
+
+// Stands for the tool's click inside the edited line: the press starts
+// the drag selection.
+ASBool ClickInEdit(AVPageView view, ASInt32 x, ASInt32 y, ASInt16, ASInt16 clickNo, void*)
+{
+    v5objtool::CVqTextSelection* edit = v5objtool::GetTextSelection(VqAVPageViewGetAVDoc(view));
+    if (!edit || clickNo != 1)
+        return 0;
+    ASFixedPoint p{};
+    VqAVPageViewDevicePointToPage(view, x, y, &p);
+    const ASFixedRect box = edit->GetTextBBox(0);
+    if (p.h < box.left || p.h > box.right || p.v < box.bottom || p.v > box.top)
+        return 0;
+    v5objtool::DragSelectText(*edit, view, x, y);
+    return 1;
+}
+
+class MainProgramTextEdit : public guitest::ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        fs::copy_file(VQ_SAMPLE_PDF, original);
+        fs::copy_file(VQ_SAMPLE_PDF, file);
+    }
+    static std::string PageText(const fs::path& pdf)
+    {
+        return vqtest::CommandOutput("pdftotext -f 1 -l 1 '" + pdf.string() + "' - 2>&1");
+    }
+    bool Render(const fs::path& pdf, vqtest::RgbImage* image)
+    {
+        return vqtest::RenderPage(pdf.string(), 1, 72, (dir.path() / "page").string(), image);
+    }
+    // Begins an edit of the page's top line with the caret placed by a hit
+    // test left of its first character's middle, types "abc" there and
+    // selects the fourth and fifth characters with the display's mouse;
+    // the line's text before, and the box of old and new text.
+    bool EditFirstLine(ObjectToolSession& s, std::string* before, ASFixedRect* edited)
+    {
+        if (!s.BuildList())
+            return false;
+        v5objtool::CVqPageObject* top = nullptr;
+        for (auto& e : v5objtool::PageObjects().entries)
+            if (e->kind == v5objtool::kTextLine && (!top || e->baseline > top->baseline))
+                top = e.get();
+        if (!top)
+            return false;
+        *before = top->GetUtf8Text();
+        const ASFixedRect lineBox = top->box;
+        v5objtool::CVqTextSelection* edit = v5objtool::BeginTextEdit(s.Doc()->Handle(), 0, top, 0);
+        if (!edit)
+            return false;
+        const ASFixedRect first = edit->GetTextBBox(0, 1);
+        const ASInt32 caret = edit->HitTest({first.left + 0x10000, (first.top + first.bottom) / 2});
+        edit->SetSelection(caret, caret);
+        edit->InsertText("abc");
+        s.Repaint();
+        // From the left half of the fourth character to the right half of the fifth.
+        const ASFixedRect fourth = edit->GetTextBBox(3, 4), fifth = edit->GetTextBBox(4, 5);
+        const double y = EditFx(fourth.top + fourth.bottom) / 2;
+        s.Drag(EditFx(fourth.left) + 1, y, EditFx(fifth.right) - 1, y);
+        ASInt32 start = 0, end = 0;
+        edit->GetRange(&start, &end);
+        EXPECT_EQ(start, 3);
+        EXPECT_EQ(end, 5);
+        const ASFixedRect now = edit->GetTextBBox(0);
+        *edited = ASFixedRect{std::min(lineBox.left, now.left), std::max(lineBox.top, now.top),
+                              std::max(lineBox.right, now.right), std::min(lineBox.bottom, now.bottom)};
+        return caret == 0;
+    }
+
+    fs::path original = dir.path() / "original.pdf";
+    fs::path file = dir.path() / "sample.pdf";
+};
+
+TEST_F(MainProgramTextEdit, TypedAndDeletedCharactersSaveWithTheRestOfThePageAsItWas)
+{
+    std::string before;
+    ASFixedRect edited{};
+    {
+        ObjectToolSession s(dir.path(), file);
+        ASSERT_TRUE(s.ToolReady());
+        VqAVAppRegisterForPageViewClicks(&ClickInEdit, nullptr);
+        ASSERT_TRUE(EditFirstLine(s, &before, &edited));
+        s.Repaint();
+        guitest::KeepScreenshot("V5ObjectTool-text-edit");
+
+        vq::ui::SetClipboardText("");
+        s.run.Send(kCopyCommand);
+        std::string copied;
+        ASSERT_TRUE(vq::ui::GetClipboardText(copied));
+        EXPECT_EQ(copied, before.substr(0, 2));
+        s.run.Send(kDeleteCommand);
+        v5objtool::CVqTextSelection* edit = v5objtool::GetTextSelection(s.Doc()->Handle());
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->GetSelectedUtf8(0, edit->NumBytes()), "abc" + before.substr(2));
+        VqAVDocClearSelection(s.Doc()->Handle(), 1);
+        VqAVAppUnregisterForPageViewClicks(&ClickInEdit);
+        s.Repaint();
+        ASSERT_TRUE(s.Save());
+    }
+    std::string said = vqtest::CommandOutput("qpdf --check '" + file.string() + "' 2>&1; echo exit $?");
+    EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
+
+    // The first line as edited, every other line as it was.
+    const std::string was = PageText(original), now = PageText(file);
+    const std::size_t wasEnd = was.find('\n'), nowEnd = now.find('\n');
+    EXPECT_EQ(now.substr(nowEnd), was.substr(wasEnd));
+    EXPECT_NE(now.substr(0, nowEnd).find("abc" + before.substr(2, 2)), std::string::npos) << now.substr(0, nowEnd);
+
+    // Outside the edited line's box the page is drawn as it was.
+    vqtest::RgbImage a, b;
+    ASSERT_TRUE(Render(original, &a));
+    ASSERT_TRUE(Render(file, &b));
+    ASSERT_EQ(a.width, b.width);
+    int differing = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const double px = x + 0.5, py = a.height - (y + 0.5);
+            if (px >= EditFx(edited.left) - 2 && px <= EditFx(edited.right) + 2 && py >= EditFx(edited.bottom) - 2 &&
+                py <= EditFx(edited.top) + 2)
+                continue;
+            differing += !std::equal(a.At(x, y), a.At(x, y) + 3, b.At(x, y));
+        }
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_F(MainProgramTextEdit, UndoneTypingSavesTheOriginalPage)
+{
+    {
+        ObjectToolSession s(dir.path(), file);
+        ASSERT_TRUE(s.ToolReady());
+        VqAVAppRegisterForPageViewClicks(&ClickInEdit, nullptr);
+        std::string before;
+        ASFixedRect edited{};
+        ASSERT_TRUE(EditFirstLine(s, &before, &edited));
+        s.run.Send(kDeleteCommand);
+        VqAVAppUnregisterForPageViewClicks(&ClickInEdit);
+        // A save empties the history: Undo comes before it.
+        s.run.Send(guitest::kUndoCommand);
+        s.run.Send(guitest::kUndoCommand);
+        EXPECT_EQ(v5objtool::GetTextSelection(s.Doc()->Handle()), nullptr);
+        // The page was rebuilt: the tool lets its list go.
+        v5objtool::ReleasePageObjectList();
+        s.Repaint();
+        ASSERT_TRUE(s.Save());
+    }
+    std::string said = vqtest::CommandOutput("qpdf --check '" + file.string() + "' 2>&1; echo exit $?");
+    EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
+    EXPECT_EQ(PageText(file), PageText(original));
+    vqtest::RgbImage a, b;
+    ASSERT_TRUE(Render(original, &a));
+    ASSERT_TRUE(Render(file, &b));
+    EXPECT_EQ(vqtest::DifferingPixels(a, b), 0);
+}
+
+}  // namespace

@@ -1,0 +1,498 @@
+// In-place text editing over the recording host: an edit begun on a line
+// of a page the test writes, typing, deleting, selecting and copying, and
+// the page as poppler and qpdf read it after the edit ended and the file
+// was saved; failures of the core while the line is out of the page; the
+// typing undo groups; the selection server's procedures as the host calls
+// them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "plugins/V5ObjectTool/ContentUndo.h"
+#include "plugins/V5ObjectTool/QuadRegion.h"
+#include "plugins/V5ObjectTool/TextEdit.h"
+#include "plugins/V5ObjectTool/TextSelectionServer.h"
+#include "tests/plugins/ObjectToolFixture.h"
+
+using namespace plugintest;
+using namespace v5objtool;
+using namespace vq::hft;
+
+namespace {
+
+constexpr const char* kFirstLine = "BT /F1 24 Tf 72 700 Td (Hello World) Tj ET\n";
+constexpr const char* kSecondLine = "BT /F1 24 Tf 72 600 Td (Second line) Tj ET\n";
+// One line of two runs: "Left" then "Right" 100 points further on.
+constexpr const char* kTwoRunLine = "BT /F1 24 Tf 72 500 Td (Left) Tj 100 0 Td (Right) Tj ET\n";
+
+double TeFx(ASFixed v) { return v / 65536.0; }
+ASFixed TeFixed(double v) { return static_cast<ASFixed>(std::lround(v * 65536.0)); }
+
+// The line of the page object list whose text is text; null when none.
+CVqPageObject* TeLineOf(ObjectToolDoc& doc, const std::string& text)
+{
+    for (auto& e : doc.Entries())
+        if (e->kind == kTextLine && e->GetUtf8Text() == text)
+            return e.get();
+    return nullptr;
+}
+
+// The line of the list on a baseline; null when none.
+CVqPageObject* TeLineAt(ObjectToolDoc& doc, double baseline)
+{
+    for (auto& e : doc.Entries())
+        if (e->kind == kTextLine && std::abs(TeFx(e->baseline) - baseline) < 0.01)
+            return e.get();
+    return nullptr;
+}
+
+std::string TePageText(const std::string& pdf)
+{
+    return vqtest::CommandOutput("pdftotext -f 1 -l 1 -layout '" + pdf + "' - 2>&1");
+}
+
+// Begins an edit of the line showing text, made the document's selection
+// with the caret at caret.
+CVqTextSelection* TeEdit(ObjectToolDoc& doc, const std::string& text, ASInt32 caret = 0)
+{
+    if (!doc.Build())
+        return nullptr;
+    CVqPageObject* line = TeLineOf(doc, text);
+    return line ? BeginTextEdit(State().activeDoc, 0, line, caret) : nullptr;
+}
+
+void TeEndEdit() { VqAVDocClearSelection(State().activeDoc, 1); }
+
+std::string gCopied;
+bool KeepCopied(const std::string& text)
+{
+    gCopied = text;
+    return true;
+}
+
+class TextEditTest : public ObjectToolTest {
+protected:
+    void SetUp() override
+    {
+        ObjectToolTest::SetUp();
+        ASSERT_EQ(v5objtool::Init(), 1);
+        gCopied.clear();
+        SetEditClipboardWriter(&KeepCopied);
+    }
+};
+
+TEST_F(TextEditTest, EditedLinesGoBackIntoThePageAsTyped)
+{
+    struct Case {
+        const char* name;
+        const char* line;
+        void (*edit)(CVqTextSelection&);
+        const char* shown;  // the line as pdftotext reads it; empty: gone
+    } const cases[] = {
+        {"abc at the start", "Hello World", [](CVqTextSelection& e) { e.InsertText("abc"); }, "abcHello World"},
+        {"abc in the middle", "Hello World",
+         [](CVqTextSelection& e) {
+             e.SetSelection(5, 5);
+             e.InsertText("abc");
+         },
+         "Helloabc World"},
+        {"abc at the end", "Hello World",
+         [](CVqTextSelection& e) {
+             e.SetSelection(11, 11);
+             e.InsertText("abc");
+         },
+         "Hello Worldabc"},
+        {"a range deleted", "Hello World", [](CVqTextSelection& e) { e.DeleteText(2, 6); }, "Herld"},
+        {"typed after a deletion", "Hello World",
+         [](CVqTextSelection& e) {
+             e.DeleteText(0, 6);
+             e.InsertText("Big ");
+         },
+         "Big World"},
+        {"every character deleted", "Hello World", [](CVqTextSelection& e) { e.DeleteText(0, 11); }, ""},
+        {"typed into the emptied line", "Hello World",
+         [](CVqTextSelection& e) {
+             e.DeleteText(0, 11);
+             e.InsertText("New");
+         },
+         "New"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectToolDoc doc(ObjectPagePdf(std::string(kFirstLine) + kSecondLine));
+        CVqTextSelection* edit = TeEdit(doc, c.line);
+        ASSERT_NE(edit, nullptr);
+        c.edit(*edit);
+        TeEndEdit();
+        EXPECT_EQ(State().selection, nullptr);
+        const std::string saved = doc.Save("saved.pdf");
+        std::string said;
+        EXPECT_TRUE(ObjectToolDoc::QpdfChecks(saved, &said)) << said;
+        const std::string text = TePageText(saved);
+        if (*c.shown)
+            EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+        else
+            EXPECT_EQ(text.find("World"), std::string::npos) << text;
+        EXPECT_NE(text.find("Second line"), std::string::npos) << text;
+        // Read afresh: an emptied line is no line at all.
+        ASSERT_TRUE(doc.Build());
+        EXPECT_EQ(TeLineAt(doc, 700) != nullptr, *c.shown != 0);
+    }
+}
+
+TEST_F(TextEditTest, TypingMovesTheLaterRunsOnByTheAdvanceOfTheNewText)
+{
+    ObjectToolDoc doc(ObjectPagePdf(kTwoRunLine));
+    ASSERT_TRUE(doc.Build());
+    const double rightBefore = TeFx(TeLineAt(doc, 500)->box.right);
+    CVqTextSelection* edit = TeEdit(doc, "LeftRight", 4);
+    ASSERT_NE(edit, nullptr);
+    const double leftEnd = TeFx(edit->GetTextBBox(0, 4).right);
+    edit->InsertText("abc");
+    EXPECT_NEAR(TeFx(edit->GetTextBBox(0, 4).right), leftEnd, 0.01);
+    // Helvetica's a, b and c at 24 points.
+    const double advance = (556 + 556 + 500) * 24 / 1000.0;
+    EXPECT_NEAR(TeFx(edit->GetTextBBox(0).right) - rightBefore, advance, 0.01);
+    TeEndEdit();
+    const std::string saved = doc.Save("saved.pdf");
+    ASSERT_TRUE(doc.Build());
+    ASSERT_NE(TeLineAt(doc, 500), nullptr);
+    EXPECT_EQ(TeLineAt(doc, 500)->GetUtf8Text(), "LeftabcRight");
+    EXPECT_NEAR(TeFx(TeLineAt(doc, 500)->box.right) - rightBefore, advance, 0.01);
+    // The caret between the runs stands at the left of "Right": the text
+    // goes there, "Left" stays.
+    const std::string shown = TePageText(saved);
+    EXPECT_NE(shown.find("Left"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("abcRight"), std::string::npos) << shown;
+}
+
+TEST_F(TextEditTest, TheEditedLineKeepsItsPlaceBetweenWhatIsBelowAndAboveIt)
+{
+    // A green box under the line's start, a blue one over its middle.
+    const std::string content =
+        std::string("0 1 0 rg 60 690 40 40 re f\n0 g\n") + kFirstLine + "0 0 1 rg 130 690 20 40 re f\n";
+    ObjectToolDoc doc(ObjectPagePdf(content));
+    const std::string original = doc.Save("original.pdf");
+    CVqTextSelection* edit = TeEdit(doc, "Hello World", 11);
+    ASSERT_NE(edit, nullptr);
+    edit->InsertText("X");
+    const ASFixedRect added = edit->GetTextBBox(11, 12);
+    TeEndEdit();
+    const std::string saved = doc.Save("saved.pdf");
+    std::string said;
+    EXPECT_TRUE(ObjectToolDoc::QpdfChecks(saved, &said)) << said;
+
+    // Outside the new glyph the page is drawn as it was.
+    vqtest::RgbImage before, after;
+    ASSERT_TRUE(vqtest::RenderPage(original, 1, 72, (doc.dir.path() / "a").string(), &before));
+    ASSERT_TRUE(vqtest::RenderPage(saved, 1, 72, (doc.dir.path() / "b").string(), &after));
+    ASSERT_EQ(before.width, after.width);
+    int differing = 0;
+    for (int y = 0; y < before.height; ++y) {
+        for (int x = 0; x < before.width; ++x) {
+            const double px = x + 0.5, py = 792 - (y + 0.5);
+            if (px >= TeFx(added.left) - 2 && px <= TeFx(added.right) + 2 && py >= TeFx(added.bottom) - 2 &&
+                py <= TeFx(added.top) + 2)
+                continue;
+            differing += !std::equal(before.At(x, y), before.At(x, y) + 3, after.At(x, y));
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+// The core's page write, made to fail while set.
+HFTProc gCoreSetContent = nullptr;
+ASBool RefuseSetContent(PDPage, ASUns32) { return 0; }
+constexpr int kSetContentWithFlags = 10;
+
+TEST_F(TextEditTest, ALineIsNeverLostWhenThePageCannotBeWritten)
+{
+    const std::string content = std::string(kFirstLine) + kSecondLine;
+    struct Case {
+        const char* name;
+        bool failBegin;
+    } const cases[] = {{"the begin fails", true}, {"the end fails", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectToolDoc doc(ObjectPagePdf(content));
+        const std::string original = doc.Save("original.pdf");
+        if (c.failBegin) {
+            gCoreSetContent =
+                RecordingHost::Get().ReplacePageContent(kSetContentWithFlags, reinterpret_cast<HFTProc>(&RefuseSetContent));
+            EXPECT_EQ(TeEdit(doc, "Hello World"), nullptr);
+            EXPECT_EQ(State().selection, nullptr);
+            RecordingHost::Get().ReplacePageContent(kSetContentWithFlags, gCoreSetContent);
+            // A later edit writes the list's content: the first line is in it.
+            ASSERT_NE(BeginTextEdit(State().activeDoc, 0, TeLineOf(doc, "Second line"), 0), nullptr);
+            TeEndEdit();
+        } else {
+            CVqTextSelection* edit = TeEdit(doc, "Hello World");
+            ASSERT_NE(edit, nullptr);
+            edit->InsertText("abc");
+            gCoreSetContent =
+                RecordingHost::Get().ReplacePageContent(kSetContentWithFlags, reinterpret_cast<HFTProc>(&RefuseSetContent));
+            TeEndEdit();
+            RecordingHost::Get().ReplacePageContent(kSetContentWithFlags, gCoreSetContent);
+        }
+        const std::string saved = doc.Save("saved.pdf");
+        EXPECT_EQ(TePageText(saved), TePageText(original));
+        EXPECT_EQ(doc.DifferingPixels(saved, original), 0);
+    }
+}
+
+TEST_F(TextEditTest, SelectionsAreClampedExtendedAndPlacedByHitTests)
+{
+    ObjectToolDoc doc(ObjectPagePdf(std::string(kFirstLine) + kSecondLine));
+    CVqTextSelection* edit = TeEdit(doc, "Hello World");
+    ASSERT_NE(edit, nullptr);
+    ASSERT_EQ(edit->NumBytes(), 11);
+
+    // A start past the end collapses onto the end, not a swapped range.
+    edit->SetSelection(5, 2);
+    ASInt32 s = -1, e = -1;
+    edit->GetRange(&s, &e);
+    EXPECT_EQ(s, 2);
+    EXPECT_EQ(e, 2);
+    EXPECT_EQ(edit->Caret(), 2);
+
+    struct Case {
+        const char* name;
+        ASInt32 s, e, c;  // before
+        ASInt32 direction;
+        ASInt32 s2, e2, c2;  // after
+        int beeps;
+    } const cases[] = {
+        {"Shift+Right from a caret", 3, 3, 3, 0, 3, 4, 4, 0},
+        {"Shift+Left from a caret", 3, 3, 3, 1, 2, 3, 2, 0},
+        {"Shift+Right grows a range at its end", 3, 5, 5, 0, 3, 6, 6, 0},
+        {"Shift+Left shrinks it back", 3, 5, 5, 1, 3, 4, 4, 0},
+        {"Shift+Left grows a range at its start", 3, 5, 3, 1, 2, 5, 2, 0},
+        {"Shift+Right shrinks it from the start", 3, 5, 3, 0, 4, 5, 4, 0},
+        {"over the start of the line", 0, 0, 0, 1, 0, 0, 0, 1},
+        {"over the end of the line", 11, 11, 11, 0, 11, 11, 11, 1},
+        {"a range over the end", 9, 11, 11, 0, 9, 11, 11, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        edit->SetSelection(c.s, c.e, c.c, true);
+        const auto beepsBefore = std::count(State().log.begin(), State().log.end(), "beep");
+        edit->ExtendSelection(1, c.direction);
+        edit->GetRange(&s, &e);
+        EXPECT_EQ(s, c.s2);
+        EXPECT_EQ(e, c.e2);
+        EXPECT_EQ(edit->Caret(), c.c2);
+        EXPECT_EQ(std::count(State().log.begin(), State().log.end(), "beep") - beepsBefore, c.beeps);
+    }
+
+    // Either side of a character's middle, and no character at all.
+    const ASFixedRect h = edit->GetTextBBox(0, 1);
+    const ASFixedRect d = edit->GetTextBBox(10, 11);
+    const double y = (TeFx(h.top) + TeFx(h.bottom)) / 2;
+    const struct {
+        const char* name;
+        double x, y;
+        ASInt32 at;
+    } hits[] = {
+        {"left of the first character's middle", TeFx(h.left) + 1, y, 0},
+        {"right of the first character's middle", TeFx(h.right) - 1, y, 1},
+        {"left of the last character's middle", TeFx(d.left) + 0.5, y, 10},
+        {"right of the last character's middle", TeFx(d.right) - 0.5, y, 11},
+        {"between lines", 100, 650, 11},
+    };
+    for (const auto& hit : hits) {
+        SCOPED_TRACE(hit.name);
+        EXPECT_EQ(edit->HitTestChar(TeFixed(hit.x), TeFixed(hit.y)), hit.at);
+    }
+    edit->SelectAll();
+    edit->GetRange(&s, &e);
+    EXPECT_EQ(s, 0);
+    EXPECT_EQ(e, 11);
+
+    // A drag from the left half of "e" to the right half of the first "l"
+    // and on to the left of "o": "ll"; Escape goes back to the caret.
+    auto device = [&](ASInt32 i, bool rightHalf) {
+        const ASFixedRect b = edit->GetTextBBox(i, i + 1);
+        double dx = 0, dy = 0;
+        PageToDevice(rightHalf ? TeFx(b.right) - 0.5 : TeFx(b.left) + 0.5, y, &dx, &dy);
+        return std::make_pair(static_cast<ASInt32>(std::lround(dx)), static_cast<ASInt32>(std::lround(dy)));
+    };
+    const struct {
+        const char* name;
+        ASInt32 end;
+        ASInt32 s, e;
+    } drags[] = {{"released", kAVTrackMouseReleased, 2, 4}, {"Escape", kAVTrackMouseCancelled, 2, 2}};
+    for (const auto& d : drags) {
+        SCOPED_TRACE(d.name);
+        const auto press = device(2, false);
+        State().trackPoints = {device(2, true), device(4, false)};
+        State().trackEnd = d.end;
+        DragSelectText(*edit, VqAVDocGetPageView(State().activeDoc), press.first, press.second);
+        edit->GetRange(&s, &e);
+        EXPECT_EQ(s, d.s);
+        EXPECT_EQ(e, d.e);
+    }
+}
+
+TEST_F(TextEditTest, ARunOfKeystrokesIsOneTypingGroupAndUndoRestoresTheLine)
+{
+    ObjectToolDoc doc(ObjectPagePdf(std::string(kFirstLine) + kSecondLine));
+    const std::string original = doc.Save("original.pdf");
+    CVqTextSelection* edit = TeEdit(doc, "Hello World", 5);
+    ASSERT_NE(edit, nullptr);
+    const CosObj contentsWithout = doc.PageKey("Contents");
+    edit->InsertText("a");
+    edit->InsertText("b");
+    edit->SetSelection(0, 0);  // a caret move starts a new group
+    edit->InsertText("c");
+    ASSERT_EQ(State().undoGroups.size(), 2u);
+    EXPECT_EQ(State().undoGroups[0].title, "Typing");
+    EXPECT_EQ(State().undoGroups[0].steps.size(), 2u);
+    EXPECT_EQ(State().undoGroups[1].steps.size(), 1u);
+    // Typing changes only the edit's form, never the page.
+    EXPECT_TRUE(VqCosObjEqual(doc.PageKey("Contents"), contentsWithout));
+
+    auto lineText = [&] {
+        ReleasePageObjectList();
+        EXPECT_TRUE(doc.Build());
+        CVqPageObject* line = TeLineAt(doc, 700);
+        return line ? line->GetUtf8Text() : std::string("(none)");
+    };
+    ASSERT_TRUE(UndoLastGroup());  // ends the edit first
+    EXPECT_EQ(State().selection, nullptr);
+    EXPECT_EQ(lineText(), "Helloab World");
+    ASSERT_TRUE(RedoLastGroup());
+    EXPECT_EQ(lineText(), "cHelloab World");
+    // Both groups undone, the last first: the page as it was.
+    ASSERT_TRUE(UndoLastGroup());
+    const auto& first = State().undoGroups[0].steps;
+    for (auto it = first.rbegin(); it != first.rend(); ++it)
+        ASSERT_TRUE(it->undo(it->data));
+    EXPECT_EQ(lineText(), "Hello World");
+    ReleasePageObjectList();
+    const std::string undone = doc.Save("undone.pdf");
+    std::string said;
+    EXPECT_TRUE(ObjectToolDoc::QpdfChecks(undone, &said)) << said;
+    EXPECT_EQ(TePageText(undone), TePageText(original));
+    EXPECT_EQ(doc.DifferingPixels(undone, original), 0);
+}
+
+AVSelectionServer TeServer()
+{
+    for (AVSelectionServer s : State().servers)
+        if (s->GetType() == VqASAtomFromString(kTextSelectionType))
+            return s;
+    return nullptr;
+}
+
+TEST_F(TextEditTest, TheHostsCopyAndDeleteActOnTheSelectedCharacters)
+{
+    // WinAnsi: 0xE9 is "é", 0x80 "€".
+    ObjectToolDoc doc(ObjectPagePdf("BT /F1 24 Tf 72 700 Td (caf\\351 \\200 5) Tj ET\n"));
+    CVqTextSelection* edit = TeEdit(doc, "caf\xc3\xa9 \xe2\x82\xac 5", 0);
+    ASSERT_NE(edit, nullptr);
+    const AVSelectionServer server = TeServer();
+    ASSERT_NE(server, nullptr);
+    const AVDoc active = State().activeDoc;
+
+    // A caret: nothing to copy or delete; the host sends the Delete key.
+    EXPECT_EQ(server->CanCopy(active, edit), 0);
+    EXPECT_EQ(server->CanDelete(active, edit), 0);
+    edit->SetSelection(3, 6);
+    ASSERT_EQ(server->CanCopy(active, edit), 1);
+    server->Copy(active, edit);
+    EXPECT_EQ(gCopied, "\xc3\xa9 \xe2\x82\xac");
+    ASSERT_EQ(server->CanDelete(active, edit), 1);
+    EXPECT_EQ(server->Delete(active, edit), 1);
+    EXPECT_EQ(edit->GetSelectedUtf8(0, edit->NumBytes()), "caf 5");
+    ASInt32 s = -1, e = -1;
+    edit->GetRange(&s, &e);
+    EXPECT_EQ(s, 3);
+    EXPECT_EQ(e, 3);
+    TeEndEdit();
+    EXPECT_NE(TePageText(doc.Save("saved.pdf")).find("caf 5"), std::string::npos);
+}
+
+TEST_F(TextEditTest, TheCaretBlinksWithTheTimerAndTheHighlightLeavesTheViewAsItWas)
+{
+    ObjectToolDoc doc(ObjectPagePdf(kFirstLine));
+    CVqTextSelection* edit = TeEdit(doc, "Hello World", 2);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_EQ(State().timers.size(), 1u);
+    ASSERT_EQ(State().drawProcs.size(), 1u);
+
+    // The caret shows and hides on alternate ticks, along the left edge of
+    // the character after it.
+    const bool shownFirst = !State().outlines.empty();
+    FireTimers();
+    EXPECT_EQ(State().outlines.empty(), shownFirst);
+    FireTimers();
+    EXPECT_EQ(State().outlines.empty(), !shownFirst);
+    if (State().outlines.empty())
+        FireTimers();
+    ASSERT_EQ(State().outlines.size(), 1u);
+    ASFixedQuad c = edit->Quads().at(0);
+    double x = 0, y = 0;
+    PageToDevice(TeFx(c.tl.h), TeFx(c.tl.v), &x, &y);
+    EXPECT_EQ(State().outlines[0].rfind(std::to_string(static_cast<int>(std::floor(x + 1e-6))) + ",", 0), 0u)
+        << State().outlines[0];
+
+    // A range: no caret, one inverted region however often the view paints.
+    edit->SetSelection(1, 4);
+    EXPECT_TRUE(State().outlines.empty());
+    ASSERT_EQ(State().invertedQuads.size(), 1u);
+    EXPECT_EQ(edit->ShownHighlight().QuadCount(), 3);
+    FireTimers();
+    EXPECT_TRUE(State().outlines.empty());
+    for (int paint = 0; paint < 2; ++paint)
+        State().drawProcs[0].first(VqAVDocGetPageView(State().activeDoc), nullptr, State().drawProcs[0].second);
+    EXPECT_EQ(State().invertedQuads.size(), 1u);
+    // Back to a caret, then the edit ends: nothing is left on the view.
+    edit->SetSelection(2, 2);
+    EXPECT_TRUE(State().invertedQuads.empty());
+    edit->SetSelection(0, 11);
+    TeEndEdit();
+    EXPECT_TRUE(State().invertedQuads.empty());
+    EXPECT_TRUE(State().outlines.empty());
+    EXPECT_TRUE(State().timers.empty());
+    EXPECT_TRUE(State().drawProcs.empty());
+}
+
+TEST(QuadRegion, TheUnionOfQuadsIsHitOnceWhereverQuadsOverlapOrTurn)
+{
+    // Page points straight to device points, y down from 100.
+    const PagePointToDevice flat = [](AVPageView, const ASFixedPoint* p, ASInt32* x, ASInt32* y) {
+        *x = p->h >> 16;
+        *y = 100 - (p->v >> 16);
+    };
+    auto pt = [](int x, int y) { return ASFixedPoint{x << 16, y << 16}; };
+    // Two glyph quads overlapping in x 20..30, and a quad turned by 45°.
+    const std::vector<ASFixedQuad> quads = {
+        {pt(10, 90), pt(30, 90), pt(10, 70), pt(30, 70)},
+        {pt(20, 90), pt(40, 90), pt(20, 70), pt(40, 70)},
+        {pt(70, 90), pt(80, 80), pt(60, 80), pt(70, 70)},
+    };
+    const QuadRegion region = RgnFromQuadList(nullptr, quads, flat);
+    ASSERT_EQ(region.QuadCount(), 3);
+    // Around each quad: top-left, top-right, bottom-right, bottom-left.
+    EXPECT_EQ(std::vector<ASInt32>(region.Points().begin(), region.Points().begin() + 8),
+              (std::vector<ASInt32>{10, 10, 30, 10, 30, 30, 10, 30}));
+    const struct {
+        const char* name;
+        double x, y;
+        bool in;
+    } points[] = {
+        {"first alone", 12, 20, true},   {"the overlap", 25, 20, true}, {"second alone", 38, 20, true},
+        {"beyond both", 45, 20, false},  {"above", 25, 5, false},       {"turned quad's centre", 70, 20, true},
+        {"turned quad's corner gap", 62, 12, false},
+    };
+    for (const auto& p : points) {
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(region.Contains(p.x, p.y), p.in);
+    }
+}
+
+}  // namespace
