@@ -272,6 +272,14 @@ TEST_F(PageShapesRoundTrip, WrittenBackRendersAsTheOriginal)
                  hex += i % 600 < 300 ? "C02040" : (i / 600) % 8 < 4 ? "2040C0" : "FFFFFF";
              return hex + ">";
          }()},
+        // As scan and print pipelines place a page image: a scale into
+        // pixel units, then the image's size in pixels, past what fixed
+        // point holds; the product is an ordinary matrix.
+        {"a page image placed in pixel units past the fixed-point range",
+         "q 0.005 0 0 0.005 0 0 cm 50000 0 0 40000 5000 10000 cm /Fm Do Q",
+         "/Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+         std::string("\xc0\x20\x40\x20\x40\xc0\xff\xff\x00\x00\x00\x00\x20\xc0\x40\x80\x80\x80\x00\xff\xff\xff\x00\xff",
+                     24)},
     };
     const std::string d = dir_.str();
     int n = 0;
