@@ -272,6 +272,17 @@ TEST_F(PageShapesRoundTrip, WrittenBackRendersAsTheOriginal)
                  hex += i % 600 < 300 ? "C02040" : (i / 600) % 8 < 4 ? "2040C0" : "FFFFFF";
              return hex + ">";
          }()},
+        // A print pipeline's page: one sequence of marked content opened
+        // for each of 300 strips and none closed.
+        {"strips of a page image each opening marked content, far deeper than written",
+         [] {
+             std::string c;
+             for (int i = 0; i < 300; ++i)
+                 c += "/P <</MCID 0>> BDC q 300 0 0 1 0 " + std::to_string(299 - i) + " cm /Fm Do Q\n";
+             return c;
+         }(),
+         "/Type /XObject /Subtype /Image /Width 3 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+         std::string("\xc0\x20\x40\xff\xff\xff\x20\x40\xc0", 9)},
         // More holders than one shared object could once count (each
         // image holds the page's clip and its colour space for fill and
         // stroke): inline images and image XObjects, each in a save level.
