@@ -285,13 +285,14 @@ TEST_F(PageShapesRoundTrip, WrittenBackRendersAsTheOriginal)
          std::string("\xc0\x20\x40\xff\xff\xff\x20\x40\xc0", 9)},
         // More holders than one shared object could once count (each
         // image holds the page's clip and its colour space for fill and
-        // stroke): inline images and image XObjects, each in a save level.
+        // stroke): image XObjects and a thousand inline images, each in a
+        // save level.
         {"a page of images holding its shared objects more than 65535 times",
          [] {
              std::string c = "0 0 300 300 re W n\n";
              for (int i = 0; i < 34000; ++i) {
                  const std::string at = std::to_string(i % 300) + " " + std::to_string(i / 300 % 300);
-                 c += i % 2 ? "q 1 0 0 1 " + at + " cm /Fm Do Q\n"
+                 c += i % 34 ? "q 1 0 0 1 " + at + " cm /Fm Do Q\n"
                             : "q 1 0 0 1 " + at + " cm BI /W 1 /H 1 /BPC 8 /CS /G ID " +
                                   std::string(1, static_cast<char>(i % 251)) + " EI Q\n";
              }
