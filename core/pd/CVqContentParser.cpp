@@ -637,8 +637,11 @@ bool CVqContentParser::PushNumber(const Token& token)
     ContentToken pushed;
     pushed.type = kTokenNumber;
     pushed.number = ASDoubleToFixed(&token.number);
-    // Past the range (or not finite) the saturated value is the number.
-    pushed.real = std::fabs(token.number) < 32768.0 ? token.number : ASFixedToDouble(&pushed.number);
+    // The real keeps a magnitude past that range: a scale into pixel units
+    // and a placement in pixels (0.005 0 0 0.005 0 0 cm 50000 0 0 40000 0 0
+    // cm) multiply to a matrix in range. Only a number that is not finite
+    // takes the saturated value.
+    pushed.real = std::isfinite(token.number) ? token.number : ASFixedToDouble(&pushed.number);
     return Push(pushed);
 }
 

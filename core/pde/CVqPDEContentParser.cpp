@@ -105,6 +105,7 @@ ASBool CVqPDEContentParser::Open(const CosObj* contents, const CosObj* resources
         state_ = states_.back().get();
         elements_ = std::make_unique<CVqPDEElementStack>();
         openContainers_ = 0;
+        unnestedSequences_ = 0;
         clipCopies_ = 0;
         pathData_.clear();
         lastSegment_ = -1;
@@ -1089,6 +1090,10 @@ ASBool CVqPDEContentParser::OpBeginMarked()
     const char* tag = nullptr;
     if (!PopName(&tag))
         return false;
+    if (openContainers_ >= kMaxOpenContainers) {
+        ++unnestedSequences_;
+        return true;
+    }
     return Guarded([&]() -> ASBool {
         PDEContainer container = VqPDEContainerCreate(Atom(tag), nullptr, 1);
         const bool ok = AttachClip(container) && elements_->Push(container);
@@ -1106,6 +1111,10 @@ ASBool CVqPDEContentParser::OpBeginMarkedProps()
     const char* tag = nullptr;
     if (!PopProperties(&dict, &isInline) || !PopName(&tag))
         return false;
+    if (openContainers_ >= kMaxOpenContainers) {
+        ++unnestedSequences_;
+        return true;
+    }
     return Guarded([&]() -> ASBool {
         const bool hasDict = VqCosObjGetType(dict) != CosNull;
         PDEContainer container = VqPDEContainerCreate(Atom(tag), hasDict ? &dict : nullptr, isInline);
@@ -1119,6 +1128,10 @@ ASBool CVqPDEContentParser::OpBeginMarkedProps()
 
 ASBool CVqPDEContentParser::OpEndMarked()
 {
+    if (unnestedSequences_ > 0) {
+        --unnestedSequences_;
+        return true;
+    }
     if (openContainers_ > 0)
         --openContainers_;
     return elements_->Pop(CVqPDEObject::kContainer);

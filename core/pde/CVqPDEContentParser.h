@@ -30,6 +30,11 @@ public:
     // paths would otherwise take gigabytes before the parser's bound of
     // operators.
     static constexpr ASInt64 kMaxElements = 2000000;
+    // Marked content nests at most this deep; a sequence opened deeper adds
+    // no container and its content stays at the level reached. Print
+    // pipelines open one sequence a strip and never close them, and the
+    // content writer writes at most 256 levels.
+    static constexpr ASInt32 kMaxOpenContainers = 200;
 
     // content: the content object the elements go to; borrowed.
     explicit CVqPDEContentParser(CVqPDEContent* content);
@@ -178,6 +183,8 @@ private:
     std::unique_ptr<CVqPDEElementStack> elements_;
     // Containers open above the content.
     ASInt32 openContainers_ = 0;
+    // Sequences opened past kMaxOpenContainers, waiting for their ends.
+    ASInt64 unnestedSequences_ = 0;
     ASInt64 clipCopies_ = 0;
     ASInt64 elementCount_ = 0;
     ASInt64 maxElements_ = kMaxElements;

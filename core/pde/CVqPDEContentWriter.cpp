@@ -505,7 +505,7 @@ ASBool CVqPDEContentWriter::WriteContent(CVqPDEElement* content)
     // Contents nest through containers and groups; a tree deeper than any
     // stream needs is refused rather than walked off the stack.
     if (nesting_ >= kMaxNesting) {
-        VQ_REPORT("Cannot write an element from the PDEContent.", kVqErrInternalError, 0);
+        VQ_REPORT("The content nests deeper than can be written.", kVqErrTooComplex, 0);
         return false;
     }
     struct Nest {
@@ -522,8 +522,9 @@ ASBool CVqPDEContentWriter::WriteContent(CVqPDEElement* content)
             if (!child || !WriteElement(child))
                 result = false;
         }
-    } catch (const CVqException&) {
-        VQ_REPORT("Cannot write an element from the PDEContent.", kVqErrInternalError, 0);
+    } catch (const CVqException& e) {
+        // The raised code names the cause; an internal error would hide it.
+        VQ_REPORT("Cannot write an element from the PDEContent.", e.Code(), 0);
         return false;
     }
     return result;

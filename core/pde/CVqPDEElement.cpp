@@ -27,8 +27,10 @@ CVqPDEElement::CVqPDEElement(ASInt32 type) : CVqPDEObject(type), matrix_(kIdenti
     gstate_ = CVqPDEDefaults::Instance().GetDefaultGState();
     // An element must never hold pointers it has no reference on: a default
     // space already at the highest count leaves this element without one.
+    // The failed acquire gave back what it took: releasing the fields again
+    // would take references other holders own.
     if (!PDEGStateAcquire(gstate_))
-        PDEGStateSet(gstate_, nullptr, 0);
+        PDEGStateForgetObjects(gstate_);
 }
 
 CVqPDEElement::~CVqPDEElement()

@@ -9,7 +9,7 @@ CVqPDEObject::~CVqPDEObject() = default;
 
 ASBool CVqPDEObject::Acquire()
 {
-    if (refCount_ >= kMaxRefCount) {
+    if (refCount_ >= kMaxHeldCount) {
         VQ_REPORT("Cannot increment a reference count for this PDEObject.", kVqErrInternalError, 0);
         return false;
     }
@@ -96,6 +96,10 @@ ASBool VqPDEAcquire(PDEObject object)
 {
     return VQ_SERVICE("VqPDEAcquire", [&]() -> ASBool {
         VqPDECheckType(object, CVqPDEObject::kAnyType);
+        if (object->GetRefCount() >= CVqPDEObject::kMaxRefCount) {
+            VQ_REPORT("Cannot increment a reference count for this PDEObject.", kVqErrInternalError, 0);
+            CVqLibError::RaiseLast();
+        }
         if (!object->Acquire())
             CVqLibError::RaiseLast();
         return true;

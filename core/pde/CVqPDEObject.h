@@ -41,7 +41,12 @@ public:
     static constexpr ASInt32 kTextItem = 30;
     // Accepted by the type check for any code from 0 to 30.
     static constexpr ASInt32 kAnyType = 31;
+    // The most references the table's VqPDEAcquire gives out.
     static constexpr ASInt32 kMaxRefCount = 0xFFFF;
+    // The most the library's own holders take: every element and saved
+    // state of a page holds the page's shared colour spaces and clip, and
+    // a page of maps or inline images has far more than 65535 of them.
+    static constexpr ASInt32 kMaxHeldCount = 1 << 24;
 
     explicit CVqPDEObject(ASInt32 type) : type_(type) {}
     CVqPDEObject(const CVqPDEObject&) = delete;
@@ -50,7 +55,7 @@ public:
     virtual ASBool IsValid();
     virtual ~CVqPDEObject();
 
-    // False, reported, at kMaxRefCount; the count is then unchanged.
+    // False, reported, at kMaxHeldCount; the count is then unchanged.
     ASBool Acquire();
     // False, changing nothing, when the count is already 0: the caller then
     // deletes the object.

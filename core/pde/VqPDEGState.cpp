@@ -61,6 +61,8 @@ void PDEGStateRelease(const PDEGState& state)
         CVqPDEObject::ReleaseRef(field);
 }
 
+void PDEGStateForgetObjects(PDEGState& state) { ClearObjectFields(state); }
+
 ASBool PDEGStateSet(PDEGState& state, const void* source, ASInt32 size)
 {
     if (!source || size <= 0) {

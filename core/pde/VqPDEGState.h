@@ -20,3 +20,6 @@ void PDEGStateRelease(const PDEGState& state);
 // source or size 0 or less only releases the record's objects and clears
 // its object fields.
 ASBool PDEGStateSet(PDEGState& state, const void* source, ASInt32 size);
+// Clears the record's object fields without giving anything back: for a
+// record whose references were never taken.
+void PDEGStateForgetObjects(PDEGState& state);

@@ -433,7 +433,8 @@ TEST_F(PDEContentWriter, FailuresOfOneElementFailTheWriteButTheRestIsWritten)
     EXPECT_FALSE(writer.Write(0, nullptr, nullptr));
     EXPECT_NE(writer.Bytes().find("0 0 1 1 re\nf\n"), std::string::npos);
 
-    // Groups nested deeper than any stream needs are refused, not walked.
+    // Groups nested deeper than any stream needs are refused, not walked,
+    // and the refusal says so rather than an internal error.
     PDEContent deep = VqPDEContentCreate();
     for (int i = 0; i < 300; ++i) {
         PDEGroup group = VqPDEGroupCreate();
@@ -445,6 +446,8 @@ TEST_F(PDEContentWriter, FailuresOfOneElementFailTheWriteButTheRestIsWritten)
     CVqPDEContentWriter deepWriter;
     ASSERT_TRUE(deepWriter.Init(deep, doc_));
     EXPECT_FALSE(deepWriter.Write(0, nullptr, nullptr));
+    ASSERT_NE(CVqLibError::GetLastErrorData(), nullptr);
+    EXPECT_EQ(CVqLibError::GetLastErrorData()->Code(), static_cast<ASErrorCode>(kVqErrTooComplex));
     VqPDERelease(VqPDEObjectOf(deep));
 
     EXPECT_EQ(vqtest::RaisedCode([&] {

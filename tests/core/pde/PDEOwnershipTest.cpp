@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <vector>
 
 #include "core/app/CVqCoreApp.h"
 #include "core/as/CVqAtomManagement.h"
@@ -15,6 +16,7 @@
 #include "core/pde/CVqPDEColorSpace.h"
 #include "core/pde/CVqPDEContainer.h"
 #include "core/pde/CVqPDEContent.h"
+#include "core/pde/CVqPDEDefaults.h"
 #include "core/pde/CVqPDEGroup.h"
 #include "core/pde/CVqPDEPath.h"
 #include "core/pde/CVqPDEPattern.h"
@@ -88,7 +90,7 @@ TEST_F(PDEOwnership, AnInsertionThatCannotTakeAReferenceLeavesTheListAsItWas)
 {
     CVqPDEContent content;
     auto* full = new CVqPDEPath();
-    for (int i = 0; i < CVqPDEObject::kMaxRefCount; ++i)
+    for (int i = 0; i < CVqPDEObject::kMaxHeldCount; ++i)
         ASSERT_TRUE(full->Acquire());
     EXPECT_FALSE(content.InsertChild(0, full));
     ASSERT_NE(CVqLibError::GetLastErrorData(), nullptr);
@@ -96,7 +98,7 @@ TEST_F(PDEOwnership, AnInsertionThatCannotTakeAReferenceLeavesTheListAsItWas)
     ASInt32 count = -1;
     content.GetChildCount(&count);
     EXPECT_EQ(count, 0);
-    EXPECT_EQ(full->GetRefCount(), CVqPDEObject::kMaxRefCount);
+    EXPECT_EQ(full->GetRefCount(), CVqPDEObject::kMaxHeldCount);
     while (full->GetRefCount() > 0)
         full->Release();
     delete full;
@@ -104,12 +106,13 @@ TEST_F(PDEOwnership, AnInsertionThatCannotTakeAReferenceLeavesTheListAsItWas)
     // Through the table: raised, and the content still empty.
     PDEContent viaTable = VqPDEContentCreate();
     PDEPath path = VqPDEPathCreate();
-    for (int i = 0; i < CVqPDEObject::kMaxRefCount; ++i)
+    for (int i = 0; i < CVqPDEObject::kMaxHeldCount; ++i)
         path->Acquire();
     EXPECT_EQ(vqtest::RaisedCode([&] { VqPDEContentAddElem(viaTable, 0, path); }), 0x40000001);
     EXPECT_EQ(VqPDEContentGetNumElems(viaTable), 0);
-    for (int i = 0; i <= CVqPDEObject::kMaxRefCount; ++i)
-        VqPDERelease(path);
+    while (path->GetRefCount() > 0)
+        path->Release();
+    VqPDERelease(path);
     VqPDERelease(viaTable);
 }
 
@@ -158,7 +161,7 @@ TEST_F(PDEOwnership, ARecordWhoseObjectsCannotAllBeAcquiredTakesNone)
 {
     CVqPDEColorSpace free;
     CVqPDEColorSpace full;
-    for (int i = 0; i < CVqPDEObject::kMaxRefCount; ++i)
+    for (int i = 0; i < CVqPDEObject::kMaxHeldCount; ++i)
         ASSERT_TRUE(full.Acquire());
     PDEGState record{};
     record.strokeColorSpec.space = &free;  // acquired before the fill space
@@ -175,6 +178,36 @@ TEST_F(PDEOwnership, ARecordWhoseObjectsCannotAllBeAcquiredTakesNone)
     VqPDERelease(path);
     while (full.GetRefCount() > 0)
         full.Release();
+}
+
+// The default state's colour spaces are held by every element of every page:
+// past 65535 holders they still count each one (the table's own acquire
+// stops there), and an element made when one of them is full holds none of
+// them and gives back none it did not take (it gave back references of other
+// holders, which freed the space under them).
+TEST_F(PDEOwnership, TheDefaultSpacesCountEveryHolderAndAFullOneIsNeverGivenBackUntaken)
+{
+    auto* space = reinterpret_cast<CVqPDEObject*>(CVqPDEDefaults::Instance().GetDefaultGState().fillColorSpec.space);
+    ASSERT_NE(space, nullptr);
+    const ASInt32 start = space->GetRefCount();
+    std::vector<PDEPath> paths;
+    for (int i = 0; i < 70000; ++i)
+        paths.push_back(VqPDEPathCreate());
+    EXPECT_GE(space->GetRefCount(), start + 70000);
+    EXPECT_EQ(vqtest::RaisedCode([&] { VqPDEAcquire(reinterpret_cast<PDEObject>(space)); }), 0x40000001);
+    for (PDEPath p : paths)
+        VqPDERelease(p);
+    EXPECT_EQ(space->GetRefCount(), start);
+
+    while (space->GetRefCount() < CVqPDEObject::kMaxHeldCount)
+        space->Acquire();
+    PDEPath starved = VqPDEPathCreate();
+    EXPECT_EQ(starved->GState().fillColorSpec.space, nullptr);
+    EXPECT_EQ(space->GetRefCount(), CVqPDEObject::kMaxHeldCount);
+    VqPDERelease(starved);
+    EXPECT_EQ(space->GetRefCount(), CVqPDEObject::kMaxHeldCount);
+    while (space->GetRefCount() > start)
+        space->Release();
 }
 
 }  // namespace

@@ -272,6 +272,42 @@ TEST_F(PageShapesRoundTrip, WrittenBackRendersAsTheOriginal)
                  hex += i % 600 < 300 ? "C02040" : (i / 600) % 8 < 4 ? "2040C0" : "FFFFFF";
              return hex + ">";
          }()},
+        // A print pipeline's page: one sequence of marked content opened
+        // for each of 300 strips and none closed.
+        {"strips of a page image each opening marked content, far deeper than written",
+         [] {
+             std::string c;
+             for (int i = 0; i < 300; ++i)
+                 c += "/P <</MCID 0>> BDC q 300 0 0 1 0 " + std::to_string(299 - i) + " cm /Fm Do Q\n";
+             return c;
+         }(),
+         "/Type /XObject /Subtype /Image /Width 3 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+         std::string("\xc0\x20\x40\xff\xff\xff\x20\x40\xc0", 9)},
+        // More holders than one shared object could once count (each
+        // image holds the page's clip and its colour space for fill and
+        // stroke): image XObjects and a thousand inline images, each in a
+        // save level.
+        {"a page of images holding its shared objects more than 65535 times",
+         [] {
+             std::string c = "0 0 300 300 re W n\n";
+             for (int i = 0; i < 34000; ++i) {
+                 const std::string at = std::to_string(i % 300) + " " + std::to_string(i / 300 % 300);
+                 c += i % 34 ? "q 1 0 0 1 " + at + " cm /Fm Do Q\n"
+                            : "q 1 0 0 1 " + at + " cm BI /W 1 /H 1 /BPC 8 /CS /G ID " +
+                                  std::string(1, static_cast<char>(i % 251)) + " EI Q\n";
+             }
+             return c;
+         }(),
+         "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+         std::string("\x20\x40\xc0", 3)},
+        // As scan and print pipelines place a page image: a scale into
+        // pixel units, then the image's size in pixels, past what fixed
+        // point holds; the product is an ordinary matrix.
+        {"a page image placed in pixel units past the fixed-point range",
+         "q 0.005 0 0 0.005 0 0 cm 50000 0 0 40000 5000 10000 cm /Fm Do Q",
+         "/Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+         std::string("\xc0\x20\x40\x20\x40\xc0\xff\xff\x00\x00\x00\x00\x20\xc0\x40\x80\x80\x80\x00\xff\xff\xff\x00\xff",
+                     24)},
     };
     const std::string d = dir_.str();
     int n = 0;
