@@ -2,11 +2,16 @@
 // same way for any viewer: starts the command, reads the screen every few
 // milliseconds and prints the seconds from the start to the first picture
 // showing at least `pixels` pixels of pure red (the fixture's first page
-// carries a large red box), then ends the program's process group.
+// carries a large red box), then ends the program's process group. Beside
+// the time on the clock it gives the processor time (user and system) that
+// the program's process group had used by then: on a machine busy with
+// other work the clock measures the machine's load as much as the program,
+// the processor time only the program's own work.
 //
 //   bench_start_watch pixels timeout-seconds command [args...]
 //
-// Prints "<seconds>" on success, "timeout" when the red never showed.
+// Prints "<seconds> <processor seconds>" on success, "timeout" when the red
+// never showed.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -15,8 +20,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -46,6 +54,43 @@ long RedPixels(Display* display, Window root, int width, int height)
     }
     XDestroyImage(image);
     return count * 4;
+}
+
+// Processor seconds, user and system, of every live process of the group.
+double GroupCpuSeconds(pid_t group)
+{
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    double total = 0;
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return 0;
+    while (dirent* entry = readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%s/stat", entry->d_name);
+        FILE* f = std::fopen(path, "r");
+        if (!f)
+            continue;
+        char line[1024] = {};
+        const size_t got = std::fread(line, 1, sizeof line - 1, f);
+        std::fclose(f);
+        line[got] = 0;
+        // Fields after the command's closing parenthesis: state ppid pgrp
+        // ... utime (14) stime (15).
+        const char* rest = std::strrchr(line, ')');
+        if (!rest)
+            continue;
+        char state = 0;
+        long ppid = 0, pgrp = 0;
+        unsigned long long utime = 0, stime = 0;
+        if (std::sscanf(rest + 2, "%c %ld %ld %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &state, &ppid, &pgrp,
+                        &utime, &stime) == 5 &&
+            pgrp == group)
+            total += static_cast<double>(utime + stime) / tick;
+    }
+    closedir(proc);
+    return total;
 }
 
 void EndGroup(pid_t pid)
@@ -96,7 +141,7 @@ int main(int argc, char** argv)
     for (;;) {
         const double elapsed = Now() - start;
         if (RedPixels(display, root, attributes.width, attributes.height) >= wanted) {
-            std::printf("%.3f\n", elapsed);
+            std::printf("%.3f %.3f\n", elapsed, GroupCpuSeconds(pid));
             break;
         }
         if (elapsed > timeout || waitpid(pid, &status, WNOHANG) == pid) {

@@ -78,16 +78,19 @@ run() {
 
 median() { printf '%s\n' "$@" | grep -v timeout | sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 
-ours=(); evince=(); bare=()
+ours=(); evince=(); bare=(); ours_cpu=(); evince_cpu=(); bare_cpu=()
 run "$bin/VeltoPDF" "$work/report.pdf" >/dev/null   # warm the file cache
 run evince "$work/report.pdf" >/dev/null
 for i in $(seq 1 "$runs"); do
-  ours+=("$(run "$bin/VeltoPDF" "$work/report.pdf")")
-  evince+=("$(run evince "$work/report.pdf")")
-  bare+=("$(run "$work/bare/VeltoPDF" "$work/report.pdf")")
-  echo "run $i: ours ${ours[-1]} s, Evince ${evince[-1]} s, ours without plug-ins ${bare[-1]} s"
+  read -r w c < <(run "$bin/VeltoPDF" "$work/report.pdf"); ours+=("$w"); ours_cpu+=("${c:-timeout}")
+  read -r w c < <(run evince "$work/report.pdf"); evince+=("$w"); evince_cpu+=("${c:-timeout}")
+  read -r w c < <(run "$work/bare/VeltoPDF" "$work/report.pdf"); bare+=("$w"); bare_cpu+=("${c:-timeout}")
+  echo "run $i: ours ${ours[-1]} s (cpu ${ours_cpu[-1]}), Evince ${evince[-1]} s (cpu ${evince_cpu[-1]}), ours without plug-ins ${bare[-1]} s (cpu ${bare_cpu[-1]})"
 done
 mo=$(median "${ours[@]}"); me=$(median "${evince[@]}"); mb=$(median "${bare[@]}")
-echo "medians: ours $mo s, Evince $me s, ours without plug-ins $mb s"
-awk -v o="$mo" -v e="$me" -v b="$mb" 'BEGIN {
-  printf "ours / Evince %.2fx; ours / ours without plug-ins %.2fx\n", o / e, o / b }'
+co=$(median "${ours_cpu[@]}"); ce=$(median "${evince_cpu[@]}"); cb=$(median "${bare_cpu[@]}")
+echo "medians, clock: ours $mo s, Evince $me s, ours without plug-ins $mb s"
+echo "medians, processor: ours $co s, Evince $ce s, ours without plug-ins $cb s"
+awk -v o="$mo" -v e="$me" -v b="$mb" -v co="$co" -v ce="$ce" -v cb="$cb" 'BEGIN {
+  printf "clock: ours / Evince %.2fx; ours / ours without plug-ins %.2fx\n", o / e, o / b
+  printf "processor: ours / Evince %.2fx; ours / ours without plug-ins %.2fx\n", co / ce, co / cb }'

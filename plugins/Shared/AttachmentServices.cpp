@@ -162,7 +162,13 @@ CosObj BuildEmbeddedFileSpec(const char* fileName, const char* filePath, PDDoc d
     return spec;
 }
 
-bool ReadStreamData(CosObj stream, std::string& data)
+namespace {
+
+// Hands the decoded data of the stream to take in blocks, so no more than a
+// block of it is held at a time; false when it is no stream, cannot be read,
+// or take refuses a block.
+template <class Take>
+bool ForEachStreamBlock(CosObj stream, Take take)
 {
     try {
         if (VqCosObjGetType(stream) != CosStream)
@@ -170,31 +176,60 @@ bool ReadStreamData(CosObj stream, std::string& data)
         VqASStm stm = VqCosStreamOpenStm(stream, 2);
         if (!stm)
             return false;
+        struct Closer {
+            VqASStm stm;
+            ~Closer() { plugshell::Quietly([&] { VqASStmClose(stm); }); }
+        } closer{stm};
         std::string block(kAttachCopyBlock, '\0');
-        try {
-            for (;;) {
-                const ASUns32 got = VqASStmRead(block.data(), 1, static_cast<ASUns32>(block.size()), stm);
-                if (got < 1)
-                    break;
-                data.append(block.data(), got);
-            }
-        } catch (...) {
-            VqASStmClose(stm);
-            throw;
+        for (;;) {
+            const ASUns32 got = VqASStmRead(block.data(), 1, static_cast<ASUns32>(block.size()), stm);
+            if (got < 1)
+                return true;
+            if (!take(block.data(), static_cast<std::size_t>(got)))
+                return false;
         }
-        VqASStmClose(stm);
-        return true;
     } catch (const CVqException&) {
         return false;
     }
 }
 
+bool StreamIntoFile(CosObj stream, vq::sys::File& file)
+{
+    return ForEachStreamBlock(stream, [&](const char* bytes, std::size_t n) {
+        std::size_t written = 0;
+        return file.Write(bytes, n, written);
+    });
+}
+
+}  // namespace
+
+bool ReadStreamData(CosObj stream, std::string& data)
+{
+    return ForEachStreamBlock(stream, [&](const char* bytes, std::size_t n) {
+        data.append(bytes, n);
+        return true;
+    });
+}
+
 bool CosStreamSaveToFile(CosObj stream, const char* path)
 {
-    std::string data;
-    if (!path || !*path || !ReadStreamData(stream, data))
+    if (!path || !*path)
         return false;
-    return vq::sys::WriteFileReplacing(path, data);
+    // Through a file beside the target, put in its place only when whole.
+    const std::string target = path;
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string temp;
+    if (name.empty() || !vq::sys::CreateUniqueTempFile(folder, "." + name + ".", temp))
+        return false;
+    vq::sys::File file;
+    if (file.Open(temp, vq::sys::File::kWrite) && StreamIntoFile(stream, file) && file.Close() &&
+        vq::sys::ReplaceFile(temp, target))
+        return true;
+    file.Close();
+    vq::sys::DeleteFile(temp);
+    return false;
 }
 
 std::string SafeAttachmentFileName(std::string_view storedName)
@@ -214,12 +249,18 @@ bool ExtractToPrivateFolder(CosObj stream, std::string_view storedName, std::str
     const std::string folder = vq::sys::TempDir();
     if (folder.empty())
         return false;
-    std::string data;
-    if (!ReadStreamData(stream, data))
-        return false;
     const std::string target = folder + SafeAttachmentFileName(storedName);
-    if (!vq::sys::WritePrivateFile(target, data))
+    // Made empty first as a private file (mode 0600, a link refused), then
+    // filled block by block.
+    vq::sys::File file;
+    if (!vq::sys::WritePrivateFile(target, std::string()) || !file.Open(target, vq::sys::File::kWrite))
         return false;
+    if (!StreamIntoFile(stream, file) || !file.Close()) {
+        // A part-written file is no copy of the attachment: none is left.
+        file.Close();
+        vq::sys::DeleteFile(target);
+        return false;
+    }
     path = target;
     return true;
 }
