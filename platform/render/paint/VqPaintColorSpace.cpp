@@ -49,6 +49,11 @@ void ColorSpace::RowToRgb(const float* comps, int count, std::uint8_t* rgb) cons
     }
 }
 
+bool ColorSpace::Row8ToRgb(const std::uint8_t*, int, std::uint8_t*) const
+{
+    return false;
+}
+
 namespace {
 
 double Unit(double v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
@@ -66,6 +71,12 @@ public:
         for (int p = 0; p < count; ++p)
             rgb[3 * p] = rgb[3 * p + 1] = rgb[3 * p + 2] = ToByte(c[p]);
     }
+    bool Row8ToRgb(const std::uint8_t* samples, int count, std::uint8_t* rgb) const override
+    {
+        for (int p = 0; p < count; ++p)
+            rgb[3 * p] = rgb[3 * p + 1] = rgb[3 * p + 2] = samples[p];
+        return true;
+    }
 };
 
 class RgbSpace : public ColorSpace {
@@ -80,6 +91,11 @@ public:
     {
         for (int i = 0; i < 3 * count; ++i)
             rgb[i] = ToByte(c[i]);
+    }
+    bool Row8ToRgb(const std::uint8_t* samples, int count, std::uint8_t* rgb) const override
+    {
+        std::memcpy(rgb, samples, static_cast<std::size_t>(count) * 3);
+        return true;
     }
 };
 
@@ -315,6 +331,13 @@ public:
         }
         cmsDoTransform(static_cast<cmsHTRANSFORM>(transform_.get()), in.data(), rgb,
                        static_cast<cmsUInt32Number>(count));
+    }
+    bool Row8ToRgb(const std::uint8_t* samples, int count, std::uint8_t* rgb) const override
+    {
+        if (!bytes_)
+            return false;
+        cmsDoTransform(static_cast<cmsHTRANSFORM>(bytes_.get()), samples, rgb, static_cast<cmsUInt32Number>(count));
+        return true;
     }
 
 private:
