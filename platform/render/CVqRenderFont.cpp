@@ -507,7 +507,11 @@ struct FontLoader {
                 continue;
             std::vector<std::uint8_t> bytes;
             std::string error;
-            if (vr::ReadStream(file, true, kMaxFontProgram, &bytes, &error))
+            // The program's own size where the file gives it.
+            std::size_t expected = 0;
+            for (const char* part : {"Length1", "Length2", "Length3"})
+                expected += static_cast<std::size_t>(std::clamp(vr::IntOr(vr::Get(file, part), 0), 0, 1 << 28));
+            if (vr::ReadStream(file, true, kMaxFontProgram, &bytes, &error, expected))
                 holder = OpenMemoryFace(std::move(bytes));
             break;
         }
