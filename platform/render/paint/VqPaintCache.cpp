@@ -1,6 +1,5 @@
 #include "platform/render/paint/VqPaintCache.h"
 
-#include <lcms2.h>
 
 #include <list>
 #include <map>
@@ -11,6 +10,7 @@
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
 #include "platform/render/paint/VqPaintCos.h"
+#include "platform/render/paint/VqPaintLibraries.h"
 
 namespace vr {
 
@@ -142,10 +142,11 @@ std::shared_ptr<void> PaintCache::Transform(CosObj profile, int components, bool
     std::shared_ptr<void> made;
     std::vector<std::uint8_t> bytes;
     std::string error;
-    if (ReadStream(profile, true, kMaxProfileBytes, &bytes, &error) && !bytes.empty()) {
-        cmsHPROFILE in = cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
+    const LcmsApi* cms = Lcms();
+    if (cms && ReadStream(profile, true, kMaxProfileBytes, &bytes, &error) && !bytes.empty()) {
+        cmsHPROFILE in = cms->openProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
         if (in) {
-            const cmsColorSpaceSignature sig = cmsGetColorSpace(in);
+            const cmsColorSpaceSignature sig = cms->getColorSpace(in);
             cmsUInt32Number format = 0;
             if (sig == cmsSigGrayData && components == 1)
                 format = eight ? TYPE_GRAY_8 : TYPE_GRAY_FLT;
@@ -156,14 +157,14 @@ std::shared_ptr<void> PaintCache::Transform(CosObj profile, int components, bool
             else if (sig == cmsSigLabData && components == 3 && !eight)
                 format = TYPE_Lab_FLT;
             if (format) {
-                cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-                cmsHTRANSFORM t = cmsCreateTransform(in, format, srgb, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC,
-                                                     cmsFLAGS_BLACKPOINTCOMPENSATION);
-                cmsCloseProfile(srgb);
+                cmsHPROFILE srgb = cms->createSrgbProfile();
+                cmsHTRANSFORM t = cms->createTransform(in, format, srgb, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC,
+                                                          cmsFLAGS_BLACKPOINTCOMPENSATION);
+                cms->closeProfile(srgb);
                 if (t)
-                    made = std::shared_ptr<void>(t, [](void* p) { cmsDeleteTransform(static_cast<cmsHTRANSFORM>(p)); });
+                    made = std::shared_ptr<void>(t, [](void* p) { Lcms()->deleteTransform(static_cast<cmsHTRANSFORM>(p)); });
             }
-            cmsCloseProfile(in);
+            cms->closeProfile(in);
         }
     }
     impl_->transforms[key] = made;

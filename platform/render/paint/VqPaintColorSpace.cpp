@@ -1,7 +1,5 @@
 #include "platform/render/paint/VqPaintColorSpace.h"
 
-#include <lcms2.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include "platform/render/paint/VqPaintCache.h"
 #include "platform/render/paint/VqPaintCos.h"
 #include "platform/render/paint/VqPaintFunction.h"
+#include "platform/render/paint/VqPaintLibraries.h"
 
 namespace vr {
 
@@ -316,7 +315,7 @@ public:
             std::vector<std::uint8_t> in(static_cast<std::size_t>(count) * components_);
             for (std::size_t i = 0; i < in.size(); ++i)
                 in[i] = static_cast<std::uint8_t>(std::clamp(c[i], 0.f, 1.f) * 255.f + 0.5f);
-            cmsDoTransform(static_cast<cmsHTRANSFORM>(bytes_.get()), in.data(), rgb,
+            Lcms()->doTransform(static_cast<cmsHTRANSFORM>(bytes_.get()), in.data(), rgb,
                            static_cast<cmsUInt32Number>(count));
             return;
         }
@@ -329,14 +328,14 @@ public:
                 v *= 100;
             in[i] = v;
         }
-        cmsDoTransform(static_cast<cmsHTRANSFORM>(transform_.get()), in.data(), rgb,
+        Lcms()->doTransform(static_cast<cmsHTRANSFORM>(transform_.get()), in.data(), rgb,
                        static_cast<cmsUInt32Number>(count));
     }
     bool Row8ToRgb(const std::uint8_t* samples, int count, std::uint8_t* rgb) const override
     {
         if (!bytes_)
             return false;
-        cmsDoTransform(static_cast<cmsHTRANSFORM>(bytes_.get()), samples, rgb, static_cast<cmsUInt32Number>(count));
+        Lcms()->doTransform(static_cast<cmsHTRANSFORM>(bytes_.get()), samples, rgb, static_cast<cmsUInt32Number>(count));
         return true;
     }
 
@@ -616,7 +615,7 @@ struct Loader {
                 range.clear();
         if (std::shared_ptr<void> t = cache.IccTransform(stream, n)) {
             const bool lab =
-                T_COLORSPACE(cmsGetTransformInputFormat(static_cast<cmsHTRANSFORM>(t.get()))) == PT_Lab;
+                T_COLORSPACE(Lcms()->getTransformInputFormat(static_cast<cmsHTRANSFORM>(t.get()))) == PT_Lab;
             if (range.empty()) {
                 for (int i = 0; i < n; ++i) {
                     range.push_back(lab && i > 0 ? -128 : 0);
