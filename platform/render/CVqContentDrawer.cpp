@@ -279,9 +279,12 @@ bool FillOutline(const cairo_path_t* path, double left, double top, cairo_surfac
     std::vector<FT_Vector> points;
     std::vector<char> tags;
     std::vector<short> ends;
+    // To 26.6 fixed point, halves away from zero.
+    const auto fixed = [](double v) {
+        return static_cast<FT_Pos>(v >= 0 ? std::floor(v * 64 + 0.5) : -std::floor(-v * 64 + 0.5));
+    };
     const auto add = [&](const cairo_path_data_t& p, char tag) {
-        points.push_back({static_cast<FT_Pos>(std::lround((p.point.x - left) * 64)),
-                          static_cast<FT_Pos>(std::lround((height - (p.point.y - top)) * 64))});
+        points.push_back({fixed(p.point.x - left), fixed(height - (p.point.y - top))});
         tags.push_back(tag);
     };
     std::size_t start = 0;
