@@ -1118,9 +1118,32 @@ cairo_surface_t* Resample(const DecodedImage& image, int wide, int high, bool mi
         for (; made < tap.first + rows; ++made) {
             const unsigned char* line = sd + static_cast<std::ptrdiff_t>(made) * ss;
             unsigned char* out = across(made);
-            for (int x = 0; x < wide; ++x)
-                for (int c = 0; c < channels; ++c)
-                    out[x * channels + c] = static_cast<unsigned char>(Apply(xt[static_cast<std::size_t>(x)], line, channels, c));
+            if (channels == 4) {
+                // The four channels of a pixel at once.
+                for (int x = 0; x < wide; ++x) {
+                    const Tap& t = xt[static_cast<std::size_t>(x)];
+                    const unsigned char* in = line + static_cast<std::ptrdiff_t>(t.first) * 4;
+                    unsigned char* o = out + static_cast<std::ptrdiff_t>(x) * 4;
+                    if (t.count > 1) {
+                        int sum[4] = {0, 0, 0, 0};
+                        for (int k = 0; k < t.count; ++k, in += 4)
+                            for (int c = 0; c < 4; ++c)
+                                sum[c] += in[c];
+                        for (int c = 0; c < 4; ++c)
+                            o[c] = static_cast<unsigned char>(sum[c] / t.count);
+                    } else if (t.frac == 0) {
+                        std::memcpy(o, in, 4);
+                    } else {
+                        for (int c = 0; c < 4; ++c)
+                            o[c] = static_cast<unsigned char>(static_cast<int>(in[c] + (in[c + 4] - in[c]) * t.frac + 0.5));
+                    }
+                }
+            } else {
+                for (int x = 0; x < wide; ++x)
+                    for (int c = 0; c < channels; ++c)
+                        out[x * channels + c] =
+                            static_cast<unsigned char>(Apply(xt[static_cast<std::size_t>(x)], line, channels, c));
+            }
         }
         unsigned char* out = dd + static_cast<std::ptrdiff_t>(mirrored ? high - 1 - y : y) * ds;
         if (tap.count > 1) {
