@@ -279,8 +279,10 @@ private:
 // An ICC profile through a LittleCMS transform to sRGB.
 class IccSpace : public ColorSpace {
 public:
+    // Without a transform the samples are sRGB already.
     IccSpace(std::shared_ptr<void> transform, std::shared_ptr<void> bytes, int n, bool lab, std::vector<double> range)
-        : transform_(std::move(transform)), bytes_(std::move(bytes)), lab_(lab), range_(std::move(range))
+        : transform_(std::move(transform)), bytes_(std::move(bytes)), srgb_(!transform_), lab_(lab),
+          range_(std::move(range))
     {
         family_ = ColorFamily::ICCBased;
         components_ = n;
@@ -300,6 +302,8 @@ public:
     }
     Rgb ToRgb(const double* c) const override
     {
+        if (srgb_)
+            return {Unit(c[0]), Unit(c[1]), Unit(c[2])};
         float f[4];
         for (int i = 0; i < components_; ++i)
             f[i] = static_cast<float>(c[i]);
@@ -309,6 +313,11 @@ public:
     }
     void RowToRgb(const float* c, int count, std::uint8_t* rgb) const override
     {
+        if (srgb_) {
+            for (int i = 0; i < 3 * count; ++i)
+                rgb[i] = ToByte(c[i]);
+            return;
+        }
         // Components of 0 to 1 go through the precomputed 8-bit transform:
         // what is drawn has 8 bits a channel.
         if (bytes_) {
@@ -333,6 +342,10 @@ public:
     }
     bool Row8ToRgb(const std::uint8_t* samples, int count, std::uint8_t* rgb) const override
     {
+        if (srgb_) {
+            std::memcpy(rgb, samples, static_cast<std::size_t>(count) * 3);
+            return true;
+        }
         if (!bytes_)
             return false;
         Lcms()->doTransform(static_cast<cmsHTRANSFORM>(bytes_.get()), samples, rgb, static_cast<cmsUInt32Number>(count));
@@ -341,7 +354,7 @@ public:
 
 private:
     std::shared_ptr<void> transform_, bytes_;
-    bool lab_;
+    bool srgb_, lab_;
     std::vector<double> range_;
 };
 
@@ -613,6 +626,11 @@ struct Loader {
         for (std::size_t i = 0; i + 1 < range.size(); i += 2)
             if (!(range[i] <= range[i + 1]))
                 range.clear();
+        // Samples already in the sRGB drawn into stand as they are, with no
+        // LittleCMS transform (nor LittleCMS loaded) for them.
+        const bool unitRange = range.empty() || range == std::vector<double>{0, 1, 0, 1, 0, 1};
+        if (n == 3 && unitRange && cache.IsOutputProfile(stream))
+            return std::make_shared<IccSpace>(nullptr, nullptr, n, false, std::vector<double>{0, 1, 0, 1, 0, 1});
         if (std::shared_ptr<void> t = cache.IccTransform(stream, n)) {
             const bool lab =
                 T_COLORSPACE(Lcms()->getTransformInputFormat(static_cast<cmsHTRANSFORM>(t.get()))) == PT_Lab;
