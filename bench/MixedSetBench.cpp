@@ -6,8 +6,9 @@
 // mask shared by forty images, huge fax pages, a Type 3 font drawn
 // thousands of times). Each file's first three pages are drawn at 72 dpi by
 // bench_render_pages, pdftoppm and mutool draw, one process per file and
-// one per page; prints the times, their ratios and how many pages agree
-// with poppler's (scripts/bench-mixed.sh builds and runs it).
+// one per page; prints the times (wall, and processor time for whole
+// files), their ratios and how many pages agree with poppler's
+// (scripts/bench-mixed.sh builds and runs it).
 //
 //   bench_mixed [folder]       makes the set in folder (a temporary one
 //                              without it) and measures it
@@ -15,6 +16,7 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -610,11 +612,26 @@ void MakeGroff(const fs::path& dir)
 // ---------------------------------------------------------------------------
 // Measuring.
 
+// The processor time (user and system) of the last command Seconds ran: on
+// a machine shared with other work it moves far less than the wall time.
+double gLastCpu = 0;
+
+double ChildrenCpu()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 double Seconds(const std::string& command)
 {
+    const double c0 = ChildrenCpu();
     const auto t0 = std::chrono::steady_clock::now();
     Run(command + " >/dev/null 2>&1");
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    gLastCpu = ChildrenCpu() - c0;
+    return wall;
 }
 
 double Median(std::vector<double> v)
@@ -692,11 +709,12 @@ int Measure(const fs::path& dir, const std::string& ours)
     fs::create_directories(scratch);
     const std::string o = (scratch / "o").string(), p = (scratch / "p").string(), m = (scratch / "m").string();
     double sumOurs = 0, sumPoppler = 0, sumMupdf = 0;
+    double cpuOurs = 0, cpuPoppler = 0, cpuMupdf = 0;  // processor time
     double plainOurs = 0, plainPoppler = 0, plainMupdf = 0;  // without the heavy shapes
     int pagesAll = 0, agreeOurs = 0, agreeMupdf = 0, slowPages = 0;
     double worstPage = 0;
-    std::printf("%-32s %5s %9s %9s %9s %7s %7s %9s %7s\n", "file (pages 1-3)", "pages", "ours s", "pdftoppm", "mutool",
-                "/ppm", "/mu", "worst pg", "agree");
+    std::printf("%-32s %5s %9s %9s %9s %7s %7s %9s %7s %7s\n", "file (pages 1-3)", "pages", "ours s", "pdftoppm", "mutool",
+                "/ppm", "/mu", "worst pg", "agree", "cpu/mu");
     for (const fs::path& file : files) {
         const int pages = std::min(kPages, PageCount(file));
         if (pages < 1)
@@ -721,11 +739,15 @@ int Measure(const fs::path& dir, const std::string& ours)
         for (const auto& e : fs::directory_iterator(scratch))
             fs::remove(e.path());
         // Whole commands, one process per file, taken in turn.
-        std::vector<double> a, b, c;
+        // Each writes its pages as PPM files.
+        std::vector<double> a, b, c, ca, cb, cc;
         for (int r = 0; r < kRounds; ++r) {
-            a.push_back(Seconds(ours + " -r 72 -l " + last + " " + f + " -"));
+            a.push_back(Seconds(ours + " -r 72 -l " + last + " " + f + " '" + o + "'"));
+            ca.push_back(gLastCpu);
             b.push_back(Seconds("pdftoppm -r 72 -l " + last + " " + f + " '" + p + "'"));
+            cb.push_back(gLastCpu);
             c.push_back(Seconds("mutool draw -q -r 72 -o '" + m + "-%d.ppm' " + f + " 1-" + last));
+            cc.push_back(gLastCpu);
         }
         // One process per page.
         double worst = 0;
@@ -745,6 +767,9 @@ int Measure(const fs::path& dir, const std::string& ours)
         sumOurs += ta;
         sumPoppler += tb;
         sumMupdf += tc;
+        cpuOurs += Median(ca);
+        cpuPoppler += Median(cb);
+        cpuMupdf += Median(cc);
         if (file.filename().string().rfind("heavy-", 0) != 0) {
             plainOurs += ta;
             plainPoppler += tb;
@@ -753,14 +778,17 @@ int Measure(const fs::path& dir, const std::string& ours)
         pagesAll += pages;
         agreeOurs += agree;
         agreeMupdf += agreeMu;
-        std::printf("%-32s %5d %9.3f %9.3f %9.3f %7.2f %7.2f %9.2f %4d/%d\n", file.filename().c_str(), pages, ta, tb,
-                    tc, ta / tb, ta / tc, worst, agree, pages);
+        std::printf("%-32s %5d %9.3f %9.3f %9.3f %7.2f %7.2f %9.2f %4d/%d %7.2f\n", file.filename().c_str(), pages, ta,
+                    tb, tc, ta / tb, ta / tc, worst, agree, pages, Median(ca) / Median(cc));
         for (const auto& e : fs::directory_iterator(scratch))
             fs::remove(e.path());
     }
     std::printf("\nwhole set, one process per file: ours %.3f s, pdftoppm %.3f s, mutool draw %.3f s; "
                 "ours/pdftoppm %.2f, ours/mutool %.2f\n",
                 sumOurs, sumPoppler, sumMupdf, sumOurs / sumPoppler, sumOurs / sumMupdf);
+    std::printf("processor time, one process per file: ours %.3f s, pdftoppm %.3f s, mutool draw %.3f s; "
+                "ours/pdftoppm %.2f, ours/mutool %.2f\n",
+                cpuOurs, cpuPoppler, cpuMupdf, cpuOurs / cpuPoppler, cpuOurs / cpuMupdf);
     std::printf("without the heavy shapes: ours %.3f s, pdftoppm %.3f s, mutool draw %.3f s; "
                 "ours/pdftoppm %.2f, ours/mutool %.2f\n",
                 plainOurs, plainPoppler, plainMupdf, plainOurs / plainPoppler, plainOurs / plainMupdf);

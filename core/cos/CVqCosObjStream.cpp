@@ -94,9 +94,13 @@ private:
     VqASStm stm_;
 };
 
-// The client data of an opened stream: its own copy of the bytes.
+// The client data of an opened stream: its own copy of the bytes, as stored
+// (read over memory never zero-filled) or decrypted.
 struct VqASReadStreamData {
-    std::vector<char> bytes;
+    std::unique_ptr<char[]> stored;
+    std::vector<char> decrypted;
+    const char* bytes = nullptr;
+    std::size_t size = 0;
     std::size_t position = 0;
 };
 
@@ -105,9 +109,9 @@ extern "C" ASInt32 CosStreamBufferRead(char* buffer, ASInt32 count, void* client
     auto* d = static_cast<VqASReadStreamData*>(clientData);
     if (!d || count <= 0)
         return 0;
-    const std::size_t left = d->bytes.size() - d->position;
+    const std::size_t left = d->size - d->position;
     const std::size_t n = std::min(static_cast<std::size_t>(count), left);
-    std::copy_n(d->bytes.data() + d->position, n, buffer);
+    std::copy_n(d->bytes + d->position, n, buffer);
     d->position += n;
     return static_cast<ASInt32>(n);
 }
@@ -117,8 +121,10 @@ extern "C" void CosStreamBufferDestroy(void* clientData)
     auto* d = static_cast<VqASReadStreamData*>(clientData);
     if (!d)
         return;
-    std::vector<char>().swap(d->bytes);
-    d->position = 0;
+    d->stored.reset();
+    std::vector<char>().swap(d->decrypted);
+    d->bytes = nullptr;
+    d->size = d->position = 0;
 }
 
 VqASStmProcsRec gReadStreamProcs = {sizeof(VqASStmProcsRec), &CosStreamBufferRead, &CosStreamBufferDestroy};
@@ -543,18 +549,27 @@ VqASStm OpenStream(CosObj stream, ASUns16 mode)
         try {
             // In pieces: a Length past the end of the data allocates only
             // what the data hold.
-            std::vector<char>& bytes = data->bytes;
-            bytes.reserve(static_cast<std::size_t>(std::min<ASInt64>(n, kReadPiece)));
-            while (static_cast<ASInt64>(bytes.size()) < n) {
-                const std::size_t have = bytes.size();
-                const ASInt64 want = std::min<ASInt64>(n - static_cast<ASInt64>(have), kReadPiece);
-                bytes.resize(have + static_cast<std::size_t>(want));
+            // The buffer grows twofold as pieces arrive, as a vector would.
+            std::size_t have = 0, room = static_cast<std::size_t>(std::min<ASInt64>(n, kReadPiece));
+            auto bytes = std::make_unique_for_overwrite<char[]>(room);
+            while (static_cast<ASInt64>(have) < n) {
+                if (have == room) {
+                    room = static_cast<std::size_t>(std::min<ASInt64>(n, static_cast<ASInt64>(room) * 2));
+                    auto larger = std::make_unique_for_overwrite<char[]>(room);
+                    std::copy_n(bytes.get(), have, larger.get());
+                    bytes = std::move(larger);
+                }
+                const ASInt64 want =
+                    std::min<ASInt64>({n - static_cast<ASInt64>(have), kReadPiece, static_cast<ASInt64>(room - have)});
                 ASInt64 got = want;
-                from->Read(bytes.data() + have, &got);
-                bytes.resize(have + static_cast<std::size_t>(got > 0 ? got : 0));
+                from->Read(bytes.get() + have, &got);
+                have += static_cast<std::size_t>(std::clamp<ASInt64>(got, 0, want));
                 if (got <= 0)
                     break;
             }
+            data->stored = std::move(bytes);
+            data->bytes = data->stored.get();
+            data->size = have;
         } catch (const std::bad_alloc&) {
             VQ_REPORT("Cannot open stream object, due cannot allocate data to copy stream.", kVqErrOutOfMemory, 0);
             VqRaise(kVqErrOutOfMemory);
@@ -570,8 +585,17 @@ VqASStm OpenStream(CosObj stream, ASUns16 mode)
     if (rec->encrypted == 1 && gDecryptProc) {
         ASUns32 number = 0, generation = 0;
         HolderOf(target, &number, &generation);
-        if (!gDecryptProc(doc, number, generation, data->bytes))
+        try {
+            data->decrypted.assign(data->bytes, data->bytes + data->size);
+        } catch (const std::bad_alloc&) {
+            VQ_REPORT("Cannot open stream object, due cannot allocate data to copy stream.", kVqErrOutOfMemory, 0);
+            VqRaise(kVqErrOutOfMemory);
+        }
+        data->stored.reset();
+        if (!gDecryptProc(doc, number, generation, data->decrypted))
             CVqLibError::RaiseLast();
+        data->bytes = data->decrypted.data();
+        data->size = data->decrypted.size();
     }
 
     VqASStm opened = new (std::nothrow) CVqASStm(&gReadStreamProcs, data.get(), &DeleteReadStreamData);

@@ -7,6 +7,10 @@
 #include <string_view>
 #include <unordered_map>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
 #include "platform/render/CVqRenderCache.h"
 #include "platform/render/VqRenderCore.h"
 #include "platform/render/paint/VqPaintCache.h"
@@ -220,38 +224,152 @@ GlyphMasks& MasksOf(cairo_scaled_font_t* font)
 // The coverage of glyph `index` with its origin at (phase / 4, 0) in device
 // space, as `cr` would fill its outline: null when too large to keep. The
 // mask's device offset puts that origin at its user space's (0, 0).
+// A context on a one-pixel surface where glyph outlines are made, one a
+// thread, kept: making one per glyph costs more than the glyph.
+cairo_t* OutlineContext()
+{
+    struct Holder {
+        cairo_t* cr = nullptr;
+        ~Holder()
+        {
+            if (cr)
+                cairo_destroy(cr);
+        }
+    };
+    thread_local Holder holder;
+    if (!holder.cr) {
+        cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+        holder.cr = cairo_create(probe);
+        cairo_surface_destroy(probe);
+    }
+    return holder.cr;
+}
+
+// FreeType's anti-aliasing rasteriser, one a thread: it fills a glyph's
+// outline at a fraction of the cost of a cairo fill, with exact coverage.
+FT_Library Rasteriser()
+{
+    struct Holder {
+        FT_Library library = nullptr;
+        bool tried = false;
+        ~Holder()
+        {
+            if (library)
+                FT_Done_FreeType(library);
+        }
+    };
+    thread_local Holder holder;
+    if (!holder.tried) {
+        holder.tried = true;
+        if (FT_Init_FreeType(&holder.library))
+            holder.library = nullptr;
+    }
+    return holder.library;
+}
+
+// Fills a path given in device space (less left, top) into an A8 mask of
+// `height` rows with the non-zero rule; false when the path does not fit
+// FreeType's outline.
+bool FillOutline(const cairo_path_t* path, double left, double top, cairo_surface_t* mask)
+{
+    FT_Library library = Rasteriser();
+    if (!library)
+        return false;
+    const int height = cairo_image_surface_get_height(mask);
+    std::vector<FT_Vector> points;
+    std::vector<char> tags;
+    std::vector<short> ends;
+    // To 26.6 fixed point, halves away from zero.
+    const auto fixed = [](double v) {
+        return static_cast<FT_Pos>(v >= 0 ? std::floor(v * 64 + 0.5) : -std::floor(-v * 64 + 0.5));
+    };
+    const auto add = [&](const cairo_path_data_t& p, char tag) {
+        points.push_back({fixed(p.point.x - left), fixed(height - (p.point.y - top))});
+        tags.push_back(tag);
+    };
+    std::size_t start = 0;
+    const auto close = [&] {
+        if (points.size() - start >= 2)
+            ends.push_back(static_cast<short>(points.size() - 1));
+        else
+            points.resize(start), tags.resize(start);
+        start = points.size();
+    };
+    for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+        const cairo_path_data_t* d = &path->data[i];
+        switch (d->header.type) {
+        case CAIRO_PATH_MOVE_TO:
+            close();
+            add(d[1], FT_CURVE_TAG_ON);
+            break;
+        case CAIRO_PATH_LINE_TO:
+            add(d[1], FT_CURVE_TAG_ON);
+            break;
+        case CAIRO_PATH_CURVE_TO:
+            add(d[1], FT_CURVE_TAG_CUBIC);
+            add(d[2], FT_CURVE_TAG_CUBIC);
+            add(d[3], FT_CURVE_TAG_ON);
+            break;
+        case CAIRO_PATH_CLOSE_PATH:
+            close();
+            break;
+        }
+        if (points.size() > 32000)
+            return false;
+    }
+    close();
+    if (ends.empty())
+        return true;
+    FT_Outline outline{};
+    outline.n_contours = static_cast<short>(ends.size());
+    outline.n_points = static_cast<short>(points.size());
+    outline.points = points.data();
+    outline.tags = tags.data();
+    outline.contours = ends.data();
+    outline.flags = FT_OUTLINE_NONE;
+    FT_Bitmap bitmap{};
+    bitmap.rows = static_cast<unsigned>(height);
+    bitmap.width = static_cast<unsigned>(cairo_image_surface_get_width(mask));
+    bitmap.pitch = cairo_image_surface_get_stride(mask);
+    bitmap.buffer = cairo_image_surface_get_data(mask);
+    bitmap.num_grays = 256;
+    bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+    return FT_Outline_Get_Bitmap(library, &outline, &bitmap) == 0;
+}
+
 SurfacePtr GlyphMask(cairo_t* cr, unsigned long index, int phase)
 {
-    cairo_matrix_t ctm;
-    cairo_get_matrix(cr, &ctm);
-    cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
-    const auto outline = [&](cairo_t* on) {
-        cairo_matrix_t m = ctm;
-        m.x0 = 0;
-        m.y0 = 0;
-        cairo_set_matrix(on, &m);
-        cairo_set_scaled_font(on, font);
-        cairo_glyph_t g{index, static_cast<double>(phase) / 4, 0};
-        cairo_device_to_user(on, &g.x, &g.y);
-        cairo_new_path(on);
-        cairo_glyph_path(on, &g, 1);
-    };
-    cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-    cairo_t* pcr = cairo_create(probe);
-    outline(pcr);
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    cairo_path_extents(pcr, &x0, &y0, &x1, &y1);
-    double xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    m.x0 = 0;
+    m.y0 = 0;
+    // The outline in device space, the origin at (phase / 4, 0).
+    cairo_t* on = OutlineContext();
+    if (cairo_status(on) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    cairo_identity_matrix(on);
+    cairo_new_path(on);
+    cairo_set_matrix(on, &m);
+    cairo_set_scaled_font(on, cairo_get_scaled_font(cr));
+    cairo_glyph_t g{index, static_cast<double>(phase) / 4, 0};
+    cairo_device_to_user(on, &g.x, &g.y);
+    cairo_glyph_path(on, &g, 1);
+    cairo_identity_matrix(on);
+    std::unique_ptr<cairo_path_t, void (*)(cairo_path_t*)> path(cairo_copy_path(on), cairo_path_destroy);
+    cairo_new_path(on);
+    cairo_set_font_face(on, nullptr);  // the font is not held past its glyph
+    if (!path || path->status != CAIRO_STATUS_SUCCESS)
+        return nullptr;
     double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
-    for (int i = 0; i < 4; ++i) {
-        cairo_user_to_device(pcr, &xs[i], &ys[i]);
-        left = std::min(left, xs[i]);
-        right = std::max(right, xs[i]);
-        top = std::min(top, ys[i]);
-        bottom = std::max(bottom, ys[i]);
-    }
-    cairo_destroy(pcr);
-    cairo_surface_destroy(probe);
+    for (int i = 0; i < path->num_data; i += path->data[i].header.length)
+        for (int k = 1; k < path->data[i].header.length; ++k) {
+            left = std::min(left, path->data[i + k].point.x);
+            right = std::max(right, path->data[i + k].point.x);
+            top = std::min(top, path->data[i + k].point.y);
+            bottom = std::max(bottom, path->data[i + k].point.y);
+        }
+    if (left > right)
+        left = right = top = bottom = 0;
     left = std::floor(left) - 1;
     top = std::floor(top) - 1;
     const double width = std::ceil(right) + 1 - left, height = std::ceil(bottom) + 1 - top;
@@ -261,15 +379,27 @@ SurfacePtr GlyphMask(cairo_t* cr, unsigned long index, int phase)
                     cairo_surface_destroy);
     if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS)
         return nullptr;
-    cairo_surface_set_device_offset(mask.get(), -left, -top);
-    cairo_t* mcr = cairo_create(mask.get());
-    cairo_set_antialias(mcr, cairo_get_antialias(cr));
-    outline(mcr);
-    cairo_set_fill_rule(mcr, CAIRO_FILL_RULE_WINDING);
-    cairo_set_tolerance(mcr, 0.25);
-    cairo_fill(mcr);
-    cairo_destroy(mcr);
     cairo_surface_flush(mask.get());
+    const bool aliased = cairo_get_antialias(cr) == CAIRO_ANTIALIAS_NONE;
+    if (aliased || !FillOutline(path.get(), left, top, mask.get())) {
+        // Aliased glyphs (and outlines too large for FreeType) are filled
+        // as cairo fills pixels: by their centres.
+        std::memset(cairo_image_surface_get_data(mask.get()), 0,
+                    static_cast<std::size_t>(cairo_image_surface_get_stride(mask.get())) * static_cast<std::size_t>(height));
+        cairo_surface_mark_dirty(mask.get());
+        cairo_t* mcr = cairo_create(mask.get());
+        cairo_set_antialias(mcr, cairo_get_antialias(cr));
+        cairo_translate(mcr, -left, -top);
+        cairo_append_path(mcr, path.get());
+        cairo_set_fill_rule(mcr, CAIRO_FILL_RULE_WINDING);
+        cairo_set_tolerance(mcr, 0.25);
+        cairo_fill(mcr);
+        cairo_destroy(mcr);
+        cairo_surface_flush(mask.get());
+    } else {
+        cairo_surface_mark_dirty(mask.get());
+    }
+    cairo_surface_set_device_offset(mask.get(), -left, -top);
     return mask;
 }
 

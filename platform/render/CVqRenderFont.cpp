@@ -400,12 +400,14 @@ std::unique_ptr<FaceHolder> OpenFileFace(const std::string& file, int index)
     return h;
 }
 
+// Selecting the subtable already selected costs FreeType a check of the
+// whole table; a simple font's 256 codes go through several each.
 bool SelectCharmap(FT_Face face, FT_UShort platform, FT_UShort encoding)
 {
     for (int i = 0; i < face->num_charmaps; ++i) {
         FT_CharMap cm = face->charmaps[i];
         if (cm->platform_id == platform && cm->encoding_id == encoding)
-            return FT_Set_Charmap(face, cm) == 0;
+            return face->charmap == cm || FT_Set_Charmap(face, cm) == 0;
     }
     return false;
 }
@@ -447,7 +449,7 @@ bool SelectEncoding(FT_Face face, FT_Encoding encoding)
 {
     for (int i = 0; i < face->num_charmaps; ++i)
         if (face->charmaps[i]->encoding == encoding)
-            return FT_Set_Charmap(face, face->charmaps[i]) == 0;
+            return face->charmap == face->charmaps[i] || FT_Set_Charmap(face, face->charmaps[i]) == 0;
     return false;
 }
 
@@ -492,10 +494,38 @@ std::uint32_t IdOf(CosObj obj)
 
 }  // namespace
 
+// A face's glyph names, read once: FreeType finds a name by going through
+// every glyph's name, and a simple font asks for up to 256 of them, most
+// of which a subset does not have.
+class GlyphNames {
+public:
+    // The first glyph of that name, as FT_Get_Name_Index gives it; 0 for none.
+    FT_UInt Find(FT_Face face, const char* name)
+    {
+        if (!face || !FT_HAS_GLYPH_NAMES(face))
+            return 0;
+        if (face_ != face) {
+            face_ = face;
+            index_.clear();
+            char own[128];
+            for (FT_Long gid = 0; gid < face->num_glyphs; ++gid)
+                if (FT_Get_Glyph_Name(face, static_cast<FT_UInt>(gid), own, sizeof own) == 0 && *own)
+                    index_.emplace(own, static_cast<FT_UInt>(gid));
+        }
+        const auto it = index_.find(name);
+        return it == index_.end() ? 0 : it->second;
+    }
+
+private:
+    FT_Face face_ = nullptr;
+    std::unordered_map<std::string, FT_UInt> index_;
+};
+
 struct FontLoader {
     RenderFont& font;
     CosObj dict;
     FT_Face ft = nullptr;
+    GlyphNames ownNames;
 
     // The program of a font descriptor, or an installed stand-in.
     void LoadProgram(CosObj descriptor, const std::string& baseFont, bool composite, const std::string& lang = "")
@@ -507,7 +537,11 @@ struct FontLoader {
                 continue;
             std::vector<std::uint8_t> bytes;
             std::string error;
-            if (vr::ReadStream(file, true, kMaxFontProgram, &bytes, &error))
+            // The program's own size where the file gives it.
+            std::size_t expected = 0;
+            for (const char* part : {"Length1", "Length2", "Length3"})
+                expected += static_cast<std::size_t>(std::clamp(vr::IntOr(vr::Get(file, part), 0), 0, 1 << 28));
+            if (vr::ReadStream(file, true, kMaxFontProgram, &bytes, &error, expected))
                 holder = OpenMemoryFace(std::move(bytes));
             break;
         }
@@ -697,7 +731,7 @@ struct FontLoader {
     {
         FT_UInt gid = 0;
         if (!name.empty() && FT_HAS_GLYPH_NAMES(ft) && !trueType)
-            gid = FT_Get_Name_Index(ft, const_cast<char*>(name.c_str()));
+            gid = ownNames.Find(ft, name.c_str());
         if (gid)
             return gid;
         std::uint32_t uni = 0;
@@ -729,7 +763,7 @@ struct FontLoader {
             const char* glyphName = !name.empty()                                       ? name.c_str()
                                     : trueType && !symbolic && defined && !HasCharmap(ft, 3, 0) ? GlyphNameOf(uni)
                                                                                                 : "";
-            if (*glyphName && (gid = FT_Get_Name_Index(ft, const_cast<char*>(glyphName))))
+            if (*glyphName && (gid = ownNames.Find(ft, glyphName)))
                 return gid;
         }
         // The program's own encoding; a (3,0) symbol cmap holds the codes
@@ -750,7 +784,7 @@ struct FontLoader {
         if (trueType && symbolic && !explicitEncoding && !font.substituted && FT_HAS_GLYPH_NAMES(ft)) {
             const std::uint32_t win = vq::syntax::kWinAnsiEncoding.unicode[code];
             if (const char* glyphName = win && win != 0xA0 ? GlyphNameOf(win) : "";
-                *glyphName && (gid = FT_Get_Name_Index(ft, const_cast<char*>(glyphName))))
+                *glyphName && (gid = ownNames.Find(ft, glyphName)))
                 return gid;
         }
         if (trueType && !font.substituted && ft->num_charmaps == 0 && code < static_cast<unsigned>(ft->num_glyphs))

@@ -6,9 +6,12 @@
 
 #include <lcms2.h>
 
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/render/paint/VqPaintCache.h"
 #include "platform/render/paint/VqPaintColorSpace.h"
 #include "tests/render/PaintTestSupport.h"
 
@@ -163,6 +166,129 @@ TEST_F(PaintColorSpace, IccProfilesGoThroughLittleCmsOrTheirAlternate)
         EXPECT_NEAR(vr::ToByte(v.g), c.g, 2);
         EXPECT_NEAR(vr::ToByte(v.b), c.b, 2);
     }
+}
+
+namespace {
+
+// Where the data of tag `sig` starts in a profile, or npos.
+std::size_t TagAt(const std::string& icc, const char* sig)
+{
+    const auto u32 = [&](std::size_t at) {
+        return std::uint32_t(std::uint8_t(icc[at])) << 24 | std::uint8_t(icc[at + 1]) << 16 |
+               std::uint8_t(icc[at + 2]) << 8 | std::uint8_t(icc[at + 3]);
+    };
+    for (std::uint32_t i = 0; i < u32(128); ++i)
+        if (icc.compare(132 + 12 * i, 4, sig) == 0)
+            return u32(132 + 12 * i + 4);
+    return std::string::npos;
+}
+
+void PutU32(std::string* icc, std::size_t at, std::uint32_t v)
+{
+    for (int k = 0; k < 4; ++k)
+        (*icc)[at + k] = static_cast<char>(v >> (24 - 8 * k));
+}
+
+// LittleCMS's sRGB with its curves written as a table of `n` samples of the
+// sRGB curve, one of them moved by `nudge`.
+std::string TabulatedSrgb(int n, int nudge)
+{
+    std::vector<cmsUInt16Number> table(n);
+    for (int i = 0; i < n; ++i) {
+        const double v = double(i) / (n - 1);
+        table[i] = static_cast<cmsUInt16Number>(
+            std::lround(65535 * (v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4))));
+    }
+    table[n / 2] = static_cast<cmsUInt16Number>(table[n / 2] + nudge);
+    cmsToneCurve* curve = cmsBuildTabulatedToneCurve16(nullptr, n, table.data());
+    cmsHPROFILE p = cmsCreate_sRGBProfile();
+    for (cmsTagSignature sig : {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag})
+        cmsWriteTag(p, sig, curve);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(p, nullptr, &size);
+    std::string bytes(size, '\0');
+    cmsSaveProfileToMem(p, bytes.data(), &size);
+    cmsCloseProfile(p);
+    cmsFreeToneCurve(curve);
+    return bytes;
+}
+
+}  // namespace
+
+// Only the sRGB pages are drawn into is taken as it stands: its two common
+// encodings exactly, nothing one unit away from them.
+TEST_F(PaintColorSpace, OnlyTheOutputSrgbProfileSkipsLittleCms)
+{
+    const std::string srgb = Profile(false);
+    // The white and colorants sRGB IEC61966-2.1 profiles carry.
+    const auto iec = [](std::string* icc) {
+        const std::uint32_t xyz[4][3] = {{0xf351, 0x10000, 0x116cc}, {0x6fa2, 0x38f5, 0x0390},
+                                         {0x6299, 0xb785, 0x18da}, {0x24a0, 0x0f84, 0xb6cf}};
+        const char* tags[4] = {"wtpt", "rXYZ", "gXYZ", "bXYZ"};
+        for (int t = 0; t < 4; ++t)
+            for (int k = 0; k < 3; ++k)
+                PutU32(icc, TagAt(*icc, tags[t]) + 8 + 4 * k, xyz[t][k]);
+    };
+    struct {
+        const char* what;
+        std::function<void(std::string*)> change;
+        std::string base;
+        bool same;
+    } cases[] = {
+        {"LittleCMS's sRGB", [](std::string*) {}, srgb, true},
+        {"IEC61966-2.1 colorants", iec, srgb, true},
+        {"sampled curves", [](std::string*) {}, TabulatedSrgb(1024, 0), true},
+        {"a sample one off", [](std::string*) {}, TabulatedSrgb(1024, 1), false},
+        {"IEC colorants, LittleCMS white",
+         [&](std::string* icc) {
+             iec(icc);
+             PutU32(icc, TagAt(*icc, "wtpt") + 8, 0xf6d6);
+         },
+         srgb, false},
+        {"red X one unit off", [](std::string* icc) { PutU32(icc, TagAt(*icc, "rXYZ") + 8, 0x6fa1); }, srgb, false},
+        {"blue Z between the two", [](std::string* icc) { PutU32(icc, TagAt(*icc, "bXYZ") + 16, 0xb6c9); }, srgb,
+         false},
+        {"gamma one unit off", [](std::string* icc) { PutU32(icc, TagAt(*icc, "rTRC") + 12, 0x26667); }, srgb, false},
+        {"a table transform", [](std::string* icc) { icc->replace(132 + 12 * 10, 4, "A2B0"); }, srgb, false},
+        {"Lab connection", [](std::string* icc) { icc->replace(20, 4, "Lab "); }, srgb, false},
+        {"a device link", [](std::string* icc) { icc->replace(12, 4, "link"); }, srgb, false},
+        {"cut short", [](std::string* icc) { icc->resize(300); }, srgb, false},
+        {"tag past the end", [](std::string* icc) { PutU32(icc, 132 + 8, 0x7fffffff); }, srgb, false},
+        {"tag count past the end", [](std::string* icc) { PutU32(icc, 128, 0x10000000); }, srgb, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string icc = c.base;
+        c.change(&icc);
+        EXPECT_EQ(vr::IsSrgbProfile(reinterpret_cast<const std::uint8_t*>(icc.data()), icc.size()), c.same);
+    }
+    // In a page such samples stand as they are, where LittleCMS moves some
+    // of the other encoding's by a level.
+    std::string iecSrgb = srgb;
+    iec(&iecSrgb);
+    PdfBuilder b = Builder();
+    b.Stream(3, "/N 3", iecSrgb);
+    b.Object(4, "[/ICCBased 3 0 R]");
+    Open(b);
+    std::string error;
+    vr::ColorSpacePtr cs = vr::LoadColorSpace(*cache_, Obj(4), CosObj{}, &error);
+    ASSERT_TRUE(cs) << error;
+    EXPECT_EQ(cs->Family(), vr::ColorFamily::ICCBased);
+    // Each level against each other channel at 0, 128 or 255.
+    std::vector<std::uint8_t> samples;
+    for (int v = 0; v < 256; ++v)
+        for (int other : {0, 128, 255})
+            for (int c = 0; c < 3; ++c)
+                for (int k = 0; k < 3; ++k)
+                    samples.push_back(static_cast<std::uint8_t>(k == c ? v : other));
+    std::vector<std::uint8_t> rgb(samples.size());
+    ASSERT_TRUE(cs->Row8ToRgb(samples.data(), static_cast<int>(samples.size() / 3), rgb.data()));
+    EXPECT_EQ(rgb, samples);
+    const double comps[3] = {0.2, 0.5, 1};
+    const vr::Rgb v = cs->ToRgb(comps);
+    EXPECT_EQ(vr::ToByte(v.r), 51);
+    EXPECT_EQ(vr::ToByte(v.g), 128);
+    EXPECT_EQ(vr::ToByte(v.b), 255);
 }
 
 TEST_F(PaintColorSpace, NamedSpacesComeFromTheResources)

@@ -763,6 +763,47 @@ TEST_F(RenderFidelity, FixturePagesMatchPoppler)
         ExpectLikePoppler(fixture);
 }
 
+// Text in the standard fonts at small sizes and at fractional positions:
+// poppler fills each glyph with FreeType's exact coverage at a quarter-pixel
+// phase, and so do we, so its edges agree too, not only its shapes (nearly
+// every pixel within 16 levels, where a coarser fill strays by up to 80).
+TEST_F(RenderFidelity, SmallTextCoversPixelsAsPopplerDoes)
+{
+    PageFixture fixture{"small-text-coverage", "", "<< /Font << "
+                        "/F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >> "
+                        "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >> "
+                        "/F3 << /Type /Font /Subtype /Type1 /BaseFont /Courier-Bold /Encoding /WinAnsiEncoding >> >> >>"};
+    fixture.pageEntries = "/MediaBox [0 0 400 300]";
+    int y = 285, line = 0;
+    for (int size : {7, 9, 11, 14}) {
+        for (const char* font : {"F1", "F2", "F3"}) {
+            char text[160];
+            std::snprintf(text, sizeof text, "BT /%s %d Tf %.2f %d Td (Quick brown foxes jump over 1234 lazy dogs) Tj ET\n",
+                          font, size, 10 + 0.3 * (line++ % 4), y);
+            fixture.content += text;
+            y -= size + 6;
+        }
+    }
+    const auto file = dir_.write(fixture.name + ".pdf", PdfOf(fixture));
+    PDDoc doc = OpenFile(file.string());
+    ASSERT_NE(doc, nullptr);
+    const RgbImage ours = RenderOurs(doc, 0, 72);
+    vq::hft::VqPDDocClose(doc);
+    const RgbImage theirs = RenderPoppler(file.string(), 1, 72, dir_.str());
+    ASSERT_GT(theirs.width, 0) << "pdftoppm failed";
+    ASSERT_EQ(ours.rgb.size(), theirs.rgb.size());
+    std::size_t inked = 0, off = 0;
+    for (std::size_t i = 0; i < ours.rgb.size(); i += 3) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c)
+            d = std::max(d, std::abs(int(ours.rgb[i + c]) - int(theirs.rgb[i + c])));
+        inked += theirs.rgb[i] < 250;
+        off += d > 16;
+    }
+    EXPECT_GT(inked, 3000u) << "poppler drew no text";
+    EXPECT_LE(off, inked / 100) << off << " of " << inked << " inked pixels differ by more than 16";
+}
+
 // A CJK font the file names but does not carry, with a Unicode CMap: its
 // text is drawn in an installed face of its language, as poppler draws it,
 // where it drew nothing. Needs a Japanese font (the corpus packages).

@@ -12,6 +12,14 @@
 
 namespace vr {
 
+// Whether an ICC profile is a matrix/curve RGB profile whose colorants and
+// white are one of the two common encodings of sRGB (LittleCMS's own, the
+// one sRGB IEC61966-2.1 profiles carry) exactly, and whose curves are the
+// sRGB curve exactly (a table of its rounded samples or its parameters).
+// Converting such samples to the sRGB the renderer draws into only adds
+// rounding, so any other profile, however close, goes through LittleCMS.
+bool IsSrgbProfile(const std::uint8_t* bytes, std::size_t size);
+
 class PaintCache {
 public:
     PaintCache();
@@ -31,6 +39,9 @@ public:
     // precomputes it, where a float transform evaluates the curves for each
     // sample, the most of a photograph's drawing.
     std::shared_ptr<void> IccByteTransform(CosObj profile, int components);
+    // Whether the stream `profile` holds the sRGB profile pages are drawn
+    // into (see IsSrgbProfile): its samples then stand as they are.
+    bool IsOutputProfile(CosObj profile);
 
     // Soft masks of images decoded for a drawn size: what images sharing
     // one mask reuse. At most kMaskBudget bytes, the least recently used

@@ -10,11 +10,12 @@
 #include <csetjmp>
 #include <cstdio>
 
-#include <openjpeg.h>
 extern "C" {
 #include <jbig2.h>
 #include <jpeglib.h>
 }
+
+#include "platform/render/paint/VqPaintLibraries.h"
 
 namespace vr {
 
@@ -97,21 +98,26 @@ bool DecodeJpx(const std::uint8_t* data, std::size_t size, long maxPixels, bool 
     // A JP2 file starts with its signature box; anything else is a bare codestream.
     static const std::uint8_t kJp2[] = {0, 0, 0, 12, 'j', 'P', ' ', ' '};
     const OPJ_CODEC_FORMAT format = std::memcmp(data, kJp2, sizeof kJp2) == 0 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K;
+    const OpenJpegApi* opj = OpenJpeg();
+    if (!opj) {
+        *error = "JPX images cannot be decoded: OpenJPEG is missing";
+        return false;
+    }
     MemoryReader reader{data, size, 0};
-    opj_stream_t* stream = opj_stream_default_create(OPJ_TRUE);
-    opj_stream_set_user_data(stream, &reader, nullptr);
-    opj_stream_set_user_data_length(stream, size);
-    opj_stream_set_read_function(stream, JpxRead);
-    opj_stream_set_skip_function(stream, JpxSkip);
-    opj_stream_set_seek_function(stream, JpxSeek);
-    opj_codec_t* codec = opj_create_decompress(format);
-    opj_set_info_handler(codec, JpxQuiet, nullptr);
-    opj_set_warning_handler(codec, JpxQuiet, nullptr);
-    opj_set_error_handler(codec, JpxQuiet, nullptr);
+    opj_stream_t* stream = opj->streamDefaultCreate(OPJ_TRUE);
+    opj->streamSetUserData(stream, &reader, nullptr);
+    opj->streamSetUserDataLength(stream, size);
+    opj->streamSetReadFunction(stream, JpxRead);
+    opj->streamSetSkipFunction(stream, JpxSkip);
+    opj->streamSetSeekFunction(stream, JpxSeek);
+    opj_codec_t* codec = opj->createDecompress(format);
+    opj->setInfoHandler(codec, JpxQuiet, nullptr);
+    opj->setWarningHandler(codec, JpxQuiet, nullptr);
+    opj->setErrorHandler(codec, JpxQuiet, nullptr);
     opj_dparameters_t params;
-    opj_set_default_decoder_parameters(&params);
+    opj->setDefaultDecoderParameters(&params);
     opj_image_t* image = nullptr;
-    bool ok = opj_setup_decoder(codec, &params) && opj_read_header(stream, codec, &image) && image;
+    bool ok = opj->setupDecoder(codec, &params) && opj->readHeader(stream, codec, &image) && image;
     if (ok) {
         // Sizes come from the file: check them before anything is decoded,
         // and decode a huge image at a reduced resolution.
@@ -123,12 +129,12 @@ bool DecodeJpx(const std::uint8_t* data, std::size_t size, long maxPixels, bool 
             int reduce = 0;
             while (w * h / std::ldexp(1.0, 2 * reduce) > static_cast<double>(maxPixels) && reduce < 16)
                 ++reduce;
-            if (reduce > 0 && !opj_set_decoded_resolution_factor(codec, static_cast<OPJ_UINT32>(reduce))) {
+            if (reduce > 0 && !opj->setDecodedResolutionFactor(codec, static_cast<OPJ_UINT32>(reduce))) {
                 ok = false;
                 *error = "JPX image too large";
             }
         }
-        ok = ok && opj_decode(codec, stream, image) && opj_end_decompress(codec, stream);
+        ok = ok && opj->decode(codec, stream, image) && opj->endDecompress(codec, stream);
         if (!ok && error->empty())
             *error = "JPX data cannot be decoded";
     } else {
@@ -192,9 +198,9 @@ bool DecodeJpx(const std::uint8_t* data, std::size_t size, long maxPixels, bool 
         }
     }
     if (image)
-        opj_image_destroy(image);
-    opj_destroy_codec(codec);
-    opj_stream_destroy(stream);
+        opj->imageDestroy(image);
+    opj->destroyCodec(codec);
+    opj->streamDestroy(stream);
     return ok;
 }
 

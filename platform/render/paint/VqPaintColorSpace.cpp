@@ -1,7 +1,5 @@
 #include "platform/render/paint/VqPaintColorSpace.h"
 
-#include <lcms2.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include "platform/render/paint/VqPaintCache.h"
 #include "platform/render/paint/VqPaintCos.h"
 #include "platform/render/paint/VqPaintFunction.h"
+#include "platform/render/paint/VqPaintLibraries.h"
 
 namespace vr {
 
@@ -49,6 +48,11 @@ void ColorSpace::RowToRgb(const float* comps, int count, std::uint8_t* rgb) cons
     }
 }
 
+bool ColorSpace::Row8ToRgb(const std::uint8_t*, int, std::uint8_t*) const
+{
+    return false;
+}
+
 namespace {
 
 double Unit(double v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
@@ -66,6 +70,12 @@ public:
         for (int p = 0; p < count; ++p)
             rgb[3 * p] = rgb[3 * p + 1] = rgb[3 * p + 2] = ToByte(c[p]);
     }
+    bool Row8ToRgb(const std::uint8_t* samples, int count, std::uint8_t* rgb) const override
+    {
+        for (int p = 0; p < count; ++p)
+            rgb[3 * p] = rgb[3 * p + 1] = rgb[3 * p + 2] = samples[p];
+        return true;
+    }
 };
 
 class RgbSpace : public ColorSpace {
@@ -80,6 +90,11 @@ public:
     {
         for (int i = 0; i < 3 * count; ++i)
             rgb[i] = ToByte(c[i]);
+    }
+    bool Row8ToRgb(const std::uint8_t* samples, int count, std::uint8_t* rgb) const override
+    {
+        std::memcpy(rgb, samples, static_cast<std::size_t>(count) * 3);
+        return true;
     }
 };
 
@@ -264,8 +279,10 @@ private:
 // An ICC profile through a LittleCMS transform to sRGB.
 class IccSpace : public ColorSpace {
 public:
+    // Without a transform the samples are sRGB already.
     IccSpace(std::shared_ptr<void> transform, std::shared_ptr<void> bytes, int n, bool lab, std::vector<double> range)
-        : transform_(std::move(transform)), bytes_(std::move(bytes)), lab_(lab), range_(std::move(range))
+        : transform_(std::move(transform)), bytes_(std::move(bytes)), srgb_(!transform_), lab_(lab),
+          range_(std::move(range))
     {
         family_ = ColorFamily::ICCBased;
         components_ = n;
@@ -285,6 +302,8 @@ public:
     }
     Rgb ToRgb(const double* c) const override
     {
+        if (srgb_)
+            return {Unit(c[0]), Unit(c[1]), Unit(c[2])};
         float f[4];
         for (int i = 0; i < components_; ++i)
             f[i] = static_cast<float>(c[i]);
@@ -294,13 +313,18 @@ public:
     }
     void RowToRgb(const float* c, int count, std::uint8_t* rgb) const override
     {
+        if (srgb_) {
+            for (int i = 0; i < 3 * count; ++i)
+                rgb[i] = ToByte(c[i]);
+            return;
+        }
         // Components of 0 to 1 go through the precomputed 8-bit transform:
         // what is drawn has 8 bits a channel.
         if (bytes_) {
             std::vector<std::uint8_t> in(static_cast<std::size_t>(count) * components_);
             for (std::size_t i = 0; i < in.size(); ++i)
                 in[i] = static_cast<std::uint8_t>(std::clamp(c[i], 0.f, 1.f) * 255.f + 0.5f);
-            cmsDoTransform(static_cast<cmsHTRANSFORM>(bytes_.get()), in.data(), rgb,
+            Lcms()->doTransform(static_cast<cmsHTRANSFORM>(bytes_.get()), in.data(), rgb,
                            static_cast<cmsUInt32Number>(count));
             return;
         }
@@ -313,13 +337,24 @@ public:
                 v *= 100;
             in[i] = v;
         }
-        cmsDoTransform(static_cast<cmsHTRANSFORM>(transform_.get()), in.data(), rgb,
+        Lcms()->doTransform(static_cast<cmsHTRANSFORM>(transform_.get()), in.data(), rgb,
                        static_cast<cmsUInt32Number>(count));
+    }
+    bool Row8ToRgb(const std::uint8_t* samples, int count, std::uint8_t* rgb) const override
+    {
+        if (srgb_) {
+            std::memcpy(rgb, samples, static_cast<std::size_t>(count) * 3);
+            return true;
+        }
+        if (!bytes_)
+            return false;
+        Lcms()->doTransform(static_cast<cmsHTRANSFORM>(bytes_.get()), samples, rgb, static_cast<cmsUInt32Number>(count));
+        return true;
     }
 
 private:
     std::shared_ptr<void> transform_, bytes_;
-    bool lab_;
+    bool srgb_, lab_;
     std::vector<double> range_;
 };
 
@@ -591,9 +626,14 @@ struct Loader {
         for (std::size_t i = 0; i + 1 < range.size(); i += 2)
             if (!(range[i] <= range[i + 1]))
                 range.clear();
+        // Samples already in the sRGB drawn into stand as they are, with no
+        // LittleCMS transform (nor LittleCMS loaded) for them.
+        const bool unitRange = range.empty() || range == std::vector<double>{0, 1, 0, 1, 0, 1};
+        if (n == 3 && unitRange && cache.IsOutputProfile(stream))
+            return std::make_shared<IccSpace>(nullptr, nullptr, n, false, std::vector<double>{0, 1, 0, 1, 0, 1});
         if (std::shared_ptr<void> t = cache.IccTransform(stream, n)) {
             const bool lab =
-                T_COLORSPACE(cmsGetTransformInputFormat(static_cast<cmsHTRANSFORM>(t.get()))) == PT_Lab;
+                T_COLORSPACE(Lcms()->getTransformInputFormat(static_cast<cmsHTRANSFORM>(t.get()))) == PT_Lab;
             if (range.empty()) {
                 for (int i = 0; i < n; ++i) {
                     range.push_back(lab && i > 0 ? -128 : 0);

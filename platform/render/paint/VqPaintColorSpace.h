@@ -47,6 +47,10 @@ public:
     // `count` pixels of Components() values each to 8-bit RGB triples; spaces
     // with a whole-row path (ICC, device spaces) override it.
     virtual void RowToRgb(const float* comps, int count, std::uint8_t* rgb) const;
+    // `count` pixels of Components() 8-bit samples each, read through the
+    // Decode range [0 1], to 8-bit RGB triples as RowToRgb gives them;
+    // false (nothing written) for a space with no such path.
+    virtual bool Row8ToRgb(const std::uint8_t* samples, int count, std::uint8_t* rgb) const;
     // The underlying space of an uncoloured Pattern space (may be null), or
     // the base of an Indexed space.
     virtual const ColorSpace* Base() const { return nullptr; }

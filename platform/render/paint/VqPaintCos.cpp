@@ -203,8 +203,9 @@ ASUns32 ObjectNumber(CosObj obj)
 }
 
 bool ReadStream(CosObj stream, bool decoded, std::size_t maxBytes, std::vector<std::uint8_t>* out,
-                std::string* error)
+                std::string* error, std::size_t expected)
 {
+    constexpr std::size_t kMaxReservedBytes = 64u << 20;
     out->clear();
     if (TypeOf(stream) != CosStream) {
         *error = "not a stream";
@@ -216,6 +217,23 @@ bool ReadStream(CosObj stream, bool decoded, std::size_t maxBytes, std::vector<s
     } catch (const CVqException&) {
         *error = LastCoreError();
         return false;
+    }
+    // Room for about what the data will be, so that a large stream (a font
+    // program, an image) is not copied again at each doubling of `out`:
+    // the size the caller expects, else the stored length (four times it
+    // once decoded). Only what is read is ever touched.
+    std::size_t room = expected;
+    if (room == 0) {
+        try {
+            const ASInt32 length = vq::hft::VqCosStreamLength(stream);
+            if (length > 0)
+                room = static_cast<std::size_t>(length) * (decoded ? 4 : 1);
+        } catch (const CVqException&) {
+        }
+    }
+    try {
+        out->reserve(std::min({room, maxBytes, kMaxReservedBytes}));
+    } catch (const std::exception&) {
     }
     // Pieces go through a buffer of our own: growing `out` by a whole piece
     // first would zero it, which for the many small streams of a page (forms,

@@ -40,9 +40,10 @@ bool Numbers(CosObj obj, std::vector<double>* out, int max);
 
 // A stream's bytes, decoded through the core's filters when `decoded`;
 // false (with `error`) on a read failure or past `maxBytes`. A truncated
-// stream gives what it holds.
+// stream gives what it holds. `expected`, when known, is about the size the
+// data will have.
 bool ReadStream(CosObj stream, bool decoded, std::size_t maxBytes, std::vector<std::uint8_t>* out,
-                std::string* error);
+                std::string* error, std::size_t expected = 0);
 
 // The object number of an indirect object, 0 for a direct one. (A CosObj's
 // own id is the place it was fetched into, new at each fetch.)

@@ -462,13 +462,43 @@ cairo_surface_t* DecodeStencil(PaintCache& cache, const ImageInput& in, const He
     return s.Release();
 }
 
-// Components of the image as floats per output pixel, and whether each
-// pixel survives a colour-key mask.
+// The image's colours at its output size, and whether each pixel survives
+// a colour-key mask. Rows are written once each, in any order: an opaque
+// image with no mask (`direct`) goes row by row straight into its ARGB32
+// surface, with no copy of the whole image in between.
 struct Raster {
     int w = 0, h = 0;
-    std::vector<std::uint8_t> rgb;    // 3 per pixel
-    std::vector<std::uint8_t> alpha;  // 1 per pixel; empty: opaque
+    std::unique_ptr<std::uint8_t[]> rgb;  // 3 per pixel, not zeroed: every row is written
+    std::vector<std::uint8_t> alpha;      // 1 per pixel; empty: opaque
     ColorSpacePtr cs;
+    bool direct = false;
+    SurfaceOwner surface;  // direct: the image
+    std::vector<std::uint8_t> line;
+
+    bool Start(int width, int height, std::string* error)
+    {
+        w = width;
+        h = height;
+        if (direct) {
+            surface.s = NewSurface(CAIRO_FORMAT_ARGB32, w, h, error);
+            line.resize(static_cast<std::size_t>(w) * 3);
+            return surface.s != nullptr;
+        }
+        rgb.reset(new std::uint8_t[static_cast<std::size_t>(w) * h * 3]);
+        return true;
+    }
+    // Where row y's RGB triples go; Done(y) once they are there.
+    std::uint8_t* Row(int y) { return direct ? line.data() : &rgb[static_cast<std::size_t>(y) * w * 3]; }
+    void Done(int y)
+    {
+        if (!direct)
+            return;
+        auto* dst = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface.s) +
+                                                     static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(surface.s));
+        const std::uint8_t* src = line.data();
+        for (int x = 0; x < w; ++x, src += 3)
+            dst[x] = 0xFF000000u | static_cast<std::uint32_t>(src[0]) << 16 | static_cast<std::uint32_t>(src[1]) << 8 | src[2];
+    }
 };
 
 bool DecodeColour(PaintCache& cache, const ImageInput& in, const Header& hd, Raster* r, std::string* error,
@@ -560,9 +590,8 @@ bool DecodeColour(PaintCache& cache, const ImageInput& in, const Header& hd, Ras
         }
         int sx = 1, sy = 1;
         Reduce(img.width, img.height, &sx, &sy, r->cs->PixelCost());
-        r->w = (img.width + sx - 1) / sx;
-        r->h = (img.height + sy - 1) / sy;
-        r->rgb.resize(static_cast<std::size_t>(r->w) * r->h * 3);
+        if (!r->Start((img.width + sx - 1) / sx, (img.height + sy - 1) / sy, error))
+            return false;
         std::vector<float> row(static_cast<std::size_t>(r->w) * cn);
         const bool extra = jpxExtra && img.components > cn;
         if (extra)
@@ -574,7 +603,8 @@ bool DecodeColour(PaintCache& cache, const ImageInput& in, const Header& hd, Ras
                 if (extra)
                     (*jpxExtra)[static_cast<std::size_t>(y) * r->w + x] = s[cn];
             }
-            r->cs->RowToRgb(row.data(), r->w, &r->rgb[static_cast<std::size_t>(y) * r->w * 3]);
+            r->cs->RowToRgb(row.data(), r->w, r->Row(y));
+            r->Done(y);
         }
         return true;
     }
@@ -625,9 +655,8 @@ bool DecodeColour(PaintCache& cache, const ImageInput& in, const Header& hd, Ras
     Reduce(w, h, &sx, &sy, r->cs->PixelCost());
     sx = std::max(sx, Factor(w, in.targetWidth));
     sy = std::max(sy, Factor(h, in.targetHeight));
-    r->w = (w + sx - 1) / sx;
-    r->h = (h + sy - 1) / sy;
-    r->rgb.resize(static_cast<std::size_t>(r->w) * r->h * 3);
+    if (!r->Start((w + sx - 1) / sx, (h + sy - 1) / sy, error))
+        return false;
     if (!key.empty())
         r->alpha.assign(static_cast<std::size_t>(r->w) * r->h, 255);
     const auto rowAt = [&](int yy, std::size_t* have) -> const std::uint8_t* {
@@ -646,9 +675,21 @@ bool DecodeColour(PaintCache& cache, const ImageInput& in, const Header& hd, Ras
     };
     std::vector<float> row(static_cast<std::size_t>(r->w) * n);
     if (sx == 1 && sy == 1) {
+        // Bytes read through [0 1] convert without the floats when the
+        // space can (the same colours).
+        bool bytes = bpc == 8 && key.empty();
+        for (int k = 0; k < n; ++k)
+            bytes = bytes && lo[k] == 0 && hi[k] == 1;
         for (int y = 0; y < r->h; ++y) {
             std::size_t have = 0;
             const std::uint8_t* src = rowAt(y, &have);
+            if (bytes && src && have >= static_cast<std::size_t>(w) * n) {
+                if (r->cs->Row8ToRgb(src, r->w, r->Row(y))) {
+                    r->Done(y);
+                    continue;
+                }
+                bytes = false;
+            }
             const Samples samples(src, have, w, n, bpc);
             for (int x = 0; x < r->w; ++x) {
                 bool keyed = !key.empty();
@@ -660,7 +701,8 @@ bool DecodeColour(PaintCache& cache, const ImageInput& in, const Header& hd, Ras
                 if (keyed)
                     r->alpha[static_cast<std::size_t>(y) * r->w + x] = 0;
             }
-            r->cs->RowToRgb(row.data(), r->w, &r->rgb[static_cast<std::size_t>(y) * r->w * 3]);
+            r->cs->RowToRgb(row.data(), r->w, r->Row(y));
+            r->Done(y);
         }
         return true;
     }
@@ -713,7 +755,7 @@ bool DecodeColour(PaintCache& cache, const ImageInput& in, const Header& hd, Ras
                     ++keyedCount[static_cast<std::size_t>(xs / sx)];
             }
         }
-        std::uint8_t* rgb = &r->rgb[static_cast<std::size_t>(y) * r->w * 3];
+        std::uint8_t* rgb = r->Row(y);
         for (int x = 0; x < r->w; ++x) {
             const int count = (std::min(w, x * sx + sx) - x * sx) * (y1 - y0);
             if (!key.empty())
@@ -732,6 +774,7 @@ bool DecodeColour(PaintCache& cache, const ImageInput& in, const Header& hd, Ras
         }
         if (!indexed)
             r->cs->RowToRgb(row.data(), r->w, rgb);
+        r->Done(y);
     }
     return true;
 }
@@ -809,9 +852,19 @@ bool DecodeImage(PaintCache& cache, const ImageInput& in, DecodedImage* out, std
         }
         std::vector<float> jpxAlpha;
         const int smaskInData = IntOr(Get(hd.dict, "SMaskInData"), 0);
+        const CosObj smask = Get(hd.dict, "SMask");
+        const CosObj mask = Get(hd.dict, "Mask");
         Raster r;
+        r.direct = !smaskInData && IsNull(mask) && (TypeOf(smask) != CosStream || IsNull(in.stream));
         if (!DecodeColour(cache, in, hd, &r, error, smaskInData ? &jpxAlpha : nullptr))
             return false;
+        if (r.direct) {
+            cairo_surface_mark_dirty(r.surface.s);
+            out->surface = r.surface.Release();
+            out->width = r.w;
+            out->height = r.h;
+            return true;
+        }
 
         // Alpha from a soft mask, a stencil mask stream, JPX data or a colour key.
         int tw = r.w, th = r.h;
@@ -819,8 +872,6 @@ bool DecodeImage(PaintCache& cache, const ImageInput& in, DecodedImage* out, std
         int aw = 0, ah = 0;
         bool hasMatte = false;
         Rgb matte;
-        const CosObj smask = Get(hd.dict, "SMask");
-        const CosObj mask = Get(hd.dict, "Mask");
         std::string maskError;
         if (TypeOf(smask) == CosStream && !IsNull(in.stream)) {
             if (DecodeSoftMask(cache, smask, in, r.cs.get(), &alpha, &aw, &ah, &hasMatte, &matte, &maskError)) {
@@ -1038,15 +1089,18 @@ cairo_surface_t* Resample(const DecodedImage& image, int wide, int high, bool mi
     const int ss = cairo_image_surface_get_stride(src);
     const int w = image.width, h = image.height;
     const std::vector<Tap> xt = AxisTaps(w, wide, smooth), yt = AxisTaps(h, high, smooth);
-    // Across first, into rows of the device width; then down.
-    std::vector<unsigned char> across(static_cast<std::size_t>(wide) * h * channels);
-    for (int y = 0; y < h; ++y) {
-        const unsigned char* line = sd + static_cast<std::ptrdiff_t>(y) * ss;
-        unsigned char* out = across.data() + static_cast<std::size_t>(y) * wide * channels;
-        for (int x = 0; x < wide; ++x)
-            for (int c = 0; c < channels; ++c)
-                out[x * channels + c] = static_cast<unsigned char>(Apply(xt[static_cast<std::size_t>(x)], line, channels, c));
-    }
+    // Across first, into rows of the device width; then down. Rows made
+    // across are kept in a ring as deep as the deepest tap down, made as
+    // the rows down first need them (taps only move down).
+    const auto depth = [](const Tap& t) { return t.count > 1 ? t.count : t.frac != 0 ? 2 : 1; };
+    int span = 1;
+    for (const Tap& t : yt)
+        span = std::max(span, depth(t));
+    const std::ptrdiff_t rowStep = static_cast<std::ptrdiff_t>(wide) * channels;
+    std::unique_ptr<unsigned char[]> ring(new (std::nothrow) unsigned char[static_cast<std::size_t>(span) * rowStep]);
+    if (!ring)
+        return nullptr;
+    const auto across = [&](int y) { return ring.get() + static_cast<std::ptrdiff_t>(y % span) * rowStep; };
     cairo_surface_t* dst = cairo_image_surface_create(format, wide, high);
     if (cairo_surface_status(dst) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(dst);
@@ -1054,12 +1108,61 @@ cairo_surface_t* Resample(const DecodedImage& image, int wide, int high, bool mi
     }
     unsigned char* dd = cairo_image_surface_get_data(dst);
     const int ds = cairo_image_surface_get_stride(dst);
-    const std::ptrdiff_t rowStep = static_cast<std::ptrdiff_t>(wide) * channels;
+    int made = 0;  // rows below this one are made (the last `span` of them kept)
+    std::vector<int> sum(span > 1 ? static_cast<std::size_t>(rowStep) : 0);
     for (int y = 0; y < high; ++y) {
         const Tap& tap = yt[static_cast<std::size_t>(y)];
+        const int rows = depth(tap);
+        if (made > tap.first + span || made < tap.first)
+            made = tap.first;
+        for (; made < tap.first + rows; ++made) {
+            const unsigned char* line = sd + static_cast<std::ptrdiff_t>(made) * ss;
+            unsigned char* out = across(made);
+            if (channels == 4) {
+                // The four channels of a pixel at once.
+                for (int x = 0; x < wide; ++x) {
+                    const Tap& t = xt[static_cast<std::size_t>(x)];
+                    const unsigned char* in = line + static_cast<std::ptrdiff_t>(t.first) * 4;
+                    unsigned char* o = out + static_cast<std::ptrdiff_t>(x) * 4;
+                    if (t.count > 1) {
+                        int sum[4] = {0, 0, 0, 0};
+                        for (int k = 0; k < t.count; ++k, in += 4)
+                            for (int c = 0; c < 4; ++c)
+                                sum[c] += in[c];
+                        for (int c = 0; c < 4; ++c)
+                            o[c] = static_cast<unsigned char>(sum[c] / t.count);
+                    } else if (t.frac == 0) {
+                        std::memcpy(o, in, 4);
+                    } else {
+                        for (int c = 0; c < 4; ++c)
+                            o[c] = static_cast<unsigned char>(static_cast<int>(in[c] + (in[c + 4] - in[c]) * t.frac + 0.5));
+                    }
+                }
+            } else {
+                for (int x = 0; x < wide; ++x)
+                    for (int c = 0; c < channels; ++c)
+                        out[x * channels + c] =
+                            static_cast<unsigned char>(Apply(xt[static_cast<std::size_t>(x)], line, channels, c));
+            }
+        }
         unsigned char* out = dd + static_cast<std::ptrdiff_t>(mirrored ? high - 1 - y : y) * ds;
-        for (std::ptrdiff_t i = 0; i < rowStep; ++i)
-            out[i] = static_cast<unsigned char>(Apply(tap, across.data() + i, rowStep, 0));
+        if (tap.count > 1) {
+            std::fill(sum.begin(), sum.end(), 0);
+            for (int k = 0; k < tap.count; ++k) {
+                const unsigned char* in = across(tap.first + k);
+                for (std::ptrdiff_t i = 0; i < rowStep; ++i)
+                    sum[static_cast<std::size_t>(i)] += in[i];
+            }
+            for (std::ptrdiff_t i = 0; i < rowStep; ++i)
+                out[i] = static_cast<unsigned char>(sum[static_cast<std::size_t>(i)] / tap.count);
+        } else if (tap.frac == 0) {
+            std::memcpy(out, across(tap.first), static_cast<std::size_t>(rowStep));
+        } else {
+            const unsigned char* a = across(tap.first);
+            const unsigned char* b = across(tap.first + 1);
+            for (std::ptrdiff_t i = 0; i < rowStep; ++i)
+                out[i] = static_cast<unsigned char>(static_cast<int>(a[i] + (b[i] - a[i]) * tap.frac + 0.5));
+        }
     }
     cairo_surface_mark_dirty(dst);
     return dst;

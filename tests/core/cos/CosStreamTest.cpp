@@ -453,6 +453,17 @@ TEST_F(CosStreamTest, OpeningReadsTheFileAndLeavesItsPositionAlone)
         EXPECT_EQ(Raised([&] { VqCosStreamOpenStm(s, 2); }), 0x40010009);
         EXPECT_EQ(fileStream->Tell(), 5);
     }
+    // Data of several read pieces come back whole and in order, the Length
+    // as stored or past the end of the file.
+    std::string large(2621440, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>(i * 131 % 251);
+    for (const ASInt32 length : {static_cast<ASInt32>(large.size()), 0x7FFFFFFF}) {
+        SCOPED_TRACE(length);
+        const CosObj s = InFile("%PDF-1.4\nstream\n" + large, 16, length);
+        EXPECT_TRUE(Open(s, 0) == large);
+        EXPECT_TRUE(Open(s, 2) == large);
+    }
     // The largest Length over a small file allocates nothing near that size:
     // in a child whose address space may grow by 256 MB only, as the file-size
     // limit test does for files, the data still come back whole.
