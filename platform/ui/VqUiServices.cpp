@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -76,7 +77,17 @@ bool StartToolkit(int& argc, char** argv)
 {
     if (!wxTheApp)
         wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv))
+    // The toolkit opens the display's OpenGL driver at start only to choose
+    // a visual; nothing here draws with OpenGL, and loading the driver (with
+    // its shader compiler on software renderers) costs more than the rest of
+    // the toolkit's start. Programs we start keep the user's setting.
+    const bool ownGlSetting = !std::getenv("GDK_GL");
+    if (ownGlSetting)
+        ::setenv("GDK_GL", "disable", 1);
+    const bool started = wxEntryStart(argc, argv);
+    if (ownGlSetting)
+        ::unsetenv("GDK_GL");
+    if (!started)
         return false;
     return wxTheApp->CallOnInit();
 }
