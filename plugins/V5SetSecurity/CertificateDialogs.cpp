@@ -141,7 +141,7 @@ enum : int {
     kIdPageEncryptLabel = 1078,
     kIdPageEncrypt = 1067,
     kIdPageLessMore = 1075,
-    kIdPageBack = 1042,
+    kIdCertPageBack = 1042,
 };
 
 constexpr ControlTemplate kCertificatePageControls[] = {
@@ -164,7 +164,7 @@ constexpr ControlTemplate kCertificatePageControls[] = {
      "Ena&ble text access for screen reader devices for the visually impaired", {15, 202, 300, 18},
      kStyleMultiLine},
     {kIdPageLessMore, ControlKind::Button, "&Less", {7, 236, 50, 14}, kStyleNone},
-    {kIdPageBack, ControlKind::Button, "< &Back", {165, 236, 50, 14}, kStyleDisabled},
+    {kIdCertPageBack, ControlKind::Button, "< &Back", {165, 236, 50, 14}, kStyleDisabled},
     {kIdOk, ControlKind::DefaultButton, "F&inish", {219, 236, 50, 14}, kStyleNone},
     {kIdCancel, ControlKind::Button, "&Cancel", {273, 236, 50, 14}, kStyleNone},
     {kIdPageLevel, ControlKind::GroupBox, "Security level", {7, 256, 316, 50}, kStyleNone},

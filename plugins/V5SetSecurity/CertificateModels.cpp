@@ -25,7 +25,7 @@ namespace {
 using namespace vq::hft;
 using vq::crypto::Certificate;
 
-constexpr const char* kP7bFilter = "PKCS #7 Certificates (*.p7b)|*.p7b|All Files (*.*)|*.*||";
+constexpr const char* kExportP7bFilter = "PKCS #7 Certificates (*.p7b)|*.p7b|All Files (*.*)|*.*||";
 
 std::string UpperFingerprintStart(const Certificate& cert)
 {
@@ -166,7 +166,7 @@ bool ExportChoiceModel::Next()
     }
     if (toFile) {
         const std::string path =
-            mHooks.chooseFile ? mHooks.chooseFile({true, mCert.DisplayName(), "p7b", kP7bFilter}) : std::string();
+            mHooks.chooseFile ? mHooks.chooseFile({true, mCert.DisplayName(), "p7b", kExportP7bFilter}) : std::string();
         if (!path.empty() && !CCertificateStore::ExportToPkcs7File(mCert, path) && mHooks.note)
             mHooks.note(SecurityString(kStrCertificateNotWritten) + vq::crypto::LastErrorText());
         return true;
