@@ -8,9 +8,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
 
 #include "platform/scan/VqScanDib.h"
 
@@ -27,6 +32,31 @@ constexpr int kSaneNoDataWaitMs = 10;
 // blocks or its descriptor said data waits, breaks SANE's rules: the
 // transfer fails instead of spinning.
 constexpr int kSaneMaxEmptyReads = 1000;
+// How long stopping the device waits for the backend's own threads to stop
+// running first.
+constexpr int kSaneThreadWaits = 125;
+constexpr auto kSaneThreadWaitStep = std::chrono::milliseconds(2);
+
+// The threads of this process, by the kernel's ids.
+std::set<std::string> ProcessThreads()
+{
+    std::set<std::string> ids;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task", ec))
+        ids.insert(e.path().filename().string());
+    return ids;
+}
+
+// Whether a thread is on a processor or waiting for one (rather than
+// asleep in a call, or gone).
+bool ThreadRunning(const std::string& id)
+{
+    std::ifstream stat("/proc/self/task/" + id + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const auto close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'R';
+}
 
 std::string Lower(std::string s)
 {
@@ -103,6 +133,7 @@ private:
     void Post(SourceEvent event);
     void StartPage();
     void StopDevice();
+    void LetBackendThreadsSettle();
     int FindOption(const std::string& name, const SANE_Option_Descriptor** desc);
     bool OptionText(int index, const SANE_Option_Descriptor& desc, std::string& out);
     double Resolution(bool vertical);
@@ -116,6 +147,7 @@ private:
     SourceIdentity mOpen;
     Batch mBatch = Batch::kIdle;
     bool mDeviceRunning = false;  // between sane_start and sane_cancel
+    std::set<std::string> mThreadsBeforeStart;
     SANE_Status mStartStatus = SANE_STATUS_GOOD;
     int mTransferCount = -1;
     int mPagesInBatch = 0;
@@ -275,6 +307,9 @@ Result SaneSourceManager::SetTransferCount(int count)
 
 void SaneSourceManager::StartPage()
 {
+    if (mDeviceRunning)
+        LetBackendThreadsSettle();
+    mThreadsBeforeStart = ProcessThreads();
     mStartStatus = sane_start(mHandle);
     mDeviceRunning = true;
     mBatch = Batch::kPage;
@@ -284,9 +319,31 @@ void SaneSourceManager::StartPage()
 
 void SaneSourceManager::StopDevice()
 {
-    if (mDeviceRunning && mHandle)
+    if (mDeviceRunning && mHandle) {
+        LetBackendThreadsSettle();
         sane_cancel(mHandle);
+    }
     mDeviceRunning = false;
+}
+
+// Backends that read through a thread of their own cancel it asynchronously
+// when the device is stopped or started again. Caught inside malloc or free,
+// such a thread leaves the allocator locked and the whole program waits for
+// ever. So the threads born since the page started are given a moment to
+// leave, or to fall asleep in a call (a write to a full pipe), first.
+void SaneSourceManager::LetBackendThreadsSettle()
+{
+    for (int i = 0; i < kSaneThreadWaits; ++i) {
+        bool running = false;
+        for (const auto& id : ProcessThreads())
+            if (!mThreadsBeforeStart.count(id) && ThreadRunning(id)) {
+                running = true;
+                break;
+            }
+        if (!running)
+            return;
+        std::this_thread::sleep_for(kSaneThreadWaitStep);
+    }
 }
 
 Result SaneSourceManager::Enable(bool showInterface)
@@ -518,6 +575,7 @@ void SaneSourceManager::Cancel()
     if (!mReading || !mHandle)
         return;
     mCancelRequested = true;
+    LetBackendThreadsSettle();
     sane_cancel(mHandle);
 }
 
