@@ -121,11 +121,13 @@ void CFormFillerApp::PollHandOver()
 
 void CFormFillerApp::OnCheckItsMe(const std::string& message)
 {
-    mPending.clear();
+    // Added to what waits: files of the start or an earlier hand-over whose
+    // opening is posted but not yet run would be lost otherwise.
+    const std::size_t waiting = mPending.size();
     mLog.Write(kFrameSrc, 489, " ... OnCheckItsMe - RX on pipe");
     for (const HandOverToken& token : DecodeHandOver(message)) {
         if (token.password) {
-            if (!mPending.empty())
+            if (mPending.size() > waiting)
                 mPending.back().password = token.text;
         } else if (IsFormFileName(token.text)) {
             const FormwiseSplitPath parts = SplitFormPath(token.text);

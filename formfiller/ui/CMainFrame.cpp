@@ -105,12 +105,9 @@ bool CMainFrame::CreateMainFrame()
     // Hidden until the first form opens.
     mFrame->GetEventHandler()->QueueEvent(new wxCommandEvent(wxEVT_MENU, vq::ui::WxId(kFwCmdStatusBar)));
 
-    std::string error;
-    mRendererLoaded = mRenderer.Load(mBinFolder, &error);
+    mRendererLoaded = mRenderer.Load(mBinFolder, &mRendererError);
     if (mRendererLoaded)
         mRenderer.Bind();
-    else
-        MessageBox("Pages cannot be shown: " + error, CFormFillerApp::kTitle);
 
     mFrame->Bind(wxEVT_MENU, &CMainFrame::OnCommand, this);
     mFrame->Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdate, this);
@@ -172,6 +169,10 @@ void CMainFrame::ShowMainFrame()
     mFrame->RealizeRibbon();
     mFrame->ShowOnScreen();
     mFrame->Raise();
+    // Said once the program runs: a message during the start would hold it
+    // before later starts' hand-overs are read.
+    if (!mRendererLoaded)
+        mFrame->CallAfter([this] { MessageBox("Pages cannot be shown: " + mRendererError, CFormFillerApp::kTitle); });
 }
 
 void CMainFrame::RaiseMainFrame()

@@ -63,5 +63,6 @@ private:
     std::unique_ptr<CFormStatusBar> mStatus;
     CVqAVRenderer mRenderer;
     bool mRendererLoaded = false;
+    std::string mRendererError;
     int mLook = 32876;
 };

@@ -42,21 +42,30 @@ int main(int argc, char** argv)
         CMainFrame ui(options.binFolder);
         CFormFillerApp app(ui);
         ui.SetApp(&app);
-        if (app.InitInstance(options)) {
+        // A termination signal closes the frame, so shutdown runs in order;
+        // watched from the start on, where a message of the start runs a
+        // loop of its own that the signal ends.
+        bool running = false;
+        vq::ui::SetTimer(kTerminationTimerId, 100, [&ui, &running](unsigned) {
+            if (!vq::sys::TerminationRequested())
+                return;
+            // A dialog ends first, so the frame closes outside its loop.
+            if (vq::ui::EndNewestModalDialog() || !running)
+                return;
+            if (ui.Frame())
+                ui.Frame()->Close(true);
+        });
+        running = app.InitInstance(options);
+        if (running) {
             vq::ui::SetTimer(kHandOverTimerId, kHandOverPollMs, [&app](unsigned) { app.PollHandOver(); });
-            // A termination signal closes the frame, so shutdown runs in order.
-            vq::ui::SetTimer(kTerminationTimerId, 100, [&ui](unsigned) {
-                if (vq::sys::TerminationRequested() && ui.Frame())
-                    ui.Frame()->Close(true);
-            });
             wxTheApp->OnRun();
-            vq::ui::KillTimer(kTerminationTimerId);
             vq::ui::KillTimer(kHandOverTimerId);
         } else {
             code = app.Forwarded() ? 0 : 1;
             if (ui.Frame())
                 ui.Frame()->Destroy();
         }
+        vq::ui::KillTimer(kTerminationTimerId);
         app.ExitInstance();
     }
     vq::ui::StopToolkit();
