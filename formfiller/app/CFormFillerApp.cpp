@@ -1,13 +1,11 @@
 #include "formfiller/app/CFormFillerApp.h"
 
+#include "formfiller/app/CFormwiseFrameRules.h"
 #include "formfiller/app/CFormwisePaths.h"
+#include "host/app/CVqAVVersion.h"
 #include "platform/sys/VqSysError.h"
 #include "platform/sys/VqSysPath.h"
 #include "platform/sys/VqSysSettings.h"
-
-#ifndef VQ_FORMWISE_VERSION
-#define VQ_FORMWISE_VERSION "5.0.0.0"
-#endif
 
 namespace {
 
@@ -20,7 +18,7 @@ CFormFillerApp::CFormFillerApp(CFormFillerUi& ui) : mUi(ui) { mLog.ReadSettings(
 
 CFormFillerApp::~CFormFillerApp() { mInstance.Close(); }
 
-std::string CFormFillerApp::GetProgramVersion() { return VQ_FORMWISE_VERSION; }
+std::string CFormFillerApp::GetProgramVersion() { return FormatProgramVersion(ReadProgramVersion(), 0); }
 
 bool CFormFillerApp::InitInstance(const Options& options)
 {
@@ -69,8 +67,10 @@ bool CFormFillerApp::InitInstance(const Options& options)
     // Window and ribbon state of the last run is not kept.
     vq::sys::DeleteKey(vq::sys::Hive::CurrentUser, kSettingsKey);
 
+    LoadRecentFiles();
     if (!mUi.CreateMainFrame())
         return false;
+    mUi.RecentFilesChanged(mRecent.Paths());
     if (mListenFailed) {
         mLog.Write(kFrameSrc, 338, " **  CreateNamedPipe Initial: Error: %u", mListenError);
         mUi.MessageBox(CFormwiseLog::FormatLogText(" **  CreateNamedPipe Initial: Error: %u", mListenError), kTitle);
@@ -121,11 +121,13 @@ void CFormFillerApp::PollHandOver()
 
 void CFormFillerApp::OnCheckItsMe(const std::string& message)
 {
-    mPending.clear();
+    // Added to what waits: files of the start or an earlier hand-over whose
+    // opening is posted but not yet run would be lost otherwise.
+    const std::size_t waiting = mPending.size();
     mLog.Write(kFrameSrc, 489, " ... OnCheckItsMe - RX on pipe");
     for (const HandOverToken& token : DecodeHandOver(message)) {
         if (token.password) {
-            if (!mPending.empty())
+            if (mPending.size() > waiting)
                 mPending.back().password = token.text;
         } else if (IsFormFileName(token.text)) {
             const FormwiseSplitPath parts = SplitFormPath(token.text);
@@ -148,7 +150,177 @@ int CFormFillerApp::ExitInstance()
     // The core stays loaded until the process ends and is not told to stop.
     mNextRequestId = 0;
     mPending.clear();
+    {
+        std::lock_guard<std::mutex> lock(mRequestLock);
+        mRequests.clear();
+    }
     mInstance.Close();
     mFirst = false;
     return 0;
+}
+
+bool CFormFillerApp::CheckFormFileName(const std::string& path, std::string& fileName)
+{
+    if (!IsFormFileName(path))
+        return false;
+    const FormwiseSplitPath parts = SplitFormPath(path);
+    fileName = parts.name + parts.extension;
+    return true;
+}
+
+bool CFormFillerApp::OpenOrActivateDocument(const std::string& path, const std::string& fileName,
+                                            const std::string& password, int origin)
+{
+    // The same file however it is reached ("./a.pdf", a link); names that
+    // differ in case are two files here. A path that cannot be looked at
+    // matches its own spelling only.
+    for (const OpenRequest& request : OpenRequests()) {
+        bool same = false;
+        if (!vq::sys::SameFile(request.path, path, same))
+            same = request.path == path;
+        if (same) {
+            mUi.ActivateChildFrame(request.childFrame);
+            return true;
+        }
+    }
+    void* child = mUi.CreateChildFrame(fileName);
+    if (!child)
+        return false;
+    OpenRequest request;
+    {
+        std::lock_guard<std::mutex> lock(mRequestLock);
+        request.id = mNextRequestId++;
+        request.path = path;
+        request.fileName = fileName;
+        request.password = password;
+        request.childFrame = child;
+        request.origin = origin;
+        mRequests.push_back(request);
+    }
+    if (!mUi.PostOpenRequest(child, request.id)) {
+        mUi.MessageBox("Post fails", kTitle);
+        return true;
+    }
+    mRecent.Add(path);
+    SaveRecentFiles();
+    mUi.RecentFilesChanged(mRecent.Paths());
+    if (OpenRequests().size() == 1)
+        mUi.SetDocumentsPresent(true);
+    return true;
+}
+
+bool CFormFillerApp::GetOpenFileData(int id, OpenRequest& out) const
+{
+    std::lock_guard<std::mutex> lock(mRequestLock);
+    for (const OpenRequest& request : mRequests)
+        if (request.id == id) {
+            out = request;
+            return true;
+        }
+    return false;
+}
+
+void CFormFillerApp::RemoveChildEntry(int id)
+{
+    bool empty = false;
+    {
+        std::lock_guard<std::mutex> lock(mRequestLock);
+        std::erase_if(mRequests, [id](const OpenRequest& request) { return request.id == id; });
+        empty = mRequests.empty();
+    }
+    if (empty)
+        mUi.SetDocumentsPresent(false);
+}
+
+std::vector<OpenRequest> CFormFillerApp::OpenRequests() const
+{
+    std::lock_guard<std::mutex> lock(mRequestLock);
+    return mRequests;
+}
+
+void CFormFillerApp::OnUserGetList()
+{
+    // Taken first: opening may bring in a later start's files meanwhile.
+    std::vector<PendingOpen> pending;
+    pending.swap(mPending);
+    for (const PendingOpen& entry : pending)
+        OpenOrActivateDocument(entry.path, entry.fileName, entry.password, entry.origin);
+}
+
+void CFormFillerApp::OnFileOpen()
+{
+    std::string path;
+    std::string fileName;
+    if (mUi.ChooseFileToOpen(path, fileName) && !path.empty())
+        OpenOrActivateDocument(path, fileName, {}, OriginOpenDialog);
+}
+
+void CFormFillerApp::OnDropFiles(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths) {
+        std::string fileName;
+        if (CheckFormFileName(path, fileName))
+            OpenOrActivateDocument(path, fileName, {}, OriginDropped);
+    }
+}
+
+bool CFormFillerApp::OpenDocumentFile(const std::string& path)
+{
+    std::string fileName;
+    if (!CheckFormFileName(path, fileName) || !vq::sys::Exists(path))
+        return false;
+    return OpenOrActivateDocument(path, fileName, {}, OriginRecentFile);
+}
+
+bool CFormFillerApp::OpenRecentFile(std::size_t index)
+{
+    if (index >= mRecent.Paths().size())
+        return false;
+    const std::string path = mRecent.Paths()[index];
+    if (OpenDocumentFile(path))
+        return true;
+    mRecent.Remove(index);
+    SaveRecentFiles();
+    mUi.RecentFilesChanged(mRecent.Paths());
+    return false;
+}
+
+void CFormFillerApp::OnHelp()
+{
+    std::string error;
+    if (const std::optional<std::string> help = FormwiseHelpFile(&error)) {
+        std::string fileName;
+        CheckFormFileName(*help, fileName);
+        OpenOrActivateDocument(*help, fileName, {}, OriginHelpFile);
+        return;
+    }
+    mUi.MessageBox(error, kTitle);
+    mUi.ShowAboutBox();
+}
+
+void CFormFillerApp::LoadRecentFiles()
+{
+    std::vector<std::string> paths;
+    for (std::size_t i = 1; i <= kRecentFileCount; ++i) {
+        std::string path;
+        if (vq::sys::ReadString(vq::sys::Hive::CurrentUser, kRecentFilesKey, "File" + std::to_string(i), path))
+            paths.push_back(path);
+    }
+    mRecent.Assign(paths);
+}
+
+void CFormFillerApp::SaveRecentFiles()
+{
+    const std::vector<std::string>& paths = mRecent.Paths();
+    for (std::size_t i = 0; i < kRecentFileCount; ++i) {
+        const std::string name = "File" + std::to_string(i + 1);
+        if (i < paths.size()) {
+            vq::sys::Value value;
+            value.type = vq::sys::ValueType::String;
+            value.text = paths[i];
+            vq::sys::WriteValue(vq::sys::Hive::CurrentUser, kRecentFilesKey, name, value);
+        } else {
+            vq::sys::DeleteValue(vq::sys::Hive::CurrentUser, kRecentFilesKey, name);
+        }
+    }
 }

@@ -4,6 +4,7 @@
 // list, the hand-over from later starts, and shutdown. The windows are
 // behind CFormFillerUi, so tests drive all of it without a display.
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,18 @@
 #include "formfiller/app/CFormwiseHandOver.h"
 #include "formfiller/app/CFormwiseLog.h"
 #include "formfiller/app/CMyCommandLineInfo.h"
+#include "platform/ui/model/VqUiRecentFiles.h"
+
+// One form window and the file it was opened for, from the window's making
+// until it is destroyed.
+struct OpenRequest {
+    int id = 0;
+    std::string path;
+    std::string fileName;  // name and extension; the window's title
+    std::string password;
+    void* childFrame = nullptr;  // the window, not owned
+    int origin = OriginCommandLine;
+};
 
 class CFormFillerUi {
 public:
@@ -24,6 +37,19 @@ public:
     // Command 1036 to the main frame: the pending list opens once the event
     // loop runs.
     virtual void PostOpenPendingList() = 0;
+
+    // A new form window titled fileName; null when it cannot be made.
+    virtual void* CreateChildFrame(const std::string& fileName) = 0;
+    virtual void ActivateChildFrame(void* child) = 0;
+    // Asks the window to open request id once the event loop runs; false
+    // when that cannot be queued.
+    virtual bool PostOpenRequest(void* child, int id) = 0;
+    // The status bar shows while documents are open.
+    virtual void SetDocumentsPresent(bool present) = 0;
+    virtual void RecentFilesChanged(const std::vector<std::string>& paths) = 0;
+    virtual void ShowAboutBox() = 0;
+    // The Open dialog: false when cancelled; fileName is the chosen name.
+    virtual bool ChooseFileToOpen(std::string& path, std::string& fileName) = 0;
 };
 
 class CFormFillerApp {
@@ -64,20 +90,53 @@ public:
     const CVqCoreBinding& Binding() const { return mBinding; }
     bool IsFirstInstance() const { return mFirst; }
 
-    // "5.0.0.0": the program's version.
+    // "5.0.0.0": the program's version, the build's as the main program
+    // reads it.
     static std::string GetProgramVersion();
+
+    // Where forms open: the request's window, or the window already showing
+    // that file (the same file however its path is spelt) comes to the front.
+    // False only when no window could be made.
+    bool OpenOrActivateDocument(const std::string& path, const std::string& fileName, const std::string& password,
+                                int origin);
+    // A form or form data file's name: fileName is its name and extension.
+    static bool CheckFormFileName(const std::string& path, std::string& fileName);
+    bool GetOpenFileData(int id, OpenRequest& out) const;
+    // The window of request id is gone.
+    void RemoveChildEntry(int id);
+    std::vector<OpenRequest> OpenRequests() const;
+    // Opens the pending-open list (command 1036) and empties it.
+    void OnUserGetList();
+    // The Open dialog (PDF and FDF).
+    void OnFileOpen();
+    // Files dropped on the frame: the forms among them open.
+    void OnDropFiles(const std::vector<std::string>& paths);
+    // Entry index of the recent-file list; a file that is gone leaves the
+    // list and opens nothing (false).
+    bool OpenRecentFile(std::size_t index);
+    bool OpenDocumentFile(const std::string& path);
+    // The help document opens as a form; without one, the About box.
+    void OnHelp();
+    const vq::ui::RecentFileList& RecentFiles() const { return mRecent; }
+    static constexpr const char* kRecentFilesKey = "Software\\BOLM PDF\\Formwise\\Recent File List";
+    static constexpr std::size_t kRecentFileCount = 4;
 
 private:
     // False when this start ends here (its files handed over, or not
     // deliverable); true when the first ended meanwhile and this start is
     // the first now.
     bool HandOverToFirst();
+    void LoadRecentFiles();
+    void SaveRecentFiles();
 
     CFormFillerUi& mUi;
     CFormwiseLog mLog;
     CVqCoreBinding mBinding;
     CFormwiseInstance mInstance;
     std::vector<PendingOpen> mPending;
+    mutable std::mutex mRequestLock;
+    std::vector<OpenRequest> mRequests;
+    vq::ui::RecentFileList mRecent{kRecentFileCount};
     int mNextRequestId = 0;
     bool mForwarded = false;
     bool mFirst = false;

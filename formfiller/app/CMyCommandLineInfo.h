@@ -8,9 +8,14 @@
 
 class CFormwiseLog;
 
+// Where a request to open a form came from.
 enum PendingOrigin : int {
     OriginCommandLine = 1,
+    OriginDropped = 2,
+    OriginOpenDialog = 3,
     OriginLaterInstance = 4,
+    OriginHelpFile = 5,
+    OriginRecentFile = 6,
 };
 
 struct PendingOpen {

@@ -1,14 +1,15 @@
-// The form filler Formwise: the application object over its windows. The
-// frame is a plain one so far; it takes what later starts hand over.
+// The form filler Formwise: the application object over its windows; the
+// frame takes what later starts hand over.
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include <wx/app.h>
-#include <wx/frame.h>
 
 #include "formfiller/app/CFormFillerApp.h"
+#include "formfiller/ui/CMainFrame.h"
+#include "platform/ui/VqUiMainFrame.h"
 #include "platform/sys/VqSysInstance.h"
 #include "platform/sys/VqSysPath.h"
 #include "platform/ui/VqUiMessageBox.h"
@@ -19,43 +20,6 @@ namespace {
 constexpr unsigned kHandOverTimerId = 1;
 constexpr unsigned kHandOverPollMs = 50;
 constexpr unsigned kTerminationTimerId = 2;
-
-class FormwiseFrameUi : public CFormFillerUi {
-public:
-    void MessageBox(const std::string& text, const std::string& caption) override
-    {
-        vq::ui::MessageBox(mFrame, text, caption, vq::ui::kMbOk);
-    }
-    bool CreateMainFrame() override
-    {
-        mFrame = new wxFrame(nullptr, wxID_ANY, CFormFillerApp::kTitle, wxDefaultPosition, wxSize(1024, 720));
-        wxTheApp->SetTopWindow(mFrame);
-        return true;
-    }
-    void ShowMainFrame() override
-    {
-        mFrame->Show();
-        mFrame->Raise();
-    }
-    void RaiseMainFrame() override
-    {
-        if (!mFrame)
-            return;
-        // The toolkit may not know that the window manager minimised it.
-        mFrame->Iconize(false);
-        mFrame->Show();
-        mFrame->Raise();
-    }
-    void PostOpenPendingList() override
-    {
-        if (mFrame)
-            mFrame->GetEventHandler()->QueueEvent(new wxCommandEvent(wxEVT_MENU, CFormFillerApp::kOpenPendingListCommand));
-    }
-    wxFrame* Frame() const { return mFrame; }
-
-private:
-    wxFrame* mFrame = nullptr;
-};
 
 }  // namespace
 
@@ -75,23 +39,33 @@ int main(int argc, char** argv)
     }
     int code = 0;
     {
-        FormwiseFrameUi ui;
+        CMainFrame ui(options.binFolder);
         CFormFillerApp app(ui);
-        if (app.InitInstance(options)) {
+        ui.SetApp(&app);
+        // A termination signal closes the frame, so shutdown runs in order;
+        // watched from the start on, where a message of the start runs a
+        // loop of its own that the signal ends.
+        bool running = false;
+        vq::ui::SetTimer(kTerminationTimerId, 100, [&ui, &running](unsigned) {
+            if (!vq::sys::TerminationRequested())
+                return;
+            // A dialog ends first, so the frame closes outside its loop.
+            if (vq::ui::EndNewestModalDialog() || !running)
+                return;
+            if (ui.Frame())
+                ui.Frame()->Close(true);
+        });
+        running = app.InitInstance(options);
+        if (running) {
             vq::ui::SetTimer(kHandOverTimerId, kHandOverPollMs, [&app](unsigned) { app.PollHandOver(); });
-            // A termination signal closes the frame, so shutdown runs in order.
-            vq::ui::SetTimer(kTerminationTimerId, 100, [&ui](unsigned) {
-                if (vq::sys::TerminationRequested() && ui.Frame())
-                    ui.Frame()->Close(true);
-            });
             wxTheApp->OnRun();
-            vq::ui::KillTimer(kTerminationTimerId);
             vq::ui::KillTimer(kHandOverTimerId);
         } else {
             code = app.Forwarded() ? 0 : 1;
             if (ui.Frame())
                 ui.Frame()->Destroy();
         }
+        vq::ui::KillTimer(kTerminationTimerId);
         app.ExitInstance();
     }
     vq::ui::StopToolkit();

@@ -463,6 +463,11 @@ void MainFrame::FitWorkArea()
     // It is placed at the area's top left: a manager left to place it puts
     // it where it fits least badly, past the bottom on a small screen.
     const wxRect was = GetRect();
+    // The toolkit tells the window system a position only when it changes,
+    // and a frame never placed counts as at 0,0: without a move there the
+    // manager would place it itself.
+    if (was.GetPosition() == area.GetPosition())
+        Move(area.x + 1, area.y + 1);
     SetSize(area.x, area.y, std::min(was.width, area.width), std::min(was.height, area.height));
 }
 
@@ -557,7 +562,8 @@ void MainFrame::PlaceStatusWindows()
         if (!window || !bar->GetFieldRect(static_cast<int>(i), r))
             continue;
         // A window squeezed to nothing would still draw its border.
-        const bool room = r.width > 0 && bar->GetStatusWidth(static_cast<int>(i)) != 0;
+        // A bar not laid out yet has fields of no height, or less.
+        const bool room = r.width > 0 && r.height > 0 && bar->GetStatusWidth(static_cast<int>(i)) != 0;
         if (room)
             window->SetSize(r);
         window->Show(room);

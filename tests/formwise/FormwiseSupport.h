@@ -38,7 +38,36 @@ public:
     void ShowMainFrame() override { calls.push_back("shown"); }
     void RaiseMainFrame() override { calls.push_back("raised"); }
     void PostOpenPendingList() override { calls.push_back("posted"); }
+    // Form windows are numbered from 1 as they are made.
+    void* CreateChildFrame(const std::string& fileName) override
+    {
+        titles.push_back(fileName);
+        return reinterpret_cast<void*>(titles.size());
+    }
+    void ActivateChildFrame(void* child) override { activated.push_back(reinterpret_cast<std::size_t>(child)); }
+    bool PostOpenRequest(void*, int id) override
+    {
+        posted.push_back(id);
+        return postWorks;
+    }
+    void SetDocumentsPresent(bool present) override { calls.push_back(present ? "bar on" : "bar off"); }
+    void RecentFilesChanged(const std::vector<std::string>& paths) override { recent = paths; }
+    void ShowAboutBox() override { calls.push_back("about"); }
+    bool ChooseFileToOpen(std::string& path, std::string& fileName) override
+    {
+        if (chosen.empty())
+            return false;
+        path = chosen;
+        fileName = std::filesystem::path(chosen).filename().string();
+        return true;
+    }
 
+    std::vector<std::string> titles;
+    std::vector<std::size_t> activated;
+    std::vector<int> posted;
+    std::vector<std::string> recent;
+    std::string chosen;
+    bool postWorks = true;
     std::vector<std::string> boxes;
     std::vector<std::string> calls;
     bool framed = false;

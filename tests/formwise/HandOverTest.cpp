@@ -1,6 +1,8 @@
 // Handing files from a later start to the first instance: the message both
 // ways, the socket across reads, and real processes.
 
+#include <tuple>
+
 #include "formfiller/app/CFormwiseHandOver.h"
 #include "tests/formwise/FormwiseSupport.h"
 
@@ -75,6 +77,29 @@ TEST_F(FormwiseTest, HandOverMessagesOfOtherShapesKeepOnlyWholeFormRecords)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Received(c.message), c.expected);
     }
+}
+
+// A hand-over can come while the start's own files (or an earlier
+// hand-over's) wait for their posted opening.
+TEST_F(FormwiseTest, AHandOverAddsToFilesStillWaitingAndItsPasswordsStayItsOwn)
+{
+    RecordingUi ui;
+    CFormFillerApp app(ui);
+    app.PendingList().push_back({"/start.pdf", "start.pdf", "startpw", OriginCommandLine});
+    app.OnCheckItsMe(std::string("/handedpw\n\"/b.pdf\"\n/bpw\n") + '\0');
+    app.OnCheckItsMe(EncodeHandOver({Sent("/c.pdf", "")}));
+    std::vector<std::tuple<std::string, std::string, int>> got;
+    for (const PendingOpen& p : app.PendingList())
+        got.emplace_back(p.path, p.password, p.origin);
+    EXPECT_EQ(got, (std::vector<std::tuple<std::string, std::string, int>>{
+                       {"/start.pdf", "startpw", OriginCommandLine},
+                       {"/b.pdf", "bpw", OriginLaterInstance},
+                       {"/c.pdf", "", OriginLaterInstance}}));
+    EXPECT_EQ(ui.calls, (std::vector<std::string>{"raised", "posted", "raised", "posted"}));
+
+    app.OnUserGetList();
+    EXPECT_EQ(ui.titles, (std::vector<std::string>{"start.pdf", "b.pdf", "c.pdf"}));
+    EXPECT_TRUE(app.PendingList().empty());
 }
 
 TEST_F(FormwiseTest, AMessageLongerThanOneReadArrivesWhole)

@@ -86,13 +86,18 @@ TEST_F(MainProgramFormwiseStart, ASecondStartHandsItsFileToTheFirstWhichComesFor
     ASSERT_TRUE(wm.Running()) << "openbox did not start";
     const fs::path bin = dir.path() / "bin";
     fs::create_directories(bin);
-    for (const char* name : {"Formwise", "libvpdf.so"}) {
+    // A whole install: without its renderer the frame's start would stop
+    // at a message that the test does not answer.
+    for (const char* name : {"Formwise", "libvpdf.so", "libvprender.so"}) {
         std::error_code ec;
         fs::create_hard_link(fs::path(VQ_TEST_BIN_DIR) / name, bin / name, ec);
         if (ec)
             fs::copy_file(fs::path(VQ_TEST_BIN_DIR) / name, bin / name);
     }
     const fs::path program = bin / "Formwise";
+    // Forms that open: a file that does not would put its message in front.
+    for (const char* name : {"a.pdf", "b c.pdf", "c.pdf"})
+        Copy("forms/form.pdf", dir.path() / name);
 
     const pid_t first = guitest::SpawnProgram(program, {(dir.path() / "a.pdf").string(), "-secret"});
     ASSERT_GT(first, 0);

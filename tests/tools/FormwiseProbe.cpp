@@ -27,6 +27,13 @@ public:
         Say("raised");
     }
     void PostOpenPendingList() override { Say("posted"); }
+    void* CreateChildFrame(const std::string&) override { return nullptr; }
+    void ActivateChildFrame(void*) override {}
+    bool PostOpenRequest(void*, int) override { return false; }
+    void SetDocumentsPresent(bool) override {}
+    void RecentFilesChanged(const std::vector<std::string>&) override {}
+    void ShowAboutBox() override {}
+    bool ChooseFileToOpen(std::string&, std::string&) override { return false; }
 
     static void Say(const std::string& line)
     {

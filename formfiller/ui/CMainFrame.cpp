@@ -1,0 +1,369 @@
+#include "formfiller/ui/CMainFrame.h"
+
+#include <wx/accel.h>
+#include <wx/app.h>
+#include <wx/aui/auibook.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include "formfiller/app/CFormwiseFrameRules.h"
+#include "formfiller/ui/CChildFrame.h"
+#include "formfiller/ui/CFormStatusBar.h"
+#include "formfiller/ui/CFormwiseDialogs.h"
+#include "formfiller/viewer/CFormViewerControl.h"
+#include "platform/sys/VqSysSettings.h"
+#include "platform/ui/VqUiCommonDialogs.h"
+#include "platform/ui/VqUiIds.h"
+#include "platform/ui/VqUiMainFrame.h"
+#include "platform/ui/VqUiMessageBox.h"
+#include "platform/ui/VqUiRibbon.h"
+#include "platform/ui/VqUiStatusPanes.h"
+
+namespace {
+
+struct FwKey {
+    int flags;
+    int key;
+    int command;
+};
+
+// The frame's keys; the tabs have none of their own. Home, End and the
+// arrows alone turn pages only outside text boxes and fields (the key
+// filter), so typing keeps them.
+const FwKey kFwKeys[] = {
+    {wxACCEL_CTRL, 'S', kFwCmdSave},
+    {wxACCEL_CTRL, 'W', kFwCmdClose},
+    {wxACCEL_CTRL, 'P', kFwCmdPrint},
+    {wxACCEL_CTRL, 'H', kFwCmdHand},
+    {wxACCEL_CTRL, 'T', kFwCmdCopyText},
+    {wxACCEL_CTRL, 'J', kFwCmdZoomIn},
+    {wxACCEL_CTRL, 'K', kFwCmdZoomOut},
+    {wxACCEL_CTRL, 'R', kFwCmdEditFormFields},
+    {wxACCEL_CTRL, 'F', kFwCmdFind},
+    {wxACCEL_CTRL, '3', kFwCmdSingle},
+    {wxACCEL_CTRL, WXK_NUMPAD3, kFwCmdSingle},
+    {wxACCEL_CTRL, '4', kFwCmdContinuous},
+    {wxACCEL_CTRL, WXK_NUMPAD4, kFwCmdContinuous},
+    {wxACCEL_CTRL, '6', kFwCmdFacing},
+    {wxACCEL_CTRL, WXK_NUMPAD6, kFwCmdFacing},
+    {wxACCEL_CTRL, '5', kFwCmdFacingContinuous},
+    {wxACCEL_CTRL, WXK_NUMPAD5, kFwCmdFacingContinuous},
+    {wxACCEL_CTRL, '1', kFwCmdActualSize},
+    {wxACCEL_CTRL, WXK_NUMPAD1, kFwCmdActualSize},
+    {wxACCEL_CTRL, '0', kFwCmdFitPage},
+    {wxACCEL_CTRL, WXK_NUMPAD0, kFwCmdFitPage},
+    {wxACCEL_CTRL, '2', kFwCmdFitWidth},
+    {wxACCEL_CTRL, WXK_NUMPAD2, kFwCmdFitWidth},
+    {wxACCEL_ALT, WXK_RIGHT, kFwCmdNextView},
+    {wxACCEL_ALT, WXK_LEFT, kFwCmdPreviousView},
+    {wxACCEL_CTRL | wxACCEL_SHIFT, WXK_PAGEUP, kFwCmdFirstPage},
+    {wxACCEL_CTRL | wxACCEL_SHIFT, WXK_UP, kFwCmdFirstPage},
+    {wxACCEL_CTRL, WXK_PAGEDOWN, kFwCmdNextPage},
+    {wxACCEL_CTRL, WXK_PAGEUP, kFwCmdPreviousPage},
+    {wxACCEL_CTRL | wxACCEL_SHIFT, WXK_PAGEDOWN, kFwCmdLastPage},
+    {wxACCEL_CTRL | wxACCEL_SHIFT, WXK_DOWN, kFwCmdLastPage},
+    {wxACCEL_CTRL | wxACCEL_ALT | wxACCEL_SHIFT, WXK_F1, kFwCmdAbout},
+};
+
+int FwPlainPageKey(int keyCode)
+{
+    switch (keyCode) {
+    case WXK_HOME:
+        return kFwCmdFirstPage;
+    case WXK_END:
+        return kFwCmdLastPage;
+    case WXK_RIGHT:
+        return kFwCmdNextPage;
+    case WXK_LEFT:
+        return kFwCmdPreviousPage;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(std::string binFolder) : mBinFolder(std::move(binFolder)) {}
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::MessageBox(const std::string& text, const std::string& caption)
+{
+    vq::ui::MessageBox(mFrame, text, caption, vq::ui::kMbOk);
+}
+
+bool CMainFrame::CreateMainFrame()
+{
+    mLook = FormwiseReadApplicationLook();
+    mFrame = new vq::ui::MainFrame(CFormFillerApp::kTitle, wxSize(1024, 720));
+    wxTheApp->SetTopWindow(mFrame);
+    mFrame->SetColorScheme(FormwiseSchemeOfLook(mLook));
+
+    mRibbon = std::make_unique<CFormwiseRibbon>(mRibbonModel);
+    mFrame->Ribbon()->SetModel(&mRibbonModel);
+    mStatus = std::make_unique<CFormStatusBar>(*mFrame, [this] { return ActiveView(); });
+    // Hidden until the first form opens.
+    mFrame->GetEventHandler()->QueueEvent(new wxCommandEvent(wxEVT_MENU, vq::ui::WxId(kFwCmdStatusBar)));
+
+    mRendererLoaded = mRenderer.Load(mBinFolder, &mRendererError);
+    if (mRendererLoaded)
+        mRenderer.Bind();
+
+    mFrame->Bind(wxEVT_MENU, &CMainFrame::OnCommand, this);
+    mFrame->Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdate, this);
+    SetAccelerators();
+    mFrame->SetKeyFilter([this](int keyCode) {
+        const int command = FwPlainPageKey(keyCode);
+        if (!command || wxGetKeyState(WXK_CONTROL) || wxGetKeyState(WXK_ALT) || wxGetKeyState(WXK_SHIFT))
+            return false;
+        if (dynamic_cast<wxTextEntry*>(wxWindow::FindFocus()))
+            return false;
+        CChildView* view = ActiveView();
+        if (!view || !view->HasDocument() || view->Control().FocusField())
+            return false;
+        vq::ui::SendCommand(mFrame, command);
+        return true;
+    });
+    mFrame->SetFileDropHandler([this](const std::vector<std::string>& paths) {
+        if (mApp)
+            mApp->OnDropFiles(paths);
+    });
+
+    vq::ui::DocumentTabs* tabs = mFrame->Documents();
+    tabs->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, [this](wxAuiNotebookEvent& e) {
+        e.Skip();
+        if (mStatus)
+            mStatus->UpdateStatusBarForView();
+    });
+    // A tab's close button closes its form.
+    tabs->Bind(wxEVT_AUINOTEBOOK_PAGE_CLOSE, [this, tabs](wxAuiNotebookEvent& e) {
+        e.Veto();
+        wxWindow* page = tabs->GetPage(static_cast<size_t>(e.GetSelection()));
+        mFrame->CallAfter([page] { page->Close(true); });
+    });
+    // The forms go before the frame, while the status bar is still there.
+    mFrame->Bind(wxEVT_CLOSE_WINDOW, [tabs](wxCloseEvent& e) {
+        tabs->DeleteAllPages();
+        e.Skip();
+    });
+    mFrame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
+        e.Skip();
+        if (e.GetEventObject() != mFrame)
+            return;
+        mStatus.reset();
+        mFrame = nullptr;
+    });
+    return true;
+}
+
+void CMainFrame::SetAccelerators()
+{
+    std::vector<wxAcceleratorEntry> entries;
+    for (const FwKey& key : kFwKeys)
+        entries.emplace_back(key.flags, key.key, vq::ui::WxId(key.command));
+    mFrame->SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
+}
+
+void CMainFrame::ShowMainFrame()
+{
+    mFrame->RealizeRibbon();
+    mFrame->ShowOnScreen();
+    mFrame->Raise();
+    // Said once the program runs: a message during the start would hold it
+    // before later starts' hand-overs are read.
+    if (!mRendererLoaded)
+        mFrame->CallAfter([this] { MessageBox("Pages cannot be shown: " + mRendererError, CFormFillerApp::kTitle); });
+}
+
+void CMainFrame::RaiseMainFrame()
+{
+    if (!mFrame)
+        return;
+    // The toolkit may not know that the window manager minimised it.
+    mFrame->Iconize(false);
+    mFrame->Show();
+    mFrame->Raise();
+}
+
+void CMainFrame::PostOpenPendingList()
+{
+    if (mFrame)
+        mFrame->GetEventHandler()->QueueEvent(
+            new wxCommandEvent(wxEVT_MENU, vq::ui::WxId(CFormFillerApp::kOpenPendingListCommand)));
+}
+
+CChildView* CMainFrame::ActiveView() const
+{
+    if (!mFrame)
+        return nullptr;
+    auto* child = dynamic_cast<CChildFrame*>(mFrame->Documents()->GetCurrentPage());
+    return child ? child->View() : nullptr;
+}
+
+void CMainFrame::ViewChanged(CChildView* view, int)
+{
+    if (mStatus && view == ActiveView())
+        mStatus->UpdateStatusBarForView();
+}
+
+void* CMainFrame::CreateChildFrame(const std::string& fileName)
+{
+    if (!mFrame || !mApp)
+        return nullptr;
+    vq::ui::DocumentTabs* tabs = mFrame->Documents();
+    auto* child = new CChildFrame(tabs, *mApp, mRenderer, nullptr);
+    CChildView* view = child->View();
+    child->Bind(wxEVT_CLOSE_WINDOW, [this, child](wxCloseEvent&) {
+        if (!mFrame)
+            return;
+        vq::ui::DocumentTabs* pages = mFrame->Documents();
+        const int index = pages->GetPageIndex(child);
+        if (index != wxNOT_FOUND)
+            pages->DeletePage(static_cast<size_t>(index));
+        if (mStatus)
+            mStatus->UpdateStatusBarForView();
+    });
+    mFrame->AddDocument(child, fileName);
+    // Events of the form's view reach the status bar.
+    view->SetChangedHandler([this, view](int event) { ViewChanged(view, event); });
+    return child;
+}
+
+void CMainFrame::ActivateChildFrame(void* child)
+{
+    if (!mFrame)
+        return;
+    vq::ui::DocumentTabs* tabs = mFrame->Documents();
+    const int index = tabs->GetPageIndex(static_cast<CChildFrame*>(child));
+    if (index != wxNOT_FOUND)
+        tabs->SetSelection(static_cast<size_t>(index));
+}
+
+bool CMainFrame::PostOpenRequest(void* child, int id)
+{
+    auto* frame = static_cast<CChildFrame*>(child);
+    if (!frame)
+        return false;
+    frame->View()->SetRequestId(id);
+    frame->CallAfter([frame, id] { frame->View()->OpenRequest(id); });
+    return true;
+}
+
+void CMainFrame::SetDocumentsPresent(bool present)
+{
+    if (mStatus)
+        mStatus->SetDocumentsPresent(present);
+}
+
+void CMainFrame::RecentFilesChanged(const std::vector<std::string>& paths) { mRibbonModel.SetRecentFiles(paths); }
+
+void CMainFrame::ShowAboutBox()
+{
+    CAboutDlg about(mFrame);
+    about.ShowModal();
+}
+
+bool CMainFrame::ChooseFileToOpen(std::string& path, std::string& fileName)
+{
+    vq::ui::FileDialogOptions options;
+    options.title = "Velto PDF Professional - Form Filler";
+    options.defaultExtension = "pdf";
+    options.filter = "PDF Format (*.PDF)|*.pdf;*.PDF|FDF Format (*.FDF)|*.fdf;*.FDF";
+    std::vector<std::string> paths;
+    if (!vq::ui::RunFileDialog(mFrame, options, paths) || paths.empty())
+        return false;
+    path = paths.front();
+    const std::size_t slash = path.find_last_of('/');
+    fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+    return true;
+}
+
+void CMainFrame::OnApplicationLook(int look)
+{
+    mLook = look;
+    if (mFrame) {
+        mFrame->SetColorScheme(FormwiseSchemeOfLook(look));
+        mFrame->Refresh();
+    }
+    vq::sys::Value value;
+    value.type = vq::sys::ValueType::Dword;
+    value.number = static_cast<ASUns32>(look);
+    vq::sys::WriteValue(vq::sys::Hive::CurrentUser, CFormFillerApp::kSettingsKey, "ApplicationLook", value);
+}
+
+void CMainFrame::OnCommand(wxCommandEvent& event)
+{
+    const int id = vq::ui::ProgramId(event.GetId());
+    switch (FormwiseRouteOf(id)) {
+    case FormwiseRoute::None:
+        event.Skip();
+        return;
+    case FormwiseRoute::Application:
+        if (!mApp)
+            return;
+        if (id == kFwCmdAbout)
+            ShowAboutBox();
+        else if (id == kFwCmdOpen)
+            mApp->OnFileOpen();
+        else if (id == kFwCmdHelp)
+            mApp->OnHelp();
+        else if (id == kFwCmdExit)
+            mFrame->Close();
+        else if (id == CFormFillerApp::kOpenPendingListCommand)
+            mApp->OnUserGetList();
+        else
+            mApp->OpenRecentFile(static_cast<std::size_t>(id - kFwCmdRecentFirst));
+        return;
+    case FormwiseRoute::Frame:
+        if (id >= kFwCmdLookFirst && id <= kFwCmdLookLast)
+            OnApplicationLook(id);
+        else if (!mStatus)
+            return;
+        else if (id == kFwCmdStatusBar)
+            mStatus->ApplyVisibility();
+        else if (id == kFwCmdPageBox && event.GetInt() == 0)
+            mStatus->GoToTypedPage();
+        else if (id == kFwCmdPageBox)
+            mStatus->UpdateStatusBarForView();
+        else if (id == kFwCmdSlider)
+            mStatus->OnZoomSlider();
+        return;
+    case FormwiseRoute::ActiveChild:
+        break;
+    }
+    CChildView* view = ActiveView();
+    if (!view)
+        return;
+    if (id == kFwCmdClose) {
+        view->GetParent()->Close(true);
+        return;
+    }
+    if (!view->RunCommand(id))
+        return;
+    if (mRibbon)
+        mRibbon->SyncToolButtons(id);
+    if (mStatus) {
+        if (id >= kFwCmdActualSize && id <= kFwCmdFitWidth)
+            mStatus->SetFitButtonImage(id);
+        if (id >= kFwCmdSingle && id <= kFwCmdFacingContinuous)
+            mStatus->SetLayoutButtonImage(id);
+        mStatus->UpdateStatusBarForView();
+    }
+}
+
+void CMainFrame::OnUpdate(wxUpdateUIEvent& event)
+{
+    const int id = vq::ui::ProgramId(event.GetId());
+    FormwiseFrameState state;
+    CChildView* view = ActiveView();
+    state.viewWindow = view && view->HasDocument();
+    state.look = mLook;
+    const std::optional<FormwiseCommandState> rule = FormwiseFrameUpdate(id, state);
+    if (!rule) {
+        event.Skip();
+        return;
+    }
+    event.Enable(rule->enabled);
+    if (id >= kFwCmdLookFirst && id <= kFwCmdLookSilver)
+        event.Check(rule->checked);
+}
