@@ -6,6 +6,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "formfiller/app/CFormView.h"
 #include "formfiller/app/CFormwiseFrameRules.h"
 #include "formfiller/ui/CChildFrame.h"
 #include "formfiller/ui/CFormStatusBar.h"
@@ -331,8 +332,11 @@ void CMainFrame::OnCommand(wxCommandEvent& event)
         break;
     }
     CChildView* view = ActiveView();
-    if (!view)
+    if (!view) {
+        if (const char* text = FormwiseNoViewText(id))
+            MessageBox(text, CFormFillerApp::kTitle);
         return;
+    }
     if (id == kFwCmdClose) {
         view->GetParent()->Close(true);
         return;
@@ -365,4 +369,14 @@ void CMainFrame::OnUpdate(wxUpdateUIEvent& event)
     event.Enable(rule->enabled);
     if (id >= kFwCmdLookFirst && id <= kFwCmdLookSilver)
         event.Check(rule->checked);
+    // The active form narrows the view's commands.
+    if (!state.viewWindow || FormwiseRouteOf(id) != FormwiseRoute::ActiveChild)
+        return;
+    if (const std::optional<FormViewCommandState> form = view->Form().Update(id)) {
+        event.Enable(form->enabled);
+        if (event.IsCheckable())
+            event.Check(form->checked);
+        if (form->text)
+            event.SetText(wxString::FromUTF8(*form->text));
+    }
 }
