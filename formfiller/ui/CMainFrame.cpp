@@ -213,15 +213,21 @@ void* CMainFrame::CreateChildFrame(const std::string& fileName)
     vq::ui::DocumentTabs* tabs = mFrame->Documents();
     auto* child = new CChildFrame(tabs, *mApp, mRenderer, nullptr);
     CChildView* view = child->View();
+    // The tab goes after its close handler has returned: deleting it inside
+    // would free the handler while it still runs.
     child->Bind(wxEVT_CLOSE_WINDOW, [this, child](wxCloseEvent&) {
         if (!mFrame)
             return;
-        vq::ui::DocumentTabs* pages = mFrame->Documents();
-        const int index = pages->GetPageIndex(child);
-        if (index != wxNOT_FOUND)
-            pages->DeletePage(static_cast<size_t>(index));
-        if (mStatus)
-            mStatus->UpdateStatusBarForView();
+        mFrame->CallAfter([this, child] {
+            if (!mFrame)
+                return;
+            vq::ui::DocumentTabs* pages = mFrame->Documents();
+            const int index = pages->GetPageIndex(child);
+            if (index != wxNOT_FOUND)
+                pages->DeletePage(static_cast<size_t>(index));
+            if (mStatus)
+                mStatus->UpdateStatusBarForView();
+        });
     });
     mFrame->AddDocument(child, fileName);
     // Events of the form's view reach the status bar.
