@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr const char* kFdfHeader = "%FDF-1.2";
-constexpr const char* kFdfReference = "/F (";
+constexpr const char* kFdfCheckHeader = "%FDF-1.2";
+constexpr const char* kFdfCheckReference = "/F (";
 
 bool FdfEndsWithExtension(const std::string& path)
 {
@@ -82,10 +82,10 @@ bool CFdfFileCheck::CheckFormDataFile(const std::string& fdfPath)
     std::string line;
     std::string second;
     std::string third;
-    if (ReadLine(line) && strcasecmp(line.c_str(), kFdfHeader) == 0 && ReadLine(second) && ReadLine(third)) {
-        const std::size_t at = third.find(kFdfReference);
+    if (ReadLine(line) && strcasecmp(line.c_str(), kFdfCheckHeader) == 0 && ReadLine(second) && ReadLine(third)) {
+        const std::size_t at = third.find(kFdfCheckReference);
         if (at != std::string::npos) {
-            const std::size_t start = at + std::char_traits<char>::length(kFdfReference);
+            const std::size_t start = at + std::char_traits<char>::length(kFdfCheckReference);
             const std::size_t close = third.find(')', start);
             // Without its ")" the reference is empty, and names nothing.
             mReference = close == std::string::npos ? std::string() : third.substr(start, close - start);

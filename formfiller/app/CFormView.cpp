@@ -21,13 +21,13 @@ using namespace vq::hft;
 
 namespace {
 
-constexpr const char* kViewSrc = "ChildView.cpp";
-constexpr const char* kMainProgramValue = "exepath";
-constexpr const char* kMainProgramName = "VeltoPDF";
+constexpr const char* kFvViewSrc = "ChildView.cpp";
+constexpr const char* kFvMainProgramValue = "exepath";
+constexpr const char* kFvMainProgramName = "VeltoPDF";
 constexpr int kFvCmdCopy = 57634;
-constexpr ASInt32 kPermPrint = 0x04;
-constexpr ASInt32 kPermModify = 0x08;
-constexpr ASInt32 kPermFill = 0x20;
+constexpr ASInt32 kFvPermPrint = 0x04;
+constexpr ASInt32 kFvPermModify = 0x08;
+constexpr ASInt32 kFvPermFill = 0x20;
 constexpr ASInt32 kFvAuthUser = 1;
 constexpr ASInt32 kFvAuthOwner = 2;
 constexpr ASInt32 kFvGrantedOpen = 1;
@@ -91,12 +91,6 @@ ASBool FvAuthorize(PDDoc doc, void* clientData)
     } catch (...) {
         return false;
     }
-}
-
-std::string FvFileNameOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -164,10 +158,10 @@ std::optional<ASInt32> FormwiseReadPermissions(const std::string& path, const st
 std::string FormwiseMainProgramPath()
 {
     std::string path;
-    if (vq::sys::ReadString(vq::sys::Hive::LocalMachine, CVqAVAppFrame::kInstallKey, kMainProgramValue, path) &&
+    if (vq::sys::ReadString(vq::sys::Hive::LocalMachine, CVqAVAppFrame::kInstallKey, kFvMainProgramValue, path) &&
         !path.empty())
         return path;
-    return vq::sys::ProgramFolder() + kMainProgramName;
+    return vq::sys::ProgramFolder() + kFvMainProgramName;
 }
 
 CFormView::CFormView(CFormViewerControl& control, CFormViewUi& ui, const CFormwiseLog* log, FormwiseRunState& run)
@@ -183,12 +177,12 @@ void CFormView::Log(int line, const char* format, ...) const
     va_start(args, format);
     const std::string text = CFormwiseLog::FormatLogTextV(format, args);
     va_end(args);
-    mLog->WriteLogLine(CFormwiseLog::FormatEntry(kViewSrc, line, text));
+    mLog->WriteLogLine(CFormwiseLog::FormatEntry(kFvViewSrc, line, text));
 }
 
 bool CFormView::FillAllowed() const
 {
-    return mPermissions == -1 || (mPermissions & (kPermModify | kPermFill)) != 0;
+    return mPermissions == -1 || (mPermissions & (kFvPermModify | kFvPermFill)) != 0;
 }
 
 void CFormView::ReadControlState()
@@ -633,7 +627,7 @@ std::optional<FormViewCommandState> CFormView::Update(int command) const
     case kFwCmdMail:
         return on(mMailOn);
     case kFwCmdPrint:
-        return on(mPermissions == -1 || (mPermissions & kPermPrint) != 0);
+        return on(mPermissions == -1 || (mPermissions & kFvPermPrint) != 0);
     case kFwCmdImport:
     case kFwCmdExport:
         return on(FillAllowed());

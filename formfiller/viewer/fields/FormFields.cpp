@@ -747,6 +747,8 @@ bool SettleNeedAppearancesNow(PDDoc doc, bool* changed, std::string* error)
     });
 }
 
+namespace {
+
 // The FDF dictionary again with F (the form's file) as its first entry.
 void PutFormReference(CosDoc fdf, const std::string& reference)
 {
@@ -786,6 +788,8 @@ void JoinFirstObjectLine(const std::string& path)
         std::fwrite("  ", 1, 2, file);
     std::fclose(file);
 }
+
+}  // namespace
 
 bool ExportFormData(PDDoc doc, const std::string& fdfPath, std::string* error, const std::string& formReference)
 {
