@@ -1,5 +1,6 @@
 #include "formfiller/ui/CFormDialogs.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <wx/button.h>
@@ -35,6 +36,8 @@ CZoomDlg::CZoomDlg(wxWindow* parent, double shown) : wxDialog(parent, wxID_ANY, 
     ok->SetDefault();
     top->Add(ok, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 12);
     SetSizerAndFit(top);
+    // Wide enough for its title.
+    SetSize(wxSize(std::max(GetSize().x, 280), GetSize().y));
     SetEscapeId(wxID_CANCEL);
     ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
     mEdit->SetFocus();
