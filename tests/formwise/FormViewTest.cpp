@@ -292,8 +292,9 @@ TEST(FdfFileCheck, ReadsTheHeaderAndFindsThePdfItsThirdLineNames)
         CFdfFileCheck check;
         EXPECT_EQ(check.CheckFormDataFile(fdf), c.state == CFdfFileCheck::kFound);
         EXPECT_EQ(check.GetState(), c.state);
-        if (!c.pdf.empty())
+        if (!c.pdf.empty()) {
             EXPECT_EQ(check.PdfPath(), c.pdf);
+        }
         fs::remove(fdf);
     }
     CFdfFileCheck check;
