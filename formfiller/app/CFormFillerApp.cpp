@@ -4,6 +4,7 @@
 #include "formfiller/app/CFormwisePaths.h"
 #include "host/app/CVqAVVersion.h"
 #include "platform/sys/VqSysError.h"
+#include "platform/sys/VqSysMail.h"
 #include "platform/sys/VqSysPath.h"
 #include "platform/sys/VqSysSettings.h"
 
@@ -75,7 +76,10 @@ bool CFormFillerApp::InitInstance(const Options& options)
         mLog.Write(kFrameSrc, 338, " **  CreateNamedPipe Initial: Error: %u", mListenError);
         mUi.MessageBox(CFormwiseLog::FormatLogText(" **  CreateNamedPipe Initial: Error: %u", mListenError), kTitle);
     }
-    m_bMailAvailable = m_bMailLoggedOn = false;
+    // Mail goes through the desktop's mail helper, checked once for the run.
+    m_bMailAvailable = m_bMailLoggedOn = vq::sys::MailAvailable();
+    if (!m_bMailAvailable)
+        mLog.Write("CMapi.cpp", 217, " ** Mapi not installed on the computer");
     mUi.ShowMainFrame();
     if (!mPending.empty())
         mUi.PostOpenPendingList();

@@ -89,6 +89,8 @@ public:
     std::vector<PendingOpen>& PendingList() { return mPending; }
     const CVqCoreBinding& Binding() const { return mBinding; }
     bool IsFirstInstance() const { return mFirst; }
+    // E-mail is on for the run: the start found the mail helper.
+    bool MailLoggedOn() const { return m_bMailLoggedOn; }
 
     // "5.0.0.0": the program's version, the build's as the main program
     // reads it.

@@ -1,14 +1,18 @@
 #include "formfiller/ui/CChildFrame.h"
 
 #include <wx/sizer.h>
-#include <wx/utils.h>
+#include <wx/toplevel.h>
 
 #include "formfiller/app/CFormFillerApp.h"
 #include "formfiller/app/CFormwiseFrameRules.h"
+#include "formfiller/ui/CFormDialogs.h"
 #include "formfiller/ui/CFormwiseDialogs.h"
 #include "formfiller/viewer/ui/CFormViewerControlUi.h"
 #include "platform/sys/VqSysPath.h"
+#include "platform/ui/VqUiCommonDialogs.h"
 #include "platform/ui/VqUiMessageBox.h"
+#include "platform/ui/VqUiServices.h"
+#include "platform/ui/model/VqUiTemplate.h"
 
 namespace {
 
@@ -25,6 +29,9 @@ CChildView::CChildView(wxWindow* parent, CFormFillerApp& app, CVqAVRenderer& ren
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(mControl, 1, wxEXPAND);
     SetSizer(sizer);
+    CFormViewUi& ui = *this;
+    mForm = std::make_unique<CFormView>(Control(), ui, &app.Log(), FormwiseRun());
+    mForm->SetMailOn(app.MailLoggedOn());
     Control().SetEventSink([this](int event) {
         ReadState();
         if (mChanged)
@@ -37,6 +44,7 @@ CFormViewerControl& CChildView::Control() { return mControl->Control(); }
 
 void CChildView::ReadState()
 {
+    mForm->ReadControlState();
     CFormViewerControl& control = Control();
     mPageCount = control.GetPageCount();
     mCurrentPage = control.GetCurrentPage();
@@ -49,31 +57,86 @@ void CChildView::OpenRequest(int id)
     if (!mApp.GetOpenFileData(id, request))
         return;
     mRequestId = request.id;
-    mOrigin = request.origin;
-    mPath = request.path;
-    CFormViewerControl& control = Control();
-    if (!control.OpenDocument(request.path, request.password)) {
-        vq::ui::MessageBox(this, "Cannot open \"" + request.path + "\".", CFormFillerApp::kTitle, vq::ui::kMbOk);
-        // The tab goes once this handler is done.
-        wxWindow* frame = GetParent();
-        frame->CallAfter([frame] { frame->Close(true); });
+    mForm->Open(request);
+    mDocumentOpen = mForm->DocumentOpen();
+    if (!mDocumentOpen)
         return;
-    }
-    mDocumentOpen = true;
     ReadState();
     if (mChanged)
         mChanged(0);
-    if (FormwiseOffersMainProgram(control.GetHasFormFields(), mOrigin)) {
-        CNotFormDlg ask(wxGetTopLevelParent(this));
-        if (ask.ShowModal() == wxID_OK) {
-            // The main program beside this one shows it.
-            const std::string program = vq::sys::ProgramFolder() + "VeltoPDF";
-            const wxString quoted = "\"" + wxString::FromUTF8(program) + "\" \"" + wxString::FromUTF8(mPath) + "\"";
-            wxExecute(quoted, wxEXEC_ASYNC);
-            wxWindow* frame = GetParent();
-            frame->CallAfter([frame] { frame->Close(true); });
-        }
+}
+
+void CChildView::Message(const std::string& text)
+{
+    vq::ui::MessageBox(wxGetTopLevelParent(this), text, CFormFillerApp::kTitle, vq::ui::kMbOk);
+}
+
+bool CChildView::AskYesNo(const std::string& text)
+{
+    return vq::ui::MessageBox(wxGetTopLevelParent(this), text, CFormFillerApp::kTitle,
+                              vq::ui::kMbYesNo | vq::ui::kMbIconQuestion) == vq::ui::kIdYes;
+}
+
+bool CChildView::AskOpenInMainProgram()
+{
+    CNotFormDlg ask(wxGetTopLevelParent(this));
+    return ask.ShowModal() == wxID_OK;
+}
+
+bool CChildView::AskLocatePdf(const std::string& text)
+{
+    CCheckImport ask(wxGetTopLevelParent(this), text);
+    return ask.ShowModal() == wxID_OK;
+}
+
+bool CChildView::ChooseFile(FileKind kind, std::string& path)
+{
+    vq::ui::FileDialogOptions options;
+    const bool fdf = kind == FileKind::ImportFdf || kind == FileKind::ExportFdf;
+    options.filter = fdf ? "FDF Format (*.FDF)|*.fdf;*.FDF" : "PDF Format (*.PDF)|*.pdf;*.PDF";
+    options.defaultExtension = fdf ? "fdf" : "pdf";
+    options.save = kind == FileKind::ExportFdf || kind == FileKind::SaveAsPdf;
+    options.overwritePrompt = options.save;
+    options.mustExist = !options.save;
+    switch (kind) {
+    case FileKind::LocatePdf:
+        options.title = "Formwise - Locate PDF File";
+        break;
+    case FileKind::ImportFdf:
+        options.title = "Velto PDF Form Filler - Import File";
+        break;
+    case FileKind::ExportFdf:
+        options.title = "Velto PDF Form Filler - Export File";
+        break;
+    case FileKind::SaveAsPdf:
+        options.title = "Velto PDF Form Filler - SaveAs File";
+        break;
     }
+    std::vector<std::string> paths;
+    if (!vq::ui::RunFileDialog(wxGetTopLevelParent(this), options, paths) || paths.empty() || paths.front().empty())
+        return false;
+    path = paths.front();
+    return true;
+}
+
+std::optional<double> CChildView::AskZoom(double shown)
+{
+    CZoomDlg dialog(wxGetTopLevelParent(this), shown);
+    if (dialog.ShowModal() != wxID_OK)
+        return std::nullopt;
+    return dialog.Value();
+}
+
+void CChildView::CloseWindow()
+{
+    // The tab goes once the running handler is done.
+    wxWindow* frame = GetParent();
+    frame->CallAfter([frame] { frame->Close(true); });
+}
+
+bool CChildView::StartProgram(const std::string& program, const std::vector<std::string>& args)
+{
+    return vq::ui::StartProgram(program, args);
 }
 
 void CChildView::GoToPage(int index)
@@ -92,82 +155,11 @@ void CChildView::SetZoomPercent(int percent)
 
 bool CChildView::RunCommand(int command)
 {
-    if (!mDocumentOpen)
+    if (!mDocumentOpen || !mForm->RunCommand(command))
         return false;
-    CFormViewerControl& control = Control();
-    static const char* const kPercents[] = {"1600", "800", "400", "200", "150", "125", "100", "75", "50", "25"};
-    switch (command) {
-    case kFwCmdSave:
-        control.SaveDocument();
-        break;
-    case kFwCmdFirstPage:
-        GoToPage(0);
-        break;
-    case kFwCmdLastPage:
-        GoToPage(std::max(0, mPageCount - 1));
-        break;
-    case kFwCmdNextPage:
-        if (mCurrentPage + 1 < mPageCount)
-            GoToPage(mCurrentPage + 1);
-        break;
-    case kFwCmdPreviousPage:
-        if (mCurrentPage > 0)
-            GoToPage(mCurrentPage - 1);
-        break;
-    case kFwCmdNextView:
-        control.GoForwardView();
-        break;
-    case kFwCmdPreviousView:
-        control.GoBackView();
-        break;
-    case kFwCmdActualSize:
-        control.SetZoomLevel(0);
-        break;
-    case kFwCmdFitPage:
-        control.SetZoomLevel(1);
-        break;
-    case kFwCmdFitWidth:
-        control.SetZoomLevel(2);
-        break;
-    case kFwCmdSingle:
-        control.SetPageLayout(0, 1);
-        break;
-    case kFwCmdContinuous:
-        control.SetPageLayout(1, 1);
-        break;
-    case kFwCmdFacing:
-        control.SetPageLayout(0, 2);
-        break;
-    case kFwCmdFacingContinuous:
-        control.SetPageLayout(1, 2);
-        break;
-    case kFwCmdHand:
-        control.SetCurrentTool("Hand Tool");
-        break;
-    case kFwCmdCopyText:
-        control.SetCurrentTool("Select Text Tool");
-        break;
-    case kFwCmdZoomIn:
-        control.SetCurrentTool("ZoomIn Tool");
-        break;
-    case kFwCmdZoomOut:
-        control.SetCurrentTool("ZoomOut Tool");
-        break;
-    case kFwCmdEditFormFields:
-        control.SetCurrentTool("Annot Tool");
-        break;
-    default:
-        if (command >= kFwCmdZoom1600 && command < kFwCmdZoom12) {
-            SetZoomPercent(std::stoi(kPercents[command - kFwCmdZoom1600]));
-            break;
-        }
-        if (command == kFwCmdZoom12) {
-            SetZoomPercent(12);
-            break;
-        }
-        return false;
-    }
-    ReadState();
+    mDocumentOpen = mForm->DocumentOpen();
+    if (mDocumentOpen)
+        ReadState();
     if (mChanged)
         mChanged(command);
     return true;
@@ -185,8 +177,7 @@ CChildFrame::CChildFrame(wxWindow* parent, CFormFillerApp& app, CVqAVRenderer& r
 
 CChildFrame::~CChildFrame()
 {
-    if (mView->HasDocument())
-        mView->Control().CloseDocument();
+    mView->Form().Close();
     if (mView->RequestId() >= 0)
         mApp.RemoveChildEntry(mView->RequestId());
 }

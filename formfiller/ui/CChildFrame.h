@@ -5,16 +5,20 @@
 // zoom, and runs the commands the frame routes to the active form.
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include <wx/panel.h>
+
+#include "formfiller/app/CFormView.h"
 
 class CFormFillerApp;
 class CFormViewerControl;
 class CFormViewerControlUi;
 class CVqAVRenderer;
 
-class CChildView : public wxPanel {
+class CChildView : public wxPanel, private CFormViewUi {
 public:
     // changed runs after the page, zoom or tool changed.
     CChildView(wxWindow* parent, CFormFillerApp& app, CVqAVRenderer& renderer, std::function<void(int)> changed);
@@ -28,6 +32,7 @@ public:
     bool HasDocument() const { return mDocumentOpen; }
     CFormViewerControl& Control();
     CFormViewerControlUi* ControlWindow() const { return mControl; }
+    CFormView& Form() { return *mForm; }
 
     int CurrentPage() const { return mCurrentPage; }
     int PageCount() const { return mPageCount; }
@@ -40,13 +45,21 @@ public:
 
 private:
     void ReadState();
+    // The form's questions, answered by dialogs.
+    void Message(const std::string& text) override;
+    bool AskYesNo(const std::string& text) override;
+    bool AskOpenInMainProgram() override;
+    bool AskLocatePdf(const std::string& text) override;
+    bool ChooseFile(FileKind kind, std::string& path) override;
+    std::optional<double> AskZoom(double shown) override;
+    void CloseWindow() override;
+    bool StartProgram(const std::string& program, const std::vector<std::string>& args) override;
 
     CFormFillerApp& mApp;
     std::function<void(int)> mChanged;
     CFormViewerControlUi* mControl = nullptr;
+    std::unique_ptr<CFormView> mForm;
     int mRequestId = -1;
-    int mOrigin = 0;
-    std::string mPath;
     bool mDocumentOpen = false;
     int mCurrentPage = 0;
     int mPageCount = 0;

@@ -6,6 +6,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "formfiller/app/CFormView.h"
 #include "formfiller/app/CFormwiseFrameRules.h"
 #include "formfiller/ui/CChildFrame.h"
 #include "formfiller/ui/CFormStatusBar.h"
@@ -213,15 +214,21 @@ void* CMainFrame::CreateChildFrame(const std::string& fileName)
     vq::ui::DocumentTabs* tabs = mFrame->Documents();
     auto* child = new CChildFrame(tabs, *mApp, mRenderer, nullptr);
     CChildView* view = child->View();
+    // The tab goes after its close handler has returned: deleting it inside
+    // would free the handler while it still runs.
     child->Bind(wxEVT_CLOSE_WINDOW, [this, child](wxCloseEvent&) {
         if (!mFrame)
             return;
-        vq::ui::DocumentTabs* pages = mFrame->Documents();
-        const int index = pages->GetPageIndex(child);
-        if (index != wxNOT_FOUND)
-            pages->DeletePage(static_cast<size_t>(index));
-        if (mStatus)
-            mStatus->UpdateStatusBarForView();
+        mFrame->CallAfter([this, child] {
+            if (!mFrame)
+                return;
+            vq::ui::DocumentTabs* pages = mFrame->Documents();
+            const int index = pages->GetPageIndex(child);
+            if (index != wxNOT_FOUND)
+                pages->DeletePage(static_cast<size_t>(index));
+            if (mStatus)
+                mStatus->UpdateStatusBarForView();
+        });
     });
     mFrame->AddDocument(child, fileName);
     // Events of the form's view reach the status bar.
@@ -332,8 +339,11 @@ void CMainFrame::OnCommand(wxCommandEvent& event)
         break;
     }
     CChildView* view = ActiveView();
-    if (!view)
+    if (!view) {
+        if (const char* text = FormwiseNoViewText(id))
+            MessageBox(text, CFormFillerApp::kTitle);
         return;
+    }
     if (id == kFwCmdClose) {
         view->GetParent()->Close(true);
         return;
@@ -366,4 +376,14 @@ void CMainFrame::OnUpdate(wxUpdateUIEvent& event)
     event.Enable(rule->enabled);
     if (id >= kFwCmdLookFirst && id <= kFwCmdLookSilver)
         event.Check(rule->checked);
+    // The active form narrows the view's commands.
+    if (!state.viewWindow || FormwiseRouteOf(id) != FormwiseRoute::ActiveChild)
+        return;
+    if (const std::optional<FormViewCommandState> form = view->Form().Update(id)) {
+        event.Enable(form->enabled);
+        if (event.IsCheckable())
+            event.Check(form->checked);
+        if (form->text)
+            event.SetText(wxString::FromUTF8(*form->text));
+    }
 }

@@ -924,7 +924,12 @@ bool CFormViewerControl::ExportFormData(const std::string& fdfPath)
     mLastError.clear();
     if (!mPDDoc)
         return false;
-    return ff::ExportFormData(mPDDoc, fdfPath, &mLastError);
+    // The form by its name when the data lies beside it, else by its path.
+    const std::size_t formSlash = mPath.find_last_of('/');
+    const std::size_t fdfSlash = fdfPath.find_last_of('/');
+    const bool beside = formSlash != std::string::npos && fdfSlash != std::string::npos &&
+                        mPath.compare(0, formSlash, fdfPath, 0, fdfSlash) == 0 && formSlash == fdfSlash;
+    return ff::ExportFormData(mPDDoc, fdfPath, &mLastError, beside ? mPath.substr(formSlash + 1) : mPath);
 }
 
 bool CFormViewerControl::ImportFormData(const std::string& fdfPath)
@@ -937,6 +942,18 @@ bool CFormViewerControl::ImportFormData(const std::string& fdfPath)
         mFocus = ff::ReadFieldWidget(mPDDoc, *mFocus);
     Repaint();
     return ok;
+}
+
+bool CFormViewerControl::SettleFieldAppearances()
+{
+    if (!mPDDoc)
+        return false;
+    bool changed = false;
+    mLastError.clear();
+    ff::SettleNeedAppearancesNow(mPDDoc, &changed, &mLastError);
+    if (changed)
+        Repaint();
+    return changed;
 }
 
 std::string CFormViewerControl::RunScript(const std::string& script)

@@ -111,6 +111,9 @@ public:
     void ShowScriptConsole() {}
 
     // Beyond the members: what the window and the tests reach.
+    // Draws the fields of a form that leaves their drawing to readers, so
+    // the view shows every value from the start; true when it drew.
+    bool SettleFieldAppearances();
     PDDoc Document() const { return mPDDoc; }
     CVqAVPageView* View() const { return mView.get(); }
     const std::string& CurrentToolName() const { return mToolName; }

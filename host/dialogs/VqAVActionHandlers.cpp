@@ -325,12 +325,6 @@ void GoToRDescribe(void*, AVDoc, CosObj action, ASCab cab)
 
 // --- Launch
 
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string{} : path.substr(0, slash + 1);
-}
-
 void LaunchPerform(void*, CosObj action, AVDoc)
 {
     std::optional<std::string> path;
@@ -513,37 +507,6 @@ AVActionHandlerProcs VqAVActionHandlerGetProcs(AVActionHandler entry)
             VqAVRaise(kVqErrViewerBadRecord);
         return entry->procs;
     });
-}
-
-std::optional<std::string> ResolveFileReference(const std::string& docPath, const std::string& reference)
-{
-    std::string ref = reference;
-    std::replace(ref.begin(), ref.end(), '\\', '/');
-    if (ref.empty())
-        return std::nullopt;
-    if (ref[0] == '/')
-        return ref;
-    // A document that has no file of its own has no folder to start from.
-    std::string folder = FolderOf(docPath);
-    if (folder.empty())
-        return std::nullopt;
-    for (;;) {
-        if (ref.rfind("./", 0) == 0) {
-            ref.erase(0, 2);
-        } else if (ref.rfind("../", 0) == 0 || ref == "..") {
-            // The folder ends with "/": drop its last component.
-            if (folder.size() <= 1)
-                return std::nullopt;
-            const std::size_t slash = folder.find_last_of('/', folder.size() - 2);
-            if (slash == std::string::npos)
-                return std::nullopt;
-            folder.erase(slash + 1);
-            ref.erase(0, std::min<std::size_t>(3, ref.size()));
-        } else {
-            break;
-        }
-    }
-    return folder + ref;
 }
 
 std::string ActionFileReference(CosObj action, bool specOnly)

@@ -13,18 +13,16 @@
 
 #include "core/hft/VqAVTypes.h"
 #include "core/hft/VqTypes.h"
+#include "platform/sys/VqSysPath.h"
 
 class CVqAVApp;
 
 // Registers the four handlers, in the order GoTo, GoToR, URI, Launch.
 void RegisterBuiltInActionHandlers();
 
-// The file a PDF file reference names, seen from the document at docPath.
-// Components are separated by "/" ("\" is taken as well); an absolute
-// reference stands as it is, "../" climbs one folder and "./" stays. Nullopt
-// ("unknown") when a climb passes the root folder, the reference is empty,
-// or it is relative and the document has no folder.
-std::optional<std::string> ResolveFileReference(const std::string& docPath, const std::string& reference);
+// The file a PDF file reference names, seen from the document at docPath:
+// the suite's one rule, which the form filler's FDF files follow too.
+using vq::sys::ResolveFileReference;
 
 // The reference of an action's "F": the string itself or the "F" of a file
 // specification dictionary (only the dictionary when specOnly). Raises when

@@ -412,6 +412,53 @@ bool SameFile(const std::string& a, const std::string& b, bool& same)
     return true;
 }
 
+std::optional<std::string> ResolveFileReference(const std::string& fromPath, const std::string& reference)
+{
+    const std::string ref = NormalizeSeparators(reference);
+    if (ref.empty())
+        return std::nullopt;
+    if (ref[0] == '/')
+        return ref;
+    const std::size_t last = fromPath.find_last_of('/');
+    if (last == std::string::npos)
+        return std::nullopt;
+    // The folder's own components (the leading '/' of an absolute folder is
+    // kept apart), then the reference's, each "." dropped and each ".."
+    // taking one back.
+    const bool rooted = fromPath[0] == '/';
+    std::vector<std::string> parts;
+    auto split = [&parts](const std::string& text) {
+        std::size_t start = 0;
+        while (start <= text.size()) {
+            std::size_t end = text.find('/', start);
+            if (end == std::string::npos)
+                end = text.size();
+            const std::string part = text.substr(start, end - start);
+            if (part == "..") {
+                if (parts.empty())
+                    return false;
+                parts.pop_back();
+            } else if (!part.empty() && part != ".") {
+                parts.push_back(part);
+            }
+            start = end + 1;
+        }
+        return true;
+    };
+    if (!split(fromPath.substr(0, last)) || !split(ref))
+        return std::nullopt;
+    std::string out = rooted ? "/" : "";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i)
+            out += '/';
+        out += parts[i];
+    }
+    // A reference naming a folder keeps its trailing separator.
+    if (ref.back() == '/' && !parts.empty())
+        out += '/';
+    return out;
+}
+
 bool FindProgram(const std::string& program, std::string& out)
 {
     out.clear();

@@ -4,6 +4,7 @@
 // last error (VqSysError.h) and returns false.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/hft/VqBaseTypes.h"
@@ -53,6 +54,13 @@ bool SameFile(const std::string& a, const std::string& b, bool& same);
 // '/', else the first of $PATH's folders that holds it. Fails with 2 when
 // that is no regular file this user may execute.
 bool FindProgram(const std::string& program, std::string& out);
+// The file a PDF file reference names, seen from the file at fromPath (a
+// GoToR action's document, an FDF file). Components are separated by '/'
+// ('\\' is taken as well); an absolute reference stands as it is; in a
+// relative one "." stays and ".." climbs one folder, wherever they stand.
+// Nullopt ("unknown") when a climb passes the root folder, the reference is
+// empty, or it is relative and fromPath has no folder.
+std::optional<std::string> ResolveFileReference(const std::string& fromPath, const std::string& reference);
 bool CreateFolder(const std::string& path);
 // Removes an empty folder only (145 otherwise).
 bool RemoveFolder(const std::string& path);

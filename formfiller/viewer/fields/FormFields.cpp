@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -729,7 +730,68 @@ bool WriteAllAppearances(PDDoc doc, std::string* error)
     });
 }
 
-bool ExportFormData(PDDoc doc, const std::string& fdfPath, std::string* error)
+bool SettleNeedAppearancesNow(PDDoc doc, bool* changed, std::string* error)
+{
+    if (changed)
+        *changed = false;
+    return Guarded(error, "The fields could not be drawn.", [&]() {
+        if (!doc)
+            return Fail(error, "No document is open.");
+        const CosObj acroForm = Get(VqCosDocGetRoot(VqPDDocGetCosDoc(doc)), "AcroForm");
+        if (!Has(acroForm, "NeedAppearances"))
+            return true;
+        SettleNeedAppearances(doc);
+        if (changed)
+            *changed = !Has(acroForm, "NeedAppearances");
+        return true;
+    });
+}
+
+namespace {
+
+// The FDF dictionary again with F (the form's file) as its first entry.
+void PutFormReference(CosDoc fdf, const std::string& reference)
+{
+    const CosObj dict = Get(VqCosDocGetRoot(fdf), "FDF");
+    if (!IsDict(dict))
+        return;
+    std::vector<std::pair<ASAtom, CosObj>> entries;
+    VqCosObjEnum(
+        dict,
+        [](CosObj key, CosObj value, void* data) -> ASBool {
+            static_cast<std::vector<std::pair<ASAtom, CosObj>>*>(data)->emplace_back(VqCosNameValue(key), value);
+            return true;
+        },
+        &entries);
+    for (const auto& [key, value] : entries)
+        VqCosDictRemove(dict, key);
+    VqCosDictPut(dict, Atom("F"),
+                 VqCosNewString(fdf, false, reference.data(), static_cast<ASInt32>(reference.size())));
+    for (const auto& [key, value] : entries)
+        if (key != Atom("F"))
+            VqCosDictPut(dict, key, value);
+}
+
+// The writer puts a line break after "1 0 obj"; two blanks in its place
+// keep every offset and bring the FDF dictionary, and its F, onto the third
+// line.
+void JoinFirstObjectLine(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    if (!file)
+        return;
+    char head[64] = {};
+    const std::size_t got = std::fread(head, 1, sizeof head - 1, file);
+    const std::string text(head, got);
+    const std::size_t at = text.find("\n1 0 obj\r\n<<");
+    if (at != std::string::npos && text.find("\n") == at && std::fseek(file, static_cast<long>(at + 8), SEEK_SET) == 0)
+        std::fwrite("  ", 1, 2, file);
+    std::fclose(file);
+}
+
+}  // namespace
+
+bool ExportFormData(PDDoc doc, const std::string& fdfPath, std::string* error, const std::string& formReference)
 {
     if (!DocumentHasFormFields(doc))
         return Fail(error, "The document has no form fields.");
@@ -740,10 +802,14 @@ bool ExportFormData(PDDoc doc, const std::string& fdfPath, std::string* error)
         if (!fdf)
             return Fail(error, "The form data could not be exported.");
         AddGroupValues(doc, fdf);
+        if (!formReference.empty())
+            PutFormReference(fdf, formReference);
         temporary = FieldsTemporaryBeside(fdfPath);
         if (temporary.empty())
             return Fail(error, "The file \"" + fdfPath + "\" cannot be written: " + std::strerror(errno));
         SaveFdfFile(fdf, temporary);
+        if (!formReference.empty())
+            JoinFirstObjectLine(temporary);
         std::error_code renamed;
         std::filesystem::rename(temporary, fdfPath, renamed);
         if (renamed)

@@ -111,11 +111,20 @@ bool ChooseOption(PDDoc doc, const FieldWidget& widget, ASInt32 index, std::stri
 // Writes the appearances of every widget of the form from the fields'
 // values (after values were set by other means).
 bool WriteAllAppearances(PDDoc doc, std::string* error = nullptr);
+// A form that asks readers to draw its fields (NeedAppearances true) gets
+// every widget's appearance from its value and loses the flag, so that what
+// the view shows is what the fields hold. Changed says whether anything
+// was written; false only on a failure.
+bool SettleNeedAppearancesNow(PDDoc doc, bool* changed, std::string* error = nullptr);
 
 // Form data as FDF: the values of every field written to a file, read from
 // one (fields found by name), or reset to their defaults; appearances
 // follow the values.
-bool ExportFormData(PDDoc doc, const std::string& fdfPath, std::string* error = nullptr);
+// formReference, when given, is written as the file the data belongs to
+// ("/F"), first in the FDF dictionary and on the file's third line, where
+// form fillers that read only an FDF's first lines look for it.
+bool ExportFormData(PDDoc doc, const std::string& fdfPath, std::string* error = nullptr,
+                    const std::string& formReference = {});
 bool ImportFormData(PDDoc doc, const std::string& fdfPath, std::string* error = nullptr);
 bool ResetFormFields(PDDoc doc, std::string* error = nullptr);
 
