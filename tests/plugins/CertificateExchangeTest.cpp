@@ -302,6 +302,9 @@ TEST_F(CertificateExchangeTest, EachRecipientOpensTheSavedFileWithTheirOwnPermis
         const StdSecurityData* data = VqPDDocGetSecurityData(opened);
         ASSERT_NE(data, nullptr);
         EXPECT_EQ(data->permissions, word);
+        // What the program asks before it enables a command: that word,
+        // opened (bit 0x1), and no owner access.
+        EXPECT_EQ(VqPDDocGetPermissions(opened), word | 1);
         if (who == &a) {
             // A copy without security reads as the original does.
             VqPDDocSetNewCryptHandler(opened, ASAtomNull);
