@@ -1,29 +1,12 @@
 #include "Libraries/PdfSyntax/VqGlyphNames.h"
 
 #include <algorithm>
-#include <cstring>
-#include <vector>
 
 namespace vq::syntax {
 
 namespace {
 
 #include "VqGlyphListData.inc"
-
-// The entries in the order of their names, made once.
-const std::vector<const GlyphListEntry*>& ByName()
-{
-    static const std::vector<const GlyphListEntry*> sorted = [] {
-        std::vector<const GlyphListEntry*> v;
-        v.reserve(kVqGlyphListCount);
-        for (const GlyphListEntry& e : kVqGlyphList)
-            v.push_back(&e);
-        std::sort(v.begin(), v.end(),
-                  [](const GlyphListEntry* a, const GlyphListEntry* b) { return std::strcmp(a->name, b->name) < 0; });
-        return v;
-    }();
-    return sorted;
-}
 
 // The code point of upper-case hexadecimal digits, or 0 when they are none
 // or spell a surrogate or more than Unicode has.
@@ -45,16 +28,19 @@ std::uint32_t CodePointOf(std::string_view digits)
 
 }  // namespace
 
+const char* GlyphListEntry::Name() const { return kVqGlyphNames + nameAt; }
+
 int GlyphListCount() { return kVqGlyphListCount; }
 
 const GlyphListEntry& GlyphListAt(int index) { return kVqGlyphList[index]; }
 
 const GlyphListEntry* FindGlyphListEntry(std::string_view name)
 {
-    const auto& sorted = ByName();
-    const auto it = std::lower_bound(sorted.begin(), sorted.end(), name,
-                                     [](const GlyphListEntry* e, std::string_view n) { return e->name < n; });
-    return it != sorted.end() && (*it)->name == name ? *it : nullptr;
+    const auto* end = kVqGlyphListByName + kVqGlyphListCount;
+    const auto* it = std::lower_bound(kVqGlyphListByName, end, name, [](std::uint16_t index, std::string_view n) {
+        return std::string_view(kVqGlyphList[index].Name()) < n;
+    });
+    return it != end && kVqGlyphList[*it].Name() == name ? &kVqGlyphList[*it] : nullptr;
 }
 
 namespace {

@@ -9,10 +9,12 @@
 namespace vq::syntax {
 
 // One name of the lists and its UTF-16 text: one to four units,
-// zero-terminated.
+// zero-terminated. The name is kept as an offset into the lists' text, so
+// the table needs no relocation when a process loads it.
 struct GlyphListEntry {
-    const char* name;
+    std::uint32_t nameAt;
     std::uint16_t text[6];
+    const char* Name() const;
 };
 
 int GlyphListCount();

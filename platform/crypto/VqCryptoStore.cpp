@@ -312,28 +312,35 @@ LookupResult CertificateStore::Find(std::uint32_t identifier, Certificate& out) 
     return FindCertificate(identifier, {this}, out);
 }
 
-LookupResult FindCertificate(std::uint32_t identifier, std::initializer_list<const CertificateStore*> stores,
-                             Certificate& out)
+bool ListCertificates(std::initializer_list<const CertificateStore*> stores, std::vector<Certificate>& out)
 {
-    out = Certificate();
-    Certificate found;
+    out.clear();
     for (const CertificateStore* store : stores) {
         std::vector<Certificate> certs;
         if (!store || !store->List(certs)) {
             if (!store)
                 Fail("no certificate store");
-            return LookupResult::NotFound;
+            out.clear();
+            return false;
         }
-        for (const Certificate& cert : certs) {
-            if (cert.Identifier() != identifier || cert == found)
-                continue;
-            if (!found.IsNull()) {
-                Fail("two certificates have the identifier " + std::to_string(identifier) + ": \"" +
-                     found.SubjectText() + "\" and \"" + cert.SubjectText() + "\"");
-                return LookupResult::Ambiguous;
-            }
-            found = cert;
+        out.insert(out.end(), certs.begin(), certs.end());
+    }
+    return true;
+}
+
+LookupResult FindCertificate(std::uint32_t identifier, const std::vector<Certificate>& listed, Certificate& out)
+{
+    out = Certificate();
+    Certificate found;
+    for (const Certificate& cert : listed) {
+        if (cert.Identifier() != identifier || cert == found)
+            continue;
+        if (!found.IsNull()) {
+            Fail("two certificates have the identifier " + std::to_string(identifier) + ": \"" +
+                 found.SubjectText() + "\" and \"" + cert.SubjectText() + "\"");
+            return LookupResult::Ambiguous;
         }
+        found = cert;
     }
     if (found.IsNull()) {
         Fail("no certificate has the identifier " + std::to_string(identifier));
@@ -341,6 +348,16 @@ LookupResult FindCertificate(std::uint32_t identifier, std::initializer_list<con
     }
     out = found;
     return LookupResult::Found;
+}
+
+LookupResult FindCertificate(std::uint32_t identifier, std::initializer_list<const CertificateStore*> stores,
+                             Certificate& out)
+{
+    out = Certificate();
+    std::vector<Certificate> listed;
+    if (!ListCertificates(stores, listed))
+        return LookupResult::NotFound;
+    return FindCertificate(identifier, listed, out);
 }
 
 }  // namespace vq::crypto

@@ -92,4 +92,10 @@ bool ExportCertificate(const Certificate& cert, const std::string& path);
 LookupResult FindCertificate(std::uint32_t identifier, std::initializer_list<const CertificateStore*> stores,
                              Certificate& out);
 
+// The same over certificates already read (ListCertificates): many
+// look-ups, one for each recipient of a document, read and parse each
+// store once instead of once a look-up.
+bool ListCertificates(std::initializer_list<const CertificateStore*> stores, std::vector<Certificate>& out);
+LookupResult FindCertificate(std::uint32_t identifier, const std::vector<Certificate>& listed, Certificate& out);
+
 }  // namespace vq::crypto

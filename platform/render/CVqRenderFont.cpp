@@ -437,7 +437,7 @@ const char* GlyphNameOf(std::uint32_t unicode)
         for (int i = 0; i < vq::syntax::GlyphListCount(); ++i) {
             const vq::syntax::GlyphListEntry& e = vq::syntax::GlyphListAt(i);
             if (e.text[0] && !e.text[1])
-                m.emplace(e.text[0], e.name);
+                m.emplace(e.text[0], e.Name());
         }
         return m;
     }();

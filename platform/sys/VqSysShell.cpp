@@ -20,6 +20,7 @@
 
 #include "platform/sys/VqSysDesktop.h"
 #include "platform/sys/VqSysError.h"
+#include "platform/sys/VqSysModule.h"
 #include "platform/sys/VqSysPath.h"
 #include "platform/sys/VqSysPosix.h"
 
@@ -289,15 +290,28 @@ bool SniffMime(const std::string& path, std::string& mimeType)
     }
     ::close(fd);
     mimeType = "application/octet-stream";
-    magic_t cookie = ::magic_open(MAGIC_MIME_TYPE | MAGIC_ERROR);
+    // libmagic (with the decompressors it brings) is opened here, at its
+    // first use, rather than by every process that links this layer.
+    static decltype(&::magic_open) magicOpen = nullptr;
+    static decltype(&::magic_load) magicLoad = nullptr;
+    static decltype(&::magic_buffer) magicBuffer = nullptr;
+    static decltype(&::magic_close) magicClose = nullptr;
+    static const bool haveMagic = OpenSystemLibrary(
+        "libmagic.so.1", {{"magic_open", reinterpret_cast<void**>(&magicOpen)},
+                          {"magic_load", reinterpret_cast<void**>(&magicLoad)},
+                          {"magic_buffer", reinterpret_cast<void**>(&magicBuffer)},
+                          {"magic_close", reinterpret_cast<void**>(&magicClose)}});
+    if (!haveMagic)
+        return true;
+    magic_t cookie = magicOpen(MAGIC_MIME_TYPE | MAGIC_ERROR);
     if (!cookie)
         return true;
-    if (::magic_load(cookie, nullptr) == 0) {
-        const char* type = ::magic_buffer(cookie, bytes, got);
+    if (magicLoad(cookie, nullptr) == 0) {
+        const char* type = magicBuffer(cookie, bytes, got);
         if (type && *type)
             mimeType = type;
     }
-    ::magic_close(cookie);
+    magicClose(cookie);
     return true;
 }
 

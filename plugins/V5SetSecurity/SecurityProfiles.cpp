@@ -370,13 +370,15 @@ std::string UnresolvedRecipient(const std::vector<Recipient>& recipients)
     vq::crypto::CertificateStore my, trusted;
     my.Open(vq::crypto::kStoreMy);
     trusted.Open(vq::crypto::kStoreTrusted);
+    std::vector<vq::crypto::Certificate> listed;
+    vq::crypto::ListCertificates({&my, &trusted}, listed);
     for (const Recipient& r : recipients) {
         std::uint32_t identifier = 0;
         const auto [end, ec] = std::from_chars(r.id.data(), r.id.data() + r.id.size(), identifier);
         vq::crypto::Certificate found;
         const vq::crypto::LookupResult lookup =
             ec == std::errc() && end == r.id.data() + r.id.size() && !r.id.empty()
-                ? vq::crypto::FindCertificate(identifier, {&my, &trusted}, found)
+                ? vq::crypto::FindCertificate(identifier, listed, found)
                 : vq::crypto::LookupResult::NotFound;
         if (lookup == vq::crypto::LookupResult::Found)
             continue;

@@ -302,6 +302,11 @@ TEST_F(CertificateExchangeTest, EachRecipientOpensTheSavedFileWithTheirOwnPermis
         const StdSecurityData* data = VqPDDocGetSecurityData(opened);
         ASSERT_NE(data, nullptr);
         EXPECT_EQ(data->permissions, word);
+        // What the program asks the core before it enables a command: that
+        // word, opened (bit 0x1), and no owner access. The test host answers
+        // that slot itself, so the core's own is put back for the question.
+        RecordingHost::Get().ReplacePD(114, RecordingHost::Get().ReplacePD(114, nullptr));
+        EXPECT_EQ(VqPDDocGetPermissions(opened), word | 1);
         if (who == &a) {
             // A copy without security reads as the original does.
             VqPDDocSetNewCryptHandler(opened, ASAtomNull);

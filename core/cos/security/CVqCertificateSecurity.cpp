@@ -356,13 +356,19 @@ bool CVqCertificateSecurity::EnvelopData()
         return false;
     data_.revision = kEnvelopedRevision;
     std::vector<std::vector<ASUns8>> built;
+    // Both stores read once for all recipients; a store that cannot be read
+    // leaves every recipient out, as a look-up of each would.
+    std::vector<vq::crypto::Certificate> listed;
+    std::string unreadable;
+    if (!vq::crypto::ListCertificates({&my_, &trusted_}, listed))
+        unreadable = vq::crypto::LastErrorText();
     for (const Recipient& recipient : recipients_) {
         vq::crypto::Certificate cert;
-        const vq::crypto::LookupResult found =
-            vq::crypto::FindCertificate(recipient.identifier, {&my_, &trusted_}, cert);
+        const vq::crypto::LookupResult found = vq::crypto::FindCertificate(recipient.identifier, listed, cert);
         if (found != vq::crypto::LookupResult::Found) {
             const std::string message = "Certificate security: the recipient " + std::to_string(recipient.identifier) +
-                                        " is left out, due " + vq::crypto::LastErrorText() + ".";
+                                        " is left out, due " +
+                                        (unreadable.empty() ? vq::crypto::LastErrorText() : unreadable) + ".";
             VQ_REPORT(message.c_str(), kVqWarnInternalError, 0);
             continue;
         }

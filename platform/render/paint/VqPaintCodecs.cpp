@@ -261,24 +261,31 @@ void Jbig2Quiet(void*, const char*, Jbig2Severity, uint32_t) {}
 bool DecodeJbig2(const std::uint8_t* data, std::size_t size, const std::vector<std::uint8_t>& globals,
                  std::size_t maxBytes, Jbig2Page* out, std::string* error)
 {
+    const Jbig2Api* j = Jbig2();
+    if (!j) {
+        *error = "JBIG2 images cannot be decoded: jbig2dec is missing";
+        return false;
+    }
     BudgetAllocator alloc{{BudgetAlloc, BudgetFree, BudgetRealloc}, 0, maxBytes};
     Jbig2Allocator* a = &alloc.base;
     Jbig2GlobalCtx* global = nullptr;
     if (!globals.empty()) {
-        Jbig2Ctx* g = jbig2_ctx_new(a, JBIG2_OPTIONS_EMBEDDED, nullptr, Jbig2Quiet, nullptr);
+        Jbig2Ctx* g = j->ctxNewImp(a, JBIG2_OPTIONS_EMBEDDED, nullptr, Jbig2Quiet, nullptr, JBIG2_VERSION_MAJOR,
+                                   JBIG2_VERSION_MINOR);
         if (!g) {
             *error = "JBIG2 decoder cannot start";
             return false;
         }
-        jbig2_data_in(g, globals.data(), globals.size());
-        global = jbig2_make_global_ctx(g);
+        j->dataIn(g, globals.data(), globals.size());
+        global = j->makeGlobalCtx(g);
     }
-    Jbig2Ctx* ctx = jbig2_ctx_new(a, JBIG2_OPTIONS_EMBEDDED, global, Jbig2Quiet, nullptr);
+    Jbig2Ctx* ctx = j->ctxNewImp(a, JBIG2_OPTIONS_EMBEDDED, global, Jbig2Quiet, nullptr, JBIG2_VERSION_MAJOR,
+                                  JBIG2_VERSION_MINOR);
     bool ok = false;
     if (ctx) {
-        jbig2_data_in(ctx, data, size);
-        jbig2_complete_page(ctx);
-        if (Jbig2Image* page = jbig2_page_out(ctx)) {
+        j->dataIn(ctx, data, size);
+        j->completePage(ctx);
+        if (Jbig2Image* page = j->pageOut(ctx)) {
             if (page->width > 0 && page->height > 0 && page->data) {
                 out->width = static_cast<int>(page->width);
                 out->height = static_cast<int>(page->height);
@@ -293,12 +300,12 @@ bool DecodeJbig2(const std::uint8_t* data, std::size_t size, const std::vector<s
                 } catch (const std::bad_alloc&) {
                 }
             }
-            jbig2_release_page(ctx, page);
+            j->releasePage(ctx, page);
         }
-        jbig2_ctx_free(ctx);
+        j->ctxFree(ctx);
     }
     if (global)
-        jbig2_global_ctx_free(global);
+        j->globalCtxFree(global);
     if (!ok)
         *error = "JBIG2 data cannot be decoded";
     return ok;

@@ -57,4 +57,20 @@ const OpenJpegApi* OpenJpeg()
     return ok ? &api : nullptr;
 }
 
+const Jbig2Api* Jbig2()
+{
+    static Jbig2Api api;
+    static const bool ok = vq::sys::OpenSystemLibrary("libjbig2dec.so.0", {
+        Slot("jbig2_ctx_new_imp", api.ctxNewImp),
+        Slot("jbig2_ctx_free", api.ctxFree),
+        Slot("jbig2_data_in", api.dataIn),
+        Slot("jbig2_make_global_ctx", api.makeGlobalCtx),
+        Slot("jbig2_global_ctx_free", api.globalCtxFree),
+        Slot("jbig2_complete_page", api.completePage),
+        Slot("jbig2_page_out", api.pageOut),
+        Slot("jbig2_release_page", api.releasePage),
+    });
+    return ok ? &api : nullptr;
+}
+
 }  // namespace vr

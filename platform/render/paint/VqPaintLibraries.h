@@ -1,8 +1,9 @@
 #pragma once
-// LittleCMS and OpenJPEG, opened at their first use: most pages have no
-// ICC colour or JPX image, and every process that draws a page would
-// otherwise load both at its start.
+// LittleCMS, OpenJPEG and jbig2dec, opened at their first use: most pages
+// have no ICC colour, JPX or JBIG2 image, and every process that draws a
+// page would otherwise load them all at its start.
 
+#include <jbig2.h>
 #include <lcms2.h>
 #include <openjpeg.h>
 
@@ -48,5 +49,21 @@ struct OpenJpegApi {
 // Null when the library or one of its functions is missing: JPX images
 // are then reported as undecodable.
 const OpenJpegApi* OpenJpeg();
+
+struct Jbig2Api {
+    // jbig2_ctx_new is a macro over this, passing the header's version.
+    decltype(&jbig2_ctx_new_imp) ctxNewImp = nullptr;
+    decltype(&jbig2_ctx_free) ctxFree = nullptr;
+    decltype(&jbig2_data_in) dataIn = nullptr;
+    decltype(&jbig2_make_global_ctx) makeGlobalCtx = nullptr;
+    decltype(&jbig2_global_ctx_free) globalCtxFree = nullptr;
+    decltype(&jbig2_complete_page) completePage = nullptr;
+    decltype(&jbig2_page_out) pageOut = nullptr;
+    decltype(&jbig2_release_page) releasePage = nullptr;
+};
+
+// Null when the library or one of its functions is missing: JBIG2 images
+// are then reported as undecodable.
+const Jbig2Api* Jbig2();
 
 }  // namespace vr

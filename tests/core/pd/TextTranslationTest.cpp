@@ -82,8 +82,8 @@ TEST_F(Translation, TheGlyphListHoldsBothPublishedListsOnce)
     ASSERT_EQ(CVqGlyphList::Count(), 4482);
     for (ASInt32 i = 0; i < CVqGlyphList::Count(); ++i) {
         const VqGlyphListEntry& entry = CVqGlyphList::Entry(i);
-        ASSERT_EQ(CVqGlyphList::Find(entry.name), &entry) << entry.name;
-        ASSERT_NE(entry.text[0], 0) << entry.name;
+        ASSERT_EQ(CVqGlyphList::Find(entry.Name()), &entry) << entry.Name();
+        ASSERT_NE(entry.text[0], 0) << entry.Name();
     }
 }
 
