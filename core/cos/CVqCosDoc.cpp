@@ -24,6 +24,11 @@ namespace {
 // The stored bytes of a stream in an encrypted document, decrypted with the
 // document's handler: every stream of an indirect object other than the
 // encryption dictionary. A document without a handler keeps its bytes.
+bool DecryptsStreamData(CosDoc doc)
+{
+    return CosDocIsValid(doc) && doc->DecryptsStreams();
+}
+
 bool DecryptStreamData(CosDoc doc, ASUns32 number, ASUns32 generation, std::vector<char>& data)
 {
     if (!CosDocIsValid(doc))
@@ -174,6 +179,11 @@ ASBool CVqCosDoc::Close()
     SetSecurity(nullptr);
     SetSaveSecurity(nullptr);
     return true;
+}
+
+bool CVqCosDoc::DecryptsStreams() const
+{
+    return security_ && security_->GetDecryptFlag() == 1;
 }
 
 void CVqCosDoc::SetSecurity(CVqSecurity* handler)
@@ -338,7 +348,7 @@ ASBool CVqCosDoc::Open(const CosDocOpenParamsRec* params)
         else
             handler = new CVqCertificateSecurity();
         SetSecurity(handler);
-        CosStreamSetDecryptProc(&DecryptStreamData);
+        CosStreamSetDecryptProc(&DecryptStreamData, &DecryptsStreamData);
         handler->OpenEncryptDict(reinterpret_cast<const ASUns8*>(id), id ? idLength : 0, encrypt);
         // A document secured for certificates is read with the seed of the
         // envelope that one of the user's private keys opens. Without one

@@ -76,6 +76,8 @@ public:
     // The document owns both (one object may be both); a setter deletes the
     // handler it replaces unless the other field still holds it.
     CVqSecurity* GetSecurity() const { return security_; }
+    // Whether the stored bytes of its streams are decrypted on reading.
+    bool DecryptsStreams() const;
     void SetSecurity(CVqSecurity* handler);
     CVqSecurity* GetSaveSecurity() const { return saveSecurity_; }
     void SetSaveSecurity(CVqSecurity* handler);

@@ -45,6 +45,7 @@ ASBool CVqCosManagement::Destroy()
         record.reset();
     }
     streams_.clear();
+    sourceLife_.reset();
     CloseSpill();
     if (!CVqCosMemoryManagement::Destroy()) {
         VQ_REPORT("Cannot destroy cos manager, due the previous error.", kVqErrInternalError, 0);

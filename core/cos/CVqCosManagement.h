@@ -94,6 +94,11 @@ public:
     // failure.
     ASBool SpillData(const char* bytes, ASInt64 count, VqASStm* stm, ASInt64* offset);
 
+    // Alive while the streams that stream records read from are: the
+    // document's file stream and the spill go when the store is destroyed.
+    // An opened stream that reads them lazily holds this weakly.
+    std::weak_ptr<const bool> SourceLife() const { return sourceLife_; }
+
 private:
     void CloseSpill();
 
@@ -103,6 +108,7 @@ private:
     static ASUns64 NextSerial();
     VqASFile spillFile_ = nullptr;
     VqASStm spillStm_ = nullptr;
+    std::shared_ptr<const bool> sourceLife_ = std::make_shared<const bool>(true);
     // Slot 0 stands for "no record"; destroyed streams leave null slots.
     std::vector<std::unique_ptr<CVqCosStreamRecord>> streams_;
 };

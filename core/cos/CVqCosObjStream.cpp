@@ -28,15 +28,17 @@ namespace {
 constexpr ASInt32 kMaxFilterChain = 16;
 // Steps from a stream up its owners to the indirect object that holds it.
 constexpr int kMaxOwnerSteps = 64;
-// Stored bytes are read into memory in pieces of this size, so that a Length
-// larger than the data never allocates more than the data.
-constexpr ASInt64 kReadPiece = 1 << 20;
+// Stored bytes are read in blocks of this size: an opened stream holds one
+// block, and a whole read (an encrypted document's) grows by blocks, so a
+// Length larger than the data never allocates more than the data.
+constexpr ASInt64 kReadPiece = 1 << 16;
 // Source bytes are copied into a new stream in pieces of this size.
 constexpr ASInt64 kCopyPiece = 65536;
 
 const char* const kNotStreamMessage = "This cos object is not stream type.";
 
 CosStreamDecryptProc gDecryptProc = nullptr;
+CosStreamDecryptsProc gDecryptsProc = nullptr;
 
 using vq::core::Atom;
 
@@ -94,26 +96,93 @@ private:
     VqASStm stm_;
 };
 
-// The client data of an opened stream: its own copy of the bytes, as stored
-// (read over memory never zero-filled) or decrypted.
+// The client data of an opened stream. Its bytes are either its own copy
+// (of data in memory, or decrypted) or read a block at a time from the file
+// they lie in: the document's file or the store's spill, where bytes once
+// written stay as they are while the store lives. It holds the store's life
+// weakly, so reading after the document closed finds the end.
 struct VqASReadStreamData {
-    std::unique_ptr<char[]> stored;
-    std::vector<char> decrypted;
-    const char* bytes = nullptr;
+    std::vector<char> whole;
+    bool lazy = false;
+    std::weak_ptr<const bool> sourceLife;
+    VqASStm from = nullptr;
+    ASInt64 offset = 0;
+    ASInt64 length = 0;  // the Length: the most that is read
+    std::unique_ptr<char[]> block;
+    std::size_t blockRoom = 0;
+    std::size_t blockStart = 0;  // position of block[0]
+    std::size_t blockSize = 0;
+    const char* bytes = nullptr;  // the whole copy
     std::size_t size = 0;
     std::size_t position = 0;
 };
+
+// Reads the stored bytes from `at` on into buffer, putting the data stream
+// back where it was; the bytes read, 0 at the end of the data, -1 on failure.
+ASInt64 ReadStoredAt(VqASStm from, ASInt64 at, char* buffer, ASInt64 want)
+{
+    const ASInt64 old = from->Tell();
+    if (old < 0 || from->Seek(at, 1) < 0)
+        return -1;
+    ASInt64 have = 0;
+    while (have < want) {
+        ASInt64 got = want - have;
+        if (from->Read(buffer + have, &got) < 0 || got <= 0)
+            break;
+        have += std::min(got, want - have);
+    }
+    if (from->Seek(old, 1) < 0)
+        return -1;
+    return have;
+}
+
+// The next block of a lazily read stream; false at the end of its data or
+// when they cannot be read any more.
+bool FillBlock(VqASReadStreamData* d)
+{
+    d->blockStart += d->blockSize;
+    d->blockSize = 0;
+    if (static_cast<ASInt64>(d->blockStart) >= d->length || d->sourceLife.expired())
+        return false;
+    const ASInt64 want = std::min<ASInt64>(static_cast<ASInt64>(d->blockRoom),
+                                           d->length - static_cast<ASInt64>(d->blockStart));
+    const ASInt64 got =
+        ReadStoredAt(d->from, d->offset + static_cast<ASInt64>(d->blockStart), d->block.get(), want);
+    if (got <= 0) {
+        d->length = static_cast<ASInt64>(d->blockStart);
+        return false;
+    }
+    // A short read is the end of the data, however long Length says they are.
+    if (got < want)
+        d->length = static_cast<ASInt64>(d->blockStart) + got;
+    d->blockSize = static_cast<std::size_t>(got);
+    return true;
+}
 
 extern "C" ASInt32 CosStreamBufferRead(char* buffer, ASInt32 count, void* clientData)
 {
     auto* d = static_cast<VqASReadStreamData*>(clientData);
     if (!d || count <= 0)
         return 0;
-    const std::size_t left = d->size - d->position;
-    const std::size_t n = std::min(static_cast<std::size_t>(count), left);
-    std::copy_n(d->bytes + d->position, n, buffer);
-    d->position += n;
-    return static_cast<ASInt32>(n);
+    if (!d->lazy) {
+        const std::size_t left = d->size - d->position;
+        const std::size_t n = std::min(static_cast<std::size_t>(count), left);
+        std::copy_n(d->bytes + d->position, n, buffer);
+        d->position += n;
+        return static_cast<ASInt32>(n);
+    }
+    std::size_t delivered = 0;
+    const auto wanted = static_cast<std::size_t>(count);
+    while (delivered < wanted) {
+        if (d->position >= d->blockStart + d->blockSize && !FillBlock(d))
+            break;
+        const std::size_t inBlock = d->position - d->blockStart;
+        const std::size_t n = std::min(wanted - delivered, d->blockSize - inBlock);
+        std::copy_n(d->block.get() + inBlock, n, buffer + delivered);
+        delivered += n;
+        d->position += n;
+    }
+    return static_cast<ASInt32>(delivered);
 }
 
 extern "C" void CosStreamBufferDestroy(void* clientData)
@@ -121,8 +190,10 @@ extern "C" void CosStreamBufferDestroy(void* clientData)
     auto* d = static_cast<VqASReadStreamData*>(clientData);
     if (!d)
         return;
-    d->stored.reset();
-    std::vector<char>().swap(d->decrypted);
+    std::vector<char>().swap(d->whole);
+    d->block.reset();
+    d->sourceLife.reset();
+    d->lazy = false;
     d->bytes = nullptr;
     d->size = d->position = 0;
 }
@@ -338,9 +409,10 @@ VqASStm CosStreamMakeDecodeFilter(VqASStm base, ASAtom filter, CosObj params)
     VQ_COS_BAD_INPUT("This filter isn't supported yet.", kVqErrCosUnknownFilter);
 }
 
-void CosStreamSetDecryptProc(CosStreamDecryptProc proc)
+void CosStreamSetDecryptProc(CosStreamDecryptProc proc, CosStreamDecryptsProc decrypts)
 {
     gDecryptProc = proc;
+    gDecryptsProc = decrypts;
 }
 
 // ---------------------------------------------------------------------------
@@ -518,84 +590,55 @@ VqASStm OpenStream(CosObj stream, ASUns16 mode)
         VqRaise(kVqErrInternalError);
     }
 
-    // The stored bytes, read into memory; the data stream goes back to
-    // where it was, whatever happens.
     auto data = std::unique_ptr<VqASReadStreamData>(new (std::nothrow) VqASReadStreamData);
     if (!data) {
         VQ_REPORT("Cannot open stream object, due cannot allocate data for VqASReadStreamData.", kVqErrOutOfMemory, 0);
         VqRaise(kVqErrOutOfMemory);
     }
-    if (VqASStm from = rec->data; from && n > 0) {
-        const ASInt64 old = from->Tell();
-        if (old < 0) {
-            VQ_REPORT("Cannot open stream object, due cannot get old position in original stream.", kVqErrInternalError,
-                      0);
-            VqRaise(kVqErrInternalError);
-        }
-        struct Restore {
-            VqASStm stm;
-            ASInt64 pos;
-            bool ok = true;
-            ~Restore()
-            {
-                if (ok)
-                    stm->Seek(pos, 1);
-            }
-        } restore{from, old};
-        if (from->Seek(rec->offset, 1) < 0) {
-            VQ_REPORT("Cannot open stream object, due cannot set position in original stream.", kVqErrInternalError, 0);
-            VqRaise(kVqErrInternalError);
-        }
-        try {
-            // In pieces: a Length past the end of the data allocates only
-            // what the data hold.
-            // The buffer grows twofold as pieces arrive, as a vector would.
-            std::size_t have = 0, room = static_cast<std::size_t>(std::min<ASInt64>(n, kReadPiece));
-            auto bytes = std::make_unique_for_overwrite<char[]>(room);
-            while (static_cast<ASInt64>(have) < n) {
-                if (have == room) {
-                    room = static_cast<std::size_t>(std::min<ASInt64>(n, static_cast<ASInt64>(room) * 2));
-                    auto larger = std::make_unique_for_overwrite<char[]>(room);
-                    std::copy_n(bytes.get(), have, larger.get());
-                    bytes = std::move(larger);
+    VqASStm from = n > 0 ? rec->data : nullptr;
+    const bool decrypt = rec->encrypted == 1 && gDecryptProc && (!gDecryptsProc || gDecryptsProc(doc));
+    CVqCosManagement* store = CosDocStore(doc);
+    try {
+        if (from && !decrypt && rec->kind != CVqCosObjStream::kMemory && store) {
+            // Read as the caller reads, a block at a time.
+            data->lazy = true;
+            data->sourceLife = store->SourceLife();
+            data->from = from;
+            data->offset = rec->offset;
+            data->length = n;
+            data->blockRoom = static_cast<std::size_t>(std::min<ASInt64>(n, kReadPiece));
+            data->block = std::make_unique_for_overwrite<char[]>(data->blockRoom);
+        } else if (from || decrypt) {
+            // Decryption takes the stored bytes whole, and data in memory,
+            // which go with their object, are copied. In blocks: a Length
+            // past the end of the data allocates only what the data hold.
+            std::vector<char>& bytes = data->whole;
+            for (ASInt64 have = 0; from && have < n;) {
+                const ASInt64 want = std::min<ASInt64>(n - have, kReadPiece);
+                bytes.resize(static_cast<std::size_t>(have + want));
+                const ASInt64 got = ReadStoredAt(from, rec->offset + have, bytes.data() + have, want);
+                if (got < 0) {
+                    VQ_REPORT("Cannot open stream object, due cannot set position in original stream.",
+                              kVqErrInternalError, 0);
+                    VqRaise(kVqErrInternalError);
                 }
-                const ASInt64 want =
-                    std::min<ASInt64>({n - static_cast<ASInt64>(have), kReadPiece, static_cast<ASInt64>(room - have)});
-                ASInt64 got = want;
-                from->Read(bytes.get() + have, &got);
-                have += static_cast<std::size_t>(std::clamp<ASInt64>(got, 0, want));
-                if (got <= 0)
+                have += got;
+                bytes.resize(static_cast<std::size_t>(have));
+                if (got < want)
                     break;
             }
-            data->stored = std::move(bytes);
-            data->bytes = data->stored.get();
-            data->size = have;
-        } catch (const std::bad_alloc&) {
-            VQ_REPORT("Cannot open stream object, due cannot allocate data to copy stream.", kVqErrOutOfMemory, 0);
-            VqRaise(kVqErrOutOfMemory);
+            if (decrypt) {
+                ASUns32 number = 0, generation = 0;
+                HolderOf(target, &number, &generation);
+                if (!gDecryptProc(doc, number, generation, bytes))
+                    CVqLibError::RaiseLast();
+            }
+            data->bytes = bytes.data();
+            data->size = bytes.size();
         }
-        restore.ok = false;
-        if (from->Seek(old, 1) < 0) {
-            VQ_REPORT("Cannot open stream object, due cannot set position in original stream.", kVqErrInternalError, 0);
-            VqRaise(kVqErrInternalError);
-        }
-    }
-
-    // Decryption of bytes as stored in an encrypted document's file.
-    if (rec->encrypted == 1 && gDecryptProc) {
-        ASUns32 number = 0, generation = 0;
-        HolderOf(target, &number, &generation);
-        try {
-            data->decrypted.assign(data->bytes, data->bytes + data->size);
-        } catch (const std::bad_alloc&) {
-            VQ_REPORT("Cannot open stream object, due cannot allocate data to copy stream.", kVqErrOutOfMemory, 0);
-            VqRaise(kVqErrOutOfMemory);
-        }
-        data->stored.reset();
-        if (!gDecryptProc(doc, number, generation, data->decrypted))
-            CVqLibError::RaiseLast();
-        data->bytes = data->decrypted.data();
-        data->size = data->decrypted.size();
+    } catch (const std::bad_alloc&) {
+        VQ_REPORT("Cannot open stream object, due cannot allocate data to copy stream.", kVqErrOutOfMemory, 0);
+        VqRaise(kVqErrOutOfMemory);
     }
 
     VqASStm opened = new (std::nothrow) CVqASStm(&gReadStreamProcs, data.get(), &DeleteReadStreamData);

@@ -5,9 +5,10 @@
 // writes, encoded on request, to memory, or, past kMaxMemoryData, to the one
 // temporary file that the document's store shares among all its streams (so
 // thousands of streams never hold thousands of descriptors). Opening a
-// stream (VqCosStreamOpenStm) copies its stored bytes into memory, decrypts
-// them for an encrypted document, and in mode 2 decodes them through the
-// stream's filters.
+// stream (VqCosStreamOpenStm) reads its stored bytes block by block from
+// the file they lie in, so a large stream is never held whole (data in
+// memory, small by then, are copied; an encrypted document's are read whole
+// and decrypted), and in mode 2 decodes them through the stream's filters.
 //
 // The table services (VqCosInitializeStream, VqCosStreamLength,
 // VqCosStreamDict, VqCosStreamOpenStm, VqCosStreamPos) are declared in
@@ -79,5 +80,9 @@ VqASStm CosStreamMakeDecodeFilter(VqASStm base, ASAtom filter, CosObj params);
 // cannot be decrypted. The security layer installs it once documents carry
 // their security handlers (the handler's DecryptObjectData does the work);
 // while none is installed, stored bytes are delivered as they are.
+// `decrypts` tells which documents need it: the stored bytes of the others
+// are read lazily, a block at a time; without it every document's are read
+// whole and handed to proc.
 using CosStreamDecryptProc = bool (*)(CosDoc doc, ASUns32 number, ASUns32 generation, std::vector<char>& data);
-void CosStreamSetDecryptProc(CosStreamDecryptProc proc);
+using CosStreamDecryptsProc = bool (*)(CosDoc doc);
+void CosStreamSetDecryptProc(CosStreamDecryptProc proc, CosStreamDecryptsProc decrypts = nullptr);

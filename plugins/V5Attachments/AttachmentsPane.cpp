@@ -503,6 +503,18 @@ void AttachmentsPane::PagesWillBeDeleted(PDDoc doc, ASInt32 first, ASInt32 last)
     Changed();
 }
 
+void AttachmentsPane::DocumentSaved(PDDoc doc)
+{
+    AttachmentGrid* grid = GridOfPD(doc);
+    if (!grid)
+        return;
+    grid->Rows().clear();
+    grid->SetFocused(-1);
+    FillList(doc, *grid);
+    if (grid == mCurrent)
+        Changed();
+}
+
 void AttachmentsPane::PagesInserted(PDDoc doc, ASInt32 position, ASInt32 firstSource, ASInt32 endSource,
                                     ASInt32 error)
 {
@@ -594,10 +606,12 @@ void AttachmentsPane::OpenAttachment()
     std::string name;
     if (!attachsvc::GetEmbeddedFile(row.fileSpec, &stream, &name))
         return;
+    // Asked first: a copy written before a No would stay behind in the
+    // private folder.
+    if (!VqAVAlertConfirm(attachsvc::kConfirmOpenAttachment))
+        return;
     std::string path;
     if (!attachsvc::ExtractToPrivateFolder(stream, name, path))
-        return;
-    if (!VqAVAlertConfirm(attachsvc::kConfirmOpenAttachment))
         return;
     if (vq::sys::OpenWithDefaultApp(path) == vq::sys::OpenResult::NoAssociation)
         plugshell::AlertNote(attachsvc::kNoAssociationOpenCommand);

@@ -117,6 +117,9 @@ public:
     void FocusChanged(AVPageView view, CosObj annot);
     void PagesWillBeDeleted(PDDoc doc, ASInt32 first, ASInt32 last);
     void PagesInserted(PDDoc doc, ASInt32 position, ASInt32 firstSource, ASInt32 endSource, ASInt32 error);
+    // A full save reads the document anew, so the rows' objects are the old
+    // file's: the grid is filled again from the saved one.
+    void DocumentSaved(PDDoc doc);
 
     // The commands, on the active document and the current grid.
     void AddAttachment();

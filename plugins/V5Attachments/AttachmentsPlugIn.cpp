@@ -182,6 +182,11 @@ void OnPagesInserted(PDDoc doc, ASInt32 position, PDDoc, ASInt32 first, ASInt32 
     WithPane([&](AttachmentsPane& p) { p.PagesInserted(doc, position, first, end, error); });
 }
 
+void OnDocumentDidSave(PDDoc doc, ASErrorCode, void*)
+{
+    WithPane([&](AttachmentsPane& p) { p.DocumentSaved(doc); });
+}
+
 template <class Proc>
 VqAVNotificationProc P(Proc proc)
 {
@@ -193,6 +198,7 @@ const plugshell::Notification kNotifications[] = {
     {53, P(&OnNameAdded)},         {54, P(&OnNameRemoved)},          {27, P(&OnAnnotChanged)},
     {1028, P(&OnFocusChanged)},    {1007, P(&OnDocDeactivated)},     {1006, P(&OnDocActivatedAgain)},
     {7, P(&OnPagesWillBeDeleted)}, {2, P(&OnPagesInserted)},
+    {19, P(&OnDocumentDidSave)},
 };
 
 // ---- Start-up steps ----------------------------------------------------------

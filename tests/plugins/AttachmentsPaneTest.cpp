@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +29,7 @@
 #include "plugins/V5Attachments/AttachmentsPane.h"
 #include "plugins/V5Attachments/AttachmentsPlugIn.h"
 #include "tests/plugins/StartedPlugIn.h"
+#include "tests/support/Bounded.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/TempDir.h"
@@ -352,6 +355,94 @@ TEST_F(AttachmentsPaneTest, AddedFilesRoundTripByteForByteUnderKeysOfTheirOwn)
     EXPECT_EQ(v5attach::EmbeddedFileParamText(spec, "ModDate").substr(0, 2), "D:");
 }
 
+// A full save reads the document anew: the list is filled again from the
+// saved file, so Open and Save on its rows still find their attachments.
+TEST_F(AttachmentsPaneTest, RowsStillOpenAndSaveAfterTheDocumentIsSaved)
+{
+    const PDDoc pd = OpenActive(AttachPdf(2, {{}, {"/Subtype /FileAttachment /Rect [0 0 9 9] /FS 100 0 R"}}, "",
+                                          {{100, "<< /Type /Filespec /F (page.txt) /EF << /F 101 0 R >> >>"}},
+                                          {{101, {"", "on the page"}}}));
+    ChooseFiles({dir.write("added.txt", "added words").string()});
+    Pane().Run(AttachmentsPane::kCmdAdd);
+    ASSERT_EQ(Column(kColName), (std::vector<std::string>{"added.txt", "page.txt"}));
+    Save(pd, dir.str() + "/saved.pdf");
+    Fire(19, pd, ASErrorCode{0});
+    ASSERT_EQ(Column(kColName), (std::vector<std::string>{"added.txt", "page.txt"}));
+    const std::string sources[] = {"added words", "on the page"};
+    for (ASInt32 row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        Select({row});
+        const std::string out = dir.str() + "/out" + std::to_string(row);
+        ChooseFiles({out});
+        Pane().Run(AttachmentsPane::kCmdSave);
+        EXPECT_EQ(AttachReadFile(out), sources[row]);
+    }
+    // Another document's save leaves this list alone.
+    const PDDoc other = Open(dir.write("other.pdf", AttachPdf(1, {}, "")).string());
+    Fire(19, other, ASErrorCode{0});
+    EXPECT_EQ(Rows().size(), 2u);
+}
+
+// A large attachment that barely compresses, made by qpdf: Save and Open
+// write it out whole in a child that grows by far less than its size, so
+// nothing holds it whole.
+TEST_F(AttachmentsPaneTest, LargeAttachmentsAreWrittenOutBlockByBlock)
+{
+    if (!AttachHasTool("qpdf"))
+        GTEST_SKIP() << "qpdf missing";
+    constexpr std::size_t kBig = std::size_t{40} << 20;
+    const std::string big = dir.str() + "/big.bin";
+    {
+        std::ofstream out(big, std::ios::binary);
+        std::string block(1 << 20, '\0');
+        std::uint32_t x = 88172645u;
+        for (std::size_t written = 0; written < kBig; written += block.size()) {
+            for (char& c : block) {
+                x ^= x << 13;
+                x ^= x >> 17;
+                x ^= x << 5;
+                c = static_cast<char>(x & 0x7F);
+            }
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        }
+    }
+    ASUns8 want[kMD5DigestLength] = {};
+    ASSERT_TRUE(attachsvc::FileDigest(big, want));
+    const auto sameBytes = [&](const std::string& path) {
+        ASUns8 got[kMD5DigestLength] = {};
+        return attachsvc::FileDigest(path, got) && std::memcmp(want, got, sizeof want) == 0 &&
+               std::filesystem::file_size(path) == kBig;
+    };
+    const std::string plain = dir.write("plain.pdf", AttachPdf(1, {}, "")).string();
+    const std::string made = dir.str() + "/made.pdf";
+    ASSERT_TRUE(vqtest::CommandSucceeds("qpdf " + AttachQ(plain) + " " + AttachQ(made) + " --add-attachment " +
+                                        AttachQ(big) + " -- 2>&1"));
+    ASSERT_GT(std::filesystem::file_size(made), kBig / 2);
+
+    State().activePDDoc = Open(made);
+    ASSERT_TRUE(Pane().ShowDocument(State().activeDoc));
+    ASSERT_EQ(Rows().size(), 1u);
+    CosObj stream{};
+    ASSERT_TRUE(attachsvc::GetEmbeddedFile(Rows()[0].fileSpec, &stream, nullptr));
+    const std::string out = dir.str() + "/out.bin";
+    // The private folder is made before the child runs, so it is the test's.
+    ASSERT_FALSE(vq::sys::TempDir().empty());
+    const std::string found = vqtest::RunBounded(
+        [&]() -> std::string {
+            if (!attachsvc::CosStreamSaveToFile(stream, out.c_str()))
+                return "not saved";
+            std::string path;
+            if (!attachsvc::ExtractToPrivateFolder(stream, "big.bin", path))
+                return "no private copy";
+            return path;
+        },
+        {.cpuMilliseconds = 120000, .megabytes = 16});
+    ASSERT_EQ(found.find(vq::sys::TempDir()), 0u) << found;
+    EXPECT_TRUE(sameBytes(out));
+    EXPECT_TRUE(sameBytes(found));
+    std::filesystem::remove(found);
+}
+
 TEST_F(AttachmentsPaneTest, AddReportsUnreadableFilesAndListsNewFilesAboveThePages)
 {
     OpenActive(AttachPdf(1, {{"/Subtype /FileAttachment /Rect [0 0 9 9] /FS << /F (on-page.txt) >>"}}, ""));
@@ -548,12 +639,14 @@ TEST_F(AttachmentsPaneTest, OpenWritesAPrivateCopyWhateverTheStoredNameSays)
         std::filesystem::remove(opened.back());
     }
 
-    // The question answered No: written, not opened.
+    // The question answered No: neither opened nor left in the folder.
     State().confirm = false;
     Select({5});
+    State().log.clear();
     Pane().Run(AttachmentsPane::kCmdOpen);
+    EXPECT_EQ(AttachLogLines("confirm").size(), 1u);
     EXPECT_EQ(desktop.Opened(std::size(cases)).size(), std::size(cases));
-    std::filesystem::remove(folder + "report.txt");
+    EXPECT_FALSE(std::filesystem::exists(folder + "report.txt"));
 }
 
 TEST_F(AttachmentsPaneTest, OpenWithoutAnAssociatedProgramSaysSo)

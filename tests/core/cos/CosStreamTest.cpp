@@ -28,6 +28,7 @@
 #include "core/hft/VqServices.h"
 #include "tests/core/as/FileTestSupport.h"
 #include "tests/core/cos/FilterTestSupport.h"
+#include "tests/support/Bounded.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -510,6 +511,98 @@ TEST_F(CosStreamTest, OpenedStreamIsIndependentOfTheObject)
     EXPECT_EQ(Raised([&] { VqCosStreamOpenStm(Int(1), 0); }), 0x40010014);
     EXPECT_EQ(vqtest::LastReport(), "This cos object is not stream type.");
     EXPECT_EQ(Raised([&] { VqCosStreamDict(Int(1)); }), 0x40010014);
+}
+
+// Stored bytes are read from their file as the reader asks, never copied
+// whole: a large stream that outlives its object reads on, one whose
+// document closed ends, and a 48 MB stream in the document's file is read
+// by a child that grows by far less than that.
+TEST_F(CosStreamTest, LargeStreamsAreReadFromTheirFileBlockByBlock)
+{
+    const std::string spilled = vqtest::RandomBytes(3 * CVqCosObjStream::kMaxMemoryData + 17, 4);
+    const auto readSome = [](VqASStm stm, std::size_t n) {
+        std::string got(n, '\0');
+        ASInt64 count = static_cast<ASInt64>(n);
+        stm->Read(got.data(), &count);
+        got.resize(static_cast<std::size_t>(std::max<ASInt64>(count, 0)));
+        return got;
+    };
+    {
+        SCOPED_TRACE("the object destroyed while its data are read");
+        const CosObj s = Make(spilled, Dict(""));
+        VqASStm opened = VqCosStreamOpenStm(s, 0);
+        const std::string head = readSome(opened, 1000);
+        VqCosObjDestroy(s);
+        // Other data written to the spill meanwhile change nothing.
+        Make(vqtest::RandomBytes(CVqCosObjStream::kMaxMemoryData + 1, 5), Dict(""));
+        EXPECT_TRUE(head + vqtest::ReadAll(opened, 65536).data == spilled);
+    }
+    {
+        SCOPED_TRACE("the document closed while its data are read");
+        other = VqCosDocCreate(0);
+        const Source src(vqtest::MemorySource(spilled));
+        const CosObj s = VqCosInitializeStream(other, 1, src.get(), 0, 0, VqCosNewDict(other, 0, 1), CosObj{}, -1);
+        VqASStm opened = VqCosStreamOpenStm(s, 0);
+        EXPECT_EQ(readSome(opened, 1000), spilled.substr(0, 1000));
+        VqCosDocClose(other);
+        other = nullptr;
+        const vqtest::Decoded rest = vqtest::ReadAll(opened, 100000);
+        EXPECT_EQ(rest.raised, 0);
+        EXPECT_LT(rest.data.size(), spilled.size() - 1000);
+    }
+
+    // Its children end with _exit.
+    const vqtest::ChildrenTempFolder children;
+    constexpr std::size_t kLarge = std::size_t{48} << 20;
+    const std::string path = (dir.path() / "large.pdf").string();
+    std::uint32_t want = 0;
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "%PDF-1.4\nstream\n";
+        std::string block(1 << 20, '\0');
+        std::uint32_t x = 2463534242u;
+        for (std::size_t written = 0; written < kLarge; written += block.size()) {
+            for (char& c : block) {
+                x ^= x << 13;
+                x ^= x >> 17;
+                x ^= x << 5;
+                c = static_cast<char>(x);
+                want = want * 31 + static_cast<unsigned char>(c);
+            }
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        }
+    }
+    VqASPathName name = PathName(path);
+    VqASFile file = nullptr;
+    ASSERT_EQ(VqASFileSysOpenFile(nullptr, name, 1, &file), 0);
+    VqASFileSysReleasePath(nullptr, name);
+    files.push_back(file);
+    auto* stm = new CVqPDFStream(file);
+    fileStreams.push_back(stm);
+    CosObj dict = VqCosNewDict(doc, 0, 1);
+    VqCosDictPut(dict, A("Length"), Int(static_cast<ASInt32>(kLarge)));
+    const CosObj large = CosStreamNewFromFile(doc, stm, 16, dict, static_cast<ASInt32>(kLarge));
+    const std::string found = vqtest::RunBounded(
+        [&]() -> std::string {
+            VqASStm opened = VqCosStreamOpenStm(large, 2);
+            std::string block(65536, '\0');
+            std::uint32_t got = 0;
+            std::size_t total = 0;
+            for (;;) {
+                const ASUns32 n = VqASStmRead(block.data(), 1, static_cast<ASUns32>(block.size()), opened);
+                for (ASUns32 i = 0; i < n; ++i)
+                    got = got * 31 + static_cast<unsigned char>(block[i]);
+                total += n;
+                if (n == 0)
+                    break;
+            }
+            VqASStmClose(opened);
+            if (total != kLarge || got != want)
+                return "read " + std::to_string(total) + " bytes, not the file's";
+            return "";
+        },
+        {.cpuMilliseconds = 120000, .megabytes = 16});
+    EXPECT_EQ(found, "");
 }
 
 TEST_F(CosStreamTest, ThousandsOfWrittenStreamsStayWithinALowDescriptorLimit)
