@@ -3,6 +3,9 @@
 // frame's, a stale or foreign record or element, a missing application
 // object or a failure inside gives the slot's null answer.
 
+#include <cstring>
+
+#include "core/hft/VqHFTCall.h"
 #include "host/app/CVqAVApp.h"
 #include "host/app/VqAVServices.h"
 #include "host/viewer/CVqAVRibbonBar.h"
@@ -492,5 +495,111 @@ void VqAVRibbonElementSetImageIndex(AVRibbonKitElement element, ASBool large, AS
         if (index < -1 || index >= count)
             return;
         large ? kit->SetLargeImage(index) : kit->SetSmallImage(index);
+    });
+}
+
+// Combo box items and colour buttons. Each answers its null value for an
+// element of another class.
+namespace {
+
+KitElement* KitOf(AVRibbonKitElement element, KitClass kitClass)
+{
+    KitElement* kit = Kit(element);
+    return kit && kit->Class() == kitClass ? kit : nullptr;
+}
+
+// The picture of an icon record: a program icon by name, or its SVG text.
+vq::ui::KitImage PreviewOf(const AVIconRec* icon)
+{
+    vq::ui::KitImage image;
+    if (!icon || icon->size != sizeof(AVIconRec))
+        return image;
+    if (icon->name)
+        image.icon = icon->name;
+    else if (icon->svg)
+        image.svg.assign(icon->svg, icon->svgLength ? icon->svgLength : std::strlen(icon->svg));
+    return image;
+}
+
+}  // namespace
+
+ASInt32 VqAVRibbonComboBoxAddItem(AVRibbonKitElement combo, const char* text, void* data)
+{
+    return RibbonService<ASInt32>(-1, [&](CVqAVRibbonBar&) -> ASInt32 {
+        KitElement* kit = KitOf(combo, KitClass::ComboBox);
+        return kit ? kit->AddComboItem(text ? text : "", data) : -1;
+    });
+}
+
+void VqAVRibbonComboBoxRemoveAllItems(AVRibbonKitElement combo)
+{
+    RibbonService([&](CVqAVRibbonBar&) {
+        if (KitElement* kit = KitOf(combo, KitClass::ComboBox))
+            kit->RemoveAllComboItems();
+    });
+}
+
+void VqAVRibbonComboBoxSelectItem(AVRibbonKitElement combo, ASInt32 index)
+{
+    RibbonService([&](CVqAVRibbonBar&) {
+        if (KitElement* kit = KitOf(combo, KitClass::ComboBox))
+            kit->SelectComboItem(index);
+    });
+}
+
+ASInt32 VqAVRibbonComboBoxGetCurItem(AVRibbonKitElement combo, char** text, void** data)
+{
+    if (text)
+        *text = nullptr;
+    if (data)
+        *data = nullptr;
+    return RibbonService<ASInt32>(-1, [&](CVqAVRibbonBar&) -> ASInt32 {
+        const KitElement* kit = KitOf(combo, KitClass::ComboBox);
+        const ASInt32 index = kit ? kit->CurComboItem() : -1;
+        if (index < 0)
+            return -1;
+        const KitElement::ComboItem& item = kit->ComboItems()[static_cast<std::size_t>(index)];
+        if (text) {
+            auto* copy = static_cast<char*>(vq::hft::VqASMemAlloc(item.text.size() + 1));
+            if (!copy)
+                return -1;
+            std::memcpy(copy, item.text.c_str(), item.text.size() + 1);
+            *text = copy;
+        }
+        if (data)
+            *data = item.data;
+        return index;
+    });
+}
+
+void VqAVRibbonComboBoxSetItemFace(AVRibbonKitElement combo, ASInt32 index, const char* face, const AVIconRec* image)
+{
+    RibbonService([&](CVqAVRibbonBar&) {
+        if (KitElement* kit = KitOf(combo, KitClass::ComboBox))
+            kit->SetComboItemFace(index, face ? face : "", PreviewOf(image));
+    });
+}
+
+void VqAVRibbonColorButtonSetColor(AVRibbonKitElement button, ASUns32 color)
+{
+    RibbonService([&](CVqAVRibbonBar&) {
+        if (KitElement* kit = KitOf(button, KitClass::ColorButton))
+            kit->SetColor(color & 0x00FFFFFF);
+    });
+}
+
+ASUns32 VqAVRibbonColorButtonGetColor(AVRibbonKitElement button)
+{
+    return RibbonService<ASUns32>(0, [&](CVqAVRibbonBar&) -> ASUns32 {
+        const KitElement* kit = KitOf(button, KitClass::ColorButton);
+        return kit ? kit->Color() : 0;
+    });
+}
+
+void VqAVRibbonColorButtonEnableOtherButton(AVRibbonKitElement button, const char* text)
+{
+    RibbonService([&](CVqAVRibbonBar&) {
+        if (KitElement* kit = KitOf(button, KitClass::ColorButton))
+            kit->SetOtherColorText(text ? text : "");
     });
 }

@@ -12,6 +12,7 @@
 #include <wx/dcbuffer.h>
 #include <wx/fontenum.h>
 #include <wx/menu.h>
+#include <wx/odcombo.h>
 #include <wx/ribbon/art.h>
 #include <wx/ribbon/buttonbar.h>
 #include <wx/ribbon/gallery.h>
@@ -138,6 +139,52 @@ wxWindow* NewControl(wxWindow* parent, const RibbonElement& e)
         control->SetToolTip(RibbonText(e.help));
     return control;
 }
+
+// A combo box without an edit box whose items each show their preview
+// image and their text in their own face.
+class FaceComboBox : public wxOwnerDrawnComboBox {
+public:
+    struct Item {
+        wxString text;
+        wxString face;
+        wxBitmap image;
+    };
+    FaceComboBox(wxWindow* parent, int id, int width, std::vector<Item> items)
+        : mItems(std::move(items))
+    {
+        wxArrayString texts;
+        for (const Item& item : mItems)
+            texts.Add(item.text);
+        Create(parent, id, wxEmptyString, wxDefaultPosition, wxSize(width > 0 ? width : 100, -1), texts,
+               wxCB_READONLY);
+    }
+
+    void OnDrawItem(wxDC& dc, const wxRect& rect, int item, int flags) const override
+    {
+        if (item < 0 || static_cast<std::size_t>(item) >= mItems.size())
+            return;
+        const Item& it = mItems[static_cast<std::size_t>(item)];
+        int x = rect.x + 2;
+        if (it.image.IsOk()) {
+            dc.DrawBitmap(it.image, x, rect.y + (rect.height - it.image.GetHeight()) / 2, true);
+            x += it.image.GetWidth() + 4;
+        }
+        const wxFont plain = dc.GetFont();
+        // The box itself shows the chosen face's name in the box's font.
+        if (!it.face.empty() && !(flags & wxODCB_PAINTING_CONTROL)) {
+            wxFont face(plain);
+            if (face.SetFaceName(it.face))
+                dc.SetFont(face);
+        }
+        dc.DrawText(it.text, x, rect.y + (rect.height - dc.GetCharHeight()) / 2);
+        dc.SetFont(plain);
+    }
+    wxCoord OnMeasureItem(size_t) const override { return 22; }
+    wxCoord OnMeasureItemWidth(size_t) const override { return -1; }
+
+private:
+    std::vector<Item> mItems;
+};
 
 wxRibbonGallery* NewGallery(wxRibbonPanel* panel, const RibbonElement& e)
 {
@@ -642,7 +689,8 @@ void RibbonBar::ShowColourMenu(KitElement& element, wxWindow* from, const wxPoin
     }
     menu.AppendSeparator();
     const int more = first + static_cast<int>(std::size(kColours));
-    menu.Append(more, "More Colors...");
+    menu.Append(more, element.OtherColorText().empty() ? wxString("More Colors...")
+                                                       : wxString::FromUTF8(element.OtherColorText()));
     int chosen = wxID_NONE;
     menu.Bind(wxEVT_MENU, [&chosen](wxCommandEvent& e) { chosen = e.GetId(); });
     from->PopupMenu(&menu, at);
@@ -659,6 +707,32 @@ void RibbonBar::ShowColourMenu(KitElement& element, wxWindow* from, const wxPoin
     }
     element.SetColor(ToColorRef(rgb));
     SendCommand(this, element.Id(), static_cast<int>(element.Color()));
+}
+
+// A combo box of the model's items; a pick is written back to the model
+// before the command runs, so the plug-in reads its choice.
+wxWindow* RibbonBar::NewComboControl(wxWindow* parent, KitElement& e, int id, const std::string& tip)
+{
+    std::vector<FaceComboBox::Item> items;
+    for (const KitElement::ComboItem& item : e.ComboItems())
+        items.push_back({wxString::FromUTF8(item.text), wxString::FromUTF8(item.face),
+                         item.image.IsBlank() ? wxNullBitmap : Image(item.image, 16)});
+    auto* box = new FaceComboBox(parent, id, e.Width(), std::move(items));
+    if (e.CurComboItem() >= 0)
+        box->SetSelection(e.CurComboItem());
+    KitElement* element = &e;
+    box->Bind(wxEVT_COMBOBOX, [this, box, element](wxCommandEvent& ev) {
+        if (KitElement::IsLive(element)) {
+            mWriting = true;
+            element->SelectComboItem(box->GetSelection());
+            mWriting = false;
+        }
+        BusyScope busy(*this);
+        Report(box, ev.GetId(), box->GetSelection(), box->GetValue());
+    });
+    if (!tip.empty())
+        box->SetToolTip(wxString::FromUTF8(tip));
+    return box;
 }
 
 void RibbonBar::BuildPanel(wxWindow* page, KitPanel& model)
@@ -727,16 +801,26 @@ void RibbonBar::BuildPanel(wxWindow* page, KitPanel& model)
         buttons = nullptr;
         if (e.Class() == KitClass::ButtonsGroup) {
             column = nullptr;
-            if (!groups) {
+            const bool tools = std::any_of(e.SubItems().begin(), e.SubItems().end(),
+                                           [](const auto& sub) { return sub->Class() != KitClass::ComboBox; });
+            if (!tools) {
+                groups = nullptr;
+            } else if (!groups) {
                 groups = new wxRibbonToolBar(panel);
                 groups->SetRows(1, 3);
                 row->Add(groups, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 2);
                 groups->Bind(wxEVT_RIBBONTOOLBAR_CLICKED, [this, groups](wxRibbonToolBarEvent& ev) {
                     BusyScope busy(*this);
-                    SendCommand(groups, ProgramId(ev.GetId()), ev.GetInt());
+                    KitElement* element = ElementAt(groups, ev.GetId());
+                    const bool colour = element && element->Class() == KitClass::ColorButton;
+                    SendCommand(groups, ProgramId(ev.GetId()), colour ? static_cast<int>(element->Color()) : ev.GetInt());
                 });
                 groups->Bind(wxEVT_RIBBONTOOLBAR_DROPDOWN_CLICKED, [this, groups](wxRibbonToolBarEvent& ev) {
                     if (KitElement* element = ElementAt(groups, ev.GetId())) {
+                        if (element->Class() == KitClass::ColorButton) {
+                            DropDown(*element);
+                            return;
+                        }
                         BusyScope busy(*this);
                         element->OnShowPopupMenu();
                         if (KitElement::IsLive(element)) {
@@ -751,12 +835,29 @@ void RibbonBar::BuildPanel(wxWindow* page, KitPanel& model)
             mShown[&e] = {groups, 0};
             for (const auto& sub : e.SubItems()) {
                 const int subId = WxId(sub->Id());
+                if (sub->Class() == KitClass::ComboBox) {
+                    // A box cannot stand in a tool bar: it follows the group.
+                    wxWindow* box = NewComboControl(panel, *sub, subId, TipOf(*sub));
+                    row->Add(box, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 2);
+                    mShown[sub.get()] = {box, subId};
+                    continue;
+                }
+                if (!groups)
+                    continue;
                 wxBitmap image = ElementImage(*sub, false);
                 if (!image.IsOk())
                     image = Image(KitImage{}, 16);
-                const wxRibbonButtonKind kind = !sub->HasDropDown() ? wxRIBBON_BUTTON_NORMAL
-                                                : sub->DefaultCommand() ? wxRIBBON_BUTTON_HYBRID
-                                                                        : wxRIBBON_BUTTON_DROPDOWN;
+                if (sub->Class() == KitClass::ColorButton) {
+                    // The colour shows as a bar under the image.
+                    wxImage withColour = image.ConvertToImage();
+                    const wxColour c = FromColorRef(sub->Color());
+                    withColour.SetRGB(wxRect(1, 13, 14, 3), c.Red(), c.Green(), c.Blue());
+                    image = wxBitmap(withColour);
+                }
+                const wxRibbonButtonKind kind = sub->Class() == KitClass::ColorButton ? wxRIBBON_BUTTON_HYBRID
+                                                : !sub->HasDropDown()                 ? wxRIBBON_BUTTON_NORMAL
+                                                : sub->DefaultCommand()               ? wxRIBBON_BUTTON_HYBRID
+                                                                                      : wxRIBBON_BUTTON_DROPDOWN;
                 groups->AddTool(subId, image, wxString::FromUTF8(TipOf(*sub)), kind);
                 mShown[sub.get()] = {groups, subId};
                 mElementAt[{groups, subId}] = sub.get();
@@ -784,7 +885,12 @@ void RibbonBar::BuildPanel(wxWindow* page, KitPanel& model)
             row->Add(column, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 3);
             rows = 0;
         }
-        wxWindow* control = NewControl(panel, row0);
+        wxWindow* control = nullptr;
+        if (e.Class() == KitClass::ComboBox && !e.HasEditBox()) {
+            control = NewComboControl(panel, e, id, tip);
+        } else {
+            control = NewControl(panel, row0);
+        }
         if (!control)
             continue;
         if (e.Class() == KitClass::FontComboBox) {

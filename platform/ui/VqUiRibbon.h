@@ -159,6 +159,7 @@ private:
     void UpdateContents();
     void PlaceTabRow();
     void BuildPanel(wxWindow* page, KitPanel& panel);
+    wxWindow* NewComboControl(wxWindow* parent, KitElement& element, int id, const std::string& tip);
     void OnPageChanged();
     // Writes the display mode to the model when the user changed it.
     void TakeDisplayMode();

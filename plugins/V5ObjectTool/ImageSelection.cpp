@@ -7,6 +7,7 @@
 #include "core/hft/VqHFTCall.h"
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5ObjectTool/ContentUndo.h"
+#include "plugins/V5ObjectTool/HandleSelectionServer.h"
 #include "plugins/V5ObjectTool/ObjectEdits.h"
 #include "plugins/V5ObjectTool/SelectionShapes.h"
 
@@ -17,8 +18,6 @@ namespace {
 using namespace vq::hft;
 
 constexpr double kImageHandlePixels = 8.0;
-
-AVSelectionServerRec gImageServer{};
 
 QuadPoint UnitToDevice(AVPageView view, const DMatrix& m, double u, double v)
 {
@@ -364,120 +363,23 @@ void CVqImageSelection::ApplyTransform(AVPageView view, ASInt32 code)
 
 namespace {
 
-void ImageSelectionDrawProc(AVPageView view, void*, void* data)
-{
-    auto* selection = static_cast<CVqImageSelection*>(data);
-    plugshell::Quietly([&] {
-        if (selection && VqAVPageViewGetAVDoc(view) == selection->doc &&
-            VqAVPageViewGetPageNum(view) == selection->pageNum)
-            selection->Draw(true);
-    });
-}
-
-ASAtom ImageSelGetType() { return ImageSelectionType(); }
-
-void ImageSelGetting(AVDoc, void* data, ASBool highlight)
-{
-    auto* selection = static_cast<CVqImageSelection*>(data);
-    if (highlight && selection)
-        selection->Draw(true);
-    plugshell::Quietly([&] { VqAVAppRegisterForPageViewDrawing(&ImageSelectionDrawProc, data); });
-}
-
-void ImageSelLosing(AVDoc doc, void* data, ASBool highlight)
-{
-    auto* selection = static_cast<CVqImageSelection*>(data);
-    plugshell::Quietly([&] {
-        const AVPageView view = doc ? VqAVDocGetPageView(doc) : nullptr;
-        if (highlight && selection && view && VqAVPageViewGetPageNum(view) == selection->pageNum)
-            selection->Draw(false);
-    });
-    plugshell::Quietly([] { VqAVAppUnregisterForPageViewDrawing(&ImageSelectionDrawProc); });
-    delete selection;
-}
-
-ASBool ImageSelCanEdit(AVDoc, void* data) { return data ? 1 : 0; }
-ASBool ImageSelDelete(AVDoc doc, void*) { return DeleteSelectedObjects(doc) ? 1 : 0; }
-void ImageSelCopy(AVDoc doc, void*)
-{
-    plugshell::Quietly([&] { CopySelectedObjects(doc); });
-}
-void ImageSelShow(AVDoc, void* data)
-{
-    if (data)
-        static_cast<CVqImageSelection*>(data)->Draw(true);
-}
-ASBool ImageSelCut(AVDoc doc, void*)
-{
-    bool done = false;
-    plugshell::Quietly([&] { done = CutSelectedObjects(doc); });
-    return done ? 1 : 0;
-}
-ASBool ImageSelCanPaste(AVDoc) { return ObjectClipboardExists() ? 1 : 0; }
-void ImageSelPaste(AVDoc doc)
-{
-    if (doc)
-        plugshell::Quietly([&] { PasteObjects(doc); });
-}
+using ImageServer = HandleSelectionServer<CVqImageSelection, &kImageSelectionType, kImageObject>;
 
 }  // namespace
 
-ASAtom ImageSelectionType()
-{
-    static const ASAtom atom = plugshell::Atom(kImageSelectionType);
-    return atom;
-}
+ASAtom ImageSelectionType() { return ImageServer::Type(); }
 
 CVqImageSelection* NewImageSelection(AVDoc doc, ASInt32 pageNum, CVqPageObject* entry)
 {
     return new CVqImageSelection(doc, pageNum, entry);
 }
 
-CVqImageSelection* GetImageSelection(AVDoc doc)
-{
-    if (!doc)
-        return nullptr;
-    CVqImageSelection* selection = nullptr;
-    plugshell::Quietly([&] {
-        if (VqAVDocGetSelectionType(doc) == ImageSelectionType())
-            selection = static_cast<CVqImageSelection*>(VqAVDocGetSelection(doc));
-    });
-    return selection;
-}
+CVqImageSelection* GetImageSelection(AVDoc doc) { return ImageServer::Get(doc); }
 
-CVqImageSelection* SelectImage(AVDoc doc, ASInt32 pageNum, CVqPageObject* entry)
-{
-    if (!doc || !entry || entry->kind != kImageObject)
-        return nullptr;
-    CVqImageSelection* selection = NewImageSelection(doc, pageNum, entry);
-    bool set = false;
-    plugshell::Quietly([&] { set = VqAVDocSetSelection(doc, ImageSelectionType(), selection, 1) != 0; });
-    if (!set) {
-        delete selection;
-        return nullptr;
-    }
-    return selection;
-}
+CVqImageSelection* SelectImage(AVDoc doc, ASInt32 pageNum, CVqPageObject* entry) { return ImageServer::Select(doc, pageNum, entry); }
 
-AVSelectionServer ImageSelectionServer() { return &gImageServer; }
+AVSelectionServer ImageSelectionServer() { return ImageServer::Server(); }
 
-void RegisterImageSelectionServer()
-{
-    gImageServer = AVSelectionServerRec{};
-    gImageServer.size = sizeof(AVSelectionServerRec);
-    gImageServer.GetType = &ImageSelGetType;
-    gImageServer.GettingSelection = &ImageSelGetting;
-    gImageServer.LosingSelection = &ImageSelLosing;
-    gImageServer.CanDelete = &ImageSelCanEdit;
-    gImageServer.Delete = &ImageSelDelete;
-    gImageServer.CanCopy = &ImageSelCanEdit;
-    gImageServer.Copy = &ImageSelCopy;
-    gImageServer.reserved60 = reinterpret_cast<AVRecordProc>(&ImageSelShow);
-    gImageServer.CanCut = &ImageSelCanEdit;
-    gImageServer.Cut = &ImageSelCut;
-    gImageServer.CanPaste = &ImageSelCanPaste;
-    gImageServer.Paste = &ImageSelPaste;
-    plugshell::Quietly([] { VqAVAppRegisterSelectionServer(&gImageServer); });
-}
+void RegisterImageSelectionServer() { ImageServer::Register(); }
 
 }  // namespace v5objtool

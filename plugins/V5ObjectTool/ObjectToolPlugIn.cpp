@@ -4,8 +4,12 @@
 #include "plugins/V5ObjectTool/ImageSelection.h"
 #include "plugins/V5ObjectTool/ObjectEdits.h"
 #include "plugins/V5ObjectTool/ObjectSelection.h"
+#include "plugins/V5ObjectTool/ObjectTool.h"
+#include "plugins/V5ObjectTool/ObjectToolMenus.h"
 #include "plugins/V5ObjectTool/PageObjects.h"
 #include "plugins/V5ObjectTool/PathSelection.h"
+#include "plugins/V5ObjectTool/TextFormatLink.h"
+#include "plugins/V5ObjectTool/TextPanel.h"
 #include "plugins/V5ObjectTool/TextSelectionServer.h"
 
 namespace v5objtool {
@@ -18,6 +22,14 @@ plugshell::Handshake gObjectToolHandshake;
 
 void* PlugInIdentity() { return gObjectToolHandshake.Identity(); }
 
+const HFT* PlugInBase() { return gObjectToolHandshake.base; }
+
+TextFormatLink& TextFormat()
+{
+    static TextFormatLink link;
+    return link;
+}
+
 ASBool SetupSDK(ASInt32 version, const VqPIHandshakeRec* handshake)
 {
     return plugshell::TakeHandshake(version, handshake, gObjectToolHandshake);
@@ -27,11 +39,15 @@ ASInt32 PlugInMain(VqPIProcsRec* procs) { return plugshell::GiveProcs(procs, &In
 
 ASInt32 Init()
 {
+    // The tool and its servers stay registered whatever the ribbon lacks.
+    RegisterObjectSelectionTool();
     RegisterObjectSelectionServer();
+    plugshell::Quietly([] { RegisterTextEditServer(); });
     RegisterImageSelectionServer();
     RegisterPathSelectionServer();
-    plugshell::Quietly([] { RegisterTextEditServer(); });
-    return 1;
+    if (!AddTextPanel())
+        return 0;
+    return BuildObjectToolMenus();
 }
 
 void Unload()
@@ -46,6 +62,9 @@ void ResetPlugIn()
     SetTextClipboardWriter(nullptr);
     FreeObjectClipboard();
     ResetTextEditServer();
+    ResetObjectTool();
+    ResetObjectToolMenus();
+    ResetTextPanel();
     gObjectToolHandshake = plugshell::Handshake{};
 }
 

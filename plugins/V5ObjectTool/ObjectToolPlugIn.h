@@ -10,6 +10,9 @@ namespace v5objtool {
 // The owner of the plug-in's registrations and the client of the page
 // contents it acquires.
 void* PlugInIdentity();
+// The host's base table as the handshake gave it: entries other plug-ins
+// publish are read from it when used.
+const HFT* PlugInBase();
 
 ASBool SetupSDK(ASInt32 version, const VqPIHandshakeRec* handshake);
 ASInt32 PlugInMain(VqPIProcsRec* procs);

@@ -5,6 +5,7 @@
 #include "core/hft/VqHFTCall.h"
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5ObjectTool/ContentUndo.h"
+#include "plugins/V5ObjectTool/HandleSelectionServer.h"
 #include "plugins/V5ObjectTool/ObjectEdits.h"
 #include "plugins/V5ObjectTool/SelectionShapes.h"
 
@@ -17,8 +18,6 @@ using namespace vq::hft;
 constexpr ASInt32 kPathHandle = 8;
 constexpr ASInt32 kPathHalf = 4;
 constexpr ASInt32 kPointMark = 2;
-
-AVSelectionServerRec gPathServer{};
 
 QuadPoint PageToDevicePoint(AVPageView view, ASFixed h, ASFixed v)
 {
@@ -279,120 +278,23 @@ void CVqPathSelection::ApplyTransform(AVPageView view, ASInt32 code)
 
 namespace {
 
-void PathSelectionDrawProc(AVPageView view, void*, void* data)
-{
-    auto* selection = static_cast<CVqPathSelection*>(data);
-    plugshell::Quietly([&] {
-        if (selection && VqAVPageViewGetAVDoc(view) == selection->doc &&
-            VqAVPageViewGetPageNum(view) == selection->pageNum)
-            selection->Draw(true);
-    });
-}
-
-ASAtom PathSelGetType() { return PathSelectionType(); }
-
-void PathSelGetting(AVDoc, void* data, ASBool highlight)
-{
-    auto* selection = static_cast<CVqPathSelection*>(data);
-    if (highlight && selection)
-        selection->Draw(true);
-    plugshell::Quietly([&] { VqAVAppRegisterForPageViewDrawing(&PathSelectionDrawProc, data); });
-}
-
-void PathSelLosing(AVDoc doc, void* data, ASBool highlight)
-{
-    auto* selection = static_cast<CVqPathSelection*>(data);
-    plugshell::Quietly([&] {
-        const AVPageView view = doc ? VqAVDocGetPageView(doc) : nullptr;
-        if (highlight && selection && view && VqAVPageViewGetPageNum(view) == selection->pageNum)
-            selection->Draw(false);
-    });
-    plugshell::Quietly([] { VqAVAppUnregisterForPageViewDrawing(&PathSelectionDrawProc); });
-    delete selection;
-}
-
-ASBool PathSelCanEdit(AVDoc, void* data) { return data ? 1 : 0; }
-ASBool PathSelDelete(AVDoc doc, void*) { return DeleteSelectedObjects(doc) ? 1 : 0; }
-void PathSelCopy(AVDoc doc, void*)
-{
-    plugshell::Quietly([&] { CopySelectedObjects(doc); });
-}
-void PathSelShow(AVDoc, void* data)
-{
-    if (data)
-        static_cast<CVqPathSelection*>(data)->Draw(true);
-}
-ASBool PathSelCut(AVDoc doc, void*)
-{
-    bool done = false;
-    plugshell::Quietly([&] { done = CutSelectedObjects(doc); });
-    return done ? 1 : 0;
-}
-ASBool PathSelCanPaste(AVDoc) { return ObjectClipboardExists() ? 1 : 0; }
-void PathSelPaste(AVDoc doc)
-{
-    if (doc)
-        plugshell::Quietly([&] { PasteObjects(doc); });
-}
+using PathServer = HandleSelectionServer<CVqPathSelection, &kPathSelectionType, kPathObject>;
 
 }  // namespace
 
-ASAtom PathSelectionType()
-{
-    static const ASAtom atom = plugshell::Atom(kPathSelectionType);
-    return atom;
-}
+ASAtom PathSelectionType() { return PathServer::Type(); }
 
 CVqPathSelection* NewPathSelection(AVDoc doc, ASInt32 pageNum, CVqPageObject* entry)
 {
     return new CVqPathSelection(doc, pageNum, entry);
 }
 
-CVqPathSelection* GetPathSelection(AVDoc doc)
-{
-    if (!doc)
-        return nullptr;
-    CVqPathSelection* selection = nullptr;
-    plugshell::Quietly([&] {
-        if (VqAVDocGetSelectionType(doc) == PathSelectionType())
-            selection = static_cast<CVqPathSelection*>(VqAVDocGetSelection(doc));
-    });
-    return selection;
-}
+CVqPathSelection* GetPathSelection(AVDoc doc) { return PathServer::Get(doc); }
 
-CVqPathSelection* SelectPath(AVDoc doc, ASInt32 pageNum, CVqPageObject* entry)
-{
-    if (!doc || !entry || entry->kind != kPathObject)
-        return nullptr;
-    CVqPathSelection* selection = NewPathSelection(doc, pageNum, entry);
-    bool set = false;
-    plugshell::Quietly([&] { set = VqAVDocSetSelection(doc, PathSelectionType(), selection, 1) != 0; });
-    if (!set) {
-        delete selection;
-        return nullptr;
-    }
-    return selection;
-}
+CVqPathSelection* SelectPath(AVDoc doc, ASInt32 pageNum, CVqPageObject* entry) { return PathServer::Select(doc, pageNum, entry); }
 
-AVSelectionServer PathSelectionServer() { return &gPathServer; }
+AVSelectionServer PathSelectionServer() { return PathServer::Server(); }
 
-void RegisterPathSelectionServer()
-{
-    gPathServer = AVSelectionServerRec{};
-    gPathServer.size = sizeof(AVSelectionServerRec);
-    gPathServer.GetType = &PathSelGetType;
-    gPathServer.GettingSelection = &PathSelGetting;
-    gPathServer.LosingSelection = &PathSelLosing;
-    gPathServer.CanDelete = &PathSelCanEdit;
-    gPathServer.Delete = &PathSelDelete;
-    gPathServer.CanCopy = &PathSelCanEdit;
-    gPathServer.Copy = &PathSelCopy;
-    gPathServer.reserved60 = reinterpret_cast<AVRecordProc>(&PathSelShow);
-    gPathServer.CanCut = &PathSelCanEdit;
-    gPathServer.Cut = &PathSelCut;
-    gPathServer.CanPaste = &PathSelCanPaste;
-    gPathServer.Paste = &PathSelPaste;
-    plugshell::Quietly([] { VqAVAppRegisterSelectionServer(&gPathServer); });
-}
+void RegisterPathSelectionServer() { PathServer::Register(); }
 
 }  // namespace v5objtool

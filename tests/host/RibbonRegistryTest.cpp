@@ -744,3 +744,55 @@ TEST_F(Ribbon, TheStateTheUserLeftComesBackInTheNextRun)
 }
 
 }  // namespace
+
+TEST_F(Ribbon, ComboBoxesHoldItemsWithFacesAndColourButtonsTheirColour)
+{
+    Category("Test:Cat", "Cat");
+    Panel("Test:Cat", "Panel");
+    AVRibbonKitElement combo = Keep(VqAVRibbonComboBoxNew(0, 130, -1));
+    ASSERT_NE(Place("Test:Cat", "Panel", "Fonts", combo), nullptr);
+    int first = 0, second = 0;
+    EXPECT_EQ(VqAVRibbonComboBoxAddItem(combo, "Courier", &first), 0);
+    EXPECT_EQ(VqAVRibbonComboBoxAddItem(combo, "Z\xC3\xBCrich", &second), 1);
+    const AVIconRec doc{sizeof(AVIconRec), "hand", nullptr, 0};
+    VqAVRibbonComboBoxSetItemFace(combo, 1, "DejaVu Serif", &doc);
+    VqAVRibbonComboBoxSetItemFace(combo, 7, "Ignored", nullptr);
+    ASSERT_EQ(K(combo)->ComboItems().size(), 2u);
+    EXPECT_EQ(K(combo)->ComboItems()[1].face, "DejaVu Serif");
+    EXPECT_EQ(K(combo)->ComboItems()[1].image.icon, "hand");
+    EXPECT_TRUE(K(combo)->ComboItems()[0].face.empty());
+
+    char* text = reinterpret_cast<char*>(1);
+    void* data = &first;
+    EXPECT_EQ(VqAVRibbonComboBoxGetCurItem(combo, &text, &data), -1) << "nothing chosen yet";
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(data, nullptr);
+    VqAVRibbonComboBoxSelectItem(combo, 1);
+    EXPECT_EQ(VqAVRibbonComboBoxGetCurItem(combo, &text, &data), 1);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "Z\xC3\xBCrich");
+    VqASMemFree(text);
+    EXPECT_EQ(data, &second);
+    EXPECT_EQ(VqAVRibbonComboBoxGetCurItem(combo, nullptr, nullptr), 1);
+    // An index past the items chooses none; emptying forgets the choice.
+    VqAVRibbonComboBoxSelectItem(combo, 2);
+    EXPECT_EQ(VqAVRibbonComboBoxGetCurItem(combo, nullptr, nullptr), -1);
+    VqAVRibbonComboBoxSelectItem(combo, 0);
+    VqAVRibbonComboBoxRemoveAllItems(combo);
+    EXPECT_TRUE(K(combo)->ComboItems().empty());
+    EXPECT_EQ(VqAVRibbonComboBoxGetCurItem(combo, nullptr, nullptr), -1);
+
+    AVRibbonKitElement colour = Keep(VqAVRibbonColorButtonNew("", 0, -1));
+    VqAVRibbonColorButtonSetColor(colour, 0x0057FFFF);
+    EXPECT_EQ(VqAVRibbonColorButtonGetColor(colour), 0x0057FFFFu);
+    VqAVRibbonColorButtonEnableOtherButton(colour, "Other...");
+    EXPECT_EQ(K(colour)->OtherColorText(), "Other...");
+
+    // Elements of another class are left alone.
+    AVRibbonKitElement button = Button("Plain");
+    EXPECT_EQ(VqAVRibbonComboBoxAddItem(button, "x", nullptr), -1);
+    VqAVRibbonColorButtonSetColor(combo, 0x123456);
+    EXPECT_EQ(VqAVRibbonColorButtonGetColor(combo), 0u);
+    EXPECT_EQ(VqAVRibbonColorButtonGetColor(nullptr), 0u);
+    EXPECT_EQ(VqAVRibbonComboBoxGetCurItem(nullptr, &text, &data), -1);
+}

@@ -23,7 +23,14 @@
 namespace plugintest {
 
 struct ObjectToolProcs {
-    static void Reset() { v5objtool::ResetPlugIn(); }
+    // The Insert tab has its Tools panel, and the Text panel's elements
+    // are modelled.
+    static void Reset()
+    {
+        v5objtool::ResetPlugIn();
+        State().panels.insert("AVRibbon:Categories:Insert|AVRibbon:Panel:Tools");
+        State().modelledPanels.insert("AVRibbon:Insert:Text");
+    }
     static ASBool Setup(ASInt32 version, const VqPIHandshakeRec* handshake)
     {
         return v5objtool::SetupSDK(version, handshake);

@@ -1009,9 +1009,16 @@ ASBool AnnotAtPoint(AVPageView, ASInt32, ASInt32, CosObj* annot)
 AVMenuItem DoPopupMenu(AVPageView, AVMenu menu, ASInt32 x, ASInt32 y)
 {
     Log("popup " + M(menu).name + " at " + std::to_string(x) + " " + std::to_string(y));
+    for (FakeItem* item : M(menu).items)
+        if (!State().popupChoice.empty() && item->title == State().popupChoice)
+            return reinterpret_cast<AVMenuItem>(item);
     return nullptr;
 }
-void MenuItemExecute(AVMenuItem) {}
+void MenuItemExecute(AVMenuItem item)
+{
+    if (item && I(item).execute)
+        I(item).execute(I(item).executeData);
+}
 void MousePosition(AVPageView, ASInt32* x, ASInt32* y)
 {
     *x = State().mouseX;
@@ -1297,6 +1304,134 @@ RecordingHost::RecordingHost()
     base_[kReservedHFT] = reserved_.data();
 }
 
+// The object tool's needs: buttons groups, combo boxes and colour
+// buttons modelled as buttons are; host menu items found by name and
+// copied; the view's layout; the view's destination at its page's top.
+AVRibbonKitElement GroupNew() { return NewKit("group", "", false); }
+AVRibbonElement GroupAddButton(AVRibbonKitElement group, ASAtom name, AVRibbonKitElement kit)
+{
+    FakeRibbonElement* g = Modelled(group);
+    FakeRibbonElement* e = Modelled(kit);
+    if (!g || !e || g->kind != "group")
+        return nullptr;
+    e->name = Name(name);
+    e->panel = g->panel;
+    e->category = g->category;
+    e->parent = g->name;
+    return reinterpret_cast<AVRibbonElement>(e);
+}
+AVRibbonKitElement ComboBoxNew(ASBool, ASInt32, ASInt32) { return NewKit("combo", "", false); }
+AVRibbonKitElement ColorButtonNew(const char* text, ASUns32 color, ASInt32)
+{
+    AVRibbonKitElement kit = NewKit("color", text, false);
+    Modelled(kit)->color = color;
+    return kit;
+}
+FakeRibbonElement* KitOfKind(AVRibbonKitElement kit, const char* kind)
+{
+    FakeRibbonElement* e = Modelled(kit);
+    return e && e->kind == kind ? e : nullptr;
+}
+ASInt32 ComboAddItem(AVRibbonKitElement combo, const char* text, void* data)
+{
+    FakeRibbonElement* e = KitOfKind(combo, "combo");
+    if (!e)
+        return -1;
+    e->items.push_back(text ? text : "");
+    e->itemData.push_back(data);
+    e->faces.emplace_back();
+    return static_cast<ASInt32>(e->items.size()) - 1;
+}
+void ComboRemoveAll(AVRibbonKitElement combo)
+{
+    if (FakeRibbonElement* e = KitOfKind(combo, "combo")) {
+        e->items.clear();
+        e->itemData.clear();
+        e->faces.clear();
+        e->curItem = -1;
+    }
+}
+void ComboSelect(AVRibbonKitElement combo, ASInt32 index)
+{
+    if (FakeRibbonElement* e = KitOfKind(combo, "combo"))
+        e->curItem = index >= 0 && index < static_cast<ASInt32>(e->items.size()) ? index : -1;
+}
+ASInt32 ComboGetCur(AVRibbonKitElement combo, char** text, void** data)
+{
+    const FakeRibbonElement* e = KitOfKind(combo, "combo");
+    const ASInt32 index = e ? e->curItem : -1;
+    if (text)
+        *text = nullptr;
+    if (data)
+        *data = nullptr;
+    if (index < 0)
+        return -1;
+    const std::string& t = e->items[static_cast<std::size_t>(index)];
+    if (text) {
+        *text = static_cast<char*>(VqASMemAlloc(t.size() + 1));
+        std::memcpy(*text, t.c_str(), t.size() + 1);
+    }
+    if (data)
+        *data = e->itemData[static_cast<std::size_t>(index)];
+    return index;
+}
+void ComboSetFace(AVRibbonKitElement combo, ASInt32 index, const char* face, const AVIconRec*)
+{
+    FakeRibbonElement* e = KitOfKind(combo, "combo");
+    if (e && index >= 0 && index < static_cast<ASInt32>(e->faces.size()))
+        e->faces[static_cast<std::size_t>(index)] = face ? face : "";
+}
+void ColorSet(AVRibbonKitElement button, ASUns32 color)
+{
+    if (FakeRibbonElement* e = KitOfKind(button, "color"))
+        e->color = color;
+}
+ASUns32 ColorGet(AVRibbonKitElement button)
+{
+    const FakeRibbonElement* e = KitOfKind(button, "color");
+    return e ? e->color : 0;
+}
+void ColorOther(AVRibbonKitElement button, const char* text)
+{
+    if (FakeRibbonElement* e = KitOfKind(button, "color"))
+        e->otherColor = text ? text : "";
+}
+AVMenuItem GetMenuItemByName(const char* name)
+{
+    if (!name || !State().hostItems.count(name))
+        return nullptr;
+    Items().push_back(FakeItem{name, name, 0, false});
+    return reinterpret_cast<AVMenuItem>(&Items().back());
+}
+AVMenuItem MenuItemCopy(AVMenuItem item)
+{
+    Items().push_back(I(item));
+    Items().back().submenu = nullptr;
+    return reinterpret_cast<AVMenuItem>(&Items().back());
+}
+void SetLayoutMode(AVPageView, ASInt16 mode)
+{
+    Log("layout " + std::to_string(mode));
+    State().layoutMode = mode;
+}
+ASInt16 GetLayoutMode(AVPageView) { return State().layoutMode; }
+ASBool AppSetActiveTool(AVTool tool, ASBool persistent) { return DocSetActiveTool(nullptr, tool, persistent); }
+AVTool AppGetActiveTool() { return State().activeTool; }
+CosObj ToViewDest(AVPageView, ASAtom fitType)
+{
+    const PDDoc pd = State().viewPDDoc;
+    const PDPage page = VqPDDocAcquirePage(pd, State().viewPageNum);
+    const CosDoc cos = VqPDDocGetCosDoc(pd);
+    const CosObj dest = VqCosNewArray(cos, 0, 5);
+    VqCosArrayPut(dest, 0, VqPDPageGetCosObj(page));
+    VqCosArrayPut(dest, 1, VqCosNewName(cos, 0, fitType));
+    VqCosArrayPut(dest, 2, VqCosNewInteger(cos, 0, 0));
+    VqCosArrayPut(dest, 3, VqCosNewInteger(cos, 0, 792));
+    VqCosArrayPut(dest, 4, VqCosNewNull());
+    VqPDPageRelease(page);
+    return dest;
+}
+
 void RecordingHost::Fill()
 {
     std::copy(corePD_, corePD_ + 549, pd_.begin());
@@ -1373,6 +1508,25 @@ void RecordingHost::Fill()
     reserved_[18] = H(&ChooseFiles);
     reserved_[19] = H(&SetDefaultCommand);
     reserved_[20] = H(&ToggleInvertedQuads);
+    reserved_[21] = H(&ComboAddItem);
+    reserved_[22] = H(&ComboRemoveAll);
+    reserved_[23] = H(&ComboSelect);
+    reserved_[24] = H(&ComboGetCur);
+    reserved_[25] = H(&ComboSetFace);
+    reserved_[26] = H(&ColorSet);
+    reserved_[27] = H(&ColorGet);
+    reserved_[28] = H(&ColorOther);
+    av_[593] = H(&GroupNew);
+    av_[596] = H(&GroupAddButton);
+    av_[597] = H(&ComboBoxNew);
+    av_[611] = H(&ColorButtonNew);
+    av_[550] = H(&GetMenuItemByName);
+    av_[518] = H(&MenuItemCopy);
+    av_[245] = H(&SetLayoutMode);
+    av_[246] = H(&GetLayoutMode);
+    av_[21] = H(&AppSetActiveTool);
+    av_[18] = H(&AppGetActiveTool);
+    av_[126] = H(&ToViewDest);
     av_[650] = H(&RemoveAllSubItems);
     av_[585] = H(&ElementSetDropDown);
     av_[652] = H(&ViewGetRotation);
@@ -1497,6 +1651,8 @@ void RecordingHost::Reset()
     Items().clear();
     Fill();
     base_[kCommentServicesEntry] = nullptr;
+    base_[12] = nullptr;
+    base_[15] = nullptr;
     Bind(base_);
 }
 

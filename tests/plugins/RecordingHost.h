@@ -59,6 +59,14 @@ struct FakeRibbonElement {
     void* dropDownData = nullptr;
     ASInt32 selected = -1;
     bool destroyed = false;
+    // A combo box's items with their data and faces ("" for none), the
+    // chosen one; a colour button's colour and its chooser entry's text.
+    std::vector<std::string> items;
+    std::vector<void*> itemData;
+    std::vector<std::string> faces;
+    ASInt32 curItem = -1;
+    ASUns32 color = 0;
+    std::string otherColor;
 };
 
 struct HostState {
@@ -260,6 +268,14 @@ struct HostState {
     };
     std::vector<PictureCursor> pictureCursors;
     ASInt32 maxCursorSide = 1000;
+
+    // The view's page layout; the title of the item a pop-up menu answers
+    // (empty: the menu is dismissed); the host's own menu items by name.
+    ASInt16 layoutMode = 2;
+    std::string popupChoice;
+    std::set<std::string> hostItems = {"Hand", "ZoomIn", "ZoomOut", "Selection:Cut", "Selection:Copy",
+                                       "Selection:Paste", "Selection:Delete", "Selection:SelectAll",
+                                       "Selection:DeselectAll"};
 };
 
 // Runs the undo procedure of every client step, the newest first, or the

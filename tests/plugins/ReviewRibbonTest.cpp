@@ -28,18 +28,19 @@ protected:
     void SetUp() override
     {
         RecordingHost::Get().Reset();
-        ResetPlugIn();
+        // Qualified: other plug-ins' tests in the same batch bring their own.
+        v5annots::ResetPlugIn();
         SetCommentsPaneWindowMaker(&MakeReviewPaneWindow, &DestroyReviewPaneWindow);
         handshake = VqPIHandshakeRec{nullptr, nullptr, RecordingHost::Get().Base(), nullptr, nullptr};
-        ASSERT_TRUE(SetupSDK(kVqPISDKVersion, &handshake));
-        ASSERT_EQ(FirstPass(), 1);
-        ASSERT_EQ(Init(), 1);
+        ASSERT_TRUE(v5annots::SetupSDK(kVqPISDKVersion, &handshake));
+        ASSERT_EQ(v5annots::FirstPass(), 1);
+        ASSERT_EQ(v5annots::Init(), 1);
         State().log.clear();
     }
     void TearDown() override
     {
-        Unload();
-        ResetPlugIn();
+        v5annots::Unload();
+        v5annots::ResetPlugIn();
         SetCommentsPaneWindowMaker(nullptr, nullptr);
         RecordingHost::Get().Release();
     }

@@ -109,6 +109,42 @@ void KitElement::SetColor(std::uint32_t color)
     Changed();
 }
 
+int KitElement::AddComboItem(std::string text, void* data)
+{
+    mComboItems.push_back(ComboItem{std::move(text), data, {}, {}});
+    Changed(true);
+    return static_cast<int>(mComboItems.size()) - 1;
+}
+
+void KitElement::RemoveAllComboItems()
+{
+    mComboItems.clear();
+    mCurComboItem = -1;
+    Changed(true);
+}
+
+bool KitElement::SetComboItemFace(int index, std::string face, KitImage image)
+{
+    if (index < 0 || index >= static_cast<int>(mComboItems.size()))
+        return false;
+    mComboItems[static_cast<std::size_t>(index)].face = std::move(face);
+    mComboItems[static_cast<std::size_t>(index)].image = std::move(image);
+    Changed(true);
+    return true;
+}
+
+void KitElement::SelectComboItem(int index)
+{
+    mCurComboItem = index >= 0 && index < static_cast<int>(mComboItems.size()) ? index : -1;
+    Changed();
+}
+
+void KitElement::SetOtherColorText(std::string text)
+{
+    mOtherColorText = std::move(text);
+    Changed();
+}
+
 KitPanel* KitElement::Panel() const
 {
     const KitElement* top = this;

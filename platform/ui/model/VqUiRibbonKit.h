@@ -126,6 +126,27 @@ public:
     };
     const FontFilter& Fonts() const { return mFonts; }
     void SetFonts(const FontFilter& filter) { mFonts = filter; }
+    // Combo boxes: their items, each drawn in its own face (empty: the
+    // box's) after its preview image, and the chosen one (-1 none).
+    struct ComboItem {
+        std::string text;
+        void* data = nullptr;
+        std::string face;
+        KitImage image;
+    };
+    const std::vector<ComboItem>& ComboItems() const { return mComboItems; }
+    // The new item's index.
+    int AddComboItem(std::string text, void* data);
+    void RemoveAllComboItems();
+    // False for an index outside the items.
+    bool SetComboItemFace(int index, std::string face, KitImage image);
+    int CurComboItem() const { return mCurComboItem; }
+    // -1, or an index outside the items, chooses none.
+    void SelectComboItem(int index);
+    // Colour buttons: the text of the entry that opens the desktop's colour
+    // chooser (empty: none).
+    const std::string& OtherColorText() const { return mOtherColorText; }
+    void SetOtherColorText(std::string text);
 
     // Where the element stands: the panel of itself or of its top element,
     // the button or group that holds it, the category whose image lists its
@@ -204,6 +225,9 @@ private:
     bool mHasEditBox = false;
     std::uint32_t mColor = 0;
     FontFilter mFonts;
+    std::vector<ComboItem> mComboItems;
+    int mCurComboItem = -1;
+    std::string mOtherColorText;
     std::vector<std::unique_ptr<KitElement>> mSubItems;
     void* mMenu = nullptr;
     KitImageList mPalette{32};
