@@ -1,6 +1,7 @@
 #include "plugins/V5ObjectTool/ObjectToolPlugIn.h"
 
 #include "plugins/Shared/PlugInShell.h"
+#include "plugins/V5ObjectTool/FontList.h"
 #include "plugins/V5ObjectTool/ImageSelection.h"
 #include "plugins/V5ObjectTool/ObjectEdits.h"
 #include "plugins/V5ObjectTool/ObjectSelection.h"
@@ -38,6 +39,7 @@ void Unload()
 {
     plugshell::Quietly([] { ReleasePageObjectList(); });
     FreeObjectClipboard();
+    ClearFontList();
 }
 
 void ResetPlugIn()
@@ -46,6 +48,7 @@ void ResetPlugIn()
     SetTextClipboardWriter(nullptr);
     FreeObjectClipboard();
     ResetTextEditServer();
+    ClearFontList();
     gObjectToolHandshake = plugshell::Handshake{};
 }
 
