@@ -75,7 +75,8 @@ private:
 
 ColourButton::ColourButton(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                            std::uint32_t automaticCode, const std::string& automaticText)
-    : wxButton(parent, id, "", pos, size), mAutomaticCode(automaticCode),
+    : wxBitmapButton(parent, id, Swatch(0, std::max(12, size.x - 20), std::max(8, size.y - 14)), pos, size),
+      mAutomaticCode(automaticCode),
       mAutomaticText(wxString::FromUTF8(automaticText))
 {
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ShowPopup(); });
@@ -131,15 +132,10 @@ void ColourButton::ShowPopup()
 
 void ColourButton::Redraw()
 {
-    const int h = std::max(8, GetSize().y - 12);
-    const int w = std::max(12, GetSize().x - 16);
-    if (IsAutomatic()) {
-        SetBitmap(wxNullBitmap);
-        SetLabel(mAutomaticText);
-    } else {
-        SetLabel("");
-        SetBitmap(Swatch(mColour, w, h));
-    }
+    // A swatch of the colour; "Automatic" shows black and says so in its tip.
+    const wxSize size = GetSize();
+    SetBitmap(Swatch(IsAutomatic() ? 0 : mColour, std::max(12, size.x - 20), std::max(8, size.y - 14)));
+    SetToolTip(IsAutomatic() ? mAutomaticText : wxString());
     Refresh();
 }
 

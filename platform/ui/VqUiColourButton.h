@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include <wx/button.h>
+#include <wx/bmpbuttn.h>
 
 namespace vq::ui {
 
-class ColourButton : public wxButton {
+class ColourButton : public wxBitmapButton {
 public:
     ColourButton(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                  std::uint32_t automaticCode, const std::string& automaticText = "Automatic");
