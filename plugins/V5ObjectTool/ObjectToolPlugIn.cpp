@@ -1,6 +1,7 @@
 #include "plugins/V5ObjectTool/ObjectToolPlugIn.h"
 
 #include "plugins/Shared/PlugInShell.h"
+#include "plugins/V5ObjectTool/FontList.h"
 #include "plugins/V5ObjectTool/ImageSelection.h"
 #include "plugins/V5ObjectTool/ObjectEdits.h"
 #include "plugins/V5ObjectTool/ObjectSelection.h"
@@ -54,6 +55,7 @@ void Unload()
 {
     plugshell::Quietly([] { ReleasePageObjectList(); });
     FreeObjectClipboard();
+    ClearFontList();
 }
 
 void ResetPlugIn()
@@ -65,6 +67,7 @@ void ResetPlugIn()
     ResetObjectTool();
     ResetObjectToolMenus();
     ResetTextPanel();
+    ClearFontList();
     gObjectToolHandshake = plugshell::Handshake{};
 }
 

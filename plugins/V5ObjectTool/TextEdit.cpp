@@ -486,6 +486,12 @@ ASInt32 CVqTextSelection::HitTestChar(ASFixed x, ASFixed y) const
     return i;
 }
 
+void CVqTextSelection::WriteEditingForm()
+{
+    if (!mForm || !mContent || !VqPDEFormSetContent(mForm, mContent))
+        VqASRaiseError(0);
+}
+
 // ---- Selection -------------------------------------------------------------
 
 void CVqTextSelection::BuildQuads(ASInt32 start, ASInt32 end)
@@ -582,6 +588,7 @@ void CVqTextSelection::SetSelection(ASInt32 a, ASInt32 b, ASInt32 c, bool force)
     mCaret = c;
     BuildQuads(a, b);
     ReadTypingStyle();
+    ReadAttributes(*this);
     plugshell::Quietly([&] { ShowHighlight(true); });
     if (mEnd == mStart) {
         mCaretSuppressed = false;

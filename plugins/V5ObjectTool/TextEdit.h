@@ -15,6 +15,7 @@
 
 #include "core/hft/VqTypes.h"
 #include "plugins/V5ObjectTool/QuadRegion.h"
+#include "plugins/V5ObjectTool/TextFormat.h"
 
 namespace v5objtool {
 
@@ -92,6 +93,11 @@ public:
     // The edited text element (owned by the edit's content), or null.
     PDEText Text() const;
 
+    // The attributes formatting applies and the selection reads back.
+    TextAttributes& Attributes() { return mAttributes; }
+    // Writes the edited text into the edit's form; raises on failure.
+    void WriteEditingForm();
+
 private:
     bool BeginEditing();
     bool EndEditing();
@@ -145,6 +151,8 @@ private:
     // Keystrokes inserted one after another share one undo group.
     bool mInserting = false;
     bool mTypingRun = false;
+
+    TextAttributes mAttributes;
 };
 
 // A press inside the edited line at device (x, y): places the caret there

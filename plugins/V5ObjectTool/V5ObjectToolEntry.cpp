@@ -2,5 +2,16 @@
 
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5ObjectTool/ObjectToolPlugIn.h"
+#include "plugins/V5ObjectTool/TextPropertiesDlg.h"
 
-VQ_PLUGIN_EXPORTS(v5objtool::SetupSDK, v5objtool::PlugInMain)
+namespace {
+
+ASBool SetupObjectTool(ASInt32 version, const VqPIHandshakeRec* handshake)
+{
+    v5objtool::SetTextPropertiesWindow(&v5objtool::RunTextPropertiesWindow);
+    return v5objtool::SetupSDK(version, handshake);
+}
+
+}  // namespace
+
+VQ_PLUGIN_EXPORTS(SetupObjectTool, v5objtool::PlugInMain)

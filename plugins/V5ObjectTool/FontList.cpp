@@ -1,0 +1,144 @@
+#include "plugins/V5ObjectTool/FontList.h"
+
+#include <cstring>
+
+#include "core/hft/VqHFTCall.h"
+#include "plugins/Shared/PlugInShell.h"
+
+namespace v5objtool {
+
+namespace {
+
+using namespace vq::hft;
+
+constexpr ASInt32 kWaitCursor = 258;
+
+std::vector<FontEntryRef> gFontList;
+// The document the list was built for: another document's fonts are not
+// offered for this one.
+PDDoc gFontListDoc = nullptr;
+
+ASBool CollectDocumentFont(PDFont font, void*, void* data)
+{
+    auto* list = static_cast<std::vector<FontEntryRef>*>(data);
+    try {
+        auto entry = std::make_shared<FontEntry>();
+        char name[256] = {};
+        VqPDFontGetName(font, name, 255);
+        name[255] = 0;
+        entry->name = name;
+        // A six-letter subset tag and "+" mark a subset.
+        entry->kind = std::strlen(name) > 6 && name[6] == '+' ? kSubsetOrUnmatchedFont : kDocumentFontWithSystemFont;
+        entry->fontObj = PDFontGetCosObj(font);
+        entry->widthsSet = 0;
+        if (entry->kind == kDocumentFontWithSystemFont) {
+            PDEFont wrapper = nullptr;
+            try {
+                wrapper = VqPDEFontCreateFromCosObj(&entry->fontObj);
+                entry->sysFont = wrapper ? VqPDEFontGetSysFont(wrapper) : nullptr;
+                if (!entry->sysFont)
+                    entry->kind = kSubsetOrUnmatchedFont;
+            } catch (const CVqException&) {
+                entry->sysFont = nullptr;
+            }
+            if (wrapper)
+                plugshell::Quietly([&] { VqPDERelease(reinterpret_cast<PDEObject>(wrapper)); });
+        }
+        list->push_back(std::move(entry));
+        return 1;
+    } catch (const CVqException&) {
+        return 0;
+    }
+}
+
+ASBool CollectSystemFont(PDSysFont font, void* data)
+{
+    auto* list = static_cast<std::vector<FontEntryRef>*>(data);
+    PDSysFontPlatData* platform = nullptr;
+    try {
+        auto entry = std::make_shared<FontEntry>();
+        if (const char* name = VqASAtomGetString(VqPDSysFontGetName(font)))
+            entry->name = name;
+        entry->kind = kSystemFont;
+        entry->fontObj = VqCosNewNull();
+        entry->sysFont = font;
+        entry->widthsSet = 1;
+        platform = VqPDSysFontAcquirePlatformData(font);
+        if (platform && platform->lf) {
+            const VqLOGFONTA& lf = *platform->lf;
+            entry->face.family.assign(lf.lfFaceName, strnlen(lf.lfFaceName, sizeof lf.lfFaceName));
+            entry->face.charset = lf.lfCharSet;
+            entry->face.weight = lf.lfWeight;
+            entry->face.italic = lf.lfItalic != 0;
+        }
+        list->push_back(std::move(entry));
+    } catch (const CVqException&) {
+    } catch (const std::bad_alloc&) {
+    }
+    if (platform)
+        plugshell::Quietly([&] { VqPDSysFontReleasePlatformData(platform); });
+    return 1;
+}
+
+}  // namespace
+
+void TextStyleCopy(FontEntry& target, const FontEntry& source)
+{
+    target.name = source.name;
+    target.kind = source.kind;
+    target.fontObj = source.fontObj;
+    target.sysFont = source.sysFont;
+    target.face = source.face;
+    target.widthsSet = source.widthsSet;
+}
+
+const std::vector<FontEntryRef>& FontList() { return gFontList; }
+
+void ClearFontList()
+{
+    gFontList.clear();
+    gFontListDoc = nullptr;
+}
+
+void FillFontList(AVDoc doc)
+{
+    ClearFontList();
+    if (!doc)
+        return;
+    PDDoc pd = nullptr;
+    try {
+        pd = VqAVDocGetPDDoc(doc);
+    } catch (const CVqException&) {
+        return;
+    }
+    AVCursor kept = nullptr;
+    plugshell::Quietly([&] {
+        kept = VqAVSysGetCursor();
+        VqAVSysSetCursor(VqAVSysGetStandardCursor(kWaitCursor));
+    });
+    std::vector<FontEntryRef> list;
+    try {
+        const ASInt32 pages = VqPDDocGetNumPages(pd);
+        if (pages > 0)
+            VqPDDocEnumFonts(pd, 0, pages - 1, &CollectDocumentFont, &list, nullptr, nullptr);
+    } catch (const CVqException&) {
+    }
+    try {
+        VqPDEnumSysFonts(&CollectSystemFont, &list);
+    } catch (const CVqException&) {
+    }
+    gFontList = std::move(list);
+    gFontListDoc = pd;
+    plugshell::Quietly([&] { VqAVSysSetCursor(kept); });
+}
+
+bool EnsureFontList(AVDoc doc)
+{
+    PDDoc pd = nullptr;
+    plugshell::Quietly([&] { pd = doc ? VqAVDocGetPDDoc(doc) : nullptr; });
+    if (gFontList.empty() || pd != gFontListDoc)
+        FillFontList(doc);
+    return !gFontList.empty();
+}
+
+}  // namespace v5objtool

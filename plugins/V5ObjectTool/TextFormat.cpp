@@ -1,0 +1,514 @@
+#include "plugins/V5ObjectTool/TextFormat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "core/hft/VqHFTCall.h"
+#include "plugins/Shared/PlugInShell.h"
+#include "plugins/V5ObjectTool/TextEdit.h"
+
+namespace v5objtool {
+
+namespace {
+
+using namespace vq::hft;
+using plugshell::Atom;
+using plugshell::ReportLastError;
+
+constexpr const char* kFormatSource = "CVqTextSelection";
+
+AttributeDisplay gAttributeDisplay = nullptr;
+
+double FmtD(ASFixed v) { return v / 65536.0; }
+ASFixed FmtF(double v)
+{
+    const double scaled = v * 65536.0 + (v < 0 ? -0.5 : 0.5);
+    return static_cast<ASFixed>(std::clamp(scaled, -2147483647.0, 2147483647.0));
+}
+ASInt32 FmtByte(ASFixed component)
+{
+    return std::clamp(static_cast<ASInt32>(std::lround(FmtD(component) * 255.0)), 0, 255);
+}
+PDEObject FmtObj(const void* p) { return reinterpret_cast<PDEObject>(const_cast<void*>(p)); }
+
+void FmtRelease(const void* object)
+{
+    if (object)
+        plugshell::Quietly([&] { VqPDERelease(FmtObj(object)); });
+}
+
+// A colour the buttons use for "leave the characters' own colour".
+bool KeepsColour(ColorRef c) { return c == kAutomaticColour || c == kNoColour; }
+
+bool Wants(std::uint32_t changes, std::uint32_t flag) { return (changes & (flag | kChangeAll)) != 0; }
+
+// WinAnsi's letters with a case partner outside ASCII.
+unsigned char UpperWinAnsi(unsigned char b)
+{
+    if (b >= 'a' && b <= 'z')
+        return static_cast<unsigned char>(b - 32);
+    if (b >= 0xE0 && b <= 0xFE && b != 0xF7)
+        return static_cast<unsigned char>(b - 32);
+    switch (b) {
+    case 0x9A: return 0x8A;  // s caron
+    case 0x9C: return 0x8C;  // oe
+    case 0x9E: return 0x8E;  // z caron
+    case 0xFF: return 0x9F;  // y diaeresis
+    default: return b;
+    }
+}
+
+unsigned char LowerWinAnsi(unsigned char b)
+{
+    if (b >= 'A' && b <= 'Z')
+        return static_cast<unsigned char>(b + 32);
+    if (b >= 0xC0 && b <= 0xDE && b != 0xD7)
+        return static_cast<unsigned char>(b + 32);
+    switch (b) {
+    case 0x8A: return 0x9A;
+    case 0x8C: return 0x9C;
+    case 0x8E: return 0x9E;
+    case 0x9F: return 0xFF;
+    default: return b;
+    }
+}
+
+ASFixedPoint RunAdvance(PDEText text, ASInt32 run)
+{
+    ASFixedQuad q{};
+    VqPDETextGetQuad(text, kPDETextRun, run, &q);
+    return ASFixedPoint{q.br.h - q.bl.h, q.br.v - q.bl.v};
+}
+
+void ShowAttributes(CVqTextSelection& edit)
+{
+    if (!gAttributeDisplay)
+        return;
+    const TextAttributes& at = edit.Attributes();
+    ShownAttributes shown;
+    if (at.font)
+        shown.font = at.font->name;
+    shown.size = static_cast<int>(std::clamp(at.size, 8.0, 72.0) + 0.5);
+    shown.fill = at.fill;
+    plugshell::Quietly([&] { gAttributeDisplay(edit.Doc(), shown); });
+}
+
+// Puts the colour space a name gives into spec, components from c.
+void PutColour(PDEColorSpec& spec, ColorRef c)
+{
+    const ASInt32 r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+    spec.value = PDEColorValue{};
+    if (r == g && g == b) {
+        spec.space = VqPDEColorSpaceCreateFromName(Atom("DeviceGray"));
+        spec.value.color[0] = FmtF(r / 255.0);
+    } else {
+        spec.space = VqPDEColorSpaceCreateFromName(Atom("DeviceRGB"));
+        spec.value.color[0] = FmtF(r / 255.0);
+        spec.value.color[1] = FmtF(g / 255.0);
+        spec.value.color[2] = FmtF(b / 255.0);
+    }
+    if (!spec.space)
+        VqASRaiseError(0);
+}
+
+}  // namespace
+
+void SetAttributeDisplay(AttributeDisplay display) { gAttributeDisplay = display; }
+
+ColorRef ColorSpecToColorRef(const PDEColorSpec& spec)
+{
+    try {
+        if (!spec.space)
+            return 0;
+        const char* name = VqASAtomGetString(VqPDEColorSpaceGetName(spec.space));
+        if (!name)
+            return 0;
+        const ASFixed* c = spec.value.color;
+        auto ref = [](ASInt32 r, ASInt32 g, ASInt32 b) {
+            return static_cast<ColorRef>(r | g << 8 | b << 16);
+        };
+        if (std::strcmp(name, "DeviceGray") == 0) {
+            const ASInt32 g = FmtByte(c[0]);
+            return ref(g, g, g);
+        }
+        if (std::strcmp(name, "DeviceRGB") == 0)
+            return ref(FmtByte(c[0]), FmtByte(c[1]), FmtByte(c[2]));
+        if (std::strcmp(name, "DeviceCMYK") == 0) {
+            const ASInt32 k = FmtByte(c[3]);
+            return ref(255 - std::min(255, FmtByte(c[0]) + k), 255 - std::min(255, FmtByte(c[1]) + k),
+                       255 - std::min(255, FmtByte(c[2]) + k));
+        }
+    } catch (const CVqException&) {
+    }
+    return 0;
+}
+
+bool MakeColorSpec(PDEColorSpec& spec, ColorRef c)
+{
+    try {
+        if (spec.space) {
+            const PDEColorSpace old = spec.space;
+            spec.space = nullptr;
+            VqPDERelease(FmtObj(old));
+        }
+        PutColour(spec, c);
+        return true;
+    } catch (const CVqException&) {
+        ReportLastError("It's not possible to create the graphic state.", kFormatSource, 937);
+        return false;
+    }
+}
+
+bool AcquireTextObjects(const PDEGState& gstate)
+{
+    for (const void* o : {static_cast<const void*>(gstate.fillColorSpec.space),
+                          static_cast<const void*>(gstate.strokeColorSpec.space),
+                          static_cast<const void*>(gstate.extGState)})
+        if (o)
+            plugshell::Quietly([&] { VqPDEAcquire(FmtObj(o)); });
+    return true;
+}
+
+bool ReleaseGStateObjects(const PDEGState& gstate)
+{
+    try {
+        for (const void* o : {static_cast<const void*>(gstate.fillColorSpec.space),
+                              static_cast<const void*>(gstate.strokeColorSpec.space),
+                              static_cast<const void*>(gstate.extGState)})
+            if (o)
+                VqPDERelease(FmtObj(o));
+        return true;
+    } catch (const CVqException&) {
+        ReportLastError("It's not possible to release the graphic state.", kFormatSource, 1193);
+        return false;
+    }
+}
+
+void ConvertCase(std::string& bytes, std::int32_t mode)
+{
+    if (mode != kCaseLower && mode != kCaseUpper)
+        return;
+    for (char& ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b == 0)
+            break;
+        ch = static_cast<char>(mode == kCaseUpper ? UpperWinAnsi(b) : LowerWinAnsi(b));
+    }
+}
+
+FontEntryRef DefaultFontOf(const std::vector<FontEntryRef>& list)
+{
+    if (list.empty())
+        return nullptr;
+    // The desktop's sans and mono faces stand in for the two defaults
+    // where these are not installed: Liberation's are metric twins.
+    auto find = [&](const char* part, const char* twin) -> FontEntryRef {
+        for (const auto& e : list)
+            if (e->kind == kSystemFont && e->name.find(part) != std::string::npos)
+                return e;
+        for (const auto& e : list)
+            if (e->kind == kSystemFont && e->name == twin)
+                return e;
+        return nullptr;
+    };
+    if (FontEntryRef sans = find("Arial", "LiberationSans"))
+        return sans;
+    if (FontEntryRef mono = find("Courier", "LiberationMono"))
+        return mono;
+    return list.front();
+}
+
+bool ChooseDefaultFont(CVqTextSelection& edit)
+{
+    EnsureFontList(edit.Doc());
+    // With nothing installed and nothing used the font stays: typing then
+    // reports that it cannot add text.
+    if (FontEntryRef font = DefaultFontOf(FontList()))
+        edit.Attributes().font = font;
+    return true;
+}
+
+bool ReadAttributes(CVqTextSelection& edit)
+{
+    TextAttributes& at = edit.Attributes();
+    const PDEText text = edit.Text();
+    const ASInt32 n = edit.NumBytes();
+    ASInt32 start = 0, end = 0;
+    edit.GetRange(&start, &end);
+    ASInt32 p = std::max(0, end - 1);
+    if (p > n - 1)
+        p = n - 1;
+    EnsureFontList(edit.Doc());
+    const auto& list = FontList();
+    if (text && n > 0) {
+        at.font = list.empty() ? nullptr : list.front();
+        try {
+            const PDEFont font = VqPDETextGetFont(text, kPDETextChar, p);
+            CosObj dict{};
+            if (font && VqPDEFontGetCosObj(font, &dict)) {
+                for (const auto& e : list) {
+                    if (VqCosObjGetType(e->fontObj) != CosNull && VqCosObjEqual(e->fontObj, dict)) {
+                        at.font = e;
+                        break;
+                    }
+                }
+            }
+        } catch (const CVqException&) {
+        }
+        at.fill = 0;
+        try {
+            PDEGState gs{};
+            VqPDETextGetGState(text, kPDETextChar, p, &gs, sizeof gs);
+            if (gs.fillColorSpec.space)
+                at.fill = ColorSpecToColorRef(gs.fillColorSpec);
+            at.lineWidth = FmtD(gs.lineWidth);
+            if (gs.strokeColorSpec.space)
+                at.stroke = ColorSpecToColorRef(gs.strokeColorSpec);
+        } catch (const CVqException&) {
+            ReportLastError("It's not possible to get the font color.", kFormatSource, 1060);
+        }
+        try {
+            PDETextStateRecord ts{};
+            VqPDETextGetTextState(text, kPDETextChar, p, &ts, sizeof ts);
+            at.charSpacing = FmtD(ts.charSpacing);
+            at.wordSpacing = FmtD(ts.wordSpacing);
+            at.hScale = FmtD(ts.hScale);
+            at.rise = FmtD(ts.textRise);
+            at.renderMode = ts.renderMode;
+        } catch (const CVqException&) {
+        }
+        try {
+            ASFixedMatrix m{};
+            VqPDETextGetTextMatrix(text, kPDETextChar, p, &m);
+            // The size as it is: only what the ribbon and the dialog show is
+            // held to 8..72, so a size they cannot show is never applied.
+            at.size = FixedMatrixYScale(m);
+        } catch (const CVqException&) {
+            ReportLastError("It's not possible to set the font size.", kFormatSource, 1085);
+        }
+    } else {
+        ChooseDefaultFont(edit);
+    }
+    ShowAttributes(edit);
+    return true;
+}
+
+PDEFont AcquireFontElement(CVqTextSelection& edit)
+{
+    const FontEntryRef entry = edit.Attributes().font;
+    PDEFont result = nullptr;
+    try {
+        if (!entry)
+            VqASRaiseError(0);
+        if (VqCosObjGetType(entry->fontObj) == CosNull) {
+            // An installed font's first use: its dictionary (and its program
+            // where the font's licence lets it be embedded) is copied into the
+            // document once, and every later use shares the copy.
+            if (!entry->sysFont)
+                VqASRaiseError(0);
+            const PDEFont made = PDEFontCreateFromSysFont(entry->sysFont);
+            if (!made)
+                VqASRaiseError(0);
+            try {
+                plugshell::Quietly([&] { VqPDEFontEmbedNow(made, 1); });
+                CosObj dict{};
+                if (!VqPDEFontGetCosObj(made, &dict))
+                    VqASRaiseError(0);
+                const CosDoc doc = VqPDDocGetCosDoc(VqAVDocGetPDDoc(edit.Doc()));
+                entry->fontObj = VqCosObjCopy(dict, doc, 1);
+            } catch (...) {
+                FmtRelease(made);
+                throw;
+            }
+            FmtRelease(made);
+        }
+        result = VqPDEFontCreateFromCosObj(&entry->fontObj);
+        if (!result)
+            VqASRaiseError(0);
+        if (!entry->widthsSet && entry->sysFont) {
+            plugshell::Quietly([&] {
+                ASInt16 widths[256] = {};
+                VqPDSysFontGetWidths(entry->sysFont, widths);
+                VqPDEFontSetWidths(result, 0, 255, widths);
+                entry->widthsSet = 1;
+            });
+        }
+        return result;
+    } catch (const CVqException&) {
+        FmtRelease(result);
+        ReportLastError("It's not possible to create the font.", kFormatSource, 1160);
+        return nullptr;
+    }
+}
+
+namespace {
+
+// The attributes' colours on one run.
+void ApplyColours(PDETextItem item, const TextAttributes& at)
+{
+    const std::uint32_t f = at.changes;
+    PDEGState gs{};
+    VqPDETextItemGetGState(item, &gs, sizeof gs);
+    AcquireTextObjects(gs);
+    try {
+        if (Wants(f, kChangeFill) && !KeepsColour(at.fill) && !MakeColorSpec(gs.fillColorSpec, at.fill))
+            VqASRaiseError(0);
+        const bool outlined = at.renderMode == 1 || at.renderMode == 2;
+        if ((f & kChangeAll) || ((f & kChangeOutline) && outlined)) {
+            const ColorRef stroke = outlined ? at.stroke : at.fill;
+            if (!KeepsColour(stroke) && !MakeColorSpec(gs.strokeColorSpec, stroke))
+                VqASRaiseError(0);
+            gs.lineWidth = FmtF(at.lineWidth);
+        }
+        VqPDETextItemSetGState(item, &gs, sizeof gs);
+    } catch (...) {
+        ReleaseGStateObjects(gs);
+        throw;
+    }
+    ReleaseGStateObjects(gs);
+}
+
+// The attributes' size, spacing, scaling, rise and render mode on one run.
+void ApplyTextState(PDETextItem item, const TextAttributes& at)
+{
+    const std::uint32_t f = at.changes;
+    PDETextStateRecord ts{};
+    VqPDETextItemGetTextState(item, &ts, sizeof ts);
+    if (Wants(f, kChangeSize)) {
+        // The text matrix loses its own scale and the size carries it all,
+        // so the characters show at the size chosen whatever the line's
+        // matrix and horizontal scaling were.
+        ASFixedMatrix m{};
+        VqPDETextItemGetMatrix(item, 0, &m);
+        const double s = FixedMatrixYScale(m);
+        if (s > 0) {
+            m.a = FmtF(FmtD(m.a) / s);
+            m.b = FmtF(FmtD(m.b) / s);
+            m.c = FmtF(FmtD(m.c) / s);
+            m.d = FmtF(FmtD(m.d) / s);
+        }
+        ts.fontSize = FmtF(at.size);
+        VqPDETextItemSetMatrix(item, &m);
+    }
+    if (Wants(f, kChangeCharSpacing))
+        ts.charSpacing = FmtF(at.charSpacing);
+    if (Wants(f, kChangeWordSpacing))
+        ts.wordSpacing = FmtF(at.wordSpacing);
+    if (Wants(f, kChangeScaling))
+        ts.hScale = FmtF(at.hScale);
+    if (Wants(f, kChangeRise))
+        ts.textRise = FmtF(at.rise);
+    if (Wants(f, kChangeOutline))
+        ts.renderMode = at.renderMode;
+    VqPDETextItemSetTextState(item, &ts, sizeof ts);
+}
+
+constexpr std::uint32_t kTextStateChanges =
+    kChangeSize | kChangeAll | kChangeCharSpacing | kChangeWordSpacing | kChangeScaling | kChangeRise | kChangeOutline;
+
+}  // namespace
+
+bool ApplyAttributes(CVqTextSelection& edit, ASInt32 a, ASInt32 count)
+{
+    if (count <= 0)
+        return false;
+    const TextAttributes at = edit.Attributes();
+    const std::uint32_t f = at.changes;
+    const ASFixedRect oldBox = edit.GetTextBBox(0, -1);
+    try {
+        const PDEText t = edit.Text();
+        if (!t)
+            VqASRaiseError(0);
+        const ASInt32 n = VqPDETextGetNumBytes(t);
+        a = std::clamp(a, 0, n);
+        count = std::min(count, n - a);
+        if (count <= 0)
+            VqASRaiseError(0);
+        if (a > 0)
+            VqPDETextSplitRunAt(t, a - 1);
+        if (a + count < n)
+            VqPDETextSplitRunAt(t, a + count - 1);
+        const ASInt32 r1 = VqPDETextGetRunForChar(t, a);
+        const ASInt32 r2 = VqPDETextGetRunForChar(t, a + count - 1);
+        ASFixedPoint oldTotal{0, 0}, newTotal{0, 0}, shift{0, 0};
+        for (ASInt32 r = r1; r <= r2; ++r) {
+            const PDETextItem item = VqPDETextGetItem(t, r);
+            const ASFixedPoint before = RunAdvance(t, r);
+            oldTotal.h += before.h;
+            oldTotal.v += before.v;
+            if (Wants(f, kChangeCase) && at.caseMode != kCaseAsIs) {
+                plugshell::Quietly([&] {
+                    const ASInt32 len = VqPDETextItemGetTextLen(item);
+                    std::string bytes(static_cast<std::size_t>(4 * len + 4), '\0');
+                    const ASInt32 got = VqPDETextItemCopyText(item, reinterpret_cast<ASUns8*>(bytes.data()),
+                                                              static_cast<ASInt32>(bytes.size()));
+                    bytes.resize(static_cast<std::size_t>(std::clamp(got, 0, len)));
+                    ConvertCase(bytes, at.caseMode);
+                    VqPDETextItemReplaceText(item, reinterpret_cast<const ASUns8*>(bytes.data()),
+                                             static_cast<ASInt32>(bytes.size()));
+                });
+            }
+            if (Wants(f, kChangeFont)) {
+                try {
+                    const PDEFont font = AcquireFontElement(edit);
+                    if (!font)
+                        VqASRaiseError(0);
+                    try {
+                        VqPDETextItemSetFont(item, font);
+                    } catch (...) {
+                        FmtRelease(font);
+                        throw;
+                    }
+                    FmtRelease(font);
+                } catch (const CVqException&) {
+                    ReportLastError("It's not possible to change the font.", kFormatSource, 1595);
+                }
+            }
+            if (f & (kChangeFill | kChangeAll | kChangeOutline)) {
+                try {
+                    ApplyColours(item, at);
+                } catch (const CVqException&) {
+                    ReportLastError("It's not possible to change the color.", kFormatSource, 1629);
+                }
+            }
+            if (f & kTextStateChanges)
+                ApplyTextState(item, at);
+            if (r > r1 && (shift.h != 0 || shift.v != 0)) {
+                ASFixedMatrix m{};
+                VqPDETextGetMatrix(t, kPDETextRun, r, &m);
+                m.h += shift.h;
+                m.v += shift.v;
+                VqPDETextRunSetMatrix(t, r, &m);
+            }
+            const ASFixedPoint after = RunAdvance(t, r);
+            newTotal.h += after.h;
+            newTotal.v += after.v;
+            shift = ASFixedPoint{newTotal.h - oldTotal.h, newTotal.v - oldTotal.v};
+        }
+        if (shift.h != 0 || shift.v != 0) {
+            const ASInt32 runs = VqPDETextGetNumRuns(t);
+            for (ASInt32 r = r2 + 1; r < runs; ++r) {
+                ASFixedMatrix m{};
+                VqPDETextItemGetMatrix(VqPDETextGetItem(t, r), 0, &m);
+                m.h += shift.h;
+                m.v += shift.v;
+                VqPDETextRunSetMatrix(t, r, &m);
+            }
+        }
+        edit.WriteEditingForm();
+    } catch (const CVqException&) {
+        ReportLastError("It's not possible to set properties.", kFormatSource, 1705);
+    } catch (const std::bad_alloc&) {
+        ReportLastError("It's not possible to set properties.", kFormatSource, 1705);
+    }
+    const ASFixedRect newBox = edit.GetTextBBox(0, -1);
+    const ASFixedRect both{std::min(oldBox.left, newBox.left), std::max(oldBox.top, newBox.top),
+                           std::max(oldBox.right, newBox.right), std::min(oldBox.bottom, newBox.bottom)};
+    edit.SetSelection(a, a + count, -1, true);
+    plugshell::Quietly([&] { edit.InvalidatePageRect(both); });
+    return true;
+}
+
+}  // namespace v5objtool

@@ -1,0 +1,101 @@
+#pragma once
+// The text attributes of an in-place edit (font, size, colours, case,
+// outline, spacing) read back from the characters at the selection and
+// applied to a range of them run by run, the rest of the line kept in
+// place. Formatting adds no undo step; failures are reported, not raised.
+
+#include <cstdint>
+
+#include "core/hft/VqTypes.h"
+#include "plugins/V5ObjectTool/FontList.h"
+
+namespace v5objtool {
+
+class CVqTextSelection;
+
+// Colours cross as 0x00BBGGRR.
+using ColorRef = std::uint32_t;
+// The colour buttons' "Automatic" and "no colour": applying either leaves
+// the characters' own colour.
+inline constexpr ColorRef kAutomaticColour = 0x00FF00FF;
+inline constexpr ColorRef kNoColour = 0xFFFFFFFF;
+
+// Which attributes the next apply changes.
+enum TextChange : std::uint32_t {
+    kChangeFont = 0x1,
+    kChangeSize = 0x2,
+    kChangeFill = 0x4,
+    kChangeCase = 0x8,
+    kChangeAll = 0x10,
+    // The dialog's single controls, so that only what the user changed is
+    // applied and values no control can show are kept.
+    kChangeOutline = 0x20,  // render mode, stroke colour and line width
+    kChangeCharSpacing = 0x40,
+    kChangeWordSpacing = 0x80,
+    kChangeScaling = 0x100,
+    kChangeRise = 0x200,
+};
+
+enum CaseMode : std::int32_t { kCaseAsIs = 0, kCaseLower = 1, kCaseUpper = 2 };
+
+struct TextAttributes {
+    std::uint32_t changes = 0;
+    FontEntryRef font;
+    double size = 8.0;  // points
+    ColorRef fill = 0;
+    std::int32_t caseMode = kCaseAsIs;
+    std::int32_t renderMode = 0;  // 2: fill and stroke (Outline)
+    double lineWidth = 0;
+    ColorRef stroke = 0;
+    double charSpacing = 0;  // text space units
+    double wordSpacing = 0;
+    double hScale = 100.0;  // percent
+    double rise = 0;        // points
+};
+
+// What the ribbon shows of the attributes at the selection: the font's
+// name, the size rounded to whole points within 8 to 72, the fill colour.
+struct ShownAttributes {
+    std::string font;
+    int size = 8;
+    ColorRef fill = 0;
+};
+using AttributeDisplay = void (*)(AVDoc doc, const ShownAttributes& shown);
+// The ribbon's display of the attributes; null takes it away.
+void SetAttributeDisplay(AttributeDisplay display);
+
+// A colour specification's COLORREF: gray, RGB and CMYK; 0 for any other
+// space or a failure.
+ColorRef ColorSpecToColorRef(const PDEColorSpec& spec);
+// Sets spec to c: DeviceGray when the three bytes are equal, else
+// DeviceRGB. The spec's previous colour space is released. False after a
+// reported failure.
+bool MakeColorSpec(PDEColorSpec& spec, ColorRef c);
+// Takes a reference to the fill and stroke colour spaces and the extended
+// state of a borrowed graphics state, and gives them back.
+bool AcquireTextObjects(const PDEGState& gstate);
+bool ReleaseGStateObjects(const PDEGState& gstate);
+
+// Case-converts bytes in place up to the first zero byte, as WinAnsi
+// letters: mode lower or upper, any other mode leaves them.
+void ConvertCase(std::string& bytes, std::int32_t mode);
+
+// The attributes at the edit's selection, read into its record; the
+// ribbon display is told. True.
+bool ReadAttributes(CVqTextSelection& edit);
+// The entry an empty text takes from list: the first installed font
+// whose name holds "Arial", else "LiberationSans" (its metric twin), else
+// the same for "Courier" and "LiberationMono", else the first entry.
+FontEntryRef DefaultFontOf(const std::vector<FontEntryRef>& list);
+// Picks the font for an empty text: Arial, else Courier among the
+// installed fonts, else the first font of the list. True.
+bool ChooseDefaultFont(CVqTextSelection& edit);
+// A font element for the attributes' font, the caller's to release; null
+// after a reported failure. An installed font is copied into the document
+// at its first use and shared afterwards.
+PDEFont AcquireFontElement(CVqTextSelection& edit);
+// Applies the flagged attributes to count characters from position; false
+// for count 0.
+bool ApplyAttributes(CVqTextSelection& edit, ASInt32 position, ASInt32 count);
+
+}  // namespace v5objtool
