@@ -1,5 +1,6 @@
 #include "plugins/V5ObjectTool/ContentUndo.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "core/hft/VqHFTCall.h"
@@ -83,8 +84,11 @@ bool RebuildTypedPage(const TypingUndoStep* step, bool after)
         PageFromDict page(step->page);
         content = VqPDEContentCreateFromCosObj(&step->contents, &step->resources);
         if (first && VqPDEGetType(reinterpret_cast<PDEObject>(first)) == 1 &&
-            VqPDETextGetNumRuns(reinterpret_cast<PDEText>(first)) > 0)
-            VqPDEContentAddElem(content, kToFront, first);
+            VqPDETextGetNumRuns(reinterpret_cast<PDEText>(first)) > 0) {
+            const ASInt32 count = VqPDEContentGetNumElems(content);
+            const ASInt32 after = step->after == kToFront ? kToFront : std::clamp(step->after, kToBack, count - 1);
+            VqPDEContentAddElem(content, after, first);
+        }
         CosObj contents{};
         CosObj resources{};
         VqPDEContentToCosObj(content, 0, nullptr, 0, cosDoc, nullptr, &contents, &resources);
@@ -141,9 +145,9 @@ ASBool ContentStepRedo(void* step) { return SwapPageContents(static_cast<Content
 void ContentStepFree(void* step) { delete static_cast<ContentUndoStep*>(step); }
 
 TypingUndoStep* NewTypingUndoStep(CosObj page, CosObj contents, CosObj resources, CosObj formBefore,
-                                  CosObj formAfter, const ASFixedRect& repaint)
+                                  CosObj formAfter, const ASFixedRect& repaint, ASInt32 after)
 {
-    return new TypingUndoStep{page, contents, resources, formBefore, formAfter, repaint};
+    return new TypingUndoStep{page, contents, resources, formBefore, formAfter, repaint, after};
 }
 
 ASBool TypingStepUndo(void* step) { return RebuildTypedPage(static_cast<TypingUndoStep*>(step), false); }

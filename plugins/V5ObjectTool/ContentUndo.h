@@ -7,6 +7,7 @@
 // never content elements, so they play after any rebuild of the page.
 
 #include "core/hft/VqTypes.h"
+#include "plugins/V5ObjectTool/PageObjects.h"
 
 namespace v5objtool {
 
@@ -25,6 +26,9 @@ struct TypingUndoStep {
     CosObj formBefore;  // a form whose first element is the line's text before the change
     CosObj formAfter;   // and after it
     ASFixedRect repaint;  // page space
+    // The element of the kept contents the line goes back after, so it is
+    // painted between what was below and above it (kToFront: on top).
+    ASInt32 after;
 };
 
 // Writes the page object list's content into its page and records one undo
@@ -37,7 +41,7 @@ ASBool ContentStepRedo(void* step);
 void ContentStepFree(void* step);
 
 TypingUndoStep* NewTypingUndoStep(CosObj page, CosObj contents, CosObj resources, CosObj formBefore,
-                                  CosObj formAfter, const ASFixedRect& repaint);
+                                  CosObj formAfter, const ASFixedRect& repaint, ASInt32 after = kToFront);
 ASBool TypingStepUndo(void* step);
 ASBool TypingStepRedo(void* step);
 void TypingStepFree(void* step);

@@ -80,6 +80,23 @@ ASInt32 TopLevelIndexOf(PDEContent content, const void* element)
     return kToFront;
 }
 
+// The index that element at of content has once the content is written
+// and read again: text emptied of its runs writes nothing, so those before
+// it no longer count. Emptied itself, the element before it.
+ASInt32 WrittenIndexOf(PDEContent content, ASInt32 at)
+{
+    if (at == kToFront || at < 0)
+        return at;
+    ASInt32 written = at;
+    const ASInt32 count = VqPDEContentGetNumElems(content);
+    for (ASInt32 i = 0; i <= at && i < count; ++i) {
+        const PDEElement e = VqPDEContentGetElem(content, i);
+        if (VqPDEGetType(EditObj(e)) == kEditTextElem && VqPDETextGetNumRuns(reinterpret_cast<PDEText>(e)) == 0)
+            --written;
+    }
+    return written;
+}
+
 // A page key set to value, or taken away when value is the null object.
 void PutEditPageKey(CosObj page, const char* key, CosObj value)
 {
@@ -265,6 +282,7 @@ bool CVqTextSelection::BeginEditing()
         removed = true;
         if (!mLine->Remove())
             VqASRaiseError(0);
+        mUndoAfter = WrittenIndexOf(list.content, mPutBackAfter);
         if (!VqPDPageSetPDEContentWithFlags(list.page, kEditWriteFlags))
             VqASRaiseError(0);
         if (view)
@@ -717,6 +735,7 @@ bool CVqTextSelection::InsertText(const std::string& bytes)
     const ASInt32 start = std::clamp(mStart, 0, NumBytes());
     const auto length = static_cast<ASInt32>(bytes.size());
     const ASFixedRect before = GetTextBBox(0, -1);
+    const CosObj formBefore = FormObj();
     try {
         // Typed characters take the style of the one before the caret.
         if (!mStyle)
@@ -763,13 +782,17 @@ bool CVqTextSelection::InsertText(const std::string& bytes)
             VqPDETextRunSetMatrix(text, r, &rm);
         }
 
+        // The form shows the new text before anything paints: moving the
+        // caret repaints the view at once.
+        if (!VqPDEFormSetContent(mForm, mContent))
+            VqASRaiseError(0);
         const ASFixedRect after = GetTextBBox(0, -1);
         const bool sameHeight = std::lround(EditD(before.top - before.bottom)) == std::lround(EditD(after.top - after.bottom));
         InvalidatePageRect(sameHeight ? GetTextBBox(start, -1) : after);
         mInserting = true;
         SetSelection(start + length, start + length, -1, false);
         mInserting = false;
-        RecordTyping(after);
+        RecordTyping(formBefore, after);
     } catch (const CVqException&) {
         mInserting = false;
         plugshell::ReportLastError("It's not possible to add new text.", kEditSource, 1358);
@@ -780,15 +803,12 @@ bool CVqTextSelection::InsertText(const std::string& bytes)
     return true;
 }
 
-void CVqTextSelection::RecordTyping(const ASFixedRect& repaint)
+void CVqTextSelection::RecordTyping(CosObj before, const ASFixedRect& repaint)
 {
     const CosObj contents = VqCosDictGet(mPage, Atom("Contents"));
     const CosObj resources = VqCosDictGet(mPage, Atom("Resources"));
-    const CosObj before = FormObj();
-    if (!VqPDEFormSetContent(mForm, mContent))
-        VqASRaiseError(0);
     const CosObj after = FormObj();
-    TypingUndoStep* step = NewTypingUndoStep(mPage, contents, resources, before, after, repaint);
+    TypingUndoStep* step = NewTypingUndoStep(mPage, contents, resources, before, after, repaint, mUndoAfter);
     // A keystroke right after the last one joins its group while the host
     // keeps that group open; anything else opens a new one.
     bool added = false;

@@ -114,7 +114,8 @@ private:
     void ShowHighlight(bool on);
     AVPageView View() const;
     bool ShowsPage(AVPageView view) const;
-    void RecordTyping(const ASFixedRect& repaint);
+    // Records a typing step from the form before to the form now.
+    void RecordTyping(CosObj before, const ASFixedRect& repaint);
 
     AVDoc mDoc = nullptr;
     ASInt32 mPageNum = 0;
@@ -147,6 +148,9 @@ private:
     CosObj mContentsBefore{};
     CosObj mResourcesBefore{};
     ASInt32 mPutBackAfter = -1;
+    // The same place in the page as written without the line, where undo
+    // puts the text back.
+    ASInt32 mUndoAfter = -1;
 
     // Keystrokes inserted one after another share one undo group.
     bool mInserting = false;

@@ -2,6 +2,7 @@
 
 #include "core/hft/VqHFTCall.h"
 #include "plugins/Shared/PlugInShell.h"
+#include "plugins/V5ObjectTool/ObjectToolPlugIn.h"
 #include "plugins/V5ObjectTool/TextEdit.h"
 
 namespace v5objtool {
@@ -11,11 +12,30 @@ namespace {
 using namespace vq::hft;
 
 constexpr ASUns32 kCaretBlinkMs = 500;
+// The core's notification that a document is about to be written.
+constexpr ASInt32 kDocWillSave = 18;
 
 AVSelectionServerRec gTextServer;
 ASAtom gTextSelectionAtom = ASAtomNull;
 
 CVqTextSelection* EditOf(void* data) { return static_cast<CVqTextSelection*>(data); }
+
+// While an edit is open its line is out of the page and its text lives in
+// objects a save does not keep (a full save reads the file it wrote
+// afresh): the edit ends first, so the file holds the line as typed.
+void TextSelDocWillSave(PDDoc doc, void* selection)
+{
+    CVqTextSelection* edit = EditOf(selection);
+    if (!edit || !doc)
+        return;
+    plugshell::Quietly([&] {
+        const AVDoc av = edit->Doc();
+        if (VqAVDocGetPDDoc(av) == doc && GetTextSelection(av) == edit)
+            VqAVDocClearSelection(av, 1);
+    });
+}
+
+VqAVNotificationProc WillSaveProc() { return reinterpret_cast<VqAVNotificationProc>(&TextSelDocWillSave); }
 
 }  // namespace
 
@@ -55,16 +75,20 @@ void TextSelGaining(AVDoc, void* selection, ASBool highlight)
     CVqTextSelection* edit = EditOf(selection);
     if (!edit)
         return;
+    // Registered first: drawing the edit may paint the view at once, and
+    // that paint must draw the edit again over the page.
+    plugshell::Quietly([&] { VqAVAppRegisterForPageViewDrawing(&TextSelDrawHook, edit); });
     if (highlight)
         edit->DrawSelection(true);
-    plugshell::Quietly([&] { VqAVAppRegisterForPageViewDrawing(&TextSelDrawHook, edit); });
     plugshell::Quietly([&] { VqAVAppRegisterTimerProc(&TextSelBlinkCaret, edit, kCaretBlinkMs); });
+    plugshell::Quietly([&] { VqAVAppRegisterNotification(kDocWillSave, PlugInIdentity(), WillSaveProc(), edit); });
 }
 
 void TextSelLosing(AVDoc doc, void* selection, ASBool highlight)
 {
     CVqTextSelection* edit = EditOf(selection);
     plugshell::Quietly([&] { VqAVAppUnregisterTimerProc(&TextSelBlinkCaret, edit); });
+    plugshell::Quietly([&] { VqAVAppUnregisterNotification(kDocWillSave, PlugInIdentity(), WillSaveProc(), edit); });
     if (edit && highlight) {
         plugshell::Quietly([&] {
             const AVPageView view = doc ? VqAVDocGetPageView(doc) : nullptr;

@@ -1,8 +1,9 @@
 // In-place text editing on the real program's view, undo manager, clipboard
 // and core: the sample's first line lifted into an edit, "abc" typed at the
-// caret, two characters selected by a drag of the display's mouse, the
-// frame's Copy and Delete acting on them, the edit ended and the file
-// saved; then the same edit undone with the quick access toolbar's Undo.
+// caret (the view showing it while the edit is open), two characters
+// selected by a drag of the display's mouse, the frame's Copy and Delete
+// acting on them, the edit ended and the file saved; then the same edit
+// undone with the quick access toolbar's Undo.
 
 #include <algorithm>
 #include <filesystem>
@@ -41,6 +42,39 @@ ASBool ClickInEdit(AVPageView view, ASInt32 x, ASInt32 y, ASInt16, ASInt16 click
     v5objtool::DragSelectText(*edit, view, x, y);
     return 1;
 }
+
+// The pixels of a device rectangle of the first page: as the view shows
+// them, or of a picture of the page at one pixel a point.
+vqtest::RgbImage ViewPixels(ObjectToolSession& s, const AVDevRect& d)
+{
+    s.Repaint();
+    const wxImage shown = s.Canvas()->Compose();
+    const PageViewPage& r = *s.View().Record(0);
+    const AVDevPoint scroll = s.View().GetScrollPosition();
+    vqtest::RgbImage out;
+    out.width = d.right - d.left;
+    out.height = d.bottom - d.top;
+    for (int y = d.top; y < d.bottom; ++y)
+        for (int x = d.left; x < d.right; ++x) {
+            const int sx = std::clamp(r.x - scroll.x + x, 0, shown.GetWidth() - 1);
+            const int sy = std::clamp(r.y - scroll.y + y, 0, shown.GetHeight() - 1);
+            out.pixels.insert(out.pixels.end(), {shown.GetRed(sx, sy), shown.GetGreen(sx, sy), shown.GetBlue(sx, sy)});
+        }
+    return out;
+}
+vqtest::RgbImage PagePixels(const vqtest::RgbImage& page, const AVDevRect& d)
+{
+    vqtest::RgbImage out;
+    out.width = d.right - d.left;
+    out.height = d.bottom - d.top;
+    for (int y = d.top; y < d.bottom; ++y)
+        for (int x = d.left; x < d.right; ++x) {
+            const unsigned char* p = page.At(std::clamp(x, 0, page.width - 1), std::clamp(y, 0, page.height - 1));
+            out.pixels.insert(out.pixels.end(), {p[0], p[1], p[2]});
+        }
+    return out;
+}
+double Share(int pixels, const vqtest::RgbImage& of) { return static_cast<double>(pixels) / (of.width * of.height); }
 
 class MainProgramTextEdit : public guitest::ProgramFixture {
 protected:
@@ -90,12 +124,20 @@ protected:
         edit->GetRange(&start, &end);
         EXPECT_EQ(start, 3);
         EXPECT_EQ(end, 5);
+        // What the view shows of the typed characters while the edit is
+        // open, clear of the frame and the highlight.
+        const ASFixedRect typed = edit->GetTextBBox(0, 3);
+        s.View().PageRectToDevice(&typed, &typedRect);
+        typedRect = AVDevRect{typedRect.left + 2, typedRect.top + 2, typedRect.right - 2, typedRect.bottom - 2};
+        typedShown = ViewPixels(s, typedRect);
         const ASFixedRect now = edit->GetTextBBox(0);
         *edited = ASFixedRect{std::min(lineBox.left, now.left), std::max(lineBox.top, now.top),
                               std::max(lineBox.right, now.right), std::min(lineBox.bottom, now.bottom)};
         return caret == 0;
     }
 
+    AVDevRect typedRect{};
+    vqtest::RgbImage typedShown;
     fs::path original = dir.path() / "original.pdf";
     fs::path file = dir.path() / "sample.pdf";
 };
@@ -150,6 +192,12 @@ TEST_F(MainProgramTextEdit, TypedAndDeletedCharactersSaveWithTheRestOfThePageAsI
             differing += !std::equal(a.At(x, y), a.At(x, y) + 3, b.At(x, y));
         }
     EXPECT_EQ(differing, 0);
+
+    // While the edit was open the view showed the typed characters where
+    // the saved page has them, not the line as it was.
+    const vqtest::RgbImage savedTyped = PagePixels(b, typedRect), wasThere = PagePixels(a, typedRect);
+    EXPECT_LT(Share(vqtest::DifferingPixels(typedShown, savedTyped), savedTyped), 0.02);
+    EXPECT_GT(Share(vqtest::DifferingPixels(savedTyped, wasThere), wasThere), 0.1) << "the typed text covers another";
 }
 
 TEST_F(MainProgramTextEdit, UndoneTypingSavesTheOriginalPage)

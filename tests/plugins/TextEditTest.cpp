@@ -204,6 +204,97 @@ TEST_F(TextEditTest, TheEditedLineKeepsItsPlaceBetweenWhatIsBelowAndAboveIt)
     EXPECT_EQ(differing, 0);
 }
 
+TEST_F(TextEditTest, UndoneAndRedoneTypingKeepsTheLineBetweenWhatIsBelowAndAboveIt)
+{
+    // A green box under the line's start, a blue one over its middle; the
+    // line alone in its text object, or sharing it with a line below.
+    const std::string under = "0 1 0 rg 60 690 40 40 re f\n0 g\n", over = "0 0 1 rg 130 690 20 40 re f\n";
+    struct Case {
+        const char* name;
+        std::string content;
+    } const cases[] = {
+        {"a text object of its own", under + kFirstLine + over},
+        {"a text object shared with another line",
+         under + "BT /F1 24 Tf 72 700 Td (Hello World) Tj 0 -100 Td (Second line) Tj ET\n" + over},
+        {"the first element of the page", std::string(kFirstLine) + over + under},
+    };
+    // A save reads the file afresh and the host empties its undo list
+    // then: each play gets a document of its own and is saved last.
+    for (const Case& c : cases) {
+        for (const bool redo : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (redo ? ", redone" : ", undone"));
+            ObjectToolDoc doc(ObjectPagePdf(c.content));
+            const std::string original = doc.Save("original.pdf");
+            CVqTextSelection* edit = TeEdit(doc, "Hello World", 11);
+            ASSERT_NE(edit, nullptr);
+            edit->InsertText("X");
+            const ASFixedRect added = edit->GetTextBBox(11, 12);
+            ASSERT_TRUE(UndoLastGroup());  // ends the edit first
+            if (redo)
+                ASSERT_TRUE(RedoLastGroup());
+            ReleasePageObjectList();
+            const std::string played = doc.Save("played.pdf");
+            std::string said;
+            EXPECT_TRUE(ObjectToolDoc::QpdfChecks(played, &said)) << said;
+            if (!redo) {
+                EXPECT_EQ(TePageText(played), TePageText(original));
+                EXPECT_EQ(doc.DifferingPixels(played, original), 0);
+                continue;
+            }
+            // Redone, only the new glyph differs.
+            vqtest::RgbImage before, after;
+            ASSERT_TRUE(vqtest::RenderPage(original, 1, 72, (doc.dir.path() / "a").string(), &before));
+            ASSERT_TRUE(vqtest::RenderPage(played, 1, 72, (doc.dir.path() / "b").string(), &after));
+            ASSERT_EQ(before.width, after.width);
+            int differing = 0;
+            for (int y = 0; y < before.height; ++y)
+                for (int x = 0; x < before.width; ++x) {
+                    const double px = x + 0.5, py = 792 - (y + 0.5);
+                    if (px >= TeFx(added.left) - 2 && px <= TeFx(added.right) + 2 && py >= TeFx(added.bottom) - 2 &&
+                        py <= TeFx(added.top) + 2)
+                        continue;
+                    differing += !std::equal(before.At(x, y), before.At(x, y) + 3, after.At(x, y));
+                }
+            EXPECT_EQ(differing, 0);
+        }
+    }
+}
+
+TEST_F(TextEditTest, SavingDuringAnEditWritesTheLineAsTyped)
+{
+    struct Case {
+        const char* name;
+        bool full;  // into a new file, which the document then reads; or appended to its own
+    } const cases[] = {{"saved as a new file", true}, {"saved into its own file", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectToolDoc doc(ObjectPagePdf(std::string(kFirstLine) + kSecondLine));
+        CVqTextSelection* edit = TeEdit(doc, "Hello World", 5);
+        ASSERT_NE(edit, nullptr);
+        edit->InsertText("abc");
+        std::string saved = doc.Path();
+        if (c.full)
+            saved = doc.Save("saved.pdf");
+        else
+            VqPDDocSaveWithFlags(doc.pd, 0, nullptr, nullptr, nullptr, nullptr);
+        // The edit ended before the file was written.
+        EXPECT_EQ(State().selection, nullptr);
+        std::string said;
+        EXPECT_TRUE(ObjectToolDoc::QpdfChecks(saved, &said)) << said;
+        std::string text = TePageText(saved);
+        EXPECT_NE(text.find("Helloabc World"), std::string::npos) << text;
+        EXPECT_NE(text.find("Second line"), std::string::npos) << text;
+        // The document goes on with the line in its page, and saves it again.
+        ReleasePageObjectList();
+        ASSERT_TRUE(doc.Build());
+        CVqPageObject* line = TeLineAt(doc, 700);
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->GetUtf8Text(), "Helloabc World");
+        text = TePageText(doc.Save("again.pdf"));
+        EXPECT_NE(text.find("Helloabc World"), std::string::npos) << text;
+    }
+}
+
 // The core's page write, made to fail while set.
 HFTProc gCoreSetContent = nullptr;
 ASBool RefuseSetContent(PDPage, ASUns32) { return 0; }
