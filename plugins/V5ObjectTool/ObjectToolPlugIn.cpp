@@ -9,6 +9,7 @@
 #include "plugins/V5ObjectTool/ObjectToolMenus.h"
 #include "plugins/V5ObjectTool/PageObjects.h"
 #include "plugins/V5ObjectTool/PathSelection.h"
+#include "plugins/V5ObjectTool/TextFormatConnect.h"
 #include "plugins/V5ObjectTool/TextFormatLink.h"
 #include "plugins/V5ObjectTool/TextPanel.h"
 #include "plugins/V5ObjectTool/TextSelectionServer.h"
@@ -46,6 +47,7 @@ ASInt32 Init()
     plugshell::Quietly([] { RegisterTextEditServer(); });
     RegisterImageSelectionServer();
     RegisterPathSelectionServer();
+    ConnectTextFormat();
     if (!AddTextPanel())
         return 0;
     return BuildObjectToolMenus();

@@ -16,6 +16,7 @@
 #include "plugins/V5ObjectTool/FontList.h"
 #include "plugins/V5ObjectTool/TextEdit.h"
 #include "plugins/V5ObjectTool/TextFormat.h"
+#include "plugins/V5ObjectTool/TextFormatLink.h"
 #include "plugins/V5ObjectTool/TextPropertiesModel.h"
 #include "plugins/V5ObjectTool/TextSelectionServer.h"
 #include "tests/plugins/ObjectToolFixture.h"
@@ -628,3 +629,44 @@ TEST_F(TextFormatTest, AnEmptyTextTakesArialOrItsTwinElseCourierOrItsTwinElseThe
 }
 
 }  // namespace
+
+// The ribbon's controls reach the formatting code through the link the
+// plug-in fills at start: each changes only its own attribute, and a font
+// box entry from a list since rebuilt is refused.
+TEST_F(TextFormatTest, TheRibbonsControlsChangeTheSelectedCharactersThroughTheLink)
+{
+    const TextFormatLink& link = TextFormat();
+    ASSERT_TRUE(link.fontList && link.readCaret && link.applyFont && link.applySize && link.applyCase &&
+                link.applyColor && link.properties);
+    const std::string line = "BT /F1 24 Tf 72 700 Td (Aaa Bbb) Tj ET\n";
+    ObjectToolDoc doc(TfPage(line));
+    CVqTextSelection* edit = TfEdit(doc, "Aaa Bbb", 4, 7);
+    ASSERT_NE(edit, nullptr);
+    const std::vector<FontBoxItem> fonts = link.fontList(State().activeDoc);
+    const FontBoxItem* mono = nullptr;
+    for (const auto& f : fonts)
+        if (f.name == "LiberationMono")
+            mono = &f;
+    ASSERT_NE(mono, nullptr);
+    EXPECT_TRUE(link.applySize(edit, 36));
+    EXPECT_TRUE(link.applyCase(edit, kCaseUpper));
+    EXPECT_TRUE(link.applyColor(edit, 0x000000FF));
+    EXPECT_TRUE(link.applyFont(edit, mono->entry));
+    CaretAttributes caret;
+    ASSERT_TRUE(link.readCaret(edit, &caret));
+    EXPECT_EQ(caret.fontName, "LiberationMono");
+    EXPECT_DOUBLE_EQ(caret.size, 36);
+    EXPECT_EQ(caret.color, 0x000000FFu);
+    int stale = 0;
+    EXPECT_FALSE(link.applyFont(edit, &stale));
+    TfEndEdit();
+    const std::string saved = SaveChecked(doc, "saved.pdf");
+    const auto words = TfWords(saved);
+    const TfWord *a = TfFind(words, "Aaa"), *b = TfFind(words, "BBB");
+    ASSERT_TRUE(a && b) << vqtest::CommandOutput("pdftotext '" + saved + "' - 2>&1");
+    EXPECT_NEAR(b->yMax - b->yMin, (a->yMax - a->yMin) * 1.5, 1.5);
+    const std::string content =
+        vqtest::CommandOutput("qpdf --qdf --object-streams=disable '" + saved + "' - 2>/dev/null");
+    EXPECT_NE(content.find("1 0 0 rg"), std::string::npos) << content;
+    EXPECT_NE(content.find("LiberationMono"), std::string::npos) << content;
+}
