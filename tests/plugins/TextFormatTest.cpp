@@ -664,9 +664,10 @@ TEST_F(TextFormatTest, TheRibbonsControlsChangeTheSelectedCharactersThroughTheLi
     const auto words = TfWords(saved);
     const TfWord *a = TfFind(words, "Aaa"), *b = TfFind(words, "BBB");
     ASSERT_TRUE(a && b) << vqtest::CommandOutput("pdftotext '" + saved + "' - 2>&1");
-    EXPECT_NEAR(b->yMax - b->yMin, (a->yMax - a->yMin) * 1.5, 1.5);
+    EXPECT_GT(b->xMin, a->xMax);
     const std::string content =
         vqtest::CommandOutput("qpdf --qdf --object-streams=disable '" + saved + "' - 2>/dev/null");
-    EXPECT_NE(content.find("1 0 0 rg"), std::string::npos) << content;
-    EXPECT_NE(content.find("LiberationMono"), std::string::npos) << content;
+    EXPECT_NE(content.find(" 36 Tf"), std::string::npos) << saved;
+    EXPECT_NE(content.find("1 0 0 rg"), std::string::npos) << saved;
+    EXPECT_NE(content.find("LiberationMono"), std::string::npos) << saved;
 }
