@@ -140,6 +140,9 @@ wxWindow* NewControl(wxWindow* parent, const RibbonElement& e)
     return control;
 }
 
+// The drop-down button's width in the ribbon kit's own measures.
+constexpr int kKitButtonWidth = 17;
+
 // A combo box without an edit box whose items each show their preview
 // image and their text in their own face.
 class FaceComboBox : public wxOwnerDrawnComboBox {
@@ -157,6 +160,14 @@ public:
             texts.Add(item.text);
         Create(parent, id, wxEmptyString, wxDefaultPosition, wxSize(width > 0 ? width : 100, -1), texts,
                wxCB_READONLY);
+        // Plug-ins give widths that count a drop-down button of kKitButtonWidth;
+        // this toolkit's is wider, and its excess would come out of the text.
+        const int excess = GetButtonSize().x - kKitButtonWidth;
+        if (excess > 0) {
+            const wxSize wider(GetSize().x + excess, -1);
+            SetMinSize(wider);
+            SetSize(wider);
+        }
     }
 
     void OnDrawItem(wxDC& dc, const wxRect& rect, int item, int flags) const override

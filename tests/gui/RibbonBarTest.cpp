@@ -11,6 +11,7 @@
 
 #include <wx/artprov.h>
 #include <wx/combobox.h>
+#include <wx/odcombo.h>
 #include <wx/menu.h>
 #include <wx/ribbon/buttonbar.h>
 #include <wx/ribbon/page.h>
@@ -111,6 +112,11 @@ protected:
         combo = Add(boxes, new KitElement(KitClass::ComboBox, 21003, ""));
         combo->SetHasEditBox(true);
         fonts = Add(boxes, new KitElement(KitClass::FontComboBox, 21004, ""));
+        sizes = Add(boxes, new KitElement(KitClass::ComboBox, 21010, ""));
+        sizes->SetWidth(38);
+        for (const char* size : {"8", "11", "72"})
+            sizes->AddComboItem(size, nullptr);
+        sizes->SelectComboItem(1);
         Add(boxes, new KitElement(KitClass::Label, 0, "Label"));
         group = Add(boxes, new KitElement(KitClass::ButtonsGroup, 0, ""));
         Sub(group, Button(21005, "Bold", 0));
@@ -164,7 +170,7 @@ protected:
     KitCategory* home = nullptr;
     KitCategory* view = nullptr;
     KitElement *hand = nullptr, *split = nullptr, *menuOnly = nullptr, *check = nullptr, *combo = nullptr,
-               *fonts = nullptr, *group = nullptr, *colour = nullptr, *saveAs = nullptr, *prepare = nullptr;
+               *fonts = nullptr, *sizes = nullptr, *group = nullptr, *colour = nullptr, *saveAs = nullptr, *prepare = nullptr;
     CountingGallery* gallery = nullptr;
     std::vector<Command> commands;
 };
@@ -182,6 +188,12 @@ TEST_F(RibbonBarTest, ShowsEveryCategoryPanelAndElementOfTheModel)
     auto* fontBox = dynamic_cast<wxComboBox*>(ribbon->WindowOf(fonts));
     ASSERT_NE(fontBox, nullptr);
     EXPECT_GT(fontBox->GetCount(), 0u) << "the installed fonts";
+    // A box as narrow as a plug-in's size box still shows its widest item
+    // beside this toolkit's drop-down button.
+    auto* sizeBox = dynamic_cast<wxOwnerDrawnComboBox*>(ribbon->WindowOf(sizes));
+    ASSERT_NE(sizeBox, nullptr);
+    EXPECT_EQ(sizeBox->GetSelection(), 1);
+    EXPECT_GE(sizeBox->GetSize().x - sizeBox->GetButtonSize().x, sizeBox->GetTextExtent("72").x + 4);
     auto* groupBar = dynamic_cast<wxRibbonToolBar*>(ribbon->WindowOf(group));
     ASSERT_NE(groupBar, nullptr);
     EXPECT_EQ(groupBar->GetToolCount(), 2u);
