@@ -68,7 +68,7 @@ void SetAttributeDisplay(AttributeDisplay display);
 // space or a failure.
 ColorRef ColorSpecToColorRef(const PDEColorSpec& spec);
 // Sets spec to c: DeviceGray when the three bytes are equal, else
-// DeviceRGB. The spec's previous colour space is released. False after a
+// DeviceRGB. The previous colour space of spec is released. False after a
 // reported failure.
 bool MakeColorSpec(PDEColorSpec& spec, ColorRef c);
 // Takes a reference to the fill and stroke colour spaces and the extended

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "core/hft/VqHFTCall.h"
+#include "platform/sys/VqSysText.h"
 
 namespace vq::formfields::detail {
 
@@ -94,21 +95,7 @@ CosObj Inherited(CosObj dict, const char* key)
 std::string Utf8Of(char32_t c)
 {
     std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    vq::sys::AppendUtf8(out, c);
     return out;
 }
 
