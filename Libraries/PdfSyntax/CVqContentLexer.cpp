@@ -1,9 +1,11 @@
 #include "Libraries/PdfSyntax/CVqContentLexer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 namespace vq::syntax {
 
@@ -117,6 +119,15 @@ void CVqContentLexer::SkipWhiteAndComments()
 }
 
 bool CVqContentLexer::Next(Token& token)
+{
+    if (!NextToken(token))
+        return false;
+    if (inline_.open || (token.kind == TokenKind::kKeyword && token.text == "BI"))
+        NoteInlineDict(token);
+    return true;
+}
+
+bool CVqContentLexer::NextToken(Token& token)
 {
     SkipWhiteAndComments();
     token.kind = TokenKind::kEnd;
@@ -403,13 +414,163 @@ void CVqContentLexer::ReadKeyword(Token& token)
     token.text = text_;
 }
 
+namespace {
+
+// Samples per pixel of an inline image's colour space, by its name or its
+// array's first name; -1 where the name alone does not tell (ICC, DeviceN,
+// a space of the resources).
+int ComponentsOf(std::string_view space)
+{
+    if (space == "G" || space == "DeviceGray" || space == "CalGray" || space == "I" || space == "Indexed" ||
+        space == "Separation")
+        return 1;
+    if (space == "RGB" || space == "DeviceRGB" || space == "CalRGB" || space == "Lab")
+        return 3;
+    if (space == "CMYK" || space == "DeviceCMYK")
+        return 4;
+    return -1;
+}
+
+std::string_view LongKey(std::string_view key)
+{
+    static constexpr std::pair<std::string_view, std::string_view> kShort[] = {
+        {"W", "Width"}, {"H", "Height"},     {"BPC", "BitsPerComponent"}, {"CS", "ColorSpace"},
+        {"F", "Filter"}, {"IM", "ImageMask"}, {"L", "Length"},
+    };
+    for (const auto& [abbreviation, full] : kShort) {
+        if (key == abbreviation)
+            return full;
+    }
+    return key;
+}
+
+}  // namespace
+
+void CVqContentLexer::NoteInlineDict(const Token& token)
+{
+    InlineDict& d = inline_;
+    if (token.kind == TokenKind::kKeyword && token.text == "BI") {
+        d = InlineDict{};
+        d.open = true;
+        inlineLength_ = -1;
+        return;
+    }
+    if (token.kind == TokenKind::kKeyword && token.text == "ID") {
+        d.open = false;
+        inlineLength_ = InlineDictLength();
+        return;
+    }
+    const bool begins = token.kind == TokenKind::kArrayBegin || token.kind == TokenKind::kDictBegin;
+    const bool ends = token.kind == TokenKind::kArrayEnd || token.kind == TokenKind::kDictEnd;
+    if (d.depth > 0) {
+        if (begins) {
+            ++d.depth;
+        } else if (ends) {
+            if (--d.depth == 0)
+                d.key.clear();
+        } else if (d.depth == 1 && token.kind == TokenKind::kName && !d.firstNameSeen) {
+            // [/I /RGB 3 <...>] or [/FlateDecode]: the first name says it.
+            d.firstNameSeen = true;
+            if (d.key == "ColorSpace")
+                d.components = ComponentsOf(token.text);
+            else if (d.key == "Filter")
+                d.filtered = true;
+        }
+        return;
+    }
+    if (d.key.empty()) {
+        if (token.kind == TokenKind::kName)
+            d.key = LongKey(token.text);
+        return;
+    }
+    if (begins) {
+        d.depth = 1;
+        d.firstNameSeen = false;
+        return;
+    }
+    const auto whole = [&]() -> std::int64_t {
+        return token.kind == TokenKind::kNumber && token.number >= 0 && token.number < 1e12 &&
+                       token.number == std::floor(token.number)
+                   ? static_cast<std::int64_t>(token.number)
+                   : -1;
+    };
+    if (d.key == "Width")
+        d.width = whole();
+    else if (d.key == "Height")
+        d.height = whole();
+    else if (d.key == "BitsPerComponent")
+        d.bits = whole();
+    else if (d.key == "Length")
+        d.length = whole();
+    else if (d.key == "ImageMask")
+        d.mask = token.kind == TokenKind::kKeyword && token.text == "true";
+    else if (d.key == "ColorSpace")
+        d.components = token.kind == TokenKind::kName ? ComponentsOf(token.text) : -1;
+    else if (d.key == "Filter")
+        d.filtered = token.kind == TokenKind::kName;
+    d.key.clear();
+}
+
+std::int64_t CVqContentLexer::InlineDictLength() const
+{
+    const InlineDict& d = inline_;
+    if (d.length >= 0)
+        return d.length;
+    if (d.filtered)
+        return -1;
+    const std::int64_t components = d.mask ? 1 : d.components;
+    const std::int64_t bits = d.mask ? 1 : d.bits;
+    constexpr std::int64_t kMaxSide = std::int64_t{1} << 20;
+    if (components <= 0 || (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) || d.width <= 0 ||
+        d.height <= 0 || d.width > kMaxSide || d.height > kMaxSide)
+        return -1;
+    return (d.width * components * bits + 7) / 8 * d.height;
+}
+
+bool CVqContentLexer::TakeInlineData(std::int64_t length, std::string& out)
+{
+    std::string taken;
+    while (static_cast<std::int64_t>(taken.size()) < length) {
+        if (p_ == end_ && !Refill())
+            break;
+        const auto n = static_cast<std::size_t>(
+            std::min<std::int64_t>(length - static_cast<std::int64_t>(taken.size()), end_ - p_));
+        taken.append(reinterpret_cast<const char*>(p_), n);
+        p_ += n;
+    }
+    const std::size_t dataSize = taken.size();
+    bool ok = static_cast<std::int64_t>(dataSize) == length;
+    while (ok && IsWhite(Peek()))
+        taken.push_back(static_cast<char>(Get()));
+    for (const char want : {'E', 'I'}) {
+        if (ok && Peek() == want)
+            taken.push_back(static_cast<char>(Get()));
+        else
+            ok = false;
+    }
+    const int next = ok ? Peek() : -1;
+    if (!ok || (next >= 0 && !IsWhite(next) && !IsDelimiter(next))) {
+        Unread(taken);
+        return false;
+    }
+    if (next >= 0 && IsWhite(next))
+        Get();
+    taken.resize(dataSize);
+    out = std::move(taken);
+    return true;
+}
+
 bool CVqContentLexer::InlineImageData(std::string* data)
 {
     std::string scratch;
     std::string& out = data ? *data : scratch;
     out.clear();
+    inline_.open = false;
+    const std::int64_t length = std::exchange(inlineLength_, -1);
     if (IsWhite(Peek()))
         Get();
+    if (length >= 0 && TakeInlineData(length, out))
+        return true;
     for (;;) {
         if (p_ == end_ && !Refill())
             return false;

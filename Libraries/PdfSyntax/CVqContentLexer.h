@@ -124,11 +124,14 @@ public:
     // keyword its user did not take.
     void Unread(std::string_view bytes);
 
-    // After the keyword ID: the inline image's data, up to EI standing
-    // between white space (or the data's start) and white space (or the end
-    // of the content). The one white-space byte after ID, and the end of
-    // line before EI, are not data; EI and the byte after it are read.
-    // False, with everything to the end in data, when no EI ends it.
+    // After the keyword ID: the inline image's data. When the image's
+    // dictionary gives its length (L, or the size of unfiltered samples) and
+    // EI follows that many bytes, those bytes are the data, whatever they
+    // hold and whatever stands before EI. Otherwise the data runs up to EI
+    // standing between white space (or the data's start) and white space
+    // (or the end of the content). The one white-space byte after ID, and
+    // the end of line before EI, are not data; EI and the byte after it are
+    // read. False, with everything to the end in data, when no EI ends it.
     bool InlineImageData(std::string* data);
 
     // Bytes delivered so far.
@@ -158,6 +161,14 @@ private:
     void ReadLiteral(Token& token);
     void ReadHex(Token& token);
     void ReadKeyword(Token& token);
+    bool NextToken(Token& token);
+    // Follows the dictionary of an inline image from BI to ID.
+    void NoteInlineDict(const Token& token);
+    // The data's length the dictionary gives; -1 when it gives none.
+    std::int64_t InlineDictLength() const;
+    // Exactly `length` bytes followed by EI; false, with nothing taken, when
+    // the content holds something else there.
+    bool TakeInlineData(std::int64_t length, std::string& out);
 
     LexOptions options_;
     ByteSource* source_ = nullptr;
@@ -173,6 +184,18 @@ private:
     const unsigned char* savedStart_ = nullptr;
     std::int64_t savedOffset_ = 0;
     std::string text_;
+    struct InlineDict {
+        bool open = false;
+        // Of arrays and dictionaries inside the value being read.
+        int depth = 0;
+        // The key whose value comes next; empty while a key is expected.
+        std::string key;
+        bool firstNameSeen = false;
+        std::int64_t width = -1, height = -1, bits = -1, length = -1;
+        int components = -1;
+        bool mask = false, filtered = false;
+    } inline_;
+    std::int64_t inlineLength_ = -1;
 };
 
 }  // namespace vq::syntax

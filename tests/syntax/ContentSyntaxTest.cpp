@@ -243,6 +243,21 @@ TEST_F(ContentSyntax, OneTableOfContentThroughTheCoreAndTheRenderer)
         {"escapes", "(\\101\\q\\\nz\\(\\)) Tj <41 4> Tj", "(Aqz()) Tj | (A@) Tj"},
         {"an inline image whose data holds EI", "BI /W 6 /H 1 ID \x01" "EI\x02\x03\x04 EI Q",
          "BI /W 6 /H 1 ID 014549020304 | Q"},
+        // Where the dictionary gives the data's length, the data is that many
+        // bytes if EI follows them, as other readers take it.
+        {"an inline image whose samples run into EI", "BI /W 2 /H 2 /BPC 8 /CS /G ID \x10\x20\x30\x40" "EI Q",
+         "BI /W 2 /H 2 /BPC 8 /CS /G ID 10203040 | Q"},
+        {"an inline image whose samples hold EI between white space", "BI /W 5 /H 1 /BPC 8 /CS /G ID \x01 EI EI Q",
+         "BI /W 5 /H 1 /BPC 8 /CS /G ID 0120454920 | Q"},
+        {"a mask and an indexed image sized by their dictionaries",
+         "BI /IM true /W 9 /H 2 ID A EI EI BI /W 3 /H 1 /BPC 4 /CS [/I /RGB 1 <00FF>] ID \x01\x45" "EI Q",
+         "BI /IM true /W 9 /H 2 ID 41204549 | BI /W 3 /H 1 /BPC 4 /CS [ /I /RGB 1 (\\x00\\xFF) ] ID 0145 | Q"},
+        {"a filtered inline image with its length", "BI /W 1 /H 1 /BPC 8 /CS /G /F /AHx /L 3 ID 7F>EI Q",
+         "BI /W 1 /H 1 /BPC 8 /CS /G /F /AHx /L 3 ID 37463E | Q"},
+        {"more bytes than the dictionary asks for, up to EI", "BI /W 2 /H 1 /BPC 8 /CS /G ID \x10\x20\x30 EI Q",
+         "BI /W 2 /H 1 /BPC 8 /CS /G ID 102030 | Q"},
+        {"fewer bytes than the dictionary asks for, up to EI", "BI /W 4 /H 1 /BPC 8 /CS /G ID \x10\x20 EI Q",
+         "BI /W 4 /H 1 /BPC 8 /CS /G ID 1020 | Q"},
         {"comments end at the line end", "1 w%2 w\r3 w", "1 w | 3 w"},
         {"keywords and nested operands", "/P << /A [1 true null] >> BDC EMC [(a) -1 (b)] TJ",
          "/P <<>> BDC | EMC | [ (a) -1 (b) ] TJ"},
@@ -303,7 +318,8 @@ std::string Tokens(Lexer& lexer)
 TEST(ContentLexer, TokensAreTheSameHoweverTheContentIsCut)
 {
     const std::string content = "q 1 0 0 1 -2.5 +3 cm /Na#41me (lit\\)er\\\r\nal\r(x)) <4 1 > [1 [2]] <</K /V>> "
-                                "hS % a comment\n BI /W 2 ID ab\nEI\r\nQ";
+                                "hS % a comment\n BI /W 2 ID ab\nEI\r\nQ BI /W 3 /H 1 /CS /G /BPC 8 ID xyzEI "
+                                "BI /W 4 /H 1 /CS /G /BPC 8 ID xy EI Q";
     vq::syntax::CVqContentLexer whole(content);
     const std::string expected = Tokens(whole);
     for (std::size_t size : {1u, 2u, 3u, 7u}) {
@@ -318,6 +334,10 @@ TEST(ContentLexer, TokensAreTheSameHoweverTheContentIsCut)
     EXPECT_NE(expected.find(keyword + "hS@" + std::to_string(at) + " " + keyword + "S@" + std::to_string(at + 1)),
               std::string::npos);
     EXPECT_NE(expected.find("[ab]"), std::string::npos);
+    // Exactly as many bytes as the dictionary asks for; fewer, and the
+    // bytes read are handed back for the search for EI.
+    EXPECT_NE(expected.find("[xyz]"), std::string::npos);
+    EXPECT_NE(expected.find("[xy]"), std::string::npos);
 }
 
 // A CMap handler that writes down what it is handed.

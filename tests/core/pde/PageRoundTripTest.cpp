@@ -229,6 +229,10 @@ TEST_F(PageShapesRoundTrip, WrittenBackRendersAsTheOriginal)
          std::string("q 200 0 0 200 50 50 cm BI /W 2 /H 2 /BPC 8 /CS /Cs1 ID ") + std::string("\x00\x01\x02\x00", 4) +
              " EI Q",
          "", ""},
+        {"inline images whose samples run into EI, and what is drawn after them",
+         std::string("q 100 0 0 100 20 20 cm BI /W 2 /H 2 /BPC 8 /CS /G ID \x10\x80\xc0\xff" "EI Q ") +
+             "q 60 0 0 60 150 30 cm BI /IM true /W 8 /H 1 ID \x5a" "EI Q 0 0 1 rg 160 160 60 60 re f",
+         "", ""},
         {"many inline images of every kind",
          [] {
              std::string c;
