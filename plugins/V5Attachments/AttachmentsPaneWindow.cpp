@@ -46,7 +46,7 @@ class AttachmentsPanel : public wxPanel {
 public:
     explicit AttachmentsPanel(wxWindow* parent) : wxPanel(parent, wxID_ANY)
     {
-        mToolBar = new wxToolBar(this, 0xE801, wxDefaultPosition, wxDefaultSize,
+        mToolBar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                  wxTB_HORIZONTAL | wxTB_FLAT | wxTB_HORZ_TEXT);
         const struct {
             int id;
