@@ -361,6 +361,34 @@ private:
 
 // ---- message boxes
 
+namespace {
+
+// The toolkit's message box runs the desktop toolkit's own loop, which
+// EndModal does not reach: the boxes shown now, newest last.
+std::vector<wxMessageDialog*>& ShownMessageBoxes()
+{
+    static std::vector<wxMessageDialog*> boxes;
+    return boxes;
+}
+
+}  // namespace
+
+bool EndNewestMessageBox()
+{
+    const auto& boxes = ShownMessageBoxes();
+    if (boxes.empty() || !boxes.back()->GetHandle())
+        return false;
+    // Answered as if its window were closed, which the toolkit reads as
+    // Cancel; looked up in the running program, which has the toolkit loaded.
+    using Respond = void (*)(void*, int);
+    static const auto respond = reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+    constexpr int kResponseDeleteEvent = -4;
+    if (!respond)
+        return false;
+    respond(boxes.back()->GetHandle(), kResponseDeleteEvent);
+    return true;
+}
+
 void SetMessageBoxHook(MessageBoxHook hook) { MessageHook() = std::move(hook); }
 
 bool MessageBoxHookSet() { return static_cast<bool>(MessageHook()); }
@@ -406,7 +434,9 @@ int MessageBox(wxWindow* parent, const std::string& text, const std::string& cap
     int answer = 0;
     {
         const FocusReturn focus;
+        ShownMessageBoxes().push_back(&box);
         answer = box.ShowModal();
+        ShownMessageBoxes().pop_back();
     }
     switch (answer) {
     case wxID_OK: return buttons == kMbRetryCancel ? kIdRetry : kIdOk;

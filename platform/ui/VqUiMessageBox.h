@@ -43,6 +43,10 @@ wxWindow* ModalParent(wxWindow* parent);
 // hook restores the box.
 using MessageBoxHook = std::function<int(const std::string& text, const std::string& caption, unsigned type)>;
 void SetMessageBoxHook(MessageBoxHook hook);
+
+// Ends the newest message box that is shown, as its Cancel would; false
+// when none is.
+bool EndNewestMessageBox();
 // True while a hook is set: other modal messages (the program's alerts) ask
 // it too.
 bool MessageBoxHookSet();

@@ -29,6 +29,7 @@
 #include <wx/utils.h>
 
 #include "platform/sys/VqSysPath.h"
+#include "platform/ui/VqUiMessageBox.h"
 
 namespace vq::ui {
 namespace {
@@ -103,6 +104,9 @@ void LogToolkitAssertions()
 
 bool EndNewestModalDialog()
 {
+    // A message box stands in front of whatever dialog opened it.
+    if (EndNewestMessageBox())
+        return true;
     wxDialog* newest = nullptr;
     for (wxWindow* w : wxTopLevelWindows)
         if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal())

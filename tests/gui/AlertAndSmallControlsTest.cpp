@@ -15,6 +15,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "core/hft/VqHFTCall.h"
 #include "host/app/CVqAVApp.h"
@@ -27,6 +28,8 @@
 #include "platform/ui/VqUiDialogKeys.h"
 #include "platform/ui/model/VqUiDialogUnits.h"
 #include "platform/ui/VqUiMainFrame.h"
+#include "platform/ui/VqUiMessageBox.h"
+#include "platform/ui/VqUiServices.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -139,6 +142,29 @@ TEST_F(AlertDialog, TheMessageBoxHookAnswersInsteadOfTheDialog)
     CVqAlertDlg dialog(AlertRequest(kAVAlertIconQuestion, "Go on?", "Yes", "No", "Cancel"));
     EXPECT_EQ(dialog.DoModal(), 2);
     EXPECT_EQ(types, (std::vector<unsigned>{vq::ui::kMbYesNoCancel | vq::ui::kMbIconQuestion}));
+}
+
+// A termination signal ends the message box that is up as its Cancel would,
+// though the box runs the desktop toolkit's own loop rather than ours.
+TEST_F(AlertDialog, AMessageBoxEndsAsCancelWhenTheProgramIsToldToEnd)
+{
+    int ticks = 0;
+    bool ended = false;
+    vq::ui::SetTimer(kScriptTimer, 50, [&](unsigned) {
+        if (++ticks < 4)
+            return;
+        ended = vq::ui::EndNewestModalDialog();
+        if (ended || ticks > 200) {
+            vq::ui::KillTimer(kScriptTimer);
+            if (!ended)
+                wxUIActionSimulator().Char(WXK_ESCAPE);  // so a failure does not hang
+        }
+    });
+    const int answer = vq::ui::MessageBox(nullptr, "Save changes to a.pdf?", "Velto PDF Professional",
+                                          vq::ui::kMbYesNoCancel | vq::ui::kMbIconQuestion);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(answer, vq::ui::kIdCancel);
+    EXPECT_FALSE(vq::ui::EndNewestModalDialog());
 }
 
 // A modeless dialog made as a plain frame, as a plug-in might: it does not
