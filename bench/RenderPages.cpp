@@ -86,6 +86,9 @@ bool WritePpm(cairo_surface_t* s, const std::string& path)
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return false;
+    // A few large writes rather than one a row or two.
+    static char buffer[1 << 16];
+    std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
     const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
     const int stride = cairo_image_surface_get_stride(s);
     cairo_surface_flush(s);

@@ -14,6 +14,7 @@ packages=(
   groff  # a two-column page of an outside producer for the text selection test
   openbox  # window tests check how a real window manager stacks and focuses the windows
   fonts-dejavu-core fonts-liberation2 fonts-urw-base35
+  fonts-droid-fallback  # a large CJK TrueType program for the small-files render benchmark
   libcairo2-dev liblcms2-dev libopenjp2-7-dev libjbig2dec0-dev
   libcurl4-openssl-dev libxml2-dev xdg-utils
   libzip-dev  # .docx packages written by the PDF-to-Word engine
