@@ -14,7 +14,6 @@ packages=(
   groff  # a two-column page of an outside producer for the text selection test
   openbox  # window tests check how a real window manager stacks and focuses the windows
   fonts-dejavu-core fonts-liberation2 fonts-urw-base35
-  fonts-droid-fallback  # a large CJK TrueType program for the small-files render benchmark
   libcairo2-dev liblcms2-dev libopenjp2-7-dev libjbig2dec0-dev
   libcurl4-openssl-dev libxml2-dev xdg-utils
   libzip-dev  # .docx packages written by the PDF-to-Word engine
@@ -39,6 +38,7 @@ packages=(
 if [ "${1:-}" = "--corpus" ]; then
   packages+=(python3 groff libreoffice-writer-nogui fonts-ipafont-gothic fonts-ipafont-mincho
     fonts-wqy-microhei)  # Chinese and Korean faces for CJK fonts not embedded
+  packages+=(fonts-droid-fallback)  # a large CJK TrueType program for scripts/bench-render.sh --small
 fi
 
 missing=()
