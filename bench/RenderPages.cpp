@@ -33,7 +33,7 @@ bool Sym(void* module, F& f, const char* name)
 
 // The pixels of the pages, kept from one page to the next. A new mapping of
 // 4 KB pages costs a page fault for each of them when the page is painted
-// white (about 490 for an A4 page at 72 dpi, most of a small file's time on
+// white (about 490 for an A4 page at 72 dpi, a fifth of a small file's time on
 // a loaded machine); in blocks of 2 MB the kernel may back it with one huge
 // page instead.
 class PageBuffer {
