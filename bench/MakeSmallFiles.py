@@ -4,7 +4,8 @@
 # page, a composite font, pictures), Ghostscript (Type 1C and TrueType
 # programs, fonts left out), cairo, groff, mutool create (standard fonts
 # not embedded, a whole TrueType program), img2pdf (JPEG with an ICC
-# profile) and a one-glyph page in a whole composite TrueType program. On
+# profile) and one-glyph pages in whole composite TrueType programs (a Latin
+# one and a large CJK one). On
 # such files start-up and font loading weigh most, where the long generated
 # sets measure drawing. Every file passes `qpdf --check`.
 #
@@ -185,27 +186,58 @@ def make_img2pdf():
 
 
 
-def make_one_glyph_composite():
+def glyph_of(font, code):
+    """The glyph of a Unicode code point in a TrueType program's (3,1) or
+    (3,10) cmap subtable (formats 4 and 12), or 0."""
+    u16 = lambda at: int.from_bytes(font[at:at + 2], "big")
+    u32 = lambda at: int.from_bytes(font[at:at + 4], "big")
+    cmap = next(u32(12 + 16 * i + 8) for i in range(u16(4)) if font[12 + 16 * i:16 + 16 * i] == b"cmap")
+    for i in range(u16(cmap + 2)):
+        at = cmap + 4 + 8 * i
+        if u16(at) != 3 or u16(at + 2) not in (1, 10):
+            continue
+        sub = cmap + u32(at + 4)
+        if u16(sub) == 12:
+            for g in range(u32(sub + 12)):
+                first, last, start = u32(sub + 16 + 12 * g), u32(sub + 20 + 12 * g), u32(sub + 24 + 12 * g)
+                if first <= code <= last:
+                    return start + code - first
+        elif u16(sub) == 4 and code < 0x10000:
+            segs = u16(sub + 6) // 2
+            ends, starts = sub + 14, sub + 16 + 2 * segs
+            deltas, ranges = starts + 2 * segs, starts + 4 * segs
+            for k in range(segs):
+                if u16(starts + 2 * k) <= code <= u16(ends + 2 * k):
+                    if u16(ranges + 2 * k) == 0:
+                        return (code + u16(deltas + 2 * k)) & 0xFFFF
+                    at = ranges + 2 * k + u16(ranges + 2 * k) + 2 * (code - u16(starts + 2 * k))
+                    return (u16(at) + u16(deltas + 2 * k)) & 0xFFFF if u16(at) else 0
+    return 0
+
+
+def make_one_glyph_composite(name, font_file, family, code):
     """A page of one glyph in a whole composite TrueType program, as a
     one-character label in a large font: loading the font is the work."""
-    font = open("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "rb").read()
+    if not os.path.exists(font_file):
+        return
+    font = open(font_file, "rb").read()
     packed = zlib.compress(font)
-    content = b"BT /F1 36 Tf 100 700 Td <0024> Tj ET"
-    path = os.path.join(work, "one-glyph-cid.pdf")
+    content = b"BT /F1 36 Tf 100 700 Td <%04X> Tj ET" % glyph_of(font, code)
+    path = os.path.join(work, name)
     write_pdf(path, [
         b"<< /Type /Catalog /Pages 2 0 R >>",
         b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> >> "
         b"/Contents 4 0 R >>",
         (b"", content),
-        b"<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding /Identity-H /DescendantFonts [6 0 R] >>",
-        b"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /DejaVuSans /CIDSystemInfo << /Registry (Adobe) "
-        b"/Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R /DW 700 /CIDToGIDMap /Identity >>",
-        b"<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] /ItalicAngle 0 "
-        b"/Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 8 0 R >>",
+        b"<< /Type /Font /Subtype /Type0 /BaseFont /%s /Encoding /Identity-H /DescendantFonts [6 0 R] >>" % family,
+        b"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /%s /CIDSystemInfo << /Registry (Adobe) "
+        b"/Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R /DW 1000 /CIDToGIDMap /Identity >>" % family,
+        b"<< /Type /FontDescriptor /FontName /%s /Flags 32 /FontBBox [-1021 -463 1793 1232] /ItalicAngle 0 "
+        b"/Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 8 0 R >>" % family,
         (b"/Filter /FlateDecode /Length1 %d" % len(font), packed),
     ])
-    keep(path, "one-glyph-cid.pdf")
+    keep(path, name)
 
 
 def main():
@@ -215,7 +247,11 @@ def main():
     make_groff()
     make_mutool()
     make_img2pdf()
-    make_one_glyph_composite()
+    make_one_glyph_composite("one-glyph-cid.pdf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", b"DejaVuSans",
+                             ord("A"))
+    # A CJK program of 4 MB and tens of thousands of glyphs.
+    make_one_glyph_composite("one-glyph-cjk.pdf", "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
+                             b"DroidSansFallbackFull", 0x6F22)
     shutil.rmtree(work, ignore_errors=True)
     print(f"{len([f for f in os.listdir(out) if f.endswith('.pdf')])} files in {out}")
 

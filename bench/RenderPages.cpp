@@ -8,8 +8,10 @@
 
 #include <cairo.h>
 #include <dlfcn.h>
+#include <sys/mman.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,11 +31,64 @@ bool Sym(void* module, F& f, const char* name)
     return f != nullptr;
 }
 
+// The pixels of the pages, kept from one page to the next. A new mapping of
+// 4 KB pages costs a page fault for each of them when the page is painted
+// white (about 490 for an A4 page at 72 dpi, a fifth of a small file's time on
+// a loaded machine); in blocks of 2 MB the kernel may back it with one huge
+// page instead.
+class PageBuffer {
+public:
+    PageBuffer() = default;
+    PageBuffer(const PageBuffer&) = delete;
+    PageBuffer& operator=(const PageBuffer&) = delete;
+    ~PageBuffer() { Release(); }
+
+    // Room for at least bytes, or null.
+    unsigned char* Get(std::size_t bytes)
+    {
+        if (bytes <= size_)
+            return data_;
+        Release();
+        constexpr std::size_t kBlock = std::size_t{2} << 20;
+        const std::size_t size = (bytes + kBlock - 1) / kBlock * kBlock;
+        // Mapped one block larger so that an aligned run of blocks lies inside.
+        void* p = mmap(nullptr, size + kBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return nullptr;
+        auto* start = static_cast<unsigned char*>(p);
+        auto* aligned = reinterpret_cast<unsigned char*>((reinterpret_cast<std::uintptr_t>(start) + kBlock - 1) &
+                                                         ~(kBlock - 1));
+        if (aligned > start)
+            munmap(start, static_cast<std::size_t>(aligned - start));
+        if (std::size_t tail = static_cast<std::size_t>(start + size + kBlock - (aligned + size)))
+            munmap(aligned + size, tail);
+        madvise(aligned, size, MADV_HUGEPAGE);
+        data_ = aligned;
+        size_ = size;
+        return data_;
+    }
+
+private:
+    void Release()
+    {
+        if (data_)
+            munmap(data_, size_);
+        data_ = nullptr;
+        size_ = 0;
+    }
+
+    unsigned char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 bool WritePpm(cairo_surface_t* s, const std::string& path)
 {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return false;
+    // A few large writes rather than one a row or two.
+    static char buffer[1 << 16];
+    std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
     const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
     const int stride = cairo_image_surface_get_stride(s);
     cairo_surface_flush(s);
@@ -94,6 +149,7 @@ int main(int argc, char** argv)
     init();
     using namespace vq::hft;
     int status = 0;
+    PageBuffer pixels;
     try {
         VqASPathName path = VqASFileSysCreatePathName(nullptr, VqASAtomFromString("Cstring"), file.c_str(), nullptr);
         // As the program opens files: an empty user password is tried first,
@@ -114,7 +170,10 @@ int main(int argc, char** argv)
             const int w = std::max(1, static_cast<int>(std::ceil((turns % 2 ? bh : bw) - 1e-3)));
             const int h = std::max(1, static_cast<int>(std::ceil((turns % 2 ? bw : bh) - 1e-3)));
             VFRPage rp = loadPage(rd, page);
-            cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+            const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, w);
+            unsigned char* data = pixels.Get(static_cast<std::size_t>(stride) * h);
+            cairo_surface_t* s = data ? cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, w, h, stride)
+                                      : cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
             cairo_t* cr = cairo_create(s);
             cairo_set_source_rgb(cr, 1, 1, 1);
             cairo_paint(cr);

@@ -13,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh
+if [ "${1:-}" = "--small" ]; then scripts/setup.sh --corpus; else scripts/setup.sh; fi
 jobs=${VQ_JOBS:-$(nproc 2>/dev/null || echo 2)}
 build=${VQ_BENCH_BUILD:-build}
 if [ "${1:-}" = "--small" ]; then

@@ -38,6 +38,7 @@ packages=(
 if [ "${1:-}" = "--corpus" ]; then
   packages+=(python3 groff libreoffice-writer-nogui fonts-ipafont-gothic fonts-ipafont-mincho
     fonts-wqy-microhei)  # Chinese and Korean faces for CJK fonts not embedded
+  packages+=(fonts-droid-fallback)  # a large CJK TrueType program for scripts/bench-render.sh --small
 fi
 
 missing=()

@@ -6,6 +6,7 @@
 
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
+#include "platform/sys/VqSysMemory.h"
 
 namespace vr {
 
@@ -206,6 +207,7 @@ bool ReadStream(CosObj stream, bool decoded, std::size_t maxBytes, std::vector<s
                 std::string* error, std::size_t expected)
 {
     constexpr std::size_t kMaxReservedBytes = 64u << 20;
+    constexpr std::size_t kHugeBlock = 2u << 20;
     out->clear();
     if (TypeOf(stream) != CosStream) {
         *error = "not a stream";
@@ -231,8 +233,15 @@ bool ReadStream(CosObj stream, bool decoded, std::size_t maxBytes, std::vector<s
         } catch (const CVqException&) {
         }
     }
+    // Room of 2 MB or more is reserved 2 MB larger, so that the blocks
+    // which the kernel can back with huge pages cover all but the start of
+    // the data, wherever the allocation begins.
+    room = std::min({room, maxBytes, kMaxReservedBytes});
+    if (room >= kHugeBlock)
+        room += kHugeBlock;
     try {
-        out->reserve(std::min({room, maxBytes, kMaxReservedBytes}));
+        out->reserve(room);
+        vq::sys::AdviseHugePages(out->data(), out->capacity());
     } catch (const std::exception&) {
     }
     // Pieces go through a buffer of our own: growing `out` by a whole piece

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "core/hft/CVqException.h"
@@ -13,6 +14,7 @@
 #include "platform/render/paint/VqPaintColorSpace.h"
 #include "platform/render/paint/VqPaintCos.h"
 #include "platform/render/paint/VqPaintFunction.h"
+#include "platform/sys/VqSysMemory.h"
 
 namespace vr {
 
@@ -257,9 +259,48 @@ private:
     std::size_t rowBytes_;
 };
 
+struct LargePixels {
+    void* data;
+    std::size_t bytes;
+};
+
+const cairo_user_data_key_t kLargePixelsKey{};
+
+void FreeLargePixels(void* p)
+{
+    auto* pixels = static_cast<LargePixels*>(p);
+    vq::sys::FreeLargeBuffer(pixels->data, pixels->bytes);
+    delete pixels;
+}
+
+// An image surface of the size of an image or more: its pixels are written
+// once from end to end, and in memory that huge pages can back that costs
+// a few page faults instead of one for every 4 KB. The pixels go with the
+// surface.
+cairo_surface_t* ImageSurface(cairo_format_t format, int w, int h)
+{
+    constexpr std::size_t kLargeBytes = std::size_t{2} << 20;
+    const int stride = cairo_format_stride_for_width(format, w);
+    const std::size_t bytes = stride > 0 && h > 0 ? static_cast<std::size_t>(stride) * h : 0;
+    if (bytes >= kLargeBytes) {
+        if (void* data = vq::sys::AllocateLargeBuffer(bytes)) {
+            cairo_surface_t* s =
+                cairo_image_surface_create_for_data(static_cast<unsigned char*>(data), format, w, h, stride);
+            auto* pixels = new (std::nothrow) LargePixels{data, bytes};
+            if (pixels && cairo_surface_status(s) == CAIRO_STATUS_SUCCESS &&
+                cairo_surface_set_user_data(s, &kLargePixelsKey, pixels, FreeLargePixels) == CAIRO_STATUS_SUCCESS)
+                return s;
+            cairo_surface_destroy(s);
+            delete pixels;
+            vq::sys::FreeLargeBuffer(data, bytes);
+        }
+    }
+    return cairo_image_surface_create(format, w, h);
+}
+
 cairo_surface_t* NewSurface(cairo_format_t format, int w, int h, std::string* error)
 {
-    cairo_surface_t* s = cairo_image_surface_create(format, w, h);
+    cairo_surface_t* s = ImageSurface(format, w, h);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
         *error = "no memory for the image";
@@ -1101,7 +1142,7 @@ cairo_surface_t* Resample(const DecodedImage& image, int wide, int high, bool mi
     if (!ring)
         return nullptr;
     const auto across = [&](int y) { return ring.get() + static_cast<std::ptrdiff_t>(y % span) * rowStep; };
-    cairo_surface_t* dst = cairo_image_surface_create(format, wide, high);
+    cairo_surface_t* dst = ImageSurface(format, wide, high);
     if (cairo_surface_status(dst) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(dst);
         return nullptr;
