@@ -6,19 +6,27 @@
 //   list IN          the list of page 1 built and released
 //   commit IN OUT    the list built, the page written back with one undo
 //                    step (CommitPageContent), the file saved in full
+//   format IN OUT    the list built, the middle line edited: all of it set
+//                    in LiberationMono at 9 points, the edit ended (the
+//                    page written back), the file saved in full
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/CoreLibraryBench.h"
 #include "core/hft/VqHFT.h"
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5ObjectTool/ContentUndo.h"
+#include "plugins/V5ObjectTool/FontList.h"
 #include "plugins/V5ObjectTool/PageObjects.h"
+#include "plugins/V5ObjectTool/TextEdit.h"
+#include "plugins/V5ObjectTool/TextFormat.h"
 
 namespace {
 
@@ -77,7 +85,13 @@ std::string PathPage()
 }
 
 int gDoc;
+PDDoc gPDDoc = nullptr;
 AVDoc ActiveDoc() { return reinterpret_cast<AVDoc>(&gDoc); }
+PDDoc DocPDDoc(AVDoc) { return gPDDoc; }
+AVPageView NoPageView(AVDoc) { return nullptr; }
+AVCursor NoCursor() { return nullptr; }
+AVCursor SetNoCursor(AVCursor) { return nullptr; }
+AVCursor StandardCursor(ASInt32) { return nullptr; }
 ASBool BeginGroup(const char*) { return 1; }
 std::vector<std::pair<AVUndoFreeProc, void*>> gSteps;
 ASBool AddClientStep(AVUndoProc, AVUndoProc, AVUndoFreeProc free, void* data)
@@ -95,16 +109,60 @@ PDDoc Open(const std::string& path)
     return doc;
 }
 
+// A viewer service the benchmark's table lacks says which before it stops.
+template <int N>
+void MissingSlot()
+{
+    std::fprintf(stderr, "viewer slot %d called\n", N);
+    std::abort();
+}
+template <int... N>
+void FillMissing(HFTProc* table, std::integer_sequence<int, N...>)
+{
+    ((table[N] = reinterpret_cast<HFTProc>(&MissingSlot<N>)), ...);
+}
+
+// The middle text line in a new font and size, then the edit ended.
+bool FormatMiddleLine()
+{
+    std::vector<v5objtool::CVqPageObject*> lines;
+    for (const auto& e : v5objtool::PageObjects().entries)
+        if (e->kind == v5objtool::kTextLine)
+            lines.push_back(e.get());
+    if (lines.empty())
+        return false;
+    auto* edit = new v5objtool::CVqTextSelection(ActiveDoc(), 0, lines[lines.size() / 2]);
+    bool done = false;
+    if (edit->IsValid()) {
+        edit->SelectAll();
+        v5objtool::TextAttributes& at = edit->Attributes();
+        for (const v5objtool::FontEntryRef& f : v5objtool::FontList())
+            if (f->name == "LiberationMono")
+                at.font = f;
+        at.size = 9;
+        at.changes = v5objtool::kChangeFont | v5objtool::kChangeSize;
+        done = at.font && at.font->name == "LiberationMono" && v5objtool::ApplyAttributes(*edit, 0, edit->NumBytes());
+    }
+    delete edit;
+    return done;
+}
+
 int Run(const std::string& step, const std::string& in, const std::string& out)
 {
     const PDDoc doc = Open(in);
+    gPDDoc = doc;
     if (!v5objtool::BuildPageObjectListOf(doc, 0)) {
         std::fprintf(stderr, "the list of %s was not built\n", in.c_str());
         return 1;
     }
     std::printf("%zu entries\n", v5objtool::PageObjects().entries.size());
-    if (step == "commit") {
+    if (step == "format" && !FormatMiddleLine()) {
+        std::fprintf(stderr, "the middle line of %s was not formatted\n", in.c_str());
+        return 1;
+    }
+    if (step == "commit")
         v5objtool::CommitPageContent("Drag Objects");
+    if (step == "commit" || step == "format") {
         const VqASPathName to = VqASFileSysCreatePathName(nullptr, VqASAtomFromString("Cstring"), out.c_str(), nullptr);
         VqPDDocSaveWithFlags(doc, kPDSaveFull, to, nullptr, nullptr, nullptr);
         VqASFileSysReleasePath(nullptr, to);
@@ -125,8 +183,9 @@ int main(int argc, char** argv)
         std::ofstream(argv[2], std::ios::binary) << OnePage(step == "make-text" ? TextPage() : PathPage());
         return 0;
     }
-    if (!((step == "list" && argc == 3) || (step == "commit" && argc == 4))) {
-        std::fprintf(stderr, "usage: bench_page_objects make-text OUT | make-paths OUT | list IN | commit IN OUT\n");
+    if (!((step == "list" && argc == 3) || ((step == "commit" || step == "format") && argc == 4))) {
+        std::fprintf(stderr,
+                     "usage: bench_page_objects make-text OUT | make-paths OUT | list IN | commit IN OUT | format IN OUT\n");
         return 2;
     }
     const fs::path dir = vqbench::StartCoreLibrary("page-objects");
@@ -134,7 +193,13 @@ int main(int argc, char** argv)
         return 1;
     // The core's tables with a small viewer table of the benchmark's own.
     static HFTProc av[700] = {};
+    FillMissing(av, std::make_integer_sequence<int, 700>());
     av[12] = reinterpret_cast<HFTProc>(&ActiveDoc);
+    av[48] = reinterpret_cast<HFTProc>(&DocPDDoc);
+    av[49] = reinterpret_cast<HFTProc>(&NoPageView);
+    av[160] = reinterpret_cast<HFTProc>(&StandardCursor);
+    av[161] = reinterpret_cast<HFTProc>(&SetNoCursor);
+    av[162] = reinterpret_cast<HFTProc>(&NoCursor);
     av[60] = reinterpret_cast<HFTProc>(&ClearSelection);
     av[636] = reinterpret_cast<HFTProc>(&BeginGroup);
     av[640] = reinterpret_cast<HFTProc>(&AddClientStep);

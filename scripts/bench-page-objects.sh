@@ -3,7 +3,10 @@
 # object tool's page object list of a page of 5,000 text runs and of a map
 # of 20,000 paths beside pdftotext -layout and mutool draw -F stext of the
 # same page, and one write-back of each page (CommitPageContent and a full
-# save) beside mutool clean -s of the file. Argument: runs a pair (default 5).
+# save) beside mutool clean -s of the file; on the text page also a size and
+# font change of one line (an edit of the middle line set in LiberationMono
+# at 9 points, ended, the file saved in full) beside mutool clean -s.
+# Argument: runs a pair (default 5).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/bench-alternate.sh
@@ -28,3 +31,8 @@ for page in text paths; do
   alternate "$runs" "$bench commit '$in' '$work/ours.pdf'" "mutool clean -s '$in' '$work/theirs.pdf'"
   qpdf --check "$work/ours.pdf" > /dev/null
 done
+in="$work/text.pdf"
+echo "size and font of one line, text page, beside mutool clean -s:"
+alternate "$runs" "$bench format '$in' '$work/formatted.pdf'" "mutool clean -s '$in' '$work/theirs.pdf'"
+qpdf --check "$work/formatted.pdf" > /dev/null
+pdffonts "$work/formatted.pdf" | grep -q LiberationMono
