@@ -44,6 +44,15 @@ double NowSinceBoot()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// Processor milliseconds (user and system) of the whole process so far: on
+// a busy machine the clock measures the others' work too.
+double ProcessCpuMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
 }  // namespace
 
 bool StartTraceOn()
@@ -61,7 +70,7 @@ void StartStep(const std::string& step)
         return;
     static const double start = ProcessStartSinceBoot();
     const double ms = start >= 0 ? (NowSinceBoot() - start) * 1000.0 : -1;
-    std::fprintf(stderr, "VeltoPDF start: %.1f ms %s\n", ms, step.c_str());
+    std::fprintf(stderr, "VeltoPDF start: %.1f ms (cpu %.1f ms) %s\n", ms, ProcessCpuMs(), step.c_str());
 }
 
 }  // namespace vq::sys

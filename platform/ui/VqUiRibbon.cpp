@@ -27,6 +27,7 @@
 #include "platform/ui/VqUiCommonDialogs.h"
 #include "platform/ui/VqUiIcons.h"
 #include "platform/ui/VqUiIds.h"
+#include "platform/ui/VqUiKeptAttributes.h"
 #include "platform/ui/VqUiRibbonMenu.h"
 #include "platform/ui/VqUiTooltips.h"
 
@@ -437,7 +438,16 @@ std::set<RibbonBar*>& PagesToLayOut()
 
 }  // namespace
 
-RibbonBar::RibbonBar(wxWindow* parent, long style) : wxRibbonBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, style)
+namespace {
+unsigned gKeptAttributesGeneration = 1;
+}  // namespace
+
+unsigned KeptAttributesGeneration() { return gKeptAttributesGeneration; }
+
+void ForgetKeptAttributes() { ++gKeptAttributesGeneration; }
+
+RibbonBar::RibbonBar(wxWindow* parent, long style)
+    : KeptAttributes<wxRibbonBar>(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, style)
 {
     SetArtProvider(new RibbonArt);
     SchemeChanged();
@@ -452,6 +462,11 @@ RibbonBar::RibbonBar(wxWindow* parent, long style) : wxRibbonBar(parent, wxID_AN
     Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
         PlaceTabRow();
         PagesToLayOut().insert(this);
+        e.Skip();
+    });
+    // The desktop's theme changed: its fonts and colours are asked again.
+    Bind(wxEVT_SYS_COLOUR_CHANGED, [](wxSysColourChangedEvent& e) {
+        ForgetKeptAttributes();
         e.Skip();
     });
     Bind(wxEVT_RIBBONBAR_PAGE_CHANGED, [this](wxRibbonBarEvent& e) {
@@ -487,6 +502,7 @@ RibbonBar::~RibbonBar()
 
 void RibbonBar::SchemeChanged()
 {
+    ForgetKeptAttributes();
     if (wxRibbonArtProvider* art = GetArtProvider())
         art->SetColour(wxRIBBON_ART_BUTTON_BAR_LABEL_DISABLED_COLOUR, wxColour(0x8A, 0x8A, 0x8A));
     Refresh();
@@ -749,7 +765,7 @@ wxWindow* RibbonBar::NewComboControl(wxWindow* parent, KitElement& e, int id, co
 void RibbonBar::BuildPanel(wxWindow* page, KitPanel& model)
 {
     const wxBitmap icon = model.Icon().IsBlank() ? wxNullBitmap : Image(model.Icon(), 16);
-    auto* panel = new wxRibbonPanel(page, wxID_ANY, wxString::FromUTF8(RibbonLabelShown(model.Title())), icon);
+    auto* panel = new KeptAttributes<wxRibbonPanel>(page, wxID_ANY, wxString::FromUTF8(RibbonLabelShown(model.Title())), icon);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     panel->SetSizer(row);
     wxRibbonButtonBar* buttons = nullptr;
@@ -817,7 +833,7 @@ void RibbonBar::BuildPanel(wxWindow* page, KitPanel& model)
             if (!tools) {
                 groups = nullptr;
             } else if (!groups) {
-                groups = new wxRibbonToolBar(panel);
+                groups = new KeptAttributes<wxRibbonToolBar>(panel);
                 groups->SetRows(1, 3);
                 row->Add(groups, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 2);
                 groups->Bind(wxEVT_RIBBONTOOLBAR_CLICKED, [this, groups](wxRibbonToolBarEvent& ev) {
@@ -937,7 +953,7 @@ void RibbonBar::Rebuild(bool structure)
     ClearPages();
     if (mModel) {
         for (const auto& category : mModel->Categories()) {
-            auto* page = new wxRibbonPage(this, wxID_ANY, wxString::FromUTF8(RibbonLabelShown(category->Title())));
+            auto* page = new KeptAttributes<wxRibbonPage>(this, wxID_ANY, wxString::FromUTF8(RibbonLabelShown(category->Title())));
             for (const auto& panel : category->Panels())
                 BuildPanel(page, *panel);
         }

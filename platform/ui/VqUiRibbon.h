@@ -25,6 +25,7 @@
 #include <wx/bitmap.h>
 #include <wx/ribbon/bar.h>
 
+#include "platform/ui/VqUiKeptAttributes.h"
 #include "platform/ui/model/VqUiRibbonKit.h"
 
 class wxMenu;
@@ -84,7 +85,7 @@ class RibbonToolStrip;
 // frame. Alt or F10 shows key tips over the application button and the
 // tabs; the tab shown and whether the panels are hidden are written back
 // to the model.
-class RibbonBar : public wxRibbonBar, private KitBar::View {
+class RibbonBar : public KeptAttributes<wxRibbonBar>, private KitBar::View {
 public:
     RibbonBar(wxWindow* parent, long style);
     ~RibbonBar() override;

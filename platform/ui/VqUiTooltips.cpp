@@ -22,7 +22,7 @@ std::string TooltipText(const std::string& name, const std::string& description)
     return name.empty() ? description : name + "\n" + description;
 }
 
-RibbonButtonBar::RibbonButtonBar(wxWindow* parent) : wxRibbonButtonBar(parent)
+RibbonButtonBar::RibbonButtonBar(wxWindow* parent) : KeptAttributes<wxRibbonButtonBar>(parent)
 {
     // Runs in place of the bar's own handler, which would show the fixed
     // help text of the button; the buttons are given none.

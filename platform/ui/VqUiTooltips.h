@@ -10,6 +10,8 @@
 
 #include <wx/ribbon/buttonbar.h>
 
+#include "platform/ui/VqUiKeptAttributes.h"
+
 namespace vq::ui {
 
 void SetExtendedTooltips(bool on);
@@ -21,7 +23,7 @@ std::string TooltipText(const std::string& name, const std::string& description)
 
 // A ribbon button bar whose buttons' tooltips follow the style: each hover
 // asks the current style, so a change of style shows on the next hover.
-class RibbonButtonBar : public wxRibbonButtonBar {
+class RibbonButtonBar : public KeptAttributes<wxRibbonButtonBar> {
 public:
     explicit RibbonButtonBar(wxWindow* parent);
 
