@@ -342,6 +342,26 @@ std::string TipOf(const KitElement& e)
 wxColour FromColorRef(std::uint32_t c) { return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 std::uint32_t ToColorRef(std::uint32_t rgb) { return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16); }
 
+// A colour button's picture: its image with the chosen colour as a bar
+// along its foot. The bar is opaque, so it shows over an image whose foot
+// is transparent (or over the blank picture of a button without one).
+wxBitmap WithColourBar(const wxBitmap& picture, std::uint32_t colorRef)
+{
+    wxImage image = picture.ConvertToImage();
+    // A mask becomes alpha first: a mask colour equal to the chosen one
+    // would cut the bar out.
+    if (!image.HasAlpha())
+        image.InitAlpha();
+    const int w = image.GetWidth(), h = image.GetHeight();
+    const int inset = std::max(1, w / 16), height = std::max(3, h * 5 / 32);
+    const wxRect bar(inset, h - height - inset / 2, w - 2 * inset, height);
+    const wxColour c = FromColorRef(colorRef);
+    image.SetRGB(bar, c.Red(), c.Green(), c.Blue());
+    for (int y = bar.y; y <= bar.GetBottom(); ++y)
+        for (int x = bar.x; x <= bar.GetRight(); ++x)
+            image.SetAlpha(x, y, wxIMAGE_ALPHA_OPAQUE);
+    return wxBitmap(image);
+}
 
 // The application button: the model's image on a raised square at the left
 // of the tab row; a click opens the application menu.
@@ -790,11 +810,8 @@ void RibbonBar::BuildPanel(wxWindow* page, KitPanel& model)
                 small = Image(KitImage{"", ""}, 16);
             wxBitmap big = large ? ElementImage(e, true) : wxBitmap(small.ConvertToImage().Rescale(32, 32));
             if (e.Class() == KitClass::ColorButton) {
-                // The colour shows as a bar under the image.
-                wxImage withColour = big.ConvertToImage();
-                const wxColour c = FromColorRef(e.Color());
-                withColour.SetRGB(wxRect(2, 26, 28, 5), c.Red(), c.Green(), c.Blue());
-                big = wxBitmap(withColour);
+                big = WithColourBar(big, e.Color());
+                small = WithColourBar(small, e.Color());
             }
             buttons->AddButton(id, wxString::FromUTF8(RibbonLabelShown(e.Text())), big, small, wxNullBitmap, wxNullBitmap, kind,
                                wxEmptyString);
@@ -858,13 +875,8 @@ void RibbonBar::BuildPanel(wxWindow* page, KitPanel& model)
                 wxBitmap image = ElementImage(*sub, false);
                 if (!image.IsOk())
                     image = Image(KitImage{}, 16);
-                if (sub->Class() == KitClass::ColorButton) {
-                    // The colour shows as a bar under the image.
-                    wxImage withColour = image.ConvertToImage();
-                    const wxColour c = FromColorRef(sub->Color());
-                    withColour.SetRGB(wxRect(1, 13, 14, 3), c.Red(), c.Green(), c.Blue());
-                    image = wxBitmap(withColour);
-                }
+                if (sub->Class() == KitClass::ColorButton)
+                    image = WithColourBar(image, sub->Color());
                 const wxRibbonButtonKind kind = sub->Class() == KitClass::ColorButton ? wxRIBBON_BUTTON_HYBRID
                                                 : !sub->HasDropDown()                 ? wxRIBBON_BUTTON_NORMAL
                                                 : sub->DefaultCommand()               ? wxRIBBON_BUTTON_HYBRID

@@ -316,26 +316,27 @@ bool AddTextPanel()
         const AVRibbonKitElement caseGroup = NewGroup(bar, "AVRibbon:Insert:Text:GroupCase");
         if (caseGroup) {
             const AVRibbonKitElement caseButton = VqAVRibbonButtonNew("", 0, -1);
-            VqAVRibbonElementAddSmallImage(caseButton, &PanelSmallImages().Rec(), 0);
             const AVRibbonElement caseElement =
                 VqAVRibbonButtonsGroupAddButton(caseGroup, plugshell::Atom(kCaseMenuName), caseButton);
+            // A button takes images from its tab's lists: only once placed.
+            VqAVRibbonElementAddSmallImage(caseButton, &PanelSmallImages().Rec(), 0);
             Procedures(caseElement, &CaseExecute, &TextSelectionIsEditableProc);
             VqAVRibbonButtonSetMenu(caseButton, BuildCaseMenu(), 1);
 
             gPanel.colorButton = VqAVRibbonColorButtonNew("", 0, -1);
-            VqAVRibbonElementAddSmallImage(gPanel.colorButton, &PanelSmallImages().Rec(), 2);
             VqAVRibbonColorButtonEnableOtherButton(gPanel.colorButton, "Other...");
             VqAVRibbonColorButtonSetColor(gPanel.colorButton, kFirstTextColor);
             const AVRibbonElement colorElement = VqAVRibbonButtonsGroupAddButton(
                 caseGroup, plugshell::Atom("AVRibbon:Insert:Text:GroupColor:Color"), gPanel.colorButton);
+            VqAVRibbonElementAddSmallImage(gPanel.colorButton, &PanelSmallImages().Rec(), 2);
             Procedures(colorElement, &FontColorExecute, &TextSelectionIsEditableProc, gPanel.colorButton);
         }
 
         if (const AVRibbonKitElement group = NewGroup(bar, "AVRibbon:Insert:Text:GroupProperties")) {
             const AVRibbonKitElement button = VqAVRibbonButtonNew("", 0, -1);
-            VqAVRibbonElementAddSmallImage(button, &PanelSmallImages().Rec(), 1);
             const AVRibbonElement element = VqAVRibbonButtonsGroupAddButton(
                 group, plugshell::Atom("AVRibbon:Insert:Text:GroupProperties:Properties"), button);
+            VqAVRibbonElementAddSmallImage(button, &PanelSmallImages().Rec(), 1);
             Procedures(element, &PropertiesCommand, &PropertiesIsEnabled);
         }
 

@@ -465,6 +465,16 @@ TEST_F(ObjectToolRouting, TheTextPanelsControlsFollowTheSelection)
                                         "UPPERCASE [AVRibbon:Insert:Text:GroupCase:Case:Upper] with data"}));
     const FakeRibbonElement* properties = RibbonElement("AVRibbon:Insert:Text:GroupProperties:Properties");
     ASSERT_TRUE(properties && properties->enabled);
+    // The groups' buttons show their pictures (a host takes an image only
+    // for a placed element).
+    const std::pair<const char*, const char*> pictures[] = {{"AVRibbon:Insert:Text:GroupCase:Case", "review 0"},
+                                                            {"AVRibbon:Insert:Text:GroupColor:Color", "review 2"},
+                                                            {"AVRibbon:Insert:Text:GroupProperties:Properties", "review 1"}};
+    for (const auto& [name, picture] : pictures) {
+        const FakeRibbonElement* e = RibbonElement(name);
+        ASSERT_TRUE(e && e->smallImage >= 0) << name;
+        EXPECT_EQ(State().smallImages[static_cast<std::size_t>(e->smallImage)], picture) << name;
+    }
 
     EXPECT_FALSE(properties->enabled(nullptr));
     ClickOn(kOnLine);
