@@ -140,6 +140,28 @@ wxWindow* NewControl(wxWindow* parent, const RibbonElement& e)
     return control;
 }
 
+}  // namespace
+
+bool FontOfFace(const std::string& description, const wxFont& base, wxFont* font)
+{
+    std::string family = description;
+    bool bold = false, italic = false;
+    for (std::size_t colon; (colon = family.rfind(':')) != std::string::npos; family.resize(colon)) {
+        const std::string style = family.substr(colon + 1);
+        bold = bold || style == "bold";
+        italic = italic || style == "italic";
+    }
+    wxFont made(base);
+    if (family.empty() || !made.SetFaceName(wxString::FromUTF8(family)))
+        return false;
+    made.SetWeight(bold ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
+    made.SetStyle(italic ? wxFONTSTYLE_ITALIC : wxFONTSTYLE_NORMAL);
+    *font = made;
+    return true;
+}
+
+namespace {
+
 // The drop-down button's width in the ribbon kit's own measures.
 constexpr int kKitButtonWidth = 17;
 
@@ -149,7 +171,7 @@ class FaceComboBox : public wxOwnerDrawnComboBox {
 public:
     struct Item {
         wxString text;
-        wxString face;
+        std::string face;
         wxBitmap image;
     };
     FaceComboBox(wxWindow* parent, int id, int width, std::vector<Item> items)
@@ -182,11 +204,9 @@ public:
         }
         const wxFont plain = dc.GetFont();
         // The box itself shows the chosen face's name in the box's font.
-        if (!it.face.empty() && !(flags & wxODCB_PAINTING_CONTROL)) {
-            wxFont face(plain);
-            if (face.SetFaceName(it.face))
-                dc.SetFont(face);
-        }
+        wxFont face;
+        if (!it.face.empty() && !(flags & wxODCB_PAINTING_CONTROL) && FontOfFace(it.face, plain, &face))
+            dc.SetFont(face);
         dc.DrawText(it.text, x, rect.y + (rect.height - dc.GetCharHeight()) / 2);
         dc.SetFont(plain);
     }
@@ -746,7 +766,7 @@ wxWindow* RibbonBar::NewComboControl(wxWindow* parent, KitElement& e, int id, co
 {
     std::vector<FaceComboBox::Item> items;
     for (const KitElement::ComboItem& item : e.ComboItems())
-        items.push_back({wxString::FromUTF8(item.text), wxString::FromUTF8(item.face),
+        items.push_back({wxString::FromUTF8(item.text), item.face,
                          item.image.IsBlank() ? wxNullBitmap : Image(item.image, 16)});
     auto* box = new FaceComboBox(parent, id, e.Width(), std::move(items));
     if (e.CurComboItem() >= 0)

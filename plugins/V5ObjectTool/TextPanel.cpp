@@ -131,7 +131,8 @@ void ShowFontItemFaces()
     for (std::size_t i = 0; i < gPanel.fonts.size(); ++i) {
         const FontBoxItem& item = gPanel.fonts[i];
         // A symbol font's face would show no letters.
-        const char* face = item.kind == 1 && !item.symbol ? item.name.c_str() : nullptr;
+        const std::string& named = item.face.empty() ? item.name : item.face;
+        const char* face = item.kind == 1 && !item.symbol ? named.c_str() : nullptr;
         VqAVRibbonComboBoxSetItemFace(gPanel.fontBox, static_cast<ASInt32>(i), face,
                                       PlugInIcon(item.kind == 2 ? "font-document" : item.kind == 3 ? "font-subset"
                                                                                                    : "font-system"));

@@ -523,7 +523,9 @@ CaretAttributes gCaret;
 
 std::vector<FontBoxItem> FakeFontList(AVDoc)
 {
-    return {{"Helvetica", 2, false, &gDocFont}, {"DejaVu Sans", 1, false, &gSansFont}, {"Symbol", 1, true, &gSymbolFont}};
+    return {{"Helvetica", 2, false, &gDocFont},
+            {"DejaVu Sans", 1, false, &gSansFont, "DejaVu Sans:bold"},
+            {"Symbol", 1, true, &gSymbolFont}};
 }
 bool FakeReadCaret(CVqTextSelection*, CaretAttributes* out)
 {
@@ -581,7 +583,7 @@ TEST_F(ObjectToolRouting, TheFontBoxListsFacesAndTheControlsFollowAndFormatTheCa
     // Document fonts first, then the system's; system faces drawn in
     // themselves, a symbol font not.
     EXPECT_EQ(fonts->items, (std::vector<std::string>{"Helvetica", "DejaVu Sans", "Symbol"}));
-    EXPECT_EQ(fonts->faces, (std::vector<std::string>{"", "DejaVu Sans", ""}));
+    EXPECT_EQ(fonts->faces, (std::vector<std::string>{"", "DejaVu Sans:bold", ""}));
 
     // The controls show the caret when the ribbon asks whether they are on.
     ASSERT_TRUE(fonts->enabled(fonts->data));
