@@ -155,6 +155,18 @@ void EnsureFontBox(AVDoc doc)
     });
 }
 
+void ClearFontBox()
+{
+    plugshell::Quietly([] {
+        if (gPanel.fontBox && gPanel.fontsListed)
+            VqAVRibbonComboBoxRemoveAllItems(gPanel.fontBox);
+    });
+    gPanel.fonts.clear();
+    gPanel.fontsFor = nullptr;
+    gPanel.fontsListed = false;
+    gPanel.caretShown = false;
+}
+
 // The font box, size box and colour button show the caret's attributes.
 void FollowCaret()
 {

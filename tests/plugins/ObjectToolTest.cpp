@@ -613,6 +613,17 @@ TEST_F(ObjectToolRouting, TheFontBoxListsFacesAndTheControlsFollowAndFormatTheCa
     fonts->items.push_back("kept");
     ASSERT_EQ(ClickOn(kOnLine, 0, 2), 1);
     EXPECT_EQ(fonts->items.size(), 4u);
+    // Until the document loses activation: then the box is emptied and
+    // the next edit lists the fonts again.
+    ObjectToolActivate(ObjectSelectionTool(), 1);
+    for (const auto& r : std::vector<HostState::Registration>(State().live))
+        if (r.type == 1007)
+            reinterpret_cast<void (*)(AVDoc, void*)>(r.proc)(State().activeDoc, r.data);
+    EXPECT_TRUE(fonts->items.empty());
+    VqAVDocClearSelection(State().activeDoc, 0);
+    ASSERT_EQ(ClickOn(kOnLine, 0, 2), 1);
+    EXPECT_EQ(fonts->items, (std::vector<std::string>{"Helvetica", "DejaVu Sans", "Symbol"}));
+    ObjectToolDeactivate(ObjectSelectionTool());
     TextFormat() = TextFormatLink{};
 }
 
