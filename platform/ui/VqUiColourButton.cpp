@@ -30,12 +30,15 @@ wxBitmap Swatch(std::uint32_t colour, int w, int h)
 
 class ColourPopup : public wxPopupTransientWindow {
 public:
-    ColourPopup(ColourButton* owner, const wxString& automaticText) : wxPopupTransientWindow(owner), mOwner(owner)
+    ColourPopup(ColourButton* owner, const wxString& automaticText, const wxString& otherText)
+        : wxPopupTransientWindow(owner), mOwner(owner)
     {
         auto* column = new wxBoxSizer(wxVERTICAL);
-        auto* automatic = new wxButton(this, wxID_ANY, automaticText);
-        automatic->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Pick(kPickAutomatic); });
-        column->Add(automatic, 0, wxEXPAND | wxALL, 3);
+        if (!automaticText.empty()) {
+            auto* automatic = new wxButton(this, wxID_ANY, automaticText);
+            automatic->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Pick(kPickAutomatic); });
+            column->Add(automatic, 0, wxEXPAND | wxALL, 3);
+        }
         auto* grid = new wxGridSizer(kPaletteColumns, 2, 2);
         for (std::uint32_t c : ColourButton::Palette()) {
             auto* b = new wxBitmapButton(this, wxID_ANY, Swatch(c, 14, 14), wxDefaultPosition, wxDefaultSize,
@@ -44,7 +47,7 @@ public:
             grid->Add(b);
         }
         column->Add(grid, 0, wxALL, 3);
-        auto* other = new wxButton(this, wxID_ANY, "Other...");
+        auto* other = new wxButton(this, wxID_ANY, otherText);
         other->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Pick(kPickOther); });
         column->Add(other, 0, wxEXPAND | wxALL, 3);
         SetSizerAndFit(column);
@@ -74,10 +77,12 @@ private:
 }  // namespace
 
 ColourButton::ColourButton(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
-                           std::uint32_t automaticCode, const std::string& automaticText)
+                           std::uint32_t automaticCode, const std::string& automaticText,
+                           const std::string& otherText)
     : wxBitmapButton(parent, id, Swatch(0, std::max(12, size.x - 20), std::max(8, size.y - 14)), pos, size),
       mAutomaticCode(automaticCode),
-      mAutomaticText(wxString::FromUTF8(automaticText))
+      mAutomaticText(wxString::FromUTF8(automaticText)),
+      mOtherText(wxString::FromUTF8(otherText))
 {
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ShowPopup(); });
     Redraw();
@@ -125,7 +130,11 @@ void ColourButton::ChooseOther()
 
 void ColourButton::ShowPopup()
 {
-    auto* popup = new ColourPopup(this, mAutomaticText);
+    // A dismissed popup is only hidden: the next press replaces it.
+    if (mPopup)
+        mPopup->Destroy();
+    auto* popup = new ColourPopup(this, mAutomaticText, mOtherText);
+    mPopup = popup;
     popup->Position(ClientToScreen(wxPoint(0, 0)), wxSize(0, GetSize().y));
     popup->Popup();
 }

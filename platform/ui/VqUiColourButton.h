@@ -2,7 +2,8 @@
 // A colour button: shows its colour and, when pressed, offers "Automatic",
 // a palette of ten columns and "Other..." (the desktop's colour chooser).
 // Colours cross as the plug-ins keep them, 0x00BBGGRR; "Automatic" gives
-// the code the owner named for it.
+// the code the owner named for it. An owner without an automatic colour
+// gives an empty automatic text: the popup then has no such entry.
 
 #include <cstdint>
 #include <functional>
@@ -15,8 +16,13 @@ namespace vq::ui {
 
 class ColourButton : public wxBitmapButton {
 public:
+    // The automatic code of an owner without an automatic colour: no colour
+    // has it.
+    static constexpr std::uint32_t kNoAutomatic = 0xFFFFFFFF;
+
     ColourButton(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
-                 std::uint32_t automaticCode, const std::string& automaticText = "Automatic");
+                 std::uint32_t automaticCode, const std::string& automaticText = "Automatic",
+                 const std::string& otherText = "Other...");
 
     std::uint32_t Colour() const { return mColour; }
     bool IsAutomatic() const { return mColour == mAutomaticCode; }
@@ -40,7 +46,10 @@ private:
     std::uint32_t mColour = 0;
     std::uint32_t mAutomaticCode;
     wxString mAutomaticText;
+    wxString mOtherText;
     std::function<void()> mChanged;
+    // The last popup, gone at the next press.
+    wxWindow* mPopup = nullptr;
 };
 
 }  // namespace vq::ui

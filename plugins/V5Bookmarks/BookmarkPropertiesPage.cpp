@@ -1,17 +1,16 @@
 // The page's window over the presenter: the style list and the colour
-// button (with "Automatic", which is black).
+// button (its "Automatic" is black).
 
 #include <iterator>
 
 #include <wx/app.h>
-#include <wx/button.h>
 #include <wx/choice.h>
-#include <wx/clrpicker.h>
 #include <wx/weakref.h>
 
 #include "Libraries/ZURid/Utilities/ui/CBPTabCtrl.h"
 #include "Libraries/ZURid/Utilities/ui/CBPTabPanel.h"
 #include "core/hft/CVqException.h"
+#include "platform/ui/VqUiColourButton.h"
 #include "platform/ui/VqUiIds.h"
 #include "plugins/Shared/PlugInShellUi.h"
 #include "plugins/V5Bookmarks/BookmarkProperties.h"
@@ -22,14 +21,13 @@ namespace {
 
 using namespace vq::ui;
 
-constexpr int kTemplateId = 1023, kStyle = 1012, kColour = 1013, kAutomatic = 1014;
+constexpr int kTemplateId = 1023, kStyle = 1012, kColour = 1013;
 
 constexpr ControlTemplate kControls[] = {
     {-1, ControlKind::Label, "&Style:", {10, 12, 40, 8}, kStyleNone},
     {kStyle, ControlKind::DropDownList, "", {54, 10, 100, 14}, kStyleNone},
     {-1, ControlKind::Label, "Colo&r:", {10, 34, 40, 8}, kStyleNone},
     {kColour, ControlKind::Custom, "", {54, 31, 50, 14}, kStyleNone},
-    {kAutomatic, ControlKind::Button, "Automatic", {108, 31, 50, 14}, kStyleNone},
 };
 constexpr DialogTemplate kTemplate = {kTemplateId, "", "Tahoma", 8, 259, 219, kDialogChild, kControls,
                                       std::size(kControls)};
@@ -48,7 +46,8 @@ public:
 protected:
     wxWindow* CreateCustomControl(wxWindow* parent, const ControlTemplate& control, const wxRect& rect) override
     {
-        return new wxColourPickerCtrl(parent, WxId(control.id), *wxBLACK, rect.GetPosition(), rect.GetSize());
+        return new ColourButton(parent, WxId(control.id), rect.GetPosition(), rect.GetSize(), 0, "Automatic",
+                                "More...");
     }
 
     bool OnInitDialog() override
@@ -62,15 +61,15 @@ protected:
                 Show();
             });
         }
-        if (auto* colour = dynamic_cast<wxColourPickerCtrl*>(Item(kColour)))
-            colour->Bind(wxEVT_COLOURPICKER_CHANGED, [this](wxColourPickerEvent& e) {
-                const wxColour c = e.GetColour();
-                Guarded([&] { mPresenter.ColourChosen(c.Red(), c.Green(), c.Blue()); });
-                Show();
-            });
-        if (auto* automatic = dynamic_cast<wxButton*>(Item(kAutomatic)))
-            automatic->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-                Guarded([&] { mPresenter.AutomaticChosen(); });
+        if (auto* colour = dynamic_cast<ColourButton*>(Item(kColour)))
+            colour->OnChanged([this, colour] {
+                const std::uint32_t c = colour->Colour();
+                Guarded([&] {
+                    if (colour->IsAutomatic())
+                        mPresenter.AutomaticChosen();
+                    else
+                        mPresenter.ColourChosen(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+                });
                 Show();
             });
         return true;
@@ -89,10 +88,8 @@ private:
     {
         if (auto* style = dynamic_cast<wxChoice*>(Item(kStyle)))
             style->SetSelection(mPresenter.Style());
-        if (auto* colour = dynamic_cast<wxColourPickerCtrl*>(Item(kColour))) {
-            const std::int32_t c = mPresenter.Colour();
-            colour->SetColour(wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
-        }
+        if (auto* colour = dynamic_cast<ColourButton*>(Item(kColour)))
+            colour->SetColour(static_cast<std::uint32_t>(mPresenter.Colour()) & 0x00FFFFFF);
     }
 
     BookmarkPropertiesPresenter mPresenter;

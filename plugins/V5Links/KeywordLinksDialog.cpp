@@ -4,7 +4,6 @@
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/clrpicker.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
@@ -161,8 +160,7 @@ private:
         f.styleType = ControlOf<wxChoice>(*this, kLinkType)->GetSelection();
         f.width = ControlOf<wxChoice>(*this, kWidth)->GetSelection();
         f.style = ControlOf<wxChoice>(*this, kStyle)->GetSelection();
-        const wxColour c = ControlOf<wxColourPickerCtrl>(*this, kColor)->GetColour();
-        f.color = {c.Red(), c.Green(), c.Blue()};
+        f.color = ShownLinkColour(*this, kKeywordLinkProperties);
         f.magnification = ControlOf<wxChoice>(*this, kMagnification)->GetSelection();
         long zoom = 0;
         f.zoom = ControlOf<wxTextCtrl>(*this, kZoom)->GetValue().ToLong(&zoom) ? static_cast<int>(zoom) : 0;

@@ -5,11 +5,11 @@
 
 #include <wx/app.h>
 #include <wx/choice.h>
-#include <wx/clrpicker.h>
 #include <wx/weakref.h>
 
 #include "Libraries/ZURid/Utilities/ui/CBPTabCtrl.h"
 #include "plugins/V5Links/LinkAnnotHandler.h"
+#include "platform/ui/VqUiColourButton.h"
 #include "platform/ui/VqUiIds.h"
 
 namespace v5links {
@@ -52,8 +52,9 @@ bool CVqObjPropsTabLinkAppearanceDlg::Create() { return CreateFromTemplate(Paren
 wxWindow* CVqObjPropsTabLinkAppearanceDlg::CreateCustomControl(wxWindow* parent, const ControlTemplate& control,
                                                                const wxRect& rect)
 {
-    // The toolkit's colour button; its chooser offers further colours.
-    return new wxColourPickerCtrl(parent, WxId(control.id), *wxBLUE, rect.GetPosition(), rect.GetSize());
+    // A palette and "More..." (the desktop's chooser); no automatic colour.
+    return new ColourButton(parent, WxId(control.id), rect.GetPosition(), rect.GetSize(), ColourButton::kNoAutomatic, "",
+                            "More...");
 }
 
 bool CVqObjPropsTabLinkAppearanceDlg::OnInitDialog()
@@ -71,8 +72,8 @@ bool CVqObjPropsTabLinkAppearanceDlg::OnInitDialog()
     on(kLinkType, kLinkChangeBorder);
     on(kThickness, kLinkChangeBorder);
     on(kLineStyle, kLinkChangeLineStyle);
-    if (auto* color = ControlOf<wxColourPickerCtrl>(*this, kColor))
-        color->Bind(wxEVT_COLOURPICKER_CHANGED, [this](wxColourPickerEvent&) { Changed(kLinkChangeColor); });
+    if (auto* color = ControlOf<ColourButton>(*this, kColor))
+        color->OnChanged([this] { Changed(kLinkChangeColor); });
     Show();
     return true;
 }
@@ -86,9 +87,10 @@ void CVqObjPropsTabLinkAppearanceDlg::Changed(LinkAppearanceChangeKind kind)
     f.highlight = Selection(ControlOf<wxChoice>(*this, kHighlight));
     f.thickness = Selection(ControlOf<wxChoice>(*this, kThickness));
     f.lineStyle = Selection(ControlOf<wxChoice>(*this, kLineStyle));
-    if (auto* color = ControlOf<wxColourPickerCtrl>(*this, kColor)) {
-        const wxColour c = color->GetColour();
-        f.color = LinkColor{c.Red(), c.Green(), c.Blue()};
+    if (auto* color = ControlOf<ColourButton>(*this, kColor)) {
+        const std::uint32_t c = color->Colour();
+        f.color = LinkColor{static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>((c >> 8) & 0xFF),
+                            static_cast<std::uint8_t>((c >> 16) & 0xFF)};
     }
     mPresenter.ApplyChange(kind);
     Show();
@@ -124,8 +126,8 @@ void CVqObjPropsTabLinkAppearanceDlg::Show()
     SelectOrNone(ControlOf<wxChoice>(*this, kHighlight), f.highlight);
     SelectOrNone(ControlOf<wxChoice>(*this, kThickness), f.thickness);
     SelectOrNone(ControlOf<wxChoice>(*this, kLineStyle), f.lineStyle);
-    if (auto* color = ControlOf<wxColourPickerCtrl>(*this, kColor))
-        color->SetColour(wxColour(f.color.red, f.color.green, f.color.blue));
+    if (auto* color = ControlOf<ColourButton>(*this, kColor))
+        color->SetColour(static_cast<std::uint32_t>(f.color.red | f.color.green << 8 | f.color.blue << 16));
     ShowEnabled();
     mLoading = false;
 }

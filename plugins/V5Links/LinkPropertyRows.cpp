@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include <wx/choice.h>
-#include <wx/clrpicker.h>
 #include <wx/spinbutt.h>
 #include <wx/textctrl.h>
 
+#include "platform/ui/VqUiColourButton.h"
 #include "platform/ui/VqUiDialog.h"
 #include "platform/ui/VqUiIds.h"
 #include "plugins/Shared/PlugInShellUi.h"
@@ -26,7 +26,8 @@ wxWindow* MakeLinkPropertyControl(wxWindow* parent, const vq::ui::ControlTemplat
         spin->SetRange(low, high);
         return spin;
     }
-    return new wxColourPickerCtrl(parent, vq::ui::WxId(control.id), *wxBLACK, rect.GetPosition(), rect.GetSize());
+    return new vq::ui::ColourButton(parent, vq::ui::WxId(control.id), rect.GetPosition(), rect.GetSize(), 0,
+                                    "Automatic", "More...");
 }
 
 void ShowLinkProperties(const vq::ui::TemplateDialog& dialog, const LinkPropertyIds& ids, const LinkPropertyValues& values, int low,
@@ -42,14 +43,22 @@ void ShowLinkProperties(const vq::ui::TemplateDialog& dialog, const LinkProperty
     SelectOrFirst(ControlOf<wxChoice>(dialog, ids.style), values.style);
     SelectOrFirst(ControlOf<wxChoice>(dialog, ids.magnification), values.magnification);
     ControlOf<wxTextCtrl>(dialog, ids.zoom)->ChangeValue(wxString::Format("%d", values.zoom));
-    ControlOf<wxColourPickerCtrl>(dialog, ids.color)
-        ->SetColour(wxColour(values.color.red, values.color.green, values.color.blue));
+    if (auto* colour = ControlOf<vq::ui::ColourButton>(dialog, ids.color))
+        colour->SetColour(static_cast<std::uint32_t>((values.color.red & 0xFF) | (values.color.green & 0xFF) << 8 |
+                                                     (values.color.blue & 0xFF) << 16));
     if (auto* spin = ControlOf<wxSpinButton>(dialog, ids.spin)) {
         spin->SetValue(std::clamp(values.zoom, low, high));
         spin->Bind(wxEVT_SPIN, [&dialog, zoom = ids.zoom](wxSpinEvent& e) {
             ControlOf<wxTextCtrl>(dialog, zoom)->ChangeValue(wxString::Format("%d", e.GetPosition()));
         });
     }
+}
+
+RgbColor ShownLinkColour(const vq::ui::TemplateDialog& dialog, const LinkPropertyIds& ids)
+{
+    const auto* colour = ControlOf<vq::ui::ColourButton>(dialog, ids.color);
+    const std::uint32_t c = colour ? colour->Colour() : 0;
+    return RgbColor{static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF)};
 }
 
 void EnableLinkProperties(const vq::ui::TemplateDialog& dialog, const LinkPropertyIds& ids)

@@ -26,12 +26,14 @@ struct LinkPropertyValues {
 };
 
 // The rows' custom control: the zoom's spin over low..high, else the colour
-// picker.
+// button (its "Automatic" is black).
 wxWindow* MakeLinkPropertyControl(wxWindow* parent, const vq::ui::ControlTemplate& control, const wxRect& rect,
                                   const LinkPropertyIds& ids, int low, int high);
 // Fills the lists, shows the values and lets the spin write the zoom.
 void ShowLinkProperties(const vq::ui::TemplateDialog& dialog, const LinkPropertyIds& ids, const LinkPropertyValues& values, int low,
                         int high);
+// The colour the colour button shows.
+RgbColor ShownLinkColour(const vq::ui::TemplateDialog& dialog, const LinkPropertyIds& ids);
 // Width, style and colour serve a visible rectangle; the zoom, a Zoom
 // magnification.
 void EnableLinkProperties(const vq::ui::TemplateDialog& dialog, const LinkPropertyIds& ids);

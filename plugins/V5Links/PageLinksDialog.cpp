@@ -3,7 +3,6 @@
 #include <iterator>
 
 #include <wx/choice.h>
-#include <wx/clrpicker.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
@@ -179,8 +178,7 @@ private:
         f.defType = ControlOf<wxRadioButton>(*this, kScan)->GetValue() ? 0 : 1;
         f.defined = ControlOf<wxChoice>(*this, kDefined)->GetSelection();
         f.range = ControlOf<wxTextCtrl>(*this, kRange)->GetValue().utf8_string();
-        const wxColour c = ControlOf<wxColourPickerCtrl>(*this, kPageLinkColor)->GetColour();
-        f.color = {c.Red(), c.Green(), c.Blue()};
+        f.color = ShownLinkColour(*this, kPageLinkProperties);
         SavePageLinksFields(mCab, f);
     }
     void UpdateControls()

@@ -592,6 +592,9 @@ void CVqTextSelection::SetSelection(ASInt32 a, ASInt32 b, ASInt32 c, bool force)
         return;
     if (!mInserting)
         mTypingRun = false;
+    // What was chosen for the next typed characters holds until the caret
+    // moves; typed ones carry it on as the style of the character before.
+    mAttributes.changes = 0;
     if (c == -1)
         c = mStart == a ? b : a;
     mCaretSuppressed = true;
@@ -733,22 +736,18 @@ bool CVqTextSelection::InsertText(const std::string& bytes)
     if (!IsValid() || !text || bytes.empty())
         return true;
     const ASInt32 start = std::clamp(mStart, 0, NumBytes());
-    const auto length = static_cast<ASInt32>(bytes.size());
+    std::string typed = bytes;
+    ConvertCase(typed, mAttributes.caseMode);
+    const auto length = static_cast<ASInt32>(typed.size());
     const ASFixedRect before = GetTextBBox(0, -1);
     const CosObj formBefore = FormObj();
+    TypingStyle style;
     try {
-        // Typed characters take the style of the one before the caret.
-        if (!mStyle)
-            VqASRaiseError(0);
-        const PDETextItem model = VqPDETextGetItem(mStyle, 0);
-        const PDEFont font = VqPDETextItemGetFont(model);
-        PDEGState gstate{};
-        VqPDETextItemGetGState(model, &gstate, sizeof gstate);
-        PDETextStateRecord state{};
-        VqPDETextItemGetTextState(model, &state, sizeof state);
-        ASFixedMatrix modelMatrix{};
-        VqPDETextItemGetMatrix(model, 0, &modelMatrix);
-        const double shownSize = EditD(state.fontSize) * FixedMatrixYScale(modelMatrix);
+        // Typed characters take the style of the one before the caret with
+        // what was chosen since the caret moved; an empty line takes the
+        // attributes whole.
+        MakeTypingStyle(*this, mStyle ? VqPDETextGetItem(mStyle, 0) : nullptr, style);
+        PDETextStateRecord state = style.state;
 
         const ASInt32 n = VqPDETextGetNumBytes(text);
         ASFixedMatrix m{};
@@ -760,13 +759,12 @@ bool CVqTextSelection::InsertText(const std::string& bytes)
         } else {
             VqPDETextGetMatrix(text, kPDETextChar, start, &m);
         }
-        // The new run shows at the size of its model whatever scale the
-        // matrix at the insertion point has.
+        // The new run shows at the style's size whatever scale the matrix
+        // at the insertion point has.
         const double scale = FixedMatrixYScale(m);
-        if (scale > 0)
-            state.fontSize = EditF(shownSize / scale);
-        VqPDETextAdd(text, kPDETextChar, start, reinterpret_cast<const ASUns8*>(bytes.data()), length, font, &gstate,
-                     sizeof gstate, &state, sizeof state, &m, nullptr);
+        state.fontSize = EditF(scale > 0 ? style.size / scale : style.size);
+        VqPDETextAdd(text, kPDETextChar, start, reinterpret_cast<const ASUns8*>(typed.data()), length, style.font,
+                     &style.gstate, sizeof style.gstate, &state, sizeof state, &m, nullptr);
 
         // The rest of the line moves on by the new run's advance.
         const ASInt32 run = VqPDETextGetRunForChar(text, start);
@@ -800,6 +798,7 @@ bool CVqTextSelection::InsertText(const std::string& bytes)
         mInserting = false;
         plugshell::ReportLastError("It's not possible to add new text.", kEditSource, 1358);
     }
+    ReleaseTypingStyle(style);
     return true;
 }
 

@@ -345,23 +345,46 @@ PDEFont AcquireFontElement(CVqTextSelection& edit)
 
 namespace {
 
+// The attributes' colours onto a graphics state whose objects the caller
+// holds.
+void ColoursOnto(PDEGState& gs, const TextAttributes& at)
+{
+    const std::uint32_t f = at.changes;
+    if (Wants(f, kChangeFill) && !KeepsColour(at.fill) && !MakeColorSpec(gs.fillColorSpec, at.fill))
+        VqASRaiseError(0);
+    const bool outlined = at.renderMode == 1 || at.renderMode == 2;
+    if ((f & kChangeAll) || ((f & kChangeOutline) && outlined)) {
+        const ColorRef stroke = outlined ? at.stroke : at.fill;
+        if (!KeepsColour(stroke) && !MakeColorSpec(gs.strokeColorSpec, stroke))
+            VqASRaiseError(0);
+        gs.lineWidth = FmtF(at.lineWidth);
+    }
+}
+
+// The attributes' spacing, scaling, rise and render mode onto a text state.
+void SpacingOnto(PDETextStateRecord& ts, const TextAttributes& at)
+{
+    const std::uint32_t f = at.changes;
+    if (Wants(f, kChangeCharSpacing))
+        ts.charSpacing = FmtF(at.charSpacing);
+    if (Wants(f, kChangeWordSpacing))
+        ts.wordSpacing = FmtF(at.wordSpacing);
+    if (Wants(f, kChangeScaling))
+        ts.hScale = FmtF(at.hScale);
+    if (Wants(f, kChangeRise))
+        ts.textRise = FmtF(at.rise);
+    if (Wants(f, kChangeOutline))
+        ts.renderMode = at.renderMode;
+}
+
 // The attributes' colours on one run.
 void ApplyColours(PDETextItem item, const TextAttributes& at)
 {
-    const std::uint32_t f = at.changes;
     PDEGState gs{};
     VqPDETextItemGetGState(item, &gs, sizeof gs);
     AcquireTextObjects(gs);
     try {
-        if (Wants(f, kChangeFill) && !KeepsColour(at.fill) && !MakeColorSpec(gs.fillColorSpec, at.fill))
-            VqASRaiseError(0);
-        const bool outlined = at.renderMode == 1 || at.renderMode == 2;
-        if ((f & kChangeAll) || ((f & kChangeOutline) && outlined)) {
-            const ColorRef stroke = outlined ? at.stroke : at.fill;
-            if (!KeepsColour(stroke) && !MakeColorSpec(gs.strokeColorSpec, stroke))
-                VqASRaiseError(0);
-            gs.lineWidth = FmtF(at.lineWidth);
-        }
+        ColoursOnto(gs, at);
         VqPDETextItemSetGState(item, &gs, sizeof gs);
     } catch (...) {
         ReleaseGStateObjects(gs);
@@ -373,10 +396,9 @@ void ApplyColours(PDETextItem item, const TextAttributes& at)
 // The attributes' size, spacing, scaling, rise and render mode on one run.
 void ApplyTextState(PDETextItem item, const TextAttributes& at)
 {
-    const std::uint32_t f = at.changes;
     PDETextStateRecord ts{};
     VqPDETextItemGetTextState(item, &ts, sizeof ts);
-    if (Wants(f, kChangeSize)) {
+    if (Wants(at.changes, kChangeSize)) {
         // The text matrix loses its own scale and the size carries it all,
         // so the characters show at the size chosen whatever the line's
         // matrix and horizontal scaling were.
@@ -392,16 +414,7 @@ void ApplyTextState(PDETextItem item, const TextAttributes& at)
         ts.fontSize = FmtF(at.size);
         VqPDETextItemSetMatrix(item, &m);
     }
-    if (Wants(f, kChangeCharSpacing))
-        ts.charSpacing = FmtF(at.charSpacing);
-    if (Wants(f, kChangeWordSpacing))
-        ts.wordSpacing = FmtF(at.wordSpacing);
-    if (Wants(f, kChangeScaling))
-        ts.hScale = FmtF(at.hScale);
-    if (Wants(f, kChangeRise))
-        ts.textRise = FmtF(at.rise);
-    if (Wants(f, kChangeOutline))
-        ts.renderMode = at.renderMode;
+    SpacingOnto(ts, at);
     VqPDETextItemSetTextState(item, &ts, sizeof ts);
 }
 
@@ -509,6 +522,50 @@ bool ApplyAttributes(CVqTextSelection& edit, ASInt32 a, ASInt32 count)
     edit.SetSelection(a, a + count, -1, true);
     plugshell::Quietly([&] { edit.InvalidatePageRect(both); });
     return true;
+}
+
+void ReleaseTypingStyle(TypingStyle& style)
+{
+    FmtRelease(style.font);
+    style.font = nullptr;
+    plugshell::Quietly([&] { ReleaseGStateObjects(style.gstate); });
+    style.gstate = PDEGState{};
+}
+
+void MakeTypingStyle(CVqTextSelection& edit, PDETextItem model, TypingStyle& style)
+{
+    TextAttributes at = edit.Attributes();
+    style = TypingStyle{};
+    if (model) {
+        VqPDETextItemGetGState(model, &style.gstate, sizeof style.gstate);
+        AcquireTextObjects(style.gstate);
+        VqPDETextItemGetTextState(model, &style.state, sizeof style.state);
+        ASFixedMatrix m{};
+        VqPDETextItemGetMatrix(model, 0, &m);
+        style.size = FmtD(style.state.fontSize) * FixedMatrixYScale(m);
+    } else {
+        // Nothing to take a style from: the attributes are the whole of it.
+        at.changes = kChangeAll;
+        VqPDEGStateGetDefault(&style.gstate, sizeof style.gstate);
+    }
+    try {
+        ColoursOnto(style.gstate, at);
+        SpacingOnto(style.state, at);
+        if (Wants(at.changes, kChangeSize))
+            style.size = at.size;
+        if (Wants(at.changes, kChangeFont)) {
+            style.font = AcquireFontElement(edit);
+        } else {
+            style.font = VqPDETextItemGetFont(model);
+            if (style.font)
+                VqPDEAcquire(FmtObj(style.font));
+        }
+        if (!style.font)
+            VqASRaiseError(0);
+    } catch (...) {
+        ReleaseTypingStyle(style);
+        throw;
+    }
 }
 
 }  // namespace v5objtool

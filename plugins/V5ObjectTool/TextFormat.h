@@ -98,4 +98,18 @@ PDEFont AcquireFontElement(CVqTextSelection& edit);
 // for count 0.
 bool ApplyAttributes(CVqTextSelection& edit, ASInt32 position, ASInt32 count);
 
+// The style characters typed into the edit take. model is the run of the
+// character before the caret: its font, colours and text state with the
+// attributes' pending changes over them. Without one (a new, empty line)
+// every attribute counts. The font element and the graphics state's
+// objects are the caller's: ReleaseTypingStyle gives them back. Raises.
+struct TypingStyle {
+    PDEFont font = nullptr;
+    PDEGState gstate{};
+    PDETextStateRecord state{};
+    double size = 0;  // points, as shown whatever the run's matrix
+};
+void MakeTypingStyle(CVqTextSelection& edit, PDETextItem model, TypingStyle& style);
+void ReleaseTypingStyle(TypingStyle& style);
+
 }  // namespace v5objtool

@@ -55,9 +55,10 @@ bool ApplyOne(CVqTextSelection* edit, std::uint32_t change, Set set)
     TextAttributes& a = edit->Attributes();
     if (!set(a))
         return false;
-    a.changes = change;
     ASInt32 start = 0, end = 0;
     edit->GetRange(&start, &end);
+    // Choices made with nothing selected add up for the next typed ones.
+    a.changes = end > start ? change : a.changes | change;
     return end > start ? ApplyAttributes(*edit, start, end - start) : true;
 }
 

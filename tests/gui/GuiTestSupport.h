@@ -15,7 +15,9 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/bmpbuttn.h>
 #include <wx/filename.h>
+#include <wx/popupwin.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
@@ -79,6 +81,19 @@ inline void Press(wxWindow* window, int id)
     click.SetEventObject(window->FindWindow(wxId) ? window->FindWindow(wxId) : window);
     window->GetEventHandler()->ProcessEvent(click);
 }
+
+// A colour button of the GUI layer used as a person does: pressed, it
+// opens its popup; a swatch of the palette (index row by row, ten a row)
+// clicked there tells the button's owner once the popup has gone.
+void PressColourButton(wxWindow* button);
+// The button's popup while it shows; null otherwise.
+wxWindow* ShownColourPopup(wxWindow* button);
+// False when the popup has no such swatch.
+bool PickSwatch(wxWindow* popup, std::size_t index);
+// All three with the display served between them; shot, when not empty,
+// names a screenshot of the open popup. False when no popup or no such
+// swatch showed.
+bool PickFromColourButton(wxWindow* button, std::size_t index, const std::string& shot = "");
 
 // Keeps what the whole screen shows as <name>.png in the build tree's
 // screenshots folder, so a person can look at it; the picture is returned
@@ -191,5 +206,51 @@ protected:
 
     std::vector<std::string> messages;  // texts of the message boxes shown
 };
+
+inline void PressColourButton(wxWindow* button)
+{
+    wxCommandEvent press(wxEVT_BUTTON, button->GetId());
+    press.SetEventObject(button);
+    button->ProcessWindowEvent(press);
+}
+
+inline wxWindow* ShownColourPopup(wxWindow* button)
+{
+    for (wxWindow* child : button->GetChildren())
+        if (auto* p = dynamic_cast<wxPopupTransientWindow*>(child); p && p->IsShown())
+            return p;
+    return nullptr;
+}
+
+inline bool PickSwatch(wxWindow* popup, std::size_t index)
+{
+    std::vector<wxBitmapButton*> swatches;
+    for (wxWindow* child : popup->GetChildren())
+        if (auto* b = dynamic_cast<wxBitmapButton*>(child))
+            swatches.push_back(b);
+    if (index >= swatches.size())
+        return false;
+    wxCommandEvent pick(wxEVT_BUTTON, swatches[index]->GetId());
+    pick.SetEventObject(swatches[index]);
+    swatches[index]->ProcessWindowEvent(pick);
+    return true;
+}
+
+inline bool PickFromColourButton(wxWindow* button, std::size_t index, const std::string& shot)
+{
+    if (!button)
+        return false;
+    PressColourButton(button);
+    Settle(150);
+    wxWindow* popup = ShownColourPopup(button);
+    if (!popup)
+        return false;
+    if (!shot.empty())
+        KeepScreenshot(shot);
+    if (!PickSwatch(popup, index))
+        return false;
+    Settle(150);
+    return true;
+}
 
 }  // namespace guitest

@@ -457,11 +457,9 @@ TEST_F(MainProgramBookmarks, NewTypedDraggedStyledAndAddedUndoneRedoneAndSaved)
     wxWindow* page = dialog->Tabs()->GetCurrentPanel();
     ASSERT_NE(page, nullptr);
     wxChoice* style = nullptr;
-    wxColourPickerCtrl* colour = nullptr;
-    for (wxWindow* child : page->GetChildren()) {
+    for (wxWindow* child : page->GetChildren())
         style = style ? style : dynamic_cast<wxChoice*>(child);
-        colour = colour ? colour : dynamic_cast<wxColourPickerCtrl*>(child);
-    }
+    wxWindow* colour = page->FindWindow(vq::ui::WxId(1013));
     ASSERT_NE(style, nullptr);
     ASSERT_NE(colour, nullptr);
     style->SetSelection(2);
@@ -469,10 +467,8 @@ TEST_F(MainProgramBookmarks, NewTypedDraggedStyledAndAddedUndoneRedoneAndSaved)
     chosen.SetEventObject(style);
     chosen.SetInt(2);
     style->ProcessWindowEvent(chosen);
-    colour->SetColour(*wxRED);
-    wxColourPickerEvent picked(colour, colour->GetId(), *wxRED);
-    colour->ProcessWindowEvent(picked);
-    guitest::Settle(150);
+    // Red: the palette's second row's seventh swatch.
+    EXPECT_TRUE(guitest::PickFromColourButton(colour, 16, "VeltoPDF-bookmark-properties-colours"));
     vq::hft::VqAVObjPropsDlgHide(sheet);
     EXPECT_EQ(tree->GetItemFont(moved).GetWeight(), wxFONTWEIGHT_BOLD);
     EXPECT_EQ(tree->GetItemTextColour(moved), *wxRED);

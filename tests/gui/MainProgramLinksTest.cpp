@@ -19,7 +19,6 @@
 #include <wx/radiobut.h>
 #include <wx/spinbutt.h>
 #include <wx/statbox.h>
-#include <wx/clrpicker.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
@@ -158,14 +157,17 @@ TEST_F(MainProgramLinks, HoverPropertiesUndoRedoSaveAndFollow)
                     style->ProcessWindowEvent(e);
                 });
     script.Then([&] { return wxWindow::FindWindowById(vq::ui::WxId(1001), page1012); },
-                [](wxWindow* w) {
-                    auto* colour = dynamic_cast<wxColourPickerCtrl*>(w);
-                    colour->SetColour(*wxRED);
-                    wxColourPickerEvent e(colour, colour->GetId(), *wxRED);
-                    colour->ProcessWindowEvent(e);
+                [](wxWindow* w) { guitest::PressColourButton(w); });
+    script.Then([&] { return guitest::ShownColourPopup(wxWindow::FindWindowById(vq::ui::WxId(1001), page1012)); },
+                [](wxWindow* popup) {
+                    guitest::KeepScreenshot("VeltoPDF-link-appearance-colours");
+                    // Red: the palette's second row's seventh swatch.
+                    EXPECT_TRUE(guitest::PickSwatch(popup, 16));
                 });
     guitest::WaitWhile([&] { return !script.Done(); });
     ASSERT_TRUE(script.Done());
+    // The colour reaches the page once the popup has gone.
+    guitest::Settle(150);
     // The sheet aside, so that the picture shows the link too.
     dialog->Move(s.ScreenOf(260, 760).x, dialog->GetPosition().y);
     s.Repaint();

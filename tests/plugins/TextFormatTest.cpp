@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "plugins/V5ObjectTool/FontList.h"
+#include "plugins/V5ObjectTool/ObjectTool.h"
 #include "plugins/V5ObjectTool/TextEdit.h"
 #include "plugins/V5ObjectTool/TextFormat.h"
 #include "plugins/V5ObjectTool/TextFormatLink.h"
@@ -626,6 +627,115 @@ TEST_F(TextFormatTest, AnEmptyTextTakesArialOrItsTwinElseCourierOrItsTwinElseThe
     ASSERT_TRUE(edit->Attributes().font);
     EXPECT_EQ(edit->Attributes().font->name, "LiberationSans");
     TfEndEdit();
+}
+
+// Typing into a new line (Insert, then a click on the page) has no
+// character to take a style from: it takes what was chosen before typing,
+// else the default font at 8 points, with its baseline at the click.
+TEST_F(TextFormatTest, TypingIntoANewLineTakesWhatWasChosenElseTheDefaultFontAtEightPoints)
+{
+    const TextFormatLink& link = TextFormat();
+    struct Case {
+        const char* name;
+        std::function<void(CVqTextSelection*)> choose;
+        const char* word;
+        const char* font;
+        double size;
+        const char* colour;  // in the saved content; null: nothing checked
+    } const cases[] = {
+        {"nothing chosen", [](CVqTextSelection*) {}, "Hi", "LiberationSans", 8, nullptr},
+        {"font, size and colour chosen on the ribbon",
+         [&](CVqTextSelection* edit) {
+             for (const FontBoxItem& f : link.fontList(State().activeDoc))
+                 if (f.name == "LiberationMono")
+                     EXPECT_TRUE(link.applyFont(edit, f.entry));
+             EXPECT_TRUE(link.applySize(edit, 18));
+             EXPECT_TRUE(link.applyColor(edit, 0x000000FF));
+         },
+         "Hi", "LiberationMono", 18, "1 0 0 rg"},
+        {"upper case and grey", [&](CVqTextSelection* edit) {
+             EXPECT_TRUE(link.applyCase(edit, kCaseUpper));
+             EXPECT_TRUE(link.applyColor(edit, 0x00808080));
+         },
+         "HI", "LiberationSans", 8, "0.50197 g"},
+    };
+    constexpr double kX = 100, kY = 400;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectToolDoc doc(TfPage(kHelloLine));
+        ASSERT_TRUE(doc.Build());
+        double dx = 0, dy = 0;
+        PageToDevice(kX, kY, &dx, &dy);
+        SetInsertTextArmed(true);
+        ASSERT_EQ(ObjectToolClick(ObjectSelectionTool(), FakeView(), static_cast<ASInt32>(std::lround(dx)),
+                                  static_cast<ASInt32>(std::lround(dy)), 0, 1),
+                  1);
+        CVqTextSelection* edit = GetTextSelection(State().activeDoc);
+        ASSERT_NE(edit, nullptr);
+        ASSERT_EQ(edit->NumBytes(), 0);
+        c.choose(edit);
+        State().log.clear();
+        EXPECT_EQ(ObjectToolKey(ObjectSelectionTool(), 'H', 0), 1);
+        EXPECT_EQ(ObjectToolKey(ObjectSelectionTool(), 'i', 0), 1);
+        EXPECT_EQ(edit->GetSelectedText(0, edit->NumBytes()), c.word);
+        for (const std::string& entry : State().log)
+            EXPECT_EQ(entry.find("not possible"), std::string::npos) << entry;
+        TfEndEdit();
+
+        const std::string saved = SaveChecked(doc, "saved.pdf");
+        const std::string fonts = vqtest::CommandOutput("pdffonts '" + saved + "' 2>&1");
+        EXPECT_NE(fonts.find(c.font), std::string::npos) << fonts;
+        const std::string content = TfContent(saved);
+        char tf[32];
+        std::snprintf(tf, sizeof tf, " %g Tf", c.size);
+        EXPECT_NE(content.find(tf), std::string::npos) << content;
+        if (c.colour)
+            EXPECT_NE(content.find(c.colour), std::string::npos) << content;
+        const auto words = TfWords(saved);
+        const TfWord* w = TfFind(words, c.word);
+        ASSERT_NE(w, nullptr) << vqtest::CommandOutput("pdftotext -bbox '" + saved + "' - 2>&1");
+        EXPECT_NEAR(w->xMin, kX, 0.5);
+        // The baseline at the click: the word's box stands on it with its
+        // descent below (y counts down from the top of the page).
+        const double baseline = 792 - kY;
+        EXPECT_GT(w->yMax, baseline + 0.1 * c.size);
+        EXPECT_LT(w->yMax, baseline + 0.36 * c.size);
+        EXPECT_NEAR(w->yMax - w->yMin, 1.15 * c.size, 0.2 * c.size);
+        // The line that was there stays as it was.
+        const TfWord* hello = TfFind(words, "Hello");
+        ASSERT_NE(hello, nullptr);
+        EXPECT_NEAR(hello->xMin, 72, 0.5);
+    }
+}
+
+// On a line with characters, what is chosen with nothing selected goes to
+// the next typed characters only until the caret moves.
+TEST_F(TextFormatTest, ASizeChosenAtTheCaretReachesTheNextTypedCharactersUntilTheCaretMoves)
+{
+    const TextFormatLink& link = TextFormat();
+    ObjectToolDoc doc(TfPage(kHelloLine));
+    CVqTextSelection* edit = TfEdit(doc, "Hello", 5, 5);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(link.applySize(edit, 36));
+    EXPECT_TRUE(link.applyColor(edit, 0x000000FF));
+    EXPECT_TRUE(edit->InsertText("X"));
+    EXPECT_TRUE(edit->InsertText("Y"));
+    edit->SetSelection(0, 0, -1, false);
+    EXPECT_TRUE(edit->InsertText("Z"));
+    EXPECT_EQ(edit->GetSelectedText(0, edit->NumBytes()), "ZHelloXY");
+    auto height = [&](ASInt32 i) {
+        const ASFixedRect box = edit->GetTextBBox(i, i + 1);
+        return (box.top - box.bottom) / 65536.0;
+    };
+    const double hello = height(1);
+    EXPECT_NEAR(height(0), hello, 0.5) << "Z, typed after the caret moved, takes H's 24 points";
+    EXPECT_NEAR(height(6), hello * 1.5, 1.0) << "X";
+    EXPECT_NEAR(height(7), hello * 1.5, 1.0) << "Y";
+    TfEndEdit();
+    const std::string content = TfContent(SaveChecked(doc, "saved.pdf"));
+    EXPECT_NE(content.find(" 36 Tf"), std::string::npos) << content;
+    EXPECT_NE(content.find(" 24 Tf"), std::string::npos) << content;
+    EXPECT_NE(content.find("1 0 0 rg"), std::string::npos) << content;
 }
 
 }  // namespace
