@@ -141,6 +141,28 @@ wxWindow* NewControl(wxWindow* parent, const RibbonElement& e)
     return control;
 }
 
+}  // namespace
+
+bool FontOfFace(const std::string& description, const wxFont& base, wxFont* font)
+{
+    std::string family = description;
+    bool bold = false, italic = false;
+    for (std::size_t colon; (colon = family.rfind(':')) != std::string::npos; family.resize(colon)) {
+        const std::string style = family.substr(colon + 1);
+        bold = bold || style == "bold";
+        italic = italic || style == "italic";
+    }
+    wxFont made(base);
+    if (family.empty() || !made.SetFaceName(wxString::FromUTF8(family)))
+        return false;
+    made.SetWeight(bold ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
+    made.SetStyle(italic ? wxFONTSTYLE_ITALIC : wxFONTSTYLE_NORMAL);
+    *font = made;
+    return true;
+}
+
+namespace {
+
 // The drop-down button's width in the ribbon kit's own measures.
 constexpr int kKitButtonWidth = 17;
 
@@ -150,7 +172,7 @@ class FaceComboBox : public wxOwnerDrawnComboBox {
 public:
     struct Item {
         wxString text;
-        wxString face;
+        std::string face;
         wxBitmap image;
     };
     FaceComboBox(wxWindow* parent, int id, int width, std::vector<Item> items)
@@ -183,11 +205,9 @@ public:
         }
         const wxFont plain = dc.GetFont();
         // The box itself shows the chosen face's name in the box's font.
-        if (!it.face.empty() && !(flags & wxODCB_PAINTING_CONTROL)) {
-            wxFont face(plain);
-            if (face.SetFaceName(it.face))
-                dc.SetFont(face);
-        }
+        wxFont face;
+        if (!it.face.empty() && !(flags & wxODCB_PAINTING_CONTROL) && FontOfFace(it.face, plain, &face))
+            dc.SetFont(face);
         dc.DrawText(it.text, x, rect.y + (rect.height - dc.GetCharHeight()) / 2);
         dc.SetFont(plain);
     }
@@ -343,6 +363,26 @@ std::string TipOf(const KitElement& e)
 wxColour FromColorRef(std::uint32_t c) { return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 std::uint32_t ToColorRef(std::uint32_t rgb) { return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16); }
 
+// A colour button's picture: its image with the chosen colour as a bar
+// along its foot. The bar is opaque, so it shows over an image whose foot
+// is transparent (or over the blank picture of a button without one).
+wxBitmap WithColourBar(const wxBitmap& picture, std::uint32_t colorRef)
+{
+    wxImage image = picture.ConvertToImage();
+    // A mask becomes alpha first: a mask colour equal to the chosen one
+    // would cut the bar out.
+    if (!image.HasAlpha())
+        image.InitAlpha();
+    const int w = image.GetWidth(), h = image.GetHeight();
+    const int inset = std::max(1, w / 16), height = std::max(3, h * 5 / 32);
+    const wxRect bar(inset, h - height - inset / 2, w - 2 * inset, height);
+    const wxColour c = FromColorRef(colorRef);
+    image.SetRGB(bar, c.Red(), c.Green(), c.Blue());
+    for (int y = bar.y; y <= bar.GetBottom(); ++y)
+        for (int x = bar.x; x <= bar.GetRight(); ++x)
+            image.SetAlpha(x, y, wxIMAGE_ALPHA_OPAQUE);
+    return wxBitmap(image);
+}
 
 // The application button: the model's image on a raised square at the left
 // of the tab row; a click opens the application menu.
@@ -742,7 +782,7 @@ wxWindow* RibbonBar::NewComboControl(wxWindow* parent, KitElement& e, int id, co
 {
     std::vector<FaceComboBox::Item> items;
     for (const KitElement::ComboItem& item : e.ComboItems())
-        items.push_back({wxString::FromUTF8(item.text), wxString::FromUTF8(item.face),
+        items.push_back({wxString::FromUTF8(item.text), item.face,
                          item.image.IsBlank() ? wxNullBitmap : Image(item.image, 16)});
     auto* box = new FaceComboBox(parent, id, e.Width(), std::move(items));
     if (e.CurComboItem() >= 0)
@@ -806,11 +846,8 @@ void RibbonBar::BuildPanel(wxWindow* page, KitPanel& model)
                 small = Image(KitImage{"", ""}, 16);
             wxBitmap big = large ? ElementImage(e, true) : wxBitmap(small.ConvertToImage().Rescale(32, 32));
             if (e.Class() == KitClass::ColorButton) {
-                // The colour shows as a bar under the image.
-                wxImage withColour = big.ConvertToImage();
-                const wxColour c = FromColorRef(e.Color());
-                withColour.SetRGB(wxRect(2, 26, 28, 5), c.Red(), c.Green(), c.Blue());
-                big = wxBitmap(withColour);
+                big = WithColourBar(big, e.Color());
+                small = WithColourBar(small, e.Color());
             }
             buttons->AddButton(id, wxString::FromUTF8(RibbonLabelShown(e.Text())), big, small, wxNullBitmap, wxNullBitmap, kind,
                                wxEmptyString);
@@ -874,13 +911,8 @@ void RibbonBar::BuildPanel(wxWindow* page, KitPanel& model)
                 wxBitmap image = ElementImage(*sub, false);
                 if (!image.IsOk())
                     image = Image(KitImage{}, 16);
-                if (sub->Class() == KitClass::ColorButton) {
-                    // The colour shows as a bar under the image.
-                    wxImage withColour = image.ConvertToImage();
-                    const wxColour c = FromColorRef(sub->Color());
-                    withColour.SetRGB(wxRect(1, 13, 14, 3), c.Red(), c.Green(), c.Blue());
-                    image = wxBitmap(withColour);
-                }
+                if (sub->Class() == KitClass::ColorButton)
+                    image = WithColourBar(image, sub->Color());
                 const wxRibbonButtonKind kind = sub->Class() == KitClass::ColorButton ? wxRIBBON_BUTTON_HYBRID
                                                 : !sub->HasDropDown()                 ? wxRIBBON_BUTTON_NORMAL
                                                 : sub->DefaultCommand()               ? wxRIBBON_BUTTON_HYBRID

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include <wx/bitmap.h>
+#include <wx/font.h>
 #include <wx/ribbon/bar.h>
 
 #include "platform/ui/VqUiKeptAttributes.h"
@@ -69,6 +70,11 @@ void AddRibbonElements(wxRibbonPanel* panel, const RibbonElement* elements, std:
 wxRibbonButtonBar* FindRibbonButtonBar(wxWindow* root, int command);
 // A box, check box, label or gallery of command under root; null when none.
 wxWindow* FindRibbonControl(wxWindow* root, int command);
+
+// The font a combo box item's face description names ("family", then
+// ":bold" and ":italic" as they apply), made from base; false, with font
+// unchanged, when the desktop has no such family.
+bool FontOfFace(const std::string& description, const wxFont& base, wxFont* font);
 
 class RibbonAppMenu;
 class RibbonToolStrip;

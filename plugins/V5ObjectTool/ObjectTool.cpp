@@ -5,6 +5,7 @@
 
 #include "core/hft/VqHFTCall.h"
 #include "plugins/Shared/PlugInShell.h"
+#include "plugins/V5ObjectTool/FontList.h"
 #include "plugins/V5ObjectTool/ImageSelection.h"
 #include "plugins/V5ObjectTool/ObjectEdits.h"
 #include "plugins/V5ObjectTool/ObjectSelection.h"
@@ -63,11 +64,20 @@ void ToolViewChanged(AVPageView view, ASUns32 flags, void* client)
     });
 }
 
+// The page object list and the fonts are the active document's; they are
+// made again for whichever document is edited next.
+void ForgetDocumentLists()
+{
+    ReleasePageObjectList();
+    ClearFontList();
+    ClearFontBox();
+}
+
 void ToolDocDeactivated(AVDoc, void* client)
 {
     plugshell::Quietly([&] {
         if (static_cast<AVDoc>(client) == VqAVAppGetActiveDoc())
-            ReleasePageObjectList();
+            ForgetDocumentLists();
     });
 }
 
@@ -79,7 +89,7 @@ void ToolDocWillSave(PDDoc pd, void* client)
             return;
         ClearSelectionOf(doc);
         if (doc == VqAVAppGetActiveDoc())
-            ReleasePageObjectList();
+            ForgetDocumentLists();
     });
 }
 

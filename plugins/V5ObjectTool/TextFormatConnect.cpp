@@ -11,6 +11,8 @@ namespace {
 
 // The symbol character set of a face description.
 constexpr ASInt32 kSymbolCharset = 2;
+// The lightest weight a face description calls bold.
+constexpr ASInt32 kFaceBoldWeight = 600;
 
 std::vector<FontBoxItem> ListFontsForBox(AVDoc doc)
 {
@@ -23,6 +25,9 @@ std::vector<FontBoxItem> ListFontsForBox(AVDoc doc)
         item.kind = font->kind;
         item.symbol = font->face.charset == kSymbolCharset;
         item.entry = font.get();
+        if (!font->face.family.empty())
+            item.face = font->face.family + (font->face.weight >= kFaceBoldWeight ? ":bold" : "") +
+                        (font->face.italic ? ":italic" : "");
         items.push_back(item);
     }
     return items;

@@ -20,6 +20,9 @@ struct FontBoxItem {
     ASInt32 kind = 1;
     bool symbol = false;
     void* entry = nullptr;  // the formatting code's own font entry
+    // An installed font's face as the ribbon draws it ("family", then
+    // ":bold" and ":italic" as they apply); empty: its name.
+    std::string face;
 };
 
 struct CaretAttributes {

@@ -131,7 +131,8 @@ void ShowFontItemFaces()
     for (std::size_t i = 0; i < gPanel.fonts.size(); ++i) {
         const FontBoxItem& item = gPanel.fonts[i];
         // A symbol font's face would show no letters.
-        const char* face = item.kind == 1 && !item.symbol ? item.name.c_str() : nullptr;
+        const std::string& named = item.face.empty() ? item.name : item.face;
+        const char* face = item.kind == 1 && !item.symbol ? named.c_str() : nullptr;
         VqAVRibbonComboBoxSetItemFace(gPanel.fontBox, static_cast<ASInt32>(i), face,
                                       PlugInIcon(item.kind == 2 ? "font-document" : item.kind == 3 ? "font-subset"
                                                                                                    : "font-system"));
@@ -152,6 +153,18 @@ void EnsureFontBox(AVDoc doc)
             VqAVRibbonComboBoxAddItem(gPanel.fontBox, item.name.c_str(), &item);
         ShowFontItemFaces();
     });
+}
+
+void ClearFontBox()
+{
+    plugshell::Quietly([] {
+        if (gPanel.fontBox && gPanel.fontsListed)
+            VqAVRibbonComboBoxRemoveAllItems(gPanel.fontBox);
+    });
+    gPanel.fonts.clear();
+    gPanel.fontsFor = nullptr;
+    gPanel.fontsListed = false;
+    gPanel.caretShown = false;
 }
 
 // The font box, size box and colour button show the caret's attributes.
@@ -316,26 +329,27 @@ bool AddTextPanel()
         const AVRibbonKitElement caseGroup = NewGroup(bar, "AVRibbon:Insert:Text:GroupCase");
         if (caseGroup) {
             const AVRibbonKitElement caseButton = VqAVRibbonButtonNew("", 0, -1);
-            VqAVRibbonElementAddSmallImage(caseButton, &PanelSmallImages().Rec(), 0);
             const AVRibbonElement caseElement =
                 VqAVRibbonButtonsGroupAddButton(caseGroup, plugshell::Atom(kCaseMenuName), caseButton);
+            // A button takes images from its tab's lists: only once placed.
+            VqAVRibbonElementAddSmallImage(caseButton, &PanelSmallImages().Rec(), 0);
             Procedures(caseElement, &CaseExecute, &TextSelectionIsEditableProc);
             VqAVRibbonButtonSetMenu(caseButton, BuildCaseMenu(), 1);
 
             gPanel.colorButton = VqAVRibbonColorButtonNew("", 0, -1);
-            VqAVRibbonElementAddSmallImage(gPanel.colorButton, &PanelSmallImages().Rec(), 2);
             VqAVRibbonColorButtonEnableOtherButton(gPanel.colorButton, "Other...");
             VqAVRibbonColorButtonSetColor(gPanel.colorButton, kFirstTextColor);
             const AVRibbonElement colorElement = VqAVRibbonButtonsGroupAddButton(
                 caseGroup, plugshell::Atom("AVRibbon:Insert:Text:GroupColor:Color"), gPanel.colorButton);
+            VqAVRibbonElementAddSmallImage(gPanel.colorButton, &PanelSmallImages().Rec(), 2);
             Procedures(colorElement, &FontColorExecute, &TextSelectionIsEditableProc, gPanel.colorButton);
         }
 
         if (const AVRibbonKitElement group = NewGroup(bar, "AVRibbon:Insert:Text:GroupProperties")) {
             const AVRibbonKitElement button = VqAVRibbonButtonNew("", 0, -1);
-            VqAVRibbonElementAddSmallImage(button, &PanelSmallImages().Rec(), 1);
             const AVRibbonElement element = VqAVRibbonButtonsGroupAddButton(
                 group, plugshell::Atom("AVRibbon:Insert:Text:GroupProperties:Properties"), button);
+            VqAVRibbonElementAddSmallImage(button, &PanelSmallImages().Rec(), 1);
             Procedures(element, &PropertiesCommand, &PropertiesIsEnabled);
         }
 

@@ -16,6 +16,8 @@ void ResetTextPanel();
 // Fills the font box with the document's fonts, then the system's, once
 // for each document an edit begins in.
 void EnsureFontBox(AVDoc doc);
+// Empties the font box; the next edit lists the fonts again.
+void ClearFontBox();
 
 // The panel's procedures, for tests.
 ASBool InsertTextExecute(void*);

@@ -216,6 +216,39 @@ TEST_F(RibbonBarTest, ShowsEveryCategoryPanelAndElementOfTheModel)
     EXPECT_LE(ribbon->TabRect(1).GetRight(), ribbon->TabRowTools()->GetRect().x);
 }
 
+TEST_F(RibbonBarTest, AComboItemsFaceDescriptionNamesAFamilyAndItsStyle)
+{
+    struct Case {
+        const char* description;
+        bool found;
+        const char* family;
+        wxFontWeight weight;
+        wxFontStyle style;
+    };
+    const Case cases[] = {
+        {"DejaVu Sans", true, "DejaVu Sans", wxFONTWEIGHT_NORMAL, wxFONTSTYLE_NORMAL},
+        {"DejaVu Sans:bold", true, "DejaVu Sans", wxFONTWEIGHT_BOLD, wxFONTSTYLE_NORMAL},
+        {"DejaVu Serif:bold:italic", true, "DejaVu Serif", wxFONTWEIGHT_BOLD, wxFONTSTYLE_ITALIC},
+        // A font's own name is no family of the desktop's.
+        {"DejaVuSans-Bold", false, "", wxFONTWEIGHT_NORMAL, wxFONTSTYLE_NORMAL},
+        {":bold", false, "", wxFONTWEIGHT_NORMAL, wxFONTSTYLE_NORMAL},
+    };
+    const wxFont base = *wxNORMAL_FONT;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        wxFont font = base;
+        ASSERT_EQ(FontOfFace(c.description, base, &font), c.found);
+        if (!c.found) {
+            EXPECT_EQ(font, base) << "left as it was";
+            continue;
+        }
+        EXPECT_EQ(font.GetFaceName(), c.family);
+        EXPECT_EQ(font.GetWeight(), c.weight);
+        EXPECT_EQ(font.GetStyle(), c.style);
+        EXPECT_EQ(font.GetPointSize(), base.GetPointSize());
+    }
+}
+
 TEST_F(RibbonBarTest, AFrameShownRightAfterItsModelWasSetLaysItsDocumentsOutOnce)
 {
     // A start sets the model and shows the frame before the bar's idle

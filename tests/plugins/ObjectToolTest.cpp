@@ -465,6 +465,16 @@ TEST_F(ObjectToolRouting, TheTextPanelsControlsFollowTheSelection)
                                         "UPPERCASE [AVRibbon:Insert:Text:GroupCase:Case:Upper] with data"}));
     const FakeRibbonElement* properties = RibbonElement("AVRibbon:Insert:Text:GroupProperties:Properties");
     ASSERT_TRUE(properties && properties->enabled);
+    // The groups' buttons show their pictures (a host takes an image only
+    // for a placed element).
+    const std::pair<const char*, const char*> pictures[] = {{"AVRibbon:Insert:Text:GroupCase:Case", "review 0"},
+                                                            {"AVRibbon:Insert:Text:GroupColor:Color", "review 2"},
+                                                            {"AVRibbon:Insert:Text:GroupProperties:Properties", "review 1"}};
+    for (const auto& [name, picture] : pictures) {
+        const FakeRibbonElement* e = RibbonElement(name);
+        ASSERT_TRUE(e && e->smallImage >= 0) << name;
+        EXPECT_EQ(State().smallImages[static_cast<std::size_t>(e->smallImage)], picture) << name;
+    }
 
     EXPECT_FALSE(properties->enabled(nullptr));
     ClickOn(kOnLine);
@@ -513,7 +523,9 @@ CaretAttributes gCaret;
 
 std::vector<FontBoxItem> FakeFontList(AVDoc)
 {
-    return {{"Helvetica", 2, false, &gDocFont}, {"DejaVu Sans", 1, false, &gSansFont}, {"Symbol", 1, true, &gSymbolFont}};
+    return {{"Helvetica", 2, false, &gDocFont},
+            {"DejaVu Sans", 1, false, &gSansFont, "DejaVu Sans:bold"},
+            {"Symbol", 1, true, &gSymbolFont}};
 }
 bool FakeReadCaret(CVqTextSelection*, CaretAttributes* out)
 {
@@ -571,7 +583,7 @@ TEST_F(ObjectToolRouting, TheFontBoxListsFacesAndTheControlsFollowAndFormatTheCa
     // Document fonts first, then the system's; system faces drawn in
     // themselves, a symbol font not.
     EXPECT_EQ(fonts->items, (std::vector<std::string>{"Helvetica", "DejaVu Sans", "Symbol"}));
-    EXPECT_EQ(fonts->faces, (std::vector<std::string>{"", "DejaVu Sans", ""}));
+    EXPECT_EQ(fonts->faces, (std::vector<std::string>{"", "DejaVu Sans:bold", ""}));
 
     // The controls show the caret when the ribbon asks whether they are on.
     ASSERT_TRUE(fonts->enabled(fonts->data));
@@ -601,6 +613,17 @@ TEST_F(ObjectToolRouting, TheFontBoxListsFacesAndTheControlsFollowAndFormatTheCa
     fonts->items.push_back("kept");
     ASSERT_EQ(ClickOn(kOnLine, 0, 2), 1);
     EXPECT_EQ(fonts->items.size(), 4u);
+    // Until the document loses activation: then the box is emptied and
+    // the next edit lists the fonts again.
+    ObjectToolActivate(ObjectSelectionTool(), 1);
+    for (const auto& r : std::vector<HostState::Registration>(State().live))
+        if (r.type == 1007)
+            reinterpret_cast<void (*)(AVDoc, void*)>(r.proc)(State().activeDoc, r.data);
+    EXPECT_TRUE(fonts->items.empty());
+    VqAVDocClearSelection(State().activeDoc, 0);
+    ASSERT_EQ(ClickOn(kOnLine, 0, 2), 1);
+    EXPECT_EQ(fonts->items, (std::vector<std::string>{"Helvetica", "DejaVu Sans", "Symbol"}));
+    ObjectToolDeactivate(ObjectSelectionTool());
     TextFormat() = TextFormatLink{};
 }
 
