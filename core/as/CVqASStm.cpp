@@ -147,8 +147,15 @@ ASInt64 CVqASStm::MemoryWrite(const char* data, ASInt64 count)
         if (!GrowMemory(step, count))
             return -1;
     } else if (mLength + count > mCapacity) {
-        const ASInt64 wanted = (mPosition > mLength ? mPosition : mLength) + step;
-        if (!GrowMemory(wanted > kMaxMemoryBytes ? kMaxMemoryBytes : wanted, count))
+        // At least the step, and at least half again what is held: a stream
+        // written a piece at a time then moves its bytes a few dozen times,
+        // not once per step (copying a 40 MB stream some 1,300 times). When
+        // the larger block cannot be had, the step alone is tried.
+        const ASInt64 needed = (mPosition > mLength ? mPosition : mLength) + step;
+        const ASInt64 ahead = mCapacity + mCapacity / 2;
+        const ASInt64 wanted = ahead > needed ? ahead : needed;
+        if (!GrowMemory(wanted > kMaxMemoryBytes ? kMaxMemoryBytes : wanted, count) &&
+            (wanted == needed || !GrowMemory(needed > kMaxMemoryBytes ? kMaxMemoryBytes : needed, count)))
             return -1;
     }
     if (mPosition < mLength)

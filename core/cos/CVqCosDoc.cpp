@@ -17,6 +17,7 @@
 #include "core/cos/CVqXRef.h"
 #include "core/cos/security/CVqCertificateSecurity.h"
 #include "core/cos/security/CVqStandardSecurity.h"
+#include "core/cos/security/VqCosCrypt.h"
 #include "core/hft/VqServices.h"
 
 namespace {
@@ -29,15 +30,19 @@ bool DecryptsStreamData(CosDoc doc)
     return CosDocIsValid(doc) && doc->DecryptsStreams();
 }
 
-bool DecryptStreamData(CosDoc doc, ASUns32 number, ASUns32 generation, std::vector<char>& data)
+// The handler that deciphers the stream of object `number`, or null when its
+// bytes are stored plain: no handler, decryption off, the encryption
+// dictionary, cross-reference streams, and metadata streams with
+// EncryptMetadata false. False when the object cannot be looked at
+// (recorded).
+bool DecryptingHandlerOf(CosDoc doc, ASUns32 number, CVqSecurity** out)
 {
+    *out = nullptr;
     if (!CosDocIsValid(doc))
         return true;
     CVqSecurity* handler = doc->GetSecurity();
     if (!handler || handler->GetDecryptFlag() != 1 || number == 0 || number == doc->GetEncryptObjectNumber())
         return true;
-    // Cross-reference streams are never encrypted; with EncryptMetadata
-    // false, neither are metadata streams.
     const StdSecurityData* security = handler->GetSecurityData();
     const bool plainMetadata = security && !security->encryptMetadata;
     try {
@@ -52,8 +57,19 @@ bool DecryptStreamData(CosDoc doc, ASUns32 number, ASUns32 generation, std::vect
             }
         }
     } catch (const CVqException&) {
-        return false;  // the object cannot be looked at; recorded already
+        return false;
     }
+    *out = handler;
+    return true;
+}
+
+bool DecryptStreamData(CosDoc doc, ASUns32 number, ASUns32 generation, std::vector<char>& data)
+{
+    CVqSecurity* handler = nullptr;
+    if (!DecryptingHandlerOf(doc, number, &handler))
+        return false;
+    if (!handler)
+        return true;
     std::vector<ASUns8> plain;
     if (!handler->DecryptObjectData(number, generation, reinterpret_cast<const ASUns8*>(data.data()),
                                     static_cast<ASInt64>(data.size()), plain)) {
@@ -61,6 +77,23 @@ bool DecryptStreamData(CosDoc doc, ASUns32 number, ASUns32 generation, std::vect
         return false;
     }
     data.assign(plain.begin(), plain.end());
+    return true;
+}
+
+bool DecipherStreamData(CosDoc doc, ASUns32 number, ASUns32 generation,
+                        std::unique_ptr<CVqStreamDecipher>& decipher)
+{
+    decipher.reset();
+    CVqSecurity* handler = nullptr;
+    if (!DecryptingHandlerOf(doc, number, &handler))
+        return false;
+    if (!handler)
+        return true;
+    decipher = handler->NewStreamDecipher(number, generation);
+    if (!decipher) {
+        VQ_REPORT_PREVIOUS("Cannot decrypt stream data, due the preview error.");
+        return false;
+    }
     return true;
 }
 
@@ -348,7 +381,7 @@ ASBool CVqCosDoc::Open(const CosDocOpenParamsRec* params)
         else
             handler = new CVqCertificateSecurity();
         SetSecurity(handler);
-        CosStreamSetDecryptProc(&DecryptStreamData, &DecryptsStreamData);
+        CosStreamSetDecryptProc(&DecryptStreamData, &DecryptsStreamData, &DecipherStreamData);
         handler->OpenEncryptDict(reinterpret_cast<const ASUns8*>(id), id ? idLength : 0, encrypt);
         // A document secured for certificates is read with the seed of the
         // envelope that one of the user's private keys opens. Without one

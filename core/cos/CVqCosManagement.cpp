@@ -1,5 +1,6 @@
 #include "core/cos/CVqCosManagement.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -178,6 +179,38 @@ ASBool CVqCosManagement::SpillData(const char* bytes, ASInt64 count, VqASStm* st
     }
     *stm = spillStm_;
     *offset = at;
+    return true;
+}
+
+ASBool CVqCosManagement::SpillAppend(const char* bytes, ASInt64 count, ASInt64 have, ASInt64* offset)
+{
+    const char* const cannotWrite = "Cannot initialize stream object, due cannot write data to a temp file.";
+    ASInt64 end = spillStm_ ? spillStm_->GetLength() : -1;
+    if (end < 0 || *offset < 0 || have < 0 || *offset + have > end) {
+        VQ_REPORT(cannotWrite, kVqErrInternalError, 0);
+        return false;
+    }
+    if (*offset + have != end) {
+        // Another stream's data follow the run: the run moves past them, a
+        // block at a time, reading where it lay and writing at the end.
+        std::vector<char> block(static_cast<std::size_t>(std::min<ASInt64>(have, 1 << 16)));
+        for (ASInt64 moved = 0; moved < have;) {
+            ASInt64 got = std::min<ASInt64>(have - moved, static_cast<ASInt64>(block.size()));
+            const ASInt64 want = got;
+            if (spillStm_->Seek(*offset + moved, 1) < 0 || spillStm_->Read(block.data(), &got) < 0 || got != want ||
+                spillStm_->Seek(end + moved, 1) < 0 || spillStm_->Write(block.data(), got) != got) {
+                VQ_REPORT(cannotWrite, kVqErrInternalError, 0);
+                return false;
+            }
+            moved += got;
+        }
+        *offset = end;
+        end += have;
+    }
+    if (spillStm_->Seek(end, 1) != end || spillStm_->Write(bytes, count) != count || spillStm_->Flush() < 0) {
+        VQ_REPORT(cannotWrite, kVqErrInternalError, 0);
+        return false;
+    }
     return true;
 }
 

@@ -93,6 +93,12 @@ public:
     // file's stream (the store's), *offset where the bytes begin. Records its
     // failure.
     ASBool SpillData(const char* bytes, ASInt64 count, VqASStm* stm, ASInt64* offset);
+    // Appends `count` bytes to the run of `have` bytes that SpillData began
+    // at *offset, so a stream's data are spilled as they are written. When
+    // other data were spilled after the run meanwhile, the run is first
+    // copied to the end of the file and *offset moves there. Records its
+    // failure.
+    ASBool SpillAppend(const char* bytes, ASInt64 count, ASInt64 have, ASInt64* offset);
 
     // Alive while the streams that stream records read from are: the
     // document's file stream and the spill go when the store is destroyed.

@@ -1,6 +1,7 @@
 #include "core/cos/CVqCosObjStream.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -39,6 +40,7 @@ const char* const kNotStreamMessage = "This cos object is not stream type.";
 
 CosStreamDecryptProc gDecryptProc = nullptr;
 CosStreamDecryptsProc gDecryptsProc = nullptr;
+CosStreamDecipherProc gDecipherProc = nullptr;
 
 using vq::core::Atom;
 
@@ -115,7 +117,15 @@ struct VqASReadStreamData {
     const char* bytes = nullptr;  // the whole copy
     std::size_t size = 0;
     std::size_t position = 0;
+    // An encrypted document's stream: `block` holds stored bytes, `plain`
+    // what they decipher to, and positions count plain bytes.
+    std::unique_ptr<CVqStreamDecipher> decipher;
+    std::vector<char> plain;
+    ASInt64 storedRead = 0;
+    bool ended = false;
 };
+
+const char* BlockBytes(const VqASReadStreamData* d) { return d->decipher ? d->plain.data() : d->block.get(); }
 
 // Reads the stored bytes from `at` on into buffer, putting the data stream
 // back where it was; the bytes read, 0 at the end of the data, -1 on failure.
@@ -136,12 +146,45 @@ ASInt64 ReadStoredAt(VqASStm from, ASInt64 at, char* buffer, ASInt64 want)
     return have;
 }
 
+// The next deciphered block: stored blocks are read and deciphered until
+// plain bytes come (AES holds back its last block), and at the end of the
+// stored data what was held back.
+bool FillDecipheredBlock(VqASReadStreamData* d)
+{
+    d->plain.clear();
+    while (d->plain.empty() && !d->ended) {
+        if (d->sourceLife.expired())
+            break;
+        const ASInt64 want = std::min<ASInt64>(static_cast<ASInt64>(d->blockRoom), d->length - d->storedRead);
+        const ASInt64 got = want > 0 ? ReadStoredAt(d->from, d->offset + d->storedRead, d->block.get(), want) : 0;
+        if (got < 0)
+            break;
+        if (got > 0) {
+            d->storedRead += got;
+            d->decipher->Update(reinterpret_cast<const ASUns8*>(d->block.get()), static_cast<std::size_t>(got),
+                                d->plain);
+        }
+        // A short read is the end of the data, however long Length says they are.
+        if (got < want || d->storedRead >= d->length) {
+            d->ended = true;
+            if (!d->decipher->Finish(d->plain))
+                d->plain.clear();
+        }
+    }
+    if (d->plain.empty())
+        d->ended = true;
+    d->blockSize = d->plain.size();
+    return d->blockSize > 0;
+}
+
 // The next block of a lazily read stream; false at the end of its data or
 // when they cannot be read any more.
 bool FillBlock(VqASReadStreamData* d)
 {
     d->blockStart += d->blockSize;
     d->blockSize = 0;
+    if (d->decipher)
+        return FillDecipheredBlock(d);
     if (static_cast<ASInt64>(d->blockStart) >= d->length || d->sourceLife.expired())
         return false;
     const ASInt64 want = std::min<ASInt64>(static_cast<ASInt64>(d->blockRoom),
@@ -178,7 +221,7 @@ extern "C" ASInt32 CosStreamBufferRead(char* buffer, ASInt32 count, void* client
             break;
         const std::size_t inBlock = d->position - d->blockStart;
         const std::size_t n = std::min(wanted - delivered, d->blockSize - inBlock);
-        std::copy_n(d->block.get() + inBlock, n, buffer + delivered);
+        std::copy_n(BlockBytes(d) + inBlock, n, buffer + delivered);
         delivered += n;
         d->position += n;
     }
@@ -191,6 +234,8 @@ extern "C" void CosStreamBufferDestroy(void* clientData)
     if (!d)
         return;
     std::vector<char>().swap(d->whole);
+    std::vector<char>().swap(d->plain);
+    d->decipher.reset();
     d->block.reset();
     d->sourceLife.reset();
     d->lazy = false;
@@ -409,16 +454,122 @@ VqASStm CosStreamMakeDecodeFilter(VqASStm base, ASAtom filter, CosObj params)
     VQ_COS_BAD_INPUT("This filter isn't supported yet.", kVqErrCosUnknownFilter);
 }
 
-void CosStreamSetDecryptProc(CosStreamDecryptProc proc, CosStreamDecryptsProc decrypts)
+void CosStreamSetDecryptProc(CosStreamDecryptProc proc, CosStreamDecryptsProc decrypts,
+                             CosStreamDecipherProc decipher)
 {
     gDecryptProc = proc;
     gDecryptsProc = decrypts;
+    gDecipherProc = proc ? decipher : nullptr;
 }
 
 // ---------------------------------------------------------------------------
 // Table services
 
 namespace {
+
+// Where a new stream's bytes go as they are written, after the encoder
+// when there is one: memory up to kMaxMemoryData, and past that the store's
+// spill file, a block at a time, so a large source never lies whole in
+// memory. Failures are recorded (the store's report stands).
+class StoredDataSink final : public CVqASStm {
+public:
+    explicit StoredDataSink(CVqCosManagement* store) : store_(store) {}
+
+    ASInt64 Write(const char* data, ASInt64 count) override
+    {
+        if (!data || count < -1 || failed_)
+            return -1;
+        if (count == -1)
+            count = static_cast<ASInt64>(std::strlen(data));
+        // Length is a 32-bit integer: more data could never be read back.
+        if (count > std::numeric_limits<ASInt32>::max() - total_) {
+            VQ_REPORT("Cannot initialize stream object, due cannot write data to a temp file.", kVqErrInternalError, 0);
+            failed_ = true;
+            return -1;
+        }
+        try {
+            for (ASInt64 done = 0; done < count;) {
+                if (static_cast<ASInt64>(block_.size()) == CVqCosObjStream::kMaxMemoryData && !Drain())
+                    return -1;
+                const ASInt64 take = std::min(count - done, CVqCosObjStream::kMaxMemoryData -
+                                                                static_cast<ASInt64>(block_.size()));
+                block_.insert(block_.end(), data + done, data + done + take);
+                done += take;
+            }
+        } catch (const std::bad_alloc&) {
+            VQ_REPORT("Cannot initialize stream object, due cannot allocate memory.", kVqErrOutOfMemory, 0);
+            failed_ = true;
+            return -1;
+        }
+        total_ += count;
+        return count;
+    }
+    ASInt64 Tell() override { return total_; }
+    ASInt64 Flush() override { return 0; }
+
+    // Spills what is still held once anything has been spilled; then the
+    // data lie at Offset() of Spill(), else in memory at Held().
+    bool Finish() { return !failed_ && (!spilled_ || block_.empty() || Drain()); }
+    bool Spilled() const { return spilled_; }
+    bool Failed() const { return failed_; }
+    VqASStm Spill() const { return spill_; }
+    ASInt64 Offset() const { return offset_; }
+    const std::vector<char>& Held() const { return block_; }
+
+private:
+    bool Drain()
+    {
+        const auto n = static_cast<ASInt64>(block_.size());
+        bool ok = false;
+        if (!store_)
+            VQ_REPORT("Cannot open a temp file.", kVqErrCosCannotOpenTempFile, 0);
+        else if (!spilled_)
+            ok = store_->SpillData(block_.data(), n, &spill_, &offset_);
+        else
+            ok = store_->SpillAppend(block_.data(), n, spilledBytes_, &offset_);
+        if (!ok) {
+            failed_ = true;
+            return false;
+        }
+        spilled_ = true;
+        spilledBytes_ += n;
+        block_.clear();
+        return true;
+    }
+
+    CVqCosManagement* store_;
+    std::vector<char> block_;
+    ASInt64 total_ = 0;
+    bool spilled_ = false;
+    bool failed_ = false;
+    VqASStm spill_ = nullptr;
+    ASInt64 offset_ = 0;
+    ASInt64 spilledBytes_ = 0;
+};
+
+// Whether the stored data of `length` bytes at `offset` of `from` end as
+// the decipher needs (AES: whole blocks, good padding), told before any byte
+// is delivered, as reading the data whole would tell it. The data end at
+// Length or at the end of the file, whichever comes first.
+bool DataEndDeciphers(CVqStreamDecipher& decipher, VqASStm from, ASInt64 offset, ASInt64 length)
+{
+    if (decipher.EndToCheck(length) <= 0)
+        return true;
+    const ASInt64 old = from->Tell();
+    const ASInt64 fileLength = from->GetLength();
+    if (old < 0 || from->Seek(old, 1) < 0 || fileLength < 0) {
+        VQ_REPORT("Cannot open stream object, due cannot set position in original stream.", kVqErrInternalError, 0);
+        return false;
+    }
+    const ASInt64 end = std::max<ASInt64>(0, std::min(length, fileLength - offset));
+    const ASInt64 tailLength = decipher.EndToCheck(end);
+    std::vector<char> tail(static_cast<std::size_t>(tailLength));
+    if (tailLength > 0 && ReadStoredAt(from, offset + end - tailLength, tail.data(), tailLength) != tailLength) {
+        VQ_REPORT("Cannot open stream object, due cannot set position in original stream.", kVqErrInternalError, 0);
+        return false;
+    }
+    return decipher.CheckEnd(reinterpret_cast<const ASUns8*>(tail.data()), tailLength);
+}
 
 // The bodies of VqCosInitializeStream and VqCosStreamOpenStm.
 
@@ -471,9 +622,10 @@ CosObj InitializeStream(CosDoc doc, ASBool indirect, VqASStm source, ASInt32 sta
         VqRaise(kVqErrInternalError);
     }
 
-    // The bytes are written to memory first; the encoder, when there is one,
-    // owns the memory stream and the guard closes the pair.
-    auto* written = new (std::nothrow) CVqASStm(static_cast<const char*>(nullptr), 0);
+    // The bytes go to the sink as they come; the encoder, when there is one,
+    // owns the sink and the guard closes the pair.
+    CVqCosManagement* const store = CosDocStore(doc);
+    auto* written = new (std::nothrow) StoredDataSink(store);
     if (!written) {
         VQ_REPORT("Cannot initialize stream object, due cannot allocate memory.", kVqErrOutOfMemory, 0);
         VqRaise(kVqErrOutOfMemory);
@@ -528,6 +680,8 @@ CosObj InitializeStream(CosDoc doc, ASBool indirect, VqASStm source, ASInt32 sta
         total += got;
         const ASInt64 wrote = chain.get()->Write(piece.data(), got);
         if (wrote < 0 || (!encoding && wrote != static_cast<ASInt64>(got))) {
+            if (written->Failed())
+                CVqLibError::RaiseLast();
             VQ_REPORT("Cannot initialize stream object, due cannot write data to a temp file.", kVqErrInternalError, 0);
             VqRaise(kVqErrInternalError);
         }
@@ -538,30 +692,33 @@ CosObj InitializeStream(CosDoc doc, ASBool indirect, VqASStm source, ASInt32 sta
     }
     // Finish the encoding; Length is what was stored.
     if (encoding && chain.get()->Flush() < 0) {
+        if (written->Failed())
+            CVqLibError::RaiseLast();
         VQ_REPORT("Cannot initialize stream object, due cannot write data to a temp file.", kVqErrInternalError, 0);
         VqRaise(kVqErrInternalError);
     }
+    if (!written->Finish())
+        CVqLibError::RaiseLast();
     const ASInt64 size = written->Tell();
     if (size < 0 || size > std::numeric_limits<ASInt32>::max()) {
         VQ_REPORT("Cannot initialize stream object, due cannot write data to a temp file.", kVqErrInternalError, 0);
         VqRaise(kVqErrInternalError);
     }
 
-    // Small data stay in memory, in a block of their own size; the rest go
-    // to the store's shared file. Either way the writing chain (and an
-    // encoder's buffers) goes now.
+    // Small data stay in memory, in a block of their own size; the rest lie
+    // in the store's shared file already. Either way the writing chain (and
+    // an encoder's buffers) goes now.
     CVqCosObjStream::Kind kind = CVqCosObjStream::kMemory;
     ASInt64 offset = 0;
-    if (size <= CVqCosObjStream::kMaxMemoryData) {
-        pending.kept = new (std::nothrow) CVqASStm(written->GetData(), size);
+    if (!written->Spilled()) {
+        pending.kept = new (std::nothrow) CVqASStm(written->Held().data(), size);
         if (!pending.kept) {
             VQ_REPORT("Cannot initialize stream object, due cannot allocate memory.", kVqErrOutOfMemory, 0);
             VqRaise(kVqErrOutOfMemory);
         }
     } else {
-        CVqCosManagement* store = CosDocStore(doc);
-        if (!store || !store->SpillData(written->GetData(), size, &pending.kept, &offset))
-            CVqLibError::RaiseLast();
+        pending.kept = written->Spill();
+        offset = written->Offset();
         kind = CVqCosObjStream::kSpilled;
         pending.ownsKept = false;  // the store's
     }
@@ -598,8 +755,22 @@ VqASStm OpenStream(CosObj stream, ASUns16 mode)
     VqASStm from = n > 0 ? rec->data : nullptr;
     const bool decrypt = rec->encrypted == 1 && gDecryptProc && (!gDecryptsProc || gDecryptsProc(doc));
     CVqCosManagement* store = CosDocStore(doc);
+    const bool inFile = from && rec->kind != CVqCosObjStream::kMemory && store;
+    // An encrypted document's stream in a file is deciphered as it is read.
+    bool deciphered = false;
+    if (decrypt && inFile && gDecipherProc) {
+        ASUns32 number = 0, generation = 0;
+        HolderOf(target, &number, &generation);
+        if (!gDecipherProc(doc, number, generation, data->decipher))
+            CVqLibError::RaiseLast();
+        if (data->decipher && !DataEndDeciphers(*data->decipher, from, rec->offset, n)) {
+            VQ_REPORT_PREVIOUS("Cannot decrypt stream data, due the preview error.");
+            CVqLibError::RaiseLast();
+        }
+        deciphered = true;
+    }
     try {
-        if (from && !decrypt && rec->kind != CVqCosObjStream::kMemory && store) {
+        if (inFile && (!decrypt || deciphered)) {
             // Read as the caller reads, a block at a time.
             data->lazy = true;
             data->sourceLife = store->SourceLife();
@@ -609,9 +780,10 @@ VqASStm OpenStream(CosObj stream, ASUns16 mode)
             data->blockRoom = static_cast<std::size_t>(std::min<ASInt64>(n, kReadPiece));
             data->block = std::make_unique_for_overwrite<char[]>(data->blockRoom);
         } else if (from || decrypt) {
-            // Decryption takes the stored bytes whole, and data in memory,
-            // which go with their object, are copied. In blocks: a Length
-            // past the end of the data allocates only what the data hold.
+            // Data in memory, which go with their object, are copied, and
+            // a decryption hook without a decipher takes the stored bytes
+            // whole. In blocks: a Length past the end of the data allocates
+            // only what the data hold.
             std::vector<char>& bytes = data->whole;
             for (ASInt64 have = 0; from && have < n;) {
                 const ASInt64 want = std::min<ASInt64>(n - have, kReadPiece);

@@ -7,16 +7,19 @@
 // thousands of streams never hold thousands of descriptors). Opening a
 // stream (VqCosStreamOpenStm) reads its stored bytes block by block from
 // the file they lie in, so a large stream is never held whole (data in
-// memory, small by then, are copied; an encrypted document's are read whole
-// and decrypted), and in mode 2 decodes them through the stream's filters.
+// memory, small by then, are copied; an encrypted document's are deciphered
+// block by block too), and in mode 2 decodes them through the stream's
+// filters.
 //
 // The table services (VqCosInitializeStream, VqCosStreamLength,
 // VqCosStreamDict, VqCosStreamOpenStm, VqCosStreamPos) are declared in
 // core/hft/VqServices.h.
 
+#include <memory>
 #include <vector>
 
 #include "core/cos/CVqCosManagement.h"
+#include "core/cos/security/VqCosCrypt.h"
 #include "core/hft/VqTypes.h"
 
 // The record of a stream element; the store owns it.
@@ -83,6 +86,13 @@ VqASStm CosStreamMakeDecodeFilter(VqASStm base, ASAtom filter, CosObj params);
 // `decrypts` tells which documents need it: the stored bytes of the others
 // are read lazily, a block at a time; without it every document's are read
 // whole and handed to proc.
+// `decipher`, when given, is asked first for streams whose bytes lie in a
+// file: it gives the stream's decipher (null when its bytes are stored
+// plain), and the bytes are then read and deciphered piece by piece, never
+// whole; false, with a report, when it cannot.
 using CosStreamDecryptProc = bool (*)(CosDoc doc, ASUns32 number, ASUns32 generation, std::vector<char>& data);
 using CosStreamDecryptsProc = bool (*)(CosDoc doc);
-void CosStreamSetDecryptProc(CosStreamDecryptProc proc, CosStreamDecryptsProc decrypts = nullptr);
+using CosStreamDecipherProc = bool (*)(CosDoc doc, ASUns32 number, ASUns32 generation,
+                                       std::unique_ptr<CVqStreamDecipher>& decipher);
+void CosStreamSetDecryptProc(CosStreamDecryptProc proc, CosStreamDecryptsProc decrypts = nullptr,
+                             CosStreamDecipherProc decipher = nullptr);

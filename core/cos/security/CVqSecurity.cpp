@@ -115,6 +115,30 @@ bool CVqSecurity::DecryptObjectData(ASUns32 number, ASUns32 generation, const AS
     }
 }
 
+std::unique_ptr<CVqStreamDecipher> CVqSecurity::NewStreamDecipher(ASUns32 number, ASUns32 generation)
+{
+    try {
+        const ASInt32 method = GetCryptMethod();
+        if (method != kVqCryptRC4 && method != kVqCryptAES) {
+            VQ_REPORT("Decryption method is not supported", kVqErrCosEncryptionNotSupported, 0);
+            return nullptr;
+        }
+        const ObjectKeyBlock key(GetObjectKey(number, generation, method));
+        if (!key) {
+            VQ_REPORT("Cannot decrypt data, due the security handler gives no object key.",
+                      kVqErrCosEncryptionNotSupported, 0);
+            return nullptr;
+        }
+        return method == kVqCryptRC4 ? CVqStreamDecipher::NewRC4(key.get(), FileKeyLength(GetKeyLength()))
+                                     : CVqStreamDecipher::NewAES(key.get());
+    } catch (const CVqException&) {
+        return nullptr;  // recorded by whoever raised
+    } catch (const std::bad_alloc&) {
+        VQ_REPORT("Cannot decrypt data, due cannot allocate memory.", kVqErrOutOfMemory, 0);
+        return nullptr;
+    }
+}
+
 bool CVqSecurity::MakeSaveKey(ASUns32 number, ASUns32 encryptNumber, ASInt32 methodCode, ASInt32 fileKeyLength,
                               SaveKey* out, ASUns32 generation)
 {

@@ -13,15 +13,19 @@
 //   each password the host supplies until it does not answer 0;
 // - reading: while GetDecryptFlag() is 1, every string and stream of an
 //   indirect object other than the encryption dictionary goes through
-//   DecryptObjectData (below);
+//   DecryptObjectData (below), or, for streams read piece by piece, a
+//   NewStreamDecipher;
 // - saving: FillEncryptDict on the handler for saving, GetCryptKey for the
 //   save's key length and method code, then MakeSaveKey and EncryptObjectData
 //   for every object but the encryption dictionary.
 
+#include <memory>
 #include <vector>
 
 #include "core/hft/VqSecurityTypes.h"
 #include "core/hft/VqTypes.h"
+
+class CVqStreamDecipher;
 
 class CVqSecurity {
 public:
@@ -101,6 +105,11 @@ public:
     // names the stage and `plain` is left empty.
     bool DecryptObjectData(ASUns32 number, ASUns32 generation, const ASUns8* data, ASInt64 length,
                            std::vector<ASUns8>& plain, CryptFailure* failure = nullptr);
+
+    // A decipher of object (number, generation)'s stream data with this
+    // handler's method, object key and key length, for reading them piece by
+    // piece. Never raises: null, with the report recorded, on failure.
+    std::unique_ptr<CVqStreamDecipher> NewStreamDecipher(ASUns32 number, ASUns32 generation);
 
     // The key with which a save encrypts object (number, generation).
     struct SaveKey {

@@ -109,6 +109,121 @@ ASInt64 DecryptDataAES(const ASUns8* source, ASInt64 length, ASUns8* destination
     return result;
 }
 
+namespace {
+
+class RC4StreamDecipher final : public CVqStreamDecipher {
+public:
+    RC4StreamDecipher(const ASUns8* objectKey, ASInt32 n)
+    {
+        RC4Init(&state_, objectKey, static_cast<std::size_t>(std::min(FileKeyLength(n) + 5, 16)));
+    }
+    void Update(const ASUns8* in, std::size_t n, std::vector<char>& out) override
+    {
+        const std::size_t at = out.size();
+        out.resize(at + n);
+        RC4Crypt(&state_, in, reinterpret_cast<ASUns8*>(out.data() + at), n);
+    }
+    bool Finish(std::vector<char>&) override { return true; }
+
+private:
+    RC4State state_{};
+};
+
+class AESStreamDecipher final : public CVqStreamDecipher {
+    static constexpr int kBlock = AESCipher::kBlockSize;
+
+public:
+    explicit AESStreamDecipher(const ASUns8* objectKey)
+    {
+        std::memcpy(key_, objectKey, sizeof key_);
+        ok_ = blocks_.Init(AESCipher::kECB, AESCipher::kDecrypt, key_, AESCipher::kKey128, nullptr) == 0;
+    }
+    ASInt64 EndToCheck(ASInt64 end) const override { return end < 2 * kBlock ? end : 2 * kBlock + end % kBlock; }
+    bool CheckEnd(const ASUns8* tail, ASInt64 length) override
+    {
+        try {
+            DecryptDataAES(tail, length, nullptr, -1, key_);
+            return ok_;
+        } catch (const CVqException&) {
+            return false;
+        }
+    }
+    void Update(const ASUns8* in, std::size_t n, std::vector<char>& out) override
+    {
+        pending_.insert(pending_.end(), in, in + n);
+        if (!haveChain_) {
+            if (pending_.size() < kBlock)
+                return;
+            std::memcpy(chain_, pending_.data(), kBlock);
+            pending_.erase(pending_.begin(), pending_.begin() + kBlock);
+            haveChain_ = true;
+        }
+        // Every whole block but the last, which may be the padded one.
+        const std::size_t whole = pending_.size() / kBlock;
+        if (whole < 2 || !ok_)
+            return;
+        const std::size_t bytes = (whole - 1) * kBlock;
+        const std::size_t at = out.size();
+        out.resize(at + bytes);
+        auto* plain = reinterpret_cast<ASUns8*>(out.data() + at);
+        blocks_.BlockDecrypt(pending_.data(), static_cast<ASInt64>(bytes) * 8, plain);
+        for (std::size_t b = 0; b < bytes; b += kBlock) {
+            const ASUns8* previous = b == 0 ? chain_ : pending_.data() + b - kBlock;
+            for (int i = 0; i < kBlock; ++i)
+                plain[b + static_cast<std::size_t>(i)] ^= previous[i];
+        }
+        std::memcpy(chain_, pending_.data() + bytes - kBlock, kBlock);
+        pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(bytes));
+    }
+    bool Finish(std::vector<char>& out) override
+    {
+        if (!haveChain_ || pending_.size() % kBlock != 0 || !ok_) {
+            VQ_REPORT("Cannot decrypt data, due it does not end on a whole block of the cipher.",
+                      kVqErrCosEncryptionFilter, 0);
+            return false;
+        }
+        if (pending_.empty())
+            return true;
+        // One block is left, the padded one.
+        AESCipher last;
+        ASUns8 plain[kBlock];
+        ASInt64 length = -1;
+        if (last.Init(AESCipher::kCBC, AESCipher::kDecrypt, key_, AESCipher::kKey128, chain_) == 0)
+            length = last.PadDecrypt(pending_.data(), kBlock, plain);
+        if (length < 0) {
+            VQ_REPORT("Cannot decrypt data, due its padding is bad.", kVqErrCosEncryptionFilter, 0);
+            return false;
+        }
+        out.insert(out.end(), reinterpret_cast<const char*>(plain), reinterpret_cast<const char*>(plain) + length);
+        pending_.clear();
+        return true;
+    }
+
+private:
+    ASUns8 key_[kBlock] = {};
+    AESCipher blocks_;
+    bool ok_ = false;
+    bool haveChain_ = false;
+    ASUns8 chain_[kBlock] = {};
+    std::vector<ASUns8> pending_;
+};
+
+}  // namespace
+
+std::unique_ptr<CVqStreamDecipher> CVqStreamDecipher::NewRC4(const ASUns8* objectKey, ASInt32 n)
+{
+    if (!objectKey || n < 1)
+        return nullptr;
+    return std::make_unique<RC4StreamDecipher>(objectKey, n);
+}
+
+std::unique_ptr<CVqStreamDecipher> CVqStreamDecipher::NewAES(const ASUns8* objectKey)
+{
+    if (!objectKey)
+        return nullptr;
+    return std::make_unique<AESStreamDecipher>(objectKey);
+}
+
 ASInt64 EncryptDataRC4(const ASUns8* source, ASInt64 length, ASUns8* destination, ASInt64 capacity,
                        const ASUns8* key, ASInt32 keyLength)
 {

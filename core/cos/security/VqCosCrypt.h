@@ -8,6 +8,9 @@
 // A null destination asks for the output length only. Lengths are in bytes;
 // an empty input may come with a null source.
 
+#include <memory>
+#include <vector>
+
 #include "core/hft/VqTypes.h"
 
 // Crypt methods of the security handlers and of the Ex services.
@@ -52,3 +55,28 @@ ASInt64 EncryptDataRC4(const ASUns8* source, ASInt64 length, ASUns8* destination
 // Source and destination must not overlap. Failures are recorded and give -1.
 ASInt64 EncryptDataAES(const ASUns8* source, ASInt64 length, ASUns8* destination, ASInt64 capacity,
                        const ASUns8* objectKey);
+
+// Deciphers a stream's stored bytes piece by piece as they are read, so a
+// large encrypted stream is never held whole. RC4 carries its state from
+// piece to piece; AES-128 CBC takes the vector from the first 16 bytes and
+// holds back the last whole block until Finish, which strips the padding.
+class CVqStreamDecipher {
+public:
+    // RC4 with the object key and file key length n, as DecryptDataRC4.
+    static std::unique_ptr<CVqStreamDecipher> NewRC4(const ASUns8* objectKey, ASInt32 n);
+    // AES-128 CBC with the object key, as DecryptDataAES.
+    static std::unique_ptr<CVqStreamDecipher> NewAES(const ASUns8* objectKey);
+    virtual ~CVqStreamDecipher() = default;
+
+    // How many stored bytes at the end of data `end` bytes long CheckEnd
+    // needs to tell whether they decipher, before any is delivered.
+    virtual ASInt64 EndToCheck(ASInt64 /*end*/) const { return 0; }
+    // False, recorded as DecryptDataAES records it, for data that do not end
+    // as the cipher requires (ragged, too short, bad padding).
+    virtual bool CheckEnd(const ASUns8* /*tail*/, ASInt64 /*length*/) { return true; }
+    // Appends the plain bytes that `n` more stored bytes give.
+    virtual void Update(const ASUns8* in, std::size_t n, std::vector<char>& out) = 0;
+    // At the end of the stored bytes: appends what was held back; false
+    // (recorded) when the data did not end as the cipher requires.
+    virtual bool Finish(std::vector<char>& out) = 0;
+};

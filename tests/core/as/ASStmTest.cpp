@@ -72,6 +72,23 @@ TEST_F(ASStmTest, MemoryStreamGrowsBySteps)
         EXPECT_EQ(stm.GetCapacity(), c.capacity);
         EXPECT_EQ(stm.GetLength(), c.first + c.second);
     }
+
+    // Written a piece at a time, 40 MB move to a larger block a few dozen
+    // times at most, not once per step (about 1,300 copies of a growing
+    // block, minutes under the sanitizer).
+    CVqASStm stm(static_cast<const char*>(nullptr), 0);
+    std::string piece(4096, '\0');
+    constexpr ASInt64 kTotal = ASInt64{40} << 20;
+    int moves = 0;
+    for (ASInt64 written = 0; written < kTotal; written += static_cast<ASInt64>(piece.size())) {
+        piece[0] = static_cast<char>(written / 4096);
+        const ASInt64 before = stm.GetCapacity();
+        ASSERT_EQ(stm.Write(piece.data(), static_cast<ASInt64>(piece.size())), static_cast<ASInt64>(piece.size()));
+        moves += stm.GetCapacity() != before;
+    }
+    EXPECT_LT(moves, 40);
+    EXPECT_EQ(stm.GetLength(), kTotal);
+    EXPECT_EQ(stm.GetData()[kTotal - 4096], static_cast<char>((kTotal - 4096) / 4096));
 }
 
 TEST_F(ASStmTest, MemoryWritesBeforeTheEndInsertAndKeepTheRest)

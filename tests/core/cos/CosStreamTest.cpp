@@ -11,7 +11,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -603,6 +605,104 @@ TEST_F(CosStreamTest, LargeStreamsAreReadFromTheirFileBlockByBlock)
         },
         {.cpuMilliseconds = 120000, .megabytes = 16});
     EXPECT_EQ(found, "");
+}
+
+// A source that hands out its bytes and, once, part-way, runs a step of
+// the test's: another stream made meanwhile.
+struct InterruptedSource {
+    std::string bytes;
+    std::size_t at = 0;
+    std::size_t interruptAt = 0;
+    std::function<void()> interrupt;
+};
+ASInt32 ReadInterrupted(char* buffer, ASInt32 count, void* clientData)
+{
+    auto* s = static_cast<InterruptedSource*>(clientData);
+    if (s->interrupt && s->at >= s->interruptAt) {
+        const auto run = std::move(s->interrupt);
+        s->interrupt = nullptr;
+        run();
+    }
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), s->bytes.size() - s->at);
+    std::memcpy(buffer, s->bytes.data() + s->at, n);
+    s->at += n;
+    return static_cast<ASInt32>(n);
+}
+
+// A new stream's bytes reach the spill file as they are written, never
+// whole in memory: a 48 MB file becomes a stream, plain and Flate-encoded,
+// in a child that grows by far less than that; a stream made while another
+// is being written (its source reading from a third) keeps both intact.
+TEST_F(CosStreamTest, LargeStreamsAreSpilledAsTheyAreWritten)
+{
+    for (const char* filter : {"", "FlateDecode"}) {
+        SCOPED_TRACE(*filter ? filter : "no filter");
+        InterruptedSource source;
+        source.bytes = vqtest::RandomBytes(5 * CVqCosObjStream::kMaxMemoryData + 123, 11);
+        source.interruptAt = 3 * CVqCosObjStream::kMaxMemoryData;
+        const std::string between = vqtest::RandomBytes(2 * CVqCosObjStream::kMaxMemoryData + 7, 12);
+        CosObj made{};
+        source.interrupt = [&] { made = Make(between, Dict(filter)); };
+        const Source src(new CVqASStm(&ReadInterrupted, &source, nullptr));
+        const CosObj outer = VqCosInitializeStream(doc, 1, src.get(), -1, 1, Dict(filter), CosObj{}, -1);
+        EXPECT_TRUE(Open(outer, 2) == source.bytes);
+        EXPECT_TRUE(Open(made, 2) == between);
+        // And one more after both.
+        const std::string after = vqtest::RandomBytes(CVqCosObjStream::kMaxMemoryData + 1, 13);
+        EXPECT_TRUE(Open(Make(after, Dict(filter)), 2) == after);
+        EXPECT_TRUE(Open(outer, 2) == source.bytes);
+    }
+
+    // Its children end with _exit.
+    const vqtest::ChildrenTempFolder children;
+    constexpr std::size_t kLarge = std::size_t{48} << 20;
+    const std::string path = (dir.path() / "large.bin").string();
+    std::uint32_t want = 0;
+    {
+        std::ofstream out(path, std::ios::binary);
+        std::string block(1 << 20, '\0');
+        std::uint32_t x = 88675123u;
+        for (std::size_t written = 0; written < kLarge; written += block.size()) {
+            for (char& c : block) {
+                x ^= x << 13;
+                x ^= x >> 17;
+                x ^= x << 5;
+                c = static_cast<char>(x);
+                want = want * 31 + static_cast<unsigned char>(c);
+            }
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        }
+    }
+    for (const char* filter : {"", "FlateDecode"}) {
+        SCOPED_TRACE(*filter ? filter : "no filter");
+        const std::string found = vqtest::RunBounded(
+            [&]() -> std::string {
+                VqASPathName name = PathName(path);
+                VqASFile file = nullptr;
+                if (VqASFileSysOpenFile(nullptr, name, 1, &file) != 0)
+                    return "cannot open the source";
+                VqASFileSysReleasePath(nullptr, name);
+                VqASStm from = VqASFileStmOpen(file, 0);
+                const CosObj stream = VqCosInitializeStream(doc, 1, from, 0, 1, Dict(filter), CosObj{}, -1);
+                VqASStmClose(from);
+                VqASFileClose(file);
+                VqASStm opened = VqCosStreamOpenStm(stream, 2);
+                std::string block(65536, '\0');
+                std::uint32_t got = 0;
+                std::size_t total = 0;
+                for (ASUns32 n; (n = VqASStmRead(block.data(), 1, static_cast<ASUns32>(block.size()), opened)) != 0;) {
+                    for (ASUns32 i = 0; i < n; ++i)
+                        got = got * 31 + static_cast<unsigned char>(block[i]);
+                    total += n;
+                }
+                VqASStmClose(opened);
+                if (total != kLarge || got != want)
+                    return "read back " + std::to_string(total) + " bytes, not the file's";
+                return "";
+            },
+            {.cpuMilliseconds = 120000, .megabytes = 16});
+        EXPECT_EQ(found, "");
+    }
 }
 
 TEST_F(CosStreamTest, ThousandsOfWrittenStreamsStayWithinALowDescriptorLimit)
