@@ -472,6 +472,29 @@ std::vector<PageFixture> Fixtures()
                             "/Resources << /ExtGState << /M << /BM /Multiply >> >> >>",
                          "/M gs 1 1 0 rg 10 10 170 100 re f")}});
 
+    // Groups blending in a space of their own on an RGB page (CMYK, Lab, and
+    // a gray group holding RGB colours), and a luminosity soft mask whose
+    // group and backdrop are CMYK: the colours stay as poppler shows them
+    // (crimson, not its complement).
+    const std::string multiplyInside =
+        "/Resources << /ExtGState << /M << /BM /Multiply >> >> >>";
+    f.push_back({"groups-in-their-own-colour-spaces",
+                 "1 1 0 rg 0 0 400 100 re f /Cmyk Do /Lab Do /Gray Do q /Sm gs 0.86 0.08 0.24 rg 300 200 100 200 re f Q\n",
+                 "<< /XObject << /Cmyk 5 0 R /Lab 6 0 R /Gray 7 0 R >> "
+                 "/ExtGState << /Sm << /SMask << /S /Luminosity /BC [0 0 0 1] /G 8 0 R >> >> >> >>",
+                 {Stream(5, "/Type /XObject /Subtype /Form /BBox [0 0 100 400] /Group << /S /Transparency /CS /DeviceCMYK >> " +
+                                multiplyInside,
+                         "0 0.9 0.7 0.1 k 10 10 80 380 re f /M gs 0.7 0 0 0 k 30 50 60 300 re f"),
+                  Stream(6, "/Type /XObject /Subtype /Form /BBox [100 0 200 400] /Group << /S /Transparency /CS [/Lab << /WhitePoint [0.9505 1 1.089] >>] >> " +
+                                multiplyInside,
+                         "0.86 0.08 0.24 rg 110 10 80 380 re f /M gs 0 0.5 1 rg 130 50 60 300 re f"),
+                  Stream(7, "/Type /XObject /Subtype /Form /BBox [200 0 300 400] /Group << /S /Transparency /CS /DeviceGray /I true >> " +
+                                multiplyInside,
+                         "0.86 0.08 0.24 rg 210 10 80 380 re f /M gs 0 0.5 1 rg 230 50 60 300 re f"),
+                  Stream(8, "/Type /XObject /Subtype /Form /BBox [300 0 400 400] /Group << /S /Transparency /CS /DeviceCMYK >>",
+                         "0 0 0 0 k 300 300 50 100 re f 0 0 0 0.4 k 350 200 50 100 re f")},
+                 "/MediaBox [0 0 400 400]"});
+
     // Transparency groups inside a knockout group, drawn under a soft mask
     // and without one: each is composited over what the knockout group
     // holds, as poppler composites it (the first was erased by the second,
