@@ -59,6 +59,11 @@ SurfacePtr Snapshot(cairo_surface_t* s)
         cairo_surface_destroy(copy);
         return nullptr;
     }
+    // A surface in an error state has no pixels to copy.
+    if (!cairo_image_surface_get_data(s) || !cairo_image_surface_get_data(copy)) {
+        cairo_surface_destroy(copy);
+        return nullptr;
+    }
     std::memcpy(cairo_image_surface_get_data(copy), cairo_image_surface_get_data(s),
                 static_cast<std::size_t>(cairo_image_surface_get_stride(s)) * h);
     cairo_surface_mark_dirty(copy);
