@@ -146,13 +146,12 @@ TEST_F(MainProgramFormwiseFrame, TabsPageBoxSliderDropOpenDialogRecentFilesAndAS
         Settle(300);
         guitest::KeepScreenshot("Formwise-frame");
 
-        // "2" typed into the page box, and Enter.
+        // A click into the page box, "2" typed, and Enter: the typed page
+        // replaces the "1 of 2" shown.
         wxTextCtrl* box = status.PageBoxWindow()->Entry();
         run.ClickAt(FormwiseRun::CentreOf(box));
         ASSERT_TRUE(WaitWhile([&] { return wxWindow::FindFocus() != box; }))
             << "a click on the page box did not give it the keys" << FwfWhere();
-        person.Char('a', wxMOD_CONTROL);
-        Settle(100);
         person.Text("2");
         ASSERT_TRUE(WaitWhile([&] { return box->GetValue() != "2"; }))
             << "typed \"2\", the page box shows \"" << box->GetValue().utf8_string() << "\"" << FwfWhere();
