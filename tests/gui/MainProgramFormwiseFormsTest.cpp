@@ -209,7 +209,7 @@ TEST_F(MainProgramFormwiseForms, DataFileSaveMailMainProgramAndNotAForm)
     ASSERT_TRUE(OpenFromDialog(run, form));
     const std::size_t formTab = run.TabCount() - 1;
     EXPECT_EQ(run.TabText(formTab), "form.pdf");
-    EXPECT_EQ(run.ChooseFromApplicationMenu("Send", "E-mail"), "");
+    ASSERT_EQ(run.ChooseFromApplicationMenu("Send", "E-mail"), "");
     ASSERT_TRUE(WaitWhile([&] { return !fs::exists(mailLog); })) << "the mail helper did not start";
     const std::string args = FwsReadAll(mailLog);
     EXPECT_NE(args.find("--subject\nRE: form.pdf\n"), std::string::npos) << args;
@@ -232,7 +232,7 @@ TEST_F(MainProgramFormwiseForms, DataFileSaveMailMainProgramAndNotAForm)
         gone = true;
         startedFirst = fs::exists(mainLog) || FwsRunning(mainProgram);
     });
-    EXPECT_EQ(run.ChooseFromApplicationMenu("Save", "Open PDF for Editing"), "");
+    ASSERT_EQ(run.ChooseFromApplicationMenu("Save", "Open PDF for Editing"), "");
     ASSERT_TRUE(WaitWhile([&] { return !gone; })) << "the tab stayed";
     EXPECT_TRUE(startedFirst) << "the tab went before the main program ran";
     ASSERT_TRUE(WaitWhile([&] { return !fs::exists(mainLog); })) << "the main program did not start";
@@ -244,7 +244,7 @@ TEST_F(MainProgramFormwiseForms, DataFileSaveMailMainProgramAndNotAForm)
     fs::remove(mainProgram);
     ASSERT_TRUE(OpenFromDialog(run, form));
     const std::size_t tabs = run.TabCount();
-    EXPECT_EQ(run.ChooseFromApplicationMenu("Save", "Open PDF for Editing"), "");
+    ASSERT_EQ(run.ChooseFromApplicationMenu("Save", "Open PDF for Editing"), "");
     ASSERT_TRUE(WaitWhile([&] { return messages.empty(); })) << "nothing said";
     EXPECT_NE(messages[0].find("cannot be started"), std::string::npos) << messages[0];
     Settle(300);
@@ -283,8 +283,8 @@ TEST_F(MainProgramFormwiseForms, DataFileSaveMailMainProgramAndNotAForm)
         paths = {plain.string()};
         return true;
     });
-    EXPECT_EQ(run.ChooseFromApplicationMenu("Open..."), "");
-    EXPECT_TRUE(WaitWhile([&] { return !script.Done(); })) << "no question";
+    ASSERT_EQ(run.ChooseFromApplicationMenu("Open..."), "");
+    ASSERT_TRUE(WaitWhile([&] { return !script.Done(); })) << "no question";
     EXPECT_TRUE(asked);
     ASSERT_TRUE(WaitWhile([&] { return run.TabCount() <= tabs || !run.AllOpen(); })) << "plain.pdf did not stay open";
     EXPECT_EQ(run.TabText(run.TabCount() - 1), "plain.pdf");

@@ -106,6 +106,18 @@ protected:
         ProgramFixture::TearDown();
     }
 
+    // A click on tab index's tab, once the tab strip has laid it out.
+    static ::testing::AssertionResult ClickTab(FormwiseRun& run, std::size_t index)
+    {
+        if (!WaitWhile([&] { return run.TabRect(index).IsEmpty(); }))
+            return ::testing::AssertionFailure() << "tab " << index << " never showed";
+        const wxRect tab = run.TabRect(index);
+        run.ClickAt(tab.GetPosition() + wxPoint(tab.width / 2, tab.height / 2));
+        if (!WaitWhile([&] { return run.Tabs()->GetSelection() != static_cast<int>(index); }))
+            return ::testing::AssertionFailure() << "a click on tab " << index << " did nothing" << FwfWhere();
+        return ::testing::AssertionSuccess();
+    }
+
     // The frame has the keys: the window manager made it the active window.
     static bool FrameActive()
     {
@@ -137,8 +149,7 @@ TEST_F(MainProgramFormwiseFrame, TabsPageBoxSliderDropOpenDialogRecentFilesAndAS
         ASSERT_TRUE(WaitWhile([] { return !FrameActive(); })) << "the frame never became the active window";
 
         // The first tab, clicked, comes to the front with its page count.
-        run.ClickAt(run.TabRect(0).GetPosition() + wxPoint(run.TabRect(0).width / 2, run.TabRect(0).height / 2));
-        ASSERT_TRUE(WaitWhile([&] { return run.Tabs()->GetSelection() != 0; })) << "a click on the tab did nothing" << FwfWhere();
+        ASSERT_TRUE(ClickTab(run, 0));
         CChildView* view = run.ViewOf(0);
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(WaitWhile([&] { return status.PageBoxWindow()->GetPageText() != "1 of 2"; }))
@@ -156,14 +167,15 @@ TEST_F(MainProgramFormwiseFrame, TabsPageBoxSliderDropOpenDialogRecentFilesAndAS
         ASSERT_TRUE(WaitWhile([&] { return box->GetValue() != "2"; }))
             << "typed \"2\", the page box shows \"" << box->GetValue().utf8_string() << "\"" << FwfWhere();
         person.Char(WXK_RETURN);
-        EXPECT_TRUE(WaitWhile([&] { return view->CurrentPage() != 1; })) << "page " << view->CurrentPage() + 1;
+        ASSERT_TRUE(WaitWhile([&] { return view->CurrentPage() != 1; })) << "page " << view->CurrentPage() + 1;
         EXPECT_EQ(view->Control().GetCurrentPage(), 1);
         EXPECT_EQ(status.PageBoxWindow()->GetPageText(), "2 of 2");
 
         // The slider's thumb dragged past the slider's right end.
         wxSlider* slider = status.Slider()->Slider();
+        ASSERT_TRUE(WaitWhile([&] { return FwfThumbOnScreen(slider).x < 0; }))
+            << "the toolkit does not tell where the thumb is";
         const wxPoint thumb = FwfThumbOnScreen(slider);
-        ASSERT_GE(thumb.x, 0) << "the toolkit does not tell where the thumb is";
         const wxRect track = slider->GetScreenRect();
         person.MouseMove(thumb);
         Settle(100);
@@ -174,7 +186,7 @@ TEST_F(MainProgramFormwiseFrame, TabsPageBoxSliderDropOpenDialogRecentFilesAndAS
             Settle(30);
         }
         person.MouseUp();
-        EXPECT_TRUE(WaitWhile([&] { return view->ZoomPercent() != 1600; })) << view->ZoomPercent() << " %" << FwfWhere();
+        ASSERT_TRUE(WaitWhile([&] { return view->ZoomPercent() != 1600; })) << view->ZoomPercent() << " %" << FwfWhere();
         EXPECT_EQ(slider->GetValue(), vq::ui::ZoomSlider::kRange);
         EXPECT_EQ(status.ZoomButton()->GetLabel().utf8_string(), "1600%");
 
@@ -194,16 +206,15 @@ TEST_F(MainProgramFormwiseFrame, TabsPageBoxSliderDropOpenDialogRecentFilesAndAS
             paths = {(dir.path() / "." / "two pages.pdf").string()};
             return true;
         });
-        EXPECT_EQ(run.ChooseFromApplicationMenu("Open..."), "");
+        ASSERT_EQ(run.ChooseFromApplicationMenu("Open..."), "");
         ASSERT_EQ(filters.size(), 1u) << "the Open dialog did not show";
         EXPECT_NE(filters[0].find("*.fdf"), std::string::npos) << filters[0];
-        EXPECT_TRUE(WaitWhile([&] { return run.Tabs()->GetSelection() != 0; })) << run.Tabs()->GetSelection();
+        ASSERT_TRUE(WaitWhile([&] { return run.Tabs()->GetSelection() != 0; })) << "tab " << run.Tabs()->GetSelection() << " in front";
         Settle(200);
         EXPECT_EQ(run.TabCount(), 3u);
 
         // A field of the second form filled in and saved from the ribbon.
-        run.ClickAt(run.TabRect(1).GetPosition() + wxPoint(run.TabRect(1).width / 2, run.TabRect(1).height / 2));
-        ASSERT_TRUE(WaitWhile([&] { return run.Tabs()->GetSelection() != 1; }));
+        ASSERT_TRUE(ClickTab(run, 1));
         person.Char('r', wxMOD_CONTROL);  // the field tool
         Settle(200);
         const wxPoint field = run.FieldOnScreen(1, "name");
@@ -215,9 +226,9 @@ TEST_F(MainProgramFormwiseFrame, TabsPageBoxSliderDropOpenDialogRecentFilesAndAS
         ASSERT_TRUE(WaitWhile([&] { return run.FieldValue(1, "name") != "Jane Frame"; })) << run.FieldValue(1, "name");
         person.Char(WXK_TAB);
         Settle(200);
-        EXPECT_EQ(run.ChooseFromApplicationMenu("Save"), "");
+        ASSERT_EQ(run.ChooseFromApplicationMenu("Save"), "");
         const std::string text = "pdftotext '" + writer.string() + "' -";
-        EXPECT_TRUE(WaitWhile([&] { return vqtest::CommandOutput(text).find("Jane Frame") == std::string::npos; }))
+        ASSERT_TRUE(WaitWhile([&] { return vqtest::CommandOutput(text).find("Jane Frame") == std::string::npos; }))
             << vqtest::CommandOutput(text);
         EXPECT_TRUE(vqtest::CommandSucceeds("qpdf --check '" + writer.string() + "'"))
             << vqtest::CommandOutput("qpdf --check '" + writer.string() + "' 2>&1");
@@ -253,7 +264,7 @@ TEST_F(MainProgramFormwiseFrame, TabsPageBoxSliderDropOpenDialogRecentFilesAndAS
         EXPECT_EQ(recent, opened);
         EXPECT_FALSE(run.ui.Frame()->GetStatusBar()->IsShown()) << "the status bar shows with no form open";
         ASSERT_TRUE(WaitWhile([] { return !FrameActive(); }));
-        EXPECT_EQ(run.ChooseFromApplicationMenu(writer.string()), "");
+        ASSERT_EQ(run.ChooseFromApplicationMenu(writer.string()), "");
         ASSERT_TRUE(WaitWhile([&] { return run.TabCount() < 1 || !run.AllOpen(); })) << "the recent file did not open";
         EXPECT_EQ(run.TabText(0), "writer.pdf");
         EXPECT_EQ(run.FieldValue(0, "name"), "Jane Frame");
