@@ -142,8 +142,8 @@ protected:
 
 TEST_F(MainProgramFormwiseForms, DataFileSaveMailMainProgramAndNotAForm)
 {
-    const fs::path form = Copy("forms/writer-form.pdf", dir.path() / "forms" / "form.pdf");
-    const fs::path fdf = dir.path() / "forms" / "data.fdf";
+    const fs::path form = Copy("forms/writer-form.pdf", dir.path() / "my forms" / "form.pdf");
+    const fs::path fdf = dir.path() / "my forms" / "data.fdf";
     wxUIActionSimulator person;
 
     // The form viewer exports the form's data; the name and the city are
@@ -220,8 +220,8 @@ TEST_F(MainProgramFormwiseForms, DataFileSaveMailMainProgramAndNotAForm)
     EXPECT_EQ(fs::path(attached).filename(), "form.pdf") << args;
     EXPECT_TRUE(vqtest::CommandSucceeds("cmp " + FwsQuoted(form) + " " + FwsQuoted(mailLog.string() + ".pdf")));
 
-    // Edit in the main program: it gets the path as one argument, and the
-    // tab goes only once it runs.
+    // Edit in the main program: it gets the path, blank and all, as one
+    // argument, and the tab goes only once it runs.
     wxWindow* tab = run.Tabs()->GetPage(formTab);
     bool startedFirst = false;
     bool gone = false;
