@@ -121,7 +121,7 @@ bool CChildView::ChooseFile(FileKind kind, std::string& path)
 
 std::optional<double> CChildView::AskZoom(double shown)
 {
-    CZoomDlg dialog(wxGetTopLevelParent(this), shown);
+    CFormZoomDlg dialog(wxGetTopLevelParent(this), shown);
     if (dialog.ShowModal() != wxID_OK)
         return std::nullopt;
     return dialog.Value();

@@ -24,7 +24,7 @@ std::string FdZoomText(double value)
 
 }  // namespace
 
-CZoomDlg::CZoomDlg(wxWindow* parent, double shown) : wxDialog(parent, wxID_ANY, "Set Zoom Level")
+CFormZoomDlg::CFormZoomDlg(wxWindow* parent, double shown) : wxDialog(parent, wxID_ANY, "Set Zoom Level")
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -45,7 +45,7 @@ CZoomDlg::CZoomDlg(wxWindow* parent, double shown) : wxDialog(parent, wxID_ANY, 
     CentreOnParent();
 }
 
-void CZoomDlg::OnOk()
+void CFormZoomDlg::OnOk()
 {
     const std::string text = mEdit->GetValue().ToStdString();
     char* end = nullptr;

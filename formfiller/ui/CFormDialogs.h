@@ -11,9 +11,9 @@ class wxTextCtrl;
 
 // "Set Zoom Level": OK takes the number typed; text that is no number is
 // refused before the dialog closes.
-class CZoomDlg : public wxDialog {
+class CFormZoomDlg : public wxDialog {
 public:
-    CZoomDlg(wxWindow* parent, double shown);
+    CFormZoomDlg(wxWindow* parent, double shown);
     double Value() const { return mValue; }
     wxTextCtrl* Edit() const { return mEdit; }
 

@@ -26,6 +26,14 @@ PageBox::PageBox(wxWindow* parent, int commandId)
         mEdited = true;
         e.Skip();
     });
+    // A click into the box puts the caret into the text it shows ("1 of
+    // 20"), where a typed page would merge with it and be refused: taking
+    // the focus selects the whole text, so what is typed replaces it. After
+    // the click has placed its caret.
+    mEntry->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
+        e.Skip();
+        CallAfter([this] { mEntry->SelectAll(); });
+    });
     mEntry->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
         // Only a typed number is a request; moving the focus through the bar
         // is not.

@@ -19,7 +19,8 @@ namespace vq::ui {
 
 // The page number entry with "of N" after it. Enter sends the command with
 // the typed text as its string and 0 as its integer; losing the keyboard
-// focus after an edit sends it with 1 as its integer.
+// focus after an edit sends it with 1 as its integer. Taking the focus
+// selects the text shown, so a page typed replaces it.
 class PageBox : public wxPanel {
 public:
     PageBox(wxWindow* parent, int commandId);

@@ -1,7 +1,8 @@
 #pragma once
 // The program's own windows and application object in the test's process,
 // over the real core and renderer, with folders of the test's own: one run
-// started on files, and a fixture that keeps the run's folders apart.
+// started on files (of the main program, or of the form filler Formwise),
+// and a fixture that keeps the run's folders apart.
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,10 +10,25 @@
 #include <utility>
 #include <vector>
 
+#include <wx/aui/auibook.h>
+#include <wx/uiaction.h>
+
+#include "formfiller/app/CFormFillerApp.h"
+#include "formfiller/ui/CChildFrame.h"
+#include "formfiller/ui/CMainFrame.h"
+#include "formfiller/viewer/CFormViewerControl.h"
+#include "formfiller/viewer/fields/FormFields.h"
+#include "formfiller/viewer/ui/CFormViewerControlUi.h"
 #include "host/app/CVqAVApp.h"
 #include "host/app/ui/CVqAVFrameUi.h"
+#include "host/viewer/CVqAVPageView.h"
+#include "host/viewer/ui/CVqAVPageViewUi.h"
 #include "platform/ui/VqUiIds.h"
 #include "platform/ui/VqUiMainFrame.h"
+#include "platform/ui/VqUiPageView.h"
+#include "platform/ui/VqUiRibbon.h"
+#include "platform/ui/VqUiRibbonMenu.h"
+#include "platform/ui/VqUiServices.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -68,6 +84,183 @@ struct ProgramRun {
         e.SetEventObject(source);
         source->ProcessWindowEvent(e);
         Settle(60);
+    }
+
+    bool started = false;
+};
+
+// One run of Formwise: its frame and application object as its main makes
+// them, started on files; later starts' hand-overs are taken as the
+// program's timer takes them.
+struct FormwiseRun {
+    static constexpr unsigned kHandOverTimer = 79;
+
+    CMainFrame ui{std::string(VQ_TEST_BIN_DIR) + "/"};
+    CFormFillerApp app{ui};
+
+    explicit FormwiseRun(const std::vector<fs::path>& files)
+    {
+        ui.SetApp(&app);
+        CFormFillerApp::Options options;
+        options.args = {"Formwise"};
+        for (const fs::path& f : files)
+            options.args.push_back(f.string());
+        options.binFolder = std::string(VQ_TEST_BIN_DIR) + "/";
+        started = app.InitInstance(options);
+        if (!started) {
+            if (ui.Frame())
+                ui.Frame()->Destroy();
+            return;
+        }
+        vq::ui::SetTimer(kHandOverTimer, 50, [this](unsigned) { app.PollHandOver(); });
+        Settle(200);
+    }
+    ~FormwiseRun()
+    {
+        vq::ui::KillTimer(kHandOverTimer);
+        if (started && ui.Frame() && wxTopLevelWindows.Find(ui.Frame()))
+            ui.Frame()->Close(true);
+        Settle(50);
+        app.ExitInstance();
+    }
+
+    vq::ui::DocumentTabs* Tabs() const { return ui.Frame()->Documents(); }
+    std::size_t TabCount() const { return ui.Frame() ? Tabs()->GetPageCount() : 0; }
+    // The form view of tab index; null when there is none.
+    CChildView* ViewOf(std::size_t index) const
+    {
+        if (index >= TabCount())
+            return nullptr;
+        auto* child = dynamic_cast<CChildFrame*>(Tabs()->GetPage(index));
+        return child ? child->View() : nullptr;
+    }
+    std::string TabText(std::size_t index) const { return Tabs()->GetPageText(index).utf8_string(); }
+    // True once every tab shows its document.
+    bool AllOpen() const
+    {
+        for (std::size_t i = 0; i < TabCount(); ++i)
+            if (!ViewOf(i) || !ViewOf(i)->HasDocument())
+                return false;
+        return true;
+    }
+    // A command as a menu item of the frame sends it.
+    void Send(int programId)
+    {
+        wxCommandEvent e(wxEVT_MENU, vq::ui::WxId(programId));
+        e.SetEventObject(ui.Frame());
+        ui.Frame()->ProcessWindowEvent(e);
+        Settle(60);
+    }
+
+    // The display's pointer moved to screen point at and clicked there.
+    static void ClickAt(const wxPoint& at)
+    {
+        wxUIActionSimulator person;
+        person.MouseMove(at);
+        Settle(100);
+        person.MouseClick();
+        Settle(200);
+    }
+    static wxPoint CentreOf(wxWindow* window)
+    {
+        const wxRect r = window->GetScreenRect();
+        return {r.x + r.width / 2, r.y + r.height / 2};
+    }
+    // Where tab index's tab shows on the screen; empty when it does not.
+    wxRect TabRect(std::size_t index) const
+    {
+        wxWindow* page = Tabs()->GetPage(index);
+        for (wxWindow* child : Tabs()->GetChildren())
+            if (auto* strip = dynamic_cast<wxAuiTabCtrl*>(child); strip && strip->IsShown())
+                for (std::size_t i = 0; i < strip->GetPageCount(); ++i)
+                    if (strip->GetPage(i).window == page)
+                        return wxRect(strip->ClientToScreen(strip->GetPage(i).rect.GetPosition()),
+                                      strip->GetPage(i).rect.GetSize());
+        return {};
+    }
+    // The screen point of the middle of field name in tab index's form;
+    // (-1, -1) when the form has no such field.
+    wxPoint FieldOnScreen(std::size_t index, const std::string& name) const
+    {
+        CChildView* view = ViewOf(index);
+        if (!view || !view->HasDocument())
+            return {-1, -1};
+        CFormViewerControl& control = view->Control();
+        for (const vq::formfields::FieldWidget& w : vq::formfields::DocumentFieldWidgets(control.Document())) {
+            if (w.name != name)
+                continue;
+            CVqAVPageView& pages = *control.View();
+            const ASFixedPoint p{static_cast<ASFixed>((w.rect.left + w.rect.right) / 2 * 65536),
+                                 static_cast<ASFixed>((w.rect.bottom + w.rect.top) / 2 * 65536)};
+            const ASInt32 before = pages.SetPageNum(w.page);
+            ASInt32 dx = 0, dy = 0;
+            pages.PagePointToDevice(&p, &dx, &dy);
+            pages.SetPageNum(before);
+            const PageViewPage& r = *pages.Record(w.page);
+            const AVDevPoint scroll = pages.GetScrollPosition();
+            return view->ControlWindow()->PageWindow()->Canvas()->ClientToScreen(
+                wxPoint(r.x + dx - scroll.x, r.y + dy - scroll.y));
+        }
+        return {-1, -1};
+    }
+    // A field's value in tab index's form.
+    std::string FieldValue(std::size_t index, const std::string& name) const
+    {
+        CChildView* view = ViewOf(index);
+        if (!view || !view->HasDocument())
+            return {};
+        for (const vq::formfields::FieldWidget& w : vq::formfields::DocumentFieldWidgets(view->Control().Document()))
+            if (w.name == name)
+                return w.value;
+        return {};
+    }
+
+    // As a person chooses from the ribbon's application menu with the
+    // display's mouse: a click on the application button, the pointer on
+    // row (its text without the '&' of its key, or a recent file's path),
+    // and a click on it, or on
+    // item, one of the items the row shows on the right as the pointer
+    // comes over it. An empty answer when done; else what was not there.
+    std::string ChooseFromApplicationMenu(const std::string& row, const std::string& item = "")
+    {
+        using Row = vq::ui::RibbonAppMenu::Row;
+        vq::ui::RibbonBar* ribbon = ui.Frame()->Ribbon();
+        const auto open = [ribbon] { return ribbon->ApplicationMenu() && ribbon->ApplicationMenu()->IsShown(); };
+        ClickAt(CentreOf(ribbon->ApplicationButton()));
+        if (!WaitWhile([&] { return !open(); }))
+            return "the application menu did not open";
+        Settle(150);
+        const auto find = [ribbon](const std::string& text, bool right) -> const Row* {
+            for (const Row& r : ribbon->ApplicationMenu()->Rows()) {
+                std::string shown = r.text;
+                std::erase(shown, '&');
+                const bool named = shown == text || (r.kind == Row::Kind::Recent && r.description == text);
+                if (named && (r.kind == Row::Kind::Item) == right)
+                    return &r;
+            }
+            return nullptr;
+        };
+        const auto centre = [ribbon](const Row& r) {
+            return ribbon->ApplicationMenu()->ClientToScreen(
+                wxPoint(r.rect.x + r.rect.width / 2, r.rect.y + r.rect.height / 2));
+        };
+        const Row* chosen = find(row, false);
+        if (!chosen)
+            return "the application menu has no row \"" + row + "\"";
+        wxUIActionSimulator person;
+        person.MouseMove(centre(*chosen));
+        Settle(150);
+        if (!item.empty()) {
+            if (!WaitWhile([&] { return open() && !find(item, true); }) || !open())
+                return "the row \"" + row + "\" shows no item \"" + item + "\"";
+            person.MouseMove(centre(*find(item, true)));
+            Settle(150);
+        }
+        person.MouseClick();
+        if (!WaitWhile([&] { return open(); }))
+            return "the application menu stayed open";
+        Settle(100);
+        return {};
     }
 
     bool started = false;
