@@ -233,6 +233,10 @@ void CFormViewerControl::MakeTools()
                     return self->kind == kAnnotTool ? self->owner->FieldClick(x, y) : false;
                 switch (self->kind) {
                 case kHandTool: {
+                    // A form is filled with the tool it opens with: a click
+                    // on a field fills it, anywhere else the page pans.
+                    if (self->owner->FieldClick(x, y))
+                        return true;
                     // The page follows the pointer: the scroll moves back by
                     // what the pointer moved in the window.
                     struct Pan {
@@ -265,7 +269,7 @@ void CFormViewerControl::MakeTools()
                     return self->owner->FieldClick(x, y);
                 }
             });
-        if (kind == kAnnotTool)
+        if (kind == kAnnotTool || kind == kHandTool)
             tool->rec.DoKeyDown = reinterpret_cast<AVRecordProc>(+[](AVTool t, ASUns16 key, ASInt16) -> ASBool {
                 return reinterpret_cast<Tool*>(t)->owner->FieldKey(key);
             });

@@ -400,4 +400,49 @@ TEST_F(FormViewerControlTest, TheFieldToolFillsTheLibreOfficeFormByClicksAndKeys
     EXPECT_EQ(field("name").value, "Jane Doe \xC3\xA9");
 }
 
+// The tool a form opens with fills it: a click on a field focuses it and keys
+// type into it; with no field focused the keys are left to the view.
+TEST_F(FormViewerControlTest, TheHandToolAFormOpensWithFillsTheFieldsClickedOn)
+{
+    namespace ff = vq::formfields;
+    const std::string form = (dir_.path() / "writer-form.pdf").string();
+    fs::copy_file(fs::path(VQ_TEST_FIXTURES) / "forms" / "writer-form.pdf", form);
+    ASSERT_TRUE(Open(form, ""));
+    ASSERT_EQ(control_->CurrentToolName(), "Hand Tool");
+    CVqAVPageView& view = *control_->View();
+    view.ZoomTo(kAVFitNone, 1.0);
+    view.SetPageNum(0);
+    window_.Pump();
+    AVTool hand = control_->ViewActiveTool();
+    ASSERT_TRUE(hand && hand->DoClick && hand->DoKeyDown);
+    const auto click = reinterpret_cast<AVToolClickProc>(hand->DoClick);
+    const auto key = reinterpret_cast<AVToolKeyDownProc>(hand->DoKeyDown);
+    auto field = [&](const std::string& name) {
+        for (const ff::FieldWidget& w : ff::DocumentFieldWidgets(control_->Document()))
+            if (w.name == name)
+                return w;
+        ADD_FAILURE() << name;
+        return ff::FieldWidget{};
+    };
+
+    EXPECT_FALSE(key(hand, 'x', 0));
+    const ff::FieldWidget name = field("name");
+    const ASFixedPoint p{static_cast<ASFixed>((name.rect.left + name.rect.right) / 2 * 65536),
+                         static_cast<ASFixed>((name.rect.bottom + name.rect.top) / 2 * 65536)};
+    ASInt32 dx = 0, dy = 0;
+    view.PagePointToDevice(&p, &dx, &dy);
+    ASSERT_TRUE(click(hand, view.Handle(), dx, dy, 0, 1));
+    ASSERT_TRUE(control_->FocusField());
+    EXPECT_EQ(control_->FocusField()->name, "name");
+    for (char c : std::string("Ann"))
+        EXPECT_TRUE(key(hand, static_cast<ASUns16>(c), 0));
+    EXPECT_EQ(field("name").value, "Ann");
+    const ff::FieldWidget agree = field("agree");
+    const ASFixedPoint q{static_cast<ASFixed>((agree.rect.left + agree.rect.right) / 2 * 65536),
+                         static_cast<ASFixed>((agree.rect.bottom + agree.rect.top) / 2 * 65536)};
+    view.PagePointToDevice(&q, &dx, &dy);
+    ASSERT_TRUE(click(hand, view.Handle(), dx, dy, 0, 1));
+    EXPECT_NE(field("agree").value, "Off");
+}
+
 }  // namespace
