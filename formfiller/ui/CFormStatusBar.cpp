@@ -201,7 +201,7 @@ void CFormStatusBar::UpdateStatusBarForView()
     RefreshPageBox(*view);
     const int percent = view->ZoomPercent();
     mSlider->SetSliderPos(std::clamp(ZoomToSliderPos(percent / 100.0), 0, vq::ui::ZoomSlider::kRange));
-    const wxString caption = wxString::Format("%d %%", percent);
+    const wxString caption = wxString::Format("%d%%", percent);  // as the ribbon's update writes it
     if (mZoomButton->GetLabel() != caption) {
         mZoomButton->SetLabel(caption);
         Relayout();
