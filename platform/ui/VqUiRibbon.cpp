@@ -680,7 +680,9 @@ wxWindow* RibbonBar::WindowOf(const KitElement* element)
 bool RibbonBar::MakePage(wxRibbonPage* page)
 {
     const auto found = mUnmade.find(page);
-    if (found == mUnmade.end())
+    // A model changed since the pages were made shows at the coming rebuild
+    // (not under a command that runs), never part of it sooner.
+    if (found == mUnmade.end() || mSyncPending)
         return false;
     const std::size_t index = found->second;
     mUnmade.erase(found);

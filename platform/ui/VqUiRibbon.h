@@ -138,7 +138,9 @@ public:
     // yet; null while it shows nowhere.
     wxWindow* WindowOf(const KitElement* element);
     // Makes the panels of page (one of this bar's) if they wait for its
-    // first showing, laid out at the bar's size; false when they were made.
+    // first showing, laid out at the bar's size; false when they were made,
+    // or when the model changed since the bar was built (the rebuild at idle
+    // time makes the page that shows).
     bool MakePage(wxRibbonPage* page);
     // The rectangle of the tab of category index on the bar.
     wxRect TabRect(int index) const;
