@@ -79,12 +79,14 @@ run() {
 median() { printf '%s\n' "$@" | grep -v timeout | sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 
 ours=(); evince=(); bare=(); ours_cpu=(); evince_cpu=(); bare_cpu=()
+# Each run is read whole: a run read by its first line went on (its program's
+# window still closing, its pause not taken) while the next one started.
 run "$bin/VeltoPDF" "$work/report.pdf" >/dev/null   # warm the file cache
 run evince "$work/report.pdf" >/dev/null
 for i in $(seq 1 "$runs"); do
-  read -r w c < <(run "$bin/VeltoPDF" "$work/report.pdf"); ours+=("$w"); ours_cpu+=("${c:-timeout}")
-  read -r w c < <(run evince "$work/report.pdf"); evince+=("$w"); evince_cpu+=("${c:-timeout}")
-  read -r w c < <(run "$work/bare/VeltoPDF" "$work/report.pdf"); bare+=("$w"); bare_cpu+=("${c:-timeout}")
+  read -r w c <<<"$(run "$bin/VeltoPDF" "$work/report.pdf")"; ours+=("$w"); ours_cpu+=("${c:-timeout}")
+  read -r w c <<<"$(run evince "$work/report.pdf")"; evince+=("$w"); evince_cpu+=("${c:-timeout}")
+  read -r w c <<<"$(run "$work/bare/VeltoPDF" "$work/report.pdf")"; bare+=("$w"); bare_cpu+=("${c:-timeout}")
   echo "run $i: ours ${ours[-1]} s (cpu ${ours_cpu[-1]}), Evince ${evince[-1]} s (cpu ${evince_cpu[-1]}), ours without plug-ins ${bare[-1]} s (cpu ${bare_cpu[-1]})"
 done
 mo=$(median "${ours[@]}"); me=$(median "${evince[@]}"); mb=$(median "${bare[@]}")

@@ -419,9 +419,11 @@ void MainFrame::RealizeRibbon()
     // A bar whose pages are still to be built from its model measures next
     // to nothing: the documents would be laid out under a ribbon of one
     // pixel and grow into its place only once the bar is built at idle time.
+    // A rebuild lays the pages out itself.
     if (mRibbon->Model() && mRibbon->SyncPending())
         mRibbon->SyncNow();
-    mRibbon->Realize();
+    else
+        mRibbon->Realize();
     FitRibbon();
 }
 

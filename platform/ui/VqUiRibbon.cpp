@@ -321,7 +321,22 @@ void AddRibbonElements(wxRibbonPanel* panel, const RibbonElement* elements, std:
     }
 }
 
-wxRibbonButtonBar* FindRibbonButtonBar(wxWindow* root, int command)
+namespace {
+
+// Makes the pages under root (or root itself) that wait for their first
+// showing: their windows are looked for.
+void MakeRibbonPagesUnder(wxWindow* root)
+{
+    if (!root)
+        return;
+    if (auto* page = dynamic_cast<wxRibbonPage*>(root))
+        if (auto* bar = dynamic_cast<RibbonBar*>(page->GetParent()))
+            bar->MakePage(page);
+    for (wxWindow* child : root->GetChildren())
+        MakeRibbonPagesUnder(child);
+}
+
+wxRibbonButtonBar* FindButtonBarUnder(wxWindow* root, int command)
 {
     if (!root)
         return nullptr;
@@ -330,13 +345,25 @@ wxRibbonButtonBar* FindRibbonButtonBar(wxWindow* root, int command)
             return bar;
     }
     for (wxWindow* child : root->GetChildren()) {
-        if (wxRibbonButtonBar* found = FindRibbonButtonBar(child, command))
+        if (wxRibbonButtonBar* found = FindButtonBarUnder(child, command))
             return found;
     }
     return nullptr;
 }
 
-wxWindow* FindRibbonControl(wxWindow* root, int command) { return root ? root->FindWindow(WxId(command)) : nullptr; }
+}  // namespace
+
+wxRibbonButtonBar* FindRibbonButtonBar(wxWindow* root, int command)
+{
+    MakeRibbonPagesUnder(root);
+    return FindButtonBarUnder(root, command);
+}
+
+wxWindow* FindRibbonControl(wxWindow* root, int command)
+{
+    MakeRibbonPagesUnder(root);
+    return root ? root->FindWindow(WxId(command)) : nullptr;
+}
 
 }  // namespace vq::ui
 
@@ -509,6 +536,11 @@ RibbonBar::RibbonBar(wxWindow* parent, long style)
         ForgetKeptAttributes();
         e.Skip();
     });
+    // A page's panels are made before it first shows.
+    Bind(wxEVT_RIBBONBAR_PAGE_CHANGING, [this](wxRibbonBarEvent& e) {
+        MakePage(e.GetPage());
+        e.Skip();
+    });
     Bind(wxEVT_RIBBONBAR_PAGE_CHANGED, [this](wxRibbonBarEvent& e) {
         OnPageChanged();
         e.Skip();
@@ -517,6 +549,9 @@ RibbonBar::RibbonBar(wxWindow* parent, long style)
     // tab and on a click of a tab while the panels are hidden.
     Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
         TakeDisplayMode();
+        // A page made active without the tab row's events.
+        if (!mBuilding && GetActivePage() >= 0)
+            MakePage(GetPage(GetActivePage()));
         // The page that shows lays its panels out again once it is on the
         // screen at the bar's size: panels measured on a page that was
         // hidden, or before the frame showed, squeeze to nothing.
@@ -626,10 +661,43 @@ KitElement* RibbonBar::ElementAt(const wxWindow* window, int wxId) const
     return found != mElementAt.end() && KitElement::IsLive(found->second) ? found->second : nullptr;
 }
 
-wxWindow* RibbonBar::WindowOf(const KitElement* element) const
+wxWindow* RibbonBar::WindowOf(const KitElement* element)
 {
-    const auto found = mShown.find(element);
+    auto found = mShown.find(element);
+    if (found == mShown.end() && element && mModel && !mUnmade.empty()) {
+        const auto& categories = mModel->Categories();
+        for (const auto& [page, index] : mUnmade) {
+            if (index < categories.size() && categories[index].get() == element->Category()) {
+                MakePage(page);
+                break;
+            }
+        }
+        found = mShown.find(element);
+    }
     return found == mShown.end() ? nullptr : found->second.window;
+}
+
+bool RibbonBar::MakePage(wxRibbonPage* page)
+{
+    const auto found = mUnmade.find(page);
+    // A model changed since the pages were made shows at the coming rebuild
+    // (not under a command that runs), never part of it sooner.
+    if (found == mUnmade.end() || mSyncPending)
+        return false;
+    const std::size_t index = found->second;
+    mUnmade.erase(found);
+    if (!mModel || index >= mModel->Categories().size())
+        return false;
+    const bool building = std::exchange(mBuilding, true);
+    for (const auto& panel : mModel->Categories()[index]->Panels())
+        BuildPanel(page, *panel);
+    mBuilding = building;
+    // Inside a rebuild the bar lays every page out at its end.
+    if (!building) {
+        RepositionPage(page);
+        page->Realize();
+    }
+    return true;
 }
 
 wxRect RibbonBar::TabRect(int index) const
@@ -980,14 +1048,22 @@ void RibbonBar::Rebuild(bool structure)
     HideKeyTips();
     mShown.clear();
     mElementAt.clear();
+    mUnmade.clear();
     for (std::size_t i = 0; i < GetPageCount(); ++i)
         GetPage(static_cast<int>(i))->Hide();
     ClearPages();
     if (mModel) {
-        for (const auto& category : mModel->Categories()) {
-            auto* page = new KeptAttributes<wxRibbonPage>(this, wxID_ANY, wxString::FromUTF8(RibbonLabelShown(category->Title())));
-            for (const auto& panel : category->Panels())
-                BuildPanel(page, *panel);
+        // Every category has its tab; only the page that shows has its
+        // panels now, the others when they first show.
+        const auto& categories = mModel->Categories();
+        const std::size_t shown = categories.empty() ? 0 : static_cast<std::size_t>(std::clamp(
+            mModel->ActiveCategory(), 0, static_cast<int>(categories.size()) - 1));
+        for (std::size_t i = 0; i < categories.size(); ++i) {
+            auto* page = new KeptAttributes<wxRibbonPage>(this, wxID_ANY,
+                                                          wxString::FromUTF8(RibbonLabelShown(categories[i]->Title())));
+            mUnmade[page] = i;
+            if (i == shown)
+                MakePage(page);
         }
         auto* appButton = static_cast<AppButton*>(mAppButton);
         appButton->SetImage(Image(mModel->ApplicationButton().image, 20));
@@ -1040,6 +1116,7 @@ void RibbonBar::OnPageChanged()
     // The page that shows now lays its panels out again at the bar's present
     // size, and once more when it is on the screen (see the idle handler).
     if (wxRibbonPage* page = GetActivePage() >= 0 ? GetPage(GetActivePage()) : nullptr) {
+        MakePage(page);
         RepositionPage(page);
         page->Realize();
         page->Refresh();

@@ -67,8 +67,10 @@ struct RibbonElement {
 void AddRibbonElements(wxRibbonPanel* panel, const RibbonElement* elements, std::size_t count);
 
 // The button bar under root that holds the button of command; null when none.
+// Pages of a bar under root that were not shown yet are made first.
 wxRibbonButtonBar* FindRibbonButtonBar(wxWindow* root, int command);
 // A box, check box, label or gallery of command under root; null when none.
+// Pages of a bar under root that were not shown yet are made first.
 wxWindow* FindRibbonControl(wxWindow* root, int command);
 
 // The font a combo box item's face description names ("family", then
@@ -90,7 +92,8 @@ class RibbonToolStrip;
 // states are asked with update-UI events of the same ids, which reach the
 // frame. Alt or F10 shows key tips over the application button and the
 // tabs; the tab shown and whether the panels are hidden are written back
-// to the model.
+// to the model. A category's panels are made when its page first shows (or
+// its windows are asked for): most start-ups show one tab only.
 class RibbonBar : public KeptAttributes<wxRibbonBar>, private KitBar::View {
 public:
     RibbonBar(wxWindow* parent, long style);
@@ -131,8 +134,14 @@ public:
     wxWindow* ApplicationButton() const { return mAppButton; }
     RibbonToolStrip* QuickAccessBar() const { return mQuickAccess; }
     RibbonToolStrip* TabRowTools() const { return mTabTools; }
-    // The toolkit window that shows element; null while it shows nowhere.
-    wxWindow* WindowOf(const KitElement* element) const;
+    // The toolkit window that shows element, its page made if it was not
+    // yet; null while it shows nowhere.
+    wxWindow* WindowOf(const KitElement* element);
+    // Makes the panels of page (one of this bar's) if they wait for its
+    // first showing, laid out at the bar's size; false when they were made,
+    // or when the model changed since the bar was built (the rebuild at idle
+    // time makes the page that shows).
+    bool MakePage(wxRibbonPage* page);
     // The rectangle of the tab of category index on the bar.
     wxRect TabRect(int index) const;
     // The picture of an image at size pixels (white for a blank image).
@@ -191,6 +200,9 @@ private:
         int wxId = 0;
     };
     std::map<const KitElement*, Shown> mShown;
+    // Pages whose panels wait for the page's first showing, with the index
+    // of their category in the model.
+    std::map<wxRibbonPage*, std::size_t> mUnmade;
     std::map<std::pair<const wxWindow*, int>, KitElement*> mElementAt;
     // Commands and drop-downs being handled: the pages are not rebuilt under
     // them.

@@ -216,6 +216,56 @@ TEST_F(RibbonBarTest, ShowsEveryCategoryPanelAndElementOfTheModel)
     EXPECT_LE(ribbon->TabRect(1).GetRight(), ribbon->TabRowTools()->GetRect().x);
 }
 
+// Only the tab that shows has its panels when the bar is built; another
+// tab's are made before it first shows, when its windows are asked for, or
+// at idle time once it is made the active page without the tab row's events,
+// always from the model as the last rebuild took it.
+TEST_F(RibbonBarTest, ATabsPanelsAreMadeWhenItFirstShowsOrItsWindowsAreAskedFor)
+{
+    auto panels = [this](int page) {
+        int count = 0;
+        for (wxWindow* child : Page(page)->GetChildren())
+            count += dynamic_cast<wxRibbonPanel*>(child) != nullptr;
+        return count;
+    };
+    EXPECT_EQ(panels(0), 2);
+    EXPECT_EQ(panels(1), 0) << "View has not shown";
+
+    // A click on the tab: the toolkit asks before it changes the page.
+    wxRibbonBarEvent changing(wxEVT_RIBBONBAR_PAGE_CHANGING, ribbon->GetId(), Page(1));
+    changing.SetEventObject(ribbon);
+    ribbon->ProcessWindowEvent(changing);
+    EXPECT_EQ(panels(1), 1);
+    ribbon->SetActivePage(static_cast<size_t>(1));
+    wxRibbonBarEvent changed(wxEVT_RIBBONBAR_PAGE_CHANGED, ribbon->GetId(), Page(1));
+    changed.SetEventObject(ribbon);
+    ribbon->ProcessWindowEvent(changed);
+    guitest::Settle(50);
+    wxWindow* marks = ribbon->WindowOf(gallery);
+    ASSERT_NE(marks, nullptr);
+    EXPECT_TRUE(marks->IsShownOnScreen());
+
+    // A rebuild makes View, the tab that shows; Home's windows are made as
+    // they are asked for, with what the model held at the rebuild.
+    Add(home->AddPanel("Later", {}), Button(21030, "Later", 0));
+    EXPECT_EQ(FindRibbonButtonBar(frame, 21030), nullptr) << "not before the rebuild";
+    guitest::Settle(50);
+    EXPECT_EQ(panels(0), 0);
+    EXPECT_EQ(panels(1), 1);
+    EXPECT_NE(dynamic_cast<wxCheckBox*>(ribbon->WindowOf(check)), nullptr);
+    EXPECT_EQ(panels(0), 3);
+    EXPECT_NE(FindRibbonButtonBar(Page(0), 21030), nullptr);
+
+    // Home again unmade; made the active page directly, it is made at idle.
+    Add(view->AddPanel("Later", {}), Button(21031, "Later", 1));
+    guitest::Settle(50);
+    ASSERT_EQ(panels(0), 0);
+    ribbon->SetActivePage(static_cast<size_t>(0));
+    guitest::Settle(50);
+    EXPECT_EQ(panels(0), 3);
+    EXPECT_TRUE(ribbon->WindowOf(hand)->IsShownOnScreen());
+}
+
 TEST_F(RibbonBarTest, AComboItemsFaceDescriptionNamesAFamilyAndItsStyle)
 {
     struct Case {

@@ -267,7 +267,10 @@ void CVqAVFrameUi::BuildInfoBar()
     mInfoBar = new wxPanel(mFrame, wxID_ANY);
     mInfoBar->SetBackgroundColour(wxColour(0xFF, 0xF4, 0xCE));
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    auto* icon = new wxStaticBitmap(mInfoBar, wxID_ANY, wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MENU, wxSize(16, 16)));
+    // Its picture comes when it first shows: the desktop's icon theme, read
+    // for it, is a good part of a start that shows no notice.
+    auto* icon = new wxStaticBitmap(mInfoBar, wxID_ANY, wxNullBitmap, wxDefaultPosition, wxSize(16, 16));
+    mInfoIcon = icon;
     mInfoText = new wxStaticText(mInfoBar, wxID_ANY, "");
     auto* options = new wxButton(mInfoBar, wxID_ANY, "Options...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     options->Bind(wxEVT_BUTTON, [this, options](wxCommandEvent&) {
@@ -747,6 +750,8 @@ void CVqAVFrameUi::ShowFormsInfoBar(ASInt32 kind)
     if (!mInfoBar)
         return;
     mInfoKind = kind;
+    if (!mInfoIcon->GetBitmap().IsOk())
+        mInfoIcon->SetBitmap(wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MENU, wxSize(16, 16)));
     mInfoText->SetLabel(AVLoadString(kind == 1 ? kAVStrFormFieldsNotice : kAVStrUnsupportedFormNotice));
     mInfoBar->Layout();
     mFrame->Docking().GetPane(mInfoBar).Show();

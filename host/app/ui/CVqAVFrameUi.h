@@ -18,6 +18,7 @@ class wxCursor;
 class wxMenu;
 class wxPanel;
 class wxRegion;
+class wxStaticBitmap;
 class wxStaticText;
 class wxWindow;
 
@@ -169,6 +170,7 @@ private:
     std::unique_ptr<CVqAVStatusBarUi> mStatusUi;
     std::unique_ptr<CVqAVBarsUi> mBarsUi;
     wxPanel* mInfoBar = nullptr;
+    wxStaticBitmap* mInfoIcon = nullptr;
     wxStaticText* mInfoText = nullptr;
     wxWindow* mInfoOptions = nullptr;
     ASInt32 mInfoKind = 0;
