@@ -144,6 +144,15 @@ protected:
     // What the form windows keep as the zoom: the value read plus one.
     int ShownZoom() const { return control_->GetZoomLevel() + 1; }
     int ViewPercent() const { return static_cast<int>(std::lround(control_->View()->GetZoom() * 100)); }
+    // The open form's widget of that field, as the fields library reads it now.
+    vq::formfields::FieldWidget Field(const std::string& name) const
+    {
+        for (const vq::formfields::FieldWidget& w : vq::formfields::DocumentFieldWidgets(control_->Document()))
+            if (w.name == name)
+                return w;
+        ADD_FAILURE() << name;
+        return {};
+    }
 
     vqtest::TempDir dir_{"vqtest-form-viewer"};
     CVqAVRenderer renderer_;
@@ -294,8 +303,9 @@ TEST_F(FormViewerControlTest, PasswordsOpenEncryptedFormsAndWrongOnesAreRefused)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Open(c.path, c.password), c.opens);
         EXPECT_EQ(control_->GetPageCount(), c.opens ? 3 : 0);
-        if (c.opens)
+        if (c.opens) {
             EXPECT_TRUE(control_->GetHasFormFields());
+        }
     }
 }
 
@@ -309,13 +319,7 @@ TEST_F(FormViewerControlTest, TheFieldToolFillsTheLibreOfficeFormByClicksAndKeys
     CVqAVPageView& view = *control_->View();
     view.ZoomTo(kAVFitNone, 1.0);
     window_.Pump();
-    auto field = [&](const std::string& name) {
-        for (const ff::FieldWidget& w : ff::DocumentFieldWidgets(control_->Document()))
-            if (w.name == name)
-                return w;
-        ADD_FAILURE() << name;
-        return ff::FieldWidget{};
-    };
+    auto field = [&](const std::string& name) { return Field(name); };
     // A click at a page point, through the tool as the view hands it one.
     auto click = [&](double x, double y) {
         view.SetPageNum(0);
@@ -417,13 +421,7 @@ TEST_F(FormViewerControlTest, TheHandToolAFormOpensWithFillsTheFieldsClickedOn)
     ASSERT_TRUE(hand && hand->DoClick && hand->DoKeyDown);
     const auto click = reinterpret_cast<AVToolClickProc>(hand->DoClick);
     const auto key = reinterpret_cast<AVToolKeyDownProc>(hand->DoKeyDown);
-    auto field = [&](const std::string& name) {
-        for (const ff::FieldWidget& w : ff::DocumentFieldWidgets(control_->Document()))
-            if (w.name == name)
-                return w;
-        ADD_FAILURE() << name;
-        return ff::FieldWidget{};
-    };
+    auto field = [&](const std::string& name) { return Field(name); };
 
     EXPECT_FALSE(key(hand, 'x', 0));
     const ff::FieldWidget name = field("name");
