@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include <gio/gio.h>
 
@@ -18,6 +19,7 @@
 #include <wx/debug.h>
 #include <wx/dialog.h>
 #include <wx/dataobj.h>
+#include <wx/eventfilter.h>
 #include <wx/evtloop.h>
 #include <wx/bitmap.h>
 #include <wx/event.h>
@@ -36,11 +38,53 @@ namespace {
 
 constexpr unsigned kShortestTimerMs = 10;
 
+// What the event loop did since the last idle-time pass: a watch timer's
+// tick and nothing else brings no pass, so an idle program does no work.
+struct IdleCause {
+    bool watchTick = false;
+    bool other = false;     // any event but idle time's own
+    bool moreAsked = false;  // the last pass asked for another
+};
+IdleCause gIdleCause;
+
+class IdleCauseFilter : public wxEventFilter {
+public:
+    int FilterEvent(wxEvent& event) override
+    {
+        const wxEventType type = event.GetEventType();
+        if (type != wxEVT_IDLE && type != wxEVT_UPDATE_UI)
+            gIdleCause.other = true;
+        return Event_Skip;
+    }
+};
+
+class App : public wxApp {
+public:
+    App() { AddFilter(&mFilter); }
+    ~App() override { RemoveFilter(&mFilter); }
+
+    bool ProcessIdle() override
+    {
+        const IdleCause cause = std::exchange(gIdleCause, {});
+        if (cause.watchTick && !cause.other && !cause.moreAsked)
+            return false;
+        gIdleCause.moreAsked = wxApp::ProcessIdle();
+        return gIdleCause.moreAsked;
+    }
+
+private:
+    IdleCauseFilter mFilter;
+};
+
 class IdTimer : public wxTimer {
 public:
-    IdTimer(unsigned id, TimerProc proc) : mId(id), mProc(std::move(proc)) {}
+    IdTimer(unsigned id, TimerProc proc, bool watch) : mId(id), mProc(std::move(proc)), mWatch(watch) {}
     void Notify() override
     {
+        if (mWatch)
+            gIdleCause.watchTick = true;
+        else
+            gIdleCause.other = true;
         // The procedure may kill this timer; keep a copy of it alive.
         const TimerProc proc = mProc;
         proc(mId);
@@ -49,6 +93,7 @@ public:
 private:
     unsigned mId;
     TimerProc mProc;
+    bool mWatch;
 };
 
 std::map<unsigned, std::unique_ptr<IdTimer>>& Timers()
@@ -77,7 +122,7 @@ void OnIdle(wxIdleEvent& event)
 bool StartToolkit(int& argc, char** argv)
 {
     if (!wxTheApp)
-        wxApp::SetInstance(new wxApp);
+        wxApp::SetInstance(new App);
     // The toolkit opens the display's OpenGL driver at start only to choose
     // a visual; nothing here draws with OpenGL, and loading the driver (with
     // its shader compiler on software renderers) costs more than the rest of
@@ -158,14 +203,25 @@ InputBlock::InputBlock()
 
 InputBlock::~InputBlock() { delete static_cast<wxWindowDisabler*>(mDisabler); }
 
-void SetTimer(unsigned id, unsigned intervalMs, TimerProc proc)
+namespace {
+
+void StartTimer(unsigned id, unsigned intervalMs, TimerProc proc, bool watch)
 {
-    auto timer = std::make_unique<IdTimer>(id, std::move(proc));
+    auto timer = std::make_unique<IdTimer>(id, std::move(proc), watch);
     // Like the system timers the callers were written for, nothing fires more
     // often than every 10 ms; a 1 ms timer would keep the event queue
     // permanently busy and starve loops that drain it.
     timer->Start(static_cast<int>(std::max(intervalMs, kShortestTimerMs)));
     Timers()[id] = std::move(timer);
+}
+
+}  // namespace
+
+void SetTimer(unsigned id, unsigned intervalMs, TimerProc proc) { StartTimer(id, intervalMs, std::move(proc), false); }
+
+void SetWatchTimer(unsigned id, unsigned intervalMs, TimerProc proc)
+{
+    StartTimer(id, intervalMs, std::move(proc), true);
 }
 
 bool KillTimer(unsigned id)

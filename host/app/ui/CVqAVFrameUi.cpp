@@ -369,6 +369,11 @@ void CVqAVFrameUi::SetTimer(unsigned id, unsigned intervalMs, std::function<void
     vq::ui::SetTimer(id, intervalMs, std::move(proc));
 }
 
+void CVqAVFrameUi::SetWatchTimer(unsigned id, unsigned intervalMs, std::function<void(unsigned)> proc)
+{
+    vq::ui::SetWatchTimer(id, intervalMs, std::move(proc));
+}
+
 void CVqAVFrameUi::KillTimer(unsigned id) { vq::ui::KillTimer(id); }
 
 bool CVqAVFrameUi::MouseIsDown() { return vq::ui::IsLeftButtonDown(); }
