@@ -19,7 +19,6 @@
 #include <wx/debug.h>
 #include <wx/dialog.h>
 #include <wx/dataobj.h>
-#include <wx/eventfilter.h>
 #include <wx/evtloop.h>
 #include <wx/bitmap.h>
 #include <wx/event.h>
@@ -38,42 +37,20 @@ namespace {
 
 constexpr unsigned kShortestTimerMs = 10;
 
-// What the event loop did since the last idle-time pass: a watch timer's
-// tick and nothing else brings no pass, so an idle program does no work.
-struct IdleCause {
-    bool watchTick = false;
-    bool other = false;     // any event but idle time's own
-    bool moreAsked = false;  // the last pass asked for another
-};
-IdleCause gIdleCause;
-
-class IdleCauseFilter : public wxEventFilter {
-public:
-    int FilterEvent(wxEvent& event) override
-    {
-        const wxEventType type = event.GetEventType();
-        if (type != wxEVT_IDLE && type != wxEVT_UPDATE_UI)
-            gIdleCause.other = true;
-        return Event_Skip;
-    }
-};
+// The toolkit wakes idle time after every timer's tick, and idle time asks
+// every window's command states again. A watch timer's tick needs none of
+// that: an idle program would work at every tick. What its procedure does
+// through the windows (events, windows made or closed) wakes idle time as
+// usual, as do the display's events.
+bool gWatchTickDone = false;
 
 class App : public wxApp {
 public:
-    App() { AddFilter(&mFilter); }
-    ~App() override { RemoveFilter(&mFilter); }
-
-    bool ProcessIdle() override
+    void WakeUpIdle() override
     {
-        const IdleCause cause = std::exchange(gIdleCause, {});
-        if (cause.watchTick && !cause.other && !cause.moreAsked)
-            return false;
-        gIdleCause.moreAsked = wxApp::ProcessIdle();
-        return gIdleCause.moreAsked;
+        if (!std::exchange(gWatchTickDone, false))
+            wxApp::WakeUpIdle();
     }
-
-private:
-    IdleCauseFilter mFilter;
 };
 
 class IdTimer : public wxTimer {
@@ -81,13 +58,12 @@ public:
     IdTimer(unsigned id, TimerProc proc, bool watch) : mId(id), mProc(std::move(proc)), mWatch(watch) {}
     void Notify() override
     {
-        if (mWatch)
-            gIdleCause.watchTick = true;
-        else
-            gIdleCause.other = true;
         // The procedure may kill this timer; keep a copy of it alive.
         const TimerProc proc = mProc;
+        const bool watch = mWatch;
         proc(mId);
+        // The toolkit's wake-up follows the procedure.
+        gWatchTickDone = watch;
     }
 
 private:
