@@ -19,6 +19,7 @@
 #include <wx/debug.h>
 #include <wx/dialog.h>
 #include <wx/dataobj.h>
+#include <wx/eventfilter.h>
 #include <wx/evtloop.h>
 #include <wx/bitmap.h>
 #include <wx/event.h>
@@ -43,14 +44,33 @@ constexpr unsigned kShortestTimerMs = 10;
 // through the windows (events, windows made or closed) wakes idle time as
 // usual, as do the display's events.
 bool gWatchTickDone = false;
+// Events handled so far: a watch procedure that handled one (a close, a
+// command) acted, and idle time must follow, as it must for a window it left
+// to be deleted there.
+unsigned long gEventsHandled = 0;
+
+class EventCounter : public wxEventFilter {
+public:
+    int FilterEvent(wxEvent&) override
+    {
+        ++gEventsHandled;
+        return Event_Skip;
+    }
+};
 
 class App : public wxApp {
 public:
+    App() { AddFilter(&mCounter); }
+    ~App() override { RemoveFilter(&mCounter); }
+
     void WakeUpIdle() override
     {
         if (!std::exchange(gWatchTickDone, false))
             wxApp::WakeUpIdle();
     }
+
+private:
+    EventCounter mCounter;
 };
 
 class IdTimer : public wxTimer {
@@ -61,9 +81,10 @@ public:
         // The procedure may kill this timer; keep a copy of it alive.
         const TimerProc proc = mProc;
         const bool watch = mWatch;
+        const unsigned long handled = gEventsHandled;
         proc(mId);
         // The toolkit's wake-up follows the procedure.
-        gWatchTickDone = watch;
+        gWatchTickDone = watch && gEventsHandled == handled && wxPendingDelete.IsEmpty();
     }
 
 private:
