@@ -282,7 +282,9 @@ ASInt32 CVqAVApp::InitInstance(const Options& given)
     ProcessCommandLine(JoinCommandLine(options.args));
     vq::sys::StartStep("command line done");
     mAppFrame.RestoreTabGroups();
-    mUi.SetTimer(kPollTimerId, 0, [this](unsigned id) { PollSingleInstance(id); });
+    // A later start waits for the answer up to seconds; a quicker poll only
+    // wakes an idle program more often.
+    mUi.SetWatchTimer(kPollTimerId, 100, [this](unsigned id) { PollSingleInstance(id); });
     mPollTimerSet = true;
     mChannel.ReleaseLock();
     mInitialised = true;

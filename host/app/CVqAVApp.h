@@ -53,6 +53,12 @@ public:
     virtual void CloseMainFrame() {}
     virtual void BringToFront() = 0;
     virtual void SetTimer(unsigned id, unsigned intervalMs, std::function<void(unsigned id)> proc) = 0;
+    // A timer that watches for something; its ticks alone bring no
+    // idle-time work.
+    virtual void SetWatchTimer(unsigned id, unsigned intervalMs, std::function<void(unsigned id)> proc)
+    {
+        SetTimer(id, intervalMs, std::move(proc));
+    }
     virtual void KillTimer(unsigned id) = 0;
     // The left button (timers wait while it is held: a drag is going on).
     virtual bool MouseIsDown() = 0;

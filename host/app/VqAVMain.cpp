@@ -50,7 +50,7 @@ int main(int argc, char** argv)
         // loop of its own, which a signal ends; the frame closes once the
         // start is through.
         bool running = false;
-        vq::ui::SetTimer(kTerminationTimerId, 100, [&ui, &running](unsigned) {
+        vq::ui::SetWatchTimer(kTerminationTimerId, 100, [&ui, &running](unsigned) {
             if (!vq::sys::TerminationRequested())
                 return;
             if (!running)

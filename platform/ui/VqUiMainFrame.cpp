@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include <wx/apptrait.h>
 #include <wx/display.h>
@@ -413,6 +414,37 @@ MainFrame::MainFrame(const std::string& title, const wxSize& size)
 }
 
 MainFrame::~MainFrame() { mDocking.UnInit(); }
+
+void FrameDocking::Update()
+{
+    if (mHeld)
+        mOwed = true;
+    else
+        wxAuiManager::Update();
+}
+
+bool MainFrame::Show(bool show)
+{
+    if (show && std::exchange(mDocking.mHeld, false) && std::exchange(mDocking.mOwed, false))
+        mDocking.Update();
+    return wxFrame::Show(show);
+}
+
+bool MainFrame::Layout()
+{
+    if (!mDocking.mHeld)
+        return wxFrame::Layout();
+    mDocking.mOwed = true;
+    return true;
+}
+
+void MainFrame::SendSizeEvent(int flags)
+{
+    if (mDocking.mHeld)
+        mDocking.mOwed = true;
+    else
+        wxFrame::SendSizeEvent(flags);
+}
 
 void MainFrame::RealizeRibbon()
 {

@@ -86,6 +86,18 @@ private:
 
 enum class DockSide { Left, Right, Top, Bottom };
 
+// The frame's docking manager. While its frame holds layouts, an update
+// only notes that one is owed.
+class FrameDocking : public wxAuiManager {
+public:
+    void Update();
+
+private:
+    friend class MainFrame;
+    bool mHeld = false;
+    bool mOwed = false;
+};
+
 class MainFrame : public wxFrame {
 public:
     MainFrame(const std::string& title, const wxSize& size);
@@ -93,7 +105,15 @@ public:
 
     DocumentTabs* Documents() const { return mDocuments; }
     RibbonBar* Ribbon() const { return mRibbon; }
-    wxAuiManager& Docking() { return mDocking; }
+    FrameDocking& Docking() { return mDocking; }
+
+    // The frame is laid out once when it first shows, not at every pane,
+    // bar and colour set while it is built hidden (each a layout of every
+    // window in it at a size it will not have).
+    void HoldLayoutUntilShown() { mDocking.mHeld = true; }
+    bool Show(bool show = true) override;
+    bool Layout() override;
+    void SendSizeEvent(int flags = 0) override;
 
     // Lays the ribbon out after its pages and panels were added (building
     // those its model still owes it) and gives it the height they need (the
@@ -141,7 +161,7 @@ private:
     // Lays the panes out again when they no longer fill the client area.
     void FollowClientArea();
 
-    wxAuiManager mDocking;
+    FrameDocking mDocking;
     DocumentTabs* mDocuments = nullptr;
     RibbonBar* mRibbon = nullptr;
     std::vector<wxWindow*> mStatusWindows;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include <gio/gio.h>
 
@@ -18,6 +19,7 @@
 #include <wx/debug.h>
 #include <wx/dialog.h>
 #include <wx/dataobj.h>
+#include <wx/eventfilter.h>
 #include <wx/evtloop.h>
 #include <wx/bitmap.h>
 #include <wx/event.h>
@@ -36,19 +38,59 @@ namespace {
 
 constexpr unsigned kShortestTimerMs = 10;
 
+// The toolkit wakes idle time after every timer's tick, and idle time asks
+// every window's command states again. A watch timer's tick needs none of
+// that: an idle program would work at every tick. What its procedure does
+// through the windows (events, windows made or closed) wakes idle time as
+// usual, as do the display's events.
+bool gWatchTickDone = false;
+// Events handled so far: a watch procedure that handled one (a close, a
+// command) acted, and idle time must follow, as it must for a window it left
+// to be deleted there.
+unsigned long gEventsHandled = 0;
+
+class EventCounter : public wxEventFilter {
+public:
+    int FilterEvent(wxEvent&) override
+    {
+        ++gEventsHandled;
+        return Event_Skip;
+    }
+};
+
+class App : public wxApp {
+public:
+    App() { AddFilter(&mCounter); }
+    ~App() override { RemoveFilter(&mCounter); }
+
+    void WakeUpIdle() override
+    {
+        if (!std::exchange(gWatchTickDone, false))
+            wxApp::WakeUpIdle();
+    }
+
+private:
+    EventCounter mCounter;
+};
+
 class IdTimer : public wxTimer {
 public:
-    IdTimer(unsigned id, TimerProc proc) : mId(id), mProc(std::move(proc)) {}
+    IdTimer(unsigned id, TimerProc proc, bool watch) : mId(id), mProc(std::move(proc)), mWatch(watch) {}
     void Notify() override
     {
         // The procedure may kill this timer; keep a copy of it alive.
         const TimerProc proc = mProc;
+        const bool watch = mWatch;
+        const unsigned long handled = gEventsHandled;
         proc(mId);
+        // The toolkit's wake-up follows the procedure.
+        gWatchTickDone = watch && gEventsHandled == handled && wxPendingDelete.IsEmpty();
     }
 
 private:
     unsigned mId;
     TimerProc mProc;
+    bool mWatch;
 };
 
 std::map<unsigned, std::unique_ptr<IdTimer>>& Timers()
@@ -77,7 +119,7 @@ void OnIdle(wxIdleEvent& event)
 bool StartToolkit(int& argc, char** argv)
 {
     if (!wxTheApp)
-        wxApp::SetInstance(new wxApp);
+        wxApp::SetInstance(new App);
     // The toolkit opens the display's OpenGL driver at start only to choose
     // a visual; nothing here draws with OpenGL, and loading the driver (with
     // its shader compiler on software renderers) costs more than the rest of
@@ -158,14 +200,25 @@ InputBlock::InputBlock()
 
 InputBlock::~InputBlock() { delete static_cast<wxWindowDisabler*>(mDisabler); }
 
-void SetTimer(unsigned id, unsigned intervalMs, TimerProc proc)
+namespace {
+
+void StartTimer(unsigned id, unsigned intervalMs, TimerProc proc, bool watch)
 {
-    auto timer = std::make_unique<IdTimer>(id, std::move(proc));
+    auto timer = std::make_unique<IdTimer>(id, std::move(proc), watch);
     // Like the system timers the callers were written for, nothing fires more
     // often than every 10 ms; a 1 ms timer would keep the event queue
     // permanently busy and starve loops that drain it.
     timer->Start(static_cast<int>(std::max(intervalMs, kShortestTimerMs)));
     Timers()[id] = std::move(timer);
+}
+
+}  // namespace
+
+void SetTimer(unsigned id, unsigned intervalMs, TimerProc proc) { StartTimer(id, intervalMs, std::move(proc), false); }
+
+void SetWatchTimer(unsigned id, unsigned intervalMs, TimerProc proc)
+{
+    StartTimer(id, intervalMs, std::move(proc), true);
 }
 
 bool KillTimer(unsigned id)

@@ -49,6 +49,10 @@ private:
 // Setting an id again replaces its timer.
 using TimerProc = std::function<void(unsigned id)>;
 void SetTimer(unsigned id, unsigned intervalMs, TimerProc proc);
+// A timer that only watches for something (a signal, a message from another
+// process): a tick alone brings no idle-time work (the windows' states asked
+// again). What its proc does through the windows brings it as usual.
+void SetWatchTimer(unsigned id, unsigned intervalMs, TimerProc proc);
 // False when no timer has id.
 bool KillTimer(unsigned id);
 

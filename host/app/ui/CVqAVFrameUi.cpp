@@ -135,6 +135,7 @@ void CVqAVFrameUi::MessageBox(const std::string& text, const std::string& captio
 bool CVqAVFrameUi::CreateMainFrame()
 {
     mFrame = new vq::ui::MainFrame(ProductName(), wxSize(1024, 720));
+    mFrame->HoldLayoutUntilShown();
     BuildRibbon();
     BuildInfoBar();
     mStatusUi = std::make_unique<CVqAVStatusBarUi>(*mFrame);
@@ -348,9 +349,10 @@ void CVqAVFrameUi::ShowMainFrame()
     // area is laid out once, at its place under it.
     mFrame->RealizeRibbon();
     vq::sys::StartStep("ribbon realised");
+    // Laid out as it shows, and again only when the window manager changes
+    // its size.
     mFrame->ShowOnScreen();
     vq::sys::StartStep("frame mapped");
-    mFrame->Layout();
     mFrame->Refresh();
 }
 
@@ -367,6 +369,11 @@ void CVqAVFrameUi::BringToFront()
 void CVqAVFrameUi::SetTimer(unsigned id, unsigned intervalMs, std::function<void(unsigned)> proc)
 {
     vq::ui::SetTimer(id, intervalMs, std::move(proc));
+}
+
+void CVqAVFrameUi::SetWatchTimer(unsigned id, unsigned intervalMs, std::function<void(unsigned)> proc)
+{
+    vq::ui::SetWatchTimer(id, intervalMs, std::move(proc));
 }
 
 void CVqAVFrameUi::KillTimer(unsigned id) { vq::ui::KillTimer(id); }

@@ -76,6 +76,7 @@ public:
     void CloseMainFrame() override;
     void BringToFront() override;
     void SetTimer(unsigned id, unsigned intervalMs, std::function<void(unsigned)> proc) override;
+    void SetWatchTimer(unsigned id, unsigned intervalMs, std::function<void(unsigned)> proc) override;
     void KillTimer(unsigned id) override;
     bool MouseIsDown() override;
     bool ChooseFilesToOpen(std::vector<std::string>& paths) override;
