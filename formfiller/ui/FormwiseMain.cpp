@@ -46,7 +46,7 @@ int main(int argc, char** argv)
         // watched from the start on, where a message of the start runs a
         // loop of its own that the signal ends.
         bool running = false;
-        vq::ui::SetTimer(kTerminationTimerId, 100, [&ui, &running](unsigned) {
+        vq::ui::SetWatchTimer(kTerminationTimerId, 100, [&ui, &running](unsigned) {
             if (!vq::sys::TerminationRequested())
                 return;
             // A dialog ends first, so the frame closes outside its loop.
@@ -57,7 +57,7 @@ int main(int argc, char** argv)
         });
         running = app.InitInstance(options);
         if (running) {
-            vq::ui::SetTimer(kHandOverTimerId, kHandOverPollMs, [&app](unsigned) { app.PollHandOver(); });
+            vq::ui::SetWatchTimer(kHandOverTimerId, kHandOverPollMs, [&app](unsigned) { app.PollHandOver(); });
             wxTheApp->OnRun();
             vq::ui::KillTimer(kHandOverTimerId);
         } else {
