@@ -30,6 +30,7 @@
 #include "core/hft/VqServices.h"
 #include "tests/core/as/FileTestSupport.h"
 #include "tests/core/cos/FilterTestSupport.h"
+#include "tests/core/cos/LargeStreamSupport.h"
 #include "tests/support/Bounded.h"
 #include "tests/support/TempDir.h"
 
@@ -557,20 +558,16 @@ TEST_F(CosStreamTest, LargeStreamsAreReadFromTheirFileBlockByBlock)
     const vqtest::ChildrenTempFolder children;
     constexpr std::size_t kLarge = std::size_t{48} << 20;
     const std::string path = (dir.path() / "large.pdf").string();
-    std::uint32_t want = 0;
+    vqtest::ByteDigest want;
     {
         std::ofstream out(path, std::ios::binary);
         out << "%PDF-1.4\nstream\n";
         std::string block(1 << 20, '\0');
         std::uint32_t x = 2463534242u;
         for (std::size_t written = 0; written < kLarge; written += block.size()) {
-            for (char& c : block) {
-                x ^= x << 13;
-                x ^= x >> 17;
-                x ^= x << 5;
-                c = static_cast<char>(x);
-                want = want * 31 + static_cast<unsigned char>(c);
-            }
+            for (char& c : block)
+                c = vqtest::NoiseByte(x);
+            want.Add(block.data(), block.size());
             out.write(block.data(), static_cast<std::streamsize>(block.size()));
         }
     }
@@ -586,21 +583,9 @@ TEST_F(CosStreamTest, LargeStreamsAreReadFromTheirFileBlockByBlock)
     const CosObj large = CosStreamNewFromFile(doc, stm, 16, dict, static_cast<ASInt32>(kLarge));
     const std::string found = vqtest::RunBounded(
         [&]() -> std::string {
-            VqASStm opened = VqCosStreamOpenStm(large, 2);
-            std::string block(65536, '\0');
-            std::uint32_t got = 0;
-            std::size_t total = 0;
-            for (;;) {
-                const ASUns32 n = VqASStmRead(block.data(), 1, static_cast<ASUns32>(block.size()), opened);
-                for (ASUns32 i = 0; i < n; ++i)
-                    got = got * 31 + static_cast<unsigned char>(block[i]);
-                total += n;
-                if (n == 0)
-                    break;
-            }
-            VqASStmClose(opened);
-            if (total != kLarge || got != want)
-                return "read " + std::to_string(total) + " bytes, not the file's";
+            const vqtest::ByteDigest got = vqtest::DigestToEnd(VqCosStreamOpenStm(large, 2), 65536);
+            if (got != want)
+                return "read " + std::to_string(got.total) + " bytes, not the file's";
             return "";
         },
         {.cpuMilliseconds = 120000, .megabytes = 16});
@@ -657,19 +642,15 @@ TEST_F(CosStreamTest, LargeStreamsAreSpilledAsTheyAreWritten)
     const vqtest::ChildrenTempFolder children;
     constexpr std::size_t kLarge = std::size_t{48} << 20;
     const std::string path = (dir.path() / "large.bin").string();
-    std::uint32_t want = 0;
+    vqtest::ByteDigest want;
     {
         std::ofstream out(path, std::ios::binary);
         std::string block(1 << 20, '\0');
         std::uint32_t x = 88675123u;
         for (std::size_t written = 0; written < kLarge; written += block.size()) {
-            for (char& c : block) {
-                x ^= x << 13;
-                x ^= x >> 17;
-                x ^= x << 5;
-                c = static_cast<char>(x);
-                want = want * 31 + static_cast<unsigned char>(c);
-            }
+            for (char& c : block)
+                c = vqtest::NoiseByte(x);
+            want.Add(block.data(), block.size());
             out.write(block.data(), static_cast<std::streamsize>(block.size()));
         }
     }
@@ -686,18 +667,9 @@ TEST_F(CosStreamTest, LargeStreamsAreSpilledAsTheyAreWritten)
                 const CosObj stream = VqCosInitializeStream(doc, 1, from, 0, 1, Dict(filter), CosObj{}, -1);
                 VqASStmClose(from);
                 VqASFileClose(file);
-                VqASStm opened = VqCosStreamOpenStm(stream, 2);
-                std::string block(65536, '\0');
-                std::uint32_t got = 0;
-                std::size_t total = 0;
-                for (ASUns32 n; (n = VqASStmRead(block.data(), 1, static_cast<ASUns32>(block.size()), opened)) != 0;) {
-                    for (ASUns32 i = 0; i < n; ++i)
-                        got = got * 31 + static_cast<unsigned char>(block[i]);
-                    total += n;
-                }
-                VqASStmClose(opened);
-                if (total != kLarge || got != want)
-                    return "read back " + std::to_string(total) + " bytes, not the file's";
+                const vqtest::ByteDigest got = vqtest::DigestToEnd(VqCosStreamOpenStm(stream, 2), 65536);
+                if (got != want)
+                    return "read back " + std::to_string(got.total) + " bytes, not the file's";
                 return "";
             },
             {.cpuMilliseconds = 120000, .megabytes = 16});
