@@ -189,6 +189,9 @@ TEST_F(MainProgramFormwiseFrame, TabsPageBoxSliderDropOpenDialogRecentFilesAndAS
         ASSERT_TRUE(WaitWhile([&] { return view->ZoomPercent() != 1600; })) << view->ZoomPercent() << " %" << FwfWhere();
         EXPECT_EQ(slider->GetValue(), vq::ui::ZoomSlider::kRange);
         EXPECT_EQ(status.ZoomButton()->GetLabel().utf8_string(), "1600%");
+        // The status bar's own refresh writes the zoom as the ribbon's update does.
+        status.UpdateStatusBarForView();
+        EXPECT_EQ(status.ZoomButton()->GetLabel().utf8_string(), "1600%");
 
         // A third form dropped on the frame opens in a third tab.
         auto* dropped = new wxString[1]{wxString::FromUTF8(third.string())};
