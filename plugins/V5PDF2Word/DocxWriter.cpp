@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "platform/sys/VqSysModule.h"
 #include "platform/sys/VqSysShell.h"
 #include "platform/sys/VqSysText.h"
 #include "plugins/V5PDF2Word/WordDocBuilder.h"
@@ -15,6 +16,30 @@
 namespace v5pdf2word {
 
 namespace {
+
+// libzip, and the cryptography library it brings, are opened when a package
+// is first written: every start of the program loads this plug-in.
+struct ZipApi {
+    decltype(&::zip_open) open = nullptr;
+    decltype(&::zip_source_buffer) sourceBuffer = nullptr;
+    decltype(&::zip_file_add) fileAdd = nullptr;
+    decltype(&::zip_source_free) sourceFree = nullptr;
+    decltype(&::zip_close) close = nullptr;
+    decltype(&::zip_discard) discard = nullptr;
+};
+
+const ZipApi* Zip()
+{
+    static ZipApi api;
+    static const bool opened = vq::sys::OpenSystemLibrary(
+        "libzip.so.4", {{"zip_open", reinterpret_cast<void**>(&api.open)},
+                        {"zip_source_buffer", reinterpret_cast<void**>(&api.sourceBuffer)},
+                        {"zip_file_add", reinterpret_cast<void**>(&api.fileAdd)},
+                        {"zip_source_free", reinterpret_cast<void**>(&api.sourceFree)},
+                        {"zip_close", reinterpret_cast<void**>(&api.close)},
+                        {"zip_discard", reinterpret_cast<void**>(&api.discard)}});
+    return opened ? &api : nullptr;
+}
 
 constexpr const char* kNamespaces =
     " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
@@ -615,10 +640,13 @@ bool DocxWriter::SaveAs(const std::string& path)
 {
     if (!mDoc || path.empty())
         return false;
+    const ZipApi* zip = Zip();
+    if (!zip)
+        return false;
     int error = 0;
     // libzip writes the package to a temporary file beside path and renames
     // it over path when it is closed; a failure leaves path as it was.
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t* archive = zip->open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!archive)
         return false;
     // The parts' bytes must live until the archive is closed.
@@ -634,18 +662,18 @@ bool DocxWriter::SaveAs(const std::string& path)
     bool ok = true;
     for (std::size_t i = 0; i < parts.size() && ok; ++i) {
         const std::string& data = i >= 5 ? mDoc->pictures[i - 5].bytes : parts[i].second;
-        zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
+        zip_source_t* source = zip->sourceBuffer(archive, data.data(), data.size(), 0);
         if (!source) {
             ok = false;
             break;
         }
-        if (zip_file_add(archive, parts[i].first.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
-            zip_source_free(source);
+        if (zip->fileAdd(archive, parts[i].first.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+            zip->sourceFree(source);
             ok = false;
         }
     }
-    if (!ok || zip_close(archive) != 0) {
-        zip_discard(archive);
+    if (!ok || zip->close(archive) != 0) {
+        zip->discard(archive);
         return false;
     }
     mSavedPath = path;
