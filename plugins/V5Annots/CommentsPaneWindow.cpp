@@ -142,6 +142,40 @@ class CommentsPanel : public wxPanel {
 public:
     explicit CommentsPanel(wxWindow* parent) : wxPanel(parent, wxID_ANY)
     {
+        mModel = new CommentsModel;
+        // The pane starts hidden: its tool bar, pictures and tree are made
+        // when it first shows, not at every start of the program.
+        Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
+            if (e.IsShown())
+                Build();
+            e.Skip();
+        });
+        Bind(wxEVT_PAINT, [this](wxPaintEvent& e) {
+            Build();
+            e.Skip();
+        });
+        Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
+            if (e.GetEventObject() == this && gPanel == this)
+                gPanel = nullptr;
+            e.Skip();
+        });
+    }
+
+    // Shows the pane's current list again after any change of its rows.
+    // The pane tells of every change of its lists' rows and of which list
+    // is current, so the model never holds a list that is gone.
+    void Refresh(CVqCommentsList* list)
+    {
+        mModel->list = list;
+        if (mView)
+            Rebuild();
+    }
+
+private:
+    void Build()
+    {
+        if (mView)
+            return;
         mToolBar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_FLAT);
         auto art = [](const wxArtID& id) { return wxArtProvider::GetBitmapBundle(id, wxART_TOOLBAR, wxSize(16, 16)); };
         mToolBar->AddTool(kCmdExpandAll, "Expand All", art(wxART_PLUS), "Expand All");
@@ -159,7 +193,6 @@ public:
 
         mView = new wxDataViewCtrl(this, 1, wxDefaultPosition, wxDefaultSize,
                                    wxDV_SINGLE | wxDV_ROW_LINES | wxBORDER_SIMPLE);
-        mModel = new CommentsModel;
         mView->AssociateModel(mModel.get());
         mView->AppendIconTextColumn("Text", 0, wxDATAVIEW_CELL_EDITABLE, FromDIP(300));
         mView->AppendTextColumn("Author", 1, wxDATAVIEW_CELL_INERT, FromDIP(100));
@@ -178,23 +211,10 @@ public:
         Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { OnUpdate(e); });
         mView->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this](wxDataViewEvent& e) { OnSelected(e); });
         mView->Bind(wxEVT_DATAVIEW_ITEM_CONTEXT_MENU, [this](wxDataViewEvent& e) { OnContextMenu(e); });
-        Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
-            if (e.GetEventObject() == this && gPanel == this)
-                gPanel = nullptr;
-            e.Skip();
-        });
-    }
-
-    // Shows the pane's current list again after any change of its rows.
-    // The pane tells of every change of its lists' rows and of which list
-    // is current, so the model never holds a list that is gone.
-    void Refresh(CVqCommentsList* list)
-    {
-        mModel->list = list;
+        Layout();
         Rebuild();
     }
 
-private:
     CVqCommentsList* List() const
     {
         CVqCommentsPane* pane = Globals().commentsPane.get();
