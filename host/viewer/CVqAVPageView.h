@@ -433,6 +433,7 @@ private:
     PageViewScroller m_scroller;
     bool mHorzBarShown = false;
     bool m_initialized = false;
+    bool m_drawnOnce = false;
     bool m_tracking = false;
     ASInt32 m_suspendCount = 0;
     CBPArray m_pages;

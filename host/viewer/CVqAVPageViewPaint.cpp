@@ -41,7 +41,10 @@ std::string LastErrorText()
 
 bool CVqAVPageView::OnDraw(cairo_t* dc)
 {
-    if (m_repaintTimer || !dc || PageCount() == 0)
+    // The repaint timer holds drawing back while sizes and scrolling settle;
+    // a view that shows nothing yet has nothing to keep, so its first pages
+    // are drawn at once.
+    if ((m_repaintTimer && m_drawnOnce) || !dc || PageCount() == 0)
         return false;
     mSite.ViewBroadcast(1027, {Handle()});
     const ASInt32 active = m_activePage;
@@ -74,6 +77,7 @@ bool CVqAVPageView::OnDraw(cairo_t* dc)
             onScreen.insert(r);
     mCache.Trim(onScreen, [this](PageViewPage& r) { DropRenderPage(r); });
     if (!onScreen.empty()) {
+        m_drawnOnce = true;
         static bool traced = false;
         if (!std::exchange(traced, true))
             vq::sys::StartStep("first page painted");

@@ -45,6 +45,27 @@ TEST_F(PageViewTest, APageIsLoadedOnceAndReusedAcrossZoomAndScroll)
     EXPECT_EQ(window.Pixel(2, 2), 0xFF0000);
 }
 
+// The repaint timer holds drawing back while sizes settle, but a view that
+// shows nothing yet draws its pages at its first paint: a start waited for
+// the timer through every layout of the frame before the page showed.
+TEST_F(PageViewTest, AViewsFirstPaintDrawsItsPagesWhileLaterPaintsWaitForTheRepaintTimer)
+{
+    doc = Open(Write("first.pdf", UniformPdf(2, 200, 300)));
+    ASSERT_NE(doc, nullptr);
+    CVqAVPageView& v = *doc->GetPageView();
+    window.Fill(0xFF0000);
+    ASSERT_EQ(window.timers.count(CVqAVPageView::kRepaintTimer), 1u);
+    EXPECT_TRUE(window.Paint());
+    EXPECT_EQ(window.Pixel(v.Record(0)->x + 5, v.Record(0)->y + 5), 0x0000FF) << "the page at the first paint";
+
+    v.ZoomTo(kAVFitNone, 2);
+    window.Fill(0xFF0000);
+    EXPECT_FALSE(window.Paint()) << "a later paint waits for the timer";
+    EXPECT_EQ(window.Pixel(2, 2), 0xFF0000);
+    window.Fire(CVqAVPageView::kRepaintTimer);
+    EXPECT_EQ(window.Pixel(2, 2), 0x646464);
+}
+
 // Each change drops the renderer page of page 0, so the next paint loads
 // it again.
 TEST_F(PageViewTest, ContentChangesPageChangesAndSavesDropCachedPages)
