@@ -289,12 +289,17 @@ ASInt32 CVqAVApp::InitInstance(const Options& given)
     mChannel.ReleaseLock();
     mInitialised = true;
     vq::sys::StartStep("start-up done");
+    ScheduleStartTasks();
+    return 1;
+}
+
+void CVqAVApp::ScheduleStartTasks()
+{
     gStartTasksPending = true;
     if (mDocuments.empty())
         RunStartTasks();
     else
         mUi.SetTimer(kStartTasksTimerId, kStartTasksPatienceMs, [](unsigned) { RunStartTasks(); });
-    return 1;
 }
 
 void VqAVFirstPagePainted()
@@ -829,6 +834,12 @@ void CVqAVApp::ApplyTooltipPreference()
     } catch (...) {
     }
     mUi.SetExtendedTooltips(extended);
+}
+
+void CVqAVApp::OnMainFrameClosing()
+{
+    if (std::exchange(gStartTasksPending, false))
+        mUi.KillTimer(kStartTasksTimerId);
 }
 
 void CVqAVApp::CheckDefaultViewer()

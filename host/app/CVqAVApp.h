@@ -342,6 +342,12 @@ public:
     // The last step of start-up: unless the user turned it off, offers to
     // make the program the default PDF and FDF viewer.
     void CheckDefaultViewer();
+    // The update check and the default-viewer question: now when the start
+    // opened no document, else once its first page has painted.
+    void ScheduleStartTasks();
+    // The main frame's close was accepted: the start's update check and
+    // question still to come are dropped, as no frame will hold them.
+    void OnMainFrameClosing();
 
 private:
     CommandLineActions FileActions();

@@ -8,6 +8,7 @@
 
 #include "host/app/CVqAVCommandLine.h"
 #include "host/app/CVqAVDoc.h"
+#include "host/app/VqAVStartTasks.h"
 #include "tests/host/HostSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -71,6 +72,26 @@ TEST_F(StartUp, StopsWhenTheCoreCannotBeBound)
         EXPECT_FALSE(fs::exists(log)) << "a plug-in was loaded";
         EXPECT_EQ(local.ExitInstance(), 0);
     }
+}
+
+// A frame closed between its first page and the start's question (a
+// termination signal then) drops the question: run after, it showed under
+// the frame being destroyed, which took the question with it mid-loop.
+TEST_F(StartUp, AFrameClosedBeforeTheStartsQuestionDropsIt)
+{
+    app.RegisterOwnNotifications(true);
+    const fs::path pdf = dir.path() / "x.pdf";
+    fs::copy_file(fs::path(VQ_TEST_FIXTURES) / "security/plain.pdf", pdf);
+    app.ProcessCommandLine("VeltoPDF " + pdf.string());
+    ASSERT_EQ(app.Documents().size(), 1u);
+    app.ScheduleStartTasks();
+    VqAVFirstPagePainted();
+    app.OnMainFrameClosing();
+    for (auto timers = ui.timers; auto& [id, proc] : timers)
+        proc(id);
+    EXPECT_EQ(ui.defaultViewerAsked, 0);
+    app.DocTemplate().CloseAllDocuments();
+    app.RegisterOwnNotifications(false);
 }
 
 // The open documents' paths, in the application's order.

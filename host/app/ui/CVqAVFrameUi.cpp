@@ -320,6 +320,9 @@ void CVqAVFrameUi::OnFrameClose(bool canVeto, bool& veto)
         veto = true;
         return;
     }
+    // The start's question, run now, would run its loop under a frame
+    // being destroyed.
+    mApp->OnMainFrameClosing();
     // What the user arranged is kept while the documents are still there.
     mApp->AppFrame().SaveWorkspace();
     docs.CloseAllDocuments();
