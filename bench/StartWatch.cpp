@@ -15,7 +15,10 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <signal.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -35,26 +38,77 @@ double Now()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-long RedPixels(Display* display, Window root, int width, int height)
-{
-    XImage* image = XGetImage(display, root, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                              AllPlanes, ZPixmap);
-    if (!image)
-        return 0;
-    long count = 0;
-    // Every other pixel of every other row: a box shows either way.
-    for (int y = 0; y < height; y += 2) {
-        for (int x = 0; x < width; x += 2) {
-            const unsigned long p = XGetPixel(image, x, y);
-            const unsigned r = (p >> 16) & 0xFF;
-            const unsigned g = (p >> 8) & 0xFF;
-            const unsigned b = p & 0xFF;
-            count += r > 230 && g < 30 && b < 30;
+// The screen as read through shared memory: a look takes a millisecond or
+// two, where XGetImage and XGetPixel over the whole screen took 60-80 ms,
+// which both read a start up to that late and kept the X server from the
+// program being timed.
+struct ScreenReader {
+    Display* display = nullptr;
+    Window root = 0;
+    int width = 0, height = 0;
+    XImage* image = nullptr;
+    XShmSegmentInfo shm{};
+
+    ScreenReader(Display* d, Window r, int w, int h) : display(d), root(r), width(w), height(h)
+    {
+        if (!XShmQueryExtension(display))
+            return;
+        const int screen = DefaultScreen(display);
+        image = XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap,
+                                nullptr, &shm, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        if (!image)
+            return;
+        shm.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * image->height, IPC_CREAT | 0600);
+        shm.shmaddr = image->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
+        shm.readOnly = False;
+        if (shm.shmaddr == reinterpret_cast<char*>(-1) || !XShmAttach(display, &shm)) {
+            XDestroyImage(image);
+            image = nullptr;
         }
+        XSync(display, False);
+        shmctl(shm.shmid, IPC_RMID, nullptr);
     }
-    XDestroyImage(image);
-    return count * 4;
-}
+    // Before the display closes.
+    void Release()
+    {
+        if (!image)
+            return;
+        XShmDetach(display, &shm);
+        XDestroyImage(image);
+        shmdt(shm.shmaddr);
+        image = nullptr;
+    }
+
+    long RedPixels()
+    {
+        XImage* read = image;
+        if (read) {
+            if (!XShmGetImage(display, root, read, 0, 0, AllPlanes))
+                return 0;
+        } else {
+            read = XGetImage(display, root, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                             AllPlanes, ZPixmap);
+            if (!read)
+                return 0;
+        }
+        long count = 0;
+        // Every other pixel of every other row: a box shows either way.
+        for (int y = 0; y < height; y += 2) {
+            for (int x = 0; x < width; x += 2) {
+                const unsigned long p = read->bits_per_pixel == 32
+                                            ? reinterpret_cast<const unsigned*>(read->data + y * read->bytes_per_line)[x]
+                                            : XGetPixel(read, x, y);
+                const unsigned r = (p >> 16) & 0xFF;
+                const unsigned g = (p >> 8) & 0xFF;
+                const unsigned b = p & 0xFF;
+                count += r > 230 && g < 30 && b < 30;
+            }
+        }
+        if (read != image)
+            XDestroyImage(read);
+        return count * 4;
+    }
+};
 
 // Processor seconds, user and system, of every live process of the group.
 double GroupCpuSeconds(pid_t group)
@@ -125,8 +179,10 @@ int main(int argc, char** argv)
     const Window root = DefaultRootWindow(display);
     XWindowAttributes attributes{};
     XGetWindowAttributes(display, root, &attributes);
-    if (RedPixels(display, root, attributes.width, attributes.height) >= wanted) {
+    ScreenReader screen(display, root, attributes.width, attributes.height);
+    if (screen.RedPixels() >= wanted) {
         std::fprintf(stderr, "the screen shows red before the start\n");
+        screen.Release();
         return 2;
     }
     const double start = Now();
@@ -140,7 +196,7 @@ int main(int argc, char** argv)
     int status = 0;
     for (;;) {
         const double elapsed = Now() - start;
-        if (RedPixels(display, root, attributes.width, attributes.height) >= wanted) {
+        if (screen.RedPixels() >= wanted) {
             std::printf("%.3f %.3f\n", elapsed, GroupCpuSeconds(pid));
             break;
         }
@@ -152,6 +208,7 @@ int main(int argc, char** argv)
     }
     std::fflush(stdout);
     EndGroup(pid);
+    screen.Release();
     XCloseDisplay(display);
     return 0;
 }
