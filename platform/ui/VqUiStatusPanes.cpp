@@ -89,7 +89,16 @@ ZoomSlider::ZoomSlider(wxWindow* parent, int commandId)
 
 int ZoomSlider::GetSliderPos() const { return mSlider->GetValue(); }
 
-void ZoomSlider::SetSliderPos(int position) { mSlider->SetValue(position); }
+void ZoomSlider::SetSliderPos(int position)
+{
+    if (position == mSlider->GetValue())
+        return;
+    mSlider->SetValue(position);
+    // The toolkit may paint the thumb before it places it anew and then
+    // paint it no more: it is painted once again after the change is laid
+    // out, or it shows the value before.
+    CallAfter([this] { mSlider->Refresh(); });
+}
 
 void ZoomSlider::Send(int part)
 {

@@ -7,8 +7,10 @@
 // build-asan/screenshots/VeltoPDF-keys-find.png); and the keys reach the
 // document again once a question is answered with Return.
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include <dlfcn.h>
@@ -30,6 +32,7 @@
 #include "tests/gui/ProgramSupport.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/PdfBuilder.h"
+#include "tests/support/ScreenCapture.h"
 #include "tests/support/WindowManager.h"
 
 namespace {
@@ -81,6 +84,25 @@ int ThumbStart(wxSlider* slider)
 
 // The least move of the thumb a person notices at a glance.
 constexpr int kSeenPixels = 5;
+
+// Where the screen shows the thumb against where the toolkit placed it: the
+// right end of the track's blue fill, which runs to the thumb, less the
+// thumb's start. It is the same at every value while the slider shows its
+// value; none while the fill is empty.
+std::optional<int> ShownThumbOffset(wxSlider* slider)
+{
+    const wxSize size = slider->GetClientSize();
+    const wxImage row = vqtest::CaptureScreen(wxRect(slider->ClientToScreen(wxPoint(0, size.y / 2)), wxSize(size.x, 1)));
+    if (!row.IsOk())
+        return std::nullopt;
+    int end = -1;
+    for (int x = 0; x < row.GetWidth(); ++x)
+        if (row.GetBlue(x, 0) > 180 && row.GetRed(x, 0) < 120)
+            end = x;
+    if (end < 0)
+        return std::nullopt;
+    return end - ThumbStart(slider);
+}
 
 TEST_F(MainProgramKeys, CopySavePrintFindAndZoomKeys)
 {
@@ -173,14 +195,31 @@ TEST_F(MainProgramKeys, CopySavePrintFindAndZoomKeys)
     for (int i = 0; i < 20 && view.GetZoom() > 0.126; ++i)
         press('-');
     ASSERT_NEAR(view.GetZoom(), 0.125, 0.001);
+    // The screen shows the thumb where it is: painted before it was placed
+    // anew, it showed a step behind until the next change.
+    std::optional<int> shownOffset;
     for (const bool in : {true, false}) {
         for (int i = 0; i < 20 && (in ? view.GetZoom() < 15.99 : view.GetZoom() > 0.126); ++i) {
             const int from = ThumbStart(slider);
             const int percent = static_cast<int>(view.GetZoom() * 100);
             press(in ? '+' : '-');
             const int moved = ThumbStart(slider) - from;
-            EXPECT_GE(in ? moved : -moved, kSeenPixels)
-                << "from " << percent << "% to " << static_cast<int>(view.GetZoom() * 100) << "%";
+            const std::string step =
+                "from " + std::to_string(percent) + "% to " + std::to_string(static_cast<int>(view.GetZoom() * 100)) + "%";
+            EXPECT_GE(in ? moved : -moved, kSeenPixels) << step;
+            if (!shownOffset) {
+                guitest::Settle(500);
+                shownOffset = ShownThumbOffset(slider);
+                continue;
+            }
+            // A busy machine may show the step late, but not never.
+            std::optional<int> shown = ShownThumbOffset(slider);
+            for (int wait = 0; wait < 20 && shown && std::abs(*shown - *shownOffset) > 2; ++wait) {
+                guitest::Settle(100);
+                shown = ShownThumbOffset(slider);
+            }
+            if (shown)
+                EXPECT_NEAR(*shown, *shownOffset, 2) << "the thumb shows elsewhere than it is, " << step;
         }
     }
     EXPECT_NEAR(view.GetZoom(), 0.125, 0.001);
