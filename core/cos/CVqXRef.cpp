@@ -129,6 +129,7 @@ ASBool CVqXRef::Reset(ASUns32 count)
 {
     entries_.clear();
     objectStreams_.clear();
+    unreadable_.clear();
     cachedBytes_ = 0;
     if (count > kMaxObjectCount) {
         VQ_REPORT("XRef: too many objects.", kVqErrBadParameter, 0);
@@ -206,11 +207,17 @@ ASBool CVqXRef::LoadFromFile(ASUns32 number, XRefEntry& found, CosObj* out)
         VQ_REPORT("XRef: No stream", kVqErrInternalError, 0);
         return false;
     }
+    if (const auto known = unreadable_.find(number); known != unreadable_.end()) {
+        VQ_REPORT("XRef: the object did not read before.", known->second, 0);
+        return false;
+    }
     if (found.loading) {
+        ++refusals_;
         VQ_REPORT("XRef: the object is needed while it is being read.", kVqErrSyntaxBadReference, 0);
         return false;
     }
     if (loadDepth_ >= kMaxLoadDepth) {
+        ++refusals_;
         VQ_REPORT("XRef: objects need one another too deeply while they are read.", kVqErrCosTooComplex, 0);
         return false;
     }
@@ -277,8 +284,16 @@ ASBool CVqXRef::LoadFromFile(ASUns32 number, XRefEntry& found, CosObj* out)
         }
     }
     CosObj obj;
+    const unsigned long long refusalsBefore = refusals_;
     if (!store->ParseObject(&obj, inObjStm ? source : nullptr, nullptr)) {
         VQ_REPORT_PREVIOUS("XRef: Load on demand cos object error");
+        const CVqLibErrorData* last = CVqLibError::GetLastErrorData();
+        if (last && refusals_ == refusalsBefore) {
+            try {
+                unreadable_.emplace(number, last->Code());
+            } catch (const std::bad_alloc&) {
+            }
+        }
         return false;
     }
     if (obj.id != 0) {

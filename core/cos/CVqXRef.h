@@ -158,6 +158,12 @@ private:
     ASUns32 maxCount_ = kMaxObjectCount;
     ASInt64 fileLength_ = 0;  // read once at open: asking the file moves it
     int loadDepth_ = 0;
+    // Objects whose bytes did not parse, with the error they gave: a page
+    // that names a damaged object thousands of times read and reported it
+    // each time. Loads refused for nesting (depth, an object needed while
+    // it is read) are counted and never remembered: they depend on the path.
+    std::unordered_map<ASUns32, ASErrorCode> unreadable_;
+    unsigned long long refusals_ = 0;
     std::unordered_map<ASUns32, ObjectStream> objectStreams_;
     std::size_t cachedBytes_ = 0;
     ASUns64 useClock_ = 0;
