@@ -1,5 +1,8 @@
 #include "plugins/Shared/PlugInShellUi.h"
 
+#include <memory>
+#include <utility>
+
 #include <wx/app.h>
 #include <wx/bmpbndl.h>
 #include <wx/choice.h>
@@ -59,6 +62,26 @@ void AppendChoices(wxChoice* choice, std::initializer_list<const char*> items)
 void SelectOrFirst(wxChoice* choice, int index)
 {
     choice->SetSelection(index >= 0 && index < static_cast<int>(choice->GetCount()) ? index : 0);
+}
+
+void BuildWhenFirstShown(wxWindow* window, std::function<void()> build)
+{
+    if (!window)
+        return;
+    auto pending = std::make_shared<std::function<void()>>(std::move(build));
+    const auto run = [pending] {
+        if (const std::function<void()> once = std::exchange(*pending, nullptr))
+            once();
+    };
+    window->Bind(wxEVT_SHOW, [run](wxShowEvent& e) {
+        if (e.IsShown())
+            run();
+        e.Skip();
+    });
+    window->Bind(wxEVT_PAINT, [run](wxPaintEvent& e) {
+        run();
+        e.Skip();
+    });
 }
 
 }  // namespace plugshell

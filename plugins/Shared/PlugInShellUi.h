@@ -2,6 +2,7 @@
 // The window side of the plug-in shell (library vq_plugin_shell): what the
 // plug-ins' dialogs share.
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -47,6 +48,11 @@ Page* KeptSheetPage(wxWeakRef<Page>& kept, wxWindow* sheet)
     }
     return kept.get();
 }
+
+// Runs build once, when window first shows or paints: a pane that starts
+// hidden makes its controls when it is first opened, not at every start of
+// the program.
+void BuildWhenFirstShown(wxWindow* window, std::function<void()> build);
 
 // The control of a template dialog or panel by its id, as its class; null
 // when it is missing or of another class.

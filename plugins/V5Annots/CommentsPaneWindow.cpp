@@ -12,6 +12,7 @@
 
 #include "plugins/PlugInIcons.h"
 #include "plugins/Shared/PlugInShell.h"
+#include "plugins/Shared/PlugInShellUi.h"
 #include "plugins/V5Annots/AnnotsPlugIn.h"
 #include "plugins/V5Annots/CommentOps.h"
 #include "plugins/V5Annots/CommentsList.h"
@@ -143,17 +144,7 @@ public:
     explicit CommentsPanel(wxWindow* parent) : wxPanel(parent, wxID_ANY)
     {
         mModel = new CommentsModel;
-        // The pane starts hidden: its tool bar, pictures and tree are made
-        // when it first shows, not at every start of the program.
-        Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
-            if (e.IsShown())
-                Build();
-            e.Skip();
-        });
-        Bind(wxEVT_PAINT, [this](wxPaintEvent& e) {
-            Build();
-            e.Skip();
-        });
+        plugshell::BuildWhenFirstShown(this, [this] { Build(); });
         Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
             if (e.GetEventObject() == this && gPanel == this)
                 gPanel = nullptr;
@@ -174,8 +165,6 @@ public:
 private:
     void Build()
     {
-        if (mView)
-            return;
         mToolBar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_FLAT);
         auto art = [](const wxArtID& id) { return wxArtProvider::GetBitmapBundle(id, wxART_TOOLBAR, wxSize(16, 16)); };
         mToolBar->AddTool(kCmdExpandAll, "Expand All", art(wxART_PLUS), "Expand All");

@@ -46,6 +46,49 @@ class AttachmentsPanel : public wxPanel {
 public:
     explicit AttachmentsPanel(wxWindow* parent) : wxPanel(parent, wxID_ANY)
     {
+        plugshell::BuildWhenFirstShown(this, [this] { Build(); });
+        Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
+            if (e.GetEventObject() == this && gAttachmentsPanel == this)
+                gAttachmentsPanel = nullptr;
+            e.Skip();
+        });
+    }
+
+    // Shows the current grid's rows and selection again.
+    void Rebuild()
+    {
+        if (!mList)
+            return;
+        AttachmentsPane* pane = Pane();
+        AttachmentGrid* grid = pane ? pane->CurrentGrid() : nullptr;
+        mRebuilding = true;
+        mList->Freeze();
+        mList->DeleteAllItems();
+        if (grid) {
+            const auto& rows = grid->Rows();
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                const AttachmentRowData& row = rows[i];
+                const long item = mList->InsertItem(static_cast<long>(i), wxString::FromUTF8(row.cells[kColName]),
+                                                    IconOf(row.cells[kColName]));
+                for (int c = 1; c < kColumnCount; ++c)
+                    mList->SetItem(item, c, wxString::FromUTF8(row.cells[c]));
+                if (row.selected)
+                    mList->SetItemState(item, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+            }
+            if (grid->Focused() >= 0 && grid->Focused() < mList->GetItemCount()) {
+                mList->SetItemState(grid->Focused(), wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+                mList->EnsureVisible(grid->Focused());
+            }
+        }
+        mList->Thaw();
+        mRebuilding = false;
+    }
+
+private:
+    // The pane starts hidden: its tool bar, pictures and list are made when
+    // it first shows.
+    void Build()
+    {
         mToolBar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                  wxTB_HORIZONTAL | wxTB_FLAT | wxTB_HORZ_TEXT);
         const struct {
@@ -86,42 +129,10 @@ public:
                 RunCommand(AttachmentsPane::kCmdDelete);
         });
         mList->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& e) { OnContextMenu(e); });
-        Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
-            if (e.GetEventObject() == this && gAttachmentsPanel == this)
-                gAttachmentsPanel = nullptr;
-            e.Skip();
-        });
+        Layout();
+        Rebuild();
     }
 
-    // Shows the current grid's rows and selection again.
-    void Rebuild()
-    {
-        AttachmentsPane* pane = Pane();
-        AttachmentGrid* grid = pane ? pane->CurrentGrid() : nullptr;
-        mRebuilding = true;
-        mList->Freeze();
-        mList->DeleteAllItems();
-        if (grid) {
-            const auto& rows = grid->Rows();
-            for (std::size_t i = 0; i < rows.size(); ++i) {
-                const AttachmentRowData& row = rows[i];
-                const long item = mList->InsertItem(static_cast<long>(i), wxString::FromUTF8(row.cells[kColName]),
-                                                    IconOf(row.cells[kColName]));
-                for (int c = 1; c < kColumnCount; ++c)
-                    mList->SetItem(item, c, wxString::FromUTF8(row.cells[c]));
-                if (row.selected)
-                    mList->SetItemState(item, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-            }
-            if (grid->Focused() >= 0 && grid->Focused() < mList->GetItemCount()) {
-                mList->SetItemState(grid->Focused(), wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
-                mList->EnsureVisible(grid->Focused());
-            }
-        }
-        mList->Thaw();
-        mRebuilding = false;
-    }
-
-private:
     // The row icon of a file name: the theme's picture of its type, added to
     // the image list once per type (the list only grows).
     int IconOf(const std::string& name)
