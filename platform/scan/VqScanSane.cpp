@@ -18,9 +18,51 @@
 #include <thread>
 
 #include "platform/scan/VqScanDib.h"
+#include "platform/sys/VqSysModule.h"
 
 namespace vq::scan {
 namespace {
+
+// SANE, with the USB, XML and Unicode libraries its backends bring, is
+// opened when a scanner is first looked for, not at every start of the
+// program that loads the scanning plug-in.
+struct SaneApi {
+    decltype(&::sane_init) init = nullptr;
+    decltype(&::sane_exit) exit = nullptr;
+    decltype(&::sane_get_devices) getDevices = nullptr;
+    decltype(&::sane_open) open = nullptr;
+    decltype(&::sane_close) close = nullptr;
+    decltype(&::sane_get_option_descriptor) getOptionDescriptor = nullptr;
+    decltype(&::sane_control_option) controlOption = nullptr;
+    decltype(&::sane_get_parameters) getParameters = nullptr;
+    decltype(&::sane_start) start = nullptr;
+    decltype(&::sane_read) read = nullptr;
+    decltype(&::sane_cancel) cancel = nullptr;
+    decltype(&::sane_set_io_mode) setIoMode = nullptr;
+    decltype(&::sane_get_select_fd) getSelectFd = nullptr;
+    decltype(&::sane_strstatus) strstatus = nullptr;
+};
+
+const SaneApi* Sane()
+{
+    static SaneApi api;
+    static const bool opened = vq::sys::OpenSystemLibrary(
+        "libsane.so.1", {{"sane_init", reinterpret_cast<void**>(&api.init)},
+                         {"sane_exit", reinterpret_cast<void**>(&api.exit)},
+                         {"sane_get_devices", reinterpret_cast<void**>(&api.getDevices)},
+                         {"sane_open", reinterpret_cast<void**>(&api.open)},
+                         {"sane_close", reinterpret_cast<void**>(&api.close)},
+                         {"sane_get_option_descriptor", reinterpret_cast<void**>(&api.getOptionDescriptor)},
+                         {"sane_control_option", reinterpret_cast<void**>(&api.controlOption)},
+                         {"sane_get_parameters", reinterpret_cast<void**>(&api.getParameters)},
+                         {"sane_start", reinterpret_cast<void**>(&api.start)},
+                         {"sane_read", reinterpret_cast<void**>(&api.read)},
+                         {"sane_cancel", reinterpret_cast<void**>(&api.cancel)},
+                         {"sane_set_io_mode", reinterpret_cast<void**>(&api.setIoMode)},
+                         {"sane_get_select_fd", reinterpret_cast<void**>(&api.getSelectFd)},
+                         {"sane_strstatus", reinterpret_cast<void**>(&api.strstatus)}});
+    return opened ? &api : nullptr;
+}
 
 // Bytes asked of the device at a time: the slices between which its user's
 // events run.
@@ -164,7 +206,7 @@ private:
 
 Result SaneSourceManager::Failed(SANE_Status status)
 {
-    const char* text = sane_strstatus(status);
+    const char* text = Sane() ? Sane()->strstatus(status) : nullptr;
     mLastError = text ? text : "";
     return Result::kFailure;
 }
@@ -179,8 +221,12 @@ Result SaneSourceManager::OpenManager()
 {
     if (mInitialised)
         return Result::kSuccess;
+    if (!Sane()) {
+        mLastError = "The scanner library (libsane) could not be loaded.";
+        return Result::kFailure;
+    }
     SANE_Int version = 0;
-    const SANE_Status status = sane_init(&version, nullptr);
+    const SANE_Status status = Sane()->init(&version, nullptr);
     if (status != SANE_STATUS_GOOD)
         return Failed(status);
     mInitialised = true;
@@ -193,7 +239,7 @@ void SaneSourceManager::CloseManager()
     if (mHandle)
         CloseSource();
     if (mInitialised)
-        sane_exit();
+        Sane()->exit();
     mInitialised = false;
     mList.clear();
     mNext = 0;
@@ -204,7 +250,7 @@ bool SaneSourceManager::ListDevices()
     mList.clear();
     mNext = 0;
     const SANE_Device** devices = nullptr;
-    const SANE_Status status = sane_get_devices(&devices, SANE_FALSE);
+    const SANE_Status status = Sane()->getDevices(&devices, SANE_FALSE);
     if (status != SANE_STATUS_GOOD) {
         Failed(status);
         return false;
@@ -269,7 +315,7 @@ Result SaneSourceManager::OpenSource(SourceIdentity& source)
     if (mHandle)
         CloseSource();
     SANE_Handle handle = nullptr;
-    const SANE_Status status = sane_open(wanted.name.c_str(), &handle);
+    const SANE_Status status = Sane()->open(wanted.name.c_str(), &handle);
     if (status != SANE_STATUS_GOOD || !handle)
         return Failed(status == SANE_STATUS_GOOD ? SANE_STATUS_INVAL : status);
     mHandle = handle;
@@ -292,7 +338,7 @@ Result SaneSourceManager::CloseSource()
     if (!mHandle)
         return Result::kFailure;
     Disable();
-    sane_close(mHandle);
+    Sane()->close(mHandle);
     mHandle = nullptr;
     return Result::kSuccess;
 }
@@ -310,7 +356,7 @@ void SaneSourceManager::StartPage()
     if (mDeviceRunning)
         LetBackendThreadsSettle();
     mThreadsBeforeStart = ProcessThreads();
-    mStartStatus = sane_start(mHandle);
+    mStartStatus = Sane()->start(mHandle);
     mDeviceRunning = true;
     mBatch = Batch::kPage;
     if (mStartStatus != SANE_STATUS_GOOD)
@@ -321,7 +367,7 @@ void SaneSourceManager::StopDevice()
 {
     if (mDeviceRunning && mHandle) {
         LetBackendThreadsSettle();
-        sane_cancel(mHandle);
+        Sane()->cancel(mHandle);
     }
     mDeviceRunning = false;
 }
@@ -390,7 +436,7 @@ double SaneSourceManager::Resolution(bool vertical)
             continue;
         SANE_Word value = 0;
         if ((desc->type != SANE_TYPE_INT && desc->type != SANE_TYPE_FIXED) ||
-            sane_control_option(mHandle, index, SANE_ACTION_GET_VALUE, &value, nullptr) != SANE_STATUS_GOOD)
+            Sane()->controlOption(mHandle, index, SANE_ACTION_GET_VALUE, &value, nullptr) != SANE_STATUS_GOOD)
             continue;
         return desc->type == SANE_TYPE_FIXED ? SANE_UNFIX(value) : static_cast<double>(value);
     }
@@ -404,7 +450,7 @@ Result SaneSourceManager::GetImageInfo(ImageInfo& out)
     if (mStartStatus != SANE_STATUS_GOOD)
         return Failed(mStartStatus);
     SANE_Parameters p{};
-    const SANE_Status status = sane_get_parameters(mHandle, &p);
+    const SANE_Status status = Sane()->getParameters(mHandle, &p);
     if (status != SANE_STATUS_GOOD)
         return Failed(status);
     out.xResolution = mXResolution;
@@ -430,7 +476,7 @@ Result SaneSourceManager::NativeTransfer(Dib& out)
         return Failed(mStartStatus);
     }
     SANE_Parameters p{};
-    SANE_Status status = sane_get_parameters(mHandle, &p);
+    SANE_Status status = Sane()->getParameters(mHandle, &p);
     if (status != SANE_STATUS_GOOD) {
         StopDevice();
         return Failed(status);
@@ -461,9 +507,9 @@ Result SaneSourceManager::NativeTransfer(Dib& out)
     // (backends are not all sound when they have none to give). Elsewhere
     // each read is of a bounded slice.
     SANE_Int fd = -1;
-    if (sane_get_select_fd(mHandle, &fd) != SANE_STATUS_GOOD || fd < 0)
+    if (Sane()->getSelectFd(mHandle, &fd) != SANE_STATUS_GOOD || fd < 0)
         fd = -1;
-    const bool nonBlocking = fd >= 0 && sane_set_io_mode(mHandle, SANE_TRUE) == SANE_STATUS_GOOD;
+    const bool nonBlocking = fd >= 0 && Sane()->setIoMode(mHandle, SANE_TRUE) == SANE_STATUS_GOOD;
     std::vector<SANE_Byte> slice(kSaneSliceBytes);
     int emptyReads = 0;
     mReading = true;
@@ -483,7 +529,7 @@ Result SaneSourceManager::NativeTransfer(Dib& out)
             }
         }
         SANE_Int got = 0;
-        status = sane_read(mHandle, slice.data(), kSaneSliceBytes, &got);
+        status = Sane()->read(mHandle, slice.data(), kSaneSliceBytes, &got);
         if (status == SANE_STATUS_EOF)
             break;
         if (status == SANE_STATUS_CANCELLED) {
@@ -511,7 +557,7 @@ Result SaneSourceManager::NativeTransfer(Dib& out)
     }
     mReading = false;
     if (nonBlocking)
-        sane_set_io_mode(mHandle, SANE_FALSE);
+        Sane()->setIoMode(mHandle, SANE_FALSE);
     if (result != Result::kTransferDone) {
         StopDevice();
         mBatch = Batch::kOver;
@@ -576,7 +622,7 @@ void SaneSourceManager::Cancel()
         return;
     mCancelRequested = true;
     LetBackendThreadsSettle();
-    sane_cancel(mHandle);
+    Sane()->cancel(mHandle);
 }
 
 int SaneSourceManager::FindOption(const std::string& name, const SANE_Option_Descriptor** desc)
@@ -584,10 +630,10 @@ int SaneSourceManager::FindOption(const std::string& name, const SANE_Option_Des
     if (!mHandle)
         return -1;
     SANE_Int count = 0;
-    if (sane_control_option(mHandle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
+    if (Sane()->controlOption(mHandle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
         return -1;
     for (SANE_Int i = 1; i < count; ++i) {
-        const SANE_Option_Descriptor* d = sane_get_option_descriptor(mHandle, i);
+        const SANE_Option_Descriptor* d = Sane()->getOptionDescriptor(mHandle, i);
         if (d && d->name && name == d->name) {
             *desc = d;
             return i;
@@ -601,7 +647,7 @@ bool SaneSourceManager::OptionText(int index, const SANE_Option_Descriptor& desc
     if (!SANE_OPTION_IS_ACTIVE(desc.cap) || desc.size <= 0)
         return false;
     std::vector<SANE_Word> buffer(static_cast<std::size_t>(desc.size) / sizeof(SANE_Word) + 2, 0);
-    if (sane_control_option(mHandle, index, SANE_ACTION_GET_VALUE, buffer.data(), nullptr) != SANE_STATUS_GOOD)
+    if (Sane()->controlOption(mHandle, index, SANE_ACTION_GET_VALUE, buffer.data(), nullptr) != SANE_STATUS_GOOD)
         return false;
     switch (desc.type) {
     case SANE_TYPE_BOOL:
@@ -672,10 +718,10 @@ OptionsModel SaneSourceManager::Options()
             AddEntry(model, index, *desc);
     }
     SANE_Int count = 0;
-    if (sane_control_option(mHandle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
+    if (Sane()->controlOption(mHandle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
         return model;
     for (SANE_Int i = 1; i < count; ++i) {
-        const SANE_Option_Descriptor* d = sane_get_option_descriptor(mHandle, i);
+        const SANE_Option_Descriptor* d = Sane()->getOptionDescriptor(mHandle, i);
         if (!d || !d->name || d->type != SANE_TYPE_STRING || d->constraint_type != SANE_CONSTRAINT_STRING_LIST ||
             !SANE_OPTION_IS_ACTIVE(d->cap) || !SANE_OPTION_IS_SETTABLE(d->cap) || (d->cap & SANE_CAP_ADVANCED) ||
             model.Find(d->name))
@@ -736,7 +782,7 @@ bool SaneSourceManager::SetOption(const std::string& name, const std::string& va
         return false;
     }
     SANE_Int info = 0;
-    const SANE_Status status = sane_control_option(mHandle, index, SANE_ACTION_SET_VALUE, data, &info);
+    const SANE_Status status = Sane()->controlOption(mHandle, index, SANE_ACTION_SET_VALUE, data, &info);
     if (status != SANE_STATUS_GOOD) {
         Failed(status);
         return false;
