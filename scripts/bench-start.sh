@@ -20,7 +20,7 @@ fi
 tree=${VQ_BENCH_BUILD:-build-rel}
 if [ -z "${VQ_BENCH_NO_BUILD:-}" ]; then
   cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVQ_UNITY_BATCH=0 >/dev/null
-  cmake --build "$tree" -j "${VQ_JOBS:-4}" --target VeltoPDF V5Annots V5PageEdit V5Stamper V5Watermarks V5PDF2Word V5Bookmarks V5Links V5CreatePDF V5SetSecurity Velto5_Optimizer bench_start_watch >/dev/null
+  cmake --build "$tree" -j "${VQ_JOBS:-4}" --target VeltoPDF V5Annots V5PageEdit V5Stamper V5Watermarks V5PDF2Word V5Bookmarks V5Links V5CreatePDF V5SetSecurity Velto5_Optimizer V5Attachments V5ObjectTool V5Scan2PDF bench_start_watch >/dev/null
 fi
 bin=$PWD/$tree/bin
 
