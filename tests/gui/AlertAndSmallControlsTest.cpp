@@ -102,6 +102,26 @@ TEST_F(AlertDialog, ANoteShowsOneButtonAtTheRightAndEscapeAnswersNone)
     EXPECT_EQ(AlertAnswer(note, pressed), 1);
 }
 
+// A message longer than the template's box grows the alert: its last lines
+// were cut off (a file that cannot be opened said why in them).
+TEST_F(AlertDialog, ALongMessageShowsWholeAboveItsButton)
+{
+    const std::string text = "Velto PDF Professional is unable to open this file.\n\n"
+                             "The document is secured with 256-bit AES encryption, which this program cannot open. "
+                             "Ask its author for a copy secured with 128-bit AES or RC4, or for one not secured.";
+    const AVAlertRequest note = AlertRequest(kAVAlertIconWarning, text.c_str(), "OK", nullptr, nullptr);
+    Run(note, [](CVqAlertDlg& alert) {
+        auto* message = dynamic_cast<wxStaticText*>(alert.Item(CVqAlertDlg::kMessage));
+        ASSERT_NE(message, nullptr);
+        const wxRect shown = message->GetRect();
+        EXPECT_GE(shown.height, message->GetBestSize().y) << "the message's last lines are cut off";
+        const wxRect ok = alert.Item(CVqAlertDlg::kButton1)->GetRect();
+        EXPECT_GE(ok.y, shown.GetBottom()) << "the button stands on the text";
+        EXPECT_LE(ok.GetBottom(), alert.GetClientSize().y) << "the button is cut off";
+        SendEscape(alert);
+    });
+}
+
 TEST_F(AlertDialog, AConfirmationPlacesTwoButtonsAndAnswersThePressedOne)
 {
     const AVAlertRequest confirm = AlertRequest(kAVAlertIconWarning, "Delete?", "OK", "Cancel", nullptr);

@@ -1,5 +1,7 @@
 #include "host/viewer/ui/CVqAlertDlg.h"
 
+#include <algorithm>
+
 #include <iterator>
 
 #include <wx/button.h>
@@ -64,16 +66,26 @@ bool CVqAlertDlg::OnInitDialog()
     if (const char* icon = AlertIconName(mRequest.iconType))
         if (auto* picture = dynamic_cast<wxStaticBitmap*>(Item(kIcon)))
             picture->SetBitmap(IconBundle(icon).GetBitmap(wxSize(32, 32)));
+    // A message longer than the template's box makes the alert taller: cut
+    // off, its last lines (often the reason) could not be read.
+    int grown = 0;
     if (auto* message = dynamic_cast<wxStaticText*>(Item(kMessage))) {
         message->SetLabelText(wxString::FromUTF8(mRequest.message));
         message->Wrap(message->GetSize().x);
+        const wxSize box = message->GetSize();
+        grown = std::max(0, message->GetBestSize().y - box.y);
+        if (grown > 0) {
+            message->SetSize(box.x, box.y + grown);
+            const wxSize client = GetClientSize();
+            SetClientSize(client.x, client.y + grown);
+        }
     }
     // The buttons line up on the right of the template's row.
     wxWindow* buttons[3];
     wxPoint places[3];
     for (int i = 0; i < 3; ++i) {
         buttons[i] = Item(kButtonIds[i]);
-        places[i] = buttons[i]->GetPosition();
+        places[i] = buttons[i]->GetPosition() + wxPoint(0, grown);
     }
     const AVAlertPlacement placement = AlertButtonPlacement(mRequest.shown[0], mRequest.shown[1], mRequest.shown[2]);
     wxWindow* first = nullptr;
