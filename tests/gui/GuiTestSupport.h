@@ -18,6 +18,7 @@
 #include <wx/bmpbuttn.h>
 #include <wx/filename.h>
 #include <wx/popupwin.h>
+#include <wx/slider.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
@@ -28,6 +29,24 @@
 #include "tests/support/ScreenCapture.h"
 
 namespace guitest {
+
+// The toolkit's own widget behind a slider, to ask where it draws the thumb.
+struct SliderScale : wxSlider {
+    static void* Of(wxSlider* s) { return s->*(&SliderScale::m_scale); }
+};
+
+// Where the toolkit places the slider's thumb, in pixels of the slider
+// along its track: false when the toolkit does not tell.
+inline bool SliderThumb(wxSlider* slider, int& start, int& end)
+{
+    using SliderRange = void (*)(void*, int*, int*);
+    static const auto range = reinterpret_cast<SliderRange>(dlsym(RTLD_DEFAULT, "gtk_range_get_slider_range"));
+    start = end = -1;
+    if (!range || !slider || !SliderScale::Of(slider))
+        return false;
+    range(SliderScale::Of(slider), &start, &end);
+    return start >= 0 && end > start;
+}
 
 // A round trip to the display server: what it sent in answer to the
 // requests made so far (exposures, sizes, the pointer's and keys' events)

@@ -6,7 +6,6 @@
 // the ribbon (kept as build-asan/screenshots/Formwise-frame.png and
 // Formwise-about.png).
 
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -59,22 +58,12 @@ std::string FwfTwoPageForm()
     return b.Bytes();
 }
 
-// The toolkit's own widget behind a slider, to ask where it draws the thumb.
-struct FwfSliderScale : wxSlider {
-    static void* Of(wxSlider* s) { return s->*(&FwfSliderScale::m_scale); }
-};
-
 // The middle of the slider's thumb on the screen; (-1, -1) when the
 // toolkit does not tell.
 wxPoint FwfThumbOnScreen(wxSlider* slider)
 {
-    using SliderRange = void (*)(void*, int*, int*);
-    static const auto range = reinterpret_cast<SliderRange>(dlsym(RTLD_DEFAULT, "gtk_range_get_slider_range"));
     int start = -1, end = -1;
-    if (!range || !FwfSliderScale::Of(slider))
-        return {-1, -1};
-    range(FwfSliderScale::Of(slider), &start, &end);
-    if (start < 0 || end <= start)
+    if (!guitest::SliderThumb(slider, start, end))
         return {-1, -1};
     return slider->ClientToScreen(wxPoint((start + end) / 2, slider->GetClientSize().y / 2));
 }

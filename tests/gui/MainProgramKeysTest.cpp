@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 
-#include <dlfcn.h>
 
 #include <wx/dialog.h>
 #include <wx/slider.h>
@@ -68,17 +67,10 @@ std::string ThreePagesPdf()
 
 // Where the toolkit draws the slider's thumb: its left edge in pixels of
 // the slider, as the toolkit reports it (looked up in the running program).
-struct SliderScale : wxSlider {
-    static void* Of(wxSlider* s) { return s->*(&SliderScale::m_scale); }
-};
-
 int ThumbStart(wxSlider* slider)
 {
-    using SliderRange = void (*)(void*, int*, int*);
-    static const auto range = reinterpret_cast<SliderRange>(dlsym(RTLD_DEFAULT, "gtk_range_get_slider_range"));
     int start = -1, end = -1;
-    if (range && SliderScale::Of(slider))
-        range(SliderScale::Of(slider), &start, &end);
+    guitest::SliderThumb(slider, start, end);
     return start;
 }
 
