@@ -21,7 +21,7 @@
 
 #include "bench/SamplePdfGenerator.h"
 #include "core/hft/VqHFTCall.h"
-#include "platform/render/VqRenderApi.h"
+#include "render/VqRenderApi.h"
 
 namespace {
 

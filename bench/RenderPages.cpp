@@ -20,7 +20,7 @@
 
 #include "core/hft/VqHFTCall.h"
 #include "core/hft/VqPageDrawnBox.h"
-#include "platform/render/VqRenderApi.h"
+#include "render/VqRenderApi.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // atom. The built-in tables are filled once at start-up and only read after;
 // fonts copy their values.
 
-#include "Libraries/PdfSyntax/VqEncodingRecords.h"
+#include "syntax/VqEncodingRecords.h"
 #include "core/hft/VqTypes.h"
 
 // The source of a table: the encoding's name and the unit of each code.

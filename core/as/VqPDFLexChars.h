@@ -3,7 +3,7 @@
 // serializer and the cab text form, so that all of them split tokens at the
 // same bytes. Form feed and NUL are deliberately not white here: files
 // written by the core never contain them between tokens. Content streams are
-// read by the lexer of Libraries/PdfSyntax, where they are white space.
+// read by the lexer of syntax, where they are white space.
 
 #include <array>
 

@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "Libraries/PdfSyntax/CVqContentLexer.h"
+#include "syntax/CVqContentLexer.h"
 #include "core/as/CVqFixed.h"
 #include "core/as/CVqLibError.h"
 #include "core/cos/CVqCosDoc.h"

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Libraries/PdfSyntax/CVqContentLexer.h"
+#include "syntax/CVqContentLexer.h"
 #include "core/hft/VqTypes.h"
 
 enum ContentTokenType : ASInt32 {

@@ -3,7 +3,7 @@
 // the ITC Zapf Dingbats list, shared with the renderer. A font's Differences
 // names its glyphs; this turns a name into the Unicode text it stands for.
 
-#include "Libraries/PdfSyntax/VqGlyphNames.h"
+#include "syntax/VqGlyphNames.h"
 #include "core/hft/VqTypes.h"
 
 // One name and its UTF-16 text: one to four units, zero-terminated.

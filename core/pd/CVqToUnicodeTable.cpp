@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "Libraries/PdfSyntax/CVqCMapReader.h"
+#include "syntax/CVqCMapReader.h"
 #include "core/as/CVqASStm.h"
 #include "core/as/CVqLibError.h"
 

@@ -3,9 +3,9 @@
 #include <map>
 #include <memory>
 
-#include "Libraries/PdfSyntax/CVqCMapReader.h"
-#include "Libraries/PdfSyntax/VqGlyphNames.h"
-#include "Libraries/PdfSyntax/VqPredefinedCMaps.h"
+#include "syntax/CVqCMapReader.h"
+#include "syntax/VqGlyphNames.h"
+#include "syntax/VqPredefinedCMaps.h"
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqBuiltinEncodingTables.h"
 #include "core/as/CVqLibError.h"

@@ -17,7 +17,7 @@
 #include "core/pd/CVqToUnicodeTable.h"
 #include "core/pde/CVqPDECodeMap.h"
 #include "core/pde/CVqPDEDefaults.h"
-#include "Libraries/PdfSyntax/VqGlyphNames.h"
+#include "syntax/VqGlyphNames.h"
 #include "platform/sys/VqSysText.h"
 #include "core/as/VqCoreHelpers.h"
 

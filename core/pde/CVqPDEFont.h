@@ -14,7 +14,7 @@
 
 #include "core/hft/VqPDSysFontTypes.h"
 #include "core/pde/CVqPDEObject.h"
-#include "Libraries/PdfSyntax/VqGlyphNames.h"
+#include "syntax/VqGlyphNames.h"
 
 class CVqPDECodeMap;
 class CVqToUnicodeTable;

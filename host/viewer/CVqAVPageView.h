@@ -27,7 +27,7 @@
 #include "host/viewer/CVqAVPageViewSite.h"
 #include "host/viewer/CVqAVPageViewWindow.h"
 #include "host/viewer/PageViewScroller.h"
-#include "platform/render/VqRenderApi.h"
+#include "render/VqRenderApi.h"
 
 class CVqAVApp;
 class CVqAVDoc;

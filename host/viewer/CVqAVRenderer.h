@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/render/VqRenderApi.h"
+#include "render/VqRenderApi.h"
 
 // The renderer's entry points, each null when the module lacks it.
 class CVqAVRenderer {

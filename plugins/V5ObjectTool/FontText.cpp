@@ -1,6 +1,6 @@
 #include "plugins/V5ObjectTool/FontText.h"
 
-#include "Libraries/PdfSyntax/CVqCMapReader.h"
+#include "syntax/CVqCMapReader.h"
 #include "core/hft/VqHFTCall.h"
 #include "platform/sys/VqSysText.h"
 #include "plugins/Shared/PlugInShell.h"

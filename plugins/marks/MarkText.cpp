@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Libraries/PdfSyntax/VqEncodingRecords.h"
+#include "syntax/VqEncodingRecords.h"
 
 namespace marks {
 

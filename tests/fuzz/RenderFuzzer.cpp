@@ -22,7 +22,7 @@
 #include <string>
 
 #include "core/hft/VqHFTCall.h"
-#include "platform/render/VqRenderApi.h"
+#include "render/VqRenderApi.h"
 #include "tests/fuzz/FuzzTempFolder.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/render/paint/VqPaintCache.h"
-#include "platform/render/paint/VqPaintColorSpace.h"
+#include "render/paint/VqPaintCache.h"
+#include "render/paint/VqPaintColorSpace.h"
 #include "tests/render/PaintTestSupport.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/render/paint/VqPaintFunction.h"
+#include "render/paint/VqPaintFunction.h"
 #include "tests/render/PaintTestSupport.h"
 #include "tests/support/Bounded.h"
 

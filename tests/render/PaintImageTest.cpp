@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/render/paint/VqPaintCodecs.h"
-#include "platform/render/paint/VqPaintFunction.h"
-#include "platform/render/paint/VqPaintImage.h"
+#include "render/paint/VqPaintCodecs.h"
+#include "render/paint/VqPaintFunction.h"
+#include "render/paint/VqPaintImage.h"
 #include "tests/render/PaintTestSupport.h"
 #include "tests/support/Bounded.h"
 #include "tests/support/CommandOutput.h"

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "platform/render/paint/VqPaintMask.h"
+#include "render/paint/VqPaintMask.h"
 #include "tests/render/PaintTestSupport.h"
 
 namespace {

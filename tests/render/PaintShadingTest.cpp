@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/render/paint/VqPaintShading.h"
+#include "render/paint/VqPaintShading.h"
 #include "tests/render/PaintTestSupport.h"
 #include "tests/support/Bounded.h"
 

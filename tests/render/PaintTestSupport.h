@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/render/paint/VqPaintCache.h"
+#include "render/paint/VqPaintCache.h"
 #include "tests/core/hft/CoreLibrary.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/TempDir.h"

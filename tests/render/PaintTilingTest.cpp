@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/render/paint/VqPaintTiling.h"
+#include "render/paint/VqPaintTiling.h"
 #include "tests/render/PaintTestSupport.h"
 #include "tests/support/Bounded.h"
 

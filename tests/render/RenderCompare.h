@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/hft/VqPageDrawnBox.h"
-#include "platform/render/VqRenderApi.h"
+#include "render/VqRenderApi.h"
 #include "tests/render/RenderLibrary.h"
 
 namespace vqtest {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/render/VqRenderApi.h"
+#include "render/VqRenderApi.h"
 #include "tests/core/hft/CoreLibrary.h"
 #include "tests/support/TempDir.h"
 

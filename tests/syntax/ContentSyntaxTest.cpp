@@ -12,14 +12,14 @@
 #include <string_view>
 #include <vector>
 
-#include "Libraries/PdfSyntax/CVqCMapReader.h"
-#include "Libraries/PdfSyntax/CVqContentLexer.h"
-#include "Libraries/PdfSyntax/CVqOperandReader.h"
+#include "syntax/CVqCMapReader.h"
+#include "syntax/CVqContentLexer.h"
+#include "syntax/CVqOperandReader.h"
 #include "core/app/CVqCoreApp.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqContentParser.h"
 #include "core/pd/CVqPDContentLink.h"
-#include "platform/render/VqRenderSyntax.h"
+#include "render/VqRenderSyntax.h"
 #include "tests/core/as/ReportSupport.h"
 
 extern "C" ASInt32 InitializeApp();

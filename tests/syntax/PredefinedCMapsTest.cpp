@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "Libraries/PdfSyntax/VqPredefinedCMaps.h"
+#include "syntax/VqPredefinedCMaps.h"
 
 namespace {
 
