@@ -12,7 +12,7 @@ namespace vq::sys {
 
 namespace {
 
-const char* IconvName(ASUns32 codePage)
+const char* IconvName(std::uint32_t codePage)
 {
     switch (codePage) {
     case 874: return "CP874";
@@ -99,12 +99,12 @@ void Finish(iconv_t cd, Out& out)
 
 }  // namespace
 
-bool IsCodePageSupported(ASUns32 codePage)
+bool IsCodePageSupported(std::uint32_t codePage)
 {
     return IconvName(codePage) != nullptr;
 }
 
-bool CodePageToUtf16(ASUns32 codePage, std::string_view in, std::u16string& out)
+bool CodePageToUtf16(std::uint32_t codePage, std::string_view in, std::u16string& out)
 {
     out.clear();
     const char* name = IconvName(codePage);
@@ -133,7 +133,7 @@ bool CodePageToUtf16(ASUns32 codePage, std::string_view in, std::u16string& out)
     return true;
 }
 
-bool Utf16ToCodePage(ASUns32 codePage, std::u16string_view in, std::string& out)
+bool Utf16ToCodePage(std::uint32_t codePage, std::u16string_view in, std::string& out)
 {
     out.clear();
     const char* name = IconvName(codePage);

@@ -6,20 +6,19 @@
 // UTF-8). Only a code page the layer does not know fails, with
 // kErrInvalidParameter (87).
 
+#include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "core/hft/VqBaseTypes.h"
 
 namespace vq::sys {
 
 // UTF-8 stands for the host's "ANSI" code page.
-inline constexpr ASUns32 kCodePageUtf8 = 65001;
+inline constexpr std::uint32_t kCodePageUtf8 = 65001;
 
 // True for 874, 932, 936, 949, 950, 1250 to 1258, 1361 and 65001.
-bool IsCodePageSupported(ASUns32 codePage);
+bool IsCodePageSupported(std::uint32_t codePage);
 
-bool CodePageToUtf16(ASUns32 codePage, std::string_view in, std::u16string& out);
-bool Utf16ToCodePage(ASUns32 codePage, std::u16string_view in, std::string& out);
+bool CodePageToUtf16(std::uint32_t codePage, std::string_view in, std::u16string& out);
+bool Utf16ToCodePage(std::uint32_t codePage, std::u16string_view in, std::string& out);
 
 }  // namespace vq::sys

@@ -7,7 +7,7 @@ namespace vq::sys {
 
 namespace {
 
-ASUns32 gLastError = kErrSuccess;
+std::uint32_t gLastError = kErrSuccess;
 
 // Any kind of operation.
 constexpr int kAnyOp = -1;
@@ -15,7 +15,7 @@ constexpr int kAnyOp = -1;
 struct ErrnoRow {
     int err;
     int op;  // a SysOp, or kAnyOp
-    ASUns32 win;
+    std::uint32_t win;
 };
 
 constexpr int Op(SysOp op) { return static_cast<int>(op); }
@@ -65,7 +65,7 @@ constexpr ErrnoRow kErrnoTable[] = {
 
 }  // namespace
 
-ASUns32 WinErrorFromErrno(int err, SysOp op)
+std::uint32_t WinErrorFromErrno(int err, SysOp op)
 {
     for (const ErrnoRow& row : kErrnoTable)
         if (row.err == err && (row.op == kAnyOp || row.op == Op(op)))
@@ -73,11 +73,11 @@ ASUns32 WinErrorFromErrno(int err, SysOp op)
     return kErrGenFailure;
 }
 
-ASUns32 GetLastError() { return gLastError; }
+std::uint32_t GetLastError() { return gLastError; }
 
-void SetLastError(ASUns32 err) { gLastError = err; }
+void SetLastError(std::uint32_t err) { gLastError = err; }
 
-bool Fail(ASUns32 winErr)
+bool Fail(std::uint32_t winErr)
 {
     gLastError = winErr;
     return false;
@@ -89,7 +89,7 @@ bool FailErrno(SysOp op) { return FailErrno(errno, op); }
 
 bool FailErrnoForPath(int err, SysOp op, const std::string& path)
 {
-    ASUns32 win = WinErrorFromErrno(err, op);
+    std::uint32_t win = WinErrorFromErrno(err, op);
     if (win == kErrFileNotFound) {
         // ENOENT does not say which component is missing; the parent tells.
         std::string parent = path;

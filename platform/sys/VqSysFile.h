@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <string>
 
-#include "core/hft/VqBaseTypes.h"
-
 namespace vq::sys {
 
 class File {

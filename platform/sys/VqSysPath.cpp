@@ -201,7 +201,7 @@ bool MoveAcrossDevices(const std::string& from, const std::string& to, bool repl
             return Fail(kErrAlreadyExists);
         if (!CopyTree(from, to)) {
             // Leave no half copy behind; the source is untouched.
-            const ASUns32 err = GetLastError();
+            const std::uint32_t err = GetLastError();
             RemoveTree(to);
             return Fail(err);
         }
@@ -548,7 +548,7 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
         ok = r == 0 || FailErrno(SysOp::Copy);
     }
     if (!ok) {
-        const ASUns32 err = GetLastError();
+        const std::uint32_t err = GetLastError();
         if (out.IsOpen())
             out.Close();
         ::unlink(tmp.c_str());
@@ -618,7 +618,7 @@ bool WriteFileReplacing(const std::string& path, const std::string& text)
     if (f.Open(temp, File::kWrite) && f.Write(text.data(), text.size(), written) && f.Close() &&
         ReplaceFile(temp, target))
         return true;
-    const ASUns32 err = GetLastError();
+    const std::uint32_t err = GetLastError();
     if (f.IsOpen())
         f.Close();
     ::unlink(temp.c_str());

@@ -7,8 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "core/hft/VqBaseTypes.h"
-
 namespace vq::sys {
 
 // Replaces every '\\' with '/'.

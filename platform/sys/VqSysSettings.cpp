@@ -354,7 +354,7 @@ bool ParseValueLine(std::string_view line, std::string& name, Value& value)
         for (char c : digits) {
             if (HexDigit(c) < 0)
                 return false;
-            value.number = value.number * 16 + static_cast<ASUns32>(HexDigit(c));
+            value.number = value.number * 16 + static_cast<std::uint32_t>(HexDigit(c));
         }
         return true;
     }
@@ -451,7 +451,7 @@ bool ReadWhole(const std::string& path, std::string& text)
     text.clear();
     File f;
     if (!f.Open(path, File::kRead)) {
-        const ASUns32 err = GetLastError();
+        const std::uint32_t err = GetLastError();
         return err == kErrFileNotFound || err == kErrPathNotFound;
     }
     char buf[1 << 14];
@@ -564,7 +564,7 @@ bool ModifyHive(Hive hive, Change change)
     std::size_t written = 0;
     if (!f.Open(tmp, File::kWrite) || !f.Write(text.data(), text.size(), written) || !f.Close() ||
         !ReplaceFile(tmp, path)) {
-        const ASUns32 err = GetLastError();
+        const std::uint32_t err = GetLastError();
         if (f.IsOpen())
             f.Close();
         ::unlink(tmp.c_str());
@@ -649,7 +649,7 @@ bool ReadString(Hive hive, const std::string& keyPath, const std::string& name, 
     return true;
 }
 
-bool ReadDword(Hive hive, const std::string& keyPath, const std::string& name, ASUns32& out)
+bool ReadDword(Hive hive, const std::string& keyPath, const std::string& name, std::uint32_t& out)
 {
     Value v;
     if (!ReadValue(hive, keyPath, name, v))

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "core/hft/VqBaseTypes.h"
-
 namespace vq::sys {
 
 enum class Hive { CurrentUser, LocalMachine };
@@ -19,7 +17,7 @@ enum class ValueType { String = 1, Binary = 3, Dword = 4 };
 struct Value {
     ValueType type = ValueType::String;
     std::string text;                 // String
-    ASUns32 number = 0;               // Dword
+    std::uint32_t number = 0;               // Dword
     std::vector<std::uint8_t> bytes;  // Binary
 };
 
@@ -28,7 +26,7 @@ struct Value {
 bool ReadValue(Hive hive, const std::string& keyPath, const std::string& name, Value& out);
 // Fail with kErrUnsupportedType when the value has another type.
 bool ReadString(Hive hive, const std::string& keyPath, const std::string& name, std::string& out);
-bool ReadDword(Hive hive, const std::string& keyPath, const std::string& name, ASUns32& out);
+bool ReadDword(Hive hive, const std::string& keyPath, const std::string& name, std::uint32_t& out);
 // Creates the key and its parents as needed.
 bool WriteValue(Hive hive, const std::string& keyPath, const std::string& name, const Value& value);
 bool DeleteValue(Hive hive, const std::string& keyPath, const std::string& name);

@@ -12,7 +12,7 @@ struct ErrnoCase {
     const char* name;
     int err;
     SysOp op;
-    ASUns32 win;
+    std::uint32_t win;
 };
 
 // The numbers callers test: the same errno must give different Windows

@@ -23,7 +23,7 @@ struct OpenCase {
     const char* name;
     Before before;
     unsigned flags;
-    ASUns32 error;             // 0: the open succeeds
+    std::uint32_t error;             // 0: the open succeeds
     const char* contentAfter;  // nullptr: no file afterwards
 };
 
@@ -132,7 +132,7 @@ TEST(SysFile, SeekCountsFromEachOrigin)
         const char* name;
         std::int64_t offset;
         int origin;
-        ASUns32 error;
+        std::uint32_t error;
         std::int64_t posAfter;
     } cases[] = {
         {"from the beginning", 10, 0, 0, 10},

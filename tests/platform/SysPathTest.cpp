@@ -51,7 +51,7 @@ TEST(SysPath, FullPathResolvesLexicallyAgainstTheCurrentFolder)
         const char* name;
         std::string in;
         std::string out;  // empty: fails with error
-        ASUns32 error;
+        std::uint32_t error;
     } cases[] = {
         {"relative", "a/b.pdf", cwd + "/a/b.pdf", 0},
         {"backslashes", "a\\b\\c.pdf", cwd + "/a/b/c.pdf", 0},
@@ -116,7 +116,7 @@ TEST(SysPath, FolderAndFileCallsReportTheWindowsNumbers)
     struct Case {
         const char* name;
         std::function<bool()> call;
-        ASUns32 error;
+        std::uint32_t error;
     } cases[] = {
         {"create an existing folder", [&] { return vq::sys::CreateFolder(d + "full"); }, 183},
         {"create a folder under a missing one", [&] { return vq::sys::CreateFolder(d + "no/x"); }, 3},

@@ -57,7 +57,7 @@ Value Str(const std::string& s)
     return v;
 }
 
-Value Dword(ASUns32 n)
+Value Dword(std::uint32_t n)
 {
     Value v;
     v.type = ValueType::Dword;
@@ -172,7 +172,7 @@ TEST_F(SysSettings, NamesMatchWithoutCaseAndKeepTheirFirstCase)
     ASSERT_TRUE(vq::sys::WriteValue(kUser, "SOFTWARE\\veltopdf\\MAIN", "ZOOM", Dword(125)));
     ASSERT_TRUE(vq::sys::WriteValue(kUser, "software\\VELTOPDF\\Other", "x", Dword(1)));
 
-    ASUns32 zoom = 0;
+    std::uint32_t zoom = 0;
     ASSERT_TRUE(vq::sys::ReadDword(kUser, "software\\veltopdf\\main", "zoom", zoom));
     EXPECT_EQ(zoom, 125u);
     std::vector<std::string> names;
@@ -197,7 +197,7 @@ TEST_F(SysSettings, SubkeysTypesAndDeletion)
     EXPECT_TRUE(vq::sys::KeyExists(kUser, "A\\B"));
     EXPECT_TRUE(vq::sys::KeyExists(kUser, "\\A\\\\B\\"));  // empty components do not count
 
-    ASUns32 n = 0;
+    std::uint32_t n = 0;
     std::string s;
     EXPECT_FALSE(vq::sys::ReadDword(kUser, "A\\B\\C", "deep", n));
     EXPECT_EQ(GetLastError(), vq::sys::kErrUnsupportedType);
@@ -293,7 +293,7 @@ TEST_F(SysSettings, MalformedFilesAreRefused)
     }
     // Comments, blank lines, CR LF and indentation are fine.
     { std::ofstream(UserFile(), std::ios::binary) << "; note\r\n\r\n  [K]  \r\n# other\n\t\"v\"=dword:A\r\n"; }
-    ASUns32 n = 0;
+    std::uint32_t n = 0;
     ASSERT_TRUE(vq::sys::ReadDword(kUser, "k", "V", n));
     EXPECT_EQ(n, 10u);
 }
@@ -337,7 +337,7 @@ TEST_F(SysSettings, ReadersSeeTheOldOrTheNewFileNeverHalfOfOne)
 TEST_F(SysSettings, ConcurrentWritersMergeTheirChanges)
 {
     const auto writeMany = [](const char* who) {
-        for (ASUns32 i = 0; i < 25; ++i)
+        for (std::uint32_t i = 0; i < 25; ++i)
             if (!vq::sys::WriteValue(kUser, std::string("Writers\\") + who, "v" + std::to_string(i), Dword(i)))
                 return 1;
         return 0;
