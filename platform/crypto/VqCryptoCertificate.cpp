@@ -142,14 +142,11 @@ std::uint32_t Certificate::Identifier() const
     return CertificateIdentifier(*this);
 }
 
-std::uint32_t CertificateIdentifier(const Certificate& cert)
+std::uint32_t IssuerSerialIdentifier(const X509_NAME* issuer, const ASN1_INTEGER* serial)
 {
-    if (cert.IsNull())
-        return 0;
-    X509* x509 = cert.Data()->x509;
     Bytes input;
-    if (!AppendDer(X509_get_issuer_name(x509), i2d_X509_NAME, input) ||
-        !AppendDer(X509_get0_serialNumber(x509), i2d_ASN1_INTEGER, input)) {
+    if (!issuer || !serial || !AppendDer(issuer, i2d_X509_NAME, input) ||
+        !AppendDer(serial, i2d_ASN1_INTEGER, input)) {
         Fail("cannot encode the certificate's issuer and serial number");
         return 0;
     }
@@ -158,6 +155,14 @@ std::uint32_t CertificateIdentifier(const Certificate& cert)
         return 0;
     return std::uint32_t(digest[0]) << 24 | std::uint32_t(digest[1]) << 16 | std::uint32_t(digest[2]) << 8 |
            std::uint32_t(digest[3]);
+}
+
+std::uint32_t CertificateIdentifier(const Certificate& cert)
+{
+    if (cert.IsNull())
+        return 0;
+    X509* x509 = cert.Data()->x509;
+    return IssuerSerialIdentifier(X509_get_issuer_name(x509), X509_get0_serialNumber(x509));
 }
 
 long Certificate::Version() const
@@ -179,9 +184,7 @@ bool Certificate::Validity(std::int64_t& notBefore, std::int64_t& notAfter) cons
     return true;
 }
 
-namespace {
-
-std::string EntryText(const X509_NAME* name, const char* oid)
+std::string NameAttributeText(const X509_NAME* name, const char* oid)
 {
     if (!name || !oid)
         return std::string();
@@ -202,18 +205,17 @@ std::string EntryText(const X509_NAME* name, const char* oid)
     return text;
 }
 
-}  // namespace
 
 std::string Certificate::IssuerAttribute(const char* oid) const
 {
-    return data_ ? EntryText(X509_get_issuer_name(data_->x509), oid) : std::string();
+    return data_ ? NameAttributeText(X509_get_issuer_name(data_->x509), oid) : std::string();
 }
 
 std::string Certificate::DisplayName() const
 {
     if (!data_)
         return std::string();
-    std::string name = EntryText(X509_get_subject_name(data_->x509), "2.5.4.3");
+    std::string name = NameAttributeText(X509_get_subject_name(data_->x509), "2.5.4.3");
     return name.empty() ? SubjectText() : name;
 }
 
@@ -248,6 +250,25 @@ bool Certificate::KeyUsage(std::uint8_t& bits) const
         return false;
     bits = static_cast<std::uint8_t>(X509_get_key_usage(data_->x509) & 0xFF);
     return true;
+}
+
+std::vector<std::string> Certificate::ExtendedKeyUsages() const
+{
+    std::vector<std::string> oids;
+    if (!data_)
+        return oids;
+    auto* usages =
+        static_cast<OPENSSL_STACK*>(X509_get_ext_d2i(data_->x509, NID_ext_key_usage, nullptr, nullptr));
+    if (!usages)
+        return oids;
+    for (int i = 0; i < OPENSSL_sk_num(usages); ++i) {
+        char text[128] = {};
+        const auto* oid = static_cast<const ASN1_OBJECT*>(OPENSSL_sk_value(usages, i));
+        if (oid && OBJ_obj2txt(text, sizeof text, oid, 1) > 0)
+            oids.emplace_back(text);
+    }
+    OPENSSL_sk_pop_free(usages, [](void* o) { ASN1_OBJECT_free(static_cast<ASN1_OBJECT*>(o)); });
+    return oids;
 }
 
 bool ReadCertificates(const std::string& bytes, std::vector<Certificate>& out)

@@ -56,6 +56,9 @@ public:
     // The first byte of the key usage extension (0x80 digital signature ..
     // 0x02 CRL sign); false when the certificate has no key usage.
     bool KeyUsage(std::uint8_t& bits) const;
+    // The extended key usages as dotted OIDs, in the certificate's order;
+    // empty when it has none.
+    std::vector<std::string> ExtendedKeyUsages() const;
 
     bool operator==(const Certificate& other) const { return Der() == other.Der(); }
 

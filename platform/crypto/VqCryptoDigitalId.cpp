@@ -108,16 +108,31 @@ bool RandomSerial(X509* x509)
     return ok;
 }
 
-bool ServerAuthUsage(X509* x509)
+// The key usage (critical, as a key meant for some uses only must be kept
+// from the others) and the extended key usages of a new ID.
+bool AddUsages(X509* x509, IdUsage usage)
 {
-    OPENSSL_STACK* usages = OPENSSL_sk_new_null();
-    ASN1_OBJECT* serverAuth = OBJ_txt2obj("1.3.6.1.5.5.7.3.1", 1);
-    bool ok = usages && serverAuth && OPENSSL_sk_push(usages, serverAuth) > 0;
-    if (ok)
-        serverAuth = nullptr;
+    const bool sign = usage != IdUsage::kEncrypt;
+    const bool encrypt = usage != IdUsage::kSign;
+    ASN1_BIT_STRING* bits = ASN1_BIT_STRING_new();
+    // Bit 0 digital signature, 2 key encipherment, 3 data encipherment.
+    bool ok = bits && (!sign || ASN1_BIT_STRING_set_bit(bits, 0, 1) == 1) &&
+              (!encrypt || (ASN1_BIT_STRING_set_bit(bits, 2, 1) == 1 && ASN1_BIT_STRING_set_bit(bits, 3, 1) == 1)) &&
+              X509_add1_ext_i2d(x509, NID_key_usage, bits, 1, X509V3_ADD_DEFAULT) == 1;
+    ASN1_BIT_STRING_free(bits);
+    OPENSSL_STACK* usages = ok ? OPENSSL_sk_new_null() : nullptr;
+    ok = usages != nullptr;
+    for (const char* oid : {kEkuEmailProtection, sign ? kEkuDocumentSigning : nullptr}) {
+        if (!ok || !oid)
+            continue;
+        ASN1_OBJECT* object = OBJ_txt2obj(oid, 1);
+        ok = object && OPENSSL_sk_push(usages, object) > 0;
+        if (!ok)
+            ASN1_OBJECT_free(object);
+    }
     ok = ok && X509_add1_ext_i2d(x509, NID_ext_key_usage, usages, 0, X509V3_ADD_DEFAULT) == 1;
-    ASN1_OBJECT_free(serverAuth);
-    OPENSSL_sk_pop_free(usages, &IdFreeObject);
+    if (usages)
+        OPENSSL_sk_pop_free(usages, &IdFreeObject);
     return ok;
 }
 
@@ -166,7 +181,7 @@ bool ReadPkcs12File(const std::string& path, std::string& out)
 
 }  // namespace
 
-bool CreateSelfSignedId(const SubjectFields& subject, DigitalId& out)
+bool CreateSelfSignedId(const SubjectFields& subject, DigitalId& out, IdUsage usage)
 {
     out = DigitalId();
     if (!LibContext())
@@ -174,7 +189,7 @@ bool CreateSelfSignedId(const SubjectFields& subject, DigitalId& out)
     IdName name;
     if (!SubjectName(subject, name))
         return false;
-    IdPkey key = NewRsaKey(2048);
+    IdPkey key = NewRsaKey(kDigitalIdKeyBits);
     if (!key)
         return Fail("cannot make an RSA key");
     IdX509 x509(X509_new_ex(LibContext(), nullptr));
@@ -182,18 +197,18 @@ bool CreateSelfSignedId(const SubjectFields& subject, DigitalId& out)
         !ASN1_TIME_set(X509_getm_notBefore(x509.get()), std::time(nullptr)) ||
         !ASN1_TIME_set(X509_getm_notAfter(x509.get()), MonthsFromNow(kDigitalIdMonths)) ||
         X509_set_subject_name(x509.get(), name.get()) != 1 || X509_set_issuer_name(x509.get(), name.get()) != 1 ||
-        X509_set_pubkey(x509.get(), key.get()) != 1 || !ServerAuthUsage(x509.get()))
+        X509_set_pubkey(x509.get(), key.get()) != 1 || !AddUsages(x509.get(), usage))
         return Fail("cannot make the certificate");
     if (!SignSha256(x509.get(), key.get()))
         return Fail("cannot sign the certificate");
     return TakeId(x509.get(), key.get(), out);
 }
 
-bool MakeDigitalId(const SubjectFields& subject, DigitalId& out)
+bool MakeDigitalId(const SubjectFields& subject, DigitalId& out, IdUsage usage)
 {
     DigitalId made;
     CertificateStore my;
-    if (!CreateSelfSignedId(subject, made) || !my.Open(kStoreMy) || !my.Add(made.certificate, made.key))
+    if (!CreateSelfSignedId(subject, made, usage) || !my.Open(kStoreMy) || !my.Add(made.certificate, made.key))
         return false;
     out = made;
     return true;

@@ -25,21 +25,37 @@ struct SubjectFields {
 
 // How long a new digital ID is valid, from the moment it is made.
 inline constexpr int kDigitalIdMonths = 60;
+// The size of a new digital ID's RSA key.
+inline constexpr int kDigitalIdKeyBits = 2048;
 
-// Makes a self-signed digital ID: an RSA key of 2048 bits, the subject as
-// issuer, a random serial number, valid from now for kDigitalIdMonths, with
-// the extended key usage "server authentication" (1.3.6.1.5.5.7.3.1). False
-// (LastErrorText) when a field cannot be a name attribute (no common name,
-// a country that is not two letters, an e-mail address outside ASCII) or
-// the key or certificate cannot be made.
-bool CreateSelfSignedId(const SubjectFields& subject, DigitalId& out);
+// What a new digital ID is for; its certificate says so in its key usage
+// and extended key usage, so that other programs use it for that alone.
+enum class IdUsage {
+    kSignAndEncrypt,  // digital signature, key and data encipherment; e-mail protection, document signing
+    kSign,            // digital signature; e-mail protection, document signing
+    kEncrypt,         // key and data encipherment; e-mail protection
+};
+
+// The extended key usages a new digital ID may carry.
+inline constexpr const char* kEkuEmailProtection = "1.3.6.1.5.5.7.3.4";
+inline constexpr const char* kEkuDocumentSigning = "1.3.6.1.5.5.7.3.36";
+
+// Makes a self-signed digital ID: an RSA key of kDigitalIdKeyBits, the
+// subject as issuer, a random serial number, valid from now for
+// kDigitalIdMonths, with the key usages of usage. False (LastErrorText)
+// when a field cannot be a name attribute (no common name, a country that
+// is not two letters, an e-mail address outside ASCII) or the key or
+// certificate cannot be made.
+bool CreateSelfSignedId(const SubjectFields& subject, DigitalId& out, IdUsage usage = IdUsage::kSignAndEncrypt);
 // The same, then kept with its key in the store "MY"; false when either
 // step fails, with nothing kept.
-bool MakeDigitalId(const SubjectFields& subject, DigitalId& out);
+bool MakeDigitalId(const SubjectFields& subject, DigitalId& out, IdUsage usage = IdUsage::kSignAndEncrypt);
 
 // Writes the ID with its key as a PKCS#12 file protected by password
 // (OpenSSL's defaults: AES-256 and PBKDF2, a SHA-256 MAC), named by the
-// certificate's display name. The file is written whole or not at all.
+// certificate's display name. The file is written whole or not at all, and
+// is readable by its owner alone (mode 0600), also where it replaces a file
+// that others could read.
 bool ExportPkcs12(const DigitalId& id, const std::string& password, const std::string& path);
 
 enum class Pkcs12Result {

@@ -189,29 +189,81 @@ bool MakeEnvelope(const Bytes& content, const std::vector<Certificate>& recipien
     return true;
 }
 
-bool OpenEnvelope(const Bytes& given, const std::vector<DigitalId>& ids, Bytes& content)
+namespace {
+
+// The enveloped-data message of the bytes; null (LastErrorText) when they
+// hold none.
+CmsPtr ReadEnvelope(const Bytes& given)
 {
-    content.clear();
-    if (given.empty() || given.size() > kMaxBioBytes)
-        return Fail("no envelope");
+    if (given.empty() || given.size() > kMaxBioBytes) {
+        Fail("no envelope");
+        return nullptr;
+    }
     OSSL_LIB_CTX* lib = LibContext();
-    if (!lib)
-        return Fail("the cryptographic library cannot be started");
+    if (!lib) {
+        Fail("the cryptographic library cannot be started");
+        return nullptr;
+    }
     Bytes normalized;
     const Bytes& envelope = NormalizeRc4Parameters(given, normalized) ? normalized : given;
     BioPtr in(BIO_new_mem_buf(envelope.data(), static_cast<int>(envelope.size())));
     CMS_ContentInfo* parsed = in ? CMS_ContentInfo_new_ex(lib, nullptr) : nullptr;
-    if (!parsed)
-        return Fail("cannot read the envelope");
+    if (!parsed) {
+        Fail("cannot read the envelope");
+        return nullptr;
+    }
     // d2i frees the object it was given (and clears the pointer) when the data
     // does not parse, but not when the data cannot even be read as DER.
     CmsPtr cms(d2i_CMS_bio(in.get(), &parsed));
     if (!cms) {
         CMS_ContentInfo_free(parsed);
-        return Fail("the data is not a PKCS#7 message");
+        Fail("the data is not a PKCS#7 message");
+        return nullptr;
     }
-    if (OBJ_obj2nid(CMS_get0_type(cms.get())) != NID_pkcs7_enveloped)
-        return Fail("the PKCS#7 message is not enveloped data");
+    if (OBJ_obj2nid(CMS_get0_type(cms.get())) != NID_pkcs7_enveloped) {
+        Fail("the PKCS#7 message is not enveloped data");
+        return nullptr;
+    }
+    return cms;
+}
+
+}  // namespace
+
+bool EnvelopeRecipients(const Bytes& envelope, std::vector<EnvelopeRecipient>& out)
+{
+    out.clear();
+    CmsPtr cms = ReadEnvelope(envelope);
+    if (!cms)
+        return false;
+    auto* infos = reinterpret_cast<OPENSSL_STACK*>(CMS_get0_RecipientInfos(cms.get()));
+    const int count = infos ? OPENSSL_sk_num(infos) : 0;
+    for (int i = 0; i < count; ++i) {
+        auto* info = static_cast<CMS_RecipientInfo*>(OPENSSL_sk_value(infos, i));
+        EnvelopeRecipient recipient;
+        ASN1_OCTET_STRING* keyId = nullptr;
+        X509_NAME* issuer = nullptr;
+        ASN1_INTEGER* serial = nullptr;
+        if (info && CMS_RecipientInfo_type(info) == CMS_RECIPINFO_TRANS &&
+            CMS_RecipientInfo_ktri_get0_signer_id(info, &keyId, &issuer, &serial) == 1 && issuer && serial) {
+            recipient.identifier = IssuerSerialIdentifier(issuer, serial);
+            for (const char* oid : {"2.5.4.3", "2.5.4.10", "1.2.840.113549.1.9.1"}) {
+                recipient.issuerName = NameAttributeText(issuer, oid);
+                if (!recipient.issuerName.empty())
+                    break;
+            }
+        }
+        out.push_back(std::move(recipient));
+    }
+    ERR_clear_error();
+    return true;
+}
+
+bool OpenEnvelope(const Bytes& given, const std::vector<DigitalId>& ids, Bytes& content)
+{
+    content.clear();
+    CmsPtr cms = ReadEnvelope(given);
+    if (!cms)
+        return false;
     for (const DigitalId& id : ids) {
         if (id.certificate.IsNull() || id.key.IsNull())
             continue;

@@ -62,6 +62,9 @@ struct OpenSslFunction<R (*)(A...)> {
         static const auto f = ::vq::crypto::OpenSslFunction<decltype(&::name)>::Get(#name);               \
         return f;                                                                                         \
     }())
+#define ASN1_BIT_STRING_free VQ_OPENSSL(ASN1_BIT_STRING_free)
+#define ASN1_BIT_STRING_new VQ_OPENSSL(ASN1_BIT_STRING_new)
+#define ASN1_BIT_STRING_set_bit VQ_OPENSSL(ASN1_BIT_STRING_set_bit)
 #define ASN1_OBJECT_free VQ_OPENSSL(ASN1_OBJECT_free)
 #define ASN1_STRING_get0_data VQ_OPENSSL(ASN1_STRING_get0_data)
 #define ASN1_STRING_length VQ_OPENSSL(ASN1_STRING_length)
@@ -78,8 +81,11 @@ struct OpenSslFunction<R (*)(A...)> {
 #define BN_to_ASN1_INTEGER VQ_OPENSSL(BN_to_ASN1_INTEGER)
 #define CMS_ContentInfo_free VQ_OPENSSL(CMS_ContentInfo_free)
 #define CMS_ContentInfo_new_ex VQ_OPENSSL(CMS_ContentInfo_new_ex)
+#define CMS_RecipientInfo_ktri_get0_signer_id VQ_OPENSSL(CMS_RecipientInfo_ktri_get0_signer_id)
+#define CMS_RecipientInfo_type VQ_OPENSSL(CMS_RecipientInfo_type)
 #define CMS_decrypt VQ_OPENSSL(CMS_decrypt)
 #define CMS_encrypt_ex VQ_OPENSSL(CMS_encrypt_ex)
+#define CMS_get0_RecipientInfos VQ_OPENSSL(CMS_get0_RecipientInfos)
 #define CMS_get0_type VQ_OPENSSL(CMS_get0_type)
 #define CRYPTO_free VQ_OPENSSL(CRYPTO_free)
 #define ERR_clear_error VQ_OPENSSL(ERR_clear_error)
@@ -148,6 +154,7 @@ struct OpenSslFunction<R (*)(A...)> {
 #define X509_get0_pubkey VQ_OPENSSL(X509_get0_pubkey)
 #define X509_get0_serialNumber VQ_OPENSSL(X509_get0_serialNumber)
 #define X509_get_X509_PUBKEY VQ_OPENSSL(X509_get_X509_PUBKEY)
+#define X509_get_ext_d2i VQ_OPENSSL(X509_get_ext_d2i)
 #define X509_get_extension_flags VQ_OPENSSL(X509_get_extension_flags)
 #define X509_get_issuer_name VQ_OPENSSL(X509_get_issuer_name)
 #define X509_get_key_usage VQ_OPENSSL(X509_get_key_usage)
@@ -208,7 +215,16 @@ std::string BioText(BIO* bio);
 
 // Writes bytes to path through a temporary file of the same folder (mode
 // 0600) and a rename, so an old file is replaced only once the new one is
-// whole. A new file holding a private key (secret) stays its owner's alone.
+// whole. A file holding a private key (secret) is its owner's alone (0600),
+// also where it replaces a file that others could read.
 bool WriteWholeFile(const std::string& path, const std::string& bytes, bool secret = false);
+
+// The text of the first attribute with the dotted OID of a name; empty
+// when the name has none.
+std::string NameAttributeText(const X509_NAME* name, const char* oid);
+// The suite's certificate identifier (CertificateIdentifier) of an issuer
+// and a serial number, wherever they come from; 0 when they cannot be
+// encoded.
+std::uint32_t IssuerSerialIdentifier(const X509_NAME* issuer, const ASN1_INTEGER* serial);
 
 }  // namespace vq::crypto

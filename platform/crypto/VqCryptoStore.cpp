@@ -1,6 +1,7 @@
 #include "platform/crypto/VqCryptoStore.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -98,6 +99,16 @@ bool CertificateStore::Open(const std::string& name)
     vq::sys::FolderEnum probe;
     if (!probe.Open(folder))
         return SysFail("cannot read the certificate store " + folder);
+    // A private key is its owner's alone, also one that came in another way
+    // (copied in, or kept by an older version) readable by others.
+    std::string entry;
+    while (probe.Next(entry)) {
+        struct stat st;
+        const std::string path = folder + entry;
+        if (EndsWith(entry, ".key") && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == ::getuid() && (st.st_mode & 077) != 0)
+            ::chmod(path.c_str(), 0600);
+    }
     name_ = name;
     folder_ = folder;
     return true;

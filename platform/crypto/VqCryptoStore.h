@@ -34,7 +34,8 @@ public:
     CertificateStore() = default;
 
     // Opens the named store, creating its folder (mode 0700) when missing. The
-    // name is a single folder name: no separators, not "." or "..".
+    // name is a single folder name: no separators, not "." or "..". A key
+    // file of the store that others may read is made its owner's alone.
     bool Open(const std::string& name);
     bool IsOpen() const { return !folder_.empty(); }
     const std::string& Name() const { return name_; }

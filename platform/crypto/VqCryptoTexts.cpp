@@ -1,5 +1,6 @@
 #include "platform/crypto/VqCryptoTexts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -19,9 +20,10 @@ std::string CertificateTimeText(std::int64_t seconds)
     std::tm local{};
     if (!localtime_r(&t, &local))
         return std::string();
-    return std::to_string(local.tm_year + 1900) + "/" + std::to_string(local.tm_mday) + "/" +
-           std::to_string(local.tm_mon + 1) + " " + std::to_string(local.tm_hour) + ":" +
-           std::to_string(local.tm_min) + ":" + std::to_string(local.tm_sec);
+    char text[64];
+    std::snprintf(text, sizeof text, "%d/%02d/%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
 }
 
 std::string CertificateValidFromText(const Certificate& cert)
@@ -78,48 +80,71 @@ std::string CertificateKeyUsageText(const Certificate& cert)
     return cert.KeyUsage(bits) ? KeyUsageText(bits) : std::string();
 }
 
-std::string UsageText(std::uint8_t bits)
+std::string UsageText(bool hasKeyUsage, std::uint8_t bits, const std::vector<std::string>& extendedUsages)
 {
-    std::string text;
-    if (bits & 0x10)
-        text += "encrypt document, ";
-    if (bits & 0x80)
-        text += "sign document, ";
-    return text;
+    // Key usage bits: 0x80 digital signature, 0x40 non-repudiation, 0x20 key
+    // encipherment, 0x10 data encipherment.
+    static constexpr struct {
+        const char* oid;
+        const char* text;
+    } kExtended[] = {
+        {"1.3.6.1.5.5.7.3.4", "E-mail protection"},      {"1.3.6.1.5.5.7.3.36", "Document signing"},
+        {"1.3.6.1.5.5.7.3.1", "Server authentication"},  {"1.3.6.1.5.5.7.3.2", "Client authentication"},
+        {"1.3.6.1.5.5.7.3.3", "Code signing"},           {"1.3.6.1.5.5.7.3.8", "Time stamping"},
+        {"2.5.29.37.0", "Any use"},
+    };
+    std::vector<std::string> parts;
+    if (hasKeyUsage && (bits & 0xC0))
+        parts.emplace_back("Digital signatures");
+    if (hasKeyUsage && (bits & 0x30))
+        parts.emplace_back("Encrypting files");
+    for (const std::string& oid : extendedUsages) {
+        std::string text = oid;
+        for (const auto& e : kExtended)
+            if (oid == e.oid)
+                text = e.text;
+        if (std::find(parts.begin(), parts.end(), text) == parts.end())
+            parts.push_back(text);
+    }
+    if (!hasKeyUsage && extendedUsages.empty())
+        return "Any use";
+    std::string joined;
+    for (const std::string& part : parts)
+        joined += (joined.empty() ? "" : ", ") + part;
+    return joined;
 }
 
 std::string CertificateUsageText(const Certificate& cert)
 {
+    if (cert.IsNull())
+        return std::string();
     std::uint8_t bits = 0;
-    return cert.KeyUsage(bits) ? UsageText(bits) : std::string();
+    const bool hasKeyUsage = cert.KeyUsage(bits);
+    return UsageText(hasKeyUsage, bits, cert.ExtendedKeyUsages());
 }
 
-std::string SerialText(const Bytes& serial)
+namespace {
+
+// Each byte as two hexadecimal digits, in order, separated by blanks.
+std::string HexBytes(const Bytes& bytes, const char* digits)
 {
-    static const char hex[] = "0123456789abcdef";
     std::string text;
-    for (auto it = serial.rbegin(); it != serial.rend(); ++it) {
+    for (std::uint8_t b : bytes) {
         if (!text.empty())
             text += ' ';
-        if (*it >= 16)
-            text += hex[*it >> 4];
-        text += hex[*it & 15];
+        text += digits[b >> 4];
+        text += digits[b & 15];
     }
     return text;
 }
+
+}  // namespace
+
+std::string SerialText(const Bytes& serial) { return HexBytes(serial, "0123456789abcdef"); }
 
 std::string CertificateSerialText(const Certificate& cert) { return SerialText(cert.SerialNumber()); }
 
-std::string ThumbprintText(const Bytes& digest)
-{
-    std::string text;
-    for (std::uint8_t b : digest) {
-        char piece[4];
-        std::snprintf(piece, sizeof piece, "%3X", static_cast<unsigned>(b));
-        text += piece;
-    }
-    return text;
-}
+std::string ThumbprintText(const Bytes& digest) { return HexBytes(digest, "0123456789ABCDEF"); }
 
 std::string CertificateMd5Text(const Certificate& cert)
 {

@@ -588,8 +588,11 @@ bool ReplaceFile(const std::string& tempPath, const std::string& target, bool ow
     if (!f.Open(src, File::kRead))
         return false;
     struct stat st;
-    const mode_t fresh = ownerOnly ? (DefaultFileMode() & 0600) : DefaultFileMode();
-    const mode_t mode = ::stat(dst.c_str(), &st) == 0 ? (st.st_mode & 07777) : fresh;
+    // A secret is its owner's alone even where it replaces a file that others
+    // could read: the old file's bits would hand them the new secret.
+    const mode_t mode = ownerOnly                          ? mode_t(0600)
+                        : ::stat(dst.c_str(), &st) == 0 ? (st.st_mode & 07777)
+                                                          : DefaultFileMode();
     ::fchmod(f.Descriptor(), mode);  // best effort: a file of another owner keeps its bits
     if (!f.Flush() || !f.Close())
         return false;

@@ -7,11 +7,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/crypto/VqCryptoEnvelope.h"
 #include "platform/crypto/VqCryptoError.h"
 #include "platform/crypto/VqCryptoStore.h"
 #include "platform/crypto/VqCryptoTexts.h"
@@ -79,8 +83,7 @@ TEST_F(DigitalIds, AMadeIdIsKeptInMyWithAPrivateKeyAndShowsItsSubjectValidityAnd
     const std::string text = OpenSslX509(id.certificate, "-noout -text", data_);
     for (const char* line : {"Subject: CN = Ann O'Neil, O = Example AG, OU = Sales, emailAddress = ann@example.org, C = DE",
                              "Issuer: CN = Ann O'Neil, O = Example AG, OU = Sales, emailAddress = ann@example.org, C = DE",
-                             "Public-Key: (2048 bit)", "X509v3 Extended Key Usage", "TLS Web Server Authentication",
-                             "Version: 3 (0x2)"})
+                             "Public-Key: (2048 bit)", "Version: 3 (0x2)"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     // Sixty months to the day (the clock may pass a second meanwhile).
     std::int64_t from = 0, to = 0;
@@ -97,6 +100,55 @@ TEST_F(DigitalIds, AMadeIdIsKeptInMyWithAPrivateKeyAndShowsItsSubjectValidityAnd
     EXPECT_NE(CertificateIdentifier(again.certificate), CertificateIdentifier(id.certificate));
     ASSERT_TRUE(my.ListDigitalIds(ids));
     EXPECT_EQ(ids.size(), 2u);
+}
+
+// A new ID says in its certificate what it was made for, as openssl reads
+// it, and the program's usage text says the same; nothing of a web server.
+TEST_F(DigitalIds, AMadeIdCarriesTheUsagesChosenAndShowsThem)
+{
+    const struct {
+        const char* what;
+        IdUsage usage;
+        const char* keyUsage;       // openssl's "X509v3 Key Usage" line
+        const char* extendedUsage;  // openssl's "X509v3 Extended Key Usage" line
+        const char* shown;          // CertificateUsageText
+    } cases[] = {
+        {"signing and encrypting", IdUsage::kSignAndEncrypt,
+         "Digital Signature, Key Encipherment, Data Encipherment", "E-mail Protection, 1.3.6.1.5.5.7.3.36",
+         "Digital signatures, Encrypting files, E-mail protection, Document signing"},
+        {"signing", IdUsage::kSign, "Digital Signature", "E-mail Protection, 1.3.6.1.5.5.7.3.36",
+         "Digital signatures, E-mail protection, Document signing"},
+        {"encrypting", IdUsage::kEncrypt, "Key Encipherment, Data Encipherment", "E-mail Protection",
+         "Encrypting files, E-mail protection"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DigitalId id;
+        ASSERT_TRUE(CreateSelfSignedId({"Ann", "", "", "", "DE", ""}, id, c.usage)) << LastErrorText();
+        const std::string text = OpenSslX509(id.certificate, "-noout -text", data_);
+        const auto lineAfter = [&](const std::string& heading) {
+            const std::size_t at = text.find(heading);
+            if (at == std::string::npos)
+                return std::string("(missing)");
+            const std::size_t start = text.find_first_not_of(" \n", text.find('\n', at));
+            return text.substr(start, text.find('\n', start) - start);
+        };
+        EXPECT_EQ(lineAfter("X509v3 Key Usage: critical"), c.keyUsage) << text;
+        EXPECT_EQ(lineAfter("X509v3 Extended Key Usage"), c.extendedUsage) << text;
+        EXPECT_EQ(text.find("Web Server"), std::string::npos);
+        EXPECT_EQ(CertificateUsageText(id.certificate), c.shown);
+        // The key algorithm text names the key made.
+        EXPECT_EQ(CertificateAlgorithmText(id.certificate), std::to_string(kDigitalIdKeyBits) + "-bit RSA");
+    }
+    // An ID made for encrypting opens what is enveloped for it.
+    DigitalId id;
+    ASSERT_TRUE(CreateSelfSignedId({"Ann", "", "", "", "", ""}, id, IdUsage::kEncrypt));
+    const Bytes content = {1, 2, 3, 4};
+    Bytes envelope, opened;
+    ASSERT_TRUE(MakeEnvelope(content, {id.certificate}, envelope)) << LastErrorText();
+    ASSERT_TRUE(OpenEnvelope(envelope, {id}, opened)) << LastErrorText();
+    EXPECT_EQ(opened, content);
+    EXPECT_EQ(CertificateUsageText(vqtest::Person("Eve").cert), "Any use") << "a certificate that limits nothing";
 }
 
 TEST_F(DigitalIds, EveryFieldStaysOneAttributeWhateverItHolds)
@@ -144,9 +196,15 @@ TEST_F(DigitalIds, Pkcs12FilesWeWriteOpenWithTheirPasswordInOpenSsl)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string file = (data_.path() / "id.pfx").string();
+        // A file others may read is there already: the ID replaces it, and
+        // the file with the key is its owner's alone all the same.
+        std::FILE* old = std::fopen(file.c_str(), "w");
+        ASSERT_NE(old, nullptr);
+        std::fclose(old);
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                  fs::perms::others_read);
         ASSERT_TRUE(ExportPkcs12(id, c.password, file)) << LastErrorText();
-        // The file holds the private key: nobody else may read it.
-        EXPECT_EQ(fs::status(file).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
         const std::string in = "openssl pkcs12 -in " + Quoted(file) + " -passin " + Quoted("pass:" + c.password);
         const std::string cert = CommandOutput(in + " -nokeys 2>/dev/null");
         Certificate back;
@@ -252,23 +310,36 @@ TEST_F(DigitalIds, APkcs7FileHoldsExactlyTheCertificate)
 
 TEST(CertificateTexts, FormatsOfTheDialogs)
 {
-    EXPECT_EQ(SerialText({0x01, 0x0C, 0x05}), "5 c 1");
-    EXPECT_EQ(SerialText({0x00, 0xFF}), "ff 0");
-    EXPECT_EQ(SerialText({0x01, 0x0A}), "a 1");
+    // The serial number's bytes in order, two digits each.
+    EXPECT_EQ(SerialText({0x01, 0x0C, 0x05}), "01 0c 05");
+    EXPECT_EQ(SerialText({0x00, 0xFF}), "00 ff");
+    EXPECT_EQ(SerialText({0x0D}), "0d");
     EXPECT_EQ(KeyUsageText(0xA0), "CERT_DIGITAL_SIGNATURE_KEY_USAGE, CERT_KEY_ENCIPHERMENT_KEY_USAGE, ");
     EXPECT_EQ(KeyUsageText(0), "");
     const struct {
+        bool hasKeyUsage;
         std::uint8_t bits;
+        std::vector<std::string> extended;
         const char* text;
-    } usages[] = {{0x10, "encrypt document, "}, {0x80, "sign document, "}, {0x90, "encrypt document, sign document, "},
-                  {0x20, ""}, {0, ""}};
+    } usages[] = {
+        {true, 0x10, {}, "Encrypting files"},
+        {true, 0xB0, {"1.3.6.1.5.5.7.3.4"}, "Digital signatures, Encrypting files, E-mail protection"},
+        {true, 0x40, {}, "Digital signatures"},
+        {true, 0x04, {}, ""},
+        {false, 0, {"1.3.6.1.5.5.7.3.1", "1.2.3.4"}, "Server authentication, 1.2.3.4"},
+        {false, 0, {}, "Any use"},
+    };
     for (const auto& u : usages)
-        EXPECT_EQ(UsageText(u.bits), u.text) << int(u.bits);
-    EXPECT_EQ(ThumbprintText({0x05, 0xAB, 0x00, 0x10}), "  5 AB  0 10");
-    // Year, day, month, in local time.
+        EXPECT_EQ(UsageText(u.hasKeyUsage, u.bits, u.extended), u.text) << u.text;
+    EXPECT_EQ(ThumbprintText({0x05, 0xAB, 0x00, 0x10, 0x0B}), "05 AB 00 10 0B");
+    // Year, month, day as the program shows dates, in local time.
     setenv("TZ", "UTC", 1);
     tzset();
-    EXPECT_EQ(CertificateTimeText(1204898709), "2008/7/3 14:5:9");
+    EXPECT_EQ(CertificateTimeText(1204898709), "2008/03/07 14:05:09");
+    EXPECT_EQ(CertificateTimeText(1797292800), "2026/12/15 00:00:00");
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    EXPECT_EQ(CertificateTimeText(1797292800), "2026/12/15 01:00:00");
     unsetenv("TZ");
     tzset();
     for (auto* text : {&CertificateVersionText, &CertificateIssuerText, &CertificateUsageText, &CertificateMd5Text,
@@ -283,7 +354,7 @@ TEST_F(DigitalIds, TheTextsOfACertificateAgreeWithOpenSsl)
     // No e-mail attribute: its place stays, empty.
     EXPECT_EQ(CertificateIssuerText(carol.cert), "CN=Carol, C=, E=, O=, OU=");
     EXPECT_EQ(CertificateAlgorithmText(carol.cert), "2048-bit RSA");
-    EXPECT_EQ(CertificateSerialText(carol.cert), "2 1");
+    EXPECT_EQ(CertificateSerialText(carol.cert), "01 02");
     std::int64_t from = 0, to = 0;
     ASSERT_TRUE(carol.cert.Validity(from, to));
     EXPECT_EQ(CertificateValidFromText(carol.cert), CertificateTimeText(from));
@@ -291,20 +362,27 @@ TEST_F(DigitalIds, TheTextsOfACertificateAgreeWithOpenSsl)
 
     const DigitalId ann = MakeOrFail({"Ann", "ann@example.org", "", "Example", "DE", ""});
     EXPECT_EQ(CertificateIssuerText(ann.certificate), "CN=Ann, C=DE, E=ann@example.org, O=Example, OU=");
-    // The made IDs carry no key usage, so no usage text.
-    EXPECT_EQ(CertificateUsageText(ann.certificate), "");
+    EXPECT_EQ(CertificateUsageText(ann.certificate),
+              "Digital signatures, Encrypting files, E-mail protection, Document signing");
+    // openssl's serial number, its bytes in the same order.
+    std::string serial = Trimmed(OpenSslX509(ann.certificate, "-noout -serial", data_));
+    serial = serial.substr(serial.find('=') + 1);
+    std::string spaced;
+    for (std::size_t at = 0; at < serial.size(); at += 2)
+        spaced += (at ? " " : "") + serial.substr(at, 2);
+    for (char& ch : spaced)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(CertificateSerialText(ann.certificate), spaced);
     for (const char* digest : {"md5", "sha1"}) {
         SCOPED_TRACE(digest);
-        // "md5 Fingerprint=05:AB:..." becomes "  5 AB ...".
+        // "md5 Fingerprint=05:AB:..." becomes "05 AB ...".
         std::string line = Trimmed(OpenSslX509(ann.certificate, std::string("-noout -fingerprint -") + digest, data_));
         line = line.substr(line.find('=') + 1);
-        std::string expected;
-        for (std::size_t at = 0; at < line.size(); at += 3)
-            expected += (line[at] == '0' ? std::string("  ") + line[at + 1] : " " + line.substr(at, 2));
+        std::replace(line.begin(), line.end(), ':', ' ');
         const std::string ours = std::string(digest) == "md5" ? CertificateMd5Text(ann.certificate)
                                                               : CertificateSha1Text(ann.certificate);
-        EXPECT_EQ(ours, expected);
-        EXPECT_EQ(ours.size(), std::string(digest) == "md5" ? 48u : 60u);
+        EXPECT_EQ(ours, line);
+        EXPECT_EQ(ours.size(), std::string(digest) == "md5" ? 47u : 59u);
     }
 
     // Twenty-byte serial numbers that differ only in their last byte, and

@@ -91,6 +91,17 @@ TEST_F(CryptoStore, CertificateWithKeyIsStoredOnceAndTheKeyKeptPrivate)
     ASSERT_TRUE(again.Open("MY"));
     vq::crypto::PrivateKey key;
     EXPECT_TRUE(again.FindPrivateKey(alice.cert, key));
+
+    // A key file others may read (copied in, or kept so by an older
+    // version) is made its owner's alone when the store opens; the
+    // certificates stay as they are.
+    ASSERT_EQ(::chmod((my.Folder() + stem + ".key").c_str(), 0644), 0);
+    ASSERT_EQ(::chmod((my.Folder() + stem + ".pem").c_str(), 0644), 0);
+    CertificateStore reopened;
+    ASSERT_TRUE(reopened.Open("MY"));
+    EXPECT_EQ(ModeOf(my.Folder() + stem + ".key"), 0600u);
+    EXPECT_EQ(ModeOf(my.Folder() + stem + ".pem"), 0644u);
+    EXPECT_TRUE(reopened.FindPrivateKey(alice.cert, key));
 }
 
 TEST_F(CryptoStore, KeyOfAnotherCertificateIsRefused)
