@@ -1,7 +1,10 @@
 #include "core/cos/CVqCosDoc.h"
 
 #include <cstring>
+#include <map>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "core/as/CVqASFile.h"
 #include "core/as/CVqASStm.h"
@@ -127,6 +130,47 @@ ASErrorCode Aes256Error()
         }
     }();
     return code;
+}
+
+// The error of a document secured for digital IDs none of which opens it:
+// its own text, naming whom the document is for where the envelopes say
+// it, so that the person opening it learns why and whose digital ID would
+// open it. Each text is registered once; past a few dozen texts, the one
+// without names serves, so the table of registered errors never fills.
+ASErrorCode NotForYourIdsError(const std::vector<std::string>& names)
+{
+    static const std::string kBase =
+        "The document is secured for particular digital IDs, and none of your digital IDs is one of them.";
+    static const std::string kImport = " Import one of them in My Digital IDs (Secure tab) to open it.";
+    constexpr std::size_t kNamesShown = 4;
+    constexpr std::size_t kTextsKept = 32;
+    static std::map<std::string, ASErrorCode> registered;
+    const auto registerText = [](const std::string& text) -> ASErrorCode {
+        if (const auto it = registered.find(text); it != registered.end())
+            return it->second;
+        try {
+            const ASErrorCode code = VqASRegisterErrorString(4, text.c_str());
+            registered.emplace(text, code);
+            return code;
+        } catch (const CVqException&) {
+            return 0;
+        }
+    };
+    std::string text = kBase;
+    if (!names.empty()) {
+        text += " It is secured for ";
+        for (std::size_t i = 0; i < names.size() && i < kNamesShown; ++i)
+            text += (i == 0 ? "" : "; ") + names[i];
+        if (names.size() > kNamesShown)
+            text += " and " + std::to_string(names.size() - kNamesShown) + " more";
+        text += ".";
+    }
+    text += kImport;
+    if (registered.size() < kTextsKept || registered.count(text))
+        if (const ASErrorCode code = registerText(text))
+            return code;
+    const ASErrorCode plain = registerText(kBase + kImport);
+    return plain ? plain : kVqErrInternalError;
 }
 
 }  // namespace
@@ -376,18 +420,20 @@ ASBool CVqCosDoc::Open(const CosDocOpenParamsRec* params)
             }
         }
         CVqSecurity* handler = nullptr;
+        CVqCertificateSecurity* certificate = nullptr;
         if (standard)
             handler = new CVqStandardSecurity();
         else
-            handler = new CVqCertificateSecurity();
+            handler = certificate = new CVqCertificateSecurity();
         SetSecurity(handler);
         CosStreamSetDecryptProc(&DecryptStreamData, &DecryptsStreamData, &DecipherStreamData);
         handler->OpenEncryptDict(reinterpret_cast<const ASUns8*>(id), id ? idLength : 0, encrypt);
         // A document secured for certificates is read with the seed of the
         // envelope that one of the user's private keys opens. Without one
         // every string and stream would read as noise: the open fails.
-        if (!standard && (!handler->NewSecurityData(this, encrypt) || !handler->IsEnvelopeOpen())) {
-            VQ_REPORT("Cannot open CosDoc, due none of the certificates of the user opens it.", kVqErrInternalError, 0);
+        if (certificate && (!handler->NewSecurityData(this, encrypt) || !handler->IsEnvelopeOpen())) {
+            VQ_REPORT("Cannot open CosDoc, due none of the certificates of the user opens it.",
+                      NotForYourIdsError(certificate->RecipientNames()), 0);
             encryptNumber_ = 0;
             return fail();
         }

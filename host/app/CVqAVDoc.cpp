@@ -9,6 +9,7 @@
 #include "host/app/CVqAVApp.h"
 #include "host/app/CVqAVCorePath.h"
 #include "host/app/VqAVRaise.h"
+#include "host/app/VqAVStrings.h"
 #include "host/dialogs/CVqAVUndoManager.h"
 #include "host/viewer/CVqAVPageView.h"
 #include "platform/sys/VqSysPath.h"
@@ -163,6 +164,10 @@ ASBool CVqAVDoc::PasswordProc(PDDoc pdDoc, void* clientData)
         } catch (...) {
             // A refused check counts as a wrong password.
         }
+        // Asked again, the person learns why; after the last try the open
+        // fails with its own message.
+        if (attempt + 1 < kPasswordAttempts)
+            app->Ui().AlertNote(AVLoadString(kAVStrWrongOpenPassword));
     }
     return false;
 }

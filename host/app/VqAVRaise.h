@@ -81,12 +81,13 @@ R VqAVLoggedCall(const char* what, R fallback, Call&& call)
     return fallback;
 }
 
-// The text of the error being handled, at most 255 bytes; empty when the
-// error has none.
+// The text of the error being handled; empty when the error has none. The
+// buffer holds the longest texts the core registers (a refusal naming the
+// people a document is secured for), so none is cut.
 inline std::string VqAVLastErrorText()
 {
     try {
-        char buffer[256] = {};
+        char buffer[1024] = {};
         if (vq::hft::VqASGetErrorString(vq::hft::VqASGetLastErrorCode(), buffer, sizeof buffer))
             return buffer;
     } catch (...) {

@@ -172,6 +172,7 @@ constexpr BPStringEntry kHostStrings[] = {
     {2919, "Low resolution"},
     {2920, "High resolution"},
     {kAVStrNotAllowed, "Not Allowed"},
+    {kAVStrWrongOpenPassword, "The password is incorrect. Please try again."},
     // Commands: the prompt, then the short title menus show.
     {33105, "Delete the selection\n&Delete"},
     {kAVStrAlertCaption, "Velto PDF Professional"},

@@ -64,6 +64,7 @@ enum AVStringId : ASUns32 {
     kAVStrPrefUpdateDescription = 281,
     kAVStrPasswordOpenCaption = 285,
     kAVStrPasswordPermissionsCaption = 286,
+    kAVStrWrongOpenPassword = 2930,
     // The About box's links.
     kAVStrWebsite = 289,
     kAVStrSupport = 290,

@@ -72,14 +72,16 @@ TEST_F(DocumentOpenSave, PasswordPromptsOwnerFirstThenUserAtMostFourTimes)
         bool opens;
         std::size_t prompts;
         bool ownerAccess;
+        std::size_t wrongNotes;  // "incorrect" notes before the prompt comes again
     };
     const Case cases[] = {
-        {"the owner password at the first request", {"owner"}, true, 1, true},
-        {"the user password at the second request", {"wrong", "user"}, true, 2, false},
-        {"an answer far longer than any buffer counts as wrong", {std::string(5000, 'x'), "user"}, true, 2, false},
-        {"four wrong answers", {"a", "b", "c", "d", "owner"}, false, 4, false},
-        {"cancel", {none, "owner"}, false, 1, false},
+        {"the owner password at the first request", {"owner"}, true, 1, true, 0},
+        {"the user password at the second request", {"wrong", "user"}, true, 2, false, 1},
+        {"an answer far longer than any buffer counts as wrong", {std::string(5000, 'x'), "user"}, true, 2, false, 1},
+        {"four wrong answers", {"a", "b", "c", "d", "owner"}, false, 4, false, 3},
+        {"cancel", {none, "owner"}, false, 1, false, 0},
     };
+    const std::string wrong = "The password is incorrect. Please try again.";
     const fs::path secured = Copy("security/r3-rc4-128.pdf", "secured.pdf");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,13 +91,14 @@ TEST_F(DocumentOpenSave, PasswordPromptsOwnerFirstThenUserAtMostFourTimes)
         CVqAVDoc* doc = Open(secured);
         EXPECT_EQ(doc != nullptr, c.opens);
         EXPECT_EQ(ui.promptModes, std::vector<ASInt16>(c.prompts, 1));
+        std::vector<std::string> alerts(c.wrongNotes, wrong);
         if (doc) {
-            EXPECT_TRUE(ui.alerts.empty());
+            EXPECT_EQ(ui.alerts, alerts);
             EXPECT_EQ((vq::hft::VqPDDocGetPermissions(doc->GetPDDoc()) & 2) != 0, c.ownerAccess);
             app.DocTemplate().CloseDocument(*doc);
         } else {
-            EXPECT_EQ(ui.alerts, (std::vector<std::string>{
-                                     kUnableToOpen + "\n\nThis document requires authentication (e.g. a password)."}));
+            alerts.push_back(kUnableToOpen + "\n\nThis document requires authentication (e.g. a password).");
+            EXPECT_EQ(ui.alerts, alerts);
             EXPECT_TRUE(ui.frames.empty());
         }
     }

@@ -276,6 +276,38 @@ ASBool CVqCertificateSecurity::OpenEnvelope()
     return opened;
 }
 
+std::vector<std::string> CVqCertificateSecurity::RecipientNames() const
+{
+    std::vector<vq::crypto::Certificate> listed;
+    if (!vq::crypto::ListCertificates({&my_, &trusted_}, listed))
+        listed.clear();
+    // The people the stores know first, then those named by their issuers,
+    // each group in alphabetical order (the file's order follows the
+    // identifiers, which mean nothing to a reader).
+    std::vector<std::string> known, issued;
+    for (const auto& recipient : readRecipients_) {
+        std::vector<vq::crypto::EnvelopeRecipient> named;
+        if (!vq::crypto::EnvelopeRecipients(recipient, named))
+            continue;
+        for (const vq::crypto::EnvelopeRecipient& r : named) {
+            vq::crypto::Certificate cert;
+            if (r.identifier != 0 &&
+                vq::crypto::FindCertificate(r.identifier, listed, cert) == vq::crypto::LookupResult::Found)
+                known.push_back(cert.DisplayName());
+            else if (!r.issuerName.empty())
+                issued.push_back("a digital ID issued by " + r.issuerName);
+        }
+    }
+    std::vector<std::string> names;
+    for (std::vector<std::string>* group : {&known, &issued}) {
+        std::sort(group->begin(), group->end());
+        for (std::string& name : *group)
+            if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(std::move(name));
+    }
+    return names;
+}
+
 StdSecurityData* CVqCertificateSecurity::NewSecurityData(CosDoc, CosObj encryptDict)
 {
     if (CosObjIsNull(encryptDict)) {

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "core/cos/security/CVqSecurity.h"
@@ -97,6 +98,12 @@ public:
     const std::vector<std::vector<ASUns8>>& ReadRecipients() const { return readRecipients_; }
     // The envelopes built for the chosen recipients, in list order.
     const std::vector<std::vector<ASUns8>>& BuiltEnvelopes() const { return builtEnvelopes_; }
+
+    // Whom the read recipients name, once each: the display names of the
+    // certificates the stores hold, then "a digital ID issued by" the issuer
+    // an envelope gives for the others, each group in alphabetical order.
+    // Recipients named neither way are left out.
+    std::vector<std::string> RecipientNames() const;
 
 private:
     // Builds one envelope per chosen recipient whose identifier names exactly

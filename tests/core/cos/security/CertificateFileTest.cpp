@@ -39,6 +39,16 @@ using vqtest::Person;
 using vqtest::SecurityFixturePath;
 
 constexpr const char* kNoEnvelope = "Cannot open CosDoc, due none of the certificates of the user opens it.";
+// What the person opening such a file reads: the message of the code.
+const std::string kNotForYou =
+    "The document is secured for particular digital IDs, and none of your digital IDs is one of them.";
+const std::string kImportOne = " Import one of them in My Digital IDs (Secure tab) to open it.";
+
+std::string MessageOf(ASErrorCode code)
+{
+    char text[1024] = {};
+    return VqASGetErrorString(code, text, sizeof text) ? text : "";
+}
 
 struct Recipient {
     const ParsedIdentity* who;
@@ -223,13 +233,22 @@ TEST_F(CertificateFileTest, WithoutAMatchingKeyTheOpenFailsCleanly)
     const auto& a = Person("Alice");
     const auto& b = Person("Bob");
     const auto& d = Person("Dave");
+    const auto& e = Person("Eve");
     Knows(a);
     Knows(b);
+    Knows(e);
     Holds(d);
     CosDoc doc = OpenPlain();
     ASSERT_NE(doc, nullptr);
     Secure(doc, {{&a, -1}, {&b, -1}}, kVqCryptAES, 16, true);
     const std::string forOthers = SaveSecured(doc);
+    // Secured for Eve, whom the user no longer knows: her envelope still
+    // names the issuer of her (self-signed) digital ID.
+    doc = OpenPlain();
+    ASSERT_NE(doc, nullptr);
+    Secure(doc, {{&e, -1}, {&a, -1}}, kVqCryptRC4, 16, true);
+    const std::string forEve = SaveSecured(doc);
+    ASSERT_TRUE(trusted.Remove(e.cert));
 
     // Files that name no envelope the user can open, written by hand.
     const auto handMade = [&](const std::string& encrypt) {
@@ -240,28 +259,38 @@ TEST_F(CertificateFileTest, WithoutAMatchingKeyTheOpenFailsCleanly)
         f.Section("/Root 1 0 R /Encrypt 3 0 R");
         return WriteFile(f.Bytes());
     };
+    const std::string damaged = "An internal error occurred.";
     struct Case {
         const char* name;
         std::string path;
         std::string message;
+        std::string shown;  // the text of the code the open fails with
     } const cases[] = {
-        {"secured for other people", forOthers, kNoEnvelope},
+        {"secured for other people", forOthers, kNoEnvelope,
+         kNotForYou + " It is secured for Alice; Bob." + kImportOne},
+        {"secured for someone the user does not know", forEve, kNoEnvelope,
+         kNotForYou + " It is secured for Alice; a digital ID issued by Eve." + kImportOne},
         {"recipients that are no envelopes",
          handMade("<< /Filter /Adobe.PubSec /SubFilter /adbe.pkcs7.s4 /R 131101 /V 2 /Length 128 "
                   "/Recipients [<00> (not an envelope) <3082000a>] >>"),
-         kNoEnvelope},
-        {"no recipients", handMade("<< /Filter /Adobe.PubSec /SubFilter /adbe.pkcs7.s4 /V 2 >>"), "Access error"},
-        {"empty recipients", handMade("<< /Filter /Adobe.PubSec /Recipients [] >>"), "No recipients defined"},
-        {"a filter nobody knows", handMade("<< /Filter /Unheard.Of /Recipients [(x)] >>"), kNoEnvelope},
+         kNoEnvelope, kNotForYou + kImportOne},
+        {"no recipients", handMade("<< /Filter /Adobe.PubSec /SubFilter /adbe.pkcs7.s4 /V 2 >>"), "Access error",
+         damaged},
+        {"empty recipients", handMade("<< /Filter /Adobe.PubSec /Recipients [] >>"), "No recipients defined",
+         damaged},
+        {"a filter nobody knows", handMade("<< /Filter /Unheard.Of /Recipients [(x)] >>"), kNoEnvelope,
+         kNotForYou + kImportOne},
     };
     const ASInt32 registered = CVqCosDocManagement::Instance().GetCount();
-    for (const Case& t : cases) {
-        SCOPED_TRACE(t.name);
-        ASErrorCode code = 0;
-        EXPECT_EQ(TryOpenPath(t.path, &code), nullptr);
-        EXPECT_EQ(code, 0x40000001u);
-        EXPECT_EQ(LastReport(), t.message);
-        EXPECT_EQ(CVqCosDocManagement::Instance().GetCount(), registered) << "no half-open document is left";
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& t : cases) {
+            SCOPED_TRACE(t.name);
+            ASErrorCode code = 0;
+            EXPECT_EQ(TryOpenPath(t.path, &code), nullptr);
+            EXPECT_EQ(LastReport(), t.message);
+            EXPECT_EQ(MessageOf(code), t.shown);
+            EXPECT_EQ(CVqCosDocManagement::Instance().GetCount(), registered) << "no half-open document is left";
+        }
     }
 
     // Alice's certificate without her private key opens nothing either; her
