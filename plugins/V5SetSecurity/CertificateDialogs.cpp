@@ -343,16 +343,18 @@ private:
 
 ExchangeHooks WindowHooks(wxWindow* parent);
 
-enum : int { kIdToFile = 1162, kIdToMail = 1163, kIdChoiceBack = 1042 };
+enum : int { kIdToFile = 1162, kIdToMail = 1163, kIdWithKey = 1164, kIdChoiceBack = 1042 };
 
 constexpr ControlTemplate kExportChoiceControls[] = {
-    {kIdToFile, ControlKind::RadioButton, "&Save data to file", {20, 14, 200, 10}, kStyleGroup},
-    {kIdToMail, ControlKind::RadioButton, "S&end data to others via e-mail", {20, 30, 200, 10}, kStyleNone},
-    {kIdChoiceBack, ControlKind::Button, "< &Back", {87, 54, 50, 14}, kStyleDisabled},
-    {kIdOk, ControlKind::DefaultButton, "&Next >", {141, 54, 50, 14}, kStyleNone},
-    {kIdCancel, ControlKind::Button, "&Cancel", {195, 54, 50, 14}, kStyleNone},
+    {kIdToFile, ControlKind::RadioButton, "&Save data to file", {20, 14, 220, 10}, kStyleGroup},
+    {kIdToMail, ControlKind::RadioButton, "S&end data to others via e-mail", {20, 30, 220, 10}, kStyleNone},
+    {kIdWithKey, ControlKind::RadioButton, "Save the digital ID &with its private key (PKCS#12)", {20, 46, 220, 10},
+     kStyleNone},
+    {kIdChoiceBack, ControlKind::Button, "< &Back", {87, 70, 50, 14}, kStyleDisabled},
+    {kIdOk, ControlKind::DefaultButton, "&Next >", {141, 70, 50, 14}, kStyleNone},
+    {kIdCancel, ControlKind::Button, "&Cancel", {195, 70, 50, 14}, kStyleNone},
 };
-constexpr DialogTemplate kExportChoiceTemplate = {150, "Export Certificate", "MS Shell Dlg", 8, 252, 75,
+constexpr DialogTemplate kExportChoiceTemplate = {150, "Export Certificate", "MS Shell Dlg", 8, 252, 91,
                                                   kDialogModalFrame | kDialogSysMenu, kExportChoiceControls,
                                                   std::size(kExportChoiceControls)};
 
@@ -368,6 +370,8 @@ protected:
     {
         if (auto* radio = ControlOf<wxRadioButton>(*this, kIdToFile))
             radio->SetValue(true);
+        // Only an ID whose key the store holds can go out whole.
+        CertEnable(*this, kIdWithKey, mModel.CanExportKey());
         plugshell::AttachDialogHeader(this, SecurityString(kStrDetailsTitle),
                                       SecurityString(kStrExportChoiceDescription), CertIcon("digital-ids"));
         return true;
@@ -375,8 +379,13 @@ protected:
 
     void OnOK() override
     {
-        auto* file = ControlOf<wxRadioButton>(*this, kIdToFile);
-        mModel.toFile = file && file->GetValue();
+        const auto checked = [this](int id) {
+            auto* radio = ControlOf<wxRadioButton>(*this, id);
+            return radio && radio->GetValue();
+        };
+        mModel.choice = checked(kIdWithKey)  ? ExportChoiceModel::kWithKey
+                        : checked(kIdToMail) ? ExportChoiceModel::kToMail
+                                             : ExportChoiceModel::kToFile;
         if (mModel.Next())
             EndDialog(kIdOk);
     }
@@ -664,6 +673,7 @@ ExchangeHooks WindowHooks(wxWindow* parent)
         mail.RunModal(parent);
     };
     hooks.exportCertificate = [parent](const vq::crypto::Certificate& cert) { RunExportChoice(cert, parent); };
+    hooks.askPkcs12File = [parent](const vq::crypto::Certificate& cert) { return AskDigitalIdFile(cert, parent); };
     hooks.request = [parent]() {
         CRequestContactStep1Dlg request;
         request.RunModal(parent);

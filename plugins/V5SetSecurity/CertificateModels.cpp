@@ -157,6 +157,30 @@ CertificatePageModel::FinishResult CertificatePageModel::Finish()
 
 // ---- export and e-mail -------------------------------------------------------
 
+ExportChoiceModel::ExportChoiceModel(Certificate cert, ExchangeHooks hooks)
+    : mCert(std::move(cert)), mHooks(std::move(hooks))
+{
+    vq::crypto::CertificateStore my;
+    vq::crypto::PrivateKey key;
+    mHasKey = !mCert.IsNull() && my.Open(vq::crypto::kStoreMy) && my.FindPrivateKey(mCert, key);
+}
+
+bool ExportChoiceModel::ExportWithKey()
+{
+    if (!mHasKey || !mHooks.askPkcs12File)
+        return false;
+    // Cancelled or refused, the choice stays open for another try.
+    const std::optional<NewIdFilePage> page = mHooks.askPkcs12File(mCert);
+    if (!page)
+        return false;
+    CCertificateStore my(vq::crypto::kStoreMy);
+    if (my.ExportPkcs12File(page->path, mCert, page->password))
+        return true;
+    if (mHooks.note)
+        mHooks.note(SecurityString(kStrIdNotExported) + vq::crypto::LastErrorText());
+    return false;
+}
+
 bool ExportChoiceModel::Next()
 {
     if (mCert.IsNull()) {
@@ -164,7 +188,9 @@ bool ExportChoiceModel::Next()
             mHooks.note(SecurityString(kStrExportFailed));
         return false;
     }
-    if (toFile) {
+    if (choice == kWithKey)
+        return ExportWithKey();
+    if (choice == kToFile) {
         const std::string path =
             mHooks.chooseFile ? mHooks.chooseFile({true, mCert.DisplayName(), "p7b", kExportP7bFilter}) : std::string();
         if (!path.empty() && !CCertificateStore::ExportToPkcs7File(mCert, path) && mHooks.note)

@@ -8,6 +8,7 @@
 // (CertificateDialogs.cpp) only carry controls.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,22 +69,30 @@ struct ExchangeHooks {
     std::function<void(const vq::crypto::Certificate&)> exportCertificate;
     // The request wizard.
     std::function<void()> request;
+    // The file and password of a digital ID exported with its key (the
+    // page of NewIdFilePage's fields); nullopt when cancelled.
+    std::function<std::optional<NewIdFilePage>(const vq::crypto::Certificate&)> askPkcs12File;
 };
 
-// "Export Certificate": to a ".p7b" file or to others by e-mail.
+// "Export Certificate": the certificate to a ".p7b" file or to others by
+// e-mail, or the digital ID with its private key to a PKCS#12 file under a
+// password (a backup, or the same ID on another computer).
 class ExportChoiceModel {
 public:
-    ExportChoiceModel(vq::crypto::Certificate cert, ExchangeHooks hooks)
-        : mCert(std::move(cert)), mHooks(std::move(hooks))
-    {
-    }
-    bool toFile = true;
+    enum Choice { kToFile, kToMail, kWithKey };
+    ExportChoiceModel(vq::crypto::Certificate cert, ExchangeHooks hooks);
+    Choice choice = kToFile;
+    // Whether "MY" holds the certificate's private key, which kWithKey needs.
+    bool CanExportKey() const { return mHasKey; }
     // Next: true when the dialog ends.
     bool Next();
 
 private:
+    bool ExportWithKey();
+
     vq::crypto::Certificate mCert;
     ExchangeHooks mHooks;
+    bool mHasKey = false;
 };
 
 // "E-mail Certificate": the message with the certificate as an exchange FDF.

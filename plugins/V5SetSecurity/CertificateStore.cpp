@@ -32,11 +32,11 @@ Certificate CCertificateStore::FindByName(const std::string& name) const
 
 bool CCertificateStore::Remove(const Certificate& cert) { return mStore.IsOpen() && mStore.Remove(cert); }
 
-bool CCertificateStore::MakeDigitalId(const SubjectFields& subject, DigitalId& out)
+bool CCertificateStore::MakeDigitalId(const SubjectFields& subject, DigitalId& out, IdUsage usage)
 {
     out = DigitalId();
     DigitalId made;
-    if (!mStore.IsOpen() || !CreateSelfSignedId(subject, made) || !mStore.Add(made.certificate, made.key))
+    if (!mStore.IsOpen() || !CreateSelfSignedId(subject, made, usage) || !mStore.Add(made.certificate, made.key))
         return false;
     out = made;
     return true;

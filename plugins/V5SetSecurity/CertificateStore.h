@@ -33,7 +33,8 @@ public:
 
     bool Remove(const vq::crypto::Certificate& cert);
     // A new self-signed digital ID, kept in this store with its key.
-    bool MakeDigitalId(const vq::crypto::SubjectFields& subject, vq::crypto::DigitalId& out);
+    bool MakeDigitalId(const vq::crypto::SubjectFields& subject, vq::crypto::DigitalId& out,
+                       vq::crypto::IdUsage usage = vq::crypto::IdUsage::kSignAndEncrypt);
     // The certificate with its key from this store as a PKCS#12 file.
     bool ExportPkcs12File(const std::string& path, const vq::crypto::Certificate& cert, const std::string& password);
     vq::crypto::Pkcs12Result ImportPkcs12File(const std::string& path, const std::string& password,

@@ -1,6 +1,7 @@
 #include "plugins/V5SetSecurity/DigitalIdDialogs.h"
 
 #include <iterator>
+#include <utility>
 
 #include <wx/choice.h>
 #include <wx/listbox.h>
@@ -17,6 +18,7 @@
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/Shared/PlugInShellUi.h"
 #include "plugins/V5SetSecurity/CertificateDialogs.h"
+#include "plugins/V5SetSecurity/CertificateExchange.h"
 #include "plugins/V5SetSecurity/DigitalIdModels.h"
 #include "plugins/V5SetSecurity/SecurityStrings.h"
 
@@ -190,7 +192,7 @@ enum : int {
 constexpr ControlTemplate kNewIdControls[] = {
     {-1, ControlKind::GroupBox, "Where to keep the digital ID", {7, 3, 265, 38}, kStyleNone},
     {kIdNewInFile, ControlKind::RadioButton, "&PKCS#12 digital ID file", {14, 14, 200, 10}, kStyleGroup},
-    {kIdNewInStore, ControlKind::RadioButton, "&Windows Certificate Store", {14, 27, 200, 10}, kStyleNone},
+    {kIdNewInStore, ControlKind::RadioButton, "Velto PDF's &certificate store only", {14, 27, 200, 10}, kStyleNone},
     {-1, ControlKind::Label, "N&ame:", {7, 50, 80, 8}, kStyleNone},
     {kIdNewName, ControlKind::Edit, "", {90, 48, 182, 13}, kStyleNone},
     {-1, ControlKind::Label, "&E-mail address:", {7, 67, 80, 8}, kStyleNone},
@@ -241,8 +243,10 @@ constexpr DialogTemplate kNewIdFileTemplate = {156, "New Digital ID", "MS Shell 
 
 class CNewDigitalIDFile : public TemplateDialog {
 public:
-    explicit CNewDigitalIDFile(std::string proposedName)
-        : TemplateDialog(kNewIdFileTemplate), mProposed(std::move(proposedName))
+    // exporting: the file of an existing digital ID (My Digital IDs'
+    // Export), not of a new one.
+    explicit CNewDigitalIDFile(std::string proposedName, bool exporting = false)
+        : TemplateDialog(kNewIdFileTemplate), mProposed(std::move(proposedName)), mExporting(exporting)
     {
     }
     const NewIdFilePage& Page() const { return mPage; }
@@ -250,7 +254,12 @@ public:
 protected:
     bool OnInitDialog() override
     {
-        IdSetLabel(*this, kIdFileText, SecurityString(kStrNewIdFileText));
+        if (mExporting) {
+            SetTitle(IdWx(SecurityString(kStrExportIdTitle)));
+            if (wxWindow* finish = Item(kIdOk))
+                finish->SetLabel("&Export");
+        }
+        IdSetLabel(*this, kIdFileText, SecurityString(mExporting ? kStrExportIdText : kStrNewIdFileText));
         if (auto* text = dynamic_cast<wxStaticText*>(Item(kIdFileText)))
             text->Wrap(text->GetSize().x);
         // The file holds at most what a PKCS#12 password may be here.
@@ -258,8 +267,7 @@ protected:
             if (auto* box = ControlOf<wxTextCtrl>(*this, id))
                 box->SetMaxLength(NewIdFilePage::kMaxPassword);
         Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-            const std::string path = ChooseFileInProgram(
-                {true, mProposed, "pfx", "PKCS #12 Certificates (*.pfx)|*.pfx|All Files (*.*)|*.*"});
+            const std::string path = ChooseFileInProgram({true, mProposed, "pfx", kPkcs12Filter});
             if (!path.empty())
                 if (auto* box = ControlOf<wxTextCtrl>(*this, kIdFilePath))
                     box->ChangeValue(IdWx(path));
@@ -282,6 +290,7 @@ protected:
 
 private:
     std::string mProposed;
+    bool mExporting;
     NewIdFilePage mPage;
 };
 
@@ -329,11 +338,13 @@ protected:
                 countries->Append(IdWx(entry));
             countries->SetSelection(0);
         }
-        plugshell::AppendChoices(ControlOf<wxChoice>(*this, kIdNewUsage),
-                                 {"Digital Signatures & Encrypting Files", "Digital Signatures", "Encrypting File"});
-        plugshell::SelectOrFirst(ControlOf<wxChoice>(*this, kIdNewUsage), 0);
-        plugshell::AppendChoices(ControlOf<wxChoice>(*this, kIdNewAlgorithm), {"1024-bit RSA"});
-        plugshell::SelectOrFirst(ControlOf<wxChoice>(*this, kIdNewAlgorithm), 0);
+        for (const auto& [id, entries] : {std::pair{kIdNewUsage, &UsageEntries()},
+                                          std::pair{kIdNewAlgorithm, &KeyAlgorithmEntries()}}) {
+            if (auto* list = ControlOf<wxChoice>(*this, id))
+                for (const std::string& entry : *entries)
+                    list->Append(IdWx(entry));
+            plugshell::SelectOrFirst(ControlOf<wxChoice>(*this, id), 0);
+        }
         plugshell::AttachDialogHeader(this, SecurityString(kStrNewIdTitle), SecurityString(kStrNewIdDescription),
                                       IdHeaderIcon());
         for (int id : {kIdNewInFile, kIdNewInStore})
@@ -519,6 +530,14 @@ private:
 };
 
 }  // namespace
+
+std::optional<NewIdFilePage> AskDigitalIdFile(const vq::crypto::Certificate& cert, wxWindow* parent)
+{
+    CNewDigitalIDFile page(SafeFileName(cert.DisplayName()), true);
+    if (page.RunModal(parent) != kIdOk)
+        return std::nullopt;
+    return page.Page();
+}
 
 void ShowCertificateDetails(const vq::crypto::Certificate& cert, bool hideExport, wxWindow* parent)
 {

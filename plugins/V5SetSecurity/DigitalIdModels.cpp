@@ -17,7 +17,6 @@ using namespace vq::crypto;
 
 namespace {
 
-constexpr const char* kPfxFilter = "PKCS #12 Certificates (*.pfx)|*.pfx|All Files (*.*)|*.*";
 constexpr const char* kP7bFilter = "PKCS #7 Certificates (*.p7b)|*.p7b|All Files (*.*)|*.*";
 
 // Every "<NAME>" of text replaced by name.
@@ -144,6 +143,19 @@ const std::vector<std::string>& CountryEntries()
     return entries;
 }
 
+const std::vector<std::string>& UsageEntries()
+{
+    static const std::vector<std::string> entries = {"Digital Signatures & Encrypting Files", "Digital Signatures",
+                                                     "Encrypting Files"};
+    return entries;
+}
+
+const std::vector<std::string>& KeyAlgorithmEntries()
+{
+    static const std::vector<std::string> entries = {std::to_string(kDigitalIdKeyBits) + "-bit RSA"};
+    return entries;
+}
+
 // ---- the new-ID wizard -----------------------------------------------------
 
 int NewIdFilePage::Finish() const
@@ -165,6 +177,15 @@ SubjectFields NewDigitalIdModel::Subject() const
     return {name, email, organizationUnit, organization, entry.substr(0, 2), ""};
 }
 
+IdUsage NewDigitalIdModel::Usage() const
+{
+    switch (usage) {
+    case 1: return IdUsage::kSign;
+    case 2: return IdUsage::kEncrypt;
+    default: return IdUsage::kSignAndEncrypt;
+    }
+}
+
 NewDigitalIdModel::Outcome NewDigitalIdModel::Next(
     const std::function<std::optional<NewIdFilePage>()>& filePage) const
 {
@@ -183,7 +204,7 @@ NewDigitalIdModel::Outcome NewDigitalIdModel::Next(
     }
     CCertificateStore my(kStoreMy);
     DigitalId id;
-    if (!my.MakeDigitalId(Subject(), id)) {
+    if (!my.MakeDigitalId(Subject(), id, Usage())) {
         out.notes.push_back(WithReason(kStrIdNotCreated));
         return out;
     }
@@ -302,7 +323,7 @@ void DigitalIdsModel::Remove()
 
 void DigitalIdsModel::Import()
 {
-    const std::string path = mHooks.chooseFile ? mHooks.chooseFile({false, "", "", kPfxFilter}) : std::string();
+    const std::string path = mHooks.chooseFile ? mHooks.chooseFile({false, "", "", kPkcs12Filter}) : std::string();
     if (path.empty())
         return;
     const std::optional<std::string> password = mHooks.askPassword ? mHooks.askPassword() : std::nullopt;
@@ -310,9 +331,14 @@ void DigitalIdsModel::Import()
         return;
     CCertificateStore my(kStoreMy);
     DigitalId imported;
-    if (my.ImportPkcs12File(path, *password, imported) != Pkcs12Result::Imported) {
+    const Pkcs12Result result = my.ImportPkcs12File(path, *password, imported);
+    if (result != Pkcs12Result::Imported) {
+        // Each refusal says what is wrong, so the person does not try
+        // password after password on a file no password opens.
         if (mHooks.note)
-            mHooks.note(SecurityString(kStrWrongPassword));
+            mHooks.note(result == Pkcs12Result::WrongPassword ? std::string(SecurityString(kStrWrongPassword))
+                        : result == Pkcs12Result::NotPkcs12   ? std::string(SecurityString(kStrNotPkcs12))
+                                                              : WithReason(kStrIdNotImported));
         return;
     }
     Fill();

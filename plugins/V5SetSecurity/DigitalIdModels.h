@@ -33,6 +33,14 @@ bool ExportCertificateAsPkcs7(const vq::crypto::Certificate& cert, const std::st
 
 // The country entries of the new-ID page ("DE   Germany"), sorted.
 const std::vector<std::string>& CountryEntries();
+// The new-ID page's intended usages, in the order of IdUsage: what the
+// certificate made for each entry says it may be used for.
+const std::vector<std::string>& UsageEntries();
+// The new-ID page's key algorithms: the key that is made ("2048-bit RSA").
+const std::vector<std::string>& KeyAlgorithmEntries();
+
+// The file dialogs' filter of digital ID files.
+inline constexpr const char* kPkcs12Filter = "PKCS #12 Digital IDs (*.pfx;*.p12)|*.pfx;*.p12|All Files (*.*)|*.*";
 
 // What the program's file dialog is asked for (ReservedHFT 11).
 struct FileChoice {
@@ -61,11 +69,12 @@ public:
     int storage = kInFile;
     std::string name, email, organizationUnit, organization;
     int country = 0;  // index into CountryEntries
-    int usage = 0;
-    int algorithm = 0;
+    int usage = 0;      // index into UsageEntries
+    int algorithm = 0;  // index into KeyAlgorithmEntries
     static constexpr int kMaxText = 255;
 
     vq::crypto::SubjectFields Subject() const;
+    vq::crypto::IdUsage Usage() const;
 
     // What Next does with the page's own answers and the file page's.
     struct Outcome {
@@ -92,8 +101,8 @@ public:
         // The wizard: the ID it made, or a null certificate.
         std::function<vq::crypto::Certificate()> newId;
         std::function<void(const vq::crypto::Certificate&)> showDetails;
-        // Export's choice of a file or an e-mail; without it Export writes
-        // a ".p7b".
+        // Export's choice of a file, an e-mail or the ID with its key;
+        // without it Export writes a ".p7b".
         std::function<void(const vq::crypto::Certificate&)> exportCertificate;
     };
     explicit DigitalIdsModel(Hooks hooks) : mHooks(std::move(hooks)) {}

@@ -313,7 +313,7 @@ constexpr ControlTemplate kProfilePageControls[] = {
     {kIdDescription, ControlKind::Edit, "", {70, 25, 202, 40}, kStyleMultiLine | kStyleVScroll},
     {-1, ControlKind::GroupBox, "Secure files", {7, 71, 265, 78}, kStyleNone},
     {kIdUsePasswords, ControlKind::RadioButton, "Using &passwords", {15, 84, 120, 10}, kStyleGroup},
-    {kIdUseCertificates, ControlKind::RadioButton, "Using &certficates", {140, 84, 120, 10}, kStyleNone},
+    {kIdUseCertificates, ControlKind::RadioButton, "Using &certificates", {140, 84, 120, 10}, kStyleNone},
     {kIdKindText, ControlKind::Label, "", {15, 100, 250, 44}, kStyleMultiLine},
     {kIdPageBack, ControlKind::Button, "< &Back", {114, 157, 50, 14}, kStyleDisabled},
     {kIdNext, ControlKind::DefaultButton, "&Next >", {168, 157, 50, 14}, kStyleNone},

@@ -231,11 +231,11 @@ ASBool SecureCommandIsEnabled(void*)
 
 ASBool DigitalIDCommandIsEnabled(void* data)
 {
-    // A button whose dialog is not there stays disabled.
+    // The stores are the user's, not a document's: someone sent a file
+    // secured for a digital ID imports that ID before any PDF is open. A
+    // button whose dialog is not there stays disabled.
     const auto* dialog = static_cast<const PlainDialog*>(data);
-    if (dialog && !*dialog)
-        return 0;
-    return ActivePDDoc() ? 1 : 0;
+    return dialog && *dialog ? 1 : 0;
 }
 
 ASBool PasswordSecurityExecute(void*)

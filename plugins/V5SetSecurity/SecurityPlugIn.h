@@ -26,9 +26,9 @@ using ManagerDialog = bool (*)(int kind);
 using PlainDialog = void (*)();
 void SetDialogs(ManagerDialog manager, PlainDialog digitalIds, PlainDialog trustedContacts);
 
-// Enable rules: an active document that has a core document. The secure
-// commands also need the document's security type to be readable; a
-// Digital IDs button's data names the dialog it needs.
+// Enable rules. The secure commands: an active document that has a core
+// document whose security type is readable. The Digital IDs buttons: their
+// dialog (the button's data names it), with or without a document.
 ASBool SecureCommandIsEnabled(void* data = nullptr);
 ASBool DigitalIDCommandIsEnabled(void* data = nullptr);
 

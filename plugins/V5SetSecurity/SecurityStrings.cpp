@@ -8,7 +8,7 @@ const char* SecurityString(int id)
 {
     switch (id) {
     case kStrPasswordKindText:
-        return "Paswords are used to restrict opening or use specific documents functions (editing, copying, "
+        return "Passwords are used to restrict opening or use specific documents functions (editing, copying, "
                "printing, and content extraction)";
     case kStrCertificateKindText:
         return "User's digital ID certificates are used to encrypt documents so that only users selected by you "
@@ -105,20 +105,20 @@ const char* SecurityString(int id)
     case kStrMailDescription:
         return "Enter the e-mail address of users you wish to send your public Certificate to. Clicking Send will "
                "transfer this message to your default mail client.";
-    case kStrSendingFailed: return "Error occured during sending message to recipient.";
+    case kStrSendingFailed: return "Error occurred during sending message to recipient.";
     case kStrNothingExported: return "No public key of certificate was exported.";
     case kStrNoMailProgram: return "MAPI32.dll was not found!";
-    case kStrExportFailed: return "Error occured during exporting selected certificate.";
-    case kStrMessageFailed: return "Error occured during creating or sending message.";
+    case kStrExportFailed: return "Error occurred during exporting selected certificate.";
+    case kStrMessageFailed: return "Error occurred during creating or sending message.";
     case kStrMailClientFailed:
         return "Error emailing export data. Velto PDF Professional is unable to connect to your email program.";
-    case kStrExchangeSubject: return "Digital ID Certficate from <NAME>.";
+    case kStrExchangeSubject: return "Digital ID Certificate from <NAME>.";
     case kStrExchangeBody:
-        return "Attached is a digital ID Certficate from <NAME>.\r\n\r\nThe file contains a copy of a certficate "
+        return "Attached is a digital ID Certificate from <NAME>.\r\n\r\nThe file contains a copy of a certificate "
                "that you can\r\nuse to verify signatures from and encrypt\r\ndocuments for <NAME>, once added "
                "to your\r\nTrusted Identities.\r\n\r\nOpening this file launch Velto PDF Professional\r\nor "
                "Adobe Acrobat to process the file.";
-    case kStrMailTitle: return "E-mail Certficate";
+    case kStrMailTitle: return "E-mail Certificate";
     case kStrExportChoiceDescription: return "Export Certificate";
     case kStrSelectCertificates: return "Please, select one or more certificates.";
     case kStrRecipientMissing:
@@ -131,6 +131,13 @@ const char* SecurityString(int id)
     case kStrContactNotAdded: return "The file holds no certificate that could be added: ";
     case kStrContactNotDeleted: return "The trusted contact could not be deleted: ";
     case kStrWrongPassword: return "Wrong password";
+    case kStrNotPkcs12: return "The file is not a PKCS#12 digital ID file (.pfx or .p12).";
+    case kStrIdNotImported: return "The digital ID could not be imported: ";
+    case kStrExportIdTitle: return "Export Digital ID";
+    case kStrExportIdText:
+        return "Please select a file location and password for the PKCS#12 file of your digital ID. The file holds "
+               "your private key: the password keeps others from using your digital ID if they obtain a copy.";
+    case kStrIdNotExported: return "The digital ID with its private key could not be written: ";
     case kStrDetailsTitle: return "Certificate Details";
     case kStrDetailsDescription:
         return "This certificate holds information on the person's identity, the expiry date of the valid "

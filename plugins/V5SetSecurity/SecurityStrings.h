@@ -109,6 +109,11 @@ enum SecurityStringId : int {
     kStrRequestNotExported = 2017,
     kStrContactNotAdded = 2018,
     kStrContactNotDeleted = 2019,
+    kStrNotPkcs12 = 2020,
+    kStrIdNotImported = 2021,
+    kStrExportIdTitle = 2022,
+    kStrExportIdText = 2023,
+    kStrIdNotExported = 2024,
 };
 
 // The text of id; "" for an unknown id.

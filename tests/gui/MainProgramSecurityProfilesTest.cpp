@@ -823,7 +823,7 @@ TEST_F(MainProgramCertificateProfiles, RecipientsOfAProfileEachOpenTheSavedFileA
                   });
     contacts.Then([] { return DialogTitled("E-mail Certificate"); },
                   [](wxWindow* mail) {
-                      EXPECT_EQ(guitest::Text(mail, 1122), "Digital ID Certficate from Bob Reader.");
+                      EXPECT_EQ(guitest::Text(mail, 1122), "Digital ID Certificate from Bob Reader.");
                       Type(mail, 1167, "carol@example.org");
                       guitest::Press(mail, vq::ui::kIdOk);
                   });
@@ -836,7 +836,7 @@ TEST_F(MainProgramCertificateProfiles, RecipientsOfAProfileEachOpenTheSavedFileA
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_TRUE(guitest::WaitWhile([&] { return !fs::exists(mailLog + ".1"); }));
     const std::string logged = vqtest::CommandOutput("cat " + Shell(mailLog));
-    EXPECT_NE(logged.find("--subject\nDigital ID Certficate from Bob Reader.\n"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("--subject\nDigital ID Certificate from Bob Reader.\n"), std::string::npos) << logged;
     EXPECT_NE(logged.find("/Bob Reader\ncarol@example.org\n"), std::string::npos) << logged;
     const fs::path attachment = mailLog + ".1";
     EXPECT_EQ(vqtest::CommandOutput("head -c 8 " + Shell(attachment.string())), "%FDF-1.2");

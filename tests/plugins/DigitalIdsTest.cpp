@@ -15,6 +15,7 @@
 #include "platform/crypto/VqCryptoStore.h"
 #include "platform/crypto/VqCryptoTexts.h"
 #include "platform/ui/VqUiCommonDialogs.h"
+#include "plugins/V5SetSecurity/CertificateModels.h"
 #include "plugins/V5SetSecurity/CertificateStore.h"
 #include "plugins/V5SetSecurity/DigitalIdModels.h"
 #include "plugins/V5SetSecurity/SecurityPlugIn.h"
@@ -292,7 +293,7 @@ TEST_F(DigitalIdsTest, MyDigitalIdsTellsTwinsApartAndActsOnTheChosenCertificate)
     EXPECT_FALSE(m.ButtonsEnabled());
 }
 
-TEST_F(DigitalIdsTest, ImportTakesAPkcs12FileOnceAndSaysWrongPasswordOtherwise)
+TEST_F(DigitalIdsTest, ImportTakesAPkcs12FileOnceAndSaysWhyItRefusesOne)
 {
     const vqtest::TempDir work("vqtest-import");
     const std::string key = (work.path() / "k.pem").string(), cert = (work.path() / "c.pem").string();
@@ -307,12 +308,13 @@ TEST_F(DigitalIdsTest, ImportTakesAPkcs12FileOnceAndSaysWrongPasswordOtherwise)
         const char* what;
         std::string path;
         std::optional<std::string> password;
-        bool wrong;  // "Wrong password" shown
+        std::string note;  // the start of the note shown; "" none
     } refused[] = {
-        {"the file dialog cancelled", "", "p w", false},
-        {"the password question cancelled", pfx, std::nullopt, false},
-        {"a wrong password", pfx, "pw", true},
-        {"a PEM certificate", cert, "p w", true},
+        {"the file dialog cancelled", "", "p w", ""},
+        {"the password question cancelled", pfx, std::nullopt, ""},
+        {"a wrong password", pfx, "pw", "Wrong password"},
+        {"a PEM certificate", cert, "p w", SecurityString(kStrNotPkcs12)},
+        {"a file that is gone", (work.path() / "gone.pfx").string(), "p w", SecurityString(kStrIdNotImported)},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.what);
@@ -320,7 +322,9 @@ TEST_F(DigitalIdsTest, ImportTakesAPkcs12FileOnceAndSaysWrongPasswordOtherwise)
         chosenPath = r.path;
         password = r.password;
         m.Import();
-        EXPECT_EQ(notes, r.wrong ? std::vector<std::string>{"Wrong password"} : std::vector<std::string>{});
+        ASSERT_EQ(notes.size(), r.note.empty() ? 0u : 1u);
+        if (!r.note.empty())
+            EXPECT_EQ(notes[0].rfind(r.note, 0), 0u) << notes[0];
         EXPECT_TRUE(Held().empty());
         EXPECT_TRUE(m.Entries().empty());
     }
@@ -354,7 +358,7 @@ TEST_F(DigitalIdsTest, DetailsShowTheCertificateAndItsExportGoesThroughTheProgra
     EXPECT_EQ(d.algorithm, "2048-bit RSA");
     EXPECT_EQ(d.storage, "System Store");
     EXPECT_EQ(d.serial, CertificateSerialText(id.certificate));
-    EXPECT_EQ(d.sha1.size(), 60u);
+    EXPECT_EQ(d.sha1.size(), 59u);
     EXPECT_EQ(d.sha1, CertificateSha1Text(id.certificate));
     EXPECT_EQ(d.md5, CertificateMd5Text(id.certificate));
     const CertificateDetails none = DetailsOf(Certificate());
@@ -395,7 +399,7 @@ TEST_F(DigitalIdsTest, DetailsShowTheCertificateAndItsExportGoesThroughTheProgra
     EXPECT_EQ(alerts[0].rfind(std::string("alert ") + SecurityString(kStrCertificateNotWritten), 0), 0u);
 }
 
-TEST_F(DigitalIdsTest, TheMyDigitalIdsButtonOpensItsDialogWithADocument)
+TEST_F(DigitalIdsTest, TheMyDigitalIdsButtonOpensItsDialogWithOrWithoutADocument)
 {
     static int opened = 0;
     opened = 0;
@@ -406,12 +410,100 @@ TEST_F(DigitalIdsTest, TheMyDigitalIdsButtonOpensItsDialogWithADocument)
         if (!e.destroyed && e.name == "AVRibbon:Secure:Secure5")
             button = &e;
     ASSERT_NE(button, nullptr);
-    EXPECT_FALSE(button->enabled(button->data)) << "no document";
+    EXPECT_TRUE(button->enabled(button->data)) << "no document";
+    button->execute(button->data);
+    EXPECT_EQ(opened, 1);
     MarkedDoc doc(1);
     State().activePDDoc = doc.pd;
     EXPECT_TRUE(button->enabled(button->data));
     button->execute(button->data);
-    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(opened, 2);
+}
+
+// The wizard's lists say what is made: the key algorithm of the key, and
+// each intended usage in the certificate's key usages.
+TEST_F(DigitalIdsTest, TheWizardsListsSayWhatIsMade)
+{
+    ASSERT_EQ(KeyAlgorithmEntries().size(), 1u);
+    ASSERT_EQ(UsageEntries().size(), 3u);
+    const char* const shown[] = {"Digital signatures, Encrypting files, E-mail protection, Document signing",
+                                 "Digital signatures, E-mail protection, Document signing",
+                                 "Encrypting files, E-mail protection"};
+    for (int usage = 0; usage < 3; ++usage) {
+        SCOPED_TRACE(UsageEntries()[static_cast<std::size_t>(usage)]);
+        NewDigitalIdModel model;
+        model.storage = NewDigitalIdModel::kInStore;
+        model.name = "Ann " + std::to_string(usage);
+        model.usage = usage;
+        const NewDigitalIdModel::Outcome out = model.Next(nullptr);
+        ASSERT_EQ(out.result, NewDigitalIdModel::Outcome::kMade);
+        EXPECT_EQ(CertificateAlgorithmText(out.made), KeyAlgorithmEntries()[0]);
+        EXPECT_EQ(CertificateUsageText(out.made), shown[usage]);
+        EXPECT_EQ(SummaryOf(out.made).usage, shown[usage]) << "My Digital IDs' summary";
+        EXPECT_EQ(DetailsOf(out.made).usage, shown[usage]) << "the certificate details";
+    }
+}
+
+// Export offers the ID with its key as a PKCS#12 file under a password,
+// which only the user may read and which imports into a fresh store; a
+// certificate without its key in the store offers only the certificate.
+TEST_F(DigitalIdsTest, ExportTakesTheIdWithItsKeyToAPkcs12File)
+{
+    DigitalId id;
+    ASSERT_TRUE(CCertificateStore(kStoreMy).MakeDigitalId({"Ann", "", "", "", "DE", ""}, id));
+    const fs::path pfx = folder.Dir().path() / "ann.p12";
+    ExchangeHooks hooks;
+    hooks.note = [this](const std::string& text) { notes.push_back(text); };
+    std::vector<std::optional<NewIdFilePage>> pages = {std::nullopt,
+                                                       NewIdFilePage{(folder.Dir().path() / "no" / "x.pfx").string(),
+                                                                     "pw", "pw"},
+                                                       NewIdFilePage{pfx.string(), "p w", "p w"}};
+    std::vector<Certificate> asked;
+    hooks.askPkcs12File = [&](const Certificate& cert) {
+        asked.push_back(cert);
+        const std::optional<NewIdFilePage> page = pages.front();
+        pages.erase(pages.begin());
+        return page;
+    };
+    ExportChoiceModel choice(id.certificate, hooks);
+    EXPECT_TRUE(choice.CanExportKey());
+    choice.choice = ExportChoiceModel::kWithKey;
+    EXPECT_FALSE(choice.Next()) << "the file page cancelled: the choice stays";
+    EXPECT_TRUE(notes.empty());
+    EXPECT_FALSE(choice.Next()) << "a file that cannot be written: the choice stays";
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].rfind(SecurityString(kStrIdNotExported), 0), 0u) << notes[0];
+    EXPECT_TRUE(choice.Next());
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[2], id.certificate);
+    EXPECT_EQ(fs::status(pfx).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string keys = vqtest::CommandOutput("openssl pkcs12 -in " + Quoted(pfx.string()) +
+                                                   " -passin 'pass:p w' -nocerts -nodes 2>/dev/null");
+    EXPECT_NE(keys.find("PRIVATE KEY"), std::string::npos);
+
+    // The file brings the ID, key and all, into another user's store, as
+    // My Digital IDs imports it (a ".p12" is offered as well as a ".pfx").
+    vqtest::ScopedDataFolder other;
+    DigitalIdsModel m(Recording());
+    m.Fill();
+    chosenPath = pfx.string();
+    password = "p w";
+    m.Import();
+    ASSERT_FALSE(choices.empty());
+    EXPECT_NE(std::string(choices.back().filter).find("*.p12"), std::string::npos) << choices.back().filter;
+    EXPECT_NE(std::string(choices.back().filter).find("*.pfx"), std::string::npos);
+    ASSERT_EQ(m.Entries().size(), 1u);
+    CertificateStore store;
+    ASSERT_TRUE(store.Open(kStoreMy));
+    PrivateKey key;
+    EXPECT_TRUE(store.FindPrivateKey(id.certificate, key));
+
+    // A trusted contact's certificate has no key to go with it.
+    ExportChoiceModel contact(vqtest::Person("Eve").cert, hooks);
+    EXPECT_FALSE(contact.CanExportKey());
+    contact.choice = ExportChoiceModel::kWithKey;
+    EXPECT_FALSE(contact.Next());
+    EXPECT_EQ(asked.size(), 3u);
 }
 
 }  // namespace

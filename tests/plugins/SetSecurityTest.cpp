@@ -533,12 +533,21 @@ TEST_F(SetSecurityTest, TheSecureTabListsProfilesByKindAndItsItemsApplyThem)
     ASSERT_NE(office, nullptr);
     EXPECT_EQ(office->caption, "Office");
 
-    // Without a document the items are disabled.
+    // Without a document the profile items are disabled, while My Digital
+    // IDs and Trusted Contacts work on the user's stores: someone sent a
+    // secured file imports the ID that opens it before any PDF is open.
     EXPECT_FALSE(office->enabled(office->data));
+    for (const char* atom : {"AVRibbon:Secure:Secure5", "AVRibbon:Secure:Secure4"}) {
+        SCOPED_TRACE(atom);
+        const FakeRibbonElement* ids = find(atom);
+        ASSERT_NE(ids, nullptr);
+        EXPECT_FALSE(ids->enabled(ids->data)) << "without its dialog";
+        setsecurity::SetDialogs(nullptr, [] {}, [] {});
+        EXPECT_TRUE(ids->enabled(ids->data)) << "without a document";
+        setsecurity::SetDialogs(nullptr, nullptr, nullptr);
+    }
     ActiveDoc();
     EXPECT_TRUE(office->enabled(office->data));
-    const FakeRibbonElement* ids = find("AVRibbon:Secure:Secure5");
-    EXPECT_FALSE(ids->enabled(ids->data)) << "without its dialog";
 
     // Cancel on the question leaves the document as it was.
     State().confirm = false;
