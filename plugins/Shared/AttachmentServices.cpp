@@ -265,6 +265,23 @@ bool ExtractToPrivateFolder(CosObj stream, std::string_view storedName, std::str
     return true;
 }
 
+std::string FileSpecName(CosObj fileSpec)
+{
+    try {
+        if (VqCosObjGetType(fileSpec) != CosDict)
+            return {};
+        // Writers that give the name in Unicode often give F empty or
+        // not at all.
+        for (const char* key : {"UF", "F", "Unix", "Mac", "DOS"}) {
+            std::string name = CosStringText(VqCosDictGet(fileSpec, Atom(key)));
+            if (!name.empty())
+                return name;
+        }
+    } catch (const CVqException&) {
+    }
+    return {};
+}
+
 bool GetEmbeddedFile(CosObj fileSpec, CosObj* stream, std::string* name)
 {
     try {
@@ -273,13 +290,15 @@ bool GetEmbeddedFile(CosObj fileSpec, CosObj* stream, std::string* name)
         const CosObj ef = VqCosDictGet(fileSpec, Atom("EF"));
         if (VqCosObjGetType(ef) != CosDict)
             return false;
-        const CosObj data = VqCosDictGet(ef, Atom("F"));
+        CosObj data = VqCosDictGet(ef, Atom("F"));
+        if (VqCosObjGetType(data) != CosStream)
+            data = VqCosDictGet(ef, Atom("UF"));
         if (VqCosObjGetType(data) != CosStream)
             return false;
         if (stream)
             *stream = data;
         if (name)
-            *name = CosStringText(VqCosDictGet(fileSpec, Atom("F")));
+            *name = FileSpecName(fileSpec);
         return true;
     } catch (const CVqException&) {
         return false;

@@ -53,8 +53,13 @@ std::string SafeAttachmentFileName(std::string_view storedName);
 // gives its path. False when there is nothing to write or writing fails.
 bool ExtractToPrivateFolder(CosObj stream, std::string_view storedName, std::string& path);
 
-// The file specification's embedded file stream (EF's F) and its name (F,
-// as UTF-8); false when it has none.
+// The name a file specification gives its file, as UTF-8: the Unicode UF,
+// else F, else the platform names Unix, Mac and DOS; empty when it gives
+// none (or is no dictionary).
+std::string FileSpecName(CosObj fileSpec);
+
+// The file specification's embedded file stream (EF's F, else EF's UF) and
+// its name (FileSpecName); false when it has no stream.
 bool GetEmbeddedFile(CosObj fileSpec, CosObj* stream, std::string* name);
 
 // The MIME type of a file from its first bytes; 0, or the error of opening

@@ -326,9 +326,11 @@ void AnnotCommonMouseEnter(AVAnnotHandler, CosObj annot, AVPageView view)
             }
         } else if (subtype == Atom("FileAttachment")) {
             const CosObj fs = VqCosDictGet(annot, Atom("FS"));
-            const CosObj f = VqCosObjGetType(fs) == CosDict ? VqCosDictGet(fs, Atom("F")) : fs;
-            if (VqCosObjGetType(f) == CosString) {
-                char* utf8 = CosStringToAnsi(f);
+            if (VqCosObjGetType(fs) == CosDict) {
+                text = attachsvc::FileSpecName(fs);
+                hasText = !text.empty();
+            } else if (VqCosObjGetType(fs) == CosString) {
+                char* utf8 = CosStringToAnsi(fs);
                 text = utf8;
                 VqASMemFree(utf8);
                 hasText = true;

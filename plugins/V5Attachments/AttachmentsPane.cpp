@@ -59,10 +59,7 @@ CosObj ParamsOf(CosObj fileSpec)
 // The cells every row has alike, from its file specification.
 void FillFileCells(AttachmentRowData& row)
 {
-    std::string name;
-    if (VqCosObjGetType(row.fileSpec) == CosDict)
-        name = attachsvc::CosStringText(VqCosDictGet(row.fileSpec, Atom("F")));
-    row.cells[kColName] = name;
+    row.cells[kColName] = attachsvc::FileSpecName(row.fileSpec);
     row.cells[kColModified] = DateText(EmbeddedFileParamText(row.fileSpec, "ModDate"));
     const std::string size = EmbeddedFileParamText(row.fileSpec, "Size");
     if (size == "-") {
@@ -117,6 +114,9 @@ ASBool AddTreeEntry(CosObj key, CosObj value, void* data)
 
 std::string SizeText(ASUns32 bytes)
 {
+    // A small file shows its bytes: "0 KB" would read as empty.
+    if (bytes < 1024)
+        return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
     const auto kb = static_cast<unsigned long long>(static_cast<double>(bytes) / 1024.0 + 0.5);
     return std::to_string(kb) + " KB";
 }
@@ -310,7 +310,11 @@ void AttachmentsPane::AddEmbeddedFileRowAt(std::size_t at, CosObj key, CosObj va
         row.description = key;
         row.key = StringBytes(key);
         FillFileCells(row);
-        row.cells[kColDescription] = attachsvc::CosStringText(key);
+        // The file's own description where its file specification has one;
+        // a key is often a writer's internal name ("l3ef0001").
+        const CosObj desc = VqCosObjGetType(value) == CosDict ? VqCosDictGet(value, Atom("Desc")) : CosObj{};
+        row.descInSpec = VqCosObjGetType(desc) == CosString;
+        row.cells[kColDescription] = attachsvc::CosStringText(row.descInSpec ? desc : key);
         row.cells[kColLocation] = "Attachments pane";
         auto& rows = grid.Rows();
         at = std::min(at, rows.size());
@@ -700,7 +704,10 @@ void AttachmentsPane::EditDescription()
         return;
     AttachmentRowData& row = mCurrent->Rows()[at];
     const CosObj string = NewString(cos, bytes);
-    if (row.kind == 1) {
+    if (row.kind == 1 && row.descInSpec) {
+        // The description the row shows is the file specification's own.
+        VqCosDictPut(row.fileSpec, Atom("Desc"), string);
+    } else if (row.kind == 1) {
         if (bytes == row.key)
             return;
         const CosObj tree = VqPDDocGetNameTree(pd, Atom(kEmbeddedFiles));
@@ -724,7 +731,8 @@ void AttachmentsPane::EditDescription()
     } else {
         VqCosDictPut(row.annot, Atom("Contents"), string);
     }
-    row.description = string;
+    if (!row.descInSpec)
+        row.description = string;
     row.cells[kColDescription] = text;
     Changed();
 }

@@ -26,6 +26,7 @@ struct AttachmentRowData {
     ASInt32 pageIndex = -1;
     CosObj description{};   // the annotation's Contents, or the name tree key
     std::string key;        // an embedded file's key bytes, as the tree holds them
+    bool descInSpec = false;  // the description shown is the file specification's Desc
     std::string cells[kColumnCount];
     bool selected = false;
 };
@@ -49,7 +50,8 @@ private:
 };
 
 // The cell texts of the list, as the pane shows them.
-// "%d KB" of bytes / 1024 rounded half up; sizes above 4 GB keep 32 bits.
+// "%d bytes" under 1 KB ("1 byte"), else "%d KB" of bytes / 1024 rounded
+// half up; sizes above 4 GB keep 32 bits.
 std::string SizeText(ASUns32 bytes);
 // A PDF date's clock fields as "YYYY/MM/DD hh:mm:ss"; "-" for what is no
 // date.

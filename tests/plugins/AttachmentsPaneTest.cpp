@@ -289,8 +289,10 @@ TEST_F(AttachmentsPaneTest, RowsShowEmbeddedFilesFirstThenPagesWithTheirTexts)
         ASUns32 bytes;
         const char* text;
     };
-    for (const Case& c : {Case{"a kilobyte and a half rounds up", 1536, "2 KB"}, Case{"under half rounds down", 100, "0 KB"},
-                          Case{"empty", 0, "0 KB"}, Case{"above 2 GB stays unsigned", 0xFFFFFC00u, "4194303 KB"}}) {
+    for (const Case& c : {Case{"a kilobyte and a half rounds up", 1536, "2 KB"}, Case{"a kilobyte", 1024, "1 KB"},
+                          Case{"under a kilobyte in bytes", 1023, "1023 bytes"}, Case{"nine bytes", 9, "9 bytes"},
+                          Case{"one byte", 1, "1 byte"}, Case{"empty", 0, "0 bytes"},
+                          Case{"above 2 GB stays unsigned", 0xFFFFFC00u, "4194303 KB"}}) {
         EXPECT_EQ(v5attach::SizeText(c.bytes), c.text) << c.name;
     }
     struct DateCase {
@@ -324,7 +326,7 @@ TEST_F(AttachmentsPaneTest, AddedFilesRoundTripByteForByteUnderKeysOfTheirOwn)
     EXPECT_TRUE(AttachLogLines("alert").empty());
     EXPECT_EQ(Column(kColName), (std::vector<std::string>{"a.txt", "data.bin", "a.txt"}));
     EXPECT_EQ(Column(kColDescription), (std::vector<std::string>{"a.txt", "data.bin", "a.txt (2)"}));
-    EXPECT_EQ(Column(kColSize), (std::vector<std::string>{"0 KB", "100 KB", "0 KB"}));
+    EXPECT_EQ(Column(kColSize), (std::vector<std::string>{"0 bytes", "100 KB", "8 bytes"}));
 
     const std::string saved = dir.str() + "/b.pdf";
     Save(pd, saved);
@@ -531,6 +533,53 @@ TEST_F(AttachmentsPaneTest, EditDescriptionRenamesTheKeyAndRefusesAnotherEntrysK
     EXPECT_EQ(Rows()[2].cells[kColDescription], std::string(255, 'w'));
 }
 
+// A file specification that names its file in Unicode only (UF) and
+// describes it (Desc), with files of a few bytes: the list shows the name,
+// the description and the bytes; Save proposes the name; editing the
+// description changes Desc and keeps the writer's key.
+TEST_F(AttachmentsPaneTest, UnicodeNamesDescriptionsAndSmallFilesShowAsTheFileSaysThem)
+{
+    const PDDoc pd = OpenActive(AttachPdf(
+        1, {{"/Subtype /FileAttachment /Rect [0 0 9 9] /Contents (on the page) /FS 101 0 R"}},
+        "/Names << /EmbeddedFiles << /Names [(l3ef0001) 100 0 R] >> >>",
+        {{100, "<< /Type /Filespec /UF <FEFF00C4006E00730069006300680074002E007400780074> /Desc (Figures of May) "
+               "/EF << /UF 102 0 R >> >>"},
+         {101, "<< /Type /Filespec /F () /UF (memo.csv) /EF << /F 103 0 R >> >>"}},
+        {{102, {"/Params << /Size 9 >>", "nine byte"}},
+         {103, {"/Params << /Size 45 >>", std::string(45, 'z')}}}));
+    EXPECT_EQ(Column(kColName), (std::vector<std::string>{"\xC3\x84nsicht.txt", "memo.csv"}));
+    EXPECT_EQ(Column(kColDescription), (std::vector<std::string>{"Figures of May", "on the page"}));
+    EXPECT_EQ(Column(kColSize), (std::vector<std::string>{"9 bytes", "45 bytes"}));
+
+    // Save proposes each file's own name, and writes its bytes.
+    for (ASInt32 row : {0, 1}) {
+        SCOPED_TRACE(row);
+        std::string proposed;
+        const std::string out = dir.str() + "/saved-" + std::to_string(row);
+        vq::ui::SetFileDialogHook([&](const vq::ui::FileDialogOptions& o, std::vector<std::string>& paths) {
+            proposed = o.initialName;
+            paths = {out};
+            return true;
+        });
+        Select({row});
+        Pane().Run(AttachmentsPane::kCmdSave);
+        EXPECT_EQ(proposed, row == 0 ? "\xC3\x84nsicht.txt" : "memo.csv");
+        EXPECT_TRUE(AttachReadFile(out) == (row == 0 ? "nine byte" : std::string(45, 'z')));
+    }
+
+    Select({0});
+    Answer() = {true, "Figures of June", ""};
+    Pane().Run(AttachmentsPane::kCmdEdit);
+    EXPECT_EQ(Answer().shown, "Figures of May");
+    EXPECT_EQ(Rows()[0].cells[kColDescription], "Figures of June");
+    const CosObj tree = VqPDDocGetNameTree(pd, AttachAtom("EmbeddedFiles"));
+    CosObj spec{};
+    ASSERT_TRUE(VqPDNameTreeGet(tree, "l3ef0001", 8, &spec)) << "the key stays";
+    ASInt32 n = 0;
+    const char* desc = VqCosStringValue(VqCosDictGet(spec, AttachAtom("Desc")), &n);
+    EXPECT_EQ(std::string(desc, static_cast<std::size_t>(n)), "Figures of June");
+}
+
 // ---- Delete --------------------------------------------------------------------
 
 TEST_F(AttachmentsPaneTest, DeletingAMixedSelectionRemovesEntriesAndAnnotations)
@@ -695,8 +744,10 @@ TEST_F(AttachmentsPaneTest, FilesAttachedByOutsideToolsAreListedAndSavedWhole)
     for (std::size_t i = 0; i < Rows().size(); ++i) {
         SCOPED_TRACE(Rows()[i].cells[kColName]);
         EXPECT_EQ(Rows()[i].cells[kColLocation], "Attachments pane");
+        if (Rows()[i].cells[kColName] == "memo.txt")
+            EXPECT_EQ(Rows()[i].cells[kColDescription], "A memo");
         if (Rows()[i].cells[kColName] == "payload.bin") {
-            EXPECT_EQ(Rows()[i].cells[kColDescription], "payload");
+            EXPECT_EQ(Rows()[i].cells[kColDescription], "Raw samples") << "the file's own description, not its key";
             EXPECT_EQ(Rows()[i].cells[kColModified], "2024/01/02 03:04:05");
             EXPECT_EQ(Rows()[i].cells[kColSize], "68 KB");
         }
