@@ -155,7 +155,10 @@ public:
     std::string LastError() const override { return mLastError; }
     void SetEventHandler(std::function<void(SourceEvent)> handler) override { mEvents = std::move(handler); }
     void SetOptionsProcedure(std::function<bool(OptionsModel&)> procedure) override { mOptionsDialog = std::move(procedure); }
-    void SetBetweenSlices(std::function<void()> procedure) override { mBetweenSlices = std::move(procedure); }
+    void SetBetweenSlices(std::function<void(std::uint64_t, std::uint64_t)> procedure) override
+    {
+        mBetweenSlices = std::move(procedure);
+    }
     void Cancel() override;
     OptionsModel Options() override;
     bool ApplyOptions(const OptionsModel& model) override;
@@ -201,7 +204,7 @@ private:
     std::string mLastError;
     std::function<void(SourceEvent)> mEvents;
     std::function<bool(OptionsModel&)> mOptionsDialog;
-    std::function<void()> mBetweenSlices;
+    std::function<void(std::uint64_t, std::uint64_t)> mBetweenSlices;
 };
 
 Result SaneSourceManager::Failed(SANE_Status status)
@@ -511,6 +514,9 @@ Result SaneSourceManager::NativeTransfer(Dib& out)
         fd = -1;
     const bool nonBlocking = fd >= 0 && Sane()->setIoMode(mHandle, SANE_TRUE) == SANE_STATUS_GOOD;
     std::vector<SANE_Byte> slice(kSaneSliceBytes);
+    const std::uint64_t expected =
+        p.lines > 0 && p.bytes_per_line > 0 ? std::uint64_t(p.lines) * std::uint64_t(p.bytes_per_line) : 0;
+    std::uint64_t received = 0;
     int emptyReads = 0;
     mReading = true;
     mCancelRequested = false;
@@ -524,7 +530,7 @@ Result SaneSourceManager::NativeTransfer(Dib& out)
             pollfd wait{fd, POLLIN, 0};
             if (poll(&wait, 1, kSaneNoDataWaitMs) == 0) {
                 if (mBetweenSlices)
-                    mBetweenSlices();
+                    mBetweenSlices(received, expected);
                 continue;
             }
         }
@@ -542,6 +548,7 @@ Result SaneSourceManager::NativeTransfer(Dib& out)
         }
         if (got > 0) {
             emptyReads = 0;
+            received += static_cast<std::uint64_t>(got);
             if (!builder.Add(slice.data(), static_cast<std::size_t>(std::min(got, kSaneSliceBytes)))) {
                 mLastError = "the source sends more than the page it announced";
                 result = Result::kFailure;
@@ -553,7 +560,7 @@ Result SaneSourceManager::NativeTransfer(Dib& out)
             break;
         }
         if (mBetweenSlices)
-            mBetweenSlices();
+            mBetweenSlices(received, expected);
     }
     mReading = false;
     if (nonBlocking)

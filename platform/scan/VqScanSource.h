@@ -110,8 +110,10 @@ public:
     virtual void SetEventHandler(std::function<void(SourceEvent)> handler) = 0;
     // The options dialog: edits the model and answers true for OK.
     virtual void SetOptionsProcedure(std::function<bool(OptionsModel&)>) {}
-    // Runs between the slices of a page.
-    virtual void SetBetweenSlices(std::function<void()>) {}
+    // Runs between the slices of a page, with the bytes of the page
+    // received so far and those it will have (0 while its length is not
+    // known, as with a hand scanner).
+    virtual void SetBetweenSlices(std::function<void(std::uint64_t received, std::uint64_t expected)>) {}
     // Cancels the page coming in (from a Cancel button run between slices).
     virtual void Cancel() {}
 

@@ -477,6 +477,36 @@ std::uint64_t WriteTiffRgb(const std::string& path, const CScanImageBuffer& buff
     return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
 }
 
+std::uint64_t WriteTiffGray(const std::string& path, const CScanImageBuffer& buffer, double dotsPerInch)
+{
+    if (!buffer.HasPixels() || buffer.BitsPerPixel() != 8)
+        return 0;
+    CodecOutput out(path);
+    if (!out.Open())
+        return 0;
+    ScanTiff tiff(BPTiffOpen(out.File(), path.c_str(), "w"));
+    if (!tiff.Get())
+        return 0;
+    const int width = buffer.Width();
+    const int height = buffer.Height();
+    SetScanTiffTags(tiff.Get(), width, height, dotsPerInch);
+    TIFFSetField(tiff.Get(), TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff.Get(), TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff.Get(), TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
+    TIFFSetField(tiff.Get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    // A copy of each row: libtiff may change the line it is given.
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(width));
+    for (int i = 0; i < height; ++i) {
+        const std::uint8_t* row = buffer.MemoryRow(height - 1 - i);
+        std::copy(row, row + width, line.begin());
+        if (TIFFWriteScanline(tiff.Get(), line.data(), static_cast<std::uint32_t>(i), 0) != 1)
+            return 0;
+    }
+    if (!tiff.Finish() || !out.Keep())
+        return 0;
+    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+}
+
 bool WriteTiffBilevel(const std::uint8_t* dib, std::size_t size, const std::string& path, int compression,
                       double dotsPerInch)
 {

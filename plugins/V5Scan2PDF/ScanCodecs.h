@@ -119,6 +119,11 @@ bool WriteJpegGray(const std::string& path, const CScanImageBuffer& buffer, int 
 // image's resolution.
 std::uint64_t WriteTiffRgb(const std::string& path, const CScanImageBuffer& buffer, double dotsPerInch = 0);
 
+// A greyscale TIFF file (one sample, min-is-black), PackBits, from an 8-bit
+// buffer: lossless, and a third of the RGB file of the same page. The
+// number of pixels written; 0 is failure.
+std::uint64_t WriteTiffGray(const std::string& path, const CScanImageBuffer& buffer, double dotsPerInch = 0);
+
 // A 1-bit TIFF file from a packed 1-bit bitmap, 8 rows a strip (Group 4:
 // the whole page one strip). Its colour
 // table says which value is black: the file is min-is-black or

@@ -4,12 +4,16 @@
 #include <deque>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/evtloop.h>
+#include <wx/gauge.h>
+#include <wx/utils.h>
 #include <wx/choice.h>
 #include <wx/radiobut.h>
 #include <wx/slider.h>
@@ -19,6 +23,7 @@
 
 #include "platform/ui/VqUiDialog.h"
 #include "platform/ui/VqUiIds.h"
+#include "core/hft/VqHFTCall.h"
 #include "plugins/PlugInIcons.h"
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/Shared/PlugInShellUi.h"
@@ -137,8 +142,8 @@ protected:
 
     void OnCancel() override
     {
-        mModel.Cancel();
-        EndDialog(kIdCancel);
+        if (mModel.Cancel())
+            EndDialog(kIdCancel);
     }
 
 private:
@@ -404,6 +409,63 @@ private:
     vq::scan::OptionsModel& mModel;
 };
 
+// ---- A page coming in ----------------------------------------------------
+
+enum : int { kIdTransferText = 1301, kIdTransferBar = 1302 };
+
+constexpr ControlTemplate kTransferControls[] = {
+    {kIdTransferText, ControlKind::Label, "", {7, 7, 200, 8}, kStyleNone},
+    {kIdTransferBar, ControlKind::Progress, "", {7, 20, 200, 12}, kStyleNone},
+    {kIdCancel, ControlKind::DefaultButton, "Cancel", {157, 38, 50, 14}, kStyleNone},
+};
+constexpr DialogTemplate kTransferTemplate = {kDialogTransfer, kTextCaption, "Tahoma", 8, 214, 59,
+                                              kDialogModalFrame, kTransferControls, std::size(kTransferControls)};
+
+// The page's progress with its Cancel, over every other window of the
+// program, which stays disabled while the page comes in.
+class ScanTransferDlg : public TemplateDialog {
+public:
+    ScanTransferDlg() : TemplateDialog(kTransferTemplate) {}
+    bool Cancelled() const { return mCancelled; }
+    void ShowProgress(int page, std::uint64_t received, std::uint64_t expected)
+    {
+        const wxString text = wxString::Format("Scanning page %d...", page);
+        if (wxWindow* label = Item(kIdTransferText); label && label->GetLabel() != text)
+            label->SetLabel(text);
+        if (auto* bar = dynamic_cast<wxGauge*>(Item(kIdTransferBar))) {
+            // A page of unknown length (a hand scanner) only shows that it moves.
+            if (expected == 0) {
+                bar->Pulse();
+            } else {
+                const int percent = static_cast<int>(std::min<std::uint64_t>(100, received * 100 / expected));
+                if (bar->GetValue() != percent)
+                    bar->SetValue(percent);
+            }
+        }
+    }
+
+protected:
+    // Cancel and Escape stop the device at its next slice; the window goes
+    // when the transfer ends.
+    void OnCancel() override
+    {
+        mCancelled = true;
+        if (wxWindow* button = Item(kIdCancel))
+            button->Enable(false);
+    }
+
+private:
+    bool mCancelled = false;
+};
+
+// Runs the waiting paint and input events, so the progress shows and its
+// Cancel answers; posted calls wait for the transfer's end.
+void PumpTransferEvents()
+{
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+        loop->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT);
+}
+
 // ---- The windows ---------------------------------------------------------
 
 class ProgramWindows : public ScanWindows {
@@ -453,6 +515,41 @@ public:
         ScanOptionsDlg dialog(layout, model);
         return dialog.RunModal(Parent()) == kIdOk;
     }
+    bool ShowTransfer(int page, std::uint64_t received, std::uint64_t expected) override
+    {
+        if (!mTransfer) {
+            auto* dialog = new ScanTransferDlg();
+            if (!dialog->CreateFromTemplate(Parent())) {
+                dialog->Destroy();
+                return true;
+            }
+            mTransfer = dialog;
+            dialog->CentreOnParent();
+            dialog->Show();
+            mDisabler = std::make_unique<wxWindowDisabler>(dialog);
+        }
+        mTransfer->ShowProgress(page, received, expected);
+        mTransfer->Update();
+        PumpTransferEvents();
+        return !mTransfer || !mTransfer->Cancelled();
+    }
+    void EndTransfer() override
+    {
+        mDisabler.reset();
+        if (mTransfer)
+            mTransfer->Destroy();
+        mTransfer = nullptr;
+    }
+    PagesAnswer AskScannedPages(int pages) override
+    {
+        const std::string text = (pages == 1 ? std::string("One page has been scanned")
+                                             : std::to_string(pages) + " pages have been scanned") +
+                                 " in this run. Keep the scanned pages, or discard them?";
+        // Closed without an answer, the dialog stays, so nothing is lost.
+        ASInt32 answer = 3;
+        plugshell::Quietly([&] { answer = vq::hft::VqAVAlert(4, text.c_str(), "&Keep", "&Discard", "Cancel", 0); });
+        return answer == 1 ? PagesAnswer::kKeep : answer == 2 ? PagesAnswer::kDiscard : PagesAnswer::kStay;
+    }
 
 private:
     wxWindow* Parent() const
@@ -463,6 +560,8 @@ private:
     }
 
     wxWeakRef<ScanSettingsDlg> mSettings;
+    wxWeakRef<ScanTransferDlg> mTransfer;
+    std::unique_ptr<wxWindowDisabler> mDisabler;
 };
 
 }  // namespace

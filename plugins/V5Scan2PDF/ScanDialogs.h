@@ -44,6 +44,7 @@ enum ScanDialogId : int {
     kDialogSettings = 104,
     kDialogInsert = 105,
     kDialogOptions = 106,
+    kDialogTransfer = 107,
 };
 
 }  // namespace v5scan2pdf

@@ -12,14 +12,22 @@ CScanEngine::CScanEngine(std::unique_ptr<vq::scan::SourceManager> manager, ScanE
     : mManager(std::move(manager)), mClient(client)
 {
     mManagerUsable = mManager != nullptr;
-    if (mManager)
+    if (mManager) {
         mManager->SetEventHandler([this](SourceEvent event) { mClient.QueueSourceEvent(event); });
+        // A page of a minute at 600 dpi shows how far it got, and its Cancel
+        // stops the device.
+        mManager->SetBetweenSlices([this](std::uint64_t received, std::uint64_t expected) {
+            if (!mClient.OnTransferProgress(received, expected))
+                mManager->Cancel();
+        });
+    }
 }
 
 CScanEngine::~CScanEngine()
 {
     if (mManager) {
         mManager->SetEventHandler(nullptr);
+        mManager->SetBetweenSlices(nullptr);
         mManager->CloseManager();
     }
 }
@@ -105,6 +113,7 @@ bool CScanEngine::OpenSource()
     SourceIdentity source = mSource;
     if (mManager && mManagerOpen && mManager->OpenSource(source) == Result::kSuccess) {
         mSourceOpen = true;
+        mOpened = source;
         return true;
     }
     mSourceOpen = false;
@@ -223,7 +232,7 @@ bool CScanEngine::ProcessSourceEvent(SourceEvent event)
     case SourceEvent::kCloseRequested:
         DisableSource();
         CloseSource();
-        mClient.ShowSettings(true);
+        mClient.OnSourceStopped();
         return true;
     }
     return false;
@@ -254,7 +263,9 @@ void CScanEngine::OnTransferReady()
     int unexpected = 0;
     while (more) {
         vq::scan::Dib dib;
-        switch (mManager->NativeTransfer(dib)) {
+        const Result transferred = mManager->NativeTransfer(dib);
+        mClient.OnTransferEnd();
+        switch (transferred) {
         case Result::kFailure:
             more = false;
             TakeFailurePath();
@@ -262,7 +273,7 @@ void CScanEngine::OnTransferReady()
         case Result::kCancel:
             EndTransfer(true);
             more = false;
-            mClient.ShowSettings(true);
+            mClient.OnSourceStopped();
             break;
         case Result::kTransferDone: {
             unexpected = 0;

@@ -12,6 +12,7 @@
 // number of times and then ends the batch on the failure path (the pending
 // pages dropped, the settings dialog shown again).
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,15 @@ public:
     virtual void OnBatchComplete() = 0;
     // A batch is about to transfer.
     virtual void OnBatchStart() {}
+    // While a page comes in: bytes received of those expected (0 while the
+    // page's size is unknown). False asks for the page to be cancelled.
+    virtual bool OnTransferProgress(std::uint64_t /*received*/, std::uint64_t /*expected*/) { return true; }
+    // The page's transfer ended, however it ended.
+    virtual void OnTransferEnd() {}
+    // The person stopped the source (its options dialog cancelled, or a page
+    // cancelled on the way): the settings dialog again, unless the run holds
+    // pages, which the client keeps.
+    virtual void OnSourceStopped() { ShowSettings(true); }
     // The manager opened: the page side names its temporary files; false
     // when it found no folder.
     virtual bool OnManagerOpened() { return true; }
@@ -72,6 +82,9 @@ public:
     bool PromptDue() const { return mPromptDue; }
     // The source in use; an empty name stands for the default one.
     const vq::scan::SourceIdentity& Source() const { return mSource; }
+    // The source that opened last, by the name it opened under (the default
+    // source resolved); empty before one opened.
+    const vq::scan::SourceIdentity& OpenedSource() const { return mOpened; }
     // The user's choice in a list of sources.
     void ChooseSource(const vq::scan::SourceIdentity& source);
     // Resolution and depth of the current batch.
@@ -109,6 +122,7 @@ private:
     std::unique_ptr<vq::scan::SourceManager> mManager;
     ScanEngineClient& mClient;
     vq::scan::SourceIdentity mSource;
+    vq::scan::SourceIdentity mOpened;
     vq::scan::ImageInfo mBatchInfo;
     bool mManagerUsable = false;
     bool mManagerOpen = false;

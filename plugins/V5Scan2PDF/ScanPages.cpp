@@ -179,11 +179,14 @@ bool CScanPages::AddPage(const vq::scan::Dib& dib, const vq::scan::ImageInfo& in
                                                                     : kBilevelGroup4;
         written = WriteTiffBilevel(dib, path, compression, info.xResolution);
     } else if (bits == 8) {
-        if (mOptions.monochrome == kMonoGroup4) {
-            written = WriteTiffRgb(path, buffer, info.xResolution) != 0;
-        } else {
+        // Grey pages are lossy only where JPEG was chosen: "None" (and the
+        // methods of black-and-white pages, which grey cannot take) keep
+        // every level, as Flate in the document.
+        if (mOptions.monochrome == kMonoJpeg) {
             asJpeg();
-            written = WriteJpegGray(path, buffer, mOptions.monochrome == kMonoJpeg ? mOptions.quality : 100);
+            written = WriteJpegGray(path, buffer, mOptions.quality);
+        } else {
+            written = WriteTiffGray(path, buffer, info.xResolution) != 0;
         }
     } else if (bits == 24) {
         if (mOptions.color == 0) {

@@ -76,8 +76,20 @@ ScanRun::ScanRun(std::unique_ptr<vq::scan::SourceManager> manager, ScanWindows* 
     : mPages(mOptions), mWindows(windows)
 {
     if (manager)
-        manager->SetOptionsProcedure(
-            [this](vq::scan::OptionsModel& model) { return mWindows && mWindows->RunOptions(model); });
+        manager->SetOptionsProcedure([this](vq::scan::OptionsModel& model) {
+            if (!mWindows)
+                return false;
+            // The device opens at its own defaults: the person's last
+            // choices on it come first, then the dialog shows them.
+            const std::string source = mEngine->OpenedSource().name;
+            const ASCab section = ScanSection();
+            if (vq::scan::SourceManager* m = mEngine->Manager(); m && RecallSourceOptions(section, source, *m))
+                model = m->Options();
+            if (!mWindows->RunOptions(model))
+                return false;
+            RememberSourceOptions(section, source, model);
+            return true;
+        });
     mEngine = std::make_unique<CScanEngine>(std::move(manager), *this);
 }
 
@@ -122,6 +134,55 @@ void ScanRun::QueueSourceEvent(vq::scan::SourceEvent event)
 bool ScanRun::OnPage(const vq::scan::Dib& dib, const vq::scan::ImageInfo& info) { return mPages.AddPage(dib, info); }
 
 bool ScanRun::OnManagerOpened() { return mPages.MakeTempNames(); }
+
+int ScanRun::ScannedPages() const
+{
+    int pages = 0;
+    if (const PDDoc front = mPages.FrontDocument())
+        pages = PageCountOf(front);
+    return pages + mPages.BackCount();
+}
+
+bool ScanRun::OnTransferProgress(std::uint64_t received, std::uint64_t expected)
+{
+    return !mWindows || mWindows->ShowTransfer(ScannedPages() + 1, received, expected);
+}
+
+void ScanRun::OnTransferEnd()
+{
+    if (mWindows)
+        mWindows->EndTransfer();
+}
+
+void ScanRun::OnSourceStopped()
+{
+    // The pages already scanned are not dropped behind the person's back:
+    // the prompt comes again, where Finish keeps them.
+    if (ScannedPages() > 0) {
+        OnBatchComplete();
+        return;
+    }
+    ShowSettings(true);
+}
+
+bool ScanRun::CancelRun()
+{
+    const int pages = ScannedPages();
+    if (pages == 0 || !mWindows)
+        return true;
+    switch (mWindows->AskScannedPages(pages)) {
+    case ScanWindows::PagesAnswer::kStay:
+        return false;
+    case ScanWindows::PagesAnswer::kKeep:
+        if (mOptions.sheets == kSheetsFrontsAndBacks)
+            mPages.MergeBackPages();
+        FinishScanRun();
+        return true;
+    case ScanWindows::PagesAnswer::kDiscard:
+        break;
+    }
+    return true;
+}
 
 void ScanRun::OnManagerClosed() { mPages.ResetCounts(); }
 

@@ -6,6 +6,7 @@
 // position chosen in the insert dialog. The windows are the plug-in's
 // window side's (ScanWindows); tests hand in scripted ones.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -64,6 +65,16 @@ public:
     virtual bool RunInsert(InsertChoice& choice) = 0;
     // The source's options; true for OK.
     virtual bool RunOptions(vq::scan::OptionsModel& model) = 0;
+    // A page coming in: its number in the run, the bytes received of those
+    // expected (0: not known). False when the person pressed Cancel.
+    virtual bool ShowTransfer(int /*page*/, std::uint64_t /*received*/, std::uint64_t /*expected*/) { return true; }
+    // The page's transfer ended: its progress goes away.
+    virtual void EndTransfer() {}
+    // What becomes of the pages scanned so far when the person cancels the
+    // run: kept (they go where the destination says), discarded, or the
+    // settings dialog stays open.
+    enum class PagesAnswer { kKeep, kDiscard, kStay };
+    virtual PagesAnswer AskScannedPages(int /*pages*/) { return PagesAnswer::kDiscard; }
 };
 
 class ScanRun : public ScanEngineClient {
@@ -97,6 +108,16 @@ public:
     void OnBatchComplete() override;
     bool OnManagerOpened() override;
     void OnManagerClosed() override;
+    bool OnTransferProgress(std::uint64_t received, std::uint64_t expected) override;
+    void OnTransferEnd() override;
+    void OnSourceStopped() override;
+
+    // The pages the run holds: fronts in its document and backs to merge.
+    int ScannedPages() const;
+    // The settings dialog's Cancel with pages scanned: they are kept when
+    // the person says so (and go where the destination says), else
+    // dropped. False when the person chose to stay in the dialog.
+    bool CancelRun();
 
     // The prompts' state, kept for the program run.
     PromptChoice FrontsChoice() const { return mFrontsChoice; }

@@ -37,7 +37,103 @@ std::string ReadText(ASCab cab, const char* key)
 
 int InRange(int value, int last) { return value < 0 || value > last ? 0 : value; }
 
+// A copy in the core's heap, which a cab keeps.
+char* CabString(const std::string& text)
+{
+    auto* copy = static_cast<char*>(VqASMemAlloc(text.size() + 1));
+    if (copy)
+        std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+struct KeptSource {
+    std::string source;
+    std::string values;
+};
+
+std::vector<KeptSource> KeptSources(ASCab section)
+{
+    std::vector<KeptSource> kept;
+    if (!section)
+        return kept;
+    plugshell::Quietly([&] {
+        const ASCab all = VqASCabGetCab(section, kKeySourceOptions);
+        for (int i = 0; all && i < kRememberedSources; ++i) {
+            const std::string key = "k" + std::to_string(i);
+            const ASCab entry = VqASCabGetCab(all, key.c_str());
+            if (!entry)
+                continue;
+            const char* source = VqASCabGetString(entry, "kSource");
+            const char* values = VqASCabGetString(entry, "kValues");
+            if (source && *source)
+                kept.push_back({source, values ? values : ""});
+        }
+    });
+    return kept;
+}
+
 }  // namespace
+
+ASCab ScanSection()
+{
+    return plugshell::OrIfMissing([] { return VqAVAppGetPreferenceSection(kScanSection); }, ASCab{});
+}
+
+std::vector<std::pair<std::string, std::string>> RememberedSourceOptions(ASCab section, const std::string& source)
+{
+    std::vector<std::pair<std::string, std::string>> options;
+    for (const KeptSource& k : KeptSources(section)) {
+        if (k.source != source)
+            continue;
+        std::size_t at = 0;
+        while (at < k.values.size()) {
+            std::size_t end = k.values.find('\n', at);
+            if (end == std::string::npos)
+                end = k.values.size();
+            const std::string line = k.values.substr(at, end - at);
+            const std::size_t equals = line.find('=');
+            if (equals != std::string::npos && equals > 0)
+                options.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+            at = end + 1;
+        }
+        break;
+    }
+    return options;
+}
+
+void RememberSourceOptions(ASCab section, const std::string& source, const vq::scan::OptionsModel& model)
+{
+    if (!section || source.empty())
+        return;
+    std::string values;
+    for (const vq::scan::OptionEntry& e : model.Entries())
+        if (!e.name.empty() && e.name.find_first_of("=\n") == std::string::npos &&
+            e.value.find('\n') == std::string::npos)
+            values += e.name + "=" + e.value + "\n";
+    std::vector<KeptSource> kept = KeptSources(section);
+    std::erase_if(kept, [&](const KeptSource& k) { return k.source == source; });
+    kept.insert(kept.begin(), {source, values});
+    if (kept.size() > static_cast<std::size_t>(kRememberedSources))
+        kept.resize(static_cast<std::size_t>(kRememberedSources));
+    plugshell::Quietly([&] {
+        const ASCab all = VqASCabNew();
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            const ASCab entry = VqASCabNew();
+            VqASCabPutString(entry, "kSource", CabString(kept[i].source));
+            VqASCabPutString(entry, "kValues", CabString(kept[i].values));
+            VqASCabPutCab(all, ("k" + std::to_string(i)).c_str(), entry);
+        }
+        VqASCabPutCab(section, kKeySourceOptions, all);
+    });
+}
+
+bool RecallSourceOptions(ASCab section, const std::string& source, vq::scan::SourceManager& manager)
+{
+    const auto options = RememberedSourceOptions(section, source);
+    for (const auto& [name, value] : options)
+        manager.SetOption(name, value);
+    return !options.empty();
+}
 
 std::string SourceLabel(const vq::scan::SourceIdentity& source)
 {
@@ -48,10 +144,7 @@ std::string SourceLabel(const vq::scan::SourceIdentity& source)
 
 ScanSettingsModel::ScanSettingsModel(ScanRun& run) : mRun(run) {}
 
-ASCab ScanSettingsModel::Section() const
-{
-    return plugshell::OrIfMissing([] { return VqAVAppGetPreferenceSection(kScanSection); }, ASCab{});
-}
+ASCab ScanSettingsModel::Section() const { return ScanSection(); }
 
 void ScanSettingsModel::Store(const char* key, int value) const
 {
@@ -140,19 +233,19 @@ void ScanSettingsModel::Open()
     options.openAfter = ReadInt(cab, kKeyOpen, 1) == 1;
     mView.openChecked = options.openAfter;
 
+    // The File box names the document the pages go into: the active one
+    // for "Append to current document", none for a new document.
     const bool active = plugshell::HasActiveDocument() != 0;
+    mView.file.clear();
     if (mView.destination == kDestinationCurrent) {
         mView.openChecked = true;
         mView.openEnabled = false;
-        mView.file = ReadText(cab, kKeyAppendToCurrent);
-        if (!active)
+        if (active) {
+            mView.file = ActiveDocumentPath();
+            StoreText(kKeyAppendToCurrent, mView.file);
+        } else {
             mView.scanEnabled = false;
-    }
-    if (active) {
-        mView.file = ActiveDocumentPath();
-        StoreText(kKeyAppendToCurrent, mView.file);
-    } else {
-        mView.file.clear();
+        }
     }
 }
 
@@ -274,12 +367,17 @@ void ScanSettingsModel::LevelChanged(int level)
 
 bool ScanSettingsModel::Scan() { return mRun.Engine().StartScan(true); }
 
-void ScanSettingsModel::Cancel()
+bool ScanSettingsModel::Cancel()
 {
+    // Pages scanned so far go where the destination says when the person
+    // keeps them; the rest of the run ends as any Cancel does.
+    if (!mRun.CancelRun())
+        return false;
     mRun.Options().openAfter = false;
     // What the run scanned so far is not wanted: its files go.
     mRun.Pages().EndScanRun(false);
     mRun.Engine().ResetTwain();
+    return true;
 }
 
 }  // namespace v5scan2pdf

@@ -7,6 +7,7 @@
 // enabled), which the dialog's window then shows.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/hft/VqTypes.h"
@@ -47,6 +48,25 @@ inline constexpr const char* kKeyColor = "kScanColor";
 inline constexpr const char* kKeyMonochrome = "kScanMonochrome";
 inline constexpr const char* kKeyLevel = "kScanCompressionLevel";
 inline constexpr const char* kKeyOpen = "kScanOpen";
+// The options each source was last given, so that a scan starts from the
+// person's last choices on that device rather than from its defaults: a
+// cab of entries "k0", "k1", ... (the most recent first), each a cab with
+// the source's name ("kSource") and its options as lines "name=value"
+// ("kValues").
+inline constexpr const char* kKeySourceOptions = "kScanSourceOptions";
+// How many sources the section remembers.
+inline constexpr int kRememberedSources = 16;
+
+// The section "kScanSettings"; null without the program's preferences.
+ASCab ScanSection();
+// The options last kept for the source, in the order kept; empty when none.
+std::vector<std::pair<std::string, std::string>> RememberedSourceOptions(ASCab section, const std::string& source);
+// Keeps the model's values as the source's last options.
+void RememberSourceOptions(ASCab section, const std::string& source, const vq::scan::OptionsModel& model);
+// Gives the open source the options last kept for it, in their order (a
+// mode before the depths it allows); a value the source no longer takes
+// is passed over. True when anything was kept for it.
+bool RecallSourceOptions(ASCab section, const std::string& source, vq::scan::SourceManager& manager);
 
 // What the settings dialog's controls show.
 struct SettingsView {
@@ -88,7 +108,9 @@ public:
     void LevelChanged(int level);
     // Scan: the source starts; true when the dialog hides while it works.
     bool Scan();
-    void Cancel();
+    // Cancel: the run ends, its pages kept or dropped as the person says;
+    // false when the person chose to stay in the dialog.
+    bool Cancel();
 
 private:
     ASCab Section() const;

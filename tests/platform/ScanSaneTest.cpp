@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/scan/VqScanDib.h"
@@ -240,7 +242,9 @@ TEST_F(SaneSource, CancelBetweenSlicesEndsThePage)
 {
     Open("test:0", {{"mode", "Color"}, {"resolution", "200"}, {"read-limit", "yes"}, {"read-limit-size", "1000"}});
     int slices = 0;
-    manager->SetBetweenSlices([&] {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;
+    manager->SetBetweenSlices([&](std::uint64_t received, std::uint64_t expected) {
+        progress.emplace_back(received, expected);
         if (++slices == 3)
             manager->Cancel();
     });
@@ -249,6 +253,17 @@ TEST_F(SaneSource, CancelBetweenSlicesEndsThePage)
     EXPECT_EQ(OnePage(dib, info), vq::scan::Result::kCancel);
     EXPECT_TRUE(dib.empty());
     EXPECT_EQ(slices, 3);
+    // Each slice tells how far the page got, of the bytes it announced.
+    ASSERT_EQ(progress.size(), 3u);
+    EXPECT_GT(progress[0].second, 0u);
+    for (std::size_t i = 0; i < progress.size(); ++i) {
+        EXPECT_EQ(progress[i].second, progress[0].second);
+        EXPECT_LE(progress[i].first, progress[i].second);
+        if (i > 0) {
+            EXPECT_GE(progress[i].first, progress[i - 1].first);
+        }
+    }
+    EXPECT_GT(progress.back().first, 0u);
     // The source takes the next batch.
     manager->SetBetweenSlices(nullptr);
     manager->Disable();

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <deque>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,17 @@ public:
     }
     void OnBatchComplete() override { ++prompts; }
     void OnManagerClosed() override { ++managerClosed; }
+    bool OnTransferProgress(std::uint64_t received, std::uint64_t expected) override
+    {
+        progress.emplace_back(received, expected);
+        return cancelAtProgress == 0 || static_cast<int>(progress.size()) < cancelAtProgress;
+    }
+    void OnTransferEnd() override { ++transferEnds; }
+    void OnSourceStopped() override
+    {
+        ++stopped;
+        ScanEngineClient::OnSourceStopped();
+    }
 
     // Runs the queued events as the plug-in's event loop would.
     void Pump(CScanEngine& engine)
@@ -52,6 +65,10 @@ public:
     int prompts = 0;
     int managerClosed = 0;
     bool acceptPages = true;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;
+    int cancelAtProgress = 0;  // the progress call that presses Cancel; 0 none
+    int transferEnds = 0;
+    int stopped = 0;
 };
 
 class SaneScanEngine : public ::testing::Test {
@@ -219,8 +236,11 @@ public:
     }
     vq::scan::Result GetFirst(vq::scan::SourceIdentity& out) override { return GetDefault(out); }
     vq::scan::Result GetNext(vq::scan::SourceIdentity&) override { return vq::scan::Result::kEndOfList; }
-    vq::scan::Result OpenSource(vq::scan::SourceIdentity&) override
+    vq::scan::Result OpenSource(vq::scan::SourceIdentity& source) override
     {
+        // The default source is opened under its own name, as SANE's is.
+        if (source.name.empty())
+            source.name = "scripted";
         return managerOpen ? vq::scan::Result::kSuccess : vq::scan::Result::kFailure;
     }
     vq::scan::Result CloseSource() override
@@ -244,9 +264,19 @@ public:
     vq::scan::Result NativeTransfer(vq::scan::Dib& out) override
     {
         ++transfers;
+        // A page of three slices, each told to the procedure between them.
+        cancelled = false;
+        for (std::uint64_t slice = 1; slice <= 3; ++slice) {
+            if (betweenSlices)
+                betweenSlices(slice * 16, 48);
+            if (cancelled)
+                return vq::scan::Result::kCancel;
+        }
         out.assign(48, 0);
         return transfer;
     }
+    void SetBetweenSlices(std::function<void(std::uint64_t, std::uint64_t)> f) override { betweenSlices = std::move(f); }
+    void Cancel() override { cancelled = true; }
     vq::scan::Result EndTransfer(int& pending) override
     {
         ++ends;
@@ -271,8 +301,44 @@ public:
     int ends = 0;
     int resets = 0;
     int closes = 0;
+    bool cancelled = false;
     std::function<void(vq::scan::SourceEvent)> handler;
+    std::function<void(std::uint64_t, std::uint64_t)> betweenSlices;
 };
+
+// A page coming in tells the client how far it got, slice by slice; the
+// client's Cancel stops the source, and the run goes back to the person
+// (the client decides where), with the transfer's end told either way.
+TEST(ScanEngineScripted, APageComingInShowsItsProgressAndItsCancelStopsIt)
+{
+    for (const int cancelAt : {0, 2}) {
+        SCOPED_TRACE(cancelAt);
+        auto source = std::make_unique<ScriptedSource>();
+        ScriptedSource* s = source.get();
+        RecordingScanClient client;
+        client.cancelAtProgress = cancelAt;
+        CScanEngine engine(std::move(source), client);
+        std::vector<vq::scan::SourceIdentity> sources;
+        ASSERT_EQ(engine.EnumerateSources(sources), 1);
+        ASSERT_TRUE(engine.StartScan());
+        EXPECT_EQ(engine.OpenedSource().name, "scripted") << "the default source, by its name";
+        client.Pump(engine);
+        EXPECT_EQ(client.transferEnds, 1);
+        if (cancelAt == 0) {
+            EXPECT_EQ(client.progress, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{16, 48}, {32, 48}, {48, 48}}));
+            EXPECT_EQ(client.pages.size(), 1u);
+            EXPECT_EQ(client.prompts, 1);
+            EXPECT_EQ(client.stopped, 0);
+        } else {
+            EXPECT_EQ(client.progress.size(), 2u) << "no slice after the Cancel";
+            EXPECT_TRUE(client.pages.empty());
+            EXPECT_EQ(client.prompts, 0);
+            EXPECT_EQ(client.stopped, 1);
+            EXPECT_EQ(client.shown, (std::vector<bool>{false, true}));
+            EXPECT_GE(s->closes, 1) << "the source is let go";
+        }
+    }
+}
 
 // A page the source cannot describe resets the connection; the next Scan
 // of the run opens the manager and the source again instead of failing.

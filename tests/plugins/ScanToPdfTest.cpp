@@ -58,6 +58,10 @@ class ScriptedScanWindows : public ScanWindows {
 public:
     int RunSettings(ScanSettingsModel& model) override
     {
+        // Each run starts from the devices' own options unless a test keeps
+        // the person's last choices on purpose.
+        if (!keepSourceOptions)
+            VqASCabRemove(ScanSection(), kKeySourceOptions);
         model.Open();
         opened = model.View();
         live = true;
@@ -116,6 +120,7 @@ public:
     bool RunOptions(vq::scan::OptionsModel& model) override
     {
         ++optionsShown;
+        shownOptions.push_back(model);
         const Options& options = batchOptions.empty() ? lastOptions : batchOptions.front();
         for (const auto& [name, value] : options)
             EXPECT_TRUE(model.Set(name, value)) << name << " " << value;
@@ -123,13 +128,48 @@ public:
             lastOptions = batchOptions.front();
             batchOptions.pop_front();
         }
+        if (!optionsAnswers.empty()) {
+            const bool ok = optionsAnswers.front();
+            optionsAnswers.pop_front();
+            return ok;
+        }
         return optionsOk;
     }
+    bool ShowTransfer(int page, std::uint64_t received, std::uint64_t expected) override
+    {
+        transfers.push_back({page, received, expected});
+        const auto slices = std::count_if(transfers.begin(), transfers.end(), [&](const Transfer& t) { return t.page == page; });
+        return page != cancelPage || slices < 3;
+    }
+    void EndTransfer() override { ++transfersEnded; }
+    PagesAnswer AskScannedPages(int pages) override
+    {
+        asked.push_back(pages);
+        if (pagesAnswers.empty())
+            return PagesAnswer::kDiscard;
+        const PagesAnswer answer = pagesAnswers.front();
+        pagesAnswers.pop_front();
+        return answer;
+    }
+
+    struct Transfer {
+        int page;
+        std::uint64_t received;
+        std::uint64_t expected;
+    };
 
     std::function<void(ScanSettingsModel&)> onSettings;
     std::deque<Options> batchOptions;  // one a batch; the last stays
     Options lastOptions;
     bool optionsOk = true;
+    std::deque<bool> optionsAnswers;  // one a batch, before optionsOk
+    std::vector<vq::scan::OptionsModel> shownOptions;
+    bool keepSourceOptions = false;
+    std::vector<Transfer> transfers;
+    int cancelPage = 0;  // the page whose third slice presses Cancel; 0 none
+    int transfersEnded = 0;
+    std::deque<PagesAnswer> pagesAnswers;
+    std::vector<int> asked;
     int optionsShown = 0;
     std::deque<std::pair<bool, PromptChoice>> answers;
     std::vector<PromptView> prompts;
@@ -149,6 +189,7 @@ struct PdfPage {
     double width = 0;  // points
     double height = 0;
     std::string encoding;  // pdfimages' "enc" ("jpeg", "ccitt", "image")
+    std::string color;     // pdfimages' "color" ("gray", "rgb")
     int bits = 0;
     int pixelWidth = 0;
     int pixelHeight = 0;
@@ -185,6 +226,7 @@ std::vector<PdfPage> Scan2PdfPages(const std::string& path)
             continue;
         PdfPage& p = pages[static_cast<std::size_t>(page - 1)];
         p.encoding = enc;
+        p.color = color;
         p.bits = bpc;
         p.pixelWidth = width;
         p.pixelHeight = height;
@@ -472,6 +514,7 @@ TEST_F(ScanToPdf, PagesShowTheScannedPixelsAtTheirRealSize)
         EXPECT_NEAR(pages[0].height, scanned.height * 72.0 / c.dpi, 0.01);
         EXPECT_NEAR(pages[0].width, 226.8, 1.0);
         EXPECT_EQ(pages[0].encoding, c.encoding);
+        EXPECT_EQ(pages[0].color, std::string(c.mode) == "Color" ? "rgb" : "gray");
         EXPECT_EQ(pages[0].bits, c.bits);
         EXPECT_EQ(pages[0].pixelWidth, scanned.width);
         EXPECT_EQ(pages[0].pixelHeight, scanned.height);
@@ -515,6 +558,43 @@ TEST_F(ScanToPdf, PagesShowTheScannedPixelsAtTheirRealSize)
         ASSERT_EQ(ours.data.size(), expected.data.size());
         ASSERT_EQ(theirs.data.size(), expected.data.size());
         EXPECT_GE(Scan2PdfPsnr(ours.data, expected.data), Scan2PdfPsnr(theirs.data, expected.data) - 1.0);
+    }
+}
+
+// Grey pages keep every level unless JPEG is chosen: "None" and the methods
+// meant for black-and-white pages give a grey image in Flate, the scanned
+// pixels exactly and a fraction of a JPEG's bytes for a grid.
+TEST_F(ScanToPdf, GreyPagesAreLosslessUnlessJpegIsChosen)
+{
+    if (!Scan2PdfToolsInstalled())
+        GTEST_SKIP() << "poppler-utils or qpdf missing";
+    const Options grid = {{"source", "Flatbed"}, {"mode", "Gray"}, {"depth", "8"}, {"resolution", "50"},
+                          {"test-picture", "Grid"}};
+    const std::string pnmText =
+        device->ScanImage("test:0", "--source Flatbed --mode Gray --depth 8 --resolution 50 --test-picture Grid");
+    vqtest::PnmImage scanned;
+    ASSERT_TRUE(vqtest::ParsePnm(pnmText, scanned));
+    for (const int monochrome : {static_cast<int>(kMonoNone), static_cast<int>(kMonoJbig2)}) {
+        SCOPED_TRACE(monochrome);
+        CloseNewWindows();
+        windows.batchOptions = {grid};
+        windows.answers = {{true, PromptChoice::kFinish}};
+        Settings(0, monochrome);
+        ScanCommandExecute(nullptr);
+        const std::string pdf = (dir.path() / "grey.pdf").string();
+        ASSERT_TRUE(SaveNewWindow(pdf));
+        EXPECT_TRUE(Scan2PdfQpdfClean(pdf));
+        const auto pages = Scan2PdfPages(pdf);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(pages[0].encoding, "image") << "Flate, not JPEG";
+        EXPECT_EQ(pages[0].color, "gray");
+        EXPECT_EQ(pages[0].bits, 8);
+        const std::string scannedFile = (dir.path() / "grid.pnm").string();
+        std::ofstream(scannedFile, std::ios::binary) << pnmText;
+        ASSERT_TRUE(vqtest::CommandSucceeds("pdfimages -png '" + pdf + "' '" + (dir.path() / "grey").string() + "'"));
+        const vqtest::PnmImage stored = Scan2PdfRgb((dir.path() / "grey-000.png").string());
+        EXPECT_TRUE(stored.data == Scan2PdfRgb(scannedFile).data) << "every grey level kept";
+        EXPECT_LT(std::filesystem::file_size(pdf), 4000u) << "a grid compresses to little";
     }
 }
 
@@ -706,13 +786,30 @@ TEST_F(ScanToPdf, PagesReachTheActiveDocumentOrASavedNewFile)
     Settings(0, kMonoGroup4, kDestinationCurrent);
     ScanCommandExecute(nullptr);
     EXPECT_TRUE(Scan2PdfAlerts().empty());
-    EXPECT_EQ(windows.opened.file, fixture) << "the File field names the active document";
     const std::string out = (dir.path() / "active-out.pdf").string();
     ASSERT_TRUE(Scan2PdfSave(active.GetPDDoc(), out));
     std::string order;
     for (const PdfPage& p : Scan2PdfPages(out))
         order += (order.empty() ? "" : " ") + (p.text.empty() ? std::string("S") : p.text);
     EXPECT_EQ(order, "P1 S P2 P3");
+
+    // The File box names the document the pages go into: the active one
+    // when they are appended to it, none for a new document, also while a
+    // document is open.
+    {
+        ScanSettingsModel model(TheScanRun());
+        model.Open();
+        EXPECT_EQ(model.View().destination, kDestinationCurrent) << "the last choice";
+        EXPECT_EQ(model.View().file, out) << "saved as, the document is that file now";
+        model.DestinationChanged(kDestinationNew);
+        EXPECT_EQ(model.View().file, "");
+        model.Open();
+        EXPECT_EQ(model.View().destination, kDestinationNew);
+        EXPECT_EQ(model.View().file, "") << "not the active document's path";
+        model.DestinationChanged(kDestinationCurrent);
+        EXPECT_EQ(model.View().file, out);
+        model.Cancel();
+    }
     State().activeDoc = nullptr;
     State().activePDDoc = nullptr;
 
@@ -802,6 +899,162 @@ TEST_F(ScanToPdf, AClosedPromptShowsTheSettingsAgain)
     ScanCommandExecute(nullptr);
     ASSERT_EQ(windows.prompts.size(), 1u);
     EXPECT_EQ(windows.shown, (std::vector<bool>{false, true}));
+}
+
+// The person's choices on a device are where the next scan on it starts,
+// in this run of the program and the next (they are kept in the section);
+// another device keeps its own.
+TEST_F(ScanToPdf, ASourceStartsFromThePersonsLastChoicesOnIt)
+{
+    windows.keepSourceOptions = true;
+    VqASCabRemove(ScanSection(), kKeySourceOptions);
+    const auto valueOf = [](const vq::scan::OptionsModel& m, const char* name) {
+        const vq::scan::OptionEntry* e = m.Find(name);
+        return e ? e->value : std::string("(none)");
+    };
+    const auto scanOn = [&](const char* device, Options options) {
+        windows.shownOptions.clear();
+        windows.batchOptions = {std::move(options)};
+        windows.lastOptions = {};
+        windows.answers = {{true, PromptChoice::kFinish}};
+        windows.onSettings = [device](ScanSettingsModel& m) {
+            const auto& names = m.View().scanners;
+            const auto at = std::find_if(names.begin(), names.end(), [&](const std::string& n) {
+                return n.find(std::string("(") + device + ")") != std::string::npos;
+            });
+            ASSERT_NE(at, names.end());
+            m.ScannerChanged(static_cast<int>(at - names.begin()));
+            m.OpenClicked(true);
+            m.Scan();
+        };
+        CloseNewWindows();
+        ScanCommandExecute(nullptr);
+        EXPECT_EQ(State().newWindows.size(), 1u);
+        EXPECT_EQ(windows.shownOptions.size(), 1u);
+    };
+    scanOn("test:0", {{"source", "Flatbed"}, {"mode", "Color"}, {"resolution", "37"}, {"test-picture", "Color pattern"}});
+    const std::string deviceResolution = valueOf(windows.shownOptions.front(), "resolution");
+    EXPECT_NE(deviceResolution, "37");
+
+    // The next scan on test:0 changes nothing: the dialog shows the last
+    // choices, and the page is scanned with them.
+    scanOn("test:0", {});
+    ASSERT_EQ(windows.shownOptions.size(), 1u);
+    EXPECT_EQ(valueOf(windows.shownOptions[0], "mode"), "Color");
+    EXPECT_EQ(valueOf(windows.shownOptions[0], "resolution"), "37");
+    EXPECT_EQ(valueOf(windows.shownOptions[0], "test-picture"), "Color pattern");
+    EXPECT_EQ(TheScanRun().Engine().BatchInfo().xResolution, 37);
+
+    // test:1 starts from its own defaults, and keeps its own choices.
+    scanOn("test:1", {{"resolution", "41"}});
+    EXPECT_EQ(valueOf(windows.shownOptions[0], "resolution"), deviceResolution);
+    EXPECT_EQ(RememberedSourceOptions(ScanSection(), "test:1").empty(), false);
+    const auto kept = RememberedSourceOptions(ScanSection(), "test:0");
+    EXPECT_NE(std::find(kept.begin(), kept.end(), std::pair<std::string, std::string>("resolution", "37")),
+              kept.end());
+    CloseNewWindows();
+}
+
+// Cancel in the options dialog of the next sheet, or on a page coming in,
+// keeps the sheets already scanned: the prompt comes again and Finish
+// takes them. A page coming in shows how far it got.
+TEST_F(ScanToPdf, StoppingTheNextSheetKeepsTheSheetsScanned)
+{
+    const Options slow = {{"source", "Flatbed"}, {"mode", "Color"}, {"resolution", "200"}};
+    struct Case {
+        const char* name;
+        std::deque<bool> options;  // each batch's options dialog: OK or Cancel
+        int cancelPage;            // the page cancelled on the way; 0 none
+    };
+    const Case cases[] = {
+        {"the next sheet's options cancelled", {true, false}, 0},
+        {"the next sheet cancelled on the way", {true, true}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CloseNewWindows();
+        windows.prompts.clear();
+        windows.transfers.clear();
+        windows.transfersEnded = 0;
+        windows.optionsAnswers = c.options;
+        windows.batchOptions = {slow};
+        windows.lastOptions = {};
+        windows.cancelPage = c.cancelPage;
+        windows.answers = {{true, PromptChoice::kFront}, {true, PromptChoice::kFinish}};
+        const bool onTheWay = c.cancelPage != 0;
+        Settings(0, 0);
+        ScanCommandExecute(nullptr);
+        EXPECT_TRUE(Scan2PdfAlerts().empty());
+        ASSERT_EQ(windows.prompts.size(), 2u) << "the prompt again, not the settings";
+        EXPECT_EQ(windows.prompts[1].frontText, "Scan Front of Sheet 2");
+        ASSERT_EQ(State().newWindows.size(), 1u);
+        EXPECT_EQ(VqPDDocGetNumPages(State().newWindows.front()), 1) << "the first sheet, kept";
+        // Each slice of a page says how far it is, of a size known at once.
+        ASSERT_GE(windows.transfers.size(), 3u);
+        EXPECT_EQ(windows.transfers.front().page, 1);
+        EXPECT_GT(windows.transfers.front().expected, 0u);
+        for (std::size_t i = 1; i < windows.transfers.size(); ++i)
+            if (windows.transfers[i].page == windows.transfers[i - 1].page)
+                EXPECT_GE(windows.transfers[i].received, windows.transfers[i - 1].received);
+        if (onTheWay)
+            EXPECT_EQ(windows.transfers.back().page, 2);
+        EXPECT_EQ(windows.transfersEnded, onTheWay ? 2 : 1) << "each page's progress goes with it";
+    }
+    CloseNewWindows();
+}
+
+// Cancel in the settings dialog while the run holds pages asks what becomes
+// of them: kept they go where the destination says, discarded they and
+// their files go, and the dialog may stay open.
+TEST_F(ScanToPdf, CancelWithPagesScannedAsksWhatBecomesOfThem)
+{
+    const std::filesystem::path privateDir = vq::sys::TempDir();
+    const auto pageFiles = [&] {
+        int n = 0;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(privateDir, ec))
+            n += e.path().filename().string().rfind("VPSCN", 0) == 0 && e.path().extension() == ".tiff";
+        return n;
+    };
+    using Answer = ScanWindows::PagesAnswer;
+    struct Case {
+        const char* name;
+        std::deque<Answer> answers;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"kept", {Answer::kKeep}, true},
+        {"discarded", {Answer::kDiscard}, false},
+        {"the dialog stays, then they are kept", {Answer::kStay, Answer::kKeep}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CloseNewWindows();
+        windows.asked.clear();
+        windows.pagesAnswers = c.answers;
+        windows.batchOptions = {{{"source", "Flatbed"}, {"resolution", "30"}}};
+        windows.lastOptions = {};
+        // The prompt closed with its close box: the settings dialog again.
+        windows.answers.clear();
+        bool stayed = false;
+        Settings(0, 0);
+        windows.onSettings = [&, scan = windows.onSettings](ScanSettingsModel& m) {
+            scan(m);
+            while (!windows.posted.empty()) {
+                auto f = std::move(windows.posted.front());
+                windows.posted.pop_front();
+                f();
+            }
+            if (c.answers.front() == Answer::kStay)
+                stayed = !m.Cancel();
+        };
+        ScanCommandExecute(nullptr);
+        EXPECT_EQ(stayed, c.answers.front() == Answer::kStay);
+        EXPECT_EQ(windows.asked, std::vector<int>(c.answers.size(), 1)) << "one page scanned";
+        EXPECT_EQ(State().newWindows.size(), c.kept ? 1u : 0u);
+        EXPECT_EQ(pageFiles(), 0) << "the run's image files go either way";
+    }
+    CloseNewWindows();
 }
 
 // A run of ten feeder pages names its files in the private folder only and
