@@ -72,6 +72,9 @@ void SetDocFlag(AVDoc doc, const char* key, bool value)
 
 // ---- Notifications -----------------------------------------------------------
 
+void OnDocActivated(AVDoc doc, void*);
+void OnDocActivatedAgain(AVDoc doc, void*);
+
 void OnDocOpened(AVDoc doc, void*, void*)
 {
     Quietly([&] {
@@ -86,6 +89,15 @@ void OnDocOpened(AVDoc doc, void*, void*)
         if (VqCosObjGetType(mode) == CosName)
             SetDocFlag(doc, kUseAttachmentsKey, VqCosNameValue(mode) == Atom("UseAttachments"));
     });
+    // The program makes a new document active before it says it opened
+    // (as the comments pane knows too): a document that asks for its
+    // attachments gets the pane now, not at its next activation.
+    bool shown = false;
+    Quietly([&] { shown = doc == VqAVAppGetActiveDoc() && DocFlag(doc, kUseAttachmentsKey); });
+    if (shown) {
+        OnDocActivated(doc, nullptr);
+        OnDocActivatedAgain(doc, nullptr);
+    }
 }
 
 void OnDocActivated(AVDoc doc, void*)

@@ -878,6 +878,18 @@ TEST_F(AttachmentsPaneTest, ThePaneFollowsEachDocumentsOwnState)
     EXPECT_FALSE(v5attach::PaneVisible());
     EXPECT_EQ(Pane().GridOf(two), nullptr);
 
+    // The program makes a new document active before it says it opened:
+    // one that asks for its attachments shows them all the same.
+    Fire<AVDoc>(1007, one);
+    const PDDoc third = Open(dir.write("three.pdf", AttachPdf(1, {}, "/PageMode /UseAttachments")).string());
+    const AVDoc three = reinterpret_cast<AVDoc>(&State().docPDDocs);
+    State().docPDDocs[three] = third;
+    activate(three, third);
+    EXPECT_FALSE(v5attach::PaneVisible()) << "not known to ask yet";
+    Fire<AVDoc, void*>(1005, three, nullptr);
+    EXPECT_TRUE(v5attach::PaneVisible()) << "PageMode UseAttachments, told after the activation";
+    EXPECT_EQ(Pane().CurrentGrid(), Pane().GridOf(three));
+
     // Permissions: without 0x08 Attach is disabled, the check box is not;
     // without 0x08 and 0x20 every toolbar button is.
     struct Case {
