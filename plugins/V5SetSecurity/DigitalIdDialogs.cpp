@@ -72,7 +72,7 @@ enum : int {
 
 constexpr ControlTemplate kDetailsControls[] = {
     {kIdDetName, ControlKind::Label, "", {7, 7, 300, 10}, kStyleNone},
-    {1129, ControlKind::GroupBox, "Certificate details", {7, 21, 300, 112}, kStyleNone},
+    {1129, ControlKind::GroupBox, "Certificate details", {7, 21, 300, 120}, kStyleNone},
     {-1, ControlKind::Label, "Valid from:", {14, 34, 62, 8}, kStyleNone},
     {kIdDetValidFrom, ControlKind::Label, "", {80, 34, 222, 8}, kStyleNone},
     {-1, ControlKind::Label, "Valid to:", {14, 46, 62, 8}, kStyleNone},
@@ -82,20 +82,21 @@ constexpr ControlTemplate kDetailsControls[] = {
     {-1, ControlKind::Label, "Key algorithm:", {14, 80, 62, 8}, kStyleNone},
     {kIdDetAlgorithm, ControlKind::Label, "", {80, 80, 222, 8}, kStyleNone},
     {-1, ControlKind::Label, "Intended usage:", {14, 92, 62, 8}, kStyleNone},
-    {kIdDetUsage, ControlKind::Label, "", {80, 92, 222, 8}, kStyleNone},
-    {-1, ControlKind::Label, "Storage format:", {14, 104, 62, 8}, kStyleNone},
-    {kIdDetStorage, ControlKind::Label, "", {80, 104, 222, 8}, kStyleNone},
-    {-1, ControlKind::Label, "Serial number:", {14, 116, 62, 8}, kStyleNone},
-    {kIdDetSerial, ControlKind::Label, "", {80, 116, 222, 8}, kStyleNone},
-    {1130, ControlKind::GroupBox, "Fingerprints", {7, 137, 300, 40}, kStyleNone},
-    {-1, ControlKind::Label, "MD5:", {14, 150, 30, 8}, kStyleNone},
-    {kIdDetMd5, ControlKind::Label, "", {46, 150, 256, 8}, kStyleNone},
-    {-1, ControlKind::Label, "SHA1:", {14, 163, 30, 8}, kStyleNone},
-    {kIdDetSha1, ControlKind::Label, "", {46, 163, 256, 8}, kStyleNone},
-    {kIdDetExport, ControlKind::Button, "&Export...", {7, 184, 50, 14}, kStyleNone},
-    {kIdOk, ControlKind::DefaultButton, "&Close", {257, 184, 50, 14}, kStyleNone},
+    // Two lines: a digital ID made for everything names four usages.
+    {kIdDetUsage, ControlKind::Label, "", {80, 92, 222, 16}, kStyleMultiLine},
+    {-1, ControlKind::Label, "Storage format:", {14, 112, 62, 8}, kStyleNone},
+    {kIdDetStorage, ControlKind::Label, "", {80, 112, 222, 8}, kStyleNone},
+    {-1, ControlKind::Label, "Serial number:", {14, 124, 62, 8}, kStyleNone},
+    {kIdDetSerial, ControlKind::Label, "", {80, 124, 222, 8}, kStyleNone},
+    {1130, ControlKind::GroupBox, "Fingerprints", {7, 145, 300, 40}, kStyleNone},
+    {-1, ControlKind::Label, "MD5:", {14, 158, 30, 8}, kStyleNone},
+    {kIdDetMd5, ControlKind::Label, "", {46, 158, 256, 8}, kStyleNone},
+    {-1, ControlKind::Label, "SHA1:", {14, 171, 30, 8}, kStyleNone},
+    {kIdDetSha1, ControlKind::Label, "", {46, 171, 256, 8}, kStyleNone},
+    {kIdDetExport, ControlKind::Button, "&Export...", {7, 192, 50, 14}, kStyleNone},
+    {kIdOk, ControlKind::DefaultButton, "&Close", {257, 192, 50, 14}, kStyleNone},
 };
-constexpr DialogTemplate kDetailsTemplate = {142, "View Certificate", "MS Shell Dlg", 8, 314, 205,
+constexpr DialogTemplate kDetailsTemplate = {142, "View Certificate", "MS Shell Dlg", 8, 314, 213,
                                              kDialogModalFrame | kDialogSysMenu, kDetailsControls,
                                              std::size(kDetailsControls)};
 
