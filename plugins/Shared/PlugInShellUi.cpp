@@ -4,6 +4,8 @@
 #include <utility>
 
 #include <wx/app.h>
+#include <wx/apptrait.h>
+#include <wx/evtloop.h>
 #include <wx/bmpbndl.h>
 #include <wx/choice.h>
 
@@ -62,6 +64,21 @@ void AppendChoices(wxChoice* choice, std::initializer_list<const char*> items)
 void SelectOrFirst(wxChoice* choice, int index)
 {
     choice->SetSelection(index >= 0 && index < static_cast<int>(choice->GetCount()) ? index : 0);
+}
+
+void PumpPendingEvents()
+{
+    // Every kind: a button's click needs the pointer's crossing events too,
+    // which a yield for input alone leaves waiting.
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
+        loop->Yield(true);
+        return;
+    }
+    if (!wxTheApp || !wxTheApp->GetTraits())
+        return;
+    std::unique_ptr<wxEventLoopBase> loop(wxTheApp->GetTraits()->CreateEventLoop());
+    wxEventLoopActivator activate(loop.get());
+    loop->Yield(true);
 }
 
 void BuildWhenFirstShown(wxWindow* window, std::function<void()> build)

@@ -62,6 +62,11 @@ C* ControlOf(const Template& window, int id)
     return dynamic_cast<C*>(window.Item(id));
 }
 
+// Runs every event waiting (painting, timers, input) while a long step runs
+// on the user-interface thread, so its progress window repaints and its
+// Stop or Cancel answers; the caller keeps the other windows disabled.
+void PumpPendingEvents();
+
 // Appends the UTF-8 texts to a drop-down list; nothing without one.
 void AppendChoices(wxChoice* choice, std::initializer_list<const char*> items);
 // Selects item index of a drop-down list, the first item when index is out

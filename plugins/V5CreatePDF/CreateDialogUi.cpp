@@ -322,18 +322,7 @@ public:
 private:
     // Everything waiting (painting, timers, input) runs between files;
     // every other window is disabled, so the input can only be Stop.
-    static void Pump()
-    {
-        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
-            loop->Yield(true);
-            return;
-        }
-        if (!wxTheApp || !wxTheApp->GetTraits())
-            return;
-        std::unique_ptr<wxEventLoopBase> loop(wxTheApp->GetTraits()->CreateEventLoop());
-        wxEventLoopActivator activate(loop.get());
-        loop->Yield(true);
-    }
+    static void Pump() { plugshell::PumpPendingEvents(); }
 
     CBPProgressDlg* mDialog;
     std::unique_ptr<wxWindowDisabler> mDisabler;

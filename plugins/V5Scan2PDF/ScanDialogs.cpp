@@ -11,7 +11,6 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/evtloop.h>
 #include <wx/gauge.h>
 #include <wx/utils.h>
 #include <wx/choice.h>
@@ -458,14 +457,6 @@ private:
     bool mCancelled = false;
 };
 
-// Runs the waiting paint and input events, so the progress shows and its
-// Cancel answers; posted calls wait for the transfer's end.
-void PumpTransferEvents()
-{
-    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
-        loop->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT);
-}
-
 // ---- The windows ---------------------------------------------------------
 
 class ProgramWindows : public ScanWindows {
@@ -530,21 +521,26 @@ public:
         }
         mTransfer->ShowProgress(page, received, expected);
         mTransfer->Update();
-        PumpTransferEvents();
+        plugshell::PumpPendingEvents();
         return !mTransfer || !mTransfer->Cancelled();
     }
     void EndTransfer() override
     {
         mDisabler.reset();
-        if (mTransfer)
+        // Hidden at once: destroyed later, it would hand the focus to the
+        // frame over the prompt that follows.
+        if (mTransfer) {
+            mTransfer->Hide();
             mTransfer->Destroy();
+        }
         mTransfer = nullptr;
     }
     PagesAnswer AskScannedPages(int pages) override
     {
-        const std::string text = (pages == 1 ? std::string("One page has been scanned")
-                                             : std::to_string(pages) + " pages have been scanned") +
-                                 " in this run. Keep the scanned pages, or discard them?";
+        const std::string text = pages == 1 ? std::string("One page has been scanned in this run. Keep it, or "
+                                                          "discard it?")
+                                            : std::to_string(pages) +
+                                                  " pages have been scanned in this run. Keep them, or discard them?";
         // Closed without an answer, the dialog stays, so nothing is lost.
         ASInt32 answer = 3;
         plugshell::Quietly([&] { answer = vq::hft::VqAVAlert(4, text.c_str(), "&Keep", "&Discard", "Cancel", 0); });
