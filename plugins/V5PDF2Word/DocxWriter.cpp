@@ -32,12 +32,12 @@ const ZipApi* Zip()
 {
     static ZipApi api;
     static const bool opened = vq::sys::OpenSystemLibrary(
-        "libzip.so.4", {{"zip_open", reinterpret_cast<void**>(&api.open)},
-                        {"zip_source_buffer", reinterpret_cast<void**>(&api.sourceBuffer)},
-                        {"zip_file_add", reinterpret_cast<void**>(&api.fileAdd)},
-                        {"zip_source_free", reinterpret_cast<void**>(&api.sourceFree)},
-                        {"zip_close", reinterpret_cast<void**>(&api.close)},
-                        {"zip_discard", reinterpret_cast<void**>(&api.discard)}});
+        "libzip.so.4", {vq::sys::Symbol("zip_open", api.open),
+                        vq::sys::Symbol("zip_source_buffer", api.sourceBuffer),
+                        vq::sys::Symbol("zip_file_add", api.fileAdd),
+                        vq::sys::Symbol("zip_source_free", api.sourceFree),
+                        vq::sys::Symbol("zip_close", api.close),
+                        vq::sys::Symbol("zip_discard", api.discard)});
     return opened ? &api : nullptr;
 }
 
