@@ -1,6 +1,8 @@
 #include "plugins/Velto5_Optimizer/COptimizer.h"
 
 #include <cstring>
+#include <set>
+#include <vector>
 
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
@@ -449,6 +451,80 @@ bool COptimizer::UnembedFonts()
     }
 }
 
+namespace {
+
+// How deep a chain of actions (Next) and a tree of form fields (Kids) are
+// followed; deeper parts are left as they are.
+constexpr int kMaxActionDepth = 64;
+constexpr int kMaxFieldDepth = 64;
+
+// The JavaScript an action holds: itself when it is a JavaScript action
+// (true: the caller takes it away), else the JavaScript actions among those
+// that follow it (Next), and a rendition's own script.
+bool StripScripts(CosObj action, int depth, std::set<ASUns32>& met)
+{
+    if (VqCosObjGetType(action) != CosDict || depth > kMaxActionDepth)
+        return false;
+    if (VqCosObjIsIndirect(action) && !met.insert(VqCosObjGetID(action)).second)
+        return false;
+    const CosObj type = VqCosDictGet(action, Atom("S"));
+    const ASAtom kind = VqCosObjGetType(type) == CosName ? VqCosNameValue(type) : ASAtomNull;
+    if (kind == Atom("JavaScript"))
+        return true;
+    if (kind == Atom("Rendition") && VqCosDictKnown(action, Atom("JS")))
+        VqCosDictRemove(action, Atom("JS"));
+    const CosObj next = VqCosDictGet(action, Atom("Next"));
+    if (VqCosObjGetType(next) == CosDict) {
+        if (StripScripts(next, depth + 1, met))
+            VqCosDictRemove(action, Atom("Next"));
+    } else if (VqCosObjGetType(next) == CosArray) {
+        for (ASInt32 i = VqCosArrayLength(next) - 1; i >= 0; --i)
+            if (StripScripts(VqCosArrayGet(next, i), depth + 1, met))
+                VqCosArrayRemoveNth(next, i);
+        if (VqCosArrayLength(next) == 0)
+            VqCosDictRemove(action, Atom("Next"));
+    }
+    return false;
+}
+
+// The action under key of dict, without its JavaScript: a JavaScript action
+// goes, as does a JavaScript action that follows another.
+void StripActionEntry(CosObj dict, const char* key, std::set<ASUns32>& met)
+{
+    if (VqCosObjGetType(dict) != CosDict)
+        return;
+    if (StripScripts(VqCosDictGet(dict, Atom(key)), 0, met))
+        VqCosDictRemove(dict, Atom(key));
+}
+
+// Every trigger of an additional-actions dictionary (AA) without its
+// JavaScript; an AA left empty goes.
+void StripTriggers(CosObj owner, std::set<ASUns32>& met)
+{
+    if (VqCosObjGetType(owner) != CosDict)
+        return;
+    const CosObj triggers = VqCosDictGet(owner, Atom("AA"));
+    if (VqCosObjGetType(triggers) != CosDict)
+        return;
+    std::vector<ASAtom> keys;
+    VqCosObjEnum(
+        triggers,
+        [](CosObj key, CosObj, void* data) -> ASBool {
+            static_cast<std::vector<ASAtom>*>(data)->push_back(VqCosNameValue(key));
+            return 1;
+        },
+        &keys);
+    for (const ASAtom key : keys)
+        StripActionEntry(triggers, VqASAtomGetString(key), met);
+    bool empty = true;
+    VqCosObjEnum(
+        triggers, [](CosObj, CosObj, void* data) -> ASBool { *static_cast<bool*>(data) = false; return 0; }, &empty);
+    if (empty)
+        VqCosDictRemove(owner, Atom("AA"));
+}
+
+}  // namespace
+
 bool COptimizer::RemoveJavaScript()
 {
     if (!Key(kKeyRemoveJavaScript))
@@ -458,16 +534,71 @@ bool COptimizer::RemoveJavaScript()
         return true;
     }
     bool ok = true;
+    // Actions shared by several owners are looked at once.
+    std::set<ASUns32> met;
     try {
         const CosObj root = VqCosDocGetRoot(VqPDDocGetCosDoc(mDoc));
         if (VqCosDictKnown(root, Atom("AA")))
             VqCosDictRemove(root, Atom("AA"));
         VqPDDocRemoveNameTree(mDoc, Atom("JavaScript"));
+        // The action run when the document opens (a destination array is
+        // no action and stays).
+        StripActionEntry(root, "OpenAction", met);
     } catch (const CVqException&) {
         Fail(kStrJavaScriptFailed);
         ok = false;
     }
-    Advance(2);
+    Advance();
+    // The pages' own triggers, and the actions and triggers of their
+    // annotations (links lost theirs in the annotations pass already).
+    const ASInt32 pages = mWrapper.GetPageCount();
+    for (ASInt32 p = 0; p < pages; ++p) {
+        PDPage page = nullptr;
+        try {
+            page = VqPDDocAcquirePage(mDoc, p);
+            const CosObj dict = VqPDPageGetCosObj(page);
+            StripTriggers(dict, met);
+            const CosObj annots = VqCosDictGet(dict, Atom("Annots"));
+            const ASInt32 count = VqCosObjGetType(annots) == CosArray ? VqCosArrayLength(annots) : 0;
+            for (ASInt32 i = 0; i < count; ++i) {
+                const CosObj annot = VqCosArrayGet(annots, i);
+                StripActionEntry(annot, "A", met);
+                StripTriggers(annot, met);
+            }
+        } catch (const CVqException&) {
+            Fail(kStrJavaScriptFailed);
+            ok = false;
+        }
+        if (page)
+            Quietly([&] { VqPDPageRelease(page); });
+    }
+    // Form fields keep their format, keystroke, validation and calculation
+    // scripts in their own triggers, also fields that are no widget.
+    try {
+        const CosObj root = VqCosDocGetRoot(VqPDDocGetCosDoc(mDoc));
+        const CosObj form = VqCosDictGet(root, Atom("AcroForm"));
+        std::vector<std::pair<CosObj, int>> fields;
+        const CosObj top = VqCosObjGetType(form) == CosDict ? VqCosDictGet(form, Atom("Fields")) : CosObj{};
+        for (ASInt32 i = 0; VqCosObjGetType(top) == CosArray && i < VqCosArrayLength(top); ++i)
+            fields.emplace_back(VqCosArrayGet(top, i), 0);
+        std::set<ASUns32> seen;
+        while (!fields.empty()) {
+            const auto [field, depth] = fields.back();
+            fields.pop_back();
+            if (VqCosObjGetType(field) != CosDict || depth > kMaxFieldDepth ||
+                (VqCosObjIsIndirect(field) && !seen.insert(VqCosObjGetID(field)).second))
+                continue;
+            StripActionEntry(field, "A", met);
+            StripTriggers(field, met);
+            const CosObj kids = VqCosDictGet(field, Atom("Kids"));
+            for (ASInt32 i = 0; VqCosObjGetType(kids) == CosArray && i < VqCosArrayLength(kids); ++i)
+                fields.emplace_back(VqCosArrayGet(kids, i), depth + 1);
+        }
+    } catch (const CVqException&) {
+        Fail(kStrJavaScriptFailed);
+        ok = false;
+    }
+    Advance();
     return ok;
 }
 
@@ -557,6 +688,10 @@ bool COptimizer::DownsampleImages()
         Advance(mImages.GetCount());
         return true;
     }
+    ASInt32 minimum = kDefaultMinimumResolution;
+    if (mSection)
+        Quietly([&] { minimum = VqASCabGetInt(mSection, kKeyMinimumResolution, kDefaultMinimumResolution); });
+    mImages.SetMinimumResolution(minimum);
     const double factor = percent / 100.0;
     for (int i = 0; i < mImages.GetCount(); ++i) {
         Advance();

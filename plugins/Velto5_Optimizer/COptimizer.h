@@ -19,11 +19,12 @@
 
 namespace optimizer {
 
-// Save flags of the copy: a full save that drops unreferenced objects, and
-// the same with the linearize bit (which the core ignores: it writes
-// classic tables only).
-inline constexpr ASUns16 kOptimizeSaveFlags = 33;
-inline constexpr ASUns16 kOptimizeLinearizedSaveFlags = 37;
+// Save flags of the copy: a full save that drops unreferenced objects into
+// a compact file (object streams, a cross-reference stream, Flate wherever
+// it makes a stream smaller), and the same with the linearize bit (which
+// the core ignores).
+inline constexpr ASUns16 kOptimizeSaveFlags = 33 | kPDSaveCompressed;
+inline constexpr ASUns16 kOptimizeLinearizedSaveFlags = 37 | kPDSaveCompressed;
 
 // How deep the bookmark walk goes; deeper items are kept as they are.
 inline constexpr int kMaxBookmarkDepth = 256;
