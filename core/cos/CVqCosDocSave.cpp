@@ -497,10 +497,10 @@ public:
             VQ_REPORT("Cannot save CosDoc, due cannot compress its cross-reference stream.", kVqErrInternalError, 0);
             return false;
         }
-        if (!out_.WriteInt(self) || !out_.Write(" 0 obj\r\n<</Type /XRef\r/Size ", 28) || !out_.WriteInt(next_) ||
-            !out_.Write("\r/W [1 ", 7) || !out_.WriteInt(w2) || !out_.Put(' ') || !out_.WriteInt(w3) ||
-            !out_.Write("]\r/Filter /FlateDecode\r/DecodeParms <</Columns ", 46) || !out_.WriteInt(row) ||
-            !out_.Write(" /Predictor 12>>\r/Length ", 25) || !out_.WriteInt(static_cast<ASInt64>(data.size())) ||
+        if (!out_.WriteInt(self) || !out_.Write(std::string_view(" 0 obj\r\n<</Type /XRef\r/Size ")) || !out_.WriteInt(next_) ||
+            !out_.Write(std::string_view("\r/W [1 ")) || !out_.WriteInt(w2) || !out_.Put(' ') || !out_.WriteInt(w3) ||
+            !out_.Write(std::string_view("]\r/Filter /FlateDecode\r/DecodeParms <</Columns ")) || !out_.WriteInt(row) ||
+            !out_.Write(std::string_view(" /Predictor 12>>\r/Length ")) || !out_.WriteInt(static_cast<ASInt64>(data.size())) ||
             !out_.Put('\r'))
             return false;
         // The trailer's own entries; those that describe a table or a
@@ -517,8 +517,8 @@ public:
                 !serializer_.WriteObject(value, nullptr, 0, CVqCosSerializer::ChangedFlags::kKeep) || !out_.Put('\r'))
                 return false;
         }
-        return out_.Write(">>\rstream\r\n", 11) && out_.Write(data) && out_.Write("\r\nendstream\rendobj\r", 19) &&
-               out_.Write("startxref\r\n", 11) && out_.WriteInt(offset) && out_.Write("\r\n%%EOF\r\n", 9);
+        return out_.Write(std::string_view(">>\rstream\r\n")) && out_.Write(data) && out_.Write(std::string_view("\r\nendstream\rendobj\r")) &&
+               out_.Write(std::string_view("startxref\r\n")) && out_.WriteInt(offset) && out_.Write(std::string_view("\r\n%%EOF\r\n"));
     }
 
 private:
@@ -569,9 +569,9 @@ private:
         const ASInt64 offset = out_.Position() - base_;
         if (!Place(number, offset, generation))
             return false;
-        return out_.WriteInt(number) && out_.Put(' ') && out_.WriteInt(generation) && out_.Write(" obj\r\n", 6) &&
+        return out_.WriteInt(number) && out_.Put(' ') && out_.WriteInt(generation) && out_.Write(std::string_view(" obj\r\n")) &&
                serializer_.WriteObject(obj, nullptr, 0, CVqCosSerializer::ChangedFlags::kKeep) &&
-               out_.Write("\rendobj\r", 8);
+               out_.Write(std::string_view("\rendobj\r"));
     }
 
     bool Place(ASUns32 number, ASInt64 offset, ASUns16 generation)
@@ -659,7 +659,7 @@ private:
         const ASInt64 offset = out_.Position() - base_;
         if (!Place(number, offset, generation))
             return false;
-        if (!out_.WriteInt(number) || !out_.Put(' ') || !out_.WriteInt(generation) || !out_.Write(" obj\r\n<<", 8))
+        if (!out_.WriteInt(number) || !out_.Put(' ') || !out_.WriteInt(generation) || !out_.Write(std::string_view(" obj\r\n<<")))
             return false;
         for (const auto& [key, value] : entries) {
             if (key == length_ || (!keepFilters && (key == filter_ || key == decodeParms_)))
@@ -668,10 +668,10 @@ private:
                 !serializer_.WriteObject(value, nullptr, 0, CVqCosSerializer::ChangedFlags::kKeep) || !out_.Put('\r'))
                 return false;
         }
-        if (!keepFilters && !out_.Write("/Filter /FlateDecode\r", 21))
+        if (!keepFilters && !out_.Write(std::string_view("/Filter /FlateDecode\r")))
             return false;
-        return out_.Write("/Length ", 8) && out_.WriteInt(static_cast<ASInt64>(packed.size())) &&
-               out_.Write(">>\rstream\r\n", 11) && out_.Write(packed) && out_.Write("\r\nendstream\rendobj\r", 19);
+        return out_.Write(std::string_view("/Length ")) && out_.WriteInt(static_cast<ASInt64>(packed.size())) &&
+               out_.Write(std::string_view(">>\rstream\r\n")) && out_.Write(packed) && out_.Write(std::string_view("\r\nendstream\rendobj\r"));
     }
 
     bool FlushBatch()
@@ -700,11 +700,11 @@ private:
             return false;
         for (std::size_t i = 0; i < batch_.size(); ++i)
             entries_[batch_[i].first] = {2, self, i};
-        if (!out_.WriteInt(self) || !out_.Write(" 0 obj\r\n<</Type /ObjStm\r/N ", 27) ||
-            !out_.WriteInt(static_cast<ASInt64>(batch_.size())) || !out_.Write("\r/First ", 8) ||
-            !out_.WriteInt(static_cast<ASInt64>(head.size())) || !out_.Write("\r/Filter /FlateDecode\r/Length ", 30) ||
-            !out_.WriteInt(static_cast<ASInt64>(data.size())) || !out_.Write(">>\rstream\r\n", 11) ||
-            !out_.Write(data) || !out_.Write("\r\nendstream\rendobj\r", 19))
+        if (!out_.WriteInt(self) || !out_.Write(std::string_view(" 0 obj\r\n<</Type /ObjStm\r/N ")) ||
+            !out_.WriteInt(static_cast<ASInt64>(batch_.size())) || !out_.Write(std::string_view("\r/First ")) ||
+            !out_.WriteInt(static_cast<ASInt64>(head.size())) || !out_.Write(std::string_view("\r/Filter /FlateDecode\r/Length ")) ||
+            !out_.WriteInt(static_cast<ASInt64>(data.size())) || !out_.Write(std::string_view(">>\rstream\r\n")) ||
+            !out_.Write(data) || !out_.Write(std::string_view("\r\nendstream\rendobj\r")))
             return false;
         batch_.clear();
         body_.clear();

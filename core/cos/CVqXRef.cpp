@@ -599,10 +599,12 @@ bool CVqXRef::FindTrailer(ASInt64 offset)
                                   "XRef: did not get two numbers.", kVqErrSyntaxBadXRefHeader))
             return false;
         const ASInt64 here = s->Tell();
-        if (count < 0 || count > (length - here) / (kEntryBytes - 1) + 1 || !ReadEntries(first, count, false)) {
+        if (count < 0 || count > (length - here) / (kEntryBytes - 1) + 1) {
             VQ_REPORT("XRef: SetPosition to the start of trailer failed", kVqErrSyntaxNoTrailer, 0);
             return false;
         }
+        if (!ReadEntries(first, count, false))
+            return false;
     }
 }
 
@@ -825,8 +827,13 @@ bool CVqXRef::ReadEntries(ASInt64 first, ASInt64 count, bool keep)
 {
     CVqPDFStream* s = Stream();
     const ASInt64 here = s->Tell();
+    // Entries that end before their count, or lines that hold no entry:
+    // the section has no end where the trailer is looked for, and is
+    // damaged where it is read.
+    const ASErrorCode shortCode = keep ? kVqErrSyntaxBadXRefEntry : kVqErrSyntaxNoTrailer;
     const ASInt64 width = count > 0 ? EntryWidth(here) : kEntryBytes;
-    char block[kEntriesPerBlock * (kEntryBytes + 1)];
+    // One byte beyond the block tells whether its last entry ended there.
+    char block[kEntriesPerBlock * (kEntryBytes + 1) + 1];
     bool warned = false;
     ASInt64 done = 0;
     // The fields of one entry; false when they do not read. rest: where
@@ -845,9 +852,13 @@ bool CVqXRef::ReadEntries(ASInt64 first, ASInt64 count, bool keep)
     while (done < count && !lines) {
         const ASInt64 n = count - done < kEntriesPerBlock ? count - done : kEntriesPerBlock;
         const ASInt64 blockStart = s->Tell();
-        ASInt64 got = n * width;
-        if (s->Read(block, &got) < 0 || (got != n * width && got < width)) {
-            VQ_REPORT("XRef: wrong XRef entry (length)", kVqErrSyntaxBadXRefEntry, 0);
+        ASInt64 got = n * width + 1;
+        if (s->Read(block, &got) < 0 || got < width) {
+            VQ_REPORT("XRef: wrong XRef entry (length)", shortCode, 0);
+            return false;
+        }
+        if (got == n * width + 1 && s->Seek(-1, 0) < 0) {
+            VQ_REPORT("XRef: wrong XRef entry (length)", shortCode, 0);
             return false;
         }
         for (ASInt64 i = 0; i < n; ++i) {
@@ -856,14 +867,25 @@ bool CVqXRef::ReadEntries(ASInt64 first, ASInt64 count, bool keep)
             ASInt64 entryOffset = 0;
             ASInt64 generation = 0;
             char type = 0;
-            bool regular = (i + 1) * width <= got && fields(p, end, &entryOffset, &generation, &type);
-            for (const char* q = p; regular && q < end; ++q)
-                regular = IsXRefSpace(*q);
+            // Passing over a section, only where each entry ends counts:
+            // what an entry holds is judged where the section is read.
+            bool regular = (i + 1) * width <= got;
+            if (regular && keep) {
+                regular = fields(p, end, &entryOffset, &generation, &type);
+                for (const char* q = p; regular && q < end; ++q)
+                    regular = IsXRefSpace(*q);
+            }
+            // An entry ends its line, or the next one follows at once: a
+            // line that goes on ("f % free") is read as a line.
+            if (regular && end[-1] != '\r' && end[-1] != '\n' && (i + 1) * width < got) {
+                const char next = block[(i + 1) * width];
+                regular = IsXRefSpace(next) || (next >= '0' && next <= '9');
+            }
             if (!regular) {
                 // This entry's line holds more than the entry: the rest of
                 // the subsection is read a line each.
                 if (s->Seek(blockStart + i * width, 1) < 0) {
-                    VQ_REPORT("XRef: wrong XRef entry (length)", kVqErrSyntaxBadXRefEntry, 0);
+                    VQ_REPORT("XRef: wrong XRef entry (length)", shortCode, 0);
                     return false;
                 }
                 lines = true;
@@ -877,7 +899,7 @@ bool CVqXRef::ReadEntries(ASInt64 first, ASInt64 count, bool keep)
     char line[64];
     for (; done < count; ++done) {
         if (s->ReadLine(line, sizeof line) < 0) {
-            VQ_REPORT("XRef: wrong XRef entry (length)", kVqErrSyntaxBadXRefEntry, 0);
+            VQ_REPORT("XRef: wrong XRef entry (length)", shortCode, 0);
             return false;
         }
         const char* p = line;
@@ -885,7 +907,7 @@ bool CVqXRef::ReadEntries(ASInt64 first, ASInt64 count, bool keep)
         ASInt64 generation = 0;
         char type = 0;
         if (!fields(p, line + std::strlen(line), &entryOffset, &generation, &type) || (type != 'n' && type != 'f')) {
-            VQ_REPORT("XRef: wrong XRef entry", kVqErrSyntaxBadXRefEntry, 0);
+            VQ_REPORT("XRef: wrong XRef entry", shortCode, 0);
             return false;
         }
         if (keep && !KeepEntry(first + done, entryOffset, generation, type, warned))

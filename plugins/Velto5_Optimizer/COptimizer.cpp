@@ -1,6 +1,7 @@
 #include "plugins/Velto5_Optimizer/COptimizer.h"
 
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/Velto5_Optimizer/OptimizeSettings.h"
 #include "plugins/Velto5_Optimizer/OptimizerStrings.h"
+#include "platform/sys/VqSysPath.h"
 
 namespace optimizer {
 
@@ -19,6 +21,7 @@ using namespace vq::hft;
 using plugshell::Atom;
 using plugshell::IsNull;
 using plugshell::Quietly;
+namespace fs = std::filesystem;
 
 // The busy cursor shown while a run works.
 constexpr ASInt32 kBusyCursor = 258;
@@ -31,6 +34,7 @@ constexpr std::size_t kSubsetTagLength = 6;
 struct UnembedRun {
     COptimizer* optimizer;
     void (*advance)(COptimizer*);
+    bool changed = false;
 };
 
 // A symbolic font without an Encoding reads its codes through the font
@@ -45,34 +49,40 @@ bool CodesNeedTheProgram(CosObj fontDict, CosObj descriptor)
     return VqCosObjGetType(flags) == CosInteger && (VqCosIntegerValue(flags) & kSymbolicFlag) != 0;
 }
 
-void UnembedOneFont(PDFont font)
+// True when the font lost its program.
+bool UnembedOneFont(PDFont font)
 {
     if (!VqPDFontIsEmbedded(font))
-        return;
+        return false;
     char name[kFontNameBytes + 1] = {};
     const ASInt32 length = VqPDFontGetName(font, name, kFontNameBytes);
     if (length < 0)
-        return;
+        return false;
     name[kFontNameBytes] = 0;
     const char* plus = std::strchr(name, '+');
     const bool renamed = plus && static_cast<std::size_t>(plus - name) == kSubsetTagLength;
     const char* shortName = renamed ? name + kSubsetTagLength + 1 : name;
     const CosObj dict = PDFontGetCosObj(font);
     if (VqCosObjGetType(dict) != CosDict)
-        return;
+        return false;
     const CosDoc cosDoc = VqCosObjGetDoc(dict);
     const CosObj descriptor = VqCosDictGet(dict, Atom("FontDescriptor"));
     if (VqCosObjGetType(descriptor) == CosDict && CodesNeedTheProgram(dict, descriptor))
-        return;
+        return false;
     if (renamed)
         VqCosDictPut(dict, Atom("BaseFont"), VqCosNewName(cosDoc, 0, Atom(shortName)));
     if (VqCosObjGetType(descriptor) != CosDict)
-        return;
+        return renamed;
     if (renamed)
         VqCosDictPut(descriptor, Atom("FontName"), VqCosNewName(cosDoc, 0, Atom(shortName)));
-    for (const char* key : {"FontFile", "FontFile2", "FontFile3"})
-        if (VqCosDictKnown(descriptor, Atom(key)))
+    bool removed = renamed;
+    for (const char* key : {"FontFile", "FontFile2", "FontFile3"}) {
+        if (VqCosDictKnown(descriptor, Atom(key))) {
             VqCosDictRemove(descriptor, Atom(key));
+            removed = true;
+        }
+    }
+    return removed;
 }
 
 ASBool UnembedFontProc(PDFont font, void*, void* clientData)
@@ -81,7 +91,7 @@ ASBool UnembedFontProc(PDFont font, void*, void* clientData)
     run->advance(run->optimizer);
     // A font that cannot be changed keeps its file; the others go on.
     try {
-        UnembedOneFont(font);
+        run->changed = UnembedOneFont(font) || run->changed;
     } catch (const CVqException&) {
     }
     return 1;
@@ -225,8 +235,10 @@ bool COptimizer::RemoveAnnotations()
                     remove = true;
                 else if (subtype == link && checkLinks)
                     remove = !CheckItem(annot);
-                if (remove)
+                if (remove) {
                     VqPDPageRemoveAnnot(page, i);
+                    mRemoved = true;
+                }
             }
             VqPDPageNotifyContentsDidChange(page);
         } catch (const CVqException&) {
@@ -240,8 +252,10 @@ bool COptimizer::RemoveAnnotations()
     if (forms) {
         try {
             const CosObj root = VqCosDocGetRoot(VqPDDocGetCosDoc(mDoc));
-            if (VqCosDictKnown(root, Atom("AcroForm")))
+            if (VqCosDictKnown(root, Atom("AcroForm"))) {
                 VqCosDictRemove(root, Atom("AcroForm"));
+                mRemoved = true;
+            }
         } catch (const CVqException&) {
             Fail(kStrFormsFailed);
             ok = false;
@@ -256,8 +270,10 @@ void COptimizer::RemoveOutlines()
     const CosObj catalog = VqCosDocGetRoot(VqPDDocGetCosDoc(mDoc));
     // The catalog lets go of the outline first, so nothing points at the
     // destroyed root when the copy is written.
-    if (VqCosDictKnown(catalog, Atom("Outlines")))
+    if (VqCosDictKnown(catalog, Atom("Outlines"))) {
         VqCosDictRemove(catalog, Atom("Outlines"));
+        mRemoved = true;
+    }
     if (!IsNull(root))
         Quietly([&] { VqPDBookmarkDestroy(root); });
 }
@@ -310,6 +326,7 @@ bool COptimizer::CheckBookmark(PDBookmark bookmark, int depth, bool isRoot)
         if (VqPDBookmarkIsValid(bookmark) && !CheckItem(bookmark)) {
             Quietly([&] { VqPDBookmarkRemoveAction(bookmark); });
             VqPDBookmarkDestroy(bookmark);
+            mRemoved = true;
         }
         return ok;
     } catch (const CVqException&) {
@@ -443,6 +460,7 @@ bool COptimizer::UnembedFonts()
             return true;
         }
         VqPDDocEnumFonts(mDoc, 0, pages - 1, &UnembedFontProc, &run, nullptr, nullptr);
+        mRemoved = mRemoved || run.changed;
         return true;
     } catch (const CVqException&) {
         if (!mCounting)
@@ -461,26 +479,38 @@ constexpr int kMaxFieldDepth = 64;
 // The JavaScript an action holds: itself when it is a JavaScript action
 // (true: the caller takes it away), else the JavaScript actions among those
 // that follow it (Next), and a rendition's own script.
-bool StripScripts(CosObj action, int depth, std::set<ASUns32>& met)
+// The actions looked at (shared ones once) and whether a script went.
+struct ScriptWalk {
+    std::set<ASUns32> met;
+    bool removed = false;
+};
+
+bool StripScripts(CosObj action, int depth, ScriptWalk& walk)
 {
     if (VqCosObjGetType(action) != CosDict || depth > kMaxActionDepth)
         return false;
-    if (VqCosObjIsIndirect(action) && !met.insert(VqCosObjGetID(action)).second)
+    if (VqCosObjIsIndirect(action) && !walk.met.insert(VqCosObjGetID(action)).second)
         return false;
     const CosObj type = VqCosDictGet(action, Atom("S"));
     const ASAtom kind = VqCosObjGetType(type) == CosName ? VqCosNameValue(type) : ASAtomNull;
     if (kind == Atom("JavaScript"))
         return true;
-    if (kind == Atom("Rendition") && VqCosDictKnown(action, Atom("JS")))
+    if (kind == Atom("Rendition") && VqCosDictKnown(action, Atom("JS"))) {
         VqCosDictRemove(action, Atom("JS"));
+        walk.removed = true;
+    }
     const CosObj next = VqCosDictGet(action, Atom("Next"));
     if (VqCosObjGetType(next) == CosDict) {
-        if (StripScripts(next, depth + 1, met))
+        if (StripScripts(next, depth + 1, walk)) {
             VqCosDictRemove(action, Atom("Next"));
+            walk.removed = true;
+        }
     } else if (VqCosObjGetType(next) == CosArray) {
         for (ASInt32 i = VqCosArrayLength(next) - 1; i >= 0; --i)
-            if (StripScripts(VqCosArrayGet(next, i), depth + 1, met))
+            if (StripScripts(VqCosArrayGet(next, i), depth + 1, walk)) {
                 VqCosArrayRemoveNth(next, i);
+                walk.removed = true;
+            }
         if (VqCosArrayLength(next) == 0)
             VqCosDictRemove(action, Atom("Next"));
     }
@@ -489,17 +519,19 @@ bool StripScripts(CosObj action, int depth, std::set<ASUns32>& met)
 
 // The action under key of dict, without its JavaScript: a JavaScript action
 // goes, as does a JavaScript action that follows another.
-void StripActionEntry(CosObj dict, const char* key, std::set<ASUns32>& met)
+void StripActionEntry(CosObj dict, const char* key, ScriptWalk& walk)
 {
     if (VqCosObjGetType(dict) != CosDict)
         return;
-    if (StripScripts(VqCosDictGet(dict, Atom(key)), 0, met))
+    if (StripScripts(VqCosDictGet(dict, Atom(key)), 0, walk)) {
         VqCosDictRemove(dict, Atom(key));
+        walk.removed = true;
+    }
 }
 
 // Every trigger of an additional-actions dictionary (AA) without its
 // JavaScript; an AA left empty goes.
-void StripTriggers(CosObj owner, std::set<ASUns32>& met)
+void StripTriggers(CosObj owner, ScriptWalk& walk)
 {
     if (VqCosObjGetType(owner) != CosDict)
         return;
@@ -515,7 +547,7 @@ void StripTriggers(CosObj owner, std::set<ASUns32>& met)
         },
         &keys);
     for (const ASAtom key : keys)
-        StripActionEntry(triggers, VqASAtomGetString(key), met);
+        StripActionEntry(triggers, VqASAtomGetString(key), walk);
     bool empty = true;
     VqCosObjEnum(
         triggers, [](CosObj, CosObj, void* data) -> ASBool { *static_cast<bool*>(data) = false; return 0; }, &empty);
@@ -534,16 +566,20 @@ bool COptimizer::RemoveJavaScript()
         return true;
     }
     bool ok = true;
-    // Actions shared by several owners are looked at once.
-    std::set<ASUns32> met;
+    ScriptWalk walk;
     try {
         const CosObj root = VqCosDocGetRoot(VqPDDocGetCosDoc(mDoc));
-        if (VqCosDictKnown(root, Atom("AA")))
+        if (VqCosDictKnown(root, Atom("AA"))) {
             VqCosDictRemove(root, Atom("AA"));
+            walk.removed = true;
+        }
+        const CosObj names = VqCosDictGet(root, Atom("Names"));
+        walk.removed = walk.removed ||
+                       (VqCosObjGetType(names) == CosDict && VqCosDictKnown(names, Atom("JavaScript")));
         VqPDDocRemoveNameTree(mDoc, Atom("JavaScript"));
         // The action run when the document opens (a destination array is
         // no action and stays).
-        StripActionEntry(root, "OpenAction", met);
+        StripActionEntry(root, "OpenAction", walk);
     } catch (const CVqException&) {
         Fail(kStrJavaScriptFailed);
         ok = false;
@@ -557,13 +593,13 @@ bool COptimizer::RemoveJavaScript()
         try {
             page = VqPDDocAcquirePage(mDoc, p);
             const CosObj dict = VqPDPageGetCosObj(page);
-            StripTriggers(dict, met);
+            StripTriggers(dict, walk);
             const CosObj annots = VqCosDictGet(dict, Atom("Annots"));
             const ASInt32 count = VqCosObjGetType(annots) == CosArray ? VqCosArrayLength(annots) : 0;
             for (ASInt32 i = 0; i < count; ++i) {
                 const CosObj annot = VqCosArrayGet(annots, i);
-                StripActionEntry(annot, "A", met);
-                StripTriggers(annot, met);
+                StripActionEntry(annot, "A", walk);
+                StripTriggers(annot, walk);
             }
         } catch (const CVqException&) {
             Fail(kStrJavaScriptFailed);
@@ -588,8 +624,8 @@ bool COptimizer::RemoveJavaScript()
             if (VqCosObjGetType(field) != CosDict || depth > kMaxFieldDepth ||
                 (VqCosObjIsIndirect(field) && !seen.insert(VqCosObjGetID(field)).second))
                 continue;
-            StripActionEntry(field, "A", met);
-            StripTriggers(field, met);
+            StripActionEntry(field, "A", walk);
+            StripTriggers(field, walk);
             const CosObj kids = VqCosDictGet(field, Atom("Kids"));
             for (ASInt32 i = 0; VqCosObjGetType(kids) == CosArray && i < VqCosArrayLength(kids); ++i)
                 fields.emplace_back(VqCosArrayGet(kids, i), depth + 1);
@@ -598,6 +634,7 @@ bool COptimizer::RemoveJavaScript()
         Fail(kStrJavaScriptFailed);
         ok = false;
     }
+    mRemoved = mRemoved || walk.removed;
     Advance();
     return ok;
 }
@@ -612,6 +649,8 @@ bool COptimizer::RemoveAttachments()
     }
     bool ok = true;
     try {
+        const CosObj names = VqCosDictGet(VqCosDocGetRoot(VqPDDocGetCosDoc(mDoc)), Atom("Names"));
+        mRemoved = mRemoved || (VqCosObjGetType(names) == CosDict && VqCosDictKnown(names, Atom("EmbeddedFiles")));
         VqPDDocRemoveNameTree(mDoc, Atom("EmbeddedFiles"));
     } catch (const CVqException&) {
         Fail(kStrAttachmentsFailed);
@@ -632,6 +671,11 @@ bool COptimizer::RemoveThumbnails()
     bool ok = true;
     try {
         const ASInt32 pages = mWrapper.GetPageCount();
+        for (ASInt32 p = 0; p < pages && !mRemoved; ++p) {
+            const PDPage page = VqPDDocAcquirePage(mDoc, p);
+            mRemoved = VqCosDictKnown(VqPDPageGetCosObj(page), Atom("Thumb")) != 0;
+            Quietly([&] { VqPDPageRelease(page); });
+        }
         if (pages > 0)
             VqPDDocDeleteThumbs(mDoc, 0, pages - 1, nullptr, nullptr);
     } catch (const CVqException&) {
@@ -654,8 +698,10 @@ bool COptimizer::RemoveNamedDests()
             return true;
         }
         for (int i = 0; i < mNamedDests->GetCount(); ++i) {
-            if (mNamedDests->IsInTree(i))
+            if (mNamedDests->IsInTree(i)) {
                 mNamedDests->RemoveName(mNamedDests->GetName(i));
+                mRemoved = true;
+            }
             Advance();
         }
         return true;
@@ -665,6 +711,8 @@ bool COptimizer::RemoveNamedDests()
         return true;
     }
     try {
+        const CosObj names = VqCosDictGet(VqCosDocGetRoot(VqPDDocGetCosDoc(mDoc)), Atom("Names"));
+        mRemoved = mRemoved || (VqCosObjGetType(names) == CosDict && VqCosDictKnown(names, Atom("Dests")));
         VqPDDocRemoveNameTree(mDoc, Atom("Dests"));
         return true;
     } catch (const CVqException&) {
@@ -708,11 +756,87 @@ bool COptimizer::Save()
     if (mBatch)
         return true;
     const std::string path = mWrapper.GetDisplayPath();
+    if (!path.empty())
+        KeepInput(path);
     if (path.empty() || !mWrapper.Save(path.c_str())) {
         Fail(kStrSaveFailed);
         return false;
     }
+    RestoreIfLarger(path);
     return true;
+}
+
+COptimizer::~COptimizer()
+{
+    std::error_code ignored;
+    if (!mKeptInput.empty())
+        fs::remove(mKeptInput, ignored);
+}
+
+namespace {
+
+// A name beside path for a file of the run's own; "" when none can be made.
+std::string FileBeside(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+    std::string made;
+    if (!vq::sys::CreateUniqueTempFile(folder, ".vq-optimize-", made, ".pdf"))
+        return {};
+    std::error_code ignored;
+    fs::remove(made, ignored);
+    return made;
+}
+
+// Another name for the bytes at from (a link, else a copy); false when
+// neither can be made.
+bool SecondName(const std::string& from, const std::string& to)
+{
+    std::error_code error;
+    fs::create_hard_link(from, to, error);
+    if (!error)
+        return true;
+    error.clear();
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
+    if (!error)
+        return true;
+    fs::remove(to, error);
+    return false;
+}
+
+}  // namespace
+
+void COptimizer::KeepInput(const std::string& path)
+{
+    if (mInputBytes > 0)
+        return;
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (error || size == 0)
+        return;
+    const std::string kept = FileBeside(path);
+    if (kept.empty() || !SecondName(path, kept))
+        return;
+    mInputBytes = size;
+    mKeptInput = kept;
+}
+
+void COptimizer::RestoreIfLarger(const std::string& path)
+{
+    if (mKeptInput.empty() || mRemoved)
+        return;
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (error || size <= mInputBytes)
+        return;
+    // The input's bytes take the output's place in one rename; the copy
+    // saved stays what the document reads until it is closed.
+    const std::string back = FileBeside(path);
+    if (back.empty() || !SecondName(mKeptInput, back))
+        return;
+    fs::rename(back, path, error);
+    if (error)
+        fs::remove(back, error);
 }
 
 }  // namespace optimizer

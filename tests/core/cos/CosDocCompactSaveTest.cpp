@@ -19,7 +19,7 @@ namespace {
 using vqtest::PdfBuilder;
 using vqtest::ReadBytes;
 
-std::string Zlib(const std::string& data, int level)
+std::string ZlibAtLevel(const std::string& data, int level)
 {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
     std::string out(size, '\0');
@@ -29,7 +29,7 @@ std::string Zlib(const std::string& data, int level)
     return out;
 }
 
-std::string Hex(const std::string& data)
+std::string AsciiHexOf(const std::string& data)
 {
     static const char* kDigits = "0123456789abcdef";
     std::string out;
@@ -41,7 +41,7 @@ std::string Hex(const std::string& data)
 }
 
 // Bytes that do not compress.
-std::string Noise(std::size_t n)
+std::string IncompressibleBytes(std::size_t n)
 {
     std::string out;
     unsigned x = 12345;
@@ -72,7 +72,7 @@ TEST_F(CosDocCompactSaveTest, ObjectsGoIntoObjectStreamsAndStreamsAreCompressedW
     std::string content;
     for (int i = 0; i < 300; ++i)
         content += "BT /F1 12 Tf 72 " + std::to_string(700 - i) + " Td (Line of text) Tj ET\n";
-    const std::string noise = Noise(4000);
+    const std::string noise = IncompressibleBytes(4000);
     const std::string xml = "<?xpacket begin?><x:xmpmeta xmlns:x='adobe:ns:meta/'></x:xmpmeta><?xpacket end?>";
     PdfBuilder b("%PDF-1.4");
     b.Object(1, "<< /Type /Catalog /Pages 2 0 R /Metadata 6 0 R /Old 9 1 R >>");
@@ -81,13 +81,13 @@ TEST_F(CosDocCompactSaveTest, ObjectsGoIntoObjectStreamsAndStreamsAreCompressedW
                 "/Photo 5 0 R /Fast 7 0 R /Hex 8 0 R /Dense 10 0 R >> >> >>");
     b.Stream(4, "", content);
     b.Stream(5, "/Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray "
-                "/Filter /DCTDecode",
+                "/Filter /JPXDecode",
              std::string(600, 'J'));
     b.Stream(6, "/Type /Metadata /Subtype /XML", xml);
-    b.Stream(7, "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Filter /FlateDecode", Zlib(content, 1));
-    b.Stream(8, "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Filter /ASCIIHexDecode", Hex(content));
+    b.Stream(7, "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Filter /FlateDecode", ZlibAtLevel(content, 1));
+    b.Stream(8, "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Filter /ASCIIHexDecode", AsciiHexOf(content));
     b.Object(9, "<< /Generation 1 >>", 1);
-    b.Stream(10, "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Filter /FlateDecode", Zlib(noise, 9));
+    b.Stream(10, "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Filter /FlateDecode", ZlibAtLevel(noise, 9));
     b.Object(11, "<< /Unused true >>");
     b.Section("/Root 1 0 R");
     const std::string source = WriteFile(b.Bytes());
@@ -145,7 +145,7 @@ TEST_F(CosDocCompactSaveTest, ObjectsGoIntoObjectStreamsAndStreamsAreCompressedW
     EXPECT_EQ(Data(back, 5, 0), std::string(600, 'J'));
     // poppler and MuPDF read the file without a complaint.
     const std::string poppler = vqtest::CommandOutput("pdfinfo '" + path + "' 2>&1");
-    EXPECT_NE(poppler.find("Pages:          1"), std::string::npos) << poppler;
+    EXPECT_NE(poppler.find("Pages:           1\n"), std::string::npos) << poppler;
     EXPECT_EQ(poppler.find("rror"), std::string::npos) << poppler;
     const std::string mupdf = vqtest::CommandOutput("mutool show '" + path + "' 3 2>&1");
     EXPECT_NE(mupdf.find("/Photo"), std::string::npos) << mupdf;
