@@ -313,7 +313,7 @@ constexpr std::size_t kObjectsPerStream = 100;
 // Data inflated beyond this is written as it is stored: the writer holds a
 // stream's data whole, and a few bytes of hostile Flate data can claim
 // gigabytes.
-constexpr std::size_t kMaxRecodedBytes = 256u << 20;
+constexpr std::size_t kMaxRecodedBytes = 64u << 20;
 
 // zlib at its best: files written compact are written once and read often.
 bool CompactDeflate(const char* data, std::size_t size, std::string& out)
@@ -442,8 +442,15 @@ public:
     {
         CosType type = CosNull;
         CosObjGetOwnType(obj, &type);
-        if (type == CosStream)
+        if (type == CosStream) {
+            // The object and cross-reference streams of the file read
+            // describe that file only: the new ones replace them.
+            ASAtom kind = ASAtomNull;
+            if (IsName(VqCosDictGet(VqCosStreamDict(obj), type_), &kind) &&
+                (kind == VqASAtomFromString("ObjStm") || kind == VqASAtomFromString("XRef")))
+                return true;
             return WriteStream(number, generation, obj);
+        }
         if (generation != 0)
             return WriteTop(number, generation, obj);
         const auto offset = static_cast<ASUns32>(packed_.Position() - batchStart_);

@@ -52,7 +52,7 @@ void Multiply(const double m[6], const double n[6], double out[6])
         out[i] = r[i];
 }
 
-double NumberOf(CosObj obj)
+double MatrixNumber(CosObj obj)
 {
     const CosType type = VqCosObjGetType(obj);
     if (type == CosInteger)
@@ -190,7 +190,7 @@ void CImagePlacements::ScanContent(CosObj contents, CosObj resources, const doub
                             const CosObj m = VqCosDictGet(dict, Atom("Matrix"));
                             if (VqCosObjGetType(m) == CosArray && VqCosArrayLength(m) == 6)
                                 for (int i = 0; i < 6; ++i)
-                                    matrix[i] = NumberOf(VqCosArrayGet(m, i));
+                                    matrix[i] = MatrixNumber(VqCosArrayGet(m, i));
                             double inner[6];
                             Multiply(matrix, current.data(), inner);
                             const CosObj own = VqCosDictGet(dict, Atom("Resources"));

@@ -608,6 +608,28 @@ bool COptimizer::RemoveJavaScript()
         if (page)
             Quietly([&] { VqPDPageRelease(page); });
     }
+    // Bookmarks that the bookmarks pass kept (their check failed) lose
+    // their scripts all the same.
+    try {
+        const CosObj root = VqCosDocGetRoot(VqPDDocGetCosDoc(mDoc));
+        const CosObj outlines = VqCosDictGet(root, Atom("Outlines"));
+        std::vector<CosObj> items;
+        if (VqCosObjGetType(outlines) == CosDict)
+            items.push_back(VqCosDictGet(outlines, Atom("First")));
+        std::set<ASUns32> seen;
+        while (!items.empty()) {
+            const CosObj item = items.back();
+            items.pop_back();
+            if (VqCosObjGetType(item) != CosDict || !seen.insert(VqCosObjGetID(item)).second)
+                continue;
+            StripActionEntry(item, "A", walk);
+            items.push_back(VqCosDictGet(item, Atom("Next")));
+            items.push_back(VqCosDictGet(item, Atom("First")));
+        }
+    } catch (const CVqException&) {
+        Fail(kStrJavaScriptFailed);
+        ok = false;
+    }
     // Form fields keep their format, keystroke, validation and calculation
     // scripts in their own triggers, also fields that are no widget.
     try {

@@ -546,12 +546,13 @@ TEST_F(OptimizerTest, FormsThatReachThemselvesOrNestTooDeepEndTheImageWalk)
     b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << /XObject << /Self 6 0 R"
                 " /Deep 100 0 R >> >> /Contents 4 0 R >>");
-    b.Stream(4, "", "/Deep Do");
+    // The page draws both: the walk of placements follows what it draws.
+    b.Stream(4, "", "/Deep Do /Self Do");
     b.Stream(5, "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8",
              GridPixels(8, 8));
     b.Stream(6, "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject << /Self 6 0 R"
                 " /Im 5 0 R >> >>",
-             "/Self Do");
+             "/Self Do /Self Do");
     for (int k = 0; k < depth; ++k) {
         const std::string inner = k + 1 < depth ? "/F " + std::to_string(101 + k) + " 0 R" : "/Im 5 0 R";
         b.Stream(100 + k, "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject << " + inner +

@@ -184,4 +184,49 @@ TEST_F(CosDocCompactSaveTest, ManyObjectsSpreadOverObjectStreamsAndReadBackInPla
     }
 }
 
+// A hybrid file saved compact without garbage collection: its own object
+// and cross-reference streams, which describe only the file read, are not
+// written again beside the new ones.
+TEST_F(CosDocCompactSaveTest, TheStreamsThatIndexedTheFileReadAreNotWrittenAgain)
+{
+    PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.ObjectStream(10, {{3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>"},
+                        {4, "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /Contents (note) >>"}});
+    const long long xrefStm = b.XRefStream(11);
+    PdfBuilder::SectionOptions o;
+    o.xrefStm = xrefStm;
+    b.Section("/Root 1 0 R", o);
+    CosDoc d = TryOpen(b.Bytes());
+    ASSERT_NE(d, nullptr);
+    const std::string path = NewPath();
+    const std::string bytes = SaveAs(d, path, kCosSaveFullSave | kCosSaveCompressed);
+    std::size_t xrefStreams = 0;
+    for (std::size_t at = 0; (at = bytes.find("/Type /XRef", at)) != std::string::npos; ++at)
+        ++xrefStreams;
+    EXPECT_EQ(xrefStreams, 1u);
+    EXPECT_EQ(bytes.find("10 0 obj"), std::string::npos);
+    EXPECT_QPDF_CLEAN(path);
+    CosDoc back = TryOpenPath(path);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(Obj(back, 4), "<</Type /Annot /Subtype /Text /Rect [0 0 10 10] /Contents (note)>>");
+}
+
+// A few bytes of Flate that claim far more than the writer holds at once
+// are written as they are stored, not inflated to their end.
+TEST_F(CosDocCompactSaveTest, FlateDataThatInflateBeyondTheBoundAreWrittenAsStored)
+{
+    const std::string bomb = ZlibAtLevel(std::string(80u << 20, '\0'), 9);
+    PdfBuilder b = vqtest::SmallFile();
+    b.Stream(5, "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Filter /FlateDecode", bomb);
+    b.Section("/Root 1 0 R");
+    CosDoc d = TryOpen(b.Bytes());
+    ASSERT_NE(d, nullptr);
+    VqCosDictPut(VqCosDocGetRoot(d), VqASAtomFromString("Bomb"), VqCosDocGetObjByID(d, 5));
+    const std::string path = NewPath();
+    const std::string bytes = SaveAs(d, path, kCosSaveFullSave | kCosSaveGarbageCollect | kCosSaveCompressed);
+    EXPECT_NE(bytes.find(bomb), std::string::npos);
+}
+
 }  // namespace
