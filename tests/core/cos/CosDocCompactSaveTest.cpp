@@ -218,12 +218,13 @@ TEST_F(CosDocCompactSaveTest, TheStreamsThatIndexedTheFileReadAreNotWrittenAgain
 TEST_F(CosDocCompactSaveTest, FlateDataThatInflateBeyondTheBoundAreWrittenAsStored)
 {
     const std::string bomb = ZlibAtLevel(std::string(80u << 20, '\0'), 9);
-    PdfBuilder b = vqtest::SmallFile();
+    PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /Bomb 5 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
     b.Stream(5, "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Filter /FlateDecode", bomb);
     b.Section("/Root 1 0 R");
     CosDoc d = TryOpen(b.Bytes());
     ASSERT_NE(d, nullptr);
-    VqCosDictPut(VqCosDocGetRoot(d), VqASAtomFromString("Bomb"), VqCosDocGetObjByID(d, 5));
     const std::string path = NewPath();
     const std::string bytes = SaveAs(d, path, kCosSaveFullSave | kCosSaveGarbageCollect | kCosSaveCompressed);
     EXPECT_NE(bytes.find(bomb), std::string::npos);
