@@ -68,12 +68,12 @@ img2pdf "${icc[@]}" -o icc-each.pdf
 gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -dPDFSETTINGS=/prepress -o icc-shared.pdf icc-each.pdf
 # A PNG drawing (Flate with a predictor) at 300 dpi.
 convert -size 2480x3508 xc:white -fill '#c03030' -draw 'circle 1240,1500 1240,2300' \
-  -fill '#3050a0' -draw 'rectangle 300,2600 2100,3200' -density 300 -units PixelsPerInch drawing.png
+  -fill '#3050a0' -draw 'rectangle 300,2600 2100,3200' -depth 8 -alpha off -density 300 -units PixelsPerInch drawing.png
 img2pdf drawing.png drawing.png drawing.png -o png.pdf
 # 300 small images at 72 pixels per inch, one a page.
 small=()
 for i in $(seq 300); do
-  convert -size 32x32 plasma:fractal -seed "$i" -density 72 -units PixelsPerInch "small$i.png"
+  convert -size 32x32 plasma:fractal -seed "$i" -depth 8 -alpha off -density 72 -units PixelsPerInch "small$i.png"
   small+=("small$i.png")
 done
 img2pdf "${small[@]}" -o small.pdf

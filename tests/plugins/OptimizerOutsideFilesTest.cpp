@@ -51,7 +51,7 @@ TEST_F(OptimizerTest, FilesOfOutsideProgramsComeOutSoundAndNoLarger)
          false},
         {"small images at 72 pixels per inch by img2pdf",
          "for i in 1 2 3 4 5 6; do convert -size 32x32 plasma:fractal -seed $i -density 72 -units PixelsPerInch "
-         "s$i.png; done && img2pdf s1.png s2.png s3.png s4.png s5.png s6.png -o in.pdf",
+         "-depth 8 -alpha off s$i.png; done && img2pdf s1.png s2.png s3.png s4.png s5.png s6.png -o in.pdf",
          true},
         {"photographs rewritten by Ghostscript",
          photos + " && img2pdf a.jpg b.jpg -o im.pdf && gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite "

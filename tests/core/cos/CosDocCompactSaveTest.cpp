@@ -217,7 +217,7 @@ TEST_F(CosDocCompactSaveTest, TheStreamsThatIndexedTheFileReadAreNotWrittenAgain
 // are written as they are stored, not inflated to their end.
 TEST_F(CosDocCompactSaveTest, FlateDataThatInflateBeyondTheBoundAreWrittenAsStored)
 {
-    const std::string bomb = ZlibAtLevel(std::string(80u << 20, '\0'), 9);
+    const std::string bomb = ZlibAtLevel(std::string(80u << 20, '\0'), 1);
     PdfBuilder b;
     b.Object(1, "<< /Type /Catalog /Pages 2 0 R /Bomb 5 0 R >>");
     b.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
