@@ -29,6 +29,8 @@ fi
 cmake --build "$build" -j "$jobs" --target bench_optimize
 bench="$PWD/$build/bin/bench_optimize"
 
+extra=()
+for f in "$@"; do extra+=("$(realpath "$f")"); done
 work=$(mktemp -d "${TMPDIR:-/tmp}/vq-bench-optimize-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -78,7 +80,7 @@ for i in $(seq 300); do
 done
 img2pdf "${small[@]}" -o small.pdf
 
-inputs=(text.pdf gs-text.pdf qpdf-text.pdf photos.pdf icc-each.pdf icc-shared.pdf png.pdf small.pdf annots.pdf "$@")
+inputs=(text.pdf gs-text.pdf qpdf-text.pdf photos.pdf icc-each.pdf icc-shared.pdf png.pdf small.pdf annots.pdf ${extra[@]+"${extra[@]}"})
 gsopts='-q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -dPDFSETTINGS=/ebook'
 qpdfopts='--object-streams=generate --compress-streams=y --recompress-flate'
 rows=()

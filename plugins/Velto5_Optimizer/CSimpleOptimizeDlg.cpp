@@ -51,8 +51,8 @@ constexpr ControlTemplate kOptimizeControls[] = {
     {kIdPercent, ControlKind::Edit, "", {128, 200, 26, 13}, kStyleNumber},
     {-1, ControlKind::Label, "%", {157, 202, 10, 8}, kStyleNone},
     {-1, ControlKind::Label,
-     "Images keep this percentage of their width and height, never less than 72 pixels per inch as drawn on the "
-     "page; an image whose copy would not be smaller stays as it is.",
+     "Images keep this percentage of their size, never under 72 pixels per inch on the page; one whose copy "
+     "is not smaller stays.",
      {14, 217, 262, 18}, kStyleNone},
     {kIdOk, ControlKind::DefaultButton, "&Optimize", {178, 248, 50, 14}, kStyleNone},
     {kIdCancel, ControlKind::Button, "&Cancel", {233, 248, 50, 14}, kStyleNone},
