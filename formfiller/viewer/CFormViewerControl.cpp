@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Libraries/AnnotAppearance/AnnotAppearance.h"
 #include "core/hft/VqHFTCall.h"
 #include "host/app/CVqAVCorePath.h"
 #include "host/app/VqAVRaise.h"
@@ -121,24 +122,6 @@ CosObj DictEntry(CosObj dict, const char* key)
     } catch (...) {
         return CosObj{};
     }
-}
-
-// The appearance a widget shows now: its normal appearance, chosen by AS
-// when it has several states; a null object when it has none.
-CosObj NormalAppearance(CosObj annot)
-{
-    const CosObj n = DictEntry(DictEntry(annot, "AP"), "N");
-    try {
-        if (VqCosObjGetType(n) == CosStream)
-            return n;
-        if (VqCosObjGetType(n) == CosDict) {
-            const CosObj as = DictEntry(annot, "AS");
-            if (VqCosObjGetType(as) == CosName)
-                return DictEntry(n, VqASAtomGetString(VqCosNameValue(as)));
-        }
-    } catch (...) {
-    }
-    return CosObj{};
 }
 
 // The font size of a field's DA (its own, else the form's); 0 for auto.
@@ -578,10 +561,10 @@ void CFormViewerControl::ViewSetActiveTool(AVTool tool)
 
 AVAnnotHandler CFormViewerControl::ViewAnnotHandler(ASAtom subtype)
 {
-    // Every annotation shows its appearance; pop-ups belong to their notes,
-    // which draw none here.
-    static const ASAtom popup = VqASAtomFromString("Popup");
-    return subtype != popup ? reinterpret_cast<AVAnnotHandler>(&mWidgetHandler->rec) : nullptr;
+    // Widgets show their fields' highlight under their appearance; the
+    // page view draws every other annotation as viewers draw it.
+    static const ASAtom widget = VqASAtomFromString("Widget");
+    return subtype == widget ? reinterpret_cast<AVAnnotHandler>(&mWidgetHandler->rec) : nullptr;
 }
 
 std::vector<PageViewProc> CFormViewerControl::ViewProcs(PageViewProcKind kind)
@@ -669,7 +652,7 @@ void CFormViewerControl::DrawWidget(AVAnnotHandler handler, CosObj annot, AVPage
         if (port)
             view->ReleaseMachinePort(port);
     }
-    const CosObj form = NormalAppearance(annot);
+    const CosObj form = vq::appearance::NormalAppearance(annot);
     try {
         if (VqCosObjGetType(form) == CosStream)
             view->DrawCosObj(form, &rect);
@@ -1031,8 +1014,10 @@ std::string CFormViewerControl::PrintTo(vq::print::PrintDevice& device)
                         ViewerErrorText("the renderer refused it.");
                 return false;
             }
-            // The widgets' appearances over the page, unrotated pages only
-            // turned by their Rotate as the page is.
+            // The annotations that print over the page (fields and comments,
+            // those without an appearance drawn from their entries), page
+            // space (y up) to the sheet's points (y down) turned by the page's
+            // Rotate.
             VqAVGuardedCall([&] {
                 PDPage page = VqPDDocAcquirePage(mPDDoc, sheet);
                 const ASInt32 n = VqPDPageGetNumAnnots(page);
@@ -1040,46 +1025,19 @@ std::string CFormViewerControl::PrintTo(vq::print::PrintDevice& device)
                 const double cb = std::min(b.crop.bottom, b.crop.top) / 65536.0;
                 const double ct = std::max(b.crop.bottom, b.crop.top) / 65536.0;
                 const double cr_ = std::max(b.crop.left, b.crop.right) / 65536.0;
+                ASDoubleMatrix toSheet{1, 0, 0, -1, -cl, ct};
+                switch (b.rotate) {
+                case 90: toSheet = {0, 1, 1, 0, -cb, -cl}; break;
+                case 180: toSheet = {-1, 0, 0, 1, cr_, -cb}; break;
+                case 270: toSheet = {0, -1, -1, 0, ct, cr_}; break;
+                default: break;
+                }
+                const vq::appearance::FormRenderer procs{mRenderer.loadDocument, mRenderer.closeDocument,
+                                                         mRenderer.loadForm, mRenderer.renderForm, mRenderer.closeForm};
                 for (ASInt32 i = 0; i < n; ++i)
                     VqAVGuardedCall([&] {
-                        const CosObj annot = VqPDPageGetAnnot(page, i);
-                        if (VqPDAnnotGetSubtype(annot) != VqASAtomFromString("Widget"))
-                            return;
-                        // Hidden (2) and no-print widgets stay off paper.
-                        if ((VqPDAnnotGetFlags(annot) & 2) || !(VqPDAnnotGetFlags(annot) & 4))
-                            return;
-                        const CosObj form = NormalAppearance(annot);
-                        if (VqCosObjGetType(form) != CosStream || !mRenderer.loadForm || !mRenderer.renderForm)
-                            return;
-                        ASFixedRect r{};
-                        VqPDAnnotGetRect(annot, &r);
-                        const CosObj bbox = DictEntry(form, "BBox");
-                        double bb[4] = {0, 0, 0, 0};
-                        for (int k = 0; k < 4; ++k)
-                            bb[k] = VqCosFixedValue(VqCosArrayGet(bbox, k)) / 65536.0;
-                        const double bw = std::abs(bb[2] - bb[0]), bh = std::abs(bb[3] - bb[1]);
-                        if (!(bw > 0) || !(bh > 0))
-                            return;
-                        const double rl = std::min(r.left, r.right) / 65536.0, rb = std::min(r.bottom, r.top) / 65536.0;
-                        const double sx = std::abs(r.right - r.left) / 65536.0 / bw;
-                        const double sy = std::abs(r.top - r.bottom) / 65536.0 / bh;
-                        // Form space to page space, then page space (y up) to the
-                        // sheet's points (y down), turned by the page's Rotate.
-                        const double fx = sx, fy = sy;
-                        const double fh = rl - std::min(bb[0], bb[2]) * sx, fv = rb - std::min(bb[1], bb[3]) * sy;
-                        double a = 0, bq = 0, c = 0, d = 0, h = 0, v = 0;
-                        switch (b.rotate) {
-                        case 90: a = 0; bq = fx; c = fy; d = 0; h = fv - cb; v = fh - cl; break;
-                        case 180: a = -fx; bq = 0; c = 0; d = fy; h = cr_ - fh; v = fv - cb; break;
-                        case 270: a = 0; bq = -fx; c = -fy; d = 0; h = ct - fv; v = cr_ - fh; break;
-                        default: a = fx; bq = 0; c = 0; d = -fy; h = fh - cl; v = ct - fv; break;
-                        }
-                        const float m[6] = {static_cast<float>(a), static_cast<float>(bq), static_cast<float>(c),
-                                            static_cast<float>(d), static_cast<float>(h), static_cast<float>(v)};
-                        VFRForm vf = mRenderer.loadForm(rdoc, &form);
-                        mRenderer.renderForm(cr, vf, m);
-                        if (mRenderer.closeForm)
-                            mRenderer.closeForm(vf);
+                        vq::appearance::DrawAnnotAppearance(procs, rdoc, VqPDPageGetAnnot(page, i),
+                                                            vq::appearance::AnnotShownOn::Paper, cr, toSheet);
                     });
                 VqPDPageRelease(page);
             });
