@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Libraries/AnnotAppearance/AnnotAppearance.h"
+#include "Libraries/PageText/PageText.h"
 #include "core/hft/VqHFTCall.h"
 #include "host/app/CVqAVCorePath.h"
 #include "host/app/VqAVRaise.h"
@@ -666,14 +667,17 @@ void CFormViewerControl::DrawFocus(AVPageView handle, AVDevRect*, void* clientDa
     CVqAVPageView* view = CVqAVPageView::Find(handle);
     if (!view)
         return;
-    double hx0 = 0, hy0 = 0, hx1 = 0, hy1 = 0;
     if (self->mFindHitPage >= view->FirstVisible() && self->mFindHitPage <= view->LastVisible() &&
-        PageRectToWindowOf(*view, self->mFindHitPage, self->mFindHit, hx0, hy0, hx1, hy1)) {
+        !self->mFindHits.empty()) {
         AVMachinePort port = view->AcquireMachinePort();
         if (auto* cr = static_cast<cairo_t*>(port ? port->deviceContext : nullptr)) {
             cairo_save(cr);
             cairo_set_source_rgba(cr, 1.0, 0.85, 0.0, 0.45);
-            cairo_rectangle(cr, hx0, hy0, hx1 - hx0, hy1 - hy0);
+            for (const ff::FieldRect& hit : self->mFindHits) {
+                double hx0 = 0, hy0 = 0, hx1 = 0, hy1 = 0;
+                if (PageRectToWindowOf(*view, self->mFindHitPage, hit, hx0, hy0, hx1, hy1))
+                    cairo_rectangle(cr, hx0, hy0, hx1 - hx0, hy1 - hy0);
+            }
             cairo_fill(cr);
             cairo_restore(cr);
         }
@@ -1074,9 +1078,9 @@ bool CFormViewerControl::FindNext(const std::string& text, bool forward)
 {
     if (!mPDDoc || !mView || text.empty())
         return false;
-    const std::string needle = vq::sys::FoldCase(text);
+    const std::string needle = vq::pagetext::PrepareFindText(text, false);
     const ASInt32 pages = mView->PageCount();
-    if (pages <= 0)
+    if (pages <= 0 || needle.empty())
         return false;
     if (needle != mFindText || mFindPage < 0 || mFindPage >= pages) {
         mFindText = needle;
@@ -1090,36 +1094,35 @@ bool CFormViewerControl::FindNext(const std::string& text, bool forward)
         return false;
     }
     bool found = false;
-    // Every page once, from the last hit on, then round to where it began.
+    // Every page once, from the last hit on, then round to where it began;
+    // a phrase is found across words and lines as the main program's find
+    // bar finds it.
     for (ASInt32 step = 0; step <= pages && !found; ++step) {
         const ASInt32 page = mFindPage;
         PDWord* words = nullptr;
         ASInt32 count = 0;
         VqAVGuardedCall([&] {
             VqPDWordFinderAcquireWordList(finder, page, nullptr, &words, nullptr, &count);
-            for (ASInt32 i = forward ? mFindWord + 1 : std::min(mFindWord - 1, count - 1);
-                 words && (forward ? i < count : i >= 0); forward ? ++i : --i) {
-                const ASInt32 length = std::min<ASInt32>(VqPDWordGetLength(words[i]), 254);
-                std::string bytes(static_cast<std::size_t>(length) + 2, '\0');
-                VqPDWordGetString(words[i], bytes.data(), length);
-                std::string word;
-                for (ASInt32 k = 0; k + 1 < length; k += 2)
-                    AppendUtf8(word, static_cast<unsigned char>(bytes[k]) |
-                                         (static_cast<unsigned char>(bytes[k + 1]) << 8));
-                if (vq::sys::FoldCase(word).find(needle) == std::string::npos)
-                    continue;
-                ASFixedQuad quad{};
-                if (VqPDWordGetNthQuad(words[i], 0, &quad)) {
-                    mFindHit = ff::FieldRect{
-                        std::min({quad.tl.h, quad.bl.h, quad.tr.h, quad.br.h}) / 65536.0,
-                        std::min({quad.tl.v, quad.bl.v, quad.tr.v, quad.br.v}) / 65536.0,
-                        std::max({quad.tl.h, quad.bl.h, quad.tr.h, quad.br.h}) / 65536.0,
-                        std::max({quad.tl.v, quad.bl.v, quad.tr.v, quad.br.v}) / 65536.0};
-                    mFindHitPage = page;
+            if (!words)
+                count = 0;
+            vq::pagetext::PageText pageText;
+            pageText.Build(words, count, false);
+            const ASInt32 from = forward ? mFindWord + 1 : std::min(mFindWord, count);
+            ASInt32 first = 0, last = 0;
+            if (pageText.Find(mFindText, false, forward, from, first, last)) {
+                mFindHits.clear();
+                for (ASInt32 i = first; i <= last; ++i) {
+                    ASFixedQuad quad{};
+                    if (VqPDWordGetNthQuad(words[i], 0, &quad))
+                        mFindHits.push_back(ff::FieldRect{
+                            std::min({quad.tl.h, quad.bl.h, quad.tr.h, quad.br.h}) / 65536.0,
+                            std::min({quad.tl.v, quad.bl.v, quad.tr.v, quad.br.v}) / 65536.0,
+                            std::max({quad.tl.h, quad.bl.h, quad.tr.h, quad.br.h}) / 65536.0,
+                            std::max({quad.tl.v, quad.bl.v, quad.tr.v, quad.br.v}) / 65536.0});
                 }
-                mFindWord = i;
+                mFindHitPage = page;
+                mFindWord = first;
                 found = true;
-                break;
             }
             VqPDWordFinderReleaseWordList(finder, page);
         });
