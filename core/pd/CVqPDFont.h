@@ -66,6 +66,10 @@ private:
     // The widths of a font without Widths or W: a standard font's, for codes
     // 0 to 255; false (recorded with `missing`) for any other font.
     ASBool StandardWidths(ASInt16* work, const char* missing);
+    // The widths of codes 0 to 255 of another simple font without Widths:
+    // those of the glyphs its codes name in the standard font that stands in
+    // for it (VqStandInStandardFont).
+    ASBool StandInWidths(ASInt16* work, CosObj dict);
 
     ASAtom subtype_;
     CVqPDFont* descendant_;
