@@ -703,6 +703,11 @@ TEST_F(WordFinderTest, WordsOfPagesOfEachCauseMatchPdftotext)
          "/FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >> >>",
          {"BT /F1 18 Tf 20 700 Td (Quarterly figures show growth) Tj 0 -30 Td (page 500 of the report) Tj ET"},
          true},
+        // pdftotext gives the letters of a ligature, so a copy or a search
+        // finds "fi" where the page shows the glyph.
+        {"ligature glyphs", "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Type /Encoding "
+                            "/BaseEncoding /WinAnsiEncoding /Differences [140 /fi /fl /f_f_i] >> >>",
+         {"BT /F1 14 Tf 20 700 Td (of\\214ce \\215ow e\\216cient) Tj ET"}, true},
         {"a standard font by another name, without widths",
          "<< /Type /Font /Subtype /Type1 /BaseFont /Arial-BoldMT /Encoding /WinAnsiEncoding >>",
          {"BT /F1 14 Tf 20 700 Td (Second font line here) Tj 0 -20 Td (caf\351 cr\350me) Tj ET"}, true},
