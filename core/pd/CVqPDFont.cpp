@@ -234,17 +234,6 @@ ASBool CVqPDFont::GetBBox()
     }
 }
 
-ASBool CVqPDFont::StandardWidths(ASInt16* work, const char* missing)
-{
-    const VqStandardFontRecord* standard = GetName() ? VqFindStandardFont(name_) : nullptr;
-    if (!standard) {
-        VQ_REPORT(missing, kVqErrPDBadFont, 0);
-        return false;
-    }
-    std::copy(standard->widths, standard->widths + 256, work);
-    return true;
-}
-
 ASBool CVqPDFont::StandInWidths(ASInt16* work, CosObj dict)
 {
     const CosObj descriptor = VqCosDictGet(dict, Atom(Predef::FontDescriptor));
@@ -345,12 +334,11 @@ ASBool CVqPDFont::GetWidths(const ASInt16** widths)
                 }
             }
         } else if (!VqCosDictKnown(dict, Atom(Predef::Widths))) {
-            // A standard font takes its published metrics; any other font
+            // A standard font takes its published metrics, any other font
             // those of the standard font that stands in for it, as readers
-            // measure and draw it, rather than losing its text.
-            const bool standard = GetName() && VqFindStandardFont(name_);
-            if (standard ? !StandardWidths(work.data(), "Font does not containt Widths array.")
-                         : !StandInWidths(work.data(), dict))
+            // measure and draw it, rather than losing its text; each code
+            // the width of the glyph it names through the font's encoding.
+            if (!StandInWidths(work.data(), dict))
                 return false;
         } else {
             const ASInt64 first = VqCosIntegerValue(VqCosDictGet(dict, Atom(Predef::FirstChar)));

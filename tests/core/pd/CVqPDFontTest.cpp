@@ -173,13 +173,20 @@ TEST_F(PDFonts, StandardFontsWithoutWidthsTakeThePublishedMetrics)
         EXPECT_FALSE(VqPDFontIsEmbedded(font));
     }
 
-    // Spot values: the widths are by StandardEncoding whatever Encoding says.
+    // Spot values: each code takes the width of the glyph the font's
+    // encoding names, not that of StandardEncoding's glyph at the code
+    // (quoteright at 39, Oslash at 233), which put text in the wrong place.
     PDFont helvetica = Font("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     const std::vector<ASInt16> w = Widths(helvetica);
     EXPECT_EQ(w[32], 278);
-    EXPECT_EQ(w[39], 222);
+    EXPECT_EQ(w[39], 191) << "quotesingle";
     EXPECT_EQ(w[65], 667);
-    EXPECT_EQ(w[128], 0);
+    EXPECT_EQ(w[128], 556) << "the Euro";
+    EXPECT_EQ(w[233], 556) << "eacute";
+    PDFont ligatures = Font("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /BaseEncoding "
+                            "/WinAnsiEncoding /Differences [140 /fi /fl] >> >>");
+    EXPECT_EQ(Widths(ligatures)[140], 556) << "fi";
+    EXPECT_EQ(Widths(ligatures)[141], 556) << "fl";
     EXPECT_EQ(Widths(Font("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"))[65], 722);
     ASFixedRect courier{};
     VqPDFontGetBBox(Font("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"), &courier);
