@@ -10,6 +10,7 @@
 #
 # Usage: MakeAnnotFiles.py OUTDIR
 import os
+import re
 import subprocess
 import sys
 
@@ -70,6 +71,9 @@ def write_pages(path, pages):
                        % (base + 1, b" ".join(b"%d 0 R" % n for n in numbers)))
         objects.append((b"", content))
         for a in annots:
+            # "/N k 0 R" with a bare index k names the page's k-th further object.
+            a = re.sub(rb"/N (\d+) 0 R", lambda m: b"/N %d 0 R" % (first_extra + int(m.group(1))), a) \
+                if b"/AP << /N " in a and b"@" not in a and b"ON" not in a else a
             a = a.replace(b"@", b"%d" % first_extra)
             a = a.replace(b"OFF", b"%d" % (first_extra + 2)).replace(b"ON", b"%d" % (first_extra + 1))
             objects.append(b"<< /Type /Annot " + a + b" >>")
@@ -80,9 +84,13 @@ def write_pages(path, pages):
 
 
 def ours():
-    # Page 2: the first shapes again with an appearance each (one form all
-    # of them draw); page 3: form fields with green appearances.
-    box = form(160, 140, b"0.2 0.5 0.9 rg 0 0 160 140 re f 0 G 3 w 5 5 150 130 re S")
+    # Page 2: the first shapes again with an appearance each, its box as
+    # large as the shape's Rect; page 3: form fields with green appearances.
+    boxes = []
+    for shape in SHAPES[:6]:
+        r = [float(v) for v in re.search(rb"/Rect \[([^\]]*)\]", shape).group(1).split()]
+        w, h = int(r[2] - r[0]), int(r[3] - r[1])
+        boxes.append(form(w, h, b"0.2 0.5 0.9 rg 0 0 %d %d re f 0 G 3 w 5 5 %d %d re S" % (w, h, w - 10, h - 10)))
     green = form(150, 22, b"0.75 0.95 0.75 rg 0 0 150 22 re f 0 0.4 0 RG 1 w 0.5 0.5 149 21 re S "
                           b"BT /Helv 11 Tf 0 g 4 6 Td (Filled in) Tj ET",
                  b"/Resources << /Font << /Helv 3 0 R >> >>")
@@ -104,7 +112,7 @@ def ours():
         b"/AP << /N << /Two ON 0 R /Off OFF 0 R >> >>",
     ]
     pages = [(TEXT, SHAPES, []),
-             (TEXT, [s + b" /AP << /N @ 0 R >>" for s in SHAPES[:6]], [box]),
+             (TEXT, [s + b" /AP << /N %d 0 R >>" % i for i, s in enumerate(SHAPES[:6])], boxes),
              (TEXT, widgets, [green, on, off])]
     path = os.path.join(out, "our-annotations.pdf")
     write_pages(path, pages)
