@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 # Makes a set of files whose pages carry annotations, as they come from
 # several producers: Ghostscript's pdfmark annotations (no appearances of
-# their own), annotations made and given appearances by mutool, a form
-# whose field appearances qpdf generates, links cairo writes, and pages of
-# our own with every kind the viewers draw, with appearances and without
-# them, form fields of each type (green fields, a check box on and off,
-# radio buttons) and the flags that keep an annotation off the screen.
+# their own), annotations made and given appearances by mutool (also one of
+# each subtype, from the test tree's script), a form whose field
+# appearances qpdf generates, the test tree's form exported by LibreOffice
+# Writer, and pages of our own with every kind the viewers draw, with
+# appearances and without them, form fields of each type (green fields, a
+# check box on and off, radio buttons) and the flags that keep an
+# annotation off the screen.
 # Only files that pass `qpdf --check` are kept.
 #
 # Usage: MakeAnnotFiles.py OUTDIR
@@ -203,8 +205,32 @@ def qpdf_form():
         keep(path)
 
 
+TESTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fixtures")
+
+
+def mutool_all_subtypes():
+    if not have("mutool"):
+        return
+    path = os.path.join(out, "mutool-all-subtypes.pdf")
+    if run("mutool", "run", os.path.join(TESTS, "annots", "all-subtypes.js"), path):
+        keep(path)
+
+
+def writer_form():
+    if not have("soffice"):
+        return
+    home = os.path.join(work, "lo-home")
+    os.makedirs(home, exist_ok=True)
+    env = dict(os.environ, HOME=home)
+    if run("soffice", "--headless", "-env:UserInstallation=file://" + os.path.join(work, "lo-profile"),
+           "--convert-to", "pdf", "--outdir", out, os.path.join(TESTS, "forms", "writer-form.fodt"), env=env):
+        keep(os.path.join(out, "writer-form.pdf"))
+
+
 ours()
 ghostscript()
 mutool()
 qpdf_form()
+mutool_all_subtypes()
+writer_form()
 print("\n".join(sorted(f for f in os.listdir(out) if f.endswith(".pdf"))))
