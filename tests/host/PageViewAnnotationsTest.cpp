@@ -214,6 +214,11 @@ TEST_F(PageViewAnnotations, KindsWithoutAHandlerLookAsPopplerDrawsThem)
            "/AP << /N 40 0 R >> >>"},
           {{40, field}}},
          0.05},
+        {"signature field",
+         {{"<< /Type /Annot /Subtype /Widget /FT /Sig /T (sig) /Rect [40 90 160 110] /F 4 "
+           "/AP << /N 40 0 R >> >>"},
+          {{40, field}}},
+         0.05},
         {"hidden and no-view annotations stay off the screen",
          {{"<< /Type /Annot /Subtype /Square /F 2 /Rect [30 30 90 70] /AP << /N 40 0 R >> >>",
            "<< /Type /Annot /Subtype /Square /F 32 /Rect [100 100 160 140] /C [1 0 0] >>"},
