@@ -127,6 +127,9 @@ public:
     // view on, without regard to case; true when found (the words are
     // marked and shown).
     bool FindNext(const std::string& text, bool forward);
+    // The page of the words the last find marked (-1 when none) and their boxes.
+    ASInt32 FindHitPage() const { return mFindHitPage; }
+    const std::vector<vq::formfields::FieldRect>& FindHits() const { return mFindHits; }
 
     // The view's site.
     PDDoc ViewPDDoc() const override { return mPDDoc; }
