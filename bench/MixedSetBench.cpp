@@ -13,6 +13,9 @@
 //   bench_mixed [folder]       makes the set in folder (a temporary one
 //                              without it) and measures it
 //   bench_mixed -m folder      measures the files already in folder
+//   bench_mixed -annots -m folder
+//                              the same with the pages' annotations shown by
+//                              all three (scripts/bench-annots.sh)
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -698,8 +701,13 @@ int PageCount(const fs::path& file)
     return n;
 }
 
-int Measure(const fs::path& dir, const std::string& ours)
+// With annots, every program shows the pages' annotations (ours through
+// the appearance library, as the page view draws those no plug-in
+// handles); without, poppler hides them.
+int Measure(const fs::path& dir, const std::string& oursProgram, bool annots)
 {
+    const std::string ours = oursProgram + (annots ? " -annots" : "");
+    const std::string hide = annots ? "" : " -hide-annotations";
     std::vector<fs::path> files;
     for (const auto& e : fs::directory_iterator(dir))
         if (e.path().extension() == ".pdf")
@@ -723,7 +731,7 @@ int Measure(const fs::path& dir, const std::string& ours)
         const std::string last = std::to_string(pages);
         // Fidelity against poppler on the crop box, as the page view shows it.
         Run(ours + " -r 72 -l " + last + " " + f + " '" + o + "' >/dev/null 2>&1");
-        Run("pdftoppm -r 72 -cropbox -hide-annotations -l " + last + " " + f + " '" + p + "' >/dev/null 2>&1");
+        Run("pdftoppm -r 72 -cropbox" + hide + " -l " + last + " " + f + " '" + p + "' >/dev/null 2>&1");
         Run("mutool draw -q -r 72 -o '" + m + "-%d.ppm' " + f + " 1-" + last + " >/dev/null 2>&1");
         int agree = 0, agreeMu = 0;
         for (int page = 1; page <= pages; ++page) {
@@ -807,7 +815,9 @@ int main(int argc, char** argv)
     const std::string self = fs::canonical("/proc/self/exe").parent_path().string();
     const std::string ours = "'" + self + "/bench_render_pages'";
     if (argc == 3 && std::string(argv[1]) == "-m")
-        return Measure(argv[2], ours);
+        return Measure(argv[2], ours, false);
+    if (argc == 4 && std::string(argv[1]) == "-annots" && std::string(argv[2]) == "-m")
+        return Measure(argv[3], ours, true);
     const fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / ("vq-bench-mixed-" + std::to_string(getpid()));
     fs::create_directories(dir);
     std::printf("making the set in %s\n", dir.c_str());
@@ -819,7 +829,7 @@ int main(int argc, char** argv)
     MakeGroff(dir);
     MakeScans(dir);
     MakeHeavy(dir);
-    const int status = Measure(dir, ours);
+    const int status = Measure(dir, ours, false);
     if (argc <= 1 && !std::getenv("VQ_BENCH_KEEP"))
         fs::remove_all(dir);
     return status;

@@ -2,14 +2,18 @@
 // does, one process per call: the mixed-set benchmark times it as a whole
 // command beside pdftoppm and mutool draw.
 //
-//   bench_render_pages [-r dpi] [-f first] [-l last] file.pdf prefix
+//   bench_render_pages [-r dpi] [-f first] [-l last] [-annots] file.pdf prefix
 //
 // writes prefix-N.ppm for each page N (from 1), and nothing when the prefix is "-".
+// With -annots the pages' annotations are drawn over them as the page view
+// draws those no plug-in handles (appearance, else a drawing of their
+// entries; hidden and no-view ones left out).
 
 #include <cairo.h>
 #include <dlfcn.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +22,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Libraries/AnnotAppearance/AnnotAppearance.h"
 #include "core/hft/VqHFTCall.h"
 #include "core/hft/VqPageDrawnBox.h"
 #include "render/VqRenderApi.h"
@@ -107,22 +112,60 @@ bool WritePpm(cairo_surface_t* s, const std::string& path)
     return std::fclose(f) == 0;
 }
 
+// The page's annotations over its picture: page space onto the w by h
+// rectangle the box, turned by the page's Rotate, fills.
+void DrawAnnots(const vq::appearance::FormRenderer& forms, VFRDocument rd, PDPage page, const ASFixedRect& box,
+                int turns, int w, int h, cairo_t* cr)
+{
+    using namespace vq::hft;
+    const double left = std::min(box.left, box.right) / 65536.0, right = std::max(box.left, box.right) / 65536.0;
+    const double bottom = std::min(box.bottom, box.top) / 65536.0, top = std::max(box.bottom, box.top) / 65536.0;
+    const double bw = right - left, bh = top - bottom;
+    ASDoubleMatrix m{};
+    switch (turns) {
+    case 1: m = {0, h / bw, w / bh, 0, -bottom * w / bh, -left * h / bw}; break;
+    case 2: m = {-w / bw, 0, 0, h / bh, right * w / bw, -bottom * h / bh}; break;
+    case 3: m = {0, -h / bw, -w / bh, 0, top * w / bh, right * h / bw}; break;
+    default: m = {w / bw, 0, 0, -h / bh, -left * w / bw, top * h / bh}; break;
+    }
+    try {
+        const ASInt32 n = VqPDPageGetNumAnnots(page);
+        for (ASInt32 k = 0; k < n; ++k) {
+            // One that fails is passed over, as the page view passes it over.
+            try {
+                const CosObj annot = VqPDPageGetAnnot(page, k);
+                if (VqPDAnnotIsValid(annot))
+                    vq::appearance::DrawAnnotAppearance(forms, rd, annot, vq::appearance::AnnotShownOn::Screen, cr, m);
+            } catch (const CVqException&) {
+            }
+        }
+    } catch (const CVqException&) {
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     int dpi = 72, first = 1, last = 1 << 30;
+    bool annots = false;
     int i = 1;
-    for (; i + 1 < argc && argv[i][0] == '-' && argv[i][1]; i += 2) {
+    while (i + 1 < argc && argv[i][0] == '-' && argv[i][1]) {
+        if (!std::strcmp(argv[i], "-annots")) {
+            annots = true;
+            ++i;
+            continue;
+        }
         if (!std::strcmp(argv[i], "-r"))
             dpi = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "-f"))
             first = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "-l"))
             last = std::atoi(argv[i + 1]);
+        i += 2;
     }
     if (i + 2 != argc || dpi < 1) {
-        std::fprintf(stderr, "usage: bench_render_pages [-r dpi] [-f first] [-l last] file.pdf prefix\n");
+        std::fprintf(stderr, "usage: bench_render_pages [-r dpi] [-f first] [-l last] [-annots] file.pdf prefix\n");
         return 2;
     }
     const std::string file = argv[i], prefix = argv[i + 1];
@@ -137,16 +180,21 @@ int main(int argc, char** argv)
     VFR_LoadPageExProc loadPage = nullptr;
     VFR_ClosePageProc closePage = nullptr;
     VFR_RenderPageProc renderPage = nullptr;
+    vq::appearance::FormRenderer forms;
     if (!core || !render || !Sym(core, initApp, "InitializeApp") || !Sym(core, provide, "ProvideCoreHFT") ||
         !Sym(render, init, "VFR_InitLibrary") || !Sym(render, loadDocument, "VFR_LoadDocument") ||
         !Sym(render, closeDocument, "VFR_CloseDocument") || !Sym(render, loadPage, "VFR_LoadPageEx") ||
-        !Sym(render, closePage, "VFR_ClosePage") || !Sym(render, renderPage, "VFR_RenderPage")) {
+        !Sym(render, closePage, "VFR_ClosePage") || !Sym(render, renderPage, "VFR_RenderPage") ||
+        !Sym(render, forms.loadForm, "VFR_LoadForm") || !Sym(render, forms.renderForm, "VFR_RenderForm") ||
+        !Sym(render, forms.closeForm, "VFR_CloseForm")) {
         std::fprintf(stderr, "cannot load libvpdf.so and libvprender.so from %s\n", folder.c_str());
         return 1;
     }
     vq::hft::Bind(provide());
     initApp();
     init();
+    forms.loadDocument = loadDocument;
+    forms.closeDocument = closeDocument;
     using namespace vq::hft;
     int status = 0;
     PageBuffer pixels;
@@ -186,6 +234,8 @@ int main(int argc, char** argv)
             } catch (const CVqException&) {
                 status = 3;
             }
+            if (annots)
+                DrawAnnots(forms, rd, page, box, turns, w, h, cr);
             cairo_destroy(cr);
             if (prefix != "-")
                 WritePpm(s, prefix + "-" + std::to_string(n) + ".ppm");

@@ -1162,9 +1162,14 @@ bool CVqContentDrawer::SetSource(const Colour& colour, double alpha, bool& needG
     return true;
 }
 
+bool CVqContentDrawer::KnocksOut() const
+{
+    return knockoutBackdrop_ && gs_->blend == CAIRO_OPERATOR_OVER;
+}
+
 bool CVqContentDrawer::PaintsInGroup() const
 {
-    return !vr::IsNull(gs_->softMask) || knockoutBackdrop_;
+    return !vr::IsNull(gs_->softMask) || KnocksOut();
 }
 
 void CVqContentDrawer::BeginPaint()
@@ -1178,7 +1183,7 @@ void CVqContentDrawer::BeginPaint()
 
 void CVqContentDrawer::EndPaint(double alpha)
 {
-    if (knockoutBackdrop_) {
+    if (KnocksOut()) {
         // The painting at full opacity gives its shape; composited with its
         // alpha and blend mode over the group's initial backdrop, it replaces
         // what the group held within that shape.

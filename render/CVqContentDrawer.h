@@ -110,6 +110,12 @@ private:
     // Whether a painting is drawn opaque into a group of its own and then
     // composited with its alpha (under a soft mask, in a knockout group).
     bool PaintsInGroup() const;
+    // Whether a painting replaces what a knockout group holds under it:
+    // one in the Normal blend mode. A painting in another blend mode mixes
+    // with what lies under it in the group, as poppler draws it; blended
+    // with the group's initial backdrop instead, a Screen over a backdrop
+    // painted inside the group came out white.
+    bool KnocksOut() const;
     bool SetSource(const Colour& colour, double alpha, bool& needGroup);
     void FillPath(bool evenOdd);
     bool SnapRectangle(cairo_path_t** original);

@@ -678,26 +678,43 @@ struct FontLoader {
             for (RenderGlyph& g : font.simple_)
                 g.stretch = narrow;
         }
-        if (widths.empty() && ft && !font.substituted && subtype != "Type3")
+        if (widths.empty() && ft && subtype != "Type3")
             StandardWidths(descriptor, baseFont, flags, base, names);
     }
 
-    // An embedded simple font without Widths is spaced by the standard font
-    // its flags point to (Times, Helvetica or Courier, bold or italic), as
-    // readers space it, not by the widths of its own program, which may be
-    // a wider design: each glyph takes the advance of its namesake there.
+    // A simple font without Widths is spaced by the standard font that
+    // stands in for it (Times, Helvetica or Courier, bold or italic), as
+    // readers space it, and as the core measures its text: not by the
+    // widths of its own program, which may be a wider design, nor by those
+    // of an installed face drawn in its place (a family no installed font
+    // has gets the system's default face). Each glyph takes the advance of
+    // its namesake there.
     void StandardWidths(CosObj descriptor, const std::string& baseFont, int flags, const EncodingRecord* base,
                         const std::array<std::string, 256>& names)
     {
-        // A standard font's own name picks it; any other font's family goes
-        // by the flags alone (fixed pitch, serif, else sans), its weight and
-        // slant by the name as well.
+        // A standard font's own name picks it; an embedded font's family
+        // goes by the flags alone (fixed pitch, serif, else sans), a drawn
+        // stand-in's by its name as well; the weight and slant by the name
+        // as well.
         const double weight = vr::NumberOr(vr::Get(descriptor, "FontWeight"), 400);
         const double angle = vr::NumberOr(vr::Get(descriptor, "ItalicAngle"), 0);
         const std::string stripped = StripSubset(baseFont);
         const StandIn byName = ChooseStandIn(stripped, flags, weight, angle);
         StandIn s = byName;
-        if (!byName.named.empty()) {
+        if (!byName.named.empty() && font.substituted) {
+            // Drawn by a stand-in: an office namesake of a standard font by
+            // its name, any other family by the flags alone, as readers
+            // space it and the core measures it.
+            const std::string family = byName.named;
+            const bool namesake = SameFamily(family.c_str(), "Arial") || SameFamily(family.c_str(), "ArialMT") ||
+                                  SameFamily(family.c_str(), "Times New Roman") ||
+                                  SameFamily(family.c_str(), "Courier New");
+            if (namesake) {
+                s.named.clear();
+            } else {
+                s = ChooseStandIn("", flags, 400, 0);
+            }
+        } else if (!byName.named.empty()) {
             s = ChooseStandIn("", flags, weight, angle);
             s.bold = byName.bold;
             s.italic = byName.italic;

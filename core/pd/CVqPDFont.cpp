@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/as/CVqAtomManagement.h"
@@ -15,6 +17,7 @@
 #include "core/pd/CVqPDDocManagement.h"
 #include "core/pd/CVqPDFontManagement.h"
 #include "core/pd/VqStandardFontMetrics.h"
+#include "syntax/VqGlyphNames.h"
 #include "core/as/VqCoreHelpers.h"
 
 namespace {
@@ -219,10 +222,9 @@ ASBool CVqPDFont::GetBBox()
             return true;
         }
         const VqStandardFontRecord* standard = GetName() ? VqFindStandardFont(name_) : nullptr;
-        if (!standard) {
-            VQ_REPORT("Cannot get FontBBox of PDFont, due the preview error", kVqErrPDBadFont, 0);
-            return false;
-        }
+        // A font that gives no box has its stand-in's, as it has its widths.
+        if (!standard)
+            standard = VqStandInStandardFont(GetName() ? name_ : "", 0, 400, 0, false);
         bbox_ = {FixedOfInt(standard->bbox[0]), FixedOfInt(standard->bbox[1]), FixedOfInt(standard->bbox[2]),
                  FixedOfInt(standard->bbox[3])};
         return true;
@@ -232,14 +234,54 @@ ASBool CVqPDFont::GetBBox()
     }
 }
 
-ASBool CVqPDFont::StandardWidths(ASInt16* work, const char* missing)
+ASBool CVqPDFont::StandInWidths(ASInt16* work, CosObj dict)
 {
-    const VqStandardFontRecord* standard = GetName() ? VqFindStandardFont(name_) : nullptr;
-    if (!standard) {
-        VQ_REPORT(missing, kVqErrPDBadFont, 0);
-        return false;
+    const CosObj descriptor = VqCosDictGet(dict, Atom(Predef::FontDescriptor));
+    auto number = [&](const char* key, double fallback) {
+        if (!IsType(descriptor, CosDict))
+            return fallback;
+        const CosObj value = VqCosDictGet(descriptor, VqASAtomFromString(key));
+        return IsType(value, CosInteger) || IsType(value, CosFixed) ? VqCosFixedValue(value) / 65536.0 : fallback;
+    };
+    // Flags is a bit field beyond the fixed-point range.
+    const CosObj flagsEntry = IsType(descriptor, CosDict) ? VqCosDictGet(descriptor, Atom(Predef::Flags)) : CosObj{};
+    const ASInt32 flags = IsType(flagsEntry, CosInteger) ? VqCosIntegerValue(flagsEntry) : 0;
+    const double missing = number("MissingWidth", 0);
+    ASBool embedded = 0;
+    const VqStandardFontRecord* standIn =
+        VqStandInStandardFont(GetName() ? name_ : "", flags, number("FontWeight", 400), number("ItalicAngle", 0),
+                              IsEmbedded(&embedded) && embedded);
+    const std::string_view standInName = standIn->name;
+    if (standInName == "Symbol" || standInName == "ZapfDingbats") {
+        // Their codes are their own encoding's.
+        std::copy(standIn->widths, standIn->widths + 256, work);
+        return true;
     }
-    std::copy(standard->widths, standard->widths + 256, work);
+    // Each code takes the width of the glyph its character names in the
+    // stand-in; a code whose character the stand-in lacks is MissingWidth
+    // wide.
+    std::unordered_map<ASUns16, ASInt16> byUnicode;
+    VqForEachStandardGlyph(standIn, [&](const char* glyph, ASInt16 width) {
+        const vq::syntax::GlyphText text = vq::syntax::GlyphNameText(glyph);
+        if (text.count == 1)
+            byUnicode.emplace(text.units[0], width);
+    });
+    ASUns16* unicode = AcquireUnicodeTable();
+    for (int code = 0; code < 256; ++code) {
+        ASInt16 width = static_cast<ASInt16>(std::clamp(missing, -32768.0, 32767.0));
+        if (unicode) {
+            // The no-break space the tables give code 32 and unknown names is
+            // measured as a space.
+            const ASUns16 u = unicode[code] == 0xA0 && code == 32 ? 0x20 : unicode[code];
+            if (const auto found = byUnicode.find(u); found != byUnicode.end())
+                width = found->second;
+        } else if (standIn->widths[code]) {
+            width = standIn->widths[code];
+        }
+        work[code] = width;
+    }
+    if (unicode)
+        VqASMemFree(unicode);
     return true;
 }
 
@@ -292,7 +334,11 @@ ASBool CVqPDFont::GetWidths(const ASInt16** widths)
                 }
             }
         } else if (!VqCosDictKnown(dict, Atom(Predef::Widths))) {
-            if (!StandardWidths(work.data(), "Font does not containt Widths array."))
+            // A standard font takes its published metrics, any other font
+            // those of the standard font that stands in for it, as readers
+            // measure and draw it, rather than losing its text; each code
+            // the width of the glyph it names through the font's encoding.
+            if (!StandInWidths(work.data(), dict))
                 return false;
         } else {
             const ASInt64 first = VqCosIntegerValue(VqCosDictGet(dict, Atom(Predef::FirstChar)));

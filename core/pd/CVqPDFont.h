@@ -38,7 +38,8 @@ public:
     // standard font's.
     ASBool GetBBox();
     // The width of every code (simple fonts) or CID (CID fonts), from Widths
-    // or W, else a standard font's; the table lives as long as the font.
+    // or W, else a standard font's metrics (StandInWidths); the table lives
+    // as long as the font.
     ASBool GetWidths(const ASInt16** widths);
     // Writes FirstChar, LastChar and Widths for codes first to last (0 to
     // 255) of `widths` (256 values) and updates the kept widths. A standard
@@ -63,9 +64,11 @@ public:
 private:
     // The descendant's dictionary for a Type0 font, else the font's own.
     ASBool GetWorkingDict(CosObj* dict);
-    // The widths of a font without Widths or W: a standard font's, for codes
-    // 0 to 255; false (recorded with `missing`) for any other font.
-    ASBool StandardWidths(ASInt16* work, const char* missing);
+    // The widths of codes 0 to 255 of a simple font without Widths: those
+    // of the glyphs its codes name, through its encoding, in the standard
+    // font of its name or the one that stands in for it
+    // (VqStandInStandardFont); Symbol's and ZapfDingbats' by their own codes.
+    ASBool StandInWidths(ASInt16* work, CosObj dict);
 
     ASAtom subtype_;
     CVqPDFont* descendant_;

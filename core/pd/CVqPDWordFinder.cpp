@@ -166,10 +166,20 @@ bool CVqPDWordFinder::AddPiece(const ASUns8* bytes, ASInt32 count, const ASUns16
         return false;
     const double w = Advance(width, 0, count, spaces);
     if (unicodeOutput_) {
-        hostBytes_.resize(2 * static_cast<size_t>(unitCount));
+        hostBytes_.clear();
+        auto put = [&](ASUns16 unit) {
+            hostBytes_.push_back(static_cast<ASUns8>(unit & 0xFF));
+            hostBytes_.push_back(static_cast<ASUns8>(unit >> 8));
+        };
         for (ASInt32 i = 0; i < unitCount; ++i) {
-            hostBytes_[2 * i] = static_cast<ASUns8>(units[i] & 0xFF);
-            hostBytes_[2 * i + 1] = static_cast<ASUns8>(units[i] >> 8);
+            // A ligature's letters, as text extractors give them: a copy or
+            // a search finds "fi" where the page shows its ligature.
+            if (const char* letters = LigatureLetters(units[i])) {
+                for (const char* l = letters; *l; ++l)
+                    put(static_cast<ASUns8>(*l));
+            } else {
+                put(units[i]);
+            }
         }
     } else {
         hostBytes_.clear();

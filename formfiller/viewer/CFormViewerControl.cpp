@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Libraries/AnnotAppearance/AnnotAppearance.h"
+#include "Libraries/PageText/PageText.h"
 #include "core/hft/VqHFTCall.h"
 #include "host/app/CVqAVCorePath.h"
 #include "host/app/VqAVRaise.h"
@@ -121,24 +123,6 @@ CosObj DictEntry(CosObj dict, const char* key)
     } catch (...) {
         return CosObj{};
     }
-}
-
-// The appearance a widget shows now: its normal appearance, chosen by AS
-// when it has several states; a null object when it has none.
-CosObj NormalAppearance(CosObj annot)
-{
-    const CosObj n = DictEntry(DictEntry(annot, "AP"), "N");
-    try {
-        if (VqCosObjGetType(n) == CosStream)
-            return n;
-        if (VqCosObjGetType(n) == CosDict) {
-            const CosObj as = DictEntry(annot, "AS");
-            if (VqCosObjGetType(as) == CosName)
-                return DictEntry(n, VqASAtomGetString(VqCosNameValue(as)));
-        }
-    } catch (...) {
-    }
-    return CosObj{};
 }
 
 // The font size of a field's DA (its own, else the form's); 0 for auto.
@@ -578,10 +562,10 @@ void CFormViewerControl::ViewSetActiveTool(AVTool tool)
 
 AVAnnotHandler CFormViewerControl::ViewAnnotHandler(ASAtom subtype)
 {
-    // Every annotation shows its appearance; pop-ups belong to their notes,
-    // which draw none here.
-    static const ASAtom popup = VqASAtomFromString("Popup");
-    return subtype != popup ? reinterpret_cast<AVAnnotHandler>(&mWidgetHandler->rec) : nullptr;
+    // Widgets show their fields' highlight under their appearance; the
+    // page view draws every other annotation as viewers draw it.
+    static const ASAtom widget = VqASAtomFromString("Widget");
+    return subtype == widget ? reinterpret_cast<AVAnnotHandler>(&mWidgetHandler->rec) : nullptr;
 }
 
 std::vector<PageViewProc> CFormViewerControl::ViewProcs(PageViewProcKind kind)
@@ -669,7 +653,7 @@ void CFormViewerControl::DrawWidget(AVAnnotHandler handler, CosObj annot, AVPage
         if (port)
             view->ReleaseMachinePort(port);
     }
-    const CosObj form = NormalAppearance(annot);
+    const CosObj form = vq::appearance::NormalAppearance(annot);
     try {
         if (VqCosObjGetType(form) == CosStream)
             view->DrawCosObj(form, &rect);
@@ -683,14 +667,17 @@ void CFormViewerControl::DrawFocus(AVPageView handle, AVDevRect*, void* clientDa
     CVqAVPageView* view = CVqAVPageView::Find(handle);
     if (!view)
         return;
-    double hx0 = 0, hy0 = 0, hx1 = 0, hy1 = 0;
     if (self->mFindHitPage >= view->FirstVisible() && self->mFindHitPage <= view->LastVisible() &&
-        PageRectToWindowOf(*view, self->mFindHitPage, self->mFindHit, hx0, hy0, hx1, hy1)) {
+        !self->mFindHits.empty()) {
         AVMachinePort port = view->AcquireMachinePort();
         if (auto* cr = static_cast<cairo_t*>(port ? port->deviceContext : nullptr)) {
             cairo_save(cr);
             cairo_set_source_rgba(cr, 1.0, 0.85, 0.0, 0.45);
-            cairo_rectangle(cr, hx0, hy0, hx1 - hx0, hy1 - hy0);
+            for (const ff::FieldRect& hit : self->mFindHits) {
+                double hx0 = 0, hy0 = 0, hx1 = 0, hy1 = 0;
+                if (PageRectToWindowOf(*view, self->mFindHitPage, hit, hx0, hy0, hx1, hy1))
+                    cairo_rectangle(cr, hx0, hy0, hx1 - hx0, hy1 - hy0);
+            }
             cairo_fill(cr);
             cairo_restore(cr);
         }
@@ -1031,8 +1018,10 @@ std::string CFormViewerControl::PrintTo(vq::print::PrintDevice& device)
                         ViewerErrorText("the renderer refused it.");
                 return false;
             }
-            // The widgets' appearances over the page, unrotated pages only
-            // turned by their Rotate as the page is.
+            // The annotations that print over the page (fields and comments,
+            // those without an appearance drawn from their entries), page
+            // space (y up) to the sheet's points (y down) turned by the page's
+            // Rotate.
             VqAVGuardedCall([&] {
                 PDPage page = VqPDDocAcquirePage(mPDDoc, sheet);
                 const ASInt32 n = VqPDPageGetNumAnnots(page);
@@ -1040,46 +1029,19 @@ std::string CFormViewerControl::PrintTo(vq::print::PrintDevice& device)
                 const double cb = std::min(b.crop.bottom, b.crop.top) / 65536.0;
                 const double ct = std::max(b.crop.bottom, b.crop.top) / 65536.0;
                 const double cr_ = std::max(b.crop.left, b.crop.right) / 65536.0;
+                ASDoubleMatrix toSheet{1, 0, 0, -1, -cl, ct};
+                switch (b.rotate) {
+                case 90: toSheet = {0, 1, 1, 0, -cb, -cl}; break;
+                case 180: toSheet = {-1, 0, 0, 1, cr_, -cb}; break;
+                case 270: toSheet = {0, -1, -1, 0, ct, cr_}; break;
+                default: break;
+                }
+                const vq::appearance::FormRenderer procs{mRenderer.loadDocument, mRenderer.closeDocument,
+                                                         mRenderer.loadForm, mRenderer.renderForm, mRenderer.closeForm};
                 for (ASInt32 i = 0; i < n; ++i)
                     VqAVGuardedCall([&] {
-                        const CosObj annot = VqPDPageGetAnnot(page, i);
-                        if (VqPDAnnotGetSubtype(annot) != VqASAtomFromString("Widget"))
-                            return;
-                        // Hidden (2) and no-print widgets stay off paper.
-                        if ((VqPDAnnotGetFlags(annot) & 2) || !(VqPDAnnotGetFlags(annot) & 4))
-                            return;
-                        const CosObj form = NormalAppearance(annot);
-                        if (VqCosObjGetType(form) != CosStream || !mRenderer.loadForm || !mRenderer.renderForm)
-                            return;
-                        ASFixedRect r{};
-                        VqPDAnnotGetRect(annot, &r);
-                        const CosObj bbox = DictEntry(form, "BBox");
-                        double bb[4] = {0, 0, 0, 0};
-                        for (int k = 0; k < 4; ++k)
-                            bb[k] = VqCosFixedValue(VqCosArrayGet(bbox, k)) / 65536.0;
-                        const double bw = std::abs(bb[2] - bb[0]), bh = std::abs(bb[3] - bb[1]);
-                        if (!(bw > 0) || !(bh > 0))
-                            return;
-                        const double rl = std::min(r.left, r.right) / 65536.0, rb = std::min(r.bottom, r.top) / 65536.0;
-                        const double sx = std::abs(r.right - r.left) / 65536.0 / bw;
-                        const double sy = std::abs(r.top - r.bottom) / 65536.0 / bh;
-                        // Form space to page space, then page space (y up) to the
-                        // sheet's points (y down), turned by the page's Rotate.
-                        const double fx = sx, fy = sy;
-                        const double fh = rl - std::min(bb[0], bb[2]) * sx, fv = rb - std::min(bb[1], bb[3]) * sy;
-                        double a = 0, bq = 0, c = 0, d = 0, h = 0, v = 0;
-                        switch (b.rotate) {
-                        case 90: a = 0; bq = fx; c = fy; d = 0; h = fv - cb; v = fh - cl; break;
-                        case 180: a = -fx; bq = 0; c = 0; d = fy; h = cr_ - fh; v = fv - cb; break;
-                        case 270: a = 0; bq = -fx; c = -fy; d = 0; h = ct - fv; v = cr_ - fh; break;
-                        default: a = fx; bq = 0; c = 0; d = -fy; h = fh - cl; v = ct - fv; break;
-                        }
-                        const float m[6] = {static_cast<float>(a), static_cast<float>(bq), static_cast<float>(c),
-                                            static_cast<float>(d), static_cast<float>(h), static_cast<float>(v)};
-                        VFRForm vf = mRenderer.loadForm(rdoc, &form);
-                        mRenderer.renderForm(cr, vf, m);
-                        if (mRenderer.closeForm)
-                            mRenderer.closeForm(vf);
+                        vq::appearance::DrawAnnotAppearance(procs, rdoc, VqPDPageGetAnnot(page, i),
+                                                            vq::appearance::AnnotShownOn::Paper, cr, toSheet);
                     });
                 VqPDPageRelease(page);
             });
@@ -1116,9 +1078,9 @@ bool CFormViewerControl::FindNext(const std::string& text, bool forward)
 {
     if (!mPDDoc || !mView || text.empty())
         return false;
-    const std::string needle = vq::sys::FoldCase(text);
+    const std::string needle = vq::pagetext::PrepareFindText(text, false);
     const ASInt32 pages = mView->PageCount();
-    if (pages <= 0)
+    if (pages <= 0 || needle.empty())
         return false;
     if (needle != mFindText || mFindPage < 0 || mFindPage >= pages) {
         mFindText = needle;
@@ -1132,36 +1094,35 @@ bool CFormViewerControl::FindNext(const std::string& text, bool forward)
         return false;
     }
     bool found = false;
-    // Every page once, from the last hit on, then round to where it began.
+    // Every page once, from the last hit on, then round to where it began;
+    // a phrase is found across words and lines as the main program's find
+    // bar finds it.
     for (ASInt32 step = 0; step <= pages && !found; ++step) {
         const ASInt32 page = mFindPage;
         PDWord* words = nullptr;
         ASInt32 count = 0;
         VqAVGuardedCall([&] {
             VqPDWordFinderAcquireWordList(finder, page, nullptr, &words, nullptr, &count);
-            for (ASInt32 i = forward ? mFindWord + 1 : std::min(mFindWord - 1, count - 1);
-                 words && (forward ? i < count : i >= 0); forward ? ++i : --i) {
-                const ASInt32 length = std::min<ASInt32>(VqPDWordGetLength(words[i]), 254);
-                std::string bytes(static_cast<std::size_t>(length) + 2, '\0');
-                VqPDWordGetString(words[i], bytes.data(), length);
-                std::string word;
-                for (ASInt32 k = 0; k + 1 < length; k += 2)
-                    AppendUtf8(word, static_cast<unsigned char>(bytes[k]) |
-                                         (static_cast<unsigned char>(bytes[k + 1]) << 8));
-                if (vq::sys::FoldCase(word).find(needle) == std::string::npos)
-                    continue;
-                ASFixedQuad quad{};
-                if (VqPDWordGetNthQuad(words[i], 0, &quad)) {
-                    mFindHit = ff::FieldRect{
-                        std::min({quad.tl.h, quad.bl.h, quad.tr.h, quad.br.h}) / 65536.0,
-                        std::min({quad.tl.v, quad.bl.v, quad.tr.v, quad.br.v}) / 65536.0,
-                        std::max({quad.tl.h, quad.bl.h, quad.tr.h, quad.br.h}) / 65536.0,
-                        std::max({quad.tl.v, quad.bl.v, quad.tr.v, quad.br.v}) / 65536.0};
-                    mFindHitPage = page;
+            if (!words)
+                count = 0;
+            vq::pagetext::PageText pageText;
+            pageText.Build(words, count, false);
+            const ASInt32 from = forward ? mFindWord + 1 : std::min(mFindWord, count);
+            ASInt32 first = 0, last = 0;
+            if (pageText.Find(mFindText, false, forward, from, first, last)) {
+                mFindHits.clear();
+                for (ASInt32 i = first; i <= last; ++i) {
+                    ASFixedQuad quad{};
+                    if (VqPDWordGetNthQuad(words[i], 0, &quad))
+                        mFindHits.push_back(ff::FieldRect{
+                            std::min({quad.tl.h, quad.bl.h, quad.tr.h, quad.br.h}) / 65536.0,
+                            std::min({quad.tl.v, quad.bl.v, quad.tr.v, quad.br.v}) / 65536.0,
+                            std::max({quad.tl.h, quad.bl.h, quad.tr.h, quad.br.h}) / 65536.0,
+                            std::max({quad.tl.v, quad.bl.v, quad.tr.v, quad.br.v}) / 65536.0});
                 }
-                mFindWord = i;
+                mFindHitPage = page;
+                mFindWord = first;
                 found = true;
-                break;
             }
             VqPDWordFinderReleaseWordList(finder, page);
         });

@@ -123,9 +123,13 @@ public:
     const std::string& LastError() const { return mLastError; }
     // The field the field tool edits, and its text while typed.
     const std::optional<vq::formfields::FieldWidget>& FocusField() const { return mFocus; }
-    // Looks for text from the page in view on; true when found (the word is
-    // selected and shown).
+    // Looks for text (a word or a phrase, across lines too) from the page in
+    // view on, without regard to case; true when found (the words are
+    // marked and shown).
     bool FindNext(const std::string& text, bool forward);
+    // The page of the words the last find marked (-1 when none) and their boxes.
+    ASInt32 FindHitPage() const { return mFindHitPage; }
+    const std::vector<vq::formfields::FieldRect>& FindHits() const { return mFindHits; }
 
     // The view's site.
     PDDoc ViewPDDoc() const override { return mPDDoc; }
@@ -215,6 +219,6 @@ private:
     std::string mFindText;
     ASInt32 mFindPage = -1;
     ASInt32 mFindWord = -1;
-    ASInt32 mFindHitPage = -1;  // the word found, drawn marked
-    vq::formfields::FieldRect mFindHit;
+    ASInt32 mFindHitPage = -1;  // the words found, drawn marked
+    std::vector<vq::formfields::FieldRect> mFindHits;
 };

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "Libraries/AnnotAppearance/AnnotAppearance.h"
 #include "core/hft/VqHFTCall.h"
 #include "host/app/CVqAVApp.h"
 #include "host/app/CVqAVCoreBinding.h"
@@ -83,7 +85,14 @@ void RenderForm(CVqAVRenderer& renderer, VFRDocument rdoc, CosObj form, cairo_t*
     renderer.renderForm(dc, f.Get(), m);
 }
 
-// The form that prints for annot and the page rectangle it fills; false
+vq::appearance::FormRenderer FormProcs(const CVqAVRenderer& renderer)
+{
+    return {renderer.loadDocument, renderer.closeDocument, renderer.loadForm, renderer.renderForm,
+            renderer.closeForm};
+}
+
+// The form that prints for annot and the page rectangle it fills: its
+// handler's print appearance, else its normal appearance in Rect; false
 // when there is none.
 bool PrintAppearance(const CVqAVRegistries* handlers, PDAnnot annot, ASAtom subtype, CosObj& form,
                      ASFixedRect& rect)
@@ -95,53 +104,43 @@ bool PrintAppearance(const CVqAVRegistries* handlers, PDAnnot annot, ASAtom subt
             return proc(handler, annot, &form, &rect) != 0;
         }
     }
-    const CosObj dict = VqPDAnnotGetCosObj(annot);
-    const CosObj ap = VqCosDictGet(dict, VqASAtomFromString("AP"));
-    if (VqCosObjGetType(ap) != CosDict)
+    form = vq::appearance::NormalAppearance(VqPDAnnotGetCosObj(annot));
+    if (VqCosObjGetType(form) != CosStream)
         return false;
-    CosObj normal = VqCosDictGet(ap, VqASAtomFromString("N"));
-    // Check boxes and radio buttons keep one appearance per state; the
-    // annotation's AS names the one it shows.
-    if (VqCosObjGetType(normal) == CosDict) {
-        const CosObj state = VqCosDictGet(dict, VqASAtomFromString("AS"));
-        if (VqCosObjGetType(state) != CosName)
-            return false;
-        normal = VqCosDictGet(normal, VqCosNameValue(state));
-    }
-    if (VqCosObjGetType(normal) != CosStream)
-        return false;
-    form = normal;
     VqPDAnnotGetRect(annot, &rect);
     return true;
 }
 
 void DrawAnnot(CVqAVRenderer& renderer, const CVqAVRegistries* handlers, VFRDocument rdoc, PDPage page,
                ASInt32 index, cairo_t* dc, const ASDoubleMatrix& pageToDest, const ASAtom* subtypes,
-               ASInt32 count)
+               ASInt32 count, AnnotsFor annots)
 {
     const PDAnnot annot = VqPDPageGetAnnot(page, index);
-    if (!VqPDAnnotIsValid(annot) || !AnnotFlagsPrint(VqPDAnnotGetFlags(annot)))
+    if (!VqPDAnnotIsValid(annot))
+        return;
+    const ASInt32 flags = VqPDAnnotGetFlags(annot);
+    if (annots == AnnotsFor::Paper ? !vq::appearance::AnnotFlagsShow(flags, vq::appearance::AnnotShownOn::Paper)
+                                   : !AnnotFlagsPrint(flags))
         return;
     const ASAtom subtype = VqPDAnnotGetSubtype(annot);
     if (!AnnotPassesFilter(subtype, subtypes, count))
         return;
     CosObj form{};
     ASFixedRect fixedRect{};
-    if (!PrintAppearance(handlers, annot, subtype, form, fixedRect))
-        return;
-    ASFixedRect fixedBox{};
-    ASDoubleMatrix formMatrix{};
-    if (!ReadFormBox(form, fixedBox, formMatrix))
-        return;
-    const Box b = TransformedBox(formMatrix, Normalised(fixedBox));
-    const Box r = Normalised(fixedRect);
-    if (!(b.Width() > 0) || !(b.Height() > 0))
-        return;
-    // B's lower-left corner onto the rectangle's, each axis scaled alone.
-    const double sx = r.Width() / b.Width();
-    const double sy = r.Height() / b.Height();
-    const ASDoubleMatrix boxToRect{sx, 0, 0, sy, r.left - b.left * sx, r.bottom - b.bottom * sy};
-    RenderForm(renderer, rdoc, form, dc, Then(Then(formMatrix, boxToRect), pageToDest));
+    std::optional<vq::appearance::ScratchForm> scratch;
+    if (!PrintAppearance(handlers, annot, subtype, form, fixedRect)) {
+        const std::optional<vq::appearance::SynthesizedAppearance> drawing =
+            vq::appearance::SynthesizeAppearance(VqPDAnnotGetCosObj(annot));
+        if (!drawing)
+            return;
+        scratch.emplace(*drawing);
+        form = scratch->Form();
+        fixedRect = scratch->Box();
+    }
+    // The page's renderer document draws forms of the page's document; a
+    // form of another is drawn through one of its own.
+    const bool own = VqCosObjGetDoc(form) == VqCosObjGetDoc(VqPDAnnotGetCosObj(annot));
+    vq::appearance::DrawFormInRect(FormProcs(renderer), own ? rdoc : nullptr, form, fixedRect, dc, pageToDest);
 }
 
 CVqAVRenderer* CurrentRenderer()
@@ -228,7 +227,7 @@ bool ReadFormBox(CosObj form, ASFixedRect& box, ASDoubleMatrix& matrix)
 
 bool DrawPageToDevice(CVqAVRenderer& renderer, const CVqAVRegistries* handlers, PDDoc doc, ASInt32 pageNum,
                       cairo_t* dc, const AVDevRect& dest, ASInt32 rotation, const ASAtom* subtypes, ASInt32 count,
-                      std::string* error)
+                      std::string* error, AnnotsFor annots)
 {
     auto fail = [&](const std::string& why) {
         if (error)
@@ -255,7 +254,7 @@ bool DrawPageToDevice(CVqAVRenderer& renderer, const CVqAVRegistries* handlers, 
         for (ASInt32 i = 0; i < n; ++i) {
             // One annotation that fails is passed over; the others still print.
             VqAVGuardedCall(
-                [&] { DrawAnnot(renderer, handlers, rdoc.Get(), page.Get(), i, dc, toDest, subtypes, count); });
+                [&] { DrawAnnot(renderer, handlers, rdoc.Get(), page.Get(), i, dc, toDest, subtypes, count, annots); });
         }
         return true;
     } catch (...) {

@@ -46,20 +46,26 @@ void Transform(const ASDoubleMatrix& m, double x, double y, double& outX, double
 ASDoubleMatrix PageToDestination(const ASFixedRect& crop, ASInt32 pageRotate, ASInt32 rotation,
                                  const AVDevRect& dest);
 
-// Whether an annotation with these flags prints: hidden ones only when they
-// also ask to be printed.
+// Whether the draw services draw an annotation with these flags: hidden
+// ones only when they also ask to be printed.
 bool AnnotFlagsPrint(ASInt32 flags);
+
+// Whose annotations a page drawing shows: the draw services' (plug-ins'
+// previews), or paper's (the print job and its preview), where only
+// annotations flagged Print and not Hidden show.
+enum class AnnotsFor { DrawService, Paper };
 // Whether subtype passes a filter of count atoms (a null filter passes all).
 bool AnnotPassesFilter(ASAtom subtype, const ASAtom* subtypes, ASInt32 count);
 
 // Draws page pageNum of doc into dest of dc turned by rotation degrees on
-// top of its Rotate, then the normal appearances of its printable
-// annotations that pass the filter. An annotation that fails is passed
-// over; false, with the reason in error, when the page itself could not be
-// drawn.
+// top of its Rotate, then its annotations that pass the filter and show
+// for `annots`: each one's print appearance from its handler, else its
+// normal appearance, else a drawing of its entries (nothing is written into
+// the document). An annotation that fails is passed over; false, with the
+// reason in error, when the page itself could not be drawn.
 bool DrawPageToDevice(CVqAVRenderer& renderer, const CVqAVRegistries* handlers, PDDoc doc, ASInt32 pageNum,
                       cairo_t* dc, const AVDevRect& dest, ASInt32 rotation, const ASAtom* subtypes, ASInt32 count,
-                      std::string* error);
+                      std::string* error, AnnotsFor annots = AnnotsFor::DrawService);
 
 // The form's BBox (required) and Matrix (identity when absent); false when
 // the BBox cannot be read.

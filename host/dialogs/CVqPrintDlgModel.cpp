@@ -454,7 +454,8 @@ std::string CVqPrintDlgModel::RunSheets(const std::vector<PrintSheet>& sheets, c
         [&](ASInt32 sheet, cairo_t* cr, std::string& why) {
             for (const PagePlacement& p : sheets[static_cast<std::size_t>(sheet)].pages) {
                 if (!vq::print::DrawPageToDevice(app->Renderer(), &app->Registries(), mPDDoc, p.page, cr, p.rect,
-                                                 GetPrintRotation(p.page, p.turn), subtypes, subtypes ? 1 : 0, &why))
+                                                 GetPrintRotation(p.page, p.turn), subtypes, subtypes ? 1 : 0, &why,
+                                                 vq::print::AnnotsFor::Paper))
                     return false;
             }
             return true;
@@ -599,7 +600,8 @@ void CVqPrintDlgModel::DrawPreview(cairo_t* cr, const AVDevRect& frameIn)
         const AVDevRect rect = printjob::PlaceInCell(cell, w / scale, h / scale, natural, mOptions.autoRotate, &turn);
         if (app)
             vq::print::DrawPageToDevice(app->Renderer(), &app->Registries(), mPDDoc, page, cr, rect,
-                                        printjob::GetPrintRotation(rotate, mViewRotation, turn), nullptr, 0, nullptr);
+                                        printjob::GetPrintRotation(rotate, mViewRotation, turn), nullptr, 0, nullptr,
+                                        vq::print::AnnotsFor::Paper);
         lastW = w;
         lastH = h;
         lastNaturalW = w / scale;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Libraries/PageText/PageText.h"
 #include "core/hft/VqHFTCall.h"
 #include "host/app/CVqAVApp.h"
 #include "host/app/CVqAVDoc.h"
@@ -275,27 +276,8 @@ void PopupPaste(AVDoc handle)
 struct CopyAccumulator {
     std::u16string text;
     bool any = false;
-    ASInt32 line = 0;
     ASFixedQuad last{};
 };
-
-// Whether the next word on the same line stands apart from the last one.
-// Typeset text often leaves a gap where a space would be, with no space
-// character; words the finder split at punctuation touch, and stay joined.
-bool GapBetween(const ASFixedQuad& last, const ASFixedQuad& next)
-{
-    const double dx = (last.br.h - static_cast<double>(last.bl.h)) / 65536.0;
-    const double dy = (last.br.v - static_cast<double>(last.bl.v)) / 65536.0;
-    const double length = std::hypot(dx, dy);
-    const double ux = length > 0 ? dx / length : 1.0, uy = length > 0 ? dy / length : 0.0;
-    const double gap = ((next.bl.h - static_cast<double>(last.br.h)) * ux +
-                        (next.bl.v - static_cast<double>(last.br.v)) * uy) / 65536.0;
-    const double height = std::hypot((last.tl.h - static_cast<double>(last.bl.h)) / 65536.0,
-                                     (last.tl.v - static_cast<double>(last.bl.v)) / 65536.0);
-    // A tenth of the line's height apart, or a jump back over more than it.
-    const double unit = height > 0 ? height : 1.0;
-    return gap > 0.1 * unit || gap < -unit;
-}
 
 ASBool AppendWord(void* clientData, PDWord word)
 {
@@ -315,13 +297,10 @@ ASBool AppendWord(void* clientData, PDWord word)
         text.back() = u' ';
     ASFixedQuad quad{};
     VqPDWordGetNthQuad(word, 0, &quad);
-    // The bottom edge to the nearest point, rounding halves up.
-    const ASInt32 line = static_cast<ASInt32>((static_cast<std::int64_t>(quad.bl.v) + 0x8000) >> 16);
-    const bool newLine = line != acc.line;
-    acc.line = line;
-    if (acc.any && newLine)
+    const vq::pagetext::WordGap gap = acc.any ? vq::pagetext::GapBetweenWords(acc.last, quad) : vq::pagetext::WordGap::None;
+    if (gap == vq::pagetext::WordGap::NewLine)
         acc.text += u"\n";
-    else if (acc.any && !acc.text.empty() && acc.text.back() != u' ' && GapBetween(acc.last, quad))
+    else if (gap == vq::pagetext::WordGap::Space && !acc.text.empty() && acc.text.back() != u' ')
         acc.text += u' ';
     acc.text += text;
     acc.any = true;

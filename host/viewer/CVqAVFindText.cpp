@@ -5,6 +5,7 @@
 
 #include "core/hft/VqBookmarkServices.h"
 #include "core/hft/VqHFTCall.h"
+#include "Libraries/PageText/PageText.h"
 #include "host/app/CVqAVApp.h"
 #include "host/app/CVqAVDoc.h"
 #include "host/app/VqAVStrings.h"
@@ -34,60 +35,7 @@ CosObj ExistingBookmarkRoot(PDDoc doc)
     return VqPDDocGetBookmarkRoot(doc);
 }
 
-bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-
-// The length of a UTF-8 space character (ASCII white space, no-break space,
-// the general punctuation spaces, the ideographic space) at the front or
-// back of s; 0 when there is none.
-std::size_t SpaceAtFront(std::string_view s)
-{
-    if (s.empty())
-        return 0;
-    if (IsSpace(static_cast<unsigned char>(s[0])))
-        return 1;
-    if (s.size() >= 2 && s[0] == '\xC2' && s[1] == '\xA0')
-        return 2;
-    const auto third = s.size() >= 3 ? static_cast<unsigned char>(s[2]) : 0;
-    if (s.size() >= 3 && s[0] == '\xE2' && s[1] == '\x80' && (third <= 0x8B || third == 0xAF))
-        return 3;
-    if (s.size() >= 3 && s[0] == '\xE3' && s[1] == '\x80' && s[2] == '\x80')
-        return 3;
-    return 0;
-}
-
-std::size_t SpaceAtBack(std::string_view s)
-{
-    for (std::size_t n = 1; n <= 3 && n <= s.size(); ++n)
-        if (SpaceAtFront(s.substr(s.size() - n)) == n)
-            return n;
-    return 0;
-}
-
-std::string_view TrimSpaces(std::string_view s)
-{
-    while (std::size_t n = SpaceAtFront(s))
-        s.remove_prefix(n);
-    while (std::size_t n = SpaceAtBack(s))
-        s.remove_suffix(n);
-    return s;
-}
-
-// UTF-16 units in the host's order to UTF-8; a lone surrogate becomes
-// U+FFFD (the text comes from a file).
-void Utf16ToUtf8Lenient(const char16_t* units, std::size_t count, std::string& out)
-{
-    out.clear();
-    for (std::size_t i = 0; i < count; ++i) {
-        char32_t c = units[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        vq::sys::AppendUtf8(out, c);
-    }
-}
+using vq::pagetext::TrimSpaces;
 
 using vq::host::Atom;
 
@@ -117,20 +65,15 @@ std::string FoldCase(std::string_view utf8) { return vq::sys::FoldCase(utf8); }
 
 std::string PrepareFindText(std::string_view text, const AVFindOptions& options)
 {
-    const std::string_view trimmed = TrimSpaces(text);
-    return options.caseSensitive ? std::string(trimmed) : FoldCase(trimmed);
+    return vq::pagetext::PrepareFindText(text, options.caseSensitive);
 }
 
-bool FindTextMatches(std::string_view candidate, std::string_view findFolded, const AVFindOptions& options)
+bool FindTextMatches(std::string_view candidate, std::string_view prepared, const AVFindOptions& options)
 {
-    if (candidate.empty() || findFolded.empty())
+    if (candidate.empty() || prepared.empty())
         return false;
-    const std::string_view trimmed = TrimSpaces(candidate);
-    if (options.caseSensitive) {
-        return options.wholeWords ? trimmed == findFolded : trimmed.find(findFolded) != std::string_view::npos;
-    }
-    const std::string folded = FoldCase(trimmed);
-    return options.wholeWords ? folded == findFolded : folded.find(findFolded) != std::string::npos;
+    const std::string text = vq::pagetext::PrepareFindText(candidate, options.caseSensitive);
+    return options.wholeWords ? text == prepared : text.find(prepared) != std::string::npos;
 }
 
 CVqAVFindText::~CVqAVFindText()
@@ -274,6 +217,7 @@ bool CVqAVFindText::TakePage(ASInt32 page)
         mWordListHeld = true;
         if (mWordCount < 0 || !mWords)
             mWordCount = 0;
+        mPageText.Build(mWords, mWordCount, mOptions.caseSensitive);
         mAnnotCount = VqPDPageGetNumAnnots(mPage);
     } catch (...) {
         return false;
@@ -390,55 +334,25 @@ bool CVqAVFindText::SearchPages(bool forward)
     }
 }
 
-std::string CVqAVFindText::WordText(PDWord word)
-{
-    const ASInt32 length = VqPDWordGetLength(word);
-    std::size_t bytes = static_cast<std::size_t>(length);
-    if (length < 255) {
-        mBuffer.resize(bytes + 2);
-        VqPDWordGetString(word, mBuffer.data(), length);
-    } else {
-        // The length byte stops at 255: a longer word is read up to its end,
-        // which is the first zero unit of a zero-filled buffer.
-        constexpr std::size_t kLongWord = 64 * 1024;
-        mBuffer.assign(kLongWord + 2, '\0');
-        VqPDWordGetString(word, mBuffer.data(), static_cast<ASInt32>(kLongWord));
-        bytes = 0;
-        while (bytes + 1 < kLongWord && (mBuffer[bytes] || mBuffer[bytes + 1]))
-            bytes += 2;
-    }
-    mUnits.resize(bytes / 2);
-    for (std::size_t i = 0; i < mUnits.size(); ++i)
-        mUnits[i] = static_cast<char16_t>(static_cast<unsigned char>(mBuffer[2 * i]) |
-                                          (static_cast<unsigned char>(mBuffer[2 * i + 1]) << 8));
-    std::string out;
-    Utf16ToUtf8Lenient(mUnits.data(), mUnits.size(), out);
-    return out;
-}
-
 bool CVqAVFindText::SearchWords(bool forward)
 {
     if (mWordCount <= 0)
         return false;
-    ASInt32 i = mLastWord == kNone ? (forward ? 0 : mWordCount - 1) : mLastWord + (forward ? 1 : -1);
-    for (; i >= 0 && i < mWordCount; i += forward ? 1 : -1) {
-        mLastWord = i;
-        std::string text;
-        try {
-            text = WordText(mWords[i]);
-        } catch (...) {
-            continue;
-        }
-        if (FindTextMatches(text, mPrepared, mOptions)) {
-            mHit = Hit{HitKind::Word, mCurPage, i, std::string(TrimSpaces(text))};
-            ShowWord(i);
-            return true;
-        }
+    // A phrase may run over several words and lines; the next hit begins
+    // in a word after (before) the one the last hit began in.
+    const ASInt32 from = mLastWord == kNone ? (forward ? 0 : mWordCount) : (forward ? mLastWord + 1 : mLastWord);
+    ASInt32 first = 0, last = 0;
+    if (!mPageText.Find(mPrepared, mOptions.wholeWords, forward, from, first, last)) {
+        mLastWord = forward ? mWordCount - 1 : 0;
+        return false;
     }
-    return false;
+    mLastWord = first;
+    mHit = Hit{HitKind::Word, mCurPage, first, mPageText.Excerpt(first, last)};
+    ShowWords(first, last);
+    return true;
 }
 
-void CVqAVFindText::ShowWord(ASInt32 index)
+void CVqAVFindText::ShowWords(ASInt32 first, ASInt32 last)
 {
     CVqAVDoc* doc = SearchedDoc();
     CVqAVPageView* view = doc ? doc->GetPageView() : nullptr;
@@ -447,7 +361,8 @@ void CVqAVFindText::ShowWord(ASInt32 index)
     try {
         if (view->GetPageNum() != mCurPage)
             mApp.AppFrame().StatusBar().GoToPageClamped(mCurPage);
-        const PDTextSelectShortRange range{static_cast<ASUns16>(VqPDWordGetCharOffset(mWords[index])), 1};
+        const PDTextSelectShortRange range{static_cast<ASUns16>(VqPDWordGetCharOffset(mWords[first])),
+                                           static_cast<ASUns16>(std::min(last - first + 1, 0xFFFF))};
         PDTextSelect select = VqPDTextSelectCreateWordRanges(mPage, &range, 1);
         if (!select)
             return;

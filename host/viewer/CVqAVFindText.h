@@ -1,9 +1,10 @@
 #pragma once
 // The find bar's search, without windows: it walks the pages of the active
-// document from the page in view, word by word, optionally the comments of
-// each page and then the bookmark titles, in either direction, and shows
-// each hit (the word selected and highlighted, the comment focused, the
-// bookmark shown). One search state serves the whole program and goes on
+// document from the page in view, through each page's text (a phrase is
+// found across words and lines, and across a word hyphenated at a line's
+// end), optionally the comments of each page and then the bookmark titles,
+// in either direction, and shows each hit (the words selected and
+// highlighted, the comment focused, the bookmark shown). One search state serves the whole program and goes on
 // from the last hit while the text, the options, the document and the page
 // stay the same. Text is UTF-8 throughout, so words in any script are found.
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "Libraries/PageText/PageText.h"
 #include "core/hft/VqTypes.h"
 
 class CVqAVApp;
@@ -43,13 +45,12 @@ struct AVFindOptions {
 // Lower case for comparing without regard to case: ASCII, Latin-1, Latin
 // Extended-A, Greek (final sigma as sigma) and Cyrillic.
 std::string FoldCase(std::string_view utf8);
-// Whether a candidate text (a word, a comment, a title) matches the find
-// text: both trimmed of white space; without case sensitivity both folded;
-// whole words must be equal, otherwise the find text must occur in it.
-// findFolded is the find text already trimmed (and folded when the case
-// does not count).
-bool FindTextMatches(std::string_view candidate, std::string_view findFolded, const AVFindOptions& options);
-// The find text as FindTextMatches takes it.
+// Whether a candidate text (a comment, a title) matches the find text:
+// both trimmed, white space runs as one space; without case sensitivity
+// both folded; whole words must be equal, otherwise the find text must
+// occur in it. prepared is the find text as PrepareFindText gives it.
+bool FindTextMatches(std::string_view candidate, std::string_view prepared, const AVFindOptions& options);
+// The find text as FindTextMatches and the page text's search take it.
 std::string PrepareFindText(std::string_view text, const AVFindOptions& options);
 
 class CVqAVFindText {
@@ -88,7 +89,7 @@ public:
     struct Hit {
         HitKind kind = HitKind::None;
         ASInt32 page = -1;
-        ASInt32 index = -1;  // the word's or the annotation's
+        ASInt32 index = -1;  // the first word's or the annotation's
         std::string text;    // as found, UTF-8
     };
     const Hit& LastHit() const { return mHit; }
@@ -107,8 +108,8 @@ private:
     bool SearchComments(bool forward);
     bool SearchBookmarks(bool forward);
     bool BookmarkInProgress() const;
-    std::string WordText(PDWord word);
-    void ShowWord(ASInt32 index);
+    // Selects and shows words first to last of the current page.
+    void ShowWords(ASInt32 first, ASInt32 last);
     void ShowComment(PDAnnot annot, ASInt32 index);
     void SetHitSelection(PDTextSelect select);
     void SetProgressText(const std::string& text);
@@ -140,7 +141,7 @@ private:
     // The word found when no "Text" selection server takes it: the engine
     // owns it and draws it over the page.
     PDTextSelect mHitSelect = nullptr;
-    std::string mBuffer;
-    std::u16string mUnits;
+    // The current page's words as running text.
+    vq::pagetext::PageText mPageText;
     bool mDrawingRegistered = false;
 };

@@ -375,6 +375,10 @@ private:
     // cache or through the renderer.
     void PaintPageImage(cairo_t* dc, PageViewPage& record, ASInt32 index, const AVDevRect& rect);
     bool DrawPageAnnots(ASInt32 index);
+    // An annotation no handler draws: its normal appearance in its
+    // rectangle, else a drawing of its entries; a pop-up shows nothing of
+    // its own. Raises the core's errors.
+    void DrawAnnotAppearance(CosObj annot);
     void CallDrawingProcs();
     void ReportRenderFailure(ASInt32 index);
     void DropRenderPage(PageViewPage& record);

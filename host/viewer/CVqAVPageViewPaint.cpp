@@ -1,14 +1,17 @@
 // Painting the page view: the grey ground around the pages, each visible
 // page from the page cache or through the renderer, then the annotations
-// through their handlers and the plug-ins' drawing procedures on top.
+// (through their handlers, else from their normal appearance, else drawn
+// from their entries) and the plug-ins' drawing procedures on top.
 
 #include <cairo.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Libraries/AnnotAppearance/AnnotAppearance.h"
 #include "core/hft/VqHFTCall.h"
 #include "host/app/VqAVRaise.h"
 #include "host/viewer/CVqAVPageView.h"
@@ -20,8 +23,6 @@ using namespace vq::hft;
 namespace {
 
 constexpr double kPaperGround = 100.0 / 255.0;
-constexpr ASInt32 kAnnotHidden = 2;
-constexpr ASInt32 kAnnotNoView = 32;
 
 using AnnotDrawProc = void (*)(AVAnnotHandler handler, CosObj annot, AVPageView view, void* updateRect);
 
@@ -207,14 +208,41 @@ bool CVqAVPageView::DrawPageAnnots(ASInt32 index)
             const CosObj annot = VqPDPageGetAnnot(r->page, i);
             if (!VqPDAnnotIsValid(annot))
                 return;
-            if (VqPDAnnotGetFlags(annot) & (kAnnotHidden | kAnnotNoView))
+            if (!vq::appearance::AnnotFlagsShow(VqPDAnnotGetFlags(annot), vq::appearance::AnnotShownOn::Screen))
                 return;
             AVAnnotHandler handler = mSite.ViewAnnotHandler(VqPDAnnotGetSubtype(annot));
             if (handler && handler->Draw)
                 reinterpret_cast<AnnotDrawProc>(handler->Draw)(handler, annot, Handle(), &update);
+            else if (!handler)
+                DrawAnnotAppearance(annot);
         });
     }
     return true;
+}
+
+void CVqAVPageView::DrawAnnotAppearance(CosObj annot)
+{
+    if (VqPDAnnotGetSubtype(annot) == VqASAtomFromString("Popup"))
+        return;
+    const CosObj normal = vq::appearance::NormalAppearance(annot);
+    if (VqCosObjGetType(normal) == CosStream) {
+        AVDevRect rect{};
+        if (!GetAnnotRect(annot, &rect))
+            return;
+        ASFixedMatrix matrix{};
+        GetAppearanceMatrix(VqPDAnnotGetFlags(annot), normal, &matrix);
+        DrawCosObjEx(normal, &rect, &matrix);
+        return;
+    }
+    const std::optional<vq::appearance::SynthesizedAppearance> drawing = vq::appearance::SynthesizeAppearance(annot);
+    if (!drawing)
+        return;
+    // Drawn in page space: the drawing's box is its own rectangle.
+    const vq::appearance::ScratchForm scratch(*drawing);
+    AVDevRect rect{};
+    PageRectToDevice(&scratch.Box(), &rect);
+    const ASFixedMatrix identity{ASFixedOne, 0, 0, ASFixedOne, 0, 0};
+    DrawCosObjEx(scratch.Form(), &rect, &identity);
 }
 
 void CVqAVPageView::CallDrawingProcs()

@@ -2,16 +2,19 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Libraries/AnnotAppearance/AnnotAppearance.h"
 #include "core/hft/VqHFTCall.h"
+#include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5Annots/AnnotsHooks.h"
 #include "plugins/V5Annots/AnnotsNumbers.h"
 #include "plugins/V5Annots/AnnotsPlugIn.h"
+#include "plugins/V5Annots/AppearanceBuilders.h"
 #include "plugins/V5Annots/CommentOps.h"
 #include "plugins/V5Annots/VertexEditor.h"
-#include "plugins/Shared/PlugInShell.h"
 
 namespace v5annots {
 
@@ -102,6 +105,17 @@ void AnnotGetInnerDeviceRect(AVPageView view, CosObj annot, AVDevRect* rect)
     }
 }
 
+void AnnotDrawFromEntries(AVPageView view, CosObj annot)
+{
+    const std::optional<vq::appearance::SynthesizedAppearance> drawing = vq::appearance::SynthesizeAppearance(annot);
+    if (!drawing)
+        return;
+    const vq::appearance::ScratchForm scratch(*drawing);
+    AVDevRect target{};
+    VqAVPageViewRectToDevice(view, &scratch.Box(), &target);
+    VqAVPageViewDrawCosObjEx(view, scratch.Form(), &target, &kIdentityMatrix);
+}
+
 ASBool AnnotCommonDraw(AVAnnotHandler, CosObj annot, AVPageView view, AVDevRect* rect)
 {
     try {
@@ -119,6 +133,8 @@ ASBool AnnotCommonDraw(AVAnnotHandler, CosObj annot, AVPageView view, AVDevRect*
             ASFixedMatrix matrix{};
             VqAVPageViewGetAppearanceMatrix(view, VqPDAnnotGetFlags(annot), form, &matrix);
             VqAVPageViewDrawCosObjEx(view, form, &target, &matrix);
+        } else {
+            AnnotDrawFromEntries(view, annot);
         }
         if (!focus)
             return 1;

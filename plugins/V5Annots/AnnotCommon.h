@@ -44,6 +44,11 @@ ASBool AnnotShowContextMenu(AVTool tool, AVPageView view, ASInt32 x, ASInt32 y, 
 // Raises what the services raise.
 void AnnotMoveBy(CosObj annot, AVPageView view, ASInt32 dx, ASInt32 dy);
 
+// An annotation without a normal appearance, drawn from its entries as
+// viewers draw it (the appearance library's drawing); nothing is written
+// into the document. Raises what the services raise.
+void AnnotDrawFromEntries(AVPageView view, CosObj annot);
+
 // With RD: the device rectangle of Rect less RD ([left top right bottom]).
 // Without RD the rectangle is left as the caller passed it.
 void AnnotGetInnerDeviceRect(AVPageView view, CosObj annot, AVDevRect* rect);

@@ -4,10 +4,6 @@
 
 namespace v5annots {
 
-ASFixed FloatToFixed(double value) { return VqFixedFromDouble(value); }
-
-double FixedToDouble(ASFixed value) { return value / 65536.0; }
-
 bool IsMarkupAnnotSubtype(ASAtom subtype)
 {
     static const char* const kMarkup[] = {"Text",      "Line",      "Square", "Circle",   "Polygon",

@@ -1,16 +1,15 @@
 #pragma once
-// Fixed-point conversions and the markup-subtype test that the comment
-// tools, handlers and appearance builders share.
+// The markup-subtype test that the comment tools, handlers and appearance
+// builders share, and the appearance library they draw with: its
+// fixed-point conversions, content formatter and geometry, which the
+// viewer's drawing of annotations without appearances shares.
 
+#include "Libraries/AnnotAppearance/AppearanceNumbers.h"
 #include "core/hft/VqTypes.h"
 
 namespace v5annots {
 
-// value × 65536 plus 0.5 (minus 0.5 below zero), truncated toward zero;
-// values beyond the 16.16 range give its ends, and NaN gives 0.
-ASFixed FloatToFixed(double value);
-// value / 65536.
-double FixedToDouble(ASFixed value);
+using namespace vq::appearance;
 
 // True for the subtypes that carry a pop-up note: Text, Line, Square,
 // Circle, Polygon, PolyLine, Highlight, Underline, Squiggly, StrikeOut,

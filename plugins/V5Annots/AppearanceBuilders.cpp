@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
+#include "Libraries/AnnotAppearance/ContentFormat.h"
+#include "Libraries/AnnotAppearance/IconTemplates.h"
 #include "core/hft/VqHFTCall.h"
-#include "plugins/V5Annots/AnnotsNumbers.h"
-#include "plugins/V5Annots/ContentFormat.h"
-#include "plugins/V5Annots/IconTemplates.h"
 #include "plugins/Shared/PlugInShell.h"
+#include "plugins/V5Annots/AnnotsNumbers.h"
 
 namespace v5annots {
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "Libraries/AnnotAppearance/ContentFormat.h"
 #include "core/hft/VqHFTCall.h"
+#include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5Annots/AnnotsNumbers.h"
 #include "plugins/V5Annots/AppearanceBuilders.h"
-#include "plugins/V5Annots/ContentFormat.h"
-#include "plugins/Shared/PlugInShell.h"
 
 namespace v5annots {
 

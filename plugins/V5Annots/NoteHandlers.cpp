@@ -228,8 +228,10 @@ ASBool NoteDraw(AVAnnotHandler, CosObj annot, AVPageView view, AVDevRect* rect)
             form = VqAVPageViewIsFocusAnnot(view, annot) && VqCosDictKnown(ap, down) ? VqCosDictGet(ap, down)
                                                                                        : VqCosDictGet(ap, Atom("N"));
         }
-        if (VqCosObjGetType(form) != CosStream)
+        if (VqCosObjGetType(form) != CosStream) {
+            AnnotDrawFromEntries(view, annot);
             return 1;
+        }
         ASFixedMatrix matrix{};
         VqAVPageViewGetAppearanceMatrix(view, VqPDAnnotGetFlags(annot), form, &matrix);
         VqAVPageViewDrawCosObjEx(view, form, &box, &matrix);

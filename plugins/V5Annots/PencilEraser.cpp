@@ -3,14 +3,14 @@
 #include <cmath>
 #include <span>
 
+#include "Libraries/AnnotAppearance/InkPath.h"
 #include "core/hft/VqHFTCall.h"
+#include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5Annots/AnnotCommon.h"
 #include "plugins/V5Annots/AnnotsNumbers.h"
 #include "plugins/V5Annots/AnnotsPlugIn.h"
 #include "plugins/V5Annots/CommentOps.h"
-#include "plugins/V5Annots/InkPath.h"
 #include "plugins/V5Annots/PencilTool.h"
-#include "plugins/Shared/PlugInShell.h"
 
 namespace v5annots {
 

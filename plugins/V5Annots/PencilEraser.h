@@ -11,8 +11,9 @@
 
 #include <vector>
 
+#include "Libraries/AnnotAppearance/CurveGeometry.h"
 #include "core/hft/VqTypes.h"
-#include "plugins/V5Annots/CurveGeometry.h"
+#include "plugins/V5Annots/AnnotsNumbers.h"
 
 namespace v5annots {
 

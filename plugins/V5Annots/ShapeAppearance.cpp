@@ -6,16 +6,16 @@
 #include <span>
 #include <string_view>
 
+#include "Libraries/AnnotAppearance/CloudBorder.h"
+#include "Libraries/AnnotAppearance/ContentFormat.h"
+#include "Libraries/AnnotAppearance/CurveGeometry.h"
+#include "Libraries/AnnotAppearance/InkPath.h"
+#include "Libraries/AnnotAppearance/LineEndings.h"
 #include "core/hft/VqHFTCall.h"
+#include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5Annots/AnnotsHooks.h"
 #include "plugins/V5Annots/AnnotsNumbers.h"
 #include "plugins/V5Annots/AppearanceBuilders.h"
-#include "plugins/V5Annots/CloudBorder.h"
-#include "plugins/V5Annots/ContentFormat.h"
-#include "plugins/V5Annots/CurveGeometry.h"
-#include "plugins/V5Annots/InkPath.h"
-#include "plugins/V5Annots/LineEndings.h"
-#include "plugins/Shared/PlugInShell.h"
 
 namespace v5annots {
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <optional>
 
+#include "Libraries/AnnotAppearance/ContentFormat.h"
 #include "core/hft/VqHFTCall.h"
+#include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5Annots/AnnotsNumbers.h"
 #include "plugins/V5Annots/AnnotsPlugIn.h"
 #include "plugins/V5Annots/AppearanceBuilders.h"
 #include "plugins/V5Annots/CommentOps.h"
-#include "plugins/V5Annots/ContentFormat.h"
-#include "plugins/Shared/PlugInShell.h"
 
 namespace v5annots {
 
@@ -18,14 +18,6 @@ namespace {
 using namespace vq::hft;
 
 using plugshell::Atom;
-
-constexpr const char* kHighlightPattern =
-    "%f %f %f rg\n%f w\n%f %f m\n%f %f %f %f %f %f c\n%f %f l\n%f %f %f %f %f %f c\nf ";
-constexpr const char* kLinePattern = "%f %f %f RG\n%f w\n%f %f m\n%f %f l\nS ";
-
-// The bulge of a highlight's ends and the room the bounding box keeps
-// beside each quadrilateral, as a share of its height.
-constexpr double kBulge = 0.24;
 
 // The eight numbers of the quadrilateral at index; false when the array
 // ends before them or one is not a number.
@@ -99,21 +91,6 @@ bool MarkupKindOf(ASAtom subtype, MarkupKind* kind)
     return false;
 }
 
-std::string MarkupQuadContent(MarkupKind kind, const double rgb[3], const double quad[8])
-{
-    const double x1 = quad[0], y1 = quad[1], x2 = quad[2], y2 = quad[3];
-    const double x3 = quad[4], y3 = quad[5], x4 = quad[6], y4 = quad[7];
-    const double h = y1 - y3;
-    const double w = h * 0.0625;
-    if (kind == MarkupKind::Highlight) {
-        const double q = h * kBulge;
-        return FormatContent(kHighlightPattern, {rgb[0], rgb[1], rgb[2], w, x3, y3, x3 - q, y3 + q, x1 - q, y1 - q, x1,
-                                                 y1, x2, y2, x2 + q, y2 - q, x4 + q, y4 + q, x4, y4});
-    }
-    const double d = (y2 - y4) * (kind == MarkupKind::StrikeOut ? 0.45 : 0.1);
-    return FormatContent(kLinePattern, {rgb[0], rgb[1], rgb[2], w, x3, y3 + d, x4, y4 + d});
-}
-
 bool RefreshMarkupAppearance(MarkupKind kind, CosObj annot, ASAtom key)
 {
     if (VqPDAnnotGetSubtype(annot) != Atom(MarkupSubtypeName(kind)))
@@ -147,7 +124,7 @@ bool RefreshMarkupAppearance(MarkupKind kind, CosObj annot, ASAtom key)
             double q[8];
             if (!ReadQuad(quadPoints, i, q))
                 break;
-            const double room = (q[1] - q[5]) * kBulge;
+            const double room = (q[1] - q[5]) * kHighlightBulge;
             // Each side goes through the fixed-point rule, as the box is kept.
             left = FixedToDouble(FloatToFixed(std::min(left, std::min(q[0], q[4]) - room)));
             right = FixedToDouble(FloatToFixed(std::max(right, std::max(q[2], q[6]) + room)));

@@ -1,29 +1,19 @@
 #pragma once
 // Highlight, StrikeOut and Underline annotations: the appearance written
-// from their QuadPoints whenever their colour changes, the notification
-// procedures that keep it so, and the click of their handlers. A
-// quadrilateral is eight numbers (x1 y1 x2 y2 x3 y3 x4 y4): upper left,
-// upper right, lower left, lower right, as the text selection gives a
-// word's quad.
+// from their QuadPoints whenever their colour changes (each quadrilateral
+// drawn by the appearance library's MarkupQuadContent), the notification
+// procedures that keep it so, and the click of their handlers.
 
-#include <string>
-
+#include "Libraries/AnnotAppearance/TextMarkupGeometry.h"
 #include "core/hft/VqTypes.h"
+#include "plugins/V5Annots/AnnotsNumbers.h"
 
 namespace v5annots {
-
-enum class MarkupKind { Highlight, StrikeOut, Underline };
 
 // The subtype name of the kind ("Highlight", "StrikeOut", "Underline").
 const char* MarkupSubtypeName(MarkupKind kind);
 // The kind of a subtype name; false for any other subtype.
 bool MarkupKindOf(ASAtom subtype, MarkupKind* kind);
-
-// The content text one quadrilateral adds to the appearance: a band with
-// bulged ends for Highlight (filled), a line at 45 % of the right side's
-// height for StrikeOut and at 10 % for Underline (stroked), in rgb, with a
-// width of a sixteenth of the left side's height.
-std::string MarkupQuadContent(MarkupKind kind, const double rgb[3], const double quad[8]);
 
 // What the change of key on annot does to a markup annotation of kind:
 // after a change of C (or when it has no normal appearance) the appearance

@@ -4,10 +4,11 @@
 #include <cmath>
 #include <functional>
 
+#include "Libraries/AnnotAppearance/CurveGeometry.h"
+#include "Libraries/AnnotAppearance/LineEndings.h"
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5Annots/AnnotsHooks.h"
-#include "plugins/V5Annots/CurveGeometry.h"
-#include "plugins/V5Annots/LineEndings.h"
+#include "plugins/V5Annots/AnnotsNumbers.h"
 
 namespace v5annots {
 

@@ -444,3 +444,73 @@ TEST_F(FormViewerControlTest, TheHandToolAFormOpensWithFillsTheFieldsClickedOn)
 }
 
 }  // namespace
+
+namespace {
+
+// Find looks for a phrase across words, line ends and a word hyphenated at
+// a line's end, without regard to case, from the page in view on; the hit
+// marks every word of it.
+TEST_F(FormViewerControlTest, FindTakesPhrasesAcrossWordsLinesAndHyphens)
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R "
+                "/Resources << /Font << /F1 7 0 R >> >> >>");
+    b.Object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R "
+                "/Resources << /Font << /F1 7 0 R >> >> >>");
+    b.Stream(5, "", "BT /F1 12 Tf 72 740 Td (Nothing to see) Tj ET");
+    b.Stream(6, "", "BT /F1 12 Tf 72 740 Td (See page 500 of the) Tj 0 -16 Td (quarterly figures on infor-) Tj "
+                    "0 -16 Td (mation and the well-known FIGURES.) Tj ET");
+    b.Object(7, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.Section("/Root 1 0 R");
+    ASSERT_TRUE(Open(dir_.write("phrases.pdf", b.Bytes()).string(), ""));
+
+    // The lines a hit's boxes stand on, by their baselines 740, 724 and 708.
+    auto lines = [&] {
+        std::set<int> on;
+        for (const vq::formfields::FieldRect& r : control_->FindHits())
+            on.insert(static_cast<int>(std::lround((740 - r.bottom) / 16)));
+        return std::vector<int>(on.begin(), on.end());
+    };
+    const struct {
+        const char* name;
+        const char* find;
+        std::size_t words;
+        std::vector<int> lines;
+    } cases[] = {
+        {"across a space", "page 500", 2, {0}},
+        {"runs of spaces read as one", "  PAGE   500 ", 2, {0}},
+        {"across a line end", "of the quarterly figures", 4, {0, 1}},
+        {"across a hyphenated line end", "information", 2, {1, 2}},
+        {"a hyphen inside a line", "well-known figures", 3, {2}},  // the finder parts well- known
+        {"not there", "page 501", 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Go(0);
+        EXPECT_EQ(control_->FindNext(c.find, true), c.words > 0);
+        EXPECT_EQ(control_->FindHitPage(), c.words ? 1 : -1);
+        if (!c.words)
+            continue;
+        EXPECT_EQ(control_->FindHits().size(), c.words);
+        EXPECT_EQ(lines(), c.lines);
+        EXPECT_EQ(control_->GetCurrentPage(), 1) << "the page found is shown";
+    }
+    // Again and again the next hit, round the document; backward the other way.
+    Go(0);
+    std::vector<std::vector<int>> forward, backward;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(control_->FindNext("figures", true));
+        forward.push_back(lines());
+    }
+    EXPECT_EQ(forward, (std::vector<std::vector<int>>{{1}, {2}, {1}}));
+    // Backward from the first line's hit: round to the last one.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(control_->FindNext("figures", false));
+        backward.push_back(lines());
+    }
+    EXPECT_EQ(backward, (std::vector<std::vector<int>>{{2}, {1}}));
+}
+
+}  // namespace

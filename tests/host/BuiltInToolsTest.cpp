@@ -15,6 +15,7 @@
 #include "host/viewer/CVqAVMenu.h"
 #include "host/viewer/CVqAVTools.h"
 #include "tests/host/PageViewSupport.h"
+#include "tests/support/CommandOutput.h"
 
 namespace hosttest {
 namespace {
@@ -336,6 +337,127 @@ TEST_F(BuiltInTools, SelectToolSelectsWordsOrAnAreaAndOffersItsTwoMenus)
     }
     doc->ClearSelection(1);
     EXPECT_FALSE(menus.IsEnabled(highlight)) << "needs a text selection";
+}
+
+// A band dragged over lines of a paragraph, from right of where the lines
+// begin, selects the words it touches on every line, the first word of
+// each line with them where the band takes in part of it, whichever way
+// it is dragged, at any zoom and on a cropped page.
+TEST_F(BuiltInTools, ABandSelectsTheWordsItTouchesOnEveryLine)
+{
+    struct Case {
+        const char* name;
+        std::string box;
+        double zoom;
+        bool upwards;
+    };
+    const Case cases[] = {
+        {"down and right", "/MediaBox [0 0 300 400]", 1.0, false},
+        {"up and left", "/MediaBox [0 0 300 400]", 1.0, true},
+        {"zoomed", "/MediaBox [0 0 300 400]", 1.5, false},
+        {"a cropped page", "/MediaBox [0 0 300 400] /CropBox [10 20 290 390]", 1.0, false},
+        {"a turned page", "/MediaBox [0 0 300 400] /Rotate 90", 1.0, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vqtest::PdfBuilder b;
+        b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        b.Object(3, "<< /Type /Page /Parent 2 0 R " + c.box + " /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>");
+        b.Object(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+        b.Stream(5, "", "BT /F1 12 Tf 20 350 Td 16 TL (alpha beta gamma) Tj (delta epsilon zeta) ' "
+                        "(theta iota kappa) ' ET");
+        b.Section("/Root 1 0 R");
+        CVqAVPageView& v = OpenView(b.Bytes(), "lines" + std::to_string(n++) + ".pdf");
+        Arrange(v, kAVLayoutOneColumn, c.zoom);
+        v.ScrollToPoint({0, 0});
+        ASSERT_TRUE(F().Commands().Execute(33094));
+        // Between the first two lines, 12 points into the lines' first
+        // words, to below the last line.
+        const ASFixedPoint from{32 << 16, 346 << 16}, to{182 << 16, 306 << 16};
+        ASInt32 x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        v.SetPageNum(0);
+        v.PagePointToDevice(c.upwards ? &to : &from, &x0, &y0);
+        v.PagePointToDevice(c.upwards ? &from : &to, &x1, &y1);
+        PointAt(v, x0, y0);
+        window.path = Drag(v, x0, y0, x1 - x0, y1 - y0);
+        v.OnLButtonDown();
+        auto selection = static_cast<PDTextSelect>(doc->GetSelection());
+        ASSERT_NE(selection, nullptr);
+        std::u16string text;
+        ASSERT_TRUE(TextSelectionCopyText(selection, text));
+        EXPECT_EQ(text, u"delta epsilon zeta\ntheta iota kappa");
+        doc->ClearSelection(1);
+        app.DocTemplate().CloseAllDocuments();
+    }
+}
+
+// A band over a paragraph Ghostscript set, begun between two words in the
+// middle of a line: on every line below, the words the band touches, as
+// pdftotext -bbox places them.
+TEST_F(BuiltInTools, ABandOverAParagraphSelectsTheWordsPdftotextPlacesInIt)
+{
+    if (!vqtest::CommandSucceeds("gs --version") || !vqtest::CommandSucceeds("pdftotext -v"))
+        GTEST_SKIP() << "gs or pdftotext missing";
+    const fs::path ps = Write("para.ps",
+                              "%!PS\n/Times-Roman findfont 11 scalefont setfont\n"
+                              "72 700 moveto (The quarterly report shows that figures rose in every region, while) show\n"
+                              "72 686 moveto (costs fell by a fifth; the board will meet again in spring to set) show\n"
+                              "72 672 moveto (the budget for the year ahead and to name the new chair of audit.) show\n"
+                              "showpage\n");
+    const fs::path pdf = dir.path() / "para.pdf";
+    ASSERT_TRUE(vqtest::CommandSucceeds("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -o '" + pdf.string() +
+                                        "' '" + ps.string() + "'"));
+    doc = Open(pdf);
+    ASSERT_NE(doc, nullptr);
+    CVqAVPageView& v = *doc->GetPageView();
+    window.Fire(CVqAVPageView::kRepaintTimer);
+    Arrange(v, kAVLayoutOneColumn);
+    ASSERT_TRUE(F().Commands().Execute(33094));
+    // Between the first two lines, between "shows" and "that", down to
+    // below the last line and right to the middle of the lines.
+    const double x0 = 192, y0 = 696.8, x1 = 300, y1 = 660;
+    ASFixedRect media{};
+    VqPDPageGetMediaBox(v.GetPage(), &media);
+    const double height = media.top / 65536.0;
+    std::vector<std::string> expected;
+    const std::string bbox = vqtest::CommandOutput("pdftotext -bbox '" + pdf.string() + "' -");
+    for (std::size_t at = bbox.find("<word "); at != std::string::npos; at = bbox.find("<word ", at + 1)) {
+        double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+        char word[256] = {};
+        std::sscanf(bbox.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%255[^<]", &xMin, &yMin,
+                    &xMax, &yMax, word);
+        const double bottom = height - yMax, top = height - yMin;
+        if (xMax >= x0 && xMin <= x1 && top >= y1 && bottom <= y0)
+            expected.push_back(word);
+    }
+    ASSERT_GE(expected.size(), 6u);
+    const ASFixedPoint from{static_cast<ASFixed>(x0 * 65536), static_cast<ASFixed>(y0 * 65536)};
+    const ASFixedPoint to{static_cast<ASFixed>(x1 * 65536), static_cast<ASFixed>(y1 * 65536)};
+    ASInt32 dx0 = 0, dy0 = 0, dx1 = 0, dy1 = 0;
+    v.SetPageNum(0);
+    v.PagePointToDevice(&from, &dx0, &dy0);
+    v.PagePointToDevice(&to, &dx1, &dy1);
+    PointAt(v, dx0, dy0);
+    window.path = Drag(v, dx0, dy0, dx1 - dx0, dy1 - dy0);
+    v.OnLButtonDown();
+    auto selection = static_cast<PDTextSelect>(doc->GetSelection());
+    ASSERT_NE(selection, nullptr);
+    std::u16string text;
+    ASSERT_TRUE(TextSelectionCopyText(selection, text));
+    std::vector<std::string> ours;
+    std::string word;
+    for (char16_t c : text + u" ") {
+        if (c == u' ' || c == u'\n') {
+            if (!word.empty())
+                ours.push_back(word);
+            word.clear();
+        } else {
+            word += static_cast<char>(c);
+        }
+    }
+    EXPECT_EQ(ours, expected);
 }
 
 TEST_F(BuiltInTools, PageTextCacheIsDroppedOnEveryPageChange)

@@ -8,8 +8,12 @@
 #include <cairo-pdf.h>
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
+
+#include "host/dialogs/VqAVSelectionServers.h"
 #include "host/viewer/CVqAVFindText.h"
 #include "host/viewer/CVqAVStatusBar.h"
+#include "platform/sys/VqSysText.h"
 #include "tests/host/PageViewSupport.h"
 #include "tests/support/Bounded.h"
 
@@ -206,6 +210,76 @@ TEST_F(FindTextTest, CommentsOfAPageFollowItsWordsAndBookmarksComeLast)
     // Backward too a page's words come before its comments.
     EXPECT_EQ(Texts(All("alpha", false)), (std::vector<std::string>{"0 alpha", "0 Notiz alpha", "0 an alpha note",
                                                                       "-1 Chapter alpha"}));
+}
+
+// A page set in Helvetica by lines: phrases run across spaces, line ends
+// and a word hyphenated at a line's end, as a copy of the page reads them.
+TEST_F(FindTextTest, PhrasesAreFoundAcrossWordsLinesAndHyphens)
+{
+    const std::string text = "BT /F1 12 Tf 72 170 Td (See page 500 of the) Tj 0 -16 Td (quarterly figures on infor-) Tj "
+                             "0 -16 Td (mation and the well-known FIGURES.) Tj ET";
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 5 0 R "
+                "/Resources << /Font << /F1 6 0 R >> >> >>");
+    b.Object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 5 0 R "
+                "/Resources << /Font << /F1 6 0 R >> >> >>");
+    b.Stream(5, "", text);
+    b.Object(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.Section("/Root 1 0 R");
+    OpenView(b.Bytes(), "phrases.pdf");
+
+    struct Case {
+        const char* name;
+        const char* find;
+        bool whole, caseSensitive;
+        std::vector<std::string> hits;  // on the first page; the second holds the same
+    };
+    const Case cases[] = {
+        {"across a space", "page 500", false, false, {"page 500"}},
+        {"runs of spaces read as one", "  page   500 ", false, false, {"page 500"}},
+        {"across a line end", "the quarterly figures", false, false, {"the quarterly figures"}},
+        {"across a hyphenated line end", "information", false, false, {"information"}},
+        {"a hyphen inside a line stays", "well-known", false, false, {"well-known"}},
+        {"without case", "FIGURES", false, false, {"figures", "FIGURES."}},
+        {"with case", "FIGURES", false, true, {"FIGURES."}},
+        {"parts of words", "age 50", false, false, {"page 500"}},
+        {"whole words refuse parts", "age 50", true, false, {}},
+        {"whole words across lines", "of the quarterly", true, false, {"of the quarterly"}},
+        {"whole words before punctuation", "figures", true, false, {"figures", "FIGURES."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Set(CVqAVFindText::kWholeWords, c.whole);
+        Set(CVqAVFindText::kCaseSensitive, c.caseSensitive);
+        std::vector<std::string> expected;
+        for (int page = 0; page < 2; ++page)
+            for (const std::string& h : c.hits)
+                expected.push_back(std::to_string(page) + " " + h);
+        const std::vector<Hit> hits = All(c.find);
+        EXPECT_EQ(Texts(hits), expected);
+        if (!hits.empty()) {
+            // The selection holds every word of the phrase.
+            std::u16string selected;
+            find().RunSearch(c.find, true);
+            ASSERT_NE(find().HitSelection(), nullptr);
+            ASSERT_TRUE(TextSelectionCopyText(find().HitSelection(), selected));
+            std::string utf8;
+            ASSERT_TRUE(vq::sys::Utf16ToUtf8(selected, utf8));
+            // The copy keeps line ends and a hyphen at one.
+            for (std::size_t at; (at = utf8.find("-\n")) != std::string::npos;)
+                utf8.erase(at, 2);
+            std::replace(utf8.begin(), utf8.end(), '\n', ' ');
+            EXPECT_NE(vq::sys::FoldCase(utf8).find(vq::sys::FoldCase(c.hits[0])), std::string::npos) << utf8;
+            find().Reset();
+        }
+    }
+    // Backward the hits come in the other order.
+    Set(CVqAVFindText::kWholeWords, false);
+    Set(CVqAVFindText::kCaseSensitive, false);
+    EXPECT_EQ(Texts(All("figures", false)),
+              (std::vector<std::string>{"0 FIGURES.", "0 figures", "1 FIGURES.", "1 figures"}));
 }
 
 TEST_F(FindTextTest, AnOutlineThatLoopsEndsTheWalk)

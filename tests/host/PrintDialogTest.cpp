@@ -451,6 +451,43 @@ TEST_F(PrintJobFileTest, PrintedPagesLookLikeTheDocument)
     EXPECT_EQ(marked.At(ax, ay)[1], 255);
 }
 
+// On paper: a square without an appearance is drawn from its entries, an
+// annotation that does not ask to be printed stays off, and so does a
+// hidden one that asks.
+TEST_F(PrintJobFileTest, AnnotationsPrintByTheirFlagsThoseWithoutAppearancesToo)
+{
+    if (!vqtest::HavePdftoppm())
+        GTEST_SKIP() << "pdftoppm is missing";
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Annots [5 0 R 6 0 R 7 0 R] >>");
+    b.Stream(4, "/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "1 0 0 rg 0 0 20 20 re f");
+    b.Object(5, "<< /Type /Annot /Subtype /Square /Rect [100 600 300 800] /F 4 /C [0 0 1] /IC [0 1 0] "
+                "/BS << /W 10 >> >>");
+    b.Object(6, "<< /Type /Annot /Subtype /Square /Rect [100 100 300 300] /AP << /N 4 0 R >> >>");
+    b.Object(7, "<< /Type /Annot /Subtype /Square /Rect [350 100 550 300] /F 6 /AP << /N 4 0 R >> >>");
+    b.Section("/Root 1 0 R");
+    CVqAVDoc* d = Open(Write("flags.pdf", b.Bytes()));
+    ASSERT_NE(d, nullptr);
+    CVqPrintDlgModel m(*d, printers);
+    m.Initialise();
+    m.SetPrintWhat(PrintOptions::kDocumentAndMarkups);
+    ASSERT_TRUE(m.DoPrint()) << Alerts(ui);
+    ASSERT_EQ(printers.jobs.size(), 1u);
+    vqtest::RgbImage sheet;
+    ASSERT_TRUE(vqtest::RenderPage(printers.jobs[0].file, 1, 18, (dir.path() / "sheet").string(), &sheet));
+    auto at = [&](double x, double y) {
+        return sheet.At(static_cast<int>(x / 72 * 18), static_cast<int>((842 - y) / 72 * 18));
+    };
+    const unsigned char* drawn = at(200, 700);
+    EXPECT_EQ(drawn[1], 255) << "the square drawn from its entries, filled green";
+    EXPECT_EQ(drawn[0], 0);
+    EXPECT_EQ(at(200, 200)[1], 255) << "no Print flag: not on paper";
+    EXPECT_EQ(at(450, 200)[1], 255) << "hidden: not on paper";
+    EXPECT_FALSE(d->IsModified()) << "printing writes nothing into the document";
+}
+
 TEST_F(PrintJobFileTest, TwoPagesPerSheet)
 {
     if (!vqtest::HavePdftoppm())

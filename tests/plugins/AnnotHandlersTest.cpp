@@ -340,7 +340,7 @@ TEST_F(AnnotHandlers, FocusFramesAndResizeCursorsSitOnTheRectangleLessRD)
     State().focus = doc.Annot(0);
     State().log.clear();
     draw(h, doc.Annot(0), FakeView(), &rect);
-    EXPECT_EQ(State().log, std::vector<std::string>{"handles 105 597 195 687"});
+    EXPECT_EQ(LogFrom("handles"), std::vector<std::string>{"handles 105 597 195 687"});
     const struct {
         ASInt32 x, y;
         const char* cursor;
@@ -381,12 +381,17 @@ TEST_F(AnnotHandlers, AppearanceIsDrawnFromNOrFromDWhenFocused)
     State().focus = doc.Annot(1);
     draw(1);
     EXPECT_EQ(State().log, (std::vector<std::string>{"draw 50 in 10 742 50 782", "outline 10 742 50 782 width 1"}));
-    // Without an appearance nothing is drawn, and the rectangle still comes back.
+    // Without an appearance the circle is drawn from its entries, in a form
+    // of a document of its own as large as its rectangle, and the
+    // rectangle still comes back.
     State().log.clear();
     State().hasFocus = false;
     rect = AVDevRect{};
     draw(2);
-    EXPECT_TRUE(State().log.empty());
+    ASSERT_EQ(State().log.size(), 1u);
+    EXPECT_EQ(State().log[0].rfind("draw ", 0), 0u);
+    EXPECT_EQ(State().log[0].substr(State().log[0].find(" in ")), " in 10 742 50 782");
+    EXPECT_FALSE(VqCosDictKnown(doc.Annot(2), VqASAtomFromString("AP")));
     EXPECT_EQ(rect.right, 50);
 }
 

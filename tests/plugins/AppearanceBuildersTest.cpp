@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "Libraries/AnnotAppearance/ContentFormat.h"
+#include "plugins/V5Annots/AnnotsNumbers.h"
 #include "plugins/V5Annots/AppearanceBuilders.h"
-#include "plugins/V5Annots/ContentFormat.h"
 #include "tests/core/hft/CoreLibrary.h"
 #include "tests/plugins/AnnotFixture.h"
 #include "tests/support/FontFolder.h"

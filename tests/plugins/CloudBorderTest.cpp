@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "plugins/V5Annots/AnnotsNumbers.h"
-#include "plugins/V5Annots/CloudBorder.h"
+#include "Libraries/AnnotAppearance/AppearanceNumbers.h"
+#include "Libraries/AnnotAppearance/CloudBorder.h"
 #include "tests/support/Bounded.h"
 
-using namespace v5annots;
+using namespace vq::appearance;
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "Libraries/AnnotAppearance/AppearanceNumbers.h"
+#include "Libraries/AnnotAppearance/CurveGeometry.h"
 #include "core/hft/CVqException.h"
-#include "plugins/V5Annots/AnnotsNumbers.h"
-#include "plugins/V5Annots/CurveGeometry.h"
 
-using namespace v5annots;
+using namespace vq::appearance;
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "Libraries/AnnotAppearance/CloudBorder.h"
+#include "Libraries/AnnotAppearance/InkPath.h"
+#include "Libraries/AnnotAppearance/LineEndings.h"
 #include "plugins/V5Annots/AnnotsNumbers.h"
-#include "plugins/V5Annots/CloudBorder.h"
-#include "plugins/V5Annots/InkPath.h"
-#include "plugins/V5Annots/LineEndings.h"
 #include "tests/plugins/AnnotFixture.h"
 #include "tests/render/RenderLibrary.h"
 #include "tests/support/RenderCompare.h"

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "plugins/V5Annots/AnnotsNumbers.h"
-#include "plugins/V5Annots/InkPath.h"
+#include "Libraries/AnnotAppearance/AppearanceNumbers.h"
+#include "Libraries/AnnotAppearance/InkPath.h"
 
-using namespace v5annots;
+using namespace vq::appearance;
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <limits>
 #include <string>
 
-#include "plugins/V5Annots/AnnotsNumbers.h"
-#include "plugins/V5Annots/LineEndings.h"
+#include "Libraries/AnnotAppearance/AppearanceNumbers.h"
+#include "Libraries/AnnotAppearance/LineEndings.h"
 
-using namespace v5annots;
+using namespace vq::appearance;
 
 namespace {
 

@@ -280,6 +280,34 @@ TEST_F(NoteStampHandlers, ReplyNoteHasNoBoxDrawsNothingAndIgnoresClicks)
     EXPECT_EQ(Entry(doc.Annot(1), "Rect"), "[100 600 200 680]");
 }
 
+// Comments a file brings without appearances are drawn from their
+// entries by the handlers as the view draws them, in a form of a document
+// of its own; nothing is written into the annotation. One with an
+// appearance draws that.
+TEST_F(NoteStampHandlers, CommentsWithoutAppearancesAreDrawnFromTheirEntries)
+{
+    AnnotDoc doc({"/Subtype /Square /Rect [100 100 200 200] /C [1 0 0]",
+                  "/Subtype /Text /Rect [300 600 320 618] /C [1 1 0]",
+                  "/Subtype /Highlight /Rect [100 300 300 320] /QuadPoints [100 320 300 320 100 300 300 300]",
+                  "/Subtype /Square /Rect [400 100 500 200] /AP << /N 50 0 R >>"},
+                 "", "", "0 0 612 792", {{50, "/Type /XObject /Subtype /Form /BBox [0 0 20 18]", ""}});
+    State().viewPage = doc.page;
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        State().log.clear();
+        AVDevRect rect{};
+        if (i == 1)
+            EXPECT_TRUE(NoteDraw(nullptr, doc.Annot(i), FakeView(), &rect));
+        else
+            EXPECT_TRUE(AnnotCommonDraw(nullptr, doc.Annot(i), FakeView(), &rect));
+        ASSERT_EQ(State().log.size(), 1u);
+        EXPECT_EQ(State().log.front().rfind("draw ", 0), 0u) << State().log.front();
+        EXPECT_EQ(State().log.front() == "draw 50 in " + State().log.front().substr(11), i == 3) << State().log.front();
+    }
+    EXPECT_FALSE(VqCosDictKnown(doc.Annot(0), VqASAtomFromString("AP")));
+    EXPECT_FALSE(VqCosDictKnown(doc.Annot(1), VqASAtomFromString("AP")));
+}
+
 TEST_F(NoteStampHandlers, RemovingAnAnnotationRemovesExactlyItAndItsReplies)
 {
     // A reply before the parent shifts the parent's index; replies to the

@@ -11,8 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "Libraries/AnnotAppearance/CloudBorder.h"
 #include "plugins/V5Annots/AnnotsHooks.h"
-#include "plugins/V5Annots/CloudBorder.h"
+#include "plugins/V5Annots/AnnotsNumbers.h"
 #include "plugins/V5Annots/ShapeAppearance.h"
 #include "tests/plugins/AnnotFixture.h"
 #include "tests/render/RenderLibrary.h"

@@ -213,6 +213,21 @@ std::vector<PageFixture> Fixtures()
                      {font(5, 32, 7), font(6, 34, 7), Stream(7, "/Subtype /Type1C", wide)}});
     }
 
+    // Fonts without Widths and without a program whose families nothing
+    // installed has: spaced by the standard font that stands in (by the
+    // flags, or by the office namesake's name), as poppler spaces them,
+    // not by the face drawn in their place.
+    f.push_back({"text-not-embedded-without-widths",
+                 "BT /U 14 Tf 10 160 Td (Quarterly figures show) Tj "
+                 "/A 16 Tf 0 -50 Td (Arial in bold weight) Tj /T 16 Tf 0 -50 Td (Times New Roman words) Tj ET\n",
+                 "<< /Font << /U 5 0 R /A 7 0 R /T 8 0 R >> >>",
+                 {Plain(5, "<< /Type /Font /Subtype /TrueType /BaseFont /ZxqUnknownSans,Bold /Encoding /WinAnsiEncoding "
+                           "/FontDescriptor << /Type /FontDescriptor /FontName /ZxqUnknownSans,Bold /Flags 32 "
+                           "/FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 "
+                           "/StemV 80 >> >>"),
+                  Plain(7, "<< /Type /Font /Subtype /TrueType /BaseFont /Arial,Bold /Encoding /WinAnsiEncoding >>"),
+                  Plain(8, "<< /Type /Font /Subtype /TrueType /BaseFont /TimesNewRomanPSMT /Encoding /WinAnsiEncoding >>")}});
+
     f.push_back({"text-type3",
                  "BT /T3 40 Tf 20 100 Td 0 0 1 rg (abab) Tj ET\n"
                  "BT /T3 20 Tf 20 40 Td 1 0 0 rg (ba) Tj ET\n",
@@ -513,6 +528,20 @@ std::vector<PageFixture> Fixtures()
                       Stream(8, "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >>",
                              "0 0 1 rg 80 80 100 100 re f")}});
     }
+
+    // Screens in a knockout group over a CMYK backdrop painted inside it:
+    // they mix with the backdrop, as poppler shows them, where compositing
+    // them with the group's initial backdrop (the white page) turned them
+    // white; the plain fills beside them still knock out what lies under.
+    f.push_back({"knockout-group-screen-over-cmyk-backdrop", "/K Do\n",
+                 "<< /XObject << /K 5 0 R >> >>",
+                 {Stream(5, "/Type /XObject /Subtype /Form /BBox [0 0 200 200] "
+                            "/Group << /S /Transparency /K true /CS /DeviceCMYK >> "
+                            "/Resources << /ExtGState << /S << /BM /Screen >> >> >>",
+                         "0.8 0 0 0 k 0 0 200 200 re f 0 0 0 1 k 10 150 180 40 re f "
+                         "q /S gs 0 1 0 0 k 20 20 100 100 re f 0.5 0 0.5 0 k 60 60 100 100 re f Q "
+                         "0 0.6 0.9 0 k 140 10 50 50 re f")},
+                 "/MediaBox [0 0 200 200] /Group << /S /Transparency /CS /DeviceCMYK >>"});
 
     // A luminosity soft mask whose group covers part of the painted area,
     // with a transfer function and a backdrop colour; an alpha soft mask

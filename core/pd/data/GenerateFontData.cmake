@@ -1,4 +1,5 @@
-# Turns the metrics of the 14 standard fonts into a C++ table. Run as a
+# Turns the metrics of the 14 standard fonts into C++ tables: each font's
+# box and widths by code, and the width of every glyph by name. Run as a
 # script: cmake -DDATA_DIR=... -DOUT_DIR=... -P this file. Writes
 # VqStandardFontMetricsData.inc, opening with the notices of the files it was
 # made from.
@@ -21,6 +22,8 @@ set(fonts Courier Courier-Bold Courier-Oblique Courier-BoldOblique
   Symbol Times-Roman Times-Bold Times-Italic Times-BoldItalic ZapfDingbats)
 set(notice "")
 set(records "")
+set(glyphs "")
+set(index 0)
 foreach(font IN LISTS fonts)
   read_lines("${DATA_DIR}/afm/${font}.afm" lines)
   set(bbox "")
@@ -33,10 +36,12 @@ foreach(font IN LISTS fonts)
     elseif(line MATCHES "^FontBBox +(-?[0-9]+) +(-?[0-9]+) +(-?[0-9]+) +(-?[0-9]+)")
       # Stored as {llx, ury, urx, lly}: left, top, right, bottom.
       set(bbox "${CMAKE_MATCH_1}, ${CMAKE_MATCH_4}, ${CMAKE_MATCH_3}, ${CMAKE_MATCH_2}")
-    elseif(line MATCHES "^C +([0-9]+) *\\| *WX +([0-9]+)")
-      if(CMAKE_MATCH_1 LESS 256)
+    elseif(line MATCHES "^C +(-?[0-9]+) *\\| *WX +([0-9]+) *\\| *N +([^ |]+)")
+      if(CMAKE_MATCH_1 GREATER -1 AND CMAKE_MATCH_1 LESS 256)
         set(width_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
       endif()
+      # Every glyph by name, those outside the built-in encoding too.
+      string(APPEND glyphs "    {${index}, \"${CMAKE_MATCH_3}\", ${CMAKE_MATCH_2}},\n")
     endif()
   endforeach()
   if(bbox STREQUAL "")
@@ -51,7 +56,9 @@ foreach(font IN LISTS fonts)
     string(APPEND widths " ${width_${code}},")
   endforeach()
   string(APPEND records "    {\"${font}\", {${bbox}},\n     {${widths}\n     }},\n")
+  math(EXPR index "${index} + 1")
 endforeach()
 file(WRITE "${OUT_DIR}/VqStandardFontMetricsData.inc"
   "// Generated from core/pd/data/afm by GenerateFontData.cmake.\n//\n${notice}//\n"
-  "const VqStandardFontRecord kVqStandardFonts[14] = {\n${records}};\n")
+  "const VqStandardFontRecord kVqStandardFonts[14] = {\n${records}};\n"
+  "const VqStandardGlyphRecord kVqStandardGlyphs[] = {\n${glyphs}};\n")

@@ -173,13 +173,20 @@ TEST_F(PDFonts, StandardFontsWithoutWidthsTakeThePublishedMetrics)
         EXPECT_FALSE(VqPDFontIsEmbedded(font));
     }
 
-    // Spot values: the widths are by StandardEncoding whatever Encoding says.
+    // Spot values: each code takes the width of the glyph the font's
+    // encoding names, not that of StandardEncoding's glyph at the code
+    // (quoteright at 39, Oslash at 233), which put text in the wrong place.
     PDFont helvetica = Font("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     const std::vector<ASInt16> w = Widths(helvetica);
     EXPECT_EQ(w[32], 278);
-    EXPECT_EQ(w[39], 222);
+    EXPECT_EQ(w[39], 191) << "quotesingle";
     EXPECT_EQ(w[65], 667);
-    EXPECT_EQ(w[128], 0);
+    EXPECT_EQ(w[128], 556) << "the Euro";
+    EXPECT_EQ(w[233], 556) << "eacute";
+    PDFont ligatures = Font("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /BaseEncoding "
+                            "/WinAnsiEncoding /Differences [140 /fi /fl] >> >>");
+    EXPECT_EQ(Widths(ligatures)[140], 556) << "fi";
+    EXPECT_EQ(Widths(ligatures)[141], 556) << "fl";
     EXPECT_EQ(Widths(Font("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"))[65], 722);
     ASFixedRect courier{};
     VqPDFontGetBBox(Font("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"), &courier);
@@ -188,16 +195,60 @@ TEST_F(PDFonts, StandardFontsWithoutWidthsTakeThePublishedMetrics)
     EXPECT_EQ(courier.right, 715 * 65536);
     EXPECT_EQ(courier.bottom, -250 * 65536);
 
-    // Only the exact names are standard fonts.
-    for (const char* other : {"ABCDEF+Helvetica", "helvetica", "Arial", "TimesNewRoman"}) {
-        SCOPED_TRACE(other);
-        PDFont font = Font(std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + other + " >>");
-        ASInt16 out[256];
-        EXPECT_EQ(RaisedCode([&] { VqPDFontGetWidths(font, out); }), kVqErrPDBadFont);
-        EXPECT_EQ(LastReport(), "Font does not containt Widths array.");
-        ASFixedRect box;
-        EXPECT_EQ(RaisedCode([&] { VqPDFontGetBBox(font, &box); }), kVqErrPDBadFont);
+}
+
+// A font that gives no widths and brings no program is measured as readers
+// draw it, by the standard font that stands in for it; its text was lost
+// when the widths were refused.
+TEST_F(PDFonts, OtherFontsWithoutWidthsTakeTheirStandInsMetrics)
+{
+    struct Case {
+        const char* name;
+        const char* font;     // the dictionary's entries after /BaseFont
+        const char* standIn;  // the metrics file
+        int code;
+        const char* glyph;    // the glyph of code in the stand-in
+    };
+    const Case cases[] = {
+        {"a subset of a standard font", "/ABCDEF+Helvetica", "Helvetica", 'A', "A"},
+        {"a standard name in other case", "/helvetica-bold", "Helvetica-Bold", 'A', "A"},
+        {"Arial by its style", "/Arial,BoldItalic", "Helvetica-BoldOblique", 'g', "g"},
+        {"Arial's PostScript name", "/Arial-BoldMT", "Helvetica-Bold", 'W', "W"},
+        {"Times New Roman", "/TimesNewRoman,Italic", "Times-Italic", 'f', "f"},
+        {"Courier New", "/CourierNewPSMT", "Courier", 'i', "i"},
+        {"an unknown serif font by its flags",
+         "/Zq-Book /FontDescriptor << /Type /FontDescriptor /FontName /Zq-Book /Flags 262178 /FontWeight 700 >>",
+         "Times-Bold", 'm', "m"},
+        // As readers take it: only the flags make another family bold.
+        {"an unknown family's style words", "/ZqSans-Bold /FontDescriptor << /Type /FontDescriptor /Flags 32 "
+                                            "/FontWeight 700 >>",
+         "Helvetica", 'm', "m"},
+        {"an unknown font without a descriptor", "/ZqSans", "Helvetica", 'm', "m"},
+        {"a code its encoding moves", "/Arial /Encoding /WinAnsiEncoding", "Helvetica", 0xE9, "eacute"},
+        {"a code its differences name", "/Arial /Encoding << /Differences [65 /quoteright] >>", "Helvetica", 'A',
+         "quoteright"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PDFont font = Font(std::string("<< /Type /Font /Subtype /TrueType /BaseFont ") + c.font + " >>");
+        ASSERT_NE(font, nullptr);
+        std::vector<ASInt16> widths;
+        ASSERT_EQ(RaisedCode([&] { widths = Widths(font); }), 0);
+        int expected = -1;
+        std::ifstream in(Fixture(std::string("../../core/pd/data/afm/") + c.standIn + ".afm"));
+        for (std::string line; std::getline(in, line);)
+            if (line.find(std::string("; N ") + c.glyph + " ;") != std::string::npos)
+                expected = std::stoi(line.substr(line.find("WX ") + 3));
+        EXPECT_EQ(widths[static_cast<std::size_t>(c.code)], expected);
+        ASFixedRect box{};
+        EXPECT_EQ(RaisedCode([&] { VqPDFontGetBBox(font, &box); }), 0) << "the stand-in's box";
+        EXPECT_GT(box.top, box.bottom);
     }
+    // A code whose character the stand-in lacks is MissingWidth wide.
+    PDFont missing = Font("<< /Type /Font /Subtype /Type1 /BaseFont /Zq /Encoding << /Differences [200 /uni4E00] >> "
+                          "/FontDescriptor << /Type /FontDescriptor /MissingWidth 777 >> >>");
+    EXPECT_EQ(Widths(missing)[200], 777);
+    EXPECT_EQ(Widths(missing)[' '], 278);
 }
 
 TEST_F(PDFonts, SimpleFontWidthsComeFromFirstCharAndWidths)

@@ -701,6 +701,21 @@ TEST_F(WordFinderTest, WordsOfPagesOfEachCauseMatchPdftotext)
          {"BT /F1 12 Tf 20 700 Td (before) Tj ET BT 1e1 0 0 1e1 20 600 Tm /F1 1 Tf (matrix) Tj ET"}, true},
         {"a spacing in exponent form inside a TJ array", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
          {"BT /F1 12 Tf 20 700 Td [(kept) -2e3 ( whole) -400 (array)] TJ 0 -20 Td (next) Tj ET"}, true},
+        // Measured by the standard font that stands in for each.
+        {"a font without widths that nothing installed matches",
+         "<< /Type /Font /Subtype /TrueType /BaseFont /ZxqUnknownSans,Bold /Encoding /WinAnsiEncoding "
+         "/FontDescriptor << /Type /FontDescriptor /FontName /ZxqUnknownSans,Bold /Flags 32 "
+         "/FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >> >>",
+         {"BT /F1 18 Tf 20 700 Td (Quarterly figures show growth) Tj 0 -30 Td (page 500 of the report) Tj ET"},
+         true},
+        // pdftotext gives the letters of a ligature, so a copy or a search
+        // finds "fi" where the page shows the glyph.
+        {"ligature glyphs", "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Type /Encoding "
+                            "/BaseEncoding /WinAnsiEncoding /Differences [140 /fi /fl /f_f_i] >> >>",
+         {"BT /F1 14 Tf 20 700 Td (of\\214ce \\215ow e\\216cient) Tj ET"}, true},
+        {"a standard font by another name, without widths",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Arial-BoldMT /Encoding /WinAnsiEncoding >>",
+         {"BT /F1 14 Tf 20 700 Td (Second font line here) Tj 0 -20 Td (caf\351 cr\350me) Tj ET"}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -105,6 +105,48 @@ TEST_F(ContentRealFiles, EveryPageOfFilesMadeByOutsideToolsParses)
     }
 }
 
+// A page in fonts that give no widths and bring no program, neither of
+// them a standard font's exact name, parses: each is measured by the
+// standard font that stands in for it, where the widths it lacked refused
+// the whole page.
+TEST_F(ContentRealFiles, APageInFontsWithoutWidthsParses)
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Contents 4 0 R "
+                "/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> >>");
+    b.Stream(4, "", "BT /F1 18 Tf 20 150 Td (Quarterly figures) Tj 0 -30 Td (page 500) Tj ET "
+                    "BT /F2 14 Tf 20 60 Td (Second font) Tj ET");
+    b.Object(5, "<< /Type /Font /Subtype /TrueType /BaseFont /ZxqUnknownSans,Bold /Encoding /WinAnsiEncoding "
+                "/FontDescriptor << /Type /FontDescriptor /FontName /ZxqUnknownSans,Bold /Flags 32 "
+                "/FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >> >>");
+    b.Object(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Arial-BoldMT /Encoding /WinAnsiEncoding >>");
+    b.Section("/Root 1 0 R");
+    const std::string path = dir_.str() + "/no-widths.pdf";
+    std::ofstream(path, std::ios::binary) << b.Bytes();
+    bool opened = false;
+    EXPECT_EQ(ParseEveryPage(path, &opened), "");
+    EXPECT_TRUE(opened);
+    // Each text element has a box as wide as its text.
+    VqASPathName name = VqASFileSysCreatePathName(nullptr, VqAtom(VqPredefinedAtom::Cstring), path.c_str(), nullptr);
+    PDDoc doc = VqPDDocOpen(name, nullptr, nullptr, 0);
+    VqASFileSysReleasePath(nullptr, name);
+    PDPage page = VqPDDocAcquirePage(doc, 0);
+    PDEContent content = VqPDPageAcquirePDEContent(page, nullptr);
+    const ASInt32 n = VqPDEContentGetNumElems(content);
+    ASSERT_GE(n, 1);
+    for (ASInt32 i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        ASFixedRect box{};
+        ASSERT_TRUE(VqPDEElementGetBBox(VqPDEContentGetElem(content, i), &box));
+        EXPECT_GT(box.right - box.left, 100 * 65536) << "the text's width";
+    }
+    VqPDPageReleasePDEContent(page, nullptr);
+    VqPDPageRelease(page);
+    VqPDDocClose(doc);
+}
+
 TEST_F(ContentRealFiles, FixturesParseOrFailWithoutHarm)
 {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(VQ_TEST_FIXTURES)) {

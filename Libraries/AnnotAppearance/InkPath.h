@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "Libraries/AnnotAppearance/CurveGeometry.h"
 #include "core/hft/VqFixedTypes.h"
-#include "plugins/V5Annots/CurveGeometry.h"
 
-namespace v5annots {
+namespace vq::appearance {
 
 // "m" at the first point and one "c" per segment; the caller strokes it.
 // Empty for no points; a single point gives a "c" that stays at it. With
@@ -21,4 +21,4 @@ namespace v5annots {
 std::string BuildInkPath(std::span<const ASFixedPoint> points, int borderWidth,
                          std::vector<CurveSegment>* segmentsOut);
 
-}  // namespace v5annots
+}  // namespace vq::appearance

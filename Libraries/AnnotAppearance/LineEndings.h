@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "Libraries/AnnotAppearance/CurveGeometry.h"
 #include "core/hft/VqFixedTypes.h"
-#include "plugins/V5Annots/CurveGeometry.h"
 
-namespace v5annots {
+namespace vq::appearance {
 
 // The arrow at P of a segment coming from Q, s the border width: head[0]
 // the tip (P), head[1] and head[2] the wings, 5 s to either side of the
@@ -30,4 +30,4 @@ void IncludePointInRect(double x, double y, int s, ASFixedRect& rect);
 bool AppendLineEnding(std::string& text, std::string_view name, double px, double py, double qx, double qy,
                       bool fill, int s, ASFixedRect& rect);
 
-}  // namespace v5annots
+}  // namespace vq::appearance

@@ -1,13 +1,13 @@
-#include "plugins/V5Annots/LineEndings.h"
+#include "Libraries/AnnotAppearance/LineEndings.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "Libraries/AnnotAppearance/AppearanceNumbers.h"
 #include "core/hft/CVqException.h"
-#include "plugins/V5Annots/AnnotsNumbers.h"
 
-namespace v5annots {
+namespace vq::appearance {
 
 bool ComputeArrowHead(DPoint p, DPoint q, int s, bool reverse, DPoint (&head)[3])
 {
@@ -115,4 +115,4 @@ bool AppendLineEnding(std::string& text, std::string_view name, double px, doubl
     return true;
 }
 
-}  // namespace v5annots
+}  // namespace vq::appearance

@@ -1,8 +1,8 @@
 #pragma once
-// Page-space geometry of the appearances the plug-in draws as cubic Bezier
+// Page-space geometry of annotation appearances drawn as cubic Bezier
 // curves (cloud borders, ink strokes, line endings): points of doubles,
 // segments with splitting, intersection and flattening, and paths of
-// segments. Window-free and host-free: it needs libm and the plug-in's
+// segments. Window-free and host-free: it needs libm and the content
 // number formatter only.
 
 #include <cstddef>
@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "Libraries/AnnotAppearance/ContentFormat.h"
 #include "core/hft/VqFixedTypes.h"
-#include "plugins/V5Annots/ContentFormat.h"
 
-namespace v5annots {
+namespace vq::appearance {
 
 struct DPoint {
     double x = 0;
@@ -140,4 +140,4 @@ void EllipsePoints(const ASFixedRect& rect, ASFixedPoint (&out)[13]);
 // "inf" reaches a content stream.
 void AppendGeometryContent(std::string& text, std::string_view pattern, std::initializer_list<ContentArg> args);
 
-}  // namespace v5annots
+}  // namespace vq::appearance

@@ -1,13 +1,13 @@
-#include "plugins/V5Annots/CurveGeometry.h"
+#include "Libraries/AnnotAppearance/CurveGeometry.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "Libraries/AnnotAppearance/AppearanceNumbers.h"
 #include "core/hft/CVqException.h"
 #include "core/hft/VqErrorCodes.h"
-#include "plugins/V5Annots/AnnotsNumbers.h"
 
-namespace v5annots {
+namespace vq::appearance {
 
 double Dot(DPoint a, DPoint b) { return a.x * b.x + a.y * b.y; }
 
@@ -294,4 +294,4 @@ void AppendGeometryContent(std::string& text, std::string_view pattern, std::ini
     text += FormatContent(pattern, args);
 }
 
-}  // namespace v5annots
+}  // namespace vq::appearance

@@ -1,12 +1,12 @@
-#include "plugins/V5Annots/CloudBorder.h"
+#include "Libraries/AnnotAppearance/CloudBorder.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "Libraries/AnnotAppearance/AppearanceNumbers.h"
 #include "core/hft/CVqException.h"
-#include "plugins/V5Annots/AnnotsNumbers.h"
 
-namespace v5annots {
+namespace vq::appearance {
 
 namespace {
 
@@ -328,4 +328,4 @@ std::string CloudOutline(std::vector<CurvePath>& circles, int o, int borderWidth
     return text;
 }
 
-}  // namespace v5annots
+}  // namespace vq::appearance

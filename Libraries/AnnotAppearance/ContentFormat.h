@@ -12,13 +12,13 @@
 
 #include "core/hft/VqBaseTypes.h"
 
-namespace v5annots {
+namespace vq::appearance {
 
 using ContentArg = std::variant<double, ASInt32, std::string_view>;
 
 // The pattern with its placeholders filled from args in order. A pattern
 // whose placeholders do not match the arguments in number and kind raises
-// CVqException (bad parameter): the patterns are the plug-in's own.
+// CVqException (bad parameter): the patterns are the callers' own.
 std::string FormatContent(std::string_view pattern, std::initializer_list<ContentArg> args);
 
 // One number as "%f" prints it in the C locale.
@@ -27,4 +27,4 @@ std::string FormatNumber(double value);
 // How many "%f" placeholders the pattern holds ("%%" is not one).
 int CountNumberPlaceholders(std::string_view pattern);
 
-}  // namespace v5annots
+}  // namespace vq::appearance

@@ -1,4 +1,4 @@
-#include "plugins/V5Annots/ContentFormat.h"
+#include "Libraries/AnnotAppearance/ContentFormat.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include "core/hft/CVqException.h"
 #include "core/hft/VqErrorCodes.h"
 
-namespace v5annots {
+namespace vq::appearance {
 
 namespace {
 
@@ -75,4 +75,4 @@ int CountNumberPlaceholders(std::string_view pattern)
     return count;
 }
 
-}  // namespace v5annots
+}  // namespace vq::appearance

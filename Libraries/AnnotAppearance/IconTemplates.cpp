@@ -1,6 +1,6 @@
-#include "plugins/V5Annots/IconTemplates.h"
+#include "Libraries/AnnotAppearance/IconTemplates.h"
 
-namespace v5annots {
+namespace vq::appearance {
 
 namespace {
 
@@ -44,4 +44,4 @@ const char* IconTemplate(int id)
     }
 }
 
-}  // namespace v5annots
+}  // namespace vq::appearance

@@ -4,7 +4,7 @@
 // balloon's colour and then the colour of its lines and outline (six
 // numbers), the attachment the colour of its paper clip (three numbers).
 
-namespace v5annots {
+namespace vq::appearance {
 
 inline constexpr int kNoteIconTemplateId = 1096;
 inline constexpr int kAttachmentIconTemplateId = 1098;
@@ -12,4 +12,4 @@ inline constexpr int kAttachmentIconTemplateId = 1098;
 // The template of a resource id; null for another id.
 const char* IconTemplate(int id);
 
-}  // namespace v5annots
+}  // namespace vq::appearance

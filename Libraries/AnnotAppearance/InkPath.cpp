@@ -1,10 +1,10 @@
-#include "plugins/V5Annots/InkPath.h"
+#include "Libraries/AnnotAppearance/InkPath.h"
 
 #include <cstdlib>
 
 #include "core/hft/CVqException.h"
 
-namespace v5annots {
+namespace vq::appearance {
 
 namespace {
 
@@ -125,4 +125,4 @@ std::string BuildInkPath(std::span<const ASFixedPoint> points, int /*borderWidth
     return text;
 }
 
-}  // namespace v5annots
+}  // namespace vq::appearance

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "Libraries/AnnotAppearance/CurveGeometry.h"
 #include "core/hft/VqFixedTypes.h"
-#include "plugins/V5Annots/CurveGeometry.h"
 
-namespace v5annots {
+namespace vq::appearance {
 
 // A walk that keeps meeting crossings it must reject goes round a circle at
 // most this many times before it moves on to the next circle.
@@ -52,4 +52,4 @@ std::vector<CurvePath> EllipseCloudCircles(std::span<const ASFixedPoint> points,
 // Even-odd test of (x, y) against the polygon.
 bool PointInPolygon(std::span<const ASFixedPoint> points, double x, double y);
 
-}  // namespace v5annots
+}  // namespace vq::appearance

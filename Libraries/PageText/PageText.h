@@ -1,0 +1,84 @@
+#pragma once
+// A page's words read as running text, the way a copy of them reads and a
+// search for a phrase finds them: words on one line apart where a gap or a
+// space parts them, lines apart, and a word hyphenated at the end of a line
+// whole again for the search. Over the word finder's words, through the
+// core's tables; the program's find bar and copy and the form filler's find
+// use it, so the three read a page alike.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/hft/VqTypes.h"
+
+namespace vq::pagetext {
+
+// What stands between two words of a page.
+enum class WordGap { None, Space, NewLine };
+
+// By their first quads: a new line when the bottom edges, rounded to the
+// nearest point, differ; on one line a space when the next word begins a
+// tenth of the line's height or more after the last one ends (or jumps back
+// over more than the height), else nothing (words the finder split at
+// punctuation touch).
+WordGap GapBetweenWords(const ASFixedQuad& last, const ASFixedQuad& next);
+
+// A word's text (UTF-16 words of the finder) as UTF-8, whatever its length;
+// a lone surrogate reads as U+FFFD. Raises the core's errors.
+std::string WordText(PDWord word);
+
+// The find text as Find takes it: trimmed, every run of white space one
+// space, and folded unless the case counts.
+std::string PrepareFindText(std::string_view text, bool caseSensitive);
+// s without the spaces (any the find text counts as one) at its ends.
+std::string_view TrimSpaces(std::string_view s);
+
+// A phrase search over one page's words.
+class PageText {
+public:
+    // Reads the words (raises the core's errors). Words of one line run
+    // together as a copy puts them; a line end reads as a space, except
+    // after a word that ends in a hyphen before a word that begins with a
+    // letter: the hyphen goes and the two parts join. White space runs are
+    // one space; the text is folded unless the case counts.
+    void Build(const PDWord* words, ASInt32 count, bool caseSensitive);
+    // Build from the words' texts and first quads, for tests and callers
+    // that hold them already.
+    struct Word {
+        std::string text;  // UTF-8
+        ASFixedQuad quad{};
+    };
+    void Build(const std::vector<Word>& words, bool caseSensitive);
+
+    // The next match of a prepared find text: forward, the first that
+    // begins in word `from` or after it; backward, the last that begins
+    // before word `from`. With whole words, a match must neither begin nor
+    // end inside a run of letters and digits. Gives the first and last word
+    // it covers; false when there is none.
+    bool Find(std::string_view prepared, bool wholeWords, bool forward, ASInt32 from, ASInt32& first,
+              ASInt32& last) const;
+
+    // What the page shows of words first to last, as the page text reads
+    // them but unfolded, trimmed.
+    std::string Excerpt(ASInt32 first, ASInt32 last) const;
+    const std::string& Text() const { return text_; }
+
+private:
+    // The words' places in the text: [begin, end) of each, in order.
+    struct Span {
+        std::size_t begin;
+        std::size_t end;
+    };
+    bool WholeAt(std::size_t begin, std::size_t end) const;
+    ASInt32 WordAt(std::size_t offset) const;
+
+    // The text searched (folded unless the case counts) and the same text
+    // as the page shows it, each with its words' places.
+    std::string text_;
+    std::vector<Span> spans_;
+    std::string shown_;
+    std::vector<Span> shownSpans_;
+};
+
+}  // namespace vq::pagetext
