@@ -588,8 +588,9 @@ bool ReplaceFile(const std::string& tempPath, const std::string& target, bool ow
     if (!f.Open(src, File::kRead))
         return false;
     struct stat st;
-    const mode_t fresh = ownerOnly ? (DefaultFileMode() & 0600) : DefaultFileMode();
-    const mode_t mode = ::stat(dst.c_str(), &st) == 0 ? (st.st_mode & 07777) : fresh;
+    const mode_t kept = ::stat(dst.c_str(), &st) == 0 ? (st.st_mode & 07777) : DefaultFileMode();
+    // A secret never takes the group's or others' bits of the file it replaces.
+    const mode_t mode = ownerOnly ? (kept & 0600) : kept;
     ::fchmod(f.Descriptor(), mode);  // best effort: a file of another owner keeps its bits
     if (!f.Flush() || !f.Close())
         return false;

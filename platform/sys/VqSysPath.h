@@ -72,8 +72,8 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
 bool MoveFile(const std::string& from, const std::string& to, bool replace);
 // Flushes tempPath and renames it over target (copy across devices), so
 // target is always either the old or the new file. The result keeps the old
-// target's permission bits, or gets the usual ones for a new file; a new
-// file holding a secret (ownerOnly) is readable by its owner alone.
+// target's permission bits, or gets the usual ones for a new file; a file
+// holding a secret (ownerOnly) is readable by its owner alone, new or not.
 bool ReplaceFile(const std::string& tempPath, const std::string& target, bool ownerOnly = false);
 
 // Writes text as the whole of path through a temporary file beside it and

@@ -9,6 +9,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -140,10 +141,19 @@ TEST_F(DigitalIds, Pkcs12FilesWeWriteOpenWithTheirPasswordInOpenSsl)
     const struct {
         const char* what;
         std::string password;
-    } cases[] = {{"empty", ""}, {"with a blank", "p w"}, {"255 characters", std::string(255, 'k')}};
+        bool overReadable;  // written over a file everyone may read
+    } cases[] = {{"empty", "", false},
+                 {"with a blank", "p w", false},
+                 {"255 characters", std::string(255, 'k'), false},
+                 {"over a file of mode 0644", "p", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string file = (data_.path() / "id.pfx").string();
+        if (c.overReadable) {
+            std::ofstream(file) << "old";
+            fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                      fs::perms::others_read);
+        }
         ASSERT_TRUE(ExportPkcs12(id, c.password, file)) << LastErrorText();
         // The file holds the private key: nobody else may read it.
         EXPECT_EQ(fs::status(file).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
