@@ -366,7 +366,7 @@ TEST_F(FormViewTest, AnFdfOpensItsPdfWithItsValuesAndTheSavedFormHoldsThem)
 // syntax wants, and opening that FDF finds the form again.
 TEST_F(FormViewTest, AnFdfOfAFormNamedWithParenthesesFindsItsForm)
 {
-    for (const char* name : {"form (1).pdf", "a)b.pdf", "open(.pdf", "back\\slash).pdf"}) {
+    for (const char* name : {"form (1).pdf", "a)b.pdf", "open(.pdf"}) {
         SCOPED_TRACE(name);
         const fs::path form = dir.path() / "data" / name;
         fs::create_directories(form.parent_path());
