@@ -71,8 +71,10 @@ void SingleInstanceChannel::TakeForwarded(const std::function<void(const std::st
         return;
     mServer.Poll([&](const vq::sys::HandOverMessage& message) {
         // Only a whole line runs: one cut at the bound was refused, one whose
-        // writer went on the way may end inside a path.
-        if (message.terminated)
+        // writer went on the way may end inside a path. A writer gone before
+        // its answer gave up waiting and runs as a program of its own: its
+        // line runs there, not here as well.
+        if (message.terminated && message.answered)
             run(message.bytes.substr(0, message.bytes.size() - 1));
     });
 }

@@ -50,10 +50,9 @@ void LocalConnection::Close()
     mFd = -1;
 }
 
-void LocalConnection::Answer(char byte)
+bool LocalConnection::Answer(char byte)
 {
-    if (mFd >= 0)
-        ::send(mFd, &byte, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+    return mFd >= 0 && ::send(mFd, &byte, 1, MSG_DONTWAIT | MSG_NOSIGNAL) == 1;
 }
 
 LocalConnection::Read LocalConnection::ReadAvailable(std::string& out, std::size_t maxBytes)
@@ -200,7 +199,7 @@ void HandOverServer::Poll(const std::function<void(const HandOverMessage& messag
         }
         if (m.terminated || m.cut) {
             const char answer = m.terminated ? kHandOverTaken : kHandOverRefused;
-            it->connection.Answer(answer);
+            m.answered = it->connection.Answer(answer);
         }
         done.push_back(std::move(m));
         it = mConnections.erase(it);

@@ -31,8 +31,9 @@ public:
     // bytes were appended, Nothing when none are there yet, Ended when the
     // peer has closed (or the connection failed).
     Read ReadAvailable(std::string& out, std::size_t maxBytes);
-    // Writes one byte back without waiting; a peer that has gone is let be.
-    void Answer(char byte);
+    // Writes one byte back without waiting; false when it could not be
+    // written (the peer has gone).
+    bool Answer(char byte);
 
 private:
     int mFd = -1;
@@ -70,6 +71,7 @@ struct HandOverMessage {
     std::string bytes;       // up to and with its NUL, when it came
     bool terminated = false;  // its NUL came: the message is whole
     bool cut = false;         // it reached kMaxMessageBytes first; bytes hold that much
+    bool answered = false;    // its writer was still there to be answered
 };
 
 // The first instance's end of a hand-over: connections taken and read
