@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     const fs::path own = vqfuzz::OwnFolder();
     gStamps = own / "data" / "Stamps";
     static HFTProc viewer[660] = {};
-    viewer[335] = reinterpret_cast<HFTProc>(&SpecialFolder);
+    viewer[335] = reinterpret_cast<HFTProc>(&SpecialFolder);  // AVAcquireSpecialFolderPathName
     vqfuzz::StartCore(viewer);
     wxInitAllImageHandlers();
     return 0;
