@@ -348,6 +348,7 @@ TEST(ScanCodecs, BmpHeadersClaimingMoreThanTheirDataAreRefusedBeforeTheBuffer)
         bool read;
     };
     const std::vector<Case> cases = {
+        {"100,000 x 100,000 claimed", header(100000, 100000, 8, 0, 64), false},
         {"plain rows missing", header(20000, 20000, 8, 0, 64), false},
         {"run-length data far too short", header(20000, 20000, 8, 1, 64), false},
         {"run-length data that can draw the page", header(300, 200, 8, 1, 2 * (300 * 200 / 255 + 1)), true},
