@@ -20,6 +20,33 @@ bool FdfEndsWithExtension(const std::string& path)
     return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".fdf") == 0;
 }
 
+// The text of the literal string that starts at line[start] (after its
+// "("): balanced parentheses stand for themselves, and a backslash before a
+// parenthesis or a backslash stands for that byte, as our writer escapes
+// them. Any other backslash stays, a separator of paths written by hand
+// (\Forms\a.pdf). Empty when the string does not end on the line.
+std::string LiteralStringText(const std::string& line, std::size_t start)
+{
+    std::string text;
+    int nesting = 0;
+    for (std::size_t i = start; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == ')' && nesting == 0)
+            return text;
+        if (c == '(') {
+            ++nesting;
+        } else if (c == ')') {
+            --nesting;
+        } else if (c == '\\' && i + 1 < line.size() &&
+                   (line[i + 1] == '(' || line[i + 1] == ')' || line[i + 1] == '\\')) {
+            text += line[++i];
+            continue;
+        }
+        text += c;
+    }
+    return {};
+}
+
 }  // namespace
 
 CFdfFileCheck::~CFdfFileCheck()
@@ -86,9 +113,8 @@ bool CFdfFileCheck::CheckFormDataFile(const std::string& fdfPath)
         const std::size_t at = third.find(kFdfCheckReference);
         if (at != std::string::npos) {
             const std::size_t start = at + std::char_traits<char>::length(kFdfCheckReference);
-            const std::size_t close = third.find(')', start);
             // Without its ")" the reference is empty, and names nothing.
-            mReference = close == std::string::npos ? std::string() : third.substr(start, close - start);
+            mReference = LiteralStringText(third, start);
             const std::optional<std::string> pdf = vq::sys::ResolveFileReference(path, mReference);
             mState = kNotFound;
             if (pdf) {

@@ -120,7 +120,9 @@ bool CFormFillerApp::HandOverToFirst()
 
 void CFormFillerApp::PollHandOver()
 {
-    mInstance.Server().Poll([this](const std::string& message) { OnCheckItsMe(message); });
+    // A message cut at the bound keeps its whole records; its last one, cut,
+    // forms no token.
+    mInstance.Server().Poll([this](const vq::sys::HandOverMessage& message) { OnCheckItsMe(message.bytes); });
 }
 
 void CFormFillerApp::OnCheckItsMe(const std::string& message)

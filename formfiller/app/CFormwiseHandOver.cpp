@@ -67,48 +67,6 @@ std::vector<HandOverToken> DecodeHandOver(std::string_view bytes)
     return tokens;
 }
 
-void CFormwiseHandOverServer::Close()
-{
-    mConnections.clear();
-    mSocket.Close();
-}
-
-void CFormwiseHandOverServer::Poll(const std::function<void(const std::string& message)>& handle)
-{
-    while (mConnections.size() < kMaxConnections) {
-        vq::sys::LocalConnection c = mSocket.AcceptPending();
-        if (!c.IsOpen())
-            break;
-        mConnections.push_back(Pending{std::move(c), {}});
-    }
-    std::vector<std::string> done;
-    for (auto it = mConnections.begin(); it != mConnections.end();) {
-        bool complete = false;
-        // A few reads a turn, so one busy writer cannot hold the window.
-        for (int reads = 0; reads < 16 && !complete; ++reads) {
-            const std::size_t before = it->bytes.size();
-            const auto got = it->connection.ReadAvailable(it->bytes, std::min(kReadBytes, kMaxMessageBytes - before));
-            const std::size_t nul = it->bytes.find('\0', before);
-            if (nul != std::string::npos) {
-                it->bytes.resize(nul + 1);
-                complete = true;
-            } else if (got == vq::sys::LocalConnection::Read::Ended || it->bytes.size() >= kMaxMessageBytes) {
-                complete = true;
-            } else if (got == vq::sys::LocalConnection::Read::Nothing) {
-                break;
-            }
-        }
-        if (complete) {
-            done.push_back(std::move(it->bytes));
-            it = mConnections.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (const std::string& message : done)
-        handle(message);
-}
-
 std::string CFormwiseInstance::SocketPath() { return vq::sys::RuntimeFolder() + kSocketName; }
 
 CFormwiseInstance::Role CFormwiseInstance::Decide()

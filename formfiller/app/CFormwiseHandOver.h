@@ -29,33 +29,6 @@ struct HandOverToken {
 // The tokens of a message; bytes after the last terminator form none.
 std::vector<HandOverToken> DecodeHandOver(std::string_view bytes);
 
-// The first instance's end: connections taken and read without waiting, each
-// message handed on whole once its NUL (or the end of its connection) is
-// there.
-class CFormwiseHandOverServer {
-public:
-    // Bytes taken from one read, and the most kept of one message: a longer
-    // one is used up to here (its cut record forms no token).
-    static constexpr std::size_t kReadBytes = 4096;
-    static constexpr std::size_t kMaxMessageBytes = 1 << 20;
-    static constexpr std::size_t kMaxConnections = 16;
-
-    bool Listen(const std::string& path) { return mSocket.Listen(path); }
-    bool IsListening() const { return mSocket.IsListening(); }
-    void Close();
-
-    // Takes what has arrived; calls handle with each message made whole.
-    void Poll(const std::function<void(const std::string& message)>& handle);
-
-private:
-    struct Pending {
-        vq::sys::LocalConnection connection;
-        std::string bytes;
-    };
-    vq::sys::LocalSocketServer mSocket;
-    std::vector<Pending> mConnections;
-};
-
 // Which start this is, and the later start's hand-over.
 class CFormwiseInstance {
 public:
@@ -78,7 +51,7 @@ public:
 
     // First instance: listens for later starts.
     bool Listen() { return mServer.Listen(SocketPath()); }
-    CFormwiseHandOverServer& Server() { return mServer; }
+    vq::sys::HandOverServer& Server() { return mServer; }
 
     void Close();
 
@@ -86,5 +59,5 @@ public:
 
 private:
     vq::sys::InstanceChannel mChannel;
-    CFormwiseHandOverServer mServer;
+    vq::sys::HandOverServer mServer;
 };

@@ -186,7 +186,7 @@ ASInt32 CVqAVApp::InitInstance(const Options& given)
         mForwarded = true;
         return 0;
     case SingleInstanceChannel::Outcome::TooLong:
-        mUi.MessageBox("The command line is too long to hand to the running Velto PDF Professional; "
+        mUi.MessageBox("The command line is longer than the running Velto PDF Professional takes (1 MB); "
                        "no file was opened.",
                        "Velto PDF Professional", true);
         return 0;
@@ -788,9 +788,9 @@ void CVqAVApp::RunForwardedCommandLine(const std::string& text)
 
 void CVqAVApp::PollSingleInstance(unsigned timerId)
 {
-    if (timerId != kPollTimerId || !mChannel.HasForwardedCommandLine())
+    if (timerId != kPollTimerId)
         return;
-    // Taken and acknowledged at once: running a line can hold a dialog open
+    // Taken and answered at once: running a line can hold a dialog open
     // (Combine Files) for as long as the user likes, and a later start waits
     // only a bounded time before it starts as a program of its own. Lines
     // that arrive while one runs (the poll timer fires inside its dialog)
@@ -798,9 +798,8 @@ void CVqAVApp::PollSingleInstance(unsigned timerId)
     // per process, so the queue is the process's.
     static std::deque<std::string> waiting;
     static bool running = false;
-    waiting.push_back(mChannel.ForwardedCommandLine());
-    mChannel.AcknowledgeForwarded();
-    if (running)
+    mChannel.TakeForwarded([](const std::string& line) { waiting.push_back(line); });
+    if (running || waiting.empty())
         return;
     running = true;
     while (!waiting.empty()) {

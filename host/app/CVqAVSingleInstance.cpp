@@ -1,37 +1,17 @@
 #include "host/app/CVqAVSingleInstance.h"
 
-#include <atomic>
-#include <chrono>
-#include <cstring>
-
-namespace {
-
-std::atomic_ref<std::uint32_t> FlagWord(unsigned char* data)
-{
-    return std::atomic_ref<std::uint32_t>(
-        *reinterpret_cast<std::uint32_t*>(data + SingleInstanceChannel::kTextSize));
-}
-
-}  // namespace
-
-std::uint32_t SingleInstanceChannel::Flag() const
-{
-    return mChannel.Data() ? FlagWord(mChannel.Data()).load() : 0;
-}
-
-void SingleInstanceChannel::SetFlag(std::uint32_t value)
-{
-    if (mChannel.Data())
-        FlagWord(mChannel.Data()).store(value);
-}
+std::string SingleInstanceChannel::SocketPath() { return vq::sys::RuntimeFolder() + kSocketName; }
 
 SingleInstanceChannel::Outcome SingleInstanceChannel::StartAsFirst(bool gaveUp)
 {
     mFirst = true;
     mGaveUp = gaveUp;
     mChannel.BecomeOwner();
-    SetFlag(0);
-    std::memset(mChannel.Data(), 0, kTextSize);
+    // Later starts find the socket once the lock lets them through; without
+    // it they run as programs of their own. A first instance that is alive
+    // but did not answer keeps its socket: this process runs beside it.
+    if (!gaveUp)
+        mServer.Listen(SocketPath());
     return Outcome::First;
 }
 
@@ -43,7 +23,8 @@ SingleInstanceChannel::Outcome SingleInstanceChannel::Open(const std::string& co
 SingleInstanceChannel::Outcome SingleInstanceChannel::Open(const std::string& commandLine, const Timeouts& timeouts)
 {
     mFirst = mGaveUp = false;
-    if (!mChannel.Open(kName, kLockName, kBlockSize)) {
+    // The block carries nothing: its owner mark is what other starts ask about.
+    if (!mChannel.Open(kName, kLockName, 4)) {
         mFirst = true;
         return Outcome::Failed;
     }
@@ -51,39 +32,49 @@ SingleInstanceChannel::Outcome SingleInstanceChannel::Open(const std::string& co
     // process runs as a first instance rather than wait for ever.
     if (!mChannel.Lock(timeouts.lockMs))
         return StartAsFirst(true);
+    if (!mChannel.OwnerAlive())
+        return StartAsFirst(false);
 
-    // A longer line would be cut, and a cut file name may name another file.
-    if (commandLine.size() >= kTextSize) {
+    // A longer line would be refused by the first instance anyway; a cut one
+    // could name other files.
+    if (commandLine.size() >= kMaxMessageBytes || commandLine.find('\0') != std::string::npos) {
         mChannel.Unlock();
         return Outcome::TooLong;
     }
-    std::memset(mChannel.Data(), 0, kTextSize);
-    std::memcpy(mChannel.Data(), commandLine.data(), commandLine.size());
-    SetFlag(1);
-
-    // A first instance that has ended (its lock is free, or it ends while we
-    // wait) or does not answer in time will never take the line.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeouts.ackMs);
-    while (Flag() == 1) {
-        // Keep the lock and start as the first.
-        if (!mChannel.OwnerAlive())
-            return StartAsFirst(false);
-        if (std::chrono::steady_clock::now() >= end)
-            return StartAsFirst(true);
-        vq::sys::SleepMs(20);
+    // A first instance that ends while we wait (its owner mark goes) or does
+    // not answer in time will never run the line: keep the lock and start as
+    // the first.
+    const vq::sys::HandOverResult result = vq::sys::SendHandOver(
+        SocketPath(), commandLine + '\0', timeouts.ackMs, [this] { return mChannel.OwnerAlive(); });
+    switch (result) {
+    case vq::sys::HandOverResult::Taken:
+        mChannel.Unlock();
+        return Outcome::Forwarded;
+    case vq::sys::HandOverResult::Refused:
+        mChannel.Unlock();
+        return Outcome::TooLong;
+    case vq::sys::HandOverResult::NoAnswer:
+        break;
     }
-    mChannel.Unlock();
-    return Outcome::Forwarded;
+    return StartAsFirst(mChannel.OwnerAlive());
 }
 
-bool SingleInstanceChannel::HasForwardedCommandLine() const { return mFirst && Flag() == 1; }
-
-std::string SingleInstanceChannel::ForwardedCommandLine() const
+void SingleInstanceChannel::Close()
 {
-    if (!mChannel.Data())
-        return {};
-    const char* text = reinterpret_cast<const char*>(mChannel.Data());
-    return std::string(text, strnlen(text, kTextSize));
+    mServer.Close();
+    mChannel.Close();
 }
 
-void SingleInstanceChannel::AcknowledgeForwarded() { SetFlag(0); }
+void SingleInstanceChannel::TakeForwarded(const std::function<void(const std::string& commandLine)>& run)
+{
+    if (!mFirst)
+        return;
+    mServer.Poll([&](const vq::sys::HandOverMessage& message) {
+        // Only a whole line runs: one cut at the bound was refused, one whose
+        // writer went on the way may end inside a path. A writer gone before
+        // its answer gave up waiting and runs as a program of its own: its
+        // line runs there, not here as well.
+        if (message.terminated && message.answered)
+            run(message.bytes.substr(0, message.bytes.size() - 1));
+    });
+}

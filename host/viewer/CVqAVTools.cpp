@@ -981,6 +981,7 @@ void CVqAVPageTextCache::Register(CVqAVApp& app, bool doRegister)
     auto call = doRegister ? CVqAVCoreBinding::CoreRegisterNotification() : CVqAVCoreBinding::CoreUnregisterNotification();
     if (!call)
         return;
-    for (const auto& [number, proc] : core)
-        VqAVGuardedCall([&] { reinterpret_cast<CoreRegister>(call)(number, app.Owner(), proc, this); });
+    // Named by their members: clang before 16 captures no structured binding.
+    for (const auto& entry : core)
+        VqAVGuardedCall([&] { reinterpret_cast<CoreRegister>(call)(entry.first, app.Owner(), entry.second, this); });
 }

@@ -565,16 +565,25 @@ private:
 
 }  // namespace
 
+void AddImageFilePages(PDDoc doc, const std::string& input)
+{
+    try {
+        const std::string ext = LowerExtension(input);
+        if (ext == ".jpg" || ext == ".jpeg" || ext == ".jpe")
+            AddJpegPage(doc, input);
+        else
+            AddDecodedPages(doc, input);
+    } catch (const CVqException& e) {
+        throw ConvertError(vq::convert::kConverterFailed, CoreErrorText(e));
+    }
+}
+
 void WriteImagesToPdf(const std::string& input, const std::string& output)
 {
     try {
         DocHold hold;
         hold.doc = VqPDDocCreate();
-        const std::string ext = LowerExtension(input);
-        if (ext == ".jpg" || ext == ".jpeg" || ext == ".jpe")
-            AddJpegPage(hold.doc, input);
-        else
-            AddDecodedPages(hold.doc, input);
+        AddImageFilePages(hold.doc, input);
         SaveReplacing(hold.doc, output);
     } catch (const CVqException& e) {
         throw ConvertError(vq::convert::kConverterFailed, CoreErrorText(e));

@@ -84,6 +84,10 @@ using attachsvc::LocalPdfDate;
 // The writers the converter needs the core for: one page per image of an
 // image file at its resolution, and merging through the core's page copy.
 void WriteImagesToPdf(const std::string& input, const std::string& output);
+// The pages of an image file added to doc, as WriteImagesToPdf makes them
+// (the reading half, without the save); raises ConvertError for a file that
+// cannot be read.
+void AddImageFilePages(PDDoc doc, const std::string& input);
 std::unique_ptr<vq::convert::MergeProcessor> MakeCoreMergeProcessor();
 
 }  // namespace v5createpdf

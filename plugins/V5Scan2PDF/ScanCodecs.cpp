@@ -36,6 +36,11 @@ constexpr std::uint64_t kMaxScanBufferBytes = vq::scan::kMaxDibBytes;
 constexpr std::uint32_t kBmpRgb = 0;
 constexpr std::uint32_t kBmpRle8 = 1;
 constexpr std::uint32_t kBmpRle4 = 2;
+// Pixels run-length data can draw for each byte of it: a run of two bytes
+// draws at most 255. A header claiming more pixels than its data can draw
+// is refused before its buffer is made, so a few bytes cannot ask for
+// gigabytes (encoders write every pixel as part of a run).
+constexpr std::uint64_t kBmpRlePixelsPerByte = 255 / 2 + 1;
 
 std::uint32_t ReadLe32At(const std::uint8_t* p)
 {
@@ -298,9 +303,6 @@ bool DecodeBmp(std::size_t size, const std::uint8_t* bytes, CScanImageBuffer& bu
     if (!((bits == 1 && plain) || (bits == 4 && (plain || compression == kBmpRle4)) ||
           (bits == 8 && (plain || compression == kBmpRle8)) || (bits == 24 && plain)))
         return false;
-    buffer.Allocate(h.width, h.height, bitsPerPixel);
-    if (!buffer.HasPixels())
-        return false;
 
     const std::uint8_t* data = bytes + kBmpFileHeaderBytes + infoSize;
     std::size_t left = size - kBmpFileHeaderBytes - infoSize;
@@ -316,13 +318,19 @@ bool DecodeBmp(std::size_t size, const std::uint8_t* bytes, CScanImageBuffer& bu
     }
     const int width = h.width;
     const int height = h.height;
+    // What the data holds is checked before the buffer is made.
+    const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    const std::uint64_t rowBytes = vq::scan::DibStride(width, bits);
+    if (plain ? rowBytes == 0 || rowBytes * static_cast<std::uint64_t>(height) > left
+              : pixels > kBmpRlePixelsPerByte * left)
+        return false;
+    buffer.Allocate(width, height, bitsPerPixel);
+    if (!buffer.HasPixels())
+        return false;
     if (!plain) {
         DecodeBmpRle(data, left, bits, table, buffer);
         return true;
     }
-    const std::uint64_t rowBytes = vq::scan::DibStride(width, bits);
-    if (rowBytes == 0 || rowBytes * static_cast<std::uint64_t>(height) > left)
-        return false;
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* row = data + static_cast<std::size_t>(y) * rowBytes;
         if (bits == 24) {

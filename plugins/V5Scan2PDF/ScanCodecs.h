@@ -99,13 +99,15 @@ private:
     std::size_t mRowBytes = 0;
 };
 
-// Reads a BMP file whole and decodes it.
+// Reads a BMP file whole (at most 2 GB) and decodes it.
 bool ReadBmpFile(const std::string& path, CScanImageBuffer& buffer, int bitsPerPixel);
 // Decodes BMP bytes of 1, 4 (plain or run-length), 8 (plain or run-length)
 // or 24 bits per pixel into a buffer of bitsPerPixel (8: the first byte of
 // each colour, the grey of a grey table; 24: blue, green, red; fewer: the
-// buffer is made but takes no pixels). False for other files, and for data
-// shorter than its rows.
+// buffer is made but takes no pixels). False for other files, for data
+// shorter than its rows, and for run-length data too short to draw the
+// pixels its header claims (128 a byte): the buffer is never larger than
+// the data can fill, nor than 2 GB. Time is linear in the pixels.
 bool DecodeBmp(std::size_t size, const std::uint8_t* bytes, CScanImageBuffer& buffer, int bitsPerPixel);
 
 // Baseline JPEG files; quality 0 to 100 (clamped). Colour from a 24-bit

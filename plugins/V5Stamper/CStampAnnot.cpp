@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -260,6 +261,26 @@ ASInt32 UpdatedRecentList(ASInt32 list, ASInt32 changed)
     return out;
 }
 
+std::string StampPictureName(const std::string& nm)
+{
+    const bool plain = !nm.empty() && nm.size() <= 64 && std::all_of(nm.begin(), nm.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    });
+    if (plain)
+        return nm;
+    // FNV-1a of the NM's bytes, as sixteen hex digits.
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const char c : nm) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ull;
+    }
+    static const char kHex[] = "0123456789abcdef";
+    std::string name = "VqNM";
+    for (int shift = 60; shift >= 0; shift -= 4)
+        name += kHex[(hash >> shift) & 0xF];
+    return name;
+}
+
 wxImage DrawFormPicture(CosObj form, wxSize size)
 {
     if (size.x <= 0 || size.y <= 0)
@@ -390,7 +411,7 @@ bool CStampAnnot::LoadStampData(StampData& record, ASInt32 index)
         const std::string nm = Text(VqCosDictGet(annot, Key("NM")));
         record.nm = nm;
         const CosDoc cosDoc = VqPDDocGetCosDoc(mDoc);
-        record.ribbonImagePath = marks::GetStampRibbonFolder() + nm + ".jpg";
+        record.ribbonImagePath = marks::GetStampRibbonFolder() + StampPictureName(nm) + ".jpg";
         std::error_code ec;
         if (!std::filesystem::exists(record.ribbonImagePath, ec))
             CreateRibbonImage(cosDoc, nm, index);
@@ -418,7 +439,7 @@ void CStampAnnot::CreatePreviewImage(CosDoc cosDoc, const std::string& nm, ASInt
         const PictureRect whole{0, 0, size.x, size.y};
         const wxImage image = DrawPicture(NormalAppearance(StampAnnotOf(VqPDDocFromCosDoc(cosDoc), index)), size,
                                           &whole);
-        record.previewImagePath = marks::GetStampPreviewFolder() + nm + ".bmp";
+        record.previewImagePath = marks::GetStampPreviewFolder() + StampPictureName(nm) + ".bmp";
         wxLogNull quiet;
         if (!image.IsOk() || !EnsureHandler(wxBITMAP_TYPE_BMP) ||
             !image.SaveFile(wxString::FromUTF8(record.previewImagePath), wxBITMAP_TYPE_BMP))
@@ -439,7 +460,8 @@ void CStampAnnot::CreateRibbonImage(CosDoc cosDoc, const std::string& nm, ASInt3
                         wxSize(kRibbonImageWidth, kRibbonImageHeight), placed ? &rect : nullptr);
         wxLogNull quiet;
         if (!image.IsOk() || !EnsureHandler(wxBITMAP_TYPE_JPEG) ||
-            !image.SaveFile(wxString::FromUTF8(marks::GetStampRibbonFolder() + nm + ".jpg"), wxBITMAP_TYPE_JPEG))
+            !image.SaveFile(wxString::FromUTF8(marks::GetStampRibbonFolder() + StampPictureName(nm) + ".jpg"),
+                            wxBITMAP_TYPE_JPEG))
             ReportStampError("Error: CreateRibbonImage", __LINE__);
     } catch (const CVqException&) {
         ReportStampError("Error: CreateRibbonImage", __LINE__);

@@ -47,6 +47,12 @@ bool RibbonImageRect(double width, double height, PictureRect* rect);
 // The preview picture's size for a stamp of that size; 0 x 0 for one that
 // is not above 0.
 wxSize PreviewImageSize(double width, double height);
+// The name (without extension) of a stamp's picture files in the Ribbon and
+// Preview folders: its NM when that is a plain name (letters, digits, '-'
+// and '_', at most 64), as the stamps made here are; any other NM (a path,
+// "..", control bytes: the repository is a file from outside) by a name made
+// from its digest, so no NM can place a picture elsewhere.
+std::string StampPictureName(const std::string& nm);
 
 // The recently used list (byte 0 newest, 0xFF empty) after a stamp was
 // inserted before the first page (changed -1) or stamp changed deleted.

@@ -252,6 +252,7 @@ TEST(FdfFileCheck, ReadsTheHeaderAndFindsThePdfItsThirdLineNames)
     dir.write("forms/a.pdf", "%PDF-1.4\n");
     dir.write("forms/sub/b.pdf", "%PDF-1.4\n");
     dir.write("c.pdf", "%PDF-1.4\n");
+    dir.write("forms/a)b (1).pdf", "%PDF-1.4\n");
     const std::string a = base + "/forms/a.pdf";
     struct Case {
         const char* name;
@@ -285,6 +286,10 @@ TEST(FdfFileCheck, ReadsTheHeaderAndFindsThePdfItsThirdLineNames)
         {"named without .fdf", "x.txt", "%FDF-1.2\n%\n/F (a.pdf)\n", CFdfFileCheck::kBadName, ""},
         {"no name before .fdf", ".fdf", "%FDF-1.2\n%\n/F (a.pdf)\n", CFdfFileCheck::kBadName, ""},
         {"upper-case extension", "X.FDF", "%FDF-1.2\n%\n/F (a.pdf)\n", CFdfFileCheck::kFound, a},
+        {"parentheses escaped", "x.fdf", "%FDF-1.2\n%\n/F (a\\)b \\(1\\).pdf)\n", CFdfFileCheck::kFound,
+         base + "/forms/a)b (1).pdf"},
+        {"escaped parenthesis and balanced pair", "x.fdf", "%FDF-1.2\n%\n/F (a\\)b (1).pdf) /Fields []\n",
+         CFdfFileCheck::kFound, base + "/forms/a)b (1).pdf"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -354,6 +359,29 @@ TEST_F(FormViewTest, AnFdfOpensItsPdfWithItsValuesAndTheSavedFormHoldsThem)
     EXPECT_NE(text.find("Hand Made"), std::string::npos);
     EXPECT_NE(text.find("Blue"), std::string::npos);
     EXPECT_TRUE(vqtest::CommandSucceeds("qpdf --check " + FvtQuote(form.string())));
+}
+
+// A form whose file name has parentheses (as "form (1).pdf" of a second
+// download): the FDF exported from it names it in full, escaped as the
+// syntax wants, and opening that FDF finds the form again.
+TEST_F(FormViewTest, AnFdfOfAFormNamedWithParenthesesFindsItsForm)
+{
+    for (const char* name : {"form (1).pdf", "a)b.pdf", "open(.pdf"}) {
+        SCOPED_TRACE(name);
+        const fs::path form = dir.path() / "data" / name;
+        fs::create_directories(form.parent_path());
+        fs::copy_file(kFvtWriterForm, form, fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(control->OpenDocument(form.string(), ""));
+        const std::string exported = (dir.path() / "data" / "exported.fdf").string();
+        ASSERT_TRUE(control->ExportFormData(exported)) << control->LastError();
+        control->CloseDocument();
+
+        ui.messages.clear();
+        Open(exported);
+        ASSERT_TRUE(view->DocumentOpen()) << (ui.messages.empty() ? "" : ui.messages.front());
+        EXPECT_EQ(view->PdfPath(), form.string());
+        view->Close();
+    }
 }
 
 TEST_F(FormViewTest, AnFdfWhosePdfIsGoneAsksToLocateItAndABadOneSaysSo)

@@ -109,15 +109,15 @@ TEST_F(FormwiseTest, AMessageLongerThanOneReadArrivesWhole)
     for (int i = 0; i < 50; ++i)
         sent.push_back(Sent("/" + std::string(1990, static_cast<char>('a' + i % 26)) + std::to_string(i) + ".pdf", i % 2 ? "p w" : ""));
     const std::string message = EncodeHandOver(sent);
-    ASSERT_GT(message.size(), 20 * CFormwiseHandOverServer::kReadBytes);
+    ASSERT_GT(message.size(), 20 * vq::sys::HandOverServer::kReadBytes);
 
-    CFormwiseHandOverServer server;
+    vq::sys::HandOverServer server;
     ASSERT_TRUE(server.Listen(CFormwiseInstance::SocketPath()));
     ASSERT_TRUE(vq::sys::SendToLocalSocket(CFormwiseInstance::SocketPath(), message, 10000));
     std::vector<std::string> got;
     // The bytes are all there: a few turns take them, however they were cut.
     for (int turn = 0; turn < 100 && got.empty(); ++turn)
-        server.Poll([&](const std::string& m) { got.push_back(m); });
+        server.Poll([&](const vq::sys::HandOverMessage& m) { got.push_back(m.bytes); });
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], message);
     server.Close();
@@ -126,7 +126,7 @@ TEST_F(FormwiseTest, AMessageLongerThanOneReadArrivesWhole)
 
 TEST_F(FormwiseTest, TheSocketIsTheUsersAlone)
 {
-    CFormwiseHandOverServer server;
+    vq::sys::HandOverServer server;
     ASSERT_TRUE(server.Listen(CFormwiseInstance::SocketPath()));
     struct stat st {};
     ASSERT_EQ(::stat(CFormwiseInstance::SocketPath().c_str(), &st), 0);

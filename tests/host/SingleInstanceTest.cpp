@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -165,39 +166,76 @@ TEST_F(SingleInstance, WaitsAreBoundedAndLongLinesRefused)
     EXPECT_EQ(startAsFirstInTime("VeltoPDF a.pdf"), "");
     first.ReleaseLock();
 
-    // A line that does not fit is refused whole, not cut.
+    // A line longer than the first instance takes is refused whole, not cut.
+    std::vector<std::string> ran;
+    const auto take = [&] { first.TakeForwarded([&](const std::string& line) { ran.push_back(line); }); };
     SingleInstanceChannel tooLong;
-    const std::string line = "VeltoPDF " + std::string(2100, 'x') + ".pdf";
+    const std::string line = "VeltoPDF " + std::string(SingleInstanceChannel::kMaxMessageBytes, 'x') + ".pdf";
     EXPECT_EQ(tooLong.Open(line, quick), Outcome::TooLong);
-    EXPECT_FALSE(first.HasForwardedCommandLine());
+    take();
+    EXPECT_TRUE(ran.empty());
 
     // The longest line that fits arrives whole.
     SingleInstanceChannel fits;
-    const std::string longest = "VeltoPDF " + std::string(2047 - 9, 'y');
+    const std::string longest = "VeltoPDF " + std::string(SingleInstanceChannel::kMaxMessageBytes - 1 - 9, 'y');
     Outcome outcome{};
     std::thread later([&] { outcome = fits.Open(longest, SingleInstanceChannel::Timeouts{}); });
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
-    while (!first.HasForwardedCommandLine() && std::chrono::steady_clock::now() < end)
+    while (ran.empty() && std::chrono::steady_clock::now() < end) {
+        take();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(first.ForwardedCommandLine(), longest);
-    first.AcknowledgeForwarded();
+    }
     later.join();
     EXPECT_EQ(outcome, Outcome::Forwarded);
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(ran[0], longest);
+    ran.clear();
 
-    // Nobody acknowledges.
+    // Nobody answers.
     EXPECT_EQ(startAsFirstInTime("VeltoPDF b.pdf"), "");
 
-    // A block filled to its last text byte by someone else, without a
-    // terminator, reads as its 2048 bytes and no further.
-    vq::sys::InstanceChannel raw;
-    ASSERT_TRUE(raw.Open(SingleInstanceChannel::kName, SingleInstanceChannel::kLockName,
-                         SingleInstanceChannel::kBlockSize));
-    std::memset(raw.Data(), 'z', SingleInstanceChannel::kTextSize);
-    const std::uint32_t waiting = 1;
-    std::memcpy(raw.Data() + SingleInstanceChannel::kTextSize, &waiting, sizeof waiting);
-    ASSERT_TRUE(first.HasForwardedCommandLine());
-    EXPECT_EQ(first.ForwardedCommandLine(), std::string(SingleInstanceChannel::kTextSize, 'z'));
-    first.AcknowledgeForwarded();
+    // Another process of the user's writes past the bound, or goes before
+    // its NUL: neither message runs, the first is refused in so many words,
+    // and the program never waits on either writer.
+    struct Raw {
+        const char* name;
+        std::string bytes;
+        bool hasNul;
+    };
+    const std::vector<Raw> raws = {
+        {"past the bound", "VeltoPDF " + std::string(SingleInstanceChannel::kMaxMessageBytes, 'z') + '\0', true},
+        {"no NUL before its end", "VeltoPDF /a/cut", false},
+    };
+    for (const Raw& r : raws) {
+        SCOPED_TRACE(r.name);
+        vq::sys::HandOverResult result = vq::sys::HandOverResult::Taken;
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            if (r.hasNul)
+                result = vq::sys::SendHandOver(SingleInstanceChannel::SocketPath(), r.bytes, kPatienceMs);
+            else
+                vq::sys::SendToLocalSocket(SingleInstanceChannel::SocketPath(), r.bytes, kPatienceMs);
+            done = true;
+        });
+        while (!done && std::chrono::steady_clock::now() < end) {
+            take();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        writer.join();
+        take();
+        if (r.hasNul)
+            EXPECT_EQ(result, vq::sys::HandOverResult::Refused);
+        EXPECT_TRUE(ran.empty());
+    }
+    // Still taking lines afterwards.
+    SingleInstanceChannel next;
+    std::thread again([&] { outcome = next.Open("VeltoPDF c.pdf", SingleInstanceChannel::Timeouts{}); });
+    while (ran.empty() && std::chrono::steady_clock::now() < end) {
+        take();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    again.join();
+    EXPECT_EQ(ran, std::vector<std::string>{"VeltoPDF c.pdf"});
 }
 
 // The first instance ends after a later one wrote its line: the later one
@@ -216,8 +254,15 @@ TEST_F(SingleInstance, LaterStartStopsWaitingWhenTheFirstEndsWithoutAnswering)
             SingleInstanceChannel laterStart;
             Outcome later{};
             std::thread t([&] { later = laterStart.Open("VeltoPDF c.pdf", patient); });
-            while (!first.HasForwardedCommandLine())
+            // The later start holds the lock from sending its line until
+            // it is answered.
+            for (;;) {
+                vq::sys::InstanceChannel probe;
+                if (probe.Open(SingleInstanceChannel::kName, SingleInstanceChannel::kLockName, 4) && !probe.Lock(0))
+                    break;
+                probe.Unlock();
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
             first.Close();
             t.join();
             if (later != Outcome::First)

@@ -1,6 +1,7 @@
 // Start-up that cannot bind the core stops with a message before anything
 // uses the tables, and loads no plug-in.
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -171,28 +172,50 @@ TEST_F(StartUp, AFileNamedRelativelyIsKeptByItsAbsolutePath)
     app.RegisterOwnNotifications(false);
 
     // The running program, answering on a thread of its own as its poll
-    // timer would.
-    SingleInstanceChannel running;
-    ASSERT_EQ(running.Open("VeltoPDF"), SingleInstanceChannel::Outcome::First);
-    running.ReleaseLock();
-    std::string forwarded;
-    std::thread first([&] {
-        for (int i = 0; i < 20000 && !running.HasForwardedCommandLine(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        forwarded = running.ForwardedCommandLine();
-        running.AcknowledgeForwarded();
-    });
-    hosttest::FakeUi laterUi;
-    CVqAVApp later(laterUi);
-    CVqAVApp::Options options = OptionsFor(VQ_TEST_BIN_DIR);
-    options.args.push_back("x.pdf");
-    const ASInt32 ran = later.InitInstance(options);
-    first.join();
-    if (ran != 0)
-        later.ExitInstance();
-    ASSERT_EQ(ran, 0) << "the later start ran as the first";
-    EXPECT_TRUE(later.Forwarded());
-    EXPECT_EQ(SplitCommandLine(forwarded), (std::vector<std::string>{"VeltoPDF", pdf.string()}));
+    // timer would: a relative path, and paths as long as the system allows,
+    // hundreds of them (the line holds almost a megabyte), arrive whole.
+    struct Case {
+        const char* name;
+        std::vector<std::string> given;
+        std::vector<std::string> expected;
+    };
+    std::vector<std::string> longPaths;
+    for (int i = 0; i < 200; ++i)
+        longPaths.push_back("/" + std::string(4000, static_cast<char>('a' + i % 26)) + std::to_string(i) + ".pdf");
+    const std::vector<Case> cases = {
+        {"relative", {"x.pdf"}, {pdf.string()}},
+        {"5,000 characters", {"/" + std::string(4995, 'p') + ".pdf"}, {"/" + std::string(4995, 'p') + ".pdf"}},
+        {"200 paths of 4,000 characters", longPaths, longPaths},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SingleInstanceChannel running;
+        ASSERT_EQ(running.Open("VeltoPDF"), SingleInstanceChannel::Outcome::First);
+        running.ReleaseLock();
+        std::string forwarded;
+        std::atomic<bool> started{false};
+        std::thread first([&] {
+            for (int i = 0; i < 20000 && forwarded.empty() && !started; ++i) {
+                running.TakeForwarded([&](const std::string& line) { forwarded = line; });
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        hosttest::FakeUi laterUi;
+        CVqAVApp later(laterUi);
+        CVqAVApp::Options options = OptionsFor(VQ_TEST_BIN_DIR);
+        options.args.insert(options.args.end(), c.given.begin(), c.given.end());
+        const ASInt32 ran = later.InitInstance(options);
+        started = ran != 0;
+        first.join();
+        if (ran != 0)
+            later.ExitInstance();
+        ASSERT_EQ(ran, 0) << "the later start ran as the first";
+        EXPECT_TRUE(later.Forwarded());
+        EXPECT_TRUE(laterUi.alerts.empty());
+        std::vector<std::string> expected{"VeltoPDF"};
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        EXPECT_EQ(SplitCommandLine(forwarded), expected);
+    }
 }
 
 TEST_F(StartUp, ALineTooLongToForwardIsRefusedWithAMessage)
@@ -202,11 +225,13 @@ TEST_F(StartUp, ALineTooLongToForwardIsRefusedWithAMessage)
     running.ReleaseLock();
 
     CVqAVApp::Options options = OptionsFor(VQ_TEST_BIN_DIR);
-    options.args.push_back("/tmp/" + std::string(2100, 'n') + ".pdf");
+    options.args.push_back("/tmp/" + std::string(SingleInstanceChannel::kMaxMessageBytes, 'n') + ".pdf");
     EXPECT_EQ(app.InitInstance(options), 0);
     ASSERT_EQ(ui.alerts.size(), 1u);
-    EXPECT_NE(ui.alerts[0].find("too long"), std::string::npos);
-    EXPECT_FALSE(running.HasForwardedCommandLine());
+    EXPECT_NE(ui.alerts[0].find("longer than the running Velto PDF Professional takes"), std::string::npos);
+    bool arrived = false;
+    running.TakeForwarded([&](const std::string&) { arrived = true; });
+    EXPECT_FALSE(arrived);
     EXPECT_FALSE(app.Forwarded());
 }
 

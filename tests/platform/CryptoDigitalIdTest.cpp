@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -192,17 +193,19 @@ TEST_F(DigitalIds, Pkcs12FilesWeWriteOpenWithTheirPasswordInOpenSsl)
     const struct {
         const char* what;
         std::string password;
-    } cases[] = {{"empty", ""}, {"with a blank", "p w"}, {"255 characters", std::string(255, 'k')}};
+        bool overReadable;  // written over a file everyone may read
+    } cases[] = {{"empty", "", false},
+                 {"with a blank", "p w", false},
+                 {"255 characters", std::string(255, 'k'), false},
+                 {"over a file of mode 0644", "p", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string file = (data_.path() / "id.pfx").string();
-        // A file others may read is there already: the ID replaces it, and
-        // the file with the key is its owner's alone all the same.
-        std::FILE* old = std::fopen(file.c_str(), "w");
-        ASSERT_NE(old, nullptr);
-        std::fclose(old);
-        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                  fs::perms::others_read);
+        if (c.overReadable) {
+            std::ofstream(file) << "old";
+            fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                      fs::perms::others_read);
+        }
         ASSERT_TRUE(ExportPkcs12(id, c.password, file)) << LastErrorText();
         EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
         const std::string in = "openssl pkcs12 -in " + Quoted(file) + " -passin " + Quoted("pass:" + c.password);

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -269,6 +273,44 @@ TEST_F(SaneSource, CancelBetweenSlicesEndsThePage)
     manager->Disable();
     ASSERT_TRUE(manager->SetOption("resolution", "30"));
     EXPECT_EQ(OnePage(dib, info), vq::scan::Result::kTransferDone) << manager->LastError();
+}
+
+// A backend's own thread still running when the device is stopped: the
+// stop waits until it is asleep or gone. SANE's backends cancel such a
+// thread asynchronously, and one caught inside malloc or free leaves the
+// allocator locked for ever. The stand-in's thread keeps running until the
+// thread that started the page sleeps, so only a stop that waits finds it
+// asleep; its cancel notes any other.
+TEST_F(SaneSource, StoppingTheDeviceWaitsForTheBackendsRunningThread)
+{
+    manager->CloseManager();
+    const std::filesystem::path log = vqtest::SaneTestDevice::Dir() / "busy.log";
+    std::filesystem::remove(log);
+    std::ofstream(vqtest::SaneTestDevice::Dir() / "dll.conf") << "busy\n";
+    const char* old = std::getenv("LD_LIBRARY_PATH");
+    const std::string kept = old ? old : "";
+    setenv("LD_LIBRARY_PATH", VQ_TEST_BIN_DIR "/sane-busy", 1);
+    ASSERT_EQ(manager->OpenManager(), vq::scan::Result::kSuccess);
+    Open("busy:0", {});
+    // Stopped as a batch ends (Disable), and as the source closes.
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "closed" : "disabled");
+        events.clear();
+        ASSERT_EQ(manager->Enable(false), vq::scan::Result::kSuccess);
+        ASSERT_EQ(events, std::vector<vq::scan::SourceEvent>{vq::scan::SourceEvent::kTransferReady});
+        if (close)
+            EXPECT_EQ(manager->CloseSource(), vq::scan::Result::kSuccess);
+        else
+            EXPECT_EQ(manager->Disable(), vq::scan::Result::kSuccess);
+    }
+    manager->CloseManager();
+    if (old)
+        setenv("LD_LIBRARY_PATH", kept.c_str(), 1);
+    else
+        unsetenv("LD_LIBRARY_PATH");
+    std::ifstream in(log);
+    const std::string lines{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(lines, "started\nstarted\n");
 }
 
 TEST_F(SaneSource, OptionsDialogModelAndItsAnswers)

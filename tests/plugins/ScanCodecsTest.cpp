@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "plugins/V5Scan2PDF/ScanCodecs.h"
+#include "tests/support/Bounded.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/TempDir.h"
 
@@ -313,6 +314,58 @@ TEST(ScanCodecs, BadBitmapsAndFilesAreRefused)
     EXPECT_EQ(reader.Read(3), 5u);
     EXPECT_EQ(reader.Read(9), 0x50u);
     EXPECT_EQ(reader.Read(16), 0xF000u) << "bits past the end read as 0";
+}
+
+// A header that claims far more pixels than its data holds (or, run-length,
+// can draw) is refused before the pixel buffer is made: a few bytes never
+// ask for a gigabyte. Sized so that the buffer alone (20000 x 20000 at 24
+// bits, 1.2 GB) is far past the child's memory bound.
+TEST(ScanCodecs, BmpHeadersClaimingMoreThanTheirDataAreRefusedBeforeTheBuffer)
+{
+    auto header = [](int width, int height, int bits, std::uint32_t compression, std::size_t dataBytes) {
+        std::vector<std::uint8_t> f(14 + 40 + 4 * 256, 0);
+        f[0] = 'B';
+        f[1] = 'M';
+        vq::scan::DibHeader h;
+        h.width = width;
+        h.height = height;
+        h.bitCount = static_cast<std::uint16_t>(bits);
+        h.compression = compression;
+        h.colorsUsed = 256;
+        vq::scan::WriteDibHeader(h, f.data() + 14);
+        // Runs of 255 white pixels, then the end of the bitmap.
+        for (std::size_t i = 0; i + 2 <= dataBytes; i += 2) {
+            f.push_back(255);
+            f.push_back(255);
+        }
+        f.push_back(0);
+        f.push_back(1);
+        return f;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        bool read;
+    };
+    const std::vector<Case> cases = {
+        {"100,000 x 100,000 claimed", header(100000, 100000, 8, 0, 64), false},
+        {"plain rows missing", header(20000, 20000, 8, 0, 64), false},
+        {"run-length data far too short", header(20000, 20000, 8, 1, 64), false},
+        {"run-length data that can draw the page", header(300, 200, 8, 1, 2 * (300 * 200 / 255 + 1)), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string outcome = vqtest::RunBounded(
+            [&]() -> std::string {
+                CScanImageBuffer buffer;
+                const bool read = DecodeBmp(c.bytes.size(), c.bytes.data(), buffer, 24);
+                if (read != c.read)
+                    return read ? "read" : "refused";
+                return read && (buffer.Width() != 300 || buffer.Height() != 200) ? "wrong size" : "";
+            },
+            {5000, 256});
+        EXPECT_EQ(outcome, "");
+    }
 }
 
 struct ScanTiffRead {

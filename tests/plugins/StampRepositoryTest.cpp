@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 
 #include <wx/log.h>
 
@@ -164,6 +165,38 @@ TEST_F(StampRepository, StampsLoadWithTheirKeysAndPictures)
     stamps.UninitializeMemoryRepository(false);
     stamps.InitializeMemoryRepository();
     EXPECT_EQ(State().drawnAppearances.size(), 2u) << "two previews, no gallery picture again";
+}
+
+// The repository is a file from outside: an NM that is a path or no plain
+// name puts its pictures under a name of its own in their folders, never
+// anywhere its text points.
+TEST_F(StampRepository, StampNamesFromTheFileNeverPlaceAPictureOutsideItsFolders)
+{
+    Write({{"Up", "../../escaped", 30, 20}, {"Slash", "sub/dir", 30, 20}, {"Dots", "..", 30, 20},
+           {"Empty", "", 30, 20}, {"Plain", "Vq000000007", 30, 20}});
+    stamper::CStampAnnot& stamps = stamper::CStampAnnot::Instance();
+    stamps.InitializeMemoryRepository();
+    ASSERT_EQ(stamps.Count(), 5);
+    std::vector<std::string> outside;
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(data.path())) {
+        if (!entry.is_regular_file())
+            continue;
+        const fs::path relative = entry.path().lexically_relative(data.path());
+        const std::string folder = relative.parent_path().string();
+        if (relative == fs::path("Stamps/Stamps.pdf"))
+            continue;
+        if (folder == "Stamps/Ribbon" || folder == "Stamps/Preview")
+            names.insert(relative.stem().string());
+        else
+            outside.push_back(relative.string());
+    }
+    EXPECT_EQ(outside, std::vector<std::string>{});
+    EXPECT_EQ(names.size(), 5u) << "a picture name for each stamp";
+    EXPECT_EQ(names.count("Vq000000007"), 1u) << "a plain name stays as it is";
+    EXPECT_EQ(stamps.At(4)->ribbonImagePath, data.str() + "/Stamps/Ribbon/Vq000000007.jpg");
+    EXPECT_EQ(stamps.At(0)->previewImagePath,
+              data.str() + "/Stamps/Preview/" + stamper::StampPictureName("../../escaped") + ".bmp");
 }
 
 TEST_F(StampRepository, DeletingAStampMovesTheCurrentOneAndTheListAndSavesTheFile)

@@ -49,11 +49,10 @@ int main(int argc, char** argv)
     channel.ReleaseLock();
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(serveMs);
     while (std::chrono::steady_clock::now() < end) {
-        if (channel.HasForwardedCommandLine()) {
-            std::fprintf(report, "line %s\n", channel.ForwardedCommandLine().c_str());
+        channel.TakeForwarded([&](const std::string& line) {
+            std::fprintf(report, "line %s\n", line.c_str());
             std::fflush(report);
-            channel.AcknowledgeForwarded();
-        }
+        });
         vq::sys::SleepMs(10);
     }
     std::fclose(report);
