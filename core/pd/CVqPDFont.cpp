@@ -1,6 +1,8 @@
 #include "core/pd/CVqPDFont.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "core/pd/CVqPDDocManagement.h"
 #include "core/pd/CVqPDFontManagement.h"
 #include "core/pd/VqStandardFontMetrics.h"
+#include "syntax/VqGlyphNames.h"
 #include "core/as/VqCoreHelpers.h"
 
 namespace {
@@ -240,6 +243,28 @@ ASBool CVqPDFont::StandardWidths(ASInt16* work, const char* missing)
         return false;
     }
     std::copy(standard->widths, standard->widths + 256, work);
+    // A Latin font with an encoding of its own (WinAnsi, Differences): each
+    // code is as wide as the glyph that encoding names, as readers measure
+    // it; by the built-in encoding an accented letter would be no width.
+    const std::string_view name(name_);
+    if (name == "Symbol" || name == "ZapfDingbats" || !VqCosDictKnown(dict_, Atom(Predef::Encoding)))
+        return true;
+    ASUns16* table = AcquireUnicodeTable();
+    if (!table)
+        return true;
+    std::unordered_map<ASUns16, ASInt16> byCharacter;
+    for (ASInt32 i = 0; i < standard->glyphCount; ++i) {
+        const vq::syntax::GlyphText text = vq::syntax::GlyphNameText(standard->glyphs[i].name);
+        if (text.count == 1)
+            byCharacter.try_emplace(text.units[0], standard->glyphs[i].width);
+    }
+    for (int code = 0; code < 256; ++code) {
+        // The table reads the space as U+00A0, as it reads codes it leaves empty.
+        const ASUns16 u = code == 32 && table[code] == 0xA0 ? 0x20 : table[code];
+        const auto found = byCharacter.find(u);
+        work[code] = found == byCharacter.end() ? 0 : found->second;
+    }
+    VqASMemFree(table);
     return true;
 }
 

@@ -6,11 +6,21 @@
 
 #include "core/hft/VqTypes.h"
 
+// The width of one glyph, by its name.
+struct VqStandardGlyphWidth {
+    const char* name;
+    ASInt16 width;
+};
+
 struct VqStandardFontRecord {
     const char* name;
     // FontBBox as {llx, ury, urx, lly}: left, top, right, bottom.
     ASInt16 bbox[4];
     ASInt16 widths[256];
+    // Every glyph of the font, with those its built-in encoding has no
+    // code for: what another encoding's codes are measured by.
+    const VqStandardGlyphWidth* glyphs;
+    ASInt32 glyphCount;
 };
 
 // The record of a standard font named exactly `name` (no subset prefix, no
