@@ -516,7 +516,9 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
                     VQ_REPORT("Cannot save CosObj, due cannot get it.", kVqWarnSyntaxBadObject, 0);
                     continue;
                 }
-                if (!changedNow[p] || (isNew[p] && !reached[p])) {
+                // What was never written goes in once something refers to
+                // it, changed since or not.
+                if (isNew[p] ? !reached[p] : !changedNow[p]) {
                     xrefText.Close();
                     continue;
                 }
@@ -613,9 +615,17 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
             for (const ASUns32 index : written)
                 if (CosElement* e = store->GetElement(index))
                     e->changed = 0;
-            for (ASUns32 p = 1; p < count; ++p)
-                if (isNew[p] && reached[p])
+            // What nothing refers to is as saved as it can be: the document
+            // is unchanged until it changes again.
+            for (ASUns32 p = 1; p < count; ++p) {
+                if (isNew[p] && reached[p]) {
                     writtenNew_[p] = true;
+                } else if (isNew[p]) {
+                    CosObj obj;
+                    if (xref->GetObject(p, &obj))
+                        CosObjSetChangeState(obj, 0);
+                }
+            }
             if (section)
                 xref->SetXRefOffset(sectionOffset);
         }

@@ -251,6 +251,10 @@ TEST_F(CosDocSaveTest, AnIncrementalSaveLeavesOutNewObjectsNothingRefersTo)
         EXPECT_EQ(entries.count(n), 0u) << n;
     EXPECT_EQ(saved.find("\r" + std::to_string(o) + " 0 obj"), std::string::npos);
     EXPECT_QPDF_CLEAN(path);
+    // Saved as far as it can be: the document has no change left.
+    ASUns32 changes = 0;
+    d->GetChangeFlags(&changes);
+    EXPECT_EQ(changes, 0u);
 
     // The child of an object written before changes alone: it is written,
     // though only that object, now unchanged, refers to it.
