@@ -474,6 +474,7 @@ std::uint32_t BytesToCode(const std::string& s)
 struct CacheEntry {
     const void* doc;
     std::uint32_t id;
+    std::uint32_t program;  // the font program's object, which a font growing with its text replaces
     std::shared_ptr<RenderFont> font;
 };
 
@@ -490,6 +491,30 @@ std::uint32_t IdOf(CosObj obj)
     } catch (const CVqException&) {
         return 0;
     }
+}
+
+// The object of the font's embedded program (a composite font's through its
+// descendant), 0 when it has none.
+std::uint32_t ProgramIdOf(CosObj fontDict)
+{
+    CosObj font = fontDict;
+    const CosObj descendants = vr::Get(fontDict, "DescendantFonts");
+    if (vr::TypeOf(descendants) == CosArray) {
+        try {
+            font = vq::hft::VqCosArrayGet(descendants, 0);
+        } catch (const CVqException&) {
+            return 0;
+        }
+    }
+    const CosObj descriptor = vr::Get(font, "FontDescriptor");
+    if (vr::TypeOf(descriptor) != CosDict)
+        return 0;
+    for (const char* key : {"FontFile2", "FontFile", "FontFile3"}) {
+        const CosObj program = vr::Get(descriptor, key);
+        if (vr::TypeOf(program) == CosStream)
+            return IdOf(program);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -1090,10 +1115,15 @@ std::shared_ptr<RenderFont> LoadFont(CosObj fontDict, const void* docKey)
     if (vr::TypeOf(fontDict) != CosDict)
         return nullptr;
     const std::uint32_t id = IdOf(fontDict);
+    const std::uint32_t program = id ? ProgramIdOf(fontDict) : 0;
     auto& cache = Cache();
     if (id) {
         for (auto it = cache.begin(); it != cache.end(); ++it) {
             if (it->doc == docKey && it->id == id) {
+                if (it->program != program) {
+                    cache.erase(it);
+                    break;
+                }
                 cache.splice(cache.begin(), cache, it);
                 return it->font;
             }
@@ -1110,7 +1140,7 @@ std::shared_ptr<RenderFont> LoadFont(CosObj fontDict, const void* docKey)
         loader.LoadSimple(subtype);
     }
     if (id) {
-        cache.push_front({docKey, id, font});
+        cache.push_front({docKey, id, program, font});
         if (cache.size() > kMaxCachedFonts)
             cache.pop_back();
     }

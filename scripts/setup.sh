@@ -15,6 +15,7 @@ packages=(
   openbox  # window tests check how a real window manager stacks and focuses the windows
   fonts-dejavu-core fonts-liberation2 fonts-urw-base35
   libcairo2-dev liblcms2-dev libopenjp2-7-dev libjbig2dec0-dev
+  libharfbuzz-dev  # its subsetter (libharfbuzz-subset0) cuts the fonts embedded for new text down to the glyphs used
   libcurl4-openssl-dev libxml2-dev xdg-utils
   libzip-dev  # .docx packages written by the PDF-to-Word engine
   unzip  # tests read .docx packages back

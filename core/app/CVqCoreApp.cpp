@@ -9,6 +9,7 @@
 #include "core/pd/CVqPDContentLink.h"
 #include "core/pd/CVqPDSysFontManagement.h"
 #include "core/pde/CVqPDEContentLink.h"
+#include "core/pde/CVqPDEFontSubset.h"
 
 CVqCoreApp& CVqCoreApp::Instance()
 {
@@ -48,6 +49,7 @@ ASInt32 CVqCoreApp::Terminate()
     // Raises when the document is still acquired; it then stays.
     defaults.CloseScratchDoc();
     defaults.ReleaseDefaultGState();
+    CVqPDEFontSubsets::Instance().Clear();
     if (!CVqPDSysFontManagement::Instance().Deinit())
         return 0;
     if (!CVqASTextManagement::Instance().Destroy())

@@ -111,6 +111,9 @@ private:
     CVqSecurity* saveSecurity_ = nullptr;  // owned; may be security_
     std::vector<char> permanentID_;
     bool hasPermanentID_ = false;
+    // Objects made since the file was read that a save into it wrote: they
+    // are in the file now, as the objects read from it are.
+    std::vector<bool> writtenNew_;
 };
 
 // 1 when the Cos document registry holds the document; never reads it.

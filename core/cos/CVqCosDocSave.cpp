@@ -280,6 +280,54 @@ void CosGarbageCollect(CosObj root, std::vector<ASUns8>& marks, ASProgressMonito
     }
 }
 
+void CosMarkReachableNew(CosObj trailer, const std::vector<ASUns32>& roots, const std::vector<ASUns8>& isNew,
+                         std::vector<ASUns8>& marks)
+{
+    CVqCosManagement* store = CosDocStore(trailer.doc);
+    CVqXRef* xref = store ? trailer.doc->GetXRef() : nullptr;
+    if (!xref)
+        return;
+    std::vector<ASUns32> work(roots);
+    work.push_back(trailer.id);
+    while (!work.empty()) {
+        const ASUns32 index = work.back();
+        work.pop_back();
+        const CosElement* e = index ? store->GetElement(index) : nullptr;
+        if (!e)
+            continue;
+        switch (e->type) {
+        case CosReference: {
+            // Objects of the file are written when changed, and those not
+            // changed refer to nothing made since: only new ones are walked.
+            const ASUns32 number = e->value;
+            if (number >= marks.size() || !isNew[number] || marks[number])
+                break;
+            marks[number] = 1;
+            CosObj direct;
+            if (xref->GetObject(number, &direct) && direct.id)
+                work.push_back(direct.id);
+            break;
+        }
+        case CosDict:
+        case CosArray: {
+            const CosListRecord* list = e->value ? store->GetListRecord(e->value) : nullptr;
+            if (!list)
+                break;
+            const bool dict = e->type == CosDict;
+            for (ASUns32 i = 0; i < list->count; ++i)
+                work.push_back(dict ? list->items[2 * i + 1] : list->items[i]);
+            break;
+        }
+        case CosStream:
+            if (const CVqCosStreamRecord* r = store->GetStreamRecord(e))
+                work.push_back(r->dict.id);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 namespace {
 
 // Certificate security keeps EncryptMetadata in the crypt filter that StmF
@@ -799,6 +847,33 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
             if (count > 0)
                 marks[0] = 0;
         }
+        // An incremental save writes what changed; of the objects made since
+        // the file was read, only those that something written refers to
+        // (a font or stream that only an undone edit used stays out).
+        std::vector<ASUns8> changedNow, isNew, reached;
+        if (!full) {
+            changedNow.assign(count, 0);
+            isNew.assign(count, 0);
+            reached.assign(count, 0);
+            writtenNew_.resize(count, false);
+            std::vector<ASUns32> roots;
+            for (ASUns32 p = 1; p < count; ++p) {
+                const XRefEntry* entry = xref->PeekEntry(p);
+                if (!entry->used || entry->objectIndex == CVqXRef::kNoObject)
+                    continue;
+                CosObj obj;
+                if (!xref->GetObject(p, &obj))
+                    continue;
+                ASUns16 changed = 0;
+                if (!CosObjGetChangeState(obj, &changed))
+                    changed = 1;
+                changedNow[p] = changed ? 1 : 0;
+                isNew[p] = !entry->inObjStm && entry->offset == 0 && !writtenNew_[p];
+                if (changed && !isNew[p] && obj.id)
+                    roots.push_back(obj.id);
+            }
+            CosMarkReachableNew(trailer_, roots, isNew, reached);
+        }
         progress.SetDuration(count);
         progress.SetText("Saving objects...");
 
@@ -887,13 +962,9 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
                     VQ_REPORT("Cannot save CosObj, due cannot get it.", kVqWarnSyntaxBadObject, 0);
                     continue;
                 }
-                ASUns16 changed = 0;
-                if (!CosObjGetChangeState(obj, &changed)) {
-                    VQ_REPORT("Cannot get if cos object is changed, object will be writed.", VqASGetLastErrorCode(),
-                              0);
-                    changed = 1;
-                }
-                if (!changed) {
+                // What was never written goes in once something refers to
+                // it, changed since or not.
+                if (isNew[p] ? !reached[p] : !changedNow[p]) {
                     xrefText.Close();
                     continue;
                 }
@@ -930,7 +1001,23 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
             const XRefEntry* entry = xref->PeekEntry(number);
             return entry ? entry->generation : fallback;
         };
-        PutInteger(this, trailer_, Atom(VqPredefinedAtom::Size), static_cast<ASInt32>(count));
+        // Size is one more than the highest number the file holds: objects
+        // left out above the others are not counted, nor is less than the
+        // file said before.
+        ASUns32 size = count;
+        if (!full) {
+            size = 0;
+            for (ASUns32 p = count; p-- > 1 && size == 0;) {
+                const XRefEntry* entry = xref->PeekEntry(p);
+                if (entry->used && (!isNew[p] || reached[p]))
+                    size = p + 1;
+            }
+            const CosObj before = VqCosDictGet(trailer_, Atom(VqPredefinedAtom::Size));
+            if (VqCosObjGetType(before) == CosInteger)
+                size = std::max<ASUns32>(size, static_cast<ASUns32>(std::max(VqCosIntegerValue(before), 0)));
+            size = std::min(std::max<ASUns32>(size, 1), count);
+        }
+        PutInteger(this, trailer_, Atom(VqPredefinedAtom::Size), static_cast<ASInt32>(size));
         PutReference(this, trailer_, Atom(VqPredefinedAtom::Root), rootNumber, generationOf(rootNumber, rootGeneration));
         if (infoNumber != 0)
             PutReference(this, trailer_, infoKey, infoNumber, generationOf(infoNumber, infoGeneration));
@@ -978,6 +1065,17 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
             for (const ASUns32 index : written)
                 if (CosElement* e = store->GetElement(index))
                     e->changed = 0;
+            // What nothing refers to is as saved as it can be: the document
+            // is unchanged until it changes again.
+            for (ASUns32 p = 1; p < count; ++p) {
+                if (isNew[p] && reached[p]) {
+                    writtenNew_[p] = true;
+                } else if (isNew[p]) {
+                    CosObj obj;
+                    if (xref->GetObject(p, &obj))
+                        CosObjSetChangeState(obj, 0);
+                }
+            }
             if (section)
                 xref->SetXRefOffset(sectionOffset);
         }

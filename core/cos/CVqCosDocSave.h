@@ -30,6 +30,10 @@
 // call depth whatever the length of a chain of references. With a monitor
 // every newly marked number advances its current value by one.
 void CosGarbageCollect(CosObj root, std::vector<ASUns8>& marks, ASProgressMonitor monitor, void* monitorData);
+// Marks the objects made since the file was read (isNew) that the trailer or
+// the elements roots refer to, directly or through other new objects.
+void CosMarkReachableNew(CosObj trailer, const std::vector<ASUns32>& roots, const std::vector<ASUns8>& isNew,
+                         std::vector<ASUns8>& marks);
 
 // One cross-reference subsection: "first count\r\n", then per slot the 20
 // bytes "%010lu %05u n\r\n" (f for a slot not marked). Writes into output

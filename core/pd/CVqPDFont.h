@@ -34,6 +34,8 @@ public:
     ASBool GetDescendant();
     // Name() then holds BaseFont (else Name), at most 63 characters.
     ASBool GetName();
+    // The name is read again at its next use (BaseFont was changed).
+    void ForgetName() { name_[0] = 0; }
     // BBox() then holds the font box: FontBBox of the descriptor, else a
     // standard font's.
     ASBool GetBBox();

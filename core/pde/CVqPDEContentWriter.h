@@ -151,4 +151,7 @@ private:
     // document what its copies numbered, so shared objects are copied once.
     std::map<std::pair<CosDoc, ASUns32>, CosObj> copies_;
     std::map<CosDoc, CosCopyMap> copyMaps_;
+    // Fonts of the target by object number: whether they grow with the
+    // text shown in them (a subset of an installed font).
+    std::map<ASUns32, bool> growing_;
 };

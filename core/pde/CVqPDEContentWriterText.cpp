@@ -12,6 +12,7 @@
 #include "core/pde/CVqPDEElement.h"
 #include "core/pde/CVqPDEExtGState.h"
 #include "core/pde/CVqPDEFont.h"
+#include "core/pde/CVqPDEFontSubset.h"
 #include "core/pde/CVqPDEGraphicsState.h"
 
 namespace {
@@ -97,6 +98,20 @@ ASBool CVqPDEContentWriter::WriteTextItem(PDETextItem item)
         out_ += '(';
         WriteEscapedBytes(bytes.data(), static_cast<ASInt32>(bytes.size()));
         out_ += ')';
+        // A font embedded as a subset gains the glyphs of what it shows
+        // before anything draws it. Failing, the text stays as written.
+        CosObj dict;
+        const PDEFont font = VqPDETextItemGetFont(item);
+        if (font && !bytes.empty() && font->GetCosObj(&dict)) {
+            CVqPDEFontSubsets& subsets = CVqPDEFontSubsets::Instance();
+            const CosObj target = TargetObject(dict);
+            auto [known, added] = growing_.try_emplace(VqCosObjGetID(target), false);
+            if (added)
+                known->second = subsets.IsGrowing(target);
+            if (known->second)
+                subsets.NoteShown(target, reinterpret_cast<const ASUns8*>(bytes.data()),
+                                  static_cast<ASInt32>(bytes.size()));
+        }
         return true;
     } catch (const CVqException&) {
         VQ_REPORT("Cannot write a PDETextItem.", kVqErrInternalError, 0);

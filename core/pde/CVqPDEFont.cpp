@@ -17,6 +17,7 @@
 #include "core/pd/CVqToUnicodeTable.h"
 #include "core/pde/CVqPDECodeMap.h"
 #include "core/pde/CVqPDEDefaults.h"
+#include "core/pde/CVqPDEFontSubset.h"
 #include "syntax/VqGlyphNames.h"
 #include "platform/sys/VqSysText.h"
 #include "core/as/VqCoreHelpers.h"
@@ -336,6 +337,23 @@ ASBool CVqPDEFont::EmbedNow()
         program.size() > 0x7FFFFFFFu) {
         VQ_REPORT("Cannot embed font.", kVqErrPDEFontLicensed, 0);
         return false;
+    }
+    // A font made from an installed font shows text typed or written by the
+    // program: it goes in as a subset that grows with that text.
+    if (VqPDFontGetSubtype(docFont_) == Atom(VqPredefinedAtom::TrueType)) {
+        bool winAnsi = false;
+        if (!Guarded("Cannot embed font, due the preview error.", [&] {
+                const CosObj encoding = VqCosDictGet(PDFontGetCosObj(docFont_), Atom(VqPredefinedAtom::Encoding));
+                winAnsi = IsNamed(encoding) && VqCosNameValue(encoding) == Atom(VqPredefinedAtom::WinAnsiEncoding);
+            }))
+            return false;
+        if (winAnsi && CVqPDEFontSubsets::MaySubset(program)) {
+            if (!CVqPDEFontSubsets::Instance().Embed(PDFontGetCosObj(docFont_), std::move(program)))
+                return false;
+            // The font's name is now the subset's.
+            docFont_->ForgetName();
+            return true;
+        }
     }
     const ASAtom unimplemented[] = {Atom(VqPredefinedAtom::Type0),        Atom(VqPredefinedAtom::Type1),
                                     Atom(VqPredefinedAtom::MMType1),      Atom(VqPredefinedAtom::CIDFontType0),
@@ -787,6 +805,101 @@ ASBool CVqPDEFont::SetWidths(ASInt32 first, ASInt32 last, const ASInt16* widths)
                    [&] { VqPDFontSetWidths(docFont_, first, last, byCode); });
 }
 
+bool CVqPDEFont::DrawsCode(ASUns8 code, char32_t text)
+{
+    const ASInt16* widths = nullptr;
+    if (!docFont_->GetWidths(&widths) || !widths || widths[code] <= 0)
+        return false;
+    if (VqPDFontIsEmbedded(docFont_) != 1)
+        return true;  // a reader finds the glyph by the code's name
+    if (!face_ && !OpenEmbeddedFace())
+        return false;
+    if (!face_)
+        return false;
+    const ASAtom subtype = VqPDFontGetSubtype(docFont_);
+    if (subtype == Atom(VqPredefinedAtom::Type3))
+        return true;
+    const CosObj dict = PDFontGetCosObj(docFont_);
+    const CosObj fd = VqCosDictGet(dict, Atom(VqPredefinedAtom::FontDescriptor));
+    const CosObj flagsObj = VqCosObjGetType(fd) == CosDict ? VqCosDictGet(fd, Atom(VqPredefinedAtom::Flags)) : CosObj{};
+    const bool symbolic = VqCosObjGetType(flagsObj) == CosInteger && (VqCosIntegerValue(flagsObj) & 4) != 0;
+    const bool hasEncoding = VqCosDictKnown(dict, Atom(VqPredefinedAtom::Encoding)) != 0;
+    // The charmap chosen here is the face's only while asked: the boxes
+    // read it too.
+    const FT_CharMap kept = face_->charmap;
+    auto lookup = [&](FT_Encoding encoding, FT_ULong c) {
+        return FT_Select_Charmap(face_, encoding) == 0 && FT_Get_Char_Index(face_, c) != 0;
+    };
+    bool found = false;
+    if (subtype == Atom(VqPredefinedAtom::TrueType)) {
+        // A symbolic font's codes are its cmap's own; a font with an
+        // encoding finds glyphs by the characters the codes name.
+        if (hasEncoding && !symbolic)
+            found = text && lookup(FT_ENCODING_UNICODE, text);
+        if (!found)
+            found = lookup(FT_ENCODING_MS_SYMBOL, code) || lookup(FT_ENCODING_MS_SYMBOL, 0xF000u + code) ||
+                    lookup(FT_ENCODING_APPLE_ROMAN, code);
+        if (!found && !symbolic && !hasEncoding)
+            found = text && lookup(FT_ENCODING_UNICODE, text);
+    } else {
+        if (!builtinRead_)
+            ReadBuiltinEncoding();
+        // Codes the program's own encoding holds; others by the name of
+        // their character, which the program's glyph names give.
+        if (builtin_ && !codeKnown_[code])
+            found = lookup(FT_ENCODING_ADOBE_CUSTOM, code) || lookup(FT_ENCODING_ADOBE_STANDARD, code);
+        if (!found)
+            found = text && lookup(FT_ENCODING_UNICODE, text);
+    }
+    if (kept)
+        FT_Set_Charmap(face_, kept);
+    return found;
+}
+
+ASInt32 CVqPDEFont::EncodeChar(char32_t u)
+{
+    ReadKind();
+    if (kind_ != Kind::kSimple || u == 0)
+        return -1;
+    CVqPDEFontSubsets& subsets = CVqPDEFontSubsets::Instance();
+    const CosObj dict = PDFontGetCosObj(docFont_);
+    if (subsets.IsGrowing(dict))
+        return subsets.CodeFor(dict, u);
+    if (!codeTexts_) {
+        auto texts = std::make_unique<std::u16string[]>(256);
+        for (int c = 0; c < 256; ++c) {
+            const ASUns8 byte = static_cast<ASUns8>(c);
+            try {
+                if (!CodeText(&byte, 1, &texts[c]))
+                    texts[c].clear();
+            } catch (const CVqException&) {
+                texts[c].clear();
+            }
+        }
+        codeTexts_ = std::move(texts);
+    }
+    std::u16string wanted;
+    if (u >= 0x10000) {
+        wanted.push_back(static_cast<char16_t>(0xD800 + ((u - 0x10000) >> 10)));
+        wanted.push_back(static_cast<char16_t>(0xDC00 + ((u - 0x10000) & 0x3FF)));
+    } else {
+        wanted.push_back(static_cast<char16_t>(u));
+    }
+    for (int c = 0; c < 256; ++c) {
+        // The core reads the encodings' space as U+00A0 too.
+        const std::u16string& text = codeTexts_[c];
+        const bool same = text == wanted || (u == 0x20 && c == 32 && text == u"\u00A0");
+        if (!same)
+            continue;
+        try {
+            if (DrawsCode(static_cast<ASUns8>(c), u))
+                return c;
+        } catch (const CVqException&) {
+        }
+    }
+    return -1;
+}
+
 ASBool CVqPDEFont::GetCosObj(CosObj* obj)
 {
     return Guarded("Cannot get cos object for this PDEFont, due the preview error.",
@@ -908,6 +1021,14 @@ ASBool VqPDEFontEmbedNow(PDEFont font, ASBool flag)
     return VQ_SERVICE("VqPDEFontEmbedNow", [&]() {
         RequireFont(font, "Bad parameter in function VqPDEFontEmbedNow.", flag != 0);
         return Checked([&] { return font->EmbedNow(); });
+    });
+}
+
+ASInt32 VqPDEFontEncodeChar(PDEFont font, ASUns32 u)
+{
+    return VQ_SERVICE("VqPDEFontEncodeChar", [&]() {
+        RequireFont(font, "Bad parameter in function VqPDEFontEncodeChar.", u <= 0x10FFFF);
+        return font->EncodeChar(static_cast<char32_t>(u));
     });
 }
 

@@ -62,6 +62,9 @@ public:
     // in text space units (16.16).
     ASBool SumBBoxes(const ASUns8* bytes, ASInt32 length, ASFixedRect* rect);
     ASBool SetWidths(ASInt32 first, ASInt32 last, const ASInt16* widths);
+    // The one-byte code this font shows as u and draws with a glyph of its
+    // own; -1 when none (a composite font, or no code fits).
+    ASInt32 EncodeChar(char32_t u);
     ASBool GetCosObj(CosObj* obj);
 
     PDFont GetPDFont() const { return docFont_; }
@@ -72,6 +75,11 @@ private:
     // be read.
     ASBool OpenEmbeddedFace();
     ASBool GetCharBBox(ASUns8 code, ASInt32 box[4]);
+    // Whether a reader draws code with a glyph: an advance and, for an
+    // embedded program, a glyph it finds as readers look glyphs up.
+    bool DrawsCode(ASUns8 code, char32_t text);
+    // The text of every one-byte code, read once for EncodeChar.
+    std::unique_ptr<std::u16string[]> codeTexts_;
 
     PDFont docFont_ = nullptr;
     PDSysFont sysFont_ = nullptr;

@@ -268,6 +268,7 @@ public:
     ASInt32 OnSetCursor();
     void OnLButtonDown();
     void OnLButtonDblClk();
+    void OnLButtonTripleClk();
     void OnRButtonDown();
     void OnMButtonDown();
     // A key by its virtual key number; true when it was used.

@@ -218,6 +218,8 @@ void CVqAVPageView::OnLButtonDown() { LeftClick(1); }
 
 void CVqAVPageView::OnLButtonDblClk() { LeftClick(2); }
 
+void CVqAVPageView::OnLButtonTripleClk() { LeftClick(3); }
+
 void CVqAVPageView::OnRButtonDown()
 {
     if (!mSite.ViewPDDoc() || !Record(m_activePage))

@@ -1,6 +1,7 @@
 #include "host/viewer/PageViewTracking.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -74,6 +75,21 @@ ASUns16 TranslateViewKey(ASInt32 virtualKey)
         if (row.key == virtualKey)
             return row.code;
     return 0;
+}
+
+int ClickCounter::Press(bool doubleClick, long long time, int x, int y, long long interval, int slop)
+{
+    if (doubleClick) {
+        mAfterDouble = true;
+        mTime = time;
+        mX = x;
+        mY = y;
+        return 2;
+    }
+    const bool third = mAfterDouble && time >= mTime && time - mTime <= interval && std::abs(x - mX) <= slop &&
+                       std::abs(y - mY) <= slop;
+    mAfterDouble = false;
+    return third ? 3 : 1;
 }
 
 AVDevRect NormaliseRect(const AVDevRect& r)

@@ -39,6 +39,23 @@ ASUns16 TranslateViewKey(ASInt32 virtualKey);
 // left <= right and top <= bottom.
 AVDevRect NormaliseRect(const AVDevRect& rect);
 
+// The click count of left presses: the toolkit tells single presses and
+// double clicks apart, and a press soon after a double click, near it, is
+// the third click (the desktop hands it over as a single press).
+class ClickCounter {
+public:
+    // The count of a press at (x, y) at time (milliseconds): 1, 2 for the
+    // toolkit's double click, 3 for a press within interval and slop pixels
+    // of the double click before it.
+    int Press(bool doubleClick, long long time, int x, int y, long long interval, int slop);
+
+private:
+    bool mAfterDouble = false;
+    long long mTime = 0;
+    int mX = 0;
+    int mY = 0;
+};
+
 // Drag kinds of the rectangle drag: 0 moves it, 1 to 4 move the top-left,
 // top-right, bottom-right or bottom-left corner, 5 to 8 the top, right,
 // bottom or left edge.

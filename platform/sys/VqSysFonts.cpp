@@ -6,12 +6,19 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <system_error>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace vq::sys {
 
@@ -36,11 +43,113 @@ struct FaceDeleter {
     void operator()(FT_Face f) const { FT_Done_Face(f); }
 };
 
-// A configuration of our own, read now and dropped after use: fontconfig's
-// process-wide one is never freed, and a test's FONTCONFIG_FILE is read anew.
-std::unique_ptr<FcConfig, ConfigDeleter> LoadConfig()
+// The font configuration and its list of faces, read once and read again
+// when FONTCONFIG_FILE names another file or a folder of fonts changed (a
+// font added or removed changes its folder's time). fontconfig's own
+// process-wide configuration is never freed, so the listing keeps one of
+// its own.
+struct FontListing {
+    std::string key;
+    std::vector<std::pair<std::string, struct timespec>> folders;
+    std::unique_ptr<FcConfig, ConfigDeleter> config;
+    std::unique_ptr<FcFontSet, FontSetDeleter> fonts;
+};
+
+std::string ListingKey()
 {
-    return std::unique_ptr<FcConfig, ConfigDeleter>(FcInitLoadConfigAndFonts());
+    const char* file = std::getenv("FONTCONFIG_FILE");
+    const char* path = std::getenv("FONTCONFIG_PATH");
+    return std::string(file ? file : "") + '\n' + (path ? path : "");
+}
+
+bool FolderTime(const std::string& folder, struct timespec& time)
+{
+    struct stat st{};
+    if (stat(folder.c_str(), &st) != 0)
+        return false;
+    time = st.st_mtim;
+    return true;
+}
+
+bool StillCurrent(const FontListing& listing)
+{
+    if (!listing.config || listing.key != ListingKey())
+        return false;
+    for (const auto& [folder, time] : listing.folders) {
+        struct timespec now{};
+        if (!FolderTime(folder, now) || now.tv_sec != time.tv_sec || now.tv_nsec != time.tv_nsec)
+            return false;
+    }
+    return true;
+}
+
+// The listing as the font configuration gives it now; null when it cannot
+// be read.
+const FontListing* Listing()
+{
+    static FontListing listing;
+    if (StillCurrent(listing))
+        return &listing;
+    listing.fonts.reset();
+    listing.config.reset();
+    listing.folders.clear();
+    listing.key = ListingKey();
+    listing.config.reset(FcInitLoadConfigAndFonts());
+    if (!listing.config)
+        return nullptr;
+    std::unique_ptr<FcPattern, PatternDeleter> any(FcPatternCreate());
+    std::unique_ptr<FcObjectSet, ObjectSetDeleter> fields(
+        FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_SLANT, FC_SPACING,
+                         FC_CHARSET, nullptr));
+    if (!any || !fields) {
+        listing.config.reset();
+        return nullptr;
+    }
+    listing.fonts.reset(FcFontList(listing.config.get(), any.get(), fields.get()));
+    if (!listing.fonts) {
+        listing.config.reset();
+        return nullptr;
+    }
+    if (FcStrList* dirs = FcConfigGetFontDirs(listing.config.get())) {
+        while (FcChar8* dir = FcStrListNext(dirs)) {
+            struct timespec time{};
+            const std::string folder(reinterpret_cast<const char*>(dir));
+            if (FolderTime(folder, time))
+                listing.folders.emplace_back(folder, time);
+        }
+        FcStrListDone(dirs);
+    }
+    return &listing;
+}
+
+// Lower-case letters and digits of a name: how fontconfig compares
+// families, blanks and case aside, and how a PostScript name is matched.
+std::string Folded(const std::string& name)
+{
+    std::string out;
+    for (unsigned char c : name)
+        if (std::isalnum(c))
+            out += static_cast<char>(std::tolower(c));
+    return out;
+}
+
+std::string StringOf(FcPattern* face, const char* field, int n = 0)
+{
+    FcChar8* value = nullptr;
+    return FcPatternGetString(face, field, n, &value) == FcResultMatch && value
+               ? std::string(reinterpret_cast<const char*>(value))
+               : std::string();
+}
+
+bool HasFamily(FcPattern* face, const std::string& folded)
+{
+    for (int n = 0;; ++n) {
+        FcChar8* value = nullptr;
+        if (FcPatternGetString(face, FC_FAMILY, n, &value) != FcResultMatch || !value)
+            return false;
+        if (Folded(reinterpret_cast<const char*>(value)) == folded)
+            return true;
+    }
 }
 
 // OS/2 fsType bits that forbid embedding the outlines.
@@ -52,24 +161,15 @@ constexpr FT_UShort kBitmapOnly = 0x0200;
 bool InstalledFontFiles(std::vector<std::string>& paths)
 {
     paths.clear();
-    auto config = LoadConfig();
-    if (!config)
+    const FontListing* listing = Listing();
+    if (!listing)
         return false;
-    std::unique_ptr<FcPattern, PatternDeleter> any(FcPatternCreate());
-    std::unique_ptr<FcObjectSet, ObjectSetDeleter> fields(FcObjectSetBuild(FC_FILE, nullptr));
-    if (!any || !fields)
-        return false;
-    std::unique_ptr<FcFontSet, FontSetDeleter> fonts(FcFontList(config.get(), any.get(), fields.get()));
-    if (!fonts)
-        return false;
+    const FcFontSet* fonts = listing->fonts.get();
     // A file holding several faces is listed once per face.
     std::unordered_set<std::string> seen;
     for (int i = 0; i < fonts->nfont; ++i) {
-        FcChar8* file = nullptr;
-        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file)
-            continue;
-        std::string path(reinterpret_cast<const char*>(file));
-        if (seen.insert(path).second)
+        std::string path = StringOf(fonts->fonts[i], FC_FILE);
+        if (!path.empty() && seen.insert(path).second)
             paths.push_back(std::move(path));
     }
     return true;
@@ -80,20 +180,15 @@ bool DescribeInstalledFace(const char* family, std::int32_t weight, bool italic,
     out = InstalledFaceDescription{};
     if (!family || !*family)
         return false;
-    auto config = LoadConfig();
-    if (!config)
+    const FontListing* listing = Listing();
+    if (!listing)
         return false;
-    std::unique_ptr<FcPattern, PatternDeleter> byFamily(FcPatternCreate());
-    std::unique_ptr<FcObjectSet, ObjectSetDeleter> fields(
-        FcObjectSetBuild(FC_FAMILY, FC_WEIGHT, FC_SLANT, FC_SPACING, FC_CHARSET, nullptr));
-    if (!byFamily || !fields ||
-        !FcPatternAddString(byFamily.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family)))
-        return false;
-    std::unique_ptr<FcFontSet, FontSetDeleter> fonts(FcFontList(config.get(), byFamily.get(), fields.get()));
-    if (!fonts)
-        return false;
+    const std::string wanted = Folded(family);
+    const FcFontSet* fonts = listing->fonts.get();
     for (int i = 0; i < fonts->nfont; ++i) {
         FcPattern* face = fonts->fonts[i];
+        if (!HasFamily(face, wanted))
+            continue;
         double fcWeight = FC_WEIGHT_REGULAR;
         int slant = FC_SLANT_ROMAN;
         int spacing = FC_PROPORTIONAL;
@@ -114,6 +209,104 @@ bool DescribeInstalledFace(const char* family, std::int32_t weight, bool italic,
         return true;
     }
     return false;
+}
+
+bool NearestInstalledFaces(const FaceWish& wish, char32_t ch, std::vector<std::string>& paths)
+{
+    paths.clear();
+    const FontListing* listing = Listing();
+    if (!listing)
+        return false;
+    std::string familyPart = wish.name;
+    if (const std::size_t cut = familyPart.find_first_of("-,"); cut != std::string::npos)
+        familyPart.erase(cut);
+    // "LiberationMono" as fontconfig names the family, "Liberation Mono".
+    std::string spaced;
+    for (std::size_t i = 0; i < familyPart.size(); ++i) {
+        const auto c = static_cast<unsigned char>(familyPart[i]);
+        if (i > 0 && std::isupper(c) && std::islower(static_cast<unsigned char>(familyPart[i - 1])))
+            spaced += ' ';
+        spaced += static_cast<char>(c);
+    }
+    const char* generic = wish.fixedPitch ? "monospace" : wish.serif ? "serif" : "sans-serif";
+
+    // What the configuration would put in the font's place, best first.
+    std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
+    std::unique_ptr<FcCharSet, void (*)(FcCharSet*)> needed(FcCharSetCreate(), &FcCharSetDestroy);
+    if (!pattern || !needed)
+        return false;
+    for (const std::string& family : {familyPart, spaced, std::string(generic)})
+        if (!family.empty())
+            FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern.get(), FC_WEIGHT, wish.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern.get(), FC_SLANT, wish.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    if (wish.fixedPitch)
+        FcPatternAddInteger(pattern.get(), FC_SPACING, FC_MONO);
+    FcCharSetAddChar(needed.get(), ch);
+    FcPatternAddCharSet(pattern.get(), FC_CHARSET, needed.get());
+    FcConfigSubstitute(listing->config.get(), pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    std::unique_ptr<FcFontSet, FontSetDeleter> sorted(
+        FcFontSort(listing->config.get(), pattern.get(), FcFalse, nullptr, &result));
+    std::unordered_map<std::string, int> sortedAt;
+    if (sorted)
+        for (int i = 0; i < sorted->nfont; ++i)
+            sortedAt.try_emplace(StringOf(sorted->fonts[i], FC_FILE), i);
+
+    struct Candidate {
+        int rank;      // 0 the PostScript name, 1 the family, 2 what stands in for it
+        int distance;  // of weight and slant
+        bool pitch;    // monospaced as wished, or proportional as wished
+        int sorted;    // the configuration's order
+        std::string path;
+    };
+    std::vector<Candidate> candidates;
+    const std::string wantedName = Folded(wish.name);
+    const std::string wantedFamily = Folded(familyPart);
+    const FcFontSet* fonts = listing->fonts.get();
+    for (int i = 0; i < fonts->nfont; ++i) {
+        FcPattern* face = fonts->fonts[i];
+        FcCharSet* coverage = nullptr;
+        if (FcPatternGetCharSet(face, FC_CHARSET, 0, &coverage) != FcResultMatch || !coverage ||
+            !FcCharSetHasChar(coverage, ch))
+            continue;
+        Candidate c;
+        c.path = StringOf(face, FC_FILE);
+        if (c.path.empty())
+            continue;
+        double fcWeight = FC_WEIGHT_REGULAR;
+        int slant = FC_SLANT_ROMAN;
+        FcPatternGetDouble(face, FC_WEIGHT, 0, &fcWeight);
+        FcPatternGetInteger(face, FC_SLANT, 0, &slant);
+        int spacing = FC_PROPORTIONAL;
+        FcPatternGetInteger(face, FC_SPACING, 0, &spacing);
+        c.pitch = (spacing == FC_MONO || spacing == FC_CHARCELL) == wish.fixedPitch;
+        c.distance = ((fcWeight >= FC_WEIGHT_DEMIBOLD) != wish.bold) + ((slant != FC_SLANT_ROMAN) != wish.italic);
+        const std::string postscript = Folded(StringOf(face, FC_POSTSCRIPT_NAME));
+        c.rank = !wantedName.empty() && postscript == wantedName ? 0
+                 : !wantedFamily.empty() && HasFamily(face, wantedFamily) ? 1
+                                                                          : 2;
+        const auto at = sortedAt.find(c.path);
+        c.sorted = at == sortedAt.end() ? fonts->nfont + i : at->second;
+        candidates.push_back(std::move(c));
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        if (a.rank < 2 && a.distance != b.distance)
+            return a.distance < b.distance;
+        // A face standing in keeps the pitch of the font: text set in a
+        // monospaced font stays in columns.
+        if (a.rank == 2 && a.pitch != b.pitch)
+            return a.pitch;
+        return a.sorted < b.sorted;
+    });
+    std::unordered_set<std::string> seen;
+    for (Candidate& c : candidates)
+        if (seen.insert(c.path).second)
+            paths.push_back(std::move(c.path));
+    return true;
 }
 
 EmbedFontResult EmbedFontFile(const char* path, std::vector<std::uint8_t>& bytes)

@@ -8,6 +8,11 @@
 
 namespace vq::sys {
 
+// The font configuration is read once and kept while the configuration
+// file named by FONTCONFIG_FILE and the folders of fonts stay as they were:
+// listing the fonts and describing a face of them cost a look at those
+// folders, not a new reading of every font.
+
 // The paths (UTF-8) of the installed font files, in the order the font
 // configuration gives them, each once. False, with the list empty, when the
 // font configuration cannot be read; a machine without fonts gives true and
@@ -27,6 +32,25 @@ struct InstalledFaceDescription {
 // is `weight` and whose italic state is `italic`. False when there is none or
 // the font configuration cannot be read.
 bool DescribeInstalledFace(const char* family, std::int32_t weight, bool italic, InstalledFaceDescription& out);
+
+// What a document says of a font it has no glyph for: the nearest installed
+// faces that have one are asked for by it.
+struct FaceWish {
+    std::string name;        // the font's name, a subset tag dropped ("LiberationMono-Bold")
+    bool bold = false;
+    bool italic = false;
+    bool fixedPitch = false;
+    bool serif = false;
+};
+
+// The installed faces that have a glyph for the character ch, nearest to
+// the wish first: the face of that PostScript name, then the faces of that
+// family (the closest weight and slant first), then those the font
+// configuration would put in the font's place (its aliases of the family,
+// then faces of the same kind: monospaced, serif or sans serif). Each as its
+// file's path (UTF-8), once. False when the font configuration cannot be
+// read.
+bool NearestInstalledFaces(const FaceWish& wish, char32_t ch, std::vector<std::string>& paths);
 
 // The answer of EmbedFontFile.
 enum class EmbedFontResult {

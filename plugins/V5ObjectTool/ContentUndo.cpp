@@ -65,36 +65,20 @@ bool RebuildTypedPage(const TypingUndoStep* step, bool after)
 {
     if (!step)
         return false;
-    PDEForm form = nullptr;
-    PDEContent content = nullptr;
     try {
         plugshell::Quietly([] {
             if (const AVDoc active = VqAVAppGetActiveDoc())
                 VqAVDocClearSelection(active, 1);
         });
-        const CosDoc cosDoc = VqCosObjGetDoc(step->page);
-        const CosObj formObj = after ? step->formAfter : step->formBefore;
-        PDEElement first = nullptr;
-        if (VqCosObjGetType(formObj) == CosStream) {
-            form = VqPDEFormCreateFromCosObj(&formObj, nullptr, nullptr);
-            const PDEContent inner = VqPDEFormGetContent(form);
-            if (inner && VqPDEContentGetNumElems(inner) > 0)
-                first = VqPDEContentGetElem(inner, 0);
+        if (!after && step->exact) {
+            PutPageKey(step->page, "Contents", step->exactContents);
+            PutPageKey(step->page, "Resources", step->exactResources);
+            PageFromDict page(step->page);
+            VqPDPageNotifyContentsDidChangeEx(page.get(), 0);
+        } else {
+            WriteTypedPageWithForm(step->page, step->contents, step->resources,
+                                   after ? step->formAfter : step->formBefore, step->after);
         }
-        PageFromDict page(step->page);
-        content = VqPDEContentCreateFromCosObj(&step->contents, &step->resources);
-        if (first && VqPDEGetType(reinterpret_cast<PDEObject>(first)) == 1 &&
-            VqPDETextGetNumRuns(reinterpret_cast<PDEText>(first)) > 0) {
-            const ASInt32 count = VqPDEContentGetNumElems(content);
-            const ASInt32 after = step->after == kToFront ? kToFront : std::clamp(step->after, kToBack, count - 1);
-            VqPDEContentAddElem(content, after, first);
-        }
-        CosObj contents{};
-        CosObj resources{};
-        VqPDEContentToCosObj(content, 0, nullptr, 0, cosDoc, nullptr, &contents, &resources);
-        VqCosDictPut(step->page, Atom("Contents"), contents);
-        VqCosDictPut(step->page, Atom("Resources"), resources);
-        VqPDPageNotifyContentsDidChangeEx(page.get(), 0);
         plugshell::Quietly([&] {
             const AVDoc active = VqAVAppGetActiveDoc();
             const AVPageView view = active ? VqAVDocGetPageView(active) : nullptr;
@@ -106,15 +90,8 @@ bool RebuildTypedPage(const TypingUndoStep* step, bool after)
             VqAVPageViewFlushInvalidRects(view);
         });
     } catch (const CVqException&) {
-        if (content)
-            plugshell::Quietly([&] { VqPDERelease(reinterpret_cast<PDEObject>(content)); });
-        if (form)
-            plugshell::Quietly([&] { VqPDERelease(reinterpret_cast<PDEObject>(form)); });
         return false;
     }
-    plugshell::Quietly([&] { VqPDERelease(reinterpret_cast<PDEObject>(content)); });
-    if (form)
-        plugshell::Quietly([&] { VqPDERelease(reinterpret_cast<PDEObject>(form)); });
     return true;
 }
 
@@ -147,7 +124,54 @@ void ContentStepFree(void* step) { delete static_cast<ContentUndoStep*>(step); }
 TypingUndoStep* NewTypingUndoStep(CosObj page, CosObj contents, CosObj resources, CosObj formBefore,
                                   CosObj formAfter, const ASFixedRect& repaint, ASInt32 after)
 {
-    return new TypingUndoStep{page, contents, resources, formBefore, formAfter, repaint, after};
+    return new TypingUndoStep{page, contents, resources, formBefore, formAfter, repaint, after, false, {}, {}};
+}
+
+void WriteTypedPageWithForm(CosObj page, CosObj contents, CosObj resources, CosObj formObj, ASInt32 after)
+{
+    PDEForm form = nullptr;
+    PDEElement first = nullptr;
+    if (VqCosObjGetType(formObj) == CosStream) {
+        form = VqPDEFormCreateFromCosObj(&formObj, nullptr, nullptr);
+        const PDEContent inner = form ? VqPDEFormGetContent(form) : nullptr;
+        if (inner && VqPDEContentGetNumElems(inner) > 0)
+            first = VqPDEContentGetElem(inner, 0);
+    }
+    try {
+        WriteTypedPage(page, contents, resources, first, after);
+    } catch (...) {
+        if (form)
+            plugshell::Quietly([&] { VqPDERelease(reinterpret_cast<PDEObject>(form)); });
+        throw;
+    }
+    if (form)
+        plugshell::Quietly([&] { VqPDERelease(reinterpret_cast<PDEObject>(form)); });
+}
+
+void WriteTypedPage(CosObj page, CosObj contents, CosObj resources, PDEElement text, ASInt32 after)
+{
+    const CosDoc cosDoc = VqCosObjGetDoc(page);
+    PDEContent content = VqPDEContentCreateFromCosObj(&contents, &resources);
+    try {
+        if (text && VqPDEGetType(reinterpret_cast<PDEObject>(text)) == 1 &&
+            VqPDETextGetNumRuns(reinterpret_cast<PDEText>(text)) > 0) {
+            const ASInt32 count = VqPDEContentGetNumElems(content);
+            const ASInt32 at = after == kToFront ? kToFront : std::clamp(after, kToBack, count - 1);
+            VqPDEContentAddElem(content, at, text);
+        }
+        CosObj written{};
+        CosObj writtenResources{};
+        if (!VqPDEContentToCosObj(content, 0, nullptr, 0, cosDoc, nullptr, &written, &writtenResources))
+            VqASRaiseError(0);
+        VqCosDictPut(page, Atom("Contents"), written);
+        VqCosDictPut(page, Atom("Resources"), writtenResources);
+        PageFromDict acquired(page);
+        VqPDPageNotifyContentsDidChangeEx(acquired.get(), 0);
+    } catch (...) {
+        plugshell::Quietly([&] { VqPDERelease(reinterpret_cast<PDEObject>(content)); });
+        throw;
+    }
+    plugshell::Quietly([&] { VqPDERelease(reinterpret_cast<PDEObject>(content)); });
 }
 
 ASBool TypingStepUndo(void* step) { return RebuildTypedPage(static_cast<TypingUndoStep*>(step), false); }

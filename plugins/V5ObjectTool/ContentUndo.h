@@ -29,6 +29,11 @@ struct TypingUndoStep {
     // The element of the kept contents the line goes back after, so it is
     // painted between what was below and above it (kToFront: on top).
     ASInt32 after;
+    // The first change of an edit is undone to the page exactly as it was
+    // before the edit began: these Contents and Resources themselves.
+    bool exact;
+    CosObj exactContents;
+    CosObj exactResources;
 };
 
 // Writes the page object list's content into its page and records one undo
@@ -42,6 +47,14 @@ void ContentStepFree(void* step);
 
 TypingUndoStep* NewTypingUndoStep(CosObj page, CosObj contents, CosObj resources, CosObj formBefore,
                                   CosObj formAfter, const ASFixedRect& repaint, ASInt32 after = kToFront);
+
+// Writes into page the kept contents and resources with text (a text
+// element; null or empty: none) put back after element `after`: the page
+// as a typing step plays it and as an ended edit leaves it. Raises.
+void WriteTypedPage(CosObj page, CosObj contents, CosObj resources, PDEElement text, ASInt32 after);
+// The same with the text of the first element of a form (a typing step's
+// form before or after; the null object: none).
+void WriteTypedPageWithForm(CosObj page, CosObj contents, CosObj resources, CosObj form, ASInt32 after);
 ASBool TypingStepUndo(void* step);
 ASBool TypingStepRedo(void* step);
 void TypingStepFree(void* step);

@@ -71,6 +71,12 @@ ASBool CollectSystemFont(PDSysFont font, void* data)
             entry->face.weight = lf.lfWeight;
             entry->face.italic = lf.lfItalic != 0;
         }
+        if (platform && platform->fontPath) {
+            if (char* shown = VqASFileSysDisplayStringFromPath(nullptr, platform->fontPath)) {
+                entry->path = shown;
+                VqASMemFree(shown);
+            }
+        }
         list->push_back(std::move(entry));
     } catch (const CVqException&) {
     } catch (const std::bad_alloc&) {
@@ -89,6 +95,7 @@ void TextStyleCopy(FontEntry& target, const FontEntry& source)
     target.fontObj = source.fontObj;
     target.sysFont = source.sysFont;
     target.face = source.face;
+    target.path = source.path;
     target.widthsSet = source.widthsSet;
 }
 

@@ -35,6 +35,7 @@ struct FontEntry {
     CosObj fontObj{};
     PDSysFont sysFont = nullptr;
     FaceDescription face;  // installed fonts only
+    std::string path;      // the installed font's file (UTF-8); empty for the document's
     ASInt32 widthsSet = 0;
 };
 

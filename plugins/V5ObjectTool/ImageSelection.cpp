@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "core/hft/VqHFTCall.h"
@@ -347,6 +348,9 @@ void CVqImageSelection::ApplyTransform(AVPageView view, ASInt32 code)
     AVDevRect beforeDevice{};
     VqAVPageViewRectToDevice(view, &before, &beforeDevice);
     const ASFixedMatrix fixedNew = n.Fixed();
+    // A handle pressed and let go where it was changes nothing.
+    if (std::memcmp(&fixedNew, &fixedOld, sizeof fixedNew) == 0)
+        return;
     VqPDEElementSetMatrix(entry->element, &fixedNew);
     const AVDevRect grownBefore = GrowRect(beforeDevice, 16, 16);
     VqAVPageViewInvalidateRect(view, &grownBefore);

@@ -435,18 +435,20 @@ bool DragSelectedObjects(AVPageView view, ASInt32 x, ASInt32 y)
         if (plugshell::HitTestRectHandles(DeviceBox(view, rects[0]), x, y, kDragHandleTolerance) > 0)
             return false;
         const plugshell::RectDrag drag = plugshell::TrackDragRects(view, x, y, rects);
+        // A press that moves nothing leaves the page, and the history, as
+        // they were.
         const bool moved = drag.dx != 0 || drag.dy != 0;
-        if (moved) {
-            for (ASInt32 i = 0; i < objects->GetSize(); ++i) {
-                CVqPageObject* entry = objects->GetAt(i);
-                InvalidateEntry(view, entry, 2);
-                entry->Move(drag.dx, drag.dy);
-                InvalidateEntry(view, entry, 2);
-            }
+        if (!moved)
+            return false;
+        for (ASInt32 i = 0; i < objects->GetSize(); ++i) {
+            CVqPageObject* entry = objects->GetAt(i);
+            InvalidateEntry(view, entry, 2);
+            entry->Move(drag.dx, drag.dy);
+            InvalidateEntry(view, entry, 2);
         }
         CommitPageContent("Drag Objects");
         VqAVPageViewFlushInvalidRects(view);
-        return moved;
+        return true;
     } catch (const CVqException&) {
         return false;
     }

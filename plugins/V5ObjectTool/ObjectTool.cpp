@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/hft/VqHFTCall.h"
+#include "platform/sys/VqSysText.h"
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5ObjectTool/FontList.h"
 #include "plugins/V5ObjectTool/ImageSelection.h"
@@ -33,6 +34,8 @@ constexpr const char* kCannotStartTool = "Cannot initialize Object tool for this
 
 AVToolRec gObjectTool{};
 bool gInsertArmed = false;
+// The first half of a character typed as two UTF-16 units.
+ASUns16 gHighSurrogate = 0;
 // The document the notifications were registered with: they are taken
 // back from exactly that one, whichever is active by then.
 AVDoc gToolDoc = nullptr;
@@ -196,8 +199,12 @@ ASBool ClickObjects(AVPageView view, AVDoc doc, ASInt32 pageNum, ASInt32 x, ASIn
     if (CVqTextSelection* edit = GetTextSelection(doc)) {
         const ASFixedRect box = edit->GetTextBBox(0, -1);
         if (p.h >= box.left && p.h <= box.right && p.v >= box.bottom && p.v <= box.top) {
-            if (count == 2)
+            // A double click selects the word under the pointer, a triple
+            // click the line.
+            if (count >= 3)
                 edit->SelectAll();
+            else if (count == 2)
+                edit->SelectWordAt(edit->HitTestCharUnder(p));
             else
                 DragSelectText(*edit, view, x, y);
             return 1;
@@ -432,14 +439,37 @@ ASBool ObjectToolKey(AVTool, ASUns16 key, ASInt16 modifiers)
     AVDoc doc = nullptr;
     plugshell::Quietly([&] { doc = VqAVAppGetActiveDoc(); });
     CVqTextSelection* edit = doc ? GetTextSelection(doc) : nullptr;
-    if (!edit)
+    if (!edit) {
+        // Delete removes the selected objects, as the menu's Delete does.
+        if (key == kAVKeyDelete && doc &&
+            (GetObjectSelection(doc) || GetImageSelection(doc) || GetPathSelection(doc))) {
+            plugshell::Quietly([&] { DeleteSelectedObjects(doc); });
+            return 1;
+        }
+        gHighSurrogate = 0;
         return 0;
+    }
     try {
         ASInt32 start = 0, end = 0;
         edit->GetRange(&start, &end);
         const ASInt32 n = end - start;
+        const ASInt32 length = edit->NumBytes();
         const bool shift = (modifiers & kShiftHeld) != 0;
         const bool extend = (modifiers & kExtendModifiers) != 0;
+        // The end of a range that stays while Shift moves the other.
+        const ASInt32 anchor = edit->Caret() == start ? end : start;
+        if (key >= 0xD800 && key <= 0xDBFF) {
+            // The first half of a character beyond 16 bits: the second follows.
+            gHighSurrogate = key;
+            return 1;
+        }
+        char32_t typed = key;
+        if (key >= 0xDC00 && key <= 0xDFFF) {
+            typed = gHighSurrogate ? 0x10000 + ((gHighSurrogate - 0xD800) << 10) + (key - 0xDC00) : 0;
+            gHighSurrogate = 0;
+        } else {
+            gHighSurrogate = 0;
+        }
         if (key == 8) {
             if (n > 0)
                 edit->DeleteText(start, n);
@@ -457,12 +487,21 @@ ASBool ObjectToolKey(AVTool, ASUns16 key, ASInt16 modifiers)
             } else {
                 edit->SetSelection(left ? start : end, left ? start : end, -1, false);
             }
-        } else if (key >= 32 && key <= 126) {
-            if (n > 0)
-                edit->DeleteText(start, n);
-            edit->InsertText(std::string(1, static_cast<char>(key)));
+        } else if (key == kAVKeyHome || key == kAVKeyEnd) {
+            // The start or end of the line; with Shift the range grows to it.
+            const ASInt32 to = key == kAVKeyHome ? 0 : length;
+            if (shift)
+                edit->SetSelection(std::min(anchor, to), std::max(anchor, to), to, false);
+            else
+                edit->SetSelection(to, to, -1, false);
         } else if (key == kAVKeyDelete) {
             edit->DeleteText(start, n > 0 ? n : 1);
+        } else if (typed >= 32 && typed != 127 && !(typed >= 0x80 && typed < 0xA0)) {
+            if (n > 0)
+                edit->DeleteText(start, n);
+            std::string utf8;
+            vq::sys::AppendUtf8(utf8, typed);
+            edit->InsertText(utf8);
         }
     } catch (...) {
         ClearSelectionOf(doc);

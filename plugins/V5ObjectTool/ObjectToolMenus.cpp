@@ -90,34 +90,6 @@ void DeleteTextExecute(void*)
     });
 }
 
-// The clipboard's text one byte a character: Latin-1 where it can be, a
-// question mark for what cannot, control characters left out (a line
-// holds no breaks).
-std::string ClipboardBytes(const std::string& utf8)
-{
-    std::string bytes;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        char32_t code = c;
-        std::size_t length = 1;
-        if (c >= 0xC0 && c < 0xE0)
-            length = 2, code = c & 0x1F;
-        else if (c >= 0xE0 && c < 0xF0)
-            length = 3, code = c & 0x0F;
-        else if (c >= 0xF0)
-            length = 4, code = c & 0x07;
-        else if (c >= 0x80)
-            code = 0xFFFD;
-        for (std::size_t k = 1; k < length; ++k)
-            code = i + k < utf8.size() ? (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F) : 0xFFFD;
-        i += length;
-        if (code < 0x20 || code == 0x7F)
-            continue;
-        bytes.push_back(code < 0x100 ? static_cast<char>(code) : '?');
-    }
-    return bytes;
-}
-
 void PasteTextExecute(void*)
 {
     plugshell::Quietly([] {
@@ -128,9 +100,10 @@ void PasteTextExecute(void*)
         const ToolClipboardReader read = gClipboardReader ? gClipboardReader : &ReadSystemClipboard;
         if (!read(text))
             return;
-        const std::string bytes = ClipboardBytes(text);
-        if (!bytes.empty())
-            edit->InsertText(bytes);
+        // Each character in a font that shows it; line breaks and other
+        // controls are left out (a line holds no breaks).
+        if (!text.empty())
+            edit->InsertText(text);
     });
 }
 

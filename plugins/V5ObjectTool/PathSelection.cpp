@@ -1,6 +1,7 @@
 #include "plugins/V5ObjectTool/PathSelection.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/hft/VqHFTCall.h"
 #include "plugins/Shared/PlugInShell.h"
@@ -263,6 +264,11 @@ void CVqPathSelection::ApplyTransform(AVPageView view, ASInt32 code)
         const double ty = (ToDouble(e.top) + ToDouble(e.bottom)) / 2 - (ToDouble(n.top) + ToDouble(n.bottom)) / 2;
         set(n1.Then(DMatrix{1, 0, 0, 1, tx, ty}));
     }
+    // A handle pressed and let go where it was changes nothing.
+    ASFixedMatrix fixedNew{};
+    VqPDEElementGetMatrix(element, &fixedNew);
+    if (std::memcmp(&fixedNew, &fixedOld, sizeof fixedNew) == 0)
+        return;
     const AVDevRect grownBefore = GrowRect(before, 2, 16);
     VqAVPageViewInvalidateRect(view, &grownBefore);
     CommitPageContent("Transform Path");

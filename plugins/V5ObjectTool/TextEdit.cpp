@@ -1,7 +1,9 @@
 #include "plugins/V5ObjectTool/TextEdit.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 
 #include "core/hft/VqHFTCall.h"
@@ -285,6 +287,8 @@ bool CVqTextSelection::BeginEditing()
         mUndoAfter = WrittenIndexOf(list.content, mPutBackAfter);
         if (!VqPDPageSetPDEContentWithFlags(list.page, kEditWriteFlags))
             VqASRaiseError(0);
+        mKeptContents = VqCosDictGet(mPage, Atom("Contents"));
+        mKeptResources = VqCosDictGet(mPage, Atom("Resources"));
         if (view)
             plugshell::Quietly([&] { InvalidateDevice(view, grown); });
         ReadTypingStyle();
@@ -325,11 +329,8 @@ bool CVqTextSelection::EndEditing()
             list.entries.erase(list.entries.begin() + at);
         }
         mLine = nullptr;
-        // An emptied text stays out: deleting every character deletes the line.
-        if (text && VqPDETextGetNumRuns(text) > 0) {
-            PutTextBack(text);
-            plugshell::Quietly([&] { InvalidatePageRect(box); });
-        }
+        WriteEndedPage(text);
+        plugshell::Quietly([&] { InvalidatePageRect(box); });
     } catch (const CVqException&) {
         RestorePage(true);
         ended = false;
@@ -342,6 +343,30 @@ bool CVqTextSelection::EndEditing()
     ReleaseQuietly(mForm);
     mForm = nullptr;
     return ended;
+}
+
+void CVqTextSelection::WriteEndedPage(PDEText text)
+{
+    const bool kept = VqCosObjEqual(VqCosDictGet(mPage, Atom("Contents")), mKeptContents) &&
+                      VqCosObjEqual(VqCosDictGet(mPage, Atom("Resources")), mKeptResources);
+    if (!mChanged && kept) {
+        // Nothing changed: the page gets back what it held, not a copy.
+        RestorePage(true);
+        return;
+    }
+    if (kept) {
+        // Written as undo and redo write it, so each end of an undo step
+        // is the page as it was left. The list's content no longer says
+        // what the page holds.
+        plugshell::Quietly([] { ReleasePageObjectList(); });
+        WriteTypedPageWithForm(mPage, mKeptContents, mKeptResources, FormObj(), mUndoAfter);
+        return;
+    }
+    // The page changed meanwhile: the text goes back into what it holds
+    // now. An emptied text stays out: deleting every character deletes
+    // the line.
+    if (text && VqPDETextGetNumRuns(text) > 0)
+        PutTextBack(text);
 }
 
 void CVqTextSelection::PutTextBack(PDEText text)
@@ -652,6 +677,90 @@ void CVqTextSelection::SelectAll()
         SetSelection(0, NumBytes(), -1, false);
 }
 
+std::u32string CVqTextSelection::Characters() const
+{
+    std::u32string out;
+    const PDEText text = Text();
+    const ASInt32 n = NumBytes();
+    if (!text || n == 0)
+        return out;
+    FontTextDecoder decoder;
+    try {
+        for (ASInt32 i = 0; i < n; ++i) {
+            ASUns8 b = 0;
+            if (VqPDETextGetText(text, kPDETextChar, i, &b) != 1)
+                VqASRaiseError(0);
+            const std::string utf8 = decoder.Decode(VqPDETextGetFont(text, kPDETextChar, i), &b, 1);
+            std::u32string one;
+            for (std::size_t k = 0; k < utf8.size();) {
+                const auto c = static_cast<unsigned char>(utf8[k]);
+                const std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+                char32_t v = len == 1 ? c : c & (0x7F >> len);
+                for (std::size_t j = 1; j < len && k + j < utf8.size(); ++j)
+                    v = (v << 6) | (static_cast<unsigned char>(utf8[k + j]) & 0x3F);
+                one += v;
+                k += len;
+            }
+            out += one.size() == 1 ? one[0] : U'\0';
+        }
+    } catch (const CVqException&) {
+        out.resize(static_cast<std::size_t>(n), U'\0');
+    }
+    return out;
+}
+
+void CVqTextSelection::SelectWordAt(ASInt32 position)
+{
+    if (!IsValid())
+        return;
+    const std::u32string chars = Characters();
+    const auto n = static_cast<ASInt32>(chars.size());
+    if (n == 0)
+        return;
+    const ASInt32 at = std::clamp(position, 0, n - 1);
+    auto kind = [&](ASInt32 i) {
+        const char32_t c = chars[static_cast<std::size_t>(i)];
+        if (c == U' ' || c == 0xA0 || c == U'\t')
+            return 1;
+        // Letters and digits of any script (as far as a word goes); the
+        // punctuation of ASCII and Latin-1 stands alone.
+        const bool punctuation = (c < 0x80 && !std::isalnum(static_cast<int>(c))) ||
+                                 (c >= 0xA1 && c <= 0xBF) || c == 0xD7 || c == 0xF7 || (c >= 0x2000 && c <= 0x206F);
+        return punctuation || c == 0 ? 2 : 0;
+    };
+    const int k = kind(at);
+    ASInt32 s = at, e = at + 1;
+    if (k != 2) {
+        while (s > 0 && kind(s - 1) == k)
+            --s;
+        while (e < n && kind(e) == k)
+            ++e;
+    }
+    SetSelection(s, e, e, false);
+}
+
+ASInt32 CVqTextSelection::HitTestCharUnder(const ASFixedPoint& p) const
+{
+    const PDEText text = Text();
+    if (!text)
+        return 0;
+    try {
+        const ASInt32 n = VqPDETextGetNumBytes(text);
+        for (ASInt32 i = 0; i < n; ++i) {
+            ASFixedRect b{};
+            VqPDETextGetBBox(text, kPDETextChar, i, &b);
+            if (b.left <= p.h && p.h <= b.right && b.bottom <= p.v && p.v <= b.top)
+                return i;
+        }
+        // Beside the text: the end nearer the point.
+        ASFixedRect first{};
+        VqPDETextGetBBox(text, kPDETextChar, 0, &first);
+        return n > 0 && p.h < first.left ? 0 : std::max(0, n - 1);
+    } catch (const CVqException&) {
+        return 0;
+    }
+}
+
 // ---- Drawing -----------------------------------------------------------------
 
 void CVqTextSelection::BlinkCaret()
@@ -730,54 +839,132 @@ void CVqTextSelection::InvalidatePageRect(const ASFixedRect& rect) const
 
 // ---- Editing -----------------------------------------------------------------
 
-bool CVqTextSelection::InsertText(const std::string& bytes)
+namespace {
+
+// The characters of typed or pasted UTF-8 text that can be shown: controls
+// (line breaks and tabs among them) and what is no character are left out.
+std::u32string TypedChars(const std::string& utf8)
+{
+    std::u32string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
+        char32_t c = length == 1 ? (b < 0x80 ? b : 0xFFFD) : b & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = i + k < utf8.size() ? static_cast<unsigned char>(utf8[i + k]) : 0;
+            c = (next & 0xC0) == 0x80 ? (c << 6) | (next & 0x3F) : 0xFFFD;
+        }
+        i += length;
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF || c == 0xFFFD)
+            continue;
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+void CVqTextSelection::AddRun(ASInt32 at, PDEFont font, const std::string& bytes, const TypingStyle& style)
 {
     const PDEText text = Text();
-    if (!IsValid() || !text || bytes.empty())
+    PDETextStateRecord state = style.state;
+    const ASInt32 n = VqPDETextGetNumBytes(text);
+    ASFixedMatrix m{};
+    if (n == 0) {
+        m = mLineMatrix;
+    } else if (at >= n) {
+        const PDETextItem last = VqPDETextGetItem(text, VqPDETextGetNumRuns(text) - 1);
+        VqPDETextItemGetMatrix(last, VqPDETextItemGetTextLen(last), &m);
+    } else {
+        VqPDETextGetMatrix(text, kPDETextChar, at, &m);
+    }
+    // The new run shows at the style's size whatever scale the matrix at
+    // the insertion point has.
+    const double scale = FixedMatrixYScale(m);
+    state.fontSize = EditF(scale > 0 ? style.size / scale : style.size);
+    VqPDETextAdd(text, kPDETextChar, at, reinterpret_cast<const ASUns8*>(bytes.data()),
+                 static_cast<ASInt32>(bytes.size()), font, &style.gstate, sizeof style.gstate, &state, sizeof state, &m,
+                 nullptr);
+
+    // The rest of the line moves on by the new run's advance.
+    const ASInt32 run = VqPDETextGetRunForChar(text, at);
+    ASFixedQuad quad{};
+    VqPDETextGetQuad(text, kPDETextRun, run, &quad);
+    const ASFixed dh = quad.br.h - quad.bl.h, dv = quad.br.v - quad.bl.v;
+    const ASInt32 runs = VqPDETextGetNumRuns(text);
+    for (ASInt32 r = run + 1; r < runs; ++r) {
+        ASFixedMatrix rm{};
+        VqPDETextItemGetMatrix(VqPDETextGetItem(text, r), 0, &rm);
+        rm.h += dh;
+        rm.v += dv;
+        VqPDETextRunSetMatrix(text, r, &rm);
+    }
+}
+
+bool CVqTextSelection::InsertText(const std::string& utf8)
+{
+    const PDEText text = Text();
+    if (!IsValid() || !text)
+        return true;
+    std::u32string typed = TypedChars(utf8);
+    for (char32_t& c : typed)
+        c = ConvertCaseOf(c, mAttributes.caseMode);
+    if (typed.empty())
         return true;
     const ASInt32 start = std::clamp(mStart, 0, NumBytes());
-    std::string typed = bytes;
-    ConvertCase(typed, mAttributes.caseMode);
-    const auto length = static_cast<ASInt32>(typed.size());
     const ASFixedRect before = GetTextBBox(0, -1);
     const CosObj formBefore = FormObj();
     TypingStyle style;
+    // Fonts taken in for characters the style's font has no glyph for.
+    std::vector<PDEFont> substitutes;
+    ASInt32 length = 0;
     try {
         // Typed characters take the style of the one before the caret with
         // what was chosen since the caret moved; an empty line takes the
         // attributes whole.
         MakeTypingStyle(*this, mStyle ? VqPDETextGetItem(mStyle, 0) : nullptr, style);
-        PDETextStateRecord state = style.state;
 
-        const ASInt32 n = VqPDETextGetNumBytes(text);
-        ASFixedMatrix m{};
-        if (n == 0) {
-            m = mLineMatrix;
-        } else if (start >= n) {
-            const PDETextItem last = VqPDETextGetItem(text, VqPDETextGetNumRuns(text) - 1);
-            VqPDETextItemGetMatrix(last, VqPDETextItemGetTextLen(last), &m);
-        } else {
-            VqPDETextGetMatrix(text, kPDETextChar, start, &m);
+        // Each character is written with the code its font shows it with;
+        // one its font cannot show moves the text on to the nearest
+        // installed font that can, which the rest of it keeps.
+        struct Piece {
+            PDEFont font;
+            std::string bytes;
+        };
+        std::vector<Piece> pieces;
+        PDEFont font = style.font;
+        for (const char32_t c : typed) {
+            ASInt32 code = EncodeCharIn(font, c);
+            if (code < 0) {
+                if (FontEntryRef other = SubstituteFontFor(*this, font, c)) {
+                    if (const PDEFont taken = AcquireFontElementOf(*this, other)) {
+                        substitutes.push_back(taken);
+                        code = EncodeCharIn(taken, c);
+                        if (code >= 0) {
+                            font = taken;
+                            mAttributes.font = other;
+                        }
+                    }
+                }
+            }
+            if (code < 0) {
+                // No font shows it: nothing is written in its place.
+                plugshell::Quietly([] { VqAVSysBeep(0); });
+                continue;
+            }
+            if (pieces.empty() || pieces.back().font != font)
+                pieces.push_back(Piece{font, std::string()});
+            pieces.back().bytes.push_back(static_cast<char>(code));
         }
-        // The new run shows at the style's size whatever scale the matrix
-        // at the insertion point has.
-        const double scale = FixedMatrixYScale(m);
-        state.fontSize = EditF(scale > 0 ? style.size / scale : style.size);
-        VqPDETextAdd(text, kPDETextChar, start, reinterpret_cast<const ASUns8*>(typed.data()), length, style.font,
-                     &style.gstate, sizeof style.gstate, &state, sizeof state, &m, nullptr);
-
-        // The rest of the line moves on by the new run's advance.
-        const ASInt32 run = VqPDETextGetRunForChar(text, start);
-        ASFixedQuad quad{};
-        VqPDETextGetQuad(text, kPDETextRun, run, &quad);
-        const ASFixed dh = quad.br.h - quad.bl.h, dv = quad.br.v - quad.bl.v;
-        const ASInt32 runs = VqPDETextGetNumRuns(text);
-        for (ASInt32 r = run + 1; r < runs; ++r) {
-            ASFixedMatrix rm{};
-            VqPDETextItemGetMatrix(VqPDETextGetItem(text, r), 0, &rm);
-            rm.h += dh;
-            rm.v += dv;
-            VqPDETextRunSetMatrix(text, r, &rm);
+        if (pieces.empty()) {
+            ReleaseTypingStyle(style);
+            for (PDEFont f : substitutes)
+                ReleaseQuietly(f);
+            return true;
+        }
+        for (const Piece& piece : pieces) {
+            AddRun(start + length, piece.font, piece.bytes, style);
+            length += static_cast<ASInt32>(piece.bytes.size());
         }
 
         // The form shows the new text before anything paints: moving the
@@ -790,7 +977,7 @@ bool CVqTextSelection::InsertText(const std::string& bytes)
         mInserting = true;
         SetSelection(start + length, start + length, -1, false);
         mInserting = false;
-        RecordTyping(formBefore, after);
+        RecordTextStep(kTypingTitle, true, formBefore, after);
     } catch (const CVqException&) {
         mInserting = false;
         plugshell::ReportLastError("It's not possible to add new text.", kEditSource, 1358);
@@ -799,22 +986,30 @@ bool CVqTextSelection::InsertText(const std::string& bytes)
         plugshell::ReportLastError("It's not possible to add new text.", kEditSource, 1358);
     }
     ReleaseTypingStyle(style);
+    for (PDEFont f : substitutes)
+        ReleaseQuietly(f);
     return true;
 }
 
-void CVqTextSelection::RecordTyping(CosObj before, const ASFixedRect& repaint)
+void CVqTextSelection::RecordTextStep(const char* title, bool joins, CosObj before, const ASFixedRect& repaint)
 {
-    const CosObj contents = VqCosDictGet(mPage, Atom("Contents"));
-    const CosObj resources = VqCosDictGet(mPage, Atom("Resources"));
+    const bool first = !mChanged;
+    mChanged = true;
     const CosObj after = FormObj();
-    TypingUndoStep* step = NewTypingUndoStep(mPage, contents, resources, before, after, repaint, mUndoAfter);
-    // A keystroke right after the last one joins its group while the host
-    // keeps that group open; anything else opens a new one.
+    TypingUndoStep* step =
+        NewTypingUndoStep(mPage, mKeptContents, mKeptResources, before, after, repaint, mUndoAfter);
+    if (first) {
+        step->exact = true;
+        step->exactContents = mContentsBefore;
+        step->exactResources = mResourcesBefore;
+    }
+    // A keystroke right after the last one of the same kind joins its group
+    // while the host keeps that group open; anything else opens a new one.
     bool added = false;
     try {
-        if (mTypingRun)
+        if (joins && mTypingRun && mRunTitle && std::strcmp(mRunTitle, title) == 0)
             added = VqAVDocAddUndoClientStep(&TypingStepUndo, &TypingStepRedo, &TypingStepFree, step) != 0;
-        if (!added && VqAVDocBeginUndoGroup("Typing"))
+        if (!added && VqAVDocBeginUndoGroup(title))
             added = VqAVDocAddUndoClientStep(&TypingStepUndo, &TypingStepRedo, &TypingStepFree, step) != 0;
     } catch (...) {
         if (!added)
@@ -823,7 +1018,8 @@ void CVqTextSelection::RecordTyping(CosObj before, const ASFixedRect& repaint)
     }
     if (!added)
         TypingStepFree(step);
-    mTypingRun = added;
+    mTypingRun = added && joins;
+    mRunTitle = joins ? title : nullptr;
 }
 
 bool CVqTextSelection::DeleteText(ASInt32 a, ASInt32 count)
@@ -832,6 +1028,8 @@ bool CVqTextSelection::DeleteText(ASInt32 a, ASInt32 count)
     if (!IsValid() || !text)
         return true;
     const ASFixedRect old = GetTextBBox(a, -1);
+    const CosObj formBefore = FormObj();
+    bool deleted = false;
     try {
         const ASInt32 n = VqPDETextGetNumBytes(text);
         if (a < 0 || count <= 0 || a > n - count)
@@ -864,6 +1062,7 @@ bool CVqTextSelection::DeleteText(ASInt32 a, ASInt32 count)
         }
         if (!VqPDEFormSetContent(mForm, mContent))
             VqASRaiseError(0);
+        deleted = true;
     } catch (const CVqException&) {
         plugshell::ReportLastError("It's not possible to remove the selection.", kEditSource, 1443);
     }
@@ -875,8 +1074,16 @@ bool CVqTextSelection::DeleteText(ASInt32 a, ASInt32 count)
         if (mLine && FindPageObject(mLine) >= 0)
             mLine->box = mLineBox;
     }
+    mInserting = deleted;
     SetSelection(a, a, -1, true);
+    mInserting = false;
     plugshell::Quietly([&] { InvalidatePageRect(old); });
+    if (deleted) {
+        try {
+            RecordTextStep(kDeleteTextTitle, true, formBefore, old);
+        } catch (const CVqException&) {
+        }
+    }
     return true;
 }
 

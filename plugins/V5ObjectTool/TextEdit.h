@@ -22,6 +22,9 @@ namespace v5objtool {
 class CVqPageObject;
 
 inline constexpr const char* kTextSelectionType = "TextSelectionServer";
+// The undo groups of the edit's keystrokes.
+inline constexpr const char* kTypingTitle = "Typing";
+inline constexpr const char* kDeleteTextTitle = "Delete Text";
 
 // The distance between the images of (0, 0) and (0, 1) under m: the size a
 // text rendering matrix shows its characters at.
@@ -55,6 +58,15 @@ public:
     // from the caret.
     void ExtendSelection(ASInt32 count, ASInt32 direction);
     void SelectAll();
+    // Selects the word holding the character at position (letters and
+    // digits together, or a run of spaces, or one other character).
+    void SelectWordAt(ASInt32 position);
+    // The character under a page point: the one whose box holds it, else
+    // the nearest end of the text.
+    ASInt32 HitTestCharUnder(const ASFixedPoint& p) const;
+    // The characters of the text, one a byte, as their fonts read them (0
+    // where a byte reads as nothing or as several characters).
+    std::u32string Characters() const;
     // The caret position for a page point: after a character when the
     // point is at or right of its middle, the end of the text when no
     // character is under the point.
@@ -70,9 +82,11 @@ public:
     void InvalidatePageRect(const ASFixedRect& rect) const;
 
     // The editing operations; failures are reported, never raised.
-    // Inserts bytes at the start of the range; typing keeps one undo group
-    // per run of keystrokes.
-    bool InsertText(const std::string& bytes);
+    // Inserts UTF-8 text at the start of the range, each character with the
+    // code its font shows it with, or in the nearest installed font that
+    // has it when its font has none; typing keeps one undo group per run of
+    // keystrokes ("Typing", or "Delete Text" for a run of deletions).
+    bool InsertText(const std::string& utf8);
     bool DeleteText(ASInt32 position, ASInt32 count);
     // count bytes from position, as they are in the font's encoding.
     std::string GetSelectedText(ASInt32 position, ASInt32 count) const;
@@ -97,6 +111,10 @@ public:
     TextAttributes& Attributes() { return mAttributes; }
     // Writes the edited text into the edit's form; raises on failure.
     void WriteEditingForm();
+    // Records one undo group titled title for the change from the form
+    // before (FormObj() taken before the change) to the form now; a change
+    // of the same run of keystrokes joins the group before when joins.
+    void RecordTextStep(const char* title, bool joins, CosObj before, const ASFixedRect& repaint);
 
 private:
     bool BeginEditing();
@@ -114,8 +132,12 @@ private:
     void ShowHighlight(bool on);
     AVPageView View() const;
     bool ShowsPage(AVPageView view) const;
-    // Records a typing step from the form before to the form now.
-    void RecordTyping(CosObj before, const ASFixedRect& repaint);
+    // Adds bytes in font at character at, with the style's state and
+    // colours, moving the rest of the line on. Raises.
+    void AddRun(ASInt32 at, PDEFont font, const std::string& bytes, const TypingStyle& style);
+    // The page as the edit leaves it: unchanged, its Contents and Resources
+    // from before; changed, written as undo and redo write it. Raises.
+    void WriteEndedPage(PDEText text);
 
     AVDoc mDoc = nullptr;
     ASInt32 mPageNum = 0;
@@ -152,9 +174,17 @@ private:
     // puts the text back.
     ASInt32 mUndoAfter = -1;
 
+    // The page's Contents and Resources as the begin wrote them, without
+    // the line: what each text step of this edit is played over.
+    CosObj mKeptContents{};
+    CosObj mKeptResources{};
+    // Whether a change of the text (characters or formatting) was made.
+    bool mChanged = false;
+
     // Keystrokes inserted one after another share one undo group.
     bool mInserting = false;
     bool mTypingRun = false;
+    const char* mRunTitle = nullptr;
 
     TextAttributes mAttributes;
 };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/hft/VqHFTCall.h"
+#include "platform/sys/VqSysFonts.h"
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5ObjectTool/TextEdit.h"
 
@@ -198,6 +199,51 @@ void ConvertCase(std::string& bytes, std::int32_t mode)
     }
 }
 
+char32_t ConvertCaseOf(char32_t c, std::int32_t mode)
+{
+    if ((mode != kCaseLower && mode != kCaseUpper) || c == 0)
+        return c;
+    const bool upper = mode == kCaseUpper;
+    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
+        return upper ? c - 32 : c;
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        return upper ? c : c + 32;
+    struct Pair {
+        char32_t lower, upper;
+    };
+    static constexpr Pair kPairs[] = {{0x0161, 0x0160}, {0x0153, 0x0152}, {0x017E, 0x017D}, {0x00FF, 0x0178}};
+    for (const Pair& p : kPairs) {
+        if (c == p.lower || c == p.upper)
+            return upper ? p.upper : p.lower;
+    }
+    return c;
+}
+
+ASInt32 WinAnsiCodeOf(char32_t c)
+{
+    if ((c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF))
+        return static_cast<ASInt32>(c);
+    static constexpr char32_t kHigh[32] = {
+        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    for (int i = 0; i < 32; ++i)
+        if (kHigh[i] == c)
+            return 0x80 + i;
+    return -1;
+}
+
+ASInt32 EncodeCharIn(PDEFont font, char32_t c)
+{
+    if (!font)
+        return -1;
+    try {
+        return VqPDEFontEncodeChar(font, static_cast<ASUns32>(c));
+    } catch (const CVqException&) {
+        return -1;
+    }
+}
+
 FontEntryRef DefaultFontOf(const std::vector<FontEntryRef>& list)
 {
     if (list.empty())
@@ -295,17 +341,42 @@ bool ReadAttributes(CVqTextSelection& edit)
     return true;
 }
 
-PDEFont AcquireFontElement(CVqTextSelection& edit)
+namespace {
+
+std::string FmtNameOf(CosObj dict, const char* key)
 {
-    const FontEntryRef entry = edit.Attributes().font;
+    const CosObj value = VqCosDictGet(dict, Atom(key));
+    if (VqCosObjGetType(value) != CosName)
+        return {};
+    const char* text = VqASAtomGetString(VqCosNameValue(value));
+    return text ? text : "";
+}
+
+// A font of the document named name, from the list or from an entry that
+// went into the document earlier; the null object when none.
+CosObj DocumentFontNamed(CosDoc doc, const std::string& name)
+{
+    for (const FontEntryRef& e : FontList()) {
+        if (VqCosObjGetType(e->fontObj) != CosDict || VqCosObjGetDoc(e->fontObj) != doc)
+            continue;
+        if (FmtNameOf(e->fontObj, "BaseFont") == name)
+            return e->fontObj;
+    }
+    return CosObj{};
+}
+
+}  // namespace
+
+PDEFont AcquireFontElementOf(CVqTextSelection& edit, const FontEntryRef& entry)
+{
     PDEFont result = nullptr;
     try {
         if (!entry)
             VqASRaiseError(0);
         if (VqCosObjGetType(entry->fontObj) == CosNull) {
-            // An installed font's first use: its dictionary (and its program
-            // where the font's licence lets it be embedded) is copied into the
-            // document once, and every later use shares the copy.
+            // An installed font's first use: its dictionary and (where the
+            // font's licence lets it be embedded) its program as a subset
+            // go into the document once, and every later use shares them.
             if (!entry->sysFont)
                 VqASRaiseError(0);
             const PDEFont made = PDEFontCreateFromSysFont(entry->sysFont);
@@ -317,7 +388,9 @@ PDEFont AcquireFontElement(CVqTextSelection& edit)
                 if (!VqPDEFontGetCosObj(made, &dict))
                     VqASRaiseError(0);
                 const CosDoc doc = VqPDDocGetCosDoc(VqAVDocGetPDDoc(edit.Doc()));
-                entry->fontObj = VqCosObjCopy(dict, doc, 1);
+                const std::string name = FmtNameOf(dict, "BaseFont");
+                const CosObj known = name.find('+') != std::string::npos ? DocumentFontNamed(doc, name) : CosObj{};
+                entry->fontObj = VqCosObjGetType(known) == CosDict ? known : VqCosObjCopy(dict, doc, 1);
             } catch (...) {
                 FmtRelease(made);
                 throw;
@@ -341,6 +414,45 @@ PDEFont AcquireFontElement(CVqTextSelection& edit)
         ReportLastError("It's not possible to create the font.", kFormatSource, 1160);
         return nullptr;
     }
+}
+
+PDEFont AcquireFontElement(CVqTextSelection& edit) { return AcquireFontElementOf(edit, edit.Attributes().font); }
+
+FontEntryRef SubstituteFontFor(CVqTextSelection& edit, PDEFont model, char32_t c)
+{
+    vq::sys::FaceWish wish;
+    try {
+        CosObj dict{};
+        if (model && VqPDEFontGetCosObj(model, &dict)) {
+            wish.name = FmtNameOf(dict, "BaseFont");
+            if (wish.name.size() > 7 && wish.name[6] == '+')
+                wish.name.erase(0, 7);
+            const CosObj fd = VqCosDictGet(dict, Atom("FontDescriptor"));
+            const CosObj flags = VqCosObjGetType(fd) == CosDict ? VqCosDictGet(fd, Atom("Flags")) : CosObj{};
+            const ASInt32 f = VqCosObjGetType(flags) == CosInteger ? VqCosIntegerValue(flags) : 0;
+            wish.fixedPitch = (f & 0x1) != 0;
+            wish.serif = (f & 0x2) != 0;
+            wish.italic = (f & 0x40) != 0;
+            wish.bold = (f & 0x40000) != 0;
+        }
+    } catch (const CVqException&) {
+    }
+    for (const char* bold : {"Bold", "Black", "Heavy"})
+        wish.bold = wish.bold || wish.name.find(bold) != std::string::npos;
+    for (const char* italic : {"Italic", "Oblique"})
+        wish.italic = wish.italic || wish.name.find(italic) != std::string::npos;
+    // A font made of an installed one shows what WinAnsiEncoding holds.
+    if (WinAnsiCodeOf(c) < 0)
+        return nullptr;
+    std::vector<std::string> paths;
+    if (!vq::sys::NearestInstalledFaces(wish, c, paths))
+        return nullptr;
+    EnsureFontList(edit.Doc());
+    for (const std::string& path : paths)
+        for (const FontEntryRef& e : FontList())
+            if (e->kind == kSystemFont && e->path == path)
+                return e;
+    return nullptr;
 }
 
 namespace {
@@ -418,6 +530,30 @@ void ApplyTextState(PDETextItem item, const TextAttributes& at)
     VqPDETextItemSetTextState(item, &ts, sizeof ts);
 }
 
+// The undo group of a change: named after the one attribute it changed.
+const char* FormatStepTitle(std::uint32_t changes)
+{
+    struct Title {
+        std::uint32_t flag;
+        const char* title;
+    };
+    static constexpr Title kTitles[] = {
+        {kChangeFont, "Font"},
+        {kChangeSize, "Font Size"},
+        {kChangeFill, "Text Color"},
+        {kChangeCase, "Change Case"},
+        {kChangeOutline, "Outline"},
+        {kChangeCharSpacing, "Character Spacing"},
+        {kChangeWordSpacing, "Word Spacing"},
+        {kChangeScaling, "Horizontal Scaling"},
+        {kChangeRise, "Baseline Shift"},
+    };
+    for (const Title& t : kTitles)
+        if (changes == t.flag)
+            return t.title;
+    return "Text Properties";
+}
+
 constexpr std::uint32_t kTextStateChanges =
     kChangeSize | kChangeAll | kChangeCharSpacing | kChangeWordSpacing | kChangeScaling | kChangeRise | kChangeOutline;
 
@@ -430,6 +566,9 @@ bool ApplyAttributes(CVqTextSelection& edit, ASInt32 a, ASInt32 count)
     const TextAttributes at = edit.Attributes();
     const std::uint32_t f = at.changes;
     const ASFixedRect oldBox = edit.GetTextBBox(0, -1);
+    const CosObj formBefore = edit.FormObj();
+    bool applied = false;
+    PDEFont newFont = nullptr;
     try {
         const PDEText t = edit.Text();
         if (!t)
@@ -443,6 +582,21 @@ bool ApplyAttributes(CVqTextSelection& edit, ASInt32 a, ASInt32 count)
             VqPDETextSplitRunAt(t, a - 1);
         if (a + count < n)
             VqPDETextSplitRunAt(t, a + count - 1);
+        // Characters go from code to code through what they read as: a font
+        // or case change writes each one with the code its font shows it
+        // with, and leaves what it cannot show so as it was.
+        std::u32string chars = edit.Characters();
+        chars.resize(static_cast<std::size_t>(n), U'\0');
+        if (Wants(f, kChangeFont)) {
+            newFont = AcquireFontElement(edit);
+            if (!newFont)
+                ReportLastError("It's not possible to change the font.", kFormatSource, 1595);
+        }
+        auto shows = [&](ASInt32 i) { return newFont && chars[i] && EncodeCharIn(newFont, chars[i]) >= 0; };
+        if (newFont)
+            for (ASInt32 i = a; i + 1 < a + count; ++i)
+                if (shows(i) != shows(i + 1))
+                    VqPDETextSplitRunAt(t, i);
         const ASInt32 r1 = VqPDETextGetRunForChar(t, a);
         const ASInt32 r2 = VqPDETextGetRunForChar(t, a + count - 1);
         ASFixedPoint oldTotal{0, 0}, newTotal{0, 0}, shift{0, 0};
@@ -451,30 +605,37 @@ bool ApplyAttributes(CVqTextSelection& edit, ASInt32 a, ASInt32 count)
             const ASFixedPoint before = RunAdvance(t, r);
             oldTotal.h += before.h;
             oldTotal.v += before.v;
+            const ASInt32 offset = VqPDETextGetRunOffset(t, r);
+            const ASInt32 length = VqPDETextItemGetTextLen(item);
             if (Wants(f, kChangeCase) && at.caseMode != kCaseAsIs) {
                 plugshell::Quietly([&] {
-                    const ASInt32 len = VqPDETextItemGetTextLen(item);
-                    std::string bytes(static_cast<std::size_t>(4 * len + 4), '\0');
+                    std::string bytes(static_cast<std::size_t>(4 * length + 4), '\0');
                     const ASInt32 got = VqPDETextItemCopyText(item, reinterpret_cast<ASUns8*>(bytes.data()),
                                                               static_cast<ASInt32>(bytes.size()));
-                    bytes.resize(static_cast<std::size_t>(std::clamp(got, 0, len)));
-                    ConvertCase(bytes, at.caseMode);
+                    bytes.resize(static_cast<std::size_t>(std::clamp(got, 0, length)));
+                    const PDEFont own = VqPDETextItemGetFont(item);
+                    for (ASInt32 i = 0; i < static_cast<ASInt32>(bytes.size()); ++i) {
+                        char32_t& c = chars[static_cast<std::size_t>(offset + i)];
+                        if (bytes[static_cast<std::size_t>(i)] == 0)
+                            break;
+                        const char32_t changed = ConvertCaseOf(c, at.caseMode);
+                        const ASInt32 code = changed != c ? EncodeCharIn(own, changed) : -1;
+                        if (code >= 0) {
+                            bytes[static_cast<std::size_t>(i)] = static_cast<char>(code);
+                            c = changed;
+                        }
+                    }
                     VqPDETextItemReplaceText(item, reinterpret_cast<const ASUns8*>(bytes.data()),
                                              static_cast<ASInt32>(bytes.size()));
                 });
             }
-            if (Wants(f, kChangeFont)) {
+            if (newFont && length > 0 && shows(offset)) {
                 try {
-                    const PDEFont font = AcquireFontElement(edit);
-                    if (!font)
-                        VqASRaiseError(0);
-                    try {
-                        VqPDETextItemSetFont(item, font);
-                    } catch (...) {
-                        FmtRelease(font);
-                        throw;
-                    }
-                    FmtRelease(font);
+                    std::string bytes;
+                    for (ASInt32 i = 0; i < length; ++i)
+                        bytes.push_back(static_cast<char>(EncodeCharIn(newFont, chars[static_cast<std::size_t>(offset + i)])));
+                    VqPDETextItemReplaceText(item, reinterpret_cast<const ASUns8*>(bytes.data()), length);
+                    VqPDETextItemSetFont(item, newFont);
                 } catch (const CVqException&) {
                     ReportLastError("It's not possible to change the font.", kFormatSource, 1595);
                 }
@@ -511,16 +672,20 @@ bool ApplyAttributes(CVqTextSelection& edit, ASInt32 a, ASInt32 count)
             }
         }
         edit.WriteEditingForm();
+        applied = true;
     } catch (const CVqException&) {
         ReportLastError("It's not possible to set properties.", kFormatSource, 1705);
     } catch (const std::bad_alloc&) {
         ReportLastError("It's not possible to set properties.", kFormatSource, 1705);
     }
+    FmtRelease(newFont);
     const ASFixedRect newBox = edit.GetTextBBox(0, -1);
     const ASFixedRect both{std::min(oldBox.left, newBox.left), std::max(oldBox.top, newBox.top),
                            std::max(oldBox.right, newBox.right), std::min(oldBox.bottom, newBox.bottom)};
     edit.SetSelection(a, a + count, -1, true);
     plugshell::Quietly([&] { edit.InvalidatePageRect(both); });
+    if (applied)
+        plugshell::Quietly([&] { edit.RecordTextStep(FormatStepTitle(f), false, formBefore, both); });
     return true;
 }
 

@@ -79,6 +79,8 @@ bool ReleaseGStateObjects(const PDEGState& gstate);
 // Case-converts bytes in place up to the first zero byte, as WinAnsi
 // letters: mode lower or upper, any other mode leaves them.
 void ConvertCase(std::string& bytes, std::int32_t mode);
+// A typed character in case mode (the letters WinAnsi holds both cases of).
+char32_t ConvertCaseOf(char32_t c, std::int32_t mode);
 
 // The attributes at the edit's selection, read into its record; the
 // ribbon display is told. True.
@@ -94,6 +96,19 @@ bool ChooseDefaultFont(CVqTextSelection& edit);
 // after a reported failure. An installed font is copied into the document
 // at its first use and shared afterwards.
 PDEFont AcquireFontElement(CVqTextSelection& edit);
+// The same for any entry of the font list. An installed font goes into the
+// document as a subset that grows with the text typed in it; a font the
+// document has from an earlier use of the same installed font (the same
+// subset name) is taken again rather than embedded twice.
+PDEFont AcquireFontElementOf(CVqTextSelection& edit, const FontEntryRef& entry);
+// The installed font of the list nearest to model's family (its name, then
+// the faces the font configuration puts in its place) whose program has a
+// glyph for c and that can show it; null when none.
+FontEntryRef SubstituteFontFor(CVqTextSelection& edit, PDEFont model, char32_t c);
+// The code of c in WinAnsiEncoding; -1 when it has none.
+ASInt32 WinAnsiCodeOf(char32_t c);
+// The code font shows c with (see VqPDEFontEncodeChar); -1 when none.
+ASInt32 EncodeCharIn(PDEFont font, char32_t c);
 // Applies the flagged attributes to count characters from position; false
 // for count 0.
 bool ApplyAttributes(CVqTextSelection& edit, ASInt32 position, ASInt32 count);

@@ -3,13 +3,24 @@
 // caret (the view showing it while the edit is open), two characters
 // selected by a drag of the display's mouse, the frame's Copy and Delete
 // acting on them, the edit ended and the file saved; then the same edit
-// undone with the quick access toolbar's Undo.
+// undone with the quick access toolbar's Undo. And the keys and clicks of
+// the edit and the tool as a person uses them: the display's mouse and
+// keys, the ribbon's size box and tabs between them.
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <filesystem>
 #include <string>
 
+#include <wx/combobox.h>
+#include <wx/uiaction.h>
+
+#include "host/dialogs/CVqAVUndoManager.h"
+#include "platform/ui/VqUiRibbon.h"
 #include "platform/ui/VqUiServices.h"
+#include "plugins/V5ObjectTool/ObjectTool.h"
+#include "plugins/V5ObjectTool/PageObjects.h"
 #include "plugins/V5ObjectTool/TextEdit.h"
 #include "plugins/V5ObjectTool/TextSelectionServer.h"
 #include "tests/gui/ObjectToolInProgram.h"
@@ -227,6 +238,139 @@ TEST_F(MainProgramTextEdit, UndoneTypingSavesTheOriginalPage)
     ASSERT_TRUE(Render(original, &a));
     ASSERT_TRUE(Render(file, &b));
     EXPECT_EQ(vqtest::DifferingPixels(a, b), 0);
+}
+
+// The keys and clicks of an edit as a person gives them, with the ribbon
+// between them: the page takes the keys again after the size box and after
+// a change of the ribbon's tab.
+TEST_F(MainProgramTextEdit, KeysAndClicksReachTheEditAfterTheRibbonAndDeleteRemovesAnObject)
+{
+    ObjectToolSession s(dir.path(), file);
+    ASSERT_TRUE(s.ToolReady());
+    const AVDoc doc = s.Doc()->Handle();
+    VqAVDocSetActiveTool(doc, VqAVAppGetToolByType(VqASAtomFromString("Object Selection")), 1);
+    ASSERT_TRUE(s.BuildList());
+    v5objtool::CVqPageObject* top = nullptr;
+    for (auto& e : v5objtool::PageObjects().entries)
+        if (e->kind == v5objtool::kTextLine && (!top || e->baseline > top->baseline))
+            top = e.get();
+    ASSERT_NE(top, nullptr);
+    const std::string line = top->GetUtf8Text();
+    const std::size_t space = line.find(' ');
+    ASSERT_NE(space, std::string::npos) << line;
+    const ASFixedRect box = top->box;
+    const double y = EditFx(box.top + box.bottom) / 2;
+
+    wxUIActionSimulator person;
+    auto edit = [&] { return v5objtool::GetTextSelection(doc); };
+    auto range = [&] {
+        ASInt32 a = -1, b = -1;
+        if (edit())
+            edit()->GetRange(&a, &b);
+        return std::to_string(a) + "-" + std::to_string(b);
+    };
+    auto text = [&] { return edit() ? edit()->GetSelectedUtf8(0, edit()->NumBytes()) : std::string("(no edit)"); };
+    auto pointAt = [&](ASInt32 character) {
+        const ASFixedRect b = edit()->GetTextBBox(character, character + 1);
+        person.MouseMove(s.ScreenOf(EditFx(b.left + b.right) / 2, y));
+        guitest::Settle(100);
+    };
+    auto key = [&](int code, int modifiers, const std::function<bool()>& done) {
+        person.Char(code, modifiers);
+        return guitest::WaitWhile([&] { return !done(); });
+    };
+
+    // A double click on the line begins its edit; one on its second word
+    // selects the word, a triple click the line.
+    person.MouseMove(s.ScreenOf(EditFx(box.left) + 2, y));
+    guitest::Settle(100);
+    person.MouseDblClick();
+    ASSERT_TRUE(guitest::WaitWhile([&] { return !edit(); }));
+    const ASInt32 n = edit()->NumBytes();
+    pointAt(static_cast<ASInt32>(space) + 1);
+    person.MouseDblClick();
+    const std::string word = std::to_string(space + 1) + "-" + std::to_string(line.find(' ', space + 1) == std::string::npos
+                                                                                  ? line.size()
+                                                                                  : line.find(' ', space + 1));
+    EXPECT_TRUE(guitest::WaitWhile([&] { return range() != word; })) << range();
+    person.MouseDblClick();
+    person.MouseClick();
+    EXPECT_TRUE(guitest::WaitWhile([&] { return range() != "0-" + std::to_string(n); })) << range();
+
+    // Home, a character, Shift+End, End.
+    EXPECT_TRUE(key(WXK_HOME, 0, [&] { return range() == "0-0"; })) << range();
+    EXPECT_TRUE(key('Q', wxMOD_SHIFT, [&] { return text() == "Q" + line; })) << text();
+    EXPECT_TRUE(key(WXK_END, wxMOD_SHIFT, [&] { return range() == "1-" + std::to_string(n + 1); })) << range();
+    EXPECT_TRUE(key(WXK_LEFT, 0, [&] { return range() == "1-1"; })) << range();
+    guitest::KeepScreenshot("V5ObjectTool-text-keys");
+
+    // The Insert tab chosen with the mouse: the page keeps the keys.
+    vq::ui::RibbonBar* ribbon = s.run.ui.Frame()->Ribbon();
+    CVqAVRibbonBar& model = s.run.app.AppFrame().Ribbon();
+    const AVRibbonCategory insert = model.FindCategory(VqASAtomFromString("AVRibbon:Categories:Insert"));
+    ASSERT_NE(insert, nullptr);
+    const wxRect tab = ribbon->TabRect(model.IndexOf(insert->kit));
+    person.MouseMove(ribbon->ClientToScreen(tab.GetPosition() + wxPoint(tab.width / 2, tab.height / 2)));
+    guitest::Settle(100);
+    person.MouseClick();
+    ASSERT_TRUE(guitest::WaitWhile([&] { return ribbon->GetActivePage() != model.IndexOf(insert->kit); }));
+    EXPECT_TRUE(key(WXK_RIGHT, 0, [&] { return range() == "2-2"; })) << range();
+
+    // A size typed into the ribbon's size box for the selected word: the
+    // page has the keys again once it is applied.
+    EXPECT_TRUE(key(WXK_RIGHT, wxMOD_SHIFT, [&] { return range() == "2-3"; })) << range();
+    const AVRibbonElement group = model.GetPanelElement(VqASAtomFromString("AVRibbon:Categories:Insert"),
+                                                        VqASAtomFromString("AVRibbon:Insert:Text"),
+                                                        VqASAtomFromString("AVRibbon:Insert:Text:GroupSize"));
+    const AVRibbonElement sizeElement =
+        group ? model.FindSubItemByName(VqASAtomFromString("AVRibbon:Insert:Text:GroupFont:Size"), group) : nullptr;
+    ASSERT_NE(sizeElement, nullptr);
+    auto* sizeBox = dynamic_cast<wxComboBox*>(ribbon->WindowOf(sizeElement->kit));
+    ASSERT_NE(sizeBox, nullptr);
+    person.MouseMove(sizeBox->GetScreenRect().GetPosition() + wxPoint(8, sizeBox->GetSize().y / 2));
+    guitest::Settle(100);
+    person.MouseClick();
+    ASSERT_TRUE(guitest::WaitWhile([&] { return wxWindow::FindFocus() != sizeBox && !sizeBox->IsDescendant(wxWindow::FindFocus()); }));
+    person.Char('a', wxMOD_CONTROL);
+    person.Text("20");
+    person.Char(WXK_RETURN);
+    ASSERT_TRUE(guitest::WaitWhile([&] { return !edit() || std::abs(edit()->Attributes().size - 20) > 0.01; }));
+    EXPECT_TRUE(key(WXK_LEFT, 0, [&] { return range() == "2-2"; })) << range();
+    EXPECT_EQ(text(), "Q" + line);
+
+    // The edit ended by a click off the line; an image clicked and the
+    // Delete key: it goes, with an undo group of that name.
+    person.MouseMove(s.ScreenOf(EditFx(box.right) + 40, EditFx(box.bottom) - 60));
+    guitest::Settle(100);
+    person.MouseClick();
+    ASSERT_TRUE(guitest::WaitWhile([&] { return edit() != nullptr; }));
+    ASSERT_TRUE(s.BuildList());
+    v5objtool::CVqPageObject* image = s.First(v5objtool::kImageObject);
+    ASSERT_NE(image, nullptr);
+    ASFixedRect imageBox{};
+    ASSERT_TRUE(image->GetBox(&imageBox));
+    person.MouseMove(s.ScreenOf(EditFx(imageBox.left + imageBox.right) / 2, EditFx(imageBox.top + imageBox.bottom) / 2));
+    guitest::Settle(100);
+    person.MouseClick();
+    ASSERT_TRUE(guitest::WaitWhile([&] { return VqAVDocGetSelectionType(doc) != VqASAtomFromString("MySelectionServer"); }));
+    const int groups = s.Doc()->GetUndoManager().GetUndoCount();
+    person.Char(WXK_DELETE);
+    ASSERT_TRUE(guitest::WaitWhile([&] { return s.Doc()->GetUndoManager().GetUndoCount() == groups; }));
+    EXPECT_EQ(s.Doc()->GetUndoManager().TopUndoGroup()->Title(), "Delete Objects");
+    v5objtool::ReleasePageObjectList();
+    ASSERT_TRUE(s.BuildList());
+    int images = 0;
+    for (auto& e : v5objtool::PageObjects().entries)
+        images += e->kind == v5objtool::kImageObject;
+    EXPECT_EQ(images + 1, [&] {
+        s.run.Send(guitest::kUndoCommand);
+        v5objtool::ReleasePageObjectList();
+        s.BuildList();
+        int back = 0;
+        for (auto& e : v5objtool::PageObjects().entries)
+            back += e->kind == v5objtool::kImageObject;
+        return back;
+    }());
 }
 
 }  // namespace

@@ -69,6 +69,32 @@ TEST(PageViewTracking, DragsFollowThePointerInsideTheirBounds)
     EXPECT_EQ(far.right, 2147483647);
 }
 
+TEST(PageViewTracking, APressSoonAfterADoubleClickAndNearItIsTheThirdClick)
+{
+    struct Press {
+        bool doubleClick;
+        long long time;
+        int x, y;
+        int count;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Press> presses;
+    } const cases[] = {
+        {"a triple click", {{false, 1000, 10, 10, 1}, {true, 1200, 10, 10, 2}, {false, 1400, 11, 9, 3}}},
+        {"too late for a third", {{false, 1000, 10, 10, 1}, {true, 1200, 10, 10, 2}, {false, 1700, 10, 10, 1}}},
+        {"too far for a third", {{false, 1000, 10, 10, 1}, {true, 1200, 10, 10, 2}, {false, 1300, 30, 10, 1}}},
+        {"a fourth press starts again", {{true, 1200, 10, 10, 2}, {false, 1300, 10, 10, 3}, {false, 1350, 10, 10, 1}}},
+        {"single presses stay single", {{false, 1000, 10, 10, 1}, {false, 1100, 10, 10, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClickCounter counter;
+        for (const Press& p : c.presses)
+            EXPECT_EQ(counter.Press(p.doubleClick, p.time, p.x, p.y, 400, 4), p.count);
+    }
+}
+
 TEST(PageViewTracking, ATextDragCoversTheWordsBetweenAnchorAndPointer)
 {
     // Three lines of three words, each 40 wide and 12 tall; lines from the

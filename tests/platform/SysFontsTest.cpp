@@ -72,6 +72,70 @@ TEST(SysFonts, AFaceIsDescribedByFamilyWeightAndSlant)
     }
 }
 
+TEST(SysFonts, AFontAddedOrRemovedIsSeenAtTheNextListing)
+{
+    FontFolder folder;
+    const auto sans = folder.Add(vqtest::kDejaVuFolder / "DejaVuSans.ttf");
+    std::vector<std::string> files;
+    ASSERT_TRUE(vq::sys::InstalledFontFiles(files));
+    EXPECT_EQ(files, std::vector<std::string>{sans.string()});
+    const auto mono = folder.Add(vqtest::kLiberationFolder / "LiberationMono-Regular.ttf");
+    ASSERT_TRUE(vq::sys::InstalledFontFiles(files));
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> both = {sans.string(), mono.string()};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(files, both);
+    std::filesystem::remove(sans);
+    ASSERT_TRUE(vq::sys::InstalledFontFiles(files));
+    EXPECT_EQ(files, std::vector<std::string>{mono.string()});
+}
+
+TEST(SysFonts, TheFacesNearestToAFontThatHaveACharacterComeFirst)
+{
+    FontFolder folder;
+    const std::string dejaVuSans = folder.Add(vqtest::kDejaVuFolder / "DejaVuSans.ttf").string();
+    const std::string dejaVuMono = folder.Add(vqtest::kDejaVuFolder / "DejaVuSansMono.ttf").string();
+    const std::string mono = folder.Add(vqtest::kLiberationFolder / "LiberationMono-Regular.ttf").string();
+    const std::string monoBold = folder.Add(vqtest::kLiberationFolder / "LiberationMono-Bold.ttf").string();
+    const std::string serif = folder.Add(vqtest::kLiberationFolder / "LiberationSerif-Regular.ttf").string();
+    struct Case {
+        const char* name;
+        vq::sys::FaceWish wish;
+        char32_t ch;
+        std::string first;
+    };
+    const Case cases[] = {
+        {"the face of the PostScript name", {"LiberationMono-Bold", true, false, true, false}, 'w', monoBold},
+        {"the family's face of the weight", {"LiberationMono", false, false, true, false}, 'w', mono},
+        {"a bold wish in the family's name", {"LiberationMono,Bold", true, false, true, false}, 'w', monoBold},
+        {"an unknown monospaced family", {"CourierStd", false, false, true, false}, 'w', ""},
+        {"a character the family lacks", {"LiberationMono", false, false, true, false}, 0x2200, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> paths;
+        ASSERT_TRUE(vq::sys::NearestInstalledFaces(c.wish, c.ch, paths));
+        ASSERT_FALSE(paths.empty());
+        if (!c.first.empty())
+            EXPECT_EQ(paths.front(), c.first);
+        // Each face once, and only faces that have the character.
+        std::vector<std::string> sorted = paths;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end());
+        if (c.ch == 0x2200)
+            EXPECT_EQ(std::count(paths.begin(), paths.end(), mono), 0);
+    }
+    // A monospaced font nobody has stands in for by a monospaced face.
+    std::vector<std::string> paths;
+    ASSERT_TRUE(vq::sys::NearestInstalledFaces({"CourierStd", false, false, true, false}, 'w', paths));
+    EXPECT_TRUE(paths.front() == mono || paths.front() == dejaVuMono) << paths.front();
+    // No face has it: nothing.
+    ASSERT_TRUE(vq::sys::NearestInstalledFaces({"LiberationMono", false, false, true, false}, 0xE000F, paths));
+    EXPECT_TRUE(paths.empty());
+    (void)dejaVuSans;
+    (void)serif;
+}
+
 TEST(SysFonts, EmbeddingHandsBackTheFileUnlessItsPermissionForbids)
 {
     vqtest::TempDir dir;

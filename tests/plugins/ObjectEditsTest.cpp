@@ -149,12 +149,14 @@ TEST_F(ObjectEditsTest, ReorderDragAndDeleteChangeThePageAndUndoGivesBackItsObje
               0);
 
     // A press on a corner of the first object's box is not a drag; a click
-    // without a move still writes the page.
+    // without a move leaves the page and the history as they were.
     const QuadPoint corner = Device(172, 540);  // the moved path's top-left
     EXPECT_FALSE(DragSelectedObjects(FakeView(), corner.x + 3, corner.y - 3));
     State().trackPoints.clear();
+    const CosObj contentsMoved = doc.PageKey("Contents");
     EXPECT_FALSE(DragSelectedObjects(FakeView(), press.x + 50, press.y + 20));
     EXPECT_DOUBLE_EQ(MatrixOf(image).h, imageBefore.h + 50);
+    EXPECT_TRUE(VqCosObjEqual(doc.PageKey("Contents"), contentsMoved));
 
     // Delete: both gone from the page, the list and the selection, which
     // stays current; the answer is false, so the host sends the Delete key.
@@ -170,8 +172,8 @@ TEST_F(ObjectEditsTest, ReorderDragAndDeleteChangeThePageAndUndoGivesBackItsObje
                                   doc.Write("w3.pdf", ObjectPagePdf(std::string("0 0 1 rg ") + kHelloLine))),
               0);
 
-    EXPECT_EQ(GroupTitles(), (std::vector<std::string>{"Change order", "Change order", "Drag Objects",
-                                                         "Drag Objects", "Delete Objects"}));
+    EXPECT_EQ(GroupTitles(),
+              (std::vector<std::string>{"Change order", "Change order", "Drag Objects", "Delete Objects"}));
     // Undone, the page names its very Contents again.
     ASSERT_TRUE(UndoAllGroups());
     EXPECT_EQ(VqCosObjGetID(doc.PageKey("Contents")), originalContents);
@@ -359,7 +361,9 @@ TEST_F(ObjectEditsTest, ImageHandlesScaleRotateAndMoveAboutTheOppositeAnchor)
         EXPECT_NEAR(m.d, c.wanted.d, slack);
         EXPECT_NEAR(m.h, c.wanted.h, slack);
         EXPECT_NEAR(m.v, c.wanted.v, slack);
-        EXPECT_EQ(GroupTitles(), std::vector<std::string>{"Transform Image"});
+        // A handle let go where it was pressed records nothing.
+        EXPECT_EQ(GroupTitles(), c.dx == 0 && c.dy == 0 ? std::vector<std::string>{}
+                                                         : std::vector<std::string>{"Transform Image"});
         SaveChecked(doc, "transformed.pdf");
     }
 }
@@ -473,7 +477,8 @@ TEST_F(ObjectEditsTest, PathHandlesScaleAboutTheOppositeEdgeAndRotateAboutTheCen
         State().trackPoints = {{press.x + c.dx, press.y + c.dy}};
         c.code == kHitRotation ? s->DragRotation(FakeView()) : s->DragHandle(FakeView(), c.code);
         s->ApplyTransform(FakeView(), c.code);
-        EXPECT_EQ(GroupTitles(), std::vector<std::string>{"Transform Path"});
+        EXPECT_EQ(GroupTitles(), c.dx == 0 && c.dy == 0 ? std::vector<std::string>{}
+                                                         : std::vector<std::string>{"Transform Path"});
         EXPECT_EQ(doc.DifferingPixels(SaveChecked(doc, "path.pdf"), doc.Write("w.pdf", ObjectPagePdf(c.wanted))), 0);
     }
     // A quarter turn about the box's centre (350, 540): the 100 by 80 box

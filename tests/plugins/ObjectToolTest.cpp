@@ -214,7 +214,12 @@ TEST_F(ObjectToolRouting, KeysEditTheLineAndAreSwallowedWhileItIsEdited)
         {"right arrow", kAVKeyRight, 0, "Jlo", "2-2"},
         {"Backspace takes the previous one", 8, 0, "Jo", "1-1"},
         {"up arrow is swallowed", kAVKeyUp, 0, "Jo", "1-1"},
-        {"a character past the printable range changes nothing", 200, 0, "Jo", "1-1"},
+        {"a character no font shows as a simple font's code changes nothing", 0x3B1, 0, "Jo", "1-1"},
+        {"Latin-1 types", 0xE9, 0, "J\xE9o", "2-2"},
+        {"Home goes to the start of the line", kAVKeyHome, 0, "J\xE9o", "0-0"},
+        {"Shift+End selects to its end", kAVKeyEnd, kShift, "J\xE9o", "0-3"},
+        {"End goes to its end", kAVKeyEnd, 0, "J\xE9o", "3-3"},
+        {"Shift+Home selects back to its start", kAVKeyHome, kShift, "J\xE9o", "0-3"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
@@ -222,7 +227,64 @@ TEST_F(ObjectToolRouting, KeysEditTheLineAndAreSwallowedWhileItIsEdited)
         EXPECT_EQ(text(), s.text);
         EXPECT_EQ(range(), s.range);
     }
-    EXPECT_EQ(std::count(State().log.begin(), State().log.end(), "beep"), 1);
+    EXPECT_EQ(std::count(State().log.begin(), State().log.end(), "beep"), 2);
+}
+
+TEST_F(ObjectToolRouting, ADoubleClickInTheEditSelectsAWordATripleClickTheLine)
+{
+    ObjectToolDoc doc(ObjectPagePdf("BT /F1 24 Tf 72 700 Td (Hello big world) Tj ET\n"));
+    const AVTool tool = ObjectSelectionTool();
+    auto clickAt = [&](ASInt32 character, ASInt16 count) {
+        CVqTextSelection* edit = GetTextSelection(State().activeDoc);
+        const ASFixedRect b = edit->GetTextBBox(character, character + 1);
+        double dx = 0, dy = 0;
+        PageToDevice((b.left + b.right) / 2 / 65536.0, (b.top + b.bottom) / 2 / 65536.0, &dx, &dy);
+        State().mouseX = static_cast<ASInt32>(std::lround(dx));
+        State().mouseY = static_cast<ASInt32>(std::lround(dy));
+        return ObjectToolClick(tool, FakeView(), State().mouseX, State().mouseY, 0, count);
+    };
+    ASSERT_EQ(ClickOn(kOnLine, 0, 2), 1);
+    ASSERT_NE(GetTextSelection(State().activeDoc), nullptr);
+    struct Case {
+        const char* name;
+        ASInt32 character;
+        ASInt16 count;
+        const char* range;
+    } const cases[] = {
+        {"a word", 8, 2, "6-9"},
+        {"the first word", 1, 2, "0-5"},
+        {"the space between", 5, 2, "5-6"},
+        {"the last word", 13, 2, "10-15"},
+        {"a triple click takes the line", 8, 3, "0-15"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(clickAt(c.character, c.count), 1);
+        CVqTextSelection* edit = GetTextSelection(State().activeDoc);
+        ASSERT_NE(edit, nullptr);
+        ASInt32 s = 0, e = 0;
+        edit->GetRange(&s, &e);
+        EXPECT_EQ(std::to_string(s) + "-" + std::to_string(e), c.range);
+    }
+}
+
+TEST_F(ObjectToolRouting, DeleteRemovesTheSelectedObjectsAndAStillClickRecordsNothing)
+{
+    ObjectToolDoc doc(ToolPage());
+    const CosObj contents = doc.PageKey("Contents");
+    // A press and release where it was: selected, nothing moved.
+    ASSERT_EQ(ClickOn(kOnImage), 1);
+    EXPECT_EQ(SelectionShown(), "objects image");
+    EXPECT_TRUE(State().undoGroups.empty());
+    EXPECT_TRUE(VqCosObjEqual(doc.PageKey("Contents"), contents));
+    EXPECT_EQ(VqPDDocGetFlags(doc.pd) & 1, 0);
+    // Delete as a key of the tool.
+    EXPECT_EQ(ObjectToolKey(ObjectSelectionTool(), kAVKeyDelete, 0), 1);
+    ASSERT_EQ(State().undoGroups.size(), 1u);
+    EXPECT_EQ(State().undoGroups[0].title, "Delete Objects");
+    ASSERT_TRUE(doc.Build());
+    EXPECT_EQ(doc.First(kImageObject), nullptr);
+    EXPECT_NE(doc.First(kPathObject), nullptr);
 }
 
 TEST_F(ObjectToolRouting, ARightClickShowsTheMenuOfWhatIsSelected)
@@ -376,9 +438,10 @@ TEST_F(ObjectToolRouting, PasteInsertsTheClipboardsTextInFrontOfTheRange)
     edit->SetSelection(1, 3, -1, false);
     State().popupChoice = "Paste";
     ObjectToolRightClick(ObjectSelectionTool(), FakeView(), 5, 6, 0, 1);
-    // The selected "el" stays; the break is left out and the euro sign,
-    // which one byte cannot carry here, becomes a question mark.
-    EXPECT_EQ(edit->GetSelectedText(0, edit->NumBytes()), "HA\xE9?ello");
+    // The selected "el" stays; the break is left out and the euro sign is
+    // written with Helvetica's code for it.
+    EXPECT_EQ(edit->GetSelectedText(0, edit->NumBytes()), "HA\xE9\x80" "ello");
+    EXPECT_EQ(edit->GetSelectedUtf8(0, edit->NumBytes()), "HA\xC3\xA9\xE2\x82\xAC" "ello");
     SetToolClipboardReader(nullptr);
 }
 

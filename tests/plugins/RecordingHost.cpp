@@ -29,6 +29,9 @@ namespace plugintest {
 #define VQ_PENDING(selector, name)
 #include "core/hft/tables/PDPageContentHFT.def"
 #undef VQ_TABLE
+#define VQ_TABLE(name, base, capacity) constexpr int kPDEWriteCapacity = capacity;
+#include "core/hft/tables/PDEWriteHFT.def"
+#undef VQ_TABLE
 #undef VQ_SLOT
 #undef VQ_PENDING
 
@@ -1297,6 +1300,9 @@ RecordingHost::RecordingHost()
     corePageContent_ = core.base()[kPDPageContentHFT];
     pageContent_.assign(corePageContent_, corePageContent_ + kPageContentCapacity + 1);
     base_[kPDPageContentHFT] = pageContent_.data();
+    corePDEWrite_ = core.base()[kPDEWriteHFT];
+    pdeWrite_.assign(corePDEWrite_, corePDEWrite_ + kPDEWriteCapacity + 1);
+    base_[kPDEWriteHFT] = pdeWrite_.data();
     gCoreNthCharStyle = pd_[244];
     av_.assign(660, nullptr);
     base_[kAVHFT] = av_.data();
@@ -1436,6 +1442,7 @@ void RecordingHost::Fill()
 {
     std::copy(corePD_, corePD_ + 549, pd_.begin());
     std::copy(corePageContent_, corePageContent_ + kPageContentCapacity + 1, pageContent_.begin());
+    std::copy(corePDEWrite_, corePDEWrite_ + kPDEWriteCapacity + 1, pdeWrite_.begin());
     std::fill(av_.begin(), av_.end(), nullptr);
     av_[41] = H(&Register);
     av_[42] = H(&Unregister);
@@ -1696,6 +1703,12 @@ HFTProc RecordingHost::ReplacePD(int selector, HFTProc proc)
 {
     pd_[static_cast<std::size_t>(selector)] = proc;
     return corePD_[selector];
+}
+
+HFTProc RecordingHost::ReplacePDEWrite(int selector, HFTProc proc)
+{
+    pdeWrite_[static_cast<std::size_t>(selector)] = proc;
+    return corePDEWrite_[selector];
 }
 
 HFTProc RecordingHost::ReplacePageContent(int selector, HFTProc proc)

@@ -340,6 +340,8 @@ public:
     HFTProc ReplacePD(int selector, HFTProc proc);
     // The same for a slot of the page content table.
     HFTProc ReplacePageContent(int selector, HFTProc proc);
+    // The same for a slot of the content writing table.
+    HFTProc ReplacePDEWrite(int selector, HFTProc proc);
     // Takes back every notification still registered (the core's too).
     void UnregisterAll();
     // Ends a test: the registrations and the preference sections go.
@@ -361,6 +363,8 @@ private:
     HFT corePD_ = nullptr;
     std::vector<HFTProc> pageContent_;
     HFT corePageContent_ = nullptr;
+    std::vector<HFTProc> pdeWrite_;
+    HFT corePDEWrite_ = nullptr;
 };
 
 // The log lines from the first that begins with `from`, inclusive.

@@ -295,10 +295,14 @@ TEST_F(TextEditTest, SavingDuringAnEditWritesTheLineAsTyped)
     }
 }
 
-// The core's page write, made to fail while set.
+// The core's page write, made to fail while set: at the begin the page's
+// content is written back, at the end the edited text is written with the
+// page's content into new streams.
 HFTProc gCoreSetContent = nullptr;
 ASBool RefuseSetContent(PDPage, ASUns32) { return 0; }
 constexpr int kSetContentWithFlags = 10;
+ASBool RefuseContentToCosObj(PDEContent, ASUns32, const void*, ASInt32, CosDoc, void*, CosObj*, CosObj*) { return 0; }
+constexpr int kContentToCosObj = 2;
 
 TEST_F(TextEditTest, ALineIsNeverLostWhenThePageCannotBeWritten)
 {
@@ -324,10 +328,10 @@ TEST_F(TextEditTest, ALineIsNeverLostWhenThePageCannotBeWritten)
             CVqTextSelection* edit = TeEdit(doc, "Hello World");
             ASSERT_NE(edit, nullptr);
             edit->InsertText("abc");
-            gCoreSetContent =
-                RecordingHost::Get().ReplacePageContent(kSetContentWithFlags, reinterpret_cast<HFTProc>(&RefuseSetContent));
+            const HFTProc core = RecordingHost::Get().ReplacePDEWrite(
+                kContentToCosObj, reinterpret_cast<HFTProc>(&RefuseContentToCosObj));
             TeEndEdit();
-            RecordingHost::Get().ReplacePageContent(kSetContentWithFlags, gCoreSetContent);
+            RecordingHost::Get().ReplacePDEWrite(kContentToCosObj, core);
         }
         const std::string saved = doc.Save("saved.pdf");
         EXPECT_EQ(TePageText(saved), TePageText(original));

@@ -476,7 +476,10 @@ TEST_F(TextMarks, SystemFontsAreFoundByNameAndEmbedded)
     ASSERT_TRUE(mark.writer.WriteToPage(0)) << mark.writer.GetErrorText();
     const CosObj font = VqCosDictGet(VqCosDictGet(VqCosDictGet(doc.PageDict(0), Atom("Resources")), Atom("Font")),
                                      Atom("VqF0"));
-    EXPECT_EQ(Entry(font, "BaseFont").find(name.substr(0, 6)), 1u) << Entry(font, "BaseFont");
+    // A subset of the installed font, tagged.
+    const std::string baseFont = Entry(font, "BaseFont");
+    EXPECT_EQ(baseFont.find(name.substr(0, 6)), 8u) << baseFont;
+    EXPECT_EQ(baseFont.substr(7, 1), "+") << baseFont;
     const std::string path = doc.Save();
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(QpdfProblems(path), "");

@@ -12,6 +12,7 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/region.h>
+#include <wx/ribbon/bar.h>
 #include <wx/statbmp.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -26,6 +27,8 @@
 #include "host/app/VqAVRaise.h"
 #include "host/app/VqAVStrings.h"
 #include "host/viewer/CVqAVAlert.h"
+#include "host/viewer/CVqAVPageView.h"
+#include "host/viewer/CVqAVPageViewWindow.h"
 #include "platform/sys/VqSysStartTrace.h"
 #include "host/dialogs/VqAVActionHandlers.h"
 #include "host/dialogs/ui/CVqActionDlgs.h"
@@ -166,6 +169,7 @@ bool CVqAVFrameUi::CreateMainFrame()
     tabs->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, [this](wxAuiNotebookEvent& e) {
         SyncActiveFrame();
         e.Skip();
+        mFrame->CallAfter([this] { FocusActiveView(false); });
     });
     // A tab's close button closes its document the way the framework does,
     // asking first when it was changed; the tab goes when the document goes.
@@ -236,10 +240,18 @@ void CVqAVFrameUi::RouteCommands()
                 return;
             }
         }
+        auto* from = dynamic_cast<wxWindow*>(e.GetEventObject());
+        const bool fromRibbon = from && mFrame->Ribbon() && (from == mFrame->Ribbon() || mFrame->Ribbon()->IsDescendant(from));
         table->Execute(id);
         UpdateCommands();
+        if (fromRibbon)
+            mFrame->CallAfter([this] { FocusActiveView(true); });
     };
     mFrame->Bind(wxEVT_MENU, run);
+    mFrame->Bind(wxEVT_RIBBONBAR_PAGE_CHANGED, [this](wxRibbonBarEvent& e) {
+        e.Skip();
+        mFrame->CallAfter([this] { FocusActiveView(true); });
+    });
     mFrame->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
         CVqAVCommandTable* table = Commands();
         const int id = vq::ui::ProgramId(e.GetId());
@@ -252,6 +264,21 @@ void CVqAVFrameUi::RouteCommands()
         if (state.setChecked)
             e.Check(state.checked);
     });
+}
+
+void CVqAVFrameUi::FocusActiveView(bool fromRibbon)
+{
+    CVqAVDoc* doc = mApp ? mApp->ActiveDocument() : nullptr;
+    CVqAVPageView* view = doc ? doc->GetPageView() : nullptr;
+    if (!view || !view->Window())
+        return;
+    if (fromRibbon) {
+        wxWindow* focus = wxWindow::FindFocus();
+        wxWindow* ribbon = mFrame->Ribbon();
+        if (focus && (!ribbon || (focus != ribbon && !ribbon->IsDescendant(focus))))
+            return;
+    }
+    view->Window()->TakeFocus();
 }
 
 void CVqAVFrameUi::BuildTabMenu(wxMenu& menu, unsigned allowed) const

@@ -159,6 +159,11 @@ private:
     void OnFrameClose(bool canVeto, bool& veto);
     // Reports the tab that is current now, when it changed.
     void SyncActiveFrame();
+    // Gives the keys back to the active document's page: after a command
+    // of the ribbon, a change of its tab or of the document's tab, typing
+    // and the page's keys go to the page again. With fromRibbon, only when
+    // the ribbon holds the focus (a window the command opened keeps it).
+    void FocusActiveView(bool fromRibbon);
     void RemoveProgressElement();
     // Hands the bars' windows to their models (or takes them back).
     void AttachBars(bool attach);

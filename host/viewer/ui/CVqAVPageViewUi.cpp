@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include <wx/settings.h>
 #include <wx/scrolbar.h>
 #include <wx/weakref.h>
 
@@ -267,10 +268,20 @@ void CVqAVPageViewUi::OnMouse(wxMouseEvent& event)
     // A tool may close the document, and this window with it.
     wxWeakRef<wxWindow> alive(this);
     VqAVGuardedCall([&] {
-        if (type == wxEVT_LEFT_DOWN)
-            mView->OnLButtonDown();
-        else if (type == wxEVT_LEFT_DCLICK)
-            mView->OnLButtonDblClk();
+        if (type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK) {
+            const int slop = std::max(wxSystemSettings::GetMetric(wxSYS_DCLICK_X, this), 4);
+            int interval = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC, this);
+            if (interval <= 0)
+                interval = 400;
+            const int count = mClicks.Press(type == wxEVT_LEFT_DCLICK, event.GetTimestamp(), mEventPoint.x,
+                                            mEventPoint.y, interval, slop);
+            if (count == 3)
+                mView->OnLButtonTripleClk();
+            else if (count == 2)
+                mView->OnLButtonDblClk();
+            else
+                mView->OnLButtonDown();
+        }
         else if (type == wxEVT_RIGHT_DOWN)
             mView->OnRButtonDown();
         else if (type == wxEVT_MIDDLE_DOWN)

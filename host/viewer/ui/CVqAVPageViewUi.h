@@ -12,6 +12,7 @@
 #include <wx/timer.h>
 #include <wx/window.h>
 
+#include "host/viewer/PageViewTracking.h"
 #include "host/viewer/CVqAVPageViewWindow.h"
 #include "platform/ui/VqUiMouseLoop.h"
 
@@ -95,4 +96,6 @@ private:
     bool mBarRedrawPending[2] = {false, false};  // horizontal, vertical
     wxPoint mEventPoint;
     vq::ui::MouseLoopInput mLoopInput;
+    // Tells a third click from a single press.
+    ClickCounter mClicks;
 };

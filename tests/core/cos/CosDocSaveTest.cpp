@@ -222,6 +222,61 @@ TEST_F(CosDocSaveTest, AnIncrementalSaveAppendsTheChangesAndReopens)
     EXPECT_EQ(Obj(back, 5), "<</Creator (vpdf.dll)>>");
 }
 
+// Objects made since the file was read go into an incremental save only
+// when something written refers to them: a font or stream that only an
+// undone edit used stays out, and goes in once something refers to it.
+TEST_F(CosDocSaveTest, AnIncrementalSaveLeavesOutNewObjectsNothingRefersTo)
+{
+    PdfBuilder b = SmallFile();
+    b.Section("/Root 1 0 R");
+    const std::string path = WriteFile(b.Bytes());
+    CosDoc d = TryOpenPath(path);
+    ASSERT_NE(d, nullptr);
+    const CosObj page = VqCosDocGetObjByID(d, 3);
+    const CosObj orphan = VqCosNewDict(d, 1, 1);     // nothing refers to it
+    const CosObj ofOrphan = VqCosNewDict(d, 1, 1);   // only the orphan does
+    const CosObj used = VqCosNewDict(d, 1, 1);       // the page does
+    const CosObj ofUsed = VqCosNewDict(d, 1, 1);     // only through used
+    VqCosDictPut(orphan, A("Child"), ofOrphan);
+    VqCosDictPut(used, A("Child"), ofUsed);
+    VqCosDictPut(page, A("Used"), used);
+    const ASUns32 o = VqCosObjGetID(orphan), oo = VqCosObjGetID(ofOrphan), u = VqCosObjGetID(used),
+                  uu = VqCosObjGetID(ofUsed);
+    SaveInPlace(d, 0);
+    std::string saved = ReadBytes(path);
+    auto entries = LastSection(saved);
+    for (ASUns32 n : {3u, u, uu})
+        EXPECT_EQ(entries.count(n), 1u) << n;
+    for (ASUns32 n : {o, oo})
+        EXPECT_EQ(entries.count(n), 0u) << n;
+    EXPECT_EQ(saved.find("\r" + std::to_string(o) + " 0 obj"), std::string::npos);
+    EXPECT_QPDF_CLEAN(path);
+    // Saved as far as it can be: the document has no change left.
+    ASUns32 changes = 0;
+    d->GetChangeFlags(&changes);
+    EXPECT_EQ(changes, 0u);
+
+    // The child of an object written before changes alone: it is written,
+    // though only that object, now unchanged, refers to it.
+    VqCosDictPut(ofUsed, A("Note"), VqCosNewInteger(d, 0, 7));
+    SaveInPlace(d, 0);
+    saved = ReadBytes(path);
+    EXPECT_EQ(Subsections(saved), std::to_string(uu) + " 1");
+    EXPECT_QPDF_CLEAN(path);
+
+    // Once something refers to the orphan, it goes in with its child.
+    VqCosDictPut(page, A("Orphan"), orphan);
+    SaveInPlace(d, 0);
+    entries = LastSection(ReadBytes(path));
+    for (ASUns32 n : {3u, o, oo})
+        EXPECT_EQ(entries.count(n), 1u) << n;
+    EXPECT_QPDF_CLEAN(path);
+    CosDoc back = TryOpenPath(path);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(Obj(back, uu), "<</Note 7>>");
+    EXPECT_EQ(Obj(back, o), "<</Child " + std::to_string(oo) + " 0 R>>");
+}
+
 // A save into another file leaves the document's own file as it was: the
 // changes are still unsaved there, and the next incremental save into it
 // writes them and links to its own last section.

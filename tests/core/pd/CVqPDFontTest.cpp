@@ -187,6 +187,31 @@ TEST_F(PDFonts, StandardFontsWithoutWidthsTakeThePublishedMetrics)
                             "/WinAnsiEncoding /Differences [140 /fi /fl] >> >>");
     EXPECT_EQ(Widths(ligatures)[140], 556) << "fi";
     EXPECT_EQ(Widths(ligatures)[141], 556) << "fl";
+    // Spot values: without an Encoding the codes are StandardEncoding's;
+    // with one, each code is as wide as the glyph that encoding names there
+    // (an accented letter the built-in encoding has no code for included).
+    struct Spot {
+        const char* name;
+        const char* encoding;
+        int code, width;
+    } const spots[] = {
+        {"the space", "", 32, 278},
+        {"StandardEncoding's quoteright", "", 39, 222},
+        {"no Eacute in StandardEncoding", "", 201, 0},
+        {"WinAnsi's space", "/Encoding /WinAnsiEncoding", 32, 278},
+        {"WinAnsi's quotesingle", "/Encoding /WinAnsiEncoding", 39, 191},
+        {"A", "/Encoding /WinAnsiEncoding", 65, 667},
+        {"WinAnsi's Euro", "/Encoding /WinAnsiEncoding", 128, 556},
+        {"WinAnsi's Eacute", "/Encoding /WinAnsiEncoding", 201, 667},
+        {"a Differences name", "/Encoding << /Differences [65 /Eacute] >>", 65, 667},
+        {"a Differences name the font lacks", "/Encoding << /Differences [66 /uni0416] >>", 66, 0},
+    };
+    for (const Spot& spot : spots) {
+        SCOPED_TRACE(spot.name);
+        PDFont helvetica =
+            Font(std::string("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica ") + spot.encoding + " >>");
+        EXPECT_EQ(Widths(helvetica)[static_cast<std::size_t>(spot.code)], spot.width);
+    }
     EXPECT_EQ(Widths(Font("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"))[65], 722);
     ASFixedRect courier{};
     VqPDFontGetBBox(Font("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"), &courier);

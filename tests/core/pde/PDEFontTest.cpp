@@ -21,6 +21,7 @@
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDSysFont.h"
 #include "core/pde/CVqPDEFont.h"
+#include "core/pde/CVqPDEFontSubset.h"
 #include "tests/core/as/ReportSupport.h"
 #include "tests/support/FontFolder.h"
 #include "tests/support/RaisedCode.h"
@@ -216,7 +217,28 @@ TEST_F(PDEFontTest, CreationRefusesARecordOfAnotherSizeAndLeavesOutEmptyEntries)
     EXPECT_FALSE(Has(dict, "Widths"));
 }
 
-TEST_F(PDEFontTest, AnInstalledFontIsEmbeddedWholeAndMeasuredByItsFace)
+// The glyphs a font program has for the characters of text, as "Hx" for H
+// present and x absent.
+std::string GlyphsOf(const std::string& program, const std::string& text)
+{
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    std::string out;
+    if (FT_Init_FreeType(&library) != 0)
+        return "(no FreeType)";
+    if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(program.data()),
+                           static_cast<FT_Long>(program.size()), 0, &face) == 0) {
+        for (char c : text)
+            out += FT_Get_Char_Index(face, static_cast<unsigned char>(c)) != 0 ? c : '.';
+        FT_Done_Face(face);
+    } else {
+        out = "(no face)";
+    }
+    FT_Done_FreeType(library);
+    return out;
+}
+
+TEST_F(PDEFontTest, AnInstalledFontIsEmbeddedAsASubsetThatGrowsWithTheTextWrittenInIt)
 {
     const PDSysFont sysFont = DejaVuSysFont();
     ASSERT_NE(sysFont, nullptr);
@@ -226,39 +248,74 @@ TEST_F(PDEFontTest, AnInstalledFontIsEmbeddedWholeAndMeasuredByItsFace)
     EXPECT_EQ(VqCosNameValue(VqCosDictGet(dict, Atom("Encoding"))), Atom("WinAnsiEncoding"));
     EXPECT_EQ(VqPDEFontSumWidths(font, AsBytes("A"), 1), sysFont->GetWidths()['A']);
 
-    // Not embedded yet: boxes come from the installed font.
-    ASFixedRect installed{};
-    ASSERT_TRUE(font->SumBBoxes(AsBytes("AgW"), 3, &installed));
-
     ASSERT_TRUE(VqPDEFontEmbedNow(font, true));
     const std::string file = vqtest::ReadFile(dejaVu_);
-    ASSERT_GT(file.size(), 524288u);
     const CosObj fd = VqCosDictGet(dict, Atom("FontDescriptor"));
-    EXPECT_EQ(Read(VqCosDictGet(fd, Atom("FontFile2"))), file);
+    auto program = [&] { return Read(VqCosDictGet(fd, Atom("FontFile2"))); };
+    // A tagged subset of no glyph yet; its name says so in both places.
+    const std::string name = VqASAtomGetString(VqCosNameValue(VqCosDictGet(dict, Atom("BaseFont"))));
+    ASSERT_EQ(name.size(), 7 + std::strlen("DejaVuSans")) << name;
+    EXPECT_EQ(name.substr(6), "+DejaVuSans");
+    EXPECT_TRUE(std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; })) << name;
+    EXPECT_EQ(VqCosNameValue(VqCosDictGet(fd, Atom("FontName"))), Atom(name.c_str()));
+    EXPECT_LT(program().size(), file.size() / 20);
+    EXPECT_EQ(GlyphsOf(program(), "HelWd"), ".....");
+    EXPECT_EQ(VqCosIntegerValue(VqCosDictGet(VqCosStreamDict(VqCosDictGet(fd, Atom("FontFile2"))), Atom("Length1"))),
+              static_cast<ASInt32>(program().size()));
 
-    // A font made afresh from the dictionary reads its embedded program.
-    const PDEFont embedded = Keep(VqPDEFontCreateFromCosObj(&dict));
-    ASFixedRect rect{};
-    ASSERT_TRUE(embedded->SumBBoxes(AsBytes("AgW"), 3, &rect));
-
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    ASSERT_EQ(FT_Init_FreeType(&library), 0);
-    ASSERT_EQ(FT_New_Face(library, dejaVu_.c_str(), 0, &face), 0);
-    auto fixed = [&](long units) {
-        const long glyph = units * 1000 / face->units_per_EM;
-        return static_cast<ASFixed>(std::lround(glyph * 0.001 * 65536.0));
+    // Text written in the font brings its glyphs and its map; later text
+    // adds to them. The font as the written content names it.
+    CosObj written{};
+    auto write = [&](const char* text) {
+        const PDEText element = VqPDETextCreate();
+        PDEGState gs{};
+        VqPDEGStateGetDefault(&gs, sizeof gs);
+        PDETextStateRecord state{};
+        state.fontSize = 12 * 65536;
+        state.hScale = 100 * 65536;
+        const ASFixedMatrix m{0x10000, 0, 0, 0x10000, 72 * 65536, 700 * 65536};
+        VqPDETextAdd(element, kPDETextRun, 0, AsBytes(text), static_cast<ASInt32>(std::strlen(text)), font, &gs,
+                     sizeof gs, &state, sizeof state, &m, nullptr);
+        // The default state's colour spaces are the caller's.
+        for (PDEColorSpace space : {gs.fillColorSpec.space, gs.strokeColorSpec.space})
+            if (space)
+                VqPDERelease(reinterpret_cast<PDEObject>(space));
+        const PDEContent content = VqPDEContentCreate();
+        VqPDEContentAddElem(content, -1, reinterpret_cast<PDEElement>(element));
+        CosObj stream{}, resources{};
+        EXPECT_EQ(VqPDEContentToCosObj(content, 0, nullptr, 0, doc_, nullptr, &stream, &resources), 1);
+        written = VqCosDictGet(VqCosDictGet(resources, Atom("Font")), Atom("F0"));
+        VqPDERelease(reinterpret_cast<PDEObject>(element));
+        VqPDERelease(reinterpret_cast<PDEObject>(content));
     };
-    const ASFixedRect expected{std::min<ASFixed>(0, fixed(face->bbox.xMin)), std::max<ASFixed>(0, fixed(face->bbox.yMax)),
-                               std::max<ASFixed>(0, fixed(face->bbox.xMax)), std::min<ASFixed>(0, fixed(face->bbox.yMin))};
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
-    for (const ASFixedRect& r : {rect, installed}) {
-        EXPECT_EQ(r.left, expected.left);
-        EXPECT_EQ(r.top, expected.top);
-        EXPECT_EQ(r.right, expected.right);
-        EXPECT_EQ(r.bottom, expected.bottom);
-    }
+    write("Hello");
+    ASSERT_EQ(VqCosObjGetType(written), CosDict);
+    EXPECT_EQ(GlyphsOf(program(), "HelWd"), "Hel..");
+    const std::string map = Read(VqCosDictGet(written, Atom("ToUnicode")));
+    EXPECT_NE(map.find("<48> <0048>"), std::string::npos) << map;
+    EXPECT_EQ(map.find("<57>"), std::string::npos) << map;
+    write("World");
+    EXPECT_EQ(GlyphsOf(program(), "HelWd"), "HelWd");
+    EXPECT_NE(Read(VqCosDictGet(written, Atom("ToUnicode"))).find("<57> <0057>"), std::string::npos);
+    EXPECT_LT(program().size(), file.size() / 20);
+
+    // Codes of characters it has, or can have, and none for what WinAnsi
+    // or the program lacks.
+    const PDEFont again = Keep(VqPDEFontCreateFromCosObj(&dict));
+    EXPECT_EQ(VqPDEFontEncodeChar(again, 'W'), 'W');
+    EXPECT_EQ(VqPDEFontEncodeChar(again, 'z'), 'z');
+    EXPECT_EQ(VqPDEFontEncodeChar(again, 0x20AC), 0x80);  // the euro
+    EXPECT_EQ(VqPDEFontEncodeChar(again, 0x3B1), -1);     // alpha: not in WinAnsi
+}
+
+TEST_F(PDEFontTest, AFontWhoseLicenceForbidsSubsettingGoesInWhole)
+{
+    std::string bytes = vqtest::ReadFile(vqtest::kDejaVuFolder / "DejaVuSans.ttf");
+    vqtest::sfnt::SetFsType(bytes, 0x0100);
+    const std::vector<std::uint8_t> program(bytes.begin(), bytes.end());
+    EXPECT_FALSE(CVqPDEFontSubsets::MaySubset(program));
+    vqtest::sfnt::SetFsType(bytes, 0x0000);
+    EXPECT_TRUE(CVqPDEFontSubsets::MaySubset(std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
 }
 
 TEST_F(PDEFontTest, ASubsetTagIsDroppedToFindTheSystemFontButNotToEmbed)

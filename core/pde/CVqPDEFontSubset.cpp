@@ -1,0 +1,392 @@
+#include "core/pde/CVqPDEFontSubset.h"
+
+#include <hb-subset.h>
+#include <hb.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/as/CVqBuiltinEncodingTables.h"
+#include "core/as/CVqLibError.h"
+#include "core/as/VqASStmCloser.h"
+#include "core/as/VqCoreHelpers.h"
+#include "core/hft/VqServices.h"
+
+namespace {
+
+using vq::core::Atom;
+
+struct HbFaceDeleter {
+    void operator()(hb_face_t* f) const { hb_face_destroy(f); }
+};
+struct HbSetDeleter {
+    void operator()(hb_set_t* s) const { hb_set_destroy(s); }
+};
+using HbFace = std::unique_ptr<hb_face_t, HbFaceDeleter>;
+using HbSet = std::unique_ptr<hb_set_t, HbSetDeleter>;
+
+// A face over bytes the caller keeps alive as long as the face.
+HbFace FaceOver(const std::vector<std::uint8_t>& bytes)
+{
+    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()),
+                                     static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    HbFace face(hb_face_create(blob, 0));
+    hb_blob_destroy(blob);
+    return face;
+}
+
+HbSet UnicodesOf(hb_face_t* face)
+{
+    HbSet set(hb_set_create());
+    hb_face_collect_unicodes(face, set.get());
+    return set;
+}
+
+std::string NameOf(CosObj dict, ASAtom key)
+{
+    const CosObj value = VqCosDictGet(dict, key);
+    if (VqCosObjGetType(value) != CosName)
+        return {};
+    const char* text = VqASAtomGetString(VqCosNameValue(value));
+    return text ? text : "";
+}
+
+// A new indirect stream of dict's document holding bytes, Flate-encoded.
+CosObj NewFlateStream(CosDoc doc, const std::string& bytes, ASInt32 length1)
+{
+    const CosObj attributes = VqCosNewDict(doc, 0, 3);
+    VqCosDictPut(attributes, Atom(VqPredefinedAtom::Filter), VqCosNewName(doc, 0, Atom(VqPredefinedAtom::FlateDecode)));
+    if (length1 >= 0)
+        VqCosDictPut(attributes, Atom(VqPredefinedAtom::Length1), VqCosNewInteger(doc, 0, length1));
+    VqASStm source = VqASMemStmOpen(bytes.data(), static_cast<ASInt32>(bytes.size()));
+    VqASStmCloser closer(source);
+    return VqCosInitializeStream(doc, 1, source, 0, 1, attributes, VqCosNewNull(), -1);
+}
+
+// The decoded bytes of a stream.
+std::vector<std::uint8_t> StreamBytes(CosObj stream)
+{
+    std::vector<std::uint8_t> bytes;
+    VqASStm stm = VqCosStreamOpenStm(stream, 2);
+    VqASStmCloser closer(stm);
+    char buffer[65536];
+    for (ASUns32 n; (n = VqASStmRead(buffer, 1, sizeof buffer, stm)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    return bytes;
+}
+
+// The ToUnicode map of the codes set in codes.
+std::string ToUnicodeMap(const std::uint8_t (&codes)[256], const char32_t (&unicode)[256])
+{
+    std::string entries;
+    int count = 0;
+    std::string out =
+        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+        "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+        "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
+    auto flush = [&] {
+        if (count == 0)
+            return;
+        out += std::to_string(count) + " beginbfchar\n" + entries + "endbfchar\n";
+        entries.clear();
+        count = 0;
+    };
+    for (int c = 0; c < 256; ++c) {
+        if (!codes[c] || !unicode[c])
+            continue;
+        char line[32];
+        const char32_t u = unicode[c];
+        if (u >= 0x10000)
+            std::snprintf(line, sizeof line, "<%02X> <%04X%04X>\n", c, 0xD800 + ((u - 0x10000) >> 10),
+                          0xDC00 + ((u - 0x10000) & 0x3FF));
+        else
+            std::snprintf(line, sizeof line, "<%02X> <%04X>\n", c, static_cast<unsigned>(u));
+        entries += line;
+        // A section holds at most a hundred entries.
+        if (++count == 100)
+            flush();
+    }
+    flush();
+    out += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    return out;
+}
+
+void Report(const char* message)
+{
+    VQ_REPORT(message, VqASGetLastErrorCode() ? VqASGetLastErrorCode() : kVqErrInternalError, 0);
+}
+
+}  // namespace
+
+struct CVqPDEFontSubsets::Program {
+    std::vector<std::uint8_t> bytes;
+    HbFace face;
+    HbSet unicodes;  // what the whole program has glyphs for
+    char32_t unicode[256] = {};
+};
+
+struct CVqPDEFontSubsets::Placed {
+    ASUns32 programId = 0;  // the FontFile2 stream the codes were read from or put in
+    std::uint8_t codes[256] = {};
+    bool ours = false;  // that stream was made here, and goes when replaced
+    ASUns32 mapId = 0;  // likewise the ToUnicode map
+};
+
+CVqPDEFontSubsets& CVqPDEFontSubsets::Instance()
+{
+    static CVqPDEFontSubsets subsets;
+    return subsets;
+}
+
+CVqPDEFontSubsets::~CVqPDEFontSubsets() = default;
+
+void CVqPDEFontSubsets::Clear()
+{
+    placed_.clear();
+    programs_.clear();
+}
+
+bool CVqPDEFontSubsets::MaySubset(const std::vector<std::uint8_t>& program)
+{
+    HbFace face = FaceOver(program);
+    if (!face || hb_face_get_glyph_count(face.get()) == 0)
+        return false;
+    hb_blob_t* os2 = hb_face_reference_table(face.get(), HB_TAG('O', 'S', '/', '2'));
+    unsigned length = 0;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(hb_blob_get_data(os2, &length));
+    // fsType, the embedding permission, is the word at offset 8.
+    constexpr unsigned kNoSubsetting = 0x0100;
+    const unsigned fsType = data && length >= 10 ? (data[8] << 8 | data[9]) : 0;
+    hb_blob_destroy(os2);
+    return (fsType & kNoSubsetting) == 0;
+}
+
+std::string CVqPDEFontSubsets::TagOf(const std::vector<std::uint8_t>& program)
+{
+    // FNV-1a over the bytes, six letters of it.
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (std::uint8_t b : program)
+        h = (h ^ b) * 0x100000001b3ull;
+    std::string tag(6, 'A');
+    for (char& c : tag) {
+        c = static_cast<char>('A' + h % 26);
+        h /= 26;
+    }
+    return tag;
+}
+
+std::vector<std::uint8_t> CVqPDEFontSubsets::Subset(const std::vector<std::uint8_t>& program,
+                                                    const std::vector<char32_t>& characters)
+{
+    std::vector<std::uint8_t> out;
+    HbFace face = FaceOver(program);
+    hb_subset_input_t* input = hb_subset_input_create_or_fail();
+    if (!face || !input)
+        return out;
+    hb_set_t* unicodes = hb_subset_input_unicode_set(input);
+    for (char32_t u : characters)
+        hb_set_add(unicodes, u);
+    // A reader finds a glyph through the cmap and draws its outline: hints
+    // and layout tables would only weigh.
+    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_NO_HINTING);
+    hb_set_t* dropped = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
+    for (const char* tag : {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "kern", "DSIG", "morx", "mort", "feat",
+                            "prop", "trak", "FFTM", "LTSH", "VDMX", "hdmx", "PCLT", "meta"})
+        hb_set_add(dropped, HB_TAG(tag[0], tag[1], tag[2], tag[3]));
+    hb_face_t* subset = hb_subset_or_fail(face.get(), input);
+    hb_subset_input_destroy(input);
+    if (!subset)
+        return out;
+    hb_blob_t* blob = hb_face_reference_blob(subset);
+    unsigned length = 0;
+    const char* data = hb_blob_get_data(blob, &length);
+    if (data && length > 0)
+        out.assign(data, data + length);
+    hb_blob_destroy(blob);
+    hb_face_destroy(subset);
+    return out;
+}
+
+CVqPDEFontSubsets::Program* CVqPDEFontSubsets::ProgramOf(CosObj dict, std::string* baseFont)
+{
+    if (programs_.empty() || VqCosObjGetType(dict) != CosDict)
+        return nullptr;
+    const std::string name = NameOf(dict, Atom(VqPredefinedAtom::BaseFont));
+    if (baseFont)
+        *baseFont = name;
+    const auto it = programs_.find(name);
+    return it == programs_.end() ? nullptr : it->second.get();
+}
+
+bool CVqPDEFontSubsets::IsGrowing(CosObj dict)
+{
+    try {
+        return ProgramOf(dict) != nullptr;
+    } catch (const CVqException&) {
+        return false;
+    }
+}
+
+CVqPDEFontSubsets::Placed& CVqPDEFontSubsets::PlacedOf(Program& program, CosObj dict)
+{
+    const CosObj fd = VqCosDictGet(dict, Atom(VqPredefinedAtom::FontDescriptor));
+    const CosObj file = VqCosObjGetType(fd) == CosDict ? VqCosDictGet(fd, Atom(VqPredefinedAtom::FontFile2)) : CosObj{};
+    const ASUns32 fileId = VqCosObjGetType(file) == CosStream && VqCosObjIsIndirect(file) ? VqCosObjGetID(file) : 0;
+    // By the dictionary's element: a font dictionary made directly has no
+    // object number.
+    std::unique_ptr<Placed>& placed = placed_[{VqCosObjGetDoc(dict), dict.id}];
+    if (placed && placed->programId == fileId)
+        return *placed;
+    // A font we have not placed a program in (read from a file, or copied
+    // into another document): what its program holds is read from it.
+    placed = std::make_unique<Placed>();
+    placed->programId = fileId;
+    if (fileId != 0) {
+        const std::vector<std::uint8_t> bytes = StreamBytes(file);
+        HbFace face = FaceOver(bytes);
+        if (face) {
+            HbSet has = UnicodesOf(face.get());
+            for (int c = 0; c < 256; ++c)
+                placed->codes[c] = program.unicode[c] && hb_set_has(has.get(), program.unicode[c]) ? 1 : 0;
+        }
+    }
+    return *placed;
+}
+
+void CVqPDEFontSubsets::Place(Program& program, CosObj dict, const std::uint8_t (&codes)[256])
+{
+    std::vector<char32_t> characters;
+    for (int c = 0; c < 256; ++c)
+        if (codes[c] && program.unicode[c])
+            characters.push_back(program.unicode[c]);
+    const std::vector<std::uint8_t> subset = Subset(program.bytes, characters);
+    if (subset.empty() || subset.size() > 0x7FFFFFFFu) {
+        VQ_REPORT("Cannot make a subset of the font.", kVqErrPDCannotEmbed, 0);
+        CVqLibError::RaiseLast();
+    }
+    const CosDoc doc = VqCosObjGetDoc(dict);
+    const CosObj fd = VqCosDictGet(dict, Atom(VqPredefinedAtom::FontDescriptor));
+    if (VqCosObjGetType(fd) != CosDict) {
+        VQ_REPORT("Cannot embed font, due font has no font descriptor.", kVqErrPDCannotEmbed, 0);
+        CVqLibError::RaiseLast();
+    }
+    const CosObj stream = NewFlateStream(doc, std::string(subset.begin(), subset.end()),
+                                         static_cast<ASInt32>(subset.size()));
+    const CosObj map = NewFlateStream(doc, ToUnicodeMap(codes, program.unicode), -1);
+    Placed& placed = PlacedOf(program, dict);
+    const CosObj oldFile = VqCosDictGet(fd, Atom(VqPredefinedAtom::FontFile2));
+    const CosObj oldMap = VqCosDictGet(dict, Atom(VqPredefinedAtom::ToUnicode));
+    VqCosDictPut(fd, Atom(VqPredefinedAtom::FontFile2), stream);
+    VqCosDictPut(dict, Atom(VqPredefinedAtom::ToUnicode), map);
+    // Programs and maps made here are referred to by this font alone: the
+    // ones replaced go, so no save writes them. Those read from a file stay
+    // for the save to leave out.
+    if (placed.ours) {
+        auto drop = [](CosObj obj, ASUns32 id) {
+            try {
+                if (id && VqCosObjGetType(obj) == CosStream && VqCosObjIsIndirect(obj) && VqCosObjGetID(obj) == id)
+                    VqCosObjDestroy(obj);
+            } catch (const CVqException&) {
+            }
+        };
+        drop(oldFile, placed.programId);
+        drop(oldMap, placed.mapId);
+    }
+    std::memcpy(placed.codes, codes, sizeof placed.codes);
+    placed.programId = VqCosObjGetID(stream);
+    placed.mapId = VqCosObjGetID(map);
+    placed.ours = true;
+}
+
+bool CVqPDEFontSubsets::Embed(CosObj dict, std::vector<std::uint8_t> bytes)
+{
+    try {
+        if (bytes.empty() || bytes.size() > 0x7FFFFFFFu)
+            VqRaise(kVqErrBadParameter);
+        std::string name = NameOf(dict, Atom(VqPredefinedAtom::BaseFont));
+        if (name.size() > 7 && name[6] == '+')
+            name.erase(0, 7);
+        const std::string tagged = TagOf(bytes) + "+" + name;
+        std::unique_ptr<Program>& program = programs_[tagged];
+        if (!program) {
+            auto made = std::make_unique<Program>();
+            made->bytes = std::move(bytes);
+            made->face = FaceOver(made->bytes);
+            if (!made->face || hb_face_get_glyph_count(made->face.get()) == 0) {
+                programs_.erase(tagged);
+                VQ_REPORT("Cannot embed font, due its program cannot be read.", kVqErrPDCannotEmbed, 0);
+                return false;
+            }
+            made->unicodes = UnicodesOf(made->face.get());
+            const ASUns16* winAnsi = CVqBuiltinEncodingTables::WinAnsi().Values();
+            for (int c = 0; c < 256; ++c)
+                made->unicode[c] = winAnsi[c];
+            // The core's table reads code 32 as U+00A0 too; a reader shows
+            // it as the space.
+            made->unicode[32] = 0x20;
+            program = std::move(made);
+        }
+        const CosDoc doc = VqCosObjGetDoc(dict);
+        const CosObj fd = VqCosDictGet(dict, Atom(VqPredefinedAtom::FontDescriptor));
+        if (VqCosObjGetType(fd) != CosDict) {
+            VQ_REPORT("Cannot embed font, due font has no font descriptor.", kVqErrPDCannotEmbed, 0);
+            return false;
+        }
+        const CosObj taggedName = VqCosNewName(doc, 0, VqASAtomFromString(tagged.c_str()));
+        const std::uint8_t none[256] = {};
+        Place(*program, dict, none);
+        VqCosDictPut(dict, Atom(VqPredefinedAtom::BaseFont), taggedName);
+        VqCosDictPut(fd, Atom(VqPredefinedAtom::FontName), VqCosNewName(doc, 0, VqASAtomFromString(tagged.c_str())));
+        return true;
+    } catch (const CVqException&) {
+        Report("Cannot embed font, due the preview error.");
+    } catch (const std::bad_alloc&) {
+        VQ_REPORT("Cannot embed font, due the preview error.", kVqErrOutOfMemory, 0);
+    }
+    return false;
+}
+
+bool CVqPDEFontSubsets::NoteShown(CosObj dict, const ASUns8* bytes, ASInt32 length)
+{
+    if (programs_.empty() || !bytes || length <= 0)
+        return true;
+    try {
+        Program* program = ProgramOf(dict);
+        if (!program)
+            return true;
+        Placed& placed = PlacedOf(*program, dict);
+        std::uint8_t codes[256];
+        std::memcpy(codes, placed.codes, sizeof codes);
+        bool grows = false;
+        for (ASInt32 i = 0; i < length; ++i) {
+            const ASUns8 c = bytes[i];
+            if (!codes[c] && program->unicode[c] && hb_set_has(program->unicodes.get(), program->unicode[c])) {
+                codes[c] = 1;
+                grows = true;
+            }
+        }
+        if (grows)
+            Place(*program, dict, codes);
+        return true;
+    } catch (const CVqException&) {
+        Report("Cannot add glyphs to the subset of the font, due the preview error.");
+    } catch (const std::bad_alloc&) {
+        VQ_REPORT("Cannot add glyphs to the subset of the font.", kVqErrOutOfMemory, 0);
+    }
+    return false;
+}
+
+ASInt32 CVqPDEFontSubsets::CodeFor(CosObj dict, char32_t u)
+{
+    try {
+        Program* program = ProgramOf(dict);
+        if (!program || u == 0 || !hb_set_has(program->unicodes.get(), u))
+            return -1;
+        for (int c = 0; c < 256; ++c)
+            if (program->unicode[c] == u)
+                return c;
+    } catch (const CVqException&) {
+    }
+    return -1;
+}

@@ -1,0 +1,79 @@
+#pragma once
+// Installed fonts embedded for new text as subsets that grow with the text
+// written in them. Embedding keeps the installed font's whole program in
+// memory and puts a subset of it in the document (HarfBuzz's subsetter),
+// tagged "ABCDEF+Name" and with a ToUnicode map; every text run the content
+// writer writes in such a font adds the glyphs of its codes, replacing the
+// font's program and map by a larger subset. So a document never holds
+// glyphs no text of it has shown, and the whole program is never written.
+//
+// A subset's tag comes from the program's bytes: the same installed font
+// gets the same tag in every document and every run of the program, so a
+// font that an earlier run embedded goes on growing when text is typed in
+// it again, and no document of another maker is taken for one of ours.
+//
+// Only simple TrueType fonts in WinAnsiEncoding grow this way (what fonts
+// made from installed fonts are); the map from codes to characters is the
+// encoding's.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/hft/VqTypes.h"
+
+class CVqPDEFontSubsets {
+public:
+    static CVqPDEFontSubsets& Instance();
+
+    // Embeds program (an installed TrueType font file, whole) into dict, a
+    // simple TrueType font in WinAnsiEncoding with a font descriptor: the
+    // font and its descriptor take the subset's tagged name, FontFile2 a
+    // subset of no glyph but .notdef. False, reported, on failure (dict is
+    // then as it was).
+    bool Embed(CosObj dict, std::vector<std::uint8_t> program);
+
+    // Whether dict is a font this process grows.
+    bool IsGrowing(CosObj dict);
+
+    // Text shown in dict: the glyphs of codes its program lacks and the
+    // whole program has are added. True when nothing was needed or the font
+    // grew; false, reported, when it could not.
+    bool NoteShown(CosObj dict, const ASUns8* bytes, ASInt32 length);
+
+    // The code of dict's encoding for the character u whose glyph the whole
+    // program has; -1 when none (or dict is not a growing font).
+    ASInt32 CodeFor(CosObj dict, char32_t u);
+
+    // Forgets every program, at core shutdown.
+    void Clear();
+
+    // False when the program's licence bits forbid subsetting it (it then
+    // goes in whole) or it cannot be read.
+    static bool MaySubset(const std::vector<std::uint8_t>& program);
+    // The tag of a subset of program ("ABCDEF").
+    static std::string TagOf(const std::vector<std::uint8_t>& program);
+    // The subset of program holding the glyphs of the characters, as a
+    // TrueType file; empty when HarfBuzz refuses it.
+    static std::vector<std::uint8_t> Subset(const std::vector<std::uint8_t>& program,
+                                            const std::vector<char32_t>& characters);
+
+private:
+    struct Program;
+    struct Placed;
+    CVqPDEFontSubsets() = default;
+    ~CVqPDEFontSubsets();
+
+    // The program of a tagged name, null when none.
+    Program* ProgramOf(CosObj dict, std::string* baseFont = nullptr);
+    // What dict's program holds now, read from it when dict is new to us.
+    Placed& PlacedOf(Program& program, CosObj dict);
+    // Puts a subset of the codes into dict: program, map and what it holds.
+    void Place(Program& program, CosObj dict, const std::uint8_t (&codes)[256]);
+
+    std::map<std::string, std::unique_ptr<Program>> programs_;  // by tagged name
+    std::map<std::pair<CosDoc, ASUns32>, std::unique_ptr<Placed>> placed_;  // by document and element
+};
