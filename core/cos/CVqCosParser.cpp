@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 
 #include "core/as/CVqAtomManagement.h"
@@ -396,10 +397,20 @@ bool CVqCosParser::ParseDict(int depth, CosObj* out)
     const std::size_t from = scratch_.size();
     // Keys by atom, for dictionaries too large to scan; made on demand.
     std::unordered_map<ASAtom, std::size_t> index;
+    // Keys without an atom by their bytes, likewise.
+    std::unordered_map<std::string_view, std::size_t> longIndex;
     const auto findKey = [&](ASAtom atom, const CosElement& key) -> std::size_t {
         const std::size_t count = (scratch_.size() - from) / 2;
         if (atom == ASAtomNull) {
-            // Names without an atom compare by their bytes.
+            if (count > kLinearKeyScan) {
+                if (longIndex.empty())
+                    for (std::size_t i = 0; i < count; ++i)
+                        if (const CosElement* k = store_.GetElement(scratch_[from + 2 * i]);
+                            static_cast<ASAtom>(k->value) == ASAtomNull)
+                            longIndex.emplace(CosNameKeptBytes(store_, *k), i);
+                const auto it = longIndex.find(CosNameKeptBytes(store_, key));
+                return it == longIndex.end() ? count : it->second;
+            }
             for (std::size_t i = 0; i < count; ++i)
                 if (CosNameSame(store_, *store_.GetElement(scratch_[from + 2 * i]), store_, key))
                     return i;
@@ -460,6 +471,8 @@ bool CVqCosParser::ParseDict(int depth, CosObj* out)
             scratch_.push_back(value.id);
             if (!index.empty() && atom != ASAtomNull)
                 index.emplace(atom, count);
+            if (!longIndex.empty() && atom == ASAtomNull)
+                longIndex.emplace(CosNameKeptBytes(store_, *keyElement), count);
         }
         if (mark == kDictEnd)
             break;
