@@ -241,9 +241,10 @@ TEST_F(SavedNumbersTest, NamesLongerThanAnAtomAreSavedWholeAndStayApart)
 {
     if (!vqtest::CommandSucceeds("pdftotext -v"))
         GTEST_SKIP() << "pdftotext missing";
-    // Two font resources whose names differ only after 127 bytes.
+    // Two font resources whose names (of 144 and 142 bytes) differ only
+    // after 127 bytes.
     const std::string stem = "Lorem#20ipsum#20dolor#20sit#20amet,#20consectetur#20adipiscing#20elit,#20sed#20do#20"
-                             "eiusmod#20tempor#20incididunt#20ut#20labore#20et#20dolore";
+                             "eiusmod#20tempor#20incididunt#20ut#20labore#20et#20dolore#20magna#20aliqua#20ut#20enim";
     const std::string one = stem + "#20pellentesque.";
     const std::string two = stem + "#20vestibulum.";
     PdfBuilder b = OnePage("BT /" + one + " 12 Tf 20 150 Td (Alpha) Tj /" + two + " 12 Tf 0 -40 Td (Omega) Tj ET",
