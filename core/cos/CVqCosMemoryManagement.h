@@ -18,7 +18,9 @@
 // arrays, dictionaries and streams keep the slot of their record (0: none
 // made yet); references keep the object number in `value` and the generation
 // in `extra`. A real keeps its double across `value` (low word) and `extra`
-// (high word), so a number read from a file keeps every digit it had. A
+// (high word), so a number read from a file keeps every digit it had; a
+// real set through a fixed setter keeps the fixed number in `value` and
+// kCosFixedRealMark in `extra`, so it is written as that fixed number. A
 // name keeps its atom; a name that has none (longer than an atom holds, or
 // no atom left) keeps ASAtomNull and in `extra` the slot of a string record
 // holding its bytes.
@@ -31,8 +33,21 @@ struct CosElement {
 };
 static_assert(sizeof(CosElement) == 16);
 
+// The high word of a NaN, which no real of the store holds as a double.
+inline constexpr ASUns32 kCosFixedRealMark = 0x7FF8F1EDu;
+
+inline bool CosElementIsFixedReal(const CosElement& e) { return e.extra == kCosFixedRealMark; }
+
+inline void CosElementSetFixedReal(CosElement& e, ASFixed f)
+{
+    e.value = static_cast<ASUns32>(f);
+    e.extra = kCosFixedRealMark;
+}
+
 inline double CosElementReal(const CosElement& e)
 {
+    if (CosElementIsFixedReal(e))
+        return static_cast<ASInt32>(e.value) / 65536.0;
     const ASUns64 bits = (static_cast<ASUns64>(e.extra) << 32) | e.value;
     double d = 0;
     std::memcpy(&d, &bits, sizeof d);

@@ -21,8 +21,12 @@ ASBool CosFixedGetValue(CosObj obj, ASFixed* value)
         return false;
     // An integer read as fixed wraps modulo 2^32, as the shift of a 32-bit word does;
     // a real beyond the fixed range gives the end of the range.
-    *value = element->type == CosInteger ? static_cast<ASFixed>(element->value << 16)
-                                         : VqFixedFromDouble(CosElementReal(*element));
+    if (element->type == CosInteger)
+        *value = static_cast<ASFixed>(element->value << 16);
+    else if (CosElementIsFixedReal(*element))
+        *value = static_cast<ASFixed>(element->value);
+    else
+        *value = VqFixedFromDouble(CosElementReal(*element));
     return true;
 }
 
@@ -50,7 +54,7 @@ ASBool CosFixedSetValue(CosObj obj, ASFixed value)
     if (element->type == CosInteger)
         element->value = static_cast<ASUns32>(static_cast<ASInt32>((static_cast<ASInt64>(value) + 0x8000) >> 16));
     else
-        CosElementSetReal(*element, value / 65536.0);
+        CosElementSetFixedReal(*element, value);
     return CosObjMarkChanged(target);
 }
 

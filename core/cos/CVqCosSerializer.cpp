@@ -240,7 +240,7 @@ bool CVqCosSerializer::Emit(ASUns32 index, char after)
         ok = out_.WriteInt(static_cast<ASInt32>(e->value));
         break;
     case CosFixed:
-        ok = WriteReal(CosElementReal(*e));
+        ok = CosElementIsFixedReal(*e) ? WriteFixed(static_cast<ASFixed>(e->value)) : WriteReal(CosElementReal(*e));
         break;
     case CosBoolean:
         // Any stored value but 0 is true.
@@ -278,6 +278,17 @@ bool CVqCosSerializer::WriteReal(double value)
         return out_.WriteInt(static_cast<ASInt64>(value)) && out_.Write(".0", 2);
     char text[ZURID_NS::kBPPdfNumberChars];
     return out_.Write(text, ZURID_NS::BPPdfNumber(value, text));
+}
+
+bool CVqCosSerializer::WriteFixed(ASFixed value)
+{
+    // As the program made it: the shortest decimal that reads back as the
+    // same fixed number (566.88, not 566.8800048828125, which a reader
+    // counting whole pixels takes as more than 566.88).
+    if (value % 65536 == 0)
+        return out_.WriteInt(value / 65536) && out_.Write(".0", 2);
+    char text[ZURID_NS::kBPPdfNumberChars];
+    return out_.Write(text, ZURID_NS::BPPdfFixedNumber(value, text));
 }
 
 void CVqCosSerializer::AppendNameBytes(std::string& into, std::string_view bytes)

@@ -120,7 +120,9 @@ private:
     // A name element: its atom's text, or the bytes kept for a name without one.
     bool WriteName(const CosElement& element);
     static void AppendNameBytes(std::string& into, std::string_view bytes);
+    // A real read from a file, and one set through a fixed setter.
     bool WriteReal(double value);
+    bool WriteFixed(ASFixed value);
     bool WriteString(ASUns32 index, CosElement* element);
     bool BeginStream(ASUns32 index, CosElement* element, char after);
     // Makes the stream's in-memory Length the count of its stored bytes

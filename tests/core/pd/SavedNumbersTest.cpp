@@ -131,7 +131,8 @@ TEST_F(SavedNumbersTest, RealsAndLargeIntegersAreSavedAsReadAndReadBackEqual)
 TEST_F(SavedNumbersTest, TheTableGettersKeepTheirContract)
 {
     // Out of range saturates; an unsigned permission word keeps its bits;
-    // a value set through the fixed setter is written as that fixed value.
+    // a value set through the fixed setter is written as that fixed value
+    // (the shortest decimal that reads back as it).
     PdfBuilder b = OnePage("", "<< >>");
     b.Object(5, "[40000.5 -40000.5 0.000008 4294967292 3000000000.5 2.5]");
     b.Object(1, "<< /Type /Catalog /Pages 2 0 R /Extra 5 0 R >>");
@@ -158,7 +159,7 @@ TEST_F(SavedNumbersTest, TheTableGettersKeepTheirContract)
     const std::string target = NewPath("getters-saved.pdf");
     VqPDDocSaveWithFlags(doc, kPDSaveFull, Path(target), nullptr, nullptr, nullptr);
     EXPECT_EQ(Body(ReadBytes(target), 5),
-              "[0.5 0.0000152587890625 0.000008 4294967292 3000000000.5 6.3000030517578125]\r");
+              "[0.5 0.00002 0.000008 4294967292 3000000000.5 6.3]\r");
 }
 
 TEST_F(SavedNumbersTest, ATilingPatternOfATinyScaleDrawsAsTheOriginalAfterAFullSave)
