@@ -1,8 +1,8 @@
 #include "Libraries/AnnotAppearance/ContentFormat.h"
 
 #include <charconv>
-#include <cmath>
 
+#include "Libraries/ZURid/Utilities/BPPdfNumber.h"
 #include "core/hft/CVqException.h"
 #include "core/hft/VqErrorCodes.h"
 
@@ -14,15 +14,7 @@ namespace {
 
 }  // namespace
 
-std::string FormatNumber(double value)
-{
-    if (!std::isfinite(value))
-        value = 0;
-    // Six decimals of the largest double take 316 characters.
-    char buffer[330];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-    return std::string(buffer, r.ptr);
-}
+std::string FormatNumber(double value) { return ZURID_NS::BPPdfNumber(value, ZURID_NS::kBPPdfDecimals); }
 
 std::string FormatContent(std::string_view pattern, std::initializer_list<ContentArg> args)
 {

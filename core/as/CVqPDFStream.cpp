@@ -312,7 +312,7 @@ ASInt64 CVqPDFStream::ReadLine(char* buffer, ASInt32 length)
     return Tell();
 }
 
-ASInt64 CVqPDFStream::ReadNumber(char c, ASInt64& value, ASInt64& second, ASUns16& kind)
+ASInt64 CVqPDFStream::ReadNumber(char c, ASInt64& value, ASInt64& second, ASUns16& kind, double* number)
 {
     if (IsWhiteChar(static_cast<unsigned char>(c)) && !SkipWhite(c))
         return -1;
@@ -346,9 +346,13 @@ ASInt64 CVqPDFStream::ReadNumber(char c, ASInt64& value, ASInt64& second, ASUns1
         const double d = ParseReal(text, n);
         value = ASDoubleToFixed(&d);
         kind = kNumberReal;
+        if (number)
+            *number = d;
     } else {
         value = ParseInteger(text);
         kind = kNumberInteger;
+        if (number)
+            *number = ParseReal(text, n);
     }
     if (t == '%' || real || steppedBack)
         return Tell();

@@ -77,8 +77,10 @@ public:
     // Reads a number starting with c (white before it is skipped); for an
     // integer followed by white, looks ahead for "<int> R" or "<int> obj".
     // Returns the position, or -1. When the look-ahead fails the stream stays
-    // just after the first number's terminator.
-    ASInt64 ReadNumber(char c, ASInt64& value, ASInt64& second, ASUns16& kind);
+    // just after the first number's terminator. `number`, when given,
+    // receives the first number's full value, integer or real, as its text
+    // reads (an integer beyond 64 bits included).
+    ASInt64 ReadNumber(char c, ASInt64& value, ASInt64& second, ASUns16& kind, double* number = nullptr);
 
     // True when the next token is an object header (two integers and obj).
     bool ReadObjHeader(ASInt64& number, ASInt64& generation);

@@ -8,6 +8,7 @@
 // handed out, which keeps the all-zero handle the null object.
 
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "core/as/CVqMemoryManagement.h"
@@ -16,7 +17,13 @@
 // One object of the store. Scalars keep their value in `value`; strings,
 // arrays, dictionaries and streams keep the slot of their record (0: none
 // made yet); references keep the object number in `value` and the generation
-// in `extra`.
+// in `extra`. A real keeps its double across `value` (low word) and `extra`
+// (high word), so a number read from a file keeps every digit it had; a
+// real set through a fixed setter keeps the fixed number in `value` and
+// kCosFixedRealMark in `extra`, so it is written as that fixed number. A
+// name keeps its atom; a name that has none (longer than an atom holds, or
+// no atom left) keeps ASAtomNull and in `extra` the slot of a string record
+// holding its bytes.
 struct CosElement {
     ASUns16 type;     // CosType; 0 in a free or destroyed element
     ASUns16 changed;  // 1 after creation and after every change
@@ -25,6 +32,35 @@ struct CosElement {
     ASUns32 extra;
 };
 static_assert(sizeof(CosElement) == 16);
+
+// The high word of a NaN, which no real of the store holds as a double.
+inline constexpr ASUns32 kCosFixedRealMark = 0x7FF8F1EDu;
+
+inline bool CosElementIsFixedReal(const CosElement& e) { return e.extra == kCosFixedRealMark; }
+
+inline void CosElementSetFixedReal(CosElement& e, ASFixed f)
+{
+    e.value = static_cast<ASUns32>(f);
+    e.extra = kCosFixedRealMark;
+}
+
+inline double CosElementReal(const CosElement& e)
+{
+    if (CosElementIsFixedReal(e))
+        return static_cast<ASInt32>(e.value) / 65536.0;
+    const ASUns64 bits = (static_cast<ASUns64>(e.extra) << 32) | e.value;
+    double d = 0;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+inline void CosElementSetReal(CosElement& e, double d)
+{
+    ASUns64 bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);
+    e.value = static_cast<ASUns32>(bits);
+    e.extra = static_cast<ASUns32>(bits >> 32);
+}
 
 // The owner word of an indirect object's anchor reference: it can never be
 // contained.

@@ -2,6 +2,7 @@
 
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/as/CVqLibError.h"
@@ -10,6 +11,7 @@
 #include "core/cos/CVqCosDocManagement.h"
 #include "core/cos/CVqCosObjArray.h"
 #include "core/cos/CVqCosObjDict.h"
+#include "core/cos/CVqCosObjName.h"
 #include "core/cos/CVqCosObjReference.h"
 #include "core/cos/CVqCosObjString.h"
 #include "core/hft/VqServices.h"
@@ -90,10 +92,14 @@ ASBool CosObjEqual(CosObj a, CosObj b, ASBool* equal)
     }
     switch (ta) {
     case CosInteger:
-    case CosFixed:
     case CosBoolean:
-    case CosName:
         *equal = CosObjGetElement(a)->value == CosObjGetElement(b)->value;
+        return true;
+    case CosFixed:
+        *equal = CosElementReal(*CosObjGetElement(a)) == CosElementReal(*CosObjGetElement(b));
+        return true;
+    case CosName:
+        *equal = CosNameSame(*CosDocStore(a.doc), *CosObjGetElement(a), *CosDocStore(b.doc), *CosObjGetElement(b));
         return true;
     case CosReference: {
         ASUns32 na = 0, ga = 0, nb = 0, gb = 0;
@@ -398,8 +404,18 @@ private:
             failure = "Cannot copy scalar cos object, due cannot create new cos object.";
         } else if (CosElement* to = CosObjGetElement(copy)) {
             to->value = from->value;
-            *out = copy;
-            return true;
+            if (type == CosFixed)
+                to->extra = from->extra;
+            // A name without an atom takes its bytes along.
+            const std::string_view bytes =
+                type == CosName ? CosNameKeptBytes(*CosDocStore(source.doc), *from) : std::string_view{};
+            if (!bytes.empty() && !CosNameKeepBytes(*CosDocStore(copy.doc), CosObjGetElement(copy), bytes.data(),
+                                                      bytes.size())) {
+                failure = "Cannot copy scalar cos object, due cannot keep the bytes of its name.";
+            } else {
+                *out = copy;
+                return true;
+            }
         } else {
             failure = "Cannot copy scalar cos object, cannot get element struct of destination cos object.";
         }

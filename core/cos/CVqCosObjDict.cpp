@@ -1,7 +1,9 @@
 #include "core/cos/CVqCosObjDict.h"
 
 #include <cstring>
+#include <string>
 
+#include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
 #include "core/as/VqServiceGuard.h"
 #include "core/cos/CVqCosObj.h"
@@ -43,8 +45,11 @@ bool Access(CosObj obj, const char* resolveMessage, DictAccess* out)
     return out->Refresh() != nullptr;
 }
 
-// The position of `key` among the entries, by atom; -1 when absent.
-bool Find(DictAccess& d, ASAtom key, ASInt32* index)
+// The position of `key` among the entries, by atom; -1 when absent. A name
+// without an atom matches by its bytes: `keyElement` (of `keyStore`) then
+// names it.
+bool Find(DictAccess& d, ASAtom key, ASInt32* index, const CosElement* keyElement = nullptr,
+          CVqCosManagement* keyStore = nullptr)
 {
     *index = -1;
     const CosListRecord& r = *d.record;
@@ -55,7 +60,11 @@ bool Find(DictAccess& d, ASAtom key, ASInt32* index)
                       kVqErrCosSyntaxError, 0);
             return false;
         }
-        if (static_cast<ASAtom>(name->value) == key) {
+        bool same = static_cast<ASAtom>(name->value) == key;
+        if (same && key == ASAtomNull)
+            same = keyElement ? CosNameSame(*d.store, *name, *keyStore, *keyElement)
+                              : CosNameKeptBytes(*d.store, *name).empty();
+        if (same) {
             *index = static_cast<ASInt32>(i);
             return true;
         }
@@ -112,6 +121,8 @@ bool TakeDictValue(CosObj dict, CosObj value, CosObj* stored)
     return true;
 }
 
+bool RemoveEntryAt(DictAccess& d, ASInt32 index);
+
 // The common body of the two puts. With `keyObject` null, a new key name
 // object is made for `key` when the key is new.
 bool Put(CosObj obj, ASAtom key, CosObj keyObject, CosObj value, const char* resolveMessage)
@@ -124,13 +135,16 @@ bool Put(CosObj obj, ASAtom key, CosObj keyObject, CosObj value, const char* res
         VQ_REPORT_PREVIOUS("Cannot put new item to dictionary object, due the preview error.");
         return false;
     }
-    if (valueType == CosNull)
-        return CosDictRemove(d.dict, key);
     ASInt32 index = -1;
-    if (!Find(d, key, &index)) {
+    const CosElement* keyElement = CosObjIsNull(keyObject) ? nullptr : CosObjGetElement(keyObject);
+    if (valueType == CosNull && !(key == ASAtomNull && keyElement))
+        return CosDictRemove(d.dict, key);
+    if (!Find(d, key, &index, keyElement, keyElement ? CosDocStore(keyObject.doc) : nullptr)) {
         VQ_REPORT_PREVIOUS("Cannot put new item to dictionary object, due the preview error.");
         return false;
     }
+    if (valueType == CosNull)
+        return index < 0 || RemoveEntryAt(d, index);
     CosObj newKey;
     if (index < 0) {
         if (!ReserveEntry(d))
@@ -203,6 +217,30 @@ ASBool CosDictGet(CosObj dict, ASAtom key, CosObj* value)
     return true;
 }
 
+ASBool CosDictGetByName(CosObj dict, std::string_view name, CosObj* value)
+{
+    ASAtom atom = ASAtomNull;
+    if (name.size() <= CVqAtomManagement::kMaxNameLength && name.find('\0') == std::string_view::npos) {
+        // A name no atom was ever made for is no key of any dictionary.
+        *value = CosObj{};
+        const std::string text(name);
+        return !CVqAtomManagement::Instance().ExistsForString(text.c_str(), &atom) || CosDictGet(dict, atom, value);
+    }
+    DictAccess d;
+    if (!Access(dict, "Cannot get item from dictionary object, due the preview error.", &d))
+        return false;
+    *value = CosObj{};
+    const CosListRecord& r = *d.record;
+    for (ASUns32 i = 0; i < r.count; ++i) {
+        const CosElement* key = d.store->GetElement(r.items[2 * i]);
+        if (key && key->type == CosName && CosNameKeptBytes(*d.store, *key) == name) {
+            *value = CosObj{r.items[2 * i + 1], d.dict.doc};
+            break;
+        }
+    }
+    return true;
+}
+
 ASBool CosDictKnown(CosObj dict, ASAtom key, ASBool* found)
 {
     ASInt32 index = -1;
@@ -239,8 +277,13 @@ ASBool CosDictRemove(CosObj dict, ASAtom key)
         VQ_REPORT_PREVIOUS("Cannot remove item from dictionary object, due the preview error.");
         return false;
     }
-    if (index < 0)
-        return true;
+    return index < 0 || RemoveEntryAt(d, index);
+}
+
+namespace {
+
+bool RemoveEntryAt(DictAccess& d, ASInt32 index)
+{
     CosListRecord& r = *d.record;
     const CosObj keyObj{r.items[2 * index], d.dict.doc};
     const CosObj valueObj{r.items[2 * index + 1], d.dict.doc};
@@ -261,6 +304,8 @@ ASBool CosDictRemove(CosObj dict, ASAtom key)
     --r.count;
     return CosObjMarkChanged(d.dict);
 }
+
+}  // namespace
 
 ASBool CosDictEnum(CosObj dict, CosObjEnumProc proc, void* clientData, ASBool* completed)
 {

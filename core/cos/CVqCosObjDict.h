@@ -2,10 +2,14 @@
 // Dictionary objects: entries of a name key and a value, in the order their
 // keys were first put; the dictionary contains both key and value objects.
 
+#include <string_view>
+
 #include "core/hft/VqTypes.h"
 
 // The value under key, or the null object when the key is absent.
 ASBool CosDictGet(CosObj dict, ASAtom key, CosObj* value);
+// The same by the name's bytes, which also finds a key too long for an atom.
+ASBool CosDictGetByName(CosObj dict, std::string_view name, CosObj* value);
 // Puts value under key (the null object removes the key).
 ASBool CosDictPut(CosObj dict, ASAtom key, CosObj value);
 // As CosDictPut, with a name object that becomes the key when the key is new.

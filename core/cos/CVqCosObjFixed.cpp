@@ -19,8 +19,27 @@ ASBool CosFixedGetValue(CosObj obj, ASFixed* value)
                                                    &target);
     if (!element)
         return false;
-    // An integer read as fixed wraps modulo 2^32, as the shift of a 32-bit word does.
-    *value = static_cast<ASFixed>(element->type == CosInteger ? element->value << 16 : element->value);
+    // An integer read as fixed wraps modulo 2^32, as the shift of a 32-bit word does;
+    // a real beyond the fixed range gives the end of the range.
+    if (element->type == CosInteger)
+        *value = static_cast<ASFixed>(element->value << 16);
+    else if (CosElementIsFixedReal(*element))
+        *value = static_cast<ASFixed>(element->value);
+    else
+        *value = VqFixedFromDouble(CosElementReal(*element));
+    return true;
+}
+
+ASBool CosRealGetValue(CosObj obj, double* value)
+{
+    CosObj target;
+    const CosElement* element = CosObjTypedElement(obj, kNumbers, "Cannot get value from fixed object, due the preview error.",
+                                                   "This cos object is not fixed type.", kVqErrCosExpectedNumber,
+                                                   &target);
+    if (!element)
+        return false;
+    *value = element->type == CosInteger ? static_cast<double>(static_cast<ASInt32>(element->value))
+                                         : CosElementReal(*element);
     return true;
 }
 
@@ -31,9 +50,11 @@ ASBool CosFixedSetValue(CosObj obj, ASFixed value)
                                              "This cos object is not fixed type.", kVqErrCosExpectedNumber, &target);
     if (!element)
         return false;
-    element->value = element->type == CosInteger
-                         ? static_cast<ASUns32>(static_cast<ASInt32>((static_cast<ASInt64>(value) + 0x8000) >> 16))
-                         : static_cast<ASUns32>(value);
+    // A real takes the fixed value as it stands, and is written as that value.
+    if (element->type == CosInteger)
+        element->value = static_cast<ASUns32>(static_cast<ASInt32>((static_cast<ASInt64>(value) + 0x8000) >> 16));
+    else
+        CosElementSetFixedReal(*element, value);
     return CosObjMarkChanged(target);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 
 #include "core/as/CVqAtomManagement.h"
@@ -11,6 +12,7 @@
 #include "core/as/VqPDFLexChars.h"
 #include "core/cos/CVqCosDoc.h"
 #include "core/cos/CVqCosObj.h"
+#include "core/cos/CVqCosObjName.h"
 #include "core/cos/CVqCosObjStream.h"
 #include "core/cos/CVqCosObjString.h"
 #include "core/cos/security/CVqSecurity.h"
@@ -22,9 +24,10 @@ namespace {
 // table rather than a scan, so a hostile dictionary cannot take quadratic time.
 constexpr std::size_t kLinearKeyScan = 32;
 
-// Integers beyond 32 bits: up to 0xFFFFFFFF they wrap (writers put P of an
-// encryption dictionary as an unsigned number), beyond that they are reals.
-bool FitsInteger(ASInt64 v) { return v >= -0x80000000LL && v <= 0xFFFFFFFFLL; }
+// Integers beyond 32 bits become reals of their full value, never wrapped,
+// so a save writes them as they were read; a permission word written as an
+// unsigned number still gives its bits (CosIntegerGetLowBits).
+bool FitsInteger(ASInt64 v) { return v >= -0x80000000LL && v <= 0x7FFFFFFFLL; }
 
 }  // namespace
 
@@ -91,6 +94,15 @@ bool CVqCosParser::NewScalar(CosType type, ASUns32 value, CosObj* out, const cha
     e->extra = 0;
     e->changed = 0;
     *out = obj;
+    return true;
+}
+
+bool CVqCosParser::NewReal(double value, CosObj* out)
+{
+    if (!NewScalar(CosFixed, 0, out, "cos: VqCosNewFixed error"))
+        return false;
+    // -0 reads as 0: a file cannot tell them apart.
+    CosElementSetReal(*store_.GetElement(out->id), value == 0 ? 0.0 : value);
     return true;
 }
 
@@ -221,11 +233,7 @@ bool CVqCosParser::ParseAt(int depth, CosObj* out, ASUns16* endMark)
 
 bool CVqCosParser::ParseName(CosObj* out)
 {
-    // Only the first bytes matter: a name longer than an atom can hold has
-    // no atom, whatever follows.
-    char name[CVqAtomManagement::kMaxNameLength + 2];
-    std::size_t stored = 0;
-    std::size_t total = 0;
+    text_.clear();
     char c = 0;
     bool atEnd = false;
     for (;;) {
@@ -244,18 +252,20 @@ bool CVqCosParser::ParseName(CosObj* out)
                 return Fail("cannot read 2nd hex character", kVqErrSyntaxUnexpectedEOF);
             c = static_cast<char>(HexPairToByte(static_cast<unsigned char>(high), static_cast<unsigned char>(low)));
         }
-        if (total < kMaxNameBytes) {
-            if (stored <= CVqAtomManagement::kMaxNameLength)
-                name[stored++] = c;
-            ++total;
-        }
+        if (text_.size() < kMaxNameBytes)
+            text_.push_back(c);
     }
     if (!atEnd && !IsWhiteChar(static_cast<unsigned char>(c)) && src_.Seek(-1, 0) == -1)
         return Fail("moving backward", kVqErrCosReadError);
-    name[stored] = '\0';
-    const ASAtom atom =
-        total > CVqAtomManagement::kMaxNameLength ? ASAtomNull : CVqAtomManagement::Instance().FromString(name);
-    return NewScalar(CosName, atom, out, "cos: VqCosNewName error");
+    const ASAtom atom = text_.size() > CVqAtomManagement::kMaxNameLength
+                            ? ASAtomNull
+                            : CVqAtomManagement::Instance().FromString(text_.c_str());
+    if (!NewScalar(CosName, atom, out, "cos: VqCosNewName error"))
+        return false;
+    // A name no atom can hold keeps its bytes, so a save writes it whole.
+    if (atom == ASAtomNull && !CosNameKeepBytes(store_, store_.GetElement(out->id), text_.data(), text_.size()))
+        return FailPrevious("cos: VqCosNewName error");
+    return true;
 }
 
 bool CVqCosParser::ParseNumber(char first, CosObj* out)
@@ -263,22 +273,17 @@ bool CVqCosParser::ParseNumber(char first, CosObj* out)
     ASInt64 value = 0;
     ASInt64 second = 0;
     ASUns16 kind = 0;
-    if (src_.ReadNumber(first, value, second, kind) == -1)
+    double number = 0;
+    if (src_.ReadNumber(first, value, second, kind, &number) == -1)
         return Fail("read 2 numbers error", kVqErrSyntaxBadObject);
     switch (kind) {
-    case CVqPDFStream::kNumberInteger: {
+    case CVqPDFStream::kNumberInteger:
         if (FitsInteger(value))
             return NewScalar(CosInteger, static_cast<ASUns32>(value), out, "cos: VqCosNewInteger error");
-        const double d = static_cast<double>(value);
-        if (!NewScalar(CosFixed, static_cast<ASUns32>(ASDoubleToFixed(&d)), out, "cos: VqCosNewFixed error"))
-            return false;
-        // The integer's low 32 bits stay beside the number it reads as: a
-        // permission word written beyond 32 bits still keys its file.
-        store_.GetElement(out->id)->extra = static_cast<ASUns32>(static_cast<ASUns64>(value));
-        return true;
-    }
+        // Exact up to 53 bits; a longer one keeps the double its text reads as.
+        return NewReal(number, out);
     case CVqPDFStream::kNumberReal:
-        return NewScalar(CosFixed, static_cast<ASUns32>(value), out, "cos: VqCosNewFixed error");
+        return NewReal(number, out);
     case CVqPDFStream::kNumberReference: {
         // Object numbers are carried in full; a number or generation that no
         // object can have is refused rather than cut.
@@ -392,8 +397,25 @@ bool CVqCosParser::ParseDict(int depth, CosObj* out)
     const std::size_t from = scratch_.size();
     // Keys by atom, for dictionaries too large to scan; made on demand.
     std::unordered_map<ASAtom, std::size_t> index;
-    const auto findKey = [&](ASAtom atom) -> std::size_t {
+    // Keys without an atom by their bytes, likewise.
+    std::unordered_map<std::string_view, std::size_t> longIndex;
+    const auto findKey = [&](ASAtom atom, const CosElement& key) -> std::size_t {
         const std::size_t count = (scratch_.size() - from) / 2;
+        if (atom == ASAtomNull) {
+            if (count > kLinearKeyScan) {
+                if (longIndex.empty())
+                    for (std::size_t i = 0; i < count; ++i)
+                        if (const CosElement* k = store_.GetElement(scratch_[from + 2 * i]);
+                            static_cast<ASAtom>(k->value) == ASAtomNull)
+                            longIndex.emplace(CosNameKeptBytes(store_, *k), i);
+                const auto it = longIndex.find(CosNameKeptBytes(store_, key));
+                return it == longIndex.end() ? count : it->second;
+            }
+            for (std::size_t i = 0; i < count; ++i)
+                if (CosNameSame(store_, *store_.GetElement(scratch_[from + 2 * i]), store_, key))
+                    return i;
+            return count;
+        }
         if (count > kLinearKeyScan) {
             if (index.empty())
                 for (std::size_t i = 0; i < count; ++i)
@@ -440,15 +462,17 @@ bool CVqCosParser::ParseDict(int depth, CosObj* out)
         // tombstone (value 0) until the dictionary is complete, so that a
         // run of removals costs no more than the puts.
         const std::size_t count = (scratch_.size() - from) / 2;
-        const std::size_t at = findKey(atom);
+        const std::size_t at = findKey(atom, *keyElement);
         if (at < count) {
             // A later pair with the same key replaces the value in place.
             scratch_[from + 2 * at + 1] = value.id;
         } else if (!CosObjIsNull(value)) {
             scratch_.push_back(key.id);
             scratch_.push_back(value.id);
-            if (!index.empty())
+            if (!index.empty() && atom != ASAtomNull)
                 index.emplace(atom, count);
+            if (!longIndex.empty() && atom == ASAtomNull)
+                longIndex.emplace(CosNameKeptBytes(store_, *keyElement), count);
         }
         if (mark == kDictEnd)
             break;

@@ -65,6 +65,8 @@ private:
     bool SkipToToken(char& c);
 
     bool NewScalar(CosType type, ASUns32 value, CosObj* out, const char* reason);
+    // A real of the full value read.
+    bool NewReal(double value, CosObj* out);
     bool NewString(const char* bytes, std::size_t length, bool hex, CosObj* out);
     // A container element whose list holds the ids in scratch_[from..end);
     // the scratch is cut back to `from`.

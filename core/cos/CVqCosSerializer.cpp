@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
 
+#include "Libraries/ZURid/Utilities/BPPdfNumber.h"
 #include "core/as/CVqASFile.h"
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
@@ -13,6 +15,7 @@
 #include "core/cos/CVqCosManagement.h"
 #include "core/cos/CVqCosObj.h"
 #include "core/cos/CVqCosObjDict.h"
+#include "core/cos/CVqCosObjName.h"
 #include "core/cos/CVqCosObjStream.h"
 #include "core/cos/CVqCosObjString.h"
 #include "core/cos/security/CVqSecurity.h"
@@ -209,7 +212,7 @@ bool CVqCosSerializer::WriteObject(CosObj obj, const CosWriteKey* key, ASInt32 m
         // Keys are names; anything else in their place is written as null.
         if (keyElement && keyElement->type == CosName) {
             Touch(keyIndex, keyElement);
-            ok = WriteName(static_cast<ASAtom>(keyElement->value));
+            ok = WriteName(*keyElement);
         } else {
             ok = out_.Write("null", 4);
         }
@@ -248,23 +251,15 @@ bool CVqCosSerializer::Emit(ASUns32 index, char after)
     case CosInteger:
         ok = out_.WriteInt(static_cast<ASInt32>(e->value));
         break;
-    case CosFixed: {
-        const auto v = static_cast<ASFixed>(e->value);
-        if (v % 65536 == 0) {
-            ok = out_.WriteInt(v / 65536) && out_.Write(".0", 2);
-        } else {
-            char text[48];
-            const auto r = std::to_chars(text, text + sizeof text, v / 65536.0, std::chars_format::fixed, 4);
-            ok = out_.Write(text, static_cast<std::size_t>(r.ptr - text));
-        }
+    case CosFixed:
+        ok = CosElementIsFixedReal(*e) ? WriteFixed(static_cast<ASFixed>(e->value)) : WriteReal(CosElementReal(*e));
         break;
-    }
     case CosBoolean:
         // Any stored value but 0 is true.
         ok = e->value != 0 ? out_.Write("true", 4) : out_.Write("false", 5);
         break;
     case CosName:
-        ok = WriteName(static_cast<ASAtom>(e->value));
+        ok = WriteName(*e);
         break;
     case CosString:
         ok = WriteString(index, e);
@@ -287,24 +282,56 @@ bool CVqCosSerializer::Emit(ASUns32 index, char after)
     return ok && (!after || out_.Put(after));
 }
 
-bool CVqCosSerializer::WriteName(ASAtom atom)
+bool CVqCosSerializer::WriteReal(double value)
 {
+    // A whole number keeps ".0", so it reads back as a real; beyond 32 bits
+    // only an integer read from the file is whole, and it is written as read.
+    if (value == std::floor(value) && std::fabs(value) < 2147483648.0)
+        return out_.WriteInt(static_cast<ASInt64>(value)) && out_.Write(".0", 2);
+    char text[ZURID_NS::kBPPdfNumberChars];
+    return out_.Write(text, ZURID_NS::BPPdfNumber(value, text));
+}
+
+bool CVqCosSerializer::WriteFixed(ASFixed value)
+{
+    // As the program made it: the shortest decimal that reads back as the
+    // same fixed number (566.88, not 566.8800048828125, which a reader
+    // counting whole pixels takes as more than 566.88).
+    if (value % 65536 == 0)
+        return out_.WriteInt(value / 65536) && out_.Write(".0", 2);
+    char text[ZURID_NS::kBPPdfNumberChars];
+    return out_.Write(text, ZURID_NS::BPPdfFixedNumber(value, text));
+}
+
+void CVqCosSerializer::AppendNameBytes(std::string& into, std::string_view bytes)
+{
+    into.push_back('/');
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (IsRegularChar(c)) {
+            into += static_cast<char>(c);
+        } else {
+            into += '#';
+            into += kHexDigits[c >> 4];
+            into += kHexDigits[c & 0xF];
+        }
+    }
+}
+
+bool CVqCosSerializer::WriteName(const CosElement& element)
+{
+    const auto atom = static_cast<ASAtom>(element.value);
+    if (atom == ASAtomNull) {
+        std::string name;
+        AppendNameBytes(name, CosNameKeptBytes(store_, element));
+        return out_.Write(name);
+    }
     if (atom >= names_.size())
         names_.resize(static_cast<std::size_t>(atom) + 1);
     std::string& name = names_[atom];
     if (name.empty()) {
         const char* text = CVqAtomManagement::Instance().GetString(atom);
-        name.push_back('/');
-        for (const char* p = text ? text : ""; *p; ++p) {
-            const auto c = static_cast<unsigned char>(*p);
-            if (IsRegularChar(c)) {
-                name += static_cast<char>(c);
-            } else {
-                name += '#';
-                name += kHexDigits[c >> 4];
-                name += kHexDigits[c & 0xF];
-            }
-        }
+        AppendNameBytes(name, text ? text : "");
     }
     return out_.Write(name);
 }

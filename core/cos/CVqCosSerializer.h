@@ -121,7 +121,12 @@ private:
     // element once it is complete.
     bool Emit(ASUns32 index, char after);
     void Touch(ASUns32 index, CosElement* element);
-    bool WriteName(ASAtom atom);
+    // A name element: its atom's text, or the bytes kept for a name without one.
+    bool WriteName(const CosElement& element);
+    static void AppendNameBytes(std::string& into, std::string_view bytes);
+    // A real read from a file, and one set through a fixed setter.
+    bool WriteReal(double value);
+    bool WriteFixed(ASFixed value);
     bool WriteString(ASUns32 index, CosElement* element);
     bool BeginStream(ASUns32 index, CosElement* element, char after);
     // Makes the stream's in-memory Length the count of its stored bytes

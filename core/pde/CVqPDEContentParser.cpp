@@ -5,6 +5,8 @@
 
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqFixed.h"
+#include "core/as/CVqLibError.h"
+#include "core/cos/CVqCosObjDict.h"
 #include "core/hft/VqServices.h"
 #include "core/pde/CVqPDEClip.h"
 #include "core/pde/CVqPDEColorSpace.h"
@@ -108,6 +110,7 @@ ASBool CVqPDEContentParser::Open(const CosObj* contents, const CosObj* resources
         unnestedSequences_ = 0;
         clipCopies_ = 0;
         pathData_.clear();
+        pathExact_.clear();
         lastSegment_ = -1;
         pendingClip_ = 0;
         clipShared_ = false;
@@ -167,7 +170,7 @@ ASBool CVqPDEContentParser::ParseContent(ASInt32 rotation, const ASFixedRect* bo
 
 // Resources.
 
-CosObj CVqPDEContentParser::GetFromResources(ASAtom kind, ASAtom name)
+CosObj CVqPDEContentParser::GetFromResources(ASAtom kind, ASAtom name, const char* text)
 {
     try {
         if (VqCosObjGetType(Resources()) != CosDict) {
@@ -179,7 +182,11 @@ CosObj CVqPDEContentParser::GetFromResources(ASAtom kind, ASAtom name)
             VQ_REPORT("The resource type is missing.", kVqErrInternalError, 0);
             return CosObj{};
         }
-        const CosObj entry = VqCosDictGet(dict, name);
+        CosObj entry;
+        if (name != ASAtomNull || !text)
+            entry = VqCosDictGet(dict, name);
+        else if (!CosDictGetByName(dict, text, &entry))
+            CVqLibError::RaiseLast();
         if (VqCosObjGetType(entry) == CosNull)
             VQ_REPORT("The resorce name is missing.", kVqErrInternalError, 0);
         return entry;
@@ -189,18 +196,18 @@ CosObj CVqPDEContentParser::GetFromResources(ASAtom kind, ASAtom name)
     }
 }
 
-CVqPDEObject* CVqPDEContentParser::FindCached(const Cache& cache, ASAtom name)
+CVqPDEObject* CVqPDEContentParser::FindCached(const Cache& cache, ASAtom name, const char* text)
 {
-    for (const auto& [atom, object] : cache)
-        if (atom == name)
-            return object;
+    for (const Cached& entry : cache)
+        if (entry.name == name && (name != ASAtomNull || entry.longName == (text ? text : "")))
+            return entry.object;
     return nullptr;
 }
 
-bool CVqPDEContentParser::CacheResource(Cache& cache, ASAtom name, CVqPDEObject* object)
+bool CVqPDEContentParser::CacheResource(Cache& cache, ASAtom name, CVqPDEObject* object, const char* text)
 {
     try {
-        cache.emplace_back(name, object);
+        cache.push_back(Cached{name, name == ASAtomNull && text ? text : "", object});
     } catch (const std::bad_alloc&) {
         CVqPDEObject::ReleaseRef(object);
         VQ_REPORT("Out of memory.", kVqErrOutOfMemory, 0);
@@ -212,26 +219,26 @@ bool CVqPDEContentParser::CacheResource(Cache& cache, ASAtom name, CVqPDEObject*
 void CVqPDEContentParser::ReleaseCache(Cache& cache)
 {
     for (const auto& entry : cache)
-        CVqPDEObject::ReleaseRef(entry.second);
+        CVqPDEObject::ReleaseRef(entry.object);
     cache.clear();
 }
 
-CVqPDEObject* CVqPDEContentParser::ColorSpaceNamed(ASAtom name)
+CVqPDEObject* CVqPDEContentParser::ColorSpaceNamed(ASAtom name, const char* text)
 {
-    if (CVqPDEObject* found = FindCached(colorSpaces_, name))
+    if (CVqPDEObject* found = FindCached(colorSpaces_, name, text))
         return found;
     PDEColorSpace space = nullptr;
     if (name == VqAtom(Predef::DeviceGray) || name == VqAtom(Predef::DeviceRGB) || name == VqAtom(Predef::DeviceCMYK) ||
         name == VqAtom(Predef::Pattern)) {
         space = VqPDEColorSpaceCreateFromName(name);
     } else {
-        const CosObj obj = GetFromResources(VqAtom(Predef::ColorSpace), name);
+        const CosObj obj = GetFromResources(VqAtom(Predef::ColorSpace), name, text);
         if (VqCosObjGetType(obj) == CosNull)
             return nullptr;
         space = VqPDEColorSpaceCreateFromCosObj(&obj);
     }
     auto* object = reinterpret_cast<CVqPDEObject*>(space);
-    return CacheResource(colorSpaces_, name, object) ? object : nullptr;
+    return CacheResource(colorSpaces_, name, object, text) ? object : nullptr;
 }
 
 // Elements.
@@ -308,12 +315,11 @@ bool CVqPDEContentParser::AddToClip(CVqPDEElement* path)
 bool CVqPDEContentParser::FinishPath(ASInt32 paint)
 {
     const ASInt32 clip = pendingClip_;
-    const ASUns32 bytes = static_cast<ASUns32>(pathData_.size() * sizeof(ASInt32));
     const ASBool ok = Guarded([&]() -> ASBool {
         if (paint != 0) {
             PDEPath path = VqPDEPathCreate();
-            if (!path->SetData(pathData_.data(), bytes) || !path->SetPaintOp(paint) ||
-                !path->SetMatrix(&state_->CTM()) || !TakeGState(path)) {
+            if (!path->SetExactData(pathData_, pathExact_) || !path->SetPaintOp(paint) ||
+                !path->SetExactMatrix(state_->ExactCTM()) || !TakeGState(path)) {
                 CVqPDEObject::ReleaseRef(path);
                 return false;
             }
@@ -322,8 +328,8 @@ bool CVqPDEContentParser::FinishPath(ASInt32 paint)
         }
         if (clip != 0) {
             PDEPath path = VqPDEPathCreate();
-            if (!path->SetData(pathData_.data(), bytes) || !path->SetModifyOp(clip) ||
-                !path->SetMatrix(&state_->CTM())) {
+            if (!path->SetExactData(pathData_, pathExact_) || !path->SetModifyOp(clip) ||
+                !path->SetExactMatrix(state_->ExactCTM())) {
                 CVqPDEObject::ReleaseRef(path);
                 return false;
             }
@@ -332,16 +338,21 @@ bool CVqPDEContentParser::FinishPath(ASInt32 paint)
         return true;
     });
     pathData_.clear();
+    pathExact_.clear();
     lastSegment_ = -1;
     pendingClip_ = 0;
     return ok;
 }
 
-void CVqPDEContentParser::AppendSegment(ASInt32 code, const ASFixed* operands, int count)
+void CVqPDEContentParser::AppendSegment(ASInt32 code, const double* operands, int count)
 {
     lastSegment_ = static_cast<std::ptrdiff_t>(pathData_.size());
     pathData_.push_back(code);
-    pathData_.insert(pathData_.end(), operands, operands + count);
+    pathExact_.push_back(0);
+    for (int i = 0; i < count; ++i) {
+        pathData_.push_back(ToFixed(operands[i]));
+        pathExact_.push_back(operands[i]);
+    }
 }
 
 // Operands.
@@ -350,6 +361,14 @@ bool CVqPDEContentParser::PopNumbers(ASFixed* values, int count)
 {
     for (int i = count - 1; i >= 0; --i)
         if (!PopNumber(&values[i]))
+            return false;
+    return true;
+}
+
+bool CVqPDEContentParser::PopReals(double* values, int count)
+{
+    for (int i = count - 1; i >= 0; --i)
+        if (!PopReal(&values[i]))
             return false;
     return true;
 }
@@ -497,13 +516,13 @@ ASBool CVqPDEContentParser::OpSetExtGState()
         return false;
     return Guarded([&]() -> ASBool {
         const ASAtom atom = Atom(name);
-        CVqPDEObject* gs = FindCached(extGStates_, atom);
+        CVqPDEObject* gs = FindCached(extGStates_, atom, name);
         if (!gs) {
-            const CosObj obj = GetFromResources(VqAtom(Predef::ExtGState), atom);
+            const CosObj obj = GetFromResources(VqAtom(Predef::ExtGState), atom, name);
             if (VqCosObjGetType(obj) == CosNull)
                 return false;
             gs = reinterpret_cast<CVqPDEObject*>(VqPDEExtGStateCreate(&obj));
-            if (!CacheResource(extGStates_, atom, gs))
+            if (!CacheResource(extGStates_, atom, gs, name))
                 return false;
         }
         return state_->SetExtGState(reinterpret_cast<PDEExtGState>(gs));
@@ -564,13 +583,13 @@ ASBool CVqPDEContentParser::OpSetFont()
         return false;
     const ASBool set = Guarded([&]() -> ASBool {
         const ASAtom atom = Atom(name);
-        CVqPDEObject* font = FindCached(fonts_, atom);
+        CVqPDEObject* font = FindCached(fonts_, atom, name);
         if (!font) {
-            const CosObj obj = GetFromResources(VqAtom(Predef::Font), atom);
+            const CosObj obj = GetFromResources(VqAtom(Predef::Font), atom, name);
             if (VqCosObjGetType(obj) == CosNull)
                 return false;
             font = reinterpret_cast<CVqPDEObject*>(VqPDEFontCreateFromCosObj(&obj));
-            if (!CacheResource(fonts_, atom, font))
+            if (!CacheResource(fonts_, atom, font, name))
                 return false;
         }
         return state_->SetFont(font);
@@ -661,11 +680,12 @@ bool CVqPDEContentParser::ShowString(const ContentStringToken* string)
     return Guarded([&]() -> ASBool {
         PDETextStateRecord& t = state_->TextState();
         auto* font = reinterpret_cast<CVqPDEFont*>(state_->Font());
-        const ASDoubleMatrix& exact = state_->TextMatrix();
+        const ASDoubleMatrix exact = state_->TextMatrix();
         const ASFixedMatrix start = {ToFixed(exact.a), ToFixed(exact.b), ToFixed(exact.c),
                                      ToFixed(exact.d), ToFixed(exact.h), ToFixed(exact.v)};
         PDETextItem run = VqPDETextItemCreate(string->Bytes(), string->length, font, &state_->GState(),
                                               sizeof(PDEGState), &t, sizeof t, &start);
+        run->SetExactMatrix(exact);
         state_->EditGState().setFlags = 0;
         t.setFlags = 0;
         // The run measures itself as it will be shown: widths at the font
@@ -697,6 +717,7 @@ bool CVqPDEContentParser::ShowString(const ContentStringToken* string)
                 textClip_ = VqPDETextCreate();
             PDETextItem clipRun = VqPDETextItemCreate(string->Bytes(), string->length, font, &run->GState(),
                                                       sizeof(PDEGState), &t, sizeof t, &start);
+            clipRun->SetExactMatrix(exact);
             ok = textClip_->InsertChild(CVqPDEElement::kLastIndex, clipRun);
             CVqPDEObject::ReleaseRef(clipRun);
         }
@@ -750,10 +771,10 @@ ASBool CVqPDEContentParser::OpSetCacheDevice()
 
 // Colour.
 
-bool CVqPDEContentParser::SetColorSpace(ASAtom name, bool stroke)
+bool CVqPDEContentParser::SetColorSpace(ASAtom name, bool stroke, const char* text)
 {
     return Guarded([&]() -> ASBool {
-        auto* space = reinterpret_cast<PDEColorSpace>(ColorSpaceNamed(name));
+        auto* space = reinterpret_cast<PDEColorSpace>(ColorSpaceNamed(name, text));
         if (!space)
             return false;
         if (!(stroke ? state_->SetStrokeColorSpace(space) : state_->SetFillColorSpace(space)))
@@ -777,13 +798,13 @@ bool CVqPDEContentParser::SetColorSpace(ASAtom name, bool stroke)
 ASBool CVqPDEContentParser::OpSetStrokeColorSpace()
 {
     const char* name = nullptr;
-    return PopName(&name) && SetColorSpace(Atom(name), true);
+    return PopName(&name) && SetColorSpace(Atom(name), true, name);
 }
 
 ASBool CVqPDEContentParser::OpSetFillColorSpace()
 {
     const char* name = nullptr;
-    return PopName(&name) && SetColorSpace(Atom(name), false);
+    return PopName(&name) && SetColorSpace(Atom(name), false, name);
 }
 
 bool CVqPDEContentParser::SetColor(bool stroke)
@@ -813,12 +834,12 @@ bool CVqPDEContentParser::SetColorN(bool stroke)
             if (!PopName(&name))
                 return false;
             const ASAtom atom = Atom(name);
-            CVqPDEObject* pattern = FindCached(patterns_, atom);
+            CVqPDEObject* pattern = FindCached(patterns_, atom, name);
             if (!pattern) {
-                const CosObj obj = GetFromResources(VqAtom(Predef::Pattern), atom);
+                const CosObj obj = GetFromResources(VqAtom(Predef::Pattern), atom, name);
                 if (VqCosObjGetType(obj) != CosNull) {
                     pattern = reinterpret_cast<CVqPDEObject*>(VqPDEPatternCreate(&obj));
-                    if (!CacheResource(patterns_, atom, pattern))
+                    if (!CacheResource(patterns_, atom, pattern, name))
                         return false;
                 }
             }
@@ -883,20 +904,22 @@ bool CVqPDEContentParser::SetDeviceColor(bool stroke, int components)
 
 ASBool CVqPDEContentParser::OpMoveTo()
 {
-    ASFixed p[2];
-    if (!PopNumbers(p, 2))
+    double p[2];
+    if (!PopReals(p, 2))
         return false;
     // A move-to right after a move-to replaces it.
-    if (lastSegment_ >= 0 && pathData_[static_cast<std::size_t>(lastSegment_)] == CVqPDEPath::kMoveTo)
+    if (lastSegment_ >= 0 && pathData_[static_cast<std::size_t>(lastSegment_)] == CVqPDEPath::kMoveTo) {
         pathData_.resize(static_cast<std::size_t>(lastSegment_));
+        pathExact_.resize(static_cast<std::size_t>(lastSegment_));
+    }
     AppendSegment(CVqPDEPath::kMoveTo, p, 2);
     return true;
 }
 
 ASBool CVqPDEContentParser::OpLineTo()
 {
-    ASFixed p[2];
-    if (!PopNumbers(p, 2))
+    double p[2];
+    if (!PopReals(p, 2))
         return false;
     AppendSegment(CVqPDEPath::kLineTo, p, 2);
     return true;
@@ -904,8 +927,8 @@ ASBool CVqPDEContentParser::OpLineTo()
 
 ASBool CVqPDEContentParser::OpCurveTo()
 {
-    ASFixed p[6];
-    if (!PopNumbers(p, 6))
+    double p[6];
+    if (!PopReals(p, 6))
         return false;
     AppendSegment(CVqPDEPath::kCurveTo, p, 6);
     return true;
@@ -913,8 +936,8 @@ ASBool CVqPDEContentParser::OpCurveTo()
 
 ASBool CVqPDEContentParser::OpCurveToV()
 {
-    ASFixed p[4];
-    if (!PopNumbers(p, 4))
+    double p[4];
+    if (!PopReals(p, 4))
         return false;
     AppendSegment(CVqPDEPath::kCurveToV, p, 4);
     return true;
@@ -922,8 +945,8 @@ ASBool CVqPDEContentParser::OpCurveToV()
 
 ASBool CVqPDEContentParser::OpCurveToY()
 {
-    ASFixed p[4];
-    if (!PopNumbers(p, 4))
+    double p[4];
+    if (!PopReals(p, 4))
         return false;
     AppendSegment(CVqPDEPath::kCurveToY, p, 4);
     return true;
@@ -937,8 +960,8 @@ ASBool CVqPDEContentParser::OpClosePath()
 
 ASBool CVqPDEContentParser::OpAppendRect()
 {
-    ASFixed p[4];
-    if (!PopNumbers(p, 4))
+    double p[4];
+    if (!PopReals(p, 4))
         return false;
     AppendSegment(CVqPDEPath::kRect, p, 4);
     return true;
@@ -982,11 +1005,11 @@ ASBool CVqPDEContentParser::OpPaintShading()
     if (!PopName(&name))
         return false;
     return Guarded([&]() -> ASBool {
-        const CosObj obj = GetFromResources(VqAtom(Predef::Shading), Atom(name));
+        const CosObj obj = GetFromResources(VqAtom(Predef::Shading), Atom(name), name);
         if (VqCosObjGetType(obj) == CosNull)
             return false;
         PDEShading shading = VqPDEShadingCreateFromCosObj(&obj, &state_->CTM());
-        if (!TakeGState(shading)) {
+        if (!shading->SetExactMatrix(state_->ExactCTM()) || !TakeGState(shading)) {
             CVqPDEObject::ReleaseRef(shading);
             return false;
         }
@@ -1000,7 +1023,7 @@ ASBool CVqPDEContentParser::OpDoXObject()
     if (!PopName(&name))
         return false;
     return Guarded([&]() -> ASBool {
-        const CosObj obj = GetFromResources(VqAtom(Predef::XObject), Atom(name));
+        const CosObj obj = GetFromResources(VqAtom(Predef::XObject), Atom(name), name);
         if (VqCosObjGetType(obj) == CosNull)
             return false;
         if (VqCosObjGetType(obj) != CosStream) {
@@ -1013,7 +1036,7 @@ ASBool CVqPDEContentParser::OpDoXObject()
         if (kind == VqAtom(Predef::Image)) {
             PDEImage image = VqPDEImageCreateFromCosObj(&obj, &state_->CTM(), nullptr, nullptr);
             element = image;
-            if (!TakeGState(image)) {
+            if (!image->SetExactMatrix(state_->ExactCTM()) || !TakeGState(image)) {
                 CVqPDEObject::ReleaseRef(image);
                 return false;
             }
@@ -1022,14 +1045,14 @@ ASBool CVqPDEContentParser::OpDoXObject()
         } else if (kind == VqAtom(Predef::Form)) {
             PDEForm form = VqPDEFormCreateFromCosObj(&obj, nullptr, &state_->CTM());
             element = form;
-            if (!TakeGState(form)) {
+            if (!form->SetExactMatrix(state_->ExactCTM()) || !TakeGState(form)) {
                 CVqPDEObject::ReleaseRef(form);
                 return false;
             }
         } else {
             PDEXObject xobject = VqPDEXObjectCreate(&obj);
             element = xobject;
-            if (!xobject->SetMatrix(&state_->CTM())) {
+            if (!xobject->SetExactMatrix(state_->ExactCTM())) {
                 CVqPDEObject::ReleaseRef(xobject);
                 return false;
             }
@@ -1048,7 +1071,7 @@ bool CVqPDEContentParser::PopProperties(CosObj* dict, ASBool* isInline)
     *dict = CosObj{};
     *isInline = 1;
     if (token.type == kTokenName) {
-        const CosObj found = GetFromResources(VqAtom(Predef::Properties), Atom(token.name));
+        const CosObj found = GetFromResources(VqAtom(Predef::Properties), Atom(token.name), token.name);
         if (VqCosObjGetType(found) != CosNull) {
             *dict = found;
             *isInline = 0;
@@ -1175,7 +1198,8 @@ bool CVqPDEContentParser::BuildInlineImageDict(CosObj* dict)
             if (name != VqAtom(Predef::DeviceGray) && name != VqAtom(Predef::DeviceRGB) && name != VqAtom(Predef::DeviceCMYK) &&
                 name != VqAtom(Predef::Indexed)) {
                 // A colour space of the resources.
-                auto* space = reinterpret_cast<PDEColorSpace>(ColorSpaceNamed(name));
+                auto* space = reinterpret_cast<PDEColorSpace>(
+                    ColorSpaceNamed(name, tokens[static_cast<std::size_t>(valueAt)].name));
                 if (!space || !space->GetCosObj(&value))
                     return false;
                 // The image's dictionary lives in the scratch document: a
@@ -1207,7 +1231,8 @@ ASBool CVqPDEContentParser::OpImageData()
             VQ_REPORT("Out of memory.", kVqErrPDEWrongType, 0);
             return false;
         }
-        if (!image->CreateInline(dict, data, &state_->CTM()) || !TakeGState(image)) {
+        if (!image->CreateInline(dict, data, &state_->CTM()) || !image->SetExactMatrix(state_->ExactCTM()) ||
+            !TakeGState(image)) {
             CVqPDEObject::ReleaseRef(image);
             return false;
         }

@@ -122,18 +122,25 @@ public:
     ASBool OpImageData() override;
 
 private:
-    // Named resources of one kind, each object held once by the cache.
-    using Cache = std::vector<std::pair<ASAtom, CVqPDEObject*>>;
+    // Named resources of one kind, each object held once by the cache. A
+    // name too long for an atom (ASAtomNull) is told apart by its text.
+    struct Cached {
+        ASAtom name;
+        std::string longName;
+        CVqPDEObject* object;
+    };
+    using Cache = std::vector<Cached>;
 
     // The entry of the resource dictionary, or the null object (reported).
-    CosObj GetFromResources(ASAtom kind, ASAtom name);
-    static CVqPDEObject* FindCached(const Cache& cache, ASAtom name);
+    // `text`, the name as written, finds a name too long for an atom.
+    CosObj GetFromResources(ASAtom kind, ASAtom name, const char* text = nullptr);
+    static CVqPDEObject* FindCached(const Cache& cache, ASAtom name, const char* text = nullptr);
     // The cache takes over the caller's reference.
-    bool CacheResource(Cache& cache, ASAtom name, CVqPDEObject* object);
+    bool CacheResource(Cache& cache, ASAtom name, CVqPDEObject* object, const char* text = nullptr);
     static void ReleaseCache(Cache& cache);
     // The colour space of a family or resource name, from the cache;
     // borrowed; null, reported, when there is none.
-    CVqPDEObject* ColorSpaceNamed(ASAtom name);
+    CVqPDEObject* ColorSpaceNamed(ASAtom name, const char* text = nullptr);
 
     bool AttachClip(CVqPDEElement* element);
     // Gives the element the current clip, appends it to the open container
@@ -147,12 +154,14 @@ private:
     // Counts one more element or run; false, reported, past the bound.
     bool CountElement();
     bool FinishPath(ASInt32 paint);
-    void AppendSegment(ASInt32 code, const ASFixed* operands, int count);
+    void AppendSegment(ASInt32 code, const double* operands, int count);
     bool PopNumbers(ASFixed* values, int count);
+    // Numbers as written, not rounded to ASFixed.
+    bool PopReals(double* values, int count);
     bool PopRounded(ASInt32* value);
     // Six numbers as written: a matrix operand.
     bool PopMatrix(ASDoubleMatrix* matrix);
-    bool SetColorSpace(ASAtom name, bool stroke);
+    bool SetColorSpace(ASAtom name, bool stroke, const char* text = nullptr);
     bool SetColor(bool stroke);
     bool SetColorN(bool stroke);
     bool SetDeviceColor(bool stroke, int components);
@@ -171,6 +180,8 @@ private:
     CVqPDEGraphicsState* state_ = nullptr;
     Cache extGStates_, colorSpaces_, fonts_, patterns_;
     std::vector<ASInt32> pathData_;
+    // The operands of pathData_ as written, word for word (codes hold 0).
+    std::vector<double> pathExact_;
     // Where the last segment starts, or -1.
     std::ptrdiff_t lastSegment_ = -1;
     ASInt32 pendingClip_ = 0;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Libraries/ZURid/Utilities/BPPdfNumber.h"
 #include "core/as/CVqASStm.h"
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqFixed.h"
@@ -140,12 +141,22 @@ void MapReferencesToThemselves(CosObj obj, CosCopyMap& map, int depth)
     }
 }
 
+ASDoubleMatrix ToDoubleMatrix(const ASFixedMatrix& m)
+{
+    return {ASFixedToDouble(&m.a), ASFixedToDouble(&m.b), ASFixedToDouble(&m.c),
+            ASFixedToDouble(&m.d), ASFixedToDouble(&m.h), ASFixedToDouble(&m.v)};
+}
+
+bool SameMatrix(const ASDoubleMatrix& a, const ASDoubleMatrix& b)
+{
+    return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.h == b.h && a.v == b.v;
+}
+
 // Whether a relative matrix can be written after this one: a matrix without
 // an inverse in the fixed-point range cannot be undone by a "cm".
-bool Invertible(const ASFixedMatrix& m)
+bool Invertible(const ASDoubleMatrix& m)
 {
-    const double a = ASFixedToDouble(&m.a), b = ASFixedToDouble(&m.b);
-    const double c = ASFixedToDouble(&m.c), d = ASFixedToDouble(&m.d);
+    const double a = m.a, b = m.b, c = m.c, d = m.d;
     const double det = a * d - b * c;
     const double largest = std::max(std::max(std::abs(a), std::abs(b)), std::max(std::abs(c), std::abs(d)));
     return det != 0.0 && largest / std::abs(det) < 32767.0;
@@ -249,25 +260,23 @@ ASBool CVqPDEContentWriter::Write(ASInt32 rotation, const ASFixedRect* box, cons
 
 double CVqPDEContentWriter::WriteFixed(ASFixed value)
 {
-    char buffer[40];
-    double written = ASFixedToDouble(&value);
-    if ((value & 0xFFFF) == 0) {
-        const auto r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<ASInt32>(value) >> 16);
-        out_.append(buffer, r.ptr);
-    } else {
-        // Five decimals always read back as the value; fewer often do.
-        int digits = 1;
-        double scale = 10;
-        for (; digits < 5; ++digits, scale *= 10) {
-            const double candidate = std::round(written * scale) / scale;
-            if (ASDoubleToFixed(&candidate) == value && std::fabs(candidate) < 32768)
-                break;
-        }
-        written = std::round(written * scale) / scale;
-        const auto r = std::to_chars(buffer, buffer + sizeof buffer, written, std::chars_format::fixed, digits);
-        out_.append(buffer, r.ptr);
-    }
+    char text[ZURID_NS::kBPPdfNumberChars];
+    double written = 0;
+    out_.append(text, ZURID_NS::BPPdfFixedNumber(value, text, &written));
     out_ += ' ';
+    return written;
+}
+
+double CVqPDEContentWriter::WriteExact(double value)
+{
+    // Fifteen digits: the last bits of a value taken relative to another
+    // in doubles are no digits of the content.
+    char text[ZURID_NS::kBPPdfNumberChars];
+    const std::size_t length = ZURID_NS::BPPdfNumberSignificant(value, 15, text);
+    out_.append(text, length);
+    out_ += ' ';
+    double written = 0;
+    std::from_chars(text, text + length, written);
     return written;
 }
 
@@ -432,7 +441,7 @@ ASBool CVqPDEContentWriter::PopTo(ASInt32 depth)
 
 ASBool CVqPDEContentWriter::LeaveMatrix()
 {
-    while (depth_ > 0 && !Invertible(current_->CTM()))
+    while (depth_ > 0 && !Invertible(current_->ExactCTM()))
         if (!PopGraphicsState())
             return false;
     return true;
@@ -936,11 +945,8 @@ bool CVqPDEContentWriter::WriteFixedIfChanged(ASFixed want, ASFixed& have, const
     return true;
 }
 
-ASDoubleMatrix CVqPDEContentWriter::WriteRelativeMatrix(const ASFixedMatrix& matrix, const char* op)
+ASDoubleMatrix CVqPDEContentWriter::WriteRelativeMatrix(const ASDoubleMatrix& target, bool exact, const char* op)
 {
-    const ASDoubleMatrix target = {ASFixedToDouble(&matrix.a), ASFixedToDouble(&matrix.b),
-                                   ASFixedToDouble(&matrix.c), ASFixedToDouble(&matrix.d),
-                                   ASFixedToDouble(&matrix.h), ASFixedToDouble(&matrix.v)};
     ASDoubleMatrix inverse, m;
     VqASDoubleMatrixInvert(&inverse, &current_->ExactCTM());
     ASDoubleMatrixMultiply(&m, &target, &inverse);
@@ -948,23 +954,33 @@ ASDoubleMatrix CVqPDEContentWriter::WriteRelativeMatrix(const ASFixedMatrix& mat
     double* out[] = {&written.a, &written.b, &written.c, &written.d, &written.h, &written.v};
     const double in[] = {m.a, m.b, m.c, m.d, m.h, m.v};
     for (int i = 0; i < 6; ++i)
-        *out[i] = WriteFixed(ASDoubleToFixed(&in[i]));
+        *out[i] = exact ? WriteExact(in[i]) : WriteFixed(ASDoubleToFixed(&in[i]));
     out_ += op;
     return written;
 }
 
+ASDoubleMatrix CVqPDEContentWriter::WriteRelativeMatrix(const ASFixedMatrix& matrix, const char* op)
+{
+    return WriteRelativeMatrix(ToDoubleMatrix(matrix), false, op);
+}
+
 ASBool CVqPDEContentWriter::WriteMatrix(const ASFixedMatrix& matrix)
 {
-    const ASFixedMatrix& ctm = current_->CTM();
-    if (SameMatrix(matrix, ctm))
+    return WriteMatrix(matrix, nullptr);
+}
+
+ASBool CVqPDEContentWriter::WriteMatrix(const ASFixedMatrix& matrix, const ASDoubleMatrix* exact)
+{
+    if (exact ? SameMatrix(*exact, current_->ExactCTM()) : SameMatrix(matrix, current_->CTM()))
         return true;
-    if (!Invertible(matrix) && !PushGraphicsState())
+    const ASDoubleMatrix target = exact ? *exact : ToDoubleMatrix(matrix);
+    if (!Invertible(target) && !PushGraphicsState())
         return false;
     try {
-        const ASDoubleMatrix written = WriteRelativeMatrix(matrix, "cm\n");
-        ASDoubleMatrix exact;
-        ASDoubleMatrixMultiply(&exact, &written, &current_->ExactCTM());
-        current_->SetCTM(matrix, exact);
+        const ASDoubleMatrix written = WriteRelativeMatrix(target, exact != nullptr, "cm\n");
+        ASDoubleMatrix product;
+        ASDoubleMatrixMultiply(&product, &written, &current_->ExactCTM());
+        current_->SetCTM(matrix, product);
         return true;
     } catch (const CVqException&) {
         VQ_REPORT("It's not possible to write the current matrix.", kVqErrInternalError, 0);
@@ -977,7 +993,7 @@ ASBool CVqPDEContentWriter::WriteMatrix(CVqPDEElement* element)
     ASFixedMatrix matrix;
     if (!element->GetMatrix(&matrix))
         return true;
-    return WriteMatrix(matrix);
+    return WriteMatrix(matrix, element->ExactMatrix());
 }
 
 ASBool CVqPDEContentWriter::WritePath(CVqPDEElement* element, bool asClip)
@@ -990,6 +1006,9 @@ ASBool CVqPDEContentWriter::WritePath(CVqPDEElement* element, bool asClip)
         return true;
     std::vector<ASInt32> words(static_cast<std::size_t>(size) / sizeof(ASInt32));
     path->GetData(words.data(), static_cast<ASUns32>(words.size() * sizeof(ASInt32)));
+    // Operands as the content gave them, where their fixed words would lose.
+    const std::vector<double>& exact = path->ExactData();
+    const bool useExact = exact.size() == words.size();
     for (std::size_t i = 0; i < words.size();) {
         const ASInt32 code = words[i++];
         // Data that ends inside a segment's operands is refused, not read past.
@@ -997,8 +1016,12 @@ ASBool CVqPDEContentWriter::WritePath(CVqPDEElement* element, bool asClip)
             VQ_REPORT("It's not possible to write the PDEPath.", kVqErrInternalError, 0);
             return false;
         }
-        for (ASInt32 k = 0; k < kOperands[code]; ++k)
-            WriteFixed(words[i++]);
+        for (ASInt32 k = 0; k < kOperands[code]; ++k, ++i) {
+            if (useExact)
+                WriteExact(exact[i]);
+            else
+                WriteFixed(words[i]);
+        }
         out_ += kOperators[code];
     }
     if (asClip) {

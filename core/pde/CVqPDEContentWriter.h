@@ -61,6 +61,9 @@ public:
     // 0.10001, which a reader in doubles takes as more than a tenth); gives
     // the number as written.
     double WriteFixed(ASFixed value);
+    // A value kept in doubles (see CVqPDEElement::ExactMatrix), to fifteen
+    // significant digits; gives the number as written.
+    double WriteExact(double value);
     void WriteInteger(ASInt32 value);
     void WriteIntegerNoSpace(ASInt32 value);
     // A solidus, the name with bytes outside the regular characters written
@@ -91,6 +94,8 @@ public:
     ASBool WriteGStateRecord(const PDEGState& record);
     ASBool WriteGraphicState(CVqPDEElement* element);
     ASBool WriteMatrix(const ASFixedMatrix& matrix);
+    // With the doubles an element keeps beside its fixed matrix, or null.
+    ASBool WriteMatrix(const ASFixedMatrix& matrix, const ASDoubleMatrix* exact);
     ASBool WriteMatrix(CVqPDEElement* element);
     // A path in the flow is painted; its clipping operator is not written,
     // since the clip it makes lives in the clips of the elements it clips.
@@ -105,7 +110,8 @@ public:
 
     // Text objects.
     ASBool WriteText(CVqPDEElement* text);
-    ASBool WriteTextState(const PDETextStateRecord& state, PDEFont font, const ASFixedMatrix* matrix);
+    ASBool WriteTextState(const PDETextStateRecord& state, PDEFont font, const ASFixedMatrix* matrix,
+                          const ASDoubleMatrix* exact = nullptr);
     ASBool WriteTextItem(PDETextItem item);
     // A text element as a clip member: its runs' outlines added to the clip.
     ASBool WriteTextClip(CVqPDEElement* text);
@@ -131,6 +137,9 @@ private:
     // matrix as written, so that a reader multiplying the two in doubles
     // lands on `matrix`. Gives the matrix as written. Raises.
     ASDoubleMatrix WriteRelativeMatrix(const ASFixedMatrix& matrix, const char* op);
+    // The same for a matrix in doubles; `exact`: its numbers are written as
+    // doubles (WriteExact), else each as the fixed number it rounds to.
+    ASDoubleMatrix WriteRelativeMatrix(const ASDoubleMatrix& target, bool exact, const char* op);
     // A copy of `obj` in the target document, made once per writer.
     CosObj TargetObject(CosObj obj);
 

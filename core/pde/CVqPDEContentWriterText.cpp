@@ -25,6 +25,9 @@ struct Run {
     PDEFont font = nullptr;
     bool hasMatrix = false;
     ASFixedMatrix matrix{};
+    // The run's matrix in doubles where its fixed one would lose; null
+    // otherwise. Such a run gets a Tm of its own.
+    const ASDoubleMatrix* exact = nullptr;
 };
 
 Run ReadRun(PDEText text, ASInt32 index)
@@ -34,6 +37,7 @@ Run ReadRun(PDEText text, ASInt32 index)
     VqPDETextItemGetTextState(run.item, &run.state, sizeof run.state);
     run.gstate = &reinterpret_cast<CVqPDEElement*>(run.item)->GState();
     run.font = VqPDETextItemGetFont(run.item);
+    run.exact = reinterpret_cast<CVqPDEElement*>(run.item)->ExactMatrix();
     try {
         VqPDETextItemGetMatrix(run.item, 0, &run.matrix);
         run.hasMatrix = true;
@@ -62,7 +66,7 @@ bool OnOneLine(const ASFixedMatrix& cur, const ASFixedMatrix& next)
 
 bool Joinable(const Run& cur, const Run* next)
 {
-    return next && SameTextState(next->state, cur.state) && next->font == cur.font &&
+    return next && !cur.exact && !next->exact && SameTextState(next->state, cur.state) && next->font == cur.font &&
            CVqPDEContentWriter::CompareGraphicStates(*next->gstate, *cur.gstate) &&
            next->gstate->extGState == cur.gstate->extGState && cur.hasMatrix && next->hasMatrix &&
            cur.matrix.a == next->matrix.a && cur.matrix.b == next->matrix.b && cur.matrix.c == next->matrix.c &&
@@ -119,7 +123,8 @@ ASBool CVqPDEContentWriter::WriteTextItem(PDETextItem item)
     }
 }
 
-ASBool CVqPDEContentWriter::WriteTextState(const PDETextStateRecord& state, PDEFont font, const ASFixedMatrix* matrix)
+ASBool CVqPDEContentWriter::WriteTextState(const PDETextStateRecord& state, PDEFont font, const ASFixedMatrix* matrix,
+                                           const ASDoubleMatrix* exact)
 {
     PDETextStateRecord& cur = current_->TextState();
     if (!font || reinterpret_cast<PDEObject>(font) != current_->Font() || state.fontSize != cur.fontSize) {
@@ -143,7 +148,10 @@ ASBool CVqPDEContentWriter::WriteTextState(const PDETextStateRecord& state, PDEF
     }
     if (matrix) {
         try {
-            WriteRelativeMatrix(*matrix, "Tm\n");
+            if (exact)
+                WriteRelativeMatrix(*exact, true, "Tm\n");
+            else
+                WriteRelativeMatrix(*matrix, "Tm\n");
         } catch (const CVqException&) {
             VQ_REPORT("Cannot write matrix for text.", kVqErrInternalError, 0);
             return false;
@@ -220,7 +228,7 @@ ASBool CVqPDEContentWriter::WriteText(CVqPDEElement* element)
                 out_ += "BT\n";
                 open = true;
             }
-            if (!WriteTextState(cur.state, cur.font, cur.hasMatrix ? &cur.matrix : nullptr) ||
+            if (!WriteTextState(cur.state, cur.font, cur.hasMatrix ? &cur.matrix : nullptr, cur.exact) ||
                 !WriteGStateRecord(*cur.gstate))
                 return fail("Unable to write text to content.");
             Run next;
@@ -286,7 +294,7 @@ ASBool CVqPDEContentWriter::WriteTextClip(CVqPDEElement* element)
         for (ASInt32 i = 0; i < n; ++i) {
             Run run = ReadRun(text, i);
             run.state.renderMode = 7;
-            if (!WriteTextState(run.state, run.font, run.hasMatrix ? &run.matrix : nullptr) ||
+            if (!WriteTextState(run.state, run.font, run.hasMatrix ? &run.matrix : nullptr, run.exact) ||
                 !WriteTextItem(run.item)) {
                 out_ += "ET\n";
                 return false;

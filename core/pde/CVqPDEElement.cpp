@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "Libraries/ZURid/Utilities/BPPdfNumber.h"
 #include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 #include "core/pde/CVqPDEClip.h"
@@ -14,6 +15,8 @@
 namespace {
 
 using vq::core::kIdentity;
+using vq::core::ToDouble;
+using vq::core::ToFixed;
 
 bool IsOneOf(ASInt32 type, std::initializer_list<ASInt32> kinds)
 {
@@ -177,7 +180,29 @@ ASBool CVqPDEElement::SetMatrix(const ASFixedMatrix* matrix)
         return false;
     }
     matrix_ = *matrix;
+    exact_.reset();
     return true;
+}
+
+ASBool CVqPDEElement::SetExactMatrix(const ASDoubleMatrix& matrix)
+{
+    const double values[] = {matrix.a, matrix.b, matrix.c, matrix.d, matrix.h, matrix.v};
+    const ASFixedMatrix fixed = {ToFixed(matrix.a), ToFixed(matrix.b), ToFixed(matrix.c),
+                                 ToFixed(matrix.d), ToFixed(matrix.h), ToFixed(matrix.v)};
+    if (!SetMatrix(&fixed))
+        return false;
+    if (std::all_of(std::begin(values), std::end(values), [](double v) { return ZURID_NS::BPFixedKeeps(v); }))
+        return true;
+    exact_ = std::make_unique<ASDoubleMatrix>(matrix);
+    return true;
+}
+
+ASDoubleMatrix CVqPDEElement::DoubleMatrix() const
+{
+    if (exact_)
+        return *exact_;
+    return {ToDouble(matrix_.a), ToDouble(matrix_.b), ToDouble(matrix_.c),
+            ToDouble(matrix_.d), ToDouble(matrix_.h), ToDouble(matrix_.v)};
 }
 
 ASBool CVqPDEElement::SetClip(CVqPDEClip* clip)

@@ -4,6 +4,7 @@
 // Destruction releases the record's objects, the clip and the children, once
 // each.
 
+#include <memory>
 #include <vector>
 
 #include "core/pde/CVqPDEObject.h"
@@ -36,7 +37,17 @@ public:
     // See PDEGStateSet.
     ASBool SetGState(const void* buffer, ASInt32 size);
     ASBool GetMatrix(ASFixedMatrix* matrix) const;
+    // Sets the fixed matrix; an exact one (below) is dropped.
     ASBool SetMatrix(const ASFixedMatrix* matrix);
+    // The matrix from doubles, as a content stream gives it: the fixed one
+    // rounded (saturated), the doubles kept beside it when the rounding
+    // would lose what a reader sees (a scale of 0.000008, an offset beyond
+    // 32767), so that content written back draws as it did.
+    ASBool SetExactMatrix(const ASDoubleMatrix& matrix);
+    // The doubles kept, or null when the fixed matrix says all.
+    const ASDoubleMatrix* ExactMatrix() const { return exact_.get(); }
+    // The matrix in doubles: the exact one, else the fixed one's value.
+    ASDoubleMatrix DoubleMatrix() const;
     // Borrowed; null when none.
     CVqPDEClip* GetClip() const { return clip_; }
     // Acquires the new clip (null allowed) and releases the old one.
@@ -76,6 +87,7 @@ protected:
 
 private:
     ASFixedMatrix matrix_;
+    std::unique_ptr<ASDoubleMatrix> exact_;
     PDEGState gstate_;
     CVqPDEClip* clip_ = nullptr;
     std::vector<CVqPDEElement*> children_;

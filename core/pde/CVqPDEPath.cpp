@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Libraries/ZURid/Utilities/BPPdfNumber.h"
 #include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
 
@@ -29,6 +30,8 @@ ASBool CVqPDEPath::FreeData()
 {
     data_.clear();
     data_.shrink_to_fit();
+    exact_.clear();
+    exact_.shrink_to_fit();
     return true;
 }
 
@@ -38,6 +41,11 @@ ASBool CVqPDEPath::AddSegment(ASInt32 code, ASFixed a1, ASFixed a2, ASFixed a3, 
     try {
         data_.push_back(code);
         data_.insert(data_.end(), operands, operands + OperandsOf(code));
+        if (!exact_.empty()) {
+            exact_.push_back(0);
+            for (ASUns32 i = 0; i < OperandsOf(code); ++i)
+                exact_.push_back(operands[i] / 65536.0);
+        }
     } catch (const std::bad_alloc&) {
         VQ_REPORT("Add segment error.", kVqErrInternalError, 0);
         return false;
@@ -50,6 +58,22 @@ ASBool CVqPDEPath::SetData(const ASInt32* words, ASUns32 size)
     FreeData();
     try {
         data_.assign(words, words + size / sizeof(ASInt32));
+    } catch (const std::bad_alloc&) {
+        VQ_REPORT("SetData error.", kVqErrInternalError, 0);
+        return false;
+    }
+    return true;
+}
+
+ASBool CVqPDEPath::SetExactData(const std::vector<ASInt32>& words, const std::vector<double>& exact)
+{
+    if (!SetData(words.data(), static_cast<ASUns32>(words.size() * sizeof(ASInt32))))
+        return false;
+    if (exact.size() != words.size() ||
+        std::all_of(exact.begin(), exact.end(), [](double v) { return ZURID_NS::BPFixedKeeps(v); }))
+        return true;
+    try {
+        exact_ = exact;
     } catch (const std::bad_alloc&) {
         VQ_REPORT("SetData error.", kVqErrInternalError, 0);
         return false;

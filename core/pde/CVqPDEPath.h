@@ -21,6 +21,13 @@ public:
     ASBool AddSegment(ASInt32 code, ASFixed a1, ASFixed a2, ASFixed a3, ASFixed a4, ASFixed a5, ASFixed a6);
     // Replaces the data by `size` bytes (whole words) of `words`.
     ASBool SetData(const ASInt32* words, ASUns32 size);
+    // The same from a content stream: `exact` holds each word's operand as
+    // written (codes 0), kept beside the fixed words when their rounding
+    // would lose what a reader sees (0.000008, 50000).
+    ASBool SetExactData(const std::vector<ASInt32>& words, const std::vector<double>& exact);
+    // The operands kept, word for word with the data; empty when the fixed
+    // words say all.
+    const std::vector<double>& ExactData() const { return exact_; }
     // With a null buffer the data's size in bytes; otherwise copies what fits
     // and answers the bytes copied.
     ASInt32 GetData(void* buffer, ASUns32 bufferSize) const;
@@ -34,6 +41,7 @@ public:
 
 private:
     std::vector<ASInt32> data_;
+    std::vector<double> exact_;
     ASInt32 paintOp_ = 0;
     ASInt32 modifyOp_ = 0;
 };

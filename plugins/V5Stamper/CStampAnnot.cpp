@@ -10,6 +10,7 @@
 #include <cairo.h>
 #include <wx/log.h>
 
+#include "Libraries/ZURid/Utilities/BPPdfNumber.h"
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
 #include "platform/sys/VqSysDesktop.h"
@@ -592,9 +593,9 @@ bool CStampAnnot::CreateAnnotFromImage(const StampCreateParams& p)
         const CosObj imageDict = VqCosStreamDict(image);
         const ASInt32 w = VqCosIntegerValue(VqCosDictGet(imageDict, Key("Width")));
         const ASInt32 h = VqCosIntegerValue(VqCosDictGet(imageDict, Key("Height")));
-        char scale[96];
-        std::snprintf(scale, sizeof scale, "%f 0 0 %f 0 0 cm /VqIm0 Do", static_cast<double>(w),
-                      static_cast<double>(h));
+        // Whatever the process's locale.
+        const std::string scale = ZURID_NS::BPPdfNumber(w, ZURID_NS::kBPPdfDecimals) + " 0 0 " +
+                                  ZURID_NS::BPPdfNumber(h, ZURID_NS::kBPPdfDecimals) + " 0 0 cm /VqIm0 Do";
 
         const CosObj middle = [&] {
             const CosObj images = VqCosNewDict(cos, 0, 1);

@@ -309,8 +309,8 @@ bool CMarkWriter::BracketPageContents(ASInt32 pageIndex)
 std::string CMarkWriter::ColorText(double r, double g, double b, bool fill)
 {
     if (r == g && g == b)
-        return Num2(r) + (fill ? " g " : " G ");
-    return Num2(r) + " " + Num2(g) + " " + Num2(b) + (fill ? " rg " : " RG ");
+        return Num(r) + (fill ? " g " : " G ");
+    return Num(r) + " " + Num(g) + " " + Num(b) + (fill ? " rg " : " RG ");
 }
 
 std::string CMarkWriter::DashText(ASInt32 style, double lineWidth, const char* solid)

@@ -508,7 +508,7 @@ bool CTextMarkWriter::WriteToPage(ASInt32 pageIndex)
             if (outlined) {
                 main += Int(mRenderMode) + " Tr ";
                 if (mRenderMode == 1 || mRenderMode == 2)
-                    main += Num2(mBorderWidth) + " w ";
+                    main += Num(mBorderWidth) + " w ";
             }
             if (work.unrotated)
                 main += MatrixText(work.textMatrix) + "Tm " + kTextStateReset;

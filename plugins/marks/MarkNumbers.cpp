@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <limits>
 #include <cmath>
+#include <limits>
+
+#include "Libraries/ZURid/Utilities/BPPdfNumber.h"
 
 namespace marks {
 
@@ -27,22 +29,7 @@ ASFixed FloatToFixed(double value)
 
 double FixedToDouble(ASFixed value) { return value / 65536.0; }
 
-namespace {
-
-std::string Fixed(double value, int decimals)
-{
-    if (!std::isfinite(value))
-        value = 0;
-    // Six decimals of the largest double take 316 characters.
-    char buffer[330];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return std::string(buffer, r.ptr);
-}
-
-}  // namespace
-
-std::string Num(double value) { return Fixed(value, 6); }
-std::string Num2(double value) { return Fixed(value, 2); }
+std::string Num(double value) { return ZURID_NS::BPPdfNumber(value, ZURID_NS::kBPPdfDecimals); }
 
 std::string Int(long long value)
 {

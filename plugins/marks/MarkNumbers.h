@@ -1,7 +1,7 @@
 #pragma once
 // Numbers of the mark writers: 16.16 fixed conversions and the text of the
-// numbers written into mark content ("%f" with six decimals, colours "%.2f"),
-// always with a dot whatever the process's locale.
+// numbers written into mark content ("%f" with six decimals), always with a
+// dot whatever the process's locale.
 
 #include <string>
 
@@ -19,11 +19,10 @@ double FixedToDouble(ASFixed value);
 // apart than a fixed holds.
 ASFixed SaturatedFixed(ASInt64 value);
 
-// "%f" of the C locale; a number that is not finite prints as 0, since a
-// content stream cannot hold it.
+// "%f" of the C locale (six decimals, within 1/100,000 of the value),
+// colour components included; a number that is not finite prints as 0,
+// since a content stream cannot hold it.
 std::string Num(double value);
-// "%.2f" of the C locale (colour components).
-std::string Num2(double value);
 // "%d".
 std::string Int(long long value);
 

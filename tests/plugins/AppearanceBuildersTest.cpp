@@ -490,7 +490,7 @@ TEST_F(AppearanceBuilders, NumbersKeepTheirDotInACommaLocale)
 TEST(ContentFormat, PatternsTakeTheirArgumentsInNumberAndKind)
 {
     EXPECT_EQ(FormatContent("%s %d%% %f", {"a", ASInt32{-3}, 2.0}), "a -3% 2.000000");
-    EXPECT_EQ(FormatContent("%f %f", {1e300 * 1e10, -0.0}), "0.000000 -0.000000") << "infinity prints as 0";
+    EXPECT_EQ(FormatContent("%f %f", {1e300 * 1e10, -0.0}), "0.000000 0.000000") << "infinity prints as 0, -0 as 0";
     EXPECT_EQ(FormatNumber(1.0 / 3), "0.333333");
     EXPECT_EQ(CountNumberPlaceholders("%f %% %d %f"), 2);
     for (auto bad : {+[] { return FormatContent("%f", {}); }, +[] { return FormatContent("%f", {ASInt32{1}}); },

@@ -137,16 +137,17 @@ TEST_F(MarkPlacement, BoxesAndLinesAreWrittenWithTheirDashes)
     EXPECT_EQ(out, "") << "width 0 writes nothing";
 
     ASSERT_TRUE(CMarkWriter::DrawBox(out, box, identity, 0.4, 3, 0.5, 0.5, 0.5, CMarkWriter::kBoxStroke, "VqGS1"));
-    EXPECT_EQ(out, " q 0.50 G 0.400000 w [3 1 1 1]0 d /VqGS1 gs 10.000000 20.000000 m 110.000000 20.000000 l "
+    EXPECT_EQ(out, " q 0.500000 G 0.400000 w [3 1 1 1]0 d /VqGS1 gs 10.000000 20.000000 m 110.000000 20.000000 l "
                    "110.000000 40.000000 l 10.000000 40.000000 l h S Q ")
         << "0.4 is written as it is, its dashes are based on 1";
 
     const ASFixedMatrix moved{2 * ASFixedOne, 0, 0, ASFixedOne, 5 * ASFixedOne, 0};
     ASSERT_TRUE(CMarkWriter::DrawBox(out, box, moved, 1, 0, 1, 0, 0.25, CMarkWriter::kBoxFill, "VqGS0"));
-    EXPECT_EQ(out, " q 1.00 0.00 0.25 rg 1.000000 w /VqGS0 gs 25.000000 20.000000 m 225.000000 20.000000 l "
+    EXPECT_EQ(out, " q 1.000000 0.000000 0.250000 rg 1.000000 w /VqGS0 gs 25.000000 20.000000 m 225.000000 20.000000 l "
                    "225.000000 40.000000 l 25.000000 40.000000 l h f Q ");
     ASSERT_TRUE(CMarkWriter::DrawBox(out, box, identity, 2, 0, 0, 1, 0, CMarkWriter::kBoxTopLine, "VqGS0"));
-    EXPECT_EQ(out, " q 0.00 1.00 0.00 RG 2.000000 w /VqGS0 gs 10.000000 40.000000 m 110.000000 40.000000 l S Q ");
+    EXPECT_EQ(out,
+              " q 0.000000 1.000000 0.000000 RG 2.000000 w /VqGS0 gs 10.000000 40.000000 m 110.000000 40.000000 l S Q ");
 
     struct Dash {
         ASInt32 style;

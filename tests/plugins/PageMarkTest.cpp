@@ -154,7 +154,7 @@ TEST_F(PageMarks, PlacementScalesAlignsAndStacks)
         const auto streams = doc.Streams(0);
         ASSERT_EQ(streams.size(), 5u);
         EXPECT_EQ(streams[0], " q /RelativeColorimetric ri /VqGS1 gs /VqX2 Do Q ");
-        EXPECT_EQ(streams[1].rfind(" q 0.00 G 2.000000 w /VqGS1 gs ", 0), 0u) << streams[1];
+        EXPECT_EQ(streams[1].rfind(" q 0.000000 G 2.000000 w /VqGS1 gs ", 0), 0u) << streams[1];
         EXPECT_EQ(streams[2], " q /RelativeColorimetric ri /VqGS0 gs /VqX1 Do Q ");
         EXPECT_EQ(streams[4], "page");
         const std::string path = doc.Save();

@@ -81,7 +81,7 @@ TEST_F(TextMarks, SmallMarkIsWrittenByteForByte)
     // The move lifts the baseline by the font's depth below it (Times-Roman
     // reaches 0.218 of its size below the baseline).
     EXPECT_EQ(WriteSmallMark(&fonts, &states),
-              " q 0.00 g 1 i /RelativeColorimetric ri /VqGS0 gs BT /VqF0 1 Tf 12.000000 0.000000 0.000000 "
+              " q 0.000000 g 1 i /RelativeColorimetric ri /VqGS0 gs BT /VqF0 1 Tf 12.000000 0.000000 0.000000 "
               "12.000000 0.000000 0.000000 Tm 0 Tw 0 Tc 100 Tz 0 TL 0 Ts 0.000000 0.218002 Td (A\\(1\\)) Tj  ET Q ");
     EXPECT_EQ(fonts, "<< /VqF0 << /BaseFont /Times-Roman /Encoding /WinAnsiEncoding /Subtype /Type1 /Type /Font >> >>");
     EXPECT_EQ(states, "<< /VqGS0 << /CA 1 /TR2 /Default /Type /ExtGState /ca 1 >> >>");
@@ -178,11 +178,12 @@ TEST_F(TextMarks, BehindThePageTheStreamsKeepTheirStackingOrder)
             EXPECT_EQ(streams.front(), "page");
             streams.erase(streams.begin());
         }
-        EXPECT_EQ(streams[0].rfind(" q 1.00 1.00 0.00 rg ", 0), 0u) << "background: " << streams[0];
+        EXPECT_EQ(streams[0].rfind(" q 1.000000 1.000000 0.000000 rg ", 0), 0u) << "background: " << streams[0];
         EXPECT_NE(streams[0].find(" f Q "), std::string::npos);
         EXPECT_NE(streams[1].find("(Framed) Tj"), std::string::npos) << "main: " << streams[1];
         EXPECT_EQ(Count(streams[2], " m "), 2) << "a double underline: " << streams[2];
-        EXPECT_EQ(streams[3].rfind(" q 0.00 0.00 1.00 RG 1.500000 w [3]0 d ", 0), 0u) << "frame: " << streams[3];
+        EXPECT_EQ(streams[3].rfind(" q 0.000000 0.000000 1.000000 RG 1.500000 w [3]0 d ", 0), 0u)
+            << "frame: " << streams[3];
     }
 }
 
@@ -197,7 +198,7 @@ TEST_F(TextMarks, BackgroundIsDrawnWithoutABorderAndOutlinesDrawNoBoxes)
         ASSERT_TRUE(mark.writer.WriteToPage(0));
         const auto streams = doc.Streams(0);
         ASSERT_EQ(streams.size(), 3u) << "page, background, text";
-        EXPECT_EQ(streams[1].rfind(" q 0.50 g ", 0), 0u) << streams[1];
+        EXPECT_EQ(streams[1].rfind(" q 0.500000 g ", 0), 0u) << streams[1];
     }
     struct Case {
         ASInt32 mode;
@@ -217,10 +218,10 @@ TEST_F(TextMarks, BackgroundIsDrawnWithoutABorderAndOutlinesDrawNoBoxes)
         ASSERT_TRUE(mark.writer.WriteToPage(0));
         const auto streams = doc.Streams(0);
         ASSERT_EQ(streams.size(), 2u) << "no frame, no background";
-        EXPECT_NE(streams[1].find("1.00 0.00 0.00 RG [2]0 d 1 i "), std::string::npos) << streams[1];
+        EXPECT_NE(streams[1].find("1.000000 0.000000 0.000000 RG [2]0 d 1 i "), std::string::npos) << streams[1];
         EXPECT_NE(streams[1].find(" 1 Tf " + std::to_string(c.mode) + " Tr "), std::string::npos);
-        EXPECT_EQ(streams[1].find("2.00 w"), c.width ? streams[1].find("2.00 w") : std::string::npos);
-        EXPECT_EQ(streams[1].find("2.00 w") != std::string::npos, c.width);
+        EXPECT_EQ(streams[1].find("2.000000 w"), c.width ? streams[1].find("2.000000 w") : std::string::npos);
+        EXPECT_EQ(streams[1].find("2.000000 w") != std::string::npos, c.width);
     }
 }
 

@@ -404,7 +404,7 @@ TEST_F(WatermarkTest, UnderThePageTheBorderStillFollowsTheImage)
                               "206.000000 446.000000 l h S"),
               std::string::npos)
         << "the border, round the image and over it: " << streams[1];
-    EXPECT_NE(streams[1].find("1.00 0.00 0.00 RG"), std::string::npos) << streams[1];
+    EXPECT_NE(streams[1].find("1.000000 0.000000 0.000000 RG"), std::string::npos) << streams[1];
     EXPECT_EQ(streams[2], "0 0 1 rg 10 10 5 5 re f");
     VqASCabDestroy(cab);
 

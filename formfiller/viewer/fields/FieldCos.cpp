@@ -1,9 +1,8 @@
 #include "formfiller/viewer/fields/FieldCos.h"
 
-#include <charconv>
-#include <cmath>
 #include <unordered_set>
 
+#include "Libraries/ZURid/Utilities/BPPdfNumber.h"
 #include "core/hft/VqHFTCall.h"
 #include "platform/sys/VqSysText.h"
 
@@ -189,24 +188,7 @@ std::string Utf8ToText(const std::string& utf8)
     return out;
 }
 
-std::string Num(double value)
-{
-    if (!std::isfinite(value))
-        value = 0;
-    double rounded = std::round(value * 1000.0) / 1000.0;
-    if (rounded == 0)
-        rounded = 0;  // no "-0"
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), rounded, std::chars_format::fixed, 3);
-    std::string text(buffer, result.ptr);
-    while (text.find('.') != std::string::npos && (text.back() == '0' || text.back() == '.')) {
-        const bool dot = text.back() == '.';
-        text.pop_back();
-        if (dot)
-            break;
-    }
-    return text;
-}
+std::string Num(double value) { return ZURID_NS::BPPdfNumber(value, ZURID_NS::kBPPdfDecimals, true); }
 
 CosObj NewName(CosDoc doc, const std::string& name) { return VqCosNewName(doc, 0, Atom(name.c_str())); }
 

@@ -37,8 +37,8 @@ std::string Utf8ToText(const std::string& utf8);
 std::vector<char32_t> CodePoints(const std::string& utf8);
 std::string Utf8Of(char32_t c);
 
-// A number as content syntax: at most three decimals, no exponent, no
-// trailing zeros, independent of the locale.
+// A number as content syntax: at most six decimals (within 1/100,000 of the
+// value), no exponent, no trailing zeros, independent of the locale.
 std::string Num(double value);
 
 CosObj NewName(CosDoc doc, const std::string& name);

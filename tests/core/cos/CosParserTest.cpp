@@ -10,6 +10,10 @@
 
 #include "core/as/CVqPDFStream.h"
 #include "core/cos/CVqCosManagement.h"
+#include "core/cos/CVqCosObj.h"
+#include "core/cos/CVqCosObjDict.h"
+#include "core/cos/CVqCosObjName.h"
+#include "tests/support/Bounded.h"
 #include "tests/core/cos/CosReaderSupport.h"
 
 namespace {
@@ -64,8 +68,10 @@ TEST_F(CosParserTest, SyntaxBecomesTheseObjects)
         {"integer", "5\n", "5"},
         {"negative real", "-.5 ", "-0.5000"},
         {"real", ".5 ", "0.5000"},
-        {"unsigned 32-bit wraps as P does", "4294967292\n", "-4"},
-        {"beyond 32 bits becomes a real", "[99999999999]", "[32768.0000]"},
+        {"beyond 31 bits becomes a real of its value", "4294967292\n", "4294967292.0000"},
+        {"beyond 32 bits becomes a real of its value", "[99999999999 -3000000000]",
+         "[99999999999.0000 -3000000000.0000]"},
+        {"real beyond the fixed range", "40000.5 ", "40000.5000"},
         {"name with escape", "/A#20B", "/A B"},
         {"name escape takes the next two bytes", "/A#7 B", "/ApB"},
         {"empty name", "/ ", "/"},
@@ -174,9 +180,19 @@ TEST_F(CosParserTest, LimitsOfStringsNamesAndNesting)
     EXPECT_TRUE(r.reports.empty());
     EXPECT_EQ(r.text.size(), CVqCosParser::kMaxNameBytes + 2);
 
-    // A name too long for an atom has none.
-    r = Parse("/" + std::string(200, 'n'));
-    EXPECT_TRUE(r.ok);
+    // A name too long for an atom has none, and keeps its bytes, up to the
+    // limit of a name.
+    for (const std::size_t length : {std::size_t{128}, std::size_t{70000}}) {
+        SCOPED_TRACE(length);
+        const std::string bytes(length, 'n');
+        const std::string text = "/" + bytes;
+        CVqPDFStream from(text.data(), static_cast<ASInt64>(text.size()));
+        CosObj name;
+        ASSERT_TRUE(doc->GetStore()->ParseObject(&name, &from, nullptr));
+        EXPECT_EQ(VqCosNameValue(name), ASAtomNull);
+        EXPECT_EQ(CosNameKeptBytes(*doc->GetStore(), *CosObjGetElement(name)),
+                  bytes.substr(0, CVqCosParser::kMaxNameBytes));
+    }
 
     // Nesting: the deepest allowed parses, one more level is refused.
     const int deepest = CVqCosParser::kMaxNesting;
@@ -191,6 +207,34 @@ TEST_F(CosParserTest, LimitsOfStringsNamesAndNesting)
     EXPECT_TRUE(vqtest::SawReason(r.reports, "objects nested too deeply"));
     r = Parse(std::string(200000, '<') + "<");
     EXPECT_FALSE(r.ok);
+}
+
+TEST_F(CosParserTest, ADictionaryOfManyKeysTooLongForAnAtomIsReadInBoundedTime)
+{
+    // Keys alike but for their last bytes, each compared with every other
+    // one would take minutes.
+    std::string dict = "<<";
+    const std::string stem(140, 'k');
+    constexpr int kKeys = 40000;
+    for (int i = 0; i < kKeys; ++i)
+        dict += "/" + stem + std::to_string(i) + " " + std::to_string(i) + "\n";
+    dict += "/" + stem + "7 (again) >>";
+    const std::string found = vqtest::RunBounded(
+        [&]() -> std::string {
+            CVqPDFStream source(dict.data(), static_cast<ASInt64>(dict.size()));
+            CosObj obj;
+            if (!doc->GetStore()->ParseObject(&obj, &source, nullptr))
+                return "does not parse";
+            int count = 0;
+            VqCosObjEnum(
+                obj, [](CosObj, CosObj, void* n) -> ASBool { return ++*static_cast<int*>(n) > 0; }, &count);
+            CosObj again;
+            if (count != kKeys || !CosDictGetByName(obj, stem + "7", &again) || VqCosObjGetType(again) != CosString)
+                return "the keys do not stay apart: " + std::to_string(count);
+            return "";
+        },
+        {.cpuMilliseconds = 20000});
+    EXPECT_EQ(found, "");
 }
 
 TEST_F(CosParserTest, AFailureDeepInsideLeavesAChainOfReasonsInnermostFirst)

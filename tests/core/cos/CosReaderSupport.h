@@ -13,6 +13,7 @@
 #include "core/as/CVqLibError.h"
 #include "core/cos/CVqCosDoc.h"
 #include "core/cos/CVqCosObj.h"
+#include "core/cos/CVqCosObjFixed.h"
 #include "core/cos/CVqCosObjReference.h"
 #include "core/cos/CVqXRef.h"
 #include "core/hft/VqServices.h"
@@ -62,8 +63,11 @@ inline std::string Describe(CosObj obj, int depth = 0)
     case CosInteger:
         return std::to_string(VqCosIntegerValue(obj));
     case CosFixed: {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.4f", VqCosFixedValue(obj) / 65536.0);
+        // The value as read, not as the fixed getter saturates it.
+        double value = 0;
+        CosRealGetValue(obj, &value);
+        char buf[400];
+        std::snprintf(buf, sizeof buf, "%.4f", value);
         return buf;
     }
     case CosName:

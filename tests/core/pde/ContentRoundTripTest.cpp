@@ -13,6 +13,9 @@
 
 #include "core/app/CVqCoreApp.h"
 #include "core/as/CVqASStm.h"
+#include "core/as/CVqPDFStream.h"
+#include "core/cos/CVqCosManagement.h"
+#include "core/cos/CVqCosObj.h"
 #include "core/pde/CVqPDEContentWriter.h"
 #include "core/pde/CVqPDEExtGState.h"
 #include "core/pde/CVqPDEForm.h"
@@ -262,6 +265,67 @@ TEST_F(ContentRoundTrip, MatricesScaledDownAndUpAgainAreWrittenAsTheContentMeant
         EXPECT_EQ(text, expected);
         CVqPDEObject::ReleaseRef(content);
     }
+}
+
+// A tiling pattern's cell drawn in a space of 0.000008 points a unit, and
+// coordinates beyond the fixed-point range: the element tree keeps them as
+// the content gave them, and the writer writes them so.
+TEST_F(ContentRoundTrip, TinyScalesAndLargeCoordinatesAreWrittenAsTheContentGaveThem)
+{
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"q 0.000008 0 0 0.000008 0 0 cm 0 0 1250000 1250000 re f Q 5 5 1 1 re f",
+         "q\n0.000008 0 0 0.000008 0 0 cm\n0 0 1250000 1250000 re\nf\nQ\n5 5 1 1 re\nf\n"},
+        {"0 0 m 50000 -50000.25 l 12.3456789 0.0012345 l S",
+         "0 0 m\n50000 -50000.25 l\n12.3456789 0.0012345 l\nS\n"},
+        {"q 1 0 0 1 50000 40000 cm /Im0 Do Q", "q\n1 0 0 1 50000 40000 cm\n/X0 Do\nQ\n"},
+        {"BT /F1 12 Tf 50000 20 Td (far) Tj ET", "BT\n/F0 12 Tf\n1 0 0 1 50000 20 Tm\n(far)Tj\nET\n"},
+    };
+    for (const auto& [bytes, expected] : cases) {
+        SCOPED_TRACE(bytes);
+        const CosObj contents = Stream(bytes, Dict());
+        CVqPDEContent* content = VqPDEContentCreateFromCosObj(&contents, &resources_);
+        CosObj written, writtenResources;
+        ASSERT_EQ(VqPDEContentToCosObj(content, 0, nullptr, 0, doc_, nullptr, &written, &writtenResources), 1);
+        VqASStm stm = VqCosStreamOpenStm(written, 2);
+        std::string text(4096, '\0');
+        text.resize(VqASStmRead(text.data(), 1, 4096, stm));
+        VqASStmClose(stm);
+        EXPECT_EQ(text, expected);
+        // Read again, it is written the same: nothing is lost on the way.
+        CVqPDEContent* again = VqPDEContentCreateFromCosObj(&written, &writtenResources);
+        CosObj rewritten, rewrittenResources;
+        ASSERT_EQ(VqPDEContentToCosObj(again, 0, nullptr, 0, doc_, nullptr, &rewritten, &rewrittenResources), 1);
+        stm = VqCosStreamOpenStm(rewritten, 2);
+        std::string second(4096, '\0');
+        second.resize(VqASStmRead(second.data(), 1, 4096, stm));
+        VqASStmClose(stm);
+        EXPECT_EQ(second, expected);
+        CVqPDEObject::ReleaseRef(content);
+        CVqPDEObject::ReleaseRef(again);
+    }
+}
+
+TEST_F(ContentRoundTrip, AResourceNameLongerThanAnAtomIsFound)
+{
+    const std::string name(140, 'F');
+    const CosObj fonts = VqCosDictGet(resources_, RoundTripAtom("Font"));
+    // A key no atom holds, as the parser of a file makes it.
+    const std::string dictText = "<< /" + name + " << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>";
+    CVqPDFStream source(dictText.data(), static_cast<ASInt64>(dictText.size()));
+    CosObj parsed;
+    ASSERT_TRUE(CosDocStore(doc_)->ParseObject(&parsed, &source, nullptr));
+    Put(resources_, "Font", parsed);
+    const CosObj contents = Stream("BT /" + name + " 12 Tf 10 10 Td (long) Tj ET", Dict());
+    CVqPDEContent* content = VqPDEContentCreateFromCosObj(&contents, &resources_);
+    CosObj written, writtenResources;
+    ASSERT_EQ(VqPDEContentToCosObj(content, 0, nullptr, 0, doc_, nullptr, &written, &writtenResources), 1);
+    VqASStm stm = VqCosStreamOpenStm(written, 2);
+    std::string text(4096, '\0');
+    text.resize(VqASStmRead(text.data(), 1, 4096, stm));
+    VqASStmClose(stm);
+    EXPECT_EQ(text, "BT\n/F0 12 Tf\n1 0 0 1 10 10 Tm\n(long)Tj\nET\n");
+    CVqPDEObject::ReleaseRef(content);
+    Put(resources_, "Font", fonts);
 }
 
 TEST_F(ContentRoundTrip, AFormRewrittenKeepsItsFilterAndGroupUnderANewObject)

@@ -1,9 +1,9 @@
 #include "Libraries/ZURid/Utilities/pdf/CBPImage.h"
 
-#include <charconv>
 #include <memory>
 #include <string>
 
+#include "Libraries/ZURid/Utilities/BPPdfNumber.h"
 #include "Libraries/ZURid/Utilities/BPStrings.h"
 #include "Libraries/ZURid/Utilities/CBPError.h"
 #include "Libraries/ZURid/Utilities/CBPFile.h"
@@ -49,9 +49,7 @@ std::unique_ptr<CBPAcroImage> ImageFileFor(CBPFileSpec& file)
 // "%f " of the fixed number, whatever the process's locale.
 void AppendNumber(std::string& out, ASFixed value)
 {
-    char text[64];
-    const auto r = std::to_chars(text, text + sizeof text, value / 65536.0, std::chars_format::fixed, 6);
-    out.append(text, r.ptr);
+    BPAppendPdfNumber(out, value / 65536.0, kBPPdfDecimals);
     out += ' ';
 }
 
