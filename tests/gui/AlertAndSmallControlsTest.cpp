@@ -30,6 +30,7 @@
 #include "platform/ui/VqUiMainFrame.h"
 #include "platform/ui/VqUiMessageBox.h"
 #include "platform/ui/VqUiServices.h"
+#include "platform/ui/VqUiSpinArrows.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -307,6 +308,93 @@ TEST_F(SmallControls, TheSpinArrowsStepTheBuddysValue)
     auto* lone = new CSpinNumberEdit(panel, wxID_ANY, nullptr);
     lone->SetNumber(5);
     EXPECT_EQ(lone->GetNumber(), 0);
+}
+
+// The arrows beside a number box: a press steps them, wrapping only when
+// asked to, and a veto keeps the position; they hold no text box of their
+// own and Tab passes them by, while Up and Down in their box step them.
+// (The windows here share the display: the mouse and keys are played to
+// them as events. MainProgramDialogLayout clicks arrows with the display's
+// mouse.)
+TEST_F(SmallControls, TheArrowsStepWithoutATextBoxOfTheirOwn)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Arrows", wxDefaultPosition, wxSize(300, 160));
+    auto* panel = new wxPanel(frame);
+    auto* box = new wxTextCtrl(panel, wxID_ANY, "", wxPoint(10, 10), wxSize(80, -1));
+    auto* arrows = new vq::ui::SpinArrows(panel, wxID_ANY, wxPoint(91, 10), wxSize(16, 28));
+    auto* after = new wxTextCtrl(panel, wxID_ANY, "", wxPoint(120, 10), wxSize(80, -1));
+    auto* wrapping = new vq::ui::SpinArrows(panel, wxID_ANY, wxPoint(91, 60), wxSize(16, 28),
+                                            wxSP_VERTICAL | wxSP_WRAP);
+    arrows->SetRange(0, 3);
+    wrapping->SetRange(0, 3);
+    std::vector<std::string> seen;
+    bool veto = false;
+    for (auto* a : {arrows, wrapping}) {
+        a->Bind(wxEVT_SPIN_UP, [&](wxSpinEvent& e) {
+            seen.push_back("up " + std::to_string(e.GetPosition()));
+            if (veto)
+                e.Veto();
+        });
+        a->Bind(wxEVT_SPIN_DOWN, [&](wxSpinEvent& e) { seen.push_back("down " + std::to_string(e.GetPosition())); });
+        a->Bind(wxEVT_SPIN, [&](wxSpinEvent& e) { seen.push_back("at " + std::to_string(e.GetPosition())); });
+    }
+    frame->Show();
+    guitest::Settle(100);
+
+    // A press on the upper or the lower half, as the mouse makes it.
+    const auto click = [](vq::ui::SpinArrows* a, bool up) {
+        const wxSize size = a->GetClientSize();
+        for (const wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+            wxMouseEvent e(type);
+            e.SetPosition(wxPoint(size.x / 2, up ? size.y / 4 : 3 * size.y / 4));
+            e.SetEventObject(a);
+            a->ProcessWindowEvent(e);
+        }
+    };
+    click(arrows, true);
+    EXPECT_EQ(seen, (std::vector<std::string>{"up 1", "at 1"}));
+    EXPECT_EQ(arrows->GetValue(), 1);
+    click(arrows, false);
+    click(arrows, false);
+    EXPECT_EQ(arrows->GetValue(), 0) << "no step below the range";
+    EXPECT_EQ(seen.size(), 4u);
+    click(wrapping, false);
+    EXPECT_EQ(wrapping->GetValue(), 3) << "wraps to the top";
+    EXPECT_EQ(seen.back(), "at 3");
+    veto = true;
+    click(arrows, true);
+    EXPECT_EQ(arrows->GetValue(), 0) << "a veto keeps the position";
+    veto = false;
+    EXPECT_FALSE(arrows->HasCapture()) << "the press ended with the button's release";
+
+    // No text box and no focus of their own: Tab goes from the box to the
+    // next box; Up and Down in the box step the arrows beside it.
+    EXPECT_FALSE(arrows->AcceptsFocusFromKeyboard());
+    for (wxWindow* child : arrows->GetChildren())
+        EXPECT_EQ(dynamic_cast<wxTextCtrl*>(child), nullptr) << "a text box inside the arrows";
+    const auto key = [](wxWindow* target, int code) {
+        wxKeyEvent e(wxEVT_KEY_DOWN);
+        e.m_keyCode = code;
+        e.SetEventObject(target);
+        target->ProcessWindowEvent(e);
+    };
+    key(box, WXK_UP);
+    key(box, WXK_UP);
+    EXPECT_EQ(arrows->GetValue(), 2);
+    key(box, WXK_DOWN);
+    EXPECT_EQ(arrows->GetValue(), 1);
+    key(after, WXK_UP);
+    EXPECT_EQ(arrows->GetValue(), 1) << "another box's keys are its own";
+    box->SetFocus();
+    guitest::Settle(100);
+    if (wxWindow::FindFocus() == box) {
+        box->Navigate(wxNavigationKeyEvent::IsForward);
+        guitest::Settle(50);
+        EXPECT_EQ(wxWindow::FindFocus(), after);
+    }
+    arrows->Disable();
+    EXPECT_FALSE(arrows->Press(-1)) << "disabled arrows do nothing";
+    frame->Destroy();
 }
 
 TEST_F(SmallControls, LabelsSizeToTheirTextAndRevealTheActiveFile)

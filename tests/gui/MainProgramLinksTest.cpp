@@ -17,9 +17,9 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/radiobut.h>
-#include <wx/spinbutt.h>
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
+#include <wx/menu.h>
 #include <wx/uiaction.h>
 
 #include "Libraries/ZURid/Utilities/ui/CBPTabCtrl.h"
@@ -27,6 +27,7 @@
 #include "host/dialogs/ui/CVqActionDlgs.h"
 #include "host/dialogs/ui/CVqObjPropsDlg.h"
 #include "host/viewer/ui/CVqAVPageViewTooltip.h"
+#include "platform/ui/VqUiSpinArrows.h"
 #include "tests/gui/CommentToolCheck.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/ScreenCapture.h"
@@ -322,11 +323,11 @@ void Send(wxWindow* dialog, int id, wxEventType type = wxEVT_BUTTON, int selecti
     (control ? control : dialog)->ProcessWindowEvent(e);
 }
 
-// The zoom's spin button shows whole: as wide as GTK asks at the least,
-// within its window, over no other control.
+// The zoom's arrows show whole: as wide as they ask at the least, within
+// their window, over no other control.
 void ExpectSpinShowsWhole(wxWindow* dialog, int id)
 {
-    auto* spin = dynamic_cast<wxSpinButton*>(wxWindow::FindWindowById(vq::ui::WxId(id), dialog));
+    auto* spin = dynamic_cast<vq::ui::SpinArrows*>(wxWindow::FindWindowById(vq::ui::WxId(id), dialog));
     ASSERT_NE(spin, nullptr);
     const wxRect rect = spin->GetRect();
     EXPECT_GE(rect.width, spin->GetBestSize().x);
