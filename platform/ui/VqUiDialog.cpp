@@ -233,11 +233,21 @@ void CreateTemplateControls(wxWindow* parent, const DialogTemplate& tmpl, const 
 
 // ---- owners of modal windows
 
+bool CanOwnDialogs(wxWindow* window)
+{
+    // A window that comes and goes over another (a ribbon panel shown over
+    // the bar, a pop-up) has no title bar: a dialog centred on it stood
+    // half outside the window the user works in.
+    auto* top = dynamic_cast<wxTopLevelWindow*>(window);
+    return top && top->IsShown() && !top->IsBeingDeleted() &&
+           (top->HasFlag(wxCAPTION) || dynamic_cast<wxDialog*>(top) || dynamic_cast<MainFrame*>(top));
+}
+
 wxWindow* ModalParent(wxWindow* parent)
 {
     if (parent)
         return parent;
-    const auto usable = [](wxWindow* w) { return w && w->IsShown() && !w->IsBeingDeleted(); };
+    const auto usable = [](wxWindow* w) { return CanOwnDialogs(w); };
     wxWindow* active = wxGetActiveWindow();
     if (active)
         active = wxGetTopLevelParent(active);

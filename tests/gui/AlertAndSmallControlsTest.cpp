@@ -103,6 +103,41 @@ TEST_F(AlertDialog, ANoteShowsOneButtonAtTheRightAndEscapeAnswersNone)
     EXPECT_EQ(AlertAnswer(note, pressed), 1);
 }
 
+// An alert made without a parent belongs to the main window, not to a
+// window shown over it without a title bar (the ribbon's folded panel shown
+// as a pop-up, where a command of it was chosen): centred on such a window
+// it stood half outside the main one.
+TEST_F(AlertDialog, AnAlertBelongsToTheMainWindowNotToAPanelShownOverIt)
+{
+    auto* frame = new vq::ui::MainFrame("Velto PDF Professional", wxSize(700, 500));
+    frame->Show();
+    // As the ribbon shows a folded panel.
+    auto* panel = new wxFrame(nullptr, wxID_ANY, "Navigation", wxPoint(600, 120), wxSize(120, 90),
+                              wxFRAME_NO_TASKBAR | wxBORDER_NONE);
+    panel->Show();
+    auto* plain = new wxFrame(nullptr, wxID_ANY, "Other window", wxPoint(40, 40), wxSize(200, 100));
+    plain->Show();
+    guitest::Settle(100);
+    EXPECT_TRUE(vq::ui::CanOwnDialogs(frame));
+    EXPECT_TRUE(vq::ui::CanOwnDialogs(plain));
+    EXPECT_FALSE(vq::ui::CanOwnDialogs(panel)) << "no title bar: it comes and goes";
+    plain->Destroy();
+    guitest::Settle(50);
+
+    panel->Raise();
+    panel->SetFocus();
+    guitest::Settle(100);
+    wxWindow* owner = nullptr;
+    Run(AlertRequest(kAVAlertIconInformation, "2 weblinks were added to this document.", "OK", nullptr, nullptr),
+        [&](CVqAlertDlg& alert) {
+            owner = alert.GetParent();
+            SendEscape(alert);
+        });
+    EXPECT_EQ(owner, frame);
+    panel->Destroy();
+    frame->Destroy();
+}
+
 // A message longer than the template's box grows the alert: its last lines
 // were cut off (a file that cannot be opened said why in them).
 TEST_F(AlertDialog, ALongMessageShowsWholeAboveItsButton)

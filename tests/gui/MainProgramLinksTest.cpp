@@ -560,7 +560,11 @@ TEST_F(MainProgramLinks, WebAddressesOfAllPagesBecomeLinksAsTheTextHasThem)
                            "AVRibbon:Insert:Link:WebLink", "AVRibbon:Insert:BookmarkLink:Link"));
     guitest::WaitWhile([&] { return !script.Done(); });
     ASSERT_TRUE(script.Done());
-    EXPECT_NE(std::find(messages.begin(), messages.end(), "6 weblinks were added to this document."), messages.end());
+    const auto told = std::find(messages.begin(), messages.end(), "6 weblinks were added to this document.");
+    ASSERT_NE(told, messages.end());
+    // Work done, told with the information icon, not a warning's.
+    EXPECT_EQ(messageTypes[static_cast<std::size_t>(told - messages.begin())] & vq::ui::kMbIconMask,
+              vq::ui::kMbIconInformation);
     ASSERT_TRUE(s.Save());
     std::string said = vqtest::CommandOutput("qpdf --check '" + webs.string() + "' 2>&1; echo exit $?");
     EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
