@@ -96,6 +96,8 @@ private:
     int mPos = 0;
 };
 
+}  // namespace
+
 std::unique_ptr<CreateProgress> MakeProgress()
 {
     std::unique_ptr<CreateProgress> progress = gProgressMaker ? gProgressMaker() : MakeProgressWindow();
@@ -103,6 +105,8 @@ std::unique_ptr<CreateProgress> MakeProgress()
         progress = std::make_unique<NoProgress>();
     return progress;
 }
+
+namespace {
 
 bool RunDialog(CreateDialogModel& model) { return gDialogRunner ? gDialogRunner(model) : RunCreateDialog(model); }
 
@@ -202,6 +206,9 @@ void CreateOrCombineFiles(bool combineRequested, const std::vector<std::string>&
     std::unique_ptr<CreateProgress> progress = MakeProgress();
     progress->SetRange(0, std::max(count, 1));
     progress->SetPos(0);
+    // Stop ends a conversion under way too, not only the run before the
+    // next file: the office program may take a minute.
+    const ConversionWaitScope wait([&progress] { return !progress || progress->Waiting(); });
 
     // Office files in one run of the office program where their outputs
     // are known without asking: it starts once, not once a file.
