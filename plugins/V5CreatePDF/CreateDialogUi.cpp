@@ -244,6 +244,9 @@ public:
     {
         if (auto* bar = dynamic_cast<wxGauge*>(Item(kIdProgressBar)))
             bar->SetRange(std::max(mCounter.High() - mCounter.Low(), 1));
+        // Work of no known length shows no percentage, not the template's 0 %.
+        if (wxWindow* percent = Item(kIdPercent); percent && !mCounter.Known())
+            percent->SetLabel(wxString());
     }
     void ShowPos(int pos)
     {
