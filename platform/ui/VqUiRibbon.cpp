@@ -788,22 +788,12 @@ std::unique_ptr<wxMenu> RibbonBar::BuildDropDown(KitElement& element)
                 menu->AppendSubMenu(BuildDropDown(*sub).release(), text);
                 break;
             }
-            // A command checked now is an item that shows its check (the
-            // toolkit refuses to check a plain one); the others keep their
-            // pictures. The drop-down is made anew at every opening.
-            wxUpdateUIEvent ask(WxId(sub->Id()));
-            ask.SetEventObject(this);
-            GetEventHandler()->ProcessEvent(ask);
-            const bool checkable = ask.GetSetChecked() && ask.GetChecked();
-            auto* item = new wxMenuItem(menu.get(), WxId(sub->Id()), text, wxString::FromUTF8(sub->Description()),
-                                        checkable ? wxITEM_CHECK : wxITEM_NORMAL);
-            const wxBitmap image = checkable ? wxBitmap() : ElementImage(*sub, false);
+            auto* item = new wxMenuItem(menu.get(), WxId(sub->Id()), text, wxString::FromUTF8(sub->Description()));
+            const wxBitmap image = ElementImage(*sub, false);
             if (image.IsOk())
                 item->SetBitmap(image);
             menu->Append(item);
             ShowMenuImage(item);
-            if (checkable)
-                item->Check(true);
             break;
         }
         }

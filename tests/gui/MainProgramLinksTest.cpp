@@ -19,7 +19,6 @@
 #include <wx/radiobut.h>
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
-#include <wx/menu.h>
 #include <wx/uiaction.h>
 
 #include "Libraries/ZURid/Utilities/ui/CBPTabCtrl.h"
@@ -508,38 +507,6 @@ TEST_F(MainProgramLinks, PageNumbersOfTheContentsDraggedOverBecomeLinksToTheirPa
     s.Click((seven.left + seven.right) / 131072.0, (seven.top + seven.bottom) / 131072.0);
     guitest::Settle(300);
     EXPECT_EQ(s.View().GetPageNum(), 6);
-}
-
-// The Link button's drop-down while the link tool is on: its New Link row
-// shows the check its command reports (a plain row cannot be checked, and
-// the toolkit stopped at it), the other rows keep their pictures.
-TEST_F(MainProgramLinks, TheLinkDropDownShowsTheToolItsCommandChecks)
-{
-    ASSERT_TRUE(fs::exists(file)) << "Ghostscript wrote no links.pdf";
-    CommentSession s(dir.path(), file);
-    ASSERT_TRUE(s.Ready());
-    constexpr const char* kInsert = "AVRibbon:Categories:Insert";
-    s.ShowTab(kInsert);
-    ASSERT_TRUE(s.ChooseIn(kInsert, "AVRibbon:Panel:BookmarkLink", "AVRibbon:Insert:BookmarkLink:Link"));
-    vq::ui::KitElement* link = s.KitOf("AVRibbon:Panel:BookmarkLink", "AVRibbon:Insert:BookmarkLink:Link", kInsert);
-    ASSERT_NE(link, nullptr);
-    std::unique_ptr<wxMenu> menu = s.run.ui.Frame()->Ribbon()->BuildDropDown(*link);
-    ASSERT_NE(menu, nullptr);
-    // As the toolkit asks before the menu shows.
-    menu->UpdateUI(s.run.ui.Frame());
-    bool newLink = false;
-    for (wxMenuItem* item : menu->GetMenuItems()) {
-        const std::string text = wxMenuItem::GetLabelText(item->GetItemLabel()).utf8_string();
-        SCOPED_TRACE(text);
-        if (text == "New Link") {
-            newLink = true;
-            EXPECT_TRUE(item->IsCheckable());
-            EXPECT_TRUE(item->IsChecked()) << "the link tool is on";
-        } else if (text == "Create Weblinks...") {
-            EXPECT_FALSE(item->IsCheckable()) << "an unchecked command keeps its picture";
-        }
-    }
-    EXPECT_TRUE(newLink);
 }
 
 TEST_F(MainProgramLinks, WebAddressesOfAllPagesBecomeLinksAsTheTextHasThem)
