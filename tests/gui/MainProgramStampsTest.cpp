@@ -510,8 +510,9 @@ TEST_F(MainProgramStamps, AFirstGalleryOffersTheStandardStampsAndAClickPlacesOne
         });
         ASSERT_NE(popup, nullptr);
         ASSERT_EQ(popup->Cells().size(), row.cells) << "the standard stamps, then the one used";
-        if (row.cells == 6)
+        if (row.cells == 6) {
             EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("Stamp-gallery-standard")));
+        }
         const wxRect first = popup->Cells().front().rect;
         ClickAt(popup->ClientToScreen(wxPoint(first.x + first.width / 2, first.y + first.height / 2)));
         guitest::Settle(200);
