@@ -25,6 +25,7 @@
 #include "core/cos/CVqCosSerializer.h"
 #include "core/cos/CVqXRef.h"
 #include "core/cos/security/CVqSecurity.h"
+#include "core/hft/VqProductName.h"
 #include "core/hft/VqServices.h"
 #include "platform/sys/VqSysError.h"
 #include "platform/sys/VqSysPath.h"
@@ -807,11 +808,13 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
             VQ_REPORT("Cannot save CosDoc, due its catalog is not an indirect object.", kVqErrPDBadRoot, 0);
             return false;
         }
-        // A trailer without Info gets one, which is then saved like any new object.
+        // A trailer without Info gets one, which is then saved like any new
+        // object; its Creator names the program, not the library's file.
         const ASAtom infoKey = Atom(VqPredefinedAtom::Info);
         if (!VqCosDictKnown(trailer_, infoKey)) {
             const CosObj info = VqCosNewDict(this, 1, 1);
-            VqCosDictPut(info, VqASAtomFromString("Creator"), VqCosNewString(this, 0, "vpdf.dll", 8));
+            VqCosDictPut(info, VqASAtomFromString("Creator"),
+                         VqCosNewString(this, 0, kVqProductName, static_cast<ASInt32>(std::strlen(kVqProductName))));
             VqCosDictPut(trailer_, infoKey, info);
         }
         ReferenceOf(VqCosDictGet(trailer_, infoKey), &infoNumber, &infoGeneration);

@@ -224,13 +224,23 @@ void CVqAVPageView::UseDest(CosObj dest, ASFixed zoom)
 
 CosObj CVqAVPageView::ToViewDest(ASAtom fitType)
 {
-    if (!Record(m_activePage))
+    const PageViewPage* r = Record(m_activePage);
+    if (!r)
         return VqCosNewNull();
     AVDevRect aperture{};
     GetAperture(&aperture);
+    // The part of the page in sight: the window's corner often lies in the
+    // grey beside or above a page, and a target there shows the gap, or
+    // nothing at all to a reader whose window is narrower.
+    const AVDevRect shown{std::clamp(aperture.left, 0, r->cx), std::clamp(aperture.top, 0, r->cy),
+                          std::clamp(aperture.right, 0, r->cx), std::clamp(aperture.bottom, 0, r->cy)};
     ASFixedRect rect{};
-    DeviceRectToPage(&aperture, &rect);
+    DeviceRectToPage(&shown, &rect);
     const PDViewDest dest = VqPDViewDestCreate(mSite.ViewPDDoc(), GetPage(), fitType, rect, GetZoomFixed());
+    // A place to go to keeps the reader's zoom (null), not the one of the
+    // window it was made in.
+    if (Is(fitType, "XYZ") && VqCosObjGetType(dest) == CosArray && VqCosArrayLength(dest) > 4)
+        VqCosArrayPut(dest, 4, VqCosNewNull());
     return VqPDViewDestGetCosObj(dest);
 }
 

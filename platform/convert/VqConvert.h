@@ -35,6 +35,9 @@ inline constexpr std::int32_t kNoSuchInterface = static_cast<std::int32_t>(0x800
 inline constexpr std::int32_t kConversionFailed = static_cast<std::int32_t>(0x8005000Au);
 // Any other failure of the converter.
 inline constexpr std::int32_t kConverterFailed = static_cast<std::int32_t>(0x80004005u);
+// The person gave the conversion up (OfficeSettings::keepGoing): nothing
+// to report.
+inline constexpr std::int32_t kConversionCancelled = static_cast<std::int32_t>(0x800704C7u);
 
 // Result codes of a job after a failed conversion: the document could not
 // be converted (the program ran), or the program that converts failed.
@@ -138,6 +141,9 @@ struct CoreWriters {
 struct OfficeSettings {
     std::string soffice;               // the program; empty: soffice on $PATH
     int timeoutMs = 180000;            // one conversion, profile set-up included
+    // Asked every few hundredths of a second while the office program
+    // runs (a progress window's events run there); false gives the run up.
+    std::function<bool()> keepGoing;
 };
 
 // The converter over LibreOffice and the core's writers.

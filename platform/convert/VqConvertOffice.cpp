@@ -235,9 +235,12 @@ public:
             const std::int64_t started = SecondsNow();
             const int status = vq::sys::RunProgram(soffice, args, nullptr,
                                                    static_cast<int>(std::min<std::int64_t>(limit, 24LL * 3600000)),
-                                                   nullptr, {"TMPDIR=" + folders_->Temp()});
+                                                   nullptr, {"TMPDIR=" + folders_->Temp()}, settings_.keepGoing);
             if (status < 0)
                 RemoveDeadOfficeSockets(started);
+            // Given up: the files are converted one by one, each asking.
+            if (status == vq::sys::kRunCancelled)
+                return;
             // A run that failed for one file still made the others.
             for (const std::string& source : run.sources) {
                 const std::string written = outFolder + BaseName(source) + ".pdf";
@@ -276,10 +279,14 @@ public:
             {"-env:UserInstallation=file://" + folders_->Profile(), "--headless", "--norestore", "--convert-to",
              ConvertToArgument(ExportFilterFor(kind_, source), settings.resolution, settings.quality), "--outdir",
              outFolder, source},
-            nullptr, settings_.timeoutMs, &errors, {"TMPDIR=" + folders_->Temp()});
+            nullptr, settings_.timeoutMs, &errors, {"TMPDIR=" + folders_->Temp()}, settings_.keepGoing);
         const std::string lastLine = vq::sys::LastLine(errors);
         if (status < 0)
             RemoveDeadOfficeSockets(started);
+        if (status == vq::sys::kRunCancelled) {
+            vq::sys::RemoveFolder(outFolder);
+            throw ConvertError(kConversionCancelled, "The conversion was cancelled.");
+        }
         if (status != 0)
             Fail(kResultProgramFailed, lastLine,
                  status < 0 ? "soffice did not finish" : "soffice exit status " + std::to_string(status));

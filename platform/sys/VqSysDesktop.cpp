@@ -180,7 +180,8 @@ std::string FindProgram(const std::string& name)
 }
 
 int RunProgram(const std::string& program, const std::vector<std::string>& args, std::string* output,
-               int timeoutMs, std::string* errors, const std::vector<std::string>& environment)
+               int timeoutMs, std::string* errors, const std::vector<std::string>& environment,
+               const std::function<bool()>& keepGoing)
 {
     int outFds[2];
     int errFds[2] = {-1, -1};
@@ -227,6 +228,14 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
             0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
     };
     bool timedOut = false;
+    bool cancelled = false;
+    // Whether the caller still wants the program: asked between waits.
+    const auto stillWanted = [&] {
+        if (keepGoing && !cancelled && !keepGoing())
+            cancelled = true;
+        return !cancelled;
+    };
+    const auto waitMs = [&] { return keepGoing ? std::min(remainingMs(), kRunPollMs) : remainingMs(); };
     char buffer[4096];
     struct Stream {
         int fd;
@@ -239,9 +248,13 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
         std::vector<struct pollfd> polled;
         for (const Stream& s : open)
             polled.push_back({s.fd, POLLIN, 0});
-        const int ready = ::poll(polled.data(), polled.size(), remainingMs());
+        const int ready = ::poll(polled.data(), polled.size(), waitMs());
+        if (!stillWanted())
+            break;
         if (ready < 0 && errno == EINTR)
             continue;
+        if (ready == 0 && remainingMs() > 0)
+            continue;  // only a look at the caller
         if (ready <= 0) {
             timedOut = ready == 0;
             break;
@@ -264,18 +277,27 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
 
     // The output has ended; the program may still be on its way out.
     int status = 0;
-    for (;;) {
+    for (auto asked = Clock::now();;) {
         const pid_t done = RetryEintr([&] { return ::waitpid(pid, &status, WNOHANG); });
         if (done == pid)
             break;
         if (done < 0)
             return -1;
-        if (timedOut || remainingMs() == 0) {
+        if (Clock::now() - asked >= std::chrono::milliseconds(kRunPollMs)) {
+            asked = Clock::now();
+            stillWanted();
+        }
+        if (cancelled || timedOut || remainingMs() == 0) {
             ::kill(-pid, SIGKILL);
             RetryEintr([&] { return ::waitpid(pid, &status, 0); });
-            return -1;
+            return cancelled ? kRunCancelled : -1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (cancelled) {
+        // It ended as it was given up: what it left running goes too.
+        ::kill(-pid, SIGKILL);
+        return kRunCancelled;
     }
     if (timedOut) {
         // The program ended but something it started still held the output.

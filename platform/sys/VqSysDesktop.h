@@ -2,6 +2,7 @@
 // The desktop's folders (the XDG base directories) and running a helper
 // program of the desktop to its end with its output, without a shell.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,11 +41,17 @@ std::string FindProgram(const std::string& name);
 // given, else dropped). The child leads a process group of its own, so a
 // timeout kills whatever it started too (a script's helper that would
 // outlive it). environment holds "NAME=value" entries the child gets in
-// place of the process's own values of those names. The exit code; -1 when
+// place of the process's own values of those names. keepGoing, when given,
+// is asked at least every kRunPollMs while the program runs (a window's
+// events run there); once it answers false the program and whatever it
+// started are killed and the answer is kRunCancelled. The exit code; -1 when
 // it could not be started, ended by a signal, or was still running after
 // timeoutMs.
+inline constexpr int kRunCancelled = -2;
+inline constexpr int kRunPollMs = 50;
 int RunProgram(const std::string& program, const std::vector<std::string>& args, std::string* output,
-               int timeoutMs, std::string* errors = nullptr, const std::vector<std::string>& environment = {});
+               int timeoutMs, std::string* errors = nullptr, const std::vector<std::string>& environment = {},
+               const std::function<bool()>& keepGoing = {});
 
 // Starts program (a path) with the arguments, without a shell, and returns
 // without waiting: for helpers that may run as long as the user works with

@@ -20,7 +20,6 @@
 #include <wx/radiobut.h>
 #include <wx/settings.h>
 #include <wx/slider.h>
-#include <wx/spinbutt.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -201,81 +200,9 @@ DialogBaseUnits MeasureBaseUnits(const wxFont& font)
     return BaseUnitsFromExtent(sample.x, dc.GetCharHeight());
 }
 
-namespace {
-
-// GTK draws a spin button's two halves side by side with the theme's padding
-// and needs some 70 pixels, and its hidden text some 32 in height; templates
-// laid out for narrow arrows give it less and it shows cut. Such a spin
-// takes the template's height and thin halves, and at least GTK's width
-// then: from its edit where that can spare it, else the controls after it
-// on its row move along, so that none is covered.
-#ifdef __WXGTK3__
-struct SpinStyle : wxSpinButton {
-    static void Apply(wxSpinButton* spin, const char* css)
-    {
-        const auto apply = static_cast<void (wxWindowGTK::*)(const char*)>(&SpinStyle::GTKApplyCssStyle);
-        (spin->*apply)(css);
-        spin->InvalidateBestSize();
-    }
-};
-#endif
-
-void FitSpinButtons(const std::vector<wxWindow*>& made)
-{
-    for (wxWindow* w : made) {
-        auto* spin = dynamic_cast<wxSpinButton*>(w);
-        if (!spin)
-            continue;
-        const wxRect rect = spin->GetRect();
-        const bool narrow = rect.width < spin->GetBestSize().x;
-#ifdef __WXGTK3__
-        // The spin's own text slot is a sliver GTK still writes its value
-        // in: beside the edit it serves it read as a second, other number.
-        // GTK draws that text in the spin's own colour.
-        const std::string css =
-            std::string("entry, button { min-height: 0; } ") +
-            (narrow ? "button { padding-left: 1px; padding-right: 1px; min-width: 0; } " : "") +
-            "spinbutton, spinbutton entry, spinbutton selection, spinbutton entry selection { color: transparent; "
-            "caret-color: transparent; } spinbutton selection, spinbutton entry selection { background-color: "
-            "transparent; }";
-        SpinStyle::Apply(spin, css.c_str());
-#endif
-        if (!narrow)
-            continue;
-        const int grow = spin->GetBestSize().x - rect.width;
-        if (grow <= 0)
-            continue;
-        const auto sibling = [&](wxWindow* other) {
-            return other != spin && other->GetParent() == spin->GetParent() && !dynamic_cast<wxStaticBox*>(other);
-        };
-        const auto onRow = [&](const wxRect& r) { return r.y <= rect.GetBottom() && r.GetBottom() >= rect.y; };
-        // The edit it serves, on its left, gives the room while it keeps
-        // two thirds of its width: nothing else moves.
-        wxWindow* buddy = nullptr;
-        for (wxWindow* other : made)
-            if (sibling(other) && onRow(other->GetRect()) && other->GetRect().GetRight() + 1 == rect.x)
-                buddy = other;
-        if (buddy && (buddy->GetSize().x - grow) * 3 >= buddy->GetSize().x * 2) {
-            const wxRect b = buddy->GetRect();
-            buddy->SetSize(b.x, b.y, b.width - grow, b.height);
-            spin->SetSize(rect.x - grow, rect.y, rect.width + grow, rect.height);
-            continue;
-        }
-        spin->SetSize(rect.x, rect.y, rect.width + grow, rect.height);
-        for (wxWindow* other : made) {
-            const wxRect r = other->GetRect();
-            if (sibling(other) && onRow(r) && r.x > rect.GetRight())
-                other->Move(r.x + grow, r.y);
-        }
-    }
-}
-
-}  // namespace
-
 void CreateTemplateControls(wxWindow* parent, const DialogTemplate& tmpl, const DialogBaseUnits& base,
                             const wxFont& font, const CustomControlFactory& create)
 {
-    std::vector<wxWindow*> made;
     // As the templates mean it, a group runs from a control marked as its
     // start to the next one so marked: a label or an edit between two radio
     // buttons leaves them in one group, so only one of them is ever on.
@@ -301,18 +228,26 @@ void CreateTemplateControls(wxWindow* parent, const DialogTemplate& tmpl, const 
             w->Disable();
         if (c.style & kStyleHidden)
             w->Hide();
-        made.push_back(w);
     }
-    FitSpinButtons(made);
 }
 
 // ---- owners of modal windows
+
+bool CanOwnDialogs(wxWindow* window)
+{
+    // A window that comes and goes over another (a ribbon panel shown over
+    // the bar, a pop-up) has no title bar: a dialog centred on it stood
+    // half outside the window the user works in.
+    auto* top = dynamic_cast<wxTopLevelWindow*>(window);
+    return top && top->IsShown() && !top->IsBeingDeleted() &&
+           (top->HasFlag(wxCAPTION) || dynamic_cast<wxDialog*>(top) || dynamic_cast<MainFrame*>(top));
+}
 
 wxWindow* ModalParent(wxWindow* parent)
 {
     if (parent)
         return parent;
-    const auto usable = [](wxWindow* w) { return w && w->IsShown() && !w->IsBeingDeleted(); };
+    const auto usable = [](wxWindow* w) { return CanOwnDialogs(w); };
     wxWindow* active = wxGetActiveWindow();
     if (active)
         active = wxGetTopLevelParent(active);

@@ -33,11 +33,15 @@ enum MessageBoxType : unsigned {
 int MessageBox(wxWindow* parent, const std::string& text, const std::string& caption, unsigned type);
 
 // The window a modal dialog or message box belongs to: parent when one is
-// given, else the active top-level window, else the newest modal dialog
-// that is shown, else the shown main frame; null when there is none. A
-// dialog without an owner may be stacked below the main window by the
+// given, else the active top-level window when it has a title bar (not a
+// ribbon panel shown over the bar, nor a pop-up), else the newest modal
+// dialog that is shown, else the shown main frame; null when there is none.
+// A dialog without an owner may be stacked below the main window by the
 // window manager, where the user cannot reach it.
 wxWindow* ModalParent(wxWindow* parent);
+// Whether window, shown, may own a dialog: a top-level window with a title
+// bar, a dialog or the main frame.
+bool CanOwnDialogs(wxWindow* window);
 
 // While set, MessageBox calls the hook instead of showing a box; an empty
 // hook restores the box.

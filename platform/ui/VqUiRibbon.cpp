@@ -507,6 +507,28 @@ std::set<RibbonBar*>& PagesToLayOut()
 
 namespace {
 unsigned gKeptAttributesGeneration = 1;
+
+// The toolkit measures a folded panel by its children, which folding hid,
+// as next to nothing, and then lays it out that narrow for good: a panel
+// added by a plug-in showed as an empty sliver. A page is measured again
+// only with every panel unfolded at its whole size; laying the page out
+// then folds again those that do not fit.
+void UnfoldPanels(wxRibbonPage* page)
+{
+    for (wxWindow* child : page->GetChildren()) {
+        auto* panel = dynamic_cast<wxRibbonPanel*>(child);
+        if (!panel || !panel->IsMinimised())
+            continue;
+        panel->InvalidateBestSize();
+        panel->SetSize(panel->GetBestSize());
+    }
+}
+
+void RealizePage(wxRibbonPage* page)
+{
+    UnfoldPanels(page);
+    page->Realize();
+}
 }  // namespace
 
 unsigned KeptAttributesGeneration() { return gKeptAttributesGeneration; }
@@ -560,7 +582,7 @@ RibbonBar::RibbonBar(wxWindow* parent, long style)
             if (page && page->IsShownOnScreen()) {
                 PagesToLayOut().erase(this);
                 RepositionPage(page);
-                page->Realize();
+                RealizePage(page);
                 page->Refresh();
             }
         }
@@ -573,6 +595,13 @@ RibbonBar::~RibbonBar()
     PagesToLayOut().erase(this);
     if (mModel)
         mModel->SetView(nullptr);
+}
+
+bool RibbonBar::Realize()
+{
+    for (std::size_t i = 0; i < GetPageCount(); ++i)
+        UnfoldPanels(GetPage(i));
+    return KeptAttributes<wxRibbonBar>::Realize();
 }
 
 void RibbonBar::SchemeChanged()
@@ -695,7 +724,7 @@ bool RibbonBar::MakePage(wxRibbonPage* page)
     // Inside a rebuild the bar lays every page out at its end.
     if (!building) {
         RepositionPage(page);
-        page->Realize();
+        RealizePage(page);
     }
     return true;
 }
@@ -1118,7 +1147,7 @@ void RibbonBar::OnPageChanged()
     if (wxRibbonPage* page = GetActivePage() >= 0 ? GetPage(GetActivePage()) : nullptr) {
         MakePage(page);
         RepositionPage(page);
-        page->Realize();
+        RealizePage(page);
         page->Refresh();
     }
     PagesToLayOut().insert(this);

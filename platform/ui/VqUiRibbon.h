@@ -148,6 +148,8 @@ public:
     wxBitmap Image(const KitImage& image, int size);
     // The picture of element's image in its category's lists.
     wxBitmap ElementImage(const KitElement& element, bool large);
+    // Lays every page out again, its panels measured unfolded.
+    bool Realize() override;
     // Takes the art's colours again after the colour scheme changed: a
     // disabled element's label greys with its image.
     void SchemeChanged();

@@ -40,6 +40,16 @@ void AlertNote(const char* text)
     }
 }
 
+void AlertDone(const char* text)
+{
+    // The host's alert icon numbers: 3 is the information icon.
+    constexpr ASInt32 kInformationIcon = 3;
+    try {
+        VqAVAlert(kInformationIcon, text, "OK", nullptr, nullptr, 0);
+    } catch (const CVqException&) {
+    }
+}
+
 void ReportLastError(const char* what, const char* module, long line)
 {
     try {

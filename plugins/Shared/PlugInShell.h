@@ -83,6 +83,10 @@ void ReportLastError(const char* what, const char* module, long line);
 // Shows text in the host's note alert; never raises.
 void AlertNote(const char* text);
 inline void AlertNote(const std::string& text) { AlertNote(text.c_str()); }
+// Shows text with the information icon and an OK button, without a beep:
+// what a command tells the user once its work is done. Never raises.
+void AlertDone(const char* text);
+inline void AlertDone(const std::string& text) { AlertDone(text.c_str()); }
 
 // A host service that is not built answers as if what it looks up were
 // absent: its helper raises kVqErrNotImplemented, which becomes fallback.

@@ -9,13 +9,13 @@
 #include <wx/choice.h>
 #include <wx/clrpicker.h>
 #include <wx/slider.h>
-#include <wx/spinbutt.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
 #include "Libraries/ZURid/Utilities/ui/CBPTabCtrl.h"
 #include "core/hft/VqHFTCall.h"
+#include "platform/ui/VqUiSpinArrows.h"
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5Annots/AnnotProperties.h"
 #include "plugins/V5Annots/AnnotsHooks.h"
@@ -123,7 +123,7 @@ ButtonColor FromColour(const wxColour& c) { return {c.Red(), c.Green(), c.Blue()
 wxWindow* MakeCustom(wxWindow* parent, const ControlTemplate& control, const wxRect& rect, int spinMax)
 {
     if (control.id == S::kSpin) {
-        auto* spin = new wxSpinButton(parent, WxId(control.id), rect.GetPosition(), rect.GetSize(), wxSP_VERTICAL);
+        auto* spin = new vq::ui::SpinArrows(parent, WxId(control.id), rect.GetPosition(), rect.GetSize(), wxSP_VERTICAL);
         spin->SetRange(0, spinMax);
         return spin;
     }
@@ -264,7 +264,7 @@ bool CVqObjPropsTabTextAppearanceDlg::OnInitDialog()
         style->Bind(wxEVT_CHOICE, [border](wxCommandEvent&) { border(); });
     if (auto* thickness = ControlOf<wxTextCtrl>(*this, kThickness))
         thickness->Bind(wxEVT_TEXT, [border](wxCommandEvent&) { border(); });
-    if (auto* spin = ControlOf<wxSpinButton>(*this, kSpin))
+    if (auto* spin = ControlOf<vq::ui::SpinArrows>(*this, kSpin))
         spin->Bind(wxEVT_SPIN, [this, spin](wxSpinEvent&) {
             if (auto* thickness = ControlOf<wxTextCtrl>(*this, kThickness))
                 thickness->SetValue(wxString::Format("%d", spin->GetValue()));
@@ -296,7 +296,7 @@ void CVqObjPropsTabTextAppearanceDlg::Show()
             style->SetSelection(std::clamp(f.style, 0, 6));
         if (auto* thickness = ControlOf<wxTextCtrl>(*this, kThickness))
             thickness->ChangeValue(wxString::Format("%d", f.thickness));
-        if (auto* spin = ControlOf<wxSpinButton>(*this, kSpin))
+        if (auto* spin = ControlOf<vq::ui::SpinArrows>(*this, kSpin))
             spin->SetValue(f.thickness);
         if (auto* border = ControlOf<wxColourPickerCtrl>(*this, kBorderColor))
             border->SetColour(ToColour(f.borderColor));
@@ -390,7 +390,7 @@ bool CVqObjPropsTabShapeAppearanceDlg::OnInitDialog()
             Show();
         });
     }
-    if (auto* spin = ControlOf<wxSpinButton>(*this, kSpin))
+    if (auto* spin = ControlOf<vq::ui::SpinArrows>(*this, kSpin))
         spin->Bind(wxEVT_SPIN, [this, spin](wxSpinEvent&) {
             if (auto* thickness = ControlOf<wxTextCtrl>(*this, kThickness))
                 thickness->SetValue(wxString::Format("%d", spin->GetValue()));
@@ -431,7 +431,7 @@ void CVqObjPropsTabShapeAppearanceDlg::Show()
     const ShapeFields& f = mPresenter.Fields();
     if (auto* thickness = ControlOf<wxTextCtrl>(*this, kThickness))
         thickness->ChangeValue(wxString::Format("%d", f.thickness));
-    if (auto* spin = ControlOf<wxSpinButton>(*this, kSpin))
+    if (auto* spin = ControlOf<vq::ui::SpinArrows>(*this, kSpin))
         spin->SetValue(f.thickness);
     if (auto* style = ControlOf<wxChoice>(*this, kStyle))
         style->SetSelection(std::min<int>(f.style, static_cast<int>(style->GetCount()) - 1));

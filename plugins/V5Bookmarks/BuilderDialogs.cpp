@@ -11,7 +11,6 @@
 #include <wx/clrpicker.h>
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
-#include <wx/spinbutt.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
@@ -23,6 +22,7 @@
 #include "platform/ui/VqUiDialog.h"
 #include "platform/ui/VqUiIds.h"
 #include "platform/ui/VqUiMessageBox.h"
+#include "platform/ui/VqUiSpinArrows.h"
 #include "platform/ui/model/VqUiDataExchange.h"
 #include "plugins/PlugInIcons.h"
 #include "plugins/Shared/PlugInShell.h"
@@ -226,16 +226,16 @@ wxWeakRef<CBuildBookmarksDlg> gBuilder;
 wxWeakRef<CBookmarkAttributesDlg> gAttributes;
 
 // The spin button beside an edit: its arrows step the edit's number.
-wxSpinButton* MakeSpin(wxWindow* parent, int id, const wxRect& rect, int low, int high)
+vq::ui::SpinArrows* MakeSpin(wxWindow* parent, int id, const wxRect& rect, int low, int high)
 {
-    auto* spin = new wxSpinButton(parent, WxId(id), rect.GetPosition(), rect.GetSize(), wxSP_VERTICAL | wxSP_ARROW_KEYS);
+    auto* spin = new vq::ui::SpinArrows(parent, WxId(id), rect.GetPosition(), rect.GetSize(), wxSP_VERTICAL | wxSP_ARROW_KEYS);
     spin->SetRange(low, high);
     return spin;
 }
 
 void BindSpin(TemplateDialog& dialog, int spinId, int editId)
 {
-    auto* spin = ControlOf<wxSpinButton>(dialog, spinId);
+    auto* spin = ControlOf<vq::ui::SpinArrows>(dialog, spinId);
     auto* edit = ControlOf<wxTextCtrl>(dialog, editId);
     if (!spin || !edit)
         return;

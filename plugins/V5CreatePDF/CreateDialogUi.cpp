@@ -244,17 +244,27 @@ public:
     {
         if (auto* bar = dynamic_cast<wxGauge*>(Item(kIdProgressBar)))
             bar->SetRange(std::max(mCounter.High() - mCounter.Low(), 1));
+        // Work of no known length shows no percentage, not the template's 0 %.
+        if (wxWindow* percent = Item(kIdPercent); percent && !mCounter.Known())
+            percent->SetLabel(wxString());
     }
     void ShowPos(int pos)
     {
-        if (auto* bar = dynamic_cast<wxGauge*>(Item(kIdProgressBar)))
+        if (auto* bar = dynamic_cast<wxGauge*>(Item(kIdProgressBar)); bar && mCounter.Known())
             bar->SetValue(std::clamp(pos - mCounter.Low(), 0, bar->GetRange()));
         if (wxWindow* percent = Item(kIdPercent)) {
-            // Unchanged text is not set again: no repaint for nothing.
-            const wxString text = wxString::FromUTF8(mCounter.PercentText(pos));
+            // Unchanged text is not set again: no repaint for nothing. Work
+            // of no known length shows no percentage.
+            const wxString text = mCounter.Known() ? wxString::FromUTF8(mCounter.PercentText(pos)) : wxString();
             if (percent->GetLabel() != text)
                 percent->SetLabel(text);
         }
+    }
+    // The bar moves to and fro while work of no known length goes on.
+    void Pulse()
+    {
+        if (auto* bar = dynamic_cast<wxGauge*>(Item(kIdProgressBar)); bar && !mCounter.Known())
+            bar->Pulse();
     }
     void ShowText(const std::string& text)
     {
@@ -299,24 +309,38 @@ public:
         mDialog->Counter().SetRange(low, high);
         mDialog->ShowRange();
     }
+    // What is set shows before the work that follows holds the thread:
+    // the toolkit draws only when its loop runs, and a bar drawn later than
+    // its percentage read as two different states.
     int SetPos(int pos) override
     {
-        Pump();
         const int old = mPos;
         mPos = pos;
         mDialog->ShowPos(pos);
-        mDialog->Update();
+        Pump();
         return old;
     }
     void SetText(const std::string& text) override
     {
         mDialog->ShowText(text);
-        mDialog->Update();
+        Pump();
     }
     bool CheckStop() override
     {
         Pump();
         return mDialog->Counter().TakeStop();
+    }
+    void SetButtonText(const std::string& text) override
+    {
+        if (wxWindow* button = mDialog->Item(kIdCancel))
+            button->SetLabel(wxString::FromUTF8(text));
+    }
+    // Stop stays latched for the flow's next look.
+    bool Waiting() override
+    {
+        Pump();
+        mDialog->Pulse();
+        return !mDialog->Counter().StopPending();
     }
 
 private:

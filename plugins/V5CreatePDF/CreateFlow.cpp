@@ -96,6 +96,8 @@ private:
     int mPos = 0;
 };
 
+}  // namespace
+
 std::unique_ptr<CreateProgress> MakeProgress()
 {
     std::unique_ptr<CreateProgress> progress = gProgressMaker ? gProgressMaker() : MakeProgressWindow();
@@ -103,6 +105,8 @@ std::unique_ptr<CreateProgress> MakeProgress()
         progress = std::make_unique<NoProgress>();
     return progress;
 }
+
+namespace {
 
 bool RunDialog(CreateDialogModel& model) { return gDialogRunner ? gDialogRunner(model) : RunCreateDialog(model); }
 
@@ -152,8 +156,10 @@ void MakeUniqueName(std::string& path)
 
 ASInt16 AskSaveName(std::string& path)
 {
+    // The dialog opens in the path's folder with its name typed in, so
+    // Enter saves at once.
     const SplitPath s = Split(path);
-    const std::string name = s.base.empty() ? std::string() : s.base + ".pdf";
+    const std::string name = s.base.empty() ? std::string() : s.folder + s.base + ".pdf";
     AVFileDialogRec dialog{sizeof(AVFileDialogRec), 1, 0, 0, nullptr, name.empty() ? nullptr : name.c_str(),
                            kSaveFilter};
     dialog.defaultExtension = "pdf";
@@ -202,6 +208,9 @@ void CreateOrCombineFiles(bool combineRequested, const std::vector<std::string>&
     std::unique_ptr<CreateProgress> progress = MakeProgress();
     progress->SetRange(0, std::max(count, 1));
     progress->SetPos(0);
+    // Stop ends a conversion under way too, not only the run before the
+    // next file: the office program may take a minute.
+    const ConversionWaitScope wait([&progress] { return !progress || progress->Waiting(); });
 
     // Office files in one run of the office program where their outputs
     // are known without asking: it starts once, not once a file.
@@ -237,8 +246,10 @@ void CreateOrCombineFiles(bool combineRequested, const std::vector<std::string>&
                 if (place == 1)
                     output = InFolder(folder, s.base + ".pdf");
             }
+            // The bar and its percentage count the files done: i - 1 while
+            // file i is converted.
             progress->SetText(Format1026(i, count, s.base + s.extension));
-            progress->SetPos(i);
+            progress->SetPos(i - 1);
             MakeUniqueName(output);
             converter.ConvertFile(path, output);
             // What the converter did not write is left out of the merge
@@ -271,6 +282,11 @@ void CreateOrCombineFiles(bool combineRequested, const std::vector<std::string>&
         }
         results.push_back(output);
     }
+    // A conversion given up at the last file ends the run here: it did not
+    // fail.
+    if (progress->CheckStop())
+        return;
+    progress->SetPos(count);
     if (!failed.empty()) {
         std::string text = "These files could not be made into PDF files:";
         for (const std::string& name : failed)
@@ -280,16 +296,17 @@ void CreateOrCombineFiles(bool combineRequested, const std::vector<std::string>&
 
     std::string combined;
     if (combine) {
-        if (place == 1) {
-            combined = InFolder(model.Folder(), "binder.pdf");
-        } else if (AskSaveName(combined) != 1) {
+        // The name proposed is the one a chosen folder gets, beside the
+        // first file listed.
+        combined = InFolder(place == 1 ? model.Folder() : Split(files.front()).folder, "binder.pdf");
+        if (place != 1 && AskSaveName(combined) != 1)
             return;
-        }
         if (results.empty())
             return;
         MakeUniqueName(combined);
         const int r = static_cast<int>(results.size());
-        progress->SetRange(0, r);
+        // The merges, r - 1 of them, counted as they are done.
+        progress->SetRange(0, std::max(r - 1, 1));
         progress->SetPos(0);
         if (r == 1) {
             // One file left of the list: it is the combined file.
@@ -302,7 +319,7 @@ void CreateOrCombineFiles(bool combineRequested, const std::vector<std::string>&
             if (progress->CheckStop())
                 return;
             progress->SetText(CreatePDFText(kStrCombining));
-            progress->SetPos(counter);
+            progress->SetPos(counter - 1);
             converter.MergeFiles(results[0], results[1], combined);
             for (std::size_t k = 2; k < results.size(); ++k) {
                 if (progress->CheckStop()) {
@@ -312,10 +329,11 @@ void CreateOrCombineFiles(bool combineRequested, const std::vector<std::string>&
                 }
                 ++counter;
                 progress->SetText(CreatePDFText(kStrCombining));
-                progress->SetPos(counter);
+                progress->SetPos(counter - 1);
                 converter.MergeFiles(combined, results[k], combined);
             }
             converter.FinishMerges();
+            progress->SetPos(counter);
         }
     }
 

@@ -25,6 +25,10 @@ void SetCreateDialogRunner(CreateDialogRunner runner);
 using ProgressMaker = std::function<std::unique_ptr<CreateProgress>()>;
 void SetProgressMaker(ProgressMaker maker);
 
+// The progress window of a run (the tests' when they put one in place); one
+// that shows nothing where no window can be made.
+std::unique_ptr<CreateProgress> MakeProgress();
+
 void CreateOrCombineFiles(bool combine, const std::vector<std::string>& initial);
 
 // Slot 2 of the create service table: the Combine Files dialog with the

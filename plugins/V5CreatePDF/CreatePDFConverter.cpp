@@ -61,6 +61,13 @@ std::string LowerExtension(const std::string& path)
 
 void SetComponentFactory(ComponentFactory factory) { gFactory = std::move(factory); }
 
+namespace {
+ConversionWait gWait;
+}  // namespace
+
+void SetConversionWait(ConversionWait wait) { gWait = std::move(wait); }
+const ConversionWait& CurrentConversionWait() { return gWait; }
+
 std::unique_ptr<vq::convert::Converter> MakeComponent()
 {
     if (gFactory)
@@ -68,7 +75,10 @@ std::unique_ptr<vq::convert::Converter> MakeComponent()
     vq::convert::CoreWriters writers;
     writers.writeImages = &WriteImagesToPdf;
     writers.makeProcessor = &MakeCoreMergeProcessor;
-    return vq::convert::MakeOfficeConverter(std::move(writers));
+    vq::convert::OfficeSettings settings;
+    // Whichever progress window shows at the time of the conversion.
+    settings.keepGoing = [] { return !gWait || gWait(); };
+    return vq::convert::MakeOfficeConverter(std::move(writers), std::move(settings));
 }
 
 ASInt32 ConversionKindOf(const std::string& path)
@@ -202,6 +212,11 @@ ASInt16 CCreatePDF_Converter::SetJobOptions(ASInt32 kind)
 
 void CCreatePDF_Converter::ReportComError(const ConvertError& error)
 {
+    // The person stopped it: no failure to tell of.
+    if (error.Code() == vq::convert::kConversionCancelled) {
+        mCancelled = true;
+        return;
+    }
     AlertNote(error.what());
     if (error.Code() != vq::convert::kConversionFailed || !mJob)
         return;
@@ -226,6 +241,8 @@ void CCreatePDF_Converter::ConvertFile(const std::string& input, const std::stri
         mJob->ConvertFile(input, output);
     } catch (const ConvertError& e) {
         ReportComError(e);
+        if (e.Code() == vq::convert::kConversionCancelled)
+            return;
     } catch (const std::exception& e) {
         ReportComError(ConvertError(vq::convert::kConverterFailed, e.what()));
     }

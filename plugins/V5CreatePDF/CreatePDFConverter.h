@@ -22,6 +22,27 @@ using ComponentFactory = std::function<std::unique_ptr<vq::convert::Converter>()
 void SetComponentFactory(ComponentFactory factory);
 std::unique_ptr<vq::convert::Converter> MakeComponent();
 
+// What runs while the office program converts: a progress window keeps
+// itself alive there and answers false once the person gave up, which ends
+// the conversion without a message. Null: conversions run to their end.
+using ConversionWait = std::function<bool()>;
+void SetConversionWait(ConversionWait wait);
+const ConversionWait& CurrentConversionWait();
+// Puts wait in place while it lives, the one before back after.
+class ConversionWaitScope {
+public:
+    explicit ConversionWaitScope(ConversionWait wait) : mOuter(CurrentConversionWait())
+    {
+        SetConversionWait(std::move(wait));
+    }
+    ~ConversionWaitScope() { SetConversionWait(std::move(mOuter)); }
+    ConversionWaitScope(const ConversionWaitScope&) = delete;
+    ConversionWaitScope& operator=(const ConversionWaitScope&) = delete;
+
+private:
+    ConversionWait mOuter;
+};
+
 // The kind of conversion a file takes by its extension: 0 Word, 1 Excel,
 // 2 PowerPoint, 3 HTML, 4 any other.
 ASInt32 ConversionKindOf(const std::string& path);
@@ -57,6 +78,8 @@ public:
     ASInt16 StartProcessor();
     ASInt16 SetJobOptions(ASInt32 kind);
     void ReportComError(const vq::convert::ConvertError& error);
+    // Whether the person gave a conversion of this converter up.
+    bool Cancelled() const { return mCancelled; }
 
 private:
     // In the order they are let go.
@@ -69,6 +92,7 @@ private:
     ASInt16 mProcessorReady = 0;
     ASInt16 mPreset;
     ASUns8 mAttachSource = 1;
+    bool mCancelled = false;
 };
 
 // Embeds the file at input in the PDF at output as its one embedded file

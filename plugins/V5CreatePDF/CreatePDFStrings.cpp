@@ -37,6 +37,8 @@ constexpr BPStringEntry kCreatePDFStrings[] = {
     {1035, "Fast PDF creation"},
     {1036, "Use the Create PDF Files dialog to quickly convert office documents, HTML, text, and images into PDF."},
     {1039, "!!! Destination folder was not selected. !!!"},
+    {1040, "Converting %s to PDF..."},
+    {1041, "Cancel"},
 };
 
 }  // namespace

@@ -28,6 +28,8 @@ enum CreatePDFStringId : ASUns32 {
     kStrCreateTitle = 1035,
     kStrCreateHeader = 1036,
     kStrNoFolder = 1039,
+    kStrConvertingNamed = 1040,
+    kStrCancel = 1041,
     kStrAskPlace = 1011,
     kStrSpecificFolder = 1012,
     kStrSameFolder = 1013,

@@ -16,6 +16,12 @@ public:
     virtual void SetText(const std::string& text) = 0;
     // True once after Stop was pressed.
     virtual bool CheckStop() = 0;
+    // The button's text ("Stop" unless set).
+    virtual void SetButtonText(const std::string& text) { (void)text; }
+    // Asked again and again while a program outside converts: the window
+    // stays alive; false once Stop was pressed, which ends the conversion
+    // (CheckStop still reports it).
+    virtual bool Waiting() { return true; }
 };
 
 class ProgressCounter {
@@ -31,6 +37,10 @@ public:
     std::string PercentText(int pos) const;
     // Stop pressed: once or twice before the next Take, one stop.
     void RequestStop() { mStop = true; }
+    // Whether Stop waits for the next Take: a conversion under way ends.
+    bool StopPending() const { return mStop; }
+    // A range of no width: how far the work is, is not known.
+    bool Known() const { return mHigh > mLow; }
     bool TakeStop()
     {
         const bool stop = mStop;

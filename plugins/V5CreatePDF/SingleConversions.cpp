@@ -1,12 +1,18 @@
 #include "plugins/V5CreatePDF/SingleConversions.h"
 
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
+#include "core/hft/VqProductName.h"
 #include "platform/sys/VqSysFile.h"
 #include "platform/sys/VqSysPath.h"
 #include "platform/sys/VqSysShell.h"
 #include "platform/ui/VqUiServices.h"
 #include "plugins/Shared/PlugInShell.h"
+#include "plugins/V5CreatePDF/CreateFlow.h"
 #include "plugins/V5CreatePDF/CreatePDFConverter.h"
 #include "plugins/V5CreatePDF/CreatePDFStrings.h"
 
@@ -18,7 +24,7 @@ using namespace vq::hft;
 using plugshell::Atom;
 using plugshell::OrIfMissing;
 
-constexpr const char* kCreator = "Velto PDF Professional";
+constexpr const char* kCreator = kVqProductName;
 constexpr ASInt32 kWaitCursor = 258;
 // The preset of both conversions: Print ready.
 constexpr ASInt16 kPrintReady = 2;
@@ -208,11 +214,27 @@ PDDoc ConvertFileToTempDoc(const char* input)
     std::string output = TakeTempPdfName(BaseNameOf(source), 0);
     if (output.empty())
         return nullptr;
+    // The office program may take a minute: a window says what is being
+    // converted, and its Cancel ends the conversion.
+    bool cancelled = false;
     {
+        std::unique_ptr<CreateProgress> progress = MakeProgress();
+        progress->SetRange(0, 0);
+        progress->SetButtonText(CreatePDFText(kStrCancel));
+        const std::string name = source.substr(source.find_last_of("/\\") + 1);
+        std::vector<char> text(std::strlen(CreatePDFText(kStrConvertingNamed)) + name.size() + 1);
+        std::snprintf(text.data(), text.size(), CreatePDFText(kStrConvertingNamed), name.c_str());
+        progress->SetText(text.data());
+        const ConversionWaitScope wait([&progress] { return progress->Waiting(); });
         CCreatePDF_Converter converter(kPrintReady);
         converter.ConvertFile(source, output);
+        cancelled = converter.Cancelled() || progress->CheckStop();
     }
     DropIfEmpty(output);
+    if (cancelled) {
+        vq::sys::DeleteFile(output);
+        return nullptr;
+    }
 
     PDDoc doc = nullptr;
     VqASPathName path = nullptr;

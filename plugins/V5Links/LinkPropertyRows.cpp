@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include <wx/choice.h>
-#include <wx/spinbutt.h>
 #include <wx/textctrl.h>
 
 #include "platform/ui/VqUiColourButton.h"
 #include "platform/ui/VqUiDialog.h"
 #include "platform/ui/VqUiIds.h"
+#include "platform/ui/VqUiSpinArrows.h"
 #include "plugins/Shared/PlugInShellUi.h"
 
 namespace v5links {
@@ -22,7 +22,7 @@ wxWindow* MakeLinkPropertyControl(wxWindow* parent, const vq::ui::ControlTemplat
 {
     if (control.id == ids.spin) {
         auto* spin =
-            new wxSpinButton(parent, vq::ui::WxId(ids.spin), rect.GetPosition(), rect.GetSize(), wxSP_VERTICAL);
+            new vq::ui::SpinArrows(parent, vq::ui::WxId(ids.spin), rect.GetPosition(), rect.GetSize(), wxSP_VERTICAL);
         spin->SetRange(low, high);
         return spin;
     }
@@ -46,7 +46,7 @@ void ShowLinkProperties(const vq::ui::TemplateDialog& dialog, const LinkProperty
     if (auto* colour = ControlOf<vq::ui::ColourButton>(dialog, ids.color))
         colour->SetColour(static_cast<std::uint32_t>((values.color.red & 0xFF) | (values.color.green & 0xFF) << 8 |
                                                      (values.color.blue & 0xFF) << 16));
-    if (auto* spin = ControlOf<wxSpinButton>(dialog, ids.spin)) {
+    if (auto* spin = ControlOf<vq::ui::SpinArrows>(dialog, ids.spin)) {
         spin->SetValue(std::clamp(values.zoom, low, high));
         spin->Bind(wxEVT_SPIN, [&dialog, zoom = ids.zoom](wxSpinEvent& e) {
             ControlOf<wxTextCtrl>(dialog, zoom)->ChangeValue(wxString::Format("%d", e.GetPosition()));

@@ -475,7 +475,8 @@ void CreateWebLinksCommand()
         progress.End();
         char text[160];
         std::snprintf(text, sizeof text, LinksString(kStrWebLinksAdded), WebLinkCount());
-        VqAVAlertNote(text);
+        // A report of work done, not a warning.
+        plugshell::AlertDone(text);
     } catch (const CVqException&) {
     }
 }

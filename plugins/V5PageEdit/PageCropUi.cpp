@@ -6,11 +6,11 @@
 #include <array>
 #include <iterator>
 
-#include <wx/spinbutt.h>
 #include <wx/textctrl.h>
 
 #include "core/hft/VqHFTCall.h"
 #include "platform/ui/VqUiPageView.h"
+#include "platform/ui/VqUiSpinArrows.h"
 #include "plugins/PlugInIcons.h"
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/Shared/PlugInShellUi.h"
@@ -138,7 +138,7 @@ protected:
             return mPreview;
         }
         // Tenths of a centimetre, 0.0 to 50.0.
-        auto* spin = new wxSpinButton(parent, WxId(control.id), rect.GetPosition(), rect.GetSize(),
+        auto* spin = new vq::ui::SpinArrows(parent, WxId(control.id), rect.GetPosition(), rect.GetSize(),
                                       wxSP_VERTICAL | wxSP_ARROW_KEYS);
         spin->SetRange(0, 500);
         spin->SetValue(0);
@@ -151,7 +151,7 @@ protected:
             ShowMargin(m);
             if (auto* box = dynamic_cast<wxTextCtrl*>(Item(m.box)))
                 box->Bind(wxEVT_TEXT, [this, m](wxCommandEvent&) { MarginTyped(m); });
-            if (auto* spin = dynamic_cast<wxSpinButton*>(Item(m.spin)))
+            if (auto* spin = dynamic_cast<vq::ui::SpinArrows*>(Item(m.spin)))
                 spin->Bind(wxEVT_SPIN, [this, m, spin](wxSpinEvent&) { MarginStepped(m, spin->GetValue()); });
         }
         ShowSize();
@@ -180,7 +180,7 @@ private:
                 box->SetInsertionPointEnd();
             }
         }
-        if (auto* spin = dynamic_cast<wxSpinButton*>(Item(m.spin)))
+        if (auto* spin = dynamic_cast<vq::ui::SpinArrows*>(Item(m.spin)))
             spin->SetValue(mModel.SpinPosition(m.side));
     }
     void ShowSize()

@@ -105,6 +105,8 @@ constexpr Entry kStrings[] = {
     {129, "These pages could not be extracted: %s."},
     {130, "These pages could not be extracted and stay in the document: %s."},
     {131, "The crop box of these pages could not be set: %s."},
+    {132, "The document was split into one file in the folder %s."},
+    {133, "The document was split into %d files in the folder %s."},
 };
 
 }  // namespace

@@ -94,6 +94,8 @@ enum PageEditStringId : ASUns32 {
     kStrPagesNotExtracted = 129,
     kStrPagesNotExtractedKept = 130,
     kStrPagesNotCropped = 131,
+    kStrSplitDoneOne = 132,
+    kStrSplitDoneMany = 133,
 };
 
 // The text of id; an empty text when the table has none.

@@ -1,9 +1,12 @@
 #include "plugins/V5PageEdit/SplitCommand.h"
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
+#include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5PageEdit/PageEditGlobal.h"
 #include "plugins/V5PageEdit/PageEditStrings.h"
 #include "plugins/V5PageEdit/SplitEngine.h"
@@ -65,7 +68,11 @@ void SplitCommand(void*)
             request = own.Make();
         if (!request || !gSplitDialog || !gSplitDialog(request))
             return;
-        RunSplit(pdDoc, request);
+        // The parts open nowhere: without a word the user would not know
+        // the split was done, nor where to look for them.
+        std::vector<std::string> parts;
+        if (RunSplit(pdDoc, request, &parts) && !parts.empty())
+            plugshell::AlertDone(SplitDoneText(parts));
     } catch (const CVqException& e) {
         ShowError(e.Code());
     } catch (...) {
@@ -73,7 +80,22 @@ void SplitCommand(void*)
     }
 }
 
-bool RunSplit(PDDoc doc, ASCab request)
+std::string SplitDoneText(const std::vector<std::string>& parts)
+{
+    const std::string& first = parts.empty() ? std::string() : parts.front();
+    const std::size_t slash = first.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? "/" : first.substr(0, slash);
+    const bool one = parts.size() == 1;
+    const char* format = PageEditString(one ? kStrSplitDoneOne : kStrSplitDoneMany);
+    std::vector<char> text(std::strlen(format) + folder.size() + 16);
+    if (one)
+        std::snprintf(text.data(), text.size(), format, folder.c_str());
+    else
+        std::snprintf(text.data(), text.size(), format, static_cast<int>(parts.size()), folder.c_str());
+    return text.data();
+}
+
+bool RunSplit(PDDoc doc, ASCab request, std::vector<std::string>* parts)
 {
     try {
         std::unique_ptr<SplitEngine> engine;
@@ -83,7 +105,11 @@ bool RunSplit(PDDoc doc, ASCab request)
         case kSplitByRange: engine = std::make_unique<SplitEngineByRange>(); break;
         default: ShowMessageBox(PageEditString(kStrInvalidSplitOperation)); return false;
         }
-        return engine->Init(request, doc) && engine->Run();
+        if (!engine->Init(request, doc) || !engine->Run())
+            return false;
+        if (parts)
+            *parts = engine->WrittenParts();
+        return true;
     } catch (...) {
         ShowMessageBox("error!!!");
         return false;

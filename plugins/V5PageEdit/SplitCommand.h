@@ -3,6 +3,9 @@
 // dialog on the preference section "kPageEditSplit" and, on OK, runs the
 // engine of the chosen method.
 
+#include <string>
+#include <vector>
+
 #include "core/hft/VqTypes.h"
 
 namespace pageedit {
@@ -16,7 +19,12 @@ void SetSplitDialog(SplitDialog dialog);
 void SplitCommand(void* data = nullptr);
 
 // Runs the engine of the request's method; false when it wrote no part or
-// the method is unknown (its message shown).
-bool RunSplit(PDDoc doc, ASCab request);
+// the method is unknown (its message shown). The part files written go to
+// parts when given.
+bool RunSplit(PDDoc doc, ASCab request, std::vector<std::string>* parts = nullptr);
+
+// What the user is told once the parts are written: how many, and the
+// folder they are in.
+std::string SplitDoneText(const std::vector<std::string>& parts);
 
 }  // namespace pageedit

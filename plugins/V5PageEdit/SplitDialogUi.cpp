@@ -51,7 +51,7 @@ enum : int {
 constexpr ControlTemplate kSplitControls[] = {
     {-1, ControlKind::GroupBox, "Splitting method", {7, 7, 262, 82}, kStyleNone},
     {kIdByPages, ControlKind::RadioButton, "&Into files of", {14, 21, 60, 10}, kStyleGroup},
-    {kIdByBookmarks, ControlKind::RadioButton, "By b&ookmarks starting at level:", {14, 37, 114, 10}, kStyleNone},
+    {kIdByBookmarks, ControlKind::RadioButton, "By b&ookmarks starting at level:", {14, 37, 116, 10}, kStyleNone},
     {kIdByRange, ControlKind::RadioButton, "By &page range (e.g. 1,4-6; 8-9):", {14, 53, 116, 10}, kStyleNone},
     {kIdPagesBox, ControlKind::Edit, "", {130, 19, 30, 13}, kStyleNumber},
     {-1, ControlKind::Label, "pages", {164, 21, 30, 8}, kStyleNone},
@@ -73,7 +73,7 @@ constexpr ControlTemplate kSplitControls[] = {
     {-1, ControlKind::GroupBox, "Output files", {7, 185, 262, 112}, kStyleNone},
     {-1, ControlKind::Label, "Base f&ilename:", {14, 200, 56, 8}, kStyleNone},
     {kIdBaseName, ControlKind::Edit, "", {72, 198, 130, 13}, kStyleNone},
-    {kIdUseFileName, ControlKind::CheckBox, "Use filen&ame", {208, 200, 56, 10}, kStyleNone},
+    {kIdUseFileName, ControlKind::CheckBox, "Use filen&ame", {204, 200, 60, 10}, kStyleNone},
     {-1, ControlKind::Label, "Ma&ke the target filename by adding:", {14, 218, 130, 8}, kStyleNone},
     {kIdNameOption, ControlKind::DropDownList, "", {14, 229, 150, 14}, kStyleNone},
     {-1, ControlKind::Label, "Numb&er:", {172, 232, 30, 8}, kStyleNone},

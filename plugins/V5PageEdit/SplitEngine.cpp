@@ -514,6 +514,7 @@ std::string SplitEngine::StagePart(ASInt32 part)
 
 bool SplitEngine::CommitParts()
 {
+    mWrittenParts.clear();
     for (std::size_t i = 0; i < mStaged.size(); ++i) {
         if (vq::sys::ReplaceFile(mStaged[i].first, mStaged[i].second))
             continue;
@@ -524,6 +525,8 @@ bool SplitEngine::CommitParts()
         ShowMessageBox(text.c_str());
         return false;
     }
+    for (const auto& staged : mStaged)
+        mWrittenParts.push_back(staged.second);
     mStaged.clear();
     return true;
 }

@@ -105,6 +105,9 @@ public:
     // The part files, in part order; the path of part n (1-based), empty
     // when there is none.
     const std::vector<std::string>& PartPaths() const { return mPartPaths; }
+    // The part files the last run put in place, in part order; kept after
+    // the run's clean-up.
+    const std::vector<std::string>& WrittenParts() const { return mWrittenParts; }
     std::string PartPath(ASInt32 part) const;
     // The lowest and highest zero-based page of the part; for a part without
     // pages the page count and -1.
@@ -161,6 +164,7 @@ protected:
     std::vector<ASInt32> mPageToPart;
     std::vector<ASInt32> mPageToIndex;
     std::vector<std::string> mPartPaths;
+    std::vector<std::string> mWrittenParts;
     ASInt32 mCurrentPart = 1;
     std::string mTempPath;
     // Staged parts: the temporary file and the part's own path.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
@@ -111,7 +112,8 @@ AVCursor PictureCursor(ASInt32 index, CursorSize size)
             p[2] = picture.GetBlue(x, y);
             p[3] = p[0] == 255 && p[1] == 255 && p[2] == 255 ? 0 : 255;
         }
-    return VqAVSysCursorFromImage(rgba.data(), size.width, size.height, 0, 0);
+    // The pointer is the stamp's centre: the click places it there.
+    return VqAVSysCursorFromImage(rgba.data(), size.width, size.height, size.width / 2, size.height / 2);
 }
 
 }  // namespace
@@ -169,6 +171,33 @@ ASInt32 StampRotation(ASInt32 viewRotation, ASInt32 pageRotation)
 {
     const ASInt32 turn = ((viewRotation + pageRotation) % 360 + 360) % 360;
     return turn / 90 * 90;
+}
+
+ASFixedPoint StampCornerForClick(ASFixedPoint click, const ASFixedRect& placedAtClick, const ASFixedRect& page)
+{
+    // 64-bit sums: a stamp near the fixed range's end must not wrap.
+    const auto lo = [](ASFixed a, ASFixed b) { return std::min<std::int64_t>(a, b); };
+    const auto hi = [](ASFixed a, ASFixed b) { return std::max<std::int64_t>(a, b); };
+    const std::int64_t left = lo(placedAtClick.left, placedAtClick.right);
+    const std::int64_t right = hi(placedAtClick.left, placedAtClick.right);
+    const std::int64_t bottom = lo(placedAtClick.bottom, placedAtClick.top);
+    const std::int64_t top = hi(placedAtClick.bottom, placedAtClick.top);
+    std::int64_t dx = click.h - (left + right) / 2;
+    std::int64_t dy = click.v - (bottom + top) / 2;
+    const std::int64_t pageLeft = lo(page.left, page.right), pageRight = hi(page.left, page.right);
+    const std::int64_t pageBottom = lo(page.bottom, page.top), pageTop = hi(page.bottom, page.top);
+    if (right + dx > pageRight)
+        dx = pageRight - right;
+    if (left + dx < pageLeft)
+        dx = pageLeft - left;
+    if (bottom + dy < pageBottom)
+        dy = pageBottom - bottom;
+    if (top + dy > pageTop)
+        dy = pageTop - top;
+    const auto fixed = [](std::int64_t v) {
+        return static_cast<ASFixed>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    return {fixed(click.h + dx), fixed(click.v + dy)};
 }
 
 CursorSize StampCursorSize(double width, double height, double zoom, double viewZoom)
@@ -271,8 +300,19 @@ ASBool StampToolClick(AVTool, AVPageView view, ASInt32 x, ASInt32 y, ASInt16, AS
         ASFixedPoint point{};
         VqAVPageViewDevicePointToPage(view, x, y, &point);
         const ASInt32 rotation = StampRotation(VqAVPageViewGetRotation(view), VqPDPageGetRotate(page));
+        // The stamp goes where the pointer showed it, centred on the click,
+        // and never over the page's edge.
+        CStampAnnot& stamps = CStampAnnot::Instance();
+        if (const StampData* record = stamps.At(CurrentStampIndex())) {
+            const auto fixed = [](double v) { return static_cast<ASFixed>(std::lround(v * 65536.0)); };
+            const StampPlacement atClick = PlaceStamp(point.h, point.v, fixed(record->width), fixed(record->height),
+                                                      record->zoom > 0 ? record->zoom : 1.0, rotation);
+            ASFixedRect crop{};
+            VqPDPageGetCropBox(page, &crop);
+            point = StampCornerForClick(point, atClick.rect, crop);
+        }
         ASFixedRect rect{};
-        if (CStampAnnot::Instance().ApplyStamp(page, point.h, point.v, &rect, true, rotation)) {
+        if (stamps.ApplyStamp(page, point.h, point.v, &rect, true, rotation)) {
             AVDevRect device{};
             VqAVPageViewRectToDevice(view, &rect, &device);
             VqAVPageViewInvalidateRect(view, &device);

@@ -28,6 +28,13 @@ ASInt32 GallerySelectionAfterRefresh(ASInt32 selected, ASInt32 recentCount, ASIn
 // view's, in 0, 90, 180 or 270.
 ASInt32 StampRotation(ASInt32 viewRotation, ASInt32 pageRotation);
 
+// Where a stamp goes for a click: placedAtClick is the rectangle it takes
+// with its top-left corner on screen at the click (PlaceStamp); the answer
+// is the point to give in place of the click so that the stamp is centred
+// on it, moved as little as it takes to lie inside the page box (its
+// left and top edges kept inside first when it is larger than the page).
+ASFixedPoint StampCornerForClick(ASFixedPoint click, const ASFixedRect& placedAtClick, const ASFixedRect& page);
+
 // The pointer that shows a stamp of width x height points at size factor
 // zoom in a view at viewZoom (1.0 = 100 %), in pixels.
 struct CursorSize {

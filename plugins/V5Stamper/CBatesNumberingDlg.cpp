@@ -9,13 +9,13 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/radiobut.h>
-#include <wx/spinbutt.h>
 #include <wx/textctrl.h>
 
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
 #include "platform/ui/VqUiDialog.h"
 #include "platform/ui/VqUiIds.h"
+#include "platform/ui/VqUiSpinArrows.h"
 #include "plugins/PlugInIcons.h"
 #include "plugins/V5Stamper/BatesDialogModel.h"
 #include "plugins/V5Stamper/StamperStrings.h"
@@ -140,7 +140,7 @@ protected:
     {
         if (control.id == kIdColor)
             return new marks::CColorComboBox(parent, control.id, rect.GetPosition(), rect.GetSize());
-        return new wxSpinButton(parent, WxId(control.id), rect.GetPosition(), rect.GetSize(),
+        return new vq::ui::SpinArrows(parent, WxId(control.id), rect.GetPosition(), rect.GetSize(),
                                 wxSP_VERTICAL | wxSP_ARROW_KEYS);
     }
 
@@ -230,7 +230,7 @@ private:
     void SetSpin(int spinId, const std::string& text)
     {
         double v = 0;
-        if (auto* spin = Get<wxSpinButton>(spinId); spin && ReadDecimalField(text, &v))
+        if (auto* spin = Get<vq::ui::SpinArrows>(spinId); spin && ReadDecimalField(text, &v))
             spin->SetValue(static_cast<int>(v));
     }
 

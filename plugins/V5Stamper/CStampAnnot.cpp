@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include <cairo.h>
 #include <wx/log.h>
@@ -15,6 +16,7 @@
 #include "core/hft/VqHFTCall.h"
 #include "platform/sys/VqSysDesktop.h"
 #include "plugins/V5Stamper/CApplyStamp.h"
+#include "plugins/V5Stamper/StandardStamps.h"
 #include "plugins/V5Stamper/StamperPlugIn.h"
 #include "plugins/V5Stamper/StamperStrings.h"
 #include "plugins/marks/CBPDoc.h"
@@ -336,9 +338,18 @@ CStampAnnot& CStampAnnot::Instance()
 void CStampAnnot::InitializeMemoryRepository()
 {
     try {
+        // A user's first repository starts with the standard stamps, so the
+        // gallery offers what its tooltip promises; one the user emptied
+        // stays empty.
+        const std::string path = marks::GetStampRepositoryPath();
+        std::error_code ec;
+        const bool fresh = path.empty() || !std::filesystem::exists(path, ec);
         mDoc = marks::OpenStampRepository();
         if (!mDoc)
             return;
+        if (fresh && VqPDDocGetNumPages(mDoc) == 0 && AddStandardStamps() && !path.empty() &&
+            std::filesystem::exists(path, ec))
+            SaveRepository();
         const ASInt32 pages = VqPDDocGetNumPages(mDoc);
         mRecords.reserve(static_cast<std::size_t>(std::max<ASInt32>(pages, 0)));
         for (ASInt32 i = 0; i < pages; ++i) {
@@ -466,6 +477,78 @@ void CStampAnnot::CreateRibbonImage(CosDoc cosDoc, const std::string& nm, ASInt3
             ReportStampError("Error: CreateRibbonImage", __LINE__);
     } catch (const CVqException&) {
         ReportStampError("Error: CreateRibbonImage", __LINE__);
+    }
+}
+
+bool CStampAnnot::AddStandardStamps()
+{
+    if (!mDoc)
+        return false;
+    PDPage page = nullptr;
+    try {
+        const CosDoc cos = VqPDDocGetCosDoc(mDoc);
+        const CosObj font = VqCosNewDict(cos, 1, 4);
+        VqCosDictPut(font, Key("Type"), Name(cos, "Font"));
+        VqCosDictPut(font, Key("Subtype"), Name(cos, "Type1"));
+        VqCosDictPut(font, Key("BaseFont"), Name(cos, "Helvetica-Bold"));
+        VqCosDictPut(font, Key("Encoding"), Name(cos, "WinAnsiEncoding"));
+        std::vector<std::string> names;
+        for (const StandardStamp& standard : StandardStamps()) {
+            const StampDrawing drawing = DrawStandardStamp(standard);
+            const ASFixed w = FloatToFixed(drawing.width);
+            const ASFixed h = FloatToFixed(drawing.height);
+            ASFixedRect media{};
+            media.top = h;
+            media.right = w;
+            page = VqPDDocCreatePage(mDoc, VqPDDocGetNumPages(mDoc) - 1, media);
+            const CosObj middle = [&] {
+                const CosObj fonts = VqCosNewDict(cos, 0, 1);
+                VqCosDictPut(fonts, Key("F1"), font);
+                const CosObj resources = VqCosNewDict(cos, 0, 2);
+                VqCosDictPut(resources, Key("ProcSet"), Name(cos, "PDF"));
+                VqCosDictPut(resources, Key("Font"), fonts);
+                const CosObj dict = FormDict(cos, w, h);
+                VqCosDictPut(dict, Key("Resources"), resources);
+                return NewStream(cos, dict, drawing.content);
+            }();
+            // The page shows the stamp itself.
+            const CosObj pageDict = VqPDPageGetCosObj(page);
+            const CosObj pageForms = VqCosNewDict(cos, 0, 1);
+            VqCosDictPut(pageForms, Key("VqStamp"), middle);
+            const CosObj pageResources = VqCosNewDict(cos, 0, 1);
+            VqCosDictPut(pageResources, Key("XObject"), pageForms);
+            VqCosDictPut(pageDict, Key("Resources"), pageResources);
+            VqCosDictPut(pageDict, Key("Contents"), NewStream(cos, VqCosNewDict(cos, 0, 1), "/VqStamp Do"));
+
+            StampCreateParams params;
+            params.name = standard.name;
+            params.opacity = 1.0;
+            params.zoom = 1.0;
+            params.color = static_cast<ASInt32>(static_cast<std::uint32_t>(standard.rgb[0] * 255) |
+                                                (static_cast<std::uint32_t>(standard.rgb[1] * 255) << 8) |
+                                                (static_cast<std::uint32_t>(standard.rgb[2] * 255) << 16));
+            const std::string nm = marks::MakeRandomStampName([&](const std::string& name) {
+                std::error_code ec;
+                return std::find(names.begin(), names.end(), name) != names.end() ||
+                       std::filesystem::exists(marks::GetStampRibbonFolder() + name + ".jpg", ec);
+            });
+            names.push_back(nm);
+            const CosObj stamp = VqCosNewDict(cos, 1, 14);
+            PutStampKeys(cos, stamp, OuterForm(cos, middle, 1.0, w, h), params, nm, w, h);
+            VqCosDictPut(stamp, Key("Name"), Name(cos, standard.pdfName));
+            VqPDPageAddAnnot(page, -2, VqPDAnnotFromCosObj(stamp));
+            VqPDPageRelease(std::exchange(page, nullptr));
+        }
+        return true;
+    } catch (const CVqException&) {
+        if (page) {
+            try {
+                VqPDPageRelease(page);
+            } catch (const CVqException&) {
+            }
+        }
+        ReportStampError("Error: AddStandardStamps", __LINE__);
+        return false;
     }
 }
 

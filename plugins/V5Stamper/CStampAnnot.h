@@ -105,8 +105,12 @@ class CStampAnnot {
 public:
     static CStampAnnot& Instance();
 
-    // Opens the repository and loads a record per page.
+    // Opens the repository and loads a record per page. A repository made
+    // now (there was none) starts with the standard stamps.
     void InitializeMemoryRepository();
+    // Appends the standard stamps to the open repository (not saved); false
+    // when they could not all be made.
+    bool AddStandardStamps();
     // Saves first when asked, forgets the records, closes the document.
     void UninitializeMemoryRepository(bool save);
     // An incremental save into its own file; false (after telling the user)

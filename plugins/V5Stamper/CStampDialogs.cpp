@@ -11,7 +11,6 @@
 #include <wx/listbox.h>
 #include <wx/panel.h>
 #include <wx/slider.h>
-#include <wx/spinbutt.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -19,6 +18,7 @@
 #include "core/hft/VqHFTCall.h"
 #include "platform/ui/VqUiDialog.h"
 #include "platform/ui/VqUiIds.h"
+#include "platform/ui/VqUiSpinArrows.h"
 #include "plugins/V5Stamper/CStampAnnot.h"
 #include "plugins/V5Stamper/StampDialogModels.h"
 #include "plugins/V5Stamper/StamperStrings.h"
@@ -151,7 +151,7 @@ protected:
         if (control.id == kIdColor)
             return new marks::CColorComboBox(parent, control.id, rect.GetPosition(), rect.GetSize());
         if (control.id == kIdSizeSpin) {
-            auto* spin = new wxSpinButton(parent, WxId(control.id), rect.GetPosition(), rect.GetSize(),
+            auto* spin = new vq::ui::SpinArrows(parent, WxId(control.id), rect.GetPosition(), rect.GetSize(),
                                           wxSP_VERTICAL | wxSP_ARROW_KEYS);
             spin->SetRange(1, 1600);
             return spin;
@@ -215,7 +215,7 @@ private:
     {
         static_cast<wxTextCtrl*>(Item(kIdName))->ChangeValue(wxString::FromUTF8(mModel.name()));
         static_cast<wxTextCtrl*>(Item(kIdSize))->ChangeValue(std::to_string(mModel.size()));
-        static_cast<wxSpinButton*>(Item(kIdSizeSpin))->SetValue(std::clamp(mModel.size(), 1, 1600));
+        static_cast<vq::ui::SpinArrows*>(Item(kIdSizeSpin))->SetValue(std::clamp(mModel.size(), 1, 1600));
         static_cast<wxSlider*>(Item(kIdOpacity))->SetValue(mModel.opacity());
         Item(kIdOpacityLabel)->SetLabel(mModel.OpacityLabel());
         static_cast<marks::CColorComboBox*>(Item(kIdColor))->SelectColor(mModel.color());

@@ -9,12 +9,12 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/radiobut.h>
-#include <wx/spinbutt.h>
 #include <wx/textctrl.h>
 
 #include "core/hft/VqHFTCall.h"
 #include "platform/ui/VqUiDialog.h"
 #include "platform/ui/VqUiIds.h"
+#include "platform/ui/VqUiSpinArrows.h"
 #include "plugins/V5Watermarks/CProfilesDlg.h"
 #include "plugins/V5Watermarks/MarkDesignModel.h"
 #include "plugins/V5Watermarks/ProfilesModel.h"
@@ -192,7 +192,7 @@ protected:
     }
     wxWindow* MakeSpin(wxWindow* parent, const ControlTemplate& control, const wxRect& rect)
     {
-        return new wxSpinButton(parent, WxId(control.id), rect.GetPosition(), rect.GetSize(),
+        return new vq::ui::SpinArrows(parent, WxId(control.id), rect.GetPosition(), rect.GetSize(),
                                 wxSP_VERTICAL | wxSP_ARROW_KEYS);
     }
 };
@@ -560,7 +560,7 @@ private:
         mModel.f.pageNumber = Text(kIdPageNumber);
         const ASInt32 count = mModel.CheckPageNumber();
         if (count > 0) {
-            if (auto* spin = Get<wxSpinButton>(kIdPageSpin))
+            if (auto* spin = Get<vq::ui::SpinArrows>(kIdPageSpin))
                 spin->SetRange(1, count);
             if (Text(kIdPageNumber) != mModel.f.pageNumber)
                 SetText(kIdPageNumber, mModel.f.pageNumber);

@@ -16,7 +16,6 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
-#include <wx/spinbutt.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 #include <wx/utils.h>
@@ -24,6 +23,7 @@
 #include "core/hft/VqHFTCall.h"
 #include "platform/ui/VqUiDialog.h"
 #include "platform/ui/VqUiIds.h"
+#include "platform/ui/VqUiSpinArrows.h"
 #include "plugins/PlugInIcons.h"
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5Watermarks/ProfileMenus.h"
@@ -546,14 +546,14 @@ protected:
         case kIdTree: return mTree = new CProfileTreeCtrl(parent, WxId(control.id), rect);
         case kIdPreview: return mPreview = new CPreviewViewWnd(parent, WxId(control.id), rect);
         default:
-            return new wxSpinButton(parent, WxId(control.id), rect.GetPosition(), rect.GetSize(),
+            return new vq::ui::SpinArrows(parent, WxId(control.id), rect.GetPosition(), rect.GetSize(),
                                     wxSP_VERTICAL | wxSP_ARROW_KEYS);
         }
     }
 
     bool OnInitDialog() override
     {
-        if (auto* spin = Get<wxSpinButton>(kIdPreviewPageSpin)) {
+        if (auto* spin = Get<vq::ui::SpinArrows>(kIdPreviewPageSpin)) {
             spin->SetRange(1, 1000000000);
             spin->Bind(wxEVT_SPIN, [this, spin](wxSpinEvent&) { SetText(kIdPage, std::to_string(spin->GetValue())); });
         }
@@ -722,7 +722,7 @@ private:
         if (!mModel.RenderPreview(doc))
             return;
         SetText(kIdPage, mModel.pageField);
-        if (auto* spin = Get<wxSpinButton>(kIdPreviewPageSpin)) {
+        if (auto* spin = Get<vq::ui::SpinArrows>(kIdPreviewPageSpin)) {
             spin->SetRange(1, std::max<ASInt32>(1, mModel.PreviewPageCount()));
             spin->SetValue(std::atoi(mModel.pageField.c_str()));
         }

@@ -30,6 +30,7 @@
 #include "platform/ui/VqUiMainFrame.h"
 #include "platform/ui/VqUiMessageBox.h"
 #include "platform/ui/VqUiServices.h"
+#include "platform/ui/VqUiSpinArrows.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -100,6 +101,41 @@ TEST_F(AlertDialog, ANoteShowsOneButtonAtTheRightAndEscapeAnswersNone)
     });
     EXPECT_EQ(pressed, 0);
     EXPECT_EQ(AlertAnswer(note, pressed), 1);
+}
+
+// An alert made without a parent belongs to the main window, not to a
+// window shown over it without a title bar (the ribbon's folded panel shown
+// as a pop-up, where a command of it was chosen): centred on such a window
+// it stood half outside the main one.
+TEST_F(AlertDialog, AnAlertBelongsToTheMainWindowNotToAPanelShownOverIt)
+{
+    auto* frame = new vq::ui::MainFrame("Velto PDF Professional", wxSize(700, 500));
+    frame->Show();
+    // As the ribbon shows a folded panel.
+    auto* panel = new wxFrame(nullptr, wxID_ANY, "Navigation", wxPoint(600, 120), wxSize(120, 90),
+                              wxFRAME_NO_TASKBAR | wxBORDER_NONE);
+    panel->Show();
+    auto* plain = new wxFrame(nullptr, wxID_ANY, "Other window", wxPoint(40, 40), wxSize(200, 100));
+    plain->Show();
+    guitest::Settle(100);
+    EXPECT_TRUE(vq::ui::CanOwnDialogs(frame));
+    EXPECT_TRUE(vq::ui::CanOwnDialogs(plain));
+    EXPECT_FALSE(vq::ui::CanOwnDialogs(panel)) << "no title bar: it comes and goes";
+    plain->Destroy();
+    guitest::Settle(50);
+
+    panel->Raise();
+    panel->SetFocus();
+    guitest::Settle(100);
+    wxWindow* owner = nullptr;
+    Run(AlertRequest(kAVAlertIconInformation, "2 weblinks were added to this document.", "OK", nullptr, nullptr),
+        [&](CVqAlertDlg& alert) {
+            owner = alert.GetParent();
+            SendEscape(alert);
+        });
+    EXPECT_EQ(owner, frame);
+    panel->Destroy();
+    frame->Destroy();
 }
 
 // A message longer than the template's box grows the alert: its last lines
@@ -307,6 +343,93 @@ TEST_F(SmallControls, TheSpinArrowsStepTheBuddysValue)
     auto* lone = new CSpinNumberEdit(panel, wxID_ANY, nullptr);
     lone->SetNumber(5);
     EXPECT_EQ(lone->GetNumber(), 0);
+}
+
+// The arrows beside a number box: a press steps them, wrapping only when
+// asked to, and a veto keeps the position; they hold no text box of their
+// own and Tab passes them by, while Up and Down in their box step them.
+// (The windows here share the display: the mouse and keys are played to
+// them as events. MainProgramDialogLayout clicks arrows with the display's
+// mouse.)
+TEST_F(SmallControls, TheArrowsStepWithoutATextBoxOfTheirOwn)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Arrows", wxDefaultPosition, wxSize(300, 160));
+    auto* panel = new wxPanel(frame);
+    auto* box = new wxTextCtrl(panel, wxID_ANY, "", wxPoint(10, 10), wxSize(80, -1));
+    auto* arrows = new vq::ui::SpinArrows(panel, wxID_ANY, wxPoint(91, 10), wxSize(16, 28));
+    auto* after = new wxTextCtrl(panel, wxID_ANY, "", wxPoint(120, 10), wxSize(80, -1));
+    auto* wrapping = new vq::ui::SpinArrows(panel, wxID_ANY, wxPoint(91, 60), wxSize(16, 28),
+                                            wxSP_VERTICAL | wxSP_WRAP);
+    arrows->SetRange(0, 3);
+    wrapping->SetRange(0, 3);
+    std::vector<std::string> seen;
+    bool veto = false;
+    for (auto* a : {arrows, wrapping}) {
+        a->Bind(wxEVT_SPIN_UP, [&](wxSpinEvent& e) {
+            seen.push_back("up " + std::to_string(e.GetPosition()));
+            if (veto)
+                e.Veto();
+        });
+        a->Bind(wxEVT_SPIN_DOWN, [&](wxSpinEvent& e) { seen.push_back("down " + std::to_string(e.GetPosition())); });
+        a->Bind(wxEVT_SPIN, [&](wxSpinEvent& e) { seen.push_back("at " + std::to_string(e.GetPosition())); });
+    }
+    frame->Show();
+    guitest::Settle(100);
+
+    // A press on the upper or the lower half, as the mouse makes it.
+    const auto click = [](vq::ui::SpinArrows* a, bool up) {
+        const wxSize size = a->GetClientSize();
+        for (const wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+            wxMouseEvent e(type);
+            e.SetPosition(wxPoint(size.x / 2, up ? size.y / 4 : 3 * size.y / 4));
+            e.SetEventObject(a);
+            a->ProcessWindowEvent(e);
+        }
+    };
+    click(arrows, true);
+    EXPECT_EQ(seen, (std::vector<std::string>{"up 1", "at 1"}));
+    EXPECT_EQ(arrows->GetValue(), 1);
+    click(arrows, false);
+    click(arrows, false);
+    EXPECT_EQ(arrows->GetValue(), 0) << "no step below the range";
+    EXPECT_EQ(seen.size(), 4u);
+    click(wrapping, false);
+    EXPECT_EQ(wrapping->GetValue(), 3) << "wraps to the top";
+    EXPECT_EQ(seen.back(), "at 3");
+    veto = true;
+    click(arrows, true);
+    EXPECT_EQ(arrows->GetValue(), 0) << "a veto keeps the position";
+    veto = false;
+    EXPECT_FALSE(arrows->HasCapture()) << "the press ended with the button's release";
+
+    // No text box and no focus of their own: Tab goes from the box to the
+    // next box; Up and Down in the box step the arrows beside it.
+    EXPECT_FALSE(arrows->AcceptsFocusFromKeyboard());
+    for (wxWindow* child : arrows->GetChildren())
+        EXPECT_EQ(dynamic_cast<wxTextCtrl*>(child), nullptr) << "a text box inside the arrows";
+    const auto key = [](wxWindow* target, int code) {
+        wxKeyEvent e(wxEVT_KEY_DOWN);
+        e.m_keyCode = code;
+        e.SetEventObject(target);
+        target->ProcessWindowEvent(e);
+    };
+    key(box, WXK_UP);
+    key(box, WXK_UP);
+    EXPECT_EQ(arrows->GetValue(), 2);
+    key(box, WXK_DOWN);
+    EXPECT_EQ(arrows->GetValue(), 1);
+    key(after, WXK_UP);
+    EXPECT_EQ(arrows->GetValue(), 1) << "another box's keys are its own";
+    box->SetFocus();
+    guitest::Settle(100);
+    if (wxWindow::FindFocus() == box) {
+        box->Navigate(wxNavigationKeyEvent::IsForward);
+        guitest::Settle(50);
+        EXPECT_EQ(wxWindow::FindFocus(), after);
+    }
+    arrows->Disable();
+    EXPECT_FALSE(arrows->Press(-1)) << "disabled arrows do nothing";
+    frame->Destroy();
 }
 
 TEST_F(SmallControls, LabelsSizeToTheirTextAndRevealTheActiveFile)

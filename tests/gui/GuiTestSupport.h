@@ -207,8 +207,9 @@ class GuiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        vq::ui::SetMessageBoxHook([this](const std::string& text, const std::string&, unsigned) {
+        vq::ui::SetMessageBoxHook([this](const std::string& text, const std::string&, unsigned type) {
             messages.push_back(text);
+            messageTypes.push_back(type);
             return 1;
         });
     }
@@ -224,6 +225,7 @@ protected:
     }
 
     std::vector<std::string> messages;  // texts of the message boxes shown
+    std::vector<unsigned> messageTypes;  // and their buttons and icons (kMb...)
 };
 
 inline void PressColourButton(wxWindow* button)

@@ -2,8 +2,9 @@
 // each ribbon entry and context menu item that opens one is chosen on a
 // document that enables it, and the dialog is looked at as it shows: inside
 // the screen and centred on the window it belongs to, its controls whole
-// and apart, one radio button on in each group, Escape closing it and the
-// keys going back to the main window. Each is kept as a screenshot
+// and apart, one radio button on in each group, each number box with its
+// arrows and no second box, no complaint of the toolkit, Escape closing it
+// and the keys going back to the main window. Each is kept as a screenshot
 // (VeltoPDF-layout-*.png).
 
 #include <algorithm>
@@ -21,7 +22,6 @@
 #include <wx/eventfilter.h>
 #include <wx/menu.h>
 #include <wx/radiobut.h>
-#include <wx/spinbutt.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/treectrl.h>
@@ -34,6 +34,7 @@
 #include "platform/ui/VqUiIds.h"
 #include "platform/ui/VqUiServices.h"
 #include "tests/gui/CommentToolCheck.h"
+#include "tests/gui/NumberFields.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/WindowManager.h"
 
@@ -289,29 +290,6 @@ void RadioFaults(wxWindow* parent, std::vector<std::string>& faults)
     }
 }
 
-// A spin button beside its edit shows arrows only: a number GTK writes in
-// its own text slot reads as a second value of the field ("2.5 | 25").
-// The slot is the spin's left fifth, where no dark text may show.
-void SpinFaults(wxWindow* parent, const wxImage& screen, std::vector<std::string>& faults)
-{
-    for (wxWindow* w : parent->GetChildren()) {
-        if (dynamic_cast<wxPanel*>(w))
-            SpinFaults(w, screen, faults);
-        auto* spin = dynamic_cast<wxSpinButton*>(w);
-        if (!spin || !spin->IsShown())
-            continue;
-        const wxRect r = spin->GetScreenRect();
-        int dark = 0;
-        for (int y = r.y + 3; y < r.GetBottom() - 2; ++y)
-            for (int x = r.x + 2; x < r.x + r.width / 5; ++x)
-                if (x >= 0 && y >= 0 && x < screen.GetWidth() && y < screen.GetHeight() &&
-                    std::max({screen.GetRed(x, y), screen.GetGreen(x, y), screen.GetBlue(x, y)}) < 110)
-                    ++dark;
-        if (dark > 3)
-            faults.push_back(Describe(spin) + " shows a number of its own");
-    }
-}
-
 // The main frame as the window manager knows it.
 unsigned long FrameWindow(CommentSession& s)
 {
@@ -336,7 +314,7 @@ void LookAt(wxDialog* dialog, const std::string& name, bool placedOnScreen, Seen
         return !(w && WindowManager::Active() == w);
     });
     guitest::Settle(150);
-    const wxImage shot = guitest::KeepScreenshot("VeltoPDF-layout-" + name);
+    guitest::KeepScreenshot("VeltoPDF-layout-" + name);
 
     const int index = wxDisplay::GetFromWindow(dialog);
     const wxRect screen = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetGeometry();
@@ -360,7 +338,21 @@ void LookAt(wxDialog* dialog, const std::string& name, bool placedOnScreen, Seen
     }
     ControlFaults(dialog, seen.faults);
     RadioFaults(dialog, seen.faults);
-    SpinFaults(dialog, shot, seen.faults);
+    // Each number box has its arrows and no second, empty box; the first
+    // arrows, clicked with the display's mouse, step.
+    guitest::NumberFieldFaults(dialog, seen.faults);
+    if (vq::ui::SpinArrows* arrows = guitest::FirstArrows(dialog); arrows && arrows->IsEnabled()) {
+        const int before = arrows->GetValue();
+        const wxRect r = arrows->GetScreenRect();
+        wxUIActionSimulator person;
+        person.MouseMove(r.x + r.width / 2, r.y + r.height / 4);
+        guitest::Settle(80);
+        person.MouseClick();
+        guitest::Settle(150);
+        if (before < arrows->GetMax() && arrows->GetValue() != before + 1)
+            seen.faults.push_back("the up arrow did not step: " + std::to_string(before) + " then " +
+                                  std::to_string(arrows->GetValue()));
+    }
 
     wxWeakRef<wxWindow> alive(dialog);
     wxUIActionSimulator().Char(WXK_ESCAPE);
@@ -543,10 +535,15 @@ void MainProgramDialogLayout::Walk(Walked part)
         {"thumbnail-rotate-pages", kMenu, onThumbnail("Rotate Pages...")},
     };
     unsigned timer = 4600;
+    // What the toolkit complains of while each dialog opens, shows and
+    // closes (a control squeezed below its size, an item checked that
+    // cannot be).
+    guitest::ToolkitComplaints complaints;
     for (const Row& row : rows) {
         if (row.part != part)
             continue;
         SCOPED_TRACE(row.name);
+        complaints.Take();
         Seen seen;
         {
             const std::set<wxWindow*> before = ShownDialogs();
@@ -557,6 +554,8 @@ void MainProgramDialogLayout::Walk(Walked part)
             guitest::WaitWhile([&] { return !script.Done(); });
         }
         ASSERT_TRUE(seen.shown) << "no dialog came up";
+        for (const std::string& complaint : complaints.Take())
+            seen.faults.push_back("the toolkit said: " + complaint);
         for (const std::string& fault : seen.faults)
             ADD_FAILURE() << seen.title << ": " << fault;
         // The keys go back to the main window.

@@ -17,7 +17,6 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/radiobut.h>
-#include <wx/spinbutt.h>
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -27,6 +26,7 @@
 #include "host/dialogs/ui/CVqActionDlgs.h"
 #include "host/dialogs/ui/CVqObjPropsDlg.h"
 #include "host/viewer/ui/CVqAVPageViewTooltip.h"
+#include "platform/ui/VqUiSpinArrows.h"
 #include "tests/gui/CommentToolCheck.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/ScreenCapture.h"
@@ -322,11 +322,11 @@ void Send(wxWindow* dialog, int id, wxEventType type = wxEVT_BUTTON, int selecti
     (control ? control : dialog)->ProcessWindowEvent(e);
 }
 
-// The zoom's spin button shows whole: as wide as GTK asks at the least,
-// within its window, over no other control.
+// The zoom's arrows show whole: as wide as they ask at the least, within
+// their window, over no other control.
 void ExpectSpinShowsWhole(wxWindow* dialog, int id)
 {
-    auto* spin = dynamic_cast<wxSpinButton*>(wxWindow::FindWindowById(vq::ui::WxId(id), dialog));
+    auto* spin = dynamic_cast<vq::ui::SpinArrows*>(wxWindow::FindWindowById(vq::ui::WxId(id), dialog));
     ASSERT_NE(spin, nullptr);
     const wxRect rect = spin->GetRect();
     EXPECT_GE(rect.width, spin->GetBestSize().x);
@@ -527,7 +527,11 @@ TEST_F(MainProgramLinks, WebAddressesOfAllPagesBecomeLinksAsTheTextHasThem)
                            "AVRibbon:Insert:Link:WebLink", "AVRibbon:Insert:BookmarkLink:Link"));
     guitest::WaitWhile([&] { return !script.Done(); });
     ASSERT_TRUE(script.Done());
-    EXPECT_NE(std::find(messages.begin(), messages.end(), "6 weblinks were added to this document."), messages.end());
+    const auto told = std::find(messages.begin(), messages.end(), "6 weblinks were added to this document.");
+    ASSERT_NE(told, messages.end());
+    // Work done, told with the information icon, not a warning's.
+    EXPECT_EQ(messageTypes[static_cast<std::size_t>(told - messages.begin())] & vq::ui::kMbIconMask,
+              vq::ui::kMbIconInformation);
     ASSERT_TRUE(s.Save());
     std::string said = vqtest::CommandOutput("qpdf --check '" + webs.string() + "' 2>&1; echo exit $?");
     EXPECT_NE(said.find("exit 0"), std::string::npos) << said;

@@ -117,7 +117,8 @@ TEST_F(MainProgramOptimizer, EverythingTickedGivesASmallerCopyInANewTabThatOutsi
     EXPECT_TRUE(shown);
     EXPECT_EQ(percent, "50");
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].initialName, out.string());
+    // In the document's folder, with the copy's name typed in.
+    EXPECT_EQ(asked[0].folder + "/" + asked[0].initialName, out.string());
     EXPECT_TRUE(asked[0].overwritePrompt);
     EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
     EXPECT_NE(s.run.TabOf("big.pdf"), nullptr) << "the source stays open beside the copy";

@@ -143,7 +143,7 @@ TEST_F(MainProgramPdfToWord, TheHomeCommandWritesADocxThatLibreOfficeReadsAsTheS
     EXPECT_TRUE(asked[0].overwritePrompt);
     EXPECT_EQ(asked[0].filter, "Word Documents (*.docx)|*.docx");
     EXPECT_EQ(asked[0].defaultExtension, "docx");
-    EXPECT_EQ(asked[0].initialName, (dir.path() / "report.docx").string());
+    EXPECT_EQ(asked[0].folder + "/" + asked[0].initialName, (dir.path() / "report.docx").string());
     EXPECT_EQ(asked[0].extraButton, "&Options...");
     EXPECT_TRUE(optionsShown);
     ASSERT_TRUE(fs::exists(out));

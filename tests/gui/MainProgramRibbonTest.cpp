@@ -1,8 +1,9 @@
 // The standard ribbon in the program's own windows: over an open document
 // (kept as build-asan/screenshots/VeltoPDF-ribbon.png), its application menu
 // with the four recent files (VeltoPDF-app-menu.png), Prepare that waits
-// for a document, and the tab and hidden panels the user left, found again
-// by the next run.
+// for a document, the tab and hidden panels the user left, found again by
+// the next run, and every tab's panels as every plug-in fills them, right
+// after the first page is painted (VeltoPDF-ribbon-first-look-insert.png).
 
 #include <algorithm>
 #include <filesystem>
@@ -11,13 +12,20 @@
 
 #include "host/app/CVqAVDoc.h"
 #include "host/viewer/CVqAVRibbonBar.h"
+#include "host/viewer/ui/CVqAVPageViewUi.h"
 #include "platform/sys/VqSysSettings.h"
+#include "platform/ui/VqUiDialog.h"
+#include "platform/ui/VqUiIds.h"
 #include "platform/ui/VqUiRibbon.h"
 #include "platform/ui/VqUiRibbonMenu.h"
 #include <wx/ribbon/buttonbar.h>
 #include <wx/ribbon/page.h>
+#include <wx/ribbon/panel.h>
+#include <wx/uiaction.h>
 #include "tests/gui/CommentToolCheck.h"
 #include "tests/gui/ProgramSupport.h"
+#include "tests/support/ScreenCapture.h"
+#include "tests/support/WindowManager.h"
 
 namespace {
 
@@ -182,6 +190,127 @@ TEST_F(MainProgramRibbon, EveryTabShowsItsButtonsWholeInsideTheRibbon)
     ribbon->ProcessWindowEvent(changed);
     guitest::Settle(300);
     EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-ribbon-insert")));
+}
+
+// What is wrong with the panels a tab shows: a panel of the model missing
+// from the page, or one that is neither whole (each of its controls at its
+// least size at the least) nor folded into its button: the toolkit laid a
+// panel a plug-in added out as an empty sliver.
+std::vector<std::string> PanelFaults(vq::ui::RibbonBar* ribbon, int tab)
+{
+    std::vector<std::string> faults;
+    const vq::ui::KitCategory& category = *ribbon->Model()->Categories()[static_cast<std::size_t>(tab)];
+    wxRibbonPage* page = ribbon->GetPage(static_cast<size_t>(tab));
+    std::vector<wxRibbonPanel*> shown;
+    for (wxWindow* child : page->GetChildren())
+        if (auto* panel = dynamic_cast<wxRibbonPanel*>(child); panel && panel->IsShown())
+            shown.push_back(panel);
+    if (static_cast<int>(shown.size()) != category.PanelCount())
+        faults.push_back(std::to_string(shown.size()) + " panels shown of " + std::to_string(category.PanelCount()));
+    const wxRect area(page->GetClientSize());
+    for (wxRibbonPanel* panel : shown) {
+        const std::string name = panel->GetLabel().utf8_string();
+        const wxRect r = panel->GetRect();
+        if (r.width < 20 || !area.Intersects(r)) {
+            faults.push_back(name + " is " + std::to_string(r.width) + " pixels wide at " + std::to_string(r.x));
+            continue;
+        }
+        if (panel->IsMinimised())
+            continue;
+        for (wxWindow* control : panel->GetChildren()) {
+            const wxSize least = control->GetMinSize();
+            if (!control->IsShown() || control->GetSize().x < std::max(least.x, 1))
+                faults.push_back(name + ": a " + wxString(control->GetClassInfo()->GetClassName()).utf8_string() +
+                                 " is " + std::to_string(control->GetSize().x) + " pixels wide of " +
+                                 std::to_string(least.x));
+        }
+    }
+    return faults;
+}
+
+// Started on a file with every plug-in, as a person starts it: right after
+// the first page is painted, each tab, clicked with the display's mouse,
+// shows every panel of its model, each whole or folded into its button,
+// never an empty sliver; the page laid out again (the window made wider and
+// back) keeps them so.
+// Under a real window manager, which maps and sizes the window as a
+// desktop does.
+class MainProgramRibbonFirstLook : public ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        ASSERT_TRUE(wm.Running()) << "openbox did not start";
+    }
+    vqtest::WindowManager wm;
+};
+
+TEST_F(MainProgramRibbonFirstLook, EveryTabShowsEveryPanelRightAfterTheFirstPaint)
+{
+    guitest::InstallPlugIns(dir.path(), {"V5Annots", "V5Attachments", "V5Bookmarks", "V5CreatePDF", "V5Links",
+                                         "V5ObjectTool", "V5PDF2Word", "V5PageEdit", "V5Scan2PDF", "V5SetSecurity",
+                                         "V5Stamper", "V5Watermarks", "Velto5_Optimizer"});
+    const fs::path sample = dir.path() / "sample.pdf";
+    fs::copy_file(VQ_SAMPLE_PDF, sample);
+    // A first start asks whether the program is to be the desktop's PDF
+    // viewer, over the first page: answered No with the display's mouse.
+    bool asked = false;
+    guitest::Script script(4720);
+    script.Then(
+        [] {
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal())
+                    return static_cast<wxWindow*>(d);
+            return static_cast<wxWindow*>(nullptr);
+        },
+        [&](wxWindow* question) {
+            asked = true;
+            wxWindow* no = question->FindWindow(vq::ui::WxId(vq::ui::kIdCancel));
+            wxUIActionSimulator person;
+            if (no) {
+                const wxRect r = no->GetScreenRect();
+                person.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+                guitest::Settle(80);
+                person.MouseClick();
+            } else {
+                person.Char(WXK_ESCAPE);
+            }
+        });
+    ProgramRun run(dir.path(), {sample}, false);
+    ASSERT_TRUE(run.started);
+    ASSERT_TRUE(guitest::WaitWhile([&] { return !script.Done(); })) << "no start-up question";
+    EXPECT_TRUE(asked);
+    vq::ui::RibbonBar* ribbon = run.ui.Frame()->Ribbon();
+    CVqAVDoc* doc = run.app.ActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    auto* view = dynamic_cast<CVqAVPageViewUi*>(run.ui.TabOf(*doc));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(guitest::WaitWhile([&] { return !vqtest::ShowsSomething(vqtest::CaptureScreen(view->Canvas()->GetScreenRect())); }))
+        << "the first page never showed";
+
+    wxUIActionSimulator person;
+    const auto visit = [&](const std::string& when) {
+        for (int i = 0; i < static_cast<int>(ribbon->GetPageCount()); ++i) {
+            const wxRect tab = ribbon->TabRect(i);
+            person.MouseMove(ribbon->ClientToScreen(wxPoint(tab.x + tab.width / 2, tab.y + tab.height / 2)));
+            guitest::Settle(50);
+            person.MouseClick();
+            guitest::WaitWhile([&] { return static_cast<int>(ribbon->GetActivePage()) != i; });
+            guitest::Settle(200);
+            SCOPED_TRACE(when + ", tab " + ribbon->GetPage(static_cast<size_t>(i))->GetLabel().utf8_string());
+            for (const std::string& fault : PanelFaults(ribbon, i))
+                ADD_FAILURE() << fault;
+            if (i == 1)
+                guitest::KeepScreenshot("VeltoPDF-ribbon-first-look-insert");
+        }
+    };
+    visit("first look");
+    const wxSize size = run.ui.Frame()->GetSize();
+    run.ui.Frame()->SetSize(wxSize(size.x + 300, size.y));
+    guitest::Settle(300);
+    run.ui.Frame()->SetSize(size);
+    guitest::Settle(300);
+    visit("after the window was made wider and back");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <wx/dialog.h>
 #include <wx/listbox.h>
+#include <wx/ribbon/buttonbar.h>
 #include <wx/uiaction.h>
 
 #include "host/app/CVqAVAppFrame.h"
@@ -64,6 +65,16 @@ std::string RepositoryPdf()
     b.Stream(15, "/Type /XObject /Subtype /Form /FormType 1 /BBox [0 0 200 60] /Matrix [1 0 0 1 0 0] "
                  "/Resources << /Font << /F1 3 0 R >> >>",
              "0.8 0 0 RG 4 w 4 4 192 52 re S 0.8 0 0 rg BT /F1 30 Tf 16 20 Td (APPROVED) Tj ET");
+    b.Section("/Root 1 0 R");
+    return b.Bytes();
+}
+
+// A repository whose stamps were all deleted.
+std::string EmptyRepositoryPdf()
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
     b.Section("/Root 1 0 R");
     return b.Bytes();
 }
@@ -149,8 +160,9 @@ TEST_F(MainProgramStamps, AGalleryPickPlacesTheStampWhereClickedAndUndoRedoAndSa
     ASSERT_EQ(StampCount(pd, &stamp), 1);
     ASFixedRect rect{};
     VqPDAnnotGetRect(stamp, &rect);
-    EXPECT_NEAR(rect.left / 65536.0, 300, 1.5);
-    EXPECT_NEAR(rect.top / 65536.0, 400, 1.5);
+    // Centred on the click, where the pointer showed it.
+    EXPECT_NEAR(rect.left / 65536.0, 200, 1.5);
+    EXPECT_NEAR(rect.top / 65536.0, 430, 1.5);
     EXPECT_NEAR((rect.right - rect.left) / 65536.0, 200, 0.01);
     EXPECT_NEAR((rect.top - rect.bottom) / 65536.0, 60, 0.01);
     s.Repaint();
@@ -276,7 +288,8 @@ bool ClickEntry(vq::ui::RibbonGalleryPopup& popup, const std::string& text)
     return false;
 }
 
-// From an empty repository, with the gallery's own entries only: Create New
+// From an empty repository (a user's who deleted every stamp), with the
+// gallery's own entries only: Create New
 // Stamp... from a PNG picture and from a page of a PDF file (the file
 // dialog answered by the test, the rest with the display's mouse and
 // keys); both show in the gallery; one placed by a click on the page and
@@ -286,7 +299,7 @@ TEST_F(MainProgramStamps, TheGallerysOwnEntriesCreateAndPlaceStamps)
 {
     if (!vqtest::HavePdftoppm())
         GTEST_SKIP() << "poppler's pdftoppm is missing";
-    fs::remove(stamps / "Stamps.pdf");
+    std::ofstream(stamps / "Stamps.pdf", std::ios::binary) << EmptyRepositoryPdf();
     const fs::path png = dir.path() / "green.png";
     vqtest::CommandOutput("gs -q -dNOPAUSE -dBATCH -sDEVICE=png16m -g120x40 -r72 -sOutputFile='" + png.string() +
                           "' -c '0 0.8 0 setrgbcolor 0 0 120 40 rectfill showpage' 2>&1");
@@ -353,15 +366,20 @@ TEST_F(MainProgramStamps, TheGallerysOwnEntriesCreateAndPlaceStamps)
     ASSERT_TRUE(placed == "Greenmark" || placed == "Kestrelmark") << placed;
     ASFixedRect rect{};
     VqPDAnnotGetRect(stamp, &rect);
-    EXPECT_NEAR(rect.left / 65536.0, 300, 1.5);
-    EXPECT_NEAR(rect.top / 65536.0, 400, 1.5);
+    // Centred on the click, unless that would put it over the page's edge
+    // (the page stamp is as large as the page).
+    const auto centre = [](double click, double side, double page) {
+        return std::max(side / 2, std::min(click, page - side / 2));
+    };
+    EXPECT_NEAR((rect.left + rect.right) / 131072.0, centre(300, (rect.right - rect.left) / 65536.0, 612), 1.5);
+    EXPECT_NEAR((rect.top + rect.bottom) / 131072.0, centre(400, (rect.top - rect.bottom) / 65536.0, 792), 1.5);
     ASSERT_TRUE(s.Save());
     const std::string check = vqtest::CommandOutput("qpdf --check '" + file.string() + "' 2>&1; echo exit $?");
     EXPECT_NE(check.find("exit 0"), std::string::npos) << check;
     vqtest::RgbImage shown;
     ASSERT_TRUE(vqtest::RenderPage(file.string(), 1, 72, (dir.path() / "poppler").string(), &shown));
-    // Poppler draws the stamp's picture inside its box, which hangs from
-    // the click: green for the picture, the black word for the page.
+    // Poppler draws the stamp's picture inside its box, around the click:
+    // green for the picture, the black word for the page.
     int inked = 0;
     const int left = static_cast<int>(rect.left / 65536.0), right = static_cast<int>(rect.right / 65536.0);
     const int top = 792 - static_cast<int>(rect.top / 65536.0), bottom = 792 - static_cast<int>(rect.bottom / 65536.0);
@@ -448,6 +466,90 @@ TEST_F(MainProgramStamps, TheGallerysOwnEntriesCreateAndPlaceStamps)
     popup->Dismiss();
     guitest::Settle(200);
     vq::ui::SetFileDialogHook({});
+}
+
+// A person's first stamps: with no repository yet, the gallery opened with
+// the display's mouse offers the standard stamps, drawn by the program; the
+// first, chosen with the mouse, goes centred on the click, and one clicked
+// at the page's corner is moved in to lie inside the page. The saved file
+// shows the words for qpdf and poppler.
+TEST_F(MainProgramStamps, AFirstGalleryOffersTheStandardStampsAndAClickPlacesOneInsideThePage)
+{
+    fs::remove(stamps / "Stamps.pdf");
+    CommentSession s(dir.path(), file);
+    ASSERT_TRUE(s.Ready());
+    s.run.ui.Frame()->Maximize();
+    guitest::Settle(500);
+    s.ShowReviewTab();
+    vq::ui::KitElement* gallery = s.KitOf(kPanel, kGallery);
+    ASSERT_NE(gallery, nullptr);
+    vq::ui::RibbonBar* ribbon = s.run.ui.Frame()->Ribbon();
+    const PDDoc pd = s.Doc()->GetPDDoc();
+    const struct {
+        const char* name;
+        double x, y;  // the click on the page (612 x 792)
+        std::size_t cells;
+        double centreX, centreY;
+    } rows[] = {
+        {"in the page: centred on the click", 300, 400, 6, 300, 400},
+        {"at the page's corner: moved inside", 605, 785, 7, 612 - 162.688 / 2, 792 - 21},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto* buttons = dynamic_cast<wxRibbonButtonBar*>(ribbon->WindowOf(gallery));
+        ASSERT_NE(buttons, nullptr);
+        ASSERT_TRUE(buttons->IsShownOnScreen()) << "the gallery's button is folded away";
+        const wxRect button = buttons->GetItemRect(vq::ui::WxId(gallery->Id()));
+        ClickAt(buttons->ClientToScreen(wxPoint(button.x + button.width / 2, button.y + button.height * 3 / 4)));
+        vq::ui::RibbonGalleryPopup* popup = nullptr;
+        guitest::WaitWhile([&] {
+            for (wxWindow* child : ribbon->GetChildren())
+                if (auto* p = dynamic_cast<vq::ui::RibbonGalleryPopup*>(child); p && p->IsShown())
+                    popup = p;
+            return popup == nullptr;
+        });
+        ASSERT_NE(popup, nullptr);
+        ASSERT_EQ(popup->Cells().size(), row.cells) << "the standard stamps, then the one used";
+        if (row.cells == 6) {
+            EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("Stamp-gallery-standard")));
+        }
+        const wxRect first = popup->Cells().front().rect;
+        ClickAt(popup->ClientToScreen(wxPoint(first.x + first.width / 2, first.y + first.height / 2)));
+        guitest::Settle(200);
+        EXPECT_EQ(s.ActiveTool(), "Stamp");
+        s.Click(row.x, row.y);
+        // The stamp placed last (the program gives each a pop-up besides).
+        CosObj stamp{};
+        const CosObj annots = VqCosDictGet(VqPDDocGetPageObjByNum(pd, 0), VqASAtomFromString("Annots"));
+        for (ASInt32 i = 0; VqCosObjGetType(annots) == CosArray && i < VqCosArrayLength(annots); ++i) {
+            const CosObj annot = VqCosArrayGet(annots, i);
+            const CosObj subtype = VqCosDictGet(annot, VqASAtomFromString("Subtype"));
+            if (VqCosObjGetType(subtype) == CosName && VqCosNameValue(subtype) == VqASAtomFromString("Stamp"))
+                stamp = annot;
+        }
+        ASSERT_EQ(VqCosObjGetType(stamp), CosDict) << "no stamp placed";
+        ASFixedRect rect{};
+        VqPDAnnotGetRect(stamp, &rect);
+        EXPECT_NEAR((rect.left + rect.right) / 131072.0, row.centreX, 1.5);
+        EXPECT_NEAR((rect.top + rect.bottom) / 131072.0, row.centreY, 1.5);
+        EXPECT_GE(rect.left, 0);
+        EXPECT_GE(rect.bottom, 0);
+        EXPECT_LE(rect.right, 612 * 65536);
+        EXPECT_LE(rect.top, 792 * 65536);
+        ASInt32 length = 0;
+        const char* subject = VqCosStringValue(VqCosDictGet(stamp, VqASAtomFromString("Subj")), &length);
+        EXPECT_EQ(std::string(subject, static_cast<std::size_t>(length)), "Approved");
+    }
+    s.Repaint();
+    guitest::KeepScreenshot("Stamp-standard-placed");
+    ASSERT_TRUE(s.Save());
+    const std::string check = vqtest::CommandOutput("qpdf --check '" + file.string() + "' 2>&1; echo exit $?");
+    EXPECT_NE(check.find("exit 0"), std::string::npos) << check;
+    const std::string text = vqtest::CommandOutput("pdftotext -f 1 -l 1 -layout '" + file.string() + "' - 2>&1");
+    std::size_t words = 0;
+    for (std::size_t at = 0; (at = text.find("APPROVED", at)) != std::string::npos; ++at)
+        ++words;
+    EXPECT_EQ(words, 2u) << text;
 }
 
 }  // namespace stamps_program

@@ -20,6 +20,7 @@
 #include "core/hft/VqHFTCall.h"
 #include "host/viewer/CVqAVMenu.h"
 #include "tests/gui/CommentToolCheck.h"
+#include "tests/gui/NumberFields.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/ScreenCapture.h"
@@ -683,6 +684,8 @@ TEST_F(MainProgramMarkDesign, EachDesignDialogTakesTheMouseAndKeysAndItsMarkGoes
             std::string typed;
         } designs[] = {{"text", 0, 1069, kind.text}, {"image", 1, 1015, image.string()}, {"PDF page", 2, 1015, source.string()}};
         std::vector<std::string> refused;
+        std::vector<std::string> fieldFaults;
+        guitest::ToolkitComplaints complaints;
 
         guitest::Script script(4494);
         script.Then(profiles, [&](wxWindow* dialog) {
@@ -709,6 +712,8 @@ TEST_F(MainProgramMarkDesign, EachDesignDialogTakesTheMouseAndKeysAndItsMarkGoes
                     guitest::Press(w, vq::ui::kIdCancel);
                     return;
                 }
+                // Each number box with its arrows, and no second box.
+                guitest::NumberFieldFaults(w, fieldFaults);
                 ClickOn(w, d.field);
                 wxUIActionSimulator person;
                 person.Char('a', wxMOD_CONTROL);
@@ -754,6 +759,10 @@ TEST_F(MainProgramMarkDesign, EachDesignDialogTakesTheMouseAndKeysAndItsMarkGoes
                 guitest::Press(w, vq::ui::kIdCancel);
         ASSERT_TRUE(script.Done());
         ASSERT_TRUE(refused.empty()) << refused.front();
+        for (const std::string& fault : fieldFaults)
+            ADD_FAILURE() << fault;
+        for (const std::string& complaint : complaints.Take())
+            ADD_FAILURE() << "the toolkit said: " << complaint;
         EXPECT_EQ(ProfileMarks(Folder(kind.folder) / "Mine.vqp").size(), 3u) << "the profile named with the keys";
 
         // Undo takes the marks back (the saves empty the undo history, so

@@ -275,6 +275,40 @@ TEST_F(PageViewServicesTest, AcquiredDefinitionsAndDestinationsBringTheViewBack)
         << "a record the caller made itself is not the host's to free";
 }
 
+// A destination of the view (what a new bookmark takes) names the top-left
+// point of the page in sight, never the grey gap beside or above the page,
+// and leaves the zoom to the reader.
+TEST_F(PageViewServicesTest, ViewDestinationTakesTheVisiblePagePointAndNoZoom)
+{
+    CVqAVPageView& v = Settled(UniformPdf(3, 400, 600), "dest.pdf");
+    struct Row {
+        const char* name;
+        double zoom;
+        AVDevPoint intoPage;  // the window's top-left in the page's pixels
+        double left, top;
+    };
+    const Row rows[] = {
+        {"page narrower than the window, the gap above it in sight", 1.0, {-92, -30}, 0, 600},
+        {"window inside the page at 200 %", 2.0, {100, 300}, 50, 450},
+        {"window left of the page, its top inside", 1.5, {-40, 150}, 0, 500},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Arrange(v, kAVLayoutOneColumn, row.zoom);
+        v.GoTo(1);
+        const PageViewPage* r = v.Record(1);
+        ASSERT_NE(r, nullptr);
+        v.ScrollToPoint({r->x + row.intoPage.x, r->y + row.intoPage.y});
+        ASSERT_EQ(v.GetPageNum(), 1);
+        const CosObj dest = VqAVPageViewToViewDest(v.Handle(), Atom("XYZ"));
+        ASSERT_EQ(VqCosObjGetType(dest), CosArray);
+        ASSERT_EQ(VqCosArrayLength(dest), 5);
+        EXPECT_NEAR(VqCosFixedValue(VqCosArrayGet(dest, 2)) / 65536.0, row.left, 0.6);
+        EXPECT_NEAR(VqCosFixedValue(VqCosArrayGet(dest, 3)) / 65536.0, row.top, 0.6);
+        EXPECT_EQ(VqCosObjGetType(VqCosArrayGet(dest, 4)), CosNull) << "the reader's zoom stays";
+    }
+}
+
 TEST_F(PageViewServicesTest, ZoomKeepsTheCentreAndDoesNothingWhenNothingChanges)
 {
     CVqAVPageView& v = Settled(UniformPdf(3, 400, 600), "zoom.pdf");

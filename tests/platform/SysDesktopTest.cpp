@@ -121,4 +121,34 @@ TEST_F(SysDesktop, TimeoutEndsTheHelpersChildrenAndKeepsItsErrorOutput)
     EXPECT_EQ(vq::sys::LastLine(" \n\t\n"), "");
 }
 
+// A helper the caller gives up: asked between waits, the caller answers no
+// at its third look; the helper and the child it started end at once, far
+// before the time limit, and the answer says it was given up.
+TEST_F(SysDesktop, AHelperGivenUpEndsWithItsChildren)
+{
+    const std::string sh = vq::sys::FindProgram("sh");
+    ASSERT_FALSE(sh.empty());
+    const vqtest::TempDir folder("vq-run");
+    const std::string pidFile = folder.str() + "/child";
+    int looks = 0;
+    const int status = vq::sys::RunProgram(
+        sh, {"-c", "sleep 60 & echo $! > '" + pidFile + "'; sleep 60"}, nullptr, 120000, nullptr, {},
+        [&] { return ++looks < 3; });
+    EXPECT_EQ(status, vq::sys::kRunCancelled);
+    EXPECT_EQ(looks, 3) << "asked again after it answered no";
+    std::ifstream in(pidFile);
+    long child = 0;
+    ASSERT_TRUE(in >> child);
+    for (int i = 0; i < 200 && !ProcessEnded(child); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(ProcessEnded(child)) << "the helper's child outlived the giving up";
+
+    // A caller that always waits changes nothing: the helper's own end.
+    looks = 0;
+    EXPECT_EQ(vq::sys::RunProgram(sh, {"-c", "sleep 0.3; exit 4"}, nullptr, 5000, nullptr, {},
+                                  [&] { return ++looks > 0; }),
+              4);
+    EXPECT_GT(looks, 0);
+}
+
 }  // namespace

@@ -217,11 +217,14 @@ TEST_F(CreatePdfFlow, CombiningConvertsIntoTheTemporaryFolderAndMergesInListOrde
     for (std::size_t k = 0; k < pages.size(); ++k)
         EXPECT_EQ(PageText(binder, static_cast<int>(k + 1)), pages[k]) << "page " << k + 1;
 
+    // The bar counts what is done: while file i converts, i - 1 files;
+    // while merge k runs, k - 1 merges.
     EXPECT_EQ(progress->lines,
               (std::vector<std::string>{"range 0..3", "pos 0", "Converting file 1 of 3 to PDF: report.docx",
-                                        "Converting file 1 of 3 to PDF: report.docx", "pos 1",
-                                        "Converting file 3 of 3 to PDF: report.xlsx", "pos 3", "range 0..3",
-                                        "pos 0", "Combining files...", "pos 1", "Combining files...", "pos 2"}));
+                                        "Converting file 1 of 3 to PDF: report.docx", "pos 0",
+                                        "Converting file 3 of 3 to PDF: report.xlsx", "pos 2", "pos 3", "range 0..2",
+                                        "pos 0", "Combining files...", "pos 0", "Combining files...", "pos 1",
+                                        "pos 2"}));
     EXPECT_TRUE(Alerts().empty());
 }
 
@@ -277,7 +280,9 @@ TEST_F(CreatePdfFlow, CombiningOnlyPdfFilesConvertsAndCopiesNothing)
 
     EXPECT_EQ(log->lines, (std::vector<std::string>{"processor", "MergeFiles a.pdf b.PDF -> all.pdf"}));
     ASSERT_EQ(saveDialogs.size(), 1u);
-    EXPECT_EQ(saveDialogs[0].initialName, "");
+    // A name to save under at once with Enter, beside the first file.
+    EXPECT_EQ(saveDialogs[0].initialName, "binder.pdf");
+    EXPECT_EQ(saveDialogs[0].folder, Path("In"));
     EXPECT_EQ(vqtest::CommandOutput("qpdf --show-npages " + Q(Path("Out/all.pdf"))), "5\n");
     EXPECT_EQ(vqtest::CommandOutput("ls " + Q(Path("In")) + " " + Q(Path("Out"))),
               Path("In") + ":\na.pdf\nb.PDF\n\n" + Path("Out") + ":\nall.pdf\n");

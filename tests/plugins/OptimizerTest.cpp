@@ -222,7 +222,8 @@ TEST_F(OptimizerTest, TheDriverCopiesOptimisesAndOpensTheCopyLeavingTheSourceAlo
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_TRUE(asked[0].save);
     EXPECT_TRUE(asked[0].overwritePrompt);
-    EXPECT_EQ(asked[0].initialName, (dir.path() / "report_opt.pdf").string());
+    EXPECT_EQ(asked[0].initialName, "report_opt.pdf");
+    EXPECT_EQ(asked[0].folder, dir.path().string()) << "the dialog opens in the document's folder";
     EXPECT_EQ(asked[0].defaultExtension, "pdf");
     EXPECT_EQ(asked[0].filter, "Velto PDF Files (*.pdf)|*.pdf");
     EXPECT_EQ(ReadBytes(source), before);

@@ -769,6 +769,31 @@ TEST_F(PageEditSplit, CommandRefusesOnePageAndUnknownMethods)
     EXPECT_EQ(Alerts(), std::vector<std::string>{"alert 2 An invalid string operation is selected."});
 }
 
+// The parts open nowhere: once they are written the command says how many
+// there are and in which folder, as work done, not as a warning.
+TEST_F(PageEditSplit, TheCommandSaysHowManyPartsThereAreAndWhere)
+{
+    MarkedDoc doc(3);
+    Open(doc);
+    static std::string folder;
+    folder = out.path().string();
+    SetSplitDialog([](ASCab request) {
+        Cab chosen(Split{.base = "Part", .folder = folder});
+        vq::hft::VqASCabCopy(chosen.cab, request);
+        return true;
+    });
+    State().log.clear();
+    SplitCommand();
+    SetSplitDialog(nullptr);
+    EXPECT_EQ(PartFiles(out.path()), (std::vector<std::string>{"Part_1.pdf", "Part_2.pdf", "Part_3.pdf"}));
+    EXPECT_EQ(Alerts(),
+              (std::vector<std::string>{"alert 3 The document was split into 3 files in the folder " + folder + "."}));
+
+    EXPECT_EQ(SplitDoneText({"/home/ann/parts/Report_1.pdf"}),
+              "The document was split into one file in the folder /home/ann/parts.");
+    EXPECT_EQ(SplitDoneText({"/Report_1.pdf", "/Report_2.pdf"}), "The document was split into 2 files in the folder /.");
+}
+
 TEST_F(PageEditSplit, DialogChecksAndWritesTheOptions)
 {
     MarkedDoc doc(12);

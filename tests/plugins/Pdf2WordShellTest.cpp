@@ -103,7 +103,7 @@ TEST_F(Pdf2WordShell, TheDialogProposesTheDocumentsOwnPathAsADocx)
     v5pdf2word::ConvertToWordCommand();
     ASSERT_EQ(asked.size(), 1u);
     const std::string expected = doc.path.substr(0, doc.path.size() - 4) + ".docx";
-    EXPECT_EQ(asked[0].initialName, expected);
+    EXPECT_EQ(asked[0].folder + "/" + asked[0].initialName, expected);
     EXPECT_TRUE(asked[0].save);
     EXPECT_TRUE(asked[0].overwritePrompt);
     EXPECT_EQ(asked[0].defaultExtension, "docx");

@@ -226,16 +226,71 @@ TEST_F(StampRepository, DeletingAStampMovesTheCurrentOneAndTheListAndSavesTheFil
     EXPECT_EQ(stamps.At(0)->name, "Three");
 }
 
-TEST_F(StampRepository, AMissingRepositoryIsMadeEmptyAndAnInsertKeepsAnEmptyListEmpty)
+TEST_F(StampRepository, AnEmptyRepositoryStaysEmptyAndAnInsertKeepsAnEmptyListEmpty)
 {
+    Write({});
     stamper::CStampAnnot& stamps = stamper::CStampAnnot::Instance();
     stamps.InitializeMemoryRepository();
-    EXPECT_EQ(stamps.Count(), 0);
+    EXPECT_EQ(stamps.Count(), 0) << "a repository the user emptied gets no stamps back";
     EXPECT_EQ(stamps.GetRibbonImage(0), nullptr);
-    EXPECT_TRUE(fs::exists(repository));
     EXPECT_FALSE(stamps.DeleteStamp(0));
     stamper::CStampAnnot::UpdateRecentlyUsedStamps(-1);
     EXPECT_EQ(VqASCabGetInt(RecentCab(), "RecentlyUsedStamps", -1), 0xFFFFFF);
+}
+
+// A user's first repository: the standard stamps, each a word in its frame
+// drawn by the program, saved into the new file and there at the next start.
+TEST_F(StampRepository, AMissingRepositoryIsMadeWithTheStandardStamps)
+{
+    stamper::CStampAnnot& stamps = stamper::CStampAnnot::Instance();
+    stamps.InitializeMemoryRepository();
+    const std::vector<std::string> names = {"Approved", "Draft", "Confidential", "Final", "Not Approved", "For Comment"};
+    ASSERT_EQ(stamps.Count(), static_cast<ASInt32>(names.size()));
+    for (ASInt32 i = 0; i < stamps.Count(); ++i) {
+        SCOPED_TRACE(names[static_cast<std::size_t>(i)]);
+        const stamper::StampData& s = *stamps.At(i);
+        EXPECT_EQ(s.name, names[static_cast<std::size_t>(i)]);
+        EXPECT_TRUE(std::regex_match(s.nm, std::regex("Vq[0-9]{9}"))) << s.nm;
+        EXPECT_GT(s.width, s.height);
+        EXPECT_DOUBLE_EQ(s.zoom, 1.0);
+        EXPECT_DOUBLE_EQ(s.opacity, 1.0);
+        EXPECT_TRUE(fs::exists(s.ribbonImagePath));
+        ASSERT_NE(stamps.GetRibbonImage(i), nullptr);
+    }
+    EXPECT_NE(stamps.At(0)->nm, stamps.At(1)->nm);
+    EXPECT_EQ(QpdfProblems(repository), "");
+    EXPECT_EQ(vqtest::CommandOutput("qpdf --show-npages '" + repository + "'"), "6\n") << "saved";
+
+    // As poppler draws the file: the word of each stamp in its own colour.
+    const std::string text = vqtest::CommandOutput("pdftotext -layout '" + repository + "' - 2>&1");
+    for (const char* word : {"APPROVED", "DRAFT", "CONFIDENTIAL", "FINAL", "NOT APPROVED", "FOR COMMENT"})
+        EXPECT_NE(text.find(word), std::string::npos) << word << " in " << text;
+    const std::string ppm = (data.path() / "standard").string();
+    vqtest::CommandOutput("pdftoppm -r 72 -f 1 -l 1 -png '" + repository + "' '" + ppm + "' 2>&1");
+    wxImage drawn;
+    {
+        wxLogNull quiet;
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+            wxImage::AddHandler(new wxPNGHandler);
+        ASSERT_TRUE(drawn.LoadFile(ppm + "-1.png", wxBITMAP_TYPE_PNG)) << ppm;
+    }
+    int green = 0;
+    for (int y = 0; y < drawn.GetHeight(); ++y)
+        for (int x = 0; x < drawn.GetWidth(); ++x)
+            green += drawn.GetGreen(x, y) > drawn.GetRed(x, y) + 60 && drawn.GetGreen(x, y) > drawn.GetBlue(x, y) + 40;
+    EXPECT_GT(green, 200) << "Approved is drawn in green";
+
+    // The next start reads them back; a repository emptied stays empty.
+    const std::string first = stamps.At(0)->nm;
+    stamps.UninitializeMemoryRepository(false);
+    stamps.InitializeMemoryRepository();
+    ASSERT_EQ(stamps.Count(), 6);
+    EXPECT_EQ(stamps.At(0)->nm, first);
+    while (stamps.Count() > 0)
+        ASSERT_TRUE(stamps.DeleteStamp(0));
+    stamps.UninitializeMemoryRepository(false);
+    stamps.InitializeMemoryRepository();
+    EXPECT_EQ(stamps.Count(), 0);
 }
 
 // Two pages: "FIRST" with its own resources; "APPROVED" with a font it
@@ -261,6 +316,7 @@ TEST_F(StampRepository, APdfPageBecomesTheFirstStampShowingItsCroppedRegion)
 {
     const std::string source = (data.path() / "source.pdf").string();
     std::ofstream(source, std::ios::binary) << SourcePdf();
+    Write({});
     stamper::CStampAnnot& stamps = stamper::CStampAnnot::Instance();
     stamps.InitializeMemoryRepository();
     VqASCabPutInt(RecentCab(), "RecentlyUsedStamps", 0 | 0xFF << 8 | 0xFF << 16);
@@ -320,6 +376,7 @@ TEST_F(StampRepository, AStampMadeInAScratchDocumentLeavesTheRepositoryAlone)
 {
     const std::string source = (data.path() / "source.pdf").string();
     std::ofstream(source, std::ios::binary) << SourcePdf();
+    Write({});
     stamper::CStampAnnot& stamps = stamper::CStampAnnot::Instance();
     stamps.InitializeMemoryRepository();
     const auto before = fs::file_size(repository);
@@ -409,6 +466,7 @@ TEST_F(StampRepository, AnImageStampIsLaidOutAsItsExampleSays)
     VqPDDocClose(scratch);
 
     // Into the repository: the caller's new first page becomes stamp 0.
+    Write({});
     stamper::CStampAnnot& stamps = stamper::CStampAnnot::Instance();
     stamps.InitializeMemoryRepository();
     VqASCabPutInt(RecentCab(), "RecentlyUsedStamps", 0 | 0xFF << 8 | 0xFF << 16);

@@ -83,6 +83,32 @@ TEST(StampPickRules, RotationAndPointerSize)
     EXPECT_EQ(stamper::StampCursorSize(100, 50, 0, 1.0), (stamper::CursorSize{134, 67})) << "no VqZoom: 100 %";
 }
 
+TEST(StampPickRules, AClickCentresTheStampInsideThePage)
+{
+    constexpr auto F = [](double v) { return static_cast<ASFixed>(v * 65536); };
+    const ASFixedRect page{F(0), F(792), F(612), F(0)};
+    const struct {
+        const char* name;
+        double x, y;            // the click
+        ASFixedRect atClick;    // the stamp with its top-left corner there
+        double cornerX, cornerY;  // what goes to ApplyStamp
+    } cases[] = {
+        {"inside: its centre on the click", 300, 400, {F(300), F(400), F(450), F(325)}, 225, 437.5},
+        {"over the right edge", 600, 400, {F(600), F(400), F(750), F(325)}, 462, 437.5},
+        {"over the top edge", 300, 780, {F(300), F(780), F(450), F(705)}, 225, 792},
+        {"over the bottom and left edges", 10, 20, {F(10), F(20), F(160), F(-55)}, 0, 75},
+        {"larger than the page: its top left kept in", 300, 400, {F(300), F(400), F(1100), F(-600)}, 0, 792},
+        {"turned a quarter (drawn up and right of the click)", 300, 400, {F(300), F(550), F(375), F(400)}, 262.5,
+         325},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ASFixedPoint corner = stamper::StampCornerForClick({F(c.x), F(c.y)}, c.atClick, page);
+        EXPECT_DOUBLE_EQ(corner.h / 65536.0, c.cornerX);
+        EXPECT_DOUBLE_EQ(corner.v / 65536.0, c.cornerY);
+    }
+}
+
 // A repository of stamps, each a page with its stamp annotation first.
 std::string ToolRepositoryPdf(int stamps)
 {
@@ -204,22 +230,29 @@ TEST_F(StampToolTest, APictureInTheGalleryIsItsStampsPixels)
     EXPECT_EQ(svg.find("y=\"1\""), std::string::npos) << "white runs are the ground";
 }
 
+// The stamp (100 x 50 at 150 %) goes where the pointer showed it: centred
+// on the click, turned with the view and the page, and kept inside the page
+// (612 x 792) when the click is near an edge.
 TEST_F(StampToolTest, TheClickPlacesTheStampTurnedWithTheViewAndThePage)
 {
     const struct {
         const char* name;
         int view;
         int page;
+        double x, y;
         const char* rect;
         const char* matrix;
         const char* rotate;
     } cases[] = {
-        {"unturned", 0, 0, "[200 625 350 700]", "absent", "absent"},
-        {"view 90", 90, 0, "[200 700 275 850]", "[0 1 -1 0 50 0]", "90"},
-        {"view 180", 180, 0, "[50 700 200 775]", "[-1 0 0 -1 100 50]", "180"},
-        {"view 270", 270, 0, "[125 550 200 700]", "[0 -1 1 0 0 100]", "270"},
-        {"view 270 on a page turned 180", 270, 180, "[200 700 275 850]", "[0 1 -1 0 50 0]", "90"},
-        {"a page turned 90 in an unturned view", 0, 90, "[200 700 275 850]", "[0 1 -1 0 50 0]", "90"},
+        {"unturned", 0, 0, 200, 700, "[125 662.5 275 737.5]", "absent", "absent"},
+        {"view 90", 90, 0, 200, 700, "[162.5 625 237.5 775]", "[0 1 -1 0 50 0]", "90"},
+        {"view 180", 180, 0, 200, 700, "[125 662.5 275 737.5]", "[-1 0 0 -1 100 50]", "180"},
+        {"view 270", 270, 0, 200, 700, "[162.5 625 237.5 775]", "[0 -1 1 0 0 100]", "270"},
+        {"view 270 on a page turned 180", 270, 180, 200, 700, "[162.5 625 237.5 775]", "[0 1 -1 0 50 0]", "90"},
+        {"a page turned 90 in an unturned view", 0, 90, 200, 700, "[162.5 625 237.5 775]", "[0 1 -1 0 50 0]", "90"},
+        {"near the right edge: moved in", 0, 0, 600, 400, "[462 362.5 612 437.5]", "absent", "absent"},
+        {"in the top left corner: moved in", 0, 0, 5, 790, "[0 717 150 792]", "absent", "absent"},
+        {"turned, at the bottom edge: moved up", 90, 0, 300, 10, "[262.5 0 337.5 150]", "[0 1 -1 0 50 0]", "90"},
     };
     EXPECT_TRUE(stamper::EnsureStampsLoaded());
     for (const auto& c : cases) {
@@ -234,7 +267,7 @@ TEST_F(StampToolTest, TheClickPlacesTheStampTurnedWithTheViewAndThePage)
         ASSERT_TRUE(stamper::SelectStamp(0, true));
         State().activeTool = stamper::StampTool();
 
-        ClickAt(200, 700);
+        ClickAt(c.x, c.y);
         EXPECT_EQ(State().activeTool, State().defaultTool) << "one click, one stamp";
         const CosObj annots = VqCosDictGet(doc.PageDict(0), Atom("Annots"));
         ASSERT_EQ(VqCosArrayLength(annots), 1);
@@ -277,8 +310,9 @@ TEST_F(StampToolTest, APointerOfTheStampsPictureOrTheCrossWhenTooLarge)
     const auto& made = State().pictureCursors[0];
     EXPECT_EQ(made.width, 201);
     EXPECT_EQ(made.height, 100);
-    EXPECT_EQ(made.hotX, 0);
-    EXPECT_EQ(made.hotY, 0);
+    // The pointer is the stamp's centre: a click places the stamp there.
+    EXPECT_EQ(made.hotX, 100);
+    EXPECT_EQ(made.hotY, 50);
     State().log.clear();
     stamper::StampToolAdjustCursor(stamper::StampTool(), FakeView(), 0, 0);
     EXPECT_EQ(LogLines("cursor"), (std::vector<std::string>{"cursor picture 0"}));

@@ -261,7 +261,8 @@ void CVqAVFrameUi::RouteCommands()
         }
         const AVCommandUI state = table->Update(id);
         e.Enable(state.enabled);
-        if (state.setChecked)
+        // A menu's plain item cannot be checked: the toolkit stops at it.
+        if (state.setChecked && e.IsCheckable())
             e.Check(state.checked);
     });
 }

@@ -4,7 +4,7 @@
 
 CSpinNumberEdit::CSpinNumberEdit(wxWindow* parent, int id, wxTextCtrl* buddy, const wxPoint& pos,
                                  const wxSize& size, long style)
-    : wxSpinButton(parent, id, pos, size, style), mBuddy(buddy)
+    : vq::ui::SpinArrows(parent, id, pos, size, style), mBuddy(buddy)
 {
     // The stored range applies to the new window too.
     double minimum = 0, maximum = 0, step = 0;
@@ -35,14 +35,14 @@ void CSpinNumberEdit::SetRange(double minimum, double maximum, double step)
 {
     if (!mModel.SetRange(minimum, maximum, step))
         return;
-    wxSpinButton::SetRange(0, mModel.PositionCount());
+    vq::ui::SpinArrows::SetRange(0, mModel.PositionCount());
     SetPosFromValue(GetNumber());
 }
 
 void CSpinNumberEdit::SetPosFromValue(double value)
 {
     if (const std::optional<int> position = mModel.PositionOf(value))
-        wxSpinButton::SetValue(*position & 0xFFFF);
+        vq::ui::SpinArrows::SetValue(*position & 0xFFFF);
 }
 
 void CSpinNumberEdit::OnArrow(wxSpinEvent& event, int delta)

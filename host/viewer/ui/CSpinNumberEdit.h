@@ -2,16 +2,15 @@
 // An up-down control that edits a floating-point value in its buddy edit
 // box: the arrows step the value in whole numbers within its range (to the
 // other end with wxSP_WRAP), and the control's position follows the value.
-// The logic is CSpinNumberModel's; the toolkit's own integer SetValue,
+// The logic is CSpinNumberModel's; the arrows' own integer SetValue,
 // GetValue and SetRange stay the position's.
 
-#include <wx/spinbutt.h>
-
 #include "host/viewer/CSpinNumberModel.h"
+#include "platform/ui/VqUiSpinArrows.h"
 
 class wxTextCtrl;
 
-class CSpinNumberEdit : public wxSpinButton {
+class CSpinNumberEdit : public vq::ui::SpinArrows {
 public:
     CSpinNumberEdit(wxWindow* parent, int id, wxTextCtrl* buddy, const wxPoint& pos = wxDefaultPosition,
                     const wxSize& size = wxDefaultSize, long style = wxSP_VERTICAL | wxSP_ARROW_KEYS);

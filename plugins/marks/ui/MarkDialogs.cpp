@@ -5,7 +5,6 @@
 
 #include <wx/icon.h>
 #include <wx/slider.h>
-#include <wx/spinbutt.h>
 #include <wx/textctrl.h>
 #include <wx/window.h>
 
@@ -13,6 +12,7 @@
 #include "core/hft/VqHFTCall.h"
 #include "platform/ui/VqUiDialog.h"
 #include "platform/ui/VqUiMessageBox.h"
+#include "platform/ui/VqUiSpinArrows.h"
 #include "plugins/Shared/PlugInShellUi.h"
 #include "plugins/marks/MarkPreferences.h"
 #include "plugins/marks/ui/CColorComboBox.h"
@@ -29,7 +29,7 @@ constexpr ASInt32 kAlertIconError = 1;
 
 void BindNumberSpin(const vq::ui::TemplateDialog& dialog, int spinId, int editId, int low, int high)
 {
-    auto* spin = dynamic_cast<wxSpinButton*>(dialog.Item(spinId));
+    auto* spin = dynamic_cast<vq::ui::SpinArrows*>(dialog.Item(spinId));
     if (!spin)
         return;
     spin->SetRange(low, high);

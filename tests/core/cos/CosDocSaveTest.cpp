@@ -136,7 +136,7 @@ TEST_F(CosDocSaveTest, ANewDocumentSavedFullyGivesExactBytes)
     CosDoc valid = NewValidDoc();
     const std::string validPath = NewPath();
     const std::string validBytes = SaveAs(valid, validPath, kCosSaveFullSave);
-    EXPECT_NE(validBytes.find("4 0 obj\r\n<</Creator (vpdf.dll)\r>> \rendobj\r"), std::string::npos);
+    EXPECT_NE(validBytes.find("4 0 obj\r\n<</Creator (Velto PDF Professional)\r>> \rendobj\r"), std::string::npos);
     EXPECT_NE(TrailerText(validBytes).find("/Info 4 0 R\r"), std::string::npos);
     EXPECT_EQ(TrailerText(validBytes).find("/Prev"), std::string::npos);
     EXPECT_QPDF_CLEAN(validPath);
@@ -219,7 +219,7 @@ TEST_F(CosDocSaveTest, AnIncrementalSaveAppendsTheChangesAndReopens)
     EXPECT_EQ(Obj(back, 3), "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Rotate 90>>");
     EXPECT_EQ(Obj(back, 2), "<</Type /Pages /Kids [3 0 R] /Count 1 /Note (two)>>");
     EXPECT_EQ(Describe(VqCosDocGetInfoDict(back)), "5 0 R");
-    EXPECT_EQ(Obj(back, 5), "<</Creator (vpdf.dll)>>");
+    EXPECT_EQ(Obj(back, 5), "<</Creator (Velto PDF Professional)>>");
 }
 
 // Objects made since the file was read go into an incremental save only
