@@ -275,16 +275,19 @@ TEST_F(EncryptedSources, EveryCommandCarriesReadableContentOrRefusesBeforeWritin
     const auto asIs = [](const Words& w) { return w; };
 
     const std::vector<Command> commands = {
-        {"Combine Files", true, [](const Words& w) { return Plus(w, {"Other", "1"}); },
+        {"Combine Files", true, [](const Words& w) { return Plus(w, {"Other", "1", "Third", "1"}); },
          [&](const std::string& source, const std::string&, const fs::path& folder) {
              // Home > Combine Files with the encrypted file first, as a
-             // person lists it, written into the folder chosen.
+             // person lists it, written into the folder chosen; a refused
+             // first file stops the later merges too.
              Outcome o;
              const std::string other = (folder / "other.pdf").string();
              std::ofstream(other, std::ios::binary) << MarkedPdf(1, "Other");
+             const std::string third = (folder / "third.pdf").string();
+             std::ofstream(third, std::ios::binary) << MarkedPdf(1, "Third");
              const fs::path out = folder / "out";
              fs::create_directories(out);
-             CreateIntoFolder(true, {source, other}, out);
+             CreateIntoFolder(true, {source, other, third}, out);
              o.pdfs = {(out / "binder.pdf").string()};
              o.nothingWritten = fs::is_empty(out);
              return o;
@@ -382,7 +385,7 @@ TEST_F(EncryptedSources, EveryCommandCarriesReadableContentOrRefusesBeforeWritin
              });
              const ASCab section = VqASCabNew();
              VqASCabPutBool(section, "kKeyRemoveThumb", 1);
-             optimizer::OptimizeDocument(doc, section, true);
+             optimizer::OptimizeDocument(doc, section, false);
              VqASCabDestroy(section);
              // The copy keeps the document's security.
              o.pdfs = {out};
@@ -498,7 +501,7 @@ TEST_F(EncryptedSources, EveryCommandCarriesReadableContentOrRefusesBeforeWritin
             for (const std::string& a : Alerts())
                 alerts += a + "\n";
             if (c.takesPages && s.forbidsAssembling) {
-                ASSERT_EQ(Alerts().size(), 1u) << alerts;
+                EXPECT_EQ(Alerts().size(), 1u) << alerts;
                 EXPECT_NE(alerts.find("\"" + sourceName + "\""), std::string::npos) << alerts;
                 EXPECT_NE(alerts.find("does not allow assembling"), std::string::npos) << alerts;
                 EXPECT_TRUE(o.nothingWritten);
