@@ -1,6 +1,7 @@
 #pragma once
 // What the benchmark programs share: a scratch folder with the core's
-// start-up, quiet outside commands, and the best of a few timed runs.
+// start-up, documents opened and quiet outside commands; the timers of
+// BenchTimer.h.
 
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "bench/BenchTimer.h"
 #include "core/as/CVqASFileSysManagement.h"
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqMemoryManagement.h"
@@ -51,19 +53,5 @@ inline PDDoc OpenDoc(const std::string& path)
 
 // Runs an outside command with its output dropped; whether it succeeded.
 inline bool Run(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
-
-inline double Since(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-// The smallest of `times` results of `run`, each a time in seconds.
-inline double Best(const std::function<double()>& run, int times)
-{
-    double best = 1e30;
-    for (int i = 0; i < times; ++i)
-        best = std::min(best, run());
-    return best;
-}
 
 }  // namespace vqbench

@@ -20,9 +20,12 @@
 #include "core/hft/VqHFT.h"
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5Bookmarks/BookmarkBuilder.h"
+#include "bench/BenchTimer.h"
 
 namespace {
 
+using vqbench::Best;
+using vqbench::Seconds;
 using namespace vq::hft;
 namespace fs = std::filesystem;
 
@@ -96,21 +99,6 @@ std::string GenerateReport(int pages)
     out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
            std::to_string(xref) + "\n%%EOF\n";
     return out;
-}
-
-double Seconds(const std::function<void()>& run)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double Best(const std::function<double()>& run, int times)
-{
-    double best = 1e30;
-    for (int i = 0; i < times; ++i)
-        best = std::min(best, run());
-    return best;
 }
 
 ASCab Settings()

@@ -24,17 +24,14 @@
 #include "core/hft/VqHFT.h"
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5Annots/CommentsList.h"
+#include "bench/BenchTimer.h"
 
 namespace {
 
+using vqbench::Since;
 using namespace vq::hft;
 
 constexpr int kPages = 500;
-
-double Since(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 // count comments over kPages pages; every third one answers the comment
 // before it on its page. Objects: 1 catalog, 2 pages, page i at 3 + i,

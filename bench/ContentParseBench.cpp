@@ -29,6 +29,7 @@ extern "C" ASInt32 TerminateApp();
 
 namespace {
 
+using vqbench::PeakKilobytes;
 using Clock = std::chrono::steady_clock;
 
 std::string Deflate(const std::string& data)
@@ -98,13 +99,6 @@ std::string Generate(int pages)
     }
     b.Section("/Root 1 0 R");
     return b.Bytes();
-}
-
-long PeakKilobytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 // Opens the file and builds every page's tree; the peak memory after the

@@ -45,27 +45,17 @@
 #include "plugins/marks/CTextMarkWriter.h"
 #include "plugins/marks/CTextState.h"
 #include "plugins/marks/DynamicText.h"
+#include "bench/BenchTimer.h"
 
 namespace {
 
+using vqbench::Best;
+using vqbench::Since;
 using namespace vq::hft;
 
 const char kMarkText[] = "CONFIDENTIAL\r\nPage mark";
 
 bool Run(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
-
-double Since(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double Best(const std::function<double()>& run, int times)
-{
-    double best = 1e30;
-    for (int i = 0; i < times; ++i)
-        best = std::min(best, run());
-    return best;
-}
 
 // One page with the same two lines at the bottom right, for qpdf to lay
 // over every page.

@@ -4,9 +4,12 @@
 //   bench_optimize make-annots PAGES OUT  two annotations and an outline
 //                                         item a page, objects in object
 //                                         streams
-//   bench_optimize none|all IN OUT        copies IN to OUT and optimises OUT
-//                                         with every option off or on (images
-//                                         at 50 %), as the
+//   bench_optimize none|all|default IN OUT
+//                                         copies IN to OUT and optimises OUT
+//                                         with every option off, every option
+//                                         on (images at 50 %), or as the
+//                                         dialog first offers (nothing
+//                                         removed, images at 50 %), as the
 //                                         program's driver does, and prints
 //                                         the progress steps it reported.
 
@@ -46,18 +49,20 @@ ASProgressMonitor Monitor(void** data)
     return &gMonitor;
 }
 
-int Optimize(bool all, const std::string& in, const std::string& out)
+int Optimize(const std::string& mode, const std::string& in, const std::string& out)
 {
     fs::copy_file(in, out, fs::copy_options::overwrite_existing);
     const VqASPathName path = VqASFileSysCreatePathName(nullptr, VqASAtomFromString("Cstring"), out.c_str(), nullptr);
     const PDDoc doc = VqPDDocOpen(path, nullptr, nullptr, 0);
     VqASFileSysReleasePath(nullptr, path);
     const ASCab section = VqASCabNew();
-    if (all) {
+    if (mode == "all") {
         for (const optimizer::OptimizeBox& box : optimizer::kOptimizeBoxes)
             if (std::string(box.key) != optimizer::kKeyRemoveInvalid)
                 VqASCabPutBool(section, box.key, 1);
         VqASCabPutInt(section, optimizer::kKeyCompressionPercent, 50);
+    } else if (mode == "default") {
+        VqASCabPutInt(section, optimizer::kKeyCompressionPercent, optimizer::kDefaultDialogPercent);
     }
     bool ok = false;
     {
@@ -83,8 +88,8 @@ int main(int argc, char** argv)
             << (step == "make-text" ? vqbench::GenerateTextPdf(pages) : vqbench::GenerateLargePdf(pages));
         return 0;
     }
-    if (step != "none" && step != "all") {
-        std::fprintf(stderr, "usage: bench_optimize make-text|make-annots PAGES OUT | none|all IN OUT\n");
+    if (step != "none" && step != "all" && step != "default") {
+        std::fprintf(stderr, "usage: bench_optimize make-text|make-annots PAGES OUT | none|all|default IN OUT\n");
         return 2;
     }
     const fs::path dir = vqbench::StartCoreLibrary("optimize");
@@ -98,7 +103,7 @@ int main(int argc, char** argv)
         base[i] = gTables[i].table;
     base[kAVHFT] = av;
     Bind(base);
-    const int result = Optimize(step == "all", argv[2], argv[3]);
+    const int result = Optimize(step, argv[2], argv[3]);
     fs::remove_all(dir);
     return result;
 }

@@ -41,9 +41,12 @@
 #include "plugins/V5PageEdit/PageCrop.h"
 #include "plugins/V5PageEdit/PageRequests.h"
 #include "plugins/V5PageEdit/PageTransfer.h"
+#include "bench/BenchTimer.h"
 
 namespace {
 
+using vqbench::Best;
+using vqbench::Seconds;
 using namespace vq::hft;
 namespace fs = std::filesystem;
 
@@ -112,21 +115,6 @@ std::string Output(const std::string& command)
         pclose(pipe);
     }
     return text;
-}
-
-double Seconds(const std::function<void()>& run)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double Best(const std::function<double()>& run, int times)
-{
-    double best = 1e30;
-    for (int i = 0; i < times; ++i)
-        best = std::min(best, run());
-    return best;
 }
 
 VqASPathName Path(const std::string& path)

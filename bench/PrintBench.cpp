@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchTimer.h"
 #include "bench/HostBenchSupport.h"
 #include "bench/SamplePdfGenerator.h"
 #include "host/dialogs/CVqPrintDlgModel.h"
@@ -25,17 +26,10 @@
 
 namespace {
 
+using vqbench::PeakMegabytes;
+using vqbench::Since;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-double Since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-long PeakMegabytes(int who)
-{
-    rusage u{};
-    getrusage(who, &u);
-    return u.ru_maxrss / 1024;
-}
 
 // One printer with A4 paper; jobs are written to a file by the factory.
 class BenchPrinters : public vq::print::PrinterSystem {

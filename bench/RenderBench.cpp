@@ -22,25 +22,15 @@
 #include "bench/SamplePdfGenerator.h"
 #include "core/hft/VqHFTCall.h"
 #include "render/VqRenderApi.h"
+#include "bench/BenchTimer.h"
 
 namespace {
 
+using vqbench::Best;
+using vqbench::PeakKilobytes;
+using vqbench::Since;
 // The renderer is measured as the program sees it, without the core's
 // internals that BenchSupport.h starts.
-double Since(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-template <class Run>
-double Best(Run run, int times)
-{
-    double best = 1e30;
-    for (int i = 0; i < times; ++i)
-        best = std::min(best, run());
-    return best;
-}
-
 struct Modules {
     bool ok = false;
     VFR_InitLibraryProc init;
@@ -109,13 +99,6 @@ double RenderAll(const Modules& m, const std::string& file, int dpi)
     m.closeDocument(rd);
     VqPDDocClose(doc);
     return Since(t0);
-}
-
-long PeakKilobytes()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
 }
 
 }  // namespace

@@ -25,27 +25,16 @@
 
 #include "Libraries/ZURid/Utilities/pdf/CBPZoomImage.h"
 #include "core/hft/VqHFTCall.h"
+#include "bench/BenchTimer.h"
 
 namespace {
 
+using vqbench::Best;
+using vqbench::Since;
 using namespace vq::hft;
 
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
-
-double Since(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-template <class Run>
-double Best(Run run, int times)
-{
-    double best = 1e30;
-    for (int i = 0; i < times; ++i)
-        best = std::min(best, run());
-    return best;
-}
 
 // A photo-like picture: smooth ramps, a few hard edges and fine noise.
 std::string Picture()

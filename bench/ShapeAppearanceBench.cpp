@@ -30,27 +30,17 @@
 #include "core/hft/VqHFT.h"
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5Annots/ShapeAppearance.h"
+#include "bench/BenchTimer.h"
 
 namespace {
 
+using vqbench::Best;
+using vqbench::Since;
 using namespace vq::hft;
 
 constexpr int kPerPage = 50;
 
 bool Run(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
-
-double Since(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double Best(const std::function<double()>& run, int times)
-{
-    double best = 1e30;
-    for (int i = 0; i < times; ++i)
-        best = std::min(best, run());
-    return best;
-}
 
 // The annotation k of a page, in cell (col, row) of a 5 by 10 grid.
 std::string Annotation(int k, int page)

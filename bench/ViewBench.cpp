@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchTimer.h"
 #include "bench/HostBenchSupport.h"
 #include "bench/SamplePdfGenerator.h"
 #include "host/app/CVqAVApp.h"
@@ -29,17 +30,10 @@
 
 namespace {
 
+using vqbench::PeakMegabytes;
+using vqbench::Since;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-double Since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-long PeakMegabytes()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024;
-}
 
 // A window in memory the size of a typical document window, at 96 dpi.
 class BenchWindow : public CVqAVPageViewWindow {

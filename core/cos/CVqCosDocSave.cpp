@@ -1,10 +1,15 @@
 #include "core/cos/CVqCosDocSave.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
+#include <vector>
+
+#include <zlib.h>
 
 #include "core/as/CVqASFile.h"
 #include "core/as/CVqASFileSysManagement.h"
@@ -295,6 +300,439 @@ bool StreamFilterEncryptsMetadata(CosObj encrypt)
 
 }  // namespace
 
+
+// ---------------------------------------------------------------------------
+// The compact full save: object streams, a cross-reference stream, and
+// streams compressed with Flate
+
+namespace {
+
+// Objects to an object stream, as other writers pack them; random access to
+// one object then decodes little besides it.
+constexpr std::size_t kObjectsPerStream = 100;
+// Data inflated beyond this is written as it is stored: the writer holds a
+// stream's data whole, and a few bytes of hostile Flate data can claim
+// gigabytes.
+constexpr std::size_t kMaxRecodedBytes = 64u << 20;
+
+// zlib at its best: files written compact are written once and read often.
+bool CompactDeflate(const char* data, std::size_t size, std::string& out)
+{
+    z_stream z{};
+    if (deflateInit(&z, Z_BEST_COMPRESSION) != Z_OK)
+        return false;
+    struct End {
+        z_stream& z;
+        ~End() { deflateEnd(&z); }
+    } end{z};
+    try {
+        out.resize(deflateBound(&z, static_cast<uLong>(size)));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    z.avail_in = static_cast<uInt>(size);
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END)
+        return false;
+    out.resize(z.total_out);
+    return true;
+}
+
+// One complete zlib stream; false for damaged or truncated data and for
+// data that inflate beyond limit.
+bool CompactInflate(const std::string& data, std::string& out, std::size_t limit)
+{
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    struct End {
+        z_stream& z;
+        ~End() { inflateEnd(&z); }
+    } end{z};
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    out.clear();
+    char piece[64 * 1024];
+    for (;;) {
+        z.next_out = reinterpret_cast<Bytef*>(piece);
+        z.avail_out = sizeof piece;
+        const int r = inflate(&z, Z_NO_FLUSH);
+        const std::size_t got = sizeof piece - z.avail_out;
+        if (out.size() + got > limit)
+            return false;
+        try {
+            out.append(piece, got);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        if (r == Z_STREAM_END)
+            return true;
+        if (r != Z_OK || (got == 0 && z.avail_in == 0))
+            return false;
+    }
+}
+
+struct CompactStmHolder {
+    VqASStm stm = nullptr;
+    ~CompactStmHolder() { VqASStmClose(stm); }
+};
+
+// A stream's data read whole: stored (mode 0) or decoded (mode 2); false
+// when they cannot be read or exceed limit.
+bool ReadStreamWhole(CosObj stream, ASInt32 mode, std::string& out, std::size_t limit)
+{
+    out.clear();
+    try {
+        CompactStmHolder opened{VqCosStreamOpenStm(stream, mode)};
+        char piece[64 * 1024];
+        for (;;) {
+            const ASUns32 got = VqASStmRead(piece, 1, sizeof piece, opened.stm);
+            if (got == 0)
+                return true;
+            if (out.size() + got > limit)
+                return false;
+            out.append(piece, got);
+        }
+    } catch (const CVqException&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// Bytes a big-endian field needs for value.
+int XRefFieldWidth(ASUns64 value)
+{
+    int width = 1;
+    while (width < 8 && value >> (8 * width))
+        ++width;
+    return width;
+}
+
+}  // namespace
+
+// Writes the objects of a compact full save as they come: streams at the
+// top level (their data compressed where that makes them smaller), other
+// objects of generation 0 gathered into object streams, and at the end the
+// cross-reference stream with the trailer's entries.
+class CVqCosCompactWriter {
+public:
+    CVqCosCompactWriter(CVqCosManagement& store, CVqCosOutput& out, ASInt64 base, ASUns32 count)
+        : out_(out), serializer_(store, out), packed_(&body_), packer_(store, packed_), base_(base),
+          next_(count)
+    {
+        entries_.resize(count);
+        if (count > 0)
+            entries_[0] = {0, 0, 65535};
+        filter_ = VqASAtomFromString("Filter");
+        decodeParms_ = VqASAtomFromString("DecodeParms");
+        length_ = VqASAtomFromString("Length");
+        type_ = VqASAtomFromString("Type");
+        for (const char* name : {"ASCIIHexDecode", "ASCII85Decode", "LZWDecode", "RunLengthDecode", "AHx", "A85",
+                                 "LZW", "RL"})
+            generic_.push_back(VqASAtomFromString(name));
+        flate_ = VqASAtomFromString("FlateDecode");
+        flateShort_ = VqASAtomFromString("Fl");
+    }
+
+    // One object of the document; false (recorded) when the output failed.
+    bool Add(ASUns32 number, ASUns16 generation, CosObj obj)
+    {
+        CosType type = CosNull;
+        CosObjGetOwnType(obj, &type);
+        if (type == CosStream) {
+            // The object and cross-reference streams of the file read
+            // describe that file only: the new ones replace them.
+            ASAtom kind = ASAtomNull;
+            if (IsName(VqCosDictGet(VqCosStreamDict(obj), type_), &kind) &&
+                (kind == VqASAtomFromString("ObjStm") || kind == VqASAtomFromString("XRef")))
+                return true;
+            return WriteStream(number, generation, obj);
+        }
+        if (generation != 0)
+            return WriteTop(number, generation, obj);
+        const auto offset = static_cast<ASUns32>(packed_.Position() - batchStart_);
+        if (!packer_.WriteObject(obj, nullptr, 0, CVqCosSerializer::ChangedFlags::kKeep) || !packed_.Put('\n'))
+            return false;
+        batch_.emplace_back(number, offset);
+        if (batch_.size() >= kObjectsPerStream)
+            return FlushBatch();
+        return true;
+    }
+
+    // The last object stream, the cross-reference stream with the trailer's
+    // entries (all but those that describe a table), startxref and %%EOF.
+    bool Finish(CosObj trailer)
+    {
+        if (!FlushBatch())
+            return false;
+        const ASUns32 self = next_++;
+        entries_.resize(next_);
+        const ASInt64 offset = out_.Position() - base_;
+        entries_[self] = {1, static_cast<ASUns64>(offset), 0};
+        ASUns64 most2 = 0;
+        ASUns64 most3 = 0;
+        for (const Entry& e : entries_) {
+            most2 = std::max(most2, e.field2);
+            most3 = std::max(most3, e.field3);
+        }
+        const int w2 = XRefFieldWidth(most2);
+        const int w3 = XRefFieldWidth(most3);
+        const std::size_t row = 1 + static_cast<std::size_t>(w2 + w3);
+        // Rows under the PNG Up predictor: offsets that grow slowly leave
+        // mostly zeros for Flate.
+        std::string rows((row + 1) * entries_.size(), '\0');
+        std::vector<unsigned char> previous(row, 0);
+        std::vector<unsigned char> current(row, 0);
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            const Entry& e = entries_[i];
+            current[0] = e.type;
+            for (int b = 0; b < w2; ++b)
+                current[1 + b] = static_cast<unsigned char>(e.field2 >> (8 * (w2 - 1 - b)));
+            for (int b = 0; b < w3; ++b)
+                current[1 + w2 + b] = static_cast<unsigned char>(e.field3 >> (8 * (w3 - 1 - b)));
+            char* out = rows.data() + i * (row + 1);
+            out[0] = 2;
+            for (std::size_t b = 0; b < row; ++b)
+                out[1 + b] = static_cast<char>(current[b] - previous[b]);
+            previous.swap(current);
+        }
+        std::string data;
+        if (!CompactDeflate(rows.data(), rows.size(), data)) {
+            VQ_REPORT("Cannot save CosDoc, due cannot compress its cross-reference stream.", kVqErrInternalError, 0);
+            return false;
+        }
+        if (!out_.WriteInt(self) || !out_.Write(std::string_view(" 0 obj\r\n<</Type /XRef\r/Size ")) || !out_.WriteInt(next_) ||
+            !out_.Write(std::string_view("\r/W [1 ")) || !out_.WriteInt(w2) || !out_.Put(' ') || !out_.WriteInt(w3) ||
+            !out_.Write(std::string_view("]\r/Filter /FlateDecode\r/DecodeParms <</Columns ")) || !out_.WriteInt(row) ||
+            !out_.Write(std::string_view(" /Predictor 12>>\r/Length ")) || !out_.WriteInt(static_cast<ASInt64>(data.size())) ||
+            !out_.Put('\r'))
+            return false;
+        // The trailer's own entries; those that describe a table or a
+        // previous section have no place in a stream that replaces them.
+        std::vector<std::pair<ASAtom, CosObj>> entries;
+        if (!Entries(trailer, entries))
+            return false;
+        for (const auto& [key, value] : entries) {
+            const std::string name = VqASAtomGetString(key);
+            if (name == "Size" || name == "Prev" || name == "XRefStm" || name == "Type" || name == "W" ||
+                name == "Index" || name == "Filter" || name == "DecodeParms" || name == "Length")
+                continue;
+            if (!WriteName(key) || !out_.Put(' ') ||
+                !serializer_.WriteObject(value, nullptr, 0, CVqCosSerializer::ChangedFlags::kKeep) || !out_.Put('\r'))
+                return false;
+        }
+        return out_.Write(std::string_view(">>\rstream\r\n")) && out_.Write(data) && out_.Write(std::string_view("\r\nendstream\rendobj\r")) &&
+               out_.Write(std::string_view("startxref\r\n")) && out_.WriteInt(offset) && out_.Write(std::string_view("\r\n%%EOF\r\n"));
+    }
+
+private:
+    struct Entry {
+        ASUns8 type = 0;
+        ASUns64 field2 = 0;
+        ASUns64 field3 = 0;
+    };
+    enum class Recode { kAsStored, kCompress, kRecompressFlate, kDecode };
+
+    static ASBool Collect(CosObj key, CosObj value, void* data)
+    {
+        static_cast<std::vector<std::pair<ASAtom, CosObj>>*>(data)->emplace_back(VqCosNameValue(key), value);
+        return 1;
+    }
+
+    static bool Entries(CosObj dict, std::vector<std::pair<ASAtom, CosObj>>& entries)
+    {
+        try {
+            VqCosObjEnum(dict, &Collect, &entries);
+            return true;
+        } catch (const CVqException&) {
+            VQ_REPORT_PREVIOUS("Cannot save CosObj, due cannot read its dictionary.");
+            return false;
+        }
+    }
+
+    // A name with #XX for every byte that is not a regular character.
+    bool WriteName(ASAtom atom)
+    {
+        const std::string text = VqASAtomGetString(atom);
+        std::string name = "/";
+        static const char* const kHex = "0123456789ABCDEF";
+        for (const unsigned char c : text) {
+            if (c < 0x21 || c > 0x7E || std::strchr("#()<>[]{}/%", c)) {
+                name += '#';
+                name += kHex[c >> 4];
+                name += kHex[c & 15];
+            } else {
+                name += static_cast<char>(c);
+            }
+        }
+        return out_.Write(name);
+    }
+
+    bool WriteTop(ASUns32 number, ASUns16 generation, CosObj obj)
+    {
+        const ASInt64 offset = out_.Position() - base_;
+        if (!Place(number, offset, generation))
+            return false;
+        return out_.WriteInt(number) && out_.Put(' ') && out_.WriteInt(generation) && out_.Write(std::string_view(" obj\r\n")) &&
+               serializer_.WriteObject(obj, nullptr, 0, CVqCosSerializer::ChangedFlags::kKeep) &&
+               out_.Write(std::string_view("\rendobj\r"));
+    }
+
+    bool Place(ASUns32 number, ASInt64 offset, ASUns16 generation)
+    {
+        if (offset > kMaxXRefOffset) {
+            VQ_REPORT("Cannot save CosDoc, due the file grows beyond what its cross-reference table can address.",
+                      kVqErrInternalError, 0);
+            return false;
+        }
+        if (number >= entries_.size())
+            entries_.resize(number + 1);
+        entries_[number] = {1, static_cast<ASUns64>(offset), generation};
+        return true;
+    }
+
+    bool IsName(CosObj obj, ASAtom* atom)
+    {
+        if (VqCosObjGetType(obj) != CosName)
+            return false;
+        *atom = VqCosNameValue(obj);
+        return true;
+    }
+
+    // What the writer does with a stream's data, by its filters. External
+    // data and metadata (which other programs read without a PDF reader)
+    // stay as stored.
+    Recode Classify(CosObj dict)
+    {
+        if (VqCosDictKnown(dict, VqASAtomFromString("F")))
+            return Recode::kAsStored;
+        ASAtom atom = ASAtomNull;
+        if (IsName(VqCosDictGet(dict, type_), &atom) && atom == VqASAtomFromString("Metadata"))
+            return Recode::kAsStored;
+        const CosObj filter = VqCosDictGet(dict, filter_);
+        std::vector<ASAtom> filters;
+        if (IsName(filter, &atom)) {
+            filters.push_back(atom);
+        } else if (VqCosObjGetType(filter) == CosArray) {
+            for (ASInt32 i = 0; i < VqCosArrayLength(filter); ++i) {
+                if (!IsName(VqCosArrayGet(filter, i), &atom))
+                    return Recode::kAsStored;
+                filters.push_back(atom);
+            }
+        } else if (VqCosObjGetType(filter) != CosNull) {
+            return Recode::kAsStored;
+        }
+        if (filters.empty())
+            return VqCosObjGetType(VqCosDictGet(dict, decodeParms_)) == CosNull ? Recode::kCompress
+                                                                               : Recode::kAsStored;
+        if (filters.size() == 1 && (filters[0] == flate_ || filters[0] == flateShort_))
+            return Recode::kRecompressFlate;
+        for (const ASAtom f : filters)
+            if (f != flate_ && f != flateShort_ && std::find(generic_.begin(), generic_.end(), f) == generic_.end())
+                return Recode::kAsStored;
+        return Recode::kDecode;
+    }
+
+    bool WriteStream(ASUns32 number, ASUns16 generation, CosObj obj)
+    {
+        const CosObj dict = VqCosStreamDict(obj);
+        const Recode recode = Classify(dict);
+        std::string stored;
+        std::string plain;
+        std::string packed;
+        bool better = false;
+        if (recode != Recode::kAsStored && ReadStreamWhole(obj, 0, stored, kMaxRecodedBytes)) {
+            if (recode == Recode::kCompress)
+                better = CompactDeflate(stored.data(), stored.size(), packed);
+            else if (recode == Recode::kRecompressFlate)
+                // Only the Flate layer is made again: a predictor the data
+                // carry stays valid under the same DecodeParms.
+                better = CompactInflate(stored, plain, kMaxRecodedBytes) && CompactDeflate(plain.data(), plain.size(), packed);
+            else
+                better = ReadStreamWhole(obj, 2, plain, kMaxRecodedBytes) &&
+                         CompactDeflate(plain.data(), plain.size(), packed);
+            better = better && packed.size() < stored.size();
+        }
+        if (!better)
+            return WriteTop(number, generation, obj);
+
+        std::vector<std::pair<ASAtom, CosObj>> entries;
+        if (!Entries(dict, entries))
+            return false;
+        const bool keepFilters = recode == Recode::kRecompressFlate;
+        const ASInt64 offset = out_.Position() - base_;
+        if (!Place(number, offset, generation))
+            return false;
+        if (!out_.WriteInt(number) || !out_.Put(' ') || !out_.WriteInt(generation) || !out_.Write(std::string_view(" obj\r\n<<")))
+            return false;
+        for (const auto& [key, value] : entries) {
+            if (key == length_ || (!keepFilters && (key == filter_ || key == decodeParms_)))
+                continue;
+            if (!WriteName(key) || !out_.Put(' ') ||
+                !serializer_.WriteObject(value, nullptr, 0, CVqCosSerializer::ChangedFlags::kKeep) || !out_.Put('\r'))
+                return false;
+        }
+        if (!keepFilters && !out_.Write(std::string_view("/Filter /FlateDecode\r")))
+            return false;
+        return out_.Write(std::string_view("/Length ")) && out_.WriteInt(static_cast<ASInt64>(packed.size())) &&
+               out_.Write(std::string_view(">>\rstream\r\n")) && out_.Write(packed) && out_.Write(std::string_view("\r\nendstream\rendobj\r"));
+    }
+
+    bool FlushBatch()
+    {
+        if (batch_.empty())
+            return true;
+        if (!packed_.Flush())
+            return false;
+        std::string head;
+        for (const auto& [number, offset] : batch_) {
+            head += std::to_string(number);
+            head += ' ';
+            head += std::to_string(offset);
+            head += ' ';
+        }
+        head.back() = '\n';
+        const std::string all = head + body_;
+        std::string data;
+        if (!CompactDeflate(all.data(), all.size(), data)) {
+            VQ_REPORT("Cannot save CosDoc, due cannot compress an object stream.", kVqErrInternalError, 0);
+            return false;
+        }
+        const ASUns32 self = next_++;
+        const ASInt64 offset = out_.Position() - base_;
+        if (!Place(self, offset, 0))
+            return false;
+        for (std::size_t i = 0; i < batch_.size(); ++i)
+            entries_[batch_[i].first] = {2, self, i};
+        if (!out_.WriteInt(self) || !out_.Write(std::string_view(" 0 obj\r\n<</Type /ObjStm\r/N ")) ||
+            !out_.WriteInt(static_cast<ASInt64>(batch_.size())) || !out_.Write(std::string_view("\r/First ")) ||
+            !out_.WriteInt(static_cast<ASInt64>(head.size())) || !out_.Write(std::string_view("\r/Filter /FlateDecode\r/Length ")) ||
+            !out_.WriteInt(static_cast<ASInt64>(data.size())) || !out_.Write(std::string_view(">>\rstream\r\n")) ||
+            !out_.Write(data) || !out_.Write(std::string_view("\r\nendstream\rendobj\r")))
+            return false;
+        batch_.clear();
+        body_.clear();
+        batchStart_ = packed_.Position();
+        return true;
+    }
+
+    CVqCosOutput& out_;
+    CVqCosSerializer serializer_;
+    std::string body_;
+    CVqCosOutput packed_;
+    CVqCosSerializer packer_;
+    ASInt64 base_;
+    ASUns32 next_;
+    std::vector<Entry> entries_;
+    std::vector<std::pair<ASUns32, ASUns32>> batch_;
+    ASInt64 batchStart_ = 0;
+    ASAtom filter_, decodeParms_, length_, type_, flate_, flateShort_;
+    std::vector<ASAtom> generic_;
+};
+
 // ---------------------------------------------------------------------------
 // The writer
 
@@ -302,6 +740,7 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
 {
     const bool full = (flags & kCosSaveFullSave) != 0;
     const bool collect = full && (flags & kCosSaveGarbageCollect) != 0;
+    bool compact = full && (flags & kCosSaveCompressed) != 0;
     Progress progress(params->monitor, params->monitorData);
     progress.Begin();
     CVqXRef* xref = xref_.get();
@@ -343,6 +782,9 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
         }
         CVqSecurity* handler = saveSecurity_;
         const bool encrypting = handler && params->fileKeyLength != 0;
+        // Strings inside object streams are encrypted with their stream, not
+        // one by one: an encrypted file keeps the classic layout.
+        compact = compact && !encrypting;
 
         const ASUns32 count = xref->GetCount();
         std::vector<ASUns8> marks;
@@ -369,8 +811,13 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
                                                : CVqCosSerializer::ChangedFlags::kKeep;
         std::vector<ASUns32> written;
         const ASInt64 base = full ? start : xref->GetHeaderOffset();
-        if (full && !WriteHeader(out, version_, params->header))
+        // Object and cross-reference streams came with version 1.5.
+        constexpr ASUns32 kCompactVersion = (1u << 16) | 5u;
+        if (full && !WriteHeader(out, compact ? std::max(version_, kCompactVersion) : version_, params->header))
             return false;
+        std::unique_ptr<CVqCosCompactWriter> compactWriter;
+        if (compact)
+            compactWriter = std::make_unique<CVqCosCompactWriter>(*store, out, base, count);
         const bool trailerChanged = CosObjIsChanged(trailer_) != 0;
 
         XRefText xrefText;
@@ -451,7 +898,7 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
                     continue;
                 }
             }
-            if (!writeObject(p, generation, obj))
+            if (compactWriter ? !compactWriter->Add(p, generation, obj) : !writeObject(p, generation, obj))
                 return false;
         }
         progress.SetValue(count);
@@ -472,7 +919,7 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
         }
         const bool section = !xrefText.Text().empty();
         ASInt64 sectionOffset = -1;
-        if (section) {
+        if (section && !compactWriter) {
             sectionOffset = out.Position() - base;
             if (!out.Write("xref\r\n", 6) || !out.Write(xrefText.Text()))
                 return false;
@@ -507,15 +954,19 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
         // take the old versions of the objects written here.
         VqCosDictRemove(trailer_, Atom(VqPredefinedAtom::XRefStm));
 
-        if (!out.Write("trailer\r\n", 9) || !serializer.WriteObject(trailer_, nullptr, 0, flagMode, &written) ||
-            !out.Write("\r\n", 2))
+        if (compactWriter) {
+            if (!compactWriter->Finish(trailer_))
+                return false;
+        } else if (!out.Write("trailer\r\n", 9) ||
+                   !serializer.WriteObject(trailer_, nullptr, 0, flagMode, &written) || !out.Write("\r\n", 2)) {
             return false;
-        if (section) {
+        }
+        if (section && !compactWriter) {
             // Counted from the header, as every offset the reader takes.
             if (!out.Write("startxref\r\n", 11) || !out.WriteInt(sectionOffset) || !out.Write("\r\n", 2))
                 return false;
         }
-        if (!out.Write("%%EOF\r\n", 7) || !out.Flush())
+        if ((!compactWriter && !out.Write("%%EOF\r\n", 7)) || !out.Flush())
             return false;
         const ASErrorCode flushed = VqASFileFlush(file);
         if (flushed != 0) {

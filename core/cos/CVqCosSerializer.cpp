@@ -45,6 +45,8 @@ CVqSecurity::SaveKey MakeSaveKey(const CosWriteKey& key, ASInt32 methodCode)
 
 CVqCosOutput::CVqCosOutput(VqASFile file, ASInt64 start) : file_(file), flushed_(start), buffer_(new char[kBufferBytes]) {}
 
+CVqCosOutput::CVqCosOutput(std::string* memory) : memory_(memory), flushed_(0), buffer_(new char[kBufferBytes]) {}
+
 bool CVqCosOutput::Write(const char* bytes, std::size_t count)
 {
     if (failed_)
@@ -90,6 +92,16 @@ bool CVqCosOutput::Flush()
 
 bool CVqCosOutput::WriteThrough(const char* bytes, std::size_t count)
 {
+    if (memory_) {
+        try {
+            memory_->append(bytes, count);
+        } catch (const std::bad_alloc&) {
+            VQ_REPORT("Cannot write data to memory, due cannot allocate it.", kVqErrOutOfMemory, 0);
+            failed_ = true;
+            return false;
+        }
+        return true;
+    }
     if (!CVqASFile::IsLive(file_)) {
         VQ_REPORT("Cannot write data to file, due the file is not open.", kVqErrInternalError, 0);
         failed_ = true;

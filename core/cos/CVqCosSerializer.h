@@ -48,6 +48,9 @@ public:
     static constexpr std::size_t kBufferBytes = 1u << 16;
 
     CVqCosOutput(VqASFile file, ASInt64 start);
+    // Output appended to memory (positions count from 0), for bytes that are
+    // compressed before they reach a file.
+    explicit CVqCosOutput(std::string* memory);
     CVqCosOutput(const CVqCosOutput&) = delete;
     CVqCosOutput& operator=(const CVqCosOutput&) = delete;
 
@@ -73,7 +76,8 @@ public:
 private:
     bool WriteThrough(const char* bytes, std::size_t count);
 
-    VqASFile file_;
+    VqASFile file_ = nullptr;
+    std::string* memory_ = nullptr;
     ASInt64 flushed_;  // file position of buffer_[0]
     // Not zeroed: a save writes each byte before it is flushed.
     std::unique_ptr<char[]> buffer_;

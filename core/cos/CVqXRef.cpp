@@ -599,11 +599,12 @@ bool CVqXRef::FindTrailer(ASInt64 offset)
                                   "XRef: did not get two numbers.", kVqErrSyntaxBadXRefHeader))
             return false;
         const ASInt64 here = s->Tell();
-        const ASInt64 width = count > 0 ? EntryWidth(here) : kEntryBytes;
-        if (count < 0 || count > (length - here) / (kEntryBytes - 1) + 1 || s->Seek(count * width, 0) < 0) {
+        if (count < 0 || count > (length - here) / (kEntryBytes - 1) + 1) {
             VQ_REPORT("XRef: SetPosition to the start of trailer failed", kVqErrSyntaxNoTrailer, 0);
             return false;
         }
+        if (!ReadEntries(first, count, false))
+            return false;
     }
 }
 
@@ -771,7 +772,6 @@ bool CVqXRef::ReadSection(ASInt64 offset)
         VQ_REPORT("XRef: the 'xref' is missing (partial)", kVqErrSyntaxMissingXRef, 0);
         return false;
     }
-    char block[kEntriesPerBlock * (kEntryBytes + 1)];
     for (bool pending = HeaderAfterKeyword(line);; pending = false) {
         if (!pending && s->ReadLine(line, 29) < 0) {
             VQ_REPORT("XRef: cannot read xref line (partial)", kVqErrSyntaxMissingXRef, 0);
@@ -792,56 +792,128 @@ bool CVqXRef::ReadSection(ASInt64 offset)
             VQ_REPORT("XRef: wrong XRef entry (length)", kVqErrSyntaxBadXRefEntry, 0);
             return false;
         }
-        const ASInt64 width = count > 0 ? EntryWidth(here) : kEntryBytes;
-        bool warned = false;
-        for (ASInt64 done = 0; done < count;) {
-            const ASInt64 n = count - done < kEntriesPerBlock ? count - done : kEntriesPerBlock;
-            ASInt64 got = n * width;
-            if (s->Read(block, &got) < 0 || got != n * width) {
-                VQ_REPORT("XRef: wrong XRef entry (length)", kVqErrSyntaxBadXRefEntry, 0);
+        if (!ReadEntries(first, count, true))
+            return false;
+    }
+}
+
+bool CVqXRef::KeepEntry(ASInt64 number, ASInt64 offset, ASInt64 generation, char type, bool& warned)
+{
+    if (number < 0 || number >= static_cast<ASInt64>(maxCount_))
+        return true;  // beyond what the file can describe: read as null
+    if (number >= static_cast<ASInt64>(entries_.size())) {
+        if (!warned) {
+            VQ_REPORT("XRef table size too small", kVqWarnXRefTableTooSmall, 3);
+            warned = true;
+        }
+        if (!Cover(static_cast<ASUns32>(number)))
+            return false;
+    }
+    XRefEntry& entry = entries_[static_cast<std::size_t>(number)];
+    if (entry.offset != -1)
+        return true;  // a newer section decided this entry
+    if (type == 'n') {
+        entry.offset = offset;
+        entry.used = 1;
+    } else if (type == 'f') {
+        entry.offset = 0;
+        entry.used = 0;
+    }
+    entry.generation = static_cast<ASUns16>(generation);
+    return true;
+}
+
+bool CVqXRef::ReadEntries(ASInt64 first, ASInt64 count, bool keep)
+{
+    CVqPDFStream* s = Stream();
+    const ASInt64 here = s->Tell();
+    // Entries that end before their count, or lines that hold no entry:
+    // the section has no end where the trailer is looked for, and is
+    // damaged where it is read.
+    const ASErrorCode shortCode = keep ? kVqErrSyntaxBadXRefEntry : kVqErrSyntaxNoTrailer;
+    const ASInt64 width = count > 0 ? EntryWidth(here) : kEntryBytes;
+    // One byte beyond the block tells whether its last entry ended there.
+    char block[kEntriesPerBlock * (kEntryBytes + 1) + 1];
+    bool warned = false;
+    ASInt64 done = 0;
+    // The fields of one entry; false when they do not read. rest: where
+    // they end.
+    const auto fields = [](const char*& p, const char* end, ASInt64* offset, ASInt64* generation, char* type) {
+        if (!ScanLong(p, end, offset) || !ScanLong(p, end, generation))
+            return false;
+        while (p < end && IsXRefSpace(*p))
+            ++p;
+        if (p >= end)
+            return false;
+        *type = *p++;
+        return true;
+    };
+    bool lines = false;
+    while (done < count && !lines) {
+        const ASInt64 n = count - done < kEntriesPerBlock ? count - done : kEntriesPerBlock;
+        const ASInt64 blockStart = s->Tell();
+        ASInt64 got = n * width + 1;
+        if (s->Read(block, &got) < 0 || got < width) {
+            VQ_REPORT("XRef: wrong XRef entry (length)", shortCode, 0);
+            return false;
+        }
+        if (got == n * width + 1 && s->Seek(-1, 0) < 0) {
+            VQ_REPORT("XRef: wrong XRef entry (length)", shortCode, 0);
+            return false;
+        }
+        for (ASInt64 i = 0; i < n; ++i) {
+            const char* p = block + i * width;
+            const char* end = p + width;
+            ASInt64 entryOffset = 0;
+            ASInt64 generation = 0;
+            char type = 0;
+            // Passing over a section, only where each entry ends counts:
+            // what an entry holds is judged where the section is read.
+            bool regular = (i + 1) * width <= got;
+            if (regular && keep) {
+                regular = fields(p, end, &entryOffset, &generation, &type);
+                for (const char* q = p; regular && q < end; ++q)
+                    regular = IsXRefSpace(*q);
+            }
+            // An entry ends its line, or the next one follows at once: a
+            // line that goes on ("f % free") is read as a line.
+            if (regular && end[-1] != '\r' && end[-1] != '\n' && (i + 1) * width < got) {
+                const char next = block[(i + 1) * width];
+                regular = IsXRefSpace(next) || (next >= '0' && next <= '9');
+            }
+            if (!regular) {
+                // This entry's line holds more than the entry: the rest of
+                // the subsection is read a line each.
+                if (s->Seek(blockStart + i * width, 1) < 0) {
+                    VQ_REPORT("XRef: wrong XRef entry (length)", shortCode, 0);
+                    return false;
+                }
+                lines = true;
+                break;
+            }
+            if (keep && !KeepEntry(first + done, entryOffset, generation, type, warned))
                 return false;
-            }
-            for (ASInt64 i = 0; i < n; ++i, ++done) {
-                const char* p = block + i * width;
-                const char* end = p + width;
-                ASInt64 entryOffset = 0;
-                ASInt64 generation = 0;
-                if (!ScanLong(p, end, &entryOffset) || !ScanLong(p, end, &generation)) {
-                    VQ_REPORT("XRef: wrong XRef entry", kVqErrSyntaxBadXRefEntry, 0);
-                    return false;
-                }
-                while (p < end && IsXRefSpace(*p))
-                    ++p;
-                if (p >= end) {
-                    VQ_REPORT("XRef: wrong XRef entry", kVqErrSyntaxBadXRefEntry, 0);
-                    return false;
-                }
-                const char type = *p;
-                if (first >= static_cast<ASInt64>(maxCount_) || first + done >= maxCount_)
-                    continue;  // beyond what the file can describe: read as null
-                const ASInt64 number = first + done;
-                if (number >= static_cast<ASInt64>(entries_.size())) {
-                    if (!warned) {
-                        VQ_REPORT("XRef table size too small", kVqWarnXRefTableTooSmall, 3);
-                        warned = true;
-                    }
-                    if (!Cover(static_cast<ASUns32>(number)))
-                        return false;
-                }
-                XRefEntry& entry = entries_[static_cast<std::size_t>(number)];
-                if (entry.offset != -1)
-                    continue;  // a newer section decided this entry
-                if (type == 'n') {
-                    entry.offset = entryOffset;
-                    entry.used = 1;
-                } else if (type == 'f') {
-                    entry.offset = 0;
-                    entry.used = 0;
-                }
-                entry.generation = static_cast<ASUns16>(generation);
-            }
+            ++done;
         }
     }
+    char line[64];
+    for (; done < count; ++done) {
+        if (s->ReadLine(line, sizeof line) < 0) {
+            VQ_REPORT("XRef: wrong XRef entry (length)", shortCode, 0);
+            return false;
+        }
+        const char* p = line;
+        ASInt64 entryOffset = 0;
+        ASInt64 generation = 0;
+        char type = 0;
+        if (!fields(p, line + std::strlen(line), &entryOffset, &generation, &type) || (type != 'n' && type != 'f')) {
+            VQ_REPORT("XRef: wrong XRef entry", shortCode, 0);
+            return false;
+        }
+        if (keep && !KeepEntry(first + done, entryOffset, generation, type, warned))
+            return false;
+    }
+    return true;
 }
 
 void CVqXRef::ReadXRefStream(ASInt64 offset)

@@ -144,6 +144,15 @@ private:
     // at `at`: 20 bytes, or 19 or 21 where a writer ended its lines with one
     // byte or three. The stream stands at `at` again.
     ASInt64 EntryWidth(ASInt64 at);
+    // Reads the count entries of a subsection from where the stream stands,
+    // into the table when keep is set (else only past them). Entries of the
+    // regular width are read in blocks; from the first entry whose line
+    // carries more after its type ("n % page 1"), the rest are read a line
+    // each and what follows the type is passed over. False (recorded) for
+    // an entry that does not read.
+    bool ReadEntries(ASInt64 first, ASInt64 count, bool keep);
+    // Puts one entry read into the table; false when the table cannot grow.
+    bool KeepEntry(ASInt64 number, ASInt64 offset, ASInt64 generation, char type, bool& warned);
     void ReadXRefStream(ASInt64 offset);
     // Grows the table to cover `number`; false when the number is beyond
     // what the file can describe.

@@ -72,6 +72,14 @@ inline constexpr ASUns32 kCosDocCreateInfoDict = 0x1;
 // has no effect.
 inline constexpr ASUns32 kCosSaveGarbageCollect = 0x1;  // only together with kCosSaveFullSave
 inline constexpr ASUns32 kCosSaveFullSave = 0x2;
+// With kCosSaveFullSave: a compact file, for a caller that asks for small
+// output. Objects other than streams go into Flate-compressed object
+// streams, a cross-reference stream replaces the table (the header then
+// reads 1.5 at least), streams without a filter are compressed with Flate
+// and Flate streams compressed anew when that makes them smaller. Metadata
+// and external streams stay as stored. A save that encrypts writes the
+// classic layout.
+inline constexpr ASUns32 kCosSaveCompressed = 0x10;
 
 // What VqCosDocSaveWithParams writes with. The caller sets size to sizeof the
 // record. header: an FDF header text ("%FDF-1.2") replaces the PDF header;

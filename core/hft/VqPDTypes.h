@@ -97,6 +97,9 @@ inline constexpr ASUns16 kPDSaveCosFlag8 = 0x10;         // passed on always
 inline constexpr ASUns16 kPDSaveCollectGarbage = 0x20;   // with kPDSaveFull only
 inline constexpr ASUns16 kPDSaveCopy = 0x40;             // without kPDSaveFull only: a separate complete file
 inline constexpr ASUns16 kPDSaveKeepModDate = 0x80;
+// With kPDSaveFull: the compact file of kCosSaveCompressed (object streams,
+// a cross-reference stream, Flate everywhere it makes streams smaller).
+inline constexpr ASUns16 kPDSaveCompressed = 0x100;
 
 // What VqPDDocSave saves with. The caller sets size to sizeof the record.
 struct PDDocSaveParamsRec {

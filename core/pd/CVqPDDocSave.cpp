@@ -111,6 +111,8 @@ ASUns32 CosSaveFlags(ASUns16 flags, bool copyToOther)
             cos |= 4;
         if (flags & kPDSaveCollectGarbage)
             cos |= kCosSaveGarbageCollect;
+        if (flags & kPDSaveCompressed)
+            cos |= kCosSaveCompressed;
     } else if (copyToOther) {
         cos |= kCosSaveFullSave;
     }

@@ -8,6 +8,7 @@
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqFixed.h"
 #include "core/as/CVqLibError.h"
+#include "core/hft/VqWordBreak.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDContentLink.h"
 #include "core/pd/CVqPDStyle.h"
@@ -533,7 +534,7 @@ double CVqPDTextWalker::BreakDistance() const
     const FontInfo* font = const_cast<CVqPDTextWalker*>(this)->CurrentFont();
     const double space = font ? font->spaceWidth : 0;
     // The space width is in thousandths of text space of a font of size 1.
-    return 2.0 / 3.0 * space * 0.001 * std::fabs(D(style_->fontSize));
+    return VqPDWordBreakDistance(space, std::fabs(D(style_->fontSize)));
 }
 
 void CVqPDTextWalker::ApplyCtm()
@@ -703,6 +704,18 @@ ASBool CVqPDTextWalker::OpShowTextArray()
     ApplyCtm();
     const ASInt32 top = GetStackTop();
     for (ASInt32 i = start + 1; i < top; ++i) {
+        if (GetTokenType(i) == kTokenNumber && (i == start + 1 || GetTokenType(i - 1) != kTokenString)) {
+            // A number after no string (leading the array, or the second
+            // of two) moves the text as readers draw it, and past the break
+            // distance parts words as a number after a string does: a
+            // superscript's mark and the word set a space after it stay
+            // apart, and a word kerned on after it stays whole.
+            const double tx = Advance(0, GetToken(i).number, 0, 0);
+            AdvanceOrigin(tx);
+            if (-D(GetToken(i).number) * 0.001 * std::fabs(D(style_->fontSize)) > BreakDistance())
+                breakPending_ = true;
+            continue;
+        }
         if (GetTokenType(i) != kTokenString)
             continue;
         const ContentStringToken* string = GetToken(i).string;

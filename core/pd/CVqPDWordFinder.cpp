@@ -10,6 +10,7 @@
 #include "core/as/CVqFixed.h"
 #include "core/as/CVqLibError.h"
 #include "core/as/VqServiceGuard.h"
+#include "core/hft/VqWordBreak.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDDocManagement.h"
 #include "core/pd/CVqPDContentLink.h"
@@ -337,7 +338,8 @@ CVqPDTextWalker::Shown CVqPDWordFinder::ShowString(const ASUns8* bytes, ASInt32 
     }
     style_->textMatrix = end;
     const double adjust = -ASFixedToDouble(&adjustment);
-    if (adjustment != 0 && adjust > 2.0 / 3.0 * font->spaceWidth)
+    // The adjustment is in thousandths of text space: a font of size 1000.
+    if (adjustment != 0 && adjust > VqPDWordBreakDistance(font->spaceWidth, 1000))
         breakPending_ = true;
     return Shown::kDone;
 }

@@ -2,76 +2,23 @@
 
 #include <algorithm>
 
-#include <wx/bmpbuttn.h>
 #include <wx/button.h>
-#include <wx/menu.h>
 #include <wx/panel.h>
-#include <wx/sizer.h>
-#include <wx/slider.h>
 #include <wx/statusbr.h>
-#include <wx/textctrl.h>
 
 #include "formfiller/app/CFormwiseFrameRules.h"
 #include "formfiller/ui/CChildFrame.h"
 #include "host/viewer/CVqAVStatusBar.h"
 #include "platform/ui/VqUiIcons.h"
-#include "platform/ui/VqUiIds.h"
 #include "platform/ui/VqUiMainFrame.h"
 #include "platform/ui/VqUiStatusPanes.h"
 
 namespace {
 
-using vq::ui::WxId;
-
 constexpr int kFwPageBoxWidth = 75;
 const char* const kFwLayoutIcons[] = {"layout-single", "layout-continuous", "layout-continuous-facing",
                                       "layout-facing"};
 const char* const kFwFitIcons[] = {"actual-size", "fit-page", "fit-width"};
-
-struct FwMenuRow {
-    int command;  // 0: a separator; -1: a label
-    const char* text;
-    const char* icon;
-};
-
-// A button showing an image that opens its list below itself; the choices
-// go to the frame as commands.
-wxButton* FwListButton(wxWindow* parent, int command, const wxString& label, const char* icon, const char* tip,
-                       std::vector<FwMenuRow> rows)
-{
-    auto* button = new wxButton(parent, WxId(command), label, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-    if (icon)
-        button->SetBitmap(vq::ui::IconBundle(icon));
-    if (tip)
-        button->SetToolTip(tip);
-    button->Bind(wxEVT_BUTTON, [button, rows](wxCommandEvent&) {
-        wxMenu menu;
-        for (const FwMenuRow& row : rows) {
-            if (row.command == 0) {
-                menu.AppendSeparator();
-            } else if (row.command < 0) {
-                menu.Append(wxID_ANY, wxString::FromUTF8(row.text))->Enable(false);
-            } else {
-                wxMenuItem* item = menu.Append(WxId(row.command), wxString::FromUTF8(row.text));
-                if (row.icon) {
-                    item->SetBitmap(vq::ui::IconBundle(row.icon));
-                    vq::ui::ShowMenuImage(item);
-                }
-            }
-        }
-        button->PopupMenu(&menu, 0, button->GetSize().y);
-    });
-    return button;
-}
-
-wxBitmapButton* FwCommandButton(wxWindow* parent, int command, const char* icon, const char* tip)
-{
-    auto* button = new wxBitmapButton(parent, WxId(command), vq::ui::IconBundle(icon), wxDefaultPosition,
-                                      wxDefaultSize, wxBU_EXACTFIT | wxBORDER_NONE);
-    button->SetToolTip(tip);
-    button->Bind(wxEVT_BUTTON, [button, command](wxCommandEvent&) { vq::ui::SendCommand(button, command); });
-    return button;
-}
 
 }  // namespace
 
@@ -83,60 +30,49 @@ CFormStatusBar::CFormStatusBar(vq::ui::MainFrame& frame, std::function<CChildVie
     widths[kGapPane] = -1;
     frame.SetStatusPanes(widths);
 
-    mNavigation = new wxPanel(bar, wxID_ANY);
-    auto* nav = new wxBoxSizer(wxHORIZONTAL);
-    nav->Add(FwCommandButton(mNavigation, kFwCmdFirstPage, "page-first", "First Page"), 0, wxALIGN_CENTER_VERTICAL);
-    nav->Add(FwCommandButton(mNavigation, kFwCmdPreviousPage, "page-previous", "Previous Page"), 0,
-             wxALIGN_CENTER_VERTICAL);
-    mPageBox = new vq::ui::PageBox(mNavigation, kFwCmdPageBox);
-    mPageBox->SetPageCount(0);
-    mPageBox->Entry()->SetMinSize(wxSize(kFwPageBoxWidth, -1));
-    mPageBox->Entry()->SetWindowStyleFlag(mPageBox->Entry()->GetWindowStyleFlag() | wxTE_CENTRE);
-    nav->Add(mPageBox, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 2);
-    nav->Add(FwCommandButton(mNavigation, kFwCmdNextPage, "page-next", "Next Page"), 0, wxALIGN_CENTER_VERTICAL);
-    nav->Add(FwCommandButton(mNavigation, kFwCmdLastPage, "page-last", "Last Page"), 0, wxALIGN_CENTER_VERTICAL);
-    nav->Add(FwCommandButton(mNavigation, kFwCmdPreviousView, "view-back", "Previous View"), 0,
-             wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
-    nav->Add(FwCommandButton(mNavigation, kFwCmdNextView, "view-forward", "Next View"), 0, wxALIGN_CENTER_VERTICAL);
-    mNavigation->SetSizer(nav);
+    auto* navigation = new vq::ui::NavigationGroup(
+        bar,
+        {kFwCmdFirstPage, kFwCmdPreviousPage, kFwCmdPageBox, kFwCmdNextPage, kFwCmdLastPage, kFwCmdPreviousView,
+         kFwCmdNextView},
+        kFwPageBoxWidth);
+    mNavigation = navigation;
+    mPageBox = navigation->Box();
     frame.SetStatusPaneWindow(kNavigationPane, mNavigation);
 
-    mLayoutButton = FwListButton(bar, kFwCmdSingle, "", kFwLayoutIcons[0], "Page Layout",
-                                 {{-1, "Page Display Mode", nullptr},
-                                  {kFwCmdSingle, "Single", "layout-single"},
-                                  {kFwCmdContinuous, "Continuous", "layout-continuous"},
-                                  {kFwCmdFacing, "Facing", "layout-facing"},
-                                  {kFwCmdFacingContinuous, "Facing Continuous", "layout-continuous-facing"}});
+    mLayoutButton = vq::ui::StatusMenuButton(
+        bar, kFwCmdSingle, "", kFwLayoutIcons[0], "Page Layout",
+        {{-1, "Page Display Mode"},
+         {kFwCmdSingle, "Single", false, "layout-single"},
+         {kFwCmdContinuous, "Continuous", false, "layout-continuous"},
+         {kFwCmdFacing, "Facing", false, "layout-facing"},
+         {kFwCmdFacingContinuous, "Facing Continuous", false, "layout-continuous-facing"}});
     frame.SetStatusPaneWindow(kLayoutPane, mLayoutButton);
-    mFitButton = FwListButton(bar, kFwCmdFit, "", kFwFitIcons[0], "Fit",
-                              {{-1, "Make Page Zoom Level", nullptr},
-                               {kFwCmdActualSize, "Actual Size", "actual-size"},
-                               {kFwCmdFitPage, "Fit Page", "fit-page"},
-                               {kFwCmdFitWidth, "Fit Width", "fit-width"}});
+    mFitButton = vq::ui::StatusMenuButton(bar, kFwCmdFit, "", kFwFitIcons[0], "Fit",
+                                          {{-1, "Make Page Zoom Level"},
+                                           {kFwCmdActualSize, "Actual Size", false, "actual-size"},
+                                           {kFwCmdFitPage, "Fit Page", false, "fit-page"},
+                                           {kFwCmdFitWidth, "Fit Width", false, "fit-width"}});
     frame.SetStatusPaneWindow(kFitPane, mFitButton);
-    mZoomButton = FwListButton(bar, kFwCmdZoomButton, "100 %", nullptr, "Zoom",
-                               {{32914, "1600%", nullptr},
-                                {32915, "800%", nullptr},
-                                {32916, "400%", nullptr},
-                                {32917, "200%", nullptr},
-                                {32918, "150%", nullptr},
-                                {32919, "125%", nullptr},
-                                {32920, "100%", nullptr},
-                                {32921, "75%", nullptr},
-                                {32922, "50%", nullptr},
-                                {32923, "25%", nullptr},
-                                {32924, "12.5%", nullptr},
-                                {0, nullptr, nullptr},
-                                {kFwCmdZoomTo, "Zoom to...", nullptr}});
+    mZoomButton = vq::ui::StatusMenuButton(bar, kFwCmdZoomButton, "100 %", nullptr, "Zoom",
+                                           {{32914, "1600%"},
+                                            {32915, "800%"},
+                                            {32916, "400%"},
+                                            {32917, "200%"},
+                                            {32918, "150%"},
+                                            {32919, "125%"},
+                                            {32920, "100%"},
+                                            {32921, "75%"},
+                                            {32922, "50%"},
+                                            {32923, "25%"},
+                                            {32924, "12.5%"},
+                                            {0, nullptr},
+                                            {kFwCmdZoomTo, "Zoom to..."}});
     frame.SetStatusPaneWindow(kZoomPane, mZoomButton);
     mSlider = new vq::ui::ZoomSlider(bar, kFwCmdSlider);
     mSlider->SetSliderPos(500);
     // A track of 100 pixels leaves room for the page display and fit
     // buttons beside the centred navigation group on a frame 1,024 wide.
-    constexpr int kFwSliderTrack = 100;
-    mSlider->SetMinSize(wxSize(kFwSliderTrack + mSlider->Slider()->GetBestSize().x +
-                                   mSlider->StepUpButton()->GetBestSize().x * 2,
-                               -1));
+    mSlider->SetTrackLength(100);
     frame.SetStatusPaneWindow(kSliderPane, mSlider);
 
     bar->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {

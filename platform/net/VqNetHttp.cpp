@@ -62,21 +62,21 @@ const CurlApi* Curl()
 {
     static CurlApi api;
     static const bool ok = vq::sys::OpenSystemLibrary("libcurl.so.4", {
-        {"curl_global_init", reinterpret_cast<void**>(&api.global_init)},
-        {"curl_easy_init", reinterpret_cast<void**>(&api.easy_init)},
-        {"curl_easy_cleanup", reinterpret_cast<void**>(&api.easy_cleanup)},
-        {"curl_easy_setopt", reinterpret_cast<void**>(&api.easy_setopt)},
-        {"curl_easy_getinfo", reinterpret_cast<void**>(&api.easy_getinfo)},
-        {"curl_easy_strerror", reinterpret_cast<void**>(&api.easy_strerror)},
-        {"curl_slist_append", reinterpret_cast<void**>(&api.slist_append)},
-        {"curl_slist_free_all", reinterpret_cast<void**>(&api.slist_free_all)},
-        {"curl_multi_init", reinterpret_cast<void**>(&api.multi_init)},
-        {"curl_multi_cleanup", reinterpret_cast<void**>(&api.multi_cleanup)},
-        {"curl_multi_add_handle", reinterpret_cast<void**>(&api.multi_add_handle)},
-        {"curl_multi_remove_handle", reinterpret_cast<void**>(&api.multi_remove_handle)},
-        {"curl_multi_perform", reinterpret_cast<void**>(&api.multi_perform)},
-        {"curl_multi_info_read", reinterpret_cast<void**>(&api.multi_info_read)},
-        {"curl_multi_poll", reinterpret_cast<void**>(&api.multi_poll)},
+        vq::sys::Symbol("curl_global_init", api.global_init),
+        vq::sys::Symbol("curl_easy_init", api.easy_init),
+        vq::sys::Symbol("curl_easy_cleanup", api.easy_cleanup),
+        vq::sys::Symbol("curl_easy_setopt", api.easy_setopt),
+        vq::sys::Symbol("curl_easy_getinfo", api.easy_getinfo),
+        vq::sys::Symbol("curl_easy_strerror", api.easy_strerror),
+        vq::sys::Symbol("curl_slist_append", api.slist_append),
+        vq::sys::Symbol("curl_slist_free_all", api.slist_free_all),
+        vq::sys::Symbol("curl_multi_init", api.multi_init),
+        vq::sys::Symbol("curl_multi_cleanup", api.multi_cleanup),
+        vq::sys::Symbol("curl_multi_add_handle", api.multi_add_handle),
+        vq::sys::Symbol("curl_multi_remove_handle", api.multi_remove_handle),
+        vq::sys::Symbol("curl_multi_perform", api.multi_perform),
+        vq::sys::Symbol("curl_multi_info_read", api.multi_info_read),
+        vq::sys::Symbol("curl_multi_poll", api.multi_poll),
     });
     return ok ? &api : nullptr;
 }

@@ -24,11 +24,11 @@ const XmlApi* Xml()
 {
     static XmlApi api;
     static const bool ok = vq::sys::OpenSystemLibrary("libxml2.so.2", {
-        {"xmlReadMemory", reinterpret_cast<void**>(&api.readMemory)},
-        {"xmlDocGetRootElement", reinterpret_cast<void**>(&api.docGetRootElement)},
-        {"xmlNodeGetContent", reinterpret_cast<void**>(&api.nodeGetContent)},
-        {"xmlFreeDoc", reinterpret_cast<void**>(&api.freeDoc)},
-        {"xmlFree", reinterpret_cast<void**>(&api.free)},
+        vq::sys::Symbol("xmlReadMemory", api.readMemory),
+        vq::sys::Symbol("xmlDocGetRootElement", api.docGetRootElement),
+        vq::sys::Symbol("xmlNodeGetContent", api.nodeGetContent),
+        vq::sys::Symbol("xmlFreeDoc", api.freeDoc),
+        vq::sys::Symbol("xmlFree", api.free),
     });
     return ok ? &api : nullptr;
 }

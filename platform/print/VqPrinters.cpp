@@ -38,20 +38,20 @@ const CupsApi* Cups()
 {
     static CupsApi api;
     static const bool ok = vq::sys::OpenSystemLibrary("libcups.so.2", {
-        {"cupsGetOption", reinterpret_cast<void**>(&api.GetOption)},
-        {"cupsGetNamedDest", reinterpret_cast<void**>(&api.GetNamedDest)},
-        {"cupsCopyDestInfo", reinterpret_cast<void**>(&api.CopyDestInfo)},
-        {"cupsFreeDestInfo", reinterpret_cast<void**>(&api.FreeDestInfo)},
-        {"cupsFreeDests", reinterpret_cast<void**>(&api.FreeDests)},
-        {"cupsGetDests2", reinterpret_cast<void**>(&api.GetDests2)},
-        {"cupsGetDefault2", reinterpret_cast<void**>(&api.GetDefault2)},
-        {"cupsGetDestMediaCount", reinterpret_cast<void**>(&api.GetDestMediaCount)},
-        {"cupsGetDestMediaByIndex", reinterpret_cast<void**>(&api.GetDestMediaByIndex)},
-        {"cupsGetDestMediaDefault", reinterpret_cast<void**>(&api.GetDestMediaDefault)},
-        {"cupsAddOption", reinterpret_cast<void**>(&api.AddOption)},
-        {"cupsPrintFile2", reinterpret_cast<void**>(&api.PrintFile2)},
-        {"cupsFreeOptions", reinterpret_cast<void**>(&api.FreeOptions)},
-        {"cupsLastErrorString", reinterpret_cast<void**>(&api.LastErrorString)},
+        vq::sys::Symbol("cupsGetOption", api.GetOption),
+        vq::sys::Symbol("cupsGetNamedDest", api.GetNamedDest),
+        vq::sys::Symbol("cupsCopyDestInfo", api.CopyDestInfo),
+        vq::sys::Symbol("cupsFreeDestInfo", api.FreeDestInfo),
+        vq::sys::Symbol("cupsFreeDests", api.FreeDests),
+        vq::sys::Symbol("cupsGetDests2", api.GetDests2),
+        vq::sys::Symbol("cupsGetDefault2", api.GetDefault2),
+        vq::sys::Symbol("cupsGetDestMediaCount", api.GetDestMediaCount),
+        vq::sys::Symbol("cupsGetDestMediaByIndex", api.GetDestMediaByIndex),
+        vq::sys::Symbol("cupsGetDestMediaDefault", api.GetDestMediaDefault),
+        vq::sys::Symbol("cupsAddOption", api.AddOption),
+        vq::sys::Symbol("cupsPrintFile2", api.PrintFile2),
+        vq::sys::Symbol("cupsFreeOptions", api.FreeOptions),
+        vq::sys::Symbol("cupsLastErrorString", api.LastErrorString),
     });
     return ok ? &api : nullptr;
 }

@@ -47,20 +47,20 @@ const SaneApi* Sane()
 {
     static SaneApi api;
     static const bool opened = vq::sys::OpenSystemLibrary(
-        "libsane.so.1", {{"sane_init", reinterpret_cast<void**>(&api.init)},
-                         {"sane_exit", reinterpret_cast<void**>(&api.exit)},
-                         {"sane_get_devices", reinterpret_cast<void**>(&api.getDevices)},
-                         {"sane_open", reinterpret_cast<void**>(&api.open)},
-                         {"sane_close", reinterpret_cast<void**>(&api.close)},
-                         {"sane_get_option_descriptor", reinterpret_cast<void**>(&api.getOptionDescriptor)},
-                         {"sane_control_option", reinterpret_cast<void**>(&api.controlOption)},
-                         {"sane_get_parameters", reinterpret_cast<void**>(&api.getParameters)},
-                         {"sane_start", reinterpret_cast<void**>(&api.start)},
-                         {"sane_read", reinterpret_cast<void**>(&api.read)},
-                         {"sane_cancel", reinterpret_cast<void**>(&api.cancel)},
-                         {"sane_set_io_mode", reinterpret_cast<void**>(&api.setIoMode)},
-                         {"sane_get_select_fd", reinterpret_cast<void**>(&api.getSelectFd)},
-                         {"sane_strstatus", reinterpret_cast<void**>(&api.strstatus)}});
+        "libsane.so.1", {vq::sys::Symbol("sane_init", api.init),
+                         vq::sys::Symbol("sane_exit", api.exit),
+                         vq::sys::Symbol("sane_get_devices", api.getDevices),
+                         vq::sys::Symbol("sane_open", api.open),
+                         vq::sys::Symbol("sane_close", api.close),
+                         vq::sys::Symbol("sane_get_option_descriptor", api.getOptionDescriptor),
+                         vq::sys::Symbol("sane_control_option", api.controlOption),
+                         vq::sys::Symbol("sane_get_parameters", api.getParameters),
+                         vq::sys::Symbol("sane_start", api.start),
+                         vq::sys::Symbol("sane_read", api.read),
+                         vq::sys::Symbol("sane_cancel", api.cancel),
+                         vq::sys::Symbol("sane_set_io_mode", api.setIoMode),
+                         vq::sys::Symbol("sane_get_select_fd", api.getSelectFd),
+                         vq::sys::Symbol("sane_strstatus", api.strstatus)});
     return opened ? &api : nullptr;
 }
 

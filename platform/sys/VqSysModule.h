@@ -28,5 +28,12 @@ struct SystemSymbol {
     void** slot;
 };
 bool OpenSystemLibrary(const char* soname, std::initializer_list<SystemSymbol> symbols);
+// The symbol `name` for a slot of any function pointer type, so a table of
+// the library's functions reads {Symbol("curl_easy_init", api.easy_init), ...}.
+template <class F>
+SystemSymbol Symbol(const char* name, F*& slot)
+{
+    return {name, reinterpret_cast<void**>(&slot)};
+}
 
 }  // namespace vq::sys

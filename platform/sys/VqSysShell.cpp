@@ -297,10 +297,10 @@ bool SniffMime(const std::string& path, std::string& mimeType)
     static decltype(&::magic_buffer) magicBuffer = nullptr;
     static decltype(&::magic_close) magicClose = nullptr;
     static const bool haveMagic = OpenSystemLibrary(
-        "libmagic.so.1", {{"magic_open", reinterpret_cast<void**>(&magicOpen)},
-                          {"magic_load", reinterpret_cast<void**>(&magicLoad)},
-                          {"magic_buffer", reinterpret_cast<void**>(&magicBuffer)},
-                          {"magic_close", reinterpret_cast<void**>(&magicClose)}});
+        "libmagic.so.1", {Symbol("magic_open", magicOpen),
+                          Symbol("magic_load", magicLoad),
+                          Symbol("magic_buffer", magicBuffer),
+                          Symbol("magic_close", magicClose)});
     if (!haveMagic)
         return true;
     magic_t cookie = magicOpen(MAGIC_MIME_TYPE | MAGIC_ERROR);

@@ -2,15 +2,19 @@
 
 #include <algorithm>
 
+#include <wx/bmpbuttn.h>
 #include <wx/button.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "platform/ui/VqUiIcons.h"
 #include "platform/ui/VqUiIds.h"
 
 namespace vq::ui {
+
 PageBox::PageBox(wxWindow* parent, int commandId)
     : wxPanel(parent, WxId(commandId)), mCommand(commandId)
 {
@@ -100,10 +104,73 @@ void ZoomSlider::SetSliderPos(int position)
     CallAfter([this] { mSlider->Refresh(); });
 }
 
+void ZoomSlider::SetTrackLength(int pixels)
+{
+    SetMinSize(wxSize(pixels + mSlider->GetBestSize().x + mUp->GetBestSize().x * 2, -1));
+}
+
 void ZoomSlider::Send(int part)
 {
     mPressedPart = part;
     SendCommand(this, mCommand, part, mSlider->GetValue());
+}
+
+NavigationGroup::NavigationGroup(wxWindow* parent, const NavigationCommands& commands, int pageBoxWidth)
+    : wxPanel(parent, wxID_ANY)
+{
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(StatusCommandButton(this, commands.first, "page-first", "First Page"), 0, wxALIGN_CENTER_VERTICAL);
+    row->Add(StatusCommandButton(this, commands.previous, "page-previous", "Previous Page"), 0,
+             wxALIGN_CENTER_VERTICAL);
+    mBox = new PageBox(this, commands.pageBox);
+    mBox->SetPageCount(0);
+    mBox->Entry()->SetMinSize(wxSize(pageBoxWidth, -1));
+    row->Add(mBox, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 2);
+    row->Add(StatusCommandButton(this, commands.next, "page-next", "Next Page"), 0, wxALIGN_CENTER_VERTICAL);
+    row->Add(StatusCommandButton(this, commands.last, "page-last", "Last Page"), 0, wxALIGN_CENTER_VERTICAL);
+    row->Add(StatusCommandButton(this, commands.previousView, "view-back", "Previous View"), 0,
+             wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
+    row->Add(StatusCommandButton(this, commands.nextView, "view-forward", "Next View"), 0, wxALIGN_CENTER_VERTICAL);
+    SetSizer(row);
+}
+
+wxButton* StatusMenuButton(wxWindow* parent, int command, const wxString& label, const char* icon, const char* tip,
+                           std::vector<StatusMenuRow> rows)
+{
+    auto* button = new wxButton(parent, WxId(command), label, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    if (icon)
+        button->SetBitmap(IconBundle(icon));
+    if (tip)
+        button->SetToolTip(tip);
+    button->Bind(wxEVT_BUTTON, [button, rows = std::move(rows)](wxCommandEvent&) {
+        wxMenu menu;
+        for (const StatusMenuRow& row : rows) {
+            if (row.command == 0) {
+                menu.AppendSeparator();
+            } else if (row.command < 0) {
+                menu.Append(wxID_ANY, wxString::FromUTF8(row.text))->Enable(false);
+            } else if (row.check) {
+                menu.AppendCheckItem(WxId(row.command), wxString::FromUTF8(row.text));
+            } else {
+                wxMenuItem* item = menu.Append(WxId(row.command), wxString::FromUTF8(row.text));
+                if (row.icon) {
+                    item->SetBitmap(IconBundle(row.icon));
+                    ShowMenuImage(item);
+                }
+            }
+        }
+        button->PopupMenu(&menu, 0, button->GetSize().y);
+    });
+    return button;
+}
+
+wxBitmapButton* StatusCommandButton(wxWindow* parent, int command, const char* icon, const char* tip)
+{
+    auto* button = new wxBitmapButton(parent, WxId(command), IconBundle(icon), wxDefaultPosition, wxDefaultSize,
+                                      wxBU_EXACTFIT | wxBORDER_NONE);
+    button->SetToolTip(tip);
+    button->Bind(wxEVT_BUTTON, [button, command](wxCommandEvent&) { SendCommand(button, command); });
+    return button;
 }
 
 ProgressPane::ProgressPane(wxWindow* parent, int commandId) : wxPanel(parent, WxId(commandId))

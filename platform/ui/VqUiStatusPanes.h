@@ -1,15 +1,19 @@
 #pragma once
 // Ready-made windows for the panes of the main frame's status bar: the page
-// box, the zoom slider and the progress bar. Each reports to its owner as a
+// box, the navigation group around it, buttons with their menus, the zoom
+// slider and the progress bar; the main program and the form filler build
+// their bars from them. Each reports to its owner as a
 // menu command with its program command id (through the id map of
 // VqUiIds.h), so the frame routes it as it routes ribbon and menu commands;
 // the command travels up from the pane to the frame.
 
 #include <string>
+#include <vector>
 
 #include <wx/gauge.h>
 #include <wx/panel.h>
 
+class wxBitmapButton;
 class wxButton;
 class wxSlider;
 class wxStaticText;
@@ -42,6 +46,43 @@ private:
     bool mEdited = false;
 };
 
+// The commands of the navigation group's controls.
+struct NavigationCommands {
+    int first;
+    int previous;
+    int pageBox;
+    int next;
+    int last;
+    int previousView;
+    int nextView;
+};
+
+// First and previous page, the page box (at least pageBoxWidth wide), next
+// and last page, then previous and next view.
+class NavigationGroup : public wxPanel {
+public:
+    NavigationGroup(wxWindow* parent, const NavigationCommands& commands, int pageBoxWidth);
+    PageBox* Box() const { return mBox; }
+
+private:
+    PageBox* mBox = nullptr;
+};
+
+// A row of a status-bar button's menu.
+struct StatusMenuRow {
+    int command;  // 0: a separator; -1: a label that cannot be chosen
+    const char* text;
+    bool check = false;  // a check item, which the frame's update marks
+    const char* icon = nullptr;
+};
+
+// A button (with a label, an icon or both) that opens its menu below
+// itself; the choices go to the frame as commands.
+wxButton* StatusMenuButton(wxWindow* parent, int command, const wxString& label, const char* icon, const char* tip,
+                           std::vector<StatusMenuRow> rows);
+// A flat picture button that sends its command to the frame.
+wxBitmapButton* StatusCommandButton(wxWindow* parent, int command, const char* icon, const char* tip);
+
 // Which part of the zoom slider sent the command.
 enum ZoomSliderPart : int {
     kZoomSliderThumb = 0,     // the position was moved
@@ -62,6 +103,8 @@ public:
     int GetSliderPos() const;
     // Moves the thumb without sending the command.
     void SetSliderPos(int position);
+    // A minimum width that gives the thumb a track of `pixels`.
+    void SetTrackLength(int pixels);
     // The part that sent the last command; the owner may set it before it
     // runs the command itself (the step keys do).
     int PressedPart() const { return mPressedPart; }

@@ -23,6 +23,21 @@ void PutWord(PDEFontAttributes& attrs, std::size_t offset, ASUns16 value)
     std::memcpy(reinterpret_cast<unsigned char*>(&attrs) + offset, &value, sizeof value);
 }
 
+// The width of code 32, which the word finder takes for the font's space;
+// 0 when the font has none or its widths cannot be read.
+ASInt32 SpaceWidth(PDFont font)
+{
+    if (!font)
+        return 0;
+    ASInt16 widths[256] = {};
+    try {
+        VqPDFontGetWidths(font, widths);
+    } catch (const CVqException&) {
+        return 0;
+    }
+    return widths[32] > 0 ? widths[32] : 0;
+}
+
 }  // namespace
 
 void ColourComponents(const PDColorValue& colour, ASInt32& red, ASInt32& green, ASInt32& blue)
@@ -167,13 +182,16 @@ void CConvWord::Fill(FontMatches* matches)
     const PDFont font = VqPDStyleGetFont(style);
     if (!matches) {
         ReadFont(font);
+        spaceWidth = SpaceWidth(font);
     } else if (const auto known = matches->find(font); known != matches->end()) {
         fontName = known->second.face;
         bold = known->second.bold;
         italic = known->second.italic;
+        spaceWidth = known->second.spaceWidth;
     } else {
         ReadFont(font);
-        (*matches)[font] = FontMatch{fontName, bold, italic};
+        spaceWidth = SpaceWidth(font);
+        (*matches)[font] = FontMatch{fontName, bold, italic, spaceWidth};
     }
     size = VqPDStyleGetFontSize(style);
 }

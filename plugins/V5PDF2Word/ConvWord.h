@@ -18,6 +18,7 @@ struct FontMatch {
     std::string face;
     bool bold = false;
     bool italic = false;
+    ASInt32 spaceWidth = 0;
 };
 using FontMatches = std::map<PDFont, FontMatch>;
 
@@ -48,6 +49,9 @@ public:
     ASFixed size = 0;
     bool bold = false;
     bool italic = false;
+    // The width of the font's space in thousandths of the size, as the word
+    // finder reads it (the glyph of code 32); 0 when the font has none.
+    ASInt32 spaceWidth = 0;
     // Colour components, 0 to 65535.
     ASInt32 red = 0;
     ASInt32 green = 0;
@@ -70,6 +74,16 @@ inline constexpr ASInt32 kLongWordBytes = 64 * 1024;
 struct ConvLine {
     ASInt32 first = 0;
     ASInt32 last = 0;
+    // The line begins a paragraph; the lines after it up to the next that
+    // begins one are joined to it.
+    bool paragraph = true;
+};
+
+// A block of text (a column, a heading, a caption, a footnote): the indices
+// of its first and last line, both inclusive.
+struct ConvBlock {
+    ASInt32 firstLine = 0;
+    ASInt32 lastLine = 0;
 };
 
 // Colour components 0..65535 from a style's colour record: gray, CMYK or RGB.

@@ -32,12 +32,12 @@ const ZipApi* Zip()
 {
     static ZipApi api;
     static const bool opened = vq::sys::OpenSystemLibrary(
-        "libzip.so.4", {{"zip_open", reinterpret_cast<void**>(&api.open)},
-                        {"zip_source_buffer", reinterpret_cast<void**>(&api.sourceBuffer)},
-                        {"zip_file_add", reinterpret_cast<void**>(&api.fileAdd)},
-                        {"zip_source_free", reinterpret_cast<void**>(&api.sourceFree)},
-                        {"zip_close", reinterpret_cast<void**>(&api.close)},
-                        {"zip_discard", reinterpret_cast<void**>(&api.discard)}});
+        "libzip.so.4", {vq::sys::Symbol("zip_open", api.open),
+                        vq::sys::Symbol("zip_source_buffer", api.sourceBuffer),
+                        vq::sys::Symbol("zip_file_add", api.fileAdd),
+                        vq::sys::Symbol("zip_source_free", api.sourceFree),
+                        vq::sys::Symbol("zip_close", api.close),
+                        vq::sys::Symbol("zip_discard", api.discard)});
     return opened ? &api : nullptr;
 }
 
@@ -95,8 +95,10 @@ struct Run {
 struct ParaProps {
     bool indentSet = false;
     float indent = 0;
+    float firstLine = 0;
     bool spacingSet = false;
     float spacing = 0;
+    float before = 0;
     std::vector<float> tabs;
 };
 
@@ -290,11 +292,20 @@ private:
             out_ += "</w:tabs>";
         }
         if (p.format.spacingSet) {
-            out_ += "<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"" +
+            out_ += "<w:spacing w:before=\"" + Num(Twips(p.format.before)) + "\" w:after=\"0\" w:line=\"" +
                     Num(std::max(1L, Twips(p.format.spacing))) + "\" w:lineRule=\"exact\"/>";
+        } else if (Twips(p.format.before) > 0) {
+            out_ += "<w:spacing w:before=\"" + Num(Twips(p.format.before)) + "\" w:after=\"0\"/>";
         }
-        if (p.format.indentSet)
-            out_ += "<w:ind w:left=\"" + Num(Twips(p.format.indent)) + "\"/>";
+        const long first = Twips(p.format.firstLine);
+        if (p.format.indentSet || first != 0) {
+            out_ += "<w:ind w:left=\"" + Num(Twips(p.format.indent)) + "\"";
+            if (first > 0)
+                out_ += " w:firstLine=\"" + Num(first) + "\"";
+            else if (first < 0)
+                out_ += " w:hanging=\"" + Num(-first) + "\"";
+            out_ += "/>";
+        }
         out_ += RunPropsXml(p.mark);
         if (p.sectionEnd >= 0)
             WriteSection(doc_.sections[static_cast<std::size_t>(p.sectionEnd)]);
@@ -357,7 +368,7 @@ private:
                 Extent(box.width, box.height) + "<a:noFill/><a:ln><a:noFill/></a:ln></wps:spPr><wps:txbx><w:txbxContent>";
         WriteStory(box.story);
         out_ += "</w:txbxContent></wps:txbx><wps:bodyPr rot=\"0\" vert=\"horz\" wrap=\"square\" lIns=\"0\" tIns=\"0\" "
-                "rIns=\"0\" bIns=\"0\" anchor=\"t\" anchorCtr=\"0\"><a:noAutofit/></wps:bodyPr></wps:wsp>"
+                "rIns=\"0\" bIns=\"0\" anchor=\"t\" anchorCtr=\"0\"><a:spAutoFit/></wps:bodyPr></wps:wsp>"
                 "</a:graphicData></a:graphic></wp:anchor></w:drawing></mc:Choice></mc:AlternateContent>";
     }
 
@@ -547,6 +558,22 @@ bool DocxWriter::SetLeftIndent(float indent)
     ParaProps& f = mDoc->CurrentParagraph().format;
     f.indentSet = true;
     f.indent = indent;
+    return true;
+}
+
+bool DocxWriter::SetFirstLineIndent(float indent)
+{
+    if (!mDoc)
+        return false;
+    mDoc->CurrentParagraph().format.firstLine = indent;
+    return true;
+}
+
+bool DocxWriter::SetSpaceBefore(float space)
+{
+    if (!mDoc)
+        return false;
+    mDoc->CurrentParagraph().format.before = space;
     return true;
 }
 

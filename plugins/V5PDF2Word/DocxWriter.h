@@ -35,6 +35,8 @@ public:
     bool SetFont(const WordFont& font) override;
     bool SetFontSize(float size) override;
     bool SetLeftIndent(float indent) override;
+    bool SetFirstLineIndent(float indent) override;
+    bool SetSpaceBefore(float space) override;
     bool SetExactLineSpacing(float spacing) override;
     bool AddTabStop(float position) override;
     bool ClearTabStops() override;

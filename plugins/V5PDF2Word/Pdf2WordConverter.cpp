@@ -1,6 +1,7 @@
 #include "plugins/V5PDF2Word/Pdf2WordConverter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -189,215 +190,6 @@ void CPdf2WordConverter::InsertWordSorted(std::vector<std::unique_ptr<CConvWord>
     into.insert(at, std::move(word));
 }
 
-namespace {
-
-// Columns are told apart by a gap free of words from their top to their
-// bottom at least this many times the page's usual word height, with each
-// side at least this share of the text's width and two lines high.
-constexpr double kColumnGapHeights = 1.0;
-constexpr double kMinColumnShare = 0.2;
-// Columns within columns end here; what is left is one block.
-constexpr int kMaxBlockDepth = 16;
-
-struct Span {
-    double from;
-    double to;
-};
-
-class BlockCutter {
-public:
-    BlockCutter(const std::vector<std::unique_ptr<CConvWord>>& words) : words_(words)
-    {
-        std::vector<double> heights;
-        heights.reserve(words.size());
-        for (const auto& w : words)
-            heights.push_back(Top(w) - Bottom(w));
-        if (!heights.empty()) {
-            std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-            gap_ = std::max(heights[heights.size() / 2] * kColumnGapHeights, 1.0);
-        }
-    }
-
-    // Indices of the words, block by block in reading order.
-    std::vector<std::vector<std::size_t>> Blocks()
-    {
-        std::vector<std::size_t> all(words_.size());
-        for (std::size_t i = 0; i < all.size(); ++i)
-            all[i] = i;
-        Cut(std::move(all), 0);
-        return std::move(blocks_);
-    }
-
-private:
-    double Left(std::size_t i) const { return words_[i]->box.left / 65536.0; }
-    double Right(std::size_t i) const { return words_[i]->box.right / 65536.0; }
-    double Top(std::size_t i) const { return Top(words_[i]); }
-    double Bottom(std::size_t i) const { return Bottom(words_[i]); }
-    static double Top(const std::unique_ptr<CConvWord>& w) { return w->box.top / 65536.0; }
-    static double Bottom(const std::unique_ptr<CConvWord>& w) { return w->box.bottom / 65536.0; }
-
-    // Bands of words whose heights overlap, from the top down.
-    std::vector<std::vector<std::size_t>> Stripes(std::vector<std::size_t> region) const
-    {
-        std::sort(region.begin(), region.end(), [&](std::size_t a, std::size_t b) { return Top(a) > Top(b); });
-        std::vector<std::vector<std::size_t>> stripes;
-        double low = 0;
-        for (std::size_t i : region) {
-            if (stripes.empty() || Top(i) <= low) {
-                stripes.emplace_back();
-                low = Bottom(i);
-            }
-            stripes.back().push_back(i);
-            low = std::min(low, Bottom(i));
-        }
-        return stripes;
-    }
-
-    // The stretches of [from, to] that no word of the set covers, as wide as
-    // a column gap at least.
-    std::vector<Span> Free(std::vector<std::size_t> set, double from, double to) const
-    {
-        std::sort(set.begin(), set.end(), [&](std::size_t a, std::size_t b) { return Left(a) < Left(b); });
-        std::vector<Span> free;
-        double reach = from;
-        for (std::size_t i : set) {
-            if (Left(i) - reach >= gap_)
-                free.push_back({reach, Left(i)});
-            reach = std::max(reach, Right(i));
-        }
-        if (to - reach >= gap_)
-            free.push_back({reach, to});
-        return free;
-    }
-
-    // Where two sets of stretches, each in order, overlap by a gap's width.
-    std::vector<Span> Common(const std::vector<Span>& a, const std::vector<Span>& b) const
-    {
-        std::vector<Span> out;
-        for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
-            const Span both{std::max(a[i].from, b[j].from), std::min(a[i].to, b[j].to)};
-            if (both.to - both.from >= gap_)
-                out.push_back(both);
-            (a[i].to < b[j].to ? i : j)++;
-        }
-        return out;
-    }
-
-    void Cut(std::vector<std::size_t> region, int depth)
-    {
-        if (region.size() < 2 || depth >= kMaxBlockDepth) {
-            Leaf(std::move(region));
-            return;
-        }
-        double from = Left(region[0]);
-        double to = Right(region[0]);
-        for (std::size_t i : region) {
-            from = std::min(from, Left(i));
-            to = std::max(to, Right(i));
-        }
-        // Side by side: the widest gap that parts two columns. The words
-        // left of a gap end before it and those right of it start after it:
-        // running extremes over the words by their right and by their left
-        // edges tell every gap's two sides apart without walking them.
-        const std::size_t n = region.size();
-        std::vector<std::size_t> byRight = region;
-        std::vector<std::size_t> byLeft = region;
-        std::sort(byRight.begin(), byRight.end(), [&](std::size_t a, std::size_t b) { return Right(a) < Right(b); });
-        std::sort(byLeft.begin(), byLeft.end(), [&](std::size_t a, std::size_t b) { return Left(a) < Left(b); });
-        // Lowest top and highest bottom of the first k words by right edge,
-        // and of the words from k on by left edge.
-        std::vector<double> leftTop(n + 1, 0), leftBottom(n + 1, 0), rightTop(n + 1, 0), rightBottom(n + 1, 0);
-        for (std::size_t k = 0; k < n; ++k) {
-            const std::size_t i = byRight[k];
-            leftTop[k + 1] = k ? std::min(leftTop[k], Top(i)) : Top(i);
-            leftBottom[k + 1] = k ? std::max(leftBottom[k], Bottom(i)) : Bottom(i);
-            const std::size_t j = byLeft[n - 1 - k];
-            rightTop[n - 1 - k] = k ? std::min(rightTop[n - k], Top(j)) : Top(j);
-            rightBottom[n - 1 - k] = k ? std::max(rightBottom[n - k], Bottom(j)) : Bottom(j);
-        }
-        const double minWidth = kMinColumnShare * (to - from);
-        double widest = 0;
-        double cut = 0;
-        for (const Span& g : Free(region, from, to)) {
-            if (g.from - from < minWidth || to - g.to < minWidth || g.to - g.from <= widest)
-                continue;
-            const std::size_t nl = static_cast<std::size_t>(
-                std::upper_bound(byRight.begin(), byRight.end(), g.from,
-                                 [&](double x, std::size_t i) { return x < Right(i); }) -
-                byRight.begin());
-            const std::size_t firstRight = static_cast<std::size_t>(
-                std::lower_bound(byLeft.begin(), byLeft.end(), g.to,
-                                 [&](std::size_t i, double x) { return Left(i) < x; }) -
-                byLeft.begin());
-            // Two words one wholly above the other on each side.
-            if (nl == 0 || firstRight >= n || leftTop[nl] > leftBottom[nl] ||
-                rightTop[firstRight] > rightBottom[firstRight])
-                continue;
-            widest = g.to - g.from;
-            cut = g.from;
-        }
-        std::vector<std::size_t> left, right;
-        if (widest > 0)
-            for (std::size_t i : region)
-                (Right(i) <= cut ? left : right).push_back(i);
-        if (widest > 0) {
-            Cut(std::move(left), depth + 1);
-            Cut(std::move(right), depth + 1);
-            return;
-        }
-        // One above the other: runs of bands that share a gap apart from
-        // bands that do not (text across the page between columns).
-        std::vector<std::vector<std::size_t>> groups;
-        std::vector<Span> shared;
-        for (std::vector<std::size_t>& stripe : Stripes(std::move(region))) {
-            const std::vector<Span> free = Free(stripe, from, to);
-            if (!groups.empty()) {
-                std::vector<Span> both = Common(shared, free);
-                if ((!shared.empty() && !both.empty()) || (shared.empty() && free.empty())) {
-                    shared = std::move(both);
-                    groups.back().insert(groups.back().end(), stripe.begin(), stripe.end());
-                    continue;
-                }
-            }
-            shared = free;
-            groups.push_back(std::move(stripe));
-        }
-        if (groups.size() < 2) {
-            Leaf(groups.empty() ? std::vector<std::size_t>{} : std::move(groups[0]));
-            return;
-        }
-        for (std::vector<std::size_t>& group : groups)
-            Cut(std::move(group), depth + 1);
-    }
-
-    void Leaf(std::vector<std::size_t> region)
-    {
-        if (region.empty())
-            return;
-        // The finder's order within a block.
-        std::sort(region.begin(), region.end());
-        blocks_.push_back(std::move(region));
-    }
-
-    const std::vector<std::unique_ptr<CConvWord>>& words_;
-    double gap_ = 1.0;
-    std::vector<std::vector<std::size_t>> blocks_;
-};
-
-}  // namespace
-
-std::vector<std::vector<std::unique_ptr<CConvWord>>> CPdf2WordConverter::SplitIntoBlocks(
-    std::vector<std::unique_ptr<CConvWord>> words)
-{
-    std::vector<std::vector<std::unique_ptr<CConvWord>>> out;
-    for (const std::vector<std::size_t>& block : BlockCutter(words).Blocks()) {
-        out.emplace_back();
-        for (std::size_t i : block)
-            out.back().push_back(std::move(words[i]));
-    }
-    return out;
-}
-
 void CPdf2WordConverter::UpdateMargins(const ASFixedRect& box, bool first)
 {
     const PageRect m{Trunc(Points(static_cast<ASInt64>(box.left) - mCropBox.left)),
@@ -458,44 +250,38 @@ void CPdf2WordConverter::SetPageWords(std::vector<std::unique_ptr<CConvWord>> wo
     FreeWords();
     FreeLines();
     mMargins = PageRect{kMaxMargin, kMaxMargin, kMaxMargin, kMaxMargin};
-    // Flowing text follows the columns; text boxes sit where the words are,
-    // in whatever order.
-    std::vector<std::size_t> blockStarts;
-    if (mUseWordTextBox) {
-        for (auto& word : words)
-            InsertWordSorted(mWords, std::move(word));
-    } else {
-        for (std::vector<std::unique_ptr<CConvWord>>& block : SplitIntoBlocks(std::move(words))) {
-            blockStarts.push_back(mWords.size());
-            std::vector<std::unique_ptr<CConvWord>> sorted;
-            for (auto& word : block)
-                InsertWordSorted(sorted, std::move(word));
-            for (auto& word : sorted)
-                mWords.push_back(std::move(word));
+    // Block by block in reading order; within a block, words in reading
+    // order grouped in lines, the lines in paragraphs.
+    for (WordList& block : SplitIntoBlocks(std::move(words))) {
+        if (block.empty())
+            continue;
+        WordList sorted;
+        for (auto& word : block)
+            InsertWordSorted(sorted, std::move(word));
+        const ASInt32 firstLine = static_cast<ASInt32>(mLines.size());
+        ASInt32 previousBottom = 0;
+        ConvLine line{static_cast<ASInt32>(mWords.size()), static_cast<ASInt32>(mWords.size())};
+        for (std::size_t k = 0; k < sorted.size(); ++k) {
+            const ASInt32 i = static_cast<ASInt32>(mWords.size());
+            const ASFixedRect& box = sorted[k]->box;
+            const ASInt32 top = Round(static_cast<ASInt64>(mCropBox.top) - box.top);
+            const ASInt32 bottom = Round(static_cast<ASInt64>(mCropBox.top) - box.bottom);
+            UpdateMargins(box, i == 0);
+            // A word whose middle is not below the previous word's bottom (a
+            // superscript, a slightly raised word) stays on its line.
+            if (k > 0 && (top + bottom) / 2 > previousBottom) {
+                line.last = i - 1;
+                mLines.push_back(line);
+                line = ConvLine{i, i};
+            }
+            previousBottom = bottom;
+            mWords.push_back(std::move(sorted[k]));
         }
-    }
-
-    ConvLine line;
-    ASInt32 previousBottom = 0;
-    const ASInt32 n = static_cast<ASInt32>(mWords.size());
-    for (ASInt32 i = 0; i < n; ++i) {
-        const ASFixedRect& box = mWords[static_cast<std::size_t>(i)]->box;
-        const ASInt32 top = Round(static_cast<ASInt64>(mCropBox.top) - box.top);
-        const ASInt32 bottom = Round(static_cast<ASInt64>(mCropBox.top) - box.bottom);
-        UpdateMargins(box, i == 0);
-        // A word whose middle is not below the previous word's bottom (a
-        // superscript, a slightly raised word) stays on its line.
-        const bool blockStart = std::binary_search(blockStarts.begin(), blockStarts.end(), static_cast<std::size_t>(i));
-        if (i > 0 && ((top + bottom) / 2 > previousBottom || blockStart)) {
-            line.last = i - 1;
-            mLines.push_back(line);
-            line = ConvLine{i, i};
-        }
-        if (i == n - 1) {
-            line.last = i;
-            mLines.push_back(line);
-        }
-        previousBottom = bottom;
+        line.last = static_cast<ASInt32>(mWords.size()) - 1;
+        mLines.push_back(line);
+        const ASInt32 lastLine = static_cast<ASInt32>(mLines.size()) - 1;
+        mBlocks.push_back(ConvBlock{firstLine, lastLine});
+        FindParagraphs(mWords, mLines, firstLine, lastLine);
     }
     ClampMargins();
 }
@@ -521,11 +307,26 @@ PageRect CPdf2WordConverter::GetLineBox(const ConvLine& line) const
     return r;
 }
 
+PageRect CPdf2WordConverter::GetBlockBox(const ConvBlock& block) const
+{
+    PageRect r = GetLineBox(mLines[static_cast<std::size_t>(block.firstLine)]);
+    for (ASInt32 k = block.firstLine + 1; k <= block.lastLine; ++k) {
+        const PageRect l = GetLineBox(mLines[static_cast<std::size_t>(k)]);
+        r.left = std::min(r.left, l.left);
+        r.top = std::min(r.top, l.top);
+        r.right = std::max(r.right, l.right);
+        r.bottom = std::max(r.bottom, l.bottom);
+    }
+    return r;
+}
+
 // The conversion.
 
 bool CPdf2WordConverter::Start(PDDoc doc)
 {
     mDoc = doc;
+    mSpaceBefore = 0;
+    mFirstLineIndent = 0;
     mFontMatches.clear();
     if (!CreateWordFinder())
         return false;
@@ -677,76 +478,205 @@ void CPdf2WordConverter::ConvertPage(ASInt32 pageIndex)
         mLostPage = pageIndex;
 }
 
+namespace {
+
+// The usual distance (points) between the baselines of lines[first..last],
+// read at their first words; 0 for one line.
+double Pitch(const std::vector<std::unique_ptr<CConvWord>>& words, const std::vector<ConvLine>& lines, ASInt32 first,
+             ASInt32 last)
+{
+    std::vector<double> steps;
+    for (ASInt32 k = first + 1; k <= last; ++k) {
+        const CConvWord& a = *words[static_cast<std::size_t>(lines[static_cast<std::size_t>(k - 1)].first)];
+        const CConvWord& b = *words[static_cast<std::size_t>(lines[static_cast<std::size_t>(k)].first)];
+        steps.push_back(Points(static_cast<ASInt64>(a.box.bottom) - b.box.bottom));
+    }
+    if (steps.empty())
+        return 0;
+    std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2), steps.end());
+    // Tenths of a point are as close as a layout can tell.
+    return std::round(steps[steps.size() / 2] * 10) / 10;
+}
+
+}  // namespace
+
+void CPdf2WordConverter::SetSpaceBefore(float points)
+{
+    if (points != mSpaceBefore && mBuilder.SetSpaceBefore(points))
+        mSpaceBefore = points;
+}
+
+void CPdf2WordConverter::SetFirstLineIndent(float points)
+{
+    if (points != mFirstLineIndent && mBuilder.SetFirstLineIndent(points))
+        mFirstLineIndent = points;
+}
+
+ASInt32 CPdf2WordConverter::RoomRight(std::size_t index, const std::vector<PageRect>& boxes) const
+{
+    const PageRect& b = boxes[index];
+    ASInt32 room = Round(static_cast<ASInt64>(mCropBox.right) - mCropBox.left);
+    for (std::size_t k = 0; k < boxes.size(); ++k) {
+        const PageRect& o = boxes[k];
+        if (k != index && o.top < b.bottom && o.bottom > b.top && o.left >= b.right)
+            room = std::min(room, o.left - 2);
+    }
+    return room;
+}
+
 void CPdf2WordConverter::TypeLines()
 {
-    const CConvWord* previous = nullptr;
-    for (std::size_t k = 0; k < mLines.size(); ++k) {
-        const ConvLine& line = mLines[k];
-        const PageRect box = GetLineBox(line);
-        const CConvWord& f = *mWords[static_cast<std::size_t>(line.first)];
-        if (!mUseWordTextBox) {
-            if (k == 0) {
-                const ASInt32 n = (Round(static_cast<ASInt64>(mCropBox.top) - f.box.top) - mMargins.top) / 12;
-                if (n > 0) {
-                    mBuilder.SetFontSize(12);
-                    mBuilder.SetExactLineSpacing(13);
-                    mBuilder.TypeParagraphs(n);
-                }
-                mBuilder.SetExactLineSpacing(static_cast<float>(f.GetRoundedSize()));
-            } else {
-                mBuilder.TypeParagraphs(1);
-                const CConvWord& last = *mWords[static_cast<std::size_t>(mLines[k - 1].last)];
-                ASInt32 d = Trunc(Points(static_cast<ASInt64>(last.box.bottom) - f.box.bottom));
-                if (d / 14 > 2) {
-                    const ASInt32 blank = d / 14 - 1;
-                    mBuilder.SetFontSize(12);
-                    mBuilder.SetExactLineSpacing(14);
-                    mBuilder.TypeParagraphs(blank);
-                    d -= 14 * blank;
-                }
-                if (d < f.GetRoundedSize())
-                    d = f.GetRoundedSize();
-                mBuilder.SetExactLineSpacing(static_cast<float>(d));
-            }
-            mBuilder.SetLeftIndent(
-                static_cast<float>(Points(static_cast<ASInt64>(f.box.left) - mCropBox.left) - mMargins.left));
-        } else {
-            mBuilder.AddTextBox(box.left, box.top, box.right, box.bottom);
+    mPrevious = nullptr;
+    mLineBefore = nullptr;
+    std::vector<PageRect> boxes;
+    for (const ConvBlock& block : mBlocks)
+        boxes.push_back(GetBlockBox(block));
+    bool firstOnPage = true;
+    for (std::size_t b = 0; b < mBlocks.size(); ++b) {
+        const ConvBlock& block = mBlocks[b];
+        if (mUseWordTextBox) {
+            mBuilder.AddTextBox(boxes[b].left, boxes[b].top, boxes[b].right, boxes[b].bottom, RoomRight(b, boxes));
+            // A text box's text begins in a paragraph of its own format.
+            mSpaceBefore = 0;
+            mFirstLineIndent = 0;
         }
-        mBuilder.SetFont(f);
-        mBuilder.ClearTabStops();
-        ASInt32 previousRight = 0;
+        bool firstInStory = mUseWordTextBox || firstOnPage;
+        for (ASInt32 p = block.firstLine; p <= block.lastLine;) {
+            ASInt32 q = p;
+            while (q < block.lastLine && !mLines[static_cast<std::size_t>(q + 1)].paragraph)
+                ++q;
+            TypeParagraph(p, q, boxes[b], firstInStory);
+            firstInStory = false;
+            firstOnPage = false;
+            p = q + 1;
+        }
+    }
+}
+
+void CPdf2WordConverter::TypeParagraph(ASInt32 first, ASInt32 last, const PageRect& box, bool firstInStory)
+{
+    const CConvWord& f = *mWords[static_cast<std::size_t>(mLines[static_cast<std::size_t>(first)].first)];
+    // The first line's left edge, and the edge the others keep, in points
+    // from the crop box's left edge.
+    const auto lineLeft = [&](ASInt32 k) {
+        const ConvLine& line = mLines[static_cast<std::size_t>(k)];
+        ASFixed left = mWords[static_cast<std::size_t>(line.first)]->box.left;
+        for (ASInt32 j = line.first + 1; j <= line.last; ++j)
+            left = std::min(left, mWords[static_cast<std::size_t>(j)]->box.left);
+        return Points(static_cast<ASInt64>(left) - mCropBox.left);
+    };
+    const double firstLeft = lineLeft(first);
+    double edge = first < last ? lineLeft(first + 1) : firstLeft;
+    for (ASInt32 k = first + 2; k <= last; ++k)
+        edge = std::min(edge, lineLeft(k));
+    const double pitch = Pitch(mWords, mLines, first, last);
+    const int size = f.GetRoundedSize();
+    // Points from the last line typed down to this paragraph's first.
+    const double down =
+        mLineBefore ? Points(static_cast<ASInt64>(mLineBefore->box.bottom) - f.box.bottom) : 0;
+
+    if (!mUseWordTextBox) {
+        if (firstInStory) {
+            const ASInt32 n = (Round(static_cast<ASInt64>(mCropBox.top) - f.box.top) - mMargins.top) / 12;
+            if (n > 0) {
+                SetSpaceBefore(0);
+                mBuilder.SetFontSize(12);
+                mBuilder.SetExactLineSpacing(13);
+                mBuilder.TypeParagraphs(n);
+            }
+            mBuilder.SetExactLineSpacing(static_cast<float>(pitch > 0 ? pitch : size));
+            SetSpaceBefore(0);
+        } else {
+            mBuilder.TypeParagraphs(1);
+            ASInt32 d = Trunc(down);
+            if (d / 14 > 2) {
+                const ASInt32 blank = d / 14 - 1;
+                SetSpaceBefore(0);
+                mBuilder.SetFontSize(12);
+                mBuilder.SetExactLineSpacing(14);
+                mBuilder.TypeParagraphs(blank);
+                d -= 14 * blank;
+            }
+            if (pitch > 0) {
+                // Every line of a paragraph takes its spacing: what the
+                // first stands further down goes before it.
+                mBuilder.SetExactLineSpacing(static_cast<float>(pitch));
+                SetSpaceBefore(static_cast<float>(std::max(0.0, d - pitch)));
+            } else {
+                if (d < size)
+                    d = size;
+                mBuilder.SetExactLineSpacing(static_cast<float>(d));
+                SetSpaceBefore(0);
+            }
+        }
+        mBuilder.SetLeftIndent(static_cast<float>(edge - mMargins.left));
+    } else {
+        if (!firstInStory) {
+            mBuilder.TypeParagraphs(1);
+            if (pitch > 0) {
+                mBuilder.SetExactLineSpacing(static_cast<float>(pitch));
+                SetSpaceBefore(static_cast<float>(std::max(0.0, down - pitch)));
+            } else {
+                mBuilder.SetExactLineSpacing(static_cast<float>(std::max<double>(Trunc(down), size)));
+                SetSpaceBefore(0);
+            }
+        } else if (pitch > 0) {
+            mBuilder.SetExactLineSpacing(static_cast<float>(pitch));
+        }
+        if (std::fabs(edge - box.left) >= 0.05 || !firstInStory)
+            mBuilder.SetLeftIndent(static_cast<float>(edge - box.left));
+    }
+    SetFirstLineIndent(static_cast<float>(std::round((firstLeft - edge) * 10) / 10));
+    mBuilder.SetFont(f);
+    mBuilder.ClearTabStops();
+
+    for (ASInt32 k = first; k <= last; ++k) {
+        const ConvLine& line = mLines[static_cast<std::size_t>(k)];
         for (ASInt32 j = line.first; j <= line.last; ++j) {
             const CConvWord& w = *mWords[static_cast<std::size_t>(j)];
-            if (!IsSameStyle(&w, previous)) {
+            if (!IsSameStyle(&w, mPrevious)) {
                 FlushText();
                 mBuilder.SetFont(w);
             }
-            if (previousRight > 0) {
-                const double x = Points(w.box.left);
-                if (x - previousRight <= w.GetRoundedSize()) {
-                    // A gap of 2 points or less joins the words.
-                    if (j != line.first && x > previousRight + 2)
-                        mPending += ' ';
-                } else {
-                    const double stop = mUseWordTextBox ? x - box.left : x - mMargins.left;
-                    mBuilder.AddTabStop(static_cast<float>(stop));
+            if (j > line.first) {
+                switch (JointBetween(*mWords[static_cast<std::size_t>(j - 1)], w)) {
+                case WordJoint::kTab: {
+                    const double x = Points(w.box.left);
+                    mBuilder.AddTabStop(static_cast<float>(mUseWordTextBox ? x - box.left : x - mMargins.left));
                     mPending += '\t';
+                    break;
                 }
+                case WordJoint::kSpace:
+                    mPending += ' ';
+                    break;
+                case WordJoint::kNone:
+                    break;
+                }
+            } else if (k > first) {
+                // Lines joined in a paragraph: a space between them, or
+                // nothing after a word broken by a hyphen.
+                const CConvWord& end = *mWords[static_cast<std::size_t>(j - 1)];
+                if (!EndsWithSpace(end) && !EndsHyphenated(end, w))
+                    mPending += ' ';
             }
+            std::string text = w.text;
+            const std::size_t hyphen = w.unicode ? 2 : 1;
+            if (j == line.last && k < last && text.size() > hyphen &&
+                EndsHyphenated(w, *mWords[static_cast<std::size_t>(j + 1)]))
+                text.erase(text.size() - hyphen);
             if (mSupportUnicode) {
                 FlushText();
-                const std::u16string units = Units(w.text);
+                const std::u16string units = Units(text);
                 if (mBuilder.TypeUnicode(units.data(), static_cast<int>(units.size())))
                     mTyped += std::count_if(units.begin(), units.end(), [](char16_t u) { return u > u' '; });
             } else {
-                mPending += w.text;
+                mPending += text;
             }
-            previous = &w;
-            previousRight = Trunc(Points(w.box.right));
+            mPrevious = &w;
         }
-        FlushText();
     }
+    FlushText();
+    mLineBefore = mWords[static_cast<std::size_t>(mLines[static_cast<std::size_t>(last)].last)].get();
 }
 
 void CPdf2WordConverter::FlushText()

@@ -1,10 +1,12 @@
 #pragma once
 // The conversion engine: rebuilds a PDF document as a Word document page by
-// page. For each page it reads the words in reading order and groups them in
-// lines, gives the Word page the PDF page's size and margins, places the
-// page's images, and types the lines either as flowing paragraphs (blank
-// lines, exact spacing, left indents, tab stops) or as one text box per
-// line; pages are separated by next-page sections. Progress shows on the
+// page. For each page it reads the words, cuts them into blocks of text
+// (columns, headings, captions, footnotes) in reading order, groups each
+// block's words in lines and its lines in paragraphs, gives the Word page
+// the PDF page's size and margins, places the page's images, and types each
+// block either as flowing paragraphs (blank lines, exact spacing, indents,
+// tab stops) or as one text box at the block's place; pages are separated
+// by next-page sections. Progress shows on the
 // host's status bar; waiting events are handled between steps, with the
 // program's windows taking no input while a conversion runs.
 
@@ -16,6 +18,7 @@
 #include "Libraries/ZURid/Utilities/pdf/CBPProgress.h"
 #include "core/hft/VqTypes.h"
 #include "plugins/V5PDF2Word/ConvWord.h"
+#include "plugins/V5PDF2Word/PageLayout.h"
 #include "plugins/V5PDF2Word/WordDocBuilder.h"
 
 namespace v5pdf2word {
@@ -69,30 +72,33 @@ public:
     void OpenPage(ASInt32 pageIndex);
     void ClosePage();
     bool ReadPageWords(ASInt32 pageIndex);
-    // The page's words (in the finder's order, boxes already upright) put in
-    // reading order and grouped in lines, with the text margins, for the
-    // crop box set; ReadPageWords ends here.
+    // The page's words (in the finder's order, boxes already upright) cut
+    // into blocks in reading order, each block's words in reading order
+    // grouped in lines and its lines in paragraphs, with the text margins,
+    // for the crop box set; ReadPageWords ends here.
     void SetPageWords(std::vector<std::unique_ptr<CConvWord>> words);
     void SetCropBox(const ASFixedRect& crop) { mCropBox = crop; }
     // Types the lines of the current page into the document.
     void TypeLines();
     void ReleaseWordList(ASInt32 pageIndex);
     void FreeWords() { mWords.clear(); }
-    void FreeLines() { mLines.clear(); }
+    void FreeLines()
+    {
+        mLines.clear();
+        mBlocks.clear();
+    }
     // A line's box in whole points from the crop box's top-left corner.
     PageRect GetLineBox(const ConvLine& line) const;
+    // The box around a block's lines, the same way.
+    PageRect GetBlockBox(const ConvBlock& block) const;
     static bool IsSameStyle(const CConvWord* a, const CConvWord* b);
     // A word's box moved into the upright page of that rotation.
     static ASFixedRect RotateWordBox(const ASFixedRect& box, ASInt16 rotation, const ASFixedRect& crop);
-    // The words in blocks in reading order: a block is a column of text, or
-    // text across the page between columns (a heading over two columns).
-    // The words of a block keep their order.
-    static std::vector<std::vector<std::unique_ptr<CConvWord>>> SplitIntoBlocks(
-        std::vector<std::unique_ptr<CConvWord>> words);
     static ASFixedRect TransposeBox(const ASFixedRect& box) { return {box.bottom, box.right, box.top, box.left}; }
 
     const std::vector<std::unique_ptr<CConvWord>>& Words() const { return mWords; }
     const std::vector<ConvLine>& Lines() const { return mLines; }
+    const std::vector<ConvBlock>& Blocks() const { return mBlocks; }
     const PageRect& Margins() const { return mMargins; }
     const PageRect& PageRectangle() const { return mPageRect; }
     const ASFixedRect& CropBox() const { return mCropBox; }
@@ -107,6 +113,13 @@ private:
     void Finish(const char* path);
     void ConvertPage(ASInt32 pageIndex);
     void FlushText();
+    // Types lines[first..last], one paragraph, of a block whose box is box.
+    void TypeParagraph(ASInt32 first, ASInt32 last, const PageRect& box, bool firstInStory);
+    // The right edge a text box around blocks[index] may widen to: short of
+    // the next block on its right, within the page.
+    ASInt32 RoomRight(std::size_t index, const std::vector<PageRect>& boxes) const;
+    void SetSpaceBefore(float points);
+    void SetFirstLineIndent(float points);
     void ConvertImages();
     // From the space of the content being walked to the page's.
     struct ImageMatrix {
@@ -138,6 +151,7 @@ private:
     FontMatches mFontMatches;  // of the document being converted
     std::vector<std::unique_ptr<CConvWord>> mWords;
     std::vector<ConvLine> mLines;
+    std::vector<ConvBlock> mBlocks;
     ASFixedRect mCropBox{};
     ASFixedRect mMediaBox{};
     PageRect mPageRect;
@@ -149,6 +163,12 @@ private:
     bool mSupportUnicode = false;
     bool mOpenInWord = true;
     std::string mOutputPath;
+    // While typing a page: the last word typed, and the paragraph format the
+    // next paragraph takes over from the one before it.
+    const CConvWord* mPrevious = nullptr;
+    const CConvWord* mLineBefore = nullptr;
+    float mSpaceBefore = 0;
+    float mFirstLineIndent = 0;
     // Characters (other than blanks) the builder took on the current page.
     std::size_t mTyped = 0;
     // The first page whose text did not reach the document, or -1.

@@ -40,11 +40,16 @@ public:
     virtual bool SetFontSize(float size) = 0;
     // Format of the paragraph holding the insertion point, in points.
     virtual bool SetLeftIndent(float indent) = 0;
+    // Where the first line starts, from the left indent (negative: hanging).
+    virtual bool SetFirstLineIndent(float indent) = 0;
+    // Room above the paragraph.
+    virtual bool SetSpaceBefore(float space) = 0;
     virtual bool SetExactLineSpacing(float spacing) = 0;
     virtual bool AddTabStop(float position) = 0;
     virtual bool ClearTabStops() = 0;
     // A borderless text box without inner margins at that place of the
-    // page; what is typed next goes into it.
+    // page, growing downwards to hold its text; what is typed next goes into
+    // it.
     virtual bool AddTextBox(float left, float top, float width, float height) = 0;
     // The picture in the file, floating in front of the text at that place
     // of the page.

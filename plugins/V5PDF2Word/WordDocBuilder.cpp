@@ -94,15 +94,19 @@ bool CWordDocBuilder::SetFontSize(float size) { return mBackend->SetFontSize(siz
 
 bool CWordDocBuilder::SetLeftIndent(float indent) { return mBackend->SetLeftIndent(indent); }
 
+bool CWordDocBuilder::SetFirstLineIndent(float indent) { return mBackend->SetFirstLineIndent(indent); }
+
+bool CWordDocBuilder::SetSpaceBefore(float space) { return mBackend->SetSpaceBefore(space < 0 ? 0 : space); }
+
 bool CWordDocBuilder::SetExactLineSpacing(float spacing) { return mBackend->SetExactLineSpacing(spacing); }
 
 bool CWordDocBuilder::AddTabStop(float position) { return mBackend->AddTabStop(position); }
 
 bool CWordDocBuilder::ClearTabStops() { return mBackend->ClearTabStops(); }
 
-bool CWordDocBuilder::AddTextBox(int left, int top, int right, int bottom)
+bool CWordDocBuilder::AddTextBox(int left, int top, int right, int bottom, int limit)
 {
-    right = WidenedRight(right);
+    right = std::max(right, std::min(WidenedRight(right), limit));
     return mBackend->AddTextBox(static_cast<float>(left), static_cast<float>(top), static_cast<float>(right - left),
                                 static_cast<float>(bottom - top));
 }

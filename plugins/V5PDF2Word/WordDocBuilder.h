@@ -39,12 +39,16 @@ public:
     bool SetFont(const CConvWord& word);
     bool SetFontSize(float size);
     bool SetLeftIndent(float indent);
+    bool SetFirstLineIndent(float indent);
+    bool SetSpaceBefore(float space);
     bool SetExactLineSpacing(float spacing);
     bool AddTabStop(float position);
     bool ClearTabStops();
     // A line's box in whole points from the page's top-left corner; the
-    // right edge moves out by 5 % and 5 points so the text is not wrapped.
-    bool AddTextBox(int left, int top, int right, int bottom);
+    // right edge moves out by 5 % and 5 points so the text is not wrapped,
+    // but not past limit (the next text on the right), where one is given.
+    bool AddTextBox(int left, int top, int right, int bottom, int limit = kNoLimit);
+    static constexpr int kNoLimit = 1 << 30;
     bool InsertPicture(const std::string& file, float left, float top, float width, float height);
     // A next-page section; leaves the text box being filled first when asked.
     bool NewPage(bool leaveTextBox);

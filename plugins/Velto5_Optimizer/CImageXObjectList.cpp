@@ -1,5 +1,7 @@
 #include "plugins/Velto5_Optimizer/CImageXObjectList.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Libraries/ZURid/Utilities/pdf/CBPCosStream.h"
@@ -97,6 +99,7 @@ void CImageXObjectList::Collect(PDDoc doc)
     mRefs.clear();
     mForms.clear();
     mMade.clear();
+    mPlacements.Collect(doc);
     try {
         mCosDoc = VqPDDocGetCosDoc(doc);
         const ASInt32 pages = VqPDDocGetNumPages(doc);
@@ -149,6 +152,46 @@ CosObj CImageXObjectList::MakeForm(CosObj sampled)
     return form;
 }
 
+CosObj CImageXObjectList::MakeSample(CosObj image, ASInt32 width, ASInt32 height)
+{
+    CBPCosStream source(mCosDoc, image);
+    CCosSubsampledStream sampled(source, width, height);
+    const CosObj made = sampled.GetObj();
+    ASInt64 before = VqCosStreamLength(image);
+    ASInt64 after = VqCosStreamLength(made) + kSampleFormBytes;
+    // A soft mask of the image's own size is sampled with it; one of
+    // another size stays shared.
+    const CosObj mask = VqCosDictGet(VqCosStreamDict(image), Atom("SMask"));
+    CosObj madeMask{};
+    if (VqCosObjGetType(mask) == CosStream) {
+        const CosObj maskDict = VqCosStreamDict(mask);
+        const CosObj imageDict = VqCosStreamDict(image);
+        if (NumberOf(VqCosDictGet(maskDict, Atom("Width"))) == NumberOf(VqCosDictGet(imageDict, Atom("Width"))) &&
+            NumberOf(VqCosDictGet(maskDict, Atom("Height"))) == NumberOf(VqCosDictGet(imageDict, Atom("Height")))) {
+            try {
+                CBPCosStream maskSource(mCosDoc, mask);
+                CCosSubsampledStream maskSampled(maskSource, width, height);
+                madeMask = maskSampled.GetObj();
+                before += VqCosStreamLength(mask);
+                after += VqCosStreamLength(madeMask);
+            } catch (...) {
+                madeMask = CosObj{};
+            }
+        }
+    }
+    if (after >= before) {
+        plugshell::Quietly([&] {
+            if (VqCosObjGetType(madeMask) == CosStream)
+                VqCosObjDestroy(madeMask);
+            VqCosObjDestroy(made);
+        });
+        return CosObj{};
+    }
+    if (VqCosObjGetType(madeMask) == CosStream)
+        VqCosDictPut(VqCosStreamDict(made), Atom("SMask"), madeMask);
+    return made;
+}
+
 bool CImageXObjectList::Downsample(const ImageXObjectRef& ref, double factor)
 {
     if (factor >= 1)
@@ -157,16 +200,35 @@ bool CImageXObjectList::Downsample(const ImageXObjectRef& ref, double factor)
         const ASUns32 id = VqCosObjGetID(ref.image);
         auto made = mMade.find(id);
         if (made == mMade.end()) {
+            CosObj form{};
+            const ImageExtent* extent = mPlacements.Find(id);
             const CosObj dict = VqCosStreamDict(ref.image);
+            const double sourceWidth = NumberOf(VqCosDictGet(dict, Atom("Width")));
+            const double sourceHeight = NumberOf(VqCosDictGet(dict, Atom("Height")));
             ASInt32 width = 0;
             ASInt32 height = 0;
-            SampledSize(NumberOf(VqCosDictGet(dict, Atom("Width"))), NumberOf(VqCosDictGet(dict, Atom("Height"))),
-                        factor, width, height);
-            CBPCosStream source(mCosDoc, ref.image);
-            CCosSubsampledStream sampled(source, width, height);
-            made = mMade.emplace(id, MakeForm(sampled.GetObj())).first;
+            SampledSize(sourceWidth, sourceHeight, factor, width, height);
+            // An image no content is seen to draw has no resolution to keep:
+            // it stays as it is, as does one the minimum leaves whole.
+            if (extent || mMinimumPpi == 0) {
+                if (extent && mMinimumPpi > 0) {
+                    const auto least = [&](double points, double pixels) {
+                        const double need = std::ceil(points * mMinimumPpi / 72.0 - 1e-6);
+                        return static_cast<ASInt32>(std::min(pixels, std::max(1.0, need)));
+                    };
+                    width = std::max(width, least(extent->width, sourceWidth));
+                    height = std::max(height, least(extent->height, sourceHeight));
+                }
+                if (width < sourceWidth || height < sourceHeight) {
+                    const CosObj sample = MakeSample(ref.image, width, height);
+                    if (VqCosObjGetType(sample) == CosStream)
+                        form = MakeForm(sample);
+                }
+            }
+            made = mMade.emplace(id, form).first;
         }
-        VqCosDictPut(ref.xobjects, ref.key, made->second);
+        if (VqCosObjGetType(made->second) == CosStream)
+            VqCosDictPut(ref.xobjects, ref.key, made->second);
         return true;
     } catch (...) {
         // The image stays as it was; what was made for it goes with the save.

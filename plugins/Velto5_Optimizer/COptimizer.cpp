@@ -1,6 +1,9 @@
 #include "plugins/Velto5_Optimizer/COptimizer.h"
 
 #include <cstring>
+#include <filesystem>
+#include <set>
+#include <vector>
 
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
@@ -8,6 +11,7 @@
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/Velto5_Optimizer/OptimizeSettings.h"
 #include "plugins/Velto5_Optimizer/OptimizerStrings.h"
+#include "platform/sys/VqSysPath.h"
 
 namespace optimizer {
 
@@ -17,6 +21,7 @@ using namespace vq::hft;
 using plugshell::Atom;
 using plugshell::IsNull;
 using plugshell::Quietly;
+namespace fs = std::filesystem;
 
 // The busy cursor shown while a run works.
 constexpr ASInt32 kBusyCursor = 258;
@@ -29,6 +34,7 @@ constexpr std::size_t kSubsetTagLength = 6;
 struct UnembedRun {
     COptimizer* optimizer;
     void (*advance)(COptimizer*);
+    bool changed = false;
 };
 
 // A symbolic font without an Encoding reads its codes through the font
@@ -43,34 +49,40 @@ bool CodesNeedTheProgram(CosObj fontDict, CosObj descriptor)
     return VqCosObjGetType(flags) == CosInteger && (VqCosIntegerValue(flags) & kSymbolicFlag) != 0;
 }
 
-void UnembedOneFont(PDFont font)
+// True when the font lost its program.
+bool UnembedOneFont(PDFont font)
 {
     if (!VqPDFontIsEmbedded(font))
-        return;
+        return false;
     char name[kFontNameBytes + 1] = {};
     const ASInt32 length = VqPDFontGetName(font, name, kFontNameBytes);
     if (length < 0)
-        return;
+        return false;
     name[kFontNameBytes] = 0;
     const char* plus = std::strchr(name, '+');
     const bool renamed = plus && static_cast<std::size_t>(plus - name) == kSubsetTagLength;
     const char* shortName = renamed ? name + kSubsetTagLength + 1 : name;
     const CosObj dict = PDFontGetCosObj(font);
     if (VqCosObjGetType(dict) != CosDict)
-        return;
+        return false;
     const CosDoc cosDoc = VqCosObjGetDoc(dict);
     const CosObj descriptor = VqCosDictGet(dict, Atom("FontDescriptor"));
     if (VqCosObjGetType(descriptor) == CosDict && CodesNeedTheProgram(dict, descriptor))
-        return;
+        return false;
     if (renamed)
         VqCosDictPut(dict, Atom("BaseFont"), VqCosNewName(cosDoc, 0, Atom(shortName)));
     if (VqCosObjGetType(descriptor) != CosDict)
-        return;
+        return renamed;
     if (renamed)
         VqCosDictPut(descriptor, Atom("FontName"), VqCosNewName(cosDoc, 0, Atom(shortName)));
-    for (const char* key : {"FontFile", "FontFile2", "FontFile3"})
-        if (VqCosDictKnown(descriptor, Atom(key)))
+    bool removed = renamed;
+    for (const char* key : {"FontFile", "FontFile2", "FontFile3"}) {
+        if (VqCosDictKnown(descriptor, Atom(key))) {
             VqCosDictRemove(descriptor, Atom(key));
+            removed = true;
+        }
+    }
+    return removed;
 }
 
 ASBool UnembedFontProc(PDFont font, void*, void* clientData)
@@ -79,7 +91,7 @@ ASBool UnembedFontProc(PDFont font, void*, void* clientData)
     run->advance(run->optimizer);
     // A font that cannot be changed keeps its file; the others go on.
     try {
-        UnembedOneFont(font);
+        run->changed = UnembedOneFont(font) || run->changed;
     } catch (const CVqException&) {
     }
     return 1;
@@ -223,8 +235,10 @@ bool COptimizer::RemoveAnnotations()
                     remove = true;
                 else if (subtype == link && checkLinks)
                     remove = !CheckItem(annot);
-                if (remove)
+                if (remove) {
                     VqPDPageRemoveAnnot(page, i);
+                    mRemoved = true;
+                }
             }
             VqPDPageNotifyContentsDidChange(page);
         } catch (const CVqException&) {
@@ -238,8 +252,10 @@ bool COptimizer::RemoveAnnotations()
     if (forms) {
         try {
             const CosObj root = VqCosDocGetRoot(VqPDDocGetCosDoc(mDoc));
-            if (VqCosDictKnown(root, Atom("AcroForm")))
+            if (VqCosDictKnown(root, Atom("AcroForm"))) {
                 VqCosDictRemove(root, Atom("AcroForm"));
+                mRemoved = true;
+            }
         } catch (const CVqException&) {
             Fail(kStrFormsFailed);
             ok = false;
@@ -254,8 +270,10 @@ void COptimizer::RemoveOutlines()
     const CosObj catalog = VqCosDocGetRoot(VqPDDocGetCosDoc(mDoc));
     // The catalog lets go of the outline first, so nothing points at the
     // destroyed root when the copy is written.
-    if (VqCosDictKnown(catalog, Atom("Outlines")))
+    if (VqCosDictKnown(catalog, Atom("Outlines"))) {
         VqCosDictRemove(catalog, Atom("Outlines"));
+        mRemoved = true;
+    }
     if (!IsNull(root))
         Quietly([&] { VqPDBookmarkDestroy(root); });
 }
@@ -308,6 +326,7 @@ bool COptimizer::CheckBookmark(PDBookmark bookmark, int depth, bool isRoot)
         if (VqPDBookmarkIsValid(bookmark) && !CheckItem(bookmark)) {
             Quietly([&] { VqPDBookmarkRemoveAction(bookmark); });
             VqPDBookmarkDestroy(bookmark);
+            mRemoved = true;
         }
         return ok;
     } catch (const CVqException&) {
@@ -441,6 +460,7 @@ bool COptimizer::UnembedFonts()
             return true;
         }
         VqPDDocEnumFonts(mDoc, 0, pages - 1, &UnembedFontProc, &run, nullptr, nullptr);
+        mRemoved = mRemoved || run.changed;
         return true;
     } catch (const CVqException&) {
         if (!mCounting)
@@ -448,6 +468,94 @@ bool COptimizer::UnembedFonts()
         return false;
     }
 }
+
+namespace {
+
+// How deep a chain of actions (Next) and a tree of form fields (Kids) are
+// followed; deeper parts are left as they are.
+constexpr int kMaxActionDepth = 64;
+constexpr int kMaxFieldDepth = 64;
+
+// The JavaScript an action holds: itself when it is a JavaScript action
+// (true: the caller takes it away), else the JavaScript actions among those
+// that follow it (Next), and a rendition's own script.
+// The actions looked at (shared ones once) and whether a script went.
+struct ScriptWalk {
+    std::set<ASUns32> met;
+    bool removed = false;
+};
+
+bool StripScripts(CosObj action, int depth, ScriptWalk& walk)
+{
+    if (VqCosObjGetType(action) != CosDict || depth > kMaxActionDepth)
+        return false;
+    if (VqCosObjIsIndirect(action) && !walk.met.insert(VqCosObjGetID(action)).second)
+        return false;
+    const CosObj type = VqCosDictGet(action, Atom("S"));
+    const ASAtom kind = VqCosObjGetType(type) == CosName ? VqCosNameValue(type) : ASAtomNull;
+    if (kind == Atom("JavaScript"))
+        return true;
+    if (kind == Atom("Rendition") && VqCosDictKnown(action, Atom("JS"))) {
+        VqCosDictRemove(action, Atom("JS"));
+        walk.removed = true;
+    }
+    const CosObj next = VqCosDictGet(action, Atom("Next"));
+    if (VqCosObjGetType(next) == CosDict) {
+        if (StripScripts(next, depth + 1, walk)) {
+            VqCosDictRemove(action, Atom("Next"));
+            walk.removed = true;
+        }
+    } else if (VqCosObjGetType(next) == CosArray) {
+        for (ASInt32 i = VqCosArrayLength(next) - 1; i >= 0; --i)
+            if (StripScripts(VqCosArrayGet(next, i), depth + 1, walk)) {
+                VqCosArrayRemoveNth(next, i);
+                walk.removed = true;
+            }
+        if (VqCosArrayLength(next) == 0)
+            VqCosDictRemove(action, Atom("Next"));
+    }
+    return false;
+}
+
+// The action under key of dict, without its JavaScript: a JavaScript action
+// goes, as does a JavaScript action that follows another.
+void StripActionEntry(CosObj dict, const char* key, ScriptWalk& walk)
+{
+    if (VqCosObjGetType(dict) != CosDict)
+        return;
+    if (StripScripts(VqCosDictGet(dict, Atom(key)), 0, walk)) {
+        VqCosDictRemove(dict, Atom(key));
+        walk.removed = true;
+    }
+}
+
+// Every trigger of an additional-actions dictionary (AA) without its
+// JavaScript; an AA left empty goes.
+void StripTriggers(CosObj owner, ScriptWalk& walk)
+{
+    if (VqCosObjGetType(owner) != CosDict)
+        return;
+    const CosObj triggers = VqCosDictGet(owner, Atom("AA"));
+    if (VqCosObjGetType(triggers) != CosDict)
+        return;
+    std::vector<ASAtom> keys;
+    VqCosObjEnum(
+        triggers,
+        [](CosObj key, CosObj, void* data) -> ASBool {
+            static_cast<std::vector<ASAtom>*>(data)->push_back(VqCosNameValue(key));
+            return 1;
+        },
+        &keys);
+    for (const ASAtom key : keys)
+        StripActionEntry(triggers, VqASAtomGetString(key), walk);
+    bool empty = true;
+    VqCosObjEnum(
+        triggers, [](CosObj, CosObj, void* data) -> ASBool { *static_cast<bool*>(data) = false; return 0; }, &empty);
+    if (empty)
+        VqCosDictRemove(owner, Atom("AA"));
+}
+
+}  // namespace
 
 bool COptimizer::RemoveJavaScript()
 {
@@ -458,16 +566,98 @@ bool COptimizer::RemoveJavaScript()
         return true;
     }
     bool ok = true;
+    ScriptWalk walk;
     try {
         const CosObj root = VqCosDocGetRoot(VqPDDocGetCosDoc(mDoc));
-        if (VqCosDictKnown(root, Atom("AA")))
+        if (VqCosDictKnown(root, Atom("AA"))) {
             VqCosDictRemove(root, Atom("AA"));
+            walk.removed = true;
+        }
+        const CosObj names = VqCosDictGet(root, Atom("Names"));
+        walk.removed = walk.removed ||
+                       (VqCosObjGetType(names) == CosDict && VqCosDictKnown(names, Atom("JavaScript")));
         VqPDDocRemoveNameTree(mDoc, Atom("JavaScript"));
+        // The action run when the document opens (a destination array is
+        // no action and stays).
+        StripActionEntry(root, "OpenAction", walk);
     } catch (const CVqException&) {
         Fail(kStrJavaScriptFailed);
         ok = false;
     }
-    Advance(2);
+    Advance();
+    // The pages' own triggers, and the actions and triggers of their
+    // annotations (links lost theirs in the annotations pass already).
+    const ASInt32 pages = mWrapper.GetPageCount();
+    for (ASInt32 p = 0; p < pages; ++p) {
+        PDPage page = nullptr;
+        try {
+            page = VqPDDocAcquirePage(mDoc, p);
+            const CosObj dict = VqPDPageGetCosObj(page);
+            StripTriggers(dict, walk);
+            const CosObj annots = VqCosDictGet(dict, Atom("Annots"));
+            const ASInt32 count = VqCosObjGetType(annots) == CosArray ? VqCosArrayLength(annots) : 0;
+            for (ASInt32 i = 0; i < count; ++i) {
+                const CosObj annot = VqCosArrayGet(annots, i);
+                StripActionEntry(annot, "A", walk);
+                StripTriggers(annot, walk);
+            }
+        } catch (const CVqException&) {
+            Fail(kStrJavaScriptFailed);
+            ok = false;
+        }
+        if (page)
+            Quietly([&] { VqPDPageRelease(page); });
+    }
+    // Bookmarks that the bookmarks pass kept (their check failed) lose
+    // their scripts all the same.
+    try {
+        const CosObj root = VqCosDocGetRoot(VqPDDocGetCosDoc(mDoc));
+        const CosObj outlines = VqCosDictGet(root, Atom("Outlines"));
+        std::vector<CosObj> items;
+        if (VqCosObjGetType(outlines) == CosDict)
+            items.push_back(VqCosDictGet(outlines, Atom("First")));
+        std::set<ASUns32> seen;
+        while (!items.empty()) {
+            const CosObj item = items.back();
+            items.pop_back();
+            if (VqCosObjGetType(item) != CosDict || !seen.insert(VqCosObjGetID(item)).second)
+                continue;
+            StripActionEntry(item, "A", walk);
+            items.push_back(VqCosDictGet(item, Atom("Next")));
+            items.push_back(VqCosDictGet(item, Atom("First")));
+        }
+    } catch (const CVqException&) {
+        Fail(kStrJavaScriptFailed);
+        ok = false;
+    }
+    // Form fields keep their format, keystroke, validation and calculation
+    // scripts in their own triggers, also fields that are no widget.
+    try {
+        const CosObj root = VqCosDocGetRoot(VqPDDocGetCosDoc(mDoc));
+        const CosObj form = VqCosDictGet(root, Atom("AcroForm"));
+        std::vector<std::pair<CosObj, int>> fields;
+        const CosObj top = VqCosObjGetType(form) == CosDict ? VqCosDictGet(form, Atom("Fields")) : CosObj{};
+        for (ASInt32 i = 0; VqCosObjGetType(top) == CosArray && i < VqCosArrayLength(top); ++i)
+            fields.emplace_back(VqCosArrayGet(top, i), 0);
+        std::set<ASUns32> seen;
+        while (!fields.empty()) {
+            const auto [field, depth] = fields.back();
+            fields.pop_back();
+            if (VqCosObjGetType(field) != CosDict || depth > kMaxFieldDepth ||
+                (VqCosObjIsIndirect(field) && !seen.insert(VqCosObjGetID(field)).second))
+                continue;
+            StripActionEntry(field, "A", walk);
+            StripTriggers(field, walk);
+            const CosObj kids = VqCosDictGet(field, Atom("Kids"));
+            for (ASInt32 i = 0; VqCosObjGetType(kids) == CosArray && i < VqCosArrayLength(kids); ++i)
+                fields.emplace_back(VqCosArrayGet(kids, i), depth + 1);
+        }
+    } catch (const CVqException&) {
+        Fail(kStrJavaScriptFailed);
+        ok = false;
+    }
+    mRemoved = mRemoved || walk.removed;
+    Advance();
     return ok;
 }
 
@@ -481,6 +671,8 @@ bool COptimizer::RemoveAttachments()
     }
     bool ok = true;
     try {
+        const CosObj names = VqCosDictGet(VqCosDocGetRoot(VqPDDocGetCosDoc(mDoc)), Atom("Names"));
+        mRemoved = mRemoved || (VqCosObjGetType(names) == CosDict && VqCosDictKnown(names, Atom("EmbeddedFiles")));
         VqPDDocRemoveNameTree(mDoc, Atom("EmbeddedFiles"));
     } catch (const CVqException&) {
         Fail(kStrAttachmentsFailed);
@@ -501,6 +693,11 @@ bool COptimizer::RemoveThumbnails()
     bool ok = true;
     try {
         const ASInt32 pages = mWrapper.GetPageCount();
+        for (ASInt32 p = 0; p < pages && !mRemoved; ++p) {
+            const PDPage page = VqPDDocAcquirePage(mDoc, p);
+            mRemoved = VqCosDictKnown(VqPDPageGetCosObj(page), Atom("Thumb")) != 0;
+            Quietly([&] { VqPDPageRelease(page); });
+        }
         if (pages > 0)
             VqPDDocDeleteThumbs(mDoc, 0, pages - 1, nullptr, nullptr);
     } catch (const CVqException&) {
@@ -523,8 +720,10 @@ bool COptimizer::RemoveNamedDests()
             return true;
         }
         for (int i = 0; i < mNamedDests->GetCount(); ++i) {
-            if (mNamedDests->IsInTree(i))
+            if (mNamedDests->IsInTree(i)) {
                 mNamedDests->RemoveName(mNamedDests->GetName(i));
+                mRemoved = true;
+            }
             Advance();
         }
         return true;
@@ -534,6 +733,8 @@ bool COptimizer::RemoveNamedDests()
         return true;
     }
     try {
+        const CosObj names = VqCosDictGet(VqCosDocGetRoot(VqPDDocGetCosDoc(mDoc)), Atom("Names"));
+        mRemoved = mRemoved || (VqCosObjGetType(names) == CosDict && VqCosDictKnown(names, Atom("Dests")));
         VqPDDocRemoveNameTree(mDoc, Atom("Dests"));
         return true;
     } catch (const CVqException&) {
@@ -557,6 +758,10 @@ bool COptimizer::DownsampleImages()
         Advance(mImages.GetCount());
         return true;
     }
+    ASInt32 minimum = kDefaultMinimumResolution;
+    if (mSection)
+        Quietly([&] { minimum = VqASCabGetInt(mSection, kKeyMinimumResolution, kDefaultMinimumResolution); });
+    mImages.SetMinimumResolution(minimum);
     const double factor = percent / 100.0;
     for (int i = 0; i < mImages.GetCount(); ++i) {
         Advance();
@@ -573,11 +778,87 @@ bool COptimizer::Save()
     if (mBatch)
         return true;
     const std::string path = mWrapper.GetDisplayPath();
+    if (!path.empty())
+        KeepInput(path);
     if (path.empty() || !mWrapper.Save(path.c_str())) {
         Fail(kStrSaveFailed);
         return false;
     }
+    RestoreIfLarger(path);
     return true;
+}
+
+COptimizer::~COptimizer()
+{
+    std::error_code ignored;
+    if (!mKeptInput.empty())
+        fs::remove(mKeptInput, ignored);
+}
+
+namespace {
+
+// A name beside path for a file of the run's own; "" when none can be made.
+std::string FileBeside(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+    std::string made;
+    if (!vq::sys::CreateUniqueTempFile(folder, ".vq-optimize-", made, ".pdf"))
+        return {};
+    std::error_code ignored;
+    fs::remove(made, ignored);
+    return made;
+}
+
+// Another name for the bytes at from (a link, else a copy); false when
+// neither can be made.
+bool SecondName(const std::string& from, const std::string& to)
+{
+    std::error_code error;
+    fs::create_hard_link(from, to, error);
+    if (!error)
+        return true;
+    error.clear();
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
+    if (!error)
+        return true;
+    fs::remove(to, error);
+    return false;
+}
+
+}  // namespace
+
+void COptimizer::KeepInput(const std::string& path)
+{
+    if (mInputBytes > 0)
+        return;
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (error || size == 0)
+        return;
+    const std::string kept = FileBeside(path);
+    if (kept.empty() || !SecondName(path, kept))
+        return;
+    mInputBytes = size;
+    mKeptInput = kept;
+}
+
+void COptimizer::RestoreIfLarger(const std::string& path)
+{
+    if (mKeptInput.empty() || mRemoved)
+        return;
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (error || size <= mInputBytes)
+        return;
+    // The input's bytes take the output's place in one rename; the copy
+    // saved stays what the document reads until it is closed.
+    const std::string back = FileBeside(path);
+    if (back.empty() || !SecondName(mKeptInput, back))
+        return;
+    fs::rename(back, path, error);
+    if (error)
+        fs::remove(back, error);
 }
 
 }  // namespace optimizer

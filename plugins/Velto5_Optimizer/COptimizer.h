@@ -8,6 +8,7 @@
 // A counting run first adds up the steps of every pass, so the status
 // bar's progress has a known length.
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,11 +20,12 @@
 
 namespace optimizer {
 
-// Save flags of the copy: a full save that drops unreferenced objects, and
-// the same with the linearize bit (which the core ignores: it writes
-// classic tables only).
-inline constexpr ASUns16 kOptimizeSaveFlags = 33;
-inline constexpr ASUns16 kOptimizeLinearizedSaveFlags = 37;
+// Save flags of the copy: a full save that drops unreferenced objects into
+// a compact file (object streams, a cross-reference stream, Flate wherever
+// it makes a stream smaller), and the same with the linearize bit (which
+// the core ignores).
+inline constexpr ASUns16 kOptimizeSaveFlags = 33 | kPDSaveCompressed;
+inline constexpr ASUns16 kOptimizeLinearizedSaveFlags = 37 | kPDSaveCompressed;
 
 // How deep the bookmark walk goes; deeper items are kept as they are.
 inline constexpr int kMaxBookmarkDepth = 256;
@@ -32,13 +34,21 @@ class COptimizer {
 public:
     // Neither the section nor the document is owned.
     COptimizer(ASCab section, PDDoc doc);
+    // Removes the second name the input's bytes were kept under.
+    ~COptimizer();
     COptimizer(const COptimizer&) = delete;
     COptimizer& operator=(const COptimizer&) = delete;
 
     // Every pass and the save; true when all succeeded.
     bool Run();
-    // The save step (also called by the driver once more).
+    // The save step (also called by the driver once more). A copy that
+    // came out larger than its input while no pass removed anything is
+    // given the input's bytes again: optimising never makes a file larger
+    // unless the user's removals did.
     bool Save();
+    // Whether a pass removed something (images replaced by smaller samples
+    // do not count: they only make the file smaller).
+    bool Removed() const { return mRemoved; }
     // The last failure's message; "" when none.
     const std::string& GetErrorText() const { return mError; }
     // The step total of the last counting run.
@@ -75,6 +85,10 @@ private:
     // list of named destinations, so only unused ones remain.
     void MarkReferencedNames();
     void MarkTarget(CosObj target);
+    // Keeps the input's bytes under a second name beside path, before the
+    // first save replaces them.
+    void KeepInput(const std::string& path);
+    void RestoreIfLarger(const std::string& path);
 
     ASCab mSection;
     PDDoc mDoc;
@@ -92,6 +106,10 @@ private:
     std::unique_ptr<CNamedDestList> mNamedDests;
     CImageXObjectList mImages;
     bool mImagesCollected = false;
+    bool mRemoved = false;
+    // The input's bytes under a second name, and their count.
+    std::string mKeptInput;
+    std::uintmax_t mInputBytes = 0;
 };
 
 }  // namespace optimizer

@@ -42,7 +42,7 @@ constexpr ControlTemplate kOptimizeControls[] = {
     {1066, ControlKind::CheckBox, "Fast Web &View (linearize)", {14, 128, 266, 10}, kStyleNone},
     {1069, ControlKind::CheckBox, "&Only remove invalid or unused links, bookmarks, and named destination",
      {14, 140, 266, 10}, kStyleNone},
-    {kIdImageGroup, ControlKind::GroupBox, "Image compression", {7, 162, 276, 58}, kStyleNone},
+    {kIdImageGroup, ControlKind::GroupBox, "Image compression", {7, 162, 276, 78}, kStyleNone},
     {-1, ControlKind::Label, "High compression", {14, 176, 62, 8}, kStyleNone},
     {kIdTrackbar, ControlKind::Slider, "", {78, 172, 132, 16}, kStyleNone},
     {-1, ControlKind::Label, "Low compression", {214, 176, 64, 8}, kStyleNone},
@@ -50,10 +50,14 @@ constexpr ControlTemplate kOptimizeControls[] = {
     {-1, ControlKind::Label, "(High quality)", {214, 186, 64, 8}, kStyleNone},
     {kIdPercent, ControlKind::Edit, "", {128, 200, 26, 13}, kStyleNumber},
     {-1, ControlKind::Label, "%", {157, 202, 10, 8}, kStyleNone},
-    {kIdOk, ControlKind::DefaultButton, "&Optimize", {178, 228, 50, 14}, kStyleNone},
-    {kIdCancel, ControlKind::Button, "&Cancel", {233, 228, 50, 14}, kStyleNone},
+    {-1, ControlKind::Label,
+     "Images keep this percentage of their size, never under 72 pixels per inch on the page; one whose copy "
+     "is not smaller stays.",
+     {14, 217, 262, 18}, kStyleNone},
+    {kIdOk, ControlKind::DefaultButton, "&Optimize", {178, 248, 50, 14}, kStyleNone},
+    {kIdCancel, ControlKind::Button, "&Cancel", {233, 248, 50, 14}, kStyleNone},
 };
-constexpr DialogTemplate kOptimizeTemplate = {1054, "Optimize Document", "Tahoma", 8, 290, 249,
+constexpr DialogTemplate kOptimizeTemplate = {1054, "Optimize Document", "Tahoma", 8, 290, 269,
                                               kDialogModalFrame | kDialogSysMenu, kOptimizeControls,
                                               std::size(kOptimizeControls)};
 

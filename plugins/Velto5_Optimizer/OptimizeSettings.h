@@ -22,6 +22,9 @@ inline constexpr const char* kKeyRemoveFonts = "OptimizeKeyRemoveFonts";
 inline constexpr const char* kKeyLinearize = "OptimizeKeyLinearize";
 inline constexpr const char* kKeyRemoveInvalid = "OptimizeKeyRemoveInvalid";
 inline constexpr const char* kKeyCompressionPercent = "OptimizeKeyCompressionPercent";
+// The resolution, in pixels per inch as drawn on the page, below which the
+// percent never takes an image; 72 when the section does not name one.
+inline constexpr const char* kKeyMinimumResolution = "OptimizeKeyMinimumResolution";
 inline constexpr const char* kKeyDialogX = "OptimizeKeyOptimizeDlgX";
 inline constexpr const char* kKeyDialogY = "OptimizeKeyOptimizeDlgY";
 inline constexpr const char* kKeyIsBatch = "IsBatch";

@@ -288,6 +288,9 @@ TEST_F(OptimizerTest, AnImageIsReplacedEverywhereByOneFormPaintingItsSample)
     const std::string source = (dir.path() / "images.pdf").string();
     std::ofstream(source, std::ios::binary) << ImagesPdf(200, 120);
     VqASCabPutInt(section, optimizer::kKeyCompressionPercent, 50);
+    // The sample of half the pixels falls below 72 pixels per inch on the
+    // page, which the settings allow here by name.
+    VqASCabPutInt(section, optimizer::kKeyMinimumResolution, 0);
     const std::string copy = (dir.path() / "images_opt.pdf").string();
     ASSERT_TRUE(OptimizeCopy(source, copy));
 
@@ -357,9 +360,10 @@ TEST_F(OptimizerTest, ThePixelsOfASampleAreThoseAtTheScaledPositions)
     b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << /XObject << /Im1 5 0 R >> >>"
                 " /Contents 4 0 R >>");
-    b.Stream(4, "", "q 100 0 0 100 0 0 cm /Im1 Do Q");
-    b.Stream(5, "/Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceRGB /BitsPerComponent 8",
-             GridPixels(4, 4));
+    // 40 pixels over 10 points: 288 pixels per inch, 144 once sampled.
+    b.Stream(4, "", "q 10 0 0 10 0 0 cm /Im1 Do Q");
+    b.Stream(5, "/Type /XObject /Subtype /Image /Width 40 /Height 40 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+             GridPixels(40, 40));
     b.Section("/Root 1 0 R");
     const std::string source = (dir.path() / "grid.pdf").string();
     std::ofstream(source, std::ios::binary) << b.Bytes();
@@ -370,14 +374,166 @@ TEST_F(OptimizerTest, ThePixelsOfASampleAreThoseAtTheScaledPositions)
     const std::string prefix = (dir.path() / "sample").string();
     ASSERT_TRUE(vqtest::CommandSucceeds("pdfimages '" + copy + "' '" + prefix + "'"));
     const std::string ppm = ReadBytes(prefix + "-000.ppm");
-    const std::string header = "P6\n2 2\n255\n";
+    const std::string header = "P6\n20 20\n255\n";
     ASSERT_EQ(ppm.substr(0, header.size()), header);
     // Target column j takes source column 2j, row i source row 2i.
     std::string expected;
-    for (int y : {0, 2})
-        for (int x : {0, 2})
-            expected += std::string{static_cast<char>(x * 60), static_cast<char>(y * 60), static_cast<char>(200)};
+    for (int y = 0; y < 40; y += 2)
+        for (int x = 0; x < 40; x += 2)
+            expected += std::string{static_cast<char>(x * 60 % 256), static_cast<char>(y * 60 % 256),
+                                    static_cast<char>(200)};
     EXPECT_EQ(ppm.substr(header.size()), expected);
+}
+
+
+// Noise: pixels that no codec shrinks much.
+std::string NoisePixels(int w, int h, int components)
+{
+    std::string data;
+    unsigned x = 2463534242u;
+    for (int i = 0; i < w * h * components; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        data += static_cast<char>(x);
+    }
+    return data;
+}
+
+struct ImageRow {
+    const char* name;
+    // The image: Width, Height, the other entries and its data.
+    int width, height;
+    std::string entries;
+    std::string data;
+    // The placement drawn ("" draws nothing), and the settings.
+    std::string draw;
+    int minimumPpi;  // -1: the settings name none
+    // The width on the page of the copy, and whether a form replaced it.
+    int expectedWidth;
+    bool sampled;
+    int expectedMaskWidth = 0;
+};
+
+// The width of what the page draws under /Im (the sample inside its form
+// when one replaced the image), and of its soft mask.
+void DrawnImage(const std::string& path, bool* sampled, int* width, int* maskWidth)
+{
+    const PDDoc doc = OpenDoc(path);
+    ASSERT_NE(doc, nullptr);
+    CosObj image = PageXObject(doc, 0, "Im");
+    ASSERT_EQ(VqCosObjGetType(image), CosStream);
+    CosObj dict = VqCosStreamDict(image);
+    *sampled = std::string(VqASAtomGetString(VqCosNameValue(Get(dict, "Subtype")))) == "Form";
+    if (*sampled) {
+        image = Get(Get(Get(dict, "Resources"), "XObject"), "VqIm0");
+        dict = VqCosStreamDict(image);
+    }
+    *width = VqCosIntegerValue(Get(dict, "Width"));
+    const CosObj mask = Get(dict, "SMask");
+    *maskWidth = VqCosObjGetType(mask) == CosStream ? VqCosIntegerValue(Get(VqCosStreamDict(mask), "Width")) : 0;
+    VqPDDocClose(doc);
+}
+
+TEST_F(OptimizerTest, ImagesKeepTheirResolutionOnThePageAndAreReplacedOnlyBySmallerSamples)
+{
+    const std::string rgb = "/ColorSpace /DeviceRGB /BitsPerComponent 8";
+    const std::string lowJpeg = (dir.path() / "low.jpg").string();
+    ASSERT_TRUE(vqtest::CommandSucceeds("convert -size 400x400 plasma:fractal -seed 7 -quality 5 '" + lowJpeg + "'"));
+    const std::vector<ImageRow> rows = {
+        {"300 ppi: half the pixels", 300, 300, rgb, GradientPixels(300, 300), "q 72 0 0 72 0 0 cm /Im Do Q", -1, 150,
+         true},
+        {"100 ppi: no fewer than 72 ppi", 100, 100, rgb, GradientPixels(100, 100), "q 72 0 0 72 0 0 cm /Im Do Q", -1,
+         72, true},
+        {"72 ppi: kept", 32, 32, rgb, NoisePixels(32, 32, 3), "q 32 0 0 32 0 0 cm /Im Do Q", -1, 32, false},
+        {"72 ppi with a lower figure named", 32, 32, rgb, NoisePixels(32, 32, 3), "q 32 0 0 32 0 0 cm /Im Do Q", 36,
+         16, true},
+        {"the largest of two placements counts", 200, 200, rgb, GradientPixels(200, 200),
+         "q 20 0 0 20 0 0 cm /Im Do Q q 0 -150 150 0 0 400 cm /Im Do Q", -1, 150, true},
+        {"drawn by no content: kept", 300, 300, rgb, GradientPixels(300, 300), "", -1, 300, false},
+        {"a sample larger than the original: kept", 400, 400, rgb + " /Filter /DCTDecode", ReadBytes(lowJpeg),
+         "q 96 0 0 96 0 0 cm /Im Do Q", -1, 400, false},
+        {"its soft mask sampled with it", 300, 300, rgb + " /SMask 6 0 R", GradientPixels(300, 300),
+         "q 72 0 0 72 0 0 cm /Im Do Q", -1, 150, true, 150},
+    };
+    VqASCabPutInt(section, optimizer::kKeyCompressionPercent, 50);
+    for (const ImageRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.minimumPpi >= 0)
+            VqASCabPutInt(section, optimizer::kKeyMinimumResolution, row.minimumPpi);
+        else
+            VqASCabRemove(section, optimizer::kKeyMinimumResolution);
+        vqtest::PdfBuilder b;
+        b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im 5 0 R >> >>"
+                    " /Contents 4 0 R >>");
+        b.Stream(4, "", row.draw);
+        b.Stream(5,
+                 "/Type /XObject /Subtype /Image /Width " + std::to_string(row.width) + " /Height " +
+                     std::to_string(row.height) + " " + row.entries,
+                 row.data);
+        b.Stream(6, "/Type /XObject /Subtype /Image /Width 300 /Height 300 /ColorSpace /DeviceGray /BitsPerComponent 8",
+                 NoisePixels(300, 300, 1));
+        b.Section("/Root 1 0 R");
+        const std::string source = (dir.path() / "image.pdf").string();
+        std::ofstream(source, std::ios::binary) << b.Bytes();
+        const std::string copy = (dir.path() / "image_opt.pdf").string();
+        ASSERT_TRUE(OptimizeCopy(source, copy));
+        bool sampled = false;
+        int width = 0;
+        int maskWidth = 0;
+        DrawnImage(copy, &sampled, &width, &maskWidth);
+        EXPECT_EQ(sampled, row.sampled);
+        EXPECT_EQ(width, row.expectedWidth);
+        if (row.expectedMaskWidth)
+            EXPECT_EQ(maskWidth, row.expectedMaskWidth);
+        EXPECT_LE(fs::file_size(copy), fs::file_size(source));
+        EXPECT_TRUE(vqtest::CommandSucceeds("qpdf --check '" + copy + "'"));
+    }
+}
+
+// Images that share one ICC profile: their samples share it too, and the
+// copy holds one profile as the input did.
+TEST_F(OptimizerTest, SamplesShareTheProfileTheirImagesShared)
+{
+    const std::string profile = ReadBytes("/usr/share/color/icc/ghostscript/srgb.icc");
+    ASSERT_FALSE(profile.empty());
+    vqtest::PdfBuilder b;
+    constexpr int kPages = 6;
+    std::string kids;
+    for (int i = 0; i < kPages; ++i)
+        kids += std::to_string(10 + 3 * i) + " 0 R ";
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>");
+    b.Stream(5, "/N 3", profile);
+    for (int i = 0; i < kPages; ++i) {
+        const int n = 10 + 3 * i;
+        b.Object(n, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im " +
+                        std::to_string(n + 2) + " 0 R >> >> /Contents " + std::to_string(n + 1) + " 0 R >>");
+        b.Stream(n + 1, "", "q 144 0 0 144 0 0 cm /Im Do Q");
+        b.Stream(n + 2, "/Type /XObject /Subtype /Image /Width 600 /Height 600 /BitsPerComponent 8"
+                        " /ColorSpace [/ICCBased 5 0 R]",
+                 GradientPixels(600, 600));
+    }
+    b.Section("/Root 1 0 R");
+    const std::string source = (dir.path() / "icc.pdf").string();
+    std::ofstream(source, std::ios::binary) << b.Bytes();
+    VqASCabPutInt(section, optimizer::kKeyCompressionPercent, 50);
+    const std::string copy = (dir.path() / "icc_opt.pdf").string();
+    ASSERT_TRUE(OptimizeCopy(source, copy));
+    const std::string dump = vqtest::CommandOutput("qpdf --qdf --object-streams=disable '" + copy + "' - 2>/dev/null");
+    std::size_t profiles = 0;
+    for (std::size_t at = 0; (at = dump.find("/N 3", at)) != std::string::npos; ++at)
+        ++profiles;
+    EXPECT_EQ(profiles, 1u);
+    bool sampled = false;
+    int width = 0;
+    int maskWidth = 0;
+    DrawnImage(copy, &sampled, &width, &maskWidth);
+    EXPECT_TRUE(sampled);
+    EXPECT_EQ(width, 300);
+    EXPECT_LT(fs::file_size(copy), fs::file_size(source));
 }
 
 // A form that draws itself, and forms nested deeper than the walk goes:
@@ -390,12 +546,13 @@ TEST_F(OptimizerTest, FormsThatReachThemselvesOrNestTooDeepEndTheImageWalk)
     b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << /XObject << /Self 6 0 R"
                 " /Deep 100 0 R >> >> /Contents 4 0 R >>");
-    b.Stream(4, "", "/Deep Do");
+    // The page draws both: the walk of placements follows what it draws.
+    b.Stream(4, "", "/Deep Do /Self Do");
     b.Stream(5, "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8",
              GridPixels(8, 8));
     b.Stream(6, "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject << /Self 6 0 R"
                 " /Im 5 0 R >> >>",
-             "/Self Do");
+             "/Self Do /Self Do");
     for (int k = 0; k < depth; ++k) {
         const std::string inner = k + 1 < depth ? "/F " + std::to_string(101 + k) + " 0 R" : "/Im 5 0 R";
         b.Stream(100 + k, "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject << " + inner +

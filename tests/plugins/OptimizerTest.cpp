@@ -340,6 +340,9 @@ TEST_F(OptimizerTest, ALinkOrBookmarkWhoseCheckFailsStays)
     std::set<std::string> expected = kFixtureKinds;
     expected.erase("JavaScript");
     expected.erase("AA");
+    // The link stays; its script goes with the rest of the document's
+    // scripts, which leaves a link that goes nowhere.
+    expected.erase("JavaScript link");
     EXPECT_EQ(KindsIn(copy), expected);
 }
 

@@ -6,6 +6,7 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -238,28 +239,75 @@ TEST_F(Pdf2WordOffice, LibreOfficeReadsTheSameWordsOnPagesOfTheSameSizes)
     }
 }
 
-// Text as groff and Ghostscript write it, converted and read back by
-// LibreOffice: every word, in the order pdftotext reads the page (columns one
-// after the other under a title across both), with ligatures as letters;
-// the default layout (text boxes) keeps the same words.
-TEST_F(Pdf2WordOffice, MadeDocumentsKeepEveryWordInReadingOrder)
+// The words of pdftotext -raw (content order) of a file, with a word
+// hyphenated at a line's end joined to the next line's first, as a reader
+// joins them.
+std::vector<std::string> RawWords(const std::string& pdf)
+{
+    std::istringstream in(vqtest::CommandOutput("pdftotext -q -raw " + Quote(pdf) + " -"));
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> words = Words(line);
+        if (!out.empty() && !words.empty() && out.back().size() > 1 && out.back().back() == '-' &&
+            std::isalpha(static_cast<unsigned char>(out.back()[out.back().size() - 2])) &&
+            std::islower(static_cast<unsigned char>(words[0][0]))) {
+            out.back().pop_back();
+            out.back() += words[0];
+            words.erase(words.begin());
+        }
+        out.insert(out.end(), words.begin(), words.end());
+    }
+    return out;
+}
+
+// Documents as groff, Ghostscript and LibreOffice write them (a title and
+// an abstract across two columns, sections, a footnote; a heading over a
+// two-column section), converted in both layouts and read back by
+// LibreOffice: every word, none glued to the next or split, in the order the
+// source's content gives (a column after the other under what runs across
+// them), ligatures as letters.
+TEST_F(Pdf2WordOffice, MadeDocumentsReadBackInOrderWithEverySpace)
 {
     if (!vqtest::CommandSucceeds("command -v groff && command -v ps2pdf"))
         GTEST_SKIP() << "groff or Ghostscript is not installed";
     vqtest::TempDir dir("pdf2word-made");
     const std::string folder = dir.str();
     const char* const vocabulary[] = {"office", "difficult", "flow", "affine", "fluffy", "reading", "the",
-                                      "column", "order", "of", "text", "page"};
-    // No hyphens: pdftotext joins a word split over two lines, the document
-    // keeps the two halves.
-    std::string ms = ".nr HY 0\n.nh\n.TL\nA Title Over Two Columns\n.2C\n";
-    for (int p = 0; p < 6; ++p) {
-        ms += ".PP\n";
-        for (int i = 0; i < 40; ++i)
-            ms += std::string(vocabulary[(p * 5 + i * 7 + i / 3) % std::size(vocabulary)]) + " ";
-        ms += "\n";
+                                      "column", "order", "of", "text", "page", "to", "emit", "generic",
+                                      "considerably", "characteristically", "efficient", "machine", "notice"};
+    const auto prose = [&](int seed, int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i)
+            out += std::string(vocabulary[(seed * 5 + i * 7 + i / 3) % std::size(vocabulary)]) + " ";
+        return out;
+    };
+    std::string ms = ".nr PS 10\n.nr VS 12\n.TL\nA Title Over Two Columns\n.AU\nAda Example\n.AB\n" + prose(0, 40) +
+                     "\n.AE\n.2C\n";
+    for (int p = 1; p < 7; ++p) {
+        ms += (p % 3 == 1 ? ".NH\n" + prose(p, 3) + "\n" : "") + ".PP\n" + prose(p, 60) + (p == 2 ? "\\**" : "") + "\n";
+        if (p == 2)
+            ms += ".FS\n" + prose(9, 20) + "\n.FE\n";
     }
     dir.write("columns.ms", ms);
+    std::string fodt =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+        "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" office:version=\"1.2\" "
+        "office:mimetype=\"application/vnd.oasis.opendocument.text\"><office:automatic-styles>"
+        "<style:style style:name=\"C\" style:family=\"section\"><style:section-properties><style:columns "
+        "fo:column-count=\"2\" fo:column-gap=\"0.6cm\"/></style:section-properties></style:style>"
+        "<style:style style:name=\"H\" style:family=\"paragraph\"><style:paragraph-properties "
+        "fo:text-align=\"center\" fo:margin-bottom=\"0.4cm\"/><style:text-properties fo:font-size=\"20pt\" "
+        "fo:font-weight=\"bold\"/></style:style><style:style style:name=\"J\" style:family=\"paragraph\">"
+        "<style:paragraph-properties fo:text-align=\"justify\" fo:margin-bottom=\"0.2cm\"/></style:style>"
+        "</office:automatic-styles><office:body><office:text><text:p text:style-name=\"H\">A Heading Over Two "
+        "Columns</text:p><text:section text:style-name=\"C\" text:name=\"S\">";
+    for (int p = 0; p < 6; ++p)
+        fodt += "<text:p text:style-name=\"J\">" + prose(p + 3, 70) + "</text:p>";
+    fodt += "</text:section></office:text></office:body></office:document>";
+    dir.write("office.fodt", fodt);
     // A Type 3 font of square glyphs: a font without a name.
     dir.write("type3.ps",
               "%!PS\n/T3 8 dict begin /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def "
@@ -269,12 +317,14 @@ TEST_F(Pdf2WordOffice, MadeDocumentsKeepEveryWordInReadingOrder)
               "72 700 moveto (Words drawn in a Type three font) show 72 680 moveto (and a second line) show "
               "showpage\n");
     const std::string q = Quote(folder);
-    // groff's own PDF: unembedded Type 1 fonts re-encoded, ligature glyphs;
-    // through PostScript and Ghostscript: subset fonts, words parted by
-    // character spacing.
-    ASSERT_TRUE(vqtest::CommandSucceeds("cd " + q + " && groff -ms -Tpdf columns.ms > groff.pdf && " +
+    const std::string office = vqtest::OfficeCommand(folder) + " --convert-to pdf --outdir ";
+    // groff's own PDF: unembedded Type 1 fonts re-encoded, ligature glyphs,
+    // words parted by positioning; through PostScript and Ghostscript:
+    // subset fonts, words parted by character spacing; LibreOffice's:
+    // subset TrueType fonts, spaces as glyphs.
+    ASSERT_TRUE(vqtest::CommandSucceeds("cd " + q + " && groff -ms -mpdfmark -Tpdf columns.ms > groff.pdf && " +
                                         "groff -ms -Tps columns.ms > columns.ps && ps2pdf columns.ps ghostscript.pdf " +
-                                        "&& ps2pdf type3.ps type3.pdf"));
+                                        "&& ps2pdf type3.ps type3.pdf && " + office + q + " office.fodt"));
     const auto convert = [&](const std::string& name, bool textBoxes) {
         const std::string pdf = folder + "/" + name + ".pdf";
         const VqASPathName path =
@@ -284,37 +334,28 @@ TEST_F(Pdf2WordOffice, MadeDocumentsKeepEveryWordInReadingOrder)
         CPdf2WordConverter c(std::make_unique<DocxWriter>([](const std::string&) { return true; }));
         c.SetPump([] {});
         c.SetOptions(textBoxes, true, true, false, false);
-        const bool ok = c.Run(pd, -1, (folder + "/" + name + (textBoxes ? "-boxes" : "") + ".docx").c_str());
+        const bool ok = c.Run(pd, -1, (folder + "/" + name + (textBoxes ? "-boxes" : "-flow") + ".docx").c_str());
         vq::hft::VqPDDocClose(pd);
         return ok;
     };
-    const char* const names[] = {"groff", "ghostscript", "type3"};
+    const char* const names[] = {"groff", "ghostscript", "office", "type3"};
     std::string docx;
     for (const char* name : names) {
-        EXPECT_TRUE(convert(name, false)) << name;
-        docx += " " + Quote(folder + "/" + name + ".docx");
+        for (bool boxes : {true, false}) {
+            EXPECT_TRUE(convert(name, boxes)) << name;
+            docx += " " + Quote(folder + "/" + name + (boxes ? "-boxes" : "-flow") + ".docx");
+        }
     }
-    EXPECT_TRUE(convert("groff", true));
-    // One LibreOffice run for each output type.
-    const std::string office = vqtest::OfficeCommand(folder) + " --convert-to ";
-    ASSERT_TRUE(vqtest::CommandSucceeds(office + "txt:Text --outdir " + Quote(folder + "/txt") + docx));
-    ASSERT_TRUE(vqtest::CommandSucceeds(office + "pdf --outdir " + Quote(folder + "/pdf") + " " +
-                                        Quote(folder + "/groff-boxes.docx")));
+    // One LibreOffice run for all of them.
+    ASSERT_TRUE(vqtest::CommandSucceeds(office + Quote(folder + "/back") + docx));
     for (const char* name : names) {
-        SCOPED_TRACE(name);
-        std::string text = TextDoc::ReadFile(folder + "/txt/" + name + ".txt");
-        if (text.rfind("\xEF\xBB\xBF", 0) == 0)
-            text.erase(0, 3);
-        const std::vector<std::string> source =
-            Words(vqtest::CommandOutput("pdftotext -q " + Quote(folder + "/" + name + ".pdf") + " -"));
-        EXPECT_GT(source.size(), 8u);
-        EXPECT_EQ(Words(text), source);
+        const std::vector<std::string> source = RawWords(folder + "/" + name + ".pdf");
+        EXPECT_GT(source.size(), 8u) << name;
+        for (const char* layout : {"-boxes", "-flow"}) {
+            SCOPED_TRACE(std::string(name) + layout);
+            EXPECT_EQ(RawWords(folder + "/back/" + name + layout + ".pdf"), source);
+        }
     }
-    std::vector<std::string> boxes = Words(vqtest::CommandOutput("pdftotext -q " + Quote(folder + "/pdf/groff-boxes.pdf") + " -"));
-    std::vector<std::string> source = Words(vqtest::CommandOutput("pdftotext -q " + Quote(folder + "/groff.pdf") + " -"));
-    std::sort(boxes.begin(), boxes.end());
-    std::sort(source.begin(), source.end());
-    EXPECT_EQ(boxes, source);
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ using v5pdf2word::CWordDocBuilder;
 
 ASFixed F(double points) { return static_cast<ASFixed>(std::lround(points * 65536)); }
 
-// A word of Nimbus Sans with its box's left and bottom edges, width and height.
+// A word of Nimbus Sans, 10 points, its space 250 units wide, with its
+// box's left and bottom edges, width and height.
 std::unique_ptr<CConvWord> W(const std::string& text, double left, double bottom, double width = 20,
                              double height = 10, bool bold = false)
 {
@@ -29,6 +30,7 @@ std::unique_ptr<CConvWord> W(const std::string& text, double left, double bottom
     w->size = F(10);
     w->fontName = "Nimbus Sans";
     w->bold = bold;
+    w->spaceWidth = 250;
     return w;
 }
 
@@ -76,7 +78,7 @@ TEST_F(Pdf2WordLayout, TheFirstLineIsPushedDownByBlankParagraphs)
                                                 kFont, "clear tabs", kFont, "text \"Hello\""}));
 }
 
-TEST_F(Pdf2WordLayout, TheGapBetweenLineBottomsBecomesSpacingAndBlankParagraphs)
+TEST_F(Pdf2WordLayout, TheGapBetweenParagraphsBecomesSpacingAndBlankParagraphs)
 {
     struct Case {
         const char* name;
@@ -94,33 +96,42 @@ TEST_F(Pdf2WordLayout, TheGapBetweenLineBottomsBecomesSpacingAndBlankParagraphs)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         word->lines.clear();
-        const auto calls = Layout(List(W("one", 100, 600), W("two", 100, 600 - k.gap, 20, k.height)));
+        // The second line stands in: a paragraph of its own.
+        const auto calls = Layout(List(W("one", 100, 600), W("two", 130, 600 - k.gap, 20, k.height)));
         EXPECT_EQ(Slice(calls, "paragraphs 1", "indent"), k.calls);
     }
 }
 
 TEST_F(Pdf2WordLayout, WordGapsJoinSpaceOrTab)
 {
-    // The previous word ends at 100; the words are 10 points; the page's
-    // left margin is 30 and the line's box starts at 50.
+    // The previous word ends at 100; the words are 10 points, their space
+    // 2.5 points wide (two thirds of it: 1.67); the page's left margin is 30
+    // and the line's box starts at 50.
     struct Case {
         const char* name;
+        std::string before;  // the previous word's text
+        ASInt32 spaceWidth;
         double x;
         std::string text;
         std::vector<std::string> stopsFlowing;
         std::vector<std::string> stopsInBox;
     };
     const Case cases[] = {
-        {"2 points or less joins", 101.5, "abcd", {}, {}},
-        {"a small gap is a space", 106, "ab cd", {}, {}},
-        {"a gap of the font size is a space", 110, "ab cd", {}, {}},
-        {"a wider gap is a tab", 110.5, "ab\tcd", {"tab stop 80.5"}, {"tab stop 60.5"}},
+        {"under two thirds of a space joins", "ab", 250, 101.5, "abcd", {}, {}},
+        {"past two thirds of a space is a space", "ab", 250, 101.8, "ab cd", {}, {}},
+        {"the font's own space counts", "ab", 600, 103.5, "abcd", {}, {}},
+        {"a font without a space takes a quarter of the size", "ab", 0, 101.8, "ab cd", {}, {}},
+        {"a space in the text is not doubled", "ab ", 250, 106, "ab cd", {}, {}},
+        {"a gap of the font size is a space", "ab", 250, 110, "ab cd", {}, {}},
+        {"a wider gap is a tab", "ab", 250, 110.5, "ab\tcd", {"tab stop 80.5"}, {"tab stop 60.5"}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         for (bool boxes : {false, true}) {
             word->lines.clear();
-            Layout(List(W("ab", 50, 600, 50), W("cd", k.x, 600), W("zz", 30, 500)), boxes);
+            auto ab = W(k.before, 50, 600, 50);
+            ab->spaceWidth = k.spaceWidth;
+            Layout(List(std::move(ab), W("cd", k.x, 600), W("zz", 30, 500)), boxes);
             EXPECT_EQ(Calls("text \""), (std::vector<std::string>{"text \"" + k.text + "\"", "text \"zz\""}));
             EXPECT_EQ(Calls("tab stop"), boxes ? k.stopsInBox : k.stopsFlowing);
         }
@@ -135,11 +146,34 @@ TEST_F(Pdf2WordLayout, AStyleChangeTypesTheTextSoFarBeforeTheNewFont)
                                         "text \" three\""}));
 }
 
-TEST_F(Pdf2WordLayout, EachLineGoesIntoItsOwnWidenedTextBox)
+TEST_F(Pdf2WordLayout, EachBlockIsOneTextBoxOfParagraphs)
 {
-    const auto calls = Layout(List(W("box", 40, 600, 60), W("next", 40, 580, 61)), true);
-    EXPECT_EQ(calls, (std::vector<std::string>{"text box 40 182 70 10", kFont, "clear tabs", kFont, "text \"box\"",
-                                                "text box 40 202 71 10", kFont, "clear tabs", "text \"next\""}));
+    // Two columns 10 points apart, 12 points a line: the left one's lines
+    // run to its edge at 250 and join into a paragraph (the word broken by
+    // a hyphen made whole), up to the short line ending it; the next line
+    // stands in and begins another. Far below it, a footnote in small type.
+    const auto page = [] {
+        return List(W("one", 72, 700, 178), W("gener-", 72, 688, 178), W("ated", 72, 676, 50), W("four", 82, 664, 168),
+                    W("five", 72, 652, 60), W("right", 260, 700, 240), W("side", 260, 688, 100),
+                    W("note", 72, 100, 30, 6));
+    };
+    auto calls = Layout(page(), true);
+    // The left column's box widens up to 2 points short of the right one.
+    EXPECT_EQ(Calls("text box"),
+              (std::vector<std::string>{"text box 72 82 186 58", "text box 72 686 40 6", "text box 260 82 270 22"}));
+    EXPECT_EQ(Calls("text \""), (std::vector<std::string>{"text \"one generated\"", "text \"four five\"",
+                                                        "text \"note\"", "text \"right side\""}));
+    // The second paragraph: 12 points a line, its first line in by 10.
+    EXPECT_EQ(Slice(calls, "paragraphs 1", "font"),
+              (std::vector<std::string>{"paragraphs 1", "spacing 12", "indent 0", "first line 10"}));
+
+    // Flowing, the same paragraphs in the same order, each at its place
+    // from the page's left margin (70 at most).
+    word->lines.clear();
+    Layout(page());
+    EXPECT_EQ(Calls("text \""), (std::vector<std::string>{"text \"one generated\"", "text \"four five\"",
+                                                        "text \"note\"", "text \"right side\""}));
+    EXPECT_EQ(Calls("indent"), (std::vector<std::string>{"indent 2", "indent 2", "indent 2", "indent 190"}));
 }
 
 TEST_F(Pdf2WordLayout, ALongLineIsTypedWholeInOneCall)

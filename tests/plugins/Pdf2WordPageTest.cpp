@@ -60,7 +60,7 @@ TEST_F(Pdf2WordPage, WordsComeInReadingOrderAndARaisedWordJoinsItsLine)
     EXPECT_EQ(LineTexts(*c), (std::vector<std::string>{"Hello world 2", "second", "third"}));
 }
 
-TEST_F(Pdf2WordPage, FlowingTextReadsColumnByColumnUnderAHeadingAcrossThem)
+TEST_F(Pdf2WordPage, BlocksReadColumnByColumnUnderAHeadingAcrossThem)
 {
     // A heading across the gap between two columns of three lines, drawn
     // line by line across both columns.
@@ -83,20 +83,28 @@ TEST_F(Pdf2WordPage, FlowingTextReadsColumnByColumnUnderAHeadingAcrossThem)
             out.push_back(line.substr(0, line.find(' ')));
         return out;
     };
-    EXPECT_EQ(firstWords(LineTexts(*Read(doc, 0))),
-              (std::vector<std::string>{"Heading", "left0", "left1", "left2", "right0", "right1", "right2"}));
+    // Both layouts read the same blocks: the heading, the left column (its
+    // lines one paragraph), the right column.
+    for (bool textBoxes : {false, true}) {
+        SCOPED_TRACE(textBoxes ? "text boxes" : "flowing text");
+        auto c = Converter();
+        c->SetOptions(textBoxes, false, true, false, false);
+        c->SetDocument(doc.pd);
+        ASSERT_TRUE(c->CreateWordFinder());
+        c->OpenPage(0);
+        ASSERT_TRUE(c->ReadPageWords(0));
+        EXPECT_EQ(firstWords(LineTexts(*c)),
+                  (std::vector<std::string>{"Heading", "left0", "left1", "left2", "right0", "right1", "right2"}));
+        std::vector<std::pair<ASInt32, ASInt32>> blocks;
+        for (const v5pdf2word::ConvBlock& b : c->Blocks())
+            blocks.emplace_back(b.firstLine, b.lastLine);
+        EXPECT_EQ(blocks, (std::vector<std::pair<ASInt32, ASInt32>>{{0, 0}, {1, 3}, {4, 6}}));
+        std::vector<bool> paragraphs;
+        for (const v5pdf2word::ConvLine& line : c->Lines())
+            paragraphs.push_back(line.paragraph);
+        EXPECT_EQ(paragraphs, (std::vector<bool>{true, true, false, false, true, false, false}));
+    }
     EXPECT_EQ(LineTexts(*Read(doc, 1)), (std::vector<std::string>{"name value", "1. item0", "1. item1", "1. item2"}));
-
-    // Text boxes go where the words are: lines across the page as drawn.
-    auto c = Converter();
-    c->SetOptions(true, false, true, false, false);
-    c->SetDocument(doc.pd);
-    ASSERT_TRUE(c->CreateWordFinder());
-    c->OpenPage(0);
-    ASSERT_TRUE(c->ReadPageWords(0));
-    ASSERT_GT(c->Lines().size(), 1u);
-    EXPECT_EQ(firstWords(LineTexts(*c))[1], "left0");
-    EXPECT_NE(LineTexts(*c)[1].find("right0"), std::string::npos);
 }
 
 TEST_F(Pdf2WordPage, MarginsAreMeasuredFromTheCropBoxAndClamped)

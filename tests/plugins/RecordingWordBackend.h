@@ -42,6 +42,8 @@ public:
     }
     bool SetFontSize(float size) override { return Add("font size", N(size)); }
     bool SetLeftIndent(float indent) override { return Add("indent", N(indent)); }
+    bool SetFirstLineIndent(float indent) override { return Add("first line", N(indent)); }
+    bool SetSpaceBefore(float space) override { return Add("before", N(space)); }
     bool SetExactLineSpacing(float spacing) override { return Add("spacing", N(spacing)); }
     bool AddTabStop(float position) override { return Add("tab stop", N(position)); }
     bool ClearTabStops() override { return Add("clear tabs", ""); }

@@ -1,17 +1,12 @@
 #include "formfiller/viewer/fields/FormFields.h"
 
-#include <unistd.h>
-
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
+#include "Libraries/ZURid/Utilities/pdf/BPFdfFile.h"
 #include "core/hft/VqHFTCall.h"
 #include "formfiller/viewer/fields/FieldAppearance.h"
 #include "formfiller/viewer/fields/FieldCos.h"
@@ -446,50 +441,6 @@ VqASPathName FieldsPathName(const std::string& path)
     return VqASFileSysCreatePathName(nullptr, Atom("Cstring"), path.c_str(), nullptr);
 }
 
-// A new empty file beside target that only this process knows the name of;
-// empty when the folder refuses it.
-std::string FieldsTemporaryBeside(const std::string& target)
-{
-    const std::filesystem::path at(target);
-    std::string pattern = (at.parent_path() / ("." + at.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        return {};
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    ::close(fd);
-    return pattern;
-}
-
-void SaveFdfFile(CosDoc fdf, const std::string& path)
-{
-    const VqASPathName name = FieldsPathName(path);
-    VqASFile file = nullptr;
-    ASErrorCode opened = 0;
-    try {
-        opened = VqASFileSysOpenFile(nullptr, name, kVqASFileModeWrite | kVqASFileModeCreate, &file);
-    } catch (...) {
-        VqASFileSysReleasePath(nullptr, name);
-        throw;
-    }
-    VqASFileSysReleasePath(nullptr, name);
-    if (opened != 0 || !file)
-        throw CVqException::FromCode(opened != 0 ? opened : kVqErrCosWriteError);
-    CosDocSaveParamsRec params{};
-    params.size = sizeof(params);
-    params.header = kFdfHeader;
-    try {
-        VqCosDocSaveWithParams(fdf, file, kCosSaveFullSave, &params);
-    } catch (...) {
-        VqASFileClose(file);
-        throw;
-    }
-    const ASErrorCode closed = VqASFileClose(file);
-    if (closed != 0)
-        throw CVqException::FromCode(closed);
-}
-
 // The whole-form export writes a field with kids as its kids' entries only,
 // so a radio group (whose value sits on the parent, above nameless widgets)
 // would travel without it: its entry gets the parent's value.
@@ -796,7 +747,6 @@ bool ExportFormData(PDDoc doc, const std::string& fdfPath, std::string* error, c
     if (!DocumentHasFormFields(doc))
         return Fail(error, "The document has no form fields.");
     CosDoc fdf = nullptr;
-    std::string temporary;
     const bool done = Guarded(error, "The form data could not be exported.", [&]() {
         fdf = VqPDDocExportFieldsToFDF(doc, CosObj{}, 0, 0, 0, 0, 0);
         if (!fdf)
@@ -804,17 +754,13 @@ bool ExportFormData(PDDoc doc, const std::string& fdfPath, std::string* error, c
         AddGroupValues(doc, fdf);
         if (!formReference.empty())
             PutFormReference(fdf, formReference);
-        temporary = FieldsTemporaryBeside(fdfPath);
-        if (temporary.empty())
-            return Fail(error, "The file \"" + fdfPath + "\" cannot be written: " + std::strerror(errno));
-        SaveFdfFile(fdf, temporary);
-        if (!formReference.empty())
-            JoinFirstObjectLine(temporary);
-        std::error_code renamed;
-        std::filesystem::rename(temporary, fdfPath, renamed);
-        if (renamed)
-            return Fail(error, "The file \"" + fdfPath + "\" cannot be written: " + renamed.message());
-        temporary.clear();
+        const std::string refused = zurid::SaveFdfReplacing(
+            fdf, fdfPath, kFdfHeader, [&](const std::string& written) {
+                if (!formReference.empty())
+                    JoinFirstObjectLine(written);
+            });
+        if (!refused.empty())
+            return Fail(error, "The file \"" + fdfPath + "\" cannot be written: " + refused);
         return true;
     });
     if (fdf) {
@@ -822,10 +768,6 @@ bool ExportFormData(PDDoc doc, const std::string& fdfPath, std::string* error, c
             VqCosDocClose(fdf);
         } catch (const CVqException&) {
         }
-    }
-    if (!temporary.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
     }
     return done;
 }

@@ -2,13 +2,10 @@
 
 #include <algorithm>
 
-#include <wx/bmpbuttn.h>
 #include <wx/button.h>
-#include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/richtooltip.h>
 #include <wx/sizer.h>
-#include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
@@ -29,44 +26,6 @@ constexpr int kMinPageBoxWidth = 75;
 const char* const kLayoutIcons[] = {"layout-single", "layout-continuous", "layout-continuous-facing", "layout-facing"};
 const char* const kFitIcons[] = {"actual-size", "fit-page", "fit-width"};
 
-struct MenuRow {
-    int command;  // 0: a separator
-    const char* text;
-    bool check;
-};
-
-// A button that opens its menu below itself; the menu's choices go to the
-// frame as commands.
-wxButton* MenuButton(wxWindow* parent, int command, const wxString& label, const char* icon,
-                     std::vector<MenuRow> rows)
-{
-    auto* button = new wxButton(parent, WxId(command), label, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-    if (icon)
-        button->SetBitmap(vq::ui::IconBundle(icon));
-    button->Bind(wxEVT_BUTTON, [button, rows](wxCommandEvent&) {
-        wxMenu menu;
-        for (const MenuRow& row : rows) {
-            if (!row.command)
-                menu.AppendSeparator();
-            else if (row.check)
-                menu.AppendCheckItem(WxId(row.command), wxString::FromUTF8(row.text));
-            else
-                menu.Append(WxId(row.command), wxString::FromUTF8(row.text));
-        }
-        button->PopupMenu(&menu, 0, button->GetSize().y);
-    });
-    return button;
-}
-
-wxBitmapButton* CommandButton(wxWindow* parent, int command, const char* icon, const char* tip)
-{
-    auto* button = new wxBitmapButton(parent, WxId(command), vq::ui::IconBundle(icon), wxDefaultPosition,
-                                      wxDefaultSize, wxBU_EXACTFIT | wxBORDER_NONE);
-    button->SetToolTip(tip);
-    button->Bind(wxEVT_BUTTON, [button, command](wxCommandEvent&) { vq::ui::SendCommand(button, command); });
-    return button;
-}
-
 }  // namespace
 
 CVqAVStatusBarUi::CVqAVStatusBarUi(vq::ui::MainFrame& frame) : mFrame(frame)
@@ -84,74 +43,62 @@ CVqAVStatusBarUi::CVqAVStatusBarUi(vq::ui::MainFrame& frame) : mFrame(frame)
                               wxTE_PROCESS_ENTER);
     mFindBox->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { vq::ui::SendCommand(mFindBox, kCmdFindBox); });
     find->Add(mFindBox, 0, wxALIGN_CENTER_VERTICAL);
-    find->Add(MenuButton(mFindGroup, kCmdFindOptions, "", "gear",
-                         {{kCmdFindWholeWords, "Whole words only", true},
-                          {kCmdFindCaseSensitive, "Case-sensitive", true},
-                          {0, nullptr, false},
-                          {kCmdFindIncludeBookmarks, "Include bookmarks", true},
-                          {kCmdFindIncludeComments, "Include comments", true}}),
+    find->Add(vq::ui::StatusMenuButton(mFindGroup, kCmdFindOptions, "", "gear", nullptr,
+                                       {{kCmdFindWholeWords, "Whole words only", true},
+                                        {kCmdFindCaseSensitive, "Case-sensitive", true},
+                                        {0, nullptr},
+                                        {kCmdFindIncludeBookmarks, "Include bookmarks", true},
+                                        {kCmdFindIncludeComments, "Include comments", true}}),
               0, wxALIGN_CENTER_VERTICAL | wxLEFT, 2);
-    find->Add(CommandButton(mFindGroup, kCmdFindPrevious, "page-previous", "Find Previous"), 0,
+    find->Add(vq::ui::StatusCommandButton(mFindGroup, kCmdFindPrevious, "page-previous", "Find Previous"), 0,
               wxALIGN_CENTER_VERTICAL | wxLEFT, 2);
-    find->Add(CommandButton(mFindGroup, kCmdFindNext, "page-next", "Find Next"), 0, wxALIGN_CENTER_VERTICAL);
+    find->Add(vq::ui::StatusCommandButton(mFindGroup, kCmdFindNext, "page-next", "Find Next"), 0,
+              wxALIGN_CENTER_VERTICAL);
     mFindGroup->SetSizer(find);
     frame.SetStatusPaneWindow(kFindPane, mFindGroup);
 
     // The navigation group.
-    mNavigation = new wxPanel(bar, wxID_ANY);
-    auto* nav = new wxBoxSizer(wxHORIZONTAL);
-    nav->Add(CommandButton(mNavigation, kCmdFirstPage, "page-first", "First Page"), 0, wxALIGN_CENTER_VERTICAL);
-    nav->Add(CommandButton(mNavigation, kCmdPreviousPage, "page-previous", "Previous Page"), 0,
-             wxALIGN_CENTER_VERTICAL);
-    mPageBox = new vq::ui::PageBox(mNavigation, kCmdPageBox);
-    mPageBox->SetPageCount(0);
-    mPageBox->Entry()->SetMinSize(wxSize(kMinPageBoxWidth, -1));
-    nav->Add(mPageBox, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 2);
-    nav->Add(CommandButton(mNavigation, kCmdNextPage, "page-next", "Next Page"), 0, wxALIGN_CENTER_VERTICAL);
-    nav->Add(CommandButton(mNavigation, kCmdLastPage, "page-last", "Last Page"), 0, wxALIGN_CENTER_VERTICAL);
-    nav->Add(CommandButton(mNavigation, kCmdPreviousViewButton, "view-back", "Previous View"), 0,
-             wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
-    nav->Add(CommandButton(mNavigation, kCmdNextViewButton, "view-forward", "Next View"), 0, wxALIGN_CENTER_VERTICAL);
-    mNavigation->SetSizer(nav);
+    auto* navigation = new vq::ui::NavigationGroup(
+        bar,
+        {kCmdFirstPage, kCmdPreviousPage, kCmdPageBox, kCmdNextPage, kCmdLastPage, kCmdPreviousViewButton,
+         kCmdNextViewButton},
+        kMinPageBoxWidth);
+    mNavigation = navigation;
+    mPageBox = navigation->Box();
     frame.SetStatusPaneWindow(kNavigationPane, mNavigation);
 
-    mLayoutButton = MenuButton(bar, kCmdPageLayoutButton, "", kLayoutIcons[0],
-                               {{32887, "Single (Ctrl+3)", false},
-                                {32888, "Continuous (Ctrl+4)", false},
-                                {32890, "Facing (Ctrl+5)", false},
-                                {32889, "Facing Continuous (Ctrl+6)", false}});
-    mLayoutButton->SetToolTip("Page Display Mode");
+    mLayoutButton = vq::ui::StatusMenuButton(bar, kCmdPageLayoutButton, "", kLayoutIcons[0], "Page Display Mode",
+                                             {{32887, "Single (Ctrl+3)"},
+                                              {32888, "Continuous (Ctrl+4)"},
+                                              {32890, "Facing (Ctrl+5)"},
+                                              {32889, "Facing Continuous (Ctrl+6)"}});
     frame.SetStatusPaneWindow(kLayoutPane, mLayoutButton);
-    mFitButton = MenuButton(bar, kCmdFitButton, "", kFitIcons[0],
-                            {{33021, "Actual Size (Ctrl+1)", false},
-                             {33022, "Fit Page (Ctrl+0)", false},
-                             {33023, "Fit Width (Ctrl+2)", false}});
-    mFitButton->SetToolTip("Make Page Zoom Level");
+    mFitButton = vq::ui::StatusMenuButton(bar, kCmdFitButton, "", kFitIcons[0], "Make Page Zoom Level",
+                                          {{33021, "Actual Size (Ctrl+1)"},
+                                           {33022, "Fit Page (Ctrl+0)"},
+                                           {33023, "Fit Width (Ctrl+2)"}});
     frame.SetStatusPaneWindow(kFitPane, mFitButton);
-    mZoomButton = MenuButton(bar, kCmdZoomButton, "100%", nullptr,
-                             {{33051, "1600%", false},
-                              {33052, "800%", false},
-                              {33053, "400%", false},
-                              {33054, "200%", false},
-                              {33055, "150%", false},
-                              {33056, "125%", false},
-                              {33057, "100%", false},
-                              {33058, "75%", false},
-                              {33059, "50%", false},
-                              {33060, "25%", false},
-                              {33061, "12.5%", false},
-                              {0, nullptr, false},
-                              {kCmdZoomTo, "Zoom to...", false}});
+    mZoomButton = vq::ui::StatusMenuButton(bar, kCmdZoomButton, "100%", nullptr, nullptr,
+                                           {{33051, "1600%"},
+                                            {33052, "800%"},
+                                            {33053, "400%"},
+                                            {33054, "200%"},
+                                            {33055, "150%"},
+                                            {33056, "125%"},
+                                            {33057, "100%"},
+                                            {33058, "75%"},
+                                            {33059, "50%"},
+                                            {33060, "25%"},
+                                            {33061, "12.5%"},
+                                            {0, nullptr},
+                                            {kCmdZoomTo, "Zoom to..."}});
     frame.SetStatusPaneWindow(kZoomPane, mZoomButton);
     mSlider = new vq::ui::ZoomSlider(bar, kCmdZoomSlider);
     // The track is long enough that the two closest zoom steps (100% and
     // 125%, 25 of the 1,000 positions) lie a visible move of the thumb
     // apart; on the kit's 100 pixels, less the thumb, they were 2 apart.
     constexpr int kStepPixels = 5;
-    const int travel = vq::ui::ZoomSlider::kRange * kStepPixels / SmallestZoomStepPositions();
-    mSlider->SetMinSize(wxSize(travel + mSlider->Slider()->GetBestSize().x +
-                                   mSlider->StepUpButton()->GetBestSize().x * 2,
-                               -1));
+    mSlider->SetTrackLength(vq::ui::ZoomSlider::kRange * kStepPixels / SmallestZoomStepPositions());
     frame.SetStatusPaneWindow(kSliderPane, mSlider);
 
     bar->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {

@@ -633,7 +633,10 @@ TEST_F(CosDocSaveTest, AnEncryptedSaveReopensWithItsPassword)
         handler->GetCryptKey(d, &key, &params.fileKeyLength, &params.cryptMethod);
 
         const std::string path = NewPath();
-        const std::string bytes = SaveAs(d, path, kCosSaveFullSave, params);
+        // A compact save that encrypts writes the classic layout: strings
+        // in object streams are not sealed one by one.
+        const std::string bytes = SaveAs(d, path, kCosSaveFullSave | kCosSaveCompressed, params);
+        EXPECT_EQ(bytes.find("/Type /ObjStm"), std::string::npos);
         EXPECT_EQ(bytes.find("Secret"), std::string::npos);
         EXPECT_EQ(bytes.find("Quarterly"), std::string::npos);
         EXPECT_QPDF_CLEAN(path);

@@ -41,6 +41,11 @@ TEST_F(WordFinderTest, CutsShownTextIntoWordsInContentOrder)
         {"a TJ gap wider than 2/3 of a space", text("[(Hel) -300 (lo)] TJ"), {"Hel", "lo"}},
         {"a TJ gap narrower than 2/3 of a space", text("[(Hel) -100 (lo)] TJ"), {"Hello"}},
         {"a leading TJ number", text("[-900 (Hel) (lo)] TJ"), {"Hello"}},
+        // A leading number moves the text as readers draw it: "Pro" (18.672
+        // wide) stands 3 points on, where the Td continues it.
+        {"a word kerned on after a leading TJ number", text("[-250 (Pro)] TJ 21.672 0 Td (vided) Tj"),
+         {"Provided"}},
+        {"a leading TJ number past the break distance", text("(ab) Tj [-300 (cd)] TJ"), {"ab", "cd"}},
         {"a new line", text("(One) Tj 0 -14 Td (Two) Tj"), {"One", "Two"}},
         {"a final break character leaves no empty word", text("(end.) Tj"), {"end."}},
         {"a column gap by Td", text("(Left) Tj 150 0 Td (Right) Tj"), {"Left", "Right"}},

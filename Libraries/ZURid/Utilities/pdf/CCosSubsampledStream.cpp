@@ -214,7 +214,9 @@ void CCosSubsampledStream::Create(CBPCosStream& source, ASInt32 newWidth, ASInt3
         CBPCosDict* sourceDict = source.GetDict();
         if (!sourceDict)
             BPThrow(kBPErrCreate);
-        CBPCosDict attributes(mDoc, sourceDict->Copy(false, false));
+        // What the source's attributes refer to (an ICC profile, a colour
+        // space, a soft mask) stays one object that both images share.
+        CBPCosDict attributes(mDoc, sourceDict->Copy(false, true));
         attributesObj = attributes.GetObj();
         attributes.Remove(StreamKey("Length"), true);
         attributes.Remove(StreamKey("Width"), true);

@@ -69,8 +69,9 @@ public:
     ~CCosSubsampledStream() override;
 
     // A new indirect image stream in the source's document: a direct copy of
-    // the source's attributes with the new Width and Height, the sampled
-    // data encoded through its Filter. Any failure destroys what was made
+    // the source's attributes (indirect objects they refer to are shared,
+    // not copied) with the new Width and Height, the sampled data encoded
+    // through its Filter. Any failure destroys what was made
     // and throws kBPErrCreate.
     void Create(CBPCosStream& source, ASInt32 newWidth, ASInt32 newHeight);
 };

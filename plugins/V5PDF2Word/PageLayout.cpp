@@ -1,0 +1,464 @@
+#include "plugins/V5PDF2Word/PageLayout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/hft/VqWordBreak.h"
+
+namespace v5pdf2word {
+
+namespace {
+
+// Columns are parted by a gap free of words from their top to their bottom
+// at least this many times the page's usual font size wide, with each side
+// at least this share of the text's width and two lines high.
+constexpr double kColumnGapEms = 0.8;
+constexpr double kMinColumnShare = 0.2;
+// Lines whose baselines stand further apart than this many times their font
+// size (single spacing and a blank line) belong to different blocks.
+constexpr double kBlockGapEms = 2.0;
+// Blocks within blocks end here; what is left is one block.
+constexpr int kMaxBlockDepth = 16;
+// A word's middle half of its height: where its letters stand, so the boxes
+// of the lines above and below, which the font's box makes tall, never
+// reach into it.
+constexpr double kCoreShare = 0.25;
+
+double Pt(ASFixed v) { return v / 65536.0; }
+
+// The word's font size in points; its height for text without a usable size.
+double Em(const CConvWord& w)
+{
+    const double size = std::fabs(Pt(w.size));
+    if (size >= 1)
+        return size;
+    const double height = Pt(w.box.top) - Pt(w.box.bottom);
+    return height >= 1 ? height : 1;
+}
+
+double Median(std::vector<double> v, double otherwise)
+{
+    if (v.empty())
+        return otherwise;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+struct Span {
+    double from;
+    double to;
+};
+
+class BlockCutter {
+public:
+    explicit BlockCutter(const WordList& words) : words_(words)
+    {
+        std::vector<double> ems;
+        ems.reserve(words.size());
+        for (const auto& w : words)
+            ems.push_back(Em(*w));
+        gap_ = std::max(kColumnGapEms * Median(std::move(ems), 1), 1.0);
+    }
+
+    // Indices of the words, block by block in reading order.
+    std::vector<std::vector<std::size_t>> Blocks()
+    {
+        std::vector<std::size_t> all(words_.size());
+        for (std::size_t i = 0; i < all.size(); ++i)
+            all[i] = i;
+        Cut(std::move(all), 0);
+        return std::move(blocks_);
+    }
+
+private:
+    double Left(std::size_t i) const { return Pt(words_[i]->box.left); }
+    double Right(std::size_t i) const { return Pt(words_[i]->box.right); }
+    double Top(std::size_t i) const { return Pt(words_[i]->box.top); }
+    double Bottom(std::size_t i) const { return Pt(words_[i]->box.bottom); }
+    double CoreTop(std::size_t i) const { return Top(i) - kCoreShare * (Top(i) - Bottom(i)); }
+    double CoreBottom(std::size_t i) const { return Bottom(i) + kCoreShare * (Top(i) - Bottom(i)); }
+
+    // The stretches of [from, to] that no word of the set covers, as wide as
+    // a column gap at least.
+    std::vector<Span> Free(std::vector<std::size_t> set, double from, double to) const
+    {
+        std::sort(set.begin(), set.end(), [&](std::size_t a, std::size_t b) { return Left(a) < Left(b); });
+        std::vector<Span> free;
+        double reach = from;
+        for (std::size_t i : set) {
+            if (Left(i) - reach >= gap_)
+                free.push_back({reach, Left(i)});
+            reach = std::max(reach, Right(i));
+        }
+        if (to - reach >= gap_)
+            free.push_back({reach, to});
+        return free;
+    }
+
+    // The gaps between the words of a set as wide as a column gap, inside
+    // the set's own width: text on both sides.
+    std::vector<Span> Gutters(std::vector<std::size_t> set) const
+    {
+        std::sort(set.begin(), set.end(), [&](std::size_t a, std::size_t b) { return Left(a) < Left(b); });
+        std::vector<Span> gutters;
+        double reach = set.empty() ? 0 : Right(set[0]);
+        for (std::size_t k = 1; k < set.size(); ++k) {
+            const std::size_t i = set[k];
+            if (Left(i) - reach >= gap_)
+                gutters.push_back({reach, Left(i)});
+            reach = std::max(reach, Right(i));
+        }
+        return gutters;
+    }
+
+    // Where two sets of stretches, each in order, overlap by a gap's width.
+    std::vector<Span> Common(const std::vector<Span>& a, const std::vector<Span>& b) const
+    {
+        std::vector<Span> out;
+        for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+            const Span both{std::max(a[i].from, b[j].from), std::min(a[i].to, b[j].to)};
+            if (both.to - both.from >= gap_)
+                out.push_back(both);
+            (a[i].to < b[j].to ? i : j)++;
+        }
+        return out;
+    }
+
+    // Whether text of the set runs across one of the stretches from its
+    // one side to its other: words closer than a column gap run on. Text
+    // that only reaches into a stretch (a line of a column longer than
+    // those above it, a first line set in) does not cross it.
+    bool Crosses(std::vector<std::size_t> set, const std::vector<Span>& spans) const
+    {
+        std::sort(set.begin(), set.end(), [&](std::size_t a, std::size_t b) { return Left(a) < Left(b); });
+        std::vector<Span> runs;
+        for (std::size_t i : set) {
+            if (runs.empty() || Left(i) - runs.back().to >= gap_)
+                runs.push_back({Left(i), Right(i)});
+            else
+                runs.back().to = std::max(runs.back().to, Right(i));
+        }
+        for (const Span& r : runs)
+            for (const Span& s : spans)
+                if (r.from < s.from && r.to > s.to)
+                    return true;
+        return false;
+    }
+
+    // Bands of words parted by a level line that crosses no word's letters,
+    // from the top down.
+    std::vector<std::vector<std::size_t>> Slabs(std::vector<std::size_t> region) const
+    {
+        std::sort(region.begin(), region.end(), [&](std::size_t a, std::size_t b) {
+            return CoreTop(a) > CoreTop(b) || (CoreTop(a) == CoreTop(b) && a < b);
+        });
+        std::vector<std::vector<std::size_t>> slabs;
+        double low = 0;
+        for (std::size_t i : region) {
+            if (slabs.empty() || CoreTop(i) <= low) {
+                slabs.emplace_back();
+                low = CoreBottom(i);
+            }
+            slabs.back().push_back(i);
+            low = std::min(low, CoreBottom(i));
+        }
+        return slabs;
+    }
+
+    // Whether the slab below stands a blank line or more under the one
+    // above: their nearest bottoms (baselines for one font) compared with
+    // the larger font size of the two.
+    bool FarBelow(const std::vector<std::size_t>& above, const std::vector<std::size_t>& below) const
+    {
+        double lowest = Bottom(above[0]);
+        double em = 0;
+        for (std::size_t i : above) {
+            lowest = std::min(lowest, Bottom(i));
+            em = std::max(em, Em(*words_[i]));
+        }
+        double highest = Bottom(below[0]);
+        for (std::size_t i : below) {
+            highest = std::max(highest, Bottom(i));
+            em = std::max(em, Em(*words_[i]));
+        }
+        return lowest - highest > kBlockGapEms * em;
+    }
+
+    // Side by side: the widest gap free of words from the top of the region
+    // to its bottom that parts two columns, or false. The words left of a
+    // gap end before it and those right of it start after it: running
+    // extremes over the words by their right and by their left edges tell
+    // every gap's two sides apart without walking them.
+    bool ColumnCut(const std::vector<std::size_t>& region, double* cut) const
+    {
+        double from = Left(region[0]);
+        double to = Right(region[0]);
+        for (std::size_t i : region) {
+            from = std::min(from, Left(i));
+            to = std::max(to, Right(i));
+        }
+        const std::size_t n = region.size();
+        std::vector<std::size_t> byRight = region;
+        std::vector<std::size_t> byLeft = region;
+        std::sort(byRight.begin(), byRight.end(), [&](std::size_t a, std::size_t b) { return Right(a) < Right(b); });
+        std::sort(byLeft.begin(), byLeft.end(), [&](std::size_t a, std::size_t b) { return Left(a) < Left(b); });
+        // Lowest top and highest bottom of the first k words by right edge,
+        // and of the words from k on by left edge.
+        std::vector<double> leftTop(n + 1, 0), leftBottom(n + 1, 0), rightTop(n + 1, 0), rightBottom(n + 1, 0);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t i = byRight[k];
+            leftTop[k + 1] = k ? std::min(leftTop[k], Top(i)) : Top(i);
+            leftBottom[k + 1] = k ? std::max(leftBottom[k], Bottom(i)) : Bottom(i);
+            const std::size_t j = byLeft[n - 1 - k];
+            rightTop[n - 1 - k] = k ? std::min(rightTop[n - k], Top(j)) : Top(j);
+            rightBottom[n - 1 - k] = k ? std::max(rightBottom[n - k], Bottom(j)) : Bottom(j);
+        }
+        const double minWidth = kMinColumnShare * (to - from);
+        double widest = 0;
+        for (const Span& g : Free(region, from, to)) {
+            if (g.from - from < minWidth || to - g.to < minWidth || g.to - g.from <= widest)
+                continue;
+            const std::size_t nl = static_cast<std::size_t>(
+                std::upper_bound(byRight.begin(), byRight.end(), g.from,
+                                 [&](double x, std::size_t i) { return x < Right(i); }) -
+                byRight.begin());
+            const std::size_t firstRight = static_cast<std::size_t>(
+                std::lower_bound(byLeft.begin(), byLeft.end(), g.to,
+                                 [&](std::size_t i, double x) { return Left(i) < x; }) -
+                byLeft.begin());
+            // Two words one wholly above the other on each side.
+            if (nl == 0 || firstRight >= n || leftTop[nl] > leftBottom[nl] ||
+                rightTop[firstRight] > rightBottom[firstRight])
+                continue;
+            widest = g.to - g.from;
+            *cut = g.from;
+        }
+        return widest > 0;
+    }
+
+    void Cut(std::vector<std::size_t> region, int depth)
+    {
+        if (region.size() < 2 || depth >= kMaxBlockDepth) {
+            Leaf(std::move(region));
+            return;
+        }
+        double cut = 0;
+        if (ColumnCut(region, &cut)) {
+            std::vector<std::size_t> left, right;
+            for (std::size_t i : region)
+                (Right(i) <= cut ? left : right).push_back(i);
+            Cut(std::move(left), depth + 1);
+            Cut(std::move(right), depth + 1);
+            return;
+        }
+        // One above the other: bands that share a gutter (columns side by
+        // side), or that have none (text across), go together; a band whose
+        // text crosses the gutters of the bands above it (a heading across
+        // columns, the text under them), or text across a blank line below
+        // text across, begins a new group. A band on one side of the
+        // gutters (a column running on below the other) stays.
+        std::vector<std::vector<std::size_t>> groups;
+        std::vector<Span> shared;
+        std::vector<std::size_t> previous;
+        // Bands of the group with their gutters: two make columns.
+        int columnBands = 0;
+        for (std::vector<std::size_t>& slab : Slabs(std::move(region))) {
+            std::vector<Span> gutters = Gutters(slab);
+            const bool hasGutters = !gutters.empty();
+            bool join = false;
+            // Text across the page parts into blocks at a blank line;
+            // columns part so once they are cut apart, as a column may run
+            // on below a gap the other has not.
+            if (!groups.empty() && !(columnBands < 2 && FarBelow(previous, slab))) {
+                if (!shared.empty() && !gutters.empty()) {
+                    std::vector<Span> both = Common(shared, gutters);
+                    join = !both.empty();
+                    if (join)
+                        gutters = std::move(both);
+                } else if (shared.empty() && gutters.empty()) {
+                    join = true;
+                } else if (!shared.empty()) {
+                    join = !Crosses(slab, shared);
+                    if (join)
+                        gutters = shared;
+                } else {
+                    join = !Crosses(groups.back(), gutters);
+                }
+            }
+            shared = std::move(gutters);
+            columnBands = (join ? columnBands : 0) + (hasGutters ? 1 : 0);
+            if (join)
+                groups.back().insert(groups.back().end(), slab.begin(), slab.end());
+            else
+                groups.push_back(slab);
+            previous = std::move(slab);
+        }
+        if (groups.size() < 2) {
+            Leaf(groups.empty() ? std::vector<std::size_t>{} : std::move(groups[0]));
+            return;
+        }
+        for (std::vector<std::size_t>& group : groups)
+            Cut(std::move(group), depth + 1);
+    }
+
+    void Leaf(std::vector<std::size_t> region)
+    {
+        if (region.empty())
+            return;
+        // The finder's order within a block.
+        std::sort(region.begin(), region.end());
+        blocks_.push_back(std::move(region));
+    }
+
+    const WordList& words_;
+    double gap_ = 1.0;
+    std::vector<std::vector<std::size_t>> blocks_;
+};
+
+// A line of a block as the paragraph test sees it, in points, y up.
+struct LineShape {
+    double left = 0;
+    double right = 0;
+    double base = 0;  // bottom of its first word
+    double em = 0;
+    double firstWidth = 0;  // of its first word
+    bool tabbed = false;
+};
+
+// Whether the text's last character (host bytes, or UTF-16 little-endian
+// units) is one of two.
+unsigned LastChar(const CConvWord& w)
+{
+    const std::string& t = w.text;
+    if (w.unicode)
+        return t.size() >= 2 ? (static_cast<unsigned char>(t[t.size() - 2]) |
+                                (static_cast<unsigned char>(t[t.size() - 1]) << 8))
+                             : 0;
+    return t.empty() ? 0 : static_cast<unsigned char>(t.back());
+}
+
+unsigned CharAt(const CConvWord& w, std::size_t index)
+{
+    const std::string& t = w.text;
+    if (w.unicode)
+        return 2 * index + 1 < t.size()
+                   ? (static_cast<unsigned char>(t[2 * index]) | (static_cast<unsigned char>(t[2 * index + 1]) << 8))
+                   : 0;
+    return index < t.size() ? static_cast<unsigned char>(t[index]) : 0;
+}
+
+std::size_t CharCount(const CConvWord& w) { return w.unicode ? w.text.size() / 2 : w.text.size(); }
+
+// Letters of ASCII and Latin-1, the host encoding's and Unicode's alike.
+bool IsLetter(unsigned c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7);
+}
+bool IsSmallLetter(unsigned c) { return (c >= 'a' && c <= 'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7); }
+
+}  // namespace
+
+std::vector<WordList> SplitIntoBlocks(WordList words)
+{
+    std::vector<WordList> out;
+    for (const std::vector<std::size_t>& block : BlockCutter(words).Blocks()) {
+        out.emplace_back();
+        for (std::size_t i : block)
+            out.back().push_back(std::move(words[i]));
+    }
+    return out;
+}
+
+double BreakDistance(const CConvWord& word)
+{
+    const ASInt32 space = word.spaceWidth > 0 ? word.spaceWidth : kDefaultSpaceWidth;
+    return VqPDWordBreakDistance(space, Em(word));
+}
+
+bool EndsWithSpace(const CConvWord& word)
+{
+    const unsigned c = LastChar(word);
+    return c == ' ' || c == 0xA0;
+}
+
+bool EndsHyphenated(const CConvWord& word, const CConvWord& next)
+{
+    const std::size_t n = CharCount(word);
+    const unsigned last = LastChar(word);
+    return n >= 2 && (last == '-' || last == 0xAD) && IsLetter(CharAt(word, n - 2)) && IsSmallLetter(CharAt(next, 0));
+}
+
+WordJoint JointBetween(const CConvWord& previous, const CConvWord& next)
+{
+    const double gap = Pt(next.box.left) - Pt(previous.box.right);
+    if (gap > next.GetRoundedSize())
+        return WordJoint::kTab;
+    if (EndsWithSpace(previous) || gap <= BreakDistance(previous))
+        return WordJoint::kNone;
+    return WordJoint::kSpace;
+}
+
+void FindParagraphs(const WordList& words, std::vector<ConvLine>& lines, ASInt32 first, ASInt32 last)
+{
+    if (first > last)
+        return;
+    std::vector<LineShape> shapes;
+    double blockLeft = 0;
+    double blockRight = 0;
+    for (ASInt32 k = first; k <= last; ++k) {
+        const ConvLine& line = lines[static_cast<std::size_t>(k)];
+        const CConvWord& f = *words[static_cast<std::size_t>(line.first)];
+        LineShape s;
+        s.left = Pt(f.box.left);
+        s.right = Pt(f.box.right);
+        s.base = Pt(f.box.bottom);
+        s.em = Em(f);
+        s.firstWidth = Pt(f.box.right) - Pt(f.box.left);
+        for (ASInt32 j = line.first; j <= line.last; ++j) {
+            const CConvWord& w = *words[static_cast<std::size_t>(j)];
+            s.left = std::min(s.left, Pt(w.box.left));
+            s.right = std::max(s.right, Pt(w.box.right));
+            if (j > line.first && JointBetween(*words[static_cast<std::size_t>(j - 1)], w) == WordJoint::kTab)
+                s.tabbed = true;
+        }
+        blockLeft = k == first ? s.left : std::min(blockLeft, s.left);
+        blockRight = k == first ? s.right : std::max(blockRight, s.right);
+        shapes.push_back(s);
+    }
+    // The block's line spacing: the usual distance of two baselines that
+    // stand as close as lines of text do.
+    std::vector<double> steps;
+    for (std::size_t k = 1; k < shapes.size(); ++k) {
+        const double d = shapes[k - 1].base - shapes[k].base;
+        const double em = std::max(shapes[k - 1].em, shapes[k].em);
+        if (d >= 0.5 * em && d <= 1.6 * em)
+            steps.push_back(d);
+    }
+    const double pitch = Median(std::move(steps), 0);
+
+    lines[static_cast<std::size_t>(first)].paragraph = true;
+    bool previousBegins = true;
+    for (std::size_t k = 1; k < shapes.size(); ++k) {
+        const LineShape& a = shapes[k - 1];
+        const LineShape& b = shapes[k];
+        const double em = std::max(a.em, b.em);
+        const double tolerance = 0.5 * em;
+        const double d = a.base - b.base;
+        const bool sameSize = std::fabs(a.em - b.em) <= 0.1 * em;
+        const bool spaced = pitch > 0 && d >= 0.5 * em && d <= pitch * 1.15 + 0.5;
+        // The first line may stand in by an indent, the others stay at the
+        // paragraph's edge.
+        const bool edge = std::fabs(a.left - b.left) <= tolerance ||
+                          (previousBegins && a.left > b.left && a.left - b.left <= 4 * em &&
+                           b.left - blockLeft <= tolerance);
+        // The line above ended where the first word of this one would not
+        // have fitted after it.
+        const bool full = a.right + 0.25 * em + b.firstWidth >= blockRight - tolerance;
+        const bool goesOn = !a.tabbed && !b.tabbed && sameSize && spaced && edge && full;
+        lines[static_cast<std::size_t>(first) + k].paragraph = !goesOn;
+        previousBegins = !goesOn;
+    }
+}
+
+}  // namespace v5pdf2word

@@ -1,0 +1,54 @@
+#pragma once
+// The layout of a page's words as a reader sees it: blocks of text (columns,
+// headings, captions, footnotes) told apart by the gaps between them and put
+// in reading order, the lines of a block joined into paragraphs where a
+// reader would join them, and what goes between two words of a line. No
+// window and no core call: words in, indices out.
+
+#include <memory>
+#include <vector>
+
+#include "plugins/V5PDF2Word/ConvWord.h"
+
+namespace v5pdf2word {
+
+using WordList = std::vector<std::unique_ptr<CConvWord>>;
+
+// The words in blocks in reading order: side by side, the left block before
+// the right; one above the other, the upper first (a heading across two
+// columns, then the left column, then the right). Lines further apart than
+// a blank line part blocks too. The words of a block keep their order.
+std::vector<WordList> SplitIntoBlocks(WordList words);
+
+// Marks which of lines[first..last] (one block's lines, their words in
+// words) begin a paragraph: a line goes on its paragraph when it has the
+// paragraph's left edge (or the first line was indented), follows at the
+// block's line spacing in the same size, and the line before it was full
+// (its next word would not have fitted after it). Lines with a tab stand
+// alone.
+void FindParagraphs(const WordList& words, std::vector<ConvLine>& lines, ASInt32 first, ASInt32 last);
+
+// What the conversion writes between two words of a line.
+enum class WordJoint { kNone, kSpace, kTab };
+
+// Between previous and next on one line: a tab past a gap wider than the
+// font size; a space where the previous word does not end with one and the
+// gap parts words as the word finder parts them; else nothing.
+WordJoint JointBetween(const CConvWord& previous, const CConvWord& next);
+
+// Whether the word's text ends with a space (or a no-break space).
+bool EndsWithSpace(const CConvWord& word);
+
+// Whether a line ending with word, joined to a line beginning with next, ends
+// with a word broken by a hyphen: a hyphen after a letter, and a small
+// letter beginning the next line.
+bool EndsHyphenated(const CConvWord& word, const CConvWord& next);
+
+// A font without a space of its own is taken to have one of this many
+// thousandths of its size (a quarter, as common text faces have).
+inline constexpr ASInt32 kDefaultSpaceWidth = 250;
+
+// The gap (points) past which word parts word on a line.
+double BreakDistance(const CConvWord& word);
+
+}  // namespace v5pdf2word

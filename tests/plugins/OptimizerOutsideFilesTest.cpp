@@ -1,0 +1,92 @@
+// The optimizer with the dialog's first settings (nothing removed, images
+// at 50 %) on files that outside programs make: Ghostscript's text,
+// qpdf's compact rewrite of it, img2pdf's photographs, PNG images and many
+// small images drawn at 72 pixels per inch, and Ghostscript's rewrite of
+// the photographs. Every copy passes qpdf's check, reads the same words
+// and is no larger than its input.
+
+#include "tests/plugins/OptimizerFixture.h"
+
+namespace plugintest {
+namespace optimizer_test {
+
+namespace {
+
+struct OutsideFile {
+    const char* name;
+    // Shell commands run in the test's folder that leave in.pdf.
+    std::string make;
+    bool samePixels;  // the pages draw exactly as the input's
+};
+
+std::string TextPostScript()
+{
+    std::string ps = "%!PS\n/Helvetica findfont 11 scalefont setfont\n";
+    for (int page = 0; page < 3; ++page) {
+        for (int line = 0; line < 50; ++line)
+            ps += "72 " + std::to_string(740 - 13 * line) + " moveto (Page " + std::to_string(page + 1) + " line " +
+                  std::to_string(line + 1) + " of a plain report, words to find again) show\n";
+        ps += "showpage\n";
+    }
+    return ps;
+}
+
+}  // namespace
+
+TEST_F(OptimizerTest, FilesOfOutsideProgramsComeOutSoundAndNoLarger)
+{
+    std::ofstream(dir.path() / "text.ps") << TextPostScript();
+    const std::string gsText = "gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -o in.pdf text.ps";
+    const std::string photos =
+        "convert -size 1200x900 plasma:fractal -seed 3 -quality 90 -density 300 -units PixelsPerInch a.jpg && "
+        "convert -size 1200x900 gradient:'#204080-#f0a040' -quality 90 -density 300 -units PixelsPerInch b.jpg";
+    const std::vector<OutsideFile> files = {
+        {"text by Ghostscript", gsText, true},
+        {"text rewritten by qpdf with object streams",
+         gsText + " && mv in.pdf gs.pdf && qpdf --object-streams=generate --compress-streams=y gs.pdf in.pdf", true},
+        {"photographs by img2pdf", photos + " && img2pdf a.jpg b.jpg -o in.pdf", false},
+        {"a PNG drawing by img2pdf",
+         "convert -size 900x600 xc:white -fill '#c03030' -draw 'circle 450,300 450,500' -density 300 -units "
+         "PixelsPerInch c.png && img2pdf c.png -o in.pdf",
+         false},
+        {"small images at 72 pixels per inch by img2pdf",
+         "for i in 1 2 3 4 5 6; do convert -size 32x32 plasma:fractal -seed $i -density 72 -units PixelsPerInch "
+         "-depth 8 -alpha off s$i.png; done && img2pdf s1.png s2.png s3.png s4.png s5.png s6.png -o in.pdf",
+         true},
+        {"photographs rewritten by Ghostscript",
+         photos + " && img2pdf a.jpg b.jpg -o im.pdf && gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite "
+                  "-dPDFSETTINGS=/prepress -o in.pdf im.pdf",
+         false},
+    };
+    VqASCabPutInt(section, optimizer::kKeyCompressionPercent, optimizer::kDefaultDialogPercent);
+    for (const OutsideFile& file : files) {
+        SCOPED_TRACE(file.name);
+        const std::string folder = dir.path().string();
+        ASSERT_TRUE(vqtest::CommandSucceeds("cd '" + folder + "' && rm -f in.pdf && " + file.make));
+        const std::string source = folder + "/in.pdf";
+        const std::string copy = folder + "/out.pdf";
+        std::string error;
+        ASSERT_TRUE(OptimizeCopy(source, copy, &error)) << error;
+
+        const std::string check = vqtest::CommandOutput("qpdf --check '" + copy + "' 2>&1; echo exit $?");
+        EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+        EXPECT_NE(check.find("exit 0"), std::string::npos) << check;
+        EXPECT_EQ(vqtest::CommandOutput("pdftotext '" + copy + "' -"),
+                  vqtest::CommandOutput("pdftotext '" + source + "' -"));
+        EXPECT_LE(fs::file_size(copy), fs::file_size(source));
+        const PDDoc input = OpenDoc(source);
+        ASSERT_NE(input, nullptr);
+        const int pages = VqPDDocGetNumPages(input);
+        VqPDDocClose(input);
+        for (int p = 1; p <= pages && file.samePixels; ++p) {
+            vqtest::RgbImage was;
+            vqtest::RgbImage now;
+            ASSERT_TRUE(vqtest::RenderPage(source, p, 72, folder + "/src", &was));
+            ASSERT_TRUE(vqtest::RenderPage(copy, p, 72, folder + "/copy", &now));
+            EXPECT_EQ(vqtest::DifferingPixels(now, was, 0), 0) << "page " << p;
+        }
+    }
+}
+
+}  // namespace optimizer_test
+}  // namespace plugintest
