@@ -158,6 +158,7 @@ struct Source {
 const Source kSources[] = {
     {"rc4 40, empty user password", "'' owner 40", "", false},
     {"rc4 128, empty user password", "'' owner 128 --use-aes=n", "", false},
+    {"rc4 128 through a crypt filter (V 4), empty user password", "'' owner 128 --use-aes=n --force-V4", "", false},
     {"aes 128, empty user password", "'' owner 128 --use-aes=y", "", false},
     {"aes 128, typed user password", "user owner 128 --use-aes=y", "user", false},
     {"rc4 128, typed user password, metadata in clear", "user owner 128 --use-aes=n --cleartext-metadata", "user",
