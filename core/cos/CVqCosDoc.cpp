@@ -36,8 +36,9 @@ bool DecryptsStreamData(CosDoc doc)
 // The handler that deciphers the stream of object `number`, or null when its
 // bytes are stored plain: no handler, decryption off, the encryption
 // dictionary, cross-reference streams, and metadata streams with
-// EncryptMetadata false. False when the object cannot be looked at
-// (recorded).
+// EncryptMetadata false. False when the object cannot be looked at, or when
+// the handler has no key for it (recorded): a copy or a save would carry
+// noise in place of the data.
 bool DecryptingHandlerOf(CosDoc doc, ASUns32 number, CVqSecurity** out)
 {
     *out = nullptr;
@@ -60,6 +61,11 @@ bool DecryptingHandlerOf(CosDoc doc, ASUns32 number, CVqSecurity** out)
             }
         }
     } catch (const CVqException&) {
+        return false;
+    }
+    if (!handler->OpensContent()) {
+        VQ_REPORT("Cannot read encrypted data, due the document was opened without its password.",
+                  kVqErrPDNeedsAuthentication, 0);
         return false;
     }
     *out = handler;

@@ -95,6 +95,12 @@ ASBool CosStringGetValue(CosObj obj, const char** bytes, ASInt32* length)
             return false;
         }
         if (handler->GetDecryptFlag() == 1) {
+            // Without the document's key the bytes would come out as noise.
+            if (!handler->OpensContent()) {
+                VQ_REPORT("Cannot get value from string object, due the document was opened without its password.",
+                          kVqErrPDNeedsAuthentication, 0);
+                return false;
+            }
             ASUns32 number = 0;
             ASUns32 generation = 0;
             HoldingObject(target, &number, &generation);

@@ -590,6 +590,10 @@ void VqPDDocInsertPages(PDDoc doc, ASInt32 afterPage, PDDoc srcDoc, ASInt32 lFir
         // The end of the source range must be a number.
         if (lFirstPage > std::numeric_limits<ASInt32>::max() - numPages)
             VQ_BAD_PARAM("VqPDDocInsertPages");
+        // Pages that would come over as noise, or whose document forbids it,
+        // are refused before anything changes.
+        if (srcDoc != doc)
+            srcDoc->RequirePagesCanLeave();
         const ASInt32 count = PageCount(doc);
 
         PDPageInsertionRec rec = InsertionRecord(doc, afterPage, lFirstPage + numPages);

@@ -123,6 +123,11 @@ public:
     void AuthorizeOnOpen(PDAuthProc proc, void* clientData);
     // Whether the empty password grants owner or user access.
     ASBool TryEmptyPassword(void* clientData);
+    // Raises, before anything changes, when this document cannot give its
+    // pages to another one: 0x40030027 when it was opened without its
+    // password (its content would come out as noise), 0x40030028 when its
+    // security forbids assembling or copying (VqPageCopyRights.h).
+    void RequirePagesCanLeave() const;
     // The handler for the next save: ASAtomNull none, Standard or PubSec;
     // false (recorded, 0x40030029) for any other type.
     ASBool SetNewCryptHandler(ASAtom type);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "core/as/CVqLibError.h"
 #include "core/as/VqServiceGuard.h"
@@ -16,6 +17,7 @@
 #include "core/cos/CVqCosObj.h"
 #include "core/cos/security/CVqCertificateSecurity.h"
 #include "core/cos/security/CVqStandardSecurity.h"
+#include "core/hft/VqPageCopyRights.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDDocManagement.h"
 #include "platform/crypto/VqCryptoStore.h"
@@ -128,6 +130,26 @@ ASBool CVqPDDoc::TryEmptyPassword(void* /*clientData*/)
     if (VqPDDocAuthorize(this, kRequestOwner, empty) & 2)
         return true;
     return (VqPDDocAuthorize(this, kRequestUser, empty) & 1) != 0;
+}
+
+void CVqPDDoc::RequirePagesCanLeave() const
+{
+    CVqSecurity* current = GetCurrentHandler();
+    if (!current)
+        return;
+    if (current->GetDecryptFlag() == 1 && !current->OpensContent()) {
+        VQ_REPORT("Cannot copy pages, due their document was opened without its password.",
+                  kVqErrPDNeedsAuthentication, 0);
+        CVqLibError::RaiseLast();
+    }
+    const StdSecurityData* data = current->GetSecurityData();
+    const vq::rights::PageCopy right = vq::rights::PageCopyRight(current->GetPermissions(), data ? data->revision : 3);
+    if (right != vq::rights::PageCopy::kAllowed) {
+        const std::string text =
+            std::string("Cannot copy pages, due the security of their document ") + vq::rights::PageCopyReason(right) + ".";
+        VQ_REPORT(text.c_str(), kVqErrPDNotPermitted, 0);
+        CVqLibError::RaiseLast();
+    }
 }
 
 ASBool CVqPDDoc::SetNewCryptHandler(ASAtom type)

@@ -1,5 +1,6 @@
 #include "plugins/Shared/PlugInShellUi.h"
 
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -11,6 +12,7 @@
 
 #include "Libraries/ZURid/Utilities/ui/CBPDialogHeader.h"
 #include "core/hft/VqHFTCall.h"
+#include "platform/ui/VqUiDialog.h"
 #include "plugins/Shared/PlugInShell.h"
 
 namespace plugshell {
@@ -50,6 +52,62 @@ bool AttachDialogHeader(wxWindow* window, const std::string& title, const std::s
     header->SetDescription(description);
     if (icon.IsOk())
         header->SetIcon(icon);
+    return true;
+}
+
+namespace {
+
+constexpr int kSourcePasswordText = 101;
+constexpr int kSourcePasswordEdit = 102;
+
+constexpr vq::ui::ControlTemplate kSourcePasswordControls[] = {
+    {kSourcePasswordText, vq::ui::ControlKind::Label, "", {7, 7, 220, 18}, vq::ui::kStyleNone},
+    {kSourcePasswordEdit, vq::ui::ControlKind::Edit, "", {7, 28, 220, 13}, vq::ui::kStylePassword},
+    {vq::ui::kIdOk, vq::ui::ControlKind::DefaultButton, "OK", {123, 49, 50, 14}, vq::ui::kStyleNone},
+    {vq::ui::kIdCancel, vq::ui::ControlKind::Button, "Cancel", {177, 49, 50, 14}, vq::ui::kStyleNone},
+};
+constexpr vq::ui::DialogTemplate kSourcePasswordTemplate = {
+    0, "Password", "MS Shell Dlg", 8, 234, 70, vq::ui::kDialogModalFrame | vq::ui::kDialogSysMenu,
+    kSourcePasswordControls, std::size(kSourcePasswordControls)};
+
+class SourcePasswordDlg : public vq::ui::TemplateDialog {
+public:
+    explicit SourcePasswordDlg(std::string text) : TemplateDialog(kSourcePasswordTemplate), mText(std::move(text)) {}
+    const std::string& Password() const { return mPassword; }
+
+protected:
+    bool OnInitDialog() override
+    {
+        if (wxWindow* label = Item(kSourcePasswordText))
+            label->SetLabel(wxString::FromUTF8(mText));
+        if (wxWindow* edit = Item(kSourcePasswordEdit))
+            edit->SetFocus();
+        return true;
+    }
+    void ExchangeData(vq::ui::DataExchange& dx) override
+    {
+        if (dx.Saving())
+            dx.Text(kSourcePasswordEdit, mPassword);
+    }
+
+private:
+    std::string mText;
+    std::string mPassword;
+};
+
+}  // namespace
+
+bool AskSourcePassword(const std::string& fileName, bool again, std::string& password)
+{
+    auto* parent = static_cast<wxWindow*>(MainFrame());
+    if (!CanMakeWindow(parent))
+        return false;
+    const std::string text = again ? "That password does not open \"" + fileName + "\". Type it again:"
+                                   : "\"" + fileName + "\" is protected by a password. Type the password that opens it:";
+    SourcePasswordDlg dialog(text);
+    if (dialog.RunModal(parent) != vq::ui::kIdOk)
+        return false;
+    password = dialog.Password();
     return true;
 }
 

@@ -67,6 +67,12 @@ C* ControlOf(const Template& window, int id)
 // Stop or Cancel answers; the caller keeps the other windows disabled.
 void PumpPendingEvents();
 
+// The password of a source file a command opens, asked of the person in a
+// small modal dialog over the main window (the prompt a plug-in's entry hands
+// to BPSetPasswordPrompt). `again` after a password that did not open it.
+// False when cancelled, or without a window to show it in.
+bool AskSourcePassword(const std::string& fileName, bool again, std::string& password);
+
 // Appends the UTF-8 texts to a drop-down list; nothing without one.
 void AppendChoices(wxChoice* choice, std::initializer_list<const char*> items);
 // Selects item index of a drop-down list, the first item when index is out

@@ -17,6 +17,7 @@
 #include "Libraries/ZURid/Utilities/CBPFileSpec.h"
 #include "Libraries/ZURid/Utilities/pdf/CBPContent.h"
 #include "Libraries/ZURid/Utilities/pdf/CBPImage.h"
+#include "Libraries/ZURid/Utilities/pdf/BPSourceDoc.h"
 #include "Libraries/ZURid/Utilities/pdf/CBPMatrix.h"
 #include "Libraries/ZURid/Utilities/pdf/ExifReader.h"
 #include "core/hft/CVqException.h"
@@ -499,24 +500,35 @@ public:
 
     void MergeFiles(const std::string& first, const std::string& second, const std::string& output) override
     {
+        // A chain that refused a file writes nothing; the merges that follow
+        // it into the same output are not made (the refusal said why once).
+        if (!mRefusedOutput.empty() && output == mRefusedOutput)
+            return;
+        mRefusedOutput.clear();
         ASInt32 before = -1;
         try {
             if (!mHeld || !mMerged || first != mOutput) {
                 Finish();
                 mHeld = std::make_unique<DocHold>();
                 mMerged = false;
-                mHeld->path = PathNameOrRaise(first);
-                mHeld->doc = VqPDDocOpen(mHeld->path, nullptr, nullptr, 0);
+                mHeld->doc = OpenSource(first);
+                // The combined file is a new one: it does not take the
+                // security of the file it starts from.
+                VqPDDocSetNewCryptHandler(mHeld->doc, ASAtomNull);
             }
             DocHold b;
-            b.path = PathNameOrRaise(second);
-            b.doc = VqPDDocOpen(b.path, nullptr, nullptr, 0);
+            b.doc = OpenSource(second);
             const ASInt32 pages = VqPDDocGetNumPages(b.doc);
             before = VqPDDocGetNumPages(mHeld->doc);
             if (pages > 0)
                 VqPDDocInsertPages(mHeld->doc, before - 1, b.doc, 0, pages, 0, nullptr, nullptr, nullptr, nullptr);
             mOutput = output;
             mMerged = true;
+        } catch (const ConvertError&) {
+            mHeld.reset();
+            mMerged = false;
+            mRefusedOutput = output;
+            throw;
         } catch (const CVqException& e) {
             Abandon(before);
             throw ConvertError(vq::convert::kConverterFailed, CoreErrorText(e));
@@ -539,6 +551,21 @@ public:
     }
 
 private:
+    // A file of the list opened with its key, so that its pages come over
+    // plain; one that needs a password the person does not give, or whose
+    // security forbids taking its pages, is refused (ConvertError with the
+    // reason, naming it).
+    static PDDoc OpenSource(const std::string& path)
+    {
+        ZURID_NS::BPSourceDoc source(path);
+        if (!source.Doc()) {
+            if (!source.Refusal().empty())
+                throw ConvertError(vq::convert::kConverterFailed, source.Refusal());
+            VqASRaiseError(source.Code() != 0 ? source.Code() : kVqErrInternalError);
+        }
+        return source.Release();
+    }
+
     // A failed merge adds nothing: pages it inserted go again, and a chain
     // that merged nothing yet is let go (its output is not written).
     void Abandon(ASInt32 before)
@@ -560,6 +587,7 @@ private:
 
     std::unique_ptr<DocHold> mHeld;
     std::string mOutput;  // where the held chain is written
+    std::string mRefusedOutput;  // the output of a chain that refused a file
     bool mMerged = false;  // the held document took a merge since it was read
 };
 

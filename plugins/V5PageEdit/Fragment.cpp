@@ -208,6 +208,7 @@ bool Fragment::UpdateNavigation()
     CopyRootData();
     mEngine.SetStep("Fixing named dests", true);
     if (!mWholeCopy) {
+        LocalizeLinks();
         CopyDests();
         CopyNames();
         return true;

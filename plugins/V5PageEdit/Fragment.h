@@ -104,6 +104,13 @@ private:
     // The action of an item whose GoToR leads into this part: a GoTo to its
     // page here; null when it leads elsewhere.
     CosObj LocalAction(PDAction remote);
+    // The part's links and additional actions (of its pages and their
+    // annotations) that the working copy's rewrite made GoToR actions to
+    // this part's own file: GoTo actions to its page here.
+    void LocalizeLinks();
+    // The entry key of holder, when it is a GoToR into this part, becomes
+    // its local action.
+    void LocalizeEntry(CosObj holder, ASAtom key);
 
     SplitEngine& mEngine;
     PDDoc mDoc = nullptr;

@@ -649,6 +649,54 @@ void Fragment::FixBookmarkAction(CosObj s, CosObj t)
     }
 }
 
+void Fragment::LocalizeEntry(CosObj holder, ASAtom key)
+{
+    try {
+        const CosObj action = VqCosDictGet(holder, key);
+        if (TypeOf(action) != CosDict)
+            return;
+        const CosObj local = LocalAction(VqPDActionFromCosObj(action));
+        if (!IsNull(local))
+            VqCosDictPut(holder, key, local);
+    } catch (const CVqException&) {
+        // This entry keeps its GoToR, which still leads to the page.
+    }
+}
+
+void Fragment::LocalizeLinks()
+{
+    if (!mDoc || mEngine.PartPath(mPart).empty())
+        return;
+    static const char* const kAdditional[] = {"E", "X", "D", "U", "O", "C", "FP", "PP", "NP", "LP"};
+    const auto additional = [&](CosObj holder) {
+        const CosObj aa = VqCosDictGet(holder, Atom("AA"));
+        if (TypeOf(aa) == CosDict)
+            for (const char* key : kAdditional)
+                LocalizeEntry(aa, Atom(key));
+    };
+    try {
+        const ASInt32 pages = VqPDDocGetNumPages(mDoc);
+        for (ASInt32 p = 0; p < pages; ++p) {
+            const PDPage page = VqPDDocAcquirePage(mDoc, p);
+            const CosObj dict = VqPDPageGetCosObj(page);
+            VqPDPageRelease(page);
+            additional(dict);
+            const CosObj annots = VqCosDictGet(dict, Atom("Annots"));
+            if (TypeOf(annots) != CosArray)
+                continue;
+            for (ASInt32 i = 0; i < VqCosArrayLength(annots); ++i) {
+                const CosObj annot = VqCosArrayGet(annots, i);
+                if (TypeOf(annot) != CosDict)
+                    continue;
+                LocalizeEntry(annot, Atom("A"));
+                additional(annot);
+            }
+        }
+    } catch (const CVqException&) {
+        ShowErrorBox(kNavigationErrorSource, kLineRemote, 0);
+    }
+}
+
 bool Fragment::LeadsIntoPart(CosObj item)
 {
     try {

@@ -183,37 +183,4 @@ void CopyDictEntries(CosObj source, CosObj target)
         CopyDictEntry(key.c_str(), source, target);
 }
 
-ASBool NoPasswordAuth(PDDoc, void*) { return 0; }
-
-ASBool SamePasswordAuth(PDDoc doc, void* data)
-{
-    if (!data)
-        return 0;
-    // The handler may keep the text it is given: it gets a copy.
-    std::string password = *static_cast<const std::string*>(data);
-    constexpr ASInt32 kRequestUser = 1;
-    constexpr ASInt32 kRequestOwner = 2;
-    try {
-        if (VqPDDocAuthorize(doc, kRequestOwner, password.data()) & 2)
-            return 1;
-        return (VqPDDocAuthorize(doc, kRequestUser, password.data()) & 1) ? 1 : 0;
-    } catch (const CVqException&) {
-        return 0;
-    }
-}
-
-std::string OpenedWithPassword(PDDoc doc)
-{
-    std::string password;
-    try {
-        if (char* text = VqPDDocGetSecurityPassword(doc)) {
-            password = text;
-            VqASMemFree(text);
-        }
-    } catch (const CVqException&) {
-        password.clear();
-    }
-    return password;
-}
-
 }  // namespace pageedit

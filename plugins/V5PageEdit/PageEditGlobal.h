@@ -43,16 +43,6 @@ bool IsCosName(CosObj obj, const char* name);
 void CopyDictEntry(const char* key, CosObj source, CosObj target);
 void CopyDictEntries(CosObj source, CosObj target);
 
-// The authorisation procedure for source files the commands open: files
-// that need a password do not open.
-ASBool NoPasswordAuth(PDDoc doc, void* data);
-// The authorisation procedure for another copy of a document already open:
-// data is the std::string password that document was opened with, offered
-// as the owner's and then as the user's.
-ASBool SamePasswordAuth(PDDoc doc, void* data);
-// The password a document was opened with; empty when none was typed.
-std::string OpenedWithPassword(PDDoc doc);
-
 // The assemble test of a permission word (bit 11 and every bit from 13 up,
 // counted from 1): whether its pages may be put into new documents.
 inline constexpr ASUns32 kAssembleBits = 0xFFFFF400u;

@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "Libraries/ZURid/Utilities/pdf/BPSourceDoc.h"
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
 #include "platform/ui/VqUiCommonDialogs.h"
@@ -27,53 +28,39 @@ constexpr const char* kSourceFilter = "PDF Files (*.pdf)|*.pdf|All Files (*.*)|*
 constexpr ASUns16 kCopyPage = 0;
 constexpr ASUns16 kCopyPageAndOutline = 3;
 
-// A source file opened for one operation: the path and the document are
-// given back however the operation leaves. Files that need a password do
-// not open.
+// A source file opened for one operation with its key (a password the
+// person types when it needs one), closed however the operation leaves. A
+// file that is refused, for its password or because its security forbids
+// taking its pages, raises SourceRefused with the message naming it; any
+// other failure raises the core's error.
+struct SourceRefused {
+    std::string message;
+};
+
 class SourceDoc {
 public:
-    explicit SourceDoc(const std::string& path)
+    explicit SourceDoc(const std::string& path) : mSource(path)
     {
-        mPath = VqASFileSysCreatePathName(nullptr, VqASAtomFromString("Cstring"), path.c_str(), nullptr);
-        if (!mPath)
-            throw CVqException::FromCode(kVqErrInternalError);
-        try {
-            mDoc = VqPDDocOpenEx(mPath, nullptr, &NoPasswordAuth, nullptr, 0);
-        } catch (...) {
-            Release();
-            throw;
-        }
-        if (!mDoc) {
-            Release();
-            throw CVqException::FromCode(kVqErrInternalError);
-        }
+        if (mSource.Doc())
+            return;
+        if (!mSource.Refusal().empty())
+            throw SourceRefused{mSource.Refusal()};
+        throw CVqException::FromCode(mSource.Code() != 0 ? mSource.Code() : kVqErrInternalError);
     }
-    ~SourceDoc() { Release(); }
-    SourceDoc(const SourceDoc&) = delete;
-    SourceDoc& operator=(const SourceDoc&) = delete;
 
-    PDDoc Doc() const { return mDoc; }
+    PDDoc Doc() const { return mSource.Doc(); }
 
 private:
-    void Release()
-    {
-        try {
-            if (mPath)
-                VqASFileSysReleasePath(nullptr, mPath);
-        } catch (...) {
-        }
-        try {
-            if (mDoc)
-                VqPDDocClose(mDoc);
-        } catch (...) {
-        }
-        mPath = nullptr;
-        mDoc = nullptr;
-    }
-
-    VqASPathName mPath = nullptr;
-    PDDoc mDoc = nullptr;
+    ZURID_NS::BPSourceDoc mSource;
 };
+
+void ShowRefusal(const SourceRefused& refused)
+{
+    try {
+        VqAVAlertNote(refused.message.c_str());
+    } catch (...) {
+    }
+}
 
 // A request cab of one use, destroyed afterwards.
 class OwnedNewCab {
@@ -219,10 +206,6 @@ bool ChooseSourceFile(ASCab request)
     const std::string name = FileNameOf(path);
     try {
         const SourceDoc source(path);
-        if ((VqPDDocGetPermissions(source.Doc()) & 2) == 0) {
-            VqAVAlertNote(Formatted(kStrSourceProtected, name).c_str());
-            return false;
-        }
         const ASInt32 count = VqPDDocGetNumPages(source.Doc());
         // Only a file that passed goes into the request: a refused choice
         // leaves the source the dialog shows as it was.
@@ -230,6 +213,8 @@ bool ChooseSourceFile(ASCab request)
         PutRequestText(request, kPageKeySourceFileName, name);
         VqASCabPutInt(request, kPageKeySourcePagesCount, count);
         return true;
+    } catch (const SourceRefused& refused) {
+        ShowRefusal(refused);
     } catch (const CVqException& e) {
         ShowError(e.Code());
     } catch (...) {
@@ -297,6 +282,8 @@ bool InsertPages(PDDoc doc, ASCab request)
         const PageProgress progress(kStrInsertingPages, count);
         InsertAllOrNothing(doc, after, source.Doc(), from, count, kCopyPageAndOutline, &progress);
         return true;
+    } catch (const SourceRefused& refused) {
+        ShowRefusal(refused);
     } catch (const CVqException& e) {
         ShowError(e.Code());
     } catch (...) {
@@ -320,6 +307,8 @@ bool ReplacePages(PDDoc doc, ASCab request)
         InsertAllOrNothing(doc, dest + n - 1, source.Doc(), from, n, kCopyPageAndOutline, &progress);
         VqPDDocDeletePages(doc, dest, dest + n - 1, progress.Monitor(), progress.Data());
         return true;
+    } catch (const SourceRefused& refused) {
+        ShowRefusal(refused);
     } catch (const CVqException& e) {
         ShowError(e.Code());
     } catch (...) {
@@ -333,6 +322,13 @@ bool ExtractPages(PDDoc doc, ASCab request)
     RequestPages pages;
     bool deleteAfter = false;
     PDDoc extracted = nullptr;
+    // A document whose security forbids taking its pages says so once,
+    // before anything is made, rather than failing page by page.
+    const std::string refusal = ZURID_NS::BPSourceRefusal(doc, FileNameOf(DocumentDisplayPath(doc)));
+    if (!refusal.empty()) {
+        ShowRefusal(SourceRefused{refusal});
+        return false;
+    }
     try {
         pages = SelectedPages(request, VqPDDocGetNumPages(doc));
         if (!pages.message.empty()) {

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <set>
 
+#include "Libraries/ZURid/Utilities/pdf/BPSourceDoc.h"
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
+#include "core/hft/VqPageCopyRights.h"
 #include "platform/sys/VqSysError.h"
 #include "platform/sys/VqSysPath.h"
 #include "plugins/V5PageEdit/Fragment.h"
@@ -118,10 +120,22 @@ bool SplitAllowed(PDDoc doc)
     } catch (const CVqException&) {
         permissions = 0;
     }
-    if (AllowsAssembling(permissions))
+    std::string path;
+    try {
+        DocumentFilePath(doc, path);
+    } catch (...) {
+        path.clear();
+    }
+    const std::string name = ZURID_NS::BPFileNameOf(path);
+    std::string refusal;
+    if (!AllowsAssembling(permissions))
+        refusal = "The file \"" + name + "\" cannot be split: its security " +
+                  vq::rights::PageCopyReason(vq::rights::PageCopy::kNoAssembling) + ".";
+    else
+        refusal = ZURID_NS::BPSourceRefusal(doc, name);
+    if (refusal.empty())
         return true;
-    ShowMessageBox("The document's security does not allow its pages to be assembled into other documents, so it "
-                   "cannot be split. No file was written.");
+    ShowMessageBox((refusal + " No file was written.").c_str());
     return false;
 }
 
@@ -444,8 +458,7 @@ bool SplitEngine::OpenWorkingCopy()
             // with its empty user password or with the password the person
             // typed, so its streams and strings come out plain (without it
             // they stay noise).
-            std::string password = OpenedWithPassword(mSource);
-            mWorking = VqPDDocOpenEx(temp, nullptr, &SamePasswordAuth, &password, 0);
+            mWorking = ZURID_NS::BPOpenCopyOf(mSource, temp);
         } catch (...) {
             VqASFileSysReleasePath(nullptr, temp);
             throw;

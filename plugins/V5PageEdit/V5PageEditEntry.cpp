@@ -1,6 +1,8 @@
 // The two names the plug-in exports.
 
+#include "Libraries/ZURid/Utilities/pdf/BPSourceDoc.h"
 #include "plugins/Shared/PlugInShell.h"
+#include "plugins/Shared/PlugInShellUi.h"
 #include "plugins/V5PageEdit/PageCommands.h"
 #include "plugins/V5PageEdit/PageCrop.h"
 #include "plugins/V5PageEdit/PageCropUi.h"
@@ -24,6 +26,8 @@ ASBool Setup(ASInt32 version, const VqPIHandshakeRec* handshake)
     pageedit::SetReplaceDialog(&pageedit::RunReplaceDialog);
     pageedit::SetSplitDialog(&pageedit::RunSplitDialog);
     pageedit::SetCropDialog(&pageedit::RunCropDialog);
+    // A file whose pages are inserted that needs a password asks here.
+    ZURID_NS::BPSetPasswordPrompt(&plugshell::AskSourcePassword);
     return pageedit::SetupSDK(version, handshake);
 }
 

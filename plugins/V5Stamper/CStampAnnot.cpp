@@ -563,8 +563,12 @@ bool CStampAnnot::CreateAnnotFromPDF(const StampCreateParams& p)
     PDPage page = nullptr;
     bool made = false;
     try {
-        if (!writer.Source().OpenFile(p.sourcePath.c_str()))
+        std::string refusal;
+        if (!writer.Source().OpenSource(p.sourcePath.c_str(), refusal)) {
+            if (!refusal.empty())
+                VqAVAlertNote(refusal.c_str());
             return false;
+        }
         const PDDoc source = writer.Source().GetPDDoc();
         if (p.page < 0 || p.page >= VqPDDocGetNumPages(source))
             return false;

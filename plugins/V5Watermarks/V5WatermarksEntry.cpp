@@ -5,7 +5,9 @@
 #include <string>
 
 #include "core/hft/VqHFTCall.h"
+#include "Libraries/ZURid/Utilities/pdf/BPSourceDoc.h"
 #include "plugins/Shared/PlugInShell.h"
+#include "plugins/Shared/PlugInShellUi.h"
 #include "plugins/V5Watermarks/CMarkDesignDlg.h"
 #include "plugins/V5Watermarks/CProfilesDlg.h"
 #include "plugins/V5Watermarks/InsertImage.h"
@@ -34,6 +36,8 @@ bool ChooseImageFile(std::string& path)
 ASBool Setup(ASInt32 version, VqPIHandshakeRec* handshake)
 {
     watermarks::SetImageFileChooser(&ChooseImageFile);
+    // A PDF file whose page becomes a mark that needs a password asks here.
+    ZURID_NS::BPSetPasswordPrompt(&plugshell::AskSourcePassword);
     watermarks::SetProfilesDialog(&watermarks::RunProfilesDialog);
     watermarks::SetDesignDialogOpener(&watermarks::OpenMarkDesignDialog);
     return watermarks::SetupSDK(version, handshake);

@@ -108,8 +108,10 @@ bool CPdfMarkEngine::Prepare(PDDoc doc)
         if (!FileExists(path)) {
             mErrorText = FormatWatermarkString(kStrSourceFileMissing, {path});
             mSuccess = false;
-        } else if (!w->Source().OpenFile(path.c_str())) {
-            mErrorText = FormatWatermarkString(kStrCannotOpenDocument, {path});
+        } else if (std::string refusal; !w->Source().OpenSource(path.c_str(), refusal)) {
+            // Opened with its key, so its page comes over plain; refused
+            // (saying why) when its security forbids taking its pages.
+            mErrorText = refusal.empty() ? FormatWatermarkString(kStrCannotOpenDocument, {path}) : refusal;
             mSuccess = false;
         } else if (w->Source().CheckSecurity() != 0) {
             mErrorText = WatermarkString(kStrCannotModify);

@@ -1,6 +1,7 @@
 #include "plugins/Velto5_Optimizer/OptimizeDriver.h"
 
 #include "Libraries/ZURid/Utilities/CBPFileSpec.h"
+#include "Libraries/ZURid/Utilities/pdf/BPSourceDoc.h"
 #include "Libraries/ZURid/Utilities/pdf/CBPDoc.h"
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
@@ -16,6 +17,7 @@ namespace {
 using namespace vq::hft;
 using plugshell::Atom;
 using plugshell::Quietly;
+using ZURID_NS::BPOpenCopyOf;
 
 // The permission bit without which no copy is made: changing the document.
 constexpr ASInt32 kPermitModify = 0x08;
@@ -98,9 +100,11 @@ bool OptimizeDocument(PDDoc doc, ASCab section, bool quiet)
         error = OptimizerText(kStrPathFailed);
     } else {
         PDDoc copy = nullptr;
+        // The copy is opened with the password that opened the document, so
+        // an encrypted one reads plain and is saved with its security.
         if (chosen == source) {
             try {
-                copy = VqPDDocOpen(path, nullptr, nullptr, 0);
+                copy = BPOpenCopyOf(doc, path);
             } catch (const CVqException&) {
                 error = OptimizerText(kStrPreparationFailed);
             }
@@ -119,7 +123,7 @@ bool OptimizeDocument(PDDoc doc, ASCab section, bool quiet)
                 plugshell::AlertNote(kCannotCreateDestination);
             } else {
                 try {
-                    copy = VqPDDocOpen(path, nullptr, nullptr, 0);
+                    copy = BPOpenCopyOf(doc, path);
                 } catch (const CVqException&) {
                     error = OptimizerText(kStrCopyFailed);
                 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "Libraries/ZURid/Utilities/pdf/BPSourceDoc.h"
 #include "core/hft/VqHFTCall.h"
 #include "plugins/marks/CMarkWriter.h"
 #include "plugins/marks/MarkText.h"
@@ -57,11 +58,31 @@ bool CBPDoc::OpenPath(VqASPathName path)
     if (mDoc)
         return false;
     try {
-        mDoc = VqPDDocOpen(path, nullptr, nullptr, 0);
+        std::string display;
+        if (char* text = VqASFileSysDisplayStringFromPath(nullptr, path)) {
+            display = text;
+            VqASMemFree(text);
+        }
+        if (!display.empty()) {
+            ZURID_NS::BPSourceDoc opened(display, false);
+            mDoc = opened.Release();
+        }
         mOwned = mDoc != nullptr;
     } catch (const CVqException&) {
         mDoc = nullptr;
     }
+    return mDoc != nullptr;
+}
+
+bool CBPDoc::OpenSource(const char* path, std::string& refusal)
+{
+    refusal.clear();
+    if (mDoc || !path)
+        return false;
+    ZURID_NS::BPSourceDoc opened(path);
+    refusal = opened.Refusal();
+    mDoc = opened.Release();
+    mOwned = mDoc != nullptr;
     return mDoc != nullptr;
 }
 

@@ -35,9 +35,16 @@ public:
     bool Attach(PDDoc doc, bool owned);
     // An empty owned document with one blank page; false when one is held.
     bool CreateNew();
+    // Opens the file with its key (BPSourceDoc.h): an encrypted file that
+    // needs a password the person does not give is not opened.
     bool OpenPath(VqASPathName path);
     // path is UTF-8.
     bool OpenFile(const char* path);
+    // The file at path (UTF-8) whose page becomes a mark or a stamp: opened
+    // with its key and refused, with the message for the person in refusal,
+    // when it needs a password nobody gave or its security forbids taking
+    // its pages. False with refusal empty for any other failure.
+    bool OpenSource(const char* path, std::string& refusal);
     // Saves with the save flags; false when empty or when the save failed.
     bool Save(const char* path);
     // Closes the document whether owned or not; a failure keeps both handles

@@ -309,6 +309,65 @@ TEST_F(FormViewerControlTest, PasswordsOpenEncryptedFormsAndWrongOnesAreRefused)
     }
 }
 
+// An encrypted form filled and saved, over itself and as a copy: the file
+// keeps its security, passes qpdf's check with its password, and readers see
+// the page's words and the value typed (the field's new appearance is
+// encrypted with the document's key, never written as noise or in clear
+// under the document's security).
+TEST_F(FormViewerControlTest, EncryptedFormsSaveReadableWithTheirSecurity)
+{
+    struct Case {
+        const char* name;
+        const char* encrypt;   // qpdf --encrypt's arguments
+        const char* password;  // what opens it
+    };
+    const Case cases[] = {
+        {"rc4 40, typed user password", "u o 40", "u"},
+        {"rc4 128, empty user password", "'' o 128 --use-aes=n", ""},
+        {"aes 128, typed user password, metadata in clear", "u o 128 --use-aes=y --cleartext-metadata", "u"},
+        {"aes 128, opened by the owner", "u o 128 --use-aes=y", "o"},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string form = (dir_.path() / ("form" + std::to_string(++run) + ".pdf")).string();
+        const std::string copy = (dir_.path() / ("filled" + std::to_string(run) + ".pdf")).string();
+        ASSERT_TRUE(vqtest::CommandSucceeds("qpdf --allow-weak-crypto --encrypt " + std::string(c.encrypt) + " -- '" +
+                                            file_ + "' '" + form + "'"));
+        ASSERT_TRUE(Open(form, c.password));
+        ASSERT_TRUE(control_->SetCurrentTool("Annot Tool"));
+        CVqAVPageView& view = *control_->View();
+        view.ZoomTo(kAVFitNone, 1.0);
+        view.SetPageNum(0);
+        window_.Pump();
+        const vq::formfields::FieldWidget who = Field("who");
+        const ASFixedPoint p{static_cast<ASFixed>((who.rect.left + who.rect.right) / 2 * 65536),
+                            static_cast<ASFixed>((who.rect.bottom + who.rect.top) / 2 * 65536)};
+        ASInt32 dx = 0, dy = 0;
+        view.PagePointToDevice(&p, &dx, &dy);
+        ASSERT_TRUE(control_->FieldClick(dx, dy));
+        for (char ch : std::string("Rowan Quill"))
+            EXPECT_TRUE(control_->FieldKey(static_cast<ASUns16>(ch)));
+        EXPECT_EQ(Field("who").value, "Rowan Quill");
+        control_->SaveDocument();
+        EXPECT_EQ(control_->LastError(), "");
+        control_->SaveDocumentAs(copy);
+        EXPECT_EQ(control_->LastError(), "");
+        control_->CloseDocument();
+        for (const std::string& saved : {copy, form}) {
+            SCOPED_TRACE(saved);
+            const std::string pw = "'" + std::string(c.password) + "'";
+            const std::string said = vqtest::CommandOutput("qpdf --password=" + pw + " --check '" + saved + "' 2>&1");
+            EXPECT_NE(said.find("No syntax or stream encoding errors"), std::string::npos) << said;
+            EXPECT_EQ(said.find("File is not encrypted"), std::string::npos) << said;
+            const std::string text =
+                vqtest::CommandOutput("pdftotext -opw " + pw + " -upw " + pw + " '" + saved + "' - 2>/dev/null");
+            EXPECT_NE(text.find("First page"), std::string::npos) << text;
+            EXPECT_NE(text.find("Rowan Quill"), std::string::npos) << text;
+        }
+    }
+}
+
 TEST_F(FormViewerControlTest, TheFieldToolFillsTheLibreOfficeFormByClicksAndKeys)
 {
     namespace ff = vq::formfields;

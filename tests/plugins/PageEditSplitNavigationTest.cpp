@@ -351,8 +351,8 @@ TEST_F(PageEditSplitNavigation, LinksBecomeRemoteGoTosToThePartOfTheirPage)
         // A page-navigation action that leads nowhere stays as it was.
         {"PrevPage on the first page leads nowhere", one.at("1@200"),
          {{"/S", "/Named"}, {"/N", "/PrevPage"}, {"/D", nullptr}}},
-        {"a bare destination in its own part", one.at("1@300"),
-         {{"/S", "/GoToR"}, {"/D", {2, "/Fit"}}, {"/F", "u:" + fs::path(parts[0]).filename().string()}}},
+        // Within its own part a link is a GoTo, never a GoToR to its own file.
+        {"a bare destination in its own part", one.at("1@300"), {{"/S", "/GoTo"}, {"/D", {"page 3", "/Fit"}}}},
         {"LastPage", one.at("10@0"),
          {{"/S", "/GoToR"}, {"/D", {9, "/XYZ", nullptr, nullptr, nullptr}}, {"/F", "u:" + fs::path(parts[1]).filename().string()}}},
         {"NextPage on the last page leads nowhere", two.at("10@0"),

@@ -483,7 +483,8 @@ TEST_F(PageEditTransfer, SourcesThatCannotBeUsedAreRefusedWithTheirReasons)
         {"a text file", text, "alert The selected file is an unsupported file type or corrupt."},
         {"a file that needs a password", locked, ""},
         {"a print-only file", printOnly,
-         "alert The file \"print-only.pdf\" is protected. It cannot be used for this command."},
+         "alert The file \"print-only.pdf\" cannot be used: its security does not allow assembling its pages into "
+         "other documents."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

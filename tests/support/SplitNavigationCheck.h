@@ -5,8 +5,9 @@
 // every link whose source counterpart leads to a page leads, in the part,
 // to a page of the part (a local destination, a name the part lists) or of
 // another part (a GoToR whose F names an existing part file relative to the
-// part's folder, and whose D is a page or a name there),
-// and that page shows the text of the page the source item led to.
+// part's folder, and whose D is a page or a name there; never a GoToR to the
+// part's own file), and that page shows the text of the page the source item
+// led to.
 
 #include <filesystem>
 #include <functional>
@@ -357,11 +358,10 @@ private:
             return;
         }
         if (partAction.is_object() && Text(F(partAction, "/S")) == "GoToR") {
-            // Inside its own part an outline item goes there with a GoTo (a
-            // link keeps the GoToR its rewrite made); to a sibling the file is
-            // named from the part's folder, so the parts still find each
-            // other once the folder moves.
-            if (reached->file == part.path && where.find(": outline item ") != std::string::npos)
+            // Inside its own part an outline item or a link goes there with a
+            // GoTo; to a sibling the file is named from the part's folder, so
+            // the parts still find each other once the folder moves.
+            if (reached->file == part.path)
                 problems.push_back(where + ": a GoToR to its own file, not a GoTo");
             std::string file = Text(Deref(part, F(partAction, "/F")));
             if (Deref(part, F(partAction, "/F")).is_object())

@@ -38,6 +38,7 @@ ASInt32 CVqSecurity::GetKeyLength() { return 16; }
 ASBool CVqSecurity::HasReadData() { return 0; }
 ASBool CVqSecurity::GetDecryptFlag() { return decrypt_; }
 void CVqSecurity::SetDecryptFlag(ASBool value) { decrypt_ = value; }
+bool CVqSecurity::OpensContent() { return true; }
 StdSecurityData* CVqSecurity::GetSecurityParams() { return nullptr; }
 ASAtom CVqSecurity::GetHandlerName() { return ASAtomNull; }
 void CVqSecurity::SetCertificates(ASCab) {}

@@ -66,6 +66,12 @@ public:
     virtual ASBool HasReadData();
     virtual ASBool GetDecryptFlag();
     virtual void SetDecryptFlag(ASBool value);
+    // Whether the handler holds the key that reads the document's strings
+    // and streams. A document opened without its password (no authorization
+    // step, or one that did not pass) has none: what its key would decrypt is
+    // noise, which must never be handed out as the document's content. True
+    // here.
+    virtual bool OpensContent();
     virtual StdSecurityData* GetSecurityParams();
     // The handler's filter name as an atom; ASAtomNull here.
     virtual ASAtom GetHandlerName();

@@ -501,6 +501,18 @@ ASInt32 CVqStandardSecurity::AuthorizePassword(const char* password)
     return -1;
 }
 
+bool CVqStandardSecurity::OpensContent()
+{
+    GetFileKey();
+    if (checkedInputs_.empty() || checkedInputs_ != keyInputs_) {
+        Block32 paddedUser;
+        std::memcpy(paddedUser.data(), paddedUser_, 32);
+        checkedOpens_ = CandidateMatches(paddedUser, true);
+        checkedInputs_ = keyInputs_;
+    }
+    return checkedOpens_;
+}
+
 ASInt32 CVqStandardSecurity::CheckUserPassword(const char* password)
 {
     const Block32 padded = vq::stdsec::PadPassword(PasswordOf(password));

@@ -44,6 +44,10 @@ public:
     ASUns8* GetObjectKey(ASUns32 number, ASUns32 generation, ASInt32 method) override;
     ASInt32 GetCryptMethod() override;
     ASInt32 CheckUserPassword(const char* password) override;
+    // The key made from the user password the handler holds gives the
+    // document's U: an authorization passed, or a state put back from one
+    // that did.
+    bool OpensContent() override;
     char* GetPasswordText() override;
     std::vector<ASUns8> SaveState() const override;
     bool LoadState(const ASUns8* bytes, std::size_t size) override;
@@ -101,6 +105,8 @@ private:
     StdSecurityData readData_;      // as read from the encryption dictionary
     std::vector<ASUns8> key_;       // the file key; empty until made
     std::vector<ASUns8> keyInputs_; // what key_ was made from, so an unchanged key is not made again
+    std::vector<ASUns8> checkedInputs_;  // the inputs OpensContent last tested, and its answer
+    bool checkedOpens_ = false;
     ASInt16 V_ = 0;
     std::vector<ASUns8> id_;        // the document's first ID
     ASBool hasRead_ = 0;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,18 @@ std::string SourceFile()
     b.Object(41, "<< /Title (Chapter) /Parent 40 0 R /Dest [4 0 R /Fit] /Next 41 0 R >>");
     b.Section("/Root 1 0 R");
     return b.Bytes();
+}
+
+void SaveTo(PDDoc doc, const std::string& path)
+{
+    VqASPathName name = VqASFileSysCreatePathName(nullptr, VqASAtomFromString("Cstring"), path.c_str(), nullptr);
+    try {
+        VqPDDocSaveWithFlags(doc, kPDSaveFull, name, nullptr, nullptr, nullptr);
+    } catch (...) {
+        VqASFileSysReleasePath(nullptr, name);
+        throw;
+    }
+    VqASFileSysReleasePath(nullptr, name);
 }
 
 ASUns32 PageId(PDDoc doc, ASInt32 index) { return VqCosObjGetID(VqPDDocGetPageObjByNum(doc, index)); }
@@ -296,6 +309,79 @@ TEST_F(InsertPages, DuplicatesWithinOneDocument)
         EXPECT_EQ(Widths(doc), c.widths);
         const std::string saved = SaveCopy(doc);
         EXPECT_TRUE(Succeeds("qpdf --check '" + saved + "'"));
+    }
+}
+
+// The procedure of VqPDDocOpenEx that offers one password, as the owner's
+// and then as the user's.
+ASBool OfferPassword(PDDoc doc, void* data)
+{
+    std::string password = *static_cast<const std::string*>(data);
+    if (VqPDDocAuthorize(doc, 2, password.data()) & 2)
+        return 1;
+    return (VqPDDocAuthorize(doc, 1, password.data()) & 1) ? 1 : 0;
+}
+
+// Pages of encrypted files come over plain, or not at all: a file opened
+// without its password (no authorization step) and one whose security
+// forbids assembling or copying give nothing, before anything changes; a
+// Cos copy or a save of the locked file raises rather than carrying noise.
+TEST_F(InsertPages, EncryptedSourcesGivePlainPagesOrNone)
+{
+    const std::string plain = dir_.write("plain.pdf", SourceFile());
+    struct Row {
+        const char* name;
+        const char* qpdf;      // the encryption qpdf gives the source
+        const char* password;  // offered when opening; null: VqPDDocOpen, no authorization
+        ASErrorCode code;      // 0: the pages come over
+    } const rows[] = {
+        {"rc4 128, empty user password", "'' owner 128 --use-aes=n", "", 0},
+        {"rc4 40, typed user password", "user owner 40", "user", 0},
+        {"aes 128, unencrypted metadata", "'' owner 128 --use-aes=y --cleartext-metadata", "", 0},
+        {"opened without its password", "'' owner 128 --use-aes=n", nullptr, 0x40030027},
+        {"copying forbidden", "'' owner 128 --use-aes=y --extract=n", "", 0x40030028},
+        {"assembling forbidden", "'' owner 128 --use-aes=n --assemble=n", "", 0x40030028},
+        {"rc4 40, changing forbidden", "'' owner 40 --modify=n", "", 0x40030028},
+        {"every right withheld, opened by the owner", "user owner 128 --use-aes=y --extract=n --assemble=n "
+                                                      "--modify=none", "owner", 0},
+    };
+    int run = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string source = (dir_.path() / ("source" + std::to_string(++run) + ".pdf")).string();
+        ASSERT_TRUE(Succeeds(std::string("qpdf --allow-weak-crypto --encrypt ") + r.qpdf + " -- '" + plain + "' '" +
+                             source + "'"));
+        VqASPathName name = VqASFileSysCreatePathName(nullptr, A("Cstring"), source.c_str(), nullptr);
+        std::string password = r.password ? r.password : "";
+        PDDoc src = r.password ? VqPDDocOpenEx(name, nullptr, &OfferPassword, &password, 0)
+                               : VqPDDocOpen(name, nullptr, nullptr, 0);
+        VqASFileSysReleasePath(nullptr, name);
+        docs_.push_back(src);
+        PDDoc doc = Open(vqtest::FileWith(1, ""));
+        EXPECT_EQ(RaisedCode([&] {
+                      VqPDDocInsertPages(doc, 0, src, 0, 3, 1, nullptr, nullptr, nullptr, nullptr);
+                  }),
+                  r.code);
+        if (r.code != 0) {
+            EXPECT_EQ(VqPDDocGetNumPages(doc), 1) << "nothing inserted";
+            if (r.code == 0x40030027) {
+                const CosObj contents = Get(VqPDDocGetPageObjByNum(src, 0), "Contents");
+                EXPECT_EQ(RaisedCode([&] { VqCosObjCopy(contents, doc->GetCosDoc(), 1); }), 0x40030027);
+                const CosObj note = Get(AnnotAt(src, 0, 1), "Contents");
+                EXPECT_EQ(RaisedCode([&] { VqCosObjCopy(note, doc->GetCosDoc(), 1); }), 0x40030027);
+                // RC4 with a key that is not the file's deciphers to noise
+                // without a complaint: nothing of it is written.
+                const std::string noise = (dir_.path() / "locked-saved.pdf").string();
+                EXPECT_EQ(RaisedCode([&] { SaveTo(src, noise); }), 0x40030027);
+                EXPECT_FALSE(std::filesystem::exists(noise));
+            }
+            continue;
+        }
+        const std::string saved = SaveCopy(doc);
+        EXPECT_TRUE(Succeeds("qpdf --check '" + saved + "'"));
+        const std::string text = Output("pdftotext '" + saved + "' - 2>/dev/null");
+        for (const char* word : {"Alpha page", "Beta page", "Gamma page"})
+            EXPECT_NE(text.find(word), std::string::npos) << word;
     }
 }
 

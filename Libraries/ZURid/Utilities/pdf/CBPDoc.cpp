@@ -2,6 +2,7 @@
 
 #include "Libraries/ZURid/Utilities/CBPFileSpec.h"
 #include "Libraries/ZURid/Utilities/pdf/BPPage.h"
+#include "Libraries/ZURid/Utilities/pdf/BPSourceDoc.h"
 #include "core/hft/VqHFTCall.h"
 
 namespace ZURID_NS {
@@ -112,8 +113,18 @@ bool CBPDoc::OpenPath(VqASPathName path)
 {
     if (mDoc)
         return false;
+    // Opened with its key, as every source is: an encrypted file opened
+    // without it reads as noise, and saving it would write that.
     try {
-        mDoc = hft::VqPDDocOpen(path, VqASFileSys{}, nullptr, 0);
+        std::string display;
+        if (char* text = hft::VqASFileSysDisplayStringFromPath(VqASFileSys{}, path)) {
+            display = text;
+            hft::VqASMemFree(text);
+        }
+        if (!display.empty()) {
+            BPSourceDoc opened(display, false);
+            mDoc = opened.Release();
+        }
     } catch (const CVqException&) {
         mDoc = nullptr;
     }

@@ -40,6 +40,8 @@ public:
     bool Attach(PDDoc doc, bool owned);
     // A new owned document with one page of 595 x 841 points.
     bool CreateNew();
+    // Opens the file with its key (BPSourceDoc.h): an encrypted file that
+    // needs a password the person does not give is not opened.
     bool OpenPath(VqASPathName path);
     // A UTF-8 path in the core's default file system.
     bool OpenFile(const char* fileName);

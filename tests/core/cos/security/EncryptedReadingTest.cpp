@@ -60,19 +60,26 @@ TEST_F(EncryptedReadingTest, QpdfFilesOpenWithEitherPasswordAndReadBackPlain)
     }
 }
 
-// An AES file opened without its password: every string and stream fails to
-// decrypt, with the code of the encryption filter, never with "No error.".
-TEST_F(EncryptedReadingTest, AnAesFileReadWithoutItsPasswordFailsWithACode)
+// A file opened without its password: every string and stream fails with
+// the code that says a password is needed, never with "No error." and never
+// as the noise a key that is not the file's deciphers (RC4 gives noise without
+// a complaint, AES a padding that does not hold).
+TEST_F(EncryptedReadingTest, AFileReadWithoutItsPasswordFailsWithACode)
 {
-    CosDoc doc = TryOpenPath(SecurityFixturePath("r4-aes-128.pdf"));
-    ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(doc->GetSecurity()->Authorize(doc, 0, "certainly not"), 0);
-    const CosObj title = Get(VqCosDocGetInfoDict(doc), "Title");
-    ASInt32 n = 0;
-    EXPECT_EQ(vqtest::RaisedCode([&] { VqCosStringValue(title, &n); }), 0x4001001Bu);
-    EXPECT_EQ(vqtest::RaisedCode([&] { vqtest::PageContent(doc); }), 0x4001001Bu);
-    const auto reports = vqtest::ReportsSince(0);
-    EXPECT_TRUE(vqtest::SawReason(reports, "Cannot decrypt data, due its padding is bad."));
+    for (const char* file : {"r4-aes-128.pdf", "r3-rc4-128.pdf"}) {
+        SCOPED_TRACE(file);
+        CosDoc doc = TryOpenPath(SecurityFixturePath(file));
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->GetSecurity()->Authorize(doc, 0, "certainly not"), 0);
+        const CosObj title = Get(VqCosDocGetInfoDict(doc), "Title");
+        ASInt32 n = 0;
+        EXPECT_EQ(vqtest::RaisedCode([&] { VqCosStringValue(title, &n); }), 0x40030027u);
+        EXPECT_EQ(vqtest::RaisedCode([&] { vqtest::PageContent(doc); }), 0x40030027u);
+        const auto reports = vqtest::ReportsSince(0);
+        EXPECT_TRUE(vqtest::SawReason(reports, "due the document was opened without its password."));
+        VqCosDocClose(doc);
+        docs_.clear();
+    }
 }
 
 // qpdf writes RC4 keys of 40 and 128 bits only; the format allows 40 to 128 in
