@@ -218,6 +218,8 @@ TEST_F(MainProgramDesktopActions, CombineFromEachFileManagerReachesTheProgramWit
         return !(active && vqtest::WindowManager::Title(active) == "Select a file");
     }));
     guitest::Settle(300);
+    // The dialog proposes a name of its own: the typed path takes its place.
+    ASSERT_TRUE(DisplayKeys("key --clearmodifiers ctrl+a"));
     ASSERT_TRUE(DisplayKeys("type --delay 20 " + DesktopQuoted(combined)));
     guitest::Settle(400);
     ASSERT_TRUE(DisplayKeys("key Return"));

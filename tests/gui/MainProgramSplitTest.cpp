@@ -176,7 +176,9 @@ TEST_F(MainProgramSplit, IntoFilesOfSevenPagesThroughTheInsertTab)
         ASSERT_TRUE(script.Done());
     }
     EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(messages.empty()) << messages.front();
+    // The only message says where the parts went.
+    ASSERT_EQ(messages.size(), 1u) << (messages.empty() ? std::string() : messages.back());
+    EXPECT_EQ(messages[0], "The document was split into 3 files in the folder " + parts.string() + ".");
 
     const std::vector<std::vector<int>> expected = {
         {1, 2, 3, 4, 5, 6, 7}, {8, 9, 10, 11, 12, 13, 14}, {15, 16, 17, 18, 19, 20}};
@@ -245,7 +247,9 @@ TEST_F(MainProgramSplit, PartsSplitAtChaptersOpenEachOtherFromLinksAndBookmarks)
         guitest::Settle(300);
         ASSERT_TRUE(script.Done());
     }
-    EXPECT_TRUE(messages.empty()) << messages.front();
+    // The only message says where the parts went.
+    ASSERT_EQ(messages.size(), 1u) << (messages.empty() ? std::string() : messages.back());
+    EXPECT_EQ(messages[0], "The document was split into 3 files in the folder " + parts.string() + ".");
     const fs::path one = parts / "chapters_Chapter 1_ Opening.pdf";
     const fs::path three = parts / "chapters_Chapter 3_ Closing.pdf";
     ASSERT_TRUE(fs::exists(one));

@@ -422,8 +422,14 @@ TEST_F(PDEFontTest, ACodeIsNeverLongerThanTheBytesLeft)
 
 TEST_F(PDEFontTest, AFailedSpaceWidthIsNotKeptAsAWidth)
 {
-    // A non-standard font without Widths has no width table.
-    const CosObj dict = FontDict("TrueType", "NoWidths");
+    // A Widths array shorter than the codes it is for gives no width table
+    // (a font without Widths at all takes a stand-in's).
+    const CosObj dict = FontDict("TrueType", "ShortWidths");
+    VqCosDictPut(dict, Atom("FirstChar"), Int(32));
+    VqCosDictPut(dict, Atom("LastChar"), Int(40));
+    const CosObj shortWidths = VqCosNewArray(doc_, false, 1);
+    VqCosArrayInsert(shortWidths, 0, Int(500));
+    VqCosDictPut(dict, Atom("Widths"), shortWidths);
     const PDEFont font = Keep(VqPDEFontCreateFromCosObj(&dict));
     EXPECT_EQ(font->GetSpaceWidth(), -1);
     EXPECT_EQ(LastReport(), "Cannot sumary widths of text, due cannot get widths from font.");
@@ -450,8 +456,15 @@ TEST_F(PDEFontTest, AttributesAreReadBackAndAStepThatFailsKeepsWhatCameBefore)
     EXPECT_EQ(attrs.bbox.right, 1000 << 16);
     EXPECT_EQ(RaisedCode([&] { VqPDEFontGetAttrs(font, &attrs, sizeof attrs - 1); }), kVqErrBadParameter);
 
-    // Without a box the fourth step fails; name, type and encoding stay.
+    // With a box that cannot be read the fourth step fails; name, type and
+    // encoding stay (a font without a box at all takes a stand-in's).
     const CosObj boxless = FontDict("TrueType", "NoBox");
+    const CosObj brokenDescriptor = VqCosNewDict(doc_, true, 1);
+    const CosObj halfBox = VqCosNewArray(doc_, false, 2);
+    VqCosArrayInsert(halfBox, 0, Int(0));
+    VqCosArrayInsert(halfBox, 1, Int(0));
+    VqCosDictPut(brokenDescriptor, Atom("FontBBox"), halfBox);
+    VqCosDictPut(boxless, Atom("FontDescriptor"), brokenDescriptor);
     PDEFontAttributes partial{};
     EXPECT_EQ(RaisedCode([&] { VqPDEFontGetAttrs(Keep(VqPDEFontCreateFromCosObj(&boxless)), &partial, sizeof partial); }),
               kVqErrPDEFontAttributes);
