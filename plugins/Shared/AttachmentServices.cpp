@@ -1,5 +1,6 @@
 #include "plugins/Shared/AttachmentServices.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -244,6 +245,27 @@ std::string SafeAttachmentFileName(std::string_view storedName)
     return name;
 }
 
+namespace {
+
+// The size an embedded file's parameters give its data; 0 without one.
+std::uint64_t StatedSize(CosObj stream)
+{
+    try {
+        const CosObj params = VqCosDictGet(VqCosStreamDict(stream), Atom("Params"));
+        if (VqCosObjGetType(params) != CosDict)
+            return 0;
+        const CosObj size = VqCosDictGet(params, Atom("Size"));
+        if (VqCosObjGetType(size) != CosInteger)
+            return 0;
+        const ASInt32 value = VqCosIntegerValue(size);
+        return value > 0 ? static_cast<std::uint64_t>(value) : 0;
+    } catch (const CVqException&) {
+        return 0;
+    }
+}
+
+}  // namespace
+
 bool ExtractToPrivateFolder(CosObj stream, std::string_view storedName, std::string& path)
 {
     const std::string folder = vq::sys::TempDir();
@@ -255,7 +277,16 @@ bool ExtractToPrivateFolder(CosObj stream, std::string_view storedName, std::str
     vq::sys::File file;
     if (!vq::sys::WritePrivateFile(target, std::string()) || !file.Open(target, vq::sys::File::kWrite))
         return false;
-    if (!StreamIntoFile(stream, file) || !file.Close()) {
+    std::uint64_t copied = 0;
+    const bool whole = ForEachStreamBlock(stream, [&](const char* bytes, std::size_t n) {
+        std::size_t written = 0;
+        copied += n;
+        return file.Write(bytes, n, written);
+    });
+    // The core's decoders end a damaged stream quietly where its data
+    // ends (pages are drawn as far as they go); the size the attachment
+    // was stored with tells a copy cut short.
+    if (!whole || !file.Close() || copied < StatedSize(stream)) {
         // A part-written file is no copy of the attachment: none is left.
         file.Close();
         vq::sys::DeleteFile(target);

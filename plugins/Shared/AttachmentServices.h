@@ -50,7 +50,8 @@ std::string SafeAttachmentFileName(std::string_view storedName);
 
 // Writes the stream's decoded data into the process's private temporary
 // folder, as a new file of mode 0600 under the cleaned stored name, and
-// gives its path. False when there is nothing to write or writing fails.
+// gives its path. False, with no file left, when there is nothing to write,
+// writing fails, or the data ends short of the size it was stored with.
 bool ExtractToPrivateFolder(CosObj stream, std::string_view storedName, std::string& path);
 
 // The name a file specification gives its file, as UTF-8: the Unicode UF,
@@ -72,6 +73,9 @@ inline constexpr const char* kConfirmOpenAttachment = "Do you want to continue o
 inline constexpr const char* kNoAssociationOpenCommand =
     "This file cannot be opened because it does not have a program associated to it. Choose a program for "
     "files of this type in the desktop's file manager or settings.";
+// The message when an attachment's data cannot be copied whole for opening.
+inline constexpr const char* kAttachmentNotCopied =
+    "The file attachment could not be opened: its data is damaged or could not be copied.";
 
 // ---- Text and annotations ------------------------------------------------
 

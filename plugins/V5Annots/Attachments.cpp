@@ -48,9 +48,15 @@ bool ExtractAttachmentToTemp(CosObj annot, std::string& path)
 
 void OpenAttachment(CosObj annot, const char* noAssociation)
 {
-    std::string path;
-    if (!ExtractAttachmentToTemp(annot, path))
+    CosObj stream{};
+    std::string name;
+    if (!GetAttachedFile(annot, &stream, &name))
         return;
+    std::string path;
+    if (!attachsvc::ExtractToPrivateFolder(stream, name, path)) {
+        VqAVAlertNote(attachsvc::kAttachmentNotCopied);
+        return;
+    }
     if (!VqAVAlertConfirm(kConfirmOpenAttachment))
         return;
     if (vq::sys::OpenWithDefaultApp(path) == vq::sys::OpenResult::NoAssociation)

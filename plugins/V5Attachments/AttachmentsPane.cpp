@@ -615,8 +615,10 @@ void AttachmentsPane::OpenAttachment()
     if (!VqAVAlertConfirm(attachsvc::kConfirmOpenAttachment))
         return;
     std::string path;
-    if (!attachsvc::ExtractToPrivateFolder(stream, name, path))
+    if (!attachsvc::ExtractToPrivateFolder(stream, name, path)) {
+        plugshell::AlertNote(attachsvc::kAttachmentNotCopied);
         return;
+    }
     if (vq::sys::OpenWithDefaultApp(path) == vq::sys::OpenResult::NoAssociation)
         plugshell::AlertNote(attachsvc::kNoAssociationOpenCommand);
 }

@@ -285,6 +285,8 @@ bool AddJpegPageAsIs(PDDoc doc, const std::string& input)
     return true;
 }
 
+void RefuseImplausiblePicture(const std::string& input);
+
 // A JPEG file through the utility library's reader, at its resolution:
 // decoded and kept under Flate, for the files no DCT decoder takes as they
 // are.
@@ -292,6 +294,7 @@ void AddJpegPage(PDDoc doc, const std::string& input)
 {
     if (AddJpegPageAsIs(doc, input))
         return;
+    RefuseImplausiblePicture(input);
     CBPImage image(doc);
     CBPFileSpec spec(input.c_str());
     if (!image.LoadFromFile(spec, 0))
@@ -441,6 +444,85 @@ bool ReadPlainBmp(const std::string& path, wxImage& image)
     return true;
 }
 
+// The toolkit's GIF reader makes and fills every frame at the size its
+// descriptor states, whatever data follows: a file of a few hundred bytes
+// cost gigabytes and many seconds. (Its PNG, BMP, TIFF and JPEG readers
+// refuse a header their data cannot follow before they fill anything.)
+// Frames are refused beyond this many pixels in all, and before that when
+// their coded data is too short to give the pixels they claim.
+constexpr double kMostPicturePixels = double{1 << 28};
+
+// Why the picture's headers cannot be believed; empty when they can be (or
+// when it is no GIF file).
+std::string PictureSizeFault(const std::string& data)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(data.data());
+    const std::size_t size = data.size();
+    const auto le16 = [&](std::size_t at) { return std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8); };
+    const auto tooLarge = [](double w, double h) {
+        return "its size of " + std::to_string(static_cast<long long>(w)) + " x " +
+               std::to_string(static_cast<long long>(h)) + " pixels is more than can be read";
+    };
+    const auto tooShort = [](double w, double h) {
+        return "its data is too short for the " + std::to_string(static_cast<long long>(w)) + " x " +
+               std::to_string(static_cast<long long>(h)) + " pixels its header claims";
+    };
+
+    if (size < 13 || (data.compare(0, 6, "GIF87a") != 0 && data.compare(0, 6, "GIF89a") != 0))
+        return {};
+    // Every frame is decoded. An LZW code of n bits gives at most 4096
+    // pixels (the longest string of a 12-bit table), so a frame cannot have
+    // more pixels than its data has codes times that.
+    std::size_t at = 13;
+    if (b[10] & 0x80)
+        at += 3u << ((b[10] & 7) + 1);
+    double total = 0;
+    const auto skipBlocks = [&] {
+        double bytes = 0;
+        for (; at < size && b[at] != 0; at += 1 + b[at])
+            bytes += b[at];
+        ++at;
+        return bytes;
+    };
+    while (at < size && b[at] != 0x3B) {
+        if (b[at] == 0x21) {  // an extension
+            at += 2;
+            skipBlocks();
+            continue;
+        }
+        if (b[at] != 0x2C || at + 11 > size)
+            break;
+        const double w = le16(at + 5);
+        const double h = le16(at + 7);
+        const unsigned flags = b[at + 9];
+        at += 10;
+        if (flags & 0x80)
+            at += 3u << ((flags & 7) + 1);
+        if (at >= size)
+            return tooShort(w, h);
+        const unsigned codeBits = std::clamp<unsigned>(b[at] + 1u, 2u, 12u);
+        ++at;
+        if (w * h > skipBlocks() * 8 / codeBits * 4096)
+            return tooShort(w, h);
+        total += w * h;
+        if (total > kMostPicturePixels)
+            return tooLarge(w, h);
+    }
+    return {};
+}
+
+// Refuses a picture whose headers claim a size it cannot have, before a
+// reader makes room for it.
+void RefuseImplausiblePicture(const std::string& input)
+{
+    std::string data;
+    if (!vq::sys::ReadWholeFile(input, data, 1u << 30))
+        return;  // too large to look at whole: the readers hold what is there
+    const std::string fault = PictureSizeFault(data);
+    if (!fault.empty())
+        throw ConvertError(vq::convert::kConverterFailed, "The image could not be read (" + fault + "): " + input);
+}
+
 void AddDecodedPages(PDDoc doc, const std::string& input)
 {
     // The toolkit's readers; without its application (a tool, a test) they
@@ -459,6 +541,7 @@ void AddDecodedPages(PDDoc doc, const std::string& input)
         bool own;
     } handlers;
     const wxLogNull quiet;  // a file the readers refuse is reported once, below
+    RefuseImplausiblePicture(input);
     const wxString name = wxString::FromUTF8(input);
     const std::string ext = LowerExtension(input);
     // Every page of a TIFF file; the first picture of any other.

@@ -1,5 +1,6 @@
 #include "plugins/V5Scan2PDF/ScanPages.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -125,6 +126,12 @@ void PageAddBlankContentStream(PDPage page, ASInt32 length)
 
 CScanPages::~CScanPages() { EndScanRun(true); }
 
+void CScanPages::NoteRunFile(const std::string& path)
+{
+    if (std::find(mRunFiles.begin(), mRunFiles.end(), path) == mRunFiles.end())
+        mRunFiles.push_back(path);
+}
+
 bool CScanPages::MakeTempNames()
 {
     // The image files of names given up are of no further use: their pages
@@ -161,6 +168,7 @@ bool CScanPages::AddPage(const vq::scan::Dib& dib, const vq::scan::ImageInfo& in
     ShowPageProgress(++mPagesReceived, false);
     std::string& path = mBackMode ? mBackPath : mFrontPath;
     CScanBitmap bitmap;
+    NoteRunFile(path);
     if (!bitmap.LoadFromTransferHandle(dib) || !bitmap.WriteBmpFile(path)) {
         plugshell::AlertNote(FilledWith(kMsgCannotSaveOutput, mFrontPath));
         return false;
@@ -172,7 +180,10 @@ bool CScanPages::AddPage(const vq::scan::Dib& dib, const vq::scan::ImageInfo& in
         return false;
     }
     bool written = true;
-    auto asJpeg = [&] { path = ReplaceFirst(path, "tiff", "jpg"); };
+    auto asJpeg = [&] {
+        path = ReplaceFirst(path, "tiff", "jpg");
+        NoteRunFile(path);
+    };
     if (bits == 1) {
         const int compression = mOptions.monochrome == kMonoNone    ? kBilevelNone
                                 : mOptions.monochrome == kMonoJbig2 ? kBilevelPackBits
@@ -229,6 +240,7 @@ void CScanPages::AddFrontPage(const vq::scan::ImageInfo& info)
     if (!PlaceScannedImage(*mFront, mFrontPath, mFrontCount - 1, mFrontCount, info))
         return;
     mOptions.resultPath = PdfPath();
+    NoteRunFile(mOptions.resultPath);
     // Saved after every page: what is scanned is on disk.
     mFront->Save(mOptions.resultPath.c_str());
     ++mFrontCount;
@@ -288,6 +300,7 @@ void CScanPages::MergeBackPages()
     if (!MakeTempNames())
         mFrontPath = old;
     mFrontPath = PdfPath();
+    NoteRunFile(mFrontPath);
     try {
         const VqASPathName name =
             VqASFileSysCreatePathName(nullptr, VqASAtomFromString("Cstring"), mFrontPath.c_str(), nullptr);
@@ -307,6 +320,11 @@ void CScanPages::EndScanRun(bool free)
     RemoveQuietly(mBackPath);
     if (mFront)
         mFront->Close();
+    // Whatever else the run wrote (JPEG pages, the PDF saved after each
+    // page) is of no use once its pages were taken or given up.
+    for (const std::string& path : mRunFiles)
+        RemoveQuietly(path);
+    mRunFiles.clear();
     if (free) {
         mFront.reset();
         mBacks.clear();

@@ -60,12 +60,14 @@ private:
     void ConvertImageToPage(const vq::scan::ImageInfo& info);
     void AddFrontPage(const vq::scan::ImageInfo& info);
     void AddBackPage(const vq::scan::ImageInfo& info);
+    void NoteRunFile(const std::string& path);
 
     ScanOptions& mOptions;
     ScanTempNames mNames;
     std::string mFolder;
     std::string mFrontPath;
     std::string mBackPath;
+    std::vector<std::string> mRunFiles;  // every file the run wrote, gone at its end
     int mFrontCount = 0;
     int mBackCount = 0;
     int mPagesReceived = 0;

@@ -714,6 +714,60 @@ TEST_F(AttachmentsPaneTest, OpenWithoutAnAssociatedProgramSaysSo)
     std::filesystem::remove(vq::sys::TempDir() + "notes.qqq");
 }
 
+// A Flate stream of one stored block that says it holds `stated` bytes and
+// gives `given` of them: cut short, without its checksum, when fewer.
+std::string StoredFlate(std::uint16_t stated, std::size_t given)
+{
+    std::string data("\x78\x01\x01", 3);
+    data += static_cast<char>(stated & 0xFF), data += static_cast<char>(stated >> 8);
+    data += static_cast<char>(~stated & 0xFF), data += static_cast<char>((~stated >> 8) & 0xFF);
+    std::uint32_t a = 1;
+    std::uint32_t b = 0;
+    for (std::size_t i = 0; i < given; ++i) {
+        data += static_cast<char>('a' + i % 26);
+        a = (a + static_cast<unsigned char>(data.back())) % 65521;
+        b = (b + a) % 65521;
+    }
+    if (given < stated)
+        return data;
+    const std::uint32_t adler = (b << 16) | a;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        data += static_cast<char>((adler >> shift) & 0xFF);
+    return data;
+}
+
+// The reader ends a damaged Flate stream where its data ends; a copy
+// shorter than the size the attachment was stored with is refused and goes,
+// a whole one opens.
+TEST_F(AttachmentsPaneTest, OpenRefusesAnAttachmentWhoseDataEndsShortOfItsSize)
+{
+    const std::string kSized = "/Type /EmbeddedFile /Filter /FlateDecode /Params << /Size 1000 >>";
+    const std::string folder = vq::sys::TempDir();
+    ASSERT_FALSE(folder.empty());
+    OpenActive(AttachPdf(1, {}, "/Names << /EmbeddedFiles << /Names [(a) 100 0 R (b) 101 0 R] >> >>",
+                         {{100, "<< /Type /Filespec /F (cut.txt) /EF << /F 99 0 R >> >>"},
+                          {101, "<< /Type /Filespec /F (whole.txt) /EF << /F 98 0 R >> >>"}},
+                         {{99, {kSized, StoredFlate(1000, 300)}}, {98, {kSized, StoredFlate(1000, 1000)}}}));
+    ASSERT_EQ(Column(kColName), (std::vector<std::string>{"cut.txt", "whole.txt"}));
+    FakeDesktop desktop("fake-editor.desktop");
+
+    Select({0});
+    State().log.clear();
+    Pane().Run(AttachmentsPane::kCmdOpen);
+    EXPECT_EQ(AttachLogLines("alert"),
+              std::vector<std::string>{std::string("alert ") + attachsvc::kAttachmentNotCopied});
+    EXPECT_FALSE(std::filesystem::exists(folder + "cut.txt"));
+
+    Select({1});
+    State().log.clear();
+    Pane().Run(AttachmentsPane::kCmdOpen);
+    EXPECT_EQ(AttachLogLines("alert"), std::vector<std::string>{});
+    const std::vector<std::string> opened = desktop.Opened(1);
+    EXPECT_EQ(opened, std::vector<std::string>{folder + "whole.txt"}) << "the cut one was not opened";
+    EXPECT_EQ(AttachReadFile(folder + "whole.txt").size(), 1000u);
+    std::filesystem::remove(folder + "whole.txt");
+}
+
 TEST_F(AttachmentsPaneTest, FilesAttachedByOutsideToolsAreListedAndSavedWhole)
 {
     if (!AttachHasTool("qpdf"))

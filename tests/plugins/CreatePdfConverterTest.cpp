@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -508,6 +509,159 @@ TEST_F(CreatePdfTest, MergingAppendsTheSecondFilesPages)
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         files += entry.path().filename().string().rfind(".vqpdf-", 0) == 0;
     EXPECT_EQ(files, 0);
+}
+
+
+// Seconds of CPU the process has used (a bound on work, not on time).
+double CpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+// The pages of a picture file made in a new document, as Create PDF makes
+// them; the converter's error text, or "" when it read.
+std::string PictureError(const std::string& path)
+{
+    PDDoc doc = VqPDDocCreate();
+    std::string error;
+    try {
+        v5createpdf::AddImageFilePages(doc, path);
+    } catch (const vq::convert::ConvertError& e) {
+        error = e.what();
+    }
+    VqPDDocClose(doc);
+    return error;
+}
+
+std::string Le(std::uint32_t value, int bytes)
+{
+    std::string out;
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return out;
+}
+
+std::string Be32(std::uint32_t value)
+{
+    return {static_cast<char>(value >> 24), static_cast<char>((value >> 16) & 0xFF),
+            static_cast<char>((value >> 8) & 0xFF), static_cast<char>(value & 0xFF)};
+}
+
+// A PNG of the size whose IDAT holds the bytes given (a zlib stream of
+// nothing but its header: the rows are missing).
+std::string PngClaiming(std::uint32_t w, std::uint32_t h)
+{
+    const std::string ihdr = Be32(w) + Be32(h) + std::string("\x08\x02\x00\x00\x00", 5);
+    const std::string idat("\x78\x9c\x03\x00\x00\x00\x00\x01", 8);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + Be32(13) + "IHDR" + ihdr + Be32(0) + Be32(idat.size()) + "IDAT" +
+           idat + Be32(0) + Be32(0) + "IEND" + Be32(0);
+}
+
+// An 8-bit BMP of the size with a grey palette and one row of data.
+std::string BmpClaiming(std::int32_t w, std::int32_t h, std::uint32_t compression)
+{
+    std::string palette;
+    for (int i = 0; i < 256; ++i)
+        palette += std::string(3, static_cast<char>(i)) + '\0';
+    const std::uint32_t offset = 14 + 40 + 1024;
+    std::string bmp = "BM" + Le(offset + 8, 4) + Le(0, 4) + Le(offset, 4);
+    bmp += Le(40, 4) + Le(static_cast<std::uint32_t>(w), 4) + Le(static_cast<std::uint32_t>(h), 4) + Le(1, 2) +
+           Le(8, 2) + Le(compression, 4) + Le(0, 4) + Le(2835, 4) + Le(2835, 4) + Le(0, 4) + Le(0, 4);
+    // One row (uncompressed) or the end of the picture (run-length).
+    return bmp + palette + (compression == 1 ? std::string("\0\1", 2) : std::string(8, '\x80'));
+}
+
+// A little-endian TIFF of one strip of 8-bit grey.
+std::string TiffClaiming(std::uint32_t w, std::uint32_t h)
+{
+    std::string tiff = std::string("II*\0", 4) + Le(8, 4) + Le(6, 2);
+    const auto entry = [&](int tag, int type, std::uint32_t value) {
+        tiff += Le(tag, 2) + Le(type, 2) + Le(1, 4) + Le(value, 4);
+    };
+    const std::uint32_t strip = 8 + 2 + 6 * 12 + 4;
+    entry(256, 4, w), entry(257, 4, h), entry(258, 3, 8), entry(262, 3, 1), entry(273, 4, strip),
+        entry(279, 4, 16);
+    return tiff + Le(0, 4) + std::string(16, '\x40');
+}
+
+// A GIF of one frame of the size with the LZW data given.
+std::string GifClaiming(std::uint16_t w, std::uint16_t h, const std::string& lzw)
+{
+    std::string gif = "GIF89a" + Le(w, 2) + Le(h, 2) + std::string("\x80\0\0", 3) + std::string("\0\0\0\xff\xff\xff", 6);
+    gif += "," + Le(0, 2) + Le(0, 2) + Le(w, 2) + Le(h, 2) + std::string("\0\x02", 2);
+    for (std::size_t at = 0; at < lzw.size(); at += 255) {
+        const std::string block = lzw.substr(at, 255);
+        gif += static_cast<char>(block.size()) + block;
+    }
+    return gif + std::string("\0;", 2);
+}
+
+// A baseline JPEG's headers up to its frame, of the size.
+std::string JpegClaiming(std::uint16_t w, std::uint16_t h)
+{
+    std::string jpeg("\xFF\xD8\xFF\xC0\x00\x0B\x08", 7);
+    jpeg += static_cast<char>(h >> 8), jpeg += static_cast<char>(h & 0xFF);
+    jpeg += static_cast<char>(w >> 8), jpeg += static_cast<char>(w & 0xFF);
+    return jpeg + std::string("\x01\x01\x11\x00\xFF\xD9", 6);
+}
+
+// The toolkit's GIF reader makes and fills every frame at the size it
+// claims: a frame is refused when its data is too short for that size or
+// the size is beyond what can be read. The other readers refuse such
+// headers on their own, before they fill anything; whatever their name.
+TEST_F(CreatePdfTest, PictureHeadersClaimingHugeSizesAreRefusedCheaply)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string bytes;
+        const char* fault;  // our refusal's reason; "" for the reader's own
+    };
+    const std::vector<Case> cases = {
+        {"a GIF frame far beyond its LZW data", "frame.gif", GifClaiming(20000, 10000, std::string("\x84\x01", 2)),
+         "its data is too short for the 20000 x 10000 pixels its header claims"},
+        {"a GIF frame beyond what can be read", "huge.gif", GifClaiming(65535, 8192, std::string(100000, '\x55')),
+         "its size of 65535 x 8192 pixels is more than can be read"},
+        {"a PNG of 400 million pixels", "huge.png", PngClaiming(20000, 20000), ""},
+        {"a PNG's rows far beyond its data", "rows.png", PngClaiming(12000, 12000), ""},
+        {"a BMP of 100,000 x 100,000 pixels", "huge.bmp", BmpClaiming(100000, 100000, 0), ""},
+        {"a run-length BMP of a billion pixels", "rle.bmp", BmpClaiming(32000, 32000, 1), ""},
+        {"an uncompressed BMP whose rows are missing", "rows.bmp", BmpClaiming(12000, 12000, 0), ""},
+        {"a TIFF of 100,000 x 100,000 pixels", "huge.tif", TiffClaiming(100000, 100000), ""},
+        {"a JPEG under a PNG's name", "jpeg.png", JpegClaiming(65000, 65000), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write(c.file, c.bytes).string();
+        const double before = CpuSeconds();
+        const std::string error = PictureError(path);
+        EXPECT_EQ(error, *c.fault ? "The image could not be read (" + std::string(c.fault) + "): " + path
+                                  : "The image could not be read: " + path);
+        EXPECT_LT(CpuSeconds() - before, 5.0);
+    }
+}
+
+// Inputs Create PDF's picture fuzz target once failed on, replayed as it
+// ran them: the first byte picks the extension, the rest is the file.
+TEST_F(CreatePdfTest, PictureFuzzInputsAreReplayed)
+{
+    const char* const extensions[] = {".jpg", ".png", ".tif", ".bmp", ".gif"};
+    const std::filesystem::path folder = std::filesystem::path(VQ_TEST_FIXTURES) / "fuzz-image";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::string bytes = vqtest::ReadFile(entry.path().string());
+        ASSERT_FALSE(bytes.empty());
+        const std::string path =
+            dir.write(std::string("input") + extensions[static_cast<unsigned char>(bytes[0]) % 5], bytes.substr(1))
+                .string();
+        const double before = CpuSeconds();
+        PictureError(path);
+        // The toolkit's reader spent over ten seconds on the first of them.
+        EXPECT_LT(CpuSeconds() - before, 5.0);
+        std::filesystem::remove(path);
+    }
 }
 
 }  // namespace

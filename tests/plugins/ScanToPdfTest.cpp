@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -1009,12 +1010,14 @@ TEST_F(ScanToPdf, StoppingTheNextSheetKeepsTheSheetsScanned)
 TEST_F(ScanToPdf, CancelWithPagesScannedAsksWhatBecomesOfThem)
 {
     const std::filesystem::path privateDir = vq::sys::TempDir();
-    const auto pageFiles = [&] {
-        int n = 0;
+    // Every file of a run (TIFF or JPEG pages, the PDF saved after each).
+    const auto runFiles = [&] {
+        std::set<std::string> names;
         std::error_code ec;
         for (const auto& e : std::filesystem::directory_iterator(privateDir, ec))
-            n += e.path().filename().string().rfind("VPSCN", 0) == 0 && e.path().extension() == ".tiff";
-        return n;
+            if (e.path().filename().string().rfind("VPSCN", 0) == 0)
+                names.insert(e.path().filename().string());
+        return names;
     };
     using Answer = ScanWindows::PagesAnswer;
     struct Case {
@@ -1032,12 +1035,13 @@ TEST_F(ScanToPdf, CancelWithPagesScannedAsksWhatBecomesOfThem)
         CloseNewWindows();
         windows.asked.clear();
         windows.pagesAnswers = c.answers;
-        windows.batchOptions = {{{"source", "Flatbed"}, {"resolution", "30"}}};
+        windows.batchOptions = {{{"source", "Flatbed"}, {"mode", "Color"}, {"resolution", "30"}}};
         windows.lastOptions = {};
         // The prompt closed with its close box: the settings dialog again.
         windows.answers.clear();
         bool stayed = false;
-        Settings(0, 0);
+        const std::set<std::string> before = runFiles();
+        Settings(1, 0);  // JPEG pages
         windows.onSettings = [&, scan = windows.onSettings](ScanSettingsModel& m) {
             scan(m);
             while (!windows.posted.empty()) {
@@ -1052,7 +1056,7 @@ TEST_F(ScanToPdf, CancelWithPagesScannedAsksWhatBecomesOfThem)
         EXPECT_EQ(stayed, c.answers.front() == Answer::kStay);
         EXPECT_EQ(windows.asked, std::vector<int>(c.answers.size(), 1)) << "one page scanned";
         EXPECT_EQ(State().newWindows.size(), c.kept ? 1u : 0u);
-        EXPECT_EQ(pageFiles(), 0) << "the run's image files go either way";
+        EXPECT_EQ(runFiles(), before) << "the run's files go either way";
     }
     CloseNewWindows();
 }
