@@ -399,6 +399,100 @@ TEST_F(EditedTextTest, UndoAndRedoGiveThePageContentOfEachEndOfEveryStep)
     }
 }
 
+// The program undoes while the edit is still open: the undo ends it. Steps
+// made in one edit, undone and redone that way, give the page content the
+// same steps give when the edit ends before the undo.
+TEST_F(EditedTextTest, UndoAndRedoWithTheEditOpenGiveTheContentOfAnEndedEdit)
+{
+    const std::string page = ObjectPagePdf("BT /F1 24 Tf 72 700 Td (Hello World) Tj ET\n");
+    auto format = [](std::uint32_t change, const std::function<void(TextAttributes&)>& set) {
+        return [change, set](CVqTextSelection& edit) {
+            edit.SetSelection(0, 9);
+            set(edit.Attributes());
+            edit.Attributes().changes = change;
+            ASSERT_TRUE(ApplyAttributes(edit, 0, 9));
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(CVqTextSelection&)> second;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"typed, then a size", format(kChangeSize, [](TextAttributes& a) { a.size = 36; }), "Font Size"},
+        {"typed, then a font",
+         format(kChangeFont, [](TextAttributes& a) { a.font = InstalledFont("LiberationSerif"); }), "Font"},
+        {"typed, then a colour", format(kChangeFill, [](TextAttributes& a) { a.fill = 0x0000FF; }), "Text Color"},
+        {"typed, then deleted",
+         [](CVqTextSelection&) {
+             ObjectToolKey(ObjectSelectionTool(), 8, 0);
+             ObjectToolKey(ObjectSelectionTool(), 8, 0);
+         },
+         "Delete Text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Both steps, the edit ended, then undone one group at a time: the
+        // content of each end.
+        std::string ends[3];
+        {
+            ObjectToolDoc doc(page);
+            ASSERT_TRUE(doc.Build());
+            ends[0] = ContentOf(doc);
+            CVqTextSelection* edit = BeginTextEdit(State().activeDoc, 0, LineOf(doc, "Hello World"), 5);
+            ASSERT_NE(edit, nullptr);
+            TypeKeys(" big");
+            c.second(*edit);
+            EndEdit();
+            ends[2] = ContentOf(doc);
+            ASSERT_EQ(State().undoGroups.size(), 2u);
+            ASSERT_TRUE(UndoLastGroup());
+            ReleasePageObjectList();
+            ends[1] = ContentOf(doc);
+        }
+        EXPECT_NE(ends[1], ends[0]);
+        EXPECT_NE(ends[2], ends[1]);
+        ObjectToolDoc doc(page);
+        ASSERT_TRUE(doc.Build());
+        CVqTextSelection* edit = BeginTextEdit(State().activeDoc, 0, LineOf(doc, "Hello World"), 5);
+        ASSERT_NE(edit, nullptr);
+        TypeKeys(" big");
+        c.second(*edit);
+        ASSERT_EQ(State().undoGroups.size(), 2u);
+        EXPECT_EQ(State().undoGroups[0].title, "Typing");
+        EXPECT_EQ(State().undoGroups[1].title, c.title);
+        // As the host undoes: the last group, then the one before; redone
+        // first group first.
+        const auto play = [](std::size_t group, bool redo) {
+            const auto steps = State().undoGroups[group].steps;
+            bool all = true;
+            if (redo) {
+                for (const auto& step : steps)
+                    all = step.redo(step.data) && all;
+            } else {
+                for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+                    all = it->undo(it->data) && all;
+            }
+            ReleasePageObjectList();
+            return all;
+        };
+        ASSERT_TRUE(play(1, false));
+        EXPECT_EQ(GetTextSelection(State().activeDoc), nullptr);
+        EXPECT_EQ(ContentOf(doc), ends[1]);
+        ASSERT_TRUE(play(0, false));
+        EXPECT_EQ(ContentOf(doc), ends[0]);
+        ASSERT_TRUE(play(0, true));
+        EXPECT_EQ(ContentOf(doc), ends[1]);
+        ASSERT_TRUE(play(1, true));
+        EXPECT_EQ(ContentOf(doc), ends[2]);
+        ASSERT_TRUE(play(1, false));
+        EXPECT_EQ(ContentOf(doc), ends[1]);
+        const std::string saved = SaveAsNew(doc, "saved.pdf");
+        std::string said;
+        EXPECT_TRUE(ObjectToolDoc::QpdfChecks(saved, &said)) << said;
+    }
+}
+
 TEST_F(EditedTextTest, AnEditThatChangesNothingLeavesThePageAsItWas)
 {
     ObjectToolDoc doc(ObjectPagePdf("BT /F1 24 Tf 72 700 Td (Hello World) Tj ET\n"));
