@@ -198,9 +198,12 @@ void CVqAVPageView::ToggleOutline(const ASInt32* points, ASInt32 count, bool clo
     }
     const auto shown = std::find_if(mOutlines.begin(), mOutlines.end(), [&](const auto& o) { return o.first == key; });
     if (shown != mOutlines.end()) {
-        if (mWindow)
-            mWindow->ToggleOverlay(shown->second);
+        // Off the list before the window hears of it: a paint it runs may
+        // let a plug-in toggle shapes of its own, which moves the list.
+        const vq::ui::OverlayShape hidden = std::move(shown->second);
         mOutlines.erase(shown);
+        if (mWindow)
+            mWindow->ToggleOverlay(hidden);
         return;
     }
     if (!Record(m_activePage) || !mWindow)
@@ -211,8 +214,8 @@ void CVqAVPageView::ToggleOutline(const ASInt32* points, ASInt32 count, bool clo
         const AVDevRect w = DeviceToWindow({key[i], key[i + 1], key[i], key[i + 1]});
         shape.points.push_back({w.left, w.top});
     }
+    mOutlines.emplace_back(std::move(key), shape);
     mWindow->ToggleOverlay(shape);
-    mOutlines.emplace_back(std::move(key), std::move(shape));
 }
 
 void CVqAVPageView::ToggleInvertedQuads(const ASInt32* points, ASInt32 count)
@@ -224,9 +227,12 @@ void CVqAVPageView::ToggleInvertedQuads(const ASInt32* points, ASInt32 count)
     const auto shown =
         std::find_if(mInvertedQuads.begin(), mInvertedQuads.end(), [&](const auto& q) { return q.first == key; });
     if (shown != mInvertedQuads.end()) {
-        if (mWindow)
-            mWindow->ToggleOverlay(shown->second);
+        // Off the list before the window hears of it: a paint it runs may
+        // let a plug-in toggle shapes of its own, which moves the list.
+        const vq::ui::OverlayShape hidden = std::move(shown->second);
         mInvertedQuads.erase(shown);
+        if (mWindow)
+            mWindow->ToggleOverlay(hidden);
         return;
     }
     if (!Record(m_activePage) || !mWindow)
@@ -237,8 +243,8 @@ void CVqAVPageView::ToggleInvertedQuads(const ASInt32* points, ASInt32 count)
         const AVDevRect w = DeviceToWindow({key[i], key[i + 1], key[i], key[i + 1]});
         shape.points.push_back({w.left, w.top});
     }
+    mInvertedQuads.emplace_back(std::move(key), shape);
     mWindow->ToggleOverlay(shape);
-    mInvertedQuads.emplace_back(std::move(key), std::move(shape));
 }
 
 void CVqAVPageView::DrawPolyline(const ASInt32* points, ASInt32 count, ASInt32 width, ASUns32 rgb, ASInt32 style)

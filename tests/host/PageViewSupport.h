@@ -7,6 +7,7 @@
 
 #include <cairo.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -107,8 +108,16 @@ public:
         ++released;
         cairo_destroy(cr);
     }
-    void ToggleOverlay(const vq::ui::OverlayShape& shape) override { overlays.Toggle(shape); }
+    void ToggleOverlay(const vq::ui::OverlayShape& shape) override
+    {
+        overlays.Toggle(shape);
+        // What a paint the toggle runs does, once: a plug-in's drawing may
+        // toggle shapes of its own.
+        if (auto then = std::exchange(onToggle, nullptr))
+            then();
+    }
     void AddOverlay(const vq::ui::OverlayShape& shape) override { overlays.Add(shape); }
+    std::function<void()> onToggle;
     bool OpenTextBox(ASInt32 x, ASInt32 y, const std::string& title, const std::string& body) override
     {
         textBox = {x, y, title, body};

@@ -391,6 +391,34 @@ TEST_F(PageViewLoopTest, PlugInsToggleInvertedQuadsOnceOverTheirUnionWhereTheyWe
               kVqErrViewerBadRecord);
 }
 
+// A toggle that makes the window paint may let a plug-in toggle shapes of
+// its own before it returns (a typed character replacing selected text did):
+// the shape toggled off goes, the one toggled on meanwhile stays.
+TEST_F(PageViewLoopTest, ShapesToggledWhileTheWindowShowsAToggleAreKept)
+{
+    CVqAVPageView& v = OpenPages(UniformPdf(2));
+    const ASInt32 a[] = {10, 10, 30, 10, 30, 30, 10, 30};
+    const ASInt32 b[] = {50, 10, 70, 10, 70, 30, 50, 30};
+    struct Kind {
+        const char* name;
+        std::function<void(const ASInt32*)> toggle;
+    } const kinds[] = {
+        {"inverted quads", [&](const ASInt32* q) { VqAVPageViewToggleInvertedQuads(v.Handle(), q, 1); }},
+        {"outlines", [&](const ASInt32* q) { VqAVPageViewToggleOutline(v.Handle(), q, 4, 1); }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        kind.toggle(a);
+        ASSERT_EQ(window.overlays.Shapes().size(), 1u);
+        window.onToggle = [&] { kind.toggle(b); };
+        kind.toggle(a);
+        ASSERT_EQ(window.overlays.Shapes().size(), 1u);
+        EXPECT_EQ(window.overlays.Shapes()[0].points[0], (vq::ui::OverlayPoint{At(v, 50, 10).x, At(v, 50, 10).y}));
+        kind.toggle(b);
+        EXPECT_TRUE(window.overlays.Shapes().empty());
+    }
+}
+
 TEST_F(PageViewLoopTest, PlugInsDrawLinesUntilTheNextRepaintAndReadTheResolution)
 {
     CVqAVPageView& v = OpenPages(UniformPdf(2));
