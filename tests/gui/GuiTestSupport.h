@@ -203,6 +203,53 @@ bool WaitWhile(Waiting waiting, int stepMs = 50)
     return true;
 }
 
+// While it lives, presses at one place count as one double or triple click
+// however far apart a busy machine sends them: the toolkit's double-click
+// time, which its own pairing of presses and the program's count of a third
+// click both read, outlasts any wait. Its end gives the time back, so later
+// clicks are single ones again.
+class PatientClicks {
+public:
+    PatientClicks()
+    {
+        if (!Settings())
+            return;
+        Get()(Settings(), kKey, &mSaved, nullptr);
+        const int patient = static_cast<int>(std::chrono::milliseconds(2 * kPatience).count());
+        Set()(Settings(), kKey, patient, nullptr);
+    }
+    ~PatientClicks()
+    {
+        if (Settings() && mSaved > 0)
+            Set()(Settings(), kKey, mSaved, nullptr);
+    }
+    PatientClicks(const PatientClicks&) = delete;
+    PatientClicks& operator=(const PatientClicks&) = delete;
+    // Whether the toolkit's settings were found (the time is changed).
+    bool Active() const { return Settings() != nullptr && mSaved > 0; }
+
+private:
+    static constexpr const char* kKey = "gtk-double-click-time";
+    using Property = void (*)(void*, const char*, ...);
+    static void* Settings()
+    {
+        using DefaultSettings = void* (*)();
+        static const auto settings = reinterpret_cast<DefaultSettings>(dlsym(RTLD_DEFAULT, "gtk_settings_get_default"));
+        return settings && Get() && Set() ? settings() : nullptr;
+    }
+    static Property Get()
+    {
+        static const auto get = reinterpret_cast<Property>(dlsym(RTLD_DEFAULT, "g_object_get"));
+        return get;
+    }
+    static Property Set()
+    {
+        static const auto set = reinterpret_cast<Property>(dlsym(RTLD_DEFAULT, "g_object_set"));
+        return set;
+    }
+    int mSaved = 0;
+};
+
 class GuiTest : public ::testing::Test {
 protected:
     void SetUp() override
