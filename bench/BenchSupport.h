@@ -7,10 +7,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bench/BenchTimer.h"
 #include "core/as/CVqASFileSysManagement.h"
@@ -20,15 +24,22 @@
 
 namespace vqbench {
 
-// A scratch folder for the benchmark `name`, also the settings folder, with
-// the atoms, the general heap and the file systems started; the caller
-// removes it at the end.
-inline std::filesystem::path StartCore(const std::string& name)
+// A scratch folder for the benchmark `name`, also the settings folder; the
+// caller removes it at the end.
+inline std::filesystem::path ScratchFolder(const std::string& name)
 {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("vq-bench-" + name + "-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     setenv("VELTOPDF_CONFIG_DIR", dir.c_str(), 1);
+    return dir;
+}
+
+// The scratch folder with the atoms, the general heap and the file systems
+// started.
+inline std::filesystem::path StartCore(const std::string& name)
+{
+    const std::filesystem::path dir = ScratchFolder(name);
     if (CVqAtomManagement::Instance().Create())
         CVqAtomManagement::Instance().InternPredefined();
     CVqMemoryManagement::General().CreateHeap();
@@ -53,5 +64,62 @@ inline PDDoc OpenDoc(const std::string& path)
 
 // Runs an outside command with its output dropped; whether it succeeded.
 inline bool Run(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
+
+// What an outside command writes to its standard output.
+inline std::string Capture(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char block[65536];
+        std::size_t n = 0;
+        while ((n = fread(block, 1, sizeof block, pipe)) > 0)
+            out.append(block, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+// `s` as one word of a shell command, whatever quotes the file name holds.
+inline std::string Quote(const std::string& s)
+{
+    std::string out = "'";
+    for (const char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// An error code as the reports print it.
+inline std::string Hex(std::uint32_t code)
+{
+    char s[16];
+    std::snprintf(s, sizeof s, "0x%08X", static_cast<unsigned>(code));
+    return s;
+}
+
+// The arguments of the corpus benchmarks: [--pages N] [--dpi D]
+// [--report FILE] file.pdf ...; what is not given keeps the caller's default.
+struct CorpusArgs {
+    int pages = 0;
+    int dpi = 0;
+    std::string report;
+    std::vector<std::string> files;
+};
+
+inline CorpusArgs ParseCorpusArgs(int argc, char** argv, CorpusArgs defaults)
+{
+    CorpusArgs a = std::move(defaults);
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--pages" && i + 1 < argc)
+            a.pages = std::atoi(argv[++i]);
+        else if (arg == "--dpi" && i + 1 < argc)
+            a.dpi = std::atoi(argv[++i]);
+        else if (arg == "--report" && i + 1 < argc)
+            a.report = argv[++i];
+        else
+            a.files.push_back(arg);
+    }
+    return a;
+}
 
 }  // namespace vqbench

@@ -26,33 +26,9 @@ extern "C" ASInt32 TerminateApp();
 
 namespace {
 
-std::string Capture(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char block[65536];
-        std::size_t n = 0;
-        while ((n = fread(block, 1, sizeof block, pipe)) > 0)
-            out.append(block, n);
-        pclose(pipe);
-    }
-    return out;
-}
-
-std::string Quote(const std::string& s)
-{
-    std::string out = "'";
-    for (const char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string Hex(ASErrorCode code)
-{
-    char s[16];
-    std::snprintf(s, sizeof s, "0x%08X", static_cast<unsigned>(code));
-    return s;
-}
+using vqbench::Capture;
+using vqbench::Hex;
+using vqbench::Quote;
 
 struct Figures {
     int files = 0, unclean = 0, unopened = 0, unsaved = 0, same = 0, drawDiffers = 0, textDiffers = 0;
@@ -142,33 +118,16 @@ void CheckFile(const std::string& path, int maxPages, int dpi, const std::filesy
 
 int main(int argc, char** argv)
 {
-    int maxPages = 3;
-    int dpi = 50;
-    std::string reportPath = "full-save-report.txt";
-    std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--pages" && i + 1 < argc)
-            maxPages = std::atoi(argv[++i]);
-        else if (a == "--dpi" && i + 1 < argc)
-            dpi = std::atoi(argv[++i]);
-        else if (a == "--report" && i + 1 < argc)
-            reportPath = argv[++i];
-        else
-            files.push_back(a);
-    }
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("vq-bench-full-save-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    setenv("VELTOPDF_CONFIG_DIR", dir.c_str(), 1);
+    const vqbench::CorpusArgs args = vqbench::ParseCorpusArgs(argc, argv, {3, 50, "full-save-report.txt", {}});
+    const std::filesystem::path dir = vqbench::ScratchFolder("full-save");
     if (InitializeApp() != 1) {
         std::fprintf(stderr, "the core did not start\n");
         return 1;
     }
-    std::ofstream report(reportPath);
+    std::ofstream report(args.report);
     Figures f;
-    for (const std::string& file : files)
-        CheckFile(file, maxPages, dpi, dir, &f, report);
+    for (const std::string& file : args.files)
+        CheckFile(file, args.pages, args.dpi, dir, &f, report);
     TerminateApp();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
@@ -176,8 +135,8 @@ int main(int argc, char** argv)
     std::printf("%d files, %d qpdf-clean (%d do not open, %d do not save)\n", f.files, clean, f.unopened,
                 f.unsaved);
     std::printf("saved in full, drawn (pages 1-%d at %d dpi) and read as the original: %d of %d clean files\n",
-                maxPages, dpi, f.same, clean);
+                args.pages, args.dpi, f.same, clean);
     std::printf("drawn differently: %d; other text: %d\n", f.drawDiffers, f.textDiffers);
-    std::printf("report of every file that differs: %s\n", reportPath.c_str());
+    std::printf("report of every file that differs: %s\n", args.report.c_str());
     return 0;
 }

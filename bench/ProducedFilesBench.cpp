@@ -39,20 +39,9 @@ extern "C" ASInt32 TerminateApp();
 
 namespace {
 
-std::string Capture(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char block[65536];
-        size_t n = 0;
-        while ((n = fread(block, 1, sizeof block, pipe)) > 0)
-            out.append(block, n);
-        pclose(pipe);
-    }
-    return out;
-}
-
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
+using vqbench::Capture;
+using vqbench::Hex;
+using vqbench::Quote;
 
 std::u32string FromUtf8(const std::string& s)
 {
@@ -160,13 +149,6 @@ int DifferingBlocks(const vqtest::RgbImage& a, const vqtest::RgbImage& b, bool s
 bool RendersAlike(const vqtest::RgbImage& a, const vqtest::RgbImage& b, bool slack = false)
 {
     return DifferingBlocks(a, b, slack) <= 3;
-}
-
-std::string Hex(ASErrorCode code)
-{
-    char s[16];
-    std::snprintf(s, sizeof s, "0x%08X", static_cast<unsigned>(code));
-    return s;
 }
 
 struct Figures {
@@ -412,30 +394,16 @@ void CheckFile(const std::string& path, int maxPages, const std::filesystem::pat
 
 int main(int argc, char** argv)
 {
-    int maxPages = 20;
-    std::string reportPath = "produced-report.txt";
-    std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--pages" && i + 1 < argc)
-            maxPages = std::atoi(argv[++i]);
-        else if (a == "--report" && i + 1 < argc)
-            reportPath = argv[++i];
-        else
-            files.push_back(a);
-    }
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("vq-bench-produced-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    setenv("VELTOPDF_CONFIG_DIR", dir.c_str(), 1);
+    const vqbench::CorpusArgs args = vqbench::ParseCorpusArgs(argc, argv, {20, 0, "produced-report.txt", {}});
+    const std::filesystem::path dir = vqbench::ScratchFolder("produced");
     if (InitializeApp() != 1) {
         std::fprintf(stderr, "the core did not start\n");
         return 1;
     }
-    std::ofstream report(reportPath);
+    std::ofstream report(args.report);
     Figures f;
-    for (const std::string& file : files)
-        CheckFile(file, maxPages, dir, &f, report);
+    for (const std::string& file : args.files)
+        CheckFile(file, args.pages, dir, &f, report);
     TerminateApp();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
@@ -450,6 +418,6 @@ int main(int argc, char** argv)
                 share(f.tripStrict, f.tripPages), share(f.mupdfStrict, f.tripPages));
     std::printf("page count, boxes and rotation agree: %5.1f %% of %d files\n", share(f.pageFilesAgree, f.files),
                 f.files);
-    std::printf("report of every page that differs: %s\n", reportPath.c_str());
+    std::printf("report of every page that differs: %s\n", args.report.c_str());
     return 0;
 }
