@@ -224,15 +224,14 @@ std::size_t FormatXRefSubsection(ASInt64 first, ASInt64 count, const ASInt64* of
     return total;
 }
 
-void CosGarbageCollect(CosObj root, std::vector<ASUns8>& marks, ASProgressMonitor monitor, void* monitorData)
+namespace {
+
+// Walks the elements on `work` and everything they hold. A reference is
+// handed to `follow`, which pushes the object it names when that one is to
+// be walked too.
+template <class Follow>
+void WalkElements(CVqCosManagement* store, std::vector<ASUns32>& work, Follow follow)
 {
-    CVqCosManagement* store = CosDocStore(root.doc);
-    CVqXRef* xref = store ? root.doc->GetXRef() : nullptr;
-    if (!xref)
-        return;
-    // Elements to visit; a reference met for the first time adds the direct
-    // object it names, so each number's object is walked once.
-    std::vector<ASUns32> work{root.id};
     while (!work.empty()) {
         const ASUns32 index = work.back();
         work.pop_back();
@@ -240,26 +239,9 @@ void CosGarbageCollect(CosObj root, std::vector<ASUns8>& marks, ASProgressMonito
         if (!e)
             continue;
         switch (e->type) {
-        case CosReference: {
-            const ASUns32 number = e->value;
-            if (number >= marks.size()) {
-                VQ_REPORT("Object reference out of bounds.", kVqWarnSyntaxBadReference, 0);
-                break;
-            }
-            if (marks[number])
-                break;
-            marks[number] = 1;
-            if (monitor && monitor->setCurrValue && monitor->getCurrValue)
-                monitor->setCurrValue(monitor->getCurrValue(monitorData) + 1, monitorData);
-            CosObj direct;
-            if (!xref->LoadObject(number, static_cast<ASUns16>(e->extra), &direct)) {
-                VQ_REPORT("Exception raised in function GarbageCollectRecursive.", VqASGetLastErrorCode(), 0);
-                break;
-            }
-            if (direct.id)
-                work.push_back(direct.id);
+        case CosReference:
+            follow(*e, work);
             break;
-        }
         case CosDict:
         case CosArray: {
             const CosListRecord* list = e->value ? store->GetListRecord(e->value) : nullptr;
@@ -281,6 +263,38 @@ void CosGarbageCollect(CosObj root, std::vector<ASUns8>& marks, ASProgressMonito
     }
 }
 
+}  // namespace
+
+void CosGarbageCollect(CosObj root, std::vector<ASUns8>& marks, ASProgressMonitor monitor, void* monitorData)
+{
+    CVqCosManagement* store = CosDocStore(root.doc);
+    CVqXRef* xref = store ? root.doc->GetXRef() : nullptr;
+    if (!xref)
+        return;
+    // A reference met for the first time adds the direct object it names, so
+    // each number's object is walked once.
+    std::vector<ASUns32> work{root.id};
+    WalkElements(store, work, [&](const CosElement& e, std::vector<ASUns32>& next) {
+        const ASUns32 number = e.value;
+        if (number >= marks.size()) {
+            VQ_REPORT("Object reference out of bounds.", kVqWarnSyntaxBadReference, 0);
+            return;
+        }
+        if (marks[number])
+            return;
+        marks[number] = 1;
+        if (monitor && monitor->setCurrValue && monitor->getCurrValue)
+            monitor->setCurrValue(monitor->getCurrValue(monitorData) + 1, monitorData);
+        CosObj direct;
+        if (!xref->LoadObject(number, static_cast<ASUns16>(e.extra), &direct)) {
+            VQ_REPORT("Exception raised in function GarbageCollectRecursive.", VqASGetLastErrorCode(), 0);
+            return;
+        }
+        if (direct.id)
+            next.push_back(direct.id);
+    });
+}
+
 void CosMarkReachableNew(CosObj trailer, const std::vector<ASUns32>& roots, const std::vector<ASUns8>& isNew,
                          std::vector<ASUns8>& marks)
 {
@@ -290,43 +304,17 @@ void CosMarkReachableNew(CosObj trailer, const std::vector<ASUns32>& roots, cons
         return;
     std::vector<ASUns32> work(roots);
     work.push_back(trailer.id);
-    while (!work.empty()) {
-        const ASUns32 index = work.back();
-        work.pop_back();
-        const CosElement* e = index ? store->GetElement(index) : nullptr;
-        if (!e)
-            continue;
-        switch (e->type) {
-        case CosReference: {
-            // Objects of the file are written when changed, and those not
-            // changed refer to nothing made since: only new ones are walked.
-            const ASUns32 number = e->value;
-            if (number >= marks.size() || !isNew[number] || marks[number])
-                break;
-            marks[number] = 1;
-            CosObj direct;
-            if (xref->GetObject(number, &direct) && direct.id)
-                work.push_back(direct.id);
-            break;
-        }
-        case CosDict:
-        case CosArray: {
-            const CosListRecord* list = e->value ? store->GetListRecord(e->value) : nullptr;
-            if (!list)
-                break;
-            const bool dict = e->type == CosDict;
-            for (ASUns32 i = 0; i < list->count; ++i)
-                work.push_back(dict ? list->items[2 * i + 1] : list->items[i]);
-            break;
-        }
-        case CosStream:
-            if (const CVqCosStreamRecord* r = store->GetStreamRecord(e))
-                work.push_back(r->dict.id);
-            break;
-        default:
-            break;
-        }
-    }
+    WalkElements(store, work, [&](const CosElement& e, std::vector<ASUns32>& next) {
+        // Objects of the file are written when changed, and those not
+        // changed refer to nothing made since: only new ones are walked.
+        const ASUns32 number = e.value;
+        if (number >= marks.size() || !isNew[number] || marks[number])
+            return;
+        marks[number] = 1;
+        CosObj direct;
+        if (xref->GetObject(number, &direct) && direct.id)
+            next.push_back(direct.id);
+    });
 }
 
 namespace {
