@@ -9,10 +9,13 @@
 //   format IN OUT    the list built, the middle line edited: all of it set
 //                    in LiberationMono at 9 points, the edit ended (the
 //                    page written back), the file saved in full
+// Each step prints the processor time of its phases on stderr, the process
+// start (loading the libraries and the core) apart from the step's work.
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -109,6 +112,36 @@ PDDoc Open(const std::string& path)
     return doc;
 }
 
+double ProcessorSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// "start 0.190 open 0.003 ...": the processor seconds of each phase.
+class Phases {
+public:
+    Phases() : last_(ProcessorSeconds()) { line_ = "processor seconds: start " + Seconds(last_); }
+    void End(const char* phase)
+    {
+        const double now = ProcessorSeconds();
+        line_ += std::string(" ") + phase + " " + Seconds(now - last_);
+        last_ = now;
+    }
+    ~Phases() { std::fprintf(stderr, "%s\n", line_.c_str()); }
+
+private:
+    static std::string Seconds(double s)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3f", s);
+        return text;
+    }
+    double last_;
+    std::string line_;
+};
+
 // A viewer service the benchmark's table lacks says which before it stops.
 template <int N>
 void MissingSlot()
@@ -149,28 +182,35 @@ bool FormatMiddleLine()
 
 int Run(const std::string& step, const std::string& in, const std::string& out)
 {
+    Phases phases;
     const PDDoc doc = Open(in);
     gPDDoc = doc;
+    phases.End("open");
     if (!v5objtool::BuildPageObjectListOf(doc, 0)) {
         std::fprintf(stderr, "the list of %s was not built\n", in.c_str());
         return 1;
     }
     std::printf("%zu entries\n", v5objtool::PageObjects().entries.size());
+    phases.End("list");
     if (step == "format" && !FormatMiddleLine()) {
         std::fprintf(stderr, "the middle line of %s was not formatted\n", in.c_str());
         return 1;
     }
     if (step == "commit")
         v5objtool::CommitPageContent("Drag Objects");
+    if (step != "list")
+        phases.End(step.c_str());
     if (step == "commit" || step == "format") {
         const VqASPathName to = VqASFileSysCreatePathName(nullptr, VqASAtomFromString("Cstring"), out.c_str(), nullptr);
         VqPDDocSaveWithFlags(doc, kPDSaveFull, to, nullptr, nullptr, nullptr);
         VqASFileSysReleasePath(nullptr, to);
+        phases.End("save");
     }
     v5objtool::ReleasePageObjectList();
     for (const auto& [free, data] : gSteps)
         free(data);
     VqPDDocClose(doc);
+    phases.End("close");
     return 0;
 }
 

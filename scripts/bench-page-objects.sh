@@ -5,7 +5,8 @@
 # same page, and one write-back of each page (CommitPageContent and a full
 # save) beside mutool clean -s of the file; on the text page also a size and
 # font change of one line (an edit of the middle line set in LiberationMono
-# at 9 points, ended, the file saved in full) beside mutool clean -s.
+# at 9 points, ended, the file saved in full) beside mutool clean -s, with
+# the processor time of its phases and of the benchmark's process start.
 # Argument: runs a pair (default 5).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,5 +35,10 @@ done
 in="$work/text.pdf"
 echo "size and font of one line, text page, beside mutool clean -s:"
 alternate "$runs" "$bench format '$in' '$work/formatted.pdf'" "mutool clean -s '$in' '$work/theirs.pdf'"
+echo "  phases of one run (ours):"
+"$bench" format "$in" "$work/formatted.pdf" 2>&1 >/dev/null | sed 's/^/    /'
+echo "  the process start alone (ours, the usage message):"
+/usr/bin/time -o "$work/start" -f '    %e s wall %U s user %S s system' "$bench" >/dev/null 2>&1 || true
+tail -1 "$work/start"
 qpdf --check "$work/formatted.pdf" > /dev/null
 pdffonts "$work/formatted.pdf" | grep -q LiberationMono

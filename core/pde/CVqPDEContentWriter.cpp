@@ -251,9 +251,9 @@ ASBool CVqPDEContentWriter::Write(ASInt32 rotation, const ASFixedRect* box, cons
     current_->SetRotation(rotation, box ? *box : none);
     if (matrix)
         current_->SetCTM(*matrix);
-    if (!WriteElement(content_))
-        return false;
-    return PopTo(0);
+    const bool written = WriteElement(content_);
+    GrowFonts();
+    return written && PopTo(0);
 }
 
 // Output.

@@ -161,6 +161,15 @@ private:
     std::map<std::pair<CosDoc, ASUns32>, CosObj> copies_;
     std::map<CosDoc, CosCopyMap> copyMaps_;
     // Fonts of the target by object number: whether they grow with the
-    // text shown in them (a subset of an installed font).
-    std::map<ASUns32, bool> growing_;
+    // text shown in them (a subset of an installed font), and the codes
+    // shown in them so far. A font grows once for all its text when the
+    // writing ends: each growth makes a new subset and its streams.
+    struct Growing {
+        CosObj font{};
+        bool grows = false;
+        bool shown[256] = {};
+    };
+    std::map<ASUns32, Growing> growing_;
+    // The fonts that grow gain the glyphs of what they showed.
+    void GrowFonts();
 };

@@ -103,23 +103,40 @@ ASBool CVqPDEContentWriter::WriteTextItem(PDETextItem item)
         WriteEscapedBytes(bytes.data(), static_cast<ASInt32>(bytes.size()));
         out_ += ')';
         // A font embedded as a subset gains the glyphs of what it shows
-        // before anything draws it. Failing, the text stays as written.
+        // (GrowFonts, when the writing ends).
         CosObj dict;
         const PDEFont font = VqPDETextItemGetFont(item);
         if (font && !bytes.empty() && font->GetCosObj(&dict)) {
-            CVqPDEFontSubsets& subsets = CVqPDEFontSubsets::Instance();
             const CosObj target = TargetObject(dict);
-            auto [known, added] = growing_.try_emplace(VqCosObjGetID(target), false);
-            if (added)
-                known->second = subsets.IsGrowing(target);
-            if (known->second)
-                subsets.NoteShown(target, reinterpret_cast<const ASUns8*>(bytes.data()),
-                                  static_cast<ASInt32>(bytes.size()));
+            auto [known, added] = growing_.try_emplace(VqCosObjGetID(target));
+            if (added) {
+                known->second.font = target;
+                known->second.grows = CVqPDEFontSubsets::Instance().IsGrowing(target);
+            }
+            if (known->second.grows)
+                for (const char c : bytes)
+                    known->second.shown[static_cast<ASUns8>(c)] = true;
         }
         return true;
     } catch (const CVqException&) {
         VQ_REPORT("Cannot write a PDETextItem.", kVqErrInternalError, 0);
         return false;
+    }
+}
+
+void CVqPDEContentWriter::GrowFonts()
+{
+    // Before anything draws the content. Failing, the text stays as written.
+    for (const auto& [id, font] : growing_) {
+        if (!font.grows)
+            continue;
+        ASUns8 codes[256];
+        ASInt32 count = 0;
+        for (int c = 0; c < 256; ++c)
+            if (font.shown[c])
+                codes[count++] = static_cast<ASUns8>(c);
+        if (count > 0)
+            CVqPDEFontSubsets::Instance().NoteShown(font.font, codes, count);
     }
 }
 

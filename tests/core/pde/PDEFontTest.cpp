@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -266,16 +267,20 @@ TEST_F(PDEFontTest, AnInstalledFontIsEmbeddedAsASubsetThatGrowsWithTheTextWritte
     // Text written in the font brings its glyphs and its map; later text
     // adds to them. The font as the written content names it.
     CosObj written{};
-    auto write = [&](const char* text) {
+    auto write = [&](std::initializer_list<const char*> runs) {
         const PDEText element = VqPDETextCreate();
         PDEGState gs{};
         VqPDEGStateGetDefault(&gs, sizeof gs);
         PDETextStateRecord state{};
         state.fontSize = 12 * 65536;
         state.hScale = 100 * 65536;
-        const ASFixedMatrix m{0x10000, 0, 0, 0x10000, 72 * 65536, 700 * 65536};
-        VqPDETextAdd(element, kPDETextRun, 0, AsBytes(text), static_cast<ASInt32>(std::strlen(text)), font, &gs,
-                     sizeof gs, &state, sizeof state, &m, nullptr);
+        ASInt32 line = 700;
+        for (const char* text : runs) {
+            const ASFixedMatrix m{0x10000, 0, 0, 0x10000, 72 * 65536, line-- * 65536};
+            VqPDETextAdd(element, kPDETextRun, VqPDETextGetNumRuns(element), AsBytes(text),
+                         static_cast<ASInt32>(std::strlen(text)), font, &gs, sizeof gs, &state, sizeof state, &m,
+                         nullptr);
+        }
         // The default state's colour spaces are the caller's.
         for (PDEColorSpace space : {gs.fillColorSpec.space, gs.strokeColorSpec.space})
             if (space)
@@ -288,16 +293,29 @@ TEST_F(PDEFontTest, AnInstalledFontIsEmbeddedAsASubsetThatGrowsWithTheTextWritte
         VqPDERelease(reinterpret_cast<PDEObject>(element));
         VqPDERelease(reinterpret_cast<PDEObject>(content));
     };
-    write("Hello");
+    write({"Hello"});
     ASSERT_EQ(VqCosObjGetType(written), CosDict);
     EXPECT_EQ(GlyphsOf(program(), "HelWd"), "Hel..");
     const std::string map = Read(VqCosDictGet(written, Atom("ToUnicode")));
     EXPECT_NE(map.find("<48> <0048>"), std::string::npos) << map;
     EXPECT_EQ(map.find("<57>"), std::string::npos) << map;
-    write("World");
+    write({"World"});
     EXPECT_EQ(GlyphsOf(program(), "HelWd"), "HelWd");
     EXPECT_NE(Read(VqCosDictGet(written, Atom("ToUnicode"))).find("<57> <0057>"), std::string::npos);
     EXPECT_LT(program().size(), file.size() / 20);
+
+    // The runs of one content grow it once, however many bring glyphs: a
+    // content of six such runs takes as many new objects as one of one run
+    // (a new program and map), not a pair a run.
+    auto objectsTaken = [&](std::initializer_list<const char*> runs) {
+        const ASUns32 before = VqCosObjGetID(VqCosDictGet(fd, Atom("FontFile2")));
+        write(runs);
+        return VqCosObjGetID(VqCosDictGet(fd, Atom("FontFile2"))) - before;
+    };
+    const ASUns32 oneRun = objectsTaken({"a"});
+    EXPECT_EQ(objectsTaken({"b", "c", "d", "e", "f", "g"}), oneRun);
+    EXPECT_EQ(GlyphsOf(program(), "HelWdabcdefg"), "HelWdabcdefg");
+    EXPECT_NE(Read(VqCosDictGet(written, Atom("ToUnicode"))).find("<67> <0067>"), std::string::npos);
 
     // Codes of characters it has, or can have, and none for what WinAnsi
     // or the program lacks.
