@@ -54,8 +54,8 @@ inline std::string CommentFixturePdf()
 inline void InstallPlugIns(const fs::path& home, std::initializer_list<const char*> names)
 {
     for (const char* name : names)
-        fs::copy_file(fs::path(VQ_TEST_BIN_DIR) / "plug_ins" / (std::string(name) + ".vpp"),
-                      home / "plug_ins" / (std::string(name) + ".vpp"), fs::copy_options::overwrite_existing);
+        vqtest::LinkOrCopy(fs::path(VQ_TEST_BIN_DIR) / "plug_ins" / (std::string(name) + ".vpp"),
+                           home / "plug_ins" / (std::string(name) + ".vpp"));
 }
 
 inline constexpr const char* kReviewCategory = "AVRibbon:Categories:Review";

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/TempDir.h"
+
 extern char** environ;
 
 namespace guitest {
@@ -51,15 +53,9 @@ struct ProgramReaper {
 inline void InstallProgram(const fs::path& to, const fs::path& plugIn)
 {
     fs::create_directories(to / "plug_ins");
-    auto link = [](const fs::path& from, const fs::path& target) {
-        std::error_code ec;
-        fs::create_hard_link(from, target, ec);
-        if (ec)
-            fs::copy_file(from, target);
-    };
     for (const char* name : {"VeltoPDF", "libvpdf.so", "libvprender.so"})
-        link(fs::path(VQ_TEST_BIN_DIR) / name, to / name);
-    link(plugIn, to / "plug_ins" / plugIn.filename());
+        vqtest::LinkOrCopy(fs::path(VQ_TEST_BIN_DIR) / name, to / name);
+    vqtest::LinkOrCopy(plugIn, to / "plug_ins" / plugIn.filename());
 }
 
 // Variables set for one test; the earlier values (or their absence) come

@@ -51,7 +51,7 @@ TEST_F(MainProgramAnnotProps, LockedSquareOpensDisabledUntilTheLockIsCleared)
     b.Section("/Root 1 0 R");
     const fs::path pdf = dir.path() / "square.pdf";
     std::ofstream(pdf, std::ios::binary) << b.Bytes();
-    fs::copy_file(fs::path(VQ_TEST_BIN_DIR) / "plug_ins/V5Annots.vpp", dir.path() / "plug_ins/V5Annots.vpp");
+    vqtest::LinkOrCopy(fs::path(VQ_TEST_BIN_DIR) / "plug_ins/V5Annots.vpp", dir.path() / "plug_ins/V5Annots.vpp");
 
     ProgramRun run(dir.path(), {pdf});
     ASSERT_TRUE(run.started);

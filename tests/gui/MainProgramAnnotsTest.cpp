@@ -35,7 +35,7 @@ TEST_F(MainProgramAnnots, EverySubtypeIsDrawnFromItsAppearanceAsPopplerDrawsIt)
     const std::string make = "mutool run '" + (fs::path(VQ_TEST_FIXTURES) / "annots/all-subtypes.js").string() +
                              "' '" + pdf.string() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(make.c_str()), 0);
-    fs::copy_file(fs::path(VQ_TEST_BIN_DIR) / "plug_ins/V5Annots.vpp", dir.path() / "plug_ins/V5Annots.vpp");
+    vqtest::LinkOrCopy(fs::path(VQ_TEST_BIN_DIR) / "plug_ins/V5Annots.vpp", dir.path() / "plug_ins/V5Annots.vpp");
 
     ProgramRun run(dir.path(), {pdf});
     ASSERT_TRUE(run.started);

@@ -175,22 +175,28 @@ TEST_F(MainProgramRibbonRestart, FilesNamedAtAStartShowWhateverTabGroupsTheLastR
     } const configBack;
     int n = 0;
     for (const End& end : ends) {
+        // The run that ends so, once from empty settings; each start below
+        // begins from a copy of what it left.
+        const fs::path ended = dir.path() / ("ended-" + std::to_string(&end - ends));
+        {
+            SCOPED_TRACE(end.name);
+            fs::create_directories(ended);
+            setenv("VELTOPDF_CONFIG_DIR", ended.c_str(), 1);
+            ProgramRun run(dir.path(), end.open);
+            ASSERT_TRUE(run.started);
+            if (end.open.size() == 2) {
+                run.Tabs()->SetSelection(static_cast<size_t>(run.Tabs()->GetPageIndex(run.TabOf("b.pdf"))));
+                run.Send(vq::ui::kCmdNewVerticalTabGroup, run.Tabs());
+                ASSERT_EQ(run.Tabs()->GroupCount(), 2);
+            }
+            run.Send(CVqAVAppFrame::kCmdAppExit);
+            guitest::Settle(300);
+        }
         for (const Start& start : starts) {
             SCOPED_TRACE(std::string(end.name) + ", started with " + start.name);
             const fs::path config = dir.path() / ("config-" + std::to_string(n++));
-            fs::create_directories(config);
+            fs::copy(ended, config, fs::copy_options::recursive);
             setenv("VELTOPDF_CONFIG_DIR", config.c_str(), 1);
-            {
-                ProgramRun run(dir.path(), end.open);
-                ASSERT_TRUE(run.started);
-                if (end.open.size() == 2) {
-                    run.Tabs()->SetSelection(static_cast<size_t>(run.Tabs()->GetPageIndex(run.TabOf("b.pdf"))));
-                    run.Send(vq::ui::kCmdNewVerticalTabGroup, run.Tabs());
-                    ASSERT_EQ(run.Tabs()->GroupCount(), 2);
-                }
-                run.Send(CVqAVAppFrame::kCmdAppExit);
-                guitest::Settle(300);
-            }
             const std::vector<fs::path> files = start.last ? end.open : start.files;
             ProgramRun run(dir.path(), files);
             ASSERT_TRUE(run.started);

@@ -50,7 +50,7 @@ TEST_F(MainProgramShapes, FocusedLineShowsItsVerticesAndItsEndIsDragged)
     b.Section("/Root 1 0 R");
     const fs::path pdf = dir.path() / "line.pdf";
     std::ofstream(pdf, std::ios::binary) << b.Bytes();
-    fs::copy_file(fs::path(VQ_TEST_BIN_DIR) / "plug_ins/V5Annots.vpp", dir.path() / "plug_ins/V5Annots.vpp");
+    vqtest::LinkOrCopy(fs::path(VQ_TEST_BIN_DIR) / "plug_ins/V5Annots.vpp", dir.path() / "plug_ins/V5Annots.vpp");
 
     ProgramRun run(dir.path(), {pdf});
     ASSERT_TRUE(run.started);

@@ -1,7 +1,8 @@
-// Office files through LibreOffice (label office): documents made by
-// soffice itself from flat text fixtures, converted by the plug-in, read
-// back with qpdf, pdftotext and pdfinfo beside LibreOffice's own export. Few
-// tests, since every soffice start costs seconds.
+// Office files through LibreOffice (label office): documents LibreOffice
+// saved from flat files (tests/fixtures/office, kept so that no test starts
+// it to make its input), converted by the plug-in, read back with qpdf,
+// pdftotext and pdfinfo beside LibreOffice's own export. Few tests, since
+// every soffice start costs seconds.
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,46 +18,6 @@ namespace plugintest {
 namespace {
 
 namespace fs = std::filesystem;
-
-const char* const kFlatText = R"(<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
- xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2"
- office:mimetype="application/vnd.oasis.opendocument.text">
- <office:body><office:text>
-  <text:p>Dear reader alpha</text:p>
-  <text:p>the middle bravo</text:p>
-  <text:p>yours truly charlie</text:p>
- </office:text></office:body>
-</office:document>
-)";
-
-const char* const kFlatSheet = R"(<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
- xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
- xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2"
- office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
- <office:body><office:spreadsheet><table:table table:name="Sheet1">
-  <table:table-row><table:table-cell office:value-type="string"><text:p>apples</text:p></table:table-cell>
-   <table:table-cell office:value-type="string"><text:p>pears</text:p></table:table-cell></table:table-row>
-  <table:table-row><table:table-cell office:value-type="string"><text:p>plums</text:p></table:table-cell></table:table-row>
- </table:table></office:spreadsheet></office:body>
-</office:document>
-)";
-
-const char* const kFlatSlides = R"(<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
- xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
- xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
- xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2"
- office:mimetype="application/vnd.oasis.opendocument.presentation">
- <office:body><office:presentation>
-  <draw:page draw:name="one"><draw:frame svg:x="2cm" svg:y="2cm" svg:width="20cm" svg:height="3cm">
-   <draw:text-box><text:p>first slide delta</text:p></draw:text-box></draw:frame></draw:page>
-  <draw:page draw:name="two"><draw:frame svg:x="2cm" svg:y="2cm" svg:width="20cm" svg:height="3cm">
-   <draw:text-box><text:p>second slide echo</text:p></draw:text-box></draw:frame></draw:page>
- </office:presentation></office:body>
-</office:document>
-)";
 
 const char* const kPage = "<html><head><title>t</title></head><body><p><b>Heading foxtrot</b></p>"
                           "<p>Paragraph golf</p><p>Closing hotel</p></body></html>";
@@ -81,30 +42,33 @@ void ExpectWordsInOrder(const std::string& pdf, const std::vector<std::string>& 
     }
 }
 
+// Copies the office documents of tests/fixtures/office into the test's folder.
+void CopyOfficeFixtures(const vqtest::TempDir& dir, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        fs::copy_file(fs::path(VQ_TEST_FIXTURES) / "office" / name, dir.path() / name);
+}
+
 struct OfficeCase {
-    const char* flat;    // the fixture's name and text, or null for the file itself
-    const char* text;
-    const char* format;  // what soffice makes of it
     const char* file;
+    const char* text;  // the file's text, or null for the office fixture of that name
     std::vector<std::string> words;
 };
 
-// Makes each case's file with soffice, converts it through the plug-in and
-// holds the result against LibreOffice's own export of the same file.
+// Converts each case's file through the plug-in and holds the result
+// against LibreOffice's own export of the same file, made in one start.
 void ConvertsLikeLibreOffice(CreatePdfTest& test, const vqtest::TempDir& dir, const std::vector<OfficeCase>& cases)
 {
-    auto soffice = [&](const std::string& args) {
-        return vqtest::CommandSucceeds("cd " + Q(dir.str()) + " && " + vqtest::OfficeCommand(dir.str()) + " " + args);
-    };
     std::string files;
     for (const OfficeCase& c : cases) {
-        dir.write(c.flat, c.text);
-        if (c.format) {
-            ASSERT_TRUE(soffice(std::string("--convert-to ") + c.format + " " + c.flat));
-        }
+        if (c.text)
+            dir.write(c.file, c.text);
+        else
+            CopyOfficeFixtures(dir, {c.file});
         files += std::string(" ") + c.file;
     }
-    ASSERT_TRUE(soffice("--convert-to pdf --outdir own" + files));
+    ASSERT_TRUE(vqtest::CommandSucceeds("cd " + Q(dir.str()) + " && " + vqtest::OfficeCommand(dir.str()) +
+                                        " --convert-to pdf --outdir own" + files));
     for (const OfficeCase& c : cases) {
         SCOPED_TRACE(c.file);
         State().log.clear();
@@ -130,8 +94,8 @@ TEST_F(CreatePdfTest, OfficeTextAndWebPagesConvertLikeLibreOffice)
         GTEST_SKIP() << "soffice is not installed (package libreoffice-writer-nogui): office files are not tested";
     UseRealConverter();
     ConvertsLikeLibreOffice(*this, dir,
-                            {{"letter.fodt", kFlatText, "docx", "letter.docx", {"alpha", "bravo", "charlie"}},
-                             {"page.html", kPage, nullptr, "page.html", {"golf", "hotel"}}});
+                            {{"letter.docx", nullptr, {"alpha", "bravo", "charlie"}},
+                             {"page.html", kPage, {"golf", "hotel"}}});
 
     // A broken document: the description and LibreOffice's own last line,
     // and no file.
@@ -156,8 +120,8 @@ TEST_F(CreatePdfTest, OfficeSheetsAndSlidesConvertLikeLibreOffice)
         GTEST_SKIP() << "soffice is not installed (package libreoffice-writer-nogui): office files are not tested";
     UseRealConverter();
     ConvertsLikeLibreOffice(*this, dir,
-                            {{"sheet.fods", kFlatSheet, "xlsx", "sheet.xlsx", {"apples", "pears", "plums"}},
-                             {"deck.fodp", kFlatSlides, "pptx", "deck.pptx", {"delta", "echo"}}});
+                            {{"sheet.xlsx", nullptr, {"apples", "pears", "plums"}},
+                             {"deck.pptx", nullptr, {"delta", "echo"}}});
 }
 
 // Combine Files with a Word document between two PDF files: its pages land
@@ -167,9 +131,7 @@ TEST_F(CreatePdfTest, OfficeDocumentInACombinedListLandsInItsPlace)
     if (!ToolAvailable("soffice"))
         GTEST_SKIP() << "soffice is not installed (package libreoffice-writer-nogui): office files are not tested";
     UseRealConverter();
-    dir.write("letter.fodt", kFlatText);
-    ASSERT_TRUE(vqtest::CommandSucceeds("cd " + Q(dir.str()) + " && " + vqtest::OfficeCommand(dir.str()) +
-                                        " --convert-to docx letter.fodt"));
+    CopyOfficeFixtures(dir, {"letter.docx"});
     const std::string before = dir.write("before.pdf", SmallPdf({"beforepage"})).string();
     const std::string after = dir.write("after.pdf", SmallPdf({"afterpage"})).string();
     const std::string binder = dir.str() + "/binder.pdf";
@@ -208,17 +170,7 @@ TEST_F(CreatePdfTest, OfficeFilesOfAListConvertInOneRun)
     if (!ToolAvailable("soffice"))
         GTEST_SKIP() << "soffice is not installed (package libreoffice-writer-nogui): office files are not tested";
     UseRealConverter();
-    const char* const kMemo = R"(<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
- xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2"
- office:mimetype="application/vnd.oasis.opendocument.text">
- <office:body><office:text><text:p>memo kilo lima</text:p></office:text></office:body>
-</office:document>
-)";
-    dir.write("letter.fodt", kFlatText);
-    dir.write("memo.fodt", kMemo);
-    ASSERT_TRUE(vqtest::CommandSucceeds("cd " + Q(dir.str()) + " && " + vqtest::OfficeCommand(dir.str()) +
-                                        " --convert-to docx letter.fodt memo.fodt"));
+    CopyOfficeFixtures(dir, {"letter.docx", "memo.docx"});
     const std::string broken = dir.write("broken.docx", std::string("PK\x03\x04 not a package", 20)).string();
 
     // Every start of soffice, with its arguments, on a line of its own.

@@ -79,6 +79,19 @@ private:
     std::string old_;
 };
 
+// A built file a test only reads (a plug-in, a program) put at to: a hard
+// link, so no test copies tens of megabytes of sanitized code and all share
+// its pages in memory; a copy where the two lie on different file systems.
+// What was at to goes.
+inline void LinkOrCopy(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    std::error_code ec;
+    std::filesystem::remove(to, ec);
+    std::filesystem::create_hard_link(from, to, ec);
+    if (ec)
+        std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+}
+
 inline std::string ReadFile(const std::filesystem::path& p)
 {
     std::ifstream in(p, std::ios::binary);
