@@ -43,6 +43,10 @@ TEST_F(CreatePdfTest, CommandLineConversionTakesFreshNamesAndMarksTheCreator)
     const std::string memo = dir.write("memo.docx", "PK memo bytes").string();
     const std::string temp = vq::sys::TempDir();
     const std::vector<std::string> names = {"memo.pdf", "memo1.pdf"};
+    // The process's temporary folder outlives a test: what another test of
+    // the process converted from a memo.docx would take the first name.
+    for (const std::string& name : names)
+        std::filesystem::remove(temp + name);
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         log->lines.clear();
