@@ -3,12 +3,15 @@
 # the dialog's first settings (nothing removed, images at 50 %), beside
 # Ghostscript's pdfwrite (/ebook) and qpdf's compact rewrite (object
 # streams, Flate everywhere, Flate compressed anew), on files made here:
-# text (our generator's 1,000 pages, Ghostscript's from PostScript, and
-# qpdf's compact rewrite of that), photographs drawn by ImageMagick and put
-# in pages by img2pdf (with and without an ICC profile per image, and
-# Ghostscript's rewrite that shares one profile), a PNG drawing, many small
-# images at 72 pixels per inch, and 5,000 pages of annotations and
-# bookmarks; and on any PDF files given as arguments. Times are
+# text (our generator's 1,000 pages, Ghostscript's from PostScript, qpdf's
+# compact rewrite of that, groff's and LibreOffice's), photographs drawn by
+# ImageMagick and put in pages by img2pdf (a dozen different ones, with and
+# without an ICC profile per image, and Ghostscript's rewrite that shares
+# one profile; and, as the worst case for any codec, four of pure noise over
+# a gradient), a PNG drawing and many small images at 72 pixels per inch
+# (with ALL=1 also 5,000 pages of annotations and bookmarks, which take
+# Ghostscript half an hour on a busy machine); and on any PDF files given
+# as arguments. Times are
 # farm-bench's, ours against each other program in turn; then a table of
 # the output sizes with the ratios ours / gs and ours / qpdf, their
 # medians, and the outputs larger than their inputs (there should be
@@ -36,7 +39,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 "$bench" make-text 1000 text.pdf
-"$bench" make-annots 5000 annots.pdf
+[ "${ALL:-0}" = 1 ] && "$bench" make-annots 5000 annots.pdf
 
 # Ghostscript's text: 200 pages of 50 lines in Helvetica.
 {
@@ -52,22 +55,39 @@ cd "$work"
 gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -o gs-text.pdf text.ps
 qpdf --object-streams=generate --compress-streams=y gs-text.pdf qpdf-text.pdf
 
-# Photographs: A4 at 300 dpi, JPEG, drawn by ImageMagick.
-for i in 1 2 3 4; do
-  convert -size 2480x3508 gradient:"#2040$((i * 20))-#f0a0$((i * 10))" \
-    -fill '#c03030' -draw "circle 1240,$((1000 + 300 * i)) 1240,2300" \
-    -fill '#30a050' -draw 'rectangle 300,2600 2100,3200' \
-    -attenuate 0.4 +noise Gaussian -quality 90 -density 300 -units PixelsPerInch "photo$i.jpg"
-  convert "photo$i.jpg" -profile /usr/share/color/icc/ghostscript/srgb.icc "icc$i.jpg"
-done
+# groff's text: 60 pages of numbered paragraphs in its Times.
+{
+  echo '.TL'
+  echo 'A plain report'
+  for p in $(seq 400); do
+    echo '.PP'
+    echo "Paragraph $p holds words of a plain report to find again, set by groff in its own fonts, long enough to wrap over lines."
+  done
+} > report.ms
+groff -ms -Tpdf report.ms > groff-text.pdf
+# LibreOffice's text: the same words as a text document, its fonts embedded.
+sed -n 's/^Paragraph/Paragraph/p' report.ms > report.txt
+libreoffice -env:UserInstallation="file://$work/lo-profile" --headless --convert-to pdf --outdir "$work" report.txt > /dev/null 2>&1 || true
+[ -s report.pdf ] && mv report.pdf lo-text.pdf
+
+# Photographs: a dozen different ones, 2000 by 1500 at 300 dpi, JPEG.
 photos=(); icc=()
-for _ in 1 2 3 4 5; do
-  photos+=(photo1.jpg photo2.jpg photo3.jpg photo4.jpg)
-  icc+=(icc1.jpg icc2.jpg icc3.jpg icc4.jpg)
+for i in $(seq 12); do
+  convert -size 2000x1500 plasma:fractal -seed "$i" -blur 0x3 -quality 90 -density 300 -units PixelsPerInch "photo$i.jpg"
+  convert "photo$i.jpg" -profile /usr/share/color/icc/ghostscript/srgb.icc "icc$i.jpg"
+  photos+=("photo$i.jpg"); icc+=("icc$i.jpg")
 done
 img2pdf "${photos[@]}" -o photos.pdf
 img2pdf "${icc[@]}" -o icc-each.pdf
 gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -dPDFSETTINGS=/prepress -o icc-shared.pdf icc-each.pdf
+# Noise over a gradient: A4 at 300 dpi, JPEG.
+for i in 1 2 3 4; do
+  convert -size 2480x3508 gradient:"#2040$((i * 20))-#f0a0$((i * 10))" \
+    -fill '#c03030' -draw "circle 1240,$((1000 + 300 * i)) 1240,2300" \
+    -fill '#30a050' -draw 'rectangle 300,2600 2100,3200' \
+    -attenuate 0.4 +noise Gaussian -quality 90 -density 300 -units PixelsPerInch "noise$i.jpg"
+done
+img2pdf noise1.jpg noise2.jpg noise3.jpg noise4.jpg -o noise.pdf
 # A PNG drawing (Flate with a predictor) at 300 dpi.
 convert -size 2480x3508 xc:white -fill '#c03030' -draw 'circle 1240,1500 1240,2300' \
   -fill '#3050a0' -draw 'rectangle 300,2600 2100,3200' -depth 8 -alpha off -density 300 -units PixelsPerInch drawing.png
@@ -80,7 +100,11 @@ for i in $(seq 300); do
 done
 img2pdf "${small[@]}" -o small.pdf
 
-inputs=(text.pdf gs-text.pdf qpdf-text.pdf photos.pdf icc-each.pdf icc-shared.pdf png.pdf small.pdf annots.pdf ${extra[@]+"${extra[@]}"})
+inputs=(text.pdf gs-text.pdf qpdf-text.pdf groff-text.pdf)
+[ -s lo-text.pdf ] && inputs+=(lo-text.pdf)
+inputs+=(photos.pdf noise.pdf icc-each.pdf icc-shared.pdf png.pdf small.pdf)
+[ "${ALL:-0}" = 1 ] && inputs+=(annots.pdf)
+inputs+=(${extra[@]+"${extra[@]}"})
 gsopts='-q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -dPDFSETTINGS=/ebook'
 qpdfopts='--object-streams=generate --compress-streams=y --recompress-flate'
 rows=()

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <zlib.h>
@@ -228,10 +229,12 @@ namespace {
 
 // Walks the elements on `work` and everything they hold. A reference is
 // handed to `follow`, which pushes the object it names when that one is to
-// be walked too.
+// be walked too. `skipLength`: a stream's Length is not followed, for a save
+// that writes every Length as the count of the bytes that follow.
 template <class Follow>
-void WalkElements(CVqCosManagement* store, std::vector<ASUns32>& work, Follow follow)
+void WalkElements(CVqCosManagement* store, std::vector<ASUns32>& work, bool skipLength, Follow follow)
 {
+    const ASAtom lengthKey = VqAtom(VqPredefinedAtom::Length);
     while (!work.empty()) {
         const ASUns32 index = work.back();
         work.pop_back();
@@ -253,10 +256,22 @@ void WalkElements(CVqCosManagement* store, std::vector<ASUns32>& work, Follow fo
                 work.push_back(dict ? list->items[2 * i + 1] : list->items[i]);
             break;
         }
-        case CosStream:
-            if (const CVqCosStreamRecord* r = store->GetStreamRecord(e))
-                work.push_back(r->dict.id);
+        case CosStream: {
+            const CVqCosStreamRecord* r = store->GetStreamRecord(e);
+            const CosElement* dict = r && r->dict.id ? store->GetElement(r->dict.id) : nullptr;
+            const CosListRecord* list =
+                dict && dict->type == CosDict && dict->value ? store->GetListRecord(dict->value) : nullptr;
+            if (!list)
+                break;
+            for (ASUns32 i = 0; i < list->count; ++i) {
+                const ASUns32 keyIndex = list->items[2 * i];
+                const CosElement* key = skipLength && keyIndex ? store->GetElement(keyIndex) : nullptr;
+                if (key && key->type == CosName && key->value == lengthKey)
+                    continue;
+                work.push_back(list->items[2 * i + 1]);
+            }
             break;
+        }
         default:
             break;
         }
@@ -273,8 +288,10 @@ void CosGarbageCollect(CosObj root, std::vector<ASUns8>& marks, ASProgressMonito
         return;
     // A reference met for the first time adds the direct object it names, so
     // each number's object is walked once.
+    // A full save writes a stream's Length as the count of the bytes that
+    // follow: an indirect one that nothing else names goes.
     std::vector<ASUns32> work{root.id};
-    WalkElements(store, work, [&](const CosElement& e, std::vector<ASUns32>& next) {
+    WalkElements(store, work, true, [&](const CosElement& e, std::vector<ASUns32>& next) {
         const ASUns32 number = e.value;
         if (number >= marks.size()) {
             VQ_REPORT("Object reference out of bounds.", kVqWarnSyntaxBadReference, 0);
@@ -304,7 +321,7 @@ void CosMarkReachableNew(CosObj trailer, const std::vector<ASUns32>& roots, cons
         return;
     std::vector<ASUns32> work(roots);
     work.push_back(trailer.id);
-    WalkElements(store, work, [&](const CosElement& e, std::vector<ASUns32>& next) {
+    WalkElements(store, work, false, [&](const CosElement& e, std::vector<ASUns32>& next) {
         // Objects of the file are written when changed, and those not
         // changed refer to nothing made since: only new ones are walked.
         const ASUns32 number = e.value;
@@ -439,6 +456,17 @@ bool ReadStreamWhole(CosObj stream, ASInt32 mode, std::string& out, std::size_t 
     }
 }
 
+// An object or cross-reference stream of the file read: it describes that
+// file only, and the compact save writes its own in its place.
+bool IsTableStream(CosObj stream)
+{
+    const CosObj type = VqCosDictGet(VqCosStreamDict(stream), VqAtom(VqPredefinedAtom::Type));
+    if (VqCosObjGetType(type) != CosName)
+        return false;
+    const ASAtom kind = VqCosNameValue(type);
+    return kind == VqASAtomFromString("ObjStm") || kind == VqASAtomFromString("XRef");
+}
+
 // Bytes a big-endian field needs for value.
 int XRefFieldWidth(ASUns64 value)
 {
@@ -450,16 +478,21 @@ int XRefFieldWidth(ASUns64 value)
 
 }  // namespace
 
-// Writes the objects of a compact full save as they come: streams at the
-// top level (their data compressed where that makes them smaller), other
-// objects of generation 0 gathered into object streams, and at the end the
-// cross-reference stream with the trailer's entries.
+// Writes the objects of a compact full save as they come, under the numbers
+// of a renumbering (CompactNumbers): streams at the top level (their data
+// compressed where that makes them smaller), other objects gathered into
+// object streams, and at the end the cross-reference stream with the
+// trailer's entries.
 class CVqCosCompactWriter {
 public:
-    CVqCosCompactWriter(CVqCosManagement& store, CVqCosOutput& out, ASInt64 base, ASUns32 count)
-        : out_(out), serializer_(store, out), packed_(&body_), packer_(store, packed_), base_(base),
-          next_(count)
+    CVqCosCompactWriter(CVqCosManagement& store, CVqCosOutput& out, ASInt64 base,
+                        const CVqCosSerializer::Renumbering& renumbering, ASUns32 firstFree)
+        : out_(out), serializer_(store, out), packed_(&body_), packer_(store, packed_), renumbering_(renumbering),
+          base_(base), next_(firstFree)
     {
+        serializer_.SetRenumbering(&renumbering_);
+        packer_.SetRenumbering(&renumbering_);
+        const ASUns32 count = firstFree;
         entries_.resize(count);
         if (count > 0)
             entries_[0] = {0, 0, 65535};
@@ -474,22 +507,22 @@ public:
         flateShort_ = VqASAtomFromString("Fl");
     }
 
-    // One object of the document; false (recorded) when the output failed.
-    bool Add(ASUns32 number, ASUns16 generation, CosObj obj)
+    // One object of the document, by its number in the file read; false
+    // (recorded) when the output failed. What the renumbering leaves out
+    // (the file's own object and cross-reference streams) is not written.
+    bool Add(ASUns32 old, CosObj obj)
     {
+        const ASUns32 number = old < renumbering_.numbers.size() ? renumbering_.numbers[old] : 0;
+        if (number == 0)
+            return true;
         CosType type = CosNull;
         CosObjGetOwnType(obj, &type);
         if (type == CosStream) {
-            // The object and cross-reference streams of the file read
-            // describe that file only: the new ones replace them.
-            ASAtom kind = ASAtomNull;
-            if (IsName(VqCosDictGet(VqCosStreamDict(obj), type_), &kind) &&
-                (kind == VqASAtomFromString("ObjStm") || kind == VqASAtomFromString("XRef")))
+            // A stream the same as one written before shares its number.
+            if (number < entries_.size() && entries_[number].type == 1)
                 return true;
-            return WriteStream(number, generation, obj);
+            return WriteStream(number, 0, obj);
         }
-        if (generation != 0)
-            return WriteTop(number, generation, obj);
         const auto offset = static_cast<ASUns32>(packed_.Position() - batchStart_);
         if (!packer_.WriteObject(obj, nullptr, 0, CVqCosSerializer::ChangedFlags::kKeep) || !packed_.Put('\n'))
             return false;
@@ -541,7 +574,7 @@ public:
             VQ_REPORT("Cannot save CosDoc, due cannot compress its cross-reference stream.", kVqErrInternalError, 0);
             return false;
         }
-        if (!out_.WriteInt(self) || !out_.Write(std::string_view(" 0 obj\r\n<</Type /XRef\r/Size ")) || !out_.WriteInt(next_) ||
+        if (!out_.WriteInt(self) || !out_.Write(std::string_view(" 0 obj\n<</Type /XRef\r/Size ")) || !out_.WriteInt(next_) ||
             !out_.Write(std::string_view("\r/W [1 ")) || !out_.WriteInt(w2) || !out_.Put(' ') || !out_.WriteInt(w3) ||
             !out_.Write(std::string_view("]\r/Filter /FlateDecode\r/DecodeParms <</Columns ")) || !out_.WriteInt(row) ||
             !out_.Write(std::string_view(" /Predictor 12>>\r/Length ")) || !out_.WriteInt(static_cast<ASInt64>(data.size())) ||
@@ -561,7 +594,7 @@ public:
                 !serializer_.WriteObject(value, nullptr, 0, CVqCosSerializer::ChangedFlags::kKeep) || !out_.Put('\r'))
                 return false;
         }
-        return out_.Write(std::string_view(">>\rstream\r\n")) && out_.Write(data) && out_.Write(std::string_view("\r\nendstream\rendobj\r")) &&
+        return out_.Write(std::string_view(">>stream\n")) && out_.Write(data) && out_.Write(std::string_view("\nendstream\nendobj\n")) &&
                out_.Write(std::string_view("startxref\r\n")) && out_.WriteInt(offset) && out_.Write(std::string_view("\r\n%%EOF\r\n"));
     }
 
@@ -613,9 +646,9 @@ private:
         const ASInt64 offset = out_.Position() - base_;
         if (!Place(number, offset, generation))
             return false;
-        return out_.WriteInt(number) && out_.Put(' ') && out_.WriteInt(generation) && out_.Write(std::string_view(" obj\r\n")) &&
+        return out_.WriteInt(number) && out_.Put(' ') && out_.WriteInt(generation) && out_.Write(std::string_view(" obj\n")) &&
                serializer_.WriteObject(obj, nullptr, 0, CVqCosSerializer::ChangedFlags::kKeep) &&
-               out_.Write(std::string_view("\rendobj\r"));
+               out_.Write(std::string_view("\nendobj\n"));
     }
 
     bool Place(ASUns32 number, ASInt64 offset, ASUns16 generation)
@@ -703,7 +736,7 @@ private:
         const ASInt64 offset = out_.Position() - base_;
         if (!Place(number, offset, generation))
             return false;
-        if (!out_.WriteInt(number) || !out_.Put(' ') || !out_.WriteInt(generation) || !out_.Write(std::string_view(" obj\r\n<<")))
+        if (!out_.WriteInt(number) || !out_.Put(' ') || !out_.WriteInt(generation) || !out_.Write(std::string_view(" obj\n<<")))
             return false;
         for (const auto& [key, value] : entries) {
             if (key == length_ || (!keepFilters && (key == filter_ || key == decodeParms_)))
@@ -715,7 +748,7 @@ private:
         if (!keepFilters && !out_.Write(std::string_view("/Filter /FlateDecode\r")))
             return false;
         return out_.Write(std::string_view("/Length ")) && out_.WriteInt(static_cast<ASInt64>(packed.size())) &&
-               out_.Write(std::string_view(">>\rstream\r\n")) && out_.Write(packed) && out_.Write(std::string_view("\r\nendstream\rendobj\r"));
+               out_.Write(std::string_view(">>stream\n")) && out_.Write(packed) && out_.Write(std::string_view("\nendstream\nendobj\n"));
     }
 
     bool FlushBatch()
@@ -744,11 +777,11 @@ private:
             return false;
         for (std::size_t i = 0; i < batch_.size(); ++i)
             entries_[batch_[i].first] = {2, self, i};
-        if (!out_.WriteInt(self) || !out_.Write(std::string_view(" 0 obj\r\n<</Type /ObjStm\r/N ")) ||
+        if (!out_.WriteInt(self) || !out_.Write(std::string_view(" 0 obj\n<</Type /ObjStm\r/N ")) ||
             !out_.WriteInt(static_cast<ASInt64>(batch_.size())) || !out_.Write(std::string_view("\r/First ")) ||
             !out_.WriteInt(static_cast<ASInt64>(head.size())) || !out_.Write(std::string_view("\r/Filter /FlateDecode\r/Length ")) ||
-            !out_.WriteInt(static_cast<ASInt64>(data.size())) || !out_.Write(std::string_view(">>\rstream\r\n")) ||
-            !out_.Write(data) || !out_.Write(std::string_view("\r\nendstream\rendobj\r")))
+            !out_.WriteInt(static_cast<ASInt64>(data.size())) || !out_.Write(std::string_view(">>stream\n")) ||
+            !out_.Write(data) || !out_.Write(std::string_view("\nendstream\nendobj\n")))
             return false;
         batch_.clear();
         body_.clear();
@@ -761,6 +794,7 @@ private:
     std::string body_;
     CVqCosOutput packed_;
     CVqCosSerializer packer_;
+    const CVqCosSerializer::Renumbering& renumbering_;
     ASInt64 base_;
     ASUns32 next_;
     std::vector<Entry> entries_;
@@ -769,6 +803,107 @@ private:
     ASAtom filter_, decodeParms_, length_, type_, flate_, flateShort_;
     std::vector<ASAtom> generic_;
 };
+
+namespace {
+
+// What makes two streams the same: their dictionary's entries but Length,
+// as written, and their data as stored; false when they cannot be read.
+bool StreamIdentity(CVqCosManagement& store, CosObj stream, std::string& identity)
+{
+    identity.clear();
+    const CosObj dict = VqCosStreamDict(stream);
+    std::vector<std::pair<ASAtom, CosObj>> entries;
+    try {
+        VqCosObjEnum(
+            dict,
+            [](CosObj key, CosObj value, void* data) -> ASBool {
+                static_cast<std::vector<std::pair<ASAtom, CosObj>>*>(data)->emplace_back(VqCosNameValue(key), value);
+                return 1;
+            },
+            &entries);
+    } catch (const CVqException&) {
+        return false;
+    }
+    CVqCosOutput out(&identity);
+    CVqCosSerializer serializer(store, out);
+    const ASAtom length = VqAtom(VqPredefinedAtom::Length);
+    for (const auto& [key, value] : entries) {
+        if (key == length)
+            continue;
+        const std::string name = VqASAtomGetString(key);
+        if (!out.Write(name) || !out.Put(' ') ||
+            !serializer.WriteObject(value, nullptr, 0, CVqCosSerializer::ChangedFlags::kKeep) || !out.Put('\n'))
+            return false;
+    }
+    if (!out.Flush())
+        return false;
+    // The dictionary's bytes, then the data after a separator no name holds.
+    identity += '\0';
+    std::string data;
+    if (!ReadStreamWhole(stream, 0, data, kMaxRecodedBytes))
+        return false;
+    identity += data;
+    return true;
+}
+
+}  // namespace
+
+// The numbers of a compact save: the objects packed into object streams
+// first, then the streams, each group in the order of the file read, so
+// that the rows of the cross-reference stream run in two even sequences the
+// Up predictor leaves almost all zeros (numbers in the old order would
+// alternate between the two kinds on every other row). A stream the same
+// as one before it (an image a producer embedded once per page) takes that
+// one's number and is not written again. Returns the first number left
+// free, for the object streams.
+static ASUns32 CompactNumbers(CVqCosManagement& store, CVqXRef* xref, const std::vector<ASUns8>& marks,
+                              CVqCosSerializer::Renumbering& renumbering)
+{
+    const ASUns32 count = xref->GetCount();
+    renumbering.numbers.assign(count, 0);
+    renumbering.generations.assign(count, 0);
+    std::vector<ASUns32> streams;
+    ASUns32 next = 1;
+    for (ASUns32 p = 1; p < count && p < marks.size(); ++p) {
+        const XRefEntry* entry = xref->PeekEntry(p);
+        CosObj obj;
+        if (!entry->used || !marks[p] || !xref->LoadObject(p, entry->generation, &obj))
+            continue;
+        renumbering.generations[p] = entry->generation;
+        CosType type = CosNull;
+        CosObjGetOwnType(obj, &type);
+        if (type != CosStream)
+            renumbering.numbers[p] = next++;
+        else if (!IsTableStream(obj))
+            streams.push_back(p);
+    }
+    // Streams by a hash of what they are; a match is compared in full.
+    std::unordered_map<std::size_t, std::vector<ASUns32>> seen;
+    std::string identity;
+    std::string other;
+    for (const ASUns32 p : streams) {
+        CosObj obj;
+        std::size_t hash = 0;
+        bool known = xref->LoadObject(p, renumbering.generations[p], &obj) && StreamIdentity(store, obj, identity);
+        if (known) {
+            hash = std::hash<std::string>{}(identity);
+            for (const ASUns32 q : seen[hash]) {
+                CosObj first;
+                if (xref->LoadObject(q, renumbering.generations[q], &first) && StreamIdentity(store, first, other) &&
+                    other == identity) {
+                    renumbering.numbers[p] = renumbering.numbers[q];
+                    break;
+                }
+            }
+        }
+        if (renumbering.numbers[p] != 0)
+            continue;
+        renumbering.numbers[p] = next++;
+        if (known)
+            seen[hash].push_back(p);
+    }
+    return next;
+}
 
 // ---------------------------------------------------------------------------
 // The writer
@@ -882,8 +1017,11 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
         if (full && !WriteHeader(out, compact ? std::max(version_, kCompactVersion) : version_, params->header))
             return false;
         std::unique_ptr<CVqCosCompactWriter> compactWriter;
-        if (compact)
-            compactWriter = std::make_unique<CVqCosCompactWriter>(*store, out, base, count);
+        CVqCosSerializer::Renumbering renumbering;
+        if (compact) {
+            const ASUns32 firstFree = CompactNumbers(*store, xref, marks, renumbering);
+            compactWriter = std::make_unique<CVqCosCompactWriter>(*store, out, base, renumbering, firstFree);
+        }
         const bool trailerChanged = CosObjIsChanged(trailer_) != 0;
 
         XRefText xrefText;
@@ -960,7 +1098,7 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
                     continue;
                 }
             }
-            if (compactWriter ? !compactWriter->Add(p, generation, obj) : !writeObject(p, generation, obj))
+            if (compactWriter ? !compactWriter->Add(p, obj) : !writeObject(p, generation, obj))
                 return false;
         }
         progress.SetValue(count);

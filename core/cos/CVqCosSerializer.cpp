@@ -265,6 +265,13 @@ bool CVqCosSerializer::Emit(ASUns32 index, char after)
         ok = WriteString(index, e);
         break;
     case CosReference:
+        if (renumbering_) {
+            const ASUns32 n = e->value;
+            const bool held = n < renumbering_->numbers.size() && renumbering_->numbers[n] != 0 &&
+                              renumbering_->generations[n] == e->extra;
+            ok = held ? out_.WriteInt(renumbering_->numbers[n]) && out_.Write(" 0 R", 4) : out_.Write("null", 4);
+            break;
+        }
         ok = out_.WriteInt(e->value) && out_.Put(' ') && out_.WriteInt(e->extra) && out_.Write(" R", 2);
         break;
     case CosDict:

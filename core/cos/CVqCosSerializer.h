@@ -105,6 +105,16 @@ public:
     bool WriteObject(CosObj obj, const CosWriteKey* key, ASInt32 methodCode, ChangedFlags flags,
                      std::vector<ASUns32>* collected = nullptr);
 
+    // References written under new numbers, all of generation 0: numbers[n]
+    // for a reference to n of generations[n], null for any other (an object
+    // the file does not hold reads as null). Null writes them as they are;
+    // the vectors outlive the writes.
+    struct Renumbering {
+        std::vector<ASUns32> numbers;
+        std::vector<ASUns16> generations;
+    };
+    void SetRenumbering(const Renumbering* renumbering) { renumbering_ = renumbering; }
+
 private:
     enum class FrameKind : ASUns8 { kDict, kArray, kStreamTail };
     struct Frame {
@@ -141,6 +151,7 @@ private:
     ASInt32 methodCode_ = 0;
     ChangedFlags flags_ = ChangedFlags::kClear;
     std::vector<ASUns32>* collected_ = nullptr;
+    const Renumbering* renumbering_ = nullptr;
     std::vector<Frame> stack_;
     // The escaped bytes of each name met, "/" included, by atom.
     std::vector<std::string> names_;

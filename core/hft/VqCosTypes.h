@@ -77,8 +77,9 @@ inline constexpr ASUns32 kCosSaveFullSave = 0x2;
 // streams, a cross-reference stream replaces the table (the header then
 // reads 1.5 at least), streams without a filter are compressed with Flate
 // and Flate streams compressed anew when that makes them smaller. Metadata
-// and external streams stay as stored. A save that encrypts writes the
-// classic layout.
+// and external streams stay as stored. The objects are numbered anew, all of
+// generation 0: those in object streams first, then the streams. A save
+// that encrypts writes the classic layout.
 inline constexpr ASUns32 kCosSaveCompressed = 0x10;
 
 // What VqCosDocSaveWithParams writes with. The caller sets size to sizeof the

@@ -1,9 +1,10 @@
 // The optimizer with the dialog's first settings (nothing removed, images
-// at 50 %) on files that outside programs make: Ghostscript's text,
-// qpdf's compact rewrite of it, img2pdf's photographs, PNG images and many
-// small images drawn at 72 pixels per inch, and Ghostscript's rewrite of
-// the photographs. Every copy passes qpdf's check, reads the same words
-// and is no larger than its input.
+// at 50 %) on files that outside programs make: Ghostscript's and groff's
+// text, qpdf's compact rewrite of Ghostscript's, img2pdf's photographs, PNG
+// images (one of them on three pages) and many small images drawn at 72
+// pixels per inch, and Ghostscript's rewrite of the photographs. Every copy
+// passes qpdf's check, reads the same words and is no larger than its
+// input; text is no larger than qpdf's compact rewrite of it.
 
 #include "tests/plugins/OptimizerFixture.h"
 
@@ -17,6 +18,8 @@ struct OutsideFile {
     // Shell commands run in the test's folder that leave in.pdf.
     std::string make;
     bool samePixels;  // the pages draw exactly as the input's
+    bool qpdfBar = false;  // no larger than qpdf's compact rewrite
+    int images = -1;       // image objects the copy holds (-1: not counted)
 };
 
 std::string TextPostScript()
@@ -41,14 +44,23 @@ TEST_F(OptimizerTest, FilesOfOutsideProgramsComeOutSoundAndNoLarger)
         "convert -size 1200x900 plasma:fractal -seed 3 -quality 90 -density 300 -units PixelsPerInch a.jpg && "
         "convert -size 1200x900 gradient:'#204080-#f0a040' -quality 90 -density 300 -units PixelsPerInch b.jpg";
     const std::vector<OutsideFile> files = {
-        {"text by Ghostscript", gsText, true},
+        {"text by Ghostscript", gsText, true, true},
         {"text rewritten by qpdf with object streams",
-         gsText + " && mv in.pdf gs.pdf && qpdf --object-streams=generate --compress-streams=y gs.pdf in.pdf", true},
+         gsText + " && mv in.pdf gs.pdf && qpdf --object-streams=generate --compress-streams=y gs.pdf in.pdf", true,
+         true},
+        {"text by groff",
+         "for p in $(seq 60); do printf '.PP\\nParagraph %s of a plain report, words to find again.\\n' $p; done "
+         "> r.ms && { groff -ms -Tpdf r.ms > in.pdf; }",
+         true, true},
         {"photographs by img2pdf", photos + " && img2pdf a.jpg b.jpg -o in.pdf", false},
         {"a PNG drawing by img2pdf",
          "convert -size 900x600 xc:white -fill '#c03030' -draw 'circle 450,300 450,500' -density 300 -units "
          "PixelsPerInch c.png && img2pdf c.png -o in.pdf",
          false},
+        {"a PNG drawing img2pdf embeds once per page",
+         "convert -size 900x600 xc:white -fill '#c03030' -draw 'circle 450,300 450,500' -density 300 -units "
+         "PixelsPerInch c.png && img2pdf c.png c.png c.png -o in.pdf",
+         false, false, 1},
         {"small images at 72 pixels per inch by img2pdf",
          "for i in 1 2 3 4 5 6; do convert -size 32x32 plasma:fractal -seed $i -density 72 -units PixelsPerInch "
          "-depth 8 -alpha off s$i.png; done && img2pdf s1.png s2.png s3.png s4.png s5.png s6.png -o in.pdf",
@@ -74,6 +86,15 @@ TEST_F(OptimizerTest, FilesOfOutsideProgramsComeOutSoundAndNoLarger)
         EXPECT_EQ(vqtest::CommandOutput("pdftotext '" + copy + "' -"),
                   vqtest::CommandOutput("pdftotext '" + source + "' -"));
         EXPECT_LE(fs::file_size(copy), fs::file_size(source));
+        if (file.qpdfBar) {
+            ASSERT_TRUE(vqtest::CommandSucceeds("cd '" + folder + "' && qpdf --object-streams=generate "
+                                                "--compress-streams=y --recompress-flate in.pdf qpdf.pdf"));
+            EXPECT_LE(fs::file_size(copy), fs::file_size(folder + "/qpdf.pdf"));
+        }
+        if (file.images >= 0) {
+            const std::string info = vqtest::CommandOutput("mutool info '" + copy + "'");
+            EXPECT_NE(info.find("Images (" + std::to_string(file.images) + "):"), std::string::npos) << info;
+        }
         const PDDoc input = OpenDoc(source);
         ASSERT_NE(input, nullptr);
         const int pages = VqPDDocGetNumPages(input);
