@@ -52,12 +52,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string path = gFolder + "/contact.fdf";
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    } else {
+    if (!vqfuzz::WriteInput(path, data, size))
         return 0;
-    }
     std::vector<vq::crypto::Certificate> certs;
     std::string reason;
     setsecurity::ReadContactFile(path, certs, reason);

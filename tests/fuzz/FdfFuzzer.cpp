@@ -53,12 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace vq::hft;
     const std::string path = gFolder + "/input.fdf";
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    } else {
+    if (!vqfuzz::WriteInput(path, data, size))
         return 0;
-    }
     CFdfFileCheck check;
     check.CheckFormDataFile(path);
     if (PDDoc form = OpenForm()) {

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -77,6 +79,16 @@ inline std::string OwnFolder()
     }();
     (void)made;
     return OwnFolderPath().string();
+}
+
+// Writes an input whole to the file `path`; false when it cannot.
+inline bool WriteInput(const std::string& path, const std::uint8_t* data, std::size_t size)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool whole = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && whole;
 }
 
 }  // namespace vqfuzz

@@ -46,12 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1)
         return 0;
     const std::string path = gFolder + "/input" + kExtensions[data[0] % std::size(kExtensions)];
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data + 1, 1, size - 1, f);
-        std::fclose(f);
-    } else {
+    if (!vqfuzz::WriteInput(path, data + 1, size - 1))
         return 0;
-    }
     PDDoc doc = nullptr;
     try {
         doc = VqPDDocCreate();

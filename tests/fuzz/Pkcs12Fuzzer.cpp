@@ -33,12 +33,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string path = gFolder + "/id.pfx";
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    } else {
+    if (!vqfuzz::WriteInput(path, data, size))
         return 0;
-    }
     vq::crypto::CertificateStore store;
     if (store.Open("MY")) {
         for (const char* password : {"vq", ""}) {

@@ -71,12 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace vq::hft;
     const std::string path = gFolder + "/input.spf";
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    } else {
+    if (!vqfuzz::WriteInput(path, data, size))
         return 0;
-    }
     try {
         setsecurity::ProfileCab cab;
         VqASCabReadFromFile(cab, path.c_str());

@@ -29,12 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace vq::sys;
     const std::string path = SettingsFile(Hive::CurrentUser);
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    } else {
+    if (!vqfuzz::WriteInput(path, data, size))
         return 0;
-    }
     Value value;
     ReadValue(Hive::CurrentUser, "Software\\BOLM PDF\\Velto PDF Professional\\5.0\\Settings", "exepath", value);
     std::vector<std::string> names;
