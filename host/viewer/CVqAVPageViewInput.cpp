@@ -49,7 +49,12 @@ AVAnnotHandler HandlerOf(CVqAVPageViewSite& site, CosObj annot)
 
 }  // namespace
 
-ASInt16 CVqAVPageView::Modifiers() const { return static_cast<ASInt16>(mSite.ViewModifiers()); }
+ASInt16 CVqAVPageView::Modifiers() const
+{
+    const ASUns16 live = mSite.ViewModifiers();
+    const int pressed = mWindow ? mWindow->KeyMessageModifiers() : -1;
+    return static_cast<ASInt16>(pressed < 0 ? live : (live & kAVModSpace) | pressed);
+}
 
 void CVqAVPageView::SetArrowCursor()
 {

@@ -114,6 +114,11 @@ public:
     // Input. Where the pointer is, in client coordinates (while the window
     // hands the view a mouse message, the message's point).
     virtual AVDevPoint PointerPosition() = 0;
+    // The Shift and Control bits (kAVModShift, kAVModControl) the key
+    // message being handed to the view was pressed with; -1 outside one.
+    // The display may have let go of Shift by the time the message is
+    // handled, so the keys' state read then would be wrong.
+    virtual int KeyMessageModifiers() { return -1; }
     virtual AVDevPoint ClientToScreen(AVDevPoint client) = 0;
     // The view takes the keyboard focus.
     virtual void TakeFocus() = 0;

@@ -14,12 +14,13 @@
 #include <filesystem>
 #include <string>
 
-#include <wx/combobox.h>
+#include <wx/combo.h>
 #include <wx/uiaction.h>
 
 #include "host/dialogs/CVqAVUndoManager.h"
 #include "platform/ui/VqUiRibbon.h"
 #include "platform/ui/VqUiServices.h"
+#include "plugins/V5ObjectTool/ImageSelection.h"
 #include "plugins/V5ObjectTool/ObjectTool.h"
 #include "plugins/V5ObjectTool/PageObjects.h"
 #include "plugins/V5ObjectTool/TextEdit.h"
@@ -243,7 +244,8 @@ TEST_F(MainProgramTextEdit, UndoneTypingSavesTheOriginalPage)
 
 // The keys and clicks of an edit as a person gives them, with the ribbon
 // between them: the page takes the keys again after the size box and after
-// a change of the ribbon's tab.
+// a change of the ribbon's tab; once the edit ends, Delete removes an image
+// clicked.
 TEST_F(MainProgramTextEdit, ClicksAndKeysReachTheEditAndTheRibbonsTabLeavesItTheKeys)
 {
     ObjectToolSession s(dir.path(), file);
@@ -302,10 +304,13 @@ TEST_F(MainProgramTextEdit, ClicksAndKeysReachTheEditAndTheRibbonsTabLeavesItThe
     EXPECT_TRUE(guitest::WaitWhile([&] { return range() != "0-" + std::to_string(n); })) << range();
     patient.reset();
 
-    // Home and a character.
+    // Home, a character, Shift+End, Left. The display lets go of Shift
+    // before the program reads the key: the key's own state counts.
     EXPECT_TRUE(key(WXK_HOME, 0, [&] { return range() == "0-0"; })) << range();
     EXPECT_TRUE(key('Q', wxMOD_SHIFT, [&] { return text() == "Q" + line; })) << text();
+    EXPECT_TRUE(key(WXK_END, wxMOD_SHIFT, [&] { return range() == "1-" + std::to_string(n + 1); })) << range();
     guitest::KeepScreenshot("V5ObjectTool-text-keys");
+    EXPECT_TRUE(key(WXK_LEFT, 0, [&] { return range() == "1-1"; })) << range();
 
     // The Insert tab chosen with the mouse: the page keeps the keys.
     vq::ui::RibbonBar* ribbon = s.run.ui.Frame()->Ribbon();
@@ -318,6 +323,75 @@ TEST_F(MainProgramTextEdit, ClicksAndKeysReachTheEditAndTheRibbonsTabLeavesItThe
     person.MouseClick();
     ASSERT_TRUE(guitest::WaitWhile([&] { return ribbon->GetActivePage() != model.IndexOf(insert->kit); }));
     EXPECT_TRUE(key(WXK_RIGHT, 0, [&] { return range() == "2-2"; })) << range();
+
+    // A size chosen in the ribbon's size box for the selected character,
+    // its list opened with the mouse and "24" typed into it: each key
+    // moves the choice, Return closes the list, and the page has the keys
+    // again, none of them typed into the line.
+    EXPECT_TRUE(key(WXK_RIGHT, wxMOD_SHIFT, [&] { return range() == "2-3"; })) << range();
+    const AVRibbonElement group = model.GetPanelElement(VqASAtomFromString("AVRibbon:Categories:Insert"),
+                                                        VqASAtomFromString("AVRibbon:Insert:Text"),
+                                                        VqASAtomFromString("AVRibbon:Insert:Text:GroupSize"));
+    const AVRibbonElement sizeElement =
+        group ? model.FindSubItemByName(VqASAtomFromString("AVRibbon:Insert:Text:GroupFont:Size"), group) : nullptr;
+    ASSERT_NE(sizeElement, nullptr);
+    // The ribbon makes its windows anew when its model changes.
+    auto sizeBox = [&] { return dynamic_cast<wxComboCtrl*>(ribbon->WindowOf(sizeElement->kit)); };
+    ASSERT_NE(sizeBox(), nullptr);
+    person.MouseMove(sizeBox()->GetScreenRect().GetPosition() + wxPoint(8, sizeBox()->GetSize().y / 2));
+    guitest::Settle(100);
+    person.MouseClick();
+    ASSERT_TRUE(guitest::WaitWhile([&] { return !sizeBox() || !sizeBox()->IsPopupShown(); }));
+    person.Text("24");
+    person.Char(WXK_RETURN);
+    ASSERT_TRUE(guitest::WaitWhile([&] {
+        return (sizeBox() && sizeBox()->IsPopupShown()) || !edit() || std::abs(edit()->Attributes().size - 24) > 0.01;
+    })) << (edit() ? edit()->Attributes().size : -1);
+    EXPECT_TRUE(key(WXK_LEFT, 0, [&] { return range() == "2-2"; })) << range();
+    EXPECT_EQ(text(), "Q" + line);
+
+    // The edit ended by a click off the line; an image clicked and the
+    // Delete key: it goes, with an undo group of that name.
+    person.MouseMove(s.ScreenOf(EditFx(box.right) + 40, EditFx(box.bottom) - 60));
+    guitest::Settle(100);
+    person.MouseClick();
+    ASSERT_TRUE(guitest::WaitWhile([&] { return edit() != nullptr; }));
+    ASSERT_TRUE(s.BuildList());
+    v5objtool::CVqPageObject* image = s.First(v5objtool::kImageObject);
+    ASSERT_NE(image, nullptr);
+    ASFixedRect imageBox{};
+    ASSERT_TRUE(image->GetBox(&imageBox));
+    // The page is taller than the view: it scrolls the image into sight.
+    const double imageX = EditFx(imageBox.left + imageBox.right) / 2, imageY = EditFx(imageBox.top + imageBox.bottom) / 2;
+    const wxRect shown = s.Canvas()->GetScreenRect();
+    const AVDevPoint scroll = s.View().GetScrollPosition();
+    s.View().ScrollToPoint({scroll.x, scroll.y + s.ScreenOf(imageX, imageY).y - (shown.y + shown.height / 2)});
+    s.Repaint();
+    const wxPoint imageAt = s.ScreenOf(imageX, imageY);
+    ASSERT_TRUE(shown.Contains(imageAt)) << imageAt.x << "," << imageAt.y;
+    person.MouseMove(imageAt);
+    guitest::Settle(100);
+    person.MouseClick();
+    // The tool names its selection's type while nothing is selected too.
+    ASSERT_TRUE(guitest::WaitWhile([&] {
+        const v5objtool::CVqObjectSelection* selected = v5objtool::GetObjectSelection(doc);
+        return !v5objtool::GetImageSelection(doc) && (!selected || selected->GetSize() == 0);
+    }));
+    const int groups = s.Doc()->GetUndoManager().GetUndoCount();
+    person.Char(WXK_DELETE);
+    ASSERT_TRUE(guitest::WaitWhile([&] { return s.Doc()->GetUndoManager().GetUndoCount() == groups; }));
+    EXPECT_EQ(s.Doc()->GetUndoManager().TopUndoGroup()->Title(), "Delete Objects");
+    auto images = [&] {
+        v5objtool::ReleasePageObjectList();
+        int count = 0;
+        if (s.BuildList())
+            for (auto& e : v5objtool::PageObjects().entries)
+                count += e->kind == v5objtool::kImageObject;
+        return count;
+    };
+    const int left = images();
+    s.run.Send(guitest::kUndoCommand);
+    EXPECT_EQ(images(), left + 1);
 }
 
 }  // namespace

@@ -307,6 +307,9 @@ void CVqAVPageViewUi::OnKey(wxKeyEvent& event)
     }
     bool used = false;
     const wxEventType type = event.GetEventType();
+    const int outerModifiers = mKeyModifiers;
+    mKeyModifiers = (event.ShiftDown() ? kAVModShift : 0) | (event.ControlDown() ? kAVModControl : 0);
+    wxWeakRef<wxWindow> alive(this);
     VqAVGuardedCall([&] {
         if (type == wxEVT_KEY_DOWN) {
             if (const int key = vq::ui::VirtualKeyOf(event.GetKeyCode()))
@@ -328,6 +331,8 @@ void CVqAVPageViewUi::OnKey(wxKeyEvent& event)
             }
         }
     });
+    if (alive)
+        mKeyModifiers = outerModifiers;
     // Keys the view does not use go on to the frame (its key table).
     if (!used)
         event.Skip();

@@ -59,6 +59,7 @@ public:
     bool OpenTextBox(ASInt32 x, ASInt32 y, const std::string& title, const std::string& body) override;
     void HideTextBox() override;
     AVDevPoint PointerPosition() override;
+    int KeyMessageModifiers() override { return mKeyModifiers; }
     AVDevPoint ClientToScreen(AVDevPoint client) override;
     void TakeFocus() override;
     void PaintPending() override;
@@ -95,6 +96,7 @@ private:
     bool mInEvent = false;
     bool mBarRedrawPending[2] = {false, false};  // horizontal, vertical
     wxPoint mEventPoint;
+    int mKeyModifiers = -1;  // of the key message being handled
     vq::ui::MouseLoopInput mLoopInput;
     // Tells a third click from a single press.
     ClickCounter mClicks;
