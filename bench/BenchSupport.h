@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -21,6 +22,9 @@
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqMemoryManagement.h"
 #include "core/hft/VqServices.h"
+
+extern "C" ASInt32 InitializeApp();
+extern "C" ASInt32 TerminateApp();
 
 namespace vqbench {
 
@@ -120,6 +124,28 @@ inline CorpusArgs ParseCorpusArgs(int argc, char** argv, CorpusArgs defaults)
             a.files.push_back(arg);
     }
     return a;
+}
+
+// Starts the whole core with the scratch folder `name`, hands every file of
+// the corpus to `check` with the folder and the report file, then ends the
+// core and removes the folder; false when the core did not start.
+template <class Check>
+bool CheckCorpus(const std::string& name, const CorpusArgs& args, Check check)
+{
+    const std::filesystem::path dir = ScratchFolder(name);
+    if (InitializeApp() != 1) {
+        std::fprintf(stderr, "the core did not start\n");
+        return false;
+    }
+    {
+        std::ofstream report(args.report);
+        for (const std::string& file : args.files)
+            check(file, dir, report);
+    }
+    TerminateApp();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return true;
 }
 
 }  // namespace vqbench

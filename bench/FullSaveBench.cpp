@@ -21,9 +21,6 @@
 #include "core/hft/VqServices.h"
 #include "tests/support/RenderCompare.h"
 
-extern "C" ASInt32 InitializeApp();
-extern "C" ASInt32 TerminateApp();
-
 namespace {
 
 using vqbench::Capture;
@@ -119,18 +116,11 @@ void CheckFile(const std::string& path, int maxPages, int dpi, const std::filesy
 int main(int argc, char** argv)
 {
     const vqbench::CorpusArgs args = vqbench::ParseCorpusArgs(argc, argv, {3, 50, "full-save-report.txt", {}});
-    const std::filesystem::path dir = vqbench::ScratchFolder("full-save");
-    if (InitializeApp() != 1) {
-        std::fprintf(stderr, "the core did not start\n");
-        return 1;
-    }
-    std::ofstream report(args.report);
     Figures f;
-    for (const std::string& file : args.files)
-        CheckFile(file, args.pages, args.dpi, dir, &f, report);
-    TerminateApp();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    const bool started = vqbench::CheckCorpus("full-save", args, [&](const std::string& file, const std::filesystem::path& dir,
+                                                             std::ofstream& report) { CheckFile(file, args.pages, args.dpi, dir, &f, report); });
+    if (!started)
+        return 1;
     const int clean = f.files - f.unclean;
     std::printf("%d files, %d qpdf-clean (%d do not open, %d do not save)\n", f.files, clean, f.unopened,
                 f.unsaved);

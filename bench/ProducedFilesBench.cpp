@@ -34,9 +34,6 @@
 #include "platform/sys/VqSysText.h"
 #include "tests/support/RenderCompare.h"
 
-extern "C" ASInt32 InitializeApp();
-extern "C" ASInt32 TerminateApp();
-
 namespace {
 
 using vqbench::Capture;
@@ -395,18 +392,11 @@ void CheckFile(const std::string& path, int maxPages, const std::filesystem::pat
 int main(int argc, char** argv)
 {
     const vqbench::CorpusArgs args = vqbench::ParseCorpusArgs(argc, argv, {20, 0, "produced-report.txt", {}});
-    const std::filesystem::path dir = vqbench::ScratchFolder("produced");
-    if (InitializeApp() != 1) {
-        std::fprintf(stderr, "the core did not start\n");
-        return 1;
-    }
-    std::ofstream report(args.report);
     Figures f;
-    for (const std::string& file : args.files)
-        CheckFile(file, args.pages, dir, &f, report);
-    TerminateApp();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    const bool started = vqbench::CheckCorpus("produced", args, [&](const std::string& file, const std::filesystem::path& dir,
+                                                             std::ofstream& report) { CheckFile(file, args.pages, dir, &f, report); });
+    if (!started)
+        return 1;
     auto share = [](int n, int of) { return of ? 100.0 * n / of : 0.0; };
     std::printf("%d files\n", f.files);
     std::printf("words agree with pdftotext -raw:      %5.1f %% of %d pages (%d pages without a word where "
