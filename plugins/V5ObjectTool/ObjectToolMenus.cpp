@@ -5,7 +5,6 @@
 #include "core/hft/VqBookmarkServices.h"
 #include "core/hft/VqHFTCall.h"
 #include "core/hft/VqLinksServices.h"
-#include "platform/ui/VqUiServices.h"
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5ObjectTool/ObjectEdits.h"
 #include "plugins/V5ObjectTool/ObjectSelection.h"
@@ -27,8 +26,6 @@ ToolClipboardReader gClipboardReader = nullptr;
 
 constexpr ASUns16 kNoShortcut = 2;
 constexpr char kDeleteKey = 46;
-
-bool ReadSystemClipboard(std::string& utf8) { return vq::ui::GetClipboardText(utf8); }
 
 // The edit of the active document whose range may be changed (when
 // withRange, a range of at least one character).

@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "core/hft/VqHFTCall.h"
-#include "platform/ui/VqUiServices.h"
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5ObjectTool/FontText.h"
 #include "plugins/V5ObjectTool/ObjectToolPlugIn.h"
@@ -30,6 +29,8 @@ enum : ASInt32 {
 constexpr int kMaxNestedContents = 32;
 
 TextClipboardWriter gTextClipboardWriter = nullptr;
+ClipboardTextReader gSystemClipboardReader = nullptr;
+TextClipboardWriter gSystemClipboardWriter = nullptr;
 
 PDEObject AsObject(const void* p) { return reinterpret_cast<PDEObject>(const_cast<void*>(p)); }
 
@@ -119,7 +120,7 @@ bool WriteTextToClipboard(const std::string& utf8)
 {
     if (gTextClipboardWriter)
         return gTextClipboardWriter(utf8);
-    return vq::ui::SetClipboardText(utf8);
+    return WriteSystemClipboard(utf8);
 }
 
 }  // namespace
@@ -131,6 +132,16 @@ PageObjectList& PageObjects()
 }
 
 void SetTextClipboardWriter(TextClipboardWriter writer) { gTextClipboardWriter = writer; }
+
+void SetSystemClipboard(ClipboardTextReader read, TextClipboardWriter write)
+{
+    gSystemClipboardReader = read;
+    gSystemClipboardWriter = write;
+}
+
+bool ReadSystemClipboard(std::string& utf8) { return gSystemClipboardReader && gSystemClipboardReader(utf8); }
+
+bool WriteSystemClipboard(const std::string& utf8) { return gSystemClipboardWriter && gSystemClipboardWriter(utf8); }
 
 // ---- Entries ---------------------------------------------------------------
 

@@ -117,4 +117,12 @@ ASInt32 RenumberRuns(PDEText text, ASInt32 removed);
 using TextClipboardWriter = bool (*)(const std::string& utf8);
 void SetTextClipboardWriter(TextClipboardWriter writer);
 
+// The GUI layer's clipboard, handed in by the plug-in's entry so that the
+// tool's code loads no window toolkit of its own (a program without windows
+// edits pages with it). Until it is handed in, reading and writing fail.
+using ClipboardTextReader = bool (*)(std::string& utf8);
+void SetSystemClipboard(ClipboardTextReader read, TextClipboardWriter write);
+bool ReadSystemClipboard(std::string& utf8);
+bool WriteSystemClipboard(const std::string& utf8);
+
 }  // namespace v5objtool

@@ -7,7 +7,6 @@
 #include <initializer_list>
 
 #include "core/hft/VqHFTCall.h"
-#include "platform/ui/VqUiServices.h"
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5ObjectTool/ContentUndo.h"
 #include "plugins/V5ObjectTool/FontText.h"
@@ -137,7 +136,7 @@ bool WriteEditClipboard(const std::string& utf8)
 {
     if (gEditClipboardWriter)
         return gEditClipboardWriter(utf8);
-    return vq::ui::SetClipboardText(utf8);
+    return WriteSystemClipboard(utf8);
 }
 
 }  // namespace
