@@ -13,6 +13,7 @@
 
 #include "core/hft/VqHFTCall.h"
 #include "host/app/CVqAVDoc.h"
+#include "platform/ui/VqUiServices.h"
 #include "plugins/V5ObjectTool/ContentUndo.h"
 #include "plugins/V5ObjectTool/ObjectToolPlugIn.h"
 #include "plugins/V5ObjectTool/PageObjects.h"
@@ -31,6 +32,8 @@ public:
         if (!run.started)
             return;
         v5objtool::ResetPlugIn();
+        // What the module's entry hands in.
+        v5objtool::SetSystemClipboard(&vq::ui::GetClipboardText, &vq::ui::SetClipboardText);
         static int module;  // stands for the module: the owner of what it registers
         VqPIHandshakeRec handshake{run.ui.MainWindow(), &module, run.app.Binding().BaseTable(), nullptr, &module};
         VqPIProcsRec procs{};
