@@ -33,8 +33,11 @@ for page in text paths; do
   qpdf --check "$work/ours.pdf" > /dev/null
 done
 in="$work/text.pdf"
-echo "size and font of one line, text page, beside mutool clean -s:"
-alternate "$runs" "$bench format '$in' '$work/formatted.pdf'" "mutool clean -s '$in' '$work/theirs.pdf'"
+# Ten processes a measurement: one takes a few hundredths of a second, the
+# clock's step.
+ten() { echo "for i in 1 2 3 4 5 6 7 8 9 10; do $1 || exit 1; done"; }
+echo "size and font of one line, text page, beside mutool clean -s (ten processes a run):"
+alternate "$runs" "$(ten "$bench format '$in' '$work/formatted.pdf'")" "$(ten "mutool clean -s '$in' '$work/theirs.pdf'")"
 echo "  phases of one run (ours):"
 "$bench" format "$in" "$work/formatted.pdf" 2>&1 >/dev/null | sed 's/^/    /'
 echo "  the process start alone (ours, the usage message):"
