@@ -195,10 +195,9 @@ ASBool CVqPDETextItem::GetCharBox(ASInt32 count, ASFixedRect* box)
         VQ_REPORT("GetBBox error, the text item has no font.", kVqErrInternalError, 0);
         return false;
     }
-    PDEFontAttributes attrs{};
-    if (!font_->GetAttributes(&attrs))
+    ASFixedRect b{};
+    if (!font_->GetFontBBox(&b))
         return false;
-    const ASFixedRect& b = attrs.bbox;
     *box = {F(D(b.left) * 0.001), F(D(b.top) * 0.001), F(D(b.right) * 0.001), F(D(b.bottom) * 0.001)};
     return true;
 }
