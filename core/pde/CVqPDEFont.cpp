@@ -423,6 +423,15 @@ ASInt32 CVqPDEFont::SumWidths(const ASUns8* bytes, ASInt32 length, ASInt32* spac
     if (spaces)
         *spaces = 0;
     ASInt32 sum = 0;
+    if (HasOneByteCodes()) {
+        // Text is measured run by run as it is read, written and selected.
+        for (ASInt32 p = 0; p < length; ++p) {
+            sum += table[bytes[p]];
+            if (spaces && bytes[p] == 32)
+                ++*spaces;
+        }
+        return sum;
+    }
     for (ASInt32 p = 0; p < length;) {
         ASInt32 n = GetCodeLength(bytes + p, length - p);
         if (n < 0) {

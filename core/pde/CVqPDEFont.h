@@ -55,6 +55,9 @@ public:
     // Bytes of the first code of `bytes`, never more than `length`; -1 on
     // failure.
     ASInt32 GetCodeLength(const ASUns8* bytes, ASInt32 length);
+    // Whether every code is one byte: a simple font, once GetCodeLength or
+    // SumWidths has read what the font is.
+    bool HasOneByteCodes() const { return kind_ == Kind::kSimple; }
     // Null on failure; an empty table for a font without ToUnicode.
     CVqToUnicodeTable* GetToUnicodeTable();
     // Units written into `buffer` (`units` long), or -1.

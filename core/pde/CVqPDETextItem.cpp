@@ -145,6 +145,10 @@ ASBool CVqPDETextItem::GetWidth(ASInt32 offset, ASInt32 count, double* width, AS
         return false;
     *width = sum * 0.001;
     // Stepped as the sum steps: a code that cannot be read counts one byte.
+    if (codes && font_->HasOneByteCodes()) {
+        *codes = count;
+        return true;
+    }
     for (ASInt32 p = 0; codes && p < count; ++*codes)
         p += std::max<ASInt32>(font_->GetCodeLength(bytes + p, count - p), 1);
     return true;
