@@ -1,6 +1,7 @@
 #include "plugins/V5ObjectTool/PageObjects.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <unordered_map>
 
@@ -142,6 +143,57 @@ bool WalkContentTree(PageObjectList& list, LineIndex& index, PDEObject object, P
     }
 }
 
+// Takes a line's runs out of their texts, last first, and moves the runs
+// the list names after each one down. Taken last first, the runs of one
+// text mostly come in falling order (the order the list read them): then
+// each ref moves once, by the removals below it, rather than the whole list
+// being walked for each run of a long line.
+void RemoveLineRuns(const std::vector<TextRunRef>& runs)
+{
+    std::unordered_map<PDEText, ASInt32> lastOf;
+    bool falling = true;
+    for (auto r = runs.rbegin(); r != runs.rend() && falling; ++r) {
+        const auto [it, added] = lastOf.try_emplace(r->text, r->runIndex);
+        if (!added) {
+            falling = r->runIndex < it->second;
+            it->second = r->runIndex;
+        }
+    }
+    if (!falling) {
+        for (auto r = runs.rbegin(); r != runs.rend(); ++r) {
+            VqPDETextRemoveItems(r->text, r->runIndex, 1);
+            RenumberRuns(r->text, r->runIndex);
+        }
+        return;
+    }
+    // Per text, the indexes removed, falling.
+    std::unordered_map<PDEText, std::vector<ASInt32>> removed;
+    const auto renumber = [&] {
+        for (auto& entry : PageObjects().entries) {
+            if (!entry->runs)
+                continue;
+            for (TextRunRef& ref : *entry->runs) {
+                const auto it = removed.find(ref.text);
+                if (it == removed.end())
+                    continue;
+                const std::vector<ASInt32>& gone = it->second;
+                const auto below = std::upper_bound(gone.begin(), gone.end(), ref.runIndex, std::greater<>());
+                ref.runIndex -= static_cast<ASInt32>(gone.end() - below);
+            }
+        }
+    };
+    try {
+        for (auto r = runs.rbegin(); r != runs.rend(); ++r) {
+            VqPDETextRemoveItems(r->text, r->runIndex, 1);
+            removed[r->text].push_back(r->runIndex);
+        }
+    } catch (...) {
+        renumber();
+        throw;
+    }
+    renumber();
+}
+
 bool WriteTextToClipboard(const std::string& utf8)
 {
     if (gTextClipboardWriter)
@@ -251,12 +303,8 @@ bool CVqPageObject::Remove()
             VqPDEContentRemoveElem(parent, at);
             element = nullptr;
         } else if (kind == kTextLine) {
-            if (runs) {
-                for (auto r = runs->rbegin(); r != runs->rend(); ++r) {
-                    VqPDETextRemoveItems(r->text, r->runIndex, 1);
-                    RenumberRuns(r->text, r->runIndex);
-                }
-            }
+            if (runs)
+                RemoveLineRuns(*runs);
             runs.reset();
         }
         return true;
@@ -293,10 +341,7 @@ bool CVqPageObject::Reorder(PDEContent pageContent, ASInt32 position)
             ASInt32 j = 0;
             for (const TextRunRef& r : *runs)
                 VqPDETextAddItem(moved, j++, VqPDETextGetItem(r.text, r.runIndex));
-            for (auto r = runs->rbegin(); r != runs->rend(); ++r) {
-                VqPDETextRemoveItems(r->text, r->runIndex, 1);
-                RenumberRuns(r->text, r->runIndex);
-            }
+            RemoveLineRuns(*runs);
             VqPDEContentAddElem(pageContent, position, reinterpret_cast<PDEElement>(moved));
         } catch (...) {
             VqPDERelease(AsObject(moved));
