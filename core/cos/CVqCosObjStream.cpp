@@ -666,7 +666,9 @@ CosObj InitializeStream(CosDoc doc, ASBool indirect, VqASStm source, ASInt32 sta
 
     // Copy. A write that fails or takes less than it was given fails the
     // operation: the stream must never hold other bytes than the source's.
-    std::vector<char> piece(static_cast<std::size_t>(kCopyPiece));
+    // Left unset: only what a read fills is used, and a short stream then
+    // touches no more of the piece than its own length.
+    const std::unique_ptr<char[]> piece(new char[static_cast<std::size_t>(kCopyPiece)]);
     ASInt64 total = 0;
     for (;;) {
         ASInt64 want = kCopyPiece;
@@ -674,11 +676,11 @@ CosObj InitializeStream(CosDoc doc, ASBool indirect, VqASStm source, ASInt32 sta
             want = length - total;
         if (want <= 0)
             break;
-        const ASUns32 got = VqASStmRead(piece.data(), 1, static_cast<ASUns32>(want), source);
+        const ASUns32 got = VqASStmRead(piece.get(), 1, static_cast<ASUns32>(want), source);
         if (got == 0)
             break;
         total += got;
-        const ASInt64 wrote = chain.get()->Write(piece.data(), got);
+        const ASInt64 wrote = chain.get()->Write(piece.get(), got);
         if (wrote < 0 || (!encoding && wrote != static_cast<ASInt64>(got))) {
             if (written->Failed())
                 CVqLibError::RaiseLast();

@@ -176,23 +176,40 @@ public:
     void* Alloc(std::size_t size)
     {
         size = (size + 15) & ~static_cast<std::size_t>(15);
-        if (chunks_.empty() || used_ + size > chunkSize_) {
-            chunkSize_ = size > kChunk ? size : kChunk;
-            std::unique_ptr<unsigned char[]> chunk(new (std::nothrow) unsigned char[chunkSize_]);
-            if (!chunk)
-                return nullptr;
-            chunks_.push_back(std::move(chunk));
+        while (current_ < chunks_.size() && used_ + size > chunks_[current_].size) {
+            ++current_;
             used_ = 0;
         }
-        void* block = chunks_.back().get() + used_;
+        if (current_ == chunks_.size()) {
+            const std::size_t chunkSize = size > kChunk ? size : kChunk;
+            std::unique_ptr<unsigned char[]> chunk(new (std::nothrow) unsigned char[chunkSize]);
+            if (!chunk)
+                return nullptr;
+            chunks_.push_back(Chunk{std::move(chunk), chunkSize});
+            used_ = 0;
+        }
+        void* block = chunks_[current_].bytes.get() + used_;
         used_ += size;
         return block;
     }
 
+    // Nothing handed out is used any more: the chunks serve again, so a
+    // long content reuses the same few instead of taking new memory for
+    // every operand it reads.
+    void Rewind()
+    {
+        current_ = 0;
+        used_ = 0;
+    }
+
 private:
     static constexpr std::size_t kChunk = 64 * 1024;
-    std::vector<std::unique_ptr<unsigned char[]>> chunks_;
-    std::size_t chunkSize_ = 0;
+    struct Chunk {
+        std::unique_ptr<unsigned char[]> bytes;
+        std::size_t size;
+    };
+    std::vector<Chunk> chunks_;
+    std::size_t current_ = 0;
     std::size_t used_ = 0;
 };
 
@@ -908,6 +925,9 @@ ASBool CVqContentParser::Parse()
             }
             ClearStack();
         }
+        // Operands live in the arena until the stack lets them go.
+        if (top_ == 0 && arena_)
+            arena_->Rewind();
     }
     return tooLong_ ? tooComplex() : true;
 }

@@ -1,6 +1,7 @@
 #include "core/pd/CVqPDFont.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -88,7 +89,7 @@ CVqPDFont::CVqPDFont(CosObj dict)
     : subtype_(ASAtomNull),
       descendant_(nullptr),
       bbox_{},
-      widths_{},
+      widths_(nullptr),
       widthsLoaded_(0),
       name_{},
       unicodeTable_(nullptr),
@@ -102,6 +103,8 @@ CVqPDFont::~CVqPDFont()
     descendant_ = nullptr;
     bbox_ = {};
     widthsLoaded_ = 0;
+    std::free(widths_);
+    widths_ = nullptr;
     name_[0] = 0;
     if (unicodeTable_)
         VqASMemFree(unicodeTable_);
@@ -291,9 +294,28 @@ ASBool CVqPDFont::GetWidths(const ASInt16** widths)
         *widths = widths_;
         return true;
     }
+    // Read once: a table that could not be filled is dropped and read again
+    // at the next request.
+    struct Dropped {
+        ASInt16*& table;
+        bool keep = false;
+        ~Dropped()
+        {
+            if (!keep) {
+                std::free(table);
+                table = nullptr;
+            }
+        }
+    };
+    // Zeroed memory: the codes a font gives no width are 0.
+    widths_ = static_cast<ASInt16*>(std::calloc(kWidthCount, sizeof(ASInt16)));
+    if (!widths_) {
+        VQ_REPORT("Cannot get Widths of PDFont, due the preview error", kVqErrOutOfMemory, 0);
+        return false;
+    }
+    Dropped dropped{widths_};
+    ASInt16* const work = widths_;
     try {
-        // Filled aside, so a failure leaves the kept widths as they were.
-        std::vector<ASInt16> work(kWidthCount, 0);
         CosObj dict;
         if (!GetWorkingDict(&dict)) {
             VQ_REPORT_PREVIOUS("Cannot get Widths of PDFont, due the preview error");
@@ -308,7 +330,7 @@ ASBool CVqPDFont::GetWidths(const ASInt16** widths)
             const CosObj dw = VqCosDictGet(dict, dwKey);
             const ASInt32 defaultWidth =
                 IsType(dw, CosInteger) || IsType(dw, CosFixed) ? VqCosIntegerValue(dw) : 1000;
-            std::fill(work.begin(), work.end(), static_cast<ASInt16>(std::clamp(defaultWidth, -32768, 32767)));
+            std::fill(work, work + kWidthCount, static_cast<ASInt16>(std::clamp(defaultWidth, -32768, 32767)));
             if (VqCosDictKnown(dict, Atom(Predef::W))) {
                 const CosObj w = VqCosDictGet(dict, Atom(Predef::W));
                 const ASInt32 length = VqCosArrayLength(w);
@@ -338,7 +360,7 @@ ASBool CVqPDFont::GetWidths(const ASInt16** widths)
             // those of the standard font that stands in for it, as readers
             // measure and draw it, rather than losing its text; each code
             // the width of the glyph it names through the font's encoding.
-            if (!StandInWidths(work.data(), dict))
+            if (!StandInWidths(work, dict))
                 return false;
         } else {
             const ASInt64 first = VqCosIntegerValue(VqCosDictGet(dict, Atom(Predef::FirstChar)));
@@ -351,7 +373,7 @@ ASBool CVqPDFont::GetWidths(const ASInt16** widths)
                     work[static_cast<std::size_t>(code)] = static_cast<ASInt16>(value);
             }
         }
-        std::copy(work.begin(), work.end(), widths_);
+        dropped.keep = true;
         widthsLoaded_ = 1;
         *widths = widths_;
         return true;
@@ -389,8 +411,11 @@ ASBool CVqPDFont::SetWidths(ASInt32 first, ASInt32 last, const ASInt16* widths)
         VQ_REPORT("Cannot set widths for this PDFont, due the preview error.", VqASGetLastErrorCode(), 0);
         return false;
     }
-    std::fill(widths_, widths_ + 256, 0);
-    std::copy(widths + first, widths + last + 1, widths_ + first);
+    // Widths not read yet are read from the dictionary just written.
+    if (widths_) {
+        std::fill(widths_, widths_ + 256, 0);
+        std::copy(widths + first, widths + last + 1, widths_ + first);
+    }
     return true;
 }
 

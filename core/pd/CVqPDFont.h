@@ -75,7 +75,9 @@ private:
     ASAtom subtype_;
     CVqPDFont* descendant_;
     ASFixedRect bbox_;
-    ASInt16 widths_[kWidthCount];
+    // kWidthCount values once read (GetWidths), else null: most fonts show
+    // one-byte codes, and the table's untouched pages cost nothing.
+    ASInt16* widths_;
     ASInt16 widthsLoaded_;
     char name_[kNameSize];
     ASUns16* unicodeTable_;

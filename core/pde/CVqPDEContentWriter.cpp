@@ -183,6 +183,8 @@ void CVqPDEContentWriter::Cleanup()
     depth_ = 0;
     for (auto& list : written_)
         list.clear();
+    lastFont_ = nullptr;
+    lastGrowing_ = nullptr;
 }
 
 ASBool CVqPDEContentWriter::Init(CVqPDEElement* content, PDDoc doc)

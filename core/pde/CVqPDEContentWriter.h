@@ -170,6 +170,10 @@ private:
         bool shown[256] = {};
     };
     std::map<ASUns32, Growing> growing_;
+    // The record of the font of the last run written: runs in a row mostly
+    // share one font.
+    PDEFont lastFont_ = nullptr;
+    Growing* lastGrowing_ = nullptr;
     // The fonts that grow gain the glyphs of what they showed.
     void GrowFonts();
 };

@@ -106,7 +106,11 @@ ASBool CVqPDEContentWriter::WriteTextItem(PDETextItem item)
         // (GrowFonts, when the writing ends).
         CosObj dict;
         const PDEFont font = VqPDETextItemGetFont(item);
-        if (font && !bytes.empty() && font->GetCosObj(&dict)) {
+        if (font && !bytes.empty() && font == lastFont_) {
+            if (lastGrowing_->grows)
+                for (const char c : bytes)
+                    lastGrowing_->shown[static_cast<ASUns8>(c)] = true;
+        } else if (font && !bytes.empty() && font->GetCosObj(&dict)) {
             const CosObj target = TargetObject(dict);
             auto [known, added] = growing_.try_emplace(VqCosObjGetID(target));
             if (added) {
@@ -116,6 +120,8 @@ ASBool CVqPDEContentWriter::WriteTextItem(PDETextItem item)
             if (known->second.grows)
                 for (const char c : bytes)
                     known->second.shown[static_cast<ASUns8>(c)] = true;
+            lastFont_ = font;
+            lastGrowing_ = &known->second;
         }
         return true;
     } catch (const CVqException&) {
@@ -260,12 +266,14 @@ ASBool CVqPDEContentWriter::WriteText(CVqPDEElement* element)
                 continue;
             }
             out_ += '[';
+            // Where the run ends, once measured, serves both the gap to the
+            // next run and the test whether that one joins.
+            ASFixedMatrix end, start;
+            VqPDETextItemGetTextMatrix(cur.item, VqPDETextItemGetTextLen(cur.item), &end);
+            VqPDETextItemGetTextMatrix(next.item, 0, &start);
             for (;;) {
                 if (!WriteTextItem(cur.item))
                     return fail("Unable to write text to content.");
-                ASFixedMatrix end, start;
-                VqPDETextItemGetTextMatrix(cur.item, VqPDETextItemGetTextLen(cur.item), &end);
-                VqPDETextItemGetTextMatrix(next.item, 0, &start);
                 const double t = GapInThousandths(end, start);
                 const auto adjustment = static_cast<ASInt32>(t > 0 ? t + 0.5 : t - 0.5);
                 if (adjustment != 0)
@@ -274,11 +282,13 @@ ASBool CVqPDEContentWriter::WriteText(CVqPDEElement* element)
                 cur = next;
                 // The next test compares where this run ends with where the
                 // following one starts.
-                VqPDETextItemGetTextMatrix(cur.item, VqPDETextItemGetTextLen(cur.item), &cur.matrix);
+                VqPDETextItemGetTextMatrix(cur.item, VqPDETextItemGetTextLen(cur.item), &end);
+                cur.matrix = end;
                 if (i + 1 >= n)
                     break;
                 next = ReadRun(text, i + 1);
-                VqPDETextItemGetTextMatrix(next.item, 0, &next.matrix);
+                VqPDETextItemGetTextMatrix(next.item, 0, &start);
+                next.matrix = start;
                 if (!Joinable(cur, &next))
                     break;
             }

@@ -53,19 +53,59 @@ bool CVqPDEElement::HasGStateKind(ASInt32 type)
 bool CVqPDEElement::Reaches(const CVqPDEElement* target) const
 {
     // Elements may be shared, so the walk remembers what it has seen; an
-    // explicit stack keeps deep trees off the call stack.
+    // explicit stack keeps deep trees off the call stack. Every insertion
+    // asks this, mostly of a run and its clip: the first few elements are
+    // remembered in place, and only a larger walk pays for a set.
+    constexpr std::size_t kInPlace = 16;
+    const CVqPDEElement* firstSeen[kInPlace];
+    std::size_t firstCount = 0;
     std::unordered_set<const CVqPDEElement*> seen;
-    std::vector<const CVqPDEElement*> pending{this};
-    while (!pending.empty()) {
-        const CVqPDEElement* at = pending.back();
-        pending.pop_back();
+    const auto firstVisit = [&](const CVqPDEElement* at) {
+        if (seen.empty()) {
+            if (std::find(firstSeen, firstSeen + firstCount, at) != firstSeen + firstCount)
+                return false;
+            if (firstCount < kInPlace) {
+                firstSeen[firstCount++] = at;
+                return true;
+            }
+            seen.insert(firstSeen, firstSeen + firstCount);
+        }
+        return seen.insert(at).second;
+    };
+    const CVqPDEElement* stackInPlace[kInPlace];
+    std::size_t stackCount = 0;
+    std::vector<const CVqPDEElement*> pending;
+    const auto push = [&](const CVqPDEElement* at) {
+        if (!at)
+            return;
+        if (pending.empty() && stackCount < kInPlace) {
+            stackInPlace[stackCount++] = at;
+            return;
+        }
+        if (pending.empty())
+            pending.assign(stackInPlace, stackInPlace + stackCount);
+        pending.push_back(at);
+    };
+    const auto pop = [&]() -> const CVqPDEElement* {
+        if (!pending.empty()) {
+            const CVqPDEElement* at = pending.back();
+            pending.pop_back();
+            if (pending.empty())
+                stackCount = 0;
+            return at;
+        }
+        return stackCount ? stackInPlace[--stackCount] : nullptr;
+    };
+    push(this);
+    while (const CVqPDEElement* at = pop()) {
         if (at == target)
             return true;
-        if (!at || !seen.insert(at).second)
+        if (!firstVisit(at))
             continue;
-        pending.insert(pending.end(), at->children_.begin(), at->children_.end());
-        pending.push_back(at->PrivateContent());
-        pending.push_back(at->clip_);
+        for (const CVqPDEElement* child : at->children_)
+            push(child);
+        push(at->PrivateContent());
+        push(at->clip_);
     }
     return false;
 }

@@ -151,6 +151,7 @@ ASBool CVqPDEFont::IsValid() { return docFont_ != nullptr; }
 void CVqPDEFont::Clear()
 {
     docFont_ = nullptr;
+    fontBoxRead_ = false;
     sysFont_ = nullptr;
     if (face_ && FT_Done_Face(face_) != 0)
         VQ_REPORT("Cannot destroy face for PDEFont.", kVqWarnInternalError, 0);
@@ -163,6 +164,7 @@ void CVqPDEFont::Clear()
 ASBool CVqPDEFont::AttachCosObj(CosObj dict)
 {
     sysFont_ = nullptr;
+    fontBoxRead_ = false;
     if (!Guarded("Cannot create PDEFont, due the preview error.", [&] { docFont_ = PDFontFromCosObj(dict); }))
         return false;
     // A dictionary outside any document has no document font; a font
@@ -287,6 +289,19 @@ ASBool CVqPDEFont::GetAttributes(PDEFontAttributes* attrs)
     }, kVqErrPDEFontAttributes);
 }
 
+ASBool CVqPDEFont::GetFontBBox(ASFixedRect* bbox)
+{
+    if (!fontBoxRead_) {
+        PDEFontAttributes attrs{};
+        if (!GetAttributes(&attrs))
+            return false;
+        fontBox_ = attrs.bbox;
+        fontBoxRead_ = true;
+    }
+    *bbox = fontBox_;
+    return true;
+}
+
 ASBool CVqPDEFont::GetSysFont(PDSysFont* font)
 {
     if (!sysFont_) {
@@ -311,6 +326,8 @@ ASBool CVqPDEFont::GetSysFont(PDSysFont* font)
 
 ASBool CVqPDEFont::EmbedNow()
 {
+    // The font's dictionary changes: its box is read afresh.
+    fontBoxRead_ = false;
     if (!sysFont_) {
         PDEFontAttributes attrs{};
         if (!Guarded("Cannot get system font for PDEFont, due the preview error.", [&] {
@@ -406,6 +423,15 @@ ASInt32 CVqPDEFont::SumWidths(const ASUns8* bytes, ASInt32 length, ASInt32* spac
     if (spaces)
         *spaces = 0;
     ASInt32 sum = 0;
+    if (HasOneByteCodes()) {
+        // Text is measured run by run as it is read, written and selected.
+        for (ASInt32 p = 0; p < length; ++p) {
+            sum += table[bytes[p]];
+            if (spaces && bytes[p] == 32)
+                ++*spaces;
+        }
+        return sum;
+    }
     for (ASInt32 p = 0; p < length;) {
         ASInt32 n = GetCodeLength(bytes + p, length - p);
         if (n < 0) {

@@ -38,6 +38,9 @@ public:
                                 ASAtom encoding, VqASStm stm, ASInt32 length1, ASInt32 length2, ASInt32 length3);
     // Fills the record; what earlier steps wrote stays when a step fails.
     ASBool GetAttributes(PDEFontAttributes* attrs);
+    // The record's box, kept from the first record that could be filled:
+    // every character box of the font's text asks for it.
+    ASBool GetFontBBox(ASFixedRect* bbox);
     // The matching installed font, found once (by the name without a subset
     // tag); null is a success when none matches.
     ASBool GetSysFont(PDSysFont* font);
@@ -52,6 +55,9 @@ public:
     // Bytes of the first code of `bytes`, never more than `length`; -1 on
     // failure.
     ASInt32 GetCodeLength(const ASUns8* bytes, ASInt32 length);
+    // Whether every code is one byte: a simple font, once GetCodeLength or
+    // SumWidths has read what the font is.
+    bool HasOneByteCodes() const { return kind_ == Kind::kSimple; }
     // Null on failure; an empty table for a font without ToUnicode.
     CVqToUnicodeTable* GetToUnicodeTable();
     // Units written into `buffer` (`units` long), or -1.
@@ -83,6 +89,8 @@ private:
 
     PDFont docFont_ = nullptr;
     PDSysFont sysFont_ = nullptr;
+    bool fontBoxRead_ = false;
+    ASFixedRect fontBox_{};
     ASInt32 spaceWidth_ = 0;
     FT_Face face_ = nullptr;
     std::vector<std::uint8_t> fontData_;

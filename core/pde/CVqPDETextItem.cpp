@@ -145,6 +145,10 @@ ASBool CVqPDETextItem::GetWidth(ASInt32 offset, ASInt32 count, double* width, AS
         return false;
     *width = sum * 0.001;
     // Stepped as the sum steps: a code that cannot be read counts one byte.
+    if (codes && font_->HasOneByteCodes()) {
+        *codes = count;
+        return true;
+    }
     for (ASInt32 p = 0; codes && p < count; ++*codes)
         p += std::max<ASInt32>(font_->GetCodeLength(bytes + p, count - p), 1);
     return true;
@@ -195,10 +199,9 @@ ASBool CVqPDETextItem::GetCharBox(ASInt32 count, ASFixedRect* box)
         VQ_REPORT("GetBBox error, the text item has no font.", kVqErrInternalError, 0);
         return false;
     }
-    PDEFontAttributes attrs{};
-    if (!font_->GetAttributes(&attrs))
+    ASFixedRect b{};
+    if (!font_->GetFontBBox(&b))
         return false;
-    const ASFixedRect& b = attrs.bbox;
     *box = {F(D(b.left) * 0.001), F(D(b.top) * 0.001), F(D(b.right) * 0.001), F(D(b.bottom) * 0.001)};
     return true;
 }

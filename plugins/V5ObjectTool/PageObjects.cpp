@@ -1,7 +1,9 @@
 #include "plugins/V5ObjectTool/PageObjects.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
+#include <unordered_map>
 
 #include "core/hft/VqHFTCall.h"
 #include "plugins/Shared/PlugInShell.h"
@@ -52,7 +54,14 @@ ASInt32 IndexInContent(PDEContent content, PDEElement element)
     return -1;
 }
 
-void AddRun(PageObjectList& list, PDEText text, ASInt32 run, PDEContent parent)
+// While a list is built: its text lines by baseline, the first of each, so
+// that a page of many lines does not search every line for each run.
+using LineIndex = std::unordered_map<ASFixed, CVqPageObject*>;
+
+// The run joins the first text line on its baseline, or starts one. An
+// index (may be null) must name the first line of each baseline the list
+// holds.
+void AddRun(PageObjectList& list, PDEText text, ASInt32 run, PDEContent parent, LineIndex* index)
 {
     ASFixedMatrix m{};
     VqPDETextGetTextMatrix(text, kPDETextRun, run, &m);
@@ -60,28 +69,46 @@ void AddRun(PageObjectList& list, PDEText text, ASInt32 run, PDEContent parent)
     ASFixedRect b{};
     VqPDETextGetBBox(text, kPDETextRun, run, &b);
     const TextRunRef ref{b, parent, text, run};
-    for (auto& entry : list.entries) {
-        if (entry->kind != kTextLine || entry->baseline != key)
-            continue;
-        if (!entry->runs)
-            entry->runs = std::make_unique<std::vector<TextRunRef>>();
-        entry->runs->push_back(ref);
-        entry->box.left = std::min(entry->box.left, b.left);
-        entry->box.right = std::max(entry->box.right, b.right);
-        entry->box.top = std::max(entry->box.top, b.top);
-        entry->box.bottom = std::min(entry->box.bottom, b.bottom);
+    CVqPageObject* line = nullptr;
+    if (index) {
+        if (const auto it = index->find(key); it != index->end())
+            line = it->second;
+    } else {
+        for (auto& entry : list.entries)
+            if (entry->kind == kTextLine && entry->baseline == key) {
+                line = entry.get();
+                break;
+            }
+    }
+    if (line) {
+        if (!line->runs)
+            line->runs = std::make_unique<std::vector<TextRunRef>>();
+        line->runs->push_back(ref);
+        line->box.left = std::min(line->box.left, b.left);
+        line->box.right = std::max(line->box.right, b.right);
+        line->box.top = std::max(line->box.top, b.top);
+        line->box.bottom = std::min(line->box.bottom, b.bottom);
         return;
     }
-    auto line = std::make_unique<CVqPageObject>();
-    line->kind = kTextLine;
-    line->baseline = key;
-    line->textMatrix = m;
-    line->box = b;
-    line->runs = std::make_unique<std::vector<TextRunRef>>(1, ref);
-    list.entries.push_back(std::move(line));
+    auto made = std::make_unique<CVqPageObject>();
+    made->kind = kTextLine;
+    made->baseline = key;
+    made->textMatrix = m;
+    made->box = b;
+    made->runs = std::make_unique<std::vector<TextRunRef>>(1, ref);
+    if (index)
+        index->emplace(key, made.get());
+    list.entries.push_back(std::move(made));
 }
 
-bool WalkContentTree(PageObjectList& list, PDEObject object, PDEContent parent, int depth)
+void AddTextRunsTo(PageObjectList& list, PDEText text, PDEContent parent, LineIndex* index)
+{
+    const ASInt32 count = VqPDETextGetNumRuns(text);
+    for (ASInt32 i = 0; i < count; ++i)
+        AddRun(list, text, i, parent, index);
+}
+
+bool WalkContentTree(PageObjectList& list, LineIndex& index, PDEObject object, PDEContent parent, int depth)
 {
     switch (VqPDEGetType(object)) {
     case kContentElem: {
@@ -91,11 +118,12 @@ bool WalkContentTree(PageObjectList& list, PDEObject object, PDEContent parent, 
         bool whole = true;
         const ASInt32 count = VqPDEContentGetNumElems(content);
         for (ASInt32 i = 0; i < count; ++i)
-            whole = WalkContentTree(list, AsObject(VqPDEContentGetElem(content, i)), content, depth + 1) && whole;
+            whole = WalkContentTree(list, index, AsObject(VqPDEContentGetElem(content, i)), content, depth + 1) && whole;
         return whole;
     }
     case kTextElem:
-        return AddTextRuns(reinterpret_cast<PDEText>(object), parent);
+        AddTextRunsTo(list, reinterpret_cast<PDEText>(object), parent, &index);
+        return true;
     case kPathElem:
     case kImageElem: {
         auto entry = std::make_unique<CVqPageObject>();
@@ -106,14 +134,65 @@ bool WalkContentTree(PageObjectList& list, PDEObject object, PDEContent parent, 
         return true;
     }
     case kFormElem:
-        return WalkContentTree(list, AsObject(VqPDEFormGetContent(reinterpret_cast<PDEForm>(object))), nullptr,
+        return WalkContentTree(list, index, AsObject(VqPDEFormGetContent(reinterpret_cast<PDEForm>(object))), nullptr,
                                depth + 1);
     case kContainerElem:
-        return WalkContentTree(list, AsObject(VqPDEContainerGetContent(reinterpret_cast<PDEContainer>(object))),
+        return WalkContentTree(list, index, AsObject(VqPDEContainerGetContent(reinterpret_cast<PDEContainer>(object))),
                                nullptr, depth + 1);
     default:
         return true;
     }
+}
+
+// Takes a line's runs out of their texts, last first, and moves the runs
+// the list names after each one down. Taken last first, the runs of one
+// text mostly come in falling order (the order the list read them): then
+// each ref moves once, by the removals below it, rather than the whole list
+// being walked for each run of a long line.
+void RemoveLineRuns(const std::vector<TextRunRef>& runs)
+{
+    std::unordered_map<PDEText, ASInt32> lastOf;
+    bool falling = true;
+    for (auto r = runs.rbegin(); r != runs.rend() && falling; ++r) {
+        const auto [it, added] = lastOf.try_emplace(r->text, r->runIndex);
+        if (!added) {
+            falling = r->runIndex < it->second;
+            it->second = r->runIndex;
+        }
+    }
+    if (!falling) {
+        for (auto r = runs.rbegin(); r != runs.rend(); ++r) {
+            VqPDETextRemoveItems(r->text, r->runIndex, 1);
+            RenumberRuns(r->text, r->runIndex);
+        }
+        return;
+    }
+    // Per text, the indexes removed, falling.
+    std::unordered_map<PDEText, std::vector<ASInt32>> removed;
+    const auto renumber = [&] {
+        for (auto& entry : PageObjects().entries) {
+            if (!entry->runs)
+                continue;
+            for (TextRunRef& ref : *entry->runs) {
+                const auto it = removed.find(ref.text);
+                if (it == removed.end())
+                    continue;
+                const std::vector<ASInt32>& gone = it->second;
+                const auto below = std::upper_bound(gone.begin(), gone.end(), ref.runIndex, std::greater<>());
+                ref.runIndex -= static_cast<ASInt32>(gone.end() - below);
+            }
+        }
+    };
+    try {
+        for (auto r = runs.rbegin(); r != runs.rend(); ++r) {
+            VqPDETextRemoveItems(r->text, r->runIndex, 1);
+            removed[r->text].push_back(r->runIndex);
+        }
+    } catch (...) {
+        renumber();
+        throw;
+    }
+    renumber();
 }
 
 bool WriteTextToClipboard(const std::string& utf8)
@@ -235,12 +314,8 @@ bool CVqPageObject::Remove()
             VqPDEContentRemoveElem(parent, at);
             element = nullptr;
         } else if (kind == kTextLine) {
-            if (runs) {
-                for (auto r = runs->rbegin(); r != runs->rend(); ++r) {
-                    VqPDETextRemoveItems(r->text, r->runIndex, 1);
-                    RenumberRuns(r->text, r->runIndex);
-                }
-            }
+            if (runs)
+                RemoveLineRuns(*runs);
             runs.reset();
         }
         return true;
@@ -277,10 +352,7 @@ bool CVqPageObject::Reorder(PDEContent pageContent, ASInt32 position)
             ASInt32 j = 0;
             for (const TextRunRef& r : *runs)
                 VqPDETextAddItem(moved, j++, VqPDETextGetItem(r.text, r.runIndex));
-            for (auto r = runs->rbegin(); r != runs->rend(); ++r) {
-                VqPDETextRemoveItems(r->text, r->runIndex, 1);
-                RenumberRuns(r->text, r->runIndex);
-            }
+            RemoveLineRuns(*runs);
             VqPDEContentAddElem(pageContent, position, reinterpret_cast<PDEElement>(moved));
         } catch (...) {
             VqPDERelease(AsObject(moved));
@@ -394,10 +466,7 @@ std::string CVqPageObject::GetUtf8Text() const
 
 bool AddTextRuns(PDEText text, PDEContent parent)
 {
-    PageObjectList& list = PageObjects();
-    const ASInt32 count = VqPDETextGetNumRuns(text);
-    for (ASInt32 i = 0; i < count; ++i)
-        AddRun(list, text, i, parent);
+    AddTextRunsTo(PageObjects(), text, parent, nullptr);
     return true;
 }
 
@@ -440,7 +509,8 @@ bool BuildPageObjectListOf(PDDoc doc, ASInt32 pageNum)
         list.content = VqPDPageAcquirePDEContent(list.page, PlugInIdentity());
         if (!list.content)
             VqASRaiseError(0);
-        WalkContentTree(list, AsObject(list.content), nullptr, 0);
+        LineIndex index;
+        WalkContentTree(list, index, AsObject(list.content), nullptr, 0);
         return true;
     } catch (const CVqException&) {
         ReleasePageObjectList();
