@@ -120,6 +120,8 @@ void VqPDSysFontGetWidths(PDSysFont font, ASInt16* widths)
             VqRaise(kVqErrBadParameter);
         }
         const ASInt16* all = RequireSysFont(font, kBad)->GetWidths();
+        if (!all)
+            CVqLibError::RaiseLast();
         std::copy(all, all + 256, widths);
     });
 }

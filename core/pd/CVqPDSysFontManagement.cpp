@@ -78,29 +78,45 @@ ASBool CVqPDSysFontManagement::LoadInstalledFonts()
         VQ_REPORT("Cannot create PDSysFonts, due font manager was not initialized preview.", kVqErrInternalError, 0);
         return false;
     }
-    std::vector<std::string> files;
-    if (!vq::sys::InstalledFontFiles(files)) {
+    std::vector<vq::sys::InstalledFace> faces;
+    if (!vq::sys::InstalledFaces(faces)) {
         VQ_REPORT("Cannot find folder with installed fonts.", kVqErrFontServerInitFailed, 0);
         return false;
     }
-    for (const std::string& file : files) {
+    for (const vq::sys::InstalledFace& face : faces) {
+        const std::string& file = face.path;
         ASInt32 kind = 0;
         if (!CBPFileSpec(file.c_str()).GetFileType(kind)) {
             VQ_REPORT("Not known type of font.", 0, 0);
             continue;
         }
-        // TrueType files, and OpenType files whose outlines prove TrueType
-        // once open; collections (whose other faces a system font could not
-        // name) and bitmap fonts are left out.
+        // TrueType files, and OpenType files whose outlines prove TrueType;
+        // collections (whose other faces a system font could not name) and
+        // bitmap fonts are left out.
         const bool openType = kind != ZURID_NS::kBPFileTypeTrueType && IsOpenTypeFileName(file);
         if (kind != ZURID_NS::kBPFileTypeTrueType && !openType)
+            continue;
+        // An OpenType file FreeType reads with its CFF driver has CFF
+        // outlines.
+        if (openType && face.index == 0 && face.format == "CFF")
             continue;
         auto* font = new (std::nothrow) CVqTrueTypeFont();
         if (!font) {
             VQ_REPORT("Cannot alocate memory for PDSysFont.", kVqErrSeverity3OutOfMemory, 0);
             continue;
         }
-        if (!font->Create(file.c_str())) {
+        // The index says all the list needs of a TrueType face that maps
+        // characters and whose PostScript name is FreeType's: its file
+        // opens when first used. Any other file is opened now and kept or
+        // left out on what FreeType says.
+        const bool described = face.index == 0 && face.format == "TrueType" && !face.postScriptName.empty() &&
+                               face.hasCharacters && (!openType || face.outline);
+        if (described) {
+            if (!font->CreateListed(face, openType)) {
+                delete font;
+                continue;
+            }
+        } else if (!font->Create(file.c_str())) {
             const CVqLibErrorData* last = CVqLibError::GetLastErrorData();
             const ASErrorCode code = last ? last->Code() : kVqErrInternalError;
             VQ_REPORT("Cannot create PDSysFont, due the preview error",
@@ -108,8 +124,7 @@ ASBool CVqPDSysFontManagement::LoadInstalledFonts()
                       last ? last->SystemError() : 0);
             delete font;
             continue;
-        }
-        if (openType && !font->HasTrueTypeOutlines()) {
+        } else if (openType && !font->HasTrueTypeOutlines()) {
             delete font;
             continue;
         }

@@ -53,6 +53,10 @@ struct FontListing {
     std::vector<std::pair<std::string, struct timespec>> folders;
     std::unique_ptr<FcConfig, ConfigDeleter> config;
     std::unique_ptr<FcFontSet, FontSetDeleter> fonts;
+    // DescribeInstalledFace's answers by folded family, weight and slant,
+    // made on its first call: the first face in the list order wins.
+    bool described = false;
+    std::unordered_map<std::string, InstalledFaceDescription> descriptions;
 };
 
 std::string ListingKey()
@@ -85,7 +89,7 @@ bool StillCurrent(const FontListing& listing)
 
 // The listing as the font configuration gives it now; null when it cannot
 // be read.
-const FontListing* Listing()
+FontListing* Listing()
 {
     static FontListing listing;
     if (StillCurrent(listing))
@@ -93,6 +97,8 @@ const FontListing* Listing()
     listing.fonts.reset();
     listing.config.reset();
     listing.folders.clear();
+    listing.described = false;
+    listing.descriptions.clear();
     listing.key = ListingKey();
     listing.config.reset(FcInitLoadConfigAndFonts());
     if (!listing.config)
@@ -100,7 +106,7 @@ const FontListing* Listing()
     std::unique_ptr<FcPattern, PatternDeleter> any(FcPatternCreate());
     std::unique_ptr<FcObjectSet, ObjectSetDeleter> fields(
         FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_SLANT, FC_SPACING,
-                         FC_CHARSET, nullptr));
+                         FC_CHARSET, FC_FONTFORMAT, FC_OUTLINE, nullptr));
     if (!any || !fields) {
         listing.config.reset();
         return nullptr;
@@ -152,6 +158,28 @@ bool HasFamily(FcPattern* face, const std::string& folded)
     }
 }
 
+// When FreeType gives no PostScript name, fontconfig makes one of the
+// family with these characters turned into '-'; a listed name that reads
+// like that may be made up.
+bool MayBeMadeUpName(FcPattern* face, const std::string& postScript)
+{
+    for (int n = 0;; ++n) {
+        std::string family = StringOf(face, FC_FAMILY, n);
+        if (family.empty())
+            return false;
+        for (char& c : family)
+            if (std::strchr(" ()[]{}<>/%", c))
+                c = '-';
+        if (family == postScript)
+            return true;
+    }
+}
+
+std::string DescriptionKey(const std::string& foldedFamily, std::int32_t weight, bool italic)
+{
+    return foldedFamily + '\n' + std::to_string(weight) + (italic ? "i" : "r");
+}
+
 // OS/2 fsType bits that forbid embedding the outlines.
 constexpr FT_UShort kRestrictedLicence = 0x0002;
 constexpr FT_UShort kBitmapOnly = 0x0200;
@@ -175,40 +203,91 @@ bool InstalledFontFiles(std::vector<std::string>& paths)
     return true;
 }
 
+bool InstalledFaces(std::vector<InstalledFace>& faces)
+{
+    faces.clear();
+    const FontListing* listing = Listing();
+    if (!listing)
+        return false;
+    const FcFontSet* fonts = listing->fonts.get();
+    // Each file once, where it first appears, described by its face 0.
+    std::unordered_map<std::string, std::size_t> at;
+    for (int i = 0; i < fonts->nfont; ++i) {
+        FcPattern* pattern = fonts->fonts[i];
+        std::string path = StringOf(pattern, FC_FILE);
+        if (path.empty())
+            continue;
+        int index = 0;
+        FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
+        const auto [where, added] = at.try_emplace(path, faces.size());
+        if (added)
+            faces.emplace_back();
+        else if (index != 0 || faces[where->second].index == 0)
+            continue;
+        InstalledFace& face = faces[where->second];
+        face.path = std::move(path);
+        face.index = index == 0 ? 0 : -1;
+        face.postScriptName = StringOf(pattern, FC_POSTSCRIPT_NAME);
+        if (MayBeMadeUpName(pattern, face.postScriptName))
+            face.postScriptName.clear();
+        face.family = StringOf(pattern, FC_FAMILY);
+        face.format = StringOf(pattern, FC_FONTFORMAT);
+        FcBool outline = FcFalse;
+        face.outline = FcPatternGetBool(pattern, FC_OUTLINE, 0, &outline) == FcResultMatch && outline;
+        double fcWeight = FC_WEIGHT_REGULAR;
+        int slant = FC_SLANT_ROMAN;
+        FcPatternGetDouble(pattern, FC_WEIGHT, 0, &fcWeight);
+        FcPatternGetInteger(pattern, FC_SLANT, 0, &slant);
+        face.bold = fcWeight >= FC_WEIGHT_BOLD;
+        face.italic = slant != FC_SLANT_ROMAN;
+        FcCharSet* coverage = nullptr;
+        face.hasCharacters = FcPatternGetCharSet(pattern, FC_CHARSET, 0, &coverage) == FcResultMatch && coverage &&
+                             FcCharSetCount(coverage) > 0;
+    }
+    return true;
+}
+
 bool DescribeInstalledFace(const char* family, std::int32_t weight, bool italic, InstalledFaceDescription& out)
 {
     out = InstalledFaceDescription{};
     if (!family || !*family)
         return false;
-    const FontListing* listing = Listing();
+    FontListing* listing = Listing();
     if (!listing)
         return false;
-    const std::string wanted = Folded(family);
-    const FcFontSet* fonts = listing->fonts.get();
-    for (int i = 0; i < fonts->nfont; ++i) {
-        FcPattern* face = fonts->fonts[i];
-        if (!HasFamily(face, wanted))
-            continue;
-        double fcWeight = FC_WEIGHT_REGULAR;
-        int slant = FC_SLANT_ROMAN;
-        int spacing = FC_PROPORTIONAL;
-        FcPatternGetDouble(face, FC_WEIGHT, 0, &fcWeight);
-        FcPatternGetInteger(face, FC_SLANT, 0, &slant);
-        FcPatternGetInteger(face, FC_SPACING, 0, &spacing);
-        const auto faceWeight = static_cast<std::int32_t>(FcWeightToOpenTypeDouble(fcWeight) + 0.5);
-        const bool faceItalic = slant != FC_SLANT_ROMAN;
-        if (faceWeight != weight || faceItalic != italic)
-            continue;
-        FcCharSet* coverage = nullptr;
-        const bool latin = FcPatternGetCharSet(face, FC_CHARSET, 0, &coverage) == FcResultMatch && coverage &&
-                           FcCharSetHasChar(coverage, 'A');
-        out.weight = faceWeight;
-        out.italic = faceItalic;
-        out.fixedPitch = spacing == FC_MONO || spacing == FC_CHARCELL;
-        out.symbolCharset = !latin;
-        return true;
+    if (!listing->described) {
+        listing->described = true;
+        const FcFontSet* fonts = listing->fonts.get();
+        for (int i = 0; i < fonts->nfont; ++i) {
+            FcPattern* face = fonts->fonts[i];
+            double fcWeight = FC_WEIGHT_REGULAR;
+            int slant = FC_SLANT_ROMAN;
+            int spacing = FC_PROPORTIONAL;
+            FcPatternGetDouble(face, FC_WEIGHT, 0, &fcWeight);
+            FcPatternGetInteger(face, FC_SLANT, 0, &slant);
+            FcPatternGetInteger(face, FC_SPACING, 0, &spacing);
+            FcCharSet* coverage = nullptr;
+            const bool latin = FcPatternGetCharSet(face, FC_CHARSET, 0, &coverage) == FcResultMatch && coverage &&
+                               FcCharSetHasChar(coverage, 'A');
+            InstalledFaceDescription description;
+            description.weight = static_cast<std::int32_t>(FcWeightToOpenTypeDouble(fcWeight) + 0.5);
+            description.italic = slant != FC_SLANT_ROMAN;
+            description.fixedPitch = spacing == FC_MONO || spacing == FC_CHARCELL;
+            description.symbolCharset = !latin;
+            for (int n = 0;; ++n) {
+                const std::string name = StringOf(face, FC_FAMILY, n);
+                if (name.empty())
+                    break;
+                listing->descriptions.try_emplace(
+                    DescriptionKey(Folded(name), description.weight, description.italic), description);
+            }
+        }
     }
-    return false;
+    const auto found = listing->descriptions.find(DescriptionKey(Folded(family), weight, italic));
+    if (found == listing->descriptions.end())
+        return false;
+    out = found->second;
+    return true;
 }
 
 bool NearestInstalledFaces(const FaceWish& wish, char32_t ch, std::vector<std::string>& paths)
