@@ -12,6 +12,7 @@
 
 #include "Libraries/ZURid/Utilities/CBPFileSpec.h"
 #include "core/hft/VqTypes.h"
+#include "platform/sys/VqSysFonts.h"
 
 class CVqPDSysFont {
 public:
@@ -53,6 +54,12 @@ public:
     // The advance of each one-byte code in 1000 units per em; 256 values
     // owned by the font.
     virtual const ASInt16* GetWidths() = 0;
+
+    // What the system says of the face of `family` at that weight and slant
+    // as a logical font (vq::sys::DescribeInstalledFace); false when
+    // nothing.
+    virtual bool DescribeFace(const std::string& family, std::int32_t weight, bool italic,
+                              vq::sys::InstalledFaceDescription& out);
 
     // Created: opened, or listed with its file still unopened.
     bool IsCreated() const { return mFace != nullptr || mListed; }

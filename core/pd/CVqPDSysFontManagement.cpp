@@ -13,15 +13,20 @@
 
 namespace {
 
-// Any case, as ".TTF" is told.
-bool IsOpenTypeFileName(const std::string& path)
+// The file name's extension is `extension` (lower case), in any case, as
+// ".TTF" is told; read from the path alone, without a look at the file.
+bool HasExtension(const std::string& path, std::string_view extension)
 {
-    std::string extension;
-    if (!CBPFileSpec(path.c_str()).GetExtension(extension))
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || path.size() - dot != extension.size())
         return false;
-    for (char& c : extension)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return extension == ".otf";
+    for (std::size_t i = 0; i < extension.size(); ++i) {
+        const char c = path[dot + i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != extension[i])
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -85,16 +90,12 @@ ASBool CVqPDSysFontManagement::LoadInstalledFonts()
     }
     for (const vq::sys::InstalledFace& face : faces) {
         const std::string& file = face.path;
-        ASInt32 kind = 0;
-        if (!CBPFileSpec(file.c_str()).GetFileType(kind)) {
-            VQ_REPORT("Not known type of font.", 0, 0);
-            continue;
-        }
         // TrueType files, and OpenType files whose outlines prove TrueType;
         // collections (whose other faces a system font could not name) and
-        // bitmap fonts are left out.
-        const bool openType = kind != ZURID_NS::kBPFileTypeTrueType && IsOpenTypeFileName(file);
-        if (kind != ZURID_NS::kBPFileTypeTrueType && !openType)
+        // bitmap fonts are left out. The name tells; a file gone since the
+        // index was made is refused when first used.
+        const bool openType = HasExtension(file, ".otf");
+        if (!openType && !HasExtension(file, ".ttf"))
             continue;
         // An OpenType file FreeType reads with its CFF driver has CFF
         // outlines.

@@ -105,7 +105,18 @@ ASBool CVqTrueTypeFont::CreateListed(const vq::sys::InstalledFace& face, bool op
     mListedBold = face.bold;
     mListedItalic = face.italic;
     mListedOpenType = openType;
+    mListedDescribed = face.described;
+    mListedDescription = face.description;
     return true;
+}
+
+bool CVqTrueTypeFont::DescribeFace(const std::string& family, std::int32_t weight, bool italic,
+                                   vq::sys::InstalledFaceDescription& out)
+{
+    if (!mListed || family != mFamilyName || weight != (mListedBold ? 700 : 400) || italic != mListedItalic)
+        return CVqPDSysFont::DescribeFace(family, weight, italic, out);
+    out = mListedDescribed ? mListedDescription : vq::sys::InstalledFaceDescription{};
+    return mListedDescribed;
 }
 
 ASBool CVqTrueTypeFont::EnsureOpen()

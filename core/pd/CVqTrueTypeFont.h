@@ -37,6 +37,10 @@ public:
     ASUns8 GetKindFlag() override { return 0; }
     const std::string& GetFamilyName() override;
     const ASInt16* GetWidths() override;
+    // A listed font answers for its own family, weight and slant from the
+    // listing, without another look at the font folders.
+    bool DescribeFace(const std::string& family, std::int32_t weight, bool italic,
+                      vq::sys::InstalledFaceDescription& out) override;
     // A system font has no object of its own: the null object.
     virtual CosObj GetCosObj();
 
@@ -68,6 +72,8 @@ private:
     std::string mListedName;
     bool mListedBold = false;
     bool mListedItalic = false;
+    bool mListedDescribed = false;
+    vq::sys::InstalledFaceDescription mListedDescription;
     bool mListedOpenType = false;
     bool mRefused = false;
 };

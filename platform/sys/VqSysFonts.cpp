@@ -203,10 +203,55 @@ bool InstalledFontFiles(std::vector<std::string>& paths)
     return true;
 }
 
+namespace {
+
+// The first face of the family `family` with that weight and slant, from a
+// table made on the first call for a listing: the first face in the list's
+// order wins, as a scan would find it.
+bool Described(FontListing& listing, const std::string& family, std::int32_t weight, bool italic,
+               InstalledFaceDescription& out)
+{
+    if (!listing.described) {
+        listing.described = true;
+        const FcFontSet* fonts = listing.fonts.get();
+        for (int i = 0; i < fonts->nfont; ++i) {
+            FcPattern* face = fonts->fonts[i];
+            double fcWeight = FC_WEIGHT_REGULAR;
+            int slant = FC_SLANT_ROMAN;
+            int spacing = FC_PROPORTIONAL;
+            FcPatternGetDouble(face, FC_WEIGHT, 0, &fcWeight);
+            FcPatternGetInteger(face, FC_SLANT, 0, &slant);
+            FcPatternGetInteger(face, FC_SPACING, 0, &spacing);
+            FcCharSet* coverage = nullptr;
+            const bool latin = FcPatternGetCharSet(face, FC_CHARSET, 0, &coverage) == FcResultMatch && coverage &&
+                               FcCharSetHasChar(coverage, 'A');
+            InstalledFaceDescription description;
+            description.weight = static_cast<std::int32_t>(FcWeightToOpenTypeDouble(fcWeight) + 0.5);
+            description.italic = slant != FC_SLANT_ROMAN;
+            description.fixedPitch = spacing == FC_MONO || spacing == FC_CHARCELL;
+            description.symbolCharset = !latin;
+            for (int n = 0;; ++n) {
+                const std::string name = StringOf(face, FC_FAMILY, n);
+                if (name.empty())
+                    break;
+                listing.descriptions.try_emplace(DescriptionKey(Folded(name), description.weight, description.italic),
+                                                 description);
+            }
+        }
+    }
+    const auto found = listing.descriptions.find(DescriptionKey(Folded(family), weight, italic));
+    if (found == listing.descriptions.end())
+        return false;
+    out = found->second;
+    return true;
+}
+
+}  // namespace
+
 bool InstalledFaces(std::vector<InstalledFace>& faces)
 {
     faces.clear();
-    const FontListing* listing = Listing();
+    FontListing* listing = Listing();
     if (!listing)
         return false;
     const FcFontSet* fonts = listing->fonts.get();
@@ -244,50 +289,17 @@ bool InstalledFaces(std::vector<InstalledFace>& faces)
         face.hasCharacters = FcPatternGetCharSet(pattern, FC_CHARSET, 0, &coverage) == FcResultMatch && coverage &&
                              FcCharSetCount(coverage) > 0;
     }
+    for (InstalledFace& face : faces)
+        face.described = !face.family.empty() &&
+                         Described(*listing, face.family, face.bold ? 700 : 400, face.italic, face.description);
     return true;
 }
 
 bool DescribeInstalledFace(const char* family, std::int32_t weight, bool italic, InstalledFaceDescription& out)
 {
     out = InstalledFaceDescription{};
-    if (!family || !*family)
-        return false;
-    FontListing* listing = Listing();
-    if (!listing)
-        return false;
-    if (!listing->described) {
-        listing->described = true;
-        const FcFontSet* fonts = listing->fonts.get();
-        for (int i = 0; i < fonts->nfont; ++i) {
-            FcPattern* face = fonts->fonts[i];
-            double fcWeight = FC_WEIGHT_REGULAR;
-            int slant = FC_SLANT_ROMAN;
-            int spacing = FC_PROPORTIONAL;
-            FcPatternGetDouble(face, FC_WEIGHT, 0, &fcWeight);
-            FcPatternGetInteger(face, FC_SLANT, 0, &slant);
-            FcPatternGetInteger(face, FC_SPACING, 0, &spacing);
-            FcCharSet* coverage = nullptr;
-            const bool latin = FcPatternGetCharSet(face, FC_CHARSET, 0, &coverage) == FcResultMatch && coverage &&
-                               FcCharSetHasChar(coverage, 'A');
-            InstalledFaceDescription description;
-            description.weight = static_cast<std::int32_t>(FcWeightToOpenTypeDouble(fcWeight) + 0.5);
-            description.italic = slant != FC_SLANT_ROMAN;
-            description.fixedPitch = spacing == FC_MONO || spacing == FC_CHARCELL;
-            description.symbolCharset = !latin;
-            for (int n = 0;; ++n) {
-                const std::string name = StringOf(face, FC_FAMILY, n);
-                if (name.empty())
-                    break;
-                listing->descriptions.try_emplace(
-                    DescriptionKey(Folded(name), description.weight, description.italic), description);
-            }
-        }
-    }
-    const auto found = listing->descriptions.find(DescriptionKey(Folded(family), weight, italic));
-    if (found == listing->descriptions.end())
-        return false;
-    out = found->second;
-    return true;
+    FontListing* listing = family && *family ? Listing() : nullptr;
+    return listing && Described(*listing, family, weight, italic, out);
 }
 
 bool NearestInstalledFaces(const FaceWish& wish, char32_t ch, std::vector<std::string>& paths)

@@ -19,6 +19,15 @@ namespace vq::sys {
 // an empty list.
 bool InstalledFontFiles(std::vector<std::string>& paths);
 
+// What the font configuration says of one installed face, as a logical-font
+// description would give it.
+struct InstalledFaceDescription {
+    std::int32_t weight = 0;      // 400 regular, 700 bold, ...
+    bool italic = false;          // italic or oblique
+    bool fixedPitch = false;      // every glyph has the same advance
+    bool symbolCharset = false;   // covers no Latin letters
+};
+
 // One installed font file as the font configuration's index describes its
 // first face (the face a font program opens by default), read without
 // opening the file.
@@ -36,21 +45,16 @@ struct InstalledFace {
     bool bold = false;           // weight bold or heavier
     bool italic = false;         // italic or oblique
     bool hasCharacters = false;  // its Unicode or symbol map covers some character
+    // What DescribeInstalledFace gives for the family at weight 700 when
+    // bold, else 400, and the face's slant; `described` false when nothing.
+    bool described = false;
+    InstalledFaceDescription description;
 };
 
 // The installed font files in the order of InstalledFontFiles, each once,
 // with what the index says of the first face. False, with the list empty,
 // when the font configuration cannot be read.
 bool InstalledFaces(std::vector<InstalledFace>& faces);
-
-// What the font configuration says of one installed face, as a logical-font
-// description would give it.
-struct InstalledFaceDescription {
-    std::int32_t weight = 0;      // 400 regular, 700 bold, ...
-    bool italic = false;          // italic or oblique
-    bool fixedPitch = false;      // every glyph has the same advance
-    bool symbolCharset = false;   // covers no Latin letters
-};
 
 // The first installed face of the family `family` (exact name) whose weight
 // is `weight` and whose italic state is `italic`. False when there is none or

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <tuple>
 
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqBuiltinEncodingTables.h"
@@ -126,6 +127,11 @@ TEST_F(SystemFonts, AFontOpensOnceAndAFileThatIsNoFontIsRefused)
     EXPECT_FALSE(font.IsCreated());
 }
 
+std::string NameOf(CVqPDSysFont* font)
+{
+    return font ? CVqAtomManagement::Instance().GetString(font->GetNameAtom()) : "(none)";
+}
+
 // What opening every installed file with FreeType gives: each ".ttf", and
 // each ".otf" with TrueType outlines, whose first face opens with a Unicode
 // or symbol map, in the order of the installed files, named by its
@@ -207,9 +213,19 @@ TEST_F(SystemFonts, TheListIsWhatOpeningEveryInstalledFileGives)
         f.bold = f.italic = false;
     EXPECT_EQ(Listed(manager, false), expected);
     for (ASInt32 i = 0; i < manager.GetCount(); ++i) {
-        SCOPED_TRACE(expected.size() > static_cast<std::size_t>(i) ? expected[i].path : "");
-        EXPECT_TRUE(manager.GetAt(i)->EnsureOpen());
-        EXPECT_TRUE(manager.GetAt(i)->IsOpen());
+        CVqPDSysFont* font = manager.GetAt(i);
+        SCOPED_TRACE(NameOf(font));
+        // The logical-font description kept from the listing is the one the
+        // font configuration gives for the face.
+        const std::string family = font->GetFamilyName();
+        const std::int32_t weight = font->IsBold() ? 700 : 400;
+        vq::sys::InstalledFaceDescription kept, asked;
+        const bool described = font->DescribeFace(family, weight, font->IsItalic() != 0, kept);
+        EXPECT_EQ(described, vq::sys::DescribeInstalledFace(family.c_str(), weight, font->IsItalic() != 0, asked));
+        EXPECT_EQ(std::tie(kept.weight, kept.italic, kept.fixedPitch, kept.symbolCharset),
+                  std::tie(asked.weight, asked.italic, asked.fixedPitch, asked.symbolCharset));
+        EXPECT_TRUE(font->EnsureOpen());
+        EXPECT_TRUE(font->IsOpen());
     }
 }
 
@@ -279,10 +295,6 @@ protected:
                 return manager.GetAt(i);
         }
         return nullptr;
-    }
-    static std::string NameOf(CVqPDSysFont* font)
-    {
-        return font ? CVqAtomManagement::Instance().GetString(font->GetNameAtom()) : "(none)";
     }
 
     static constexpr const char* kLongFamily = "Velto Test Family With A Very Long Name";
