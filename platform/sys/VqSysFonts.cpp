@@ -106,7 +106,7 @@ FontListing* Listing()
     std::unique_ptr<FcPattern, PatternDeleter> any(FcPatternCreate());
     std::unique_ptr<FcObjectSet, ObjectSetDeleter> fields(
         FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_SLANT, FC_SPACING,
-                         FC_CHARSET, FC_FONTFORMAT, FC_OUTLINE, nullptr));
+                         FC_CHARSET, FC_FONTFORMAT, FC_OUTLINE, FC_VARIABLE, nullptr));
     if (!any || !fields) {
         listing.config.reset();
         return nullptr;
@@ -273,7 +273,11 @@ bool InstalledFaces(std::vector<InstalledFace>& faces)
         face.path = std::move(path);
         face.index = index == 0 ? 0 : -1;
         face.postScriptName = StringOf(pattern, FC_POSTSCRIPT_NAME);
-        if (MayBeMadeUpName(pattern, face.postScriptName))
+        // A variable font's name is made for its instances: only FreeType
+        // tells the default face's.
+        FcBool variable = FcFalse;
+        if (MayBeMadeUpName(pattern, face.postScriptName) ||
+            (FcPatternGetBool(pattern, FC_VARIABLE, 0, &variable) == FcResultMatch && variable))
             face.postScriptName.clear();
         face.family = StringOf(pattern, FC_FAMILY);
         face.format = StringOf(pattern, FC_FONTFORMAT);

@@ -37,7 +37,8 @@ struct InstalledFace {
     // the file's faces under 0 (the description is then not the first face's).
     std::int32_t index = 0;
     // The PostScript name as FreeType gives it; empty when fontconfig gives
-    // none or one it may have made up from the family (FreeType gave none).
+    // none, one it may have made up from the family (FreeType gave none), or
+    // one of a variable font.
     std::string postScriptName;
     std::string family;          // the first family name, whole
     std::string format;          // FreeType's driver: "TrueType", "CFF", "Type 1", ...
